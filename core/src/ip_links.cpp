@@ -164,7 +164,7 @@ void AppendNames(std::string& result, const std::vector<std::string>& names, std
     }
 }
 
-// ---- Part specifications ----------------------------------------------------------------
+// ---- Cached part names ---------------------------------------------------------------------
 
 // 1 only slashes, 2 only backslashes, 0 neither or both.
 int SeparatorKind(const char* text) {
@@ -173,20 +173,20 @@ int SeparatorKind(const char* text) {
     return slash == back ? 0 : (slash ? 1 : 2);
 }
 
-// Whether a specification has the form of this platform: a managed name does; one
+// Whether a name has the form of this platform: a managed name does; one
 // that uses only one kind of separator fails when the default path uses only the
 // other kind.
-bool PlatformFormOk(const char* specification) {
-    if (ZWMGR_is_managed_file_name_string(specification)) return true;
-    const int own = SeparatorKind(specification);
+bool PlatformFormOk(const char* name) {
+    if (ZWMGR_is_managed_file_name_string(name)) return true;
+    const int own = SeparatorKind(name);
     if (own == 0) return true;
     const int host = SeparatorKind(PART_get_default());
     return !(host != 0 && host != own);
 }
 
-int SpecKind(const char* specification, std::string* full = nullptr) {
+int NameKind(const char* name, std::string* full = nullptr) {
     char* text = nullptr;
-    const int kind = ZWMGR_get_full_file_spec(specification, &text);
+    const int kind = ZWMGR_get_full_file_spec(name, &text);
     if (full) *full = text ? text : "";
     SM_free(text);
     return kind;
@@ -447,34 +447,34 @@ bool IP_ask_cached_attributes(tag_t object, int* count, char*** titles, char*** 
     return true;
 }
 
-bool IP_ask_broken_cached_part_spec_valid_for_runtime_mode(const char* specification) {
-    if (!specification || !*specification) return false;
-    const int kind = SpecKind(specification);
+bool IP_ask_broken_cached_part_spec_valid_for_runtime_mode(const char* name) {
+    if (!name || !*name) return false;
+    const int kind = NameKind(name);
     const bool active = RTENV_ask_zwmanager_active();
-    if ((!active && kind == 0) || (active && kind != 0)) return PlatformFormOk(specification);
+    if ((!active && kind == 0) || (active && kind != 0)) return PlatformFormOk(name);
     return false;
 }
 
-void IP_ask_broken_cached_part_spec_file_name(const char* specification, char** fileName) {
+void IP_ask_broken_cached_part_spec_file_name(const char* name, char** fileName) {
     *fileName = NewString("");
-    if (!specification || !*specification) return;
+    if (!name || !*name) return;
     std::string full;
-    const int kind = SpecKind(specification, &full);
+    const int kind = NameKind(name, &full);
     std::string result;
-    if (kind == 2 && full == specification) {
-        result = specification;
+    if (kind == 2 && full == name) {
+        result = name;
     } else if (kind == 1 || kind == 2) {
         char *number = nullptr, *revision = nullptr;
-        ZWMGR_decode_file_string_for_part_number_and_rev_name(specification, &number, &revision);
+        ZWMGR_decode_file_string_for_part_number_and_rev_name(name, &number, &revision);
         result = number ? number : "";
         if (revision && *revision) result += std::string("_") + revision;
         SM_free(number);
         SM_free(revision);
     } else {
-        result = specification;
-        if (!PlatformFormOk(specification)) {
+        result = name;
+        if (!PlatformFormOk(name)) {
             for (char& c : result) c = c == '\\' ? '/' : (c == '/' ? '\\' : c);
-            if (std::strchr(specification, '\\')) {
+            if (std::strchr(name, '\\')) {
                 const std::size_t colon = result.find(':');
                 if (colon != std::string::npos) result.erase(0, colon + 1);
             }
@@ -487,20 +487,20 @@ void IP_ask_broken_cached_part_spec_file_name(const char* specification, char** 
     Replace(*fileName, result);
 }
 
-tag_t IP_ask_part_tag_of_broken_cached_part_spec(const char* specification) {
-    bool valid = IP_ask_broken_cached_part_spec_valid_for_runtime_mode(specification);
-    std::string spec = specification ? specification : "";
-    if (!valid && !spec.empty() && (SpecKind(specification) == 2 || !PlatformFormOk(specification))) {
-        char* name = nullptr;
-        IP_ask_broken_cached_part_spec_file_name(specification, &name);
-        // A name that differs from the specification is taken as valid as it stands.
-        if (spec != name) {
-            spec = name;
+tag_t IP_ask_part_tag_of_broken_cached_part_spec(const char* cachedName) {
+    bool valid = IP_ask_broken_cached_part_spec_valid_for_runtime_mode(cachedName);
+    std::string name = cachedName ? cachedName : "";
+    if (!valid && !name.empty() && (NameKind(cachedName) == 2 || !PlatformFormOk(cachedName))) {
+        char* fileName = nullptr;
+        IP_ask_broken_cached_part_spec_file_name(cachedName, &fileName);
+        // A file name that differs from the cached name is taken as valid as it stands.
+        if (name != fileName) {
+            name = fileName;
             valid = true;
         }
-        SM_free(name);
+        SM_free(fileName);
     }
-    return valid ? PART_ask_part_of_filename_tol(spec.c_str(), 0) : NULL_TAG;
+    return valid ? PART_ask_part_of_filename_tol(name.c_str(), 0) : NULL_TAG;
 }
 
 Orvo::OM_string_object_map* IP_ask_ip_parent_partnames(tag_t object) {

@@ -280,7 +280,7 @@ TEST_F(InterpartLinks, LinkTypes) {
     for (const Row& row : rows) EXPECT_EQ(IP_ask_link_type(row.object), row.type) << row.what;
 }
 
-TEST_F(InterpartLinks, BrokenPartSpecifications) {
+TEST_F(InterpartLinks, BrokenPartNames) {
     const std::string defaultPath = PART_get_default();
     PART_set_default("/home/parts/");
     const auto fileName = [](const char* spec) {
@@ -288,7 +288,7 @@ TEST_F(InterpartLinks, BrokenPartSpecifications) {
         IP_ask_broken_cached_part_spec_file_name(spec, &name);
         return Take(name);
     };
-    // A specification of the other platform: separators swapped, drive prefix dropped.
+    // A name of the other platform: separators swapped, drive prefix dropped.
     EXPECT_FALSE(IP_ask_broken_cached_part_spec_valid_for_runtime_mode("C:\\parts\\wheel.prt"));
     EXPECT_EQ(fileName("C:\\parts\\wheel.prt"), "wheel.prt");
     // Everything up to the first ":" goes, wherever it stands (kept as it is): here
@@ -300,7 +300,7 @@ TEST_F(InterpartLinks, BrokenPartSpecifications) {
     EXPECT_FALSE(IP_ask_broken_cached_part_spec_valid_for_runtime_mode("@DB/12/A"));
     EXPECT_FALSE(IP_ask_broken_cached_part_spec_valid_for_runtime_mode(nullptr));
 
-    // Managed specifications while the data management is on.
+    // Managed part names while the data management is on.
     ZWMGR_set_active(true);
     EXPECT_TRUE(IP_ask_broken_cached_part_spec_valid_for_runtime_mode("@DB/12/A"));
     EXPECT_FALSE(IP_ask_broken_cached_part_spec_valid_for_runtime_mode("/parts/wheel.prt"));
@@ -309,7 +309,7 @@ TEST_F(InterpartLinks, BrokenPartSpecifications) {
     EXPECT_EQ(fileName("@DB/12/A/master"), "@DB/12/A/master");
     ZWMGR_set_active(false);
 
-    // The part of a specification of the other platform: found by its mangled name,
+    // The part of a name of the other platform: found by its mangled name,
     // which is trusted as it stands; a plain name of a loaded part is found as well.
     const std::string leaf = Shown("P3") + ".prt";
     EXPECT_EQ(IP_ask_part_tag_of_broken_cached_part_spec(("D:\\old\\" + leaf).c_str()), Part(3));

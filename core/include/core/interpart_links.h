@@ -97,11 +97,11 @@ IP__link_type_t IP_ask_link_type(tag_t object);
 // Any object without cached link data leaves the outputs untouched.
 bool IP_ask_cached_attributes(tag_t object, int* count, char*** titles, char*** values);
 
-// Part specifications cached with broken links.
-bool IP_ask_broken_cached_part_spec_valid_for_runtime_mode(const char* specification);
+// Part names (file or managed names) cached with broken links.
+bool IP_ask_broken_cached_part_spec_valid_for_runtime_mode(const char* name);
 // `fileName` receives a new string (empty when there is nothing to show).
-void IP_ask_broken_cached_part_spec_file_name(const char* specification, char** fileName);
-tag_t IP_ask_part_tag_of_broken_cached_part_spec(const char* specification);
+void IP_ask_broken_cached_part_spec_file_name(const char* name, char** fileName);
+tag_t IP_ask_part_tag_of_broken_cached_part_spec(const char* name);
 
 // A new string-to-object map (the caller deletes it) keyed by the command-line file
 // names of the parts of the object's interpart parents; null when it has none.

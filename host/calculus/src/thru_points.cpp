@@ -34,7 +34,7 @@ int Fit(const char* call, const int spec[3], const int options[3], const double*
         const double* slopes, const int* slope_types, const double* curvatures, const int* curvature_types,
         unsigned int* curve, int* status) {
     if (curve) *curve = 0;
-    if (!spec || !curve || !status) return Refuse(status, curve, call, "no specification, curve or status");
+    if (!spec || !curve || !status) return Refuse(status, curve, call, "no fit request, curve or status");
     const int n = spec[2];
     const bool periodic = spec[1] == 1;
     Conditions tangents, curvatures_at;

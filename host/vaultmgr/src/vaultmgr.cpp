@@ -1,4 +1,4 @@
-// The data-management integration's answers about specifications.
+// The data-management integration's answers about part names.
 #include "vaultmgr/vaultmgr.h"
 
 #include <cstring>
@@ -17,9 +17,9 @@ bool& Active() {
 constexpr const char* kPrefix = "@DB/";
 
 // The fields after the prefix, split at "/".
-std::vector<std::string> Fields(const char* specification) {
+std::vector<std::string> Fields(const char* name) {
     std::vector<std::string> fields;
-    std::string rest = specification + std::strlen(kPrefix);
+    std::string rest = name + std::strlen(kPrefix);
     std::size_t start = 0;
     for (std::size_t slash; (slash = rest.find('/', start)) != std::string::npos; start = slash + 1)
         fields.push_back(rest.substr(start, slash - start));
@@ -38,15 +38,15 @@ char* Copy(const std::string& text) {
 bool RTENV_ask_zwmanager_active() { return Active(); }
 void ZWMGR_set_active(bool active) { Active() = active; }
 
-bool ZWMGR_is_managed_file_name_string(const char* specification) {
-    return specification && std::strncmp(specification, kPrefix, std::strlen(kPrefix)) == 0;
+bool ZWMGR_is_managed_file_name_string(const char* name) {
+    return name && std::strncmp(name, kPrefix, std::strlen(kPrefix)) == 0;
 }
 
-int ZWMGR_get_full_file_spec(const char* specification, char** full) {
+int ZWMGR_get_full_file_spec(const char* name, char** full) {
     int kind = 0;
-    std::string text = specification ? specification : "";
-    if (ZWMGR_is_managed_file_name_string(specification)) {
-        const std::vector<std::string> fields = Fields(specification);
+    std::string text = name ? name : "";
+    if (ZWMGR_is_managed_file_name_string(name)) {
+        const std::vector<std::string> fields = Fields(name);
         if (fields.size() <= 2) {
             kind = 1;
             text = std::string(kPrefix) + fields[0] + "/" + (fields.size() == 2 ? fields[1] : "");
@@ -58,11 +58,11 @@ int ZWMGR_get_full_file_spec(const char* specification, char** full) {
     return kind;
 }
 
-bool ZWMGR_decode_file_string_for_part_number_and_rev_name(const char* specification, char** number, char** revision) {
+bool ZWMGR_decode_file_string_for_part_number_and_rev_name(const char* name, char** number, char** revision) {
     std::string n, r;
-    const bool managed = ZWMGR_is_managed_file_name_string(specification);
+    const bool managed = ZWMGR_is_managed_file_name_string(name);
     if (managed) {
-        const std::vector<std::string> fields = Fields(specification);
+        const std::vector<std::string> fields = Fields(name);
         n = fields[0];
         if (fields.size() >= 2) r = fields[1];
     }

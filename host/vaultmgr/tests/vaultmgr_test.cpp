@@ -1,4 +1,4 @@
-// Kinds, full specifications and decoding of managed specifications.
+// Kinds, full part names and decoding of managed part names.
 #include "vaultmgr/vaultmgr.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@ std::string Take(char* text) {
     return s;
 }
 
-TEST(VaultManager, KindsAndFullSpecifications) {
+TEST(VaultManager, KindsAndFullNames) {
     struct Row {
         const char* spec;
         int kind;

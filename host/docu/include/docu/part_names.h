@@ -6,7 +6,7 @@
 
 // A part file name for display (host memory, the caller frees it with SM_free):
 // mode 1 its leaf (the name after the last "/" or "\"), mode 2 the leaf without
-// its ".prt" extension. A managed specification ("@DB/<number>/<revision>...")
+// its ".prt" extension. A managed name ("@DB/<number>/<revision>...")
 // shows as "<number>/<revision>". Null for a null or empty name, or another mode.
 char* PART_name_for_display(int mode, const char* fileName);
 

@@ -1,7 +1,7 @@
 // The data-management integration: whether it is active, and what it makes of a
-// part specification.
+// part name.
 //
-// A managed specification starts with "@DB/": "@DB/<number>" or
+// A managed name starts with "@DB/": "@DB/<number>" or
 // "@DB/<number>/<revision>" names a part by number and revision (kind 1), and
 // "@DB/<number>/<revision>/<dataset>" names one data set of it in full (kind 2).
 // Anything else is a file name of the platform (kind 0). The integration is off
@@ -12,21 +12,21 @@
 bool RTENV_ask_zwmanager_active();
 void ZWMGR_set_active(bool active);
 
-// Whether the text is a managed specification ("@DB/..."); false for null.
-bool ZWMGR_is_managed_file_name_string(const char* specification);
+// Whether the text is a managed name ("@DB/..."); false for null.
+bool ZWMGR_is_managed_file_name_string(const char* name);
 
-// The kind of a specification (0 platform file, 1 part number and revision, 2 full
-// data-set specification) and, when `full` is given, its full specification (host
+// The kind of a name (0 platform file, 1 part number and revision, 2 full
+// data-set name) and, when `full` is given, its full name (host
 // memory, the caller frees it with SM_free): "@DB/<number>/<revision>" for kind 1
-// (the revision empty when none was given), the specification itself otherwise.
-// Null gives kind 0 and an empty full specification.
-int ZWMGR_get_full_file_spec(const char* specification, char** full);
+// (the revision empty when none was given), the name itself otherwise.
+// Null gives kind 0 and an empty full name.
+int ZWMGR_get_full_file_spec(const char* name, char** full);
 
-// The part number and revision of a managed specification (host memory, the
+// The part number and revision of a managed name (host memory, the
 // caller's); false, with both empty, for anything else.
-bool ZWMGR_decode_file_string_for_part_number_and_rev_name(const char* specification, char** number, char** revision);
+bool ZWMGR_decode_file_string_for_part_number_and_rev_name(const char* name, char** number, char** revision);
 
 // The command-line form of a part file name (host memory, the caller's): with the
-// integration active a managed specification becomes "@DB/<number>/<revision>";
+// integration active a managed name becomes "@DB/<number>/<revision>";
 // any other name, or any name while inactive, is copied unchanged.
 char* ZWMGR_convert_name_to_cli(const char* name);
