@@ -5,6 +5,7 @@
 
 #include "bedrock/error.h"
 #include "core/es_point.h"
+#include "core/geometry_factory.h"
 #include "curves/ARC.h"
 #include "curves/WireFrame_Line.h"
 #include "curves/conic_services.h"
@@ -34,7 +35,8 @@ void ES_ask_coordinates_of_line(tag_t line, double coords[6]) {
     tag_t prototype = occurrence ? OCC_ask_prototype_of_occ(line) : line;
     int type = 0, subtype = 0;
     RM_ask_entity_type_and_subtype(prototype, &type, &subtype);
-    if (IsKernelEdge(type, subtype)) {
+    // Edges of a sibling library's topology are read like kernel edges.
+    if (IsKernelEdge(type, subtype) || Geometry::Factory::IsEdge(type, subtype)) {
         txerr(PX_edge_ask_vertices(line, coords, coords + 3));
         return;
     }

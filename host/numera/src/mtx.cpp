@@ -355,6 +355,8 @@ int MTX4_rotation(const double point[3], const double axis[3], double angle_degr
     return 1;
 }
 
+double MTX4_clamp_w(double w) { return clamp_w(w); }
+
 void MTX4_transform_point(const MTX4_s* m, const double p[3], double out[3]) {
     check_mappable(m, p);
     const double* a = m->m;

@@ -85,6 +85,9 @@ int MTX4_rotation(const double point[3], const double axis[3], double angle_degr
 // The homogeneous point mapping (w clamped as above); out may be p. Both
 // mappings raise for a non-finite point or matrix.
 void MTX4_transform_point(const MTX4_s* m, const double p[3], double out[3]);
+// The w of the homogeneous point mapping kept away from zero as the mapping
+// keeps it (see above): what a length divided by a transform's scale divides by.
+double MTX4_clamp_w(double w);
 // The upper 3x3 block applied to v; out may be v.
 void MTX4_transform_vector(const MTX4_s* m, const double v[3], double out[3]);
 // The upper 3x3 block, and a 4x4 from a 3x3 block and a translation column.
