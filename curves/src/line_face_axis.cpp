@@ -10,6 +10,8 @@
 #include "bedrock/text.h"
 #include "core/entity_types.h"
 #include "core/es_xform.h"
+#include "core/geometry_factory.h"
+#include "core/geometry_interfaces.h"
 #include "core/interpart.h"
 #include "curves/WireFrame_Line.h"
 #include "curves/line_services.h"
@@ -109,6 +111,24 @@ bool LineAskFaceAxisEndPoints(tag_t part, tag_t face, double start[3], double en
     TK_LOGICAL_t alive = 0;
     if (kernelFace <= 0 || TK_ENTITY_is(kernelFace, &alive) != TK_ERROR_no_errors || !alive)
         ERROR_raise(__FILE__, __LINE__, kFaceAxisCode, "Cannot compute line because face [%d] is not alive", face);
+    if (Geometry::UseInterfacesForSolidsInAssociativeApps()) {
+        // The face's own interface gives the axis in the face part's units: they
+        // go to kernel units and on into the units of `part`.
+        const Memory::SharedPtr<Geometry::IFace> faceInterface = Geometry::Factory::GetFace(prototype);
+        Point3 first, last;
+        if (!faceInterface || !faceInterface->GetAxisPoints(first, last))
+            ERROR_raise(__FILE__, __LINE__, kFaceAxisCode,
+                        "Cannot compute line because IFace::GetAxisPoints for face [%u] failed", face);
+        double partFactors[2], faceFactors[2];
+        PART_ask_tv_scale_factors(part, partFactors);
+        PART_ask_tv_scale_factors(prototype, faceFactors);
+        const double scale = partFactors[0] * faceFactors[1];
+        for (int i = 0; i < 3; ++i) {
+            start[i] = first.data()[i] * scale;
+            end[i] = last.data()[i] * scale;
+        }
+        return true;
+    }
     int surface = 0;
     TK_CLASS_t cls = TK_CLASS_null;
     if (TK_FACE_ask_surf(kernelFace, &surface) != TK_ERROR_no_errors ||

@@ -37,5 +37,9 @@ tag_t LINE_ask_prototype_face_axis(tag_t line, MTX4_s* matrix);
 
 // The face's axis segment, from its extreme point along the axis to the one
 // against it (ties broken by the surface's reference direction), each dropped
-// onto the axis; in the lengths of `part`. Every failure raises.
+// onto the axis; in the lengths of `part`. When associative applications use
+// the geometry interfaces (Geometry::UseInterfacesForSolidsInAssociativeApps),
+// the segment is the one the face's interface from the topology factory gives
+// (IFace::GetAxisPoints), taken from the face part's units into `part`'s. Every
+// failure raises.
 bool LineAskFaceAxisEndPoints(tag_t part, tag_t face, double start[3], double end[3]);
