@@ -1,6 +1,9 @@
 // The settings of the geometry queries and the factory of their default objects.
 #include "core/geometry_options.h"
 
+#include <cmath>
+
+#include "bedrock/error.h"
 #include "numera/tol.h"
 
 namespace Orvo::Geometry {
@@ -18,6 +21,26 @@ Options& Options::operator=(const Options& other) {
     m_distanceTolerance = other.m_distanceTolerance;
     m_angularTolerance = other.m_angularTolerance;
     return *this;
+}
+
+namespace {
+
+void RequireTolerance(double tolerance, const char* what) {
+    if (!std::isfinite(tolerance) || tolerance < 0.0)
+        ERROR_raise(__FILE__, __LINE__, GEOMETRY_ERR_INVALID_INPUT, "The %s tolerance %g is not a finite length", what,
+                    tolerance);
+}
+
+}  // namespace
+
+void Options::SetDistanceTolerance(double tolerance) {
+    RequireTolerance(tolerance, "distance");
+    m_distanceTolerance = tolerance;
+}
+
+void Options::SetAngularTolerance(double tolerance) {
+    RequireTolerance(tolerance, "angular");
+    m_angularTolerance = tolerance;
 }
 
 Options::~Options() = default;

@@ -3,11 +3,13 @@
 // assignments, and the host memory the objects come from.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 #include "bedrock/memory.h"
 #include "core/geometry_options.h"
 #include "numera/tol.h"
+#include "testsupport/errors.h"
 
 using namespace Orvo::Geometry;
 
@@ -81,6 +83,18 @@ TEST(GeometryOptions, CopiesAndAssignmentsCarryEveryFieldAndSelfAssignmentChange
     Options& alias = plain;
     plain = alias;
     EXPECT_EQ(plain.GetAngularTolerance(), 0.3);
+}
+
+TEST(GeometryOptions, TolerancesThatAreNegativeOrNotFiniteAreRefusedChangingNothing) {
+    Options options = OptionsFactory::GetOptions(1);
+    options.SetDistanceTolerance(0.25);
+    options.SetAngularTolerance(0.0);  // zero is a tolerance
+    for (double bad : {-1e-9, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+        EXPECT_EQ(testsupport::CodeOf([&] { options.SetDistanceTolerance(bad); }), GEOMETRY_ERR_INVALID_INPUT);
+        EXPECT_EQ(testsupport::CodeOf([&] { options.SetAngularTolerance(bad); }), GEOMETRY_ERR_INVALID_INPUT);
+    }
+    EXPECT_EQ(options.GetDistanceTolerance(), 0.25);
+    EXPECT_EQ(options.GetAngularTolerance(), 0.0);
 }
 
 TEST(GeometryOptions, ObjectsMadeWithNewComeFromTheHostMemoryManager) {

@@ -9,6 +9,7 @@
 #include "instances/occ.h"
 #include "instances/occ_tavrid.h"
 #include "numera/mtx.h"
+#include "numera/vector.h"
 
 namespace Orvo::Geometry {
 
@@ -29,7 +30,11 @@ MTX4_s Identity() {
 }  // namespace
 
 ContextData::ContextData(tag_t contextObject, MTX4_s* const transform, Factory::QueryMode mode)
-    : m_contextObject(contextObject), m_queryMode(mode), m_specifiedTransform(transform ? *transform : Identity()) {}
+    : m_contextObject(contextObject), m_queryMode(mode), m_specifiedTransform(transform ? *transform : Identity()) {
+    if (!Math::AllFinite(m_specifiedTransform.m, 16))
+        ERROR_raise(__FILE__, __LINE__, GEOMETRY_ERR_INVALID_INPUT,
+                    "The specified transform of a query context is not finite");
+}
 
 ContextData& ContextData::operator=(const ContextData& other) {
     if (this == &other) return *this;
@@ -90,9 +95,11 @@ Math::Point3 ContextData::UnTransformPoint(const Math::Point3& point) const {
         ERROR_raise(__FILE__, __LINE__, GEOMETRY_ERR_SINGULAR_TRANSFORM,
                     "The specified transform of the query context cannot be inverted");
     }
-    Math::Point3 p = TransformPointHomogeneous(inverse, point);
-    if (IsContextObjectAnOccurrence()) OCC_untransform_point(p.data(), m_contextObject, p.data());
-    return p;
+    const Math::Point3 p = TransformPointHomogeneous(inverse, point);
+    if (!IsContextObjectAnOccurrence()) return p;
+    Math::Point3 prototype;
+    OCC_untransform_point(p.data(), m_contextObject, prototype.data());
+    return prototype;
 }
 
 Math::Vector3 ContextData::UnTransformDirection(const Math::Vector3& direction) const {

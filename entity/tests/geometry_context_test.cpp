@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "docu/part.h"
 #include "entity/geometry_context.h"
@@ -167,6 +168,12 @@ TEST_F(QueryContext, WithoutTransformOrOccurrencePointsStayAndDegenerateWeightsD
     EXPECT_DOUBLE_EQ(degenerate.ScaleLength(1.0), 1e19);
     // It has no inverse: the way back is refused rather than answered wrongly.
     EXPECT_EQ(testsupport::CodeOf([&] { degenerate.UnTransformPoint(far); }), GEOMETRY_ERR_SINGULAR_TRANSFORM);
+
+    // A transform that is not finite makes no context.
+    MTX4_s broken = Specified();
+    broken.m[7] = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(testsupport::CodeOf([&] { ContextData(entity, &broken, Factory::kDefaultQueryMode); }),
+              GEOMETRY_ERR_INVALID_INPUT);
 }
 
 TEST_F(QueryContext, CopiesCarryAllThreeFieldsAndSelfAssignmentChangesNothing) {

@@ -10,6 +10,10 @@
 #include "bedrock/om_class.h"
 #include "core/geometry_memory.h"
 
+// A tolerance that is negative or not finite, or a specified transform of a query
+// context that is not finite.
+inline constexpr int GEOMETRY_ERR_INVALID_INPUT = 660018;
+
 namespace Orvo::Geometry {
 
 class OptionsFactory;
@@ -25,8 +29,10 @@ public:
     Options& operator=(const Options& other);
 
     void SetAlgorithmVersion(const AlgorithmVersion& version) { m_algorithmVersion = version; }
-    void SetDistanceTolerance(double tolerance) { m_distanceTolerance = tolerance; }
-    void SetAngularTolerance(double tolerance) { m_angularTolerance = tolerance; }
+    // A tolerance that is negative or not finite is refused with
+    // GEOMETRY_ERR_INVALID_INPUT, changing nothing.
+    void SetDistanceTolerance(double tolerance);
+    void SetAngularTolerance(double tolerance);
     AlgorithmVersion GetAlgorithmVersion() const { return m_algorithmVersion; }
     double GetDistanceTolerance() const { return m_distanceTolerance; }
     double GetAngularTolerance() const { return m_angularTolerance; }

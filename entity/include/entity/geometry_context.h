@@ -31,7 +31,8 @@ Math::Point3 TransformPointHomogeneous(const MTX4_s& m, const Math::Point3& p);
 class ContextData {
 public:
     // The context object, the mode, and a copy of the transform (the identity when
-    // it is null).
+    // it is null). A transform that is not finite is refused with
+    // GEOMETRY_ERR_INVALID_INPUT.
     ContextData(tag_t contextObject, MTX4_s* const transform, Factory::QueryMode mode);
     ContextData(const ContextData& other) = default;
     ContextData& operator=(const ContextData& other);
