@@ -598,6 +598,16 @@ class BCURVE_cos_parms : public Orvo::BCURVE_parms {
     void GetCflags(short values[2]) const;
     void SetCflags(const short values[2]);
 
+    // Declared by the class description; defined inline or in src/.
+    // Projects the points onto the face, fits a curve through them in the face's
+    // parameter plane (joining the neighbours named in ccurves) and maps it onto the
+    // face; stores the parameter curve's end derivatives in ends. Raises 1520020
+    // when a join curve is a child of the curve or the fit fails.
+    SO_evaluate_status_t evaluate_curve_parms(SO_update_mode_t mode, tag_t curve, tag_t* new_curve) override;
+    // A parent being deleted: true (the face reference cleared) when it is the face,
+    // false otherwise and for the null and tombstone tags.
+    bool delete_so_link(tag_t tag);
+
  protected:
     BCURVE_cos_parms(int classId, void* omData);
     ~BCURVE_cos_parms() override;
