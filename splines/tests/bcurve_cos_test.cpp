@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "calculus/evaluator.h"
+#include "docu/errors.h"
 #include "docu/so.h"
+#include "docu/update.h"
 #include "docutools/solid.h"
 #include "numera/vector.h"
 #include "solidshape/refit_data.h"
@@ -250,6 +252,7 @@ TEST_F(CurveOnFace, FailuresGiveTheirStatusAndLeaveNothing) {
         {"coincident points", 3, twice, 0, 0, 0, NULL_TAG, COS_FIT_COINCIDENT},
         {"join without curve", 3, three.data(), 0, 0, 1, NULL_TAG, COS_FIT_BAD_JOIN},
         {"join of another kind", 3, three.data(), 0, 0, 2, notCos, COS_FIT_BAD_JOIN},
+        {"closed with a join kind", 3, three.data(), 0, 1, 1, NULL_TAG, COS_FIT_BAD_JOIN},
     };
     for (const Case& c : cases) {
         int conditions[5] = {c.startKind, 0, 0, 0, 0};
@@ -305,6 +308,18 @@ TEST_F(CurveOnFace, JoinCurveThatIsAChildIsRefused) {
     EXPECT_EQ(testsupport::TextOf([&] { parmsA->evaluate_curve_parms(SO_update_mode_normal, curveA, &made); }),
               "Cannot reference a child");
     EXPECT_EQ(made, NULL_TAG);
+
+    // A third spline joins the second; the first joining the third closes a
+    // cycle of three, which the update refuses as a whole.
+    std::vector<tag_t> third{second.back(), OffSheet(0.9, 0.95, feet)};
+    BCURVE_COS_data_t c = Record(face, third);
+    c.cflags[0] = 2;
+    c.ccurves[0] = curveB;
+    const tag_t curveC = BCURVE_create_cos_v18(SO_update_within_modeling, &c);
+    ASSERT_NE(curveC, NULL_TAG);
+    parmsA->SetCcurvesElem(1, curveC);
+    UPDATE_log_entity_to_update(curveA);
+    EXPECT_EQ(testsupport::CodeOf([] { UPDATE_do_update(); }), DOCU_ERR_UPDATE_CYCLE);
 }
 
 // The exchange record: everything stored reads back; without refit data a
