@@ -3,7 +3,9 @@
 #include "calculus/curve_on_surface.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <unordered_map>
 #include <vector>
 
 #include "bedrock/debug.h"
@@ -80,7 +82,23 @@ public:
 
     const BCURVE_DATA* record() const { return m_record; }
 
+    // S(c(t)) alone, kept for the refinement's later rounds, which ask again at
+    // the breakpoints and at the check samples of the spans they do not halve.
+    int point(double t, double p[3]) const {
+        const auto known = m_points.find(t);
+        if (known != m_points.end()) {
+            std::copy(known->second.begin(), known->second.end(), p);
+            return 0;
+        }
+        Mapped m;
+        if (const int status = at(t, 0, &m)) return status;
+        std::copy(m.p, m.p + 3, p);
+        m_points.emplace(t, std::array<double, 3>{m.p[0], m.p[1], m.p[2]});
+        return 0;
+    }
+
 private:
+    mutable std::unordered_map<double, std::array<double, 3>> m_points;
     BCURVE_DATA* m_record;
     CALC_CURVE_struct_s* m_curve;
     const SURF* m_surface;
@@ -125,10 +143,8 @@ BCURVE_DATA* Interpolate(const Mapping& map, const std::vector<double>& t, const
     const int n = static_cast<int>(t.size()) - (s.periodic ? 1 : 0);
     std::vector<double> points(3 * n);
     Mapped m;
-    for (int i = 0; i < n; ++i) {
-        if ((*status = map.at(t[i], 0, &m)) != 0) return nullptr;
-        std::copy(m.p, m.p + 3, &points[3 * i]);
-    }
+    for (int i = 0; i < n; ++i)
+        if ((*status = map.point(t[i], &points[3 * i])) != 0) return nullptr;
     int tangentPoints[2], tangentKinds[2] = {BCRVFIT_TANGENT_VECTOR, BCRVFIT_TANGENT_VECTOR};
     int curvaturePoints[2], curvatureKinds[2] = {BCRVFIT_CURVATURE_VECTOR, BCRVFIT_CURVATURE_VECTOR};
     double tangents[6], curvatures[6];
@@ -159,17 +175,16 @@ BCURVE_DATA* Interpolate(const Mapping& map, const std::vector<double>& t, const
 std::vector<int> SpansOutOfTolerance(const Mapping& map, CALC_CURVE_struct_s* fit, const std::vector<double>& t,
                                      double tolerance, int* status) {
     std::vector<int> out;
-    Mapped m;
-    double c[3];
+    double c[3], p[3];
     for (std::size_t i = 0; i + 1 < t.size(); ++i)
         for (double f : kCheckFractions) {
             const double at = t[i] + f * (t[i + 1] - t[i]);
-            if ((*status = map.at(at, 0, &m)) != 0) return out;
+            if ((*status = map.point(at, p)) != 0) return out;
             if (evcrve(fit, 0, at, c) != 0) {
                 *status = RDEBUG_REFUSE(BC_COS_NOT_EVALUATED, "bc_create_cos", "mapped curve not evaluated at %g", at);
                 return out;
             }
-            if (Distance(c, m.p) > tolerance) {
+            if (Distance(c, p) > tolerance) {
                 out.push_back(static_cast<int>(i));
                 break;
             }
