@@ -502,6 +502,15 @@ class BCURVE_general_parms : public Orvo::BCURVE_parms {
     SO_evaluate_status_t EvaluateByPolesKnotModel(tag_t* result);
     // Extends the built curve by the extender, keeping its unextended copy; the result becomes 0 when that fails.
     void Extend(tag_t* result);
+    // ---- References ----
+    // Inserts every tag the definition refers to: the points, the stored direction,
+    // magnitude, curvature and curvature-derivative entries as they are (an empty
+    // entry as 0), the extender's start value and point and end value and point
+    // when set, and the constraint plane when set.
+    void GetAllReferences(BCURVE_tag_set& references) const;
+    // Logs for deletion, in ascending tag order, every former reference that the
+    // definition no longer refers to.
+    void DeleteUnusedReferences(const BCURVE_tag_set& former) const;
 
  protected:
     BCURVE_general_parms(int classId, void* omData);
