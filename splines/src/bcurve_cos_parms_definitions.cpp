@@ -56,6 +56,14 @@ constexpr int kQuinticSelector = 5;
 
 [[noreturn]] void Raise(const char* text) { ERROR_raise(__FILE__, __LINE__, kSplineErrorCode, "%s", text); }
 
+// Refit settings the mapping accepts: a degree of 1 to 7, uniform refinement 0 or 1.
+void CheckSettings(const bc_rebuild_option_data_s& settings) {
+    if (settings.degree < 1 || settings.degree > BC_COS_MOST_REFIT_DEGREE ||
+        (settings.uniform != 0 && settings.uniform != 1))
+        ERROR_raise(__FILE__, __LINE__, kSplineErrorCode, "Invalid refit settings (%d, %d)", settings.degree,
+                    settings.uniform);
+}
+
 BCURVE_cos_parms* CosParms(tag_t curve) {
     Orvo::SO_parms* parms = SO_ask_parms(curve);
     if (!parms || !Orvo::OM::IsSubClass(parms->GetClassId(), BCURVE_cos_parms::ThisClassId)) return nullptr;
@@ -339,6 +347,18 @@ void Fit(int face, int count, const tag_t* points, double tolerance, int segment
     std::copy(values, values + 8, ends);
 }
 
+// Refuses what the definition cannot store before anything is made: a negative
+// point count, points without their array, and a tolerance that is not a finite
+// length above 0.
+void CheckRecord(const BCURVE_COS_data_t* data) {
+    if (!data) ERROR_raise(__FILE__, __LINE__, kSplineErrorCode, "Invalid curve on surface data");
+    if (data->nump < 0 || (data->nump > 0 && !data->points))
+        ERROR_raise(__FILE__, __LINE__, kSplineErrorCode, "Invalid number of points");
+    if (!std::isfinite(data->tol) || data->tol <= 0)
+        ERROR_raise(__FILE__, __LINE__, kSplineErrorCode, "Invalid tolerance %g", data->tol);
+    if (data->refit_kind == BCURVE_COS_REFIT_GIVEN) CheckSettings(data->refit_settings);
+}
+
 tag_t CreateCos(SO_update_option_t option, const BCURVE_COS_data_t* data) {
     if (MACH__checking_level > 0 && !(data->nump > 1))
         ERROR_raise(__FILE__, __LINE__, kSplineErrorCode, "Assertion failed: data->nump > 1");
@@ -458,10 +478,12 @@ void COS_fit_spline(tag_t face, int count, const tag_t* points, double tolerance
 // ---- C interface -------------------------------------------------------------
 
 tag_t BCURVE_create_cos_v18(SO_update_option_t option, const BCURVE_COS_data_t* data) {
+    CheckRecord(data);
     return Orvo::Core::RunUndoable([&] { return CreateCos(option, data); });
 }
 
 void BCURVE_set_cos_parms_v18(tag_t curve, bc_rebuild_option_data_s settings) {
+    CheckSettings(settings);
     BCURVE_cos_parms* parms = CosParms(curve);
     if (!parms) return;
     Orvo::OM::Object* refit = parms->GetDoRefit();

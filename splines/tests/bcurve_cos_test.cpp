@@ -416,4 +416,53 @@ TEST_F(CurveOnFace, DeletingTheFaceClearsIt) {
     EXPECT_EQ(parms->GetFace(), NULL_TAG);
 }
 
+// The creator and the settings setter refuse what cannot be stored, before
+// anything is made or written.
+TEST_F(CurveOnFace, RefusesBadRecordsAndSettingsChangingNothing) {
+    const tag_t face = SheetFace();
+    std::vector<Point3> feet;
+    std::vector<tag_t> points;
+    for (const auto& uv : {std::pair{0.1, 0.2}, {0.5, 0.5}, {0.9, 0.7}})
+        points.push_back(OffSheet(uv.first, uv.second, feet));
+    BCURVE_COS_data_t good = Record(face, points);
+    const tag_t curve = BCURVE_create_cos_v18(SO_update_within_modeling, &good);
+    BCURVE_set_cos_parms_v18(curve, {3, 1});
+    auto settings = [&] {
+        BCURVE_COS_data_t back;
+        BCURVE_ask_cos_data_v18(curve, &back);
+        BCURVE_free_cos_data_v18(&back);
+        return std::vector<double>{double(back.refit_settings.degree), double(back.refit_settings.uniform)};
+    };
+    auto create = [&](auto change) {
+        return [&, change] {
+            BCURVE_COS_data_t d = good;
+            change(d);
+            BCURVE_create_cos_v18(SO_update_within_modeling, &d);
+        };
+    };
+    auto splines = [&] { return std::vector<double>{double(testsupport::CountOfType(part, kSplineType))}; };
+    const testsupport::RefusalCase cases[] = {
+        {"tolerance NaN", create([](BCURVE_COS_data_t& d) { d.tol = testsupport::kNaN; }), splines},
+        {"tolerance infinite", create([](BCURVE_COS_data_t& d) { d.tol = testsupport::kInf; }), splines},
+        {"tolerance 0", create([](BCURVE_COS_data_t& d) { d.tol = 0; }), splines},
+        {"negative count", create([](BCURVE_COS_data_t& d) { d.nump = -1; }), splines},
+        {"points missing", create([](BCURVE_COS_data_t& d) { d.points = nullptr; }), splines},
+        {"refit degree 8", create([](BCURVE_COS_data_t& d) {
+             d.refit_kind = 2, d.refit_settings = {8, 1};
+         }),
+         splines},
+        {"setter degree 0",
+         [&] {
+             BCURVE_set_cos_parms_v18(curve, {0, 1});
+         },
+         settings},
+        {"setter uniform 2",
+         [&] {
+             BCURVE_set_cos_parms_v18(curve, {3, 2});
+         },
+         settings},
+    };
+    testsupport::ExpectRefusedChangingNothing(cases, kSplineErrorCode);
+}
+
 }  // namespace

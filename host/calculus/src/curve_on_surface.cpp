@@ -30,8 +30,6 @@ int g_faceSurfaceVersion = 0;
 constexpr double kCheckFractions[] = {1.0 / 6, 2.0 / 6, 3.0 / 6, 4.0 / 6, 5.0 / 6};
 // Budget of breakpoints: a tolerance still missed with this many is not met.
 constexpr int kMostBreakpoints = 20000;
-// Highest degree the refit settings may ask for.
-constexpr int kMostRefitDegree = 7;
 // A first derivative of S(c) shorter than this carries no direction: the end
 // then takes no conditions.
 constexpr double kShortestDerivative = Orvo::Numera::kZeroVectorTolerance;
@@ -236,7 +234,7 @@ int bc_create_cos(const BCURVE_DATA* uv_curve, const SURF* surface, const double
     case BC_COS_KIND_CUBIC: s.degree = 3; break;
     case BC_COS_KIND_QUINTIC: s.degree = 5; break;
     case BC_COS_KIND_REFIT:
-        if (options[2] < 1 || options[2] > kMostRefitDegree || (options[3] != 0 && options[3] != 1))
+        if (options[2] < 1 || options[2] > BC_COS_MOST_REFIT_DEGREE || (options[3] != 0 && options[3] != 1))
             return RDEBUG_REFUSE(BC_COS_BAD_INPUT, __func__, "refit settings (%d, %d) refused", options[2], options[3]);
         s.degree = options[2];
         s.uniform = options[3] == 1;

@@ -28,10 +28,13 @@ inline constexpr int BCURVE_COS_REFIT_GIVEN = 2;
 
 // A new spline on a face from the record (the points with the checking level
 // above 0 asserted to be more than one; refit settings stored when refit_kind is
-// 2), handed to the update with the option. Its first update raises 1520020 when
-// the fit fails, which takes the creation back.
+// 2), handed to the update with the option. A negative point count, points
+// without their array, a tolerance that is not a finite length above 0 and refit
+// settings outside (1 to 7, 0 or 1) raise 1520020 before anything is made. Its
+// first update raises 1520020 when the fit fails, which takes the creation back.
 tag_t BCURVE_create_cos_v18(SO_update_option_t option, const BCURVE_COS_data_t* data);
-// Writes the refit settings into the definition's refit data (made when absent).
+// Writes the refit settings into the definition's refit data (made when absent);
+// settings outside (1 to 7, 0 or 1) raise 1520020, nothing written.
 void BCURVE_set_cos_parms_v18(tag_t curve, bc_rebuild_option_data_s settings);
 // Replaces the definition of `curve` by one made from the record: a new spline
 // is created and its definition moved into `curve` (the new spline itself is

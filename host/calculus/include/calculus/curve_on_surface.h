@@ -36,6 +36,9 @@ struct bc_rebuild_option_data_s {
     int uniform;
 };
 
+// Highest degree the refit settings may ask for.
+inline constexpr int BC_COS_MOST_REFIT_DEGREE = 7;
+
 // Mapping kinds of bc_create_cos.
 inline constexpr int BC_COS_KIND_CUBIC = 1;    // cubic result
 inline constexpr int BC_COS_KIND_QUINTIC = 2;  // quintic result
