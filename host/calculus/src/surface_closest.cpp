@@ -445,5 +445,7 @@ int BSRF_closest_point(const BSURF_DATA* s, const double point[3], const double 
 
 int em0158(const SURF* surface, const double point[3], const double start_uv[2], double closest[3], double uv[2]) {
     if (!surface) return RDEBUG_REFUSE(1, __func__, "no surface");
+    // A kernel surface has no record to search: its projection is em0158ss's.
+    if (surface->type == SURF_TYPE_KERNEL) return em0158ss(surface, point, start_uv, closest, uv);
     return BSRF_closest_point(surface->bsurf, point, start_uv, closest, uv);
 }

@@ -119,3 +119,24 @@ void BCURVE_get_constraint_type_at_ends(tag_t spline, int* start, int* end);
 // (the result is then 0).
 tag_t BCURVE_create_general_from_dumb(tag_t curve, int method, SO_update_option_t option, bool naturalEnds,
                                       int minimumVersion, int* status);
+
+// ---- Conversions into splines by poles ----
+
+// Makes the general spline one defined by the poles of its current curve: new
+// plain points at the poles (a periodic curve's wrapped poles left out); an open
+// spline keeps its end points with their conditions and its symmetry flags; the
+// knots are the curve's. Everything else takes the record's defaults (no
+// extension, no constraint plane, proportional update off, tolerances 0).
+// References the new definition drops are logged for deletion. 0; a spline by
+// poles already is left as it is (0); 1 for a spline that is not a general one or
+// a curve without evaluator.
+int BCURVE_change_to_by_pole_spline(tag_t spline, SO_update_option_t option);
+// Redefines a general spline by poles from the poles of `curve`. With `codes`
+// (one per new point, and covering the former point count too) and no extension
+// on the spline, a code of 0 keeps the former point (all of them when the counts
+// agree, else the two end points), and the end conditions are inherited unless a
+// pole near the end has code 2; an end direction that points backwards along
+// its end leg is dropped with the end's other conditions. Former points that are
+// kept keep their own positions. 0; a spline that is not by poles is left as it
+// is (0); 1 for a spline that is not a general one or a curve without evaluator.
+int BCURVE_replace_by_pole_spline(tag_t spline, tag_t curve, const int* codes, SO_update_option_t option);

@@ -112,7 +112,8 @@ BSURF_DATA* em4350(const BSURF_DATA* surface, const int orders[2], int* error);
 
 // Closest point of a B-surface to `point`: from start_uv when given (a local
 // search that falls back to the whole surface), else over the whole surface.
-// Parameters stay in the box. 0 success, 1 bad input or failure.
+// Parameters stay in the box. A kernel surface (type 70) is projected by
+// em0158ss. 0 success, 1 bad input or failure.
 int em0158(const SURF* surface, const double point[3], const double start_uv[2], double closest[3], double uv[2]);
 int BSRF_closest_point(const BSURF_DATA* surface, const double point[3], const double start_uv[2], double closest[3],
                        double uv[2]);

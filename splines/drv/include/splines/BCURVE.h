@@ -502,6 +502,15 @@ class BCURVE_general_parms : public Orvo::BCURVE_parms {
     SO_evaluate_status_t EvaluateByPolesKnotModel(tag_t* result);
     // Extends the built curve by the extender, keeping its unextended copy; the result becomes 0 when that fails.
     void Extend(tag_t* result);
+    // ---- References ----
+    // Inserts every tag the definition refers to: the points, the stored direction,
+    // magnitude, curvature and curvature-derivative entries as they are (an empty
+    // entry as 0), the extender's start value and point and end value and point
+    // when set, and the constraint plane when set.
+    void GetAllReferences(BCURVE_tag_set& references) const;
+    // Logs for deletion, in ascending tag order, every former reference that the
+    // definition no longer refers to.
+    void DeleteUnusedReferences(const BCURVE_tag_set& former) const;
 
  protected:
     BCURVE_general_parms(int classId, void* omData);
@@ -597,6 +606,16 @@ class BCURVE_cos_parms : public Orvo::BCURVE_parms {
     void SetCflagsElem(int index, short value);
     void GetCflags(short values[2]) const;
     void SetCflags(const short values[2]);
+
+    // Declared by the class description; defined inline or in src/.
+    // Projects the points onto the face, fits a curve through them in the face's
+    // parameter plane (joining the neighbours named in ccurves) and maps it onto the
+    // face; stores the parameter curve's end derivatives in ends. Raises 1520020
+    // when a join curve is a child of the curve or the fit fails.
+    SO_evaluate_status_t evaluate_curve_parms(SO_update_mode_t mode, tag_t curve, tag_t* new_curve) override;
+    // A parent being deleted: true (the face reference cleared) when it is the face,
+    // false otherwise and for the null and tombstone tags.
+    bool delete_so_link(tag_t tag);
 
  protected:
     BCURVE_cos_parms(int classId, void* omData);

@@ -1,0 +1,468 @@
+// The older spline on a face: it passes through the projections of its points
+// and lies on the face within its tolerance (an open curve on a B-surface face,
+// a closed one around a cylinder across its seam), neighbours joined at their
+// ends are G2, the fit's statuses, the exchange record, the refit settings, the
+// edit and the deletion of the face. Faces are measured through OpenCASCADE
+// twins (the B-surface) or their formula (the cylinder).
+#include <Geom_BezierSurface.hxx>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "calculus/evaluator.h"
+#include "docu/errors.h"
+#include "docu/so.h"
+#include "docu/update.h"
+#include "docutools/solid.h"
+#include "numera/vector.h"
+#include "solidshape/refit_data.h"
+#include "splines/BCURVE.h"
+#include "splines/bcurve_cos.h"
+#include "splines/spline_errors.h"
+#include "testsupport/entities.h"
+#include "testsupport/errors.h"
+#include "testsupport/general_splines.h"
+#include "testsupport/occ.h"
+#include "testsupport/records.h"
+
+using Orvo::Math::Point3;
+
+namespace {
+
+constexpr double kTol = 0.01;        // mm: the definitions' tolerance
+constexpr double kSheetSize = 0.1;   // kernel lengths: 100 mm
+constexpr double kCylRadius = 20.0;  // mm
+constexpr int kSplineType = 9;
+
+class CurveOnFace : public testsupport::GeneralSplineTest {
+protected:
+    // The B-surface face of BSplineSheet(kSheetSize) and its twin in part units.
+    tag_t SheetFace() {
+        const int sheet = testsupport::BSplineSheet(kSheetSize);
+        PX_create_body_entities(part, sheet);
+        TColgp_Array2OfPnt poles(1, 4, 1, 4);
+        const double s = 1000 * kSheetSize;
+        for (int j = 0; j < 4; ++j)
+            for (int i = 0; i < 4; ++i)
+                poles(i + 1, j + 1) = gp_Pnt(s * i / 3.0, s * j / 3.0, s * 0.2 * ((i + 2 * j) % 3 - 1));
+        twin = new Geom_BezierSurface(poles);
+        return pxlook(testsupport::FacesOf(sheet).front());
+    }
+    // The side face of a solid cylinder about Z, radius 20 mm, 30 mm high.
+    tag_t CylinderFace() {
+        const TK_AXIS2_sf_s frame = testsupport::Frame();
+        int body = 0;
+        EXPECT_EQ(TK_BODY_create_solid_cyl(kCylRadius / 1000, 0.03, &frame, &body), TK_ERROR_no_errors);
+        PX_create_body_entities(part, body);
+        for (int f : testsupport::FacesOf(body)) {
+            TK_ENTITY_t surface = 0;
+            TK_CYL_sf_s cyl;
+            if (TK_FACE_ask_surf(f, &surface) == TK_ERROR_no_errors && TK_CYL_ask(surface, &cyl) == TK_ERROR_no_errors)
+                return pxlook(f);
+        }
+        return NULL_TAG;
+    }
+    // A point 0.5 mm off the twin sheet above (u, v), and its foot.
+    tag_t OffSheet(double u, double v, std::vector<Point3>& feet) {
+        gp_Pnt p;
+        gp_Vec su, sv;
+        twin->D1(u, v, p, su, sv);
+        const gp_Vec n = su.Crossed(sv).Normalized();
+        feet.push_back({p.X(), p.Y(), p.Z()});
+        return PointAt({p.X() + 0.5 * n.X(), p.Y() + 0.5 * n.Y(), p.Z() + 0.5 * n.Z()});
+    }
+    // A point 1 mm outside the cylinder at the angle and height, and its foot.
+    tag_t OffCylinder(double angle, double z, std::vector<Point3>& feet) {
+        feet.push_back({kCylRadius * std::cos(angle), kCylRadius * std::sin(angle), z});
+        return PointAt({(kCylRadius + 1) * std::cos(angle), (kCylRadius + 1) * std::sin(angle), z});
+    }
+    static BCURVE_COS_data_t Record(tag_t face, std::vector<tag_t>& points, int periodic = 0) {
+        BCURVE_COS_data_t d{};
+        d.face = face;
+        d.nump = static_cast<int>(points.size());
+        d.points = points.data();
+        d.tol = kTol;
+        d.degree = 3;
+        d.periodic = periodic;
+        return d;
+    }
+    // Largest distance of `n` + 1 samples of the curve from the face, by `gap`.
+    static double LargestGap(tag_t curve, const std::function<double(const double*)>& gap, int n = 400) {
+        CALC_CURVE_struct_s* c = evcrvu(curve);
+        double range[2], worst = 0;
+        evcrvp(c, range);
+        for (int i = 0; i <= n; ++i) {
+            double p[3];
+            evcrve(c, 0, range[0] + (range[1] - range[0]) * i / n, p);
+            worst = std::max(worst, gap(p));
+        }
+        evcrvf(c);
+        return worst;
+    }
+    static double DistanceToCurve(tag_t curve, const Point3& p) {
+        BCURVE_DATA* record = ev091u(curve);
+        const double d = testsupport::DistanceToCurve(record, p.data());
+        ev0952(record);
+        return d;
+    }
+    double SheetGap(const double* p) const { return testsupport::DistanceToSurface(gp_Pnt(p[0], p[1], p[2]), twin); }
+    static double CylinderGap(const double* p) { return std::fabs(std::hypot(p[0], p[1]) - kCylRadius); }
+
+    Handle(Geom_Surface) twin;
+};
+
+// An open curve on a B-surface face passes through the feet of its points and
+// lies on the face within its tolerance.
+TEST_F(CurveOnFace, OpenCurvePassesThroughFeetAndLiesOnTheFace) {
+    const tag_t face = SheetFace();
+    std::vector<Point3> feet;
+    std::vector<tag_t> points;
+    for (const auto& uv : {std::pair{0.1, 0.2}, {0.35, 0.5}, {0.5, 0.3}, {0.7, 0.6}, {0.9, 0.85}})
+        points.push_back(OffSheet(uv.first, uv.second, feet));
+    BCURVE_COS_data_t d = Record(face, points);
+    const tag_t curve = BCURVE_create_cos_v18(SO_update_within_modeling, &d);
+    ASSERT_NE(curve, NULL_TAG);
+    for (const Point3& f : feet) EXPECT_LE(DistanceToCurve(curve, f), kTol);
+    EXPECT_LE(LargestGap(curve, [&](const double* p) { return SheetGap(p); }), kTol);
+}
+
+// A closed curve whose points cross the cylinder's seam once is fitted open with
+// its closing point one period on: it closes, is periodic, passes through the
+// feet and lies on the cylinder.
+TEST_F(CurveOnFace, ClosedCurveAcrossTheSeamClosesOnTheFace) {
+    const tag_t face = CylinderFace();
+    ASSERT_NE(face, NULL_TAG);
+    std::vector<Point3> feet;
+    std::vector<tag_t> points;
+    const double angles[] = {4.0, 5.0, 6.0, 0.8, 1.8, 2.9};
+    for (int i = 0; i < 6; ++i) points.push_back(OffCylinder(angles[i], 8 + 3 * std::sin(1.7 * i), feet));
+    BCURVE_COS_data_t d = Record(face, points, 1);
+    const tag_t curve = BCURVE_create_cos_v18(SO_update_within_modeling, &d);
+    ASSERT_NE(curve, NULL_TAG);
+    for (const Point3& f : feet) EXPECT_LE(DistanceToCurve(curve, f), kTol);
+    EXPECT_LE(LargestGap(curve, CylinderGap), kTol);
+    BCURVE_DATA* record = ev091u(curve);
+    EXPECT_EQ(record->closure, 1);
+    ev0952(record);
+    // It goes once round the axis, the short way between its points: its angle
+    // turns by one period, and never back.
+    double previous = std::nan(""), net = 0, travelled = 0;
+    LargestGap(curve, [&](const double* p) {
+        const double angle = std::atan2(p[1], p[0]);
+        if (!std::isnan(previous)) {
+            const double step = std::remainder(angle - previous, 2 * M_PI);
+            net += step;
+            travelled += std::fabs(step);
+        }
+        previous = angle;
+        return 0.0;
+    });
+    EXPECT_NEAR(net, 2 * M_PI, 1e-6);
+    EXPECT_NEAR(travelled, 2 * M_PI, 1e-6);
+    // The parameter curve ends with equal derivatives (per unit chord length).
+    auto* parms = static_cast<Orvo::BCURVE_cos_parms*>(SO_ask_parms(curve));
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(parms->GetEndsElem(k), parms->GetEndsElem(4 + k), 1e-9) << k;
+}
+
+// A curve whose start joins the end of another is G2 with it at the joint; a
+// start join of kind 1 takes the neighbour's start derivative reversed.
+TEST_F(CurveOnFace, JoinedCurvesAreG2AtTheirJoint) {
+    const tag_t face = SheetFace();
+    std::vector<Point3> feet;
+    std::vector<tag_t> first, second;
+    for (const auto& uv : {std::pair{0.1, 0.2}, {0.3, 0.45}, {0.5, 0.4}})
+        first.push_back(OffSheet(uv.first, uv.second, feet));
+    second.push_back(first.back());
+    for (const auto& uv : {std::pair{0.7, 0.6}, {0.85, 0.9}}) second.push_back(OffSheet(uv.first, uv.second, feet));
+    BCURVE_COS_data_t a = Record(face, first);
+    const tag_t curveA = BCURVE_create_cos_v18(SO_update_within_modeling, &a);
+    BCURVE_COS_data_t b = Record(face, second);
+    b.cflags[0] = 2;
+    b.ccurves[0] = curveA;
+    const tag_t curveB = BCURVE_create_cos_v18(SO_update_within_modeling, &b);
+    ASSERT_NE(curveA, NULL_TAG);
+    ASSERT_NE(curveB, NULL_TAG);
+    CALC_CURVE_struct_s *ea = evcrvu(curveA), *eb = evcrvu(curveB);
+    double ra[2], rb[2], pa[9], pb[9];
+    evcrvp(ea, ra);
+    evcrvp(eb, rb);
+    evcrve(ea, 2, ra[1], pa);
+    evcrve(eb, 2, rb[0], pb);
+    evcrvf(ea);
+    evcrvf(eb);
+    // Unit tangents and curvature vectors (C' x C'') x C' / |C'|^4.
+    auto kappa = [](const double* d) {
+        double x[3], k[3];
+        Orvo::Math::Cross(d + 3, d + 6, x);
+        Orvo::Math::Cross(x, d + 3, k);
+        const double s2 = Orvo::Math::Dot(d + 3, d + 3);
+        return Point3{k[0] / (s2 * s2), k[1] / (s2 * s2), k[2] / (s2 * s2)};
+    };
+    const Point3 ka = kappa(pa), kb = kappa(pb);
+    const double la = Orvo::Math::Norm(pa + 3), lb = Orvo::Math::Norm(pb + 3);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(pa[k], pb[k], 1e-9);
+        EXPECT_NEAR(pa[3 + k] / la, pb[3 + k] / lb, 1e-9);
+        EXPECT_NEAR(ka.data()[k], kb.data()[k], 1e-7 * (1 + Orvo::Math::Norm(ka.data())));
+    }
+    EXPECT_GT(Orvo::Math::Norm(ka.data()), 1e-4);  // a joint that bends
+
+    // Kind 1 at the start: (-a, -b) of the neighbour's start derivative, its
+    // second derivative as it is (both per unit chord length).
+    auto* parmsA = static_cast<Orvo::BCURVE_cos_parms*>(SO_ask_parms(curveA));
+    const int conditions[5] = {1, 0, 0, 0, 0};
+    const tag_t joins[2] = {curveA, NULL_TAG};
+    tag_t made = NULL_TAG;
+    double ends[8];
+    int status = -1;
+    COS_fit_spline(face, 3, second.data(), kTol, 0, 3, 0, conditions, joins, &made, ends, &status);
+    ASSERT_EQ(status, 0);
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_NEAR(ends[k], -parmsA->GetEndsElem(k), 1e-9);
+        EXPECT_NEAR(ends[2 + k], parmsA->GetEndsElem(2 + k), 1e-9);
+    }
+}
+
+// The fit's statuses and the errors the definition raises from them; a failed
+// creation leaves no spline behind.
+TEST_F(CurveOnFace, FailuresGiveTheirStatusAndLeaveNothing) {
+    const tag_t face = SheetFace();
+    std::vector<Point3> feet;
+    std::vector<tag_t> three;
+    for (const auto& uv : {std::pair{0.1, 0.2}, {0.5, 0.5}, {0.9, 0.7}})
+        three.push_back(OffSheet(uv.first, uv.second, feet));
+    const tag_t twice[3] = {three[0], three[0], three[1]};
+    const tag_t notCos = testsupport::TypedEntity<kSplineType>::Create(part);
+    const int free[5] = {0, 0, 0, 0, 0};
+    struct Case {
+        const char* name;
+        int count;
+        const tag_t* points;
+        int segment;
+        int periodic;
+        int startKind;
+        tag_t join;
+        int status;
+    };
+    const Case cases[] = {
+        {"one point", 1, three.data(), 0, 0, 0, NULL_TAG, COS_FIT_BAD_COUNT},
+        {"segment of three", 3, three.data(), 1, 0, 0, NULL_TAG, COS_FIT_BAD_COUNT},
+        {"coincident points", 3, twice, 0, 0, 0, NULL_TAG, COS_FIT_COINCIDENT},
+        {"join without curve", 3, three.data(), 0, 0, 1, NULL_TAG, COS_FIT_BAD_JOIN},
+        {"join of another kind", 3, three.data(), 0, 0, 2, notCos, COS_FIT_BAD_JOIN},
+        {"closed with a join kind", 3, three.data(), 0, 1, 1, NULL_TAG, COS_FIT_BAD_JOIN},
+    };
+    for (const Case& c : cases) {
+        int conditions[5] = {c.startKind, 0, 0, 0, 0};
+        const tag_t joins[2] = {c.join, NULL_TAG};
+        tag_t made = 7;
+        double ends[8];
+        int status = -1;
+        COS_fit_spline(face, c.count, c.points, kTol, c.segment, 3, c.periodic, conditions, joins, &made, ends,
+                       &status);
+        EXPECT_EQ(status, c.status) << c.name;
+        EXPECT_EQ(made, NULL_TAG) << c.name;
+    }
+    // A face entity that has no kernel face.
+    tag_t made = 7;
+    double ends[8];
+    int status = -1;
+    COS_fit_spline(NULL_TAG, 3, three.data(), kTol, 0, 3, 0, free, nullptr, &made, ends, &status);
+    EXPECT_EQ(status, COS_FIT_NO_SURFACE);
+
+    const int before = testsupport::CountOfType(part, kSplineType);
+    std::vector<tag_t> coincident{three[0], three[0], three[1]};
+    BCURVE_COS_data_t d = Record(face, coincident);
+    EXPECT_EQ(testsupport::TextOf([&] { BCURVE_create_cos_v18(SO_update_within_modeling, &d); }),
+              "Cannot compute bcurve");
+    // A closed definition takes its join curves as null: a join kind fails it.
+    BCURVE_COS_data_t closed = Record(face, three, 1);
+    closed.cflags[1] = 1;
+    EXPECT_EQ(testsupport::CodeOf([&] { BCURVE_create_cos_v18(SO_update_within_modeling, &closed); }),
+              kSplineErrorCode);
+    EXPECT_EQ(testsupport::CountOfType(part, kSplineType), before);
+}
+
+// A join curve that is a child of the curve itself is refused before the fit; a
+// longer cycle through the join curves is the update engine's cycle error.
+TEST_F(CurveOnFace, JoinCurveThatIsAChildIsRefused) {
+    const tag_t face = SheetFace();
+    std::vector<Point3> feet;
+    std::vector<tag_t> first, second;
+    for (const auto& uv : {std::pair{0.1, 0.2}, {0.3, 0.45}, {0.5, 0.4}})
+        first.push_back(OffSheet(uv.first, uv.second, feet));
+    second = {first.back(), OffSheet(0.8, 0.7, feet)};
+    BCURVE_COS_data_t a = Record(face, first);
+    const tag_t curveA = BCURVE_create_cos_v18(SO_update_within_modeling, &a);
+    BCURVE_COS_data_t b = Record(face, second);
+    b.cflags[0] = 2;
+    b.ccurves[0] = curveA;
+    const tag_t curveB = BCURVE_create_cos_v18(SO_update_within_modeling, &b);
+    ASSERT_NE(curveB, NULL_TAG);
+    auto* parmsA = static_cast<Orvo::BCURVE_cos_parms*>(SO_ask_parms(curveA));
+    parmsA->SetCflagsElem(1, 1);
+    parmsA->SetCcurvesElem(1, curveB);
+    tag_t made = NULL_TAG;
+    EXPECT_EQ(testsupport::TextOf([&] { parmsA->evaluate_curve_parms(SO_update_mode_normal, curveA, &made); }),
+              "Cannot reference a child");
+    EXPECT_EQ(made, NULL_TAG);
+
+    // A third spline joins the second; the first joining the third closes a
+    // cycle of three, which the update refuses as a whole.
+    std::vector<tag_t> third{second.back(), OffSheet(0.9, 0.95, feet)};
+    BCURVE_COS_data_t c = Record(face, third);
+    c.cflags[0] = 2;
+    c.ccurves[0] = curveB;
+    const tag_t curveC = BCURVE_create_cos_v18(SO_update_within_modeling, &c);
+    ASSERT_NE(curveC, NULL_TAG);
+    parmsA->SetCcurvesElem(1, curveC);
+    UPDATE_log_entity_to_update(curveA);
+    EXPECT_EQ(testsupport::CodeOf([] { UPDATE_do_update(); }), DOCU_ERR_UPDATE_CYCLE);
+}
+
+// The exchange record: everything stored reads back; without refit data a
+// degree 5 definition reports refit kind 1 and the settings (7, 1); stored
+// settings are reported with kind 2 and choose the mapping's degree.
+TEST_F(CurveOnFace, RecordAndRefitSettingsReadBack) {
+    const tag_t face = SheetFace();
+    std::vector<Point3> feet;
+    std::vector<tag_t> points;
+    for (const auto& uv : {std::pair{0.1, 0.2}, {0.5, 0.5}, {0.9, 0.7}})
+        points.push_back(OffSheet(uv.first, uv.second, feet));
+    BCURVE_COS_data_t d = Record(face, points);
+    d.degree = 5;
+    const tag_t curve = BCURVE_create_cos_v18(SO_update_within_modeling, &d);
+    ASSERT_NE(curve, NULL_TAG);
+    BCURVE_COS_data_t back;
+    BCURVE_ask_cos_data_v18(curve, &back);
+    EXPECT_EQ(back.face, face);
+    ASSERT_EQ(back.nump, 3);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(back.points[i], points[i]);
+    EXPECT_EQ(back.tol, kTol);
+    EXPECT_EQ(back.degree, 5);
+    EXPECT_EQ(back.refit_kind, 1);
+    EXPECT_EQ(back.refit_settings.degree, 7);
+    EXPECT_EQ(back.refit_settings.uniform, 1);
+    BCURVE_free_cos_data_v18(&back);
+    EXPECT_EQ(back.points, nullptr);
+    BCURVE_DATA* record = ev091u(curve);
+    EXPECT_EQ(record->order, 6);
+    ev0952(record);
+
+    BCURVE_set_cos_parms_v18(curve, {4, 0});
+    EXPECT_EQ(SO_evaluate(curve), SO_update_changed);
+    BCURVE_ask_cos_data_v18(curve, &back);
+    EXPECT_EQ(back.refit_kind, BCURVE_COS_REFIT_GIVEN);
+    EXPECT_EQ(back.refit_settings.degree, 4);
+    EXPECT_EQ(back.refit_settings.uniform, 0);
+    BCURVE_free_cos_data_v18(&back);
+    record = ev091u(curve);
+    EXPECT_EQ(record->order, 5);
+    ev0952(record);
+    EXPECT_LE(LargestGap(curve, [&](const double* p) { return SheetGap(p); }), kTol);
+
+    // Refit data whose direction or method differ, or with too few integers, hold no settings.
+    auto* parms = static_cast<Orvo::BCURVE_cos_parms*>(SO_ask_parms(curve));
+    Orvo::OM::Object* refit = parms->GetDoRefit();
+    bc_rebuild_option_data_s settings{};
+    EXPECT_EQ(bc_rebuild_ask_cos_parm(&settings, nullptr), 2);
+    OM_set_array_length(refit, Orvo::MODL_refit_data::valuesAttId, 2);
+    EXPECT_EQ(bc_rebuild_ask_cos_parm(&settings, refit), 2);
+    bc_rebuild_set_cos_parm({3, 1}, &refit);
+    OM_set_int(refit, Orvo::MODL_refit_data::methodAttId, 1);
+    EXPECT_EQ(bc_rebuild_ask_cos_parm(&settings, refit), 2);
+}
+
+// An edit moves the new definition into the edited spline and deletes the spline
+// that carried it; the edited spline follows its new points.
+TEST_F(CurveOnFace, EditReplacesTheDefinitionWithoutAStraySpline) {
+    const tag_t face = SheetFace();
+    std::vector<Point3> feet, newFeet;
+    std::vector<tag_t> points, moved;
+    for (const auto& uv : {std::pair{0.1, 0.2}, {0.5, 0.5}, {0.9, 0.7}})
+        points.push_back(OffSheet(uv.first, uv.second, feet));
+    for (const auto& uv : {std::pair{0.2, 0.8}, {0.5, 0.3}, {0.8, 0.1}})
+        moved.push_back(OffSheet(uv.first, uv.second, newFeet));
+    BCURVE_COS_data_t d = Record(face, points);
+    const tag_t curve = BCURVE_create_cos_v18(SO_update_within_modeling, &d);
+    const int before = testsupport::CountOfType(part, kSplineType);
+    BCURVE_COS_data_t e = Record(face, moved);
+    EXPECT_EQ(BCURVE_edit_cos_v18(SO_update_within_modeling, &e, curve), SO_update_changed);
+    EXPECT_EQ(testsupport::CountOfType(part, kSplineType), before);
+    for (const Point3& f : newFeet) EXPECT_LE(DistanceToCurve(curve, f), kTol);
+    EXPECT_EQ(SO_ask_visibility_option(curve), 1);
+}
+
+// The face being deleted: the definition lets go of it; other tags are not its.
+TEST_F(CurveOnFace, DeletingTheFaceClearsIt) {
+    const tag_t face = SheetFace();
+    std::vector<Point3> feet;
+    std::vector<tag_t> points;
+    for (const auto& uv : {std::pair{0.1, 0.2}, {0.9, 0.7}}) points.push_back(OffSheet(uv.first, uv.second, feet));
+    BCURVE_COS_data_t d = Record(face, points);
+    d.segment = 1;
+    const tag_t curve = BCURVE_create_cos_v18(SO_update_within_modeling, &d);
+    ASSERT_NE(curve, NULL_TAG);
+    auto* parms = static_cast<Orvo::BCURVE_cos_parms*>(SO_ask_parms(curve));
+    // A segment: a straight parameter line, whose second derivatives vanish.
+    for (int k : {2, 3, 6, 7}) EXPECT_NEAR(parms->GetEndsElem(k), 0.0, 1e-12);
+    EXPECT_FALSE(parms->delete_so_link(NULL_TAG));
+    EXPECT_FALSE(parms->delete_so_link(OM_ask_tombstone_tag()));
+    EXPECT_FALSE(parms->delete_so_link(points[0]));
+    EXPECT_EQ(parms->GetFace(), face);
+    EXPECT_TRUE(parms->delete_so_link(face));
+    EXPECT_EQ(parms->GetFace(), NULL_TAG);
+}
+
+// The creator and the settings setter refuse what cannot be stored, before
+// anything is made or written.
+TEST_F(CurveOnFace, RefusesBadRecordsAndSettingsChangingNothing) {
+    const tag_t face = SheetFace();
+    std::vector<Point3> feet;
+    std::vector<tag_t> points;
+    for (const auto& uv : {std::pair{0.1, 0.2}, {0.5, 0.5}, {0.9, 0.7}})
+        points.push_back(OffSheet(uv.first, uv.second, feet));
+    BCURVE_COS_data_t good = Record(face, points);
+    const tag_t curve = BCURVE_create_cos_v18(SO_update_within_modeling, &good);
+    BCURVE_set_cos_parms_v18(curve, {3, 1});
+    auto settings = [&] {
+        BCURVE_COS_data_t back;
+        BCURVE_ask_cos_data_v18(curve, &back);
+        BCURVE_free_cos_data_v18(&back);
+        return std::vector<double>{double(back.refit_settings.degree), double(back.refit_settings.uniform)};
+    };
+    auto create = [&](auto change) {
+        return [&, change] {
+            BCURVE_COS_data_t d = good;
+            change(d);
+            BCURVE_create_cos_v18(SO_update_within_modeling, &d);
+        };
+    };
+    auto splines = [&] { return std::vector<double>{double(testsupport::CountOfType(part, kSplineType))}; };
+    const testsupport::RefusalCase cases[] = {
+        {"tolerance NaN", create([](BCURVE_COS_data_t& d) { d.tol = testsupport::kNaN; }), splines},
+        {"tolerance infinite", create([](BCURVE_COS_data_t& d) { d.tol = testsupport::kInf; }), splines},
+        {"tolerance 0", create([](BCURVE_COS_data_t& d) { d.tol = 0; }), splines},
+        {"negative count", create([](BCURVE_COS_data_t& d) { d.nump = -1; }), splines},
+        {"points missing", create([](BCURVE_COS_data_t& d) { d.points = nullptr; }), splines},
+        {"refit degree 8", create([](BCURVE_COS_data_t& d) {
+             d.refit_kind = 2, d.refit_settings = {8, 1};
+         }),
+         splines},
+        {"setter degree 0",
+         [&] {
+             BCURVE_set_cos_parms_v18(curve, {0, 1});
+         },
+         settings},
+        {"setter uniform 2",
+         [&] {
+             BCURVE_set_cos_parms_v18(curve, {3, 2});
+         },
+         settings},
+    };
+    testsupport::ExpectRefusedChangingNothing(cases, kSplineErrorCode);
+}
+
+}  // namespace

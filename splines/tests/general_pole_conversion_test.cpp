@@ -1,0 +1,225 @@
+// The general spline's references and its conversions into splines by poles:
+// the conversion keeps the current shape and the end conditions, references the
+// new definition drops are deleted by the next update, and the replacement by
+// another curve's poles reuses former points and inherits end conditions as its
+// codes say (never reading a code before the array).
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "docu/exp.h"
+#include "docu/so.h"
+#include "docu/update.h"
+#include "splines/BCURVE.h"
+#include "splines/bcurve_general.h"
+#include "testsupport/general_splines.h"
+
+using testsupport::GeneralPoint;
+using testsupport::Point3;
+using testsupport::Vector3;
+
+namespace {
+
+class PoleConversion : public testsupport::GeneralSplineTest {
+protected:
+    // Six points along a wave; the start G2 (direction and curvature), the rest free.
+    BCURVE_GENERAL_data_s& WaveRecord(int meth) {
+        std::vector<GeneralPoint> pts;
+        for (int i = 0; i < 6; ++i) pts.push_back({{10.0 * i, 4 * std::sin(0.8 * i), 0.3 * i * i}});
+        pts[0].level = 2;
+        pts[0].dir = {1, 0.6, 0};
+        pts[0].cvtr = {-0.006, 0.01, 0.004};  // normal to the direction
+        return Record(pts, meth);
+    }
+    static std::vector<tag_t> Points(tag_t spline) {
+        BCURVE_GENERAL_data_s d;
+        BCURVE_init_general(&d);
+        BCURVE_ask_general(spline, &d);
+        std::vector<tag_t> p(d.poss, d.poss + d.num_points);
+        BCURVE_free_general(&d);
+        return p;
+    }
+    // A plain cubic B-curve entity over the poles.
+    static tag_t Entity(const std::vector<Point3>& poles) {
+        std::vector<PNT4_s> weighted;
+        for (const Point3& p : poles) weighted.push_back({p.x, p.y, p.z, 1.0});
+        BCURVE_DATA* record = nullptr;
+        EXPECT_EQ(BCURVE_convert_to_bcd(3, 0, static_cast<int>(poles.size()), weighted.data(), &record), 0);
+        tag_t curve = NULL_TAG;
+        EXPECT_EQ(k0990c(record, &curve), 0);
+        ev0952(record);
+        return curve;
+    }
+    // A plain cubic of `n` poles along x, rising in z, starting at `start`.
+    static tag_t PoleCurve(int n, const Point3& start) {
+        std::vector<Point3> poles;
+        for (int i = 0; i < n; ++i) poles.push_back({start.x + 8.0 * i, start.y + 2 * std::cos(i), start.z + i});
+        return Entity(poles);
+    }
+};
+
+// The conversion keeps the curve's shape: its poles become the interior points,
+// the end points keep their tags and conditions, and the former interior points,
+// no longer referred to, go with the next update.
+TEST_F(PoleConversion, ChangeToPolesKeepsShapeEndsAndDropsFormerPoints) {
+    BCURVE_GENERAL_data_s& d = WaveRecord(0);
+    const tag_t spline = BCURVE_create_general(SO_update_within_modeling, &d);
+    const std::vector<tag_t> former = Points(spline);
+    std::vector<Vector3> before;
+    {
+        const Curve c(spline);
+        for (int i = 0; i <= 50; ++i) before.push_back(c.At(c.Start() + (c.End() - c.Start()) * i / 50).p);
+    }
+    ASSERT_EQ(BCURVE_change_to_by_pole_spline(spline, SO_update_within_modeling), 0);
+    EXPECT_EQ(BCURVE_get_spline_method(spline), 1);
+    const std::vector<tag_t> now = Points(spline);
+    const Curve c(spline);
+    ASSERT_EQ(static_cast<int>(now.size()), c.record->pole_count);
+    EXPECT_EQ(now.front(), former.front());
+    EXPECT_EQ(now.back(), former.back());
+    for (std::size_t i = 1; i + 1 < now.size(); ++i) {
+        double p[3];
+        ES_ask_coordinates_of_point(now[i], p);
+        EXPECT_LT(testsupport::Gap({p[0], p[1], p[2]}, c.Pole(static_cast<int>(i))), 1e-9) << i;
+    }
+    BCURVE_GENERAL_data_s after;
+    BCURVE_init_general(&after);
+    BCURVE_ask_general(spline, &after);
+    EXPECT_EQ(after.ctypes[0], BCURVE_GENERAL_CTYPE_G2);
+    EXPECT_EQ(after.dirs[0], d.dirs[0]);
+    EXPECT_EQ(after.cvtrs[0], d.cvtrs[0]);
+    BCURVE_free_general(&after);
+    for (int i = 0; i <= 50; ++i)
+        EXPECT_LT(testsupport::Gap(c.At(c.Start() + (c.End() - c.Start()) * i / 50).p, before[i]), 1e-6) << i;
+
+    UPDATE_do_update();
+    for (std::size_t i = 1; i + 1 < former.size(); ++i)
+        EXPECT_EQ(TAG_ask_pointer_of_tag(former[i]), nullptr) << "former point " << i;
+    EXPECT_NE(TAG_ask_pointer_of_tag(former.front()), nullptr);
+    EXPECT_NE(TAG_ask_pointer_of_tag(d.dirs[0]), nullptr);
+
+    // Already by poles: nothing changes.
+    EXPECT_EQ(BCURVE_change_to_by_pole_spline(spline, SO_update_within_modeling), 0);
+    EXPECT_EQ(Points(spline), now);
+}
+
+// Replacing with a curve of as many poles and all codes 0 keeps every former
+// point where it is (its own position, not the new pole's) and the start's
+// conditions; a code of 2 next to the start blocks them; a spline that is not by
+// poles is left alone; a curve without evaluator and a spline that is no general
+// one fail.
+TEST_F(PoleConversion, ReplaceReusesPointsAndInheritsAsTheCodesSay) {
+    BCURVE_GENERAL_data_s& d = WaveRecord(1);
+    const tag_t spline = BCURVE_create_general(SO_update_within_modeling, &d);
+    const std::vector<tag_t> former = Points(spline);
+    const tag_t same = PoleCurve(6, {0, 0, 0});
+    const std::vector<int> zeros(6, 0);
+    ASSERT_EQ(BCURVE_replace_by_pole_spline(spline, same, zeros.data(), SO_update_within_modeling), 0);
+    EXPECT_EQ(Points(spline), former);
+    BCURVE_GENERAL_data_s r;
+    BCURVE_init_general(&r);
+    BCURVE_ask_general(spline, &r);
+    EXPECT_EQ(r.dirs[0], d.dirs[0]);
+    EXPECT_EQ(r.cvtrs[0], d.cvtrs[0]);
+    EXPECT_EQ(r.ctypes[0], BCURVE_GENERAL_CTYPE_G2);
+    BCURVE_free_general(&r);
+
+    const std::vector<int> blocked{0, 2, 0, 0, 0, 0};
+    ASSERT_EQ(BCURVE_replace_by_pole_spline(spline, same, blocked.data(), SO_update_within_modeling), 0);
+    BCURVE_init_general(&r);
+    BCURVE_ask_general(spline, &r);
+    EXPECT_EQ(r.dirs[0], NULL_TAG);
+    EXPECT_EQ(r.ctypes[0], 0);
+    EXPECT_NE(r.poss[1], former[1]);  // code 2 is not 0: a new point
+    BCURVE_free_general(&r);
+
+    BCURVE_GENERAL_data_s& thru = WaveRecord(0);
+    const tag_t throughPoints = BCURVE_create_general(SO_update_within_modeling, &thru);
+    const std::vector<tag_t> kept = Points(throughPoints);
+    EXPECT_EQ(BCURVE_replace_by_pole_spline(throughPoints, same, zeros.data(), SO_update_within_modeling), 0);
+    EXPECT_EQ(Points(throughPoints), kept);
+    EXPECT_EQ(BCURVE_get_spline_method(throughPoints), 0);
+
+    EXPECT_EQ(BCURVE_replace_by_pole_spline(spline, PointAt({1, 2, 3}), zeros.data(), SO_update_within_modeling), 1);
+    EXPECT_EQ(BCURVE_replace_by_pole_spline(same, same, zeros.data(), SO_update_within_modeling), 1);
+    EXPECT_EQ(BCURVE_change_to_by_pole_spline(same, SO_update_within_modeling), 1);
+}
+
+// More new poles than former points (m = 3 < 4 < n = 6): the end tests ask for
+// codes m - 1 to m - 4, and the one before the array counts as a code other than
+// 2 without being read. The guard before the array holds 2, which would block
+// the end's curvature derivative were it read.
+TEST_F(PoleConversion, EndCodesBeforeTheArrayAreNotRead) {
+    std::vector<GeneralPoint> pts{{{0, 0, 0}}, {{20, 3, 1}}, {{40, 0.6, 5}}};
+    pts[2].level = 3;
+    pts[2].dir = {1, -0.2, 0.3};
+    pts[2].cvtr = {0, 0.01, 0};
+    pts[2].dcvtr = {0.001, 0, 0};
+    BCURVE_GENERAL_data_s& d = Record(pts, 1);
+    // Three poles are too few for a cubic: the definition is stored, not evaluated.
+    const tag_t spline = Unevaluated(d);
+    const tag_t curve = PoleCurve(6, {0, 0, 0});
+    const int guarded[7] = {2, 0, 0, 0, 0, 0, 0};
+    ASSERT_EQ(BCURVE_replace_by_pole_spline(spline, curve, guarded + 1, SO_update_within_modeling), 0);
+    BCURVE_GENERAL_data_s r;
+    BCURVE_init_general(&r);
+    BCURVE_ask_general(spline, &r);
+    ASSERT_EQ(r.num_points, 6);
+    EXPECT_EQ(r.poss[0], d.poss[0]);
+    EXPECT_EQ(r.poss[5], d.poss[2]);
+    EXPECT_EQ(r.dirs[5], d.dirs[2]);
+    EXPECT_EQ(r.cvtrs[5], d.cvtrs[2]);
+    EXPECT_EQ(r.dcvtrs[5], d.dcvtrs[2]);
+    BCURVE_free_general(&r);
+}
+
+// A start direction against the new first leg is dropped with the start's
+// other conditions, and the start type becomes 0.
+TEST_F(PoleConversion, BackwardStartDirectionIsDropped) {
+    BCURVE_GENERAL_data_s& d = WaveRecord(1);
+    const tag_t spline = BCURVE_create_general(SO_update_within_modeling, &d);
+    // Same pole count, but running the other way: the former start direction
+    // (+x) points back along the new first leg.
+    std::vector<Point3> poles;
+    for (int i = 0; i < 6; ++i) poles.push_back({-8.0 * i, 2 * std::cos(i), 1.0 * i});
+    const tag_t reversed = Entity(poles);
+    const std::vector<int> codes(6, 1);  // every point new, the conditions inherited
+    ASSERT_EQ(BCURVE_replace_by_pole_spline(spline, reversed, codes.data(), SO_update_within_modeling), 0);
+    BCURVE_GENERAL_data_s r;
+    BCURVE_init_general(&r);
+    BCURVE_ask_general(spline, &r);
+    EXPECT_EQ(r.dirs[0], NULL_TAG);
+    EXPECT_EQ(r.cvtrs[0], NULL_TAG);
+    EXPECT_EQ(r.ctypes[0], 0);
+    BCURVE_free_general(&r);
+}
+
+// The references: points and the stored condition entries, an automatic
+// direction not inferred yet included as 0.
+TEST_F(PoleConversion, AllReferencesIncludeAnEmptyAutomaticEntry) {
+    BCURVE_GENERAL_data_s& d = WaveRecord(0);
+    d.ctypes[3] = BCURVE_GENERAL_CTYPE_AUTO_G1;
+    const tag_t spline = Unevaluated(d);
+    Orvo::BCURVE_tag_set refs;
+    Parms(spline)->GetAllReferences(refs);
+    EXPECT_EQ(refs.count(NULL_TAG), 1u);
+    for (int i = 0; i < d.num_points; ++i) EXPECT_EQ(refs.count(d.poss[i]), 1u);
+    EXPECT_EQ(refs.count(d.dirs[0]), 1u);
+    EXPECT_EQ(refs.count(d.cvtrs[0]), 1u);
+}
+
+// The conversion starts from the record's defaults: an extension and the
+// proportional update are not carried over.
+TEST_F(PoleConversion, ChangeToPolesDropsExtensionAndProportionalUpdate) {
+    BCURVE_GENERAL_data_s& d = WaveRecord(0);
+    d.end_value = EXP_create_system_exp(part, "5");
+    d.can_update_proportionally = true;
+    const tag_t spline = BCURVE_create_general(SO_update_within_modeling, &d);
+    int ends = -1;
+    ASSERT_TRUE(Parms(spline)->HasExtension(ends));
+    ASSERT_EQ(BCURVE_change_to_by_pole_spline(spline, SO_update_within_modeling), 0);
+    EXPECT_FALSE(Parms(spline)->HasExtension(ends));
+    EXPECT_FALSE(Parms(spline)->CanUpdateProportionally());
+}
+
+}  // namespace
