@@ -7,6 +7,7 @@
 
 #include "bedrock/om.h"
 #include "docu/so.h"
+#include "core/es_scalar.h"
 
 struct MTX4_s;
 
@@ -62,8 +63,7 @@ void SCALAR_check_scalar(tag_t scalar);
 // A plain scalar holding the value, handed to the update with the option.
 tag_t SCALAR_create_double(tag_t partOrObject, SO_update_option_t option, double value, int dimensionality);
 
-// The stored value; never evaluates.
-double SCALAR_ask_double(tag_t scalar);
+// SCALAR_ask_double (the stored value; never evaluates): core/es_scalar.h.
 // Writes the value of a plain scalar. A smart scalar is an assertion failure when
 // checks are on; with checks off it is written and its next update recomputes it.
 void SCALAR_set_double(tag_t scalar, double value);
