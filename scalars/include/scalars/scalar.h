@@ -77,9 +77,7 @@ void SCALAR_set_unit_type(tag_t scalar, Orvo::UNIT_type* unit);
 // Whether the tag names a scalar (no error for other classes; false for the null
 // tag, which is an assertion failure when checks are on).
 bool SCALAR_is_scalar(tag_t tag);
-// The expression of an expression-defined scalar; 660008
-// "%s %u is not of class SCALAR_exp_parms_c" for a scalar defined otherwise.
-tag_t SCALAR_ask_exp(tag_t scalar);
+// SCALAR_ask_exp (the expression of an expression-defined scalar): core/es_scalar.h.
 // Scales a plain scalar by the matrix's scale s (element 15) as its dimensionality
 // says: lengths by s, areas by s², volumes, masses and forces by s³, angles and
 // plain numbers not at all (the entity is marked modified all the same). A smart
