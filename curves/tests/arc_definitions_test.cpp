@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "bedrock/om_undo.h"
 #include "core/es_arc.h"
@@ -27,6 +28,7 @@
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "testsupport/log.h"
+#include "timeline/cmcp.h"
 #include "xforms/xform.h"
 
 using Orvo::Math::kTwoPi;
@@ -280,6 +282,26 @@ TEST_F(ArcDefinitions, ParentsGivenTwiceMakeNoArc) {
         EXPECT_NE(text.find(c.text), std::string::npos) << text;
     }
     EXPECT_EQ(testsupport::CountOfType(part, 5), before);
+}
+
+// A copy in a paste takes the copies of its parents and follows them.
+TEST_F(ArcDefinitions, ACopyInAPasteFollowsTheCopiedParents) {
+    const tag_t s = Point({1, 0, 0}), p = Point({0, 1, 0}), e = Point({-1, 0, 0});
+    const tag_t arc = ARC_create_three_points(part, SO_update_within_modeling, s, p, e);
+    const tag_t s2 = Point({3, 0, 5}), p2 = Point({0, 3, 5}), e2 = Point({-3, 0, 5});
+    Orvo::CMCP_closure* closure = CMCP_create_closure(false);
+    for (auto [from, to] : {std::pair{s, s2}, std::pair{p, p2}, std::pair{e, e2}})
+        OM_insert_into_tag_map(CMCP_ask_copy_map(closure), from, to);
+    tag_t copy = NULL_TAG;
+    EXPECT_EQ(CMCP_copy_object(closure, arc, &copy), 0);
+    CMCP_delete_closure(closure);
+    ASSERT_NE(copy, NULL_TAG);
+    auto* parms = static_cast<Orvo::ARC_three_points_parms*>(SO_ask_parms(copy));
+    ASSERT_TRUE(parms);
+    EXPECT_EQ(parms->GetMidPoint(), p2);
+    EXPECT_EQ(SO_evaluate(copy), SO_update_changed);
+    ExpectArc(copy, {0, 0, 5}, 3, {3, 0, 5}, {-3, 0, 5});
+    ExpectArc(arc, {0, 0, 0}, 1, {1, 0, 0}, {-1, 0, 0});
 }
 
 }  // namespace
