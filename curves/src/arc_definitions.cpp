@@ -4,11 +4,14 @@
 // discards it or takes its data over.
 #include "curves/arc_definitions.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "core/MATRIX.h"
+#include "core/matrix.h"
+#include "core/matrix_match.h"
 #include "core/es_arc.h"
 #include "core/es_matrix.h"
 #include "core/es_point.h"
@@ -51,20 +54,38 @@ Frame FrameOf(tag_t xform) {
     ERROR_exception(__FILE__, __LINE__, ARC_ERR_CANNOT_COMPUTE, "Cannot compute arc for %u", arc);
 }
 
-// The matrix in the arc's part and a condemned plain arc on it.
-tag_t NewArc(tag_t arc, const double matrix[9], const double record[6]) {
+// A matrix entity of the rows in the arc's part: the arc's own when it has these
+// rows (an update that changes nothing), else one of the part with them, else a
+// new one; so that evaluations leave no matrices behind.
+tag_t MatrixFor(tag_t arc, const double rows[9]) {
+    int mode = ES_MATRIX_NEW, same = 0;
+    const tag_t own = static_cast<ARC*>(TAG_ask_pointer_of_tag(arc))->ask_matrix_tag();
+    if (own != NULL_TAG) {
+        MTX3_s current;
+        MATRIX_ask_matrix(own, &current);
+        v1103(&mode, rows, current.m, &same);
+        if (same == 1) return own;
+    }
     const tag_t part = PART_ask_part_of_object(arc);
-    tag_t m = NULL_TAG, result = NULL_TAG;
-    ES_create_matrix_in_part(part, matrix, ES_MATRIX_NEW, &m);
-    ES_create_arc_in_part_condemn(part, record, m, &result);
+    MTX3_s wanted;
+    std::copy(rows, rows + 9, wanted.m);
+    tag_t m = NULL_TAG;
+    if (ES_ask_matrix_exists_in_part(part, &wanted, ES_MATRIX_NEW, &m) == 0 || m == NULL_TAG)
+        ES_create_matrix_in_part(part, rows, ES_MATRIX_NEW, &m);
+    return m;
+}
+
+// A condemned plain arc on the matrix of the rows.
+tag_t NewArc(tag_t arc, const double matrix[9], const double record[6]) {
+    tag_t result = NULL_TAG;
+    ES_create_arc_in_part_condemn(PART_ask_part_of_object(arc), record, MatrixFor(arc, matrix), &result);
     return result;
 }
 
 // The same through the arc factory, carrying the arc's condemned and
 // occurrenceable states over.
 tag_t NewArcLike(tag_t arc, const double matrix[9], const double record[6]) {
-    tag_t m = NULL_TAG;
-    ES_create_matrix_in_part(PART_ask_part_of_object(arc), matrix, ES_MATRIX_NEW, &m);
+    const tag_t m = MatrixFor(arc, matrix);
     const Math::Point3 centre{record[2], record[3], record[4]};
     ARC* result = ARCFactory::object(arc, record[0], record[1], record[5], centre, m, RM_ask_condemned_state(arc),
                                      !RM_ask_not_occurrenceable_state(arc));

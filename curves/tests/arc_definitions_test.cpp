@@ -17,6 +17,7 @@
 #include "curves/ARC.h"
 #include "curves/arc_definitions.h"
 #include "curves/arc_services.h"
+#include "docu/es.h"
 #include "docu/exp.h"
 #include "docu/update.h"
 #include "numera/tol.h"
@@ -105,6 +106,15 @@ TEST_F(ArcDefinitions, ThreePointsFollowTheirPointsThroughUpdateUndoAndSaveAndLo
     ExpectArc(arc, {0, 4.0 / 3, 0}, 5.0 / 3, {1, 0, 0}, {-1, 0, 0});
     OM_rollback_to_mark(mark);
     ExpectArc(arc, {0, 0, 0}, 1, {1, 0, 0}, {-1, 0, 0});
+
+    // Planes that turn leave no matrices behind.
+    const int matrices = testsupport::CountOfType(part, ES_MATRIX_TYPE);
+    for (double z : {1.0, 2.0, 3.0, 0.0}) {
+        Move(p, {0, 1, z});
+        EXPECT_EQ(UPDATE_do_update(), 0);
+    }
+    ExpectArc(arc, {0, 0, 0}, 1, {1, 0, 0}, {-1, 0, 0});
+    EXPECT_EQ(testsupport::CountOfType(part, ES_MATRIX_TYPE), matrices);
 
     // Collinear points: the arc fails its update alone and keeps its data.
     Move(p, {0, 0, 0});
@@ -223,6 +233,16 @@ TEST_F(ArcDefinitions, TransformAndTwoPointsProjectTheirPoints) {
     EXPECT_EQ(UPDATE_do_update(), 0);
     ExpectArc(arc, {0, 0, 5}, 3, {3, 0, 5}, {0, 3, 5});
     EXPECT_EQ(testsupport::CountOfType(part, 5), before + 1) << "evaluations leave no arcs behind";
+    // Nor matrices, whether the arc stays (points moved along Z) or moves.
+    const int matrices = testsupport::CountOfType(part, ES_MATRIX_TYPE);
+    for (int i = 0; i < 3; ++i) {
+        Move(e, {0, 7, -3.0 - i});
+        EXPECT_EQ(UPDATE_do_update(), 0);
+        Move(s, {3.0 + i, 0, 1});
+        EXPECT_EQ(UPDATE_do_update(), 0);
+    }
+    ExpectArc(arc, {0, 0, 5}, 5, {5, 0, 5}, {0, 5, 5});
+    EXPECT_EQ(testsupport::CountOfType(part, ES_MATRIX_TYPE), matrices);
     const tag_t kept = ARC_create_xform_two_points(part, SO_update_within_modeling, frame, s, e, true, false);
     EXPECT_TRUE(RM_ask_condemned_state(kept));
     EXPECT_TRUE(RM_ask_not_occurrenceable_state(kept));
