@@ -46,6 +46,30 @@ template <class Base> concept NoGetHelpDataLength = requires { &ProbeGetHelpData
 struct OnlyGetHelpDataType { int GetHelpDataType; };
 template <class Base> struct ProbeGetHelpDataType : Base, OnlyGetHelpDataType {};
 template <class Base> concept NoGetHelpDataType = requires { &ProbeGetHelpDataType<Base>::GetHelpDataType; };
+struct OnlyGetIntersectionParm { int GetIntersectionParm; };
+template <class Base> struct ProbeGetIntersectionParm : Base, OnlyGetIntersectionParm {};
+template <class Base> concept NoGetIntersectionParm = requires { &ProbeGetIntersectionParm<Base>::GetIntersectionParm; };
+struct OnlyGetIntersectionParmElem { int GetIntersectionParmElem; };
+template <class Base> struct ProbeGetIntersectionParmElem : Base, OnlyGetIntersectionParmElem {};
+template <class Base> concept NoGetIntersectionParmElem = requires { &ProbeGetIntersectionParmElem<Base>::GetIntersectionParmElem; };
+struct OnlyGetIsLocked { int GetIsLocked; };
+template <class Base> struct ProbeGetIsLocked : Base, OnlyGetIsLocked {};
+template <class Base> concept NoGetIsLocked = requires { &ProbeGetIsLocked<Base>::GetIsLocked; };
+struct OnlyGetLimitingEntity { int GetLimitingEntity; };
+template <class Base> struct ProbeGetLimitingEntity : Base, OnlyGetLimitingEntity {};
+template <class Base> concept NoGetLimitingEntity = requires { &ProbeGetLimitingEntity<Base>::GetLimitingEntity; };
+struct OnlyGetLimitingGeometry { int GetLimitingGeometry; };
+template <class Base> struct ProbeGetLimitingGeometry : Base, OnlyGetLimitingGeometry {};
+template <class Base> concept NoGetLimitingGeometry = requires { &ProbeGetLimitingGeometry<Base>::GetLimitingGeometry; };
+struct OnlyGetOldPlaneMatrixElem { int GetOldPlaneMatrixElem; };
+template <class Base> struct ProbeGetOldPlaneMatrixElem : Base, OnlyGetOldPlaneMatrixElem {};
+template <class Base> concept NoGetOldPlaneMatrixElem = requires { &ProbeGetOldPlaneMatrixElem<Base>::GetOldPlaneMatrixElem; };
+struct OnlyGetOldPlaneMatrixLength { int GetOldPlaneMatrixLength; };
+template <class Base> struct ProbeGetOldPlaneMatrixLength : Base, OnlyGetOldPlaneMatrixLength {};
+template <class Base> concept NoGetOldPlaneMatrixLength = requires { &ProbeGetOldPlaneMatrixLength<Base>::GetOldPlaneMatrixLength; };
+struct OnlyGetPlane { int GetPlane; };
+template <class Base> struct ProbeGetPlane : Base, OnlyGetPlane {};
+template <class Base> concept NoGetPlane = requires { &ProbeGetPlane<Base>::GetPlane; };
 struct OnlyGetProject { int GetProject; };
 template <class Base> struct ProbeGetProject : Base, OnlyGetProject {};
 template <class Base> concept NoGetProject = requires { &ProbeGetProject<Base>::GetProject; };
@@ -79,6 +103,30 @@ template <class Base> concept NoSetHelpDataLength = requires { &ProbeSetHelpData
 struct OnlySetHelpDataType { int SetHelpDataType; };
 template <class Base> struct ProbeSetHelpDataType : Base, OnlySetHelpDataType {};
 template <class Base> concept NoSetHelpDataType = requires { &ProbeSetHelpDataType<Base>::SetHelpDataType; };
+struct OnlySetIntersectionParm { int SetIntersectionParm; };
+template <class Base> struct ProbeSetIntersectionParm : Base, OnlySetIntersectionParm {};
+template <class Base> concept NoSetIntersectionParm = requires { &ProbeSetIntersectionParm<Base>::SetIntersectionParm; };
+struct OnlySetIntersectionParmElem { int SetIntersectionParmElem; };
+template <class Base> struct ProbeSetIntersectionParmElem : Base, OnlySetIntersectionParmElem {};
+template <class Base> concept NoSetIntersectionParmElem = requires { &ProbeSetIntersectionParmElem<Base>::SetIntersectionParmElem; };
+struct OnlySetIsLocked { int SetIsLocked; };
+template <class Base> struct ProbeSetIsLocked : Base, OnlySetIsLocked {};
+template <class Base> concept NoSetIsLocked = requires { &ProbeSetIsLocked<Base>::SetIsLocked; };
+struct OnlySetLimitingEntity { int SetLimitingEntity; };
+template <class Base> struct ProbeSetLimitingEntity : Base, OnlySetLimitingEntity {};
+template <class Base> concept NoSetLimitingEntity = requires { &ProbeSetLimitingEntity<Base>::SetLimitingEntity; };
+struct OnlySetLimitingGeometry { int SetLimitingGeometry; };
+template <class Base> struct ProbeSetLimitingGeometry : Base, OnlySetLimitingGeometry {};
+template <class Base> concept NoSetLimitingGeometry = requires { &ProbeSetLimitingGeometry<Base>::SetLimitingGeometry; };
+struct OnlySetOldPlaneMatrixElem { int SetOldPlaneMatrixElem; };
+template <class Base> struct ProbeSetOldPlaneMatrixElem : Base, OnlySetOldPlaneMatrixElem {};
+template <class Base> concept NoSetOldPlaneMatrixElem = requires { &ProbeSetOldPlaneMatrixElem<Base>::SetOldPlaneMatrixElem; };
+struct OnlySetOldPlaneMatrixLength { int SetOldPlaneMatrixLength; };
+template <class Base> struct ProbeSetOldPlaneMatrixLength : Base, OnlySetOldPlaneMatrixLength {};
+template <class Base> concept NoSetOldPlaneMatrixLength = requires { &ProbeSetOldPlaneMatrixLength<Base>::SetOldPlaneMatrixLength; };
+struct OnlySetPlane { int SetPlane; };
+template <class Base> struct ProbeSetPlane : Base, OnlySetPlane {};
+template <class Base> concept NoSetPlane = requires { &ProbeSetPlane<Base>::SetPlane; };
 struct OnlySetProject { int SetProject; };
 template <class Base> struct ProbeSetProject : Base, OnlySetProject {};
 template <class Base> concept NoSetProject = requires { &ProbeSetProject<Base>::SetProject; };
@@ -111,6 +159,24 @@ static_assert(NoGetHelpDataType<Orvo::OM::SubObject>, "CONSTRAINT::GetHelpDataTy
 static_assert(NoSetHelpDataType<Orvo::OM::SubObject>, "CONSTRAINT::SetHelpDataType, an accessor of help_data_type, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoGetProject<Orvo::OM::SubObject>, "CONSTRAINT::GetProject, an accessor of project, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoSetProject<Orvo::OM::SubObject>, "CONSTRAINT::SetProject, an accessor of project, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetOldPlaneMatrixLength<Orvo::OM::SubObject>, "PLANE_DATA::GetOldPlaneMatrixLength, an accessor of old_plane_matrix, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetOldPlaneMatrixLength<Orvo::OM::SubObject>, "PLANE_DATA::SetOldPlaneMatrixLength, an accessor of old_plane_matrix, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetOldPlaneMatrixElem<Orvo::OM::SubObject>, "PLANE_DATA::GetOldPlaneMatrixElem, an accessor of old_plane_matrix, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetOldPlaneMatrixElem<Orvo::OM::SubObject>, "PLANE_DATA::SetOldPlaneMatrixElem, an accessor of old_plane_matrix, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetPlane<Orvo::OM::SubObject>, "PLANE_DATA::GetPlane, an accessor of plane, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetPlane<Orvo::OM::SubObject>, "PLANE_DATA::SetPlane, an accessor of plane, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetIsLocked<Orvo::OM::SubObject>, "PLANE_DATA::GetIsLocked, an accessor of is_locked, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetIsLocked<Orvo::OM::SubObject>, "PLANE_DATA::SetIsLocked, an accessor of is_locked, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetIntersectionParmElem<Orvo::OM::SubObject>, "EXTN_DATA::GetIntersectionParmElem, an accessor of intersection_parm, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetIntersectionParmElem<Orvo::OM::SubObject>, "EXTN_DATA::SetIntersectionParmElem, an accessor of intersection_parm, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetIntersectionParm<Orvo::OM::SubObject>, "EXTN_DATA::GetIntersectionParm, an accessor of intersection_parm, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetIntersectionParm<Orvo::OM::SubObject>, "EXTN_DATA::SetIntersectionParm, an accessor of intersection_parm, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetValue<Orvo::OM::SubObject>, "EXTN_DATA::GetValue, an accessor of value, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetValue<Orvo::OM::SubObject>, "EXTN_DATA::SetValue, an accessor of value, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetLimitingEntity<Orvo::OM::SubObject>, "EXTN_DATA::GetLimitingEntity, an accessor of limiting_entity, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetLimitingEntity<Orvo::OM::SubObject>, "EXTN_DATA::SetLimitingEntity, an accessor of limiting_entity, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetLimitingGeometry<Orvo::OM::SubObject>, "EXTN_DATA::GetLimitingGeometry, an accessor of m_limitingGeometry, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetLimitingGeometry<Orvo::OM::SubObject>, "EXTN_DATA::SetLimitingGeometry, an accessor of m_limitingGeometry, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
 
 }  // namespace inherited_names
 
@@ -347,7 +413,274 @@ CONSTRAINTRegistrantHolder::~CONSTRAINTRegistrantHolder() {
 
 }  // namespace Orvo
 
+namespace Orvo {
+
+// ---- Orvo::PLANE_DATA ----
+
+int PLANE_DATAClassId = 0;
+int& PLANE_DATA::ThisClassId = PLANE_DATAClassId;
+Orvo::OM::AttributeId PLANE_DATA::old_plane_matrixAttId;
+Orvo::OM::AttributeId PLANE_DATA::planeAttId;
+Orvo::OM::AttributeId PLANE_DATA::is_lockedAttId;
+
+PLANE_DATA::PLANE_DATA(int classId, void* omData) : Orvo::OM::SubObject(classId, omData) {}
+PLANE_DATA::~PLANE_DATA() = default;
+
+Orvo::OM::Object* PLANE_DATA::CreatePLANE_DATACallback(void* memory, int classId, void* omData) {
+    if (memory == nullptr) return nullptr;
+    return new (memory) PLANE_DATA(classId, omData);
+}
+
+std::size_t PLANE_DATA::SizeOfPLANE_DATACallback(void*) { return sizeof(PLANE_DATA); }
+
+PLANE_DATA* PLANE_DATAFactory::plane_data(tag_t part, tag_t plane, bool locked, bool has_old_matrix, const double* old_matrix) {
+    auto* object = static_cast<PLANE_DATA*>(Orvo::OM::ObjectFactory::CreateObject(PLANE_DATAClassId, 1, nullptr));
+    try {
+        object->init_plane_data(part, plane, locked, has_old_matrix, old_matrix);
+    } catch (...) {
+        // an object its initialiser refused is not left half made
+        OM_delete_object(object);
+        throw;
+    }
+    return object;
+}
+
+int PLANE_DATA::GetOldPlaneMatrixLength() const {
+    return OM_ask_array_length(this, old_plane_matrixAttId);
+}
+
+void PLANE_DATA::SetOldPlaneMatrixLength(int length) {
+    OM_set_array_length(this, old_plane_matrixAttId, length);
+}
+
+double PLANE_DATA::GetOldPlaneMatrixElem(int index) const {
+    const int length = OM_ask_array_length(this, old_plane_matrixAttId);
+    if (index < 0 || index >= length) Orvo::OM::ThrowIndexOutOfRange(index, 0, length);
+    return OM_ask_real_elem(this, old_plane_matrixAttId, index);
+}
+
+void PLANE_DATA::SetOldPlaneMatrixElem(int index, double value) {
+    Orvo::OM::SetOrAppendElem(this, old_plane_matrixAttId, index, [&] { OM_set_real_elem(this, old_plane_matrixAttId, index, value); });
+}
+
+tag_t PLANE_DATA::GetPlane() const {
+    return OM_ask_tag(this, planeAttId);
+}
+
+void PLANE_DATA::SetPlane(tag_t value) {
+    Orvo::OM::SetReferencedObject(this, planeAttId, value);
+}
+
+bool PLANE_DATA::GetIsLocked() const {
+    return OM_ask_logical(this, is_lockedAttId);
+}
+
+void PLANE_DATA::SetIsLocked(bool value) {
+    OM_set_logical(this, is_lockedAttId, value);
+}
+
+void PLANE_DATA::cascade_destroy() {
+    implement_destroy();
+    Orvo::OM::SubObject::cascade_destroy();
+}
+
+// Builds the class's registrant at load and ends it at unload.
+class PLANE_DATARegistrantHolder {
+ public:
+    PLANE_DATARegistrantHolder();
+    ~PLANE_DATARegistrantHolder();
+    PLANE_DATARegistrantHolder(const PLANE_DATARegistrantHolder&) = delete;
+    PLANE_DATARegistrantHolder& operator=(const PLANE_DATARegistrantHolder&) = delete;
+
+ private:
+    Orvo::OM::ClassRegistrant* m_registrant = nullptr;
+};
+
+PLANE_DATARegistrantHolder::PLANE_DATARegistrantHolder() {
+    static const char* const formerNames[] = {"PLANE_DATA"};
+    static const char* const planeTargets[] = {"Orvo::DPLANE", "Orvo::PLANE"};
+    // In field order; numbers as the schema's numbering gives them.
+    static Orvo::OM::ClassAttributeStruct attributes[] = {
+        {&PLANE_DATAClassId, &PLANE_DATA::old_plane_matrixAttId, "old_plane_matrix",
+         /* dims, default, targets, -, units, - */ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+         Orvo::OM::AttributeId{},
+         /* number, field code, offset, flags, - */ 303u, 0u, OM_FIELD_OFFSET(PLANE_DATA, old_plane_matrix), 0x200u, 0u,
+         /* type, count, default kind, targets */ 6, 65535, 0, 0},
+        {&PLANE_DATAClassId, &PLANE_DATA::planeAttId, "plane",
+         /* dims, default, targets, -, units, - */ nullptr, nullptr, planeTargets, nullptr, nullptr, nullptr,
+         Orvo::OM::AttributeId{},
+         /* number, field code, offset, flags, - */ 301u, 0u, OM_FIELD_OFFSET(PLANE_DATA, plane), 0x1A04000u, 0u,
+         /* type, count, default kind, targets */ 9, 0, 0, 2},
+        {&PLANE_DATAClassId, &PLANE_DATA::is_lockedAttId, "is_locked",
+         /* dims, default, targets, -, units, - */ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+         Orvo::OM::AttributeId{},
+         /* number, field code, offset, flags, - */ 302u, 0u, OM_FIELD_OFFSET(PLANE_DATA, is_locked), 0x0u, 0u,
+         /* type, count, default kind, targets */ 0, 0, 0, 0},
+    };
+    void* memory = Orvo::Memory::CppMemory::allocate(sizeof(Orvo::OM::ClassRegistrant));
+    try {
+        m_registrant = new (memory) Orvo::OM::ClassRegistrant(
+            "Orvo::PLANE_DATA", 1, formerNames, &PLANE_DATAClassId, 300u, 0x200u,
+            3, attributes, "Orvo::OM::SubObject",
+            kSchemaName, kSchemaNameCount, kSchemaNames, kSchemaVersion,
+            &PLANE_DATA::CreatePLANE_DATACallback, &PLANE_DATA::SizeOfPLANE_DATACallback, nullptr, nullptr);
+    } catch (...) {
+        Orvo::Memory::CppMemory::free(memory);
+        throw;
+    }
+}
+
+PLANE_DATARegistrantHolder::~PLANE_DATARegistrantHolder() {
+    Orvo::OM::ClassRegistrant::Destroy(m_registrant);
+    m_registrant = nullptr;
+}
+
+}  // namespace Orvo
+
+namespace Orvo {
+
+// ---- Orvo::EXTN_DATA ----
+
+int EXTN_DATAClassId = 0;
+int& EXTN_DATA::ThisClassId = EXTN_DATAClassId;
+Orvo::OM::AttributeId EXTN_DATA::intersection_parmAttId;
+Orvo::OM::AttributeId EXTN_DATA::valueAttId;
+Orvo::OM::AttributeId EXTN_DATA::limiting_entityAttId;
+Orvo::OM::AttributeId EXTN_DATA::m_limitingGeometryAttId;
+
+EXTN_DATA::EXTN_DATA(int classId, void* omData) : Orvo::OM::SubObject(classId, omData) {}
+EXTN_DATA::~EXTN_DATA() = default;
+
+Orvo::OM::Object* EXTN_DATA::CreateEXTN_DATACallback(void* memory, int classId, void* omData) {
+    if (memory == nullptr) return nullptr;
+    return new (memory) EXTN_DATA(classId, omData);
+}
+
+std::size_t EXTN_DATA::SizeOfEXTN_DATACallback(void*) { return sizeof(EXTN_DATA); }
+
+EXTN_DATA* EXTN_DATAFactory::extn_data(tag_t part, double value, tag_t limiting_entity, const double* intersection_parm, tag_t value_scalar) {
+    auto* object = static_cast<EXTN_DATA*>(Orvo::OM::ObjectFactory::CreateObject(EXTN_DATAClassId, 1, nullptr));
+    try {
+        object->init_extn_data(part, value, limiting_entity, intersection_parm, value_scalar);
+    } catch (...) {
+        // an object its initialiser refused is not left half made
+        OM_delete_object(object);
+        throw;
+    }
+    return object;
+}
+
+double EXTN_DATA::GetIntersectionParmElem(int index) const {
+    if (index < 0 || index >= 2) Orvo::OM::ThrowIndexOutOfRange(index, 0, 2);
+    return OM_ask_real_elem(this, intersection_parmAttId, index);
+}
+
+void EXTN_DATA::SetIntersectionParmElem(int index, double value) {
+    if (index < 0 || index >= 2) Orvo::OM::ThrowIndexOutOfRange(index, 0, 2);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+    intersection_parm[index] = value;
+}
+
+void EXTN_DATA::GetIntersectionParm(double values[2]) const {
+    for (int i = 0; i < 2; ++i) values[i] = GetIntersectionParmElem(i);
+}
+
+void EXTN_DATA::SetIntersectionParm(const double values[2]) {
+    for (int i = 0; i < 2; ++i) SetIntersectionParmElem(i, values[i]);
+}
+
+tag_t EXTN_DATA::GetValue() const {
+    return OM_ask_tag(this, valueAttId);
+}
+
+void EXTN_DATA::SetValue(tag_t value) {
+    Orvo::OM::SetReferencedObject(this, valueAttId, value);
+}
+
+tag_t EXTN_DATA::GetLimitingEntity() const {
+    return OM_ask_tag(this, limiting_entityAttId);
+}
+
+void EXTN_DATA::SetLimitingEntity(tag_t value) {
+    Orvo::OM::SetReferencedObject(this, limiting_entityAttId, value);
+}
+
+tag_t EXTN_DATA::GetLimitingGeometry() const {
+    return OM_ask_tag(this, m_limitingGeometryAttId);
+}
+
+void EXTN_DATA::SetLimitingGeometry(tag_t value) {
+    Orvo::OM::SetReferencedObject(this, m_limitingGeometryAttId, value);
+}
+
+void EXTN_DATA::cascade_destroy() {
+    implement_destroy();
+    Orvo::OM::SubObject::cascade_destroy();
+}
+
+// Builds the class's registrant at load and ends it at unload.
+class EXTN_DATARegistrantHolder {
+ public:
+    EXTN_DATARegistrantHolder();
+    ~EXTN_DATARegistrantHolder();
+    EXTN_DATARegistrantHolder(const EXTN_DATARegistrantHolder&) = delete;
+    EXTN_DATARegistrantHolder& operator=(const EXTN_DATARegistrantHolder&) = delete;
+
+ private:
+    Orvo::OM::ClassRegistrant* m_registrant = nullptr;
+};
+
+EXTN_DATARegistrantHolder::EXTN_DATARegistrantHolder() {
+    static const char* const formerNames[] = {"EXTN_DATA"};
+    static const char* const valueTargets[] = {"Orvo::SCALAR"};
+    static const char* const limiting_entityTargets[] = {"Orvo::WireFrame::Curve", "Orvo::DPLANE", "Orvo::PLANE", "Orvo::Solid::Face", "Orvo::Solid::Edge", "Orvo::DAXIS"};
+    static const char* const m_limitingGeometryTargets[] = {"Orvo::SC_section", "Orvo::SC_collector"};
+    // In field order; numbers as the schema's numbering gives them.
+    static Orvo::OM::ClassAttributeStruct attributes[] = {
+        {&EXTN_DATAClassId, &EXTN_DATA::intersection_parmAttId, "intersection_parm",
+         /* dims, default, targets, -, units, - */ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+         Orvo::OM::AttributeId{},
+         /* number, field code, offset, flags, - */ 403u, 0u, OM_FIELD_OFFSET(EXTN_DATA, intersection_parm), 0x0u, 0u,
+         /* type, count, default kind, targets */ 6, 2, 0, 0},
+        {&EXTN_DATAClassId, &EXTN_DATA::valueAttId, "value",
+         /* dims, default, targets, -, units, - */ nullptr, nullptr, valueTargets, nullptr, nullptr, nullptr,
+         Orvo::OM::AttributeId{},
+         /* number, field code, offset, flags, - */ 401u, 0u, OM_FIELD_OFFSET(EXTN_DATA, value), 0x1A04000u, 0u,
+         /* type, count, default kind, targets */ 9, 0, 0, 1},
+        {&EXTN_DATAClassId, &EXTN_DATA::limiting_entityAttId, "limiting_entity",
+         /* dims, default, targets, -, units, - */ nullptr, nullptr, limiting_entityTargets, nullptr, nullptr, nullptr,
+         Orvo::OM::AttributeId{},
+         /* number, field code, offset, flags, - */ 402u, 0u, OM_FIELD_OFFSET(EXTN_DATA, limiting_entity), 0x1604000u, 0u,
+         /* type, count, default kind, targets */ 9, 0, 0, 6},
+        {&EXTN_DATAClassId, &EXTN_DATA::m_limitingGeometryAttId, "m_limitingGeometry",
+         /* dims, default, targets, -, units, - */ nullptr, nullptr, m_limitingGeometryTargets, nullptr, nullptr, nullptr,
+         Orvo::OM::AttributeId{},
+         /* number, field code, offset, flags, - */ 404u, 0u, OM_FIELD_OFFSET(EXTN_DATA, m_limitingGeometry), 0x1A04000u, 0u,
+         /* type, count, default kind, targets */ 9, 0, 0, 2},
+    };
+    void* memory = Orvo::Memory::CppMemory::allocate(sizeof(Orvo::OM::ClassRegistrant));
+    try {
+        m_registrant = new (memory) Orvo::OM::ClassRegistrant(
+            "Orvo::EXTN_DATA", 1, formerNames, &EXTN_DATAClassId, 400u, 0x200u,
+            4, attributes, "Orvo::OM::SubObject",
+            kSchemaName, kSchemaNameCount, kSchemaNames, kSchemaVersion,
+            &EXTN_DATA::CreateEXTN_DATACallback, &EXTN_DATA::SizeOfEXTN_DATACallback, nullptr, nullptr);
+    } catch (...) {
+        Orvo::Memory::CppMemory::free(memory);
+        throw;
+    }
+}
+
+EXTN_DATARegistrantHolder::~EXTN_DATARegistrantHolder() {
+    Orvo::OM::ClassRegistrant::Destroy(m_registrant);
+    m_registrant = nullptr;
+}
+
+}  // namespace Orvo
+
 // Registers the classes of the schema in class order (called once, at load).
 void FIGUR_register_schema_ABC() {
     static Orvo::CONSTRAINTRegistrantHolder holderCONSTRAINT;
+    static Orvo::PLANE_DATARegistrantHolder holderPLANE_DATA;
+    static Orvo::EXTN_DATARegistrantHolder holderEXTN_DATA;
 }

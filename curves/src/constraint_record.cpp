@@ -4,10 +4,11 @@
 // what goes with it when it is destroyed.
 //
 // Geometry made for a constraint (the extracted curve, the line along a datum
-// axis) is hidden (visibility option 0) when it is made; a constraint owns such
-// geometry, and the user's own geometry never goes with a constraint. The update
-// makes every new smart object alive, so the condemned state alone cannot tell
-// the two apart once the made geometry has been evaluated.
+// axis) is put on the system's hidden layer when it is made, where the library
+// keeps the entities it never shows; a constraint owns such geometry, and the
+// user's own geometry never goes with a constraint. The update makes every new
+// smart object alive, so the condemned state alone cannot tell the two apart
+// once the made geometry has been evaluated.
 #include <algorithm>
 
 #include "bedrock/memory.h"
@@ -57,10 +58,9 @@ int ReferenceCount(tag_t tag, const OM::AttributeId* attribute) {
 }
 bool Referenced(tag_t tag, const OM::AttributeId* attribute) { return ReferenceCount(tag, attribute) > 0; }
 
-// Geometry a constraint made for itself: condemned, or a smart object it hid.
+// Geometry a constraint made for itself: condemned, or on the hidden layer.
 bool MadeForConstraint(tag_t tag) {
-    if (RM_ask_condemned_state(tag)) return true;
-    return SO_is_so(tag) && SO_ask_visibility_option(tag) == 0;
+    return RM_is_entity(tag) && (RM_ask_condemned_state(tag) || RM_ask_layer(tag) == RM_HIDDEN_LAYER);
 }
 
 // The plain copy of the geometry: a condemned point where a point is, else a
@@ -99,7 +99,7 @@ void CONSTRAINT::init_constraint(tag_t part, int type, double, tag_t geometry, b
         referring = TypeOf(geometry) == DAXIS_TYPE
                         ? LINE_create_daxis(part, option, geometry)
                         : CURVE_create_extract(part, option, geometry, 0, -1, NULL_TAG, kExtractTolerance);
-        SO_set_visibility_option(referring, 0);
+        RM_set_layer(referring, RM_HIDDEN_LAYER);
     }
     SetReferringGeometry(referring);
     set_help_data(help_data_type, help_data);

@@ -141,6 +141,7 @@ TEST_F(ConstraintRecord, ExtractsGeometryAndCopiesAllButDirections) {
     CONSTRAINT* onLine = Make(5, user, true, true);
     EXPECT_NE(onLine->GetReferringGeometry(), user);
     EXPECT_TRUE(SO_is_so(onLine->GetReferringGeometry()));
+    EXPECT_EQ(RM_ask_layer(onLine->GetReferringGeometry()), RM_HIDDEN_LAYER) << "kept out of sight as made";
     const tag_t copy = onLine->GetDumbCopy();
     ASSERT_NE(copy, NULL_TAG);
     EXPECT_FALSE(SO_is_so(copy));

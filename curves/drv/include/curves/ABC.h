@@ -13,6 +13,12 @@ namespace Orvo {
 class CONSTRAINT;
 class CONSTRAINTFactory;
 extern int CONSTRAINTClassId;
+class PLANE_DATA;
+class PLANE_DATAFactory;
+extern int PLANE_DATAClassId;
+class EXTN_DATA;
+class EXTN_DATAFactory;
+extern int EXTN_DATAClassId;
 
 // One geometric constraint: its type, the scalar of its value, the geometry it refers to (the user's or an extracted copy made for it), help vectors, a plain copy of the geometry, end types and a projection flag. It decides nothing about solving.
 // Orvo::CONSTRAINT: class number 200, flags 0x200 (concrete, sub-object).
@@ -124,6 +130,141 @@ class CONSTRAINTFactory {
  public:
     // a constraint initialised from its arguments (see init_constraint)
     static CONSTRAINT* constraint(tag_t part, int type, double value, tag_t geometry, bool extract, bool dumb_copy, unsigned char help_data_type, const double* help_data, const int* end_types, bool project, Orvo::OM_tag_map* map, tag_t value_scalar, SO_update_option_t option);  // then init_constraint
+};
+
+// The support plane of a constraint-defined curve and the plane of its last solve.
+// Orvo::PLANE_DATA: class number 300, flags 0x200 (concrete, sub-object).
+class PLANE_DATA : public Orvo::OM::SubObject {
+ public:
+    static int& ThisClassId;
+
+    // Attribute identifiers, bound at registration.
+    static Orvo::OM::AttributeId old_plane_matrixAttId;  // 303, double[variable]: the last solve's plane: its matrix (rows X, Y, Z), then its origin
+    static Orvo::OM::AttributeId planeAttId;  // 301, tag: the support plane
+    static Orvo::OM::AttributeId is_lockedAttId;  // 302, logical: the user fixed the plane: constraints are projected onto it
+
+    int GetOldPlaneMatrixLength() const;
+    void SetOldPlaneMatrixLength(int length);
+    double GetOldPlaneMatrixElem(int index) const;
+    void SetOldPlaneMatrixElem(int index, double value);
+    tag_t GetPlane() const;
+    void SetPlane(tag_t value);
+    bool GetIsLocked() const;
+    void SetIsLocked(bool value);
+
+    // Inherited operations overridden by generated bodies (see each definition).
+    // a plane made for the curve goes with it when nothing else uses it
+    void cascade_destroy() override;
+
+    // Declared by the class description; defined inline or in src/.
+    virtual void get_plane(tag_t* plane) const;
+    virtual void set_plane(tag_t plane);
+    virtual void get_locked_state(bool* locked) const;
+    virtual void set_locked_state(bool locked);
+    // The twelve values; the object manager's index error when fewer are stored.
+    virtual void get_old_plane_matrix(double* values) const;
+    virtual void set_old_plane_matrix(const double* values);
+    // The number of stored values of the last solve's plane (0 without).
+    int GetOldPlaneMatrixCount() const { return GetOldPlaneMatrixLength(); }
+
+ protected:
+    // Hand-written hooks (src/) that the generated overrides call.
+    void implement_destroy();
+
+    PLANE_DATA(int classId, void* omData);
+    ~PLANE_DATA() override;
+
+    // Declared by the class description; defined inline or in src/.
+    void init_plane_data(tag_t part, tag_t plane, bool locked, bool has_old_matrix, const double* old_matrix);
+
+ private:
+    friend class PLANE_DATARegistrantHolder;
+    friend class PLANE_DATAFactory;
+    static Orvo::OM::Object* CreatePLANE_DATACallback(void* memory, int classId, void* omData);
+    static std::size_t SizeOfPLANE_DATACallback(void* object);
+
+    // The object manager's storage of the attributes (offsets in the attribute table).
+    Orvo::OM::VarArray old_plane_matrix;
+    tag_t plane;
+    bool is_locked;
+};
+
+// Creates PLANE_DATA objects through the object manager; each creator then passes its
+// arguments on to the class's initialiser.
+class PLANE_DATAFactory {
+ public:
+    // the plane, its locked flag and, when asked, the twelve values of the last solve's plane
+    static PLANE_DATA* plane_data(tag_t part, tag_t plane, bool locked, bool has_old_matrix, const double* old_matrix);  // then init_plane_data
+};
+
+// The extension of a constraint-defined curve at one end: by the value of a scalar, or up to a limiting entity.
+// Orvo::EXTN_DATA: class number 400, flags 0x200 (concrete, sub-object).
+class EXTN_DATA : public Orvo::OM::SubObject {
+ public:
+    static int& ThisClassId;
+
+    // Attribute identifiers, bound at registration.
+    static Orvo::OM::AttributeId intersection_parmAttId;  // 403, double[2]: parameters of the intersection with the limiting entity
+    static Orvo::OM::AttributeId valueAttId;  // 401, tag: the extension's value (a length for lines, an angle for arcs)
+    static Orvo::OM::AttributeId limiting_entityAttId;  // 402, tag: the entity the end extends up to; null for an extension by value
+    static Orvo::OM::AttributeId m_limitingGeometryAttId;  // 404, tag: a section or collector as the limit; this library never writes it
+
+    double GetIntersectionParmElem(int index) const;
+    void SetIntersectionParmElem(int index, double value);
+    void GetIntersectionParm(double values[2]) const;
+    void SetIntersectionParm(const double values[2]);
+    tag_t GetValue() const;
+    void SetValue(tag_t value);
+    tag_t GetLimitingEntity() const;
+    void SetLimitingEntity(tag_t value);
+    tag_t GetLimitingGeometry() const;
+
+    // Inherited operations overridden by generated bodies (see each definition).
+    // a value scalar made for the extension goes with it when nothing else uses it
+    void cascade_destroy() override;
+
+    // Declared by the class description; defined inline or in src/.
+    // The value scalar's value, 0 without a scalar.
+    virtual void ask_value(double* value) const;
+    virtual void set_value(tag_t scalar);
+    // The value scalar's expression when the scalar has a definition, else 0.
+    virtual void ask_expression(tag_t* expression) const;
+    virtual void get_limiting_entity(tag_t* entity) const;
+    virtual void set_limiting_entity(tag_t entity);
+    virtual void get_intersection_parm(double* parms) const;
+    virtual void set_intersection_parm(const double* parms);
+
+ protected:
+    // Hand-written hooks (src/) that the generated overrides call.
+    void implement_destroy();
+
+    EXTN_DATA(int classId, void* omData);
+    ~EXTN_DATA() override;
+
+    // Declared by the class description; defined inline or in src/.
+    void init_extn_data(tag_t part, double value, tag_t limiting_entity, const double* intersection_parm, tag_t value_scalar);
+
+ private:
+    void SetLimitingGeometry(tag_t value);
+
+    friend class EXTN_DATARegistrantHolder;
+    friend class EXTN_DATAFactory;
+    static Orvo::OM::Object* CreateEXTN_DATACallback(void* memory, int classId, void* omData);
+    static std::size_t SizeOfEXTN_DATACallback(void* object);
+
+    // The object manager's storage of the attributes (offsets in the attribute table).
+    double intersection_parm[2];
+    tag_t value;
+    tag_t limiting_entity;
+    tag_t m_limitingGeometry;
+};
+
+// Creates EXTN_DATA objects through the object manager; each creator then passes its
+// arguments on to the class's initialiser.
+class EXTN_DATAFactory {
+ public:
+    // the value scalar, limiting entity and intersection parameters
+    static EXTN_DATA* extn_data(tag_t part, double value, tag_t limiting_entity, const double* intersection_parm, tag_t value_scalar);  // then init_extn_data
 };
 
 }  // namespace Orvo
