@@ -7,6 +7,7 @@
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "docu/so.h"
 
 namespace {
 
@@ -22,6 +23,15 @@ constexpr unsigned kSchemaVersion = 7;
 // Generated accessors hide nothing their classes inherit.
 namespace inherited_names {
 
+struct OnlyGetAngle1 { int GetAngle1; };
+template <class Base> struct ProbeGetAngle1 : Base, OnlyGetAngle1 {};
+template <class Base> concept NoGetAngle1 = requires { &ProbeGetAngle1<Base>::GetAngle1; };
+struct OnlyGetAngle2 { int GetAngle2; };
+template <class Base> struct ProbeGetAngle2 : Base, OnlyGetAngle2 {};
+template <class Base> concept NoGetAngle2 = requires { &ProbeGetAngle2<Base>::GetAngle2; };
+struct OnlyGetCenterPoint { int GetCenterPoint; };
+template <class Base> struct ProbeGetCenterPoint : Base, OnlyGetCenterPoint {};
+template <class Base> concept NoGetCenterPoint = requires { &ProbeGetCenterPoint<Base>::GetCenterPoint; };
 struct OnlyGetCentre { int GetCentre; };
 template <class Base> struct ProbeGetCentre : Base, OnlyGetCentre {};
 template <class Base> concept NoGetCentre = requires { &ProbeGetCentre<Base>::GetCentre; };
@@ -31,15 +41,48 @@ template <class Base> concept NoGetCentreElem = requires { &ProbeGetCentreElem<B
 struct OnlyGetCsysMatrixTag { int GetCsysMatrixTag; };
 template <class Base> struct ProbeGetCsysMatrixTag : Base, OnlyGetCsysMatrixTag {};
 template <class Base> concept NoGetCsysMatrixTag = requires { &ProbeGetCsysMatrixTag<Base>::GetCsysMatrixTag; };
+struct OnlyGetDiameter { int GetDiameter; };
+template <class Base> struct ProbeGetDiameter : Base, OnlyGetDiameter {};
+template <class Base> concept NoGetDiameter = requires { &ProbeGetDiameter<Base>::GetDiameter; };
+struct OnlyGetDistance { int GetDistance; };
+template <class Base> struct ProbeGetDistance : Base, OnlyGetDistance {};
+template <class Base> concept NoGetDistance = requires { &ProbeGetDistance<Base>::GetDistance; };
+struct OnlyGetEndPoint { int GetEndPoint; };
+template <class Base> struct ProbeGetEndPoint : Base, OnlyGetEndPoint {};
+template <class Base> concept NoGetEndPoint = requires { &ProbeGetEndPoint<Base>::GetEndPoint; };
+struct OnlyGetFace { int GetFace; };
+template <class Base> struct ProbeGetFace : Base, OnlyGetFace {};
+template <class Base> concept NoGetFace = requires { &ProbeGetFace<Base>::GetFace; };
+struct OnlyGetMidPoint { int GetMidPoint; };
+template <class Base> struct ProbeGetMidPoint : Base, OnlyGetMidPoint {};
+template <class Base> concept NoGetMidPoint = requires { &ProbeGetMidPoint<Base>::GetMidPoint; };
 struct OnlyGetParameters { int GetParameters; };
 template <class Base> struct ProbeGetParameters : Base, OnlyGetParameters {};
 template <class Base> concept NoGetParameters = requires { &ProbeGetParameters<Base>::GetParameters; };
 struct OnlyGetParametersElem { int GetParametersElem; };
 template <class Base> struct ProbeGetParametersElem : Base, OnlyGetParametersElem {};
 template <class Base> concept NoGetParametersElem = requires { &ProbeGetParametersElem<Base>::GetParametersElem; };
+struct OnlyGetPoint { int GetPoint; };
+template <class Base> struct ProbeGetPoint : Base, OnlyGetPoint {};
+template <class Base> concept NoGetPoint = requires { &ProbeGetPoint<Base>::GetPoint; };
 struct OnlyGetRadius { int GetRadius; };
 template <class Base> struct ProbeGetRadius : Base, OnlyGetRadius {};
 template <class Base> concept NoGetRadius = requires { &ProbeGetRadius<Base>::GetRadius; };
+struct OnlyGetStartPoint { int GetStartPoint; };
+template <class Base> struct ProbeGetStartPoint : Base, OnlyGetStartPoint {};
+template <class Base> concept NoGetStartPoint = requires { &ProbeGetStartPoint<Base>::GetStartPoint; };
+struct OnlyGetXform { int GetXform; };
+template <class Base> struct ProbeGetXform : Base, OnlyGetXform {};
+template <class Base> concept NoGetXform = requires { &ProbeGetXform<Base>::GetXform; };
+struct OnlySetAngle1 { int SetAngle1; };
+template <class Base> struct ProbeSetAngle1 : Base, OnlySetAngle1 {};
+template <class Base> concept NoSetAngle1 = requires { &ProbeSetAngle1<Base>::SetAngle1; };
+struct OnlySetAngle2 { int SetAngle2; };
+template <class Base> struct ProbeSetAngle2 : Base, OnlySetAngle2 {};
+template <class Base> concept NoSetAngle2 = requires { &ProbeSetAngle2<Base>::SetAngle2; };
+struct OnlySetCenterPoint { int SetCenterPoint; };
+template <class Base> struct ProbeSetCenterPoint : Base, OnlySetCenterPoint {};
+template <class Base> concept NoSetCenterPoint = requires { &ProbeSetCenterPoint<Base>::SetCenterPoint; };
 struct OnlySetCentre { int SetCentre; };
 template <class Base> struct ProbeSetCentre : Base, OnlySetCentre {};
 template <class Base> concept NoSetCentre = requires { &ProbeSetCentre<Base>::SetCentre; };
@@ -49,15 +92,39 @@ template <class Base> concept NoSetCentreElem = requires { &ProbeSetCentreElem<B
 struct OnlySetCsysMatrixTag { int SetCsysMatrixTag; };
 template <class Base> struct ProbeSetCsysMatrixTag : Base, OnlySetCsysMatrixTag {};
 template <class Base> concept NoSetCsysMatrixTag = requires { &ProbeSetCsysMatrixTag<Base>::SetCsysMatrixTag; };
+struct OnlySetDiameter { int SetDiameter; };
+template <class Base> struct ProbeSetDiameter : Base, OnlySetDiameter {};
+template <class Base> concept NoSetDiameter = requires { &ProbeSetDiameter<Base>::SetDiameter; };
+struct OnlySetDistance { int SetDistance; };
+template <class Base> struct ProbeSetDistance : Base, OnlySetDistance {};
+template <class Base> concept NoSetDistance = requires { &ProbeSetDistance<Base>::SetDistance; };
+struct OnlySetEndPoint { int SetEndPoint; };
+template <class Base> struct ProbeSetEndPoint : Base, OnlySetEndPoint {};
+template <class Base> concept NoSetEndPoint = requires { &ProbeSetEndPoint<Base>::SetEndPoint; };
+struct OnlySetFace { int SetFace; };
+template <class Base> struct ProbeSetFace : Base, OnlySetFace {};
+template <class Base> concept NoSetFace = requires { &ProbeSetFace<Base>::SetFace; };
+struct OnlySetMidPoint { int SetMidPoint; };
+template <class Base> struct ProbeSetMidPoint : Base, OnlySetMidPoint {};
+template <class Base> concept NoSetMidPoint = requires { &ProbeSetMidPoint<Base>::SetMidPoint; };
 struct OnlySetParameters { int SetParameters; };
 template <class Base> struct ProbeSetParameters : Base, OnlySetParameters {};
 template <class Base> concept NoSetParameters = requires { &ProbeSetParameters<Base>::SetParameters; };
 struct OnlySetParametersElem { int SetParametersElem; };
 template <class Base> struct ProbeSetParametersElem : Base, OnlySetParametersElem {};
 template <class Base> concept NoSetParametersElem = requires { &ProbeSetParametersElem<Base>::SetParametersElem; };
+struct OnlySetPoint { int SetPoint; };
+template <class Base> struct ProbeSetPoint : Base, OnlySetPoint {};
+template <class Base> concept NoSetPoint = requires { &ProbeSetPoint<Base>::SetPoint; };
 struct OnlySetRadius { int SetRadius; };
 template <class Base> struct ProbeSetRadius : Base, OnlySetRadius {};
 template <class Base> concept NoSetRadius = requires { &ProbeSetRadius<Base>::SetRadius; };
+struct OnlySetStartPoint { int SetStartPoint; };
+template <class Base> struct ProbeSetStartPoint : Base, OnlySetStartPoint {};
+template <class Base> concept NoSetStartPoint = requires { &ProbeSetStartPoint<Base>::SetStartPoint; };
+struct OnlySetXform { int SetXform; };
+template <class Base> struct ProbeSetXform : Base, OnlySetXform {};
+template <class Base> concept NoSetXform = requires { &ProbeSetXform<Base>::SetXform; };
 
 static_assert(NoGetCentreElem<Orvo::CONIC>, "ARC::GetCentreElem, an accessor of centre, hides a member of Orvo::CONIC of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoSetCentreElem<Orvo::CONIC>, "ARC::SetCentreElem, an accessor of centre, hides a member of Orvo::CONIC of that name: rename it (accessor, names) or make it the override (override, value_class)");
@@ -71,6 +138,48 @@ static_assert(NoGetParameters<Orvo::CONIC>, "ARC::GetParameters, an accessor of 
 static_assert(NoSetParameters<Orvo::CONIC>, "ARC::SetParameters, an accessor of parameters, hides a member of Orvo::CONIC of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoGetCsysMatrixTag<Orvo::CONIC>, "ARC::GetCsysMatrixTag, an accessor of csys_matrix, hides a member of Orvo::CONIC of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoSetCsysMatrixTag<Orvo::CONIC>, "ARC::SetCsysMatrixTag, an accessor of csys_matrix, hides a member of Orvo::CONIC of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetStartPoint<Orvo::ARC_parms>, "ARC_three_points_parms::GetStartPoint, an accessor of start_point, hides a member of Orvo::ARC_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetStartPoint<Orvo::ARC_parms>, "ARC_three_points_parms::SetStartPoint, an accessor of start_point, hides a member of Orvo::ARC_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetMidPoint<Orvo::ARC_parms>, "ARC_three_points_parms::GetMidPoint, an accessor of mid_point, hides a member of Orvo::ARC_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetMidPoint<Orvo::ARC_parms>, "ARC_three_points_parms::SetMidPoint, an accessor of mid_point, hides a member of Orvo::ARC_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetEndPoint<Orvo::ARC_parms>, "ARC_three_points_parms::GetEndPoint, an accessor of end_point, hides a member of Orvo::ARC_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetEndPoint<Orvo::ARC_parms>, "ARC_three_points_parms::SetEndPoint, an accessor of end_point, hides a member of Orvo::ARC_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetCenterPoint<Orvo::ARC_parms>, "ARC_center_two_points_parms::GetCenterPoint, an accessor of center_point, hides a member of Orvo::ARC_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetCenterPoint<Orvo::ARC_parms>, "ARC_center_two_points_parms::SetCenterPoint, an accessor of center_point, hides a member of Orvo::ARC_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetStartPoint<Orvo::ARC_parms>, "ARC_center_two_points_parms::GetStartPoint, an accessor of start_point, hides a member of Orvo::ARC_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetStartPoint<Orvo::ARC_parms>, "ARC_center_two_points_parms::SetStartPoint, an accessor of start_point, hides a member of Orvo::ARC_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetEndPoint<Orvo::ARC_parms>, "ARC_center_two_points_parms::GetEndPoint, an accessor of end_point, hides a member of Orvo::ARC_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetEndPoint<Orvo::ARC_parms>, "ARC_center_two_points_parms::SetEndPoint, an accessor of end_point, hides a member of Orvo::ARC_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetXform<Orvo::ARC_parms>, "ARC_radius_angles_parms::GetXform, an accessor of xform, hides a member of Orvo::ARC_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetXform<Orvo::ARC_parms>, "ARC_radius_angles_parms::SetXform, an accessor of xform, hides a member of Orvo::ARC_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetRadius<Orvo::ARC_parms>, "ARC_radius_angles_parms::GetRadius, an accessor of radius, hides a member of Orvo::ARC_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetRadius<Orvo::ARC_parms>, "ARC_radius_angles_parms::SetRadius, an accessor of radius, hides a member of Orvo::ARC_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetAngle1<Orvo::ARC_parms>, "ARC_radius_angles_parms::GetAngle1, an accessor of angle1, hides a member of Orvo::ARC_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetAngle1<Orvo::ARC_parms>, "ARC_radius_angles_parms::SetAngle1, an accessor of angle1, hides a member of Orvo::ARC_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetAngle2<Orvo::ARC_parms>, "ARC_radius_angles_parms::GetAngle2, an accessor of angle2, hides a member of Orvo::ARC_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetAngle2<Orvo::ARC_parms>, "ARC_radius_angles_parms::SetAngle2, an accessor of angle2, hides a member of Orvo::ARC_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetXform<Orvo::ARC_parms>, "ARC_xform_two_points_parms::GetXform, an accessor of xform, hides a member of Orvo::ARC_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetXform<Orvo::ARC_parms>, "ARC_xform_two_points_parms::SetXform, an accessor of xform, hides a member of Orvo::ARC_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetStartPoint<Orvo::ARC_parms>, "ARC_xform_two_points_parms::GetStartPoint, an accessor of start_point, hides a member of Orvo::ARC_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetStartPoint<Orvo::ARC_parms>, "ARC_xform_two_points_parms::SetStartPoint, an accessor of start_point, hides a member of Orvo::ARC_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetEndPoint<Orvo::ARC_parms>, "ARC_xform_two_points_parms::GetEndPoint, an accessor of end_point, hides a member of Orvo::ARC_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetEndPoint<Orvo::ARC_parms>, "ARC_xform_two_points_parms::SetEndPoint, an accessor of end_point, hides a member of Orvo::ARC_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetFace<Orvo::ARC_parms>, "ARC_face_point_angles_parms::GetFace, an accessor of face, hides a member of Orvo::ARC_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetFace<Orvo::ARC_parms>, "ARC_face_point_angles_parms::SetFace, an accessor of face, hides a member of Orvo::ARC_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetPoint<Orvo::ARC_parms>, "ARC_face_point_angles_parms::GetPoint, an accessor of point, hides a member of Orvo::ARC_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetPoint<Orvo::ARC_parms>, "ARC_face_point_angles_parms::SetPoint, an accessor of point, hides a member of Orvo::ARC_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetAngle1<Orvo::ARC_parms>, "ARC_face_point_angles_parms::GetAngle1, an accessor of angle1, hides a member of Orvo::ARC_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetAngle1<Orvo::ARC_parms>, "ARC_face_point_angles_parms::SetAngle1, an accessor of angle1, hides a member of Orvo::ARC_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetAngle2<Orvo::ARC_parms>, "ARC_face_point_angles_parms::GetAngle2, an accessor of angle2, hides a member of Orvo::ARC_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetAngle2<Orvo::ARC_parms>, "ARC_face_point_angles_parms::SetAngle2, an accessor of angle2, hides a member of Orvo::ARC_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetXform<Orvo::ARC_parms>, "ARC_offset_center_parms::GetXform, an accessor of xform, hides a member of Orvo::ARC_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetXform<Orvo::ARC_parms>, "ARC_offset_center_parms::SetXform, an accessor of xform, hides a member of Orvo::ARC_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetPoint<Orvo::ARC_parms>, "ARC_offset_center_parms::GetPoint, an accessor of point, hides a member of Orvo::ARC_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetPoint<Orvo::ARC_parms>, "ARC_offset_center_parms::SetPoint, an accessor of point, hides a member of Orvo::ARC_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetDistance<Orvo::ARC_parms>, "ARC_offset_center_parms::GetDistance, an accessor of distance, hides a member of Orvo::ARC_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetDistance<Orvo::ARC_parms>, "ARC_offset_center_parms::SetDistance, an accessor of distance, hides a member of Orvo::ARC_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetDiameter<Orvo::ARC_parms>, "ARC_offset_center_parms::GetDiameter, an accessor of diameter, hides a member of Orvo::ARC_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetDiameter<Orvo::ARC_parms>, "ARC_offset_center_parms::SetDiameter, an accessor of diameter, hides a member of Orvo::ARC_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 
 }  // namespace inherited_names
 
@@ -289,8 +398,703 @@ ARCRegistrantHolder::~ARCRegistrantHolder() {
 
 }  // namespace Orvo
 
+namespace Orvo {
+
+// ---- Orvo::ARC_three_points_parms ----
+
+int ARC_three_points_parmsClassId = 0;
+int& ARC_three_points_parms::ThisClassId = ARC_three_points_parmsClassId;
+Orvo::OM::AttributeId ARC_three_points_parms::start_pointAttId;
+Orvo::OM::AttributeId ARC_three_points_parms::mid_pointAttId;
+Orvo::OM::AttributeId ARC_three_points_parms::end_pointAttId;
+
+ARC_three_points_parms::ARC_three_points_parms(int classId, void* omData) : Orvo::ARC_parms(classId, omData) {}
+ARC_three_points_parms::~ARC_three_points_parms() = default;
+
+Orvo::OM::Object* ARC_three_points_parms::CreateARC_three_points_parmsCallback(void* memory, int classId, void* omData) {
+    if (memory == nullptr) return nullptr;
+    return new (memory) ARC_three_points_parms(classId, omData);
+}
+
+std::size_t ARC_three_points_parms::SizeOfARC_three_points_parmsCallback(void*) { return sizeof(ARC_three_points_parms); }
+
+ARC_three_points_parms* ARC_three_points_parmsFactory::Create() {
+    auto* object = static_cast<ARC_three_points_parms*>(Orvo::OM::ObjectFactory::CreateObject(ARC_three_points_parmsClassId, 1, nullptr));
+    return object;
+}
+
+tag_t ARC_three_points_parms::GetStartPoint() const {
+    return OM_ask_tag(this, start_pointAttId);
+}
+
+void ARC_three_points_parms::SetStartPoint(tag_t value) {
+    Orvo::OM::SetReferencedObject(this, start_pointAttId, value);
+}
+
+tag_t ARC_three_points_parms::GetMidPoint() const {
+    return OM_ask_tag(this, mid_pointAttId);
+}
+
+void ARC_three_points_parms::SetMidPoint(tag_t value) {
+    Orvo::OM::SetReferencedObject(this, mid_pointAttId, value);
+}
+
+tag_t ARC_three_points_parms::GetEndPoint() const {
+    return OM_ask_tag(this, end_pointAttId);
+}
+
+void ARC_three_points_parms::SetEndPoint(tag_t value) {
+    Orvo::OM::SetReferencedObject(this, end_pointAttId, value);
+}
+
+// Builds the class's registrant at load and ends it at unload.
+class ARC_three_points_parmsRegistrantHolder {
+ public:
+    ARC_three_points_parmsRegistrantHolder();
+    ~ARC_three_points_parmsRegistrantHolder();
+    ARC_three_points_parmsRegistrantHolder(const ARC_three_points_parmsRegistrantHolder&) = delete;
+    ARC_three_points_parmsRegistrantHolder& operator=(const ARC_three_points_parmsRegistrantHolder&) = delete;
+
+ private:
+    Orvo::OM::ClassRegistrant* m_registrant = nullptr;
+};
+
+ARC_three_points_parmsRegistrantHolder::ARC_three_points_parmsRegistrantHolder() {
+    static const char* const formerNames[] = {"ARC_three_points_parms"};
+    // In field order; numbers as the schema's numbering gives them.
+    static Orvo::OM::ClassAttributeStruct attributes[] = {
+        {&ARC_three_points_parmsClassId, &ARC_three_points_parms::start_pointAttId, "start_point",
+         /* dims, default, targets, -, units, - */ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+         Orvo::OM::AttributeId{},
+         /* number, field code, offset, flags, - */ 201u, 0u, OM_FIELD_OFFSET(ARC_three_points_parms, start_point), 0x2204000u, 0u,
+         /* type, count, default kind, targets */ 9, 0, 0, 0},
+        {&ARC_three_points_parmsClassId, &ARC_three_points_parms::mid_pointAttId, "mid_point",
+         /* dims, default, targets, -, units, - */ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+         Orvo::OM::AttributeId{},
+         /* number, field code, offset, flags, - */ 202u, 0u, OM_FIELD_OFFSET(ARC_three_points_parms, mid_point), 0x2204000u, 0u,
+         /* type, count, default kind, targets */ 9, 0, 0, 0},
+        {&ARC_three_points_parmsClassId, &ARC_three_points_parms::end_pointAttId, "end_point",
+         /* dims, default, targets, -, units, - */ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+         Orvo::OM::AttributeId{},
+         /* number, field code, offset, flags, - */ 203u, 0u, OM_FIELD_OFFSET(ARC_three_points_parms, end_point), 0x2204000u, 0u,
+         /* type, count, default kind, targets */ 9, 0, 0, 0},
+    };
+    void* memory = Orvo::Memory::CppMemory::allocate(sizeof(Orvo::OM::ClassRegistrant));
+    try {
+        m_registrant = new (memory) Orvo::OM::ClassRegistrant(
+            "Orvo::ARC_three_points_parms", 1, formerNames, &ARC_three_points_parmsClassId, 200u, 0x200u,
+            3, attributes, "Orvo::ARC_parms",
+            kSchemaName, kSchemaNameCount, kSchemaNames, kSchemaVersion,
+            &ARC_three_points_parms::CreateARC_three_points_parmsCallback, &ARC_three_points_parms::SizeOfARC_three_points_parmsCallback, nullptr, nullptr);
+    } catch (...) {
+        Orvo::Memory::CppMemory::free(memory);
+        throw;
+    }
+    // The definition's parents, for the update engine.
+    SO_declare_parent_attribute(ARC_three_points_parmsClassId, &ARC_three_points_parms::start_pointAttId, false);
+    SO_declare_parent_attribute(ARC_three_points_parmsClassId, &ARC_three_points_parms::mid_pointAttId, false);
+    SO_declare_parent_attribute(ARC_three_points_parmsClassId, &ARC_three_points_parms::end_pointAttId, false);
+}
+
+ARC_three_points_parmsRegistrantHolder::~ARC_three_points_parmsRegistrantHolder() {
+    Orvo::OM::ClassRegistrant::Destroy(m_registrant);
+    m_registrant = nullptr;
+}
+
+}  // namespace Orvo
+
+namespace Orvo {
+
+// ---- Orvo::ARC_center_two_points_parms ----
+
+int ARC_center_two_points_parmsClassId = 0;
+int& ARC_center_two_points_parms::ThisClassId = ARC_center_two_points_parmsClassId;
+Orvo::OM::AttributeId ARC_center_two_points_parms::center_pointAttId;
+Orvo::OM::AttributeId ARC_center_two_points_parms::start_pointAttId;
+Orvo::OM::AttributeId ARC_center_two_points_parms::end_pointAttId;
+
+ARC_center_two_points_parms::ARC_center_two_points_parms(int classId, void* omData) : Orvo::ARC_parms(classId, omData) {}
+ARC_center_two_points_parms::~ARC_center_two_points_parms() = default;
+
+Orvo::OM::Object* ARC_center_two_points_parms::CreateARC_center_two_points_parmsCallback(void* memory, int classId, void* omData) {
+    if (memory == nullptr) return nullptr;
+    return new (memory) ARC_center_two_points_parms(classId, omData);
+}
+
+std::size_t ARC_center_two_points_parms::SizeOfARC_center_two_points_parmsCallback(void*) { return sizeof(ARC_center_two_points_parms); }
+
+ARC_center_two_points_parms* ARC_center_two_points_parmsFactory::Create() {
+    auto* object = static_cast<ARC_center_two_points_parms*>(Orvo::OM::ObjectFactory::CreateObject(ARC_center_two_points_parmsClassId, 1, nullptr));
+    return object;
+}
+
+tag_t ARC_center_two_points_parms::GetCenterPoint() const {
+    return OM_ask_tag(this, center_pointAttId);
+}
+
+void ARC_center_two_points_parms::SetCenterPoint(tag_t value) {
+    Orvo::OM::SetReferencedObject(this, center_pointAttId, value);
+}
+
+tag_t ARC_center_two_points_parms::GetStartPoint() const {
+    return OM_ask_tag(this, start_pointAttId);
+}
+
+void ARC_center_two_points_parms::SetStartPoint(tag_t value) {
+    Orvo::OM::SetReferencedObject(this, start_pointAttId, value);
+}
+
+tag_t ARC_center_two_points_parms::GetEndPoint() const {
+    return OM_ask_tag(this, end_pointAttId);
+}
+
+void ARC_center_two_points_parms::SetEndPoint(tag_t value) {
+    Orvo::OM::SetReferencedObject(this, end_pointAttId, value);
+}
+
+// Builds the class's registrant at load and ends it at unload.
+class ARC_center_two_points_parmsRegistrantHolder {
+ public:
+    ARC_center_two_points_parmsRegistrantHolder();
+    ~ARC_center_two_points_parmsRegistrantHolder();
+    ARC_center_two_points_parmsRegistrantHolder(const ARC_center_two_points_parmsRegistrantHolder&) = delete;
+    ARC_center_two_points_parmsRegistrantHolder& operator=(const ARC_center_two_points_parmsRegistrantHolder&) = delete;
+
+ private:
+    Orvo::OM::ClassRegistrant* m_registrant = nullptr;
+};
+
+ARC_center_two_points_parmsRegistrantHolder::ARC_center_two_points_parmsRegistrantHolder() {
+    static const char* const formerNames[] = {"ARC_center_two_points_parms"};
+    // In field order; numbers as the schema's numbering gives them.
+    static Orvo::OM::ClassAttributeStruct attributes[] = {
+        {&ARC_center_two_points_parmsClassId, &ARC_center_two_points_parms::center_pointAttId, "center_point",
+         /* dims, default, targets, -, units, - */ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+         Orvo::OM::AttributeId{},
+         /* number, field code, offset, flags, - */ 301u, 0u, OM_FIELD_OFFSET(ARC_center_two_points_parms, center_point), 0x2204000u, 0u,
+         /* type, count, default kind, targets */ 9, 0, 0, 0},
+        {&ARC_center_two_points_parmsClassId, &ARC_center_two_points_parms::start_pointAttId, "start_point",
+         /* dims, default, targets, -, units, - */ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+         Orvo::OM::AttributeId{},
+         /* number, field code, offset, flags, - */ 302u, 0u, OM_FIELD_OFFSET(ARC_center_two_points_parms, start_point), 0x2204000u, 0u,
+         /* type, count, default kind, targets */ 9, 0, 0, 0},
+        {&ARC_center_two_points_parmsClassId, &ARC_center_two_points_parms::end_pointAttId, "end_point",
+         /* dims, default, targets, -, units, - */ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+         Orvo::OM::AttributeId{},
+         /* number, field code, offset, flags, - */ 303u, 0u, OM_FIELD_OFFSET(ARC_center_two_points_parms, end_point), 0x2204000u, 0u,
+         /* type, count, default kind, targets */ 9, 0, 0, 0},
+    };
+    void* memory = Orvo::Memory::CppMemory::allocate(sizeof(Orvo::OM::ClassRegistrant));
+    try {
+        m_registrant = new (memory) Orvo::OM::ClassRegistrant(
+            "Orvo::ARC_center_two_points_parms", 1, formerNames, &ARC_center_two_points_parmsClassId, 300u, 0x200u,
+            3, attributes, "Orvo::ARC_parms",
+            kSchemaName, kSchemaNameCount, kSchemaNames, kSchemaVersion,
+            &ARC_center_two_points_parms::CreateARC_center_two_points_parmsCallback, &ARC_center_two_points_parms::SizeOfARC_center_two_points_parmsCallback, nullptr, nullptr);
+    } catch (...) {
+        Orvo::Memory::CppMemory::free(memory);
+        throw;
+    }
+    // The definition's parents, for the update engine.
+    SO_declare_parent_attribute(ARC_center_two_points_parmsClassId, &ARC_center_two_points_parms::center_pointAttId, false);
+    SO_declare_parent_attribute(ARC_center_two_points_parmsClassId, &ARC_center_two_points_parms::start_pointAttId, false);
+    SO_declare_parent_attribute(ARC_center_two_points_parmsClassId, &ARC_center_two_points_parms::end_pointAttId, false);
+}
+
+ARC_center_two_points_parmsRegistrantHolder::~ARC_center_two_points_parmsRegistrantHolder() {
+    Orvo::OM::ClassRegistrant::Destroy(m_registrant);
+    m_registrant = nullptr;
+}
+
+}  // namespace Orvo
+
+namespace Orvo {
+
+// ---- Orvo::ARC_radius_angles_parms ----
+
+int ARC_radius_angles_parmsClassId = 0;
+int& ARC_radius_angles_parms::ThisClassId = ARC_radius_angles_parmsClassId;
+Orvo::OM::AttributeId ARC_radius_angles_parms::xformAttId;
+Orvo::OM::AttributeId ARC_radius_angles_parms::radiusAttId;
+Orvo::OM::AttributeId ARC_radius_angles_parms::angle1AttId;
+Orvo::OM::AttributeId ARC_radius_angles_parms::angle2AttId;
+
+ARC_radius_angles_parms::ARC_radius_angles_parms(int classId, void* omData) : Orvo::ARC_parms(classId, omData) {}
+ARC_radius_angles_parms::~ARC_radius_angles_parms() = default;
+
+Orvo::OM::Object* ARC_radius_angles_parms::CreateARC_radius_angles_parmsCallback(void* memory, int classId, void* omData) {
+    if (memory == nullptr) return nullptr;
+    return new (memory) ARC_radius_angles_parms(classId, omData);
+}
+
+std::size_t ARC_radius_angles_parms::SizeOfARC_radius_angles_parmsCallback(void*) { return sizeof(ARC_radius_angles_parms); }
+
+ARC_radius_angles_parms* ARC_radius_angles_parmsFactory::Create() {
+    auto* object = static_cast<ARC_radius_angles_parms*>(Orvo::OM::ObjectFactory::CreateObject(ARC_radius_angles_parmsClassId, 1, nullptr));
+    return object;
+}
+
+tag_t ARC_radius_angles_parms::GetXform() const {
+    return OM_ask_tag(this, xformAttId);
+}
+
+void ARC_radius_angles_parms::SetXform(tag_t value) {
+    Orvo::OM::SetReferencedObject(this, xformAttId, value);
+}
+
+tag_t ARC_radius_angles_parms::GetRadius() const {
+    return OM_ask_tag(this, radiusAttId);
+}
+
+void ARC_radius_angles_parms::SetRadius(tag_t value) {
+    Orvo::OM::SetReferencedObject(this, radiusAttId, value);
+}
+
+tag_t ARC_radius_angles_parms::GetAngle1() const {
+    return OM_ask_tag(this, angle1AttId);
+}
+
+void ARC_radius_angles_parms::SetAngle1(tag_t value) {
+    Orvo::OM::SetReferencedObject(this, angle1AttId, value);
+}
+
+tag_t ARC_radius_angles_parms::GetAngle2() const {
+    return OM_ask_tag(this, angle2AttId);
+}
+
+void ARC_radius_angles_parms::SetAngle2(tag_t value) {
+    Orvo::OM::SetReferencedObject(this, angle2AttId, value);
+}
+
+// Builds the class's registrant at load and ends it at unload.
+class ARC_radius_angles_parmsRegistrantHolder {
+ public:
+    ARC_radius_angles_parmsRegistrantHolder();
+    ~ARC_radius_angles_parmsRegistrantHolder();
+    ARC_radius_angles_parmsRegistrantHolder(const ARC_radius_angles_parmsRegistrantHolder&) = delete;
+    ARC_radius_angles_parmsRegistrantHolder& operator=(const ARC_radius_angles_parmsRegistrantHolder&) = delete;
+
+ private:
+    Orvo::OM::ClassRegistrant* m_registrant = nullptr;
+};
+
+ARC_radius_angles_parmsRegistrantHolder::ARC_radius_angles_parmsRegistrantHolder() {
+    static const char* const formerNames[] = {"ARC_radius_angles_parms"};
+    // In field order; numbers as the schema's numbering gives them.
+    static Orvo::OM::ClassAttributeStruct attributes[] = {
+        {&ARC_radius_angles_parmsClassId, &ARC_radius_angles_parms::xformAttId, "xform",
+         /* dims, default, targets, -, units, - */ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+         Orvo::OM::AttributeId{},
+         /* number, field code, offset, flags, - */ 401u, 0u, OM_FIELD_OFFSET(ARC_radius_angles_parms, xform), 0x2204000u, 0u,
+         /* type, count, default kind, targets */ 9, 0, 0, 0},
+        {&ARC_radius_angles_parmsClassId, &ARC_radius_angles_parms::radiusAttId, "radius",
+         /* dims, default, targets, -, units, - */ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+         Orvo::OM::AttributeId{},
+         /* number, field code, offset, flags, - */ 402u, 0u, OM_FIELD_OFFSET(ARC_radius_angles_parms, radius), 0x2204000u, 0u,
+         /* type, count, default kind, targets */ 9, 0, 0, 0},
+        {&ARC_radius_angles_parmsClassId, &ARC_radius_angles_parms::angle1AttId, "angle1",
+         /* dims, default, targets, -, units, - */ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+         Orvo::OM::AttributeId{},
+         /* number, field code, offset, flags, - */ 403u, 0u, OM_FIELD_OFFSET(ARC_radius_angles_parms, angle1), 0x2204000u, 0u,
+         /* type, count, default kind, targets */ 9, 0, 0, 0},
+        {&ARC_radius_angles_parmsClassId, &ARC_radius_angles_parms::angle2AttId, "angle2",
+         /* dims, default, targets, -, units, - */ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+         Orvo::OM::AttributeId{},
+         /* number, field code, offset, flags, - */ 404u, 0u, OM_FIELD_OFFSET(ARC_radius_angles_parms, angle2), 0x2204000u, 0u,
+         /* type, count, default kind, targets */ 9, 0, 0, 0},
+    };
+    void* memory = Orvo::Memory::CppMemory::allocate(sizeof(Orvo::OM::ClassRegistrant));
+    try {
+        m_registrant = new (memory) Orvo::OM::ClassRegistrant(
+            "Orvo::ARC_radius_angles_parms", 1, formerNames, &ARC_radius_angles_parmsClassId, 400u, 0x200u,
+            4, attributes, "Orvo::ARC_parms",
+            kSchemaName, kSchemaNameCount, kSchemaNames, kSchemaVersion,
+            &ARC_radius_angles_parms::CreateARC_radius_angles_parmsCallback, &ARC_radius_angles_parms::SizeOfARC_radius_angles_parmsCallback, nullptr, nullptr);
+    } catch (...) {
+        Orvo::Memory::CppMemory::free(memory);
+        throw;
+    }
+    // The definition's parents, for the update engine.
+    SO_declare_parent_attribute(ARC_radius_angles_parmsClassId, &ARC_radius_angles_parms::xformAttId, false);
+    SO_declare_parent_attribute(ARC_radius_angles_parmsClassId, &ARC_radius_angles_parms::radiusAttId, false);
+    SO_declare_parent_attribute(ARC_radius_angles_parmsClassId, &ARC_radius_angles_parms::angle1AttId, false);
+    SO_declare_parent_attribute(ARC_radius_angles_parmsClassId, &ARC_radius_angles_parms::angle2AttId, false);
+}
+
+ARC_radius_angles_parmsRegistrantHolder::~ARC_radius_angles_parmsRegistrantHolder() {
+    Orvo::OM::ClassRegistrant::Destroy(m_registrant);
+    m_registrant = nullptr;
+}
+
+}  // namespace Orvo
+
+namespace Orvo {
+
+// ---- Orvo::ARC_xform_two_points_parms ----
+
+int ARC_xform_two_points_parmsClassId = 0;
+int& ARC_xform_two_points_parms::ThisClassId = ARC_xform_two_points_parmsClassId;
+Orvo::OM::AttributeId ARC_xform_two_points_parms::xformAttId;
+Orvo::OM::AttributeId ARC_xform_two_points_parms::start_pointAttId;
+Orvo::OM::AttributeId ARC_xform_two_points_parms::end_pointAttId;
+
+ARC_xform_two_points_parms::ARC_xform_two_points_parms(int classId, void* omData) : Orvo::ARC_parms(classId, omData) {}
+ARC_xform_two_points_parms::~ARC_xform_two_points_parms() = default;
+
+Orvo::OM::Object* ARC_xform_two_points_parms::CreateARC_xform_two_points_parmsCallback(void* memory, int classId, void* omData) {
+    if (memory == nullptr) return nullptr;
+    return new (memory) ARC_xform_two_points_parms(classId, omData);
+}
+
+std::size_t ARC_xform_two_points_parms::SizeOfARC_xform_two_points_parmsCallback(void*) { return sizeof(ARC_xform_two_points_parms); }
+
+ARC_xform_two_points_parms* ARC_xform_two_points_parmsFactory::object(Orvo::ARC* arc, const Orvo::OM::AttributeId& attribute, tag_t xform, tag_t start_point, tag_t end_point) {
+    auto* object = static_cast<ARC_xform_two_points_parms*>(Orvo::OM::ObjectFactory::CreateObject(ARC_xform_two_points_parmsClassId, 1, nullptr));
+    try {
+        object->init_object(arc, attribute, xform, start_point, end_point);
+    } catch (...) {
+        // an object its initialiser refused is not left half made
+        OM_delete_object(object);
+        throw;
+    }
+    return object;
+}
+
+tag_t ARC_xform_two_points_parms::GetXform() const {
+    return OM_ask_tag(this, xformAttId);
+}
+
+void ARC_xform_two_points_parms::SetXform(tag_t value) {
+    Orvo::OM::SetReferencedObject(this, xformAttId, value);
+}
+
+tag_t ARC_xform_two_points_parms::GetStartPoint() const {
+    return OM_ask_tag(this, start_pointAttId);
+}
+
+void ARC_xform_two_points_parms::SetStartPoint(tag_t value) {
+    Orvo::OM::SetReferencedObject(this, start_pointAttId, value);
+}
+
+tag_t ARC_xform_two_points_parms::GetEndPoint() const {
+    return OM_ask_tag(this, end_pointAttId);
+}
+
+void ARC_xform_two_points_parms::SetEndPoint(tag_t value) {
+    Orvo::OM::SetReferencedObject(this, end_pointAttId, value);
+}
+
+// Builds the class's registrant at load and ends it at unload.
+class ARC_xform_two_points_parmsRegistrantHolder {
+ public:
+    ARC_xform_two_points_parmsRegistrantHolder();
+    ~ARC_xform_two_points_parmsRegistrantHolder();
+    ARC_xform_two_points_parmsRegistrantHolder(const ARC_xform_two_points_parmsRegistrantHolder&) = delete;
+    ARC_xform_two_points_parmsRegistrantHolder& operator=(const ARC_xform_two_points_parmsRegistrantHolder&) = delete;
+
+ private:
+    Orvo::OM::ClassRegistrant* m_registrant = nullptr;
+};
+
+ARC_xform_two_points_parmsRegistrantHolder::ARC_xform_two_points_parmsRegistrantHolder() {
+    static const char* const formerNames[] = {"ARC_xform_two_points_parms"};
+    // In field order; numbers as the schema's numbering gives them.
+    static Orvo::OM::ClassAttributeStruct attributes[] = {
+        {&ARC_xform_two_points_parmsClassId, &ARC_xform_two_points_parms::xformAttId, "xform",
+         /* dims, default, targets, -, units, - */ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+         Orvo::OM::AttributeId{},
+         /* number, field code, offset, flags, - */ 601u, 0u, OM_FIELD_OFFSET(ARC_xform_two_points_parms, xform), 0x2204000u, 0u,
+         /* type, count, default kind, targets */ 9, 0, 0, 0},
+        {&ARC_xform_two_points_parmsClassId, &ARC_xform_two_points_parms::start_pointAttId, "start_point",
+         /* dims, default, targets, -, units, - */ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+         Orvo::OM::AttributeId{},
+         /* number, field code, offset, flags, - */ 602u, 0u, OM_FIELD_OFFSET(ARC_xform_two_points_parms, start_point), 0x2204000u, 0u,
+         /* type, count, default kind, targets */ 9, 0, 0, 0},
+        {&ARC_xform_two_points_parmsClassId, &ARC_xform_two_points_parms::end_pointAttId, "end_point",
+         /* dims, default, targets, -, units, - */ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+         Orvo::OM::AttributeId{},
+         /* number, field code, offset, flags, - */ 603u, 0u, OM_FIELD_OFFSET(ARC_xform_two_points_parms, end_point), 0x2204000u, 0u,
+         /* type, count, default kind, targets */ 9, 0, 0, 0},
+    };
+    void* memory = Orvo::Memory::CppMemory::allocate(sizeof(Orvo::OM::ClassRegistrant));
+    try {
+        m_registrant = new (memory) Orvo::OM::ClassRegistrant(
+            "Orvo::ARC_xform_two_points_parms", 1, formerNames, &ARC_xform_two_points_parmsClassId, 600u, 0x200u,
+            3, attributes, "Orvo::ARC_parms",
+            kSchemaName, kSchemaNameCount, kSchemaNames, kSchemaVersion,
+            &ARC_xform_two_points_parms::CreateARC_xform_two_points_parmsCallback, &ARC_xform_two_points_parms::SizeOfARC_xform_two_points_parmsCallback, nullptr, nullptr);
+    } catch (...) {
+        Orvo::Memory::CppMemory::free(memory);
+        throw;
+    }
+    // The definition's parents, for the update engine.
+    SO_declare_parent_attribute(ARC_xform_two_points_parmsClassId, &ARC_xform_two_points_parms::xformAttId, false);
+    SO_declare_parent_attribute(ARC_xform_two_points_parmsClassId, &ARC_xform_two_points_parms::start_pointAttId, false);
+    SO_declare_parent_attribute(ARC_xform_two_points_parmsClassId, &ARC_xform_two_points_parms::end_pointAttId, false);
+}
+
+ARC_xform_two_points_parmsRegistrantHolder::~ARC_xform_two_points_parmsRegistrantHolder() {
+    Orvo::OM::ClassRegistrant::Destroy(m_registrant);
+    m_registrant = nullptr;
+}
+
+}  // namespace Orvo
+
+namespace Orvo {
+
+// ---- Orvo::ARC_face_point_angles_parms ----
+
+int ARC_face_point_angles_parmsClassId = 0;
+int& ARC_face_point_angles_parms::ThisClassId = ARC_face_point_angles_parmsClassId;
+Orvo::OM::AttributeId ARC_face_point_angles_parms::faceAttId;
+Orvo::OM::AttributeId ARC_face_point_angles_parms::pointAttId;
+Orvo::OM::AttributeId ARC_face_point_angles_parms::angle1AttId;
+Orvo::OM::AttributeId ARC_face_point_angles_parms::angle2AttId;
+
+ARC_face_point_angles_parms::ARC_face_point_angles_parms(int classId, void* omData) : Orvo::ARC_parms(classId, omData) {}
+ARC_face_point_angles_parms::~ARC_face_point_angles_parms() = default;
+
+Orvo::OM::Object* ARC_face_point_angles_parms::CreateARC_face_point_angles_parmsCallback(void* memory, int classId, void* omData) {
+    if (memory == nullptr) return nullptr;
+    return new (memory) ARC_face_point_angles_parms(classId, omData);
+}
+
+std::size_t ARC_face_point_angles_parms::SizeOfARC_face_point_angles_parmsCallback(void*) { return sizeof(ARC_face_point_angles_parms); }
+
+ARC_face_point_angles_parms* ARC_face_point_angles_parmsFactory::Create() {
+    auto* object = static_cast<ARC_face_point_angles_parms*>(Orvo::OM::ObjectFactory::CreateObject(ARC_face_point_angles_parmsClassId, 1, nullptr));
+    return object;
+}
+
+tag_t ARC_face_point_angles_parms::GetFace() const {
+    return OM_ask_tag(this, faceAttId);
+}
+
+void ARC_face_point_angles_parms::SetFace(tag_t value) {
+    Orvo::OM::SetReferencedObject(this, faceAttId, value);
+}
+
+tag_t ARC_face_point_angles_parms::GetPoint() const {
+    return OM_ask_tag(this, pointAttId);
+}
+
+void ARC_face_point_angles_parms::SetPoint(tag_t value) {
+    Orvo::OM::SetReferencedObject(this, pointAttId, value);
+}
+
+tag_t ARC_face_point_angles_parms::GetAngle1() const {
+    return OM_ask_tag(this, angle1AttId);
+}
+
+void ARC_face_point_angles_parms::SetAngle1(tag_t value) {
+    Orvo::OM::SetReferencedObject(this, angle1AttId, value);
+}
+
+tag_t ARC_face_point_angles_parms::GetAngle2() const {
+    return OM_ask_tag(this, angle2AttId);
+}
+
+void ARC_face_point_angles_parms::SetAngle2(tag_t value) {
+    Orvo::OM::SetReferencedObject(this, angle2AttId, value);
+}
+
+// Builds the class's registrant at load and ends it at unload.
+class ARC_face_point_angles_parmsRegistrantHolder {
+ public:
+    ARC_face_point_angles_parmsRegistrantHolder();
+    ~ARC_face_point_angles_parmsRegistrantHolder();
+    ARC_face_point_angles_parmsRegistrantHolder(const ARC_face_point_angles_parmsRegistrantHolder&) = delete;
+    ARC_face_point_angles_parmsRegistrantHolder& operator=(const ARC_face_point_angles_parmsRegistrantHolder&) = delete;
+
+ private:
+    Orvo::OM::ClassRegistrant* m_registrant = nullptr;
+};
+
+ARC_face_point_angles_parmsRegistrantHolder::ARC_face_point_angles_parmsRegistrantHolder() {
+    static const char* const formerNames[] = {"ARC_face_point_angles_parms"};
+    // In field order; numbers as the schema's numbering gives them.
+    static Orvo::OM::ClassAttributeStruct attributes[] = {
+        {&ARC_face_point_angles_parmsClassId, &ARC_face_point_angles_parms::faceAttId, "face",
+         /* dims, default, targets, -, units, - */ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+         Orvo::OM::AttributeId{},
+         /* number, field code, offset, flags, - */ 701u, 0u, OM_FIELD_OFFSET(ARC_face_point_angles_parms, face), 0x2204000u, 0u,
+         /* type, count, default kind, targets */ 9, 0, 0, 0},
+        {&ARC_face_point_angles_parmsClassId, &ARC_face_point_angles_parms::pointAttId, "point",
+         /* dims, default, targets, -, units, - */ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+         Orvo::OM::AttributeId{},
+         /* number, field code, offset, flags, - */ 702u, 0u, OM_FIELD_OFFSET(ARC_face_point_angles_parms, point), 0x2204000u, 0u,
+         /* type, count, default kind, targets */ 9, 0, 0, 0},
+        {&ARC_face_point_angles_parmsClassId, &ARC_face_point_angles_parms::angle1AttId, "angle1",
+         /* dims, default, targets, -, units, - */ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+         Orvo::OM::AttributeId{},
+         /* number, field code, offset, flags, - */ 703u, 0u, OM_FIELD_OFFSET(ARC_face_point_angles_parms, angle1), 0x2204000u, 0u,
+         /* type, count, default kind, targets */ 9, 0, 0, 0},
+        {&ARC_face_point_angles_parmsClassId, &ARC_face_point_angles_parms::angle2AttId, "angle2",
+         /* dims, default, targets, -, units, - */ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+         Orvo::OM::AttributeId{},
+         /* number, field code, offset, flags, - */ 704u, 0u, OM_FIELD_OFFSET(ARC_face_point_angles_parms, angle2), 0x2204000u, 0u,
+         /* type, count, default kind, targets */ 9, 0, 0, 0},
+    };
+    void* memory = Orvo::Memory::CppMemory::allocate(sizeof(Orvo::OM::ClassRegistrant));
+    try {
+        m_registrant = new (memory) Orvo::OM::ClassRegistrant(
+            "Orvo::ARC_face_point_angles_parms", 1, formerNames, &ARC_face_point_angles_parmsClassId, 700u, 0x200u,
+            4, attributes, "Orvo::ARC_parms",
+            kSchemaName, kSchemaNameCount, kSchemaNames, kSchemaVersion,
+            &ARC_face_point_angles_parms::CreateARC_face_point_angles_parmsCallback, &ARC_face_point_angles_parms::SizeOfARC_face_point_angles_parmsCallback, nullptr, nullptr);
+    } catch (...) {
+        Orvo::Memory::CppMemory::free(memory);
+        throw;
+    }
+    // The definition's parents, for the update engine.
+    SO_declare_parent_attribute(ARC_face_point_angles_parmsClassId, &ARC_face_point_angles_parms::faceAttId, false);
+    SO_declare_parent_attribute(ARC_face_point_angles_parmsClassId, &ARC_face_point_angles_parms::pointAttId, false);
+    SO_declare_parent_attribute(ARC_face_point_angles_parmsClassId, &ARC_face_point_angles_parms::angle1AttId, false);
+    SO_declare_parent_attribute(ARC_face_point_angles_parmsClassId, &ARC_face_point_angles_parms::angle2AttId, false);
+}
+
+ARC_face_point_angles_parmsRegistrantHolder::~ARC_face_point_angles_parmsRegistrantHolder() {
+    Orvo::OM::ClassRegistrant::Destroy(m_registrant);
+    m_registrant = nullptr;
+}
+
+}  // namespace Orvo
+
+namespace Orvo {
+
+// ---- Orvo::ARC_offset_center_parms ----
+
+int ARC_offset_center_parmsClassId = 0;
+int& ARC_offset_center_parms::ThisClassId = ARC_offset_center_parmsClassId;
+Orvo::OM::AttributeId ARC_offset_center_parms::xformAttId;
+Orvo::OM::AttributeId ARC_offset_center_parms::pointAttId;
+Orvo::OM::AttributeId ARC_offset_center_parms::distanceAttId;
+Orvo::OM::AttributeId ARC_offset_center_parms::diameterAttId;
+
+ARC_offset_center_parms::ARC_offset_center_parms(int classId, void* omData) : Orvo::ARC_parms(classId, omData) {}
+ARC_offset_center_parms::~ARC_offset_center_parms() = default;
+
+Orvo::OM::Object* ARC_offset_center_parms::CreateARC_offset_center_parmsCallback(void* memory, int classId, void* omData) {
+    if (memory == nullptr) return nullptr;
+    return new (memory) ARC_offset_center_parms(classId, omData);
+}
+
+std::size_t ARC_offset_center_parms::SizeOfARC_offset_center_parmsCallback(void*) { return sizeof(ARC_offset_center_parms); }
+
+ARC_offset_center_parms* ARC_offset_center_parmsFactory::object(Orvo::ARC* arc, const Orvo::OM::AttributeId& attribute, tag_t xform, tag_t distance, tag_t point, tag_t diameter) {
+    auto* object = static_cast<ARC_offset_center_parms*>(Orvo::OM::ObjectFactory::CreateObject(ARC_offset_center_parmsClassId, 1, nullptr));
+    try {
+        object->init_object(arc, attribute, xform, distance, point, diameter);
+    } catch (...) {
+        // an object its initialiser refused is not left half made
+        OM_delete_object(object);
+        throw;
+    }
+    return object;
+}
+
+tag_t ARC_offset_center_parms::GetXform() const {
+    return OM_ask_tag(this, xformAttId);
+}
+
+void ARC_offset_center_parms::SetXform(tag_t value) {
+    Orvo::OM::SetReferencedObject(this, xformAttId, value);
+}
+
+tag_t ARC_offset_center_parms::GetPoint() const {
+    return OM_ask_tag(this, pointAttId);
+}
+
+void ARC_offset_center_parms::SetPoint(tag_t value) {
+    Orvo::OM::SetReferencedObject(this, pointAttId, value);
+}
+
+tag_t ARC_offset_center_parms::GetDistance() const {
+    return OM_ask_tag(this, distanceAttId);
+}
+
+void ARC_offset_center_parms::SetDistance(tag_t value) {
+    Orvo::OM::SetReferencedObject(this, distanceAttId, value);
+}
+
+tag_t ARC_offset_center_parms::GetDiameter() const {
+    return OM_ask_tag(this, diameterAttId);
+}
+
+void ARC_offset_center_parms::SetDiameter(tag_t value) {
+    Orvo::OM::SetReferencedObject(this, diameterAttId, value);
+}
+
+// Builds the class's registrant at load and ends it at unload.
+class ARC_offset_center_parmsRegistrantHolder {
+ public:
+    ARC_offset_center_parmsRegistrantHolder();
+    ~ARC_offset_center_parmsRegistrantHolder();
+    ARC_offset_center_parmsRegistrantHolder(const ARC_offset_center_parmsRegistrantHolder&) = delete;
+    ARC_offset_center_parmsRegistrantHolder& operator=(const ARC_offset_center_parmsRegistrantHolder&) = delete;
+
+ private:
+    Orvo::OM::ClassRegistrant* m_registrant = nullptr;
+};
+
+ARC_offset_center_parmsRegistrantHolder::ARC_offset_center_parmsRegistrantHolder() {
+    static const char* const formerNames[] = {"ARC_offset_center_parms"};
+    // In field order; numbers as the schema's numbering gives them.
+    static Orvo::OM::ClassAttributeStruct attributes[] = {
+        {&ARC_offset_center_parmsClassId, &ARC_offset_center_parms::xformAttId, "xform",
+         /* dims, default, targets, -, units, - */ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+         Orvo::OM::AttributeId{},
+         /* number, field code, offset, flags, - */ 801u, 0u, OM_FIELD_OFFSET(ARC_offset_center_parms, xform), 0x2204000u, 0u,
+         /* type, count, default kind, targets */ 9, 0, 0, 0},
+        {&ARC_offset_center_parmsClassId, &ARC_offset_center_parms::pointAttId, "point",
+         /* dims, default, targets, -, units, - */ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+         Orvo::OM::AttributeId{},
+         /* number, field code, offset, flags, - */ 802u, 0u, OM_FIELD_OFFSET(ARC_offset_center_parms, point), 0x2204000u, 0u,
+         /* type, count, default kind, targets */ 9, 0, 0, 0},
+        {&ARC_offset_center_parmsClassId, &ARC_offset_center_parms::distanceAttId, "distance",
+         /* dims, default, targets, -, units, - */ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+         Orvo::OM::AttributeId{},
+         /* number, field code, offset, flags, - */ 803u, 0u, OM_FIELD_OFFSET(ARC_offset_center_parms, distance), 0x2204000u, 0u,
+         /* type, count, default kind, targets */ 9, 0, 0, 0},
+        {&ARC_offset_center_parmsClassId, &ARC_offset_center_parms::diameterAttId, "diameter",
+         /* dims, default, targets, -, units, - */ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+         Orvo::OM::AttributeId{},
+         /* number, field code, offset, flags, - */ 804u, 0u, OM_FIELD_OFFSET(ARC_offset_center_parms, diameter), 0x2204000u, 0u,
+         /* type, count, default kind, targets */ 9, 0, 0, 0},
+    };
+    void* memory = Orvo::Memory::CppMemory::allocate(sizeof(Orvo::OM::ClassRegistrant));
+    try {
+        m_registrant = new (memory) Orvo::OM::ClassRegistrant(
+            "Orvo::ARC_offset_center_parms", 1, formerNames, &ARC_offset_center_parmsClassId, 800u, 0x200u,
+            4, attributes, "Orvo::ARC_parms",
+            kSchemaName, kSchemaNameCount, kSchemaNames, kSchemaVersion,
+            &ARC_offset_center_parms::CreateARC_offset_center_parmsCallback, &ARC_offset_center_parms::SizeOfARC_offset_center_parmsCallback, nullptr, nullptr);
+    } catch (...) {
+        Orvo::Memory::CppMemory::free(memory);
+        throw;
+    }
+    // The definition's parents, for the update engine.
+    SO_declare_parent_attribute(ARC_offset_center_parmsClassId, &ARC_offset_center_parms::xformAttId, false);
+    SO_declare_parent_attribute(ARC_offset_center_parmsClassId, &ARC_offset_center_parms::pointAttId, false);
+    SO_declare_parent_attribute(ARC_offset_center_parmsClassId, &ARC_offset_center_parms::distanceAttId, false);
+    SO_declare_parent_attribute(ARC_offset_center_parmsClassId, &ARC_offset_center_parms::diameterAttId, false);
+}
+
+ARC_offset_center_parmsRegistrantHolder::~ARC_offset_center_parmsRegistrantHolder() {
+    Orvo::OM::ClassRegistrant::Destroy(m_registrant);
+    m_registrant = nullptr;
+}
+
+}  // namespace Orvo
+
 // Registers the classes of the schema in class order (called once, at load).
 void FIGUR_register_schema_ARC() {
     static Orvo::ARC_parmsRegistrantHolder holderARC_parms;
     static Orvo::ARCRegistrantHolder holderARC;
+    static Orvo::ARC_three_points_parmsRegistrantHolder holderARC_three_points_parms;
+    static Orvo::ARC_center_two_points_parmsRegistrantHolder holderARC_center_two_points_parms;
+    static Orvo::ARC_radius_angles_parmsRegistrantHolder holderARC_radius_angles_parms;
+    static Orvo::ARC_xform_two_points_parmsRegistrantHolder holderARC_xform_two_points_parms;
+    static Orvo::ARC_face_point_angles_parmsRegistrantHolder holderARC_face_point_angles_parms;
+    static Orvo::ARC_offset_center_parmsRegistrantHolder holderARC_offset_center_parms;
 }

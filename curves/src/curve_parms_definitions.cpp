@@ -5,10 +5,12 @@
 #include <exception>
 
 #include "bedrock/error.h"
+#include "bedrock/memory.h"
 #include "calculus/evaluator.h"
 #include "core/es_line.h"
 #include "curves/WireFrame_Curve.h"
 #include "curves/curve_services.h"
+#include "docu/es.h"
 #include "docu/rm.h"
 #include "docu/update.h"
 #include "numera/tol.h"
@@ -36,6 +38,14 @@ struct EvaluatorOwner {
     CALC_CURVE_struct_s* curve;
     ~EvaluatorOwner() { evcrvf(curve); }
 };
+
+// Whether any object refers to the object of the tag.
+bool Referenced(tag_t tag) {
+    Orvo::OM::Object** referrers = nullptr;
+    const int count = OM_ask_referencing_objects(TAG_ask_pointer_of_tag(tag), nullptr, &referrers);
+    SM_free(referrers);
+    return count > 0;
+}
 
 Orvo::WireFrame::Curve* CurveOf(tag_t tag) { return static_cast<Orvo::WireFrame::Curve*>(TAG_ask_pointer_of_tag(tag)); }
 
@@ -85,10 +95,15 @@ SO_update_status_t CurveParms::update_so(SO_update_mode_t mode) {
     // The entity may change class under its tag: every step looks it up again. The
     // donor entity goes with the replacement.
     const int density = CurveOf(curve)->ask_curve_inter_needle_density();
+    const tag_t formerMatrix = ES_ask_matrix_tag_of_entity(curve);
     CurveOf(curve)->SetParms(nullptr);
     RM_replace_object_data(curve, result);
     CurveOf(curve)->SetParms(this);
     CurveOf(curve)->set_curve_inter_needle_density(density);
+    // An arc or conic that took another matrix leaves the former one to go when
+    // nothing else uses it, as a replaced matrix does.
+    if (formerMatrix != NULL_TAG && formerMatrix != ES_ask_matrix_tag_of_entity(curve) && !Referenced(formerMatrix))
+        UPDATE_log_entity_to_delete(formerMatrix);
     return SO_update_changed;
 }
 

@@ -7,6 +7,7 @@
 
 #include "bedrock/om.h"
 #include "docu/so.h"
+#include "core/es_scalar.h"
 
 struct MTX4_s;
 
@@ -62,8 +63,7 @@ void SCALAR_check_scalar(tag_t scalar);
 // A plain scalar holding the value, handed to the update with the option.
 tag_t SCALAR_create_double(tag_t partOrObject, SO_update_option_t option, double value, int dimensionality);
 
-// The stored value; never evaluates.
-double SCALAR_ask_double(tag_t scalar);
+// SCALAR_ask_double (the stored value; never evaluates): core/es_scalar.h.
 // Writes the value of a plain scalar. A smart scalar is an assertion failure when
 // checks are on; with checks off it is written and its next update recomputes it.
 void SCALAR_set_double(tag_t scalar, double value);
@@ -77,9 +77,7 @@ void SCALAR_set_unit_type(tag_t scalar, Orvo::UNIT_type* unit);
 // Whether the tag names a scalar (no error for other classes; false for the null
 // tag, which is an assertion failure when checks are on).
 bool SCALAR_is_scalar(tag_t tag);
-// The expression of an expression-defined scalar; 660008
-// "%s %u is not of class SCALAR_exp_parms_c" for a scalar defined otherwise.
-tag_t SCALAR_ask_exp(tag_t scalar);
+// SCALAR_ask_exp (the expression of an expression-defined scalar): core/es_scalar.h.
 // Scales a plain scalar by the matrix's scale s (element 15) as its dimensionality
 // says: lengths by s, areas by s², volumes, masses and forces by s³, angles and
 // plain numbers not at all (the entity is marked modified all the same). A smart

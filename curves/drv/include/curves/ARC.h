@@ -17,6 +17,24 @@ extern int ARC_parmsClassId;
 class ARC;
 class ARCFactory;
 extern int ARCClassId;
+class ARC_three_points_parms;
+class ARC_three_points_parmsFactory;
+extern int ARC_three_points_parmsClassId;
+class ARC_center_two_points_parms;
+class ARC_center_two_points_parmsFactory;
+extern int ARC_center_two_points_parmsClassId;
+class ARC_radius_angles_parms;
+class ARC_radius_angles_parmsFactory;
+extern int ARC_radius_angles_parmsClassId;
+class ARC_xform_two_points_parms;
+class ARC_xform_two_points_parmsFactory;
+extern int ARC_xform_two_points_parmsClassId;
+class ARC_face_point_angles_parms;
+class ARC_face_point_angles_parmsFactory;
+extern int ARC_face_point_angles_parmsClassId;
+class ARC_offset_center_parms;
+class ARC_offset_center_parmsFactory;
+extern int ARC_offset_center_parmsClassId;
 
 // Base of the arc definitions.
 // Orvo::ARC_parms: class number 100, flags 0x201 (abstract, sub-object).
@@ -117,6 +135,290 @@ class ARCFactory {
  public:
     // a plain arc in the part of the given object; matrix 0 asks for a new identity matrix
     static ARC* object(tag_t part, double start_angle, double end_angle, double radius, const Orvo::Math::Point3& centre, tag_t matrix, bool condemned, bool occurrenceable);  // then init_object
+};
+
+// The arc through three point entities, from the start through the middle point to the end.
+// Orvo::ARC_three_points_parms: class number 200, flags 0x200 (concrete, sub-object).
+class ARC_three_points_parms : public Orvo::ARC_parms {
+ public:
+    static int& ThisClassId;
+
+    // Attribute identifiers, bound at registration.
+    static Orvo::OM::AttributeId start_pointAttId;  // 201, tag: the start point
+    static Orvo::OM::AttributeId mid_pointAttId;  // 202, tag: a point the arc passes through between its ends
+    static Orvo::OM::AttributeId end_pointAttId;  // 203, tag: the end point
+
+    tag_t GetStartPoint() const;
+    void SetStartPoint(tag_t value);
+    tag_t GetMidPoint() const;
+    void SetMidPoint(tag_t value);
+    tag_t GetEndPoint() const;
+    void SetEndPoint(tag_t value);
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_curve_parms(SO_update_mode_t mode, tag_t curve, tag_t* new_curve) override;
+
+ protected:
+    ARC_three_points_parms(int classId, void* omData);
+    ~ARC_three_points_parms() override;
+
+ private:
+    friend class ARC_three_points_parmsRegistrantHolder;
+    friend class ARC_three_points_parmsFactory;
+    static Orvo::OM::Object* CreateARC_three_points_parmsCallback(void* memory, int classId, void* omData);
+    static std::size_t SizeOfARC_three_points_parmsCallback(void* object);
+
+    // The object manager's storage of the attributes (offsets in the attribute table).
+    tag_t start_point;
+    tag_t mid_point;
+    tag_t end_point;
+};
+
+// Creates ARC_three_points_parms objects through the object manager; each creator then passes its
+// arguments on to the class's initialiser.
+class ARC_three_points_parmsFactory {
+ public:
+    static ARC_three_points_parms* Create();
+};
+
+// The arc about a centre point from a start point to the angle of an end point.
+// Orvo::ARC_center_two_points_parms: class number 300, flags 0x200 (concrete, sub-object).
+class ARC_center_two_points_parms : public Orvo::ARC_parms {
+ public:
+    static int& ThisClassId;
+
+    // Attribute identifiers, bound at registration.
+    static Orvo::OM::AttributeId center_pointAttId;  // 301, tag: the centre
+    static Orvo::OM::AttributeId start_pointAttId;  // 302, tag: the start point, which sets the radius
+    static Orvo::OM::AttributeId end_pointAttId;  // 303, tag: the point whose angle ends the arc
+
+    tag_t GetCenterPoint() const;
+    void SetCenterPoint(tag_t value);
+    tag_t GetStartPoint() const;
+    void SetStartPoint(tag_t value);
+    tag_t GetEndPoint() const;
+    void SetEndPoint(tag_t value);
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_curve_parms(SO_update_mode_t mode, tag_t curve, tag_t* new_curve) override;
+
+ protected:
+    ARC_center_two_points_parms(int classId, void* omData);
+    ~ARC_center_two_points_parms() override;
+
+ private:
+    friend class ARC_center_two_points_parmsRegistrantHolder;
+    friend class ARC_center_two_points_parmsFactory;
+    static Orvo::OM::Object* CreateARC_center_two_points_parmsCallback(void* memory, int classId, void* omData);
+    static std::size_t SizeOfARC_center_two_points_parmsCallback(void* object);
+
+    // The object manager's storage of the attributes (offsets in the attribute table).
+    tag_t center_point;
+    tag_t start_point;
+    tag_t end_point;
+};
+
+// Creates ARC_center_two_points_parms objects through the object manager; each creator then passes its
+// arguments on to the class's initialiser.
+class ARC_center_two_points_parmsFactory {
+ public:
+    static ARC_center_two_points_parms* Create();
+};
+
+// The arc of a radius scalar between two angle scalars (radians) in the X-Y plane of a transform, about its origin.
+// Orvo::ARC_radius_angles_parms: class number 400, flags 0x200 (concrete, sub-object).
+class ARC_radius_angles_parms : public Orvo::ARC_parms {
+ public:
+    static int& ThisClassId;
+
+    // Attribute identifiers, bound at registration.
+    static Orvo::OM::AttributeId xformAttId;  // 401, tag: the transform whose origin is the centre and whose X-Y plane holds the arc
+    static Orvo::OM::AttributeId radiusAttId;  // 402, tag: the radius scalar
+    static Orvo::OM::AttributeId angle1AttId;  // 403, tag: the start angle scalar
+    static Orvo::OM::AttributeId angle2AttId;  // 404, tag: the end angle scalar
+
+    tag_t GetXform() const;
+    void SetXform(tag_t value);
+    tag_t GetRadius() const;
+    void SetRadius(tag_t value);
+    tag_t GetAngle1() const;
+    void SetAngle1(tag_t value);
+    tag_t GetAngle2() const;
+    void SetAngle2(tag_t value);
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_curve_parms(SO_update_mode_t mode, tag_t curve, tag_t* new_curve) override;
+
+ protected:
+    ARC_radius_angles_parms(int classId, void* omData);
+    ~ARC_radius_angles_parms() override;
+
+ private:
+    friend class ARC_radius_angles_parmsRegistrantHolder;
+    friend class ARC_radius_angles_parmsFactory;
+    static Orvo::OM::Object* CreateARC_radius_angles_parmsCallback(void* memory, int classId, void* omData);
+    static std::size_t SizeOfARC_radius_angles_parmsCallback(void* object);
+
+    // The object manager's storage of the attributes (offsets in the attribute table).
+    tag_t xform;
+    tag_t radius;
+    tag_t angle1;
+    tag_t angle2;
+};
+
+// Creates ARC_radius_angles_parms objects through the object manager; each creator then passes its
+// arguments on to the class's initialiser.
+class ARC_radius_angles_parmsFactory {
+ public:
+    static ARC_radius_angles_parms* Create();
+};
+
+// The arc about a transform's origin in its X-Y plane, from one point's projection to the angle of another's.
+// Orvo::ARC_xform_two_points_parms: class number 600, flags 0x200 (concrete, sub-object).
+class ARC_xform_two_points_parms : public Orvo::ARC_parms {
+ public:
+    static int& ThisClassId;
+
+    // Attribute identifiers, bound at registration.
+    static Orvo::OM::AttributeId xformAttId;  // 601, tag: the transform
+    static Orvo::OM::AttributeId start_pointAttId;  // 602, tag: the start point
+    static Orvo::OM::AttributeId end_pointAttId;  // 603, tag: the end point
+
+    tag_t GetXform() const;
+    void SetXform(tag_t value);
+    tag_t GetStartPoint() const;
+    void SetStartPoint(tag_t value);
+    tag_t GetEndPoint() const;
+    void SetEndPoint(tag_t value);
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_curve_parms(SO_update_mode_t mode, tag_t curve, tag_t* new_curve) override;
+
+ protected:
+    ARC_xform_two_points_parms(int classId, void* omData);
+    ~ARC_xform_two_points_parms() override;
+
+    // Declared by the class description; defined inline or in src/.
+    void init_object(Orvo::ARC* arc, const Orvo::OM::AttributeId& attribute, tag_t xform, tag_t start_point, tag_t end_point);
+
+ private:
+    friend class ARC_xform_two_points_parmsRegistrantHolder;
+    friend class ARC_xform_two_points_parmsFactory;
+    static Orvo::OM::Object* CreateARC_xform_two_points_parmsCallback(void* memory, int classId, void* omData);
+    static std::size_t SizeOfARC_xform_two_points_parmsCallback(void* object);
+
+    // The object manager's storage of the attributes (offsets in the attribute table).
+    tag_t xform;
+    tag_t start_point;
+    tag_t end_point;
+};
+
+// Creates ARC_xform_two_points_parms objects through the object manager; each creator then passes its
+// arguments on to the class's initialiser.
+class ARC_xform_two_points_parmsFactory {
+ public:
+    // a definition attached to the arc under the attribute, with its parents
+    static ARC_xform_two_points_parms* object(Orvo::ARC* arc, const Orvo::OM::AttributeId& attribute, tag_t xform, tag_t start_point, tag_t end_point);  // then init_object
+};
+
+// An arc of a face, a point and two angles, kept as stored: its evaluation gives the arc itself back, so the arc never changes.
+// Orvo::ARC_face_point_angles_parms: class number 700, flags 0x200 (concrete, sub-object).
+class ARC_face_point_angles_parms : public Orvo::ARC_parms {
+ public:
+    static int& ThisClassId;
+
+    // Attribute identifiers, bound at registration.
+    static Orvo::OM::AttributeId faceAttId;  // 701, tag: the face
+    static Orvo::OM::AttributeId pointAttId;  // 702, tag: the point
+    static Orvo::OM::AttributeId angle1AttId;  // 703, tag: the start angle
+    static Orvo::OM::AttributeId angle2AttId;  // 704, tag: the end angle
+
+    tag_t GetFace() const;
+    void SetFace(tag_t value);
+    tag_t GetPoint() const;
+    void SetPoint(tag_t value);
+    tag_t GetAngle1() const;
+    void SetAngle1(tag_t value);
+    tag_t GetAngle2() const;
+    void SetAngle2(tag_t value);
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_curve_parms(SO_update_mode_t mode, tag_t curve, tag_t* new_curve) override;
+
+ protected:
+    ARC_face_point_angles_parms(int classId, void* omData);
+    ~ARC_face_point_angles_parms() override;
+
+ private:
+    friend class ARC_face_point_angles_parmsRegistrantHolder;
+    friend class ARC_face_point_angles_parmsFactory;
+    static Orvo::OM::Object* CreateARC_face_point_angles_parmsCallback(void* memory, int classId, void* omData);
+    static std::size_t SizeOfARC_face_point_angles_parmsCallback(void* object);
+
+    // The object manager's storage of the attributes (offsets in the attribute table).
+    tag_t face;
+    tag_t point;
+    tag_t angle1;
+    tag_t angle2;
+};
+
+// Creates ARC_face_point_angles_parms objects through the object manager; each creator then passes its
+// arguments on to the class's initialiser.
+class ARC_face_point_angles_parmsFactory {
+ public:
+    static ARC_face_point_angles_parms* Create();
+};
+
+// A circle whose centre is a point moved against a transform's Z by a distance, of the diameter an expression gives; its angles stay as the arc has them.
+// Orvo::ARC_offset_center_parms: class number 800, flags 0x200 (concrete, sub-object).
+class ARC_offset_center_parms : public Orvo::ARC_parms {
+ public:
+    static int& ThisClassId;
+
+    // Attribute identifiers, bound at registration.
+    static Orvo::OM::AttributeId xformAttId;  // 801, tag: the transform whose axes orient the arc
+    static Orvo::OM::AttributeId pointAttId;  // 802, tag: the point the centre is offset from
+    static Orvo::OM::AttributeId distanceAttId;  // 803, tag: the distance scalar of the offset against Z
+    static Orvo::OM::AttributeId diameterAttId;  // 804, tag: the diameter expression
+
+    tag_t GetXform() const;
+    void SetXform(tag_t value);
+    tag_t GetPoint() const;
+    void SetPoint(tag_t value);
+    tag_t GetDistance() const;
+    void SetDistance(tag_t value);
+    tag_t GetDiameter() const;
+    void SetDiameter(tag_t value);
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_curve_parms(SO_update_mode_t mode, tag_t curve, tag_t* new_curve) override;
+
+ protected:
+    ARC_offset_center_parms(int classId, void* omData);
+    ~ARC_offset_center_parms() override;
+
+    // Declared by the class description; defined inline or in src/.
+    void init_object(Orvo::ARC* arc, const Orvo::OM::AttributeId& attribute, tag_t xform, tag_t distance, tag_t point, tag_t diameter);
+
+ private:
+    friend class ARC_offset_center_parmsRegistrantHolder;
+    friend class ARC_offset_center_parmsFactory;
+    static Orvo::OM::Object* CreateARC_offset_center_parmsCallback(void* memory, int classId, void* omData);
+    static std::size_t SizeOfARC_offset_center_parmsCallback(void* object);
+
+    // The object manager's storage of the attributes (offsets in the attribute table).
+    tag_t xform;
+    tag_t point;
+    tag_t distance;
+    tag_t diameter;
+};
+
+// Creates ARC_offset_center_parms objects through the object manager; each creator then passes its
+// arguments on to the class's initialiser.
+class ARC_offset_center_parmsFactory {
+ public:
+    // a definition attached to the arc under the attribute, with its parents
+    static ARC_offset_center_parms* object(Orvo::ARC* arc, const Orvo::OM::AttributeId& attribute, tag_t xform, tag_t distance, tag_t point, tag_t diameter);  // then init_object
 };
 
 }  // namespace Orvo

@@ -1,0 +1,13 @@
+// The value and expression of a scalar as the families below the scalar family
+// read them (the arc definitions read their radius and angles, the constraint
+// records their values). The scalars themselves, and these readers, are defined
+// with the scalar family.
+#pragma once
+
+#include "bedrock/om.h"
+
+// The stored value; never evaluates.
+double SCALAR_ask_double(tag_t scalar);
+// The expression of an expression-defined scalar; 660008
+// "%s %u is not of class SCALAR_exp_parms_c" for a scalar defined otherwise.
+tag_t SCALAR_ask_exp(tag_t scalar);

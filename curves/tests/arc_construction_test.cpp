@@ -1,0 +1,347 @@
+// Arc construction maths: each construction's record, read back as the arc it
+// describes (M^T (centre + r (cos t, sin t, 0))), must pass through the points
+// it was given, touch what it was to touch and lie on the side it was asked for;
+// failures answer 1 without an arc.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/es_line.h"
+#include "curves/arc_construction.h"
+#include "numera/mtx.h"
+#include "numera/tol.h"
+#include "numera/vector.h"
+#include "numera/wcs.h"
+#include "testsupport/curve_part.h"
+#include "testsupport/curves.h"
+#include "testsupport/expect.h"
+
+using Orvo::Math::kTwoPi;
+
+namespace {
+
+constexpr double kTol = 1e-9;
+const double kIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+
+struct Arc {
+    double matrix[9];
+    double record[6];
+    // The absolute point at angle t.
+    void At(double t, double out[3]) const {
+        const double local[3] = {record[2] + record[5] * std::cos(t), record[3] + record[5] * std::sin(t), record[4]};
+        for (int k = 0; k < 3; ++k) out[k] = matrix[k] * local[0] + matrix[3 + k] * local[1] + matrix[6 + k] * local[2];
+    }
+    void Start(double out[3]) const { At(record[0], out); }
+    void End(double out[3]) const { At(record[1], out); }
+    // Whether the absolute point lies on the arc (on its circle, within its sweep).
+    bool Holds(const double p[3]) const {
+        double local[3];
+        for (int r = 0; r < 3; ++r) local[r] = Orvo::Math::Dot(matrix + 3 * r, p);
+        const double dx = local[0] - record[2], dy = local[1] - record[3];
+        if (std::fabs(std::hypot(dx, dy) - record[5]) > kTol || std::fabs(local[2] - record[4]) > kTol) return false;
+        const double a = Orvo::Math::WrapIntoPeriod(std::atan2(dy, dx), record[0], kTwoPi);
+        return a <= record[1] + kTol || std::fabs(a - kTwoPi - record[0]) < kTol;
+    }
+};
+
+void ExpectSame(const double* a, const double* b) { testsupport::ExpectNear3(a, b[0], b[1], b[2], kTol); }
+
+class ArcConstruction : public testsupport::CurvePartTest {
+protected:
+    void TearDown() override {
+        const double origin[3] = {0, 0, 0};
+        MTX3_s m;
+        std::copy(kIdentity, kIdentity + 9, m.m);
+        WCS_set(origin, &m, 0);
+        CurvePartTest::TearDown();
+    }
+    // Sets the work coordinate system to the rows of X and Y at the origin.
+    static void SetWork(const double origin[3], const double x[3], const double y[3]) {
+        MTX3_s m;
+        ASSERT_EQ(MTX3_init(x, y, &m), 1);
+        WCS_set(origin, &m, 0);
+    }
+};
+
+// The arc passes through all three points, from one end point to the other,
+// whichever way the plane's normal points relative to the work Z and however
+// the work coordinate system is turned.
+TEST_F(ArcConstruction, ThreePointsPassThroughTheMiddlePoint) {
+    struct Case {
+        const char* what;
+        double s[3], p[3], e[3];
+        bool rotatedWork;
+    };
+    const Case cases[] = {
+        {"counter-clockwise in the work plane", {1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, false},
+        {"clockwise in the work plane (normal opposes work Z)", {-1, 0, 2}, {0, 1, 2}, {1, 0, 2}, false},
+        {"major arc, clockwise", {1, 0, 0}, {0, -1, 0}, {0, 1, 0}, false},
+        {"tilted plane, normal against work Z", {0, 0, 0}, {1, 1, -1}, {2, 0, -2}, false},
+        {"vertical plane", {3, 0, 0}, {3, 1, 1}, {3, 0, 2}, false},
+        {"clockwise in a turned work plane", {0, 1, 0}, {0, 0, 1}, {0, -1, 0}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const double origin[3] = {5, -2, 1}, x[3] = {0, 1, 0}, y[3] = {0, 0, 1};
+        const double ix[3] = {1, 0, 0}, iy[3] = {0, 1, 0}, zero[3] = {0, 0, 0};
+        if (c.rotatedWork)
+            SetWork(origin, x, y);
+        else
+            SetWork(zero, ix, iy);
+        Arc arc;
+        ASSERT_EQ(ARCUI_ask_arc_three_points(c.s, c.e, c.p, arc.matrix, arc.record), 0);
+        double a[3], b[3];
+        arc.Start(a);
+        arc.End(b);
+        const bool forward = Orvo::Math::Distance(a, c.s) < kTol;
+        ExpectSame(a, forward ? c.s : c.e);
+        ExpectSame(b, forward ? c.e : c.s);
+        EXPECT_TRUE(arc.Holds(c.p));
+        EXPECT_GT(arc.record[1], arc.record[0]);
+        EXPECT_LT(arc.record[1] - arc.record[0], kTwoPi);
+    }
+}
+
+// In the work plane with the work Z as normal, the arc takes the work axes.
+TEST_F(ArcConstruction, ThreePointsInTheWorkPlaneUseTheWorkAxes) {
+    const double s[3] = {2, 1, 0}, p[3] = {1, 2, 0}, e[3] = {0, 1, 0};
+    Arc arc;
+    ASSERT_EQ(ARCUI_ask_arc_three_points(s, e, p, arc.matrix, arc.record), 0);
+    for (int k = 0; k < 9; ++k) EXPECT_NEAR(arc.matrix[k], kIdentity[k], 1e-15);
+    testsupport::ExpectNear3(arc.record + 2, 1, 1, 0, kTol);
+    EXPECT_NEAR(arc.record[5], 1.0, kTol);
+}
+
+TEST_F(ArcConstruction, ThreePointsWithoutACircleFail) {
+    const double a[3] = {0, 0, 0}, b[3] = {1, 1, 1}, c[3] = {2, 2, 2};
+    double m[9], rec[6];
+    EXPECT_EQ(ARCUI_ask_arc_three_points(a, c, b, m, rec), 1) << "collinear";
+    EXPECT_EQ(ARCUI_ask_arc_three_points(a, a, b, m, rec), 1) << "start at the end";
+    EXPECT_EQ(ARCUI_ask_arc_three_points(a, b, b, m, rec), 1) << "middle at the end";
+}
+
+// The limit is on the diameter in millimetres, whatever the part's units.
+TEST_F(ArcConstruction, ValidRadiusCountsInchesAsMillimetres) {
+    EXPECT_TRUE(ARCUI_is_valid_radius(5e11));
+    EXPECT_FALSE(ARCUI_is_valid_radius(5e11 * (1 + 1e-12)));
+    const tag_t inches = testsupport::NewPart("ValidRadiusInches", PART_UNITS_INCHES);
+    CONTEXT_set_work_part(inches);
+    EXPECT_FALSE(ARCUI_is_valid_radius(2e10));
+    EXPECT_TRUE(ARCUI_is_valid_radius(1.9e10));
+    CONTEXT_set_work_part(part);
+    PART_close(inches);
+}
+
+TEST_F(ArcConstruction, CentreAndTwoPoints) {
+    const double c[3] = {1, 1, 3}, s[3] = {3, 1, 3}, e[3] = {1, 2, 7};
+    Arc arc;
+    std::copy(kIdentity, kIdentity + 9, arc.matrix);
+    ASSERT_EQ(ARCUI_ask_circle_cent_two_pts(c, s, e, arc.matrix, arc.record), 0);
+    EXPECT_NEAR(arc.record[0], 0.0, kTol);
+    EXPECT_NEAR(arc.record[1], kTwoPi / 4, kTol);
+    EXPECT_NEAR(arc.record[5], 2.0, kTol);
+    testsupport::ExpectNear3(arc.record + 2, 1, 1, 3, kTol);
+    // The end point's angle ends the arc; an end before the start wraps.
+    const double before[3] = {1, 0, 3};
+    ASSERT_EQ(ARCUI_ask_circle_cent_two_pts(c, s, before, arc.matrix, arc.record), 0);
+    EXPECT_NEAR(arc.record[1], 3 * kTwoPi / 4, kTol);
+    // Both points at one angle: the full circle.
+    const double further[3] = {9, 1, 3};
+    ASSERT_EQ(ARCUI_ask_circle_cent_two_pts(c, s, further, arc.matrix, arc.record), 0);
+    EXPECT_EQ(arc.record[0], 0.0);
+    EXPECT_NEAR(arc.record[1], kTwoPi, 1e-15);
+    // A start at the centre has no radius.
+    const double atCentre[3] = {1, 1, 9};
+    EXPECT_EQ(ARCUI_ask_circle_cent_two_pts(c, atCentre, e, arc.matrix, arc.record), 1);
+}
+
+// Two points and a radius: the arc runs through both points (the end point
+// pulled in onto the diameter when too far), on the side point's side: the
+// minor arc when the side point lies between the two minor arcs, else the major
+// arc on its side; a radius
+// not above the length tolerance has no arc.
+TEST_F(ArcConstruction, TwoPointsAndRadius) {
+    const double tol = EQ_ask_length_tolerance();
+    const double s[3] = {0, 0, 0}, e[3] = {2, 0, 0};
+    struct Case {
+        const char* what;
+        double side[3];
+        double radius;
+        bool majorArc;
+        double sideSign;  // the arc's middle lies above (+1) or below (-1) the chord
+    };
+    const Case cases[] = {
+        // Inside the lens of the two circles' minor arcs: the minor arc on that side.
+        {"in the lens, above", {1, 0.1, 0}, 2.0, false, +1},
+        {"in the lens, below", {1, -0.1, 0}, 2.0, false, -1},
+        // Outside it: the major arc on that side.
+        {"above the lens", {1, 0.5, 0}, 2.0, true, +1},
+        {"far above", {1, 3.5, 0}, 2.0, true, +1},
+        {"far below", {1, -3.5, 0}, 2.0, true, -1},
+        {"diameter, side above", {1, 0.3, 0}, 1.0, false, +1},
+        {"diameter, side below", {1, -0.3, 0}, 1.0, false, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Arc arc;
+        std::copy(kIdentity, kIdentity + 9, arc.matrix);
+        ASSERT_EQ(ARCUI_ask_arc_two_points_radius(s, e, c.side, c.radius, arc.matrix, false, arc.record), 0);
+        EXPECT_NEAR(arc.record[5], c.radius, kTol);
+        EXPECT_TRUE(arc.Holds(s));
+        EXPECT_TRUE(arc.Holds(e));
+        double mid[3];
+        arc.At((arc.record[0] + arc.record[1]) / 2, mid);
+        EXPECT_GT(mid[1] * c.sideSign, 0.0);
+        EXPECT_EQ(arc.record[1] - arc.record[0] > kTwoPi / 2 + 1e-9, c.majorArc);
+    }
+    // Ends 2r + 2 tol apart: the end point is pulled onto the diameter.
+    const double far[3] = {2 + 2 * tol, 0, 0}, above[3] = {1, 1, 0};
+    Arc half;
+    std::copy(kIdentity, kIdentity + 9, half.matrix);
+    ASSERT_EQ(ARCUI_ask_arc_two_points_radius(s, far, above, 1.0, half.matrix, false, half.record), 0);
+    testsupport::ExpectNear3(half.record + 2, 1, 0, 0, kTol);
+    EXPECT_NEAR(half.record[1] - half.record[0], kTwoPi / 2, kTol);
+    double top[3];
+    half.At((half.record[0] + half.record[1]) / 2, top);
+    EXPECT_GT(top[1], 0.0);
+    // Full circle flag; refused radii.
+    ASSERT_EQ(ARCUI_ask_arc_two_points_radius(s, e, above, 2.0, half.matrix, true, half.record), 0);
+    EXPECT_EQ(half.record[0], 0.0);
+    EXPECT_EQ(half.record[1], kTwoPi);
+    for (double r : {0.0, -1.0, tol})
+        EXPECT_EQ(ARCUI_ask_arc_two_points_radius(s, e, above, r, half.matrix, false, half.record), 1) << r;
+}
+
+// Tangent to the direction at the start point and through the end point; with a
+// fixed sweep the start point stays and the sweep is the one asked.
+TEST_F(ArcConstruction, TwoPointsAndStartSlope) {
+    const double s[3] = {0, 0, 0}, e[3] = {2, 2, 0};
+    for (double sign : {1.0, -1.0}) {
+        SCOPED_TRACE(sign);
+        const double t[3] = {sign, 0, 0};
+        Arc arc;
+        std::copy(kIdentity, kIdentity + 9, arc.matrix);
+        ASSERT_EQ(ARCUI_ask_two_point_start_slope(s, e, t, arc.matrix, false, 0.0, arc.record), 0);
+        EXPECT_TRUE(arc.Holds(s));
+        EXPECT_TRUE(arc.Holds(e));
+        const double radial[2] = {s[0] - arc.record[2], s[1] - arc.record[3]};
+        EXPECT_NEAR(radial[0] * t[0] + radial[1] * t[1], 0.0, kTol);
+        EXPECT_NEAR(arc.record[5], 2.0, kTol);
+        ASSERT_EQ(ARCUI_ask_two_point_start_slope(s, e, t, arc.matrix, true, kTwoPi / 8, arc.record), 0);
+        EXPECT_TRUE(arc.Holds(s));
+        EXPECT_NEAR(arc.record[1] - arc.record[0], kTwoPi / 8, kTol);
+    }
+    const double along[3] = {1, 1, 0};
+    double m[9], rec[6];
+    std::copy(kIdentity, kIdentity + 9, m);
+    EXPECT_EQ(ARCUI_ask_two_point_start_slope(s, e, along, m, false, 0.0, rec), 1);
+}
+
+// Point, slope and radius: the centre lies on the third point's side, a radius
+// from the point, square to the direction.
+TEST_F(ArcConstruction, PointSlopeAndRadius) {
+    const double p[3] = {1, 1, 0}, t[3] = {1, 0, 0};
+    for (double side : {1.0, -1.0}) {
+        SCOPED_TRACE(side);
+        const double q[3] = {3, 1 + 5 * side, 0};
+        Arc arc;
+        std::copy(kIdentity, kIdentity + 9, arc.matrix);
+        ASSERT_EQ(ARCUI_ask_point_slope_rad_sweep(p, t, q, 2.0, kTwoPi / 4, arc.matrix, arc.record), 0);
+        testsupport::ExpectNear3(arc.record + 2, 1, 1 + 2 * side, 0, kTol);
+        EXPECT_TRUE(arc.Holds(p));
+        EXPECT_NEAR(arc.record[1] - arc.record[0], kTwoPi / 4, kTol);
+        ASSERT_EQ(ARCUI_ask_point_slope_rad(p, t, q, 2.0, arc.matrix, arc.record), 0);
+        EXPECT_TRUE(arc.Holds(p));
+        // The far end lies on the ray from the centre to q.
+        double ends[2][3];
+        arc.Start(ends[0]);
+        arc.End(ends[1]);
+        const double* far = Orvo::Math::Distance(ends[0], p) < kTol ? ends[1] : ends[0];
+        const double toQ[2] = {q[0] - arc.record[2], q[1] - arc.record[3]};
+        const double toFar[2] = {far[0] - arc.record[2], far[1] - arc.record[3]};
+        EXPECT_NEAR(toQ[0] * toFar[1] - toQ[1] * toFar[0], 0.0, 1e-8);
+        EXPECT_GT(toQ[0] * toFar[0] + toQ[1] * toFar[1], 0.0);
+    }
+    const double none[3] = {0, 0, 0}, q[3] = {0, 1, 0};
+    double m[9], rec[6];
+    std::copy(kIdentity, kIdentity + 9, m);
+    EXPECT_EQ(ARCUI_ask_point_slope_rad(p, none, q, 1.0, m, rec), 1);
+}
+
+// The circle lies about the centre given (absolute) in a turned and moved work
+// coordinate system; its record is relative to the work matrix.
+TEST_F(ArcConstruction, CentreAndRadiusInATurnedMovedWorkSystem) {
+    const double origin[3] = {10, -4, 7}, x[3] = {0, 0, 1}, y[3] = {1, 0, 0};
+    SetWork(origin, x, y);
+    const double c[3] = {1, 2, 3}, p[3] = {1, 2 + 5, 3 + 0.5};
+    Arc arc;
+    ASSERT_EQ(ARCUI_ask_circle_center_radius(c, p, arc.record, arc.matrix), 0);
+    EXPECT_EQ(arc.record[0], 0.0);
+    EXPECT_EQ(arc.record[1], kTwoPi);
+    EXPECT_NEAR(arc.record[5], 0.5, kTol);  // in the work X-Y plane (absolute Z, X)
+    double centre[3], q[3];
+    arc.At(0.0, q);
+    arc.At(kTwoPi / 2, centre);
+    for (int k = 0; k < 3; ++k) centre[k] = (centre[k] + q[k]) / 2;
+    testsupport::ExpectNear3(centre, 1, 2, 3, kTol);
+    EXPECT_NEAR(arc.matrix[0], 0, 0);
+    EXPECT_NEAR(arc.matrix[2], 1, 0);
+}
+
+// The circle about a centre touching a line, in a plane through the centre; a
+// centre on the line has none.
+TEST_F(ArcConstruction, CircleTouchingALine) {
+    const double ends[6] = {0, 0, 0, 10, 0, 0};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(part, ends, &line);
+    const double c[3] = {4, 3, 0}, pick[3] = {8, 0, 0};
+    Arc arc;
+    std::copy(kIdentity, kIdentity + 9, arc.matrix);
+    ASSERT_EQ(ARCUI_ask_circle_tan_object(c, pick, line, arc.matrix, arc.record), 0);
+    EXPECT_NEAR(arc.record[5], 3.0, kTol);
+    testsupport::ExpectNear3(arc.record + 2, 4, 3, 0, kTol);
+    double touch[3];
+    ASSERT_EQ(ARCUI_ask_cir_tang_pt_on_object(c, pick, line, touch), 0);
+    testsupport::ExpectNear3(touch, 4, 0, 0, kTol);
+    const double onLine[3] = {4, 0, 0};
+    EXPECT_EQ(ARCUI_ask_circle_tan_object(onLine, pick, line, arc.matrix, arc.record), 1);
+    EXPECT_EQ(ARCUI_ask_cir_tang_pt_on_object(onLine, pick, line, touch), 1);
+}
+
+// The arc tangent to a line at the key point that one of the two points lies on,
+// through the other point; no key point: the record stays as it was.
+TEST_F(ArcConstruction, ArcTangentToALineAtItsKeyPoint) {
+    const double ends[6] = {0, 0, 0, 4, 0, 0};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(part, ends, &line);
+    struct Case {
+        const char* what;
+        double a[3], b[3];
+        int answer;
+        double tangentAt[3], through[3];
+    };
+    const Case cases[] = {
+        {"A at the start", {0, 0, 0}, {2, 2, 0}, 1, {0, 0, 0}, {2, 2, 0}},
+        {"A at the end", {4, 0, 0}, {2, -2, 0}, 1, {4, 0, 0}, {2, -2, 0}},
+        {"B at the start", {3, 3, 0}, {0, 0, 0}, 0, {0, 0, 0}, {3, 3, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Arc arc;
+        std::copy(kIdentity, kIdentity + 9, arc.matrix);
+        int status = -1;
+        EXPECT_EQ(ARCUI_is_arc_coincident_line(c.a, c.b, nullptr, line, nullptr, arc.record, &status), c.answer);
+        EXPECT_EQ(status, 0);
+        EXPECT_TRUE(arc.Holds(c.tangentAt));
+        EXPECT_TRUE(arc.Holds(c.through));
+        EXPECT_NEAR(arc.record[2], c.tangentAt[0], kTol) << "the centre lies square to the line at the tangent point";
+    }
+    double record[6] = {7, 7, 7, 7, 7, 7};
+    int status = -1;
+    const double a[3] = {1, 1, 0}, b[3] = {2, 2, 0};
+    EXPECT_EQ(ARCUI_is_arc_coincident_line(a, b, nullptr, line, nullptr, record, &status), 0);
+    EXPECT_EQ(status, 0);
+    for (double v : record) EXPECT_EQ(v, 7);
+}
+
+}  // namespace

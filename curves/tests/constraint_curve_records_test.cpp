@@ -1,0 +1,138 @@
+// The support-plane and extension records of constraint-defined curves: what
+// they store and read back, and what goes with them: a plane or value scalar
+// made for the curve (on the hidden layer) with the last record that uses it,
+// never the user's own.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "bedrock/om_class.h"
+#include "curves/ABC.h"
+#include "docu/exp.h"
+#include "docu/rm.h"
+#include "docu/update.h"
+#include "frames/dplane.h"
+#include "numera/mtx.h"
+#include "scalars/scalar.h"
+#include "testsupport/curve_part.h"
+#include "testsupport/errors.h"
+
+using Orvo::EXTN_DATA;
+using Orvo::PLANE_DATA;
+
+namespace {
+
+const double kOld[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 5, 6, 7};
+const double kParms[2] = {0.25, 0.75};
+
+class CurveRecords : public testsupport::LibraryPartTest {
+protected:
+    PLANE_DATA* Plane(tag_t plane, bool withOld = true) {
+        planes.push_back(Orvo::PLANE_DATAFactory::plane_data(part, plane, true, withOld, kOld));
+        return planes.back();
+    }
+    EXTN_DATA* Extension(tag_t scalar) {
+        extensions.push_back(Orvo::EXTN_DATAFactory::extn_data(part, 0.0, NULL_TAG, kParms, scalar));
+        return extensions.back();
+    }
+    template <class T>
+    static void Delete(std::vector<T*>& list, T* record) {
+        list.erase(std::find(list.begin(), list.end(), record));
+        OM_delete_object(record);
+    }
+    tag_t DatumPlane(bool madeForTheCurve) {
+        MTX3_s m;
+        MTX3_identity(&m);
+        const tag_t plane = DPLANE_create_doubles(part, SO_update_within_modeling, {0, 0, 1}, m);
+        if (madeForTheCurve) RM_set_layer(plane, RM_HIDDEN_LAYER);
+        return plane;
+    }
+    tag_t Scalar(bool madeForTheCurve) {
+        const tag_t scalar = SCALAR_create_exp(part, SO_update_within_modeling, EXP_create_system_exp_tag(part, "15"),
+                                               5);
+        if (madeForTheCurve) RM_set_layer(scalar, RM_HIDDEN_LAYER);
+        return scalar;
+    }
+    void TearDown() override {
+        for (auto* p : planes) OM_delete_object(p);
+        for (auto* e : extensions) OM_delete_object(e);
+        UPDATE_clear_log();
+        LibraryPartTest::TearDown();
+    }
+    std::vector<PLANE_DATA*> planes;
+    std::vector<EXTN_DATA*> extensions;
+};
+
+TEST_F(CurveRecords, PlaneDataKeepsThePlaneOfTheLastSolve) {
+    const tag_t plane = DatumPlane(false);
+    PLANE_DATA* with = Plane(plane);
+    tag_t t = NULL_TAG;
+    with->get_plane(&t);
+    EXPECT_EQ(t, plane);
+    bool locked = false;
+    with->get_locked_state(&locked);
+    EXPECT_TRUE(locked);
+    double values[12];
+    with->get_old_plane_matrix(values);
+    EXPECT_TRUE(std::equal(values, values + 12, kOld));
+
+    PLANE_DATA* without = Plane(plane, false);
+    EXPECT_EQ(without->GetOldPlaneMatrixCount(), 0);
+    EXPECT_EQ(testsupport::CodeOf([&] { without->get_old_plane_matrix(values); }), Orvo::OM::kIndexOutOfRangeError);
+}
+
+// A plane made for the curve goes with the last record that uses it; the user's
+// datum plane stays.
+TEST_F(CurveRecords, OnlyAPlaneMadeForTheCurveGoesWithItsLastRecord) {
+    const tag_t made = DatumPlane(true), users = DatumPlane(false);
+    PLANE_DATA* first = Plane(made);
+    PLANE_DATA* second = Plane(made);
+    Delete(planes, first);
+    EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(made));
+    Delete(planes, second);
+    EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(made));
+    Delete(planes, Plane(users));
+    EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(users));
+}
+
+TEST_F(CurveRecords, ExtensionDataReadsItsScalarAndIntersection) {
+    EXTN_DATA* none = Extension(NULL_TAG);
+    double value = -1;
+    none->ask_value(&value);
+    EXPECT_EQ(value, 0);
+    tag_t e = 99;
+    none->ask_expression(&e);
+    EXPECT_EQ(e, NULL_TAG);
+
+    const tag_t scalar = Scalar(false);
+    EXTN_DATA* byValue = Extension(scalar);
+    byValue->ask_value(&value);
+    EXPECT_EQ(value, 15);
+    byValue->ask_expression(&e);
+    EXPECT_NE(e, NULL_TAG);
+    double parms[2];
+    byValue->get_intersection_parm(parms);
+    EXPECT_EQ(parms[0], 0.25);
+    EXPECT_EQ(parms[1], 0.75);
+
+    EXTN_DATA* plain = Extension(SCALAR_create_double(part, SO_update_within_modeling, 2.0, 0));
+    plain->ask_expression(&e);
+    EXPECT_EQ(e, NULL_TAG) << "a scalar without a definition has no expression";
+}
+
+// A value scalar made for the curve goes with the last extension that uses it;
+// the user's own scalar stays.
+TEST_F(CurveRecords, OnlyAScalarMadeForTheCurveGoesWithItsLastExtension) {
+    const tag_t made = Scalar(true), users = Scalar(false);
+    EXTN_DATA* first = Extension(made);
+    EXTN_DATA* second = Extension(made);
+    Delete(extensions, first);
+    EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(made));
+    Delete(extensions, second);
+    EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(made));
+    Delete(extensions, Extension(users));
+    EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(users));
+}
+
+}  // namespace
