@@ -1,6 +1,7 @@
 // The older build's start-up step.
 #include "bedrock/error.h"
 #include "legacy/legacy.h"
+#include "legacy/older_build_classes.h"
 
 namespace {
 
@@ -21,4 +22,5 @@ void LEGACY_init_module() {
         ERROR_register_decoder_fn(kFirstLegacyError, kLegacyErrorRange, ERROR_decode_in_table, kLegacyErrors);
         registered = true;
     }
+    LEGACY_check_class_registration();
 }

@@ -56,7 +56,7 @@ std::set<std::string> KernelSymbols(const std::string& text) {
     return symbols;
 }
 
-class KernelOnFirstUse : public testsupport::CurvePartTest {};
+class KernelOnFirstUse : public testsupport::LibraryPartTest {};
 
 // First in the file: the kernel is not loaded yet in this process.
 TEST_F(KernelOnFirstUse, AMissingKernelFailsTheCallChangingNothingAndALaterCallLoadsIt) {
