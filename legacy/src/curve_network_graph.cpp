@@ -182,6 +182,7 @@ void Graph::DeleteEdge(Edge* edge, bool dropNodes) {
     m_updateSet.erase(edge);
     Erase(m_edges, edge);
     Erase(m_touchedEdges, edge);
+    Erase(m_blockedEdges, edge);
     delete edge;
     if (dropNodes) {
         if (ends[0] && ends[0]->GetIncidentEdges().empty()) DeleteNode(ends[0], false);
@@ -309,6 +310,7 @@ void Graph::ResetFlags() {
     for (Edge* e : m_edges) e->SetFlag(0);
     m_touchedEdges.clear();
     m_touchedNodes.clear();
+    m_blockedEdges.clear();
 }
 
 void Graph::TopoUpdate() {
@@ -348,6 +350,7 @@ void Graph::Clear() {
     m_updateSet.clear();
     m_touchedEdges.clear();
     m_touchedNodes.clear();
+    m_blockedEdges.clear();
     m_nextNodeId = m_nextEdgeId = m_nextLoopId = 0;
 }
 
@@ -357,7 +360,7 @@ bool Graph::FindPath(Node* a, Node* b, std::vector<Edge*>* edges) {
     return BFS(a, b, edges);
 }
 
-bool Graph::BFS(Node* a, Node* b, std::vector<Edge*>* path) {
+bool Graph::BFS(Node* a, Node* b, std::vector<Edge*>* path, bool probe) {
     if (!a || !b || a == b) return false;
     a->SetFlag(1);
     b->SetFlag(0);
@@ -366,7 +369,33 @@ bool Graph::BFS(Node* a, Node* b, std::vector<Edge*>* path) {
     int label = 1;
     std::deque<Node*> queue{a};
     bool met = false;
+    // The search from b: nodes stamped with this search's stamp.
+    const unsigned stamp = ++m_probeStamp;
+    std::deque<Node*> probes;
+    if (probe) {
+        b->m_probe = stamp;
+        probes.push_back(b);
+    }
     while (!queue.empty() && !met) {
+        if (probe) {
+            // One node of the search from b. It meets the search from a at a node
+            // that search labelled (a path exists: the probe stops); out of nodes,
+            // b cannot be reached.
+            if (probes.empty()) return false;
+            Node* at = probes.front();
+            probes.pop_front();
+            for (Edge* e : at->GetIncidentEdges()) {
+                if (e->GetFlag() < 0) continue;
+                Node* other = e->GetOtherNode(at);
+                if (!other || other->m_probe == stamp) continue;
+                if (other == a || other->GetFlag() > 0) {
+                    probe = false;
+                    break;
+                }
+                other->m_probe = stamp;
+                probes.push_back(other);
+            }
+        }
         Node* front = queue.front();
         for (Edge* e : front->GetIncidentEdges()) {
             if (met) break;
@@ -575,16 +604,21 @@ void CNGraph::MarkAllEdges(int value, bool resetBlocked, bool resetPath) {
 }
 
 void CNGraph::ResetTouched(bool resetBlocked, bool resetPath) {
+    std::vector<Edge*> kept;
     for (Edge* e : m_touchedEdges) {
         const int flag = e->GetFlag();
-        if ((flag != kBlockedFlag && flag != kPathFlag) || (flag == kBlockedFlag && resetBlocked) ||
-            (flag == kPathFlag && resetPath))
+        if (flag == kBlockedFlag) continue;  // listed with the blocked edges
+        if (flag == kPathFlag && !resetPath)
+            kept.push_back(e);
+        else
             e->SetFlag(0);
     }
-    std::vector<Edge*> kept;
-    for (Edge* e : m_touchedEdges)
-        if (e->GetFlag() != 0) kept.push_back(e);
     m_touchedEdges.swap(kept);
+    if (resetBlocked) {
+        for (Edge* e : m_blockedEdges)
+            if (e->GetFlag() == kBlockedFlag) e->SetFlag(0);
+        m_blockedEdges.clear();
+    }
 }
 
 std::vector<CNNode*> CNGraph::GetAllCNNodes() const {
@@ -620,7 +654,7 @@ void CNGraph::DetectLoops() {
         e->SetCount(static_cast<int>(e->GetIncidentLoops().size()));
         if (e->GetCount() > 1) {
             e->SetFlag(kBlockedFlag);
-            m_touchedEdges.push_back(e);
+            m_blockedEdges.push_back(e);
         }
     }
     // 3. Up to two shortest paths around each changed edge, each avoiding the other.
@@ -629,10 +663,10 @@ void CNGraph::DetectLoops() {
         Node* a = e->GetStartNode();
         Node* b = e->GetEndNode();
         e->SetFlag(kBlockedFlag);
-        m_touchedEdges.push_back(e);
+        m_blockedEdges.push_back(e);
         for (int search = 0; search < 2; ++search) {
             std::vector<Edge*> path;
-            const bool found = BFS(a, b, &path);
+            const bool found = BFS(a, b, &path, true);
             if (found) {
                 for (Edge* p : path)
                     if (p->GetFlag() != kBlockedFlag) {

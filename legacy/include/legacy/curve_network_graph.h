@@ -51,9 +51,11 @@ public:
     void SetFlag(int flag) { m_flag = flag; }
 
 private:
+    friend class Graph;
     std::vector<Edge*> m_edges;
     int m_id = -1;
     int m_flag = 0;
+    unsigned m_probe = 0;  // the last search from the far end that reached the node
 };
 
 class Edge {
@@ -217,7 +219,13 @@ public:
 protected:
     // From a to b over free edges (flag 0): the path from b back to a, then an
     // edge joining a to b that is not the path's first (when there is one).
-    bool BFS(Node* a, Node* b, std::vector<Edge*>* path);
+    bool BFS(Node* a, Node* b, std::vector<Edge*>* path) { return BFS(a, b, path, false); }
+    // With `probe`, a second search spreads from b over every edge that is no
+    // marker, one node for each node the search from a dequeues: when it runs out
+    // of nodes without meeting what the search from a reached, there is no path,
+    // and the search stops there instead of running through all of a's side. The
+    // answer and the path are those of the search alone.
+    bool BFS(Node* a, Node* b, std::vector<Edge*>* path, bool probe);
     void AddToUpdateSet(Edge* edge);
     void ResetFlags();
     // Told of every node that joins or leaves the graph.
@@ -228,6 +236,10 @@ protected:
     // the search cost.
     std::vector<Edge*> m_touchedEdges;
     std::vector<Node*> m_touchedNodes;
+    // Edges blocked for the rest of a loop detection, apart from the above so that
+    // each reset after a search costs only what the search touched.
+    std::vector<Edge*> m_blockedEdges;
+    unsigned m_probeStamp = 0;
 
 private:
     std::vector<Node*> m_nodes;
