@@ -20,7 +20,10 @@
 #include "numera/vector.h"
 #include "numerics/ffm_records.h"
 #include "numerics/ffu_records.h"
+#include "bedrock/memory.h"
+#include "docu/part.h"
 #include "show/display_changes.h"
+#include "show/display_objects.h"
 #include "show/show.h"
 
 namespace Orvo::ModlUtils {
@@ -32,6 +35,8 @@ constexpr int kMaxCrossingsPerPair = 64;
 // Colours of the edges' curve entities: on a four-sided loop, and elsewhere.
 constexpr int kFourSidedLoopColour = 72;
 constexpr int kOtherEdgeColour = 186;
+// The attribute flag word of the edges' display polylines.
+constexpr unsigned kPolylineDisplayFlags = 796192;
 
 struct RecordDeleter {
     void operator()(BCURVE_DATA* record) const { ev0952(record); }
@@ -354,6 +359,7 @@ CNCurve* CNCurveParent::SnipCurve(double t, CNEdge* edge) {
 
 CNEdge::~CNEdge() {
     if (m_parent) m_parent->RemoveEdge(this);
+    DeletePolylineDisplayObject();
     DeletePolylineObject();
     DeleteDataPoints();
     if (m_bcurve) ev0952(m_bcurve);
@@ -410,11 +416,46 @@ void CNEdge::DeletePolylineObject() {
     m_polyline = NULL_TAG;
 }
 
+int CNEdge::CreatePolylineDisplayObject(int parent, int owner, int value) {
+    DeletePolylineDisplayObject();
+    const int n = GetDataPointVectorSize();
+    if (n < 2) return 0;
+    auto* vertices = static_cast<DISP_OBJ_vertices_s*>(SM_alloc(sizeof(DISP_OBJ_vertices_s)));
+    vertices->count = n;
+    vertices->points = static_cast<double*>(SM_alloc(sizeof(double) * 3 * n));
+    for (int i = 0; i < n; ++i)
+        for (int k = 0; k < 3; ++k) vertices->points[3 * i + k] = m_dataPoints[i]->coords[k][0];
+    const int object = DISP_OBJ_create_object(CONTEXT_ask_root_part(), DISP_OBJ_KIND_POLYLINE, owner, value,
+                                              DISP_OBJ_ask_handle_color(), kPolylineDisplayFlags, vertices, parent);
+    if (!object) {
+        SM_free(vertices->points);
+        SM_free(vertices);
+        return 0;
+    }
+    m_vertices = vertices;
+    m_displayPolyline = object;
+    return object;
+}
+
+void CNEdge::DeletePolylineDisplayObject() {
+    if (!m_displayPolyline) return;
+    // The record comes back from the display object (whose group may have gone
+    // before it, taking the object along: then the edge's own pointer serves).
+    const DISP_OBJ_vertices_s* vertices = nullptr;
+    if (DISP_OBJ_ask_object_attr(m_displayPolyline, DISP_OBJ_ATTR_VERTICES, &vertices) == 0)
+        DISP_OBJ_delete_object(m_displayPolyline);
+    SM_free(m_vertices->points);
+    SM_free(m_vertices);
+    m_vertices = nullptr;
+    m_displayPolyline = 0;
+}
+
 // ---- CurveNetwork ----
 
 CurveNetwork::CurveNetwork() : m_nodeTolerance(EQ_ask_length_tolerance()) { m_graph.SetNodeTolerance(m_nodeTolerance); }
 
 CurveNetwork::~CurveNetwork() {
+    DeleteDisplayObjects();
     m_graph.Clear();
     for (CNCurve* c : m_curves) delete c;
 }
@@ -718,6 +759,33 @@ void CurveNetwork::RegulateEdgeDirections() {
         loop->SetEdges(e);
         loop->SetEdgeSenses(senses);
     }
+}
+
+void CurveNetwork::DrawDisplayObjects(int value) {
+    DeleteDisplayObjects();
+    const int owner = DISP_OBJ_allocate_owner();
+    m_displayGroup = DISP_OBJ_create_object(CONTEXT_ask_root_part(), DISP_OBJ_KIND_GROUP, owner, value, 0, 0, nullptr,
+                                            0);
+    for (CNEdge* e : m_graph.GetAllCNEdges()) e->CreatePolylineDisplayObject(m_displayGroup, owner, value);
+    DISP_OBJ_make_display_current();
+}
+
+void CurveNetwork::DeleteDisplayObjects() {
+    if (!m_displayGroup) return;
+    for (CNEdge* e : m_graph.GetAllCNEdges()) e->DeletePolylineDisplayObject();
+    DISP_OBJ_delete_object(m_displayGroup);
+    m_displayGroup = 0;
+}
+
+void CurveNetwork::RemoveEdgesOfDisplayObjects(int count, const int* objects) {
+    for (int i = 0; i < count; ++i)
+        for (CNEdge* e : m_graph.GetAllCNEdges())
+            if (objects[i] != 0 && e->GetPolylineDisplayObject() == objects[i]) {
+                m_graph.RemoveEdge(e, true);
+                break;
+            }
+    // No loop may run over an edge that is gone.
+    m_graph.TopoUpdate();
 }
 
 void CurveNetwork::DrawPolylineObjects() {

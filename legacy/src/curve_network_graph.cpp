@@ -14,6 +14,7 @@
 #include "numera/tol.h"
 #include "numera/vector.h"
 #include "numerics/ffm_records.h"
+#include "show/display_objects.h"
 
 namespace Orvo::ModlUtils {
 
@@ -496,11 +497,25 @@ void CNEdge::DeleteDataPoints() {
 }
 
 CNLoop::~CNLoop() {
+    DeleteAnimation();
     if (m_surface) ev4350(m_surface);
     if (m_entity != NULL_TAG) {
         UPDATE_log_entity_to_delete(m_entity);
         UPDATE_do_delete_if_no_update();
     }
+}
+
+void CNLoop::SetAnimation(int animation, SURF* evaluator) {
+    DeleteAnimation();
+    m_animation = animation;
+    m_animationSurface = evaluator;
+}
+
+void CNLoop::DeleteAnimation() {
+    if (m_animation) ANIM_OBJ_delete(m_animation);
+    if (m_animationSurface) evsrff(m_animationSurface);
+    m_animation = 0;
+    m_animationSurface = nullptr;
 }
 
 void CNLoop::SetSurface(BSURF_DATA* surface) {

@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "calculus/records.h"
+#include "docu/part.h"
 #include "docu/rm.h"
 #include "legacy/curve_network.h"
 #include "numera/tol.h"
 #include "numera/types.h"
 #include "numera/vector.h"
+#include "show/display_objects.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/memory.h"
 #include "testsupport/records.h"
@@ -344,6 +346,56 @@ TEST_F(Networks, EdgeCurvesAreColouredByTheirLoopsAndRemovable) {
     EXPECT_EQ(network.GetEdgeCount(), 4);
     EXPECT_EQ(network.GetCurves().size(), 4u);
     EXPECT_TRUE(network.GetLoops().empty());
+}
+
+TEST_F(Networks, DisplayPolylinesAreGroupedAndTheirEdgesRemovable) {
+    testsupport::HostMemoryBalance balance;
+    const int objects = DISP_OBJ_ask_object_count();
+    {
+        CurveNetwork network;
+        network.AddCurve(Line({0, 0, 0}, {1, 0, 0}), false);
+        network.AddCurve(Line({1, 0, 0}, {1, 1, 0}), false);
+        network.AddCurve(Line({1, 1, 0}, {0, 1, 0}), false);
+        network.AddCurve(Line({0, 1, 0}, {0, 0, 0}), false);
+        network.BuildNetwork();
+        ASSERT_EQ(network.GetLoops().size(), 1u);
+        const int animations = ANIM_OBJ_ask_deleted_count();
+        network.GetLoops().front()->SetAnimation(17, nullptr);
+        const int current = DISP_OBJ_ask_display_made_current_count();
+        network.DrawDisplayObjects(5);
+        EXPECT_EQ(DISP_OBJ_ask_display_made_current_count(), current + 1);
+        const int group = network.GetDisplayGroup();
+        DISP_OBJ_record_s record{};
+        ASSERT_TRUE(DISP_OBJ_ask_object(group, &record));
+        EXPECT_EQ(record.kind, DISP_OBJ_KIND_GROUP);
+        EXPECT_EQ(record.part, CONTEXT_ask_root_part());
+        for (CNEdge* e : network.GetEdges()) {
+            ASSERT_TRUE(DISP_OBJ_ask_object(e->GetPolylineDisplayObject(), &record));
+            EXPECT_EQ(record.kind, DISP_OBJ_KIND_POLYLINE);
+            EXPECT_EQ(record.parent, group);
+            EXPECT_EQ(record.value, 5);
+            EXPECT_EQ(record.flags, 796192u);
+            EXPECT_EQ(record.color, DISP_OBJ_ask_handle_color());
+            const DISP_OBJ_vertices_s* vertices = nullptr;
+            ASSERT_EQ(DISP_OBJ_ask_object_attr(e->GetPolylineDisplayObject(), DISP_OBJ_ATTR_VERTICES, &vertices), 0);
+            EXPECT_EQ(vertices->count, CNEdge::kEdgeDataSamples);
+        }
+        // Drawing again replaces the group.
+        network.DrawDisplayObjects(6);
+        EXPECT_FALSE(DISP_OBJ_ask_object(group, nullptr));
+        EXPECT_EQ(DISP_OBJ_ask_object_count(), objects + 1 + 4);
+        // An edge removed by its display object: the loop over it goes, with its animation.
+        const int side = network.GetEdges().front()->GetPolylineDisplayObject();
+        network.RemoveEdgesOfDisplayObjects(1, &side);
+        EXPECT_EQ(network.GetEdgeCount(), 3);
+        EXPECT_TRUE(network.GetLoops().empty());
+        EXPECT_EQ(ANIM_OBJ_ask_deleted_count(), animations + 1);
+        EXPECT_FALSE(DISP_OBJ_ask_object(side, nullptr));
+        network.DeleteDisplayObjects();
+        EXPECT_EQ(DISP_OBJ_ask_object_count(), objects);
+        network.DrawDisplayObjects(7);
+    }
+    EXPECT_EQ(DISP_OBJ_ask_object_count(), objects) << "the network left display objects behind";
 }
 
 TEST_F(Networks, DeletingANodeTakesItsCurvesAndLeavesTheirOtherEdgesParentless) {

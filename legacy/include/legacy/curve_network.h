@@ -3,7 +3,7 @@
 // nodes at the crossings and curve ends, edges for the curve pieces between
 // them, loops for the closed faces. The network grows curve by curve, cuts each
 // curve into one curve per edge, orders the edges of four-sided loops for patch
-// construction and shows its edges as curve entities.
+// construction and shows its edges as display polylines or curve entities.
 //
 // Crossings. Two curves meet at every place they come within the intersection
 // tolerance (all crossings of a pair, not one). Ends first: ends within the length
@@ -134,6 +134,15 @@ public:
     // The opposite edges of four-sided loops run the same way (senses set).
     void RegulateEdgeDirections();
 
+    // Display polylines of the edges, in a group of their own in the root part:
+    // drawn for a new display owner with the caller's value (the previous group
+    // goes first), deleted with their group; removing the edges of display
+    // objects removes them from the graph and updates the loops.
+    void DrawDisplayObjects(int value);
+    void DeleteDisplayObjects();
+    void RemoveEdgesOfDisplayObjects(int count, const int* objects);
+    int GetDisplayGroup() const { return m_displayGroup; }
+
     // Curve entities of the edges.
     void DrawPolylineObjects();
     void DeletePolylineObjects();
@@ -163,6 +172,7 @@ private:
     std::vector<CNCurve*> m_curves;
     double m_nodeTolerance;
     int m_nextCurveId = 0;
+    int m_displayGroup = 0;
 };
 
 }  // namespace Orvo::ModlUtils

@@ -24,6 +24,8 @@
 struct BCURVE_DATA;
 struct BSURF_DATA;
 struct DATA_POINT_INFO;
+struct DISP_OBJ_vertices_s;
+struct SURF;
 
 namespace Orvo::ModlUtils {
 
@@ -316,6 +318,12 @@ public:
     tag_t CreatePolylineObject();
     void DeletePolylineObject();
     tag_t GetPolylineObject() const { return m_polyline; }
+    // The display polyline through the data points in the root part: a child of
+    // the group `parent`, for the display owner and the owner's value, in the
+    // handle colour; none below two points. Its id (0: none).
+    int CreatePolylineDisplayObject(int parent, int owner, int value);
+    void DeletePolylineDisplayObject();
+    int GetPolylineDisplayObject() const { return m_displayPolyline; }
 
 private:
     double m_params[2] = {0, 0};
@@ -323,6 +331,8 @@ private:
     std::vector<DATA_POINT_INFO*> m_dataPoints;
     BCURVE_DATA* m_bcurve = nullptr;
     tag_t m_polyline = NULL_TAG;
+    DISP_OBJ_vertices_s* m_vertices = nullptr;  // the display polyline's vertex record
+    int m_displayPolyline = 0;
 };
 
 class CNLoop : public Loop {
@@ -339,11 +349,17 @@ public:
     // with the loop when no update needs it).
     void SetSurface(BSURF_DATA* surface);
     void SetEntity(tag_t entity) { m_entity = entity; }
+    // The animation object of the loop's surface and that surface's evaluator,
+    // deleted with the loop.
+    void SetAnimation(int animation, SURF* evaluator);
+    void DeleteAnimation();
 
 private:
     std::vector<int> m_senses;
     BSURF_DATA* m_surface = nullptr;
     tag_t m_entity = NULL_TAG;
+    int m_animation = 0;
+    SURF* m_animationSurface = nullptr;
 };
 
 class CNNodeCreator : public NodeCreator {
