@@ -21,6 +21,7 @@ set(FIGUR_FAMILY_TABLE
   "surfaces   surfaces   : numerics"
   "automation automation : core xforms scalars curves points frames"
   "core_top   core/top   : core numerics xforms scalars curves points frames splines text"
+  "legacy     legacy     : core numerics xforms scalars curves points frames entity splines automation core_top"
 )
 
 # FIGUR_FAMILIES (the names in table order), FIGUR_FAMILY_DIR_<name> and

@@ -28,4 +28,5 @@ run("configure the consumer" ${CMAKE_COMMAND} -S ${FIGUR_CONSUMER} -B ${FIGUR_WO
     "-DCMAKE_CXX_FLAGS=${FIGUR_CXX_FLAGS}")
 run("build the consumer" ${CMAKE_COMMAND} --build ${FIGUR_WORK}/consumer)
 run("run the consumer" ${FIGUR_WORK}/consumer/figur_consumer)
+run("run the consumer of the older build" ${FIGUR_WORK}/consumer/figur_consumer_legacy)
 file(REMOVE_RECURSE ${FIGUR_WORK})

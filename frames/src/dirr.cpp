@@ -5,6 +5,7 @@
 
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
+#include "core/build_variant.h"
 #include "core/es_point.h"
 #include "core/undoable.h"
 #include "docu/part.h"
@@ -61,7 +62,7 @@ void DIRR_init_module() {
     // The routing directions of the older build live in the routing schema.
     for (const char* name :
          {"DIRR_from_port_align_parms", "DIRR_from_port_rotate_parms", "DIRR_from_segment_end_parms"})
-        OM_declare_class_moved("DIRR", 14, name, "ROUTE_DIRR", 1, name, 0, nullptr);
+        FIGUR_declare_class_moved_to_routing("DIRR", 14, name, "ROUTE_DIRR");
     RM_set_type_class_mapping(DIRR_ENTITY_TYPE, 0, DIRRClassId);
     // Extracted points carry their source's direction along as an extracted direction.
     POINT_set_extract_direction_creator(DIRR_create_extract);

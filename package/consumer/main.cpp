@@ -1,11 +1,13 @@
 // A user's program built against the installed libfigur: in a millimetre part a
 // line and an associative point at 30 % of its arc length; the line's end moves,
 // the part updates, and the point must have followed. Exit status 0 when it has.
+// Built against the older build (FIGUR_CONSUMER_OLDER_BUILD), it must be that one.
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 
 #include "core/es_line.h"
+#include "core/build_variant.h"
 #include "core/es_point.h"
 #include "core/figur_register_schemas.h"
 #include "core/startup.h"
@@ -19,6 +21,15 @@
 int main() {
     if (!FIGUR_ask_schemas_registered()) {
         std::printf("the library's classes did not register at load\n");
+        return 1;
+    }
+#ifdef FIGUR_CONSUMER_OLDER_BUILD
+    const bool olderBuild = true;
+#else
+    const bool olderBuild = false;
+#endif
+    if (FIGUR_is_older_build() != olderBuild) {
+        std::printf("linked the wrong build of the library\n");
         return 1;
     }
     LIBFIGUR_init_zwufun();

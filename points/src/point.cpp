@@ -10,6 +10,7 @@
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "core/build_variant.h"
 #include "core/class_services.h"
 #include "core/entity_copy.h"
 #include "core/entity_types.h"
@@ -92,7 +93,7 @@ void POINT_init_module() {
     // The routing point definitions of the older build live in the routing schema.
     for (const char* name : {"POINT_at_route_pos_parms", "POINT_at_segment_end_parms", "POINT_on_port_align_parms",
                              "POINT_route_offset_parms"})
-        OM_declare_class_moved("POINT", 45, name, "ROUTE_POINT", 1, name, 0, nullptr);
+        FIGUR_declare_class_moved_to_routing("POINT", 45, name, "ROUTE_POINT");
     for (int subtype : {0, 1, 2}) RM_set_type_class_mapping(ES_POINT_TYPE, subtype, POINTClassId);
     RM_set_ambiguous_subtype_mapping(ES_POINT_TYPE, POINTClassId);
     CLASS_services_s services{};

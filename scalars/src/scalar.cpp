@@ -7,6 +7,7 @@
 
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
+#include "core/build_variant.h"
 #include "core/entity_types.h"
 #include "core/interpart.h"
 #include "docu/part.h"
@@ -86,7 +87,7 @@ using Orvo::Scalars::WriteValue;
 
 void SCALAR_init_module() {
     for (const char* name : {"SCALAR_path_length_parms", "SCALAR_port_extension_parms"})
-        OM_declare_class_moved("SCALAR", 26, name, "ROUTE_SCALAR", 1, name, 0, nullptr);
+        FIGUR_declare_class_moved_to_routing("SCALAR", 26, name, "ROUTE_SCALAR");
     RM_set_type_class_mapping(SCALAR_ENTITY_TYPE, 0, SCALARClassId);
 }
 

@@ -10,6 +10,7 @@
 #include "bedrock/memory.h"
 #include "bedrock/om.h"
 #include "calculus/evaluator.h"
+#include "core/build_variant.h"
 #include "core/class_services.h"
 #include "core/entity_types.h"
 #include "core/es_point.h"
@@ -150,8 +151,7 @@ CALC_CURVE_struct_s* SplineEvaluator(tag_t tag) {
 }  // namespace
 
 void BCURVE_init_module() {
-    OM_declare_class_moved("BCURVE", 17, "BCURVE_fixed_length_parms", "ROUTE_BCURVE", 1, "BCURVE_fixed_length_parms", 0,
-                           nullptr);
+    FIGUR_declare_class_moved_to_routing("BCURVE", 17, "BCURVE_fixed_length_parms", "ROUTE_BCURVE");
     for (int subtype : {101, 1, 0}) RM_set_type_class_mapping(ES_BCURVE_TYPE, subtype, Orvo::BCURVEClassId);
     RM_set_ambiguous_subtype_mapping(ES_BCURVE_TYPE, Orvo::BCURVEClassId);
     CLASS_services_s services{};

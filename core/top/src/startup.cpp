@@ -1,6 +1,8 @@
 // The library's start-up call: every registration, checker and module
 // initialisation in its fixed order. It is the one place that calls into every
-// family; a family's step takes its place here when the family is built.
+// family; a family's step takes its place here when the family is built. It is
+// compiled once for each build: the older one (FIGUR_OLDER_BUILD) ends the table
+// with the step of its own family.
 #include "core/startup.h"
 
 #include "core/entity_types.h"
@@ -27,6 +29,12 @@
 #include "splines/bcurve.h"
 #include "text/ttg.h"
 #include "xforms/xform.h"
+
+#ifdef FIGUR_OLDER_BUILD
+// The older build's own start-up (legacy/): it checks that every class of the
+// older build registered when the library loaded.
+void LEGACY_init_module();
+#endif
 
 namespace {
 
@@ -70,6 +78,9 @@ const Step kSteps[] = {
     {"DPLANE_init_module", DPLANE_init_module},
     {"PLANE_init_module", PLANE_init_module},
     {"TTG_init_module", TTG_init_module},
+#ifdef FIGUR_OLDER_BUILD
+    {"LEGACY_init_module", LEGACY_init_module},
+#endif
 };
 
 bool g_started = false;

@@ -1,0 +1,3 @@
+#include "bedrock/om_null_attribute.h"
+
+const Orvo::OM::AttributeId OM_null_attribute{};

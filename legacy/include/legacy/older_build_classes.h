@@ -1,0 +1,388 @@
+// The 23 classes that only the older build carries: definitions of axes,
+// directions, points, scalars, frames and splines driven by routing objects and
+// tolerance features, and the rule-language link class of assembly components.
+// Each registers itself when the library loads, through a static
+// <Class>RegistrantHolder (legacy/src/older_build_classes.cpp) whose constructor
+// builds the class's attribute table once and hands it to the object manager.
+// Class names, numbers and attribute numbers are those that stored parts carry.
+//
+// The attribute members are the object manager's storage: read and write them
+// through the attribute identifiers (<attr>AttId) and the object manager's
+// typed access.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "bedrock/om_class.h"
+#include "core/KLINK_geom.h"
+#include "frames/AXIS.h"
+#include "frames/DIRR.h"
+#include "points/POINT.h"
+#include "scalars/SCALAR.h"
+#include "splines/BCURVE.h"
+#include "xforms/XFORM.h"
+
+// What every class of the older build declares besides its attributes: its
+// class id, its construction by the object manager and its holder.
+#define FIGUR_OLDER_BUILD_CLASS(Class)                                                         \
+public:                                                                                        \
+    static int& ThisClassId;                                                                   \
+                                                                                               \
+protected:                                                                                     \
+    Class(int classId, void* omData);                                                          \
+    ~Class() override;                                                                         \
+                                                                                               \
+private:                                                                                       \
+    friend class Class##RegistrantHolder;                                                      \
+    static Orvo::OM::Object* Create##Class##Callback(void* memory, int classId, void* omData); \
+    static std::size_t SizeOf##Class##Callback(void* object);
+
+namespace Orvo {
+
+// ---- Axes from a tolerance feature's datum reference frame ----
+
+extern int AXIS_drf_datum_parmsClassId;
+class AXIS_drf_datum_parms : public AXIS_parms {
+public:
+    static OM::AttributeId datumAttId;
+
+protected:
+    tag_t datum;
+    FIGUR_OLDER_BUILD_CLASS(AXIS_drf_datum_parms)
+};
+
+extern int AXIS_drf_xform_parmsClassId;
+class AXIS_drf_xform_parms : public AXIS_drf_datum_parms {
+public:
+    static OM::AttributeId xformAttId;
+
+protected:
+    tag_t xform;
+    FIGUR_OLDER_BUILD_CLASS(AXIS_drf_xform_parms)
+};
+
+extern int AXIS_drf_two_xforms_parmsClassId;
+class AXIS_drf_two_xforms_parms : public AXIS_drf_xform_parms {
+public:
+    static OM::AttributeId xform2AttId;
+
+protected:
+    tag_t xform2;
+    FIGUR_OLDER_BUILD_CLASS(AXIS_drf_two_xforms_parms)
+};
+
+extern int AXIS_drf_axis_parmsClassId;
+class AXIS_drf_axis_parms : public AXIS_drf_datum_parms {
+public:
+    static OM::AttributeId axisAttId;
+
+protected:
+    tag_t axis;
+    FIGUR_OLDER_BUILD_CLASS(AXIS_drf_axis_parms)
+};
+
+extern int AXIS_drf_two_axis_parmsClassId;
+class AXIS_drf_two_axis_parms : public AXIS_drf_axis_parms {
+public:
+    static OM::AttributeId axis2AttId;
+
+protected:
+    tag_t axis2;
+    FIGUR_OLDER_BUILD_CLASS(AXIS_drf_two_axis_parms)
+};
+
+extern int AXIS_drf_xform_axis_parmsClassId;
+class AXIS_drf_xform_axis_parms : public AXIS_drf_datum_parms {
+public:
+    static OM::AttributeId xformAttId;
+    static OM::AttributeId axisAttId;
+
+protected:
+    tag_t xform;
+    tag_t axis;
+    FIGUR_OLDER_BUILD_CLASS(AXIS_drf_xform_axis_parms)
+};
+
+// ---- The fixed-length spline through routing points ----
+
+extern int BCURVE_fixed_length_parmsClassId;
+class BCURVE_fixed_length_parms : public BCURVE_parms {
+public:
+    static OM::AttributeId pointsAttId;
+    static OM::AttributeId ext_dirsAttId;
+    static OM::AttributeId fwd_ext_magsAttId;
+    static OM::AttributeId back_ext_magsAttId;
+    static OM::AttributeId lengthAttId;
+    static OM::AttributeId slack_dirAttId;
+    static OM::AttributeId slack_valueAttId;
+    static OM::AttributeId degreeAttId;
+    static OM::AttributeId slack_methodAttId;
+    static OM::AttributeId methodAttId;
+    static OM::AttributeId length_lockedAttId;
+
+protected:
+    OM::VarArray points;
+    OM::VarArray ext_dirs;
+    OM::VarArray fwd_ext_mags;
+    OM::VarArray back_ext_mags;
+    tag_t length;
+    tag_t slack_dir;
+    tag_t slack_value;
+    std::int16_t degree;
+    std::int16_t slack_method;
+    std::int16_t method;
+    OM::Logical length_locked;
+    FIGUR_OLDER_BUILD_CLASS(BCURVE_fixed_length_parms)
+};
+
+// ---- Directions from routing ports and segments ----
+
+extern int DIRR_from_port_align_parmsClassId;
+class DIRR_from_port_align_parms : public DIRR_parms {
+public:
+    static OM::AttributeId portAttId;
+    static OM::AttributeId flipAttId;
+
+protected:
+    tag_t port;
+    OM::Logical flip;
+    FIGUR_OLDER_BUILD_CLASS(DIRR_from_port_align_parms)
+};
+
+extern int DIRR_from_segment_end_parmsClassId;
+class DIRR_from_segment_end_parms : public DIRR_parms {
+public:
+    static OM::AttributeId segmentAttId;
+    static OM::AttributeId endAttId;
+    static OM::AttributeId flipAttId;
+
+protected:
+    tag_t segment;
+    std::int16_t end;
+    OM::Logical flip;
+    FIGUR_OLDER_BUILD_CLASS(DIRR_from_segment_end_parms)
+};
+
+extern int DIRR_from_port_rotate_parmsClassId;
+class DIRR_from_port_rotate_parms : public DIRR_parms {
+public:
+    static OM::AttributeId portAttId;
+    static OM::AttributeId flipAttId;
+
+protected:
+    tag_t port;
+    OM::Logical flip;
+    FIGUR_OLDER_BUILD_CLASS(DIRR_from_port_rotate_parms)
+};
+
+// ---- The rule-language link of assembly components ----
+
+extern int KLINK_componentClassId;
+class KLINK_component : public KLINK_geom {
+    FIGUR_OLDER_BUILD_CLASS(KLINK_component)
+};
+
+// ---- Points from routing segments, positions, ports and offsets ----
+
+extern int POINT_at_segment_end_parmsClassId;
+class POINT_at_segment_end_parms : public POINT_extract_parms {
+public:
+    static OM::AttributeId segmentAttId;
+    static OM::AttributeId endAttId;
+
+protected:
+    tag_t segment;
+    std::int16_t end;
+    FIGUR_OLDER_BUILD_CLASS(POINT_at_segment_end_parms)
+};
+
+extern int POINT_at_route_pos_parmsClassId;
+class POINT_at_route_pos_parms : public POINT_extract_parms {
+public:
+    static OM::AttributeId routeAttId;
+
+protected:
+    tag_t route;
+    FIGUR_OLDER_BUILD_CLASS(POINT_at_route_pos_parms)
+};
+
+extern int POINT_on_port_align_parmsClassId;
+class POINT_on_port_align_parms : public POINT_extract_parms {
+public:
+    static OM::AttributeId distanceAttId;
+
+protected:
+    tag_t distance;
+    FIGUR_OLDER_BUILD_CLASS(POINT_on_port_align_parms)
+};
+
+extern int POINT_route_offset_parmsClassId;
+class POINT_route_offset_parms : public POINT_parms {
+public:
+    static OM::AttributeId max_path_stock_dia_valAttId;
+    static OM::AttributeId referenced_exp_varsAttId;
+    static OM::AttributeId offset_exp_stringAttId;
+    static OM::AttributeId vectorAttId;
+    static OM::AttributeId originAttId;
+
+protected:
+    double max_path_stock_dia_val;
+    OM::VarArray referenced_exp_vars;
+    OM::String offset_exp_string;
+    tag_t vector;
+    tag_t origin;
+    FIGUR_OLDER_BUILD_CLASS(POINT_route_offset_parms)
+};
+
+// ---- Scalars from routing ports ----
+
+extern int SCALAR_port_extension_parmsClassId;
+class SCALAR_port_extension_parms : public SCALAR_parms {
+public:
+    static OM::AttributeId portAttId;
+    static OM::AttributeId xformAttId;
+    static OM::AttributeId back_extensionAttId;
+
+protected:
+    tag_t port;
+    tag_t xform;
+    OM::Logical back_extension;
+    FIGUR_OLDER_BUILD_CLASS(SCALAR_port_extension_parms)
+};
+
+// ---- Frames from tolerance features and datum reference frames ----
+
+extern int XFORM_tol_feature_parmsClassId;
+class XFORM_tol_feature_parms : public XFORM_parms {
+public:
+    static OM::AttributeId tolerance_featureAttId;
+    static OM::AttributeId face_setAttId;
+
+protected:
+    tag_t tolerance_feature;
+    tag_t face_set;
+    FIGUR_OLDER_BUILD_CLASS(XFORM_tol_feature_parms)
+};
+
+extern int XFORM_drf_datum_parmsClassId;
+class XFORM_drf_datum_parms : public XFORM_parms {
+public:
+    static OM::AttributeId datumAttId;
+    static OM::AttributeId infer_typeAttId;
+
+protected:
+    tag_t datum;
+    std::int16_t infer_type;
+    FIGUR_OLDER_BUILD_CLASS(XFORM_drf_datum_parms)
+};
+
+extern int XFORM_drf_xform_parmsClassId;
+class XFORM_drf_xform_parms : public XFORM_drf_datum_parms {
+public:
+    static OM::AttributeId xformAttId;
+
+protected:
+    tag_t xform;
+    FIGUR_OLDER_BUILD_CLASS(XFORM_drf_xform_parms)
+};
+
+extern int XFORM_drf_two_xforms_parmsClassId;
+class XFORM_drf_two_xforms_parms : public XFORM_drf_xform_parms {
+public:
+    static OM::AttributeId xform2AttId;
+
+protected:
+    tag_t xform2;
+    FIGUR_OLDER_BUILD_CLASS(XFORM_drf_two_xforms_parms)
+};
+
+extern int XFORM_drf_axis_parmsClassId;
+class XFORM_drf_axis_parms : public XFORM_drf_datum_parms {
+public:
+    static OM::AttributeId axisAttId;
+
+protected:
+    tag_t axis;
+    FIGUR_OLDER_BUILD_CLASS(XFORM_drf_axis_parms)
+};
+
+extern int XFORM_drf_two_axis_parmsClassId;
+class XFORM_drf_two_axis_parms : public XFORM_drf_axis_parms {
+public:
+    static OM::AttributeId axis2AttId;
+
+protected:
+    tag_t axis2;
+    FIGUR_OLDER_BUILD_CLASS(XFORM_drf_two_axis_parms)
+};
+
+extern int XFORM_drf_xform_axis_parmsClassId;
+class XFORM_drf_xform_axis_parms : public XFORM_drf_datum_parms {
+public:
+    static OM::AttributeId xformAttId;
+    static OM::AttributeId axisAttId;
+
+protected:
+    tag_t xform;
+    tag_t axis;
+    FIGUR_OLDER_BUILD_CLASS(XFORM_drf_xform_axis_parms)
+};
+
+// A class's holder: its constructor builds the class's attribute table (once: a
+// second construction reuses it) and registers the class; its destructor does
+// nothing, and the registrant is never destroyed. One static instance per class.
+#define FIGUR_OLDER_BUILD_HOLDER(Class)          \
+    class Class##RegistrantHolder {              \
+    public:                                      \
+        Class##RegistrantHolder();               \
+                                                 \
+    protected:                                   \
+        ~Class##RegistrantHolder() {}            \
+                                                 \
+    private:                                     \
+        OM::ClassRegistrant* m_registrant;       \
+        static Class##RegistrantHolder s_holder; \
+    };
+
+FIGUR_OLDER_BUILD_HOLDER(AXIS_drf_datum_parms)
+FIGUR_OLDER_BUILD_HOLDER(AXIS_drf_xform_parms)
+FIGUR_OLDER_BUILD_HOLDER(AXIS_drf_two_xforms_parms)
+FIGUR_OLDER_BUILD_HOLDER(AXIS_drf_axis_parms)
+FIGUR_OLDER_BUILD_HOLDER(AXIS_drf_two_axis_parms)
+FIGUR_OLDER_BUILD_HOLDER(AXIS_drf_xform_axis_parms)
+FIGUR_OLDER_BUILD_HOLDER(BCURVE_fixed_length_parms)
+FIGUR_OLDER_BUILD_HOLDER(DIRR_from_port_align_parms)
+FIGUR_OLDER_BUILD_HOLDER(DIRR_from_segment_end_parms)
+FIGUR_OLDER_BUILD_HOLDER(DIRR_from_port_rotate_parms)
+FIGUR_OLDER_BUILD_HOLDER(KLINK_component)
+FIGUR_OLDER_BUILD_HOLDER(POINT_at_segment_end_parms)
+FIGUR_OLDER_BUILD_HOLDER(POINT_at_route_pos_parms)
+FIGUR_OLDER_BUILD_HOLDER(POINT_on_port_align_parms)
+FIGUR_OLDER_BUILD_HOLDER(POINT_route_offset_parms)
+FIGUR_OLDER_BUILD_HOLDER(SCALAR_port_extension_parms)
+FIGUR_OLDER_BUILD_HOLDER(XFORM_tol_feature_parms)
+FIGUR_OLDER_BUILD_HOLDER(XFORM_drf_datum_parms)
+FIGUR_OLDER_BUILD_HOLDER(XFORM_drf_xform_parms)
+FIGUR_OLDER_BUILD_HOLDER(XFORM_drf_two_xforms_parms)
+FIGUR_OLDER_BUILD_HOLDER(XFORM_drf_axis_parms)
+FIGUR_OLDER_BUILD_HOLDER(XFORM_drf_two_axis_parms)
+FIGUR_OLDER_BUILD_HOLDER(XFORM_drf_xform_axis_parms)
+
+#undef FIGUR_OLDER_BUILD_HOLDER
+
+}  // namespace Orvo
+
+#undef FIGUR_OLDER_BUILD_CLASS
+
+// The classes of the older build, in registration order (superclasses first):
+// their registered names and class-id variables.
+struct LEGACY_class_s {
+    const char* name;
+    const int* classId;
+};
+const LEGACY_class_s* LEGACY_ask_classes(int* count);
+
+// Raises LEGACY_ERR_CLASS_NOT_REGISTERED naming the first class of the older
+// build whose class id is 0 (its registration failed at load). Run at start-up.
+void LEGACY_check_class_registration();

@@ -1,0 +1,123 @@
+// The graph of curve networks: inserting nodes, paths, splitting, what is
+// intended to do nothing, and loop detection on a ring long enough that the
+// search labels pass every value a marker could take.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "legacy/curve_network_graph.h"
+
+using namespace Orvo::ModlUtils;
+
+namespace {
+
+// Nodes 0..n-1 joined in a chain (and closed into a ring when asked).
+std::vector<Node*> Chain(Graph& g, int n, bool ring) {
+    std::vector<Node*> nodes;
+    for (int i = 0; i < n; ++i) {
+        nodes.push_back(g.NewNode());
+        g.InsertNode(nodes.back());
+    }
+    for (int i = 0; i + 1 < n; ++i) g.NewEdge(nodes[i], nodes[i + 1]);
+    if (ring) g.NewEdge(nodes[n - 1], nodes[0]);
+    return nodes;
+}
+
+TEST(CurveNetworkGraph, InsertingANodeOfATakenIdIsRefused) {
+    Graph g;
+    Node* a = g.NewNode();
+    ASSERT_TRUE(g.InsertNode(a, 5));
+    Node* b = g.NewNode();
+    EXPECT_FALSE(g.InsertNode(b, 5));
+    EXPECT_EQ(g.GetNodeCount(), 1);
+    EXPECT_EQ(g.GetNode(5), a);
+    ASSERT_TRUE(g.InsertNode(b));
+    EXPECT_EQ(b->GetID(), 6) << "the next id follows the largest";
+    delete g.NewNode();
+}
+
+TEST(CurveNetworkGraph, PathsBetweenNodes) {
+    Graph g;
+    std::vector<Node*> n = Chain(g, 4, false);
+    std::vector<Edge*> path;
+    // Joined only through other nodes: the path alone, from b back to a.
+    ASSERT_TRUE(g.FindPath(n[0], n[3], &path));
+    ASSERT_EQ(path.size(), 3u);
+    EXPECT_EQ(path.front(), g.GetEdge(2));
+    EXPECT_EQ(path.back(), g.GetEdge(0));
+    // The two ends of one edge: that edge; a second edge joining them closes the path.
+    ASSERT_TRUE(g.FindPath(n[0], n[1], &path));
+    EXPECT_EQ(path, std::vector<Edge*>{g.GetEdge(0)});
+    Edge* second = g.NewEdge(n[0], n[1]);
+    ASSERT_TRUE(g.FindPath(n[0], n[1], &path));
+    ASSERT_EQ(path.size(), 2u);
+    EXPECT_EQ(path[1], path[0] == second ? g.GetEdge(0) : second);
+    EXPECT_FALSE(g.FindPath(n[0], n[0], &path));
+    EXPECT_FALSE(g.FindPath(n[0], nullptr, &path));
+}
+
+TEST(CurveNetworkGraph, SplittingNodesAndEdges) {
+    Graph g;
+    std::vector<Node*> n = Chain(g, 3, false);
+    Node* middle = n[1];
+    Edge* left = g.GetEdge(0);
+    Edge* right = g.GetEdge(1);
+    // Lists that do not cover the node's edges: nothing.
+    EXPECT_EQ(g.SplitNode(middle, {left}, {}), nullptr);
+    EXPECT_EQ(g.SplitNode(middle, {left}, {left}), nullptr);
+    EXPECT_EQ(g.GetNodeCount(), 3);
+    EXPECT_EQ(middle->GetIncidentEdges().size(), 2u);
+    Node* split = g.SplitNode(middle, {left}, {right});
+    ASSERT_NE(split, nullptr);
+    EXPECT_EQ(right->GetStartNode(), split);
+    EXPECT_EQ(right->GetEndNode(), n[2]);
+    EXPECT_EQ(middle->GetIncidentEdges(), std::vector<Edge*>{left});
+    // An edge split at a new node: it ends there, a new edge runs on.
+    Edge* made = nullptr;
+    Node* at = g.SplitEdge(left, &made);
+    ASSERT_NE(at, nullptr);
+    EXPECT_EQ(left->GetEndNode(), at);
+    EXPECT_EQ(made->GetStartNode(), at);
+    EXPECT_EQ(made->GetEndNode(), middle);
+    EXPECT_EQ(g.GetEdgeCount(), 3);
+}
+
+TEST(CurveNetworkGraph, WhatIsMeantToDoNothingDoesNothing) {
+    Graph g;
+    std::vector<Node*> n = Chain(g, 3, true);
+    Edge* e = g.GetEdge(0);
+    Node* node = nullptr;
+    EXPECT_EQ(g.CollapseEdge(e), 0);
+    EXPECT_EQ(g.CollapseEdge(e, &node), 0);
+    EXPECT_EQ(g.GetEdgeCount(), 3);
+    g.GenerateLoops();  // the plain graph detects no loops
+    EXPECT_EQ(g.GetLoopCount(), 0);
+    CNNode cn;
+    EXPECT_FALSE(cn.GetLocked());
+}
+
+TEST(CurveNetworkGraph, DeletingAnEdgeDeletesItsLoopsAndMayDropItsNodes) {
+    CNGraph g;
+    Chain(g, 4, true);
+    g.GenerateLoops();
+    ASSERT_EQ(g.GetLoopCount(), 1);
+    EXPECT_EQ(g.RemoveEdge(0, true), 1);
+    EXPECT_EQ(g.GetLoopCount(), 0);
+    EXPECT_EQ(g.GetNodeCount(), 4) << "both nodes keep another edge";
+    EXPECT_EQ(g.RemoveEdge(1, true), 1);
+    EXPECT_EQ(g.GetNodeCount(), 3) << "a node left without edges goes with the flag";
+    EXPECT_EQ(g.RemoveEdge(1, true), 0);
+}
+
+// More than 10,001 nodes dequeued by one search: labels pass 10001 and 10002.
+TEST(CurveNetworkGraph, ARingOfMoreThanTenThousandNodesIsOneLoop) {
+    CNGraph g;
+    constexpr int kNodes = 10050;
+    Chain(g, kNodes, true);
+    g.GenerateLoops();
+    ASSERT_EQ(g.GetLoopCount(), 1);
+    EXPECT_EQ(g.GetAllLoops().front()->GetEdges().size(), static_cast<std::size_t>(kNodes));
+    for (Edge* e : g.GetAllEdges()) EXPECT_EQ(e->GetFlag(), 0);
+}
+
+}  // namespace

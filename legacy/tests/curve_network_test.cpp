@@ -1,0 +1,452 @@
+// Curve networks: crossings (every crossing of a pair, ends that meet, ends
+// extended onto a curve), nodes, edges and loops of the typical networks,
+// fractions over the knot range, growing a network curve by curve, snipping
+// (a closed curve's closing edge gets the joined piece), the regular order of
+// four-sided loops, the curve entities of the edges, deletion, and host memory.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "calculus/records.h"
+#include "docu/part.h"
+#include "docu/rm.h"
+#include "legacy/curve_network.h"
+#include "numera/tol.h"
+#include "numera/types.h"
+#include "numera/vector.h"
+#include "show/display_objects.h"
+#include "testsupport/curve_part.h"
+#include "testsupport/memory.h"
+#include "testsupport/records.h"
+
+using Orvo::Math::Point3;
+using namespace Orvo::ModlUtils;
+
+namespace {
+
+// A cubic of four poles over the knot range [k0, k1].
+CNCurveParent* Cubic(Point3 p0, Point3 p1, Point3 p2, Point3 p3, double k0 = 0, double k1 = 1) {
+    return new CNCurveParent(testsupport::MakePolynomialCurve(4, {k0, k0, k0, k0, k1, k1, k1, k1}, {p0, p1, p2, p3}));
+}
+
+// A straight cubic from p to q.
+CNCurveParent* Line(Point3 p, Point3 q, double k0 = 0, double k1 = 1) {
+    const auto at = [&](double s) {
+        return Point3{p.x + s * (q.x - p.x), p.y + s * (q.y - p.y), p.z + s * (q.z - p.z)};
+    };
+    return Cubic(p, at(1.0 / 3), at(2.0 / 3), q, k0, k1);
+}
+
+// A closed (periodic) cubic round the origin of radius about r in the plane z = 0.
+CNCurveParent* Ring(double r) {
+    BCURVE_DATA* raw = BCEV_alloc_bcurve_data(8, 4, 1);
+    std::vector<double> pw;
+    for (int i = 0; i < 8; ++i) {
+        const double a = 2 * M_PI * i / 8;
+        pw.insert(pw.end(), {r * std::cos(a), r * std::sin(a), 0.0, 1.0});
+    }
+    em0952(pw.data(), raw);
+    raw->pole_count = 8 + 3;
+    return new CNCurveParent(raw);
+}
+
+std::vector<Point3> NodePoints(const CurveNetwork& n) {
+    std::vector<Point3> points;
+    for (CNNode* node : n.GetNodes()) {
+        Point3 p;
+        node->GetCoord(p.data());
+        points.push_back(p);
+    }
+    return points;
+}
+
+bool HasNodeAt(const CurveNetwork& n, Point3 q, double tol = 1e-6) {
+    for (const Point3& p : NodePoints(n))
+        if (Orvo::Math::Distance(p.data(), q.data()) <= tol) return true;
+    return false;
+}
+
+std::vector<std::size_t> LoopSizes(const CurveNetwork& n) {
+    std::vector<std::size_t> sizes;
+    for (CNLoop* l : n.GetLoops()) sizes.push_back(l->GetEdges().size());
+    std::sort(sizes.begin(), sizes.end());
+    return sizes;
+}
+
+class Networks : public testsupport::LibraryPartTest {};
+
+TEST_F(Networks, TypicalNetworksGiveTheirNodesEdgesAndLoops) {
+    struct Case {
+        const char* what;
+        std::vector<CNCurveParent*> (*curves)();
+        int nodes, edges;
+        std::vector<std::size_t> loops;
+    };
+    const Case cases[] = {
+        {"two crossing lines: four ends and the crossing",
+         [] {
+             return std::vector<CNCurveParent*>{Line({-1, 0, 0}, {1, 0, 0}), Line({0, -1, 0}, {0, 1, 0})};
+         },
+         5,
+         4,
+         {}},
+        {"a square of four lines meeting at their ends: the first edge gives the cycle, the others are blocked",
+         [] {
+             return std::vector<CNCurveParent*>{Line({0, 0, 0}, {1, 0, 0}), Line({1, 0, 0}, {1, 1, 0}),
+                                                Line({1, 1, 0}, {0, 1, 0}), Line({0, 1, 0}, {0, 0, 0})};
+         },
+         4,
+         4,
+         {4}},
+        {"two squares sharing an edge: both squares and the six-edge outer loop",
+         [] {
+             return std::vector<CNCurveParent*>{Line({0, 0, 0}, {2, 0, 0}), Line({0, 1, 0}, {2, 1, 0}),
+                                                Line({0, 0, 0}, {0, 1, 0}), Line({1, 0, 0}, {1, 1, 0}),
+                                                Line({2, 0, 0}, {2, 1, 0})};
+         },
+         6,
+         7,
+         {4, 4, 6}},
+        {"a line and an arch crossing it twice: the lens between the crossings",
+         [] {
+             return std::vector<CNCurveParent*>{Line({-2, 0, 0}, {2, 0, 0}),
+                                                Cubic({-1, -1, 0}, {-0.5, 2, 0}, {0.5, 2, 0}, {1, -1, 0})};
+         },
+         6,
+         6,
+         {2}},
+        {"a closed curve no other crosses: nothing", [] { return std::vector<CNCurveParent*>{Ring(3)}; }, 0, 0, {}},
+        {"a closed curve crossed by a line: the two arcs and the four pieces of the line",
+         [] {
+             return std::vector<CNCurveParent*>{Ring(1), Line({-2, 0, 0}, {2, 0, 0})};
+         },
+         4,
+         5,
+         {2, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CurveNetwork network;
+        for (CNCurveParent* curve : c.curves()) network.AddCurve(curve, false);
+        network.BuildNetwork();
+        EXPECT_EQ(network.GetNodeCount(), c.nodes);
+        EXPECT_EQ(network.GetEdgeCount(), c.edges);
+        EXPECT_EQ(LoopSizes(network), c.loops);
+    }
+}
+
+TEST_F(Networks, EveryCrossingOfAPairIsFoundWhereTheCurvesMeet) {
+    // The arch crosses y = 0 where its polynomial vanishes: by the reference, on both curves.
+    auto* line = Line({-2, 0, 0}, {2, 0, 0});
+    auto* arch = Cubic({-1, -1, 0}, {-0.5, 2, 0}, {0.5, 2, 0}, {1, -1, 0});
+    std::vector<double> t, u, x, y, z;
+    int count = 0;
+    EXPECT_EQ(line->CurveCurveIntersection(arch, &t, &u, &x, &y, &z, &count), 0);
+    ASSERT_EQ(count, 2);
+    for (int i = 0; i < count; ++i) {
+        const double p[3] = {x[i], y[i], z[i]};
+        EXPECT_LT(testsupport::DistanceToCurve(line->GetBspline(), p), 1e-6);
+        EXPECT_LT(testsupport::DistanceToCurve(arch->GetBspline(), p), 1e-6);
+        const std::array<double, 3> onLine = testsupport::ReferencePoint(line->GetBspline(), t[i]);
+        const std::array<double, 3> onArch = testsupport::ReferencePoint(arch->GetBspline(), u[i]);
+        EXPECT_LT(std::hypot(onLine[0] - x[i], onLine[1] - y[i]), 1e-6);
+        EXPECT_LT(std::hypot(onArch[0] - x[i], onArch[1] - y[i]), 1e-6);
+    }
+    EXPECT_LT(x[0], x[1]) << "ordered along the first curve";
+    delete line;
+    delete arch;
+}
+
+TEST_F(Networks, EndsThatMeetOrStopShortJoinTheOtherCurve) {
+    const double lengthTol = EQ_ask_length_tolerance();
+    {
+        // Ends within the length tolerance of each other meet exactly there.
+        CurveNetwork network;
+        network.AddCurve(Line({0, 0, 0}, {1, 0, 0}), false);
+        network.AddCurve(Line({1 + 0.3 * lengthTol, 0, 0}, {1, 1, 0}), false);
+        network.BuildNetwork();
+        EXPECT_EQ(network.GetNodeCount(), 3);
+        EXPECT_EQ(network.GetEdgeCount(), 2);
+    }
+    {
+        // A line stopping 0.1 short of another (its end span reaches 1): its end pole
+        // moves onto the other line, and the node with it.
+        CurveNetwork network;
+        network.AddCurve(Line({0, -1, 0}, {0, 1, 0}), false);
+        auto* shortOne = Line({1, 0.5, 0}, {0.1, 0.5, 0});
+        network.AddCurve(shortOne, false);
+        network.BuildNetwork();
+        EXPECT_EQ(network.GetNodeCount(), 4);
+        EXPECT_EQ(network.GetEdgeCount(), 3);
+        EXPECT_TRUE(HasNodeAt(network, {0, 0.5, 0}));
+        double end[3];
+        shortOne->EvalCurve3DPt(shortOne->GetMaxParam(), end);
+        EXPECT_NEAR(end[0], 0, 1e-9) << "the end pole did not move onto the other curve";
+    }
+    {
+        // The same grown curve by curve: the node already at the short line's end follows it.
+        CurveNetwork network;
+        network.AddCurve(Line({1, 0.5, 0}, {0.1, 0.5, 0}), true);
+        ASSERT_TRUE(HasNodeAt(network, {0.1, 0.5, 0}));
+        network.AddCurve(Line({0, -1, 0}, {0, 1, 0}), true);
+        EXPECT_EQ(network.GetNodeCount(), 4);
+        EXPECT_EQ(network.GetEdgeCount(), 3);
+        EXPECT_TRUE(HasNodeAt(network, {0, 0.5, 0}));
+        EXPECT_FALSE(HasNodeAt(network, {0.1, 0.5, 0}));
+    }
+    {
+        // Farther than the end span: no crossing.
+        CurveNetwork network;
+        network.AddCurve(Line({0, -1, 0}, {0, 1, 0}), false);
+        network.AddCurve(Line({3, 0.5, 0}, {2, 0.5, 0}), false);
+        network.BuildNetwork();
+        EXPECT_EQ(network.GetNodeCount(), 4);
+        EXPECT_EQ(network.GetEdgeCount(), 2);
+    }
+}
+
+TEST_F(Networks, FractionsAreTakenOverTheKnotRange) {
+    // Knot ranges that start far from 0: the crossing must be found where it is.
+    CurveNetwork network;
+    network.AddCurve(Line({-1, 0, 0}, {3, 0, 0}, 2.0, 5.0), false);
+    network.AddCurve(Line({0, -1, 0}, {0, 1, 0}, -7.0, -6.0), false);
+    network.BuildNetwork();
+    EXPECT_EQ(network.GetNodeCount(), 5);
+    EXPECT_TRUE(HasNodeAt(network, {0, 0, 0}));
+    for (CNEdge* e : network.GetEdges()) {
+        double t0 = 0, t1 = 0;
+        e->GetEndpointParams(&t0, &t1);
+        CNCurve* c = e->GetParentCurve();
+        EXPECT_GE(std::min(t0, t1), c->GetMinParam());
+        EXPECT_LE(std::max(t0, t1), c->GetMaxParam());
+    }
+}
+
+TEST_F(Networks, NodeToleranceIsNeverBelowTheLengthTolerance) {
+    CurveNetwork network;
+    const double lengthTol = EQ_ask_length_tolerance();
+    for (double value : {0.0, 0.1 * lengthTol, 5 * lengthTol}) {
+        network.SetNodeTolerance(value);
+        EXPECT_EQ(network.GetNodeTolerance(), std::max(value, lengthTol));
+        EXPECT_EQ(network.GetGraph().GetNodeTolerance(), network.GetNodeTolerance()) << "not published";
+    }
+}
+
+TEST_F(Networks, GrowingCurveByCurveGivesTheBuiltNetwork) {
+    // A grid of three by three lines, added one at a time, against the same built at once.
+    const auto grid = [] {
+        std::vector<CNCurveParent*> curves;
+        for (int i = 0; i < 3; ++i) curves.push_back(Line({-0.5, double(i), 0}, {2.5, double(i), 0}));
+        for (int i = 0; i < 3; ++i) curves.push_back(Line({double(i), -0.5, 0}, {double(i), 2.5, 0}));
+        return curves;
+    };
+    CurveNetwork built, grown;
+    for (CNCurveParent* c : grid()) built.AddCurve(c, false);
+    built.BuildNetwork();
+    for (CNCurveParent* c : grid()) grown.AddCurve(c, true);
+    EXPECT_EQ(built.GetNodeCount(), 9 + 12);
+    EXPECT_EQ(built.GetEdgeCount(), 2 * 3 * 4);
+    EXPECT_EQ(grown.GetNodeCount(), built.GetNodeCount());
+    EXPECT_EQ(grown.GetEdgeCount(), built.GetEdgeCount());
+    std::vector<std::size_t> four(4, 4);
+    EXPECT_EQ(LoopSizes(built), four);
+    EXPECT_EQ(LoopSizes(grown), four);
+}
+
+TEST_F(Networks, SnippingGivesEachEdgeACurveThatCoversIt) {
+    // A ring crossed by two lines, and the lines: every edge its own curve.
+    CurveNetwork network;
+    auto* ring = Ring(1);
+    network.AddCurve(ring, false);
+    network.AddCurve(Line({-2, 0.1, 0}, {2, 0.1, 0}), false);
+    network.AddCurve(Line({0.2, -2, 0}, {0.2, 2, 0}), false);
+    network.BuildNetwork();
+    const int edges = network.GetEdgeCount();
+    ASSERT_EQ(ring->GetEdges().size(), 4u);
+    BCURVE_DATA* original = BCEV_copy_bcurve_data(ring->GetBspline());
+    network.SnipCurves();
+    EXPECT_EQ(static_cast<int>(network.GetCurves().size()), edges);
+    for (CNEdge* e : network.GetEdges()) {
+        auto* curve = dynamic_cast<CNCurveParent*>(e->GetParentCurve());
+        ASSERT_NE(curve, nullptr);
+        ASSERT_EQ(curve->GetEdges().size(), 1u);
+        // The curve runs from one node of its edge to the other, and lies on the
+        // curve it came from all along.
+        double t0 = 0, t1 = 0, a[3], b[3], s[3], f[3];
+        e->GetEndpointParams(&t0, &t1);
+        curve->EvalCurve3DPt(t0, a);
+        curve->EvalCurve3DPt(t1, b);
+        dynamic_cast<CNNode*>(e->GetStartNode())->GetCoord(s);
+        dynamic_cast<CNNode*>(e->GetEndNode())->GetCoord(f);
+        EXPECT_LT(Orvo::Math::Distance(a, s), 1e-6);
+        EXPECT_LT(Orvo::Math::Distance(b, f), 1e-6);
+        if (curve->GetBspline()->pole_count > 4) {  // a piece of the ring
+            for (int k = 0; k <= 10; ++k) {
+                double p[3];
+                curve->EvalCurve3DPt(curve->ParamOf(k / 10.0), p);
+                EXPECT_LT(testsupport::DistanceToCurve(original, p), 1e-6);
+            }
+        }
+    }
+    ev0952(original);
+}
+
+TEST_F(Networks, FourSidedLoopsAreOrderedAsPatchBoundaries) {
+    CurveNetwork network;
+    network.AddCurve(Line({0, 0, 0}, {1, 0, 0}), false);
+    network.AddCurve(Line({1, 1, 0}, {1, 0, 0}), false);
+    network.AddCurve(Line({0, 1, 0}, {1, 1, 0}), false);
+    network.AddCurve(Line({0, 0, 0}, {0, 1, 0}), false);
+    network.BuildNetwork();
+    network.RegulateEdgeDirections();
+    ASSERT_EQ(network.GetLoops().size(), 1u);
+    CNLoop* loop = network.GetLoops().front();
+    const std::vector<Edge*>& e = loop->GetEdges();
+    ASSERT_EQ(e.size(), 4u);
+    // The edge sharing no node with the first is third; each edge starts where
+    // the previous one (in its sense) ends, opposite edges run the same way.
+    const auto from = [&](int i) { return loop->GetEdgeSense(i) == 1 ? e[i]->GetStartNode() : e[i]->GetEndNode(); };
+    const auto to = [&](int i) { return loop->GetEdgeSense(i) == 1 ? e[i]->GetEndNode() : e[i]->GetStartNode(); };
+    EXPECT_EQ(loop->GetEdgeSense(0), 1);
+    EXPECT_EQ(from(1), from(0));
+    EXPECT_EQ(from(2), to(1));
+    EXPECT_EQ(to(3), to(2));
+    EXPECT_EQ(from(3), to(0));
+}
+
+TEST_F(Networks, EdgeCurvesAreColouredByTheirLoopsAndRemovable) {
+    CurveNetwork network;
+    network.AddCurve(Line({0, 0, 0}, {1, 0, 0}), false);
+    network.AddCurve(Line({1, 0, 0}, {1, 1, 0}), false);
+    network.AddCurve(Line({1, 1, 0}, {0, 1, 0}), false);
+    network.AddCurve(Line({0, 1, 0}, {0, 0, 0}), false);
+    // A tail on no loop; short, so that its end, extended back over its one knot
+    // span, reaches no side of the square (it would be moved onto it).
+    network.AddCurve(Line({0, 1, 0}, {-0.2, 1.3, 0}), false);
+    network.BuildNetwork();
+    network.DrawPolylineObjects();
+    int onLoop = 0, other = 0;
+    for (CNEdge* e : network.GetEdges()) {
+        ASSERT_NE(e->GetPolylineObject(), NULL_TAG);
+        EXPECT_EQ(e->GetDataPointVectorSize(), CNEdge::kEdgeDataSamples);
+        RM_display_data_s display{};
+        RM_ask_display_data(e->GetPolylineObject(), &display);
+        (display.color == 72 ? onLoop : other) += display.color == 72 || display.color == 186;
+        CNEdge* found = nullptr;
+        EXPECT_TRUE(network.IdentifyPolylineObjects(e->GetPolylineObject(), &found));
+        EXPECT_EQ(found, e);
+    }
+    EXPECT_EQ(onLoop, 4);
+    EXPECT_EQ(other, 1);
+    // Removing an edge of the square removes its curve, and the loop goes.
+    const tag_t side = network.GetCurves().front()->GetEdges().front()->GetPolylineObject();
+    network.RemoveEdgesOfPolylineObjects(1, &side);
+    EXPECT_EQ(network.GetEdgeCount(), 4);
+    EXPECT_EQ(network.GetCurves().size(), 4u);
+    EXPECT_TRUE(network.GetLoops().empty());
+}
+
+TEST_F(Networks, DisplayPolylinesAreGroupedAndTheirEdgesRemovable) {
+    testsupport::HostMemoryBalance balance;
+    const int objects = DISP_OBJ_ask_object_count();
+    {
+        CurveNetwork network;
+        network.AddCurve(Line({0, 0, 0}, {1, 0, 0}), false);
+        network.AddCurve(Line({1, 0, 0}, {1, 1, 0}), false);
+        network.AddCurve(Line({1, 1, 0}, {0, 1, 0}), false);
+        network.AddCurve(Line({0, 1, 0}, {0, 0, 0}), false);
+        network.BuildNetwork();
+        ASSERT_EQ(network.GetLoops().size(), 1u);
+        const int animations = ANIM_OBJ_ask_deleted_count();
+        network.GetLoops().front()->SetAnimation(17, nullptr);
+        const int current = DISP_OBJ_ask_display_made_current_count();
+        network.DrawDisplayObjects(5);
+        EXPECT_EQ(DISP_OBJ_ask_display_made_current_count(), current + 1);
+        const int group = network.GetDisplayGroup();
+        DISP_OBJ_record_s record{};
+        ASSERT_TRUE(DISP_OBJ_ask_object(group, &record));
+        EXPECT_EQ(record.kind, DISP_OBJ_KIND_GROUP);
+        EXPECT_EQ(record.part, CONTEXT_ask_root_part());
+        for (CNEdge* e : network.GetEdges()) {
+            ASSERT_TRUE(DISP_OBJ_ask_object(e->GetPolylineDisplayObject(), &record));
+            EXPECT_EQ(record.kind, DISP_OBJ_KIND_POLYLINE);
+            EXPECT_EQ(record.parent, group);
+            EXPECT_EQ(record.value, 5);
+            EXPECT_EQ(record.flags, 796192u);
+            EXPECT_EQ(record.color, DISP_OBJ_ask_handle_color());
+            const DISP_OBJ_vertices_s* vertices = nullptr;
+            ASSERT_EQ(DISP_OBJ_ask_object_attr(e->GetPolylineDisplayObject(), DISP_OBJ_ATTR_VERTICES, &vertices), 0);
+            EXPECT_EQ(vertices->count, CNEdge::kEdgeDataSamples);
+        }
+        // Drawing again replaces the group.
+        network.DrawDisplayObjects(6);
+        EXPECT_FALSE(DISP_OBJ_ask_object(group, nullptr));
+        EXPECT_EQ(DISP_OBJ_ask_object_count(), objects + 1 + 4);
+        // An edge removed by its display object: the loop over it goes, with its animation.
+        const int side = network.GetEdges().front()->GetPolylineDisplayObject();
+        network.RemoveEdgesOfDisplayObjects(1, &side);
+        EXPECT_EQ(network.GetEdgeCount(), 3);
+        EXPECT_TRUE(network.GetLoops().empty());
+        EXPECT_EQ(ANIM_OBJ_ask_deleted_count(), animations + 1);
+        EXPECT_FALSE(DISP_OBJ_ask_object(side, nullptr));
+        network.DeleteDisplayObjects();
+        EXPECT_EQ(DISP_OBJ_ask_object_count(), objects);
+        network.DrawDisplayObjects(7);
+    }
+    EXPECT_EQ(DISP_OBJ_ask_object_count(), objects) << "the network left display objects behind";
+}
+
+TEST_F(Networks, DeletingANodeTakesItsCurvesAndLeavesTheirOtherEdgesParentless) {
+    CurveNetwork network;
+    for (int i = 0; i < 3; ++i) network.AddCurve(Line({-0.5, double(i), 0}, {2.5, double(i), 0}), false);
+    for (int i = 0; i < 3; ++i) network.AddCurve(Line({double(i), -0.5, 0}, {double(i), 2.5, 0}), false);
+    network.BuildNetwork();
+    CNNode* centre = nullptr;
+    for (CNNode* n : network.GetNodes()) {
+        double p[3];
+        n->GetCoord(p);
+        if (std::hypot(p[0] - 1, p[1] - 1) < 1e-9) centre = n;
+    }
+    ASSERT_NE(centre, nullptr);
+    network.DeleteNode(centre);
+    EXPECT_EQ(network.GetCurves().size(), 4u);
+    int parentless = 0;
+    for (CNEdge* e : network.GetEdges()) parentless += e->GetParentCurve() == nullptr;
+    EXPECT_EQ(parentless, 2 * 4 - 4);
+    // What reads parents skips them.
+    network.SnipCurves();
+    network.DrawPolylineObjects();
+    for (CNEdge* e : network.GetEdges()) EXPECT_EQ(e->GetPolylineObject() == NULL_TAG, e->GetParentCurve() == nullptr);
+    // Loops only over edges that are there: the four corner squares lost their centre.
+    EXPECT_TRUE(network.GetLoops().empty() || LoopSizes(network).front() > 4);
+}
+
+TEST_F(Networks, MovingANodeUpdatesNoLoop) {
+    CurveNetwork network;
+    network.AddCurve(Line({-1, 0, 0}, {1, 0, 0}), false);
+    network.AddCurve(Line({0, -1, 0}, {0, 1, 0}), false);
+    network.BuildNetwork();
+    CNNode* node = network.GetNodes().front();
+    const double to[3] = {5, 5, 5};
+    network.MoveNode(node, to);
+    double at[3];
+    node->GetCoord(at);
+    EXPECT_EQ(Orvo::Math::Distance(at, to), 0.0);
+    for (CNEdge* e : node->GetIncidentCNEdges()) EXPECT_TRUE(e->IsDirty());
+    EXPECT_EQ(network.GetGraph().FindNode(to), node) << "the node lookup lost the moved node";
+}
+
+TEST_F(Networks, BuildingAndDestroyingANetworkGivesBackEveryHostBlock) {
+    testsupport::HostMemoryBalance balance;
+    CurveNetwork network;
+    network.AddCurve(Ring(1), false);
+    network.AddCurve(Line({-2, 0, 0}, {2, 0, 0}), false);
+    network.AddCurve(Cubic({-1, -1, 0}, {-0.5, 2, 0}, {0.5, 2, 0}, {1, -1, 0}), false);
+    network.BuildNetwork();
+    network.SnipCurves();
+    EXPECT_GT(network.GetEdgeCount(), 0);
+}
+
+}  // namespace
