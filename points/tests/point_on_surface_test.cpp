@@ -20,6 +20,7 @@
 #include "frames/dirr.h"
 #include "points/POINT.h"
 #include "points/point.h"
+#include "points/point_on_curve.h"
 #include "points/point_on_surface.h"
 #include "points/surface_projection.h"
 #include "scalars/scalar.h"
@@ -29,6 +30,7 @@
 #include "testsupport/kernel.h"
 #include "testsupport/log.h"
 #include "testsupport/part.h"
+#include "timeline/cmcp.h"
 #include "tvkernel/tvkernel.h"
 
 using namespace Orvo;
@@ -244,6 +246,37 @@ TEST_F(PointsOnFaces, Refusals) {
     EXPECT_NE(text.find("cannot get surface of"), std::string::npos) << text;
     const tag_t both[2] = {s, s};
     EXPECT_EQ(CodeOf([&] { POINT_create_on_surf(part, kNow, line, both); }), POINT_ERR_FACE_EVALUATION);
+}
+
+// A copy stands on the copy of its face (from the paste's map) with the copied
+// scalars; without a copy of the face it fails with the code the paste knows.
+TEST_F(PointsOnFaces, CopiesTakeTheCopiedFace) {
+    const tag_t face = testsupport::QuarterCylinderFace(part);
+    const tag_t u = Scalar(0.5), v = Scalar(0.5);
+    const tag_t point = POINT_create_on_surface(part, kNow, face, u, v);
+    const tag_t faceCopy = BlockTopFace();
+    CMCP_closure* closure = CMCP_create_closure(false);
+    OM_insert_into_tag_map(CMCP_ask_copy_map(closure), face, faceCopy);
+    tag_t copies[2] = {NULL_TAG, NULL_TAG};
+    ASSERT_EQ(CMCP_copy_object(closure, u, &copies[0]), 0);
+    ASSERT_EQ(CMCP_copy_object(closure, v, &copies[1]), 0);
+    tag_t copy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, point, &copy), 0);
+    tag_t onFace = NULL_TAG, su = NULL_TAG, sv = NULL_TAG;
+    POINT_ask_surface_parms(copy, &onFace, &su, &sv);
+    EXPECT_EQ(onFace, faceCopy);
+    EXPECT_EQ(su, copies[0]);
+    UPDATE_log_entity_to_update(copy);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    ExpectNear3(PositionOf(copy).data(), 5, 5, 10, kTol);
+    CMCP_delete_closure(closure);
+
+    closure = CMCP_create_closure(false);
+    EXPECT_EQ(CMCP_copy_object(closure, point, &copy), POINT_ERR_COPY);
+    const auto failures = CMCP_ask_paste_failures(closure);
+    ASSERT_FALSE(failures.empty());
+    EXPECT_EQ(failures.back().code, POINT_ERR_COPY_NO_FACE);
+    CMCP_delete_closure(closure);
 }
 
 // ---- Projections ------------------------------------------------------------------------------
