@@ -25,16 +25,6 @@ struct KernelEntity {
     }
 };
 
-// Kernel arrays freed when the scope ends.
-struct KernelArrays {
-    TK_VECTOR_s* vectors = nullptr;
-    TK_UV_s* uvs = nullptr;
-    ~KernelArrays() {
-        TK_MEMORY_free(vectors);
-        TK_MEMORY_free(uvs);
-    }
-};
-
 void Clear(double out_point[3], double out_uv[2]) {
     if (out_point) std::fill(out_point, out_point + 3, 0.0);
     if (out_uv) std::fill(out_uv, out_uv + 2, 0.0);
@@ -52,12 +42,11 @@ bool Usable(const POINT_surface_data_s* data, const double point[3], const doubl
     return true;
 }
 
-// The kernel line through the point (part units) along the unit direction, with
-// `sense` -1 the other way; 0 when the kernel refuses it.
-TK_ENTITY_t KernelLine(const double point[3], const double unit[3], double sense) {
+// The kernel line through the point (part units) along the unit direction,
+// parametrised by kernel length from the point; 0 when the kernel refuses it.
+TK_ENTITY_t KernelLine(const double point[3], const double unit[3]) {
     const double k = pxsfac.part_to_kernel;
-    const TK_LINE_sf_s sf{
-        {{{point[0] * k, point[1] * k, point[2] * k}}, {{unit[0] * sense, unit[1] * sense, unit[2] * sense}}}};
+    const TK_LINE_sf_s sf{{{{point[0] * k, point[1] * k, point[2] * k}}, {{unit[0], unit[1], unit[2]}}}};
     TK_ENTITY_t line = 0;
     if (TK_ERROR_t err = TK_LINE_create(&sf, &line))
         return RDEBUG_REFUSE(0, "POINT_project_to_surface", "kernel line refused (%d)", err);
@@ -68,25 +57,25 @@ void ToPart(const TK_VECTOR_s& v, double out[3]) {
     for (int i = 0; i < 3; ++i) out[i] = v.coord[i] * pxsfac.kernel_to_part;
 }
 
-// One try along the line: its first hit with the surface within the reach, when
-// inside the face.
-bool FirstHitInside(POINT_surface_data_s* data, TK_ENTITY_t line, double out_point[3], double out_uv[2]) {
-    TK_SURF_intersect_curve_o_s options{};
-    options.o_t_version = 1;
-    options.have_interval = 1;
-    options.interval = TK_INTERVAL_s{{0.0, POINT_PROJECTION_REACH}};
+// Kernel arrays of an intersection, freed when the scope ends.
+struct Hits {
     int count = 0;
-    KernelArrays hits;
-    if (TK_SURF_intersect_curve(data->surface, line, &options, &count, &hits.vectors, &hits.uvs, nullptr, nullptr) !=
-            TK_ERROR_no_errors ||
-        count < 1)
-        return false;
-    // Only the first hit counts: the line may leave the face's surface through
-    // a hole and meet it again, and the nearest point is the one asked for.
-    if (!POINT_surface_data_contains(data, hits.uvs[0].param)) return false;
-    ToPart(hits.vectors[0], out_point);
-    out_uv[0] = hits.uvs[0].param[0];
-    out_uv[1] = hits.uvs[0].param[1];
+    TK_VECTOR_s* vectors = nullptr;
+    TK_UV_s* uvs = nullptr;
+    double* ts = nullptr;
+    ~Hits() {
+        TK_MEMORY_free(vectors);
+        TK_MEMORY_free(uvs);
+        TK_MEMORY_free(ts);
+    }
+};
+
+// The hit `i` as the answer when it lies inside the face.
+bool Accept(POINT_surface_data_s* data, const Hits& hits, int i, double out_point[3], double out_uv[2]) {
+    if (i < 0 || !POINT_surface_data_contains(data, hits.uvs[i].param)) return false;
+    ToPart(hits.vectors[i], out_point);
+    out_uv[0] = hits.uvs[i].param[0];
+    out_uv[1] = hits.uvs[i].param[1];
     return true;
 }
 
@@ -142,13 +131,32 @@ bool POINT_project_to_surface(POINT_surface_data_s* data, const double point[3],
     Clear(out_point, out_uv);
     double unit[3];
     if (!Usable(data, point, direction, out_point, out_uv, unit)) return false;
-    // A try whose first hit lies outside the face counts as one that finds
-    // nothing: the line the other way is tried next.
-    for (double sense : {1.0, -1.0}) {
-        KernelEntity line{KernelLine(point, unit, sense)};
-        if (line.tag == 0) return false;
-        if (FirstHitInside(data, line.tag, out_point, out_uv)) return true;
+    KernelEntity line{KernelLine(point, unit)};
+    if (line.tag == 0) return false;
+    // One intersection serves both tries: the line along the direction reaches
+    // [0, reach] of its parameter, the line the other way [-reach, 0].
+    TK_SURF_intersect_curve_o_s options{};
+    options.o_t_version = 1;
+    options.have_interval = 1;
+    options.interval = TK_INTERVAL_s{{-POINT_PROJECTION_REACH, POINT_PROJECTION_REACH}};
+    Hits hits;
+    if (TK_SURF_intersect_curve(data->surface, line.tag, &options, &hits.count, &hits.vectors, &hits.uvs, &hits.ts,
+                                nullptr) != TK_ERROR_no_errors)
+        return false;
+    // Each try takes only its first hit, the one nearest the point: the line may
+    // leave the face's surface through a hole and meet it again further on. A
+    // try whose first hit lies outside the face counts as one that finds
+    // nothing, and the line the other way is tried next. Hits come in rising
+    // parameter.
+    int ahead = -1, behind = -1;
+    for (int i = 0; i < hits.count; ++i) {
+        if (hits.ts[i] >= 0.0) {
+            if (ahead < 0) ahead = i;
+        } else {
+            behind = i;
+        }
     }
+    if (Accept(data, hits, ahead, out_point, out_uv) || Accept(data, hits, behind, out_point, out_uv)) return true;
     Clear(out_point, out_uv);
     return false;
 }
@@ -158,7 +166,7 @@ bool POINT_project_to_closest_on_surface(POINT_surface_data_s* data, const doubl
     if (POINT_project_to_surface(data, point, direction, out_point, out_uv)) return true;
     double unit[3];
     if (!Usable(data, point, direction, out_point, out_uv, unit)) return false;
-    KernelEntity line{KernelLine(point, unit, 1.0)};
+    KernelEntity line{KernelLine(point, unit)};
     if (line.tag == 0) return false;
     const TK_range_o_s options{
         2, TK_range_bound_none, TK_range_bound_none, TK_range_guess_none, 0, TK_range_type_minimum, 0.0};
