@@ -1,35 +1,43 @@
 // The geometric-constraint utilities: what a point is attached to (a point on an
 // open sheet edge to the sheet's face, a point on an edge between two faces to
-// nothing), whether it lies on a curve or a face, and its parameters there.
+// nothing, an extracted point to its source's curve or face unless it has a
+// transform), whether it lies on a curve or a face, its parameters there, and
+// the plane normal to a point's curve.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/ModlUtils_GeometricConstraintUtils.h"
 #include "core/es_line.h"
 #include "core/es_point.h"
+#include "core/plane_creator.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
+#include "points/point_extract.h"
 #include "points/point_on_curve.h"
+#include "points/point_on_surface.h"
 #include "scalars/scalar.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/errors.h"
+#include "testsupport/expect.h"
 #include "testsupport/kernel.h"
 #include "tvkernel/tvkernel.h"
+#include "xforms/xform.h"
 
 using Orvo::ModlUtils::GeometricConstraintUtils;
 
 namespace {
 
-class ConstraintUtils : public testsupport::CurvePartTest {
+class ConstraintUtils : public testsupport::LibraryPartTest {
 protected:
     void SetUp() override {
-        CurvePartTest::SetUp();
+        LibraryPartTest::SetUp();
         util = Orvo::ModlUtils::GeometricConstraintUtilsFactory::Create();
     }
     void TearDown() override {
         OM_delete_object(util);
-        CurvePartTest::TearDown();
+        LibraryPartTest::TearDown();
     }
     tag_t OnCurve(tag_t curve, double u) {
         const tag_t scalar = SCALAR_create_double(part, SO_update_within_modeling, u, 0);
@@ -48,6 +56,8 @@ protected:
         for (int edge : testsupport::EdgesOf(body)) edges.push_back(pxlook(edge));
         return edges;
     }
+
+    tag_t Scalar(double value) { return SCALAR_create_double(part, SO_update_within_modeling, value, 0); }
 
     GeometricConstraintUtils* util = nullptr;
 };
@@ -108,6 +118,140 @@ TEST_F(ConstraintUtils, AttachmentToSheetFaces) {
     const tag_t blockEdge = Edges(testsupport::SolidBlockMm(10)).front();
     EXPECT_FALSE(util->IsPointOnFace(OnCurve(blockEdge, 0.5), true, face));
     EXPECT_EQ(face, NULL_TAG);
+}
+
+// Points on faces: their own face's parameters come from the scalars (no kernel
+// query); the natural ones from the face's box. Another face projects the point.
+TEST_F(ConstraintUtils, ParametersOnFaces) {
+    const tag_t face = testsupport::QuarterCylinderFace(part);
+    const tag_t point = POINT_create_on_surface(part, SO_update_within_modeling, face, Scalar(0.5), Scalar(0.25));
+    tag_t own = NULL_TAG;
+    double normalised[2] = {-1, -1}, natural[2] = {-1, -1};
+    util->EvaluateParametersOnFace(point, own, normalised, nullptr);
+    EXPECT_EQ(own, face);
+    EXPECT_EQ(normalised[0], 0.5);
+    EXPECT_EQ(normalised[1], 0.25);
+    util->EvaluateParametersOnFace(point, own, normalised, natural);
+    EXPECT_NEAR(natural[0], M_PI / 4, 1e-12);
+    EXPECT_NEAR(natural[1], 0.0075, 1e-12);
+    tag_t found = NULL_TAG;
+    EXPECT_TRUE(util->IsPointOnFace(point, false, found));
+    EXPECT_TRUE(util->IsPointOnCurveOrFace(point, false));
+    EXPECT_FALSE(util->IsPointOnCurveOrFace(point, true));
+
+    // On another face (a second quarter cylinder in the same place) the point
+    // is projected: the same parameters, found by the kernel.
+    tag_t other = testsupport::QuarterCylinderFace(part);
+    util->EvaluateParametersOnFace(point, other, normalised, natural);
+    EXPECT_NEAR(normalised[0], 0.5, 1e-9);
+    EXPECT_NEAR(normalised[1], 0.25, 1e-9);
+    EXPECT_NEAR(natural[0], M_PI / 4, 1e-9);
+}
+
+// An extracted point is attached to its source's curve or face; through a
+// transform it is attached to nothing, even when its source lies on a curve.
+TEST_F(ConstraintUtils, AttachmentOfExtractedPoints) {
+    const tag_t line = Line(0, 0, 10, 0);
+    const tag_t onLine = OnCurve(line, 0.3);
+    tag_t found = NULL_TAG;
+    const tag_t extracted = POINT_create_extract(part, SO_update_within_modeling, onLine, NULL_TAG);
+    EXPECT_TRUE(util->IsPointOnCurve(extracted, true, found));
+    EXPECT_EQ(found, line);
+    double normalised = -1;
+    util->EvaluateParameterOnCurve(extracted, found, &normalised, nullptr);
+    EXPECT_NEAR(normalised, 0.3, 1e-12);
+
+    const tag_t face = testsupport::QuarterCylinderFace(part);
+    const tag_t onFace = POINT_create_on_surface(part, SO_update_within_modeling, face, Scalar(0.5), Scalar(0.5));
+    EXPECT_TRUE(
+        util->IsPointOnFace(POINT_create_extract(part, SO_update_within_modeling, onFace, NULL_TAG), true, found));
+    EXPECT_EQ(found, face);
+
+    const Orvo::Math::Point3 origin{1, 2, 3};
+    const Orvo::Math::Vector3 x{1, 0, 0}, y{0, 1, 0};
+    const tag_t xform = XFORM_create_doubles(part, SO_update_within_modeling, &origin, &x, &y, 1.0);
+    const tag_t carried = POINT_create_extract(part, SO_update_within_modeling, onLine, xform);
+    EXPECT_FALSE(util->IsPointOnCurve(carried, true, found));
+    EXPECT_EQ(found, NULL_TAG);
+    // Attached to no single curve or face, but it has live parents.
+    EXPECT_TRUE(util->IsPointAttachedButNotToSingleCurveOrFace(carried, true));
+    EXPECT_FALSE(util->IsPointAttachedButNotToSingleCurveOrFace(extracted, true));
+    tag_t plain = NULL_TAG;
+    const double at[3] = {1, 1, 1};
+    ES_create_point_in_part(part, at, &plain);
+    EXPECT_FALSE(util->IsPointAttachedButNotToSingleCurveOrFace(plain, true));
+}
+
+// A point on no curve with no curve given has nothing to be projected on; the
+// natural output keeps its zero when the projection cannot be made.
+TEST_F(ConstraintUtils, ParameterOnNoCurve) {
+    tag_t plain = NULL_TAG;
+    const double at[3] = {1, 1, 1};
+    ES_create_point_in_part(part, at, &plain);
+    tag_t curve = NULL_TAG;
+    double normalised = -1, natural = -1;
+    EXPECT_EQ(testsupport::CodeOf([&] { util->EvaluateParameterOnCurve(plain, curve, &normalised, &natural); }),
+              671721);
+    EXPECT_EQ(normalised, 0.0);
+    EXPECT_EQ(natural, 0.0);
+}
+
+// The perpendicular plane's call: method 23, the point's position, the unit
+// tangent of its curve there, the point as its one defining object, no
+// expression and two false flags, journalled as asked. The update option has
+// no effect (kept): the creator is never told it.
+struct PlaneCall {
+    static inline int calls = 0;
+    static inline bool journalled = false;
+    static inline tag_t owner = NULL_TAG, object = NULL_TAG;
+    static inline int method = -1, alternate = -1, count = -1;
+    static inline double origin[3], normal[3];
+    static inline bool flags = true, expression = true;
+    static int Create(bool j, tag_t o, int m, int a, const double org[3], const double n[3], const char* e, bool flip,
+                      bool percent, int c, const tag_t* objects, tag_t* plane) {
+        ++calls;
+        journalled = j, owner = o, method = m, alternate = a, count = c;
+        object = c > 0 ? objects[0] : NULL_TAG;
+        std::copy(org, org + 3, origin);
+        std::copy(n, n + 3, normal);
+        flags = flip || percent;
+        expression = e != nullptr;
+        *plane = 4242;
+        return 0;
+    }
+};
+
+TEST_F(ConstraintUtils, PerpendicularPlaneCall) {
+    const tag_t line = Line(0, 0, 0, 10);
+    const tag_t point = OnCurve(line, 0.3);
+    EXPECT_EQ(util->CreatePerpendicularPlane(point, part, JA_SMART_OBJECT_update_option{}, false), NULL_TAG);
+
+    const CORE_plane_creator_t before = CORE_ask_plane_creator();
+    CORE_set_plane_creator(&PlaneCall::Create);
+    for (bool journal : {false, true})
+        for (int option : {1, 2}) {
+            EXPECT_EQ(util->CreatePerpendicularPlane(point, part, static_cast<JA_SMART_OBJECT_update_option>(option),
+                                                     journal),
+                      4242u);
+            EXPECT_EQ(PlaneCall::journalled, journal);
+            EXPECT_EQ(PlaneCall::owner, part);
+            EXPECT_EQ(PlaneCall::method, 23);
+            EXPECT_EQ(PlaneCall::alternate, 0);
+            EXPECT_EQ(PlaneCall::count, 1);
+            EXPECT_EQ(PlaneCall::object, point);
+            EXPECT_FALSE(PlaneCall::flags);
+            EXPECT_FALSE(PlaneCall::expression);
+            testsupport::ExpectNear3(PlaneCall::origin, 0, 3, 0, 1e-12);
+            testsupport::ExpectNear3(PlaneCall::normal, 0, 1, 0, 1e-12);
+        }
+    // A point on no curve makes no plane and asks nothing.
+    const int calls = PlaneCall::calls;
+    tag_t plain = NULL_TAG;
+    const double at[3] = {1, 1, 1};
+    ES_create_point_in_part(part, at, &plain);
+    EXPECT_EQ(util->CreatePerpendicularPlane(plain, part, JA_SMART_OBJECT_update_option{}, true), NULL_TAG);
+    EXPECT_EQ(PlaneCall::calls, calls);
+    CORE_set_plane_creator(before);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "numera/vector.h"
 #include "points/POINT.h"
 #include "points/point_extract.h"
+#include "points/point_on_surface.h"
 
 using namespace Orvo;
 
@@ -66,6 +67,8 @@ void DIRR_init_module() {
     RM_set_type_class_mapping(DIRR_ENTITY_TYPE, 0, DIRRClassId);
     // Extracted points carry their source's direction along as an extracted direction.
     POINT_set_extract_direction_creator(DIRR_create_extract);
+    // Points on faces make the face's normal at their parameters.
+    POINT_set_surface_direction_creator(DIRR_create_on_surf);
 }
 
 tag_t DIRR__create(tag_t part, int parmsClassId) {

@@ -1741,6 +1741,11 @@ void POINT_on_surface_parms::SetFixedUv(bool value) {
     OM_set_logical(this, fixed_uvAttId, value);
 }
 
+void POINT_on_surface_parms::get_navigator_substructure(Orvo::OM::Object* navigator) {
+    Orvo::POINT_parms::get_navigator_substructure(navigator);
+    implement_get_navigator_substructure(navigator);
+}
+
 // Builds the class's registrant at load and ends it at unload.
 class POINT_on_surface_parmsRegistrantHolder {
  public:

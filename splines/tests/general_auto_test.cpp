@@ -17,8 +17,10 @@
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
 #include "numera/vector.h"
+#include "scalars/scalar.h"
 #include "points/point.h"
 #include "points/point_on_curve.h"
+#include "points/point_on_surface.h"
 #include "testsupport/entities.h"
 #include "testsupport/general_splines.h"
 #include "testsupport/kernel.h"
@@ -43,6 +45,7 @@ struct Spec {
     int type = 0;
     double mag = 0.0;
     bool attach = false;
+    tag_t point = NULL_TAG;  // a point of the caller's in place of the position
 };
 
 class AutoConstraints : public testsupport::GeneralSplineTest {
@@ -67,6 +70,7 @@ protected:
         for (int i = 0; i < n; ++i) {
             const Spec& s = specs[i];
             if (s.carrier != NULL_TAG) d.poss[i] = OnCurve(s.carrier, s.u);
+            if (s.point != NULL_TAG) d.poss[i] = s.point;
             d.ctypes[i] = s.type;
             d.attach_flags[i] = s.attach;
             if (s.mag != 0.0) d.mags[i] = Scalar(s.mag);
@@ -350,6 +354,42 @@ TEST_F(AutoConstraintsOnFaces, ReferenceAlongTheNormalAtAnyLength) {
         const Vector3 d = DIRR_ask_direction(dir);
         EXPECT_LT(Gap(d, c.direction), 1e-9) << d.x << " " << d.y << " " << d.z;
     }
+}
+
+// A point defined on a face, without the attachment flag: the spline takes
+// the face's conditions at the point's own parameters (on the quarter cylinder,
+// the circle's direction and curvature 1/r towards the axis) and follows the
+// point when its parameter changes.
+TEST_F(AutoConstraintsOnFaces, PointOnAFaceWithoutAttachment) {
+    const tag_t face = testsupport::QuarterCylinderFace(part);
+    ASSERT_NE(face, NULL_TAG);
+    const tag_t u = Scalar(0.5);
+    const tag_t onFace = POINT_create_on_surface(part, SO_update_within_modeling, face, u, Scalar(0.5));
+    auto around = [](double angle, double z) { return Point3{20 * std::cos(angle), 20 * std::sin(angle), z}; };
+    Spec middle{{}, NULL_TAG, 0.0, BCURVE_GENERAL_CTYPE_AUTO_G2};
+    middle.point = onFace;
+    const double a = M_PI / 4;
+    const tag_t spline = Spline({{around(a - 0.4, 14)}, middle, {around(a + 0.4, 16)}});
+    auto* parms = Parms(spline);
+    EXPECT_TRUE(parms->GetEvaluationStatus().empty());
+    const Point3 p = around(a, 15);
+    const CurveGeometry g = At(spline, {p.x, p.y, p.z});
+    EXPECT_LT(Gap(Unit(g.d1), {-std::sin(a), std::cos(a), 0}), 1e-9);
+    EXPECT_LT(Gap(g.curvature, {-std::cos(a) / 20, -std::sin(a) / 20, 0}), 1e-9);
+    ExpectAnchoredAt(parms, p);
+
+    // The point moves round the face to 40.5 degrees: the spline follows, with
+    // the same inferred objects.
+    const tag_t dir = parms->GetSOConstraint(1, BCURVE_GENERAL_SO_DIRECTION);
+    SCALAR_set_double(u, 0.45);
+    UPDATE_log_entity_changed(u);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    const double b = 0.45 * M_PI / 2;
+    const Point3 q = around(b, 15);
+    const CurveGeometry moved = At(spline, {q.x, q.y, q.z});
+    EXPECT_LT(Gap(Unit(moved.d1), {-std::sin(b), std::cos(b), 0}), 1e-9);
+    EXPECT_LT(Gap(moved.curvature, {-std::cos(b) / 20, -std::sin(b) / 20, 0}), 1e-9);
+    EXPECT_EQ(parms->GetSOConstraint(1, BCURVE_GENERAL_SO_DIRECTION), dir);
 }
 
 }  // namespace

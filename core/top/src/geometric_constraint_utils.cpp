@@ -1,19 +1,26 @@
 // What a point smart object is attached to and where on its curve or face it
 // lies: the questions of definitions that constrain something to a point.
 #include <cmath>
+#include <vector>
 
+#include "bedrock/debug.h"
 #include "bedrock/error.h"
+#include "bedrock/memory.h"
 #include "calculus/evaluator.h"
 #include "core/ModlUtils_GeometricConstraintUtils.h"
 #include "core/es_point.h"
+#include "core/plane_creator.h"
 #include "docu/rm.h"
 #include "docu/so.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
 #include "numera/tol.h"
+#include "numera/vec.h"
+#include "points/point_extract.h"
 #include "points/point_on_curve.h"
 #include "points/point_on_surface.h"
 #include "scalars/scalar.h"
+#include "solidshape/cos.h"
 #include "tvkernel/tvkernel.h"
 
 namespace {
@@ -45,21 +52,12 @@ TK_VECTOR_s KernelPosition(tag_t point) {
     return {{p[0] * pxsfac.part_to_kernel, p[1] * pxsfac.part_to_kernel, p[2] * pxsfac.part_to_kernel}};
 }
 
-}  // namespace
+// The kernel's default range options: the nearest position, no bounds.
+constexpr TK_range_o_s kDefaultRange{
+    2, TK_range_bound_none, TK_range_bound_none, TK_range_guess_none, 0, TK_range_type_minimum, 0.0};
 
-namespace Orvo::ModlUtils {
-
-// A point on an edge bounding exactly one face (an open edge of a sheet) is
-// attached to that face. Curves on surfaces and extracted points, the other
-// attachments, have no definitions in this library: their points answer false.
-bool GeometricConstraintUtils::HasAttachmentParent(tag_t point, tag_t& parent, bool& isFace) const {
-    parent = NULL_TAG;
-    isFace = false;
-    if (point == NULL_TAG || !SO_is_so(point) || !POINT_is_on_curve(point)) return false;
-    const tag_t curve = POINT_on_curve_ask_curve(point);
-    int type = 0, subtype = 0;
-    RM_ask_entity_type_and_subtype(curve, &type, &subtype);
-    if (type != PX_SOLID_TYPE || subtype != kEdgeSubtype) return false;
+// The face of an edge that bounds exactly one face (an open edge of a sheet).
+bool FaceOfOpenEdge(tag_t curve, tag_t& parent) {
     const int edge = ES_solid_ask_tavrid_tag(curve);
     if (edge == 0) return false;
     int count = 0;
@@ -69,8 +67,87 @@ bool GeometricConstraintUtils::HasAttachmentParent(tag_t point, tag_t& parent, b
     TK_MEMORY_free(faces);
     if (face == 0) return false;
     parent = pxlook(face);
-    isFace = true;
     return parent != NULL_TAG;
+}
+
+// The face of a curve on surface nearest to the point.
+bool NearestFaceOfCurveOnSurface(tag_t point, tag_t curve, tag_t& parent) {
+    int count = 0;
+    tag_t* hostFaces = nullptr;
+    if (COS_ask_faces_of_cos_curve(curve, &count, &hostFaces) != 0) return false;
+    std::vector<TK_ENTITY_t> faces;
+    for (int i = 0; i < count; ++i)
+        if (const int face = ES_solid_ask_tavrid_tag(hostFaces[i])) faces.push_back(face);
+    SM_free(hostFaces);
+    if (faces.empty()) return false;
+    try {
+        const TK_VECTOR_s position = KernelPosition(point);
+        int result = 0;
+        TK_range_1_r_s range{};
+        if (TK_TOPOL_range_array_vector(static_cast<int>(faces.size()), faces.data(), &position, &kDefaultRange,
+                                        &result, &range) != TK_ERROR_no_errors ||
+            result != TK_range_found)
+            return false;
+        parent = pxlook(range.end.entity);
+        return parent != NULL_TAG;
+    } catch (const Orvo::Error::Severe& error) {
+        // A failure of the kernel query is no attachment.
+        if (ERROR_should_be_reraised(error.Code())) throw;
+        return false;
+    }
+}
+
+// The source of an extracted point without transform, and whether it lies on a
+// curve (parent its curve) or a face (parent its face).
+bool AttachmentOfExtractedPoint(tag_t point, tag_t& parent, bool& isFace) {
+    tag_t* parents = nullptr;
+    tag_t* xforms = nullptr;
+    const int count = SO_ask_parms(point)->ask_extract_defining_data(&parents, &xforms);
+    const tag_t source = count > 0 ? parents[0] : NULL_TAG, xform = count > 0 ? xforms[0] : NULL_TAG;
+    SM_free(parents);
+    SM_free(xforms);
+    if (xform != NULL_TAG || source == NULL_TAG) return false;
+    if (POINT_is_on_curve(source)) {
+        parent = POINT_on_curve_ask_curve(source);
+        return parent != NULL_TAG;
+    }
+    if (POINT_is_on_surface(source)) {
+        tag_t u = NULL_TAG, v = NULL_TAG;
+        POINT_ask_surface_parms(source, &parent, &u, &v);
+        isFace = true;
+        return parent != NULL_TAG;
+    }
+    return false;
+}
+
+}  // namespace
+
+namespace Orvo::ModlUtils {
+
+// A point on an edge bounding exactly one face (an open edge of a sheet) is
+// attached to that face; a point on a curve on surface to the curve's face
+// nearest to it; an extracted point without transform to its source's curve or
+// face. (This host makes no curves on surfaces: their branch answers false.)
+bool GeometricConstraintUtils::HasAttachmentParent(tag_t point, tag_t& parent, bool& isFace) const {
+    parent = NULL_TAG;
+    isFace = false;
+    if (point == NULL_TAG || !TAG_ask_pointer_of_tag(point) || !SO_is_so(point)) return false;
+    if (POINT_is_on_curve(point)) {
+        const tag_t curve = POINT_on_curve_ask_curve(point);
+        int type = 0, subtype = 0;
+        if (curve != NULL_TAG && RM_is_entity(curve)) RM_ask_entity_type_and_subtype(curve, &type, &subtype);
+        if (type == PX_SOLID_TYPE && subtype == kEdgeSubtype) {
+            isFace = FaceOfOpenEdge(curve, parent);
+            return isFace;
+        }
+        if (curve != NULL_TAG && COS_is_cos_curve(curve)) {
+            isFace = true;
+            return NearestFaceOfCurveOnSurface(point, curve, parent);
+        }
+        return false;
+    }
+    if (POINT_is_extracted_point(point)) return AttachmentOfExtractedPoint(point, parent, isFace);
+    return false;
 }
 
 bool GeometricConstraintUtils::IsPointOnCurve(tag_t point, bool useAttachment, tag_t& curve) const {
@@ -93,6 +170,23 @@ bool GeometricConstraintUtils::IsPointOnFace(tag_t point, bool useAttachment, ta
     return true;
 }
 
+bool GeometricConstraintUtils::IsPointOnCurveOrFace(tag_t point, bool useAttachment) const {
+    if (useAttachment) {
+        tag_t parent = NULL_TAG;
+        bool isFace = false;
+        return HasAttachmentParent(point, parent, isFace);
+    }
+    return POINT_is_on_curve(point) || POINT_is_on_surface(point);
+}
+
+bool GeometricConstraintUtils::IsPointAttachedButNotToSingleCurveOrFace(tag_t point, bool useAttachment) const {
+    if (point == NULL_TAG || !TAG_ask_pointer_of_tag(point) || !SO_is_so(point)) return false;
+    if (IsPointOnCurveOrFace(point, useAttachment)) return false;
+    for (tag_t parent : SO_ask_parents(point, 4))
+        if (RM_ask_alive_state(parent)) return true;
+    return false;
+}
+
 void GeometricConstraintUtils::EvaluateParameterOnCurve(tag_t point, tag_t& curve, double* normalised,
                                                         double* natural) const {
     if (normalised) *normalised = 0.0;
@@ -109,6 +203,8 @@ void GeometricConstraintUtils::EvaluateParameterOnCurve(tag_t point, tag_t& curv
             if (!natural) return;
         }
     }
+    // A point on no curve, asked without a curve, has nothing to be projected on.
+    if (curve == NULL_TAG) Raise(kCurveProjectionFailed);
     const EVC_scoped_curve evaluator(evcrvu_p(curve));
     if (!evaluator.curve) Raise(kCurveProjectionFailed);
     double range[2];
@@ -119,8 +215,17 @@ void GeometricConstraintUtils::EvaluateParameterOnCurve(tag_t point, tag_t& curv
     }
     double p[3], closest[3], t = 0.0;
     ES_ask_coordinates_of_point(point, p);
+    int status = 0;
+    try {
+        status = em015a(p, evaluator.curve, 0, 0.0, 0, &t, closest);
+    } catch (const Error::Severe& error) {
+        // A failure raised inside the projection is discarded: the outputs keep
+        // the zeros they were given.
+        if (ERROR_should_be_reraised(error.Code())) throw;
+        return;
+    }
     // A corner of the curve is as good a nearest point as a foot or an end.
-    if (!EVC_closest_on_range(em015a(p, evaluator.curve, 0, 0.0, 0, &t, closest))) Raise(kCurveProjectionFailed);
+    if (!EVC_closest_on_range(status)) Raise(kCurveProjectionFailed);
     if (natural) *natural = t;
     if (normalised) {
         const double span = range[1] - range[0];
@@ -151,11 +256,9 @@ void GeometricConstraintUtils::EvaluateParametersOnFace(tag_t point, tag_t& face
     double uv[2] = {0.0, 0.0};
     if (!onFace) {
         const TK_VECTOR_s position = KernelPosition(point);
-        TK_range_o_s options{
-            2, TK_range_bound_none, TK_range_bound_none, TK_range_guess_none, 0, TK_range_type_minimum, 0.0};
         int result = 0;
         TK_range_1_r_s range{};
-        if (TK_TOPOL_range_vector(kernelFace, &position, &options, &result, &range) != TK_ERROR_no_errors ||
+        if (TK_TOPOL_range_vector(kernelFace, &position, &kDefaultRange, &result, &range) != TK_ERROR_no_errors ||
             result != TK_range_found)
             Raise(kFaceQueryFailed);
         uv[0] = range.end.parameters[0];
@@ -174,6 +277,32 @@ void GeometricConstraintUtils::EvaluateParametersOnFace(tag_t point, tag_t& face
         normalised[1] = dv != 0.0 ? (uv[1] - box.param[1]) / dv : 0.0;
         Snap(normalised, 2);
     }
+}
+
+// The update option is accepted and has no effect: the plane creator updates
+// with option 1 whatever the caller asked.
+tag_t GeometricConstraintUtils::CreatePerpendicularPlane(tag_t point, tag_t owner, JA_SMART_OBJECT_update_option,
+                                                         bool journal) const {
+    if (!POINT_is_on_curve(point)) return NULL_TAG;
+    const tag_t curve = POINT_on_curve_ask_curve(point);
+    const EVC_scoped_curve evaluator(curve != NULL_TAG ? evcrvu_p(curve) : nullptr);
+    if (!evaluator.curve) return RDEBUG_REFUSE(NULL_TAG, __func__, "point %u: curve %u has no evaluator", point, curve);
+    double range[2], values[6];
+    evcrvp(evaluator.curve, range);
+    const double t = range[0] + (range[1] - range[0]) * POINT_ask_curve_u_value(point);
+    double normal[3], length = 0.0;
+    if (EVC_evaluate(evaluator.curve, 1, t, values) != 0 ||
+        !VEC3_unitize(values + 3, Numera::kZeroVectorTolerance, &length, normal))
+        return RDEBUG_REFUSE(NULL_TAG, __func__, "point %u: no tangent of curve %u at %g", point, curve, t);
+    const CORE_plane_creator_t create = CORE_ask_plane_creator();
+    if (!create) return RDEBUG_REFUSE(NULL_TAG, __func__, "point %u: no plane creator is installed", point);
+    double origin[3];
+    ES_ask_coordinates_of_point(point, origin);
+    tag_t plane = NULL_TAG;
+    if (create(journal, owner, CORE_PLANE_METHOD_NORMAL_TO_CURVE_AT_POINT, 0, origin, normal, nullptr, false, false, 1,
+               &point, &plane) != 0)
+        return NULL_TAG;
+    return plane;
 }
 
 }  // namespace Orvo::ModlUtils

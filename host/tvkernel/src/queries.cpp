@@ -529,15 +529,18 @@ TK_ERROR_t TK_SURF_intersect_curve(TK_ENTITY_t surface, TK_ENTITY_t curve, const
         if (w < t0 - margin || w > t1 + margin) continue;
         gp_Pnt p = inter.Point(i);
         if (options && options->have_box && !in_box(options->box, p, kLocalTolerance)) continue;
-        gp_Pnt cp;
-        gp_Vec tangent;
-        c->curve->D1(w, cp, tangent);
-        gp_Dir n;
         int type = TK_intersect_simple;
-        // Tangent where the curve's direction makes a cosine below kBuildTolerance with the normal.
-        if (GeomLib::NormEstim(s->surface, gp_Pnt2d(u, v), kLocalTolerance, n) <= 1 && tangent.Magnitude() > 0 &&
-            std::fabs(tangent.Normalized().Dot(gp_Vec(n))) < kBuildTolerance)
-            type = TK_intersect_tangent;
+        // Tangent where the curve's direction makes a cosine below kBuildTolerance with the normal
+        // (worked out only for a caller that asks for the types).
+        if (types) {
+            gp_Pnt cp;
+            gp_Vec tangent;
+            c->curve->D1(w, cp, tangent);
+            gp_Dir n;
+            if (GeomLib::NormEstim(s->surface, gp_Pnt2d(u, v), kLocalTolerance, n) <= 1 && tangent.Magnitude() > 0 &&
+                std::fabs(tangent.Normalized().Dot(gp_Vec(n))) < kBuildTolerance)
+                type = TK_intersect_tangent;
+        }
         hits.push_back(Hit{w, tkv(p), TK_UV_s{{u, v}}, type});
     }
     std::sort(hits.begin(), hits.end(), [](const Hit& x, const Hit& y) { return x.t < y.t; });

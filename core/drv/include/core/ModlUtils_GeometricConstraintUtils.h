@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "bedrock/om.h"
+#include "automation/ja_smart_object_interface.h"
 
 namespace Orvo::ModlUtils {
 
@@ -26,7 +27,7 @@ class GeometricConstraintUtils : public Orvo::OM::SubObject {
     void SetAlgorithmVersion(int value);
 
     // Declared by the class description; defined inline or in src/.
-    // Whether the point is attached to a curve or a face: a point on an edge of one face is attached to that face.
+    // Whether the point is attached to a curve or a face: a point on an edge of one face is attached to that face, an extracted point (without transform) to its source's curve or face.
     bool HasAttachmentParent(tag_t point, tag_t& parent, bool& isFace) const;
     // With `useAttachment` the attachment parent when it is a curve; without, whether the point is defined on a curve (curve stays 0).
     bool IsPointOnCurve(tag_t point, bool useAttachment, tag_t& curve) const;
@@ -36,6 +37,12 @@ class GeometricConstraintUtils : public Orvo::OM::SubObject {
     void EvaluateParameterOnCurve(tag_t point, tag_t& curve, double* normalised, double* natural) const;
     // The point's parameters on the face (its own when 0): normalised to the face's box and natural; 671722 when the face is missing or the kernel fails.
     void EvaluateParametersOnFace(tag_t point, tag_t& face, double normalised[2], double natural[2]) const;
+    // With `useAttachment` whether the point has an attachment parent; without, whether it is defined on a curve or a face.
+    bool IsPointOnCurveOrFace(tag_t point, bool useAttachment) const;
+    // A smart point that is on no single curve or face (as IsPointOnCurveOrFace asks) but has a live parent.
+    bool IsPointAttachedButNotToSingleCurveOrFace(tag_t point, bool useAttachment) const;
+    // A plane through a point on a curve, normal to the curve's tangent there (method 23, the point its one defining object), made through the installed plane creator (journalled or not); 0 for a point on no curve or without creator. The update option is accepted without effect.
+    tag_t CreatePerpendicularPlane(tag_t point, tag_t owner, JA_SMART_OBJECT_update_option option, bool journal) const;
 
  protected:
     GeometricConstraintUtils(int classId, void* omData);

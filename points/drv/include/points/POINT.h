@@ -444,20 +444,21 @@ class POINT_two_curves_parmsFactory {
     static POINT_two_curves_parms* Create();
 };
 
+// A point on a face (or datum plane) at two parameters, normalised to the face's parameter ranges, held by scalars.
 // Orvo::POINT_on_surface_parms: class number 600, flags 0x200 (concrete, sub-object).
 class POINT_on_surface_parms : public Orvo::POINT_parms {
  public:
     static int& ThisClassId;
 
     // Attribute identifiers, bound at registration.
-    static Orvo::OM::AttributeId u_vectorAttId;  // 604, double[3]
-    static Orvo::OM::AttributeId v_vectorAttId;  // 605, double[3]
-    static Orvo::OM::AttributeId faceAttId;  // 601, tag
-    static Orvo::OM::AttributeId uAttId;  // 602, tag
-    static Orvo::OM::AttributeId vAttId;  // 603, tag
-    static Orvo::OM::AttributeId u_vector_flagAttId;  // 606, logical
-    static Orvo::OM::AttributeId v_vector_flagAttId;  // 607, logical
-    static Orvo::OM::AttributeId fixed_uvAttId;  // 608, logical
+    static Orvo::OM::AttributeId u_vectorAttId;  // 604, double[3]: stored, not read
+    static Orvo::OM::AttributeId v_vectorAttId;  // 605, double[3]: stored, not read
+    static Orvo::OM::AttributeId faceAttId;  // 601, tag: the face or datum plane
+    static Orvo::OM::AttributeId uAttId;  // 602, tag: scalar of the normalised u parameter
+    static Orvo::OM::AttributeId vAttId;  // 603, tag: scalar of the normalised v parameter
+    static Orvo::OM::AttributeId u_vector_flagAttId;  // 606, logical: reverse: both parameters are taken as 1 - value (unless fixed_uv)
+    static Orvo::OM::AttributeId v_vector_flagAttId;  // 607, logical: stored, not read
+    static Orvo::OM::AttributeId fixed_uvAttId;  // 608, logical: when set the reversal is not applied
 
     double GetUVectorElem(int index) const;
     void SetUVectorElem(int index, double value);
@@ -480,7 +481,29 @@ class POINT_on_surface_parms : public Orvo::POINT_parms {
     bool GetFixedUv() const;
     void SetFixedUv(bool value);
 
+    // Inherited operations overridden by generated bodies (see each definition).
+    // the face follows the base's entries
+    void get_navigator_substructure(Orvo::OM::Object* navigator) override;
+
+    // Declared by the class description; defined inline or in src/.
+    // The face, with no transform.
+    int ask_extract_defining_data(tag_t** parents, tag_t** xforms) override;
+    // A save-as of the face's part seen through the point's transform: the face joins the first list, the context's instance the second.
+    bool detect_save_as(tag_t** parents, tag_t** xforms, int* count) override;
+    bool can_reference_be_reassociated(Orvo::OM::Object* referrer, int index, bool flag, tag_t candidate) override;
+    int copy(tag_t source, Orvo::CMCP_closure* closure, tag_t target) override;
+    tag_t ask_extract_scalar() override;
+    // The normal of the face at the point's parameters, sharing its scalars.
+    tag_t create_direction(SO_update_option_t option) override;
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
+    virtual void ask_uv_scalar(tag_t* u, tag_t* v);
+    // Stores the flag without undo logging.
+    virtual void set_fixed_uv(bool fixed);
+
  protected:
+    // Hand-written hooks (src/) that the generated overrides call.
+    void implement_get_navigator_substructure(Orvo::OM::Object* navigator);
+
     POINT_on_surface_parms(int classId, void* omData);
     ~POINT_on_surface_parms() override;
 
@@ -1573,13 +1596,14 @@ class POINT_sphere_center_parmsFactory {
     static POINT_sphere_center_parms* Create();
 };
 
+// The older point on a face: the face evaluated at the scalars' values as they stand.
 // Orvo::POINT_on_surf_parms: class number 3700, flags 0x200 (concrete, sub-object).
 class POINT_on_surf_parms : public Orvo::POINT_parms {
  public:
     static int& ThisClassId;
 
     // Attribute identifiers, bound at registration.
-    static Orvo::OM::AttributeId faceAttId;  // 3701, tag
+    static Orvo::OM::AttributeId faceAttId;  // 3701, tag: the face
     static Orvo::OM::AttributeId uvAttId;  // 3702, tag[2]: the u and v scalars
 
     tag_t GetFace() const;
@@ -1588,6 +1612,9 @@ class POINT_on_surf_parms : public Orvo::POINT_parms {
     void SetUvElem(int index, tag_t value);
     void GetUv(tag_t values[2]) const;
     void SetUv(const tag_t values[2]);
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
 
  protected:
     POINT_on_surf_parms(int classId, void* omData);

@@ -1,0 +1,419 @@
+// Points on faces: evaluation at normalised parameters with the reverse flag,
+// following the scalars through update, undo, save and load, the parameter
+// setter on plain and expression scalars, expressions, the face's normal as the
+// point's direction, the older point at raw parameters, and the failures; and
+// the three projections onto a face of the kernel with the containment test.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+
+#include "bedrock/om_undo.h"
+#include "core/es_line.h"
+#include "docu/exp.h"
+#include "docu/part.h"
+#include "docu/rm.h"
+#include "docu/update.h"
+#include "docutools/docutools.h"
+#include "docutools/solid.h"
+#include "frames/dirr.h"
+#include "points/POINT.h"
+#include "points/point.h"
+#include "points/point_on_curve.h"
+#include "points/point_on_surface.h"
+#include "points/surface_projection.h"
+#include "scalars/scalar.h"
+#include "testsupport/curve_part.h"
+#include "testsupport/errors.h"
+#include "testsupport/expect.h"
+#include "testsupport/kernel.h"
+#include "testsupport/log.h"
+#include "testsupport/part.h"
+#include "timeline/cmcp.h"
+#include "tvkernel/tvkernel.h"
+
+using namespace Orvo;
+using testsupport::CodeOf;
+using testsupport::ExpectNear3;
+using testsupport::PositionOf;
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+constexpr double kTol = 1e-9;
+constexpr SO_update_option_t kNow = SO_update_within_modeling;
+
+// The quarter cylinder of radius 20 about Z, 30 long: the face point at the
+// normalised parameters (a around from the X axis, b along the axis).
+Math::Point3 CylinderPoint(double a, double b) {
+    return {20 * std::cos(a * kPi / 2), 20 * std::sin(a * kPi / 2), 30 * b};
+}
+
+class PointsOnFaces : public testsupport::LibraryPartTest {
+protected:
+    tag_t Scalar(double value) { return SCALAR_create_double(part, kNow, value, 0); }
+    tag_t ExpressionScalar(const char* formula) {
+        return SCALAR_create_exp(part, kNow, EXP_create_system_exp_tag(part, formula), 0);
+    }
+    POINT_on_surface_parms* Definition(tag_t point) {
+        return static_cast<POINT_on_surface_parms*>(SO_ask_parms(point));
+    }
+    // The face at z = 10 of a 10 mm block with its corner at the origin.
+    tag_t BlockTopFace() {
+        const int body = testsupport::SolidBlockMm(10);
+        PX_create_body_entities(part, body);
+        for (int face : testsupport::FacesOf(body)) {
+            const TK_BOX_s box = testsupport::BoxOf(face);
+            if (std::abs(box.coord[2] - 0.01) < 1e-12 && std::abs(box.coord[5] - 0.01) < 1e-12) return pxlook(face);
+        }
+        return NULL_TAG;
+    }
+};
+
+// The normalised parameters, reversed to 1 - value by the reverse flag unless
+// the parameters are fixed; the second flag changes nothing.
+TEST_F(PointsOnFaces, EvaluatesAtNormalisedParametersWithTheReverseFlag) {
+    const tag_t face = testsupport::QuarterCylinderFace(part);
+    ASSERT_NE(face, NULL_TAG);
+    const tag_t point = POINT_create_on_surface(part, kNow, face, Scalar(0.25), Scalar(1.0));
+    ASSERT_TRUE(POINT_is_on_surface(point));
+    const struct {
+        bool reverse, fixed, vFlag;
+        double a, b;
+    } cases[] = {{false, false, false, 0.25, 1.0},
+                 {true, false, false, 0.75, 0.0},
+                 {true, true, false, 0.25, 1.0},
+                 {false, false, true, 0.25, 1.0}};
+    for (const auto& c : cases) {
+        Definition(point)->SetUVectorFlag(c.reverse);
+        Definition(point)->set_fixed_uv(c.fixed);
+        Definition(point)->SetVVectorFlag(c.vFlag);
+        UPDATE_log_entity_to_update(point);
+        ASSERT_EQ(UPDATE_do_update(), 0);
+        SCOPED_TRACE(testing::Message() << c.reverse << c.fixed << c.vFlag);
+        const Math::Point3 expected = CylinderPoint(c.a, c.b);
+        ExpectNear3(PositionOf(point).data(), expected.x, expected.y, expected.z, kTol);
+    }
+}
+
+TEST_F(PointsOnFaces, FollowsItsScalarsThroughUpdateUndoSaveAndLoad) {
+    // A part of its own, saved and loaded; the fixture's part comes back at the end.
+    const tag_t fixturePart = part;
+    testsupport::ScratchPart file("points_on_faces_follow");
+    part = file.Tag();
+    const tag_t face = testsupport::QuarterCylinderFace(part);
+    const tag_t u = Scalar(0.5), v = Scalar(0.5);
+    const tag_t point = POINT_create_on_surface(part, kNow, face, u, v);
+    double values[2];
+    POINT_ask_surface_uv_values(point, values);
+    EXPECT_EQ(values[0], 0.5);
+
+    const OM_undo_mark_t mark = OM_set_undo_mark();
+    const double edited[2] = {1.0, 0.2};
+    POINT_set_surface_uv_values(point, edited);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    ExpectNear3(PositionOf(point).data(), 0, 20, 6, kTol);
+    OM_rollback_to_mark(mark);
+    const Math::Point3 middle = CylinderPoint(0.5, 0.5);
+    ExpectNear3(PositionOf(point).data(), middle.x, middle.y, middle.z, kTol);
+
+    const tag_t loaded = file.SaveAndReopen();
+    part = loaded;
+    CONTEXT_set_work_part(loaded);
+    tag_t state = NULL_TAG, found = NULL_TAG;
+    RM_cycle_entities_by_type(loaded, 2, &state);
+    while (tag_t t = RM_next_entity_of_type(loaded, 2, &state))
+        if (POINT_is_on_surface(t)) found = t;
+    ASSERT_NE(found, NULL_TAG);
+    ExpectNear3(PositionOf(found).data(), middle.x, middle.y, middle.z, kTol);
+    POINT_set_surface_uv_values(found, edited);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    ExpectNear3(PositionOf(found).data(), 0, 20, 6, kTol);
+    part = fixturePart;
+    CONTEXT_set_work_part(part);
+}
+
+// Plain scalars take any value (no range test, kept); expression scalars are
+// edited u then v, a value outside [0, 1] puts its formula back, the edited u
+// stays, and the call reports nothing (an assertion only when checking).
+TEST_F(PointsOnFaces, SettingParametersOnPlainAndExpressionScalars) {
+    const tag_t face = testsupport::QuarterCylinderFace(part);
+    const tag_t plain = POINT_create_on_surface(part, kNow, face, Scalar(0.5), Scalar(0.5));
+    const double outside[2] = {0.5, 1.5};
+    POINT_set_surface_uv_values(plain, outside);
+    double values[2];
+    POINT_ask_surface_uv_values(plain, values);
+    EXPECT_EQ(values[1], 1.5);
+
+    const tag_t u = ExpressionScalar("0.25"), v = ExpressionScalar("0.75");
+    const tag_t point = POINT_create_on_surface(part, kNow, face, u, v);
+    tag_t expressions[2];
+    POINT_ask_uv_param_exp(point, expressions);
+    ASSERT_NE(expressions[1], NULL_TAG);
+    testsupport::LogAt(0, [&] { POINT_set_surface_uv_values(point, outside); });
+    POINT_ask_surface_uv_values(point, values);
+    EXPECT_DOUBLE_EQ(values[0], 0.5);
+    EXPECT_DOUBLE_EQ(values[1], 0.75);
+    EXPECT_STREQ(EXP_ask_formula_of_exp_tag(expressions[1]), "0.75");
+    testsupport::LogAt(1, [&] {
+        EXPECT_EQ(CodeOf([&] { POINT_set_surface_uv_values(point, outside); }), Error::kAssertionFailedCode);
+    });
+
+    // Values that are not finite, and points of another kind, change nothing.
+    const double notFinite[2] = {testsupport::kNaN, 0.5};
+    EXPECT_EQ(CodeOf([&] { POINT_set_surface_uv_values(plain, notFinite); }), POINT_ERR_INVALID_INPUT);
+    POINT_ask_surface_uv_values(plain, values);
+    EXPECT_EQ(values[0], 0.5);
+    const tag_t plainPoint = POINT__create(part, -1);
+    EXPECT_EQ(CodeOf([&] { POINT_set_surface_uv_values(plainPoint, outside); }), POINT_ERR_INVALID_INPUT);
+}
+
+TEST_F(PointsOnFaces, ExpressionsAndScalarsOfAPoint) {
+    const tag_t face = testsupport::QuarterCylinderFace(part);
+    const tag_t point = POINT_create_on_surface(part, kNow, face, Scalar(0.25), ExpressionScalar("0.5"));
+    tag_t before[2];
+    POINT_ask_uv_param_exp(point, before);
+    EXPECT_EQ(before[0], NULL_TAG);
+    POINT_on_surface_create_expressions(point, kNow);
+    tag_t after[2];
+    POINT_ask_uv_param_exp(point, after);
+    ASSERT_NE(after[0], NULL_TAG);
+    EXPECT_EQ(after[1], before[1]);  // the expression it had is kept
+    const std::string name = EXP_ask_name_of_exp_tag(after[0]);
+    EXPECT_EQ(name.substr(name.size() - 2), "_u");
+    EXPECT_DOUBLE_EQ(EXP_ask_value_of_exp_tag(after[0]), 0.25);
+
+    // Replaced scalars drive the point at the next update; a null one is kept.
+    const tag_t replacing[2] = {Scalar(1.0), NULL_TAG};
+    POINT_on_surface_replace_scalars(point, replacing);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    const Math::Point3 expected = CylinderPoint(1.0, 0.5);
+    ExpectNear3(PositionOf(point).data(), expected.x, expected.y, expected.z, kTol);
+    tag_t onFace = NULL_TAG, su = NULL_TAG, sv = NULL_TAG;
+    POINT_ask_surface_parms(point, &onFace, &su, &sv);
+    EXPECT_EQ(onFace, face);
+    EXPECT_EQ(su, replacing[0]);
+    EXPECT_EQ(sv, Definition(point)->GetV());
+    const tag_t notScalar[2] = {face, NULL_TAG};
+    EXPECT_EQ(CodeOf([&] { POINT_on_surface_replace_scalars(point, notScalar); }), 660008);
+    EXPECT_EQ(Definition(point)->GetU(), replacing[0]);
+}
+
+// The direction of a point on a face is the face's normal there, on the same
+// scalars, so that it moves with the point.
+TEST_F(PointsOnFaces, DirectionIsTheFaceNormalAtThePoint) {
+    const tag_t face = testsupport::QuarterCylinderFace(part);
+    const tag_t u = Scalar(0.5);
+    const tag_t point = POINT_create_on_surface(part, kNow, face, u, Scalar(0.5));
+    const tag_t direction = Definition(point)->create_direction(kNow);
+    ASSERT_NE(direction, NULL_TAG);
+    const Math::Vector3 normal = DIRR_ask_direction(direction);
+    const double s = std::sqrt(0.5);
+    EXPECT_NEAR(std::abs(normal.x * s + normal.y * s), 1.0, 1e-9);
+    SCALAR_set_double(u, 0.0);
+    UPDATE_log_entity_changed(u);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    EXPECT_NEAR(std::abs(DIRR_ask_direction(direction).x), 1.0, 1e-9);
+}
+
+// The older point evaluates the face at the scalars' values as the face's own
+// parameters (here the angle and the kernel length along the axis).
+TEST_F(PointsOnFaces, OlderPointEvaluatesAtRawParameters) {
+    const tag_t face = testsupport::QuarterCylinderFace(part);
+    const tag_t scalars[2] = {Scalar(kPi / 4), Scalar(0.015)};
+    const tag_t point = POINT_create_on_surf(part, kNow, face, scalars);
+    const Math::Point3 expected = CylinderPoint(0.5, 0.5);
+    ExpectNear3(PositionOf(point).data(), expected.x, expected.y, expected.z, kTol);
+    EXPECT_FALSE(POINT_is_on_surface(point));
+    tag_t onFace = NULL_TAG, read[2] = {NULL_TAG, NULL_TAG};
+    POINT_ask_on_surf(point, &onFace, read);
+    EXPECT_EQ(onFace, face);
+    EXPECT_EQ(read[1], scalars[1]);
+}
+
+TEST_F(PointsOnFaces, Refusals) {
+    const tag_t face = testsupport::QuarterCylinderFace(part);
+    const tag_t s = Scalar(0.5);
+    const double ends[6] = {0, 0, 0, 1, 0, 0};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(part, ends, &line);
+    EXPECT_EQ(CodeOf([&] { POINT_create_on_surface(part, kNow, NULL_TAG, s, s); }), POINT_ERR_INVALID_INPUT);
+    EXPECT_EQ(CodeOf([&] { POINT_create_on_surface(part, kNow, face, face, s); }), 660008);
+    // A face without surface fails the point's evaluation with its name.
+    const std::string text = testsupport::RaisedText(POINT_ERR_NO_SURFACE,
+                                                     [&] { POINT_create_on_surface(part, kNow, line, s, s); });
+    EXPECT_NE(text.find("cannot get surface of"), std::string::npos) << text;
+    const tag_t both[2] = {s, s};
+    EXPECT_EQ(CodeOf([&] { POINT_create_on_surf(part, kNow, line, both); }), POINT_ERR_FACE_EVALUATION);
+}
+
+// A copy stands on the copy of its face (from the paste's map) with the copied
+// scalars; without a copy of the face it fails with the code the paste knows.
+TEST_F(PointsOnFaces, CopiesTakeTheCopiedFace) {
+    const tag_t face = testsupport::QuarterCylinderFace(part);
+    const tag_t u = Scalar(0.5), v = Scalar(0.5);
+    const tag_t point = POINT_create_on_surface(part, kNow, face, u, v);
+    const tag_t faceCopy = BlockTopFace();
+    CMCP_closure* closure = CMCP_create_closure(false);
+    OM_insert_into_tag_map(CMCP_ask_copy_map(closure), face, faceCopy);
+    tag_t copies[2] = {NULL_TAG, NULL_TAG};
+    ASSERT_EQ(CMCP_copy_object(closure, u, &copies[0]), 0);
+    ASSERT_EQ(CMCP_copy_object(closure, v, &copies[1]), 0);
+    tag_t copy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, point, &copy), 0);
+    tag_t onFace = NULL_TAG, su = NULL_TAG, sv = NULL_TAG;
+    POINT_ask_surface_parms(copy, &onFace, &su, &sv);
+    EXPECT_EQ(onFace, faceCopy);
+    EXPECT_EQ(su, copies[0]);
+    UPDATE_log_entity_to_update(copy);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    ExpectNear3(PositionOf(copy).data(), 5, 5, 10, kTol);
+    CMCP_delete_closure(closure);
+
+    closure = CMCP_create_closure(false);
+    EXPECT_EQ(CMCP_copy_object(closure, point, &copy), POINT_ERR_COPY);
+    const auto failures = CMCP_ask_paste_failures(closure);
+    ASSERT_FALSE(failures.empty());
+    EXPECT_EQ(failures.back().code, POINT_ERR_COPY_NO_FACE);
+    CMCP_delete_closure(closure);
+}
+
+// ---- Projections ------------------------------------------------------------------------------
+
+struct Projection {
+    bool hit;
+    double point[3];
+    double uv[2];
+};
+
+using Projector = bool (*)(POINT_surface_data_s*, const double*, const double*, double*, double*);
+
+Projection Project(Projector project, POINT_surface_data_s* data, Math::Point3 from, Math::Vector3 along) {
+    Projection p{};
+    p.hit = project(data, from.data(), along.data(), p.point, p.uv);
+    return p;
+}
+
+class ProjectionsOntoFaces : public PointsOnFaces {};
+
+// Along a direction on the quarter cylinder: the first hit inside the face; a
+// line pointing away is tried the other way; a first hit outside the face (on
+// the rest of the cylinder) is a try that finds nothing, so the line is tried
+// the other way; a line that meets no part of the face answers false, cleared.
+TEST_F(ProjectionsOntoFaces, AlongADirectionWithTheReversedSecondTry) {
+    const tag_t face = testsupport::QuarterCylinderFace(part);
+    POINT_surface_data_s* data = POINT_init_surface_data(face);
+    ASSERT_NE(data, nullptr);
+    const double r = 20 * std::sqrt(0.5);
+    const struct {
+        Math::Point3 from;
+        Math::Vector3 along;
+        bool hit;
+        Math::Point3 expected;
+    } cases[] = {
+        {{30, 0, 15}, {-1, 0, 0}, true, {20, 0, 15}},   // towards the face
+        {{30, 0, 15}, {2, 0, 0}, true, {20, 0, 15}},    // away from it
+        {{5, 5, 15}, {-1, -1, 0}, true, {r, r, 15}},    // first hit behind the axis, outside
+        {{0, 0, 40}, {1, 1, 0}, false, {0, 0, 0}},      // beyond the face's length
+        {{-30, 10, 15}, {0, -1, 0}, false, {0, 0, 0}},  // only the other quarters
+    };
+    for (const auto& c : cases) {
+        const Projection p = Project(POINT_project_to_surface, data, c.from, c.along);
+        SCOPED_TRACE(testing::Message() << c.from.x << " " << c.from.y);
+        EXPECT_EQ(p.hit, c.hit);
+        ExpectNear3(p.point, c.expected.x, c.expected.y, c.expected.z, 1e-7);
+    }
+    const Projection p = Project(POINT_project_to_surface, data, {5, 5, 15}, {-1, -1, 0});
+    EXPECT_NEAR(p.uv[0], kPi / 4, 1e-9);
+    EXPECT_NEAR(p.uv[1], 0.015, 1e-9);
+    // A zero direction, values that are not finite and no context answer false.
+    EXPECT_FALSE(Project(POINT_project_to_surface, data, {5, 5, 15}, {0, 0, 0}).hit);
+    EXPECT_FALSE(Project(POINT_project_to_surface, data, {testsupport::kNaN, 5, 15}, {1, 0, 0}).hit);
+    EXPECT_FALSE(Project(POINT_project_to_surface, nullptr, {5, 5, 15}, {1, 0, 0}).hit);
+    POINT_free_surface_data(data);
+}
+
+// When the line misses, the face point nearest to the line, if it lies inside.
+TEST_F(ProjectionsOntoFaces, NearestFacePointToALineThatMisses) {
+    const tag_t face = testsupport::QuarterCylinderFace(part);
+    POINT_surface_data_s* data = POINT_init_surface_data(face);
+    ASSERT_NE(data, nullptr);
+    // A horizontal line passing the cylinder at 35.36 from its axis, nearest
+    // to it in the direction (1, 1): the face point at 45 degrees.
+    const double r = 20 * std::sqrt(0.5);
+    const Projection near = Project(POINT_project_to_closest_on_surface, data, {25, 25, 12}, {1, -1, 0});
+    EXPECT_TRUE(near.hit);
+    ExpectNear3(near.point, r, r, 12, 1e-6);
+    EXPECT_FALSE(Project(POINT_project_to_surface, data, {25, 25, 12}, {1, -1, 0}).hit);
+    // Nearest in the direction (-1, -1): on the cylinder, not on the face.
+    const Projection away = Project(POINT_project_to_closest_on_surface, data, {-25, -25, 12}, {1, -1, 0});
+    EXPECT_FALSE(away.hit);
+    ExpectNear3(away.point, 0, 0, 0, 0);
+    POINT_free_surface_data(data);
+}
+
+// The boundary point nearest to the line, with its face parameters; the line
+// reaches as far behind the point as ahead of it (millimetre and inch parts).
+TEST_F(ProjectionsOntoFaces, NearestBoundaryPoint) {
+    const tag_t face = BlockTopFace();
+    ASSERT_NE(face, NULL_TAG);
+    POINT_surface_data_s* data = POINT_init_surface_data(face);
+    ASSERT_NE(data, nullptr);
+    const Projection up = Project(POINT_project_to_surface_boundary, data, {15, 5, 10}, {0, 0, 1});
+    EXPECT_TRUE(up.hit);
+    ExpectNear3(up.point, 10, 5, 10, 1e-7);
+    double evaluated[3];
+    int error = 0;
+    pxeval2(&face, &up.uv[0], &up.uv[1], 1, 0, 0, nullptr, evaluated, nullptr, &error);
+    ASSERT_EQ(error, 0);
+    ExpectNear3(evaluated, 10, 5, 10, 1e-7);
+    // Far behind the point: the line is centred on it, so it still reaches.
+    const Projection behind = Project(POINT_project_to_surface_boundary, data, {5, -3, 5e5}, {0, 0, 1});
+    EXPECT_TRUE(behind.hit);
+    ExpectNear3(behind.point, 5, 0, 10, 1e-6);
+    POINT_free_surface_data(data);
+}
+
+// The containment test: a box face with one loop takes its uv box widened by
+// the margin; a face that is not its box asks the kernel.
+TEST_F(ProjectionsOntoFaces, ContainmentOfUvPairs) {
+    const tag_t face = BlockTopFace();
+    POINT_surface_data_s* data = POINT_init_surface_data(face);
+    ASSERT_NE(data, nullptr);
+    ASSERT_TRUE(data->isBox);
+    ASSERT_EQ(data->loopCount, 1);
+    const double* box = data->uvBox.param;
+    const double justOutside[2] = {box[2] + 5e-11, box[1]};
+    const double outside[2] = {box[2] + 2e-10, box[1]};
+    const double middle[2] = {(box[0] + box[2]) / 2, (box[1] + box[3]) / 2};
+    EXPECT_TRUE(POINT_surface_data_contains(data, justOutside));
+    EXPECT_FALSE(POINT_surface_data_contains(data, outside));
+    EXPECT_TRUE(POINT_surface_data_contains(data, middle));
+    data->isBox = false;  // the kernel's test agrees inside and well outside
+    EXPECT_TRUE(POINT_surface_data_contains(data, middle));
+    const double far[2] = {box[2] + (box[2] - box[0]), box[1]};
+    EXPECT_FALSE(POINT_surface_data_contains(data, far));
+    POINT_free_surface_data(data);
+}
+
+// Contexts: none for face 0 or an entity without kernel face; projections make
+// and delete their kernel lines and curves, leaving the kernel as it was.
+TEST_F(ProjectionsOntoFaces, ContextsAndKernelEntitiesAreReleased) {
+    EXPECT_EQ(POINT_init_surface_data(NULL_TAG), nullptr);
+    const double ends[6] = {0, 0, 0, 1, 0, 0};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(part, ends, &line);
+    EXPECT_EQ(POINT_init_surface_data(line), nullptr);
+    const tag_t face = testsupport::QuarterCylinderFace(part);
+    POINT_surface_data_s* data = POINT_init_surface_data(face);
+    const int before = TK_SESSION_ask_entity_count();
+    for (Projector project :
+         {POINT_project_to_surface, POINT_project_to_closest_on_surface, POINT_project_to_surface_boundary})
+        for (Math::Point3 from : {Math::Point3{30, 0, 15}, Math::Point3{-25, -25, 12}})
+            Project(project, data, from, {1, -1, 0});
+    EXPECT_EQ(TK_SESSION_ask_entity_count(), before);
+    POINT_free_surface_data(data);
+}
+
+}  // namespace
