@@ -43,7 +43,7 @@ int place(tag_t object, const MTX4_s* extra, Placed& out) {
     double m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     std::vector<tag_t> hosts;
     if (object != NULL_TAG && OCC_is_part_occurrence(object)) {
-        hosts = solid_bodies_of_part(OCC_ask_part_of_part_occ(object));
+        hosts = solid_bodies_of_part(OCC_ask_prototype_of_occ(object));
         OCC_ask_transform_of_part_occ(object, m);
         out.placed = true;
     } else if (object != NULL_TAG && OCC_is_entity_occurrence(object)) {
@@ -82,7 +82,7 @@ int kernel_status(int err) { return err == TK_ERROR_failed ? PX_ERROR_no_result 
 
 bool MEASURE__any_solids_in_component(tag_t component, bool /*flag*/) {
     return component != NULL_TAG && OCC_is_part_occurrence(component) &&
-           !solid_bodies_of_part(OCC_ask_part_of_part_occ(component)).empty();
+           !solid_bodies_of_part(OCC_ask_prototype_of_occ(component)).empty();
 }
 
 bool MEASURE__is_component_exact(tag_t component, bool /*flag*/) {

@@ -212,6 +212,25 @@ void mesh_nodes(const Side& side, std::vector<gp_Pnt>& nodes, std::vector<int>& 
     }
 }
 
+// Alternate projections between two shapes from the pair (p, q): each step
+// projects onto one shape the current point of the other, so the distance never
+// grows; it stops when the pair no longer moves.
+void polish(const TopoDS_Shape& sa, const TopoDS_Shape& sb, gp_Pnt& p, gp_Pnt& q) {
+    double distance = p.Distance(q);
+    for (int step = 0; step < kMaxSteps; ++step) {
+        gp_Pnt p2, q2;
+        if (!nearest_on(sa, q, p2) || !nearest_on(sb, p2, q2)) break;
+        const double next = p2.Distance(q2);
+        if (next > distance) break;
+        const bool settled = distance - next <= kStepRelative * distance && p2.Distance(p) <= kRoundoff &&
+                             q2.Distance(q) <= kRoundoff;
+        p = p2;
+        q = q2;
+        distance = next;
+        if (settled || distance == 0.0) break;
+    }
+}
+
 }  // namespace
 
 TK_ERROR_t TK_MEASURE_minimum(const TK_MEASURE_side_s* first, const TK_MEASURE_side_s* second,
@@ -230,7 +249,10 @@ TK_ERROR_t TK_MEASURE_minimum(const TK_MEASURE_side_s* first, const TK_MEASURE_s
         BRepExtrema_DistShapeShape d(sa, sb, Extrema_ExtFlag_MIN);
         if (!d.IsDone() || d.NbSolution() < 1)
             return RDEBUG_REFUSE(TK_ERROR_failed, __func__, "no minimum distance found");
-        const gp_Pnt p = d.PointOnShape1(1), q = d.PointOnShape2(1);
+        gp_Pnt p = d.PointOnShape1(1), q = d.PointOnShape2(1);
+        // The search answers to its own tolerance: the pair is polished on the
+        // faces, edges or vertices it was found on.
+        polish(d.SupportOnShape1(1), d.SupportOnShape2(1), p, q);
         fill(result, p, q, index_of_nearest(a, p), index_of_nearest(b, q));
         return TK_ERROR_no_errors;
     }
@@ -249,19 +271,7 @@ TK_ERROR_t TK_MEASURE_minimum(const TK_MEASURE_side_s* first, const TK_MEASURE_s
         if (!nearest_on(sb, pnt(*guess_second), q) || !nearest_on(sa, q, p))
             return RDEBUG_REFUSE(TK_ERROR_failed, __func__, "no start point");
     }
-    double distance = p.Distance(q);
-    for (int step = 0; step < kMaxSteps; ++step) {
-        gp_Pnt p2, q2;
-        if (!nearest_on(sa, q, p2) || !nearest_on(sb, p2, q2)) break;
-        const double next = p2.Distance(q2);
-        if (next > distance) break;
-        const bool settled = distance - next <= kStepRelative * distance && p2.Distance(p) <= kRoundoff &&
-                             q2.Distance(q) <= kRoundoff;
-        p = p2;
-        q = q2;
-        distance = next;
-        if (settled || distance == 0.0) break;
-    }
+    polish(sa, sb, p, q);
     if (!guess_first) ia = index_of_nearest(a, p);
     if (!guess_second) ib = index_of_nearest(b, q);
     fill(result, p, q, ia, ib);

@@ -236,6 +236,9 @@ class SCALAR_dist_2_points_parms : public Orvo::SCALAR_parms {
     tag_t GetPoint1() const;
     void SetPoint1(tag_t value);
 
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_scalar_parms(SO_update_mode_t mode, double value, double* result) override;
+
  protected:
     SCALAR_dist_2_points_parms(int classId, void* omData);
     ~SCALAR_dist_2_points_parms() override;
@@ -393,6 +396,22 @@ class SCALAR_distance_parms : public Orvo::SCALAR_parms {
     void SetXform1(tag_t value);
     bool GetIsApproximate() const;
     void SetIsApproximate(bool value);
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_scalar_parms(SO_update_mode_t mode, double value, double* result) override;
+    SO_evaluate_status_t EvalParmsOnly(double* value) override;
+    bool can_so_update(OM::Set* const blocking, OM::Set* const pending) override;
+    int ask_extract_defining_data(tag_t** parents, tag_t** xforms) override;
+    bool detect_save_as(tag_t** parents, tag_t** xforms, int* count) override;
+    bool can_reference_be_reassociated(OM::Object* referrer, int index, bool flag, tag_t candidate) override;
+    int copy(tag_t source, CMCP_closure* closure, tag_t target) override;
+    // The measurement of the definition's kind from the stored value `value`; with
+    // `application` (the analysis application's evaluation) no stored state changes.
+    // Failed when it cannot measure and keeps the value; raises what the kind raises.
+    virtual SO_evaluate_status_t Measure(double value, bool application, double* result);
+    // Whether a defining object lies in another part (or, with `wide`, is a null or
+    // deleted entry the host reports as interpart).
+    virtual bool is_ip_so(bool wide);
 
  protected:
     SCALAR_distance_parms(int classId, void* omData);
@@ -641,6 +660,10 @@ class SCALAR_projected_dist_parms : public Orvo::SCALAR_distance_parms {
     int GetProjectionType() const;
     void SetProjectionType(int value);
 
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t Measure(double value, bool application, double* result) override;
+    int copy(tag_t source, CMCP_closure* closure, tag_t target) override;
+
  protected:
     SCALAR_projected_dist_parms(int classId, void* omData);
     ~SCALAR_projected_dist_parms() override;
@@ -702,6 +725,10 @@ class SCALAR_local_dist_parms : public Orvo::SCALAR_distance_parms {
     void SetPoint0(tag_t value);
     tag_t GetPoint1() const;
     void SetPoint1(tag_t value);
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t Measure(double value, bool application, double* result) override;
+    int copy(tag_t source, CMCP_closure* closure, tag_t target) override;
 
  protected:
     SCALAR_local_dist_parms(int classId, void* omData);
@@ -817,6 +844,9 @@ class MEASURE_object_density : public Orvo::MEASURE_object {
 class SCALAR_max_dist_parms : public Orvo::SCALAR_distance_parms {
  public:
     static int& ThisClassId;
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t Measure(double value, bool application, double* result) override;
 
  protected:
     SCALAR_max_dist_parms(int classId, void* omData);
