@@ -82,7 +82,15 @@ void ToObjectPart(tag_t object, tag_t xform, const double in[3], double out[3]) 
         for (int c = 0; c < 3; ++c) out[c] = p[c];
 }
 
-bool IsFacetBody(tag_t object) { return Present(object) && RM_ask_entity_type(object) == ES_FACET_BODY_TYPE; }
+// The entity type of an object, of an occurrence's prototype for an occurrence of
+// an entity; 0 for anything that is no entity (a part occurrence, a set).
+int EntityTypeOf(tag_t object) {
+    if (!Present(object)) return 0;
+    if (OCC_is_entity_occurrence(object)) object = OCC_ask_prototype_of_occ(object);
+    return RM_is_entity(object) ? RM_ask_entity_type(object) : 0;
+}
+
+bool IsFacetBody(tag_t object) { return EntityTypeOf(object) == ES_FACET_BODY_TYPE; }
 
 // The reference index of a defining attribute's value among the definition's
 // parents (the index the object manager reports for it); -1 when absent.
@@ -130,7 +138,7 @@ int PasteFailed(tag_t source, tag_t target, int reason, int result) {
 int CopyOfParent(CMCP_closure* closure, tag_t object, int entityType, tag_t* copy) {
     *copy = NULL_TAG;
     if (!Present(object)) return 0;
-    if (RM_ask_entity_type(object) == entityType && SO_is_so(object)) return CMCP_copy_object(closure, object, copy);
+    if (EntityTypeOf(object) == entityType && SO_is_so(object)) return CMCP_copy_object(closure, object, copy);
     const tag_t mapped = OM_lookup_in_tag_map(CMCP_ask_copy_map(closure), object);
     *copy = mapped != NULL_TAG ? mapped : object;
     return 0;
@@ -278,7 +286,7 @@ bool SCALAR_distance_parms::detect_save_as(tag_t** parents, tag_t** xforms, int*
     for (int i = 0; i < 2; ++i) {
         const tag_t o = object[i];
         // A smart point of the scalar's own part moves with the part.
-        if (!Present(o) || (RM_ask_entity_type(o) == ES_POINT_TYPE && IP_are_objects_in_same_part(o, owner))) continue;
+        if (!Present(o) || (EntityTypeOf(o) == ES_POINT_TYPE && IP_are_objects_in_same_part(o, owner))) continue;
         found = IP_detect_save_as(o, xform[i], count, xforms, parents) || found;
     }
     return found;
@@ -305,8 +313,7 @@ int SCALAR_distance_parms::copy(tag_t source, CMCP_closure* closure, tag_t targe
     tag_t copy[2] = {NULL_TAG, NULL_TAG};
     tag_t formerEntry[2] = {NULL_TAG, NULL_TAG};
     for (int i = 0; i < 2; ++i) {
-        const bool smartPoint = Present(object[i]) && RM_ask_entity_type(object[i]) == ES_POINT_TYPE &&
-                                SO_is_so(object[i]);
+        const bool smartPoint = Present(object[i]) && EntityTypeOf(object[i]) == ES_POINT_TYPE && SO_is_so(object[i]);
         if (const int code = CopyOfParent(closure, object[i], ES_POINT_TYPE, &copy[i]))
             return PasteFailed(source, target, SCALAR_PASTE_POINT_COPY_FAILED, code);
         if (smartPoint && copy[i] == NULL_TAG)
@@ -352,7 +359,7 @@ SO_evaluate_status_t SCALAR_local_dist_parms::Measure(double value, bool applica
     // guess only narrows faces, edges and curves.
     int guess[2] = {1, 1};
     for (int i = 0; i < 2; ++i) {
-        const int type = RM_ask_entity_type(object[i]);
+        const int type = EntityTypeOf(object[i]);
         const bool solidBody = ES_solid_is_a_body(object[i]);
         if (solidBody || type == ES_FACET_BODY_TYPE || type == DAXIS_TYPE || type == DPLANE_TYPE ||
             type == ES_PLANE_TYPE)
@@ -393,7 +400,7 @@ int SCALAR_local_dist_parms::copy(tag_t source, CMCP_closure* closure, tag_t tar
     tag_t copy[2];
     const int notCopied[2] = {SCALAR_PASTE_POINT0_NOT_COPIED, SCALAR_PASTE_POINT1_NOT_COPIED};
     for (int i = 0; i < 2; ++i) {
-        const bool smart = Present(point[i]) && RM_ask_entity_type(point[i]) == ES_POINT_TYPE && SO_is_so(point[i]);
+        const bool smart = Present(point[i]) && EntityTypeOf(point[i]) == ES_POINT_TYPE && SO_is_so(point[i]);
         if (const int failed = CopyOfParent(closure, point[i], ES_POINT_TYPE, &copy[i])) return failed;
         if (smart && copy[i] == NULL_TAG) return PasteFailed(source, target, notCopied[i], SCALAR_PASTE_FAILED);
         if (copy[i] == NULL_TAG) return PasteFailed(source, target, SCALAR_PASTE_POINT_MISSING, SCALAR_PASTE_FAILED);
@@ -496,7 +503,7 @@ int SCALAR_projected_dist_parms::copy(tag_t source, CMCP_closure* closure, tag_t
     const int code = SCALAR_distance_parms::copy(source, closure, target);
     if (code != 0) return code;
     const tag_t dir = GetDir();
-    const bool smart = Present(dir) && RM_ask_entity_type(dir) == DIRR_ENTITY_TYPE && SO_is_so(dir);
+    const bool smart = Present(dir) && EntityTypeOf(dir) == DIRR_ENTITY_TYPE && SO_is_so(dir);
     tag_t copy = NULL_TAG;
     if (const int failed = CopyOfParent(closure, dir, DIRR_ENTITY_TYPE, &copy)) return failed;
     if (smart && copy == NULL_TAG)
@@ -523,8 +530,8 @@ tag_t SCALAR_create_maximum_distance(tag_t part, SO_update_option_t option, cons
 
 tag_t SCALAR_create_local_dist(tag_t part, SO_update_option_t option, const tag_t objects[2], const tag_t transforms[2],
                                const tag_t points[2]) {
-    RefuseUnless(points && Present(points[0]) && Present(points[1]) && RM_ask_entity_type(points[0]) == ES_POINT_TYPE &&
-                 RM_ask_entity_type(points[1]) == ES_POINT_TYPE);
+    RefuseUnless(points && Present(points[0]) && Present(points[1]) && EntityTypeOf(points[0]) == ES_POINT_TYPE &&
+                 EntityTypeOf(points[1]) == ES_POINT_TYPE);
     return CreateDistance(part, option, SCALAR_local_dist_parmsClassId, objects, transforms,
                           [&](SCALAR_distance_parms* parms) {
                               auto* local = static_cast<SCALAR_local_dist_parms*>(parms);
@@ -547,8 +554,8 @@ tag_t SCALAR_create_projected_dist(tag_t part, SO_update_option_t option, const 
 }
 
 tag_t SCALAR_create_dist_2_points(tag_t part, SO_update_option_t option, const tag_t points[2]) {
-    RefuseUnless(points && Present(points[0]) && Present(points[1]) && RM_ask_entity_type(points[0]) == ES_POINT_TYPE &&
-                 RM_ask_entity_type(points[1]) == ES_POINT_TYPE);
+    RefuseUnless(points && Present(points[0]) && Present(points[1]) && EntityTypeOf(points[0]) == ES_POINT_TYPE &&
+                 EntityTypeOf(points[1]) == ES_POINT_TYPE);
     return Core::RunUndoable([&] {
         const tag_t made = SCALAR__create(part, SCALAR_dist_2_points_parmsClassId);
         auto* parms = static_cast<SCALAR_dist_2_points_parms*>(SO_ask_parms(made));

@@ -106,7 +106,7 @@ TEST_F(DistanceScalars, ComponentDistanceOfPartOccurrences) {
     // Two parts, each a block of 10 at its origin, placed 30 apart in x and 5
     // apart in y: the nearest faces are 20 apart.
     const tag_t left = testsupport::NewPart("distance_left"), right = testsupport::NewPart("distance_right");
-    Body(left, BlockAt(0, 0, 0, 10));
+    const tag_t leftBody = Body(left, BlockAt(0, 0, 0, 10));
     const tag_t rightBody = Body(right, BlockAt(0, 0, 0, 10));
     const double here[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     const double there[16] = {1, 0, 0, 30, 0, 1, 0, 5, 0, 0, 1, 0, 0, 0, 0, 1};
@@ -121,6 +121,13 @@ TEST_F(DistanceScalars, ComponentDistanceOfPartOccurrences) {
     double stored[3];
     Parms(scalar)->GetClosestPoint1(stored);
     EXPECT_NEAR(stored[0], 0.0, 1e-9);
+
+    // The occurrences of the two bodies are measured where the instances place them.
+    const tag_t occurrences[2] = {OCC_establish_occurrence(objects[0], leftBody),
+                                  OCC_establish_occurrence(objects[1], rightBody)};
+    const tag_t ofBodies = SCALAR_create_minimum_distance(part, kOption, occurrences, none);
+    EXPECT_NEAR(SCALAR_ask_double(ofBodies), 20.0, 20.0 * kRelative);
+    EXPECT_FALSE(SCALAR_distance_is_approximate(ofBodies));
 
     // A component whose measurement fails keeps the value: in an update it raises
     // the service's status, for the application it fails (never a success that
