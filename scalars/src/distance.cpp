@@ -16,6 +16,7 @@
 #include "core/undoable.h"
 #include "docu/part.h"
 #include "docu/rm.h"
+#include "docu/update.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
 #include "instances/occ.h"
@@ -27,6 +28,7 @@
 #include "solidshape/measure.h"
 #include "timeline/cmcp.h"
 #include "xforms/xform.h"
+#include "scalar_internal.h"
 
 using namespace Orvo;
 
@@ -622,4 +624,60 @@ int SCALAR_ask_local_dist(tag_t scalar, tag_t objects[2], tag_t transforms[2], t
     points[0] = l ? l->GetPoint0() : NULL_TAG;
     points[1] = l ? l->GetPoint1() : NULL_TAG;
     return 0;
+}
+
+// ---- New definitions ------------------------------------------------------------------------
+
+namespace {
+
+// Replaces the scalar's definition by the one `create` makes for a new scalar
+// (given the scalar's tag for its part), under one undo mark.
+template <class Create>
+void SetDefinition(tag_t scalar, SO_update_option_t option, int classId, const tag_t transforms[2], Create create) {
+    Scalars::ScalarOrRaise(scalar);
+    SO_parms* parms = SO_ask_parms(scalar);
+    if (!parms || parms->GetClassId() != classId)
+        ERROR_raise(__FILE__, __LINE__, SCALAR_ERR_WRONG_CLASS, "Scalar %u has no definition of class %s", scalar,
+                    OM_ask_class_name(classId));
+    const auto* old = static_cast<SCALAR_distance_parms*>(parms);
+    const tag_t former[2] = {old->GetXform0(), old->GetXform1()};
+    bool condemned[2];
+    for (int i = 0; i < 2; ++i) condemned[i] = Present(former[i]) && RM_ask_condemned_state(former[i]);
+    Core::RunUndoable([&] {
+        const tag_t made = create(scalar);
+        SO_replace_parms(scalar, made);
+        for (int i = 0; i < 2; ++i)
+            if (condemned[i] && (!transforms || transforms[i] != former[i])) UPDATE_log_entity_to_delete(former[i]);
+        SO_update_called_from_replace(scalar, option);
+        IP_log_for_change(scalar);
+        IP_log_definition_set(scalar);
+        return 0;
+    });
+}
+
+}  // namespace
+
+void SCALAR_distance_set_definition(tag_t scalar, SO_update_option_t option, const tag_t objects[2],
+                                    const tag_t transforms[2]) {
+    SetDefinition(scalar, option, SCALAR_distance_parmsClassId, transforms,
+                  [&](tag_t part) { return SCALAR_create_minimum_distance(part, option, objects, transforms); });
+}
+
+void SCALAR_local_dist_set_definition(tag_t scalar, SO_update_option_t option, const tag_t objects[2],
+                                      const tag_t transforms[2], const tag_t points[2]) {
+    SetDefinition(scalar, option, SCALAR_local_dist_parmsClassId, transforms,
+                  [&](tag_t part) { return SCALAR_create_local_dist(part, option, objects, transforms, points); });
+}
+
+void SCALAR_max_dist_set_definition(tag_t scalar, SO_update_option_t option, const tag_t objects[2],
+                                    const tag_t transforms[2]) {
+    SetDefinition(scalar, option, SCALAR_max_dist_parmsClassId, transforms,
+                  [&](tag_t part) { return SCALAR_create_maximum_distance(part, option, objects, transforms); });
+}
+
+void SCALAR_projected_dist_set_definition(tag_t scalar, SO_update_option_t option, const tag_t objects[2],
+                                          const tag_t transforms[2], tag_t direction, int projectionType) {
+    SetDefinition(scalar, option, SCALAR_projected_dist_parmsClassId, transforms, [&](tag_t part) {
+        return SCALAR_create_projected_dist(part, option, objects, transforms, direction, projectionType);
+    });
 }

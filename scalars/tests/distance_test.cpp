@@ -265,3 +265,36 @@ TEST(MeasureServices, ApplicationTransformsOfPointsAndVectors) {
     }
     MEASURE_register_asmo_transform_cb(nullptr);
 }
+
+TEST_F(DistanceScalars, ANewDefinitionKeepsTheScalarAndARefusedOneChangesNothing) {
+    const tag_t a = Body(part, SphereAt(0, 0, 0, 10)), b = Body(part, SphereAt(50, 0, 0, 5));
+    const tag_t c = Body(part, BlockAt(100, 0, 0, 10));
+    const tag_t none[2] = {NULL_TAG, NULL_TAG};
+    const tag_t first[2] = {a, b}, second[2] = {a, c};
+    const tag_t scalar = SCALAR_create_minimum_distance(part, kOption, first, none);
+    EXPECT_NEAR(SCALAR_ask_double(scalar), 35.0, 35.0 * kRelative);
+    SCALAR_distance_set_definition(scalar, kOption, second, none);
+    EXPECT_NEAR(SCALAR_ask_double(scalar), 90.0, 90.0 * kRelative);
+    tag_t o0, o1;
+    SCALAR_distance_ask_objects(scalar, &o0, &o1);
+    EXPECT_EQ(o1, c);
+
+    const tag_t missing[2] = {a, NULL_TAG};
+    const tag_t maximum = SCALAR_create_maximum_distance(part, kOption, first, none);
+    const tag_t plain = SCALAR_create_double(part, kOption, 1.0, 1);
+    const auto state = [&] {
+        tag_t p, q;
+        SCALAR_distance_ask_objects(scalar, &p, &q);
+        return std::vector<double>{SCALAR_ask_double(scalar), double(p), double(q),
+                                   double(testsupport::CountOfType(part, SCALAR_ENTITY_TYPE))};
+    };
+    const testsupport::CodedRefusalCase cases[] = {
+        {"a null object", SCALAR_ERR_INVALID_INPUT,
+         [&] { SCALAR_distance_set_definition(scalar, kOption, missing, none); }, state},
+        {"a definition of another kind", SCALAR_ERR_WRONG_CLASS,
+         [&] { SCALAR_distance_set_definition(maximum, kOption, second, none); }, state},
+        {"a scalar without definition", SCALAR_ERR_WRONG_CLASS,
+         [&] { SCALAR_max_dist_set_definition(plain, kOption, second, none); }, state},
+    };
+    testsupport::ExpectRefusedChangingNothing(cases);
+}

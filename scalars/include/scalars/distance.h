@@ -51,3 +51,18 @@ inline constexpr int SCALAR_PASTE_POINT_MISSING = 674461;
 inline constexpr int SCALAR_PASTE_POINT1_NOT_COPIED = 674462;
 inline constexpr int SCALAR_PASTE_DIRECTION_MISSING = 674463;
 inline constexpr int SCALAR_PASTE_DIRECTION_NOT_COPIED = 674412;
+
+// New definitions of existing distance scalars of the same kind, with the inputs
+// of the kind's creator: the scalar keeps its tag and takes the definition a new
+// scalar would get; the former transforms that were made for the measurement
+// (condemned) go when the new definition no longer uses them at their place. The
+// scalar must have a definition of exactly that kind (660008 otherwise); inputs
+// are refused as the creators refuse them, changing nothing.
+void SCALAR_distance_set_definition(tag_t scalar, SO_update_option_t option, const tag_t objects[2],
+                                    const tag_t transforms[2]);
+void SCALAR_local_dist_set_definition(tag_t scalar, SO_update_option_t option, const tag_t objects[2],
+                                      const tag_t transforms[2], const tag_t points[2]);
+void SCALAR_max_dist_set_definition(tag_t scalar, SO_update_option_t option, const tag_t objects[2],
+                                    const tag_t transforms[2]);
+void SCALAR_projected_dist_set_definition(tag_t scalar, SO_update_option_t option, const tag_t objects[2],
+                                          const tag_t transforms[2], tag_t direction, int projectionType);
