@@ -28,6 +28,7 @@
 #include "solidshape/measure.h"
 #include "timeline/cmcp.h"
 #include "xforms/xform.h"
+#include "measure_internal.h"
 #include "scalar_internal.h"
 
 using namespace Orvo;
@@ -38,7 +39,9 @@ namespace {
 // projection takes it: a shorter vector has no direction and projects to 0.
 constexpr double kUnitTolerance = 1e-10;
 
-bool Present(tag_t tag) { return tag != NULL_TAG && tag != OM_ask_tombstone_tag(); }
+using Scalars::EntityTypeOf;
+using Scalars::PasteFailed;
+using Scalars::Present;
 
 SCALAR_distance_parms* DistanceOf(tag_t scalar) {
     SO_parms* parms = SO_ask_parms(scalar);
@@ -84,14 +87,6 @@ void ToObjectPart(tag_t object, tag_t xform, const double in[3], double out[3]) 
         for (int c = 0; c < 3; ++c) out[c] = p[c];
 }
 
-// The entity type of an object, of an occurrence's prototype for an occurrence of
-// an entity; 0 for anything that is no entity (a part occurrence, a set).
-int EntityTypeOf(tag_t object) {
-    if (!Present(object)) return 0;
-    if (OCC_is_entity_occurrence(object)) object = OCC_ask_prototype_of_occ(object);
-    return RM_is_entity(object) ? RM_ask_entity_type(object) : 0;
-}
-
 bool IsFacetBody(tag_t object) { return EntityTypeOf(object) == ES_FACET_BODY_TYPE; }
 
 // The reference index of a defining attribute's value among the definition's
@@ -129,11 +124,6 @@ private:
     tag_t m_xform0, m_xform1;
     bool m_restored = false;
 };
-
-int PasteFailed(tag_t source, tag_t target, int reason, int result) {
-    CMCP_register_paste_failed_object(__FILE__, __LINE__, source, target, reason);
-    return result;
-}
 
 // A smart point is copied with the paste; anything else takes its copy from the
 // copy map, or stays itself. 0 with *copy, or the failing copy's code.

@@ -4,7 +4,12 @@
 
 #include "bedrock/memory.h"
 #include "core/interpart.h"
+#include "docu/part.h"
+#include "docu/rm.h"
+#include "instances/occ.h"
 #include "numera/mtx.h"
+#include "timeline/cmcp.h"
+#include "measure_internal.h"
 
 using namespace Orvo;
 
@@ -115,3 +120,29 @@ void MEASURE__reset_parent_update_options(SO_update_option_t option, int count, 
             p, SO_is_an_ip_so(p, true) ? SO_update_after_parent_body : SO_update_within_modeling);
     }
 }
+
+namespace Orvo::Scalars {
+
+bool Present(tag_t tag) { return tag != NULL_TAG && tag != OM_ask_tombstone_tag(); }
+
+int EntityTypeOf(tag_t object) {
+    if (!Present(object)) return 0;
+    if (OCC_is_entity_occurrence(object)) object = OCC_ask_prototype_of_occ(object);
+    return RM_is_entity(object) ? RM_ask_entity_type(object) : 0;
+}
+
+int PasteFailed(tag_t source, tag_t target, int reason, int result) {
+    CMCP_register_paste_failed_object(__FILE__, __LINE__, source, target, reason);
+    return result;
+}
+
+double LengthInUnitsOf(tag_t scalar, tag_t measured, double length) {
+    // The factors between inches and millimetres as the measurements apply them.
+    constexpr double kMillimetresToInches = 0.03937007874015748;
+    constexpr double kInchesToMillimetres = 25.4;
+    const int mine = PART_ask_units(PART_ask_part_of_object(scalar));
+    if (mine == PART_ask_units(PART_ask_part_of_object(measured))) return length;
+    return length * (mine == PART_UNITS_INCHES ? kMillimetresToInches : kInchesToMillimetres);
+}
+
+}  // namespace Orvo::Scalars

@@ -268,6 +268,14 @@ class SCALAR_length_curve_parms : public Orvo::SCALAR_parms {
     tag_t GetXform() const;
     void SetXform(tag_t value);
 
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_scalar_parms(SO_update_mode_t mode, double value, double* result) override;
+    bool can_so_update(OM::Set* const blocking, OM::Set* const pending) override;
+    int ask_extract_defining_data(tag_t** parents, tag_t** xforms) override;
+    bool detect_save_as(tag_t** parents, tag_t** xforms, int* count) override;
+    bool can_reference_be_reassociated(OM::Object* referrer, int index, bool flag, tag_t candidate) override;
+    int copy(tag_t source, CMCP_closure* closure, tag_t target) override;
+
  protected:
     SCALAR_length_curve_parms(int classId, void* omData);
     ~SCALAR_length_curve_parms() override;
@@ -863,6 +871,10 @@ class SCALAR_max_dist_parms : public Orvo::SCALAR_distance_parms {
 class SCALAR_arc_radius_parms : public Orvo::SCALAR_length_curve_parms {
  public:
     static int& ThisClassId;
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_scalar_parms(SO_update_mode_t mode, double value, double* result) override;
+    SO_evaluate_status_t EvalParmsOnly(double* value) override;
 
  protected:
     SCALAR_arc_radius_parms(int classId, void* omData);
