@@ -623,6 +623,14 @@ class MEASURE_obj_parms : public Orvo::SCALAR_parms {
     int GetValueType() const;
     void SetValueType(int value);
 
+    // Declared by the class description; defined inline or in src/.
+    bool can_so_update(OM::Set* const blocking, OM::Set* const pending) override;
+    int ask_extract_defining_data(tag_t** parents, tag_t** xforms) override;
+    int copy(tag_t source, CMCP_closure* closure, tag_t target) override;
+    // Replaces the measured objects by `count` new records of the entities and
+    // their transforms (0 for none).
+    virtual void set_measure_objs(int count, const tag_t entities[], const tag_t transforms[]);
+
  protected:
     MEASURE_obj_parms(int classId, void* omData);
     ~MEASURE_obj_parms() override;
@@ -763,6 +771,10 @@ class SCALAR_area_property_parms : public Orvo::MEASURE_obj_parms {
 
     double GetAccuracy() const;
     void SetAccuracy(double value);
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_scalar_parms(SO_update_mode_t mode, double value, double* result) override;
+    SO_evaluate_status_t EvalParmsOnly(double* value) override;
 
  protected:
     SCALAR_area_property_parms(int classId, void* omData);
