@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bedrock/memory.h"
+#include "docutools/density.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
 #include "scalars/SCALAR.h"
@@ -137,4 +138,97 @@ TEST_F(AreaScalars, ACopyMeasuresTheCopiesAndTheSourceKeepsItsFaces) {
     SM_free(got);
     SM_free(transforms);
     CMCP_delete_closure(closure);
+}
+
+namespace {
+
+// A solid sphere of the radius (mm) about (x, 0, 0), of the density (kg/m^3; 0
+// for none), with its host entities.
+tag_t Sphere(tag_t part, double x, double radius, double density) {
+    const TK_AXIS2_sf_s frame = testsupport::Frame(x * 1e-3, 0, 0);
+    int body = 0;
+    EXPECT_EQ(TK_BODY_create_solid_sphere(radius * 1e-3, &frame, &body), TK_ERROR_no_errors);
+    if (density > 0) {
+        EXPECT_EQ(ES_set_tavrid_body_density(body, density), 0);
+    }
+    return PX_create_body_entities(part, body);
+}
+
+const double kAccuracies[MEASURE_MASS_ACCURACIES] = {1e-9};
+
+}  // namespace
+
+TEST_F(AreaScalars, MassPropertiesOfSpheresAgainstClosedForms) {
+    const tag_t sphere = Sphere(part, 30, 10, 7850);
+    const double volume = 4.0 / 3.0 * M_PI * 1000.0, mass = 7850e-9 * volume;
+    struct Case {
+        int valueType;
+        double expected;
+        int dimensionality;
+    };
+    const Case cases[] = {
+        {0, 400 * M_PI, SCALAR_dim_area},
+        {1, volume, SCALAR_dim_volume},
+        {2, mass, SCALAR_dim_mass},
+        {3, 30, SCALAR_dim_length},
+        {4, 0, SCALAR_dim_length},
+        {40, std::sqrt(0.6) * 10, SCALAR_dim_length},
+        {41, mass * 9.80665, SCALAR_dim_force},
+    };
+    for (const Case& c : cases) {
+        const tag_t s = SCALAR_create_mass_property(part, kOption, 1, &sphere, nullptr, c.valueType, 0, 0, kAccuracies);
+        EXPECT_NEAR(SCALAR_ask_double(s), c.expected, 1e-9 * std::max(1.0, std::fabs(c.expected))) << c.valueType;
+        EXPECT_EQ(SCALAR_ask_dimensionality(s), c.dimensionality) << c.valueType;
+    }
+
+    // Every body takes the density of the first: a second sphere of another
+    // material adds its volume at the first one's density. A body without density
+    // records the density of the body before it.
+    const tag_t other = Sphere(part, -30, 10, 1000);
+    const tag_t bare = Sphere(part, 90, 5, 0);
+    const tag_t three[3] = {sphere, other, bare};
+    const tag_t both = SCALAR_create_mass_property(part, kOption, 3, three, nullptr, 2, 0, 0, kAccuracies);
+    EXPECT_NEAR(SCALAR_ask_double(both), 2 * mass, 1e-9 * mass);
+    auto* parms = static_cast<SCALAR_mass_property_parms*>(SO_ask_parms(both));
+    EXPECT_EQ(static_cast<MEASURE_object_density*>(parms->GetMeasureObjsElem(2))->GetDensity(), 1000.0);
+    EXPECT_TRUE(MEASURE_is_zero_density_body(bare));
+    EXPECT_FALSE(MEASURE_is_zero_density_body(sphere));
+
+    // Bodies without density only: nothing measured (671303), and the scalar keeps
+    // its value instead of taking the zeros.
+    double results[MEASURE_MASS_RESULTS];
+    EXPECT_EQ(MEASURE_calculate_mass_properties(part, 1, &bare, nullptr, 0, 0, kAccuracies, results),
+              MEASURE_ERR_NO_BODY);
+    const tag_t none = SCALAR_create_mass_property(part, kOption, 1, &sphere, nullptr, 1, 0, 0, kAccuracies);
+    static_cast<MEASURE_obj_parms*>(SO_ask_parms(none))->set_measure_objs(1, &bare, nullptr);
+    double value = 0;
+    EXPECT_EQ(static_cast<SCALAR_parms*>(SO_ask_parms(none))->evaluate_scalar_parms(SO_update_mode_normal, 3.0, &value),
+              SO_evaluate_failed);
+    EXPECT_EQ(value, 3.0);
+}
+
+TEST_F(AreaScalars, MassPropertiesGivenAtCreationServeTheCreationOnly) {
+    const tag_t sphere = Sphere(part, 0, 10, 7850);
+    double given[MEASURE_MASS_RESULTS] = {};
+    given[1] = 123.0;
+    const tag_t s = SCALAR_create_mass_property(part, kOption, 1, &sphere, nullptr, 1, 0, 0, kAccuracies, true, given);
+    EXPECT_EQ(SCALAR_ask_double(s), 123.0);
+    auto* parms = static_cast<SCALAR_mass_property_parms*>(SO_ask_parms(s));
+    EXPECT_FALSE(parms->GetUseResultsCache());
+    double value = 0;
+    ASSERT_EQ(parms->EvalParmsOnly(&value), SO_evaluate_ok);
+    EXPECT_NEAR(value, 4.0 / 3.0 * M_PI * 1000.0, 1e-6);
+
+    const double nanAccuracies[MEASURE_MASS_ACCURACIES] = {NAN};
+    const auto count = [&] { return std::vector<double>{double(testsupport::CountOfType(part, SCALAR_ENTITY_TYPE))}; };
+    const testsupport::RefusalCase cases[] = {
+        {"accuracies that are no number",
+         [&] { SCALAR_create_mass_property(part, kOption, 1, &sphere, nullptr, 1, 0, 0, nanAccuracies); }, count},
+        {"a negative count",
+         [&] { SCALAR_create_mass_property(part, kOption, -1, &sphere, nullptr, 1, 0, 0, kAccuracies); }, count},
+        {"no results to use",
+         [&] { SCALAR_create_mass_property(part, kOption, 1, &sphere, nullptr, 1, 0, 0, kAccuracies, true, nullptr); },
+         count},
+    };
+    testsupport::ExpectRefusedChangingNothing(cases, SCALAR_ERR_INVALID_INPUT);
 }

@@ -3,6 +3,7 @@
 #include "solidshape/measure.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "docutools/docutools.h"
@@ -10,6 +11,7 @@
 #include "instances/occ.h"
 #include "numera/tol.h"
 #include "numera/vector.h"
+#include "tvkernel/massprops.h"
 #include "tvkernel/measure.h"
 
 namespace {
@@ -145,4 +147,39 @@ int JAUTL_SINGLE_MEASURE_ask_clearance_dist(int type, tag_t object0, const void*
     to_part(r.end[0], point0);
     to_part(r.end[1], point1);
     return 0;
+}
+
+int INFO_SAN_ask_mass_props_3d(int count, const tag_t* bodies, int /*analysisType*/, int /*unitSystem*/, double density,
+                               int /*accuracyType*/, const double accuracies[11], double results[47],
+                               double statistics[13], int* error) {
+    int status = 0;
+    if (results) std::fill(results, results + 47, 0.0);
+    if (statistics) std::fill(statistics, statistics + 13, 0.0);
+    if (!results || count <= 0 || !bodies || !std::isfinite(density) || density < 0.0) status = PX_ERROR_bad_value;
+    std::vector<Placed> placed(static_cast<std::size_t>(std::max(count, 0)));
+    std::vector<int> kernel;
+    std::vector<const double*> placements;
+    for (int i = 0; i < count && status == 0; ++i) {
+        status = place(bodies[i], nullptr, placed[i]);
+        for (std::size_t k = 0; status == 0 && k < placed[i].entities.size(); ++k) {
+            kernel.push_back(placed[i].entities[k]);
+            placements.push_back(placed[i].placed ? placed[i].placement : nullptr);
+        }
+    }
+    const double accuracy = accuracies && accuracies[0] > 0.0 && std::isfinite(accuracies[0]) ? accuracies[0] : 0.0;
+    TK_MASS_props_s p{};
+    if (status == 0)
+        status = TK_BODY_ask_mass_props(static_cast<int>(kernel.size()), kernel.data(), placements.data(), accuracy,
+                                        &p);
+    if (status == 0) {
+        const double s = pxsfac.kernel_to_part;
+        results[0] = p.area * s * s;
+        results[1] = p.volume * s * s * s;
+        results[2] = density * results[1];
+        for (int c = 0; c < 3; ++c) results[3 + c] = p.centre[c] * s;
+        for (int k = 0; k < 9; ++k) results[6 + k] = density * p.inertia[k] * s * s * s * s * s;
+        results[40] = p.gyration * s;
+    }
+    if (error) *error = status;
+    return status;
 }

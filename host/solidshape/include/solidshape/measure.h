@@ -38,3 +38,18 @@ int JAUTL_SINGLE_MEASURE_ask_maximum_dist(tag_t object0, const void* data0, cons
 int JAUTL_SINGLE_MEASURE_ask_clearance_dist(int type, tag_t object0, const void* data0, tag_t object1,
                                             const void* data1, bool flag, const double vector[3], double point0[3],
                                             double point1[3]);
+
+// Mass properties of solid bodies (their occurrences measured where they are
+// placed) of a uniform density (mass per cubic part length), into 47 results:
+// [0] surface area, [1] volume, [2] mass, [3..5] the centroid, [6..14] the
+// inertia tensor about the centroid (row by row, mass times length squared),
+// [40] the radius of gyration about the centroid (sqrt of the mean of the squared
+// distance), the others 0; part lengths of the root part. The analysis type,
+// unit system, accuracy type and statistics are the interface's: the accuracy is
+// accuracies[0] when positive (the integration's relative error), and the
+// statistics are zeroed. 0 (and *error 0), or an error code (also in *error):
+// PX_ERROR_bad_value for bad input, PX_ERROR_no_kernel_entity for a body without
+// kernel body, a kernel error when the kernel cannot measure.
+int INFO_SAN_ask_mass_props_3d(int count, const tag_t* bodies, int analysisType, int unitSystem, double density,
+                               int accuracyType, const double accuracies[11], double results[47], double statistics[13],
+                               int* error);

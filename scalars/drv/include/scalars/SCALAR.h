@@ -817,6 +817,11 @@ class SCALAR_mass_property_parms : public Orvo::MEASURE_obj_parms {
     bool GetUseResultsCache() const;
     void SetUseResultsCache(bool value);
 
+    // Declared by the class description; defined inline or in src/.
+    void set_measure_objs(int count, const tag_t entities[], const tag_t transforms[]) override;
+    SO_evaluate_status_t evaluate_scalar_parms(SO_update_mode_t mode, double value, double* result) override;
+    SO_evaluate_status_t EvalParmsOnly(double* value) override;
+
  protected:
     SCALAR_mass_property_parms(int classId, void* omData);
     ~SCALAR_mass_property_parms() override;
