@@ -2,6 +2,8 @@
 // over all faces of one of 40 bodies (blocks, cylinders, spheres of varied sizes
 // and bicubic B-spline sheets), beside BRepGProp::SurfaceProperties on twins
 // built with OpenCASCADE's own primitives, both at the relative accuracy 1e-9.
+// Mass properties: 1,000 volume scalars of the solid bodies beside
+// BRepGProp::VolumeProperties and SurfaceProperties (our service computes both).
 // Lengths: 1,000 length scalars of arcs and cubic B-curves beside
 // GCPnts_AbscissaPoint::Length on GeomAdaptor_Curve twins. Ours are the
 // scalars' evaluations; interleaved, thread time. Counters: the largest
@@ -33,6 +35,7 @@
 #include "core/startup.h"
 #include "docu/part.h"
 #include "docutools/bcurve_entities.h"
+#include "docutools/density.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
 #include "scalars/SCALAR.h"
@@ -61,6 +64,7 @@ struct Body {
     int kernel = 0;
     TopoDS_Shape twin;
     double closedForm = -1.0;  // the area, where one is known
+    double closedVolume = -1.0;
 };
 
 Body MakeBody(int k) {
@@ -72,16 +76,19 @@ Body MakeBody(int k) {
         TK_BODY_create_solid_block(s * kMm, 2 * s * kMm, 3 * s * kMm, &frame, &b.kernel);
         b.twin = BRepPrimAPI_MakeBox(s, 2 * s, 3 * s).Shape();
         b.closedForm = 2 * (2 * s * s + 6 * s * s + 3 * s * s);
+        b.closedVolume = 6 * s * s * s;
         break;
     case 1:
         TK_BODY_create_solid_cyl(s * kMm, 2 * s * kMm, &frame, &b.kernel);
         b.twin = BRepPrimAPI_MakeCylinder(s, 2 * s).Shape();
         b.closedForm = 2 * M_PI * s * 2 * s + 2 * M_PI * s * s;
+        b.closedVolume = M_PI * s * s * 2 * s;
         break;
     case 2:
         TK_BODY_create_solid_sphere(s * kMm, &frame, &b.kernel);
         b.twin = BRepPrimAPI_MakeSphere(s).Shape();
         b.closedForm = 4 * M_PI * s * s;
+        b.closedVolume = 4.0 / 3.0 * M_PI * s * s * s;
         break;
     default: {
         double poles[48];
@@ -148,6 +155,60 @@ void Areas(benchmark::State& state) {
         deviation = std::max(deviation, std::fabs(ours[k] - reference[k]) / reference[k]);
         const double exact = scene.bodies[scene.bodyOf[k]].closedForm;
         if (exact > 0) closed = std::max(closed, std::fabs(ours[k] - exact) / exact);
+    }
+    state.counters["deviation"] = deviation;
+    state.counters["closed_form_error"] = closed;
+}
+
+// Mass properties (volume scalars) of the 30 solid bodies of the area scene's
+// kinds, each body alone, beside BRepGProp::VolumeProperties on the twins.
+struct MassScene {
+    std::vector<Body> bodies;
+    std::vector<tag_t> scalars;
+    std::vector<int> bodyOf;
+    MassScene() {
+        Start();
+        const tag_t part = testsupport::NewPart("properties_bench_mass");
+        CONTEXT_set_work_part(part);
+        std::vector<tag_t> solids;
+        for (int k = 0; k < kBodies; ++k) {
+            if (k % 4 == 3) continue;  // sheets have no volume
+            bodies.push_back(MakeBody(k));
+            ES_set_tavrid_body_density(bodies.back().kernel, 7850.0);
+            solids.push_back(PX_create_body_entities(part, bodies.back().kernel));
+        }
+        const double accuracies[MEASURE_MASS_ACCURACIES] = {kAccuracy};
+        for (int k = 0; k < kScalars; ++k) {
+            const int b = k % static_cast<int>(bodies.size());
+            scalars.push_back(SCALAR_create_mass_property(part, SO_update_within_modeling, 1, &solids[b], nullptr, 1, 0,
+                                                          0, accuracies));
+            bodyOf.push_back(b);
+        }
+    }
+};
+
+void MassProperties(benchmark::State& state) {
+    static MassScene scene;
+    std::vector<double> ours(kScalars), reference(kScalars);
+    testsupport::InterleavedPair(
+        state, kScalars,
+        [&] {
+            for (int k = 0; k < kScalars; ++k)
+                static_cast<Orvo::SCALAR_parms*>(SO_ask_parms(scene.scalars[k]))->EvalParmsOnly(&ours[k]);
+        },
+        [&] {
+            for (int k = 0; k < kScalars; ++k) {
+                GProp_GProps volume, surface;
+                BRepGProp::VolumeProperties(scene.bodies[scene.bodyOf[k]].twin, volume, kAccuracy);
+                BRepGProp::SurfaceProperties(scene.bodies[scene.bodyOf[k]].twin, surface, kAccuracy);
+                reference[k] = volume.Mass();
+            }
+        });
+    double deviation = 0.0, closed = 0.0;
+    for (int k = 0; k < kScalars; ++k) {
+        deviation = std::max(deviation, std::fabs(ours[k] - reference[k]) / reference[k]);
+        const double exact = scene.bodies[scene.bodyOf[k]].closedVolume;
+        closed = std::max(closed, std::fabs(ours[k] - exact) / exact);
     }
     state.counters["deviation"] = deviation;
     state.counters["closed_form_error"] = closed;
@@ -228,6 +289,9 @@ void Lengths(benchmark::State& state) {
 
 void Register() {
     benchmark::RegisterBenchmark("Properties/area/scalars:1000", Areas)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("Properties/mass/scalars:1000", MassProperties)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     benchmark::RegisterBenchmark("Properties/length/scalars:1000", Lengths)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
