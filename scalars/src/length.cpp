@@ -218,3 +218,61 @@ void SCALAR_arc_radius_ask_objects(tag_t scalar, tag_t* curve, tag_t* transform)
     SCALAR_length_ask_object(scalar, curve);
     if (transform) SCALAR_length_ask_xform(scalar, transform);
 }
+
+// ---- Total length -------------------------------------------------------------------------
+
+namespace Orvo {
+
+SO_evaluate_status_t SCALAR_length_parms::evaluate_scalar_parms(SO_update_mode_t, double, double* result) {
+    *result = 0.0;
+    tag_t* curves = nullptr;
+    tag_t* transforms = nullptr;
+    const int n = ask_extract_defining_data(&curves, &transforms);
+    const tag_t owner = AskOwnerTag();
+    double total = 0.0;
+    // The arrays are freed on every way out, a curve that cannot be measured included.
+    struct Free {
+        tag_t*& a;
+        tag_t*& b;
+        ~Free() {
+            SM_free(a);
+            SM_free(b);
+        }
+    } release{curves, transforms};
+    for (int i = 0; i < n; ++i) {
+        const tag_t c = curves[i];
+        if (!Present(c) || (RM_is_entity(c) && RM_ask_sleep_state(c))) continue;
+        total += Scalars::LengthInUnitsOf(owner, c, CurveLength(c));
+    }
+    *result = total;
+    return SO_evaluate_ok;
+}
+
+SO_evaluate_status_t SCALAR_length_parms::EvalParmsOnly(double* value) {
+    return evaluate_scalar_parms(SO_update_mode_normal, 0.0, value);
+}
+
+bool SCALAR_length_parms::can_so_update(OM::Set* const, OM::Set* const) { return true; }
+
+}  // namespace Orvo
+
+tag_t SCALAR_create_length(tag_t part, SO_update_option_t option, int count, const tag_t curves[],
+                           const tag_t transforms[]) {
+    RefuseUnless(count >= 0 && (count == 0 || curves));
+    return Core::RunUndoable([&] {
+        const tag_t made = SCALAR__create(part, SCALAR_length_parmsClassId);
+        static_cast<SCALAR_length_parms*>(SO_ask_parms(made))->set_measure_objs(count, curves, transforms);
+        SCALAR__set_dimensionality(made, SCALAR_dim_length);
+        SO_update_called_from_create(made, option);
+        return made;
+    });
+}
+
+int SCALAR_length_ask_objects(tag_t scalar, int* count, tag_t** curves, tag_t** transforms) {
+    *count = 0;
+    *curves = *transforms = nullptr;
+    SO_parms* parms = SO_ask_parms(scalar);
+    if (parms && parms->GetClassId() == SCALAR_length_parmsClassId)
+        *count = static_cast<SCALAR_length_parms*>(parms)->ask_extract_defining_data(curves, transforms);
+    return 0;
+}

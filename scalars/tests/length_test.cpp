@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "bedrock/memory.h"
 #include "core/es_arc.h"
 #include "core/es_line.h"
 #include "docu/update.h"
@@ -126,4 +127,26 @@ TEST_F(LengthScalars, ACopyKeepsTheSourcesTransform) {
     SCALAR_length_ask_xform(copy, &copied);
     EXPECT_EQ(copied, NULL_TAG);
     CMCP_delete_closure(closure);
+}
+
+TEST_F(LengthScalars, TotalLengthsAddTheCurvesThatAreAwake) {
+    const tag_t curves[3] = {Line(part, 3.0), Arc(part, 0, M_PI, 2.0), Line(part, 4.0)};
+    const tag_t total = SCALAR_create_length(part, kOption, 3, curves, nullptr);
+    EXPECT_NEAR(SCALAR_ask_double(total), 7.0 + 2.0 * M_PI, 1e-9);
+    EXPECT_EQ(SCALAR_ask_dimensionality(total), SCALAR_dim_length);
+    // A sleeping curve is left out.
+    RM_set_sleep_state(curves[2], true);
+    double value = 0;
+    ASSERT_EQ(static_cast<SCALAR_parms*>(SO_ask_parms(total))->EvalParmsOnly(&value), SO_evaluate_ok);
+    EXPECT_NEAR(value, 3.0 + 2.0 * M_PI, 1e-9);
+    int count = 0;
+    tag_t* got = nullptr;
+    tag_t* transforms = nullptr;
+    SCALAR_length_ask_objects(total, &count, &got, &transforms);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(got[1], curves[1]);
+    SM_free(got);
+    SM_free(transforms);
+    EXPECT_EQ(testsupport::CodeOf([&] { SCALAR_create_length(part, kOption, -1, curves, nullptr); }),
+              SCALAR_ERR_INVALID_INPUT);
 }

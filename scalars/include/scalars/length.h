@@ -23,3 +23,13 @@ inline constexpr int SCALAR_ERR_NO_LENGTH = 1520016;  // "Cannot compute length 
 // Reasons of failed pastes of curve lengths and radii.
 inline constexpr int SCALAR_PASTE_CURVE_MISSING = 674464;
 inline constexpr int SCALAR_PASTE_CURVE_BASE_COPY_FAILED = 674493;
+
+// A new total-length scalar of the curves (dimensionality length), updated once:
+// the sum of the lengths of the curves that are present and awake, each in the
+// scalar's part units. Refused with SCALAR_ERR_INVALID_INPUT (nothing made) for a
+// negative count or missing curves.
+tag_t SCALAR_create_length(tag_t part, SO_update_option_t option, int count, const tag_t curves[],
+                           const tag_t transforms[]);
+// The measured curves and their transforms (new arrays, SM_free); 0 and null for a
+// scalar without a total-length definition. Returns 0.
+int SCALAR_length_ask_objects(tag_t scalar, int* count, tag_t** curves, tag_t** transforms);

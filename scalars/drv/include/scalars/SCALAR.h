@@ -651,6 +651,11 @@ class SCALAR_length_parms : public Orvo::MEASURE_obj_parms {
  public:
     static int& ThisClassId;
 
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_scalar_parms(SO_update_mode_t mode, double value, double* result) override;
+    SO_evaluate_status_t EvalParmsOnly(double* value) override;
+    bool can_so_update(OM::Set* const blocking, OM::Set* const pending) override;
+
  protected:
     SCALAR_length_parms(int classId, void* omData);
     ~SCALAR_length_parms() override;
