@@ -717,6 +717,13 @@ class SCALAR_angle_3_pts_parms : public Orvo::SCALAR_angle_parms {
     tag_t GetPoint2() const;
     void SetPoint2(tag_t value);
 
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_scalar_parms(SO_update_mode_t mode, double value, double* result) override;
+    SO_evaluate_status_t EvalParmsOnly(double* value) override;
+    bool can_so_update(OM::Set* const blocking, OM::Set* const pending) override;
+    int ask_extract_defining_data(tag_t** parents, tag_t** xforms) override;
+    int copy(tag_t source, CMCP_closure* closure, tag_t target) override;
+
  protected:
     SCALAR_angle_3_pts_parms(int classId, void* omData);
     ~SCALAR_angle_3_pts_parms() override;
