@@ -1844,6 +1844,9 @@ MEASURE_objectRegistrantHolder::MEASURE_objectRegistrantHolder() {
         Orvo::Memory::CppMemory::free(memory);
         throw;
     }
+    // The definition's parents, for the update engine.
+    SO_declare_parent_attribute(MEASURE_objectClassId, &MEASURE_object::eidAttId, false);
+    SO_declare_parent_attribute(MEASURE_objectClassId, &MEASURE_object::xformAttId, false);
 }
 
 MEASURE_objectRegistrantHolder::~MEASURE_objectRegistrantHolder() {

@@ -7,6 +7,7 @@
 #include "instances/occ.h"
 #include "numera/tol.h"
 #include "numera/vector.h"
+#include "tvkernel/measure.h"
 #include "tvkernel/tvkernel.h"
 
 #include <algorithm>
@@ -565,39 +566,74 @@ int PX_get_near_pt_on_face_srf(tag_t face, const double point[3], double near_po
     return 0;
 }
 
-void s392(tag_t object0, tag_t object1, int guess0, int guess1, const double guess_point0[3],
-          const double guess_point1[3], double result[7], int* status) {
+namespace {
+
+// The kernel entity of an object or of an occurrence's prototype, and the
+// placement (row-major 3x4, kernel lengths) that puts it where `extra` (part
+// units, may be null) and the occurrence place it. False with *status set when
+// the object has no kernel entity.
+bool placed_kernel_entity(tag_t object, const double extra[16], int& entity, double placement[12], bool& placed,
+                          int* status) {
+    const bool occurrence = object != NULL_TAG && OCC_is_entity_occurrence(object);
+    int err = 0;
+    entity = kernel_of(occurrence ? OCC_ask_prototype_of_occ(object) : object, err);
+    if (!entity) {
+        *status = err;
+        return false;
+    }
+    double m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    if (occurrence) OCC_ask_transform_of_occurrence(object, m);
+    if (extra) {
+        double both[16];
+        OCC_compose_transforms(m, extra, both);
+        std::copy(both, both + 16, m);
+    }
+    placed = occurrence || extra;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c) placement[4 * r + c] = m[4 * r + c] * (c == 3 ? to_kernel() : 1.0);
+    return true;
+}
+
+}  // namespace
+
+void s392_placed(tag_t object0, const double placement0[16], tag_t object1, const double placement1[16], int guess0,
+                 int guess1, const double guess_point0[3], const double guess_point1[3], double result[7],
+                 int* status) {
     if (!status) return;
     *status = PX_ERROR_bad_value;
     clear(result, 7);
     if (!result) return;
-    if ((guess0 && !AllFinite(guess_point0, 3)) || (guess1 && !AllFinite(guess_point1, 3))) return;
-    int err;
-    int k0 = kernel_of(object0, err);
-    if (!k0) {
-        *status = err;
+    if ((guess0 && (!guess_point0 || !AllFinite(guess_point0, 3))) ||
+        (guess1 && (!guess_point1 || !AllFinite(guess_point1, 3))))
         return;
-    }
-    int k1 = kernel_of(object1, err);
-    if (!k1) {
-        *status = err;
+    if ((placement0 && !AllFinite(placement0, 16)) || (placement1 && !AllFinite(placement1, 16))) return;
+    int k[2];
+    double m[2][12];
+    bool placed[2] = {false, false};
+    if (!placed_kernel_entity(object0, placement0, k[0], m[0], placed[0], status) ||
+        !placed_kernel_entity(object1, placement1, k[1], m[1], placed[1], status))
         return;
+    const TK_MEASURE_side_s a{1, &k[0], placed[0] ? m[0] : nullptr};
+    const TK_MEASURE_side_s b{1, &k[1], placed[1] ? m[1] : nullptr};
+    TK_VECTOR_s g0{}, g1{};
+    for (int c = 0; c < 3; ++c) {
+        if (guess0) g0.coord[c] = guess_point0[c] * to_kernel();
+        if (guess1) g1.coord[c] = guess_point1[c] * to_kernel();
     }
-    TK_range_o_s o{2, TK_range_bound_none, TK_range_bound_none, TK_range_guess_none, 0, TK_range_type_minimum, 0};
-    int found = 0;
-    TK_range_2_r_s r;
-    if ((err = TK_TOPOL_range(k0, k1, &o, &found, &r))) {
-        *status = err;
-        return;
-    }
-    if (found != TK_range_found) {
-        *status = PX_ERROR_no_result;
+    TK_MEASURE_result_s r;
+    if (int err = TK_MEASURE_minimum(&a, &b, guess0 ? &g0 : nullptr, guess1 ? &g1 : nullptr, &r)) {
+        *status = err == TK_ERROR_failed ? PX_ERROR_no_result : err;
         return;
     }
     result[0] = r.distance * to_part();
-    set3(result + 1, r.end[0].vector, to_part());
-    set3(result + 4, r.end[1].vector, to_part());
+    set3(result + 1, r.end[0], to_part());
+    set3(result + 4, r.end[1], to_part());
     *status = 0;
+}
+
+void s392(tag_t object0, tag_t object1, int guess0, int guess1, const double guess_point0[3],
+          const double guess_point1[3], double result[7], int* status) {
+    s392_placed(object0, nullptr, object1, nullptr, guess0, guess1, guess_point0, guess_point1, result, status);
 }
 
 int PX_intersect_face_and_unbounded_line(tag_t face, bool bounded, const double point[3], const double direction[3],

@@ -132,12 +132,19 @@ void pxclpt(tag_t object, const double point[3], const double guess[3], double r
 // position, with its surface parameters. The query's kernel point is handed
 // back in *temp_point (0 on failure) for the caller to delete (TK_ENTITY_delete).
 int PX_get_near_pt_on_face_srf(tag_t face, const double point[3], double near_point[3], double uv[2], int* temp_point);
-// Minimum distance between two host entities linked to kernel entities:
-// result = distance, the point on the first, the point on the second. The
-// guess flags and points are checked but not used: the kernel answers the
-// global minimum, which is also a local closest approach. *status is 0 when found.
+// Minimum distance between two host entities linked to kernel entities, or
+// occurrences of such entities (measured where the occurrence places its
+// prototype): result = distance, the point on the first, the point on the second.
+// With a guess flag set, the side is searched near its guess point: the local
+// minimum nearest the guesses (the kernel's TK_MEASURE_minimum); without, the
+// global minimum. *status is 0 when found.
 void s392(tag_t object0, tag_t object1, int guess0, int guess1, const double guess_point0[3],
           const double guess_point1[3], double result[7], int* status);
+// The same with each object moved by a placement (row-major 4x4 in part units: a
+// rigid motion with a uniform scale; null for none), applied after the placement
+// of an occurrence.
+void s392_placed(tag_t object0, const double placement0[16], tag_t object1, const double placement1[16], int guess0,
+                 int guess1, const double guess_point0[3], const double guess_point1[3], double result[7], int* status);
 // The hits of the line through `point` along `direction` with the face (with
 // `bounded`: only hits inside the face; otherwise hits with its surface), in
 // order along the line. *hits holds 3 doubles per hit (SM_free).

@@ -236,6 +236,9 @@ class SCALAR_dist_2_points_parms : public Orvo::SCALAR_parms {
     tag_t GetPoint1() const;
     void SetPoint1(tag_t value);
 
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_scalar_parms(SO_update_mode_t mode, double value, double* result) override;
+
  protected:
     SCALAR_dist_2_points_parms(int classId, void* omData);
     ~SCALAR_dist_2_points_parms() override;
@@ -264,6 +267,14 @@ class SCALAR_length_curve_parms : public Orvo::SCALAR_parms {
     void SetCurve(tag_t value);
     tag_t GetXform() const;
     void SetXform(tag_t value);
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_scalar_parms(SO_update_mode_t mode, double value, double* result) override;
+    bool can_so_update(OM::Set* const blocking, OM::Set* const pending) override;
+    int ask_extract_defining_data(tag_t** parents, tag_t** xforms) override;
+    bool detect_save_as(tag_t** parents, tag_t** xforms, int* count) override;
+    bool can_reference_be_reassociated(OM::Object* referrer, int index, bool flag, tag_t candidate) override;
+    int copy(tag_t source, CMCP_closure* closure, tag_t target) override;
 
  protected:
     SCALAR_length_curve_parms(int classId, void* omData);
@@ -393,6 +404,22 @@ class SCALAR_distance_parms : public Orvo::SCALAR_parms {
     void SetXform1(tag_t value);
     bool GetIsApproximate() const;
     void SetIsApproximate(bool value);
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_scalar_parms(SO_update_mode_t mode, double value, double* result) override;
+    SO_evaluate_status_t EvalParmsOnly(double* value) override;
+    bool can_so_update(OM::Set* const blocking, OM::Set* const pending) override;
+    int ask_extract_defining_data(tag_t** parents, tag_t** xforms) override;
+    bool detect_save_as(tag_t** parents, tag_t** xforms, int* count) override;
+    bool can_reference_be_reassociated(OM::Object* referrer, int index, bool flag, tag_t candidate) override;
+    int copy(tag_t source, CMCP_closure* closure, tag_t target) override;
+    // The measurement of the definition's kind from the stored value `value`; with
+    // `application` (the analysis application's evaluation) no stored state changes.
+    // Failed when it cannot measure and keeps the value; raises what the kind raises.
+    virtual SO_evaluate_status_t Measure(double value, bool application, double* result);
+    // Whether a defining object lies in another part (or, with `wide`, is a null or
+    // deleted entry the host reports as interpart).
+    virtual bool is_ip_so(bool wide);
 
  protected:
     SCALAR_distance_parms(int classId, void* omData);
@@ -596,6 +623,14 @@ class MEASURE_obj_parms : public Orvo::SCALAR_parms {
     int GetValueType() const;
     void SetValueType(int value);
 
+    // Declared by the class description; defined inline or in src/.
+    bool can_so_update(OM::Set* const blocking, OM::Set* const pending) override;
+    int ask_extract_defining_data(tag_t** parents, tag_t** xforms) override;
+    int copy(tag_t source, CMCP_closure* closure, tag_t target) override;
+    // Replaces the measured objects by `count` new records of the entities and
+    // their transforms (0 for none).
+    virtual void set_measure_objs(int count, const tag_t entities[], const tag_t transforms[]);
+
  protected:
     MEASURE_obj_parms(int classId, void* omData);
     ~MEASURE_obj_parms() override;
@@ -615,6 +650,11 @@ class MEASURE_obj_parms : public Orvo::SCALAR_parms {
 class SCALAR_length_parms : public Orvo::MEASURE_obj_parms {
  public:
     static int& ThisClassId;
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_scalar_parms(SO_update_mode_t mode, double value, double* result) override;
+    SO_evaluate_status_t EvalParmsOnly(double* value) override;
+    bool can_so_update(OM::Set* const blocking, OM::Set* const pending) override;
 
  protected:
     SCALAR_length_parms(int classId, void* omData);
@@ -640,6 +680,10 @@ class SCALAR_projected_dist_parms : public Orvo::SCALAR_distance_parms {
     void SetDir(tag_t value);
     int GetProjectionType() const;
     void SetProjectionType(int value);
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t Measure(double value, bool application, double* result) override;
+    int copy(tag_t source, CMCP_closure* closure, tag_t target) override;
 
  protected:
     SCALAR_projected_dist_parms(int classId, void* omData);
@@ -673,6 +717,13 @@ class SCALAR_angle_3_pts_parms : public Orvo::SCALAR_angle_parms {
     tag_t GetPoint2() const;
     void SetPoint2(tag_t value);
 
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_scalar_parms(SO_update_mode_t mode, double value, double* result) override;
+    SO_evaluate_status_t EvalParmsOnly(double* value) override;
+    bool can_so_update(OM::Set* const blocking, OM::Set* const pending) override;
+    int ask_extract_defining_data(tag_t** parents, tag_t** xforms) override;
+    int copy(tag_t source, CMCP_closure* closure, tag_t target) override;
+
  protected:
     SCALAR_angle_3_pts_parms(int classId, void* omData);
     ~SCALAR_angle_3_pts_parms() override;
@@ -703,6 +754,10 @@ class SCALAR_local_dist_parms : public Orvo::SCALAR_distance_parms {
     tag_t GetPoint1() const;
     void SetPoint1(tag_t value);
 
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t Measure(double value, bool application, double* result) override;
+    int copy(tag_t source, CMCP_closure* closure, tag_t target) override;
+
  protected:
     SCALAR_local_dist_parms(int classId, void* omData);
     ~SCALAR_local_dist_parms() override;
@@ -728,6 +783,10 @@ class SCALAR_area_property_parms : public Orvo::MEASURE_obj_parms {
 
     double GetAccuracy() const;
     void SetAccuracy(double value);
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_scalar_parms(SO_update_mode_t mode, double value, double* result) override;
+    SO_evaluate_status_t EvalParmsOnly(double* value) override;
 
  protected:
     SCALAR_area_property_parms(int classId, void* omData);
@@ -769,6 +828,11 @@ class SCALAR_mass_property_parms : public Orvo::MEASURE_obj_parms {
     void SetAccuracyType(int value);
     bool GetUseResultsCache() const;
     void SetUseResultsCache(bool value);
+
+    // Declared by the class description; defined inline or in src/.
+    void set_measure_objs(int count, const tag_t entities[], const tag_t transforms[]) override;
+    SO_evaluate_status_t evaluate_scalar_parms(SO_update_mode_t mode, double value, double* result) override;
+    SO_evaluate_status_t EvalParmsOnly(double* value) override;
 
  protected:
     SCALAR_mass_property_parms(int classId, void* omData);
@@ -818,6 +882,9 @@ class SCALAR_max_dist_parms : public Orvo::SCALAR_distance_parms {
  public:
     static int& ThisClassId;
 
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t Measure(double value, bool application, double* result) override;
+
  protected:
     SCALAR_max_dist_parms(int classId, void* omData);
     ~SCALAR_max_dist_parms() override;
@@ -833,6 +900,10 @@ class SCALAR_max_dist_parms : public Orvo::SCALAR_distance_parms {
 class SCALAR_arc_radius_parms : public Orvo::SCALAR_length_curve_parms {
  public:
     static int& ThisClassId;
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_scalar_parms(SO_update_mode_t mode, double value, double* result) override;
+    SO_evaluate_status_t EvalParmsOnly(double* value) override;
 
  protected:
     SCALAR_arc_radius_parms(int classId, void* omData);

@@ -1,0 +1,60 @@
+// What the measurement scalars share beyond their kinds and names: the analysis
+// application's callbacks and the transforms it applies to points and vectors,
+// the interpart test of a measurement's defining objects, and the first step of
+// the measurement protocol (the update option of parents).
+#pragma once
+
+#include "bedrock/om.h"
+#include "docu/so.h"
+#include "numera/types.h"
+
+namespace Orvo {
+class EXP_expression;
+}
+
+// ---- The analysis application's callbacks ---------------------------------------------
+// One process-wide record, all null when the library loads; each registration
+// replaces its entry, and nothing clears one.
+using MEASURE_asmo_cb_t = void (*)(bool);
+using MEASURE_asmo_transform_cb_t = bool (*)(tag_t, MTX4_s*);
+using MEASURE_asmo_value_cb_t = bool (*)(Orvo::EXP_expression*, double*);
+using MEASURE_is_app_cb_t = bool (*)(int);
+using MEASURE_asmo_feedback_cb_t = void (*)(bool);
+
+void MEASURE_register_asmo_cb(MEASURE_asmo_cb_t callback);
+void MEASURE_register_asmo_transform_cb(MEASURE_asmo_transform_cb_t callback);
+void MEASURE_register_asmo_value_cb(MEASURE_asmo_value_cb_t callback);
+void MEASURE_register_is_app_cb(MEASURE_is_app_cb_t callback);
+void MEASURE_register_asmo_feedback_cb(MEASURE_asmo_feedback_cb_t callback);
+
+// Calls the playback or feedback callback with the flag when one is registered.
+void MEASURE_set_asmo_playback(bool flag);
+void MEASURE_set_asmo_feedback(bool flag);
+// The is-application callback's answer; false without one.
+bool MEASURE_is_app(int kind);
+// The transform by which the application displaces the object (rows 0 to 2 the
+// axes with the translation in column 3, row 3 the homogeneous row): the
+// callback's answer, or the identity and false without a callback.
+bool MEASURE_ask_asmo_transform(tag_t object, MTX4_s* transform);
+// The point through the object's application transform as a homogeneous point:
+// divided by w = row 3 . (x, y, z, 1), a w below 1e-19 being taken as 1e-19 when
+// w >= 0 and as -1e-19 when -1e-19 < w < 0. False (the point copied) when no
+// transform applies. `out` may be `in`.
+bool MEASURE_apply_asmo_transform_to_point(tag_t object, const Orvo::Math::Point3* in, Orvo::Math::Point3* out);
+// The vector through the upper-left 3x3 of the application transform, each
+// component then multiplied by M[3][3] (not divided as points are: under a last
+// row other than (0, 0, 0, 1) the two rules differ, as the application expects).
+// False (the vector copied) when no transform applies.
+bool MEASURE_apply_asmo_transform_to_vector(tag_t object, const Orvo::Math::Vector3* in, Orvo::Math::Vector3* out);
+
+// ---- Defining objects --------------------------------------------------------------------
+
+// Whether a defining object of the scalar's definition lies in another part than
+// the scalar, or, with `wide`, is a null or tombstone entry for which the host's
+// interpart test answers true. False for a scalar without definition.
+bool MEASURE_is_ip_so(tag_t scalar, bool wide);
+
+// Protocol step 1: unless the new scalar updates after modelling (option 2), each
+// parent that is a smart object updating after modelling is reset to update after
+// its parent body (3) when it is an interpart smart object, else within modelling (1).
+void MEASURE__reset_parent_update_options(SO_update_option_t option, int count, const tag_t* parents);

@@ -1,0 +1,673 @@
+// Distance scalars: creators, queries, the evaluation of each kind, update
+// permission, defining data, save-as and reassociation, and the copy.
+#include "scalars/distance.h"
+
+#include <cmath>
+#include <vector>
+
+#include "bedrock/debug.h"
+#include "bedrock/error.h"
+#include "bedrock/memory.h"
+#include "core/entity_types.h"
+#include "core/es_dirr.h"
+#include "core/es_point.h"
+#include "core/geom_reg.h"
+#include "core/interpart.h"
+#include "core/undoable.h"
+#include "docu/part.h"
+#include "docu/rm.h"
+#include "docu/update.h"
+#include "docutools/docutools.h"
+#include "docutools/solid.h"
+#include "instances/occ.h"
+#include "numera/mtx.h"
+#include "numera/vector.h"
+#include "scalars/SCALAR.h"
+#include "scalars/measure_services.h"
+#include "scalars/scalar.h"
+#include "solidshape/measure.h"
+#include "timeline/cmcp.h"
+#include "xforms/xform.h"
+#include "measure_internal.h"
+#include "scalar_internal.h"
+
+using namespace Orvo;
+
+namespace {
+
+// The unit vector of the distance a projected distance projects, as the
+// projection takes it: a shorter vector has no direction and projects to 0.
+constexpr double kUnitTolerance = 1e-10;
+
+using Scalars::EntityTypeOf;
+using Scalars::PasteFailed;
+using Scalars::Present;
+
+SCALAR_distance_parms* DistanceOf(tag_t scalar) {
+    SO_parms* parms = SO_ask_parms(scalar);
+    return parms && OM::IsSubClass(parms->GetClassId(), SCALAR_distance_parmsClassId)
+               ? static_cast<SCALAR_distance_parms*>(parms)
+               : nullptr;
+}
+
+// Where a transform puts its object in the scalar's part: the frame's matrix
+// (rows 0 to 2 the axes with the origin in column 3) with its scale, the last
+// element, divided out into a plain placement.
+bool PlacementOf(tag_t xform, MTX4_s* out) {
+    if (xform == NULL_TAG) return false;
+    *out = XFORM__ask_xform(xform);
+    const double s = out->m[15];
+    if (s != 0.0 && s != 1.0)
+        for (int i = 0; i < 12; ++i) out->m[i] /= s;
+    out->m[12] = out->m[13] = out->m[14] = 0.0;
+    out->m[15] = 1.0;
+    return true;
+}
+
+// A point of an object, in the object's own part, carried into the scalar's
+// part: by the occurrence that places it and then by its transform.
+void ToScalarPart(tag_t object, tag_t xform, const double in[3], double out[3]) {
+    double p[3] = {in[0], in[1], in[2]};
+    if (object != NULL_TAG && OCC_is_occurrence(object)) OCC_transform_point(in, object, p);
+    MTX4_s m;
+    if (PlacementOf(xform, &m))
+        MTX4_transform_point(&m, p, out);
+    else
+        for (int c = 0; c < 3; ++c) out[c] = p[c];
+}
+
+// The inverse: a point of the scalar's part into the object's own part.
+void ToObjectPart(tag_t object, tag_t xform, const double in[3], double out[3]) {
+    double p[3] = {in[0], in[1], in[2]};
+    MTX4_s m, inverse;
+    if (PlacementOf(xform, &m) && MTX4_invert(&m, &inverse) == 1) MTX4_transform_point(&inverse, in, p);
+    if (object != NULL_TAG && OCC_is_occurrence(object))
+        OCC_untransform_point(p, object, out);
+    else
+        for (int c = 0; c < 3; ++c) out[c] = p[c];
+}
+
+bool IsFacetBody(tag_t object) { return EntityTypeOf(object) == ES_FACET_BODY_TYPE; }
+
+// The reference index of a defining attribute's value among the definition's
+// parents (the index the object manager reports for it); -1 when absent.
+int ParentIndexOf(const SO_parms* parms, tag_t value) {
+    if (!Present(value)) return -1;
+    std::vector<tag_t> parents;
+    parms->ask_parents(parents);
+    for (std::size_t i = 0; i < parents.size(); ++i)
+        if (parents[i] == value) return static_cast<int>(i);
+    return -1;
+}
+
+// Keeps a definition's transforms aside for a copy and puts them back on every
+// way out (the source keeps its transforms whatever the copy does).
+class TransformsSetAside {
+public:
+    explicit TransformsSetAside(SCALAR_distance_parms* parms)
+        : m_parms(parms), m_xform0(parms->GetXform0()), m_xform1(parms->GetXform1()) {
+        m_parms->SetXform0(NULL_TAG);
+        m_parms->SetXform1(NULL_TAG);
+    }
+    ~TransformsSetAside() { Restore(); }
+    TransformsSetAside(const TransformsSetAside&) = delete;
+    TransformsSetAside& operator=(const TransformsSetAside&) = delete;
+    void Restore() {
+        if (m_restored) return;
+        m_parms->SetXform0(m_xform0);
+        m_parms->SetXform1(m_xform1);
+        m_restored = true;
+    }
+
+private:
+    SCALAR_distance_parms* m_parms;
+    tag_t m_xform0, m_xform1;
+    bool m_restored = false;
+};
+
+// A smart point is copied with the paste; anything else takes its copy from the
+// copy map, or stays itself. 0 with *copy, or the failing copy's code.
+int CopyOfParent(CMCP_closure* closure, tag_t object, int entityType, tag_t* copy) {
+    *copy = NULL_TAG;
+    if (!Present(object)) return 0;
+    if (EntityTypeOf(object) == entityType && SO_is_so(object)) return CMCP_copy_object(closure, object, copy);
+    const tag_t mapped = OM_lookup_in_tag_map(CMCP_ask_copy_map(closure), object);
+    *copy = mapped != NULL_TAG ? mapped : object;
+    return 0;
+}
+
+void RefuseUnless(bool ok) {
+    if (!ok) ERROR_raise(__FILE__, __LINE__, SCALAR_ERR_INVALID_INPUT, "Invalid input for a distance measurement");
+}
+
+template <class Parms>
+tag_t CreateDistance(tag_t part, SO_update_option_t option, int classId, const tag_t objects[2],
+                     const tag_t transforms[2], Parms&& store) {
+    RefuseUnless(objects && Present(objects[0]) && Present(objects[1]));
+    const tag_t xforms[2] = {transforms ? transforms[0] : NULL_TAG, transforms ? transforms[1] : NULL_TAG};
+    for (tag_t x : xforms) RefuseUnless(x == NULL_TAG || XFORM_is_xform(x));
+    return Core::RunUndoable([&] {
+        const tag_t made = SCALAR__create(part, classId);
+        auto* parms = static_cast<SCALAR_distance_parms*>(SO_ask_parms(made));
+        parms->SetObject0(objects[0]);
+        parms->SetObject1(objects[1]);
+        parms->SetXform0(xforms[0]);
+        parms->SetXform1(xforms[1]);
+        store(parms);
+        SCALAR__set_dimensionality(made, SCALAR_dim_length);
+        SO_update_called_from_create(made, option);
+        MEASURE__reset_parent_update_options(option, 2, objects);
+        return made;
+    });
+}
+
+SO_evaluate_status_t MinimumDistance(SCALAR_distance_parms* parms, double value, bool store, bool raise,
+                                     double* result);
+
+}  // namespace
+
+namespace Orvo {
+
+// ---- Minimum distance ---------------------------------------------------------------------
+
+SO_evaluate_status_t SCALAR_distance_parms::evaluate_scalar_parms(SO_update_mode_t, double value, double* result) {
+    return Measure(value, false, result);
+}
+
+SO_evaluate_status_t SCALAR_distance_parms::EvalParmsOnly(double* value) {
+    const double stored = static_cast<SCALAR*>(AskOwner())->GetDbl();
+    return Measure(stored, true, value);
+}
+
+SO_evaluate_status_t SCALAR_distance_parms::Measure(double value, bool application, double* result) {
+    return MinimumDistance(this, value, !application, !application, result);
+}
+
+}  // namespace Orvo
+
+namespace {
+
+// The minimum distance of the definition's objects. With `store` the closest
+// points and the approximate flag are stored; with `raise` a failed measurement
+// raises the service's status, otherwise it fails. Either way it keeps the value.
+SO_evaluate_status_t MinimumDistance(SCALAR_distance_parms* parms, double value, bool store, bool raise,
+                                     double* result) {
+    *result = value;
+    const tag_t object[2] = {parms->GetObject0(), parms->GetObject1()};
+    const tag_t xform[2] = {parms->GetXform0(), parms->GetXform1()};
+    if (!Present(object[0]) || !Present(object[1])) {
+        ERROR_note("NULL_TAG founded");
+        return SO_evaluate_failed;
+    }
+    const bool component = OCC_is_part_occurrence(object[0]) || OCC_is_part_occurrence(object[1]);
+    double r[7] = {};
+    int status = 0;
+    bool approximate = false;
+    if (component) {
+        const bool exact = MEASURE__is_component_exact(object[0], true) && MEASURE__is_component_exact(object[1], true);
+        tag_t bodies[2] = {NULL_TAG, NULL_TAG};
+        status = MEASURE_distance_between_components(object[0], object[1], true, exact, &r[0], bodies, r + 1, r + 4);
+        approximate = !exact || IsFacetBody(bodies[0]) || IsFacetBody(bodies[1]);
+    } else if (IsFacetBody(object[0]) || IsFacetBody(object[1])) {
+        approximate = true;
+        MTX4_s m[2];
+        const bool applied0 = MEASURE_ask_asmo_transform(object[0], &m[0]);
+        const bool applied1 = MEASURE_ask_asmo_transform(object[1], &m[1]);
+        if (!applied0 && !applied1) {
+            status = GEOM_REG_FACET_measure_distance(object[0], object[1], r + 1, &r[0]);
+        } else {
+            status = GEOM_REG_FACET_measure_distance_with_transform(object[0], object[1], r + 1, &m[0], &m[1]);
+            r[0] = Math::Distance(r + 1, r + 4);
+        }
+    } else {
+        MTX4_s m[2];
+        const bool placed0 = PlacementOf(xform[0], &m[0]);
+        const bool placed1 = PlacementOf(xform[1], &m[1]);
+        s392_placed(object[0], placed0 ? m[0].m : nullptr, object[1], placed1 ? m[1].m : nullptr, 0, 0, nullptr,
+                    nullptr, r, &status);
+    }
+    // A failed measurement keeps the value: in an update it raises the service's
+    // status (component distances included, whose failure would otherwise pass
+    // for a distance of whatever the outputs hold).
+    if (status != 0) {
+        if (raise) ERROR_raise(__FILE__, __LINE__, status, "Failed to get closest approach");
+        return SO_evaluate_failed;
+    }
+    if (store) {
+        double own[3];
+        ToObjectPart(object[0], component ? NULL_TAG : xform[0], r + 1, own);
+        parms->SetClosestPoint0(own);
+        ToObjectPart(object[1], component ? NULL_TAG : xform[1], r + 4, own);
+        parms->SetClosestPoint1(own);
+        parms->SetIsApproximate(approximate);
+    }
+    *result = r[0];
+    return SO_evaluate_ok;
+}
+
+}  // namespace
+
+namespace Orvo {
+
+bool SCALAR_distance_parms::can_so_update(OM::Set* const blocking, OM::Set* const pending) {
+    const tag_t object[2] = {GetObject0(), GetObject1()};
+    const tag_t xform[2] = {GetXform0(), GetXform1()};
+    for (int i = 0; i < 2; ++i) {
+        if (!Present(object[i]) || !TAG_ask_tag_loaded(object[i])) return false;
+        if (xform[i] != NULL_TAG && !TAG_ask_tag_loaded(xform[i])) return false;
+        if (OCC_is_part_occurrence(object[i]) && !MEASURE__any_solids_in_component(object[i], true)) return false;
+    }
+    return SCALAR_parms::can_so_update(blocking, pending);
+}
+
+int SCALAR_distance_parms::ask_extract_defining_data(tag_t** parents, tag_t** xforms) {
+    *parents = static_cast<tag_t*>(SM_alloc(2 * sizeof(tag_t)));
+    *xforms = static_cast<tag_t*>(SM_alloc(2 * sizeof(tag_t)));
+    (*parents)[0] = GetObject0();
+    (*parents)[1] = GetObject1();
+    (*xforms)[0] = GetXform0();
+    (*xforms)[1] = GetXform1();
+    return 2;
+}
+
+bool SCALAR_distance_parms::detect_save_as(tag_t** parents, tag_t** xforms, int* count) {
+    bool found = SCALAR_parms::detect_save_as(parents, xforms, count);
+    const tag_t owner = AskOwnerTag();
+    const tag_t object[2] = {GetObject0(), GetObject1()};
+    const tag_t xform[2] = {GetXform0(), GetXform1()};
+    for (int i = 0; i < 2; ++i) {
+        const tag_t o = object[i];
+        // A smart point of the scalar's own part moves with the part.
+        if (!Present(o) || (EntityTypeOf(o) == ES_POINT_TYPE && IP_are_objects_in_same_part(o, owner))) continue;
+        found = IP_detect_save_as(o, xform[i], count, xforms, parents) || found;
+    }
+    return found;
+}
+
+bool SCALAR_distance_parms::can_reference_be_reassociated(OM::Object* referrer, int index, bool, tag_t candidate) {
+    const tag_t xform[2] = {GetXform0(), GetXform1()};
+    if (referrer == AskOwner())
+        return IP_can_be_reassociated(xform[0], candidate) || IP_can_be_reassociated(xform[1], candidate);
+    const tag_t object[2] = {GetObject0(), GetObject1()};
+    for (int i = 0; i < 2; ++i) {
+        const int reference = ParentIndexOf(this, object[i]);
+        if (reference >= 0 && IP_can_be_reassociated(reference, xform[i], candidate, index)) return true;
+    }
+    return false;
+}
+
+bool SCALAR_distance_parms::is_ip_so(bool wide) { return MEASURE_is_ip_so(AskOwnerTag(), wide); }
+
+int SCALAR_distance_parms::copy(tag_t source, CMCP_closure* closure, tag_t target) {
+    TransformsSetAside aside(this);
+    OM_tag_map* map = CMCP_ask_copy_map(closure);
+    const tag_t object[2] = {GetObject0(), GetObject1()};
+    tag_t copy[2] = {NULL_TAG, NULL_TAG};
+    tag_t formerEntry[2] = {NULL_TAG, NULL_TAG};
+    for (int i = 0; i < 2; ++i) {
+        const bool smartPoint = Present(object[i]) && EntityTypeOf(object[i]) == ES_POINT_TYPE && SO_is_so(object[i]);
+        if (const int code = CopyOfParent(closure, object[i], ES_POINT_TYPE, &copy[i]))
+            return PasteFailed(source, target, SCALAR_PASTE_POINT_COPY_FAILED, code);
+        if (smartPoint && copy[i] == NULL_TAG)
+            return PasteFailed(source, target, SCALAR_PASTE_POINT_NOT_COPIED, SCALAR_PASTE_FAILED);
+    }
+    if (copy[0] == NULL_TAG || copy[1] == NULL_TAG)
+        return PasteFailed(source, target, SCALAR_PASTE_OBJECT_MISSING, SCALAR_PASTE_FAILED);
+    // The base copy writes prototypes: an occurrence's object maps to it for the
+    // duration of the base copy, and the copy map gets its entries back after.
+    for (int i = 0; i < 2; ++i)
+        if (map && OCC_is_occurrence(copy[i])) {
+            formerEntry[i] = OM_lookup_in_tag_map(map, object[i]);
+            OM_insert_into_tag_map(map, object[i], OCC_ask_prototype_of_occ(copy[i]));
+        }
+    const int code = SCALAR_parms::copy(source, closure, target);
+    for (int i = 0; i < 2; ++i)
+        if (map && OCC_is_occurrence(copy[i])) OM_insert_into_tag_map(map, object[i], formerEntry[i]);
+    if (code != 0) return PasteFailed(source, target, SCALAR_PASTE_BASE_COPY_FAILED, code);
+    aside.Restore();
+    return 0;
+}
+
+// ---- Two points ---------------------------------------------------------------------------
+
+SO_evaluate_status_t SCALAR_dist_2_points_parms::evaluate_scalar_parms(SO_update_mode_t, double, double* result) {
+    double a[3], b[3];
+    ES_ask_coordinates_of_point(GetPoint0(), a);
+    ES_ask_coordinates_of_point(GetPoint1(), b);
+    *result = Math::Distance(a, b);
+    return SO_evaluate_ok;
+}
+
+// ---- Local minimum ------------------------------------------------------------------------
+
+SO_evaluate_status_t SCALAR_local_dist_parms::Measure(double value, bool application, double* result) {
+    *result = value;
+    const tag_t object[2] = {GetObject0(), GetObject1()};
+    const tag_t xform[2] = {GetXform0(), GetXform1()};
+    const tag_t point[2] = {GetPoint0(), GetPoint1()};
+    if (!Present(object[0]) || !Present(object[1]) || !Present(point[0]) || !Present(point[1]))
+        return SO_evaluate_failed;
+    // Bodies, facet bodies, datum axes and planes are measured whole: a start
+    // guess only narrows faces, edges and curves.
+    int guess[2] = {1, 1};
+    for (int i = 0; i < 2; ++i) {
+        const int type = EntityTypeOf(object[i]);
+        const bool solidBody = ES_solid_is_a_body(object[i]);
+        if (solidBody || type == ES_FACET_BODY_TYPE || type == DAXIS_TYPE || type == DPLANE_TYPE ||
+            type == ES_PLANE_TYPE)
+            guess[i] = 0;
+    }
+    if (IsFacetBody(object[0]) || IsFacetBody(object[1])) guess[0] = guess[1] = 0;
+    Math::Point3 near[2];
+    for (int i = 0; i < 2; ++i) {
+        double p[3];
+        ES_ask_coordinates_of_point(point[i], p);
+        near[i] = Math::Point3{p[0], p[1], p[2]};
+        MEASURE_apply_asmo_transform_to_point(object[i], &near[i], &near[i]);
+    }
+    const double g0[3] = {near[0].x, near[0].y, near[0].z}, g1[3] = {near[1].x, near[1].y, near[1].z};
+    MTX4_s m[2];
+    const bool placed0 = PlacementOf(xform[0], &m[0]);
+    const bool placed1 = PlacementOf(xform[1], &m[1]);
+    double r[7];
+    int status = 0;
+    s392_placed(object[0], placed0 ? m[0].m : nullptr, object[1], placed1 ? m[1].m : nullptr, guess[0], guess[1], g0,
+                g1, r, &status);
+    if (status != 0) ERROR_raise(__FILE__, __LINE__, status, "Failed to get local closest approach");
+    if (!application) {
+        double own[3];
+        ToObjectPart(object[0], xform[0], r + 1, own);
+        SetClosestPoint0(own);
+        ToObjectPart(object[1], xform[1], r + 4, own);
+        SetClosestPoint1(own);
+    }
+    *result = r[0];
+    return SO_evaluate_ok;
+}
+
+int SCALAR_local_dist_parms::copy(tag_t source, CMCP_closure* closure, tag_t target) {
+    const int code = SCALAR_distance_parms::copy(source, closure, target);
+    if (code != 0) return code;
+    const tag_t point[2] = {GetPoint0(), GetPoint1()};
+    tag_t copy[2];
+    const int notCopied[2] = {SCALAR_PASTE_POINT0_NOT_COPIED, SCALAR_PASTE_POINT1_NOT_COPIED};
+    for (int i = 0; i < 2; ++i) {
+        const bool smart = Present(point[i]) && EntityTypeOf(point[i]) == ES_POINT_TYPE && SO_is_so(point[i]);
+        if (const int failed = CopyOfParent(closure, point[i], ES_POINT_TYPE, &copy[i])) return failed;
+        if (smart && copy[i] == NULL_TAG) return PasteFailed(source, target, notCopied[i], SCALAR_PASTE_FAILED);
+        if (copy[i] == NULL_TAG) return PasteFailed(source, target, SCALAR_PASTE_POINT_MISSING, SCALAR_PASTE_FAILED);
+    }
+    OM_tag_map* map = CMCP_ask_copy_map(closure);
+    for (int i = 0; i < 2; ++i)
+        if (map) OM_insert_into_tag_map(map, point[i], copy[i]);
+    auto* made = static_cast<SCALAR_local_dist_parms*>(SO_ask_parms(target));
+    made->SetPoint0(copy[0]);
+    made->SetPoint1(copy[1]);
+    return 0;
+}
+
+// ---- Maximum distance ---------------------------------------------------------------------
+
+SO_evaluate_status_t SCALAR_max_dist_parms::Measure(double value, bool application, double* result) {
+    *result = value;
+    const tag_t object[2] = {GetObject0(), GetObject1()};
+    const tag_t xform[2] = {GetXform0(), GetXform1()};
+    if (!Present(object[0]) || !Present(object[1])) return SO_evaluate_failed;
+    // Each object moved by its transform and then by the application's transform.
+    MTX4_s m[2];
+    bool moved[2];
+    for (int i = 0; i < 2; ++i) {
+        MTX4_s placement, application_transform;
+        const bool placed = PlacementOf(xform[i], &placement);
+        const bool applied = MEASURE_ask_asmo_transform(object[i], &application_transform);
+        moved[i] = placed || applied;
+        if (placed && applied)
+            MTX4_multiply(&placement, &application_transform, &m[i]);
+        else
+            m[i] = placed ? placement : application_transform;
+    }
+    double p[2][3];
+    const int status = JAUTL_SINGLE_MEASURE_ask_maximum_dist(object[0], nullptr, moved[0] ? &m[0] : nullptr, object[1],
+                                                             nullptr, moved[1] ? &m[1] : nullptr, true, p[0], p[1]);
+    if (status != 0) ERROR_raise(__FILE__, __LINE__, status, "Failed to get maximum distance");
+    if (!application) {
+        double own[3];
+        ToObjectPart(object[0], xform[0], p[0], own);
+        SetClosestPoint0(own);
+        ToObjectPart(object[1], xform[1], p[1], own);
+        SetClosestPoint1(own);
+    }
+    *result = Math::Distance(p[0], p[1]);
+    return SO_evaluate_ok;
+}
+
+// ---- Projected distance -------------------------------------------------------------------
+
+SO_evaluate_status_t SCALAR_projected_dist_parms::Measure(double value, bool application, double* result) {
+    *result = value;
+    const tag_t dir = GetDir();
+    if (!Present(dir) || !TAG_ask_tag_loaded(dir) || !ES_is_direction(dir)) return SO_evaluate_failed;
+    const tag_t object[2] = {GetObject0(), GetObject1()};
+    const tag_t xform[2] = {GetXform0(), GetXform1()};
+    if (!Present(object[0]) || !Present(object[1])) return SO_evaluate_failed;
+    const Math::Vector3 v = ES_ask_direction_vector(dir);
+    const double direction[3] = {v.x, v.y, v.z};
+    const int type = GetProjectionType();
+    if (type == 0) {
+        // The minimum distance refreshes the stored closest points in every mode;
+        // when it fails they are stale, and the old value stays.
+        double ignored = value;
+        if (MinimumDistance(this, value, true, !application, &ignored) != SO_evaluate_ok) return SO_evaluate_failed;
+    } else {
+        double p[2][3];
+        const int status = JAUTL_SINGLE_MEASURE_ask_clearance_dist(type, object[0], nullptr, object[1], nullptr, true,
+                                                                   direction, p[0], p[1]);
+        if (status != 0) ERROR_raise(__FILE__, __LINE__, status, "Failed in calculation of projected clearance");
+        if (!application) {
+            double own[3];
+            ToObjectPart(object[0], NULL_TAG, p[0], own);
+            SetClosestPoint0(own);
+            ToObjectPart(object[1], NULL_TAG, p[1], own);
+            SetClosestPoint1(own);
+        }
+    }
+    // The stored points, carried into the scalar's part and through the
+    // application's transforms, give the vector that is projected.
+    double stored[2][3], placed[2][3];
+    GetClosestPoint0(stored[0]);
+    GetClosestPoint1(stored[1]);
+    for (int i = 0; i < 2; ++i) {
+        ToScalarPart(object[i], type == 0 ? xform[i] : NULL_TAG, stored[i], placed[i]);
+        Math::Point3 q{placed[i][0], placed[i][1], placed[i][2]};
+        MEASURE_apply_asmo_transform_to_point(object[i], &q, &q);
+        placed[i][0] = q.x;
+        placed[i][1] = q.y;
+        placed[i][2] = q.z;
+    }
+    double d[3];
+    for (int c = 0; c < 3; ++c) d[c] = placed[1][c] - placed[0][c];
+    const double length = Math::Norm(d);
+    *result = length > kUnitTolerance ? std::fabs(Math::Dot(direction, d) / length) * length : 0.0;
+    return SO_evaluate_ok;
+}
+
+int SCALAR_projected_dist_parms::copy(tag_t source, CMCP_closure* closure, tag_t target) {
+    const int code = SCALAR_distance_parms::copy(source, closure, target);
+    if (code != 0) return code;
+    const tag_t dir = GetDir();
+    const bool smart = Present(dir) && EntityTypeOf(dir) == DIRR_ENTITY_TYPE && SO_is_so(dir);
+    tag_t copy = NULL_TAG;
+    if (const int failed = CopyOfParent(closure, dir, DIRR_ENTITY_TYPE, &copy)) return failed;
+    if (smart && copy == NULL_TAG)
+        return PasteFailed(source, target, SCALAR_PASTE_DIRECTION_NOT_COPIED, SCALAR_PASTE_FAILED);
+    if (copy == NULL_TAG) return PasteFailed(source, target, SCALAR_PASTE_DIRECTION_MISSING, SCALAR_PASTE_FAILED);
+    if (OM_tag_map* map = CMCP_ask_copy_map(closure)) OM_insert_into_tag_map(map, dir, copy);
+    static_cast<SCALAR_projected_dist_parms*>(SO_ask_parms(target))->SetDir(copy);
+    return 0;
+}
+
+}  // namespace Orvo
+
+// ---- Creators -------------------------------------------------------------------------------
+
+tag_t SCALAR_create_minimum_distance(tag_t part, SO_update_option_t option, const tag_t objects[2],
+                                     const tag_t transforms[2]) {
+    return CreateDistance(part, option, SCALAR_distance_parmsClassId, objects, transforms, [](auto*) {});
+}
+
+tag_t SCALAR_create_maximum_distance(tag_t part, SO_update_option_t option, const tag_t objects[2],
+                                     const tag_t transforms[2]) {
+    return CreateDistance(part, option, SCALAR_max_dist_parmsClassId, objects, transforms, [](auto*) {});
+}
+
+tag_t SCALAR_create_local_dist(tag_t part, SO_update_option_t option, const tag_t objects[2], const tag_t transforms[2],
+                               const tag_t points[2]) {
+    RefuseUnless(points && Present(points[0]) && Present(points[1]) && EntityTypeOf(points[0]) == ES_POINT_TYPE &&
+                 EntityTypeOf(points[1]) == ES_POINT_TYPE);
+    return CreateDistance(part, option, SCALAR_local_dist_parmsClassId, objects, transforms,
+                          [&](SCALAR_distance_parms* parms) {
+                              auto* local = static_cast<SCALAR_local_dist_parms*>(parms);
+                              local->SetPoint0(points[0]);
+                              local->SetPoint1(points[1]);
+                          });
+}
+
+tag_t SCALAR_create_projected_dist(tag_t part, SO_update_option_t option, const tag_t objects[2],
+                                   const tag_t transforms[2], tag_t direction, int projectionType) {
+    RefuseUnless(Present(direction) && ES_is_direction(direction) && projectionType >= 0 && projectionType <= 3);
+    const tag_t made = CreateDistance(part, option, SCALAR_projected_dist_parmsClassId, objects, transforms,
+                                      [&](SCALAR_distance_parms* parms) {
+                                          auto* projected = static_cast<SCALAR_projected_dist_parms*>(parms);
+                                          projected->SetDir(direction);
+                                          projected->SetProjectionType(projectionType);
+                                      });
+    MEASURE__reset_parent_update_options(option, 1, &direction);
+    return made;
+}
+
+tag_t SCALAR_create_dist_2_points(tag_t part, SO_update_option_t option, const tag_t points[2]) {
+    RefuseUnless(points && Present(points[0]) && Present(points[1]) && EntityTypeOf(points[0]) == ES_POINT_TYPE &&
+                 EntityTypeOf(points[1]) == ES_POINT_TYPE);
+    return Core::RunUndoable([&] {
+        const tag_t made = SCALAR__create(part, SCALAR_dist_2_points_parmsClassId);
+        auto* parms = static_cast<SCALAR_dist_2_points_parms*>(SO_ask_parms(made));
+        parms->SetPoint0(points[0]);
+        parms->SetPoint1(points[1]);
+        SCALAR__set_dimensionality(made, SCALAR_dim_length);
+        SO_update_called_from_create(made, option);
+        return made;
+    });
+}
+
+// ---- Queries --------------------------------------------------------------------------------
+
+void SCALAR_distance_ask_objects(tag_t scalar, tag_t* object0, tag_t* object1) {
+    if (MACH__checking_level > 0 && (!object0 || !object1))
+        ERROR_assertion_failed(__FILE__, __LINE__, "object0 != NULL && object1 != NULL");
+    const SCALAR_distance_parms* parms = DistanceOf(scalar);
+    *object0 = parms ? parms->GetObject0() : NULL_TAG;
+    *object1 = parms ? parms->GetObject1() : NULL_TAG;
+}
+
+void SCALAR_distance_ask_xforms(tag_t scalar, tag_t* xform0, tag_t* xform1) {
+    if (MACH__checking_level > 0 && (!xform0 || !xform1))
+        ERROR_assertion_failed(__FILE__, __LINE__, "xform0 != NULL && xform1 != NULL");
+    const SCALAR_distance_parms* parms = DistanceOf(scalar);
+    *xform0 = parms ? parms->GetXform0() : NULL_TAG;
+    *xform1 = parms ? parms->GetXform1() : NULL_TAG;
+}
+
+void SCALAR_max_dist_ask_objects(tag_t scalar, tag_t* object0, tag_t* object1) {
+    SCALAR_distance_ask_objects(scalar, object0, object1);
+}
+
+void SCALAR_max_dist_ask_xforms(tag_t scalar, tag_t* xform0, tag_t* xform1) {
+    SCALAR_distance_ask_xforms(scalar, xform0, xform1);
+}
+
+bool SCALAR_distance_is_approximate(tag_t scalar) {
+    const SCALAR_distance_parms* parms = DistanceOf(scalar);
+    return parms && parms->GetIsApproximate();
+}
+
+void SCALAR_distance_ask_points(tag_t scalar, double point0[3], double point1[3]) {
+    SCALAR_distance_parms* parms = DistanceOf(scalar);
+    if (!parms) {
+        for (int c = 0; c < 3; ++c) point0[c] = point1[c] = 0.0;
+        return;
+    }
+    double p[3];
+    parms->GetClosestPoint0(p);
+    ToScalarPart(parms->GetObject0(), parms->GetXform0(), p, point0);
+    parms->GetClosestPoint1(p);
+    ToScalarPart(parms->GetObject1(), parms->GetXform1(), p, point1);
+}
+
+int SCALAR_ask_local_dist(tag_t scalar, tag_t objects[2], tag_t transforms[2], tag_t points[2]) {
+    SO_parms* parms = SO_ask_parms(scalar);
+    const bool local = parms && parms->GetClassId() == SCALAR_local_dist_parmsClassId;
+    auto* l = local ? static_cast<SCALAR_local_dist_parms*>(parms) : nullptr;
+    objects[0] = l ? l->GetObject0() : NULL_TAG;
+    objects[1] = l ? l->GetObject1() : NULL_TAG;
+    transforms[0] = l ? l->GetXform0() : NULL_TAG;
+    transforms[1] = l ? l->GetXform1() : NULL_TAG;
+    points[0] = l ? l->GetPoint0() : NULL_TAG;
+    points[1] = l ? l->GetPoint1() : NULL_TAG;
+    return 0;
+}
+
+// ---- New definitions ------------------------------------------------------------------------
+
+namespace {
+
+// Replaces the scalar's definition by the one `create` makes for a new scalar
+// (given the scalar's tag for its part), under one undo mark.
+template <class Create>
+void SetDefinition(tag_t scalar, SO_update_option_t option, int classId, const tag_t transforms[2], Create create) {
+    Scalars::ScalarOrRaise(scalar);
+    SO_parms* parms = SO_ask_parms(scalar);
+    if (!parms || parms->GetClassId() != classId)
+        ERROR_raise(__FILE__, __LINE__, SCALAR_ERR_WRONG_CLASS, "Scalar %u has no definition of class %s", scalar,
+                    OM_ask_class_name(classId));
+    const auto* old = static_cast<SCALAR_distance_parms*>(parms);
+    const tag_t former[2] = {old->GetXform0(), old->GetXform1()};
+    bool condemned[2];
+    for (int i = 0; i < 2; ++i) condemned[i] = Present(former[i]) && RM_ask_condemned_state(former[i]);
+    Core::RunUndoable([&] {
+        const tag_t made = create(scalar);
+        SO_replace_parms(scalar, made);
+        for (int i = 0; i < 2; ++i)
+            if (condemned[i] && (!transforms || transforms[i] != former[i])) UPDATE_log_entity_to_delete(former[i]);
+        SO_update_called_from_replace(scalar, option);
+        IP_log_for_change(scalar);
+        IP_log_definition_set(scalar);
+        return 0;
+    });
+}
+
+}  // namespace
+
+void SCALAR_distance_set_definition(tag_t scalar, SO_update_option_t option, const tag_t objects[2],
+                                    const tag_t transforms[2]) {
+    SetDefinition(scalar, option, SCALAR_distance_parmsClassId, transforms,
+                  [&](tag_t part) { return SCALAR_create_minimum_distance(part, option, objects, transforms); });
+}
+
+void SCALAR_local_dist_set_definition(tag_t scalar, SO_update_option_t option, const tag_t objects[2],
+                                      const tag_t transforms[2], const tag_t points[2]) {
+    SetDefinition(scalar, option, SCALAR_local_dist_parmsClassId, transforms,
+                  [&](tag_t part) { return SCALAR_create_local_dist(part, option, objects, transforms, points); });
+}
+
+void SCALAR_max_dist_set_definition(tag_t scalar, SO_update_option_t option, const tag_t objects[2],
+                                    const tag_t transforms[2]) {
+    SetDefinition(scalar, option, SCALAR_max_dist_parmsClassId, transforms,
+                  [&](tag_t part) { return SCALAR_create_maximum_distance(part, option, objects, transforms); });
+}
+
+void SCALAR_projected_dist_set_definition(tag_t scalar, SO_update_option_t option, const tag_t objects[2],
+                                          const tag_t transforms[2], tag_t direction, int projectionType) {
+    SetDefinition(scalar, option, SCALAR_projected_dist_parmsClassId, transforms, [&](tag_t part) {
+        return SCALAR_create_projected_dist(part, option, objects, transforms, direction, projectionType);
+    });
+}

@@ -1,0 +1,21 @@
+// Helpers the measurement definitions share.
+#pragma once
+
+#include "bedrock/om.h"
+
+namespace Orvo::Scalars {
+
+// Whether the tag names an object: neither null nor the tombstone.
+bool Present(tag_t tag);
+// The entity type of an object, of an occurrence's prototype for an occurrence of
+// an entity; 0 for anything that is no entity (a part occurrence, a set).
+int EntityTypeOf(tag_t object);
+// Registers a failed paste of `source` (made as far as `target`) for `reason`
+// and answers `result`.
+int PasteFailed(tag_t source, tag_t target, int reason, int result);
+// A length of `measured`'s part in the units of `scalar`'s part: times
+// 0.03937007874015748 into a part of inches, 25.4 into any other, when the two
+// parts' units differ.
+double LengthInUnitsOf(tag_t scalar, tag_t measured, double length);
+
+}  // namespace Orvo::Scalars

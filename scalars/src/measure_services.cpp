@@ -1,0 +1,148 @@
+// The analysis application's callbacks and transforms, the interpart test of a
+// measurement's defining objects and the parent update options of new measurements.
+#include "scalars/measure_services.h"
+
+#include "bedrock/memory.h"
+#include "core/interpart.h"
+#include "docu/part.h"
+#include "docu/rm.h"
+#include "instances/occ.h"
+#include "numera/mtx.h"
+#include "timeline/cmcp.h"
+#include "measure_internal.h"
+
+using namespace Orvo;
+
+namespace {
+
+struct Callbacks {
+    MEASURE_asmo_cb_t playback = nullptr;
+    MEASURE_asmo_transform_cb_t transform = nullptr;
+    MEASURE_asmo_value_cb_t value = nullptr;
+    MEASURE_is_app_cb_t isApp = nullptr;
+    MEASURE_asmo_feedback_cb_t feedback = nullptr;
+};
+
+Callbacks& TheCallbacks() {
+    static Callbacks callbacks;
+    return callbacks;
+}
+
+// A homogeneous weight nearer 0 than this is taken as this, with its sign (0 as
+// positive), so that the division of an application transform stays finite.
+constexpr double kSmallestWeight = 1e-19;
+
+}  // namespace
+
+void MEASURE_register_asmo_cb(MEASURE_asmo_cb_t callback) { TheCallbacks().playback = callback; }
+void MEASURE_register_asmo_transform_cb(MEASURE_asmo_transform_cb_t callback) { TheCallbacks().transform = callback; }
+void MEASURE_register_asmo_value_cb(MEASURE_asmo_value_cb_t callback) { TheCallbacks().value = callback; }
+void MEASURE_register_is_app_cb(MEASURE_is_app_cb_t callback) { TheCallbacks().isApp = callback; }
+void MEASURE_register_asmo_feedback_cb(MEASURE_asmo_feedback_cb_t callback) { TheCallbacks().feedback = callback; }
+
+void MEASURE_set_asmo_playback(bool flag) {
+    if (TheCallbacks().playback) TheCallbacks().playback(flag);
+}
+
+void MEASURE_set_asmo_feedback(bool flag) {
+    if (TheCallbacks().feedback) TheCallbacks().feedback(flag);
+}
+
+bool MEASURE_is_app(int kind) { return TheCallbacks().isApp ? TheCallbacks().isApp(kind) : false; }
+
+bool MEASURE_ask_asmo_transform(tag_t object, MTX4_s* transform) {
+    if (!TheCallbacks().transform) {
+        MTX4_identity(transform);
+        return false;
+    }
+    return TheCallbacks().transform(object, transform);
+}
+
+bool MEASURE_apply_asmo_transform_to_point(tag_t object, const Math::Point3* in, Math::Point3* out) {
+    MTX4_s m;
+    const Math::Point3 p = *in;
+    if (!MEASURE_ask_asmo_transform(object, &m)) {
+        *out = p;
+        return false;
+    }
+    double w = m.m[12] * p.x + m.m[13] * p.y + m.m[14] * p.z + m.m[15];
+    if (w >= 0.0 && w < kSmallestWeight)
+        w = kSmallestWeight;
+    else if (w < 0.0 && w > -kSmallestWeight)
+        w = -kSmallestWeight;
+    const double q[3] = {p.x, p.y, p.z};
+    double r[3];
+    for (int i = 0; i < 3; ++i)
+        r[i] = (m.m[4 * i] * q[0] + m.m[4 * i + 1] * q[1] + m.m[4 * i + 2] * q[2] + m.m[4 * i + 3]) / w;
+    *out = Math::Point3{r[0], r[1], r[2]};
+    return true;
+}
+
+bool MEASURE_apply_asmo_transform_to_vector(tag_t object, const Math::Vector3* in, Math::Vector3* out) {
+    MTX4_s m;
+    const Math::Vector3 v = *in;
+    if (!MEASURE_ask_asmo_transform(object, &m)) {
+        *out = v;
+        return false;
+    }
+    const double q[3] = {v.x, v.y, v.z};
+    double r[3];
+    for (int i = 0; i < 3; ++i) r[i] = (m.m[4 * i] * q[0] + m.m[4 * i + 1] * q[1] + m.m[4 * i + 2] * q[2]) * m.m[15];
+    *out = Math::Vector3{r[0], r[1], r[2]};
+    return true;
+}
+
+bool MEASURE_is_ip_so(tag_t scalar, bool wide) {
+    SO_parms* parms = SO_ask_parms(scalar);
+    if (!parms) return false;
+    tag_t* objects = nullptr;
+    tag_t* xforms = nullptr;
+    const int n = parms->ask_extract_defining_data(&objects, &xforms);
+    bool found = false;
+    for (int i = 0; i < n && !found; ++i) {
+        const tag_t o = objects[i];
+        if (o != NULL_TAG && o != OM_ask_tombstone_tag())
+            found = !IP_are_objects_in_same_part(o, scalar);
+        else
+            found = wide && SO_is_an_ip_so(o, wide);
+    }
+    SM_free(objects);
+    SM_free(xforms);
+    return found;
+}
+
+void MEASURE__reset_parent_update_options(SO_update_option_t option, int count, const tag_t* parents) {
+    if (option == SO_update_after_modeling) return;
+    for (int i = 0; i < count; ++i) {
+        const tag_t p = parents[i];
+        if (p == NULL_TAG || !SO_is_so(p) || SO_ask_update_option(p) != SO_update_after_modeling) continue;
+        SO_reset_update_after_modeling_option(
+            p, SO_is_an_ip_so(p, true) ? SO_update_after_parent_body : SO_update_within_modeling);
+    }
+}
+
+namespace Orvo::Scalars {
+
+bool Present(tag_t tag) { return tag != NULL_TAG && tag != OM_ask_tombstone_tag(); }
+
+int EntityTypeOf(tag_t object) {
+    if (!Present(object)) return 0;
+    if (OCC_is_entity_occurrence(object)) object = OCC_ask_prototype_of_occ(object);
+    return RM_is_entity(object) ? RM_ask_entity_type(object) : 0;
+}
+
+int PasteFailed(tag_t source, tag_t target, int reason, int result) {
+    CMCP_register_paste_failed_object(__FILE__, __LINE__, source, target, reason);
+    return result;
+}
+
+double LengthInUnitsOf(tag_t scalar, tag_t measured, double length) {
+    // The factors between inches and millimetres as the measurements apply them.
+    constexpr double kMillimetresToInches = 0.03937007874015748;
+    constexpr double kInchesToMillimetres = 25.4;
+    const int mine = PART_ask_units(PART_ask_part_of_object(scalar));
+    if (mine == PART_ask_units(PART_ask_part_of_object(measured))) return length;
+    return length * (mine == PART_UNITS_INCHES ? kMillimetresToInches : kInchesToMillimetres);
+}
+
+}  // namespace Orvo::Scalars

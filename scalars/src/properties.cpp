@@ -1,0 +1,451 @@
+// The set-based measurement base and the area and perimeter of faces.
+#include "scalars/properties.h"
+
+#include <cmath>
+#include <vector>
+
+#include "bedrock/error.h"
+#include "bedrock/memory.h"
+#include "core/caegeom_utility.h"
+#include "core/undoable.h"
+#include "docu/rm.h"
+#include "docutools/density.h"
+#include "docutools/docutools.h"
+#include "docutools/solid.h"
+#include "docu/part.h"
+#include "numera/vector.h"
+#include "solidshape/measure.h"
+#include "instances/occ.h"
+#include "numera/tol.h"
+#include "scalars/SCALAR.h"
+#include "scalars/distance.h"
+#include "scalars/scalar.h"
+#include "timeline/cmcp.h"
+#include "tvkernel/massprops.h"
+#include "measure_internal.h"
+#include "scalar_internal.h"
+
+using namespace Orvo;
+using Scalars::Present;
+
+namespace {
+
+constexpr int kApplicationType = 31, kApplicationFaceSubtype = 9;
+// The accuracy a scalar without definition reports.
+constexpr double kDefaultAccuracy = 0.001;
+
+bool IsApplicationFace(tag_t face) {
+    if (!Present(face) || !RM_is_entity(face)) return false;
+    int type = 0, subtype = 0;
+    RM_ask_entity_type_and_subtype(face, &type, &subtype);
+    return type == kApplicationType && subtype == kApplicationFaceSubtype;
+}
+
+// The face's kernel face (of its prototype for an occurrence); 0 for none.
+int KernelFaceOf(tag_t face) {
+    tag_t eid = face;
+    return Present(face) ? es7010_occ(&eid) : 0;
+}
+
+// The length of the face's edges, in part units; false when the kernel fails.
+bool KernelPerimeter(int kernelFace, double* perimeter) {
+    double length = 0.0;
+    if (TK_TOPOL_ask_length(1, &kernelFace, &length) != TK_ERROR_no_errors) return false;
+    *perimeter = length * pxsfac.kernel_to_part;
+    return true;
+}
+
+int DimensionalityOfAreaValue(int valueType) {
+    return valueType == 0 ? SCALAR_dim_area : valueType == 1 ? SCALAR_dim_length : SCALAR_dim_none;
+}
+
+SCALAR_area_property_parms* AreaParmsOf(tag_t scalar) {
+    SO_parms* parms = SO_ask_parms(scalar);
+    return parms && parms->GetClassId() == SCALAR_area_property_parmsClassId
+               ? static_cast<SCALAR_area_property_parms*>(parms)
+               : nullptr;
+}
+
+}  // namespace
+
+double MEASURE_ask_face_area(tag_t face, double accuracy) {
+    const int kernelFace = KernelFaceOf(face);
+    double area = 0.0;
+    const int err = kernelFace ? TK_TOPOL_ask_area(1, &kernelFace, accuracy, &area) : TK_ERROR_not_an_entity;
+    if (err != TK_ERROR_no_errors) {
+        // A face the kernel cannot measure adds nothing; the failure is noted.
+        ERROR_note("Area of face %u not measured: kernel error %d", face, err);
+        return 0.0;
+    }
+    return area * pxsfac.kernel_to_part * pxsfac.kernel_to_part;
+}
+
+int MEASURE_calculate_area_of_faces(int count, const tag_t faces[], double accuracy, double* area, double* second) {
+    *area = 0.0;
+    if (second) *second = 0.0;
+    if (count <= 0 || !faces) return 0;
+    bool measured = false;
+    for (int i = 0; i < count; ++i) {
+        if (IsApplicationFace(faces[i])) {
+            double a = 0.0;
+            if (CAEGEOM_UTILITY_face_ask_area(faces[i], &a) == 0) {
+                *area += a;
+                measured = true;
+            }
+        } else if (KernelFaceOf(faces[i])) {
+            *area += MEASURE_ask_face_area(faces[i], accuracy);
+            measured = true;
+        }
+    }
+    return measured ? 0 : MEASURE_ERR_NO_FACE_MEASURED;
+}
+
+int MEASURE_calculate_perimeter_of_faces(int count, const tag_t faces[], double* perimeter) {
+    *perimeter = 0.0;
+    if (count <= 0 || !faces) return 0;
+    bool measured = false;
+    for (int i = 0; i < count; ++i) {
+        double p = 0.0;
+        if (IsApplicationFace(faces[i])) {
+            if (CAEGEOM_UTILITY_face_ask_perimeter(faces[i], &p) != 0) continue;
+        } else if (const int kernelFace = KernelFaceOf(faces[i])) {
+            if (!KernelPerimeter(kernelFace, &p)) continue;
+        } else {
+            continue;
+        }
+        *perimeter += p;
+        measured = true;
+    }
+    return measured ? 0 : MEASURE_ERR_NO_FACE_MEASURED;
+}
+
+int MEASURE_calculate_area_property(int count, const tag_t faces[], double accuracy, double out[2], double* second) {
+    // As the callers expect, the answer is the perimeter's: a failed area alone
+    // is not reported.
+    MEASURE_calculate_area_of_faces(count, faces, accuracy, &out[0], second);
+    return MEASURE_calculate_perimeter_of_faces(count, faces, &out[1]);
+}
+
+namespace Orvo {
+
+// ---- The set-based base ---------------------------------------------------------------------
+
+void MEASURE_obj_parms::set_measure_objs(int count, const tag_t entities[], const tag_t transforms[]) {
+    for (int i = 0; i < GetMeasureObjsLength(); ++i)
+        if (MEASURE_object* o = GetMeasureObjsElem(i)) {
+            o->SetEid(NULL_TAG);
+            o->SetXform(NULL_TAG);
+        }
+    SetMeasureObjsLength(0);
+    SetMeasureObjsLength(count);
+    for (int i = 0; i < count; ++i) {
+        auto* o = static_cast<MEASURE_object*>(OM_create_object(MEASURE_objectClassId));
+        SetMeasureObjsElem(i, o);
+        o->SetEid(entities[i]);
+        o->SetXform(transforms ? transforms[i] : NULL_TAG);
+    }
+}
+
+int MEASURE_obj_parms::ask_extract_defining_data(tag_t** parents, tag_t** xforms) {
+    std::vector<tag_t> e, x;
+    for (int i = 0; i < GetMeasureObjsLength(); ++i)
+        if (const MEASURE_object* o = GetMeasureObjsElem(i); o && o->GetEid() != NULL_TAG) {
+            e.push_back(o->GetEid());
+            x.push_back(o->GetXform());
+        }
+    *parents = nullptr;
+    *xforms = nullptr;
+    if (e.empty()) return 0;
+    *parents = static_cast<tag_t*>(SM_alloc(e.size() * sizeof(tag_t)));
+    *xforms = static_cast<tag_t*>(SM_alloc(x.size() * sizeof(tag_t)));
+    std::copy(e.begin(), e.end(), *parents);
+    std::copy(x.begin(), x.end(), *xforms);
+    return static_cast<int>(e.size());
+}
+
+bool MEASURE_obj_parms::can_so_update(OM::Set* const, OM::Set* const) {
+    for (int i = 0; i < GetMeasureObjsLength(); ++i) {
+        const MEASURE_object* o = GetMeasureObjsElem(i);
+        const tag_t e = o ? o->GetEid() : NULL_TAG;
+        if (!Present(e) || !TAG_ask_tag_loaded(e) || (RM_is_entity(e) && RM_ask_sleep_state(e))) return false;
+    }
+    return true;
+}
+
+int MEASURE_obj_parms::copy(tag_t source, CMCP_closure* closure, tag_t target) {
+    tag_t* entities = nullptr;
+    tag_t* transforms = nullptr;
+    const int n = ask_extract_defining_data(&entities, &transforms);
+    OM_tag_map* map = CMCP_ask_copy_map(closure);
+    std::vector<tag_t> copies(static_cast<std::size_t>(n), NULL_TAG);
+    for (int i = 0; i < n; ++i) {
+        copies[i] = map ? OM_lookup_in_tag_map(map, entities[i]) : NULL_TAG;
+        if (copies[i] != NULL_TAG && OCC_is_occurrence(copies[i]))
+            OM_insert_into_tag_map(map, entities[i], OCC_ask_prototype_of_occ(copies[i]));
+    }
+    // The base copy takes no measured objects; the source gets its own back.
+    set_measure_objs(0, nullptr, nullptr);
+    const int code = SCALAR_parms::copy(source, closure, target);
+    set_measure_objs(n, entities, transforms);
+    for (int i = 0; i < n; ++i)
+        if (copies[i] != NULL_TAG && OCC_is_occurrence(copies[i])) OM_insert_into_tag_map(map, entities[i], copies[i]);
+    std::vector<tag_t> kept, keptTransforms;
+    for (int i = 0; i < n; ++i)
+        if (copies[i] != NULL_TAG) {
+            kept.push_back(OCC_is_occurrence(copies[i]) ? OCC_ask_prototype_of_occ(copies[i]) : copies[i]);
+            keptTransforms.push_back(NULL_TAG);
+        }
+    SM_free(entities);
+    SM_free(transforms);
+    if (code != 0) return code;
+    auto* made = static_cast<MEASURE_obj_parms*>(SO_ask_parms(target));
+    made->set_measure_objs(static_cast<int>(kept.size()), kept.data(), keptTransforms.data());
+    made->SetValueType(GetValueType());
+    return 0;
+}
+
+// ---- Area and perimeter ---------------------------------------------------------------------
+
+SO_evaluate_status_t SCALAR_area_property_parms::evaluate_scalar_parms(SO_update_mode_t, double value, double* result) {
+    *result = 0.0;
+    tag_t* faces = nullptr;
+    tag_t* transforms = nullptr;
+    const int n = ask_extract_defining_data(&faces, &transforms);
+    double measured = 0.0;
+    int code = 0;
+    if (GetValueType() == 0)
+        code = MEASURE_calculate_area_of_faces(n, faces, GetAccuracy(), &measured, nullptr);
+    else if (GetValueType() == 1)
+        code = MEASURE_calculate_perimeter_of_faces(n, faces, &measured);
+    SM_free(faces);
+    SM_free(transforms);
+    // Nothing measured keeps the value.
+    *result = code != 0 ? value : measured;
+    return SO_evaluate_ok;
+}
+
+SO_evaluate_status_t SCALAR_area_property_parms::EvalParmsOnly(double* value) {
+    return evaluate_scalar_parms(SO_update_mode_normal, 0.0, value);
+}
+
+}  // namespace Orvo
+
+tag_t SCALAR_create_area_property(tag_t part, SO_update_option_t option, int count, const tag_t faces[],
+                                  const tag_t transforms[], int valueType, double accuracy) {
+    if (count < 0 || (count > 0 && !faces) || !std::isfinite(accuracy))
+        ERROR_raise(__FILE__, __LINE__, SCALAR_ERR_INVALID_INPUT, "Invalid input for an area measurement");
+    return Core::RunUndoable([&] {
+        const tag_t made = SCALAR__create(part, SCALAR_area_property_parmsClassId);
+        auto* parms = static_cast<SCALAR_area_property_parms*>(SO_ask_parms(made));
+        parms->set_measure_objs(count, faces, transforms);
+        parms->SetValueType(valueType);
+        parms->SetAccuracy(accuracy);
+        SCALAR__set_dimensionality(made, DimensionalityOfAreaValue(valueType));
+        SO_update_called_from_create(made, option);
+        return made;
+    });
+}
+
+void SCALAR_area_property_ask_objects(tag_t scalar, int* count, tag_t** faces, tag_t** transforms, int* valueType,
+                                      double* accuracy) {
+    SCALAR_area_property_parms* parms = AreaParmsOf(scalar);
+    *count = 0;
+    *faces = *transforms = nullptr;
+    *valueType = 0;
+    *accuracy = kDefaultAccuracy;
+    if (!parms) return;
+    *count = parms->ask_extract_defining_data(faces, transforms);
+    *valueType = parms->GetValueType();
+    *accuracy = parms->GetAccuracy();
+}
+
+// ---- Mass properties --------------------------------------------------------------------------
+
+namespace {
+
+// A density below this is none.
+constexpr double kSmallestDensity = 1e-10;
+// Kernel densities are kilograms per cubic metre: per cubic millimetre they are
+// 1e-9 of that; per cubic inch, in pound-mass, 0.0254^3 / 0.45359237 of it.
+constexpr double kPerCubicMillimetre = 1e-9;
+constexpr double kPoundMassPerCubicInch = 0.0254 * 0.0254 * 0.0254 / 0.45359237;
+// Standard gravity: a mass of one kilogram weighs this many newtons; a pound-mass
+// weighs one pound-force.
+constexpr double kStandardGravity = 9.80665;
+constexpr int kSolidType = 70, kBodySubtype = 0;
+
+bool IsSolidBody(tag_t body) {
+    tag_t prototype = body;
+    if (Present(body) && OCC_is_entity_occurrence(body)) prototype = OCC_ask_prototype_of_occ(body);
+    if (!Present(prototype) || !RM_is_entity(prototype)) return false;
+    int type = 0, subtype = 0;
+    RM_ask_entity_type_and_subtype(prototype, &type, &subtype);
+    return type == kSolidType && subtype == kBodySubtype;
+}
+
+// The density of a body's kernel body in kilograms per cubic metre; false when
+// it has none.
+bool DensityOf(tag_t body, double* density) {
+    tag_t eid = body;
+    const int kernel = Present(body) ? es7010_occ(&eid) : 0;
+    return kernel && ES_ask_tavrid_body_density(kernel, density) == 0;
+}
+
+int DimensionalityOfMassValue(int valueType) {
+    switch (valueType) {
+    case 0: return SCALAR_dim_area;
+    case 1: return SCALAR_dim_volume;
+    case 2: return SCALAR_dim_mass;
+    case 3:
+    case 4:
+    case 5:
+    case 40: return SCALAR_dim_length;
+    case 41: return SCALAR_dim_force;
+    default: return SCALAR_dim_none;
+    }
+}
+
+void RefuseMassInput(int count, const tag_t bodies[], const double accuracies[]) {
+    bool ok = count >= 0 && (count == 0 || bodies) && accuracies;
+    for (int i = 0; ok && i < MEASURE_MASS_ACCURACIES; ++i) ok = std::isfinite(accuracies[i]);
+    if (!ok) ERROR_raise(__FILE__, __LINE__, SCALAR_ERR_INVALID_INPUT, "Invalid input for a mass measurement");
+}
+
+}  // namespace
+
+bool MEASURE_is_zero_density_body(tag_t body) {
+    if (!IsSolidBody(body) ||
+        RM_ask_sleep_state(OCC_is_entity_occurrence(body) ? OCC_ask_prototype_of_occ(body) : body))
+        return false;
+    double density = 0.0;
+    return !DensityOf(body, &density) || !(density >= kSmallestDensity);
+}
+
+int MEASURE_calculate_mass_properties(tag_t part, int count, const tag_t bodies[], const tag_t /*transforms*/[],
+                                      int analysisType, int accuracyType, const double accuracies[],
+                                      double results[MEASURE_MASS_RESULTS]) {
+    std::fill(results, results + MEASURE_MASS_RESULTS, 0.0);
+    std::vector<tag_t> kept;
+    bool dropped = false;
+    for (int i = 0; i < count; ++i) {
+        const tag_t b = bodies[i];
+        if (!Present(b) || (RM_is_entity(b) && RM_ask_sleep_state(b))) continue;
+        if (MEASURE_is_zero_density_body(b)) {
+            dropped = true;
+            continue;
+        }
+        kept.push_back(b);
+    }
+    if (dropped) ERROR_note("Mass density is not set");
+    if (kept.empty()) return MEASURE_ERR_NO_BODY;
+    // Every body takes the density of the first one.
+    double density = 0.0;
+    DensityOf(kept.front(), &density);
+    const bool inches = PART_ask_units(PART_ask_part_of_object(part)) == PART_UNITS_INCHES;
+    density *= inches ? kPoundMassPerCubicInch : kPerCubicMillimetre;
+    double statistics[13];
+    int error = 0;
+    return INFO_SAN_ask_mass_props_3d(static_cast<int>(kept.size()), kept.data(), analysisType, inches ? 1 : 3, density,
+                                      accuracyType, accuracies, results, statistics, &error);
+}
+
+namespace Orvo {
+
+void SCALAR_mass_property_parms::set_measure_objs(int count, const tag_t entities[], const tag_t transforms[]) {
+    for (int i = 0; i < GetMeasureObjsLength(); ++i)
+        if (MEASURE_object* o = GetMeasureObjsElem(i)) {
+            o->SetEid(NULL_TAG);
+            o->SetXform(NULL_TAG);
+        }
+    SetMeasureObjsLength(0);
+    SetMeasureObjsLength(count);
+    double density = 0.0;  // a body without density keeps the one before it
+    for (int i = 0; i < count; ++i) {
+        auto* o = static_cast<MEASURE_object_density*>(OM_create_object(MEASURE_object_densityClassId));
+        SetMeasureObjsElem(i, o);
+        o->SetEid(entities[i]);
+        o->SetXform(transforms ? transforms[i] : NULL_TAG);
+        double own = 0.0;
+        if (DensityOf(entities[i], &own)) density = own;
+        o->SetDensity(density);
+    }
+}
+
+SO_evaluate_status_t SCALAR_mass_property_parms::evaluate_scalar_parms(SO_update_mode_t, double value, double* result) {
+    *result = value;
+    tag_t* bodies = nullptr;
+    tag_t* transforms = nullptr;
+    const int n = ask_extract_defining_data(&bodies, &transforms);
+    bool usable = n > 0;
+    for (int i = 0; i < n && usable; ++i)
+        usable = Present(bodies[i]) &&
+                 !ES_solid_is_a_sheet_body(OCC_is_entity_occurrence(bodies[i]) ? OCC_ask_prototype_of_occ(bodies[i])
+                                                                               : bodies[i]);
+    double results[MEASURE_MASS_RESULTS];
+    int code = 0;
+    if (usable && GetUseResultsCache()) {
+        GetResultsCache(results);
+    } else if (usable) {
+        double accuracies[MEASURE_MASS_ACCURACIES] = {};
+        for (int i = 0; i < MEASURE_MASS_ACCURACIES && i < GetAccuraciesLength(); ++i)
+            accuracies[i] = GetAccuraciesElem(i);
+        code = MEASURE_calculate_mass_properties(AskOwnerTag(), n, bodies, transforms, GetAnalysisType(),
+                                                 GetAccuracyType(), accuracies, results);
+    }
+    SM_free(bodies);
+    SM_free(transforms);
+    // A failed computation keeps the value: its zeros are no measurement.
+    if (!usable || code != 0) return SO_evaluate_failed;
+    SetResultsCache(results);
+    const int type = GetValueType();
+    if (type < 0 || type >= MEASURE_MASS_RESULTS) return SO_evaluate_failed;
+    if (type == 41) {
+        const bool inches = PART_ask_units(PART_ask_part_of_object(AskOwnerTag())) == PART_UNITS_INCHES;
+        *result = results[2] * (inches ? 1.0 : kStandardGravity);
+    } else {
+        *result = results[type];
+    }
+    return SO_evaluate_ok;
+}
+
+SO_evaluate_status_t SCALAR_mass_property_parms::EvalParmsOnly(double* value) {
+    return evaluate_scalar_parms(SO_update_mode_normal, static_cast<SCALAR*>(AskOwner())->GetDbl(), value);
+}
+
+}  // namespace Orvo
+
+tag_t SCALAR_create_mass_property(tag_t part, SO_update_option_t option, int count, const tag_t bodies[],
+                                  const tag_t transforms[], int valueType, int analysisType, int accuracyType,
+                                  const double accuracies[MEASURE_MASS_ACCURACIES], bool useCache,
+                                  const double results[MEASURE_MASS_RESULTS]) {
+    RefuseMassInput(count, bodies, accuracies);
+    if (useCache && (!results || !Math::AllFinite(results, MEASURE_MASS_RESULTS)))
+        ERROR_raise(__FILE__, __LINE__, SCALAR_ERR_INVALID_INPUT, "Invalid results for a mass measurement");
+    return Core::RunUndoable([&] {
+        const tag_t made = SCALAR__create(part, SCALAR_mass_property_parmsClassId);
+        auto* parms = static_cast<SCALAR_mass_property_parms*>(SO_ask_parms(made));
+        parms->set_measure_objs(count, bodies, transforms);
+        parms->SetValueType(valueType);
+        parms->SetAnalysisType(analysisType);
+        parms->SetAccuracyType(accuracyType);
+        parms->SetAccuraciesLength(MEASURE_MASS_ACCURACIES);
+        for (int i = 0; i < MEASURE_MASS_ACCURACIES; ++i) parms->SetAccuraciesElem(i, accuracies[i]);
+        SCALAR__set_dimensionality(made, DimensionalityOfMassValue(valueType));
+        parms->SetUseResultsCache(useCache);
+        if (useCache) parms->SetResultsCache(results);
+        // The given results serve the creation update only, whatever it does.
+        struct ClearFlag {
+            SCALAR_mass_property_parms* parms;
+            ~ClearFlag() { parms->SetUseResultsCache(false); }
+        } clear{parms};
+        SO_update_called_from_create(made, option);
+        return made;
+    });
+}
+
+tag_t SCALAR_create_mass_property(tag_t part, SO_update_option_t option, int count, const tag_t bodies[],
+                                  const tag_t transforms[], int valueType, int analysisType, int accuracyType,
+                                  const double accuracies[MEASURE_MASS_ACCURACIES]) {
+    return SCALAR_create_mass_property(part, option, count, bodies, transforms, valueType, analysisType, accuracyType,
+                                       accuracies, false, nullptr);
+}

@@ -1,0 +1,89 @@
+// Angles of three points: the conventions of the angle option, the degree
+// factor the angle keeps, following moved points, and a new definition that
+// leaves a point another measurement reads.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/es_point.h"
+#include "docu/rm.h"
+#include "docu/update.h"
+#include "scalars/SCALAR.h"
+#include "scalars/angle.h"
+#include "scalars/distance.h"
+#include "scalars/scalar.h"
+#include "testsupport/curve_part.h"
+#include "testsupport/entities.h"
+#include "testsupport/errors.h"
+
+using namespace Orvo;
+
+namespace {
+
+constexpr SO_update_option_t kOption = SO_update_within_modeling;
+
+class ThreePointAngles : public testsupport::LibraryPartTest {
+protected:
+    tag_t Point(double x, double y, double z) {
+        const double p[3] = {x, y, z};
+        tag_t point = NULL_TAG;
+        ES_create_point_in_part(part, p, &point);
+        return point;
+    }
+};
+
+}  // namespace
+
+TEST_F(ThreePointAngles, OptionsAndTheDegreeFactor) {
+    const tag_t right[3] = {Point(0, 0, 0), Point(1, 0, 0), Point(0, 1, 0)};
+    struct Case {
+        int option;
+        double expected;
+    };
+    // pi / 2 times the angle's degree factor is 90.00000000000007.
+    for (const Case c : {Case{0, 90}, Case{1, 270}, Case{2, 90}}) {
+        const tag_t s = SCALAR_create_angle_3_pts(part, kOption, right, c.option);
+        EXPECT_NEAR(SCALAR_ask_double(s), c.expected, 1e-12) << c.option;
+        EXPECT_EQ(SCALAR_ask_dimensionality(s), SCALAR_dim_angle);
+    }
+    // One radian between the arms: the angle keeps its factor 57.295779513082365,
+    // 4e-14 above 180 / pi.
+    const tag_t radian[3] = {Point(0, 0, 0), Point(1, 0, 0), Point(std::cos(1.0), std::sin(1.0), 0)};
+    const double value = SCALAR_ask_double(SCALAR_create_angle_3_pts(part, kOption, radian, 2));
+    EXPECT_NEAR(value, 57.295779513082365, 1e-13);
+    EXPECT_GT(std::fabs(value - 180.0 / M_PI), 1e-14);
+
+    tag_t points[3];
+    int option = -1;
+    SCALAR_angle_3_pts_ask_objects(SCALAR_create_double(part, kOption, 1, 0), points, &option);
+    EXPECT_EQ(points[0], NULL_TAG);
+    const tag_t mixed[3] = {right[0], right[1], SCALAR_create_double(part, kOption, 1, 0)};
+    EXPECT_EQ(testsupport::CodeOf([&] { SCALAR_create_angle_3_pts(part, kOption, mixed, 0); }),
+              SCALAR_ERR_INVALID_INPUT);
+}
+
+TEST_F(ThreePointAngles, ANewDefinitionLeavesAPointOthersRead) {
+    const tag_t vertex = Point(0, 0, 0), shared = Point(1, 0, 0), own = Point(0, 1, 0);
+    const tag_t first[3] = {vertex, shared, own};
+    const tag_t angle = SCALAR_create_angle_3_pts(part, kOption, first, 0);
+    // A distance reads the shared point too.
+    const tag_t ends[2] = {shared, own};
+    SCALAR_create_dist_2_points(part, kOption, ends);
+    const tag_t replacement[3] = {vertex, Point(0, 0, 1), Point(0, 2, 0)};
+    SCALAR_angle_3_pts_set_definition(angle, kOption, replacement, 0);
+    EXPECT_NEAR(SCALAR_ask_double(angle), 90.0, 1e-12);
+    // The shared point is read by the distance: it stays. The distance reads the
+    // other replaced point as well, so it stays too.
+    UPDATE_do_update();
+    EXPECT_TRUE(RM_is_entity(shared));
+    EXPECT_TRUE(RM_is_entity(own));
+    EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(shared));
+    // A replaced point nothing else reads is logged for deletion.
+    const tag_t lonely = Point(5, 5, 0);
+    const tag_t third[3] = {vertex, Point(1, 1, 0), lonely};
+    SCALAR_angle_3_pts_set_definition(angle, kOption, third, 0);
+    const tag_t fourth[3] = {vertex, Point(2, 0, 0), Point(0, 0, 3)};
+    SCALAR_angle_3_pts_set_definition(angle, kOption, fourth, 0);
+    UPDATE_do_update();
+    EXPECT_FALSE(RM_is_entity(lonely));
+}

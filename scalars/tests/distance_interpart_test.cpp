@@ -1,0 +1,109 @@
+// Distance scalars across parts: their defining data, whether they are interpart,
+// when a save-as of a measured object's part is seen, and which references may
+// move to the source instance of a transform's context (through each object).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "bedrock/memory.h"
+#include "core/startup.h"
+#include "docu/so.h"
+#include "scalars/SCALAR.h"
+#include "scalars/measure_services.h"
+#include "scalars/scalar.h"
+#include "testsupport/entities.h"
+#include "testsupport/interpart.h"
+#include "testsupport/part.h"
+
+using namespace Orvo;
+
+namespace {
+
+using Thing = testsupport::TypedEntity<70>;
+
+class InterpartDistances : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { LIBFIGUR_init_zwufun(); }
+
+    // A minimum distance of the assembly, not evaluated (the test transforms
+    // carry no matrix).
+    tag_t Distance(tag_t object0, tag_t xform0, tag_t object1, tag_t xform1) {
+        const tag_t scalar = SCALAR__create(assembly.Tag(), SCALAR_distance_parmsClassId);
+        auto* parms = Parms(scalar);
+        parms->SetObject0(object0);
+        parms->SetXform0(xform0);
+        parms->SetObject1(object1);
+        parms->SetXform1(xform1);
+        return scalar;
+    }
+    static SCALAR_distance_parms* Parms(tag_t scalar) {
+        return static_cast<SCALAR_distance_parms*>(SO_ask_parms(scalar));
+    }
+
+    testsupport::ScratchPart source{"ip_dist_source.prt"};
+    testsupport::ScratchPart other{"ip_dist_other.prt"};
+    testsupport::ScratchPart assembly{"ip_dist_assy.prt"};
+    testsupport::TestTransforms xforms;
+};
+
+}  // namespace
+
+TEST_F(InterpartDistances, DefiningDataAndInterpartState) {
+    const tag_t far = Thing::Create(source.Tag()), near = Thing::Create(assembly.Tag());
+    const tag_t xform = xforms.NewXform(assembly.Tag(), source.Tag());
+    const tag_t linked = Distance(near, NULL_TAG, far, xform);
+    tag_t* objects = nullptr;
+    tag_t* transforms = nullptr;
+    ASSERT_EQ(Parms(linked)->ask_extract_defining_data(&objects, &transforms), 2);
+    EXPECT_EQ(objects[0], near);
+    EXPECT_EQ(objects[1], far);
+    EXPECT_EQ(transforms[0], NULL_TAG);
+    EXPECT_EQ(transforms[1], xform);
+    SM_free(objects);
+    SM_free(transforms);
+    EXPECT_TRUE(MEASURE_is_ip_so(linked, false));
+    EXPECT_TRUE(Parms(linked)->is_ip_so(false));
+    const tag_t local = Distance(near, NULL_TAG, Thing::Create(assembly.Tag()), NULL_TAG);
+    EXPECT_FALSE(MEASURE_is_ip_so(local, false));
+    EXPECT_FALSE(MEASURE_is_ip_so(Thing::Create(assembly.Tag()), true));  // no definition
+
+    // A measured object that lies elsewhere than its context's source part is a
+    // save-as; one in the source part is not.
+    int count = 0;
+    tag_t* instances = nullptr;
+    tag_t* moved = nullptr;
+    EXPECT_FALSE(Parms(linked)->detect_save_as(&moved, &instances, &count));
+    const tag_t elsewhere = Distance(near, NULL_TAG, Thing::Create(other.Tag()), xform);
+    EXPECT_TRUE(Parms(elsewhere)->detect_save_as(&moved, &instances, &count));
+    EXPECT_EQ(count, 1);
+    SM_free(instances);
+    SM_free(moved);
+}
+
+TEST_F(InterpartDistances, ReferencesMoveToTheSourceInstanceOfTheirOwnContext) {
+    const tag_t x0 = xforms.NewXform(assembly.Tag(), source.Tag());
+    const tag_t x1 = xforms.NewXform(assembly.Tag(), source.Tag());
+    const tag_t instance0 = Thing::Create(assembly.Tag()), instance1 = Thing::Create(assembly.Tag());
+    xforms[x0].sourceInstance = instance0;
+    xforms[x1].sourceInstance = instance1;
+    const tag_t object0 = Thing::Create(source.Tag()), object1 = Thing::Create(source.Tag());
+    const tag_t scalar = Distance(object0, x0, object1, x1);
+    SCALAR_distance_parms* parms = Parms(scalar);
+    // The reference index of each measured object is its place among the
+    // definition's parents, as the object manager reports it.
+    std::vector<tag_t> parents;
+    parms->ask_parents(parents);
+    const int ref0 = static_cast<int>(std::find(parents.begin(), parents.end(), object0) - parents.begin());
+    const int ref1 = static_cast<int>(std::find(parents.begin(), parents.end(), object1) - parents.begin());
+    ASSERT_NE(ref0, ref1);
+    EXPECT_TRUE(parms->can_reference_be_reassociated(parms, ref0, false, instance0));
+    EXPECT_TRUE(parms->can_reference_be_reassociated(parms, ref1, false, instance1));
+    EXPECT_FALSE(parms->can_reference_be_reassociated(parms, ref0, false, instance1));
+    EXPECT_FALSE(parms->can_reference_be_reassociated(parms, ref1, false, instance0));
+    // The scalar itself asks for any of its contexts.
+    OM::Object* owner = TAG_ask_pointer_of_tag(scalar);
+    EXPECT_TRUE(parms->can_reference_be_reassociated(owner, 0, false, instance0));
+    EXPECT_TRUE(parms->can_reference_be_reassociated(owner, 0, false, instance1));
+    EXPECT_FALSE(parms->can_reference_be_reassociated(owner, 0, false, object0));
+}

@@ -1,0 +1,300 @@
+// Distance scalars on kernel bodies against closed forms: minimum and maximum
+// distances of spheres moved by frames and followed through an update, component
+// distances of part occurrences, local and projected distances, two points;
+// failed measurements keep their value; a copy keeps the source's transforms on
+// every way out; the application's point and vector transforms.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/es_point.h"
+#include "docu/update.h"
+#include "docutools/docutools.h"
+#include "docutools/solid.h"
+#include "frames/dirr.h"
+#include "scalars/SCALAR.h"
+#include "scalars/distance.h"
+#include "scalars/measure_services.h"
+#include "scalars/scalar.h"
+#include "testsupport/curve_part.h"
+#include "testsupport/entities.h"
+#include "testsupport/errors.h"
+#include "testsupport/kernel.h"
+#include "testsupport/occurrences.h"
+#include "timeline/cmcp.h"
+#include "xforms/xform.h"
+
+using namespace Orvo;
+using Orvo::Math::Point3;
+using Orvo::Math::Vector3;
+
+namespace {
+
+constexpr SO_update_option_t kOption = SO_update_within_modeling;
+constexpr double kRelative = 1e-9;
+
+// Solid bodies in millimetre part lengths (the kernel works in metres).
+tag_t Body(tag_t part, int kernelBody) { return PX_create_body_entities(part, kernelBody); }
+int SphereAt(double x, double y, double z, double radius) {
+    const TK_AXIS2_sf_s frame = testsupport::Frame(x * 1e-3, y * 1e-3, z * 1e-3);
+    int body = 0;
+    EXPECT_EQ(TK_BODY_create_solid_sphere(radius * 1e-3, &frame, &body), TK_ERROR_no_errors);
+    return body;
+}
+int BlockAt(double x, double y, double z, double size) {
+    const TK_AXIS2_sf_s frame = testsupport::Frame(x * 1e-3, y * 1e-3, z * 1e-3);
+    int body = 0;
+    EXPECT_EQ(TK_BODY_create_solid_block(size * 1e-3, size * 1e-3, size * 1e-3, &frame, &body), TK_ERROR_no_errors);
+    return body;
+}
+
+class DistanceScalars : public testsupport::LibraryPartTest {
+protected:
+    tag_t Frame(double x, double y, double z) {
+        const Point3 o{x, y, z};
+        const Vector3 ex{1, 0, 0}, ey{0, 1, 0};
+        return XFORM_create_doubles(part, kOption, &o, &ex, &ey, 1.0);
+    }
+    tag_t Point(double x, double y, double z) {
+        const double p[3] = {x, y, z};
+        tag_t point = NULL_TAG;
+        ES_create_point_in_part(part, p, &point);
+        return point;
+    }
+    static void Update(tag_t changed) {
+        UPDATE_log_entity_changed(changed);
+        UPDATE_do_update();
+    }
+    SCALAR_distance_parms* Parms(tag_t scalar) { return static_cast<SCALAR_distance_parms*>(SO_ask_parms(scalar)); }
+};
+
+}  // namespace
+
+TEST_F(DistanceScalars, MinimumAndMaximumDistancesOfSpheresFollowTheirFrame) {
+    // Spheres of radii 10 and 5 about the origin; the second placed at (50, 0, 0)
+    // by its frame.
+    const tag_t objects[2] = {Body(part, SphereAt(0, 0, 0, 10)), Body(part, SphereAt(0, 0, 0, 5))};
+    const tag_t frame = Frame(50, 0, 0);
+    const tag_t transforms[2] = {NULL_TAG, frame};
+    const tag_t minimum = SCALAR_create_minimum_distance(part, kOption, objects, transforms);
+    const tag_t maximum = SCALAR_create_maximum_distance(part, kOption, objects, transforms);
+    EXPECT_NEAR(SCALAR_ask_double(minimum), 35.0, 35.0 * kRelative);
+    EXPECT_NEAR(SCALAR_ask_double(maximum), 65.0, 65.0 * kRelative);
+    EXPECT_EQ(SCALAR_ask_dimensionality(minimum), SCALAR_dim_length);
+    EXPECT_FALSE(SCALAR_distance_is_approximate(minimum));
+    // Stored in the sphere's own part coordinates, asked in the scalar's.
+    double stored[3], p0[3], p1[3];
+    Parms(minimum)->GetClosestPoint1(stored);
+    EXPECT_NEAR(stored[0], -5.0, 1e-6);
+    SCALAR_distance_ask_points(minimum, p0, p1);
+    EXPECT_NEAR(p0[0], 10.0, 1e-6);
+    EXPECT_NEAR(p1[0], 45.0, 1e-6);
+    SCALAR_distance_ask_points(maximum, p0, p1);
+    EXPECT_NEAR(p0[0], -10.0, 1e-6);
+    EXPECT_NEAR(p1[0], 55.0, 1e-6);
+
+    // Moving the frame off the axis moves both measurements: d = 50 * sqrt(2).
+    const Point3 moved{50, 50, 0};
+    XFORM_set_point(frame, &moved);
+    Update(frame);
+    const double d = 50.0 * std::sqrt(2.0);
+    EXPECT_NEAR(SCALAR_ask_double(minimum), d - 15.0, d * kRelative);
+    EXPECT_NEAR(SCALAR_ask_double(maximum), d + 15.0, d * kRelative);
+}
+
+TEST_F(DistanceScalars, ComponentDistanceOfPartOccurrences) {
+    // Two parts, each a block of 10 at its origin, placed 30 apart in x and 5
+    // apart in y: the nearest faces are 20 apart.
+    const tag_t left = testsupport::NewPart("distance_left"), right = testsupport::NewPart("distance_right");
+    const tag_t leftBody = Body(left, BlockAt(0, 0, 0, 10));
+    const tag_t rightBody = Body(right, BlockAt(0, 0, 0, 10));
+    const double here[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const double there[16] = {1, 0, 0, 30, 0, 1, 0, 5, 0, 0, 1, 0, 0, 0, 0, 1};
+    const tag_t objects[2] = {testsupport::PlaceInAssembly(part, left, here, "left"),
+                              testsupport::PlaceInAssembly(part, right, there, "right")};
+    ASSERT_NE(objects[0], NULL_TAG);
+    ASSERT_NE(objects[1], NULL_TAG);
+    const tag_t none[2] = {NULL_TAG, NULL_TAG};
+    const tag_t scalar = SCALAR_create_minimum_distance(part, kOption, objects, none);
+    EXPECT_NEAR(SCALAR_ask_double(scalar), 20.0, 20.0 * kRelative);
+    // The second point is stored in the right part's coordinates: on its x = 0 face.
+    double stored[3];
+    Parms(scalar)->GetClosestPoint1(stored);
+    EXPECT_NEAR(stored[0], 0.0, 1e-9);
+
+    // The occurrences of the two bodies are measured where the instances place them.
+    const tag_t occurrences[2] = {OCC_establish_occurrence(objects[0], leftBody),
+                                  OCC_establish_occurrence(objects[1], rightBody)};
+    const tag_t ofBodies = SCALAR_create_minimum_distance(part, kOption, occurrences, none);
+    EXPECT_NEAR(SCALAR_ask_double(ofBodies), 20.0, 20.0 * kRelative);
+    EXPECT_FALSE(SCALAR_distance_is_approximate(ofBodies));
+
+    // A component whose measurement fails keeps the value: in an update it raises
+    // the service's status, for the application it fails (never a success that
+    // would report whatever the outputs hold).
+    PX_forget_zw_eid(rightBody);
+    double value = -1.0;
+    EXPECT_EQ(Parms(scalar)->EvalParmsOnly(&value), SO_evaluate_failed);
+    EXPECT_NEAR(value, 20.0, 20.0 * kRelative);
+    const std::string text = testsupport::RaisedText(PX_ERROR_no_result, [&] {
+        double v;
+        Parms(scalar)->evaluate_scalar_parms(SO_update_mode_normal, 20.0, &v);
+    });
+    EXPECT_NE(text.find("Failed to get closest approach"), std::string::npos) << text;
+}
+
+TEST_F(DistanceScalars, LocalProjectedAndTwoPointDistances) {
+    // Block [0, 10]^3 and block [30, 40] x [0, 10] x [0, 10].
+    const tag_t a = Body(part, BlockAt(0, 0, 0, 10)), b = Body(part, BlockAt(30, 0, 0, 10));
+    const tag_t objects[2] = {a, b};
+    const tag_t none[2] = {NULL_TAG, NULL_TAG};
+    const tag_t points[2] = {Point(-1, 5, 5), Point(41, 5, 5)};
+    const tag_t local = SCALAR_create_local_dist(part, kOption, objects, none, points);
+    EXPECT_NEAR(SCALAR_ask_double(local), 20.0, 20.0 * kRelative);  // bodies are measured whole
+    tag_t o[2], x[2], p[2];
+    SCALAR_ask_local_dist(local, o, x, p);
+    EXPECT_EQ(p[1], points[1]);
+
+    // Type 0 projects the minimum distance: along x all of it, across it nothing.
+    const tag_t alongX = DIRR_create_doubles(part, kOption, Point3{0, 0, 0}, Vector3{1, 0, 0});
+    const tag_t alongZ = DIRR_create_doubles(part, kOption, Point3{0, 0, 0}, Vector3{0, 0, 1});
+    EXPECT_NEAR(SCALAR_ask_double(SCALAR_create_projected_dist(part, kOption, objects, none, alongX, 0)), 20.0, 1e-9);
+    const tag_t across = SCALAR_create_projected_dist(part, kOption, objects, none, alongZ, 0);
+    EXPECT_NEAR(SCALAR_ask_double(across), 0.0, 1e-9);
+    // Clearance types: the first block travels 20 along x before it touches.
+    EXPECT_NEAR(SCALAR_ask_double(SCALAR_create_projected_dist(part, kOption, objects, none, alongX, 1)), 20.0, 1e-9);
+
+    // A failing minimum distance leaves its closest points stale: the projection
+    // fails too and keeps its value instead of projecting them.
+    const double before = SCALAR_ask_double(across);
+    PX_forget_zw_eid(b);
+    double value = -1.0;
+    EXPECT_EQ(Parms(across)->EvalParmsOnly(&value), SO_evaluate_failed);
+    EXPECT_EQ(value, before);
+
+    const tag_t ends[2] = {Point(1, 2, 3), Point(4, 6, 3)};
+    EXPECT_NEAR(SCALAR_ask_double(SCALAR_create_dist_2_points(part, kOption, ends)), 5.0, 1e-12);
+}
+
+TEST_F(DistanceScalars, CreatorsRefuseMissingObjectsAndBadTypes) {
+    const tag_t a = Body(part, BlockAt(0, 0, 0, 10));
+    const tag_t dir = DIRR_create_doubles(part, kOption, Point3{0, 0, 0}, Vector3{1, 0, 0});
+    const tag_t one[2] = {a, NULL_TAG}, both[2] = {a, a}, none[2] = {NULL_TAG, NULL_TAG};
+    const tag_t notFrames[2] = {a, NULL_TAG};
+    const auto count = [&] { return std::vector<double>{double(testsupport::CountOfType(part, SCALAR_ENTITY_TYPE))}; };
+    const testsupport::RefusalCase cases[] = {
+        {"a null object", [&] { SCALAR_create_minimum_distance(part, kOption, one, none); }, count},
+        {"a transform that is no frame", [&] { SCALAR_create_maximum_distance(part, kOption, both, notFrames); },
+         count},
+        {"projection type 4", [&] { SCALAR_create_projected_dist(part, kOption, both, none, dir, 4); }, count},
+        {"projection type -1", [&] { SCALAR_create_projected_dist(part, kOption, both, none, dir, -1); }, count},
+        {"no direction", [&] { SCALAR_create_projected_dist(part, kOption, both, none, NULL_TAG, 0); }, count},
+        {"a body for a point", [&] { SCALAR_create_dist_2_points(part, kOption, both); }, count},
+    };
+    testsupport::ExpectRefusedChangingNothing(cases, SCALAR_ERR_INVALID_INPUT);
+}
+
+TEST_F(DistanceScalars, ACopyKeepsTheSourcesTransformsOnEveryWayOut) {
+    const tag_t objects[2] = {Body(part, SphereAt(0, 0, 0, 10)), Body(part, SphereAt(0, 0, 0, 5))};
+    const tag_t transforms[2] = {Frame(0, 20, 0), Frame(50, 0, 0)};
+    const tag_t source = SCALAR_create_minimum_distance(part, kOption, objects, transforms);
+    SCALAR_distance_parms* parms = Parms(source);
+    CMCP_closure* closure = CMCP_create_closure(true);
+    // A failing base copy (here a target that is no smart object raises) and a
+    // successful one both leave the source as it was.
+    testsupport::CodeOf([&] { parms->copy(source, closure, objects[0]); });
+    tag_t x0, x1;
+    SCALAR_distance_ask_xforms(source, &x0, &x1);
+    EXPECT_EQ(x0, transforms[0]);
+    EXPECT_EQ(x1, transforms[1]);
+    tag_t copy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, source, &copy), 0);
+    ASSERT_NE(copy, NULL_TAG);
+    SCALAR_distance_ask_xforms(source, &x0, &x1);
+    EXPECT_EQ(x0, transforms[0]);
+    EXPECT_EQ(x1, transforms[1]);
+    tag_t c0, c1;
+    SCALAR_distance_ask_objects(copy, &c0, &c1);
+    EXPECT_EQ(c0, objects[0]);
+    EXPECT_EQ(c1, objects[1]);
+    CMCP_delete_closure(closure);
+}
+
+namespace {
+MTX4_s g_applicationTransform;
+bool ApplicationTransform(tag_t, MTX4_s* m) {
+    *m = g_applicationTransform;
+    return true;
+}
+}  // namespace
+
+TEST(MeasureServices, ApplicationTransformsOfPointsAndVectors) {
+    // Without a registered callback: identity and false.
+    MTX4_s m;
+    EXPECT_FALSE(MEASURE_ask_asmo_transform(5, &m));
+    EXPECT_EQ(m.m[0], 1.0);
+    EXPECT_EQ(m.m[3], 0.0);
+    EXPECT_FALSE(MEASURE_is_app(1));
+    Point3 p{1, 2, 3};
+    EXPECT_FALSE(MEASURE_apply_asmo_transform_to_point(5, &p, &p));
+    EXPECT_EQ(p.y, 2.0);
+
+    MEASURE_register_asmo_transform_cb(ApplicationTransform);
+    // A translation by (10, 0, 0) with last row (0, 0, 0, 2): the point is divided
+    // by w = 2, the vector multiplied by M[3][3] = 2 (the two rules differ under a
+    // last row other than (0, 0, 0, 1), as the application expects).
+    g_applicationTransform = MTX4_s{{1, 0, 0, 10, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 2}};
+    Point3 q{2, 4, 6};
+    EXPECT_TRUE(MEASURE_apply_asmo_transform_to_point(5, &q, &q));
+    EXPECT_DOUBLE_EQ(q.x, 6.0);
+    EXPECT_DOUBLE_EQ(q.y, 2.0);
+    Vector3 v{2, 4, 6};
+    EXPECT_TRUE(MEASURE_apply_asmo_transform_to_vector(5, &v, &v));
+    EXPECT_DOUBLE_EQ(v.x, 4.0);
+    EXPECT_DOUBLE_EQ(v.z, 12.0);
+    // A weight of 0 divides by 1e-19; one of -5e-20 by -1e-19.
+    struct Case {
+        double w;
+        double divisor;
+    };
+    for (const Case c : {Case{0.0, 1e-19}, Case{-5e-20, -1e-19}, Case{-2e-19, -2e-19}}) {
+        g_applicationTransform = MTX4_s{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, c.w}};
+        Point3 r{1, 0, 0};
+        MEASURE_apply_asmo_transform_to_point(5, &r, &r);
+        EXPECT_DOUBLE_EQ(r.x, 1.0 / c.divisor) << c.w;
+    }
+    MEASURE_register_asmo_transform_cb(nullptr);
+}
+
+TEST_F(DistanceScalars, ANewDefinitionKeepsTheScalarAndARefusedOneChangesNothing) {
+    const tag_t a = Body(part, SphereAt(0, 0, 0, 10)), b = Body(part, SphereAt(50, 0, 0, 5));
+    const tag_t c = Body(part, BlockAt(100, 0, 0, 10));
+    const tag_t none[2] = {NULL_TAG, NULL_TAG};
+    const tag_t first[2] = {a, b}, second[2] = {a, c};
+    const tag_t scalar = SCALAR_create_minimum_distance(part, kOption, first, none);
+    EXPECT_NEAR(SCALAR_ask_double(scalar), 35.0, 35.0 * kRelative);
+    SCALAR_distance_set_definition(scalar, kOption, second, none);
+    EXPECT_NEAR(SCALAR_ask_double(scalar), 90.0, 90.0 * kRelative);
+    tag_t o0, o1;
+    SCALAR_distance_ask_objects(scalar, &o0, &o1);
+    EXPECT_EQ(o1, c);
+
+    const tag_t missing[2] = {a, NULL_TAG};
+    const tag_t maximum = SCALAR_create_maximum_distance(part, kOption, first, none);
+    const tag_t plain = SCALAR_create_double(part, kOption, 1.0, 1);
+    const auto state = [&] {
+        tag_t p, q;
+        SCALAR_distance_ask_objects(scalar, &p, &q);
+        return std::vector<double>{SCALAR_ask_double(scalar), double(p), double(q),
+                                   double(testsupport::CountOfType(part, SCALAR_ENTITY_TYPE))};
+    };
+    const testsupport::CodedRefusalCase cases[] = {
+        {"a null object", SCALAR_ERR_INVALID_INPUT,
+         [&] { SCALAR_distance_set_definition(scalar, kOption, missing, none); }, state},
+        {"a definition of another kind", SCALAR_ERR_WRONG_CLASS,
+         [&] { SCALAR_distance_set_definition(maximum, kOption, second, none); }, state},
+        {"a scalar without definition", SCALAR_ERR_WRONG_CLASS,
+         [&] { SCALAR_max_dist_set_definition(plain, kOption, second, none); }, state},
+    };
+    testsupport::ExpectRefusedChangingNothing(cases);
+}

@@ -1,0 +1,152 @@
+// Length and radius scalars: lengths across part units, radii of arcs over any
+// range, of a cylindrical face, refusals of what has no radius, a radius without
+// curve, and the copy that keeps the source's transform.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "bedrock/memory.h"
+#include "core/es_arc.h"
+#include "core/es_line.h"
+#include "docu/update.h"
+#include "docutools/docutools.h"
+#include "docutools/solid.h"
+#include "testsupport/kernel.h"
+#include "scalars/SCALAR.h"
+#include "scalars/distance.h"
+#include "scalars/length.h"
+#include "scalars/scalar.h"
+#include "testsupport/curve_part.h"
+#include "testsupport/entities.h"
+#include "testsupport/errors.h"
+#include "timeline/cmcp.h"
+#include "xforms/xform.h"
+
+using namespace Orvo;
+
+namespace {
+
+constexpr SO_update_option_t kOption = SO_update_within_modeling;
+
+class LengthScalars : public testsupport::LibraryPartTest {
+protected:
+    static tag_t Line(tag_t in, double length) {
+        const double coords[6] = {0, 0, 0, length, 0, 0};
+        tag_t line = NULL_TAG;
+        ES_create_line_in_part(in, coords, &line);
+        return line;
+    }
+    static tag_t Arc(tag_t in, double a0, double a1, double radius) {
+        const double data[6] = {a0, a1, 1, 2, 3, radius};
+        tag_t arc = NULL_TAG;
+        ES_create_arc_in_part(in, data, NULL_TAG, &arc);
+        return arc;
+    }
+};
+
+}  // namespace
+
+TEST_F(LengthScalars, LengthsAreGivenInTheScalarsPartUnits) {
+    // The work part is in millimetres; a part in inches measures it and is measured.
+    const tag_t inches = testsupport::NewPart("length_inches", PART_UNITS_INCHES);
+    const tag_t millimetres = SCALAR_create_length_curve(part, kOption, Line(part, 10.0), NULL_TAG);
+    EXPECT_NEAR(SCALAR_ask_double(millimetres), 10.0, 1e-9);
+    EXPECT_EQ(SCALAR_ask_dimensionality(millimetres), SCALAR_dim_length);
+    EXPECT_NEAR(SCALAR_ask_double(SCALAR_create_length_curve(inches, kOption, Line(part, 10.0), NULL_TAG)),
+                0.3937007874015748, 1e-12);
+    EXPECT_NEAR(SCALAR_ask_double(SCALAR_create_length_curve(part, kOption, Line(inches, 1.0), NULL_TAG)), 25.4, 1e-9);
+    // An arc of a quarter turn of radius 4.
+    EXPECT_NEAR(SCALAR_ask_double(SCALAR_create_length_curve(part, kOption, Arc(part, 0, M_PI / 2, 4), NULL_TAG)),
+                2 * M_PI, 1e-9);
+    // The curve-length definition gives the application nothing.
+    double value = -1.0;
+    EXPECT_EQ(static_cast<SCALAR_parms*>(SO_ask_parms(millimetres))->EvalParmsOnly(&value), SO_evaluate_failed);
+    tag_t curve = 1, xform = 1;
+    SCALAR_length_ask_object(SCALAR_create_double(part, kOption, 1.0, 1), &curve);
+    SCALAR_length_ask_xform(SCALAR_create_double(part, kOption, 1.0, 1), &xform);
+    EXPECT_EQ(curve, NULL_TAG);  // a plain scalar has none, and nothing is dereferenced
+    EXPECT_EQ(xform, NULL_TAG);
+    PART_close(inches);
+}
+
+TEST_F(LengthScalars, RadiiOfArcsFacesAndWhatHasNone) {
+    // The middle point's distance from the centre: 5 whatever the range.
+    for (const double a1 : {0.1, M_PI, 2 * M_PI}) {
+        const tag_t radius = SCALAR_create_arc_radius(part, kOption, Arc(part, 0, a1, 5), NULL_TAG, true);
+        EXPECT_NEAR(SCALAR_ask_double(radius), 5.0, 1e-12) << a1;
+        double value = 0.0;
+        EXPECT_EQ(static_cast<SCALAR_parms*>(SO_ask_parms(radius))->EvalParmsOnly(&value), SO_evaluate_ok);
+        EXPECT_NEAR(value, 5.0, 1e-12);
+    }
+    const tag_t face = testsupport::QuarterCylinderFace(part);
+    ASSERT_NE(face, NULL_TAG);
+    EXPECT_NEAR(SCALAR_ask_double(SCALAR_create_arc_radius(part, kOption, face, NULL_TAG, true)), 20.0, 1e-9);
+
+    // A line, and a planar face, have no radius: refused, nothing made.
+    const tag_t block = PX_create_body_entities(part, testsupport::SolidBlockMm(10.0));
+    const tag_t planar = pxlook(testsupport::FacesOf(PX_ask_ptag_of_zw_eid(block)).front());
+    const int scalars = testsupport::CountOfType(part, SCALAR_ENTITY_TYPE);
+    for (const tag_t none : {Line(part, 3.0), planar}) {
+        const std::string text = testsupport::RaisedText(
+            SCALAR_ERR_NO_LENGTH, [&] { SCALAR_create_arc_radius(part, kOption, none, NULL_TAG, true); });
+        EXPECT_NE(text.find("Cannot compute radius of curve"), std::string::npos) << text;
+    }
+    EXPECT_EQ(testsupport::CountOfType(part, SCALAR_ENTITY_TYPE), scalars);
+    // A radius whose curve went keeps its value.
+    const tag_t radius = SCALAR_create_arc_radius(part, kOption, Arc(part, 0, 1, 7), NULL_TAG, true);
+    auto* parms = static_cast<SCALAR_arc_radius_parms*>(SO_ask_parms(radius));
+    parms->SetCurve(NULL_TAG);
+    double value = 0.0;
+    EXPECT_EQ(parms->evaluate_scalar_parms(SO_update_mode_normal, 7.0, &value), SO_evaluate_failed);
+    EXPECT_EQ(value, 7.0);
+}
+
+TEST_F(LengthScalars, ACopyKeepsTheSourcesTransform) {
+    const Math::Point3 o{0, 0, 0};
+    const Math::Vector3 x{1, 0, 0}, y{0, 1, 0};
+    const tag_t frame = XFORM_create_doubles(part, kOption, &o, &x, &y, 1.0);
+    const tag_t line = Line(part, 6.0);
+    const tag_t source = SCALAR_create_length_curve(part, kOption, line, frame);
+    CMCP_closure* closure = CMCP_create_closure(true);
+    // No copy of the curve in the paste: the copy fails, the source keeps its transform.
+    tag_t copy = NULL_TAG;
+    EXPECT_NE(CMCP_copy_object(closure, source, &copy), 0);
+    tag_t kept = NULL_TAG;
+    SCALAR_length_ask_xform(source, &kept);
+    EXPECT_EQ(kept, frame);
+    bool found = false;
+    for (const CMCP_paste_failure_s& f : CMCP_ask_paste_failures(closure))
+        found = found || f.code == SCALAR_PASTE_CURVE_MISSING;
+    EXPECT_TRUE(found);
+    // With the curve in the paste the copy measures it, without the transform.
+    OM_insert_into_tag_map(CMCP_ask_copy_map(closure), line, line);
+    ASSERT_EQ(CMCP_copy_object(closure, source, &copy), 0);
+    SCALAR_length_ask_xform(source, &kept);
+    EXPECT_EQ(kept, frame);
+    tag_t copied = NULL_TAG;
+    SCALAR_length_ask_xform(copy, &copied);
+    EXPECT_EQ(copied, NULL_TAG);
+    CMCP_delete_closure(closure);
+}
+
+TEST_F(LengthScalars, TotalLengthsAddTheCurvesThatAreAwake) {
+    const tag_t curves[3] = {Line(part, 3.0), Arc(part, 0, M_PI, 2.0), Line(part, 4.0)};
+    const tag_t total = SCALAR_create_length(part, kOption, 3, curves, nullptr);
+    EXPECT_NEAR(SCALAR_ask_double(total), 7.0 + 2.0 * M_PI, 1e-9);
+    EXPECT_EQ(SCALAR_ask_dimensionality(total), SCALAR_dim_length);
+    // A sleeping curve is left out.
+    RM_set_sleep_state(curves[2], true);
+    double value = 0;
+    ASSERT_EQ(static_cast<SCALAR_parms*>(SO_ask_parms(total))->EvalParmsOnly(&value), SO_evaluate_ok);
+    EXPECT_NEAR(value, 3.0 + 2.0 * M_PI, 1e-9);
+    int count = 0;
+    tag_t* got = nullptr;
+    tag_t* transforms = nullptr;
+    SCALAR_length_ask_objects(total, &count, &got, &transforms);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(got[1], curves[1]);
+    SM_free(got);
+    SM_free(transforms);
+    EXPECT_EQ(testsupport::CodeOf([&] { SCALAR_create_length(part, kOption, -1, curves, nullptr); }),
+              SCALAR_ERR_INVALID_INPUT);
+}

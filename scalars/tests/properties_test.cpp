@@ -1,0 +1,234 @@
+// Area and perimeter scalars of kernel faces against closed forms (block faces,
+// a quarter cylinder), a value kept when no face can be measured, the face
+// services' statuses, and the set-based copy.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "bedrock/memory.h"
+#include "docutools/density.h"
+#include "docutools/docutools.h"
+#include "docutools/solid.h"
+#include "scalars/SCALAR.h"
+#include "scalars/properties.h"
+#include "scalars/scalar.h"
+#include "testsupport/curve_part.h"
+#include "testsupport/entities.h"
+#include "testsupport/errors.h"
+#include "testsupport/kernel.h"
+#include "timeline/cmcp.h"
+
+using namespace Orvo;
+
+namespace {
+
+constexpr SO_update_option_t kOption = SO_update_within_modeling;
+constexpr double kAccuracy = 1e-9;
+
+class AreaScalars : public testsupport::LibraryPartTest {
+protected:
+    // The six faces of a block of side 10 (mm).
+    std::vector<tag_t> BlockFaces() {
+        const int block = testsupport::SolidBlockMm(10.0);
+        PX_create_body_entities(part, block);
+        std::vector<tag_t> faces;
+        for (int f : testsupport::FacesOf(block)) faces.push_back(pxlook(f));
+        return faces;
+    }
+};
+
+}  // namespace
+
+TEST_F(AreaScalars, AreasAndPerimetersOfFaces) {
+    const std::vector<tag_t> faces = BlockFaces();
+    const tag_t area = SCALAR_create_area_property(part, kOption, 6, faces.data(), nullptr, 0, kAccuracy);
+    EXPECT_NEAR(SCALAR_ask_double(area), 600.0, 1e-9);
+    EXPECT_EQ(SCALAR_ask_dimensionality(area), SCALAR_dim_area);
+    // Two square faces of side 10: a perimeter of 80.
+    const tag_t perimeter = SCALAR_create_area_property(part, kOption, 2, faces.data(), nullptr, 1, kAccuracy);
+    EXPECT_NEAR(SCALAR_ask_double(perimeter), 80.0, 1e-9);
+    EXPECT_EQ(SCALAR_ask_dimensionality(perimeter), SCALAR_dim_length);
+    // A quarter cylinder of radius 20 and length 30: 300 pi.
+    const tag_t quarter = testsupport::QuarterCylinderFace(part);
+    const tag_t curved = SCALAR_create_area_property(part, kOption, 1, &quarter, nullptr, 0, kAccuracy);
+    EXPECT_NEAR(SCALAR_ask_double(curved), 300.0 * M_PI, 300.0 * M_PI * 1e-9);
+    // Other value types are 0 without dimensionality.
+    const tag_t other = SCALAR_create_area_property(part, kOption, 1, &quarter, nullptr, 7, kAccuracy);
+    EXPECT_EQ(SCALAR_ask_double(other), 0.0);
+    EXPECT_EQ(SCALAR_ask_dimensionality(other), SCALAR_dim_none);
+
+    int count = 0, type = -1;
+    tag_t* got = nullptr;
+    tag_t* transforms = nullptr;
+    double accuracy = 0;
+    SCALAR_area_property_ask_objects(perimeter, &count, &got, &transforms, &type, &accuracy);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(got[1], faces[1]);
+    EXPECT_EQ(type, 1);
+    EXPECT_EQ(accuracy, kAccuracy);
+    SM_free(got);
+    SM_free(transforms);
+    SCALAR_area_property_ask_objects(SCALAR_create_double(part, kOption, 1, 0), &count, &got, &transforms, &type,
+                                     &accuracy);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(accuracy, 0.001);
+}
+
+TEST_F(AreaScalars, WhatCannotBeMeasured) {
+    // Faces that are neither kernel nor application faces measure nothing: 670077,
+    // and the scalar keeps its previous value.
+    const tag_t plain = testsupport::TypedEntity<70>::Create(part);
+    double area = -1, second = -1;
+    EXPECT_EQ(MEASURE_calculate_area_of_faces(1, &plain, kAccuracy, &area, &second), MEASURE_ERR_NO_FACE_MEASURED);
+    EXPECT_EQ(area, 0.0);
+    const tag_t scalar = SCALAR_create_area_property(part, kOption, 1, &plain, nullptr, 0, kAccuracy);
+    double value = 0;
+    EXPECT_EQ(
+        static_cast<SCALAR_parms*>(SO_ask_parms(scalar))->evaluate_scalar_parms(SO_update_mode_normal, 5.0, &value),
+        SO_evaluate_ok);
+    EXPECT_EQ(value, 5.0);
+    EXPECT_EQ(MEASURE_calculate_area_of_faces(0, nullptr, kAccuracy, &area, &second), 0);
+
+    // A face the kernel cannot measure (here an accuracy that is no number) adds
+    // 0 and still counts as measured; the combined service answers only for the
+    // perimeter, so the area's failure does not show.
+    const std::vector<tag_t> faces = BlockFaces();
+    EXPECT_EQ(MEASURE_calculate_area_of_faces(1, faces.data(), NAN, &area, &second), 0);
+    EXPECT_EQ(area, 0.0);
+    double both[2];
+    EXPECT_EQ(MEASURE_calculate_area_property(1, faces.data(), NAN, both, &second), 0);
+    EXPECT_EQ(both[0], 0.0);
+    EXPECT_NEAR(both[1], 40.0, 1e-9);
+    EXPECT_NEAR(MEASURE_ask_face_area(faces[0], kAccuracy), 100.0, 1e-9);
+
+    const auto count = [&] { return std::vector<double>{double(testsupport::CountOfType(part, SCALAR_ENTITY_TYPE))}; };
+    const testsupport::RefusalCase cases[] = {
+        {"a negative count", [&] { SCALAR_create_area_property(part, kOption, -1, faces.data(), nullptr, 0, 0.1); },
+         count},
+        {"no faces", [&] { SCALAR_create_area_property(part, kOption, 2, nullptr, nullptr, 0, 0.1); }, count},
+        {"an accuracy that is no number",
+         [&] { SCALAR_create_area_property(part, kOption, 1, faces.data(), nullptr, 0, NAN); }, count},
+    };
+    testsupport::ExpectRefusedChangingNothing(cases, SCALAR_ERR_INVALID_INPUT);
+}
+
+TEST_F(AreaScalars, ACopyMeasuresTheCopiesAndTheSourceKeepsItsFaces) {
+    const std::vector<tag_t> faces = BlockFaces();
+    const tag_t source = SCALAR_create_area_property(part, kOption, 3, faces.data(), nullptr, 1, kAccuracy);
+    CMCP_closure* closure = CMCP_create_closure(true);
+    // Faces 0 and 2 have copies (themselves); face 1 has none and is dropped.
+    OM_insert_into_tag_map(CMCP_ask_copy_map(closure), faces[0], faces[3]);
+    OM_insert_into_tag_map(CMCP_ask_copy_map(closure), faces[2], faces[2]);
+    tag_t copy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, source, &copy), 0);
+    int count = 0, type = -1;
+    tag_t* got = nullptr;
+    tag_t* transforms = nullptr;
+    double accuracy = 0;
+    SCALAR_area_property_ask_objects(copy, &count, &got, &transforms, &type, &accuracy);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(got[0], faces[3]);
+    EXPECT_EQ(got[1], faces[2]);
+    EXPECT_EQ(type, 1);
+    SM_free(got);
+    SM_free(transforms);
+    SCALAR_area_property_ask_objects(source, &count, &got, &transforms, &type, &accuracy);
+    EXPECT_EQ(count, 3);
+    SM_free(got);
+    SM_free(transforms);
+    CMCP_delete_closure(closure);
+}
+
+namespace {
+
+// A solid sphere of the radius (mm) about (x, 0, 0), of the density (kg/m^3; 0
+// for none), with its host entities.
+tag_t Sphere(tag_t part, double x, double radius, double density) {
+    const TK_AXIS2_sf_s frame = testsupport::Frame(x * 1e-3, 0, 0);
+    int body = 0;
+    EXPECT_EQ(TK_BODY_create_solid_sphere(radius * 1e-3, &frame, &body), TK_ERROR_no_errors);
+    if (density > 0) {
+        EXPECT_EQ(ES_set_tavrid_body_density(body, density), 0);
+    }
+    return PX_create_body_entities(part, body);
+}
+
+const double kAccuracies[MEASURE_MASS_ACCURACIES] = {1e-9};
+
+}  // namespace
+
+TEST_F(AreaScalars, MassPropertiesOfSpheresAgainstClosedForms) {
+    const tag_t sphere = Sphere(part, 30, 10, 7850);
+    const double volume = 4.0 / 3.0 * M_PI * 1000.0, mass = 7850e-9 * volume;
+    struct Case {
+        int valueType;
+        double expected;
+        int dimensionality;
+    };
+    const Case cases[] = {
+        {0, 400 * M_PI, SCALAR_dim_area},
+        {1, volume, SCALAR_dim_volume},
+        {2, mass, SCALAR_dim_mass},
+        {3, 30, SCALAR_dim_length},
+        {4, 0, SCALAR_dim_length},
+        {40, std::sqrt(0.6) * 10, SCALAR_dim_length},
+        {41, mass * 9.80665, SCALAR_dim_force},
+    };
+    for (const Case& c : cases) {
+        const tag_t s = SCALAR_create_mass_property(part, kOption, 1, &sphere, nullptr, c.valueType, 0, 0, kAccuracies);
+        EXPECT_NEAR(SCALAR_ask_double(s), c.expected, 1e-9 * std::max(1.0, std::fabs(c.expected))) << c.valueType;
+        EXPECT_EQ(SCALAR_ask_dimensionality(s), c.dimensionality) << c.valueType;
+    }
+
+    // Every body takes the density of the first: a second sphere of another
+    // material adds its volume at the first one's density. A body without density
+    // records the density of the body before it.
+    const tag_t other = Sphere(part, -30, 10, 1000);
+    const tag_t bare = Sphere(part, 90, 5, 0);
+    const tag_t three[3] = {sphere, other, bare};
+    const tag_t both = SCALAR_create_mass_property(part, kOption, 3, three, nullptr, 2, 0, 0, kAccuracies);
+    EXPECT_NEAR(SCALAR_ask_double(both), 2 * mass, 1e-9 * mass);
+    auto* parms = static_cast<SCALAR_mass_property_parms*>(SO_ask_parms(both));
+    EXPECT_EQ(static_cast<MEASURE_object_density*>(parms->GetMeasureObjsElem(2))->GetDensity(), 1000.0);
+    EXPECT_TRUE(MEASURE_is_zero_density_body(bare));
+    EXPECT_FALSE(MEASURE_is_zero_density_body(sphere));
+
+    // Bodies without density only: nothing measured (671303), and the scalar keeps
+    // its value instead of taking the zeros.
+    double results[MEASURE_MASS_RESULTS];
+    EXPECT_EQ(MEASURE_calculate_mass_properties(part, 1, &bare, nullptr, 0, 0, kAccuracies, results),
+              MEASURE_ERR_NO_BODY);
+    const tag_t none = SCALAR_create_mass_property(part, kOption, 1, &sphere, nullptr, 1, 0, 0, kAccuracies);
+    static_cast<MEASURE_obj_parms*>(SO_ask_parms(none))->set_measure_objs(1, &bare, nullptr);
+    double value = 0;
+    EXPECT_EQ(static_cast<SCALAR_parms*>(SO_ask_parms(none))->evaluate_scalar_parms(SO_update_mode_normal, 3.0, &value),
+              SO_evaluate_failed);
+    EXPECT_EQ(value, 3.0);
+}
+
+TEST_F(AreaScalars, MassPropertiesGivenAtCreationServeTheCreationOnly) {
+    const tag_t sphere = Sphere(part, 0, 10, 7850);
+    double given[MEASURE_MASS_RESULTS] = {};
+    given[1] = 123.0;
+    const tag_t s = SCALAR_create_mass_property(part, kOption, 1, &sphere, nullptr, 1, 0, 0, kAccuracies, true, given);
+    EXPECT_EQ(SCALAR_ask_double(s), 123.0);
+    auto* parms = static_cast<SCALAR_mass_property_parms*>(SO_ask_parms(s));
+    EXPECT_FALSE(parms->GetUseResultsCache());
+    double value = 0;
+    ASSERT_EQ(parms->EvalParmsOnly(&value), SO_evaluate_ok);
+    EXPECT_NEAR(value, 4.0 / 3.0 * M_PI * 1000.0, 1e-6);
+
+    const double nanAccuracies[MEASURE_MASS_ACCURACIES] = {NAN};
+    const auto count = [&] { return std::vector<double>{double(testsupport::CountOfType(part, SCALAR_ENTITY_TYPE))}; };
+    const testsupport::RefusalCase cases[] = {
+        {"accuracies that are no number",
+         [&] { SCALAR_create_mass_property(part, kOption, 1, &sphere, nullptr, 1, 0, 0, nanAccuracies); }, count},
+        {"a negative count",
+         [&] { SCALAR_create_mass_property(part, kOption, -1, &sphere, nullptr, 1, 0, 0, kAccuracies); }, count},
+        {"no results to use",
+         [&] { SCALAR_create_mass_property(part, kOption, 1, &sphere, nullptr, 1, 0, 0, kAccuracies, true, nullptr); },
+         count},
+    };
+    testsupport::ExpectRefusedChangingNothing(cases, SCALAR_ERR_INVALID_INPUT);
+}
