@@ -2474,8 +2474,15 @@ Orvo::OM::Object* DirectionOnParentCurveAtPointParms::CreateDirectionOnParentCur
 
 std::size_t DirectionOnParentCurveAtPointParms::SizeOfDirectionOnParentCurveAtPointParmsCallback(void*) { return sizeof(DirectionOnParentCurveAtPointParms); }
 
-DirectionOnParentCurveAtPointParms* DirectionOnParentCurveAtPointParmsFactory::Create() {
+DirectionOnParentCurveAtPointParms* DirectionOnParentCurveAtPointParmsFactory::Create(tag_t direction, tag_t part, SO_update_option_t option, tag_t point, tag_t curve, int dirOption, bool flip) {
     auto* object = static_cast<DirectionOnParentCurveAtPointParms*>(Orvo::OM::ObjectFactory::CreateObject(DirectionOnParentCurveAtPointParmsClassId, 1, nullptr));
+    try {
+        object->InitCreate(direction, part, option, point, curve, dirOption, flip);
+    } catch (...) {
+        // an object its initialiser refused is not left half made
+        OM_delete_object(object);
+        throw;
+    }
     return object;
 }
 

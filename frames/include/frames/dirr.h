@@ -144,6 +144,56 @@ inline constexpr int DIRR_ON_CURVE_BINORMAL = 2;
 // waits until after modelling; a zero vector raises 1520008.
 tag_t DIRR_create_on_curve(tag_t part, SO_update_option_t option, tag_t curve, tag_t t, int dirOption, bool flip);
 
+// A direction on `curve` at the curve point nearest to `point`: the tangent,
+// normal or binormal there (a line has none, whatever the update option:
+// 1520017, 1520018). `beyond` lets the nearest point lie on the curve's
+// continuation (directions marked qv8); the parameter scalar stays 0. A point or
+// curve of 0 fails with 1520028 at evaluation. Nothing is left when it fails.
+tag_t DIRR__create_on_curve_at_point(tag_t part, SO_update_option_t option, tag_t curve, tag_t point, int dirOption,
+                                     bool flip, bool beyond);
+// The same, with `beyond` taken from a point on a curve by a location other than
+// the parameter: set when its value lies within the curve's range (the range test
+// of points on curves answers true outside it; the flag so set is kept, as stored
+// parts carry it); false for every other point.
+tag_t DIRR_create_on_curve_at_point_checked(tag_t part, SO_update_option_t option, tag_t curve, tag_t point,
+                                            int dirOption, bool flip);
+// The direction of a point on a curve: at a parameter location it shares the
+// point's scalar (DIRR_create_on_curve), otherwise it is taken at the point
+// (DIRR__create_on_curve_at_point, `beyond` as above). 674550 for a point that is
+// not on a curve; 0 when the point has no curve or scalar.
+tag_t DIRR_create_direction_from_point_on_curve(tag_t part, tag_t point, SO_update_option_t option, int dirOption,
+                                                bool flip);
+// The tangent at a point on a curve, in the point's part; 0 for other points.
+tag_t DIRR_create_on_curve_from_point(tag_t point, bool flip, SO_update_option_t option);
+
+// True for a smart direction whose definition is one on a curve (any of the three kinds).
+bool DIRR_is_on_curve(tag_t dirr);
+// The curve and the parameter scalar of a direction on a curve; both 0 for other directions.
+void DIRR_ask_on_curve(tag_t dirr, tag_t* curve, tag_t* t);
+// Curve, point, option, flip and `beyond` of a direction at a point on a curve;
+// curve and point 0 (the rest untouched) for other directions.
+void DIRR_get_on_curve_at_point_parms(tag_t dirr, tag_t* curve, tag_t* point, int* dirOption, bool* flip, bool* beyond);
+// The expression the parameter scalar follows; 0 when it follows none.
+void DIRR_ask_curve_u_param_exp(tag_t dirr, tag_t* exp);
+// The parameter (a fraction of the curve's range): the expression's value when
+// the scalar follows one, else the scalar's value, else 0.
+double DIRR_ask_curve_u_value(tag_t dirr);
+// Sets the parameter: edits the expression the scalar follows (and evaluates the
+// scalar), else writes the plain scalar; returns the value. A value that is not
+// finite, or a direction that is not on a curve, raises 1520038 and changes
+// nothing; a refused expression edit raises its code.
+double DIRR_set_curve_u_value(tag_t dirr, double value);
+// A new plain parameter scalar holding the current value, stored as the
+// direction's; 1520038 for a direction not on a curve.
+tag_t DIRR_on_curve_create_scalar(tag_t dirr, SO_update_option_t option);
+// Stores the scalar as the parameter; 1520038 for a direction not on a curve or a
+// tag that is no scalar, nothing changed.
+void DIRR_on_curve_replace_scalar(tag_t dirr, tag_t scalar);
+// Gives the direction a new expression scalar named after its system name with
+// "_u": the point's own parameter expression when the point has one (so both
+// follow it), else the current value.
+void DIRR_on_curve_create_expression(tag_t point, tag_t dirr, SO_update_option_t option);
+
 // Options of a direction on a face.
 inline constexpr int DIRR_ON_SURF_U = 0;
 inline constexpr int DIRR_ON_SURF_V = 1;

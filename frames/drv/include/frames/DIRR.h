@@ -275,6 +275,9 @@ class DIRR_on_curve_at_point_parms : public Orvo::DIRR_on_curve_parms {
     bool GetEvaluateBeyondCurve() const;
     void SetEvaluateBeyondCurve(bool value);
 
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_dirr_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_point, const Orvo::Math::Vector3* old_direction, Orvo::Math::Point3* new_point, Orvo::Math::Vector3* new_direction) override;
+
  protected:
     DIRR_on_curve_at_point_parms(int classId, void* omData);
     ~DIRR_on_curve_at_point_parms() override;
@@ -1032,6 +1035,15 @@ class DirectionOnParentCurveAtPointParms : public Orvo::DIRR_on_curve_at_point_p
     bool HasUserSpecifiedCurve() const;
     void SetHasUserSpecifiedCurve(bool value);
 
+    // Declared by the class description; defined inline or in src/.
+    // Makes this the direction's definition, stores the curve (null: the point's curve is followed), the point, the option, the flip and a new plain parameter scalar of 0.
+    void InitCreate(tag_t direction, tag_t part, SO_update_option_t option, tag_t point, tag_t curve, int dirOption, bool flip);
+    // A new direction on the curve (or on the curve the point is attached to when it is null) at the point, handed to the update with the option.
+    static tag_t CreateDirection(tag_t part, SO_update_option_t option, tag_t point, tag_t curve, int dirOption, bool flip);
+    // Without a curve given at creation, the curve the point is attached to becomes the curve.
+    void UpdateTheCurve();
+    SO_evaluate_status_t evaluate_dirr_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_point, const Orvo::Math::Vector3* old_direction, Orvo::Math::Point3* new_point, Orvo::Math::Vector3* new_direction) override;
+
  protected:
     DirectionOnParentCurveAtPointParms(int classId, void* omData);
     ~DirectionOnParentCurveAtPointParms() override;
@@ -1050,7 +1062,8 @@ class DirectionOnParentCurveAtPointParms : public Orvo::DIRR_on_curve_at_point_p
 // arguments on to the class's initialiser.
 class DirectionOnParentCurveAtPointParmsFactory {
  public:
-    static DirectionOnParentCurveAtPointParms* Create();
+    // a new definition made the direction's, with its parameter scalar
+    static DirectionOnParentCurveAtPointParms* Create(tag_t direction, tag_t part, SO_update_option_t option, tag_t point, tag_t curve, int dirOption, bool flip);  // then InitCreate
 };
 
 // A direction on the face a point lies on, at that point.
