@@ -2554,8 +2554,15 @@ Orvo::OM::Object* DirectionOnSurfaceAtPointParms::CreateDirectionOnSurfaceAtPoin
 
 std::size_t DirectionOnSurfaceAtPointParms::SizeOfDirectionOnSurfaceAtPointParmsCallback(void*) { return sizeof(DirectionOnSurfaceAtPointParms); }
 
-DirectionOnSurfaceAtPointParms* DirectionOnSurfaceAtPointParmsFactory::Create() {
+DirectionOnSurfaceAtPointParms* DirectionOnSurfaceAtPointParmsFactory::Create(tag_t direction, tag_t part, SO_update_option_t option, tag_t point, tag_t face, int dirOption, tag_t sdir, bool flip) {
     auto* object = static_cast<DirectionOnSurfaceAtPointParms*>(Orvo::OM::ObjectFactory::CreateObject(DirectionOnSurfaceAtPointParmsClassId, 1, nullptr));
+    try {
+        object->InitCreate(direction, part, option, point, face, dirOption, sdir, flip);
+    } catch (...) {
+        // an object its initialiser refused is not left half made
+        OM_delete_object(object);
+        throw;
+    }
     return object;
 }
 

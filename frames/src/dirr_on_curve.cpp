@@ -116,12 +116,6 @@ POINT_on_curve_parms* PointOnCurve(tag_t point, tag_t* curve, tag_t* scalar, int
 
 namespace Orvo {
 
-tag_t Frames::ExpressionOfScalar(tag_t scalar) {
-    if (scalar == NULL_TAG || !TAG_ask_tag_loaded(scalar) || !SO_is_so(scalar)) return NULL_TAG;
-    SO_parms* parms = SO_ask_parms(scalar);
-    return parms && OM::IsSubClass(parms->GetClassId(), SCALAR_exp_parmsClassId) ? SCALAR_ask_exp(scalar) : NULL_TAG;
-}
-
 SO_evaluate_status_t DIRR_on_curve_parms::evaluate_dirr_parms(SO_update_mode_t, const Point3*, const Vector3*,
                                                               Point3* newPoint, Vector3* newVector) {
     RefuseFutureDefinition(*this);

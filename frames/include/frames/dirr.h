@@ -209,6 +209,64 @@ inline constexpr int DIRR_ON_SURF_SECTION = 3;
 tag_t DIRR_create_on_surf(tag_t part, SO_update_option_t option, tag_t face, const tag_t uv[2], bool absolute,
                           int dirOption, tag_t sdir, bool flip);
 
+// The normal at a point on a face, sharing the point's u and v scalars (taken as
+// fractions of the face's parameter box), in the point's part; 0 for other
+// points and for a point without both scalars.
+tag_t DIRR_create_on_surf_at_point(tag_t point, bool flip, SO_update_option_t option);
+
+// The face and the two parameter scalars of a direction on a face; all 0 for
+// other directions.
+void DIRR_ask_on_surface(tag_t dirr, tag_t* face, tag_t uv[2]);
+// The option of a direction on a face (true); false, nothing written, for others.
+bool DIRR_ask_on_surface_type(tag_t dirr, int* dirOption);
+// The section input of a direction on a face; 0 for others.
+void DIRR_ask_on_surf_section(tag_t dirr, tag_t* sdir);
+// The expressions the u and v scalars follow; 0 for each that follows none.
+void DIRR_ask_surf_uv_param_exp(tag_t dirr, tag_t exps[2]);
+// The u and v values: the expressions' when both scalars follow one, else the
+// scalars' (0 for a missing scalar).
+void DIRR_ask_surf_uv_values(tag_t dirr, double values[2]);
+// Sets u and v: plain scalars take the values; expressions are edited u first,
+// then v, each accepting only a value within [0, 1]: a value outside gets the old
+// text back and ends the edit without an error (an edited u stays). Values that
+// are not finite, or a direction not on a face, raise 1520038 and change nothing.
+void DIRR_set_surf_uv_values(tag_t dirr, const double values[2]);
+// Stores the two scalars as u and v (1520038 for a direction not on a face or a
+// tag that is no scalar, nothing changed).
+void DIRR_on_surf_replace_scalars(tag_t dirr, const tag_t scalars[2]);
+// New plain scalars holding the current u and v, stored as the direction's and returned.
+void DIRR_on_surf_create_scalars(tag_t dirr, SO_update_option_t option, tag_t scalars[2]);
+// Gives the direction two expression scalars named after the first one's system
+// name with "_u" and "_v": the expressions the parameters of `point` (a point on a
+// face) follow, else the current values.
+void DIRR_on_surf_create_expressions(tag_t point, tag_t dirr, SO_update_option_t option);
+
+// The axis of a cylindrical or conical face, anchored at the centre of the face's
+// box (at the axis point with the qv6 gate). While the axis keeps within 0.1
+// degree of the stored vector's line, updates (other than after modelling) keep
+// the stored sense by setting `flip`. 1520038 for a parent that is no face,
+// 1520006 for a face of another kind, 1520008 for a zero axis.
+tag_t DIRR_create_axis_of_surface(tag_t part, SO_update_option_t option, tag_t face, bool flip);
+// The normal of the face at the point of its surface nearest to `point`,
+// anchored at the point: turned with the face (a reversed face gives the
+// surface's normal reversed), reversed with `flip`. 1520028 for a parent that is
+// no solid face, a face without kernel face or surface, or a point the kernel's
+// range query finds no nearest point for.
+tag_t DIRR_create_nor_to_surf_pt(tag_t part, SO_update_option_t option, tag_t face, tag_t point, bool flip);
+// The normal of a planar face (anchored at its box's centre; the face's normal
+// for directions marked v1701 or read by feature records, the surface's for
+// older ones), of a plane or of a datum plane (at its origin), reversed with
+// `flip`. 1520005 for a face that is not planar.
+tag_t DIRR_create_plane(tag_t part, SO_update_option_t option, tag_t plane, bool flip);
+// Face, point and flip of a normal-at-point direction; face and point 0 (flip
+// untouched) for other directions.
+void DIRR_get_nor_to_surf_pt_parms(tag_t dirr, tag_t* face, tag_t* point, bool* flip);
+// True for a smart direction defined as a face axis or a normal at a point.
+bool DIRR_is_axis_of_surface_parms(tag_t dirr);
+// Carries point and vector of any direction, associative ones too, as
+// DIRR_transform_forced does (660008 for a tag that is no direction).
+void DIRR_transform_axis_of_surface_parms(tag_t dirr, const MTX4_s* matrix);
+
 // The tangent of a section through a face point with unit normal n and u
 // derivative du: the direction `section` projected into the tangent plane ((n x
 // d) x n), or du turned about n by the angle (degrees) a scalar `section` holds.

@@ -370,6 +370,7 @@ class DIRR_plane_parms : public Orvo::DIRR_parms {
     // Declared by the class description; defined inline or in src/.
     int copy(tag_t source, Orvo::CMCP_closure* closure, tag_t target) override;
     int replace_parents(const OM_tag_map* map) override;
+    SO_evaluate_status_t evaluate_dirr_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_point, const Orvo::Math::Vector3* old_direction, Orvo::Math::Point3* new_point, Orvo::Math::Vector3* new_direction) override;
 
  protected:
     // Hand-written hooks (src/) that the generated overrides call.
@@ -548,6 +549,7 @@ class DIRR_axis_of_surface_parms : public Orvo::DIRR_parms {
     // Declared by the class description; defined inline or in src/.
     int copy(tag_t source, Orvo::CMCP_closure* closure, tag_t target) override;
     int replace_parents(const OM_tag_map* map) override;
+    SO_evaluate_status_t evaluate_dirr_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_point, const Orvo::Math::Vector3* old_direction, Orvo::Math::Point3* new_point, Orvo::Math::Vector3* new_direction) override;
 
  protected:
     // Hand-written hooks (src/) that the generated overrides call.
@@ -585,6 +587,9 @@ class DIRR_nor_to_surf_pt_parms : public Orvo::DIRR_axis_of_surface_parms {
 
     tag_t GetPoint() const;
     void SetPoint(tag_t value);
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_dirr_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_point, const Orvo::Math::Vector3* old_direction, Orvo::Math::Point3* new_point, Orvo::Math::Vector3* new_direction) override;
 
  protected:
     DIRR_nor_to_surf_pt_parms(int classId, void* omData);
@@ -1078,6 +1083,15 @@ class DirectionOnSurfaceAtPointParms : public Orvo::DIRR_on_surf_parms {
     tag_t GetAtPoint() const;
     void SetAtPoint(tag_t value);
 
+    // Declared by the class description; defined inline or in src/.
+    // Makes this the direction's definition, stores the face, the point, the option (and the section for option 3), the flip, absolute parameters and two new plain scalars of 0.5.
+    void InitCreate(tag_t direction, tag_t part, SO_update_option_t option, tag_t point, tag_t face, int dirOption, tag_t sdir, bool flip);
+    // A new direction on the face (or on the face the point is attached to) at the point, handed to the update with the option.
+    static tag_t CreateDirection(tag_t part, SO_update_option_t option, tag_t point, tag_t face, int dirOption, tag_t sdir, bool flip);
+    // The face the point is attached to, when it is one, becomes the face.
+    void UpdateTheFace();
+    SO_evaluate_status_t evaluate_dirr_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_point, const Orvo::Math::Vector3* old_direction, Orvo::Math::Point3* new_point, Orvo::Math::Vector3* new_direction) override;
+
  protected:
     DirectionOnSurfaceAtPointParms(int classId, void* omData);
     ~DirectionOnSurfaceAtPointParms() override;
@@ -1096,7 +1110,8 @@ class DirectionOnSurfaceAtPointParms : public Orvo::DIRR_on_surf_parms {
 // arguments on to the class's initialiser.
 class DirectionOnSurfaceAtPointParmsFactory {
  public:
-    static DirectionOnSurfaceAtPointParms* Create();
+    // a new definition made the direction's, with its parameter scalars
+    static DirectionOnSurfaceAtPointParms* Create(tag_t direction, tag_t part, SO_update_option_t option, tag_t point, tag_t face, int dirOption, tag_t sdir, bool flip);  // then InitCreate
 };
 
 }  // namespace Orvo
