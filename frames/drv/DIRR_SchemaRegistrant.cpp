@@ -586,6 +586,11 @@ void DIRR_two_points_parms::SetEndPoint(tag_t value) {
     Orvo::OM::SetReferencedObject(this, end_pointAttId, value);
 }
 
+void DIRR_two_points_parms::get_navigator_substructure(Orvo::OM::Object* navigator) {
+    Orvo::DIRR_parms::get_navigator_substructure(navigator);
+    implement_get_navigator_substructure(navigator);
+}
+
 // Builds the class's registrant at load and ends it at unload.
 class DIRR_two_points_parmsRegistrantHolder {
  public:

@@ -276,3 +276,30 @@ void DIRR_transform_axis_of_surface_parms(tag_t dirr, const MTX4_s* matrix);
 // a section of another kind "Section %d is not valid".
 Orvo::Math::Vector3 DIRR_section_tangent(int option, tag_t section, const Orvo::Math::Vector3& n,
                                          const Orvo::Math::Vector3& du, bool planes);
+
+// From the first point to the second, anchored at the first: an internal error
+// for a missing point, 1520008 for points within the length tolerance of each
+// other; a later evaluation refuses only a vector shorter than 1e-10 (1520008
+// naming both points). Reversed by swapping the points.
+tag_t DIRR_create_two_points(tag_t part, SO_update_option_t option, const tag_t points[2]);
+// Along axis 0, 1 or 2 (X, Y, Z) of a frame or of a coordinate system's
+// orientation matrix, at its origin, as delivered (not unitised; it cannot be
+// reversed); another axis fails the evaluation with 1520028 "Invalid axis".
+tag_t DIRR_create_from_csys(tag_t part, SO_update_option_t option, tag_t csys, int axis);
+
+// The cross product of two directions' vectors at the first one's point
+// (1520015 when they are parallel; an internal error for one direction given
+// twice). It cannot be reversed.
+tag_t DIRR_create_two_dirs(tag_t part, SO_update_option_t option, const tag_t directions[2]);
+// The mirror image of a direction in a plane or datum plane (1520028 for another
+// parent, at evaluation).
+tag_t DIRR_create_mirrored(tag_t part, SO_update_option_t option, tag_t direction, tag_t plane);
+// The projection of a direction onto a plane, a datum plane, or the plane through
+// a direction's point normal to its vector, unit, anchored at the foot of the
+// direction's point; 1520028 for another parent or a projection shorter than the
+// length tolerance, at evaluation.
+tag_t DIRR_create_projected(tag_t part, SO_update_option_t option, tag_t direction, tag_t plane);
+// The source direction's vector at its point moved by `distance` (a scalar)
+// times the along direction's vector.
+tag_t DIRR_create_translated(tag_t part, SO_update_option_t option, tag_t sourceDirection, tag_t alongDirection,
+                             tag_t distance);

@@ -178,7 +178,19 @@ class DIRR_two_points_parms : public Orvo::DIRR_parms {
     tag_t GetEndPoint() const;
     void SetEndPoint(tag_t value);
 
+    // Inherited operations overridden by generated bodies (see each definition).
+    // both points follow the base's entries
+    void get_navigator_substructure(Orvo::OM::Object* navigator) override;
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_dirr_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_point, const Orvo::Math::Vector3* old_direction, Orvo::Math::Point3* new_point, Orvo::Math::Vector3* new_direction) override;
+    // The start point's and then the end point's definition replace their parents; the direction's own parents stay.
+    int replace_parents(const OM_tag_map* map) override;
+
  protected:
+    // Hand-written hooks (src/) that the generated overrides call.
+    void implement_get_navigator_substructure(Orvo::OM::Object* navigator);
+
     DIRR_two_points_parms(int classId, void* omData);
     ~DIRR_two_points_parms() override;
 
@@ -505,6 +517,9 @@ class DIRR_two_dirs_parms : public Orvo::DIRR_parms {
     tag_t GetDirection1() const;
     void SetDirection1(tag_t value);
 
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_dirr_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_point, const Orvo::Math::Vector3* old_direction, Orvo::Math::Point3* new_point, Orvo::Math::Vector3* new_direction) override;
+
  protected:
     DIRR_two_dirs_parms(int classId, void* omData);
     ~DIRR_two_dirs_parms() override;
@@ -683,6 +698,9 @@ class DIRR_mirrored_parms : public Orvo::DIRR_parms {
     tag_t GetDirection() const;
     void SetDirection(tag_t value);
 
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_dirr_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_point, const Orvo::Math::Vector3* old_direction, Orvo::Math::Point3* new_point, Orvo::Math::Vector3* new_direction) override;
+
  protected:
     DIRR_mirrored_parms(int classId, void* omData);
     ~DIRR_mirrored_parms() override;
@@ -719,6 +737,9 @@ class DIRR_projected_parms : public Orvo::DIRR_parms {
     void SetPlane(tag_t value);
     tag_t GetDirection() const;
     void SetDirection(tag_t value);
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_dirr_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_point, const Orvo::Math::Vector3* old_direction, Orvo::Math::Point3* new_point, Orvo::Math::Vector3* new_direction) override;
 
  protected:
     DIRR_projected_parms(int classId, void* omData);
@@ -760,6 +781,9 @@ class DIRR_translated_parms : public Orvo::DIRR_parms {
     tag_t GetDistance() const;
     void SetDistance(tag_t value);
 
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_dirr_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_point, const Orvo::Math::Vector3* old_direction, Orvo::Math::Point3* new_point, Orvo::Math::Vector3* new_direction) override;
+
  protected:
     DIRR_translated_parms(int classId, void* omData);
     ~DIRR_translated_parms() override;
@@ -798,6 +822,9 @@ class DIRR_from_csys_parms : public Orvo::DIRR_parms {
     int GetAxis() const;
     void SetAxis(int value);
 
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_dirr_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_point, const Orvo::Math::Vector3* old_direction, Orvo::Math::Point3* new_point, Orvo::Math::Vector3* new_direction) override;
+
  protected:
     DIRR_from_csys_parms(int classId, void* omData);
     ~DIRR_from_csys_parms() override;
@@ -834,6 +861,11 @@ class DIRR_two_loc_parms : public Orvo::DIRR_parms {
     void GetLocators(tag_t values[2]) const;
     void SetLocators(const tag_t values[2]);
 
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_dirr_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_point, const Orvo::Math::Vector3* old_direction, Orvo::Math::Point3* new_point, Orvo::Math::Vector3* new_direction) override;
+    // The two locators: tail, then head.
+    void ask_locators(tag_t out[2]) const;
+
  protected:
     DIRR_two_loc_parms(int classId, void* omData);
     ~DIRR_two_loc_parms() override;
@@ -866,6 +898,11 @@ class DIRR_one_dir_parms : public Orvo::DIRR_parms {
 
     tag_t GetDirector() const;
     void SetDirector(tag_t value);
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_dirr_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_point, const Orvo::Math::Vector3* old_direction, Orvo::Math::Point3* new_point, Orvo::Math::Vector3* new_direction) override;
+    // The director object's tag.
+    virtual tag_t ask_director() const;
 
  protected:
     DIRR_one_dir_parms(int classId, void* omData);
