@@ -303,3 +303,17 @@ tag_t DIRR_create_projected(tag_t part, SO_update_option_t option, tag_t directi
 // times the along direction's vector.
 tag_t DIRR_create_translated(tag_t part, SO_update_option_t option, tag_t sourceDirection, tag_t alongDirection,
                              tag_t distance);
+
+// Along a line, a linear edge or a datum axis: a line's direction at its second
+// point, or flipped the negated direction at its first point (the anchor moves
+// with the flip); a datum axis's point and direction, the direction negated when
+// flipped. 1520038 for another parent, 1520001 for a curve that is no line,
+// 1520008 for a line of no length, at evaluation.
+tag_t DIRR_create_line(tag_t part, SO_update_option_t option, tag_t line, bool flip);
+// Along the axis (X x Y of its frame, unitised; a degenerate frame gives a zero
+// vector without an error) of an arc, ellipse, parabola or hyperbola at its
+// centre (a parabola's vertex), reversed with `flip`. Newer directions (qv6) on
+// a solid edge take the binormal of one of the edge's fins. 1520038 for another
+// parent, 1520003 for a curve that is no conic; 1520028 for an edge asleep,
+// without kernel edge, or with no fin or more than two.
+tag_t DIRR_create_axis_of_conic(tag_t part, SO_update_option_t option, tag_t conic, bool flip);

@@ -334,6 +334,7 @@ class DIRR_line_parms : public Orvo::DIRR_parms {
     // Declared by the class description; defined inline or in src/.
     int copy(tag_t source, Orvo::CMCP_closure* closure, tag_t target) override;
     int replace_parents(const OM_tag_map* map) override;
+    SO_evaluate_status_t evaluate_dirr_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_point, const Orvo::Math::Vector3* old_direction, Orvo::Math::Point3* new_point, Orvo::Math::Vector3* new_direction) override;
 
  protected:
     // Hand-written hooks (src/) that the generated overrides call.
@@ -431,6 +432,7 @@ class DIRR_axis_of_conic_parms : public Orvo::DIRR_parms {
     // Declared by the class description; defined inline or in src/.
     int copy(tag_t source, Orvo::CMCP_closure* closure, tag_t target) override;
     int replace_parents(const OM_tag_map* map) override;
+    SO_evaluate_status_t evaluate_dirr_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_point, const Orvo::Math::Vector3* old_direction, Orvo::Math::Point3* new_point, Orvo::Math::Vector3* new_direction) override;
 
  protected:
     // Hand-written hooks (src/) that the generated overrides call.
