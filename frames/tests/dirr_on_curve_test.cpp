@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 
+#include "bedrock/debug.h"
 #include "bedrock/om_undo.h"
 #include "core/es_arc.h"
 #include "core/es_line.h"
@@ -390,4 +391,17 @@ TEST_F(DirectionsOnCurvesAtPoints, CopiedAndLoadedItFollowsItsPoint) {
     ASSERT_EQ(UPDATE_do_update(), 0);
     ExpectNear3(DIRR_ask_point(found), 0, -6, 0, kClose);  // beyond: on the circle's continuation
     ExpectNear3(DIRR_ask_direction(found), -1, 0, 0, kClose);
+}
+
+// The creators' test that the curve is no point is an assertion only: with
+// checking off the point is stored and its first evaluation refuses it.
+TEST_F(DirectionsOnCurvesAtPoints, APointGivenAsCurveIsRefusedByTheCheckOrTheEvaluation) {
+    const tag_t point = PlainPoint(1, 2, 3);
+    const std::size_t objects = OM_ask_object_count();
+    EXPECT_EQ(CodeOf([&] {
+                  DIRR_create_on_curve(Part(), SO_update_within_modeling, point, Scalar(0.5), DIRR_ON_CURVE_TANGENT,
+                                       false);
+              }),
+              MACH__checking_level > 0 ? Error::kAssertionFailedCode : DIRR_ERR_ZERO_VECTOR);
+    EXPECT_EQ(OM_ask_object_count(), objects + 1);  // the scalar made for it, no direction
 }
