@@ -132,10 +132,9 @@ SO_evaluate_status_t DIRR_on_curve_parms::evaluate_dirr_parms(SO_update_mode_t, 
     return SO_evaluate_ok;
 }
 
-// The curve point nearest to the point. Newer directions (qv8) search the curve
-// from the middle of its range, or with `m_evaluateBeyondCurve` its continuation
-// too; older ones search the whole curve when the point lies on it, else the
-// curve's entity.
+// The curve point nearest to the point. Newer directions (qv8) search the whole
+// range, or with `m_evaluateBeyondCurve` the curve's continuation too; older ones
+// search the whole curve when the point lies on it, else the curve's entity.
 SO_evaluate_status_t DIRR_on_curve_at_point_parms::evaluate_dirr_parms(SO_update_mode_t, const Point3*, const Vector3*,
                                                                        Point3* newPoint, Vector3* newVector) {
     RefuseFutureDefinition(*this);
@@ -149,9 +148,12 @@ SO_evaluate_status_t DIRR_on_curve_at_point_parms::evaluate_dirr_parms(SO_update
     CALC_CURVE_struct_s* evaluator = evaluation->Evaluator();
     double u = 0.0, nearest[3];
     int status = 0;
+    // Newer directions within the range take the whole-range search: a search
+    // that starts from the middle of the range can settle on a local minimum
+    // farther than the nearest point and answer it as found.
     if (SO_is_so(dirr) && SO_is_qv8_version_set(dirr))
         status = GetEvaluateBeyondCurve() ? em36(&curve, p, nearest, &u)
-                                          : EVC_ask_closest_point(evaluator, p, 1, &u, nearest);
+                                          : EVC_ask_closest_point(evaluator, p, &u, nearest);
     else if (CRV_is_point_on_curve(evaluator, p, false))
         status = EVC_ask_closest_point(evaluator, p, &u, nearest);
     else

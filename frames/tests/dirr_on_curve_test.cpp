@@ -4,8 +4,10 @@
 // expression; each follows its parents through update, undo, copy, save and load.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "bedrock/debug.h"
 #include "bedrock/om_undo.h"
@@ -18,6 +20,7 @@
 #include "docu/rm.h"
 #include "docu/so.h"
 #include "docu/update.h"
+#include "docutools/bcurve_entities.h"
 #include "frames/DIRR.h"
 #include "frames/dirr.h"
 #include "numera/vector.h"
@@ -28,6 +31,7 @@
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "testsupport/part.h"
+#include "testsupport/records.h"
 #include "timeline/cmcp.h"
 
 using namespace Orvo;
@@ -404,4 +408,35 @@ TEST_F(DirectionsOnCurvesAtPoints, APointGivenAsCurveIsRefusedByTheCheckOrTheEva
               }),
               MACH__checking_level > 0 ? Error::kAssertionFailedCode : DIRR_ERR_ZERO_VECTOR);
     EXPECT_EQ(OM_ask_object_count(), objects + 1);  // the scalar made for it, no direction
+}
+
+// A point far from a winding curve has many local nearest points; the direction
+// anchors at the nearest of all, as a dense sampling of the curve finds it.
+TEST_F(DirectionsOnCurvesAtPoints, AtTheNearestPointOfAWindingCurveNotALocalOne) {
+    const int n = 40;
+    std::vector<double> knots, poles;
+    for (int i = 0; i < n + 4; ++i) knots.push_back(std::clamp(double(i - 3) / (n - 3), 0.0, 1.0));
+    for (int i = 0; i < n; ++i)
+        for (double c : {double(i), 8.0 * std::sin(0.5 * i), 0.0, 1.0}) poles.push_back(c);
+    tag_t curve = NULL_TAG;
+    ASSERT_EQ(es0900(4, n, 0, knots.data(), poles.data(), &curve), 0);
+    testsupport::Evaluator evaluator(EVC_initialize(curve));
+    const tag_t point = PlainPoint(0, 0, 0);
+    const tag_t dirr = DIRR__create_on_curve_at_point(Part(), SO_update_within_modeling, curve, point,
+                                                      DIRR_ON_CURVE_TANGENT, false, false);
+    constexpr int kSamples = 20000;
+    for (int k = 0; k < 12; ++k) {
+        const Point3 probe{3.3 * k + 0.7, k % 2 ? 25.0 : -25.0, 4.0 * std::cos(1.3 * k)};
+        double best = INFINITY;
+        for (int s = 0; s <= kSamples; ++s) {
+            double at[3];
+            evcrve(evaluator.get(), 0, double(s) / kSamples, at);
+            best = std::min(best, Math::Distance(at, probe.data()));
+        }
+        Move(point, probe);
+        ASSERT_EQ(SO_ask_parms(dirr)->update_so(SO_update_mode_normal), SO_update_changed) << k;
+        // The sampling's own error is far below 1e-3 at this density.
+        EXPECT_LE(Math::Distance(DIRR_ask_point(dirr).data(), probe.data()), best + 1e-9) << k;
+        EXPECT_GT(Math::Distance(DIRR_ask_point(dirr).data(), probe.data()), best - 1e-3) << k;
+    }
 }
