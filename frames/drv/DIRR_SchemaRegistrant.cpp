@@ -586,6 +586,11 @@ void DIRR_two_points_parms::SetEndPoint(tag_t value) {
     Orvo::OM::SetReferencedObject(this, end_pointAttId, value);
 }
 
+void DIRR_two_points_parms::get_navigator_substructure(Orvo::OM::Object* navigator) {
+    Orvo::DIRR_parms::get_navigator_substructure(navigator);
+    implement_get_navigator_substructure(navigator);
+}
+
 // Builds the class's registrant at load and ends it at unload.
 class DIRR_two_points_parmsRegistrantHolder {
  public:
@@ -2474,8 +2479,15 @@ Orvo::OM::Object* DirectionOnParentCurveAtPointParms::CreateDirectionOnParentCur
 
 std::size_t DirectionOnParentCurveAtPointParms::SizeOfDirectionOnParentCurveAtPointParmsCallback(void*) { return sizeof(DirectionOnParentCurveAtPointParms); }
 
-DirectionOnParentCurveAtPointParms* DirectionOnParentCurveAtPointParmsFactory::Create() {
+DirectionOnParentCurveAtPointParms* DirectionOnParentCurveAtPointParmsFactory::Create(tag_t direction, tag_t part, SO_update_option_t option, tag_t point, tag_t curve, int dirOption, bool flip) {
     auto* object = static_cast<DirectionOnParentCurveAtPointParms*>(Orvo::OM::ObjectFactory::CreateObject(DirectionOnParentCurveAtPointParmsClassId, 1, nullptr));
+    try {
+        object->InitCreate(direction, part, option, point, curve, dirOption, flip);
+    } catch (...) {
+        // an object its initialiser refused is not left half made
+        OM_delete_object(object);
+        throw;
+    }
     return object;
 }
 
@@ -2547,8 +2559,15 @@ Orvo::OM::Object* DirectionOnSurfaceAtPointParms::CreateDirectionOnSurfaceAtPoin
 
 std::size_t DirectionOnSurfaceAtPointParms::SizeOfDirectionOnSurfaceAtPointParmsCallback(void*) { return sizeof(DirectionOnSurfaceAtPointParms); }
 
-DirectionOnSurfaceAtPointParms* DirectionOnSurfaceAtPointParmsFactory::Create() {
+DirectionOnSurfaceAtPointParms* DirectionOnSurfaceAtPointParmsFactory::Create(tag_t direction, tag_t part, SO_update_option_t option, tag_t point, tag_t face, int dirOption, tag_t sdir, bool flip) {
     auto* object = static_cast<DirectionOnSurfaceAtPointParms*>(Orvo::OM::ObjectFactory::CreateObject(DirectionOnSurfaceAtPointParmsClassId, 1, nullptr));
+    try {
+        object->InitCreate(direction, part, option, point, face, dirOption, sdir, flip);
+    } catch (...) {
+        // an object its initialiser refused is not left half made
+        OM_delete_object(object);
+        throw;
+    }
     return object;
 }
 

@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "bedrock/error.h"
-#include "bedrock/error_pass_on.h"
 #include "calculus/evaluator.h"
 #include "calculus/surface.h"
 #include "core/ModlUtils_GeometricConstraintUtils.h"
@@ -16,6 +15,7 @@
 #include "docu/so.h"
 #include "docutools/docutools.h"
 #include "frames/dirr.h"
+#include "point_attachment.h"
 #include "numera/dgeom.h"
 #include "numera/tol.h"
 #include "numera/vec.h"
@@ -266,28 +266,6 @@ tag_t OFFSET_create_surf_cvtr_derivative(tag_t part, SO_update_option_t option, 
 
 namespace {
 
-// Runs `body` with constraint utilities made for it and deleted on every path; an
-// exception is passed on as the host's, noted as caught at the caller's place.
-template <class Body>
-SO_evaluate_status_t WithConstraintUtils(const char* file, int line, Body&& body) {
-    ModlUtils::GeometricConstraintUtils* util = ModlUtils::GeometricConstraintUtilsFactory::Create();
-    try {
-        const SO_evaluate_status_t status = body(*util);
-        OM_delete_object(util);
-        return status;
-    } catch (...) {
-        OM_delete_object(util);
-        ERROR_pass_on_caught(file, line);
-    }
-}
-
-// A parameter the point gives is written into its scalar, which the definition
-// made plain; a scalar someone made smart since is not overwritten (its own
-// definition owns its value) and the evaluation uses the point's parameter.
-void StoreParameter(tag_t scalar, double value) {
-    if (scalar != NULL_TAG && TAG_ask_pointer_of_tag(scalar) && !SO_is_so(scalar)) SCALAR_set_double(scalar, value);
-}
-
 tag_t NewParameterScalar(tag_t part, SO_update_option_t option) {
     // The middle of the range until the first evaluation places it.
     constexpr double kMiddle = 0.5;
@@ -299,18 +277,14 @@ OFFSET* OffsetOf(tag_t offset) { return OM::TagToPointer<OFFSET>(offset); }
 template <class Parms>
 void FollowCurve(Parms& parms, const ModlUtils::GeometricConstraintUtils& util) {
     if (parms.HasUserSpecifiedCurve()) return;
-    tag_t parent = NULL_TAG;
-    bool isFace = false;
-    if (util.HasAttachmentParent(parms.GetAtPoint(), parent, isFace) && !isFace && parent != NULL_TAG)
-        parms.SetCurve(parent);
+    const tag_t curve = Frames::AttachedCurve(util, parms.GetAtPoint(), parms.GetCurve());
+    if (curve != parms.GetCurve()) parms.SetCurve(curve);
 }
 
 template <class Parms>
 void FollowFace(Parms& parms, const ModlUtils::GeometricConstraintUtils& util) {
-    tag_t parent = NULL_TAG;
-    bool isFace = false;
-    if (util.HasAttachmentParent(parms.GetAtPoint(), parent, isFace) && isFace && parent != NULL_TAG)
-        parms.SetFace(parent);
+    const tag_t face = Frames::AttachedFace(util, parms.GetAtPoint(), parms.GetFace());
+    if (face != parms.GetFace()) parms.SetFace(face);
 }
 
 template <class Parms>
@@ -341,30 +315,28 @@ void InitOnFace(Parms& parms, tag_t offset, tag_t part, SO_update_option_t optio
 // one the point's own curve (it may have moved to another) is taken and stored.
 template <class Parms, class Evaluate>
 SO_evaluate_status_t EvaluateOnCurve(Parms& parms, Evaluate&& evaluate, Point3* newPoint, Vector3* newOffset) {
-    return WithConstraintUtils(__FILE__, __LINE__, [&](const ModlUtils::GeometricConstraintUtils& util) {
+    return Frames::WithConstraintUtils(__FILE__, __LINE__, [&](const ModlUtils::GeometricConstraintUtils& util) {
         FollowCurve(parms, util);
-        const tag_t point = parms.GetAtPoint();
         tag_t curve = parms.GetCurve();
-        if (!parms.HasUserSpecifiedCurve() && POINT_is_on_curve(point)) curve = NULL_TAG;
-        double fraction = 0.0;
-        util.EvaluateParameterOnCurve(point, curve, &fraction, nullptr);
+        const double fraction = Frames::ParameterOnFollowedCurve(util, parms.GetAtPoint(), curve,
+                                                                 parms.HasUserSpecifiedCurve());
         if (curve != parms.GetCurve()) parms.SetCurve(curve);
-        StoreParameter(parms.GetParameter(), fraction);
+        Frames::StoreParameter(parms.GetParameter(), fraction);
         return evaluate(parms, fraction, newPoint, newOffset);
     });
 }
 
 template <class Parms, class Evaluate>
 SO_evaluate_status_t EvaluateOnFace(Parms& parms, Evaluate&& evaluate, Point3* newPoint, Vector3* newOffset) {
-    return WithConstraintUtils(__FILE__, __LINE__, [&](const ModlUtils::GeometricConstraintUtils& util) {
+    return Frames::WithConstraintUtils(__FILE__, __LINE__, [&](const ModlUtils::GeometricConstraintUtils& util) {
         FollowFace(parms, util);
         tag_t face = parms.GetFace();
         double normalised[2], natural[2];
         util.EvaluateParametersOnFace(parms.GetAtPoint(), face, normalised, natural);
         if (face != parms.GetFace()) parms.SetFace(face);
         const double* uv = parms.GetAbsoluteUv() ? natural : normalised;
-        StoreParameter(parms.GetParameter(0), uv[0]);
-        StoreParameter(parms.GetParameter(1), uv[1]);
+        Frames::StoreParameter(parms.GetParameter(0), uv[0]);
+        Frames::StoreParameter(parms.GetParameter(1), uv[1]);
         return evaluate(parms, uv[0], uv[1], newPoint, newOffset);
     });
 }
@@ -420,25 +392,25 @@ tag_t OffsetSurfaceDCurvatureAtPointParms::CreateOffset(tag_t part, SO_update_op
 }
 
 void OffsetCurveCurvatureAtPointParms::UpdateTheCurve() {
-    WithConstraintUtils(__FILE__, __LINE__, [&](const ModlUtils::GeometricConstraintUtils& util) {
+    Frames::WithConstraintUtils(__FILE__, __LINE__, [&](const ModlUtils::GeometricConstraintUtils& util) {
         FollowCurve(*this, util);
         return SO_evaluate_ok;
     });
 }
 void OffsetCurveDCurvatureAtPointParms::UpdateTheCurve() {
-    WithConstraintUtils(__FILE__, __LINE__, [&](const ModlUtils::GeometricConstraintUtils& util) {
+    Frames::WithConstraintUtils(__FILE__, __LINE__, [&](const ModlUtils::GeometricConstraintUtils& util) {
         FollowCurve(*this, util);
         return SO_evaluate_ok;
     });
 }
 void OffsetSurfaceCurvatureAtPointParms::UpdateTheFace() {
-    WithConstraintUtils(__FILE__, __LINE__, [&](const ModlUtils::GeometricConstraintUtils& util) {
+    Frames::WithConstraintUtils(__FILE__, __LINE__, [&](const ModlUtils::GeometricConstraintUtils& util) {
         FollowFace(*this, util);
         return SO_evaluate_ok;
     });
 }
 void OffsetSurfaceDCurvatureAtPointParms::UpdateTheFace() {
-    WithConstraintUtils(__FILE__, __LINE__, [&](const ModlUtils::GeometricConstraintUtils& util) {
+    Frames::WithConstraintUtils(__FILE__, __LINE__, [&](const ModlUtils::GeometricConstraintUtils& util) {
         FollowFace(*this, util);
         return SO_evaluate_ok;
     });

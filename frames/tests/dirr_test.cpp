@@ -492,8 +492,10 @@ TEST_F(OldFaceDirections, ReportTheFaceVectorByOption) {
         tag_t dirr = OnFace(c.option, c.flip, c.section);
         ExpectNear3(DIRR_ask_direction(dirr).data(), c.expected.x, c.expected.y, c.expected.z, 1e-12);
     }
-    EXPECT_EQ(CodeOf([&] { DIRR_ask_direction(OnFace(3)); }), Error::kInternalErrorCode);
-    EXPECT_EQ(CodeOf([&] { DIRR_ask_direction(OnFace(3, false, PlainPoint(0, 0, 0))); }), Error::kInternalErrorCode);
+    // A section without its input, or with one of another kind, has no vector:
+    // (0, 0, 0), as for the query's other failures.
+    ExpectNear3(DIRR_ask_direction(OnFace(3)).data(), 0, 0, 0, 0);
+    ExpectNear3(DIRR_ask_direction(OnFace(3, false, PlainPoint(0, 0, 0))).data(), 0, 0, 0, 0);
 }
 
 TEST_F(OldFaceDirections, StoredVectorWhereTheFaceCannotBeRead) {

@@ -122,13 +122,14 @@ protected:
 
 TEST_F(DirectionSchemaObjects, AbstractBaseCannotBeMadeAndStubsNameTheClass) {
     EXPECT_NE(testsupport::CodeOf([] { OM_create_object(DIRR_parmsClassId); }), 0);
-    // A definition whose kind is not built yet keeps the base's abstract operations.
+    // The base's abstract operation, reached on a definition, names the definition's class.
     tag_t dirr = DIRR__create(part.Tag(), DIRR_mirrored_parmsClassId);
     auto* parms = static_cast<DIRR_parms*>(SO_ask_parms(dirr));
     Math::Point3 p, q;
     Math::Vector3 d, e;
-    std::string text = RaisedText(Error::kAbstractMethodCode,
-                                  [&] { parms->evaluate_dirr_parms(SO_update_mode_normal, &p, &d, &q, &e); });
+    std::string text = RaisedText(Error::kAbstractMethodCode, [&] {
+        parms->DIRR_parms::evaluate_dirr_parms(SO_update_mode_normal, &p, &d, &q, &e);
+    });
     EXPECT_NE(text.find("Attempt to invoke abstract method DIRR_parms::evaluate_dirr_parms on &"), std::string::npos)
         << text;
     EXPECT_NE(text.find("of class Orvo::DIRR_mirrored_parms"), std::string::npos) << text;

@@ -144,6 +144,56 @@ inline constexpr int DIRR_ON_CURVE_BINORMAL = 2;
 // waits until after modelling; a zero vector raises 1520008.
 tag_t DIRR_create_on_curve(tag_t part, SO_update_option_t option, tag_t curve, tag_t t, int dirOption, bool flip);
 
+// A direction on `curve` at the curve point nearest to `point`: the tangent,
+// normal or binormal there (a line has none, whatever the update option:
+// 1520017, 1520018). `beyond` lets the nearest point lie on the curve's
+// continuation (directions marked qv8); the parameter scalar stays 0. A point or
+// curve of 0 fails with 1520028 at evaluation. Nothing is left when it fails.
+tag_t DIRR__create_on_curve_at_point(tag_t part, SO_update_option_t option, tag_t curve, tag_t point, int dirOption,
+                                     bool flip, bool beyond);
+// The same, with `beyond` taken from a point on a curve by a location other than
+// the parameter: set when its value lies within the curve's range (the range test
+// of points on curves answers true outside it; the flag so set is kept, as stored
+// parts carry it); false for every other point.
+tag_t DIRR_create_on_curve_at_point_checked(tag_t part, SO_update_option_t option, tag_t curve, tag_t point,
+                                            int dirOption, bool flip);
+// The direction of a point on a curve: at a parameter location it shares the
+// point's scalar (DIRR_create_on_curve), otherwise it is taken at the point
+// (DIRR__create_on_curve_at_point, `beyond` as above). 674550 for a point that is
+// not on a curve; 0 when the point has no curve or scalar.
+tag_t DIRR_create_direction_from_point_on_curve(tag_t part, tag_t point, SO_update_option_t option, int dirOption,
+                                                bool flip);
+// The tangent at a point on a curve, in the point's part; 0 for other points.
+tag_t DIRR_create_on_curve_from_point(tag_t point, bool flip, SO_update_option_t option);
+
+// True for a smart direction whose definition is one on a curve (any of the three kinds).
+bool DIRR_is_on_curve(tag_t dirr);
+// The curve and the parameter scalar of a direction on a curve; both 0 for other directions.
+void DIRR_ask_on_curve(tag_t dirr, tag_t* curve, tag_t* t);
+// Curve, point, option, flip and `beyond` of a direction at a point on a curve;
+// curve and point 0 (the rest untouched) for other directions.
+void DIRR_get_on_curve_at_point_parms(tag_t dirr, tag_t* curve, tag_t* point, int* dirOption, bool* flip, bool* beyond);
+// The expression the parameter scalar follows; 0 when it follows none.
+void DIRR_ask_curve_u_param_exp(tag_t dirr, tag_t* exp);
+// The parameter (a fraction of the curve's range): the expression's value when
+// the scalar follows one, else the scalar's value, else 0.
+double DIRR_ask_curve_u_value(tag_t dirr);
+// Sets the parameter: edits the expression the scalar follows (and evaluates the
+// scalar), else writes the plain scalar; returns the value. A value that is not
+// finite, or a direction that is not on a curve, raises 1520038 and changes
+// nothing; a refused expression edit raises its code.
+double DIRR_set_curve_u_value(tag_t dirr, double value);
+// A new plain parameter scalar holding the current value, stored as the
+// direction's; 1520038 for a direction not on a curve.
+tag_t DIRR_on_curve_create_scalar(tag_t dirr, SO_update_option_t option);
+// Stores the scalar as the parameter; 1520038 for a direction not on a curve or a
+// tag that is no scalar, nothing changed.
+void DIRR_on_curve_replace_scalar(tag_t dirr, tag_t scalar);
+// Gives the direction a new expression scalar named after its system name with
+// "_u": the point's own parameter expression when the point has one (so both
+// follow it), else the current value.
+void DIRR_on_curve_create_expression(tag_t point, tag_t dirr, SO_update_option_t option);
+
 // Options of a direction on a face.
 inline constexpr int DIRR_ON_SURF_U = 0;
 inline constexpr int DIRR_ON_SURF_V = 1;
@@ -159,6 +209,64 @@ inline constexpr int DIRR_ON_SURF_SECTION = 3;
 tag_t DIRR_create_on_surf(tag_t part, SO_update_option_t option, tag_t face, const tag_t uv[2], bool absolute,
                           int dirOption, tag_t sdir, bool flip);
 
+// The normal at a point on a face, sharing the point's u and v scalars (taken as
+// fractions of the face's parameter box), in the point's part; 0 for other
+// points and for a point without both scalars.
+tag_t DIRR_create_on_surf_at_point(tag_t point, bool flip, SO_update_option_t option);
+
+// The face and the two parameter scalars of a direction on a face; all 0 for
+// other directions.
+void DIRR_ask_on_surface(tag_t dirr, tag_t* face, tag_t uv[2]);
+// The option of a direction on a face (true); false, nothing written, for others.
+bool DIRR_ask_on_surface_type(tag_t dirr, int* dirOption);
+// The section input of a direction on a face; 0 for others.
+void DIRR_ask_on_surf_section(tag_t dirr, tag_t* sdir);
+// The expressions the u and v scalars follow; 0 for each that follows none.
+void DIRR_ask_surf_uv_param_exp(tag_t dirr, tag_t exps[2]);
+// The u and v values: the expressions' when both scalars follow one, else the
+// scalars' (0 for a missing scalar).
+void DIRR_ask_surf_uv_values(tag_t dirr, double values[2]);
+// Sets u and v: plain scalars take the values; expressions are edited u first,
+// then v, each accepting only a value within [0, 1]: a value outside gets the old
+// text back and ends the edit without an error (an edited u stays). Values that
+// are not finite, or a direction not on a face, raise 1520038 and change nothing.
+void DIRR_set_surf_uv_values(tag_t dirr, const double values[2]);
+// Stores the two scalars as u and v (1520038 for a direction not on a face or a
+// tag that is no scalar, nothing changed).
+void DIRR_on_surf_replace_scalars(tag_t dirr, const tag_t scalars[2]);
+// New plain scalars holding the current u and v, stored as the direction's and returned.
+void DIRR_on_surf_create_scalars(tag_t dirr, SO_update_option_t option, tag_t scalars[2]);
+// Gives the direction two expression scalars named after the first one's system
+// name with "_u" and "_v": the expressions the parameters of `point` (a point on a
+// face) follow, else the current values.
+void DIRR_on_surf_create_expressions(tag_t point, tag_t dirr, SO_update_option_t option);
+
+// The axis of a cylindrical or conical face, anchored at the centre of the face's
+// box (at the axis point with the qv6 gate). While the axis keeps within 0.1
+// degree of the stored vector's line, updates (other than after modelling) keep
+// the stored sense by setting `flip`. 1520038 for a parent that is no face,
+// 1520006 for a face of another kind, 1520008 for a zero axis.
+tag_t DIRR_create_axis_of_surface(tag_t part, SO_update_option_t option, tag_t face, bool flip);
+// The normal of the face at the point of its surface nearest to `point`,
+// anchored at the point: turned with the face (a reversed face gives the
+// surface's normal reversed), reversed with `flip`. 1520028 for a parent that is
+// no solid face, a face without kernel face or surface, or a point the kernel's
+// range query finds no nearest point for.
+tag_t DIRR_create_nor_to_surf_pt(tag_t part, SO_update_option_t option, tag_t face, tag_t point, bool flip);
+// The normal of a planar face (anchored at its box's centre; the face's normal
+// for directions marked v1701 or read by feature records, the surface's for
+// older ones), of a plane or of a datum plane (at its origin), reversed with
+// `flip`. 1520005 for a face that is not planar.
+tag_t DIRR_create_plane(tag_t part, SO_update_option_t option, tag_t plane, bool flip);
+// Face, point and flip of a normal-at-point direction; face and point 0 (flip
+// untouched) for other directions.
+void DIRR_get_nor_to_surf_pt_parms(tag_t dirr, tag_t* face, tag_t* point, bool* flip);
+// True for a smart direction defined as a face axis or a normal at a point.
+bool DIRR_is_axis_of_surface_parms(tag_t dirr);
+// Carries point and vector of any direction, associative ones too, as
+// DIRR_transform_forced does (660008 for a tag that is no direction).
+void DIRR_transform_axis_of_surface_parms(tag_t dirr, const MTX4_s* matrix);
+
 // The tangent of a section through a face point with unit normal n and u
 // derivative du: the direction `section` projected into the tangent plane ((n x
 // d) x n), or du turned about n by the angle (degrees) a scalar `section` holds.
@@ -168,3 +276,44 @@ tag_t DIRR_create_on_surf(tag_t part, SO_update_option_t option, tag_t face, con
 // a section of another kind "Section %d is not valid".
 Orvo::Math::Vector3 DIRR_section_tangent(int option, tag_t section, const Orvo::Math::Vector3& n,
                                          const Orvo::Math::Vector3& du, bool planes);
+
+// From the first point to the second, anchored at the first: an internal error
+// for a missing point, 1520008 for points within the length tolerance of each
+// other; a later evaluation refuses only a vector shorter than 1e-10 (1520008
+// naming both points). Reversed by swapping the points.
+tag_t DIRR_create_two_points(tag_t part, SO_update_option_t option, const tag_t points[2]);
+// Along axis 0, 1 or 2 (X, Y, Z) of a frame or of a coordinate system's
+// orientation matrix, at its origin, as delivered (not unitised; it cannot be
+// reversed); another axis fails the evaluation with 1520028 "Invalid axis".
+tag_t DIRR_create_from_csys(tag_t part, SO_update_option_t option, tag_t csys, int axis);
+
+// The cross product of two directions' vectors at the first one's point
+// (1520015 when they are parallel; an internal error for one direction given
+// twice). It cannot be reversed.
+tag_t DIRR_create_two_dirs(tag_t part, SO_update_option_t option, const tag_t directions[2]);
+// The mirror image of a direction in a plane or datum plane (1520028 for another
+// parent, at evaluation).
+tag_t DIRR_create_mirrored(tag_t part, SO_update_option_t option, tag_t direction, tag_t plane);
+// The projection of a direction onto a plane, a datum plane, or the plane through
+// a direction's point normal to its vector, unit, anchored at the foot of the
+// direction's point; 1520028 for another parent or a projection shorter than the
+// length tolerance, at evaluation.
+tag_t DIRR_create_projected(tag_t part, SO_update_option_t option, tag_t direction, tag_t plane);
+// The source direction's vector at its point moved by `distance` (a scalar)
+// times the along direction's vector.
+tag_t DIRR_create_translated(tag_t part, SO_update_option_t option, tag_t sourceDirection, tag_t alongDirection,
+                             tag_t distance);
+
+// Along a line, a linear edge or a datum axis: a line's direction at its second
+// point, or flipped the negated direction at its first point (the anchor moves
+// with the flip); a datum axis's point and direction, the direction negated when
+// flipped. 1520038 for another parent, 1520001 for a curve that is no line,
+// 1520008 for a line of no length, at evaluation.
+tag_t DIRR_create_line(tag_t part, SO_update_option_t option, tag_t line, bool flip);
+// Along the axis (X x Y of its frame, unitised; a degenerate frame gives a zero
+// vector without an error) of an arc, ellipse, parabola or hyperbola at its
+// centre (a parabola's vertex), reversed with `flip`. Newer directions (qv6) on
+// a solid edge take the binormal of one of the edge's fins. 1520038 for another
+// parent, 1520003 for a curve that is no conic; 1520028 for an edge asleep,
+// without kernel edge, or with no fin or more than two.
+tag_t DIRR_create_axis_of_conic(tag_t part, SO_update_option_t option, tag_t conic, bool flip);

@@ -178,7 +178,19 @@ class DIRR_two_points_parms : public Orvo::DIRR_parms {
     tag_t GetEndPoint() const;
     void SetEndPoint(tag_t value);
 
+    // Inherited operations overridden by generated bodies (see each definition).
+    // both points follow the base's entries
+    void get_navigator_substructure(Orvo::OM::Object* navigator) override;
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_dirr_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_point, const Orvo::Math::Vector3* old_direction, Orvo::Math::Point3* new_point, Orvo::Math::Vector3* new_direction) override;
+    // The start point's and then the end point's definition replace their parents; the direction's own parents stay.
+    int replace_parents(const OM_tag_map* map) override;
+
  protected:
+    // Hand-written hooks (src/) that the generated overrides call.
+    void implement_get_navigator_substructure(Orvo::OM::Object* navigator);
+
     DIRR_two_points_parms(int classId, void* omData);
     ~DIRR_two_points_parms() override;
 
@@ -275,6 +287,9 @@ class DIRR_on_curve_at_point_parms : public Orvo::DIRR_on_curve_parms {
     bool GetEvaluateBeyondCurve() const;
     void SetEvaluateBeyondCurve(bool value);
 
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_dirr_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_point, const Orvo::Math::Vector3* old_direction, Orvo::Math::Point3* new_point, Orvo::Math::Vector3* new_direction) override;
+
  protected:
     DIRR_on_curve_at_point_parms(int classId, void* omData);
     ~DIRR_on_curve_at_point_parms() override;
@@ -319,6 +334,7 @@ class DIRR_line_parms : public Orvo::DIRR_parms {
     // Declared by the class description; defined inline or in src/.
     int copy(tag_t source, Orvo::CMCP_closure* closure, tag_t target) override;
     int replace_parents(const OM_tag_map* map) override;
+    SO_evaluate_status_t evaluate_dirr_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_point, const Orvo::Math::Vector3* old_direction, Orvo::Math::Point3* new_point, Orvo::Math::Vector3* new_direction) override;
 
  protected:
     // Hand-written hooks (src/) that the generated overrides call.
@@ -367,6 +383,7 @@ class DIRR_plane_parms : public Orvo::DIRR_parms {
     // Declared by the class description; defined inline or in src/.
     int copy(tag_t source, Orvo::CMCP_closure* closure, tag_t target) override;
     int replace_parents(const OM_tag_map* map) override;
+    SO_evaluate_status_t evaluate_dirr_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_point, const Orvo::Math::Vector3* old_direction, Orvo::Math::Point3* new_point, Orvo::Math::Vector3* new_direction) override;
 
  protected:
     // Hand-written hooks (src/) that the generated overrides call.
@@ -415,6 +432,7 @@ class DIRR_axis_of_conic_parms : public Orvo::DIRR_parms {
     // Declared by the class description; defined inline or in src/.
     int copy(tag_t source, Orvo::CMCP_closure* closure, tag_t target) override;
     int replace_parents(const OM_tag_map* map) override;
+    SO_evaluate_status_t evaluate_dirr_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_point, const Orvo::Math::Vector3* old_direction, Orvo::Math::Point3* new_point, Orvo::Math::Vector3* new_direction) override;
 
  protected:
     // Hand-written hooks (src/) that the generated overrides call.
@@ -501,6 +519,9 @@ class DIRR_two_dirs_parms : public Orvo::DIRR_parms {
     tag_t GetDirection1() const;
     void SetDirection1(tag_t value);
 
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_dirr_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_point, const Orvo::Math::Vector3* old_direction, Orvo::Math::Point3* new_point, Orvo::Math::Vector3* new_direction) override;
+
  protected:
     DIRR_two_dirs_parms(int classId, void* omData);
     ~DIRR_two_dirs_parms() override;
@@ -545,6 +566,7 @@ class DIRR_axis_of_surface_parms : public Orvo::DIRR_parms {
     // Declared by the class description; defined inline or in src/.
     int copy(tag_t source, Orvo::CMCP_closure* closure, tag_t target) override;
     int replace_parents(const OM_tag_map* map) override;
+    SO_evaluate_status_t evaluate_dirr_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_point, const Orvo::Math::Vector3* old_direction, Orvo::Math::Point3* new_point, Orvo::Math::Vector3* new_direction) override;
 
  protected:
     // Hand-written hooks (src/) that the generated overrides call.
@@ -582,6 +604,9 @@ class DIRR_nor_to_surf_pt_parms : public Orvo::DIRR_axis_of_surface_parms {
 
     tag_t GetPoint() const;
     void SetPoint(tag_t value);
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_dirr_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_point, const Orvo::Math::Vector3* old_direction, Orvo::Math::Point3* new_point, Orvo::Math::Vector3* new_direction) override;
 
  protected:
     DIRR_nor_to_surf_pt_parms(int classId, void* omData);
@@ -675,6 +700,9 @@ class DIRR_mirrored_parms : public Orvo::DIRR_parms {
     tag_t GetDirection() const;
     void SetDirection(tag_t value);
 
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_dirr_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_point, const Orvo::Math::Vector3* old_direction, Orvo::Math::Point3* new_point, Orvo::Math::Vector3* new_direction) override;
+
  protected:
     DIRR_mirrored_parms(int classId, void* omData);
     ~DIRR_mirrored_parms() override;
@@ -711,6 +739,9 @@ class DIRR_projected_parms : public Orvo::DIRR_parms {
     void SetPlane(tag_t value);
     tag_t GetDirection() const;
     void SetDirection(tag_t value);
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_dirr_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_point, const Orvo::Math::Vector3* old_direction, Orvo::Math::Point3* new_point, Orvo::Math::Vector3* new_direction) override;
 
  protected:
     DIRR_projected_parms(int classId, void* omData);
@@ -752,6 +783,9 @@ class DIRR_translated_parms : public Orvo::DIRR_parms {
     tag_t GetDistance() const;
     void SetDistance(tag_t value);
 
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_dirr_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_point, const Orvo::Math::Vector3* old_direction, Orvo::Math::Point3* new_point, Orvo::Math::Vector3* new_direction) override;
+
  protected:
     DIRR_translated_parms(int classId, void* omData);
     ~DIRR_translated_parms() override;
@@ -790,6 +824,9 @@ class DIRR_from_csys_parms : public Orvo::DIRR_parms {
     int GetAxis() const;
     void SetAxis(int value);
 
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_dirr_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_point, const Orvo::Math::Vector3* old_direction, Orvo::Math::Point3* new_point, Orvo::Math::Vector3* new_direction) override;
+
  protected:
     DIRR_from_csys_parms(int classId, void* omData);
     ~DIRR_from_csys_parms() override;
@@ -826,6 +863,11 @@ class DIRR_two_loc_parms : public Orvo::DIRR_parms {
     void GetLocators(tag_t values[2]) const;
     void SetLocators(const tag_t values[2]);
 
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_dirr_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_point, const Orvo::Math::Vector3* old_direction, Orvo::Math::Point3* new_point, Orvo::Math::Vector3* new_direction) override;
+    // The two locators: tail, then head.
+    void ask_locators(tag_t out[2]) const;
+
  protected:
     DIRR_two_loc_parms(int classId, void* omData);
     ~DIRR_two_loc_parms() override;
@@ -858,6 +900,11 @@ class DIRR_one_dir_parms : public Orvo::DIRR_parms {
 
     tag_t GetDirector() const;
     void SetDirector(tag_t value);
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_dirr_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_point, const Orvo::Math::Vector3* old_direction, Orvo::Math::Point3* new_point, Orvo::Math::Vector3* new_direction) override;
+    // The director object's tag.
+    virtual tag_t ask_director() const;
 
  protected:
     DIRR_one_dir_parms(int classId, void* omData);
@@ -1032,6 +1079,15 @@ class DirectionOnParentCurveAtPointParms : public Orvo::DIRR_on_curve_at_point_p
     bool HasUserSpecifiedCurve() const;
     void SetHasUserSpecifiedCurve(bool value);
 
+    // Declared by the class description; defined inline or in src/.
+    // Makes this the direction's definition, stores the curve (null: the point's curve is followed), the point, the option, the flip and a new plain parameter scalar of 0.
+    void InitCreate(tag_t direction, tag_t part, SO_update_option_t option, tag_t point, tag_t curve, int dirOption, bool flip);
+    // A new direction on the curve (or on the curve the point is attached to when it is null) at the point, handed to the update with the option.
+    static tag_t CreateDirection(tag_t part, SO_update_option_t option, tag_t point, tag_t curve, int dirOption, bool flip);
+    // Without a curve given at creation, the curve the point is attached to becomes the curve.
+    void UpdateTheCurve();
+    SO_evaluate_status_t evaluate_dirr_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_point, const Orvo::Math::Vector3* old_direction, Orvo::Math::Point3* new_point, Orvo::Math::Vector3* new_direction) override;
+
  protected:
     DirectionOnParentCurveAtPointParms(int classId, void* omData);
     ~DirectionOnParentCurveAtPointParms() override;
@@ -1050,7 +1106,8 @@ class DirectionOnParentCurveAtPointParms : public Orvo::DIRR_on_curve_at_point_p
 // arguments on to the class's initialiser.
 class DirectionOnParentCurveAtPointParmsFactory {
  public:
-    static DirectionOnParentCurveAtPointParms* Create();
+    // a new definition made the direction's, with its parameter scalar
+    static DirectionOnParentCurveAtPointParms* Create(tag_t direction, tag_t part, SO_update_option_t option, tag_t point, tag_t curve, int dirOption, bool flip);  // then InitCreate
 };
 
 // A direction on the face a point lies on, at that point.
@@ -1064,6 +1121,15 @@ class DirectionOnSurfaceAtPointParms : public Orvo::DIRR_on_surf_parms {
 
     tag_t GetAtPoint() const;
     void SetAtPoint(tag_t value);
+
+    // Declared by the class description; defined inline or in src/.
+    // Makes this the direction's definition, stores the face, the point, the option (and the section for option 3), the flip, absolute parameters and two new plain scalars of 0.5.
+    void InitCreate(tag_t direction, tag_t part, SO_update_option_t option, tag_t point, tag_t face, int dirOption, tag_t sdir, bool flip);
+    // A new direction on the face (or on the face the point is attached to) at the point, handed to the update with the option.
+    static tag_t CreateDirection(tag_t part, SO_update_option_t option, tag_t point, tag_t face, int dirOption, tag_t sdir, bool flip);
+    // The face the point is attached to, when it is one, becomes the face.
+    void UpdateTheFace();
+    SO_evaluate_status_t evaluate_dirr_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_point, const Orvo::Math::Vector3* old_direction, Orvo::Math::Point3* new_point, Orvo::Math::Vector3* new_direction) override;
 
  protected:
     DirectionOnSurfaceAtPointParms(int classId, void* omData);
@@ -1083,7 +1149,8 @@ class DirectionOnSurfaceAtPointParms : public Orvo::DIRR_on_surf_parms {
 // arguments on to the class's initialiser.
 class DirectionOnSurfaceAtPointParmsFactory {
  public:
-    static DirectionOnSurfaceAtPointParms* Create();
+    // a new definition made the direction's, with its parameter scalars
+    static DirectionOnSurfaceAtPointParms* Create(tag_t direction, tag_t part, SO_update_option_t option, tag_t point, tag_t face, int dirOption, tag_t sdir, bool flip);  // then InitCreate
 };
 
 }  // namespace Orvo

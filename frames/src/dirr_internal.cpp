@@ -1,0 +1,23 @@
+// Small questions the direction sources share about definitions and their scalars.
+#include "dirr_internal.h"
+
+#include "docu/so.h"
+#include "scalars/SCALAR.h"
+#include "scalars/scalar.h"
+
+namespace Orvo {
+
+tag_t Frames::ExpressionOfScalar(tag_t scalar) {
+    if (scalar == NULL_TAG || !TAG_ask_tag_loaded(scalar) || !SO_is_so(scalar)) return NULL_TAG;
+    SO_parms* parms = SO_ask_parms(scalar);
+    return parms && OM::IsSubClass(parms->GetClassId(), SCALAR_exp_parmsClassId) ? SCALAR_ask_exp(scalar) : NULL_TAG;
+}
+
+bool Frames::HasParentFeatureRecords(tag_t dirr) {
+    OM::Set* records = OM_create_tag_set();
+    const int count = SO_ask_parent_frecs(dirr, true, records);
+    OM_delete_object(records);
+    return count > 0;
+}
+
+}  // namespace Orvo

@@ -1,0 +1,129 @@
+// Directions along lines, linear edges and datum axes, and along the axes of
+// conics and conic edges: their anchors and vectors, flipped or not, what they
+// refuse, and following their parent through the update.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "core/es_arc.h"
+#include "core/es_line.h"
+#include "core/es_point.h"
+#include "core/startup.h"
+#include "curves/arc_services.h"
+#include "curves/line_services.h"
+#include "docu/so.h"
+#include "docu/update.h"
+#include "docutools/docutools.h"
+#include "docutools/solid.h"
+#include "frames/DIRR.h"
+#include "frames/daxis.h"
+#include "frames/dirr.h"
+#include "testsupport/curve_part.h"
+#include "testsupport/errors.h"
+#include "testsupport/expect.h"
+#include "testsupport/kernel.h"
+#include "testsupport/part.h"
+#include "tvkernel/tvkernel.h"
+
+using namespace Orvo;
+using testsupport::CodeOf;
+using testsupport::ExpectNear3;
+
+namespace {
+
+constexpr double kClose = 1e-12;
+
+class LineAndConicDirections : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { LIBFIGUR_init_zwufun(); }
+    void SetUp() override { CONTEXT_set_root_part_quiet(part.Tag()); }
+
+    tag_t Part() const { return part.Tag(); }
+    tag_t Line(double x0, double y0, double z0, double x1, double y1, double z1) {
+        const double ends[6] = {x0, y0, z0, x1, y1, z1};
+        tag_t line = NULL_TAG;
+        ES_create_line_in_part(Part(), ends, &line);
+        return line;
+    }
+    tag_t Arc(double radius) {
+        const double data[6] = {0.0, M_PI, 1, 2, 3, radius};
+        tag_t arc = NULL_TAG;
+        ES_create_arc_in_part(Part(), data, NULL_TAG, &arc);
+        return arc;
+    }
+
+    testsupport::ScratchPart part{"dirr_line_conic.prt"};
+};
+
+}  // namespace
+
+// A line's direction at its second point; flipped, the negated direction at its
+// first point. A datum axis keeps its point when flipped. Both follow their
+// parent through the update.
+TEST_F(LineAndConicDirections, AlongALineOrADatumAxis) {
+    const tag_t line = Line(0, 0, 0, 10, 0, 0);
+    const tag_t along = DIRR_create_line(Part(), SO_update_within_modeling, line, false);
+    ExpectNear3(DIRR_ask_point(along), 10, 0, 0, kClose);
+    ExpectNear3(DIRR_ask_direction(along), 1, 0, 0, kClose);
+    const tag_t back = DIRR_create_line(Part(), SO_update_within_modeling, line, true);
+    ExpectNear3(DIRR_ask_point(back), 0, 0, 0, kClose);
+    ExpectNear3(DIRR_ask_direction(back), -1, 0, 0, kClose);
+    EXPECT_TRUE(DIRR_flip_direction(back));
+    ExpectNear3(DIRR_ask_point(back), 10, 0, 0, kClose);
+
+    LINE_set_end_points(line, {0, 0, 0}, {0, 5, 0});
+    UPDATE_log_entity_changed(line);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    ExpectNear3(DIRR_ask_point(along), 0, 5, 0, kClose);
+    ExpectNear3(DIRR_ask_direction(along), 0, 1, 0, kClose);
+
+    const tag_t axis = DAXIS_create_doubles(Part(), SO_update_within_modeling, {1, 1, 1}, {1, 1, 4});
+    const tag_t onAxis = DIRR_create_line(Part(), SO_update_within_modeling, axis, true);
+    ExpectNear3(DIRR_ask_point(onAxis), 1, 1, 1, kClose);
+    ExpectNear3(DIRR_ask_direction(onAxis), 0, 0, -1, kClose);
+
+    EXPECT_EQ(CodeOf([&] { DIRR_create_line(Part(), SO_update_within_modeling, Arc(2), false); }), 1520001);
+    const double at[3] = {0, 0, 0};
+    tag_t point = NULL_TAG;
+    ES_create_point_in_part(Part(), at, &point);
+    const std::string text = testsupport::RaisedText(
+        1520038, [&] { DIRR_create_line(Part(), SO_update_within_modeling, point, false); });
+    EXPECT_NE(text.find("is not of class DAXIS_c, CURVE_c,ES_solid_edge_c"), std::string::npos) << text;
+}
+
+// The axis of an arc in the XY plane is +Z at its centre (flipped -Z); the axis
+// of a circular solid edge is read from one of its fins, at the circle's
+// centre; a line is no conic.
+TEST_F(LineAndConicDirections, AlongTheAxisOfAConic) {
+    const tag_t arc = Arc(4);
+    const tag_t axis = DIRR_create_axis_of_conic(Part(), SO_update_within_modeling, arc, false);
+    ExpectNear3(DIRR_ask_point(axis), 1, 2, 3, kClose);
+    ExpectNear3(DIRR_ask_direction(axis), 0, 0, 1, kClose);
+    const tag_t down = DIRR_create_axis_of_conic(Part(), SO_update_within_modeling, arc, true);
+    ExpectNear3(DIRR_ask_direction(down), 0, 0, -1, kClose);
+    ARC_set_radius(arc, 9);
+    UPDATE_log_entity_changed(arc);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    ExpectNear3(DIRR_ask_point(axis), 1, 2, 3, kClose);
+
+    const int cylinder = testsupport::TurnedCylinder(0.01, 0.02, 0.3);
+    PX_create_body_entities(Part(), cylinder);
+    const tag_t rim = pxlook(testsupport::TopCircleOf(cylinder));
+    for (const int gates : {SO_VERSION_CURRENT, 0}) {  // through a fin, and through the edge's curve
+        const tag_t edgeAxis = DIRR_create_axis_of_conic(Part(), SO_update_dont_update, rim, false);
+        SO_set_version_gates(edgeAxis, gates);
+        ASSERT_EQ(SO_ask_parms(edgeAxis)->update_so(SO_update_mode_normal), SO_update_changed);
+        ExpectNear3(DIRR_ask_point(edgeAxis), 0, 0, 20, 1e-9);
+        EXPECT_NEAR(std::abs(DIRR_ask_direction(edgeAxis).z), 1.0, kClose) << gates;
+    }
+
+    EXPECT_EQ(
+        CodeOf([&] { DIRR_create_axis_of_conic(Part(), SO_update_within_modeling, Line(0, 0, 0, 1, 0, 0), false); }),
+        1520003);
+    const std::string text = testsupport::RaisedText(1520038, [&] {
+        DIRR_create_axis_of_conic(Part(), SO_update_within_modeling,
+                                  DIRR_create_doubles(Part(), SO_update_within_modeling, {}, {1, 0, 0}), false);
+    });
+    EXPECT_NE(text.find("ES_solid_face_c or an implementer"), std::string::npos) << text;
+}

@@ -1,0 +1,442 @@
+// Directions on curves taken at a point: the nearest curve point of a point, the
+// curve a point lies on, the directions that points on curves make for
+// themselves, and the curve parameter read and set as a value, a scalar or an
+// expression; each follows its parents through update, undo, copy, save and load.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "bedrock/debug.h"
+#include "bedrock/om_undo.h"
+#include "core/es_arc.h"
+#include "core/es_line.h"
+#include "core/es_point.h"
+#include "core/startup.h"
+#include "docu/exp.h"
+#include "docu/part.h"
+#include "docu/rm.h"
+#include "docu/so.h"
+#include "docu/update.h"
+#include "docutools/bcurve_entities.h"
+#include "frames/DIRR.h"
+#include "frames/dirr.h"
+#include "numera/vector.h"
+#include "points/point.h"
+#include "points/point_on_curve.h"
+#include "scalars/scalar.h"
+#include "testsupport/curve_part.h"
+#include "testsupport/errors.h"
+#include "testsupport/expect.h"
+#include "testsupport/part.h"
+#include "testsupport/records.h"
+#include "timeline/cmcp.h"
+
+using namespace Orvo;
+using Math::Point3;
+using Math::Vector3;
+using testsupport::CodeOf;
+using testsupport::ExpectNear3;
+
+namespace {
+
+constexpr double kClose = 1e-9;
+const double kHalf = std::sqrt(0.5);
+
+class DirectionsOnCurvesAtPoints : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { LIBFIGUR_init_zwufun(); }
+    void SetUp() override { CONTEXT_set_root_part_quiet(part.Tag()); }
+
+    tag_t Part() const { return part.Tag(); }
+    tag_t Scalar(double v) { return SCALAR_create_double(Part(), SO_update_within_modeling, v, 0); }
+    tag_t PlainPoint(double x, double y, double z) {
+        const double c[3] = {x, y, z};
+        tag_t point = NULL_TAG;
+        ES_create_point_in_part(Part(), c, &point);
+        return point;
+    }
+    // The upper half of the circle of radius 6 about the origin in the XY plane.
+    tag_t HalfCircle() {
+        const double data[6] = {0.0, M_PI, 0, 0, 0, 6};
+        tag_t arc = NULL_TAG;
+        ES_create_arc_in_part(Part(), data, NULL_TAG, &arc);
+        return arc;
+    }
+    tag_t Line(double x0, double y0, double x1, double y1) {
+        const double ends[6] = {x0, y0, 0, x1, y1, 0};
+        tag_t line = NULL_TAG;
+        ES_create_line_in_part(Part(), ends, &line);
+        return line;
+    }
+    static void Move(tag_t point, const Point3& to) {
+        POINT_set_coordinates(point, to);
+        UPDATE_log_entity_changed(point);
+    }
+
+    testsupport::ScratchPart part{"dirr_on_curve.prt"};
+};
+
+}  // namespace
+
+// The nearest point of the half circle to a point: the tangent there, the normal
+// to the centre; the direction follows the point through update and undo.
+TEST_F(DirectionsOnCurvesAtPoints, AtTheNearestCurvePointFollowingThePoint) {
+    const tag_t arc = HalfCircle();
+    const tag_t point = PlainPoint(10, 10, 0);
+    const tag_t tangent = DIRR__create_on_curve_at_point(Part(), SO_update_within_modeling, arc, point,
+                                                         DIRR_ON_CURVE_TANGENT, false, false);
+    ExpectNear3(DIRR_ask_point(tangent), 6 * kHalf, 6 * kHalf, 0, kClose);
+    ExpectNear3(DIRR_ask_direction(tangent), -kHalf, kHalf, 0, kClose);
+    const tag_t normal = DIRR__create_on_curve_at_point(Part(), SO_update_within_modeling, arc, point,
+                                                        DIRR_ON_CURVE_NORMAL, true, false);
+    ExpectNear3(DIRR_ask_direction(normal), kHalf, kHalf, 0, kClose);
+    EXPECT_TRUE(DIRR_is_on_curve(normal));
+    tag_t curve = NULL_TAG, at = NULL_TAG;
+    int option = -1;
+    bool flip = false, beyond = true;
+    DIRR_get_on_curve_at_point_parms(normal, &curve, &at, &option, &flip, &beyond);
+    EXPECT_EQ(curve, arc);
+    EXPECT_EQ(at, point);
+    EXPECT_EQ(option, DIRR_ON_CURVE_NORMAL);
+    EXPECT_TRUE(flip);
+    EXPECT_FALSE(beyond);
+
+    const OM_undo_mark_t mark = OM_set_undo_mark();
+    Move(point, {-3, 3 * std::sqrt(3.0), 0});  // 120 degrees round
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    ExpectNear3(DIRR_ask_point(tangent), -3, 3 * std::sqrt(3.0), 0, kClose);
+    ExpectNear3(DIRR_ask_direction(tangent), -std::sqrt(3.0) / 2, -0.5, 0, kClose);
+    OM_rollback_to_mark(mark);
+    ExpectNear3(DIRR_ask_point(tangent), 6 * kHalf, 6 * kHalf, 0, kClose);
+}
+
+// Below the half circle the nearest point depends on the search: the curve's end
+// for the whole-range searches, the circle's continuation with `beyond` (newer
+// directions), and the curve entity's own nearest point for older ones.
+TEST_F(DirectionsOnCurvesAtPoints, TheNearestPointSearchBeyondTheEnds) {
+    const tag_t arc = HalfCircle();
+    const tag_t point = PlainPoint(1, -10, 0);
+    struct Case {
+        int gates;
+        bool beyond;
+        Point3 anchor;
+    };
+    const double foot = 6 / std::sqrt(101.0);
+    const Case cases[] = {
+        {SO_VERSION_CURRENT, false, {6, 0, 0}},
+        {SO_VERSION_CURRENT, true, {foot, -10 * foot, 0}},
+        {0, false, {6, 0, 0}},
+        {0, true, {6, 0, 0}},  // older directions never search beyond
+    };
+    for (const Case& c : cases) {
+        const tag_t dirr = DIRR__create_on_curve_at_point(Part(), SO_update_dont_update, arc, point,
+                                                          DIRR_ON_CURVE_TANGENT, false, c.beyond);
+        SO_set_version_gates(dirr, c.gates);
+        ASSERT_EQ(SO_ask_parms(dirr)->update_so(SO_update_mode_normal), SO_update_changed);
+        ExpectNear3(DIRR_ask_point(dirr), c.anchor.x, c.anchor.y, c.anchor.z, kClose);
+        EXPECT_NEAR(Math::Norm(DIRR_ask_direction(dirr).data()), 1.0, 1e-12);
+    }
+}
+
+// A line has no normal or binormal at a point whatever the update option; at a
+// parameter the linear-curve refusal waits for an update after modelling, where
+// the line's zero normal fails the evaluation instead (1520008).
+TEST_F(DirectionsOnCurvesAtPoints, NoNormalOfALineAtAPointForAnyUpdateOption) {
+    const tag_t line = Line(0, 0, 10, 0);
+    const tag_t point = PlainPoint(4, 3, 0);
+    const tag_t atPoint = DIRR__create_on_curve_at_point(Part(), SO_update_within_modeling, line, point,
+                                                         DIRR_ON_CURVE_TANGENT, true, false);
+    ExpectNear3(DIRR_ask_point(atPoint), 4, 0, 0, kClose);
+    ExpectNear3(DIRR_ask_direction(atPoint), -1, 0, 0, kClose);
+
+    struct Case {
+        bool atAPoint;
+        int option;
+        SO_update_option_t update;
+        int code;
+    };
+    const Case cases[] = {
+        {true, DIRR_ON_CURVE_NORMAL, SO_update_within_modeling, 1520017},
+        {true, DIRR_ON_CURVE_NORMAL, SO_update_after_modeling, 1520017},
+        {true, DIRR_ON_CURVE_BINORMAL, SO_update_after_modeling, 1520018},
+        {false, DIRR_ON_CURVE_NORMAL, SO_update_within_modeling, 1520017},
+        {false, DIRR_ON_CURVE_BINORMAL, SO_update_within_modeling, 1520018},
+        {false, DIRR_ON_CURVE_NORMAL, SO_update_after_modeling, DIRR_ERR_ZERO_VECTOR},
+        {false, 3, SO_update_within_modeling, 1520038},
+    };
+    for (const Case& c : cases) {
+        // Made without evaluating, then evaluated under the update option.
+        const tag_t dirr =
+            c.atAPoint
+                ? DIRR__create_on_curve_at_point(Part(), SO_update_dont_update, line, point, c.option, false, false)
+                : DIRR_create_on_curve(Part(), SO_update_dont_update, line, Scalar(0.5), c.option, false);
+        SO_set_update_option(dirr, c.update);
+        EXPECT_EQ(CodeOf([&] { SO_ask_parms(dirr)->update_so(SO_update_mode_normal); }), c.code)
+            << c.atAPoint << " " << c.option << " " << c.update;
+        ExpectNear3(DIRR_ask_direction(dirr), 0, 0, 0, 0);
+    }
+}
+
+// Without a point or a curve the definition cannot be evaluated (1520028).
+TEST_F(DirectionsOnCurvesAtPoints, MissingPointOrCurveIsRefused) {
+    const tag_t arc = HalfCircle();
+    const tag_t point = PlainPoint(1, 1, 0);
+    const std::size_t objects = OM_ask_object_count();
+    EXPECT_EQ(CodeOf([&] {
+                  DIRR__create_on_curve_at_point(Part(), SO_update_within_modeling, arc, NULL_TAG,
+                                                 DIRR_ON_CURVE_TANGENT, false, false);
+              }),
+              1520028);
+    EXPECT_EQ(CodeOf([&] {
+                  DIRR__create_on_curve_at_point(Part(), SO_update_within_modeling, NULL_TAG, point,
+                                                 DIRR_ON_CURVE_TANGENT, false, false);
+              }),
+              1520028);
+    EXPECT_EQ(OM_ask_object_count(), objects);
+}
+
+// A point on a curve makes its own direction: at a parameter location the two
+// share one scalar, so an edit of the parameter moves both; at an arc length it
+// is taken at the point, searching the continuation while the point lies within
+// the curve (the range test answers true outside the range, and the flag is
+// built as stored parts carry it). A plain point has no such direction.
+TEST_F(DirectionsOnCurvesAtPoints, DirectionsThatPointsOnCurvesMake) {
+    const tag_t arc = HalfCircle();
+    const tag_t t = Scalar(0.25);
+    const tag_t atParameter = POINT_create_on_curve(Part(), SO_update_within_modeling, arc, t, false);
+    const tag_t shared = DIRR_create_direction_from_point_on_curve(Part(), atParameter, SO_update_within_modeling,
+                                                                   DIRR_ON_CURVE_TANGENT, false);
+    tag_t curve = NULL_TAG, scalar = NULL_TAG;
+    DIRR_ask_on_curve(shared, &curve, &scalar);
+    EXPECT_EQ(curve, arc);
+    EXPECT_EQ(scalar, t);
+    ExpectNear3(DIRR_ask_point(shared), 6 * kHalf, 6 * kHalf, 0, kClose);
+    SCALAR_set_double(t, 0.5);
+    UPDATE_log_entity_changed(t);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    ExpectNear3(DIRR_ask_point(shared), 0, 6, 0, kClose);
+    ExpectNear3(testsupport::PositionOf(atParameter), 0, 6, 0, kClose);
+    ExpectNear3(DIRR_ask_direction(DIRR_create_on_curve_from_point(atParameter, true, SO_update_within_modeling)), 1, 0,
+                0, kClose);
+
+    const tag_t byLength = POINT_create_on_curve(Part(), SO_update_within_modeling, arc, Scalar(M_PI),
+                                                 POINT_on_curve_arc_length, false);
+    const tag_t atPoint = DIRR_create_direction_from_point_on_curve(Part(), byLength, SO_update_within_modeling,
+                                                                    DIRR_ON_CURVE_BINORMAL, false);
+    EXPECT_TRUE(DIRR_is_of_subclass(atPoint, DIRR_on_curve_at_point_parmsClassId));
+    int option = -1;
+    bool flip = true, beyond = false;
+    tag_t point = NULL_TAG;
+    DIRR_get_on_curve_at_point_parms(atPoint, &curve, &point, &option, &flip, &beyond);
+    EXPECT_EQ(point, byLength);
+    EXPECT_TRUE(beyond);
+    ExpectNear3(DIRR_ask_point(atPoint), 3 * std::sqrt(3.0), 3, 0, kClose);  // 30 degrees round
+    ExpectNear3(DIRR_ask_direction(atPoint), 0, 0, 1, kClose);
+    tag_t checked = DIRR_create_on_curve_at_point_checked(Part(), SO_update_within_modeling, arc, byLength,
+                                                          DIRR_ON_CURVE_TANGENT, false);
+    DIRR_get_on_curve_at_point_parms(checked, &curve, &point, &option, &flip, &beyond);
+    EXPECT_TRUE(beyond);
+    checked = DIRR_create_on_curve_at_point_checked(Part(), SO_update_within_modeling, arc, PlainPoint(0, 9, 0),
+                                                    DIRR_ON_CURVE_TANGENT, false);
+    DIRR_get_on_curve_at_point_parms(checked, &curve, &point, &option, &flip, &beyond);
+    EXPECT_FALSE(beyond);
+
+    const tag_t plain = PlainPoint(1, 2, 3);
+    EXPECT_EQ(CodeOf([&] {
+                  DIRR_create_direction_from_point_on_curve(Part(), plain, SO_update_within_modeling,
+                                                            DIRR_ON_CURVE_TANGENT, false);
+              }),
+              674550);
+    EXPECT_EQ(DIRR_create_on_curve_from_point(plain, false, SO_update_within_modeling), NULL_TAG);
+}
+
+// The direction on the curve of its point: created without a curve it takes the
+// point's curve; created with one it keeps it. Its parameter scalar receives the
+// point's parameter at every evaluation, and a missing one is made then.
+TEST_F(DirectionsOnCurvesAtPoints, OnTheCurveOfItsPoint) {
+    const tag_t arc = HalfCircle();
+    const tag_t t = Scalar(0.25);
+    const tag_t point = POINT_create_on_curve(Part(), SO_update_within_modeling, arc, t, false);
+    const tag_t follows = DirectionOnParentCurveAtPointParms::CreateDirection(Part(), SO_update_within_modeling, point,
+                                                                              NULL_TAG, DIRR_ON_CURVE_TANGENT, false);
+    tag_t curve = NULL_TAG, scalar = NULL_TAG;
+    DIRR_ask_on_curve(follows, &curve, &scalar);
+    EXPECT_EQ(curve, arc);
+    ASSERT_NE(scalar, NULL_TAG);
+    EXPECT_NE(scalar, t);
+    EXPECT_NEAR(SCALAR_ask_double(scalar), 0.25, 1e-12);
+    ExpectNear3(DIRR_ask_point(follows), 6 * kHalf, 6 * kHalf, 0, kClose);
+    ExpectNear3(DIRR_ask_direction(follows), -kHalf, kHalf, 0, kClose);
+
+    const tag_t line = Line(-10, 3, 10, 3);
+    const tag_t keeps = DirectionOnParentCurveAtPointParms::CreateDirection(Part(), SO_update_within_modeling, point,
+                                                                            line, DIRR_ON_CURVE_TANGENT, true);
+    ExpectNear3(DIRR_ask_point(keeps), 6 * kHalf, 3, 0, kClose);
+    ExpectNear3(DIRR_ask_direction(keeps), -1, 0, 0, kClose);
+    DIRR_ask_on_curve(keeps, &curve, &scalar);
+    EXPECT_EQ(curve, line);
+    EXPECT_NEAR(SCALAR_ask_double(scalar), (6 * kHalf + 10) / 20, 1e-9);
+
+    SCALAR_set_double(t, 0.75);
+    UPDATE_log_entity_changed(t);
+    DIRR_on_curve_replace_scalar(follows, NULL_TAG);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    DIRR_ask_on_curve(follows, &curve, &scalar);
+    ASSERT_NE(scalar, NULL_TAG);
+    EXPECT_NEAR(SCALAR_ask_double(scalar), 0.75, 1e-12);
+    ExpectNear3(DIRR_ask_point(follows), -6 * kHalf, 6 * kHalf, 0, kClose);
+    ExpectNear3(DIRR_ask_point(keeps), -6 * kHalf, 3, 0, kClose);
+    EXPECT_TRUE(DIRR_flip_direction(keeps));
+    ExpectNear3(DIRR_ask_direction(keeps), 1, 0, 0, kClose);
+}
+
+// The parameter as a value, a plain scalar and an expression: an expression made
+// from a point's expression follows it; the setters edit whichever drives the
+// parameter. Values that are not finite and directions of another kind are
+// refused, changing nothing.
+TEST_F(DirectionsOnCurvesAtPoints, TheParameterAsValueScalarAndExpression) {
+    const tag_t arc = HalfCircle();
+    const tag_t dirr = DIRR_create_on_curve(Part(), SO_update_within_modeling, arc, Scalar(0.25), DIRR_ON_CURVE_TANGENT,
+                                            false);
+    EXPECT_NEAR(DIRR_ask_curve_u_value(dirr), 0.25, 0);
+    EXPECT_EQ(DIRR_set_curve_u_value(dirr, 0.5), 0.5);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    EXPECT_EQ(DIRR_ask_curve_u_value(dirr), 0.5);
+    tag_t exp = 1;
+    DIRR_ask_curve_u_param_exp(dirr, &exp);
+    EXPECT_EQ(exp, NULL_TAG);
+    const tag_t own = DIRR_on_curve_create_scalar(dirr, SO_update_within_modeling);
+    EXPECT_EQ(SCALAR_ask_double(own), 0.5);
+
+    // An expression of its own, named after its system name.
+    DIRR_on_curve_create_expression(NULL_TAG, dirr, SO_update_within_modeling);
+    DIRR_ask_curve_u_param_exp(dirr, &exp);
+    ASSERT_NE(exp, NULL_TAG);
+    const std::string name = EXP_ask_name_of_exp_tag(exp);
+    EXPECT_EQ(name.substr(name.size() - 2), "_u");
+    EXPECT_EQ(EXP_ask_value_of_exp_tag(exp), 0.5);
+    EXPECT_EQ(DIRR_set_curve_u_value(dirr, 0.75), 0.75);
+    EXPECT_EQ(EXP_ask_value_of_exp_tag(exp), 0.75);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    ExpectNear3(DIRR_ask_point(dirr), -6 * kHalf, 6 * kHalf, 0, kClose);
+
+    // From a point's parameter expression: the direction's expression names it.
+    const tag_t pointExp = EXP_create_exp_tag(Part(), "at = 0.25");
+    const tag_t point = POINT_create_on_curve(Part(), SO_update_within_modeling, arc,
+                                              SCALAR_create_exp(Part(), SO_update_within_modeling, pointExp, 0), false);
+    const tag_t follower = DIRR_create_on_curve(Part(), SO_update_within_modeling, arc, Scalar(0),
+                                                DIRR_ON_CURVE_TANGENT, false);
+    DIRR_on_curve_create_expression(point, follower, SO_update_within_modeling);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    EXPECT_EQ(DIRR_ask_curve_u_value(follower), 0.25);
+    ASSERT_EQ(EXP_edit_exp_tag(pointExp, "0.5"), 0);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    ExpectNear3(DIRR_ask_point(follower), 0, 6, 0, kClose);
+    ExpectNear3(testsupport::PositionOf(point), 0, 6, 0, kClose);
+
+    const tag_t plain = DIRR_create_doubles(Part(), SO_update_within_modeling, {}, {1, 0, 0});
+    const tag_t before = own;
+    for (const double bad : {testsupport::kNaN, testsupport::kInf})
+        EXPECT_EQ(CodeOf([&] { DIRR_set_curve_u_value(dirr, bad); }), DIRR_ERR_INVALID_INPUT);
+    EXPECT_EQ(CodeOf([&] { DIRR_set_curve_u_value(plain, 0.5); }), DIRR_ERR_INVALID_INPUT);
+    EXPECT_EQ(CodeOf([&] { DIRR_on_curve_replace_scalar(plain, before); }), DIRR_ERR_INVALID_INPUT);
+    EXPECT_EQ(CodeOf([&] { DIRR_on_curve_replace_scalar(dirr, arc); }), DIRR_ERR_INVALID_INPUT);
+    EXPECT_EQ(EXP_ask_value_of_exp_tag(exp), 0.75);
+    tag_t curve = 1, scalar = 1;
+    DIRR_ask_on_curve(plain, &curve, &scalar);
+    EXPECT_EQ(curve, NULL_TAG);
+    EXPECT_EQ(scalar, NULL_TAG);
+    EXPECT_FALSE(DIRR_is_on_curve(plain));
+    EXPECT_FALSE(DIRR_is_on_curve(arc));
+}
+
+// Copied with its curve and point, the direction reads the copies; saved and
+// loaded, it still follows its point.
+TEST_F(DirectionsOnCurvesAtPoints, CopiedAndLoadedItFollowsItsPoint) {
+    const tag_t arc = HalfCircle();
+    const tag_t point = PlainPoint(10, 10, 0);
+    const tag_t dirr = DIRR__create_on_curve_at_point(Part(), SO_update_within_modeling, arc, point,
+                                                      DIRR_ON_CURVE_TANGENT, true, true);
+    CMCP_closure* closure = CMCP_create_closure(false);
+    tag_t arcCopy = NULL_TAG, pointCopy = NULL_TAG, copy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, arc, &arcCopy), 0);
+    ASSERT_EQ(CMCP_copy_object(closure, point, &pointCopy), 0);
+    ASSERT_EQ(CMCP_copy_object(closure, dirr, &copy), 0);
+    CMCP_delete_closure(closure);
+    tag_t curve = NULL_TAG, at = NULL_TAG;
+    int option = -1;
+    bool flip = false, beyond = false;
+    DIRR_get_on_curve_at_point_parms(copy, &curve, &at, &option, &flip, &beyond);
+    EXPECT_EQ(curve, arcCopy);
+    EXPECT_EQ(at, pointCopy);
+    EXPECT_TRUE(flip);
+    EXPECT_TRUE(beyond);
+    Move(pointCopy, {-10, 10, 0});
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    ExpectNear3(DIRR_ask_point(copy), -6 * kHalf, 6 * kHalf, 0, kClose);
+    ExpectNear3(DIRR_ask_point(dirr), 6 * kHalf, 6 * kHalf, 0, kClose);
+
+    const tag_t loaded = part.SaveAndReopen();
+    CONTEXT_set_work_part(loaded);
+    CONTEXT_set_root_part_quiet(loaded);
+    tag_t state = NULL_TAG, found = NULL_TAG;
+    RM_cycle_entities_by_type(loaded, DIRR_ENTITY_TYPE, &state);
+    while (tag_t d = RM_next_entity_of_type(loaded, DIRR_ENTITY_TYPE, &state)) {
+        DIRR_get_on_curve_at_point_parms(d, &curve, &at, &option, &flip, &beyond);
+        double c[3];
+        if (at != NULL_TAG && (ES_ask_coordinates_of_point(at, c), c[0] > 0)) found = d;
+    }
+    ASSERT_NE(found, NULL_TAG);
+    DIRR_get_on_curve_at_point_parms(found, &curve, &at, &option, &flip, &beyond);
+    Move(at, {0, -10, 0});
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    ExpectNear3(DIRR_ask_point(found), 0, -6, 0, kClose);  // beyond: on the circle's continuation
+    ExpectNear3(DIRR_ask_direction(found), -1, 0, 0, kClose);
+}
+
+// The creators' test that the curve is no point is an assertion only: with
+// checking off the point is stored and its first evaluation refuses it.
+TEST_F(DirectionsOnCurvesAtPoints, APointGivenAsCurveIsRefusedByTheCheckOrTheEvaluation) {
+    const tag_t point = PlainPoint(1, 2, 3);
+    const std::size_t objects = OM_ask_object_count();
+    EXPECT_EQ(CodeOf([&] {
+                  DIRR_create_on_curve(Part(), SO_update_within_modeling, point, Scalar(0.5), DIRR_ON_CURVE_TANGENT,
+                                       false);
+              }),
+              MACH__checking_level > 0 ? Error::kAssertionFailedCode : DIRR_ERR_ZERO_VECTOR);
+    EXPECT_EQ(OM_ask_object_count(), objects + 1);  // the scalar made for it, no direction
+}
+
+// A point far from a winding curve has many local nearest points; the direction
+// anchors at the nearest of all, as a dense sampling of the curve finds it.
+TEST_F(DirectionsOnCurvesAtPoints, AtTheNearestPointOfAWindingCurveNotALocalOne) {
+    const int n = 40;
+    std::vector<double> knots, poles;
+    for (int i = 0; i < n + 4; ++i) knots.push_back(std::clamp(double(i - 3) / (n - 3), 0.0, 1.0));
+    for (int i = 0; i < n; ++i)
+        for (double c : {double(i), 8.0 * std::sin(0.5 * i), 0.0, 1.0}) poles.push_back(c);
+    tag_t curve = NULL_TAG;
+    ASSERT_EQ(es0900(4, n, 0, knots.data(), poles.data(), &curve), 0);
+    testsupport::Evaluator evaluator(EVC_initialize(curve));
+    const tag_t point = PlainPoint(0, 0, 0);
+    const tag_t dirr = DIRR__create_on_curve_at_point(Part(), SO_update_within_modeling, curve, point,
+                                                      DIRR_ON_CURVE_TANGENT, false, false);
+    constexpr int kSamples = 20000;
+    for (int k = 0; k < 12; ++k) {
+        const Point3 probe{3.3 * k + 0.7, k % 2 ? 25.0 : -25.0, 4.0 * std::cos(1.3 * k)};
+        double best = INFINITY;
+        for (int s = 0; s <= kSamples; ++s) {
+            double at[3];
+            evcrve(evaluator.get(), 0, double(s) / kSamples, at);
+            best = std::min(best, Math::Distance(at, probe.data()));
+        }
+        Move(point, probe);
+        ASSERT_EQ(SO_ask_parms(dirr)->update_so(SO_update_mode_normal), SO_update_changed) << k;
+        // The sampling's own error is far below 1e-3 at this density.
+        EXPECT_LE(Math::Distance(DIRR_ask_point(dirr).data(), probe.data()), best + 1e-9) << k;
+        EXPECT_GT(Math::Distance(DIRR_ask_point(dirr).data(), probe.data()), best - 1e-3) << k;
+    }
+}

@@ -1,0 +1,420 @@
+// Directions on faces taken at a point, their parameters as values, scalars and
+// expressions, the vector recomputed for older on-face directions, and the
+// directions of faces as a whole: the axis that keeps its sense, the normal at
+// the nearest face point and the normal of a plane.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "bedrock/debug.h"
+#include "bedrock/om_undo.h"
+#include "core/es_point.h"
+#include "core/startup.h"
+#include "docu/exp.h"
+#include "docu/part.h"
+#include "docu/rm.h"
+#include "docu/so.h"
+#include "docu/update.h"
+#include "docutools/docutools.h"
+#include "docutools/solid.h"
+#include "frames/DIRR.h"
+#include "frames/dirr.h"
+#include "frames/dplane.h"
+#include "numera/mtx.h"
+#include "numera/vector.h"
+#include "points/POINT.h"
+#include "points/point.h"
+#include "scalars/scalar.h"
+#include "testsupport/curve_part.h"
+#include "testsupport/curves.h"
+#include "testsupport/errors.h"
+#include "testsupport/expect.h"
+#include "testsupport/kernel.h"
+#include "testsupport/part.h"
+#include "tvkernel/tvkernel.h"
+
+using namespace Orvo;
+using Math::Point3;
+using Math::Vector3;
+using testsupport::CodeOf;
+using testsupport::ExpectNear3;
+
+namespace {
+
+constexpr double kClose = 1e-9;
+
+class DirectionsOnFaces : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { LIBFIGUR_init_zwufun(); }
+    void SetUp() override { CONTEXT_set_root_part_quiet(part.Tag()); }
+
+    tag_t Part() const { return part.Tag(); }
+    tag_t Scalar(double v) { return SCALAR_create_double(Part(), SO_update_within_modeling, v, 0); }
+    tag_t PlainPoint(double x, double y, double z) {
+        const double c[3] = {x, y, z};
+        tag_t point = NULL_TAG;
+        ES_create_point_in_part(Part(), c, &point);
+        return point;
+    }
+    static void Move(tag_t point, const Point3& to) {
+        POINT_set_coordinates(point, to);
+        UPDATE_log_entity_changed(point);
+    }
+    // The square plane sheet of 50 mm in the XY plane from the origin (u along X,
+    // v along Y, in kernel metres), its normal +Z.
+    tag_t SquareSheet() {
+        int sheet = 0;
+        EXPECT_EQ(
+            TK_SURF_make_sheet_body(testsupport::Plane(testsupport::Frame()), TK_UVBOX_s{{0, 0, 0.05, 0.05}}, &sheet),
+            TK_ERROR_no_errors);
+        PX_create_body_entities(Part(), sheet);
+        return pxlook(testsupport::FacesOf(sheet).front());
+    }
+    // The kernel face of a cylinder sheet of radius 20 mm, 30 mm long, about the axis.
+    static int CylinderKernelFace(TK_VECTOR_s axis, TK_VECTOR_s ref = {{1, 0, 0}}) {
+        int surface = 0, sheet = 0;
+        const TK_CYL_sf_s cylinder{testsupport::Frame(0, 0, 0, axis, ref), 0.02};
+        EXPECT_EQ(TK_CYL_create(&cylinder, &surface), TK_ERROR_no_errors);
+        EXPECT_EQ(TK_SURF_make_sheet_body(surface, TK_UVBOX_s{{0, 0, M_PI / 2, 0.03}}, &sheet), TK_ERROR_no_errors);
+        return testsupport::FacesOf(sheet).front();
+    }
+    std::vector<tag_t> FacesOfBody(int body) {
+        PX_create_body_entities(Part(), body);
+        std::vector<tag_t> faces;
+        for (int f : testsupport::FacesOf(body)) faces.push_back(pxlook(f));
+        return faces;
+    }
+
+    testsupport::ScratchPart part{"dirr_on_face.prt"};
+};
+
+}  // namespace
+
+// At the point of the face nearest to a point: the normal, the u direction and
+// a section 90 degrees from it, in absolute parameters written into the scalars
+// on every evaluation; the direction follows the point through update, undo,
+// save and load.
+TEST_F(DirectionsOnFaces, AtAPointFollowingThePoint) {
+    const tag_t face = SquareSheet();
+    const tag_t point = PlainPoint(10, 20, 5);
+    const tag_t normal = DirectionOnSurfaceAtPointParms::CreateDirection(Part(), SO_update_within_modeling, point, face,
+                                                                         DIRR_ON_SURF_NORMAL, NULL_TAG, false);
+    ExpectNear3(DIRR_ask_point(normal), 10, 20, 0, kClose);
+    ExpectNear3(DIRR_ask_direction(normal), 0, 0, 1, kClose);
+    EXPECT_TRUE(DIRR_is_using_absoluate_parameters(normal));
+    tag_t onFace = NULL_TAG, uv[2] = {NULL_TAG, NULL_TAG};
+    DIRR_ask_on_surface(normal, &onFace, uv);
+    EXPECT_EQ(onFace, face);
+    EXPECT_NEAR(SCALAR_ask_double(uv[0]), 0.01, 1e-12);  // no longer the 0.5 it was made with
+    EXPECT_NEAR(SCALAR_ask_double(uv[1]), 0.02, 1e-12);
+    const tag_t along = DirectionOnSurfaceAtPointParms::CreateDirection(Part(), SO_update_within_modeling, point, face,
+                                                                        DIRR_ON_SURF_U, NULL_TAG, true);
+    ExpectNear3(DIRR_ask_direction(along), -1, 0, 0, kClose);
+    const tag_t section = DirectionOnSurfaceAtPointParms::CreateDirection(
+        Part(), SO_update_within_modeling, point, face, DIRR_ON_SURF_SECTION, Scalar(90), false);
+    ExpectNear3(DIRR_ask_direction(section), 0, 1, 0, kClose);
+    tag_t sdir = NULL_TAG;
+    DIRR_ask_on_surf_section(section, &sdir);
+    EXPECT_NE(sdir, NULL_TAG);
+
+    const OM_undo_mark_t mark = OM_set_undo_mark();
+    Move(point, {40, 5, -3});
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    ExpectNear3(DIRR_ask_point(normal), 40, 5, 0, kClose);
+    ExpectNear3(DIRR_ask_point(section), 40, 5, 0, kClose);
+    OM_rollback_to_mark(mark);
+    ExpectNear3(DIRR_ask_point(normal), 10, 20, 0, kClose);
+
+    const tag_t loaded = part.SaveAndReopen();
+    CONTEXT_set_work_part(loaded);
+    CONTEXT_set_root_part_quiet(loaded);
+    tag_t state = NULL_TAG, found = NULL_TAG;
+    RM_cycle_entities_by_type(loaded, DIRR_ENTITY_TYPE, &state);
+    while (tag_t d = RM_next_entity_of_type(loaded, DIRR_ENTITY_TYPE, &state)) {
+        int option = -1;
+        if (DIRR_is_of_subclass(d, DirectionOnSurfaceAtPointParmsClassId) && DIRR_ask_on_surface_type(d, &option) &&
+            option == DIRR_ON_SURF_NORMAL)
+            found = d;
+    }
+    ASSERT_NE(found, NULL_TAG);
+    const tag_t moved = static_cast<DirectionOnSurfaceAtPointParms*>(SO_ask_parms(found))->GetAtPoint();
+    Move(moved, {30, 30, 1});
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    ExpectNear3(DIRR_ask_point(found), 30, 30, 0, kClose);
+}
+
+// A point on a face lends its two scalars (fractions of the face's box) to the
+// normal made at it: an edit of a scalar moves the direction. Other points
+// make none.
+TEST_F(DirectionsOnFaces, TheNormalAtAPointOnAFaceSharesItsScalars) {
+    const tag_t face = SquareSheet();
+    const tag_t u = Scalar(0.2), v = Scalar(0.6);
+    const tag_t point = POINT__create(Part(), POINT_on_surface_parmsClassId);
+    auto* onSurface = static_cast<POINT_on_surface_parms*>(SO_ask_parms(point));
+    onSurface->SetFace(face);
+    onSurface->SetU(u);
+    onSurface->SetV(v);
+    const tag_t dirr = DIRR_create_on_surf_at_point(point, true, SO_update_within_modeling);
+    ASSERT_NE(dirr, NULL_TAG);
+    ExpectNear3(DIRR_ask_point(dirr), 10, 30, 0, kClose);
+    ExpectNear3(DIRR_ask_direction(dirr), 0, 0, -1, kClose);
+    tag_t onFace = NULL_TAG, uv[2];
+    DIRR_ask_on_surface(dirr, &onFace, uv);
+    EXPECT_EQ(uv[0], u);
+    EXPECT_EQ(uv[1], v);
+    EXPECT_FALSE(DIRR_is_using_absoluate_parameters(dirr));
+    SCALAR_set_double(v, 0.9);
+    UPDATE_log_entity_changed(v);
+    UPDATE_do_update();  // the point of this fixture has no evaluation of its own: it fails alone
+    ExpectNear3(DIRR_ask_point(dirr), 10, 45, 0, kClose);
+    EXPECT_EQ(DIRR_create_on_surf_at_point(PlainPoint(1, 2, 3), false, SO_update_within_modeling), NULL_TAG);
+}
+
+// The parameters as values, plain scalars and expressions. Expression-driven
+// parameters take only values within [0, 1]: (0.2, 1.5) sets u and leaves v's
+// text as it was, without an error. Values that are not finite and directions of
+// another kind are refused, changing nothing.
+TEST_F(DirectionsOnFaces, TheParametersAsValuesScalarsAndExpressions) {
+    const tag_t face = SquareSheet();
+    const tag_t middle[2] = {Scalar(0.5), Scalar(0.5)};
+    const tag_t dirr = DIRR_create_on_surf(Part(), SO_update_within_modeling, face, middle, false, DIRR_ON_SURF_V,
+                                           NULL_TAG, false);
+    const double plain[2] = {0.1, 0.3};
+    DIRR_set_surf_uv_values(dirr, plain);
+    double values[2];
+    DIRR_ask_surf_uv_values(dirr, values);
+    EXPECT_EQ(values[0], 0.1);
+    EXPECT_EQ(values[1], 0.3);
+    tag_t made[2];
+    DIRR_on_surf_create_scalars(dirr, SO_update_within_modeling, made);
+    EXPECT_NE(made[0], middle[0]);
+    EXPECT_EQ(SCALAR_ask_double(made[1]), 0.3);
+
+    DIRR_on_surf_create_expressions(NULL_TAG, dirr, SO_update_within_modeling);
+    tag_t exps[2];
+    DIRR_ask_surf_uv_param_exp(dirr, exps);
+    ASSERT_NE(exps[0], NULL_TAG);
+    ASSERT_NE(exps[1], NULL_TAG);
+    const std::string u = EXP_ask_name_of_exp_tag(exps[0]), v = EXP_ask_name_of_exp_tag(exps[1]);
+    EXPECT_EQ(u.substr(0, u.size() - 2), v.substr(0, v.size() - 2));
+    EXPECT_EQ(u.substr(u.size() - 2), "_u");
+    EXPECT_EQ(v.substr(v.size() - 2), "_v");
+    UPDATE_log_entity_to_update(dirr);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    ExpectNear3(DIRR_ask_point(dirr), 5, 15, 0, kClose);
+
+    // The refusal of v is no error; only the checking assertion reports it.
+    const double outside[2] = {0.2, 1.5};
+    EXPECT_EQ(CodeOf([&] { DIRR_set_surf_uv_values(dirr, outside); }),
+              MACH__checking_level > 0 ? Error::kAssertionFailedCode : 0);
+    DIRR_ask_surf_uv_values(dirr, values);
+    EXPECT_EQ(values[0], 0.2);
+    EXPECT_EQ(values[1], 0.3);
+    EXPECT_STREQ(EXP_ask_formula_of_exp_tag(exps[1]), "0.300000");
+
+    const tag_t other = DIRR_create_doubles(Part(), SO_update_within_modeling, {}, {1, 0, 0});
+    for (const double bad : {testsupport::kNaN, testsupport::kInf}) {
+        const double wrong[2] = {0.5, bad};
+        EXPECT_EQ(CodeOf([&] { DIRR_set_surf_uv_values(dirr, wrong); }), DIRR_ERR_INVALID_INPUT);
+    }
+    EXPECT_EQ(CodeOf([&] { DIRR_set_surf_uv_values(other, plain); }), DIRR_ERR_INVALID_INPUT);
+    EXPECT_EQ(CodeOf([&] { DIRR_on_surf_replace_scalars(other, middle); }), DIRR_ERR_INVALID_INPUT);
+    const tag_t notScalars[2] = {face, middle[1]};
+    EXPECT_EQ(CodeOf([&] { DIRR_on_surf_replace_scalars(dirr, notScalars); }), DIRR_ERR_INVALID_INPUT);
+    DIRR_ask_surf_uv_values(dirr, values);
+    EXPECT_EQ(values[0], 0.2);
+    int option = -1;
+    EXPECT_FALSE(DIRR_ask_on_surface_type(other, &option));
+    EXPECT_EQ(option, -1);
+    tag_t onFace = 1, uv[2] = {1, 1};
+    DIRR_ask_on_surface(other, &onFace, uv);
+    EXPECT_EQ(onFace, NULL_TAG);
+    EXPECT_EQ(uv[0], NULL_TAG);
+}
+
+// The section rules: a direction defined by a plane gives the line the plane cuts
+// from the tangent plane, and none when the plane's normal is the face's
+// (internal error); a section needs its input. At a sphere's pole there is no u
+// direction to turn by an angle (1520028). The recomputed vector of older
+// directions answers (0, 0, 0) for what it cannot compute.
+TEST_F(DirectionsOnFaces, SectionsAndWhatHasNoDirection) {
+    const tag_t face = SquareSheet();
+    const tag_t middle[2] = {Scalar(0.5), Scalar(0.5)};
+    const tag_t datum = DPLANE_create_doubles(Part(), SO_update_within_modeling, {0, 0, 0},
+                                              MTX3_s{{1, 0, 0, 0, 0, 1, 0, -1, 0}});
+    const tag_t cut = DIRR_create_plane(Part(), SO_update_within_modeling, datum, false);
+    const Vector3 d = DIRR_ask_direction(cut);
+    const tag_t section = DIRR_create_on_surf(Part(), SO_update_within_modeling, face, middle, false,
+                                              DIRR_ON_SURF_SECTION, cut, false);
+    const Vector3 s = DIRR_ask_direction(section);
+    EXPECT_NEAR(Math::Dot(s.data(), d.data()), 0.0, 1e-12);
+    EXPECT_NEAR(std::abs(s.x), 1.0, 1e-12);
+    const tag_t flat = DIRR_create_plane(Part(), SO_update_within_modeling, face, false);
+    EXPECT_EQ(CodeOf([&] {
+                  DIRR_create_on_surf(Part(), SO_update_within_modeling, face, middle, false, DIRR_ON_SURF_SECTION,
+                                      flat, false);
+              }),
+              Error::kInternalErrorCode);
+    EXPECT_EQ(CodeOf([&] {
+                  DIRR_create_on_surf(Part(), SO_update_within_modeling, face, middle, false, DIRR_ON_SURF_SECTION,
+                                      NULL_TAG, false);
+              }),
+              Error::kInternalErrorCode);
+    EXPECT_EQ(CodeOf([&] {
+                  DIRR_create_on_surf(Part(), SO_update_within_modeling, face, middle, false, 7, NULL_TAG, false);
+              }),
+              1520038);
+
+    const tag_t sphere = FacesOfBody(testsupport::SolidSphereMm(10)).front();
+    const tag_t pole[2] = {Scalar(0.0), Scalar(M_PI / 2)};
+    EXPECT_EQ(CodeOf([&] {
+                  DIRR_create_on_surf(Part(), SO_update_within_modeling, sphere, pole, true, DIRR_ON_SURF_SECTION,
+                                      Scalar(30), false);
+              }),
+              1520028);
+
+    // Older directions (fractions, no absolute mark) recompute their vector from
+    // the face; an option without a vector answers (0, 0, 0).
+    const tag_t older = DIRR_create_on_surf(Part(), SO_update_within_modeling, face, middle, false, DIRR_ON_SURF_U,
+                                            NULL_TAG, false);
+    ExpectNear3(DIRR_ask_surf_direction(older), 1, 0, 0, kClose);
+    auto* parms = static_cast<DIRR_on_surf_parms*>(SO_ask_parms(older));
+    parms->SetOption(7);
+    ExpectNear3(DIRR_ask_surf_direction(older), 0, 0, 0, 0);
+    parms->SetOption(DIRR_ON_SURF_SECTION);
+    ExpectNear3(DIRR_ask_surf_direction(older), 0, 0, 0, 0);
+    parms->SetSdir(flat);  // no plane case here: d projected into the tangent plane is zero
+    ExpectNear3(DIRR_ask_surf_direction(older), 0, 0, 0, 0);
+    parms->SetSdir(Scalar(90));
+    ExpectNear3(DIRR_ask_surf_direction(older), 0, 1, 0, kClose);
+}
+
+// A cylinder face's axis anchored at the box centre, or at the axis point with
+// the qv6 gate. When the face's axis reverses, updates within modelling keep the
+// vector by toggling flip, updates after modelling follow the face; an axis that
+// drifts slightly while reversed keeps the sense too.
+TEST_F(DirectionsOnFaces, TheAxisOfAFaceKeepsItsSense) {
+    const int up = CylinderKernelFace({{0, 0, 1}});
+    const tag_t face = PX_create_solid_entity(Part(), up);
+    const tag_t within = DIRR_create_axis_of_surface(Part(), SO_update_within_modeling, face, false);
+    const tag_t after = DIRR_create_axis_of_surface(Part(), SO_update_after_modeling, face, true);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    ExpectNear3(DIRR_ask_point(within), 0, 0, 0, kClose);
+    ExpectNear3(DIRR_ask_direction(within), 0, 0, 1, kClose);
+    ExpectNear3(DIRR_ask_direction(after), 0, 0, -1, kClose);
+    EXPECT_TRUE(DIRR_is_axis_of_surface_parms(within));
+    SO_set_version_gates(within, 0);
+    ASSERT_EQ(SO_ask_parms(within)->update_so(SO_update_mode_normal), SO_update_changed);
+    double lo[3], hi[3];
+    PX_face_ask_box(face, lo, hi);
+    ExpectNear3(DIRR_ask_point(within), (lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2, 15, kClose);
+    SO_set_version_gates(within, SO_VERSION_CURRENT);
+
+    PX_set_ptag_of_zw_eid(face, CylinderKernelFace({{0, 0, -1}}));
+    UPDATE_log_entity_changed(face);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    ExpectNear3(DIRR_ask_direction(within), 0, 0, 1, kClose);
+    EXPECT_TRUE(DIRR_is_flipped(within));
+    ExpectNear3(DIRR_ask_direction(after), 0, 0, 1, kClose);
+    EXPECT_TRUE(DIRR_is_flipped(after));
+
+    // The reversed axis drifting by 0.01 degree: still the stored side, flip kept.
+    const double tilt = 0.01 * M_PI / 180;
+    PX_set_ptag_of_zw_eid(
+        face, CylinderKernelFace({{std::sin(tilt), 0, -std::cos(tilt)}}, {{std::cos(tilt), 0, std::sin(tilt)}}));
+    UPDATE_log_entity_changed(face);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    EXPECT_TRUE(DIRR_is_flipped(within));
+    EXPECT_GT(DIRR_ask_direction(within).z, 0.99999);
+
+    const tag_t sphere = FacesOfBody(testsupport::SolidSphereMm(10)).front();
+    EXPECT_EQ(CodeOf([&] { DIRR_create_axis_of_surface(Part(), SO_update_within_modeling, sphere, false); }), 1520006);
+    EXPECT_EQ(CodeOf([&] { DIRR_create_axis_of_surface(Part(), SO_update_within_modeling, SquareSheet(), false); }),
+              1520006);
+    const std::string text = testsupport::RaisedText(
+        1520038, [&] { DIRR_create_axis_of_surface(Part(), SO_update_within_modeling, PlainPoint(0, 0, 0), false); });
+    EXPECT_NE(text.find("is not of class ES_solid_face_c"), std::string::npos) << text;
+}
+
+// The normal at the nearest point is the face's: on every face of a block it
+// points out of the block, whether the face runs with its surface or against
+// it; with flip it points in. A point far off the face takes the normal of the
+// surface's extension.
+TEST_F(DirectionsOnFaces, TheNormalAtTheNearestFacePointIsTheFacesOwn) {
+    const std::vector<tag_t> faces = FacesOfBody(testsupport::SolidBlockMm(10));
+    ASSERT_EQ(faces.size(), 6u);
+    const Point3 centre{5, 5, 5};
+    for (tag_t face : faces) {
+        double lo[3], hi[3];
+        PX_face_ask_box(face, lo, hi);
+        // A point off the face's centre, outside the block, and one far off the face along the plane.
+        const Point3 mid{(lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2, (lo[2] + hi[2]) / 2};
+        const Point3 out{centre.x + 2 * (mid.x - centre.x), centre.y + 2 * (mid.y - centre.y),
+                         centre.z + 2 * (mid.z - centre.z)};
+        const Vector3 outward{(mid.x - centre.x) / 5, (mid.y - centre.y) / 5, (mid.z - centre.z) / 5};
+        const tag_t normal = DIRR_create_nor_to_surf_pt(Part(), SO_update_within_modeling, face,
+                                                        PlainPoint(out.x, out.y, out.z), false);
+        ExpectNear3(DIRR_ask_direction(normal), outward.x, outward.y, outward.z, kClose);
+        ExpectNear3(DIRR_ask_point(normal), out.x, out.y, out.z, 0);
+        const tag_t reversed = DIRR_create_nor_to_surf_pt(Part(), SO_update_within_modeling, face,
+                                                          PlainPoint(out.x + 100, out.y + 100, out.z + 100), true);
+        ExpectNear3(DIRR_ask_direction(reversed), -outward.x, -outward.y, -outward.z, kClose);
+        tag_t f = NULL_TAG, p = NULL_TAG;
+        bool flip = false;
+        DIRR_get_nor_to_surf_pt_parms(reversed, &f, &p, &flip);
+        EXPECT_EQ(f, face);
+        EXPECT_TRUE(flip);
+    }
+    const std::string text = testsupport::RaisedText(1520028, [&] {
+        DIRR_create_nor_to_surf_pt(Part(), SO_update_within_modeling, PlainPoint(1, 1, 1), PlainPoint(0, 0, 0), false);
+    });
+    EXPECT_NE(text.find("is not of class ES_solid_face_c while evaluating"), std::string::npos) << text;
+}
+
+// Plane normals: a planar face gives its own normal when the direction is marked
+// v1701, its surface's for older directions (the kernel here builds every face
+// of a solid along its surface, so both agree); a datum plane its normal at its
+// origin; a face that is not planar is refused.
+TEST_F(DirectionsOnFaces, TheNormalOfAPlane) {
+    std::vector<tag_t> faces = FacesOfBody(testsupport::SolidBlockMm(10));
+    int cylinder = 0;
+    const TK_AXIS2_sf_s frame = testsupport::Frame(0.1, 0, 0);
+    ASSERT_EQ(TK_BODY_create_solid_cyl(0.005, 0.01, &frame, &cylinder), TK_ERROR_no_errors);
+    for (tag_t face : FacesOfBody(cylinder)) faces.push_back(face);
+    for (tag_t face : faces) {
+        int type = 0, sense = 0;
+        double point[3], surfaceNormal[3], box[6], radius, second;
+        TX_face_ask_data(face, &type, point, surfaceNormal, box, &radius, &second, &sense);
+        if (type != TK_CLASS_plane) continue;
+        const double faceNormal[3] = {sense * surfaceNormal[0], sense * surfaceNormal[1], sense * surfaceNormal[2]};
+        const tag_t newer = DIRR_create_plane(Part(), SO_update_within_modeling, face, false);
+        ExpectNear3(DIRR_ask_direction(newer), faceNormal[0], faceNormal[1], faceNormal[2], kClose);
+        ExpectNear3(DIRR_ask_point(newer), (box[0] + box[3]) / 2, (box[1] + box[4]) / 2, (box[2] + box[5]) / 2, kClose);
+        SO_set_version_gates(newer, 0);
+        SO_ask_parms(newer)->update_so(SO_update_mode_normal);
+        ExpectNear3(DIRR_ask_direction(newer), surfaceNormal[0], surfaceNormal[1], surfaceNormal[2], kClose);
+        EXPECT_TRUE(DIRR_flip_direction(newer));
+        ExpectNear3(DIRR_ask_direction(newer), -surfaceNormal[0], -surfaceNormal[1], -surfaceNormal[2], kClose);
+    }
+
+    const tag_t datum = DPLANE_create_doubles(Part(), SO_update_within_modeling, {1, 2, 3},
+                                              MTX3_s{{0, 1, 0, 0, 0, 1, 1, 0, 0}});
+    const tag_t normal = DIRR_create_plane(Part(), SO_update_within_modeling, datum, true);
+    ExpectNear3(DIRR_ask_point(normal), 1, 2, 3, kClose);
+    ExpectNear3(DIRR_ask_direction(normal), -1, 0, 0, kClose);
+
+    const int side = CylinderKernelFace({{0, 0, 1}});
+    EXPECT_EQ(CodeOf([&] {
+                  DIRR_create_plane(Part(), SO_update_within_modeling, PX_create_solid_entity(Part(), side), false);
+              }),
+              1520005);
+
+    // The forced transform of face axes carries associative directions too.
+    MTX4_s shift{};
+    MTX4_identity(&shift);
+    shift.m[3] = 10;
+    DIRR_transform_axis_of_surface_parms(normal, &shift);
+    ExpectNear3(DIRR_ask_point(normal), 11, 2, 3, kClose);
+    EXPECT_EQ(CodeOf([&] { DIRR_transform_axis_of_surface_parms(datum, &shift); }), DIRR_ERR_NOT_A_DIRECTION);
+}
