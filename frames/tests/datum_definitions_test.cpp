@@ -11,6 +11,7 @@
 #include "bedrock/om_undo.h"
 #include "core/interpart.h"
 #include "core/startup.h"
+#include "docu/es.h"
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/so.h"
@@ -24,6 +25,7 @@
 #include "numera/mtx.h"
 #include "numera/tol.h"
 #include "numera/vec.h"
+#include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "testsupport/part.h"
@@ -364,4 +366,41 @@ TEST_F(DatumDefinitions, EveryKindSurvivesSaveAndLoad) {
     EXPECT_EQ(UPDATE_do_update(), 0);
     ExpectNear3(DAXIS_ask_point(extractAxis).data(), 0, 0, 9, kClose);
     ExpectNear3(DPLANE_ask_point(extractPlane).data(), 0, 0, 6, kClose);
+}
+
+// The entity's own faults around definitions: the sketch mark checks its class;
+// resizing the display of a defined axis is for value axes (asserted with
+// checking, else overwritten at the next update); setting a defined plane's
+// matrix at each of many updates leaves no replaced matrix behind.
+TEST_F(DatumDefinitions, EntityOperationsOnDefinedDatums) {
+    const tag_t plane = DatumPlane({0, 0, 0}, {0, 0, 1});
+    EXPECT_EQ(testsupport::CodeOf([&] { DAXIS_setAxisOfCSYSOfActiveSketch(plane, true); }), DAXIS_ERR_NOT_A_DAXIS);
+    EXPECT_EQ(testsupport::CodeOf([&] { DAXIS_isAxisOfCSYSOfActiveSketch(plane); }), DAXIS_ERR_NOT_A_DAXIS);
+
+    const tag_t axis = Axis({0, 0, 0}, {1, 0, 0});
+    const tag_t daxis = DAXIS_create_axis(part.Tag(), SO_update_within_modeling, axis);
+    OM::TagToPointer<DAXIS>(daxis)->SetResizedDistanceAtEnd(5.0);
+    if (MACH__checking_level > 0) {
+        EXPECT_EQ(testsupport::CodeOf([&] { DAXIS_update_display_points(daxis); }), Error::kAssertionFailedCode);
+    } else {
+        DAXIS_update_display_points(daxis);
+        EXPECT_DOUBLE_EQ(Length(daxis), 5.0);
+        EXPECT_EQ(static_cast<DAXIS_parms*>(SO_ask_parms(daxis))->update_so(SO_update_mode_initial), SO_update_changed);
+        EXPECT_DOUBLE_EQ(Length(daxis), 1.0);
+    }
+
+    const tag_t defined = DPLANE__create(part.Tag(), DPLANE_axis_parmsClassId);
+    static_cast<DPLANE_axis_parms*>(SO_ask_parms(defined))->SetAxis(axis);
+    SO_update_called_from_create(defined, SO_update_within_modeling);
+    const int matrices = testsupport::CountOfType(part.Tag(), ES_MATRIX_TYPE);
+    // Each changing update makes a new matrix; the replaced one goes with the update.
+    for (int i = 1; i <= 100; ++i) {
+        AXIS_set_direction(axis, {1.0, 0.01 * i, 0.0});
+        Update(axis);
+    }
+    EXPECT_EQ(testsupport::CountOfType(part.Tag(), ES_MATRIX_TYPE), matrices);
+    const MTX3_s m = DPLANE_ask_matrix(defined);
+    EXPECT_TRUE(MTX3_is_ortho_normal(&m));
+    ExpectNear3(m.m + 6, DPLANE_ask_direction(defined).x, DPLANE_ask_direction(defined).y,
+                DPLANE_ask_direction(defined).z, kClose);
 }
