@@ -404,3 +404,36 @@ TEST_F(DatumDefinitions, EntityOperationsOnDefinedDatums) {
     ExpectNear3(m.m + 6, DPLANE_ask_direction(defined).x, DPLANE_ask_direction(defined).y,
                 DPLANE_ask_direction(defined).z, kClose);
 }
+
+// Extracted from a part in inches into a part in millimetres: points, ends and
+// corners come over scaled to the new units, directions and normals as they are,
+// and the links follow their sources when logged for change.
+TEST_F(DatumDefinitions, ExtractedFromAnotherPartInOtherUnits) {
+    testsupport::ScratchPart inches{"datum_definitions_inch.prt", PART_UNITS_INCHES};
+    const tag_t sourceAxis = DAXIS_create_doubles(inches.Tag(), SO_update_within_modeling, {1, 0, 0}, {1, 2, 0});
+    MTX3_s m;
+    const double z[3] = {1, 0, 0};
+    MTX3_init_z(z, &m);
+    const tag_t sourcePlane = DPLANE_create_doubles(inches.Tag(), SO_update_within_modeling, {0, 0, 2}, m);
+    CONTEXT_set_work_part(part.Tag());
+    const tag_t daxis = DAXIS_create_extract(part.Tag(), SO_update_within_modeling, sourceAxis, NULL_TAG);
+    const tag_t dplane = DPLANE_create_extract(part.Tag(), SO_update_within_modeling, sourcePlane, NULL_TAG);
+    double s[3], e[3];
+    DAXIS_ask_end_points(daxis, s, e);
+    ExpectNear3(s, 25.4, 0, 0, kClose);
+    ExpectNear3(e, 25.4, 50.8, 0, kClose);
+    ExpectNear3(DAXIS_ask_direction(daxis).data(), 0, 1, 0, kClose);
+    ExpectNear3(DPLANE_ask_point(dplane).data(), 0, 0, 50.8, kClose);
+    ExpectNear3(DPLANE_ask_direction(dplane).data(), 1, 0, 0, kClose);
+    double corners[4][3];
+    DPLANE_ask_end_points(dplane, corners);
+    ExpectNear3(corners[2], 25.4, 25.4, 0, kClose);  // the source's default square, scaled
+
+    DAXIS_set_end_points(sourceAxis, {0, 0, 1}, {0, 0, 3});
+    UPDATE_log_entity_changed(sourceAxis);
+    IP_log_for_change(daxis);
+    EXPECT_EQ(UPDATE_do_update(), 0);
+    DAXIS_ask_end_points(daxis, s, e);
+    ExpectNear3(s, 0, 0, 25.4, kClose);
+    ExpectNear3(e, 0, 0, 76.2, kClose);
+}
