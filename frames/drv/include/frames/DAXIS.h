@@ -87,6 +87,11 @@ class DAXIS : public Orvo::SO {
     int copy_so(Orvo::CMCP_closure* closure, tag_t* copy) override;
     // The display length of an axis drawn at a fixed size.
     virtual double AskFixedAxisLength() const;
+    // What the display asks (box in a view, selection, attention point, visual tag).
+    bool ask_box_in_view(VIEW_base* view, const MTX4_s* viewMatrix, BOX3_s* box) override;
+    bool ask_in_selection_area(SEL_area_test_context_s* context) override;
+    bool ask_attention_point(DSS_attention_point_context_s* context) override;
+    bool AskVisualTagPositioning(IVisualTagPositioningContext* context) override;
 
  protected:
     DAXIS(int classId, void* omData);

@@ -73,6 +73,11 @@ class DPLANE : public Orvo::SO {
     char* ask_journal_class_name() const override;
     // A new plane without definition in the work part with the source's point, normal and display settings.
     int copy_so(Orvo::CMCP_closure* closure, tag_t* copy) override;
+    // What the display asks (box in a view, selection, attention point, visual tag).
+    bool ask_box_in_view(VIEW_base* view, const MTX4_s* viewMatrix, BOX3_s* box) override;
+    bool ask_in_selection_area(SEL_area_test_context_s* context) override;
+    bool ask_attention_point(DSS_attention_point_context_s* context) override;
+    bool AskVisualTagPositioning(IVisualTagPositioningContext* context) override;
 
  protected:
     DPLANE(int classId, void* omData);
