@@ -18,6 +18,8 @@
 #include "line_update.h"
 #include "numera/mtx.h"
 #include "timeline/cmcp.h"
+#include "timeline/frec.h"
+#include "timeline/linked_features.h"
 #include "xforms/xform.h"
 
 using namespace Orvo;
@@ -51,6 +53,19 @@ void CheckXform(tag_t xform) {
                     OM_ask_debug_object_name_of_tag(xform), xform);
 }
 
+// Whether the plane is claimed by its one link feature: exactly one feature
+// record holds it among its outputs, that record is an interpart link and its
+// parameters name the plane as the link's body.
+bool ClaimedByItsLinkFeature(tag_t plane) {
+    OM::Object** records = nullptr;
+    const int count = OM_ask_referencing_objects(TAG_ask_pointer_of_tag(plane), &FEATURE_RECORD::outputsAttId,
+                                                 &records);
+    const tag_t record = count == 1 ? OM_ask_object_tag(records[0]) : NULL_TAG;
+    SM_free(records);
+    return record != NULL_TAG && Assy::Ripl::InfoUtils::IsIP(record) && FREC_ask_parms(record) != NULL_TAG &&
+           FREC_ask_body_eid_p(record) == plane;
+}
+
 void CarryCorners(const MTX4_s& m, double corners[4][3]) {
     for (int i = 0; i < 4; ++i) MTX4_transform_point(&m, corners[i], corners[i]);
 }
@@ -70,11 +85,12 @@ SO_update_status_t DPLANE_parms::update_so(SO_update_mode_t mode) {
     const SO_evaluate_status_t status = evaluate_dplane_parms(mode, &p0, &n0, &p1, &n1);
     static constexpr Frames::LineFamily kDatumPlane{"dplane",
                                                     "EQ_is_equal( VEC3_mag( &new_direction ), 1.0, eq_tol_length )"};
-    switch (Frames::JudgeLineUpdate(kDatumPlane, owner, mode, status, p0, n0, p1, n1)) {
-    case Frames::LineVerdict::kFailed: return SO_update_failed;
-    case Frames::LineVerdict::kUnchanged: return SO_update_unchanged;
-    case Frames::LineVerdict::kWrite: break;
-    }
+    const Frames::LineVerdict verdict = Frames::JudgeLineUpdate(kDatumPlane, owner, mode, status, p0, n0, p1, n1);
+    if (verdict == Frames::LineVerdict::kFailed) return SO_update_failed;
+    // A late update leaves a plane that its own link feature claims to that
+    // feature: reported unchanged even when its source moved.
+    if (mode == SO_update_mode_late && ClaimedByItsLinkFeature(owner)) return SO_update_unchanged;
+    if (verdict == Frames::LineVerdict::kUnchanged) return SO_update_unchanged;
     MTX3_s matrix;
     MTX3_init_z(n1.data(), &matrix);
     DPLANE__set_point(owner, p1);

@@ -31,6 +31,8 @@
 #include "testsupport/part.h"
 #include "testsupport/registration.h"
 #include "timeline/cmcp.h"
+#include "timeline/frec.h"
+#include "timeline/linked_features.h"
 #include "xforms/xform.h"
 
 using namespace Orvo;
@@ -436,4 +438,26 @@ TEST_F(DatumDefinitions, ExtractedFromAnotherPartInOtherUnits) {
     DAXIS_ask_end_points(daxis, s, e);
     ExpectNear3(s, 0, 0, 25.4, kClose);
     ExpectNear3(e, 0, 0, 76.2, kClose);
+}
+
+// A late update (mode 2) passes a plane by that its one interpart link feature
+// claims as its body: unchanged, though its source moved. Any other mode, or a
+// feature that does not claim it, updates it.
+TEST_F(DatumDefinitions, LateUpdateLeavesAPlaneItsLinkFeatureClaims) {
+    const tag_t source = DatumPlane({0, 0, 0}, {0, 0, 1});
+    const tag_t plane = DPLANE_create_extract(part.Tag(), SO_update_within_modeling, source, NULL_TAG);
+    const tag_t record = LINKED_FEATURE_create(part.Tag(), 1, LINKED_FEATURE_datum_extract, "Linked Datum Plane");
+    OM::Object* recordObject = TAG_ask_pointer_of_tag(record);
+    OM_set_array_length(recordObject, FEATURE_RECORD::outputsAttId, 1);
+    OM_set_tags(recordObject, FEATURE_RECORD::outputsAttId, 0, 1, &plane);
+    auto* parms = static_cast<DPLANE_parms*>(SO_ask_parms(plane));
+
+    DPLANE_set_point(source, {0, 0, 5});
+    EXPECT_EQ(parms->update_so(SO_update_mode_late), SO_update_changed);  // the feature does not claim it
+    LINKED_FEATURE_set_tag(record, LINKED_FEATURE_PARMS::bodyAttId, plane);
+    DPLANE_set_point(source, {0, 0, 7});
+    EXPECT_EQ(parms->update_so(SO_update_mode_late), SO_update_unchanged);
+    EXPECT_EQ(DPLANE_ask_point(plane).z, 5.0);
+    EXPECT_EQ(parms->update_so(SO_update_mode_normal), SO_update_changed);
+    EXPECT_EQ(DPLANE_ask_point(plane).z, 7.0);
 }
