@@ -7,6 +7,7 @@
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "docu/so.h"
 
 namespace {
 
@@ -22,9 +23,15 @@ constexpr unsigned kSchemaVersion = 8;
 // Generated accessors hide nothing their classes inherit.
 namespace inherited_names {
 
+struct OnlyGetAxis { int GetAxis; };
+template <class Base> struct ProbeGetAxis : Base, OnlyGetAxis {};
+template <class Base> concept NoGetAxis = requires { &ProbeGetAxis<Base>::GetAxis; };
 struct OnlyGetAxisIndex { int GetAxisIndex; };
 template <class Base> struct ProbeGetAxisIndex : Base, OnlyGetAxisIndex {};
 template <class Base> concept NoGetAxisIndex = requires { &ProbeGetAxisIndex<Base>::GetAxisIndex; };
+struct OnlyGetDaxis { int GetDaxis; };
+template <class Base> struct ProbeGetDaxis : Base, OnlyGetDaxis {};
+template <class Base> concept NoGetDaxis = requires { &ProbeGetDaxis<Base>::GetDaxis; };
 struct OnlyGetDisplayScaleFactor { int GetDisplayScaleFactor; };
 template <class Base> struct ProbeGetDisplayScaleFactor : Base, OnlyGetDisplayScaleFactor {};
 template <class Base> concept NoGetDisplayScaleFactor = requires { &ProbeGetDisplayScaleFactor<Base>::GetDisplayScaleFactor; };
@@ -46,9 +53,18 @@ template <class Base> concept NoGetResizedDistanceAtStart = requires { &ProbeGet
 struct OnlyGetScalingWithZoom { int GetScalingWithZoom; };
 template <class Base> struct ProbeGetScalingWithZoom : Base, OnlyGetScalingWithZoom {};
 template <class Base> concept NoGetScalingWithZoom = requires { &ProbeGetScalingWithZoom<Base>::GetScalingWithZoom; };
+struct OnlyGetXform { int GetXform; };
+template <class Base> struct ProbeGetXform : Base, OnlyGetXform {};
+template <class Base> concept NoGetXform = requires { &ProbeGetXform<Base>::GetXform; };
+struct OnlySetAxis { int SetAxis; };
+template <class Base> struct ProbeSetAxis : Base, OnlySetAxis {};
+template <class Base> concept NoSetAxis = requires { &ProbeSetAxis<Base>::SetAxis; };
 struct OnlySetAxisIndex { int SetAxisIndex; };
 template <class Base> struct ProbeSetAxisIndex : Base, OnlySetAxisIndex {};
 template <class Base> concept NoSetAxisIndex = requires { &ProbeSetAxisIndex<Base>::SetAxisIndex; };
+struct OnlySetDaxis { int SetDaxis; };
+template <class Base> struct ProbeSetDaxis : Base, OnlySetDaxis {};
+template <class Base> concept NoSetDaxis = requires { &ProbeSetDaxis<Base>::SetDaxis; };
 struct OnlySetDisplayScaleFactor { int SetDisplayScaleFactor; };
 template <class Base> struct ProbeSetDisplayScaleFactor : Base, OnlySetDisplayScaleFactor {};
 template <class Base> concept NoSetDisplayScaleFactor = requires { &ProbeSetDisplayScaleFactor<Base>::SetDisplayScaleFactor; };
@@ -70,6 +86,9 @@ template <class Base> concept NoSetResizedDistanceAtStart = requires { &ProbeSet
 struct OnlySetScalingWithZoom { int SetScalingWithZoom; };
 template <class Base> struct ProbeSetScalingWithZoom : Base, OnlySetScalingWithZoom {};
 template <class Base> concept NoSetScalingWithZoom = requires { &ProbeSetScalingWithZoom<Base>::SetScalingWithZoom; };
+struct OnlySetXform { int SetXform; };
+template <class Base> struct ProbeSetXform : Base, OnlySetXform {};
+template <class Base> concept NoSetXform = requires { &ProbeSetXform<Base>::SetXform; };
 
 static_assert(NoGetAxisIndex<Orvo::SO>, "DAXIS::GetAxisIndex, an accessor of index, hides a member of Orvo::SO of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoSetAxisIndex<Orvo::SO>, "DAXIS::SetAxisIndex, an accessor of index, hides a member of Orvo::SO of that name: rename it (accessor, names) or make it the override (override, value_class)");
@@ -87,6 +106,12 @@ static_assert(NoGetResizedDistanceAtEnd<Orvo::SO>, "DAXIS::GetResizedDistanceAtE
 static_assert(NoSetResizedDistanceAtEnd<Orvo::SO>, "DAXIS::SetResizedDistanceAtEnd, an accessor of resized_distance_at_end, hides a member of Orvo::SO of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoGetIsAxisOfCSYSOfActiveSketch<Orvo::SO>, "DAXIS::GetIsAxisOfCSYSOfActiveSketch, an accessor of isAxisOfCSYSOfActiveSketch, hides a member of Orvo::SO of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoSetIsAxisOfCSYSOfActiveSketch<Orvo::SO>, "DAXIS::SetIsAxisOfCSYSOfActiveSketch, an accessor of isAxisOfCSYSOfActiveSketch, hides a member of Orvo::SO of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetDaxis<Orvo::DAXIS_parms>, "DAXIS_extract_parms::GetDaxis, an accessor of daxis, hides a member of Orvo::DAXIS_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetDaxis<Orvo::DAXIS_parms>, "DAXIS_extract_parms::SetDaxis, an accessor of daxis, hides a member of Orvo::DAXIS_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetXform<Orvo::DAXIS_parms>, "DAXIS_extract_parms::GetXform, an accessor of xform, hides a member of Orvo::DAXIS_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetXform<Orvo::DAXIS_parms>, "DAXIS_extract_parms::SetXform, an accessor of xform, hides a member of Orvo::DAXIS_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetAxis<Orvo::DAXIS_parms>, "DAXIS_axis_parms::GetAxis, an accessor of axis, hides a member of Orvo::DAXIS_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetAxis<Orvo::DAXIS_parms>, "DAXIS_axis_parms::SetAxis, an accessor of axis, hides a member of Orvo::DAXIS_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 
 }  // namespace inherited_names
 
@@ -103,6 +128,12 @@ DAXIS_parms::~DAXIS_parms() = default;
 Orvo::OM::Object* DAXIS_parms::CreateDAXIS_parmsCallback(void* memory, int classId, void* omData) {
     if (memory == nullptr) return nullptr;
     return new (memory) DAXIS_parms(classId, omData);
+}
+
+SO_evaluate_status_t DAXIS_parms::evaluate_daxis_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_point, const Orvo::Math::Vector3* old_direction, Orvo::Math::Point3* new_point, Orvo::Math::Vector3* new_direction) {
+    ERROR_raise(kSourceFile, __LINE__, Orvo::Error::kAbstractMethodCode,
+                "Attempt to invoke abstract method DAXIS_parms::evaluate_daxis_parms on &%p of class %s",
+                static_cast<const void*>(this), OM_ask_class_name(GetClassId()));
 }
 
 // Builds the class's registrant at load and ends it at unload.
@@ -332,8 +363,175 @@ DAXISRegistrantHolder::~DAXISRegistrantHolder() {
 
 }  // namespace Orvo
 
+namespace Orvo {
+
+// ---- Orvo::DAXIS_extract_parms ----
+
+int DAXIS_extract_parmsClassId = 0;
+int& DAXIS_extract_parms::ThisClassId = DAXIS_extract_parmsClassId;
+Orvo::OM::AttributeId DAXIS_extract_parms::daxisAttId;
+Orvo::OM::AttributeId DAXIS_extract_parms::xformAttId;
+
+DAXIS_extract_parms::DAXIS_extract_parms(int classId, void* omData) : Orvo::DAXIS_parms(classId, omData) {}
+DAXIS_extract_parms::~DAXIS_extract_parms() = default;
+
+Orvo::OM::Object* DAXIS_extract_parms::CreateDAXIS_extract_parmsCallback(void* memory, int classId, void* omData) {
+    if (memory == nullptr) return nullptr;
+    return new (memory) DAXIS_extract_parms(classId, omData);
+}
+
+std::size_t DAXIS_extract_parms::SizeOfDAXIS_extract_parmsCallback(void*) { return sizeof(DAXIS_extract_parms); }
+
+DAXIS_extract_parms* DAXIS_extract_parmsFactory::Create() {
+    auto* object = static_cast<DAXIS_extract_parms*>(Orvo::OM::ObjectFactory::CreateObject(DAXIS_extract_parmsClassId, 1, nullptr));
+    return object;
+}
+
+tag_t DAXIS_extract_parms::GetDaxis() const {
+    return OM_ask_tag(this, daxisAttId);
+}
+
+void DAXIS_extract_parms::SetDaxis(tag_t value) {
+    Orvo::OM::SetReferencedObject(this, daxisAttId, value);
+}
+
+tag_t DAXIS_extract_parms::GetXform() const {
+    return OM_ask_tag(this, xformAttId);
+}
+
+void DAXIS_extract_parms::SetXform(tag_t value) {
+    Orvo::OM::SetReferencedObject(this, xformAttId, value);
+}
+
+// Builds the class's registrant at load and ends it at unload.
+class DAXIS_extract_parmsRegistrantHolder {
+ public:
+    DAXIS_extract_parmsRegistrantHolder();
+    ~DAXIS_extract_parmsRegistrantHolder();
+    DAXIS_extract_parmsRegistrantHolder(const DAXIS_extract_parmsRegistrantHolder&) = delete;
+    DAXIS_extract_parmsRegistrantHolder& operator=(const DAXIS_extract_parmsRegistrantHolder&) = delete;
+
+ private:
+    Orvo::OM::ClassRegistrant* m_registrant = nullptr;
+};
+
+DAXIS_extract_parmsRegistrantHolder::DAXIS_extract_parmsRegistrantHolder() {
+    static const char* const formerNames[] = {"DAXIS_extract_parms"};
+    // In field order; numbers as the schema's numbering gives them.
+    static Orvo::OM::ClassAttributeStruct attributes[] = {
+        {&DAXIS_extract_parmsClassId, &DAXIS_extract_parms::daxisAttId, "daxis",
+         /* dims, default, targets, -, units, - */ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+         Orvo::OM::AttributeId{},
+         /* number, field code, offset, flags, - */ 301u, 0u, OM_FIELD_OFFSET(DAXIS_extract_parms, daxis), 0x40204000u, 0u,
+         /* type, count, default kind, targets */ 9, 0, 0, 0},
+        {&DAXIS_extract_parmsClassId, &DAXIS_extract_parms::xformAttId, "xform",
+         /* dims, default, targets, -, units, - */ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+         Orvo::OM::AttributeId{},
+         /* number, field code, offset, flags, - */ 302u, 0u, OM_FIELD_OFFSET(DAXIS_extract_parms, xform), 0x2204000u, 0u,
+         /* type, count, default kind, targets */ 9, 0, 0, 0},
+    };
+    void* memory = Orvo::Memory::CppMemory::allocate(sizeof(Orvo::OM::ClassRegistrant));
+    try {
+        m_registrant = new (memory) Orvo::OM::ClassRegistrant(
+            "Orvo::DAXIS_extract_parms", 1, formerNames, &DAXIS_extract_parmsClassId, 300u, 0x200u,
+            2, attributes, "Orvo::DAXIS_parms",
+            kSchemaName, kSchemaNameCount, kSchemaNames, kSchemaVersion,
+            &DAXIS_extract_parms::CreateDAXIS_extract_parmsCallback, &DAXIS_extract_parms::SizeOfDAXIS_extract_parmsCallback, nullptr, nullptr);
+    } catch (...) {
+        Orvo::Memory::CppMemory::free(memory);
+        throw;
+    }
+    // The definition's parents, for the update engine.
+    SO_declare_parent_attribute(DAXIS_extract_parmsClassId, &DAXIS_extract_parms::daxisAttId, false);
+    SO_declare_parent_attribute(DAXIS_extract_parmsClassId, &DAXIS_extract_parms::xformAttId, false);
+}
+
+DAXIS_extract_parmsRegistrantHolder::~DAXIS_extract_parmsRegistrantHolder() {
+    Orvo::OM::ClassRegistrant::Destroy(m_registrant);
+    m_registrant = nullptr;
+}
+
+}  // namespace Orvo
+
+namespace Orvo {
+
+// ---- Orvo::DAXIS_axis_parms ----
+
+int DAXIS_axis_parmsClassId = 0;
+int& DAXIS_axis_parms::ThisClassId = DAXIS_axis_parmsClassId;
+Orvo::OM::AttributeId DAXIS_axis_parms::axisAttId;
+
+DAXIS_axis_parms::DAXIS_axis_parms(int classId, void* omData) : Orvo::DAXIS_parms(classId, omData) {}
+DAXIS_axis_parms::~DAXIS_axis_parms() = default;
+
+Orvo::OM::Object* DAXIS_axis_parms::CreateDAXIS_axis_parmsCallback(void* memory, int classId, void* omData) {
+    if (memory == nullptr) return nullptr;
+    return new (memory) DAXIS_axis_parms(classId, omData);
+}
+
+std::size_t DAXIS_axis_parms::SizeOfDAXIS_axis_parmsCallback(void*) { return sizeof(DAXIS_axis_parms); }
+
+DAXIS_axis_parms* DAXIS_axis_parmsFactory::Create() {
+    auto* object = static_cast<DAXIS_axis_parms*>(Orvo::OM::ObjectFactory::CreateObject(DAXIS_axis_parmsClassId, 1, nullptr));
+    return object;
+}
+
+tag_t DAXIS_axis_parms::GetAxis() const {
+    return OM_ask_tag(this, axisAttId);
+}
+
+void DAXIS_axis_parms::SetAxis(tag_t value) {
+    Orvo::OM::SetReferencedObject(this, axisAttId, value);
+}
+
+// Builds the class's registrant at load and ends it at unload.
+class DAXIS_axis_parmsRegistrantHolder {
+ public:
+    DAXIS_axis_parmsRegistrantHolder();
+    ~DAXIS_axis_parmsRegistrantHolder();
+    DAXIS_axis_parmsRegistrantHolder(const DAXIS_axis_parmsRegistrantHolder&) = delete;
+    DAXIS_axis_parmsRegistrantHolder& operator=(const DAXIS_axis_parmsRegistrantHolder&) = delete;
+
+ private:
+    Orvo::OM::ClassRegistrant* m_registrant = nullptr;
+};
+
+DAXIS_axis_parmsRegistrantHolder::DAXIS_axis_parmsRegistrantHolder() {
+    static const char* const formerNames[] = {"DAXIS_axis_parms"};
+    // In field order; numbers as the schema's numbering gives them.
+    static Orvo::OM::ClassAttributeStruct attributes[] = {
+        {&DAXIS_axis_parmsClassId, &DAXIS_axis_parms::axisAttId, "axis",
+         /* dims, default, targets, -, units, - */ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+         Orvo::OM::AttributeId{},
+         /* number, field code, offset, flags, - */ 401u, 0u, OM_FIELD_OFFSET(DAXIS_axis_parms, axis), 0x2204000u, 0u,
+         /* type, count, default kind, targets */ 9, 0, 0, 0},
+    };
+    void* memory = Orvo::Memory::CppMemory::allocate(sizeof(Orvo::OM::ClassRegistrant));
+    try {
+        m_registrant = new (memory) Orvo::OM::ClassRegistrant(
+            "Orvo::DAXIS_axis_parms", 1, formerNames, &DAXIS_axis_parmsClassId, 400u, 0x200u,
+            1, attributes, "Orvo::DAXIS_parms",
+            kSchemaName, kSchemaNameCount, kSchemaNames, kSchemaVersion,
+            &DAXIS_axis_parms::CreateDAXIS_axis_parmsCallback, &DAXIS_axis_parms::SizeOfDAXIS_axis_parmsCallback, nullptr, nullptr);
+    } catch (...) {
+        Orvo::Memory::CppMemory::free(memory);
+        throw;
+    }
+    // The definition's parents, for the update engine.
+    SO_declare_parent_attribute(DAXIS_axis_parmsClassId, &DAXIS_axis_parms::axisAttId, false);
+}
+
+DAXIS_axis_parmsRegistrantHolder::~DAXIS_axis_parmsRegistrantHolder() {
+    Orvo::OM::ClassRegistrant::Destroy(m_registrant);
+    m_registrant = nullptr;
+}
+
+}  // namespace Orvo
+
 // Registers the classes of the schema in class order (called once, at load).
 void FIGUR_register_schema_DAXIS() {
     static Orvo::DAXIS_parmsRegistrantHolder holderDAXIS_parms;
     static Orvo::DAXISRegistrantHolder holderDAXIS;
+    static Orvo::DAXIS_extract_parmsRegistrantHolder holderDAXIS_extract_parms;
+    static Orvo::DAXIS_axis_parmsRegistrantHolder holderDAXIS_axis_parms;
 }

@@ -7,6 +7,7 @@
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "docu/so.h"
 
 namespace {
 
@@ -22,9 +23,15 @@ constexpr unsigned kSchemaVersion = 6;
 // Generated accessors hide nothing their classes inherit.
 namespace inherited_names {
 
+struct OnlyGetAxis { int GetAxis; };
+template <class Base> struct ProbeGetAxis : Base, OnlyGetAxis {};
+template <class Base> concept NoGetAxis = requires { &ProbeGetAxis<Base>::GetAxis; };
 struct OnlyGetDisplayScaleFactor { int GetDisplayScaleFactor; };
 template <class Base> struct ProbeGetDisplayScaleFactor : Base, OnlyGetDisplayScaleFactor {};
 template <class Base> concept NoGetDisplayScaleFactor = requires { &ProbeGetDisplayScaleFactor<Base>::GetDisplayScaleFactor; };
+struct OnlyGetDplane { int GetDplane; };
+template <class Base> struct ProbeGetDplane : Base, OnlyGetDplane {};
+template <class Base> concept NoGetDplane = requires { &ProbeGetDplane<Base>::GetDplane; };
 struct OnlyGetIsDatumCsysPlane { int GetIsDatumCsysPlane; };
 template <class Base> struct ProbeGetIsDatumCsysPlane : Base, OnlyGetIsDatumCsysPlane {};
 template <class Base> concept NoGetIsDatumCsysPlane = requires { &ProbeGetIsDatumCsysPlane<Base>::GetIsDatumCsysPlane; };
@@ -34,9 +41,18 @@ template <class Base> concept NoGetIsSketchPlaneOfSlaveCSYS = requires { &ProbeG
 struct OnlyGetScalingWithZoom { int GetScalingWithZoom; };
 template <class Base> struct ProbeGetScalingWithZoom : Base, OnlyGetScalingWithZoom {};
 template <class Base> concept NoGetScalingWithZoom = requires { &ProbeGetScalingWithZoom<Base>::GetScalingWithZoom; };
+struct OnlyGetXform { int GetXform; };
+template <class Base> struct ProbeGetXform : Base, OnlyGetXform {};
+template <class Base> concept NoGetXform = requires { &ProbeGetXform<Base>::GetXform; };
+struct OnlySetAxis { int SetAxis; };
+template <class Base> struct ProbeSetAxis : Base, OnlySetAxis {};
+template <class Base> concept NoSetAxis = requires { &ProbeSetAxis<Base>::SetAxis; };
 struct OnlySetDisplayScaleFactor { int SetDisplayScaleFactor; };
 template <class Base> struct ProbeSetDisplayScaleFactor : Base, OnlySetDisplayScaleFactor {};
 template <class Base> concept NoSetDisplayScaleFactor = requires { &ProbeSetDisplayScaleFactor<Base>::SetDisplayScaleFactor; };
+struct OnlySetDplane { int SetDplane; };
+template <class Base> struct ProbeSetDplane : Base, OnlySetDplane {};
+template <class Base> concept NoSetDplane = requires { &ProbeSetDplane<Base>::SetDplane; };
 struct OnlySetIsDatumCsysPlane { int SetIsDatumCsysPlane; };
 template <class Base> struct ProbeSetIsDatumCsysPlane : Base, OnlySetIsDatumCsysPlane {};
 template <class Base> concept NoSetIsDatumCsysPlane = requires { &ProbeSetIsDatumCsysPlane<Base>::SetIsDatumCsysPlane; };
@@ -46,6 +62,9 @@ template <class Base> concept NoSetIsSketchPlaneOfSlaveCSYS = requires { &ProbeS
 struct OnlySetScalingWithZoom { int SetScalingWithZoom; };
 template <class Base> struct ProbeSetScalingWithZoom : Base, OnlySetScalingWithZoom {};
 template <class Base> concept NoSetScalingWithZoom = requires { &ProbeSetScalingWithZoom<Base>::SetScalingWithZoom; };
+struct OnlySetXform { int SetXform; };
+template <class Base> struct ProbeSetXform : Base, OnlySetXform {};
+template <class Base> concept NoSetXform = requires { &ProbeSetXform<Base>::SetXform; };
 
 static_assert(NoGetScalingWithZoom<Orvo::SO>, "DPLANE::GetScalingWithZoom, an accessor of scaling_with_zoom, hides a member of Orvo::SO of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoSetScalingWithZoom<Orvo::SO>, "DPLANE::SetScalingWithZoom, an accessor of scaling_with_zoom, hides a member of Orvo::SO of that name: rename it (accessor, names) or make it the override (override, value_class)");
@@ -55,6 +74,12 @@ static_assert(NoGetDisplayScaleFactor<Orvo::SO>, "DPLANE::GetDisplayScaleFactor,
 static_assert(NoSetDisplayScaleFactor<Orvo::SO>, "DPLANE::SetDisplayScaleFactor, an accessor of display_scale_factor, hides a member of Orvo::SO of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoGetIsSketchPlaneOfSlaveCSYS<Orvo::SO>, "DPLANE::GetIsSketchPlaneOfSlaveCSYS, an accessor of isSketchPlaneOfSlaveCSYS, hides a member of Orvo::SO of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoSetIsSketchPlaneOfSlaveCSYS<Orvo::SO>, "DPLANE::SetIsSketchPlaneOfSlaveCSYS, an accessor of isSketchPlaneOfSlaveCSYS, hides a member of Orvo::SO of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetDplane<Orvo::DPLANE_parms>, "DPLANE_extract_parms::GetDplane, an accessor of dplane, hides a member of Orvo::DPLANE_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetDplane<Orvo::DPLANE_parms>, "DPLANE_extract_parms::SetDplane, an accessor of dplane, hides a member of Orvo::DPLANE_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetXform<Orvo::DPLANE_parms>, "DPLANE_extract_parms::GetXform, an accessor of xform, hides a member of Orvo::DPLANE_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetXform<Orvo::DPLANE_parms>, "DPLANE_extract_parms::SetXform, an accessor of xform, hides a member of Orvo::DPLANE_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetAxis<Orvo::DPLANE_parms>, "DPLANE_axis_parms::GetAxis, an accessor of axis, hides a member of Orvo::DPLANE_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetAxis<Orvo::DPLANE_parms>, "DPLANE_axis_parms::SetAxis, an accessor of axis, hides a member of Orvo::DPLANE_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 
 }  // namespace inherited_names
 
@@ -71,6 +96,12 @@ DPLANE_parms::~DPLANE_parms() = default;
 Orvo::OM::Object* DPLANE_parms::CreateDPLANE_parmsCallback(void* memory, int classId, void* omData) {
     if (memory == nullptr) return nullptr;
     return new (memory) DPLANE_parms(classId, omData);
+}
+
+SO_evaluate_status_t DPLANE_parms::evaluate_dplane_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_point, const Orvo::Math::Vector3* old_direction, Orvo::Math::Point3* new_point, Orvo::Math::Vector3* new_direction) {
+    ERROR_raise(kSourceFile, __LINE__, Orvo::Error::kAbstractMethodCode,
+                "Attempt to invoke abstract method DPLANE_parms::evaluate_dplane_parms on &%p of class %s",
+                static_cast<const void*>(this), OM_ask_class_name(GetClassId()));
 }
 
 // Builds the class's registrant at load and ends it at unload.
@@ -237,8 +268,175 @@ DPLANERegistrantHolder::~DPLANERegistrantHolder() {
 
 }  // namespace Orvo
 
+namespace Orvo {
+
+// ---- Orvo::DPLANE_extract_parms ----
+
+int DPLANE_extract_parmsClassId = 0;
+int& DPLANE_extract_parms::ThisClassId = DPLANE_extract_parmsClassId;
+Orvo::OM::AttributeId DPLANE_extract_parms::dplaneAttId;
+Orvo::OM::AttributeId DPLANE_extract_parms::xformAttId;
+
+DPLANE_extract_parms::DPLANE_extract_parms(int classId, void* omData) : Orvo::DPLANE_parms(classId, omData) {}
+DPLANE_extract_parms::~DPLANE_extract_parms() = default;
+
+Orvo::OM::Object* DPLANE_extract_parms::CreateDPLANE_extract_parmsCallback(void* memory, int classId, void* omData) {
+    if (memory == nullptr) return nullptr;
+    return new (memory) DPLANE_extract_parms(classId, omData);
+}
+
+std::size_t DPLANE_extract_parms::SizeOfDPLANE_extract_parmsCallback(void*) { return sizeof(DPLANE_extract_parms); }
+
+DPLANE_extract_parms* DPLANE_extract_parmsFactory::Create() {
+    auto* object = static_cast<DPLANE_extract_parms*>(Orvo::OM::ObjectFactory::CreateObject(DPLANE_extract_parmsClassId, 1, nullptr));
+    return object;
+}
+
+tag_t DPLANE_extract_parms::GetDplane() const {
+    return OM_ask_tag(this, dplaneAttId);
+}
+
+void DPLANE_extract_parms::SetDplane(tag_t value) {
+    Orvo::OM::SetReferencedObject(this, dplaneAttId, value);
+}
+
+tag_t DPLANE_extract_parms::GetXform() const {
+    return OM_ask_tag(this, xformAttId);
+}
+
+void DPLANE_extract_parms::SetXform(tag_t value) {
+    Orvo::OM::SetReferencedObject(this, xformAttId, value);
+}
+
+// Builds the class's registrant at load and ends it at unload.
+class DPLANE_extract_parmsRegistrantHolder {
+ public:
+    DPLANE_extract_parmsRegistrantHolder();
+    ~DPLANE_extract_parmsRegistrantHolder();
+    DPLANE_extract_parmsRegistrantHolder(const DPLANE_extract_parmsRegistrantHolder&) = delete;
+    DPLANE_extract_parmsRegistrantHolder& operator=(const DPLANE_extract_parmsRegistrantHolder&) = delete;
+
+ private:
+    Orvo::OM::ClassRegistrant* m_registrant = nullptr;
+};
+
+DPLANE_extract_parmsRegistrantHolder::DPLANE_extract_parmsRegistrantHolder() {
+    static const char* const formerNames[] = {"DPLANE_extract_parms"};
+    // In field order; numbers as the schema's numbering gives them.
+    static Orvo::OM::ClassAttributeStruct attributes[] = {
+        {&DPLANE_extract_parmsClassId, &DPLANE_extract_parms::dplaneAttId, "dplane",
+         /* dims, default, targets, -, units, - */ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+         Orvo::OM::AttributeId{},
+         /* number, field code, offset, flags, - */ 301u, 0u, OM_FIELD_OFFSET(DPLANE_extract_parms, dplane), 0x40204000u, 0u,
+         /* type, count, default kind, targets */ 9, 0, 0, 0},
+        {&DPLANE_extract_parmsClassId, &DPLANE_extract_parms::xformAttId, "xform",
+         /* dims, default, targets, -, units, - */ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+         Orvo::OM::AttributeId{},
+         /* number, field code, offset, flags, - */ 302u, 0u, OM_FIELD_OFFSET(DPLANE_extract_parms, xform), 0x2204000u, 0u,
+         /* type, count, default kind, targets */ 9, 0, 0, 0},
+    };
+    void* memory = Orvo::Memory::CppMemory::allocate(sizeof(Orvo::OM::ClassRegistrant));
+    try {
+        m_registrant = new (memory) Orvo::OM::ClassRegistrant(
+            "Orvo::DPLANE_extract_parms", 1, formerNames, &DPLANE_extract_parmsClassId, 300u, 0x200u,
+            2, attributes, "Orvo::DPLANE_parms",
+            kSchemaName, kSchemaNameCount, kSchemaNames, kSchemaVersion,
+            &DPLANE_extract_parms::CreateDPLANE_extract_parmsCallback, &DPLANE_extract_parms::SizeOfDPLANE_extract_parmsCallback, nullptr, nullptr);
+    } catch (...) {
+        Orvo::Memory::CppMemory::free(memory);
+        throw;
+    }
+    // The definition's parents, for the update engine.
+    SO_declare_parent_attribute(DPLANE_extract_parmsClassId, &DPLANE_extract_parms::dplaneAttId, false);
+    SO_declare_parent_attribute(DPLANE_extract_parmsClassId, &DPLANE_extract_parms::xformAttId, false);
+}
+
+DPLANE_extract_parmsRegistrantHolder::~DPLANE_extract_parmsRegistrantHolder() {
+    Orvo::OM::ClassRegistrant::Destroy(m_registrant);
+    m_registrant = nullptr;
+}
+
+}  // namespace Orvo
+
+namespace Orvo {
+
+// ---- Orvo::DPLANE_axis_parms ----
+
+int DPLANE_axis_parmsClassId = 0;
+int& DPLANE_axis_parms::ThisClassId = DPLANE_axis_parmsClassId;
+Orvo::OM::AttributeId DPLANE_axis_parms::axisAttId;
+
+DPLANE_axis_parms::DPLANE_axis_parms(int classId, void* omData) : Orvo::DPLANE_parms(classId, omData) {}
+DPLANE_axis_parms::~DPLANE_axis_parms() = default;
+
+Orvo::OM::Object* DPLANE_axis_parms::CreateDPLANE_axis_parmsCallback(void* memory, int classId, void* omData) {
+    if (memory == nullptr) return nullptr;
+    return new (memory) DPLANE_axis_parms(classId, omData);
+}
+
+std::size_t DPLANE_axis_parms::SizeOfDPLANE_axis_parmsCallback(void*) { return sizeof(DPLANE_axis_parms); }
+
+DPLANE_axis_parms* DPLANE_axis_parmsFactory::Create() {
+    auto* object = static_cast<DPLANE_axis_parms*>(Orvo::OM::ObjectFactory::CreateObject(DPLANE_axis_parmsClassId, 1, nullptr));
+    return object;
+}
+
+tag_t DPLANE_axis_parms::GetAxis() const {
+    return OM_ask_tag(this, axisAttId);
+}
+
+void DPLANE_axis_parms::SetAxis(tag_t value) {
+    Orvo::OM::SetReferencedObject(this, axisAttId, value);
+}
+
+// Builds the class's registrant at load and ends it at unload.
+class DPLANE_axis_parmsRegistrantHolder {
+ public:
+    DPLANE_axis_parmsRegistrantHolder();
+    ~DPLANE_axis_parmsRegistrantHolder();
+    DPLANE_axis_parmsRegistrantHolder(const DPLANE_axis_parmsRegistrantHolder&) = delete;
+    DPLANE_axis_parmsRegistrantHolder& operator=(const DPLANE_axis_parmsRegistrantHolder&) = delete;
+
+ private:
+    Orvo::OM::ClassRegistrant* m_registrant = nullptr;
+};
+
+DPLANE_axis_parmsRegistrantHolder::DPLANE_axis_parmsRegistrantHolder() {
+    static const char* const formerNames[] = {"DPLANE_axis_parms"};
+    // In field order; numbers as the schema's numbering gives them.
+    static Orvo::OM::ClassAttributeStruct attributes[] = {
+        {&DPLANE_axis_parmsClassId, &DPLANE_axis_parms::axisAttId, "axis",
+         /* dims, default, targets, -, units, - */ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+         Orvo::OM::AttributeId{},
+         /* number, field code, offset, flags, - */ 401u, 0u, OM_FIELD_OFFSET(DPLANE_axis_parms, axis), 0x2204000u, 0u,
+         /* type, count, default kind, targets */ 9, 0, 0, 0},
+    };
+    void* memory = Orvo::Memory::CppMemory::allocate(sizeof(Orvo::OM::ClassRegistrant));
+    try {
+        m_registrant = new (memory) Orvo::OM::ClassRegistrant(
+            "Orvo::DPLANE_axis_parms", 1, formerNames, &DPLANE_axis_parmsClassId, 400u, 0x200u,
+            1, attributes, "Orvo::DPLANE_parms",
+            kSchemaName, kSchemaNameCount, kSchemaNames, kSchemaVersion,
+            &DPLANE_axis_parms::CreateDPLANE_axis_parmsCallback, &DPLANE_axis_parms::SizeOfDPLANE_axis_parmsCallback, nullptr, nullptr);
+    } catch (...) {
+        Orvo::Memory::CppMemory::free(memory);
+        throw;
+    }
+    // The definition's parents, for the update engine.
+    SO_declare_parent_attribute(DPLANE_axis_parmsClassId, &DPLANE_axis_parms::axisAttId, false);
+}
+
+DPLANE_axis_parmsRegistrantHolder::~DPLANE_axis_parmsRegistrantHolder() {
+    Orvo::OM::ClassRegistrant::Destroy(m_registrant);
+    m_registrant = nullptr;
+}
+
+}  // namespace Orvo
+
 // Registers the classes of the schema in class order (called once, at load).
 void FIGUR_register_schema_DPLANE() {
     static Orvo::DPLANE_parmsRegistrantHolder holderDPLANE_parms;
     static Orvo::DPLANERegistrantHolder holderDPLANE;
+    static Orvo::DPLANE_extract_parmsRegistrantHolder holderDPLANE_extract_parms;
+    static Orvo::DPLANE_axis_parmsRegistrantHolder holderDPLANE_axis_parms;
 }

@@ -4,6 +4,7 @@
 // along a direction and the extracted axis.
 #include "frames/axis.h"
 #include "frames/xform_motions.h"
+#include "line_update.h"
 
 #include <cmath>
 
@@ -32,9 +33,6 @@ namespace {
 // The number under which the host's reassociation knows the extracted axis's
 // reference to its parent axis.
 constexpr int kParentAxisReference = 56;
-
-// A direction change whose squared length is at most this is no change.
-constexpr double kDirectionChange2 = 1e-20;
 
 // The axis object of a tag. The raw accessors verify the class too (the object
 // manager's bad-object or deleted-tag error, the null tag included), so that a
@@ -75,14 +73,13 @@ void Carry(const MTX4_s& matrix, Math::Point3* point, Math::Vector3* direction) 
     MTX4_transform_vector(&matrix, direction->data(), direction->data());
 }
 
-// True when the tag names a loaded axis.
-bool IsLoadedAxis(tag_t tag) {
+}  // namespace
+
+bool AXIS_is_loaded_axis(tag_t tag) {
     if (tag == NULL_TAG || !TAG_ask_tag_loaded(tag)) return false;
     OM::Object* object = TAG_ask_pointer_of_tag(tag);
     return object && OM::IsSubClass(object->GetClassId(), AXISClassId);
 }
-
-}  // namespace
 
 // ---- Module and creation ------------------------------------------------------------------
 
@@ -274,26 +271,16 @@ SO_update_status_t AXIS_parms::update_so(SO_update_mode_t mode) {
     const tag_t axis = owner->ask_tag();
     const Math::Point3 oldPoint = AXIS__ask_point(axis);
     const Math::Vector3 oldDirection = AXIS__ask_direction(axis);
-    const double tol = EQ_ask_length_tolerance();
     // The outputs start as the stored values, so that nothing reads an unwritten
     // value when the evaluation fails.
     Math::Point3 newPoint = oldPoint;
     Math::Vector3 newDirection = oldDirection;
     const SO_evaluate_status_t status = evaluate_axis_parms(mode, &oldPoint, &oldDirection, &newPoint, &newDirection);
-    if (status == SO_evaluate_failed) return SO_update_failed;
-    if (status != SO_evaluate_ok)
-        ERROR_internal(__FILE__, __LINE__, "Unexpected evaluate status %d encountered for axis %u",
-                       static_cast<int>(status), axis);
-    // A value that is no finite number is not an axis: the update fails.
-    if (!Math::IsFinite(newPoint) || !Math::IsFinite(newDirection))
-        return RDEBUG_REFUSE(SO_update_failed, "AXIS_parms::update_so", "axis %u: new value not finite", axis);
-    if (MACH__checking_level > 0 && std::abs(VEC3_mag(newDirection) - 1.0) > tol)
-        ERROR_assertion_failed(__FILE__, __LINE__, "EQ_is_equal(VEC3_mag(&new_dir), 1.0, eq_tol_length)");
-    if (mode != SO_update_mode_initial) {
-        const double dv[3] = {newDirection.x - oldDirection.x, newDirection.y - oldDirection.y,
-                              newDirection.z - oldDirection.z};
-        if (Math::Distance2(newPoint.data(), oldPoint.data()) <= tol * tol && Math::Dot(dv, dv) <= kDirectionChange2)
-            return SO_update_unchanged;
+    static constexpr Frames::LineFamily kAxis{"axis", "EQ_is_equal(VEC3_mag(&new_dir), 1.0, eq_tol_length)"};
+    switch (Frames::JudgeLineUpdate(kAxis, axis, mode, status, oldPoint, oldDirection, newPoint, newDirection)) {
+    case Frames::LineVerdict::kFailed: return SO_update_failed;
+    case Frames::LineVerdict::kUnchanged: return SO_update_unchanged;
+    case Frames::LineVerdict::kWrite: break;
     }
     AXIS__set_point(axis, newPoint);
     AXIS__set_direction(axis, newDirection);
@@ -325,7 +312,7 @@ SO_evaluate_status_t AXIS_extract_parms::evaluate_axis_parms(SO_update_mode_t, c
     // The parent is read with the raw queries: it is checked here first, so that
     // a missing, deleted or unloaded parent fails the update instead of raising.
     const tag_t parent = GetAxis();
-    if (!IsLoadedAxis(parent))
+    if (!AXIS_is_loaded_axis(parent))
         return RDEBUG_REFUSE(SO_evaluate_failed, "AXIS_extract_parms::evaluate_axis_parms",
                              "parent %u is no loaded axis", parent);
     *newPoint = AXIS__ask_point(parent);

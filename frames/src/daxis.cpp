@@ -219,11 +219,13 @@ double DAXIS_ask_resized_distance_at_end(tag_t daxis) { return Axis(Prototype(da
 void DAXIS_set_axis_index(tag_t daxis, int index) { ValueAxis(daxis)->SetAxisIndex(index); }
 int DAXIS_ask_axis_index(tag_t daxis) { return Axis(Prototype(daxis))->GetAxisIndex(); }
 
+// The class is checked: a tag of another class would have the attribute of the
+// datum axis written into an object that does not have it.
 void DAXIS_setAxisOfCSYSOfActiveSketch(tag_t daxis, bool mark) {
-    OM_set_logical(TAG_ask_pointer_of_tag(Prototype(daxis)), DAXIS::isAxisOfCSYSOfActiveSketchAttId, mark);
+    OM_set_logical(Axis(Prototype(daxis)), DAXIS::isAxisOfCSYSOfActiveSketchAttId, mark);
 }
 bool DAXIS_isAxisOfCSYSOfActiveSketch(tag_t daxis) {
-    return OM_ask_logical(TAG_ask_pointer_of_tag(Prototype(daxis)), DAXIS::isAxisOfCSYSOfActiveSketchAttId);
+    return OM_ask_logical(Axis(Prototype(daxis)), DAXIS::isAxisOfCSYSOfActiveSketchAttId);
 }
 
 void DAXIS_update_display_points(tag_t daxis) {

@@ -45,6 +45,8 @@ void AXIS__set_direction(tag_t axis, const Orvo::Math::Vector3& direction);
 
 // Raises 660008 "<class> <tag> is not of class AXIS_c" unless the tag is an axis.
 void AXIS_check_axis(tag_t tag);
+// True when the tag names a loaded axis (no error for anything else).
+bool AXIS_is_loaded_axis(tag_t tag);
 // The class-verifying forms (660008 for another class).
 Orvo::Math::Point3 AXIS_ask_point(tag_t axis);
 Orvo::Math::Vector3 AXIS_ask_direction(tag_t axis);

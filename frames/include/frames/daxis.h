@@ -25,6 +25,12 @@ inline constexpr int DAXIS_ERR_NOT_A_DAXIS = 660008;
 // it with this before they make or write anything.
 inline constexpr int DAXIS_ERR_INVALID_INPUT = 1520038;
 
+// Paste of an extracted datum axis: the failures registered with the paste, and
+// the result when the source axis was not copied.
+inline constexpr int DAXIS_PASTE_SOURCE_NOT_COPIED = 674428;
+inline constexpr int DAXIS_PASTE_BASE_COPY_FAILED = 674472;
+inline constexpr int DAXIS_ERR_SOURCE_NOT_COPIED = 671254;
+
 // Maps entity type 196, subtype 0, to DAXIS.
 void DAXIS_init_module();
 
@@ -71,3 +77,21 @@ bool DAXIS_isAxisOfCSYSOfActiveSketch(tag_t daxis);
 // Puts the end at the resized end distance from the start along the axis (a
 // distance of 0 keeps it) and writes both ends as DAXIS_set_end_points does.
 void DAXIS_update_display_points(tag_t daxis);
+
+// ---- Definitions ----------------------------------------------------------------------------
+// A defined datum axis is rewritten by its update when its value moved: start at
+// the new point, end one unit along the new direction; an extracted axis then
+// takes its source's ends carried through the link. The contract (failure,
+// unchanged test, mode 0 always writing) is the one axes and datum planes share.
+
+// A datum axis along an axis object, handed to its first update with the option.
+tag_t DAXIS_create_axis(tag_t part, SO_update_option_t option, tag_t axis);
+// A datum axis that copies another through a transform (0: none). The parent-load
+// flag has no effect in this host, which loads no parent parts on demand.
+tag_t DAXIS_create_extract_with_parent_load_option(tag_t part, SO_update_option_t option, tag_t source, tag_t xform,
+                                                   bool loadParent);
+tag_t DAXIS_create_extract(tag_t part, SO_update_option_t option, tag_t source, tag_t xform);
+// Gives the axis an extract definition (made when it has none) with the source
+// and transform; a transform made for the link alone that nothing reads any more
+// is logged for deletion.
+void DAXIS_extract_set_definition(tag_t daxis, SO_update_option_t option, tag_t source, tag_t xform, bool delay);

@@ -23,6 +23,12 @@ inline constexpr int DPLANE_ERR_NOT_A_DPLANE = 660008;
 // anything (a matrix that is not finite is not orthonormal: 660015).
 inline constexpr int DPLANE_ERR_INVALID_INPUT = 1520038;
 
+// Paste of an extracted datum plane: the failures registered with the paste, and
+// the result when a link to a source that was not copied would have to be made.
+inline constexpr int DPLANE_PASTE_BASE_COPY_FAILED = 674482;
+inline constexpr int DPLANE_PASTE_LINK_NOT_MADE = 674423;
+inline constexpr int DPLANE_ERR_SOURCE_NOT_COPIED = 671254;
+
 // Maps entity type 197, subtype 0, to DPLANE; registers the class's planes (for
 // the sketch library's plane intersections) in the class table.
 void DPLANE_init_module();
@@ -76,3 +82,23 @@ double DPLANE_ask_datum_csys_plane_size(double displayScaleFactor);
 // prototype; a tag that is no datum plane raises DPLANE_ERR_NOT_A_DPLANE).
 void DPLANE_setSketchPlaneOfSlaveCSYS(tag_t dplane, int mark);
 int DPLANE_isSketchPlaneOfSlaveCSYS(tag_t dplane);
+
+// ---- Definitions ----------------------------------------------------------------------------
+// A defined datum plane is rewritten by its update when its value moved: point,
+// normal and a matrix whose Z row is the normal; an extracted plane then takes its
+// source's corners carried through the link, any other keeps its corners. The
+// contract (failure, unchanged test, mode 0 always writing) is the one axes and
+// datum axes share.
+
+// A plane through an axis object is made with DPLANE__create and
+// DPLANE_axis_parmsClassId, its `axis` set by the caller.
+// A datum plane that copies another through a transform (0: none). The
+// parent-load flag has no effect in this host, which loads no parent parts on
+// demand.
+tag_t DPLANE_create_extract_with_parent_load_option(tag_t part, SO_update_option_t option, tag_t source, tag_t xform,
+                                                    bool loadParent);
+tag_t DPLANE_create_extract(tag_t part, SO_update_option_t option, tag_t source, tag_t xform);
+// Gives the plane an extract definition (made when it has none) with the source
+// and transform; a transform made for the link alone that nothing reads any more
+// is logged for deletion.
+void DPLANE_extract_set_definition(tag_t dplane, SO_update_option_t option, tag_t source, tag_t xform, bool delay);

@@ -15,12 +15,25 @@ class DAXIS_parms;
 extern int DAXIS_parmsClassId;
 class DAXIS;
 extern int DAXISClassId;
+class DAXIS_extract_parms;
+class DAXIS_extract_parmsFactory;
+extern int DAXIS_extract_parmsClassId;
+class DAXIS_axis_parms;
+class DAXIS_axis_parmsFactory;
+extern int DAXIS_axis_parmsClassId;
 
 // Base of the datum-axis definitions.
 // Orvo::DAXIS_parms: class number 100, flags 0x201 (abstract, sub-object).
 class DAXIS_parms : public Orvo::SO_parms {
  public:
     static int& ThisClassId;
+
+    // Operations a subclass supplies; these bodies raise 580203.
+    // the datum axis's new point and unit direction from the parents, given the stored ones
+    virtual SO_evaluate_status_t evaluate_daxis_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_point, const Orvo::Math::Vector3* old_direction, Orvo::Math::Point3* new_point, Orvo::Math::Vector3* new_direction);
+
+    // Declared by the class description; defined inline or in src/.
+    SO_update_status_t update_so(SO_update_mode_t mode) override;
 
  protected:
     DAXIS_parms(int classId, void* omData);
@@ -74,6 +87,11 @@ class DAXIS : public Orvo::SO {
     int copy_so(Orvo::CMCP_closure* closure, tag_t* copy) override;
     // The display length of an axis drawn at a fixed size.
     virtual double AskFixedAxisLength() const;
+    // What the display asks (box in a view, selection, attention point, visual tag).
+    bool ask_box_in_view(VIEW_base* view, const MTX4_s* viewMatrix, BOX3_s* box) override;
+    bool ask_in_selection_area(SEL_area_test_context_s* context) override;
+    bool ask_attention_point(DSS_attention_point_context_s* context) override;
+    bool AskVisualTagPositioning(IVisualTagPositioningContext* context) override;
 
  protected:
     DAXIS(int classId, void* omData);
@@ -94,6 +112,92 @@ class DAXIS : public Orvo::SO {
     double resized_distance_at_start;
     double resized_distance_at_end;
     bool isAxisOfCSYSOfActiveSketch;
+};
+
+// A datum axis copied from another, possibly from another part through a transform.
+// Orvo::DAXIS_extract_parms: class number 300, flags 0x200 (concrete, sub-object).
+class DAXIS_extract_parms : public Orvo::DAXIS_parms {
+ public:
+    static int& ThisClassId;
+
+    // Attribute identifiers, bound at registration.
+    static Orvo::OM::AttributeId daxisAttId;  // 301, tag: the source datum axis
+    static Orvo::OM::AttributeId xformAttId;  // 302, tag: transform into this part, or 0 for none
+
+    tag_t GetDaxis() const;
+    void SetDaxis(tag_t value);
+    tag_t GetXform() const;
+    void SetXform(tag_t value);
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_daxis_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_point, const Orvo::Math::Vector3* old_direction, Orvo::Math::Point3* new_point, Orvo::Math::Vector3* new_direction) override;
+    bool detect_save_as(tag_t** parents, tag_t** xforms, int* count) override;
+    bool can_reference_be_reassociated(Orvo::OM::Object* referrer, int index, bool flag, tag_t candidate) override;
+    // The source object whose user attributes the owner carries, or null.
+    Orvo::OM::Object* GetUserAttributeSource() const;
+    bool can_so_update(Orvo::OM::Set* const blocking, Orvo::OM::Set* const pending) override;
+    int ask_extract_defining_data(tag_t** parents, tag_t** xforms) override;
+    int copy(tag_t source, Orvo::CMCP_closure* closure, tag_t target) override;
+    bool ask_prune_update(int reason) const override;
+    // Stores the source and the transform, drops the replaced transform made for the link alone and hands the owner to its update.
+    virtual void set_defining_data(SO_update_option_t option, tag_t source, tag_t xform, bool delay);
+
+ protected:
+    DAXIS_extract_parms(int classId, void* omData);
+    ~DAXIS_extract_parms() override;
+
+ private:
+    friend class DAXIS_extract_parmsRegistrantHolder;
+    friend class DAXIS_extract_parmsFactory;
+    static Orvo::OM::Object* CreateDAXIS_extract_parmsCallback(void* memory, int classId, void* omData);
+    static std::size_t SizeOfDAXIS_extract_parmsCallback(void* object);
+
+    // The object manager's storage of the attributes (offsets in the attribute table).
+    tag_t daxis;
+    tag_t xform;
+};
+
+// Creates DAXIS_extract_parms objects through the object manager; each creator then passes its
+// arguments on to the class's initialiser.
+class DAXIS_extract_parmsFactory {
+ public:
+    static DAXIS_extract_parms* Create();
+};
+
+// A datum axis through the point of an axis, along its direction.
+// Orvo::DAXIS_axis_parms: class number 400, flags 0x200 (concrete, sub-object).
+class DAXIS_axis_parms : public Orvo::DAXIS_parms {
+ public:
+    static int& ThisClassId;
+
+    // Attribute identifiers, bound at registration.
+    static Orvo::OM::AttributeId axisAttId;  // 401, tag: the axis object
+
+    tag_t GetAxis() const;
+    void SetAxis(tag_t value);
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_daxis_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_point, const Orvo::Math::Vector3* old_direction, Orvo::Math::Point3* new_point, Orvo::Math::Vector3* new_direction) override;
+
+ protected:
+    DAXIS_axis_parms(int classId, void* omData);
+    ~DAXIS_axis_parms() override;
+
+ private:
+    friend class DAXIS_axis_parmsRegistrantHolder;
+    friend class DAXIS_axis_parmsFactory;
+    static Orvo::OM::Object* CreateDAXIS_axis_parmsCallback(void* memory, int classId, void* omData);
+    static std::size_t SizeOfDAXIS_axis_parmsCallback(void* object);
+
+    // The object manager's storage of the attributes (offsets in the attribute table).
+    tag_t axis;
+};
+
+// Creates DAXIS_axis_parms objects through the object manager; each creator then passes its
+// arguments on to the class's initialiser.
+class DAXIS_axis_parmsFactory {
+ public:
+    static DAXIS_axis_parms* Create();
 };
 
 }  // namespace Orvo

@@ -15,12 +15,25 @@ class DPLANE_parms;
 extern int DPLANE_parmsClassId;
 class DPLANE;
 extern int DPLANEClassId;
+class DPLANE_extract_parms;
+class DPLANE_extract_parmsFactory;
+extern int DPLANE_extract_parmsClassId;
+class DPLANE_axis_parms;
+class DPLANE_axis_parmsFactory;
+extern int DPLANE_axis_parmsClassId;
 
 // Base of the datum-plane definitions.
 // Orvo::DPLANE_parms: class number 100, flags 0x201 (abstract, sub-object).
 class DPLANE_parms : public Orvo::SO_parms {
  public:
     static int& ThisClassId;
+
+    // Operations a subclass supplies; these bodies raise 580203.
+    // the datum plane's new point and unit normal from the parents, given the stored ones
+    virtual SO_evaluate_status_t evaluate_dplane_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_point, const Orvo::Math::Vector3* old_direction, Orvo::Math::Point3* new_point, Orvo::Math::Vector3* new_direction);
+
+    // Declared by the class description; defined inline or in src/.
+    SO_update_status_t update_so(SO_update_mode_t mode) override;
 
  protected:
     DPLANE_parms(int classId, void* omData);
@@ -60,6 +73,11 @@ class DPLANE : public Orvo::SO {
     char* ask_journal_class_name() const override;
     // A new plane without definition in the work part with the source's point, normal and display settings.
     int copy_so(Orvo::CMCP_closure* closure, tag_t* copy) override;
+    // What the display asks (box in a view, selection, attention point, visual tag).
+    bool ask_box_in_view(VIEW_base* view, const MTX4_s* viewMatrix, BOX3_s* box) override;
+    bool ask_in_selection_area(SEL_area_test_context_s* context) override;
+    bool ask_attention_point(DSS_attention_point_context_s* context) override;
+    bool AskVisualTagPositioning(IVisualTagPositioningContext* context) override;
 
  protected:
     DPLANE(int classId, void* omData);
@@ -76,6 +94,92 @@ class DPLANE : public Orvo::SO {
     bool is_datum_csys_plane;
     double display_scale_factor;
     int isSketchPlaneOfSlaveCSYS;
+};
+
+// A datum plane copied from another, possibly from another part through a transform.
+// Orvo::DPLANE_extract_parms: class number 300, flags 0x200 (concrete, sub-object).
+class DPLANE_extract_parms : public Orvo::DPLANE_parms {
+ public:
+    static int& ThisClassId;
+
+    // Attribute identifiers, bound at registration.
+    static Orvo::OM::AttributeId dplaneAttId;  // 301, tag: the source datum plane
+    static Orvo::OM::AttributeId xformAttId;  // 302, tag: transform into this part, or 0 for none
+
+    tag_t GetDplane() const;
+    void SetDplane(tag_t value);
+    tag_t GetXform() const;
+    void SetXform(tag_t value);
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_dplane_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_point, const Orvo::Math::Vector3* old_direction, Orvo::Math::Point3* new_point, Orvo::Math::Vector3* new_direction) override;
+    bool detect_save_as(tag_t** parents, tag_t** xforms, int* count) override;
+    bool can_reference_be_reassociated(Orvo::OM::Object* referrer, int index, bool flag, tag_t candidate) override;
+    // The source object whose user attributes the owner carries, or null.
+    Orvo::OM::Object* GetUserAttributeSource() const;
+    bool can_so_update(Orvo::OM::Set* const blocking, Orvo::OM::Set* const pending) override;
+    int ask_extract_defining_data(tag_t** parents, tag_t** xforms) override;
+    int copy(tag_t source, Orvo::CMCP_closure* closure, tag_t target) override;
+    bool ask_prune_update(int reason) const override;
+    // Stores the source and the transform, drops the replaced transform made for the link alone and hands the owner to its update.
+    virtual void set_defining_data(SO_update_option_t option, tag_t source, tag_t xform, bool delay);
+
+ protected:
+    DPLANE_extract_parms(int classId, void* omData);
+    ~DPLANE_extract_parms() override;
+
+ private:
+    friend class DPLANE_extract_parmsRegistrantHolder;
+    friend class DPLANE_extract_parmsFactory;
+    static Orvo::OM::Object* CreateDPLANE_extract_parmsCallback(void* memory, int classId, void* omData);
+    static std::size_t SizeOfDPLANE_extract_parmsCallback(void* object);
+
+    // The object manager's storage of the attributes (offsets in the attribute table).
+    tag_t dplane;
+    tag_t xform;
+};
+
+// Creates DPLANE_extract_parms objects through the object manager; each creator then passes its
+// arguments on to the class's initialiser.
+class DPLANE_extract_parmsFactory {
+ public:
+    static DPLANE_extract_parms* Create();
+};
+
+// A datum plane through the point of an axis, normal to it.
+// Orvo::DPLANE_axis_parms: class number 400, flags 0x200 (concrete, sub-object).
+class DPLANE_axis_parms : public Orvo::DPLANE_parms {
+ public:
+    static int& ThisClassId;
+
+    // Attribute identifiers, bound at registration.
+    static Orvo::OM::AttributeId axisAttId;  // 401, tag: the axis object
+
+    tag_t GetAxis() const;
+    void SetAxis(tag_t value);
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_dplane_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_point, const Orvo::Math::Vector3* old_direction, Orvo::Math::Point3* new_point, Orvo::Math::Vector3* new_direction) override;
+
+ protected:
+    DPLANE_axis_parms(int classId, void* omData);
+    ~DPLANE_axis_parms() override;
+
+ private:
+    friend class DPLANE_axis_parmsRegistrantHolder;
+    friend class DPLANE_axis_parmsFactory;
+    static Orvo::OM::Object* CreateDPLANE_axis_parmsCallback(void* memory, int classId, void* omData);
+    static std::size_t SizeOfDPLANE_axis_parmsCallback(void* object);
+
+    // The object manager's storage of the attributes (offsets in the attribute table).
+    tag_t axis;
+};
+
+// Creates DPLANE_axis_parms objects through the object manager; each creator then passes its
+// arguments on to the class's initialiser.
+class DPLANE_axis_parmsFactory {
+ public:
+    static DPLANE_axis_parms* Create();
 };
 
 }  // namespace Orvo

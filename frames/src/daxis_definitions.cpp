@@ -1,0 +1,236 @@
+// Datum-axis definitions: the update of a defined datum axis (the contract it
+// shares with axes and datum planes), the axis along an axis object, the axis
+// extracted from another datum axis through a link, their creators and copies.
+#include <cmath>
+
+#include "bedrock/debug.h"
+#include "bedrock/error.h"
+#include "bedrock/memory.h"
+#include "core/es_xform.h"
+#include "core/interpart.h"
+#include "core/undoable.h"
+#include "docu/rm.h"
+#include "docu/so.h"
+#include "frames/DAXIS.h"
+#include "frames/daxis.h"
+#include "instances/occ.h"
+#include "line_update.h"
+#include "numera/mtx.h"
+#include "timeline/cmcp.h"
+#include "xforms/xform.h"
+
+using namespace Orvo;
+using Orvo::Math::Point3;
+using Orvo::Math::Vector3;
+
+namespace {
+
+// The interpart service's number of the extracted datum axis's source reference.
+constexpr int kSourceReference = 0;
+
+bool IsSet(tag_t tag) { return tag != NULL_TAG && tag != OM_ask_tombstone_tag(); }
+
+bool IsDatumAxis(tag_t tag) {
+    const tag_t prototype = OCC_is_occurrence(tag) ? OCC_ask_prototype_of_occ(tag) : tag;
+    const OM::Object* object = TAG_ask_pointer_of_tag(prototype);
+    return object && OM::IsSubClass(object->GetClassId(), DAXISClassId);
+}
+
+constexpr Frames::ExtractSource kDatumAxisSource{&IsDatumAxis, &DAXIS_ask_point, &DAXIS_ask_direction};
+
+void CheckSource(tag_t source) {
+    if (IsSet(source) && TAG_ask_tag_loaded(source) && !IsDatumAxis(source))
+        ERROR_raise(__FILE__, __LINE__, DAXIS_ERR_NOT_A_DAXIS, "%s %u is not of class DAXIS_c",
+                    OM_ask_debug_object_name_of_tag(source), source);
+}
+
+void CheckXform(tag_t xform) {
+    if (xform != NULL_TAG && !XFORM_is_xform(xform))
+        ERROR_raise(__FILE__, __LINE__, DAXIS_ERR_NOT_A_DAXIS, "%s %u is not of class XFORM_c",
+                    OM_ask_debug_object_name_of_tag(xform), xform);
+}
+
+// Both ends carried as homogeneous points through the matrix.
+void CarryEnds(const MTX4_s& m, double start[3], double end[3]) {
+    MTX4_transform_point(&m, start, start);
+    MTX4_transform_point(&m, end, end);
+}
+
+}  // namespace
+
+namespace Orvo {
+
+// ---- Update -------------------------------------------------------------------------------
+
+SO_update_status_t DAXIS_parms::update_so(SO_update_mode_t mode) {
+    const tag_t owner = AskOwnerTag();
+    const Point3 p0 = DAXIS__ask_point(owner);
+    const Vector3 d0 = DAXIS__ask_direction(owner);
+    Point3 p1 = p0;
+    Vector3 d1 = d0;
+    const SO_evaluate_status_t status = evaluate_daxis_parms(mode, &p0, &d0, &p1, &d1);
+    static constexpr Frames::LineFamily kDatumAxis{"daxis", "EQ_is_equal( VEC3_mag( &new_dir ), 1.0, eq_tol_length )"};
+    switch (Frames::JudgeLineUpdate(kDatumAxis, owner, mode, status, p0, d0, p1, d1)) {
+    case Frames::LineVerdict::kFailed: return SO_update_failed;
+    case Frames::LineVerdict::kUnchanged: return SO_update_unchanged;
+    case Frames::LineVerdict::kWrite: break;
+    }
+    Point3 end{p1.x + d1.x, p1.y + d1.y, p1.z + d1.z};
+    DAXIS__set_end_points(owner, p1, end);
+
+    // An extracted axis takes the extent of its source, carried through the link.
+    double s[3] = {p1.x, p1.y, p1.z}, e[3] = {end.x, end.y, end.z};
+    if (OM::IsSubClass(GetClassId(), DAXIS_extract_parmsClassId)) {
+        tag_t source = NULL_TAG, xform = NULL_TAG;
+        Frames::AskExtractParents(owner, DAXISClassId, &source, &xform);
+        if (source != NULL_TAG) {
+            DAXIS__ask_end_points(source, s, e);
+            IP_scale_point_if_mixed_units(owner, source, s);
+            IP_scale_point_if_mixed_units(owner, source, e);
+            if (xform != NULL_TAG) CarryEnds(XFORM_ask_xform(xform), s, e);
+        }
+    }
+    DAXIS__set_end_points(owner, {s[0], s[1], s[2]}, {e[0], e[1], e[2]});
+    return SO_update_changed;
+}
+
+// ---- Along an axis object -------------------------------------------------------------------
+
+SO_evaluate_status_t DAXIS_axis_parms::evaluate_daxis_parms(SO_update_mode_t, const Point3*, const Vector3*,
+                                                            Point3* newPoint, Vector3* newDirection) {
+    return Frames::EvaluateAlongAxis(GetAxis(), newPoint, newDirection);
+}
+
+// ---- Extracted from another datum axis ------------------------------------------------------
+
+SO_evaluate_status_t DAXIS_extract_parms::evaluate_daxis_parms(SO_update_mode_t mode, const Point3* p0,
+                                                               const Vector3* d0, Point3* p1, Vector3* d1) {
+    return Frames::EvaluateExtracted(kDatumAxisSource, AskOwnerTag(), GetDaxis(), GetXform(), mode, false, *p0, *d0, p1,
+                                     d1);
+}
+
+bool DAXIS_extract_parms::detect_save_as(tag_t** parents, tag_t** xforms, int* count) {
+    const bool saved = DAXIS_parms::detect_save_as(parents, xforms, count);
+    const bool moved = IsSet(GetDaxis()) && IP_detect_save_as(GetDaxis(), GetXform(), count, xforms, parents);
+    return saved || moved;
+}
+
+bool DAXIS_extract_parms::can_reference_be_reassociated(OM::Object* referrer, int index, bool flag, tag_t candidate) {
+    if (referrer == this && IP_can_be_reassociated(kSourceReference, GetXform(), candidate, index)) return true;
+    return DAXIS_parms::can_reference_be_reassociated(referrer, index, flag, candidate);
+}
+
+OM::Object* DAXIS_extract_parms::GetUserAttributeSource() const {
+    const tag_t source = GetDaxis();
+    return IsSet(source) ? TAG_ask_pointer_of_tag(source) : nullptr;
+}
+
+bool DAXIS_extract_parms::can_so_update(OM::Set* const blocking, OM::Set* const pending) {
+    const bool answer = DAXIS_parms::can_so_update(blocking, pending);
+    const tag_t owner = AskOwnerTag();
+    return SO_is_an_ip_so(owner, false) ? IP_can_ip_so_update(owner, GetXform(), answer) : answer;
+}
+
+int DAXIS_extract_parms::ask_extract_defining_data(tag_t** parents, tag_t** xforms) {
+    *parents = static_cast<tag_t*>(SM_alloc(sizeof(tag_t)));
+    *xforms = static_cast<tag_t*>(SM_alloc(sizeof(tag_t)));
+    (*parents)[0] = GetDaxis();
+    (*xforms)[0] = GetXform();
+    return 1;
+}
+
+bool DAXIS_extract_parms::ask_prune_update(int reason) const {
+    return reason == 1 && !IP_logged_for_change(AskOwnerTag());
+}
+
+void DAXIS_extract_parms::set_defining_data(SO_update_option_t option, tag_t source, tag_t xform, bool delay) {
+    const tag_t replaced = GetXform();
+    SetDaxis(source);
+    SetXform(xform);
+    Frames::DropReplacedLinkTransform(replaced, xform);
+    const tag_t owner = AskOwnerTag();
+    const bool delayed = delay && IP_delay_so_and_its_owner_after_defining_data_change(owner);
+    // Logged as a set definition before the update runs: an update within
+    // modelling runs at once, and would otherwise pass the owner by as a link
+    // that was not logged for change.
+    if (!delayed) IP_log_definition_set(owner);
+    SO_update_called_from_replace(owner, option, delayed);
+    if (!delayed) IP_log_for_change(owner);
+}
+
+// The copy keeps the source when the paste did not copy it; with a copied
+// source it reads that copy, through the copy of the link's transform (none when
+// the paste did not copy the transform).
+int DAXIS_extract_parms::copy(tag_t source, CMCP_closure* closure, tag_t target) {
+    OM_tag_map* map = closure ? CMCP_ask_copy_map(closure) : nullptr;
+    const tag_t sourceAxis = GetDaxis();
+    const tag_t xform = GetXform();
+    if (map && OM_lookup_in_tag_map(map, sourceAxis) == NULL_TAG) {
+        CMCP_register_paste_failed_object(__FILE__, __LINE__, source, target, DAXIS_PASTE_SOURCE_NOT_COPIED);
+        return DAXIS_ERR_SOURCE_NOT_COPIED;
+    }
+    int result = 0;
+    {
+        Frames::ExtractCopyGuard guard(
+            map, sourceAxis, [this](tag_t t) { SetXform(t); }, xform);
+        result = DAXIS_parms::copy(source, closure, target);
+    }
+    if (result != 0) {
+        CMCP_register_paste_failed_object(__FILE__, __LINE__, source, target, DAXIS_PASTE_BASE_COPY_FAILED);
+        return result;
+    }
+    auto* made = static_cast<DAXIS_extract_parms*>(SO_ask_parms(target));
+    made->SetXform(map && xform != NULL_TAG ? OM_lookup_in_tag_map(map, xform) : NULL_TAG);
+    return 0;
+}
+
+}  // namespace Orvo
+
+// ---- Creators -----------------------------------------------------------------------------
+
+tag_t DAXIS_create_axis(tag_t part, SO_update_option_t option, tag_t axis) {
+    return Core::RunUndoable([&] {
+        const tag_t daxis = DAXIS__create(part, DAXIS_axis_parmsClassId);
+        static_cast<DAXIS_axis_parms*>(SO_ask_parms(daxis))->SetAxis(axis);
+        SO_update_called_from_create(daxis, option);
+        return daxis;
+    });
+}
+
+tag_t DAXIS_create_extract_with_parent_load_option(tag_t part, SO_update_option_t option, tag_t source, tag_t xform,
+                                                   bool /*loadParent*/) {
+    // The host loads no parent parts on demand: the flag has nothing to switch off.
+    CheckSource(source);
+    CheckXform(xform);
+    return Core::RunUndoable([&] {
+        const tag_t daxis = DAXIS__create(part, DAXIS_extract_parmsClassId);
+        auto* parms = static_cast<DAXIS_extract_parms*>(SO_ask_parms(daxis));
+        parms->SetDaxis(source);
+        parms->SetXform(xform);
+        SO_update_called_from_create(daxis, option);
+        return daxis;
+    });
+}
+
+tag_t DAXIS_create_extract(tag_t part, SO_update_option_t option, tag_t source, tag_t xform) {
+    return DAXIS_create_extract_with_parent_load_option(part, option, source, xform, true);
+}
+
+void DAXIS_extract_set_definition(tag_t daxis, SO_update_option_t option, tag_t source, tag_t xform, bool delay) {
+    if (!IsDatumAxis(daxis))
+        ERROR_raise(__FILE__, __LINE__, DAXIS_ERR_NOT_A_DAXIS, "%s %u is not of class DAXIS_c",
+                    OM_ask_debug_object_name_of_tag(daxis), daxis);
+    SO_parms* current = SO_is_so(daxis) ? SO_ask_parms(daxis) : nullptr;
+    if (current && !OM::IsSubClass(current->GetClassId(), DAXIS_extract_parmsClassId))
+        ERROR_raise(__FILE__, __LINE__, DAXIS_ERR_NOT_A_DAXIS, "Datum axis %u is not extracted", daxis);
+    CheckSource(source);
+    CheckXform(xform);
+    Core::RunUndoable([&] {
+        if (!current) {
+            current = static_cast<SO_parms*>(OM_create_object(DAXIS_extract_parmsClassId));
+            OM::TagToPointer<DAXIS>(daxis)->SetParms(current);
+        }
+        static_cast<DAXIS_extract_parms*>(current)->set_defining_data(option, source, xform, delay);
+        return 0;
+    });
+}

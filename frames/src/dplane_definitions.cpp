@@ -1,0 +1,259 @@
+// Datum-plane definitions: the update of a defined datum plane (the contract it
+// shares with axes and datum axes), the plane through an axis object normal to
+// it, the plane extracted from another datum plane through a link, their
+// creators and copies.
+#include <cmath>
+
+#include "bedrock/debug.h"
+#include "bedrock/error.h"
+#include "bedrock/memory.h"
+#include "core/es_xform.h"
+#include "core/interpart.h"
+#include "core/undoable.h"
+#include "docu/rm.h"
+#include "docu/so.h"
+#include "frames/DPLANE.h"
+#include "frames/dplane.h"
+#include "instances/occ.h"
+#include "line_update.h"
+#include "numera/mtx.h"
+#include "timeline/cmcp.h"
+#include "timeline/frec.h"
+#include "timeline/linked_features.h"
+#include "xforms/xform.h"
+
+using namespace Orvo;
+using Orvo::Math::Point3;
+using Orvo::Math::Vector3;
+
+namespace {
+
+// The interpart service's number of the extracted datum plane's source reference.
+constexpr int kSourceReference = 0;
+
+bool IsSet(tag_t tag) { return tag != NULL_TAG && tag != OM_ask_tombstone_tag(); }
+
+bool IsDatumPlane(tag_t tag) {
+    const tag_t prototype = OCC_is_occurrence(tag) ? OCC_ask_prototype_of_occ(tag) : tag;
+    const OM::Object* object = TAG_ask_pointer_of_tag(prototype);
+    return object && OM::IsSubClass(object->GetClassId(), DPLANEClassId);
+}
+
+constexpr Frames::ExtractSource kDatumPlaneSource{&IsDatumPlane, &DPLANE_ask_point, &DPLANE_ask_direction};
+
+void CheckSource(tag_t source) {
+    if (IsSet(source) && TAG_ask_tag_loaded(source) && !IsDatumPlane(source))
+        ERROR_raise(__FILE__, __LINE__, DPLANE_ERR_NOT_A_DPLANE, "%s %u is not of class DPLANE_c",
+                    OM_ask_debug_object_name_of_tag(source), source);
+}
+
+void CheckXform(tag_t xform) {
+    if (xform != NULL_TAG && !XFORM_is_xform(xform))
+        ERROR_raise(__FILE__, __LINE__, DPLANE_ERR_NOT_A_DPLANE, "%s %u is not of class XFORM_c",
+                    OM_ask_debug_object_name_of_tag(xform), xform);
+}
+
+// Whether the plane is claimed by its one link feature: exactly one feature
+// record holds it among its outputs, that record is an interpart link and its
+// parameters name the plane as the link's body.
+bool ClaimedByItsLinkFeature(tag_t plane) {
+    OM::Object** records = nullptr;
+    const int count = OM_ask_referencing_objects(TAG_ask_pointer_of_tag(plane), &FEATURE_RECORD::outputsAttId,
+                                                 &records);
+    const tag_t record = count == 1 ? OM_ask_object_tag(records[0]) : NULL_TAG;
+    SM_free(records);
+    return record != NULL_TAG && Assy::Ripl::InfoUtils::IsIP(record) && FREC_ask_parms(record) != NULL_TAG &&
+           FREC_ask_body_eid_p(record) == plane;
+}
+
+void CarryCorners(const MTX4_s& m, double corners[4][3]) {
+    for (int i = 0; i < 4; ++i) MTX4_transform_point(&m, corners[i], corners[i]);
+}
+
+}  // namespace
+
+namespace Orvo {
+
+// ---- Update -------------------------------------------------------------------------------
+
+SO_update_status_t DPLANE_parms::update_so(SO_update_mode_t mode) {
+    const tag_t owner = AskOwnerTag();
+    const Point3 p0 = DPLANE_ask_point(owner);
+    const Vector3 n0 = DPLANE_ask_direction(owner);
+    Point3 p1 = p0;
+    Vector3 n1 = n0;
+    const SO_evaluate_status_t status = evaluate_dplane_parms(mode, &p0, &n0, &p1, &n1);
+    static constexpr Frames::LineFamily kDatumPlane{"dplane",
+                                                    "EQ_is_equal( VEC3_mag( &new_direction ), 1.0, eq_tol_length )"};
+    const Frames::LineVerdict verdict = Frames::JudgeLineUpdate(kDatumPlane, owner, mode, status, p0, n0, p1, n1);
+    if (verdict == Frames::LineVerdict::kFailed) return SO_update_failed;
+    // A late update leaves a plane that its own link feature claims to that
+    // feature: reported unchanged even when its source moved.
+    if (mode == SO_update_mode_late && ClaimedByItsLinkFeature(owner)) return SO_update_unchanged;
+    if (verdict == Frames::LineVerdict::kUnchanged) return SO_update_unchanged;
+    MTX3_s matrix;
+    MTX3_init_z(n1.data(), &matrix);
+    DPLANE__set_point(owner, p1);
+    DPLANE__set_direction(owner, n1);
+    DPLANE__set_matrix(owner, matrix);
+
+    // An extracted plane takes the corners of its source carried through the
+    // link, or, without its source among the parents, its own corners moved by the
+    // link's change; any other plane keeps the corners its feature last set.
+    double corners[4][3];
+    DPLANE_ask_end_points(owner, corners);
+    if (OM::IsSubClass(GetClassId(), DPLANE_extract_parmsClassId)) {
+        tag_t source = NULL_TAG, xform = NULL_TAG;
+        Frames::AskExtractParents(owner, DPLANEClassId, &source, &xform);
+        if (source != NULL_TAG) {
+            DPLANE_ask_end_points(source, corners);
+            for (auto& corner : corners) IP_scale_point_if_mixed_units(owner, source, corner);
+            if (xform != NULL_TAG) CarryCorners(XFORM_ask_xform(xform), corners);
+        } else if (const tag_t own = static_cast<DPLANE_extract_parms*>(this)->GetXform()) {
+            CarryCorners(XFORM_ask_delta(own), corners);
+        }
+    }
+    DPLANE__set_end_points(owner, corners);
+    return SO_update_changed;
+}
+
+// ---- Through an axis object -----------------------------------------------------------------
+
+SO_evaluate_status_t DPLANE_axis_parms::evaluate_dplane_parms(SO_update_mode_t, const Point3*, const Vector3*,
+                                                              Point3* newPoint, Vector3* newNormal) {
+    return Frames::EvaluateAlongAxis(GetAxis(), newPoint, newNormal);
+}
+
+// ---- Extracted from another datum plane -----------------------------------------------------
+
+SO_evaluate_status_t DPLANE_extract_parms::evaluate_dplane_parms(SO_update_mode_t mode, const Point3* p0,
+                                                                 const Vector3* n0, Point3* p1, Vector3* n1) {
+    return Frames::EvaluateExtracted(kDatumPlaneSource, AskOwnerTag(), GetDplane(), GetXform(), mode, false, *p0, *n0,
+                                     p1, n1);
+}
+
+bool DPLANE_extract_parms::detect_save_as(tag_t** parents, tag_t** xforms, int* count) {
+    const bool saved = DPLANE_parms::detect_save_as(parents, xforms, count);
+    const bool moved = IsSet(GetDplane()) && IP_detect_save_as(GetDplane(), GetXform(), count, xforms, parents);
+    return saved || moved;
+}
+
+bool DPLANE_extract_parms::can_reference_be_reassociated(OM::Object* referrer, int index, bool flag, tag_t candidate) {
+    if (referrer == this && IP_can_be_reassociated(kSourceReference, GetXform(), candidate, index)) return true;
+    return DPLANE_parms::can_reference_be_reassociated(referrer, index, flag, candidate);
+}
+
+OM::Object* DPLANE_extract_parms::GetUserAttributeSource() const {
+    const tag_t source = GetDplane();
+    return IsSet(source) ? TAG_ask_pointer_of_tag(source) : nullptr;
+}
+
+bool DPLANE_extract_parms::can_so_update(OM::Set* const blocking, OM::Set* const pending) {
+    const bool answer = DPLANE_parms::can_so_update(blocking, pending);
+    const tag_t owner = AskOwnerTag();
+    return SO_is_an_ip_so(owner, false) ? IP_can_ip_so_update(owner, GetXform(), answer) : answer;
+}
+
+int DPLANE_extract_parms::ask_extract_defining_data(tag_t** parents, tag_t** xforms) {
+    *parents = static_cast<tag_t*>(SM_alloc(sizeof(tag_t)));
+    *xforms = static_cast<tag_t*>(SM_alloc(sizeof(tag_t)));
+    (*parents)[0] = GetDplane();
+    (*xforms)[0] = GetXform();
+    return 1;
+}
+
+bool DPLANE_extract_parms::ask_prune_update(int reason) const {
+    return reason == 1 && !IP_logged_for_change(AskOwnerTag());
+}
+
+void DPLANE_extract_parms::set_defining_data(SO_update_option_t option, tag_t source, tag_t xform, bool delay) {
+    const tag_t replaced = GetXform();
+    SetDplane(source);
+    SetXform(xform);
+    Frames::DropReplacedLinkTransform(replaced, xform);
+    const tag_t owner = AskOwnerTag();
+    const bool delayed = delay && IP_delay_so_and_its_owner_after_defining_data_change(owner);
+    // Logged as a set definition before the update runs: an update within
+    // modelling runs at once, and would otherwise pass the owner by as a link
+    // that was not logged for change.
+    if (!delayed) IP_log_definition_set(owner);
+    SO_update_called_from_replace(owner, option, delayed);
+    if (!delayed) IP_log_for_change(owner);
+}
+
+// The copy reads the copy of its source when the paste made one (through the
+// copy of the link's transform); a link that would have to be made again to a
+// source that was not copied fails the paste; otherwise it keeps its source and
+// its transform.
+int DPLANE_extract_parms::copy(tag_t source, CMCP_closure* closure, tag_t target) {
+    OM_tag_map* map = closure ? CMCP_ask_copy_map(closure) : nullptr;
+    const tag_t sourcePlane = GetDplane();
+    const tag_t xform = GetXform();
+    int result = 0;
+    {
+        Frames::ExtractCopyGuard guard(
+            map, sourcePlane, [this](tag_t t) { SetXform(t); }, xform);
+        result = DPLANE_parms::copy(source, closure, target);
+    }
+    if (result != 0) {
+        CMCP_register_paste_failed_object(__FILE__, __LINE__, source, target, DPLANE_PASTE_BASE_COPY_FAILED);
+        return result;
+    }
+    auto* made = static_cast<DPLANE_extract_parms*>(SO_ask_parms(target));
+    const tag_t copiedSource = map && IsSet(sourcePlane) ? OM_lookup_in_tag_map(map, sourcePlane) : NULL_TAG;
+    const tag_t prototype = copiedSource != NULL_TAG && OCC_is_occurrence(copiedSource)
+                                ? OCC_ask_prototype_of_occ(copiedSource)
+                                : copiedSource;
+    made->SetXform(map && xform != NULL_TAG ? OM_lookup_in_tag_map(map, xform) : NULL_TAG);
+    const bool otherParts = IsSet(sourcePlane) && RM_ask_rm_part_of_entity(source) != RM_ask_rm_part_of_entity(target);
+    if ((prototype != NULL_TAG && prototype != sourcePlane) || otherParts) {
+        if (prototype != NULL_TAG) return 0;
+        CMCP_register_paste_failed_object(__FILE__, __LINE__, source, target, DPLANE_PASTE_LINK_NOT_MADE);
+        return DPLANE_ERR_SOURCE_NOT_COPIED;
+    }
+    made->SetDplane(sourcePlane);
+    if (made->GetXform() == NULL_TAG) made->SetXform(xform);
+    return 0;
+}
+
+}  // namespace Orvo
+
+// ---- Creators -----------------------------------------------------------------------------
+
+tag_t DPLANE_create_extract_with_parent_load_option(tag_t part, SO_update_option_t option, tag_t source, tag_t xform,
+                                                    bool /*loadParent*/) {
+    // The host loads no parent parts on demand: the flag has nothing to switch off.
+    CheckSource(source);
+    CheckXform(xform);
+    return Core::RunUndoable([&] {
+        const tag_t dplane = DPLANE__create(part, DPLANE_extract_parmsClassId);
+        auto* parms = static_cast<DPLANE_extract_parms*>(SO_ask_parms(dplane));
+        parms->SetDplane(source);
+        parms->SetXform(xform);
+        SO_update_called_from_create(dplane, option);
+        return dplane;
+    });
+}
+
+tag_t DPLANE_create_extract(tag_t part, SO_update_option_t option, tag_t source, tag_t xform) {
+    return DPLANE_create_extract_with_parent_load_option(part, option, source, xform, true);
+}
+
+void DPLANE_extract_set_definition(tag_t dplane, SO_update_option_t option, tag_t source, tag_t xform, bool delay) {
+    if (!IsDatumPlane(dplane))
+        ERROR_raise(__FILE__, __LINE__, DPLANE_ERR_NOT_A_DPLANE, "%s %u is not of class DPLANE_c",
+                    OM_ask_debug_object_name_of_tag(dplane), dplane);
+    SO_parms* current = SO_is_so(dplane) ? SO_ask_parms(dplane) : nullptr;
+    if (current && !OM::IsSubClass(current->GetClassId(), DPLANE_extract_parmsClassId))
+        ERROR_raise(__FILE__, __LINE__, DPLANE_ERR_NOT_A_DPLANE, "Datum plane %u is not extracted", dplane);
+    CheckSource(source);
+    CheckXform(xform);
+    Core::RunUndoable([&] {
+        if (!current) {
+            current = static_cast<SO_parms*>(OM_create_object(DPLANE_extract_parmsClassId));
+            OM::TagToPointer<DPLANE>(dplane)->SetParms(current);
+        }
+        static_cast<DPLANE_extract_parms*>(current)->set_defining_data(option, source, xform, delay);
+        return 0;
+    });
+}

@@ -1,0 +1,131 @@
+// The update contract of a point and a unit vector that axes, datum axes and
+// datum planes share, and the evaluations along an axis and through a link.
+#include "line_update.h"
+
+#include <cmath>
+#include <string_view>
+#include <vector>
+
+#include "bedrock/debug.h"
+#include "bedrock/error.h"
+#include "bedrock/om_class.h"
+#include "core/es_xform.h"
+#include "core/interpart.h"
+#include "docu/rm.h"
+#include "docu/update.h"
+#include "frames/axis.h"
+#include "instances/occ.h"
+#include "numera/mtx.h"
+#include "numera/tol.h"
+#include "numera/vec.h"
+#include "numera/vector.h"
+#include "xforms/xform.h"
+
+namespace Orvo::Frames {
+
+namespace {
+
+// A change of the unit vector whose squared length is at most this is no change.
+constexpr double kVectorChange2 = 1e-20;
+
+bool IsSet(tag_t tag) { return tag != NULL_TAG && tag != OM_ask_tombstone_tag(); }
+
+}  // namespace
+
+LineVerdict JudgeLineUpdate(const LineFamily& family, tag_t owner, SO_update_mode_t mode, SO_evaluate_status_t status,
+                            const Math::Point3& p0, const Math::Vector3& d0, const Math::Point3& p1,
+                            const Math::Vector3& d1) {
+    if (status == SO_evaluate_failed) return LineVerdict::kFailed;
+    if (status != SO_evaluate_ok)
+        ERROR_internal(__FILE__, __LINE__, "Unexpected evaluate status %d encountered for %s %u",
+                       static_cast<int>(status), family.name, owner);
+    // A value that is no finite number is no position: the update fails.
+    if (!Math::IsFinite(p1) || !Math::IsFinite(d1)) {
+        RDEBUG_REFUSAL("JudgeLineUpdate", "%s %u: new value not finite", family.name, owner);
+        return LineVerdict::kFailed;
+    }
+    const double tol = EQ_ask_length_tolerance();
+    if (MACH__checking_level > 0 && std::abs(VEC3_mag(d1) - 1.0) > tol)
+        ERROR_assertion_failed(__FILE__, __LINE__, "%s", family.unitAssertion);
+    if (mode != SO_update_mode_initial) {
+        const double dv[3] = {d1.x - d0.x, d1.y - d0.y, d1.z - d0.z};
+        if (Math::Distance2(p1.data(), p0.data()) <= tol * tol && Math::Dot(dv, dv) <= kVectorChange2)
+            return LineVerdict::kUnchanged;
+    }
+    return LineVerdict::kWrite;
+}
+
+SO_evaluate_status_t EvaluateAlongAxis(tag_t axis, Math::Point3* point, Math::Vector3* direction) {
+    if (!AXIS_is_loaded_axis(axis))
+        return RDEBUG_REFUSE(SO_evaluate_failed, "EvaluateAlongAxis", "axis %u missing, not loaded or no axis", axis);
+    *point = AXIS_ask_point(axis);
+    *direction = AXIS_ask_direction(axis);
+    return SO_evaluate_ok;
+}
+
+SO_evaluate_status_t EvaluateExtracted(const ExtractSource& reader, tag_t owner, tag_t source, tag_t xform,
+                                       SO_update_mode_t mode, bool reverse, const Math::Point3& p0,
+                                       const Math::Vector3& d0, Math::Point3* p1, Math::Vector3* d1) {
+    const bool use = IP_update_using_definition(owner, source, xform, mode);
+    Math::Point3 p = p0;
+    Math::Vector3 d = d0;
+    if (use) {
+        if (!IsSet(source) || !TAG_ask_tag_loaded(source) || !reader.isSource(source))
+            return RDEBUG_REFUSE(SO_evaluate_failed, "EvaluateExtracted", "%u: source %u missing or not loaded", owner,
+                                 source);
+        p = reader.askPoint(source);
+        d = reader.askVector(source);
+        IP_scale_point_if_mixed_units(owner, source, p.data());
+        if (reverse) d = {-d.x, -d.y, -d.z};
+    }
+    if (xform != NULL_TAG) {
+        const MTX4_s m = use ? XFORM_ask_xform(xform) : XFORM_ask_delta(xform);
+        MTX4_transform_point(&m, p.data(), p.data());
+        MTX4_transform_vector(&m, d.data(), d.data());
+    }
+    *p1 = p;
+    *d1 = d;
+    return SO_evaluate_ok;
+}
+
+void AskExtractParents(tag_t owner, int sourceClass, tag_t* source, tag_t* xform) {
+    *source = NULL_TAG;
+    *xform = NULL_TAG;
+    const std::vector<tag_t> parents = SO_ask_parents(owner, 6);
+    if (MACH__checking_level > 0 && parents.size() > 2) ERROR_assertion_failed(__FILE__, __LINE__, "nparents <= 2");
+    for (const tag_t parent : parents) {
+        const tag_t prototype = OCC_is_occurrence(parent) ? OCC_ask_prototype_of_occ(parent) : parent;
+        const OM::Object* object = TAG_ask_tag_loaded(prototype) ? TAG_ask_pointer_of_tag(prototype) : nullptr;
+        if (!object) continue;
+        if (OM::IsSubClass(object->GetClassId(), sourceClass))
+            *source = parent;
+        else if (XFORM_is_xform(prototype))
+            *xform = parent;
+    }
+    if (MACH__checking_level > 0 && *source != NULL_TAG && *xform == NULL_TAG && parents.size() != 1)
+        ERROR_assertion_failed(__FILE__, __LINE__, "( xform != NULL_TAG ) || ( nparents == 1 )");
+}
+
+void DropReplacedLinkTransform(tag_t old, tag_t next) {
+    if (!IsSet(old) || old == next || !TAG_ask_tag_loaded(old) || !RM_ask_condemned_state(old)) return;
+    std::vector<OM_reference_s> references;
+    OM_ask_references_to_tag(old, references);
+    for (const OM_reference_s& reference : references)
+        if (std::string_view(OM_ask_attribute_name(reference.attribute)) == "xform") return;
+    UPDATE_log_entity_to_delete(old);
+}
+
+ExtractCopyGuard::ExtractCopyGuard(OM_tag_map* map, tag_t source, std::function<void(tag_t)> setXform, tag_t xform)
+    : map_(map), source_(source), setXform_(std::move(setXform)), xform_(xform) {
+    setXform_(NULL_TAG);
+    copied_ = map_ && IsSet(source_) ? OM_lookup_in_tag_map(map_, source_) : NULL_TAG;
+    if (copied_ != NULL_TAG && OCC_is_occurrence(copied_))
+        OM_insert_into_tag_map(map_, source_, OCC_ask_prototype_of_occ(copied_));
+}
+
+ExtractCopyGuard::~ExtractCopyGuard() {
+    if (copied_ != NULL_TAG) OM_insert_into_tag_map(map_, source_, copied_);
+    setXform_(xform_);
+}
+
+}  // namespace Orvo::Frames

@@ -1,0 +1,206 @@
+// What the display asks of datum axes and datum planes: boxes at model size and
+// at a fixed screen size, the order of the selection tests, attention points
+// (the plane's side from corner 4 to corner 1 untried) and visual tags.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "core/startup.h"
+#include "docu/part.h"
+#include "frames/DAXIS.h"
+#include "frames/DPLANE.h"
+#include "frames/daxis.h"
+#include "frames/dplane.h"
+#include "numera/mtx.h"
+#include "show/datum_view.h"
+#include "show/show.h"
+#include "show/views.h"
+#include "testsupport/expect.h"
+#include "testsupport/part.h"
+
+using namespace Orvo;
+using testsupport::ExpectNear3;
+
+namespace {
+
+constexpr double kClose = 1e-12;
+using Point = std::array<double, 3>;
+
+// A selection area that records the points it is asked about and decides
+// `SEL_AREA_IN` at the point numbered `hitAt` (none when -1).
+struct RecordingArea {
+    SEL_area_test_context_s context{&PointTest, nullptr, &Closing, SEL_AREA_MODE_CROSSING, this};
+    std::vector<Point> asked;
+    int hitAt = -1;
+
+    static int PointTest(SEL_area_test_context_s* context, const double p[3]) {
+        auto* self = static_cast<RecordingArea*>(context->data);
+        self->asked.push_back({p[0], p[1], p[2]});
+        return static_cast<int>(self->asked.size()) - 1 == self->hitAt ? SEL_AREA_IN : SEL_AREA_UNDECIDED;
+    }
+    static bool Closing(SEL_area_test_context_s*, int, int) { return false; }
+};
+
+// An attention context whose segment routine records each segment and finds nothing.
+struct RecordingAttention {
+    DSS_attention_point_context_s context{nullptr, &Segment, {}, {}, this};
+    std::vector<std::pair<Point, Point>> segments;
+
+    static bool Segment(const double a[3], const double b[3], DSS_attention_point_context_s* context) {
+        static_cast<RecordingAttention*>(context->data)
+            ->segments.push_back({Point{a[0], a[1], a[2]}, Point{b[0], b[1], b[2]}});
+        return false;
+    }
+};
+
+class DatumDisplay : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { LIBFIGUR_init_zwufun(); }
+    void SetUp() override {
+        DISP_set_active_view_scale(3.0);
+        DSS_FIT_set_include_screen_size_geometry(true);
+    }
+    void TearDown() override {
+        DISP_set_active_view_scale(1.0);
+        DSS_FIT_set_include_screen_size_geometry(true);
+        DSS_VIEW_close_all();
+    }
+    static BOX3_s EmptyBox() {
+        BOX3_s box;
+        BOX3_init_empty(&box);
+        return box;
+    }
+
+    testsupport::ScratchPart part{"datum_display.prt"};
+    VIEW_base* view = DSS_VIEW_open("datum display");
+};
+
+}  // namespace
+
+TEST_F(DatumDisplay, AxisAtModelAndAtFixedSize) {
+    const tag_t tag = DAXIS_create_doubles(part.Tag(), SO_update_within_modeling, {0, 0, 0}, {2, 0, 0});
+    auto* axis = OM::TagToPointer<DAXIS>(tag);
+    BOX3_s box = EmptyBox();
+    EXPECT_TRUE(axis->ask_box_in_view(view, nullptr, &box));
+    EXPECT_EQ(box.min_x, 0.0);
+    EXPECT_EQ(box.max_x, 2.0);
+
+    // Fixed: 1.4 screen units of 3 model units each along the projected axis;
+    // nothing beyond the start without a view or with screen-sized geometry left
+    // out of fits.
+    DAXIS_set_fixed_flag(tag, true);
+    box = EmptyBox();
+    axis->ask_box_in_view(view, nullptr, &box);
+    EXPECT_NEAR(box.max_x, 1.4 * 3.0, kClose);
+    box = EmptyBox();
+    axis->ask_box_in_view(nullptr, nullptr, &box);
+    EXPECT_EQ(box.max_x, 0.0);
+    DSS_FIT_set_include_screen_size_geometry(false);
+    box = EmptyBox();
+    axis->ask_box_in_view(view, nullptr, &box);
+    EXPECT_EQ(box.max_x, 0.0);
+
+    // The model distance is laid along the projected direction: a view that
+    // halves x sees the same distance, not the projected one.
+    DSS_FIT_set_include_screen_size_geometry(true);
+    MTX4_s halve;
+    MTX4_identity(&halve);
+    halve.m[0] = 0.5;
+    box = EmptyBox();
+    axis->ask_box_in_view(view, &halve, &box);
+    EXPECT_NEAR(box.max_x, 1.4 * 3.0, kClose);
+
+    // Selection: start, end (at the fixed length), midpoint; the first hit ends it.
+    RecordingArea area;
+    EXPECT_FALSE(axis->ask_in_selection_area(&area.context));
+    ASSERT_EQ(area.asked.size(), 3u);
+    EXPECT_EQ(area.asked[1], (Point{1.4 * 3.0, 0, 0}));
+    EXPECT_EQ(area.asked[2], (Point{0.7 * 3.0, 0, 0}));
+    RecordingArea hit;
+    hit.hitAt = 1;
+    EXPECT_TRUE(axis->ask_in_selection_area(&hit.context));
+    EXPECT_EQ(hit.asked.size(), 2u);
+
+    DSS_attention_point_context_s attention{};
+    EXPECT_TRUE(axis->ask_attention_point(&attention));
+    ExpectNear3(attention.point, 2, 0, 0, 0);
+    VisualTagPlacement tagged;
+    EXPECT_TRUE(axis->AskVisualTagPositioning(&tagged));
+    ExpectNear3(tagged.GetPosition().data(), 0, 0, 0, 0);
+    ExpectNear3(tagged.Direction().data(), -2, 0, 0, 0);
+    VisualTagPlacement other(tag + 1);
+    EXPECT_FALSE(axis->AskVisualTagPositioning(&other));
+}
+
+TEST_F(DatumDisplay, PlaneCornersSelectionAttentionAndTags) {
+    MTX3_s identity;
+    MTX3_identity(&identity);
+    const tag_t tag = DPLANE_create_doubles(part.Tag(), SO_update_within_modeling, {0, 0, 0}, identity);
+    auto* plane = OM::TagToPointer<DPLANE>(tag);
+
+    // Corners 3, 2, 1 as points, then sides (3, 4), (2, 3), (1, 2): a cursor near
+    // side (4, 1) finds nothing there.
+    RecordingAttention attention;
+    EXPECT_FALSE(plane->ask_attention_point(&attention.context));
+    const Point c1{0, 0, 0}, c2{1, 0, 0}, c3{1, 1, 0}, c4{0, 1, 0};
+    const std::vector<std::pair<Point, Point>> tried = {{c3, c3}, {c2, c2}, {c1, c1}, {c3, c4}, {c2, c3}, {c1, c2}};
+    EXPECT_EQ(attention.segments, tried);
+
+    RecordingArea area;
+    EXPECT_FALSE(plane->ask_in_selection_area(&area.context));
+    ASSERT_EQ(area.asked.size(), 8u);
+    EXPECT_EQ(area.asked[7], (Point{0, 0.5, 0}));  // the midpoint of side (4, 1) last
+
+    VisualTagPlacement tagged;
+    EXPECT_TRUE(plane->AskVisualTagPositioning(&tagged));
+    ExpectNear3(tagged.GetPosition().data(), 0, 0, 0, 0);
+    ExpectNear3(tagged.Direction().data(), -1, -1, 0, 0);
+    ExpectNear3(tagged.Normal().data(), 0, 0, 1, 0);
+
+    // Fixed: each corner a screen length of 1 from the point (the corner on the
+    // point stays there).
+    DPLANE_set_fixed_flag(tag, true);
+    BOX3_s box = EmptyBox();
+    plane->ask_box_in_view(view, nullptr, &box);
+    EXPECT_NEAR(box.max_x, 3.0, kClose);
+    EXPECT_NEAR(box.max_y, 3.0, kClose);
+    RecordingArea fixedArea;
+    plane->ask_in_selection_area(&fixedArea.context);
+    EXPECT_NEAR(fixedArea.asked[2][0], 3.0 / std::sqrt(2.0), kClose);
+    box = EmptyBox();
+    plane->ask_box_in_view(nullptr, nullptr, &box);
+    EXPECT_EQ(box.max_x, 0.0);
+}
+
+// A fixed plane of a datum coordinate system is drawn as the quarter square of
+// side s along X and Y: its box, selection and visual tag agree on that square,
+// with no extent along the normal.
+TEST_F(DatumDisplay, DatumCsysPlaneBoxesItsQuarterSquare) {
+    MTX3_s identity;
+    MTX3_identity(&identity);
+    const tag_t tag = DPLANE_create_doubles(part.Tag(), SO_update_within_modeling, {0, 0, 0}, identity);
+    DPLANE_set_fixed_flag(tag, true);
+    DPLANE_set_datum_csys_plane(tag, true);
+    auto* plane = OM::TagToPointer<DPLANE>(tag);
+    const double side = DPLANE_ask_datum_csys_plane_size(1.0) * 3.0;
+
+    BOX3_s box = EmptyBox();
+    plane->ask_box_in_view(view, nullptr, &box);
+    EXPECT_NEAR(box.max_x, side, kClose);
+    EXPECT_NEAR(box.max_y, side, kClose);
+    EXPECT_EQ(box.min_z, 0.0);
+    EXPECT_EQ(box.max_z, 0.0);
+
+    RecordingArea area;
+    plane->ask_in_selection_area(&area.context);
+    ASSERT_EQ(area.asked.size(), 8u);
+    EXPECT_EQ(area.asked[0], (Point{0, 0, 0}));
+    EXPECT_NEAR(area.asked[2][0], side, kClose);
+    EXPECT_NEAR(area.asked[2][1], side, kClose);
+
+    VisualTagPlacement tagged;
+    plane->AskVisualTagPositioning(&tagged);
+    ExpectNear3(tagged.Direction().data(), -1, -1, 0, 0);
+}
