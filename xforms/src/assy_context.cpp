@@ -11,6 +11,7 @@
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_unload.h"
 #include "core/interpart.h"
 #include "docu/part.h"
 #include "docu/update.h"
@@ -19,6 +20,7 @@
 #include "numera/mtx.h"
 #include "xforms/XFORM.h"
 #include "xforms/assy_context.h"
+#include "xforms/assy_context_xform.h"
 #include "xforms/xform.h"
 
 using namespace Orvo;
@@ -715,6 +717,17 @@ void XFORM_assy_context::InitObject(tag_t partOrObject, const OCC_instance_path*
                                     const OCC_instance_path* down_path, tag_t explosion, const MTX4_s* transform) {
     if (!down_path)
         ERROR_raise(__FILE__, __LINE__, XFORM_ERR_INVALID_INPUT, "No down path given for an assembly context");
+    // Stubs without a transform to start from are refused before the context
+    // joins its part or counts a user.
+    if (!transform) {
+        std::vector<tag_t> requested = up_path ? up_path->instances : std::vector<tag_t>{};
+        requested.insert(requested.end(), down_path->instances.begin(), down_path->instances.end());
+        for (auto it = requested.rbegin(); it != requested.rend(); ++it)
+            if (!TAG_ask_tag_loaded(*it))
+                ERROR_raise(__FILE__, __LINE__, XFORM_ERR_UNLOADED_OBJECT,
+                            "Cannot cope with stubs (eg %u) in instance-path in part %s", *it,
+                            PART_ask_filename_of_part(PART_ask_part_of_object(partOrObject)));
+    }
     init_object(TAG_ask_pointer_of_tag(partOrObject));
     IncrementReferenceCount();
     tag_t stub = NULL_TAG;
@@ -743,10 +756,6 @@ void XFORM_assy_context::InitObject(tag_t partOrObject, const OCC_instance_path*
 
     MTX4_s initial;
     if (stub != NULL_TAG) {
-        if (!transform)
-            ERROR_raise(__FILE__, __LINE__, XFORM_ERR_UNLOADED_OBJECT,
-                        "Cannot cope with stubs (eg %u) in instance-path in part %s", stub,
-                        PART_ask_filename_of_part(PART_ask_part_of_object(partOrObject)));
         initial = *transform;
     } else {
         EvaluateTransformOfPath(&initial);
@@ -754,6 +763,191 @@ void XFORM_assy_context::InitObject(tag_t partOrObject, const OCC_instance_path*
     SetOldTransform(initial.m);
     SetNewTransform(initial.m);
     GetOwningSet()->Insert(this);
+}
+
+
+// ---- Establishing and repair -----------------------------------------------------------------------
+
+namespace {
+
+std::vector<tag_t> EntriesOf(const OCC_instance_path* path) { return path ? path->instances : std::vector<tag_t>{}; }
+
+// Logs the context for update with the interpart definition-changed reason.
+void LogForInterpartChange(XFORM_assy_context* context) {
+    UPDATE_log_object_to_update(context);
+    UPDATE_log_ptr_app_data(context, IP_definition_changed_reason());
+}
+
+// Rewrites one side of the context: each entry with its current position
+// version; an entry that is not loaded keeps its tag (a reference to load later)
+// with version 0.
+void RewriteSide(XFORM_assy_context* q, const std::vector<tag_t>& entries, bool up) {
+    const int count = static_cast<int>(entries.size());
+    if (up) {
+        q->SetUpPathStoredLength(count);
+        q->SetUpVersionStoredLength(count);
+    } else {
+        q->SetDownPathStoredLength(count);
+        q->SetDownVersionStoredLength(count);
+    }
+    for (int i = 0; i < count; ++i) {
+        const tag_t entry = entries[static_cast<std::size_t>(i)];
+        const int version = Loaded(entry) ? OCC_ask_instance_position_version(entry) : 0;
+        if (up) {
+            q->SetUpPathStoredElem(i, entry);
+            q->SetUpVersionStoredElem(i, version);
+        } else {
+            q->SetDownPathStoredElem(i, entry);
+            q->SetDownVersionStoredElem(i, version);
+        }
+    }
+}
+
+// The down path that mends the broken context q for the requested down path D
+// (q's top down entry is loaded, its parent h); empty when q cannot be mended.
+std::vector<tag_t> MendedDownPath(const std::vector<tag_t>& qDown, const std::vector<tag_t>& D) {
+    const tag_t h = OCC_ask_parent_of_instance(qDown.back());
+    // D's part above the level of h, put on top of q's down path.
+    for (std::size_t b = D.size(); b-- > 0;)
+        if (Loaded(D[b]) && OCC_ask_parent_of_instance(D[b]) == h) {
+            std::vector<tag_t> mended = qDown;
+            mended.insert(mended.end(), D.begin() + static_cast<std::ptrdiff_t>(b) + 1, D.end());
+            return mended;
+        }
+    // Else q's down path cut back to where D's top starts.
+    if (!Loaded(D.back())) return {};
+    const tag_t top = OCC_ask_parent_of_instance(D.back());
+    for (std::size_t c = qDown.size(); c-- > 0;) {
+        if (!Loaded(qDown[c])) return {};
+        if (OCC_ask_parent_of_instance(qDown[c]) == top)
+            return std::vector<tag_t>(qDown.begin(), qDown.begin() + static_cast<std::ptrdiff_t>(c) + 1);
+    }
+    return {};
+}
+
+bool IsBrokenCandidate(const std::vector<tag_t>& up, const std::vector<tag_t>& down) {
+    return !down.empty() && std::find(down.begin(), down.end(), NULL_TAG) == down.end() &&
+           std::count(up.begin(), up.end(), NULL_TAG) == 1 && Loaded(down.back());
+}
+
+}  // namespace
+
+void XFORM_assy_context::implement_on_reference_deleted(OM::MethodicObject*, const OM::AttributeId& attribute,
+                                                        OM::MethodicObject* deleted, OM_deleted_ref_action_t* action) {
+    // An instance of a part being closed is unloaded, not deleted: the entry
+    // keeps naming it, to be loaded again.
+    if (OM_is_object_being_unloaded(deleted)) return;
+    const tag_t d = deleted ? OM_ask_object_tag(deleted) : NULL_TAG;
+    auto indexIn = [d](const std::vector<tag_t>& entries) {
+        const auto it = std::find(entries.begin(), entries.end(), d);
+        return it == entries.end() ? -1 : static_cast<int>(it - entries.begin());
+    };
+    const int m = GetNumberOfUpPathInstances();
+    int index = -1;
+    if (attribute == up_pathAttId || attribute == down_pathAttId) {
+        // A deleted instance of the path: the entry becomes 0, so the link shows
+        // broken rather than following a deleted instance.
+        index = attribute == up_pathAttId ? indexIn(UpEntries(this)) : indexIn(DownEntries(this));
+        if (index >= 0) {
+            SetNthInstanceInPath(attribute == up_pathAttId ? index : m + index, NULL_TAG);
+            LogForInterpartChange(this);
+            *action = OM_deleted_ref_handled;
+            return;
+        }
+    } else if (attribute == up_override_pathAttId || attribute == down_override_pathAttId) {
+        index = attribute == up_override_pathAttId ? indexIn(UpOverrides(this)) : indexIn(DownOverrides(this));
+        if (index >= 0) {
+            SetNthOverrideInstanceInPath(attribute == up_override_pathAttId ? index : m + index, NULL_TAG);
+            SetOverridesUnknown(true);
+            LogForInterpartChange(this);
+            *action = OM_deleted_ref_handled;
+            return;
+        }
+    } else if (attribute == used_configAttId) {
+        // Parts load whole here: the reference is left as the object manager keeps it.
+        return;
+    } else if (attribute == shadow_part_occAttId || attribute == explosionAttId) {
+        *action = OM_deleted_ref_tombstone;
+        return;
+    }
+    ERROR_internal(__FILE__, __LINE__, "Unsupported reference %u %s", d,
+                   deleted ? OM_ask_class_name(deleted->GetClassId()) : "");
+}
+
+XFORM_assy_context* XFORM_assy_context::LookupContextAndFixBrokenLinksIfNecessary(InterPartLinkContextSet* set,
+                                                                                  const OCC_instance_path* up_path,
+                                                                                  const OCC_instance_path* down_path,
+                                                                                  tag_t explosion) {
+    const std::vector<tag_t> U = EntriesOf(up_path), D = EntriesOf(down_path);
+    auto lookup = [set](const InterPartLinkContextKey& key) -> XFORM_assy_context* {
+        Assy::Core::InterPartLinkContext* found = set->Lookup(key);
+        if (found && MACH__checking_level > 0) OM_check_ptr_class(__FILE__, __LINE__, found, XFORM_assy_contextClassId);
+        return static_cast<XFORM_assy_context*>(found);
+    };
+    const InterPartLinkContextKey requested{U, D, explosion};
+    if (D.empty()) return lookup(requested);
+
+    std::vector<XFORM_assy_context*> members;
+    for (int i = 0; i < set->Size(); ++i)
+        if (OM::IsSubClass(set->Member(i)->GetClassId(), XFORM_assy_contextClassId))
+            members.push_back(static_cast<XFORM_assy_context*>(set->Member(i)));
+    for (XFORM_assy_context* q : members) {
+        const std::vector<tag_t> qUp = UpEntries(q), qDown = DownEntries(q);
+        if (!IsBrokenCandidate(qUp, qDown)) continue;
+        const tag_t h = OCC_ask_parent_of_instance(qDown.back());
+        const std::vector<tag_t> newDown = MendedDownPath(qDown, D);
+        if (newDown.empty()) continue;
+        const InterPartLinkContextKey mended{U, newDown, q->GetExplosion()};
+        XFORM_assy_context* p = lookup(mended);
+        if (p == q) continue;
+        if (p) {
+            // The transforms of q move to p; q stays in the set.
+            OM::Object** users = nullptr;
+            const int count = OM_ask_referencing_top_objects(q, XFORMClassId, &users);
+            for (int i = 0; i < count; ++i) {
+                const tag_t xform = OM_ask_object_tag(users[i]);
+                if (XFORM_ask_assy_context_of_xform(xform) != q->ask_tag()) continue;
+                XFORM__set_assy_context(xform, p->ask_tag());
+                p->IncrementReferenceCount();
+                q->OnReferenceDeleted();
+            }
+            SM_free(users);
+            if (!UPDATE_ask_entity_ptr_app_data(p->ask_tag(), IP_definition_changed_reason())) {
+                p->UpdateTransformation();
+                LogForInterpartChange(p);
+            }
+            continue;
+        }
+        // No context of the mended key: q itself is rewritten.
+        {
+            OutOfOwningSet out(q);
+            RewriteSide(q, U, true);
+            RewriteSide(q, newDown, false);
+            const tag_t top = !newDown.empty() ? newDown.back() : (U.empty() ? NULL_TAG : U.back());
+            if (!Loaded(top) || OCC_ask_parent_of_instance(top) != h) q->UpdateUsedConfigValue();
+        }
+        q->UpdateTransformation();
+        LogForInterpartChange(q);
+    }
+    return lookup(requested);
+}
+
+XFORM_assy_context* XFORM_assy_context::Establish(tag_t partOrObject, const OCC_instance_path* up_path,
+                                                  const OCC_instance_path* down_path, tag_t explosion,
+                                                  const MTX4_s* transform) {
+    const tag_t occPart = OCC_ask_occ_part_of_part(PART_ask_part_of_object(partOrObject));
+    if (MACH__checking_level > 0)
+        OM_check_ptr_class(__FILE__, __LINE__, TAG_ask_pointer_of_tag(occPart), OCC_partClassId);
+    InterPartLinkContextSet* set = OCC_establish_link_context_set(occPart);
+    if (XFORM_assy_context* found = LookupContextAndFixBrokenLinksIfNecessary(set, up_path, down_path, explosion)) {
+        found->IncrementReferenceCount();
+        return found;
+    }
+    return XFORM_assy_contextFactory::Object(partOrObject, up_path, down_path, explosion, transform);
+}
+
+void XFORM_assy_context::OnReferenceDeleted() {
+    if (GetReferenceCount() > 0) DecrementReferenceCount();
 }
 
 }  // namespace Orvo

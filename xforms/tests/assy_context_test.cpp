@@ -23,6 +23,7 @@
 #include "instances/occ.h"
 #include "instances/positions.h"
 #include "numera/mtx.h"
+#include "testsupport/assembly.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "testsupport/paths.h"
@@ -35,25 +36,14 @@ using namespace Orvo;
 using Orvo::Assy::Core::InterPartLinkContextKey;
 using testsupport::CodeOf;
 using testsupport::ExpectNear3;
+using testsupport::Move;
 using testsupport::TempPath;
+using testsupport::TurnX;
+using testsupport::TurnZ;
 
 namespace {
 
 using Path = std::vector<tag_t>;
-
-// A quarter turn about Z then a move, a quarter turn about X then a move, and a move.
-void TurnZ(double tx, double ty, double tz, double m[16]) {
-    const double r[16] = {0, -1, 0, tx, 1, 0, 0, ty, 0, 0, 1, tz, 0, 0, 0, 1};
-    std::copy(r, r + 16, m);
-}
-void TurnX(double tx, double ty, double tz, double m[16]) {
-    const double r[16] = {1, 0, 0, tx, 0, 0, -1, ty, 0, 1, 0, tz, 0, 0, 0, 1};
-    std::copy(r, r + 16, m);
-}
-void Move(double tx, double ty, double tz, double m[16]) {
-    const double r[16] = {1, 0, 0, tx, 0, 1, 0, ty, 0, 0, 1, tz, 0, 0, 0, 1};
-    std::copy(r, r + 16, m);
-}
 
 std::array<double, 3> Map(const MTX4_s& m, double x, double y, double z) {
     double p[3] = {x, y, z}, q[3];
@@ -61,46 +51,17 @@ std::array<double, 3> Map(const MTX4_s& m, double x, double y, double z) {
     return {q[0], q[1], q[2]};
 }
 
-// Assembly A (mm) holds S1 (mm) turned a quarter about Z and moved 10 along X,
-// and S2 (inches) moved 100 mm along Y; S1 holds L1 (mm) moved 5 mm along X, S2
-// holds L2 (inches) turned a quarter about X and moved 1 inch along X.
-class AssyContexts : public ::testing::Test {
+// The three-level assembly of the test support, with the frame module started.
+class AssyContexts : public ::testing::Test, protected testsupport::ThreeLevelAssembly {
 protected:
     void SetUp() override {
         SO_init_modules();
         XFORM_init_module();
-        a = Part("ctx_a.prt", PART_UNITS_MM);
-        s1 = Part("ctx_s1.prt", PART_UNITS_MM);
-        s2 = Part("ctx_s2.prt", PART_UNITS_INCHES);
-        l1 = Part("ctx_l1.prt", PART_UNITS_MM);
-        l2 = Part("ctx_l2.prt", PART_UNITS_INCHES);
-        double m[16];
-        Move(5, 0, 0, m);
-        l1InS1 = OCC_create_instance(s1, l1, m, "L1");
-        TurnX(1, 0, 0, m);
-        l2InS2 = OCC_create_instance(s2, l2, m, "L2");
-        TurnZ(10, 0, 0, m);
-        s1InA = OCC_create_instance(a, s1, m, "S1");
-        Move(0, 100, 0, m);
-        s2InA = OCC_create_instance(a, s2, m, "S2");
-        root = OCC_ask_root_of_occ_part(OCC_ask_occ_part_of_part(a));
-        s1Occ = OCC_find_child_part_occ_of_instance(root, s1InA);
-        s2Occ = OCC_find_child_part_occ_of_instance(root, s2InA);
-        l1Occ = OCC_find_child_part_occ_of_instance(s1Occ, l1InS1);
-        l2Occ = OCC_find_child_part_occ_of_instance(s2Occ, l2InS2);
-        CONTEXT_set_work_part(a);
-        CONTEXT_set_root_part_quiet(a);
+        Build("ctx");
     }
     void TearDown() override {
         UPDATE_clear_log();
-        for (tag_t p : {a, s1, s2, l1, l2})
-            if (PART_is_part_loaded(p)) PART_close(p);
-        for (const std::string& f : files) std::remove(f.c_str());
-    }
-    tag_t Part(const char* name, int units) {
-        files.push_back(TempPath(name));
-        std::remove(files.back().c_str());
-        return PART_create_part(files.back().c_str(), units, nullptr);
+        Close();
     }
     XFORM_assy_context* Context(const Path& up, const Path& down, tag_t explosion = NULL_TAG) {
         OCC_instance_path_ptr upPath(OCC_build_ipath_of_instances(static_cast<int>(up.size()), up.data()));
@@ -117,11 +78,6 @@ protected:
         for (int i = 0; i < c->GetLengthOfPath(); ++i) p.push_back(c->GetNthInstanceInPath(i));
         return p;
     }
-
-    std::vector<std::string> files;
-    tag_t a = 0, s1 = 0, s2 = 0, l1 = 0, l2 = 0;
-    tag_t l1InS1 = 0, l2InS2 = 0, s1InA = 0, s2InA = 0;
-    tag_t root = 0, s1Occ = 0, s2Occ = 0, l1Occ = 0, l2Occ = 0;
 };
 
 using P3 = std::array<double, 3>;

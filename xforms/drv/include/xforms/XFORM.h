@@ -601,6 +601,10 @@ class XFORM_assy_context : public Orvo::Assy::Core::InterPartLinkContext {
     bool HasLegacyNewTransform() const;
     void RemoveLegacyNewTransformAtt();
 
+    // Inherited operations overridden by generated bodies (see each definition).
+    // a deleted path or override entry becomes 0 and the context is logged for an interpart change; a deleted explosion or shadow part occurrence leaves the tombstone
+    void on_reference_deleted(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* deleted, OM_deleted_ref_action_t* action) override;
+
     // Declared by the class description; defined inline or in src/.
     // ---- The path: up entries 0 to m-1, then down entries 0 to n-1 ----
     int GetNumberOfUpPathInstances() const;
@@ -686,8 +690,22 @@ class XFORM_assy_context : public Orvo::Assy::Core::InterPartLinkContext {
     
     // Initialises a new context (the factory's initialiser).
     void InitObject(tag_t partOrObject, const OCC_instance_path* up_path, const OCC_instance_path* down_path, tag_t explosion, const MTX4_s* transform);
+    
+    // ---- Establishing ----
+    // The context of the paths and explosion in the set of the part of `partOrObject`:
+    // one found by its key counts one more user, else a new one is made (the
+    // factory's creator, with all five arguments).
+    static XFORM_assy_context* Establish(tag_t partOrObject, const OCC_instance_path* up_path, const OCC_instance_path* down_path, tag_t explosion, const MTX4_s* transform);
+    // The context of the key in the set, after repairing the set's broken contexts
+    // that the requested paths can mend; null when none.
+    static XFORM_assy_context* LookupContextAndFixBrokenLinksIfNecessary(Orvo::Assy::Core::InterPartLinkContextSet* set, const OCC_instance_path* up_path, const OCC_instance_path* down_path, tag_t explosion);
+    // A user of the context let go of it: one user less (never below 0).
+    void OnReferenceDeleted();
 
  protected:
+    // Hand-written hooks (src/) that the generated overrides call.
+    void implement_on_reference_deleted(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* deleted, OM_deleted_ref_action_t* action);
+
     XFORM_assy_context(int classId, void* omData);
     ~XFORM_assy_context() override;
 
@@ -733,6 +751,12 @@ class XFORM_assy_context_parms : public Orvo::XFORM_parms {
     tag_t GetContext() const;
     void SetContext(tag_t value);
 
+    // Inherited operations overridden by generated bodies (see each definition).
+    // a deleted context is let go of: `context` is cleared
+    void on_reference_deleted(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* deleted, OM_deleted_ref_action_t* action) override;
+    // the definition lets go of its context first, then the base's clean-up
+    void cascade_destroy() override;
+
     // Declared by the class description; defined inline or in src/.
     // The frame is the context's current transform.
     SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
@@ -748,6 +772,10 @@ class XFORM_assy_context_parms : public Orvo::XFORM_parms {
     bool references_alternate_instance(bool* active, tag_t* instance) override;
 
  protected:
+    // Hand-written hooks (src/) that the generated overrides call.
+    void implement_on_reference_deleted(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* deleted, OM_deleted_ref_action_t* action);
+    void implement_destroy();
+
     XFORM_assy_context_parms(int classId, void* omData);
     ~XFORM_assy_context_parms() override;
 
@@ -1060,6 +1088,17 @@ class XFORM_moved_pilo_parms : public Orvo::XFORM_pilo_parms {
     void SetNewTransformElem(int index, double value);
     void GetNewTransform(double values[16]) const;
     void SetNewTransform(const double values[16]);
+
+    // Declared by the class description; defined inline or in src/.
+    // The accumulated transform read as a frame, its axes made unit.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+    // What the last move did: the new transform after the old one undone.
+    MTX4_s ask_delta_transform() override;
+    bool has_update_delta() override;
+    // The accumulated transform.
+    virtual MTX4_s ask_transform() const;
+    // One more move: the old transform becomes the accumulated one, which is then followed by `move`.
+    virtual void set_transform(const MTX4_s& move);
 
  protected:
     XFORM_moved_pilo_parms(int classId, void* omData);
@@ -1601,6 +1640,13 @@ class XFORM_shadow_delta_parms : public Orvo::XFORM_parms {
     tag_t GetDestXform() const;
     void SetDestXform(tag_t value);
 
+    // Declared by the class description; defined inline or in src/.
+    // The source side's shadow displacements undone, then the destination side's applied.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+    // The shadow part occurrences of the two assembly-context transforms (0 when unset).
+    virtual tag_t ask_source_part_occ() const;
+    virtual tag_t ask_dest_part_occ() const;
+
  protected:
     XFORM_shadow_delta_parms(int classId, void* omData);
     ~XFORM_shadow_delta_parms() override;
@@ -1629,6 +1675,13 @@ class XFORM_shadow_prom_parms : public Orvo::XFORM_parms {
     void SetPromXform(tag_t value);
     tag_t GetXform() const;
     void SetXform(tag_t value);
+
+    // Declared by the class description; defined inline or in src/.
+    // The promoted part occurrence's transform, then the shadow displacements between it and the part occurrence.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+    // The shadow part occurrences of the two assembly-context transforms (0 when unset).
+    virtual tag_t ask_prom_part_occ() const;
+    virtual tag_t ask_part_occ() const;
 
  protected:
     XFORM_shadow_prom_parms(int classId, void* omData);
