@@ -11,13 +11,17 @@
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "core/undoable.h"
+#include "core/interpart.h"
 #include "docu/part.h"
 #include "instances/assembly_paths.h"
 #include "instances/positions.h"
+#include "timeline/frec.h"
+#include "timeline/refs.h"
 #include "xforms/XFORM.h"
 #include "xforms/assy_context.h"
 #include "xforms/link_context_factory.h"
 #include "xforms/xform.h"
+#include "xforms/xform_pilo.h"
 
 using namespace Orvo;
 
@@ -393,4 +397,63 @@ tag_t XFORM_ask_occ_in_assembly(tag_t xform, tag_t prototype, bool establish) {
 
 tag_t XFORM_ask_occ_in_assembly(tag_t xform, tag_t prototype) {
     return XFORM_ask_occ_in_assembly(xform, prototype, true);
+}
+
+// ---- Frames of extracted objects -------------------------------------------------------------------
+
+tag_t XFORM_create_extract_xform(tag_t object, SO_update_option_t option, tag_t* prototype, bool force) {
+    const tag_t workOcc = CONTEXT_ask_work_occ();
+    tag_t positioning = NULL_TAG;
+    const bool outside = IP_is_object_not_in_work_context(object, prototype, &positioning);
+    return outside || force ? XFORM_assy_context_parms_create(workOcc, positioning, option) : NULL_TAG;
+}
+
+tag_t XFORM_create_extract_xform_with_explosion(tag_t object, tag_t explosion, SO_update_option_t option) {
+    if (!OCC_is_occurrence(object)) {
+        const tag_t root = OCC_ask_root_of_occ_part(OCC_ask_occ_part_of_part(PART_ask_part_of_object(object)));
+        return XFORM_assy_context_parms_create_with_explosion(root, explosion, option);
+    }
+    const tag_t occurrence = OCC_ask_real_occurrence(PartOccOf(object));
+    const tag_t prototype = OCC_ask_prototype_of_occ(object);
+    if (PROM_is_object_a_promotion(prototype)) {
+        // Up to the part occurrence of the promotion's own part.
+        const tag_t promotionOccPart = OCC_ask_occ_part_of_part(PART_ask_part_of_object(prototype));
+        tag_t ancestor = occurrence;
+        while (ancestor != NULL_TAG && OCC_ask_prototype_of_occ(ancestor) != promotionOccPart)
+            ancestor = OCC_ask_part_occurrence(ancestor);
+        return XFORM_create_shadow_prom(explosion, option, ancestor, occurrence);
+    }
+    return XFORM_assy_context_parms_create_with_explosion(occurrence, explosion, option);
+}
+
+bool XFORM_ask_features_of_assy_context(tag_t context, int* count, tag_t** features) {
+    *count = 0;
+    if (features) *features = nullptr;
+    const tag_t part = PART_ask_part_of_object(context);
+    if (PART_ask_cm_part_of_part(part) == NULL_TAG) return false;
+    if (MACH__checking_level > 0)
+        OM_check_ptr_class(__FILE__, __LINE__, TAG_ask_pointer_of_tag(context), XFORM_assy_contextClassId);
+    std::vector<tag_t> found;
+    auto add = [&found](tag_t record) {
+        if (record != NULL_TAG && std::find(found.begin(), found.end(), record) == found.end()) found.push_back(record);
+    };
+    for (tag_t xform : ReferencingTops(TAG_ask_pointer_of_tag(context), XFORMClassId)) {
+        int users = 0;
+        tag_t* sos = nullptr;
+        XFORM_ask_sos_using_xform(xform, part, &users, &sos);
+        for (int i = 0; i < users; ++i) add(MODL_ask_feature_of_rm_entity(sos[i]));
+        SM_free(sos);
+        if (users > 0) continue;
+        // The records that refer to the frame, themselves or through the feature
+        // parameters they hang on (this host models no section collectors).
+        for (tag_t record : ReferencingTops(TAG_ask_pointer_of_tag(xform), FEATURE_RECORDClassId)) add(record);
+        for (tag_t parms : ReferencingTops(TAG_ask_pointer_of_tag(xform), FEATURE_PARMSClassId))
+            for (tag_t record : ReferencingTops(TAG_ask_pointer_of_tag(parms), FEATURE_RECORDClassId)) add(record);
+    }
+    if (features) {
+        Flatten(found, count, features);
+    } else {
+        *count = static_cast<int>(found.size());
+    }
+    return true;
 }

@@ -17,11 +17,14 @@
 #include "docu/so.h"
 #include "docu/update.h"
 #include "instances/link_context.h"
+#include "instances/assembly_paths.h"
 #include "instances/occ.h"
+#include "instances/positions.h"
 #include "numera/mtx.h"
 #include "testsupport/assembly.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
+#include "timeline/linked_features.h"
 #include "xforms/XFORM.h"
 #include "xforms/assy_context.h"
 #include "xforms/assy_context_xform.h"
@@ -408,6 +411,47 @@ TEST_F(AssyContextFrames, RequestsMendBrokenContexts) {
     XFORM_assy_context_parms_create(s1Occ, DumbFrame(a), SO_update_within_modeling);
     EXPECT_EQ(untouched->GetNthInstanceInPath(1), NULL_TAG);
     EXPECT_EQ(PathEntries(untouched->GetDownPath()), (Path{l2InS2}));
+}
+
+// Frames of extracted objects: an occurrence outside the work part is carried in
+// from its positioning part occurrence (with a work occurrence, through both);
+// in an explosion its exploded context is used. The features of a context are
+// the records that refer to its frames.
+TEST_F(AssyContextFrames, FramesOfExtractedObjects) {
+    const tag_t ofL2 = DumbFrame(l2), ofA = DumbFrame(a);
+    const tag_t occ = OCC_establish_occurrence(l2Occ, ofL2);
+    tag_t prototype = NULL_TAG;
+    const tag_t fromRoot = XFORM_create_extract_xform(occ, SO_update_within_modeling, &prototype, false);
+    EXPECT_EQ(prototype, ofL2);
+    EXPECT_EQ(PathEntries(XFORM_ask_up_ipath(fromRoot)), Path{});
+    EXPECT_EQ(PathEntries(XFORM_ask_down_ipath(fromRoot)), (Path{l2InS2, s2InA}));
+    EXPECT_EQ(XFORM_create_extract_xform(ofA, SO_update_within_modeling, &prototype, false), NULL_TAG);
+    CONTEXT_set_work_occ(l1Occ);
+    const tag_t fromWork = XFORM_create_extract_xform(occ, SO_update_within_modeling, &prototype, false);
+    EXPECT_EQ(PathEntries(XFORM_ask_up_ipath(fromWork)), (Path{l1InS1, s1InA}));
+    CONTEXT_set_work_occ(NULL_TAG);
+
+    const tag_t explosion = OCC_create_explosion(a, "E");
+    const tag_t exploded = XFORM_create_extract_xform_with_explosion(occ, explosion, SO_update_within_modeling);
+    EXPECT_EQ(XFORM_ask_explosion(exploded), explosion);
+    EXPECT_EQ(OCC_ask_real_occurrence(XFORM_ask_shadow_part_occ(exploded)), l2Occ);
+    EXPECT_EQ(XFORM_create_extract_xform_with_explosion(ofA, explosion, SO_update_within_modeling), NULL_TAG);
+
+    const tag_t feature = LINKED_FEATURE_create(a, 1, LINKED_FEATURE_extract_point, "linked point");
+    LINKED_FEATURE_add_source(feature, ofL2, fromRoot);
+    int count = -1;
+    tag_t* features = nullptr;
+    const tag_t context = XFORM_ask_assy_context_of_xform(fromRoot);
+    EXPECT_TRUE(XFORM_ask_features_of_assy_context(context, &count, &features));
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(features[0], feature);
+    SM_free(features);
+    EXPECT_TRUE(XFORM_ask_features_of_assy_context(context, &count, nullptr));
+    EXPECT_EQ(count, 1);
+
+    // No part's features are being replayed here: the application never takes
+    // the update of a frame over.
+    EXPECT_FALSE(static_cast<XFORM_parms*>(SO_ask_parms(fromRoot))->IsUpdateHandledByApplication());
 }
 
 }  // namespace

@@ -94,3 +94,21 @@ tag_t XFORM_assy_context_ask_occ(tag_t xform, tag_t targetPartOcc, tag_t object)
 // longer matches the context).
 tag_t XFORM_ask_occ_in_assembly(tag_t xform, tag_t prototype, bool establish);
 tag_t XFORM_ask_occ_in_assembly(tag_t xform, tag_t prototype);
+
+// ---- Frames of extracted objects -------------------------------------------------------------
+
+// The frame through which an object outside the work context is extracted into
+// it: an assembly-context frame from the work occurrence to the object's
+// positioning occurrence when the object lies outside the work context (or
+// `force`), else 0; *prototype receives the object's prototype.
+tag_t XFORM_create_extract_xform(tag_t object, SO_update_option_t option, tag_t* prototype, bool force);
+// The frame of an object seen in an explosion: for an occurrence of a promoted
+// object a shadow promotion frame from the promotion's part occurrence, else an
+// exploded assembly-context frame of the object's (real) part occurrence (0 for
+// an object that is no occurrence, whose part occurrence is a root).
+tag_t XFORM_create_extract_xform_with_explosion(tag_t object, tag_t explosion, SO_update_option_t option);
+// The feature records of the smart objects of the context's part that use a
+// frame through the context (or, for a frame no smart object uses, the records
+// that refer to the frame itself), each once. With `features` null only the
+// count. False, count 0, when the part has no model of features.
+bool XFORM_ask_features_of_assy_context(tag_t context, int* count, tag_t** features);
