@@ -2417,6 +2417,11 @@ void XFORM_assy_context::on_reference_deleted(Orvo::OM::MethodicObject* referrer
     implement_on_reference_deleted(referrer, attribute, deleted, action);
 }
 
+void XFORM_assy_context::cascade_post_load() {
+    Orvo::Assy::Core::InterPartLinkContext::cascade_post_load();
+    implement_post_load();
+}
+
 // Builds the class's registrant at load and ends it at unload.
 class XFORM_assy_contextRegistrantHolder {
  public:

@@ -14,10 +14,13 @@
 #include "bedrock/om_unload.h"
 #include "core/interpart.h"
 #include "docu/part.h"
+#include "docu/rm.h"
+#include "docu/so.h"
 #include "docu/update.h"
 #include "instances/occ.h"
 #include "instances/positions.h"
 #include "numera/mtx.h"
+#include "numera/tol.h"
 #include "xforms/XFORM.h"
 #include "xforms/assy_context.h"
 #include "xforms/assy_context_xform.h"
@@ -831,6 +834,198 @@ bool IsBrokenCandidate(const std::vector<tag_t>& up, const std::vector<tag_t>& d
 }
 
 }  // namespace
+
+// ---- Loading, save-as and import ---------------------------------------------------------------------
+
+namespace {
+
+// Whether the path evaluates to another transform than the stored new one.
+bool EvaluatesToAnotherTransform(XFORM_assy_context* context) {
+    context->PopulateOverridePaths();
+    MTX4_s evaluated, stored;
+    context->EvaluateTransformOfPath(&evaluated);
+    context->GetNewTransform(stored.m);
+    return !MTX4_is_equal(&evaluated, &stored, Numera::kMatrixTolerance);
+}
+
+}  // namespace
+
+void XFORM_assy_context::implement_post_load() {
+    // Stub entries are hashed by their reference: the set is hashed again once.
+    const std::vector<tag_t> all = AllEntries(this);
+    if (std::any_of(all.begin(), all.end(), [](tag_t t) {
+            OM::Object* o = t != NULL_TAG ? TAG_ask_pointer_of_tag(t) : nullptr;
+            return o && OM_is_stub(o);
+        }))
+        RehashOwningSet();
+    if (!IsUpdatePossible() || !EvaluatesToAnotherTransform(this)) return;
+    // The update's answer is 1 when the context's update is to be delayed.
+    if (DUC_should_be_delayed(ask_tag()) != 0)
+        DUC_delay_object_update(ask_tag());
+    else
+        UPDATE_log_object_to_update(this);
+}
+
+void XFORM_assy_context::OnInstancePostLoad(tag_t instance) {
+    OM::Object** users = nullptr;
+    const int count = OM_ask_referencing_top_objects(TAG_ask_pointer_of_tag(instance), XFORM_assy_contextClassId,
+                                                     &users);
+    for (int i = 0; i < count; ++i) {
+        auto* context = static_cast<XFORM_assy_context*>(users[i]);
+        if (context->IsUpdatePossible() && EvaluatesToAnotherTransform(context)) UPDATE_log_object_to_update(context);
+    }
+    SM_free(users);
+}
+
+void XFORM_assy_context::FixupOutOfSynchPath() {
+    const int n = GetNumberOfDownPathInstances();
+    if (UPDATE_is_object_logged(this) || n == 0) return;
+    const tag_t top = GetDownPathStoredElem(n - 1);
+    if (!Loaded(top)) return;
+    if (GetDownVersionStoredLength() != n) {
+        ERROR_note("xform %u : the number %d of down_path is not equal to the number %d of down_version", ask_tag(), n,
+                   GetDownVersionStoredLength());
+        return;
+    }
+    if (GetDownVersionStoredElem(n - 1) == OCC_ask_instance_position_version(top)) return;
+    const std::vector<tag_t> down = DownEntries(this);
+    if (std::find(down.begin(), down.end() - 1, NULL_TAG) == down.end() - 1) UPDATE_log_object_to_update(this);
+}
+
+int XFORM_assy_context::CheckValidity() const {
+    int status = 0;
+    const std::vector<tag_t> up = UpEntries(this), down = DownEntries(this);
+    const bool someEntry = std::any_of(up.begin(), up.end(), [](tag_t t) { return t != NULL_TAG; });
+    if (!up.empty() && up == down && someEntry) {
+        OM_check_message("XFORM_assy_context &%p has identical up and down paths", static_cast<const void*>(this));
+        status = 5;
+    }
+    auto checkSide = [&](const std::vector<tag_t>& entries, const char* side) {
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const tag_t entry = entries[i];
+            if (!Loaded(entry)) continue;
+            if (!OM::IsSubClass(TAG_ask_pointer_of_tag(entry)->GetClassId(), OCC_instanceClassId)) {
+                OM_check_message("XFORM_assy_context &%p has invalid instance %u at element %d of %s path\n",
+                                 static_cast<const void*>(this), entry, static_cast<int>(i), side);
+                status = 5;
+            }
+        }
+    };
+    checkSide(up, "up");
+    checkSide(down, "down");
+    return status;
+}
+
+void XFORM_assy_context::CheckForSaveAs(tag_t** higher, tag_t** entries, int* count) {
+    auto isInstance = [](tag_t t) {
+        const bool is = OM::IsSubClass(TAG_ask_pointer_of_tag(t)->GetClassId(), OCC_instanceClassId);
+        if (!is && MACH__checking_level > 0) ERROR_assertion_failed(__FILE__, __LINE__, "isInstance");
+        return is;
+    };
+    auto groupOf = [](tag_t t) { return OM_ask_root_object_group(TAG_ask_pointer_of_tag(t)); };
+    OM_rog_t g = OM_ask_root_object_group(this);
+    const std::vector<tag_t> up = UpEntries(this);
+    for (std::size_t i = 0; i < up.size(); ++i) {
+        const tag_t entry = up[i];
+        if (!Loaded(entry)) {
+            g = 0;
+            continue;
+        }
+        if (!isInstance(entry)) continue;
+        const tag_t child = OCC_ask_child_of_instance(entry);
+        if (Loaded(child) && g != 0 && g != groupOf(child)) {
+            // The part below the entry was saved as another: the link is broken here.
+            SetNthInstanceInPath(static_cast<int>(i), NULL_TAG);
+            LogForInterpartChange(this);
+            return;
+        }
+        g = groupOf(entry);
+    }
+    const std::vector<tag_t> down = DownEntries(this);
+    for (std::size_t i = down.size(); i-- > 0;) {
+        const tag_t entry = down[i];
+        if (!Loaded(entry)) {
+            g = 0;
+            continue;
+        }
+        if (!isInstance(entry)) continue;
+        if (g != 0 && g != groupOf(entry)) {
+            // The pair names the next higher down entry, which the top entry has
+            // not: 0 stands for it there (reading past the path is never done).
+            if (MACH__checking_level > 0 && i + 1 == down.size())
+                ERROR_assertion_failed(__FILE__, __LINE__, "i != down_path_size - 1");
+            const tag_t next = i + 1 < down.size() ? down[i + 1] : NULL_TAG;
+            const std::size_t n = static_cast<std::size_t>(*count) + 1;
+            *higher = static_cast<tag_t*>(SM_realloc(*higher, sizeof(tag_t) * n));
+            *entries = static_cast<tag_t*>(SM_realloc(*entries, sizeof(tag_t) * n));
+            (*higher)[n - 1] = next;
+            (*entries)[n - 1] = entry;
+            *count = static_cast<int>(n);
+        }
+        const tag_t child = OCC_ask_child_of_instance(entry);
+        g = Loaded(child) ? groupOf(child) : 0;
+    }
+}
+
+bool XFORM_assy_context::detect_save_as(tag_t** higher, tag_t** entries, int* count) {
+    const int before = *count;
+    CheckForSaveAs(higher, entries, count);
+    return *count > before;
+}
+
+bool XFORM_assy_context::can_reference_be_reassociated(tag_t, int, bool allowed, tag_t instance) const {
+    if (!allowed) return false;
+    const std::vector<tag_t> all = AllEntries(this);
+    return std::find(all.begin(), all.end(), instance) != all.end();
+}
+
+void XFORM_assy_context::FixupConfigsForImport(tag_t configPart, tag_t part) {
+    const tag_t occPart = OCC_ask_occ_part_of_part(part);
+    if (MACH__checking_level > 0)
+        OM_check_ptr_class(__FILE__, __LINE__, TAG_ask_pointer_of_tag(occPart), OCC_partClassId);
+    InterPartLinkContextSet* set = OM::TagToPointer<OCC_part>(occPart)->FindInterPartLinkContextSet();
+    if (!set) return;
+    const tag_t defaultConfig = CONFG_ask_default_configuration(configPart);
+    for (int i = 0; i < set->Size(); ++i) {
+        if (!OM::IsSubClass(set->Member(i)->GetClassId(), XFORM_assy_contextClassId)) continue;
+        auto* context = static_cast<XFORM_assy_context*>(set->Member(i));
+        if (context->GetExplosion() != NULL_TAG) continue;
+        context->SetUsedConfig(context->GetNumberOfUpPathInstances() > 0 ? NULL_TAG : defaultConfig);
+    }
+}
+
+void XFORM_assy_context::ImportAssyContextSets(tag_t destinationPart, tag_t sourcePart) {
+    InterPartLinkContextSet* source =
+        OM::TagToPointer<OCC_part>(OCC_ask_occ_part_of_part(sourcePart))->FindInterPartLinkContextSet();
+    if (!source) return;
+    std::vector<XFORM_assy_context*> members;
+    for (int i = 0; i < source->Size(); ++i)
+        if (OM::IsSubClass(source->Member(i)->GetClassId(), XFORM_assy_contextClassId))
+            members.push_back(static_cast<XFORM_assy_context*>(source->Member(i)));
+    InterPartLinkContextSet* destination =
+        OM::TagToPointer<OCC_part>(OCC_ask_occ_part_of_part(destinationPart))->EstablishInterPartLinkContextSet();
+    std::vector<XFORM_assy_context*> dropped;
+    for (XFORM_assy_context* context : members) {
+        source->Remove(context);
+        if (context->GetNumberOfUpPathInstances() == 0) {
+            destination->Insert(context);
+            continue;
+        }
+        // A context that reaches up from the source part means nothing in the
+        // destination: its frames become dumb, and it goes (left in no set, it
+        // would be an orphan).
+        OM::Object** users = nullptr;
+        const int count = OM_ask_referencing_top_objects(context, XFORMClassId, &users);
+        std::vector<tag_t> frames;
+        for (int i = 0; i < count; ++i) frames.push_back(OM_ask_object_tag(users[i]));
+        SM_free(users);
+        for (tag_t frame : frames)
+            if (XFORM_is_assy_context_xform(frame)) SO_delete_parms(frame);
+        dropped.push_back(context);
+    }
+    for (XFORM_assy_context* context : dropped) OM_delete_object(context);
+    OM_delete_object(source);
+}
 
 void XFORM_assy_context::implement_on_reference_deleted(OM::MethodicObject*, const OM::AttributeId& attribute,
                                                         OM::MethodicObject* deleted, OM_deleted_ref_action_t* action) {

@@ -606,6 +606,8 @@ class XFORM_assy_context : public Orvo::Assy::Core::InterPartLinkContext {
     // Inherited operations overridden by generated bodies (see each definition).
     // a deleted path or override entry becomes 0 and the context is logged for an interpart change; a deleted explosion or shadow part occurrence leaves the tombstone
     void on_reference_deleted(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* deleted, OM_deleted_ref_action_t* action) override;
+    // after its part is loaded: the set rehashed for stub entries, and a context whose path evaluates to another transform handed to the update (delayed when the update says so)
+    void cascade_post_load() override;
 
     // Declared by the class description; defined inline or in src/.
     // ---- The path: up entries 0 to m-1, then down entries 0 to n-1 ----
@@ -703,10 +705,39 @@ class XFORM_assy_context : public Orvo::Assy::Core::InterPartLinkContext {
     static XFORM_assy_context* LookupContextAndFixBrokenLinksIfNecessary(Orvo::Assy::Core::InterPartLinkContextSet* set, const OCC_instance_path* up_path, const OCC_instance_path* down_path, tag_t explosion);
     // A user of the context let go of it: one user less (never below 0).
     void OnReferenceDeleted();
+    
+    // ---- Loading, save-as and import ----
+    // Every context on a path through the instance, when it can update and its
+    // path evaluates to another transform than the stored one, is logged for update.
+    static void OnInstancePostLoad(tag_t instance);
+    // Logs the context for update when its top down instance moved since the last
+    // evaluation (and no down entry is null).
+    void FixupOutOfSynchPath();
+    // 0, or 5 with a check message for identical up and down paths or an entry
+    // that is no instance.
+    int CheckValidity() const;
+    // Save-as of parts along the path: an up entry whose child part is not the
+    // part the path comes from becomes 0 (and the context is logged for an
+    // interpart change); for a down entry in another part than the path expects,
+    // the pair (the next higher down entry, the entry) is appended to the arrays
+    // (SM_realloc; 0 stands for the next higher entry of the top entry).
+    void CheckForSaveAs(tag_t** higher, tag_t** entries, int* count);
+    // CheckForSaveAs; true when it appended pairs.
+    bool detect_save_as(tag_t** higher, tag_t** entries, int* count);
+    // Whether a reference may move to `instance`: only when allowed, and only to an entry of the path.
+    bool can_reference_be_reassociated(tag_t object, int index, bool allowed, tag_t instance) const;
+    // Every context of `part` without explosion uses no configuration when it has
+    // an up path, else the default configuration of `configPart`.
+    static void FixupConfigsForImport(tag_t configPart, tag_t part);
+    // The contexts of `sourcePart`'s set on import into `destinationPart`: those
+    // without an up path move into the destination's set; the others lose their
+    // frames' definitions and are deleted; the source set is deleted.
+    static void ImportAssyContextSets(tag_t destinationPart, tag_t sourcePart);
 
  protected:
     // Hand-written hooks (src/) that the generated overrides call.
     void implement_on_reference_deleted(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* deleted, OM_deleted_ref_action_t* action);
+    void implement_post_load();
 
     XFORM_assy_context(int classId, void* omData);
     ~XFORM_assy_context() override;
