@@ -24,6 +24,7 @@
 #include "testsupport/assembly.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
+#include "timeline/cmcp.h"
 #include "timeline/linked_features.h"
 #include "xforms/XFORM.h"
 #include "xforms/assy_context.h"
@@ -452,6 +453,35 @@ TEST_F(AssyContextFrames, FramesOfExtractedObjects) {
     // No part's features are being replayed here: the application never takes
     // the update of a frame over.
     EXPECT_FALSE(static_cast<XFORM_parms*>(SO_ask_parms(fromRoot))->IsUpdateHandledByApplication());
+}
+
+// A pasted copy of a frame goes through the same context: the definition's copy
+// counts one more user when the base copy left the context and its count as they
+// were.
+TEST_F(AssyContextFrames, PastedCopySharesTheContext) {
+    const tag_t xform = XFORM_assy_context_parms_create(l1Occ, l2Occ, SO_update_within_modeling);
+    XFORM_assy_context* context = ContextOf(xform);
+    CMCP_closure* closure = CMCP_create_closure(false);
+    tag_t copy = NULL_TAG;
+    ASSERT_EQ(OM::TagToPointer<XFORM>(xform)->copy_so(closure, &copy), 0);
+    CMCP_delete_closure(closure);
+    EXPECT_NE(copy, xform);
+    EXPECT_EQ(ContextOf(copy), context);
+    EXPECT_EQ(context->GetReferenceCount(), 2);
+}
+
+// One text, two codes: an object outside the assembly is refused with 650004 by
+// the frame creator and with 3885004 by the creator from part occurrences;
+// callers that match codes must take both.
+TEST_F(AssyContextFrames, OneRefusalTwoCodes) {
+    const tag_t ofL2 = DumbFrame(l2);
+    const std::string fromFrames = RaisedText(
+        kOutsideOrNoParent, [&] { XFORM_assy_context_parms_create(s1Occ, ofL2, SO_update_within_modeling); });
+    const std::string fromOccurrences = RaisedText(XFORM_ERR_OUT_OF_ASSEMBLY, [&] {
+        CreateAssyContextParmsFromPartOccs(s1Occ, NULL_TAG, ofL2, SO_update_within_modeling);
+    });
+    for (const std::string& text : {fromFrames, fromOccurrences})
+        EXPECT_NE(text.find("Attempt to create context to entity"), std::string::npos) << text;
 }
 
 }  // namespace
