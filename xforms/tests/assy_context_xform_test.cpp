@@ -222,6 +222,11 @@ TEST_F(AssyContextFrames, FromPartOccurrences) {
 
 // The checks of requested paths, before anything is looked up or made.
 TEST_F(AssyContextFrames, RequestedPathsAreChecked) {
+    // An instance that is no longer there stands for one that is not loaded.
+    double m[16];
+    testsupport::Move(0, 0, 1, m);
+    const tag_t gone = OCC_create_instance(s2, l2, m, "gone");
+    OM_delete_object(TAG_ask_pointer_of_tag(gone));
     struct Case {
         const char* what;
         Path up, down;
@@ -234,22 +239,25 @@ TEST_F(AssyContextFrames, RequestedPathsAreChecked) {
         {"a down path that does not chain", {}, {l1InS1, s2InA}, "is not the parent of instance"},
         {"identical paths", {l1InS1, s1InA}, {l1InS1, s1InA}, "Identical up and down paths"},
         {"the same instances in another order", {s1InA, l1InS1}, {l1InS1, s1InA}, "Invalid upward path"},
+        {"an unloaded up entry: the tops are not compared", {l1InS1, gone}, {l2InS2}, nullptr},
+        {"a pair with an unloaded entry is not compared", {}, {l1InS1, gone, s2InA}, nullptr},
     };
     for (const Case& c : cases) {
-        OCC_instance_path_ptr up(c.up.empty() ? nullptr : OCC_build_ipath_of_instances(int(c.up.size()), c.up.data()));
-        OCC_instance_path_ptr down(OCC_build_ipath_of_instances(int(c.down.size()), c.down.data()));
-        const std::size_t objects = OM_ask_object_count();
-        const std::string text = testsupport::TextOf(
-            [&] { InterPartLinkContextFactory::Establish(a, up.get(), down.get(), NULL_TAG, 3); });
-        if (c.refusal) {
-            EXPECT_NE(text.find(c.refusal), std::string::npos) << c.what << ": " << text;
-            EXPECT_EQ(CodeOf([&] { InterPartLinkContextFactory::ValidateContextPaths(up.get(), down.get()); }),
-                      XFORM_ERR_INVALID_INPUT)
-                << c.what;
-            EXPECT_EQ(OM_ask_object_count(), objects) << c.what;
-        } else {
-            EXPECT_EQ(text, "") << c.what;
+        // Paths as requested (unloaded entries included).
+        OCC_instance_path_ptr up(c.up.empty() ? nullptr : new OCC_instance_path{c.up});
+        OCC_instance_path_ptr down(new OCC_instance_path{c.down});
+        const std::string checked = testsupport::TextOf(
+            [&] { InterPartLinkContextFactory::ValidateContextPaths(up.get(), down.get()); });
+        if (!c.refusal) {
+            EXPECT_EQ(checked, "") << c.what;
+            continue;
         }
+        EXPECT_NE(checked.find(c.refusal), std::string::npos) << c.what << ": " << checked;
+        const std::size_t objects = OM_ask_object_count();
+        EXPECT_EQ(CodeOf([&] { InterPartLinkContextFactory::Establish(a, up.get(), down.get(), NULL_TAG, 3); }),
+                  XFORM_ERR_INVALID_INPUT)
+            << c.what;
+        EXPECT_EQ(OM_ask_object_count(), objects) << c.what;
     }
     // The link usage type is set on the context established.
     OCC_instance_path_ptr down(OCC_build_ipath_of_instances(1, &s2InA));
