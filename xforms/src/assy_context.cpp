@@ -1159,3 +1159,10 @@ bool XFORM_is_assy_context_dumb(tag_t context) { return OM::TagToPointer<XFORM_a
 bool XFORM_assy_context_ask_next_delta(tag_t context, MTX4_s* delta) {
     return OM::TagToPointer<XFORM_assy_context>(context)->EvaluateNextDelta(delta);
 }
+
+void XFORM_fixup_out_of_synch_assy_context(InterPartLinkContextSet* set) {
+    if (!set || OM_is_stub(set)) return;
+    for (int i = 0; i < set->Size(); ++i)
+        if (OM::IsSubClass(set->Member(i)->GetClassId(), XFORM_assy_contextClassId))
+            static_cast<XFORM_assy_context*>(set->Member(i))->FixupOutOfSynchPath();
+}

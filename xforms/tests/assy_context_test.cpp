@@ -442,7 +442,7 @@ TEST_F(AssyContexts, OutOfSynchPathsAreLogged) {
     Move(0, 300, 0, m);
     OCC_set_instance_transform(s2InA, m);
     UPDATE_clear_log();
-    context->FixupOutOfSynchPath();
+    XFORM_fixup_out_of_synch_assy_context(context->GetOwningSet());
     EXPECT_TRUE(UPDATE_is_object_logged(context));
     UPDATE_clear_log();
     XFORM_assy_context::OnInstancePostLoad(s2InA);
