@@ -11,8 +11,9 @@
 //           matrices (each level brought into millimetres, the down levels
 //           composed, the up levels composed and inverted, the two multiplied,
 //           the result brought into the target part's units);
-//   engine  the update of 10,000 moved per-part frames, whose definition only
-//           reads a stored matrix: what the update engine costs per object.
+//   engine  the update of 10,000 moved per-part frames, each moved a little
+//           before (untimed), whose definition only reads a stored matrix: what
+//           the update engine costs per object that changes.
 // Counters: "ours_cpu_ns", "ref_cpu_ns", "engine_cpu_ns" (per frame), "ratio"
 // (ours / ref), "excess_ratio" ((ours - engine) / ref: the aim is at most 2), and
 // "dev" (the largest difference of a frame's matrix from the one composed by
@@ -29,6 +30,7 @@
 #include "docu/so.h"
 #include "docu/update.h"
 #include "instances/occ.h"
+#include "numera/mtx.h"
 #include "testsupport/assembly.h"
 #include "testsupport/benchmark_main.h"
 #include "testsupport/benchmark_pair.h"
@@ -132,8 +134,16 @@ public:
         }
     }
 
-    void LogPerPartFrames() {
-        for (tag_t frame : m_perPart) UPDATE_log_entity_to_update(frame);
+    // The per-part frames moved a little (so that their update writes a new frame,
+    // as the frames through contexts do) and logged.
+    void MoveAndLogPerPartFrames() {
+        MTX4_s move;
+        MTX4_identity(&move);
+        move.m[3] = m_step;
+        for (tag_t frame : m_perPart) {
+            static_cast<Orvo::XFORM_moved_pilo_parms*>(SO_ask_parms(frame))->set_transform(move);
+            UPDATE_log_entity_to_update(frame);
+        }
     }
 
     // The frames composed by hand from the placements.
@@ -183,7 +193,7 @@ void Run(benchmark::State& state, int frames) {
     testsupport::InterleavedPair(
         state, scene.Frames(), [&] { UPDATE_do_update(); }, [&] { scene.ComposeByHand(); },
         [&] {
-            scene.LogPerPartFrames();
+            scene.MoveAndLogPerPartFrames();
             engine += testsupport::ThreadTime([] { UPDATE_do_update(); });
             scene.MoveS2();
         });
