@@ -2412,6 +2412,16 @@ void XFORM_assy_context::RemoveLegacyNewTransformAtt() {
     OM_remove_opt_att(this, new_transformAttId);
 }
 
+void XFORM_assy_context::on_reference_deleted(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* deleted, OM_deleted_ref_action_t* action) {
+    Orvo::Assy::Core::InterPartLinkContext::on_reference_deleted(referrer, attribute, deleted, action);
+    implement_on_reference_deleted(referrer, attribute, deleted, action);
+}
+
+void XFORM_assy_context::cascade_post_load() {
+    Orvo::Assy::Core::InterPartLinkContext::cascade_post_load();
+    implement_post_load();
+}
+
 // Builds the class's registrant at load and ends it at unload.
 class XFORM_assy_contextRegistrantHolder {
  public:
@@ -2564,6 +2574,16 @@ tag_t XFORM_assy_context_parms::GetContext() const {
 
 void XFORM_assy_context_parms::SetContext(tag_t value) {
     Orvo::OM::SetReferencedObject(this, contextAttId, value);
+}
+
+void XFORM_assy_context_parms::on_reference_deleted(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* deleted, OM_deleted_ref_action_t* action) {
+    Orvo::XFORM_parms::on_reference_deleted(referrer, attribute, deleted, action);
+    implement_on_reference_deleted(referrer, attribute, deleted, action);
+}
+
+void XFORM_assy_context_parms::cascade_destroy() {
+    implement_destroy();
+    Orvo::XFORM_parms::cascade_destroy();
 }
 
 // Builds the class's registrant at load and ends it at unload.

@@ -94,6 +94,13 @@ void AssertDumb(tag_t xform) {
 
 // ---- Shared with the definition base -------------------------------------------------------
 
+void Orvo::Xforms::CheckFrame(const Point3& origin, const Vector3& x, const Vector3& y, double scale, Vector3* ux,
+                              Vector3* uy) {
+    CheckOrigin(origin);
+    CheckDirections(x, y, ux, uy);
+    CheckScale(scale);
+}
+
 Vector3 Orvo::Xforms::EffectiveY(const Vector3& x, const Vector3& y) { return Unit(VEC3_cross(VEC3_cross(x, y), x)); }
 
 Vector3 Orvo::Xforms::EffectiveZ(const Vector3& x, const Vector3& effectiveY, bool leftHanded) {

@@ -16,6 +16,12 @@ namespace Orvo::Xforms {
 Math::Vector3 EffectiveY(const Math::Vector3& x, const Math::Vector3& y);
 // unit(x × y), negated for a left-handed frame; zero when it cannot be made unit.
 Math::Vector3 EffectiveZ(const Math::Vector3& x, const Math::Vector3& effectiveY, bool leftHanded);
+// The checks of the frame creators, in this order: a finite origin
+// (XFORM_ERR_INVALID_INPUT), X and Y made unit (1520008 for a zero or non-finite
+// one) and not parallel (1520015), a finite scale whose magnitude exceeds
+// Numera::kMatrixTolerance (1520014). Gives the unit directions.
+void CheckFrame(const Math::Point3& origin, const Math::Vector3& x, const Math::Vector3& y, double scale,
+                Math::Vector3* ux, Math::Vector3* uy);
 // The frame of the tag; 660008 "%s %u is not of class XFORM_c" for anything else.
 XFORM* XformOrRaise(tag_t tag);
 

@@ -2,6 +2,8 @@
 // whose frame is its context's transform, and the per-part identity frame, which
 // stands for a part's own coordinates.
 #include "bedrock/debug.h"
+#include "bedrock/error.h"
+#include "bedrock/om_unload.h"
 #include "core/interpart.h"
 #include "instances/link_context.h"
 #include "numera/mtx.h"
@@ -81,6 +83,30 @@ bool XFORM_assy_context_parms::references_alternate_instance(bool* active, tag_t
     *instance = NULL_TAG;
     XFORM_assy_context* context = LoadedContext(GetContext());
     return context && context->references_alternate_instance(active, instance);
+}
+
+void XFORM_assy_context_parms::implement_on_reference_deleted(OM::MethodicObject*, const OM::AttributeId& attribute,
+                                                              OM::MethodicObject* deleted,
+                                                              OM_deleted_ref_action_t* action) {
+    if (!(attribute == contextAttId))
+        ERROR_internal(__FILE__, __LINE__, "Asked to delete reference %s from XFORM_assy_context_parms",
+                       OM_ask_attribute_name(attribute));
+    // A context of a part being closed is unloaded, not deleted.
+    if (OM_is_object_being_unloaded(deleted)) return;
+    // The context is going: the definition lets go of it and the frame fails its
+    // updates from now on (its queries answer as for no context).
+    SetContext(NULL_TAG);
+    *action = OM_deleted_ref_handled;
+    if (deleted && OM::IsSubClass(deleted->GetClassId(), XFORM_assy_contextClassId))
+        static_cast<XFORM_assy_context*>(deleted)->OnReferenceDeleted();
+}
+
+void XFORM_assy_context_parms::implement_destroy() {
+    // The frame is deleted: its context has one user less.
+    const tag_t context = GetContext();
+    if (context == NULL_TAG) return;
+    SetContext(NULL_TAG);
+    if (XFORM_assy_context* c = LoadedContext(context)) c->OnReferenceDeleted();
 }
 
 // ---- Per-part identity frame ---------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "core/class_services.h"
@@ -150,7 +151,10 @@ bool XFORM_is_xform_dumb(tag_t xform) {
 
 bool XFORM_references_suppressed_instance(tag_t xform) {
     XFORM_assy_context* context = LoadedContextOf(xform);
-    return context && context->IsLinkSuppressed();
+    const bool suppressed = context && context->IsLinkSuppressed();
+    if (MACH__checking_level > 0 && RDEBUG_ask_flag("OCC_suppress", true) == 1)
+        ERROR_lprintf("XFORM_references_suppressed_instance: xform %u -> %s\n", xform, suppressed ? "TRUE" : "FALSE");
+    return suppressed;
 }
 
 OM_rog_t XFORM_assy_context_ask_to_part(tag_t xform) {

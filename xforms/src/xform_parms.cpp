@@ -4,9 +4,13 @@
 
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
+#include "docu/part.h"
+#include "docu/rm.h"
 #include "numera/tol.h"
 #include "numera/vec.h"
 #include "numera/vector.h"
+#include "timeline/frec.h"
+#include "timeline/linked_features.h"
 #include "xform_internal.h"
 #include "xforms/XFORM.h"
 #include "xforms/xform.h"
@@ -89,6 +93,16 @@ void XFORM_parms::traverse_on_delete(OM::MethodicObject* referrer, const OM::Att
     // their referrer; the objects a frame is defined by (and an assembly context,
     // which other frames share) are never among them.
     *traverse = false;
+}
+
+bool XFORM_parms::IsUpdateHandledByApplication() {
+    OM::Object* top = OM_ask_top_object(this);
+    if (MACH__checking_level > 0) OM_check_ptr_class(__FILE__, __LINE__, top, XFORMClassId);
+    const tag_t xform = OM_ask_object_tag(top);
+    const tag_t part = PART_ask_part_of_object(xform);
+    if (PART_ask_cm_part_of_part(part) != CM::GetPartBeingReplayed() || RM_ask_out_of_date_state(xform)) return false;
+    if (part == NULL_TAG || PART_partially_loaded(part)) return false;
+    return Assy::Ripl::InfoUtils::IsIP(MODL_ask_feature_of_rm_entity(xform));
 }
 
 bool XFORM_parms::can_be_left_handed() { return false; }

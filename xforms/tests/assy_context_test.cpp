@@ -23,6 +23,7 @@
 #include "instances/occ.h"
 #include "instances/positions.h"
 #include "numera/mtx.h"
+#include "testsupport/assembly.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "testsupport/paths.h"
@@ -35,25 +36,14 @@ using namespace Orvo;
 using Orvo::Assy::Core::InterPartLinkContextKey;
 using testsupport::CodeOf;
 using testsupport::ExpectNear3;
+using testsupport::Move;
 using testsupport::TempPath;
+using testsupport::TurnX;
+using testsupport::TurnZ;
 
 namespace {
 
 using Path = std::vector<tag_t>;
-
-// A quarter turn about Z then a move, a quarter turn about X then a move, and a move.
-void TurnZ(double tx, double ty, double tz, double m[16]) {
-    const double r[16] = {0, -1, 0, tx, 1, 0, 0, ty, 0, 0, 1, tz, 0, 0, 0, 1};
-    std::copy(r, r + 16, m);
-}
-void TurnX(double tx, double ty, double tz, double m[16]) {
-    const double r[16] = {1, 0, 0, tx, 0, 0, -1, ty, 0, 1, 0, tz, 0, 0, 0, 1};
-    std::copy(r, r + 16, m);
-}
-void Move(double tx, double ty, double tz, double m[16]) {
-    const double r[16] = {1, 0, 0, tx, 0, 1, 0, ty, 0, 0, 1, tz, 0, 0, 0, 1};
-    std::copy(r, r + 16, m);
-}
 
 std::array<double, 3> Map(const MTX4_s& m, double x, double y, double z) {
     double p[3] = {x, y, z}, q[3];
@@ -61,46 +51,17 @@ std::array<double, 3> Map(const MTX4_s& m, double x, double y, double z) {
     return {q[0], q[1], q[2]};
 }
 
-// Assembly A (mm) holds S1 (mm) turned a quarter about Z and moved 10 along X,
-// and S2 (inches) moved 100 mm along Y; S1 holds L1 (mm) moved 5 mm along X, S2
-// holds L2 (inches) turned a quarter about X and moved 1 inch along X.
-class AssyContexts : public ::testing::Test {
+// The three-level assembly of the test support, with the frame module started.
+class AssyContexts : public ::testing::Test, protected testsupport::ThreeLevelAssembly {
 protected:
     void SetUp() override {
         SO_init_modules();
         XFORM_init_module();
-        a = Part("ctx_a.prt", PART_UNITS_MM);
-        s1 = Part("ctx_s1.prt", PART_UNITS_MM);
-        s2 = Part("ctx_s2.prt", PART_UNITS_INCHES);
-        l1 = Part("ctx_l1.prt", PART_UNITS_MM);
-        l2 = Part("ctx_l2.prt", PART_UNITS_INCHES);
-        double m[16];
-        Move(5, 0, 0, m);
-        l1InS1 = OCC_create_instance(s1, l1, m, "L1");
-        TurnX(1, 0, 0, m);
-        l2InS2 = OCC_create_instance(s2, l2, m, "L2");
-        TurnZ(10, 0, 0, m);
-        s1InA = OCC_create_instance(a, s1, m, "S1");
-        Move(0, 100, 0, m);
-        s2InA = OCC_create_instance(a, s2, m, "S2");
-        root = OCC_ask_root_of_occ_part(OCC_ask_occ_part_of_part(a));
-        s1Occ = OCC_find_child_part_occ_of_instance(root, s1InA);
-        s2Occ = OCC_find_child_part_occ_of_instance(root, s2InA);
-        l1Occ = OCC_find_child_part_occ_of_instance(s1Occ, l1InS1);
-        l2Occ = OCC_find_child_part_occ_of_instance(s2Occ, l2InS2);
-        CONTEXT_set_work_part(a);
-        CONTEXT_set_root_part_quiet(a);
+        Build("ctx");
     }
     void TearDown() override {
         UPDATE_clear_log();
-        for (tag_t p : {a, s1, s2, l1, l2})
-            if (PART_is_part_loaded(p)) PART_close(p);
-        for (const std::string& f : files) std::remove(f.c_str());
-    }
-    tag_t Part(const char* name, int units) {
-        files.push_back(TempPath(name));
-        std::remove(files.back().c_str());
-        return PART_create_part(files.back().c_str(), units, nullptr);
+        Close();
     }
     XFORM_assy_context* Context(const Path& up, const Path& down, tag_t explosion = NULL_TAG) {
         OCC_instance_path_ptr upPath(OCC_build_ipath_of_instances(static_cast<int>(up.size()), up.data()));
@@ -117,11 +78,6 @@ protected:
         for (int i = 0; i < c->GetLengthOfPath(); ++i) p.push_back(c->GetNthInstanceInPath(i));
         return p;
     }
-
-    std::vector<std::string> files;
-    tag_t a = 0, s1 = 0, s2 = 0, l1 = 0, l2 = 0;
-    tag_t l1InS1 = 0, l2InS2 = 0, s1InA = 0, s2InA = 0;
-    tag_t root = 0, s1Occ = 0, s2Occ = 0, l1Occ = 0, l2Occ = 0;
 };
 
 using P3 = std::array<double, 3>;
@@ -433,6 +389,143 @@ TEST_F(AssyContexts, TheAncestorsPartNameIsKeptForAContextInAnotherPart) {
     EXPECT_EQ(OM_ask_object_count(), before + 1);  // one map, the replaced one deleted
     OM_delete_object(context);
     EXPECT_EQ(OM_ask_object_count(), before - 1);
+}
+
+// A context whose path evaluates to its stored transform is left alone at load; one
+// whose placement changed while it was away is logged for update, or delayed when
+// delayed update is on (the update's answer 1 means "delay").
+TEST_F(AssyContexts, PostLoadHandsAChangedContextToTheUpdate) {
+    auto reload = [&](bool changed, bool delayed) {
+        XFORM_assy_context* context = Context({}, {s2InA});
+        if (changed) {
+            double stored[16];
+            context->GetNewTransform(stored);
+            stored[3] += 5;
+            context->SetNewTransform(stored);
+        }
+        PART_save(a, files[0].c_str());
+        PART_close(a);
+        UPDATE_clear_log();
+        DUC_set_delayed_update(delayed);
+        a = PART_open(files[0].c_str());
+        tag_t loaded = NULL_TAG;
+        tag_t* members = nullptr;
+        const int n = OM_ask_root_object_group_members(OM_ask_root_object_group(TAG_ask_pointer_of_tag(a)), &members);
+        for (int i = 0; i < n; ++i)
+            if (XFORM_is_assy_context(members[i])) loaded = members[i];
+        SM_free(members);
+        const bool logged = UPDATE_is_object_logged(TAG_ask_pointer_of_tag(loaded));
+        const bool isDelayed = DUC_is_object_delayed(loaded);
+        CONTEXT_set_work_part(a);
+        CONTEXT_set_root_part_quiet(a);
+        // The end of the delay hands the context to the update.
+        EXPECT_EQ(CodeOf([] { DUC_set_delayed_update(false); }), 0);
+        OM_delete_object(TAG_ask_pointer_of_tag(loaded));
+        s2InA = OCC_ask_instances_of_part(a)[1];
+        return std::pair{logged, isDelayed};
+    };
+    EXPECT_EQ(reload(false, false), std::pair(false, false));
+    EXPECT_EQ(reload(true, false), std::pair(true, false));
+    EXPECT_EQ(reload(true, true), std::pair(false, true));
+}
+
+// An instance whose placement changed since the context's last evaluation: the
+// context is logged for update by the instance's post load and by the check of
+// its top down instance; unchanged, neither logs it.
+TEST_F(AssyContexts, OutOfSynchPathsAreLogged) {
+    XFORM_assy_context* context = Context({l1InS1, s1InA}, {l2InS2, s2InA});
+    UPDATE_clear_log();
+    XFORM_assy_context::OnInstancePostLoad(s2InA);
+    context->FixupOutOfSynchPath();
+    EXPECT_FALSE(UPDATE_is_object_logged(context));
+    double m[16];
+    Move(0, 300, 0, m);
+    OCC_set_instance_transform(s2InA, m);
+    UPDATE_clear_log();
+    XFORM_fixup_out_of_synch_assy_context(context->GetOwningSet());
+    EXPECT_TRUE(UPDATE_is_object_logged(context));
+    UPDATE_clear_log();
+    XFORM_assy_context::OnInstancePostLoad(s2InA);
+    EXPECT_TRUE(UPDATE_is_object_logged(context));
+}
+
+// Save-as along the path of a context kept in S1: an up entry whose child part
+// is not the part the path comes from is broken (and logged); a down entry in
+// another part than the path expects is reported with the next higher entry,
+// and for the top entry with 0 (never read past the path; an assertion when
+// checking).
+TEST_F(AssyContexts, SaveAsAlongThePath) {
+    auto inS1 = [&](const Path& up, const Path& down) {
+        OCC_instance_path_ptr u(OCC_build_ipath_of_instances(static_cast<int>(up.size()), up.data()));
+        OCC_instance_path_ptr d(OCC_build_ipath_of_instances(static_cast<int>(down.size()), down.data()));
+        return XFORM_assy_contextFactory::Object(s1, u.get(), d.get(), NULL_TAG, nullptr);
+    };
+    tag_t *higher = nullptr, *entries = nullptr;
+    int count = 0;
+    EXPECT_FALSE(inS1({s1InA}, {s2InA})->detect_save_as(&higher, &entries, &count));
+    EXPECT_TRUE(inS1({s1InA}, {l1InS1, s2InA})->detect_save_as(&higher, &entries, &count));
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(higher[0], s2InA);
+    EXPECT_EQ(entries[0], l1InS1);
+
+    XFORM_assy_context* top = inS1({}, {l2InS2});
+    if (MACH__checking_level == 0) {
+        EXPECT_TRUE(top->detect_save_as(&higher, &entries, &count));
+        ASSERT_EQ(count, 2);
+        EXPECT_EQ(higher[1], NULL_TAG);
+        EXPECT_EQ(entries[1], l2InS2);
+    } else {
+        EXPECT_EQ(CodeOf([&] { top->detect_save_as(&higher, &entries, &count); }), Orvo::Error::kAssertionFailedCode);
+    }
+    SM_free(higher);
+    SM_free(entries);
+
+    XFORM_assy_context* up = inS1({l1InS1}, {s2InA});
+    UPDATE_clear_log();
+    up->CheckForSaveAs(&higher, &entries, &count);
+    EXPECT_EQ(up->GetNthInstanceInPath(0), NULL_TAG);
+    EXPECT_TRUE(UPDATE_ask_entity_ptr_app_data(up->ask_tag(), IP_definition_changed_reason()));
+    EXPECT_TRUE(up->can_reference_be_reassociated(NULL_TAG, 0, true, s2InA));
+    EXPECT_FALSE(up->can_reference_be_reassociated(NULL_TAG, 0, false, s2InA));
+    EXPECT_FALSE(up->can_reference_be_reassociated(NULL_TAG, 0, true, s1InA));
+}
+
+// Import of S1's contexts into A: a context without an up path moves into A's
+// set; one that reaches up from S1 goes with its frames' definitions, and the
+// source set goes too, leaving nothing behind. The configurations of the moved
+// contexts are set for the importing part.
+TEST_F(AssyContexts, ImportMovesOnlyContextsWithoutAnUpPath) {
+    OCC_instance_path_ptr none(OCC_build_ipath_of_instances(0, nullptr));
+    OCC_instance_path_ptr upS1(OCC_build_ipath_of_instances(1, &s1InA));
+    OCC_instance_path_ptr downL1(OCC_build_ipath_of_instances(1, &l1InS1));
+    OCC_instance_path_ptr downS2(OCC_build_ipath_of_instances(1, &s2InA));
+    XFORM_assy_context* stays = XFORM_assy_contextFactory::Object(s1, none.get(), downL1.get(), NULL_TAG, nullptr);
+    XFORM_assy_context* goes = XFORM_assy_contextFactory::Object(s1, upS1.get(), downS2.get(), NULL_TAG, nullptr);
+    const tag_t frame = XFORM__create(s1, XFORM_assy_context_parmsClassId);
+    static_cast<XFORM_assy_context_parms*>(SO_ask_parms(frame))->SetContext(goes->ask_tag());
+    auto* sourceSet = stays->GetOwningSet();
+    const tag_t staysTag = stays->ask_tag(), goesTag = goes->ask_tag(), setTag = sourceSet->ask_tag();
+    auto* destination = OCC_establish_link_context_set(OCC_ask_occ_part_of_part(a));
+    const std::size_t objects = OM_ask_object_count();
+
+    XFORM_assy_context::ImportAssyContextSets(a, s1);
+    EXPECT_EQ(TAG_ask_pointer_of_tag(goesTag), nullptr);
+    EXPECT_EQ(TAG_ask_pointer_of_tag(setTag), nullptr);
+    EXPECT_FALSE(XFORM_is_assy_context_xform(frame));
+    EXPECT_EQ(OM_ask_object_count(), objects - 3);  // the context, the set, the definition
+    EXPECT_TRUE(destination->Contains(OM::TagToPointer<XFORM_assy_context>(staysTag)));
+
+    const tag_t config = CONFG_ask_default_configuration(a);
+    XFORM_assy_context* upward = Context({l1InS1, s1InA}, {s2InA});
+    XFORM_assy_context::FixupConfigsForImport(a, a);
+    EXPECT_EQ(OM::TagToPointer<XFORM_assy_context>(staysTag)->GetUsedConfig(), config);
+    EXPECT_EQ(upward->GetUsedConfig(), NULL_TAG);
+}
+
+// The validity check: identical up and down paths are bad.
+TEST_F(AssyContexts, ValidityOfThePaths) {
+    EXPECT_EQ(Context({l1InS1, s1InA}, {l2InS2, s2InA})->CheckValidity(), 0);
+    EXPECT_EQ(Context({l1InS1, s1InA}, {l1InS1, s1InA})->CheckValidity(), 5);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bedrock/om.h"
+#include "bedrock/om_unload.h"
 #include "bedrock/om_undo.h"
 #include "testsupport/errors.h"
 #include "testsupport/om_classes.h"
@@ -34,6 +35,7 @@ std::vector<Call> g_calls;
 std::map<tag_t, bool> g_allow;                      // allow_delete answers by holder
 std::map<tag_t, bool> g_traverse;                   // traverse_on_delete answers by holder
 std::map<tag_t, OM_deleted_ref_action_t> g_action;  // on_reference_deleted answers by holder
+std::vector<bool> g_unloading;                      // OM_is_object_being_unloaded at each deletion told
 
 // A top object with references of every shape; its hooks record their calls and
 // answer as the maps say.
@@ -69,6 +71,7 @@ struct Holder : TaggedObject {
                               OM_deleted_ref_action_t* action) override {
         TaggedObject::on_reference_deleted(referrer, a, deleted, action);
         Record("deleted", referrer, a, deleted);
+        g_unloading.push_back(OM_is_object_being_unloaded(deleted));
         auto it = g_action.find(OM_ask_object_tag(this));
         if (it != g_action.end()) *action = it->second;
     }
@@ -122,6 +125,7 @@ protected:
         g_allow.clear();
         g_traverse.clear();
         g_action.clear();
+        g_unloading.clear();
     }
     static Holder* NewHolder() { return static_cast<Holder*>(OM_create_object(HolderClassId)); }
     static tag_t T(const Object* o) { return OM_ask_object_tag(o); }
@@ -257,6 +261,23 @@ TEST_F(OmHooks, DeletingAGroupAsksNoneOfItsMembers) {
     OM_delete_root_object_group(g);
     EXPECT_TRUE(g_calls.empty());
     EXPECT_FALSE(Alive(ta) || Alive(th));
+}
+
+TEST_F(OmHooks, AReferrerOutsideAClosedGroupIsToldOfAnUnload) {
+    OM_rog_t g = OM_create_root_object_group("hooks_unload");
+    Holder* a = NewHolder();
+    OM_add_to_root_object_group(g, a);
+    Holder* alone = NewHolder();
+    Holder* h = NewHolder();
+    OM_set_tag(h, Holder::targetAttId, T(alone));
+    auto* in = static_cast<Inner*>(OM_create_object(InnerClassId));
+    OM_set_subobject(h, Holder::innerAttId, in);
+    OM_set_tag(in, Inner::targetAttId, T(a));
+    OM_delete_object(alone);
+    OM_delete_root_object_group(g);
+    EXPECT_EQ(g_unloading, (std::vector<bool>{false, true}));
+    EXPECT_FALSE(OM_is_object_being_unloaded(h));
+    OM_delete_object(h);
 }
 
 TEST_F(OmHooks, ReferencesListEveryElementWithItsAttribute) {

@@ -784,8 +784,12 @@ int DUC_should_be_delayed(tag_t tag) {
 }
 
 void DUC_delay_object_update(tag_t tag) {
-    SO* so = Docu::SmartObject(tag);
-    Docu::ChangeStatus(so, RM_STATUS_OUT_OF_DATE, 0);
+    // A smart object is marked out of date; another updatable object (an
+    // assembly context) is only kept for the end of the delay.
+    if (SO* so = Docu::SmartObjectOrNull(tag))
+        Docu::ChangeStatus(so, RM_STATUS_OUT_OF_DATE, 0);
+    else if (!TAG_ask_pointer_of_tag(tag))
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_TAG, "Tag %u does not name a live object", tag);
     Session().state.Delay(tag);
 }
 

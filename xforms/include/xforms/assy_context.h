@@ -13,6 +13,7 @@
 #pragma once
 
 #include "bedrock/om.h"
+#include "instances/link_context.h"
 #include "numera/types.h"
 
 // Whether the tag names an assembly context.
@@ -20,5 +21,7 @@ bool XFORM_is_assy_context(tag_t tag);
 // Whether the context's link is broken (an empty path or a null entry). The tag
 // must name a context.
 bool XFORM_is_assy_context_dumb(tag_t context);
+// FixupOutOfSynchPath of every context of the set (nothing for a null set or a stub).
+void XFORM_fixup_out_of_synch_assy_context(Orvo::Assy::Core::InterPartLinkContextSet* set);
 // The delta of the context's next update (see XFORM_assy_context::EvaluateNextDelta).
 bool XFORM_assy_context_ask_next_delta(tag_t context, MTX4_s* delta);

@@ -106,6 +106,9 @@ void DUC_set_delayed_update(bool on);
 bool DUC_ask_delayed_update();
 // 1 when the object's update would be delayed now, 0 otherwise.
 int DUC_should_be_delayed(tag_t tag);
+// Delays the object's update: a smart object is marked out of date; another
+// object with an update of its own (an assembly context) is kept for the end of
+// the delay as it is.
 void DUC_delay_object_update(tag_t tag);
 bool DUC_is_object_delayed(tag_t tag);
 // Logs every delayed object for update, with the undelay reason as pointer

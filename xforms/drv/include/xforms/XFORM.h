@@ -167,6 +167,8 @@ class XFORM_parms : public Orvo::SO_parms {
     virtual bool has_update_delta();
     // Whether the definition refers to an instance of an alternate set, and whether that one is active; the base: false.
     virtual bool references_alternate_instance(bool* active, tag_t* instance);
+    // Whether the application brings the frame up to date itself: the frame's part is the one whose features are being replayed, the frame is up to date, its part is loaded whole and the feature that made it is an interpart link feature.
+    bool IsUpdateHandledByApplication();
 
  protected:
     XFORM_parms(int classId, void* omData);
@@ -601,6 +603,12 @@ class XFORM_assy_context : public Orvo::Assy::Core::InterPartLinkContext {
     bool HasLegacyNewTransform() const;
     void RemoveLegacyNewTransformAtt();
 
+    // Inherited operations overridden by generated bodies (see each definition).
+    // a deleted path or override entry becomes 0 and the context is logged for an interpart change; a deleted explosion or shadow part occurrence leaves the tombstone
+    void on_reference_deleted(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* deleted, OM_deleted_ref_action_t* action) override;
+    // after its part is loaded: the set rehashed for stub entries, and a context whose path evaluates to another transform handed to the update (delayed when the update says so)
+    void cascade_post_load() override;
+
     // Declared by the class description; defined inline or in src/.
     // ---- The path: up entries 0 to m-1, then down entries 0 to n-1 ----
     int GetNumberOfUpPathInstances() const;
@@ -686,8 +694,51 @@ class XFORM_assy_context : public Orvo::Assy::Core::InterPartLinkContext {
     
     // Initialises a new context (the factory's initialiser).
     void InitObject(tag_t partOrObject, const OCC_instance_path* up_path, const OCC_instance_path* down_path, tag_t explosion, const MTX4_s* transform);
+    
+    // ---- Establishing ----
+    // The context of the paths and explosion in the set of the part of `partOrObject`:
+    // one found by its key counts one more user, else a new one is made (the
+    // factory's creator, with all five arguments).
+    static XFORM_assy_context* Establish(tag_t partOrObject, const OCC_instance_path* up_path, const OCC_instance_path* down_path, tag_t explosion, const MTX4_s* transform);
+    // The context of the key in the set, after repairing the set's broken contexts
+    // that the requested paths can mend; null when none.
+    static XFORM_assy_context* LookupContextAndFixBrokenLinksIfNecessary(Orvo::Assy::Core::InterPartLinkContextSet* set, const OCC_instance_path* up_path, const OCC_instance_path* down_path, tag_t explosion);
+    // A user of the context let go of it: one user less (never below 0).
+    void OnReferenceDeleted();
+    
+    // ---- Loading, save-as and import ----
+    // Every context on a path through the instance, when it can update and its
+    // path evaluates to another transform than the stored one, is logged for update.
+    static void OnInstancePostLoad(tag_t instance);
+    // Logs the context for update when its top down instance moved since the last
+    // evaluation (and no down entry is null).
+    void FixupOutOfSynchPath();
+    // 0, or 5 with a check message for identical up and down paths or an entry
+    // that is no instance.
+    int CheckValidity() const;
+    // Save-as of parts along the path: an up entry whose child part is not the
+    // part the path comes from becomes 0 (and the context is logged for an
+    // interpart change); for a down entry in another part than the path expects,
+    // the pair (the next higher down entry, the entry) is appended to the arrays
+    // (SM_realloc; 0 stands for the next higher entry of the top entry).
+    void CheckForSaveAs(tag_t** higher, tag_t** entries, int* count);
+    // CheckForSaveAs; true when it appended pairs.
+    bool detect_save_as(tag_t** higher, tag_t** entries, int* count);
+    // Whether a reference may move to `instance`: only when allowed, and only to an entry of the path.
+    bool can_reference_be_reassociated(tag_t object, int index, bool allowed, tag_t instance) const;
+    // Every context of `part` without explosion uses no configuration when it has
+    // an up path, else the default configuration of `configPart`.
+    static void FixupConfigsForImport(tag_t configPart, tag_t part);
+    // The contexts of `sourcePart`'s set on import into `destinationPart`: those
+    // without an up path move into the destination's set; the others lose their
+    // frames' definitions and are deleted; the source set is deleted.
+    static void ImportAssyContextSets(tag_t destinationPart, tag_t sourcePart);
 
  protected:
+    // Hand-written hooks (src/) that the generated overrides call.
+    void implement_on_reference_deleted(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* deleted, OM_deleted_ref_action_t* action);
+    void implement_post_load();
+
     XFORM_assy_context(int classId, void* omData);
     ~XFORM_assy_context() override;
 
@@ -733,6 +784,12 @@ class XFORM_assy_context_parms : public Orvo::XFORM_parms {
     tag_t GetContext() const;
     void SetContext(tag_t value);
 
+    // Inherited operations overridden by generated bodies (see each definition).
+    // a deleted context is let go of: `context` is cleared
+    void on_reference_deleted(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* deleted, OM_deleted_ref_action_t* action) override;
+    // the definition lets go of its context first, then the base's clean-up
+    void cascade_destroy() override;
+
     // Declared by the class description; defined inline or in src/.
     // The frame is the context's current transform.
     SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
@@ -748,6 +805,10 @@ class XFORM_assy_context_parms : public Orvo::XFORM_parms {
     bool references_alternate_instance(bool* active, tag_t* instance) override;
 
  protected:
+    // Hand-written hooks (src/) that the generated overrides call.
+    void implement_on_reference_deleted(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* deleted, OM_deleted_ref_action_t* action);
+    void implement_destroy();
+
     XFORM_assy_context_parms(int classId, void* omData);
     ~XFORM_assy_context_parms() override;
 
@@ -1060,6 +1121,17 @@ class XFORM_moved_pilo_parms : public Orvo::XFORM_pilo_parms {
     void SetNewTransformElem(int index, double value);
     void GetNewTransform(double values[16]) const;
     void SetNewTransform(const double values[16]);
+
+    // Declared by the class description; defined inline or in src/.
+    // The accumulated transform read as a frame, its axes made unit.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+    // What the last move did: the new transform after the old one undone.
+    MTX4_s ask_delta_transform() override;
+    bool has_update_delta() override;
+    // The accumulated transform.
+    virtual MTX4_s ask_transform() const;
+    // One more move: the old transform becomes the accumulated one, which is then followed by `move`.
+    virtual void set_transform(const MTX4_s& move);
 
  protected:
     XFORM_moved_pilo_parms(int classId, void* omData);
@@ -1601,6 +1673,13 @@ class XFORM_shadow_delta_parms : public Orvo::XFORM_parms {
     tag_t GetDestXform() const;
     void SetDestXform(tag_t value);
 
+    // Declared by the class description; defined inline or in src/.
+    // The source side's shadow displacements undone, then the destination side's applied.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+    // The shadow part occurrences of the two assembly-context transforms (0 when unset).
+    virtual tag_t ask_source_part_occ() const;
+    virtual tag_t ask_dest_part_occ() const;
+
  protected:
     XFORM_shadow_delta_parms(int classId, void* omData);
     ~XFORM_shadow_delta_parms() override;
@@ -1629,6 +1708,13 @@ class XFORM_shadow_prom_parms : public Orvo::XFORM_parms {
     void SetPromXform(tag_t value);
     tag_t GetXform() const;
     void SetXform(tag_t value);
+
+    // Declared by the class description; defined inline or in src/.
+    // The promoted part occurrence's transform, then the shadow displacements between it and the part occurrence.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+    // The shadow part occurrences of the two assembly-context transforms (0 when unset).
+    virtual tag_t ask_prom_part_occ() const;
+    virtual tag_t ask_part_occ() const;
 
  protected:
     XFORM_shadow_prom_parms(int classId, void* omData);

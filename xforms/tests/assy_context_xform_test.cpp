@@ -1,0 +1,495 @@
+// Assembly-context frames in a three-level assembly whose placements do not
+// commute and whose parts differ in units: the frame carries a part occurrence's
+// geometry into another part and follows a move; contexts are shared and
+// counted; paths of one side only; the checks of requested paths; refused
+// creators leave nothing behind; a frame whose context is gone answers nothing;
+// a stale context, a deleted instance and an unloaded component.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "bedrock/debug.h"
+#include "bedrock/memory.h"
+#include "core/interpart.h"
+#include "docu/part.h"
+#include "docu/so.h"
+#include "docu/update.h"
+#include "instances/link_context.h"
+#include "instances/assembly_paths.h"
+#include "instances/occ.h"
+#include "instances/positions.h"
+#include "numera/mtx.h"
+#include "testsupport/assembly.h"
+#include "testsupport/errors.h"
+#include "testsupport/expect.h"
+#include "timeline/cmcp.h"
+#include "timeline/linked_features.h"
+#include "xforms/XFORM.h"
+#include "xforms/assy_context.h"
+#include "xforms/assy_context_xform.h"
+#include "xforms/link_context_factory.h"
+#include "xforms/xform.h"
+#include "xforms/xform_extract.h"
+
+using namespace Orvo;
+using Orvo::Assy::Core::InterPartLinkContextFactory;
+using testsupport::CodedRefusalCase;
+using testsupport::CodeOf;
+using testsupport::ExpectNear3;
+using testsupport::RaisedText;
+
+namespace {
+
+using Path = std::vector<tag_t>;
+using P3 = std::array<double, 3>;
+constexpr double kClose = 1e-9;
+constexpr int kOutsideOrNoParent = 650004;
+
+P3 Carry(const MTX4_s& m, const P3& p) {
+    P3 q;
+    MTX4_transform_point(&m, p.data(), q.data());
+    return q;
+}
+
+// A point of `from`'s part seen from `to`'s part through the occurrence
+// transforms (each maps a point already scaled into the root's units).
+P3 ByHand(tag_t sourceOcc, tag_t targetOcc, const P3& scaled) {
+    double source[16], target[16], inverse[16];
+    OCC_ask_transform_of_part_occ(sourceOcc, source);
+    OCC_ask_transform_of_part_occ(targetOcc, target);
+    OCC_invert_transform(target, inverse);
+    P3 inRoot, inTarget;
+    OCC_apply_transform_to_pt(source, scaled.data(), inRoot.data());
+    OCC_apply_transform_to_pt(inverse, inRoot.data(), inTarget.data());
+    return inTarget;
+}
+
+Path PathEntries(OCC_instance_path* path) {
+    OCC_instance_path_ptr owned(path);
+    return owned ? owned->instances : Path{};
+}
+
+class AssyContextFrames : public ::testing::Test, protected testsupport::ThreeLevelAssembly {
+protected:
+    void SetUp() override {
+        SO_init_modules();
+        XFORM_init_module();
+        Build("acx");
+    }
+    void TearDown() override {
+        UPDATE_clear_log();
+        Close();
+    }
+    XFORM_assy_context* ContextOf(tag_t xform) {
+        return OM::TagToPointer<XFORM_assy_context>(XFORM_ask_assy_context_of_xform(xform));
+    }
+    tag_t DumbFrame(tag_t part) {
+        const Math::Point3 origin{1, 2, 3};
+        const Math::Vector3 x{1, 0, 0}, y{0, 1, 0};
+        return XFORM_create_doubles(part, SO_update_within_modeling, &origin, &x, &y, 1.0);
+    }
+    int ContextsOfA() {
+        auto* set = OCC_establish_link_context_set(OCC_ask_occ_part_of_part(a));
+        return set->Size();
+    }
+};
+
+// L2 (inches) seen from L1 (mm): the frame maps (1, 2, 3) inches of L2, scaled
+// into millimetres, to (18.8, -40.8, 50.8) in L1; a second frame of the pair
+// shares the context; after S2 moves, an update places it as the occurrence
+// transforms do.
+TEST_F(AssyContextFrames, CarriesGeometryAcrossTheAssemblyAndFollowsAMove) {
+    const tag_t xform = XFORM_assy_context_parms_create(l1Occ, l2Occ, SO_update_within_modeling);
+    ASSERT_TRUE(XFORM_is_assy_context_xform(xform));
+    EXPECT_EQ(PART_ask_part_of_object(xform), a);
+    const P3 scaled{25.4, 50.8, 76.2};
+    ExpectNear3(Carry(XFORM_ask_xform(xform), scaled).data(), 18.8, -40.8, 50.8, kClose);
+    EXPECT_EQ(PathEntries(XFORM_ask_up_ipath(xform)), (Path{l1InS1, s1InA}));
+    EXPECT_EQ(PathEntries(XFORM_ask_down_ipath(xform)), (Path{l2InS2, s2InA}));
+    EXPECT_EQ(XFORM_assy_context_ask_top_of_down_path(xform), s2InA);
+    EXPECT_EQ(XFORM_map_part_occurrence(xform, l1Occ), l2Occ);
+    EXPECT_EQ(XFORM_reverse_map_part_occurrence(xform, l2Occ), l1Occ);
+    EXPECT_TRUE(XFORM_assy_context_is_fully_loaded(xform));
+
+    // The same pair again: the same context, counted twice.
+    const tag_t twin = XFORM_assy_context_parms_create(l1Occ, l2Occ, SO_update_within_modeling);
+    EXPECT_NE(twin, xform);
+    EXPECT_TRUE(XFORM_do_xforms_correspond(xform, twin));
+    EXPECT_EQ(ContextOf(xform)->GetReferenceCount(), 2);
+    EXPECT_EQ(ContextsOfA(), 1);
+    int count = 0;
+    tag_t* users = nullptr;
+    XFORM_ask_xforms_using_instance(l2InS2, &count, &users);
+    EXPECT_EQ(std::vector<tag_t>(users, users + count), (std::vector<tag_t>{xform, twin}));
+    SM_free(users);
+
+    // S2 turned about Z and moved: the frame follows at the next update.
+    double m[16];
+    testsupport::TurnZ(0, 250, 40, m);
+    OCC_set_instance_transform(s2InA, m);
+    ContextOf(xform)->UpdateTransformation();
+    UPDATE_log_object_to_update(ContextOf(xform));
+    UPDATE_log_entity_to_update(xform);
+    UPDATE_do_update();
+    const P3 want = ByHand(l2Occ, l1Occ, scaled);
+    ExpectNear3(Carry(XFORM_ask_xform(xform), scaled).data(), want[0], want[1], want[2], kClose);
+}
+
+// One side only: from S1 to an object of A itself an up path alone; from no part
+// occurrence to L2's occurrence a down path alone; a root gives no frame; an
+// object outside the assembly is refused.
+TEST_F(AssyContextFrames, PathsOfOneSide) {
+    const tag_t ofA = DumbFrame(a);
+    const tag_t upOnly = XFORM_assy_context_parms_create(s1Occ, ofA, SO_update_within_modeling);
+    EXPECT_EQ(PathEntries(XFORM_ask_up_ipath(upOnly)), (Path{s1InA}));
+    EXPECT_EQ(PathEntries(XFORM_ask_down_ipath(upOnly)), Path{});
+    // A's point (10, 0, 0) is S1's origin: S1's frame sees it at its origin.
+    ExpectNear3(Carry(XFORM_ask_xform(upOnly), {10, 0, 0}).data(), 0, 0, 0, kClose);
+
+    const tag_t downOnly = XFORM_assy_context_parms_create_allowing_stubs(l2Occ, SO_update_within_modeling);
+    EXPECT_EQ(PART_ask_part_of_object(downOnly), a);
+    EXPECT_EQ(PathEntries(XFORM_ask_up_ipath(downOnly)), Path{});
+    EXPECT_EQ(PathEntries(XFORM_ask_down_ipath(downOnly)), (Path{l2InS2, s2InA}));
+    const P3 want = ByHand(l2Occ, root, {25.4, 0, 0});
+    ExpectNear3(Carry(XFORM_ask_xform(downOnly), {25.4, 0, 0}).data(), want[0], want[1], want[2], kClose);
+
+    const std::size_t objects = OM_ask_object_count();
+    EXPECT_EQ(XFORM_assy_context_parms_create_allowing_stubs(root, SO_update_within_modeling), NULL_TAG);
+    // An object that is no occurrence: none (an assertion when checking).
+    if (MACH__checking_level == 0) {
+        EXPECT_EQ(XFORM_assy_context_parms_create_allowing_stubs(ofA, SO_update_within_modeling), NULL_TAG);
+    }
+    EXPECT_EQ(OM_ask_object_count(), objects);
+
+    EXPECT_TRUE(XFORM_assy_context_parms_is_valid_for_creation(l1Occ, l2Occ, SO_update_within_modeling, false));
+    EXPECT_FALSE(XFORM_assy_context_parms_is_valid_for_creation(l1Occ, l2Occ, SO_update_within_modeling, true));
+    EXPECT_FALSE(
+        XFORM_assy_context_parms_is_valid_for_creation(s1Occ, DumbFrame(l2), SO_update_within_modeling, false));
+    EXPECT_FALSE(XFORM_assy_context_parms_is_valid_for_creation(NULL_TAG, ofA, SO_update_within_modeling, false));
+}
+
+// Every refused creator leaves no frame, no context and no changed count: two
+// occurrences of unrelated assemblies (3885003 from both creators, a condition a
+// user can reach), a source part occurrence of another part than the prototype's
+// (3885002), a prototype outside the assembly (3885004, 650004), stubs where the
+// path cannot hold them (3885001).
+TEST_F(AssyContextFrames, RefusedCreatorsLeaveNothing) {
+    const tag_t shared = XFORM_assy_context_parms_create(l1Occ, l2Occ, SO_update_within_modeling);
+    XFORM_assy_context* context = ContextOf(shared);
+    const tag_t b = Part("acx_b.prt", PART_UNITS_MM);
+    double m[16];
+    testsupport::Move(0, 0, 9, m);
+    OCC_create_instance(b, l2, m, "L2 in B");
+    const tag_t bRoot = OCC_ask_root_of_occ_part(OCC_ask_occ_part_of_part(b));
+    const tag_t l2InB = OCC_ask_children_of_part_occ(bRoot).front();
+    const tag_t ofL1 = DumbFrame(l1), ofL2 = DumbFrame(l2);
+    auto state = [&] { return std::vector<double>{double(context->GetReferenceCount()), double(ContextsOfA())}; };
+    const std::vector<CodedRefusalCase> cases = {
+        {"unrelated assemblies", XFORM_ERR_NO_COMMON_PARENT,
+         [&] { XFORM_assy_context_parms_create(l1Occ, l2InB, SO_update_within_modeling); }, state},
+        {"unrelated assemblies, from part occurrences", XFORM_ERR_NO_COMMON_PARENT,
+         [&] { CreateAssyContextParmsFromPartOccs(l1Occ, l2InB, ofL2, SO_update_within_modeling); }, state},
+        {"source of another part than the prototype", XFORM_ERR_INVALID_INPUT,
+         [&] { CreateAssyContextParmsFromPartOccs(l1Occ, l2Occ, ofL1, SO_update_within_modeling); }, state},
+        {"prototype outside the assembly", XFORM_ERR_OUT_OF_ASSEMBLY,
+         [&] { CreateAssyContextParmsFromPartOccs(l1Occ, NULL_TAG, ofL2, SO_update_within_modeling); }, state},
+        {"object outside the assembly", kOutsideOrNoParent,
+         [&] { XFORM_assy_context_parms_create(s1Occ, ofL2, SO_update_within_modeling); }, state},
+    };
+    testsupport::ExpectRefusedChangingNothing(cases);
+    // The text names both part occurrences.
+    const std::string text = RaisedText(
+        XFORM_ERR_NO_COMMON_PARENT, [&] { XFORM_assy_context_parms_create(l1Occ, l2InB, SO_update_within_modeling); });
+    EXPECT_NE(text.find("Failed to find a common parent for part occurrences"), std::string::npos) << text;
+}
+
+// From part occurrences: a missing side (0 or a root) gives the path of the other
+// side alone; both missing or equal gives nothing.
+TEST_F(AssyContextFrames, FromPartOccurrences) {
+    const tag_t ofL2 = DumbFrame(l2), ofA = DumbFrame(a);
+    const tag_t both = CreateAssyContextParmsFromPartOccs(l1Occ, l2Occ, ofL2, SO_update_within_modeling);
+    EXPECT_EQ(PathEntries(XFORM_ask_down_ipath(both)), (Path{l2InS2, s2InA}));
+    EXPECT_EQ(PathEntries(XFORM_ask_up_ipath(both)), (Path{l1InS1, s1InA}));
+    const tag_t downOnly = CreateAssyContextParmsFromPartOccs(root, l2Occ, ofL2, SO_update_within_modeling);
+    EXPECT_EQ(PathEntries(XFORM_ask_up_ipath(downOnly)), Path{});
+    const tag_t upOnly = CreateAssyContextParmsFromPartOccs(l1Occ, NULL_TAG, ofA, SO_update_within_modeling);
+    EXPECT_EQ(PathEntries(XFORM_ask_up_ipath(upOnly)), (Path{l1InS1, s1InA}));
+    EXPECT_EQ(CreateAssyContextParmsFromPartOccs(root, NULL_TAG, ofA, SO_update_within_modeling), NULL_TAG);
+    EXPECT_EQ(CreateAssyContextParmsFromPartOccs(l2Occ, l2Occ, ofL2, SO_update_within_modeling), NULL_TAG);
+}
+
+// The checks of requested paths, before anything is looked up or made.
+TEST_F(AssyContextFrames, RequestedPathsAreChecked) {
+    // An instance that is no longer there stands for one that is not loaded.
+    double m[16];
+    testsupport::Move(0, 0, 1, m);
+    const tag_t gone = OCC_create_instance(s2, l2, m, "gone");
+    OM_delete_object(TAG_ask_pointer_of_tag(gone));
+    struct Case {
+        const char* what;
+        Path up, down;
+        const char* refusal;  // null: accepted
+    };
+    const std::vector<Case> cases = {
+        {"a down path alone that chains", {}, {l2InS2, s2InA}, nullptr},
+        {"an up path that does not chain", {l1InS1, s2InA}, {}, "Invalid upward path"},
+        {"a down top that does not start at the up top", {l1InS1, s1InA}, {l2InS2}, "Invalid downward path instance"},
+        {"a down path that does not chain", {}, {l1InS1, s2InA}, "is not the parent of instance"},
+        {"identical paths", {l1InS1, s1InA}, {l1InS1, s1InA}, "Identical up and down paths"},
+        {"the same instances in another order", {s1InA, l1InS1}, {l1InS1, s1InA}, "Invalid upward path"},
+        {"an unloaded up entry: the tops are not compared", {l1InS1, gone}, {l2InS2}, nullptr},
+        {"a pair with an unloaded entry is not compared", {}, {l1InS1, gone, s2InA}, nullptr},
+    };
+    for (const Case& c : cases) {
+        // Paths as requested (unloaded entries included).
+        OCC_instance_path_ptr up(c.up.empty() ? nullptr : new OCC_instance_path{c.up});
+        OCC_instance_path_ptr down(new OCC_instance_path{c.down});
+        const std::string checked = testsupport::TextOf(
+            [&] { InterPartLinkContextFactory::ValidateContextPaths(up.get(), down.get()); });
+        if (!c.refusal) {
+            EXPECT_EQ(checked, "") << c.what;
+            continue;
+        }
+        EXPECT_NE(checked.find(c.refusal), std::string::npos) << c.what << ": " << checked;
+        const std::size_t objects = OM_ask_object_count();
+        EXPECT_EQ(CodeOf([&] { InterPartLinkContextFactory::Establish(a, up.get(), down.get(), NULL_TAG, 3); }),
+                  XFORM_ERR_INVALID_INPUT)
+            << c.what;
+        EXPECT_EQ(OM_ask_object_count(), objects) << c.what;
+    }
+    // The link usage type is set on the context established.
+    OCC_instance_path_ptr down(OCC_build_ipath_of_instances(1, &s2InA));
+    EXPECT_EQ(InterPartLinkContextFactory::Establish(a, nullptr, down.get(), NULL_TAG, 3)->GetLinkUsageType(), 3);
+}
+
+// Once its context is deleted the frame lets go of it: every query answers 0,
+// null or false, and its update fails without touching its values. A deleted
+// frame gives its context one user less.
+TEST_F(AssyContextFrames, AFrameWithoutContextAnswersNothing) {
+    const tag_t xform = XFORM_assy_context_parms_create(l1Occ, l2Occ, SO_update_within_modeling);
+    const tag_t twin = XFORM_assy_context_parms_create(l1Occ, l2Occ, SO_update_within_modeling);
+    XFORM_assy_context* context = ContextOf(xform);
+    OM_delete_object(TAG_ask_pointer_of_tag(twin));
+    EXPECT_EQ(context->GetReferenceCount(), 1);
+
+    const MTX4_s before = XFORM_ask_xform(xform);
+    const tag_t ofL2 = DumbFrame(l2);
+    OM_delete_object(context);
+    EXPECT_EQ(XFORM_ask_assy_context_of_xform(xform), NULL_TAG);
+    EXPECT_TRUE(XFORM_is_assy_context_xform(xform));
+    EXPECT_TRUE(XFORM_is_xform_dumb(xform));
+    EXPECT_FALSE(XFORM_assy_context_is_fully_loaded(xform));
+    EXPECT_EQ(XFORM_ask_down_ipath(xform), nullptr);
+    EXPECT_EQ(XFORM_ask_up_ipath(xform), nullptr);
+    EXPECT_EQ(XFORM_ask_explosion(xform), NULL_TAG);
+    EXPECT_EQ(XFORM_ask_shadow_part_occ(xform), NULL_TAG);
+    EXPECT_FALSE(XFORM_references_suppressed_instance(xform));
+    EXPECT_EQ(XFORM_assy_context_ask_occ(xform, l1Occ, ofL2), NULL_TAG);
+    EXPECT_EQ(XFORM_ask_occ_in_assembly(xform, ofL2), NULL_TAG);
+    EXPECT_EQ(XFORM_map_part_occurrence(xform, l1Occ), NULL_TAG);
+    EXPECT_FALSE(XFORM_do_xforms_correspond(xform, twin));
+    UPDATE_log_entity_to_update(xform);
+    EXPECT_EQ(CodeOf([] { UPDATE_do_update(); }), 0);
+    const MTX4_s after = XFORM_ask_xform(xform);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(after.m[i], before.m[i]) << i;
+}
+
+// The occurrence of a prototype of L2 in the assembly, through the frame: made
+// when asked to, found otherwise; a context that an edit of the assembly no
+// longer matches gives none rather than an internal error.
+TEST_F(AssyContextFrames, OccurrenceInTheAssembly) {
+    const tag_t ofL2 = DumbFrame(l2);
+    const tag_t xform = XFORM_assy_context_parms_create(l1Occ, l2Occ, SO_update_within_modeling);
+    EXPECT_EQ(XFORM_assy_context_ask_occ(xform, l1Occ, ofL2), NULL_TAG);  // not made yet
+    const tag_t occ = XFORM_ask_occ_in_assembly(xform, ofL2);
+    ASSERT_NE(occ, NULL_TAG);
+    EXPECT_EQ(OCC_ask_prototype_of_occ(occ), ofL2);
+    EXPECT_EQ(OCC_ask_part_occurrence(occ), l2Occ);
+    EXPECT_EQ(XFORM_assy_context_ask_occ(xform, l1Occ, ofL2), occ);
+    EXPECT_EQ(XFORM_ask_occ_in_assembly(DumbFrame(a), ofL2), ofL2);
+    EXPECT_EQ(XFORM_ask_occ_in_assembly(NULL_TAG, ofL2), ofL2);
+    // A source at a root: the prototype itself.
+    const tag_t ofA = DumbFrame(a);
+    const tag_t upOnly = XFORM_assy_context_parms_create(s1Occ, ofA, SO_update_within_modeling);
+    EXPECT_EQ(XFORM_ask_occ_in_assembly(upOnly, ofA), ofA);
+
+    ContextOf(xform)->SetNthInstanceInPath(1, s2InA);  // the up path now leads into S2
+    EXPECT_EQ(CodeOf([&] { EXPECT_EQ(XFORM_ask_occ_in_assembly(xform, ofL2), NULL_TAG); }), 0);
+}
+
+// The smart objects that use a frame, in the part asked (any part for 0).
+TEST_F(AssyContextFrames, SmartObjectsUsingAFrame) {
+    const tag_t xform = XFORM_assy_context_parms_create(l1Occ, l2Occ, SO_update_within_modeling);
+    int count = -1;
+    tag_t* sos = nullptr;
+    XFORM_ask_sos_using_xform(xform, NULL_TAG, &count, &sos);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(sos, nullptr);
+    std::vector<tag_t> users;
+    for (tag_t part : {a, s1, a}) {
+        users.push_back(XFORM__create(part, XFORM_extract_parmsClassId));
+        static_cast<XFORM_extract_parms*>(SO_ask_parms(users.back()))->SetXform1(xform);
+    }
+    auto ask = [&](tag_t part) {
+        XFORM_ask_sos_using_xform(xform, part, &count, &sos);
+        std::vector<tag_t> found(sos, sos + count);
+        SM_free(sos);
+        return found;
+    };
+    EXPECT_EQ(ask(NULL_TAG), users);
+    EXPECT_EQ(ask(a), (std::vector<tag_t>{users[0], users[2]}));
+    EXPECT_EQ(ask(s1), (std::vector<tag_t>{users[1]}));
+    // Only an assembly-context frame is asked about.
+    XFORM_ask_sos_using_xform(users[0], NULL_TAG, &count, &sos);
+    EXPECT_EQ(count, 0);
+}
+
+// An unloaded component leaves the frame smart but not fully loaded; a deleted
+// instance of the path breaks the link (its entry becomes 0, the context is
+// logged for an interpart change), so the frame turns dumb instead of following
+// a deleted instance.
+TEST_F(AssyContextFrames, UnloadedComponentAndDeletedInstance) {
+    const tag_t xform = XFORM_assy_context_parms_create(l1Occ, l2Occ, SO_update_within_modeling);
+    XFORM_assy_context* context = ContextOf(xform);
+    PART_save(s2, files[2].c_str());
+    PART_close(s2);
+    ASSERT_FALSE(TAG_ask_tag_loaded(l2InS2));
+    EXPECT_FALSE(XFORM_assy_context_is_fully_loaded(xform));
+    EXPECT_FALSE(XFORM_is_xform_dumb(xform));
+    EXPECT_TRUE(XFORM_is_smart_assy_context_xform(xform));
+    EXPECT_FALSE(context->IsUpdatePossible());
+    // A new context over the unloaded instance needs a transform to start from:
+    // without one it is refused before anything is made.
+    const std::size_t objects = OM_ask_object_count();
+    OCC_instance_path_ptr down(OCC_build_ipath_of_instances(0, nullptr));
+    down->instances = {l2InS2, s2InA};
+    const std::string text = RaisedText(XFORM_ERR_UNLOADED_OBJECT,
+                                        [&] { XFORM_assy_context_create(a, nullptr, down.get(), NULL_TAG); });
+    EXPECT_NE(text.find("Cannot cope with stubs"), std::string::npos) << text;
+    EXPECT_EQ(OM_ask_object_count(), objects);
+    EXPECT_EQ(ContextsOfA(), 1);
+
+    UPDATE_clear_log();
+    OM_delete_object(TAG_ask_pointer_of_tag(s1InA));
+    EXPECT_EQ(context->GetNthInstanceInPath(1), NULL_TAG);
+    EXPECT_TRUE(XFORM_is_xform_dumb(xform));
+    EXPECT_TRUE(UPDATE_is_object_logged(context));
+    EXPECT_TRUE(UPDATE_ask_entity_ptr_app_data(context->ask_tag(), IP_definition_changed_reason()));
+}
+
+// A broken context of the part (its up path lost one instance) is mended by a
+// request whose down path extends its own above its old top: rewritten in place
+// with the requested up path and logged for an interpart change when no context
+// has the mended paths; otherwise its frames move to that context, one count
+// each, and the broken one stays in the set.
+TEST_F(AssyContextFrames, RequestsMendBrokenContexts) {
+    auto brokenContext = [&] {
+        OCC_instance_path_ptr up(OCC_build_ipath_of_instances(2, std::array<tag_t, 2>{l1InS1, s1InA}.data()));
+        OCC_instance_path_ptr down(OCC_build_ipath_of_instances(1, &l2InS2));
+        XFORM_assy_context* q = XFORM_assy_contextFactory::Object(a, up.get(), down.get(), NULL_TAG, nullptr);
+        q->SetNthInstanceInPath(1, NULL_TAG);
+        return q;
+    };
+    XFORM_assy_context* q = brokenContext();
+    UPDATE_clear_log();
+    const tag_t xform = XFORM_assy_context_parms_create(l1Occ, l2Occ, SO_update_within_modeling);
+    EXPECT_EQ(ContextOf(xform), q);
+    EXPECT_EQ(q->GetReferenceCount(), 2);
+    EXPECT_EQ(PathEntries(q->GetUpPath()), (Path{l1InS1, s1InA}));
+    EXPECT_EQ(PathEntries(q->GetDownPath()), (Path{l2InS2, s2InA}));
+    EXPECT_TRUE(UPDATE_ask_entity_ptr_app_data(q->ask_tag(), IP_definition_changed_reason()));
+    ExpectNear3(Carry(XFORM_ask_xform(xform), {25.4, 50.8, 76.2}).data(), 18.8, -40.8, 50.8, kClose);
+
+    // Now the mended paths have a context: a broken one's frame moves to it.
+    XFORM_assy_context* broken = brokenContext();
+    const tag_t oldFrame = XFORM__create(a, XFORM_assy_context_parmsClassId);
+    XFORM__set_assy_context(oldFrame, broken->ask_tag());
+    broken->IncrementReferenceCount();
+    const tag_t again = XFORM_assy_context_parms_create(l1Occ, l2Occ, SO_update_within_modeling);
+    EXPECT_EQ(ContextOf(again), q);
+    EXPECT_EQ(ContextOf(oldFrame), q);
+    EXPECT_EQ(q->GetReferenceCount(), 4);
+    EXPECT_EQ(broken->GetReferenceCount(), 1);
+    EXPECT_TRUE(broken->GetOwningSet()->Contains(broken));
+
+    // A request with an empty down path mends nothing.
+    OM_delete_object(broken);
+    XFORM_assy_context* untouched = brokenContext();
+    XFORM_assy_context_parms_create(s1Occ, DumbFrame(a), SO_update_within_modeling);
+    EXPECT_EQ(untouched->GetNthInstanceInPath(1), NULL_TAG);
+    EXPECT_EQ(PathEntries(untouched->GetDownPath()), (Path{l2InS2}));
+}
+
+// Frames of extracted objects: an occurrence outside the work part is carried in
+// from its positioning part occurrence (with a work occurrence, through both);
+// in an explosion its exploded context is used. The features of a context are
+// the records that refer to its frames.
+TEST_F(AssyContextFrames, FramesOfExtractedObjects) {
+    const tag_t ofL2 = DumbFrame(l2), ofA = DumbFrame(a);
+    const tag_t occ = OCC_establish_occurrence(l2Occ, ofL2);
+    tag_t prototype = NULL_TAG;
+    const tag_t fromRoot = XFORM_create_extract_xform(occ, SO_update_within_modeling, &prototype, false);
+    EXPECT_EQ(prototype, ofL2);
+    EXPECT_EQ(PathEntries(XFORM_ask_up_ipath(fromRoot)), Path{});
+    EXPECT_EQ(PathEntries(XFORM_ask_down_ipath(fromRoot)), (Path{l2InS2, s2InA}));
+    EXPECT_EQ(XFORM_create_extract_xform(ofA, SO_update_within_modeling, &prototype, false), NULL_TAG);
+    CONTEXT_set_work_occ(l1Occ);
+    const tag_t fromWork = XFORM_create_extract_xform(occ, SO_update_within_modeling, &prototype, false);
+    EXPECT_EQ(PathEntries(XFORM_ask_up_ipath(fromWork)), (Path{l1InS1, s1InA}));
+    CONTEXT_set_work_occ(NULL_TAG);
+
+    const tag_t explosion = OCC_create_explosion(a, "E");
+    const tag_t exploded = XFORM_create_extract_xform_with_explosion(occ, explosion, SO_update_within_modeling);
+    EXPECT_EQ(XFORM_ask_explosion(exploded), explosion);
+    EXPECT_EQ(OCC_ask_real_occurrence(XFORM_ask_shadow_part_occ(exploded)), l2Occ);
+    EXPECT_EQ(XFORM_create_extract_xform_with_explosion(ofA, explosion, SO_update_within_modeling), NULL_TAG);
+
+    const tag_t feature = LINKED_FEATURE_create(a, 1, LINKED_FEATURE_extract_point, "linked point");
+    LINKED_FEATURE_add_source(feature, ofL2, fromRoot);
+    int count = -1;
+    tag_t* features = nullptr;
+    const tag_t context = XFORM_ask_assy_context_of_xform(fromRoot);
+    EXPECT_TRUE(XFORM_ask_features_of_assy_context(context, &count, &features));
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(features[0], feature);
+    SM_free(features);
+    EXPECT_TRUE(XFORM_ask_features_of_assy_context(context, &count, nullptr));
+    EXPECT_EQ(count, 1);
+
+    // No part's features are being replayed here: the application never takes
+    // the update of a frame over.
+    EXPECT_FALSE(static_cast<XFORM_parms*>(SO_ask_parms(fromRoot))->IsUpdateHandledByApplication());
+}
+
+// A pasted copy of a frame goes through the same context: the definition's copy
+// counts one more user when the base copy left the context and its count as they
+// were.
+TEST_F(AssyContextFrames, PastedCopySharesTheContext) {
+    const tag_t xform = XFORM_assy_context_parms_create(l1Occ, l2Occ, SO_update_within_modeling);
+    XFORM_assy_context* context = ContextOf(xform);
+    CMCP_closure* closure = CMCP_create_closure(false);
+    tag_t copy = NULL_TAG;
+    ASSERT_EQ(OM::TagToPointer<XFORM>(xform)->copy_so(closure, &copy), 0);
+    CMCP_delete_closure(closure);
+    EXPECT_NE(copy, xform);
+    EXPECT_EQ(ContextOf(copy), context);
+    EXPECT_EQ(context->GetReferenceCount(), 2);
+}
+
+// One text, two codes: an object outside the assembly is refused with 650004 by
+// the frame creator and with 3885004 by the creator from part occurrences;
+// callers that match codes must take both.
+TEST_F(AssyContextFrames, OneRefusalTwoCodes) {
+    const tag_t ofL2 = DumbFrame(l2);
+    const std::string fromFrames = RaisedText(
+        kOutsideOrNoParent, [&] { XFORM_assy_context_parms_create(s1Occ, ofL2, SO_update_within_modeling); });
+    const std::string fromOccurrences = RaisedText(XFORM_ERR_OUT_OF_ASSEMBLY, [&] {
+        CreateAssyContextParmsFromPartOccs(s1Occ, NULL_TAG, ofL2, SO_update_within_modeling);
+    });
+    for (const std::string& text : {fromFrames, fromOccurrences})
+        EXPECT_NE(text.find("Attempt to create context to entity"), std::string::npos) << text;
+}
+
+}  // namespace
