@@ -122,7 +122,9 @@ std::vector<double> Flat(const std::vector<Vector3>& points, bool weighted) {
 // (any other method, clamped uniform knots); null when it cannot be made.
 Curve Build(int method, const std::vector<Vector3>& points, int degree) {
     const int n = static_cast<int>(points.size());
-    if (degree < 1 || degree > n - 1) return nullptr;
+    if (degree < 1 || n < 2) return nullptr;
+    // The fit takes a degree up to its unknowns (natural ends add two); poles
+    // need one more than the degree.
     if (method == kThroughPoints) {
         const int sizes[6] = {degree, 0, n, 0, 0, 0};
         const int options[3] = {0, 0, 1};
@@ -130,8 +132,10 @@ Curve Build(int method, const std::vector<Vector3>& points, int degree) {
         const std::vector<double> flat = Flat(points, false);
         BCURVE_DATA* record = BCEV_interpolate_general(sizes, options, flat.data(), nullptr, nullptr, nullptr, nullptr,
                                                        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &status);
+        if (!record) RDEBUG_REFUSAL("fixed-length spline fit", "%d points of degree %d: status %d", n, degree, status);
         return Curve(record ? ev09p1(record) : nullptr);
     }
+    if (degree > n - 1) return nullptr;
     BCURVE_DATA* record = BCEV_alloc_bcurve_data(n, degree + 1, 0);
     if (!record) return nullptr;
     const std::vector<double> flat = Flat(points, true);
