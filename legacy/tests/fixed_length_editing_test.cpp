@@ -8,6 +8,7 @@
 
 #include "bedrock/om.h"
 #include "calculus/evaluator.h"
+#include "core/es_line.h"
 #include "core/es_point.h"
 #include "core/es_scalar.h"
 #include "docu/so.h"
@@ -15,6 +16,7 @@
 #include "legacy/fixed_length_spline.h"
 #include "piping/route_settings.h"
 #include "points/point_on_curve.h"
+#include "splines/bcurve_thru_points.h"
 #include "testsupport/general_splines.h"
 
 using Orvo::Math::Point3;
@@ -151,6 +153,43 @@ TEST_F(FixedLengthEditing, SubdivideOutsideTheRouteSplitsNothing) {
     }
     tag_t out[2];
     EXPECT_FALSE(BCURVE_fixed_length_subdivide_at_pt(PointAt({1, 1, 1}), NULL_TAG, out));
+}
+
+TEST_F(FixedLengthEditing, ACurveBecomesASplineOfItsLength) {
+    ROUTE_set_prefs_down_dir(Direction({0, 0, -1}));
+    const std::vector<tag_t> through = {PointAt({0, 0, 0}), PointAt({30, 20, 0}), PointAt({60, -10, 0}),
+                                        PointAt({100, 0, 0})};
+    const tag_t bcurve = BCURVE_create_thru_points(SO_update_within_modeling, 4, through.data(), nullptr, 3, 0,
+                                                   NULL_TAG, NULL_TAG, 0, 0);
+    const double ends[6] = {0, 0, 0, 40, 30, 0};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(part, ends, &line);
+    struct Case {
+        const char* what;
+        tag_t curve;
+        int method;
+        std::size_t routePoints;
+    };
+    const Case cases[] = {
+        {"through the defining points", bcurve, 0, 4},
+        {"by poles", bcurve, 1, 6},
+        {"a line by poles", line, 1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int status = 99;
+        const tag_t made = BCURVE_create_fixed_length_from_crv(c.curve, c.method, SO_update_within_modeling, &status);
+        ASSERT_NE(made, NULL_TAG);
+        EXPECT_EQ(status, 0);
+        EXPECT_TRUE(Definition(made)->ask_length_locked());
+        EXPECT_EQ(Definition(made)->ask_method(), c.method);
+        EXPECT_EQ(Route(made).size(), c.routePoints);
+        EXPECT_NEAR(Length(made), Length(c.curve), ROUTE_ask_length_tolerance());
+    }
+    int status = 0;
+    EXPECT_EQ(BCURVE_create_fixed_length_from_crv(NULL_TAG, 0, SO_update_within_modeling, &status), NULL_TAG);
+    EXPECT_EQ(status, 1);
+    ROUTE_set_prefs_down_dir(NULL_TAG);
 }
 
 }  // namespace

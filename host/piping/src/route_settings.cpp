@@ -6,6 +6,7 @@
 namespace {
 double g_lengthTolerance = ROUTE_DEFAULT_LENGTH_TOLERANCE;
 bool g_relaxLockedLength = false;
+tag_t g_downDirection = NULL_TAG;
 }  // namespace
 
 double ROUTE_ask_length_tolerance() { return g_lengthTolerance; }
@@ -19,3 +20,7 @@ bool ROUTE_set_length_tolerance(double tolerance) {
 }
 
 void ROUTE_set_prefs_update_error_option(bool relax) { g_relaxLockedLength = relax; }
+
+tag_t ROUTE_ask_prefs_down_dir() { return g_downDirection; }
+
+void ROUTE_set_prefs_down_dir(tag_t direction) { g_downDirection = direction; }

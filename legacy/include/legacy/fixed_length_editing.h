@@ -5,6 +5,7 @@
 #pragma once
 
 #include "bedrock/om_class.h"
+#include "docu/so.h"
 
 // Within this distance two curve parameters are the same.
 inline constexpr double BCURVE_FIXED_LENGTH_PARAMETER_TOLERANCE = 1e-10;
@@ -28,3 +29,15 @@ bool BCURVE_fixed_length_add_points(tag_t curve, int count, const tag_t* points,
 // and nothing changed, for a curve that is no fixed-length spline, a split point
 // before or beyond every route point, or a half that does not update.
 bool BCURVE_fixed_length_subdivide_at_pt(tag_t curve, tag_t point, tag_t out[2]);
+
+// A new fixed-length spline along an existing curve, or the null tag. Method 0
+// tries a spline through the curve's defining points (those kept with a
+// B-curve, else those of its evaluator) and falls back to one by poles; any
+// other method goes by poles directly. A curve that is no B-curve is taken as
+// the B-curve of its evaluator. The new spline's length is locked to the
+// curve's length when that is not below its length without slack; otherwise it
+// is left unlocked with status 2. The slack direction is the routing
+// preferences' down direction. *status: 0 locked, 2 unlocked, -1 too few
+// defining points for the curve's order (then by poles), 1 for no curve, a
+// curve of no B-curve, or a spline that could not be built (null answered).
+tag_t BCURVE_create_fixed_length_from_crv(tag_t curve, int method, SO_update_option_t option, int* status);

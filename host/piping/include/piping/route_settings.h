@@ -2,6 +2,8 @@
 // preferences. The host has no routing application: tests set them.
 #pragma once
 
+#include "bedrock/om_class.h"
+
 // Lengths of routed curves closer than this are equal (default
 // ROUTE_DEFAULT_LENGTH_TOLERANCE).
 double ROUTE_ask_length_tolerance();
@@ -9,9 +11,14 @@ double ROUTE_ask_length_tolerance();
 // than failing (false, the default).
 bool ROUTE_ask_prefs_update_error_option();
 
+// The default slack ("down") direction of new fixed-length splines, a
+// direction tag; null (the default) when the routing preferences name none.
+tag_t ROUTE_ask_prefs_down_dir();
+
 inline constexpr double ROUTE_DEFAULT_LENGTH_TOLERANCE = 0.01;
 
 // Test hooks: set the settings above. A tolerance that is not a positive
 // finite number is refused (nothing changes, answers false).
 bool ROUTE_set_length_tolerance(double tolerance);
 void ROUTE_set_prefs_update_error_option(bool relax);
+void ROUTE_set_prefs_down_dir(tag_t direction);
