@@ -48,6 +48,8 @@ constexpr double kPolesFactors[3] = {1.0, 1.1, 1.2};
 constexpr int kRootRefinements = 2;
 constexpr double kRefinementShrink = 0.01;
 constexpr int kLengthDimensionality = 1;
+// Slack method 0 gives the slack as a percentage of the length.
+constexpr double kPerCent = 0.01;
 constexpr int kFail = 1;
 
 struct CurveFree {
@@ -488,7 +490,7 @@ double Target(const BCURVE_fixed_length_parms* parms, double l0, double toleranc
     const tag_t slack = parms->ask_slack_value();
     if (slack == NULL_TAG || !(l0 > tolerance)) return l0;
     const double value = SCALAR_ask_double(slack);
-    return l0 + (parms->ask_slack_method() != 0 ? value : value * l0 * 0.01);
+    return l0 + (parms->ask_slack_method() != 0 ? value : value * l0 * kPerCent);
 }
 
 Vector3 SlackDirection(const BCURVE_fixed_length_parms* parms) {

@@ -12,6 +12,7 @@
 #include "bedrock/om.h"
 #include "bodydata/undo.h"
 #include "calculus/evaluator.h"
+#include "core/es_point.h"
 #include "core/es_scalar.h"
 #include "docu/exp.h"
 #include "docu/so.h"
@@ -183,14 +184,23 @@ TEST_F(FixedLengthSpline, LockedLengths) {
         EXPECT_NEAR(CurveLength(spline), 120, Tolerance());
         EXPECT_TRUE(Definition(spline)->ask_length_locked());
     }
-    // Within the tolerance of the polyline: the plain build (a straight line here).
+    // Within the tolerance of the polyline, which is what method 0 measures: the
+    // plain build, whose curve through a bent route is longer than the lock.
     {
-        Route r = Along({0, 40, 100});
+        Route r = Along({0, 50, 100});
+        const double rise[3] = {0, 20, 0};
+        for (int i = 0; i < 3; ++i) {
+            double c[3];
+            ES_ask_coordinates_of_point(r.points[i], c);
+            r.points[i] = PointAt({c[0], rise[i], 0});
+        }
+        const double polyline = 2 * std::hypot(50.0, 20.0);
         BCURVE_fixed_length_data_s d = Record(r, 0, 3);
         d.length_locked = true;
-        d.length = Scalar(100 + 0.5 * Tolerance());
+        d.length = Scalar(polyline + 0.5 * Tolerance());
         const tag_t spline = BCURVE_create_fixed_length(SO_update_within_modeling, &d);
-        EXPECT_NEAR(CurveLength(spline), 100, 1e-6);
+        EXPECT_EQ(Definition(spline)->ask_degree(), 2);
+        EXPECT_GT(CurveLength(spline), polyline + Tolerance());
     }
     // Shorter than the length without slack: the update fails and the creation
     // is taken back.
@@ -219,6 +229,32 @@ TEST_F(FixedLengthSpline, LockedLengths) {
         EXPECT_EQ(SCALAR_ask_dimensionality(p->ask_slack_value()), 1);
         EXPECT_NEAR(CurveLength(spline), 100, 1e-6);
     }
+}
+
+TEST_F(FixedLengthSpline, ARelaxedLockReplacesTheSlackScalarAndUndoRestoresIt) {
+    ROUTE_set_prefs_update_error_option(true);
+    Route r = Along({0, 40, 100});
+    BCURVE_fixed_length_data_s d = Record(r, 0, 3);
+    d.length_locked = true;
+    d.length = Scalar(120);
+    d.slack_value = Scalar(5);  // a plain scalar: replaced, not edited
+    const tag_t spline = BCURVE_create_fixed_length(SO_update_within_modeling, &d);
+    UNDO_ZW_mark_id_t mark = 0;
+    ASSERT_EQ(UNDO_ZW_set_mark(UNDO_ZW_visible, "relax", &mark), UNDO_ZW_ERROR_none);
+    SCALAR_set_double_blindly(d.length, 90);
+    UPDATE_log_entity_to_update(spline);
+    EXPECT_EQ(UPDATE_do_update(), 0);
+    FixedParms* p = Definition(spline);
+    EXPECT_FALSE(p->ask_length_locked());
+    EXPECT_NE(p->ask_slack_value(), d.slack_value);
+    EXPECT_EQ(TAG_ask_pointer_of_tag(d.slack_value), nullptr) << "the replaced scalar is deleted";
+    ASSERT_EQ(UNDO_ZW_undo_to_mark(mark, nullptr), UNDO_ZW_ERROR_none);
+    p = Definition(spline);
+    EXPECT_TRUE(p->ask_length_locked());
+    EXPECT_EQ(p->ask_slack_value(), d.slack_value);
+    ASSERT_NE(TAG_ask_pointer_of_tag(d.slack_value), nullptr);
+    EXPECT_EQ(SCALAR_ask_double(d.slack_value), 5.0);
+    EXPECT_NEAR(CurveLength(spline), 120, Tolerance());
 }
 
 TEST_F(FixedLengthSpline, OutwardEndMagnitudesOfPlainDirectionsAreCleared) {
