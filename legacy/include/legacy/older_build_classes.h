@@ -38,6 +38,9 @@ private:                                                                        
     static Orvo::OM::Object* Create##Class##Callback(void* memory, int classId, void* omData); \
     static std::size_t SizeOf##Class##Callback(void* object);
 
+// The transfer record of the fixed-length spline (legacy/fixed_length_spline.h).
+struct BCURVE_fixed_length_data_s;
+
 namespace Orvo {
 
 // ---- Axes from a tolerance feature's datum reference frame ----
@@ -120,6 +123,32 @@ public:
     static OM::AttributeId slack_methodAttId;
     static OM::AttributeId methodAttId;
     static OM::AttributeId length_lockedAttId;
+
+    // The spline's definition (legacy/fixed_length_spline.h tells the
+    // behaviour). Shorts are answered as integers.
+    SO_evaluate_status_t evaluate_curve_parms(SO_update_mode_t mode, tag_t curve, tag_t* new_curve) override;
+    // A deleted parent: true, except for the object manager's tombstone tag.
+    virtual bool delete_so_link(tag_t parent);
+    virtual int ask_method() const;
+    virtual void set_method(int method);
+    virtual int ask_degree() const;
+    virtual void set_degree(int degree);
+    virtual void ask_points(int* count, tag_t** tags) const;
+    virtual void set_points(int count, const tag_t* tags);
+    virtual void ask_extension(tag_t point, tag_t* dir, tag_t* fwd, tag_t* back) const;
+    virtual void set_extension(tag_t point, tag_t dir, tag_t fwd, tag_t back);
+    virtual bool ask_length_locked() const;
+    virtual void set_length_locked(bool locked);
+    virtual tag_t ask_length() const;
+    virtual void set_length(tag_t length);
+    virtual tag_t ask_slack_dir() const;
+    virtual void set_slack_dir(tag_t dir);
+    virtual int ask_slack_method() const;
+    virtual void set_slack_method(int method);
+    virtual tag_t ask_slack_value() const;
+    virtual void set_slack_value(tag_t value);
+    virtual void ask_spline_data(::BCURVE_fixed_length_data_s* data) const;
+    virtual void set_spline_data(const ::BCURVE_fixed_length_data_s* data);
 
 protected:
     OM::VarArray points;

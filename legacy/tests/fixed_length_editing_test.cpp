@@ -1,0 +1,195 @@
+// Editing fixed-length splines: route points inserted in curve order, points
+// that change nothing refused with the part as it was (definitions of points
+// that depend on the curve given back), and splitting at a point into two
+// splines, refused before or beyond the route.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "bedrock/om.h"
+#include "calculus/evaluator.h"
+#include "core/es_line.h"
+#include "core/es_point.h"
+#include "core/es_scalar.h"
+#include "docu/so.h"
+#include "legacy/fixed_length_editing.h"
+#include "legacy/fixed_length_spline.h"
+#include "piping/route_settings.h"
+#include "points/point_on_curve.h"
+#include "splines/bcurve_thru_points.h"
+#include "testsupport/general_splines.h"
+
+using Orvo::Math::Point3;
+
+namespace {
+
+using FixedParms = Orvo::BCURVE_fixed_length_parms;
+
+FixedParms* Definition(tag_t spline) { return static_cast<FixedParms*>(SO_ask_parms(spline)); }
+
+class FixedLengthEditing : public testsupport::GeneralSplineTest {
+protected:
+    // A spline through route points along x, with a slack of 5 hanging in -z.
+    tag_t Spline(const std::vector<double>& xs) {
+        std::vector<Point3> at;
+        for (double x : xs) at.push_back({x, 0, 0});
+        return Spline(at);
+    }
+    tag_t Spline(const std::vector<Point3>& at) {
+        std::vector<tag_t> points, none(at.size(), NULL_TAG);
+        for (const Point3& p : at) points.push_back(PointAt(p));
+        BCURVE_fixed_length_data_s d{};
+        d.method = 0;
+        d.degree = 3;
+        d.num_points = static_cast<int>(at.size());
+        d.points = points.data();
+        d.ext_dirs = d.fwd_ext_mags = d.back_ext_mags = none.data();
+        d.slack_dir = Direction({0, 0, -1});
+        d.slack_method = 1;
+        d.slack_value = Scalar(5);
+        return BCURVE_create_fixed_length(SO_update_within_modeling, &d);
+    }
+    static std::vector<Point3> Route(tag_t spline) {
+        int n = 0;
+        tag_t* tags = nullptr;
+        Definition(spline)->ask_points(&n, &tags);
+        std::vector<Point3> at(n);
+        for (int i = 0; i < n; ++i) ES_ask_coordinates_of_point(tags[i], at[i].data());
+        SM_free(tags);
+        return at;
+    }
+    // The x of each route point.
+    static std::vector<double> RouteXs(tag_t spline) {
+        int n = 0;
+        tag_t* tags = nullptr;
+        Definition(spline)->ask_points(&n, &tags);
+        std::vector<double> xs;
+        for (int i = 0; i < n; ++i) {
+            double c[3];
+            ES_ask_coordinates_of_point(tags[i], c);
+            xs.push_back(c[0]);
+        }
+        SM_free(tags);
+        return xs;
+    }
+    static double Length(tag_t spline) {
+        EVC_scoped_curve curve{evcrvu(spline)};
+        double range[2];
+        evcrvp(curve.curve, range);
+        return ev_crv_length(curve.curve, range, 0.0);
+    }
+};
+
+TEST_F(FixedLengthEditing, AddedPointsGoInCurveOrder) {
+    const tag_t spline = Spline({0, 50, 100});
+    const tag_t added[2] = {PointAt({75, 0, 0}), PointAt({25, 0, 0})};
+    ASSERT_TRUE(BCURVE_fixed_length_add_points(spline, 2, added, nullptr, nullptr, nullptr));
+    EXPECT_EQ(RouteXs(spline), (std::vector<double>{0, 25, 50, 75, 100}));
+    EXPECT_FALSE(RM_ask_out_of_date_state(spline));
+    EXPECT_NEAR(Length(spline), Length(Spline(Route(spline))), 2 * ROUTE_ask_length_tolerance());
+}
+
+TEST_F(FixedLengthEditing, PointsThatChangeNothingAreRefusedLeavingThePartAsItWas) {
+    const tag_t spline = Spline({0, 50, 100});
+    // Beyond the last route point, and on a plain route point.
+    const tag_t skipped[2] = {PointAt({150, 0, 0}), PointAt({50, 0, 0})};
+    const std::size_t objects = OM_ask_object_count();
+    EXPECT_FALSE(BCURVE_fixed_length_add_points(spline, 2, skipped, nullptr, nullptr, nullptr));
+    EXPECT_EQ(RouteXs(spline), (std::vector<double>{0, 50, 100}));
+    EXPECT_EQ(OM_ask_object_count(), objects);
+    // A point on the curve at its start depends on it: it loses its definition,
+    // becomes plain and is skipped; the refusal gives the definition back.
+    const tag_t onCurve = POINT_create_on_curve(part, SO_update_within_modeling, spline, Scalar(0),
+                                                POINT_on_curve_percent_parameter, false);
+    ASSERT_NE(SO_ask_parms(onCurve), nullptr);
+    EXPECT_FALSE(BCURVE_fixed_length_add_points(spline, 1, &onCurve, nullptr, nullptr, nullptr));
+    EXPECT_NE(SO_ask_parms(onCurve), nullptr);
+    // Bad calls.
+    EXPECT_FALSE(BCURVE_fixed_length_add_points(NULL_TAG, 1, skipped, nullptr, nullptr, nullptr));
+    EXPECT_FALSE(BCURVE_fixed_length_add_points(spline, 0, skipped, nullptr, nullptr, nullptr));
+    EXPECT_FALSE(BCURVE_fixed_length_add_points(spline, 1, nullptr, nullptr, nullptr, nullptr));
+}
+
+TEST_F(FixedLengthEditing, AnAddedPointThatDependsOnTheCurveKeepsItsValueAlone) {
+    const tag_t spline = Spline({0, 100});
+    const tag_t onCurve = POINT_create_on_curve(part, SO_update_within_modeling, spline, Scalar(50),
+                                                POINT_on_curve_percent_parameter, false);
+    ASSERT_TRUE(BCURVE_fixed_length_add_points(spline, 1, &onCurve, nullptr, nullptr, nullptr));
+    EXPECT_EQ(SO_ask_parms(onCurve), nullptr);
+    // The same spline as one made through those route points.
+    const std::vector<Point3> route = Route(spline);
+    ASSERT_EQ(route.size(), 3u);
+    EXPECT_NEAR(Length(spline), Length(Spline(route)), 2 * ROUTE_ask_length_tolerance());
+}
+
+TEST_F(FixedLengthEditing, SubdivideSplitsIntoTwoSplinesAtThePoint) {
+    const tag_t spline = Spline({0, 30, 60, 100});
+    const tag_t length = Definition(spline)->ask_length();
+    tag_t out[2] = {1, 1};
+    ASSERT_TRUE(BCURVE_fixed_length_subdivide_at_pt(spline, PointAt({45, 0, 0}), out));
+    EXPECT_EQ(out[0], spline);
+    ASSERT_NE(out[1], NULL_TAG);
+    EXPECT_EQ(RouteXs(out[0]), (std::vector<double>{0, 30, 45}));
+    EXPECT_EQ(RouteXs(out[1]), (std::vector<double>{45, 60, 100}));
+    // The first half is measured again, not left with the whole length.
+    EXPECT_NE(Definition(out[0])->ask_length(), length);
+    EXPECT_NEAR(SCALAR_ask_double(Definition(out[0])->ask_length()), Length(out[0]), 1e-5);
+    EXPECT_FALSE(Definition(out[0])->ask_length_locked());
+    EXPECT_EQ(Definition(out[1])->ask_slack_value(), Definition(out[0])->ask_slack_value());
+    EXPECT_NEAR(Length(out[1]), 55 + 5, ROUTE_ask_length_tolerance());
+}
+
+TEST_F(FixedLengthEditing, SubdivideOutsideTheRouteSplitsNothing) {
+    const tag_t spline = Spline({0, 50, 100});
+    for (const Point3& at : {Point3{150, 0, 0}, Point3{-50, 0, 0}}) {
+        const tag_t point = PointAt(at);
+        const std::size_t objects = OM_ask_object_count();
+        tag_t out[2] = {1, 1};
+        EXPECT_FALSE(BCURVE_fixed_length_subdivide_at_pt(spline, point, out)) << at.x;
+        EXPECT_EQ(out[0], NULL_TAG);
+        EXPECT_EQ(out[1], NULL_TAG);
+        EXPECT_EQ(RouteXs(spline), (std::vector<double>{0, 50, 100}));
+        EXPECT_EQ(OM_ask_object_count(), objects);
+    }
+    tag_t out[2];
+    EXPECT_FALSE(BCURVE_fixed_length_subdivide_at_pt(PointAt({1, 1, 1}), NULL_TAG, out));
+}
+
+TEST_F(FixedLengthEditing, ACurveBecomesASplineOfItsLength) {
+    ROUTE_set_prefs_down_dir(Direction({0, 0, -1}));
+    const std::vector<tag_t> through = {PointAt({0, 0, 0}), PointAt({30, 20, 0}), PointAt({60, -10, 0}),
+                                        PointAt({100, 0, 0})};
+    const tag_t bcurve = BCURVE_create_thru_points(SO_update_within_modeling, 4, through.data(), nullptr, 3, 0,
+                                                   NULL_TAG, NULL_TAG, 0, 0);
+    const double ends[6] = {0, 0, 0, 40, 30, 0};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(part, ends, &line);
+    struct Case {
+        const char* what;
+        tag_t curve;
+        int method;
+        std::size_t routePoints;
+    };
+    const Case cases[] = {
+        {"through the defining points", bcurve, 0, 4},
+        {"by poles", bcurve, 1, 6},
+        {"a line by poles", line, 1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int status = 99;
+        const tag_t made = BCURVE_create_fixed_length_from_crv(c.curve, c.method, SO_update_within_modeling, &status);
+        ASSERT_NE(made, NULL_TAG);
+        EXPECT_EQ(status, 0);
+        EXPECT_TRUE(Definition(made)->ask_length_locked());
+        EXPECT_EQ(Definition(made)->ask_method(), c.method);
+        EXPECT_EQ(Route(made).size(), c.routePoints);
+        EXPECT_NEAR(Length(made), Length(c.curve), ROUTE_ask_length_tolerance());
+    }
+    int status = 0;
+    EXPECT_EQ(BCURVE_create_fixed_length_from_crv(NULL_TAG, 0, SO_update_within_modeling, &status), NULL_TAG);
+    EXPECT_EQ(status, 1);
+    ROUTE_set_prefs_down_dir(NULL_TAG);
+}
+
+}  // namespace

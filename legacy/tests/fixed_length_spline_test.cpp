@@ -1,0 +1,430 @@
+// The fixed-length spline: the plain build and its degree cap, the two slack
+// solves meeting their target within the routing tolerance, locked lengths (met,
+// equal to the length without slack, unmeetable with and without relaxing), the
+// cleaning of end magnitudes, what a deleted parent clears, the record services,
+// refusals that make nothing, and update, undo, save and load.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "bedrock/memory.h"
+#include "bedrock/om.h"
+#include "bodydata/undo.h"
+#include "calculus/evaluator.h"
+#include "core/es_point.h"
+#include "core/es_scalar.h"
+#include "docu/exp.h"
+#include "docu/so.h"
+#include "docu/update.h"
+#include "frames/dirr.h"
+#include "legacy/fixed_length_spline.h"
+#include "piping/route_settings.h"
+#include "scalars/scalar.h"
+#include "splines/BCURVE.h"
+#include "testsupport/errors.h"
+#include "testsupport/general_splines.h"
+#include "testsupport/part.h"
+
+using Orvo::Math::Point3;
+using Orvo::Math::Vector3;
+
+namespace {
+
+using FixedParms = Orvo::BCURVE_fixed_length_parms;
+
+double CurveLength(tag_t spline) {
+    EVC_scoped_curve curve{evcrvu(spline)};
+    double range[2];
+    evcrvp(curve.curve, range);
+    return ev_crv_length(curve.curve, range, 0.0);
+}
+
+FixedParms* Definition(tag_t spline) { return static_cast<FixedParms*>(SO_ask_parms(spline)); }
+
+class FixedLengthSpline : public testsupport::GeneralSplineTest {
+protected:
+    void TearDown() override {
+        ROUTE_set_length_tolerance(ROUTE_DEFAULT_LENGTH_TOLERANCE);
+        ROUTE_set_prefs_update_error_option(false);
+        GeneralSplineTest::TearDown();
+    }
+
+    // Route points along x at the given abscissae, no extensions.
+    struct Route {
+        std::vector<tag_t> points, dirs, fwd, back;
+    };
+    Route Along(const std::vector<double>& xs) {
+        Route r;
+        for (double x : xs) {
+            r.points.push_back(PointAt({x, 0, 0}));
+            r.dirs.push_back(NULL_TAG);
+            r.fwd.push_back(NULL_TAG);
+            r.back.push_back(NULL_TAG);
+        }
+        return r;
+    }
+    BCURVE_fixed_length_data_s Record(Route& r, int method, int degree) {
+        BCURVE_fixed_length_data_s d{};
+        d.method = method;
+        d.degree = degree;
+        d.num_points = static_cast<int>(r.points.size());
+        d.points = r.points.data();
+        d.ext_dirs = r.dirs.data();
+        d.fwd_ext_mags = r.fwd.data();
+        d.back_ext_mags = r.back.data();
+        d.slack_dir = Direction({0, 0, -1});
+        return d;
+    }
+    static double Tolerance() { return ROUTE_ask_length_tolerance(); }
+};
+
+TEST_F(FixedLengthSpline, PlainBuildCapsTheDegreeAndStoresTheMeasuredLength) {
+    struct Case {
+        const char* what;
+        int method;
+        std::vector<double> xs;
+        int degree, expectedDegree;
+    };
+    const Case cases[] = {
+        {"two points through", 0, {0, 100}, 3, 1},
+        {"two points as poles", 1, {0, 100}, 3, 1},
+        {"five points, degree raised to cubic", 0, {0, 20, 40, 70, 100}, 1, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Route r = Along(c.xs);
+        BCURVE_fixed_length_data_s d = Record(r, c.method, c.degree);
+        const tag_t spline = BCURVE_create_fixed_length(SO_update_within_modeling, &d);
+        FixedParms* p = Definition(spline);
+        EXPECT_EQ(p->ask_degree(), c.expectedDegree);
+        EXPECT_NEAR(CurveLength(spline), 100.0, 1e-6);
+        ASSERT_NE(p->ask_length(), NULL_TAG);
+        EXPECT_NEAR(SCALAR_ask_double(p->ask_length()), 100.0, 1e-5);
+        EXPECT_EQ(SCALAR_ask_dimensionality(p->ask_length()), 1);
+        ASSERT_NE(p->ask_slack_value(), NULL_TAG);
+        EXPECT_EQ(SCALAR_ask_double(p->ask_slack_value()), 0.0);
+        EXPECT_EQ(SCALAR_ask_dimensionality(p->ask_slack_value()), 1);
+    }
+}
+
+TEST_F(FixedLengthSpline, ExtensionsAddDefiningPointsAlongTheDirection) {
+    // A middle point with a 10 long extension each way along y: the polyline
+    // goes out and back on both sides, 40 longer than the chord.
+    Route r = Along({0, 50, 100});
+    r.dirs[1] = Direction({0, 1, 0});
+    r.fwd[1] = Scalar(10);
+    r.back[1] = Scalar(10);
+    EXPECT_NEAR(BCURVE_find_min_fixed_len_spline_len(0, 3, r.points.data(), r.dirs.data(), r.fwd.data(), r.back.data()),
+                2 * std::hypot(50.0, 10.0) + 20.0, 1e-9);
+    EXPECT_EQ(BCURVE_find_min_fixed_len_spline_len(0, 1, r.points.data(), nullptr, nullptr, nullptr), 0.0);
+    EXPECT_EQ(BCURVE_find_min_fixed_len_spline_len(0, 3, nullptr, nullptr, nullptr, nullptr), 0.0);
+}
+
+TEST_F(FixedLengthSpline, AFlippedPortAlignmentReversesTheExtension) {
+    // A forward extension of 10 at the start along +x lies on the chord;
+    // flipped, it points backwards and the defining points start at -10.
+    Route r = Along({0, 100});
+    const tag_t port = DIRR__create(part, Orvo::DIRR_from_port_align_parms::ThisClassId);
+    DIRR__set_direction(port, {1, 0, 0});
+    r.fwd[0] = Scalar(10);
+    auto length = [&](tag_t dir) {
+        r.dirs[0] = dir;
+        return BCURVE_find_min_fixed_len_spline_len(0, 2, r.points.data(), r.dirs.data(), r.fwd.data(), r.back.data());
+    };
+    EXPECT_NEAR(length(port), 100, 1e-9);
+    OM_set_logical(SO_ask_parms(port), Orvo::DIRR_from_port_align_parms::flipAttId, true);
+    EXPECT_NEAR(length(port), 110, 1e-9);
+    // A plain direction has no flip.
+    EXPECT_NEAR(length(Direction({1, 0, 0})), 100, 1e-9);
+}
+
+TEST_F(FixedLengthSpline, SlackSolvesMeetTheTargetWithinTheRoutingTolerance) {
+    struct Case {
+        const char* what;
+        int method, slackMethod;
+        double slack, target;
+    };
+    // Collinear route points: the spline without slack is 100 long.
+    const Case cases[] = {
+        {"through points, 10 percent", 0, 0, 10, 110},
+        {"through points, a length", 0, 1, 7, 107},
+        {"by poles, 10 percent", 1, 0, 10, 110},
+        {"by poles, a length", 1, 1, 7, 107},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Route r = Along({0, 30, 60, 100});
+        BCURVE_fixed_length_data_s d = Record(r, c.method, 3);
+        d.slack_method = c.slackMethod;
+        d.slack_value = Scalar(c.slack);
+        const tag_t spline = BCURVE_create_fixed_length(SO_update_within_modeling, &d);
+        EXPECT_NEAR(CurveLength(spline), c.target, Tolerance());
+        // The slack hangs along the slack direction and the ends stay put.
+        EVC_scoped_curve curve{evcrvu(spline)};
+        double range[2], start[3], end[3], mid[3];
+        evcrvp(curve.curve, range);
+        evcrve(curve.curve, 0, range[0], start);
+        evcrve(curve.curve, 0, range[1], end);
+        evcrve(curve.curve, 0, 0.5 * (range[0] + range[1]), mid);
+        EXPECT_NEAR(start[0], 0, 1e-6);
+        EXPECT_NEAR(end[0], 100, 1e-6);
+        EXPECT_LT(mid[2], -1.0);
+    }
+}
+
+TEST_F(FixedLengthSpline, LockedLengths) {
+    // Met by a slack solve.
+    {
+        Route r = Along({0, 40, 100});
+        BCURVE_fixed_length_data_s d = Record(r, 0, 3);
+        d.length_locked = true;
+        d.length = Scalar(120);
+        const tag_t spline = BCURVE_create_fixed_length(SO_update_within_modeling, &d);
+        EXPECT_NEAR(CurveLength(spline), 120, Tolerance());
+        EXPECT_TRUE(Definition(spline)->ask_length_locked());
+    }
+    // Within the tolerance of the polyline, which is what method 0 measures: the
+    // plain build, whose curve through a bent route is longer than the lock.
+    {
+        Route r = Along({0, 50, 100});
+        const double rise[3] = {0, 20, 0};
+        for (int i = 0; i < 3; ++i) {
+            double c[3];
+            ES_ask_coordinates_of_point(r.points[i], c);
+            r.points[i] = PointAt({c[0], rise[i], 0});
+        }
+        const double polyline = 2 * std::hypot(50.0, 20.0);
+        BCURVE_fixed_length_data_s d = Record(r, 0, 3);
+        d.length_locked = true;
+        d.length = Scalar(polyline + 0.5 * Tolerance());
+        const tag_t spline = BCURVE_create_fixed_length(SO_update_within_modeling, &d);
+        EXPECT_EQ(Definition(spline)->ask_degree(), 2);
+        EXPECT_GT(CurveLength(spline), polyline + Tolerance());
+    }
+    // Shorter than the length without slack: the update fails and the creation
+    // is taken back.
+    {
+        Route r = Along({0, 40, 100});
+        BCURVE_fixed_length_data_s d = Record(r, 0, 3);
+        d.length_locked = true;
+        d.length = Scalar(90);
+        const std::size_t objects = OM_ask_object_count();
+        EXPECT_EQ(testsupport::CodeOf([&] { BCURVE_create_fixed_length(SO_update_within_modeling, &d); }),
+                  LEGACY_ERR_FIXED_LENGTH_FAILED);
+        EXPECT_EQ(OM_ask_object_count(), objects);
+    }
+    // With the preference to relax it: unlocked, slack "0", the plain build.
+    {
+        ROUTE_set_prefs_update_error_option(true);
+        Route r = Along({0, 40, 100});
+        BCURVE_fixed_length_data_s d = Record(r, 0, 3);
+        d.length_locked = true;
+        d.length = Scalar(90);
+        d.slack_value = Scalar(5);
+        const tag_t spline = BCURVE_create_fixed_length(SO_update_within_modeling, &d);
+        FixedParms* p = Definition(spline);
+        EXPECT_FALSE(p->ask_length_locked());
+        EXPECT_EQ(SCALAR_ask_double(p->ask_slack_value()), 0.0);
+        EXPECT_EQ(SCALAR_ask_dimensionality(p->ask_slack_value()), 1);
+        EXPECT_NEAR(CurveLength(spline), 100, 1e-6);
+    }
+}
+
+TEST_F(FixedLengthSpline, ARelaxedLockReplacesTheSlackScalarAndUndoRestoresIt) {
+    ROUTE_set_prefs_update_error_option(true);
+    Route r = Along({0, 40, 100});
+    BCURVE_fixed_length_data_s d = Record(r, 0, 3);
+    d.length_locked = true;
+    d.length = Scalar(120);
+    d.slack_value = Scalar(5);  // a plain scalar: replaced, not edited
+    const tag_t spline = BCURVE_create_fixed_length(SO_update_within_modeling, &d);
+    UNDO_ZW_mark_id_t mark = 0;
+    ASSERT_EQ(UNDO_ZW_set_mark(UNDO_ZW_visible, "relax", &mark), UNDO_ZW_ERROR_none);
+    SCALAR_set_double_blindly(d.length, 90);
+    UPDATE_log_entity_to_update(spline);
+    EXPECT_EQ(UPDATE_do_update(), 0);
+    FixedParms* p = Definition(spline);
+    EXPECT_FALSE(p->ask_length_locked());
+    EXPECT_NE(p->ask_slack_value(), d.slack_value);
+    EXPECT_EQ(TAG_ask_pointer_of_tag(d.slack_value), nullptr) << "the replaced scalar is deleted";
+    ASSERT_EQ(UNDO_ZW_undo_to_mark(mark, nullptr), UNDO_ZW_ERROR_none);
+    p = Definition(spline);
+    EXPECT_TRUE(p->ask_length_locked());
+    EXPECT_EQ(p->ask_slack_value(), d.slack_value);
+    ASSERT_NE(TAG_ask_pointer_of_tag(d.slack_value), nullptr);
+    EXPECT_EQ(SCALAR_ask_double(d.slack_value), 5.0);
+    EXPECT_NEAR(CurveLength(spline), 120, Tolerance());
+}
+
+TEST_F(FixedLengthSpline, OutwardEndMagnitudesOfPlainDirectionsAreCleared) {
+    Route r = Along({0, 100});
+    r.dirs[0] = Direction({1, 0, 0});
+    r.back[0] = Scalar(5);
+    r.fwd[0] = Scalar(10);
+    BCURVE_fixed_length_data_s d = Record(r, 0, 3);
+    const tag_t spline = BCURVE_create_fixed_length(SO_update_within_modeling, &d);
+    tag_t dir, fwd, back;
+    Definition(spline)->ask_extension(r.points[0], &dir, &fwd, &back);
+    EXPECT_EQ(dir, r.dirs[0]);
+    EXPECT_EQ(fwd, r.fwd[0]);
+    EXPECT_EQ(back, NULL_TAG);
+}
+
+TEST_F(FixedLengthSpline, ADeletedParentClearsItsFirstUseOnly) {
+    Route r = Along({0, 50, 100});
+    const tag_t shared = Scalar(3);
+    r.dirs[1] = Direction({0, 1, 0});
+    r.fwd[1] = shared;
+    BCURVE_fixed_length_data_s d = Record(r, 0, 3);
+    d.length = shared;
+    const tag_t spline = BCURVE_create_fixed_length(SO_update_dont_update, &d);
+    FixedParms* p = Definition(spline);
+    EXPECT_FALSE(p->delete_so_link(OM_ask_tombstone_tag()));
+    // A scalar that is a magnitude and the length: only the magnitude goes.
+    EXPECT_TRUE(p->delete_so_link(shared));
+    tag_t dir, fwd, back;
+    p->ask_extension(r.points[1], &dir, &fwd, &back);
+    EXPECT_EQ(fwd, NULL_TAG);
+    EXPECT_EQ(p->ask_length(), shared);
+    // A direction takes its magnitudes with it.
+    r.back[1] = Scalar(2);
+    p->set_extension(r.points[1], r.dirs[1], NULL_TAG, r.back[1]);
+    EXPECT_TRUE(p->delete_so_link(r.dirs[1]));
+    p->ask_extension(r.points[1], &dir, &fwd, &back);
+    EXPECT_EQ(dir, NULL_TAG);
+    EXPECT_EQ(back, NULL_TAG);
+    // A point leaves the four arrays together, nothing dangling.
+    p->set_extension(r.points[2], r.dirs[1], r.fwd[0], NULL_TAG);
+    EXPECT_TRUE(p->delete_so_link(r.points[1]));
+    BCURVE_fixed_length_data_s read{};
+    p->ask_spline_data(&read);
+    ASSERT_EQ(read.num_points, 2);
+    EXPECT_EQ(read.points[0], r.points[0]);
+    EXPECT_EQ(read.points[1], r.points[2]);
+    EXPECT_EQ(read.ext_dirs[1], r.dirs[1]);
+    BCURVE_free_fixed_length_data(&read);
+    EXPECT_EQ(read.num_points, 0);
+    EXPECT_EQ(read.points, nullptr);
+}
+
+TEST_F(FixedLengthSpline, SetPointsResizesTheParallelArrays) {
+    Route r = Along({0, 50, 100});
+    BCURVE_fixed_length_data_s d = Record(r, 0, 3);
+    const tag_t spline = BCURVE_create_fixed_length(SO_update_dont_update, &d);
+    FixedParms* p = Definition(spline);
+    p->set_points(2, r.points.data());
+    BCURVE_fixed_length_data_s read{};
+    p->ask_spline_data(&read);
+    EXPECT_EQ(read.num_points, 2);
+    EXPECT_EQ(OM_ask_array_length(p, FixedParms::ext_dirsAttId), 2);
+    EXPECT_EQ(OM_ask_array_length(p, FixedParms::fwd_ext_magsAttId), 2);
+    EXPECT_EQ(OM_ask_array_length(p, FixedParms::back_ext_magsAttId), 2);
+    EXPECT_NEAR(read.min_length, 50.0, 1e-12);
+    BCURVE_free_fixed_length_data(&read);
+}
+
+TEST_F(FixedLengthSpline, BadRecordsAreRefusedAndMakeNothing) {
+    Route r = Along({0, 50, 100});
+    BCURVE_fixed_length_data_s good = Record(r, 0, 3);
+    auto with = [&](auto change) {
+        BCURVE_fixed_length_data_s d = good;
+        change(d);
+        return d;
+    };
+    const BCURVE_fixed_length_data_s negative = with([](auto& d) { d.num_points = -1; });
+    const BCURVE_fixed_length_data_s noArrays = with([](auto& d) { d.fwd_ext_mags = nullptr; });
+    const BCURVE_fixed_length_data_s method = with([](auto& d) { d.method = 2; });
+    auto none = [] { return std::vector<double>{}; };
+    const std::vector<testsupport::RefusalCase> cases = {
+        {"no record", [] { BCURVE_create_fixed_length(SO_update_within_modeling, nullptr); }, none},
+        {"negative count", [&] { BCURVE_create_fixed_length(SO_update_within_modeling, &negative); }, none},
+        {"no magnitude array", [&] { BCURVE_create_fixed_length(SO_update_within_modeling, &noArrays); }, none},
+        {"method 2", [&] { BCURVE_create_fixed_length(SO_update_within_modeling, &method); }, none},
+    };
+    testsupport::ExpectRefusedChangingNothing(cases, LEGACY_ERR_FIXED_LENGTH_DATA);
+    const tag_t spline = BCURVE_create_fixed_length(SO_update_within_modeling, &good);
+    EXPECT_EQ(testsupport::CodeOf([&] { Definition(spline)->set_method(3); }), LEGACY_ERR_FIXED_LENGTH_DATA);
+    EXPECT_EQ(Definition(spline)->ask_method(), 0);
+}
+
+TEST_F(FixedLengthSpline, DirectUpdateKeepsTheCurveItsDefinition) {
+    Route r = Along({0, 30, 60, 100});
+    BCURVE_fixed_length_data_s d = Record(r, 0, 3);
+    d.slack_method = 1;
+    d.slack_value = Scalar(5);
+    const tag_t spline = BCURVE_create_fixed_length(SO_update_within_modeling, &d);
+    FixedParms* definition = Definition(spline);
+    SCALAR_set_double_blindly(d.slack_value, 9);
+    const std::size_t objects = OM_ask_object_count();
+    EXPECT_EQ(BCURVE_fixed_length__update(spline), 0);
+    EXPECT_NEAR(CurveLength(spline), 109, Tolerance());
+    EXPECT_EQ(Definition(spline), definition);
+    EXPECT_EQ(OM_ask_object_count(), objects) << "the donor curve was left behind";
+    EXPECT_EQ(BCURVE_fixed_length__update(r.points[0]), 1);
+}
+
+TEST_F(FixedLengthSpline, SlacksThatCannotBeSolvedFailTheUpdate) {
+    // Coincident first route points give a first span of no length (its weight
+    // divides the displacements); a spline without a slack direction has none.
+    struct Case {
+        const char* what;
+        std::vector<double> xs;
+        bool slackDir;
+    };
+    const Case cases[] = {{"coincident first points", {0, 0, 60, 100}, true},
+                          {"no slack direction", {0, 50, 100}, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Route r = Along(c.xs);
+        BCURVE_fixed_length_data_s d = Record(r, 0, 3);
+        if (!c.slackDir) d.slack_dir = NULL_TAG;
+        d.slack_method = 1;
+        d.slack_value = Scalar(5);
+        const std::size_t objects = OM_ask_object_count();
+        EXPECT_EQ(testsupport::CodeOf([&] { BCURVE_create_fixed_length(SO_update_within_modeling, &d); }),
+                  LEGACY_ERR_FIXED_LENGTH_FAILED);
+        EXPECT_EQ(OM_ask_object_count(), objects);
+    }
+}
+
+TEST_F(FixedLengthSpline, UpdateUndoSaveAndLoad) {
+    const tag_t fixturePart = part;
+    testsupport::ScratchPart scratch("fixed_length_spline");
+    part = scratch.Tag();
+    Route r = Along({0, 30, 60, 100});
+    BCURVE_fixed_length_data_s d = Record(r, 0, 3);
+    d.slack_method = 1;
+    d.slack_value = Scalar(5);
+    const tag_t spline = BCURVE_create_fixed_length(SO_update_within_modeling, &d);
+    EXPECT_NEAR(CurveLength(spline), 105, Tolerance());
+
+    // The slack value is no parent: a change of it takes the spline's update.
+    UNDO_ZW_mark_id_t mark = 0;
+    ASSERT_EQ(UNDO_ZW_set_mark(UNDO_ZW_visible, "slack", &mark), UNDO_ZW_ERROR_none);
+    SCALAR_set_double_blindly(d.slack_value, 12);
+    UPDATE_log_entity_to_update(spline);
+    EXPECT_EQ(UPDATE_do_update(), 0);
+    EXPECT_NEAR(CurveLength(spline), 112, Tolerance());
+    ASSERT_EQ(UNDO_ZW_undo_to_mark(mark, nullptr), UNDO_ZW_ERROR_none);
+    EXPECT_NEAR(CurveLength(spline), 105, Tolerance());
+
+    const tag_t loaded = scratch.SaveAndReopen();
+    CONTEXT_set_work_part(loaded);
+    tag_t reloaded = NULL_TAG;
+    const OM_rog_t group = OM_ask_root_object_group(TAG_ask_pointer_of_tag(loaded));
+    for (tag_t t = OM_cycle_root_object_group(group, NULL_TAG); t != NULL_TAG; t = OM_cycle_root_object_group(group, t))
+        if (SO_is_so(t) && SO_ask_parms(t) && SO_ask_parms(t)->GetClassId() == FixedParms::ThisClassId) reloaded = t;
+    ASSERT_NE(reloaded, NULL_TAG);
+    EXPECT_NEAR(CurveLength(reloaded), 105, Tolerance());
+    BCURVE_fixed_length_data_s read{};
+    Definition(reloaded)->ask_spline_data(&read);
+    EXPECT_EQ(read.num_points, 4);
+    EXPECT_EQ(read.slack_method, 1);
+    EXPECT_NEAR(SCALAR_ask_double(read.slack_value), 5, 0);
+    BCURVE_free_fixed_length_data(&read);
+    part = fixturePart;
+    CONTEXT_set_work_part(part);
+}
+
+}  // namespace
