@@ -138,16 +138,22 @@ int em4325(int count, BCURVE_DATA* const* sections, const double* params, int or
         evfree(knots_u, "em4322");
         return RDEBUG_REFUSE(1, "em4325", "no collocation matrix for the section parameters");
     }
-    std::vector<double*> a(count), b(count);
-    std::vector<double> rhs(static_cast<std::size_t>(count) * nu * 4);
-    for (int i = 0; i < count; ++i) {
-        a[i] = matrix.data() + static_cast<std::size_t>(i) * count;
-        b[i] = rhs.data() + static_cast<std::size_t>(i) * nu * 4;
-        std::memcpy(b[i], sections[i]->poles, nu * 4 * sizeof(double));
-    }
-    if (SOLVE_lu_solver(a.data(), b.data(), count, nu * 4) != 0) {
+    // The factor once, then each homogeneous pole value across the sections
+    // (ludcmp_a: no threaded LAPACK for these small systems).
+    std::vector<double*> a(count);
+    for (int i = 0; i < count; ++i) a[i] = matrix.data() + static_cast<std::size_t>(i) * count;
+    std::vector<int> pivots(count);
+    double parity = 0.0;
+    if (ludcmp_a(a.data(), count, pivots.data(), &parity) != 0) {
         evfree(knots_u, "em4322");
         return RDEBUG_REFUSE(2, "em4325", "singular collocation of %d sections", count);
+    }
+    const int values = nu * 4;
+    std::vector<double> rhs(static_cast<std::size_t>(count) * values), column(count);
+    for (int k = 0; k < values; ++k) {
+        for (int i = 0; i < count; ++i) column[i] = sections[i]->poles[k];
+        lubksb_a(a.data(), count, pivots.data(), column.data());
+        for (int i = 0; i < count; ++i) rhs[static_cast<std::size_t>(i) * values + k] = column[i];
     }
     auto* kv = static_cast<double*>(evallo((count + order_v) * sizeof(double), "em4325"));
     std::memcpy(kv, knots_v, (count + order_v) * sizeof(double));
