@@ -6,6 +6,7 @@
 #include "bedrock/om.h"
 
 struct CALC_CURVE_struct_s;
+struct ArclRepar;
 
 // A placeholder curve for a definition to fill: a condemned line from (0, 0, 0) to
 // (1, 0, 0) in the part and, unless the class id is -1, a new definition of that
@@ -41,9 +42,23 @@ double CURVE_ask_para_from_perc_value(tag_t curve, double percentage, bool norma
 double CURVE_ask_para_at_percentage(CALC_CURVE_struct_s* evaluator, const double range[2], double length,
                                     double percentage, bool normalise);
 
-// Reverses a plain line or arc in place: a line exchanges its end points; an arc
-// turns its matrix half a turn about its X axis and mirrors its angles and centre,
-// so that it runs over the same points the other way. Smart curves are not
-// reversed here (an assertion at checking levels above 0). Any other entity type
-// is an internal error "Type %d not handled here".
+// The same as CURVE_ask_para_from_perc_value with an arc-length table the caller
+// has filled (ev_fill_arclrepar) and the curve's total `length` the caller knows:
+// 0 and 100 give the ends of the table's curve range, anything else is inverted
+// through the table from the start (680011 when that fails, a percentage outside
+// 0 to 100 among them).
+double CURVE_ask_para_from_perc_value_arclrepar(const ArclRepar* repar, double length, double percentage,
+                                                bool normalise);
+
+// Reverses a plain line, arc, conic or B-curve in place: a line exchanges its end
+// points; an arc or conic turns its matrix half a turn about its X axis and
+// mirrors its limits, points and rotation, so that it runs over the same points
+// the other way; a B-curve's record is reversed. Smart curves are not reversed
+// here (an assertion at checking levels above 0). Any other entity type is an
+// internal error "Type %d not handled here".
 void CURVE_reverse(tag_t curve);
+
+// Whether the curve (the prototype of an occurrence) is an arc whose radius is
+// below 1e-10 in magnitude. An arc of radius 0 has no evaluator; its record
+// answers.
+bool CURVE_is_degenerate(tag_t curve);
