@@ -261,6 +261,17 @@ bool CURVE_is_degenerate(tag_t curve) {
     return degenerate;
 }
 
+bool CURVE_ask_should_be_logged(tag_t curve, tag_t /*referenced*/) {
+    const Orvo::OM::Object* object = TAG_ask_pointer_of_tag(curve);
+    if (!object) return true;
+    // The drawing groups are the host's classes; a host without drawings has none.
+    auto referredBy = [object](const char* className) {
+        const int classId = OM_lookup_class(className);
+        return classId != 0 && OM_count_referencing_top_objects(object, classId) > 0;
+    };
+    return !(referredBy("DEDGE_group") && !referredBy("DROP_curve_group"));
+}
+
 double CURVE_ask_para_at_percentage(CALC_CURVE_struct_s* evaluator, const double range[2], double length,
                                     double percentage, bool normalise) {
     double t;

@@ -13,6 +13,8 @@
 #include "curves/WireFrame_Line.h"
 #include "curves/conic_services.h"
 #include "curves/curve_services.h"
+#include "docu/om_table.h"
+#include "docu/rm.h"
 #include "docu/update.h"
 #include "docutools/bcurve_entities.h"
 #include "docutools/docutools.h"
@@ -26,6 +28,40 @@
 #include "testsupport/records.h"
 
 using Orvo::Math::Point3;
+
+// Groups of drawing curves as the host's drawings keep them: a top object of the
+// class name that refers to one curve.
+template <int Kind>
+class CurveGroup : public Orvo::RM_displayable_entity {
+public:
+    static int& ThisClassId;
+    static inline int classId = 0;
+    static inline Orvo::OM::AttributeId curveAttId;
+    tag_t m_curve = NULL_TAG;
+
+    static tag_t Create(tag_t part, tag_t curve) {
+        static Orvo::OM::ClassAttributeStruct atts[] = {
+            Orvo::Docu::AttributeEntry(&classId, &curveAttId, "curve", 101, OM_FIELD_OFFSET(CurveGroup, m_curve),
+                                       Orvo::OM::kTypeTag, Orvo::OM::kAttReference),
+        };
+        static Orvo::OM::ClassRegistrant registrant(
+            Kind == 0 ? "DEDGE_group" : "DROP_curve_group", 0, nullptr, &classId, 990 + Kind, 0, 1, atts,
+            "Orvo::RM_displayable_entity", "Test::CurveGroups", 0, nullptr, 1,
+            Orvo::Docu::ClassAccess::Create<CurveGroup>, Orvo::Docu::ClassAccess::Size<CurveGroup>, nullptr, nullptr);
+        Orvo::OM::Object* group = OM_create_object(classId);
+        const tag_t tag = RM_init_entity_with_subtype(group, part, 0);
+        OM_set_tag(group, curveAttId, curve);
+        return tag;
+    }
+
+protected:
+    friend struct Orvo::Docu::ClassAccess;
+    CurveGroup(int id, void* omData) : Orvo::RM_displayable_entity(id, omData) {}
+};
+template <int Kind>
+int& CurveGroup<Kind>::ThisClassId = CurveGroup<Kind>::classId;
+using DrawingEdgeGroup = CurveGroup<0>;
+using DroppedCurveGroup = CurveGroup<1>;
 using testsupport::RaisedText;
 
 namespace {
@@ -331,4 +367,19 @@ TEST_F(CurveServices, DegenerateArcsAreThoseOfNoRadius) {
         {NewLine({0, 0, 0}, {1, 0, 0}), false},
     };
     for (const auto& c : cases) EXPECT_EQ(CURVE_is_degenerate(c.curve), c.degenerate) << c.curve;
+}
+
+TEST_F(CurveServices, ChangesOfCurvesInDrawingEdgeGroupsAloneAreNotLogged) {
+    const tag_t free = NewLine({0, 0, 0}, {1, 0, 0});
+    const tag_t drawn = NewLine({0, 1, 0}, {1, 1, 0});
+    const tag_t dropped = NewLine({0, 2, 0}, {1, 2, 0});
+    const tag_t onlyDropped = NewLine({0, 3, 0}, {1, 3, 0});
+    DrawingEdgeGroup::Create(part, drawn);
+    DrawingEdgeGroup::Create(part, dropped);
+    DroppedCurveGroup::Create(part, dropped);
+    DroppedCurveGroup::Create(part, onlyDropped);
+    EXPECT_TRUE(CURVE_ask_should_be_logged(free, NULL_TAG));
+    EXPECT_FALSE(CURVE_ask_should_be_logged(drawn, free));
+    EXPECT_TRUE(CURVE_ask_should_be_logged(dropped, NULL_TAG));
+    EXPECT_TRUE(CURVE_ask_should_be_logged(onlyDropped, NULL_TAG));
 }

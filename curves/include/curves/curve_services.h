@@ -62,3 +62,9 @@ void CURVE_reverse(tag_t curve);
 // below 1e-10 in magnitude. An arc of radius 0 has no evaluator; its record
 // answers.
 bool CURVE_is_degenerate(tag_t curve);
+
+// Whether a change of the curve is logged for update when an object it refers to
+// changes: false exactly when a drawing-edge group (class DEDGE_group) refers to
+// the curve and no dropped-curve group (DROP_curve_group) does. The referenced
+// object is not read.
+bool CURVE_ask_should_be_logged(tag_t curve, tag_t referenced);
