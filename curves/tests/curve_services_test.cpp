@@ -383,3 +383,20 @@ TEST_F(CurveServices, ChangesOfCurvesInDrawingEdgeGroupsAloneAreNotLogged) {
     EXPECT_TRUE(CURVE_ask_should_be_logged(dropped, NULL_TAG));
     EXPECT_TRUE(CURVE_ask_should_be_logged(onlyDropped, NULL_TAG));
 }
+
+TEST_F(CurveServices, ReplacingACurveMovesEveryReferenceToTheNewOne) {
+    const tag_t oldCurve = NewLine({0, 0, 0}, {1, 0, 0});
+    const tag_t newCurve = NewLine({0, 1, 0}, {1, 1, 0});
+    const tag_t other = NewLine({0, 2, 0}, {1, 2, 0});
+    const tag_t holders[] = {DrawingEdgeGroup::Create(part, oldCurve), DroppedCurveGroup::Create(part, oldCurve),
+                             DrawingEdgeGroup::Create(part, other)};
+    CURVE_replace_curve_with_curve(oldCurve, newCurve);
+    const tag_t want[] = {newCurve, newCurve, other};
+    for (int i = 0; i < 3; ++i) {
+        Orvo::OM::Object* holder = TAG_ask_pointer_of_tag(holders[i]);
+        const Orvo::OM::AttributeId& att = i == 1 ? DroppedCurveGroup::curveAttId : DrawingEdgeGroup::curveAttId;
+        EXPECT_EQ(OM_ask_tag(holder, att), want[i]) << i;
+    }
+    EXPECT_EQ(OM_count_referencing_top_objects(TAG_ask_pointer_of_tag(oldCurve), Orvo::OM::ObjectClassId), 0);
+    EXPECT_EQ(OM_count_referencing_top_objects(TAG_ask_pointer_of_tag(newCurve), Orvo::OM::ObjectClassId), 2);
+}

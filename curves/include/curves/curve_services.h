@@ -68,3 +68,9 @@ bool CURVE_is_degenerate(tag_t curve);
 // the curve and no dropped-curve group (DROP_curve_group) does. The referenced
 // object is not read.
 bool CURVE_ask_should_be_logged(tag_t curve, tag_t referenced);
+
+// Sets every reference to the old curve object, pointer or tag, in the top
+// objects that refer to it (and in the sub-objects they own) to the new curve.
+// At checking levels above 0 a referring object in which nothing was replaced is
+// an internal error, and the debug flag "CURVE - Replace Curve" traces the walk.
+void CURVE_replace_curve_with_curve(tag_t oldCurve, tag_t newCurve);
