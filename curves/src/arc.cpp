@@ -114,14 +114,19 @@ void ReverseArc(tag_t tag) {
     // Half a turn about X: the Y and Z rows change sign, so relative y and z do too
     // and an angle a becomes -a; the arc then runs from -end to -start over the
     // same points.
-    MTX3_s m = ArcMatrix(arc);
-    for (int i = 3; i < 9; ++i) m.m[i] = -m.m[i];
     double a[2];
     arc->ask_start_and_end_angle(&a[0], &a[1]);
     const Orvo::Math::Point3 c = arc->ask_center_in_relative_coords();
     const double data[6] = {-a[1], -a[0], c.x, -c.y, -c.z, arc->ask_radius()};
-    ES_replace_matrix_of_entity(tag, NewMatrixInPart(RM_ask_rm_part_of_entity(tag), m));
+    TurnMatrixHalfAboutX(tag);
     ARC_set_data(tag, data);
+}
+
+void TurnMatrixHalfAboutX(tag_t entity) {
+    MTX3_s m;
+    ES_ask_matrix_values_of_entity(entity, m.m);
+    for (int i = 3; i < 9; ++i) m.m[i] = -m.m[i];
+    ES_replace_matrix_of_entity(entity, NewMatrixInPart(RM_ask_rm_part_of_entity(entity), m));
 }
 
 bool IsDegenerateArc(tag_t tag) {

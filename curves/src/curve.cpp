@@ -11,13 +11,17 @@
 #include "bedrock/memory.h"
 #include "calculus/evaluator.h"
 #include "core/entity_copy.h"
+#include "core/es_arc.h"
 #include "curves/WireFrame_Line.h"
 #include "curves/arc_services.h"
+#include "curves/conic_services.h"
 #include "curves/entity_evaluators.h"
 #include "curves/line_services.h"
 #include "docu/es.h"
 #include "docu/rm.h"
 #include "docu/so.h"
+#include "instances/occ.h"
+#include "docutools/bcurve_entities.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
 #include "numera/tol.h"
@@ -29,6 +33,8 @@ namespace {
 
 constexpr int kNullCurveCode = 1710059;
 constexpr int kArcLengthCode = 680011;
+// Arcs of a radius below this are points: CURVE_is_degenerate.
+constexpr double kDegenerateRadius = 1e-10;
 
 // A unit normal and a tangent whose dot product lies beyond this run nearly
 // along each other.
@@ -70,6 +76,30 @@ bool EndOfRange(double percentage, const double range[2], double* t) {
 double Normalised(double t, const double range[2], bool normalise) {
     if (normalise) return range[1] != range[0] ? (t - range[0]) / (range[1] - range[0]) : 0.0;
     return t;
+}
+
+// A conic reversed in place. Half a turn of its matrix about X negates every
+// relative y and z, and with them the rotation's sine; the point at parameter s
+// then lies where the old one at -s did, so the limits become -end to -start
+// (es0620 orders them) and the start and end points exchange.
+void ReverseConic(tag_t conic) {
+    // A smart conic's geometry is its definition's, as for arcs.
+    if (SO_is_so(conic)) return;
+    double v[13];
+    es0610(&conic, v);
+    const double r[13] = {-v[0], -v[1], -v[2], v[5], -v[6], v[3], -v[4], v[7], -v[8], v[9], v[10], -v[11], v[12]};
+    curves::TurnMatrixHalfAboutX(conic);
+    es0620(&conic, r);
+}
+
+// A B-curve reversed in place: its record reversed and written back.
+void ReverseBCurve(tag_t curve) {
+    BCURVE_DATA* record = ev091u(curve);
+    if (!record) ERROR_internal(__FILE__, __LINE__, "B-curve %u has no record", curve);
+    const int reversed = em0919(record);
+    const int written = reversed == 0 ? j0990c(curve, record) : reversed;
+    ev0952(record);
+    if (written != 0) ERROR_internal(__FILE__, __LINE__, "B-curve %u not reversed (%d)", curve, written);
 }
 
 }  // namespace
@@ -204,6 +234,44 @@ double CURVE_ask_para_from_perc_value(tag_t curve, double percentage, bool norma
     return Normalised(t, range, normalise);
 }
 
+double CURVE_ask_para_from_perc_value_arclrepar(const ArclRepar* repar, double length, double percentage,
+                                                bool normalise) {
+    double range[2];
+    evcrvp(repar->curve, range);
+    double t;
+    if (!EndOfRange(percentage, range, &t) &&
+        (!(length >= 0.0) || ev_cv_par_by_arcl2(repar, range[0], length * percentage * 0.01, &t) != 0))
+        RaiseArcLength(repar);
+    return Normalised(t, range, normalise);
+}
+
+bool CURVE_is_degenerate(tag_t curve) {
+    const tag_t tested = OCC_is_entity_occurrence(curve) ? OCC_ask_prototype_of_occ(curve) : curve;
+    // An arc without extent has no evaluator: its record tells its radius.
+    if (RM_ask_entity_type(tested) == 5 && curves::IsDegenerateArc(tested)) {
+        double data[6];
+        ES_ask_data_of_arc(tested, data);
+        if (std::fabs(data[5]) < kDegenerateRadius) return true;
+    }
+    CALC_CURVE_struct_s* evaluator = EVC_initialize(tested);
+    if (!evaluator) return false;
+    const bool degenerate = evaluator->type == CALC_CURVE_ARC &&
+                            std::fabs(static_cast<const EVC_arc_s*>(evaluator->data)->radius) < kDegenerateRadius;
+    EVC_free(evaluator);
+    return degenerate;
+}
+
+bool CURVE_ask_should_be_logged(tag_t curve, tag_t /*referenced*/) {
+    const Orvo::OM::Object* object = TAG_ask_pointer_of_tag(curve);
+    if (!object) return true;
+    // The drawing groups are the host's classes; a host without drawings has none.
+    auto referredBy = [object](const char* className) {
+        const int classId = OM_lookup_class(className);
+        return classId != 0 && OM_count_referencing_top_objects(object, classId) > 0;
+    };
+    return !(referredBy("DEDGE_group") && !referredBy("DROP_curve_group"));
+}
+
 double CURVE_ask_para_at_percentage(CALC_CURVE_struct_s* evaluator, const double range[2], double length,
                                     double percentage, bool normalise) {
     double t;
@@ -226,6 +294,8 @@ void CURVE_reverse(tag_t curve) {
         return;
     }
     case 5: curves::ReverseArc(curve); return;
+    case 6: ReverseConic(curve); return;
+    case 9: ReverseBCurve(curve); return;
     default: ERROR_internal(__FILE__, __LINE__, "Type %d not handled here", type);
     }
 }

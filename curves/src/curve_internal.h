@@ -32,6 +32,9 @@ Orvo::CONIC* ConicOf(tag_t tag);
 
 // Reverses a plain arc in place (see CURVE_reverse).
 void ReverseArc(tag_t arc);
+// Replaces the orientation matrix of an arc or conic by the one turned half a turn
+// about its X axis (its Y and Z rows negated): relative y and z change sign.
+void TurnMatrixHalfAboutX(tag_t entity);
 
 // Whether the tag is an arc without extent (a radius within the length
 // tolerance, or start and end angle within Numera::kAngleTolerance), which has no

@@ -7,13 +7,20 @@
 #include <vector>
 
 #include "bedrock/debug.h"
+#include "bedrock/memory.h"
 #include "calculus/evaluator.h"
 #include "curves/ARC.h"
 #include "curves/WireFrame_Line.h"
+#include "curves/conic_services.h"
+#include "curves/curve_services.h"
+#include "docu/om_table.h"
+#include "docu/rm.h"
 #include "docu/update.h"
+#include "docutools/bcurve_entities.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
 #include "numera/tol.h"
+#include "testsupport/curve_part.h"
 #include "testsupport/curves.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
@@ -21,6 +28,40 @@
 #include "testsupport/records.h"
 
 using Orvo::Math::Point3;
+
+// Groups of drawing curves as the host's drawings keep them: a top object of the
+// class name that refers to one curve.
+template <int Kind>
+class CurveGroup : public Orvo::RM_displayable_entity {
+public:
+    static int& ThisClassId;
+    static inline int classId = 0;
+    static inline Orvo::OM::AttributeId curveAttId;
+    tag_t m_curve = NULL_TAG;
+
+    static tag_t Create(tag_t part, tag_t curve) {
+        static Orvo::OM::ClassAttributeStruct atts[] = {
+            Orvo::Docu::AttributeEntry(&classId, &curveAttId, "curve", 101, OM_FIELD_OFFSET(CurveGroup, m_curve),
+                                       Orvo::OM::kTypeTag, Orvo::OM::kAttReference),
+        };
+        static Orvo::OM::ClassRegistrant registrant(
+            Kind == 0 ? "DEDGE_group" : "DROP_curve_group", 0, nullptr, &classId, 990 + Kind, 0, 1, atts,
+            "Orvo::RM_displayable_entity", "Test::CurveGroups", 0, nullptr, 1,
+            Orvo::Docu::ClassAccess::Create<CurveGroup>, Orvo::Docu::ClassAccess::Size<CurveGroup>, nullptr, nullptr);
+        Orvo::OM::Object* group = OM_create_object(classId);
+        const tag_t tag = RM_init_entity_with_subtype(group, part, 0);
+        OM_set_tag(group, curveAttId, curve);
+        return tag;
+    }
+
+protected:
+    friend struct Orvo::Docu::ClassAccess;
+    CurveGroup(int id, void* omData) : Orvo::RM_displayable_entity(id, omData) {}
+};
+template <int Kind>
+int& CurveGroup<Kind>::ThisClassId = CurveGroup<Kind>::classId;
+using DrawingEdgeGroup = CurveGroup<0>;
+using DroppedCurveGroup = CurveGroup<1>;
 using testsupport::RaisedText;
 
 namespace {
@@ -137,8 +178,14 @@ TEST_F(CurveServices, PercentageErrors) {
     const std::string text = RaisedText(1710059, [] { CURVE_ask_para_from_perc_value(NULL_TAG, 50, false, false); });
     EXPECT_EQ(text, "Curve cannot be NULL TAG.");
     const tag_t line = NewLine({0, 0, 0}, {1, 0, 0});
-    for (double beyond : {150.0, -20.0})
-        RaisedText(680011, [&] { CURVE_ask_para_from_perc_value(line, beyond, false, false); });
+    // Percentages outside 0 to 100 reach the arc-length inversion unchecked: it
+    // searches within the range only, so either search fails beyond the ends,
+    // except within the quadrature's slack of the length, which is the end itself.
+    for (bool second : {false, true}) {
+        for (double beyond : {150.0, -20.0, 100.0 + 1e-6})
+            RaisedText(680011, [&] { CURVE_ask_para_from_perc_value(line, beyond, false, second); });
+        EXPECT_EQ(CURVE_ask_para_from_perc_value(line, 100.0 + 1e-9, false, second), 1.0);
+    }
     const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
     const tag_t matrix = testsupport::NewMatrix(part, x, y);
     const std::string bad = RaisedText(680011, [&] { CURVE_ask_para_from_perc_value(matrix, 50, false, false); });
@@ -208,4 +255,148 @@ TEST_F(CurveServices, ReversalRefusesSmartCurvesWhenCheckingAndOtherEntityTypes)
     }
     const std::string text = RaisedText(Orvo::Error::kInternalErrorCode, [&] { CURVE_reverse(arcMatrix); });
     EXPECT_NE(text.find("Type 55 not handled here"), std::string::npos) << text;
+}
+
+// The point at fraction u of a curve's parameter range.
+std::vector<double> PointAtFraction(tag_t curve, double u) {
+    testsupport::Evaluator c(evcrvu(curve));
+    double range[2], p[3];
+    evcrvp(c.get(), range);
+    EXPECT_EQ(evcrve(c.get(), 0, range[0] + u * (range[1] - range[0]), p), 0);
+    return {p[0], p[1], p[2]};
+}
+
+TEST_F(CurveServices, ReversingConicsAndBCurvesRunsThemOverTheSamePointsTheOtherWay) {
+    // A tilted matrix, rotated conics with an off-centre position and a cubic
+    // B-curve whose speed varies: a sign slip in any record item moves a point.
+    const double x[3] = {0.6, 0.8, 0}, y[3] = {0, 0, 1};
+    const tag_t matrix = testsupport::NewMatrix(part, x, y);
+    auto conic = [&](int subtype, double l0, double l1, double k1, double k2, double rotation) {
+        const double v[13] = {l0, l1, 0.5, 0, 0, 0, 0, 1.0, -2.0, k1, k2, std::sin(rotation), std::cos(rotation)};
+        tag_t made = NULL_TAG;
+        es0600(&subtype, v, &matrix, &made);
+        return made;
+    };
+    LIBFIGUR_init_zwufun();  // B-curve entities belong to the spline family
+    auto bcurve = [&] {
+        const int header[3] = {5, 4, 0};
+        auto* knots = static_cast<double*>(evallo(9 * sizeof(double), "ev"));
+        auto* poles = static_cast<double*>(evallo(20 * sizeof(double), "ev"));
+        const double k[9] = {0, 0, 0, 0, 0.2, 1, 1, 1, 1};
+        const double p[20] = {0, 0, 0, 1, 1, 2, 0, 1, 3, -1, 1, 1, 4, 0, 2, 1, 7, 1, 0, 1};
+        std::copy(k, k + 9, knots);
+        std::copy(p, p + 20, poles);
+        BCURVE_DATA* record = ev091p(header, knots, poles);
+        tag_t made = NULL_TAG;
+        EXPECT_EQ(k0990c(record, &made), 0);
+        ev0952(record);
+        return made;
+    };
+    struct {
+        const char* name;
+        tag_t curve;
+    } const cases[] = {
+        {"ellipse", conic(2, 0.3, 2.5, 3.0, 1.5, 0.4)},
+        {"parabola", conic(3, -1.0, 2.0, 0.7, 0.0, -0.3)},
+        {"hyperbola", conic(4, -1.5, 0.5, 2.0, 1.5, 0.9)},
+        {"B-curve", bcurve()},
+    };
+    const double fractions[] = {0.0, 0.3, 0.77, 1.0};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.curve, NULL_TAG);
+        std::vector<std::vector<double>> before;
+        for (double u : fractions) before.push_back(PointAtFraction(c.curve, u));
+        CURVE_reverse(c.curve);
+        for (int i = 0; i < 4; ++i) {
+            const std::vector<double> p = PointAtFraction(c.curve, 1 - fractions[i]);
+            testsupport::ExpectNear3(p.data(), before[i][0], before[i][1], before[i][2], 1e-12);
+        }
+        CURVE_reverse(c.curve);
+        for (int i = 0; i < 4; ++i) {
+            const std::vector<double> p = PointAtFraction(c.curve, fractions[i]);
+            testsupport::ExpectNear3(p.data(), before[i][0], before[i][1], before[i][2], 1e-12);
+        }
+    }
+    UPDATE_clear_log();
+}
+
+TEST_F(CurveServices, PercentageThroughATableTheCallerFilled) {
+    const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+    const tag_t arc = OM_ask_object_tag(
+        Orvo::ARCFactory::object(part, 0.5, 2.0, 3.0, {0, 0, 0}, testsupport::NewMatrix(part, x, y), false, true));
+    testsupport::Evaluator evaluator(evcrvu(arc));
+    double range[2];
+    evcrvp(evaluator.get(), range);
+    const double length = ev_crv_length(evaluator.get(), range, 0.0);
+    ArclRepar repar{};
+    repar.curve = evaluator.get();
+    ASSERT_EQ(ev_fill_arclrepar(&repar), 0);
+    for (double p : {0.0, 1e-11, 25.0, 61.8, 100.0}) {
+        for (bool normalise : {false, true}) {
+            EXPECT_NEAR(CURVE_ask_para_from_perc_value_arclrepar(&repar, length, p, normalise),
+                        CURVE_ask_para_from_perc_value(arc, p, normalise, true), 1e-12)
+                << p;
+        }
+    }
+    // The ends come from the range exactly, whatever length the caller passes.
+    EXPECT_EQ(CURVE_ask_para_from_perc_value_arclrepar(&repar, -1.0, 100.0, false), 2.0);
+    EXPECT_EQ(CURVE_ask_para_from_perc_value_arclrepar(&repar, -1.0, 0.0, true), 0.0);
+    for (double beyond : {-5.0, 120.0})
+        RaisedText(680011, [&] { CURVE_ask_para_from_perc_value_arclrepar(&repar, length, beyond, false); });
+    RaisedText(680011, [&] { CURVE_ask_para_from_perc_value_arclrepar(&repar, testsupport::kNaN, 50.0, false); });
+    SM_free(repar.params);
+    SM_free(repar.lengths);
+}
+
+TEST_F(CurveServices, DegenerateArcsAreThoseOfNoRadius) {
+    const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+    auto arc = [&](double radius) {
+        return OM_ask_object_tag(Orvo::ARCFactory::object(part, 0.0, 1.0, radius, {1, 2, 3},
+                                                          testsupport::NewMatrix(part, x, y), false, true));
+    };
+    struct {
+        tag_t curve;
+        bool degenerate;
+    } const cases[] = {
+        {arc(0.0), true},  // no evaluator: the record answers
+        {arc(5e-11), true},
+        {arc(2e-10), false},
+        {arc(1.0), false},
+        {NewLine({0, 0, 0}, {0, 0, 0}), false},  // only arcs count
+        {NewLine({0, 0, 0}, {1, 0, 0}), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CURVE_is_degenerate(c.curve), c.degenerate) << c.curve;
+}
+
+TEST_F(CurveServices, ChangesOfCurvesInDrawingEdgeGroupsAloneAreNotLogged) {
+    const tag_t free = NewLine({0, 0, 0}, {1, 0, 0});
+    const tag_t drawn = NewLine({0, 1, 0}, {1, 1, 0});
+    const tag_t dropped = NewLine({0, 2, 0}, {1, 2, 0});
+    const tag_t onlyDropped = NewLine({0, 3, 0}, {1, 3, 0});
+    DrawingEdgeGroup::Create(part, drawn);
+    DrawingEdgeGroup::Create(part, dropped);
+    DroppedCurveGroup::Create(part, dropped);
+    DroppedCurveGroup::Create(part, onlyDropped);
+    EXPECT_TRUE(CURVE_ask_should_be_logged(free, NULL_TAG));
+    EXPECT_FALSE(CURVE_ask_should_be_logged(drawn, free));
+    EXPECT_TRUE(CURVE_ask_should_be_logged(dropped, NULL_TAG));
+    EXPECT_TRUE(CURVE_ask_should_be_logged(onlyDropped, NULL_TAG));
+}
+
+TEST_F(CurveServices, ReplacingACurveMovesEveryReferenceToTheNewOne) {
+    const tag_t oldCurve = NewLine({0, 0, 0}, {1, 0, 0});
+    const tag_t newCurve = NewLine({0, 1, 0}, {1, 1, 0});
+    const tag_t other = NewLine({0, 2, 0}, {1, 2, 0});
+    const tag_t holders[] = {DrawingEdgeGroup::Create(part, oldCurve), DroppedCurveGroup::Create(part, oldCurve),
+                             DrawingEdgeGroup::Create(part, other)};
+    CURVE_replace_curve_with_curve(oldCurve, newCurve);
+    const tag_t want[] = {newCurve, newCurve, other};
+    for (int i = 0; i < 3; ++i) {
+        Orvo::OM::Object* holder = TAG_ask_pointer_of_tag(holders[i]);
+        const Orvo::OM::AttributeId& att = i == 1 ? DroppedCurveGroup::curveAttId : DrawingEdgeGroup::curveAttId;
+        EXPECT_EQ(OM_ask_tag(holder, att), want[i]) << i;
+    }
+    EXPECT_EQ(OM_count_referencing_top_objects(TAG_ask_pointer_of_tag(oldCurve), Orvo::OM::ObjectClassId), 0);
+    EXPECT_EQ(OM_count_referencing_top_objects(TAG_ask_pointer_of_tag(newCurve), Orvo::OM::ObjectClassId), 2);
 }

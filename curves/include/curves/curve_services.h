@@ -6,6 +6,7 @@
 #include "bedrock/om.h"
 
 struct CALC_CURVE_struct_s;
+struct ArclRepar;
 
 // A placeholder curve for a definition to fill: a condemned line from (0, 0, 0) to
 // (1, 0, 0) in the part and, unless the class id is -1, a new definition of that
@@ -41,9 +42,35 @@ double CURVE_ask_para_from_perc_value(tag_t curve, double percentage, bool norma
 double CURVE_ask_para_at_percentage(CALC_CURVE_struct_s* evaluator, const double range[2], double length,
                                     double percentage, bool normalise);
 
-// Reverses a plain line or arc in place: a line exchanges its end points; an arc
-// turns its matrix half a turn about its X axis and mirrors its angles and centre,
-// so that it runs over the same points the other way. Smart curves are not
-// reversed here (an assertion at checking levels above 0). Any other entity type
-// is an internal error "Type %d not handled here".
+// The same as CURVE_ask_para_from_perc_value with an arc-length table the caller
+// has filled (ev_fill_arclrepar) and the curve's total `length` the caller knows:
+// 0 and 100 give the ends of the table's curve range, anything else is inverted
+// through the table from the start (680011 when that fails, a percentage outside
+// 0 to 100 among them).
+double CURVE_ask_para_from_perc_value_arclrepar(const ArclRepar* repar, double length, double percentage,
+                                                bool normalise);
+
+// Reverses a plain line, arc, conic or B-curve in place: a line exchanges its end
+// points; an arc or conic turns its matrix half a turn about its X axis and
+// mirrors its limits, points and rotation, so that it runs over the same points
+// the other way; a B-curve's record is reversed. Smart curves are not reversed
+// here (an assertion at checking levels above 0). Any other entity type is an
+// internal error "Type %d not handled here".
 void CURVE_reverse(tag_t curve);
+
+// Whether the curve (the prototype of an occurrence) is an arc whose radius is
+// below 1e-10 in magnitude. An arc of radius 0 has no evaluator; its record
+// answers.
+bool CURVE_is_degenerate(tag_t curve);
+
+// Whether a change of the curve is logged for update when an object it refers to
+// changes: false exactly when a drawing-edge group (class DEDGE_group) refers to
+// the curve and no dropped-curve group (DROP_curve_group) does. The referenced
+// object is not read.
+bool CURVE_ask_should_be_logged(tag_t curve, tag_t referenced);
+
+// Sets every reference to the old curve object, pointer or tag, in the top
+// objects that refer to it (and in the sub-objects they own) to the new curve.
+// At checking levels above 0 a referring object in which nothing was replaced is
+// an internal error, and the debug flag "CURVE - Replace Curve" traces the walk.
+void CURVE_replace_curve_with_curve(tag_t oldCurve, tag_t newCurve);

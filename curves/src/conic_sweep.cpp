@@ -1,0 +1,399 @@
+// Surfaces swept by conic sections: sections cut from the guides along the
+// spine, built by conic_bcurv, skinned, and refined where the surface strays
+// from the true section (curves/conic_sections.h).
+//
+// The refinement follows the skinning of compatible sections (The NURBS Book,
+// 10.3): the sections are made compatible and every pole is interpolated across
+// them at their spine parameters. Each open interval is tested at its middle
+// against the section built there; failing intervals get that section, and the
+// skin is rebuilt until every interval passes.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "bedrock/error.h"
+#include "calculus/bspline.h"
+#include "calculus/conic_sweep_support.h"
+#include "calculus/evaluator.h"
+#include "calculus/surface.h"
+#include "curves/conic_sections.h"
+#include "numera/numbered.h"
+#include "numera/tol.h"
+#include "numera/vector.h"
+#include "toolbox/abort.h"
+
+namespace {
+
+using Orvo::Math::Dot;
+
+// Section points per method (index method - 1).
+constexpr int kFamily1Points[15] = {5, 5, 5, 4, 3, 4, 3, 3, 6, 5, 2, 4, 3, 4, 2};
+// A spine tangent that cannot be unitised is used this many times over.
+constexpr double kTangentBlowUp = 1e10;
+// The angle threshold of the bridges when the angle tolerance is not positive
+// (from version 40), and the default angle tolerance before it (degrees).
+constexpr double kBridgeCosineV40 = 0.999;
+constexpr double kDefaultAngleDegrees = 0.5;
+constexpr double kRightAngleDegrees = 90.0;
+// Parameters at which an interval's middle section is compared with the skin.
+constexpr double kCompareAt[5] = {0.0, 0.25, 0.5, 0.75, 1.0};
+// Sixth-order sections across the surface start at this version.
+constexpr int kSixthOrderVersion = 1;
+// Room left by the section data for a method's extra number (rho points).
+constexpr int kSectionDataSize = 24;
+
+enum SweepError {
+    kIllegalSpine = 1395000,
+    kCutFailed = 1395001,
+    kTangentPlaneFailed = 1395002,
+    kNoApex = 1395003,
+    kNoSection = 1395004,
+    kOver180 = 1395005,
+    kNoHighlight = 1395007,
+    kNullPatches = 1395008,
+    kBadRho = 1395009,
+    kRadiusBelowChord = 1395026,
+    kDegenerateMiddle = 1395027,
+};
+
+struct Owned {
+    void operator()(BCURVE_DATA* c) const { ev0952(c); }
+    void operator()(BSURF_DATA* s) const { ev4350(s); }
+};
+using CurvePtr = std::unique_ptr<BCURVE_DATA, Owned>;
+using SurfacePtr = std::unique_ptr<BSURF_DATA, Owned>;
+
+// The module state of one sweep, cleared at its start and end.
+struct SweepState {
+    int family = 0, method = 0, guide_count = 0;
+    bool near_normal = false;
+    std::vector<double> section_points;  // three doubles per guide
+    std::vector<double> guide_ranges;    // two per guide
+    double plane[4] = {0, 0, 0, 0};
+    std::vector<double> params;
+    std::vector<bool> closed_after;  // interval i (params[i], params[i + 1]) passed
+    std::vector<CurvePtr> sections;
+};
+SweepState g_sweep;
+std::vector<int> g_near_list1, g_near_list2;
+
+struct StateGuard {
+    StateGuard() { Reset(); }
+    ~StateGuard() { Reset(); }
+    static void Reset() {
+        g_sweep = SweepState{};
+        conic_bcurv_reset_state();
+    }
+};
+
+[[noreturn]] void Raise(int code, const char* text) { ERROR_raise(__FILE__, __LINE__, code, "%s", text); }
+
+struct Sweep {
+    int family, method, polynomial;
+    CALC_CURVE_struct_s* const* guides;
+    CALC_CURVE_struct_s* spine;
+    int sense;
+    double tolerances[2];
+    int rho_option;
+    const double* rho;
+    int laws[5];
+    double spine_range[2];
+
+    // One section at normalised spine parameter x; `end` tells whether it is
+    // the first or last section (where a point section is allowed).
+    CurvePtr Section(double x, bool end) {
+        const double s = (1.0 - x) * spine_range[0] + x * spine_range[1];
+        double frame[6];
+        if (evcrve(spine, 1, s, frame) != 0) Raise(kCutFailed, "Curve/plane intersection failed.");
+        double* tangent = frame + 3;
+        if (sense == -1)
+            for (int k = 0; k < 3; ++k) tangent[k] = -tangent[k];
+        double* plane = g_sweep.plane;
+        if (!Orvo::Math::Unit(tangent, Orvo::Numera::kZeroVectorTolerance, plane))
+            for (int k = 0; k < 3; ++k) plane[k] = tangent[k] * kTangentBlowUp;
+        plane[3] = Dot(plane, frame);
+        double data[kSectionDataSize] = {};
+        for (int g = 0; g < g_sweep.guide_count; ++g) {
+            const double* r = &g_sweep.guide_ranges[2 * g];
+            double t = 0.0, point[3];
+            if (guides[g] == nullptr || em7011(guides[g], plane, (1.0 - x) * r[0] + x * r[1], &t, point) != 0)
+                Raise(kCutFailed, "Curve/plane intersection failed.");
+            // Onto the plane along its normal.
+            const double n2 = Dot(plane, plane);
+            const double off = (Dot(plane, point) - plane[3]) / n2;
+            for (int k = 0; k < 3; ++k) data[3 * g + k] = point[k] - off * plane[k];
+        }
+        g_sweep.section_points.assign(data, data + 3 * g_sweep.guide_count);
+        const double tangent_planes[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+        const double law_range[4] = {spine_range[0], spine_range[1], 0.0, 1.0};
+        int status = 0;
+        CurvePtr curve(conic_bcurv(family, method, polynomial, data, tangent_planes, plane, rho_option, rho, laws,
+                                   law_range, tolerances, x, &status, nullptr));
+        if (!curve) {
+            switch (status) {
+            case 1: Raise(kNoApex, "Unable to compute apex point of conic.");
+            case 3: Raise(kOver180, "Illegal conic, angle spans more that 180 degrees.");
+            case 4: Raise(kNoHighlight, "Unable to build highlight conic section.");
+            case 5: Raise(kBadRho, "Invalid rho value defined by law function.");
+            case 7: Raise(kRadiusBelowChord, "Radius less than 1/2 chord distance.");
+            default: Raise(kNoSection, "Unable to build conic section.");
+            }
+        }
+        if (status == CONIC_SECTION_DEGENERATE && !end) Raise(kDegenerateMiddle, "Invalid degenerated sections.");
+        return curve;
+    }
+};
+
+bool IsBridge(int family, int method) { return (family == 1 && method == 12) || (family == 2 && method == 4); }
+
+// The skin through the current sections; null with *skin_error on failure.
+SurfacePtr Skin(int order, int* skin_error) {
+    const int count = static_cast<int>(g_sweep.sections.size());
+    std::vector<CurvePtr> copies;
+    std::vector<BCURVE_DATA*> raw;
+    for (const CurvePtr& c : g_sweep.sections) {
+        copies.emplace_back(BCEV_copy_bcurve_data(c.get()));
+        raw.push_back(copies.back().get());
+    }
+    if (em4326(count, raw.data()) != 0) Raise(kNoSection, "Unable to build conic section.");
+    std::vector<double> knots(count + order);
+    if (h0914(count, order, 0, 3, g_sweep.params.data(), 0, nullptr, knots.data()) != 0) {
+        *skin_error = 1;
+        return nullptr;
+    }
+    BSURF_DATA* surface = nullptr;
+    *skin_error = em4325(count, raw.data(), g_sweep.params.data(), order, knots.data(), &surface);
+    return SurfacePtr(surface);
+}
+
+// Whether the middle section agrees with the skin's iso-curve there.
+bool Agrees(const BSURF_DATA* surface, BCURVE_DATA* section, double v, bool bridge, double tolerance, double cosine) {
+    CurvePtr iso(em0918(surface, 2, v));
+    if (!iso) return false;
+    if (bridge) {
+        for (double u : {0.0, 1.0}) {
+            double a[6], b[6];
+            if (BCEV_evaluate(section, u, 1, a) != 0 || BCEV_evaluate(iso.get(), u, 1, b) != 0) return false;
+            if (Orvo::Math::Distance(a, b) > tolerance) return false;
+            double ua[3], ub[3];
+            if (Orvo::Math::Unit(a + 3, Orvo::Numera::kZeroVectorTolerance, ua) &&
+                Orvo::Math::Unit(b + 3, Orvo::Numera::kZeroVectorTolerance, ub) && Dot(ua, ub) < cosine)
+                return false;
+        }
+        return true;
+    }
+    for (double u : kCompareAt) {
+        double a[3], b[3];
+        if (BCEV_evaluate(section, u, 0, a) != 0 || BCEV_evaluate(iso.get(), u, 0, b) != 0) return false;
+        if (Orvo::Math::Distance(a, b) > tolerance) return false;
+    }
+    return true;
+}
+
+// The section's first and last poles lie within half the tolerance of those of
+// both neighbours: the new section adds only a null patch.
+bool NullPatch(const BCURVE_DATA* mid, const BCURVE_DATA* a, const BCURVE_DATA* b, double tolerance) {
+    auto pos = [](const BCURVE_DATA* c, int i, double out[3]) {
+        for (int k = 0; k < 3; ++k) out[k] = c->poles[4 * i + k] / c->poles[4 * i + 3];
+    };
+    for (int end : {0, 1}) {
+        double p[3], q[3], r[3];
+        pos(mid, end == 0 ? 0 : mid->pole_count - 1, p);
+        pos(a, end == 0 ? 0 : a->pole_count - 1, q);
+        pos(b, end == 0 ? 0 : b->pole_count - 1, r);
+        if (Orvo::Math::Distance(p, q) > 0.5 * tolerance || Orvo::Math::Distance(p, r) > 0.5 * tolerance) return false;
+    }
+    return true;
+}
+
+// The apex curve: one apex per row of section poles.
+BCURVE_DATA* ApexCurve(const BSURF_DATA* surface, int polynomial) {
+    if (surface->num_poles_u != 4) return nullptr;
+    const int n = surface->num_poles_v;
+    auto* knots = static_cast<double*>(evallo((n + surface->order_v) * sizeof(double), "conic_bsurf apex"));
+    std::memcpy(knots, surface->knots_v, (n + surface->order_v) * sizeof(double));
+    auto* poles = static_cast<double*>(evallo(4 * n * sizeof(double), "conic_bsurf apex"));
+    for (int j = 0; j < n; ++j) {
+        const double* r = surface->poles[j];
+        double* out = poles + 4 * j;
+        if (polynomial == 0) {
+            for (int k = 0; k < 4; ++k)
+                out[k] = 0.5 * ((1.5 * r[4 + k] - 0.5 * r[k]) + (1.5 * r[8 + k] - 0.5 * r[12 + k]));
+            continue;
+        }
+        double a[4][3];
+        for (int i = 0; i < 4; ++i)
+            for (int k = 0; k < 3; ++k) a[i][k] = r[4 * i + k] / r[4 * i + 3];
+        double p[3], q[3];
+        const int relation = h630(a[0], a[1], a[2], a[3], p);
+        if (relation > 3) {
+            std::memcpy(out, p, sizeof p);
+        } else if (relation == 3) {
+            h630(a[2], a[3], a[0], a[1], q);
+            for (int k = 0; k < 3; ++k) out[k] = 0.5 * (p[k] + q[k]);
+        } else {
+            for (int k = 0; k < 3; ++k) out[k] = 0.5 * (a[0][k] + a[3][k]);
+        }
+        out[3] = 1.0;
+    }
+    const int header[3] = {n, surface->order_v, 0};
+    BCURVE_DATA* curve = ev091p(header, knots, poles);
+    if (curve == nullptr) {
+        evfree(knots, "conic_bsurf apex");
+        evfree(poles, "conic_bsurf apex");
+    }
+    return curve;
+}
+
+int StatusOf(int code) {
+    switch (code) {
+    case kCutFailed: return 1;
+    case kIllegalSpine: return 2;
+    case kNoSection: return 3;
+    case kTangentPlaneFailed:
+    case kNoApex: return 5;
+    case kOver180: return 6;
+    case 1395006: return 7;
+    case kNullPatches: return 8;
+    case kNoHighlight: return 10;
+    case kBadRho: return 11;
+    case kRadiusBelowChord: return 12;
+    case kDegenerateMiddle: return 13;
+    case 1395059: return 14;
+    case 1395060: return 15;
+    default: return 0;
+    }
+}
+
+BSURF_DATA* Build(Sweep& sweep, int apex_request, int* status, BCURVE_DATA** apex_curve, int version,
+                  bool sixth_order) {
+    // The bridges' angle threshold.
+    const double a = sweep.tolerances[1];
+    const double cosine = a > kRightAngleDegrees ? 0.0
+                          : a > 0.0              ? std::cos(a * M_PI / 180.0)
+                          : version >= 40        ? kBridgeCosineV40
+                                                 : std::cos(kDefaultAngleDegrees * M_PI / 180.0);
+    int closed = 0;
+    g_sweep.guide_ranges.assign(2 * g_sweep.guide_count, 0.0);
+    for (int g = 0; g < g_sweep.guide_count; ++g)
+        if (sweep.guides[g] == nullptr) Raise(kCutFailed, "Curve/plane intersection failed.");
+    if (spine_limits(sweep.spine, sweep.sense, g_sweep.guide_count, sweep.guides, sweep.spine_range,
+                     g_sweep.guide_ranges.data(), &closed) != 0)
+        Raise(kIllegalSpine, "Illegal spine defined.");
+    const int order = sixth_order && version >= kSixthOrderVersion ? 6 : 4;
+    const int first_count = order + (closed ? 1 : 0);
+    for (int i = 0; i < first_count; ++i) {
+        const double x = static_cast<double>(i) / (first_count - 1);
+        g_sweep.params.push_back(x);
+        g_sweep.sections.push_back(sweep.Section(x, i == 0 || i == first_count - 1));
+    }
+    g_sweep.closed_after.assign(first_count - 1, false);
+    const bool bridge = IsBridge(sweep.family, sweep.method);
+    for (;;) {
+        int skin_error = 0;
+        SurfacePtr surface = Skin(order, &skin_error);
+        if (!surface || skin_error != 0) {
+            *status = 7;
+            return nullptr;
+        }
+        bool inserted = false;
+        for (std::size_t i = 0; i + 1 < g_sweep.params.size(); ++i) {
+            if (g_sweep.closed_after[i]) continue;
+            const double mid = 0.5 * (g_sweep.params[i] + g_sweep.params[i + 1]);
+            CurvePtr section = sweep.Section(mid, false);
+            if (Agrees(surface.get(), section.get(), mid, bridge, sweep.tolerances[0], cosine)) {
+                g_sweep.closed_after[i] = true;
+                continue;
+            }
+            if (NullPatch(section.get(), g_sweep.sections[i].get(), g_sweep.sections[i + 1].get(),
+                          sweep.tolerances[0])) {
+                if (bridge) {
+                    g_sweep.closed_after[i] = true;
+                    continue;
+                }
+                Raise(kNullPatches, "Iteration produced null patches.");
+            }
+            g_sweep.params.insert(g_sweep.params.begin() + i + 1, mid);
+            g_sweep.sections.insert(g_sweep.sections.begin() + i + 1, std::move(section));
+            g_sweep.closed_after.insert(g_sweep.closed_after.begin() + i + 1, false);
+            ++i;  // the new right half is tested in the next pass
+            inserted = true;
+            if (static_cast<int>(g_sweep.params.size()) > CONIC_SWEEP_MAX_SECTIONS) {
+                *status = 4;
+                return nullptr;
+            }
+        }
+        if (!inserted) {
+            *status = 0;
+            if (sweep.polynomial == 2 && surface->order_u < 6) {
+                const int orders[2] = {6, surface->order_v};
+                int error = 0;
+                if (BSURF_DATA* raised = em4350(surface.get(), orders, &error)) surface.reset(raised);
+            }
+            if (apex_request != 0) *apex_curve = ApexCurve(surface.get(), sweep.polynomial);
+            return surface.release();
+        }
+        if (ABORT_ask_flag_status() != 0) {
+            ABORT_clear_abort();
+            *status = 9;
+            return nullptr;
+        }
+    }
+}
+
+}  // namespace
+
+BSURF_DATA* conic_bsurf(int family, int method, int polynomial, CALC_CURVE_struct_s* const* guides,
+                        SURF* const faces[2], CALC_CURVE_struct_s* spine, int sense, const double tolerances[2],
+                        int apex_request, int rho_option, const double* rho, const int laws[6], int* status,
+                        BCURVE_DATA** apex_curve, double* construction) {
+    (void)faces;
+    (void)construction;
+    *status = -1;
+    if (apex_curve != nullptr) *apex_curve = nullptr;
+    StateGuard guard;
+    if (family != 1 || method < 1 || method > 15 || spine == nullptr) return nullptr;
+    g_sweep.family = family;
+    g_sweep.method = method;
+    g_sweep.guide_count = kFamily1Points[method - 1];
+    Sweep sweep{family,
+                method,
+                polynomial,
+                guides,
+                spine,
+                sense,
+                {tolerances[0], tolerances[1]},
+                rho_option,
+                rho,
+                {laws[0], laws[1], laws[2], laws[3], laws[4]},
+                {0.0, 0.0}};
+    try {
+        return Build(sweep, apex_request, status, apex_curve, laws[4], laws[5] != 0);
+    } catch (const Orvo::Error::Severe& e) {
+        const int mapped = StatusOf(e.Code());
+        if (mapped == 0) throw;
+        *status = mapped;
+        return nullptr;
+    }
+}
+
+int f_set_conic_bsurf(int mode, int count1, const int* list1, int count2, const int* list2) {
+    if (mode != 1) {
+        g_near_list1.clear();
+        g_near_list2.clear();
+        return 0;
+    }
+    if (count1 < 1 || list1 == nullptr || count2 < 0 || (count2 > 0 && list2 == nullptr)) return 1;
+    g_near_list1.assign(list1, list1 + count1);
+    g_near_list2.assign(list2, list2 + count2);
+    return 0;
+}
+
+void f_ask_conic_bsurf(int* count1, const int** list1, int* count2, const int** list2) {
+    *count1 = static_cast<int>(g_near_list1.size());
+    *list1 = g_near_list1.data();
+    *count2 = static_cast<int>(g_near_list2.size());
+    *list2 = g_near_list2.data();
+}

@@ -1,0 +1,162 @@
+// Lines, rectangles and line snaps of the interactive curve commands, in a work
+// coordinate system turned and moved away from the absolute one, so that a
+// corner or snap computed in the wrong coordinates shows.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <string>
+
+#include "core/entity_types.h"
+#include "core/es_line.h"
+#include "curves/curve_commands.h"
+#include "numera/vector.h"
+#include "numera/wcs.h"
+#include "planar/skutil.h"
+#include "testsupport/curve_part.h"
+#include "testsupport/entities.h"
+#include "testsupport/expect.h"
+
+namespace {
+
+class CurveCommands : public testsupport::LibraryPartTest {
+protected:
+    void SetUp() override {
+        LibraryPartTest::SetUp();
+        // X and Y turned about (1, 1, 1)-ish; rows orthonormal.
+        const double c = std::cos(0.7), s = std::sin(0.7);
+        const MTX3_s m{{c, s, 0, -s * 0.6, c * 0.6, 0.8, s * 0.8, -c * 0.8, 0.6}};
+        const double origin[3] = {5, -2, 3};
+        WCS_set(origin, &m, 0);
+    }
+    void TearDown() override {
+        MTX3_s identity{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+        const double origin[3] = {0, 0, 0};
+        WCS_set(origin, &identity, 0);
+        SKUTIL_set_snap_angle(3.0);
+        LibraryPartTest::TearDown();
+    }
+    static std::array<double, 3> Absolute(std::array<double, 3> work) {
+        std::array<double, 3> a;
+        map12(work.data(), a.data());
+        return a;
+    }
+    static std::array<double, 6> Ends(tag_t line) {
+        std::array<double, 6> ends;
+        ES_ask_coordinates_of_line(line, ends.data());
+        return ends;
+    }
+};
+
+using Corner = std::array<double, 3>;
+
+TEST_F(CurveCommands, RectanglesFromTwoCornersAreAxisAlignedInTheWorkCoordinates) {
+    struct {
+        const char* name;
+        Corner c1, c2;
+        int result;
+        Corner a, b;  // the other corners, in work coordinates
+    } const cases[] = {
+        {"x and y differ", {0, 0, 0}, {2, 3, 1}, 0, {2, 0, 1}, {0, 3, 0}},
+        {"only y equal", {0, 1, 0}, {2, 1, 5}, 0, {2, 1, 0}, {0, 1, 5}},
+        {"only x equal", {1, 0, 0}, {1, 3, 5}, 0, {1, 0, 5}, {1, 3, 0}},
+        // z within 1e-5 counts as equal: two equal coordinates, a linear rectangle.
+        {"x equal, z within 1e-5", {1, 1, 1}, {1, 4, 1 + 5e-6}, CURVE_RECTANGLE_LINEAR, {}, {}},
+        {"x and y equal", {1, 1, 1}, {1, 1, 4}, CURVE_RECTANGLE_LINEAR, {}, {}},
+        {"all within 1e-5", {1, 1, 1}, {1 + 5e-6, 1 - 5e-6, 1 + 9e-6}, CURVE_RECTANGLE_COINCIDENT, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = testsupport::CountOfType(part, ES_LINE_TYPE);
+        tag_t lines[4] = {7, 7, 7, 7};
+        ASSERT_EQ(CURVE_create_rectangle(Absolute(c.c1).data(), Absolute(c.c2).data(), lines), c.result);
+        if (c.result != 0) {
+            EXPECT_EQ(testsupport::CountOfType(part, ES_LINE_TYPE), before);
+            EXPECT_EQ(lines[0], 7u);
+            continue;
+        }
+        const Corner corners[4] = {Absolute(c.c1), Absolute(c.a), Absolute(c.c2), Absolute(c.b)};
+        for (int i = 0; i < 4; ++i) {
+            const std::array<double, 6> ends = Ends(lines[i]);
+            const Corner& from = corners[i];
+            const Corner& to = corners[(i + 1) % 4];
+            testsupport::ExpectNear3(ends.data(), from[0], from[1], from[2], 1e-12);
+            testsupport::ExpectNear3(ends.data() + 3, to[0], to[1], to[2], 1e-12);
+        }
+        EXPECT_EQ(testsupport::CountOfType(part, ES_LINE_TYPE), before + 4);
+    }
+}
+
+TEST_F(CurveCommands, RectanglesFromFourCorners) {
+    const Corner square[4] = {Absolute({0, 0, 0}), Absolute({2, 0, 0}), Absolute({2, 2, 0}), Absolute({0, 2, 0})};
+    tag_t lines[4] = {};
+    ASSERT_EQ(CURVE_create_4point_rectangle(reinterpret_cast<const double(*)[3]>(square), lines), 0);
+    for (int i = 0; i < 4; ++i) {
+        const std::array<double, 6> ends = Ends(lines[i]);
+        testsupport::ExpectNear3(ends.data(), square[i][0], square[i][1], square[i][2], 1e-12);
+        const Corner& to = square[(i + 1) % 4];
+        testsupport::ExpectNear3(ends.data() + 3, to[0], to[1], to[2], 1e-12);
+    }
+    // Each tested pair coinciding refuses the rectangle and makes nothing.
+    const int before = testsupport::CountOfType(part, ES_LINE_TYPE);
+    const int pairs[5][2] = {{0, 1}, {0, 3}, {1, 2}, {0, 2}, {2, 3}};
+    for (const auto& pair : pairs) {
+        Corner corners[4] = {square[0], square[1], square[2], square[3]};
+        corners[pair[1]] = corners[pair[0]];
+        corners[pair[1]][0] += 5e-11;  // squared distance 2.5e-21
+        EXPECT_EQ(CURVE_create_4point_rectangle(reinterpret_cast<const double(*)[3]>(corners), lines),
+                  CURVE_RECTANGLE_COINCIDENT)
+            << pair[0] << " " << pair[1];
+    }
+    EXPECT_EQ(testsupport::CountOfType(part, ES_LINE_TYPE), before);
+}
+
+TEST_F(CurveCommands, LinesSnapToHorizontalOrVerticalWithinTheSnapAngle) {
+    ASSERT_TRUE(SKUTIL_set_snap_angle(5.0));
+    for (double refused : {testsupport::kNaN, -1.0, 46.0}) EXPECT_FALSE(SKUTIL_set_snap_angle(refused));
+    EXPECT_EQ(SKUTIL_ask_snap_angle(), 5.0);
+    const double deg = Orvo::Math::kRadiansPerDegree;
+    struct {
+        const char* name;
+        Corner end;  // from (1, 1, 1), in work coordinates
+        int orientation;
+        bool snapped;
+        Corner snappedEnd;
+    } const cases[] = {
+        {"3 degrees",
+         {1 + 4 * std::cos(3 * deg), 1 + 4 * std::sin(3 * deg), 2},
+         1,
+         true,
+         {1 + 4 * std::cos(3 * deg), 1, 2}},
+        {"-176 degrees",
+         {1 - 4 * std::cos(4 * deg), 1 + 4 * std::sin(4 * deg), 0},
+         1,
+         true,
+         {1 - 4 * std::cos(4 * deg), 1, 0}},
+        {"88 degrees", {1 + std::cos(88 * deg), 1 + std::sin(88 * deg), 1}, 2, true, {1, 1 + std::sin(88 * deg), 1}},
+        {"45 degrees", {3, 3, 1}, 0, false, {}},
+        {"6 degrees", {1 + std::cos(6 * deg), 1 + std::sin(6 * deg), 1}, 0, false, {}},
+        {"horizontal already", {4, 1, 7}, 1, false, {}},
+        {"vertical already", {1, -3, 1}, 2, false, {}},
+        {"a point", {1, 1, 9}, 0, false, {}},
+    };
+    const Corner start = Absolute({1, 1, 1});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Corner end = Absolute(c.end);
+        for (bool snap : {false, true}) {
+            Corner moved = end;
+            int orientation = -1;
+            EXPECT_EQ(CURVE_li_snap_line(start.data(), moved.data(), snap, &orientation), snap && c.snapped);
+            EXPECT_EQ(orientation, c.orientation);
+            const Corner want = snap && c.snapped ? Absolute(c.snappedEnd) : end;
+            testsupport::ExpectNear3(moved.data(), want[0], want[1], want[2], 1e-12);
+        }
+        if (c.name == std::string("a point")) continue;
+        tag_t line = NULL_TAG;
+        ASSERT_EQ(CURVE_create_journalled_line(part, start.data(), end.data(), &line), 0);
+        EXPECT_EQ(CURVE_ask_line_orientation(line), c.orientation);
+    }
+}
+
+}  // namespace
