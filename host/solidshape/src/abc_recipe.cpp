@@ -56,6 +56,5 @@ void ABC_clean_recipe_data(CURVE_ABC_create_data_s* recipe) {
 CURVE_ABC_constraint_s* ABC_init_constraint() {
     auto* c = static_cast<CURVE_ABC_constraint_s*>(SM_alloc(sizeof(CURVE_ABC_constraint_s)));
     std::memset(static_cast<void*>(c), 0, sizeof *c);
-    ABC_set_text(c->exp_text, "0");
     return c;
 }

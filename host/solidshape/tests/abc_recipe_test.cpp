@@ -25,7 +25,7 @@ TEST(AbcRecipe, ValueTextReadsBackExactly) {
 
 TEST(AbcRecipe, TextIsCutToItsFieldAndTerminated) {
     CURVE_ABC_constraint_s* c = ABC_init_constraint();
-    EXPECT_STREQ(c->exp_text, "0");
+    EXPECT_STREQ(c->exp_text, "");
     const std::string longText(3000, '7');
     c->exp = 0xABCD;
     ABC_set_text(c->exp_text, longText.c_str());

@@ -170,7 +170,8 @@ void ABC_common_init_recipe_data(CURVE_ABC_create_data_s* recipe, tag_t part);
 // initialised again.
 void ABC_clean_recipe_data(CURVE_ABC_create_data_s* recipe);
 
-// A new constraint record, zeroed, with the text "0"; free it with SM_free.
+// A new constraint record, zeroed (an empty text: the value stands as a number);
+// free it with SM_free.
 CURVE_ABC_constraint_s* ABC_init_constraint();
 
 // Copies the text into a text field of the records, cut to the field and always
