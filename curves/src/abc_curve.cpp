@@ -17,12 +17,15 @@
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "core/entity_types.h"
+#include "core/es_arc.h"
+#include "core/es_line.h"
 #include "core/es_plane.h"
 #include "core/es_point.h"
 #include "curves/ABC.h"
 #include "curves/arc_construction.h"
 #include "curves/arc_services.h"
 #include "curves/line_services.h"
+#include "docu/es.h"
 #include "docu/exp.h"
 #include "docu/rm.h"
 #include "docutools/solid.h"
@@ -431,6 +434,124 @@ tag_t CURVE_ABC_create(CURVE_ABC_create_data_s* recipe, tag_t part, SO_update_op
     parms->SetDistanceTolerance(recipe->distance_tol);
     SO_update_called_from_create(curve, option);
     return curve;
+}
+
+namespace {
+
+// The text of a value: its expression's formula, else the value itself written
+// so that it reads back exactly.
+void TextOf(char (&field)[ABC_TEXT_SIZE], tag_t exp, double value) {
+    if (exp != NULL_TAG)
+        ABC_set_text(field, EXP_ask_formula_of_exp_tag(exp));
+    else
+        ABC_format_value(field, value);
+}
+
+void FillExtension(CURVE_ABC_extension_s& block, const EXTN_DATA* x) {
+    x->ask_value(&block.value);
+    x->get_limiting_entity(&block.limit);
+    x->get_intersection_parm(block.intersection);
+    if (block.limit != NULL_TAG) {
+        block.kind = ABC_EXTEND_TO_LIMIT;
+        return;
+    }
+    block.kind = ABC_EXTEND_BY_VALUE;
+    x->ask_expression(&block.exp);
+    TextOf(block.exp_text, block.exp, block.value);
+}
+
+}  // namespace
+
+void ABC_get_recipe_from_parms(const CURVE_ABC_parms* parms, tag_t curve, CURVE_ABC_create_data_s* recipe) {
+    const bool arc = TypeOf(curve) == ES_ARC_TYPE;
+    std::vector<CURVE_ABC_constraint_s*> records;
+    for (int i = 0; i < parms->GetConstraintsLength(); ++i) {
+        const CONSTRAINT* c = parms->GetConstraintsElem(i);
+        if (c == nullptr) continue;
+        CURVE_ABC_constraint_s* r = ABC_init_constraint();
+        r->type = c->GetConType();
+        r->geometry = c->GetReferringGeometry();
+        c->ask_value(&r->value);
+        r->project = c->GetProject();
+        r->help_type = static_cast<unsigned char>(c->GetHelpDataType());
+        c->ask_help_data(r->help);
+        r->end_type = c->GetEndTypeElem(0);
+        c->ask_expression(&r->exp);
+        TextOf(r->exp_text, r->exp, r->value);
+        if (r->type == ABC_CON_POINT && TypeOf(r->geometry) == ES_POINT_TYPE)
+            ES_ask_coordinates_of_point(r->geometry, r->point);
+        records.push_back(r);
+    }
+    if (recipe->constraints == nullptr) recipe->constraints = new ABC_constraint_list;
+    recipe->constraints->items.insert(recipe->constraints->items.end(), records.begin(), records.end());
+
+    if (!arc) {
+        recipe->end_type_mode = ABC_END_TYPES_LINE;
+    } else if (std::any_of(records.begin(), records.end(),
+                           [](const CURVE_ABC_constraint_s* r) { return r->end_type == ABC_END_CENTRE; })) {
+        // Back to end types relative to the centre: the centre 0, the start 1.
+        for (CURVE_ABC_constraint_s* r : records) {
+            if (r->end_type == ABC_END_CENTRE)
+                r->end_type = 0;
+            else if (r->end_type == ABC_END_START)
+                r->end_type = 1;
+        }
+        recipe->end_type_mode = ABC_END_TYPES_CENTRE;
+    } else {
+        recipe->end_type_mode = ABC_END_TYPES_PLAIN;
+    }
+
+    double line[6] = {0, 0, 0, 0, 0, 0};
+    if (!arc) ES_ask_coordinates_of_line(curve, line);
+    CURVE_ABC_extension_s* blocks[2] = {&recipe->start, &recipe->end};
+    for (int i = 0; i < 2; ++i) {
+        CURVE_ABC_extension_s& block = *blocks[i];
+        if (const EXTN_DATA* x = parms->GetExtnDataElem(i)) {
+            FillExtension(block, x);
+        } else if (i == 0) {
+            block.kind = ABC_EXTEND_NONE;
+            block.value = 0;
+            ABC_set_text(block.exp_text, "0");
+        } else if (!arc) {
+            // The end of a line without extension: the rest of its length.
+            block.kind = ABC_EXTEND_NONE;
+            block.value = Math::Distance(line, line + 3) - recipe->start.value;
+            ABC_format_value(block.exp_text, block.value);
+        }
+    }
+
+    const PLANE_DATA* plane = parms->GetPlaneData();
+    recipe->plane = plane ? plane->GetPlane() : NULL_TAG;
+    recipe->plane_locked = plane && plane->GetIsLocked();
+    recipe->complement = parms->GetComplement();
+    if (arc) {
+        double m[9];
+        ES_ask_data_of_arc(curve, recipe->data);
+        // The recipe's record is (centre x, y, z, start, end, radius).
+        double r[6];
+        std::copy(recipe->data, recipe->data + 6, r);
+        recipe->data[0] = r[2];
+        recipe->data[1] = r[3];
+        recipe->data[2] = r[4];
+        recipe->data[3] = r[0];
+        recipe->data[4] = r[1];
+        recipe->data[5] = r[5];
+        ES_ask_matrix_values_of_entity(curve, m);
+        for (int row = 0; row < 3; ++row)
+            for (int col = 0; col < 3; ++col) recipe->matrix[col * 3 + row] = m[row * 3 + col];
+        recipe->last_angles[0] = parms->GetLastSolvedStartAngle();
+        recipe->last_angles[1] = parms->GetLastSolvedEndAngle();
+        recipe->kind = ABC_KIND_ARC;
+        recipe->flipped = parms->GetIsArcFlipped();
+        recipe->closed = parms->GetIsClosed() ? 1u : 0u;
+    } else {
+        std::copy(line, line + 6, recipe->data);
+        recipe->kind = ABC_KIND_LINE;
+    }
+    recipe->zero2404 = 0;
+    constexpr double kNoTolerance = 1e-10;  // a stored tolerance this small was never set
+    const double tol = parms->GetDistanceTolerance();
+    recipe->distance_tol = std::abs(tol) > kNoTolerance ? tol : TOLER_ask_distance_tol();
 }
 
 void CURVE_ABC_add_constraints(ABC_constraint_list* list, int type, tag_t geometry, double value, int end_type,

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "bedrock/om_undo.h"
@@ -17,6 +18,7 @@
 #include "curves/abc_curve.h"
 #include "docu/es.h"
 #include "docu/exp.h"
+#include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/update.h"
 #include "frames/dplane.h"
@@ -27,6 +29,7 @@
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "testsupport/log.h"
+#include "testsupport/paths.h"
 
 using Orvo::CURVE_ABC_parms;
 using Orvo::Math::Point3;
@@ -201,6 +204,79 @@ TEST_F(AbcCurves, FailedSolveLeavesCurveAndDefinitionAsBefore) {
     EXPECT_EQ(parms->GetLastSolvedEndAngle(), a1);
     EXPECT_EQ(parms->GetIsArcFlipped(), flipped);
     EXPECT_EQ(RM_ask_condemned_state(arc), condemned);
+}
+
+// A recipe filled from a definition re-creates the same curve: exact value texts,
+// a start without extension of kind "none" and text "0", end types relative to
+// the centre again; the curve survives save and load and follows its points after.
+TEST_F(AbcCurves, RecipeFromADefinitionRecreatesTheCurveAndSurvivesSaveAndLoad) {
+    const tag_t a = Point({0, 0, 0}), b = Point({3, 4, 0});
+    recipe.kind = ABC_KIND_LINE;
+    recipe.end_type_mode = ABC_END_TYPES_LINE;
+    Add(ABC_CON_POINT, a, ABC_END_START);
+    Add(ABC_CON_POINT, b, ABC_END_END);
+    recipe.end.kind = ABC_EXTEND_BY_VALUE;
+    recipe.end.value = 0.1 + 0.2;  // no short decimal form
+    ABC_set_text(recipe.end.exp_text, "");
+    const tag_t line = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+
+    CURVE_ABC_create_data_s again;
+    ABC_init_recipe_data(&again);
+    ABC_get_recipe_from_parms(Parms(line), line, &again);
+    EXPECT_EQ(again.kind, ABC_KIND_LINE);
+    EXPECT_EQ(again.end_type_mode, ABC_END_TYPES_LINE);
+    EXPECT_EQ(again.start.kind, ABC_EXTEND_NONE);
+    EXPECT_STREQ(again.start.exp_text, "0");
+    EXPECT_EQ(again.end.kind, ABC_EXTEND_BY_VALUE);
+    double read = 0;
+    ASSERT_TRUE(EXP_ask_value_of_exp_str(again.end.exp_text, &read)) << again.end.exp_text;
+    EXPECT_EQ(read, 0.1 + 0.2);
+    ASSERT_EQ(again.constraints->items.size(), 2u);
+    EXPECT_EQ(again.constraints->items[1]->end_type, ABC_END_END);
+    const tag_t copy = CURVE_ABC_create(&again, part, SO_update_within_modeling, nullptr);
+    ABC_clean_recipe_data(&again);
+    double e0[6], e1[6];
+    ES_ask_coordinates_of_line(line, e0);
+    ES_ask_coordinates_of_line(copy, e1);
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(e1[k], e0[k]) << k;
+
+    // An arc about a centre gives its end types back relative to the centre.
+    ABC_clean_recipe_data(&recipe);
+    ABC_init_recipe_data(&recipe);
+    recipe.kind = ABC_KIND_ARC;
+    recipe.end_type_mode = ABC_END_TYPES_CENTRE;
+    recipe.closed = 1;
+    CURVE_ABC_set_plane_data_in_recipe_data(&recipe, XyPlane(0));
+    Add(ABC_CON_POINT, a, 0);
+    Add(ABC_CON_POINT, b, 1);
+    const tag_t circle = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+    ABC_init_recipe_data(&again);
+    ABC_get_recipe_from_parms(Parms(circle), circle, &again);
+    EXPECT_EQ(again.end_type_mode, ABC_END_TYPES_CENTRE);
+    EXPECT_EQ(again.constraints->items[0]->end_type, 0);
+    EXPECT_EQ(again.constraints->items[1]->end_type, 1);
+    EXPECT_EQ(again.closed, 1u);
+    EXPECT_NEAR(again.data[5], 5, 1e-12);  // the radius
+    ABC_clean_recipe_data(&again);
+
+    const std::string path = testsupport::TempPath("abc_curves_saved.prt");
+    PART_save(part, path.c_str());
+    PART_close(part);
+    part = PART_open(path.c_str());
+    CONTEXT_set_work_part(part);
+    tag_t state = NULL_TAG, loaded = NULL_TAG;
+    RM_cycle_entities_by_type(part, ES_LINE_TYPE, &state);
+    while (tag_t t = RM_next_entity_of_type(part, ES_LINE_TYPE, &state))
+        if (SO_is_so(t) && loaded == NULL_TAG) loaded = t;
+    ASSERT_NE(loaded, NULL_TAG);
+    CURVE_ABC_parms* parms = Parms(loaded);
+    ASSERT_EQ(parms->GetConstraintsLength(), 2);
+    EXPECT_EQ(SCALAR_ask_double(parms->GetExtnDataElem(1)->GetValue()), 0.1 + 0.2);
+    Move(parms->GetConstraintsElem(1)->GetReferringGeometry(), {0, 6, 0});
+    EXPECT_EQ(UPDATE_do_update(), 0);
+    ES_ask_coordinates_of_line(loaded, e0);
+    testsupport::ExpectNear3(e0 + 3, 0, 6.3, 0, 1e-12);
+    std::remove(path.c_str());
 }
 
 // A constraint set that needs the constraint solver (a direction) is refused

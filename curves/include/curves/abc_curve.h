@@ -23,6 +23,10 @@
 #include "docu/so.h"
 #include "solidshape/abc_recipe.h"
 
+namespace Orvo {
+class CURVE_ABC_parms;
+}
+
 inline constexpr int ABC_ERR_LINE_NOT_SOLVED = 1520016;
 inline constexpr int ABC_ERR_LINE_ZERO_LENGTH = 1520009;
 inline constexpr int ABC_ERR_ARC_NOT_SOLVED = 1520019;
@@ -43,6 +47,14 @@ inline constexpr int ABC_END_CENTRE = 3;
 // by its image. Value scalars (constraint types 7, 8, 13, extensions by value) and
 // their expressions are made on the hidden layer: they go with the curve.
 tag_t CURVE_ABC_create(CURVE_ABC_create_data_s* recipe, tag_t part, SO_update_option_t option, OM_tag_map* map);
+
+// Fills a recipe from the curve's definition: its constraint records (appended to
+// the recipe's list; for an arc about a centre, the end types relative to the
+// centre again), the extensions (a start without extension gets kind "none" and the
+// text "0", the end of a line without one the rest of its length), support plane,
+// complement, the curve's own data and the distance tolerance (the session's when
+// the definition holds none). Texts are expression formulas or exact values.
+void ABC_get_recipe_from_parms(const Orvo::CURVE_ABC_parms* parms, tag_t curve, CURVE_ABC_create_data_s* recipe);
 
 // Appends a new constraint record to a recipe's list: type, geometry, value, end
 // type, the value at 76, the value's text (reading back exactly); for a point
