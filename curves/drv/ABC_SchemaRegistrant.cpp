@@ -873,6 +873,21 @@ void CURVE_ABC_parms::SetIsArcFlipped(bool value) {
     OM_set_logical(this, m_is_arc_flippedAttId, value);
 }
 
+void CURVE_ABC_parms::allow_delete(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* referent, bool* allow) {
+    Orvo::WireFrame::CurveParms::allow_delete(referrer, attribute, referent, allow);
+    implement_allow_delete(referrer, attribute, referent, allow);
+}
+
+void CURVE_ABC_parms::traverse_on_delete(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* referent, bool* traverse) {
+    Orvo::WireFrame::CurveParms::traverse_on_delete(referrer, attribute, referent, traverse);
+    implement_traverse_on_delete(referrer, attribute, referent, traverse);
+}
+
+void CURVE_ABC_parms::fixup_xfered_object(Orvo::OM::MethodicObject* source, OM_xfer_data_s* transfer) {
+    Orvo::WireFrame::CurveParms::fixup_xfered_object(source, transfer);
+    implement_fixup_xfered_object(source, transfer);
+}
+
 // Builds the class's registrant at load and ends it at unload.
 class CURVE_ABC_parmsRegistrantHolder {
  public:

@@ -356,6 +356,33 @@ bool CURVE_ABC_parms::HasFutureData() const {
     return false;
 }
 
+void CURVE_ABC_parms::implement_allow_delete(OM::MethodicObject* referrer, const OM::AttributeId& attribute,
+                                             OM::MethodicObject* referent, bool* allow) {
+    if (referrer == nullptr) return;
+    const int classId = referrer->GetClassId();
+    if (classId == CONSTRAINTClassId || classId == EXTN_DATAClassId) {
+        referrer->allow_delete(referrer, attribute, referent, allow);
+    } else if (classId == PLANE_DATAClassId && referent != nullptr) {
+        // The support plane cannot go while the curve is defined on it.
+        const int type = TypeOf(OM_ask_object_tag(referent));
+        if (type == ES_PLANE_TYPE || type == DPLANE_TYPE) *allow = false;
+    }
+}
+
+void CURVE_ABC_parms::implement_traverse_on_delete(OM::MethodicObject* referrer, const OM::AttributeId& attribute,
+                                                   OM::MethodicObject* referent, bool* traverse) {
+    if (referrer != nullptr && referrer->GetClassId() == CONSTRAINTClassId)
+        referrer->traverse_on_delete(referrer, attribute, referent, traverse);
+}
+
+void CURVE_ABC_parms::implement_fixup_xfered_object(OM::MethodicObject*, OM_xfer_data_s*) {
+    for (int i = 0; i < GetConstraintsLength(); ++i) {
+        const CONSTRAINT* c = GetConstraintsElem(i);
+        const tag_t geometry = c ? c->GetReferringGeometry() : NULL_TAG;
+        if (RM_is_entity(geometry) && RM_ask_got_dumb_state(geometry)) RM_set_got_dumb_state(geometry, false);
+    }
+}
+
 SO_evaluate_status_t CURVE_ABC_parms::evaluate_curve_parms(SO_update_mode_t, tag_t curve, tag_t* new_curve) {
     if (HasFutureData())
         ERROR_exception(__FILE__, __LINE__, ABC_ERR_FUTURE_VERSION, "%s is from a future version", "CURVE_ABC_parms");

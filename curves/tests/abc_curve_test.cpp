@@ -279,6 +279,24 @@ TEST_F(AbcCurves, RecipeFromADefinitionRecreatesTheCurveAndSurvivesSaveAndLoad) 
     std::remove(path.c_str());
 }
 
+// The support plane of a constraint-defined curve cannot be deleted while the
+// curve uses it; the curve's point constraints keep their points likewise.
+TEST_F(AbcCurves, SupportPlaneInUseIsNotDeleted) {
+    const tag_t c = Point({0, 0, 0}), s = Point({2, 0, 0});
+    recipe.kind = ABC_KIND_ARC;
+    recipe.end_type_mode = ABC_END_TYPES_CENTRE;
+    recipe.closed = 1;
+    const tag_t plane = XyPlane(0);
+    CURVE_ABC_set_plane_data_in_recipe_data(&recipe, plane);
+    Add(ABC_CON_POINT, c, 0);
+    Add(ABC_CON_POINT, s, 1);
+    const tag_t circle = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+    EXPECT_ANY_THROW(OM_delete_object_of_tag(plane));
+    EXPECT_ANY_THROW(OM_delete_object_of_tag(c));
+    EXPECT_NE(TAG_ask_pointer_of_tag(plane), nullptr);
+    EXPECT_EQ(Parms(circle)->GetPlaneData()->GetPlane(), plane);
+}
+
 // A constraint set that needs the constraint solver (a direction) is refused
 // with the line's failure, not answered with a line.
 TEST_F(AbcCurves, LineOfADirectionConstraintIsRefused) {

@@ -309,6 +309,14 @@ class CURVE_ABC_parms : public Orvo::WireFrame::CurveParms {
     bool GetIsArcFlipped() const;
     void SetIsArcFlipped(bool value);
 
+    // Inherited operations overridden by generated bodies (see each definition).
+    // constraints answer for their geometry; a support plane in use may not be deleted
+    void allow_delete(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* referent, bool* allow) override;
+    // constraints answer whether a deletion carries on through them
+    void traverse_on_delete(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* referent, bool* traverse) override;
+    // after a transfer the constraints' geometry is no longer dumb
+    void fixup_xfered_object(Orvo::OM::MethodicObject* source, OM_xfer_data_s* transfer) override;
+
     // Declared by the class description; defined inline or in src/.
     SO_evaluate_status_t evaluate_curve_parms(SO_update_mode_t mode, tag_t curve, tag_t* new_curve) override;
     // The number of constraints; with a list pointer, a new array (SM_free) of the non-null ones, the count shrunk to them.
@@ -326,6 +334,11 @@ class CURVE_ABC_parms : public Orvo::WireFrame::CurveParms {
     bool HasFutureData() const;
 
  protected:
+    // Hand-written hooks (src/) that the generated overrides call.
+    void implement_allow_delete(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* referent, bool* allow);
+    void implement_traverse_on_delete(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* referent, bool* traverse);
+    void implement_fixup_xfered_object(Orvo::OM::MethodicObject* source, OM_xfer_data_s* transfer);
+
     CURVE_ABC_parms(int classId, void* omData);
     ~CURVE_ABC_parms() override;
 
