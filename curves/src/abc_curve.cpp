@@ -4,12 +4,14 @@
 // Meaning of the constraints as this library solves them: a point constraint
 // (type 1) fixes an end of the curve (end type 0 the start, 1 the end, 3 an arc's
 // centre, another end type a point the arc passes through between its ends); a
-// length (type 8) is an arc's radius and a diameter (type 13) its diameter. A point
-// whose constraint asks for projection is taken along the support plane's normal
-// onto the plane. Directions, tangencies, angles to lines and normals (types 2 to
-// 7) need the constraint solver and are refused here.
+// length (type 8) is an arc's radius and a diameter (type 13) its diameter; a
+// tangency (type 5) makes an arc touch a line or another arc. A point whose
+// constraint asks for projection is taken along the support plane's normal onto
+// the plane. Directions, angles to lines and normals (types 2 to 4, 6, 7), and
+// lines that need a solve, are refused.
 #include "curves/abc_curve.h"
 
+#include <Eigen/Dense>
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -19,9 +21,11 @@
 #include "core/entity_types.h"
 #include "core/es_arc.h"
 #include "core/es_line.h"
+#include "core/es_matrix.h"
 #include "core/es_plane.h"
 #include "core/es_point.h"
 #include "curves/ABC.h"
+#include "curves/ARC.h"
 #include "curves/arc_construction.h"
 #include "curves/arc_services.h"
 #include "curves/line_services.h"
@@ -247,6 +251,222 @@ void ExtendArc(double record[6], double startDegrees, double endDegrees, bool fl
     }
 }
 
+// ---- The arc solver on the support plane ----------------------------------------
+//
+// Unknowns: the centre (x, y) in the support plane's frame and the radius r.
+// Residuals, one per condition (each a distance, zero when it holds):
+//   point, end type 3:   x - px, y - py              (the centre is the point)
+//   point, other ends:   |C - P| - r                 (the arc passes through it)
+//   radius (type 8):     r - value;  diameter (13):  2 r - value
+//   tangent (type 5) to a line:    s (n . (C - A)) - r, s the side of the start
+//   tangent (type 5) to an arc:    |C - C2| -+ r -+ r2, the contact (outside or
+//                                  either inside) nearest the start
+// Levenberg-Marquardt from the stored arc finds the solution nearest to it; the
+// solve succeeds only when every residual is within the distance tolerance.
+
+struct Plane2 {
+    double origin[3];
+    double rows[9];  // X, Y, Z
+    void To2(const double p[3], double out[2]) const {
+        const double d[3] = {p[0] - origin[0], p[1] - origin[1], p[2] - origin[2]};
+        out[0] = Math::Dot(rows, d);
+        out[1] = Math::Dot(rows + 3, d);
+    }
+};
+
+struct Condition {
+    enum Kind { kCentre, kThrough, kRadius, kLine, kCircle } kind;
+    double a[2] = {0, 0};  // point, line point or other centre
+    double n[2] = {0, 0};  // line normal (unit)
+    double value = 0;      // radius value (radius, not diameter), other radius
+    double side = 1;       // line side, or the contact's signs
+    double side2 = 1;
+    int end = 0;
+};
+
+constexpr int kSolverIterations = 100;
+constexpr double kInitialDamping = 1e-3;
+constexpr double kSolverNoise = 1e-15;  // relative rounding noise of the residuals
+
+// Residuals and Jacobian rows at u = (x, y, r).
+void Evaluate(const std::vector<Condition>& cs, const Eigen::Vector3d& u, Eigen::VectorXd& f, Eigen::MatrixXd& J) {
+    Eigen::Index i = 0;
+    for (const Condition& c : cs) {
+        const double dx = u[0] - c.a[0], dy = u[1] - c.a[1];
+        switch (c.kind) {
+        case Condition::kCentre:
+            f[i] = dx;
+            J.row(i++) << 1, 0, 0;
+            f[i] = dy;
+            J.row(i++) << 0, 1, 0;
+            break;
+        case Condition::kThrough:
+        case Condition::kCircle: {
+            const double d = std::max(std::hypot(dx, dy), 1e-300);
+            if (c.kind == Condition::kThrough) {
+                f[i] = d - u[2];
+                J.row(i++) << dx / d, dy / d, -1;
+            } else {
+                f[i] = d - c.side * u[2] - c.side2 * c.value;
+                J.row(i++) << dx / d, dy / d, -c.side;
+            }
+            break;
+        }
+        case Condition::kRadius:
+            f[i] = u[2] - c.value;
+            J.row(i++) << 0, 0, 1;
+            break;
+        case Condition::kLine:
+            f[i] = c.side * (c.n[0] * dx + c.n[1] * dy) - u[2];
+            J.row(i++) << c.side * c.n[0], c.side * c.n[1], -1;
+            break;
+        }
+    }
+}
+
+bool LevenbergMarquardt(const std::vector<Condition>& cs, Eigen::Vector3d& u, double tol) {
+    Eigen::Index m = 0;
+    for (const Condition& c : cs) m += c.kind == Condition::kCentre ? 2 : 1;
+    Eigen::VectorXd f(m), fn(m);
+    Eigen::MatrixXd J(m, 3), Jn(m, 3);
+    Evaluate(cs, u, f, J);
+    double lambda = kInitialDamping;
+    // Iterate to the rounding noise of the model's size, not just to the
+    // tolerance: the tolerance judges the result, it does not end the search.
+    const double converged = kSolverNoise * (1 + u.cwiseAbs().maxCoeff());
+    for (int it = 0; it < kSolverIterations && f.lpNorm<Eigen::Infinity>() > converged; ++it) {
+        const Eigen::Matrix3d A = J.transpose() * J;
+        const Eigen::Vector3d g = J.transpose() * f;
+        Eigen::Matrix3d D = A;
+        D.diagonal() += lambda * (A.diagonal().array() + 1.0).matrix();
+        const Eigen::Vector3d step = D.ldlt().solve(-g);
+        const Eigen::Vector3d next = u + step;
+        Evaluate(cs, next, fn, Jn);
+        if (fn.squaredNorm() < f.squaredNorm()) {
+            u = next;
+            f = fn;
+            J = Jn;
+            lambda = std::max(lambda / 10, 1e-12);
+        } else {
+            lambda *= 10;
+            if (lambda > 1e12) break;
+        }
+    }
+    return u.allFinite() && f.lpNorm<Eigen::Infinity>() <= tol && u[2] > EQ_ask_length_tolerance();
+}
+
+void SolveArcOnPlane(const Plane& plane, const std::vector<Constraint>& cs, tag_t arc, double tol, double matrix[9],
+                     double record[6]) {
+    if (!plane.known) ArcNotSolved();
+    MTX3_s m;
+    if (MTX3_init_z(plane.normal, &m) == 0) ArcNotSolved();
+    Plane2 frame;
+    std::copy(plane.origin, plane.origin + 3, frame.origin);
+    std::copy(m.m, m.m + 9, frame.rows);
+
+    // Start: the stored arc, in the plane.
+    double stored[6], storedMatrix[9], storedCentre[3];
+    ES_ask_data_of_arc(arc, stored);
+    ES_ask_matrix_values_of_entity(arc, storedMatrix);
+    for (int k = 0; k < 3; ++k)
+        storedCentre[k] = storedMatrix[k] * stored[2] + storedMatrix[3 + k] * stored[3] +
+                          storedMatrix[6 + k] * stored[4];
+    double c2[2];
+    frame.To2(storedCentre, c2);
+    Eigen::Vector3d u(c2[0], c2[1], stored[5]);
+
+    std::vector<Condition> conditions;
+    for (const Constraint& c : cs) {
+        Condition k{};
+        k.end = c.end;
+        if (c.type == ABC_CON_POINT) {
+            double p[3];
+            if (!PointOf(c, plane, p)) ArcNotSolved();
+            frame.To2(p, k.a);
+            k.kind = c.end == ABC_END_CENTRE ? Condition::kCentre : Condition::kThrough;
+        } else if (c.type == ABC_CON_LENGTH || c.type == ABC_CON_DIAMETER) {
+            k.kind = Condition::kRadius;
+            k.value = c.type == ABC_CON_DIAMETER ? c.value / 2 : c.value;
+        } else if (c.type == 5 && TypeOf(c.geometry) == ES_LINE_TYPE) {
+            double e[6], a[2], b[2];
+            ES_ask_coordinates_of_line(c.geometry, e);
+            frame.To2(e, a);
+            frame.To2(e + 3, b);
+            const double len = std::hypot(b[0] - a[0], b[1] - a[1]);
+            if (!(len > EQ_ask_length_tolerance())) ArcNotSolved();
+            k.kind = Condition::kLine;
+            std::copy(a, a + 2, k.a);
+            k.n[0] = -(b[1] - a[1]) / len;
+            k.n[1] = (b[0] - a[0]) / len;
+            k.side = k.n[0] * (u[0] - a[0]) + k.n[1] * (u[1] - a[1]) >= 0 ? 1 : -1;
+        } else if (c.type == 5 && TypeOf(c.geometry) == ES_ARC_TYPE) {
+            double r[6], mm[9], centre[3];
+            ES_ask_data_of_arc(c.geometry, r);
+            ES_ask_matrix_values_of_entity(c.geometry, mm);
+            for (int q = 0; q < 3; ++q) centre[q] = mm[q] * r[2] + mm[3 + q] * r[3] + mm[6 + q] * r[4];
+            k.kind = Condition::kCircle;
+            frame.To2(centre, k.a);
+            k.value = r[5];
+            // The contact nearest the start: outside (d = r + r2), or inside either way.
+            const double d = std::hypot(u[0] - k.a[0], u[1] - k.a[1]);
+            const double contacts[3][2] = {{1, 1}, {-1, 1}, {1, -1}};
+            double best = HUGE_VAL;
+            for (const auto& sc : contacts) {
+                const double res = std::abs(d - sc[0] * u[2] - sc[1] * k.value);
+                if (res < best) {
+                    best = res;
+                    k.side = sc[0];
+                    k.side2 = sc[1];
+                }
+            }
+        } else {
+            ArcNotSolved();
+        }
+        conditions.push_back(k);
+    }
+    if (!LevenbergMarquardt(conditions, u, tol)) ArcNotSolved();
+
+    // The ends: the start and end points, else the touching points in order, else
+    // the stored angles.
+    auto angleAt = [&](const double p[2]) { return std::atan2(p[1] - u[1], p[0] - u[0]); };
+    double ends[2] = {stored[0], stored[1]};
+    bool set[2] = {false, false};
+    std::vector<double> touching;
+    for (const Condition& k : conditions) {
+        if (k.kind == Condition::kThrough && (k.end == ABC_END_START || k.end == ABC_END_END)) {
+            ends[k.end] = angleAt(k.a);
+            set[k.end] = true;
+        } else if (k.kind == Condition::kLine) {
+            touching.push_back(std::atan2(-k.side * k.n[1], -k.side * k.n[0]));
+        } else if (k.kind == Condition::kCircle) {
+            // On the line of the centres: towards the other centre, unless this
+            // arc lies inside the other one.
+            const double t = std::atan2(k.a[1] - u[1], k.a[0] - u[0]);
+            touching.push_back(k.side > 0 ? t : t + M_PI);
+        }
+    }
+    for (double t : touching)
+        for (int e = 0; e < 2; ++e)
+            if (!set[e]) {
+                ends[e] = t;
+                set[e] = true;
+                break;
+            }
+    if (set[0] || set[1]) {
+        while (ends[1] <= ends[0]) ends[1] += Math::kTwoPi;
+        while (ends[1] - ends[0] > Math::kTwoPi) ends[1] -= Math::kTwoPi;
+    }
+    std::copy(frame.rows, frame.rows + 9, matrix);
+    double centre[3];
+    for (int k = 0; k < 3; ++k) centre[k] = frame.origin[k] + u[0] * frame.rows[k] + u[1] * frame.rows[3 + k];
+    record[0] = ends[0];
+    record[1] = ends[1];
+    record[2] = Math::Dot(matrix, centre);
+    record[3] = Math::Dot(matrix + 3, centre);
+    record[4] = Math::Dot(matrix + 6, centre);
+    record[5] = u[2];
+}
+
 void SolveArc(CURVE_ABC_parms* parms, tag_t arc, tag_t* newArc) {
     const Plane plane = SupportPlane(parms);
     const std::vector<Constraint> cs = ConstraintsOf(parms);
@@ -255,7 +475,12 @@ void SolveArc(CURVE_ABC_parms* parms, tag_t arc, tag_t* newArc) {
     double matrix[9], record[6];
     bool flipped = parms->GetIsArcFlipped();
     const bool complement = parms->GetComplement();
-    if (centred) {
+    const double tol = parms->GetDistanceTolerance() > 0 ? parms->GetDistanceTolerance() : TOLER_ask_distance_tol();
+    const bool needsSolver = std::any_of(
+        cs.begin(), cs.end(), [&](const Constraint& c) { return c.type == 5 || (!centred && isValue(c.type)); });
+    if (needsSolver) {
+        SolveArcOnPlane(plane, cs, arc, tol, matrix, record);
+    } else if (centred) {
         double centre[3], start[3];
         bool haveCentre = false, haveStart = false;
         double radius = -1;
@@ -399,8 +624,22 @@ SO_evaluate_status_t CURVE_ABC_parms::evaluate_curve_parms(SO_update_mode_t, tag
 
 tag_t CURVE_ABC_create(CURVE_ABC_create_data_s* recipe, tag_t part, SO_update_option_t option, OM_tag_map* map) {
     const bool arc = recipe->kind == ABC_KIND_ARC;
-    const tag_t curve = arc ? ARC__create(part, CURVE_ABC_parmsClassId)
-                            : LINE__create(part, CURVE_ABC_parmsClassId, recipe->data);
+    const tag_t curve = arc ? ARC__create(part, -1) : LINE__create(part, CURVE_ABC_parmsClassId, recipe->data);
+    if (arc) {
+        // The recipe's arc, when it gives one, is where the solver starts; then the
+        // definition is attached.
+        const double record[6] = {recipe->data[3], recipe->data[4], recipe->data[0],
+                                  recipe->data[1], recipe->data[2], recipe->data[5]};
+        MTX3_s rows;
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) rows.m[r * 3 + c] = recipe->matrix[c * 3 + r];
+        if (record[5] > EQ_ask_length_tolerance() && Math::AllFinite(record, 6) && MTX3_is_ortho_normal(&rows)) {
+            tag_t matrix = NULL_TAG;
+            ES_create_matrix_in_part(part, rows.m, ES_MATRIX_NEW, &matrix);
+            ARC_set_data_and_csys_matrix(curve, record, matrix);
+        }
+        curves::ArcOf(curve)->SetParms(static_cast<SO_parms*>(OM_create_object(CURVE_ABC_parmsClassId)));
+    }
     auto* parms = static_cast<CURVE_ABC_parms*>(SO_ask_parms(curve));
     if (arc) parms->SetIsClosed(recipe->closed != 0);
 

@@ -9,13 +9,18 @@
 //    point between), with its complement when asked;
 //  - a full circle or arc about a centre point (end type 3) through a start point,
 //    or of a radius (type 8) or diameter (type 13) value, in the support plane;
+//  - any other arc of points, centre, radius or diameter and tangencies (type 5)
+//    to lines and arcs by a Levenberg-Marquardt solve in the support plane for
+//    centre and radius, started from the stored arc (the solution nearest it);
+//    its ends lie at the start and end points, else at the touching points;
 // then extends the ends by their values (a length for lines, degrees for arcs).
 // Every result is computed before anything is written: a failure raises and
 // leaves the curve and its definition as they were.
 //
 // Failures: 1520016 "Line could not be solved successfully" (a constraint set
 // this library does not solve for lines), 1520009 "Length of line between points
-// is zero", 1520019 "Arc could not be solved successfully", 1520038 "%s is from a
+// is zero", 1520019 "Arc could not be solved successfully" (also when the solve
+// does not meet every condition within the distance tolerance), 1520038 "%s is from a
 // future version" for a definition with section or collector references.
 #pragma once
 
