@@ -7,6 +7,7 @@
 
 #include <GccAna_Circ2d2TanRad.hxx>
 #include <GccEnt.hxx>
+#include <GccEnt_QualifiedCirc.hxx>
 #include <GccEnt_QualifiedLin.hxx>
 #include <gp_Circ2d.hxx>
 #include <gp_Lin2d.hxx>
@@ -18,6 +19,7 @@
 
 #include "core/es_arc.h"
 #include "core/es_line.h"
+#include "core/es_matrix.h"
 #include "core/es_point.h"
 #include "curves/abc_curve.h"
 #include "docu/es.h"
@@ -40,7 +42,8 @@ struct Case {
     std::vector<gp_Pnt2d> points;  // through points (start, end)
     std::vector<Line2> lines;      // tangent lines
     double radius;
-    double startX, startY;  // centre of the arc the solve starts from
+    double startX, startY;                // centre of the arc the solve starts from
+    std::vector<gp_Circ2d> circles = {};  // tangent circles
 };
 
 class AbcSolver : public testsupport::LibraryPartTest {
@@ -77,6 +80,13 @@ protected:
             ES_create_line_in_part(part, ends, &t);
             CURVE_ABC_add_constraints(recipe.constraints, kTangent, t, 0, 2, 0);
         }
+        for (const gp_Circ2d& k : c.circles) {
+            const double record[6] = {0, 2 * M_PI, k.Location().X(), k.Location().Y(), 0, k.Radius()};
+            tag_t matrix = NULL_TAG, t = NULL_TAG;
+            ES_create_matrix_in_part(part, identity, ES_MATRIX_NEW, &matrix);
+            ES_create_arc_in_part(part, record, matrix, &t);
+            CURVE_ABC_add_constraints(recipe.constraints, kTangent, t, 0, 2, 0);
+        }
         CURVE_ABC_add_constraints(recipe.constraints, ABC_CON_LENGTH, NULL_TAG, c.radius, 2, 0);
         tag_t arc = NULL_TAG;
         const int code = testsupport::CodeOf(
@@ -99,6 +109,9 @@ std::vector<gp_Pnt2d> Reference(const Case& c) {
         collect(GccAna_Circ2d2TanRad(c.points[0], c.points[1], c.radius, kOccTolerance));
     else if (c.points.size() == 1 && c.lines.size() == 1)
         collect(GccAna_Circ2d2TanRad(GccEnt::Unqualified(line(c.lines[0])), c.points[0], c.radius, kOccTolerance));
+    else if (c.lines.size() == 1 && c.circles.size() == 1)
+        collect(GccAna_Circ2d2TanRad(GccEnt::Unqualified(c.circles[0]), GccEnt::Unqualified(line(c.lines[0])), c.radius,
+                                     kOccTolerance));
     else if (c.lines.size() == 2)
         collect(GccAna_Circ2d2TanRad(GccEnt::Unqualified(line(c.lines[0])), GccEnt::Unqualified(line(c.lines[1])),
                                      c.radius, kOccTolerance));
@@ -113,6 +126,20 @@ TEST_F(AbcSolver, ArcsOfARadiusMatchTheNearestAnalyticSolution) {
         {"two points almost a diameter apart", {gp_Pnt2d(0, 0), gp_Pnt2d(9.99999, 0)}, {}, 5, 5, 0.1},
         {"point and line", {gp_Pnt2d(0, 3)}, {{-10, 0, 10, 0}}, 2, 1.5, 2.2},
         {"two lines", {}, {{-10, 0, 10, 0}, {0, -10, 0, 10}}, 2, 1.8, 2.3},
+        {"line and circle, outside",
+         {},
+         {{-10, 0, 10, 0}},
+         1,
+         4,
+         3,
+         {gp_Circ2d(gp_Ax2d(gp_Pnt2d(0, 3), gp_Dir2d(1, 0)), 2)}},
+        {"line and circle, inside",
+         {},
+         {{-10, 0, 10, 0}},
+         1,
+         2,
+         1.2,
+         {gp_Circ2d(gp_Ax2d(gp_Pnt2d(0, 3), gp_Dir2d(1, 0)), 4)}},
         {"two nearly parallel lines", {}, {{0, 0, 100, 0}, {0, 0, 100, 100 * nearlyParallel}}, 0.5, 110, 0.45},
     };
     for (const Case& c : cases) {
