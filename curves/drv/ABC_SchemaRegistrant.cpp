@@ -22,9 +22,21 @@ constexpr unsigned kSchemaVersion = 7;
 // Generated accessors hide nothing their classes inherit.
 namespace inherited_names {
 
+struct OnlyGetComplement { int GetComplement; };
+template <class Base> struct ProbeGetComplement : Base, OnlyGetComplement {};
+template <class Base> concept NoGetComplement = requires { &ProbeGetComplement<Base>::GetComplement; };
 struct OnlyGetConType { int GetConType; };
 template <class Base> struct ProbeGetConType : Base, OnlyGetConType {};
 template <class Base> concept NoGetConType = requires { &ProbeGetConType<Base>::GetConType; };
+struct OnlyGetConstraintsElem { int GetConstraintsElem; };
+template <class Base> struct ProbeGetConstraintsElem : Base, OnlyGetConstraintsElem {};
+template <class Base> concept NoGetConstraintsElem = requires { &ProbeGetConstraintsElem<Base>::GetConstraintsElem; };
+struct OnlyGetConstraintsLength { int GetConstraintsLength; };
+template <class Base> struct ProbeGetConstraintsLength : Base, OnlyGetConstraintsLength {};
+template <class Base> concept NoGetConstraintsLength = requires { &ProbeGetConstraintsLength<Base>::GetConstraintsLength; };
+struct OnlyGetDistanceTolerance { int GetDistanceTolerance; };
+template <class Base> struct ProbeGetDistanceTolerance : Base, OnlyGetDistanceTolerance {};
+template <class Base> concept NoGetDistanceTolerance = requires { &ProbeGetDistanceTolerance<Base>::GetDistanceTolerance; };
 struct OnlyGetDumbCopy { int GetDumbCopy; };
 template <class Base> struct ProbeGetDumbCopy : Base, OnlyGetDumbCopy {};
 template <class Base> concept NoGetDumbCopy = requires { &ProbeGetDumbCopy<Base>::GetDumbCopy; };
@@ -34,6 +46,9 @@ template <class Base> concept NoGetEndType = requires { &ProbeGetEndType<Base>::
 struct OnlyGetEndTypeElem { int GetEndTypeElem; };
 template <class Base> struct ProbeGetEndTypeElem : Base, OnlyGetEndTypeElem {};
 template <class Base> concept NoGetEndTypeElem = requires { &ProbeGetEndTypeElem<Base>::GetEndTypeElem; };
+struct OnlyGetExtnDataElem { int GetExtnDataElem; };
+template <class Base> struct ProbeGetExtnDataElem : Base, OnlyGetExtnDataElem {};
+template <class Base> concept NoGetExtnDataElem = requires { &ProbeGetExtnDataElem<Base>::GetExtnDataElem; };
 struct OnlyGetGeometry { int GetGeometry; };
 template <class Base> struct ProbeGetGeometry : Base, OnlyGetGeometry {};
 template <class Base> concept NoGetGeometry = requires { &ProbeGetGeometry<Base>::GetGeometry; };
@@ -52,9 +67,21 @@ template <class Base> concept NoGetIntersectionParm = requires { &ProbeGetInters
 struct OnlyGetIntersectionParmElem { int GetIntersectionParmElem; };
 template <class Base> struct ProbeGetIntersectionParmElem : Base, OnlyGetIntersectionParmElem {};
 template <class Base> concept NoGetIntersectionParmElem = requires { &ProbeGetIntersectionParmElem<Base>::GetIntersectionParmElem; };
+struct OnlyGetIsArcFlipped { int GetIsArcFlipped; };
+template <class Base> struct ProbeGetIsArcFlipped : Base, OnlyGetIsArcFlipped {};
+template <class Base> concept NoGetIsArcFlipped = requires { &ProbeGetIsArcFlipped<Base>::GetIsArcFlipped; };
+struct OnlyGetIsClosed { int GetIsClosed; };
+template <class Base> struct ProbeGetIsClosed : Base, OnlyGetIsClosed {};
+template <class Base> concept NoGetIsClosed = requires { &ProbeGetIsClosed<Base>::GetIsClosed; };
 struct OnlyGetIsLocked { int GetIsLocked; };
 template <class Base> struct ProbeGetIsLocked : Base, OnlyGetIsLocked {};
 template <class Base> concept NoGetIsLocked = requires { &ProbeGetIsLocked<Base>::GetIsLocked; };
+struct OnlyGetLastSolvedEndAngle { int GetLastSolvedEndAngle; };
+template <class Base> struct ProbeGetLastSolvedEndAngle : Base, OnlyGetLastSolvedEndAngle {};
+template <class Base> concept NoGetLastSolvedEndAngle = requires { &ProbeGetLastSolvedEndAngle<Base>::GetLastSolvedEndAngle; };
+struct OnlyGetLastSolvedStartAngle { int GetLastSolvedStartAngle; };
+template <class Base> struct ProbeGetLastSolvedStartAngle : Base, OnlyGetLastSolvedStartAngle {};
+template <class Base> concept NoGetLastSolvedStartAngle = requires { &ProbeGetLastSolvedStartAngle<Base>::GetLastSolvedStartAngle; };
 struct OnlyGetLimitingEntity { int GetLimitingEntity; };
 template <class Base> struct ProbeGetLimitingEntity : Base, OnlyGetLimitingEntity {};
 template <class Base> concept NoGetLimitingEntity = requires { &ProbeGetLimitingEntity<Base>::GetLimitingEntity; };
@@ -70,6 +97,9 @@ template <class Base> concept NoGetOldPlaneMatrixLength = requires { &ProbeGetOl
 struct OnlyGetPlane { int GetPlane; };
 template <class Base> struct ProbeGetPlane : Base, OnlyGetPlane {};
 template <class Base> concept NoGetPlane = requires { &ProbeGetPlane<Base>::GetPlane; };
+struct OnlyGetPlaneData { int GetPlaneData; };
+template <class Base> struct ProbeGetPlaneData : Base, OnlyGetPlaneData {};
+template <class Base> concept NoGetPlaneData = requires { &ProbeGetPlaneData<Base>::GetPlaneData; };
 struct OnlyGetProject { int GetProject; };
 template <class Base> struct ProbeGetProject : Base, OnlyGetProject {};
 template <class Base> concept NoGetProject = requires { &ProbeGetProject<Base>::GetProject; };
@@ -79,9 +109,21 @@ template <class Base> concept NoGetReferringGeometry = requires { &ProbeGetRefer
 struct OnlyGetValue { int GetValue; };
 template <class Base> struct ProbeGetValue : Base, OnlyGetValue {};
 template <class Base> concept NoGetValue = requires { &ProbeGetValue<Base>::GetValue; };
+struct OnlySetComplement { int SetComplement; };
+template <class Base> struct ProbeSetComplement : Base, OnlySetComplement {};
+template <class Base> concept NoSetComplement = requires { &ProbeSetComplement<Base>::SetComplement; };
 struct OnlySetConType { int SetConType; };
 template <class Base> struct ProbeSetConType : Base, OnlySetConType {};
 template <class Base> concept NoSetConType = requires { &ProbeSetConType<Base>::SetConType; };
+struct OnlySetConstraintsElem { int SetConstraintsElem; };
+template <class Base> struct ProbeSetConstraintsElem : Base, OnlySetConstraintsElem {};
+template <class Base> concept NoSetConstraintsElem = requires { &ProbeSetConstraintsElem<Base>::SetConstraintsElem; };
+struct OnlySetConstraintsLength { int SetConstraintsLength; };
+template <class Base> struct ProbeSetConstraintsLength : Base, OnlySetConstraintsLength {};
+template <class Base> concept NoSetConstraintsLength = requires { &ProbeSetConstraintsLength<Base>::SetConstraintsLength; };
+struct OnlySetDistanceTolerance { int SetDistanceTolerance; };
+template <class Base> struct ProbeSetDistanceTolerance : Base, OnlySetDistanceTolerance {};
+template <class Base> concept NoSetDistanceTolerance = requires { &ProbeSetDistanceTolerance<Base>::SetDistanceTolerance; };
 struct OnlySetDumbCopy { int SetDumbCopy; };
 template <class Base> struct ProbeSetDumbCopy : Base, OnlySetDumbCopy {};
 template <class Base> concept NoSetDumbCopy = requires { &ProbeSetDumbCopy<Base>::SetDumbCopy; };
@@ -91,6 +133,9 @@ template <class Base> concept NoSetEndType = requires { &ProbeSetEndType<Base>::
 struct OnlySetEndTypeElem { int SetEndTypeElem; };
 template <class Base> struct ProbeSetEndTypeElem : Base, OnlySetEndTypeElem {};
 template <class Base> concept NoSetEndTypeElem = requires { &ProbeSetEndTypeElem<Base>::SetEndTypeElem; };
+struct OnlySetExtnDataElem { int SetExtnDataElem; };
+template <class Base> struct ProbeSetExtnDataElem : Base, OnlySetExtnDataElem {};
+template <class Base> concept NoSetExtnDataElem = requires { &ProbeSetExtnDataElem<Base>::SetExtnDataElem; };
 struct OnlySetGeometry { int SetGeometry; };
 template <class Base> struct ProbeSetGeometry : Base, OnlySetGeometry {};
 template <class Base> concept NoSetGeometry = requires { &ProbeSetGeometry<Base>::SetGeometry; };
@@ -109,9 +154,21 @@ template <class Base> concept NoSetIntersectionParm = requires { &ProbeSetInters
 struct OnlySetIntersectionParmElem { int SetIntersectionParmElem; };
 template <class Base> struct ProbeSetIntersectionParmElem : Base, OnlySetIntersectionParmElem {};
 template <class Base> concept NoSetIntersectionParmElem = requires { &ProbeSetIntersectionParmElem<Base>::SetIntersectionParmElem; };
+struct OnlySetIsArcFlipped { int SetIsArcFlipped; };
+template <class Base> struct ProbeSetIsArcFlipped : Base, OnlySetIsArcFlipped {};
+template <class Base> concept NoSetIsArcFlipped = requires { &ProbeSetIsArcFlipped<Base>::SetIsArcFlipped; };
+struct OnlySetIsClosed { int SetIsClosed; };
+template <class Base> struct ProbeSetIsClosed : Base, OnlySetIsClosed {};
+template <class Base> concept NoSetIsClosed = requires { &ProbeSetIsClosed<Base>::SetIsClosed; };
 struct OnlySetIsLocked { int SetIsLocked; };
 template <class Base> struct ProbeSetIsLocked : Base, OnlySetIsLocked {};
 template <class Base> concept NoSetIsLocked = requires { &ProbeSetIsLocked<Base>::SetIsLocked; };
+struct OnlySetLastSolvedEndAngle { int SetLastSolvedEndAngle; };
+template <class Base> struct ProbeSetLastSolvedEndAngle : Base, OnlySetLastSolvedEndAngle {};
+template <class Base> concept NoSetLastSolvedEndAngle = requires { &ProbeSetLastSolvedEndAngle<Base>::SetLastSolvedEndAngle; };
+struct OnlySetLastSolvedStartAngle { int SetLastSolvedStartAngle; };
+template <class Base> struct ProbeSetLastSolvedStartAngle : Base, OnlySetLastSolvedStartAngle {};
+template <class Base> concept NoSetLastSolvedStartAngle = requires { &ProbeSetLastSolvedStartAngle<Base>::SetLastSolvedStartAngle; };
 struct OnlySetLimitingEntity { int SetLimitingEntity; };
 template <class Base> struct ProbeSetLimitingEntity : Base, OnlySetLimitingEntity {};
 template <class Base> concept NoSetLimitingEntity = requires { &ProbeSetLimitingEntity<Base>::SetLimitingEntity; };
@@ -127,6 +184,9 @@ template <class Base> concept NoSetOldPlaneMatrixLength = requires { &ProbeSetOl
 struct OnlySetPlane { int SetPlane; };
 template <class Base> struct ProbeSetPlane : Base, OnlySetPlane {};
 template <class Base> concept NoSetPlane = requires { &ProbeSetPlane<Base>::SetPlane; };
+struct OnlySetPlaneData { int SetPlaneData; };
+template <class Base> struct ProbeSetPlaneData : Base, OnlySetPlaneData {};
+template <class Base> concept NoSetPlaneData = requires { &ProbeSetPlaneData<Base>::SetPlaneData; };
 struct OnlySetProject { int SetProject; };
 template <class Base> struct ProbeSetProject : Base, OnlySetProject {};
 template <class Base> concept NoSetProject = requires { &ProbeSetProject<Base>::SetProject; };
@@ -177,6 +237,26 @@ static_assert(NoGetLimitingEntity<Orvo::OM::SubObject>, "EXTN_DATA::GetLimitingE
 static_assert(NoSetLimitingEntity<Orvo::OM::SubObject>, "EXTN_DATA::SetLimitingEntity, an accessor of limiting_entity, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoGetLimitingGeometry<Orvo::OM::SubObject>, "EXTN_DATA::GetLimitingGeometry, an accessor of m_limitingGeometry, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoSetLimitingGeometry<Orvo::OM::SubObject>, "EXTN_DATA::SetLimitingGeometry, an accessor of m_limitingGeometry, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetLastSolvedStartAngle<Orvo::WireFrame::CurveParms>, "CURVE_ABC_parms::GetLastSolvedStartAngle, an accessor of last_solved_start_angle, hides a member of Orvo::WireFrame::CurveParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetLastSolvedStartAngle<Orvo::WireFrame::CurveParms>, "CURVE_ABC_parms::SetLastSolvedStartAngle, an accessor of last_solved_start_angle, hides a member of Orvo::WireFrame::CurveParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetLastSolvedEndAngle<Orvo::WireFrame::CurveParms>, "CURVE_ABC_parms::GetLastSolvedEndAngle, an accessor of last_solved_end_angle, hides a member of Orvo::WireFrame::CurveParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetLastSolvedEndAngle<Orvo::WireFrame::CurveParms>, "CURVE_ABC_parms::SetLastSolvedEndAngle, an accessor of last_solved_end_angle, hides a member of Orvo::WireFrame::CurveParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetDistanceTolerance<Orvo::WireFrame::CurveParms>, "CURVE_ABC_parms::GetDistanceTolerance, an accessor of m_distanceTolerance, hides a member of Orvo::WireFrame::CurveParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetDistanceTolerance<Orvo::WireFrame::CurveParms>, "CURVE_ABC_parms::SetDistanceTolerance, an accessor of m_distanceTolerance, hides a member of Orvo::WireFrame::CurveParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetConstraintsLength<Orvo::WireFrame::CurveParms>, "CURVE_ABC_parms::GetConstraintsLength, an accessor of constraints, hides a member of Orvo::WireFrame::CurveParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetConstraintsLength<Orvo::WireFrame::CurveParms>, "CURVE_ABC_parms::SetConstraintsLength, an accessor of constraints, hides a member of Orvo::WireFrame::CurveParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetConstraintsElem<Orvo::WireFrame::CurveParms>, "CURVE_ABC_parms::GetConstraintsElem, an accessor of constraints, hides a member of Orvo::WireFrame::CurveParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetConstraintsElem<Orvo::WireFrame::CurveParms>, "CURVE_ABC_parms::SetConstraintsElem, an accessor of constraints, hides a member of Orvo::WireFrame::CurveParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetPlaneData<Orvo::WireFrame::CurveParms>, "CURVE_ABC_parms::GetPlaneData, an accessor of plane_data, hides a member of Orvo::WireFrame::CurveParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetPlaneData<Orvo::WireFrame::CurveParms>, "CURVE_ABC_parms::SetPlaneData, an accessor of plane_data, hides a member of Orvo::WireFrame::CurveParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetExtnDataElem<Orvo::WireFrame::CurveParms>, "CURVE_ABC_parms::GetExtnDataElem, an accessor of extn_data, hides a member of Orvo::WireFrame::CurveParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetExtnDataElem<Orvo::WireFrame::CurveParms>, "CURVE_ABC_parms::SetExtnDataElem, an accessor of extn_data, hides a member of Orvo::WireFrame::CurveParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetComplement<Orvo::WireFrame::CurveParms>, "CURVE_ABC_parms::GetComplement, an accessor of complement, hides a member of Orvo::WireFrame::CurveParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetComplement<Orvo::WireFrame::CurveParms>, "CURVE_ABC_parms::SetComplement, an accessor of complement, hides a member of Orvo::WireFrame::CurveParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetIsClosed<Orvo::WireFrame::CurveParms>, "CURVE_ABC_parms::GetIsClosed, an accessor of is_closed, hides a member of Orvo::WireFrame::CurveParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetIsClosed<Orvo::WireFrame::CurveParms>, "CURVE_ABC_parms::SetIsClosed, an accessor of is_closed, hides a member of Orvo::WireFrame::CurveParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetIsArcFlipped<Orvo::WireFrame::CurveParms>, "CURVE_ABC_parms::GetIsArcFlipped, an accessor of m_is_arc_flipped, hides a member of Orvo::WireFrame::CurveParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetIsArcFlipped<Orvo::WireFrame::CurveParms>, "CURVE_ABC_parms::SetIsArcFlipped, an accessor of m_is_arc_flipped, hides a member of Orvo::WireFrame::CurveParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 
 }  // namespace inherited_names
 
@@ -678,9 +758,225 @@ EXTN_DATARegistrantHolder::~EXTN_DATARegistrantHolder() {
 
 }  // namespace Orvo
 
+namespace Orvo {
+
+// ---- Orvo::CURVE_ABC_parms ----
+
+int CURVE_ABC_parmsClassId = 0;
+int& CURVE_ABC_parms::ThisClassId = CURVE_ABC_parmsClassId;
+Orvo::OM::AttributeId CURVE_ABC_parms::last_solved_start_angleAttId;
+Orvo::OM::AttributeId CURVE_ABC_parms::last_solved_end_angleAttId;
+Orvo::OM::AttributeId CURVE_ABC_parms::m_distanceToleranceAttId;
+Orvo::OM::AttributeId CURVE_ABC_parms::constraintsAttId;
+Orvo::OM::AttributeId CURVE_ABC_parms::plane_dataAttId;
+Orvo::OM::AttributeId CURVE_ABC_parms::extn_dataAttId;
+Orvo::OM::AttributeId CURVE_ABC_parms::complementAttId;
+Orvo::OM::AttributeId CURVE_ABC_parms::is_closedAttId;
+Orvo::OM::AttributeId CURVE_ABC_parms::m_is_arc_flippedAttId;
+
+CURVE_ABC_parms::CURVE_ABC_parms(int classId, void* omData) : Orvo::WireFrame::CurveParms(classId, omData) {}
+CURVE_ABC_parms::~CURVE_ABC_parms() = default;
+
+Orvo::OM::Object* CURVE_ABC_parms::CreateCURVE_ABC_parmsCallback(void* memory, int classId, void* omData) {
+    if (memory == nullptr) return nullptr;
+    return new (memory) CURVE_ABC_parms(classId, omData);
+}
+
+std::size_t CURVE_ABC_parms::SizeOfCURVE_ABC_parmsCallback(void*) { return sizeof(CURVE_ABC_parms); }
+
+CURVE_ABC_parms* CURVE_ABC_parmsFactory::Create() {
+    auto* object = static_cast<CURVE_ABC_parms*>(Orvo::OM::ObjectFactory::CreateObject(CURVE_ABC_parmsClassId, 1, nullptr));
+    return object;
+}
+
+double CURVE_ABC_parms::GetLastSolvedStartAngle() const {
+    return OM_ask_real(this, last_solved_start_angleAttId);
+}
+
+void CURVE_ABC_parms::SetLastSolvedStartAngle(double value) {
+    OM_set_real(this, last_solved_start_angleAttId, value);
+}
+
+double CURVE_ABC_parms::GetLastSolvedEndAngle() const {
+    return OM_ask_real(this, last_solved_end_angleAttId);
+}
+
+void CURVE_ABC_parms::SetLastSolvedEndAngle(double value) {
+    OM_set_real(this, last_solved_end_angleAttId, value);
+}
+
+double CURVE_ABC_parms::GetDistanceTolerance() const {
+    return OM_ask_real(this, m_distanceToleranceAttId);
+}
+
+void CURVE_ABC_parms::SetDistanceTolerance(double value) {
+    OM_set_real(this, m_distanceToleranceAttId, value);
+}
+
+int CURVE_ABC_parms::GetConstraintsLength() const {
+    return OM_ask_array_length(this, constraintsAttId);
+}
+
+void CURVE_ABC_parms::SetConstraintsLength(int length) {
+    OM_set_array_length(this, constraintsAttId, length);
+}
+
+CONSTRAINT* CURVE_ABC_parms::GetConstraintsElem(int index) const {
+    const int length = OM_ask_array_length(this, constraintsAttId);
+    if (index < 0 || index >= length) Orvo::OM::ThrowIndexOutOfRange(index, 0, length);
+    return static_cast<CONSTRAINT*>(OM_ask_pointer_elem(this, constraintsAttId, index));
+}
+
+void CURVE_ABC_parms::SetConstraintsElem(int index, CONSTRAINT* value) {
+    Orvo::OM::SetOrAppendElem(this, constraintsAttId, index, [&] { Orvo::OM::PointerVla::SetSubObjectPointerValue(this, constraintsAttId, index, value); });
+}
+
+PLANE_DATA* CURVE_ABC_parms::GetPlaneData() const {
+    return static_cast<PLANE_DATA*>(OM_ask_subobject(this, plane_dataAttId));
+}
+
+void CURVE_ABC_parms::SetPlaneData(PLANE_DATA* value) {
+    Orvo::OM::SetReferencedSubObject(this, plane_dataAttId, value);
+}
+
+EXTN_DATA* CURVE_ABC_parms::GetExtnDataElem(int index) const {
+    if (index < 0 || index >= 2) Orvo::OM::ThrowIndexOutOfRange(index, 0, 2);
+    return static_cast<EXTN_DATA*>(OM_ask_pointer_elem(this, extn_dataAttId, index));
+}
+
+void CURVE_ABC_parms::SetExtnDataElem(int index, EXTN_DATA* value) {
+    if (index < 0 || index >= 2) Orvo::OM::ThrowIndexOutOfRange(index, 0, 2);
+    OM_set_pointer_elem(this, extn_dataAttId, index, value);
+}
+
+bool CURVE_ABC_parms::GetComplement() const {
+    return OM_ask_logical(this, complementAttId);
+}
+
+void CURVE_ABC_parms::SetComplement(bool value) {
+    OM_set_logical(this, complementAttId, value);
+}
+
+bool CURVE_ABC_parms::GetIsClosed() const {
+    return OM_ask_logical(this, is_closedAttId);
+}
+
+void CURVE_ABC_parms::SetIsClosed(bool value) {
+    OM_set_logical(this, is_closedAttId, value);
+}
+
+bool CURVE_ABC_parms::GetIsArcFlipped() const {
+    return OM_ask_logical(this, m_is_arc_flippedAttId);
+}
+
+void CURVE_ABC_parms::SetIsArcFlipped(bool value) {
+    OM_set_logical(this, m_is_arc_flippedAttId, value);
+}
+
+void CURVE_ABC_parms::allow_delete(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* referent, bool* allow) {
+    Orvo::WireFrame::CurveParms::allow_delete(referrer, attribute, referent, allow);
+    implement_allow_delete(referrer, attribute, referent, allow);
+}
+
+void CURVE_ABC_parms::traverse_on_delete(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* referent, bool* traverse) {
+    Orvo::WireFrame::CurveParms::traverse_on_delete(referrer, attribute, referent, traverse);
+    implement_traverse_on_delete(referrer, attribute, referent, traverse);
+}
+
+void CURVE_ABC_parms::fixup_xfered_object(Orvo::OM::MethodicObject* source, OM_xfer_data_s* transfer) {
+    Orvo::WireFrame::CurveParms::fixup_xfered_object(source, transfer);
+    implement_fixup_xfered_object(source, transfer);
+}
+
+// Builds the class's registrant at load and ends it at unload.
+class CURVE_ABC_parmsRegistrantHolder {
+ public:
+    CURVE_ABC_parmsRegistrantHolder();
+    ~CURVE_ABC_parmsRegistrantHolder();
+    CURVE_ABC_parmsRegistrantHolder(const CURVE_ABC_parmsRegistrantHolder&) = delete;
+    CURVE_ABC_parmsRegistrantHolder& operator=(const CURVE_ABC_parmsRegistrantHolder&) = delete;
+
+ private:
+    Orvo::OM::ClassRegistrant* m_registrant = nullptr;
+};
+
+CURVE_ABC_parmsRegistrantHolder::CURVE_ABC_parmsRegistrantHolder() {
+    static const char* const formerNames[] = {"CURVE_ABC_parms"};
+    static const char* const constraintsTargets[] = {"Orvo::CONSTRAINT"};
+    static const char* const plane_dataTargets[] = {"Orvo::PLANE_DATA"};
+    static const char* const extn_dataTargets[] = {"Orvo::EXTN_DATA"};
+    // In field order; numbers as the schema's numbering gives them.
+    static Orvo::OM::ClassAttributeStruct attributes[] = {
+        {&CURVE_ABC_parmsClassId, &CURVE_ABC_parms::last_solved_start_angleAttId, "last_solved_start_angle",
+         /* dims, default, targets, -, units, - */ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+         Orvo::OM::AttributeId{},
+         /* number, field code, offset, flags, - */ 501u, 0u, OM_FIELD_OFFSET(CURVE_ABC_parms, last_solved_start_angle), 0x0u, 0u,
+         /* type, count, default kind, targets */ 6, 0, 0, 0},
+        {&CURVE_ABC_parmsClassId, &CURVE_ABC_parms::last_solved_end_angleAttId, "last_solved_end_angle",
+         /* dims, default, targets, -, units, - */ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+         Orvo::OM::AttributeId{},
+         /* number, field code, offset, flags, - */ 502u, 0u, OM_FIELD_OFFSET(CURVE_ABC_parms, last_solved_end_angle), 0x0u, 0u,
+         /* type, count, default kind, targets */ 6, 0, 0, 0},
+        {&CURVE_ABC_parmsClassId, &CURVE_ABC_parms::m_distanceToleranceAttId, "m_distanceTolerance",
+         /* dims, default, targets, -, units, - */ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+         Orvo::OM::AttributeId{},
+         /* number, field code, offset, flags, - */ 503u, 0u, OM_FIELD_OFFSET(CURVE_ABC_parms, m_distanceTolerance), 0x0u, 0u,
+         /* type, count, default kind, targets */ 6, 0, 0, 0},
+        {&CURVE_ABC_parmsClassId, &CURVE_ABC_parms::constraintsAttId, "constraints",
+         /* dims, default, targets, -, units, - */ nullptr, nullptr, constraintsTargets, nullptr, nullptr, nullptr,
+         Orvo::OM::AttributeId{},
+         /* number, field code, offset, flags, - */ 504u, 0u, OM_FIELD_OFFSET(CURVE_ABC_parms, constraints), 0x10200u, 0u,
+         /* type, count, default kind, targets */ 4, 65535, 0, 1},
+        {&CURVE_ABC_parmsClassId, &CURVE_ABC_parms::plane_dataAttId, "plane_data",
+         /* dims, default, targets, -, units, - */ nullptr, nullptr, plane_dataTargets, nullptr, nullptr, nullptr,
+         Orvo::OM::AttributeId{},
+         /* number, field code, offset, flags, - */ 505u, 0u, OM_FIELD_OFFSET(CURVE_ABC_parms, plane_data), 0x10000u, 0u,
+         /* type, count, default kind, targets */ 4, 0, 0, 1},
+        {&CURVE_ABC_parmsClassId, &CURVE_ABC_parms::extn_dataAttId, "extn_data",
+         /* dims, default, targets, -, units, - */ nullptr, nullptr, extn_dataTargets, nullptr, nullptr, nullptr,
+         Orvo::OM::AttributeId{},
+         /* number, field code, offset, flags, - */ 506u, 0u, OM_FIELD_OFFSET(CURVE_ABC_parms, extn_data), 0x10000u, 0u,
+         /* type, count, default kind, targets */ 4, 2, 0, 1},
+        {&CURVE_ABC_parmsClassId, &CURVE_ABC_parms::complementAttId, "complement",
+         /* dims, default, targets, -, units, - */ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+         Orvo::OM::AttributeId{},
+         /* number, field code, offset, flags, - */ 507u, 0u, OM_FIELD_OFFSET(CURVE_ABC_parms, complement), 0x0u, 0u,
+         /* type, count, default kind, targets */ 0, 0, 0, 0},
+        {&CURVE_ABC_parmsClassId, &CURVE_ABC_parms::is_closedAttId, "is_closed",
+         /* dims, default, targets, -, units, - */ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+         Orvo::OM::AttributeId{},
+         /* number, field code, offset, flags, - */ 508u, 0u, OM_FIELD_OFFSET(CURVE_ABC_parms, is_closed), 0x0u, 0u,
+         /* type, count, default kind, targets */ 0, 0, 0, 0},
+        {&CURVE_ABC_parmsClassId, &CURVE_ABC_parms::m_is_arc_flippedAttId, "m_is_arc_flipped",
+         /* dims, default, targets, -, units, - */ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+         Orvo::OM::AttributeId{},
+         /* number, field code, offset, flags, - */ 509u, 0u, OM_FIELD_OFFSET(CURVE_ABC_parms, m_is_arc_flipped), 0x0u, 0u,
+         /* type, count, default kind, targets */ 0, 0, 0, 0},
+    };
+    void* memory = Orvo::Memory::CppMemory::allocate(sizeof(Orvo::OM::ClassRegistrant));
+    try {
+        m_registrant = new (memory) Orvo::OM::ClassRegistrant(
+            "Orvo::CURVE_ABC_parms", 1, formerNames, &CURVE_ABC_parmsClassId, 500u, 0x200u,
+            9, attributes, "Orvo::WireFrame::CurveParms",
+            kSchemaName, kSchemaNameCount, kSchemaNames, kSchemaVersion,
+            &CURVE_ABC_parms::CreateCURVE_ABC_parmsCallback, &CURVE_ABC_parms::SizeOfCURVE_ABC_parmsCallback, nullptr, nullptr);
+    } catch (...) {
+        Orvo::Memory::CppMemory::free(memory);
+        throw;
+    }
+}
+
+CURVE_ABC_parmsRegistrantHolder::~CURVE_ABC_parmsRegistrantHolder() {
+    Orvo::OM::ClassRegistrant::Destroy(m_registrant);
+    m_registrant = nullptr;
+}
+
+}  // namespace Orvo
+
 // Registers the classes of the schema in class order (called once, at load).
 void FIGUR_register_schema_ABC() {
     static Orvo::CONSTRAINTRegistrantHolder holderCONSTRAINT;
     static Orvo::PLANE_DATARegistrantHolder holderPLANE_DATA;
     static Orvo::EXTN_DATARegistrantHolder holderEXTN_DATA;
+    static Orvo::CURVE_ABC_parmsRegistrantHolder holderCURVE_ABC_parms;
 }

@@ -2,8 +2,8 @@
 // Registration of the schemas of subsystem curves, in a fixed order: by qualified
 // name, a schema whose classes derive from another listed schema after it.
 
-void FIGUR_register_schema_ABC();
 void FIGUR_register_schema_WireFrame_Curve();
+void FIGUR_register_schema_ABC();
 void FIGUR_register_schema_CONIC();
 void FIGUR_register_schema_ARC();
 void FIGUR_register_schema_ELLIPSE();
@@ -12,8 +12,8 @@ void FIGUR_register_schema_PARABOLA();
 void FIGUR_register_schema_WireFrame_Line();
 
 void FIGUR_register_curves_schemas() {
-    FIGUR_register_schema_ABC();  // Orvo::ABC
     FIGUR_register_schema_WireFrame_Curve();  // Orvo::WireFrame::Curve
+    FIGUR_register_schema_ABC();  // Orvo::ABC
     FIGUR_register_schema_CONIC();  // Orvo::CONIC
     FIGUR_register_schema_ARC();  // Orvo::ARC
     FIGUR_register_schema_ELLIPSE();  // Orvo::ELLIPSE

@@ -6,6 +6,7 @@
 // relative point q is the absolute point M^T q, an absolute point p the relative
 // point M p. The circle lies in the plane z = centre.z; angles run from X
 // towards Y.
+#include "curves/abc_curve.h"
 #include "curves/arc_services.h"
 
 #include <cmath>
@@ -227,6 +228,7 @@ void ARC_init_module() {
     RM_set_type_class_mapping(5, 1, Orvo::ARCClassId);
     RM_set_ambiguous_subtype_mapping(5, Orvo::ARCClassId);
     CURVE_register_arc_services();
+    CURVE_ABC_init_module();
 }
 
 void ARC_set_parameters(tag_t tag, const double angles[2]) {

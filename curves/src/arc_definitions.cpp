@@ -28,6 +28,7 @@
 #include "numera/tol.h"
 #include "numera/vec.h"
 #include "numera/vector.h"
+#include "curve_internal.h"
 
 using namespace Orvo;
 
@@ -95,6 +96,10 @@ tag_t NewArcLike(tag_t arc, const double matrix[9], const double record[6]) {
 void Coordinate(tag_t point, double out[3]) { ES_ask_coordinates_of_point(point, out); }
 
 }  // namespace
+
+tag_t curves::NewArcFor(tag_t arc, const double matrix[9], const double record[6]) {
+    return NewArc(arc, matrix, record);
+}
 
 namespace Orvo {
 

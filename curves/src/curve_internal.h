@@ -30,6 +30,9 @@ Orvo::ARC* ArcOf(tag_t tag);
 // The arc or conic of a tag; 660008 "%s %u is not of class CONIC_c" otherwise.
 Orvo::CONIC* ConicOf(tag_t tag);
 
+// A condemned plain arc of the record in the arc's part, on the arc's own matrix
+// when it has these rows, else on a matrix of the part with them (made when none).
+tag_t NewArcFor(tag_t arc, const double matrix[9], const double record[6]);
 // Reverses a plain arc in place (see CURVE_reverse).
 void ReverseArc(tag_t arc);
 // Replaces the orientation matrix of an arc or conic by the one turned half a turn

@@ -7,6 +7,7 @@
 
 #include "bedrock/om.h"
 #include "docu/so.h"
+#include "curves/WireFrame_Curve.h"
 
 namespace Orvo {
 
@@ -19,6 +20,9 @@ extern int PLANE_DATAClassId;
 class EXTN_DATA;
 class EXTN_DATAFactory;
 extern int EXTN_DATAClassId;
+class CURVE_ABC_parms;
+class CURVE_ABC_parmsFactory;
+extern int CURVE_ABC_parmsClassId;
 
 // One geometric constraint: its type, the scalar of its value, the geometry it refers to (the user's or an extracted copy made for it), help vectors, a plain copy of the geometry, end types and a projection flag. It decides nothing about solving.
 // Orvo::CONSTRAINT: class number 200, flags 0x200 (concrete, sub-object).
@@ -265,6 +269,102 @@ class EXTN_DATAFactory {
  public:
     // the value scalar, limiting entity and intersection parameters
     static EXTN_DATA* extn_data(tag_t part, double value, tag_t limiting_entity, const double* intersection_parm, tag_t value_scalar);  // then init_extn_data
+};
+
+// The definition of a line or an arc defined by constraints on a support plane, with optional extensions at its ends.
+// Orvo::CURVE_ABC_parms: class number 500, flags 0x200 (concrete, sub-object).
+class CURVE_ABC_parms : public Orvo::WireFrame::CurveParms {
+ public:
+    static int& ThisClassId;
+
+    // Attribute identifiers, bound at registration.
+    static Orvo::OM::AttributeId last_solved_start_angleAttId;  // 501, double: start angle of the last solved arc (of the complement when complement is set)
+    static Orvo::OM::AttributeId last_solved_end_angleAttId;  // 502, double: end angle of the last solved arc
+    static Orvo::OM::AttributeId m_distanceToleranceAttId;  // 503, double: distance tolerance handed to the constraint solver
+    static Orvo::OM::AttributeId constraintsAttId;  // 504, subobject[variable]: the constraints
+    static Orvo::OM::AttributeId plane_dataAttId;  // 505, subobject: the support plane
+    static Orvo::OM::AttributeId extn_dataAttId;  // 506, subobject[2]: extension at the start (0) and at the end (1); either may be null
+    static Orvo::OM::AttributeId complementAttId;  // 507, logical: the arc is the complement of the solved arc
+    static Orvo::OM::AttributeId is_closedAttId;  // 508, logical: the arc is a full circle
+    static Orvo::OM::AttributeId m_is_arc_flippedAttId;  // 509, logical: the solved arc runs against the order of its defining points
+
+    double GetLastSolvedStartAngle() const;
+    void SetLastSolvedStartAngle(double value);
+    double GetLastSolvedEndAngle() const;
+    void SetLastSolvedEndAngle(double value);
+    double GetDistanceTolerance() const;
+    void SetDistanceTolerance(double value);
+    int GetConstraintsLength() const;
+    void SetConstraintsLength(int length);
+    CONSTRAINT* GetConstraintsElem(int index) const;
+    void SetConstraintsElem(int index, CONSTRAINT* value);
+    PLANE_DATA* GetPlaneData() const;
+    void SetPlaneData(PLANE_DATA* value);
+    EXTN_DATA* GetExtnDataElem(int index) const;
+    void SetExtnDataElem(int index, EXTN_DATA* value);
+    bool GetComplement() const;
+    void SetComplement(bool value);
+    bool GetIsClosed() const;
+    void SetIsClosed(bool value);
+    bool GetIsArcFlipped() const;
+    void SetIsArcFlipped(bool value);
+
+    // Inherited operations overridden by generated bodies (see each definition).
+    // constraints answer for their geometry; a support plane in use may not be deleted
+    void allow_delete(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* referent, bool* allow) override;
+    // constraints answer whether a deletion carries on through them
+    void traverse_on_delete(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* referent, bool* traverse) override;
+    // after a transfer the constraints' geometry is no longer dumb
+    void fixup_xfered_object(Orvo::OM::MethodicObject* source, OM_xfer_data_s* transfer) override;
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_curve_parms(SO_update_mode_t mode, tag_t curve, tag_t* new_curve) override;
+    // The number of constraints; with a list pointer, a new array (SM_free) of the non-null ones, the count shrunk to them.
+    virtual void get_constraints(int* count, Orvo::CONSTRAINT*** list) const;
+    // Appends the records after the existing ones.
+    virtual void set_constraints(int count, Orvo::CONSTRAINT** list);
+    virtual void get_plane_data(Orvo::PLANE_DATA** data) const;
+    // The support plane record is made with the definition: does nothing.
+    virtual void set_plane_data(Orvo::PLANE_DATA* data);
+    virtual void get_extn_data(Orvo::EXTN_DATA** out) const;
+    virtual void set_extn_data(Orvo::EXTN_DATA* const* in);
+    virtual bool is_arc_flipped() const;
+    virtual void set_arc_flipped(bool flipped);
+    // True when an extension has a limiting section or collector, or a constraint a section or collector geometry.
+    bool HasFutureData() const;
+
+ protected:
+    // Hand-written hooks (src/) that the generated overrides call.
+    void implement_allow_delete(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* referent, bool* allow);
+    void implement_traverse_on_delete(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* referent, bool* traverse);
+    void implement_fixup_xfered_object(Orvo::OM::MethodicObject* source, OM_xfer_data_s* transfer);
+
+    CURVE_ABC_parms(int classId, void* omData);
+    ~CURVE_ABC_parms() override;
+
+ private:
+    friend class CURVE_ABC_parmsRegistrantHolder;
+    friend class CURVE_ABC_parmsFactory;
+    static Orvo::OM::Object* CreateCURVE_ABC_parmsCallback(void* memory, int classId, void* omData);
+    static std::size_t SizeOfCURVE_ABC_parmsCallback(void* object);
+
+    // The object manager's storage of the attributes (offsets in the attribute table).
+    double last_solved_start_angle;
+    double last_solved_end_angle;
+    double m_distanceTolerance;
+    Orvo::OM::VarArray constraints;
+    Orvo::OM::Object* plane_data;
+    Orvo::OM::Object* extn_data[2];
+    bool complement;
+    bool is_closed;
+    bool m_is_arc_flipped;
+};
+
+// Creates CURVE_ABC_parms objects through the object manager; each creator then passes its
+// arguments on to the class's initialiser.
+class CURVE_ABC_parmsFactory {
+ public:
+    static CURVE_ABC_parms* Create();
 };
 
 }  // namespace Orvo

@@ -1,0 +1,866 @@
+// Constraint-defined lines and arcs (curves/abc_curve.h): the definition's
+// readers and writers, the creation from a recipe and the evaluation.
+//
+// Meaning of the constraints as this library solves them: a point constraint
+// (type 1) fixes an end of the curve (end type 0 the start, 1 the end, 3 an arc's
+// centre, another end type a point the arc passes through between its ends); a
+// length (type 8) is an arc's radius and a diameter (type 13) its diameter; a
+// tangency (type 5) makes an arc touch a line or another arc. A point whose
+// constraint asks for projection is taken along the support plane's normal onto
+// the plane. Directions, angles to lines and normals (types 2 to 4, 6, 7), and
+// lines that need a solve, are refused.
+#include "curves/abc_curve.h"
+
+#include <Eigen/Dense>
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "bedrock/error.h"
+#include "bedrock/memory.h"
+#include "core/entity_types.h"
+#include "core/es_arc.h"
+#include "core/es_line.h"
+#include "core/es_matrix.h"
+#include "core/es_plane.h"
+#include "core/es_point.h"
+#include "curves/ABC.h"
+#include "curves/ARC.h"
+#include "curves/arc_construction.h"
+#include "curves/arc_services.h"
+#include "curves/line_services.h"
+#include "docu/es.h"
+#include "docu/exp.h"
+#include "docu/rm.h"
+#include "docutools/solid.h"
+#include "numera/mtx.h"
+#include "numera/tol.h"
+#include "numera/vector.h"
+#include "core/es_scalar.h"
+#include "curve_internal.h"
+
+using namespace Orvo;
+
+namespace {
+
+// Constraint types that make the record keep a plain copy of its geometry.
+bool KeepsCopy(int type) { return type == 5 || type == ABC_CON_LENGTH || type == ABC_CON_DIAMETER; }
+// Constraint types whose value becomes a scalar of the curve.
+bool HasValueScalar(int type) { return type == ABC_CON_ANGLE || type == ABC_CON_LENGTH || type == ABC_CON_DIAMETER; }
+
+int TypeOf(tag_t tag) { return RM_is_entity(tag) ? RM_ask_entity_type(tag) : 0; }
+
+// Geometry other than points, directions, datum planes and faces is extracted
+// into a copy of the constraint's own.
+bool Extracts(tag_t geometry) {
+    if (geometry == NULL_TAG) return false;
+    int type = 0, subtype = 0;
+    RM_ask_entity_type_and_subtype(geometry, &type, &subtype);
+    if (type == ES_POINT_TYPE || type == DIRR_ENTITY_TYPE || type == DPLANE_TYPE) return false;
+    return !(type == PX_SOLID_TYPE && subtype == 2);
+}
+
+// A value's expression: the record's own, else a new system expression of its
+// text, else of the value itself written so that it reads back exactly.
+tag_t ExpressionOf(tag_t part, tag_t exp, const char* text, double value, int unitType) {
+    if (exp != NULL_TAG) return exp;
+    double parsed = 0;
+    if (text != nullptr && text[0] != '\0' && EXP_ask_value_of_exp_str(text, &parsed))
+        return EXP_create_sys_exp_with_units(part, text, unitType);
+    char formatted[ABC_TEXT_SIZE];
+    ABC_format_value(formatted, value);
+    return EXP_create_sys_exp_with_units(part, formatted, unitType);
+}
+
+// A value scalar made for the curve: on the hidden layer, so that it goes with its
+// record when nothing else uses it.
+tag_t MadeScalar(tag_t part, SO_update_option_t option, tag_t exp, int dimensionality) {
+    const tag_t scalar = SCALAR_create_exp(part, option, exp, dimensionality);
+    RM_set_layer(scalar, RM_HIDDEN_LAYER);
+    return scalar;
+}
+
+constexpr int kLengthUnit = 0;  // measure type of lengths
+constexpr int kAngleUnit = 7;   // measure type of angles
+constexpr int kLengthDimensionality = 1;
+constexpr int kAngleDimensionality = 5;
+
+EXTN_DATA* MakeExtension(tag_t part, SO_update_option_t option, const CURVE_ABC_extension_s& block, bool arc) {
+    const double noParms[2] = {0, 0};
+    switch (block.kind) {
+    case ABC_EXTEND_TO_LIMIT: {
+        const tag_t scalar = SCALAR_create_double(part, option, block.value, 0);
+        RM_set_layer(scalar, RM_HIDDEN_LAYER);
+        return EXTN_DATAFactory::extn_data(part, block.value, block.limit, block.intersection, scalar);
+    }
+    case ABC_EXTEND_BY_VALUE: {
+        const tag_t exp = ExpressionOf(part, block.exp, block.exp_text, block.value, arc ? kAngleUnit : kLengthUnit);
+        const tag_t scalar = MadeScalar(part, option, exp, arc ? kAngleDimensionality : kLengthDimensionality);
+        return EXTN_DATAFactory::extn_data(part, block.value, NULL_TAG, noParms, scalar);
+    }
+    default: return nullptr;
+    }
+}
+
+// ---- Evaluation ---------------------------------------------------------------
+
+struct Plane {
+    bool known = false;
+    double origin[3] = {0, 0, 0};
+    double normal[3] = {0, 0, 1};
+};
+
+Plane SupportPlane(const CURVE_ABC_parms* parms) {
+    Plane p;
+    const PLANE_DATA* data = parms->GetPlaneData();
+    if (data == nullptr || data->GetPlane() == NULL_TAG) return p;
+    double d[6];
+    ES_ask_plane_data(data->GetPlane(), d);
+    std::copy(d, d + 3, p.origin);
+    std::copy(d + 3, d + 6, p.normal);
+    p.known = true;
+    return p;
+}
+
+struct Constraint {
+    int type = 0;
+    int end = 0;
+    bool project = false;
+    tag_t geometry = NULL_TAG;
+    double value = 0;
+};
+
+std::vector<Constraint> ConstraintsOf(const CURVE_ABC_parms* parms) {
+    std::vector<Constraint> out;
+    for (int i = 0; i < parms->GetConstraintsLength(); ++i) {
+        const CONSTRAINT* c = parms->GetConstraintsElem(i);
+        if (c == nullptr) continue;
+        Constraint k;
+        k.type = c->GetConType();
+        k.end = c->GetEndTypeElem(0);
+        k.project = c->GetProject();
+        k.geometry = c->GetReferringGeometry();
+        c->ask_value(&k.value);
+        out.push_back(k);
+    }
+    return out;
+}
+
+// The point of a point constraint, taken onto the support plane when asked; false
+// when its geometry is no point.
+bool PointOf(const Constraint& c, const Plane& plane, double p[3]) {
+    if (TypeOf(c.geometry) != ES_POINT_TYPE) return false;
+    ES_ask_coordinates_of_point(c.geometry, p);
+    if (c.project && plane.known) {
+        const double d[3] = {p[0] - plane.origin[0], p[1] - plane.origin[1], p[2] - plane.origin[2]};
+        const double h = Math::Dot(d, plane.normal);
+        for (int k = 0; k < 3; ++k) p[k] -= h * plane.normal[k];
+    }
+    return true;
+}
+
+// Extension of one end: its value, and whether it extends by that value.
+struct End {
+    double value = 0;
+    bool byValue = false;
+    bool limited = false;
+};
+
+End EndOf(const CURVE_ABC_parms* parms, int index) {
+    End e;
+    const EXTN_DATA* x = parms->GetExtnDataElem(index);
+    if (x == nullptr) return e;
+    x->ask_value(&e.value);
+    e.limited = x->GetLimitingEntity() != NULL_TAG;
+    e.byValue = !e.limited;
+    return e;
+}
+
+[[noreturn]] void LineNotSolved() {
+    ERROR_exception(__FILE__, __LINE__, ABC_ERR_LINE_NOT_SOLVED, "Line could not be solved successfully");
+}
+[[noreturn]] void ArcNotSolved() {
+    ERROR_exception(__FILE__, __LINE__, ABC_ERR_ARC_NOT_SOLVED, "Arc could not be solved successfully");
+}
+
+void SolveLine(const CURVE_ABC_parms* parms, tag_t line) {
+    const Plane plane = SupportPlane(parms);
+    double ends[2][3];
+    bool have[2] = {false, false};
+    for (const Constraint& c : ConstraintsOf(parms)) {
+        if (c.type != ABC_CON_POINT) LineNotSolved();
+        const int k = c.end == ABC_END_START ? 0 : 1;
+        if (!PointOf(c, plane, ends[k])) LineNotSolved();
+        have[k] = true;
+    }
+    if (!have[0] || !have[1]) LineNotSolved();
+    const double t = EQ_ask_length_tolerance();
+    const double length2 = Math::Distance2(ends[0], ends[1]);
+    if (!(length2 > t * t))
+        ERROR_exception(__FILE__, __LINE__, ABC_ERR_LINE_ZERO_LENGTH, "Length of line between points is zero");
+    const End start = EndOf(parms, 0), end = EndOf(parms, 1);
+    if (start.limited || end.limited) LineNotSolved();
+    const double length = std::sqrt(length2);
+    double s[3], e[3];
+    for (int k = 0; k < 3; ++k) {
+        const double u = (ends[1][k] - ends[0][k]) / length;
+        s[k] = ends[0][k] - (start.byValue ? start.value : 0.0) * u;
+        e[k] = ends[1][k] + (end.byValue ? end.value : 0.0) * u;
+    }
+    if (!Math::AllFinite(s, 3) || !Math::AllFinite(e, 3)) LineNotSolved();
+    LINE__set_end_points(line, Math::Point3{s[0], s[1], s[2]}, Math::Point3{e[0], e[1], e[2]});
+}
+
+// The arc of the record at the angle, absolute.
+void ArcPoint(const double matrix[9], const double record[6], double angle, double out[3]) {
+    const double local[3] = {record[2] + record[5] * std::cos(angle), record[3] + record[5] * std::sin(angle),
+                             record[4]};
+    for (int k = 0; k < 3; ++k) out[k] = matrix[k] * local[0] + matrix[3 + k] * local[1] + matrix[6 + k] * local[2];
+}
+
+// Angle of an absolute point about the record's centre in the matrix's plane.
+double AngleOf(const double matrix[9], const double record[6], const double p[3]) {
+    const double x = Math::Dot(matrix, p) - record[2], y = Math::Dot(matrix + 3, p) - record[3];
+    return std::atan2(y, x);
+}
+
+// A circle of zero sweep about the centre in the support plane, of the radius,
+// starting at the start point's angle (0 without one).
+void CircleAbout(const Plane& plane, const double centre[3], double radius, const double* start, double matrix[9],
+                 double record[6]) {
+    if (!plane.known || !(radius > EQ_ask_length_tolerance()) || !std::isfinite(radius)) ArcNotSolved();
+    MTX3_s m;
+    if (MTX3_init_z(plane.normal, &m) == 0) ArcNotSolved();
+    std::copy(m.m, m.m + 9, matrix);
+    record[2] = Math::Dot(matrix, centre);
+    record[3] = Math::Dot(matrix + 3, centre);
+    record[4] = Math::Dot(matrix + 6, centre);
+    record[5] = radius;
+    record[0] = record[1] = start ? AngleOf(matrix, record, start) : 0.0;
+}
+
+// With `flipped` the record runs from the user's end to the user's start.
+void ExtendArc(double record[6], double startDegrees, double endDegrees, bool flipped) {
+    const double a = startDegrees * Math::kRadiansPerDegree, b = endDegrees * Math::kRadiansPerDegree;
+    if (flipped) {
+        record[0] -= b;
+        record[1] += a;
+    } else {
+        record[0] -= a;
+        record[1] += b;
+    }
+}
+
+// ---- The arc solver on the support plane ----------------------------------------
+//
+// Unknowns: the centre (x, y) in the support plane's frame and the radius r.
+// Residuals, one per condition (each a distance, zero when it holds):
+//   point, end type 3:   x - px, y - py              (the centre is the point)
+//   point, other ends:   |C - P| - r                 (the arc passes through it)
+//   radius (type 8):     r - value;  diameter (13):  2 r - value
+//   tangent (type 5) to a line:    s (n . (C - A)) - r, s the side of the start
+//   tangent (type 5) to an arc:    |C - C2| -+ r -+ r2, the contact (outside or
+//                                  either inside) nearest the start
+// Levenberg-Marquardt from the stored arc finds the solution nearest to it; the
+// solve succeeds only when every residual is within the distance tolerance.
+
+struct Plane2 {
+    double origin[3];
+    double rows[9];  // X, Y, Z
+    void To2(const double p[3], double out[2]) const {
+        const double d[3] = {p[0] - origin[0], p[1] - origin[1], p[2] - origin[2]};
+        out[0] = Math::Dot(rows, d);
+        out[1] = Math::Dot(rows + 3, d);
+    }
+};
+
+struct Condition {
+    enum Kind { kCentre, kThrough, kRadius, kLine, kCircle } kind;
+    double a[2] = {0, 0};  // point, line point or other centre
+    double n[2] = {0, 0};  // line normal (unit)
+    double value = 0;      // radius value (radius, not diameter), other radius
+    double side = 1;       // line side, or the contact's signs
+    double side2 = 1;
+    int end = 0;
+};
+
+constexpr int kSolverIterations = 100;
+constexpr double kInitialDamping = 1e-3;
+constexpr double kSolverNoise = 1e-15;  // relative rounding noise of the residuals
+
+// Residuals and Jacobian rows at u = (x, y, r).
+void Evaluate(const std::vector<Condition>& cs, const Eigen::Vector3d& u, Eigen::VectorXd& f, Eigen::MatrixXd& J) {
+    Eigen::Index i = 0;
+    for (const Condition& c : cs) {
+        const double dx = u[0] - c.a[0], dy = u[1] - c.a[1];
+        switch (c.kind) {
+        case Condition::kCentre:
+            f[i] = dx;
+            J.row(i++) << 1, 0, 0;
+            f[i] = dy;
+            J.row(i++) << 0, 1, 0;
+            break;
+        case Condition::kThrough:
+        case Condition::kCircle: {
+            const double d = std::max(std::hypot(dx, dy), 1e-300);
+            if (c.kind == Condition::kThrough) {
+                f[i] = d - u[2];
+                J.row(i++) << dx / d, dy / d, -1;
+            } else {
+                f[i] = d - c.side * u[2] - c.side2 * c.value;
+                J.row(i++) << dx / d, dy / d, -c.side;
+            }
+            break;
+        }
+        case Condition::kRadius:
+            f[i] = u[2] - c.value;
+            J.row(i++) << 0, 0, 1;
+            break;
+        case Condition::kLine:
+            f[i] = c.side * (c.n[0] * dx + c.n[1] * dy) - u[2];
+            J.row(i++) << c.side * c.n[0], c.side * c.n[1], -1;
+            break;
+        }
+    }
+}
+
+bool LevenbergMarquardt(const std::vector<Condition>& cs, Eigen::Vector3d& u, double tol) {
+    Eigen::Index m = 0;
+    for (const Condition& c : cs) m += c.kind == Condition::kCentre ? 2 : 1;
+    Eigen::VectorXd f(m), fn(m);
+    Eigen::MatrixXd J(m, 3), Jn(m, 3);
+    Evaluate(cs, u, f, J);
+    double lambda = kInitialDamping;
+    // Iterate to the rounding noise of the model's size, not just to the
+    // tolerance: the tolerance judges the result, it does not end the search.
+    const double converged = kSolverNoise * (1 + u.cwiseAbs().maxCoeff());
+    for (int it = 0; it < kSolverIterations && f.lpNorm<Eigen::Infinity>() > converged; ++it) {
+        const Eigen::Matrix3d A = J.transpose() * J;
+        const Eigen::Vector3d g = J.transpose() * f;
+        Eigen::Matrix3d D = A;
+        D.diagonal() += lambda * (A.diagonal().array() + 1.0).matrix();
+        const Eigen::Vector3d step = D.ldlt().solve(-g);
+        const Eigen::Vector3d next = u + step;
+        Evaluate(cs, next, fn, Jn);
+        if (fn.squaredNorm() < f.squaredNorm()) {
+            u = next;
+            f = fn;
+            J = Jn;
+            lambda = std::max(lambda / 10, 1e-12);
+        } else {
+            lambda *= 10;
+            if (lambda > 1e12) break;
+        }
+    }
+    return u.allFinite() && f.lpNorm<Eigen::Infinity>() <= tol && u[2] > EQ_ask_length_tolerance();
+}
+
+void SolveArcOnPlane(const Plane& plane, const std::vector<Constraint>& cs, tag_t arc, double tol, double matrix[9],
+                     double record[6]) {
+    if (!plane.known) ArcNotSolved();
+    MTX3_s m;
+    if (MTX3_init_z(plane.normal, &m) == 0) ArcNotSolved();
+    Plane2 frame;
+    std::copy(plane.origin, plane.origin + 3, frame.origin);
+    std::copy(m.m, m.m + 9, frame.rows);
+
+    // Start: the stored arc, in the plane.
+    double stored[6], storedMatrix[9], storedCentre[3];
+    ES_ask_data_of_arc(arc, stored);
+    ES_ask_matrix_values_of_entity(arc, storedMatrix);
+    for (int k = 0; k < 3; ++k)
+        storedCentre[k] = storedMatrix[k] * stored[2] + storedMatrix[3 + k] * stored[3] +
+                          storedMatrix[6 + k] * stored[4];
+    double c2[2];
+    frame.To2(storedCentre, c2);
+    Eigen::Vector3d u(c2[0], c2[1], stored[5]);
+
+    std::vector<Condition> conditions;
+    for (const Constraint& c : cs) {
+        Condition k{};
+        k.end = c.end;
+        if (c.type == ABC_CON_POINT) {
+            double p[3];
+            if (!PointOf(c, plane, p)) ArcNotSolved();
+            frame.To2(p, k.a);
+            k.kind = c.end == ABC_END_CENTRE ? Condition::kCentre : Condition::kThrough;
+        } else if (c.type == ABC_CON_LENGTH || c.type == ABC_CON_DIAMETER) {
+            k.kind = Condition::kRadius;
+            k.value = c.type == ABC_CON_DIAMETER ? c.value / 2 : c.value;
+        } else if (c.type == 5 && TypeOf(c.geometry) == ES_LINE_TYPE) {
+            double e[6], a[2], b[2];
+            ES_ask_coordinates_of_line(c.geometry, e);
+            frame.To2(e, a);
+            frame.To2(e + 3, b);
+            const double len = std::hypot(b[0] - a[0], b[1] - a[1]);
+            if (!(len > EQ_ask_length_tolerance())) ArcNotSolved();
+            k.kind = Condition::kLine;
+            std::copy(a, a + 2, k.a);
+            k.n[0] = -(b[1] - a[1]) / len;
+            k.n[1] = (b[0] - a[0]) / len;
+            k.side = k.n[0] * (u[0] - a[0]) + k.n[1] * (u[1] - a[1]) >= 0 ? 1 : -1;
+        } else if (c.type == 5 && TypeOf(c.geometry) == ES_ARC_TYPE) {
+            double r[6], mm[9], centre[3];
+            ES_ask_data_of_arc(c.geometry, r);
+            ES_ask_matrix_values_of_entity(c.geometry, mm);
+            for (int q = 0; q < 3; ++q) centre[q] = mm[q] * r[2] + mm[3 + q] * r[3] + mm[6 + q] * r[4];
+            k.kind = Condition::kCircle;
+            frame.To2(centre, k.a);
+            k.value = r[5];
+            // The contact nearest the start: outside (d = r + r2), or inside either way.
+            const double d = std::hypot(u[0] - k.a[0], u[1] - k.a[1]);
+            const double contacts[3][2] = {{1, 1}, {-1, 1}, {1, -1}};
+            double best = HUGE_VAL;
+            for (const auto& sc : contacts) {
+                const double res = std::abs(d - sc[0] * u[2] - sc[1] * k.value);
+                if (res < best) {
+                    best = res;
+                    k.side = sc[0];
+                    k.side2 = sc[1];
+                }
+            }
+        } else {
+            ArcNotSolved();
+        }
+        conditions.push_back(k);
+    }
+    if (!LevenbergMarquardt(conditions, u, tol)) ArcNotSolved();
+
+    // The ends: the start and end points, else the touching points in order, else
+    // the stored angles.
+    auto angleAt = [&](const double p[2]) { return std::atan2(p[1] - u[1], p[0] - u[0]); };
+    double ends[2] = {stored[0], stored[1]};
+    bool set[2] = {false, false};
+    std::vector<double> touching;
+    for (const Condition& k : conditions) {
+        if (k.kind == Condition::kThrough && (k.end == ABC_END_START || k.end == ABC_END_END)) {
+            ends[k.end] = angleAt(k.a);
+            set[k.end] = true;
+        } else if (k.kind == Condition::kLine) {
+            touching.push_back(std::atan2(-k.side * k.n[1], -k.side * k.n[0]));
+        } else if (k.kind == Condition::kCircle) {
+            // On the line of the centres: towards the other centre, unless this
+            // arc lies inside the other one.
+            const double t = std::atan2(k.a[1] - u[1], k.a[0] - u[0]);
+            touching.push_back(k.side > 0 ? t : t + M_PI);
+        }
+    }
+    for (double t : touching)
+        for (int e = 0; e < 2; ++e)
+            if (!set[e]) {
+                ends[e] = t;
+                set[e] = true;
+                break;
+            }
+    if (set[0] || set[1]) {
+        while (ends[1] <= ends[0]) ends[1] += Math::kTwoPi;
+        while (ends[1] - ends[0] > Math::kTwoPi) ends[1] -= Math::kTwoPi;
+    }
+    std::copy(frame.rows, frame.rows + 9, matrix);
+    double centre[3];
+    for (int k = 0; k < 3; ++k) centre[k] = frame.origin[k] + u[0] * frame.rows[k] + u[1] * frame.rows[3 + k];
+    record[0] = ends[0];
+    record[1] = ends[1];
+    record[2] = Math::Dot(matrix, centre);
+    record[3] = Math::Dot(matrix + 3, centre);
+    record[4] = Math::Dot(matrix + 6, centre);
+    record[5] = u[2];
+}
+
+void SolveArc(CURVE_ABC_parms* parms, tag_t arc, tag_t* newArc) {
+    const Plane plane = SupportPlane(parms);
+    const std::vector<Constraint> cs = ConstraintsOf(parms);
+    const bool centred = std::any_of(cs.begin(), cs.end(), [](const Constraint& c) { return c.end == ABC_END_CENTRE; });
+    auto isValue = [](int type) { return type == ABC_CON_LENGTH || type == ABC_CON_DIAMETER; };
+    double matrix[9], record[6];
+    bool flipped = parms->GetIsArcFlipped();
+    const bool complement = parms->GetComplement();
+    const double tol = parms->GetDistanceTolerance() > 0 ? parms->GetDistanceTolerance() : TOLER_ask_distance_tol();
+    const bool needsSolver = std::any_of(
+        cs.begin(), cs.end(), [&](const Constraint& c) { return c.type == 5 || (!centred && isValue(c.type)); });
+    if (needsSolver) {
+        SolveArcOnPlane(plane, cs, arc, tol, matrix, record);
+    } else if (centred) {
+        double centre[3], start[3];
+        bool haveCentre = false, haveStart = false;
+        double radius = -1;
+        for (const Constraint& c : cs) {
+            if (c.type == ABC_CON_POINT && c.end == ABC_END_CENTRE)
+                haveCentre = PointOf(c, plane, centre);
+            else if (c.type == ABC_CON_POINT)
+                haveStart = PointOf(c, plane, start);
+            else if (isValue(c.type))
+                radius = c.type == ABC_CON_DIAMETER ? c.value / 2 : c.value;
+            else
+                ArcNotSolved();
+        }
+        if (!haveCentre) ArcNotSolved();
+        if (radius < 0) {  // centre and start point
+            if (!haveStart) ArcNotSolved();
+            radius = Math::Distance(centre, start);
+        }
+        CircleAbout(plane, centre, radius, haveStart ? start : nullptr, matrix, record);
+    } else {
+        double points[3][3];
+        bool have[3] = {false, false, false};
+        for (const Constraint& c : cs) {
+            if (c.type != ABC_CON_POINT) ArcNotSolved();  // radius, tangency: the solver's
+            const int k = c.end == ABC_END_START ? 0 : c.end == ABC_END_END ? 1 : 2;
+            if (!PointOf(c, plane, points[k])) ArcNotSolved();
+            have[k] = true;
+        }
+        if (!have[0] || !have[1] || !have[2]) ArcNotSolved();
+        if (ARCUI_ask_arc_three_points(points[0], points[1], points[2], matrix, record) != 0) ArcNotSolved();
+        if (complement) {
+            const double a = record[0];
+            record[0] = record[1];
+            record[1] = a + Math::kTwoPi;
+        }
+        // The record may run from the end point to the start point.
+        double atStart[3];
+        ArcPoint(matrix, record, record[0], atStart);
+        constexpr double kSamePoint = 1e-10;  // the arc's start lies on the start point
+        flipped = Math::Distance2(atStart, points[0]) > kSamePoint * kSamePoint;
+    }
+    const double solvedStart = record[0], solvedEnd = record[1];
+    if (parms->GetIsClosed()) {
+        record[1] = record[0] + Math::kTwoPi;
+    } else {
+        const End start = EndOf(parms, 0), end = EndOf(parms, 1);
+        if (start.limited || end.limited) ArcNotSolved();
+        ExtendArc(record, start.byValue ? start.value : 0.0, end.byValue ? end.value : 0.0, flipped);
+    }
+    if (!Math::AllFinite(record, 6) || !(record[1] > record[0])) ArcNotSolved();
+    *newArc = curves::NewArcFor(arc, matrix, record);
+    parms->SetLastSolvedStartAngle(solvedStart);
+    parms->SetLastSolvedEndAngle(solvedEnd);
+    if (parms->GetIsArcFlipped() != flipped) parms->SetIsArcFlipped(flipped);
+}
+
+}  // namespace
+
+namespace Orvo {
+
+void CURVE_ABC_parms::get_constraints(int* count, CONSTRAINT*** list) const {
+    *count = GetConstraintsLength();
+    if (list == nullptr) return;
+    *list = static_cast<CONSTRAINT**>(SM_alloc(sizeof(CONSTRAINT*) * std::max(*count, 1)));
+    int n = 0;
+    for (int i = 0; i < GetConstraintsLength(); ++i)
+        if (CONSTRAINT* c = GetConstraintsElem(i)) (*list)[n++] = c;
+    *count = n;
+}
+
+void CURVE_ABC_parms::set_constraints(int count, CONSTRAINT** list) {
+    const int first = GetConstraintsLength();
+    SetConstraintsLength(first + count);
+    for (int i = 0; i < count; ++i) SetConstraintsElem(first + i, list[i]);
+}
+
+void CURVE_ABC_parms::get_plane_data(PLANE_DATA** data) const { *data = GetPlaneData(); }
+void CURVE_ABC_parms::set_plane_data(PLANE_DATA*) {}
+
+void CURVE_ABC_parms::get_extn_data(EXTN_DATA** out) const {
+    out[0] = GetExtnDataElem(0);
+    out[1] = GetExtnDataElem(1);
+}
+
+void CURVE_ABC_parms::set_extn_data(EXTN_DATA* const* in) {
+    SetExtnDataElem(0, in[0]);
+    SetExtnDataElem(1, in[1]);
+}
+
+bool CURVE_ABC_parms::is_arc_flipped() const { return GetIsArcFlipped(); }
+void CURVE_ABC_parms::set_arc_flipped(bool flipped) { SetIsArcFlipped(flipped); }
+
+bool CURVE_ABC_parms::HasFutureData() const {
+    for (int i = 0; i < 2; ++i)
+        if (const EXTN_DATA* x = GetExtnDataElem(i); x && x->GetLimitingGeometry() != NULL_TAG) return true;
+    for (int i = 0; i < GetConstraintsLength(); ++i)
+        if (const CONSTRAINT* c = GetConstraintsElem(i); c && c->GetGeometry() != NULL_TAG) return true;
+    return false;
+}
+
+void CURVE_ABC_parms::implement_allow_delete(OM::MethodicObject* referrer, const OM::AttributeId& attribute,
+                                             OM::MethodicObject* referent, bool* allow) {
+    if (referrer == nullptr) return;
+    const int classId = referrer->GetClassId();
+    if (classId == CONSTRAINTClassId || classId == EXTN_DATAClassId) {
+        referrer->allow_delete(referrer, attribute, referent, allow);
+    } else if (classId == PLANE_DATAClassId && referent != nullptr) {
+        // The support plane cannot go while the curve is defined on it.
+        const int type = TypeOf(OM_ask_object_tag(referent));
+        if (type == ES_PLANE_TYPE || type == DPLANE_TYPE) *allow = false;
+    }
+}
+
+void CURVE_ABC_parms::implement_traverse_on_delete(OM::MethodicObject* referrer, const OM::AttributeId& attribute,
+                                                   OM::MethodicObject* referent, bool* traverse) {
+    if (referrer != nullptr && referrer->GetClassId() == CONSTRAINTClassId)
+        referrer->traverse_on_delete(referrer, attribute, referent, traverse);
+}
+
+void CURVE_ABC_parms::implement_fixup_xfered_object(OM::MethodicObject*, OM_xfer_data_s*) {
+    for (int i = 0; i < GetConstraintsLength(); ++i) {
+        const CONSTRAINT* c = GetConstraintsElem(i);
+        const tag_t geometry = c ? c->GetReferringGeometry() : NULL_TAG;
+        if (RM_is_entity(geometry) && RM_ask_got_dumb_state(geometry)) RM_set_got_dumb_state(geometry, false);
+    }
+}
+
+SO_evaluate_status_t CURVE_ABC_parms::evaluate_curve_parms(SO_update_mode_t, tag_t curve, tag_t* new_curve) {
+    if (HasFutureData())
+        ERROR_exception(__FILE__, __LINE__, ABC_ERR_FUTURE_VERSION, "%s is from a future version", "CURVE_ABC_parms");
+    *new_curve = curve;
+    const int type = TypeOf(curve);
+    if (type == ES_LINE_TYPE)
+        SolveLine(this, curve);
+    else if (type == ES_ARC_TYPE)
+        SolveArc(this, curve, new_curve);
+    return SO_evaluate_ok;
+}
+
+}  // namespace Orvo
+
+tag_t CURVE_ABC_create(CURVE_ABC_create_data_s* recipe, tag_t part, SO_update_option_t option, OM_tag_map* map) {
+    const bool arc = recipe->kind == ABC_KIND_ARC;
+    const tag_t curve = arc ? ARC__create(part, -1) : LINE__create(part, CURVE_ABC_parmsClassId, recipe->data);
+    if (arc) {
+        // The recipe's arc, when it gives one, is where the solver starts; then the
+        // definition is attached.
+        const double record[6] = {recipe->data[3], recipe->data[4], recipe->data[0],
+                                  recipe->data[1], recipe->data[2], recipe->data[5]};
+        MTX3_s rows;
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) rows.m[r * 3 + c] = recipe->matrix[c * 3 + r];
+        if (record[5] > EQ_ask_length_tolerance() && Math::AllFinite(record, 6) && MTX3_is_ortho_normal(&rows)) {
+            tag_t matrix = NULL_TAG;
+            ES_create_matrix_in_part(part, rows.m, ES_MATRIX_NEW, &matrix);
+            ARC_set_data_and_csys_matrix(curve, record, matrix);
+        }
+        curves::ArcOf(curve)->SetParms(static_cast<SO_parms*>(OM_create_object(CURVE_ABC_parmsClassId)));
+    }
+    auto* parms = static_cast<CURVE_ABC_parms*>(SO_ask_parms(curve));
+    if (arc) parms->SetIsClosed(recipe->closed != 0);
+
+    const std::vector<CURVE_ABC_constraint_s*> none;
+    const auto& records = recipe->constraints ? recipe->constraints->items : none;
+    const bool copy = std::any_of(records.begin(), records.end(),
+                                  [](const CURVE_ABC_constraint_s* r) { return KeepsCopy(r->type); });
+    parms->SetConstraintsLength(static_cast<int>(records.size()));
+    OM_tag_map callMap;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const CURVE_ABC_constraint_s& r = *records[i];
+        tag_t geometry = r.geometry;
+        bool extract = Extracts(geometry);
+        int ends[2] = {r.end_type, 0};
+        if (recipe->end_type_mode == ABC_END_TYPES_CENTRE) {
+            // End types relative to a centre: 0 names the centre, 1 the start;
+            // other end types pass on unchanged.
+            if (r.end_type == 0) ends[0] = ABC_END_CENTRE;
+            if (r.end_type == 1) ends[0] = ABC_END_START;
+        }
+        const bool project = recipe->plane_locked || r.project;
+        if (map != nullptr) {
+            if (const tag_t mapped = map->Lookup(geometry); mapped != NULL_TAG) {
+                geometry = mapped;
+                extract = false;
+            }
+        }
+        tag_t scalar = NULL_TAG;
+        if (HasValueScalar(r.type)) {
+            const bool angle = r.type == ABC_CON_ANGLE;
+            const tag_t exp = ExpressionOf(part, r.exp, r.exp_text, r.value, angle ? kAngleUnit : kLengthUnit);
+            scalar = MadeScalar(part, option, exp, angle ? kAngleDimensionality : kLengthDimensionality);
+        }
+        CONSTRAINT* c = CONSTRAINTFactory::constraint(part, r.type, r.value, geometry, extract, copy,
+                                                      static_cast<unsigned char>(r.help_type), r.help, ends, project,
+                                                      &callMap, scalar, option);
+        if (extract && map != nullptr) map->Insert(r.geometry, c->GetReferringGeometry());
+        parms->SetConstraintsElem(static_cast<int>(i), c);
+    }
+
+    // The support plane, with the plane of this first solve when the constraints
+    // keep copies of their geometry.
+    double old[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+    if (copy && recipe->plane != NULL_TAG) {
+        std::copy(recipe->plane_matrix, recipe->plane_matrix + 9, old);
+        std::copy(recipe->plane_origin, recipe->plane_origin + 3, old + 9);
+    }
+    parms->SetPlaneData(PLANE_DATAFactory::plane_data(part, recipe->plane, recipe->plane_locked, copy, old));
+    // Only a plane made for the curve (on the hidden layer) is hidden; the user's
+    // own datum plane stays as the user left it.
+    if (recipe->plane != NULL_TAG && RM_is_entity(recipe->plane) && RM_ask_layer(recipe->plane) == RM_HIDDEN_LAYER)
+        SO_set_visibility_option(recipe->plane, 0);
+
+    parms->SetExtnDataElem(0, MakeExtension(part, option, recipe->start, arc));
+    parms->SetExtnDataElem(1, MakeExtension(part, option, recipe->end, arc));
+    parms->SetComplement(recipe->complement);
+    parms->SetIsArcFlipped(recipe->flipped);
+    parms->SetDistanceTolerance(recipe->distance_tol);
+    SO_update_called_from_create(curve, option);
+    return curve;
+}
+
+namespace {
+
+// The text of a value: its expression's formula, else the value itself written
+// so that it reads back exactly.
+void TextOf(char (&field)[ABC_TEXT_SIZE], tag_t exp, double value) {
+    if (exp != NULL_TAG)
+        ABC_set_text(field, EXP_ask_formula_of_exp_tag(exp));
+    else
+        ABC_format_value(field, value);
+}
+
+void FillExtension(CURVE_ABC_extension_s& block, const EXTN_DATA* x) {
+    x->ask_value(&block.value);
+    x->get_limiting_entity(&block.limit);
+    x->get_intersection_parm(block.intersection);
+    if (block.limit != NULL_TAG) {
+        block.kind = ABC_EXTEND_TO_LIMIT;
+        return;
+    }
+    block.kind = ABC_EXTEND_BY_VALUE;
+    x->ask_expression(&block.exp);
+    TextOf(block.exp_text, block.exp, block.value);
+}
+
+}  // namespace
+
+void ABC_get_recipe_from_parms(const CURVE_ABC_parms* parms, tag_t curve, CURVE_ABC_create_data_s* recipe) {
+    const bool arc = TypeOf(curve) == ES_ARC_TYPE;
+    std::vector<CURVE_ABC_constraint_s*> records;
+    for (int i = 0; i < parms->GetConstraintsLength(); ++i) {
+        const CONSTRAINT* c = parms->GetConstraintsElem(i);
+        if (c == nullptr) continue;
+        CURVE_ABC_constraint_s* r = ABC_init_constraint();
+        r->type = c->GetConType();
+        r->geometry = c->GetReferringGeometry();
+        c->ask_value(&r->value);
+        r->project = c->GetProject();
+        r->help_type = static_cast<unsigned char>(c->GetHelpDataType());
+        c->ask_help_data(r->help);
+        r->end_type = c->GetEndTypeElem(0);
+        c->ask_expression(&r->exp);
+        TextOf(r->exp_text, r->exp, r->value);
+        if (r->type == ABC_CON_POINT && TypeOf(r->geometry) == ES_POINT_TYPE)
+            ES_ask_coordinates_of_point(r->geometry, r->point);
+        records.push_back(r);
+    }
+    if (recipe->constraints == nullptr) recipe->constraints = new ABC_constraint_list;
+    recipe->constraints->items.insert(recipe->constraints->items.end(), records.begin(), records.end());
+
+    if (!arc) {
+        recipe->end_type_mode = ABC_END_TYPES_LINE;
+    } else if (std::any_of(records.begin(), records.end(),
+                           [](const CURVE_ABC_constraint_s* r) { return r->end_type == ABC_END_CENTRE; })) {
+        // Back to end types relative to the centre: the centre 0, the start 1.
+        for (CURVE_ABC_constraint_s* r : records) {
+            if (r->end_type == ABC_END_CENTRE)
+                r->end_type = 0;
+            else if (r->end_type == ABC_END_START)
+                r->end_type = 1;
+        }
+        recipe->end_type_mode = ABC_END_TYPES_CENTRE;
+    } else {
+        recipe->end_type_mode = ABC_END_TYPES_PLAIN;
+    }
+
+    double line[6] = {0, 0, 0, 0, 0, 0};
+    if (!arc) ES_ask_coordinates_of_line(curve, line);
+    CURVE_ABC_extension_s* blocks[2] = {&recipe->start, &recipe->end};
+    for (int i = 0; i < 2; ++i) {
+        CURVE_ABC_extension_s& block = *blocks[i];
+        if (const EXTN_DATA* x = parms->GetExtnDataElem(i)) {
+            FillExtension(block, x);
+        } else if (i == 0) {
+            block.kind = ABC_EXTEND_NONE;
+            block.value = 0;
+            ABC_set_text(block.exp_text, "0");
+        } else if (!arc) {
+            // The end of a line without extension: the rest of its length.
+            block.kind = ABC_EXTEND_NONE;
+            block.value = Math::Distance(line, line + 3) - recipe->start.value;
+            ABC_format_value(block.exp_text, block.value);
+        }
+    }
+
+    const PLANE_DATA* plane = parms->GetPlaneData();
+    recipe->plane = plane ? plane->GetPlane() : NULL_TAG;
+    recipe->plane_locked = plane && plane->GetIsLocked();
+    recipe->complement = parms->GetComplement();
+    if (arc) {
+        double m[9];
+        ES_ask_data_of_arc(curve, recipe->data);
+        // The recipe's record is (centre x, y, z, start, end, radius).
+        double r[6];
+        std::copy(recipe->data, recipe->data + 6, r);
+        recipe->data[0] = r[2];
+        recipe->data[1] = r[3];
+        recipe->data[2] = r[4];
+        recipe->data[3] = r[0];
+        recipe->data[4] = r[1];
+        recipe->data[5] = r[5];
+        ES_ask_matrix_values_of_entity(curve, m);
+        for (int row = 0; row < 3; ++row)
+            for (int col = 0; col < 3; ++col) recipe->matrix[col * 3 + row] = m[row * 3 + col];
+        recipe->last_angles[0] = parms->GetLastSolvedStartAngle();
+        recipe->last_angles[1] = parms->GetLastSolvedEndAngle();
+        recipe->kind = ABC_KIND_ARC;
+        recipe->flipped = parms->GetIsArcFlipped();
+        recipe->closed = parms->GetIsClosed() ? 1u : 0u;
+    } else {
+        std::copy(line, line + 6, recipe->data);
+        recipe->kind = ABC_KIND_LINE;
+    }
+    recipe->zero2404 = 0;
+    constexpr double kNoTolerance = 1e-10;  // a stored tolerance this small was never set
+    const double tol = parms->GetDistanceTolerance();
+    recipe->distance_tol = std::abs(tol) > kNoTolerance ? tol : TOLER_ask_distance_tol();
+}
+
+void CURVE_ABC_add_constraints(ABC_constraint_list* list, int type, tag_t geometry, double value, int end_type,
+                               int aux) {
+    CURVE_ABC_constraint_s* c = ABC_init_constraint();
+    c->type = type;
+    c->value = value;
+    c->end_type = end_type;
+    c->geometry = geometry;
+    c->aux = aux;
+    ABC_format_value(c->exp_text, value);
+    if (type == ABC_CON_POINT) ES_ask_coordinates_of_point(geometry, c->point);
+    c->added = true;
+    c->help_type = 0;
+    c->project = false;
+    list->items.push_back(c);
+}
+
+void CURVE_ABC_set_plane_data_in_recipe_data(CURVE_ABC_create_data_s* recipe, tag_t plane) {
+    if (plane == NULL_TAG) return;
+    recipe->plane = recipe->plane_copy = plane;
+    recipe->plane_zero = 0;
+    recipe->plane_locked = true;
+    recipe->plane_set = true;
+    double d[6];
+    ES_ask_plane_data(plane, d);
+    std::copy(d, d + 3, recipe->plane_origin);
+    MTX3_s m;
+    if (MTX3_init_z(d + 3, &m) != 0) std::copy(m.m, m.m + 9, recipe->plane_matrix);
+}
+
+void CURVE_ABC_init_module() {
+    // A constraint-defined curve follows the geometry and value scalars of its
+    // constraints, its support plane, and its extensions' values and limits.
+    static bool declared = false;
+    if (declared) return;
+    declared = true;
+    SO_declare_parent_attribute(CURVE_ABC_parmsClassId, &CURVE_ABC_parms::constraintsAttId, true);
+    SO_declare_parent_attribute(CURVE_ABC_parmsClassId, &CURVE_ABC_parms::plane_dataAttId, false);
+    SO_declare_parent_attribute(CURVE_ABC_parmsClassId, &CURVE_ABC_parms::extn_dataAttId, true);
+    SO_declare_parent_attribute(CONSTRAINTClassId, &CONSTRAINT::referring_geometryAttId, false);
+    SO_declare_parent_attribute(CONSTRAINTClassId, &CONSTRAINT::valueAttId, false);
+    SO_declare_parent_attribute(PLANE_DATAClassId, &PLANE_DATA::planeAttId, false);
+    SO_declare_parent_attribute(EXTN_DATAClassId, &EXTN_DATA::valueAttId, false);
+    SO_declare_parent_attribute(EXTN_DATAClassId, &EXTN_DATA::limiting_entityAttId, false);
+}

@@ -1,0 +1,312 @@
+// Constraint-defined lines and arcs: made from a recipe, they follow their
+// constraint points through update, extend their ends by their values, keep the
+// values that recipes give as text exactly, hide only support planes made for
+// them, and a failed solve leaves the curve and its definition as they were.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "bedrock/om_undo.h"
+#include "core/es_arc.h"
+#include "core/es_line.h"
+#include "core/es_matrix.h"
+#include "core/es_point.h"
+#include "core/es_scalar.h"
+#include "curves/ABC.h"
+#include "curves/abc_curve.h"
+#include "docu/es.h"
+#include "docu/exp.h"
+#include "docu/part.h"
+#include "docu/rm.h"
+#include "docu/update.h"
+#include "frames/dplane.h"
+#include "numera/mtx.h"
+#include "numera/vector.h"
+#include "points/point.h"
+#include "testsupport/curve_part.h"
+#include "testsupport/errors.h"
+#include "testsupport/expect.h"
+#include "testsupport/log.h"
+#include "testsupport/paths.h"
+
+using Orvo::CURVE_ABC_parms;
+using Orvo::Math::Point3;
+
+namespace {
+
+class AbcCurves : public testsupport::LibraryPartTest {
+protected:
+    void SetUp() override {
+        LibraryPartTest::SetUp();
+        ABC_init_recipe_data(&recipe);
+        ABC_common_init_recipe_data(&recipe, part);
+    }
+    void TearDown() override {
+        ABC_clean_recipe_data(&recipe);
+        UPDATE_clear_log();
+        LibraryPartTest::TearDown();
+    }
+    tag_t Point(Point3 p) {
+        tag_t t = NULL_TAG;
+        ES_create_point_in_part(part, p.data(), &t);
+        return t;
+    }
+    void Move(tag_t point, Point3 p) {
+        POINT_set_coordinates(point, p);
+        UPDATE_log_entity_changed(point);
+    }
+    void Add(int type, tag_t geometry, int end, double value = 0) {
+        CURVE_ABC_add_constraints(recipe.constraints, type, geometry, value, end, 0);
+    }
+    tag_t XyPlane(double z) {
+        MTX3_s m;
+        const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+        MTX3_init(x, y, &m);
+        return DPLANE_create_doubles(part, SO_update_within_modeling, Point3{0, 0, z}, m);
+    }
+    static CURVE_ABC_parms* Parms(tag_t curve) { return static_cast<CURVE_ABC_parms*>(SO_ask_parms(curve)); }
+    // The arc's point at the angle, absolute.
+    static Point3 ArcAt(tag_t arc, double angle) {
+        double r[6], m[9];
+        ES_ask_data_of_arc(arc, r);
+        ES_ask_matrix_values_of_entity(arc, m);
+        const double l[3] = {r[2] + r[5] * std::cos(angle), r[3] + r[5] * std::sin(angle), r[4]};
+        Point3 p;
+        for (int k = 0; k < 3; ++k) p.data()[k] = m[k] * l[0] + m[3 + k] * l[1] + m[6 + k] * l[2];
+        return p;
+    }
+    static double Gap(Point3 a, Point3 b) { return Orvo::Math::Distance(a.data(), b.data()); }
+    static void ExpectUpdateFailsRaising(int code) {
+        const std::string log = testsupport::LogAt(1, [] { EXPECT_EQ(UPDATE_do_update(), 1); });
+        EXPECT_NE(log.find("its definition raised " + std::to_string(code) + ":"), std::string::npos) << log;
+        UPDATE_clear_log();
+    }
+
+    CURVE_ABC_create_data_s recipe;
+};
+
+// A line between two point constraints follows them; each end extends by its
+// value, and a value given only as a number keeps all its digits.
+TEST_F(AbcCurves, LineFollowsItsPointsAndExtendsItsEndsByExactValues) {
+    const tag_t a = Point({0, 0, 0}), b = Point({3, 4, 0});
+    recipe.kind = ABC_KIND_LINE;
+    recipe.end_type_mode = ABC_END_TYPES_LINE;
+    Add(ABC_CON_POINT, a, ABC_END_START);
+    Add(ABC_CON_POINT, b, ABC_END_END);
+    recipe.end.kind = ABC_EXTEND_BY_VALUE;
+    recipe.end.value = 12.3456789;
+    ABC_set_text(recipe.end.exp_text, "");
+    const tag_t line = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+
+    double e[6];
+    ES_ask_coordinates_of_line(line, e);
+    const double far = 5 + 12.3456789;
+    testsupport::ExpectNear3(e, 0, 0, 0, 1e-12);
+    testsupport::ExpectNear3(e + 3, 0.6 * far, 0.8 * far, 0, 1e-12);
+    CURVE_ABC_parms* parms = Parms(line);
+    EXPECT_EQ(parms->GetExtnDataElem(0), nullptr);  // no extension at the start
+    const tag_t scalar = parms->GetExtnDataElem(1)->GetValue();
+    EXPECT_EQ(SCALAR_ask_double(scalar), 12.3456789);
+    EXPECT_EQ(RM_ask_layer(scalar), RM_HIDDEN_LAYER);
+
+    Move(b, {0, 0, 2});
+    EXPECT_EQ(UPDATE_do_update(), 0);
+    ES_ask_coordinates_of_line(line, e);
+    testsupport::ExpectNear3(e + 3, 0, 0, 2 + 12.3456789, 1e-12);
+
+    // Points on each other: the update fails and the line stays.
+    Move(b, {0, 0, 0});
+    ExpectUpdateFailsRaising(ABC_ERR_LINE_ZERO_LENGTH);
+    ES_ask_coordinates_of_line(line, e);
+    testsupport::ExpectNear3(e + 3, 0, 0, 2 + 12.3456789, 1e-12);
+}
+
+// An arc through three points passes through them, its complement runs the other
+// way round the circle, and a circle about a centre point of a diameter value
+// lies in its support plane.
+TEST_F(AbcCurves, ArcsThroughThreePointsAndAboutACentre) {
+    const tag_t s = Point({1, 0, 0}), m = Point({0, 1, 0}), e = Point({-1, 0, 0});
+    recipe.kind = ABC_KIND_ARC;
+    Add(ABC_CON_POINT, s, ABC_END_START);
+    Add(ABC_CON_POINT, e, ABC_END_END);
+    Add(ABC_CON_POINT, m, 2);
+    const tag_t arc = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+    double r[6];
+    ES_ask_data_of_arc(arc, r);
+    EXPECT_NEAR(r[5], 1, 1e-12);
+    EXPECT_NEAR(r[1] - r[0], M_PI, 1e-12);
+    EXPECT_LT(Gap(ArcAt(arc, (r[0] + r[1]) / 2), {0, 1, 0}), 1e-12);
+
+    ABC_clean_recipe_data(&recipe);
+    ABC_init_recipe_data(&recipe);
+    recipe.kind = ABC_KIND_ARC;
+    recipe.complement = true;
+    Add(ABC_CON_POINT, s, ABC_END_START);
+    Add(ABC_CON_POINT, e, ABC_END_END);
+    Add(ABC_CON_POINT, m, 2);
+    const tag_t other = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+    ES_ask_data_of_arc(other, r);
+    EXPECT_LT(Gap(ArcAt(other, (r[0] + r[1]) / 2), {0, -1, 0}), 1e-12);
+
+    // Centre (record end type 0 in the centre mode) and a diameter; the circle is
+    // closed and lies in the plane z = 2 its centre was projected onto.
+    ABC_clean_recipe_data(&recipe);
+    ABC_init_recipe_data(&recipe);
+    recipe.kind = ABC_KIND_ARC;
+    recipe.end_type_mode = ABC_END_TYPES_CENTRE;
+    recipe.closed = 1;
+    const tag_t plane = XyPlane(2);
+    CURVE_ABC_set_plane_data_in_recipe_data(&recipe, plane);
+    const tag_t c = Point({5, 5, 7});
+    Add(ABC_CON_POINT, c, 0);
+    Add(ABC_CON_DIAMETER, NULL_TAG, 1, 3.0);
+    const tag_t circle = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+    CURVE_ABC_parms* parms = Parms(circle);
+    int ends[2];
+    parms->GetConstraintsElem(0)->ask_end_type(ends);
+    EXPECT_EQ(ends[0], ABC_END_CENTRE);
+    ES_ask_data_of_arc(circle, r);
+    EXPECT_NEAR(r[5], 1.5, 1e-12);
+    EXPECT_NEAR(r[1] - r[0], 2 * M_PI, 1e-12);
+    for (const double t : {0.0, 1.0, 2.5, 4.0}) {
+        const Point3 p = ArcAt(circle, r[0] + t);
+        EXPECT_NEAR(Gap(p, {5, 5, 2}), 1.5, 1e-12) << t;
+        EXPECT_NEAR(p.z, 2, 1e-12) << t;
+    }
+    // The user's datum plane stays visible: it was not made for the curve.
+    EXPECT_NE(RM_ask_layer(plane), RM_HIDDEN_LAYER);
+    EXPECT_NE(SO_ask_visibility_option(plane), 0);
+}
+
+// A solve that fails (the three points come onto a line) leaves the arc, its
+// definition's solved angles and flip flag, and its condemned state as they were.
+TEST_F(AbcCurves, FailedSolveLeavesCurveAndDefinitionAsBefore) {
+    const tag_t s = Point({1, 0, 0}), m = Point({0, 1, 0}), e = Point({-1, 0, 0});
+    recipe.kind = ABC_KIND_ARC;
+    Add(ABC_CON_POINT, s, ABC_END_START);
+    Add(ABC_CON_POINT, e, ABC_END_END);
+    Add(ABC_CON_POINT, m, 2);
+    const tag_t arc = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+    CURVE_ABC_parms* parms = Parms(arc);
+    double before[6], after[6];
+    ES_ask_data_of_arc(arc, before);
+    const double a0 = parms->GetLastSolvedStartAngle(), a1 = parms->GetLastSolvedEndAngle();
+    const bool flipped = parms->GetIsArcFlipped(), condemned = RM_ask_condemned_state(arc);
+
+    Move(m, {0, 0, 0});
+    ExpectUpdateFailsRaising(ABC_ERR_ARC_NOT_SOLVED);
+    ES_ask_data_of_arc(arc, after);
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(after[k], before[k]) << k;
+    EXPECT_EQ(SO_ask_parms(arc), parms);
+    EXPECT_EQ(parms->GetLastSolvedStartAngle(), a0);
+    EXPECT_EQ(parms->GetLastSolvedEndAngle(), a1);
+    EXPECT_EQ(parms->GetIsArcFlipped(), flipped);
+    EXPECT_EQ(RM_ask_condemned_state(arc), condemned);
+}
+
+// A recipe filled from a definition re-creates the same curve: exact value texts,
+// a start without extension of kind "none" and text "0", end types relative to
+// the centre again; the curve survives save and load and follows its points after.
+TEST_F(AbcCurves, RecipeFromADefinitionRecreatesTheCurveAndSurvivesSaveAndLoad) {
+    const tag_t a = Point({0, 0, 0}), b = Point({3, 4, 0});
+    recipe.kind = ABC_KIND_LINE;
+    recipe.end_type_mode = ABC_END_TYPES_LINE;
+    Add(ABC_CON_POINT, a, ABC_END_START);
+    Add(ABC_CON_POINT, b, ABC_END_END);
+    recipe.end.kind = ABC_EXTEND_BY_VALUE;
+    recipe.end.value = 0.1 + 0.2;  // no short decimal form
+    ABC_set_text(recipe.end.exp_text, "");
+    const tag_t line = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+
+    CURVE_ABC_create_data_s again;
+    ABC_init_recipe_data(&again);
+    ABC_get_recipe_from_parms(Parms(line), line, &again);
+    EXPECT_EQ(again.kind, ABC_KIND_LINE);
+    EXPECT_EQ(again.end_type_mode, ABC_END_TYPES_LINE);
+    EXPECT_EQ(again.start.kind, ABC_EXTEND_NONE);
+    EXPECT_STREQ(again.start.exp_text, "0");
+    EXPECT_EQ(again.end.kind, ABC_EXTEND_BY_VALUE);
+    double read = 0;
+    ASSERT_TRUE(EXP_ask_value_of_exp_str(again.end.exp_text, &read)) << again.end.exp_text;
+    EXPECT_EQ(read, 0.1 + 0.2);
+    ASSERT_EQ(again.constraints->items.size(), 2u);
+    EXPECT_EQ(again.constraints->items[1]->end_type, ABC_END_END);
+    const tag_t copy = CURVE_ABC_create(&again, part, SO_update_within_modeling, nullptr);
+    ABC_clean_recipe_data(&again);
+    double e0[6], e1[6];
+    ES_ask_coordinates_of_line(line, e0);
+    ES_ask_coordinates_of_line(copy, e1);
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(e1[k], e0[k]) << k;
+
+    // An arc about a centre gives its end types back relative to the centre.
+    ABC_clean_recipe_data(&recipe);
+    ABC_init_recipe_data(&recipe);
+    recipe.kind = ABC_KIND_ARC;
+    recipe.end_type_mode = ABC_END_TYPES_CENTRE;
+    recipe.closed = 1;
+    CURVE_ABC_set_plane_data_in_recipe_data(&recipe, XyPlane(0));
+    Add(ABC_CON_POINT, a, 0);
+    Add(ABC_CON_POINT, b, 1);
+    const tag_t circle = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+    ABC_init_recipe_data(&again);
+    ABC_get_recipe_from_parms(Parms(circle), circle, &again);
+    EXPECT_EQ(again.end_type_mode, ABC_END_TYPES_CENTRE);
+    EXPECT_EQ(again.constraints->items[0]->end_type, 0);
+    EXPECT_EQ(again.constraints->items[1]->end_type, 1);
+    EXPECT_EQ(again.closed, 1u);
+    EXPECT_NEAR(again.data[5], 5, 1e-12);  // the radius
+    ABC_clean_recipe_data(&again);
+
+    const std::string path = testsupport::TempPath("abc_curves_saved.prt");
+    PART_save(part, path.c_str());
+    PART_close(part);
+    part = PART_open(path.c_str());
+    CONTEXT_set_work_part(part);
+    tag_t state = NULL_TAG, loaded = NULL_TAG;
+    RM_cycle_entities_by_type(part, ES_LINE_TYPE, &state);
+    while (tag_t t = RM_next_entity_of_type(part, ES_LINE_TYPE, &state))
+        if (SO_is_so(t) && loaded == NULL_TAG) loaded = t;
+    ASSERT_NE(loaded, NULL_TAG);
+    CURVE_ABC_parms* parms = Parms(loaded);
+    ASSERT_EQ(parms->GetConstraintsLength(), 2);
+    EXPECT_EQ(SCALAR_ask_double(parms->GetExtnDataElem(1)->GetValue()), 0.1 + 0.2);
+    Move(parms->GetConstraintsElem(1)->GetReferringGeometry(), {0, 6, 0});
+    EXPECT_EQ(UPDATE_do_update(), 0);
+    ES_ask_coordinates_of_line(loaded, e0);
+    testsupport::ExpectNear3(e0 + 3, 0, 6.3, 0, 1e-12);
+    std::remove(path.c_str());
+}
+
+// The support plane of a constraint-defined curve cannot be deleted while the
+// curve uses it; the curve's point constraints keep their points likewise.
+TEST_F(AbcCurves, SupportPlaneInUseIsNotDeleted) {
+    const tag_t c = Point({0, 0, 0}), s = Point({2, 0, 0});
+    recipe.kind = ABC_KIND_ARC;
+    recipe.end_type_mode = ABC_END_TYPES_CENTRE;
+    recipe.closed = 1;
+    const tag_t plane = XyPlane(0);
+    CURVE_ABC_set_plane_data_in_recipe_data(&recipe, plane);
+    Add(ABC_CON_POINT, c, 0);
+    Add(ABC_CON_POINT, s, 1);
+    const tag_t circle = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+    EXPECT_ANY_THROW(OM_delete_object_of_tag(plane));
+    EXPECT_ANY_THROW(OM_delete_object_of_tag(c));
+    EXPECT_NE(TAG_ask_pointer_of_tag(plane), nullptr);
+    EXPECT_EQ(Parms(circle)->GetPlaneData()->GetPlane(), plane);
+}
+
+// A constraint set that needs the constraint solver (a direction) is refused
+// with the line's failure, not answered with a line.
+TEST_F(AbcCurves, LineOfADirectionConstraintIsRefused) {
+    const tag_t a = Point({0, 0, 0}), b = Point({1, 0, 0});
+    recipe.kind = ABC_KIND_LINE;
+    recipe.end_type_mode = ABC_END_TYPES_LINE;
+    Add(ABC_CON_POINT, a, ABC_END_START);
+    Add(2, b, ABC_END_END);
+    EXPECT_EQ(testsupport::CodeOf([&] { CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr); }),
+              ABC_ERR_LINE_NOT_SOLVED);
+}
+
+}  // namespace

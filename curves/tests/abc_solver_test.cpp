@@ -1,0 +1,179 @@
+// The arc solver of constraint-defined arcs on the support plane, against
+// OpenCASCADE's analytic circle constructions: arcs of a radius through points and
+// tangent to lines, among them nearly parallel lines, found as the solution
+// nearest the arc the solve starts from; an impossible set fails instead of
+// answering.
+#include <gtest/gtest.h>
+
+#include <GccAna_Circ2d2TanRad.hxx>
+#include <GccEnt.hxx>
+#include <GccEnt_QualifiedCirc.hxx>
+#include <GccEnt_QualifiedLin.hxx>
+#include <gp_Circ2d.hxx>
+#include <gp_Lin2d.hxx>
+#include <gp_Pnt2d.hxx>
+
+#include <cmath>
+#include <functional>
+#include <string>
+
+#include "core/es_arc.h"
+#include "core/es_line.h"
+#include "core/es_matrix.h"
+#include "core/es_point.h"
+#include "curves/abc_curve.h"
+#include "docu/es.h"
+#include "docu/update.h"
+#include "frames/dplane.h"
+#include "numera/mtx.h"
+#include "testsupport/curve_part.h"
+#include "testsupport/errors.h"
+
+namespace {
+
+constexpr int kTangent = 5;
+
+struct Line2 {
+    double ax, ay, bx, by;
+};
+
+struct Case {
+    const char* name;
+    std::vector<gp_Pnt2d> points;  // through points (start, end)
+    std::vector<Line2> lines;      // tangent lines
+    double radius;
+    double startX, startY;                // centre of the arc the solve starts from
+    std::vector<gp_Circ2d> circles = {};  // tangent circles
+};
+
+class AbcSolver : public testsupport::LibraryPartTest {
+protected:
+    void TearDown() override {
+        UPDATE_clear_log();
+        LibraryPartTest::TearDown();
+    }
+    // The arc of the case in the XY plane, started from a unit arc about the start centre.
+    tag_t Solve(const Case& c) {
+        CURVE_ABC_create_data_s recipe;
+        ABC_init_recipe_data(&recipe);
+        ABC_common_init_recipe_data(&recipe, part);
+        recipe.kind = ABC_KIND_ARC;
+        MTX3_s m;
+        const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+        MTX3_init(x, y, &m);
+        CURVE_ABC_set_plane_data_in_recipe_data(
+            &recipe, DPLANE_create_doubles(part, SO_update_within_modeling, Orvo::Math::Point3{0, 0, 0}, m));
+        const double data[6] = {c.startX, c.startY, 0, 0, 1, c.radius};
+        std::copy(data, data + 6, recipe.data);
+        const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        std::copy(identity, identity + 9, recipe.matrix);
+        int end = ABC_END_START;
+        for (const gp_Pnt2d& p : c.points) {
+            const double at[3] = {p.X(), p.Y(), 0};
+            tag_t t = NULL_TAG;
+            ES_create_point_in_part(part, at, &t);
+            CURVE_ABC_add_constraints(recipe.constraints, ABC_CON_POINT, t, 0, end++, 0);
+        }
+        for (const Line2& l : c.lines) {
+            const double ends[6] = {l.ax, l.ay, 0, l.bx, l.by, 0};
+            tag_t t = NULL_TAG;
+            ES_create_line_in_part(part, ends, &t);
+            CURVE_ABC_add_constraints(recipe.constraints, kTangent, t, 0, 2, 0);
+        }
+        for (const gp_Circ2d& k : c.circles) {
+            const double record[6] = {0, 2 * M_PI, k.Location().X(), k.Location().Y(), 0, k.Radius()};
+            tag_t matrix = NULL_TAG, t = NULL_TAG;
+            ES_create_matrix_in_part(part, identity, ES_MATRIX_NEW, &matrix);
+            ES_create_arc_in_part(part, record, matrix, &t);
+            CURVE_ABC_add_constraints(recipe.constraints, kTangent, t, 0, 2, 0);
+        }
+        CURVE_ABC_add_constraints(recipe.constraints, ABC_CON_LENGTH, NULL_TAG, c.radius, 2, 0);
+        tag_t arc = NULL_TAG;
+        const int code = testsupport::CodeOf(
+            [&] { arc = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr); });
+        ABC_clean_recipe_data(&recipe);
+        return code == 0 ? arc : NULL_TAG;
+    }
+};
+
+// The reference solutions of the case (centres) from OpenCASCADE.
+std::vector<gp_Pnt2d> Reference(const Case& c) {
+    auto line = [](const Line2& l) { return gp_Lin2d(gp_Pnt2d(l.ax, l.ay), gp_Dir2d(l.bx - l.ax, l.by - l.ay)); };
+    constexpr double kOccTolerance = 1e-12;
+    std::vector<gp_Pnt2d> out;
+    auto collect = [&](const GccAna_Circ2d2TanRad& s) {
+        if (!s.IsDone()) return;
+        for (int i = 1; i <= s.NbSolutions(); ++i) out.push_back(s.ThisSolution(i).Location());
+    };
+    if (c.points.size() == 2)
+        collect(GccAna_Circ2d2TanRad(c.points[0], c.points[1], c.radius, kOccTolerance));
+    else if (c.points.size() == 1 && c.lines.size() == 1)
+        collect(GccAna_Circ2d2TanRad(GccEnt::Unqualified(line(c.lines[0])), c.points[0], c.radius, kOccTolerance));
+    else if (c.lines.size() == 1 && c.circles.size() == 1)
+        collect(GccAna_Circ2d2TanRad(GccEnt::Unqualified(c.circles[0]), GccEnt::Unqualified(line(c.lines[0])), c.radius,
+                                     kOccTolerance));
+    else if (c.lines.size() == 2)
+        collect(GccAna_Circ2d2TanRad(GccEnt::Unqualified(line(c.lines[0])), GccEnt::Unqualified(line(c.lines[1])),
+                                     c.radius, kOccTolerance));
+    return out;
+}
+
+TEST_F(AbcSolver, ArcsOfARadiusMatchTheNearestAnalyticSolution) {
+    const double nearlyParallel = std::tan(0.5 * M_PI / 180);  // lines half a degree apart
+    const Case cases[] = {
+        {"two points", {gp_Pnt2d(0, 0), gp_Pnt2d(4, 0)}, {}, 5, 2, 3},
+        {"two points, other side", {gp_Pnt2d(0, 0), gp_Pnt2d(4, 0)}, {}, 5, 2, -3},
+        {"two points almost a diameter apart", {gp_Pnt2d(0, 0), gp_Pnt2d(9.99999, 0)}, {}, 5, 5, 0.1},
+        {"point and line", {gp_Pnt2d(0, 3)}, {{-10, 0, 10, 0}}, 2, 1.5, 2.2},
+        {"two lines", {}, {{-10, 0, 10, 0}, {0, -10, 0, 10}}, 2, 1.8, 2.3},
+        {"line and circle, outside",
+         {},
+         {{-10, 0, 10, 0}},
+         1,
+         4,
+         3,
+         {gp_Circ2d(gp_Ax2d(gp_Pnt2d(0, 3), gp_Dir2d(1, 0)), 2)}},
+        {"line and circle, inside",
+         {},
+         {{-10, 0, 10, 0}},
+         1,
+         2,
+         1.2,
+         {gp_Circ2d(gp_Ax2d(gp_Pnt2d(0, 3), gp_Dir2d(1, 0)), 4)}},
+        {"two nearly parallel lines", {}, {{0, 0, 100, 0}, {0, 0, 100, 100 * nearlyParallel}}, 0.5, 110, 0.45},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const tag_t arc = Solve(c);
+        ASSERT_NE(arc, NULL_TAG);
+        double r[6], m[9];
+        ES_ask_data_of_arc(arc, r);
+        ES_ask_matrix_values_of_entity(arc, m);
+        const double cx = m[0] * r[2] + m[3] * r[3] + m[6] * r[4], cy = m[1] * r[2] + m[4] * r[3] + m[7] * r[4];
+        EXPECT_NEAR(r[5], c.radius, 1e-9);
+        const std::vector<gp_Pnt2d> ref = Reference(c);
+        ASSERT_FALSE(ref.empty());
+        double nearest = HUGE_VAL, fromStart = HUGE_VAL;
+        gp_Pnt2d expected;
+        for (const gp_Pnt2d& p : ref)
+            if (p.Distance(gp_Pnt2d(c.startX, c.startY)) < fromStart) {
+                fromStart = p.Distance(gp_Pnt2d(c.startX, c.startY));
+                expected = p;
+            }
+        nearest = expected.Distance(gp_Pnt2d(cx, cy));
+        EXPECT_LT(nearest, 1e-7) << cx << " " << cy << " vs " << expected.X() << " " << expected.Y();
+    }
+}
+
+TEST_F(AbcSolver, ImpossibleSetsFail) {
+    const Case impossible[] = {
+        {"points farther apart than the diameter", {gp_Pnt2d(0, 0), gp_Pnt2d(10, 0)}, {}, 1, 5, 0.5},
+        {"parallel lines farther apart than the diameter", {}, {{0, 0, 10, 0}, {0, 5, 10, 5}}, 1, 5, 2.5},
+    };
+    for (const Case& c : impossible) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Solve(c), NULL_TAG);
+    }
+}
+
+}  // namespace
