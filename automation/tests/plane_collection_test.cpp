@@ -161,7 +161,8 @@ TEST_F(PlaneAutomation, MethodsWaitingForTheirCreatorsNameThem) {
 
 // The constraint utilities make the plane normal to a curve at a point on it
 // through the installed creator: at the point, along the tangent, with method
-// Point and the point as its object; the journalled form records the call.
+// Point and the point as its object; the journalled form records the call. The
+// plane then follows the point and the curve's tangent there.
 TEST_F(PlaneAutomation, PerpendicularPlaneOfTheConstraintUtilities) {
     ASSERT_NE(CORE_ask_plane_creator(), nullptr);
     const double ends[6] = {0, 0, 0, 0, 10, 0};
@@ -170,6 +171,7 @@ TEST_F(PlaneAutomation, PerpendicularPlaneOfTheConstraintUtilities) {
     const tag_t u = SCALAR_create_double(part, SO_update_within_modeling, 0.3, 0);
     const tag_t point = POINT_create_on_curve(part, SO_update_within_modeling, line, u, false);
     auto* util = Orvo::ModlUtils::GeometricConstraintUtilsFactory::Create();
+    std::vector<tag_t> planes;
     for (bool journal : {false, true}) {
         SCOPED_TRACE(journal);
         tag_t plane = NULL_TAG;
@@ -183,8 +185,19 @@ TEST_F(PlaneAutomation, PerpendicularPlaneOfTheConstraintUtilities) {
         EXPECT_EQ(data.method_type, CORE_PLANE_METHOD_NORMAL_TO_CURVE_AT_POINT);
         ASSERT_EQ(data.num_constraints, 1);
         EXPECT_EQ(data.constraints[0].geom, point);
+        EXPECT_NE(SO_ask_last_update_status(plane), SO_update_failed);
+        planes.push_back(plane);
     }
     OM_delete_object(util);
+
+    // The planes follow the point along its curve.
+    SCALAR_set_double(u, 0.6);
+    UPDATE_log_entity_changed(u);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    for (tag_t plane : planes) {
+        testsupport::ExpectNear3(PLANE_ask_point(plane), 0, 6, 0, 1e-12);
+        testsupport::ExpectNear3(PLANE_ask_direction(plane), 0, 1, 0, 1e-12);
+    }
 }
 
 TEST_F(PlaneAutomation, ASessionReplaysIntoAFreshPartAsRecorded) {
