@@ -4,10 +4,12 @@
 // records (an occurrence refused first, no datum plane answering false).
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "automation/ja_datum_plane.h"
 #include "automation/ja_protocol.h"
+#include "bedrock/property.h"
 #include "core/es_dplane.h"
 #include "frames/dplane.h"
 #include "numera/mtx.h"
@@ -16,6 +18,7 @@
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "testsupport/occurrences.h"
+#include "scriptor/property_mapper.h"
 
 namespace {
 
@@ -89,6 +92,29 @@ TEST_F(DatumPlaneAutomation, ReverseSectionWaitsForTheDatumConstraintRecord) {
         EXPECT_NE(text.find("DATUM_CONSTR_get_constraint_data"), std::string::npos) << text;
         EXPECT_FALSE(reversed && !write);
     }
+}
+
+// By name: the placement and the feature are read, a write of a read-only
+// property answers 0 and changes nothing; the reverse-section flag waits.
+TEST_F(DatumPlaneAutomation, PropertiesByName) {
+    const tag_t dplane = DatumPlane();
+    Orvo::Property::Owner& owner = *Orvo::SCRIPTOR::PropertyMapper::GetPropertyOwner("DatumPlane");
+    Orvo::OM::Object* object = TAG_ask_pointer_of_tag(dplane);
+    double read[3];
+    std::unique_ptr<Orvo::Property::Value> normal(owner.GetProperty(object, "normal"));
+    normal->GetVector(read);
+    testsupport::ExpectNear3(read, 1, 0, 0, 1e-15);
+    const double moved[3] = {9, 9, 9};
+    Orvo::Property::Point value;
+    value.SetValue(moved);
+    EXPECT_EQ(owner.SetProperty(object, "Origin", &value), 0);
+    std::unique_ptr<Orvo::Property::Value> origin(owner.GetProperty(object, "Origin"));
+    origin->GetPoint(read);
+    testsupport::ExpectNear3(read, 1, 2, 3, 0.0);
+    std::unique_ptr<Orvo::Property::Value> feature(owner.GetProperty(object, "Feature"));
+    EXPECT_EQ(feature->GetTag(), NULL_TAG);
+    const std::string text = testsupport::TextOf([&] { delete owner.GetProperty(object, "reverse_section"); });
+    EXPECT_NE(text.find("DATUM_CONSTR_get_constraint_data"), std::string::npos) << text;
 }
 
 }  // namespace
