@@ -14,6 +14,7 @@
 #include "automation/ja_axis_interface.h"
 #include "automation/ja_conic_interface.h"
 #include "automation/ja_datum_axis_interface.h"
+#include "automation/ja_datum_plane_interface.h"
 #include "automation/ja_direction_interface.h"
 #include "automation/ja_ellipse_interface.h"
 #include "automation/ja_hyperbola_interface.h"
@@ -213,6 +214,19 @@ Row TagRow(const char* name, const char* cls, int (I::*get)(tag_t, tag_t*), int 
     return row;
 }
 
+template <class I>
+Row LogicalRow(const char* name, const char* cls, int (I::*get)(tag_t, bool*), int (I::*set)(tag_t, bool) = nullptr) {
+    Row row{name,
+            [cls, get](const tag_t* t) -> Value* {
+                bool v = false;
+                if (t) Check((Unjournalled<I>(cls).*get)(*t, &v), __LINE__);
+                return new Orvo::Property::Logical(v);
+            },
+            nullptr};
+    if (set) row.write = [cls, set](tag_t t, const Value& v) { return (Journalled<I>(cls).*set)(t, v.GetLogical()); };
+    return row;
+}
+
 // An enum property: its names in value order (values 0, 1, 2 ...), made once.
 template <class I, class E>
 Row EnumRow(const char* name, const char* cls, const char* names, int (I::*get)(tag_t, E*),
@@ -358,5 +372,12 @@ TablePropertyOwner s_datumAxis("DatumAxis", "DisplayableObject",
                                {PointRow("Origin", "DatumAxis", &DatumAxis_Interface::GetOrigin),
                                 VectorRow("Direction", "DatumAxis", &DatumAxis_Interface::GetDirection),
                                 TagRow("Feature", "DatumAxis", &DatumAxis_Interface::GetFeature)});
+
+TablePropertyOwner s_datumPlane("DatumPlane", "DisplayableObject",
+                                {PointRow("Origin", "DatumPlane", &DatumPlane_Interface::GetOrigin),
+                                 VectorRow("Normal", "DatumPlane", &DatumPlane_Interface::GetNormal),
+                                 TagRow("Feature", "DatumPlane", &DatumPlane_Interface::GetFeature),
+                                 LogicalRow("ReverseSection", "DatumPlane", &DatumPlane_Interface::GetReverseSection,
+                                            &DatumPlane_Interface::SetReverseSection)});
 
 }  // namespace

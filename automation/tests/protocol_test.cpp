@@ -152,6 +152,7 @@ TEST_F(Protocol, RegistrationLeavesNoMisspeltPlaceholder) {
                                             "class Conic",
                                             "class Curve",
                                             "class IBasePlane",
+                                            "class Plane",
                                             "class Ellipse",
                                             "class Hyperbola",
                                             "class Parabola",

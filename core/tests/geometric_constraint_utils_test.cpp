@@ -224,9 +224,11 @@ struct PlaneCall {
 TEST_F(ConstraintUtils, PerpendicularPlaneCall) {
     const tag_t line = Line(0, 0, 0, 10);
     const tag_t point = OnCurve(line, 0.3);
+    // Without an installed creator (the library's is set aside here) no plane is made.
+    const CORE_plane_creator_t before = CORE_ask_plane_creator();
+    CORE_set_plane_creator(nullptr);
     EXPECT_EQ(util->CreatePerpendicularPlane(point, part, JA_SMART_OBJECT_update_option{}, false), NULL_TAG);
 
-    const CORE_plane_creator_t before = CORE_ask_plane_creator();
     CORE_set_plane_creator(&PlaneCall::Create);
     for (bool journal : {false, true})
         for (int option : {1, 2}) {

@@ -30,6 +30,7 @@
 #include "numera/tol.h"
 #include "numera/vec.h"
 #include "numera/vector.h"
+#include "points/point_on_curve_tangent.h"
 #include "solidshape/constr_mngmt.h"
 #include "solidshape/constr_parms.h"
 
@@ -102,9 +103,10 @@ bool ResolveGeometry(tag_t tag, CONSTR_MNGMT_geometry_s* out) {
     };
     switch (type) {
     case ES_POINT_TYPE: {
-        double p[3];
+        // A point on a curve carries the curve's tangent there.
+        double p[3], tangent[3];
         ES_ask_coordinates_of_point(tag, p);
-        return put(CONSTR_GEOMETRY_POINT, p, nullptr);
+        return put(CONSTR_GEOMETRY_POINT, p, POINT_on_curve_ask_tangent(tag, tangent) ? tangent : nullptr);
     }
     case ES_LINE_TYPE: {
         double start[3], end[3];

@@ -18,6 +18,7 @@
 #include "numera/vec.h"
 #include "points/point_extract.h"
 #include "points/point_on_curve.h"
+#include "points/point_on_curve_tangent.h"
 #include "points/point_on_surface.h"
 #include "scalars/scalar.h"
 #include "solidshape/cos.h"
@@ -284,16 +285,9 @@ void GeometricConstraintUtils::EvaluateParametersOnFace(tag_t point, tag_t& face
 tag_t GeometricConstraintUtils::CreatePerpendicularPlane(tag_t point, tag_t owner, JA_SMART_OBJECT_update_option,
                                                          bool journal) const {
     if (!POINT_is_on_curve(point)) return NULL_TAG;
-    const tag_t curve = POINT_on_curve_ask_curve(point);
-    const EVC_scoped_curve evaluator(curve != NULL_TAG ? evcrvu_p(curve) : nullptr);
-    if (!evaluator.curve) return RDEBUG_REFUSE(NULL_TAG, __func__, "point %u: curve %u has no evaluator", point, curve);
-    double range[2], values[6];
-    evcrvp(evaluator.curve, range);
-    const double t = range[0] + (range[1] - range[0]) * POINT_ask_curve_u_value(point);
-    double normal[3], length = 0.0;
-    if (EVC_evaluate(evaluator.curve, 1, t, values) != 0 ||
-        !VEC3_unitize(values + 3, Numera::kZeroVectorTolerance, &length, normal))
-        return RDEBUG_REFUSE(NULL_TAG, __func__, "point %u: no tangent of curve %u at %g", point, curve, t);
+    double normal[3];
+    if (!POINT_on_curve_ask_tangent(point, normal))
+        return RDEBUG_REFUSE(NULL_TAG, __func__, "point %u: no tangent of its curve", point);
     const CORE_plane_creator_t create = CORE_ask_plane_creator();
     if (!create) return RDEBUG_REFUSE(NULL_TAG, __func__, "point %u: no plane creator is installed", point);
     double origin[3];

@@ -4,6 +4,7 @@
 // recognises these sets (entries in any order):
 //
 //   three points, THROUGH                 plane through them (origin the first)
+//   point on a curve THROUGH              plane through the point normal to the curve
 //   point THROUGH + line/direction PERPENDICULAR
 //                                          plane through the point normal to it
 //   point THROUGH + plane PARALLEL        plane through the point parallel to it
@@ -236,6 +237,8 @@ bool SolveSet(const Entry* entries, int count, Plane* out) {
             return PlaneThrough(o, n, out);
         }
         if (IsPlaneKind(e, CONSTR_KIND_THROUGH)) return PlaneThrough(e.geometry.point, e.geometry.vector, out);
+        // A free point has no tangent and so solves nothing alone.
+        if (IsPointThrough(e)) return PlaneThrough(e.geometry.point, e.geometry.vector, out);
         return false;
     }
     if (count == 2) return SolvePair(entries[0], entries[1], out);

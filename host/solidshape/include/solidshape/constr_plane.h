@@ -150,7 +150,8 @@ bool CONSTR_MNGMT_isOffsetAllowed(int method_type);
 void CONSTR_MNGMT_adjust_plane_origin_for_offset(const double origin[3], const double normal[3], double distance,
                                                  bool offset_flip, bool plane_flip, bool forward, double out[3]);
 
-// The geometry of a tag as the solver uses it: a point, a line (point and unit
+// The geometry of a tag as the solver uses it: a point (with the unit tangent of
+// its curve for a point on a curve, else a zero vector), a line (point and unit
 // direction), a plane (point and unit normal), a direction (point and unit
 // vector) or a cylinder (axis point, unit axis, radius).
 enum CONSTR_MNGMT_geometry_kind_t {

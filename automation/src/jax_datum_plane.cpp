@@ -1,0 +1,72 @@
+// "DatumPlane": a datum plane's origin, normal and corner points (read through
+// an occurrence as given, written only on a plain datum plane of its own part),
+// its feature, and the reverse-section flag of its feature's constraint record,
+// which waits for the datum constraint services.
+#include "automation/ja_datum_axis.h"
+#include "automation/ja_datum_plane.h"
+#include "automation/ja_protocol.h"
+#include "bedrock/error.h"
+#include "core/es_dplane.h"
+#include "docu/part.h"
+#include "docu/so.h"
+#include "frames/dplane.h"
+#include "instances/occ.h"
+#include "show/show.h"
+
+namespace {
+
+constexpr const char* kDatumConstraintRecord = "DATUM_CONSTR_get_constraint_data";
+
+}  // namespace
+
+int JAX_DATUM_PLANE_get_origin(tag_t object, Orvo::Math::Point3* origin) {
+    *origin = DPLANE_ask_point(object);
+    return 0;
+}
+
+int JAX_DATUM_PLANE_get_normal(tag_t object, Orvo::Math::Vector3* direction) {
+    *direction = DPLANE_ask_direction(object);
+    return 0;
+}
+
+// The corners of the plain datum plane; an occurrence and a datum plane whose
+// definition computes it are refused before anything is written. The display
+// follows through the regeneration of the datum plane.
+int JAX_DATUM_PLANE_set_corner_points(tag_t object, const Orvo::Math::Point3* point1, const Orvo::Math::Point3* point2,
+                                      const Orvo::Math::Point3* point3, const Orvo::Math::Point3* point4) {
+    if (OCC_is_occurrence(object)) ERROR_raise(__FILE__, __LINE__, JA_ERR_OCCURRENCE, "Not valid for occurrence");
+    if (SO_is_so(object)) ERROR_raise(__FILE__, __LINE__, JA_ERR_SMART_OBJECT, "Not valid for SO");
+    const double corners[4][3] = {{point1->x, point1->y, point1->z},
+                                  {point2->x, point2->y, point2->z},
+                                  {point3->x, point3->y, point3->z},
+                                  {point4->x, point4->y, point4->z}};
+    DPLANE_set_end_points(object, corners);
+    DSS_REGEN_regen_object(object);
+    return 0;
+}
+
+// The corners start cleared, so a datum plane that keeps none answers zeros.
+int JAX_DATUM_PLANE_get_corner_points(tag_t object, Orvo::Math::Point3* point1, Orvo::Math::Point3* point2,
+                                      Orvo::Math::Point3* point3, Orvo::Math::Point3* point4) {
+    double corners[4][3] = {};
+    DPLANE_ask_end_points(object, corners);
+    Orvo::Math::Point3* out[4] = {point1, point2, point3, point4};
+    for (int i = 0; i < 4; ++i) *out[i] = {corners[i][0], corners[i][1], corners[i][2]};
+    return 0;
+}
+
+int JAX_DATUM_PLANE_get_feature(tag_t object, tag_t* feature) { return JAX_DATUM_AXIS_get_feature(object, feature); }
+
+int JAX_DATUM_PLANE_set_reverse_section(tag_t object, bool) {
+    if (OCC_is_occurrence(object))
+        ERROR_raise(__FILE__, __LINE__, JA_ERR_OCCURRENCE, "Cannot ask feature of an occurrence");
+    JA__raise_creator_waits("JAX_DATUM_PLANE_set_reverse_section", kDatumConstraintRecord);
+}
+
+// False for no datum plane and in a part whose timeline data are not loaded.
+int JAX_DATUM_PLANE_get_reverse_section(tag_t object, bool* reverseSection) {
+    *reverseSection = false;
+    const tag_t prototype = JA__prototype_of(object);
+    if (prototype == NULL_TAG || !PART_is_timeline_data_loaded(PART_ask_part_of_object(prototype))) return 0;
+    JA__raise_creator_waits("JAX_DATUM_PLANE_get_reverse_section", kDatumConstraintRecord);
+}

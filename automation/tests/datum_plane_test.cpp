@@ -1,0 +1,120 @@
+// The automation class DatumPlane: origin and normal read, corner points written
+// and read (an occurrence and a smart datum plane refused changing nothing), the
+// feature, and the reverse-section flag, which waits for the datum constraint
+// records (an occurrence refused first, no datum plane answering false).
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "automation/ja_datum_plane.h"
+#include "automation/ja_protocol.h"
+#include "bedrock/property.h"
+#include "core/es_dplane.h"
+#include "frames/dplane.h"
+#include "numera/mtx.h"
+#include "testsupport/automation.h"
+#include "testsupport/curves.h"
+#include "testsupport/errors.h"
+#include "testsupport/expect.h"
+#include "testsupport/occurrences.h"
+#include "scriptor/property_mapper.h"
+
+namespace {
+
+using Orvo::Math::Point3;
+using Orvo::Math::Vector3;
+
+class DatumPlaneAutomation : public testsupport::AutomationTest {
+protected:
+    // A datum plane through (1, 2, 3) whose normal is X (axes Y, Z, X).
+    tag_t DatumPlane() {
+        MTX3_s m;
+        const double rows[9] = {0, 1, 0, 0, 0, 1, 1, 0, 0};
+        std::copy(rows, rows + 9, m.m);
+        return DPLANE_create_doubles(part, SO_update_within_modeling, {1, 2, 3}, m);
+    }
+};
+
+TEST_F(DatumPlaneAutomation, PlacementAndCornerPoints) {
+    const tag_t dplane = DatumPlane();
+    Point3 origin{};
+    Vector3 normal{};
+    EXPECT_EQ(XJA_DATUM_PLANE_get_origin(dplane, &origin), 0);
+    EXPECT_EQ(XJA_DATUM_PLANE_get_normal(dplane, &normal), 0);
+    testsupport::ExpectNear3(origin, 1, 2, 3, 0.0);
+    testsupport::ExpectNear3(normal, 1, 0, 0, 1e-15);
+
+    const Point3 c1{1, 0, 0}, c2{1, 4, 0}, c3{1, 4, 5}, c4{1, 0, 5};
+    EXPECT_EQ(XJA_DATUM_PLANE_set_corner_points(dplane, &c1, &c2, &c3, &c4), 0);
+    Point3 r[4];
+    EXPECT_EQ(XJA_DATUM_PLANE_get_corner_points(dplane, &r[0], &r[1], &r[2], &r[3]), 0);
+    testsupport::ExpectNear3(r[0], 1, 0, 0, 0.0);
+    testsupport::ExpectNear3(r[2], 1, 4, 5, 0.0);
+    testsupport::ExpectNear3(r[3], 1, 0, 5, 0.0);
+
+    // Through an occurrence: read as given, a write refused.
+    const tag_t assembly = testsupport::NewPart("dplane_assembly");
+    const tag_t occurrence = testsupport::OccurrenceIn(assembly, part, dplane, 100.0);
+    ASSERT_NE(occurrence, NULL_TAG);
+    EXPECT_EQ(XJA_DATUM_PLANE_get_origin(occurrence, &origin), 0);
+    testsupport::ExpectNear3(origin, 101, 2, 3, 1e-9);
+    const Point3 far{9, 9, 9};
+    EXPECT_EQ(XJA_DATUM_PLANE_set_corner_points(occurrence, &far, &far, &far, &far), JA_ERR_OCCURRENCE);
+    bool reversed = true;
+    EXPECT_EQ(XJA_DATUM_PLANE_set_reverse_section(occurrence, true), JA_ERR_OCCURRENCE);
+    PART_close(assembly);
+
+    // A datum plane its definition computes keeps its corners.
+    testsupport::MakeSmart(dplane);
+    EXPECT_EQ(XJA_DATUM_PLANE_set_corner_points(dplane, &far, &far, &far, &far), JA_ERR_SMART_OBJECT);
+    EXPECT_EQ(XJA_DATUM_PLANE_get_corner_points(dplane, &r[0], &r[1], &r[2], &r[3]), 0);
+    testsupport::ExpectNear3(r[1], 1, 4, 0, 0.0);
+
+    tag_t feature = 7;
+    EXPECT_EQ(XJA_DATUM_PLANE_get_feature(dplane, &feature), 0);
+    EXPECT_EQ(feature, NULL_TAG);
+    EXPECT_EQ(JAX_DATUM_PLANE_get_reverse_section(NULL_TAG, &reversed), 0);
+    EXPECT_FALSE(reversed);
+}
+
+// The reverse-section flag lives in the feature's constraint record.
+TEST_F(DatumPlaneAutomation, ReverseSectionWaitsForTheDatumConstraintRecord) {
+    const tag_t dplane = DatumPlane();
+    for (bool write : {false, true}) {
+        bool reversed = true;
+        const std::string text = testsupport::TextOf([&] {
+            if (write)
+                JAX_DATUM_PLANE_set_reverse_section(dplane, true);
+            else
+                JAX_DATUM_PLANE_get_reverse_section(dplane, &reversed);
+        });
+        EXPECT_NE(text.find("DATUM_CONSTR_get_constraint_data"), std::string::npos) << text;
+        EXPECT_FALSE(reversed && !write);
+    }
+}
+
+// By name: the placement and the feature are read, a write of a read-only
+// property answers 0 and changes nothing; the reverse-section flag waits.
+TEST_F(DatumPlaneAutomation, PropertiesByName) {
+    const tag_t dplane = DatumPlane();
+    Orvo::Property::Owner& owner = *Orvo::SCRIPTOR::PropertyMapper::GetPropertyOwner("DatumPlane");
+    Orvo::OM::Object* object = TAG_ask_pointer_of_tag(dplane);
+    double read[3];
+    std::unique_ptr<Orvo::Property::Value> normal(owner.GetProperty(object, "normal"));
+    normal->GetVector(read);
+    testsupport::ExpectNear3(read, 1, 0, 0, 1e-15);
+    const double moved[3] = {9, 9, 9};
+    Orvo::Property::Point value;
+    value.SetValue(moved);
+    EXPECT_EQ(owner.SetProperty(object, "Origin", &value), 0);
+    std::unique_ptr<Orvo::Property::Value> origin(owner.GetProperty(object, "Origin"));
+    origin->GetPoint(read);
+    testsupport::ExpectNear3(read, 1, 2, 3, 0.0);
+    std::unique_ptr<Orvo::Property::Value> feature(owner.GetProperty(object, "Feature"));
+    EXPECT_EQ(feature->GetTag(), NULL_TAG);
+    const std::string text = testsupport::TextOf([&] { delete owner.GetProperty(object, "reverse_section"); });
+    EXPECT_NE(text.find("DATUM_CONSTR_get_constraint_data"), std::string::npos) << text;
+}
+
+}  // namespace
