@@ -63,15 +63,20 @@ int JAX_DIRECTION_COLLECTION_create_direction_datum_axis(tag_t, tag_t, int, JA_S
     Waits(direction, "JAX_DIRECTION_COLLECTION__create_direction_linear_object", "DIRR_create_line");
 }
 
-int JAX_DIRECTION_COLLECTION_create_direction_two_routing_control_points(tag_t, tag_t, tag_t,
-                                                                         JA_SMART_OBJECT_update_option,
+int JAX_DIRECTION_COLLECTION_create_direction_two_routing_control_points(tag_t object, tag_t start, tag_t end,
+                                                                         JA_SMART_OBJECT_update_option updateOption,
                                                                          tag_t* direction) {
-    Waits(direction, "JAX_DIRECTION_COLLECTION_create_direction_two_points", "DIRR_create_two_points");
+    return JAX_DIRECTION_COLLECTION_create_direction_two_points(object, start, end, updateOption, direction);
 }
 
-int JAX_DIRECTION_COLLECTION_create_direction_two_points(tag_t, tag_t, tag_t, JA_SMART_OBJECT_update_option,
-                                                         tag_t* direction) {
-    Waits(direction, "JAX_DIRECTION_COLLECTION_create_direction_two_points", "DIRR_create_two_points");
+// From the start point to the end point.
+int JAX_DIRECTION_COLLECTION_create_direction_two_points(tag_t object, tag_t start, tag_t end,
+                                                         JA_SMART_OBJECT_update_option updateOption, tag_t* direction) {
+    *direction = NULL_TAG;
+    Guard("JAX_DIRECTION_COLLECTION_create_direction_two_points", {start, end});
+    const tag_t points[2] = {start, end};
+    *direction = DIRR_create_two_points(object, Option(updateOption), points);
+    return 0;
 }
 
 int JAX_DIRECTION_COLLECTION_create_direction_face(tag_t, tag_t, int, JA_SMART_OBJECT_update_option, tag_t* direction) {
@@ -89,9 +94,13 @@ int JAX_DIRECTION_COLLECTION_create_direction_sketch(tag_t, tag_t, int, JA_SMART
     Waits(direction, "JAX_DIRECTION_COLLECTION__create_direction_planar_object", "DIRR_create_plane");
 }
 
-int JAX_DIRECTION_COLLECTION_create_direction_axis_of_conic(tag_t, tag_t, int, JA_SMART_OBJECT_update_option,
+int JAX_DIRECTION_COLLECTION_create_direction_axis_of_conic(tag_t object, tag_t conic, int sense,
+                                                            JA_SMART_OBJECT_update_option updateOption,
                                                             tag_t* direction) {
-    Waits(direction, "JAX_DIRECTION_COLLECTION_create_direction_axis_of_conic", "DIRR_create_axis_of_conic");
+    *direction = NULL_TAG;
+    Guard("JAX_DIRECTION_COLLECTION_create_direction_axis_of_conic", {conic});
+    *direction = DIRR_create_axis_of_conic(object, Option(updateOption), conic, Reversed(sense));
+    return 0;
 }
 
 int JAX_DIRECTION_COLLECTION_create_direction_on_curve(tag_t object, tag_t icurve, tag_t t,
@@ -103,10 +112,15 @@ int JAX_DIRECTION_COLLECTION_create_direction_on_curve(tag_t object, tag_t icurv
     return 0;
 }
 
-int JAX_DIRECTION_COLLECTION_create_direction_on_curve_at_point(tag_t, tag_t, tag_t, JA_DIRECTION_on_curve_option, int,
-                                                                JA_SMART_OBJECT_update_option, tag_t* direction) {
-    Waits(direction, "JAX_DIRECTION_COLLECTION_create_direction_on_curve_at_point",
-          "DIRR_create_on_curve_at_point_checked");
+int JAX_DIRECTION_COLLECTION_create_direction_on_curve_at_point(tag_t object, tag_t icurve, tag_t point,
+                                                                JA_DIRECTION_on_curve_option option, int sense,
+                                                                JA_SMART_OBJECT_update_option updateOption,
+                                                                tag_t* direction) {
+    *direction = NULL_TAG;
+    Guard("JAX_DIRECTION_COLLECTION_create_direction_on_curve_at_point", {icurve, point});
+    *direction = DIRR_create_on_curve_at_point_checked(object, Option(updateOption), icurve, point, option,
+                                                       Reversed(sense));
+    return 0;
 }
 
 int JAX_DIRECTION_COLLECTION_create_direction_on_point_parent_curve(tag_t, tag_t, tag_t, JA_DIRECTION_on_curve_option,
@@ -173,9 +187,15 @@ int JAX_DIRECTION_COLLECTION_create_direction(tag_t object, tag_t point, const O
     return 0;
 }
 
-int JAX_DIRECTION_COLLECTION_create_direction_normal_to_surface(tag_t, tag_t, tag_t, int, JA_SMART_OBJECT_update_option,
+// The face's normal at the face point nearest the point.
+int JAX_DIRECTION_COLLECTION_create_direction_normal_to_surface(tag_t object, tag_t face, tag_t point, int sense,
+                                                                JA_SMART_OBJECT_update_option updateOption,
                                                                 tag_t* direction) {
-    Waits(direction, kCreateDirection, "DIRR_create_nor_to_surf_pt");
+    *direction = NULL_TAG;
+    JAUTL_UPDATE__ensure_update_protected(kCreateDirection);
+    Guard(kCreateDirection, {face});
+    *direction = DIRR_create_nor_to_surf_pt(object, Option(updateOption), face, point, Reversed(sense));
+    return 0;
 }
 
 int JAX_DIRECTION_COLLECTION_create_direction_reverse(tag_t object, tag_t direction,
@@ -192,9 +212,14 @@ int JAX_DIRECTION_COLLECTION_create_direction_from_port_align(tag_t, tag_t, int,
     Waits(reverseDirection, kCreateDirection, "the routing application's port-align direction");
 }
 
-int JAX_DIRECTION_COLLECTION_create_direction_two_directions(tag_t, tag_t, tag_t, JA_SMART_OBJECT_update_option,
+int JAX_DIRECTION_COLLECTION_create_direction_two_directions(tag_t object, tag_t first, tag_t second,
+                                                             JA_SMART_OBJECT_update_option updateOption,
                                                              tag_t* direction) {
-    Waits(direction, "JAX_DIRECTION_COLLECTION_create_direction_two_directions", "DIRR_create_two_dirs");
+    *direction = NULL_TAG;
+    Guard("JAX_DIRECTION_COLLECTION_create_direction_two_directions", {first, second});
+    const tag_t directions[2] = {first, second};
+    *direction = DIRR_create_two_dirs(object, Option(updateOption), directions);
+    return 0;
 }
 
 int JAX_DIRECTION_COLLECTION_create_direction_exp_vector(tag_t, tag_t, tag_t, int, JA_SMART_OBJECT_update_option,
@@ -202,9 +227,13 @@ int JAX_DIRECTION_COLLECTION_create_direction_exp_vector(tag_t, tag_t, tag_t, in
     Waits(direction, "JAX_DIRECTION_COLLECTION_create_direction_exp_vector", "DirrCreateExpVector");
 }
 
-int JAX_DIRECTION_COLLECTION_create_direction_face_at_point(tag_t, tag_t, tag_t, int, JA_SMART_OBJECT_update_option,
+// As the normal to a surface, without protection or guard.
+int JAX_DIRECTION_COLLECTION_create_direction_face_at_point(tag_t object, tag_t face, tag_t point, int sense,
+                                                            JA_SMART_OBJECT_update_option updateOption,
                                                             tag_t* direction) {
-    Waits(direction, kCreateDirection, "DIRR_create_nor_to_surf_pt");
+    *direction = NULL_TAG;
+    *direction = DIRR_create_nor_to_surf_pt(object, Option(updateOption), face, point, Reversed(sense));
+    return 0;
 }
 
 int JAX_DIRECTION_COLLECTION_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* state) {

@@ -184,6 +184,54 @@ TEST_F(DirectionAutomation, CreatorsAndTheirGuards) {
     PART_close(other);
 }
 
+// The creators of two points, two directions, the axis of a conic, the
+// direction at a point on a curve and the normal at the face point nearest a
+// point: each makes its definition, reversed by the sense where it can be; the
+// normal to a surface asks for protection always, its twin at a face point not.
+TEST_F(DirectionAutomation, CreatorsOfPointsConicsCurvePointsAndFaceNormals) {
+    const tag_t face = testsupport::QuarterCylinderFace(part);
+    const tag_t arc = Arc();
+    tag_t low = NULL_TAG, high = NULL_TAG, top = NULL_TAG, out = NULL_TAG;
+    const double lowAt[3] = {1, 2, 3}, highAt[3] = {1, 2, 7}, topAt[3] = {0, 2, 0}, outAt[3] = {30, 0, 15};
+    ES_create_point_in_part(part, lowAt, &low);
+    ES_create_point_in_part(part, highAt, &high);
+    ES_create_point_in_part(part, topAt, &top);
+    ES_create_point_in_part(part, outAt, &out);
+    UPDATE_do_update();
+    const auto* protectionBefore = JAUTL_UPDATE__ask_update_protection();
+
+    tag_t d = NULL_TAG;
+    ASSERT_EQ(X5JA_DIRECTION_COLLECTION_create_direction_two_points(part, low, high, kWithin, &d), 0);
+    testsupport::ExpectNear3(DIRR_ask_point(d), 1, 2, 3, 1e-12);
+    testsupport::ExpectNear3(DIRR_ask_direction(d), 0, 0, 1, 1e-12);
+    ASSERT_EQ(X4JA_DIRECTION_COLLECTION_create_direction_two_routing_control_points(part, high, low, kWithin, &d), 0);
+    testsupport::ExpectNear3(DIRR_ask_direction(d), 0, 0, -1, 1e-12);
+    ASSERT_EQ(X9JA_DIRECTION_COLLECTION_create_direction_axis_of_conic(part, arc, kReverse, kWithin, &d), 0);
+    testsupport::ExpectNear3(DIRR_ask_direction(d), 0, 0, -1, 1e-12);
+    const tag_t x = Plain(part, {0, 0, 0}, {1, 0, 0}), y = Plain(part, {0, 0, 0}, {0, 1, 0});
+    ASSERT_EQ(X22JA_DIRECTION_COLLECTION_create_direction_two_directions(part, x, y, kWithin, &d), 0);
+    testsupport::ExpectNear3(DIRR_ask_direction(d), 0, 0, 1, 1e-12);
+    ASSERT_EQ(X11JA_DIRECTION_COLLECTION_create_direction_on_curve_at_point(
+                  part, arc, top, JA_DIRECTION_on_curve_option_Tangent, kForward, kWithin, &d),
+              0);
+    testsupport::ExpectNear3(DIRR_ask_point(d), 0, 2, 0, 1e-12);
+    testsupport::ExpectNear3(DIRR_ask_direction(d), -1, 0, 0, 1e-12);
+    ASSERT_EQ(X24JA_DIRECTION_COLLECTION_create_direction_face_at_point(part, face, out, kReverse, kWithin, &d), 0);
+    testsupport::ExpectNear3(DIRR_ask_point(d), 30, 0, 15, 1e-9);  // anchored at the given point
+    testsupport::ExpectNear3(DIRR_ask_direction(d), -1, 0, 0, 1e-9);
+    EXPECT_EQ(JAUTL_UPDATE__ask_update_protection(), protectionBefore);
+
+    ASSERT_EQ(X19JA_DIRECTION_COLLECTION_create_direction_normal_to_surface(part, face, out, kForward, kWithin, &d), 0);
+    testsupport::ExpectNear3(DIRR_ask_direction(d), 1, 0, 0, 1e-9);
+    EXPECT_NE(JAUTL_UPDATE__ask_update_protection(), nullptr);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+
+    // A creator's refusal is the call's result, with no direction.
+    d = 7;
+    EXPECT_EQ(X5JA_DIRECTION_COLLECTION_create_direction_two_points(part, low, low, kWithin, &d), 1520008);
+    EXPECT_EQ(d, NULL_TAG);
+}
+
 // The methods whose definitions the direction family does not offer yet raise
 // an internal error naming the creator, with a null result.
 TEST_F(DirectionAutomation, MethodsWaitingForTheirCreatorsNameThem) {
@@ -195,24 +243,12 @@ TEST_F(DirectionAutomation, MethodsWaitingForTheirCreatorsNameThem) {
          [&](tag_t* o) { JAX_DIRECTION_COLLECTION_create_direction_edge(part, n, 0, kWithin, o); }},
         {"DIRR_create_line",
          [&](tag_t* o) { JAX_DIRECTION_COLLECTION_create_direction_datum_axis(part, n, 0, kWithin, o); }},
-        {"DIRR_create_two_points",
-         [&](tag_t* o) {
-             JAX_DIRECTION_COLLECTION_create_direction_two_routing_control_points(part, n, n, kWithin, o);
-         }},
-        {"DIRR_create_two_points",
-         [&](tag_t* o) { JAX_DIRECTION_COLLECTION_create_direction_two_points(part, n, n, kWithin, o); }},
         {"DIRR_create_axis_of_surface",
          [&](tag_t* o) { JAX_DIRECTION_COLLECTION_create_direction_face(part, n, 0, kWithin, o); }},
         {"DIRR_create_plane",
          [&](tag_t* o) { JAX_DIRECTION_COLLECTION_create_direction_datum_plane(part, n, 0, kWithin, o); }},
         {"DIRR_create_plane",
          [&](tag_t* o) { JAX_DIRECTION_COLLECTION_create_direction_sketch(part, n, 0, kWithin, o); }},
-        {"DIRR_create_axis_of_conic",
-         [&](tag_t* o) { JAX_DIRECTION_COLLECTION_create_direction_axis_of_conic(part, n, 0, kWithin, o); }},
-        {"DIRR_create_on_curve_at_point_checked",
-         [&](tag_t* o) {
-             JAX_DIRECTION_COLLECTION_create_direction_on_curve_at_point(part, n, n, kTangent, 0, kWithin, o);
-         }},
         {"DirectionOnParentCurveAtPointParms",
          [&](tag_t* o) {
              JAX_DIRECTION_COLLECTION_create_direction_on_point_parent_curve(part, n, n, kTangent, 0, kWithin, o);
@@ -222,16 +258,10 @@ TEST_F(DirectionAutomation, MethodsWaitingForTheirCreatorsNameThem) {
              JAX_DIRECTION_COLLECTION_create_direction(part, n, n, JA_DIRECTION_on_face_option_Normal, n, 0, kWithin,
                                                        o);
          }},
-        {"DIRR_create_nor_to_surf_pt",
-         [&](tag_t* o) { JAX_DIRECTION_COLLECTION_create_direction_normal_to_surface(part, n, n, 0, kWithin, o); }},
         {"port-align",
          [&](tag_t* o) { JAX_DIRECTION_COLLECTION_create_direction_from_port_align(part, n, 0, kWithin, o); }},
-        {"DIRR_create_two_dirs",
-         [&](tag_t* o) { JAX_DIRECTION_COLLECTION_create_direction_two_directions(part, n, n, kWithin, o); }},
         {"DirrCreateExpVector",
          [&](tag_t* o) { JAX_DIRECTION_COLLECTION_create_direction_exp_vector(part, n, n, 0, kWithin, o); }},
-        {"DIRR_create_nor_to_surf_pt",
-         [&](tag_t* o) { JAX_DIRECTION_COLLECTION_create_direction_face_at_point(part, n, n, 0, kWithin, o); }},
     });
 }
 

@@ -18,6 +18,7 @@
 #include "numera/vector.h"
 #include "points/POINT.h"
 #include "points/point_extract.h"
+#include "points/point_on_curve.h"
 #include "points/point_on_surface.h"
 
 using namespace Orvo;
@@ -69,6 +70,8 @@ void DIRR_init_module() {
     POINT_set_extract_direction_creator(DIRR_create_extract);
     // Points on faces make the face's normal at their parameters.
     POINT_set_surface_direction_creator(DIRR_create_on_surf);
+    // Points on curves make the curve's direction at the point.
+    POINT_set_curve_direction_creator(DIRR_create_direction_from_point_on_curve);
 }
 
 tag_t DIRR__create(tag_t part, int parmsClassId) {

@@ -12,6 +12,7 @@
 #include "core/entity_types.h"
 #include "core/es_plane.h"
 #include "core/es_point.h"
+#include "core/geometry_factory.h"
 #include "core/undoable.h"
 #include "docu/part.h"
 #include "docu/rm.h"
@@ -42,10 +43,6 @@ constexpr int kNotPlanarCode = 1520005;
 // The stored vector and the new axis count as parallel within 0.1 degree, the
 // largest drift of a face's axis between two updates that keeps its sense.
 const double kSenseKeepingSine = std::sin(0.1 * Math::kRadiansPerDegree);
-
-// A face of the geometry-query interfaces (Geometry::Factory::IsFace). The
-// topology factory answers none here yet: only solid faces are read.
-bool IsGeometryFace(tag_t) { return false; }
 
 bool IsSolidFace(tag_t tag) {
     if (tag == NULL_TAG || !TAG_ask_tag_loaded(tag)) return false;
@@ -125,7 +122,7 @@ SO_evaluate_status_t DIRR_axis_of_surface_parms::evaluate_dirr_parms(SO_update_m
                                                                      Vector3* newVector) {
     const tag_t dirr = AskOwner()->ask_tag();
     const tag_t face = GetFace();
-    if (!IsSolidFace(face) && !IsGeometryFace(face))
+    if (!IsSolidFace(face) && !Geometry::Factory::IsFace(face))
         ERROR_raise(__FILE__, __LINE__, kNotAFaceCode, "%s %u is not of class ES_solid_face_c", ClassNameOf(face),
                     face);
     Point3 anchor = BoxCentre(face);
@@ -208,13 +205,13 @@ SO_evaluate_status_t DIRR_plane_parms::evaluate_dirr_parms(SO_update_mode_t, con
     Point3 anchor;
     Vector3 normal;
     const bool solidFace = IsSolidFace(plane);
-    if (solidFace || IsGeometryFace(plane)) {
+    if (solidFace || Geometry::Factory::IsFace(plane)) {
         anchor = BoxCentre(plane);
         const FaceData data = AskFaceData(plane);
         if (data.type != TK_CLASS_plane)
             ERROR_raise(__FILE__, __LINE__, kNotPlanarCode, "Face %u is not planar", plane);
         normal = data.direction;
-        if (solidFace && (SO_is_v1701_version_set(dirr) || Frames::HasParentFeatureRecords(dirr))) {
+        if (solidFace && (SO_is_v1701_version_set(dirr) || SO_has_parent_frecs(dirr, true))) {
             // The kernel's own answer whether the face runs against its surface
             // turns the surface normal into the face's. (The face data's sense is
             // that same answer here: applying both would undo the turn.)

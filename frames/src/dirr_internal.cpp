@@ -13,11 +13,4 @@ tag_t Frames::ExpressionOfScalar(tag_t scalar) {
     return parms && OM::IsSubClass(parms->GetClassId(), SCALAR_exp_parmsClassId) ? SCALAR_ask_exp(scalar) : NULL_TAG;
 }
 
-bool Frames::HasParentFeatureRecords(tag_t dirr) {
-    OM::Set* records = OM_create_tag_set();
-    const int count = SO_ask_parent_frecs(dirr, true, records);
-    OM_delete_object(records);
-    return count > 0;
-}
-
 }  // namespace Orvo

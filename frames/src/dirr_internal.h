@@ -18,8 +18,4 @@ Parms* DefinitionOf(tag_t dirr) {
 // The expression that a scalar follows, 0 for a scalar defined otherwise (or none).
 tag_t ExpressionOfScalar(tag_t scalar);
 
-// Whether feature records are among the direction's ancestors (the host's
-// SO_has_parent_frecs with all ancestors).
-bool HasParentFeatureRecords(tag_t dirr);
-
 }  // namespace Orvo::Frames

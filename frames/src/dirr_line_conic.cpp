@@ -13,6 +13,7 @@
 #include "core/entity_types.h"
 #include "core/es_daxis.h"
 #include "core/es_geom_class.h"
+#include "core/geometry_factory.h"
 #include "core/undoable.h"
 #include "docu/part.h"
 #include "docu/rm.h"
@@ -59,15 +60,11 @@ bool IsSolidEdge(tag_t tag) {
     return type == PX_SOLID_TYPE && subtype == PX_SOLID_EDGE;
 }
 
-// An edge of the geometry-query interfaces (Geometry::Factory::IsEdge). The
-// topology factory answers none here yet.
-bool IsGeometryEdge(tag_t) { return false; }
-
 // A curve entity, a solid edge or a geometry edge.
 bool IsAcceptedCurve(tag_t tag) {
     if (tag == NULL_TAG || !TAG_ask_tag_loaded(tag)) return false;
     const int zero = 0;
-    return es0017(&tag, &zero) == ES_GEOM_CLASS_CURVE || IsSolidEdge(tag) || IsGeometryEdge(tag);
+    return es0017(&tag, &zero) == ES_GEOM_CLASS_CURVE || IsSolidEdge(tag) || Geometry::Factory::IsEdge(tag);
 }
 
 struct EvaluatorFree {

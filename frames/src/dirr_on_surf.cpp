@@ -276,16 +276,6 @@ DIRR_on_surf_parms* OnFaceOrRaise(tag_t dirr) {
     return parms;
 }
 
-// The expressions that the parameter scalars of a point on a face follow (0 for
-// each that follows none; both 0 for other points).
-void PointUvExpressions(tag_t point, tag_t exps[2]) {
-    exps[0] = exps[1] = NULL_TAG;
-    if (point == NULL_TAG || !POINT_is_on_surface(point)) return;
-    tag_t face = NULL_TAG, uv[2] = {NULL_TAG, NULL_TAG};
-    POINT_ask_surface_parms(point, &face, &uv[0], &uv[1]);
-    for (int i = 0; i < 2; ++i) exps[i] = Frames::ExpressionOfScalar(uv[i]);
-}
-
 }  // namespace
 
 void DIRR_ask_on_surface(tag_t dirr, tag_t* face, tag_t uv[2]) {
@@ -393,7 +383,7 @@ void DIRR_on_surf_create_scalars(tag_t dirr, SO_update_option_t option, tag_t sc
 void DIRR_on_surf_create_expressions(tag_t point, tag_t dirr, SO_update_option_t option) {
     DIRR_on_surf_parms* parms = OnFaceOrRaise(dirr);
     tag_t pointExps[2];
-    PointUvExpressions(point, pointExps);
+    POINT_ask_uv_param_exp(point, pointExps);
     double values[2];
     DIRR_ask_surf_uv_values(dirr, values);
     const tag_t part = PART_ask_part_of_object(dirr);

@@ -9,6 +9,7 @@
 #include "core/es_arc.h"
 #include "core/es_line.h"
 #include "core/es_point.h"
+#include "core/geometry_factory.h"
 #include "core/startup.h"
 #include "curves/arc_services.h"
 #include "curves/line_services.h"
@@ -20,6 +21,7 @@
 #include "frames/daxis.h"
 #include "frames/dirr.h"
 #include "testsupport/curve_part.h"
+#include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "testsupport/kernel.h"
@@ -127,3 +129,35 @@ TEST_F(LineAndConicDirections, AlongTheAxisOfAConic) {
     });
     EXPECT_NE(text.find("ES_solid_face_c or an implementer"), std::string::npos) << text;
 }
+
+namespace {
+
+// Entities of this type count as an edge and as a face of the topology factory;
+// the handlers make no objects, which the directions never ask for.
+constexpr int kTopologyType = 909;
+using TopologyThing = testsupport::TypedEntity<kTopologyType>;
+Geometry::IEdge* NoEdge(tag_t, MTX4_s* const, Geometry::Factory::QueryMode) { return nullptr; }
+Geometry::IFace* NoFace(tag_t, MTX4_s* const, Geometry::Factory::QueryMode) { return nullptr; }
+
+// Edges and faces of the topology factory pass the kind test of the line, face
+// axis and plane directions and go on to their geometry, which such an object
+// lacks here: the refusal is no longer the wrong kind (1520038), but the line's
+// "not linear" and the face's "cannot compute".
+TEST_F(LineAndConicDirections, EdgesAndFacesOfTheTopologyFactoryCountAsTheirKind) {
+    const tag_t before = TopologyThing::Create(Part(), 1);
+    EXPECT_EQ(CodeOf([&] { DIRR_create_line(Part(), SO_update_within_modeling, before, false); }), 1520038);
+    EXPECT_EQ(CodeOf([&] { DIRR_create_axis_of_surface(Part(), SO_update_within_modeling, before, false); }), 1520038);
+
+    Geometry::Factory::RegisterEdgeFactoryHandler(kTopologyType, 1, NoEdge);
+    Geometry::Factory::RegisterFaceFactoryHandler(kTopologyType, 2, NoFace);
+    const tag_t edge = TopologyThing::Create(Part(), 1);
+    const tag_t face = TopologyThing::Create(Part(), 2);
+    EXPECT_EQ(CodeOf([&] { DIRR_create_line(Part(), SO_update_within_modeling, edge, false); }), 1520001);
+    EXPECT_EQ(CodeOf([&] { DIRR_create_axis_of_surface(Part(), SO_update_within_modeling, face, false); }), 1520028);
+    EXPECT_EQ(CodeOf([&] { DIRR_create_plane(Part(), SO_update_within_modeling, face, false); }), 1520028);
+    // An edge is no face, nor a face an edge.
+    EXPECT_EQ(CodeOf([&] { DIRR_create_line(Part(), SO_update_within_modeling, face, false); }), 1520038);
+    EXPECT_EQ(CodeOf([&] { DIRR_create_axis_of_surface(Part(), SO_update_within_modeling, edge, false); }), 1520038);
+}
+
+}  // namespace

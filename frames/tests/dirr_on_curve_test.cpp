@@ -221,6 +221,15 @@ TEST_F(DirectionsOnCurvesAtPoints, DirectionsThatPointsOnCurvesMake) {
     ExpectNear3(testsupport::PositionOf(atParameter), 0, 6, 0, kClose);
     ExpectNear3(DIRR_ask_direction(DIRR_create_on_curve_from_point(atParameter, true, SO_update_within_modeling)), 1, 0,
                 0, kClose);
+    // The point's own direction is the curve's normal there, on the point's scalar;
+    // a point on a line, which has no normal, makes the line's tangent.
+    const tag_t own = DIRR_create_direction_from_point(atParameter, SO_update_within_modeling);
+    DIRR_ask_on_curve(own, &curve, &scalar);
+    EXPECT_EQ(scalar, t);
+    ExpectNear3(DIRR_ask_direction(own), 0, -1, 0, kClose);
+    const tag_t onLine = POINT_create_on_curve(Part(), SO_update_within_modeling, Line(0, 0, 4, 3), Scalar(0.5), false);
+    ExpectNear3(DIRR_ask_direction(DIRR_create_direction_from_point(onLine, SO_update_within_modeling)), 0.8, 0.6, 0,
+                kClose);
 
     const tag_t byLength = POINT_create_on_curve(Part(), SO_update_within_modeling, arc, Scalar(M_PI),
                                                  POINT_on_curve_arc_length, false);

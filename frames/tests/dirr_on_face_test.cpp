@@ -25,6 +25,7 @@
 #include "numera/vector.h"
 #include "points/POINT.h"
 #include "points/point.h"
+#include "points/point_on_surface.h"
 #include "scalars/scalar.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/curves.h"
@@ -145,16 +146,15 @@ TEST_F(DirectionsOnFaces, AtAPointFollowingThePoint) {
 }
 
 // A point on a face lends its two scalars (fractions of the face's box) to the
-// normal made at it: an edit of a scalar moves the direction. Other points
-// make none.
+// normal made at it: an edit of a scalar moves point and direction together.
+// The point's own direction is that normal too, and expressions made for the
+// direction are named after the point's. Other points make none.
 TEST_F(DirectionsOnFaces, TheNormalAtAPointOnAFaceSharesItsScalars) {
     const tag_t face = SquareSheet();
     const tag_t u = Scalar(0.2), v = Scalar(0.6);
-    const tag_t point = POINT__create(Part(), POINT_on_surface_parmsClassId);
-    auto* onSurface = static_cast<POINT_on_surface_parms*>(SO_ask_parms(point));
-    onSurface->SetFace(face);
-    onSurface->SetU(u);
-    onSurface->SetV(v);
+    const tag_t point = POINT_create_on_surface(Part(), SO_update_within_modeling, face, u, v);
+    ASSERT_NE(point, NULL_TAG);
+    ExpectNear3(testsupport::PositionOf(point).data(), 10, 30, 0, kClose);
     const tag_t dirr = DIRR_create_on_surf_at_point(point, true, SO_update_within_modeling);
     ASSERT_NE(dirr, NULL_TAG);
     ExpectNear3(DIRR_ask_point(dirr), 10, 30, 0, kClose);
@@ -166,8 +166,30 @@ TEST_F(DirectionsOnFaces, TheNormalAtAPointOnAFaceSharesItsScalars) {
     EXPECT_FALSE(DIRR_is_using_absoluate_parameters(dirr));
     SCALAR_set_double(v, 0.9);
     UPDATE_log_entity_changed(v);
-    UPDATE_do_update();  // the point of this fixture has no evaluation of its own: it fails alone
+    ASSERT_EQ(UPDATE_do_update(), 0);
     ExpectNear3(DIRR_ask_point(dirr), 10, 45, 0, kClose);
+    ExpectNear3(testsupport::PositionOf(point).data(), 10, 45, 0, kClose);
+
+    const tag_t own = DIRR_create_direction_from_point(point, SO_update_within_modeling);
+    ASSERT_NE(own, NULL_TAG);
+    DIRR_ask_on_surface(own, &onFace, uv);
+    EXPECT_EQ(onFace, face);
+    EXPECT_EQ(uv[0], u);
+    ExpectNear3(DIRR_ask_direction(own), 0, 0, 1, kClose);
+
+    POINT_on_surface_create_expressions(point, SO_update_within_modeling);
+    tag_t pointExps[2];
+    POINT_ask_uv_param_exp(point, pointExps);
+    ASSERT_NE(pointExps[0], NULL_TAG);
+    const tag_t fresh[2] = {Scalar(0.5), Scalar(0.5)};
+    const tag_t other = DIRR_create_on_surf(Part(), SO_update_within_modeling, face, fresh, false, DIRR_ON_SURF_V,
+                                            NULL_TAG, false);
+    DIRR_on_surf_create_expressions(point, other, SO_update_within_modeling);
+    tag_t dirrExps[2];
+    DIRR_ask_surf_uv_param_exp(other, dirrExps);
+    ASSERT_NE(dirrExps[0], NULL_TAG);
+    // The direction's u follows an expression whose formula is the point's u expression.
+    EXPECT_EQ(std::string(EXP_ask_formula_of_exp_tag(dirrExps[0])), std::string(EXP_ask_name_of_exp_tag(pointExps[0])));
     EXPECT_EQ(DIRR_create_on_surf_at_point(PlainPoint(1, 2, 3), false, SO_update_within_modeling), NULL_TAG);
 }
 

@@ -31,6 +31,7 @@
 #include "numera/tol.h"
 #include "points/POINT.h"
 #include "points/fixpnt.h"
+#include "points/point_extract.h"
 #include "points/point.h"
 #include "scalars/SCALAR.h"
 #include "scalars/scalar.h"
@@ -40,6 +41,11 @@
 using namespace Orvo;
 
 namespace {
+
+// The direction options of the creator: the curve's tangent and its normal.
+constexpr int kCurveDirectionTangent = 0;
+constexpr int kCurveDirectionNormal = 1;
+POINT_curve_direction_creator_t g_curveDirectionCreator = nullptr;
 
 // What the points on one curve share within an update besides the curve's
 // evaluation (its evaluator, limits and length, shared with every other reader of
@@ -228,6 +234,21 @@ int POINT_on_curve_parms::GetLocationOption() const { return GetLocationOptionVa
 void POINT_on_curve_parms::set_fixed_t(bool fixed) { fixed_t = fixed; }
 
 tag_t POINT_on_curve_parms::ask_extract_scalar() { return GetT(); }
+
+// The normal of the curve at the point; a line has none, so a point on a line
+// makes the line's tangent.
+tag_t POINT_on_curve_parms::create_direction(SO_update_option_t option) {
+    const tag_t curve = GetCurve();
+    if (curve == NULL_TAG || GetT() == NULL_TAG) return NULL_TAG;
+    const tag_t point = AskOwnerTag();
+    const tag_t part = PART_ask_part_of_object(point);
+    if (!PART_is_part_fully_loaded(part))
+        ERROR_raise(__FILE__, __LINE__, POINT_ERR_NO_DIRECTION_PART, "Cannot create direction in %u", part);
+    if (!g_curveDirectionCreator) return NULL_TAG;
+    const std::shared_ptr<Core::CurveEvaluation> evaluation = Core::SharedCurveEvaluation(curve);
+    const bool line = evaluation && EVC_ask_curve_type(evaluation->Evaluator()) == EVC_line;
+    return g_curveDirectionCreator(part, point, option, line ? kCurveDirectionTangent : kCurveDirectionNormal, false);
+}
 
 double POINT_on_curve_parms::GetUParameterValue() {
     tag_t scalar = GetT();
@@ -604,3 +625,5 @@ double POINT_on_curve_ask_reversed_scalar_value(tag_t point, double value, int o
     double u = Convert(curve, point, value, option, POINT_on_curve_parameter);
     return Convert(curve, point, 1.0 - u, POINT_on_curve_parameter, option);
 }
+
+void POINT_set_curve_direction_creator(POINT_curve_direction_creator_t creator) { g_curveDirectionCreator = creator; }

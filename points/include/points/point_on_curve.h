@@ -77,3 +77,10 @@ void POINT_on_curve_ask_alternate_scalar_value(tag_t point, int option, double* 
 void POINT_on_curve_ask_alternate_scalar_value(tag_t point, int fromOption, double value, int toOption, double* result);
 // The value that places the point at the mirrored position of the curve.
 double POINT_on_curve_ask_reversed_scalar_value(tag_t point, double value, int option);
+
+// The creator of the direction a point on a curve makes (the curve's direction
+// at the point, sharing its scalar where it can): the directions install theirs
+// when the library starts. Without it a point on a curve makes no direction.
+using POINT_curve_direction_creator_t = tag_t (*)(tag_t part, tag_t point, SO_update_option_t option, int dirOption,
+                                                  bool flip);
+void POINT_set_curve_direction_creator(POINT_curve_direction_creator_t creator);

@@ -261,6 +261,8 @@ int SO_ask_parents(tag_t tag, int mode, Orvo::OM::Set* set);
 // tag set; returns how many were new to it. No records exist while the timeline
 // library is not loaded.
 int SO_ask_parent_frecs(tag_t tag, bool allAncestors, Orvo::OM::Set* set);
+// Whether SO_ask_parent_frecs finds at least one record for the smart object.
+bool SO_has_parent_frecs(tag_t tag, bool allAncestors);
 // Whether the smart object must be logged for update because `changed`, one of
 // its parents, changed: it has a definition that reads `changed` and its update
 // is neither deferred nor delayed.

@@ -254,6 +254,8 @@ class POINT_on_curve_parms : public Orvo::POINT_parms {
     int copy(tag_t source, Orvo::CMCP_closure* closure, tag_t target) override;
     int replace_parents(const OM_tag_map* map) override;
     tag_t ask_extract_scalar() override;
+    // The curve's direction at the point (its normal; along a line, its tangent).
+    tag_t create_direction(SO_update_option_t option) override;
     SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
     // Stores the flag without undo logging.
     virtual void set_fixed_t(bool fixed);

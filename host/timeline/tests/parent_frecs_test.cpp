@@ -1,0 +1,33 @@
+// Feature records among the parents of a smart object: a record whose outputs
+// hold a parent counts, directly or through the ancestors.
+#include <gtest/gtest.h>
+
+#include "copy_family.h"
+#include "docu/so.h"
+#include "testsupport/part.h"
+#include "timeline/frec.h"
+#include "timeline/refs.h"
+
+namespace {
+
+TEST(ParentFeatureRecords, FoundThroughTheOutputsOfAParentOrOfAnAncestor) {
+    testsupport::ScratchPart part("parent_frecs.prt");
+    const tag_t made = CopyFamily::CreatePlain(part.Tag(), 1.0);
+    const tag_t loose = CopyFamily::CreatePlain(part.Tag(), 2.0);
+    const tag_t record = FREC_create(part.Tag(), 1);
+    OM_set_array_length(TAG_ask_pointer_of_tag(record), Orvo::FEATURE_RECORD::outputsAttId, 1);
+    OM_set_tags(TAG_ask_pointer_of_tag(record), Orvo::FEATURE_RECORD::outputsAttId, 0, 1, &made);
+
+    const tag_t child = CopyFamily::CreateOffset(part.Tag(), made, 1.0, "child");
+    const tag_t grandchild = CopyFamily::CreateOffset(part.Tag(), child, 1.0, "grandchild");
+    const tag_t unrelated = CopyFamily::CreateOffset(part.Tag(), loose, 1.0, "unrelated");
+
+    EXPECT_TRUE(SO_has_parent_frecs(child, false));
+    EXPECT_TRUE(SO_has_parent_frecs(child, true));
+    // The grandchild's own parent came from no feature; its grandparent did.
+    EXPECT_FALSE(SO_has_parent_frecs(grandchild, false));
+    EXPECT_TRUE(SO_has_parent_frecs(grandchild, true));
+    EXPECT_FALSE(SO_has_parent_frecs(unrelated, true));
+}
+
+}  // namespace
