@@ -17,6 +17,7 @@
 #include "docu/rm.h"
 #include "docu/so.h"
 #include "frames/axis.h"
+#include "frames/csystem.h"
 #include "frames/daxis.h"
 #include "frames/dirr.h"
 #include "frames/dplane.h"
@@ -41,9 +42,8 @@ struct Step {
     void (*run)();
 };
 
-// In this order. Not built yet, and so not here: among the modules that of
-// coordinate systems (last); and the resolvers of foreign references (after the
-// modules).
+// In this order. Not built yet, and so not here: the resolvers of foreign
+// references (after the modules).
 const Step kSteps[] = {
     {"KLINK_geom_init", KLINK_geom_init},
     {"ES__geom_init", ES__geom_init},
@@ -70,6 +70,7 @@ const Step kSteps[] = {
     {"DPLANE_init_module", DPLANE_init_module},
     {"PLANE_init_module", PLANE_init_module},
     {"TTG_init_module", TTG_init_module},
+    {"CSYSTEM_init_module", CSYSTEM_init_module},
 };
 
 bool g_started = false;
