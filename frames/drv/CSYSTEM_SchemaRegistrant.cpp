@@ -303,6 +303,11 @@ void CSYSTEM_xform_parms::SetXform(tag_t value) {
     Orvo::OM::SetReferencedObject(this, xformAttId, value);
 }
 
+void CSYSTEM_xform_parms::allow_delete(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* referent, bool* allow) {
+    Orvo::CSYSTEM_parms::allow_delete(referrer, attribute, referent, allow);
+    implement_allow_delete(referrer, attribute, referent, allow);
+}
+
 // Builds the class's registrant at load and ends it at unload.
 class CSYSTEM_xform_parmsRegistrantHolder {
  public:

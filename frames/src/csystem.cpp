@@ -486,6 +486,11 @@ SO_evaluate_status_t CSYSTEM_xform_parms::evaluate_csystem_parms(SO_update_mode_
     return SO_evaluate_ok;
 }
 
+void CSYSTEM_xform_parms::implement_allow_delete(OM::MethodicObject* referrer, const OM::AttributeId& attribute,
+                                                 OM::MethodicObject*, bool* allow) {
+    if (attribute == xformAttId && referrer == this) *allow = false;
+}
+
 int CSYSTEM_xform_parms::ask_extract_defining_data(tag_t** parents, tag_t** xforms) {
     *parents = nullptr;
     *xforms = nullptr;

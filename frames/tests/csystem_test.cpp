@@ -109,6 +109,12 @@ TEST_F(Csystems, MadeOnAFrameFollowItThroughUpdateAndUndo) {
     OM_rollback_to_mark(mark);
     for (const tag_t csys : made) ExpectPlaced(csys, {1, 2, 3}, kIdentity);
 
+    // The definition keeps its frame from being deleted under it.
+    auto* parms = static_cast<CSYSTEM_xform_parms*>(SO_ask_parms(made[0]));
+    bool allow = true;
+    parms->allow_delete(parms, CSYSTEM_xform_parms::xformAttId, nullptr, &allow);
+    EXPECT_FALSE(allow);
+
     // Something that is no frame is refused before anything is made.
     const int before = CountOfType(part.Tag(), ES_CSYS_TYPE);
     EXPECT_EQ(testsupport::CodeOf([&] { CSYSTEM_xform_create(part.Tag(), SO_update_within_modeling, made[0]); }),

@@ -133,6 +133,10 @@ class CSYSTEM_xform_parms : public Orvo::CSYSTEM_parms {
     tag_t GetXform() const;
     void SetXform(tag_t value);
 
+    // Inherited operations overridden by generated bodies (see each definition).
+    // the defining transform may not be deleted from under the coordinate system
+    void allow_delete(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* referent, bool* allow) override;
+
     // Declared by the class description; defined inline or in src/.
     void ask_dir_matrix(MTX3_s* matrix) override;
     Orvo::Math::Point3 ask_origin() override;
@@ -141,6 +145,9 @@ class CSYSTEM_xform_parms : public Orvo::CSYSTEM_parms {
     tag_t ask_xform() const { return GetXform(); }
 
  protected:
+    // Hand-written hooks (src/) that the generated overrides call.
+    void implement_allow_delete(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* referent, bool* allow);
+
     CSYSTEM_xform_parms(int classId, void* omData);
     ~CSYSTEM_xform_parms() override;
 
