@@ -97,6 +97,7 @@ const std::vector<Step> kSteps = {
     {"PLANE_init_module", PLANE_init_module},
     {"TTG_init_module", TTG_init_module},
     {"CSYSTEM_init_module", CSYSTEM_init_module},
+    {"DATUM_register_reference_caches", DATUM_register_reference_caches},
 };
 
 const unsigned kSeeds[] = {1, 2, 3, 5, 8, 13, 21, 34};

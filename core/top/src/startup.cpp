@@ -42,8 +42,7 @@ struct Step {
     void (*run)();
 };
 
-// In this order. Not built yet, and so not here: the resolvers of foreign
-// references (after the modules).
+// In this order; the resolvers of foreign references come after the modules.
 const Step kSteps[] = {
     {"KLINK_geom_init", KLINK_geom_init},
     {"ES__geom_init", ES__geom_init},
@@ -71,6 +70,7 @@ const Step kSteps[] = {
     {"PLANE_init_module", PLANE_init_module},
     {"TTG_init_module", TTG_init_module},
     {"CSYSTEM_init_module", CSYSTEM_init_module},
+    {"DATUM_register_reference_caches", DATUM_register_reference_caches},
 };
 
 bool g_started = false;
