@@ -194,9 +194,137 @@ KLINK_arcRegistrantHolder::~KLINK_arcRegistrantHolder() {
 
 }  // namespace Orvo
 
+namespace Orvo {
+
+// ---- Orvo::KLINK_csystem ----
+
+int KLINK_csystemClassId = 0;
+int& KLINK_csystem::ThisClassId = KLINK_csystemClassId;
+
+KLINK_csystem::KLINK_csystem(int classId, void* omData) : Orvo::KLINK_geom(classId, omData) {}
+KLINK_csystem::~KLINK_csystem() = default;
+
+Orvo::OM::Object* KLINK_csystem::CreateKLINK_csystemCallback(void* memory, int classId, void* omData) {
+    if (memory == nullptr) return nullptr;
+    return new (memory) KLINK_csystem(classId, omData);
+}
+
+std::size_t KLINK_csystem::SizeOfKLINK_csystemCallback(void*) { return sizeof(KLINK_csystem); }
+
+KLINK_csystem* KLINK_csystemFactory::klink_csystem(Orvo::IM::Instance* instance, Orvo::OM::Object* host_object) {
+    auto* object = static_cast<KLINK_csystem*>(Orvo::OM::ObjectFactory::CreateObject(KLINK_csystemClassId, 1, nullptr));
+    try {
+        object->init_klink(instance, host_object);
+    } catch (...) {
+        // an object its initialiser refused is not left half made
+        OM_delete_object(object);
+        throw;
+    }
+    return object;
+}
+
+// Builds the class's registrant at load and ends it at unload.
+class KLINK_csystemRegistrantHolder {
+ public:
+    KLINK_csystemRegistrantHolder();
+    ~KLINK_csystemRegistrantHolder();
+    KLINK_csystemRegistrantHolder(const KLINK_csystemRegistrantHolder&) = delete;
+    KLINK_csystemRegistrantHolder& operator=(const KLINK_csystemRegistrantHolder&) = delete;
+
+ private:
+    Orvo::OM::ClassRegistrant* m_registrant = nullptr;
+};
+
+KLINK_csystemRegistrantHolder::KLINK_csystemRegistrantHolder() {
+    static const char* const formerNames[] = {"KLINK_csystem"};
+    void* memory = Orvo::Memory::CppMemory::allocate(sizeof(Orvo::OM::ClassRegistrant));
+    try {
+        m_registrant = new (memory) Orvo::OM::ClassRegistrant(
+            "Orvo::KLINK_csystem", 1, formerNames, &KLINK_csystemClassId, 500u, 0x0u,
+            0, nullptr, "Orvo::KLINK_geom",
+            kSchemaName, kSchemaNameCount, kSchemaNames, kSchemaVersion,
+            &KLINK_csystem::CreateKLINK_csystemCallback, &KLINK_csystem::SizeOfKLINK_csystemCallback, nullptr, nullptr);
+    } catch (...) {
+        Orvo::Memory::CppMemory::free(memory);
+        throw;
+    }
+}
+
+KLINK_csystemRegistrantHolder::~KLINK_csystemRegistrantHolder() {
+    Orvo::OM::ClassRegistrant::Destroy(m_registrant);
+    m_registrant = nullptr;
+}
+
+}  // namespace Orvo
+
+namespace Orvo {
+
+// ---- Orvo::KLINK_bcurve ----
+
+int KLINK_bcurveClassId = 0;
+int& KLINK_bcurve::ThisClassId = KLINK_bcurveClassId;
+
+KLINK_bcurve::KLINK_bcurve(int classId, void* omData) : Orvo::KLINK_geom(classId, omData) {}
+KLINK_bcurve::~KLINK_bcurve() = default;
+
+Orvo::OM::Object* KLINK_bcurve::CreateKLINK_bcurveCallback(void* memory, int classId, void* omData) {
+    if (memory == nullptr) return nullptr;
+    return new (memory) KLINK_bcurve(classId, omData);
+}
+
+std::size_t KLINK_bcurve::SizeOfKLINK_bcurveCallback(void*) { return sizeof(KLINK_bcurve); }
+
+KLINK_bcurve* KLINK_bcurveFactory::klink_bcurve(Orvo::IM::Instance* instance, Orvo::OM::Object* host_object) {
+    auto* object = static_cast<KLINK_bcurve*>(Orvo::OM::ObjectFactory::CreateObject(KLINK_bcurveClassId, 1, nullptr));
+    try {
+        object->init_klink(instance, host_object);
+    } catch (...) {
+        // an object its initialiser refused is not left half made
+        OM_delete_object(object);
+        throw;
+    }
+    return object;
+}
+
+// Builds the class's registrant at load and ends it at unload.
+class KLINK_bcurveRegistrantHolder {
+ public:
+    KLINK_bcurveRegistrantHolder();
+    ~KLINK_bcurveRegistrantHolder();
+    KLINK_bcurveRegistrantHolder(const KLINK_bcurveRegistrantHolder&) = delete;
+    KLINK_bcurveRegistrantHolder& operator=(const KLINK_bcurveRegistrantHolder&) = delete;
+
+ private:
+    Orvo::OM::ClassRegistrant* m_registrant = nullptr;
+};
+
+KLINK_bcurveRegistrantHolder::KLINK_bcurveRegistrantHolder() {
+    static const char* const formerNames[] = {"KLINK_bcurve"};
+    void* memory = Orvo::Memory::CppMemory::allocate(sizeof(Orvo::OM::ClassRegistrant));
+    try {
+        m_registrant = new (memory) Orvo::OM::ClassRegistrant(
+            "Orvo::KLINK_bcurve", 1, formerNames, &KLINK_bcurveClassId, 1000u, 0x0u,
+            0, nullptr, "Orvo::KLINK_geom",
+            kSchemaName, kSchemaNameCount, kSchemaNames, kSchemaVersion,
+            &KLINK_bcurve::CreateKLINK_bcurveCallback, &KLINK_bcurve::SizeOfKLINK_bcurveCallback, nullptr, nullptr);
+    } catch (...) {
+        Orvo::Memory::CppMemory::free(memory);
+        throw;
+    }
+}
+
+KLINK_bcurveRegistrantHolder::~KLINK_bcurveRegistrantHolder() {
+    Orvo::OM::ClassRegistrant::Destroy(m_registrant);
+    m_registrant = nullptr;
+}
+
+}  // namespace Orvo
+
 // Registers the classes of the schema in class order (called once, at load).
 void FIGUR_register_schema_KLINK_geom() {
     static Orvo::KLINK_geomRegistrantHolder holderKLINK_geom;
     static Orvo::KLINK_lineRegistrantHolder holderKLINK_line;
     static Orvo::KLINK_arcRegistrantHolder holderKLINK_arc;
+    static Orvo::KLINK_csystemRegistrantHolder holderKLINK_csystem;
+    static Orvo::KLINK_bcurveRegistrantHolder holderKLINK_bcurve;
 }

@@ -36,6 +36,7 @@
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
 #include "frames/axis.h"
+#include "frames/csystem.h"
 #include "frames/daxis.h"
 #include "frames/dirr.h"
 #include "frames/dplane.h"
@@ -95,6 +96,8 @@ const std::vector<Step> kSteps = {
     {"DPLANE_init_module", DPLANE_init_module},
     {"PLANE_init_module", PLANE_init_module},
     {"TTG_init_module", TTG_init_module},
+    {"CSYSTEM_init_module", CSYSTEM_init_module},
+    {"DATUM_register_reference_caches", DATUM_register_reference_caches},
 };
 
 const unsigned kSeeds[] = {1, 2, 3, 5, 8, 13, 21, 34};

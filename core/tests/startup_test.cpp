@@ -13,6 +13,7 @@
 #include "core/class_services.h"
 #include "core/matrix.h"
 #include "core/startup.h"
+#include "frames/CSYSTEM.h"
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docutools/bcurve_entities.h"
@@ -66,10 +67,15 @@ TEST_F(Startup, StepsRunInTheirFixedOrder) {
                                                "DAXIS_init_module",
                                                "DPLANE_init_module",
                                                "PLANE_init_module",
-                                               "TTG_init_module"};
+                                               "TTG_init_module",
+                                               "CSYSTEM_init_module",
+                                               "DATUM_register_reference_caches"};
     const std::vector<const char*>& steps = LIBFIGUR_ask_startup_steps();
     EXPECT_EQ(std::vector<std::string>(steps.begin(), steps.end()), expected);
     EXPECT_EQ(RM_ask_class_of_type(55, 0), Orvo::MATRIXClassId);
+    EXPECT_EQ(RM_ask_class_of_type(45, 1), Orvo::CSYSTEMClassId);     // the work coordinate system
+    EXPECT_EQ(RM_ask_class_of_type(45, 3), Orvo::CSYSTEM_SPHClassId);  // spherical
+    EXPECT_EQ(RM_ask_class_of_type(45, 7), Orvo::CSYSTEMClassId);     // any other subtype
     EXPECT_NE(RM_ask_class_of_type(2, 0), 0);                  // points
     EXPECT_NE(RM_ask_class_of_type(217, 0), 0);                // directions
     EXPECT_NE(RM_ask_class_of_type(215, 0), 0);                // scalars

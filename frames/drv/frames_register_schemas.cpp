@@ -3,6 +3,7 @@
 // name, a schema whose classes derive from another listed schema after it.
 
 void FIGUR_register_schema_AXIS();
+void FIGUR_register_schema_CSYSTEM();
 void FIGUR_register_schema_DAXIS();
 void FIGUR_register_schema_DIRR();
 void FIGUR_register_schema_DPLANE();
@@ -10,6 +11,7 @@ void FIGUR_register_schema_PLANE();
 
 void FIGUR_register_frames_schemas() {
     FIGUR_register_schema_AXIS();  // Orvo::AXIS
+    FIGUR_register_schema_CSYSTEM();  // Orvo::CSYSTEM
     FIGUR_register_schema_DAXIS();  // Orvo::DAXIS
     FIGUR_register_schema_DIRR();  // Orvo::DIRR
     FIGUR_register_schema_DPLANE();  // Orvo::DPLANE

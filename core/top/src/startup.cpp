@@ -19,6 +19,7 @@
 #include "docu/rm.h"
 #include "docu/so.h"
 #include "frames/axis.h"
+#include "frames/csystem.h"
 #include "frames/daxis.h"
 #include "frames/dirr.h"
 #include "frames/dplane.h"
@@ -49,9 +50,7 @@ struct Step {
     void (*run)();
 };
 
-// In this order. Not built yet, and so not here: among the modules that of
-// coordinate systems (last); and the resolvers of foreign references (after the
-// modules).
+// In this order; the resolvers of foreign references come after the modules.
 const Step kSteps[] = {
     {"KLINK_geom_init", KLINK_geom_init},
     {"ES__geom_init", ES__geom_init},
@@ -78,6 +77,8 @@ const Step kSteps[] = {
     {"DPLANE_init_module", DPLANE_init_module},
     {"PLANE_init_module", PLANE_init_module},
     {"TTG_init_module", TTG_init_module},
+    {"CSYSTEM_init_module", CSYSTEM_init_module},
+    {"DATUM_register_reference_caches", DATUM_register_reference_caches},
 #ifdef FIGUR_OLDER_BUILD
     {"LEGACY_init_module", LEGACY_init_module},
 #endif

@@ -95,3 +95,7 @@ tag_t DAXIS_create_extract(tag_t part, SO_update_option_t option, tag_t source, 
 // and transform; a transform made for the link alone that nothing reads any more
 // is logged for deletion.
 void DAXIS_extract_set_definition(tag_t daxis, SO_update_option_t option, tag_t source, tag_t xform, bool delay);
+
+// Start-up, after the modules: the resolvers of the reference ids of datum axes
+// ("Foreign QK Daxis") and datum planes ("Foreign QK Dplane") of transient parts.
+void DATUM_register_reference_caches();

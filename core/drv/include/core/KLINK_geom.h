@@ -18,6 +18,12 @@ extern int KLINK_lineClassId;
 class KLINK_arc;
 class KLINK_arcFactory;
 extern int KLINK_arcClassId;
+class KLINK_csystem;
+class KLINK_csystemFactory;
+extern int KLINK_csystemClassId;
+class KLINK_bcurve;
+class KLINK_bcurveFactory;
+extern int KLINK_bcurveClassId;
 
 // Base of the geometry links; the link state is the base link's.
 // Orvo::KLINK_geom: class number 100, flags 0x1 (abstract).
@@ -94,6 +100,70 @@ class KLINK_arcFactory {
  public:
     // a link of the instance and the arc (either may be null)
     static KLINK_arc* klink_arc(Orvo::IM::Instance* instance, Orvo::OM::Object* host_object);  // then init_klink
+};
+
+// The link of a "zw_csystem" instance and its coordinate system.
+// Orvo::KLINK_csystem: class number 500, flags 0x0 (concrete).
+class KLINK_csystem : public Orvo::KLINK_geom {
+ public:
+    static int& ThisClassId;
+
+    // Declared by the class description; defined inline or in src/.
+    // The coordinate system's rule-language attributes.
+    void ask_kbe_attributes(int* count, int** tokens, int** kinds) override;
+    // The coordinate system of the instance's rules.
+    Orvo::OM::Object* create_zw_object() override;
+
+ protected:
+    KLINK_csystem(int classId, void* omData);
+    ~KLINK_csystem() override;
+
+ private:
+    friend class KLINK_csystemRegistrantHolder;
+    friend class KLINK_csystemFactory;
+    static Orvo::OM::Object* CreateKLINK_csystemCallback(void* memory, int classId, void* omData);
+    static std::size_t SizeOfKLINK_csystemCallback(void* object);
+};
+
+// Creates KLINK_csystem objects through the object manager; each creator then passes its
+// arguments on to the class's initialiser.
+class KLINK_csystemFactory {
+ public:
+    // a link of the instance and the coordinate system (either may be null)
+    static KLINK_csystem* klink_csystem(Orvo::IM::Instance* instance, Orvo::OM::Object* host_object);  // then init_klink
+};
+
+// The link of a "zw_spline_thru" or "zw_spline_cntl" instance and its B-curve.
+// Orvo::KLINK_bcurve: class number 1000, flags 0x0 (concrete).
+class KLINK_bcurve : public Orvo::KLINK_geom {
+ public:
+    static int& ThisClassId;
+
+    // Declared by the class description; defined inline or in src/.
+    // The by-pole or the through-point attributes, as the instance's class is.
+    void ask_kbe_attributes(int* count, int** tokens, int** kinds) override;
+    // The B-curve of the instance's rules.
+    Orvo::OM::Object* create_zw_object() override;
+    // A new B-curve from the rules replaces the current one's data only when it differs.
+    Orvo::OM::UpdateResult klink_update() override;
+
+ protected:
+    KLINK_bcurve(int classId, void* omData);
+    ~KLINK_bcurve() override;
+
+ private:
+    friend class KLINK_bcurveRegistrantHolder;
+    friend class KLINK_bcurveFactory;
+    static Orvo::OM::Object* CreateKLINK_bcurveCallback(void* memory, int classId, void* omData);
+    static std::size_t SizeOfKLINK_bcurveCallback(void* object);
+};
+
+// Creates KLINK_bcurve objects through the object manager; each creator then passes its
+// arguments on to the class's initialiser.
+class KLINK_bcurveFactory {
+ public:
+    // a link of the instance and the B-curve (either may be null)
+    static KLINK_bcurve* klink_bcurve(Orvo::IM::Instance* instance, Orvo::OM::Object* host_object);  // then init_klink
 };
 
 }  // namespace Orvo

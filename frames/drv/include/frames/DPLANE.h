@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "bedrock/om.h"
+#include "bedrock/om_refcache.h"
 #include "docu/so.h"
 #include "numera/types.h"
 
@@ -75,6 +76,13 @@ class DPLANE : public Orvo::SO {
     int copy_so(Orvo::CMCP_closure* closure, tag_t* copy) override;
     // What the display asks (box in a view, selection, attention point, visual tag).
     bool ask_box_in_view(VIEW_base* view, const MTX4_s* viewMatrix, BOX3_s* box) override;
+    // Reference caches of a datum plane of a transient part (datum_reference_cache.cpp).
+    Orvo::OM::ReferenceStateSignature* AskDefaultRefStateSignature() override;
+    Orvo::OM::ReferenceId* CreateRefId() override;
+    Orvo::OM::ReferenceState* CreateRefState(const Orvo::OM::ReferenceStateSignature* signature) override;
+    Orvo::OM::ReferenceChangeData::Type CompareRefState(const Orvo::OM::ReferenceState* stored, const Orvo::OM::ReferenceStateSignature* signature) override;
+    // The object a reference id stands for in the part of the tag file (registered as "Foreign QK Dplane").
+    static Orvo::OM::Object* ResolveRefId(TAG_file_s* file, Orvo::OM::ReferenceId* id, const char* key);
     bool ask_in_selection_area(SEL_area_test_context_s* context) override;
     bool ask_attention_point(DSS_attention_point_context_s* context) override;
     bool AskVisualTagPositioning(IVisualTagPositioningContext* context) override;

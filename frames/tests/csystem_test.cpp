@@ -1,0 +1,328 @@
+// Coordinate systems: made on a frame and following it through update and undo
+// (a frame that is no orthonormal frame leaves a stale system reported as
+// unchanged), the matrices each update replaces, the local frames of cylindrical
+// and spherical systems, labels, the display scale and datum flag, rule text and
+// rule instances, copies, and save and load.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "bedrock/memory.h"
+#include "bedrock/om_undo.h"
+#include "core/KLINK_geom.h"
+#include "core/entity_types.h"
+#include "core/es_csys.h"
+#include "core/es_matrix.h"
+#include "core/startup.h"
+#include "docu/ap_types.h"
+#include "docu/es.h"
+#include "docu/part.h"
+#include "docu/rm.h"
+#include "docu/so.h"
+#include "docu/update.h"
+#include "frames/CSYSTEM.h"
+#include "frames/csystem.h"
+#include "instances/context.h"
+#include "numera/mtx.h"
+#include "rulelink/im.h"
+#include "rulelink/klink.h"
+#include "testsupport/curve_part.h"
+#include "testsupport/entities.h"
+#include "testsupport/errors.h"
+#include "testsupport/expect.h"
+#include "testsupport/part.h"
+#include "timeline/cmcp.h"
+#include "xforms/xform.h"
+
+using namespace Orvo;
+using Orvo::Math::Point3;
+using Orvo::Math::Vector3;
+using testsupport::CountOfType;
+using testsupport::ExpectNear3;
+
+namespace {
+
+constexpr double kClose = 1e-12;
+const double kIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+
+class Csystems : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { LIBFIGUR_init_zwufun(); }
+    void SetUp() override {
+        CONTEXT_set_root_part_quiet(part.Tag());
+        CONTEXT_set_work_part(part.Tag());
+    }
+
+    tag_t Frame(Point3 origin, Vector3 x, Vector3 y) {
+        return XFORM_create_doubles(part.Tag(), SO_update_within_modeling, &origin, &x, &y, 1.0);
+    }
+    tag_t Fixed(Point3 origin, const double matrix[9], int subtype = 0) {
+        tag_t csys = NULL_TAG;
+        ES__create_csys_of_subtype(origin.data(), matrix, subtype, &csys);
+        return csys;
+    }
+    static CSYSTEM* Of(tag_t csys) { return static_cast<CSYSTEM*>(TAG_ask_pointer_of_tag(csys)); }
+    static void Move(tag_t frame, Point3 origin, Vector3 x, Vector3 y) {
+        XFORM_set_point(frame, &origin);
+        XFORM_set_xy_directions(frame, &x, &y);
+        UPDATE_log_entity_changed(frame);
+        EXPECT_EQ(UPDATE_do_update(), 0);
+    }
+    static void ExpectPlaced(tag_t csys, Point3 origin, const double rows[9]) {
+        double o[3], m[9];
+        ES_ask_csys_origin(csys, o);
+        ExpectNear3(o, origin.x, origin.y, origin.z, kClose);
+        ES_ask_matrix_values_of_entity(csys, m);
+        for (int i = 0; i < 9; ++i) EXPECT_NEAR(m[i], rows[i], kClose) << i;
+    }
+
+    testsupport::ScratchPart part{"csystems.prt"};
+};
+
+// Rows of the frame with X along y and Y along -x.
+const double kTurned[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};
+
+TEST_F(Csystems, MadeOnAFrameFollowItThroughUpdateAndUndo) {
+    const tag_t frame = Frame({1, 2, 3}, {1, 0, 0}, {0, 1, 0});
+    const struct {
+        tag_t (*create)(tag_t, SO_update_option_t, tag_t);
+        int subtype, classId;
+    } kinds[] = {{&CSYSTEM_xform_create, 0, CSYSTEMClassId},
+                 {&CSYSTEM_CYL_xform_create, 2, CSYSTEM_CYLClassId},
+                 {&CSYSTEM_SPH_xform_create, 3, CSYSTEM_SPHClassId}};
+    std::vector<tag_t> made;
+    for (const auto& kind : kinds) {
+        const tag_t csys = kind.create(part.Tag(), SO_update_within_modeling, frame);
+        EXPECT_EQ(RM_ask_entity_subtype(csys), kind.subtype);
+        EXPECT_EQ(TAG_ask_pointer_of_tag(csys)->GetClassId(), kind.classId);
+        EXPECT_TRUE(RM_ask_alive_state(csys));
+        EXPECT_EQ(static_cast<CSYSTEM_xform_parms*>(SO_ask_parms(csys))->ask_xform(), frame);
+        ExpectPlaced(csys, {1, 2, 3}, kIdentity);
+        made.push_back(csys);
+    }
+    const OM_undo_mark_t mark = OM_set_undo_mark();
+    Move(frame, {4, 5, 6}, {0, 1, 0}, {-1, 0, 0});
+    for (const tag_t csys : made) ExpectPlaced(csys, {4, 5, 6}, kTurned);
+    Point3 origin;
+    const MTX3_s m = Of(made[0])->GetOriginMatrix(&origin);
+    for (int i = 0; i < 9; ++i) EXPECT_NEAR(m.m[i], kTurned[i], kClose);
+    OM_rollback_to_mark(mark);
+    for (const tag_t csys : made) ExpectPlaced(csys, {1, 2, 3}, kIdentity);
+
+    // The definition keeps its frame from being deleted under it.
+    auto* parms = static_cast<CSYSTEM_xform_parms*>(SO_ask_parms(made[0]));
+    bool allow = true;
+    parms->allow_delete(parms, CSYSTEM_xform_parms::xformAttId, nullptr, &allow);
+    EXPECT_FALSE(allow);
+
+    // Something that is no frame is refused before anything is made.
+    const int before = CountOfType(part.Tag(), ES_CSYS_TYPE);
+    EXPECT_EQ(testsupport::CodeOf([&] { CSYSTEM_xform_create(part.Tag(), SO_update_within_modeling, made[0]); }),
+              CSYSTEM_ERR_NOT_A_XFORM);
+    EXPECT_EQ(CountOfType(part.Tag(), ES_CSYS_TYPE), before);
+}
+
+// Each evaluation makes a new matrix and reports "changed" without comparing;
+// the replaced matrix is deleted, so repeated updates leave the count of
+// matrices as it was.
+TEST_F(Csystems, EveryUpdateReplacesTheMatrixAndDropsTheOldOne) {
+    const tag_t frame = Frame({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    const tag_t csys = CSYSTEM_xform_create(part.Tag(), SO_update_within_modeling, frame);
+    const tag_t first = ES_ask_matrix_tag_of_entity(csys);
+    EXPECT_EQ(static_cast<CSYSTEM_parms*>(SO_ask_parms(csys))->update_so(SO_update_mode_normal), SO_update_changed);
+    EXPECT_NE(ES_ask_matrix_tag_of_entity(csys), first);
+    EXPECT_EQ(UPDATE_do_update(), 0);
+    const int matrices = CountOfType(part.Tag(), ES_MATRIX_TYPE);
+    for (int i = 0; i < 100; ++i) Move(frame, {double(i), 0, 0}, {1, 0, 0}, {0, 1, 0});
+    EXPECT_EQ(CountOfType(part.Tag(), ES_MATRIX_TYPE), matrices);
+    ExpectPlaced(csys, {99, 0, 0}, kIdentity);
+}
+
+// A mirrored (left-handed) frame is no orthonormal frame: creation on it is refused with the
+// matrix service's error; an update meeting it keeps the former placement and
+// answers "unchanged" (not "failed"), so the system stays stale.
+TEST_F(Csystems, AFrameThatIsNotOrthonormal) {
+    const tag_t frame = Frame({1, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    const tag_t csys = CSYSTEM_xform_create(part.Tag(), SO_update_within_modeling, frame);
+    const MTX4_s mirror = {1, 0, 0, 2, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1};
+    XFORM_transform(frame, &mirror);
+    EXPECT_EQ(static_cast<CSYSTEM_parms*>(SO_ask_parms(csys))->update_so(SO_update_mode_normal), SO_update_unchanged);
+    UPDATE_log_entity_changed(frame);
+    EXPECT_EQ(UPDATE_do_update(), 0);
+    ExpectPlaced(csys, {1, 0, 0}, kIdentity);
+
+    const int before = CountOfType(part.Tag(), ES_CSYS_TYPE);
+    EXPECT_EQ(testsupport::CodeOf([&] { CSYSTEM_xform_create(part.Tag(), SO_update_within_modeling, frame); }),
+              ES_ERR_NOT_ORTHONORMAL);
+    EXPECT_EQ(CountOfType(part.Tag(), ES_CSYS_TYPE), before);
+}
+
+TEST_F(Csystems, LocalFramesOfCylindricalAndSphericalSystems) {
+    const tag_t cyl = Fixed({1, 1, 0}, kIdentity, 2);
+    const tag_t sph = Fixed({1, 1, 0}, kIdentity, 3);
+    const tag_t cart = Fixed({1, 1, 0}, kTurned, 0);
+    const double kRadialX[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};         // cylindrical at (1, 2, 5): r = +y
+    const double kSphereOnZ[9] = {0, 0, 1, 0, 1, 0, 1, 0, 0};        // spherical on +Z: phi = Y
+    const double kSphereEquator[9] = {0, 1, 0, -1, 0, 0, 0, 0, -1};  // spherical at (1, 2, 0): r = +y
+    const struct {
+        tag_t csys;
+        Point3 at;
+        const double* rows;
+    } cases[] = {
+        {cyl, {1, 1, 0}, kIdentity},       // the origin: the system's own frame
+        {cyl, {1, 1, 7}, kIdentity},       // on the Z axis
+        {cyl, {1, 2, 5}, kRadialX},        // x radial, y tangential, z the axis
+        {sph, {1, 1, 0}, kIdentity},       // the origin
+        {sph, {1, 1, 3}, kSphereOnZ},      // on the Z axis: the system's Y is the azimuth
+        {sph, {1, 2, 0}, kSphereEquator},  // x = theta x phi, y = phi, z = theta
+        {cart, {9, 9, 9}, kTurned},        // Cartesian: the same frame everywhere
+    };
+    for (const auto& c : cases) {
+        MTX3_s m;
+        Of(c.csys)->GetXFormMatrix(c.at, &m);
+        for (int i = 0; i < 9; ++i) EXPECT_NEAR(m.m[i], c.rows[i], kClose) << "at " << c.at.y << "," << c.at.z;
+    }
+    const Vector3 global = Of(cyl)->ConvertLocalVectorToGlobal({1, 0, 0}, {1, 2, 5});
+    ExpectNear3(global.data(), 0, 1, 0, kClose);
+}
+
+// Three plain systems and a work coordinate system in a part whose first
+// application type labels them: the scans number the plain ones 1, 2, 3 in
+// cycle order and never the work system; the numbering is undone with its mark.
+TEST_F(Csystems, LabelsAreGivenOnFirstDemand) {
+    const int labelled[] = {3, 1};
+    AP_set_types(part.Tag(), 2, labelled);
+    const tag_t a = Fixed({0, 0, 0}, kIdentity), b = Fixed({1, 0, 0}, kIdentity), c = Fixed({2, 0, 0}, kIdentity);
+    const tag_t work = Fixed({3, 0, 0}, kIdentity);
+    ES_fixup_csys_in_part(work);
+    ASSERT_EQ(RM_ask_entity_subtype(work), ES_CSYS_WORK);
+
+    const OM_undo_mark_t mark = OM_set_undo_mark();
+    EXPECT_EQ(CSYSTEM::GetHighestLabelInPart(NULL_TAG), 3);
+    EXPECT_EQ(Of(a)->GetCsysLabel(), 1);
+    EXPECT_EQ(Of(b)->GetCsysLabel(), 2);
+    EXPECT_EQ(Of(c)->GetCsysLabel(), 3);
+    EXPECT_EQ(Of(work)->GetCsysLabel(), 0);
+    EXPECT_FALSE(Of(work)->HasLabel());
+    EXPECT_EQ(CSYSTEM::GetLowestLabelInPart(part.Tag()), 1);
+    EXPECT_EQ(CSYSTEM::GetNextValidLabelInPart(part.Tag()), 4);
+    EXPECT_EQ(CSYSTEM::GetCsysByLabelInPart(part.Tag(), 2), b);
+    EXPECT_EQ(CSYSTEM::GetCsysByLabelInPart(part.Tag(), 9), NULL_TAG);
+    OM_rollback_to_mark(mark);
+    EXPECT_FALSE(Of(a)->HasLabel());
+
+    // Asked directly, an unlabelled system takes the next label; a new one after
+    // the others.
+    Of(b)->SetLabel(7);
+    EXPECT_EQ(Of(a)->GetCsysLabel(), 8);  // the scan numbers a 8 and c 9, in cycle order after b's 7
+    EXPECT_EQ(Of(c)->GetCsysLabel(), 9);
+    EXPECT_EQ(CSYSTEM::GetLowestLabelInPart(part.Tag()), 7);
+
+    // A part whose first application type is another one labels nothing.
+    const int unlabelled[] = {1, 3};
+    AP_set_types(part.Tag(), 2, unlabelled);
+    const tag_t d = Fixed({4, 0, 0}, kIdentity);
+    EXPECT_EQ(Of(d)->GetCsysLabel(), 0);
+    EXPECT_FALSE(Of(d)->HasLabel());
+    AP_set_types(part.Tag(), 0, nullptr);
+}
+
+TEST_F(Csystems, DisplayScaleDatumFlagAndRuleText) {
+    const tag_t csys = Fixed({0, 0, 0}, kIdentity);
+    EXPECT_DOUBLE_EQ(CSYSTEM_ask_display_scale_factor(csys), 1.0);
+    CSYSTEM_set_display_scale_factor(csys, 2.5);
+    EXPECT_EQ(testsupport::CodeOf([&] { CSYSTEM_set_display_scale_factor(csys, testsupport::kNaN); }),
+              CSYSTEM_ERR_INVALID_INPUT);
+    EXPECT_DOUBLE_EQ(CSYSTEM_ask_display_scale_factor(csys), 2.5);
+    EXPECT_FALSE(CSYSTEM_ask_datum_csys_flag(NULL_TAG));
+    CSYSTEM_set_datum_csys_flag(NULL_TAG, true);  // nothing to do
+    CSYSTEM_set_datum_csys_flag(csys, true);
+    EXPECT_TRUE(CSYSTEM_ask_datum_csys_flag(csys));
+
+    char* y = nullptr;
+    Of(csys)->ask_rule_text("", nullptr, nullptr, &y, nullptr);
+    char* host = KQ_get_hostpointer_rule_text(csys, false);
+    EXPECT_EQ(std::string(y), "zw_so_askCsystemYVector(" + std::string(host) + ")");
+    SM_free(y);
+    SM_free(host);
+    char* journal = Of(csys)->ask_journal_class_name();
+    EXPECT_STREQ(journal, "CartesianCoordinateSystem");
+    SM_free(journal);
+}
+
+// A "zw_csystem" instance makes a system at its origin with X along its X axis
+// and Y made perpendicular in the plane of the two; axes that make no frame are
+// refused and leave nothing behind.
+TEST_F(Csystems, MadeFromARuleInstance) {
+    auto instanceWith = [&](Vector3 x, Vector3 y) {
+        IM::Instance* instance = IM_create_instance(part.Tag(), "zw_csystem");
+        IM_set_rule_value(instance, "Origin", IM_create_point_value({1, 2, 3}));
+        IM_set_rule_value(instance, "X_Axis", IM_create_vector_value(x));
+        IM_set_rule_value(instance, "Y_Axis", IM_create_vector_value(y));
+        return KLINK_csystemFactory::klink_csystem(instance, nullptr);
+    };
+    const tag_t csys = CSYSTEM_create_csys_for_klink(instanceWith({0, 2, 0}, {-1, 1, 0}));
+    ExpectPlaced(csys, {1, 2, 3}, kTurned);
+    EXPECT_EQ(RM_ask_entity_subtype(csys), 0);
+
+    const int before = CountOfType(part.Tag(), ES_CSYS_TYPE);
+    for (const Vector3 y : {Vector3{0, 3, 0}, Vector3{0, 0, 0}}) {
+        KLINK* link = instanceWith({0, 1, 0}, y);
+        EXPECT_EQ(testsupport::CodeOf([&] { CSYSTEM_create_csys_for_klink(link); }), KLINK_ERR_degenerate);
+    }
+    EXPECT_EQ(CountOfType(part.Tag(), ES_CSYS_TYPE), before);
+}
+
+// A copy is a system of the same subtype at the same place with the same display
+// scale; without an out-pointer it is made all the same and the answer is an
+// error code.
+TEST_F(Csystems, CopiesInAPaste) {
+    const tag_t source = Fixed({1, 2, 3}, kTurned, 2);
+    CSYSTEM_set_display_scale_factor(source, 3.0);
+    CMCP_closure* closure = CMCP_create_closure(false);
+    tag_t copy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, source, &copy), 0);
+    EXPECT_NE(copy, source);
+    EXPECT_EQ(RM_ask_entity_subtype(copy), 2);
+    EXPECT_EQ(TAG_ask_pointer_of_tag(copy)->GetClassId(), CSYSTEM_CYLClassId);
+    ExpectPlaced(copy, {1, 2, 3}, kTurned);
+    EXPECT_DOUBLE_EQ(CSYSTEM_ask_display_scale_factor(copy), 3.0);
+    const int before = CountOfType(part.Tag(), ES_CSYS_TYPE);
+    EXPECT_EQ(Of(source)->copy_so(closure, nullptr), CSYSTEM_COPY_WITHOUT_OUTPUT);
+    EXPECT_EQ(CountOfType(part.Tag(), ES_CSYS_TYPE), before + 1);
+    CMCP_delete_closure(closure);
+}
+
+TEST_F(Csystems, SaveAndLoadKeepClassesDefinitionsAndLabels) {
+    const tag_t frame = Frame({1, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    const tag_t defined = CSYSTEM_SPH_xform_create(part.Tag(), SO_update_within_modeling, frame);
+    CSYSTEM_set_display_scale_factor(defined, 4.0);
+    CSYSTEM_set_datum_csys_flag(defined, true);
+    Of(defined)->SetLabel(5);
+    Fixed({0, 0, 0}, kTurned, 2);
+
+    const tag_t loaded = part.SaveAndReopen();
+    CONTEXT_set_work_part(loaded);
+    CONTEXT_set_root_part_quiet(loaded);
+    tag_t sphere = NULL_TAG, cylinder = NULL_TAG, xform = NULL_TAG;
+    tag_t state = NULL_TAG;
+    RM_cycle_entities_by_type(loaded, ES_CSYS_TYPE, &state);
+    while (tag_t t = RM_next_entity_of_type(loaded, ES_CSYS_TYPE, &state)) {
+        const int classId = TAG_ask_pointer_of_tag(t)->GetClassId();
+        if (classId == CSYSTEM_SPHClassId) sphere = t;
+        if (classId == CSYSTEM_CYLClassId) cylinder = t;
+    }
+    ASSERT_NE(sphere, NULL_TAG);
+    ASSERT_NE(cylinder, NULL_TAG);
+    EXPECT_DOUBLE_EQ(CSYSTEM_ask_display_scale_factor(sphere), 4.0);
+    EXPECT_TRUE(CSYSTEM_ask_datum_csys_flag(sphere));
+    EXPECT_EQ(Of(sphere)->GetCsysLabel(), 5);
+    EXPECT_FALSE(Of(cylinder)->HasLabel());
+    ExpectPlaced(cylinder, {0, 0, 0}, kTurned);
+    xform = static_cast<CSYSTEM_xform_parms*>(SO_ask_parms(sphere))->ask_xform();
+    ASSERT_TRUE(XFORM_is_xform(xform));
+    Move(xform, {0, 0, 8}, {0, 1, 0}, {-1, 0, 0});
+    ExpectPlaced(sphere, {0, 0, 8}, kTurned);
+}
+
+}  // namespace
