@@ -617,6 +617,12 @@ static bool curve_periodic(const Entity& e) { return !e.bounded && e.curve->IsPe
 // Parameters may run past a bounded end only by a rounding margin.
 static bool in_curve_range(const Entity& e, double t) {
     if (curve_periodic(e)) return true;
+    // A bounded piece of a periodic curve may run on through the seam
+    // (TK_CURVE_make_trimmed): its own interval counts as well.
+    if (e.bounded && e.curve->IsPeriodic()) {
+        const double m = kRelativeMargin * std::max(1.0, e.t1 - e.t0);
+        if (t >= e.t0 - m && t <= e.t1 + m) return true;
+    }
     double f = e.curve->FirstParameter(), l = e.curve->LastParameter();
     double margin = kRelativeMargin * std::max(1.0, std::min(TK_SIZE_BOX, l - f));
     return t >= f - margin && t <= l + margin;

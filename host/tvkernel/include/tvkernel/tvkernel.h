@@ -637,3 +637,14 @@ TK_ERROR_t TK_BODY_write_to_memory(TK_ENTITY_t body, int* n_bytes, char** bytes)
 // face, edge or vertex in both. A form the kernel cannot read (damaged, cut
 // short, or no body) gives TK_ERROR_bad_value and no body.
 TK_ERROR_t TK_BODY_read_from_memory(int n_bytes, const char* bytes, TK_ENTITY_t* body);
+
+// ---------------------------------------------------------------------------
+// Trimmed curves
+
+// A new curve entity on a copy of the curve's geometry, bounded to [t0, t1]
+// (same class, same parameters). Both values must lie in the curve's interval.
+// On a curve that is periodic (and not itself bounded) t0 > t1 runs through the
+// seam: the new interval is [t0, t1 + P], P the period; a span longer than one
+// period is refused. Equal values (within the kernel's parameter roundoff) are
+// refused (TK_ERROR_bad_value), as are reversed ones on other curves.
+TK_ERROR_t TK_CURVE_make_trimmed(TK_ENTITY_t curve, double t0, double t1, TK_ENTITY_t* trimmed);
