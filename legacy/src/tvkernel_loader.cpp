@@ -152,6 +152,33 @@ private:
     F(TK_TOPOL_range_vector, "_Z21TK_TOPOL_range_vectoriPK11TK_VECTOR_sPK12TK_range_o_sPiP14TK_range_1_r_s",        \
       (int a0, const TK_VECTOR_s* a1, const TK_range_o_s* a2, int* a3, TK_range_1_r_s* a4), (a0, a1, a2, a3, a4))   \
     F(TK_TORUS_ask, "_Z12TK_TORUS_askiP13TK_TORUS_sf_s", (int a0, TK_TORUS_sf_s* a1), (a0, a1))                     \
+    F(TK_CIRCLE_ask, "_Z13TK_CIRCLE_askiP14TK_CIRCLE_sf_s", (int a0, TK_CIRCLE_sf_s* a1), (a0, a1))                 \
+    F(TK_GEOM_range, "_Z13TK_GEOM_rangeiiPK12TK_range_o_sPiP14TK_range_2_r_s",                                      \
+      (int a0, int a1, const TK_range_o_s* a2, int* a3, TK_range_2_r_s* a4), (a0, a1, a2, a3, a4))                  \
+    F(TK_ELLIPSE_ask, "_Z14TK_ELLIPSE_askiP15TK_ELLIPSE_sf_s", (int a0, TK_ELLIPSE_sf_s* a1), (a0, a1))             \
+    F(TK_LINE_create, "_Z14TK_LINE_createPK12TK_LINE_sf_sPi", (const TK_LINE_sf_s* a0, int* a1), (a0, a1))          \
+    F(TK_FIN_ask_loop, "_Z15TK_FIN_ask_loopiPi", (int a0, int* a1), (a0, a1))                                       \
+    F(TK_FACE_is_uvbox, "_Z16TK_FACE_is_uvboxiPi", (int a0, int* a1), (a0, a1))                                     \
+    F(TK_LOOP_ask_face, "_Z16TK_LOOP_ask_faceiPi", (int a0, int* a1), (a0, a1))                                     \
+    F(TK_TOPOL_ask_area, "_Z17TK_TOPOL_ask_areaiPKidPd", (int a0, const int* a1, double a2, double* a3),            \
+      (a0, a1, a2, a3))                                                                                             \
+    F(TK_TOPOL_ask_length, "_Z19TK_TOPOL_ask_lengthiPKiPd", (int a0, const int* a1, double* a2), (a0, a1, a2))      \
+    F(TK_GEOM_range_vector, "_Z20TK_GEOM_range_vectoriPK11TK_VECTOR_sPK12TK_range_o_sPiP14TK_range_1_r_s",          \
+      (int a0, const TK_VECTOR_s* a1, const TK_range_o_s* a2, int* a3, TK_range_1_r_s* a4), (a0, a1, a2, a3, a4))   \
+    F(TK_SURF_intersect_curve,                                                                                      \
+      "_Z23TK_SURF_intersect_curveiiPK27TK_SURF_intersect_curve_o_sPiPP11TK_VECTOR_sPP7TK_UV_sPPdPS2_",             \
+      (int a0, int a1, const TK_SURF_intersect_curve_o_s* a2, int* a3, TK_VECTOR_s** a4, TK_UV_s** a5, double** a6, \
+       int** a7),                                                                                                   \
+      (a0, a1, a2, a3, a4, a5, a6, a7))                                                                             \
+    F(TK_FACE_contains_vectors, "_Z24TK_FACE_contains_vectorsiPK28TK_FACE_contains_vectors_o_sPPi",                 \
+      (int a0, const TK_FACE_contains_vectors_o_s* a1, int** a2), (a0, a1, a2))                                     \
+    F(TK_SURF_eval_with_normal, "_Z24TK_SURF_eval_with_normali7TK_UV_siiP11TK_VECTOR_sS1_",                         \
+      (int a0, TK_UV_s a1, int a2, int a3, TK_VECTOR_s* a4, TK_VECTOR_s* a5), (a0, a1, a2, a3, a4, a5))             \
+    F(TK_FACE_ask_oriented_surf, "_Z25TK_FACE_ask_oriented_surfiPiS_", (int a0, int* a1, int* a2), (a0, a1, a2))    \
+    F(TK_TOPOL_range_array_vector,                                                                                  \
+      "_Z27TK_TOPOL_range_array_vectoriPKiPK11TK_VECTOR_sPK12TK_range_o_sPiP14TK_range_1_r_s",                      \
+      (int a0, const int* a1, const TK_VECTOR_s* a2, const TK_range_o_s* a3, int* a4, TK_range_1_r_s* a5),          \
+      (a0, a1, a2, a3, a4, a5))                                                                                     \
     F(TK_VERTEX_ask_oriented_edges, "_Z28TK_VERTEX_ask_oriented_edgesiPiPS_S0_",                                    \
       (int a0, int* a1, int** a2, int** a3), (a0, a1, a2, a3))
 
