@@ -111,7 +111,7 @@ SO_evaluate_status_t DAXIS_extract_parms::evaluate_daxis_parms(SO_update_mode_t 
 
 bool DAXIS_extract_parms::detect_save_as(tag_t** parents, tag_t** xforms, int* count) {
     const bool saved = DAXIS_parms::detect_save_as(parents, xforms, count);
-    const bool moved = IsSet(GetDaxis()) && IP_detect_save_as(GetDaxis(), GetXform(), count, xforms, parents);
+    const bool moved = Frames::LinkMovedBySaveAs(GetDaxis(), GetXform(), parents, xforms, count);
     return saved || moved;
 }
 
@@ -120,42 +120,23 @@ bool DAXIS_extract_parms::can_reference_be_reassociated(OM::Object* referrer, in
     return DAXIS_parms::can_reference_be_reassociated(referrer, index, flag, candidate);
 }
 
-OM::Object* DAXIS_extract_parms::GetUserAttributeSource() const {
-    const tag_t source = GetDaxis();
-    return IsSet(source) ? TAG_ask_pointer_of_tag(source) : nullptr;
-}
+OM::Object* DAXIS_extract_parms::GetUserAttributeSource() const { return Frames::LinkUserAttributeSource(GetDaxis()); }
 
 bool DAXIS_extract_parms::can_so_update(OM::Set* const blocking, OM::Set* const pending) {
-    const bool answer = DAXIS_parms::can_so_update(blocking, pending);
-    const tag_t owner = AskOwnerTag();
-    return SO_is_an_ip_so(owner, false) ? IP_can_ip_so_update(owner, GetXform(), answer) : answer;
+    return Frames::LinkCanUpdate(AskOwnerTag(), GetXform(), DAXIS_parms::can_so_update(blocking, pending));
 }
 
 int DAXIS_extract_parms::ask_extract_defining_data(tag_t** parents, tag_t** xforms) {
-    *parents = static_cast<tag_t*>(SM_alloc(sizeof(tag_t)));
-    *xforms = static_cast<tag_t*>(SM_alloc(sizeof(tag_t)));
-    (*parents)[0] = GetDaxis();
-    (*xforms)[0] = GetXform();
-    return 1;
+    return Frames::LinkDefiningData(GetDaxis(), GetXform(), parents, xforms);
 }
 
-bool DAXIS_extract_parms::ask_prune_update(int reason) const {
-    return reason == 1 && !IP_logged_for_change(AskOwnerTag());
-}
+bool DAXIS_extract_parms::ask_prune_update(int reason) const { return Frames::LinkPrunesUpdate(AskOwnerTag(), reason); }
 
 void DAXIS_extract_parms::set_defining_data(SO_update_option_t option, tag_t source, tag_t xform, bool delay) {
     const tag_t replaced = GetXform();
     SetDaxis(source);
     SetXform(xform);
-    Frames::DropReplacedLinkTransform(replaced, xform);
-    const tag_t owner = AskOwnerTag();
-    const bool delayed = delay && IP_delay_so_and_its_owner_after_defining_data_change(owner);
-    // Logged as a set definition before the update runs: an update within
-    // modelling runs at once, and would otherwise pass the owner by as a link
-    // that was not logged for change.
-    if (!delayed) IP_log_definition_set(owner);
-    SO_update_called_from_replace(owner, option, delayed);
-    if (!delayed) IP_log_for_change(owner);
+    Frames::LinkDefiningDataSet(AskOwnerTag(), replaced, xform, option, delay);
 }
 
 // The copy keeps the source when the paste did not copy it; with a copied

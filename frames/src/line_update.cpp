@@ -8,10 +8,12 @@
 
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
+#include "bedrock/memory.h"
 #include "bedrock/om_class.h"
 #include "core/es_xform.h"
 #include "core/interpart.h"
 #include "docu/rm.h"
+#include "docu/so.h"
 #include "docu/update.h"
 #include "frames/axis.h"
 #include "instances/occ.h"
@@ -113,6 +115,34 @@ void DropReplacedLinkTransform(tag_t old, tag_t next) {
     for (const OM_reference_s& reference : references)
         if (std::string_view(OM_ask_attribute_name(reference.attribute)) == "xform") return;
     UPDATE_log_entity_to_delete(old);
+}
+
+bool LinkMovedBySaveAs(tag_t source, tag_t xform, tag_t** parents, tag_t** xforms, int* count) {
+    return IsSet(source) && IP_detect_save_as(source, xform, count, xforms, parents);
+}
+
+bool LinkCanUpdate(tag_t owner, tag_t xform, bool answer) {
+    return SO_is_an_ip_so(owner, false) ? IP_can_ip_so_update(owner, xform, answer) : answer;
+}
+
+int LinkDefiningData(tag_t source, tag_t xform, tag_t** parents, tag_t** xforms) {
+    *parents = static_cast<tag_t*>(SM_alloc(sizeof(tag_t)));
+    *xforms = static_cast<tag_t*>(SM_alloc(sizeof(tag_t)));
+    (*parents)[0] = source;
+    (*xforms)[0] = xform;
+    return 1;
+}
+
+bool LinkPrunesUpdate(tag_t owner, int reason) { return reason == 1 && !IP_logged_for_change(owner); }
+
+OM::Object* LinkUserAttributeSource(tag_t source) { return IsSet(source) ? TAG_ask_pointer_of_tag(source) : nullptr; }
+
+void LinkDefiningDataSet(tag_t owner, tag_t replacedXform, tag_t xform, SO_update_option_t option, bool delay) {
+    DropReplacedLinkTransform(replacedXform, xform);
+    const bool delayed = delay && IP_delay_so_and_its_owner_after_defining_data_change(owner);
+    if (!delayed) IP_log_definition_set(owner);
+    SO_update_called_from_replace(owner, option, delayed);
+    if (!delayed) IP_log_for_change(owner);
 }
 
 ExtractCopyGuard::ExtractCopyGuard(OM_tag_map* map, tag_t source, std::function<void(tag_t)> setXform, tag_t xform)

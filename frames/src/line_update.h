@@ -66,6 +66,28 @@ void AskExtractParents(tag_t owner, int sourceClass, tag_t* source, tag_t* xform
 // is logged for deletion.
 void DropReplacedLinkTransform(tag_t old, tag_t next);
 
+// What the extracted definitions of datum axes and datum planes answer alike as
+// links, from their source and link transform:
+// - whether a save-as moved the source (`IP_detect_save_as`, for a source only);
+bool LinkMovedBySaveAs(tag_t source, tag_t xform, tag_t** parents, tag_t** xforms, int* count);
+// - whether the owner may update: the interpart rule decides for an interpart
+//   object, the base's `answer` otherwise;
+bool LinkCanUpdate(tag_t owner, tag_t xform, bool answer);
+// - the defining data: one source and one transform, in host memory the caller frees;
+int LinkDefiningData(tag_t source, tag_t xform, tag_t** parents, tag_t** xforms);
+// - a pruned update: for reason 1 unless the owner was logged for change;
+bool LinkPrunesUpdate(tag_t owner, int reason);
+// - the object whose user attributes the datum shows: the source's, when set.
+OM::Object* LinkUserAttributeSource(tag_t source);
+
+// The end of setting an extracted datum's defining data, once the definition holds
+// the new source and transform: the replaced transform dropped when nothing reads
+// it, then the owner updated, now or delayed as the interpart rules say. It is
+// logged as a set definition before the update runs: an update within modelling
+// runs at once, and would otherwise pass the owner by as a link that was not
+// logged for change.
+void LinkDefiningDataSet(tag_t owner, tag_t replacedXform, tag_t xform, SO_update_option_t option, bool delay);
+
 // The part of the copy rule of an extracted datum that the datum axis and the
 // datum plane share: while the base copy runs, the definition's `xform` is
 // cleared and the source's entry in the copy map names the prototype of the
