@@ -23,6 +23,7 @@
 #include "docu/rm.h"
 #include "docu/so.h"
 #include "docu/update.h"
+#include "points/point_from_points.h"
 #include "points/point_on_curve.h"
 #include "scriptor/interfaces.h"
 #include "scriptor/session_update.h"
@@ -41,8 +42,10 @@ int JAX_POINT_COLLECTION_create_point(tag_t object, const Orvo::Math::Point3* co
     return 0;
 }
 
-int JAX_POINT_COLLECTION_create_point_offset(tag_t, tag_t offset, tag_t, JA_SMART_OBJECT_update_option, tag_t*) {
-    JA__raise_not_available(offset);
+int JAX_POINT_COLLECTION_create_point_offset(tag_t object, tag_t offset, tag_t offsetPoint,
+                                             JA_SMART_OBJECT_update_option updateOption, tag_t* point) {
+    return JA__create("JAX_POINT_COLLECTION_create_point_offset", {offset, offsetPoint}, {offset, offsetPoint}, point,
+                      [&] { return POINT_create_offset(object, Option(updateOption), offsetPoint, offset); });
 }
 
 int JAX_POINT_COLLECTION_create_point_on_surface(tag_t object, tag_t face, tag_t, tag_t, JA_SMART_OBJECT_update_option,
@@ -156,9 +159,14 @@ int JAX_POINT_COLLECTION_create_point_coordinate_system_three_scalars(tag_t, tag
     JA__raise_not_available(csys);
 }
 
-int JAX_POINT_COLLECTION_create_point_between_two_points(tag_t, tag_t point1, tag_t, tag_t,
-                                                         JA_SMART_OBJECT_update_option, tag_t*) {
-    JA__raise_not_available(point1);
+int JAX_POINT_COLLECTION_create_point_between_two_points(tag_t object, tag_t point1, tag_t point2,
+                                                         tag_t distancePercentage,
+                                                         JA_SMART_OBJECT_update_option updateOption, tag_t* point) {
+    const tag_t points[2] = {point1, point2};
+    return JA__create("JAX_POINT_COLLECTION_create_point_between_two_points", {point1, point2, distancePercentage},
+                      {point1, point2, distancePercentage}, point, [&] {
+                          return POINT_create_between_points(object, Option(updateOption), distancePercentage, points);
+                      });
 }
 
 int JAX_POINT_COLLECTION_CreateVirtualIntersectionPoint(tag_t, tag_t curve1, tag_t, tag_t, tag_t,

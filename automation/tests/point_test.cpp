@@ -72,6 +72,18 @@ TEST_F(PointAutomation, CreatorsOfTheOfferedMethods) {
               0);
     EXPECT_NEAR(PositionOf(p5).x, 4.0, 1e-9);
 
+    // Between two points at the scalar's fraction, and a point moved by an offset;
+    // an offset handed as the point is refused at the boundary.
+    tag_t between = NULL_TAG, moved = NULL_TAG, offset = NULL_TAG;
+    EXPECT_EQ(X20JA_POINT_COLLECTION_create_point_between_two_points(part, plain, p4, t, kWithin, &between), 0);
+    EXPECT_NEAR(PositionOf(between).x, 1 + 0.25 * 1.5, 1e-9);
+    EXPECT_NEAR(PositionOf(between).z, 0.75 * 3, 1e-9);
+    const Orvo::Math::Vector3 up{0, 0, 4};
+    ASSERT_EQ(X0JA_OFFSET_COLLECTION_create_offset(part, &at, &up, kWithin, &offset), 0);
+    EXPECT_EQ(X1JA_POINT_COLLECTION_create_point_offset(part, offset, p4, kWithin, &moved), 0);
+    EXPECT_NEAR(PositionOf(moved).z, 4, 1e-9);
+    EXPECT_EQ(X1JA_POINT_COLLECTION_create_point_offset(part, offset, offset, kWithin, &moved), JA_ERR_GENERAL);
+
     // Without an analysis application a projected point is no point, and no failure.
     tag_t projected = 77;
     EXPECT_EQ(X26JA_POINT_COLLECTION_create_point_project_point(part, line, p4, kWithin, &projected), 0);
@@ -109,8 +121,6 @@ TEST_F(PointAutomation, WaitingCreatorsArePinned) {
     const tag_t xform = XFORM_create_doubles(part, SO_update_within_modeling, &origin, &x, &y, 1.0);
     const tag_t e = EXP_create_exp_tag(part, "w = 2");
     const std::vector<std::pair<const char*, std::function<int()>>> waiting = {
-        {"create_point_offset",
-         [&] { return X1JA_POINT_COLLECTION_create_point_offset(part, offset, q, kWithin, &p); }},
         {"create_point_on_surface",
          [&] { return X2JA_POINT_COLLECTION_create_point_on_surface(part, c, s, s, kWithin, &p); }},
         {"create_point_view_two_curves",
@@ -147,8 +157,6 @@ TEST_F(PointAutomation, WaitingCreatorsArePinned) {
              return X19JA_POINT_COLLECTION_create_point_coordinate_system_three_scalars(part, csys, s, s, s, kWithin,
                                                                                         &p);
          }},
-        {"create_point_between_two_points",
-         [&] { return X20JA_POINT_COLLECTION_create_point_between_two_points(part, q, q, s, kWithin, &p); }},
         {"CreateVirtualIntersectionPoint",
          [&] { return XJA_POINT_COLLECTION_CreateVirtualIntersectionPoint(part, c, c, q, q, kWithin, &p); }},
         {"create_point_exp_point", [&] { return X22JA_POINT_COLLECTION_create_point_exp_point(part, e, kWithin, &p); }},
@@ -166,7 +174,7 @@ TEST_F(PointAutomation, WaitingCreatorsArePinned) {
          [&] { return X32JA_POINT_COLLECTION_create_point_on_annotation(part, kWithin, c, s, 0, 0, false, &p); }},
     };
     for (const auto& [name, call] : waiting) EXPECT_EQ(call(), JA_ERR_NOT_AVAILABLE) << name;
-    EXPECT_EQ(waiting.size(), 24u);  // with CreateQuadrantPoint below: 25 methods wait
+    EXPECT_EQ(waiting.size(), 22u);  // with CreateQuadrantPoint below: 23 methods wait
 
     // The quadrant point checks its curve first: no curve, a line, then an arc waits.
     EXPECT_EQ(XJA_POINT_COLLECTION_CreateQuadrantPoint(part, NULL_TAG, 1, kWithin, &p), JA_ERR_NULL_CURVE);

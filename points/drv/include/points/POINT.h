@@ -311,6 +311,13 @@ class POINT_offset_parms : public Orvo::POINT_parms {
     tag_t GetOffset() const;
     void SetOffset(tag_t value);
 
+    // Declared by the class description; defined inline or in src/.
+    // The base point moved by the offset's vector.
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
+    // The base point and the offset entity (0 for another class).
+    virtual tag_t ask_base_point();
+    virtual tag_t ask_offset();
+
  protected:
     POINT_offset_parms(int classId, void* omData);
     ~POINT_offset_parms() override;
@@ -1153,6 +1160,10 @@ class POINT_midpoint_parms : public Orvo::POINT_parms {
     tag_t GetPoint2() const;
     void SetPoint2(tag_t value);
 
+    // Declared by the class description; defined inline or in src/.
+    // Halfway between the two points.
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
+
  protected:
     POINT_midpoint_parms(int classId, void* omData);
     ~POINT_midpoint_parms() override;
@@ -1188,6 +1199,10 @@ class POINT_on_axis_parms : public Orvo::POINT_parms {
     void SetPoint(tag_t value);
     tag_t GetAxis() const;
     void SetAxis(tag_t value);
+
+    // Declared by the class description; defined inline or in src/.
+    // The foot of the perpendicular from the reference point to the axis line.
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
 
  protected:
     POINT_on_axis_parms(int classId, void* omData);
@@ -1652,6 +1667,10 @@ class POINT_projected_parms : public Orvo::POINT_parms {
     tag_t GetPoint() const;
     void SetPoint(tag_t value);
 
+    // Declared by the class description; defined inline or in src/.
+    // The closest point of the object to the point (1520027 when there is none).
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
+
  protected:
     POINT_projected_parms(int classId, void* omData);
     ~POINT_projected_parms() override;
@@ -1687,6 +1706,10 @@ class POINT_mirrored_parms : public Orvo::POINT_parms {
     void SetObject(tag_t value);
     tag_t GetPoint() const;
     void SetPoint(tag_t value);
+
+    // Declared by the class description; defined inline or in src/.
+    // The point reflected through its closest point on the object (1520027 when there is none).
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
 
  protected:
     POINT_mirrored_parms(int classId, void* omData);
@@ -1726,6 +1749,12 @@ class POINT_between_points_parms : public Orvo::POINT_parms {
     void SetPoint1(tag_t value);
     tag_t GetPoint2() const;
     void SetPoint2(tag_t value);
+
+    // Declared by the class description; defined inline or in src/.
+    // point1 + s (point2 - point1), s the scalar's value as it stands (no clamping).
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
+    // The base copy, then both points must have been copied (671254 otherwise).
+    int copy(tag_t source, Orvo::CMCP_closure* closure, tag_t target) override;
 
  protected:
     POINT_between_points_parms(int classId, void* omData);
