@@ -23,6 +23,7 @@
 #include "docu/rm.h"
 #include "docu/so.h"
 #include "docu/update.h"
+#include "points/point_along_curve.h"
 #include "points/point_from_points.h"
 #include "points/point_on_curve.h"
 #include "scriptor/interfaces.h"
@@ -86,10 +87,16 @@ int JAX_POINT_COLLECTION_create_point_on_curve_1(tag_t object, tag_t edgeCurve, 
         [&] { return POINT_create_on_curve(object, Option(updateOption), edgeCurve, scalarT, usereverseparameter); });
 }
 
-int JAX_POINT_COLLECTION_create_point_offset_along_curve(tag_t, tag_t edgeCurve, tag_t, tag_t,
-                                                         JA_POINT_COLLECTION_along_curve_option, int,
-                                                         JA_SMART_OBJECT_update_option, tag_t*) {
-    JA__raise_not_available(edgeCurve);
+// A sense other than zero (Reverse) walks against the curve.
+int JAX_POINT_COLLECTION_create_point_offset_along_curve(tag_t object, tag_t edgeCurve, tag_t pointOffset,
+                                                         tag_t distancePercent,
+                                                         JA_POINT_COLLECTION_along_curve_option option, int sense,
+                                                         JA_SMART_OBJECT_update_option updateOption, tag_t* point) {
+    return JA__create("JAX_POINT_COLLECTION_create_point_offset_along_curve", {edgeCurve, pointOffset, distancePercent},
+                      {edgeCurve, pointOffset, distancePercent}, point, [&] {
+                          return POINT_create_along_curve(object, Option(updateOption), edgeCurve, pointOffset,
+                                                          distancePercent, static_cast<int>(option), sense != 0);
+                      });
 }
 
 int JAX_POINT_COLLECTION_create_point_three_scalars(tag_t, tag_t scalarX, tag_t, tag_t, JA_SMART_OBJECT_update_option,

@@ -84,6 +84,13 @@ TEST_F(PointAutomation, CreatorsOfTheOfferedMethods) {
     EXPECT_NEAR(PositionOf(moved).z, 4, 1e-9);
     EXPECT_EQ(X1JA_POINT_COLLECTION_create_point_offset(part, offset, offset, kWithin, &moved), JA_ERR_GENERAL);
 
+    // Along the line from p4's foot (2.5, 0, 0): a quarter of its length, reversed.
+    tag_t along = NULL_TAG;
+    EXPECT_EQ(X7JA_POINT_COLLECTION_create_point_offset_along_curve(
+                  part, line, p4, t, JA_POINT_COLLECTION_along_curve_option_Percent, 1, kWithin, &along),
+              0);
+    EXPECT_NEAR(PositionOf(along).x, 0.0, 1e-9);
+
     // Without an analysis application a projected point is no point, and no failure.
     tag_t projected = 77;
     EXPECT_EQ(X26JA_POINT_COLLECTION_create_point_project_point(part, line, p4, kWithin, &projected), 0);
@@ -125,11 +132,6 @@ TEST_F(PointAutomation, WaitingCreatorsArePinned) {
          [&] { return X2JA_POINT_COLLECTION_create_point_on_surface(part, c, s, s, kWithin, &p); }},
         {"create_point_view_two_curves",
          [&] { return X3JA_POINT_COLLECTION_create_point_view_two_curves(part, c, c, c, &origin, kWithin, &p); }},
-        {"create_point_offset_along_curve",
-         [&] {
-             return X7JA_POINT_COLLECTION_create_point_offset_along_curve(
-                 part, c, q, s, JA_POINT_COLLECTION_along_curve_option_Distance, 0, kWithin, &p);
-         }},
         {"create_point_three_scalars",
          [&] { return X8JA_POINT_COLLECTION_create_point_three_scalars(part, s, s, s, kWithin, &p); }},
         {"create_point_extract",
@@ -174,7 +176,7 @@ TEST_F(PointAutomation, WaitingCreatorsArePinned) {
          [&] { return X32JA_POINT_COLLECTION_create_point_on_annotation(part, kWithin, c, s, 0, 0, false, &p); }},
     };
     for (const auto& [name, call] : waiting) EXPECT_EQ(call(), JA_ERR_NOT_AVAILABLE) << name;
-    EXPECT_EQ(waiting.size(), 22u);  // with CreateQuadrantPoint below: 23 methods wait
+    EXPECT_EQ(waiting.size(), 21u);  // with CreateQuadrantPoint below: 22 methods wait
 
     // The quadrant point checks its curve first: no curve, a line, then an arc waits.
     EXPECT_EQ(XJA_POINT_COLLECTION_CreateQuadrantPoint(part, NULL_TAG, 1, kWithin, &p), JA_ERR_NULL_CURVE);

@@ -974,6 +974,14 @@ class POINT_along_curve_parms : public Orvo::POINT_parms {
     bool HasSection() const;
     void RemoveSectionAtt();
 
+    // Declared by the class description; defined inline or in src/.
+    // The reference point's foot on the curve, walked the distance along it.
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
+    // The base copy; a copied curve that runs against the original turns the walking sense.
+    int copy(tag_t source, Orvo::CMCP_closure* closure, tag_t target) override;
+    // The base replacement; a new curve that runs against the old one turns the walking sense.
+    int replace_parents(const OM_tag_map* map) override;
+
  protected:
     POINT_along_curve_parms(int classId, void* omData);
     ~POINT_along_curve_parms() override;
