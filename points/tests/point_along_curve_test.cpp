@@ -13,6 +13,8 @@
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/update.h"
+#include "docutools/docutools.h"
+#include "docutools/solid.h"
 #include "points/POINT.h"
 #include "points/point.h"
 #include "points/point_along_curve.h"
@@ -21,7 +23,9 @@
 #include "testsupport/curve_part.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
+#include "testsupport/kernel.h"
 #include "testsupport/part.h"
+#include "numera/vector.h"
 #include "timeline/cmcp.h"
 
 using namespace Orvo;
@@ -174,6 +178,27 @@ TEST_F(PointAlongCurve, ACurveThatRunsTheOtherWayKeepsTheSide) {
     EXPECT_EQ(Definition(copy)->GetCurve(), curveCopy);
     EXPECT_TRUE(Definition(copy)->GetFlip());
     CMCP_delete_closure(closure);
+}
+
+// A solid edge is walked as it is: its foot and a point one unit further lie on
+// the edge, and an update leaves no curve behind.
+TEST_F(PointAlongCurve, WalksAlongASolidEdge) {
+    const int body = testsupport::SolidBlockMm(10);
+    PX_create_body_entities(part, body);
+    const tag_t edge = pxlook(testsupport::EdgesOf(body).front());
+    ASSERT_NE(edge, NULL_TAG);
+    const tag_t reference = Point(4, 4, 4);
+    const tag_t foot = POINT_create_along_curve(part, kNow, edge, reference, Scalar(0), 0, false);
+    const tag_t step = POINT_create_along_curve(part, kNow, edge, reference, Scalar(1), 0, false);
+    const tag_t back = POINT_create_along_curve(part, kNow, edge, reference, Scalar(1), 0, true);
+    const Math::Point3 f = PositionOf(foot), a = PositionOf(step), b = PositionOf(back);
+    EXPECT_NEAR(Math::Norm(a - f), 1.0, kTol);
+    EXPECT_NEAR(Math::Norm(b - f), 1.0, kTol);
+    EXPECT_NEAR(Math::Norm(a - b), 2.0, kTol);  // opposite sides of the foot
+    const std::size_t objects = OM_ask_object_count();
+    UPDATE_log_entity_to_update(reference);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    EXPECT_EQ(OM_ask_object_count(), objects);
 }
 
 TEST_F(PointAlongCurve, CreatorRefusesWrongInputsChangingNothing) {
