@@ -715,6 +715,11 @@ class POINT_on_arc_at_angle_parms : public Orvo::POINT_parms {
     tag_t GetXform() const;
     void SetXform(tag_t value);
 
+    // Declared by the class description; defined inline or in src/.
+    // The point at the angle scalar's value (radians) on the arc, measured from the
+    // arc's X axis or, with a transform, from its X axis projected into the arc's plane.
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
+
  protected:
     POINT_on_arc_at_angle_parms(int classId, void* omData);
     ~POINT_on_arc_at_angle_parms() override;
@@ -2224,6 +2229,10 @@ class POINT_quadrant_point_parms : public Orvo::POINT_parms {
     void SetCurve(tag_t value);
     short GetQuadrant() const;
     void SetQuadrant(short value);
+
+    // Declared by the class description; defined inline or in src/.
+    // The point at 90 degrees times the quadrant number on the circle.
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
 
  protected:
     POINT_quadrant_point_parms(int classId, void* omData);

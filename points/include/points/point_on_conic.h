@@ -1,0 +1,27 @@
+// Points on circles: a point on an arc at an angle given by a scalar, optionally
+// measured from a transform's X axis, and a quadrant point of a circle. The
+// definitions are Orvo::POINT_on_arc_at_angle_parms and
+// POINT_quadrant_point_parms ("points/POINT.h").
+//
+// Each creator checks its parents before anything is made, makes the point in
+// the part, stores its parents and hands it to the update with the option.
+#pragma once
+
+#include "bedrock/om.h"
+#include "docu/so.h"
+
+// Errors of the points on circles.
+inline constexpr int POINT_ERR_NOT_AN_ARC = 660008;  // "Tag %x is not a arc entity"
+
+// The point at the angle (radians, the scalar's value) on the arc: from the
+// arc's X axis, or, when `xform` is set, from the transform's X axis projected
+// along its Z axis into the arc's plane. A transform whose Z axis lies in the
+// arc's plane gives no reference: the point keeps its position.
+tag_t POINT_create_on_arc_at_angle(tag_t part, SO_update_option_t option, tag_t arc, tag_t angle, tag_t xform);
+// The point at 90 degrees times the quadrant number on the arc's circle; numbers
+// outside 0 to 3 continue around the circle.
+tag_t POINT_create_quadrant_point(tag_t part, SO_update_option_t option, tag_t curve, short quadrant);
+
+// The parents of an on-arc-at-angle point; zeros for any other point.
+void POINT_ask_arc_angle_scalar(tag_t point, tag_t* arc, tag_t* angle);
+void POINT_ask_arc_angle_xform(tag_t point, tag_t* xform);
