@@ -5,6 +5,7 @@
 // creator.
 #include <exception>
 #include <initializer_list>
+#include <limits>
 #include <vector>
 
 #include "automation/ja_point_collection.h"
@@ -25,6 +26,7 @@
 #include "docu/update.h"
 #include "points/point_along_curve.h"
 #include "points/point_from_points.h"
+#include "points/point_on_conic.h"
 #include "points/point_on_curve.h"
 #include "scriptor/interfaces.h"
 #include "scriptor/session_update.h"
@@ -212,7 +214,9 @@ int JAX_POINT_COLLECTION_create_point_project_point(tag_t object, tag_t face, ta
 
 // The curve must be a circle or an ellipse: an arc or an ellipse entity, or a
 // solid edge whose curve is circular or elliptic.
-int JAX_POINT_COLLECTION_CreateQuadrantPoint(tag_t, tag_t curveoredge, int, JA_SMART_OBJECT_update_option, tag_t*) {
+// An arc makes the point; the quadrant points of ellipses and edges wait.
+int JAX_POINT_COLLECTION_CreateQuadrantPoint(tag_t object, tag_t curveoredge, int quadrant,
+                                             JA_SMART_OBJECT_update_option updateOption, tag_t* point) {
     if (curveoredge == NULL_TAG) ERROR_raise(__FILE__, __LINE__, JA_ERR_NULL_CURVE, "curve is NULL");
     int type = 0, subtype = 0;
     RM_ask_entity_type_and_subtype(curveoredge, &type, &subtype);
@@ -224,7 +228,12 @@ int JAX_POINT_COLLECTION_CreateQuadrantPoint(tag_t, tag_t curveoredge, int, JA_S
         conic = kind == 3 || kind == 4;
     }
     if (!conic) ERROR_raise(__FILE__, __LINE__, JA_ERR_GENERAL, "curve is not a circular or elliptic arc");
-    JA__raise_not_available(curveoredge);
+    if (type != 5) JA__raise_not_available(curveoredge);
+    if (quadrant < std::numeric_limits<short>::min() || quadrant > std::numeric_limits<short>::max())
+        ERROR_raise(__FILE__, __LINE__, JA_ERR_GENERAL, "quadrant %d is out of range", quadrant);
+    return JA__create("JAX_POINT_COLLECTION_CreateQuadrantPoint", {curveoredge}, {curveoredge}, point, [&] {
+        return POINT_create_quadrant_point(object, Option(updateOption), curveoredge, static_cast<short>(quadrant));
+    });
 }
 
 int JAX_POINT_COLLECTION_create_point_on_section_c_g(tag_t object, JA_SMART_OBJECT_update_option, tag_t face, tag_t*) {

@@ -176,9 +176,9 @@ TEST_F(PointAutomation, WaitingCreatorsArePinned) {
          [&] { return X32JA_POINT_COLLECTION_create_point_on_annotation(part, kWithin, c, s, 0, 0, false, &p); }},
     };
     for (const auto& [name, call] : waiting) EXPECT_EQ(call(), JA_ERR_NOT_AVAILABLE) << name;
-    EXPECT_EQ(waiting.size(), 21u);  // with CreateQuadrantPoint below: 22 methods wait
+    EXPECT_EQ(waiting.size(), 21u);
 
-    // The quadrant point checks its curve first: no curve, a line, then an arc waits.
+    // The quadrant point checks its curve first: no curve, a line; an arc makes it.
     EXPECT_EQ(XJA_POINT_COLLECTION_CreateQuadrantPoint(part, NULL_TAG, 1, kWithin, &p), JA_ERR_NULL_CURVE);
     EXPECT_EQ(testsupport::RaisedText(JA_ERR_GENERAL,
                                       [&] { JAX_POINT_COLLECTION_CreateQuadrantPoint(part, line, 1, kWithin, &p); }),
@@ -189,7 +189,9 @@ TEST_F(PointAutomation, WaitingCreatorsArePinned) {
         part, data,
         testsupport::NewMatrix(part, std::array<double, 3>{1, 0, 0}.data(), std::array<double, 3>{0, 1, 0}.data()),
         &arc);
-    EXPECT_EQ(XJA_POINT_COLLECTION_CreateQuadrantPoint(part, arc, 1, kWithin, &p), JA_ERR_NOT_AVAILABLE);
+    EXPECT_EQ(XJA_POINT_COLLECTION_CreateQuadrantPoint(part, arc, 1, kWithin, &p), 0);
+    EXPECT_NEAR(PositionOf(p).y, 5, 1e-9);
+    EXPECT_EQ(XJA_POINT_COLLECTION_CreateQuadrantPoint(part, arc, 1 << 20, kWithin, &p), JA_ERR_GENERAL);
 
     // A plane is handed to the surface-curve method: one call in the journal.
     const std::string text = Journaled(
