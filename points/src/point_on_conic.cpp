@@ -1,5 +1,5 @@
-// Points on circles: the evaluations of the on-arc-at-angle and quadrant
-// definitions, their creators and queries.
+// Points on conics: the evaluations of the centre-of-conic, on-arc-at-angle and
+// quadrant definitions, their creators and queries.
 #include "points/point_on_conic.h"
 
 #include <cmath>
@@ -7,13 +7,17 @@
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "core/es_arc.h"
+#include "calculus/evaluator.h"
+#include "core/caegeom_utility.h"
 #include "core/entity_types.h"
 #include "core/es_scalar.h"
+#include "core/geometry_factory.h"
 #include "core/interpart.h"
 #include "core/undoable.h"
 #include "docu/es.h"
 #include "docu/rm.h"
 #include "docu/so.h"
+#include "docutools/docutools.h"
 #include "numera/numbered.h"
 #include "numera/tol.h"
 #include "numera/vec.h"
@@ -28,6 +32,8 @@ using namespace Orvo;
 namespace {
 
 constexpr int kArcType = 5;
+constexpr int kSolidType = 70;
+constexpr int kFaceSubtype = 2;
 
 
 // The arc's frame: rows X, Y and Z of its matrix.
@@ -98,6 +104,33 @@ bool AngleFromXform(const ArcFrame& arcFrame, tag_t xform, double degrees, doubl
     return true;
 }
 
+bool IsSet(tag_t tag) { return tag != NULL_TAG && tag != OM_ask_tombstone_tag(); }
+
+bool IsFace(tag_t tag) {
+    int type = 0, subtype = 0;
+    RM_ask_entity_type_and_subtype(tag, &type, &subtype);
+    return (type == kSolidType && subtype == kFaceSubtype) || Geometry::Factory::IsFace(tag);
+}
+
+// The centre (the vertex of a parabola) held in the curve evaluator's record;
+// 1520003 for a curve of another kind.
+Math::Point3 CentreOfCurve(tag_t conic) {
+    EVC_scoped_curve evaluator(EVC_initialize(conic));
+    const int kind = EVC_ask_curve_type(evaluator.curve);
+    if (kind == EVC_arc) {
+        EVC_arc_s arc{};
+        EVC_ask_arc_data(evaluator.curve, &arc);
+        return Math::Point3{arc.centre[0], arc.centre[1], arc.centre[2]};
+    }
+    EVC_conic_s data{};
+    int status = 1;
+    if (kind == EVC_ellipse) status = EVC_ask_ellipse_data(evaluator.curve, &data);
+    if (kind == EVC_parabola) status = EVC_ask_parabola_data(evaluator.curve, &data);
+    if (kind == EVC_hyperbola) status = EVC_ask_hyperbola_data(evaluator.curve, &data);
+    if (status != 0) ERROR_raise(__FILE__, __LINE__, POINT_ERR_NOT_CONICAL, "Curve %u is not conical", conic);
+    return Math::Point3{data.centre[0], data.centre[1], data.centre[2]};
+}
+
 template <typename Parms>
 Parms* DefinitionOf(tag_t point, int classId) {
     if (!SO_is_so(point)) return nullptr;
@@ -108,6 +141,25 @@ Parms* DefinitionOf(tag_t point, int classId) {
 }  // namespace
 
 namespace Orvo {
+
+SO_evaluate_status_t POINT_center_of_conic_parms::evaluate_point_parms(SO_update_mode_t, const Math::Point3& current,
+                                                                       Math::Point3* position) {
+    const tag_t owner = AskOwnerTag(), conic = GetConic();
+    *position = current;
+    if (!IsSet(conic) || RM_ask_sleep_state(conic))
+        return RDEBUG_REFUSE(SO_evaluate_failed, "POINT_center_of_conic_parms::evaluate_point_parms",
+                             "point %u: conic %u is missing or asleep", owner, conic);
+    if (IsFace(conic)) {
+        int type = 0, sense = 0;
+        double point[3], direction[3], box[6], radius = 0.0, second = 0.0;
+        TX_face_ask_data(conic, &type, point, direction, box, &radius, &second, &sense);
+        *position = Math::Point3{point[0], point[1], point[2]};
+    } else {
+        *position = CentreOfCurve(conic);
+    }
+    IP_scale_point_if_mixed_units(owner, conic, position->data());
+    return SO_evaluate_ok;
+}
 
 SO_evaluate_status_t POINT_on_arc_at_angle_parms::evaluate_point_parms(SO_update_mode_t, const Math::Point3& current,
                                                                        Math::Point3* position) {
@@ -138,6 +190,19 @@ SO_evaluate_status_t POINT_quadrant_point_parms::evaluate_point_parms(SO_update_
 
 }  // namespace Orvo
 
+tag_t POINT_create_center_of_conic(tag_t part, SO_update_option_t option, tag_t conic) {
+    if (CAEGEOM_UTILITY_has_cae_input(&conic, 1))
+        return CAEGEOM_UTILITY_point_create_center_of_conic(part, option, conic);
+    if (!IsSet(conic) || !TAG_ask_tag_loaded(conic) || !RM_is_entity(conic))
+        ERROR_raise(__FILE__, __LINE__, POINT_ERR_NOT_A_POINT, "%u is no conic", conic);
+    return Core::RunUndoable([&] {
+        const tag_t point = POINT__create(part, POINT_center_of_conic_parmsClassId);
+        static_cast<POINT_center_of_conic_parms*>(SO_ask_parms(point))->SetConic(conic);
+        SO_update_called_from_create(point, option);
+        return point;
+    });
+}
+
 tag_t POINT_create_on_arc_at_angle(tag_t part, SO_update_option_t option, tag_t arc, tag_t angle, tag_t xform) {
     CheckArc(arc);
     SCALAR_check_scalar(angle);
@@ -165,6 +230,12 @@ tag_t POINT_create_quadrant_point(tag_t part, SO_update_option_t option, tag_t c
         SO_update_called_from_create(point, option);
         return point;
     });
+}
+
+void POINT_ask_center_conic(tag_t point, tag_t* conic) {
+    *conic = NULL_TAG;
+    if (auto* parms = DefinitionOf<POINT_center_of_conic_parms>(point, POINT_center_of_conic_parmsClassId))
+        *conic = parms->GetConic();
 }
 
 void POINT_ask_arc_angle_scalar(tag_t point, tag_t* arc, tag_t* angle) {

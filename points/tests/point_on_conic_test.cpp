@@ -1,5 +1,5 @@
-// Points on circles: on an arc at an angle, from the arc's X axis or from a
-// transform's X axis, and quadrant points; following their parents through
+// Points on conics: centres of conics and faces, on an arc at an angle, from the
+// arc's X axis or from a transform's X axis, and quadrant points; following their parents through
 // update, undo, save and load; the creators' refusals.
 #include <gtest/gtest.h>
 
@@ -10,6 +10,9 @@
 
 #include "bedrock/om_undo.h"
 #include "core/es_arc.h"
+#include "core/es_line.h"
+#include "curves/arc_services.h"
+#include "curves/conic_services.h"
 #include "core/es_point.h"
 #include "docu/part.h"
 #include "docu/rm.h"
@@ -55,6 +58,55 @@ protected:
         ASSERT_EQ(UPDATE_do_update(), 0);
     }
 };
+
+// The centre of a conic lies at M^T c of its relative centre c; a parabola's is
+// its vertex; a face's is its defining point; a line has none.
+TEST_F(PointsOnCircles, CentreOfConicsAndFaces) {
+    const tag_t arc = Arc({0, 1, 0}, {0, 0, 1}, {1, 2, 3}, 5);
+    const double tilt[2][3] = {{0, 1, 0}, {0, 0, 1}};  // rows X, Y; Z = (1, 0, 0)
+    const auto conic = [&](int kind, double k1, double k2) {
+        // limits, centre z, four end values, centre x and y, sizes, sin and cos of the rotation
+        const double values[13] = {-1, 1, 3, 0, 0, 0, 0, 1, 2, k1, k2, 0, 1};
+        tag_t made = NULL_TAG;
+        CONIC_create_in_part(part, kind, values, testsupport::NewMatrix(part, tilt[0], tilt[1]), &made);
+        return made;
+    };
+    const tag_t ellipse = conic(2, 4, 2), parabola = conic(3, 1.5, 0);
+    const tag_t face = testsupport::QuarterCylinderFace(part);
+    ASSERT_NE(ellipse, NULL_TAG);
+    ASSERT_NE(parabola, NULL_TAG);
+    ASSERT_NE(face, NULL_TAG);
+    const struct {
+        const char* what;
+        tag_t conic;
+        double x, y, z;
+    } cases[] = {{"arc", arc, 3, 1, 2},
+                 {"ellipse", ellipse, 3, 1, 2},
+                 {"parabola", parabola, 3, 1, 2},
+                 {"cylindrical face", face, 0, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const tag_t point = POINT_create_center_of_conic(part, kNow, c.conic);
+        ExpectNear3(PositionOf(point), c.x, c.y, c.z, kTol);
+        tag_t asked = NULL_TAG;
+        POINT_ask_center_conic(point, &asked);
+        EXPECT_EQ(asked, c.conic);
+    }
+
+    const double ends[6] = {0, 0, 0, 1, 1, 1};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(part, ends, &line);
+    EXPECT_EQ(testsupport::CodeOf([&] { POINT_create_center_of_conic(part, kNow, line); }), POINT_ERR_NOT_CONICAL);
+
+    // The centre follows the arc.
+    const tag_t centre = POINT_create_center_of_conic(part, kNow, arc);
+    double data[6];
+    ES_ask_data_of_arc(arc, data);
+    data[2] = 10;
+    ARC_set_data(arc, data);
+    Update(arc);
+    ExpectNear3(PositionOf(centre), 3, 10, 2, kTol);
+}
 
 // On an arc whose frame is X = (0, 1, 0), Y = (0, 0, 1), Z = (1, 0, 0), centre
 // (1, 2, 3) in that frame, radius 5: the local position carried out of the frame.

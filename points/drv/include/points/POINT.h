@@ -351,6 +351,11 @@ class POINT_center_of_conic_parms : public Orvo::POINT_parms {
     tag_t GetConic() const;
     void SetConic(tag_t value);
 
+    // Declared by the class description; defined inline or in src/.
+    // The centre of the arc, ellipse or hyperbola, the vertex of a parabola, or the
+    // defining point of a face; a curve of another kind raises 1520003.
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
+
  protected:
     POINT_center_of_conic_parms(int classId, void* omData);
     ~POINT_center_of_conic_parms() override;
