@@ -18,6 +18,7 @@
 #include "docu/rm.h"
 #include "docu/so.h"
 #include "docutools/docutools.h"
+#include "figurutil/sphere.h"
 #include "numera/numbered.h"
 #include "numera/tol.h"
 #include "numera/vec.h"
@@ -188,6 +189,15 @@ SO_evaluate_status_t POINT_quadrant_point_parms::evaluate_point_parms(SO_update_
     return SO_evaluate_ok;
 }
 
+SO_evaluate_status_t POINT_sphere_center_parms::evaluate_point_parms(SO_update_mode_t, const Math::Point3&,
+                                                                     Math::Point3* position) {
+    double centre[3], radius = 0.0;
+    if (CONSTRAINT_ask_defining_sphere(GetFace(), centre, &radius) != 0)
+        ERROR_raise(__FILE__, __LINE__, POINT_ERR_NOT_SPHERICAL, "Face is not spherical");
+    *position = Math::Point3{centre[0], centre[1], centre[2]};
+    return SO_evaluate_ok;
+}
+
 }  // namespace Orvo
 
 tag_t POINT_create_center_of_conic(tag_t part, SO_update_option_t option, tag_t conic) {
@@ -227,6 +237,18 @@ tag_t POINT_create_quadrant_point(tag_t part, SO_update_option_t option, tag_t c
         auto* parms = static_cast<POINT_quadrant_point_parms*>(SO_ask_parms(point));
         parms->SetCurve(curve);
         parms->SetQuadrant(quadrant);
+        SO_update_called_from_create(point, option);
+        return point;
+    });
+}
+
+tag_t POINT_create_sphere_center(tag_t part, SO_update_option_t option, tag_t face) {
+    if (CAEGEOM_UTILITY_has_cae_input(&face, 1)) return CAEGEOM_UTILITY_point_create_sphere_center(part, option, face);
+    if (!IsSet(face) || !TAG_ask_tag_loaded(face) || !RM_is_entity(face))
+        ERROR_raise(__FILE__, __LINE__, POINT_ERR_NOT_A_POINT, "%u is no face", face);
+    return Core::RunUndoable([&] {
+        const tag_t point = POINT__create(part, POINT_sphere_center_parmsClassId);
+        static_cast<POINT_sphere_center_parms*>(SO_ask_parms(point))->SetFace(face);
         SO_update_called_from_create(point, option);
         return point;
     });

@@ -25,6 +25,7 @@
 #include "testsupport/curves.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
+#include "testsupport/kernel.h"
 #include "testsupport/part.h"
 #include "xforms/xform.h"
 
@@ -106,6 +107,21 @@ TEST_F(PointsOnCircles, CentreOfConicsAndFaces) {
     ARC_set_data(arc, data);
     Update(arc);
     ExpectNear3(PositionOf(centre), 3, 10, 2, kTol);
+}
+
+// The sphere's centre (20 mm radius about (10, -5, 30) mm); a cylindrical face
+// has none.
+TEST_F(PointsOnCircles, CentreOfASphericalFace) {
+    int surface = 0, sheet = 0;
+    const TK_SPHERE_sf_s sphere{testsupport::Frame(0.01, -0.005, 0.03), 0.02};
+    ASSERT_EQ(TK_SPHERE_create(&sphere, &surface), TK_ERROR_no_errors);
+    ASSERT_EQ(TK_SURF_make_sheet_body(surface, TK_UVBOX_s{{0, 0, 1, 1}}, &sheet), TK_ERROR_no_errors);
+    PX_create_body_entities(part, sheet);
+    const tag_t face = pxlook(testsupport::FacesOf(sheet).front());
+    const tag_t centre = POINT_create_sphere_center(part, kNow, face);
+    ExpectNear3(PositionOf(centre), 10, -5, 30, 1e-9);
+    const tag_t cylinder = testsupport::QuarterCylinderFace(part);
+    EXPECT_EQ(testsupport::CodeOf([&] { POINT_create_sphere_center(part, kNow, cylinder); }), POINT_ERR_NOT_SPHERICAL);
 }
 
 // On an arc whose frame is X = (0, 1, 0), Y = (0, 0, 1), Z = (1, 0, 0), centre

@@ -1,8 +1,8 @@
 // Points on conics: the centre of a conic or of a face that has one, a point on
 // an arc at an angle given by a scalar, optionally measured from a transform's X
 // axis, and a quadrant point of a circle. The definitions are
-// Orvo::POINT_center_of_conic_parms, POINT_on_arc_at_angle_parms and
-// POINT_quadrant_point_parms ("points/POINT.h").
+// Orvo::POINT_center_of_conic_parms, POINT_on_arc_at_angle_parms,
+// POINT_quadrant_point_parms and POINT_sphere_center_parms ("points/POINT.h").
 //
 // Each creator checks its parents before anything is made, makes the point in
 // the part, stores its parents and hands it to the update with the option.
@@ -12,8 +12,9 @@
 #include "docu/so.h"
 
 // Errors of the points on conics.
-inline constexpr int POINT_ERR_NOT_AN_ARC = 660008;    // "Tag %x is not a arc entity"
-inline constexpr int POINT_ERR_NOT_CONICAL = 1520003;  // "Curve %u is not conical"
+inline constexpr int POINT_ERR_NOT_AN_ARC = 660008;      // "Tag %x is not a arc entity"
+inline constexpr int POINT_ERR_NOT_CONICAL = 1520003;    // "Curve %u is not conical"
+inline constexpr int POINT_ERR_NOT_SPHERICAL = 1520007;  // "Face is not spherical"
 
 // The centre of an arc, ellipse or hyperbola, the vertex of a parabola (curves
 // and edges), or the defining point of a face (a sphere's or torus's centre, a
@@ -32,6 +33,9 @@ tag_t POINT_create_quadrant_point(tag_t part, SO_update_option_t option, tag_t c
 
 // The conic of a centre-of-conic point; zero for any other point.
 void POINT_ask_center_conic(tag_t point, tag_t* conic);
+// The centre of a spherical face; any other face fails the update with 1520007.
+tag_t POINT_create_sphere_center(tag_t part, SO_update_option_t option, tag_t face);
+
 // The parents of an on-arc-at-angle point; zeros for any other point.
 void POINT_ask_arc_angle_scalar(tag_t point, tag_t* arc, tag_t* angle);
 void POINT_ask_arc_angle_xform(tag_t point, tag_t* xform);

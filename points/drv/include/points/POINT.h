@@ -1608,6 +1608,10 @@ class POINT_sphere_center_parms : public Orvo::POINT_parms {
     tag_t GetFace() const;
     void SetFace(tag_t value);
 
+    // Declared by the class description; defined inline or in src/.
+    // The centre of the spherical face; any other face raises 1520007.
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
+
  protected:
     POINT_sphere_center_parms(int classId, void* omData);
     ~POINT_sphere_center_parms() override;
