@@ -25,6 +25,7 @@
 #include "numera/vector.h"
 #include "points/POINT.h"
 #include "points/point.h"
+#include "scalars/SCALAR.h"
 #include "scalars/scalar.h"
 #include "xforms/xform.h"
 
@@ -272,4 +273,22 @@ void POINT_ask_arc_angle_xform(tag_t point, tag_t* xform) {
     *xform = NULL_TAG;
     if (auto* parms = DefinitionOf<POINT_on_arc_at_angle_parms>(point, POINT_on_arc_at_angle_parmsClassId))
         *xform = parms->GetXform();
+}
+
+// The angle scalar's class is checked before its source is read: a constant or
+// expression scalar handed as the angle answers no expression.
+void POINT_ask_arc_angle_exp(tag_t point, tag_t* arc, tag_t* expression) {
+    *arc = *expression = NULL_TAG;
+    auto* parms = DefinitionOf<POINT_on_arc_at_angle_parms>(point, POINT_on_arc_at_angle_parmsClassId);
+    if (!parms) return;
+    *arc = parms->GetArc();
+    auto* extract = DefinitionOf<SCALAR_extract_parms>(parms->GetAngle(), SCALAR_extract_parmsClassId);
+    if (!extract) return;
+    const tag_t source = extract->GetSourceScalar();
+    if (DefinitionOf<SO_parms>(source, SCALAR_exp_parmsClassId)) *expression = SCALAR_ask_exp(source);
+}
+
+void POINT_ask_angle_exp(tag_t point, tag_t* expression) {
+    tag_t arc = NULL_TAG;
+    POINT_ask_arc_angle_exp(point, &arc, expression);
 }

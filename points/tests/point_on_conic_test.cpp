@@ -14,6 +14,7 @@
 #include "curves/arc_services.h"
 #include "curves/conic_services.h"
 #include "core/es_point.h"
+#include "docu/exp.h"
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/update.h"
@@ -204,6 +205,35 @@ TEST_F(PointsOnCircles, QuadrantsGoRoundInQuarterTurns) {
         const tag_t point = POINT_create_quadrant_point(part, kNow, arc, c.quadrant);
         ExpectNear3(PositionOf(point), c.x, c.y, c.z, kTol);
         EXPECT_EQ(static_cast<POINT_quadrant_point_parms*>(SO_ask_parms(point))->GetQuadrant(), c.quadrant);
+    }
+}
+
+// The expression is found through an extracted angle scalar only; a scalar of
+// another class is no extracted scalar and answers none.
+TEST_F(PointsOnCircles, AngleExpressionThroughAnExtractedScalar) {
+    const tag_t arc = FlatArc(2);
+    const tag_t expression = EXP_create_exp_tag(part, "turn = 0.5");
+    const tag_t byExpression = SCALAR_create_exp(part, kNow, expression, 0);
+    const struct {
+        const char* what;
+        tag_t angle, expression;
+    } cases[] = {
+        {"extracted from an expression scalar", SCALAR_create_extract(part, kNow, byExpression, NULL_TAG, 0),
+         expression},
+        {"extracted from a constant", SCALAR_create_extract(part, kNow, Scalar(0.5), NULL_TAG, 0), NULL_TAG},
+        {"an expression scalar itself", byExpression, NULL_TAG},
+        {"a constant", Scalar(0.5), NULL_TAG},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const tag_t point = POINT_create_on_arc_at_angle(part, kNow, arc, c.angle, NULL_TAG);
+        ExpectNear3(PositionOf(point), 2 * std::cos(0.5), 2 * std::sin(0.5), 0, kTol);
+        tag_t asked = 77, askedArc = NULL_TAG, alone = 77;
+        POINT_ask_arc_angle_exp(point, &askedArc, &asked);
+        POINT_ask_angle_exp(point, &alone);
+        EXPECT_EQ(askedArc, arc);
+        EXPECT_EQ(asked, c.expression);
+        EXPECT_EQ(alone, c.expression);
     }
 }
 

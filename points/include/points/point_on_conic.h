@@ -39,3 +39,8 @@ tag_t POINT_create_sphere_center(tag_t part, SO_update_option_t option, tag_t fa
 // The parents of an on-arc-at-angle point; zeros for any other point.
 void POINT_ask_arc_angle_scalar(tag_t point, tag_t* arc, tag_t* angle);
 void POINT_ask_arc_angle_xform(tag_t point, tag_t* xform);
+// The expression behind an on-arc-at-angle point's angle: the angle scalar is
+// read as an extracted scalar whose source follows an expression. Zero when the
+// angle scalar is of another class or its source follows no expression.
+void POINT_ask_angle_exp(tag_t point, tag_t* expression);
+void POINT_ask_arc_angle_exp(tag_t point, tag_t* arc, tag_t* expression);
