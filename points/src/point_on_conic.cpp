@@ -15,6 +15,7 @@
 #include "core/interpart.h"
 #include "core/undoable.h"
 #include "docu/es.h"
+#include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/so.h"
 #include "docutools/docutools.h"
@@ -25,8 +26,10 @@
 #include "numera/vector.h"
 #include "points/POINT.h"
 #include "points/point.h"
+#include "points/point_on_curve.h"
 #include "scalars/SCALAR.h"
 #include "scalars/scalar.h"
+#include "timeline/cmcp.h"
 #include "xforms/xform.h"
 
 using namespace Orvo;
@@ -188,6 +191,38 @@ SO_evaluate_status_t POINT_quadrant_point_parms::evaluate_point_parms(SO_update_
     *position = PositionOnArc(curve, 90.0 * GetQuadrant());
     IP_scale_point_if_mixed_units(owner, curve, position->data());
     return SO_evaluate_ok;
+}
+
+// A conic in another part than the copy stays the copy's conic: it is cleared
+// while the base copy maps the parents, and set again afterwards.
+int POINT_center_of_conic_parms::copy(tag_t source, CMCP_closure* closure, tag_t target) {
+    const tag_t conic = GetConic();
+    const bool foreign = conic != NULL_TAG && PART_ask_part_of_object(conic) != PART_ask_part_of_object(target);
+    if (foreign) SetConic(NULL_TAG);
+    const int code = POINT_parms::copy(source, closure, target);
+    if (foreign) SetConic(conic);
+    if (code != 0) {
+        CMCP_register_paste_failed_object(__FILE__, __LINE__, source, target, POINT_ERR_COPY_CENTRE);
+        return code;
+    }
+    auto* copied = static_cast<POINT_center_of_conic_parms*>(SO_ask_parms(target));
+    const OM_tag_map* map = closure ? CMCP_ask_copy_map(closure) : nullptr;
+    const tag_t conicCopy = foreign ? conic : (map ? OM_lookup_in_tag_map(map, conic) : NULL_TAG);
+    if (conicCopy == NULL_TAG) {
+        CMCP_register_paste_failed_object(__FILE__, __LINE__, source, target, POINT_ERR_COPY_CENTRE);
+        return POINT_ERR_COPY;
+    }
+    copied->SetConic(conicCopy);
+    return 0;
+}
+
+int POINT_on_arc_at_angle_parms::copy(tag_t source, CMCP_closure* closure, tag_t target) {
+    const int code = POINT_parms::copy(source, closure, target);
+    if (code != 0) return code;
+    const OM_tag_map* map = closure ? CMCP_ask_copy_map(closure) : nullptr;
+    if (map && OM_lookup_in_tag_map(map, GetArc()) != NULL_TAG) return 0;
+    CMCP_register_paste_failed_object(__FILE__, __LINE__, source, target, POINT_ERR_COPY_ON_ARC);
+    return POINT_ERR_COPY;
 }
 
 SO_evaluate_status_t POINT_sphere_center_parms::evaluate_point_parms(SO_update_mode_t, const Math::Point3&,

@@ -21,6 +21,7 @@
 #include "points/POINT.h"
 #include "points/point.h"
 #include "points/point_on_conic.h"
+#include "points/point_on_curve.h"
 #include "scalars/scalar.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/curves.h"
@@ -28,6 +29,7 @@
 #include "testsupport/expect.h"
 #include "testsupport/kernel.h"
 #include "testsupport/part.h"
+#include "timeline/cmcp.h"
 #include "xforms/xform.h"
 
 using namespace Orvo;
@@ -279,6 +281,49 @@ TEST_F(PointsOnCircles, FollowTheirParentsAfterSaveAndLoad) {
     ExpectNear3(PositionOf(point), 0, 2, 0, kTol);
     part = fixturePart;
     CONTEXT_set_work_part(part);
+}
+
+// A copy needs a copy of its conic or arc in the paste; a centre whose conic
+// lies in another part keeps that conic.
+TEST_F(PointsOnCircles, CopiesNeedTheirCurveCopied) {
+    const tag_t arc = FlatArc(2), otherArc = Arc({1, 0, 0}, {0, 1, 0}, {5, 0, 0}, 1);
+    const tag_t centre = POINT_create_center_of_conic(part, kNow, arc);
+    const tag_t onArc = POINT_create_on_arc_at_angle(part, kNow, arc, Scalar(0), NULL_TAG);
+    const struct {
+        const char* what;
+        tag_t point;
+        int failure;
+    } cases[] = {{"centre", centre, POINT_ERR_COPY_CENTRE}, {"on arc", onArc, POINT_ERR_COPY_ON_ARC}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CMCP_closure* closure = CMCP_create_closure(false);
+        tag_t copy = NULL_TAG;
+        EXPECT_EQ(CMCP_copy_object(closure, c.point, &copy), POINT_ERR_COPY);
+        const auto failures = CMCP_ask_paste_failures(closure);
+        ASSERT_FALSE(failures.empty());
+        EXPECT_EQ(failures.back().code, c.failure);
+        CMCP_delete_closure(closure);
+
+        closure = CMCP_create_closure(false);
+        OM_insert_into_tag_map(CMCP_ask_copy_map(closure), arc, otherArc);
+        ASSERT_EQ(CMCP_copy_object(closure, c.point, &copy), 0);
+        CMCP_delete_closure(closure);
+        Update(copy);
+        const Math::Point3 at = PositionOf(copy);
+        EXPECT_NEAR(at.x, c.point == centre ? 5 : 6, kTol);
+    }
+
+    const tag_t fixturePart = part;
+    testsupport::ScratchPart other("points_on_conics_foreign");
+    const tag_t foreignCentre = POINT_create_center_of_conic(other.Tag(), kNow, arc);
+    CMCP_closure* closure = CMCP_create_closure(false);
+    tag_t copy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, foreignCentre, &copy), 0);
+    CMCP_delete_closure(closure);
+    tag_t conic = NULL_TAG;
+    POINT_ask_center_conic(copy, &conic);
+    EXPECT_EQ(conic, arc);
+    part = fixturePart;
 }
 
 TEST_F(PointsOnCircles, CreatorsRefuseWrongParentsChangingNothing) {

@@ -14,6 +14,8 @@
 // Errors of the points on conics.
 inline constexpr int POINT_ERR_NOT_AN_ARC = 660008;      // "Tag %x is not a arc entity"
 inline constexpr int POINT_ERR_NOT_CONICAL = 1520003;    // "Curve %u is not conical"
+inline constexpr int POINT_ERR_COPY_CENTRE = 674427;     // the paste failure of a centre without its conic
+inline constexpr int POINT_ERR_COPY_ON_ARC = 674466;     // the paste failure of an on-arc point without its arc
 inline constexpr int POINT_ERR_NOT_SPHERICAL = 1520007;  // "Face is not spherical"
 
 // The centre of an arc, ellipse or hyperbola, the vertex of a parabola (curves

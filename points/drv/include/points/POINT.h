@@ -355,6 +355,9 @@ class POINT_center_of_conic_parms : public Orvo::POINT_parms {
     // The centre of the arc, ellipse or hyperbola, the vertex of a parabola, or the
     // defining point of a face; a curve of another kind raises 1520003.
     SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
+    // The copy refers to the conic's copy, or to the conic itself when that lies in
+    // another part than the copy (671254 when neither).
+    int copy(tag_t source, Orvo::CMCP_closure* closure, tag_t target) override;
 
  protected:
     POINT_center_of_conic_parms(int classId, void* omData);
@@ -724,6 +727,8 @@ class POINT_on_arc_at_angle_parms : public Orvo::POINT_parms {
     // The point at the angle scalar's value (radians) on the arc, measured from the
     // arc's X axis or, with a transform, from its X axis projected into the arc's plane.
     SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
+    // The base copy, then the arc must have been copied (671254 otherwise).
+    int copy(tag_t source, Orvo::CMCP_closure* closure, tag_t target) override;
 
  protected:
     POINT_on_arc_at_angle_parms(int classId, void* omData);
