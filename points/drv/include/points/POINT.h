@@ -2055,6 +2055,10 @@ class PointOnDatumAxisParms : public Orvo::POINT_parms {
     tag_t GetAxis() const;
     void SetAxis(tag_t value);
 
+    // Declared by the class description; defined inline or in src/.
+    // The start point of the datum axis.
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
+
  protected:
     PointOnDatumAxisParms(int classId, void* omData);
     ~PointOnDatumAxisParms() override;
