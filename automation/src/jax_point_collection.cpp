@@ -28,6 +28,7 @@
 #include "points/point_from_points.h"
 #include "points/point_on_conic.h"
 #include "points/point_on_curve.h"
+#include "points/point_on_datum.h"
 #include "scriptor/interfaces.h"
 #include "scriptor/session_update.h"
 
@@ -197,8 +198,10 @@ int JAX_POINT_COLLECTION_create_point_on_port_extract_align(tag_t, JA_SMART_OBJE
     JA__raise_not_available(port);
 }
 
-int JAX_POINT_COLLECTION_CreatePointOnSurfaceAxis(tag_t, tag_t face, tag_t, JA_SMART_OBJECT_update_option, tag_t*) {
-    JA__raise_not_available(face);
+int JAX_POINT_COLLECTION_CreatePointOnSurfaceAxis(tag_t object, tag_t face, tag_t parameter,
+                                                  JA_SMART_OBJECT_update_option updateOption, tag_t* point) {
+    return JA__create("JAX_POINT_COLLECTION_CreatePointOnSurfaceAxis", {face, parameter}, {face, parameter}, point,
+                      [&] { return PointCreateOnSurfaceAxis(object, Option(updateOption), face, parameter); });
 }
 
 // Without an analysis application to project the point, the result is the null

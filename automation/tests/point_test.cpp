@@ -26,6 +26,7 @@
 #include "scalars/scalar.h"
 #include "scriptor/call.h"
 #include "testsupport/automation.h"
+#include "testsupport/curves.h"
 #include "testsupport/errors.h"
 #include "testsupport/log.h"
 #include "testsupport/occurrences.h"
@@ -90,6 +91,14 @@ TEST_F(PointAutomation, CreatorsOfTheOfferedMethods) {
                   part, line, p4, t, JA_POINT_COLLECTION_along_curve_option_Percent, 1, kWithin, &along),
               0);
     EXPECT_NEAR(PositionOf(along).x, 0.0, 1e-9);
+
+    // Halfway along the axis of a quarter cylinder (30 mm, its segment from z = 30 to 0).
+    const tag_t face = testsupport::QuarterCylinderFace(part);
+    tag_t onAxis = NULL_TAG;
+    EXPECT_EQ(XJA_POINT_COLLECTION_CreatePointOnSurfaceAxis(
+                  part, face, SCALAR_create_double(part, SO_update_within_modeling, 0.5, 0), kWithin, &onAxis),
+              0);
+    EXPECT_NEAR(PositionOf(onAxis).z, 15.0, 1e-6);
 
     // Without an analysis application a projected point is no point, and no failure.
     tag_t projected = 77;
@@ -166,8 +175,6 @@ TEST_F(PointAutomation, WaitingCreatorsArePinned) {
          [&] { return XJA_POINT_COLLECTION_create_stock_offset_point(part, q, direction, "5", kWithin, &p); }},
         {"create_point_on_port_extract_align",
          [&] { return XJA_POINT_COLLECTION_create_point_on_port_extract_align(part, kWithin, c, s, &p); }},
-        {"CreatePointOnSurfaceAxis",
-         [&] { return XJA_POINT_COLLECTION_CreatePointOnSurfaceAxis(part, c, s, kWithin, &p); }},
         {"create_point_on_section_c_g",
          [&] { return XJA_POINT_COLLECTION_create_point_on_section_c_g(part, kWithin, c, &p); }},
         {"create_point_intersect_faces_curve",
@@ -176,7 +183,7 @@ TEST_F(PointAutomation, WaitingCreatorsArePinned) {
          [&] { return X32JA_POINT_COLLECTION_create_point_on_annotation(part, kWithin, c, s, 0, 0, false, &p); }},
     };
     for (const auto& [name, call] : waiting) EXPECT_EQ(call(), JA_ERR_NOT_AVAILABLE) << name;
-    EXPECT_EQ(waiting.size(), 21u);
+    EXPECT_EQ(waiting.size(), 20u);
 
     // The quadrant point checks its curve first: no curve, a line; an arc makes it.
     EXPECT_EQ(XJA_POINT_COLLECTION_CreateQuadrantPoint(part, NULL_TAG, 1, kWithin, &p), JA_ERR_NULL_CURVE);

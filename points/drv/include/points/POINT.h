@@ -2094,6 +2094,10 @@ class PointOnSurfaceAxisParms : public Orvo::POINT_parms {
     tag_t GetScalar() const;
     void SetScalar(tag_t value);
 
+    // Declared by the class description; defined inline or in src/.
+    // At the scalar's fraction along the face's axis segment.
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
+
  protected:
     PointOnSurfaceAxisParms(int classId, void* omData);
     ~PointOnSurfaceAxisParms() override;
