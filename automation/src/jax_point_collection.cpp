@@ -5,6 +5,7 @@
 // creator.
 #include <exception>
 #include <initializer_list>
+#include <limits>
 #include <vector>
 
 #include "automation/ja_point_collection.h"
@@ -23,7 +24,11 @@
 #include "docu/rm.h"
 #include "docu/so.h"
 #include "docu/update.h"
+#include "points/point_along_curve.h"
+#include "points/point_from_points.h"
+#include "points/point_on_conic.h"
 #include "points/point_on_curve.h"
+#include "points/point_on_datum.h"
 #include "scriptor/interfaces.h"
 #include "scriptor/session_update.h"
 
@@ -41,8 +46,10 @@ int JAX_POINT_COLLECTION_create_point(tag_t object, const Orvo::Math::Point3* co
     return 0;
 }
 
-int JAX_POINT_COLLECTION_create_point_offset(tag_t, tag_t offset, tag_t, JA_SMART_OBJECT_update_option, tag_t*) {
-    JA__raise_not_available(offset);
+int JAX_POINT_COLLECTION_create_point_offset(tag_t object, tag_t offset, tag_t offsetPoint,
+                                             JA_SMART_OBJECT_update_option updateOption, tag_t* point) {
+    return JA__create("JAX_POINT_COLLECTION_create_point_offset", {offset, offsetPoint}, {offset, offsetPoint}, point,
+                      [&] { return POINT_create_offset(object, Option(updateOption), offsetPoint, offset); });
 }
 
 int JAX_POINT_COLLECTION_create_point_on_surface(tag_t object, tag_t face, tag_t, tag_t, JA_SMART_OBJECT_update_option,
@@ -83,10 +90,16 @@ int JAX_POINT_COLLECTION_create_point_on_curve_1(tag_t object, tag_t edgeCurve, 
         [&] { return POINT_create_on_curve(object, Option(updateOption), edgeCurve, scalarT, usereverseparameter); });
 }
 
-int JAX_POINT_COLLECTION_create_point_offset_along_curve(tag_t, tag_t edgeCurve, tag_t, tag_t,
-                                                         JA_POINT_COLLECTION_along_curve_option, int,
-                                                         JA_SMART_OBJECT_update_option, tag_t*) {
-    JA__raise_not_available(edgeCurve);
+// A sense other than zero (Reverse) walks against the curve.
+int JAX_POINT_COLLECTION_create_point_offset_along_curve(tag_t object, tag_t edgeCurve, tag_t pointOffset,
+                                                         tag_t distancePercent,
+                                                         JA_POINT_COLLECTION_along_curve_option option, int sense,
+                                                         JA_SMART_OBJECT_update_option updateOption, tag_t* point) {
+    return JA__create("JAX_POINT_COLLECTION_create_point_offset_along_curve", {edgeCurve, pointOffset, distancePercent},
+                      {edgeCurve, pointOffset, distancePercent}, point, [&] {
+                          return POINT_create_along_curve(object, Option(updateOption), edgeCurve, pointOffset,
+                                                          distancePercent, static_cast<int>(option), sense != 0);
+                      });
 }
 
 int JAX_POINT_COLLECTION_create_point_three_scalars(tag_t, tag_t scalarX, tag_t, tag_t, JA_SMART_OBJECT_update_option,
@@ -156,9 +169,14 @@ int JAX_POINT_COLLECTION_create_point_coordinate_system_three_scalars(tag_t, tag
     JA__raise_not_available(csys);
 }
 
-int JAX_POINT_COLLECTION_create_point_between_two_points(tag_t, tag_t point1, tag_t, tag_t,
-                                                         JA_SMART_OBJECT_update_option, tag_t*) {
-    JA__raise_not_available(point1);
+int JAX_POINT_COLLECTION_create_point_between_two_points(tag_t object, tag_t point1, tag_t point2,
+                                                         tag_t distancePercentage,
+                                                         JA_SMART_OBJECT_update_option updateOption, tag_t* point) {
+    const tag_t points[2] = {point1, point2};
+    return JA__create("JAX_POINT_COLLECTION_create_point_between_two_points", {point1, point2, distancePercentage},
+                      {point1, point2, distancePercentage}, point, [&] {
+                          return POINT_create_between_points(object, Option(updateOption), distancePercentage, points);
+                      });
 }
 
 int JAX_POINT_COLLECTION_CreateVirtualIntersectionPoint(tag_t, tag_t curve1, tag_t, tag_t, tag_t,
@@ -180,8 +198,10 @@ int JAX_POINT_COLLECTION_create_point_on_port_extract_align(tag_t, JA_SMART_OBJE
     JA__raise_not_available(port);
 }
 
-int JAX_POINT_COLLECTION_CreatePointOnSurfaceAxis(tag_t, tag_t face, tag_t, JA_SMART_OBJECT_update_option, tag_t*) {
-    JA__raise_not_available(face);
+int JAX_POINT_COLLECTION_CreatePointOnSurfaceAxis(tag_t object, tag_t face, tag_t parameter,
+                                                  JA_SMART_OBJECT_update_option updateOption, tag_t* point) {
+    return JA__create("JAX_POINT_COLLECTION_CreatePointOnSurfaceAxis", {face, parameter}, {face, parameter}, point,
+                      [&] { return PointCreateOnSurfaceAxis(object, Option(updateOption), face, parameter); });
 }
 
 // Without an analysis application to project the point, the result is the null
@@ -197,7 +217,9 @@ int JAX_POINT_COLLECTION_create_point_project_point(tag_t object, tag_t face, ta
 
 // The curve must be a circle or an ellipse: an arc or an ellipse entity, or a
 // solid edge whose curve is circular or elliptic.
-int JAX_POINT_COLLECTION_CreateQuadrantPoint(tag_t, tag_t curveoredge, int, JA_SMART_OBJECT_update_option, tag_t*) {
+// An arc makes the point; the quadrant points of ellipses and edges wait.
+int JAX_POINT_COLLECTION_CreateQuadrantPoint(tag_t object, tag_t curveoredge, int quadrant,
+                                             JA_SMART_OBJECT_update_option updateOption, tag_t* point) {
     if (curveoredge == NULL_TAG) ERROR_raise(__FILE__, __LINE__, JA_ERR_NULL_CURVE, "curve is NULL");
     int type = 0, subtype = 0;
     RM_ask_entity_type_and_subtype(curveoredge, &type, &subtype);
@@ -209,7 +231,12 @@ int JAX_POINT_COLLECTION_CreateQuadrantPoint(tag_t, tag_t curveoredge, int, JA_S
         conic = kind == 3 || kind == 4;
     }
     if (!conic) ERROR_raise(__FILE__, __LINE__, JA_ERR_GENERAL, "curve is not a circular or elliptic arc");
-    JA__raise_not_available(curveoredge);
+    if (type != 5) JA__raise_not_available(curveoredge);
+    if (quadrant < std::numeric_limits<short>::min() || quadrant > std::numeric_limits<short>::max())
+        ERROR_raise(__FILE__, __LINE__, JA_ERR_GENERAL, "quadrant %d is out of range", quadrant);
+    return JA__create("JAX_POINT_COLLECTION_CreateQuadrantPoint", {curveoredge}, {curveoredge}, point, [&] {
+        return POINT_create_quadrant_point(object, Option(updateOption), curveoredge, static_cast<short>(quadrant));
+    });
 }
 
 int JAX_POINT_COLLECTION_create_point_on_section_c_g(tag_t object, JA_SMART_OBJECT_update_option, tag_t face, tag_t*) {

@@ -26,6 +26,7 @@
 #include "scalars/scalar.h"
 #include "scriptor/call.h"
 #include "testsupport/automation.h"
+#include "testsupport/curves.h"
 #include "testsupport/errors.h"
 #include "testsupport/log.h"
 #include "testsupport/occurrences.h"
@@ -72,6 +73,33 @@ TEST_F(PointAutomation, CreatorsOfTheOfferedMethods) {
               0);
     EXPECT_NEAR(PositionOf(p5).x, 4.0, 1e-9);
 
+    // Between two points at the scalar's fraction, and a point moved by an offset;
+    // an offset handed as the point is refused at the boundary.
+    tag_t between = NULL_TAG, moved = NULL_TAG, offset = NULL_TAG;
+    EXPECT_EQ(X20JA_POINT_COLLECTION_create_point_between_two_points(part, plain, p4, t, kWithin, &between), 0);
+    EXPECT_NEAR(PositionOf(between).x, 1 + 0.25 * 1.5, 1e-9);
+    EXPECT_NEAR(PositionOf(between).z, 0.75 * 3, 1e-9);
+    const Orvo::Math::Vector3 up{0, 0, 4};
+    ASSERT_EQ(X0JA_OFFSET_COLLECTION_create_offset(part, &at, &up, kWithin, &offset), 0);
+    EXPECT_EQ(X1JA_POINT_COLLECTION_create_point_offset(part, offset, p4, kWithin, &moved), 0);
+    EXPECT_NEAR(PositionOf(moved).z, 4, 1e-9);
+    EXPECT_EQ(X1JA_POINT_COLLECTION_create_point_offset(part, offset, offset, kWithin, &moved), JA_ERR_GENERAL);
+
+    // Along the line from p4's foot (2.5, 0, 0): a quarter of its length, reversed.
+    tag_t along = NULL_TAG;
+    EXPECT_EQ(X7JA_POINT_COLLECTION_create_point_offset_along_curve(
+                  part, line, p4, t, JA_POINT_COLLECTION_along_curve_option_Percent, 1, kWithin, &along),
+              0);
+    EXPECT_NEAR(PositionOf(along).x, 0.0, 1e-9);
+
+    // Halfway along the axis of a quarter cylinder (30 mm, its segment from z = 30 to 0).
+    const tag_t face = testsupport::QuarterCylinderFace(part);
+    tag_t onAxis = NULL_TAG;
+    EXPECT_EQ(XJA_POINT_COLLECTION_CreatePointOnSurfaceAxis(
+                  part, face, SCALAR_create_double(part, SO_update_within_modeling, 0.5, 0), kWithin, &onAxis),
+              0);
+    EXPECT_NEAR(PositionOf(onAxis).z, 15.0, 1e-6);
+
     // Without an analysis application a projected point is no point, and no failure.
     tag_t projected = 77;
     EXPECT_EQ(X26JA_POINT_COLLECTION_create_point_project_point(part, line, p4, kWithin, &projected), 0);
@@ -109,17 +137,10 @@ TEST_F(PointAutomation, WaitingCreatorsArePinned) {
     const tag_t xform = XFORM_create_doubles(part, SO_update_within_modeling, &origin, &x, &y, 1.0);
     const tag_t e = EXP_create_exp_tag(part, "w = 2");
     const std::vector<std::pair<const char*, std::function<int()>>> waiting = {
-        {"create_point_offset",
-         [&] { return X1JA_POINT_COLLECTION_create_point_offset(part, offset, q, kWithin, &p); }},
         {"create_point_on_surface",
          [&] { return X2JA_POINT_COLLECTION_create_point_on_surface(part, c, s, s, kWithin, &p); }},
         {"create_point_view_two_curves",
          [&] { return X3JA_POINT_COLLECTION_create_point_view_two_curves(part, c, c, c, &origin, kWithin, &p); }},
-        {"create_point_offset_along_curve",
-         [&] {
-             return X7JA_POINT_COLLECTION_create_point_offset_along_curve(
-                 part, c, q, s, JA_POINT_COLLECTION_along_curve_option_Distance, 0, kWithin, &p);
-         }},
         {"create_point_three_scalars",
          [&] { return X8JA_POINT_COLLECTION_create_point_three_scalars(part, s, s, s, kWithin, &p); }},
         {"create_point_extract",
@@ -147,8 +168,6 @@ TEST_F(PointAutomation, WaitingCreatorsArePinned) {
              return X19JA_POINT_COLLECTION_create_point_coordinate_system_three_scalars(part, csys, s, s, s, kWithin,
                                                                                         &p);
          }},
-        {"create_point_between_two_points",
-         [&] { return X20JA_POINT_COLLECTION_create_point_between_two_points(part, q, q, s, kWithin, &p); }},
         {"CreateVirtualIntersectionPoint",
          [&] { return XJA_POINT_COLLECTION_CreateVirtualIntersectionPoint(part, c, c, q, q, kWithin, &p); }},
         {"create_point_exp_point", [&] { return X22JA_POINT_COLLECTION_create_point_exp_point(part, e, kWithin, &p); }},
@@ -156,8 +175,6 @@ TEST_F(PointAutomation, WaitingCreatorsArePinned) {
          [&] { return XJA_POINT_COLLECTION_create_stock_offset_point(part, q, direction, "5", kWithin, &p); }},
         {"create_point_on_port_extract_align",
          [&] { return XJA_POINT_COLLECTION_create_point_on_port_extract_align(part, kWithin, c, s, &p); }},
-        {"CreatePointOnSurfaceAxis",
-         [&] { return XJA_POINT_COLLECTION_CreatePointOnSurfaceAxis(part, c, s, kWithin, &p); }},
         {"create_point_on_section_c_g",
          [&] { return XJA_POINT_COLLECTION_create_point_on_section_c_g(part, kWithin, c, &p); }},
         {"create_point_intersect_faces_curve",
@@ -166,9 +183,9 @@ TEST_F(PointAutomation, WaitingCreatorsArePinned) {
          [&] { return X32JA_POINT_COLLECTION_create_point_on_annotation(part, kWithin, c, s, 0, 0, false, &p); }},
     };
     for (const auto& [name, call] : waiting) EXPECT_EQ(call(), JA_ERR_NOT_AVAILABLE) << name;
-    EXPECT_EQ(waiting.size(), 24u);  // with CreateQuadrantPoint below: 25 methods wait
+    EXPECT_EQ(waiting.size(), 20u);
 
-    // The quadrant point checks its curve first: no curve, a line, then an arc waits.
+    // The quadrant point checks its curve first: no curve, a line; an arc makes it.
     EXPECT_EQ(XJA_POINT_COLLECTION_CreateQuadrantPoint(part, NULL_TAG, 1, kWithin, &p), JA_ERR_NULL_CURVE);
     EXPECT_EQ(testsupport::RaisedText(JA_ERR_GENERAL,
                                       [&] { JAX_POINT_COLLECTION_CreateQuadrantPoint(part, line, 1, kWithin, &p); }),
@@ -179,7 +196,9 @@ TEST_F(PointAutomation, WaitingCreatorsArePinned) {
         part, data,
         testsupport::NewMatrix(part, std::array<double, 3>{1, 0, 0}.data(), std::array<double, 3>{0, 1, 0}.data()),
         &arc);
-    EXPECT_EQ(XJA_POINT_COLLECTION_CreateQuadrantPoint(part, arc, 1, kWithin, &p), JA_ERR_NOT_AVAILABLE);
+    EXPECT_EQ(XJA_POINT_COLLECTION_CreateQuadrantPoint(part, arc, 1, kWithin, &p), 0);
+    EXPECT_NEAR(PositionOf(p).y, 5, 1e-9);
+    EXPECT_EQ(XJA_POINT_COLLECTION_CreateQuadrantPoint(part, arc, 1 << 20, kWithin, &p), JA_ERR_GENERAL);
 
     // A plane is handed to the surface-curve method: one call in the journal.
     const std::string text = Journaled(

@@ -313,6 +313,13 @@ class POINT_offset_parms : public Orvo::POINT_parms {
     tag_t GetOffset() const;
     void SetOffset(tag_t value);
 
+    // Declared by the class description; defined inline or in src/.
+    // The base point moved by the offset's vector.
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
+    // The base point and the offset entity (0 for another class).
+    virtual tag_t ask_base_point();
+    virtual tag_t ask_offset();
+
  protected:
     POINT_offset_parms(int classId, void* omData);
     ~POINT_offset_parms() override;
@@ -345,6 +352,14 @@ class POINT_center_of_conic_parms : public Orvo::POINT_parms {
 
     tag_t GetConic() const;
     void SetConic(tag_t value);
+
+    // Declared by the class description; defined inline or in src/.
+    // The centre of the arc, ellipse or hyperbola, the vertex of a parabola, or the
+    // defining point of a face; a curve of another kind raises 1520003.
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
+    // The copy refers to the conic's copy, or to the conic itself when that lies in
+    // another part than the copy (671254 when neither).
+    int copy(tag_t source, Orvo::CMCP_closure* closure, tag_t target) override;
 
  protected:
     POINT_center_of_conic_parms(int classId, void* omData);
@@ -710,6 +725,13 @@ class POINT_on_arc_at_angle_parms : public Orvo::POINT_parms {
     tag_t GetXform() const;
     void SetXform(tag_t value);
 
+    // Declared by the class description; defined inline or in src/.
+    // The point at the angle scalar's value (radians) on the arc, measured from the
+    // arc's X axis or, with a transform, from its X axis projected into the arc's plane.
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
+    // The base copy, then the arc must have been copied (671254 otherwise).
+    int copy(tag_t source, Orvo::CMCP_closure* closure, tag_t target) override;
+
  protected:
     POINT_on_arc_at_angle_parms(int classId, void* omData);
     ~POINT_on_arc_at_angle_parms() override;
@@ -969,6 +991,14 @@ class POINT_along_curve_parms : public Orvo::POINT_parms {
     bool HasSection() const;
     void RemoveSectionAtt();
 
+    // Declared by the class description; defined inline or in src/.
+    // The reference point's foot on the curve, walked the distance along it.
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
+    // The base copy; a copied curve that runs against the original turns the walking sense.
+    int copy(tag_t source, Orvo::CMCP_closure* closure, tag_t target) override;
+    // The base replacement; a new curve that runs against the old one turns the walking sense.
+    int replace_parents(const OM_tag_map* map) override;
+
  protected:
     POINT_along_curve_parms(int classId, void* omData);
     ~POINT_along_curve_parms() override;
@@ -1155,6 +1185,10 @@ class POINT_midpoint_parms : public Orvo::POINT_parms {
     tag_t GetPoint2() const;
     void SetPoint2(tag_t value);
 
+    // Declared by the class description; defined inline or in src/.
+    // Halfway between the two points.
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
+
  protected:
     POINT_midpoint_parms(int classId, void* omData);
     ~POINT_midpoint_parms() override;
@@ -1190,6 +1224,10 @@ class POINT_on_axis_parms : public Orvo::POINT_parms {
     void SetPoint(tag_t value);
     tag_t GetAxis() const;
     void SetAxis(tag_t value);
+
+    // Declared by the class description; defined inline or in src/.
+    // The foot of the perpendicular from the reference point to the axis line.
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
 
  protected:
     POINT_on_axis_parms(int classId, void* omData);
@@ -1577,6 +1615,10 @@ class POINT_sphere_center_parms : public Orvo::POINT_parms {
     tag_t GetFace() const;
     void SetFace(tag_t value);
 
+    // Declared by the class description; defined inline or in src/.
+    // The centre of the spherical face; any other face raises 1520007.
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
+
  protected:
     POINT_sphere_center_parms(int classId, void* omData);
     ~POINT_sphere_center_parms() override;
@@ -1654,6 +1696,10 @@ class POINT_projected_parms : public Orvo::POINT_parms {
     tag_t GetPoint() const;
     void SetPoint(tag_t value);
 
+    // Declared by the class description; defined inline or in src/.
+    // The closest point of the object to the point (1520027 when there is none).
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
+
  protected:
     POINT_projected_parms(int classId, void* omData);
     ~POINT_projected_parms() override;
@@ -1689,6 +1735,10 @@ class POINT_mirrored_parms : public Orvo::POINT_parms {
     void SetObject(tag_t value);
     tag_t GetPoint() const;
     void SetPoint(tag_t value);
+
+    // Declared by the class description; defined inline or in src/.
+    // The point reflected through its closest point on the object (1520027 when there is none).
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
 
  protected:
     POINT_mirrored_parms(int classId, void* omData);
@@ -1728,6 +1778,12 @@ class POINT_between_points_parms : public Orvo::POINT_parms {
     void SetPoint1(tag_t value);
     tag_t GetPoint2() const;
     void SetPoint2(tag_t value);
+
+    // Declared by the class description; defined inline or in src/.
+    // point1 + s (point2 - point1), s the scalar's value as it stands (no clamping).
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
+    // The base copy, then both points must have been copied (671254 otherwise).
+    int copy(tag_t source, Orvo::CMCP_closure* closure, tag_t target) override;
 
  protected:
     POINT_between_points_parms(int classId, void* omData);
@@ -2001,6 +2057,10 @@ class PointOnDatumAxisParms : public Orvo::POINT_parms {
     tag_t GetAxis() const;
     void SetAxis(tag_t value);
 
+    // Declared by the class description; defined inline or in src/.
+    // The start point of the datum axis.
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
+
  protected:
     PointOnDatumAxisParms(int classId, void* omData);
     ~PointOnDatumAxisParms() override;
@@ -2035,6 +2095,10 @@ class PointOnSurfaceAxisParms : public Orvo::POINT_parms {
     void SetFace(tag_t value);
     tag_t GetScalar() const;
     void SetScalar(tag_t value);
+
+    // Declared by the class description; defined inline or in src/.
+    // At the scalar's fraction along the face's axis segment.
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
 
  protected:
     PointOnSurfaceAxisParms(int classId, void* omData);
@@ -2189,6 +2253,10 @@ class POINT_quadrant_point_parms : public Orvo::POINT_parms {
     void SetCurve(tag_t value);
     short GetQuadrant() const;
     void SetQuadrant(short value);
+
+    // Declared by the class description; defined inline or in src/.
+    // The point at 90 degrees times the quadrant number on the circle.
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
 
  protected:
     POINT_quadrant_point_parms(int classId, void* omData);

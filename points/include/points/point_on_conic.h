@@ -1,0 +1,48 @@
+// Points on conics: the centre of a conic or of a face that has one, a point on
+// an arc at an angle given by a scalar, optionally measured from a transform's X
+// axis, and a quadrant point of a circle. The definitions are
+// Orvo::POINT_center_of_conic_parms, POINT_on_arc_at_angle_parms,
+// POINT_quadrant_point_parms and POINT_sphere_center_parms ("points/POINT.h").
+//
+// Each creator checks its parents before anything is made, makes the point in
+// the part, stores its parents and hands it to the update with the option.
+#pragma once
+
+#include "bedrock/om.h"
+#include "docu/so.h"
+
+// Errors of the points on conics.
+inline constexpr int POINT_ERR_NOT_AN_ARC = 660008;      // "Tag %x is not a arc entity"
+inline constexpr int POINT_ERR_NOT_CONICAL = 1520003;    // "Curve %u is not conical"
+inline constexpr int POINT_ERR_COPY_CENTRE = 674427;     // the paste failure of a centre without its conic
+inline constexpr int POINT_ERR_COPY_ON_ARC = 674466;     // the paste failure of an on-arc point without its arc
+inline constexpr int POINT_ERR_NOT_SPHERICAL = 1520007;  // "Face is not spherical"
+
+// The centre of an arc, ellipse or hyperbola, the vertex of a parabola (curves
+// and edges), or the defining point of a face (a sphere's or torus's centre, a
+// point on a cylinder's or cone's axis). A curve of another kind fails the
+// update with 1520003.
+tag_t POINT_create_center_of_conic(tag_t part, SO_update_option_t option, tag_t conic);
+
+// The point at the angle (radians, the scalar's value) on the arc: from the
+// arc's X axis, or, when `xform` is set, from the transform's X axis projected
+// along its Z axis into the arc's plane. A transform whose Z axis lies in the
+// arc's plane gives no reference: the point keeps its position.
+tag_t POINT_create_on_arc_at_angle(tag_t part, SO_update_option_t option, tag_t arc, tag_t angle, tag_t xform);
+// The point at 90 degrees times the quadrant number on the arc's circle; numbers
+// outside 0 to 3 continue around the circle.
+tag_t POINT_create_quadrant_point(tag_t part, SO_update_option_t option, tag_t curve, short quadrant);
+
+// The conic of a centre-of-conic point; zero for any other point.
+void POINT_ask_center_conic(tag_t point, tag_t* conic);
+// The centre of a spherical face; any other face fails the update with 1520007.
+tag_t POINT_create_sphere_center(tag_t part, SO_update_option_t option, tag_t face);
+
+// The parents of an on-arc-at-angle point; zeros for any other point.
+void POINT_ask_arc_angle_scalar(tag_t point, tag_t* arc, tag_t* angle);
+void POINT_ask_arc_angle_xform(tag_t point, tag_t* xform);
+// The expression behind an on-arc-at-angle point's angle: the angle scalar is
+// read as an extracted scalar whose source follows an expression. Zero when the
+// angle scalar is of another class or its source follows no expression.
+void POINT_ask_angle_exp(tag_t point, tag_t* expression);
+void POINT_ask_arc_angle_exp(tag_t point, tag_t* arc, tag_t* expression);

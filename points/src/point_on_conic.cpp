@@ -1,0 +1,329 @@
+// Points on conics: the evaluations of the centre-of-conic, on-arc-at-angle and
+// quadrant definitions, their creators and queries.
+#include "points/point_on_conic.h"
+
+#include <cmath>
+
+#include "bedrock/debug.h"
+#include "bedrock/error.h"
+#include "core/es_arc.h"
+#include "calculus/evaluator.h"
+#include "core/caegeom_utility.h"
+#include "core/entity_types.h"
+#include "core/es_scalar.h"
+#include "core/geometry_factory.h"
+#include "core/interpart.h"
+#include "core/undoable.h"
+#include "docu/es.h"
+#include "docu/part.h"
+#include "docu/rm.h"
+#include "docu/so.h"
+#include "docutools/docutools.h"
+#include "figurutil/sphere.h"
+#include "numera/numbered.h"
+#include "numera/tol.h"
+#include "numera/vec.h"
+#include "numera/vector.h"
+#include "points/POINT.h"
+#include "points/point.h"
+#include "points/point_on_curve.h"
+#include "scalars/SCALAR.h"
+#include "scalars/scalar.h"
+#include "timeline/cmcp.h"
+#include "xforms/xform.h"
+
+using namespace Orvo;
+
+namespace {
+
+constexpr int kArcType = 5;
+constexpr int kSolidType = 70;
+constexpr int kFaceSubtype = 2;
+
+
+// The arc's frame: rows X, Y and Z of its matrix.
+struct ArcFrame {
+    Math::Vector3 x, y, z;
+};
+
+ArcFrame FrameOf(tag_t arc) {
+    double m[9];
+    ES_ask_matrix_values_of_entity(arc, m);
+    return {{m[0], m[1], m[2]}, {m[3], m[4], m[5]}, {m[6], m[7], m[8]}};
+}
+
+bool IsArc(tag_t tag) {
+    return tag != NULL_TAG && TAG_ask_tag_loaded(tag) && RM_is_entity(tag) && RM_ask_entity_type(tag) == kArcType;
+}
+
+void CheckArc(tag_t tag) {
+    if (!IsArc(tag)) ERROR_raise(__FILE__, __LINE__, POINT_ERR_NOT_AN_ARC, "Tag %x is not a arc entity", tag);
+}
+
+// The absolute position at `degrees` on the arc's circle, measured from the
+// arc's X axis: the local position c + R (cos, sin, 0) carried out of the
+// arc's frame (lx X + ly Y + lz Z).
+Math::Point3 PositionOnArc(tag_t arc, double degrees) {
+    double data[6];
+    ES_ask_data_of_arc(arc, data);
+    const double a = degrees / Math::kDegreesPerRadian, r = data[5];
+    const double lx = data[2] + r * std::cos(a), ly = data[3] + r * std::sin(a), lz = data[4];
+    const ArcFrame f = FrameOf(arc);
+    const Math::Vector3 p = lx * f.x + ly * f.y + lz * f.z;
+    return Math::Point3{p.x, p.y, p.z};
+}
+
+// The angle in degrees from the arc's X axis of the direction that lies at
+// `degrees` from the transform's reference direction. The reference is the
+// transform's X axis (row 0 of its matrix), projected along its Z axis (row 2)
+// into the arc's plane. False when that Z axis lies in the arc's plane: there
+// is no reference then.
+bool AngleFromXform(const ArcFrame& arcFrame, tag_t xform, double degrees, double* fromArc) {
+    const Math::Vector3 r = XFORM__ask_x_direction(xform);
+    const Math::Vector3 c = XFORM__ask_z_direction(xform);
+    const Math::Vector3 n = arcFrame.z, a = arcFrame.x;
+    const double nc = Math::Dot(n, c);
+    if (std::fabs(nc) <= Numera::kAngleTolerance) return false;
+    const double origin[3] = {0, 0, 0};
+    double projected[3];
+    int status = 0;
+    h635(r.data(), c.data(), origin, n.data(), &status, projected);
+    Math::Vector3 u;
+    double length = 0.0;
+    if (status != 2 || VEC3_unitize(Math::Vector3{projected[0], projected[1], projected[2]}, EQ_ask_length_tolerance(),
+                                    &length, &u) == 0)
+        return false;
+    double cosine = Math::Dot(u, a);
+    if (std::fabs(cosine) <= Numera::kAngleTolerance) cosine = 0.0;
+    const double sx = cosine < 0.0 ? -1.0 : 1.0;
+    const double sy = Math::Dot(Math::Cross(u, a), c) < 0.0 ? -1.0 : 1.0;
+    double q = cosine * cosine;
+    if (std::fabs(q - 1.0) <= Numera::kAngleTolerance) q = 1.0;
+    double x = 0.0, y = sy;
+    if (std::fabs(q) > Numera::kAngleTolerance) {
+        x = sx;
+        y = q > 0.0 && q < 1.0 ? sy * std::sqrt(1.0 / q - 1.0) : 0.0;
+    }
+    const double e = h053(y, x) * Math::kDegreesPerRadian;
+    *fromArc = nc >= 0.0 ? degrees + (360.0 - e) : e - degrees;
+    return true;
+}
+
+bool IsSet(tag_t tag) { return tag != NULL_TAG && tag != OM_ask_tombstone_tag(); }
+
+bool IsFace(tag_t tag) {
+    int type = 0, subtype = 0;
+    RM_ask_entity_type_and_subtype(tag, &type, &subtype);
+    return (type == kSolidType && subtype == kFaceSubtype) || Geometry::Factory::IsFace(tag);
+}
+
+// The centre (the vertex of a parabola) held in the curve evaluator's record;
+// 1520003 for a curve of another kind.
+Math::Point3 CentreOfCurve(tag_t conic) {
+    EVC_scoped_curve evaluator(EVC_initialize(conic));
+    const int kind = EVC_ask_curve_type(evaluator.curve);
+    if (kind == EVC_arc) {
+        EVC_arc_s arc{};
+        EVC_ask_arc_data(evaluator.curve, &arc);
+        return Math::Point3{arc.centre[0], arc.centre[1], arc.centre[2]};
+    }
+    EVC_conic_s data{};
+    int status = 1;
+    if (kind == EVC_ellipse) status = EVC_ask_ellipse_data(evaluator.curve, &data);
+    if (kind == EVC_parabola) status = EVC_ask_parabola_data(evaluator.curve, &data);
+    if (kind == EVC_hyperbola) status = EVC_ask_hyperbola_data(evaluator.curve, &data);
+    if (status != 0) ERROR_raise(__FILE__, __LINE__, POINT_ERR_NOT_CONICAL, "Curve %u is not conical", conic);
+    return Math::Point3{data.centre[0], data.centre[1], data.centre[2]};
+}
+
+template <typename Parms>
+Parms* DefinitionOf(tag_t point, int classId) {
+    if (!SO_is_so(point)) return nullptr;
+    SO_parms* parms = SO_ask_parms(point);
+    return parms && OM::IsSubClass(parms->GetClassId(), classId) ? static_cast<Parms*>(parms) : nullptr;
+}
+
+}  // namespace
+
+namespace Orvo {
+
+SO_evaluate_status_t POINT_center_of_conic_parms::evaluate_point_parms(SO_update_mode_t, const Math::Point3& current,
+                                                                       Math::Point3* position) {
+    const tag_t owner = AskOwnerTag(), conic = GetConic();
+    *position = current;
+    if (!IsSet(conic) || RM_ask_sleep_state(conic))
+        return RDEBUG_REFUSE(SO_evaluate_failed, "POINT_center_of_conic_parms::evaluate_point_parms",
+                             "point %u: conic %u is missing or asleep", owner, conic);
+    if (IsFace(conic)) {
+        int type = 0, sense = 0;
+        double point[3], direction[3], box[6], radius = 0.0, second = 0.0;
+        TX_face_ask_data(conic, &type, point, direction, box, &radius, &second, &sense);
+        *position = Math::Point3{point[0], point[1], point[2]};
+    } else {
+        *position = CentreOfCurve(conic);
+    }
+    IP_scale_point_if_mixed_units(owner, conic, position->data());
+    return SO_evaluate_ok;
+}
+
+SO_evaluate_status_t POINT_on_arc_at_angle_parms::evaluate_point_parms(SO_update_mode_t, const Math::Point3& current,
+                                                                       Math::Point3* position) {
+    const tag_t owner = AskOwnerTag(), arc = GetArc();
+    *position = current;
+    if (arc == NULL_TAG || !IsArc(arc))
+        return RDEBUG_REFUSE(SO_evaluate_failed, "POINT_on_arc_at_angle_parms::evaluate_point_parms",
+                             "point %u: %u is no arc", owner, arc);
+    double degrees = SCALAR_ask_double(GetAngle()) * Math::kDegreesPerRadian;
+    if (GetXform() != NULL_TAG && !AngleFromXform(FrameOf(arc), GetXform(), degrees, &degrees))
+        return SO_evaluate_ok;  // no reference direction in the arc's plane: the point stays
+    *position = PositionOnArc(arc, degrees);
+    IP_scale_point_if_mixed_units(owner, arc, position->data());
+    return SO_evaluate_ok;
+}
+
+SO_evaluate_status_t POINT_quadrant_point_parms::evaluate_point_parms(SO_update_mode_t, const Math::Point3& current,
+                                                                      Math::Point3* position) {
+    const tag_t owner = AskOwnerTag(), curve = GetCurve();
+    *position = current;
+    if (!IsArc(curve))
+        return RDEBUG_REFUSE(SO_evaluate_failed, "POINT_quadrant_point_parms::evaluate_point_parms",
+                             "point %u: %u is no arc", owner, curve);
+    *position = PositionOnArc(curve, 90.0 * GetQuadrant());
+    IP_scale_point_if_mixed_units(owner, curve, position->data());
+    return SO_evaluate_ok;
+}
+
+// A conic in another part than the copy stays the copy's conic: it is cleared
+// while the base copy maps the parents, and set again afterwards.
+int POINT_center_of_conic_parms::copy(tag_t source, CMCP_closure* closure, tag_t target) {
+    const tag_t conic = GetConic();
+    const bool foreign = conic != NULL_TAG && PART_ask_part_of_object(conic) != PART_ask_part_of_object(target);
+    if (foreign) SetConic(NULL_TAG);
+    const int code = POINT_parms::copy(source, closure, target);
+    if (foreign) SetConic(conic);
+    if (code != 0) {
+        CMCP_register_paste_failed_object(__FILE__, __LINE__, source, target, POINT_ERR_COPY_CENTRE);
+        return code;
+    }
+    auto* copied = static_cast<POINT_center_of_conic_parms*>(SO_ask_parms(target));
+    const OM_tag_map* map = closure ? CMCP_ask_copy_map(closure) : nullptr;
+    const tag_t conicCopy = foreign ? conic : (map ? OM_lookup_in_tag_map(map, conic) : NULL_TAG);
+    if (conicCopy == NULL_TAG) {
+        CMCP_register_paste_failed_object(__FILE__, __LINE__, source, target, POINT_ERR_COPY_CENTRE);
+        return POINT_ERR_COPY;
+    }
+    copied->SetConic(conicCopy);
+    return 0;
+}
+
+int POINT_on_arc_at_angle_parms::copy(tag_t source, CMCP_closure* closure, tag_t target) {
+    const int code = POINT_parms::copy(source, closure, target);
+    if (code != 0) return code;
+    const OM_tag_map* map = closure ? CMCP_ask_copy_map(closure) : nullptr;
+    if (map && OM_lookup_in_tag_map(map, GetArc()) != NULL_TAG) return 0;
+    CMCP_register_paste_failed_object(__FILE__, __LINE__, source, target, POINT_ERR_COPY_ON_ARC);
+    return POINT_ERR_COPY;
+}
+
+SO_evaluate_status_t POINT_sphere_center_parms::evaluate_point_parms(SO_update_mode_t, const Math::Point3&,
+                                                                     Math::Point3* position) {
+    double centre[3], radius = 0.0;
+    if (CONSTRAINT_ask_defining_sphere(GetFace(), centre, &radius) != 0)
+        ERROR_raise(__FILE__, __LINE__, POINT_ERR_NOT_SPHERICAL, "Face is not spherical");
+    *position = Math::Point3{centre[0], centre[1], centre[2]};
+    return SO_evaluate_ok;
+}
+
+}  // namespace Orvo
+
+tag_t POINT_create_center_of_conic(tag_t part, SO_update_option_t option, tag_t conic) {
+    if (CAEGEOM_UTILITY_has_cae_input(&conic, 1))
+        return CAEGEOM_UTILITY_point_create_center_of_conic(part, option, conic);
+    if (!IsSet(conic) || !TAG_ask_tag_loaded(conic) || !RM_is_entity(conic))
+        ERROR_raise(__FILE__, __LINE__, POINT_ERR_NOT_A_POINT, "%u is no conic", conic);
+    return Core::RunUndoable([&] {
+        const tag_t point = POINT__create(part, POINT_center_of_conic_parmsClassId);
+        static_cast<POINT_center_of_conic_parms*>(SO_ask_parms(point))->SetConic(conic);
+        SO_update_called_from_create(point, option);
+        return point;
+    });
+}
+
+tag_t POINT_create_on_arc_at_angle(tag_t part, SO_update_option_t option, tag_t arc, tag_t angle, tag_t xform) {
+    CheckArc(arc);
+    SCALAR_check_scalar(angle);
+    if (xform != NULL_TAG &&
+        (!TAG_ask_tag_loaded(xform) || !RM_is_entity(xform) || RM_ask_entity_type(xform) != XFORM_ENTITY_TYPE))
+        ERROR_raise(__FILE__, __LINE__, POINT_ERR_NOT_A_POINT, "%u is not a transform", xform);
+    return Core::RunUndoable([&] {
+        const tag_t point = POINT__create(part, POINT_on_arc_at_angle_parmsClassId);
+        auto* parms = static_cast<POINT_on_arc_at_angle_parms*>(SO_ask_parms(point));
+        parms->SetArc(arc);
+        parms->SetAngle(angle);
+        parms->SetXform(xform);
+        SO_update_called_from_create(point, option);
+        return point;
+    });
+}
+
+tag_t POINT_create_quadrant_point(tag_t part, SO_update_option_t option, tag_t curve, short quadrant) {
+    CheckArc(curve);
+    return Core::RunUndoable([&] {
+        const tag_t point = POINT__create(part, POINT_quadrant_point_parmsClassId);
+        auto* parms = static_cast<POINT_quadrant_point_parms*>(SO_ask_parms(point));
+        parms->SetCurve(curve);
+        parms->SetQuadrant(quadrant);
+        SO_update_called_from_create(point, option);
+        return point;
+    });
+}
+
+tag_t POINT_create_sphere_center(tag_t part, SO_update_option_t option, tag_t face) {
+    if (CAEGEOM_UTILITY_has_cae_input(&face, 1)) return CAEGEOM_UTILITY_point_create_sphere_center(part, option, face);
+    if (!IsSet(face) || !TAG_ask_tag_loaded(face) || !RM_is_entity(face))
+        ERROR_raise(__FILE__, __LINE__, POINT_ERR_NOT_A_POINT, "%u is no face", face);
+    return Core::RunUndoable([&] {
+        const tag_t point = POINT__create(part, POINT_sphere_center_parmsClassId);
+        static_cast<POINT_sphere_center_parms*>(SO_ask_parms(point))->SetFace(face);
+        SO_update_called_from_create(point, option);
+        return point;
+    });
+}
+
+void POINT_ask_center_conic(tag_t point, tag_t* conic) {
+    *conic = NULL_TAG;
+    if (auto* parms = DefinitionOf<POINT_center_of_conic_parms>(point, POINT_center_of_conic_parmsClassId))
+        *conic = parms->GetConic();
+}
+
+void POINT_ask_arc_angle_scalar(tag_t point, tag_t* arc, tag_t* angle) {
+    *arc = *angle = NULL_TAG;
+    if (auto* parms = DefinitionOf<POINT_on_arc_at_angle_parms>(point, POINT_on_arc_at_angle_parmsClassId)) {
+        *arc = parms->GetArc();
+        *angle = parms->GetAngle();
+    }
+}
+
+void POINT_ask_arc_angle_xform(tag_t point, tag_t* xform) {
+    *xform = NULL_TAG;
+    if (auto* parms = DefinitionOf<POINT_on_arc_at_angle_parms>(point, POINT_on_arc_at_angle_parmsClassId))
+        *xform = parms->GetXform();
+}
+
+// The angle scalar's class is checked before its source is read: a constant or
+// expression scalar handed as the angle answers no expression.
+void POINT_ask_arc_angle_exp(tag_t point, tag_t* arc, tag_t* expression) {
+    *arc = *expression = NULL_TAG;
+    auto* parms = DefinitionOf<POINT_on_arc_at_angle_parms>(point, POINT_on_arc_at_angle_parmsClassId);
+    if (!parms) return;
+    *arc = parms->GetArc();
+    auto* extract = DefinitionOf<SCALAR_extract_parms>(parms->GetAngle(), SCALAR_extract_parmsClassId);
+    if (!extract) return;
+    const tag_t source = extract->GetSourceScalar();
+    if (DefinitionOf<SO_parms>(source, SCALAR_exp_parmsClassId)) *expression = SCALAR_ask_exp(source);
+}
+
+void POINT_ask_angle_exp(tag_t point, tag_t* expression) {
+    tag_t arc = NULL_TAG;
+    POINT_ask_arc_angle_exp(point, &arc, expression);
+}

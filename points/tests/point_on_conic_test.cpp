@@ -1,0 +1,348 @@
+// Points on conics: centres of conics and faces, on an arc at an angle, from the
+// arc's X axis or from a transform's X axis, and quadrant points; following their parents through
+// update, undo, save and load; the creators' refusals.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "bedrock/om_undo.h"
+#include "core/es_arc.h"
+#include "core/es_line.h"
+#include "curves/arc_services.h"
+#include "curves/conic_services.h"
+#include "core/es_point.h"
+#include "docu/exp.h"
+#include "docu/part.h"
+#include "docu/rm.h"
+#include "docu/update.h"
+#include "points/POINT.h"
+#include "points/point.h"
+#include "points/point_on_conic.h"
+#include "points/point_on_curve.h"
+#include "scalars/scalar.h"
+#include "testsupport/curve_part.h"
+#include "testsupport/curves.h"
+#include "testsupport/errors.h"
+#include "testsupport/expect.h"
+#include "testsupport/kernel.h"
+#include "testsupport/part.h"
+#include "timeline/cmcp.h"
+#include "xforms/xform.h"
+
+using namespace Orvo;
+using testsupport::ExpectNear3;
+using testsupport::PositionOf;
+
+namespace {
+
+constexpr double kTol = 1e-9;
+constexpr double kPi = std::numbers::pi;
+constexpr SO_update_option_t kNow = SO_update_within_modeling;
+
+class PointsOnCircles : public testsupport::LibraryPartTest {
+protected:
+    // An arc of radius r with the relative centre c in the frame of rows X and Y.
+    tag_t Arc(std::array<double, 3> x, std::array<double, 3> y, std::array<double, 3> c, double r) {
+        const double data[6] = {0, 2 * kPi, c[0], c[1], c[2], r};
+        tag_t arc = NULL_TAG;
+        ES_create_arc_in_part(part, data, testsupport::NewMatrix(part, x.data(), y.data()), &arc);
+        return arc;
+    }
+    tag_t FlatArc(double r) { return Arc({1, 0, 0}, {0, 1, 0}, {0, 0, 0}, r); }
+    tag_t Xform(Math::Vector3 x, Math::Vector3 y) {
+        const Math::Point3 origin{7, -3, 5};  // the origin plays no part
+        return XFORM_create_doubles(part, kNow, &origin, &x, &y, 1.0);
+    }
+    tag_t Scalar(double value) { return SCALAR_create_double(part, kNow, value, 0); }
+    void Update(tag_t object) {
+        UPDATE_log_entity_to_update(object);
+        ASSERT_EQ(UPDATE_do_update(), 0);
+    }
+};
+
+// The centre of a conic lies at M^T c of its relative centre c; a parabola's is
+// its vertex; a face's is its defining point; a line has none.
+TEST_F(PointsOnCircles, CentreOfConicsAndFaces) {
+    const tag_t arc = Arc({0, 1, 0}, {0, 0, 1}, {1, 2, 3}, 5);
+    const double tilt[2][3] = {{0, 1, 0}, {0, 0, 1}};  // rows X, Y; Z = (1, 0, 0)
+    const auto conic = [&](int kind, double k1, double k2) {
+        // limits, centre z, four end values, centre x and y, sizes, sin and cos of the rotation
+        const double values[13] = {-1, 1, 3, 0, 0, 0, 0, 1, 2, k1, k2, 0, 1};
+        tag_t made = NULL_TAG;
+        CONIC_create_in_part(part, kind, values, testsupport::NewMatrix(part, tilt[0], tilt[1]), &made);
+        return made;
+    };
+    const tag_t ellipse = conic(2, 4, 2), parabola = conic(3, 1.5, 0);
+    const tag_t face = testsupport::QuarterCylinderFace(part);
+    ASSERT_NE(ellipse, NULL_TAG);
+    ASSERT_NE(parabola, NULL_TAG);
+    ASSERT_NE(face, NULL_TAG);
+    const struct {
+        const char* what;
+        tag_t conic;
+        double x, y, z;
+    } cases[] = {{"arc", arc, 3, 1, 2},
+                 {"ellipse", ellipse, 3, 1, 2},
+                 {"parabola", parabola, 3, 1, 2},
+                 {"cylindrical face", face, 0, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const tag_t point = POINT_create_center_of_conic(part, kNow, c.conic);
+        ExpectNear3(PositionOf(point), c.x, c.y, c.z, kTol);
+        tag_t asked = NULL_TAG;
+        POINT_ask_center_conic(point, &asked);
+        EXPECT_EQ(asked, c.conic);
+    }
+
+    const double ends[6] = {0, 0, 0, 1, 1, 1};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(part, ends, &line);
+    EXPECT_EQ(testsupport::CodeOf([&] { POINT_create_center_of_conic(part, kNow, line); }), POINT_ERR_NOT_CONICAL);
+
+    // The centre follows the arc.
+    const tag_t centre = POINT_create_center_of_conic(part, kNow, arc);
+    double data[6];
+    ES_ask_data_of_arc(arc, data);
+    data[2] = 10;
+    ARC_set_data(arc, data);
+    Update(arc);
+    ExpectNear3(PositionOf(centre), 3, 10, 2, kTol);
+}
+
+// The sphere's centre (20 mm radius about (10, -5, 30) mm); a cylindrical face
+// has none.
+TEST_F(PointsOnCircles, CentreOfASphericalFace) {
+    int surface = 0, sheet = 0;
+    const TK_SPHERE_sf_s sphere{testsupport::Frame(0.01, -0.005, 0.03), 0.02};
+    ASSERT_EQ(TK_SPHERE_create(&sphere, &surface), TK_ERROR_no_errors);
+    ASSERT_EQ(TK_SURF_make_sheet_body(surface, TK_UVBOX_s{{0, 0, 1, 1}}, &sheet), TK_ERROR_no_errors);
+    PX_create_body_entities(part, sheet);
+    const tag_t face = pxlook(testsupport::FacesOf(sheet).front());
+    const tag_t centre = POINT_create_sphere_center(part, kNow, face);
+    ExpectNear3(PositionOf(centre), 10, -5, 30, 1e-9);
+    const tag_t cylinder = testsupport::QuarterCylinderFace(part);
+    EXPECT_EQ(testsupport::CodeOf([&] { POINT_create_sphere_center(part, kNow, cylinder); }), POINT_ERR_NOT_SPHERICAL);
+}
+
+// On an arc whose frame is X = (0, 1, 0), Y = (0, 0, 1), Z = (1, 0, 0), centre
+// (1, 2, 3) in that frame, radius 5: the local position carried out of the frame.
+TEST_F(PointsOnCircles, OnArcAtAngleFromTheArcsXAxis) {
+    const tag_t arc = Arc({0, 1, 0}, {0, 0, 1}, {1, 2, 3}, 5);
+    const struct {
+        double angle, x, y, z;
+    } cases[] = {{0, 3, 6, 2}, {kPi / 2, 3, 1, 7}, {kPi, 3, -4, 2}, {-kPi / 2, 3, 1, -3}, {2.5 * kPi, 3, 1, 7}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.angle);
+        const tag_t angle = Scalar(c.angle);
+        const tag_t point = POINT_create_on_arc_at_angle(part, kNow, arc, angle, NULL_TAG);
+        ExpectNear3(PositionOf(point), c.x, c.y, c.z, kTol);
+        tag_t askedArc = NULL_TAG, askedAngle = NULL_TAG, askedXform = 77;
+        POINT_ask_arc_angle_scalar(point, &askedArc, &askedAngle);
+        POINT_ask_arc_angle_xform(point, &askedXform);
+        EXPECT_EQ(askedArc, arc);
+        EXPECT_EQ(askedAngle, angle);
+        EXPECT_EQ(askedXform, NULL_TAG);
+    }
+    tag_t a = 1, s = 1;
+    POINT_ask_arc_angle_scalar(arc, &a, &s);
+    EXPECT_EQ(a + s, NULL_TAG);
+}
+
+// The reference is the transform's X axis (row 0 of its matrix) projected along
+// its Z axis (row 2) into the arc's plane, and the angle turns about the
+// projection direction. None of these rotations is symmetric: reading columns
+// for rows would give other points.
+TEST_F(PointsOnCircles, OnArcAtAngleFromATransformsXAxis) {
+    const tag_t arc = FlatArc(2);
+    const double h = 1 / std::sqrt(2.0);
+    const struct {
+        const char* what;
+        Math::Vector3 x, y;
+        double angle, px, py, pz;
+    } cases[] = {
+        {"quarter turn about Z, at 0", {0, 1, 0}, {-1, 0, 0}, 0, 0, 2, 0},
+        {"quarter turn about Z, at 90", {0, 1, 0}, {-1, 0, 0}, kPi / 2, -2, 0, 0},
+        {"eighth turn about Z, at 0", {h, h, 0}, {-h, h, 0}, 0, std::sqrt(2.0), std::sqrt(2.0), 0},
+        {"X tilted out of the plane, at 0", {0, h, h}, {-1, 0, 0}, 0, 0, 2, 0},
+        {"X tilted out of the plane, at 90", {0, h, h}, {-1, 0, 0}, kPi / 2, -2, 0, 0},
+        // Z = (0, 0, -1): the angle turns the other way.
+        {"Z against the arc normal, at 0", {0, 1, 0}, {1, 0, 0}, 0, 0, 2, 0},
+        {"Z against the arc normal, at 90", {0, 1, 0}, {1, 0, 0}, kPi / 2, 2, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const tag_t xform = Xform(c.x, c.y);
+        const tag_t point = POINT_create_on_arc_at_angle(part, kNow, arc, Scalar(c.angle), xform);
+        ExpectNear3(PositionOf(point), c.px, c.py, c.pz, kTol);
+        tag_t asked = NULL_TAG;
+        POINT_ask_arc_angle_xform(point, &asked);
+        EXPECT_EQ(asked, xform);
+    }
+}
+
+// A transform whose Z axis lies in the arc's plane gives no reference: the
+// point stays where it was and the update succeeds.
+TEST_F(PointsOnCircles, TransformAlongTheArcPlaneKeepsThePoint) {
+    const tag_t arc = FlatArc(2);
+    const tag_t point = POINT_create_on_arc_at_angle(part, kNow, arc, Scalar(0), Xform({0, 1, 0}, {-1, 0, 0}));
+    ExpectNear3(PositionOf(point), 0, 2, 0, kTol);
+    auto* parms = static_cast<POINT_on_arc_at_angle_parms*>(SO_ask_parms(point));
+    parms->SetXform(Xform({1, 0, 0}, {0, 0, 1}));  // Z = (0, -1, 0)
+    Update(point);
+    ExpectNear3(PositionOf(point), 0, 2, 0, kTol);
+    EXPECT_FALSE(RM_ask_out_of_date_state(point));
+}
+
+TEST_F(PointsOnCircles, QuadrantsGoRoundInQuarterTurns) {
+    const tag_t arc = Arc({0, 1, 0}, {-1, 0, 0}, {0, 0, 4}, 3);  // centre (0, 0, 4), X along world Y
+    const struct {
+        short quadrant;
+        double x, y, z;
+    } cases[] = {{0, 0, 3, 4}, {1, -3, 0, 4}, {2, 0, -3, 4}, {3, 3, 0, 4}, {4, 0, 3, 4}, {5, -3, 0, 4}, {-1, 3, 0, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.quadrant);
+        const tag_t point = POINT_create_quadrant_point(part, kNow, arc, c.quadrant);
+        ExpectNear3(PositionOf(point), c.x, c.y, c.z, kTol);
+        EXPECT_EQ(static_cast<POINT_quadrant_point_parms*>(SO_ask_parms(point))->GetQuadrant(), c.quadrant);
+    }
+}
+
+// The expression is found through an extracted angle scalar only; a scalar of
+// another class is no extracted scalar and answers none.
+TEST_F(PointsOnCircles, AngleExpressionThroughAnExtractedScalar) {
+    const tag_t arc = FlatArc(2);
+    const tag_t expression = EXP_create_exp_tag(part, "turn = 0.5");
+    const tag_t byExpression = SCALAR_create_exp(part, kNow, expression, 0);
+    const struct {
+        const char* what;
+        tag_t angle, expression;
+    } cases[] = {
+        {"extracted from an expression scalar", SCALAR_create_extract(part, kNow, byExpression, NULL_TAG, 0),
+         expression},
+        {"extracted from a constant", SCALAR_create_extract(part, kNow, Scalar(0.5), NULL_TAG, 0), NULL_TAG},
+        {"an expression scalar itself", byExpression, NULL_TAG},
+        {"a constant", Scalar(0.5), NULL_TAG},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const tag_t point = POINT_create_on_arc_at_angle(part, kNow, arc, c.angle, NULL_TAG);
+        ExpectNear3(PositionOf(point), 2 * std::cos(0.5), 2 * std::sin(0.5), 0, kTol);
+        tag_t asked = 77, askedArc = NULL_TAG, alone = 77;
+        POINT_ask_arc_angle_exp(point, &askedArc, &asked);
+        POINT_ask_angle_exp(point, &alone);
+        EXPECT_EQ(askedArc, arc);
+        EXPECT_EQ(asked, c.expression);
+        EXPECT_EQ(alone, c.expression);
+    }
+}
+
+TEST_F(PointsOnCircles, FollowTheAngleAndQuadrantThroughUpdateAndUndo) {
+    const tag_t arc = FlatArc(2);
+    const tag_t angle = Scalar(0);
+    const tag_t onArc = POINT_create_on_arc_at_angle(part, kNow, arc, angle, NULL_TAG);
+    const tag_t quadrant = POINT_create_quadrant_point(part, kNow, arc, 1);
+    auto* parms = static_cast<POINT_quadrant_point_parms*>(SO_ask_parms(quadrant));
+
+    const OM_undo_mark_t mark = OM_set_undo_mark();
+    SCALAR_set_double(angle, kPi);
+    Update(angle);
+    parms->SetQuadrant(3);
+    Update(quadrant);
+    ExpectNear3(PositionOf(onArc), -2, 0, 0, kTol);
+    ExpectNear3(PositionOf(quadrant), 0, -2, 0, kTol);
+    OM_rollback_to_mark(mark);
+    ExpectNear3(PositionOf(onArc), 2, 0, 0, kTol);
+    ExpectNear3(PositionOf(quadrant), 0, 2, 0, kTol);
+    EXPECT_EQ(parms->GetQuadrant(), 1);
+}
+
+TEST_F(PointsOnCircles, FollowTheirParentsAfterSaveAndLoad) {
+    const tag_t fixturePart = part;
+    testsupport::ScratchPart file("points_on_circles_follow");
+    part = file.Tag();
+    POINT_create_on_arc_at_angle(part, kNow, FlatArc(2), Scalar(kPi / 2), Xform({0, 1, 0}, {-1, 0, 0}));
+    const tag_t loaded = file.SaveAndReopen();
+    part = loaded;
+    CONTEXT_set_work_part(loaded);
+    tag_t state = NULL_TAG, point = NULL_TAG;
+    RM_cycle_entities_by_type(loaded, 2, &state);
+    while (tag_t t = RM_next_entity_of_type(loaded, 2, &state))
+        if (SO_is_so(t)) point = t;
+    ASSERT_NE(point, NULL_TAG);
+    ExpectNear3(PositionOf(point), -2, 0, 0, kTol);
+    tag_t arc = NULL_TAG, angle = NULL_TAG;
+    POINT_ask_arc_angle_scalar(point, &arc, &angle);
+    ASSERT_NE(angle, NULL_TAG);
+    SCALAR_set_double(angle, 0);
+    Update(angle);
+    ExpectNear3(PositionOf(point), 0, 2, 0, kTol);
+    part = fixturePart;
+    CONTEXT_set_work_part(part);
+}
+
+// A copy needs a copy of its conic or arc in the paste; a centre whose conic
+// lies in another part keeps that conic.
+TEST_F(PointsOnCircles, CopiesNeedTheirCurveCopied) {
+    const tag_t arc = FlatArc(2), otherArc = Arc({1, 0, 0}, {0, 1, 0}, {5, 0, 0}, 1);
+    const tag_t centre = POINT_create_center_of_conic(part, kNow, arc);
+    const tag_t onArc = POINT_create_on_arc_at_angle(part, kNow, arc, Scalar(0), NULL_TAG);
+    const struct {
+        const char* what;
+        tag_t point;
+        int failure;
+    } cases[] = {{"centre", centre, POINT_ERR_COPY_CENTRE}, {"on arc", onArc, POINT_ERR_COPY_ON_ARC}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CMCP_closure* closure = CMCP_create_closure(false);
+        tag_t copy = NULL_TAG;
+        EXPECT_EQ(CMCP_copy_object(closure, c.point, &copy), POINT_ERR_COPY);
+        const auto failures = CMCP_ask_paste_failures(closure);
+        ASSERT_FALSE(failures.empty());
+        EXPECT_EQ(failures.back().code, c.failure);
+        CMCP_delete_closure(closure);
+
+        closure = CMCP_create_closure(false);
+        OM_insert_into_tag_map(CMCP_ask_copy_map(closure), arc, otherArc);
+        ASSERT_EQ(CMCP_copy_object(closure, c.point, &copy), 0);
+        CMCP_delete_closure(closure);
+        Update(copy);
+        const Math::Point3 at = PositionOf(copy);
+        EXPECT_NEAR(at.x, c.point == centre ? 5 : 6, kTol);
+    }
+
+    const tag_t fixturePart = part;
+    testsupport::ScratchPart other("points_on_conics_foreign");
+    const tag_t foreignCentre = POINT_create_center_of_conic(other.Tag(), kNow, arc);
+    CMCP_closure* closure = CMCP_create_closure(false);
+    tag_t copy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, foreignCentre, &copy), 0);
+    CMCP_delete_closure(closure);
+    tag_t conic = NULL_TAG;
+    POINT_ask_center_conic(copy, &conic);
+    EXPECT_EQ(conic, arc);
+    part = fixturePart;
+}
+
+TEST_F(PointsOnCircles, CreatorsRefuseWrongParentsChangingNothing) {
+    const tag_t arc = FlatArc(2), s = Scalar(1);
+    const double at[3] = {1, 2, 3};
+    tag_t p = NULL_TAG;
+    ES_create_point_in_part(part, at, &p);
+    const auto nothing = [] { return std::vector<double>{}; };
+    const testsupport::CodedRefusalCase cases[] = {
+        {"on arc: no arc", 660008, [&] { POINT_create_on_arc_at_angle(part, kNow, NULL_TAG, s, NULL_TAG); }, nothing},
+        {"on arc: a point as arc", 660008, [&] { POINT_create_on_arc_at_angle(part, kNow, p, s, NULL_TAG); }, nothing},
+        {"on arc: an arc as angle", 660008, [&] { POINT_create_on_arc_at_angle(part, kNow, arc, arc, NULL_TAG); },
+         nothing},
+        {"on arc: a scalar as transform", 660008, [&] { POINT_create_on_arc_at_angle(part, kNow, arc, s, s); },
+         nothing},
+        {"quadrant: no curve", 660008, [&] { POINT_create_quadrant_point(part, kNow, NULL_TAG, 1); }, nothing},
+        {"quadrant: a point as curve", 660008, [&] { POINT_create_quadrant_point(part, kNow, p, 1); }, nothing},
+    };
+    testsupport::ExpectRefusedChangingNothing(cases);
+}
+
+}  // namespace
