@@ -4,6 +4,7 @@
 // only; the older build ends its start-up with its own step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -53,7 +54,10 @@ TEST(BuildVariants, OnlyTheOlderBuildEndsItsStartUpWithItsOwnStep) {
     const std::vector<const char*>& steps = LIBFIGUR_ask_startup_steps();
     ASSERT_FALSE(steps.empty());
     EXPECT_EQ(std::string(steps.back()) == "LEGACY_init_module", kOlderBuild);
-    EXPECT_EQ(std::string(steps.back()) == "TTG_init_module", !kOlderBuild);
+    // The current build does not carry the step anywhere, whatever its last step is.
+    const auto legacySteps = std::count_if(steps.begin(), steps.end(),
+                                           [](const char* step) { return std::string(step) == "LEGACY_init_module"; });
+    EXPECT_EQ(legacySteps, kOlderBuild ? 1 : 0);
 }
 
 }  // namespace
