@@ -283,9 +283,9 @@ TEST_F(InterpartLinks, LinkTypes) {
 TEST_F(InterpartLinks, BrokenPartNames) {
     const std::string defaultPath = PART_get_default();
     PART_set_default("/home/parts/");
-    const auto fileName = [](const char* spec) {
+    const auto fileName = [](const char* partName) {
         char* name = nullptr;
-        IP_ask_broken_cached_part_spec_file_name(spec, &name);
+        IP_ask_broken_cached_part_spec_file_name(partName, &name);
         return Take(name);
     };
     // A name of the other platform: separators swapped, drive prefix dropped.

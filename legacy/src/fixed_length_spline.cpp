@@ -247,12 +247,12 @@ tag_t SolveSlack(SlackSolve& s, double tolerance, int* degree) {
     *degree = s.degree;
     const std::vector<Vector3> points = s.Displaced(x);
     if (s.method == kThroughPoints) {
-        const int spec[3] = {s.degree, 0, count};
+        const int request[3] = {s.degree, 0, count};
         const int options[3] = {1, 1, 1};
         unsigned int made = NULL_TAG;
         int status = 0;
         const std::vector<double> flat = Flat(points, false);
-        BCRVFIT_thru_pts(spec, options, flat.data(), nullptr, &made, &status);
+        BCRVFIT_thru_pts(request, options, flat.data(), nullptr, &made, &status);
         return status == 0 ? made : NULL_TAG;
     }
     const Curve curve = Build(s.method, points, s.degree);
@@ -468,12 +468,12 @@ int PlainBuild(BCURVE_fixed_length_parms* parms, int method, const std::vector<V
     const int n = static_cast<int>(points.size());
     const int d = PlainDegree(parms->ask_degree(), n);
     if (method == kThroughPoints) {
-        const int spec[3] = {d, 0, n};
+        const int request[3] = {d, 0, n};
         const int options[3] = {1, 1, 1};
         unsigned int entity = NULL_TAG;
         int status = 0;
         const std::vector<double> flat = Flat(points, false);
-        BCRVFIT_thru_pts(spec, options, flat.data(), nullptr, &entity, &status);
+        BCRVFIT_thru_pts(request, options, flat.data(), nullptr, &entity, &status);
         *made = status == 0 ? entity : NULL_TAG;
     } else {
         const Curve curve = Build(method, points, d);

@@ -194,7 +194,7 @@ void BCURVE_slope_extens_parms::ask_extension_data(tag_t* start_extension, tag_t
 
 SO_evaluate_status_t BCURVE_thru_points_parms::evaluate_curve_parms(SO_update_mode_t, tag_t curve, tag_t* new_curve) {
     const FitInput in = ReadInput(this);
-    const int spec[3] = {in.degree, in.periodic, in.count};
+    const int request[3] = {in.degree, in.periodic, in.count};
     const int startType = GetStartSlopeType(), endType = GetEndSlopeType();
     unsigned int made = NULL_TAG;
     int status = 0;
@@ -203,9 +203,9 @@ SO_evaluate_status_t BCURVE_thru_points_parms::evaluate_curve_parms(SO_update_mo
         const Vector3 start = Coordinates(GetStartSlope()), end = Coordinates(GetEndSlope());
         const double slopes[6] = {start.x, start.y, start.z, end.x, end.y, end.z};
         const int types[2] = {startType, endType};
-        BCRVFIT_thru_pts_endslopes(spec, kOptions, in.points.data(), in.Params(), slopes, types, &made, &status);
+        BCRVFIT_thru_pts_endslopes(request, kOptions, in.points.data(), in.Params(), slopes, types, &made, &status);
     } else {
-        BCRVFIT_thru_pts(spec, kOptions, in.points.data(), in.Params(), &made, &status);
+        BCRVFIT_thru_pts(request, kOptions, in.points.data(), in.Params(), &made, &status);
     }
     Check(status, made, curve);
     *new_curve = made;
@@ -214,11 +214,11 @@ SO_evaluate_status_t BCURVE_thru_points_parms::evaluate_curve_parms(SO_update_mo
 
 SO_evaluate_status_t BCURVE_endcvtr_parms::evaluate_curve_parms(SO_update_mode_t, tag_t curve, tag_t* new_curve) {
     const FitInput in = ReadInput(this);
-    const int spec[3] = {in.degree, in.periodic, in.count};
+    const int request[3] = {in.degree, in.periodic, in.count};
     unsigned int made = NULL_TAG;
     int status = 0;
     if (in.periodic == 1 || in.count < 1) {
-        BCRVFIT_thru_pts(spec, kOptions, in.points.data(), in.Params(), &made, &status);
+        BCRVFIT_thru_pts(request, kOptions, in.points.data(), in.Params(), &made, &status);
         Check(status, made, curve);
         *new_curve = made;
         return SO_evaluate_ok;
@@ -239,12 +239,13 @@ SO_evaluate_status_t BCURVE_endcvtr_parms::evaluate_curve_parms(SO_update_mode_t
     const double slopes[6] = {s.slope.x, s.slope.y, s.slope.z, e.slope.x, e.slope.y, e.slope.z};
     const double cvtrs[6] = {s.curvature.x, s.curvature.y, s.curvature.z, e.curvature.x, e.curvature.y, e.curvature.z};
     if (mode == 2)
-        BCRVFIT_thru_pts_endcnstrns(spec, kOptions, in.points.data(), in.Params(), slopes, slopeTypes, cvtrs, cvtrTypes,
-                                    &made, &status);
+        BCRVFIT_thru_pts_endcnstrns(request, kOptions, in.points.data(), in.Params(), slopes, slopeTypes, cvtrs,
+                                    cvtrTypes, &made, &status);
     else if (mode == 1)
-        BCRVFIT_thru_pts_endslopes(spec, kOptions, in.points.data(), in.Params(), slopes, slopeTypes, &made, &status);
+        BCRVFIT_thru_pts_endslopes(request, kOptions, in.points.data(), in.Params(), slopes, slopeTypes, &made,
+                                   &status);
     else
-        BCRVFIT_thru_pts(spec, kOptions, in.points.data(), in.Params(), &made, &status);
+        BCRVFIT_thru_pts(request, kOptions, in.points.data(), in.Params(), &made, &status);
     Check(status, made, curve);
     *new_curve = made;
     return SO_evaluate_ok;
@@ -269,7 +270,7 @@ SO_evaluate_status_t BCURVE_slope_extens_parms::evaluate_curve_parms(SO_update_m
             for (double step : kExtensionSteps) add(p + (step * length) * d);
         }
     }
-    const int spec[3] = {in.degree, in.periodic, static_cast<int>(built.size() / 3)};
+    const int request[3] = {in.degree, in.periodic, static_cast<int>(built.size() / 3)};
     unsigned int made = NULL_TAG;
     int status = 0;
     if (in.degree == kCubic && in.periodic == 0 && startType != 0 && endType != 0) {
@@ -281,10 +282,10 @@ SO_evaluate_status_t BCURVE_slope_extens_parms::evaluate_curve_parms(SO_update_m
         const Vector3 start = slopeOf(GetStartSlope()), end = slopeOf(GetEndSlope());
         const double slopes[6] = {start.x, start.y, start.z, end.x, end.y, end.z};
         const int types[2] = {startType, endType};
-        BCRVFIT_thru_pts_endslopes(spec, kOptions, built.data(), in.Params(), slopes, types, &made, &status);
+        BCRVFIT_thru_pts_endslopes(request, kOptions, built.data(), in.Params(), slopes, types, &made, &status);
     } else {
         // No slope is imposed, even when one slope type is set.
-        BCRVFIT_thru_pts(spec, kOptions, built.data(), in.Params(), &made, &status);
+        BCRVFIT_thru_pts(request, kOptions, built.data(), in.Params(), &made, &status);
     }
     Check(status, made, curve);
     *new_curve = made;

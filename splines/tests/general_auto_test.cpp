@@ -38,7 +38,7 @@ namespace {
 
 // A point of the spline: a plain position, or a point on a carrier at a
 // normalised parameter, with its public constraint type (and a magnitude).
-struct Spec {
+struct PointCondition {
     Point3 at;
     tag_t carrier = NULL_TAG;
     double u = 0.0;
@@ -60,15 +60,15 @@ protected:
         return POINT_create_on_curve(part, SO_update_within_modeling, curve, scalar, false);
     }
 
-    tag_t Spline(const std::vector<Spec>& specs, int meth = 0, tag_t plane = NULL_TAG) {
+    tag_t Spline(const std::vector<PointCondition>& conditions, int meth = 0, tag_t plane = NULL_TAG) {
         std::vector<testsupport::GeneralPoint> plain;
-        for (const Spec& s : specs) plain.push_back({s.at});
+        for (const PointCondition& s : conditions) plain.push_back({s.at});
         BCURVE_GENERAL_data_s& d = Record(plain, meth);
-        const int n = static_cast<int>(specs.size());
+        const int n = static_cast<int>(conditions.size());
         d.constraint_plane = plane;
         d.attach_flags = static_cast<bool*>(SM_calloc(n + 1, sizeof(bool)));
         for (int i = 0; i < n; ++i) {
-            const Spec& s = specs[i];
+            const PointCondition& s = conditions[i];
             if (s.carrier != NULL_TAG) d.poss[i] = OnCurve(s.carrier, s.u);
             if (s.point != NULL_TAG) d.poss[i] = s.point;
             d.ctypes[i] = s.type;
@@ -366,7 +366,7 @@ TEST_F(AutoConstraintsOnFaces, PointOnAFaceWithoutAttachment) {
     const tag_t u = Scalar(0.5);
     const tag_t onFace = POINT_create_on_surface(part, SO_update_within_modeling, face, u, Scalar(0.5));
     auto around = [](double angle, double z) { return Point3{20 * std::cos(angle), 20 * std::sin(angle), z}; };
-    Spec middle{{}, NULL_TAG, 0.0, BCURVE_GENERAL_CTYPE_AUTO_G2};
+    PointCondition middle{{}, NULL_TAG, 0.0, BCURVE_GENERAL_CTYPE_AUTO_G2};
     middle.point = onFace;
     const double a = M_PI / 4;
     const tag_t spline = Spline({{around(a - 0.4, 14)}, middle, {around(a + 0.4, 16)}});

@@ -51,14 +51,14 @@ protected:
                         const int* types = nullptr) {
         std::vector<double> flat;
         for (const Point3& p : at) flat.insert(flat.end(), p.data(), p.data() + 3);
-        const int spec[3] = {degree, 0, static_cast<int>(at.size())};
+        const int request[3] = {degree, 0, static_cast<int>(at.size())};
         const int options[3] = {1, 1, 1};
         unsigned int curve = 0;
         int status = -1;
         if (slopes)
-            BCRVFIT_thru_pts_endslopes(spec, options, flat.data(), nullptr, slopes, types, &curve, &status);
+            BCRVFIT_thru_pts_endslopes(request, options, flat.data(), nullptr, slopes, types, &curve, &status);
         else
-            BCRVFIT_thru_pts(spec, options, flat.data(), nullptr, &curve, &status);
+            BCRVFIT_thru_pts(request, options, flat.data(), nullptr, &curve, &status);
         EXPECT_EQ(status, 0);
         return curve;
     }

@@ -175,7 +175,7 @@ TEST_F(TextRecords, JoiningMakesOneCurvePerContourAndASecondJoinReplacesTheFirst
 TEST_F(TextRecords, LoopsFollowContoursOrJoinedCurves) {
     // Two contours in one character; the first segment of the character is
     // marked as continuing a contour, which opens the first loop all the same.
-    const ttgtest::CharacterSpec two{{{{{0, 0, 0}, {1, 0, 0}}, false},
+    const ttgtest::CharacterShape two{{{{{0, 0, 0}, {1, 0, 0}}, false},
                                       {{{1, 0, 0}, {0, 0, 0}}, false},
                                       {{{2, 0, 0}, {3, 0, 0}}, true},
                                       {{{3, 0, 0}, {3, 1, 0}}, false},

@@ -30,13 +30,13 @@ int Refuse(int* status, unsigned int* curve, const char* call, const char* why) 
     return kBadInput;
 }
 
-int Fit(const char* call, const int spec[3], const int options[3], const double* points, const double* params,
+int Fit(const char* call, const int request[3], const int options[3], const double* points, const double* params,
         const double* slopes, const int* slope_types, const double* curvatures, const int* curvature_types,
         unsigned int* curve, int* status) {
     if (curve) *curve = 0;
-    if (!spec || !curve || !status) return Refuse(status, curve, call, "no fit request, curve or status");
-    const int n = spec[2];
-    const bool periodic = spec[1] == 1;
+    if (!request || !curve || !status) return Refuse(status, curve, call, "no fit request, curve or status");
+    const int n = request[2];
+    const bool periodic = request[1] == 1;
     Conditions tangents, curvatures_at;
     for (int end = 0; end < 2; ++end) {
         const int point = end == 0 ? 0 : n - 1;
@@ -51,9 +51,12 @@ int Fit(const char* call, const int spec[3], const int options[3], const double*
         if (curvature > 0) curvatures_at.Add(point, BCRVFIT_CURVATURE_VECTOR, curvatures + 3 * end);
     }
     // Both end conditions on one point (a single point) come in point order.
-    const int sizes[6] = {
-        spec[0], spec[1], n, static_cast<int>(tangents.points.size()), static_cast<int>(curvatures_at.points.size()),
-        0};
+    const int sizes[6] = {request[0],
+                          request[1],
+                          n,
+                          static_cast<int>(tangents.points.size()),
+                          static_cast<int>(curvatures_at.points.size()),
+                          0};
     return BCRVFIT_interpolate_general(sizes, options, points, params, tangents.points.data(), tangents.kinds.data(),
                                        tangents.vectors.data(), curvatures_at.points.data(), curvatures_at.kinds.data(),
                                        curvatures_at.vectors.data(), nullptr, nullptr, nullptr, curve, status);
@@ -61,22 +64,22 @@ int Fit(const char* call, const int spec[3], const int options[3], const double*
 
 }  // namespace
 
-int BCRVFIT_thru_pts(const int spec[3], const int options[3], const double* points, const double* params,
+int BCRVFIT_thru_pts(const int request[3], const int options[3], const double* points, const double* params,
                      unsigned int* curve, int* status) {
-    return Fit(__func__, spec, options, points, params, nullptr, nullptr, nullptr, nullptr, curve, status);
+    return Fit(__func__, request, options, points, params, nullptr, nullptr, nullptr, nullptr, curve, status);
 }
 
-int BCRVFIT_thru_pts_endslopes(const int spec[3], const int options[3], const double* points, const double* params,
+int BCRVFIT_thru_pts_endslopes(const int request[3], const int options[3], const double* points, const double* params,
                                const double slopes[6], const int slope_types[2], unsigned int* curve, int* status) {
     if (!slopes || !slope_types) return Refuse(status, curve, __func__, "no slopes or slope types");
-    return Fit(__func__, spec, options, points, params, slopes, slope_types, nullptr, nullptr, curve, status);
+    return Fit(__func__, request, options, points, params, slopes, slope_types, nullptr, nullptr, curve, status);
 }
 
-int BCRVFIT_thru_pts_endcnstrns(const int spec[3], const int options[3], const double* points, const double* params,
+int BCRVFIT_thru_pts_endcnstrns(const int request[3], const int options[3], const double* points, const double* params,
                                 const double slopes[6], const int slope_types[2], const double curvatures[6],
                                 const int curvature_types[2], unsigned int* curve, int* status) {
     if (!slopes || !slope_types || !curvatures || !curvature_types)
         return Refuse(status, curve, __func__, "no slopes, curvatures or their types");
-    return Fit(__func__, spec, options, points, params, slopes, slope_types, curvatures, curvature_types, curve,
+    return Fit(__func__, request, options, points, params, slopes, slope_types, curvatures, curvature_types, curve,
                status);
 }

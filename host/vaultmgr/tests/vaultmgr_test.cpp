@@ -17,7 +17,7 @@ std::string Take(char* text) {
 
 TEST(VaultManager, KindsAndFullNames) {
     struct Row {
-        const char* spec;
+        const char* name;
         int kind;
         const char* full;
     };
@@ -29,9 +29,9 @@ TEST(VaultManager, KindsAndFullNames) {
         {"@DB/1234/B/master", 2, "@DB/1234/B/master"},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.spec);
+        SCOPED_TRACE(row.name);
         char* full = nullptr;
-        EXPECT_EQ(ZWMGR_get_full_file_spec(row.spec, &full), row.kind);
+        EXPECT_EQ(ZWMGR_get_full_file_spec(row.name, &full), row.kind);
         EXPECT_EQ(Take(full), row.full);
     }
     EXPECT_EQ(ZWMGR_get_full_file_spec(nullptr, nullptr), 0);
@@ -39,7 +39,7 @@ TEST(VaultManager, KindsAndFullNames) {
 
 TEST(VaultManager, DecodesNumberAndRevisionOfManagedNamesOnly) {
     char *number = nullptr, *revision = nullptr;
-    EXPECT_TRUE(ZWMGR_decode_file_string_for_part_number_and_rev_name("@DB/77/C/spec", &number, &revision));
+    EXPECT_TRUE(ZWMGR_decode_file_string_for_part_number_and_rev_name("@DB/77/C/name", &number, &revision));
     EXPECT_EQ(Take(number), "77");
     EXPECT_EQ(Take(revision), "C");
     EXPECT_FALSE(ZWMGR_decode_file_string_for_part_number_and_rev_name("/p/77.prt", &number, &revision));

@@ -3,7 +3,7 @@
 // entity maker of calculus/interpolation.h). All three stand on the general
 // interpolation (BCRVFIT_interpolate_general).
 //
-// spec: degree, periodic (0 or 1), point count n. options: the option triple
+// request: degree, periodic (0 or 1), point count n. options: the option triple
 // of the interpolation (words 0 and 1 reserved, word 2 set: natural ends, a
 // zero second derivative at each end of an open curve that has no slope).
 // points: n points of three doubles. params: null (chord lengths), or n values
@@ -22,14 +22,14 @@
 // *curve is 0 on failure.
 #pragma once
 
-int BCRVFIT_thru_pts(const int spec[3], const int options[3], const double* points, const double* params,
+int BCRVFIT_thru_pts(const int request[3], const int options[3], const double* points, const double* params,
                      unsigned int* curve, int* status);
 
 // slopes: start then end slope vector (six doubles); types: start, end.
-int BCRVFIT_thru_pts_endslopes(const int spec[3], const int options[3], const double* points, const double* params,
+int BCRVFIT_thru_pts_endslopes(const int request[3], const int options[3], const double* points, const double* params,
                                const double slopes[6], const int slope_types[2], unsigned int* curve, int* status);
 
 // The same with curvature vectors at the ends (six doubles) and their types.
-int BCRVFIT_thru_pts_endcnstrns(const int spec[3], const int options[3], const double* points, const double* params,
+int BCRVFIT_thru_pts_endcnstrns(const int request[3], const int options[3], const double* points, const double* params,
                                 const double slopes[6], const int slope_types[2], const double curvatures[6],
                                 const int curvature_types[2], unsigned int* curve, int* status);
