@@ -61,7 +61,6 @@ const char* NameOf(tag_t tag) {
     return name ? name : "NULL";
 }
 
-Vector3 Negated(const Vector3& v) { return {-v.x, -v.y, -v.z}; }
 
 // The centre of the face's box.
 Point3 BoxCentre(tag_t face) {
@@ -137,7 +136,7 @@ SO_evaluate_status_t DIRR_axis_of_surface_parms::evaluate_dirr_parms(SO_update_m
         if (antiparallel != GetFlip()) SetFlip(!GetFlip());
     }
     *newPoint = anchor;
-    *newVector = GetFlip() ? Negated(axis) : axis;
+    *newVector = GetFlip() ? -1.0 * axis : axis;
     return SO_evaluate_ok;
 }
 
@@ -183,8 +182,8 @@ SO_evaluate_status_t DIRR_nor_to_surf_pt_parms::evaluate_dirr_parms(SO_update_mo
                                  &normal) != TK_ERROR_no_errors)
         ERROR_raise(__FILE__, __LINE__, kCannotComputeCode, "Cannot compute direction on face %u", face);
     Vector3 n{normal.coord[0], normal.coord[1], normal.coord[2]};
-    if (opposed) n = Negated(n);
-    if (GetFlip()) n = Negated(n);
+    if (opposed) n = -1.0 * n;
+    if (GetFlip()) n = -1.0 * n;
     if (occurrence) {
         Vector3 carried;
         OCC_transform_direction(n.data(), face, carried.data());
@@ -219,7 +218,7 @@ SO_evaluate_status_t DIRR_plane_parms::evaluate_dirr_parms(SO_update_mode_t, con
             const int kernelFace = es7010_occ(&plane);
             if (KI_idsoff(kernelFace, &surface, &reversed) != KI_ERROR_none)
                 ERROR_raise(__FILE__, __LINE__, kCannotComputeCode, "Cannot compute direction on face %u", plane);
-            if (reversed) normal = Negated(normal);
+            if (reversed) normal = -1.0 * normal;
         }
         normal = UnitOrRaise(normal, plane);
     } else {
@@ -229,7 +228,7 @@ SO_evaluate_status_t DIRR_plane_parms::evaluate_dirr_parms(SO_update_mode_t, con
         normal = {data[3], data[4], data[5]};
     }
     *newPoint = anchor;
-    *newVector = GetFlip() ? Negated(normal) : normal;
+    *newVector = GetFlip() ? -1.0 * normal : normal;
     return SO_evaluate_ok;
 }
 

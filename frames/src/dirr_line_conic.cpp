@@ -41,7 +41,6 @@ constexpr int kEdgeCode = 1520028;
 // What the fin's evaluator is asked to hold; it evaluates the edge's curve exactly.
 constexpr double kFinCurveTolerance = 1e-5;
 
-Vector3 Negated(const Vector3& v) { return {-v.x, -v.y, -v.z}; }
 
 const char* ClassNameOf(tag_t tag) {
     OM::Object* object = tag != NULL_TAG ? OM::TagToPointerOrNull<OM::Object>(tag) : nullptr;
@@ -165,7 +164,7 @@ void EdgeAxis(tag_t edge, Point3* anchor, Vector3* vector) {
     EVC_ask_curve_limits(finCurve.get(), range);
     EVC_evaluate_unit_vectors(finCurve.get(), (range[0] + range[1]) / 2, at, t, n, b);
     Vector3 binormal{b[0], b[1], b[2]};
-    if (sense == -1) binormal = Negated(binormal);
+    if (sense == -1) binormal = -1.0 * binormal;
     if (OCC_is_occurrence(edge)) OCC_transform_direction(Vector3(binormal).data(), edge, binormal.data());
     *vector = binormal;
 
@@ -226,7 +225,7 @@ SO_evaluate_status_t DIRR_line_parms::evaluate_dirr_parms(SO_update_mode_t, cons
     if (line != NULL_TAG && TAG_ask_tag_loaded(line) && RM_ask_entity_type(line) == DAXIS_TYPE) {
         const Vector3 d = DAXIS_ask_direction(line);
         *newPoint = DAXIS_ask_point(line);
-        *newVector = GetFlip() ? Negated(d) : d;
+        *newVector = GetFlip() ? -1.0 * d : d;
         return SO_evaluate_ok;
     }
     if (!IsAcceptedCurve(line))
@@ -244,7 +243,7 @@ SO_evaluate_status_t DIRR_line_parms::evaluate_dirr_parms(SO_update_mode_t, cons
     const Vector3 d{data.direction[0], data.direction[1], data.direction[2]};
     if (GetFlip()) {
         *newPoint = {data.start[0], data.start[1], data.start[2]};
-        *newVector = Negated(d);
+        *newVector = -1.0 * d;
     } else {
         *newPoint = {data.end[0], data.end[1], data.end[2]};
         *newVector = d;
@@ -297,7 +296,7 @@ SO_evaluate_status_t DIRR_axis_of_conic_parms::evaluate_dirr_parms(SO_update_mod
     Vector3 unit;
     VEC3_unitize(axis.data(), Numera::kZeroVectorTolerance, &length, unit.data());  // a zero vector stays zero
     *newPoint = anchor;
-    *newVector = GetFlip() ? Negated(unit) : unit;
+    *newVector = GetFlip() ? -1.0 * unit : unit;
     return SO_evaluate_ok;
 }
 
