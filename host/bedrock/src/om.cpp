@@ -528,6 +528,9 @@ void GroupLinkBefore(std::uint32_t group, Object* object, Object* next) {
     else
         g.last = object;
     ++g.size;
+    const auto classId = static_cast<std::size_t>(object->GetClassId());
+    if (g.classCount.size() <= classId) g.classCount.resize(classId + 1, 0);
+    ++g.classCount[classId];
 }
 
 void GroupUnlink(Object* object) {
@@ -546,6 +549,7 @@ void GroupUnlink(Object* object) {
         g.last = p;
     OA::Prev(object) = OA::Next(object) = nullptr;
     --g.size;
+    --g.classCount[static_cast<std::size_t>(object->GetClassId())];
     // the group number stays in the object so that undo can put it back
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bedrock/memory.h"
+#include "bedrock/om_group_classes.h"
 #include "om_internal.h"
 
 using namespace Orvo::OM;
@@ -109,6 +110,12 @@ OM_rog_t OM_ask_root_object_group(const Object* object) {
 }
 
 int OM_ask_root_object_group_size(OM_rog_t group) { return CheckedGroup(group).size; }
+
+int OM_ask_root_object_group_class_count(OM_rog_t group, int classId) {
+    const Group& g = CheckedGroup(group);
+    if (classId <= 0 || static_cast<std::size_t>(classId) >= g.classCount.size()) return 0;
+    return g.classCount[static_cast<std::size_t>(classId)];
+}
 
 tag_t OM_cycle_root_object_group(OM_rog_t group, tag_t previous) {
     Group& g = CheckedGroup(group);

@@ -252,6 +252,9 @@ struct Group {
     Object* first = nullptr;
     Object* last = nullptr;
     int size = 0;
+    // Members counted by their exact class (index: class id), kept by the linking
+    // of members, so that a question about one class of a large group needs no walk.
+    std::vector<int> classCount;
     tag_t root = 0;
     bool alive = false;
     std::vector<tag_t> stubs;  // stubs made when the group was loaded

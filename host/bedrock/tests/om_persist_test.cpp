@@ -29,6 +29,7 @@
 #include "bedrock/memory.h"
 #include "bedrock/om_persist.h"
 #include "bedrock/om_undo.h"
+#include "bedrock/om_group_classes.h"
 #include "om_test_classes.h"
 #include "testsupport/errors.h"
 #include "testsupport/om_classes.h"
@@ -221,6 +222,7 @@ TEST_F(OmPersist, RoundTripRemapsTagsAndKeepsEveryValue) {
     OM_save_root_object_group(loaded, path2.c_str());
     OM_rog_t again = OM_load_root_object_group(path2.c_str(), "again");
     EXPECT_EQ(OM_ask_root_object_group_size(again), 2);
+    EXPECT_EQ(OM_ask_root_object_group_class_count(again, ThingClassId), 2);  // loaded members are counted
     OM_delete_object(outside);
 }
 

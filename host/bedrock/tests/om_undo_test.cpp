@@ -7,6 +7,7 @@
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_undo.h"
+#include "bedrock/om_group_classes.h"
 #include "om_test_classes.h"
 
 using namespace omtest;
@@ -284,6 +285,42 @@ TEST(OmUndo, MovesBetweenGroupsRollBackToTheirPlaces) {
     OM_delete_root_object_group(g);
     OM_delete_root_object_group(h);
     OM_delete_object(t[5]);
+}
+
+// The class counts of groups follow every way a member joins or leaves: creation
+// into a group, moves, deletion, and the rollback of each.
+TEST(OmUndo, GroupClassCountsFollowMovesDeletionsAndRollback) {
+    OM_rog_t g = OM_create_root_object_group("class-counts-1");
+    OM_rog_t h = OM_create_root_object_group("class-counts-2");
+    auto counts = [&](OM_rog_t group) {
+        return std::pair{OM_ask_root_object_group_class_count(group, ThingClassId),
+                         OM_ask_root_object_group_class_count(group, DerivedClassId)};
+    };
+    Thing* a = NewThing();
+    Thing* b = NewThing();
+    auto* d = static_cast<Thing*>(OM_create_object(DerivedClassId));
+    for (Object* o : {static_cast<Object*>(a), static_cast<Object*>(b), static_cast<Object*>(d)})
+        OM_add_to_root_object_group(g, o);
+    EXPECT_EQ(counts(g), std::pair(2, 1));  // a subclass is counted as its own class only
+    EXPECT_EQ(counts(h), std::pair(0, 0));
+
+    OM_undo_mark_t mark = OM_set_undo_mark();
+    OM_add_to_root_object_group(h, d);
+    OM_delete_object(a);
+    OM_remove_from_root_object_group(b);
+    Thing* made = NewThing();
+    OM_add_to_root_object_group(h, made);
+    EXPECT_EQ(counts(g), std::pair(0, 0));
+    EXPECT_EQ(counts(h), std::pair(1, 1));
+    OM_rollback_to_mark(mark);
+    EXPECT_EQ(counts(g), std::pair(2, 1));
+    EXPECT_EQ(counts(h), std::pair(0, 0));
+
+    EXPECT_EQ(OM_ask_root_object_group_class_count(g, 0), 0);
+    EXPECT_EQ(OM_ask_root_object_group_class_count(g, 1 << 20), 0);
+    OM_delete_root_object_group(h);
+    EXPECT_ANY_THROW(OM_ask_root_object_group_class_count(h, ThingClassId));
+    OM_delete_root_object_group(g);
 }
 
 // Every mark takes a new undo stamp; when the stamps run out they are numbered

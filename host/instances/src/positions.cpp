@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
+#include "bedrock/om_group_classes.h"
 #include "docu/om_table.h"
 #include "instances/occ.h"
 #include "instances/positions.h"
@@ -212,9 +214,31 @@ tag_t CONFG_create_configuration(tag_t part, const char* name) {
 
 namespace {
 
+// The default configuration last found for each part. Every object linked through
+// an assembly asks for the configurations along its path, so the answer must not
+// walk the part: an entry is taken when it still names a live default
+// configuration of that part (tags are never reused, so undo, deletion and
+// closing cannot make it name something else), and found again otherwise.
+std::unordered_map<tag_t, tag_t>& KnownDefaults() {
+    static std::unordered_map<tag_t, tag_t> known;
+    return known;
+}
+
 CONFG_configuration* FindDefault(tag_t part) {
+    const OM_rog_t group = OM_ask_root_object_group(TAG_ask_pointer_of_tag(part));
+    // A part without configurations, the usual case, is answered from the group's
+    // count of the class.
+    if (OM_ask_root_object_group_class_count(group, CONFG_configurationClassId) == 0) return nullptr;
+    auto known = KnownDefaults().find(part);
+    if (known != KnownDefaults().end()) {
+        CONFG_configuration* config = As<CONFG_configuration>(known->second);
+        if (config && config->m_isDefault && OM_ask_root_object_group(config) == group) return config;
+    }
     for (CONFG_configuration* config : Members<CONFG_configuration>(part))
-        if (config->m_isDefault) return config;
+        if (config->m_isDefault) {
+            KnownDefaults()[part] = OM_ask_object_tag(config);
+            return config;
+        }
     return nullptr;
 }
 

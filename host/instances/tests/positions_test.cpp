@@ -151,6 +151,30 @@ TEST_F(Positions, SuppressionAndPathChecks) {
     EXPECT_EQ(CodeOf([&] { CONFG__check_instance_path(assy, 1, &leafInSub, true); }), DOCU_ERR_OCC);
 }
 
+// The default configuration is remembered per part; what is remembered is never
+// taken once undo or deletion has made it stale.
+TEST_F(Positions, DefaultConfigurationIsFoundAgainWhenItsRememberedAnswerIsStale) {
+    EXPECT_TRUE(CONFG_is_component_unsuppressed(leafInSub));  // no configuration yet
+    OM_undo_mark_t mark = OM_set_undo_mark();
+    const tag_t first = CONFG_ask_default_configuration(sub);
+    CONFG_set_component_suppressed(first, leafInSub, true);
+    EXPECT_FALSE(CONFG_is_component_unsuppressed(leafInSub));
+    OM_rollback_to_mark(mark);  // the default is gone again
+    EXPECT_TRUE(CONFG_is_component_unsuppressed(leafInSub));
+    const tag_t second = CONFG_ask_default_configuration(sub);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(CONFG_ask_default_configuration(sub), second);
+
+    CONFG_set_component_suppressed(second, leafInSub, true);
+    CONFG_create_configuration(sub, "Other");
+    OM_delete_object_of_tag(second);
+    EXPECT_TRUE(CONFG_is_component_unsuppressed(leafInSub));  // only a non-default one is left
+    const tag_t third = CONFG_ask_default_configuration(sub);
+    EXPECT_NE(third, second);
+    CONFG_set_component_suppressed(third, leafInSub, true);
+    EXPECT_FALSE(CONFG_is_component_unsuppressed(leafInSub));
+}
+
 TEST_F(Positions, ExplosionDisplacesAfterThePartOccurrencesOwnTransform) {
     const tag_t explosion = OCC_create_explosion(assy, "Exploded");
     const tag_t shadow = OCC_ask_shadow_part_occ(explosion, leafOcc);
