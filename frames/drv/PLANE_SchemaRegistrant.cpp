@@ -7,6 +7,7 @@
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "docu/so.h"
 
 namespace {
 
@@ -662,6 +663,18 @@ Orvo::OM::Object* PLANE_CAE_parms::CreatePLANE_CAE_parmsCallback(void* memory, i
 
 std::size_t PLANE_CAE_parms::SizeOfPLANE_CAE_parmsCallback(void*) { return sizeof(PLANE_CAE_parms); }
 
+PLANE_CAE_parms* PLANE_CAE_parmsFactory::from_constraints(const CONSTR_MNGMT_data_t* data) {
+    auto* object = static_cast<PLANE_CAE_parms*>(Orvo::OM::ObjectFactory::CreateObject(PLANE_CAE_parmsClassId, 1, nullptr));
+    try {
+        object->init_from_constraints(data);
+    } catch (...) {
+        // an object its initialiser refused is not left half made
+        OM_delete_object(object);
+        throw;
+    }
+    return object;
+}
+
 int PLANE_CAE_parms::GetLodsLength() const {
     return OM_ask_array_length(this, lodsAttId);
 }
@@ -702,6 +715,11 @@ bool PLANE_CAE_parms::GetFlip() const {
 
 void PLANE_CAE_parms::SetFlip(bool value) {
     OM_set_logical(this, flipAttId, value);
+}
+
+void PLANE_CAE_parms::cascade_destroy() {
+    implement_destroy();
+    Orvo::PLANE_parms::cascade_destroy();
 }
 
 // Builds the class's registrant at load and ends it at unload.
@@ -753,6 +771,9 @@ PLANE_CAE_parmsRegistrantHolder::PLANE_CAE_parmsRegistrantHolder() {
         Orvo::Memory::CppMemory::free(memory);
         throw;
     }
+    // The definition's parents, for the update engine.
+    SO_declare_parent_attribute(PLANE_CAE_parmsClassId, &PLANE_CAE_parms::lodsAttId, true);
+    SO_declare_parent_attribute(PLANE_CAE_parmsClassId, &PLANE_CAE_parms::expAttId, false);
 }
 
 PLANE_CAE_parmsRegistrantHolder::~PLANE_CAE_parmsRegistrantHolder() {

@@ -67,6 +67,12 @@ PLANE_CONSTR_parms* ConstraintDefinition(const PLANE* plane) {
     return static_cast<PLANE_CONSTR_parms*>(parms);
 }
 
+PLANE_CAE_parms* CaeDefinition(const PLANE* plane) {
+    SO_parms* parms = plane->GetParms();
+    if (!parms || !OM::IsSubClass(parms->GetClassId(), PLANE_CAE_parmsClassId)) return nullptr;
+    return static_cast<PLANE_CAE_parms*>(parms);
+}
+
 // A new matrix entity of the values in the plane's part (always a new one), set
 // as the record's matrix when it differs from the current one; the replaced
 // matrix goes when nothing else refers to it.
@@ -363,10 +369,7 @@ bool PLANE_is_associative(tag_t plane) {
 
 bool PLANE__is_constraint_based(tag_t plane) { return ConstraintDefinition(PlaneOf(plane)) != nullptr; }
 
-bool PLANE__is_cae(tag_t plane) {
-    SO_parms* parms = PlaneOf(plane)->GetParms();
-    return parms && OM::IsSubClass(parms->GetClassId(), PLANE_CAE_parmsClassId);
-}
+bool PLANE__is_cae(tag_t plane) { return CaeDefinition(PlaneOf(plane)) != nullptr; }
 
 // ---- Record writers -----------------------------------------------------------------------
 
@@ -508,7 +511,10 @@ void PLANE__ask_data(tag_t plane, CONSTR_MNGMT_data_t* data) {
     const Vector3 n = object->ask_direction();
     std::copy(o.data(), o.data() + 3, data->origin);
     std::copy(n.data(), n.data() + 3, data->normal);
-    if (PLANE_CONSTR_parms* parms = ConstraintDefinition(object)) parms->ask_data(data, false);
+    if (PLANE_CONSTR_parms* parms = ConstraintDefinition(object))
+        parms->ask_data(data, false);
+    else if (PLANE_CAE_parms* cae = CaeDefinition(object))
+        cae->ask_data(data, false);
     AdjustLegacyMethodType(data);
 }
 
@@ -517,5 +523,7 @@ void PLANE__set_data(tag_t plane, CONSTR_MNGMT_data_t* data) {
     if (PLANE_CONSTR_parms* parms = ConstraintDefinition(object)) {
         parms->set_data(data);
         object->MarkAsModified();
+    } else if (PLANE_CAE_parms* cae = CaeDefinition(object)) {
+        cae->set_data(data);
     }
 }

@@ -1,7 +1,9 @@
-// Plane definitions: the update of every plane definition (PLANE_parms) and the
+// Plane definitions: the update of every plane definition (PLANE_parms), the
 // constraint-defined plane (PLANE_CONSTR_parms), which stores its constraints,
 // method type, version, flip and offset and hands them to the plane solver
-// through the constraint-manager record.
+// through the constraint-manager record, and the plane of the analysis
+// application (PLANE_CAE_parms), which stores the application's inputs and is
+// computed from them (frames/src/plane_cae.cpp).
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -10,11 +12,14 @@
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "core/caegeom_utility.h"
 #include "curves/constr_plane_solver.h"
 #include "docu/exp.h"
+#include "docu/part.h"
 #include "docu/so.h"
 #include "frames/PLANE.h"
 #include "frames/plane.h"
+#include "frames/plane_cae.h"
 #include "numera/mtx.h"
 #include "numera/tol.h"
 #include "numera/vector.h"
@@ -359,6 +364,137 @@ void PLANE_CONSTR_parms::SetValue(const std::string& text) {
 }
 
 void PLANE_CONSTR_parms::set_value(const char* text) { SetValue(text ? text : ""); }
+
+// ---- Planes from the analysis application --------------------------------------------
+
+void PLANE_CAE_parms::init_from_constraints(const CONSTR_MNGMT_data_t* data) {
+    if (!data) return;
+    CONSTR_MNGMT_data_t record = *data;
+    set_data(&record);
+    set_value("0");
+}
+
+void PLANE_CAE_parms::implement_destroy() { SetLodsLength(0); }
+
+int PLANE_CAE_parms::ask_type() const { return GetType(); }
+
+bool PLANE_CAE_parms::ask_flip() const { return GetFlip(); }
+
+void PLANE_CAE_parms::set_flip(bool flip) { SetFlip(flip); }
+
+bool PLANE_CAE_parms::is_associative() const {
+    switch (GetType()) {
+    case 0:
+    case 29:
+    case 30:
+    case 31:
+    case 33: return false;
+    default: return true;
+    }
+}
+
+tag_t PLANE_CAE_parms::ask_exp() const { return GetExp(); }
+
+// The application hands back what it keeps of the inputs (without its set-data
+// callback the inputs are kept as they are).
+void PLANE_CAE_parms::set_data(CONSTR_MNGMT_data_t* data) {
+    int count = std::clamp(data->num_constraints, 0, CONSTR_MNGMT_MAX_CONSTRAINTS);
+    tag_t inputs[CONSTR_MNGMT_MAX_CONSTRAINTS] = {};
+    for (int i = 0; i < count; ++i) inputs[i] = data->constraints[i].geom;
+    tag_t stored[CONSTR_MNGMT_MAX_CONSTRAINTS] = {};
+    std::copy(inputs, inputs + count, stored);
+    CAEGEOM_UTILITY_process_geometry_for_plane(inputs, &count, data->method_type, stored);
+    count = std::clamp(count, 0, CONSTR_MNGMT_MAX_CONSTRAINTS);
+    SetLodsLength(0);
+    SetLodsLength(count);
+    for (int i = 0; i < count; ++i) SetLodsElem(i, stored[i]);
+    SetFlip(data->flip != 0);
+    SetType(data->method_type);
+    CONSTR_MNGMT_offset_data_t offset{};
+    CONSTR_MNGMT_get_offset_and_flip(data, &offset);
+    SetOffset(offset.offset);
+    SetOffsetFlip(offset.flip != 0);
+}
+
+// Nothing is solved: the record describes the plane as it stands.
+void PLANE_CAE_parms::ask_data(CONSTR_MNGMT_data_t* data, bool) {
+    PLANE* plane = OwningPlane(this);
+    const int count = std::min(GetLodsLength(), CONSTR_MNGMT_MAX_CONSTRAINTS);
+    tag_t lods[CONSTR_MNGMT_MAX_CONSTRAINTS] = {};
+    for (int i = 0; i < count; ++i) lods[i] = GetLodsElem(i);
+    data->num_constraints = data->num_geoms = count;
+    tag_t geometry[CONSTR_MNGMT_MAX_CONSTRAINTS] = {};
+    std::copy(lods, lods + count, geometry);
+    CAEGEOM_UTILITY_ask_geometry_for_plane_lods(lods, count, GetType(), geometry);
+    const tag_t exp = GetExp();
+    for (int i = 0; i < count; ++i) {
+        data->constraints[i].geom = geometry[i];
+        if (exp != NULL_TAG) data->constraints[i].value = EXP_ask_value_of_exp_tag(exp);
+    }
+    data->flip = GetFlip() ? 1 : 0;
+    data->method_type = GetType();
+    const MTX3_s m = plane->ask_matrix();
+    const Point3 o = plane->ask_origin();
+    const Math::Vector3 n = plane->ask_direction();
+    std::copy(m.m, m.m + 9, data->matrix);
+    std::copy(o.data(), o.data() + 3, data->origin);
+    std::copy(n.data(), n.data() + 3, data->normal);
+    data->solve_status = CONSTR_SOLVE_SOLVED;
+    const CONSTR_MNGMT_offset_data_t offset{GetOffset(), GetOffsetFlip() ? 1 : 0};
+    CONSTR_MNGMT_set_offset_and_flip(data, &offset);
+}
+
+// From the plane as it stands: an evaluation that leaves origin and matrix alone
+// keeps the plane. The computed origin (before the offset) is the plane's
+// evaluation origin.
+int PLANE_CAE_parms::evaluate_parms(Point3* origin, MTX3_s* matrix) {
+    PLANE* plane = OwningPlane(this);
+    *origin = plane->ask_origin();
+    *matrix = plane->ask_matrix();
+    const int count = GetLodsLength();
+    std::vector<tag_t> lods(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) lods[i] = GetLodsElem(i);
+    const int result = CAE_PLANE_UTILS_evaluate_plane(count, lods.data(), GetType(), GetExp(), GetFlip(), origin,
+                                                      matrix);
+    plane->SetEvaluationOrigin(origin->data(), false);
+    if (CONSTR_MNGMT_isOffsetAllowed(GetType())) {
+        double moved[3];
+        CONSTR_MNGMT_adjust_plane_origin_for_offset(origin->data(), matrix->m + 6,
+                                                    PLANE_ask_offset_distance(GetOffset()), GetOffsetFlip(), GetFlip(),
+                                                    true, moved);
+        *origin = {moved[0], moved[1], moved[2]};
+    }
+    return result;
+}
+
+std::string PLANE_CAE_parms::GetValue() const {
+    const tag_t exp = GetExp();
+    if (exp == NULL_TAG) return {};
+    if (MACH__checking_level > 0) OM_check_tag_class(__FILE__, __LINE__, exp, EXP_expression::ThisClassId);
+    const char* formula = EXP_ask_formula_of_exp_tag(exp);
+    return formula ? formula : "";
+}
+
+char* PLANE_CAE_parms::ask_value() const {
+    const std::string value = GetValue();
+    return value.empty() ? nullptr : SM_string_copy(value.c_str());
+}
+
+void PLANE_CAE_parms::SetValue(const std::string& text) {
+    const tag_t exp = GetExp();
+    if (exp == NULL_TAG) {
+        // A text without a name of its own ("2.5") gets a system name.
+        const tag_t work = CONTEXT_ask_work_part();
+        const bool named = text.find('=') != std::string::npos;
+        SetExp(named ? EXP_create_exp_tag(work, text.c_str()) : EXP_create_system_exp_tag(work, text.c_str()));
+        return;
+    }
+    const int error = EXP_edit_exp_tag(EXP_ask_part_of_exp_tag(exp), exp, text.c_str());
+    if (error != 0)
+        RDEBUG_REFUSAL("PLANE_CAE_parms::SetValue", "expression %u: \"%s\" refused (%d)", exp, text.c_str(), error);
+}
+
+void PLANE_CAE_parms::set_value(const char* text) { SetValue(text ? text : ""); }
 
 }  // namespace Orvo
 

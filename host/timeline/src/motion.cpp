@@ -1,8 +1,10 @@
 // The motion between two coordinate systems.
 #include "timeline/motion.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "numera/mtx.h"
 #include "numera/tol.h"
 #include "numera/vector.h"
 
@@ -40,4 +42,13 @@ void get_rsys_dsys_motion(const double fromAxes[9], const double fromOrigin[3], 
                             (r[3 * i] * fromOrigin[0] + r[3 * i + 1] * fromOrigin[1] + r[3 * i + 2] * fromOrigin[2]);
     }
     *status = 0;
+}
+
+int get_axis_rota_motion(const double point[3], const double axis[3], double degrees, double motion[16]) {
+    for (int i = 0; i < 16; ++i) motion[i] = (i % 5 == 0) ? 1.0 : 0.0;
+    if (!Orvo::Math::AllFinite(point, 3) || !std::isfinite(degrees)) return 1;
+    MTX4_s rotation;  // refused for a zero or non-finite axis
+    if (!MTX4_rotation(point, axis, degrees, &rotation)) return 1;
+    std::copy(rotation.m, rotation.m + 16, motion);
+    return 0;
 }

@@ -21,6 +21,7 @@ class PLANE_CONSTR_parms;
 class PLANE_CONSTR_parmsFactory;
 extern int PLANE_CONSTR_parmsClassId;
 class PLANE_CAE_parms;
+class PLANE_CAE_parmsFactory;
 extern int PLANE_CAE_parmsClassId;
 
 // A plane: fixed (no definition) or defined by a PLANE_parms definition.
@@ -263,12 +264,42 @@ class PLANE_CAE_parms : public Orvo::PLANE_parms {
     bool GetFlip() const;
     void SetFlip(bool value);
 
+    // Declared by the class description; defined inline or in src/.
+    int evaluate_parms(Orvo::Math::Point3* origin, MTX3_s* matrix) override;
+    // False for the methods that take no geometry (0, 29, 30, 31, 33).
+    bool is_associative() const override;
+    bool ask_flip() const override;
+    virtual int ask_type() const;
+    // Describes the plane in the record (inputs, value, flip, type, frame, offset); nothing is solved.
+    virtual void ask_data(CONSTR_MNGMT_data_t* data, bool solve);
+    // Stores the record's inputs as the application hands them back, with flip, type and offset.
+    virtual void set_data(CONSTR_MNGMT_data_t* data);
+    virtual void set_flip(bool flip);
+    // The value expression's formula as a new C string (SM_free), or null when it is empty.
+    virtual char* ask_value() const;
+    virtual std::string GetValue() const;
+    virtual void set_value(const char* text);
+    // Edits the value expression to the text, or makes one in the work part.
+    virtual void SetValue(const std::string& text);
+    virtual tag_t ask_exp() const;
+
  protected:
+    // Inherited operations overridden by generated bodies (see each definition).
+    // the stored inputs are let go before the definition's own clean-up
+    void cascade_destroy() override;
+
+    // Hand-written hooks (src/) that the generated overrides call.
+    void implement_destroy();
+
     PLANE_CAE_parms(int classId, void* omData);
     ~PLANE_CAE_parms() override;
 
+    // Declared by the class description; defined inline or in src/.
+    void init_from_constraints(const CONSTR_MNGMT_data_t* data);
+
  private:
     friend class PLANE_CAE_parmsRegistrantHolder;
+    friend class PLANE_CAE_parmsFactory;
     static Orvo::OM::Object* CreatePLANE_CAE_parmsCallback(void* memory, int classId, void* omData);
     static std::size_t SizeOfPLANE_CAE_parmsCallback(void* object);
 
@@ -277,6 +308,14 @@ class PLANE_CAE_parms : public Orvo::PLANE_parms {
     int type;
     tag_t exp;
     bool flip;
+};
+
+// Creates PLANE_CAE_parms objects through the object manager; each creator then passes its
+// arguments on to the class's initialiser.
+class PLANE_CAE_parmsFactory {
+ public:
+    // a definition storing the record's inputs with the value "0", or an empty one without
+    static PLANE_CAE_parms* from_constraints(const CONSTR_MNGMT_data_t* data);  // then init_from_constraints
 };
 
 }  // namespace Orvo

@@ -1,0 +1,370 @@
+// Planes from objects of the analysis application: each method type's evaluation
+// from role objects and application callbacks the test registers, and a plane
+// switched to this definition following its operator and expression through
+// update and undo.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <new>
+#include <vector>
+
+#include "bedrock/om_class.h"
+#include "bedrock/om_undo.h"
+#include "core/ModlUtils_ISoParmOperator.h"
+#include "core/caegeom_utility.h"
+#include "core/es_point.h"
+#include "core/startup.h"
+#include "docu/exp.h"
+#include "docu/part.h"
+#include "docu/rm.h"
+#include "docu/so.h"
+#include "docu/update.h"
+#include "frames/DIRR.h"
+#include "frames/PLANE.h"
+#include "frames/dirr.h"
+#include "frames/plane.h"
+#include "frames/plane_cae.h"
+#include "numera/vector.h"
+#include "points/POINT.h"
+#include "testsupport/entities.h"
+#include "testsupport/errors.h"
+#include "testsupport/expect.h"
+#include "testsupport/log.h"
+#include "testsupport/part.h"
+
+using namespace Orvo;
+using Math::Point3;
+using Math::Vector3;
+using testsupport::ExpectNear3;
+
+namespace {
+
+constexpr double kTol = 1e-12;
+constexpr SO_update_option_t kOption = SO_update_within_modeling;
+
+// An operator of the analysis application: a frame and a geometry, kept by tag.
+struct OperatorData {
+    double origin[3];
+    double axes[9];
+    tag_t geometry;
+};
+std::map<tag_t, OperatorData>& Operators() {
+    static std::map<tag_t, OperatorData> data;
+    return data;
+}
+
+class TestOperator : public ModlUtils::ISoParmOperator {
+public:
+    static int classId;
+    static int& ThisClassId;
+    static int Register() {
+        static OM::ClassRegistrant registrant("Test::Operator", 0, nullptr, &classId, 1, 0, 0, nullptr,
+                                              "Orvo::ModlUtils::ISoParmOperator", "Test::Operators", 0, nullptr, 1,
+                                              Create, Size, nullptr, nullptr);
+        return classId;
+    }
+    static tag_t Make(tag_t part, const OperatorData& data) {
+        auto* op = static_cast<TestOperator*>(OM_create_object(Register()));
+        op->InitObject(TAG_ask_pointer_of_tag(part));
+        Operators()[op->ask_tag()] = data;
+        return op->ask_tag();
+    }
+    void ask_csys_for_object(double origin[3], double matrix[9]) const override {
+        const OperatorData& d = Operators().at(ask_tag());
+        std::copy(d.origin, d.origin + 3, origin);
+        std::copy(d.axes, d.axes + 9, matrix);
+    }
+    tag_t ask_operator_geometry() const override { return Operators().at(ask_tag()).geometry; }
+
+private:
+    static OM::Object* Create(void* memory, int id, void* omData) {
+        return memory ? new (memory) TestOperator(id, omData) : nullptr;
+    }
+    static std::size_t Size(void*) { return sizeof(TestOperator); }
+    TestOperator(int id, void* omData) : ISoParmOperator(id, omData) {}
+};
+int TestOperator::classId = 0;
+int& TestOperator::ThisClassId = TestOperator::classId;
+
+// The application's faces and edges, by tag: kind, point, direction, two values.
+struct AnalysisGeometry {
+    int kind;
+    double point[3];
+    double direction[3];
+    double values[2];
+};
+std::map<tag_t, AnalysisGeometry>& Geometry() {
+    static std::map<tag_t, AnalysisGeometry> data;
+    return data;
+}
+// What the set-data callback keeps of an input (the role object standing for
+// it); an input without an entry is kept as it is.
+std::map<tag_t, tag_t>& Kept() {
+    static std::map<tag_t, tag_t> kept;
+    return kept;
+}
+
+CAEGEOM_UTILITY_funcs_s Application() {
+    CAEGEOM_UTILITY_funcs_s table{};
+    table.edge_ask_type = [](tag_t edge, double* point, double* direction, double*, double*) {
+        const AnalysisGeometry& g = Geometry().at(edge);
+        std::copy(g.point, g.point + 3, point);
+        std::copy(g.direction, g.direction + 3, direction);
+        return g.kind;
+    };
+    table.face_ask_type = [](tag_t face, double* point, double* direction, double*, double* values) {
+        const AnalysisGeometry& g = Geometry().at(face);
+        std::copy(g.point, g.point + 3, point);
+        std::copy(g.direction, g.direction + 3, direction);
+        std::copy(g.values, g.values + 2, values);
+        return g.kind;
+    };
+    table.face_ask_xyz = [](tag_t face, double*, double* point) {
+        const AnalysisGeometry& g = Geometry().at(face);
+        // The face's first point: a point of its surface off the reference.
+        for (int i = 0; i < 3; ++i) point[i] = g.point[i];
+        point[0] += g.values[0];
+        point[2] += 1.0;
+    };
+    table.process_geometry_for_plane = [](tag_t* objects, int* count, int, tag_t* stored) {
+        for (int i = 0; i < *count; ++i) stored[i] = Kept().count(objects[i]) ? Kept()[objects[i]] : objects[i];
+    };
+    table.ask_geometry_for_plane_lods = [](tag_t* lods, int count, int, tag_t* geometry) {
+        for (int i = 0; i < count; ++i) {
+            geometry[i] = lods[i];
+            for (const auto& [input, role] : Kept())
+                if (role == lods[i]) geometry[i] = input;
+        }
+    };
+    return table;
+}
+
+class CaePlanes : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { LIBFIGUR_init_zwufun(); }
+    void SetUp() override {
+        CONTEXT_set_root_part_quiet(part.Tag());
+        CAEGEOM_UTILITY_register_funcs(Application());
+    }
+    void TearDown() override {
+        CAEGEOM_UTILITY_register_funcs(CAEGEOM_UTILITY_funcs_s{});
+        Geometry().clear();
+        Kept().clear();
+    }
+
+    tag_t Operator(Point3 origin, Vector3 x, Vector3 z, tag_t geometry = NULL_TAG) {
+        OperatorData d{{origin.x, origin.y, origin.z}, {}, geometry};
+        const Vector3 y = Math::Cross(z, x);
+        const Vector3 rows[3] = {x, y, z};
+        for (int r = 0; r < 3; ++r)
+            for (int i = 0; i < 3; ++i) d.axes[3 * r + i] = rows[r].data()[i];
+        return TestOperator::Make(part.Tag(), d);
+    }
+    tag_t Director(Point3 p, Vector3 v) {
+        const tag_t dirr = DIRR_create_doubles(part.Tag(), kOption, p, v);
+        return OM_ask_object_tag(DIRR_directorFactory::dirr_director(dirr, TAG_ask_pointer_of_tag(dirr)));
+    }
+    tag_t Locator(Point3 p) {
+        tag_t point = NULL_TAG;
+        ES_create_point_in_part(part.Tag(), p.data(), &point);
+        return OM_ask_object_tag(POINT_locatorFactory::point_locator(point, TAG_ask_pointer_of_tag(point)));
+    }
+    tag_t Analysis(int subtype, const AnalysisGeometry& g) {
+        const tag_t object = testsupport::TypedEntity<31>::Create(part.Tag(), subtype);
+        Geometry()[object] = g;
+        return object;
+    }
+
+    // Evaluates from a start frame that every evaluator overwrites or keeps.
+    struct Result {
+        int status;
+        Point3 origin;
+        MTX3_s matrix;
+    };
+    static Result Evaluate(int type, const std::vector<tag_t>& tags, bool flip = false, tag_t exp = NULL_TAG) {
+        Result r{0, {7, 8, 9}, {{0, 1, 0, 0, 0, 1, 1, 0, 0}}};
+        r.status = CAE_PLANE_UTILS_evaluate_plane(static_cast<int>(tags.size()), tags.data(), type, exp, flip,
+                                                  &r.origin, &r.matrix);
+        return r;
+    }
+    static void ExpectPlane(const Result& r, Point3 origin, Vector3 normal) {
+        EXPECT_EQ(r.status, 1);
+        ExpectNear3(r.origin.data(), origin.x, origin.y, origin.z, kTol);
+        ExpectNear3(r.matrix.m + 6, normal.x, normal.y, normal.z, kTol);
+    }
+
+    testsupport::ScratchPart part{"cae_plane.prt"};
+};
+
+// Two parallel operator planes 10 apart give the plane midway with the first
+// one's normal; crossing ones the plane bisecting them through their common line.
+TEST_F(CaePlanes, TwoOperatorsMidwayOrBisecting) {
+    const tag_t a = Operator({0, 0, 0}, {1, 0, 0}, {0, 0, 1});
+    const tag_t b = Operator({3, 4, 10}, {1, 0, 0}, {0, 0, -1});
+    ExpectPlane(Evaluate(10, {a, b}), {0, 0, 5}, {0, 0, 1});
+    ExpectPlane(Evaluate(10, {a, b}, true), {0, 0, 5}, {0, 0, -1});
+
+    // The planes z = 0 and x = 2 (both planar analysis faces) meet along the line
+    // x = 2, z = 0; the bisector runs through it at 45 degrees.
+    const AnalysisGeometry planar{2, {0, 0, 0}, {0, 0, 1}, {0, 0}};
+    const tag_t floor = Operator({0, 0, 0}, {1, 0, 0}, {0, 0, 1}, Analysis(9, planar));
+    const tag_t wall = Operator({2, 0, 0}, {0, 1, 0}, {1, 0, 0}, Analysis(9, planar));
+    const Result r = Evaluate(10, {floor, wall});
+    EXPECT_EQ(r.status, 1);
+    const double s = std::sqrt(0.5);
+    ExpectNear3(r.matrix.m + 6, s, 0, s, kTol);
+    EXPECT_NEAR((r.origin.x - 2) * s + r.origin.z * s, 0.0, kTol);  // on the bisecting plane through the line
+    // Without planar geometries the general construction gives the same plane.
+    const tag_t floor2 = Operator({0, 0, 0}, {1, 0, 0}, {0, 0, 1});
+    const tag_t wall2 = Operator({2, 0, 0}, {0, 1, 0}, {1, 0, 0});
+    const Result general = Evaluate(10, {floor2, wall2});
+    ExpectNear3(general.matrix.m + 6, s, 0, s, kTol);
+    EXPECT_NEAR((general.origin.x - 2) * s + general.origin.z * s, 0.0, kTol);
+}
+
+// An offset plane with value 0 lies on its operator's plane; flipped, its normal
+// is reversed and a positive value moves it the other way.
+TEST_F(CaePlanes, OffsetFromAnOperator) {
+    const tag_t op = Operator({1, 2, 3}, {1, 0, 0}, {0, 0, 1});
+    const tag_t zero = EXP_create_system_exp_tag(part.Tag(), "0");
+    ExpectPlane(Evaluate(19, {op}, false, zero), {1, 2, 3}, {0, 0, 1});
+    const tag_t four = EXP_create_system_exp_tag(part.Tag(), "4");
+    ExpectPlane(Evaluate(19, {op}, false, four), {1, 2, 7}, {0, 0, 1});
+    ExpectPlane(Evaluate(19, {op}, true, four), {1, 2, -1}, {0, 0, -1});
+}
+
+// A locator and a director give the same plane in either order; without a locator
+// the normal is X and the origin kept.
+TEST_F(CaePlanes, LocatorAndDirectorInEitherOrder) {
+    const tag_t locator = Locator({1, 2, 3});
+    const tag_t director = Director({5, 5, 5}, {0, 2, 0});
+    ExpectPlane(Evaluate(22, {locator, director}), {1, 2, 3}, {0, 1, 0});
+    ExpectPlane(Evaluate(22, {director, locator}), {1, 2, 3}, {0, 1, 0});
+    ExpectPlane(Evaluate(22, {director, director}), {7, 8, 9}, {1, 0, 0});
+}
+
+// A director at an angle to an operator's plane: the plane through the director
+// turned about it by the expression's degrees; along the normal, no plane.
+TEST_F(CaePlanes, AtAnAngleToAnOperator) {
+    const tag_t op = Operator({0, 0, 0}, {1, 0, 0}, {0, 0, 1});
+    const tag_t director = Director({0, 0, 2}, {1, 0, 0});
+    const tag_t thirty = EXP_create_system_exp_tag(part.Tag(), "30");
+    const double c = std::sqrt(3.0) / 2, s = 0.5;
+    // X along the director; Z starts as the operator's normal and turns right-handed about X.
+    ExpectPlane(Evaluate(20, {director, op}, false, thirty), {0, 0, 2}, {0, -s, c});
+    const Result r = Evaluate(20, {op, director}, false, thirty);
+    ExpectNear3(r.matrix.m, 1, 0, 0, kTol);
+    ExpectNear3(r.matrix.m + 3, 0, c, s, kTol);
+
+    const tag_t upright = Director({0, 0, 2}, {0, 0, 1});
+    const Result along = Evaluate(20, {upright, op}, false, thirty);
+    EXPECT_EQ(along.status, PLANE_CAE_DIRECTION_ALONG_NORMAL);
+    ExpectNear3(along.origin.data(), 7, 8, 9, 0);
+    // An operator alone: the first input is taken for the director and refused.
+    EXPECT_EQ(testsupport::CodeOf([&] { Evaluate(20, {op}, false, thirty); }), OM::kBadObjectError);
+}
+
+// Two directors: the plane through their crossing, normal d0 x d1 and Y along d1;
+// parallel directors make no plane and say so.
+TEST_F(CaePlanes, TwoDirectors) {
+    const tag_t first = Director({0, 0, 1}, {1, 0, 0});
+    const tag_t second = Director({3, -2, 1}, {0, 1, 0});
+    const Result r = Evaluate(27, {first, second});
+    ExpectPlane(r, {3, 0, 1}, {0, 0, 1});
+    ExpectNear3(r.matrix.m + 3, 0, 1, 0, kTol);
+    const tag_t parallel = Director({0, 5, 1}, {-2, 0, 0});
+    Result none{};
+    const std::string log = testsupport::LogAt(0, [&] { none = Evaluate(27, {first, parallel}); });
+    EXPECT_EQ(none.status, -1);
+    EXPECT_NE(log.find("Lines are parallel"), std::string::npos);
+}
+
+// Through an edge (its point and direction), along a planar face (its normal), or
+// containing the axis of an axial face; faces of other kinds leave the plane.
+TEST_F(CaePlanes, ThroughAnEdgeOrAFace) {
+    const tag_t edge = Analysis(10, {2, {1, 1, 1}, {0, 3, 0}, {0, 0}});
+    ExpectPlane(Evaluate(2, {edge}), {1, 1, 1}, {0, 1, 0});
+    const tag_t arcEdge = Analysis(10, {7, {1, 1, 1}, {0, 3, 0}, {0, 0}});
+    ExpectPlane(Evaluate(2, {arcEdge}), {7, 8, 9}, {1, 0, 0});
+    // A cylinder about Z through (4, 0, 0): the application's direction is taken
+    // reversed, and the plane contains the axis.
+    const tag_t cylinder = Analysis(9, {3, {4, 0, 0}, {0, 0, 1}, {2, 0}});
+    const Result r = Evaluate(2, {cylinder});
+    EXPECT_EQ(r.status, 1);
+    ExpectNear3(r.origin.data(), 4, 0, 0, kTol);
+    EXPECT_NEAR(r.matrix.m[8], 0.0, kTol);
+    ExpectPlane(Evaluate(2, {}), {7, 8, 9}, {1, 0, 0});
+}
+
+// Tangent to a cylinder: through a given point, or at the face's first point.
+TEST_F(CaePlanes, TangentToACylindricalFace) {
+    const tag_t face = Analysis(9, {3, {0, 0, 0}, {0, 0, 1}, {2, 0}});
+    tag_t point = NULL_TAG;
+    const double at[3] = {5, 0, 3};
+    ES_create_point_in_part(part.Tag(), at, &point);
+    ExpectPlane(Evaluate(11, {point, face}), {2, 0, 3}, {1, 0, 0});
+    ExpectPlane(Evaluate(13, {face}), {2, 0, 1}, {1, 0, 0});
+    ExpectPlane(Evaluate(13, {face}, true), {2, 0, 1}, {-1, 0, 0});
+}
+
+TEST_F(CaePlanes, MethodsWithoutEvaluatorKeepThePlane) {
+    const tag_t op = Operator({0, 0, 0}, {1, 0, 0}, {0, 0, 1});
+    for (int type : {0, 5, 17, 31}) ExpectPlane(Evaluate(type, {op}), {7, 8, 9}, {1, 0, 0});
+}
+
+// A constraint-defined plane given an analysis input becomes a plane of the
+// application, which follows its operator and its expression through update and
+// undo and describes itself in the record; without such inputs it goes back.
+TEST_F(CaePlanes, APlaneOfTheApplicationFollowsItsInputs) {
+    const tag_t input = Analysis(9, {2, {0, 0, 0}, {0, 0, 1}, {0, 0}});
+    const tag_t op = Operator({0, 0, 1}, {1, 0, 0}, {0, 0, 1}, input);
+    Kept()[input] = op;
+    CONSTR_MNGMT_data_t data;
+    CONSTR_MNGMT_init_data(&data);
+    data.method_type = 19;
+    data.num_constraints = data.num_geoms = 1;
+    data.constraints[0].geom = input;
+    const tag_t plane = OM_ask_object_tag(
+        PLANEFactory::from_point_and_direction(part.Tag(), {0, 0, 0}, {0, 0, 1}, kOption));
+    EXPECT_FALSE(PLANE__replace_parms(plane, 0, &input));
+    ASSERT_TRUE(PLANE__is_constraint_based(plane) || !PLANE__is_cae(plane));
+    PLANE__replace_parms(plane, 1, &input);
+    ASSERT_TRUE(PLANE__is_cae(plane));
+    EXPECT_FALSE(PLANE__replace_parms(plane, 1, &input));  // already of that kind
+    auto* parms = static_cast<PLANE_CAE_parms*>(SO_ask_parms(plane));
+    parms->set_data(&data);
+    parms->SetValue("2.5");
+    EXPECT_EQ(parms->GetValue(), "2.5");
+    EXPECT_TRUE(parms->is_associative());
+    UPDATE_log_entity_changed(plane);
+    UPDATE_do_update();
+    ExpectNear3(PLANE_ask_point(plane).data(), 0, 0, 3.5, kTol);
+
+    // The operator moves; the expression changes, then is undone.
+    Operators()[op].origin[2] = 4;
+    UPDATE_log_entity_changed(op);
+    UPDATE_do_update();
+    ExpectNear3(PLANE_ask_point(plane).data(), 0, 0, 6.5, kTol);
+    const OM_undo_mark_t mark = OM_set_undo_mark();
+    parms->SetValue("-1");
+    UPDATE_log_entity_changed(parms->ask_exp());
+    UPDATE_do_update();
+    ExpectNear3(PLANE_ask_point(plane).data(), 0, 0, 3, kTol);
+    OM_rollback_to_mark(mark);
+    ExpectNear3(PLANE_ask_point(plane).data(), 0, 0, 6.5, kTol);
+
+    CONSTR_MNGMT_data_t described;
+    PLANE__ask_data(plane, &described);
+    EXPECT_EQ(described.method_type, 19);
+    EXPECT_EQ(described.num_constraints, 1);
+    EXPECT_EQ(described.constraints[0].geom, input);  // the application maps its object back
+    EXPECT_DOUBLE_EQ(described.constraints[0].value, 2.5);
+    EXPECT_EQ(described.solve_status, CONSTR_SOLVE_SOLVED);
+
+    const tag_t plain = Locator({0, 0, 0});
+    EXPECT_TRUE(PLANE__replace_parms(plane, 1, &plain));
+    EXPECT_TRUE(PLANE__is_constraint_based(plane));
+}
+
+}  // namespace
