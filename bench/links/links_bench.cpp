@@ -12,10 +12,12 @@
 //                               placement, the frames and the objects follow
 // Counters: "ours_cpu_ns", "ref_cpu_ns" (per object), "ratio", and "dev_rel": the
 // largest distance between an object's position or vector and the one mapped by
-// hand, divided by the model size, after the last update.
+// hand, divided by the model size, after the last update; "create_us_per_object",
+// the wall time of making the scene (each link updated as it is made) per object.
 #include <Eigen/Dense>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -239,7 +241,12 @@ private:
 };
 
 void Run(benchmark::State& state, int n, bool component) {
+    // Making the links, each updated as it is created, outside any update: its
+    // time per object shows whether creation grows with the part.
+    const auto start = std::chrono::steady_clock::now();
     Scene scene(n);
+    const std::chrono::duration<double, std::micro> made = std::chrono::steady_clock::now() - start;
+    state.counters["create_us_per_object"] = made.count() / scene.Objects();
     testsupport::InterleavedPair(
         state, scene.Objects(), [&] { UPDATE_do_update(); }, [&] { scene.MapByHand(); },
         [&] { component ? scene.MoveComponent() : scene.MoveSources(); });
