@@ -22,8 +22,10 @@
 #include "numera/numbered.h"
 #include "numera/tol.h"
 #include "numera/vector.h"
+#include "planar/sket_ref.h"
 #include "planar/skt_arc.h"
 #include "show/show.h"
+#include "show/show_through.h"
 
 namespace {
 
@@ -59,13 +61,19 @@ int ArcCore(tag_t part, const Orvo::Math::Point3& center, tag_t matrix, double r
     return 0;
 }
 
-// The infinite line through two points. No class of infinite lines is offered
-// yet, so no infinite line is made.
-int InfiniteLine(tag_t, const Orvo::Math::Point3& first, const Orvo::Math::Point3& second, tag_t* infiniteline) {
+// The infinite line through two points, marked as a sketch reference object.
+int InfiniteLine(tag_t object, const Orvo::Math::Point3& first, const Orvo::Math::Point3& second, tag_t* infiniteline) {
     *infiniteline = NULL_TAG;
     if (!(Orvo::Math::Distance(first.data(), second.data()) > EQ_ask_length_tolerance()))
         return JA_ERR_INFINITE_LINE_POINTS;
-    return JA_ERR_NO_INFINITE_LINE;
+    Orvo::WireFrame::InfiniteLine* made = Orvo::WireFrame::InfiniteLineFactory::CreateFromPoints(
+        PART_ask_part_of_object(object), first, second);
+    if (!made) return JA_ERR_NO_INFINITE_LINE;
+    *infiniteline = OM_ask_object_tag(made);
+    if (*infiniteline == NULL_TAG) return JA_ERR_NO_INFINITE_LINE;
+    SKET_set_ref_bit_state(*infiniteline, true);
+    Regenerate(*infiniteline);
+    return 0;
 }
 
 }  // namespace
@@ -101,7 +109,14 @@ int JAX_CURVES_create_paired_infinite_line(tag_t object, tag_t line, tag_t* infi
     if (!given) return JA_ERR_NO_INFINITE_LINE;
     Orvo::Math::Point3 start, end;
     given->ask_end_points(start, end);
-    return InfiniteLine(object, start, end, infiniteline);
+    tag_t made = NULL_TAG;
+    if (const int result = InfiniteLine(object, start, end, &made); result != 0) return result;
+    auto* paired = Orvo::OM::TagToPointerOrNull<Orvo::WireFrame::InfiniteLine>(made);
+    if (!paired) return JA_ERR_NO_INFINITE_LINE;
+    paired->SetPairedSegment(line);
+    DSS_ATTR_set_show_through(&line, 1, true);
+    *infiniteline = made;
+    return 0;
 }
 
 int JAX_CURVES_create_arc(tag_t object, const Orvo::Math::Point3* startPoint, const Orvo::Math::Point3* pointOn,

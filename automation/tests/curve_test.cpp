@@ -1,6 +1,11 @@
 // The automation classes Arc, ArcCollection, Line, LineCollection, InfiniteLine,
 // InfiniteLineCollection and the line and arc creators of CurveCollection.
 #include <gtest/gtest.h>
+#include "curves/WireFrame_Line.h"
+#include "numera/numbered.h"
+#include "core/es_line.h"
+#include "show/show_through.h"
+#include "planar/sket_ref.h"
 
 #include <cmath>
 #include <functional>
@@ -289,15 +294,32 @@ TEST_F(CurveAutomation, EditsTellTheUpdateAndRefusedEditsDoNot) {
     PART_close(elsewhere);
 }
 
-// Infinite lines wait for their line class.
-TEST_F(CurveAutomation, WaitingLineCreators) {
-    const Point3 a{0, 0, 0}, close{0, 0, 1e-9}, b{1, 0, 0};
+// Infinite lines through two points are sketch reference objects of subtype 2; a
+// paired one prolongs the given line, which is then shown through faces.
+TEST_F(CurveAutomation, InfiniteLineCreators) {
+    const Point3 a{0, 0, 0}, close{0, 0, 1e-9}, b{10, 0, 0};
     tag_t made = 77;
     EXPECT_EQ(XJA_CURVES_create_infinite_line(part, &a, &close, &made), JA_ERR_INFINITE_LINE_POINTS);
-    EXPECT_EQ(XJA_CURVES_create_infinite_line(part, &a, &b, &made), JA_ERR_NO_INFINITE_LINE);
     EXPECT_EQ(made, NULL_TAG);
+    ASSERT_EQ(XJA_CURVES_create_infinite_line(part, &a, &b, &made), 0);
+    int type = 0, subtype = 0;
+    RM_ask_entity_type_and_subtype(made, &type, &subtype);
+    EXPECT_EQ(type, ES_LINE_TYPE);
+    EXPECT_EQ(subtype, 2);
+    EXPECT_TRUE(SKET_ask_ref_bit_state(made));
+
     EXPECT_EQ(XJA_CURVES_create_paired_infinite_line(part, NULL_TAG, &made), JA_ERR_NULL_START);
-    EXPECT_EQ(XJA_CURVES_create_paired_infinite_line(part, Line(), &made), JA_ERR_NO_INFINITE_LINE);
+    const tag_t segment = Line();
+    tag_t paired = NULL_TAG;
+    ASSERT_EQ(XJA_CURVES_create_paired_infinite_line(part, segment, &paired), 0);
+    EXPECT_EQ(Orvo::OM::TagToPointer<Orvo::WireFrame::InfiniteLine>(paired)->GetPairedSegment(), segment);
+    EXPECT_TRUE(DSS_ATTR_ask_show_through(segment));
+    EXPECT_FALSE(DSS_ATTR_ask_show_through(paired));
+    // Through the segment's ends, start first: the same carrier.
+    double ends[6], carrier[6];
+    ES_ask_coordinates_of_line(segment, ends);
+    ES_ask_coordinates_of_line(paired, carrier);
+    for (const double* p : {ends, ends + 3}) EXPECT_LT(h311(p, carrier, carrier + 3), 1e-9);
 }
 
 // The three face-axis creators make lines on a cylinder's axis; a line given as

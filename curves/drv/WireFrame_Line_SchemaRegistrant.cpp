@@ -26,6 +26,18 @@ namespace inherited_names {
 struct OnlyGetDaxis { int GetDaxis; };
 template <class Base> struct ProbeGetDaxis : Base, OnlyGetDaxis {};
 template <class Base> concept NoGetDaxis = requires { &ProbeGetDaxis<Base>::GetDaxis; };
+struct OnlyGetDefiningEndPt { int GetDefiningEndPt; };
+template <class Base> struct ProbeGetDefiningEndPt : Base, OnlyGetDefiningEndPt {};
+template <class Base> concept NoGetDefiningEndPt = requires { &ProbeGetDefiningEndPt<Base>::GetDefiningEndPt; };
+struct OnlyGetDefiningEndPtElem { int GetDefiningEndPtElem; };
+template <class Base> struct ProbeGetDefiningEndPtElem : Base, OnlyGetDefiningEndPtElem {};
+template <class Base> concept NoGetDefiningEndPtElem = requires { &ProbeGetDefiningEndPtElem<Base>::GetDefiningEndPtElem; };
+struct OnlyGetDefiningStartPt { int GetDefiningStartPt; };
+template <class Base> struct ProbeGetDefiningStartPt : Base, OnlyGetDefiningStartPt {};
+template <class Base> concept NoGetDefiningStartPt = requires { &ProbeGetDefiningStartPt<Base>::GetDefiningStartPt; };
+struct OnlyGetDefiningStartPtElem { int GetDefiningStartPtElem; };
+template <class Base> struct ProbeGetDefiningStartPtElem : Base, OnlyGetDefiningStartPtElem {};
+template <class Base> concept NoGetDefiningStartPtElem = requires { &ProbeGetDefiningStartPtElem<Base>::GetDefiningStartPtElem; };
 struct OnlyGetEndPoint { int GetEndPoint; };
 template <class Base> struct ProbeGetEndPoint : Base, OnlyGetEndPoint {};
 template <class Base> concept NoGetEndPoint = requires { &ProbeGetEndPoint<Base>::GetEndPoint; };
@@ -35,6 +47,9 @@ template <class Base> concept NoGetEndPointElem = requires { &ProbeGetEndPointEl
 struct OnlyGetFace { int GetFace; };
 template <class Base> struct ProbeGetFace : Base, OnlyGetFace {};
 template <class Base> concept NoGetFace = requires { &ProbeGetFace<Base>::GetFace; };
+struct OnlyGetPairedSegment { int GetPairedSegment; };
+template <class Base> struct ProbeGetPairedSegment : Base, OnlyGetPairedSegment {};
+template <class Base> concept NoGetPairedSegment = requires { &ProbeGetPairedSegment<Base>::GetPairedSegment; };
 struct OnlyGetPlane0 { int GetPlane0; };
 template <class Base> struct ProbeGetPlane0 : Base, OnlyGetPlane0 {};
 template <class Base> concept NoGetPlane0 = requires { &ProbeGetPlane0<Base>::GetPlane0; };
@@ -53,6 +68,18 @@ template <class Base> concept NoGetXform = requires { &ProbeGetXform<Base>::GetX
 struct OnlySetDaxis { int SetDaxis; };
 template <class Base> struct ProbeSetDaxis : Base, OnlySetDaxis {};
 template <class Base> concept NoSetDaxis = requires { &ProbeSetDaxis<Base>::SetDaxis; };
+struct OnlySetDefiningEndPt { int SetDefiningEndPt; };
+template <class Base> struct ProbeSetDefiningEndPt : Base, OnlySetDefiningEndPt {};
+template <class Base> concept NoSetDefiningEndPt = requires { &ProbeSetDefiningEndPt<Base>::SetDefiningEndPt; };
+struct OnlySetDefiningEndPtElem { int SetDefiningEndPtElem; };
+template <class Base> struct ProbeSetDefiningEndPtElem : Base, OnlySetDefiningEndPtElem {};
+template <class Base> concept NoSetDefiningEndPtElem = requires { &ProbeSetDefiningEndPtElem<Base>::SetDefiningEndPtElem; };
+struct OnlySetDefiningStartPt { int SetDefiningStartPt; };
+template <class Base> struct ProbeSetDefiningStartPt : Base, OnlySetDefiningStartPt {};
+template <class Base> concept NoSetDefiningStartPt = requires { &ProbeSetDefiningStartPt<Base>::SetDefiningStartPt; };
+struct OnlySetDefiningStartPtElem { int SetDefiningStartPtElem; };
+template <class Base> struct ProbeSetDefiningStartPtElem : Base, OnlySetDefiningStartPtElem {};
+template <class Base> concept NoSetDefiningStartPtElem = requires { &ProbeSetDefiningStartPtElem<Base>::SetDefiningStartPtElem; };
 struct OnlySetEndPoint { int SetEndPoint; };
 template <class Base> struct ProbeSetEndPoint : Base, OnlySetEndPoint {};
 template <class Base> concept NoSetEndPoint = requires { &ProbeSetEndPoint<Base>::SetEndPoint; };
@@ -62,6 +89,9 @@ template <class Base> concept NoSetEndPointElem = requires { &ProbeSetEndPointEl
 struct OnlySetFace { int SetFace; };
 template <class Base> struct ProbeSetFace : Base, OnlySetFace {};
 template <class Base> concept NoSetFace = requires { &ProbeSetFace<Base>::SetFace; };
+struct OnlySetPairedSegment { int SetPairedSegment; };
+template <class Base> struct ProbeSetPairedSegment : Base, OnlySetPairedSegment {};
+template <class Base> concept NoSetPairedSegment = requires { &ProbeSetPairedSegment<Base>::SetPairedSegment; };
 struct OnlySetPlane0 { int SetPlane0; };
 template <class Base> struct ProbeSetPlane0 : Base, OnlySetPlane0 {};
 template <class Base> concept NoSetPlane0 = requires { &ProbeSetPlane0<Base>::SetPlane0; };
@@ -90,6 +120,16 @@ static_assert(NoGetEndPointElem<Orvo::WireFrame::Curve>, "Line::GetEndPointElem,
 static_assert(NoSetEndPointElem<Orvo::WireFrame::Curve>, "Line::SetEndPointElem, an accessor of end_point, hides a member of Orvo::WireFrame::Curve of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoGetEndPoint<Orvo::WireFrame::Curve>, "Line::GetEndPoint, an accessor of end_point, hides a member of Orvo::WireFrame::Curve of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoSetEndPoint<Orvo::WireFrame::Curve>, "Line::SetEndPoint, an accessor of end_point, hides a member of Orvo::WireFrame::Curve of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetPairedSegment<Orvo::WireFrame::Line>, "InfiniteLine::GetPairedSegment, an accessor of m_pairedSegment, hides a member of Orvo::WireFrame::Line of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetPairedSegment<Orvo::WireFrame::Line>, "InfiniteLine::SetPairedSegment, an accessor of m_pairedSegment, hides a member of Orvo::WireFrame::Line of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetDefiningStartPtElem<Orvo::WireFrame::Line>, "InfiniteLine::GetDefiningStartPtElem, an accessor of m_definingStartPt, hides a member of Orvo::WireFrame::Line of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetDefiningStartPtElem<Orvo::WireFrame::Line>, "InfiniteLine::SetDefiningStartPtElem, an accessor of m_definingStartPt, hides a member of Orvo::WireFrame::Line of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetDefiningStartPt<Orvo::WireFrame::Line>, "InfiniteLine::GetDefiningStartPt, an accessor of m_definingStartPt, hides a member of Orvo::WireFrame::Line of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetDefiningStartPt<Orvo::WireFrame::Line>, "InfiniteLine::SetDefiningStartPt, an accessor of m_definingStartPt, hides a member of Orvo::WireFrame::Line of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetDefiningEndPtElem<Orvo::WireFrame::Line>, "InfiniteLine::GetDefiningEndPtElem, an accessor of m_definingEndPt, hides a member of Orvo::WireFrame::Line of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetDefiningEndPtElem<Orvo::WireFrame::Line>, "InfiniteLine::SetDefiningEndPtElem, an accessor of m_definingEndPt, hides a member of Orvo::WireFrame::Line of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetDefiningEndPt<Orvo::WireFrame::Line>, "InfiniteLine::GetDefiningEndPt, an accessor of m_definingEndPt, hides a member of Orvo::WireFrame::Line of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetDefiningEndPt<Orvo::WireFrame::Line>, "InfiniteLine::SetDefiningEndPt, an accessor of m_definingEndPt, hides a member of Orvo::WireFrame::Line of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoGetDaxis<Orvo::WireFrame::LineParms>, "LineDatumAxisParms::GetDaxis, an accessor of daxis, hides a member of Orvo::WireFrame::LineParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoSetDaxis<Orvo::WireFrame::LineParms>, "LineDatumAxisParms::SetDaxis, an accessor of daxis, hides a member of Orvo::WireFrame::LineParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoGetPlane0<Orvo::WireFrame::LineParms>, "LineTwoPlaneParms::GetPlane0, an accessor of plane0, hides a member of Orvo::WireFrame::LineParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
@@ -377,6 +417,139 @@ LineRegistrantHolder::LineRegistrantHolder() {
 }
 
 LineRegistrantHolder::~LineRegistrantHolder() {
+    Orvo::OM::ClassRegistrant::Destroy(m_registrant);
+    m_registrant = nullptr;
+}
+
+}  // namespace Orvo::WireFrame
+
+namespace Orvo::WireFrame {
+
+// ---- Orvo::WireFrame::InfiniteLine ----
+
+int InfiniteLineClassId = 0;
+int& InfiniteLine::ThisClassId = InfiniteLineClassId;
+Orvo::OM::AttributeId InfiniteLine::m_pairedSegmentAttId;
+Orvo::OM::AttributeId InfiniteLine::m_definingStartPtAttId;
+Orvo::OM::AttributeId InfiniteLine::m_definingEndPtAttId;
+
+InfiniteLine::InfiniteLine(int classId, void* omData) : Orvo::WireFrame::Line(classId, omData) {}
+InfiniteLine::~InfiniteLine() = default;
+
+Orvo::OM::Object* InfiniteLine::CreateInfiniteLineCallback(void* memory, int classId, void* omData) {
+    if (memory == nullptr) return nullptr;
+    return new (memory) InfiniteLine(classId, omData);
+}
+
+std::size_t InfiniteLine::SizeOfInfiniteLineCallback(void*) { return sizeof(InfiniteLine); }
+
+InfiniteLine* InfiniteLineFactory::CreateFromPoints(tag_t part, const Orvo::Math::Point3& first, const Orvo::Math::Point3& second) {
+    auto* object = static_cast<InfiniteLine*>(Orvo::OM::ObjectFactory::CreateObject(InfiniteLineClassId, 1, nullptr));
+    try {
+        object->InitCreateFromPoints(part, first, second);
+    } catch (...) {
+        // an object its initialiser refused is not left half made
+        OM_delete_object(object);
+        throw;
+    }
+    return object;
+}
+
+tag_t InfiniteLine::GetPairedSegment() const {
+    return OM_ask_tag(this, m_pairedSegmentAttId);
+}
+
+void InfiniteLine::SetPairedSegment(tag_t value) {
+    Orvo::OM::SetReferencedObject(this, m_pairedSegmentAttId, value);
+}
+
+double InfiniteLine::GetDefiningStartPtElem(int index) const {
+    if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    return OM_ask_real_elem(this, m_definingStartPtAttId, index);
+}
+
+void InfiniteLine::SetDefiningStartPtElem(int index, double value) {
+    if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+    m_definingStartPt[index] = value;
+}
+
+void InfiniteLine::GetDefiningStartPt(double values[3]) const {
+    for (int i = 0; i < 3; ++i) values[i] = GetDefiningStartPtElem(i);
+}
+
+void InfiniteLine::SetDefiningStartPt(const double values[3]) {
+    for (int i = 0; i < 3; ++i) SetDefiningStartPtElem(i, values[i]);
+}
+
+double InfiniteLine::GetDefiningEndPtElem(int index) const {
+    if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    return OM_ask_real_elem(this, m_definingEndPtAttId, index);
+}
+
+void InfiniteLine::SetDefiningEndPtElem(int index, double value) {
+    if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+    m_definingEndPt[index] = value;
+}
+
+void InfiniteLine::GetDefiningEndPt(double values[3]) const {
+    for (int i = 0; i < 3; ++i) values[i] = GetDefiningEndPtElem(i);
+}
+
+void InfiniteLine::SetDefiningEndPt(const double values[3]) {
+    for (int i = 0; i < 3; ++i) SetDefiningEndPtElem(i, values[i]);
+}
+
+// Builds the class's registrant at load and ends it at unload.
+class InfiniteLineRegistrantHolder {
+ public:
+    InfiniteLineRegistrantHolder();
+    ~InfiniteLineRegistrantHolder();
+    InfiniteLineRegistrantHolder(const InfiniteLineRegistrantHolder&) = delete;
+    InfiniteLineRegistrantHolder& operator=(const InfiniteLineRegistrantHolder&) = delete;
+
+ private:
+    Orvo::OM::ClassRegistrant* m_registrant = nullptr;
+};
+
+InfiniteLineRegistrantHolder::InfiniteLineRegistrantHolder() {
+    static const Orvo::OM::UnitEntry m_definingStartPtUnits[] = {{0x889u, 0u, 0u, 0u}};
+    static const Orvo::OM::UnitProperty m_definingStartPtUnit = {1, m_definingStartPtUnits};
+    static const Orvo::OM::UnitEntry m_definingEndPtUnits[] = {{0x889u, 0u, 0u, 0u}};
+    static const Orvo::OM::UnitProperty m_definingEndPtUnit = {1, m_definingEndPtUnits};
+    // In field order; numbers as the schema's numbering gives them.
+    static Orvo::OM::ClassAttributeStruct attributes[] = {
+        {&InfiniteLineClassId, &InfiniteLine::m_pairedSegmentAttId, "m_pairedSegment",
+         /* dims, default, targets, -, units, - */ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+         Orvo::OM::AttributeId{},
+         /* number, field code, offset, flags, - */ 803u, 0u, OM_FIELD_OFFSET(InfiniteLine, m_pairedSegment), 0x604000u, 0u,
+         /* type, count, default kind, targets */ 9, 0, 0, 0},
+        {&InfiniteLineClassId, &InfiniteLine::m_definingStartPtAttId, "m_definingStartPt",
+         /* dims, default, targets, -, units, - */ nullptr, nullptr, nullptr, nullptr, &m_definingStartPtUnit, nullptr,
+         Orvo::OM::AttributeId{},
+         /* number, field code, offset, flags, - */ 804u, 0u, OM_FIELD_OFFSET(InfiniteLine, m_definingStartPt), 0x0u, 0u,
+         /* type, count, default kind, targets */ 6, 3, 0, 0},
+        {&InfiniteLineClassId, &InfiniteLine::m_definingEndPtAttId, "m_definingEndPt",
+         /* dims, default, targets, -, units, - */ nullptr, nullptr, nullptr, nullptr, &m_definingEndPtUnit, nullptr,
+         Orvo::OM::AttributeId{},
+         /* number, field code, offset, flags, - */ 805u, 0u, OM_FIELD_OFFSET(InfiniteLine, m_definingEndPt), 0x0u, 0u,
+         /* type, count, default kind, targets */ 6, 3, 0, 0},
+    };
+    void* memory = Orvo::Memory::CppMemory::allocate(sizeof(Orvo::OM::ClassRegistrant));
+    try {
+        m_registrant = new (memory) Orvo::OM::ClassRegistrant(
+            "Orvo::WireFrame::InfiniteLine", 0, nullptr, &InfiniteLineClassId, 800u, 0x0u,
+            3, attributes, "Orvo::WireFrame::Line",
+            kSchemaName, kSchemaNameCount, kSchemaNames, kSchemaVersion,
+            &InfiniteLine::CreateInfiniteLineCallback, &InfiniteLine::SizeOfInfiniteLineCallback, nullptr, nullptr);
+    } catch (...) {
+        Orvo::Memory::CppMemory::free(memory);
+        throw;
+    }
+}
+
+InfiniteLineRegistrantHolder::~InfiniteLineRegistrantHolder() {
     Orvo::OM::ClassRegistrant::Destroy(m_registrant);
     m_registrant = nullptr;
 }
@@ -749,6 +922,7 @@ void FIGUR_register_schema_WireFrame_Line() {
     static Orvo::WireFrame::LineParmsRegistrantHolder holderLineParms;
     static Orvo::WireFrame::LineTwoPointsParmsRegistrantHolder holderLineTwoPointsParms;
     static Orvo::WireFrame::LineRegistrantHolder holderLine;
+    static Orvo::WireFrame::InfiniteLineRegistrantHolder holderInfiniteLine;
     static Orvo::WireFrame::LineDatumAxisParmsRegistrantHolder holderLineDatumAxisParms;
     static Orvo::WireFrame::LineTwoPlaneParmsRegistrantHolder holderLineTwoPlaneParms;
     static Orvo::WireFrame::LineReferenceRegistrantHolder holderLineReference;

@@ -11,6 +11,7 @@
 #include "core/es_line.h"
 #include "curves/WireFrame_Line.h"
 #include "curves/entity_evaluators.h"
+#include "curves/infinite_line.h"
 #include "docu/errors.h"
 #include "docu/part.h"
 #include "docu/rm.h"
@@ -98,6 +99,26 @@ void Line::init_create_from_points(tag_t part, const Point3& start, const Point3
     RequireFinite(NULL_TAG, start.data(), "start point");
     RequireFinite(NULL_TAG, end.data(), "end point");
     const tag_t tag = RM_init_entity(this, part);
+    LINE_set_end_points(tag, start, end);
+}
+
+// The defining points as given; the stored segment runs the half-length each way
+// from their midpoint, starting on the second point's side. Refused, before the
+// line enters its part, when the points are not finite or do not give a
+// direction.
+void InfiniteLine::InitCreateFromPoints(tag_t part, const Point3& first, const Point3& second) {
+    RequireFinite(NULL_TAG, first.data(), "first defining point");
+    RequireFinite(NULL_TAG, second.data(), "second defining point");
+    if (!(Math::Distance(first.data(), second.data()) > EQ_ask_length_tolerance()))
+        ERROR_raise(__FILE__, __LINE__, LINE_ERR_LENGTH,
+                    "Infinite line: defining points (%g, %g, %g) and (%g, %g, %g) meet", first.x, first.y, first.z,
+                    second.x, second.y, second.z);
+    const tag_t tag = RM_init_entity_with_subtype(this, part, kInfiniteLineSubtype);
+    SetParms(nullptr);
+    SetDefiningStartPt(first.data());
+    SetDefiningEndPt(second.data());
+    Point3 start, end;
+    GetEndPointsInView(first, second, kInfiniteLineHalfLength, &start, &end);
     LINE_set_end_points(tag, start, end);
 }
 

@@ -1,6 +1,6 @@
 // Line services of the entity layer: end points of lines, of their occurrences
-// and of straight kernel edges, the plain line creators, and parameter ranges of
-// curve entities.
+// and of straight kernel edges, the plain and infinite line creators, and
+// parameter ranges of curve entities.
 #include "core/es_line.h"
 
 #include "bedrock/error.h"
@@ -72,6 +72,18 @@ void ES_create_line_in_part(tag_t part, const double coords[6], tag_t* line) {
 
 void ES_create_line_in_part_condemn(tag_t part, const double coords[6], tag_t* line) {
     ES_create_line_in_part(part, coords, line);
+    ES__geom_set_condemned(RM_ask_entity_of_tag(*line, 0));
+}
+
+void ES_create_infinite_line_in_part(tag_t part, const double coords[6], tag_t* line) {
+    if (part == NULL_TAG) part = RM_ask_current_part();
+    WireFrame::InfiniteLine* object = WireFrame::InfiniteLineFactory::CreateFromPoints(
+        part, Math::Point3{coords[0], coords[1], coords[2]}, Math::Point3{coords[3], coords[4], coords[5]});
+    *line = OM_ask_object_tag(object);
+}
+
+void ES_create_infinite_line_in_part_condemn(tag_t part, const double coords[6], tag_t* line) {
+    ES_create_infinite_line_in_part(part, coords, line);
     ES__geom_set_condemned(RM_ask_entity_of_tag(*line, 0));
 }
 

@@ -31,3 +31,9 @@ void es030c(const double coords[6], tag_t* line);
 // collections, dummies and curves on surfaces (types 1, 2, 4, 7) leave the range
 // as it was; any other type is an internal error "Unexpected entity type %d".
 void es0330(const tag_t* curve, double range[2]);
+
+// A new infinite line through the two points (values 0-2 and 3-5) in the part (0:
+// the work part), entity subtype 2; the `_condemn` form makes it condemned. Points
+// that are not finite, or that meet, raise LINE_ERR_LENGTH and nothing is made.
+void ES_create_infinite_line_in_part(tag_t part, const double coords[6], tag_t* line);
+void ES_create_infinite_line_in_part_condemn(tag_t part, const double coords[6], tag_t* line);

@@ -19,6 +19,9 @@ extern int LineTwoPointsParmsClassId;
 class Line;
 class LineFactory;
 extern int LineClassId;
+class InfiniteLine;
+class InfiniteLineFactory;
+extern int InfiniteLineClassId;
 class LineDatumAxisParms;
 class LineDatumAxisParmsFactory;
 extern int LineDatumAxisParmsClassId;
@@ -173,6 +176,79 @@ class LineFactory {
  public:
     // a plain line between the two points in the part
     static Line* create_from_points(tag_t part, const Orvo::Math::Point3& start, const Orvo::Math::Point3& end);  // then init_create_from_points
+};
+
+// A line drawn and selected as unbounded: it keeps its two defining points and stores a long segment through them, whose ends never show. It never has a definition.
+// Orvo::WireFrame::InfiniteLine: class number 800, flags 0x0 (concrete).
+class InfiniteLine : public Orvo::WireFrame::Line {
+ public:
+    static int& ThisClassId;
+
+    // Attribute identifiers, bound at registration.
+    static Orvo::OM::AttributeId m_pairedSegmentAttId;  // 803, tag: the line segment this infinite line prolongs; 0 when unpaired
+    static Orvo::OM::AttributeId m_definingStartPtAttId;  // 804, double[3]: first defining point
+    static Orvo::OM::AttributeId m_definingEndPtAttId;  // 805, double[3]: second defining point
+
+    tag_t GetPairedSegment() const;
+    void SetPairedSegment(tag_t value);
+    double GetDefiningStartPtElem(int index) const;
+    void SetDefiningStartPtElem(int index, double value);
+    void GetDefiningStartPt(double values[3]) const;
+    void SetDefiningStartPt(const double values[3]);
+    double GetDefiningEndPtElem(int index) const;
+    void SetDefiningEndPtElem(int index, double value);
+    void GetDefiningEndPt(double values[3]) const;
+    void SetDefiningEndPt(const double values[3]);
+
+    // Declared by the class description; defined inline or in src/.
+    // Null always: an infinite line has no definition.
+    Orvo::SO_parms* GetParms() const override;
+    // Stores the value; a definition is reported as a fault when checking.
+    void SetParms(Orvo::SO_parms* value) override;
+    char* ask_journal_class_name() const override;
+    // "Infinite Line", as the user sees it; a new string (SM_free).
+    virtual char* ask_user_class_name() const;
+    bool ask_in_selection_area(SEL_area_test_context_s* context) override;
+    // The first defining point.
+    bool ask_attention_point(DSS_attention_point_context_s* context) override;
+    // The middle quarter of the stored segment.
+    bool ask_box_in_view(VIEW_base* view, const MTX4_s* view_matrix, BOX3_s* box) override;
+    // Both stored ends.
+    bool ask_selection_box_in_view(VIEW_base* view, const MTX4_s* view_matrix, BOX3_s* box) override;
+    // The defining points moved onto the line through the stored ends (and stored so).
+    virtual void AskDefiningPoints(Orvo::Math::Point3* first, Orvo::Math::Point3* second);
+    // Adds the line's point nearest the box's centre, mapped by the view matrix, to the box.
+    virtual bool GetBoxInView(VIEW_base* view, const MTX4_s* view_matrix, BOX3_s* box);
+    // The point of the line nearest the centre of the box; left unwritten when the stored ends are not finite.
+    virtual void GetPointClosestToBoxCenter(tag_t view, const MTX4_s* view_matrix, const BOX3_s* box, Orvo::Math::Point3* point);
+    // With m the midpoint of the two points and u the unit vector from the first to the second: m + distance u and m - distance u.
+    static void GetEndPointsInView(const Orvo::Math::Point3& first, const Orvo::Math::Point3& second, double distance, Orvo::Math::Point3* outFirst, Orvo::Math::Point3* outSecond);
+
+ protected:
+    InfiniteLine(int classId, void* omData);
+    ~InfiniteLine() override;
+
+    // Declared by the class description; defined inline or in src/.
+    void InitCreateFromPoints(tag_t part, const Orvo::Math::Point3& first, const Orvo::Math::Point3& second);
+
+ private:
+    friend class InfiniteLineRegistrantHolder;
+    friend class InfiniteLineFactory;
+    static Orvo::OM::Object* CreateInfiniteLineCallback(void* memory, int classId, void* omData);
+    static std::size_t SizeOfInfiniteLineCallback(void* object);
+
+    // The object manager's storage of the attributes (offsets in the attribute table).
+    tag_t m_pairedSegment;
+    double m_definingStartPt[3];
+    double m_definingEndPt[3];
+};
+
+// Creates InfiniteLine objects through the object manager; each creator then passes its
+// arguments on to the class's initialiser.
+class InfiniteLineFactory {
+ public:
+    // an infinite line through the two points (entity subtype 2)
+    static InfiniteLine* CreateFromPoints(tag_t part, const Orvo::Math::Point3& first, const Orvo::Math::Point3& second);  // then InitCreateFromPoints
 };
 
 // The line along a datum axis, end to end.
