@@ -10,6 +10,7 @@ void FIGUR_register_schema_ELLIPSE();
 void FIGUR_register_schema_HYPERBOLA();
 void FIGUR_register_schema_PARABOLA();
 void FIGUR_register_schema_WireFrame_Line();
+void FIGUR_register_schema_WireFrame_VirtualBlendEdgeParms();
 
 void FIGUR_register_curves_schemas() {
     FIGUR_register_schema_WireFrame_Curve();  // Orvo::WireFrame::Curve
@@ -20,4 +21,5 @@ void FIGUR_register_curves_schemas() {
     FIGUR_register_schema_HYPERBOLA();  // Orvo::HYPERBOLA
     FIGUR_register_schema_PARABOLA();  // Orvo::PARABOLA
     FIGUR_register_schema_WireFrame_Line();  // Orvo::WireFrame::Line
+    FIGUR_register_schema_WireFrame_VirtualBlendEdgeParms();  // Orvo::WireFrame::VirtualBlendEdgeParms
 }

@@ -1,0 +1,24 @@
+// Terminal objects and their lists: the initialisers the factories run.
+#include "curves/terminal_objects.h"
+
+#include "curves/WireFrame_VirtualBlendEdgeParms.h"
+
+namespace Orvo::WireFrame {
+
+void TerminalObject::InitObject(tag_t entity, int intersectionType, double param, double distance) {
+    StoreIntersectionTypeValue(intersectionType);
+    SetEntity(entity);
+    SetParam(param);
+    SetDistance(distance);
+}
+
+void IntersectObjects::InitObject(int count, TerminalObject* const* objects) {
+    SetNumTerminalObjects(count);
+    for (int i = 0; i < count; ++i) SetTerminalObject(i, objects[i]);
+}
+
+TerminalObject* CreateTerminalObject(tag_t entity, IntersectionType_e type, double param, double distance) {
+    return TerminalObjectFactory::Object(entity, static_cast<int>(type), param, distance);
+}
+
+}  // namespace Orvo::WireFrame
