@@ -13,6 +13,7 @@
 
 #include <cmath>
 
+#include "bedrock/om_cast.h"
 #include "calculus/evaluator.h"
 #include "calculus/surface.h"
 #include "core/class_services.h"
@@ -103,9 +104,8 @@ CALC_CURVE_struct_s* SolidEntityEvaluator(tag_t tag) {
 template <class T, CALC_CURVE_struct_s* (*Plain)(const T*)>
 CALC_CURVE_struct_s* EntityEvaluator(tag_t tag) {
     if (OCC_is_entity_occurrence(tag)) return CURVE_ask_occurrence_evaluator(tag);
-    const Orvo::OM::Object* object = TAG_ask_pointer_of_tag(tag);
-    if (!object || !Orvo::OM::IsSubClass(object->GetClassId(), T::ThisClassId)) return nullptr;
-    return Plain(static_cast<const T*>(object));
+    const T* object = Orvo::OM::TagIfOfClass<T>(tag);
+    return object ? Plain(object) : nullptr;
 }
 
 CALC_CURVE_struct_s* LineEntityEvaluator(tag_t tag) {

@@ -7,6 +7,7 @@
 
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
+#include "bedrock/om_cast.h"
 #include "calculus/curve_handle.h"
 #include "calculus/evaluator.h"
 #include "core/ModlUtils_ISoParmDirector.h"
@@ -66,17 +67,10 @@ constexpr int kLinesMeet = 2;
 constexpr int kNotLinearCode = 1520001;
 constexpr int kZeroLineCode = 1520008;
 
-// The object of a tag when it is of the class (or a subclass), else null.
-template <class T>
-T* IfOfClass(tag_t tag) {
-    OM::Object* object = tag != NULL_TAG ? TAG_ask_pointer_of_tag(tag) : nullptr;
-    return object && OM::IsSubClass(object->GetClassId(), T::ThisClassId) ? static_cast<T*>(object) : nullptr;
-}
-
 // Type and subtype of an entity; -1 for no object or one that is no entity (a
 // role object).
 int TypeOf(tag_t tag, int* subtype = nullptr) {
-    if (!IfOfClass<RM_entity>(tag)) return -1;
+    if (!OM::TagIfOfClass<RM_entity>(tag)) return -1;
     int type = 0, sub = 0;
     RM_ask_entity_type_and_subtype(tag, &type, &sub);
     if (subtype) *subtype = sub;
@@ -225,8 +219,8 @@ int Bisector(ISoParmOperator* op0, ISoParmOperator* op1, const Frame& f0, const 
 }
 
 int TwoOperators(int count, const tag_t* tags, bool flip, Point3* origin, MTX3_s* matrix) {
-    ISoParmOperator* op0 = count >= 2 ? IfOfClass<ISoParmOperator>(tags[0]) : nullptr;
-    ISoParmOperator* op1 = count >= 2 ? IfOfClass<ISoParmOperator>(tags[1]) : nullptr;
+    ISoParmOperator* op0 = count >= 2 ? OM::TagIfOfClass<ISoParmOperator>(tags[0]) : nullptr;
+    ISoParmOperator* op1 = count >= 2 ? OM::TagIfOfClass<ISoParmOperator>(tags[1]) : nullptr;
     if (!op0 || !op1) return RDEBUG_REFUSE(-1, "CAE_PLANE_UTILS_evaluate_plane", "type 10: two operators needed");
     const Frame f0 = FrameOf(op0), f1 = FrameOf(op1);
     double e0[3], e1[3];
@@ -278,7 +272,7 @@ int TangentToFace(int count, const tag_t* tags, bool flip, Point3* origin, MTX3_
 
 int OffsetFromOperator(int count, const tag_t* tags, tag_t exp, bool flip, Point3* origin, MTX3_s* matrix) {
     ISoParmOperator* op = nullptr;
-    for (int i = 0; i < count && !op; ++i) op = IfOfClass<ISoParmOperator>(tags[i]);
+    for (int i = 0; i < count && !op; ++i) op = OM::TagIfOfClass<ISoParmOperator>(tags[i]);
     if (!op) return 1;
     const Frame f = FrameOf(op);
     double n[3];
@@ -320,10 +314,10 @@ int AtAngle(int count, const tag_t* tags, tag_t exp, Point3* origin, MTX3_s* mat
     tag_t directorTag = NULL_TAG;
     Frame reference{{0, 0, 0}, {1, 0, 0, 0, 1, 0, 0, 0, 1}};
     for (int i = 0; i < count; ++i) {
-        if (auto* director = IfOfClass<ISoParmDirector>(tags[i])) {
+        if (auto* director = OM::TagIfOfClass<ISoParmDirector>(tags[i])) {
             director->ask_direction(&p, &d);
             directorTag = tags[i];
-        } else if (auto* op = IfOfClass<ISoParmOperator>(tags[i])) {
+        } else if (auto* op = OM::TagIfOfClass<ISoParmOperator>(tags[i])) {
             reference = FrameOf(op);
         }
     }
@@ -358,7 +352,9 @@ int LocatorAndDirector(int count, const tag_t* tags, bool flip, Point3* origin, 
     if (count < 2) return 1;
     double normal[3] = {1, 0, 0};
     double at[3] = {origin->x, origin->y, origin->z};
-    const int locator = IfOfClass<POINT_locator>(tags[0]) ? 0 : IfOfClass<POINT_locator>(tags[1]) ? 1 : -1;
+    const int locator = OM::TagIfOfClass<POINT_locator>(tags[0])   ? 0
+                        : OM::TagIfOfClass<POINT_locator>(tags[1]) ? 1
+                                                                   : -1;
     if (locator >= 0) {
         OM::TagToPointer<POINT_locator>(tags[locator])->ask_location(at);
         Point3 p;

@@ -48,6 +48,20 @@ PLANE* OwningPlane(const SO_parms* parms) {
     return static_cast<PLANE*>(owner);
 }
 
+// The plane as it stands, as a solved record: its matrix, origin and normal, and
+// the definition's offset block.
+void DescribeSolvedPlane(const PLANE* plane, tag_t offset, bool offsetFlip, CONSTR_MNGMT_data_t* data) {
+    const MTX3_s m = plane->ask_matrix();
+    const Point3 o = plane->ask_origin();
+    const Math::Vector3 n = plane->ask_direction();
+    std::copy(m.m, m.m + 9, data->matrix);
+    std::copy(o.data(), o.data() + 3, data->origin);
+    std::copy(n.data(), n.data() + 3, data->normal);
+    data->solve_status = CONSTR_SOLVE_SOLVED;
+    const CONSTR_MNGMT_offset_data_t block{offset, offsetFlip ? 1 : 0};
+    CONSTR_MNGMT_set_offset_and_flip(data, &block);
+}
+
 }  // namespace
 
 double PLANE_ask_offset_distance(tag_t offset) { return offset != NULL_TAG ? EXP_ask_value_of_exp_tag(offset) : 0.0; }
@@ -185,15 +199,7 @@ void PLANE_CONSTR_parms::ask_data(CONSTR_MNGMT_data_t* data, bool solve) {
     data->version = GetZwVersion();
     data->mode = data->version < kPlaneModeTwoVersion ? 2 : 1;
     data->solve_flag = 1;
-    const MTX3_s m = plane->ask_matrix();
-    const Point3 o = plane->ask_origin();
-    const Math::Vector3 n = plane->ask_direction();
-    std::copy(m.m, m.m + 9, data->matrix);
-    std::copy(o.data(), o.data() + 3, data->origin);
-    std::copy(n.data(), n.data() + 3, data->normal);
-    data->solve_status = CONSTR_SOLVE_SOLVED;
-    const CONSTR_MNGMT_offset_data_t offset{GetOffset(), GetOffsetFlip() ? 1 : 0};
-    CONSTR_MNGMT_set_offset_and_flip(data, &offset);
+    DescribeSolvedPlane(plane, GetOffset(), GetOffsetFlip(), data);
     if (solve && is_associative()) data->solve_status = CONSTR_PLANE_evaluate(data);
 }
 
@@ -433,15 +439,7 @@ void PLANE_CAE_parms::ask_data(CONSTR_MNGMT_data_t* data, bool) {
     }
     data->flip = GetFlip() ? 1 : 0;
     data->method_type = GetType();
-    const MTX3_s m = plane->ask_matrix();
-    const Point3 o = plane->ask_origin();
-    const Math::Vector3 n = plane->ask_direction();
-    std::copy(m.m, m.m + 9, data->matrix);
-    std::copy(o.data(), o.data() + 3, data->origin);
-    std::copy(n.data(), n.data() + 3, data->normal);
-    data->solve_status = CONSTR_SOLVE_SOLVED;
-    const CONSTR_MNGMT_offset_data_t offset{GetOffset(), GetOffsetFlip() ? 1 : 0};
-    CONSTR_MNGMT_set_offset_and_flip(data, &offset);
+    DescribeSolvedPlane(plane, GetOffset(), GetOffsetFlip(), data);
 }
 
 // From the plane as it stands: an evaluation that leaves origin and matrix alone

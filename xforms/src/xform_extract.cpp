@@ -9,21 +9,11 @@
 #include "xforms/XFORM.h"
 #include "xforms/assy_context.h"
 #include "xforms/xform.h"
+#include "xform_internal.h"
 
 using namespace Orvo;
 
-namespace {
-
-// The definition of a smart frame when it is of the class (or a subclass).
-template <class T>
-T* DefinitionOf(tag_t xform) {
-    if (xform == NULL_TAG || xform == OM_ask_tombstone_tag() || !TAG_ask_tag_loaded(xform) || !SO_is_so(xform))
-        return nullptr;
-    SO_parms* parms = SO_ask_parms(xform);
-    return parms && OM::IsSubClass(parms->GetClassId(), T::ThisClassId) ? static_cast<T*>(parms) : nullptr;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 Math::Point3 XFORM_carry_extract_anchor(const MTX4_s& m, const Math::Point3& p, bool qv6) {
     Math::Point3 image;
@@ -38,14 +28,14 @@ Math::Point3 XFORM_carry_extract_anchor(const MTX4_s& m, const Math::Point3& p, 
 }
 
 bool XFORM_is_smart_assy_context_xform(tag_t xform) {
-    if (!DefinitionOf<XFORM_assy_context_parms>(xform)) return false;
+    if (!Xforms::DefinitionOf<XFORM_assy_context_parms>(xform)) return false;
     const tag_t context = XFORM_ask_assy_context_of_xform(xform);
     return context != NULL_TAG && TAG_ask_tag_loaded(context) && XFORM_is_assy_context(context) &&
            !XFORM_is_assy_context_dumb(context);
 }
 
 tag_t XFORM_copy_assy_context_xform(tag_t xform, SO_update_option_t option) {
-    if (!DefinitionOf<XFORM_assy_context_parms>(xform)) return NULL_TAG;
+    if (!Xforms::DefinitionOf<XFORM_assy_context_parms>(xform)) return NULL_TAG;
     const tag_t context = XFORM_ask_assy_context_of_xform(xform);
     if (context == NULL_TAG || !TAG_ask_tag_loaded(context) || !XFORM_is_assy_context(context)) return NULL_TAG;
     return Core::RunUndoable([&] {
@@ -57,4 +47,4 @@ tag_t XFORM_copy_assy_context_xform(tag_t xform, SO_update_option_t option) {
     });
 }
 
-bool XFORM_is_shadow_prom_xform(tag_t xform) { return DefinitionOf<XFORM_shadow_prom_parms>(xform) != nullptr; }
+bool XFORM_is_shadow_prom_xform(tag_t xform) { return Xforms::DefinitionOf<XFORM_shadow_prom_parms>(xform) != nullptr; }

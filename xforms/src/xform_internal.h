@@ -1,8 +1,10 @@
 // Helpers shared by the sources of the transform family: the effective axes of a
-// stored frame and the class-checked look-up of a frame.
+// stored frame, the class-checked look-up of a frame and of its definition.
 #pragma once
 
 #include "bedrock/om.h"
+#include "bedrock/om_cast.h"
+#include "docu/so.h"
 #include "numera/types.h"
 
 namespace Orvo {
@@ -24,5 +26,14 @@ void CheckFrame(const Math::Point3& origin, const Math::Vector3& x, const Math::
                 Math::Vector3* ux, Math::Vector3* uy);
 // The frame of the tag; 660008 "%s %u is not of class XFORM_c" for anything else.
 XFORM* XformOrRaise(tag_t tag);
+
+// The definition of a smart frame when it is of the class (or a subclass); null
+// for no frame, an unloaded or plain one, or a definition of another class.
+template <class T>
+T* DefinitionOf(tag_t xform) {
+    if (xform == NULL_TAG || xform == OM_ask_tombstone_tag() || !TAG_ask_tag_loaded(xform) || !SO_is_so(xform))
+        return nullptr;
+    return OM::ObjectIfOfClass<T>(SO_ask_parms(xform));
+}
 
 }  // namespace Orvo::Xforms

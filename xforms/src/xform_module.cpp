@@ -15,6 +15,7 @@
 #include "xforms/XFORM.h"
 #include "xforms/assy_context.h"
 #include "xforms/xform.h"
+#include "xform_internal.h"
 
 using namespace Orvo;
 
@@ -30,14 +31,6 @@ const ERROR_table_entry_s kErrorTexts[] = {
     {XFORM_ERR_OUT_OF_ASSEMBLY, "Attempting to create context out of assembly"},
     {0, nullptr},
 };
-
-// The definition of a smart frame when it is of the class (or a subclass).
-template <class T>
-T* DefinitionOf(tag_t xform) {
-    if (xform == NULL_TAG || !SO_is_so(xform)) return nullptr;
-    SO_parms* parms = SO_ask_parms(xform);
-    return parms && OM::IsSubClass(parms->GetClassId(), T::ThisClassId) ? static_cast<T*>(parms) : nullptr;
-}
 
 // The context of an assembly-context frame, when it is there and loaded.
 XFORM_assy_context* LoadedContextOf(tag_t xform) {
@@ -130,15 +123,17 @@ void XFORM_init_module() {
     CLASS_register_family_services(XFORM_assy_contextClassId, services);
 }
 
-bool XFORM_is_assy_context_xform(tag_t xform) { return DefinitionOf<XFORM_assy_context_parms>(xform) != nullptr; }
+bool XFORM_is_assy_context_xform(tag_t xform) {
+    return Xforms::DefinitionOf<XFORM_assy_context_parms>(xform) != nullptr;
+}
 
 tag_t XFORM_ask_assy_context_of_xform(tag_t xform) {
     if (xform == NULL_TAG || xform == OM_ask_tombstone_tag()) return NULL_TAG;
-    auto* parms = DefinitionOf<XFORM_assy_context_parms>(xform);
+    auto* parms = Xforms::DefinitionOf<XFORM_assy_context_parms>(xform);
     return parms ? parms->GetContext() : NULL_TAG;
 }
 
-bool XFORM_is_pilo_xform(tag_t xform) { return DefinitionOf<XFORM_pilo_parms>(xform) != nullptr; }
+bool XFORM_is_pilo_xform(tag_t xform) { return Xforms::DefinitionOf<XFORM_pilo_parms>(xform) != nullptr; }
 
 bool XFORM_is_xform_dumb(tag_t xform) {
     if (xform == NULL_TAG || !TAG_ask_tag_loaded(xform)) return false;

@@ -29,15 +29,6 @@ using Orvo::Math::Vector3;
 
 namespace {
 
-// The definition of a smart frame when it is of the class (or a subclass).
-template <class T>
-T* DefinitionOf(tag_t xform) {
-    if (xform == NULL_TAG || xform == OM_ask_tombstone_tag() || !TAG_ask_tag_loaded(xform) || !SO_is_so(xform))
-        return nullptr;
-    SO_parms* parms = SO_ask_parms(xform);
-    return parms && OM::IsSubClass(parms->GetClassId(), T::ThisClassId) ? static_cast<T*>(parms) : nullptr;
-}
-
 // A frame in the part with a definition of the class, its first values stored.
 tag_t MakePerPartFrame(tag_t part, int parmsClass, const Point3& origin, const Vector3& x, const Vector3& y,
                        double scale) {
@@ -141,10 +132,10 @@ tag_t XFORM_create_moved_pilo_xform(tag_t part, SO_update_option_t option, const
 }
 
 bool XFORM__is_identity_pilo_xform(tag_t xform) {
-    return DefinitionOf<XFORM_pilo_parms>(xform) && !DefinitionOf<XFORM_moved_pilo_parms>(xform);
+    return Xforms::DefinitionOf<XFORM_pilo_parms>(xform) && !Xforms::DefinitionOf<XFORM_moved_pilo_parms>(xform);
 }
 
-bool XFORM_is_moved_pilo(tag_t xform) { return DefinitionOf<XFORM_moved_pilo_parms>(xform) != nullptr; }
+bool XFORM_is_moved_pilo(tag_t xform) { return Xforms::DefinitionOf<XFORM_moved_pilo_parms>(xform) != nullptr; }
 
 bool XFORM_is_source_of_pilo(tag_t xform, tag_t object) {
     if (!XFORM_is_pilo_xform(xform) || !RM_is_object(object)) return false;
@@ -275,7 +266,9 @@ tag_t XFORM_create_shadow_prom(tag_t explosion, SO_update_option_t option, tag_t
     });
 }
 
-XFORM_shadow_prom_parms* AskShadowPromParms(tag_t xform) { return DefinitionOf<XFORM_shadow_prom_parms>(xform); }
+XFORM_shadow_prom_parms* AskShadowPromParms(tag_t xform) {
+    return Xforms::DefinitionOf<XFORM_shadow_prom_parms>(xform);
+}
 
 tag_t XFORM_copy_shadow_prom_xform(tag_t xform, SO_update_option_t option) {
     const XFORM_shadow_prom_parms* parms = AskShadowPromParms(xform);

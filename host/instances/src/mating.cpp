@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "bedrock/memory.h"
+#include "bedrock/om_cast.h"
 #include "docu/om_table.h"
 #include "docu/part.h"
 #include "instances/link_context.h"
@@ -84,9 +85,8 @@ OM::ClassRegistrant g_refSet("Orvo::OCC_reference_set", 0, nullptr, &OCC_referen
 
 template <class T>
 T* Live(tag_t tag) {
-    OM::Object* o = tag ? TAG_ask_pointer_of_tag(tag) : nullptr;
-    if (!o || OM_is_stub(o) || !OM::IsSubClass(o->GetClassId(), T::ThisClassId)) return nullptr;
-    return static_cast<T*>(o);
+    T* object = OM::TagIfOfClass<T>(tag);
+    return object && !OM_is_stub(object) ? object : nullptr;
 }
 
 OM::Object* MakeInPart(int classId, tag_t part) {

@@ -8,6 +8,7 @@
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om.h"
+#include "bedrock/om_cast.h"
 #include "docu/errors.h"
 #include "docu/part.h"
 #include "xform4.h"
@@ -23,9 +24,7 @@ inline constexpr unsigned kSchemaVersion = 2;
 
 template <class T>
 T* As(tag_t tag) {
-    OM::Object* object = TAG_ask_pointer_of_tag(tag);
-    if (!object || !OM::IsSubClass(object->GetClassId(), T::ThisClassId)) return nullptr;
-    return static_cast<T*>(object);
+    return OM::TagIfOfClass<T>(tag);
 }
 
 template <class T>
