@@ -16,6 +16,8 @@
 #include "numera/vec.h"
 #include "numera/vector.h"
 #include "points/point.h"
+#include "sheet/drawings.h"
+#include "show/model_views.h"
 #include "xforms/XFORM.h"
 #include "xforms/xform.h"
 #include "frame_definitions.h"
@@ -119,6 +121,46 @@ SO_evaluate_status_t XFORM_twin_axial_parms::evaluate_xform_parms(SO_update_mode
     return SO_evaluate_ok;
 }
 
+// ---- A view -----------------------------------------------------------------------------
+
+// X and Y are the view's first two rows. Without a drawing the origin is the
+// view's own with scale 1; on a drawing the scale is the view's drawing scale
+// and the origin R - s (M V), R the view's reference point on the drawing in part
+// lengths and V the model point it stands for.
+SO_evaluate_status_t XFORM_view_parms::evaluate_xform_parms(SO_update_mode_t, const Point3*, const Vector3*,
+                                                            const Vector3*, double, Point3* newOrigin, Vector3* newX,
+                                                            Vector3* newY, double* newScale) {
+    const tag_t view = GetView();
+    if (!VIEW_is_model_view(view)) return SO_evaluate_failed;
+    const tag_t drawing = DMV_ask_drawing_of_view(view);
+    double m[9];
+    VIEW_ask_matrix(view, m);
+    Point3 origin;
+    double scale = 1.0;
+    if (drawing == NULL_TAG) {
+        VIEW_ask_origin(view, origin.data());
+    } else {
+        const double factor = DWG_ask_part_to_drawing_factor(drawing);
+        // A drawing without a length factor places nothing.
+        if (factor == 0.0)
+            return RDEBUG_REFUSE(SO_evaluate_failed, "XFORM_view_parms", "drawing %u has a zero length factor",
+                                 drawing);
+        scale = VIEW_ask_drawing_scale(view);
+        double r[3], v[3];
+        DMV_ask_drawing_reference_pt(view, r);
+        VIEW_ask_reference_point(view, v);
+        for (int k = 0; k < 3; ++k) {
+            const double mv = Math::Dot(m + 3 * k, v);
+            origin.data()[k] = r[k] / factor - scale * mv;
+        }
+    }
+    *newOrigin = origin;
+    *newX = {m[0], m[1], m[2]};
+    *newY = {m[3], m[4], m[5]};
+    *newScale = scale;
+    return SO_evaluate_ok;
+}
+
 }  // namespace Orvo
 
 // ---- Creators -------------------------------------------------------------------------------
@@ -182,4 +224,8 @@ tag_t XFORM_create_twin_axial(tag_t part, SO_update_option_t option, tag_t origi
         parms->SetAxialFace2(axialFace2);
         parms->SetScale(scale);
     });
+}
+
+tag_t XFORM_create_view(tag_t part, SO_update_option_t option, tag_t view) {
+    return CreateFrame<XFORM_view_parms>(part, option, [&](XFORM_view_parms* parms) { parms->SetView(view); });
 }

@@ -25,6 +25,8 @@
 #include "numera/mtx.h"
 #include "points/POINT.h"
 #include "points/point.h"
+#include "sheet/drawings.h"
+#include "show/model_views.h"
 #include "testsupport/errors.h"
 #include "testsupport/kernel.h"
 #include "testsupport/part.h"
@@ -241,6 +243,91 @@ TEST_F(ThreeObjectFrames, ThreeLocators) {
     opParms->ask_xform_constraints(objects, &count, &flag, &count2);
     EXPECT_EQ(count, 3);
     EXPECT_EQ(objects[0], NULL_TAG);
+}
+
+// ---- Views ----------------------------------------------------------------------------------
+
+// A view turned a quarter about Z: X = (0, 1, 0), Y = (-1, 0, 0). Off a drawing
+// the frame is the view's origin at scale 1; on a drawing with factor 2 and the
+// view at drawing scale 3, reference point (8, 6) and model point V = (1, 2, 3):
+// origin = R / 2 - 3 (M V) = (4, 3, 0) - 3 (2, -1, 3) = (-2, 6, -9).
+TEST_F(ThreeObjectFrames, Views) {
+    const double m[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};
+    const double origin[3] = {5, 6, 7}, v[3] = {1, 2, 3};
+    const tag_t loose = VIEW_create_model_view(part, m, origin, 3.0, v);
+    const tag_t placed = VIEW_create_model_view(part, m, origin, 3.0, v);
+    const tag_t drawing = DWG_create_drawing(part, 2.0);
+    const double r[2] = {8, 6};
+    DMV_add_view_to_drawing(drawing, placed, r);
+    EXPECT_EQ(DMV_ask_drawing_of_view(placed), drawing);
+    EXPECT_EQ(DMV_ask_drawing_of_view(loose), NULL_TAG);
+
+    const tag_t fromLoose = XFORM_create_view(part, kOption, loose);
+    ExpectFrame(fromLoose, {5, 6, 7}, {0, 1, 0}, {-1, 0, 0}, {0, 0, 1}, 1.0);
+    const tag_t fromPlaced = XFORM_create_view(part, kOption, placed);
+    ExpectFrame(fromPlaced, {-2, 6, -9}, {0, 1, 0}, {-1, 0, 0}, {0, 0, 1}, 3.0);
+
+    // The frame follows a moved view.
+    const double moved[3] = {1, 1, 1};
+    VIEW_set_origin(loose, moved);
+    UPDATE_log_entity_changed(loose);
+    UPDATE_do_update();
+    ExpectFrame(fromLoose, {1, 1, 1}, {0, 1, 0}, {-1, 0, 0});
+
+    // A drawing without a length factor places nothing: the update fails.
+    const tag_t flat = VIEW_create_model_view(part, m, origin, 3.0, v);
+    DMV_add_view_to_drawing(DWG_create_drawing(part, 0.0), flat, r);
+    EXPECT_TRUE(RM_ask_condemned_state(XFORM_create_view(part, kOption, flat)));
+    // So does what is no view.
+    EXPECT_TRUE(RM_ask_condemned_state(XFORM_create_view(part, kOption, Point(0, 0, 0))));
+}
+
+// The view and drawing stand-ins refuse what they cannot hold, and keep views
+// and drawings through save and load.
+TEST(ViewsAndDrawings, RefusalsAndSaveAndLoad) {
+    LIBFIGUR_init_zwufun();
+    testsupport::ScratchPart part("views_and_drawings.prt");
+    const double m[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, skew[9] = {1, 0, 0, 1, 1, 0, 0, 0, 1};
+    const double o[3] = {1, 2, 3}, nan[3] = {testsupport::kNaN, 0, 0}, r[2] = {4, 5};
+    EXPECT_EQ(CodeOf([&] { VIEW_create_model_view(part.Tag(), skew, o, 1.0, o); }), VIEW_ERR_NOT_A_VIEW);
+    EXPECT_EQ(CodeOf([&] { VIEW_create_model_view(part.Tag(), m, nan, 1.0, o); }), VIEW_ERR_NOT_A_VIEW);
+    EXPECT_EQ(CodeOf([&] { VIEW_create_model_view(part.Tag(), m, o, 0.0, o); }), VIEW_ERR_NOT_A_VIEW);
+    EXPECT_EQ(CodeOf([&] { DWG_create_drawing(part.Tag(), testsupport::kInf); }), DWG_ERR_NOT_A_DRAWING);
+    const tag_t view = VIEW_create_model_view(part.Tag(), m, o, 2.0, o);
+    const tag_t drawing = DWG_create_drawing(part.Tag(), 4.0);
+    DMV_add_view_to_drawing(drawing, view, r);
+    EXPECT_EQ(CodeOf([&] { DMV_add_view_to_drawing(drawing, view, r); }), DWG_ERR_NOT_A_DRAWING);
+    EXPECT_EQ(CodeOf([&] { VIEW_set_origin(view, nan); }), VIEW_ERR_NOT_A_VIEW);
+    EXPECT_EQ(CodeOf([&] { VIEW_ask_drawing_scale(drawing); }), VIEW_ERR_NOT_A_VIEW);
+
+    CONTEXT_set_work_part(part.Tag());
+    CONTEXT_set_root_part_quiet(part.Tag());
+    XFORM_create_view(part.Tag(), kOption, view);
+
+    // The loaded frame reads the loaded view and drawing and still follows them.
+    const tag_t loaded = part.SaveAndReopen();
+    CONTEXT_set_work_part(loaded);
+    CONTEXT_set_root_part_quiet(loaded);
+    tag_t state = NULL_TAG, frame = NULL_TAG;
+    RM_cycle_entities_by_type(loaded, XFORM_ENTITY_TYPE, &state);
+    while (tag_t t = RM_next_entity_of_type(loaded, XFORM_ENTITY_TYPE, &state))
+        if (SO_is_so(t) && dynamic_cast<Orvo::XFORM_view_parms*>(SO_ask_parms(t))) frame = t;
+    ASSERT_NE(frame, NULL_TAG);
+    const tag_t loadedView = static_cast<Orvo::XFORM_view_parms*>(SO_ask_parms(frame))->GetView();
+    ASSERT_TRUE(VIEW_is_model_view(loadedView));
+    EXPECT_DOUBLE_EQ(VIEW_ask_drawing_scale(loadedView), 2.0);
+    const tag_t loadedDrawing = DMV_ask_drawing_of_view(loadedView);
+    ASSERT_NE(loadedDrawing, NULL_TAG);
+    EXPECT_DOUBLE_EQ(DWG_ask_part_to_drawing_factor(loadedDrawing), 4.0);
+    // R / 4 - 2 V = (1, 1.25, 0) - (2, 4, 6).
+    testsupport::ExpectNear3(XFORM_ask_point(frame), -1, -2.75, -6, 1e-12);
+    const double far[3] = {0, 0, 1};
+    VIEW_set_origin(loadedView, far);  // no effect on a placed view's frame
+    UPDATE_log_entity_changed(loadedView);
+    UPDATE_do_update();
+    testsupport::ExpectNear3(XFORM_ask_point(frame), -1, -2.75, -6, 1e-12);
+    PART_close(loaded);
+    part.Reopened(NULL_TAG);
 }
 
 // ---- Undo, save and load ------------------------------------------------------------------

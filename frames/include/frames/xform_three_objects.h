@@ -1,7 +1,7 @@
-// Frames through three points, at the meeting point of three planes, and from
-// two axial faces. Each creator tests what it can before it makes the frame, so
-// that a refused call leaves nothing; it then stores the inputs and hands the
-// frame to the update with the option.
+// Frames through three points, at the meeting point of three planes, from two
+// axial faces and from a view. Each creator tests what it can before it makes
+// the frame, so that a refused call leaves nothing; it then stores the inputs
+// and hands the frame to the update with the option.
 #pragma once
 
 #include "bedrock/om.h"
@@ -26,3 +26,8 @@ tag_t XFORM_create_three_planes(tag_t part, SO_update_option_t option, tag_t pla
 // second face's axis. Answers 0 and makes nothing when neither face is axial.
 tag_t XFORM_create_twin_axial(tag_t part, SO_update_option_t option, tag_t origin, tag_t axialFace1, tag_t axialFace2,
                               tag_t scale);
+// The frame of a view (show/model_views.h): X and Y its first two rows; the
+// origin and scale 1 of the view, or, when the view lies on a drawing, the model
+// point the drawing shows at the view's reference point, with the view's drawing
+// scale. A drawing whose length factor is 0 fails the update.
+tag_t XFORM_create_view(tag_t part, SO_update_option_t option, tag_t view);

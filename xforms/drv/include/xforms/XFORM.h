@@ -880,6 +880,9 @@ class XFORM_view_parms : public Orvo::XFORM_parms {
     tag_t GetView() const;
     void SetView(tag_t value);
 
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+
  protected:
     XFORM_view_parms(int classId, void* omData);
     ~XFORM_view_parms() override;
