@@ -551,7 +551,10 @@ SO_evaluate_status_t XFORM_dim_inf_plane_parms::evaluate_xform_parms(SO_update_m
         d.origin = XFORM_ask_point(plane);
     }
     const DimensionPlane rules(d);
-    const Inferred inferred = rules.Dispatch(GetDimType(), GetGeom1(), GetGeom1Type(), GetGeom2(), GetGeom2Type());
+    Inferred inferred = rules.Dispatch(GetDimType(), GetGeom1(), GetGeom1Type(), GetGeom2(), GetGeom2Type());
+    // A normal too short to make unit gives no plane: the fallback, never axes
+    // of no length.
+    if (Math::Norm(inferred.n) < Numera::kZeroVectorTolerance) inferred = rules.Fallback();
     const Vector3 n = rules.Oriented(inferred.n);
     rules.BuildAxes(n, newX, newY);
     *newOrigin = inferred.p;

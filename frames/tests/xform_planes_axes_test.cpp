@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/es_conic.h"
 #include "core/es_line.h"
 #include "curves/line_definitions.h"
 #include "docu/rm.h"
@@ -16,6 +17,7 @@
 #include "figurutil/classify.h"
 #include "frames/dplane.h"
 #include "frames/xform_planes_axes.h"
+#include "frames/xform_three_objects.h"
 #include "numera/mtx.h"
 #include "points/point.h"
 #include "testsupport/errors.h"
@@ -274,9 +276,34 @@ TEST_F(FramesOnPlanesAndAxes, DimensionFallbacks) {
     // The default-frame query answers nothing for another definition.
     const Point3 o{0, 0, 0};
     const Vector3 x{1, 0, 0}, y{0, 1, 0};
-    const tag_t other = XFORM_create_doubles(part, kOption, &o, &x, &y, 1.0);
+    const tag_t plain = XFORM_create_doubles(part, kOption, &o, &x, &y, 1.0);
+    EXPECT_EQ(XFORM_dim_inf_plane_ask_default_plane(plain), NULL_TAG);
+    const tag_t other = XFORM_create_three_points(part, kOption, Point(0, 0, 0), Point(1, 0, 0), Point(0, 1, 0),
+                                                  NULL_TAG);
     EXPECT_EQ(XFORM_dim_inf_plane_ask_default_plane(other), NULL_TAG);
     EXPECT_EQ(XFORM_dim_inf_plane_ask_default_plane(NULL_TAG), NULL_TAG);
+}
+
+// Ellipses: the centre is their point of kind 3; two that are not circles are
+// compared by the Z axes of their planes with the length tolerance, so two
+// coplanar ellipses facing each other's way fall back.
+TEST_F(FramesOnPlanesAndAxes, DimensionOnEllipses) {
+    const auto ellipse = [&](Vector3 x, Vector3 y, double cx) {
+        // Limits 0 to 2 pi, centre (cx, 0, 0), semi-axes 4 and 2, no rotation.
+        const double data[13] = {0, 2 * M_PI, 0, 0, 0, 0, 0, cx, 0, 4, 2, 0, 1};
+        tag_t e = NULL_TAG;
+        ES_create_ellipse_condemned(data, testsupport::NewMatrix(part, x.data(), y.data()), &e);
+        return e;
+    };
+    const tag_t e1 = ellipse({1, 0, 0}, {0, 1, 0}, 0);
+    const tag_t e2 = ellipse({1, 0, 0}, {0, 1, 0}, 20);
+    const tag_t facing = ellipse({1, 0, 0}, {0, -1, 0}, 20);
+    const tag_t centres = Dimension(3, e1, XFORM_geom_centre, e2, XFORM_geom_centre);
+    testsupport::ExpectNear3(XFORM_ask_point(centres), 0, 0, 0, 1e-9);
+    const tag_t larger = Dimension(12, e1, kWhole, e2, kWhole);
+    testsupport::ExpectNear3(XFORM_ask_z_direction(larger), 0, 0, 1, 1e-12);
+    testsupport::ExpectNear3(XFORM_ask_point(larger), 0, 0, 0, 1e-9);
+    EXPECT_TRUE(RM_ask_condemned_state(Dimension(12, e1, kWhole, facing, kWhole)));
 }
 
 // The dimension frame follows its geometry and its default frame, and keeps its
