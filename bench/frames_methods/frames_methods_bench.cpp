@@ -83,9 +83,12 @@ public:
         CONTEXT_set_root_part_quiet(m_part);
         const Point3 origin{0, 0, 0};
         const Vector3 x{1, 0, 0}, y{0, 1, 0};
+        // FRAMES_BENCH_METHOD=m makes every frame of method m (profiling by hand).
+        const char* method = std::getenv("FRAMES_BENCH_METHOD");
+        const int only = method ? std::atoi(method) : -1;
         for (int i = 0; i < frames; ++i) {
             Frame f{};
-            f.method = static_cast<Method>(i % kMethods);
+            f.method = static_cast<Method>(only >= 0 && only < kMethods ? only : i % kMethods);
             f.base = V3(i % 97, (i / 97) % 89, i / 8633.0);
             SetValues(f, 1.0);
             Make(f);
