@@ -270,6 +270,8 @@ TEST_F(FramesOnPlanesAndAxes, DimensionFallbacks) {
         EXPECT_TRUE(RM_ask_condemned_state(Dimension(type, l, XFORM_geom_start)));
     }
     EXPECT_TRUE(RM_ask_condemned_state(Dimension(2, NULL_TAG, XFORM_geom_start)));
+    // A line of no length makes no plane with another line.
+    EXPECT_TRUE(RM_ask_condemned_state(Dimension(3, l, kWhole, Line({1, 1, 1}, {1, 1, 1}), kWhole)));
     // A point kind without a second geometry for type 3; kind 6 gives no point.
     EXPECT_TRUE(RM_ask_condemned_state(Dimension(3, l, XFORM_geom_start)));
     EXPECT_TRUE(RM_ask_condemned_state(Dimension(3, l, XFORM_geom_other, l, XFORM_geom_start)));
