@@ -18,6 +18,8 @@
 #include "frames/xform_plane_region.h"
 #include "numera/mtx.h"
 #include "points/point.h"
+#include "timeline/frec.h"
+#include "timeline/refs.h"
 #include "testsupport/errors.h"
 #include "testsupport/kernel.h"
 #include "xforms/XFORM.h"
@@ -211,6 +213,14 @@ TEST_F(PlaneAndRegionFrames, RegionRefusalsAndDefaultEdit) {
     RM_set_sleep_state(top, true);
     EXPECT_EQ(XformCreateRegion(part, kOption, d, origin, 1, &top, true), NULL_TAG);
     RM_set_sleep_state(top, false);
+    // A face of a suppressed feature, behind a usable one.
+    const tag_t side = BlockFace(block, {1, 0, 0});
+    Orvo::OM::Object* feature = TAG_ask_pointer_of_tag(FREC_create(part, 1));
+    OM_set_array_length(feature, Orvo::FEATURE_RECORD::outputsAttId, 1);
+    OM_set_tags(feature, Orvo::FEATURE_RECORD::outputsAttId, 0, 1, &side);
+    OM_set_logical(feature, Orvo::FEATURE_RECORD::suppressedAttId, true);
+    const tag_t faces[2] = {top, side};
+    EXPECT_EQ(XformCreateRegion(part, kOption, d, origin, 2, faces, true), NULL_TAG);
     EXPECT_EQ(Frames(), before);
 
     const tag_t region = XformCreateRegion(part, kOption, d, origin, 0, nullptr, false);
