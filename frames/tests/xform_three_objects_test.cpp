@@ -30,6 +30,7 @@
 #include "testsupport/errors.h"
 #include "testsupport/kernel.h"
 #include "testsupport/part.h"
+#include "timeline/cmcp.h"
 #include "xforms/XFORM.h"
 #include "xforms/xform.h"
 #include "frame_definition_test.h"
@@ -342,6 +343,29 @@ TEST_F(ThreeObjectFrames, CreationRollsBack) {
     OM_rollback_to_mark(mark);
     EXPECT_EQ(Frames(), before);
     EXPECT_EQ(TAG_ask_pointer_of_tag(xform), nullptr);
+}
+
+// A copy reads the copies of the parents that were copied with it, and follows
+// them from then on.
+TEST_F(ThreeObjectFrames, CopyReadsCopiedParents) {
+    const tag_t p0 = Point(0, 0, 0), p1 = Point(1, 0, 0), p2 = Point(0, 1, 0), q0 = Point(0, 0, 5);
+    const tag_t source = XFORM_create_three_points(part, kOption, p0, p1, p2, NULL_TAG);
+    Orvo::CMCP_closure* closure = CMCP_create_closure(true);
+    OM_insert_into_tag_map(CMCP_ask_copy_map(closure), p0, q0);
+    OM_insert_into_tag_map(CMCP_ask_copy_map(closure), p1, p1);
+    OM_insert_into_tag_map(CMCP_ask_copy_map(closure), p2, p2);
+    tag_t copy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, source, &copy), 0);
+    CMCP_delete_closure(closure);
+    ASSERT_NE(copy, NULL_TAG);
+    auto* parms = static_cast<Orvo::XFORM_three_points_parms*>(SO_ask_parms(copy));
+    EXPECT_EQ(parms->GetPoint0(), q0);
+    EXPECT_EQ(static_cast<Orvo::XFORM_three_points_parms*>(SO_ask_parms(source))->GetPoint0(), p0);
+    POINT_set_coordinates(q0, {0, 0, 7});
+    UPDATE_log_entity_changed(q0);
+    UPDATE_do_update();
+    testsupport::ExpectNear3(XFORM_ask_point(copy), 0, 0, 7, 1e-12);
+    testsupport::ExpectNear3(XFORM_ask_point(source), 0, 0, 0, 1e-12);
 }
 
 // The frames of this family keep their definitions through save and load and
