@@ -44,6 +44,13 @@ inline bool Parallel(const Math::Vector3& a, const Math::Vector3& b) {
     return VEC3_is_parallel(a, b, Numera::kAngleTolerance);
 }
 
+// The origin and unit normal of a plane, a datum plane or a planar face (an
+// occurrence of a face read through its prototype and carried into the
+// assembly). Anything else raises 1520038 with the format, given the class
+// name and the tag; a face that is not planar raises 1520005 and one whose
+// normal is zero 1520008.
+void PlaneData(tag_t plane, Math::Point3* q, Math::Vector3* n, const char* notPlaneFormat);
+
 // A folder under the navigator for a parent, holding it; nothing for a null or
 // deleted parent.
 inline void FileParent(OM::Object* navigator, tag_t parent, const char* label, const char* key) {

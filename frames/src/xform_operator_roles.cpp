@@ -2,6 +2,7 @@
 // an operator's plane, a locator and one or two directors, an offset. They come
 // from stored parts (no creator); the frame classes are described with the
 // transforms and read directions and scalars, so they are written here.
+#include <algorithm>
 #include <cmath>
 
 #include "bedrock/debug.h"
@@ -77,6 +78,22 @@ void Deliver(const double axes[6], const double origin[3], Point3* newOrigin, Ve
     *newOrigin = {origin[0], origin[1], origin[2]};
 }
 
+// The point and unit normal of an operator's plane: its geometry must be a
+// plane, a datum plane or a planar object of type 31 (subtype 9).
+void OperatorPlane(ISoParmOperator* op, Point3* q, Vector3* n) {
+    const tag_t geometry = XFORM_ask_prototype_of_object(op->ask_operator_geometry());
+    int type = 0, subtype = 0;
+    RM_ask_entity_type_and_subtype(geometry, &type, &subtype);
+    if (type != DPLANE_TYPE && type != ES_PLANE_TYPE && !(type == kFaceLikeType && subtype == kFaceLikeSubtype)) {
+        const OM::Object* object = TAG_ask_pointer_of_tag(geometry);
+        ERROR_exception(__FILE__, __LINE__, kNotPlanarCode, "%s %u is not of class DPLANE_c or ES_solid_face_c",
+                        object ? OM_ask_class_name(object->GetClassId()) : "", geometry);
+    }
+    double matrix[9];
+    op->ask_csys_for_object(q->data(), matrix);
+    *n = Unit({matrix[6], matrix[7], matrix[8]});
+}
+
 template <class Body>
 SO_evaluate_status_t PassingOn(const char* file, int line, Body&& body) {
     try {
@@ -108,16 +125,10 @@ SO_evaluate_status_t XFORM_dirr_operator_parms::evaluate_xform_parms(SO_update_m
             *scale = oldScale;
             return SO_evaluate_ok;
         }
-        const tag_t geometry = XFORM_ask_prototype_of_object(op->ask_operator_geometry());
-        int type = 0, subtype = 0;
-        RM_ask_entity_type_and_subtype(geometry, &type, &subtype);
-        if (type != DPLANE_TYPE && type != ES_PLANE_TYPE && !(type == kFaceLikeType && subtype == kFaceLikeSubtype)) {
-            const OM::Object* object = TAG_ask_pointer_of_tag(geometry);
-            ERROR_exception(__FILE__, __LINE__, kNotPlanarCode, "%s %u is not of class DPLANE_c or ES_solid_face_c",
-                            object ? OM_ask_class_name(object->GetClassId()) : "", geometry);
-        }
-        op->ask_csys_for_object(q, matrix);
-        const Vector3 n = Unit({matrix[6], matrix[7], matrix[8]});
+        Point3 planePoint;
+        Vector3 n;
+        OperatorPlane(op, &planePoint, &n);
+        std::copy(planePoint.data(), planePoint.data() + 3, q);
         Point3 p;
         Vector3 d;
         director->ask_direction(&p, &d);
@@ -272,6 +283,72 @@ void XFORM_offset_parms::ask_xform_constraints(tag_t* objects, int* count, bool*
         objects[0] = offset->ask_offset_object();
         *count = 1;
     }
+}
+
+// ---- Three locators ---------------------------------------------------------------------------
+
+SO_evaluate_status_t XFORM_three_locatble_parms::evaluate_xform_parms(SO_update_mode_t, const Point3*, const Vector3*,
+                                                                      const Vector3*, double, Point3* origin,
+                                                                      Vector3* x, Vector3* y, double* scale) {
+    ISoParmLocator* locators[3] = {RoleOf<ISoParmLocator>(GetLocator1()), RoleOf<ISoParmLocator>(GetLocator2()),
+                                   RoleOf<ISoParmLocator>(GetLocator3())};
+    // A missing locator gives no point.
+    for (ISoParmLocator* locator : locators)
+        if (!locator) return SO_evaluate_failed;
+    Point3 p[3];
+    for (int i = 0; i < 3; ++i) locators[i]->ask_location(p[i].data());
+    *scale = ScaleOf(GetScale());
+    *origin = p[0];
+    *x = Unit(p[1] - p[0]);
+    *y = Unit(p[2] - p[0]);
+    return SO_evaluate_ok;
+}
+
+int XFORM_three_locatble_parms::ask_constructor_type() { return GetParmsType(); }
+
+void XFORM_three_locatble_parms::ask_xform_constraints(tag_t* objects, int* count, bool*, int* count2) {
+    const tag_t locators[3] = {GetLocator1(), GetLocator2(), GetLocator3()};
+    for (int i = 0; i < 3; ++i) {
+        ISoParmLocator* locator = RoleOf<ISoParmLocator>(locators[i]);
+        objects[i] = locator ? PointOf(locator) : NULL_TAG;
+    }
+    *count = 3;
+    *count2 = 0;
+}
+
+// ---- Three operators --------------------------------------------------------------------------
+
+SO_evaluate_status_t XFORM_three_operator_parms::evaluate_xform_parms(SO_update_mode_t, const Point3*, const Vector3*,
+                                                                      const Vector3*, double, Point3* origin,
+                                                                      Vector3* x, Vector3* y, double* scale) {
+    ISoParmOperator* ops[3] = {RoleOf<ISoParmOperator>(GetOp1()), RoleOf<ISoParmOperator>(GetOp2()),
+                               RoleOf<ISoParmOperator>(GetOp3())};
+    for (ISoParmOperator* op : ops)
+        if (!op) return SO_evaluate_failed;
+    Point3 q[3];
+    Vector3 n[3];
+    for (int i = 0; i < 3; ++i) OperatorPlane(ops[i], &q[i], &n[i]);
+    *scale = ScaleOf(GetScale());
+    int status = 0;
+    double meeting[3];
+    h6343(q[0].data(), n[0].data(), q[1].data(), n[1].data(), q[2].data(), n[2].data(), &status, meeting);
+    if (status != 1) ERROR_raise(__FILE__, __LINE__, kNoIntersectionCode, "No intersection found");
+    *origin = {meeting[0], meeting[1], meeting[2]};
+    *x = n[0];
+    *y = n[1];
+    return SO_evaluate_ok;
+}
+
+int XFORM_three_operator_parms::ask_constructor_type() { return GetParmsType(); }
+
+void XFORM_three_operator_parms::ask_xform_constraints(tag_t* objects, int* count, bool*, int* count2) {
+    const tag_t ops[3] = {GetOp1(), GetOp2(), GetOp3()};
+    for (int i = 0; i < 3; ++i) {
+        ISoParmOperator* op = RoleOf<ISoParmOperator>(ops[i]);
+        objects[i] = op ? op->ask_operator_geometry() : NULL_TAG;
+    }
+    *count = 3;
+    *count2 = 0;
 }
 
 }  // namespace Orvo

@@ -96,9 +96,22 @@ void Deliver(const double axes[6], const double origin[3], Point3* newOrigin, Ve
     *newOrigin = {origin[0], origin[1], origin[2]};
 }
 
-// The origin and unit normal of a plane, a datum plane or a planar face (an
-// occurrence of a face read through its prototype and carried into the assembly).
-void PlaneData(tag_t plane, Point3* q, Vector3* n) {
+template <class Parms>
+Parms* DefinitionOf(tag_t xform) {
+    auto* parms = static_cast<Parms*>(SO_ask_parms(xform));
+    if (MACH__checking_level > 0) OM_check_ptr_class(__FILE__, __LINE__, parms, Parms::ThisClassId);
+    return parms;
+}
+
+[[noreturn]] void RaiseSameDirection(tag_t direction) {
+    ERROR_internal(__FILE__, __LINE__, "Direction %u used for both directions", direction);
+}
+
+}  // namespace
+
+namespace Orvo::FrameDefinitions {
+
+void PlaneData(tag_t plane, Point3* q, Vector3* n, const char* notPlaneFormat) {
     int type = 0, subtype = 0;
     RM_ask_entity_type_and_subtype(plane, &type, &subtype);
     if (type == ES_PLANE_TYPE || type == DPLANE_TYPE) {
@@ -110,8 +123,7 @@ void PlaneData(tag_t plane, Point3* q, Vector3* n) {
     }
     if (type != PX_SOLID_TYPE || subtype != PX_SOLID_FACE) {
         const OM::Object* object = TAG_ask_pointer_of_tag(plane);
-        ERROR_exception(__FILE__, __LINE__, XFORM_ERR_NOT_PLANE_OR_FACE,
-                        "%s %u is not of class DPLANE_c or a solid face ",
+        ERROR_exception(__FILE__, __LINE__, XFORM_ERR_NOT_PLANE_OR_FACE, notPlaneFormat,
                         object ? OM_ask_class_name(object->GetClassId()) : "", plane);
     }
     const bool occurrence = OCC_is_occurrence(plane);
@@ -136,18 +148,7 @@ void PlaneData(tag_t plane, Point3* q, Vector3* n) {
     *n = {normal[0], normal[1], normal[2]};
 }
 
-template <class Parms>
-Parms* DefinitionOf(tag_t xform) {
-    auto* parms = static_cast<Parms*>(SO_ask_parms(xform));
-    if (MACH__checking_level > 0) OM_check_ptr_class(__FILE__, __LINE__, parms, Parms::ThisClassId);
-    return parms;
-}
-
-[[noreturn]] void RaiseSameDirection(tag_t direction) {
-    ERROR_internal(__FILE__, __LINE__, "Direction %u used for both directions", direction);
-}
-
-}  // namespace
+}  // namespace Orvo::FrameDefinitions
 
 namespace Orvo {
 
@@ -159,7 +160,7 @@ SO_evaluate_status_t XFORM_plane_axis_parms::evaluate_xform_parms(SO_update_mode
     if (!Live(GetPlane0()) || !Live(GetDirection0())) return SO_evaluate_failed;
     Point3 q;
     Vector3 n;
-    PlaneData(GetPlane0(), &q, &n);
+    PlaneData(GetPlane0(), &q, &n, "%s %u is not of class DPLANE_c or a solid face ");
     const Point3 p = DIRR_ask_point(GetDirection0());
     const Vector3 d = DIRR_ask_direction(GetDirection0());
     const double scale = ScaleOf(GetScale());

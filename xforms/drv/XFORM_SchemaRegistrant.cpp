@@ -2683,6 +2683,11 @@ void XFORM_three_points_parms::SetScale(tag_t value) {
     Orvo::OM::SetReferencedObject(this, scaleAttId, value);
 }
 
+void XFORM_three_points_parms::get_navigator_substructure(Orvo::OM::Object* navigator) {
+    Orvo::XFORM_parms::get_navigator_substructure(navigator);
+    implement_get_navigator_substructure(navigator);
+}
+
 // Builds the class's registrant at load and ends it at unload.
 class XFORM_three_points_parmsRegistrantHolder {
  public:
@@ -3162,6 +3167,11 @@ tag_t XFORM_three_planes_parms::GetScale() const {
 
 void XFORM_three_planes_parms::SetScale(tag_t value) {
     Orvo::OM::SetReferencedObject(this, scaleAttId, value);
+}
+
+void XFORM_three_planes_parms::get_navigator_substructure(Orvo::OM::Object* navigator) {
+    Orvo::XFORM_parms::get_navigator_substructure(navigator);
+    implement_get_navigator_substructure(navigator);
 }
 
 // Builds the class's registrant at load and ends it at unload.
@@ -6759,6 +6769,11 @@ tag_t XformPlaneXaxisPointParms::GetScale() const {
 
 void XformPlaneXaxisPointParms::SetScale(tag_t value) {
     Orvo::OM::SetReferencedObject(this, m_scaleAttId, value);
+}
+
+void XformPlaneXaxisPointParms::get_navigator_substructure(Orvo::OM::Object* navigator) {
+    Orvo::XFORM_parms::get_navigator_substructure(navigator);
+    implement_get_navigator_substructure(navigator);
 }
 
 // Builds the class's registrant at load and ends it at unload.

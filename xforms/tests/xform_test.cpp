@@ -463,24 +463,10 @@ TEST_F(Xforms, TheEngineUpdatesFramesThroughTheirDefinitionsUnderUndo) {
     EXPECT_TRUE(RM_ask_out_of_date_state(xform));
 }
 
-TEST_F(Xforms, OperatorStyleDefinitionsFailInTheBaseAndNameTheirMissingOperations) {
+TEST_F(Xforms, OperatorStyleDefinitionWithoutRoleObjectsFailsItsUpdate) {
     tag_t xform = XFORM__create(part.Tag(), XFORM_three_locatble_parmsClassId);
     auto* parms = static_cast<XFORM_generic_parms*>(SO_ask_parms(xform));
     EXPECT_EQ(parms->update_so(SO_update_mode_initial), SO_update_failed);
-    std::string text = RaisedText(580203, [&] { parms->ask_constructor_type(); });
-    EXPECT_NE(text.find("Attempt to invoke abstract method XFORM_generic_parms::ask_constructor_type on &"),
-              std::string::npos)
-        << text;
-    EXPECT_NE(text.find("of class Orvo::XFORM_three_locatble_parms"), std::string::npos) << text;
-    tag_t objects[3];
-    int count = 0, count2 = 0;
-    bool ignored = false;
-    text = RaisedText(580203, [&] { parms->ask_xform_constraints(objects, &count, &ignored, &count2); });
-    EXPECT_NE(text.find("XFORM_generic_parms::ask_xform_constraints"), std::string::npos) << text;
-    // A definition class whose evaluation is not there names the base operation.
-    tag_t plain = XFORM__create(part.Tag(), XFORM_view_parmsClassId);
-    text = RaisedText(580203, [&] { SO_ask_parms(plain)->update_so(SO_update_mode_initial); });
-    EXPECT_NE(text.find("XFORM_parms::evaluate_xform_parms"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -842,7 +842,17 @@ class XFORM_three_points_parms : public Orvo::XFORM_parms {
     tag_t GetScale() const;
     void SetScale(tag_t value);
 
+    // Inherited operations overridden by generated bodies (see each definition).
+    // the definition's parents in labelled folders, after the base's entries
+    void get_navigator_substructure(Orvo::OM::Object* navigator) override;
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+
  protected:
+    // Hand-written hooks (src/) that the generated overrides call.
+    void implement_get_navigator_substructure(Orvo::OM::Object* navigator);
+
     XFORM_three_points_parms(int classId, void* omData);
     ~XFORM_three_points_parms() override;
 
@@ -869,6 +879,9 @@ class XFORM_view_parms : public Orvo::XFORM_parms {
 
     tag_t GetView() const;
     void SetView(tag_t value);
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
 
  protected:
     XFORM_view_parms(int classId, void* omData);
@@ -1029,7 +1042,17 @@ class XFORM_three_planes_parms : public Orvo::XFORM_parms {
     tag_t GetScale() const;
     void SetScale(tag_t value);
 
+    // Inherited operations overridden by generated bodies (see each definition).
+    // the definition's parents in labelled folders, after the base's entries
+    void get_navigator_substructure(Orvo::OM::Object* navigator) override;
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+
  protected:
+    // Hand-written hooks (src/) that the generated overrides call.
+    void implement_get_navigator_substructure(Orvo::OM::Object* navigator);
+
     XFORM_three_planes_parms(int classId, void* omData);
     ~XFORM_three_planes_parms() override;
 
@@ -1327,6 +1350,9 @@ class XFORM_twin_axial_parms : public Orvo::XFORM_parms {
     tag_t GetScale() const;
     void SetScale(tag_t value);
 
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+
  protected:
     XFORM_twin_axial_parms(int classId, void* omData);
     ~XFORM_twin_axial_parms() override;
@@ -1363,6 +1389,9 @@ class XFORM_axis_perp_plane_parms : public Orvo::XFORM_parms {
     void SetPlanarFace(tag_t value);
     tag_t GetScale() const;
     void SetScale(tag_t value);
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
 
  protected:
     XFORM_axis_perp_plane_parms(int classId, void* omData);
@@ -1428,6 +1457,11 @@ class XFORM_three_locatble_parms : public Orvo::XFORM_generic_parms {
     void SetScale(tag_t value);
     int GetParmsType() const;
     void SetParmsType(int value);
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+    int ask_constructor_type() override;
+    void ask_xform_constraints(tag_t* objects, int* count, bool* ignored, int* count2) override;
 
  protected:
     XFORM_three_locatble_parms(int classId, void* omData);
@@ -1558,6 +1592,11 @@ class XFORM_three_operator_parms : public Orvo::XFORM_generic_parms {
     int GetParmsType() const;
     void SetParmsType(int value);
 
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+    int ask_constructor_type() override;
+    void ask_xform_constraints(tag_t* objects, int* count, bool* ignored, int* count2) override;
+
  protected:
     XFORM_three_operator_parms(int classId, void* omData);
     ~XFORM_three_operator_parms() override;
@@ -1639,6 +1678,9 @@ class XFORM_dim_inf_plane_parms : public Orvo::XFORM_parms {
     void SetGeom2(tag_t value);
     int GetGeom2Type() const;
     void SetGeom2Type(int value);
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
 
  protected:
     XFORM_dim_inf_plane_parms(int classId, void* omData);
@@ -2320,6 +2362,11 @@ class XformRegionParms : public Orvo::XFORM_parms {
     tag_t GetOrigin() const;
     void SetOrigin(tag_t value);
 
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+    // Stores the default frame and nothing else: no update is requested.
+    void EditDefaultPlane(SO_update_option_t option, tag_t frame);
+
  protected:
     XformRegionParms(int classId, void* omData);
     ~XformRegionParms() override;
@@ -2387,7 +2434,17 @@ class XformPlaneXaxisPointParms : public Orvo::XFORM_parms {
     tag_t GetScale() const;
     void SetScale(tag_t value);
 
+    // Inherited operations overridden by generated bodies (see each definition).
+    // the definition's parents in labelled folders, after the base's entries
+    void get_navigator_substructure(Orvo::OM::Object* navigator) override;
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+
  protected:
+    // Hand-written hooks (src/) that the generated overrides call.
+    void implement_get_navigator_substructure(Orvo::OM::Object* navigator);
+
     XformPlaneXaxisPointParms(int classId, void* omData);
     ~XformPlaneXaxisPointParms() override;
 

@@ -1,0 +1,324 @@
+// Frames on the planes and axes of faces and curves: along an axial face across a
+// planar one, and on the plane of a dimension, against hand-worked frames; the
+// errors of the first, the fallbacks of the second, and both following their
+// parents.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "core/es_conic.h"
+#include "core/es_line.h"
+#include "curves/line_definitions.h"
+#include "docu/rm.h"
+#include "docu/update.h"
+#include "docutools/docutools.h"
+#include "docutools/solid.h"
+#include "figurutil/classify.h"
+#include "frames/dplane.h"
+#include "frames/xform_planes_axes.h"
+#include "frames/xform_three_objects.h"
+#include "numera/mtx.h"
+#include "points/point.h"
+#include "testsupport/errors.h"
+#include "testsupport/kernel.h"
+#include "tvkernel/tvkernel.h"
+#include "xforms/XFORM.h"
+#include "xforms/xform.h"
+#include "frame_definition_test.h"
+
+using Orvo::Math::Point3;
+using Orvo::Math::Vector3;
+using testsupport::CodeOf;
+using testsupport::TextOf;
+
+namespace {
+
+constexpr SO_update_option_t kOption = SO_update_within_modeling;
+constexpr double kMm = 1000.0;
+// A kind that names no point of the geometry: the geometry itself is measured.
+constexpr auto kWhole = static_cast<XFORM_geom_type_t>(5);
+
+class FramesOnPlanesAndAxes : public FrameDefinitionTest {
+protected:
+    // The side and the two ends of a cylinder of the radius and height (mm) on
+    // the frame's point about its axis.
+    struct Cylinder {
+        tag_t side = NULL_TAG, top = NULL_TAG, bottom = NULL_TAG;
+        std::vector<tag_t> rims;
+    };
+    Cylinder MakeCylinder(Point3 at, TK_VECTOR_s axis, double radius, double height) {
+        const TK_VECTOR_s ref = std::fabs(axis.coord[0]) > 0.5 ? TK_VECTOR_s{{0, 1, 0}} : TK_VECTOR_s{{1, 0, 0}};
+        const TK_AXIS2_sf_s basis = testsupport::Frame(at.x / kMm, at.y / kMm, at.z / kMm, axis, ref);
+        TK_ENTITY_t body = 0;
+        EXPECT_EQ(TK_BODY_create_solid_cyl(radius / kMm, height / kMm, &basis, &body), TK_ERROR_no_errors);
+        PX_create_body_entities(part, body);
+        Cylinder c;
+        for (int kernelFace : testsupport::FacesOf(body)) {
+            const tag_t face = pxlook(kernelFace);
+            double n[3];
+            if (CONSTRAINT_ask_planar_face_normal(face, n) != 0)
+                c.side = face;
+            else if (n[0] * axis.coord[0] + n[1] * axis.coord[1] + n[2] * axis.coord[2] > 0)
+                c.top = face;
+            else
+                c.bottom = face;
+        }
+        for (int kernelEdge : testsupport::EdgesOf(body))
+            if (CONSTRAINT_is_circular(pxlook(kernelEdge))) c.rims.push_back(pxlook(kernelEdge));
+        return c;
+    }
+    // The face of a 10 mm block at the origin whose outward normal is n.
+    tag_t BlockFace(Vector3 n) {
+        const int block = testsupport::SolidBlockMm(10.0);
+        PX_create_body_entities(part, block);
+        for (int kernelFace : testsupport::FacesOf(block)) {
+            const tag_t face = pxlook(kernelFace);
+            double normal[3];
+            if (CONSTRAINT_ask_planar_face_normal(face, normal) == 0 &&
+                normal[0] * n.x + normal[1] * n.y + normal[2] * n.z > 0.5)
+                return face;
+        }
+        return NULL_TAG;
+    }
+    tag_t Line(Point3 a, Point3 b) {
+        const double c[6] = {a.x, a.y, a.z, b.x, b.y, b.z};
+        tag_t line = NULL_TAG;
+        ES_create_line_in_part(part, c, &line);
+        return line;
+    }
+    tag_t Dimension(int type, tag_t g1, XFORM_geom_type_t k1, tag_t g2 = NULL_TAG,
+                    XFORM_geom_type_t k2 = XFORM_geom_start, tag_t defaultPlane = NULL_TAG) {
+        return XFORM_create_dim_inf_plane(part, kOption, defaultPlane, type, g1, k1, g2, k2);
+    }
+};
+
+// ---- Along an axis across a plane ---------------------------------------------------------
+
+// Axis along +Z, plane normal +X: X = +Z, Y = -X (the reverse of the normal).
+TEST_F(FramesOnPlanesAndAxes, AxisAcrossAPlane) {
+    const Cylinder c = MakeCylinder({0, 0, 0}, {{0, 0, 1}}, 2, 5);
+    const tag_t side = BlockFace({1, 0, 0});
+    const tag_t xform = XFORM_create_axis_perp_plane(part, kOption, Point(4, 5, 6), c.side, side, Scalar(2.0));
+    ExpectFrame(xform, {4, 5, 6}, {0, 0, 1}, {-1, 0, 0}, {0, -1, 0}, 2.0);
+}
+
+// Each refusal of the evaluation fails the creator, which leaves nothing.
+TEST_F(FramesOnPlanesAndAxes, AxisAcrossAPlaneRefusals) {
+    const Cylinder c = MakeCylinder({0, 0, 0}, {{0, 0, 1}}, 2, 5);
+    const tag_t side = BlockFace({1, 0, 0}), top = BlockFace({0, 0, 1});
+    const tag_t p = Point(0, 0, 0);
+    const int before = Frames();
+    struct Case {
+        const char* what;
+        tag_t axial, planar, scale;
+        int code;
+        const char* text;
+    } cases[] = {
+        {"planar face as the axial one", side, top, NULL_TAG, 0, "is not axial"},
+        {"cylinder as the planar face", c.side, c.side, NULL_TAG, 0, "Face must be planar"},
+        {"axis along the normal", c.side, top, NULL_TAG, 0, "Axis perpendicular to face not supported"},
+        {"zero scale", c.side, side, Scalar(0.0), XFORM_ERR_ZERO_SCALE, "less than or equal to zero"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        EXPECT_EQ(CodeOf([&] { XFORM_create_axis_perp_plane(part, kOption, p, k.axial, k.planar, k.scale); }), k.code);
+        EXPECT_NE(
+            TextOf([&] { XFORM_create_axis_perp_plane(part, kOption, p, k.axial, k.planar, k.scale); }).find(k.text),
+            std::string::npos);
+    }
+    EXPECT_EQ(Frames(), before);
+}
+
+// ---- The plane of a dimension ---------------------------------------------------------------
+
+// A default frame turned about Z by 90 degrees, at (1, 2, 3): X = (0, 1, 0),
+// Y = (-1, 0, 0), Z = (0, 0, 1).
+TEST_F(FramesOnPlanesAndAxes, DimensionOnPointsAndLines) {
+    const Vector3 dx{0, 1, 0}, dy{-1, 0, 0};
+    const Point3 origin{1, 2, 3};
+    const tag_t d = XFORM_create_doubles(part, kOption, &origin, &dx, &dy, 1.0);
+    const tag_t l1 = Line({5, 5, 0}, {5, 5, 8});  // along the default Z
+    const tag_t l2 = Line({0, 0, 0}, {4, 0, 0});
+    struct Case {
+        const char* what;
+        int type;
+        tag_t g1;
+        XFORM_geom_type_t k1;
+        tag_t g2;
+        XFORM_geom_type_t k2;
+        Point3 o;
+        Vector3 x, y;
+    } cases[] = {
+        // Kind 4 of type 1: the default frame itself.
+        {"type 1 without a point", 1, l1, XFORM_geom_axis, NULL_TAG, XFORM_geom_start, {1, 2, 3}, dx, dy},
+        // A point of type 2: the default plane through it.
+        {"type 2 at the end of a line", 2, l2, XFORM_geom_end, NULL_TAG, XFORM_geom_start, {4, 0, 0}, dx, dy},
+        // Coincident points: the default Z and the first point.
+        {"two coincident points", 3, l2, XFORM_geom_start, l2, XFORM_geom_start, {0, 0, 0}, dx, dy},
+        // Points on a line along the default Z: the normal is the default Y, the
+        // point nearer the default origin.
+        {"two points along Z", 3, l1, XFORM_geom_start, l1, XFORM_geom_end, {5, 5, 0}, {0, 1, 0}, {0, 0, -1}},
+        // Two points across Z: Z of the default made perpendicular to them.
+        {"two points across Z", 3, l2, XFORM_geom_start, l2, XFORM_geom_end, {0, 0, 0}, dx, dy},
+        // A line alone (type 3): the normal from its two ends.
+        {"a line", 3, l1, kWhole, NULL_TAG, XFORM_geom_start, {5, 5, 0}, {0, 1, 0}, {0, 0, -1}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const tag_t xform = Dimension(k.type, k.g1, k.k1, k.g2, k.k2, d);
+        ExpectFrame(xform, k.o, k.x, k.y);
+        EXPECT_EQ(XFORM_dim_inf_plane_ask_default_plane(xform), d);
+    }
+}
+
+// A point and a line off it span the plane; two crossing lines too, their
+// normal turned towards the default Z.
+TEST_F(FramesOnPlanesAndAxes, DimensionOnAPointAndALineAndOnTwoLines) {
+    const tag_t l1 = Line({0, 0, 0}, {4, 0, 0});
+    const tag_t l2 = Line({0, 0, 0}, {0, 0, 4});
+    const tag_t off = Line({2, 0, 3}, {9, 9, 9});
+    // Point (2, 0, 3) and the X axis: N = unit(A - B) x unit(A - Q) =
+    // (-1, 0, 0) x unit(-2, 0, -3) = (0, -1, 0), a quarter turn from Z (kept).
+    const tag_t pointLine = Dimension(3, off, XFORM_geom_start, l1, kWhole);
+    testsupport::ExpectNear3(XFORM_ask_z_direction(pointLine), 0, -1, 0, 1e-12);
+    testsupport::ExpectNear3(XFORM_ask_point(pointLine), 2, 0, 3, 1e-9);
+    // Two lines meeting at the origin: N = X x Z = (0, -1, 0).
+    const tag_t twoLines = Dimension(3, l1, kWhole, l2, kWhole);
+    testsupport::ExpectNear3(XFORM_ask_z_direction(twoLines), 0, -1, 0, 1e-12);
+    // Type 4 of a point and a line takes the same rule.
+    const tag_t typeFour = Dimension(4, off, XFORM_geom_start, l1, kWhole);
+    testsupport::ExpectNear3(XFORM_ask_z_direction(typeFour), 0, -1, 0, 1e-12);
+}
+
+// Two planes: parallel ones give a normal in the first plane for type 5, crossing
+// ones fall back for type 5 and give their line's direction for type 3.
+TEST_F(FramesOnPlanesAndAxes, DimensionBetweenPlanes) {
+    const tag_t top = BlockFace({0, 0, 1}), bottom = BlockFace({0, 0, -1}), side = BlockFace({1, 0, 0});
+    // Top normal (0, 0, 1) along the default Z: the normal is the default Y.
+    const tag_t parallel = Dimension(5, top, kWhole, bottom, kWhole);
+    testsupport::ExpectNear3(XFORM_ask_z_direction(parallel), 0, 1, 0, 1e-12);
+    EXPECT_NEAR(XFORM_ask_point(parallel).z, 10.0, 1e-9);
+    // Crossing planes of type 5: the frame is made and its update fails.
+    const tag_t crossing5 = Dimension(5, top, kWhole, side, kWhole);
+    EXPECT_TRUE(RM_ask_condemned_state(crossing5));
+    // Type 3: N = (0, 0, 1) x (1, 0, 0) = (0, 1, 0).
+    const tag_t crossing3 = Dimension(3, top, kWhole, side, kWhole);
+    testsupport::ExpectNear3(XFORM_ask_z_direction(crossing3), 0, 1, 0, 1e-12);
+    // A datum plane as the second plane, point kinds against a plane.
+    MTX3_s identity;
+    MTX3_identity(&identity);
+    const tag_t datum = DPLANE_create_doubles(part, kOption, {0, 0, 7}, identity);
+    const tag_t onDatum = Dimension(3, top, kWhole, datum, kWhole);
+    testsupport::ExpectNear3(XFORM_ask_z_direction(onDatum), 0, 1, 0, 1e-12);
+}
+
+// Cylinders and circles: a cylindrical face gives its axis and its point nearest
+// the default origin; of two equal circles the second wins.
+TEST_F(FramesOnPlanesAndAxes, DimensionOnCylindersAndCircles) {
+    const Cylinder a = MakeCylinder({20, 0, 0}, {{1, 0, 0}}, 3, 4);
+    const Cylinder b = MakeCylinder({0, 30, 0}, {{0, 0, 1}}, 3, 4);
+    const Cylinder c = MakeCylinder({0, -30, 0}, {{0, 0, 1}}, 5, 4);
+    // Axis along X; the point of the face nearest the origin is (20, 0, 0) ± r.
+    const tag_t diameter = Dimension(9, a.side, kWhole);
+    EXPECT_NEAR(std::fabs(XFORM_ask_z_direction(diameter).x), 1.0, 1e-12);
+    EXPECT_NEAR(XFORM_ask_point(diameter).x, 20.0, 1e-6);
+    ASSERT_EQ(a.rims.size(), 2u);
+    ASSERT_EQ(b.rims.size(), 2u);
+    // Equal radii (3 and 3): the second circle's centre.
+    const tag_t tie = Dimension(12, a.rims[0], kWhole, b.rims[0], kWhole);
+    double centre[3], normal[3], r = 0;
+    ASSERT_EQ(CONSTRAINT_ask_circle_data(b.rims[0], centre, normal, &r), 0);
+    testsupport::ExpectNear3(XFORM_ask_point(tie), centre[0], centre[1], centre[2], 1e-9);
+    // The larger radius wins whichever comes first; a circle against a cylinder.
+    const tag_t larger = Dimension(12, c.side, kWhole, b.rims[0], kWhole);
+    testsupport::ExpectNear3(XFORM_ask_z_direction(larger), 0, 0, 1, 1e-12);
+    EXPECT_NEAR(XFORM_ask_point(larger).y, -25.0, 1e-6);
+    // Type 8: a circle's normal and centre.
+    const tag_t circle = Dimension(8, b.rims[0], kWhole);
+    testsupport::ExpectNear3(XFORM_ask_point(circle), centre[0], centre[1], centre[2], 1e-9);
+    // An axis (kind 4) of a cylinder with a planar face across it: the face's
+    // plane through the axis point.
+    const tag_t axis = Dimension(3, b.side, XFORM_geom_axis);
+    testsupport::ExpectNear3(XFORM_ask_z_direction(axis), 0, 0, 1, 1e-12);
+    testsupport::ExpectNear3(XFORM_ask_point(axis), 0, 30, 0, 1e-9);
+}
+
+// The normal is turned towards the default Z; a normal a hair past a quarter
+// turn (1e-10 further) is not reversed, one clearly beyond it is.
+TEST_F(FramesOnPlanesAndAxes, DimensionNormalTurnedTowardsDefaultZ) {
+    // Two lines meeting at the origin, the first along X: with u = (-1, 0, 0) and
+    // v = (0, sin t, -cos t), N = u x v = (0, -cos t, -sin t), which lies a
+    // quarter turn plus t from Z about X.
+    const tag_t l1 = Line({0, 0, 0}, {1, 0, 0});
+    const auto normalPast = [&](double t) {
+        return Dimension(3, l1, kWhole, Line({0, 0, 0}, {0, -std::sin(t), std::cos(t)}), kWhole);
+    };
+    // Half the margin past the quarter turn: kept.
+    const double hair = 5e-11;
+    testsupport::ExpectNear3(XFORM_ask_z_direction(normalPast(hair)), 0, -std::cos(hair), -std::sin(hair), 1e-12);
+    // Half a radian past: reversed.
+    testsupport::ExpectNear3(XFORM_ask_z_direction(normalPast(0.5)), 0, std::cos(0.5), std::sin(0.5), 1e-12);
+}
+
+// Types without a rule (0, 15, 19, 21) fall back: the frame is made, its update
+// fails. A missing first geometry does too.
+TEST_F(FramesOnPlanesAndAxes, DimensionFallbacks) {
+    const tag_t l = Line({0, 0, 0}, {4, 0, 0});
+    for (int type : {0, 15, 19, 21}) {
+        SCOPED_TRACE(type);
+        EXPECT_TRUE(RM_ask_condemned_state(Dimension(type, l, XFORM_geom_start)));
+    }
+    EXPECT_TRUE(RM_ask_condemned_state(Dimension(2, NULL_TAG, XFORM_geom_start)));
+    // A line of no length makes no plane with another line.
+    EXPECT_TRUE(RM_ask_condemned_state(Dimension(3, l, kWhole, Line({1, 1, 1}, {1, 1, 1}), kWhole)));
+    // A point kind without a second geometry for type 3; kind 6 gives no point.
+    EXPECT_TRUE(RM_ask_condemned_state(Dimension(3, l, XFORM_geom_start)));
+    EXPECT_TRUE(RM_ask_condemned_state(Dimension(3, l, XFORM_geom_other, l, XFORM_geom_start)));
+    // The default-frame query answers nothing for another definition.
+    const Point3 o{0, 0, 0};
+    const Vector3 x{1, 0, 0}, y{0, 1, 0};
+    const tag_t plain = XFORM_create_doubles(part, kOption, &o, &x, &y, 1.0);
+    EXPECT_EQ(XFORM_dim_inf_plane_ask_default_plane(plain), NULL_TAG);
+    const tag_t other = XFORM_create_three_points(part, kOption, Point(0, 0, 0), Point(1, 0, 0), Point(0, 1, 0),
+                                                  NULL_TAG);
+    EXPECT_EQ(XFORM_dim_inf_plane_ask_default_plane(other), NULL_TAG);
+    EXPECT_EQ(XFORM_dim_inf_plane_ask_default_plane(NULL_TAG), NULL_TAG);
+}
+
+// Ellipses: the centre is their point of kind 3; two that are not circles are
+// compared by the Z axes of their planes with the length tolerance, so two
+// coplanar ellipses facing each other's way fall back.
+TEST_F(FramesOnPlanesAndAxes, DimensionOnEllipses) {
+    const auto ellipse = [&](Vector3 x, Vector3 y, double cx) {
+        // Limits 0 to 2 pi, centre (cx, 0, 0), semi-axes 4 and 2, no rotation.
+        const double data[13] = {0, 2 * M_PI, 0, 0, 0, 0, 0, cx, 0, 4, 2, 0, 1};
+        tag_t e = NULL_TAG;
+        ES_create_ellipse_condemned(data, testsupport::NewMatrix(part, x.data(), y.data()), &e);
+        return e;
+    };
+    const tag_t e1 = ellipse({1, 0, 0}, {0, 1, 0}, 0);
+    const tag_t e2 = ellipse({1, 0, 0}, {0, 1, 0}, 20);
+    const tag_t facing = ellipse({1, 0, 0}, {0, -1, 0}, 20);
+    const tag_t centres = Dimension(3, e1, XFORM_geom_centre, e2, XFORM_geom_centre);
+    testsupport::ExpectNear3(XFORM_ask_point(centres), 0, 0, 0, 1e-9);
+    const tag_t larger = Dimension(12, e1, kWhole, e2, kWhole);
+    testsupport::ExpectNear3(XFORM_ask_z_direction(larger), 0, 0, 1, 1e-12);
+    testsupport::ExpectNear3(XFORM_ask_point(larger), 0, 0, 0, 1e-9);
+    EXPECT_TRUE(RM_ask_condemned_state(Dimension(12, e1, kWhole, facing, kWhole)));
+}
+
+// The dimension frame follows its geometry and its default frame, and keeps its
+// definition through save and load.
+TEST_F(FramesOnPlanesAndAxes, DimensionFollowsParents) {
+    const tag_t end = Point(4, 0, 0);
+    const tag_t l = LINE_create_two_points(part, kOption, Point(0, 0, 0), end);
+    const tag_t xform = Dimension(2, l, XFORM_geom_end);
+    testsupport::ExpectNear3(XFORM_ask_point(xform), 4, 0, 0, 1e-9);
+    POINT_set_coordinates(end, {6, 1, 2});
+    UPDATE_log_entity_changed(end);
+    UPDATE_do_update();
+    testsupport::ExpectNear3(XFORM_ask_point(xform), 6, 1, 2, 1e-9);
+}
+
+}  // namespace
