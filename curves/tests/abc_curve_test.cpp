@@ -10,6 +10,7 @@
 
 #include "bedrock/om_undo.h"
 #include "core/es_arc.h"
+#include "core/interpart.h"
 #include "core/es_line.h"
 #include "core/es_matrix.h"
 #include "core/es_point.h"
@@ -21,6 +22,8 @@
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/update.h"
+#include "curves/line_services.h"
+#include "frames/dirr.h"
 #include "frames/dplane.h"
 #include "numera/mtx.h"
 #include "numera/vector.h"
@@ -297,16 +300,215 @@ TEST_F(AbcCurves, SupportPlaneInUseIsNotDeleted) {
     EXPECT_EQ(Parms(circle)->GetPlaneData()->GetPlane(), plane);
 }
 
-// A constraint set that needs the constraint solver (a direction) is refused
-// with the line's failure, not answered with a line.
-TEST_F(AbcCurves, LineOfADirectionConstraintIsRefused) {
-    const tag_t a = Point({0, 0, 0}), b = Point({1, 0, 0});
+// Lines of a point and an angle to a reference line, or of a point and a
+// direction, run from the point by their extensions and follow the reference; a
+// direction asking for projection is taken into the support plane.
+TEST_F(AbcCurves, LinesOfAPointAndAnAngleOrADirection) {
+    CURVE_ABC_set_plane_data_in_recipe_data(&recipe, XyPlane(0));
+    recipe.plane_locked = false;  // only the constraint asking for it is projected
     recipe.kind = ABC_KIND_LINE;
     recipe.end_type_mode = ABC_END_TYPES_LINE;
-    Add(ABC_CON_POINT, a, ABC_END_START);
-    Add(2, b, ABC_END_END);
+    const tag_t p = Point({1, 1, 0});
+    const double refEnds[6] = {0, 0, 0, 1, 0, 0};
+    tag_t ref = NULL_TAG;
+    ES_create_line_in_part(part, refEnds, &ref);
+    Add(ABC_CON_POINT, p, ABC_END_START);
+    Add(ABC_CON_ANGLE, ref, 0, 30);
+    recipe.end.kind = ABC_EXTEND_BY_VALUE;
+    recipe.end.value = 2;
+    ABC_set_text(recipe.end.exp_text, "2");
+    const tag_t atAngle = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+    double e[6];
+    ES_ask_coordinates_of_line(atAngle, e);
+    const double c = std::cos(M_PI / 6), s = std::sin(M_PI / 6);
+    testsupport::ExpectNear3(e, 1, 1, 0, 1e-12);
+    testsupport::ExpectNear3(e + 3, 1 + 2 * c, 1 + 2 * s, 0, 1e-12);
+
+    // The reference turns to Y: the line turns with it (through the copy the
+    // constraint extracted, which follows its source as a link).
+    LINE__set_end_points(ref, Point3{0, 0, 0}, Point3{0, 1, 0});
+    UPDATE_log_entity_changed(ref);
+    IP_log_for_change(Parms(atAngle)->GetConstraintsElem(1)->GetReferringGeometry());
+    EXPECT_EQ(UPDATE_do_update(), 0);
+    ES_ask_coordinates_of_line(atAngle, e);
+    testsupport::ExpectNear3(e + 3, 1 - 2 * s, 1 + 2 * c, 0, 1e-12);
+
+    // A direction tilted out of the plane, projected; the point ends the line, and
+    // the extensions are measured from it.
+    ABC_clean_recipe_data(&recipe);
+    ABC_init_recipe_data(&recipe);
+    CURVE_ABC_set_plane_data_in_recipe_data(&recipe, XyPlane(0));
+    recipe.plane_locked = false;
+    recipe.kind = ABC_KIND_LINE;
+    recipe.end_type_mode = ABC_END_TYPES_LINE;
+    const tag_t dir = DIRR_create_doubles(part, SO_update_within_modeling, Point3{0, 0, 0}, {3, 4, 5});
+    Add(ABC_CON_POINT, p, ABC_END_END);
+    Add(2, dir, 0);
+    recipe.constraints->items[1]->project = true;
+    recipe.start.kind = recipe.end.kind = ABC_EXTEND_BY_VALUE;
+    ABC_set_text(recipe.start.exp_text, "5");
+    ABC_set_text(recipe.end.exp_text, "0");
+    const tag_t along = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+    ES_ask_coordinates_of_line(along, e);
+    testsupport::ExpectNear3(e, 1 - 3, 1 - 4, 0, 1e-12);
+    testsupport::ExpectNear3(e + 3, 1, 1, 0, 1e-12);
+
+    // Without extensions the line has no length; an angle to anything but a line
+    // has no reference direction.
+    ABC_clean_recipe_data(&recipe);
+    ABC_init_recipe_data(&recipe);
+    recipe.kind = ABC_KIND_LINE;
+    recipe.end_type_mode = ABC_END_TYPES_LINE;
+    Add(ABC_CON_POINT, p, ABC_END_START);
+    Add(2, dir, 0);
+    EXPECT_EQ(testsupport::CodeOf([&] { CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr); }),
+              ABC_ERR_LINE_ZERO_LENGTH);
+    ABC_clean_recipe_data(&recipe);
+    ABC_init_recipe_data(&recipe);
+    recipe.kind = ABC_KIND_LINE;
+    recipe.end_type_mode = ABC_END_TYPES_LINE;
+    recipe.end.kind = ABC_EXTEND_BY_VALUE;
+    ABC_set_text(recipe.end.exp_text, "2");
+    Add(ABC_CON_POINT, p, ABC_END_START);
+    Add(ABC_CON_ANGLE, Point({5, 5, 5}), 0, 30);
     EXPECT_EQ(testsupport::CodeOf([&] { CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr); }),
               ABC_ERR_LINE_NOT_SOLVED);
+}
+
+// A line from a point normal to a line, an arc or a plane ends at the point's foot
+// on it; a point at an arc's centre has no normal.
+TEST_F(AbcCurves, LinesNormalToAnEntityEndAtTheFoot) {
+    const double lineEnds[6] = {0, 0, 0, 1, 0, 0};
+    tag_t line = NULL_TAG, arc = NULL_TAG, matrix = NULL_TAG;
+    ES_create_line_in_part(part, lineEnds, &line);
+    const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const double circle[6] = {0, 2 * M_PI, 0, 0, 0, 1};
+    ES_create_matrix_in_part(part, identity, ES_MATRIX_NEW, &matrix);
+    ES_create_arc_in_part(part, circle, matrix, &arc);
+    const struct {
+        const char* name;
+        tag_t entity;
+        Point3 point, foot;
+    } cases[] = {
+        {"line", line, {2, 3, 0}, {2, 0, 0}},
+        {"arc", arc, {3, 4, 0}, {0.6, 0.8, 0}},
+        {"datum plane", XyPlane(-2), {2, 3, 1}, {2, 3, -2}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        ABC_clean_recipe_data(&recipe);
+        ABC_init_recipe_data(&recipe);
+        CURVE_ABC_set_plane_data_in_recipe_data(&recipe, XyPlane(0));
+        recipe.plane_locked = false;
+        recipe.kind = ABC_KIND_LINE;
+        recipe.end_type_mode = ABC_END_TYPES_LINE;
+        Add(ABC_CON_POINT, Point(k.point), ABC_END_START);
+        Add(ABC_CON_NORMAL, k.entity, 0);
+        const tag_t normal = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+        double e[6];
+        ES_ask_coordinates_of_line(normal, e);
+        testsupport::ExpectNear3(e, k.point.x, k.point.y, k.point.z, 1e-12);
+        testsupport::ExpectNear3(e + 3, k.foot.x, k.foot.y, k.foot.z, 1e-12);
+    }
+    ABC_clean_recipe_data(&recipe);
+    ABC_init_recipe_data(&recipe);
+    recipe.kind = ABC_KIND_LINE;
+    recipe.end_type_mode = ABC_END_TYPES_LINE;
+    Add(ABC_CON_POINT, Point({0, 0, 0}), ABC_END_START);
+    Add(ABC_CON_NORMAL, arc, 0);
+    EXPECT_EQ(testsupport::CodeOf([&] { CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr); }),
+              ABC_ERR_NORMAL_NOT_SOLVED);
+}
+
+// Ends extended up to limiting entities reach them (the crossing nearest the end,
+// shortening when it lies inside), write the extension they came to into their
+// value scalars, and follow the limits; limits that are not met, or ends that
+// cross, fail with their codes and leave the line as it was.
+TEST_F(AbcCurves, LineEndsExtendUpToTheirLimits) {
+    const double wallEnds[6] = {-2, -1, 0, -2, 1, 0};
+    tag_t wall = NULL_TAG, circle = NULL_TAG, matrix = NULL_TAG;
+    ES_create_line_in_part(part, wallEnds, &wall);
+    const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const double ring[6] = {0, 2 * M_PI, 10, 0, 0, 3};
+    ES_create_matrix_in_part(part, identity, ES_MATRIX_NEW, &matrix);
+    ES_create_arc_in_part(part, ring, matrix, &circle);
+    MTX3_s yz;
+    const double y[3] = {0, 1, 0}, z[3] = {0, 0, 1};
+    MTX3_init(y, z, &yz);
+    const tag_t plane = DPLANE_create_doubles(part, SO_update_within_modeling, Point3{5, 0, 0}, yz);
+    MTX3_s xz;
+    const double x[3] = {1, 0, 0};
+    MTX3_init(x, z, &xz);
+    const tag_t parallel = DPLANE_create_doubles(part, SO_update_within_modeling, Point3{0, 5, 0}, xz);
+    const tag_t inside = DPLANE_create_doubles(part, SO_update_within_modeling, Point3{0.25, 0, 0}, yz);
+
+    auto make = [&](tag_t startLimit, tag_t endLimit) {
+        ABC_clean_recipe_data(&recipe);
+        ABC_init_recipe_data(&recipe);
+        CURVE_ABC_set_plane_data_in_recipe_data(&recipe, XyPlane(0));
+        recipe.kind = ABC_KIND_LINE;
+        recipe.end_type_mode = ABC_END_TYPES_LINE;
+        Add(ABC_CON_POINT, Point({0, 0, 0}), ABC_END_START);
+        Add(ABC_CON_POINT, Point({1, 0, 0}), ABC_END_END);
+        recipe.start.kind = ABC_EXTEND_TO_LIMIT;
+        recipe.start.limit = startLimit;
+        recipe.end.kind = ABC_EXTEND_TO_LIMIT;
+        recipe.end.limit = endLimit;
+        tag_t line = NULL_TAG;
+        const int code = testsupport::CodeOf(
+            [&] { line = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr); });
+        return std::make_pair(line, code);
+    };
+    const struct {
+        const char* name;
+        tag_t start, end;
+        double x0, x1;
+    } reached[] = {
+        {"line and datum plane", wall, plane, -2, 5},
+        {"line and circle (the nearer crossing)", wall, circle, -2, 7},
+        {"a limit inside shortens", inside, plane, 0.25, 5},
+    };
+    for (const auto& k : reached) {
+        SCOPED_TRACE(k.name);
+        const auto [line, code] = make(k.start, k.end);
+        ASSERT_EQ(code, 0);
+        double e[6];
+        ES_ask_coordinates_of_line(line, e);
+        testsupport::ExpectNear3(e, k.x0, 0, 0, 1e-12);
+        testsupport::ExpectNear3(e + 3, k.x1, 0, 0, 1e-12);
+        CURVE_ABC_parms* parms = Parms(line);
+        EXPECT_NEAR(SCALAR_ask_double(parms->GetExtnDataElem(0)->GetValue()), -k.x0, 1e-12);
+        EXPECT_NEAR(SCALAR_ask_double(parms->GetExtnDataElem(1)->GetValue()), k.x1 - 1, 1e-12);
+        double at[2];
+        parms->GetExtnDataElem(1)->get_intersection_parm(at);
+        EXPECT_NEAR(at[0], k.x1, 1e-12);  // along the line from its start point
+    }
+
+    // The limit moves: the end follows, its value with it.
+    const auto [line, code] = make(wall, plane);
+    ASSERT_EQ(code, 0);
+    DPLANE_set_point(plane, Point3{8, 0, 0});
+    UPDATE_log_entity_changed(plane);
+    EXPECT_EQ(UPDATE_do_update(), 0);
+    double e[6];
+    ES_ask_coordinates_of_line(line, e);
+    testsupport::ExpectNear3(e + 3, 8, 0, 0, 1e-12);
+    EXPECT_NEAR(SCALAR_ask_double(Parms(line)->GetExtnDataElem(1)->GetValue()), 7, 1e-12);
+
+    const struct {
+        const char* name;
+        tag_t start, end;
+        int code;
+    } failing[] = {
+        {"start not met", parallel, plane, ABC_ERR_LIMIT_AT_START},
+        {"end not met", wall, parallel, ABC_ERR_LIMIT_AT_END},
+        {"neither met", parallel, parallel, ABC_ERR_LIMIT_AT_BOTH},
+        {"ends cross", plane, wall, ABC_ERR_LIMIT_OVERLAP},
+    };
+    for (const auto& k : failing) {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(make(k.start, k.end).second, k.code);
+    }
 }
 
 }  // namespace
