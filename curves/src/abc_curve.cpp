@@ -1080,6 +1080,130 @@ void SolveLine(CURVE_ABC_parms* parms, tag_t line) {
     StoreLimits(parms, limits);
 }
 
+// The angles (in the arc's frame: rows X, Y, Z of `matrix`, the circle about
+// (cx, cy) of radius r in its plane) where the circle meets a limiting entity, each
+// with the entity's own parameter (the arc's plane at height cz): a line or datum axis (its parameter from 0 at
+// its start to 1 at its end), an arc's circle (its angle), a plane or datum plane
+// (its line of intersection with the arc's plane, parameter 0); each taken into the
+// arc's plane. Other entities, and entities parallel to the plane, give none.
+std::vector<Crossing> ArcCrossings(const double matrix[9], double cx, double cy, double cz, double r, tag_t limit,
+                                   double tol) {
+    std::vector<Crossing> out;
+    auto to2 = [&](const double p[3], double q[2]) {
+        q[0] = Math::Dot(matrix, p) - cx;
+        q[1] = Math::Dot(matrix + 3, p) - cy;
+    };
+    // The crossings of a + s v (relative to the centre) with the circle.
+    auto withLine = [&](const double a[2], const double v[2], bool ownParameter) {
+        const double vv = v[0] * v[0] + v[1] * v[1];
+        if (!(vv > 0)) return;
+        const double b = (a[0] * v[0] + a[1] * v[1]) / vv, c = (a[0] * a[0] + a[1] * a[1] - r * r) / vv;
+        const double disc = b * b - c;
+        if (disc < -2 * r * tol / vv) return;
+        const double root = std::sqrt(std::max(disc, 0.0));
+        for (const double sp : {-b - root, -b + root})
+            out.push_back({std::atan2(a[1] + sp * v[1], a[0] + sp * v[0]), ownParameter ? sp : 0.0});
+    };
+    const int type = TypeOf(limit);
+    if (type == ES_LINE_TYPE || type == DAXIS_TYPE) {
+        double e[6];
+        if (type == ES_LINE_TYPE)
+            ES_ask_coordinates_of_line(limit, e);
+        else
+            DAXIS_ask_end_points(limit, e, e + 3);
+        double a[2], b[2];
+        to2(e, a);
+        to2(e + 3, b);
+        const double v[2] = {b[0] - a[0], b[1] - a[1]};
+        withLine(a, v, true);
+    } else if (type == ES_ARC_TYPE) {
+        double o[6], m[9], centre[3], c2[2];
+        ES_ask_data_of_arc(limit, o);
+        ES_ask_matrix_values_of_entity(limit, m);
+        for (int k = 0; k < 3; ++k) centre[k] = m[k] * o[2] + m[3 + k] * o[3] + m[6 + k] * o[4];
+        to2(centre, c2);
+        const double d = std::hypot(c2[0], c2[1]), r2 = o[5];
+        if (!(d > tol) || d > r + r2 + tol || d < std::abs(r - r2) - tol) return out;
+        // Along the line of the centres at x, off it by +-h.
+        const double x = (d * d + r * r - r2 * r2) / (2 * d), h = std::sqrt(std::max(r * r - x * x, 0.0));
+        const double ux = c2[0] / d, uy = c2[1] / d;
+        for (const double sh : {-h, h}) {
+            const double p[2] = {x * ux - sh * uy, x * uy + sh * ux};
+            // The other arc's own angle at the crossing.
+            const double w[2] = {p[0] - c2[0], p[1] - c2[1]};
+            double abs3[3];
+            for (int k = 0; k < 3; ++k) abs3[k] = matrix[k] * w[0] + matrix[3 + k] * w[1];
+            out.push_back({std::atan2(p[1], p[0]), std::atan2(Math::Dot(m + 3, abs3), Math::Dot(m, abs3))});
+        }
+    } else if (type == ES_PLANE_TYPE || type == DPLANE_TYPE) {
+        double d[6], along[3];
+        ES_ask_plane_data(limit, d);
+        Math::Cross(matrix + 6, d + 3, along);
+        double v[2] = {Math::Dot(matrix, along), Math::Dot(matrix + 3, along)};
+        const double vv = std::hypot(v[0], v[1]);
+        if (!(vv > kZeroVectorTolerance)) return out;
+        // The plane's normal in the arc's plane: the line of intersection is
+        // n2 . q = h, q relative to the centre.
+        const double n2[2] = {Math::Dot(matrix, d + 3), Math::Dot(matrix + 3, d + 3)};
+        const double nn = n2[0] * n2[0] + n2[1] * n2[1];
+        double o2[2];
+        to2(d, o2);
+        // The plane's origin off the arc's plane counts along the normal's Z part.
+        const double h = n2[0] * o2[0] + n2[1] * o2[1] + Math::Dot(matrix + 6, d + 3) * (Math::Dot(matrix + 6, d) - cz);
+        const double a[2] = {h * n2[0] / nn, h * n2[1] / nn};
+        v[0] /= vv;
+        v[1] /= vv;
+        withLine(a, v, false);
+    }
+    return out;
+}
+
+// Extends the arc's limited ends (by the user's order: with `flipped` the start is
+// the record's end) to the crossing nearest each, turning either way by at most a
+// half turn. The value is the extension in degrees, the parameters the arc's angle
+// there and the entity's own.
+void ExtendArcToLimits(CURVE_ABC_parms* parms, const double matrix[9], double record[6], bool flipped,
+                       LimitResult results[2]) {
+    const End ends[2] = {EndOf(parms, 0), EndOf(parms, 1)};
+    if (!ends[0].limited && !ends[1].limited) return;
+    const double tol = parms->GetDistanceTolerance() > 0 ? parms->GetDistanceTolerance() : TOLER_ask_distance_tol();
+    bool failed[2] = {false, false};
+    double angles[2] = {record[0], record[1]};
+    for (int i = 0; i < 2; ++i) {
+        if (!ends[i].limited) continue;
+        const int at = (i == 0) != flipped ? 0 : 1;  // the record's angle of this end
+        const tag_t limit = parms->GetExtnDataElem(i)->GetLimitingEntity();
+        bool found = false;
+        double best = 0, parm = 0;
+        for (const Crossing& c : ArcCrossings(matrix, record[2], record[3], record[4], record[5], limit, tol)) {
+            const double turn = Math::WrapIntoPeriod(c.t - record[at], -M_PI, Math::kTwoPi);
+            if (!found || std::abs(turn) < std::abs(best)) {
+                best = turn;
+                parm = c.parm;
+                found = true;
+            }
+        }
+        if (!found) {
+            failed[i] = true;
+            continue;
+        }
+        angles[at] = record[at] + best;
+        results[i].limited = true;
+        results[i].parms[0] = angles[at];
+        results[i].parms[1] = parm;
+        results[i].value = (at == 0 ? -best : best) * Math::kDegreesPerRadian;
+    }
+    if (failed[0] || failed[1])
+        RaiseLimitFailure(failed[0] && failed[1] ? ABC_ERR_LIMIT_AT_BOTH
+                          : failed[0]            ? ABC_ERR_LIMIT_AT_START
+                                                 : ABC_ERR_LIMIT_AT_END,
+                          "Arc");
+    if (!(angles[1] - angles[0] > Numera::kAngleTolerance) || angles[1] - angles[0] > Math::kTwoPi)
+        RaiseLimitFailure(ABC_ERR_LIMIT_OVERLAP, "Arc");
+    record[0] = angles[0];
+    record[1] = angles[1];
+}
+
 void SolveArc(CURVE_ABC_parms* parms, tag_t arc, tag_t* newArc) {
     const Plane plane = SupportPlane(parms);
     const std::vector<Constraint> cs = ConstraintsOf(parms);
@@ -1136,15 +1260,17 @@ void SolveArc(CURVE_ABC_parms* parms, tag_t arc, tag_t* newArc) {
         flipped = Math::Distance2(atStart, points[0]) > kSamePoint * kSamePoint;
     }
     const double solvedStart = record[0], solvedEnd = record[1];
+    LimitResult limits[2];
     if (parms->GetIsClosed()) {
         record[1] = record[0] + Math::kTwoPi;
     } else {
         const End start = EndOf(parms, 0), end = EndOf(parms, 1);
-        if (start.limited || end.limited) ArcNotSolved();
         ExtendArc(record, start.byValue ? start.value : 0.0, end.byValue ? end.value : 0.0, flipped);
+        ExtendArcToLimits(parms, matrix, record, flipped, limits);
     }
     if (!Math::AllFinite(record, 6) || !(record[1] > record[0])) ArcNotSolved();
     *newArc = curves::NewArcFor(arc, matrix, record);
+    StoreLimits(parms, limits);
     parms->SetLastSolvedStartAngle(solvedStart);
     parms->SetLastSolvedEndAngle(solvedEnd);
     if (parms->GetIsArcFlipped() != flipped) parms->SetIsArcFlipped(flipped);

@@ -511,4 +511,56 @@ TEST_F(AbcCurves, LineEndsExtendUpToTheirLimits) {
     }
 }
 
+// An arc's ends turn to the crossing of its circle with their limits nearest them,
+// either way; the value is the turn in degrees; a limit the circle does not meet
+// fails at its end.
+TEST_F(AbcCurves, ArcEndsTurnUpToTheirLimits) {
+    const double lowEnds[6] = {-5, -0.2, 0, 5, -0.2, 0};
+    tag_t low = NULL_TAG, ring = NULL_TAG, matrix = NULL_TAG;
+    ES_create_line_in_part(part, lowEnds, &low);
+    const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const double ringData[6] = {0, 2 * M_PI, -2, -1, 0, 1.5};
+    ES_create_matrix_in_part(part, identity, ES_MATRIX_NEW, &matrix);
+    ES_create_arc_in_part(part, ringData, matrix, &ring);
+    MTX3_s xz;
+    const double x[3] = {1, 0, 0}, z[3] = {0, 0, 1};
+    MTX3_init(x, z, &xz);
+    const tag_t below = DPLANE_create_doubles(part, SO_update_within_modeling, Point3{0, -0.5, 3}, xz);
+    const tag_t far = DPLANE_create_doubles(part, SO_update_within_modeling, Point3{0, 5, 0}, xz);
+    auto make = [&](tag_t startLimit, tag_t endLimit) {
+        ABC_clean_recipe_data(&recipe);
+        ABC_init_recipe_data(&recipe);
+        recipe.kind = ABC_KIND_ARC;
+        Add(ABC_CON_POINT, Point({1, 0, 0}), ABC_END_START);
+        Add(ABC_CON_POINT, Point({-1, 0, 0}), ABC_END_END);
+        Add(ABC_CON_POINT, Point({0, 1, 0}), 2);
+        recipe.start.kind = recipe.end.kind = ABC_EXTEND_TO_LIMIT;
+        recipe.start.limit = startLimit;
+        recipe.end.limit = endLimit;
+        tag_t arc = NULL_TAG;
+        const int code = testsupport::CodeOf(
+            [&] { arc = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr); });
+        return std::make_pair(arc, code);
+    };
+    const auto [arc, code] = make(low, below);
+    ASSERT_EQ(code, 0);
+    double r[6];
+    ES_ask_data_of_arc(arc, r);
+    EXPECT_LT(Gap(ArcAt(arc, r[0]), {std::sqrt(1 - 0.04), -0.2, 0}), 1e-12);
+    EXPECT_LT(Gap(ArcAt(arc, r[1]), {-std::sqrt(0.75), -0.5, 0}), 1e-12);
+    CURVE_ABC_parms* parms = Parms(arc);
+    EXPECT_NEAR(SCALAR_ask_double(parms->GetExtnDataElem(0)->GetValue()), std::asin(0.2) * 180 / M_PI, 1e-10);
+    EXPECT_NEAR(SCALAR_ask_double(parms->GetExtnDataElem(1)->GetValue()), 30, 1e-10);
+
+    // Up to another circle: the end lies on it.
+    const auto [other, otherCode] = make(low, ring);
+    ASSERT_EQ(otherCode, 0);
+    ES_ask_data_of_arc(other, r);
+    EXPECT_NEAR(Gap(ArcAt(other, r[1]), {-2, -1, 0}), 1.5, 1e-12);
+    EXPECT_NEAR(Gap(ArcAt(other, r[1]), {0, 0, 0}), 1, 1e-12);
+
+    EXPECT_EQ(make(low, far).second, ABC_ERR_LIMIT_AT_END);
+    EXPECT_EQ(make(far, far).second, ABC_ERR_LIMIT_AT_BOTH);
+}
+
 }  // namespace
