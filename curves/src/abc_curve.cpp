@@ -42,6 +42,8 @@
 #include "numera/mtx.h"
 #include "numera/tol.h"
 #include "numera/vector.h"
+#include "timeline/frec.h"
+#include "timeline/linked_features.h"
 #include "core/es_scalar.h"
 #include "curve_internal.h"
 
@@ -116,21 +118,21 @@ struct Plane {
     bool known = false;
     double origin[3] = {0, 0, 0};
     double normal[3] = {0, 0, 1};
+    double matrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};  // rows X, Y, Z (the normal)
 };
 
-Plane SupportPlane(const CURVE_ABC_parms* parms) {
+Plane PlaneOf(tag_t plane) {
     Plane p;
-    const PLANE_DATA* data = parms->GetPlaneData();
-    if (data == nullptr || data->GetPlane() == NULL_TAG) return p;
-    double d[6];
-    ES_ask_plane_data(data->GetPlane(), d);
-    std::copy(d, d + 3, p.origin);
-    std::copy(d + 3, d + 6, p.normal);
+    if (plane == NULL_TAG) return p;
+    ABC_SUPPORT_PLANE_ask_point(plane, p.origin);
+    ABC_SUPPORT_PLANE_ask_matrix(plane, p.matrix);
+    std::copy(p.matrix + 6, p.matrix + 9, p.normal);
     p.known = true;
     return p;
 }
 
 struct Constraint {
+    int index = 0;  // in the definition's array
     int type = 0;
     int end = 0;
     bool project = false;
@@ -144,6 +146,7 @@ std::vector<Constraint> ConstraintsOf(const CURVE_ABC_parms* parms) {
         const CONSTRAINT* c = parms->GetConstraintsElem(i);
         if (c == nullptr) continue;
         Constraint k;
+        k.index = i;
         k.type = c->GetConType();
         k.end = c->GetEndTypeElem(0);
         k.project = c->GetProject();
@@ -152,6 +155,25 @@ std::vector<Constraint> ConstraintsOf(const CURVE_ABC_parms* parms) {
         out.push_back(k);
     }
     return out;
+}
+
+// A touching point a solve found for the tangency (type 5) at `index`.
+struct Touch {
+    int index = 0;
+    double point[3] = {0, 0, 0};
+};
+
+// The touching points go into the first help vector of their constraints.
+void WriteHelpData(CURVE_ABC_parms* parms, const std::vector<Touch>& touches) {
+    for (const Touch& t : touches) {
+        CONSTRAINT* c = parms->GetConstraintsElem(t.index);
+        double help[6] = {0, 0, 0, 0, 0, 0};
+        int type = 0;
+        c->ask_help_data(help);
+        c->ask_help_data_type(&type);
+        std::copy(t.point, t.point + 3, help);
+        c->set_help_data(type | 1, help);
+    }
 }
 
 // The point of a point constraint, taken onto the support plane when asked; false
@@ -209,9 +231,7 @@ double AngleOf(const double matrix[9], const double record[6], const double p[3]
 void CircleAbout(const Plane& plane, const double centre[3], double radius, const double* start, double matrix[9],
                  double record[6]) {
     if (!plane.known || !(radius > EQ_ask_length_tolerance()) || !std::isfinite(radius)) ArcNotSolved();
-    MTX3_s m;
-    if (MTX3_init_z(plane.normal, &m) == 0) ArcNotSolved();
-    std::copy(m.m, m.m + 9, matrix);
+    std::copy(plane.matrix, plane.matrix + 9, matrix);
     record[2] = Math::Dot(matrix, centre);
     record[3] = Math::Dot(matrix + 3, centre);
     record[4] = Math::Dot(matrix + 6, centre);
@@ -304,10 +324,9 @@ struct Plane2 {
 
 // The frame of the support plane: its origin, and rows X, Y, Z about its normal.
 bool FrameOf(const Plane& plane, Plane2* frame) {
-    MTX3_s m;
-    if (!plane.known || MTX3_init_z(plane.normal, &m) == 0) return false;
+    if (!plane.known) return false;
     std::copy(plane.origin, plane.origin + 3, frame->origin);
-    std::copy(m.m, m.m + 9, frame->rows);
+    std::copy(plane.matrix, plane.matrix + 9, frame->rows);
     return true;
 }
 
@@ -319,6 +338,7 @@ struct Condition {
     double side = 1;       // line side, or the contact's signs
     double side2 = 1;
     int end = 0;
+    int index = 0;  // the constraint's
 };
 
 // Residuals and Jacobian rows at u = (x, y, r).
@@ -366,7 +386,7 @@ bool LevenbergMarquardt(const std::vector<Condition>& cs, Eigen::Vector3d& u, do
 }
 
 void SolveArcOnPlane(const Plane& plane, const std::vector<Constraint>& cs, tag_t arc, double tol, double matrix[9],
-                     double record[6]) {
+                     double record[6], std::vector<Touch>* touches) {
     Plane2 frame;
     if (!FrameOf(plane, &frame)) ArcNotSolved();
 
@@ -385,6 +405,7 @@ void SolveArcOnPlane(const Plane& plane, const std::vector<Constraint>& cs, tag_
     for (const Constraint& c : cs) {
         Condition k{};
         k.end = c.end;
+        k.index = c.index;
         if (c.type == ABC_CON_POINT) {
             double p[3];
             if (!PointOf(c, plane, p)) ArcNotSolved();
@@ -442,13 +463,19 @@ void SolveArcOnPlane(const Plane& plane, const std::vector<Constraint>& cs, tag_
         if (k.kind == Condition::kThrough && (k.end == ABC_END_START || k.end == ABC_END_END)) {
             ends[k.end] = angleAt(k.a);
             set[k.end] = true;
-        } else if (k.kind == Condition::kLine) {
-            touching.push_back(std::atan2(-k.side * k.n[1], -k.side * k.n[0]));
-        } else if (k.kind == Condition::kCircle) {
-            // On the line of the centres: towards the other centre, unless this
-            // arc lies inside the other one.
-            const double t = std::atan2(k.a[1] - u[1], k.a[0] - u[0]);
-            touching.push_back(k.side > 0 ? t : t + M_PI);
+        } else if (k.kind == Condition::kLine || k.kind == Condition::kCircle) {
+            // On a line, at the foot of the centre; on an arc, on the line of the
+            // centres: towards the other centre, unless this arc lies inside it.
+            const double toOther = std::atan2(k.a[1] - u[1], k.a[0] - u[0]);
+            const double t = k.kind == Condition::kLine ? std::atan2(-k.side * k.n[1], -k.side * k.n[0])
+                             : k.side > 0               ? toOther
+                                                        : toOther + M_PI;
+            touching.push_back(t);
+            Touch touch;
+            touch.index = k.index;
+            const double at[2] = {u[0] + u[2] * std::cos(t), u[1] + u[2] * std::sin(t)};
+            frame.To3(at, touch.point);
+            touches->push_back(touch);
         }
     }
     for (double t : touching)
@@ -696,6 +723,7 @@ struct LineCondition {
     double side = 1;
     int end = -1;          // the end a point constraint fixes (0 start, 1 end), else -1
     bool touches = false;  // a touching point of the line (tangency)
+    int index = 0;         // the constraint's
     bool Angular() const { return kind == kAlong || kind == kAcross; }
 };
 
@@ -752,6 +780,7 @@ std::vector<LineCondition> LineConditionsOf(const std::vector<Constraint>& cs, c
     std::vector<LineCondition> out;
     for (const Constraint& c : cs) {
         LineCondition k;
+        k.index = c.index;
         const int type = TypeOf(c.geometry);
         if (c.type == ABC_CON_POINT) {
             double p[3];
@@ -803,7 +832,8 @@ std::vector<LineCondition> LineConditionsOf(const std::vector<Constraint>& cs, c
     return out;
 }
 
-Segment SolveLineOnPlane(const Plane& plane, const std::vector<Constraint>& cs, tag_t line, double tol) {
+Segment SolveLineOnPlane(const Plane& plane, const std::vector<Constraint>& cs, tag_t line, double tol,
+                         std::vector<Touch>* touches) {
     Plane2 frame;
     if (!FrameOf(plane, &frame)) LineNotSolved();
     std::vector<LineCondition> conditions = LineConditionsOf(cs, plane, frame);
@@ -867,13 +897,23 @@ Segment SolveLineOnPlane(const Plane& plane, const std::vector<Constraint>& cs, 
             foot(k.a, ends[k.end]);
             set[k.end] = true;
         }
-    for (const LineCondition& k : conditions)
-        for (int e = 0; e < 2 && k.touches; ++e)
+    for (const LineCondition& k : conditions) {
+        if (!k.touches) continue;
+        double at[2];
+        foot(k.a, at);
+        for (int e = 0; e < 2; ++e)
             if (!set[e]) {
-                foot(k.a, ends[e]);
+                std::copy(at, at + 2, ends[e]);
                 set[e] = true;
                 break;
             }
+        if (touches->empty() || touches->back().index != k.index) {
+            Touch touch;
+            touch.index = k.index;
+            frame.To3(at, touch.point);
+            touches->push_back(touch);
+        }
+    }
     if (storedUsable) {
         if (!set[0]) foot(s2, ends[0]);
         if (!set[1]) foot(e2, ends[1]);
@@ -1052,8 +1092,9 @@ void ExtendLineToLimits(CURVE_ABC_parms* parms, const Plane& plane, double tol, 
     std::copy(s, s + 3, start);
 }
 
-void SolveLine(CURVE_ABC_parms* parms, tag_t line) {
-    const Plane plane = SupportPlane(parms);
+// Solves and writes the line on the support plane; the touching points of a
+// solve go to `touches`, and `solved` says whether the constraint solver ran.
+void SolveLine(CURVE_ABC_parms* parms, tag_t line, const Plane& plane, std::vector<Touch>* touches, bool* solved) {
     const std::vector<Constraint> cs = ConstraintsOf(parms);
     const double tol = parms->GetDistanceTolerance() > 0 ? parms->GetDistanceTolerance() : TOLER_ask_distance_tol();
     Segment s;
@@ -1061,7 +1102,10 @@ void SolveLine(CURVE_ABC_parms* parms, tag_t line) {
     case LineMethod::kTwoPoints: s = LineThroughTwoPoints(cs, plane); break;
     case LineMethod::kAngle: s = LineAtAngle(cs, plane); break;
     case LineMethod::kDirection: s = LineAlongDirection(cs, plane); break;
-    case LineMethod::kSolver: s = SolveLineOnPlane(plane, cs, line, tol); break;
+    case LineMethod::kSolver:
+        s = SolveLineOnPlane(plane, cs, line, tol, touches);
+        *solved = true;
+        break;
     case LineMethod::kNormal: s = LineNormalTo(cs, plane); break;
     }
     // Ends by value; a limited end stays for its limit.
@@ -1204,8 +1248,9 @@ void ExtendArcToLimits(CURVE_ABC_parms* parms, const double matrix[9], double re
     record[1] = angles[1];
 }
 
-void SolveArc(CURVE_ABC_parms* parms, tag_t arc, tag_t* newArc) {
-    const Plane plane = SupportPlane(parms);
+// Solves and writes the arc as SolveLine does the line.
+void SolveArc(CURVE_ABC_parms* parms, tag_t arc, tag_t* newArc, const Plane& plane, std::vector<Touch>* touches,
+              bool* solved) {
     const std::vector<Constraint> cs = ConstraintsOf(parms);
     const bool centred = std::any_of(cs.begin(), cs.end(), [](const Constraint& c) { return c.end == ABC_END_CENTRE; });
     auto isValue = [](int type) { return type == ABC_CON_LENGTH || type == ABC_CON_DIAMETER; };
@@ -1216,7 +1261,8 @@ void SolveArc(CURVE_ABC_parms* parms, tag_t arc, tag_t* newArc) {
     const bool needsSolver = std::any_of(
         cs.begin(), cs.end(), [&](const Constraint& c) { return c.type == 5 || (!centred && isValue(c.type)); });
     if (needsSolver) {
-        SolveArcOnPlane(plane, cs, arc, tol, matrix, record);
+        SolveArcOnPlane(plane, cs, arc, tol, matrix, record, touches);
+        *solved = true;
     } else if (centred) {
         double centre[3], start[3];
         bool haveCentre = false, haveStart = false;
@@ -1274,6 +1320,18 @@ void SolveArc(CURVE_ABC_parms* parms, tag_t arc, tag_t* newArc) {
     parms->SetLastSolvedStartAngle(solvedStart);
     parms->SetLastSolvedEndAngle(solvedEnd);
     if (parms->GetIsArcFlipped() != flipped) parms->SetIsArcFlipped(flipped);
+}
+
+// The records an inference reads: all but values (types 8 and 13) and tangencies
+// (type 5) other than to a point between the ends (end type 2).
+bool CountsForInference(const CURVE_ABC_constraint_s& r) {
+    if (r.type == ABC_CON_LENGTH || r.type == ABC_CON_DIAMETER) return false;
+    return r.type != ABC_CON_TANGENT || r.end_type == 2;
+}
+
+int InferenceCount(const ABC_constraint_list& list) {
+    return static_cast<int>(std::count_if(list.items.begin(), list.items.end(),
+                                          [](const CURVE_ABC_constraint_s* r) { return CountsForInference(*r); }));
 }
 
 }  // namespace
@@ -1347,16 +1405,82 @@ void CURVE_ABC_parms::implement_fixup_xfered_object(OM::MethodicObject*, OM_xfer
     }
 }
 
-SO_evaluate_status_t CURVE_ABC_parms::evaluate_curve_parms(SO_update_mode_t, tag_t curve, tag_t* new_curve) {
+SO_evaluate_status_t CURVE_ABC_parms::evaluate_curve_parms(SO_update_mode_t mode, tag_t curve, tag_t* new_curve) {
     if (HasFutureData())
         ERROR_exception(__FILE__, __LINE__, ABC_ERR_FUTURE_VERSION, "%s is from a future version", "CURVE_ABC_parms");
     *new_curve = curve;
     const int type = TypeOf(curve);
-    if (type == ES_LINE_TYPE)
-        SolveLine(this, curve);
-    else if (type == ES_ARC_TYPE)
-        SolveArc(this, curve, new_curve);
+    if (type != ES_LINE_TYPE && type != ES_ARC_TYPE) return SO_evaluate_ok;
+    const bool line = type == ES_LINE_TYPE;
+
+    // A support plane that could not be brought up to date leaves the curve as it
+    // was: checked before anything is written.
+    PLANE_DATA* data = GetPlaneData();
+    const tag_t stored = data ? data->GetPlane() : NULL_TAG;
+    if (stored != NULL_TAG && RM_ask_out_of_date_state(stored))
+        ERROR_exception(__FILE__, __LINE__, ABC_ERR_PLANE_FAILED,
+                        line ? "Line could not be solved successfully" : "Arc could not be solved successfully");
+    tag_t plane = stored;
+    const bool inferred = data != nullptr && (mode != SO_update_mode_initial || stored == NULL_TAG) &&
+                          infer_support_plane(&plane);
+    const Plane support = PlaneOf(plane);
+
+    std::vector<Touch> touches;
+    bool solved = false;
+    if (line)
+        SolveLine(this, curve, support, &touches, &solved);
+    else
+        SolveArc(this, curve, new_curve, support, &touches, &solved);
+
+    // What the solve found goes back into the definition: the touching points, and
+    // the support plane it was solved on.
+    if (solved && data != nullptr && support.known) {
+        WriteHelpData(this, touches);
+        double record[12];
+        std::copy(support.matrix, support.matrix + 9, record);
+        std::copy(support.origin, support.origin + 3, record + 9);
+        data->set_old_plane_matrix(record);
+    }
+    // An inferred plane replaces the stored one, which goes when it was made for
+    // the curve and nothing else uses it: repeated inferences leave no planes behind.
+    if (inferred && plane != stored) {
+        data->set_plane(plane);
+        if (stored != NULL_TAG) curves::DeleteWhenMadeAndUnused(stored);
+    }
     return SO_evaluate_ok;
+}
+
+bool CURVE_ABC_parms::infer_support_plane(tag_t* plane) {
+    ABC_constraint_list list;
+    OM_tag_map copies;
+    ABC_get_constraints_from_parms(this, &copies, &list);
+    const bool differ = ABC_match_copied_geometry_types(&list, &copies);
+    const int counted = InferenceCount(list);
+    tag_t found = NULL_TAG;
+    // A given plane stays, unless the plain copies changed type under a datum plane.
+    if (*plane == NULL_TAG || (differ && TypeOf(*plane) == DPLANE_TYPE))
+        for (int i = 1; i <= counted && found == NULL_TAG; ++i) found = ABC_infer_plane(&list, i);
+    for (CURVE_ABC_constraint_s* r : list.items) SM_free(r);
+    if (found == NULL_TAG) return false;
+    *plane = found;
+    return true;
+}
+
+bool CURVE_ABC_parms::ask_state_of_defining_entities() const {
+    SO* owner = AskOwner();
+    const bool qv75 = owner != nullptr && SO_is_qv75_version_set(OM_ask_object_tag(owner));
+    for (int i = 0; i < GetConstraintsLength(); ++i) {
+        const CONSTRAINT* c = GetConstraintsElem(i);
+        const tag_t geometry = c ? c->GetReferringGeometry() : NULL_TAG;
+        if (!RM_is_entity(geometry) || !(RM_ask_out_of_date_state(geometry) || RM_ask_got_dumb_state(geometry)))
+            continue;
+        if (!qv75) return true;
+        // With the qv75 version only geometry of no feature, or of a feature
+        // without parameters, counts.
+        const tag_t feature = MODL_ask_feature_of_rm_entity(geometry);
+        if (feature == NULL_TAG || FREC_ask_parms_of_frec(feature) == NULL_TAG) return true;
+    }
+    return false;
 }
 
 }  // namespace Orvo
@@ -1423,8 +1547,8 @@ tag_t CURVE_ABC_create(CURVE_ABC_create_data_s* recipe, tag_t part, SO_update_op
     // keep copies of their geometry.
     double old[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
     if (copy && recipe->plane != NULL_TAG) {
-        std::copy(recipe->plane_matrix, recipe->plane_matrix + 9, old);
-        std::copy(recipe->plane_origin, recipe->plane_origin + 3, old + 9);
+        ABC_SUPPORT_PLANE_ask_matrix(recipe->plane, old);
+        ABC_SUPPORT_PLANE_ask_point(recipe->plane, old + 9);
     }
     parms->SetPlaneData(PLANE_DATAFactory::plane_data(part, recipe->plane, recipe->plane_locked, copy, old));
     // Only a plane made for the curve (on the hidden layer) is hidden; the user's
@@ -1469,24 +1593,9 @@ void FillExtension(CURVE_ABC_extension_s& block, const EXTN_DATA* x) {
 
 void ABC_get_recipe_from_parms(const CURVE_ABC_parms* parms, tag_t curve, CURVE_ABC_create_data_s* recipe) {
     const bool arc = TypeOf(curve) == ES_ARC_TYPE;
-    std::vector<CURVE_ABC_constraint_s*> records;
-    for (int i = 0; i < parms->GetConstraintsLength(); ++i) {
-        const CONSTRAINT* c = parms->GetConstraintsElem(i);
-        if (c == nullptr) continue;
-        CURVE_ABC_constraint_s* r = ABC_init_constraint();
-        r->type = c->GetConType();
-        r->geometry = c->GetReferringGeometry();
-        c->ask_value(&r->value);
-        r->project = c->GetProject();
-        r->help_type = static_cast<unsigned char>(c->GetHelpDataType());
-        c->ask_help_data(r->help);
-        r->end_type = c->GetEndTypeElem(0);
-        c->ask_expression(&r->exp);
-        TextOf(r->exp_text, r->exp, r->value);
-        if (r->type == ABC_CON_POINT && TypeOf(r->geometry) == ES_POINT_TYPE)
-            ES_ask_coordinates_of_point(r->geometry, r->point);
-        records.push_back(r);
-    }
+    ABC_constraint_list made;
+    ABC_get_constraints_from_parms(parms, nullptr, &made);
+    const std::vector<CURVE_ABC_constraint_s*>& records = made.items;
     if (recipe->constraints == nullptr) recipe->constraints = new ABC_constraint_list;
     recipe->constraints->items.insert(recipe->constraints->items.end(), records.begin(), records.end());
 
@@ -1559,6 +1668,100 @@ void ABC_get_recipe_from_parms(const CURVE_ABC_parms* parms, tag_t curve, CURVE_
     recipe->distance_tol = std::abs(tol) > kNoTolerance ? tol : TOLER_ask_distance_tol();
 }
 
+void ABC_get_constraints_from_parms(const CURVE_ABC_parms* parms, OM_tag_map* copies, ABC_constraint_list* list) {
+    for (int i = 0; i < parms->GetConstraintsLength(); ++i) {
+        const CONSTRAINT* c = parms->GetConstraintsElem(i);
+        if (c == nullptr) continue;
+        CURVE_ABC_constraint_s* r = ABC_init_constraint();
+        r->type = c->GetConType();
+        r->geometry = c->GetReferringGeometry();
+        c->ask_value(&r->value);
+        r->project = c->GetProject();
+        r->help_type = static_cast<unsigned char>(c->GetHelpDataType());
+        c->ask_help_data(r->help);
+        r->end_type = c->GetEndTypeElem(0);
+        c->ask_expression(&r->exp);
+        TextOf(r->exp_text, r->exp, r->value);
+        if (r->type == ABC_CON_POINT && TypeOf(r->geometry) == ES_POINT_TYPE)
+            ES_ask_coordinates_of_point(r->geometry, r->point);
+        if (copies != nullptr && r->geometry != NULL_TAG && c->GetDumbCopy() != NULL_TAG)
+            copies->Insert(r->geometry, c->GetDumbCopy());
+        list->items.push_back(r);
+    }
+}
+
+bool ABC_match_copied_geometry_types(const ABC_constraint_list* list, const OM_tag_map* copies) {
+    for (const CURVE_ABC_constraint_s* r : list->items) {
+        if (r->geometry == NULL_TAG) continue;
+        const tag_t copy = copies->Lookup(r->geometry);
+        if (RM_is_entity(copy) && RM_is_entity(r->geometry) &&
+            RM_ask_entity_type(copy) != RM_ask_entity_type(r->geometry))
+            return true;
+    }
+    return false;
+}
+
+tag_t ABC_infer_plane(const ABC_constraint_list* list, int count) {
+    // Points and directions of the first `count` records that count; an arc gives
+    // its own plane at once.
+    std::vector<std::array<double, 3>> points, vectors;
+    int taken = 0;
+    for (const CURVE_ABC_constraint_s* r : list->items) {
+        if (taken == count) break;
+        if (!CountsForInference(*r)) continue;
+        ++taken;
+        const tag_t g = r->geometry;
+        const int type = TypeOf(g);
+        if (type == ES_POINT_TYPE) {
+            std::array<double, 3> p;
+            ES_ask_coordinates_of_point(g, p.data());
+            points.push_back(p);
+        } else if (type == ES_LINE_TYPE) {
+            double e[6];
+            ES_ask_coordinates_of_line(g, e);
+            points.push_back({e[0], e[1], e[2]});
+            points.push_back({e[3], e[4], e[5]});
+        } else if (type == ES_ARC_TYPE) {
+            double a[6], m[9], centre[3];
+            ES_ask_data_of_arc(g, a);
+            ES_ask_matrix_values_of_entity(g, m);
+            for (int k = 0; k < 3; ++k) centre[k] = m[k] * a[2] + m[3 + k] * a[3] + m[6 + k] * a[4];
+            tag_t plane = NULL_TAG;
+            ES_create_plane(centre, m, &plane);
+            RM_set_layer(plane, RM_HIDDEN_LAYER);
+            return plane;
+        } else if (ES_is_direction(g)) {
+            const Math::Vector3 v = ES_ask_direction_vector(g);
+            vectors.push_back({v.x, v.y, v.z});
+        }
+    }
+    if (points.empty()) return NULL_TAG;
+    for (const auto& p : points)
+        if (Math::Distance(p.data(), points[0].data()) > EQ_ask_length_tolerance())
+            vectors.push_back({p[0] - points[0][0], p[1] - points[0][1], p[2] - points[0][2]});
+    // The first two directions that are not parallel span the plane.
+    const double sineTol = std::sin(TOLER_ask_angular_tol() * Math::kRadiansPerDegree);
+    double x[3], z[3];
+    for (std::size_t i = 0; i < vectors.size(); ++i) {
+        if (!Math::Unit(vectors[i].data(), kZeroVectorTolerance, x)) continue;
+        for (std::size_t j = i + 1; j < vectors.size(); ++j) {
+            double w[3], n[3];
+            if (!Math::Unit(vectors[j].data(), kZeroVectorTolerance, w)) continue;
+            Math::Cross(x, w, n);
+            if (!(Math::Norm(n) > sineTol) || !Math::Unit(n, kZeroVectorTolerance, z)) continue;
+            double m[9];
+            std::copy(x, x + 3, m);
+            Math::Cross(z, x, m + 3);
+            std::copy(z, z + 3, m + 6);
+            tag_t plane = NULL_TAG;
+            ES_create_plane(points[0].data(), m, &plane);
+            RM_set_layer(plane, RM_HIDDEN_LAYER);
+            return plane;
+        }
+    }
+    return NULL_TAG;
+}
+
 void CURVE_ABC_add_constraints(ABC_constraint_list* list, int type, tag_t geometry, double value, int end_type,
                                int aux) {
     CURVE_ABC_constraint_s* c = ABC_init_constraint();
@@ -1581,11 +1784,37 @@ void CURVE_ABC_set_plane_data_in_recipe_data(CURVE_ABC_create_data_s* recipe, ta
     recipe->plane_zero = 0;
     recipe->plane_locked = true;
     recipe->plane_set = true;
+    ABC_SUPPORT_PLANE_ask_point(plane, recipe->plane_origin);
+    ABC_SUPPORT_PLANE_ask_matrix(plane, recipe->plane_matrix);
+}
+
+void ABC_SUPPORT_PLANE_ask_point(tag_t plane, double point[3]) {
     double d[6];
     ES_ask_plane_data(plane, d);
-    std::copy(d, d + 3, recipe->plane_origin);
+    std::copy(d, d + 3, point);
+}
+
+void ABC_SUPPORT_PLANE_ask_direction(tag_t plane, double normal[3]) {
+    double d[6];
+    ES_ask_plane_data(plane, d);
+    std::copy(d + 3, d + 6, normal);
+}
+
+void ABC_SUPPORT_PLANE_ask_matrix(tag_t plane, double matrix[9]) {
+    double normal[3];
+    ABC_SUPPORT_PLANE_ask_direction(plane, normal);
+    MTX3_s own;
+    ES_ask_matrix_values_of_entity(plane, own.m);
+    // The plane's own matrix when its Z row is the normal; else one made about the
+    // normal.
+    constexpr double kSameNormal = 1 - Numera::kMatrixTolerance;
+    if (MTX3_is_ortho_normal(&own) && Math::Dot(own.m + 6, normal) > kSameNormal) {
+        std::copy(own.m, own.m + 9, matrix);
+        return;
+    }
     MTX3_s m;
-    if (MTX3_init_z(d + 3, &m) != 0) std::copy(m.m, m.m + 9, recipe->plane_matrix);
+    if (MTX3_init_z(normal, &m) == 0) ERROR_internal(__FILE__, __LINE__, "Support plane %u has no normal", plane);
+    std::copy(m.m, m.m + 9, matrix);
 }
 
 void CURVE_ABC_init_module() {

@@ -13,6 +13,7 @@
 #include "core/interpart.h"
 #include "core/es_line.h"
 #include "core/es_matrix.h"
+#include "core/es_plane.h"
 #include "core/es_point.h"
 #include "core/es_scalar.h"
 #include "curves/ABC.h"
@@ -561,6 +562,127 @@ TEST_F(AbcCurves, ArcEndsTurnUpToTheirLimits) {
 
     EXPECT_EQ(make(low, far).second, ABC_ERR_LIMIT_AT_END);
     EXPECT_EQ(make(far, far).second, ABC_ERR_LIMIT_AT_BOTH);
+}
+
+// Helpers of the support-plane tests: an arc of radius 1 touching the X and Y axes
+// on the given support plane.
+class AbcSupportPlanes : public AbcCurves {
+protected:
+    tag_t TangentArc(tag_t plane) {
+        recipe.kind = ABC_KIND_ARC;
+        if (plane != NULL_TAG) CURVE_ABC_set_plane_data_in_recipe_data(&recipe, plane);
+        const double start[6] = {1.2, 1.3, 0, 0, 1, 1};
+        std::copy(start, start + 6, recipe.data);
+        const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        std::copy(identity, identity + 9, recipe.matrix);
+        for (const double* ends : {xAxis, yAxis}) {
+            tag_t t = NULL_TAG;
+            ES_create_line_in_part(part, ends, &t);
+            Add(ABC_CON_TANGENT, t, 2);
+        }
+        Add(ABC_CON_LENGTH, NULL_TAG, 2, 1.0);
+        return CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+    }
+    int HiddenPlanes() const {
+        int n = 0;
+        for (const int type : {ES_PLANE_TYPE, DPLANE_TYPE}) {
+            RM_type_cycle_s cycle{};
+            RM_start_type_cycle_in_part(part, type, &cycle);
+            while (const tag_t t = RM_next_entity_by_type(&cycle))
+                if (RM_ask_layer(t) == RM_HIDDEN_LAYER) ++n;
+        }
+        return n;
+    }
+    static constexpr double xAxis[6] = {-10, 0, 0, 10, 0, 0};
+    static constexpr double yAxis[6] = {0, -10, 0, 0, 10, 0};
+};
+
+// A solve writes its touching points into the tangencies' help data and the plane
+// it solved on into the definition.
+TEST_F(AbcSupportPlanes, SolveWritesTouchingPointsAndItsPlaneBack) {
+    const tag_t arc = TangentArc(XyPlane(0));
+    CURVE_ABC_parms* parms = Parms(arc);
+    for (int i = 0; i < 2; ++i) {
+        double help[6] = {0, 0, 0, 0, 0, 0};
+        parms->GetConstraintsElem(i)->ask_help_data(help);
+        testsupport::ExpectNear3(help, i == 0 ? 1 : 0, i == 0 ? 0 : 1, 0, 1e-9);
+    }
+    double old[12];
+    parms->GetPlaneData()->get_old_plane_matrix(old);
+    testsupport::ExpectNear3(old + 6, 0, 0, 1, 1e-15);  // the normal
+    testsupport::ExpectNear3(old + 9, 0, 0, 0, 1e-15);  // the origin
+}
+
+// Without a support plane one is inferred from the constraints (made for the
+// curve, on the hidden layer) and kept. When the plain copies of the geometry
+// change type under a datum plane made for the curve, a new plane is inferred
+// and the old one goes: repeated updates leave one hidden plane.
+TEST_F(AbcSupportPlanes, InferredPlanesReplaceTheirPredecessorsWithoutPilingUp) {
+    const tag_t s = Point({1, 0, 1}), m = Point({0, 1, 0}), e = Point({-1, 0, -1});
+    recipe.kind = ABC_KIND_ARC;
+    Add(ABC_CON_POINT, s, ABC_END_START);
+    Add(ABC_CON_POINT, e, ABC_END_END);
+    Add(ABC_CON_POINT, m, 2);
+    const tag_t arc = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+    const tag_t inferred = Parms(arc)->GetPlaneData()->GetPlane();
+    ASSERT_NE(inferred, NULL_TAG);
+    EXPECT_EQ(RM_ask_layer(inferred), RM_HIDDEN_LAYER);
+    double d[6];
+    ES_ask_plane_data(inferred, d);
+    EXPECT_NEAR(std::abs(d[3] - d[5]), std::sqrt(2.0), 1e-12);  // the plane z = x
+    Move(m, {0, 2, 0});
+    EXPECT_EQ(UPDATE_do_update(), 0);
+    EXPECT_EQ(Parms(arc)->GetPlaneData()->GetPlane(), inferred);
+
+    ABC_clean_recipe_data(&recipe);
+    ABC_init_recipe_data(&recipe);
+    const tag_t made = XyPlane(0);
+    RM_set_layer(made, RM_HIDDEN_LAYER);
+    const tag_t tangent = TangentArc(made);
+    const int before = HiddenPlanes();
+    // The first tangency's plain copy is now a point: its type differs.
+    Parms(tangent)->GetConstraintsElem(0)->set_dumb_copy(Point({0, 0, 0}));
+    for (int i = 0; i < 3; ++i) {
+        UPDATE_log_entity_to_update(tangent);
+        EXPECT_EQ(UPDATE_do_update(), 0);
+    }
+    const tag_t now = Parms(tangent)->GetPlaneData()->GetPlane();
+    EXPECT_NE(now, made);
+    EXPECT_EQ(TAG_ask_pointer_of_tag(made), nullptr);  // deleted
+    EXPECT_EQ(HiddenPlanes(), before);
+    double r[6];
+    ES_ask_data_of_arc(tangent, r);
+    EXPECT_NEAR(r[5], 1, 1e-12);
+
+    // The user's datum plane is kept even so.
+    ABC_clean_recipe_data(&recipe);
+    ABC_init_recipe_data(&recipe);
+    const tag_t users = XyPlane(0);
+    const tag_t kept = TangentArc(users);
+    Parms(kept)->GetConstraintsElem(0)->set_dumb_copy(Point({0, 0, 0}));
+    UPDATE_log_entity_to_update(kept);
+    EXPECT_EQ(UPDATE_do_update(), 0);
+    EXPECT_NE(TAG_ask_pointer_of_tag(users), nullptr);
+}
+
+// A support plane left out of date fails the curve's update before anything is
+// written; constraint geometry out of date or dumb is reported.
+TEST_F(AbcSupportPlanes, OutOfDatePlaneAndGeometryAreReported) {
+    const tag_t plane = XyPlane(0);
+    const tag_t arc = TangentArc(plane);
+    CURVE_ABC_parms* parms = Parms(arc);
+    EXPECT_FALSE(parms->ask_state_of_defining_entities());
+    RM_set_got_dumb_state(parms->GetConstraintsElem(1)->GetReferringGeometry(), true);
+    EXPECT_TRUE(parms->ask_state_of_defining_entities());
+    RM_set_got_dumb_state(parms->GetConstraintsElem(1)->GetReferringGeometry(), false);
+
+    double before[6], after[6];
+    ES_ask_data_of_arc(arc, before);
+    RM_set_out_of_date_state(plane, true);
+    UPDATE_log_entity_to_update(arc);
+    ExpectUpdateFailsRaising(ABC_ERR_PLANE_FAILED);
+    ES_ask_data_of_arc(arc, after);
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(after[k], before[k]) << k;
 }
 
 }  // namespace

@@ -62,6 +62,7 @@ inline constexpr int ABC_ERR_LIMIT_AT_START = 1520033;
 inline constexpr int ABC_ERR_LIMIT_AT_END = 1520034;
 inline constexpr int ABC_ERR_LIMIT_AT_BOTH = 1520035;
 inline constexpr int ABC_ERR_LIMIT_OVERLAP = 1520021;
+inline constexpr int ABC_ERR_PLANE_FAILED = 1520030;
 
 // Constraint types the curves read.
 inline constexpr int ABC_CON_POINT = 1;
@@ -92,6 +93,25 @@ tag_t CURVE_ABC_create(CURVE_ABC_create_data_s* recipe, tag_t part, SO_update_op
 // the definition holds none). Texts are expression formulas or exact values.
 void ABC_get_recipe_from_parms(const Orvo::CURVE_ABC_parms* parms, tag_t curve, CURVE_ABC_create_data_s* recipe);
 
+// Constraint records (ABC_init_constraint; the caller frees them with SM_free) made
+// from the definition's constraints and appended to the list: type, geometry,
+// value and its text (reading back exactly), projection, help data, end type, a
+// point constraint's coordinates. With a map, each geometry that keeps a plain
+// copy is entered with its copy.
+void ABC_get_constraints_from_parms(const Orvo::CURVE_ABC_parms* parms, OM_tag_map* copies, ABC_constraint_list* list);
+
+// True when a record's plain copy (through the map) is an entity of another type
+// than its geometry.
+bool ABC_match_copied_geometry_types(const ABC_constraint_list* list, const OM_tag_map* copies);
+
+// A new plane (on the hidden layer: made for the curve) through the geometry of
+// the first `count` records that an inference reads (all but radius and diameter
+// values, and tangencies other than to a point between the ends): the plane of the
+// first arc, else the plane of the points (a line gives its ends) and directions,
+// spanned by the first two that are not parallel, at the first point. 0 when they
+// span none.
+tag_t ABC_infer_plane(const ABC_constraint_list* list, int count);
+
 // Appends a new constraint record to a recipe's list: type, geometry, value, end
 // type, the value at 76, the value's text (reading back exactly); for a point
 // constraint the point's coordinates.
@@ -105,3 +125,10 @@ void CURVE_ABC_set_plane_data_in_recipe_data(CURVE_ABC_create_data_s* recipe, ta
 // Declares the parents of constraint-defined curves (called by the arc module's
 // start-up).
 void CURVE_ABC_init_module();
+
+// The frame of a support plane (a plane or datum plane): its origin, its unit
+// normal, and its matrix (rows X, Y, Z): the plane's own when its Z row is the
+// normal, else one made about the normal. Another entity is an internal error.
+void ABC_SUPPORT_PLANE_ask_point(tag_t plane, double point[3]);
+void ABC_SUPPORT_PLANE_ask_direction(tag_t plane, double normal[3]);
+void ABC_SUPPORT_PLANE_ask_matrix(tag_t plane, double matrix[9]);
