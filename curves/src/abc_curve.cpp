@@ -37,6 +37,7 @@
 #include "curves/line_services.h"
 #include "docu/es.h"
 #include "docu/exp.h"
+#include "docu/part.h"
 #include "docu/rm.h"
 #include "docutools/solid.h"
 #include "numera/mtx.h"
@@ -1591,6 +1592,25 @@ void FillExtension(CURVE_ABC_extension_s& block, const EXTN_DATA* x) {
 
 }  // namespace
 
+// The arc's record and matrix in the recipe: (centre x, y, z, start, end, radius)
+// and the transposed matrix.
+void StoreArcInRecipe(tag_t arc, CURVE_ABC_create_data_s* recipe) {
+    double r[6], m[9];
+    ES_ask_data_of_arc(arc, r);
+    const double data[6] = {r[2], r[3], r[4], r[0], r[1], r[5]};
+    std::copy(data, data + 6, recipe->data);
+    ES_ask_matrix_values_of_entity(arc, m);
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col) recipe->matrix[col * 3 + row] = m[row * 3 + col];
+}
+
+// A new point of the recipe's points part (the work part without one).
+tag_t RecipePoint(const CURVE_ABC_create_data_s* recipe, const double at[3]) {
+    tag_t point = NULL_TAG;
+    ES_create_point_in_part(recipe->point_part != NULL_TAG ? recipe->point_part : CONTEXT_ask_work_part(), at, &point);
+    return point;
+}
+
 void ABC_get_recipe_from_parms(const CURVE_ABC_parms* parms, tag_t curve, CURVE_ABC_create_data_s* recipe) {
     const bool arc = TypeOf(curve) == ES_ARC_TYPE;
     ABC_constraint_list made;
@@ -1639,20 +1659,7 @@ void ABC_get_recipe_from_parms(const CURVE_ABC_parms* parms, tag_t curve, CURVE_
     recipe->plane_locked = plane && plane->GetIsLocked();
     recipe->complement = parms->GetComplement();
     if (arc) {
-        double m[9];
-        ES_ask_data_of_arc(curve, recipe->data);
-        // The recipe's record is (centre x, y, z, start, end, radius).
-        double r[6];
-        std::copy(recipe->data, recipe->data + 6, r);
-        recipe->data[0] = r[2];
-        recipe->data[1] = r[3];
-        recipe->data[2] = r[4];
-        recipe->data[3] = r[0];
-        recipe->data[4] = r[1];
-        recipe->data[5] = r[5];
-        ES_ask_matrix_values_of_entity(curve, m);
-        for (int row = 0; row < 3; ++row)
-            for (int col = 0; col < 3; ++col) recipe->matrix[col * 3 + row] = m[row * 3 + col];
+        StoreArcInRecipe(curve, recipe);
         recipe->last_angles[0] = parms->GetLastSolvedStartAngle();
         recipe->last_angles[1] = parms->GetLastSolvedEndAngle();
         recipe->kind = ABC_KIND_ARC;
@@ -1776,6 +1783,75 @@ void CURVE_ABC_add_constraints(ABC_constraint_list* list, int type, tag_t geomet
     c->help_type = 0;
     c->project = false;
     list->items.push_back(c);
+}
+
+void ABC_create_recipe_from_curve(CURVE_ABC_create_data_s* recipe) {
+    if (recipe == nullptr || recipe->plain_curve == NULL_TAG) return;
+    const tag_t curve = recipe->plain_curve;
+    const int type = TypeOf(curve);
+    if (type != ES_LINE_TYPE && type != ES_ARC_TYPE) return;
+    if (recipe->constraints == nullptr) recipe->constraints = new ABC_constraint_list;
+    ABC_constraint_list* list = recipe->constraints;
+    for (CURVE_ABC_extension_s* block : {&recipe->start, &recipe->end}) {
+        block->kind = ABC_EXTEND_NONE;
+        block->value = 0;
+    }
+    recipe->end.from_plain = 1;
+    recipe->zero2404 = 0;
+
+    if (type == ES_LINE_TYPE) {
+        double e[6];
+        ES_ask_coordinates_of_line(curve, e);
+        recipe->closed = 0;
+        recipe->kind = ABC_KIND_LINE;
+        recipe->end_type_mode = ABC_END_TYPES_LINE;
+        CURVE_ABC_add_constraints(list, ABC_CON_POINT, RecipePoint(recipe, e), 0, ABC_END_START, 0);
+        CURVE_ABC_add_constraints(list, ABC_CON_POINT, RecipePoint(recipe, e + 3), 0, ABC_END_END, 0);
+        std::copy(e, e + 6, recipe->data);
+        // Two points span no plane: a plane only when the records give one.
+        tag_t plane = NULL_TAG;
+        for (int i = 1; i <= InferenceCount(*list) && plane == NULL_TAG; ++i) plane = ABC_infer_plane(list, i);
+        CURVE_ABC_set_plane_data_in_recipe_data(recipe, plane);
+        return;
+    }
+
+    double r[6], m[9];
+    ES_ask_data_of_arc(curve, r);
+    ES_ask_matrix_values_of_entity(curve, m);
+    auto at = [&](double angle, double out[3]) { ArcPoint(m, r, angle, out); };
+    recipe->closed = std::abs(r[1] - r[0] - Math::kTwoPi) <= Numera::kAngleTolerance ? 1u : 0u;
+    recipe->kind = ABC_KIND_ARC;
+    StoreArcInRecipe(curve, recipe);
+    double centre[3];
+    for (int k = 0; k < 3; ++k) centre[k] = m[k] * r[2] + m[3 + k] * r[3] + m[6 + k] * r[4];
+    if (recipe->closed != 0) {
+        // A full circle: about its centre, of its diameter, through its start.
+        recipe->end.kind = ABC_EXTEND_BY_VALUE;
+        recipe->end.value = 360;
+        ABC_set_text(recipe->end.exp_text, "360");
+        if (recipe->end.exp == NULL_TAG)
+            recipe->end.exp = EXP_create_sys_exp_with_units(
+                recipe->exp_part != NULL_TAG ? recipe->exp_part : CONTEXT_ask_work_part(), "360", kAngleUnit);
+        recipe->end_type_mode = ABC_END_TYPES_CENTRE;
+        double start[3];
+        at(r[0], start);
+        CURVE_ABC_add_constraints(list, ABC_CON_POINT, RecipePoint(recipe, centre), 0, 0, 0);
+        CURVE_ABC_add_constraints(list, ABC_CON_DIAMETER, NULL_TAG, 2 * r[5], 1, 1);
+        CURVE_ABC_add_constraints(list, ABC_CON_POINT, RecipePoint(recipe, start), 0, 1, 0);
+    } else {
+        recipe->end_type_mode = ABC_END_TYPES_PLAIN;
+        double p[3];
+        const double angles[3] = {r[0], r[1], (r[0] + r[1]) / 2};
+        for (int end = 0; end < 3; ++end) {
+            at(angles[end], p);
+            CURVE_ABC_add_constraints(list, ABC_CON_POINT, RecipePoint(recipe, p), 0, end, 0);
+        }
+    }
+    // A support plane through the arc, made for it.
+    tag_t plane = NULL_TAG;
+    ES_create_plane(centre, m, &plane);
+    RM_set_layer(plane, RM_HIDDEN_LAYER);
+    CURVE_ABC_set_plane_data_in_recipe_data(recipe, plane);
 }
 
 void CURVE_ABC_set_plane_data_in_recipe_data(CURVE_ABC_create_data_s* recipe, tag_t plane) {

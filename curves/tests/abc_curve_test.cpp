@@ -685,4 +685,54 @@ TEST_F(AbcSupportPlanes, OutOfDatePlaneAndGeometryAreReported) {
     for (int k = 0; k < 6; ++k) EXPECT_EQ(after[k], before[k]) << k;
 }
 
+// A plain line, arc or circle turned into a recipe re-creates the same curve, now
+// following the points the recipe made for it.
+TEST_F(AbcCurves, RecipesFromPlainCurvesRecreateThem) {
+    const double ends[6] = {1, 2, 3, 4, 6, 3};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(part, ends, &line);
+    recipe.plain_curve = line;
+    ABC_create_recipe_from_curve(&recipe);
+    EXPECT_EQ(recipe.end_type_mode, ABC_END_TYPES_LINE);
+    EXPECT_EQ(recipe.start.kind, ABC_EXTEND_NONE);
+    EXPECT_EQ(recipe.end.from_plain, 1u);
+    const tag_t copy = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+    double e[6];
+    ES_ask_coordinates_of_line(copy, e);
+    for (int k = 0; k < 6; ++k) EXPECT_NEAR(e[k], ends[k], 1e-12) << k;
+
+    // Arcs in a tilted plane: an open one through its start, end and middle, a full
+    // circle about its centre of its diameter.
+    MTX3_s tilted;
+    const double x[3] = {1, 0, 1}, y[3] = {0, 1, 0};
+    MTX3_init(x, y, &tilted);
+    for (const double sweep : {2.0, 2 * M_PI}) {
+        SCOPED_TRACE(sweep);
+        const double record[6] = {0.5, 0.5 + sweep, 1, 2, 3, 2.5};
+        tag_t matrix = NULL_TAG, arc = NULL_TAG;
+        ES_create_matrix_in_part(part, tilted.m, ES_MATRIX_NEW, &matrix);
+        ES_create_arc_in_part(part, record, matrix, &arc);
+        ABC_clean_recipe_data(&recipe);
+        ABC_init_recipe_data(&recipe);
+        ABC_common_init_recipe_data(&recipe, part);
+        recipe.plain_curve = arc;
+        ABC_create_recipe_from_curve(&recipe);
+        const bool closed = sweep > 6;
+        EXPECT_EQ(recipe.closed, closed ? 1u : 0u);
+        EXPECT_EQ(recipe.end_type_mode, closed ? ABC_END_TYPES_CENTRE : ABC_END_TYPES_PLAIN);
+        ASSERT_EQ(recipe.constraints->items.size(), 3u);
+        if (closed) {
+            EXPECT_EQ(recipe.constraints->items[1]->value, 5);  // the diameter
+        }
+        EXPECT_NE(recipe.plane, NULL_TAG);
+        const tag_t made = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+        double r[6];
+        ES_ask_data_of_arc(made, r);
+        EXPECT_NEAR(r[5], 2.5, 1e-12);
+        EXPECT_NEAR(r[1] - r[0], sweep, 1e-12);
+        for (const double t : {0.0, 0.5, 1.0})
+            EXPECT_LT(Gap(ArcAt(made, r[0] + t * sweep), ArcAt(arc, record[0] + t * sweep)), 1e-12) << t;
+    }
+}
+
 }  // namespace

@@ -118,6 +118,17 @@ tag_t ABC_infer_plane(const ABC_constraint_list* list, int count);
 void CURVE_ABC_add_constraints(ABC_constraint_list* list, int type, tag_t geometry, double value, int end_type,
                                int aux);
 
+// Fills a recipe from the plain line or arc it names (plain_curve; nothing without
+// recipe or curve): both extensions "none" (the end block marked as from a plain
+// curve); new points of the points part (the work part without one) as point
+// constraints. A line: its ends (end types 0 and 1), a support plane only when
+// its records span one. An open arc: its start, end and middle (end types 0, 1,
+// 2). A full circle: end types relative to the centre, its centre (0), its
+// diameter (type 13, value at 76 set to 1) and its start (1), the end extended by
+// 360 degrees. An arc gets a support plane through it, made for it (on the hidden
+// layer). Sketch and drawing curves are not told apart.
+void ABC_create_recipe_from_curve(CURVE_ABC_create_data_s* recipe);
+
 // Records a support plane (nothing for 0): both plane fields, locked, its origin
 // and matrix.
 void CURVE_ABC_set_plane_data_in_recipe_data(CURVE_ABC_create_data_s* recipe, tag_t plane);
