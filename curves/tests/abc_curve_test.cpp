@@ -562,6 +562,23 @@ TEST_F(AbcCurves, ArcEndsTurnUpToTheirLimits) {
 
     EXPECT_EQ(make(low, far).second, ABC_ERR_LIMIT_AT_END);
     EXPECT_EQ(make(far, far).second, ABC_ERR_LIMIT_AT_BOTH);
+
+    // Points given clockwise (the arc runs from the user's end): the user's start
+    // still turns to its own limit.
+    ABC_clean_recipe_data(&recipe);
+    ABC_init_recipe_data(&recipe);
+    recipe.kind = ABC_KIND_ARC;
+    Add(ABC_CON_POINT, Point({-1, 0, 0}), ABC_END_START);
+    Add(ABC_CON_POINT, Point({1, 0, 0}), ABC_END_END);
+    Add(ABC_CON_POINT, Point({0, 1, 0}), 2);
+    recipe.start.kind = ABC_EXTEND_TO_LIMIT;
+    recipe.start.limit = below;
+    const tag_t clockwise = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+    ASSERT_TRUE(Parms(clockwise)->GetIsArcFlipped());
+    ES_ask_data_of_arc(clockwise, r);
+    EXPECT_LT(Gap(ArcAt(clockwise, r[1]), {-std::sqrt(0.75), -0.5, 0}), 1e-12);
+    EXPECT_LT(Gap(ArcAt(clockwise, r[0]), {1, 0, 0}), 1e-12);
+    EXPECT_NEAR(SCALAR_ask_double(Parms(clockwise)->GetExtnDataElem(0)->GetValue()), 30, 1e-10);
 }
 
 // Helpers of the support-plane tests: an arc of radius 1 touching the X and Y axes
