@@ -19,6 +19,10 @@ namespace {
 
 constexpr int kPlaneValues = 12;
 
+}  // namespace
+
+namespace curves {
+
 // Logs the object for deletion when it was made for the curve (on the hidden
 // layer) and no object refers to it any more.
 void DeleteWhenMadeAndUnused(tag_t tag) {
@@ -29,7 +33,7 @@ void DeleteWhenMadeAndUnused(tag_t tag) {
     if (count == 0) UPDATE_log_entity_to_delete(tag);
 }
 
-}  // namespace
+}  // namespace curves
 
 namespace Orvo {
 
@@ -56,7 +60,7 @@ void PLANE_DATA::set_old_plane_matrix(const double* values) {
 void PLANE_DATA::implement_destroy() {
     if (const tag_t plane = GetPlane(); plane != NULL_TAG) {
         SetPlane(NULL_TAG);
-        DeleteWhenMadeAndUnused(plane);
+        curves::DeleteWhenMadeAndUnused(plane);
     }
 }
 
@@ -86,7 +90,7 @@ void EXTN_DATA::set_intersection_parm(const double* parms) { SetIntersectionParm
 void EXTN_DATA::implement_destroy() {
     if (const tag_t scalar = GetValue(); scalar != NULL_TAG) {
         SetValue(NULL_TAG);
-        DeleteWhenMadeAndUnused(scalar);
+        curves::DeleteWhenMadeAndUnused(scalar);
     }
 }
 

@@ -10,8 +10,10 @@
 
 #include "bedrock/om_undo.h"
 #include "core/es_arc.h"
+#include "core/interpart.h"
 #include "core/es_line.h"
 #include "core/es_matrix.h"
+#include "core/es_plane.h"
 #include "core/es_point.h"
 #include "core/es_scalar.h"
 #include "curves/ABC.h"
@@ -21,6 +23,8 @@
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/update.h"
+#include "curves/line_services.h"
+#include "frames/dirr.h"
 #include "frames/dplane.h"
 #include "numera/mtx.h"
 #include "numera/vector.h"
@@ -297,16 +301,455 @@ TEST_F(AbcCurves, SupportPlaneInUseIsNotDeleted) {
     EXPECT_EQ(Parms(circle)->GetPlaneData()->GetPlane(), plane);
 }
 
-// A constraint set that needs the constraint solver (a direction) is refused
-// with the line's failure, not answered with a line.
-TEST_F(AbcCurves, LineOfADirectionConstraintIsRefused) {
-    const tag_t a = Point({0, 0, 0}), b = Point({1, 0, 0});
+// Lines of a point and an angle to a reference line, or of a point and a
+// direction, run from the point by their extensions and follow the reference; a
+// direction asking for projection is taken into the support plane.
+TEST_F(AbcCurves, LinesOfAPointAndAnAngleOrADirection) {
+    CURVE_ABC_set_plane_data_in_recipe_data(&recipe, XyPlane(0));
+    recipe.plane_locked = false;  // only the constraint asking for it is projected
     recipe.kind = ABC_KIND_LINE;
     recipe.end_type_mode = ABC_END_TYPES_LINE;
-    Add(ABC_CON_POINT, a, ABC_END_START);
-    Add(2, b, ABC_END_END);
+    const tag_t p = Point({1, 1, 0});
+    const double refEnds[6] = {0, 0, 0, 1, 0, 0};
+    tag_t ref = NULL_TAG;
+    ES_create_line_in_part(part, refEnds, &ref);
+    Add(ABC_CON_POINT, p, ABC_END_START);
+    Add(ABC_CON_ANGLE, ref, 0, 30);
+    recipe.end.kind = ABC_EXTEND_BY_VALUE;
+    recipe.end.value = 2;
+    ABC_set_text(recipe.end.exp_text, "2");
+    const tag_t atAngle = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+    double e[6];
+    ES_ask_coordinates_of_line(atAngle, e);
+    const double c = std::cos(M_PI / 6), s = std::sin(M_PI / 6);
+    testsupport::ExpectNear3(e, 1, 1, 0, 1e-12);
+    testsupport::ExpectNear3(e + 3, 1 + 2 * c, 1 + 2 * s, 0, 1e-12);
+
+    // The reference turns to Y: the line turns with it (through the copy the
+    // constraint extracted, which follows its source as a link).
+    LINE__set_end_points(ref, Point3{0, 0, 0}, Point3{0, 1, 0});
+    UPDATE_log_entity_changed(ref);
+    IP_log_for_change(Parms(atAngle)->GetConstraintsElem(1)->GetReferringGeometry());
+    EXPECT_EQ(UPDATE_do_update(), 0);
+    ES_ask_coordinates_of_line(atAngle, e);
+    testsupport::ExpectNear3(e + 3, 1 - 2 * s, 1 + 2 * c, 0, 1e-12);
+
+    // A direction tilted out of the plane, projected; the point ends the line, and
+    // the extensions are measured from it.
+    ABC_clean_recipe_data(&recipe);
+    ABC_init_recipe_data(&recipe);
+    CURVE_ABC_set_plane_data_in_recipe_data(&recipe, XyPlane(0));
+    recipe.plane_locked = false;
+    recipe.kind = ABC_KIND_LINE;
+    recipe.end_type_mode = ABC_END_TYPES_LINE;
+    const tag_t dir = DIRR_create_doubles(part, SO_update_within_modeling, Point3{0, 0, 0}, {3, 4, 5});
+    Add(ABC_CON_POINT, p, ABC_END_END);
+    Add(2, dir, 0);
+    recipe.constraints->items[1]->project = true;
+    recipe.start.kind = recipe.end.kind = ABC_EXTEND_BY_VALUE;
+    ABC_set_text(recipe.start.exp_text, "5");
+    ABC_set_text(recipe.end.exp_text, "0");
+    const tag_t along = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+    ES_ask_coordinates_of_line(along, e);
+    testsupport::ExpectNear3(e, 1 - 3, 1 - 4, 0, 1e-12);
+    testsupport::ExpectNear3(e + 3, 1, 1, 0, 1e-12);
+
+    // Without extensions the line has no length; an angle to anything but a line
+    // has no reference direction.
+    ABC_clean_recipe_data(&recipe);
+    ABC_init_recipe_data(&recipe);
+    recipe.kind = ABC_KIND_LINE;
+    recipe.end_type_mode = ABC_END_TYPES_LINE;
+    Add(ABC_CON_POINT, p, ABC_END_START);
+    Add(2, dir, 0);
+    EXPECT_EQ(testsupport::CodeOf([&] { CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr); }),
+              ABC_ERR_LINE_ZERO_LENGTH);
+    ABC_clean_recipe_data(&recipe);
+    ABC_init_recipe_data(&recipe);
+    recipe.kind = ABC_KIND_LINE;
+    recipe.end_type_mode = ABC_END_TYPES_LINE;
+    recipe.end.kind = ABC_EXTEND_BY_VALUE;
+    ABC_set_text(recipe.end.exp_text, "2");
+    Add(ABC_CON_POINT, p, ABC_END_START);
+    Add(ABC_CON_ANGLE, Point({5, 5, 5}), 0, 30);
     EXPECT_EQ(testsupport::CodeOf([&] { CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr); }),
               ABC_ERR_LINE_NOT_SOLVED);
+}
+
+// A line from a point normal to a line, an arc or a plane ends at the point's foot
+// on it; a point at an arc's centre has no normal.
+TEST_F(AbcCurves, LinesNormalToAnEntityEndAtTheFoot) {
+    const double lineEnds[6] = {0, 0, 0, 1, 0, 0};
+    tag_t line = NULL_TAG, arc = NULL_TAG, matrix = NULL_TAG;
+    ES_create_line_in_part(part, lineEnds, &line);
+    const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const double circle[6] = {0, 2 * M_PI, 0, 0, 0, 1};
+    ES_create_matrix_in_part(part, identity, ES_MATRIX_NEW, &matrix);
+    ES_create_arc_in_part(part, circle, matrix, &arc);
+    const struct {
+        const char* name;
+        tag_t entity;
+        Point3 point, foot;
+    } cases[] = {
+        {"line", line, {2, 3, 0}, {2, 0, 0}},
+        {"arc", arc, {3, 4, 0}, {0.6, 0.8, 0}},
+        {"datum plane", XyPlane(-2), {2, 3, 1}, {2, 3, -2}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        ABC_clean_recipe_data(&recipe);
+        ABC_init_recipe_data(&recipe);
+        CURVE_ABC_set_plane_data_in_recipe_data(&recipe, XyPlane(0));
+        recipe.plane_locked = false;
+        recipe.kind = ABC_KIND_LINE;
+        recipe.end_type_mode = ABC_END_TYPES_LINE;
+        Add(ABC_CON_POINT, Point(k.point), ABC_END_START);
+        Add(ABC_CON_NORMAL, k.entity, 0);
+        const tag_t normal = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+        double e[6];
+        ES_ask_coordinates_of_line(normal, e);
+        testsupport::ExpectNear3(e, k.point.x, k.point.y, k.point.z, 1e-12);
+        testsupport::ExpectNear3(e + 3, k.foot.x, k.foot.y, k.foot.z, 1e-12);
+    }
+    ABC_clean_recipe_data(&recipe);
+    ABC_init_recipe_data(&recipe);
+    recipe.kind = ABC_KIND_LINE;
+    recipe.end_type_mode = ABC_END_TYPES_LINE;
+    Add(ABC_CON_POINT, Point({0, 0, 0}), ABC_END_START);
+    Add(ABC_CON_NORMAL, arc, 0);
+    EXPECT_EQ(testsupport::CodeOf([&] { CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr); }),
+              ABC_ERR_NORMAL_NOT_SOLVED);
+}
+
+// Ends extended up to limiting entities reach them (the crossing nearest the end,
+// shortening when it lies inside), write the extension they came to into their
+// value scalars, and follow the limits; limits that are not met, or ends that
+// cross, fail with their codes and leave the line as it was.
+TEST_F(AbcCurves, LineEndsExtendUpToTheirLimits) {
+    const double wallEnds[6] = {-2, -1, 0, -2, 1, 0};
+    tag_t wall = NULL_TAG, circle = NULL_TAG, matrix = NULL_TAG;
+    ES_create_line_in_part(part, wallEnds, &wall);
+    const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const double ring[6] = {0, 2 * M_PI, 10, 0, 0, 3};
+    ES_create_matrix_in_part(part, identity, ES_MATRIX_NEW, &matrix);
+    ES_create_arc_in_part(part, ring, matrix, &circle);
+    MTX3_s yz;
+    const double y[3] = {0, 1, 0}, z[3] = {0, 0, 1};
+    MTX3_init(y, z, &yz);
+    const tag_t plane = DPLANE_create_doubles(part, SO_update_within_modeling, Point3{5, 0, 0}, yz);
+    MTX3_s xz;
+    const double x[3] = {1, 0, 0};
+    MTX3_init(x, z, &xz);
+    const tag_t parallel = DPLANE_create_doubles(part, SO_update_within_modeling, Point3{0, 5, 0}, xz);
+    const tag_t inside = DPLANE_create_doubles(part, SO_update_within_modeling, Point3{0.25, 0, 0}, yz);
+
+    auto make = [&](tag_t startLimit, tag_t endLimit) {
+        ABC_clean_recipe_data(&recipe);
+        ABC_init_recipe_data(&recipe);
+        CURVE_ABC_set_plane_data_in_recipe_data(&recipe, XyPlane(0));
+        recipe.kind = ABC_KIND_LINE;
+        recipe.end_type_mode = ABC_END_TYPES_LINE;
+        Add(ABC_CON_POINT, Point({0, 0, 0}), ABC_END_START);
+        Add(ABC_CON_POINT, Point({1, 0, 0}), ABC_END_END);
+        recipe.start.kind = ABC_EXTEND_TO_LIMIT;
+        recipe.start.limit = startLimit;
+        recipe.end.kind = ABC_EXTEND_TO_LIMIT;
+        recipe.end.limit = endLimit;
+        tag_t line = NULL_TAG;
+        const int code = testsupport::CodeOf(
+            [&] { line = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr); });
+        return std::make_pair(line, code);
+    };
+    const struct {
+        const char* name;
+        tag_t start, end;
+        double x0, x1;
+    } reached[] = {
+        {"line and datum plane", wall, plane, -2, 5},
+        {"line and circle (the nearer crossing)", wall, circle, -2, 7},
+        {"a limit inside shortens", inside, plane, 0.25, 5},
+    };
+    for (const auto& k : reached) {
+        SCOPED_TRACE(k.name);
+        const auto [line, code] = make(k.start, k.end);
+        ASSERT_EQ(code, 0);
+        double e[6];
+        ES_ask_coordinates_of_line(line, e);
+        testsupport::ExpectNear3(e, k.x0, 0, 0, 1e-12);
+        testsupport::ExpectNear3(e + 3, k.x1, 0, 0, 1e-12);
+        CURVE_ABC_parms* parms = Parms(line);
+        EXPECT_NEAR(SCALAR_ask_double(parms->GetExtnDataElem(0)->GetValue()), -k.x0, 1e-12);
+        EXPECT_NEAR(SCALAR_ask_double(parms->GetExtnDataElem(1)->GetValue()), k.x1 - 1, 1e-12);
+        double at[2];
+        parms->GetExtnDataElem(1)->get_intersection_parm(at);
+        EXPECT_NEAR(at[0], k.x1, 1e-12);  // along the line from its start point
+    }
+
+    // The limit moves: the end follows, its value with it.
+    const auto [line, code] = make(wall, plane);
+    ASSERT_EQ(code, 0);
+    DPLANE_set_point(plane, Point3{8, 0, 0});
+    UPDATE_log_entity_changed(plane);
+    EXPECT_EQ(UPDATE_do_update(), 0);
+    double e[6];
+    ES_ask_coordinates_of_line(line, e);
+    testsupport::ExpectNear3(e + 3, 8, 0, 0, 1e-12);
+    EXPECT_NEAR(SCALAR_ask_double(Parms(line)->GetExtnDataElem(1)->GetValue()), 7, 1e-12);
+
+    const struct {
+        const char* name;
+        tag_t start, end;
+        int code;
+    } failing[] = {
+        {"start not met", parallel, plane, ABC_ERR_LIMIT_AT_START},
+        {"end not met", wall, parallel, ABC_ERR_LIMIT_AT_END},
+        {"neither met", parallel, parallel, ABC_ERR_LIMIT_AT_BOTH},
+        {"ends cross", plane, wall, ABC_ERR_LIMIT_OVERLAP},
+    };
+    for (const auto& k : failing) {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(make(k.start, k.end).second, k.code);
+    }
+}
+
+// An arc's ends turn to the crossing of its circle with their limits nearest them,
+// either way; the value is the turn in degrees; a limit the circle does not meet
+// fails at its end.
+TEST_F(AbcCurves, ArcEndsTurnUpToTheirLimits) {
+    const double lowEnds[6] = {-5, -0.2, 0, 5, -0.2, 0};
+    tag_t low = NULL_TAG, ring = NULL_TAG, matrix = NULL_TAG;
+    ES_create_line_in_part(part, lowEnds, &low);
+    const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const double ringData[6] = {0, 2 * M_PI, -2, -1, 0, 1.5};
+    ES_create_matrix_in_part(part, identity, ES_MATRIX_NEW, &matrix);
+    ES_create_arc_in_part(part, ringData, matrix, &ring);
+    MTX3_s xz;
+    const double x[3] = {1, 0, 0}, z[3] = {0, 0, 1};
+    MTX3_init(x, z, &xz);
+    const tag_t below = DPLANE_create_doubles(part, SO_update_within_modeling, Point3{0, -0.5, 3}, xz);
+    const tag_t far = DPLANE_create_doubles(part, SO_update_within_modeling, Point3{0, 5, 0}, xz);
+    auto make = [&](tag_t startLimit, tag_t endLimit) {
+        ABC_clean_recipe_data(&recipe);
+        ABC_init_recipe_data(&recipe);
+        recipe.kind = ABC_KIND_ARC;
+        Add(ABC_CON_POINT, Point({1, 0, 0}), ABC_END_START);
+        Add(ABC_CON_POINT, Point({-1, 0, 0}), ABC_END_END);
+        Add(ABC_CON_POINT, Point({0, 1, 0}), 2);
+        recipe.start.kind = recipe.end.kind = ABC_EXTEND_TO_LIMIT;
+        recipe.start.limit = startLimit;
+        recipe.end.limit = endLimit;
+        tag_t arc = NULL_TAG;
+        const int code = testsupport::CodeOf(
+            [&] { arc = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr); });
+        return std::make_pair(arc, code);
+    };
+    const auto [arc, code] = make(low, below);
+    ASSERT_EQ(code, 0);
+    double r[6];
+    ES_ask_data_of_arc(arc, r);
+    EXPECT_LT(Gap(ArcAt(arc, r[0]), {std::sqrt(1 - 0.04), -0.2, 0}), 1e-12);
+    EXPECT_LT(Gap(ArcAt(arc, r[1]), {-std::sqrt(0.75), -0.5, 0}), 1e-12);
+    CURVE_ABC_parms* parms = Parms(arc);
+    EXPECT_NEAR(SCALAR_ask_double(parms->GetExtnDataElem(0)->GetValue()), std::asin(0.2) * 180 / M_PI, 1e-10);
+    EXPECT_NEAR(SCALAR_ask_double(parms->GetExtnDataElem(1)->GetValue()), 30, 1e-10);
+
+    // Up to another circle: the end lies on it.
+    const auto [other, otherCode] = make(low, ring);
+    ASSERT_EQ(otherCode, 0);
+    ES_ask_data_of_arc(other, r);
+    EXPECT_NEAR(Gap(ArcAt(other, r[1]), {-2, -1, 0}), 1.5, 1e-12);
+    EXPECT_NEAR(Gap(ArcAt(other, r[1]), {0, 0, 0}), 1, 1e-12);
+
+    EXPECT_EQ(make(low, far).second, ABC_ERR_LIMIT_AT_END);
+    EXPECT_EQ(make(far, far).second, ABC_ERR_LIMIT_AT_BOTH);
+
+    // Points given clockwise (the arc runs from the user's end): the user's start
+    // still turns to its own limit.
+    ABC_clean_recipe_data(&recipe);
+    ABC_init_recipe_data(&recipe);
+    recipe.kind = ABC_KIND_ARC;
+    Add(ABC_CON_POINT, Point({-1, 0, 0}), ABC_END_START);
+    Add(ABC_CON_POINT, Point({1, 0, 0}), ABC_END_END);
+    Add(ABC_CON_POINT, Point({0, 1, 0}), 2);
+    recipe.start.kind = ABC_EXTEND_TO_LIMIT;
+    recipe.start.limit = below;
+    const tag_t clockwise = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+    ASSERT_TRUE(Parms(clockwise)->GetIsArcFlipped());
+    ES_ask_data_of_arc(clockwise, r);
+    EXPECT_LT(Gap(ArcAt(clockwise, r[1]), {-std::sqrt(0.75), -0.5, 0}), 1e-12);
+    EXPECT_LT(Gap(ArcAt(clockwise, r[0]), {1, 0, 0}), 1e-12);
+    EXPECT_NEAR(SCALAR_ask_double(Parms(clockwise)->GetExtnDataElem(0)->GetValue()), 30, 1e-10);
+}
+
+// Helpers of the support-plane tests: an arc of radius 1 touching the X and Y axes
+// on the given support plane.
+class AbcSupportPlanes : public AbcCurves {
+protected:
+    tag_t TangentArc(tag_t plane) {
+        recipe.kind = ABC_KIND_ARC;
+        if (plane != NULL_TAG) CURVE_ABC_set_plane_data_in_recipe_data(&recipe, plane);
+        const double start[6] = {1.2, 1.3, 0, 0, 1, 1};
+        std::copy(start, start + 6, recipe.data);
+        const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        std::copy(identity, identity + 9, recipe.matrix);
+        for (const double* ends : {xAxis, yAxis}) {
+            tag_t t = NULL_TAG;
+            ES_create_line_in_part(part, ends, &t);
+            Add(ABC_CON_TANGENT, t, 2);
+        }
+        Add(ABC_CON_LENGTH, NULL_TAG, 2, 1.0);
+        return CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+    }
+    int HiddenPlanes() const {
+        int n = 0;
+        for (const int type : {ES_PLANE_TYPE, DPLANE_TYPE}) {
+            RM_type_cycle_s cycle{};
+            RM_start_type_cycle_in_part(part, type, &cycle);
+            while (const tag_t t = RM_next_entity_by_type(&cycle))
+                if (RM_ask_layer(t) == RM_HIDDEN_LAYER) ++n;
+        }
+        return n;
+    }
+    static constexpr double xAxis[6] = {-10, 0, 0, 10, 0, 0};
+    static constexpr double yAxis[6] = {0, -10, 0, 0, 10, 0};
+};
+
+// A solve writes its touching points into the tangencies' help data and the plane
+// it solved on into the definition.
+TEST_F(AbcSupportPlanes, SolveWritesTouchingPointsAndItsPlaneBack) {
+    const tag_t arc = TangentArc(XyPlane(0));
+    CURVE_ABC_parms* parms = Parms(arc);
+    for (int i = 0; i < 2; ++i) {
+        double help[6] = {0, 0, 0, 0, 0, 0};
+        parms->GetConstraintsElem(i)->ask_help_data(help);
+        testsupport::ExpectNear3(help, i == 0 ? 1 : 0, i == 0 ? 0 : 1, 0, 1e-9);
+    }
+    double old[12];
+    parms->GetPlaneData()->get_old_plane_matrix(old);
+    testsupport::ExpectNear3(old + 6, 0, 0, 1, 1e-15);  // the normal
+    testsupport::ExpectNear3(old + 9, 0, 0, 0, 1e-15);  // the origin
+}
+
+// Without a support plane one is inferred from the constraints (made for the
+// curve, on the hidden layer) and kept. When the plain copies of the geometry
+// change type under a datum plane made for the curve, a new plane is inferred
+// and the old one goes: repeated updates leave one hidden plane.
+TEST_F(AbcSupportPlanes, InferredPlanesReplaceTheirPredecessorsWithoutPilingUp) {
+    const tag_t s = Point({1, 0, 1}), m = Point({0, 1, 0}), e = Point({-1, 0, -1});
+    recipe.kind = ABC_KIND_ARC;
+    Add(ABC_CON_POINT, s, ABC_END_START);
+    Add(ABC_CON_POINT, e, ABC_END_END);
+    Add(ABC_CON_POINT, m, 2);
+    const tag_t arc = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+    const tag_t inferred = Parms(arc)->GetPlaneData()->GetPlane();
+    ASSERT_NE(inferred, NULL_TAG);
+    EXPECT_EQ(RM_ask_layer(inferred), RM_HIDDEN_LAYER);
+    double d[6];
+    ES_ask_plane_data(inferred, d);
+    EXPECT_NEAR(std::abs(d[3] - d[5]), std::sqrt(2.0), 1e-12);  // the plane z = x
+    Move(m, {0, 2, 0});
+    EXPECT_EQ(UPDATE_do_update(), 0);
+    EXPECT_EQ(Parms(arc)->GetPlaneData()->GetPlane(), inferred);
+
+    ABC_clean_recipe_data(&recipe);
+    ABC_init_recipe_data(&recipe);
+    const tag_t made = XyPlane(0);
+    RM_set_layer(made, RM_HIDDEN_LAYER);
+    const tag_t tangent = TangentArc(made);
+    const int before = HiddenPlanes();
+    // The first tangency's plain copy is now a point: its type differs.
+    Parms(tangent)->GetConstraintsElem(0)->set_dumb_copy(Point({0, 0, 0}));
+    for (int i = 0; i < 3; ++i) {
+        UPDATE_log_entity_to_update(tangent);
+        EXPECT_EQ(UPDATE_do_update(), 0);
+    }
+    const tag_t now = Parms(tangent)->GetPlaneData()->GetPlane();
+    EXPECT_NE(now, made);
+    EXPECT_EQ(TAG_ask_pointer_of_tag(made), nullptr);  // deleted
+    EXPECT_EQ(HiddenPlanes(), before);
+    double r[6];
+    ES_ask_data_of_arc(tangent, r);
+    EXPECT_NEAR(r[5], 1, 1e-12);
+
+    // The user's datum plane is kept even so.
+    ABC_clean_recipe_data(&recipe);
+    ABC_init_recipe_data(&recipe);
+    const tag_t users = XyPlane(0);
+    const tag_t kept = TangentArc(users);
+    Parms(kept)->GetConstraintsElem(0)->set_dumb_copy(Point({0, 0, 0}));
+    UPDATE_log_entity_to_update(kept);
+    EXPECT_EQ(UPDATE_do_update(), 0);
+    EXPECT_NE(TAG_ask_pointer_of_tag(users), nullptr);
+}
+
+// A support plane left out of date fails the curve's update before anything is
+// written; constraint geometry out of date or dumb is reported.
+TEST_F(AbcSupportPlanes, OutOfDatePlaneAndGeometryAreReported) {
+    const tag_t plane = XyPlane(0);
+    const tag_t arc = TangentArc(plane);
+    CURVE_ABC_parms* parms = Parms(arc);
+    EXPECT_FALSE(parms->ask_state_of_defining_entities());
+    RM_set_got_dumb_state(parms->GetConstraintsElem(1)->GetReferringGeometry(), true);
+    EXPECT_TRUE(parms->ask_state_of_defining_entities());
+    RM_set_got_dumb_state(parms->GetConstraintsElem(1)->GetReferringGeometry(), false);
+
+    double before[6], after[6];
+    ES_ask_data_of_arc(arc, before);
+    RM_set_out_of_date_state(plane, true);
+    UPDATE_log_entity_to_update(arc);
+    ExpectUpdateFailsRaising(ABC_ERR_PLANE_FAILED);
+    ES_ask_data_of_arc(arc, after);
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(after[k], before[k]) << k;
+}
+
+// A plain line, arc or circle turned into a recipe re-creates the same curve, now
+// following the points the recipe made for it.
+TEST_F(AbcCurves, RecipesFromPlainCurvesRecreateThem) {
+    const double ends[6] = {1, 2, 3, 4, 6, 3};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(part, ends, &line);
+    recipe.plain_curve = line;
+    ABC_create_recipe_from_curve(&recipe);
+    EXPECT_EQ(recipe.end_type_mode, ABC_END_TYPES_LINE);
+    EXPECT_EQ(recipe.start.kind, ABC_EXTEND_NONE);
+    EXPECT_EQ(recipe.end.from_plain, 1u);
+    const tag_t copy = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+    double e[6];
+    ES_ask_coordinates_of_line(copy, e);
+    for (int k = 0; k < 6; ++k) EXPECT_NEAR(e[k], ends[k], 1e-12) << k;
+
+    // Arcs in a tilted plane: an open one through its start, end and middle, a full
+    // circle about its centre of its diameter.
+    MTX3_s tilted;
+    const double x[3] = {1, 0, 1}, y[3] = {0, 1, 0};
+    MTX3_init(x, y, &tilted);
+    for (const double sweep : {2.0, 2 * M_PI}) {
+        SCOPED_TRACE(sweep);
+        const double record[6] = {0.5, 0.5 + sweep, 1, 2, 3, 2.5};
+        tag_t matrix = NULL_TAG, arc = NULL_TAG;
+        ES_create_matrix_in_part(part, tilted.m, ES_MATRIX_NEW, &matrix);
+        ES_create_arc_in_part(part, record, matrix, &arc);
+        ABC_clean_recipe_data(&recipe);
+        ABC_init_recipe_data(&recipe);
+        ABC_common_init_recipe_data(&recipe, part);
+        recipe.plain_curve = arc;
+        ABC_create_recipe_from_curve(&recipe);
+        const bool closed = sweep > 6;
+        EXPECT_EQ(recipe.closed, closed ? 1u : 0u);
+        EXPECT_EQ(recipe.end_type_mode, closed ? ABC_END_TYPES_CENTRE : ABC_END_TYPES_PLAIN);
+        ASSERT_EQ(recipe.constraints->items.size(), 3u);
+        if (closed) {
+            EXPECT_EQ(recipe.constraints->items[1]->value, 5);  // the diameter
+        }
+        EXPECT_NE(recipe.plane, NULL_TAG);
+        const tag_t made = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+        double r[6];
+        ES_ask_data_of_arc(made, r);
+        EXPECT_NEAR(r[5], 2.5, 1e-12);
+        EXPECT_NEAR(r[1] - r[0], sweep, 1e-12);
+        for (const double t : {0.0, 0.5, 1.0})
+            EXPECT_LT(Gap(ArcAt(made, r[0] + t * sweep), ArcAt(arc, record[0] + t * sweep)), 1e-12) << t;
+    }
 }
 
 }  // namespace

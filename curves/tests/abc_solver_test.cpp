@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <GccAna_Circ2d2TanRad.hxx>
+#include <GccAna_Lin2d2Tan.hxx>
 #include <GccEnt.hxx>
 #include <GccEnt_QualifiedCirc.hxx>
 #include <GccEnt_QualifiedLin.hxx>
@@ -173,6 +174,128 @@ TEST_F(AbcSolver, ImpossibleSetsFail) {
     for (const Case& c : impossible) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Solve(c), NULL_TAG);
+    }
+}
+
+// Lines tangent to circles (and through points) in the XY plane, solved from a
+// stored line, against OpenCASCADE's analytic tangent lines: the solution nearest
+// the stored line, its ends at the touching points.
+struct LineCase {
+    const char* name;
+    std::vector<gp_Circ2d> circles;
+    std::vector<gp_Pnt2d> points;
+    double start[4];  // the stored line: x0, y0, x1, y1
+};
+
+class AbcLineSolver : public AbcSolver {
+protected:
+    // The solved line's ends, or the failure's code.
+    int Solve(const LineCase& c, double ends[6]) {
+        CURVE_ABC_create_data_s recipe;
+        ABC_init_recipe_data(&recipe);
+        ABC_common_init_recipe_data(&recipe, part);
+        recipe.kind = ABC_KIND_LINE;
+        recipe.end_type_mode = ABC_END_TYPES_LINE;
+        MTX3_s m;
+        const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+        MTX3_init(x, y, &m);
+        CURVE_ABC_set_plane_data_in_recipe_data(
+            &recipe, DPLANE_create_doubles(part, SO_update_within_modeling, Orvo::Math::Point3{0, 0, 0}, m));
+        const double data[6] = {c.start[0], c.start[1], 0, c.start[2], c.start[3], 0};
+        std::copy(data, data + 6, recipe.data);
+        const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        for (const gp_Circ2d& k : c.circles) {
+            const double record[6] = {0, 2 * M_PI, k.Location().X(), k.Location().Y(), 0, k.Radius()};
+            tag_t matrix = NULL_TAG, t = NULL_TAG;
+            ES_create_matrix_in_part(part, identity, ES_MATRIX_NEW, &matrix);
+            ES_create_arc_in_part(part, record, matrix, &t);
+            CURVE_ABC_add_constraints(recipe.constraints, kTangent, t, 0, 2, 0);
+        }
+        for (const gp_Pnt2d& p : c.points) {
+            const double at[3] = {p.X(), p.Y(), 0};
+            tag_t t = NULL_TAG;
+            ES_create_point_in_part(part, at, &t);
+            CURVE_ABC_add_constraints(recipe.constraints, ABC_CON_POINT, t, 0, ABC_END_START, 0);
+        }
+        tag_t line = NULL_TAG;
+        const int code = testsupport::CodeOf(
+            [&] { line = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr); });
+        ABC_clean_recipe_data(&recipe);
+        if (code == 0) ES_ask_coordinates_of_line(line, ends);
+        return code;
+    }
+};
+
+// The reference solutions: their tangency points (first and second argument).
+std::vector<std::pair<gp_Pnt2d, gp_Pnt2d>> LineReference(const LineCase& c) {
+    constexpr double kOccTolerance = 1e-12;
+    std::vector<std::pair<gp_Pnt2d, gp_Pnt2d>> out;
+    auto collect = [&](const GccAna_Lin2d2Tan& s) {
+        if (!s.IsDone()) return;
+        for (int i = 1; i <= s.NbSolutions(); ++i) {
+            double u, v;
+            gp_Pnt2d a, b;
+            s.Tangency1(i, u, v, a);
+            s.Tangency2(i, u, v, b);
+            out.emplace_back(a, b);
+        }
+    };
+    if (c.circles.size() == 2)
+        collect(GccAna_Lin2d2Tan(GccEnt::Unqualified(c.circles[0]), GccEnt::Unqualified(c.circles[1]), kOccTolerance));
+    else
+        collect(GccAna_Lin2d2Tan(GccEnt::Unqualified(c.circles[0]), c.points[0], kOccTolerance));
+    return out;
+}
+
+TEST_F(AbcLineSolver, LinesTangentToCirclesMatchTheNearestAnalyticSolution) {
+    auto circle = [](double x, double y, double r) { return gp_Circ2d(gp_Ax2d(gp_Pnt2d(x, y), gp_Dir2d(1, 0)), r); };
+    const LineCase cases[] = {
+        {"outer tangent above", {circle(0, 0, 1), circle(10, 0, 2)}, {}, {0, 1.2, 10, 2.3}},
+        {"outer tangent below", {circle(0, 0, 1), circle(10, 0, 2)}, {}, {0, -1.2, 10, -2.3}},
+        {"crossing tangent", {circle(0, 0, 1), circle(10, 0, 2)}, {}, {0, 1, 10, -2}},
+        {"equal circles nearly touching", {circle(0, 0, 1), circle(2.000001, 0, 1)}, {}, {0, 1.1, 2, 1.1}},
+        {"through a point", {circle(0, 0, 2)}, {gp_Pnt2d(5, 5)}, {5, 5, 0, 2}},
+    };
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        double e[6];
+        ASSERT_EQ(Solve(c, e), 0);
+        const auto ref = LineReference(c);
+        ASSERT_FALSE(ref.empty());
+        // The reference nearest the stored line; the solved ends at its touching points
+        // (a through point is the start, the touching point then the end).
+        const gp_Pnt2d s0(c.start[0], c.start[1]), s1(c.start[2], c.start[3]);
+        auto pick = [&](const std::pair<gp_Pnt2d, gp_Pnt2d>& r) {
+            return c.points.empty() ? std::make_pair(r.first, r.second) : std::make_pair(r.second, r.first);
+        };
+        double best = HUGE_VAL;
+        std::pair<gp_Pnt2d, gp_Pnt2d> expected;
+        for (const auto& r : ref) {
+            const auto q = pick(r);
+            const double d = q.first.Distance(s0) + q.second.Distance(s1);
+            if (d < best) {
+                best = d;
+                expected = q;
+            }
+        }
+        EXPECT_LT(expected.first.Distance(gp_Pnt2d(e[0], e[1])), 1e-9) << e[0] << " " << e[1];
+        EXPECT_LT(expected.second.Distance(gp_Pnt2d(e[3], e[4])), 1e-9) << e[3] << " " << e[4];
+        // Tangent: each circle's centre lies a radius from the line.
+        const gp_Lin2d solved(gp_Pnt2d(e[0], e[1]), gp_Dir2d(e[3] - e[0], e[4] - e[1]));
+        for (const gp_Circ2d& k : c.circles) EXPECT_NEAR(solved.Distance(k.Location()), k.Radius(), 1e-9);
+    }
+}
+
+TEST_F(AbcLineSolver, ImpossibleTangentLinesFail) {
+    auto circle = [](double x, double y, double r) { return gp_Circ2d(gp_Ax2d(gp_Pnt2d(x, y), gp_Dir2d(1, 0)), r); };
+    const LineCase impossible[] = {
+        {"point inside the circle", {circle(0, 0, 2)}, {gp_Pnt2d(0.5, 0)}, {0, 2, 5, 5}},
+        {"circle inside the other", {circle(0, 0, 5), circle(1, 0, 1)}, {}, {0, 5, 1, 1}},
+    };
+    for (const LineCase& c : impossible) {
+        SCOPED_TRACE(c.name);
+        double e[6];
+        EXPECT_EQ(Solve(c, e), ABC_ERR_LINE_NOT_SOLVED);
     }
 }
 

@@ -17,3 +17,5 @@ tag_t SCALAR_ask_exp(tag_t scalar);
 // make (defined with the scalar family, scalars/scalar.h, where they are described).
 tag_t SCALAR_create_double(tag_t partOrObject, SO_update_option_t option, double value, int dimensionality);
 tag_t SCALAR_create_exp(tag_t partOrObject, SO_update_option_t option, tag_t expression, int dimensionality);
+// Writes the value of a plain scalar (the extension a limited end came to).
+void SCALAR_set_double(tag_t scalar, double value);

@@ -3,25 +3,46 @@
 // records, built from the recipe that the modelling library exchanges
 // (solidshape/abc_recipe.h).
 //
-// The evaluation solves the curve from its constraints on the support plane:
-//  - a line from its point constraints (end type 0 the start, any other the end);
-//  - an arc through three points (end type 0 the start, 1 the end, another a
-//    point between), with its complement when asked;
+// The evaluation solves the curve from its constraints on the support plane. A
+// line by the first constraint, in order, that is no point:
+//  - none: from its point constraints (end type 0 the start, any other the end);
+//  - an angle (type 7): through the point at the value's angle (degrees) to a
+//    reference line, turned about the support plane's normal;
+//  - a direction (types 2 to 4): through the point along the direction;
+//  - a tangency (type 5): by a Levenberg-Marquardt solve in the support plane of
+//    points, tangencies to arcs and lines, directions, normals and angles,
+//    started from the stored line (the solution nearest it); its ends lie at the
+//    start and end points, else at the touching points;
+//  - a normal (type 6): from the point to its foot on a line, an arc's circle or
+//    a plane.
+// A line of a point and a direction takes its length from its extensions,
+// measured from the point (behind it by the start value, ahead by the end value).
+// An arc:
+//  - through three points (end type 0 the start, 1 the end, another a point
+//    between), with its complement when asked;
 //  - a full circle or arc about a centre point (end type 3) through a start point,
 //    or of a radius (type 8) or diameter (type 13) value, in the support plane;
 //  - any other arc of points, centre, radius or diameter and tangencies (type 5)
 //    to lines and arcs by a Levenberg-Marquardt solve in the support plane for
 //    centre and radius, started from the stored arc (the solution nearest it);
 //    its ends lie at the start and end points, else at the touching points;
-// then extends the ends by their values (a length for lines, degrees for arcs).
+// then extends the ends by their values (a length for lines, degrees for arcs), or
+// up to a limiting entity (a line or datum axis, an arc's circle, a plane or datum
+// plane), where the crossing nearest the end is taken and the extension it came
+// to is written to the end's value scalar.
 // Every result is computed before anything is written: a failure raises and
 // leaves the curve and its definition as they were.
 //
 // Failures: 1520016 "Line could not be solved successfully" (a constraint set
-// this library does not solve for lines), 1520009 "Length of line between points
-// is zero", 1520019 "Arc could not be solved successfully" (also when the solve
-// does not meet every condition within the distance tolerance), 1520038 "%s is from a
-// future version" for a definition with section or collector references.
+// this library does not solve for lines, or a solve that does not meet every
+// condition within the distance or angular tolerance), 1520017 (the same text)
+// for a point without normal to its entity, 1520009 "Length of line between
+// points is zero", 1520019 "Arc could not be solved successfully" (also when the
+// solve does not meet every condition within the distance tolerance), 1520033,
+// 1520034, 1520035 and 1520021 when a limiting entity is not met at the start, the
+// end, both ends, or the ends cross ("Line/Arc could not intersect with the
+// selected entity at start extension" ...), 1520038 "%s is from a future version"
+// for a definition with section or collector references.
 #pragma once
 
 #include "bedrock/om.h"
@@ -36,9 +57,20 @@ inline constexpr int ABC_ERR_LINE_NOT_SOLVED = 1520016;
 inline constexpr int ABC_ERR_LINE_ZERO_LENGTH = 1520009;
 inline constexpr int ABC_ERR_ARC_NOT_SOLVED = 1520019;
 inline constexpr int ABC_ERR_FUTURE_VERSION = 1520038;
+inline constexpr int ABC_ERR_NORMAL_NOT_SOLVED = 1520017;
+inline constexpr int ABC_ERR_LIMIT_AT_START = 1520033;
+inline constexpr int ABC_ERR_LIMIT_AT_END = 1520034;
+inline constexpr int ABC_ERR_LIMIT_AT_BOTH = 1520035;
+inline constexpr int ABC_ERR_LIMIT_OVERLAP = 1520021;
+inline constexpr int ABC_ERR_PLANE_FAILED = 1520030;
 
 // Constraint types the curves read.
 inline constexpr int ABC_CON_POINT = 1;
+inline constexpr int ABC_CON_DIRECTION_FIRST = 2;  // types 2 to 4: along a direction
+inline constexpr int ABC_CON_DIRECTION_LAST = 4;
+constexpr bool IsDirectionType(int type) { return type >= ABC_CON_DIRECTION_FIRST && type <= ABC_CON_DIRECTION_LAST; }
+inline constexpr int ABC_CON_TANGENT = 5;
+inline constexpr int ABC_CON_NORMAL = 6;
 inline constexpr int ABC_CON_ANGLE = 7;
 inline constexpr int ABC_CON_LENGTH = 8;
 inline constexpr int ABC_CON_DIAMETER = 13;
@@ -61,11 +93,41 @@ tag_t CURVE_ABC_create(CURVE_ABC_create_data_s* recipe, tag_t part, SO_update_op
 // the definition holds none). Texts are expression formulas or exact values.
 void ABC_get_recipe_from_parms(const Orvo::CURVE_ABC_parms* parms, tag_t curve, CURVE_ABC_create_data_s* recipe);
 
+// Constraint records (ABC_init_constraint; the caller frees them with SM_free) made
+// from the definition's constraints and appended to the list: type, geometry,
+// value and its text (reading back exactly), projection, help data, end type, a
+// point constraint's coordinates. With a map, each geometry that keeps a plain
+// copy is entered with its copy.
+void ABC_get_constraints_from_parms(const Orvo::CURVE_ABC_parms* parms, OM_tag_map* copies, ABC_constraint_list* list);
+
+// True when a record's plain copy (through the map) is an entity of another type
+// than its geometry.
+bool ABC_match_copied_geometry_types(const ABC_constraint_list* list, const OM_tag_map* copies);
+
+// A new plane (on the hidden layer: made for the curve) through the geometry of
+// the first `count` records that an inference reads (all but radius and diameter
+// values, and tangencies other than to a point between the ends): the plane of the
+// first arc, else the plane of the points (a line gives its ends) and directions,
+// spanned by the first two that are not parallel, at the first point. 0 when they
+// span none.
+tag_t ABC_infer_plane(const ABC_constraint_list* list, int count);
+
 // Appends a new constraint record to a recipe's list: type, geometry, value, end
 // type, the value at 76, the value's text (reading back exactly); for a point
 // constraint the point's coordinates.
 void CURVE_ABC_add_constraints(ABC_constraint_list* list, int type, tag_t geometry, double value, int end_type,
                                int aux);
+
+// Fills a recipe from the plain line or arc it names (plain_curve; nothing without
+// recipe or curve): both extensions "none" (the end block marked as from a plain
+// curve); new points of the points part (the work part without one) as point
+// constraints. A line: its ends (end types 0 and 1), a support plane only when
+// its records span one. An open arc: its start, end and middle (end types 0, 1,
+// 2). A full circle: end types relative to the centre, its centre (0), its
+// diameter (type 13, value at 76 set to 1) and its start (1), the end extended by
+// 360 degrees. An arc gets a support plane through it, made for it (on the hidden
+// layer). Sketch and drawing curves are not told apart.
+void ABC_create_recipe_from_curve(CURVE_ABC_create_data_s* recipe);
 
 // Records a support plane (nothing for 0): both plane fields, locked, its origin
 // and matrix.
@@ -74,3 +136,10 @@ void CURVE_ABC_set_plane_data_in_recipe_data(CURVE_ABC_create_data_s* recipe, ta
 // Declares the parents of constraint-defined curves (called by the arc module's
 // start-up).
 void CURVE_ABC_init_module();
+
+// The frame of a support plane (a plane or datum plane): its origin, its unit
+// normal, and its matrix (rows X, Y, Z): the plane's own when its Z row is the
+// normal, else one made about the normal. Another entity is an internal error.
+void ABC_SUPPORT_PLANE_ask_point(tag_t plane, double point[3]);
+void ABC_SUPPORT_PLANE_ask_direction(tag_t plane, double normal[3]);
+void ABC_SUPPORT_PLANE_ask_matrix(tag_t plane, double matrix[9]);

@@ -328,10 +328,14 @@ class CURVE_ABC_parms : public Orvo::WireFrame::CurveParms {
     virtual void set_plane_data(Orvo::PLANE_DATA* data);
     virtual void get_extn_data(Orvo::EXTN_DATA** out) const;
     virtual void set_extn_data(Orvo::EXTN_DATA* const* in);
+    // True when a constraint's geometry is out of date or has become dumb (with the owner's qv75 version, only such geometry of no feature or of a feature whose parameters say so).
+    virtual bool ask_state_of_defining_entities() const;
     virtual bool is_arc_flipped() const;
     virtual void set_arc_flipped(bool flipped);
     // True when an extension has a limiting section or collector, or a constraint a section or collector geometry.
     bool HasFutureData() const;
+    // A support plane inferred from the constraints' geometry, for a definition without one or whose plain copies changed type under a datum plane: true with the new plane (made for the curve) in the in/out tag.
+    bool infer_support_plane(tag_t* plane);
 
  protected:
     // Hand-written hooks (src/) that the generated overrides call.
