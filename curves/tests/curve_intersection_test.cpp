@@ -187,6 +187,15 @@ TEST_F(CurveIntersection, CurvesMeetNearestTheHelpPoint) {
         EXPECT_NEAR(a.point[0], side * std::sqrt(3.0), kMeet);
         EXPECT_NEAR(a.point[1], 1.0, kMeet);
     }
+    // Overlapping lines meet along [2, 5]: the answer is an end of the overlap,
+    // the one nearer the help point.
+    const tag_t lower = Line(0, 0, 0, 5, 0, 0), upper = Line(2, 0, 0, 8, 0, 0);
+    for (const double x : {1.5, 5.5}) {
+        const double help[3] = {x, 0.2, 0};
+        const Answer a = Intersect(lower, upper, help);
+        EXPECT_EQ(a.status, crossing);
+        EXPECT_NEAR(a.point[0], x < 3 ? 2.0 : 5.0, kMeet);
+    }
 }
 
 // A plane crossed by a B-curve (against OpenCASCADE's curve/surface
