@@ -207,13 +207,20 @@ bool WithFace(tag_t curve_tag, tag_t entity, int kind, double help[3], int* stat
         }
         *armed = ext_status != 0;
     } else if (face_status == TX_CURVE_FACE_ERROR) {
-        // The kernel's error is reported and the answer is the face problem status.
+        // The kernel's error is reported (no exception leaves the intersection)
+        // and the answer is the face problem status with the curve's point
+        // nearest the help point, so that no output is left unwritten.
         try {
             txerr(error);
         } catch (const Orvo::Error::Exception& e) {
             if (e.IsOutOfMemory()) throw;
             ERROR_lprintf("curve_entity_intersection: %s\n", e.Text().c_str());
         }
+        EVC_scoped_curve curve(evcrvu(curve_tag));
+        int end = EM33_START;
+        if (!curve.curve || em33(curve.curve, help, curve_parameter, &end) != 0 ||
+            evcrve(curve.curve, 0, *curve_parameter, point) != 0)
+            std::memcpy(point, help, sizeof(double) * 3);
     }
     *entity_parameter = uv[0];
     *status = face_status != TX_CURVE_FACE_FOUND ? CURVE_INT_FACE_PROBLEM : CURVE_INT_FOUND;
@@ -356,7 +363,11 @@ void curve_entity_intersection(const tag_t* curve_tag, const tag_t* entity_tag, 
         WithInfiniteLine(curve_entity, entity, curve.curve, help, status, point, curve_parameter, entity_parameter,
                          &early);
         break;
-    default: break;  // nothing to meet here; only the end rules run
+    default:
+        // Nothing to meet here; only the end rules run. The status says so
+        // rather than leaving the caller's value, which could read as found.
+        *status = CURVE_INT_NOTHING;
+        break;
     }
     std::memcpy(help, saved, sizeof saved);
     if (early) return;

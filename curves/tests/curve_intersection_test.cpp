@@ -276,6 +276,17 @@ TEST_F(CurveIntersection, InfiniteLines) {
     EXPECT_NEAR(skew.point[2], 2.0, kMeet);
 }
 
+// An entity of a kind not intersected (a matrix) answers "nothing", whatever the
+// caller's status held before.
+TEST_F(CurveIntersection, OtherEntitiesAnswerNothing) {
+    const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+    tag_t curve = Wave(), matrix = testsupport::NewMatrix(part, x, y);
+    double help[3] = {1, 1, 0}, point[3], t = 0, on = 0;
+    int status = CURVE_INT_FOUND;
+    curve_entity_intersection(&curve, &matrix, help, 0, 0, &status, point, &t, &on);
+    EXPECT_EQ(status, CURVE_INT_NOTHING);
+}
+
 // In the interactive environment a crossing away from the curve's ends comes from
 // the minimum-distance records (status 2); flag a skips them for the plain search.
 TEST_F(CurveIntersection, InteractiveRecordsGiveTouchingPoints) {

@@ -13,6 +13,7 @@ inline constexpr int CURVE_INT_TOUCHING = 2;  // a touching point of the minimum
 inline constexpr int CURVE_INT_FACE_PROBLEM =
     3;  // the face or plane intersection found no meeting; the point is its best answer
 inline constexpr int CURVE_INT_NO_EVALUATOR = -1;  // no evaluator of the curve (or entity), or no closest point
+inline constexpr int CURVE_INT_NOTHING = 0;        // an entity of a kind not intersected here (only the end rules ran)
 
 // The intersection of *curve with *entity (0: the help point is the position)
 // nearest the help point. `help` is restored before the answer. Flag a: in the
