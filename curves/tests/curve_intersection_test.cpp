@@ -302,6 +302,16 @@ TEST_F(CurveIntersection, InteractiveRecordsGiveTouchingPoints) {
     const Answer plain = Intersect(wave, axis, help, 1);
     EXPECT_EQ(plain.status, crossing);
     EXPECT_NEAR(plain.point[1], 0.0, kMeet);
+    // A line starting on the wave: the record at its end is not taken, the samples
+    // give the help point, and the answer on the line's first sample is searched
+    // again (from the next pair, then from the saved help point).
+    const Orvo::Math::Point3 on = At(wave, 0.5);
+    const tag_t from = Line(on.x, on.y, 0, on.x + 3, on.y + 4, 0);
+    const double near[3] = {on.x + 1, on.y + 1, 0};
+    const Answer start = Intersect(from, wave, near);
+    EXPECT_EQ(start.status, crossing);
+    EXPECT_NEAR(start.point[0], on.x, kMeet);
+    EXPECT_NEAR(start.point[1], on.y, kMeet);
 }
 
 // The sampler: a refused first attempt gives the two ends, sampled again at a
