@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "bedrock/error.h"
+#include "solidshape/constr_mngmt.h"
 
 void CONSTR_PLANE_keep_previous_plane(CONSTR_MNGMT_data_t* data) {
     // The current block: origin, normal, matrix and the six words after them.
@@ -30,3 +31,5 @@ int CONSTR_PLANE_evaluate(CONSTR_MNGMT_data_t* data) {
     const int status = CONSTR_MNGMT_plane_evaluate(data, point, normal, &matrix, &error);
     return CONSTR_PLANE_store_solved_plane(status, error, data, point, normal, &matrix);
 }
+
+void CONSTR_PLANE_register_solver() { CONSTR_MNGMT_init_zw_solver(); }

@@ -4,6 +4,9 @@
 
 #include "solidshape/constr_plane.h"
 
+// Starts the constraint manager's solver (CONSTR_MNGMT_init_zw_solver), once at the
+// planes' start-up.
+void CONSTR_PLANE_register_solver();
 // Solves the plane held in the record: keeps the current plane as the previous
 // one, solves (CONSTR_MNGMT_plane_evaluate) and stores the solved plane. A
 // non-zero solver error is raised with "Error during evaluate". Returns the

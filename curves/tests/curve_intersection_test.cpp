@@ -1,0 +1,365 @@
+// The intersection of a curve with another entity near a help point: positions
+// and points, curves (crossings, tangencies, closed curves), planes and faces with
+// the extended intersection and the end rule, infinite lines, the interactive
+// minimum-distance records, and the sampler with its bounded retry. Answers are
+// checked against OpenCASCADE or closed forms.
+#include <gtest/gtest.h>
+
+#include <GeomAPI_IntCS.hxx>
+#include <GeomAPI_ProjectPointOnCurve.hxx>
+#include <Geom_Circle.hxx>
+#include <Geom_Line.hxx>
+#include <Geom_Plane.hxx>
+#include <gp_Ax2.hxx>
+#include <gp_Pln.hxx>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "bedrock/memory.h"
+#include "calculus/intersect.h"
+#include "core/es_arc.h"
+#include "core/es_line.h"
+#include "core/es_plane.h"
+#include "core/es_point.h"
+#include "curves/WireFrame_Line.h"
+#include "curves/curve_intersection.h"
+#include "docu/rm.h"
+#include "docutools/bcurve_entities.h"
+#include "docutools/solid.h"
+#include "numera/vector.h"
+#include "solidshape/curve_points.h"
+#include "testsupport/curve_part.h"
+#include "testsupport/kernel.h"
+#include "testsupport/occ.h"
+#include "testsupport/records.h"
+#include "toolbox/rtenv.h"
+
+namespace {
+
+using Orvo::Math::Distance;
+
+constexpr double kPi = 3.141592653589793;
+// Answers of the searches agree with the references to this (part units).
+constexpr double kMeet = 1e-6;
+
+struct Answer {
+    int status = -99;
+    double point[3] = {0, 0, 0};
+    double t = 0.0;
+    double on_entity = 0.0;
+};
+
+class CurveIntersection : public testsupport::LibraryPartTest {
+protected:
+    static void SetUpTestSuite() {
+        LibraryPartTest::SetUpTestSuite();
+        // em10's code for a crossing, read from two lines that cross.
+        BCURVE_DATA* a = testsupport::MakePolynomialCurve(2, {0, 0, 1, 1}, {{-1, 0, 0}, {1, 0, 0}});
+        BCURVE_DATA* b = testsupport::MakePolynomialCurve(2, {0, 0, 1, 1}, {{0, -1, 0}, {0, 1, 0}});
+        testsupport::Evaluator ea(ev09p1(a)), eb(ev09p1(b));
+        double p[3], t[2];
+        crossing = em10(ea.get(), eb.get(), nullptr, p, t);
+    }
+    void TearDown() override {
+        RTENV_set_env(RTENV_BATCH);
+        LibraryPartTest::TearDown();
+    }
+
+    // A B-curve entity of the polynomial record (order, knots, poles).
+    tag_t BCurve(int order, const std::vector<double>& knots, const std::vector<Orvo::Math::Point3>& poles) {
+        testsupport::Curve record(testsupport::MakePolynomialCurve(order, knots, poles));
+        tag_t curve = NULL_TAG;
+        EXPECT_EQ(k0990c(record.get(), &curve), 0);
+        return curve;
+    }
+    // A cubic wave along x through y = 0 six times on [0, 10].
+    tag_t Wave() {
+        std::vector<Orvo::Math::Point3> poles;
+        std::vector<double> knots = {0, 0, 0, 0};
+        for (int i = 0; i < 9; ++i) poles.push_back({10.0 * i / 8, i % 2 ? 2.0 : -2.0, 0});
+        for (int i = 1; i < 6; ++i) knots.push_back(i / 6.0);
+        knots.insert(knots.end(), {1, 1, 1, 1});
+        return BCurve(4, knots, poles);
+    }
+    tag_t Line(double x0, double y0, double z0, double x1, double y1, double z1) {
+        const double c[6] = {x0, y0, z0, x1, y1, z1};
+        tag_t line = NULL_TAG;
+        ES_create_line_in_part(part, c, &line);
+        return line;
+    }
+    tag_t Plane(double x, double y, double z, const double matrix[9]) {
+        const double origin[3] = {x, y, z};
+        tag_t plane = NULL_TAG;
+        ES_create_plane(origin, matrix, &plane);
+        return plane;
+    }
+    Answer Intersect(tag_t curve, tag_t entity, const double help[3], int flag_a = 0, int flag_b = 0) {
+        Answer a;
+        double h[3] = {help[0], help[1], help[2]};
+        curve_entity_intersection(&curve, &entity, h, flag_a, flag_b, &a.status, a.point, &a.t, &a.on_entity);
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(h[c], help[c]) << "the help point is restored";
+        return a;
+    }
+    Orvo::Math::Point3 At(tag_t curve, double t) {
+        testsupport::Evaluator e(evcrvu(curve));
+        double p[3];
+        evcrve(e.get(), 0, t, p);
+        return {p[0], p[1], p[2]};
+    }
+    static Handle(Geom_BSplineCurve) Occ(tag_t curve) {
+        testsupport::Curve record(ev091u(curve));
+        return testsupport::ToOcc(record.get());
+    }
+
+    static inline int crossing = -1;
+    static constexpr double kIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    static constexpr double kPlaneYZ[9] = {0, 1, 0, 0, 0, 1, 1, 0, 0};  // normal along x
+};
+
+// The nearest point to a position or a point entity, inside the range (a
+// perpendicular foot) and beyond an end (where no foot exists, the end),
+// against OpenCASCADE's projection.
+TEST_F(CurveIntersection, NearestPointToPositionsAndPoints) {
+    const tag_t wave = Wave();
+    Handle(Geom_BSplineCurve) occ = Occ(wave);
+    const double positions[][3] = {{3.1, 5.0, 0.0}, {7.7, -4.0, 1.0}, {-3.0, 0.5, 0.0}, {14.0, 1.0, -2.0}};
+    for (const auto& position : positions) {
+        // The nearest of the perpendicular feet and the two ends.
+        GeomAPI_ProjectPointOnCurve feet(gp_Pnt(position[0], position[1], position[2]), occ);
+        std::vector<std::pair<gp_Pnt, double>> candidates = {{occ->Value(0.0), 0.0}, {occ->Value(1.0), 1.0}};
+        for (int i = 1; i <= feet.NbPoints(); ++i) candidates.push_back({feet.Point(i), feet.Parameter(i)});
+        const gp_Pnt at(position[0], position[1], position[2]);
+        auto nearest = *std::min_element(candidates.begin(), candidates.end(), [&](const auto& x, const auto& y) {
+            return x.first.Distance(at) < y.first.Distance(at);
+        });
+        const double expected[3] = {nearest.first.X(), nearest.first.Y(), nearest.first.Z()};
+        const Answer byPosition = Intersect(wave, NULL_TAG, position);
+        EXPECT_EQ(byPosition.status, CURVE_INT_FOUND);
+        EXPECT_LT(Distance(byPosition.point, expected), kMeet) << position[0];
+        EXPECT_NEAR(byPosition.t, nearest.second, 1e-7);
+        tag_t point = NULL_TAG;
+        ES_create_point(position, &point);
+        const double far[3] = {100, 100, 100};
+        const Answer byPoint = Intersect(wave, point, far);
+        EXPECT_EQ(byPoint.status, CURVE_INT_FOUND);
+        EXPECT_LT(Distance(byPoint.point, expected), kMeet) << position[0];
+    }
+}
+
+// Many crossings: each help point picks the crossing nearest it; a tangency and
+// a closed curve crossed twice. The crossings are OpenCASCADE's extrema at
+// distance zero.
+TEST_F(CurveIntersection, CurvesMeetNearestTheHelpPoint) {
+    const tag_t wave = Wave();
+    const tag_t axis = Line(-1, 0, 0, 11, 0, 0);
+    // The wave lies in z = 0: its crossings with the axis are those with the plane y = 0.
+    GeomAPI_IntCS reference(Occ(wave), new Geom_Plane(gp_Pln(gp_Pnt(0, 0, 0), gp_Dir(0, 1, 0))));
+    std::vector<gp_Pnt> crossings;
+    for (int i = 1; i <= reference.NbPoints(); ++i) crossings.push_back(reference.Point(i));
+    ASSERT_GE(crossings.size(), 6u);
+    for (const gp_Pnt& c : crossings) {
+        const double help[3] = {c.X() + 0.05, 0.3, 0.0};
+        const Answer a = Intersect(wave, axis, help);
+        EXPECT_EQ(a.status, crossing);
+        EXPECT_NEAR(a.point[0], c.X(), kMeet);
+        EXPECT_NEAR(a.point[1], 0.0, kMeet);
+        const Orvo::Math::Point3 on = At(wave, a.t);
+        EXPECT_NEAR(on.x, c.X(), kMeet);
+    }
+    // A line touching a full circle (radius 2 about the origin) at its top, and
+    // a line through it, from help points on either side.
+    const double circle[6] = {0, 2 * kPi, 0, 0, 0, 2};
+    tag_t arc = NULL_TAG;
+    ES_create_arc_in_part(part, circle, NULL_TAG, &arc);
+    const double top[3] = {0.3, 2.1, 0};
+    const Answer touch = Intersect(arc, Line(-5, 2, 0, 5, 2, 0), top);
+    EXPECT_EQ(touch.status, crossing);
+    EXPECT_NEAR(touch.point[0], 0.0, 1e-3);  // a touch is found to the square root of the tolerance
+    EXPECT_NEAR(touch.point[1], 2.0, kMeet);
+    const tag_t through = Line(-5, 1, 0, 5, 1, 0);
+    for (const double side : {-1.0, 1.0}) {
+        const double help[3] = {side * 3, 1, 0};
+        const Answer a = Intersect(arc, through, help);
+        EXPECT_EQ(a.status, crossing);
+        EXPECT_NEAR(a.point[0], side * std::sqrt(3.0), kMeet);
+        EXPECT_NEAR(a.point[1], 1.0, kMeet);
+    }
+    // Overlapping lines meet along [2, 5]: the answer is an end of the overlap,
+    // the one nearer the help point.
+    const tag_t lower = Line(0, 0, 0, 5, 0, 0), upper = Line(2, 0, 0, 8, 0, 0);
+    for (const double x : {1.5, 5.5}) {
+        const double help[3] = {x, 0.2, 0};
+        const Answer a = Intersect(lower, upper, help);
+        EXPECT_EQ(a.status, crossing);
+        EXPECT_NEAR(a.point[0], x < 3 ? 2.0 : 5.0, kMeet);
+    }
+}
+
+// A plane crossed by a B-curve (against OpenCASCADE's curve/surface
+// intersection); a line short of the plane resolved on its extension at once;
+// a B-curve short of it answers the face problem with its parameter moved past
+// the nearer end, which a set flag b turns into an extension.
+TEST_F(CurveIntersection, PlanesAndTheEndRule) {
+    const tag_t wave = Wave();
+    const tag_t plane = Plane(4.2, 0, 0, kPlaneYZ);
+    GeomAPI_IntCS reference(Occ(wave), new Geom_Plane(gp_Pln(gp_Pnt(4.2, 0, 0), gp_Dir(1, 0, 0))));
+    ASSERT_EQ(reference.NbPoints(), 1);
+    const double help[3] = {4, 1, 0};
+    const Answer crossed = Intersect(wave, plane, help);
+    EXPECT_EQ(crossed.status, CURVE_INT_FOUND);
+    EXPECT_NEAR(crossed.point[0], reference.Point(1).X(), kMeet);
+    EXPECT_NEAR(crossed.point[1], reference.Point(1).Y(), kMeet);
+    EXPECT_NEAR(At(wave, crossed.t).y, reference.Point(1).Y(), kMeet);
+
+    const tag_t shortLine = Line(0, 0, 0, 1, 1, 0);
+    const Answer extended = Intersect(shortLine, plane, help);
+    EXPECT_EQ(extended.status, CURVE_INT_FOUND);
+    EXPECT_NEAR(extended.point[0], 4.2, kMeet);
+    EXPECT_NEAR(extended.point[1], 4.2, kMeet);
+    EXPECT_NEAR(At(shortLine, extended.t).x, 4.2, kMeet);  // the line's own parameter beyond its range
+
+    const tag_t farPlane = Plane(12, 0, 0, kPlaneYZ);
+    const double nearEnd[3] = {11, 0, 0};
+    const Answer beyond = Intersect(wave, farPlane, nearEnd);
+    EXPECT_EQ(beyond.status, CURVE_INT_FACE_PROBLEM);
+    EXPECT_DOUBLE_EQ(beyond.t, 1.01);
+    const Answer stretched = Intersect(wave, farPlane, nearEnd, 0, 1);
+    EXPECT_EQ(stretched.status, 4);
+    testsupport::Evaluator longer(evcrvu(wave));
+    double range[2], end[3];
+    evcrvp(longer.get(), range);
+    evcrve(longer.get(), 0, range[1], end);
+    EXPECT_NEAR(end[0], 12.0, 1e-9) << "the wave now ends on the plane";
+}
+
+// Faces of a block body: a meeting inside the face is found; one on the face's
+// surface outside its boundary is not.
+TEST_F(CurveIntersection, FacesKeepMeetingsInsideTheirBoundary) {
+    const tag_t body = PX_create_body_entities(part, testsupport::SolidBlockMm(10.0));
+    const double help[3] = {5, 5, 12};
+    const Answer top = Intersect(Line(5, 5, 20, 5, 5, 8), body, help);
+    EXPECT_EQ(top.status, CURVE_INT_FOUND);
+    EXPECT_NEAR(top.point[2], 10.0, kMeet);
+    // The top face's plane z = 10 is crossed at (15, 5, 10), outside the block.
+    const double aside[3] = {15, 5, 10};
+    const Answer missed = Intersect(Line(15, 5, 20, 15, 5, 0), body, aside);
+    EXPECT_EQ(missed.status, CURVE_INT_FACE_PROBLEM);
+    EXPECT_NEAR(missed.point[0], 15.0, kMeet) << "the line's point nearest the block";
+}
+
+// Infinite lines: against a planar arc the line is cut where it crosses the
+// arc's plane; against a straight curve the chosen plane need not hold the line,
+// and the uncut search still finds the crossing.
+TEST_F(CurveIntersection, InfiniteLines) {
+    auto Infinite = [&](double x0, double y0, double z0, double x1, double y1, double z1) {
+        const tag_t line = Line(x0, y0, z0, x1, y1, z1);
+        RM_change_entity_class(line, Orvo::WireFrame::LineClassId, 2);
+        return line;
+    };
+    const double quarter[6] = {0, kPi / 2, 0, 0, 0, 3};
+    tag_t arc = NULL_TAG;
+    ES_create_arc_in_part(part, quarter, NULL_TAG, &arc);
+    const double r = 3 / std::sqrt(2.0);
+    const double help[3] = {r, r, 0};
+    const Answer crossed = Intersect(arc, Infinite(r, r, -1, r, r, 1), help);
+    EXPECT_EQ(crossed.status, CURVE_INT_FOUND);
+    EXPECT_NEAR(crossed.point[0], r, kMeet);
+    EXPECT_NEAR(crossed.point[2], 0.0, kMeet);
+    EXPECT_EQ(Intersect(arc, Infinite(1, 1, -1, 1, 1, 1), help).status, CURVE_INT_FACE_PROBLEM);
+    const tag_t straight = Line(0, 0, 0, 4, 4, 4);
+    const Answer skew = Intersect(straight, Infinite(2, 2, 2, 3, 1, 7), help);
+    EXPECT_EQ(skew.status, CURVE_INT_FOUND);
+    EXPECT_NEAR(skew.point[0], 2.0, kMeet);
+    EXPECT_NEAR(skew.point[2], 2.0, kMeet);
+}
+
+// An entity of a kind not intersected (a matrix) answers "nothing", whatever the
+// caller's status held before.
+TEST_F(CurveIntersection, OtherEntitiesAnswerNothing) {
+    const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+    tag_t curve = Wave(), matrix = testsupport::NewMatrix(part, x, y);
+    double help[3] = {1, 1, 0}, point[3], t = 0, on = 0;
+    int status = CURVE_INT_FOUND;
+    curve_entity_intersection(&curve, &matrix, help, 0, 0, &status, point, &t, &on);
+    EXPECT_EQ(status, CURVE_INT_NOTHING);
+}
+
+// In the interactive environment a crossing away from the curve's ends comes from
+// the minimum-distance records (status 2); flag a skips them for the plain search.
+TEST_F(CurveIntersection, InteractiveRecordsGiveTouchingPoints) {
+    RTENV_set_env(RTENV_INTERACTIVE);
+    const tag_t wave = Wave();
+    const tag_t axis = Line(-1, 0, 0, 11, 0, 0);
+    const double help[3] = {9, 0, 0};
+    const Answer touching = Intersect(wave, axis, help);
+    EXPECT_EQ(touching.status, CURVE_INT_TOUCHING);
+    EXPECT_NEAR(touching.point[1], 0.0, kMeet);
+    EXPECT_NEAR(At(wave, touching.t).y, 0.0, kMeet);
+    EXPECT_NEAR(At(axis, touching.on_entity).x, touching.point[0], kMeet);
+    const Answer plain = Intersect(wave, axis, help, 1);
+    EXPECT_EQ(plain.status, crossing);
+    EXPECT_NEAR(plain.point[1], 0.0, kMeet);
+    // A line starting on the wave: the record at its end is not taken, the samples
+    // give the help point, and the answer on the line's first sample is searched
+    // again (from the next pair, then from the saved help point).
+    const Orvo::Math::Point3 on = At(wave, 0.5);
+    const tag_t from = Line(on.x, on.y, 0, on.x + 3, on.y + 4, 0);
+    const double near[3] = {on.x + 1, on.y + 1, 0};
+    const Answer start = Intersect(from, wave, near);
+    EXPECT_EQ(start.status, crossing);
+    EXPECT_NEAR(start.point[0], on.x, kMeet);
+    EXPECT_NEAR(start.point[1], on.y, kMeet);
+}
+
+// The sampler: a refused first attempt gives the two ends, sampled again at a
+// step; a closed curve (first and last point equal) gives a step of 0 and the
+// retries stop at the bound; a tag without a curve answers the sampler's error.
+TEST_F(CurveIntersection, SamplerRetriesAreBounded) {
+    struct Sampled {
+        int code = -1, count = 0;
+        double* points = nullptr;
+        ~Sampled() { SM_free(points); }
+    };
+    {
+        // A refused chord tolerance: retried with tolerance 0, which gives the two
+        // ends of a half circle, then sampled at steps of 1/21 of their distance.
+        const double half[6] = {0, kPi, 0, 0, 0, 2};
+        tag_t arc = NULL_TAG;
+        ES_create_arc_in_part(part, half, NULL_TAG, &arc);
+        Sampled stepped;
+        stepped.code = ask_curve_sample_points(arc, -1.0, &stepped.count, &stepped.points);
+        EXPECT_EQ(stepped.code, 0);
+        ASSERT_GE(stepped.count, 22);
+        for (int i = 1; i < stepped.count; ++i)
+            EXPECT_LE(Distance(stepped.points + 3 * i - 3, stepped.points + 3 * i), 4.0 / 21 + 1e-12);
+    }
+    {
+        const double circle[6] = {0, 2 * kPi, 0, 0, 0, 2};
+        tag_t closed = NULL_TAG;
+        ES_create_arc_in_part(part, circle, NULL_TAG, &closed);
+        Sampled round;
+        round.code = ask_curve_sample_points(closed, 0.01, &round.count, &round.points);
+        EXPECT_EQ(round.code, 0);
+        EXPECT_GE(round.count, 3) << "the chord tolerance samples a circle";
+        // Refused and retried at tolerance 0: the two ends coincide, the step is 0
+        // and the same call would repeat for ever without the bound.
+        Sampled coarse;
+        coarse.code = ask_curve_sample_points(closed, -1.0, &coarse.count, &coarse.points);
+        EXPECT_EQ(coarse.code, 0);
+        EXPECT_EQ(coarse.count, 2);
+    }
+    {
+        tag_t point = NULL_TAG;
+        const double p[3] = {1, 2, 3};
+        ES_create_point(p, &point);
+        Sampled none;
+        none.code = ask_curve_sample_points(point, 0.01, &none.count, &none.points);
+        EXPECT_EQ(none.code, MODL_ERR_SAMPLE_NO_CURVE);
+        EXPECT_EQ(none.count, 0);
+    }
+}
+
+}  // namespace
