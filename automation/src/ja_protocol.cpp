@@ -117,7 +117,9 @@ int JA__convert_exception(const std::exception& caught, const char* source, int 
     if (SCRIPTOR_had_exception(code)) e.Rethrow();
     if (code > JA_ENTRY_EXCEPTION) e.AdditionalReport();
     e.MarkHandled(2);
-    return code;
+    // An error raised without a code of its own still failed: 0 would read as
+    // success.
+    return code != 0 ? code : JA_ENTRY_EXCEPTION;
 }
 
 int JA__convert_exception_for_print(const std::exception& caught, const char* source, int line) {

@@ -106,6 +106,9 @@ TEST_F(Protocol, ExceptionsBecomeResultCodes) {
         EXPECT_STREQ(raised.CatchFile(), "ja_test_scriptor");
         EXPECT_EQ(!log.Text().empty(), code > 65) << code;
     }
+    // An error raised without a code is a failure all the same.
+    const Orvo::Error::Severe uncoded(0, "raised without a code", "jax_test.cpp", 1);
+    EXPECT_EQ(JA__convert_exception(uncoded, "ja_test_scriptor", 12), JA_ENTRY_EXCEPTION);
     // A foreign exception is converted into an internal error, which the manager
     // wants to travel on: it is raised as the host's.
     EXPECT_EQ(testsupport::CodeOf([] { JA__convert_exception(std::logic_error("x"), "s", 1); }),
