@@ -69,6 +69,7 @@ const EntityClass kEntityClasses[] = {
     {"Axis", {{AXIS_ENTITY_TYPE, kAnySubtype}}},
     {"DatumAxis", {{DAXIS_TYPE, kAnySubtype}}},
     {"Xform", {{XFORM_ENTITY_TYPE, kAnySubtype}}},
+    {"Plane", {{ES_PLANE_TYPE, kAnySubtype}}},
 };
 
 bool IsEntityOf(tag_t tag, const std::vector<EntityKind>& kinds) {
