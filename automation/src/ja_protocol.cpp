@@ -104,6 +104,12 @@ bool IsOfAutomationClass(tag_t tag, const char* name) {
 
 void JA__check_class(tag_t tag, const char* automationClass, int code) {
     if (tag == NULL_TAG) return;
+    // A component is a part occurrence itself (its prototype is a part).
+    if (std::strcmp(automationClass, "Assemblies.Component") == 0) {
+        if (!OCC_is_part_occurrence(tag))
+            ERROR_raise(__FILE__, __LINE__, code, "Tag %u is not a %s", tag, automationClass);
+        return;
+    }
     const bool live = TAG_ask_pointer_of_tag(tag) != nullptr;
     const tag_t prototype = live && OCC_is_occurrence(tag) ? OCC_ask_prototype_of_occ(tag) : tag;
     if (!live || TAG_ask_pointer_of_tag(prototype) == nullptr || !IsOfAutomationClass(prototype, automationClass))

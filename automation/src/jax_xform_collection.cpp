@@ -6,8 +6,18 @@
 #include "automation/ja_protocol.h"
 #include "automation/ja_xform_collection.h"
 #include "core/entity_types.h"
+#include "core/interpart.h"
 #include "docu/jautl.h"
+#include "docu/part.h"
 #include "docu/so.h"
+#include "docu/update.h"
+#include "frames/xform_from_objects.h"
+#include "instances/occ.h"
+#include "instances/occ_remap.h"
+#include "numera/wcs.h"
+#include "show/view_sequence.h"
+#include "toolbox/rtenv.h"
+#include "xforms/assy_context_xform.h"
 #include "xforms/xform.h"
 
 namespace {
@@ -121,24 +131,65 @@ int JAX_XFORM_COLLECTION_create_xform_by_point_and_perpendicular_curve(tag_t, ta
     Waits(xform, "JAX_XFORM_COLLECTION_create_xform_by_point_and_perpendicular_curve", "XFORM_create_point_perp_curve");
 }
 
-int JAX_XFORM_COLLECTION_create_xform_assy_context(tag_t, tag_t, tag_t, JA_SMART_OBJECT_update_option, tag_t* xform) {
-    Waits(xform, "JAX_XFORM_COLLECTION_create_xform_assy_context", "XFORM_assy_context_parms_create");
+// The frame carrying the context object into the work occurrence's part; the
+// collection's part is not used.
+int JAX_XFORM_COLLECTION_create_xform_assy_context(tag_t, tag_t workOcc, tag_t contextObject,
+                                                   JA_SMART_OBJECT_update_option updateOption, tag_t* xform) {
+    *xform = NULL_TAG;
+    *xform = XFORM_assy_context_parms_create(workOcc, contextObject, Option(updateOption));
+    return 0;
 }
 
-int JAX_XFORM_COLLECTION_create_xform_from_current_view(tag_t, JA_SMART_OBJECT_update_option, double, tag_t* xform) {
-    Waits(xform, "JAX_XFORM_COLLECTION_create_xform_from_current_view", "RTENV_ask_env and the work view's matrix");
+// The frame of what the user looks at: in an interactive session the work view's
+// axes and origin, otherwise the work coordinate system's.
+int JAX_XFORM_COLLECTION_create_xform_from_current_view(tag_t object, JA_SMART_OBJECT_update_option updateOption,
+                                                        double scale, tag_t* xform) {
+    *xform = NULL_TAG;
+    MTX3_s matrix{};
+    double origin[3] = {0, 0, 0};
+    if (RTENV_is_interactive(RTENV_ask_env()))
+        v6055(DSS_VIEW_ask_work_vseq(), matrix.m, origin);
+    else
+        v6066(matrix.m, origin);
+    const Orvo::Math::Point3 at{origin[0], origin[1], origin[2]};
+    return FromValues(object, &at, {matrix.m[0], matrix.m[1], matrix.m[2]}, {matrix.m[3], matrix.m[4], matrix.m[5]},
+                      updateOption, scale, xform);
 }
 
-int JAX_XFORM_COLLECTION_create_xform(tag_t, tag_t, JA_SMART_OBJECT_update_option, tag_t* xform) {
-    Waits(xform, "JAX_XFORM_COLLECTION_create_xform", "XFORM_create_from_object");
+// The coordinate system of an object.
+int JAX_XFORM_COLLECTION_create_xform(tag_t thisObject, tag_t object, JA_SMART_OBJECT_update_option updateOption,
+                                      tag_t* xform) {
+    *xform = NULL_TAG;
+    if (object != NULL_TAG) UPDATE_unlog_entity_from_delete(object);
+    *xform = XFORM_create_from_object(thisObject, Option(updateOption), object);
+    return *xform != NULL_TAG ? 0 : kNoFrame;
 }
 
 int JAX_XFORM_COLLECTION_create_xform(tag_t, tag_t, tag_t, JA_SMART_OBJECT_update_option, tag_t* xform) {
     Waits(xform, "JAX_XFORM_COLLECTION_create_xform", "XFORM_create_extract_xform_with_explosion");
 }
 
-int JAX_XFORM_COLLECTION_create_extract_xform(tag_t, tag_t, JA_SMART_OBJECT_update_option, bool, tag_t*, tag_t* xform) {
-    Waits(xform, "JAX_XFORM_COLLECTION_create_extract_xform", "XFORM_assy_context_parms_create");
+// The frame that carries an object outside the work context into it (or, when
+// forced, the frame of the work context in any case). An occurrence in the
+// work part's own tree is first remapped under the work occurrence, where the
+// user sees it.
+int JAX_XFORM_COLLECTION_create_extract_xform(tag_t thisObject, tag_t object,
+                                              JA_SMART_OBJECT_update_option updateOption, bool forceXformCreation,
+                                              tag_t* proto, tag_t* xform) {
+    *xform = NULL_TAG;
+    const tag_t workOcc = CONTEXT_ask_work_occ();
+    UPDATE_unlog_entity_from_delete(object);
+    if (workOcc != NULL_TAG && thisObject == CONTEXT_ask_work_part() && OCC_is_entity_occurrence(object)) {
+        const tag_t objectPart = PART_ask_part_of_object(object);
+        if (objectPart != CONTEXT_ask_root_part() && objectPart == thisObject) {
+            const tag_t root = OCC_ask_root_of_occ_part(PART_ask_occ_part_of_part(thisObject));
+            if (const tag_t remapped = OCC_remap_occurrence(workOcc, root, object)) object = remapped;
+        }
+    }
+    tag_t context = NULL_TAG;
+    const bool outside = IP_is_object_not_in_work_context(object, proto, &context);
+    if (outside || forceXformCreation) *xform = XFORM_assy_context_parms_create(workOcc, context, Option(updateOption));
+    return 0;
 }
 
 int JAX_XFORM_COLLECTION_create_xform(tag_t, tag_t, tag_t, tag_t, JA_SMART_OBJECT_update_option, tag_t* xform) {

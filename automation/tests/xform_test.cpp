@@ -22,6 +22,14 @@
 #include "testsupport/occurrences.h"
 #include "xforms/XFORM.h"
 #include "xforms/xform.h"
+#include "core/es_csys.h"
+#include "docu/exp.h"
+#include "docu/part.h"
+#include "instances/occ.h"
+#include "numera/wcs.h"
+#include "show/views.h"
+#include "testsupport/assembly.h"
+#include "toolbox/rtenv.h"
 
 namespace {
 
@@ -146,12 +154,84 @@ TEST_F(XformAutomation, AxisAndArrayLengthsAreCheckedFirst) {
               std::string::npos);
 }
 
+// The frame of the current view: in batch the work coordinate system's, in an
+// interactive session the work view's axes and origin.
+TEST_F(XformAutomation, FrameOfTheCurrentView) {
+    const double wcsOrigin[3] = {1, 2, 3};
+    const MTX3_s wcs{{0, 1, 0, -1, 0, 0, 0, 0, 1}};
+    WCS_set(wcsOrigin, &wcs, 0);
+    tag_t xform = NULL_TAG;
+    ASSERT_EQ(XJA_XFORM_COLLECTION_create_xform_from_current_view(part, kWithin, 2.0, &xform), 0);
+    testsupport::ExpectNear3(XFORM_ask_point(xform), 1, 2, 3, 0.0);
+    testsupport::ExpectNear3(XFORM_ask_x_direction(xform), 0, 1, 0, 1e-15);
+
+    DSS_VIEW_close_all();
+    VIEW_base* view = DSS_VIEW_open("Front");
+    const double front[9] = {1, 0, 0, 0, 0, 1, 0, -1, 0}, centre[3] = {7, 8, 9};
+    view->SetMatrix(front);
+    view->SetOrigin(centre);
+    RTENV_set_env(RTENV_INTERACTIVE);
+    ASSERT_EQ(XJA_XFORM_COLLECTION_create_xform_from_current_view(part, kWithin, 1.0, &xform), 0);
+    RTENV_set_env(RTENV_BATCH);
+    DSS_VIEW_close_all();
+    const MTX3_s identity{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+    const double zero[3] = {0, 0, 0};
+    WCS_set(zero, &identity, 0);
+    testsupport::ExpectNear3(XFORM_ask_point(xform), 7, 8, 9, 0.0);
+    testsupport::ExpectNear3(XFORM_ask_x_direction(xform), 1, 0, 0, 1e-15);
+    testsupport::ExpectNear3(XFORM_ask_y_direction(xform), 0, 0, 1, 1e-15);
+}
+
+// The frame of a coordinate system (taken off the delete log), and frames of the
+// assembly context: the context object's, and that of an object outside the work
+// context (an occurrence of the work part's own tree seen first under the work
+// occurrence); none for an object inside.
+TEST_F(XformAutomation, FramesOfObjectsAndOfTheAssemblyContext) {
+    const double origin[3] = {4, 5, 6}, rows[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};
+    tag_t csys = NULL_TAG;
+    ES_create_csys(origin, rows, &csys);
+    UPDATE_log_entity_to_delete(csys);
+    tag_t xform = NULL_TAG;
+    ASSERT_EQ(X18JA_XFORM_COLLECTION_create_xform(part, csys, kWithin, &xform), 0);
+    EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(csys));
+    testsupport::ExpectNear3(XFORM_ask_point(xform), 4, 5, 6, 0.0);
+    testsupport::ExpectNear3(XFORM_ask_x_direction(xform), 0, 1, 0, 0.0);
+
+    testsupport::ThreeLevelAssembly assy;
+    assy.Build("xform_context");
+    CONTEXT_set_work_part(assy.s1);
+    CONTEXT_set_work_occ(assy.s1Occ);
+    const tag_t ofL1 = EXP_create_exp_tag(assy.l1, "depth = 3"), ofL2 = EXP_create_exp_tag(assy.l2, "width = 2");
+    const tag_t ownRoot = OCC_ask_root_of_occ_part(OCC_ask_occ_part_of_part(assy.s1));
+    const tag_t seenInS1 = OCC_establish_occurrence(OCC_find_child_part_occ_of_instance(ownRoot, assy.l1InS1), ofL1);
+    const tag_t l2Occ = OCC_establish_occurrence(assy.l2Occ, ofL2);
+
+    ASSERT_EQ(X16JA_XFORM_COLLECTION_create_xform_assy_context(assy.s1, assy.s1Occ, assy.l2Occ, kWithin, &xform), 0);
+    EXPECT_NE(xform, NULL_TAG);
+    tag_t proto = NULL_TAG;
+    ASSERT_EQ(XJA_XFORM_COLLECTION_create_extract_xform(assy.s1, l2Occ, kWithin, false, &proto, &xform), 0);
+    EXPECT_EQ(proto, ofL2);
+    EXPECT_NE(xform, NULL_TAG);
+    // A component's object seen in the work part's own tree is outside the work
+    // context; an object of the work part is inside: no frame unless forced.
+    ASSERT_EQ(JAX_XFORM_COLLECTION_create_extract_xform(assy.s1, seenInS1, kWithin, false, &proto, &xform), 0);
+    EXPECT_EQ(proto, ofL1);
+    EXPECT_NE(xform, NULL_TAG);
+    const tag_t ofS1 = EXP_create_exp_tag(assy.s1, "gap = 1");
+    ASSERT_EQ(XJA_XFORM_COLLECTION_create_extract_xform(assy.s1, ofS1, kWithin, false, &proto, &xform), 0);
+    EXPECT_EQ(proto, ofS1);
+    EXPECT_EQ(xform, NULL_TAG);
+    CONTEXT_set_work_occ(NULL_TAG);
+    CONTEXT_set_work_part(part);
+    CONTEXT_set_root_part_quiet(part);
+    assy.Close();
+}
+
 // The methods whose definitions the transform family does not offer yet raise
 // an internal error naming the creator, with a null result.
 TEST_F(XformAutomation, MethodsWaitingForTheirCreatorsNameThem) {
     const tag_t n = NULL_TAG;
     tag_t s[9] = {};
-    tag_t proto = NULL_TAG;
     testsupport::ExpectCreatorsWait({
         {"XFORM_create_from_absolute",
          [&](tag_t* o) { JAX_XFORM_COLLECTION_create_xform_from_absolute(part, kWithin, 1, o); }},
@@ -190,14 +270,8 @@ TEST_F(XformAutomation, MethodsWaitingForTheirCreatorsNameThem) {
          [&](tag_t* o) {
              JAX_XFORM_COLLECTION_create_xform_by_point_and_perpendicular_curve(part, n, n, n, kWithin, o);
          }},
-        {"XFORM_assy_context_parms_create",
-         [&](tag_t* o) { JAX_XFORM_COLLECTION_create_xform_assy_context(part, n, n, kWithin, o); }},
-        {"RTENV_ask_env", [&](tag_t* o) { JAX_XFORM_COLLECTION_create_xform_from_current_view(part, kWithin, 1, o); }},
-        {"XFORM_create_from_object", [&](tag_t* o) { JAX_XFORM_COLLECTION_create_xform(part, n, kWithin, o); }},
         {"XFORM_create_extract_xform_with_explosion",
          [&](tag_t* o) { JAX_XFORM_COLLECTION_create_xform(part, n, n, kWithin, o); }},
-        {"XFORM_assy_context_parms_create",
-         [&](tag_t* o) { JAX_XFORM_COLLECTION_create_extract_xform(part, n, kWithin, true, &proto, o); }},
         {"XFORM_create_shadow_delta", [&](tag_t* o) { JAX_XFORM_COLLECTION_create_xform(part, n, n, n, kWithin, o); }},
         {"XFORM_create_point_x_dir",
          [&](tag_t* o) { JAX_XFORM_COLLECTION_create_xform(part, n, 0, n, n, kWithin, o); }},
