@@ -152,7 +152,9 @@ TEST_F(XformAutomation, AxisAndArrayLengthsAreCheckedFirst) {
     // Right lengths make the motion.
     EXPECT_EQ(XJA_XFORM_COLLECTION_create_xform_delta_xyz(part, 3, s, kWithin, &xform), 0);
     EXPECT_NE(xform, NULL_TAG);
-    EXPECT_EQ(XJA_XFORM_COLLECTION_create_xform_dynamic(part, 3, s, 9, s, kWithin, &xform), 0);
+    tag_t identity[9];
+    for (int i = 0; i < 9; ++i) identity[i] = SCALAR_create_double(part, SO_update_within_modeling, i % 4 == 0, 0);
+    EXPECT_EQ(XJA_XFORM_COLLECTION_create_xform_dynamic(part, 3, s, 9, identity, kWithin, &xform), 0);
     EXPECT_NE(xform, NULL_TAG);
 }
 
