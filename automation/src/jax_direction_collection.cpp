@@ -22,7 +22,10 @@
 #include "docu/rm.h"
 #include "docu/so.h"
 #include "docutools/docutools.h"
+#include "frames/DIRR.h"
 #include "frames/dirr.h"
+#include "frames/dirr_exp_vector.h"
+#include "docu/exp_vector.h"
 #include "scriptor/interfaces.h"
 #include "timeline/frec.h"
 #include "timeline/linked_features.h"
@@ -228,11 +231,16 @@ int JAX_DIRECTION_COLLECTION_create_direction_on_curve_at_point(tag_t object, ta
     return 0;
 }
 
-int JAX_DIRECTION_COLLECTION_create_direction_on_point_parent_curve(tag_t, tag_t, tag_t, JA_DIRECTION_on_curve_option,
-                                                                    int, JA_SMART_OBJECT_update_option,
+// On the curve (or, when it is null, the curve the point lies on) at the point.
+int JAX_DIRECTION_COLLECTION_create_direction_on_point_parent_curve(tag_t object, tag_t atpoint, tag_t curve,
+                                                                    JA_DIRECTION_on_curve_option option, int sense,
+                                                                    JA_SMART_OBJECT_update_option updateoption,
                                                                     tag_t* direction) {
-    Waits(direction, "JAX_DIRECTION_COLLECTION_create_direction_on_point_parent_curve",
-          "DirectionOnParentCurveAtPointParms::CreateDirection");
+    *direction = NULL_TAG;
+    Guard("JAX_DIRECTION_COLLECTION_create_direction_on_point_parent_curve", {atpoint, curve});
+    *direction = Orvo::DirectionOnParentCurveAtPointParms::CreateDirection(object, Option(updateoption), atpoint, curve,
+                                                                           option, Reversed(sense));
+    return 0;
 }
 
 // The normal of the face at fractions u, v of its parameter box.
@@ -268,9 +276,15 @@ int JAX_DIRECTION_COLLECTION_create_direction(tag_t object, tag_t face, tag_t u,
     return 0;
 }
 
-int JAX_DIRECTION_COLLECTION_create_direction(tag_t, tag_t, tag_t, JA_DIRECTION_on_face_option, tag_t, int,
-                                              JA_SMART_OBJECT_update_option, tag_t* direction) {
-    Waits(direction, kCreateDirection, "DirectionOnSurfaceAtPointParms::CreateDirection");
+// On the face (or the face the point lies on) at the point.
+int JAX_DIRECTION_COLLECTION_create_direction(tag_t object, tag_t atpoint, tag_t face,
+                                              JA_DIRECTION_on_face_option option, tag_t sectiondirection, int sense,
+                                              JA_SMART_OBJECT_update_option updateoption, tag_t* direction) {
+    *direction = NULL_TAG;
+    Guard(kCreateDirection, {face, atpoint});
+    *direction = Orvo::DirectionOnSurfaceAtPointParms::CreateDirection(object, Option(updateoption), atpoint, face,
+                                                                       option, sectiondirection, Reversed(sense));
+    return 0;
 }
 
 int JAX_DIRECTION_COLLECTION_create_direction(tag_t object, tag_t directionExtract, tag_t xform,
@@ -327,9 +341,19 @@ int JAX_DIRECTION_COLLECTION_create_direction_two_directions(tag_t object, tag_t
     return 0;
 }
 
-int JAX_DIRECTION_COLLECTION_create_direction_exp_vector(tag_t, tag_t, tag_t, int, JA_SMART_OBJECT_update_option,
-                                                         tag_t* direction) {
-    Waits(direction, "JAX_DIRECTION_COLLECTION_create_direction_exp_vector", "DirrCreateExpVector");
+// The vector of a vector expression at the point. An expression of another kind
+// is refused: there is no vector to follow. The part is not used.
+int JAX_DIRECTION_COLLECTION_create_direction_exp_vector(tag_t, tag_t point, tag_t exp, int sense,
+                                                         JA_SMART_OBJECT_update_option updateOption, tag_t* direction) {
+    *direction = NULL_TAG;
+    Orvo::OM::Object* object = exp != NULL_TAG ? TAG_ask_pointer_of_tag(exp) : nullptr;
+    auto* vector = object && Orvo::OM::IsSubClass(object->GetClassId(), Orvo::ExpKq::ExpVector::ThisClassId)
+                       ? static_cast<Orvo::ExpKq::ExpVector*>(object)
+                       : nullptr;
+    if (!vector) ERROR_raise(__FILE__, __LINE__, JA_ERR_GENERAL, "Expression %u is no vector expression", exp);
+    Guard("JAX_DIRECTION_COLLECTION_create_direction_exp_vector", {point, exp});
+    *direction = DirrCreateExpVector(Option(updateOption), point, vector, Reversed(sense));
+    return 0;
 }
 
 // As the normal to a surface, without protection or guard.

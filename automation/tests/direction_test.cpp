@@ -29,6 +29,10 @@
 #include "docutools/solid.h"
 #include "frames/daxis.h"
 #include "frames/dirr.h"
+#include "docu/exp.h"
+#include "docu/exp_vector.h"
+#include "points/point_on_curve.h"
+#include "points/point_on_surface.h"
 #include "scalars/scalar.h"
 #include "testsupport/automation.h"
 #include "testsupport/entities.h"
@@ -351,25 +355,45 @@ TEST_F(DirectionAutomation, SelectionFunctionsJournalTheFittingOverload) {
     EXPECT_EQ(d, NULL_TAG);
 }
 
+// Directions at a point on its parent curve and on a face, and along a vector
+// expression; an expression that is no vector expression is refused.
+TEST_F(DirectionAutomation, AtPointsOnCurvesAndFacesAndAlongVectorExpressions) {
+    const double ends[6] = {0, 0, 0, 3, 4, 0};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(part, ends, &line);
+    const tag_t onLine = POINT_create_on_curve(part, SO_update_within_modeling, line, Scalar(0.5), false);
+    tag_t d = NULL_TAG;
+    ASSERT_EQ(XJA_DIRECTION_COLLECTION_create_direction_on_point_parent_curve(
+                  part, onLine, NULL_TAG, JA_DIRECTION_on_curve_option_Tangent, kForward, kWithin, &d),
+              0);
+    testsupport::ExpectNear3(DIRR_ask_direction(d), 0.6, 0.8, 0, 1e-12);
+
+    const tag_t face = testsupport::QuarterCylinderFace(part);
+    const tag_t onFace = POINT_create_on_surface(part, SO_update_within_modeling, face, Scalar(0.0), Scalar(0.5));
+    ASSERT_EQ(X16JA_DIRECTION_COLLECTION_create_direction(part, onFace, face, JA_DIRECTION_on_face_option_Normal,
+                                                          NULL_TAG, kForward, kWithin, &d),
+              0);
+    const Vector3 normal = DIRR_ask_direction(d);  // radial at angle 0: along X
+    EXPECT_NEAR(std::abs(normal.x), 1.0, 1e-9);
+
+    const double v[3] = {0, 0, 2};
+    const tag_t vectorExp = OM_ask_object_tag(EXP_kq_create_vector_exp(part, v));
+    ASSERT_EQ(X23JA_DIRECTION_COLLECTION_create_direction_exp_vector(part, onLine, vectorExp, kReverse, kWithin, &d),
+              0);
+    testsupport::ExpectNear3(DIRR_ask_direction(d), 0, 0, -1, 1e-12);
+    const tag_t plainExp = EXP_create_exp_tag(part, "k = 2");
+    EXPECT_EQ(X23JA_DIRECTION_COLLECTION_create_direction_exp_vector(part, onLine, plainExp, kForward, kWithin, &d),
+              JA_ERR_GENERAL);
+    EXPECT_EQ(d, NULL_TAG);
+}
+
 // The methods whose definitions the direction family does not offer yet raise
 // an internal error naming the creator, with a null result.
 TEST_F(DirectionAutomation, MethodsWaitingForTheirCreatorsNameThem) {
     const tag_t n = NULL_TAG;
-    constexpr auto kTangent = JA_DIRECTION_on_curve_option_Tangent;
     testsupport::ExpectCreatorsWait({
-        {"DirectionOnParentCurveAtPointParms",
-         [&](tag_t* o) {
-             JAX_DIRECTION_COLLECTION_create_direction_on_point_parent_curve(part, n, n, kTangent, 0, kWithin, o);
-         }},
-        {"DirectionOnSurfaceAtPointParms",
-         [&](tag_t* o) {
-             JAX_DIRECTION_COLLECTION_create_direction(part, n, n, JA_DIRECTION_on_face_option_Normal, n, 0, kWithin,
-                                                       o);
-         }},
         {"port-align",
          [&](tag_t* o) { JAX_DIRECTION_COLLECTION_create_direction_from_port_align(part, n, 0, kWithin, o); }},
-        {"DirrCreateExpVector",
-         [&](tag_t* o) { JAX_DIRECTION_COLLECTION_create_direction_exp_vector(part, n, n, 0, kWithin, o); }},
     });
 }
 
