@@ -1,7 +1,6 @@
 // "XformCollection": the frames and motion transforms of a part. The methods
 // whose definition the transform family does not offer yet (three points, three
-// planes, a view, a point in an explosion, a shadow delta, a plane with an X
-// direction and a point) raise an internal error naming the creator they wait
+// planes, a view, a plane with an X direction and a point) raise an internal error naming the creator they wait
 // for, after the input checks that need no creator and before they change
 // anything.
 #include <initializer_list>
@@ -22,6 +21,7 @@
 #include "frames/xform_motions.h"
 #include "frames/xform_offset_rotate.h"
 #include "frames/xform_points_dirs.h"
+#include "instances/assembly_paths.h"
 #include "instances/occ.h"
 #include "instances/occ_remap.h"
 #include "numera/wcs.h"
@@ -30,6 +30,7 @@
 #include "toolbox/rtenv.h"
 #include "xforms/assy_context_xform.h"
 #include "xforms/xform.h"
+#include "xforms/xform_pilo.h"
 
 namespace {
 
@@ -110,6 +111,12 @@ int Motion(tag_t* xform, std::initializer_list<tag_t> inputs, Creator creator) {
     *xform = creator();
     return 0;
 }
+
+// An explosion that belongs to another part than the collection's.
+constexpr int kExplosionOfAnotherPart = 641018;
+
+// The assembly an explosion explodes.
+tag_t PartOfExplosion(tag_t explosion) { return OCC_ask_part_of_occ_part(OCC_ask_occ_part_of_shadow_part(explosion)); }
 
 [[noreturn]] void Waits(tag_t* xform, const char* method, const char* creator) {
     *xform = NULL_TAG;
@@ -305,8 +312,16 @@ int JAX_XFORM_COLLECTION_create_xform(tag_t thisObject, tag_t object, JA_SMART_O
     return *xform != NULL_TAG ? 0 : kNoFrame;
 }
 
-int JAX_XFORM_COLLECTION_create_xform(tag_t, tag_t, tag_t, JA_SMART_OBJECT_update_option, tag_t* xform) {
-    Waits(xform, "JAX_XFORM_COLLECTION_create_xform", "XFORM_create_extract_xform_with_explosion");
+// The frame of an object seen in an explosion of the collection's part; an
+// explosion of another part answers 641018 with no frame.
+int JAX_XFORM_COLLECTION_create_xform(tag_t thisObject, tag_t object, tag_t explosion,
+                                      JA_SMART_OBJECT_update_option updateOption, tag_t* xform) {
+    *xform = NULL_TAG;
+    if (object != NULL_TAG) UPDATE_unlog_entity_from_delete(object);
+    if (explosion != NULL_TAG) UPDATE_unlog_entity_from_delete(explosion);
+    if (PartOfExplosion(explosion) != thisObject) return kExplosionOfAnotherPart;
+    *xform = XFORM_create_extract_xform_with_explosion(object, explosion, Option(updateOption));
+    return 0;
 }
 
 // The frame that carries an object outside the work context into it (or, when
@@ -332,8 +347,17 @@ int JAX_XFORM_COLLECTION_create_extract_xform(tag_t thisObject, tag_t object,
     return 0;
 }
 
-int JAX_XFORM_COLLECTION_create_xform(tag_t, tag_t, tag_t, tag_t, JA_SMART_OBJECT_update_option, tag_t* xform) {
-    Waits(xform, "JAX_XFORM_COLLECTION_create_xform", "XFORM_create_shadow_delta");
+// The shadow frame between two components in an explosion of the collection's
+// part; an explosion of another part answers 641018 with no frame.
+int JAX_XFORM_COLLECTION_create_xform(tag_t object, tag_t explosion, tag_t sourceComponent, tag_t destComponent,
+                                      JA_SMART_OBJECT_update_option updateOption, tag_t* xform) {
+    *xform = NULL_TAG;
+    if (explosion != NULL_TAG) UPDATE_unlog_entity_from_delete(explosion);
+    UPDATE_unlog_entity_from_delete(sourceComponent);
+    UPDATE_unlog_entity_from_delete(destComponent);
+    if (PartOfExplosion(explosion) != object) return kExplosionOfAnotherPart;
+    *xform = XFORM_create_shadow_delta(explosion, Option(updateOption), sourceComponent, destComponent);
+    return 0;
 }
 
 // A frame at a point with one axis along a direction. An axis value other than

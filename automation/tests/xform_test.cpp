@@ -28,6 +28,7 @@
 #include "docu/exp.h"
 #include "docu/part.h"
 #include "instances/occ.h"
+#include "instances/positions.h"
 #include "numera/wcs.h"
 #include "show/views.h"
 #include "testsupport/assembly.h"
@@ -278,6 +279,17 @@ TEST_F(XformAutomation, FramesOfObjectsAndOfTheAssemblyContext) {
     ASSERT_EQ(XJA_XFORM_COLLECTION_create_extract_xform(assy.s1, ofS1, kWithin, false, &proto, &xform), 0);
     EXPECT_EQ(proto, ofS1);
     EXPECT_EQ(xform, NULL_TAG);
+
+    // In an explosion of A: an object's frame and a shadow frame between two
+    // components; an explosion of another part than the collection's is refused.
+    const tag_t explosion = OCC_create_explosion(assy.a, "Apart");
+    ASSERT_EQ(X19JA_XFORM_COLLECTION_create_xform(assy.a, l2Occ, explosion, kWithin, &xform), 0);
+    EXPECT_NE(xform, NULL_TAG);
+    ASSERT_EQ(X21JA_XFORM_COLLECTION_create_xform(assy.a, explosion, assy.l1Occ, assy.l2Occ, kWithin, &xform), 0);
+    EXPECT_NE(xform, NULL_TAG);
+    EXPECT_EQ(X19JA_XFORM_COLLECTION_create_xform(assy.s1, l2Occ, explosion, kWithin, &xform), 641018);
+    EXPECT_EQ(X21JA_XFORM_COLLECTION_create_xform(assy.s1, explosion, assy.l1Occ, assy.l2Occ, kWithin, &xform), 641018);
+    EXPECT_EQ(xform, NULL_TAG);
     CONTEXT_set_work_occ(NULL_TAG);
     CONTEXT_set_work_part(part);
     CONTEXT_set_root_part_quiet(part);
@@ -294,9 +306,6 @@ TEST_F(XformAutomation, MethodsWaitingForTheirCreatorsNameThem) {
         {"XFORM_create_three_planes",
          [&](tag_t* o) { JAX_XFORM_COLLECTION_create_xform_by_three_planes(part, n, n, n, kWithin, 1, o); }},
         {"XFORM_create_view", [&](tag_t* o) { JAX_XFORM_COLLECTION_create_xform_with_view(part, n, kWithin, o); }},
-        {"XFORM_create_extract_xform_with_explosion",
-         [&](tag_t* o) { JAX_XFORM_COLLECTION_create_xform(part, n, n, kWithin, o); }},
-        {"XFORM_create_shadow_delta", [&](tag_t* o) { JAX_XFORM_COLLECTION_create_xform(part, n, n, n, kWithin, o); }},
         {"XformPlaneXaxisPointParmsCreate",
          [&](tag_t* o) {
              JAX_XFORM_COLLECTION_create_xform_by_plane_x_dir_point(part, n, n, n, kWithin, 1, false, false, o);
