@@ -18,6 +18,7 @@
 #include "automation/ja_direction_interface.h"
 #include "automation/ja_ellipse_interface.h"
 #include "automation/ja_hyperbola_interface.h"
+#include "automation/ja_iplane_interface.h"
 #include "automation/ja_line_interface.h"
 #include "automation/ja_offset_interface.h"
 #include "automation/ja_parabola_interface.h"
@@ -227,12 +228,13 @@ Row LogicalRow(const char* name, const char* cls, int (I::*get)(tag_t, bool*), i
     return row;
 }
 
-// An enum property: its names in value order (values 0, 1, 2 ...), made once.
+// An enum property: its names in value order (values 0, 1, 2 ..., or the values
+// given, one per name), made once.
 template <class I, class E>
 Row EnumRow(const char* name, const char* cls, const char* names, int (I::*get)(tag_t, E*),
-            int (I::*set)(tag_t, E) = nullptr) {
+            int (I::*set)(tag_t, E) = nullptr, const int* values = nullptr) {
     const auto* vector = Orvo::Property::Enum::CreateStringVector(names);
-    const auto* map = Orvo::Property::Enum::CreateEnumMap(vector, nullptr);
+    const auto* map = Orvo::Property::Enum::CreateEnumMap(vector, values);
     Row row{name,
             [cls, get, vector, map](const tag_t* t) -> Value* {
                 E v{};
@@ -372,6 +374,35 @@ TablePropertyOwner s_datumAxis("DatumAxis", "DisplayableObject",
                                {PointRow("Origin", "DatumAxis", &DatumAxis_Interface::GetOrigin),
                                 VectorRow("Direction", "DatumAxis", &DatumAxis_Interface::GetDirection),
                                 TagRow("Feature", "DatumAxis", &DatumAxis_Interface::GetFeature)});
+
+// The members of "PlaneTypes.FrenetSubtype", which skips 4 to 6 and 8.
+constexpr int kFrenetSubtypeValues[] = {0, 1, 2, 3, 7, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
+
+// Read and written through "IPlane"; "Expression" and "OffsetExpression" are
+// read here and written by the owner of "SmartObject" (which has no writer for
+// them either).
+TablePropertyOwner s_plane(
+    "Plane", "SmartObject",
+    {EnumRow("Method", "IPlane",
+             "Undefined,Inferred,Coincident,CoincidentFaceAxis,CoincidentPerpLinear,Parallel,ParallelPoint,"
+             "Perpendicular,PerpendicularPoint,PerpendicularLinear,Center,Tangent,TangentFace,TangentPoint,"
+             "TangentLinear,TangentParPlane,TangentPerpPlane,TangentTwoFaces,TangentAnglePlane,Distance,Angle,"
+             "Frenet,PointDir,Point,TwoPoints,ThreePoints,Line,TwoLines,CurvePoint,FixedX,FixedY,FixedZ,"
+             "FixedXyCsys,Coefficients,InferredTop,TangentInfer,PointInfer,FaceAxisPoint,Fixed,FixedView,"
+             "Constructed",
+             &IPlane_Interface::GetMethod, &IPlane_Interface::SetMethod),
+     PointRow("Origin", "IPlane", &IPlane_Interface::GetOrigin, &IPlane_Interface::SetOrigin),
+     VectorRow("Normal", "IPlane", &IPlane_Interface::GetNormal, &IPlane_Interface::SetNormal), MatrixRow("Matrix"),
+     TagRow("Expression", "IPlane", &IPlane_Interface::GetExpression),
+     LogicalRow("Flip", "IPlane", &IPlane_Interface::GetFlip, &IPlane_Interface::SetFlip),
+     LogicalRow("Percent", "IPlane", &IPlane_Interface::GetPercent, &IPlane_Interface::SetPercent),
+     EnumRow("FrenetSubtype", "IPlane",
+             "NotSpecified,Tangent,Normal,Binormal,Project,ThruPoint,NormalToVector,ParallelToVector,ThruAxis,"
+             "ThruPointNormalToVector,ThruPointParallelToVector,ThruPointThruAxis,ThruPointNormal,"
+             "ThruPointBinormal,ThruPointProject",
+             &IPlane_Interface::GetFrenetSubtype, &IPlane_Interface::SetFrenetSubtype, kFrenetSubtypeValues),
+     TagRow("OffsetExpression", "IPlane", &IPlane_Interface::GetOffsetExpression),
+     LogicalRow("OffsetFlip", "IPlane", &IPlane_Interface::GetOffsetFlip, &IPlane_Interface::SetOffsetFlip)});
 
 TablePropertyOwner s_datumPlane("DatumPlane", "DisplayableObject",
                                 {PointRow("Origin", "DatumPlane", &DatumPlane_Interface::GetOrigin),

@@ -11,6 +11,7 @@
 #include "core/es_csys.h"
 #include "docu/es.h"
 #include "docu/exp.h"
+#include "docu/exp_vector.h"
 #include "docu/jautl.h"
 #include "docu/part.h"
 #include "docu/rm.h"
@@ -69,6 +70,7 @@ const EntityClass kEntityClasses[] = {
     {"Axis", {{AXIS_ENTITY_TYPE, kAnySubtype}}},
     {"DatumAxis", {{DAXIS_TYPE, kAnySubtype}}},
     {"Xform", {{XFORM_ENTITY_TYPE, kAnySubtype}}},
+    {"Plane", {{ES_PLANE_TYPE, kAnySubtype}}},
 };
 
 bool IsEntityOf(tag_t tag, const std::vector<EntityKind>& kinds) {
@@ -95,7 +97,8 @@ bool IsOfAutomationClass(tag_t tag, const char* name) {
     for (const EntityClass& c : kEntityClasses)
         if (is(c.name)) return IsEntityOf(tag, c.kinds);
     if (is("SmartObject")) return RM_is_entity(tag);  // its methods take plain entities too
-    if (is("Expression")) return IsOfClass(tag, EXP_expressionClassId);
+    // Vector expressions are expressions of the automation too.
+    if (is("Expression")) return IsOfClass(tag, EXP_expressionClassId) || IsOfClass(tag, ExpVectorClassId);
     return true;  // a class of the host: any live object but a part
 }
 
@@ -103,6 +106,12 @@ bool IsOfAutomationClass(tag_t tag, const char* name) {
 
 void JA__check_class(tag_t tag, const char* automationClass, int code) {
     if (tag == NULL_TAG) return;
+    // A component is a part occurrence itself (its prototype is a part).
+    if (std::strcmp(automationClass, "Assemblies.Component") == 0) {
+        if (!OCC_is_part_occurrence(tag))
+            ERROR_raise(__FILE__, __LINE__, code, "Tag %u is not a %s", tag, automationClass);
+        return;
+    }
     const bool live = TAG_ask_pointer_of_tag(tag) != nullptr;
     const tag_t prototype = live && OCC_is_occurrence(tag) ? OCC_ask_prototype_of_occ(tag) : tag;
     if (!live || TAG_ask_pointer_of_tag(prototype) == nullptr || !IsOfAutomationClass(prototype, automationClass))

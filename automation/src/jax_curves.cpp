@@ -15,6 +15,7 @@
 #include "core/matrix.h"
 #include "core/undoable.h"
 #include "curves/WireFrame_Line.h"
+#include "curves/curve_extract.h"
 #include "curves/line_definitions.h"
 #include "docu/part.h"
 #include "docu/update.h"
@@ -238,10 +239,15 @@ int JAX_CURVES_create_smart_composite_curve(tag_t, tag_t, JA_SMART_OBJECT_update
     Waits(smartcompositecurve, "JAX_CURVES_create_smart_composite_curve", "CreateSmartCompositeCurveFromCurve");
 }
 
-// The update option is passed on without a range test.
-int JAX_CURVES_create_extracted_curve(tag_t, tag_t, int, int, tag_t, double, JA_SMART_OBJECT_update_option,
+// The update option is passed on without a range test; nothing is taken off the
+// delete log and no protection is asked for.
+int JAX_CURVES_create_extracted_curve(tag_t object, tag_t curveToExtract, int type, int subtype, tag_t xform,
+                                      double tolerance, JA_SMART_OBJECT_update_option updateOption,
                                       tag_t* extractedCurve) {
-    Waits(extractedCurve, "JAX_CURVES_create_extracted_curve", "CURVE_create_extract");
+    *extractedCurve = NULL_TAG;
+    *extractedCurve = CURVE_create_extract(object, static_cast<SO_update_option_t>(updateOption), curveToExtract, type,
+                                           subtype, xform, tolerance);
+    return 0;
 }
 
 // "SplineCollection": the splines of a part found by journal identifier and walked.

@@ -4,8 +4,8 @@
 // and the offset family's creator runs with the part and the update option. The
 // lists are kept as the methods have always had them, gaps included: the face
 // curvatures by a direction, and the curvature by a section angle, leave the
-// section input on the log. Methods whose creator the offset family does not
-// offer yet raise an internal error naming it, before they change anything.
+// section input on the log; the rectangular offset and the face curvature
+// derivative at a point are protected under another method's name.
 #include "automation/ja_offset_collection.h"
 #include "automation/ja_protocol.h"
 #include "automation/jax_common.h"
@@ -13,6 +13,8 @@
 #include "core/undoable.h"
 #include "docu/jautl.h"
 #include "docu/so.h"
+#include "frames/offset_definitions.h"
+#include "scalars/OFFSET.h"
 #include "scalars/offset.h"
 
 namespace {
@@ -36,22 +38,26 @@ int JAX_OFFSET_COLLECTION_create_offset(tag_t object, const Orvo::Math::Point3* 
     });
 }
 
-int JAX_OFFSET_COLLECTION_create_offset_rectangular(tag_t, tag_t, tag_t, tag_t, JA_SMART_OBJECT_update_option,
-                                                    tag_t* offset) {
-    *offset = NULL_TAG;
-    JA__raise_creator_waits("JAX_OFFSET_COLLECTION_create_offset_rectangular", "OFFSET_create_three_scalars");
+// Protected under the name of the plain creator, as this method always has been.
+int JAX_OFFSET_COLLECTION_create_offset_rectangular(tag_t object, tag_t deltaX, tag_t deltaY, tag_t deltaZ,
+                                                    JA_SMART_OBJECT_update_option updateOption, tag_t* offset) {
+    const tag_t xyz[3] = {deltaX, deltaY, deltaZ};
+    return JA__create("JAX_OFFSET_COLLECTION_create_offset", {deltaX, deltaY, deltaZ}, {deltaX, deltaY, deltaZ}, offset,
+                      [&] { return OFFSET_create_three_scalars(object, Option(updateOption), xyz); });
 }
 
-int JAX_OFFSET_COLLECTION_create_offset_cylindrical(tag_t, tag_t, tag_t, tag_t, JA_SMART_OBJECT_update_option,
-                                                    tag_t* offset) {
-    *offset = NULL_TAG;
-    JA__raise_creator_waits("JAX_OFFSET_COLLECTION_create_offset_cylindrical", "OFFSET_create_cylindrical");
+int JAX_OFFSET_COLLECTION_create_offset_cylindrical(tag_t object, tag_t radius, tag_t angle, tag_t deltaZ,
+                                                    JA_SMART_OBJECT_update_option updateOption, tag_t* offset) {
+    return JA__create("JAX_OFFSET_COLLECTION_create_offset_cylindrical", {radius, angle, deltaZ},
+                      {radius, angle, deltaZ}, offset,
+                      [&] { return OFFSET_create_cylindrical(object, Option(updateOption), radius, angle, deltaZ); });
 }
 
-int JAX_OFFSET_COLLECTION_create_offset_spherical(tag_t, tag_t, tag_t, tag_t, JA_SMART_OBJECT_update_option,
-                                                  tag_t* offset) {
-    *offset = NULL_TAG;
-    JA__raise_creator_waits("JAX_OFFSET_COLLECTION_create_offset_spherical", "OFFSET_create_spherical");
+int JAX_OFFSET_COLLECTION_create_offset_spherical(tag_t object, tag_t radius, tag_t angle1, tag_t angle2,
+                                                  JA_SMART_OBJECT_update_option updateOption, tag_t* offset) {
+    return JA__create("JAX_OFFSET_COLLECTION_create_offset_spherical", {radius, angle1, angle2},
+                      {radius, angle1, angle2}, offset,
+                      [&] { return OFFSET_create_spherical(object, Option(updateOption), radius, angle1, angle2); });
 }
 
 // The same creation as "CreateOffset" by a direction and a distance; only the
@@ -61,9 +67,10 @@ int JAX_OFFSET_COLLECTION_create_offset_vector(tag_t object, tag_t direction, ta
     return JAX_OFFSET_COLLECTION_create_offset(object, direction, distance, updateOption, offset);
 }
 
-int JAX_OFFSET_COLLECTION_create_offset(tag_t, tag_t, tag_t, JA_SMART_OBJECT_update_option, tag_t* offset) {
-    *offset = NULL_TAG;
-    JA__raise_creator_waits("JAX_OFFSET_COLLECTION_create_offset", "OFFSET_create_dir_dist");
+int JAX_OFFSET_COLLECTION_create_offset(tag_t object, tag_t direction, tag_t distance,
+                                        JA_SMART_OBJECT_update_option updateOption, tag_t* offset) {
+    return JA__create("JAX_OFFSET_COLLECTION_create_offset", {direction, distance}, {direction, distance}, offset,
+                      [&] { return OFFSET_create_dir_dist(object, Option(updateOption), direction, distance); });
 }
 
 int JAX_OFFSET_COLLECTION_create_curvature(tag_t object, tag_t icurve, tag_t t,
@@ -72,10 +79,11 @@ int JAX_OFFSET_COLLECTION_create_curvature(tag_t object, tag_t icurve, tag_t t,
                       [&] { return OFFSET_create_curve_cvtr(object, Option(updateOption), icurve, t); });
 }
 
-int JAX_OFFSET_COLLECTION_create_curvature_at_point(tag_t, tag_t, tag_t, JA_SMART_OBJECT_update_option,
-                                                    tag_t* curvature) {
-    *curvature = NULL_TAG;
-    JA__raise_creator_waits(kCurvature, "Orvo::OffsetCurveCurvatureAtPointParms::CreateOffset");
+int JAX_OFFSET_COLLECTION_create_curvature_at_point(tag_t object, tag_t atpoint, tag_t icurve,
+                                                    JA_SMART_OBJECT_update_option updateOption, tag_t* curvature) {
+    return JA__create(kCurvature, {icurve, atpoint}, {icurve, atpoint}, curvature, [&] {
+        return Orvo::OffsetCurveCurvatureAtPointParms::CreateOffset(object, Option(updateOption), atpoint, icurve);
+    });
 }
 
 int JAX_OFFSET_COLLECTION_create_curvature_derivative(tag_t object, tag_t icurve, tag_t t,
@@ -85,10 +93,12 @@ int JAX_OFFSET_COLLECTION_create_curvature_derivative(tag_t object, tag_t icurve
                       [&] { return OFFSET_create_curve_cvtr_derivative(object, Option(updateOption), icurve, t); });
 }
 
-int JAX_OFFSET_COLLECTION_create_curvature_derivative_at_point(tag_t, tag_t, tag_t, JA_SMART_OBJECT_update_option,
+int JAX_OFFSET_COLLECTION_create_curvature_derivative_at_point(tag_t object, tag_t atpoint, tag_t icurve,
+                                                               JA_SMART_OBJECT_update_option updateOption,
                                                                tag_t* curvatureDerivative) {
-    *curvatureDerivative = NULL_TAG;
-    JA__raise_creator_waits(kCurvatureDerivative, "Orvo::OffsetCurveDCurvatureAtPointParms::CreateOffset");
+    return JA__create(kCurvatureDerivative, {icurve, atpoint}, {icurve, atpoint}, curvatureDerivative, [&] {
+        return Orvo::OffsetCurveDCurvatureAtPointParms::CreateOffset(object, Option(updateOption), atpoint, icurve);
+    });
 }
 
 int JAX_OFFSET_COLLECTION_create_curvature(tag_t object, tag_t face, tag_t u, tag_t v, bool absoluteUv,
@@ -111,17 +121,24 @@ int JAX_OFFSET_COLLECTION_create_curvature_derivative(tag_t object, tag_t face, 
     });
 }
 
-int JAX_OFFSET_COLLECTION_create_curvature_at_point(tag_t, tag_t, tag_t, JA_OFFSET_on_face_option, tag_t,
-                                                    JA_SMART_OBJECT_update_option, tag_t* curvature) {
-    *curvature = NULL_TAG;
-    JA__raise_creator_waits(kCurvature, "Orvo::OffsetSurfaceCurvatureAtPointParms::CreateOffset");
+int JAX_OFFSET_COLLECTION_create_curvature_at_point(tag_t object, tag_t atpoint, tag_t face,
+                                                    JA_OFFSET_on_face_option option, tag_t sectionDirection,
+                                                    JA_SMART_OBJECT_update_option updateOption, tag_t* curvature) {
+    return JA__create(kCurvature, {atpoint}, {face, atpoint}, curvature, [&] {
+        return Orvo::OffsetSurfaceCurvatureAtPointParms::CreateOffset(object, Option(updateOption), atpoint, face,
+                                                                      option, sectionDirection);
+    });
 }
 
-int JAX_OFFSET_COLLECTION_create_curvature_derivative_at_point(tag_t, tag_t, tag_t, JA_OFFSET_on_face_option, tag_t,
-                                                               JA_SMART_OBJECT_update_option,
+// Protected under the curvature's name, as this method always has been.
+int JAX_OFFSET_COLLECTION_create_curvature_derivative_at_point(tag_t object, tag_t atpoint, tag_t face,
+                                                               JA_OFFSET_on_face_option option, tag_t sectionDirection,
+                                                               JA_SMART_OBJECT_update_option updateOption,
                                                                tag_t* curvatureDerivative) {
-    *curvatureDerivative = NULL_TAG;
-    JA__raise_creator_waits(kCurvatureDerivative, "Orvo::OffsetSurfaceDCurvatureAtPointParms::CreateOffset");
+    return JA__create(kCurvature, {atpoint}, {face, atpoint}, curvatureDerivative, [&] {
+        return Orvo::OffsetSurfaceDCurvatureAtPointParms::CreateOffset(object, Option(updateOption), atpoint, face,
+                                                                       option, sectionDirection);
+    });
 }
 
 int JAX_OFFSET_COLLECTION_create_curvature(tag_t object, tag_t face, tag_t u, tag_t v, bool absoluteUv,
@@ -144,9 +161,10 @@ int JAX_OFFSET_COLLECTION_create_curvature_derivative(tag_t object, tag_t face, 
     });
 }
 
-int JAX_OFFSET_COLLECTION_create_offset_extract(tag_t, tag_t, tag_t, JA_SMART_OBJECT_update_option, tag_t* offset) {
-    *offset = NULL_TAG;
-    JA__raise_creator_waits("JAX_OFFSET_COLLECTION_create_offset_extract", "OFFSET_create_extract");
+int JAX_OFFSET_COLLECTION_create_offset_extract(tag_t object, tag_t offsetIn, tag_t xform,
+                                                JA_SMART_OBJECT_update_option updateOption, tag_t* offset) {
+    return JA__create("JAX_OFFSET_COLLECTION_create_offset_extract", {offsetIn, xform}, {offsetIn, xform}, offset,
+                      [&] { return OFFSET_create_extract(object, Option(updateOption), offsetIn, xform); });
 }
 
 int JAX_OFFSET_COLLECTION_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* state) {

@@ -19,6 +19,8 @@
 #include "core/caegeom_utility.h"
 #include "core/entity_types.h"
 #include "core/es_point.h"
+#include "core/geometry_factory.h"
+#include "core/geometry_interfaces.h"
 #include "docu/jautl.h"
 #include "docu/part.h"
 #include "docu/rm.h"
@@ -28,13 +30,20 @@
 #include "points/point_from_points.h"
 #include "points/point_on_conic.h"
 #include "points/point_on_curve.h"
+#include "points/point_extract.h"
 #include "points/point_on_datum.h"
+#include "points/point_on_surface.h"
+#include "docutools/docutools.h"
+#include "tvkernel/tvkernel.h"
 #include "scriptor/interfaces.h"
 #include "scriptor/session_update.h"
 
 namespace {
 
 constexpr const char* kSource = "jax_point_collection";
+// Faces of the analysis application.
+constexpr int kCaeEntityType = 31;
+constexpr int kCaeFaceSubtype = 9;
 
 SO_update_option_t Option(JA_SMART_OBJECT_update_option option) { return static_cast<SO_update_option_t>(option); }
 
@@ -52,10 +61,19 @@ int JAX_POINT_COLLECTION_create_point_offset(tag_t object, tag_t offset, tag_t o
                       [&] { return POINT_create_offset(object, Option(updateOption), offsetPoint, offset); });
 }
 
-int JAX_POINT_COLLECTION_create_point_on_surface(tag_t object, tag_t face, tag_t, tag_t, JA_SMART_OBJECT_update_option,
-                                                 tag_t*) {
+// A face whose handler says points on surface cannot be made on it is refused
+// first; the face itself stays on the delete log.
+int JAX_POINT_COLLECTION_create_point_on_surface(tag_t object, tag_t face, tag_t scalarU, tag_t scalarV,
+                                                 JA_SMART_OBJECT_update_option updateOption, tag_t* point) {
     JA__assert(object != NULL_TAG && face != NULL_TAG, "part != NULL_TAG && face != NULL_TAG", kSource, __LINE__);
-    JA__raise_not_available(face);
+    if (Orvo::Geometry::Factory::IsFace(face)) {
+        const auto facePtr = Orvo::Geometry::Factory::GetFace(face);
+        JA__assert(facePtr.get() != nullptr, "facePtr.get() != NULL", kSource, __LINE__);
+        if (facePtr && !facePtr->SupportsPointOnSurface()) JA__raise_not_available(face);
+    }
+    return JA__create("JAX_POINT_COLLECTION_create_point_on_surface", {scalarU, scalarV}, {face, scalarU, scalarV},
+                      point,
+                      [&] { return POINT_create_on_surface(object, Option(updateOption), face, scalarU, scalarV); });
 }
 
 int JAX_POINT_COLLECTION_create_point_view_two_curves(tag_t object, tag_t view, tag_t edgeCurve1, tag_t edgeCurve2,
@@ -107,17 +125,24 @@ int JAX_POINT_COLLECTION_create_point_three_scalars(tag_t, tag_t scalarX, tag_t,
     JA__raise_not_available(scalarX);
 }
 
-int JAX_POINT_COLLECTION_create_point_extract(tag_t, tag_t pointExtract, tag_t, JA_SMART_OBJECT_update_option, tag_t*) {
-    JA__raise_not_available(pointExtract);
+int JAX_POINT_COLLECTION_create_point_extract(tag_t object, tag_t pointExtract, tag_t xform,
+                                              JA_SMART_OBJECT_update_option updateOption, tag_t* point) {
+    return JA__create("JAX_POINT_COLLECTION_create_point_extract", {pointExtract, xform}, {pointExtract, xform}, point,
+                      [&] { return POINT_create_extract(object, Option(updateOption), pointExtract, xform); });
 }
 
-int JAX_POINT_COLLECTION_create_point_on_arc_at_angle(tag_t, tag_t edgeCurve, tag_t, tag_t,
-                                                      JA_SMART_OBJECT_update_option, tag_t*) {
-    JA__raise_not_available(edgeCurve);
+int JAX_POINT_COLLECTION_create_point_on_arc_at_angle(tag_t object, tag_t edgeCurve, tag_t angle, tag_t xform,
+                                                      JA_SMART_OBJECT_update_option updateOption, tag_t* point) {
+    return JA__create(
+        "JAX_POINT_COLLECTION_create_point_on_arc_at_angle", {edgeCurve, angle, xform}, {edgeCurve, angle, xform},
+        point, [&] { return POINT_create_on_arc_at_angle(object, Option(updateOption), edgeCurve, angle, xform); });
 }
 
-int JAX_POINT_COLLECTION_create_point_edge_center(tag_t, tag_t edgeCurve, JA_SMART_OBJECT_update_option, tag_t*) {
-    JA__raise_not_available(edgeCurve);
+// Nothing is taken off the delete log.
+int JAX_POINT_COLLECTION_create_point_edge_center(tag_t object, tag_t edgeCurve,
+                                                  JA_SMART_OBJECT_update_option updateOption, tag_t* point) {
+    return JA__create("JAX_POINT_COLLECTION_create_point_edge_center", {}, {edgeCurve}, point,
+                      [&] { return POINT_create_center_of_conic(object, Option(updateOption), edgeCurve); });
 }
 
 int JAX_POINT_COLLECTION_create_point_intersect_curve_curve(tag_t, tag_t curve1, tag_t, tag_t, tag_t,
@@ -146,11 +171,21 @@ int JAX_POINT_COLLECTION_create_point_intersect_plane_curve(tag_t object, tag_t 
     return collection->CreatePointIntersectSurfaceCurve(object, plane, curve, helpPt1, helpPt2, updateOption, point);
 }
 
-int JAX_POINT_COLLECTION_create_point_sphere_center(tag_t object, tag_t sphericalFace, JA_SMART_OBJECT_update_option,
-                                                    tag_t*) {
+// Only a spherical face: a CAE face by its kind, any other by its kernel
+// surface class (the host's face class is not part of this library); then as the
+// centre of an edge.
+int JAX_POINT_COLLECTION_create_point_sphere_center(tag_t object, tag_t sphericalFace,
+                                                    JA_SMART_OBJECT_update_option updateOption, tag_t* point) {
     JA__assert(object != NULL_TAG && sphericalFace != NULL_TAG, "part != NULL_TAG && spherical_face != NULL_TAG",
                kSource, __LINE__);
-    JA__raise_not_available(sphericalFace);
+    int type = 0, subtype = 0;
+    RM_ask_entity_type_and_subtype(sphericalFace, &type, &subtype);
+    const bool spherical = type == kCaeEntityType && subtype == kCaeFaceSubtype
+                               ? CAEGEOM_UTILITY_face_ask_type_only(sphericalFace) == TK_CLASS_sphere
+                               : PX_face_ask_type(sphericalFace) == TK_CLASS_sphere;
+    if (!spherical)
+        ERROR_raise(__FILE__, __LINE__, POINT_ERR_NOT_SPHERICAL, "IParameterizedSurface must be a spherical face");
+    return JAX_POINT_COLLECTION_create_point_edge_center(object, sphericalFace, updateOption, point);
 }
 
 int JAX_POINT_COLLECTION_create_point_at_route_position(tag_t, tag_t routePosition, tag_t,

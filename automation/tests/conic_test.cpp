@@ -23,6 +23,7 @@
 #include "automation/ja_spline_collection.h"
 #include "automation/jax_common.h"
 #include "core/entity_types.h"
+#include "calculus/evaluator.h"
 #include "core/es_arc.h"
 #include "curves/conic_services.h"
 #include "docu/es.h"
@@ -333,7 +334,8 @@ TEST_F(ConicAutomation, CurveCollectionMakesConics) {
 
 // The curve collection's methods whose curves no family makes yet test what
 // needs no creator (the blend face before the update option) and then name the
-// creator they wait for; the spline collection finds splines only.
+// creator they wait for; an extracted curve copies its parent; the spline
+// collection finds splines only.
 TEST_F(ConicAutomation, CurveCollectionChecksBeforeItsCreatorsWait) {
     const double data[6] = {0.0, M_PI, 0, 0, 0, 2};
     tag_t arc = NULL_TAG;  // stands in for a blend face: the faces' class takes any object
@@ -351,13 +353,21 @@ TEST_F(ConicAutomation, CurveCollectionChecksBeforeItsCreatorsWait) {
          [&] { JAX_CURVES_create_smart_composite_curve(part, NULL_TAG, within, 0.01, &made); }},
         {"CreateSmartCompositeCurveFromCurve",
          [&] { JAX_CURVES_create_smart_composite_curve(part, NULL_TAG, within, &made); }},
-        {"CURVE_create_extract",
-         [&] { JAX_CURVES_create_extracted_curve(part, NULL_TAG, 0, 0, NULL_TAG, 0.01, out, &made); }},
     };
     for (const auto& [creator, call] : waiting) {
         SCOPED_TRACE(creator);
         EXPECT_NE(testsupport::TextOf(call).find(creator), std::string::npos);
     }
+
+    // An extracted curve copies its parent (no frame: in place).
+    tag_t extracted = NULL_TAG;
+    ASSERT_EQ(XJA_CURVES_create_extracted_curve(part, arc, ES_ARC_TYPE, 0, NULL_TAG, 0.01, within, &extracted), 0);
+    ASSERT_NE(extracted, NULL_TAG);
+    double start[3], end[3], parentStart[3], parentEnd[3];
+    ASSERT_EQ(em20(extracted, start, end), 0);
+    ASSERT_EQ(em20(arc, parentStart, parentEnd), 0);
+    testsupport::ExpectNear3(start, parentStart[0], parentStart[1], parentStart[2], 1e-9);
+    testsupport::ExpectNear3(end, parentEnd[0], parentEnd[1], parentEnd[2], 1e-9);
 
     const TEXT_s firstArc{"ARC(1)"};
     tag_t found = 7;

@@ -6,6 +6,7 @@
 // wait, and a session that replays into a fresh part as recorded.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -14,16 +15,24 @@
 #include "automation/ja_curve_collection.h"
 #include "automation/ja_direction.h"
 #include "automation/ja_direction_collection.h"
+#include "automation/ja_plane_collection.h"
+#include "automation/jautl_direction.h"
 #include "automation/ja_protocol.h"
 #include "automation/ja_scalar_collection.h"
 #include "core/entity_types.h"
 #include "core/es_arc.h"
+#include "core/es_line.h"
 #include "core/es_point.h"
 #include "docu/jautl.h"
 #include "docu/update.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
+#include "frames/daxis.h"
 #include "frames/dirr.h"
+#include "docu/exp.h"
+#include "docu/exp_vector.h"
+#include "points/point_on_curve.h"
+#include "points/point_on_surface.h"
 #include "scalars/scalar.h"
 #include "testsupport/automation.h"
 #include "testsupport/entities.h"
@@ -232,36 +241,159 @@ TEST_F(DirectionAutomation, CreatorsOfPointsConicsCurvePointsAndFaceNormals) {
     EXPECT_EQ(d, NULL_TAG);
 }
 
+// The kernel body of a face entity.
+int BodyOf(tag_t face) {
+    int body = 0;
+    TK_FACE_ask_body(PX_ask_ptag_of_zw_eid(face), &body);
+    return body;
+}
+
+// The kernel entities of a body made in the part.
+std::vector<tag_t> Faces(tag_t part, int body) {
+    PX_create_body_entities(part, body);
+    std::vector<tag_t> faces;
+    for (int f : testsupport::FacesOf(body)) faces.push_back(pxlook(f));
+    return faces;
+}
+
+// Lines, datum axes, edges, planes and faces: a linear edge gives its line, a
+// circular one its axis, a planar face its normal, a cylindrical face its axis;
+// an edge or face of another kind is refused; a sense reverses.
+TEST_F(DirectionAutomation, LinesEdgesPlanesAndFaces) {
+    const double ends[6] = {1, 1, 1, 1, 4, 5};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(part, ends, &line);
+    tag_t d = NULL_TAG;
+    ASSERT_EQ(X1JA_DIRECTION_COLLECTION_create_direction_line(part, line, kReverse, kWithin, &d), 0);
+    testsupport::ExpectNear3(DIRR_ask_direction(d), 0, -0.6, -0.8, 1e-12);
+    const tag_t axis = DAXIS_create_doubles(part, SO_update_within_modeling, {0, 0, 0}, {0, 0, 2});
+    ASSERT_EQ(X3JA_DIRECTION_COLLECTION_create_direction_datum_axis(part, axis, kForward, kWithin, &d), 0);
+    testsupport::ExpectNear3(DIRR_ask_direction(d), 0, 0, 1, 1e-12);
+
+    // The quarter cylinder's straight edges run along Z, its arcs about Z.
+    const tag_t face = testsupport::QuarterCylinderFace(part);
+    ASSERT_NE(face, NULL_TAG);
+    int straight = 0, circular = 0;
+    for (int edge : testsupport::EdgesOf(BodyOf(face))) {
+        ASSERT_EQ(X2JA_DIRECTION_COLLECTION_create_direction_edge(part, pxlook(edge), kForward, kWithin, &d), 0);
+        EXPECT_NEAR(std::abs(DIRR_ask_direction(d).z), 1.0, 1e-12);
+        // An arc's axis is anchored at its centre, a line on the cylinder.
+        const Point3 anchor = DIRR_ask_point(d);
+        (std::hypot(anchor.x, anchor.y) < 1e-12 ? circular : straight) += 1;
+    }
+    EXPECT_EQ(straight, 2);
+    EXPECT_EQ(circular, 2);
+
+    ASSERT_EQ(X6JA_DIRECTION_COLLECTION_create_direction_face(part, face, kReverse, kWithin, &d), 0);
+    testsupport::ExpectNear3(DIRR_ask_direction(d), 0, 0, -1, 1e-12);
+    const tag_t flat = Faces(part, testsupport::SolidBlockMm(10)).front();
+    ASSERT_EQ(X6JA_DIRECTION_COLLECTION_create_direction_face(part, flat, kForward, kWithin, &d), 0);
+    const Vector3 normal = DIRR_ask_direction(d);  // along one of the block's axes
+    EXPECT_NEAR(std::max({std::abs(normal.x), std::abs(normal.y), std::abs(normal.z)}), 1.0, 1e-12);
+    const tag_t sphere = Faces(part, testsupport::SolidSphereMm(5)).front();
+    EXPECT_EQ(X6JA_DIRECTION_COLLECTION_create_direction_face(part, sphere, kForward, kWithin, &d), 1520005);
+    const int bsplineSheet = testsupport::BSplineSheet(0.01);
+    PX_create_body_entities(part, bsplineSheet);
+    const tag_t bsplineEdge = pxlook(testsupport::EdgesOf(bsplineSheet).front());
+    EXPECT_EQ(X2JA_DIRECTION_COLLECTION_create_direction_edge(part, bsplineEdge, kForward, kWithin, &d), 1520004);
+    EXPECT_EQ(d, NULL_TAG);
+
+    const Point3 at{0, 0, 3};
+    const Vector3 along{0, 1, 0};
+    tag_t plane = NULL_TAG;
+    ASSERT_EQ(X0JA_PLANE_COLLECTION_create_plane(part, &at, &along, kWithin, &plane), 0);
+    ASSERT_EQ(X7JA_DIRECTION_COLLECTION_create_direction_base_plane(part, plane, kForward, kWithin, &d), 0);
+    testsupport::ExpectNear3(DIRR_ask_direction(d), 0, 1, 0, 1e-12);
+}
+
+// The selection functions journal the overload that fits the object; an object
+// that fits none is made unjournalled after a note.
+TEST_F(DirectionAutomation, SelectionFunctionsJournalTheFittingOverload) {
+    const double ends[6] = {0, 0, 0, 3, 0, 0};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(part, ends, &line);
+    const tag_t axis = DAXIS_create_doubles(part, SO_update_within_modeling, {0, 0, 0}, {0, 2, 0});
+    const tag_t face = testsupport::QuarterCylinderFace(part);
+    const tag_t edge = pxlook(testsupport::EdgesOf(BodyOf(face)).front());
+    const Point3 at{0, 0, 3};
+    const Vector3 along{1, 0, 0};
+    tag_t plane = NULL_TAG;
+    ASSERT_EQ(X0JA_PLANE_COLLECTION_create_plane(part, &at, &along, kWithin, &plane), 0);
+    const tag_t arc = Arc();
+    using Select = int (*)(tag_t, tag_t, int, JA_SMART_OBJECT_update_option, tag_t*);
+    const struct {
+        Select select;
+        tag_t object;
+        const char* recorded;  // the input the journal names
+    } rows[] = {
+        {JAUTL_DIRECTION_COLLECTION_create_direction_linear_object, line, "in line tag Line"},
+        {JAUTL_DIRECTION_COLLECTION_create_direction_linear_object, edge, "in edge tag IBaseCurve"},
+        {JAUTL_DIRECTION_COLLECTION_create_direction_linear_object, axis, "in datumAxis tag DatumAxis"},
+        {JAUTL_DIRECTION_COLLECTION_create_direction_planar_object, face, "in face tag IParameterizedSurface"},
+        {JAUTL_DIRECTION_COLLECTION_create_direction_planar_object, plane, "in plane tag IBasePlane"},
+        {JAUTL_DIRECTION_COLLECTION_create_direction_axis_of_conical_obj, arc, "in conic tag Conic"},
+        {JAUTL_DIRECTION_COLLECTION_create_direction_axis_of_conical_obj, edge, "in edge tag IBaseCurve"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.recorded);
+        tag_t d = NULL_TAG;
+        const std::string journal = testsupport::Journaled(
+            [&] { EXPECT_EQ(row.select(part, row.object, kForward, kWithin, &d), 0); });
+        EXPECT_NE(d, NULL_TAG);
+        EXPECT_NE(journal.find(row.recorded), std::string::npos) << journal;
+    }
+    // A point is none of these: nothing journaled, the implementation's refusal.
+    const double xyz[3] = {1, 1, 1};
+    tag_t point = NULL_TAG;
+    ES_create_point_in_part(part, xyz, &point);
+    tag_t d = 7;
+    int code = 0;
+    const std::string journal = testsupport::Journaled(
+        [&] { code = JAUTL_DIRECTION_COLLECTION_create_direction_linear_object(part, point, kForward, kWithin, &d); });
+    EXPECT_EQ(journal.find("CreateDirection"), std::string::npos) << journal;
+    EXPECT_NE(code, 0);
+    EXPECT_EQ(d, NULL_TAG);
+}
+
+// Directions at a point on its parent curve and on a face, and along a vector
+// expression; an expression that is no vector expression is refused.
+TEST_F(DirectionAutomation, AtPointsOnCurvesAndFacesAndAlongVectorExpressions) {
+    const double ends[6] = {0, 0, 0, 3, 4, 0};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(part, ends, &line);
+    const tag_t onLine = POINT_create_on_curve(part, SO_update_within_modeling, line, Scalar(0.5), false);
+    tag_t d = NULL_TAG;
+    ASSERT_EQ(XJA_DIRECTION_COLLECTION_create_direction_on_point_parent_curve(
+                  part, onLine, NULL_TAG, JA_DIRECTION_on_curve_option_Tangent, kForward, kWithin, &d),
+              0);
+    testsupport::ExpectNear3(DIRR_ask_direction(d), 0.6, 0.8, 0, 1e-12);
+
+    const tag_t face = testsupport::QuarterCylinderFace(part);
+    const tag_t onFace = POINT_create_on_surface(part, SO_update_within_modeling, face, Scalar(0.0), Scalar(0.5));
+    ASSERT_EQ(X16JA_DIRECTION_COLLECTION_create_direction(part, onFace, face, JA_DIRECTION_on_face_option_Normal,
+                                                          NULL_TAG, kForward, kWithin, &d),
+              0);
+    const Vector3 normal = DIRR_ask_direction(d);  // radial at angle 0: along X
+    EXPECT_NEAR(std::abs(normal.x), 1.0, 1e-9);
+
+    const double v[3] = {0, 0, 2};
+    const tag_t vectorExp = OM_ask_object_tag(EXP_kq_create_vector_exp(part, v));
+    ASSERT_EQ(X23JA_DIRECTION_COLLECTION_create_direction_exp_vector(part, onLine, vectorExp, kReverse, kWithin, &d),
+              0);
+    testsupport::ExpectNear3(DIRR_ask_direction(d), 0, 0, -1, 1e-12);
+    const tag_t plainExp = EXP_create_exp_tag(part, "k = 2");
+    EXPECT_EQ(X23JA_DIRECTION_COLLECTION_create_direction_exp_vector(part, onLine, plainExp, kForward, kWithin, &d),
+              JA_ERR_GENERAL);
+    EXPECT_EQ(d, NULL_TAG);
+}
+
 // The methods whose definitions the direction family does not offer yet raise
 // an internal error naming the creator, with a null result.
 TEST_F(DirectionAutomation, MethodsWaitingForTheirCreatorsNameThem) {
     const tag_t n = NULL_TAG;
-    constexpr auto kTangent = JA_DIRECTION_on_curve_option_Tangent;
     testsupport::ExpectCreatorsWait({
-        {"DIRR_create_line", [&](tag_t* o) { JAX_DIRECTION_COLLECTION_create_direction_line(part, n, 0, kWithin, o); }},
-        {"DIRR_create_axis_of_conic",
-         [&](tag_t* o) { JAX_DIRECTION_COLLECTION_create_direction_edge(part, n, 0, kWithin, o); }},
-        {"DIRR_create_line",
-         [&](tag_t* o) { JAX_DIRECTION_COLLECTION_create_direction_datum_axis(part, n, 0, kWithin, o); }},
-        {"DIRR_create_axis_of_surface",
-         [&](tag_t* o) { JAX_DIRECTION_COLLECTION_create_direction_face(part, n, 0, kWithin, o); }},
-        {"DIRR_create_plane",
-         [&](tag_t* o) { JAX_DIRECTION_COLLECTION_create_direction_datum_plane(part, n, 0, kWithin, o); }},
-        {"DIRR_create_plane",
-         [&](tag_t* o) { JAX_DIRECTION_COLLECTION_create_direction_sketch(part, n, 0, kWithin, o); }},
-        {"DirectionOnParentCurveAtPointParms",
-         [&](tag_t* o) {
-             JAX_DIRECTION_COLLECTION_create_direction_on_point_parent_curve(part, n, n, kTangent, 0, kWithin, o);
-         }},
-        {"DirectionOnSurfaceAtPointParms",
-         [&](tag_t* o) {
-             JAX_DIRECTION_COLLECTION_create_direction(part, n, n, JA_DIRECTION_on_face_option_Normal, n, 0, kWithin,
-                                                       o);
-         }},
         {"port-align",
          [&](tag_t* o) { JAX_DIRECTION_COLLECTION_create_direction_from_port_align(part, n, 0, kWithin, o); }},
-        {"DirrCreateExpVector",
-         [&](tag_t* o) { JAX_DIRECTION_COLLECTION_create_direction_exp_vector(part, n, n, 0, kWithin, o); }},
     });
 }
 

@@ -1,13 +1,15 @@
 // The automation classes Offset and OffsetCollection: plain offsets read,
 // written and reversed (smart offsets and occurrences refused, an offset that
 // cannot be reversed answers false), curvature offsets of curves and faces with
-// the inputs each creator takes off the delete log, the methods whose creators
-// wait, and a session that replays into a fresh part as recorded.
+// the inputs each creator takes off the delete log, offsets of scalars, of a
+// direction and a distance, at points and carried by frames, and a session that
+// replays into a fresh part as recorded.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "automation/ja_curve_collection.h"
@@ -16,10 +18,12 @@
 #include "automation/ja_offset_collection.h"
 #include "automation/ja_protocol.h"
 #include "automation/ja_scalar_collection.h"
+#include "automation/ja_xform_collection.h"
 #include "core/es_arc.h"
 #include "docu/update.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
+#include "points/point_on_curve.h"
 #include "scalars/OFFSET.h"
 #include "scalars/offset.h"
 #include "scalars/scalar.h"
@@ -183,43 +187,64 @@ TEST_F(OffsetAutomation, CurvatureOffsetsTakeTheirListedInputsOffTheDeleteLog) {
     EXPECT_EQ(parms->GetOption(), JA_OFFSET_on_face_option_U);
 }
 
-// The methods whose offset definitions the family does not offer yet raise an
-// internal error that names the creator they wait for, and make nothing.
-TEST_F(OffsetAutomation, MethodsWaitingForTheirCreatorsNameThem) {
-    const tag_t s = Scalar(1.0);
-    const tag_t offset = Plain({1, 0, 0});
-    testsupport::ExpectCreatorsWait({
-        {"OFFSET_create_three_scalars",
-         [&](tag_t* o) { return JAX_OFFSET_COLLECTION_create_offset_rectangular(part, s, s, s, kWithin, o); }},
-        {"OFFSET_create_cylindrical",
-         [&](tag_t* o) { return JAX_OFFSET_COLLECTION_create_offset_cylindrical(part, s, s, s, kWithin, o); }},
-        {"OFFSET_create_spherical",
-         [&](tag_t* o) { return JAX_OFFSET_COLLECTION_create_offset_spherical(part, s, s, s, kWithin, o); }},
-        {"OFFSET_create_dir_dist",
-         [&](tag_t* o) { return JAX_OFFSET_COLLECTION_create_offset_vector(part, NULL_TAG, s, kWithin, o); }},
-        {"OFFSET_create_dir_dist",
-         [&](tag_t* o) { return JAX_OFFSET_COLLECTION_create_offset(part, NULL_TAG, s, kWithin, o); }},
-        {"OffsetCurveCurvatureAtPointParms",
-         [&](tag_t* o) {
-             return JAX_OFFSET_COLLECTION_create_curvature_at_point(part, NULL_TAG, NULL_TAG, kWithin, o);
-         }},
-        {"OffsetCurveDCurvatureAtPointParms",
-         [&](tag_t* o) {
-             return JAX_OFFSET_COLLECTION_create_curvature_derivative_at_point(part, NULL_TAG, NULL_TAG, kWithin, o);
-         }},
-        {"OffsetSurfaceCurvatureAtPointParms",
-         [&](tag_t* o) {
-             return JAX_OFFSET_COLLECTION_create_curvature_at_point(part, NULL_TAG, NULL_TAG,
-                                                                    JA_OFFSET_on_face_option_U, NULL_TAG, kWithin, o);
-         }},
-        {"OffsetSurfaceDCurvatureAtPointParms",
-         [&](tag_t* o) {
-             return JAX_OFFSET_COLLECTION_create_curvature_derivative_at_point(
-                 part, NULL_TAG, NULL_TAG, JA_OFFSET_on_face_option_U, NULL_TAG, kWithin, o);
-         }},
-        {"OFFSET_create_extract",
-         [&](tag_t* o) { return JAX_OFFSET_COLLECTION_create_offset_extract(part, offset, NULL_TAG, kWithin, o); }},
+// Offsets of scalars, of a direction and a distance (both journal names),
+// curvatures of a curve at a point, and an offset carried by a frame: each
+// takes its inputs off the delete log.
+TEST_F(OffsetAutomation, OffsetsOfScalarsDirectionsPointsAndFrames) {
+    const tag_t one = Scalar(1.0), two = Scalar(2.0), three = Scalar(3.0), zero = Scalar(0.0);
+    UPDATE_log_entity_to_delete(two);
+    tag_t offset = NULL_TAG;
+    ASSERT_EQ(XJA_OFFSET_COLLECTION_create_offset_rectangular(part, one, two, three, kWithin, &offset), 0);
+    EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(two));
+    testsupport::ExpectNear3(OFFSET_ask_offset(offset), 1, 2, 3, 0.0);
+    ASSERT_EQ(XJA_OFFSET_COLLECTION_create_offset_cylindrical(part, two, zero, three, kWithin, &offset), 0);
+    testsupport::ExpectNear3(OFFSET_ask_offset(offset), 2, 0, 3, 1e-15);
+    ASSERT_EQ(XJA_OFFSET_COLLECTION_create_offset_spherical(part, two, zero, zero, kWithin, &offset), 0);
+    testsupport::ExpectNear3(OFFSET_ask_offset(offset), 2, 0, 0, 1e-15);
+
+    const Point3 origin{0, 0, 0};
+    const Vector3 along{0, 2, 0};
+    tag_t direction = NULL_TAG;
+    ASSERT_EQ(X0JA_DIRECTION_COLLECTION_create_direction(part, &origin, &along, kWithin, &direction), 0);
+    UPDATE_log_entity_to_delete(direction);
+    const std::string journal = testsupport::Journaled([&] {
+        ASSERT_EQ(XJA_OFFSET_COLLECTION_create_offset_vector(part, direction, three, kWithin, &offset), 0);
+        testsupport::ExpectNear3(OFFSET_ask_offset(offset), 0, 3, 0, 1e-15);
+        ASSERT_EQ(X5JA_OFFSET_COLLECTION_create_offset(part, direction, three, kWithin, &offset), 0);
+        testsupport::ExpectNear3(OFFSET_ask_offset(offset), 0, 3, 0, 1e-15);
     });
+    EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(direction));
+    EXPECT_NE(journal.find("CreateOffsetVector"), std::string::npos) << journal;
+    const std::size_t vector = journal.find("CreateOffsetVector");
+    EXPECT_NE(journal.find("CreateOffset\n", vector), std::string::npos) << journal;
+
+    // At a point on the arc: the curvature there, as at its parameter.
+    const tag_t arc = Arc();
+    const tag_t t = Scalar(0.25);
+    const tag_t point = POINT_create_on_curve(part, SO_update_within_modeling, arc, t, false);
+    tag_t atPoint = NULL_TAG, atParameter = NULL_TAG, derivativeAtPoint = NULL_TAG, derivative = NULL_TAG;
+    ASSERT_EQ(X7JA_OFFSET_COLLECTION_create_curvature_at_point(part, point, arc, kWithin, &atPoint), 0);
+    ASSERT_EQ(X6JA_OFFSET_COLLECTION_create_curvature(part, arc, t, kWithin, &atParameter), 0);
+    ASSERT_EQ(
+        X9JA_OFFSET_COLLECTION_create_curvature_derivative_at_point(part, point, arc, kWithin, &derivativeAtPoint), 0);
+    ASSERT_EQ(X8JA_OFFSET_COLLECTION_create_curvature_derivative(part, arc, t, kWithin, &derivative), 0);
+    for (const auto& [got, want] : {std::pair{atPoint, atParameter}, std::pair{derivativeAtPoint, derivative}}) {
+        const Vector3 a = OFFSET_ask_offset(got), b = OFFSET_ask_offset(want);
+        testsupport::ExpectNear3(a, b.x, b.y, b.z, 1e-12);
+    }
+    const Vector3 k = OFFSET_ask_offset(atPoint);
+    EXPECT_NEAR(std::hypot(k.x, k.y, k.z), 0.5, 1e-12);
+
+    // Carried by a frame turned a quarter about Z: (1, 2, 3) keeps its length and Z.
+    tag_t frame = NULL_TAG;
+    const Vector3 x{0, 1, 0}, y{-1, 0, 0};
+    ASSERT_EQ(X0JA_XFORM_COLLECTION_create_xform(part, &origin, &x, &y, kWithin, 1.0, &frame), 0);
+    const tag_t plain = Plain({1, 2, 3});
+    ASSERT_EQ(X16JA_OFFSET_COLLECTION_create_offset_extract(part, plain, frame, kWithin, &offset), 0);
+    const Vector3 carried = OFFSET_ask_offset(offset);
+    EXPECT_NEAR(std::hypot(carried.x, carried.y), std::sqrt(5.0), 1e-12);
+    EXPECT_NEAR(carried.z, 3.0, 1e-12);
+    EXPECT_GT(std::abs(carried.x - 1.0), 0.5);
 }
 
 TEST_F(OffsetAutomation, ASessionReplaysIntoAFreshPartAsRecorded) {

@@ -2,9 +2,8 @@
 // (values refused changing nothing), planes from a method and its defining
 // objects (solved from them, their inputs taken off the delete log, objects
 // beyond three refused, a method losing its objects made Fixed), the waiting
-// conversion and alternates, the creator installed for model code below the
-// planes (a perpendicular plane of the constraint utilities, journalled or
-// not), and a session that replays into a fresh part as recorded.
+// conversion, the creator installed for model code below the planes
+// (a perpendicular plane of the constraint utilities, journalled or not), and a session that replays into a fresh part as recorded.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -140,22 +139,12 @@ TEST_F(PlaneAutomation, AMethodWithoutItsObjectsBecomesFixed) {
     }
 }
 
-// The conversion of a datum-plane feature and alternates beyond the first wait
-// for their services, naming them, with a null result.
+// The conversion of a datum-plane feature waits for its service, naming it,
+// with a null result.
 TEST_F(PlaneAutomation, MethodsWaitingForTheirCreatorsNameThem) {
     const tag_t point = Point(0, 0, 0);
-    const auto Direct = [&](JA_PLANE_method_type method, JA_PLANE_alternate_type alternate, tag_t object, tag_t* o) {
-        const Point3 origin{0, 0, 0};
-        const Vector3 normal{0, 0, 1};
-        JAX_PLANE_COLLECTION_create_plane(part, method, alternate, &origin, &normal, nullptr, false, false, 1, &object,
-                                          o);
-    };
     testsupport::ExpectCreatorsWait({
         {"DATUM_CONSTR_get_constraint_data", [&](tag_t* o) { JAX_PLANE_COLLECTION_create_plane(part, point, o); }},
-        {"CONSTR_MNGMT_plane_ask_constraints_all",
-         [&](tag_t* o) { Direct(JA_PLANE_method_type_Point, JA_PLANE_alternate_type_Two, point, o); }},
-        {"CONSTR_MNGMT_plane_ask_constraints_all",
-         [&](tag_t* o) { Direct(JA_PLANE_method_type_TangentPerpPlane, JA_PLANE_alternate_type_One, point, o); }},
     });
 }
 

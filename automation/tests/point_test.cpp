@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <utility>
@@ -18,6 +19,8 @@
 #include "core/es_arc.h"
 #include "core/es_line.h"
 #include "core/es_point.h"
+#include "docutools/docutools.h"
+#include "docutools/solid.h"
 #include "docu/exp.h"
 #include "docu/rm.h"
 #include "docu/so.h"
@@ -27,6 +30,8 @@
 #include "scriptor/call.h"
 #include "testsupport/automation.h"
 #include "testsupport/curves.h"
+#include "testsupport/expect.h"
+#include "testsupport/kernel.h"
 #include "testsupport/errors.h"
 #include "testsupport/log.h"
 #include "testsupport/occurrences.h"
@@ -118,6 +123,46 @@ TEST_F(PointAutomation, AFailedCreatorPutsItsInputsBackOnTheDeleteLog) {
     EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(t));
 }
 
+// Points on a face at parameters, on an arc at an angle, at an arc's centre and
+// a sphere's, and extracted through a frame; a face that is no sphere is refused.
+TEST_F(PointAutomation, PointsOnFacesArcsCentresAndExtracts) {
+    const tag_t face = testsupport::QuarterCylinderFace(part);
+    ASSERT_NE(face, NULL_TAG);
+    const tag_t half = SCALAR_create_double(part, SO_update_within_modeling, 0.5, 0);
+    UPDATE_log_entity_to_delete(half);
+    tag_t p = NULL_TAG;
+    ASSERT_EQ(X2JA_POINT_COLLECTION_create_point_on_surface(part, face, half, t, kWithin, &p), 0);
+    EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(half));
+    const Orvo::Math::Point3 onFace = PositionOf(p);
+    EXPECT_NEAR(std::hypot(onFace.x, onFace.y), 20.0, 1e-9);  // on the cylinder of radius 20 mm
+    EXPECT_NEAR(onFace.x, onFace.y, 1e-9);                    // halfway round the quarter
+
+    const double data[6] = {0, M_PI, 1, 2, 3, 5};
+    tag_t arc = NULL_TAG;
+    ES_create_arc_in_part(part, data, NULL_TAG, &arc);
+    ASSERT_EQ(X11JA_POINT_COLLECTION_create_point_edge_center(part, arc, kWithin, &p), 0);
+    testsupport::ExpectNear3(PositionOf(p), 1, 2, 3, 1e-12);
+    const tag_t quarter = SCALAR_create_double(part, SO_update_within_modeling, M_PI / 2, 0);
+    ASSERT_EQ(X10JA_POINT_COLLECTION_create_point_on_arc_at_angle(part, arc, quarter, NULL_TAG, kWithin, &p), 0);
+    testsupport::ExpectNear3(PositionOf(p), 1, 7, 3, 1e-12);
+
+    const int sphere = testsupport::SolidSphereMm(4);
+    PX_create_body_entities(part, sphere);
+    const tag_t round = pxlook(testsupport::FacesOf(sphere).front());
+    ASSERT_EQ(X16JA_POINT_COLLECTION_create_point_sphere_center(part, round, kWithin, &p), 0);
+    testsupport::ExpectNear3(PositionOf(p), 0, 0, 0, 1e-9);
+    EXPECT_EQ(X16JA_POINT_COLLECTION_create_point_sphere_center(part, face, kWithin, &p), 1520007);
+
+    const Orvo::Math::Point3 origin{0, 0, 0};
+    const Orvo::Math::Vector3 x{1, 0, 0}, y{0, 1, 0};
+    const tag_t xform = XFORM_create_doubles(part, SO_update_within_modeling, &origin, &x, &y, 1.0);
+    const double xyz[3] = {1, 2, 3};
+    tag_t source = NULL_TAG;
+    ES_create_point_in_part(part, xyz, &source);
+    ASSERT_EQ(X9JA_POINT_COLLECTION_create_point_extract(part, source, xform, kWithin, &p), 0);
+    testsupport::ExpectNear3(PositionOf(p), 1, 2, 3, 1e-12);
+}
+
 // The creation methods whose point definitions the point family does not offer
 // yet answer that they cannot make the point. This list shrinks as the point
 // families land.
@@ -137,18 +182,10 @@ TEST_F(PointAutomation, WaitingCreatorsArePinned) {
     const tag_t xform = XFORM_create_doubles(part, SO_update_within_modeling, &origin, &x, &y, 1.0);
     const tag_t e = EXP_create_exp_tag(part, "w = 2");
     const std::vector<std::pair<const char*, std::function<int()>>> waiting = {
-        {"create_point_on_surface",
-         [&] { return X2JA_POINT_COLLECTION_create_point_on_surface(part, c, s, s, kWithin, &p); }},
         {"create_point_view_two_curves",
          [&] { return X3JA_POINT_COLLECTION_create_point_view_two_curves(part, c, c, c, &origin, kWithin, &p); }},
         {"create_point_three_scalars",
          [&] { return X8JA_POINT_COLLECTION_create_point_three_scalars(part, s, s, s, kWithin, &p); }},
-        {"create_point_extract",
-         [&] { return X9JA_POINT_COLLECTION_create_point_extract(part, q, xform, kWithin, &p); }},
-        {"create_point_on_arc_at_angle",
-         [&] { return X10JA_POINT_COLLECTION_create_point_on_arc_at_angle(part, c, s, xform, kWithin, &p); }},
-        {"create_point_edge_center",
-         [&] { return X11JA_POINT_COLLECTION_create_point_edge_center(part, c, kWithin, &p); }},
         {"create_point_intersect_curve_curve (help points)",
          [&] { return X12JA_POINT_COLLECTION_create_point_intersect_curve_curve(part, c, c, q, q, kWithin, &p); }},
         {"create_point_intersect_curve_curve (view)",
@@ -159,8 +196,6 @@ TEST_F(PointAutomation, WaitingCreatorsArePinned) {
          [&] { return X14JA_POINT_COLLECTION_create_point_intersect_surface_curve(part, c, c, q, q, kWithin, &p); }},
         {"create_point_intersect_plane_curve",
          [&] { return X15JA_POINT_COLLECTION_create_point_intersect_plane_curve(part, c, c, q, q, kWithin, &p); }},
-        {"create_point_sphere_center",
-         [&] { return X16JA_POINT_COLLECTION_create_point_sphere_center(part, c, kWithin, &p); }},
         {"create_point_at_route_position",
          [&] { return X17JA_POINT_COLLECTION_create_point_at_route_position(part, c, xform, kWithin, &p); }},
         {"create_point_coordinate_system_three_scalars",
@@ -183,7 +218,7 @@ TEST_F(PointAutomation, WaitingCreatorsArePinned) {
          [&] { return X32JA_POINT_COLLECTION_create_point_on_annotation(part, kWithin, c, s, 0, 0, false, &p); }},
     };
     for (const auto& [name, call] : waiting) EXPECT_EQ(call(), JA_ERR_NOT_AVAILABLE) << name;
-    EXPECT_EQ(waiting.size(), 20u);
+    EXPECT_EQ(waiting.size(), 15u);
 
     // The quadrant point checks its curve first: no curve, a line; an arc makes it.
     EXPECT_EQ(XJA_POINT_COLLECTION_CreateQuadrantPoint(part, NULL_TAG, 1, kWithin, &p), JA_ERR_NULL_CURVE);

@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "automation/ja_direction_collection.h"
+#include "automation/ja_point_collection.h"
 #include "automation/ja_protocol.h"
 #include "automation/ja_scalar_collection.h"
 #include "automation/ja_xform.h"
@@ -22,6 +24,15 @@
 #include "testsupport/occurrences.h"
 #include "xforms/XFORM.h"
 #include "xforms/xform.h"
+#include "core/es_csys.h"
+#include "docu/exp.h"
+#include "docu/part.h"
+#include "instances/occ.h"
+#include "instances/positions.h"
+#include "numera/wcs.h"
+#include "show/views.h"
+#include "testsupport/assembly.h"
+#include "toolbox/rtenv.h"
 
 namespace {
 
@@ -139,94 +150,162 @@ TEST_F(XformAutomation, AxisAndArrayLengthsAreCheckedFirst) {
     EXPECT_EQ(XJA_XFORM_COLLECTION_create_xform_dynamic(part, 3, s, 8, s, kWithin, &xform), JA_ERR_GENERAL);
     EXPECT_EQ(XJA_XFORM_COLLECTION_create_xform_dynamic(part, 4, s, 9, s, kWithin, &xform), JA_ERR_GENERAL);
     EXPECT_EQ(xform, NULL_TAG);
-    // Right lengths reach the creator, which waits.
-    EXPECT_NE(testsupport::TextOf([&] {
-                  JAX_XFORM_COLLECTION_create_xform_delta_xyz(part, 3, s, kWithin, &xform);
-              }).find("XformDeltaXYZParmsCreate"),
-              std::string::npos);
+    // Right lengths make the motion.
+    EXPECT_EQ(XJA_XFORM_COLLECTION_create_xform_delta_xyz(part, 3, s, kWithin, &xform), 0);
+    EXPECT_NE(xform, NULL_TAG);
+    tag_t identity[9];
+    for (int i = 0; i < 9; ++i) identity[i] = SCALAR_create_double(part, SO_update_within_modeling, i % 4 == 0, 0);
+    EXPECT_EQ(XJA_XFORM_COLLECTION_create_xform_dynamic(part, 3, s, 9, identity, kWithin, &xform), 0);
+    EXPECT_NE(xform, NULL_TAG);
+}
+
+// Frames of points, directions, scale scalars and coordinate systems, and motion
+// transforms: placed as their objects say; the inputs come off the delete log.
+TEST_F(XformAutomation, FramesOfPointsDirectionsAndCoordinateSystems) {
+    const auto point = [&](const Point3& at) {
+        tag_t p = NULL_TAG;
+        EXPECT_EQ(X0JA_POINT_COLLECTION_create_point(part, &at, &p), 0);
+        return p;
+    };
+    const auto direction = [&](const Vector3& v) {
+        const Point3 origin{0, 0, 0};
+        tag_t d = NULL_TAG;
+        EXPECT_EQ(X0JA_DIRECTION_COLLECTION_create_direction(part, &origin, &v, kWithin, &d), 0);
+        return d;
+    };
+    const tag_t at = point({1, 2, 3}), x = direction({0, 1, 0}), y = direction({-1, 0, 0}), z = direction({0, 0, 1});
+    tag_t xform = NULL_TAG;
+    ASSERT_EQ(X2JA_XFORM_COLLECTION_create_xform_from_absolute(part, kWithin, 2.0, &xform), 0);
+    testsupport::ExpectNear3(XFORM_ask_x_direction(xform), 1, 0, 0, 0.0);
+    EXPECT_EQ(XFORM_ask_scale(xform), 2.0);
+    UPDATE_log_entity_to_delete(x);
+    ASSERT_EQ(X9JA_XFORM_COLLECTION_create_xform_by_point_and_two_vectors(part, at, x, y, kWithin, 1.0, &xform), 0);
+    EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(x));
+    testsupport::ExpectNear3(XFORM_ask_point(xform), 1, 2, 3, 0.0);
+    testsupport::ExpectNear3(XFORM_ask_x_direction(xform), 0, 1, 0, 1e-15);
+    testsupport::ExpectNear3(XFORM_ask_z_direction(xform), 0, 0, 1, 1e-15);
+    ASSERT_EQ(XJA_XFORM_COLLECTION_create_xform_by_point_x_dir_z_dir(part, at, x, z, kWithin, 1.0, &xform), 0);
+    testsupport::ExpectNear3(XFORM_ask_y_direction(xform), -1, 0, 0, 1e-15);
+    ASSERT_EQ(XJA_XFORM_COLLECTION_create_xform_by_point_y_dir_z_dir(part, at, y, z, kWithin, 1.0, &xform), 0);
+    testsupport::ExpectNear3(XFORM_ask_x_direction(xform), 0, 1, 0, 1e-15);
+    ASSERT_EQ(X12JA_XFORM_COLLECTION_create_xform_by_two_vectors(part, x, y, kWithin, 1.0, &xform), 0);
+    testsupport::ExpectNear3(XFORM_ask_z_direction(xform), 0, 0, 1, 1e-15);
+    ASSERT_EQ(X22JA_XFORM_COLLECTION_create_xform(part, at, 2, x, NULL_TAG, kWithin, &xform), 0);
+    testsupport::ExpectNear3(XFORM_ask_z_direction(xform), 0, 1, 0, 1e-15);
+    tag_t reversed = NULL_TAG;
+    ASSERT_EQ(XJA_XFORM_COLLECTION_create_xform_with_reverse_normal(part, xform, kWithin, &reversed), 0);
+    testsupport::ExpectNear3(XFORM_ask_z_direction(reversed), 0, -1, 0, 1e-15);
+
+    // A coordinate system's frame moved by (1, 0, 0) in its axes, turned by the identity.
+    const double origin[3] = {4, 5, 6}, rows[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};
+    tag_t csys = NULL_TAG;
+    ES_create_csys(origin, rows, &csys);
+    const Vector3 move{1, 0, 0};
+    const MTX3_s identity{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+    ASSERT_EQ(XJA_XFORM_COLLECTION_create_xform_by_dynamic_offset(part, csys, &move, &identity, kWithin, 1.0, &xform),
+              0);
+    testsupport::ExpectNear3(XFORM_ask_point(xform), 4, 6, 6, 1e-12);
+    testsupport::ExpectNear3(XFORM_ask_x_direction(xform), 0, 1, 0, 1e-15);
+
+    tag_t motion = NULL_TAG;
+    ASSERT_EQ(XJA_XFORM_COLLECTION_create_xform_two_points(part, at, point({1, 2, 5}), kWithin, &motion), 0);
+    EXPECT_NE(motion, NULL_TAG);
+}
+
+// The frame of the current view: in batch the work coordinate system's, in an
+// interactive session the work view's axes and origin.
+TEST_F(XformAutomation, FrameOfTheCurrentView) {
+    const double wcsOrigin[3] = {1, 2, 3};
+    const MTX3_s wcs{{0, 1, 0, -1, 0, 0, 0, 0, 1}};
+    WCS_set(wcsOrigin, &wcs, 0);
+    tag_t xform = NULL_TAG;
+    ASSERT_EQ(XJA_XFORM_COLLECTION_create_xform_from_current_view(part, kWithin, 2.0, &xform), 0);
+    testsupport::ExpectNear3(XFORM_ask_point(xform), 1, 2, 3, 0.0);
+    testsupport::ExpectNear3(XFORM_ask_x_direction(xform), 0, 1, 0, 1e-15);
+
+    DSS_VIEW_close_all();
+    VIEW_base* view = DSS_VIEW_open("Front");
+    const double front[9] = {1, 0, 0, 0, 0, 1, 0, -1, 0}, centre[3] = {7, 8, 9};
+    view->SetMatrix(front);
+    view->SetOrigin(centre);
+    RTENV_set_env(RTENV_INTERACTIVE);
+    ASSERT_EQ(XJA_XFORM_COLLECTION_create_xform_from_current_view(part, kWithin, 1.0, &xform), 0);
+    RTENV_set_env(RTENV_BATCH);
+    DSS_VIEW_close_all();
+    const MTX3_s identity{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+    const double zero[3] = {0, 0, 0};
+    WCS_set(zero, &identity, 0);
+    testsupport::ExpectNear3(XFORM_ask_point(xform), 7, 8, 9, 0.0);
+    testsupport::ExpectNear3(XFORM_ask_x_direction(xform), 1, 0, 0, 1e-15);
+    testsupport::ExpectNear3(XFORM_ask_y_direction(xform), 0, 0, 1, 1e-15);
+}
+
+// The frame of a coordinate system (taken off the delete log), and frames of the
+// assembly context: the context object's, and that of an object outside the work
+// context (an occurrence of the work part's own tree seen first under the work
+// occurrence); none for an object inside.
+TEST_F(XformAutomation, FramesOfObjectsAndOfTheAssemblyContext) {
+    const double origin[3] = {4, 5, 6}, rows[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};
+    tag_t csys = NULL_TAG;
+    ES_create_csys(origin, rows, &csys);
+    UPDATE_log_entity_to_delete(csys);
+    tag_t xform = NULL_TAG;
+    ASSERT_EQ(X18JA_XFORM_COLLECTION_create_xform(part, csys, kWithin, &xform), 0);
+    EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(csys));
+    testsupport::ExpectNear3(XFORM_ask_point(xform), 4, 5, 6, 0.0);
+    testsupport::ExpectNear3(XFORM_ask_x_direction(xform), 0, 1, 0, 0.0);
+
+    testsupport::ThreeLevelAssembly assy;
+    assy.Build("xform_context");
+    CONTEXT_set_work_part(assy.s1);
+    CONTEXT_set_work_occ(assy.s1Occ);
+    const tag_t ofL1 = EXP_create_exp_tag(assy.l1, "depth = 3"), ofL2 = EXP_create_exp_tag(assy.l2, "width = 2");
+    const tag_t ownRoot = OCC_ask_root_of_occ_part(OCC_ask_occ_part_of_part(assy.s1));
+    const tag_t seenInS1 = OCC_establish_occurrence(OCC_find_child_part_occ_of_instance(ownRoot, assy.l1InS1), ofL1);
+    const tag_t l2Occ = OCC_establish_occurrence(assy.l2Occ, ofL2);
+
+    ASSERT_EQ(X16JA_XFORM_COLLECTION_create_xform_assy_context(assy.s1, assy.s1Occ, assy.l2Occ, kWithin, &xform), 0);
+    EXPECT_NE(xform, NULL_TAG);
+    tag_t proto = NULL_TAG;
+    ASSERT_EQ(XJA_XFORM_COLLECTION_create_extract_xform(assy.s1, l2Occ, kWithin, false, &proto, &xform), 0);
+    EXPECT_EQ(proto, ofL2);
+    EXPECT_NE(xform, NULL_TAG);
+    // A component's object seen in the work part's own tree is outside the work
+    // context; an object of the work part is inside: no frame unless forced.
+    ASSERT_EQ(JAX_XFORM_COLLECTION_create_extract_xform(assy.s1, seenInS1, kWithin, false, &proto, &xform), 0);
+    EXPECT_EQ(proto, ofL1);
+    EXPECT_NE(xform, NULL_TAG);
+    const tag_t ofS1 = EXP_create_exp_tag(assy.s1, "gap = 1");
+    ASSERT_EQ(XJA_XFORM_COLLECTION_create_extract_xform(assy.s1, ofS1, kWithin, false, &proto, &xform), 0);
+    EXPECT_EQ(proto, ofS1);
+    EXPECT_EQ(xform, NULL_TAG);
+
+    // In an explosion of A: an object's frame and a shadow frame between two
+    // components; an explosion of another part than the collection's is refused.
+    const tag_t explosion = OCC_create_explosion(assy.a, "Apart");
+    ASSERT_EQ(X19JA_XFORM_COLLECTION_create_xform(assy.a, l2Occ, explosion, kWithin, &xform), 0);
+    EXPECT_NE(xform, NULL_TAG);
+    ASSERT_EQ(X21JA_XFORM_COLLECTION_create_xform(assy.a, explosion, assy.l1Occ, assy.l2Occ, kWithin, &xform), 0);
+    EXPECT_NE(xform, NULL_TAG);
+    EXPECT_EQ(X19JA_XFORM_COLLECTION_create_xform(assy.s1, l2Occ, explosion, kWithin, &xform), 641018);
+    EXPECT_EQ(X21JA_XFORM_COLLECTION_create_xform(assy.s1, explosion, assy.l1Occ, assy.l2Occ, kWithin, &xform), 641018);
+    EXPECT_EQ(xform, NULL_TAG);
+    CONTEXT_set_work_occ(NULL_TAG);
+    CONTEXT_set_work_part(part);
+    CONTEXT_set_root_part_quiet(part);
+    assy.Close();
 }
 
 // The methods whose definitions the transform family does not offer yet raise
 // an internal error naming the creator, with a null result.
 TEST_F(XformAutomation, MethodsWaitingForTheirCreatorsNameThem) {
     const tag_t n = NULL_TAG;
-    tag_t s[9] = {};
-    tag_t proto = NULL_TAG;
     testsupport::ExpectCreatorsWait({
-        {"XFORM_create_from_absolute",
-         [&](tag_t* o) { JAX_XFORM_COLLECTION_create_xform_from_absolute(part, kWithin, 1, o); }},
         {"XFORM_create_three_points",
          [&](tag_t* o) { JAX_XFORM_COLLECTION_create_xform_by_three_points(part, n, n, n, kWithin, 1, o); }},
         {"XFORM_create_three_planes",
          [&](tag_t* o) { JAX_XFORM_COLLECTION_create_xform_by_three_planes(part, n, n, n, kWithin, 1, o); }},
-        {"XFORM_create_offset_xform",
-         [&](tag_t* o) {
-             JAX_XFORM_COLLECTION_create_xform_by_point_from_csys(part, n, n, n, n, n, n, 0, kWithin, 1, o);
-         }},
         {"XFORM_create_view", [&](tag_t* o) { JAX_XFORM_COLLECTION_create_xform_with_view(part, n, kWithin, o); }},
-        {"XFORM_create_offset_xform",
-         [&](tag_t* o) {
-             JAX_XFORM_COLLECTION_create_xform_by_offset_from_csys(part, n, n, n, n, n, n, 0, kWithin, 1, o);
-         }},
-        {"XFORM_create_dynamic_offset",
-         [&](tag_t* o) {
-             const Vector3 v{};
-             const MTX3_s m{};
-             JAX_XFORM_COLLECTION_create_xform_by_dynamic_offset(part, n, &v, &m, kWithin, 1, o);
-         }},
-        {"XFORM_create_point_xy_dirs",
-         [&](tag_t* o) { JAX_XFORM_COLLECTION_create_xform_by_point_and_two_vectors(part, n, n, n, kWithin, 1, o); }},
-        {"XFORM_create_point_zx_dirs",
-         [&](tag_t* o) { JAX_XFORM_COLLECTION_create_xform_by_point_x_dir_z_dir(part, n, n, n, kWithin, 1, o); }},
-        {"XFORM_create_point_zy_dirs",
-         [&](tag_t* o) { JAX_XFORM_COLLECTION_create_xform_by_point_y_dir_z_dir(part, n, n, n, kWithin, 1, o); }},
-        {"XFORM_create_two_dirs",
-         [&](tag_t* o) { JAX_XFORM_COLLECTION_create_xform_by_two_vectors(part, n, n, kWithin, 1, o); }},
-        {"XFORM_create_plane_axis",
-         [&](tag_t* o) { JAX_XFORM_COLLECTION_create_xform_from_plane_and_axis(part, n, n, kWithin, 1, o); }},
-        {"XFORM_create_zaxis_xpoint",
-         [&](tag_t* o) { JAX_XFORM_COLLECTION_create_xform_by_x_point_z_axis(part, n, n, kWithin, o); }},
-        {"XFORM_create_point_perp_curve",
-         [&](tag_t* o) {
-             JAX_XFORM_COLLECTION_create_xform_by_point_and_perpendicular_curve(part, n, n, n, kWithin, o);
-         }},
-        {"XFORM_assy_context_parms_create",
-         [&](tag_t* o) { JAX_XFORM_COLLECTION_create_xform_assy_context(part, n, n, kWithin, o); }},
-        {"RTENV_ask_env", [&](tag_t* o) { JAX_XFORM_COLLECTION_create_xform_from_current_view(part, kWithin, 1, o); }},
-        {"XFORM_create_from_object", [&](tag_t* o) { JAX_XFORM_COLLECTION_create_xform(part, n, kWithin, o); }},
-        {"XFORM_create_extract_xform_with_explosion",
-         [&](tag_t* o) { JAX_XFORM_COLLECTION_create_xform(part, n, n, kWithin, o); }},
-        {"XFORM_assy_context_parms_create",
-         [&](tag_t* o) { JAX_XFORM_COLLECTION_create_extract_xform(part, n, kWithin, true, &proto, o); }},
-        {"XFORM_create_shadow_delta", [&](tag_t* o) { JAX_XFORM_COLLECTION_create_xform(part, n, n, n, kWithin, o); }},
-        {"XFORM_create_point_x_dir",
-         [&](tag_t* o) { JAX_XFORM_COLLECTION_create_xform(part, n, 0, n, n, kWithin, o); }},
-        {"XFORM_create_point_y_dir",
-         [&](tag_t* o) { JAX_XFORM_COLLECTION_create_xform(part, n, 1, n, n, kWithin, o); }},
-        {"XFORM_create_point_z_dir",
-         [&](tag_t* o) { JAX_XFORM_COLLECTION_create_xform(part, n, 2, n, n, kWithin, o); }},
-        {"XFORM_reverse_normal",
-         [&](tag_t* o) { JAX_XFORM_COLLECTION_create_xform_with_reverse_normal(part, n, kWithin, o); }},
-        {"XformDistanceDirectionParmsCreate",
-         [&](tag_t* o) { JAX_XFORM_COLLECTION_create_xform_distance_direction(part, n, n, kWithin, o); }},
-        {"XformDistanceBetweenPtsParmsCreate",
-         [&](tag_t* o) { JAX_XFORM_COLLECTION_create_xform_distance_between_points(part, n, n, n, n, n, kWithin, o); }},
-        {"XformDistanceRadialParmsCreate",
-         [&](tag_t* o) { JAX_XFORM_COLLECTION_create_xform_distance_radial(part, n, n, n, n, kWithin, o); }},
-        {"XformAngleAxisParmsCreate",
-         [&](tag_t* o) { JAX_XFORM_COLLECTION_create_xform_angle_axis(part, n, n, kWithin, o); }},
-        {"XformTwoPointsParmsCreate",
-         [&](tag_t* o) { JAX_XFORM_COLLECTION_create_xform_two_points(part, n, n, kWithin, o); }},
-        {"XformRotateThreePtsParmsCreate",
-         [&](tag_t* o) { JAX_XFORM_COLLECTION_create_xform_rotate_three_points(part, n, n, n, kWithin, o); }},
-        {"XformAxisToVectorParmsCreate",
-         [&](tag_t* o) { JAX_XFORM_COLLECTION_create_xform_axis_vector(part, n, n, kWithin, o); }},
-        {"XformCsysToCsysParmsCreate",
-         [&](tag_t* o) { JAX_XFORM_COLLECTION_create_xform_csys_to_csys(part, n, n, kWithin, o); }},
-        {"XformDistanceAngleParmsCreate",
-         [&](tag_t* o) { JAX_XFORM_COLLECTION_create_xform_distance_angle(part, n, n, n, n, kWithin, o); }},
-        {"XformDynamicParmsCreate",
-         [&](tag_t* o) { JAX_XFORM_COLLECTION_create_xform_dynamic(part, 3, s, 9, s, kWithin, o); }},
         {"XformPlaneXaxisPointParmsCreate",
          [&](tag_t* o) {
              JAX_XFORM_COLLECTION_create_xform_by_plane_x_dir_point(part, n, n, n, kWithin, 1, false, false, o);

@@ -86,7 +86,7 @@ void Extend(tag_t curve, tag_t entity, const double given[3], double parameter, 
     if (!evaluator.curve || EVC_ask_curve_type(evaluator.curve) != EVC_bcurve) return;
     double range[2];
     evcrvp(evaluator.curve, range);
-    const bool interactive = RTENV_ask_env() == RTENV_INTERACTIVE;
+    const bool interactive = RTENV_ask_env() == RTENV_INTERACTIVE_DRAFTING;
     double reference[3];
     if (kind == ES_POINT_TYPE)
         ES_ask_coordinates_of_point(entity, reference);

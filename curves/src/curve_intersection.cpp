@@ -116,7 +116,7 @@ void WithCurve(tag_t curve_tag, tag_t entity, CALC_CURVE_struct_s* curve, double
         return;
     }
     const double saved[3] = {help[0], help[1], help[2]};
-    const bool interactive = RTENV_ask_env() == RTENV_INTERACTIVE;
+    const bool interactive = RTENV_ask_env() == RTENV_INTERACTIVE_DRAFTING;
     if (!interactive) map13(saved, help);
     Samples curve_samples, entity_samples;
     bool sampled = false;

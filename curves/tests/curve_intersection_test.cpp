@@ -290,7 +290,7 @@ TEST_F(CurveIntersection, OtherEntitiesAnswerNothing) {
 // In the interactive environment a crossing away from the curve's ends comes from
 // the minimum-distance records (status 2); flag a skips them for the plain search.
 TEST_F(CurveIntersection, InteractiveRecordsGiveTouchingPoints) {
-    RTENV_set_env(RTENV_INTERACTIVE);
+    RTENV_set_env(RTENV_INTERACTIVE_DRAFTING);
     const tag_t wave = Wave();
     const tag_t axis = Line(-1, 0, 0, 11, 0, 0);
     const double help[3] = {9, 0, 0};

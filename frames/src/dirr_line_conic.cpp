@@ -219,6 +219,24 @@ namespace Orvo {
 // Along a datum axis (its point; the vector negated when flipped), or along a
 // line at the line's second point (flipped: at its first point, the vector
 // negated).
+namespace {
+
+// The line of a linear curve: a line record, or an edge whose evaluator runs on
+// its kernel curve when that curve is a line (from its first vertex to its
+// second, in the curve's order). False for any other curve.
+bool LineOfCurve(tag_t line, const CALC_CURVE_struct_s* curve, EVC_line_data_s* data) {
+    const int type = curve ? EVC_ask_curve_type(curve) : 0;
+    if (type == EVC_line) return EVC_ask_line_data(curve, data) == 0;
+    if (type != EVC_kernel || PX_curve_ask_type(line) != TK_CLASS_line) return false;
+    if (PX_edge_ask_vertices(line, data->start, data->end) != 0) return false;
+    double d[3] = {data->end[0] - data->start[0], data->end[1] - data->start[1], data->end[2] - data->start[2]};
+    data->length = Math::Norm(d);
+    for (int i = 0; i < 3; ++i) data->direction[i] = data->length > 0 ? d[i] / data->length : 0.0;
+    return true;
+}
+
+}  // namespace
+
 SO_evaluate_status_t DIRR_line_parms::evaluate_dirr_parms(SO_update_mode_t, const Point3*, const Vector3*,
                                                           Point3* newPoint, Vector3* newVector) {
     const tag_t line = GetLine();
@@ -234,10 +252,9 @@ SO_evaluate_status_t DIRR_line_parms::evaluate_dirr_parms(SO_update_mode_t, cons
                     "Geometry::IEdge interface",
                     ClassNameOf(line), line);
     const Evaluator curve(EVC_initialize(line));
-    if (!curve || EVC_ask_curve_type(curve.get()) != EVC_line)
-        ERROR_raise(__FILE__, __LINE__, kNotLinearCode, "Curve %u is not linear", line);
     EVC_line_data_s data{};
-    EVC_ask_line_data(curve.get(), &data);
+    if (!LineOfCurve(line, curve.get(), &data))
+        ERROR_raise(__FILE__, __LINE__, kNotLinearCode, "Curve %u is not linear", line);
     if (!(std::abs(data.length) > EQ_ask_length_tolerance()))
         ERROR_raise(__FILE__, __LINE__, DIRR_ERR_ZERO_VECTOR, "Direction vector of line %u is zero", line);
     const Vector3 d{data.direction[0], data.direction[1], data.direction[2]};

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "core/es_arc.h"
 #include "core/es_line.h"
@@ -92,6 +93,33 @@ TEST_F(LineAndConicDirections, AlongALineOrADatumAxis) {
     const std::string text = testsupport::RaisedText(
         1520038, [&] { DIRR_create_line(Part(), SO_update_within_modeling, point, false); });
     EXPECT_NE(text.find("is not of class DAXIS_c, CURVE_c,ES_solid_edge_c"), std::string::npos) << text;
+}
+
+// A linear solid edge gives its line, from its first vertex to its second (the
+// block's); a circular one (the cylinder's) is no line.
+TEST_F(LineAndConicDirections, AlongALinearSolidEdge) {
+    const int cylinder = testsupport::TurnedCylinder(0.01, 0.02, 0.3), block = testsupport::SolidBlockMm(10);
+    PX_create_body_entities(Part(), cylinder);
+    PX_create_body_entities(Part(), block);
+    std::vector<int> edges = testsupport::EdgesOf(cylinder);
+    for (const int edge : testsupport::EdgesOf(block)) edges.push_back(edge);
+    int lines = 0;
+    for (const int edge : edges) {
+        const tag_t e = pxlook(edge);
+        if (PX_curve_ask_type(e) != TK_CLASS_line) {
+            EXPECT_EQ(CodeOf([&] { DIRR_create_line(Part(), SO_update_within_modeling, e, false); }), 1520001);
+            continue;
+        }
+        ++lines;
+        double start[3], end[3];
+        ASSERT_EQ(PX_edge_ask_vertices(e, start, end), 0);
+        const tag_t along = DIRR_create_line(Part(), SO_update_within_modeling, e, true);
+        ExpectNear3(DIRR_ask_point(along), start[0], start[1], start[2], kClose);
+        const double length = std::hypot(end[0] - start[0], end[1] - start[1], end[2] - start[2]);
+        ExpectNear3(DIRR_ask_direction(along), (start[0] - end[0]) / length, (start[1] - end[1]) / length,
+                    (start[2] - end[2]) / length, kClose);
+    }
+    EXPECT_GT(lines, 0);
 }
 
 // The axis of an arc in the XY plane is +Z at its centre (flipped -Z); the axis

@@ -106,6 +106,20 @@ class Numbering(unittest.TestCase):
         self.assertIn('JA__check_class(thisObject, "BasePart", JA_ERR_GENERAL);', source)
         self.assertIn("SCRIPTOR_this(thisObject);", source)
 
+    def test_a_tag_array_result(self):
+        planes = {"file": "IPlane", "kind": "interface", "superclass": "IBasePlane", "prefix": "PLANE",
+                  "constant": "0x9F5AB204", "methods": [
+                      {"name": "GetGeometry", "c_name": "get_geometry",
+                       "result": {"name": "geom", "type": "tags", "class": "QVObject"}}]}
+        f = load(planes)[0]
+        source = automation.emit_source(f)
+        # The count and the tags the implementation allocates; recorded when the
+        # call ends, handed to the replay's slots (which free the tags).
+        self.assertIn("int XJA_PLANE_get_geometry(tag_t object, int* geomCount, tag_t** geom)", source)
+        self.assertIn('SCRIPTOR_result_tag_array(geomCount, geom, "geom", s_types.c_QVObject);', source)
+        self.assertIn("call.GetOutputArrayCount(0), call.GetOutputArray(0)", source)
+        self.assertEqual(f.methods[0].signature(), "result geom tags QVObject")
+
 
 class Checks(unittest.TestCase):
     def refused(self, change, message):

@@ -16,6 +16,7 @@ struct PendingOutput {
     std::size_t argument;
     void* address;
     const SCRIPTOR_type_struct_s* structType;
+    const int* count = nullptr;  // the element count of a tag array result
 };
 
 struct OpenCall {
@@ -217,6 +218,11 @@ void SCRIPTOR_result_string(char** value, const char* name) {
     AddOutput("SCRIPTOR_result_string", value, name, Direction::Result, Kind::String, "");
 }
 
+void SCRIPTOR_result_tag_array(int* count, tag_t** tags, const char* name, SCRIPTOR_type_class_s* type) {
+    AddOutput("SCRIPTOR_result_tag_array", tags, name, Direction::Result, Kind::TagArray, ClassName(type));
+    if (OpenCall* open = Recorded("SCRIPTOR_result_tag_array")) open->outputs.back().count = count;
+}
+
 void SCRIPTOR_end_of_arguments() {
     OpenCall& open = Current("SCRIPTOR_end_of_arguments");
     if (!open.thisGiven)
@@ -245,6 +251,13 @@ void SCRIPTOR_end_call(int code) {
             a.object = Internal::OutputObject(out.address ? *static_cast<const tag_t*>(out.address) : NULL_TAG);
             break;
         case Kind::Struct: a.fields = ReadStruct(out.address, out.structType); break;
+        case Kind::TagArray: {
+            const tag_t* tags = out.address ? *static_cast<tag_t* const*>(out.address) : nullptr;
+            const int count = out.count && tags ? *out.count : 0;
+            a.objects.clear();
+            for (int i = 0; i < count; ++i) a.objects.push_back(Internal::OutputObject(tags[i]));
+            break;
+        }
         case Kind::String: {
             const char* text = out.address ? *static_cast<char* const*>(out.address) : nullptr;
             a.text = text ? text : "";
@@ -285,9 +298,13 @@ struct Call::Slot {
     std::vector<double> buffer;  // a struct, aligned for its doubles
     std::string text;
     TEXT_s utf8{nullptr};
-    std::vector<tag_t> tags;  // a tag array
-    char* made = nullptr;     // a text result, the implementation's allocation
-    ~Slot() { SM_free(made); }
+    std::vector<tag_t> tags;    // a tag array
+    char* made = nullptr;       // a text result, the implementation's allocation
+    tag_t* madeTags = nullptr;  // a tag array result, the implementation's allocation
+    ~Slot() {
+        SM_free(made);
+        SM_free(madeTags);
+    }
 };
 
 Call::Call(const JournalCall& recorded) : m_recorded(recorded) {
@@ -302,7 +319,7 @@ Call::Call(const JournalCall& recorded) : m_recorded(recorded) {
             slot->text = a.text;
             slot->utf8.utf8 = slot->text.c_str();
         }
-        if (a.kind == Kind::TagArray) slot->tags.assign(a.objects.size(), NULL_TAG);
+        if (a.kind == Kind::TagArray && a.direction == Direction::In) slot->tags.assign(a.objects.size(), NULL_TAG);
         if (a.kind == Kind::Struct) {
             const SCRIPTOR_type_struct_s* type = FindStruct(a.type.c_str());
             const int size = type ? StructSize(type) : static_cast<int>(a.fields.size() * sizeof(double));
@@ -370,6 +387,8 @@ int* Call::GetOutputInt(int index) { return &At(index, Kind::Int, true).integer;
 bool* Call::GetOutputLogical(int index) { return &At(index, Kind::Logical, true).logical; }
 tag_t* Call::GetOutputTag(int index) { return &At(index, Kind::Tag, true).tag; }
 char** Call::GetOutputString(int index) { return &At(index, Kind::String, true).made; }
+int* Call::GetOutputArrayCount(int index) { return &At(index, Kind::TagArray, true).integer; }
+tag_t** Call::GetOutputArray(int index) { return &At(index, Kind::TagArray, true).madeTags; }
 
 void Call::SetTag(int index, tag_t tag) { At(index, Kind::Tag, false).tag = tag; }
 

@@ -484,9 +484,12 @@ private:
             } else if (kind == "string") {
                 Arity(t, 4);
                 a.kind = Kind::String;
-            } else if (kind == "enum" || kind == "tag" || kind == "struct") {
+            } else if (kind == "enum" || kind == "tag" || kind == "struct" || kind == "tags") {
                 Arity(t, 5);
-                a.kind = kind == "enum" ? Kind::Enum : kind == "tag" ? Kind::Tag : Kind::Struct;
+                a.kind = kind == "enum"   ? Kind::Enum
+                         : kind == "tag"  ? Kind::Tag
+                         : kind == "tags" ? Kind::TagArray
+                                          : Kind::Struct;
                 a.type = Name(t[3], "type");
             } else {
                 Fail("bad argument kind \"" + kind + "\"");
@@ -527,14 +530,15 @@ private:
             a.object = in ? KnownObject(t[4]) : NewOrKnownObject(t[4]);
             if (a.kind == Kind::NonNullTag && a.object == 0) Fail("a non-null tag is null");
         } else if (kind == "tags") {
-            if (!in) Fail("tag arrays are inputs only");
+            if (a.direction == Direction::Out) Fail("tag arrays are inputs or results");
             a.kind = Kind::TagArray;
             a.type = Name(t[3], "class");
             if (t.size() < 5) Fail("a tag array needs its count");
             const long count = Integer(t[4], "count");
             if (count < 0 || static_cast<std::size_t>(count) != t.size() - 5)
                 Fail("the tag array gives " + std::to_string(t.size() - 5) + " objects, not " + t[4]);
-            for (std::size_t i = 5; i < t.size(); ++i) a.objects.push_back(KnownObject(t[i]));
+            for (std::size_t i = 5; i < t.size(); ++i)
+                a.objects.push_back(in ? KnownObject(t[i]) : NewOrKnownObject(t[i]));
         } else if (kind == "struct") {
             a.kind = Kind::Struct;
             a.type = Name(t[3], "struct");

@@ -177,6 +177,28 @@ private:
         return report;
     }
 
+    // The journal's object of a tag the call gave back: a recorded object is
+    // mapped to it the first time, and must be it later.
+    int OutputObject(const std::string& name, int recorded, tag_t made, ReplayedCall& report) {
+        if (recorded == 0) {
+            if (made != NULL_TAG && report.failure.empty())
+                report.failure = name + " is an object, the journal recorded none";
+            return 0;
+        }
+        if (auto it = m_objects.find(recorded); it != m_objects.end()) {
+            if (it->second != made && report.failure.empty())
+                report.failure = name + " is not " + ObjectToken(recorded) + " as the journal recorded";
+            return recorded;
+        }
+        if (made == NULL_TAG) {
+            if (report.failure.empty())
+                report.failure = name + " is no object, the journal recorded " + ObjectToken(recorded);
+            return 0;
+        }
+        m_objects[recorded] = made;
+        return recorded;
+    }
+
     // Maps the objects the call gave back and notes values that differ.
     void Outputs(const JournalCall& recorded, Call& call, ReplayedCall& report) {
         for (std::size_t i = 0; i < recorded.arguments.size(); ++i) {
@@ -210,22 +232,14 @@ private:
                 got.text = text ? text : "";
                 break;
             }
-            case Kind::Tag: {
-                const tag_t made = *call.GetOutputTag(index);
-                got.object = a.object;
-                if (a.object == 0) {
-                    if (made != NULL_TAG && report.failure.empty())
-                        report.failure = a.name + " is an object, the journal recorded none";
-                    got.object = 0;
-                } else if (auto it = m_objects.find(a.object); it != m_objects.end()) {
-                    if (it->second != made && report.failure.empty())
-                        report.failure = a.name + " is not " + ObjectToken(a.object) + " as the journal recorded";
-                } else if (made == NULL_TAG) {
-                    if (report.failure.empty())
-                        report.failure = a.name + " is no object, the journal recorded " + ObjectToken(a.object);
-                    got.object = 0;
-                } else {
-                    m_objects[a.object] = made;
+            case Kind::Tag: got.object = OutputObject(a.name, a.object, *call.GetOutputTag(index), report); break;
+            case Kind::TagArray: {
+                const int count = *call.GetOutputArrayCount(index);
+                const tag_t* made = *call.GetOutputArray(index);
+                got.objects.clear();
+                for (int k = 0; made && k < count; ++k) {
+                    const int recorded = static_cast<std::size_t>(k) < a.objects.size() ? a.objects[k] : 0;
+                    got.objects.push_back(OutputObject(a.name, recorded, made[k], report));
                 }
                 break;
             }

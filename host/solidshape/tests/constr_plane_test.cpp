@@ -18,6 +18,7 @@
 #include "docu/part.h"
 #include "numera/vector.h"
 #include "solidshape/constr_plane.h"
+#include "solidshape/constr_plane_solutions.h"
 #include "testsupport/kernel.h"
 #include "testsupport/part.h"
 
@@ -371,4 +372,59 @@ TEST_F(PlaneSolver, KernelFacesAreReadFromTheirSurfaces) {
     // An edge is no face.
     CONSTR_MNGMT_geometry_s none;
     EXPECT_FALSE(CONSTR_MNGMT_ask_geometry(static_cast<tag_t>(testsupport::EdgesOf(body)[0]), &none));
+}
+
+// The alternate solutions: each distinct plane once, in the same order whatever
+// the record's own choices, each a solved record of the set; a set that does not
+// solve has none.
+TEST_F(PlaneSolver, AlternateSolutionsAreListedOnceInAFixedOrder) {
+    const tag_t cyl = Add(CONSTR_GEOMETRY_CYLINDER, {1, 1, 0}, {0, 0, 3}, 2.0);
+    const tag_t outside = Add(CONSTR_GEOMETRY_POINT, {6, 1, 4});
+    const tag_t base = Add(CONSTR_GEOMETRY_PLANE, {0, 0, 1}, {0, 0, 1});
+    CONSTR_MNGMT_data_t solutions[CONSTR_MNGMT_MAX_SOLUTIONS];
+    int count = -1;
+    std::vector<double> firstNormals;
+    for (int orientation : {0, 1}) {
+        const CONSTR_MNGMT_data_t tangent = Record(
+            {{cyl, CONSTR_KIND_TANGENT, 0, orientation}, {outside, CONSTR_KIND_THROUGH}});
+        ASSERT_EQ(CONSTR_MNGMT_plane_ask_constraints_all(&tangent, &count, solutions, 10), 0);
+        // Two tangent planes through the point (the orientation of the point's
+        // entry chooses nothing).
+        ASSERT_EQ(count, 2);
+        for (int i = 0; i < count; ++i) {
+            const Solved s = Solve(solutions[i]);
+            ASSERT_EQ(s.status, CONSTR_SOLVE_SOLVED);
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(solutions[i].normal[k], s.normal[k], kTol);
+            const double axisPoint[3] = {1, 1, 0}, q[3] = {6, 1, 4};
+            EXPECT_NEAR(DistanceToPlane(s, axisPoint), 2.0, kTol);
+            EXPECT_LT(DistanceToPlane(s, q), kTol);
+        }
+        EXPECT_LT(Dot(solutions[0].normal, solutions[1].normal), 1.0 - 1e-3);
+        firstNormals.push_back(solutions[0].normal[1]);
+    }
+    EXPECT_EQ(firstNormals[0], firstNormals[1]);
+
+    // A distance: one plane on each side; the index follows the side value.
+    CONSTR_MNGMT_data_t distance = Record({{base, CONSTR_KIND_DISTANCE, 3}});
+    distance.constraints[0].role = 1;
+    ASSERT_EQ(CONSTR_MNGMT_plane_ask_constraints_all(&distance, &count, solutions, 10), 0);
+    ASSERT_EQ(count, 2);
+    EXPECT_NEAR(solutions[0].origin[2], 4.0, kTol);
+    EXPECT_NEAR(solutions[1].origin[2], -2.0, kTol);
+    EXPECT_EQ(solutions[1].constraints[0].role, 1);
+    // At most the number asked for.
+    ASSERT_EQ(CONSTR_MNGMT_plane_ask_constraints_all(&distance, &count, solutions, 1), 0);
+    EXPECT_EQ(count, 1);
+
+    // Collinear points solve nothing; more than three constraints are refused.
+    const tag_t a = Add(CONSTR_GEOMETRY_POINT, {0, 0, 0}), b = Add(CONSTR_GEOMETRY_POINT, {1, 0, 0}),
+                c = Add(CONSTR_GEOMETRY_POINT, {2, 0, 0});
+    const CONSTR_MNGMT_data_t line = Record(
+        {{a, CONSTR_KIND_THROUGH}, {b, CONSTR_KIND_THROUGH}, {c, CONSTR_KIND_THROUGH}});
+    ASSERT_EQ(CONSTR_MNGMT_plane_ask_constraints_all(&line, &count, solutions, 10), 0);
+    EXPECT_EQ(count, 0);
+    CONSTR_MNGMT_data_t bad = line;
+    bad.num_constraints = 4;
+    EXPECT_EQ(CONSTR_MNGMT_plane_ask_constraints_all(&bad, &count, solutions, 10), CONSTR_ERR_BAD_RECORD);
+    EXPECT_EQ(count, 0);
 }

@@ -1,16 +1,24 @@
 // The run-time environment of the session.
 #include "toolbox/rtenv.h"
 
+#include "bedrock/error.h"
+#include "docu/errors.h"
+
 namespace {
 
-int g_environment = RTENV_BATCH;
+constexpr int kLastEnvironment = 5;
+int g_env = RTENV_BATCH;
 
 }  // namespace
 
-int RTENV_ask_env() { return g_environment; }
+int RTENV_ask_env() { return g_env; }
 
-int RTENV_set_env(int environment) {
-    const int former = g_environment;
-    g_environment = environment;
-    return former;
+void RTENV_set_env(int env) {
+    if (env < RTENV_BATCH || env > kLastEnvironment)
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "Run-time environment %d is no environment", env);
+    g_env = env;
+}
+
+bool RTENV_is_interactive(int env) {
+    return env == RTENV_INTERACTIVE || env == RTENV_INTERACTIVE_EMBEDDED || env == RTENV_INTERACTIVE_DRAFTING;
 }

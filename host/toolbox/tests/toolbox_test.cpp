@@ -7,6 +7,8 @@
 #include "testsupport/paths.h"
 #include "toolbox/listing.h"
 #include "toolbox/replace.h"
+#include "toolbox/rtenv.h"
+#include "testsupport/errors.h"
 
 namespace {
 
@@ -40,6 +42,18 @@ TEST(Toolbox, NewPartOrNothing) {
     EXPECT_EQ(PART_ask_loaded_parts().size(), before + 1);
     PART_close(part);
     std::remove(path.c_str());
+}
+
+// The session runs in batch until the host says otherwise; 2, 3 and 5 are the
+// interactive forms; a code that names no environment is refused.
+TEST(Toolbox, RunTimeEnvironment) {
+    EXPECT_EQ(RTENV_ask_env(), RTENV_BATCH);
+    for (int env = 0; env <= 5; ++env) EXPECT_EQ(RTENV_is_interactive(env), env == 2 || env == 3 || env == 5) << env;
+    RTENV_set_env(RTENV_INTERACTIVE_DRAFTING);
+    EXPECT_EQ(RTENV_ask_env(), RTENV_INTERACTIVE_DRAFTING);
+    EXPECT_NE(testsupport::CodeOf([] { RTENV_set_env(6); }), 0);
+    EXPECT_EQ(RTENV_ask_env(), RTENV_INTERACTIVE_DRAFTING);
+    RTENV_set_env(RTENV_BATCH);
 }
 
 }  // namespace

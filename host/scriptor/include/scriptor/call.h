@@ -74,6 +74,9 @@ void SCRIPTOR_result_tag(tag_t* value, const char* name, SCRIPTOR_type_class_s* 
 void SCRIPTOR_result_struct(void* value, const char* name, SCRIPTOR_type_struct_s* type);
 // An 8-bit text the implementation allocates (SM_alloc) and the caller frees (SM_free).
 void SCRIPTOR_result_string(char** value, const char* name);
+// A tag array the implementation allocates (SM_alloc) and the caller frees
+// (SM_free): its count and its tags.
+void SCRIPTOR_result_tag_array(int* count, tag_t** tags, const char* name, SCRIPTOR_type_class_s* type);
 
 void SCRIPTOR_end_of_arguments();
 // Closes the open call with its result code (and records it when it is a
@@ -124,6 +127,10 @@ public:
     tag_t* GetOutputTag(int index);
     // Where the implementation puts a text it allocates; the call frees it.
     char** GetOutputString(int index);
+    // Where the implementation puts the count and the tags of a tag array it
+    // allocates; the call frees the tags.
+    int* GetOutputArrayCount(int index);
+    tag_t** GetOutputArray(int index);
     void SetStatus(int code) {
         m_status = code;
         m_statusSet = true;

@@ -27,12 +27,19 @@ public:
     void SetMatrix(const double matrix[9]) {
         for (int i = 0; i < 9; ++i) m_matrix[i] = matrix[i];
     }
+    // The view's origin (the model point at its centre); the absolute origin
+    // until set.
+    const double* Origin() const { return m_origin; }
+    void SetOrigin(const double origin[3]) {
+        for (int i = 0; i < 3; ++i) m_origin[i] = origin[i];
+    }
 
 private:
     int m_number;
     std::string m_name;
     std::vector<tag_t> m_hidden;
     double m_matrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    double m_origin[3] = {0, 0, 0};
 };
 
 // Opens a new view (the display does; so do tests); the view lives until the

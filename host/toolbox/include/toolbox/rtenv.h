@@ -1,14 +1,18 @@
-// The run-time environment the host runs in: 2 batch (no user interface), 3 a
-// program of the host's own, 5 interactive. Interactive sessions pick objects
-// on the screen, so some services read their picks and help points in drawing
-// or work coordinates there.
+// The run-time environment of the session: how the host runs (in batch, or with
+// its interactive user interface in one of its forms).
 #pragma once
 
-inline constexpr int RTENV_BATCH = 2;
-inline constexpr int RTENV_PROGRAM = 3;
-inline constexpr int RTENV_INTERACTIVE = 5;
+// Environment codes. The interactive forms are 2, 3 and 5: there the user works
+// in the work view of the display.
+inline constexpr int RTENV_BATCH = 0;
+inline constexpr int RTENV_INTERACTIVE = 2;
+inline constexpr int RTENV_INTERACTIVE_EMBEDDED = 3;
+inline constexpr int RTENV_INTERACTIVE_DRAFTING = 5;
 
-// The current environment; RTENV_BATCH until set.
+// The environment the session runs in: RTENV_BATCH until the host sets another.
 int RTENV_ask_env();
-// Sets the environment (the host at start-up; tests). Answers the former one.
-int RTENV_set_env(int environment);
+// Sets the environment (the host at start-up; tests). Codes outside 0 to 5 are
+// refused (raised), changing nothing.
+void RTENV_set_env(int env);
+// Whether the environment is one of the interactive forms.
+bool RTENV_is_interactive(int env);

@@ -1,0 +1,411 @@
+// The automation interface IPlane and the class Plane: objects that are no plane
+// refused; the writes of planes without definition and those ignored or refused
+// on associative ones; the method and geometry rules; the alternate solutions of
+// a distance plane and its reverse side; the value expression and the offset;
+// copying, conversion and deletion; the property owner; and a session using
+// every kind of IPlane call that replays into a fresh part as recorded.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "automation/ja_iplane.h"
+#include "automation/ja_plane.h"
+#include "automation/ja_plane_collection.h"
+#include "automation/ja_point_collection.h"
+#include "automation/ja_protocol.h"
+#include "bedrock/memory.h"
+#include "bedrock/property.h"
+#include "core/es_point.h"
+#include "docu/exp.h"
+#include "docu/so.h"
+#include "docu/update.h"
+#include "frames/PLANE.h"
+#include "frames/plane.h"
+#include "scriptor/property_mapper.h"
+#include "testsupport/automation.h"
+#include "testsupport/expect.h"
+
+namespace {
+
+using Orvo::Math::Point3;
+using Orvo::Math::Vector3;
+
+constexpr auto kWithin = JA_SMART_OBJECT_update_option_WithinModeling;
+constexpr int kNoPlane = 674481;
+constexpr int kAssociativeWrite = 674937;
+
+class PlaneClass : public testsupport::AutomationTest {
+protected:
+    tag_t Point(double x, double y, double z) {
+        const double at[3] = {x, y, z};
+        tag_t point = NULL_TAG;
+        ES_create_point_in_part(part, at, &point);
+        return point;
+    }
+    tag_t Fixed(const Point3& at, const Vector3& along) {
+        tag_t plane = NULL_TAG;
+        EXPECT_EQ(X0JA_PLANE_COLLECTION_create_plane(part, &at, &along, kWithin, &plane), 0);
+        return plane;
+    }
+    tag_t ThreePoints(double z, bool flip = false) {
+        const tag_t p[3] = {Point(0, 0, z), Point(1, 0, z), Point(0, 1, z)};
+        const Point3 o{0, 0, 0};
+        const Vector3 n{0, 0, 1};
+        tag_t plane = NULL_TAG;
+        EXPECT_EQ(
+            X2JA_PLANE_COLLECTION_create_plane(part, JA_PLANE_method_type_ThreePoints, JA_PLANE_alternate_type_One, &o,
+                                               &n, nullptr, flip, false, 3, p, &plane),
+            0);
+        return plane;
+    }
+    // A plane at `distance` along the normal of a plane through the origin
+    // normal to Z (a distance constraint by value).
+    tag_t AtDistance(double distance) {
+        const tag_t base = Fixed({0, 0, 0}, {0, 0, 1});
+        const Point3 o{0, 0, 0};
+        const Vector3 n{0, 0, 1};
+        tag_t plane = NULL_TAG;
+        EXPECT_EQ(X2JA_PLANE_COLLECTION_create_plane(part, JA_PLANE_method_type_Distance, JA_PLANE_alternate_type_One,
+                                                     &o, &n, nullptr, false, false, 1, &base, &plane),
+                  0);
+        CONSTR_MNGMT_data_t data = Record(plane);
+        data.constraints[0].kind = CONSTR_KIND_DISTANCE;
+        data.constraints[0].value = distance;
+        data.constraints[0].exp = EXP_create_system_exp_tag(part, std::to_string(distance).c_str());
+        PLANE__set_data(plane, &data);
+        return Updated(plane);
+    }
+    static tag_t Updated(tag_t plane) {
+        UPDATE_log_entity_to_update(plane);
+        EXPECT_EQ(UPDATE_do_update(), 0);
+        return plane;
+    }
+    static CONSTR_MNGMT_data_t Record(tag_t plane) {
+        CONSTR_MNGMT_data_t data;
+        PLANE__ask_data(plane, &data);
+        return data;
+    }
+    static Orvo::PLANE& Object(tag_t plane) { return *static_cast<Orvo::PLANE*>(TAG_ask_pointer_of_tag(plane)); }
+    static std::vector<tag_t> Geometry(tag_t plane) {
+        int count = -1;
+        tag_t* tags = nullptr;
+        EXPECT_EQ(XJA_PLANE_get_geometry(plane, &count, &tags), 0);
+        std::vector<tag_t> out(tags, tags + std::max(count, 0));
+        SM_free(tags);
+        return out;
+    }
+};
+
+// An object that is no plane is refused before anything is read: the IPlane
+// calls with "no plane", the Plane class's calls by the class check.
+TEST_F(PlaneClass, ObjectsThatAreNoPlaneAreRefused) {
+    const tag_t point = Point(1, 2, 3);
+    JA_PLANE_method_type method{};
+    Point3 origin{};
+    bool flip = true;
+    int count = 7;
+    tag_t* tags = nullptr;
+    EXPECT_EQ(XJA_PLANE_get_method(point, &method), kNoPlane);
+    EXPECT_EQ(XJA_PLANE_get_origin(point, &origin), kNoPlane);
+    EXPECT_EQ(XJA_PLANE_set_flip(point, true), kNoPlane);
+    EXPECT_EQ(XJA_PLANE_get_geometry(point, &count, &tags), kNoPlane);
+    EXPECT_EQ(XJA_PLANE_get_flip(NULL_TAG, &flip), kNoPlane);
+    EXPECT_EQ(tags, nullptr);
+    tag_t copy = 9;
+    EXPECT_EQ(XJA_PLANE_copy_so_plane(point, &copy), JA_ERR_GENERAL);
+    EXPECT_EQ(JAX_PLANE_copy_so_plane(point, &copy), kNoPlane);
+    EXPECT_EQ(copy, NULL_TAG);
+    EXPECT_EQ(XJA_PLANE_destroy_plane(point), JA_ERR_GENERAL);
+    EXPECT_NE(TAG_ask_pointer_of_tag(point), nullptr);
+}
+
+// A plane without constraints is placed by its writers; an associative one
+// ignores origin and normal and refuses a matrix. A flip reverses the normal of
+// the first once, and only when it changes.
+TEST_F(PlaneClass, WritesOfPlanesWithAndWithoutConstraints) {
+    const tag_t fixed = Fixed({0, 0, 0}, {0, 0, 1});
+    const Point3 at{1, 2, 3};
+    const Vector3 along{0, 2, 0};
+    ASSERT_EQ(XJA_PLANE_set_origin(fixed, &at), 0);
+    ASSERT_EQ(XJA_PLANE_set_normal(fixed, &along), 0);
+    Point3 origin{};
+    Vector3 normal{};
+    XJA_PLANE_get_origin(fixed, &origin);
+    XJA_PLANE_get_normal(fixed, &normal);
+    testsupport::ExpectNear3(origin, 1, 2, 3, 0.0);
+    testsupport::ExpectNear3(normal, 0, 1, 0, 1e-15);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(XJA_PLANE_set_flip(fixed, true), 0);
+        testsupport::ExpectNear3(PLANE_ask_direction(fixed), 0, -1, 0, 1e-15);
+    }
+    bool flip = false;
+    XJA_PLANE_get_flip(fixed, &flip);
+    EXPECT_TRUE(flip);
+    MTX3_s identity{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+    ASSERT_EQ(XJA_PLANE_set_matrix(fixed, &identity), 0);
+    testsupport::ExpectNear3(PLANE_ask_direction(fixed), 0, 0, 1, 0.0);
+
+    const tag_t solved = ThreePoints(5);
+    ASSERT_EQ(XJA_PLANE_set_origin(solved, &at), 0);
+    ASSERT_EQ(XJA_PLANE_set_normal(solved, &along), 0);
+    EXPECT_EQ(XJA_PLANE_set_matrix(solved, &identity), kAssociativeWrite);
+    EXPECT_NEAR(PLANE_ask_point(solved).z, 5.0, 1e-12);
+    testsupport::ExpectNear3(PLANE_ask_direction(solved), 0, 0, 1, 1e-12);
+}
+
+// The same method writes nothing; the same objects write nothing on data older
+// than the version limit and write the record again on newer data; an empty
+// list makes a method that needs objects Fixed.
+TEST_F(PlaneClass, MethodAndGeometryRules) {
+    const tag_t plane = ThreePoints(0);
+    const std::vector<tag_t> objects = Geometry(plane);
+    ASSERT_EQ(objects.size(), 3u);
+    Object(plane).WatchModifications(true);
+    ASSERT_EQ(XJA_PLANE_set_method(plane, JA_PLANE_method_type_ThreePoints), 0);
+    EXPECT_FALSE(Object(plane).WasModified());
+
+    ASSERT_EQ(XJA_PLANE_set_geometry(plane, 3, objects.data()), 0);
+    EXPECT_TRUE(Object(plane).WasModified());
+    CONSTR_MNGMT_data_t old = Record(plane);
+    old.version = kPlaneOldDataVersion - 1;
+    PLANE__set_data(plane, &old);
+    Object(plane).WatchModifications(false);
+    Object(plane).WatchModifications(true);
+    ASSERT_EQ(XJA_PLANE_set_geometry(plane, 3, objects.data()), 0);
+    EXPECT_FALSE(Object(plane).WasModified());
+    Object(plane).WatchModifications(false);
+
+    ASSERT_EQ(XJA_PLANE_set_geometry(plane, 0, nullptr), 0);
+    JA_PLANE_method_type method{};
+    XJA_PLANE_get_method(plane, &method);
+    EXPECT_EQ(method, JA_PLANE_method_type_Fixed);
+    EXPECT_TRUE(Geometry(plane).empty());
+    // More objects than a plane takes: refused, the record unchanged.
+    const tag_t four[4] = {objects[0], objects[1], objects[2], objects[0]};
+    EXPECT_EQ(XJA_PLANE_set_geometry(plane, 4, four), CONSTR_ERR_BAD_RECORD);
+    EXPECT_EQ(Record(plane).num_constraints, 0);
+}
+
+// A plane at a distance from another has two solutions, one on each side; the
+// alternate chooses one, and the reverse side gives the other. An index beyond
+// the solutions, or a plane with one solution, changes nothing.
+TEST_F(PlaneClass, AlternatesAndTheReverseSideOfADistancePlane) {
+    const tag_t plane = AtDistance(5);
+    EXPECT_NEAR(PLANE_ask_point(plane).z, 5.0, 1e-12);
+    int count = 0;
+    ASSERT_EQ(XJA_PLANE_get_number_of_alternate(plane, &count), 0);
+    EXPECT_EQ(count, 2);
+    JA_PLANE_alternate_type alternate{};
+    bool side = true;
+    XJA_PLANE_get_alternate(plane, &alternate);
+    XJA_PLANE_get_reverse_side(plane, &side);
+    EXPECT_EQ(alternate, JA_PLANE_alternate_type_One);
+    EXPECT_FALSE(side);
+
+    ASSERT_EQ(XJA_PLANE_set_alternate(plane, JA_PLANE_alternate_type_Two), 0);
+    Updated(plane);
+    EXPECT_NEAR(PLANE_ask_point(plane).z, -5.0, 1e-12);
+    XJA_PLANE_get_alternate(plane, &alternate);
+    XJA_PLANE_get_reverse_side(plane, &side);
+    EXPECT_EQ(alternate, JA_PLANE_alternate_type_Two);
+    EXPECT_TRUE(side);
+
+    ASSERT_EQ(XJA_PLANE_set_reverse_side(plane, false), 0);
+    Updated(plane);
+    EXPECT_NEAR(PLANE_ask_point(plane).z, 5.0, 1e-12);
+    const CONSTR_MNGMT_data_t before = Record(plane);
+    ASSERT_EQ(XJA_PLANE_set_alternate(plane, JA_PLANE_alternate_type_Three), 0);
+    EXPECT_EQ(Record(plane).constraints[0].role, before.constraints[0].role);
+
+    // Three points: one solution, no side constraint, no section constraint.
+    const tag_t three = ThreePoints(1);
+    XJA_PLANE_get_number_of_alternate(three, &count);
+    EXPECT_EQ(count, 1);
+    ASSERT_EQ(XJA_PLANE_set_alternate(three, JA_PLANE_alternate_type_Two), 0);
+    XJA_PLANE_get_reverse_side(three, &side);
+    bool section = true;
+    XJA_PLANE_get_reverse_section(three, &section);
+    EXPECT_FALSE(side);
+    EXPECT_FALSE(section);
+}
+
+// The value expression of a distance plane: set by text (a length), replaced by
+// another expression (the old one logged for deletion), reset to "0" in place.
+TEST_F(PlaneClass, TheValueExpression) {
+    const tag_t plane = AtDistance(5);
+    ASSERT_EQ(XJA_PLANE_set_expression(plane, "7"), 0);
+    Updated(plane);
+    tag_t exp = NULL_TAG;
+    ASSERT_EQ(XJA_PLANE_get_expression(plane, &exp), 0);
+    ASSERT_NE(exp, NULL_TAG);
+    EXPECT_EQ(EXP_ask_unit_type(exp), 0);
+    EXPECT_NEAR(PLANE_ask_point(plane).z, 7.0, 1e-12);
+
+    const tag_t other = EXP_create_system_exp_tag(part, "3");
+    ASSERT_EQ(XJA_PLANE_replace_expression(plane, other), 0);
+    EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(exp));
+    Updated(plane);
+    EXPECT_NEAR(PLANE_ask_point(plane).z, 3.0, 1e-12);
+
+    ASSERT_EQ(XJA_PLANE_reset_expression_value(plane), 0);
+    XJA_PLANE_get_expression(plane, &exp);
+    EXPECT_EQ(exp, other);
+    EXPECT_STREQ(EXP_ask_formula_of_exp_tag(other), "0");
+
+    // A plane without constraints has no expression and takes none.
+    const tag_t fixed = Fixed({0, 0, 0}, {1, 0, 0});
+    ASSERT_EQ(XJA_PLANE_set_expression(fixed, "4"), 0);
+    XJA_PLANE_get_expression(fixed, &exp);
+    EXPECT_EQ(exp, NULL_TAG);
+}
+
+// The offset moves the solved plane along its normal, its flip the other way;
+// removing it puts the plane back and logs the expression for deletion.
+TEST_F(PlaneClass, TheOffset) {
+    const tag_t plane = ThreePoints(1);
+    ASSERT_EQ(XJA_PLANE_set_offset_expression(plane, "2"), 0);
+    Updated(plane);
+    tag_t offset = NULL_TAG;
+    XJA_PLANE_get_offset_expression(plane, &offset);
+    ASSERT_NE(offset, NULL_TAG);
+    EXPECT_NEAR(PLANE_ask_point(plane).z, 3.0, 1e-12);
+    ASSERT_EQ(XJA_PLANE_set_offset_flip(plane, true), 0);
+    Updated(plane);
+    bool flip = false;
+    XJA_PLANE_get_offset_flip(plane, &flip);
+    EXPECT_TRUE(flip);
+    EXPECT_NEAR(PLANE_ask_point(plane).z, -1.0, 1e-12);
+    EXPECT_EQ(XJA_PLANE_set_offset_expression(plane, "2 +"), kAssociativeWrite);
+    EXPECT_STREQ(EXP_ask_formula_of_exp_tag(offset), "2");
+
+    ASSERT_EQ(XJA_PLANE_remove_offset_data(plane), 0);
+    EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(offset));
+    Updated(plane);
+    tag_t none = 7;
+    XJA_PLANE_get_offset_expression(plane, &none);
+    XJA_PLANE_get_offset_flip(plane, &flip);
+    EXPECT_EQ(none, NULL_TAG);
+    EXPECT_FALSE(flip);
+    EXPECT_NEAR(PLANE_ask_point(plane).z, 1.0, 1e-12);
+}
+
+// A smart plane's copy has its method, objects, flip and offset and so its
+// place; a plane without definition is copied without one; a converted plane
+// keeps its place with method Fixed; a destroyed plane is gone.
+TEST_F(PlaneClass, CopyConvertAndDestroy) {
+    const tag_t plane = ThreePoints(2, true);
+    ASSERT_EQ(XJA_PLANE_set_offset_expression(plane, "1"), 0);
+    Updated(plane);
+    tag_t copy = NULL_TAG;
+    ASSERT_EQ(XJA_PLANE_copy_so_plane(plane, &copy), 0);
+    ASSERT_NE(copy, NULL_TAG);
+    Updated(copy);
+    const CONSTR_MNGMT_data_t source = Record(plane), copied = Record(copy);
+    EXPECT_EQ(copied.method_type, JA_PLANE_method_type_ThreePoints);
+    EXPECT_EQ(Geometry(copy), Geometry(plane));
+    EXPECT_EQ(copied.flip, source.flip);
+    tag_t offset = NULL_TAG;
+    XJA_PLANE_get_offset_expression(copy, &offset);
+    ASSERT_NE(offset, NULL_TAG);
+    EXPECT_STREQ(EXP_ask_formula_of_exp_tag(offset), "1");
+    testsupport::ExpectNear3(PLANE_ask_point(copy), PLANE_ask_point(plane).x, PLANE_ask_point(plane).y,
+                             PLANE_ask_point(plane).z, 1e-12);
+    testsupport::ExpectNear3(PLANE_ask_direction(copy), 0, 0, -1, 1e-12);
+
+    const double origin[3] = {1, 1, 1}, axes[9] = {0, 1, 0, 0, 0, 1, 1, 0, 0};
+    tag_t bare = NULL_TAG;
+    es4601(origin, axes, &bare);
+    ASSERT_FALSE(SO_is_so(bare));
+    ASSERT_EQ(XJA_PLANE_copy_so_plane(bare, &copy), 0);
+    EXPECT_FALSE(SO_is_so(copy));
+    testsupport::ExpectNear3(PLANE_ask_direction(copy), 1, 0, 0, 1e-15);
+
+    ASSERT_EQ(XJA_PLANE_convert_to_smart_plane(bare), 0);
+    ASSERT_TRUE(SO_is_so(bare));
+    EXPECT_EQ(Record(bare).method_type, JA_PLANE_method_type_Fixed);
+    testsupport::ExpectNear3(PLANE_ask_point(bare), 1, 1, 1, 0.0);
+    testsupport::ExpectNear3(PLANE_ask_direction(bare), 1, 0, 0, 0.0);
+    // A smart plane is left as it is.
+    ASSERT_EQ(XJA_PLANE_convert_to_smart_plane(plane), 0);
+    EXPECT_EQ(Record(plane).method_type, JA_PLANE_method_type_ThreePoints);
+
+    ASSERT_EQ(XJA_PLANE_destroy_plane(copy), 0);
+    EXPECT_EQ(TAG_ask_pointer_of_tag(copy), nullptr);
+}
+
+// Properties by name: read through IPlane unjournalled, written journalled; the
+// matrix is an integer at its default; the Frenet subtype by its member values.
+TEST_F(PlaneClass, PropertiesByName) {
+    const tag_t plane = Fixed({0, 0, 0}, {0, 0, 1});
+    Orvo::Property::Owner& owner = *Orvo::SCRIPTOR::PropertyMapper::GetPropertyOwner("Plane");
+    Orvo::OM::Object* object = TAG_ask_pointer_of_tag(plane);
+    std::unique_ptr<Orvo::Property::Value> method(owner.GetProperty(object, "Method"));
+    EXPECT_EQ(method->GetEnum(), JA_PLANE_method_type_Undefined);
+    std::unique_ptr<Orvo::Property::Value> matrix(owner.GetProperty(object, "matrix"));
+    EXPECT_EQ(matrix->GetType(), Orvo::Property::Type::Integer);
+    std::unique_ptr<Orvo::Property::Value> update(owner.GetProperty(object, "Update"));
+    EXPECT_EQ(update->GetEnum(), JA_SMART_OBJECT_update_option_WithinModeling);
+
+    const Orvo::Property::Logical flip(true);
+    std::string journal = testsupport::Journaled([&] {
+        std::unique_ptr<Orvo::Property::Value> read(owner.GetProperty(object, "OffsetFlip"));
+        EXPECT_EQ(owner.SetProperty(object, "Flip", &flip), 0);
+    });
+    EXPECT_NE(journal.find("SetFlip"), std::string::npos) << journal;
+    EXPECT_EQ(journal.find("OffsetFlip"), std::string::npos) << journal;
+    testsupport::ExpectNear3(PLANE_ask_direction(plane), 0, 0, -1, 0.0);
+
+    // A Frenet subtype of 13 reads as its member name.
+    CONSTR_MNGMT_data_t data = Record(plane);
+    data.method_type = JA_PLANE_method_type_Frenet;
+    PLANE__set_data(plane, &data);
+    Orvo::Property::List list;
+    owner.GetProperties(object, &list);
+    auto* subtype = static_cast<Orvo::Property::Enum*>(list.GetProperty("FrenetSubtype"));
+    ASSERT_NE(subtype, nullptr);
+    subtype->SetValue(13);
+    EXPECT_STREQ(subtype->GetName(), "ThruPointNormalToVector");
+}
+
+// Every kind of IPlane call of a session replays into a fresh part and records
+// the same journal.
+TEST_F(PlaneClass, ASessionReplaysIntoAFreshPartAsRecorded) {
+    const std::string original = testsupport::Journaled([&] {
+        const Point3 a{0, 0, 2}, b{1, 0, 2}, c{0, 1, 2};
+        const Vector3 x{1, 0, 0};
+        tag_t p[3] = {}, plane = NULL_TAG, fixed = NULL_TAG, copy = NULL_TAG;
+        X0JA_POINT_COLLECTION_create_point(part, &a, &p[0]);
+        X0JA_POINT_COLLECTION_create_point(part, &b, &p[1]);
+        X0JA_POINT_COLLECTION_create_point(part, &c, &p[2]);
+        X0JA_PLANE_COLLECTION_create_plane(part, &a, &x, kWithin, &fixed);
+        XJA_PLANE_set_origin(fixed, &b);
+        XJA_PLANE_set_flip(fixed, true);
+        X0JA_PLANE_COLLECTION_create_plane(part, &a, &x, kWithin, &plane);
+        XJA_PLANE_set_method(plane, JA_PLANE_method_type_ThreePoints);
+        XJA_PLANE_set_geometry(plane, 3, p);
+        int count = 0;
+        tag_t* geometry = nullptr;
+        XJA_PLANE_get_geometry(plane, &count, &geometry);
+        SM_free(geometry);
+        XJA_PLANE_set_offset_expression(plane, "1.5");
+        tag_t offset = NULL_TAG;
+        XJA_PLANE_get_offset_expression(plane, &offset);
+        JA_PLANE_method_type method{};
+        XJA_PLANE_get_method(plane, &method);
+        Point3 origin{};
+        XJA_PLANE_get_origin(plane, &origin);
+        XJA_PLANE_get_number_of_alternate(plane, &count);
+        XJA_PLANE_copy_so_plane(plane, &copy);
+        XJA_PLANE_destroy_plane(fixed);
+    });
+    EXPECT_NE(original.find("result geom tags QVObject 3"), std::string::npos) << original;
+    const tag_t fresh = testsupport::NewPart("iplane_fresh");
+    const auto [result, replayed] = testsupport::ReplayRecorded(original, fresh);
+    EXPECT_TRUE(result.ok) << result.failure << " at line " << result.failedLine << "\n" << original;
+    EXPECT_EQ(replayed, original);
+    PART_close(fresh);
+}
+
+}  // namespace
