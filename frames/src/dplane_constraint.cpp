@@ -103,8 +103,10 @@ void CheckRecords(const CURVE_ABC_plane_data_s* data) {
     }
 }
 
-// The solver's geometry code of a referenced object.
+// The solver's geometry code of a referenced object; 0 (as the record was
+// initialised) for what is no record-manager entity, such as a kernel face.
 int GeometryCode(tag_t geometry) {
+    if (!RM_is_entity(geometry)) return 0;
     switch (TypeOf(geometry)) {
     case ES_POINT_TYPE: return CONSTR_GEOM_POINT;
     case ES_LINE_TYPE: return CONSTR_GEOM_SOLID_EDGE;
