@@ -320,6 +320,258 @@ KLINK_bcurveRegistrantHolder::~KLINK_bcurveRegistrantHolder() {
 
 }  // namespace Orvo
 
+namespace Orvo {
+
+// ---- Orvo::KLINK_point ----
+
+int KLINK_pointClassId = 0;
+int& KLINK_point::ThisClassId = KLINK_pointClassId;
+
+KLINK_point::KLINK_point(int classId, void* omData) : Orvo::KLINK_geom(classId, omData) {}
+KLINK_point::~KLINK_point() = default;
+
+Orvo::OM::Object* KLINK_point::CreateKLINK_pointCallback(void* memory, int classId, void* omData) {
+    if (memory == nullptr) return nullptr;
+    return new (memory) KLINK_point(classId, omData);
+}
+
+std::size_t KLINK_point::SizeOfKLINK_pointCallback(void*) { return sizeof(KLINK_point); }
+
+KLINK_point* KLINK_pointFactory::klink_point(Orvo::IM::Instance* instance, Orvo::OM::Object* host_object) {
+    auto* object = static_cast<KLINK_point*>(Orvo::OM::ObjectFactory::CreateObject(KLINK_pointClassId, 1, nullptr));
+    try {
+        object->init_klink_point(instance, host_object);
+    } catch (...) {
+        // an object its initialiser refused is not left half made
+        OM_delete_object(object);
+        throw;
+    }
+    return object;
+}
+
+// Builds the class's registrant at load and ends it at unload.
+class KLINK_pointRegistrantHolder {
+ public:
+    KLINK_pointRegistrantHolder();
+    ~KLINK_pointRegistrantHolder();
+    KLINK_pointRegistrantHolder(const KLINK_pointRegistrantHolder&) = delete;
+    KLINK_pointRegistrantHolder& operator=(const KLINK_pointRegistrantHolder&) = delete;
+
+ private:
+    Orvo::OM::ClassRegistrant* m_registrant = nullptr;
+};
+
+KLINK_pointRegistrantHolder::KLINK_pointRegistrantHolder() {
+    static const char* const formerNames[] = {"KLINK_point"};
+    void* memory = Orvo::Memory::CppMemory::allocate(sizeof(Orvo::OM::ClassRegistrant));
+    try {
+        m_registrant = new (memory) Orvo::OM::ClassRegistrant(
+            "Orvo::KLINK_point", 1, formerNames, &KLINK_pointClassId, 200u, 0x0u,
+            0, nullptr, "Orvo::KLINK_geom",
+            kSchemaName, kSchemaNameCount, kSchemaNames, kSchemaVersion,
+            &KLINK_point::CreateKLINK_pointCallback, &KLINK_point::SizeOfKLINK_pointCallback, nullptr, nullptr);
+    } catch (...) {
+        Orvo::Memory::CppMemory::free(memory);
+        throw;
+    }
+}
+
+KLINK_pointRegistrantHolder::~KLINK_pointRegistrantHolder() {
+    Orvo::OM::ClassRegistrant::Destroy(m_registrant);
+    m_registrant = nullptr;
+}
+
+}  // namespace Orvo
+
+namespace Orvo {
+
+// ---- Orvo::KLINK_ellipse ----
+
+int KLINK_ellipseClassId = 0;
+int& KLINK_ellipse::ThisClassId = KLINK_ellipseClassId;
+
+KLINK_ellipse::KLINK_ellipse(int classId, void* omData) : Orvo::KLINK_geom(classId, omData) {}
+KLINK_ellipse::~KLINK_ellipse() = default;
+
+Orvo::OM::Object* KLINK_ellipse::CreateKLINK_ellipseCallback(void* memory, int classId, void* omData) {
+    if (memory == nullptr) return nullptr;
+    return new (memory) KLINK_ellipse(classId, omData);
+}
+
+std::size_t KLINK_ellipse::SizeOfKLINK_ellipseCallback(void*) { return sizeof(KLINK_ellipse); }
+
+KLINK_ellipse* KLINK_ellipseFactory::klink_ellipse(Orvo::IM::Instance* instance, Orvo::OM::Object* host_object) {
+    auto* object = static_cast<KLINK_ellipse*>(Orvo::OM::ObjectFactory::CreateObject(KLINK_ellipseClassId, 1, nullptr));
+    try {
+        object->init_klink(instance, host_object);
+    } catch (...) {
+        // an object its initialiser refused is not left half made
+        OM_delete_object(object);
+        throw;
+    }
+    return object;
+}
+
+// Builds the class's registrant at load and ends it at unload.
+class KLINK_ellipseRegistrantHolder {
+ public:
+    KLINK_ellipseRegistrantHolder();
+    ~KLINK_ellipseRegistrantHolder();
+    KLINK_ellipseRegistrantHolder(const KLINK_ellipseRegistrantHolder&) = delete;
+    KLINK_ellipseRegistrantHolder& operator=(const KLINK_ellipseRegistrantHolder&) = delete;
+
+ private:
+    Orvo::OM::ClassRegistrant* m_registrant = nullptr;
+};
+
+KLINK_ellipseRegistrantHolder::KLINK_ellipseRegistrantHolder() {
+    static const char* const formerNames[] = {"KLINK_ellipse"};
+    void* memory = Orvo::Memory::CppMemory::allocate(sizeof(Orvo::OM::ClassRegistrant));
+    try {
+        m_registrant = new (memory) Orvo::OM::ClassRegistrant(
+            "Orvo::KLINK_ellipse", 1, formerNames, &KLINK_ellipseClassId, 700u, 0x0u,
+            0, nullptr, "Orvo::KLINK_geom",
+            kSchemaName, kSchemaNameCount, kSchemaNames, kSchemaVersion,
+            &KLINK_ellipse::CreateKLINK_ellipseCallback, &KLINK_ellipse::SizeOfKLINK_ellipseCallback, nullptr, nullptr);
+    } catch (...) {
+        Orvo::Memory::CppMemory::free(memory);
+        throw;
+    }
+}
+
+KLINK_ellipseRegistrantHolder::~KLINK_ellipseRegistrantHolder() {
+    Orvo::OM::ClassRegistrant::Destroy(m_registrant);
+    m_registrant = nullptr;
+}
+
+}  // namespace Orvo
+
+namespace Orvo {
+
+// ---- Orvo::KLINK_parabola ----
+
+int KLINK_parabolaClassId = 0;
+int& KLINK_parabola::ThisClassId = KLINK_parabolaClassId;
+
+KLINK_parabola::KLINK_parabola(int classId, void* omData) : Orvo::KLINK_geom(classId, omData) {}
+KLINK_parabola::~KLINK_parabola() = default;
+
+Orvo::OM::Object* KLINK_parabola::CreateKLINK_parabolaCallback(void* memory, int classId, void* omData) {
+    if (memory == nullptr) return nullptr;
+    return new (memory) KLINK_parabola(classId, omData);
+}
+
+std::size_t KLINK_parabola::SizeOfKLINK_parabolaCallback(void*) { return sizeof(KLINK_parabola); }
+
+KLINK_parabola* KLINK_parabolaFactory::klink_parabola(Orvo::IM::Instance* instance, Orvo::OM::Object* host_object) {
+    auto* object = static_cast<KLINK_parabola*>(Orvo::OM::ObjectFactory::CreateObject(KLINK_parabolaClassId, 1, nullptr));
+    try {
+        object->init_klink(instance, host_object);
+    } catch (...) {
+        // an object its initialiser refused is not left half made
+        OM_delete_object(object);
+        throw;
+    }
+    return object;
+}
+
+// Builds the class's registrant at load and ends it at unload.
+class KLINK_parabolaRegistrantHolder {
+ public:
+    KLINK_parabolaRegistrantHolder();
+    ~KLINK_parabolaRegistrantHolder();
+    KLINK_parabolaRegistrantHolder(const KLINK_parabolaRegistrantHolder&) = delete;
+    KLINK_parabolaRegistrantHolder& operator=(const KLINK_parabolaRegistrantHolder&) = delete;
+
+ private:
+    Orvo::OM::ClassRegistrant* m_registrant = nullptr;
+};
+
+KLINK_parabolaRegistrantHolder::KLINK_parabolaRegistrantHolder() {
+    static const char* const formerNames[] = {"KLINK_parabola"};
+    void* memory = Orvo::Memory::CppMemory::allocate(sizeof(Orvo::OM::ClassRegistrant));
+    try {
+        m_registrant = new (memory) Orvo::OM::ClassRegistrant(
+            "Orvo::KLINK_parabola", 1, formerNames, &KLINK_parabolaClassId, 800u, 0x0u,
+            0, nullptr, "Orvo::KLINK_geom",
+            kSchemaName, kSchemaNameCount, kSchemaNames, kSchemaVersion,
+            &KLINK_parabola::CreateKLINK_parabolaCallback, &KLINK_parabola::SizeOfKLINK_parabolaCallback, nullptr, nullptr);
+    } catch (...) {
+        Orvo::Memory::CppMemory::free(memory);
+        throw;
+    }
+}
+
+KLINK_parabolaRegistrantHolder::~KLINK_parabolaRegistrantHolder() {
+    Orvo::OM::ClassRegistrant::Destroy(m_registrant);
+    m_registrant = nullptr;
+}
+
+}  // namespace Orvo
+
+namespace Orvo {
+
+// ---- Orvo::KLINK_hyperbola ----
+
+int KLINK_hyperbolaClassId = 0;
+int& KLINK_hyperbola::ThisClassId = KLINK_hyperbolaClassId;
+
+KLINK_hyperbola::KLINK_hyperbola(int classId, void* omData) : Orvo::KLINK_geom(classId, omData) {}
+KLINK_hyperbola::~KLINK_hyperbola() = default;
+
+Orvo::OM::Object* KLINK_hyperbola::CreateKLINK_hyperbolaCallback(void* memory, int classId, void* omData) {
+    if (memory == nullptr) return nullptr;
+    return new (memory) KLINK_hyperbola(classId, omData);
+}
+
+std::size_t KLINK_hyperbola::SizeOfKLINK_hyperbolaCallback(void*) { return sizeof(KLINK_hyperbola); }
+
+KLINK_hyperbola* KLINK_hyperbolaFactory::klink_hyperbola(Orvo::IM::Instance* instance, Orvo::OM::Object* host_object) {
+    auto* object = static_cast<KLINK_hyperbola*>(Orvo::OM::ObjectFactory::CreateObject(KLINK_hyperbolaClassId, 1, nullptr));
+    try {
+        object->init_klink(instance, host_object);
+    } catch (...) {
+        // an object its initialiser refused is not left half made
+        OM_delete_object(object);
+        throw;
+    }
+    return object;
+}
+
+// Builds the class's registrant at load and ends it at unload.
+class KLINK_hyperbolaRegistrantHolder {
+ public:
+    KLINK_hyperbolaRegistrantHolder();
+    ~KLINK_hyperbolaRegistrantHolder();
+    KLINK_hyperbolaRegistrantHolder(const KLINK_hyperbolaRegistrantHolder&) = delete;
+    KLINK_hyperbolaRegistrantHolder& operator=(const KLINK_hyperbolaRegistrantHolder&) = delete;
+
+ private:
+    Orvo::OM::ClassRegistrant* m_registrant = nullptr;
+};
+
+KLINK_hyperbolaRegistrantHolder::KLINK_hyperbolaRegistrantHolder() {
+    static const char* const formerNames[] = {"KLINK_hyperbola"};
+    void* memory = Orvo::Memory::CppMemory::allocate(sizeof(Orvo::OM::ClassRegistrant));
+    try {
+        m_registrant = new (memory) Orvo::OM::ClassRegistrant(
+            "Orvo::KLINK_hyperbola", 1, formerNames, &KLINK_hyperbolaClassId, 900u, 0x0u,
+            0, nullptr, "Orvo::KLINK_geom",
+            kSchemaName, kSchemaNameCount, kSchemaNames, kSchemaVersion,
+            &KLINK_hyperbola::CreateKLINK_hyperbolaCallback, &KLINK_hyperbola::SizeOfKLINK_hyperbolaCallback, nullptr, nullptr);
+    } catch (...) {
+        Orvo::Memory::CppMemory::free(memory);
+        throw;
+    }
+}
+
+KLINK_hyperbolaRegistrantHolder::~KLINK_hyperbolaRegistrantHolder() {
+    Orvo::OM::ClassRegistrant::Destroy(m_registrant);
+    m_registrant = nullptr;
+}
+
+}  // namespace Orvo
+
 // Registers the classes of the schema in class order (called once, at load).
 void FIGUR_register_schema_KLINK_geom() {
     static Orvo::KLINK_geomRegistrantHolder holderKLINK_geom;
@@ -327,4 +579,8 @@ void FIGUR_register_schema_KLINK_geom() {
     static Orvo::KLINK_arcRegistrantHolder holderKLINK_arc;
     static Orvo::KLINK_csystemRegistrantHolder holderKLINK_csystem;
     static Orvo::KLINK_bcurveRegistrantHolder holderKLINK_bcurve;
+    static Orvo::KLINK_pointRegistrantHolder holderKLINK_point;
+    static Orvo::KLINK_ellipseRegistrantHolder holderKLINK_ellipse;
+    static Orvo::KLINK_parabolaRegistrantHolder holderKLINK_parabola;
+    static Orvo::KLINK_hyperbolaRegistrantHolder holderKLINK_hyperbola;
 }

@@ -47,6 +47,7 @@
 #include "planar/skt_arc.h"
 #include "points/POINT.h"
 #include "points/point.h"
+#include "points/point_reference_cache.h"
 #include "scalars/offset.h"
 #include "scalars/scalar.h"
 #include "solidshape/trcrv.h"
@@ -98,6 +99,7 @@ const std::vector<Step> kSteps = {
     {"TTG_init_module", TTG_init_module},
     {"CSYSTEM_init_module", CSYSTEM_init_module},
     {"DATUM_register_reference_caches", DATUM_register_reference_caches},
+    {"POINT_register_reference_cache", POINT_register_reference_cache},
 };
 
 const unsigned kSeeds[] = {1, 2, 3, 5, 8, 13, 21, 34};

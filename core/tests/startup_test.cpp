@@ -69,7 +69,8 @@ TEST_F(Startup, StepsRunInTheirFixedOrder) {
                                                "PLANE_init_module",
                                                "TTG_init_module",
                                                "CSYSTEM_init_module",
-                                               "DATUM_register_reference_caches"};
+                                               "DATUM_register_reference_caches",
+                                               "POINT_register_reference_cache"};
     const std::vector<const char*>& steps = LIBFIGUR_ask_startup_steps();
     EXPECT_EQ(std::vector<std::string>(steps.begin(), steps.end()), expected);
     EXPECT_EQ(RM_ask_class_of_type(55, 0), Orvo::MATRIXClassId);

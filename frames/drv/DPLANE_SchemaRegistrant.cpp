@@ -16,7 +16,7 @@ const char* const kSourceFile = "DPLANE_SchemaRegistrant";
 const char* const kSchemaName = "Orvo::DPLANE";
 const char* const kSchemaNames[] = {"DPLANE", "Orvo::DPLANE"};
 constexpr unsigned kSchemaNameCount = 2;
-constexpr unsigned kSchemaVersion = 6;
+constexpr unsigned kSchemaVersion = 7;
 
 }  // namespace
 
@@ -26,12 +26,24 @@ namespace inherited_names {
 struct OnlyGetAxis { int GetAxis; };
 template <class Base> struct ProbeGetAxis : Base, OnlyGetAxis {};
 template <class Base> concept NoGetAxis = requires { &ProbeGetAxis<Base>::GetAxis; };
+struct OnlyGetConstraintsElem { int GetConstraintsElem; };
+template <class Base> struct ProbeGetConstraintsElem : Base, OnlyGetConstraintsElem {};
+template <class Base> concept NoGetConstraintsElem = requires { &ProbeGetConstraintsElem<Base>::GetConstraintsElem; };
+struct OnlyGetConstraintsLength { int GetConstraintsLength; };
+template <class Base> struct ProbeGetConstraintsLength : Base, OnlyGetConstraintsLength {};
+template <class Base> concept NoGetConstraintsLength = requires { &ProbeGetConstraintsLength<Base>::GetConstraintsLength; };
 struct OnlyGetDisplayScaleFactor { int GetDisplayScaleFactor; };
 template <class Base> struct ProbeGetDisplayScaleFactor : Base, OnlyGetDisplayScaleFactor {};
 template <class Base> concept NoGetDisplayScaleFactor = requires { &ProbeGetDisplayScaleFactor<Base>::GetDisplayScaleFactor; };
 struct OnlyGetDplane { int GetDplane; };
 template <class Base> struct ProbeGetDplane : Base, OnlyGetDplane {};
 template <class Base> concept NoGetDplane = requires { &ProbeGetDplane<Base>::GetDplane; };
+struct OnlyGetFlipFlag { int GetFlipFlag; };
+template <class Base> struct ProbeGetFlipFlag : Base, OnlyGetFlipFlag {};
+template <class Base> concept NoGetFlipFlag = requires { &ProbeGetFlipFlag<Base>::GetFlipFlag; };
+struct OnlyGetFlipNormal { int GetFlipNormal; };
+template <class Base> struct ProbeGetFlipNormal : Base, OnlyGetFlipNormal {};
+template <class Base> concept NoGetFlipNormal = requires { &ProbeGetFlipNormal<Base>::GetFlipNormal; };
 struct OnlyGetIsDatumCsysPlane { int GetIsDatumCsysPlane; };
 template <class Base> struct ProbeGetIsDatumCsysPlane : Base, OnlyGetIsDatumCsysPlane {};
 template <class Base> concept NoGetIsDatumCsysPlane = requires { &ProbeGetIsDatumCsysPlane<Base>::GetIsDatumCsysPlane; };
@@ -47,12 +59,24 @@ template <class Base> concept NoGetXform = requires { &ProbeGetXform<Base>::GetX
 struct OnlySetAxis { int SetAxis; };
 template <class Base> struct ProbeSetAxis : Base, OnlySetAxis {};
 template <class Base> concept NoSetAxis = requires { &ProbeSetAxis<Base>::SetAxis; };
+struct OnlySetConstraintsElem { int SetConstraintsElem; };
+template <class Base> struct ProbeSetConstraintsElem : Base, OnlySetConstraintsElem {};
+template <class Base> concept NoSetConstraintsElem = requires { &ProbeSetConstraintsElem<Base>::SetConstraintsElem; };
+struct OnlySetConstraintsLength { int SetConstraintsLength; };
+template <class Base> struct ProbeSetConstraintsLength : Base, OnlySetConstraintsLength {};
+template <class Base> concept NoSetConstraintsLength = requires { &ProbeSetConstraintsLength<Base>::SetConstraintsLength; };
 struct OnlySetDisplayScaleFactor { int SetDisplayScaleFactor; };
 template <class Base> struct ProbeSetDisplayScaleFactor : Base, OnlySetDisplayScaleFactor {};
 template <class Base> concept NoSetDisplayScaleFactor = requires { &ProbeSetDisplayScaleFactor<Base>::SetDisplayScaleFactor; };
 struct OnlySetDplane { int SetDplane; };
 template <class Base> struct ProbeSetDplane : Base, OnlySetDplane {};
 template <class Base> concept NoSetDplane = requires { &ProbeSetDplane<Base>::SetDplane; };
+struct OnlySetFlipFlag { int SetFlipFlag; };
+template <class Base> struct ProbeSetFlipFlag : Base, OnlySetFlipFlag {};
+template <class Base> concept NoSetFlipFlag = requires { &ProbeSetFlipFlag<Base>::SetFlipFlag; };
+struct OnlySetFlipNormal { int SetFlipNormal; };
+template <class Base> struct ProbeSetFlipNormal : Base, OnlySetFlipNormal {};
+template <class Base> concept NoSetFlipNormal = requires { &ProbeSetFlipNormal<Base>::SetFlipNormal; };
 struct OnlySetIsDatumCsysPlane { int SetIsDatumCsysPlane; };
 template <class Base> struct ProbeSetIsDatumCsysPlane : Base, OnlySetIsDatumCsysPlane {};
 template <class Base> concept NoSetIsDatumCsysPlane = requires { &ProbeSetIsDatumCsysPlane<Base>::SetIsDatumCsysPlane; };
@@ -72,6 +96,8 @@ static_assert(NoGetIsDatumCsysPlane<Orvo::SO>, "DPLANE::GetIsDatumCsysPlane, an 
 static_assert(NoSetIsDatumCsysPlane<Orvo::SO>, "DPLANE::SetIsDatumCsysPlane, an accessor of is_datum_csys_plane, hides a member of Orvo::SO of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoGetDisplayScaleFactor<Orvo::SO>, "DPLANE::GetDisplayScaleFactor, an accessor of display_scale_factor, hides a member of Orvo::SO of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoSetDisplayScaleFactor<Orvo::SO>, "DPLANE::SetDisplayScaleFactor, an accessor of display_scale_factor, hides a member of Orvo::SO of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetFlipNormal<Orvo::SO>, "DPLANE::GetFlipNormal, an accessor of flip_normal, hides a member of Orvo::SO of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetFlipNormal<Orvo::SO>, "DPLANE::SetFlipNormal, an accessor of flip_normal, hides a member of Orvo::SO of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoGetIsSketchPlaneOfSlaveCSYS<Orvo::SO>, "DPLANE::GetIsSketchPlaneOfSlaveCSYS, an accessor of isSketchPlaneOfSlaveCSYS, hides a member of Orvo::SO of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoSetIsSketchPlaneOfSlaveCSYS<Orvo::SO>, "DPLANE::SetIsSketchPlaneOfSlaveCSYS, an accessor of isSketchPlaneOfSlaveCSYS, hides a member of Orvo::SO of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoGetDplane<Orvo::DPLANE_parms>, "DPLANE_extract_parms::GetDplane, an accessor of dplane, hides a member of Orvo::DPLANE_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
@@ -80,6 +106,12 @@ static_assert(NoGetXform<Orvo::DPLANE_parms>, "DPLANE_extract_parms::GetXform, a
 static_assert(NoSetXform<Orvo::DPLANE_parms>, "DPLANE_extract_parms::SetXform, an accessor of xform, hides a member of Orvo::DPLANE_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoGetAxis<Orvo::DPLANE_parms>, "DPLANE_axis_parms::GetAxis, an accessor of axis, hides a member of Orvo::DPLANE_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoSetAxis<Orvo::DPLANE_parms>, "DPLANE_axis_parms::SetAxis, an accessor of axis, hides a member of Orvo::DPLANE_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetConstraintsLength<Orvo::DPLANE_parms>, "DPLANE_CONSTRAINT_parms::GetConstraintsLength, an accessor of constraints, hides a member of Orvo::DPLANE_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetConstraintsLength<Orvo::DPLANE_parms>, "DPLANE_CONSTRAINT_parms::SetConstraintsLength, an accessor of constraints, hides a member of Orvo::DPLANE_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetConstraintsElem<Orvo::DPLANE_parms>, "DPLANE_CONSTRAINT_parms::GetConstraintsElem, an accessor of constraints, hides a member of Orvo::DPLANE_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetConstraintsElem<Orvo::DPLANE_parms>, "DPLANE_CONSTRAINT_parms::SetConstraintsElem, an accessor of constraints, hides a member of Orvo::DPLANE_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetFlipFlag<Orvo::DPLANE_parms>, "DPLANE_CONSTRAINT_parms::GetFlipFlag, an accessor of flip_flag, hides a member of Orvo::DPLANE_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetFlipFlag<Orvo::DPLANE_parms>, "DPLANE_CONSTRAINT_parms::SetFlipFlag, an accessor of flip_flag, hides a member of Orvo::DPLANE_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 
 }  // namespace inherited_names
 
@@ -148,6 +180,7 @@ Orvo::OM::AttributeId DPLANE::parmsAttId;
 Orvo::OM::AttributeId DPLANE::scaling_with_zoomAttId;
 Orvo::OM::AttributeId DPLANE::is_datum_csys_planeAttId;
 Orvo::OM::AttributeId DPLANE::display_scale_factorAttId;
+Orvo::OM::AttributeId DPLANE::flip_normalAttId;
 Orvo::OM::AttributeId DPLANE::isSketchPlaneOfSlaveCSYSAttId;
 
 DPLANE::DPLANE(int classId, void* omData) : Orvo::SO(classId, omData) {}
@@ -192,6 +225,14 @@ void DPLANE::SetDisplayScaleFactor(double value) {
     OM_set_real(this, display_scale_factorAttId, value);
 }
 
+bool DPLANE::GetFlipNormal() const {
+    return OM_ask_logical(this, flip_normalAttId);
+}
+
+void DPLANE::SetFlipNormal(bool value) {
+    OM_set_logical(this, flip_normalAttId, value);
+}
+
 int DPLANE::GetIsSketchPlaneOfSlaveCSYS() const {
     return OM_ask_int(this, isSketchPlaneOfSlaveCSYSAttId);
 }
@@ -220,6 +261,7 @@ DPLANERegistrantHolder::DPLANERegistrantHolder() {
     static const double display_scale_factorDefault = 1.0;
     static const Orvo::OM::UnitEntry display_scale_factorUnits[] = {{0x888u, 0u, 0u, 0u}};
     static const Orvo::OM::UnitProperty display_scale_factorUnit = {1, display_scale_factorUnits};
+    static const bool flip_normalDefault = false;
     // In field order; numbers as the schema's numbering gives them.
     static Orvo::OM::ClassAttributeStruct attributes[] = {
         {&DPLANEClassId, &DPLANE::parmsAttId, "parms",
@@ -242,6 +284,11 @@ DPLANERegistrantHolder::DPLANERegistrantHolder() {
          Orvo::OM::AttributeId{},
          /* number, field code, offset, flags, - */ 204u, 0u, OM_FIELD_OFFSET(DPLANE, display_scale_factor), 0x0u, 0u,
          /* type, count, default kind, targets */ 6, 0, 0, 0},
+        {&DPLANEClassId, &DPLANE::flip_normalAttId, "flip_normal",
+         /* dims, default, targets, -, units, - */ nullptr, &flip_normalDefault, nullptr, nullptr, nullptr, nullptr,
+         Orvo::OM::AttributeId{},
+         /* number, field code, offset, flags, - */ 205u, 0u, OM_FIELD_OFFSET(DPLANE, flip_normal), 0x0u, 0u,
+         /* type, count, default kind, targets */ 0, 0, 0, 0},
         {&DPLANEClassId, &DPLANE::isSketchPlaneOfSlaveCSYSAttId, "isSketchPlaneOfSlaveCSYS",
          /* dims, default, targets, -, units, - */ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
          Orvo::OM::AttributeId{},
@@ -252,7 +299,7 @@ DPLANERegistrantHolder::DPLANERegistrantHolder() {
     try {
         m_registrant = new (memory) Orvo::OM::ClassRegistrant(
             "Orvo::DPLANE", 1, formerNames, &DPLANEClassId, 200u, 0x0u,
-            5, attributes, "Orvo::SO",
+            6, attributes, "Orvo::SO",
             kSchemaName, kSchemaNameCount, kSchemaNames, kSchemaVersion,
             &DPLANE::CreateDPLANECallback, &DPLANE::SizeOfDPLANECallback, nullptr, nullptr);
     } catch (...) {
@@ -433,10 +480,119 @@ DPLANE_axis_parmsRegistrantHolder::~DPLANE_axis_parmsRegistrantHolder() {
 
 }  // namespace Orvo
 
+namespace Orvo {
+
+// ---- Orvo::DPLANE_CONSTRAINT_parms ----
+
+int DPLANE_CONSTRAINT_parmsClassId = 0;
+int& DPLANE_CONSTRAINT_parms::ThisClassId = DPLANE_CONSTRAINT_parmsClassId;
+Orvo::OM::AttributeId DPLANE_CONSTRAINT_parms::constraintsAttId;
+Orvo::OM::AttributeId DPLANE_CONSTRAINT_parms::flip_flagAttId;
+
+DPLANE_CONSTRAINT_parms::DPLANE_CONSTRAINT_parms(int classId, void* omData) : Orvo::DPLANE_parms(classId, omData) {}
+DPLANE_CONSTRAINT_parms::~DPLANE_CONSTRAINT_parms() = default;
+
+Orvo::OM::Object* DPLANE_CONSTRAINT_parms::CreateDPLANE_CONSTRAINT_parmsCallback(void* memory, int classId, void* omData) {
+    if (memory == nullptr) return nullptr;
+    return new (memory) DPLANE_CONSTRAINT_parms(classId, omData);
+}
+
+std::size_t DPLANE_CONSTRAINT_parms::SizeOfDPLANE_CONSTRAINT_parmsCallback(void*) { return sizeof(DPLANE_CONSTRAINT_parms); }
+
+DPLANE_CONSTRAINT_parms* DPLANE_CONSTRAINT_parmsFactory::Create() {
+    auto* object = static_cast<DPLANE_CONSTRAINT_parms*>(Orvo::OM::ObjectFactory::CreateObject(DPLANE_CONSTRAINT_parmsClassId, 1, nullptr));
+    return object;
+}
+
+int DPLANE_CONSTRAINT_parms::GetConstraintsLength() const {
+    return OM_ask_array_length(this, constraintsAttId);
+}
+
+void DPLANE_CONSTRAINT_parms::SetConstraintsLength(int length) {
+    OM_set_array_length(this, constraintsAttId, length);
+}
+
+Orvo::CONSTRAINT* DPLANE_CONSTRAINT_parms::GetConstraintsElem(int index) const {
+    const int length = OM_ask_array_length(this, constraintsAttId);
+    if (index < 0 || index >= length) Orvo::OM::ThrowIndexOutOfRange(index, 0, length);
+    return static_cast<Orvo::CONSTRAINT*>(OM_ask_pointer_elem(this, constraintsAttId, index));
+}
+
+void DPLANE_CONSTRAINT_parms::SetConstraintsElem(int index, Orvo::CONSTRAINT* value) {
+    Orvo::OM::SetOrAppendElem(this, constraintsAttId, index, [&] { Orvo::OM::PointerVla::SetSubObjectPointerValue(this, constraintsAttId, index, value); });
+}
+
+bool DPLANE_CONSTRAINT_parms::GetFlipFlag() const {
+    return OM_ask_logical(this, flip_flagAttId);
+}
+
+void DPLANE_CONSTRAINT_parms::SetFlipFlag(bool value) {
+    OM_set_logical(this, flip_flagAttId, value);
+}
+
+void DPLANE_CONSTRAINT_parms::traverse_on_delete(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* referent, bool* traverse) {
+    Orvo::DPLANE_parms::traverse_on_delete(referrer, attribute, referent, traverse);
+    implement_traverse_on_delete(referrer, attribute, referent, traverse);
+}
+
+void DPLANE_CONSTRAINT_parms::allow_delete(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* referent, bool* allow) {
+    Orvo::DPLANE_parms::allow_delete(referrer, attribute, referent, allow);
+    implement_allow_delete(referrer, attribute, referent, allow);
+}
+
+// Builds the class's registrant at load and ends it at unload.
+class DPLANE_CONSTRAINT_parmsRegistrantHolder {
+ public:
+    DPLANE_CONSTRAINT_parmsRegistrantHolder();
+    ~DPLANE_CONSTRAINT_parmsRegistrantHolder();
+    DPLANE_CONSTRAINT_parmsRegistrantHolder(const DPLANE_CONSTRAINT_parmsRegistrantHolder&) = delete;
+    DPLANE_CONSTRAINT_parmsRegistrantHolder& operator=(const DPLANE_CONSTRAINT_parmsRegistrantHolder&) = delete;
+
+ private:
+    Orvo::OM::ClassRegistrant* m_registrant = nullptr;
+};
+
+DPLANE_CONSTRAINT_parmsRegistrantHolder::DPLANE_CONSTRAINT_parmsRegistrantHolder() {
+    static const char* const formerNames[] = {"DPLANE_CONSTRAINT_parms"};
+    static const char* const constraintsTargets[] = {"Orvo::CONSTRAINT"};
+    // In field order; numbers as the schema's numbering gives them.
+    static Orvo::OM::ClassAttributeStruct attributes[] = {
+        {&DPLANE_CONSTRAINT_parmsClassId, &DPLANE_CONSTRAINT_parms::constraintsAttId, "constraints",
+         /* dims, default, targets, -, units, - */ nullptr, nullptr, constraintsTargets, nullptr, nullptr, nullptr,
+         Orvo::OM::AttributeId{},
+         /* number, field code, offset, flags, - */ 501u, 0u, OM_FIELD_OFFSET(DPLANE_CONSTRAINT_parms, constraints), 0x10200u, 0u,
+         /* type, count, default kind, targets */ 4, 65535, 0, 1},
+        {&DPLANE_CONSTRAINT_parmsClassId, &DPLANE_CONSTRAINT_parms::flip_flagAttId, "flip_flag",
+         /* dims, default, targets, -, units, - */ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+         Orvo::OM::AttributeId{},
+         /* number, field code, offset, flags, - */ 502u, 0u, OM_FIELD_OFFSET(DPLANE_CONSTRAINT_parms, flip_flag), 0x0u, 0u,
+         /* type, count, default kind, targets */ 0, 0, 0, 0},
+    };
+    void* memory = Orvo::Memory::CppMemory::allocate(sizeof(Orvo::OM::ClassRegistrant));
+    try {
+        m_registrant = new (memory) Orvo::OM::ClassRegistrant(
+            "Orvo::DPLANE_CONSTRAINT_parms", 1, formerNames, &DPLANE_CONSTRAINT_parmsClassId, 500u, 0x200u,
+            2, attributes, "Orvo::DPLANE_parms",
+            kSchemaName, kSchemaNameCount, kSchemaNames, kSchemaVersion,
+            &DPLANE_CONSTRAINT_parms::CreateDPLANE_CONSTRAINT_parmsCallback, &DPLANE_CONSTRAINT_parms::SizeOfDPLANE_CONSTRAINT_parmsCallback, nullptr, nullptr);
+    } catch (...) {
+        Orvo::Memory::CppMemory::free(memory);
+        throw;
+    }
+}
+
+DPLANE_CONSTRAINT_parmsRegistrantHolder::~DPLANE_CONSTRAINT_parmsRegistrantHolder() {
+    Orvo::OM::ClassRegistrant::Destroy(m_registrant);
+    m_registrant = nullptr;
+}
+
+}  // namespace Orvo
+
 // Registers the classes of the schema in class order (called once, at load).
 void FIGUR_register_schema_DPLANE() {
     static Orvo::DPLANE_parmsRegistrantHolder holderDPLANE_parms;
     static Orvo::DPLANERegistrantHolder holderDPLANE;
     static Orvo::DPLANE_extract_parmsRegistrantHolder holderDPLANE_extract_parms;
     static Orvo::DPLANE_axis_parmsRegistrantHolder holderDPLANE_axis_parms;
+    static Orvo::DPLANE_CONSTRAINT_parmsRegistrantHolder holderDPLANE_CONSTRAINT_parms;
 }

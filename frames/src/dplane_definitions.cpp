@@ -14,12 +14,14 @@
 #include "docu/so.h"
 #include "frames/DPLANE.h"
 #include "frames/dplane.h"
+#include "frames/dplane_constraint.h"
 #include "instances/occ.h"
 #include "line_update.h"
 #include "numera/mtx.h"
 #include "timeline/cmcp.h"
 #include "timeline/frec.h"
 #include "timeline/linked_features.h"
+#include "xforms/extract_utils.h"
 #include "xforms/xform.h"
 
 using namespace Orvo;
@@ -99,10 +101,13 @@ SO_update_status_t DPLANE_parms::update_so(SO_update_mode_t mode) {
 
     // An extracted plane takes the corners of its source carried through the
     // link, or, without its source among the parents, its own corners moved by the
-    // link's change; any other plane keeps the corners its feature last set.
+    // link's change; a constraint-defined plane the square sized from the view
+    // about its new point; any other plane keeps the corners its feature last set.
     double corners[4][3];
     DPLANE_ask_end_points(owner, corners);
-    if (OM::IsSubClass(GetClassId(), DPLANE_extract_parmsClassId)) {
+    if (OM::IsSubClass(GetClassId(), DPLANE_CONSTRAINT_parmsClassId)) {
+        DPLANE_CONSTRAINT_parms_get_end_points_from_origin_and_matrix(p1.data(), &matrix, corners);
+    } else if (OM::IsSubClass(GetClassId(), DPLANE_extract_parmsClassId)) {
         tag_t source = NULL_TAG, xform = NULL_TAG;
         Frames::AskExtractParents(owner, DPLANEClassId, &source, &xform);
         if (source != NULL_TAG) {
@@ -117,6 +122,8 @@ SO_update_status_t DPLANE_parms::update_so(SO_update_mode_t mode) {
     return SO_update_changed;
 }
 
+int DPLANE_parms::is_delayable() { return 1; }
+
 // ---- Through an axis object -----------------------------------------------------------------
 
 SO_evaluate_status_t DPLANE_axis_parms::evaluate_dplane_parms(SO_update_mode_t, const Point3*, const Vector3*,
@@ -128,8 +135,44 @@ SO_evaluate_status_t DPLANE_axis_parms::evaluate_dplane_parms(SO_update_mode_t, 
 
 SO_evaluate_status_t DPLANE_extract_parms::evaluate_dplane_parms(SO_update_mode_t mode, const Point3* p0,
                                                                  const Vector3* n0, Point3* p1, Vector3* n1) {
-    return Frames::EvaluateExtracted(kDatumPlaneSource, AskOwnerTag(), GetDplane(), GetXform(), mode, false, *p0, *n0,
-                                     p1, n1);
+    // The flip-normal option reverses the source's normal before the link carries it.
+    const tag_t owner = AskOwnerTag();
+    return Frames::EvaluateExtracted(kDatumPlaneSource, owner, GetDplane(), GetXform(), mode,
+                                     DPLANE_ask_flip_normal_option(owner), *p0, *n0, p1, n1);
+}
+
+// The plane is linked afresh to the replacement of its source: a new link
+// transform to it, the replaced one logged for deletion when it was made for
+// this link alone (another object may still use it).
+int DPLANE_extract_parms::replace_parents(const OM_tag_map* map) {
+    const tag_t source = GetDplane();
+    const tag_t replacement = map && IsSet(source) ? map->Lookup(source) : NULL_TAG;
+    if (replacement == NULL_TAG) return 0;
+    tag_t linked = NULL_TAG;
+    const tag_t xform = EXTRACT_UTILS_UI_EXTRACT_create_xform(replacement, SO_update_after_parent_body, &linked, false,
+                                                              0);
+    const tag_t replaced = GetXform();
+    SetDplane(linked);
+    SetXform(xform);
+    Frames::LinkDefiningDataSet(AskOwnerTag(), replaced, xform,
+                                xform != NULL_TAG ? SO_update_after_parent_body : SO_update_within_modeling, false);
+    return 0;
+}
+
+// A condemned plane that a mirror feature refers to updates at once.
+int DPLANE_extract_parms::is_delayable() {
+    const tag_t owner = AskOwnerTag();
+    if (owner != NULL_TAG && RM_ask_condemned_state(owner)) {
+        OM::Object** records = nullptr;
+        const int count = OM_ask_referencing_objects(TAG_ask_pointer_of_tag(owner), nullptr, &records);
+        bool mirrored = false;
+        for (int i = 0; i < count && !mirrored; ++i)
+            mirrored = records[i] && OM::IsSubClass(records[i]->GetClassId(), FEATURE_RECORDClassId) &&
+                       MIRROR_is_mirror_frec(OM_ask_object_tag(records[i]));
+        SM_free(records);
+        if (mirrored) return 0;
+    }
+    return DPLANE_parms::is_delayable();
 }
 
 bool DPLANE_extract_parms::detect_save_as(tag_t** parents, tag_t** xforms, int* count) {

@@ -92,12 +92,14 @@ TEST(DatumDefinitionSchema, ClassesAndAttributesAsStored) {
     using namespace testsupport::attribute_codes;
     LIBFIGUR_init_zwufun();
     constexpr testsupport::LibrarySchema Axes{"Orvo::DAXIS", 8};
-    constexpr testsupport::LibrarySchema Planes{"Orvo::DPLANE", 6};
+    constexpr testsupport::LibrarySchema Planes{"Orvo::DPLANE", 7};
     for (const testsupport::ClassRow& row :
          {Axes(&DAXIS_extract_parmsClassId, "Orvo::DAXIS_extract_parms", 300, "Orvo::DAXIS_parms", 0x200, 2),
           Axes(&DAXIS_axis_parmsClassId, "Orvo::DAXIS_axis_parms", 400, "Orvo::DAXIS_parms", 0x200, 1),
           Planes(&DPLANE_extract_parmsClassId, "Orvo::DPLANE_extract_parms", 300, "Orvo::DPLANE_parms", 0x200, 2),
-          Planes(&DPLANE_axis_parmsClassId, "Orvo::DPLANE_axis_parms", 400, "Orvo::DPLANE_parms", 0x200, 1)})
+          Planes(&DPLANE_axis_parmsClassId, "Orvo::DPLANE_axis_parms", 400, "Orvo::DPLANE_parms", 0x200, 1),
+          Planes(&DPLANE_CONSTRAINT_parmsClassId, "Orvo::DPLANE_CONSTRAINT_parms", 500, "Orvo::DPLANE_parms", 0x200,
+                 2)})
         testsupport::ExpectClassRow(row);
     const std::vector<testsupport::AttributeTable> tables = {
         {&DAXIS_extract_parmsClassId,
@@ -106,6 +108,8 @@ TEST(DatumDefinitionSchema, ClassesAndAttributesAsStored) {
         {&DPLANE_extract_parmsClassId,
          {{"dplane", 301, kTag, 0x40204000, 0, false}, {"xform", 302, kTag, kRef, 0, false}}},
         {&DPLANE_axis_parmsClassId, {{"axis", 401, kTag, kRef, 0, false}}},
+        {&DPLANE_CONSTRAINT_parmsClassId,
+         {{"constraints", 501, kSub, 0x10200, kVariable, false}, {"flip_flag", 502, kLogical, 0, 0, false}}},
     };
     for (const auto& table : tables) testsupport::ExpectAttributeTable(table);
 }

@@ -8,6 +8,7 @@
 #include "rulelink/im.h"
 
 #include "core/KLINK_geom.h"
+#include "core/klink_services.h"
 #include "curves/ARC.h"
 #include "curves/WireFrame_Line.h"
 #include "curves/arc_services.h"
@@ -33,6 +34,56 @@ void KLINK_csystem::ask_kbe_attributes(int* count, int** tokens, int** kinds) {
 }
 
 OM::Object* KLINK_csystem::create_zw_object() { return TAG_ask_pointer_of_tag(CSYSTEM_create_csys_for_klink(this)); }
+
+// The point and conic links ask their family's installed services.
+namespace {
+
+void FamilyAttributes(int linkClassId, int* count, int** tokens, int** kinds) {
+    if (const KLINK_family_services_s* services = KLINK_ask_family_services(linkClassId))
+        if (services->attributes) services->attributes(count, tokens, kinds);
+}
+
+// The family's entity, or null when no family is installed.
+OM::Object* FamilyEntity(int linkClassId, KLINK* link) {
+    const KLINK_family_services_s* services = KLINK_ask_family_services(linkClassId);
+    return services && services->create ? services->create(link) : nullptr;
+}
+
+}  // namespace
+
+void KLINK_point::init_klink_point(IM::Instance* instance, OM::Object* hostObject) { init_klink(instance, hostObject); }
+
+void KLINK_point::ask_kbe_attributes(int* count, int** tokens, int** kinds) {
+    FamilyAttributes(KLINK_pointClassId, count, tokens, kinds);
+}
+OM::Object* KLINK_point::create_zw_object() {
+    OM::Object* made = FamilyEntity(KLINK_pointClassId, this);
+    return made ? made : KLINK::create_zw_object();
+}
+
+void KLINK_ellipse::ask_kbe_attributes(int* count, int** tokens, int** kinds) {
+    FamilyAttributes(KLINK_ellipseClassId, count, tokens, kinds);
+}
+OM::Object* KLINK_ellipse::create_zw_object() {
+    OM::Object* made = FamilyEntity(KLINK_ellipseClassId, this);
+    return made ? made : KLINK::create_zw_object();
+}
+
+void KLINK_parabola::ask_kbe_attributes(int* count, int** tokens, int** kinds) {
+    FamilyAttributes(KLINK_parabolaClassId, count, tokens, kinds);
+}
+OM::Object* KLINK_parabola::create_zw_object() {
+    OM::Object* made = FamilyEntity(KLINK_parabolaClassId, this);
+    return made ? made : KLINK::create_zw_object();
+}
+
+void KLINK_hyperbola::ask_kbe_attributes(int* count, int** tokens, int** kinds) {
+    FamilyAttributes(KLINK_hyperbolaClassId, count, tokens, kinds);
+}
+OM::Object* KLINK_hyperbola::create_zw_object() {
+    OM::Object* made = FamilyEntity(KLINK_hyperbolaClassId, this);
+    return made ? made : KLINK::create_zw_object();
+}
 
 namespace {
 
@@ -93,12 +144,16 @@ const KLINK_bcurve_services_s* KLINK_bcurve_set_services(const KLINK_bcurve_serv
 }
 
 void KLINK_geom_init() {
-    // The rule-language classes of the families built so far; the others (points,
-    // conics, components) join when theirs are.
+    // The rule-language classes of the library's geometry (components belong to
+    // the instances library).
     const char* const modelling[] = {"solid_modeling|drafting"};
+    KLINK_register_class("zw_point", Orvo::KLINK_pointClassId, 1, modelling);
     KLINK_register_class("zw_line", Orvo::KLINK_lineClassId, 1, modelling);
     KLINK_register_class("zw_arc", Orvo::KLINK_arcClassId, 1, modelling);
     KLINK_register_class("zw_csystem", Orvo::KLINK_csystemClassId, 1, modelling);
+    KLINK_register_class("zw_ellipse", Orvo::KLINK_ellipseClassId, 1, modelling);
+    KLINK_register_class("zw_parabola", Orvo::KLINK_parabolaClassId, 1, modelling);
+    KLINK_register_class("zw_hyperbola", Orvo::KLINK_hyperbolaClassId, 1, modelling);
     KLINK_register_class("zw_spline_thru", Orvo::KLINK_bcurveClassId, 1, modelling);
     KLINK_register_class("zw_spline_cntl", Orvo::KLINK_bcurveClassId, 1, modelling);
 }

@@ -25,6 +25,7 @@
 #include "frames/dplane.h"
 #include "frames/plane.h"
 #include "points/point.h"
+#include "points/point_reference_cache.h"
 #include "scalars/offset.h"
 #include "scalars/scalar.h"
 #include "splines/bcurve.h"
@@ -79,6 +80,7 @@ const Step kSteps[] = {
     {"TTG_init_module", TTG_init_module},
     {"CSYSTEM_init_module", CSYSTEM_init_module},
     {"DATUM_register_reference_caches", DATUM_register_reference_caches},
+    {"POINT_register_reference_cache", POINT_register_reference_cache},
 #ifdef FIGUR_OLDER_BUILD
     {"LEGACY_init_module", LEGACY_init_module},
 #endif

@@ -82,6 +82,11 @@ double DPLANE_ask_datum_csys_plane_size(double displayScaleFactor);
 // prototype; a tag that is no datum plane raises DPLANE_ERR_NOT_A_DPLANE).
 void DPLANE_setSketchPlaneOfSlaveCSYS(tag_t dplane, int mark);
 int DPLANE_isSketchPlaneOfSlaveCSYS(tag_t dplane);
+// The flip-normal option, stored with the plane: an extracted plane takes its
+// source's normal reversed (its corners as they are). The reader is
+// occurrence-aware; both raise DPLANE_ERR_NOT_A_DPLANE for another tag.
+void DPLANE_set_flip_normal_option(tag_t dplane, bool flip);
+bool DPLANE_ask_flip_normal_option(tag_t dplane);
 
 // ---- Definitions ----------------------------------------------------------------------------
 // A defined datum plane is rewritten by its update when its value moved: point,

@@ -24,6 +24,18 @@ extern int KLINK_csystemClassId;
 class KLINK_bcurve;
 class KLINK_bcurveFactory;
 extern int KLINK_bcurveClassId;
+class KLINK_point;
+class KLINK_pointFactory;
+extern int KLINK_pointClassId;
+class KLINK_ellipse;
+class KLINK_ellipseFactory;
+extern int KLINK_ellipseClassId;
+class KLINK_parabola;
+class KLINK_parabolaFactory;
+extern int KLINK_parabolaClassId;
+class KLINK_hyperbola;
+class KLINK_hyperbolaFactory;
+extern int KLINK_hyperbolaClassId;
 
 // Base of the geometry links; the link state is the base link's.
 // Orvo::KLINK_geom: class number 100, flags 0x1 (abstract).
@@ -164,6 +176,134 @@ class KLINK_bcurveFactory {
  public:
     // a link of the instance and the B-curve (either may be null)
     static KLINK_bcurve* klink_bcurve(Orvo::IM::Instance* instance, Orvo::OM::Object* host_object);  // then init_klink
+};
+
+// The link of a "zw_point" instance and its point.
+// Orvo::KLINK_point: class number 200, flags 0x0 (concrete).
+class KLINK_point : public Orvo::KLINK_geom {
+ public:
+    static int& ThisClassId;
+
+    // Declared by the class description; defined inline or in src/.
+    // The point's rule-language attributes, from the family's function (none before it is installed).
+    void ask_kbe_attributes(int* count, int** tokens, int** kinds) override;
+    // The point of the instance's rules, made by the family's function.
+    Orvo::OM::Object* create_zw_object() override;
+
+ protected:
+    KLINK_point(int classId, void* omData);
+    ~KLINK_point() override;
+
+    // Declared by the class description; defined inline or in src/.
+    // The base link's initialisation with the same arguments.
+    void init_klink_point(Orvo::IM::Instance* instance, Orvo::OM::Object* host_object);
+
+ private:
+    friend class KLINK_pointRegistrantHolder;
+    friend class KLINK_pointFactory;
+    static Orvo::OM::Object* CreateKLINK_pointCallback(void* memory, int classId, void* omData);
+    static std::size_t SizeOfKLINK_pointCallback(void* object);
+};
+
+// Creates KLINK_point objects through the object manager; each creator then passes its
+// arguments on to the class's initialiser.
+class KLINK_pointFactory {
+ public:
+    // a link of the instance and the point (either may be null)
+    static KLINK_point* klink_point(Orvo::IM::Instance* instance, Orvo::OM::Object* host_object);  // then init_klink_point
+};
+
+// The link of a "zw_ellipse" instance and its ellipse.
+// Orvo::KLINK_ellipse: class number 700, flags 0x0 (concrete).
+class KLINK_ellipse : public Orvo::KLINK_geom {
+ public:
+    static int& ThisClassId;
+
+    // Declared by the class description; defined inline or in src/.
+    // The ellipse's rule-language attributes, from the family's function (none before it is installed).
+    void ask_kbe_attributes(int* count, int** tokens, int** kinds) override;
+    // The ellipse of the instance's rules, made by the family's function.
+    Orvo::OM::Object* create_zw_object() override;
+
+ protected:
+    KLINK_ellipse(int classId, void* omData);
+    ~KLINK_ellipse() override;
+
+ private:
+    friend class KLINK_ellipseRegistrantHolder;
+    friend class KLINK_ellipseFactory;
+    static Orvo::OM::Object* CreateKLINK_ellipseCallback(void* memory, int classId, void* omData);
+    static std::size_t SizeOfKLINK_ellipseCallback(void* object);
+};
+
+// Creates KLINK_ellipse objects through the object manager; each creator then passes its
+// arguments on to the class's initialiser.
+class KLINK_ellipseFactory {
+ public:
+    // a link of the instance and the ellipse (either may be null)
+    static KLINK_ellipse* klink_ellipse(Orvo::IM::Instance* instance, Orvo::OM::Object* host_object);  // then init_klink
+};
+
+// The link of a "zw_parabola" instance and its parabola.
+// Orvo::KLINK_parabola: class number 800, flags 0x0 (concrete).
+class KLINK_parabola : public Orvo::KLINK_geom {
+ public:
+    static int& ThisClassId;
+
+    // Declared by the class description; defined inline or in src/.
+    // The parabola's rule-language attributes, from the family's function (none before it is installed).
+    void ask_kbe_attributes(int* count, int** tokens, int** kinds) override;
+    // The parabola of the instance's rules, made by the family's function.
+    Orvo::OM::Object* create_zw_object() override;
+
+ protected:
+    KLINK_parabola(int classId, void* omData);
+    ~KLINK_parabola() override;
+
+ private:
+    friend class KLINK_parabolaRegistrantHolder;
+    friend class KLINK_parabolaFactory;
+    static Orvo::OM::Object* CreateKLINK_parabolaCallback(void* memory, int classId, void* omData);
+    static std::size_t SizeOfKLINK_parabolaCallback(void* object);
+};
+
+// Creates KLINK_parabola objects through the object manager; each creator then passes its
+// arguments on to the class's initialiser.
+class KLINK_parabolaFactory {
+ public:
+    // a link of the instance and the parabola (either may be null)
+    static KLINK_parabola* klink_parabola(Orvo::IM::Instance* instance, Orvo::OM::Object* host_object);  // then init_klink
+};
+
+// The link of a "zw_hyperbola" instance and its hyperbola.
+// Orvo::KLINK_hyperbola: class number 900, flags 0x0 (concrete).
+class KLINK_hyperbola : public Orvo::KLINK_geom {
+ public:
+    static int& ThisClassId;
+
+    // Declared by the class description; defined inline or in src/.
+    // The hyperbola's rule-language attributes, from the family's function (none before it is installed).
+    void ask_kbe_attributes(int* count, int** tokens, int** kinds) override;
+    // The hyperbola of the instance's rules, made by the family's function.
+    Orvo::OM::Object* create_zw_object() override;
+
+ protected:
+    KLINK_hyperbola(int classId, void* omData);
+    ~KLINK_hyperbola() override;
+
+ private:
+    friend class KLINK_hyperbolaRegistrantHolder;
+    friend class KLINK_hyperbolaFactory;
+    static Orvo::OM::Object* CreateKLINK_hyperbolaCallback(void* memory, int classId, void* omData);
+    static std::size_t SizeOfKLINK_hyperbolaCallback(void* object);
+};
+
+// Creates KLINK_hyperbola objects through the object manager; each creator then passes its
+// arguments on to the class's initialiser.
+class KLINK_hyperbolaFactory {
+ public:
+    // a link of the instance and the hyperbola (either may be null)
+    static KLINK_hyperbola* klink_hyperbola(Orvo::IM::Instance* instance, Orvo::OM::Object* host_object);  // then init_klink
 };
 
 }  // namespace Orvo

@@ -7,6 +7,7 @@
 
 #include "bedrock/om.h"
 #include "bedrock/om_refcache.h"
+#include "curves/ABC.h"
 #include "docu/so.h"
 #include "numera/types.h"
 
@@ -22,6 +23,9 @@ extern int DPLANE_extract_parmsClassId;
 class DPLANE_axis_parms;
 class DPLANE_axis_parmsFactory;
 extern int DPLANE_axis_parmsClassId;
+class DPLANE_CONSTRAINT_parms;
+class DPLANE_CONSTRAINT_parmsFactory;
+extern int DPLANE_CONSTRAINT_parmsClassId;
 
 // Base of the datum-plane definitions.
 // Orvo::DPLANE_parms: class number 100, flags 0x201 (abstract, sub-object).
@@ -35,6 +39,8 @@ class DPLANE_parms : public Orvo::SO_parms {
 
     // Declared by the class description; defined inline or in src/.
     SO_update_status_t update_so(SO_update_mode_t mode) override;
+    // Whether the owner's update may be delayed: 0 not delayable, 1 delayable (the base's answer).
+    virtual int is_delayable();
 
  protected:
     DPLANE_parms(int classId, void* omData);
@@ -56,6 +62,7 @@ class DPLANE : public Orvo::SO {
     static Orvo::OM::AttributeId scaling_with_zoomAttId;  // 202, logical: drawn at a fixed screen size
     static Orvo::OM::AttributeId is_datum_csys_planeAttId;  // 203, logical: a plane of a datum coordinate system
     static Orvo::OM::AttributeId display_scale_factorAttId;  // 204, double: scale of the fixed display size
+    static Orvo::OM::AttributeId flip_normalAttId;  // 205, logical: the flip-normal option: an extracted plane takes its source's normal reversed
     static Orvo::OM::AttributeId isSketchPlaneOfSlaveCSYSAttId;  // 0x80000000, int, transient: the sketch plane of a slave coordinate system (session only)
 
     Orvo::SO_parms* GetParms() const override;
@@ -66,6 +73,8 @@ class DPLANE : public Orvo::SO {
     void SetIsDatumCsysPlane(bool value);
     double GetDisplayScaleFactor() const;
     void SetDisplayScaleFactor(double value);
+    bool GetFlipNormal() const;
+    void SetFlipNormal(bool value);
     int GetIsSketchPlaneOfSlaveCSYS() const;
     void SetIsSketchPlaneOfSlaveCSYS(int value);
 
@@ -101,6 +110,7 @@ class DPLANE : public Orvo::SO {
     bool scaling_with_zoom;
     bool is_datum_csys_plane;
     double display_scale_factor;
+    bool flip_normal;
     int isSketchPlaneOfSlaveCSYS;
 };
 
@@ -131,6 +141,10 @@ class DPLANE_extract_parms : public Orvo::DPLANE_parms {
     bool ask_prune_update(int reason) const override;
     // Stores the source and the transform, drops the replaced transform made for the link alone and hands the owner to its update.
     virtual void set_defining_data(SO_update_option_t option, tag_t source, tag_t xform, bool delay);
+    // Relinks the plane to the replacement of its source named in the map (a new link transform).
+    int replace_parents(const Orvo::OM_tag_map* map) override;
+    // 0 (not delayable) for a condemned plane that a mirror feature refers to; otherwise the base's answer.
+    int is_delayable() override;
 
  protected:
     DPLANE_extract_parms(int classId, void* omData);
@@ -188,6 +202,60 @@ class DPLANE_axis_parms : public Orvo::DPLANE_parms {
 class DPLANE_axis_parmsFactory {
  public:
     static DPLANE_axis_parms* Create();
+};
+
+// A datum plane defined by up to three geometric constraints, solved by the constraint manager's plane solver.
+// Orvo::DPLANE_CONSTRAINT_parms: class number 500, flags 0x200 (concrete, sub-object).
+class DPLANE_CONSTRAINT_parms : public Orvo::DPLANE_parms {
+ public:
+    static int& ThisClassId;
+
+    // Attribute identifiers, bound at registration.
+    static Orvo::OM::AttributeId constraintsAttId;  // 501, subobject[variable]: the constraints in order; at most three are used
+    static Orvo::OM::AttributeId flip_flagAttId;  // 502, logical: reverses the solved normal; cleared at creation
+
+    int GetConstraintsLength() const;
+    void SetConstraintsLength(int length);
+    Orvo::CONSTRAINT* GetConstraintsElem(int index) const;
+    void SetConstraintsElem(int index, Orvo::CONSTRAINT* value);
+    bool GetFlipFlag() const;
+    void SetFlipFlag(bool value);
+
+    // Inherited operations overridden by generated bodies (see each definition).
+    // the base's answer, then a constraint's own for what it refers to
+    void traverse_on_delete(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* referent, bool* traverse) override;
+    // the base's answer, then a constraint's own for what it refers to
+    void allow_delete(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* referent, bool* allow) override;
+
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_dplane_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_point, const Orvo::Math::Vector3* old_direction, Orvo::Math::Point3* new_point, Orvo::Math::Vector3* new_direction) override;
+    // The number of non-null constraints; with a list pointer also a new array (SM_free) of them in order.
+    virtual void get_constraints(int* count, Orvo::CONSTRAINT*** list) const;
+
+ protected:
+    // Hand-written hooks (src/) that the generated overrides call.
+    void implement_traverse_on_delete(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* referent, bool* traverse);
+    void implement_allow_delete(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* referent, bool* allow);
+
+    DPLANE_CONSTRAINT_parms(int classId, void* omData);
+    ~DPLANE_CONSTRAINT_parms() override;
+
+ private:
+    friend class DPLANE_CONSTRAINT_parmsRegistrantHolder;
+    friend class DPLANE_CONSTRAINT_parmsFactory;
+    static Orvo::OM::Object* CreateDPLANE_CONSTRAINT_parmsCallback(void* memory, int classId, void* omData);
+    static std::size_t SizeOfDPLANE_CONSTRAINT_parmsCallback(void* object);
+
+    // The object manager's storage of the attributes (offsets in the attribute table).
+    Orvo::OM::VarArray constraints;
+    bool flip_flag;
+};
+
+// Creates DPLANE_CONSTRAINT_parms objects through the object manager; each creator then passes its
+// arguments on to the class's initialiser.
+class DPLANE_CONSTRAINT_parmsFactory {
+ public:
+    static DPLANE_CONSTRAINT_parms* Create();
 };
 
 }  // namespace Orvo

@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "bedrock/om.h"
+#include "bedrock/om_refcache.h"
 #include "docu/so.h"
 #include "core/ModlUtils_ISoParmLocator.h"
 #include "numera/types.h"
@@ -686,6 +687,13 @@ class POINT : public Orvo::SO {
     void RemoveCachedSidIndex();
     // The stored position read in place, for the update of every point.
     const double* CoordsInPlace() const { return coords; }
+    // Reference caches of a point of a transient part (point_reference_cache.cpp).
+    Orvo::OM::ReferenceStateSignature* AskDefaultRefStateSignature() override;
+    Orvo::OM::ReferenceId* CreateRefId() override;
+    Orvo::OM::ReferenceState* CreateRefState(const Orvo::OM::ReferenceStateSignature* signature) override;
+    Orvo::OM::ReferenceChangeData::Type CompareRefState(const Orvo::OM::ReferenceState* stored, const Orvo::OM::ReferenceStateSignature* signature) override;
+    // The object a reference id stands for in the part of the tag file (registered as "Foreign QK Point").
+    static Orvo::OM::Object* ResolveRefId(TAG_file_s* file, Orvo::OM::ReferenceId* id, const char* key);
 
  protected:
     // Attribute identifiers, bound at registration.

@@ -1,0 +1,134 @@
+// The rule links of points and conics: their rule-language classes, the point
+// made from an instance's "Position" through the point family's services (and
+// the instances it refuses), and the conic links, which make their entity and
+// list their attributes through the family's services once installed and make
+// nothing before.
+#include <gtest/gtest.h>
+
+#include "bedrock/memory.h"
+#include "core/KLINK_geom.h"
+#include "core/entity_types.h"
+#include "core/es_point.h"
+#include "core/klink_services.h"
+#include "core/startup.h"
+#include "docu/part.h"
+#include "docu/rm.h"
+#include "instances/context.h"
+#include "rulelink/im.h"
+#include "rulelink/klink.h"
+#include "testsupport/entities.h"
+#include "testsupport/errors.h"
+#include "testsupport/expect.h"
+#include "testsupport/part.h"
+
+using namespace Orvo;
+
+namespace {
+
+class PointAndConicLinks : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { LIBFIGUR_init_zwufun(); }
+    void SetUp() override {
+        CONTEXT_set_root_part_quiet(part.Tag());
+        CONTEXT_set_work_part(part.Tag());
+    }
+    int Points() { return testsupport::CountOfType(part.Tag(), ES_POINT_TYPE); }
+
+    testsupport::ScratchPart part{"klink_point_conic.prt"};
+};
+
+TEST_F(PointAndConicLinks, RuleClassesNameTheirLinkClasses) {
+    EXPECT_EQ(KLINK_ask_link_class("zw_point", nullptr), KLINK_pointClassId);
+    EXPECT_EQ(KLINK_ask_link_class("zw_ellipse", nullptr), KLINK_ellipseClassId);
+    EXPECT_EQ(KLINK_ask_link_class("zw_parabola", nullptr), KLINK_parabolaClassId);
+    EXPECT_EQ(KLINK_ask_link_class("zw_hyperbola", nullptr), KLINK_hyperbolaClassId);
+    for (int id : {KLINK_pointClassId, KLINK_ellipseClassId, KLINK_parabolaClassId, KLINK_hyperbolaClassId})
+        EXPECT_TRUE(OM::IsSubClass(id, KLINK_geomClassId));
+}
+
+// The point family's services make a plain point at the instance's position in
+// the instance's part and list the one "Position" attribute.
+TEST_F(PointAndConicLinks, APointLinkMakesThePointOfItsPosition) {
+    IM::Instance* instance = IM_create_instance(part.Tag(), "zw_point");
+    IM::PointInstanceValue* position = IM_create_point_value({3, 4, 5});
+    IM_set_rule_value(instance, "Position", position);
+    OM_delete_object(position);
+    KLINK_point* link = KLINK_pointFactory::klink_point(instance, nullptr);
+    EXPECT_EQ(link->ask_im_object(), instance);
+
+    const int before = Points();
+    OM::Object* made = link->create_zw_object();
+    ASSERT_NE(made, nullptr);
+    const tag_t point = OM_ask_object_tag(made);
+    EXPECT_EQ(RM_ask_entity_type(point), ES_POINT_TYPE);
+    EXPECT_EQ(Points(), before + 1);
+    double at[3];
+    ES_ask_coordinates_of_point(point, at);
+    testsupport::ExpectNear3(at, 3, 4, 5, 0.0);
+
+    int count = 0;
+    int *tokens = nullptr, *kinds = nullptr;
+    link->ask_kbe_attributes(&count, &tokens, &kinds);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(tokens[0], DFK_get_token("Position"));
+    EXPECT_EQ(kinds[0], IM::kKindPoint);
+    SM_free(tokens);
+    SM_free(kinds);
+
+    // An instance without a position, or with a position that is no point, makes nothing.
+    KLINK_point* empty = KLINK_pointFactory::klink_point(IM_create_instance(part.Tag(), "zw_point"), nullptr);
+    EXPECT_EQ(testsupport::CodeOf([&] { empty->create_zw_object(); }), KLINK_ERR_no_value);
+    IM::Instance* wrong = IM_create_instance(part.Tag(), "zw_point");
+    IM::NumberInstanceValue* number = IM_create_number_value(2.0);
+    IM_set_rule_value(wrong, "Position", number);
+    OM_delete_object(number);
+    KLINK_point* wrongLink = KLINK_pointFactory::klink_point(wrong, nullptr);
+    EXPECT_EQ(testsupport::CodeOf([&] { wrongLink->create_zw_object(); }), KLINK_ERR_wrong_kind);
+    EXPECT_EQ(Points(), before + 1);
+}
+
+// A stand-in conic family: the link it was asked for, and two attributes.
+KLINK* g_asked = nullptr;
+OM::Object* StandInEntity(KLINK* link) {
+    g_asked = link;
+    tag_t point = NULL_TAG;
+    const double origin[3] = {0, 0, 0};
+    ES_create_point_in_part(CONTEXT_ask_work_part(), origin, &point);
+    return TAG_ask_pointer_of_tag(point);
+}
+void TwoAttributes(int* count, int**, int**) { *count += 2; }
+const KLINK_family_services_s kStandIn{&StandInEntity, &TwoAttributes};
+
+TEST_F(PointAndConicLinks, ConicLinksUseTheirFamilyOnceInstalled) {
+    const struct {
+        int classId;
+        KLINK* (*make)(IM::Instance*);
+        const char* ruleClass;
+    } links[] = {
+        {KLINK_ellipseClassId,
+         [](IM::Instance* i) -> KLINK* { return KLINK_ellipseFactory::klink_ellipse(i, nullptr); }, "zw_ellipse"},
+        {KLINK_parabolaClassId,
+         [](IM::Instance* i) -> KLINK* { return KLINK_parabolaFactory::klink_parabola(i, nullptr); }, "zw_parabola"},
+        {KLINK_hyperbolaClassId,
+         [](IM::Instance* i) -> KLINK* { return KLINK_hyperbolaFactory::klink_hyperbola(i, nullptr); }, "zw_hyperbola"},
+    };
+    for (const auto& l : links) {
+        KLINK* link = l.make(IM_create_instance(part.Tag(), l.ruleClass));
+        const KLINK_family_services_s* before = KLINK_set_family_services(l.classId, nullptr);
+        int count = 0;
+        int *tokens = nullptr, *kinds = nullptr;
+        link->ask_kbe_attributes(&count, &tokens, &kinds);
+        EXPECT_EQ(count, 0) << l.ruleClass;
+        EXPECT_EQ(testsupport::CodeOf([&] { link->create_zw_object(); }), 580203) << l.ruleClass;
+
+        KLINK_set_family_services(l.classId, &kStandIn);
+        link->ask_kbe_attributes(&count, &tokens, &kinds);
+        EXPECT_EQ(count, 2) << l.ruleClass;
+        g_asked = nullptr;
+        EXPECT_NE(link->create_zw_object(), nullptr) << l.ruleClass;
+        EXPECT_EQ(g_asked, link) << l.ruleClass;
+        KLINK_set_family_services(l.classId, before);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,428 @@
+// Constraint-defined datum planes: the constraint sets the solver claims, made
+// from constraint records and followed through update, undo and save and load;
+// what is copied for a constraint; the solver record; the fallback plane through
+// a line and its failures; the view-sized display square; the constraint list.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "bedrock/memory.h"
+#include "bedrock/om_undo.h"
+#include "core/es_point.h"
+#include "core/es_scalar.h"
+#include "core/startup.h"
+#include "curves/ABC.h"
+#include "curves/line_definitions.h"
+#include "docu/exp.h"
+#include "docu/part.h"
+#include "docu/rm.h"
+#include "docu/so.h"
+#include "docu/update.h"
+#include "frames/DPLANE.h"
+#include "frames/dirr.h"
+#include "frames/dplane.h"
+#include "frames/dplane_constraint.h"
+#include "frames/offset_definitions.h"
+#include "numera/mtx.h"
+#include "numera/vector.h"
+#include "points/point.h"
+#include "points/point_from_points.h"
+#include "show/view_clipping.h"
+#include "show/views.h"
+#include "solidshape/abc_plane_data.h"
+#include "testsupport/curve_part.h"
+#include "testsupport/entities.h"
+#include "testsupport/errors.h"
+#include "testsupport/expect.h"
+#include "testsupport/part.h"
+
+using namespace Orvo;
+using Math::Point3;
+using Math::Vector3;
+using testsupport::ExpectNear3;
+
+namespace {
+
+constexpr double kClose = 1e-12;
+
+struct Con {
+    int type;
+    tag_t geometry;
+    double value = 0.0;
+};
+
+class ConstraintPlanes : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { LIBFIGUR_init_zwufun(); }
+    void SetUp() override {
+        CONTEXT_set_root_part_quiet(part.Tag());
+    }
+    void TearDown() override { DSS_VIEW_close_all(); }
+
+    tag_t Point(Point3 at) {
+        tag_t point = NULL_TAG;
+        ES_create_point_in_part(part.Tag(), at.data(), &point);
+        return point;
+    }
+    tag_t Line(Point3 a, Point3 b) {
+        return LINE_create_two_points(part.Tag(), SO_update_within_modeling, Point(a), Point(b));
+    }
+    tag_t Datum(Point3 p, Vector3 n) {
+        MTX3_s m;
+        MTX3_init_z(n.data(), &m);
+        return DPLANE_create_doubles(part.Tag(), SO_update_within_modeling, p, m);
+    }
+    tag_t Make(const std::vector<Con>& cons, OM_tag_map* map = nullptr,
+               SO_update_option_t option = SO_update_within_modeling) {
+        CURVE_ABC_plane_data_s data;
+        for (const Con& c : cons) ABC_plane_data_push(&data, c.type, c.geometry, c.value);
+        const tag_t plane = DPLANE_create_constraint(part.Tag(), option, &data, map);
+        ABC_clean_plane_data(&data);
+        return plane;
+    }
+    static DPLANE_CONSTRAINT_parms* Parms(tag_t plane) {
+        return static_cast<DPLANE_CONSTRAINT_parms*>(SO_ask_parms(plane));
+    }
+    static void Move(tag_t point, Point3 to) {
+        POINT_set_coordinates(point, to);
+        UPDATE_log_entity_changed(point);
+        UPDATE_do_update();
+    }
+    // The plane contains the point.
+    static void ExpectOnPlane(tag_t plane, Point3 q) {
+        const Point3 p = DPLANE_ask_point(plane);
+        const Vector3 n = DPLANE_ask_direction(plane);
+        EXPECT_NEAR(Math::Dot(q - p, n), 0.0, 1e-9);
+    }
+    // Normal parallel to the expected one (either sense), unit, and the matrix's Z.
+    static void ExpectNormalAlong(tag_t plane, Vector3 expected) {
+        const Vector3 n = DPLANE_ask_direction(plane);
+        Vector3 e;
+        Math::Unit(expected.data(), 1e-12, e.data());
+        EXPECT_NEAR(std::abs(Math::Dot(n, e)), 1.0, 1e-12);
+        EXPECT_NEAR(Math::Norm(n.data()), 1.0, 1e-12);
+        const MTX3_s m = DPLANE_ask_matrix(plane);
+        ExpectNear3(m.m + 6, n.x, n.y, n.z, 1e-12);
+    }
+
+    testsupport::ScratchPart part{"dplane_constraint.prt"};
+};
+
+// Each constraint set the solver claims gives its plane through the datum plane's
+// evaluation, and a changed parent moves it at the next update.
+TEST_F(ConstraintPlanes, ConstraintSetsTheSolverClaims) {
+    const tag_t a = Point({1, 0, 0}), b = Point({0, 2, 0}), c = Point({0, 0, 3});
+    const tag_t three = Make({{DPLANE_CON_THROUGH, a}, {DPLANE_CON_THROUGH, b}, {DPLANE_CON_THROUGH, c}});
+    ASSERT_EQ(SO_ask_last_update_status(three), SO_update_changed);
+    for (const Point3 q : {Point3{1, 0, 0}, Point3{0, 2, 0}, Point3{0, 0, 3}}) ExpectOnPlane(three, q);
+    ExpectNormalAlong(three, {6, 3, 2});
+
+    const tag_t direction = DIRR_create_doubles(part.Tag(), SO_update_within_modeling, {0, 0, 0}, {1, 1, 0});
+    const tag_t perpendicular = Make({{DPLANE_CON_THROUGH, c}, {DPLANE_CON_PERPENDICULAR, direction}});
+    ExpectOnPlane(perpendicular, {0, 0, 3});
+    ExpectNormalAlong(perpendicular, {1, 1, 0});
+
+    const tag_t datum = Datum({0, 0, 7}, {0, 0, 1});
+    const tag_t parallel = Make({{DPLANE_CON_THROUGH, a}, {DPLANE_CON_PARALLEL, datum}});
+    ExpectOnPlane(parallel, {1, 0, 0});
+    ExpectNormalAlong(parallel, {0, 0, 1});
+
+    // The distance is kept: it becomes the constraint's value scalar.
+    const tag_t offset = Make({{DPLANE_CON_DISTANCE, datum, 5.0}});
+    ExpectNear3(DPLANE_ask_point(offset).data(), 0, 0, 12, kClose);
+    ExpectNormalAlong(offset, {0, 0, 1});
+
+    const tag_t line = Line({0, 0, 0}, {10, 0, 0});
+    const tag_t throughLine = Make({{DPLANE_CON_THROUGH, line}, {DPLANE_CON_THROUGH, b}});
+    ExpectNormalAlong(throughLine, {0, 0, 1});
+
+    // Parents move the planes at the next update.
+    Move(c, {0, 0, 6});
+    for (const Point3 q : {Point3{1, 0, 0}, Point3{0, 2, 0}, Point3{0, 0, 6}}) ExpectOnPlane(three, q);
+    ExpectOnPlane(perpendicular, {0, 0, 6});
+    DPLANE_set_point(datum, {0, 0, -1});
+    UPDATE_log_entity_changed(datum);
+    UPDATE_do_update();
+    ExpectNear3(DPLANE_ask_point(offset).data(), 0, 0, 4, kClose);
+    Move(b, {0, 0, 2});
+    ExpectNormalAlong(throughLine, {0, 1, 0});
+
+    // The flip flag reverses the solved normal.
+    Parms(parallel)->SetFlipFlag(true);
+    EXPECT_EQ(Parms(parallel)->update_so(SO_update_mode_initial), SO_update_changed);
+    ExpectNear3(DPLANE_ask_direction(parallel).data(), 0, 0, -1, kClose);
+}
+
+// Lines are referred to through an associative copy made for the constraint;
+// points, directions and datum planes directly; a map names geometry to use
+// instead and receives the copies made.
+TEST_F(ConstraintPlanes, CopiesMadeForConstraints) {
+    const tag_t p = Point({0, 5, 0});
+    const tag_t datum = Datum({0, 0, 0}, {0, 0, 1});
+    const tag_t line = Line({0, 0, 0}, {10, 0, 0});
+    OM_tag_map map;
+    const tag_t plane = Make({{DPLANE_CON_THROUGH, line}, {DPLANE_CON_THROUGH, p}}, &map);
+    tag_t referred[2] = {NULL_TAG, NULL_TAG};
+    for (int i = 0; i < 2; ++i) Parms(plane)->GetConstraintsElem(i)->ask_refering_geom(&referred[i]);
+    EXPECT_NE(referred[0], line);
+    EXPECT_EQ(RM_ask_entity_type(referred[0]), ES_LINE_TYPE);
+    EXPECT_EQ(RM_ask_layer(referred[0]), RM_HIDDEN_LAYER);
+    EXPECT_EQ(map.Lookup(line), referred[0]);
+    EXPECT_EQ(referred[1], p);
+    EXPECT_EQ(map.Lookup(p), NULL_TAG);
+
+    // A mapped geometry is used as it is, no copy made.
+    const int lines = testsupport::CountOfType(part.Tag(), ES_LINE_TYPE);
+    const tag_t again = Make({{DPLANE_CON_THROUGH, line}, {DPLANE_CON_THROUGH, p}}, &map);
+    tag_t first = NULL_TAG;
+    Parms(again)->GetConstraintsElem(0)->ask_refering_geom(&first);
+    EXPECT_EQ(first, referred[0]);
+    EXPECT_EQ(testsupport::CountOfType(part.Tag(), ES_LINE_TYPE), lines);
+
+    const tag_t direct = Make({{DPLANE_CON_THROUGH, p}, {DPLANE_CON_PARALLEL, datum}});
+    tag_t second = NULL_TAG;
+    Parms(direct)->GetConstraintsElem(1)->ask_refering_geom(&second);
+    EXPECT_EQ(second, datum);
+    EXPECT_EQ(SO_ask_algorithm_version(direct), DPLANE_CONSTRAINT_ALGORITHM_VERSION);
+    EXPECT_FALSE(Parms(direct)->GetFlipFlag());
+
+    // The plane data lists type, referred geometry and value of each constraint.
+    CURVE_ABC_plane_data_s out;
+    DPLANE_CONSTRAINT_get_plane_data(Parms(plane), &out);
+    ASSERT_EQ(out.constraints.items.size(), 2u);
+    EXPECT_EQ(out.constraints.items[0]->type, DPLANE_CON_THROUGH);
+    EXPECT_EQ(out.constraints.items[0]->geometry, referred[0]);
+    EXPECT_EQ(out.constraints.items[1]->geometry, p);
+    ABC_clean_plane_data(&out);
+}
+
+// The record handed to the solver: counts, header words, geometry codes and
+// constraint kinds by constraint type, and the distance's expression.
+TEST_F(ConstraintPlanes, SolverRecord) {
+    const tag_t p = Point({0, 5, 0});
+    const tag_t datum = Datum({0, 0, 0}, {0, 0, 1});
+    const tag_t direction = DIRR_create_doubles(part.Tag(), SO_update_within_modeling, {0, 0, 0}, {0, 0, 1});
+    const tag_t plane = Make(
+        {{DPLANE_CON_PERPENDICULAR, direction}, {DPLANE_CON_THROUGH, p}, {DPLANE_CON_DISTANCE, datum, 2.5}}, nullptr,
+        SO_update_dont_update);
+    CONSTR_MNGMT_data_t record;
+    ASSERT_EQ(DPLANE_CONSTRAINT_fill_record(Parms(plane), &record), 0);
+    EXPECT_EQ(record.num_constraints, 3);
+    EXPECT_EQ(record.num_geoms, 3);
+    EXPECT_EQ(record.record_kind, 2);
+    EXPECT_EQ(record.mode, 0);
+    EXPECT_EQ(record.version, DPLANE_CONSTRAINT_ALGORITHM_VERSION);
+    const struct {
+        tag_t geom;
+        int code, kind;
+    } expected[3] = {{direction, CONSTR_GEOM_DIRECTION, CONSTR_KIND_PERPENDICULAR},
+                     {p, CONSTR_GEOM_POINT, CONSTR_KIND_THROUGH},
+                     {datum, CONSTR_GEOM_PLANE, CONSTR_KIND_DISTANCE}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(record.constraints[i].geom, expected[i].geom) << i;
+        EXPECT_EQ(record.constraints[i].geom_code, expected[i].code) << i;
+        EXPECT_EQ(record.constraints[i].kind, expected[i].kind) << i;
+    }
+    EXPECT_NE(record.constraints[2].exp, NULL_TAG);
+    EXPECT_STREQ(record.constraints[1].exp_name, "0.0");
+
+    // The distance's value and expression name, once its plane is evaluated.
+    const tag_t offset = Make({{DPLANE_CON_DISTANCE, datum, 2.5}});
+    ASSERT_EQ(DPLANE_CONSTRAINT_fill_record(Parms(offset), &record), 0);
+    EXPECT_EQ(record.constraints[0].value, 2.5);
+    EXPECT_STREQ(record.constraints[0].exp_name, EXP_ask_name_of_exp_tag(record.constraints[0].exp));
+
+    // Through-plane and parallel constraints are handed on with code 64.
+    const tag_t parallel = Make({{DPLANE_CON_THROUGH, p}, {DPLANE_CON_PARALLEL, datum}});
+    ASSERT_EQ(DPLANE_CONSTRAINT_fill_record(Parms(parallel), &record), 0);
+    EXPECT_EQ(record.constraints[1].geom_code, 64);
+    EXPECT_EQ(record.constraints[1].kind, CONSTR_KIND_PARALLEL);
+
+    Parms(parallel)->SetFlipFlag(true);
+    ASSERT_EQ(DPLANE_CONSTRAINT_fill_record(Parms(parallel), &record), 0);
+    EXPECT_EQ(record.flip, 1);
+}
+
+// Failures raise their codes instead of answering an evaluation status: the
+// creator that runs the update fails with them (nothing made), and the update
+// engine confines them to the plane. Four constraints fail at every update with
+// 1520031; a set the solver refuses and no fallback takes raises 1520030; a
+// definition without owner 1520032.
+TEST_F(ConstraintPlanes, FailuresRaiseTheirCodes) {
+    const tag_t a = Point({0, 0, 0}), b = Point({1, 0, 0}), c = Point({0, 1, 0}), d = Point({0, 0, 1});
+    const int planes = testsupport::CountOfType(part.Tag(), DPLANE_TYPE);
+    testsupport::RaisedText(DPLANE_ERR_INVALID_CONSTRAINTS, [&] { Make({{1, a}, {1, b}, {1, c}, {1, d}}); });
+    EXPECT_EQ(testsupport::CountOfType(part.Tag(), DPLANE_TYPE), planes);
+
+    const tag_t four = Make({{1, a}, {1, b}, {1, c}, {1, d}}, nullptr, SO_update_after_modeling);
+    const Point3 p0{0, 0, 0};
+    const Vector3 n0{0, 0, 1};
+    Point3 p1;
+    Vector3 n1;
+    auto evaluate = [&](tag_t plane) {
+        Parms(plane)->evaluate_dplane_parms(SO_update_mode_normal, &p0, &n0, &p1, &n1);
+    };
+    testsupport::RaisedText(DPLANE_ERR_INVALID_CONSTRAINTS, [&] { evaluate(four); });
+    for (const tag_t moved : {a, b}) {
+        UPDATE_log_entity_changed(moved);
+        UPDATE_do_update();
+        EXPECT_EQ(SO_ask_last_update_status(four), SO_update_failed);
+    }
+
+    // Three collinear points: no plane, and the third is no offset point.
+    const tag_t collinear = Make({{1, a}, {1, b}, {1, Point({2, 0, 0})}}, nullptr, SO_update_after_modeling);
+    EXPECT_EQ(testsupport::RaisedText(DPLANE_ERR_CANNOT_COMPUTE, [&] { evaluate(collinear); }),
+              "Cannot compute plane " + std::to_string(collinear));
+
+    auto* orphan = static_cast<DPLANE_CONSTRAINT_parms*>(OM_create_object(DPLANE_CONSTRAINT_parmsClassId));
+    testsupport::RaisedText(DPLANE_ERR_INVALID_PARMS,
+                            [&] { orphan->evaluate_dplane_parms(SO_update_mode_normal, &p0, &n0, &p1, &n1); });
+    OM_delete_object(orphan);
+
+    // Records that are not finite are refused before anything is made.
+    const std::size_t objects = OM_ask_object_count();
+    CURVE_ABC_plane_data_s bad;
+    ABC_plane_data_push(&bad, DPLANE_CON_DISTANCE, a, testsupport::kNaN);
+    EXPECT_EQ(
+        testsupport::CodeOf([&] { DPLANE_create_constraint(part.Tag(), SO_update_within_modeling, &bad, nullptr); }),
+        DPLANE_ERR_INVALID_INPUT);
+    ABC_clean_plane_data(&bad);
+    EXPECT_EQ(
+        testsupport::CodeOf([&] { DPLANE_create_constraint(part.Tag(), SO_update_within_modeling, nullptr, nullptr); }),
+        DPLANE_ERR_INVALID_INPUT);
+    EXPECT_EQ(OM_ask_object_count(), objects);
+}
+
+// A point on a line that the solver rejects evaluates through the fallback: the
+// plane through the line whose normal is the old normal made perpendicular to the
+// line, or, for a line along the old normal, one chosen from the line alone.
+TEST_F(ConstraintPlanes, FallbackThroughALine) {
+    const tag_t slanted = Line({0, 0, 0}, {10, 0, 10});
+    const tag_t onIt = Point({5, 0, 5});
+    const tag_t plane = Make({{DPLANE_CON_THROUGH, onIt}, {DPLANE_CON_THROUGH, slanted}});
+    ASSERT_EQ(SO_ask_last_update_status(plane), SO_update_changed);
+    // The new plane's old normal is (0, 0, 1).
+    ExpectNear3(DPLANE_ask_direction(plane).data(), -std::sqrt(0.5), 0, std::sqrt(0.5), kClose);
+    ExpectNear3(DPLANE_ask_point(plane).data(), 0, 0, 0, kClose);
+
+    const tag_t upright = Line({1, 1, 0}, {1, 1, 10});
+    const tag_t along = Make({{DPLANE_CON_THROUGH, upright}, {DPLANE_CON_THROUGH, Point({1, 1, 4})}});
+    ASSERT_EQ(SO_ask_last_update_status(along), SO_update_changed);
+    ExpectNear3(DPLANE_ask_direction(along).data(), 0, 1, 0, kClose);
+    ExpectNear3(DPLANE_ask_point(along).data(), 1, 1, 0, kClose);
+
+    // A point off the line is solved by the solver itself.
+    Move(onIt, {5, 3, 5});
+    ExpectOnPlane(plane, {5, 3, 5});
+    ExpectNormalAlong(plane, {-1, 0, 1});
+}
+
+// Three points whose third is an offset point along a plain direction fall back
+// to the plane through the first two; when those two coincide there is no line,
+// and the update fails with 1520030 instead of taking an arbitrary plane.
+TEST_F(ConstraintPlanes, FallbackThroughTwoPointsAndAnOffsetPoint) {
+    const tag_t a = Point({0, 0, 0}), b = Point({4, 0, 0});
+    const tag_t direction = DIRR_create_doubles(part.Tag(), SO_update_within_modeling, {0, 0, 0}, {1, 0, 0});
+    const tag_t distance = SCALAR_create_double(part.Tag(), SO_update_within_modeling, 2.0, 1);
+    const tag_t offset = OFFSET_create_dir_dist(part.Tag(), SO_update_within_modeling, direction, distance);
+    const tag_t shifted = POINT_create_offset(part.Tag(), SO_update_within_modeling, b, offset);
+    const tag_t plane = Make({{1, a}, {1, b}, {1, shifted}});
+    ASSERT_EQ(SO_ask_last_update_status(plane), SO_update_changed);
+    ExpectNear3(DPLANE_ask_point(plane).data(), 0, 0, 0, kClose);
+    ExpectNear3(DPLANE_ask_direction(plane).data(), 0, 0, 1, kClose);
+
+    const tag_t twice = Make({{1, a}, {1, Point({0, 0, 0})}, {1, shifted}}, nullptr, SO_update_dont_update);
+    const Point3 p0{0, 0, 0};
+    const Vector3 n0{0, 0, 1};
+    Point3 p1;
+    Vector3 n1;
+    testsupport::RaisedText(DPLANE_ERR_CANNOT_COMPUTE,
+                            [&] { Parms(twice)->evaluate_dplane_parms(SO_update_mode_normal, &p0, &n0, &p1, &n1); });
+}
+
+// The display corners are a square about the plane's point with sides along its
+// X and Y: half-diagonal 25 without a view (equal clipping values), else 1/16 of
+// the spread of the view's clipping values, taken at each update.
+TEST_F(ConstraintPlanes, DisplaySquareFromTheView) {
+    const tag_t a = Point({0, 0, 2});
+    const tag_t datum = Datum({0, 0, 0}, {0, 0, 1});
+    const tag_t plane = Make({{DPLANE_CON_THROUGH, a}, {DPLANE_CON_PARALLEL, datum}});
+    // Corner k lies at the point plus h times unit(sx X + sy Y).
+    auto expectSquare = [&](double h, Point3 o) {
+        const MTX3_s m = DPLANE_ask_matrix(plane);
+        double corners[4][3];
+        DPLANE_ask_end_points(plane, corners);
+        const double signs[4][2] = {{1, 1}, {1, -1}, {-1, -1}, {-1, 1}};
+        const double r = h * std::sqrt(0.5);
+        for (int k = 0; k < 4; ++k)
+            ExpectNear3(corners[k], o.x + r * (signs[k][0] * m.m[0] + signs[k][1] * m.m[3]),
+                        o.y + r * (signs[k][0] * m.m[1] + signs[k][1] * m.m[4]),
+                        o.z + r * (signs[k][0] * m.m[2] + signs[k][1] * m.m[5]), 1e-12);
+    };
+    expectSquare(25.0, {0, 0, 2});
+
+    // A view opened shows its clipping values (-24, 24, -32, 32): spread
+    // sqrt(48^2 + 56^2 + 64^2), taken at the next update.
+    VIEW_base* view = DSS_VIEW_open("Top");
+    const double values[4] = {-24, 24, -32, 32};
+    ASSERT_TRUE(DSS_VIEW_set_xy_clipping(view, values));
+    expectSquare(25.0, {0, 0, 2});
+    Move(a, {0, 0, 3});
+    expectSquare(0.0625 * std::sqrt(48.0 * 48.0 + 56.0 * 56.0 + 64.0 * 64.0), {0, 0, 3});
+    const double bad[4] = {0, testsupport::kNaN, 0, 1};
+    EXPECT_FALSE(DSS_VIEW_set_xy_clipping(view, bad));
+}
+
+// The constraint list counts the non-null constraints with or without an array.
+TEST_F(ConstraintPlanes, ConstraintListCountsWithAndWithoutArray) {
+    const tag_t datum = Datum({0, 0, 0}, {0, 0, 1});
+    const tag_t plane = Make({{DPLANE_CON_THROUGH, Point({0, 0, 1})}, {DPLANE_CON_PARALLEL, datum}});
+    int count = -1;
+    Parms(plane)->get_constraints(&count, nullptr);
+    EXPECT_EQ(count, 2);
+    Parms(plane)->SetConstraintsLength(3);  // a null third element
+    CONSTRAINT** list = nullptr;
+    Parms(plane)->get_constraints(&count, &list);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(list[1], Parms(plane)->GetConstraintsElem(1));
+    SM_free(list);
+    Parms(plane)->get_constraints(&count, nullptr);
+    EXPECT_EQ(count, 2);
+}
+
+// The plane and its constraints survive undo and save and load, and follow their
+// parents afterwards.
+TEST_F(ConstraintPlanes, UndoAndSaveAndLoad) {
+    const tag_t a = Point({1, 0, 0}), b = Point({0, 1, 0}), c = Point({0, 0, 1});
+    const int planes = testsupport::CountOfType(part.Tag(), DPLANE_TYPE);
+    const OM_undo_mark_t made = OM_set_undo_mark();
+    Make({{1, a}, {1, b}, {1, c}});
+    EXPECT_EQ(testsupport::CountOfType(part.Tag(), DPLANE_TYPE), planes + 1);
+    OM_rollback_to_mark(made);
+    EXPECT_EQ(testsupport::CountOfType(part.Tag(), DPLANE_TYPE), planes);
+
+    const tag_t plane = Make({{1, a}, {1, b}, {1, c}});
+    const OM_undo_mark_t moved = OM_set_undo_mark();
+    Move(c, {0, 0, 3});
+    ExpectOnPlane(plane, {0, 0, 3});
+    OM_rollback_to_mark(moved);
+    ExpectNormalAlong(plane, {1, 1, 1});
+
+    const tag_t reopened = part.SaveAndReopen();
+    CONTEXT_set_root_part_quiet(reopened);
+    RM_type_cycle_s cycle{};
+    RM_start_type_cycle_in_part(reopened, DPLANE_TYPE, &cycle);
+    const tag_t loaded = RM_next_entity_by_type(&cycle);
+    ASSERT_NE(loaded, NULL_TAG);
+    ASSERT_TRUE(OM::IsSubClass(SO_ask_parms(loaded)->GetClassId(), DPLANE_CONSTRAINT_parmsClassId));
+    ASSERT_EQ(Parms(loaded)->GetConstraintsLength(), 3);
+    ExpectNormalAlong(loaded, {1, 1, 1});
+    tag_t third = NULL_TAG;
+    Parms(loaded)->GetConstraintsElem(2)->ask_refering_geom(&third);
+    Move(third, {0, 0, 3});
+    ExpectOnPlane(loaded, {0, 0, 3});
+    ExpectOnPlane(loaded, {1, 0, 0});
+}
+
+}  // namespace

@@ -1,0 +1,148 @@
+// Extracted datum planes: the flip-normal option, the relinking of a plane to the
+// replacement of its source (and what becomes of the replaced link transform),
+// and whether its update may be delayed.
+#include <gtest/gtest.h>
+
+#include "bedrock/om.h"
+#include "core/startup.h"
+#include "docu/part.h"
+#include "docu/rm.h"
+#include "docu/so.h"
+#include "docu/update.h"
+#include "frames/DPLANE.h"
+#include "frames/dplane.h"
+#include "numera/mtx.h"
+#include "testsupport/entities.h"
+#include "testsupport/errors.h"
+#include "testsupport/expect.h"
+#include "testsupport/part.h"
+#include "timeline/frec.h"
+#include "timeline/linked_features.h"
+#include "xforms/xform.h"
+
+using namespace Orvo;
+using Orvo::Math::Point3;
+using Orvo::Math::Vector3;
+using testsupport::ExpectNear3;
+
+namespace {
+
+constexpr double kClose = 1e-12;
+
+class ExtractedPlanes : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { LIBFIGUR_init_zwufun(); }
+    void SetUp() override { CONTEXT_set_root_part_quiet(part.Tag()); }
+
+    // A plain datum plane with the square of side 2 about its point as corners.
+    tag_t DatumPlane(Point3 p, Vector3 n) {
+        MTX3_s m;
+        MTX3_init_z(n.data(), &m);
+        const tag_t plane = DPLANE_create_doubles(part.Tag(), SO_update_within_modeling, p, m);
+        double corners[4][3];
+        const double sx[4] = {-1, 1, 1, -1}, sy[4] = {-1, -1, 1, 1};
+        for (int i = 0; i < 4; ++i)
+            for (int d = 0; d < 3; ++d) corners[i][d] = p.data()[d] + sx[i] * m.m[d] + sy[i] * m.m[3 + d];
+        DPLANE_set_end_points(plane, corners);
+        return plane;
+    }
+    tag_t Frame(Point3 origin, Vector3 x, Vector3 y) {
+        return XFORM_create_doubles(part.Tag(), SO_update_within_modeling, &origin, &x, &y, 1.0);
+    }
+    tag_t Extract(tag_t source, tag_t xform = NULL_TAG) {
+        return DPLANE_create_extract(part.Tag(), SO_update_within_modeling, source, xform);
+    }
+    static DPLANE_extract_parms* Parms(tag_t plane) { return static_cast<DPLANE_extract_parms*>(SO_ask_parms(plane)); }
+
+    testsupport::ScratchPart part{"dplane_extract_options.prt"};
+};
+
+// With the option set the source's normal is reversed before the link carries
+// it; the corners are the source's, unreversed, and the matrix is built on the
+// reversed normal.
+TEST_F(ExtractedPlanes, FlipNormalOptionReversesTheSourceNormal) {
+    const tag_t source = DatumPlane({0, 0, 2}, {0, 0, 1});
+    const tag_t frame = Frame({1, 0, 0}, {0, 1, 0}, {-1, 0, 0});
+    const tag_t plane = Extract(source, frame);
+    EXPECT_FALSE(DPLANE_ask_flip_normal_option(plane));
+    ExpectNear3(DPLANE_ask_direction(plane).data(), 0, 0, 1, kClose);
+
+    DPLANE_set_flip_normal_option(plane, true);
+    EXPECT_TRUE(DPLANE_ask_flip_normal_option(plane));
+    EXPECT_EQ(Parms(plane)->update_so(SO_update_mode_normal), SO_update_changed);
+    ExpectNear3(DPLANE_ask_direction(plane).data(), 0, 0, -1, kClose);
+    ExpectNear3(DPLANE_ask_point(plane).data(), 1, 0, 2, kClose);
+    const MTX3_s m = DPLANE_ask_matrix(plane);
+    ExpectNear3(m.m + 6, 0, 0, -1, kClose);
+    double sourceCorners[4][3], corners[4][3];
+    DPLANE_ask_end_points(source, sourceCorners);
+    DPLANE_ask_end_points(plane, corners);
+    const MTX4_s carry = XFORM_ask_xform(frame);
+    for (int i = 0; i < 4; ++i) {
+        double carried[3];
+        MTX4_transform_point(&carry, sourceCorners[i], carried);
+        ExpectNear3(corners[i], carried[0], carried[1], carried[2], kClose);
+    }
+
+    DPLANE_set_flip_normal_option(plane, false);
+    EXPECT_EQ(Parms(plane)->update_so(SO_update_mode_normal), SO_update_changed);
+    ExpectNear3(DPLANE_ask_direction(plane).data(), 0, 0, 1, kClose);
+
+    EXPECT_EQ(testsupport::CodeOf([&] { DPLANE_set_flip_normal_option(frame, true); }), DPLANE_ERR_NOT_A_DPLANE);
+    EXPECT_EQ(testsupport::CodeOf([&] { DPLANE_ask_flip_normal_option(frame); }), DPLANE_ERR_NOT_A_DPLANE);
+}
+
+// A map without the source changes nothing; with it the plane refers to the
+// replacement (no link transform within the part) and follows it. A replaced
+// transform that another plane still uses stays; one used by nobody else goes.
+TEST_F(ExtractedPlanes, ReplaceParentsRelinksToTheReplacement) {
+    const tag_t source = DatumPlane({0, 0, 0}, {0, 0, 1});
+    const tag_t other = DatumPlane({0, 0, 9}, {1, 0, 0});
+    const tag_t frame = Frame({0, 0, 1}, {1, 0, 0}, {0, 1, 0});
+    const tag_t plane = Extract(source, frame);
+    const tag_t sharing = Extract(source, frame);
+    static_cast<RM_entity*>(TAG_ask_pointer_of_tag(frame))->condemn();  // made for the links
+
+    OM_tag_map unrelated;
+    unrelated.Insert(other, source);
+    EXPECT_EQ(Parms(plane)->replace_parents(&unrelated), 0);
+    EXPECT_EQ(Parms(plane)->GetDplane(), source);
+    EXPECT_EQ(Parms(plane)->GetXform(), frame);
+
+    OM_tag_map map;
+    map.Insert(source, other);
+    EXPECT_EQ(Parms(plane)->replace_parents(&map), 0);
+    EXPECT_EQ(Parms(plane)->GetDplane(), other);
+    EXPECT_EQ(Parms(plane)->GetXform(), NULL_TAG);
+    UPDATE_do_update();
+    ExpectNear3(DPLANE_ask_point(plane).data(), 0, 0, 9, kClose);
+    ExpectNear3(DPLANE_ask_direction(plane).data(), 1, 0, 0, kClose);
+    EXPECT_TRUE(RM_is_entity(frame));  // still the other plane's link
+
+    EXPECT_EQ(Parms(sharing)->replace_parents(&map), 0);
+    UPDATE_do_update();
+    EXPECT_FALSE(RM_is_entity(frame));
+}
+
+// A condemned extracted plane that a mirror feature refers to must update at
+// once; any other plane answers the base's "delayable".
+TEST_F(ExtractedPlanes, DelayableUnlessACondemnedMirrorOutput) {
+    const tag_t source = DatumPlane({0, 0, 0}, {0, 0, 1});
+    const tag_t made = DPLANE__create(part.Tag(), DPLANE_extract_parmsClassId);
+    Parms(made)->SetDplane(source);
+    ASSERT_TRUE(RM_ask_condemned_state(made));
+    EXPECT_EQ(Parms(made)->is_delayable(), 1);
+
+    const tag_t record = LINKED_FEATURE_create(part.Tag(), 1, LINKED_FEATURE_mirror_body, "Mirror Body");
+    ASSERT_TRUE(MIRROR_is_mirror_frec(record));
+    OM::Object* recordObject = TAG_ask_pointer_of_tag(record);
+    OM_set_array_length(recordObject, FEATURE_RECORD::outputsAttId, 1);
+    OM_set_tags(recordObject, FEATURE_RECORD::outputsAttId, 0, 1, &made);
+    EXPECT_EQ(Parms(made)->is_delayable(), 0);
+
+    const tag_t live = Extract(source);
+    OM_set_tags(recordObject, FEATURE_RECORD::outputsAttId, 0, 1, &live);
+    EXPECT_EQ(Parms(live)->is_delayable(), 1);
+}
+
+}  // namespace
