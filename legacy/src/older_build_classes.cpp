@@ -8,7 +8,9 @@
 // must not end the host from a static initialiser: the holder catches it, notes
 // it on the host log and leaves the class id 0, which the start-up step of the
 // older build (LEGACY_check_class_registration) reports naming the class.
-// Holders are never destroyed by the library, and unregister nothing.
+// Holders are never destroyed by the library, and unregister nothing. The
+// routing definitions declare their routing objects and other inputs parents
+// to the update engine once their class registered.
 #include "legacy/older_build_classes.h"
 
 #include <cstdint>
@@ -20,6 +22,7 @@
 #include "bedrock/memory.h"
 #include "bedrock/om_describe.h"
 #include "bedrock/om_null_attribute.h"
+#include "docu/so.h"
 #include "legacy/legacy.h"
 
 namespace Orvo {
@@ -129,6 +132,17 @@ OM::ClassRegistrant* Register(const Registration& r) noexcept {
         ERROR_note("Class %s of the older build is not registered\n", r.className);
     }
     return nullptr;
+}
+
+// Declares a registered class's parent attributes to the update engine; a
+// failure is noted, never raised from a static initialiser.
+template <class F>
+void DeclareParents(F declare) noexcept {
+    try {
+        declare();
+    } catch (...) {
+        ERROR_note("Parents of a class of the older build are not declared\n");
+    }
 }
 
 }  // namespace
@@ -432,6 +446,11 @@ DIRR_from_port_align_parmsRegistrantHolder::DIRR_from_port_align_parmsRegistrant
                              kDirrSchemaNames, std::size(kDirrSchemaNames),
                              &DIRR_from_port_align_parms::CreateDIRR_from_port_align_parmsCallback,
                              &DIRR_from_port_align_parms::SizeOfDIRR_from_port_align_parmsCallback});
+    if (m_registrant)
+        DeclareParents([] {
+            SO_declare_parent_attribute(DIRR_from_port_align_parmsClassId, &DIRR_from_port_align_parms::portAttId,
+                                        false);
+        });
 }
 
 // ---- DIRR_from_segment_end_parms ----
@@ -471,6 +490,11 @@ DIRR_from_segment_end_parmsRegistrantHolder::DIRR_from_segment_end_parmsRegistra
                              kDirrSchemaNames, std::size(kDirrSchemaNames),
                              &DIRR_from_segment_end_parms::CreateDIRR_from_segment_end_parmsCallback,
                              &DIRR_from_segment_end_parms::SizeOfDIRR_from_segment_end_parmsCallback});
+    if (m_registrant)
+        DeclareParents([] {
+            SO_declare_parent_attribute(DIRR_from_segment_end_parmsClassId, &DIRR_from_segment_end_parms::segmentAttId,
+                                        false);
+        });
 }
 
 // ---- DIRR_from_port_rotate_parms ----
@@ -507,6 +531,11 @@ DIRR_from_port_rotate_parmsRegistrantHolder::DIRR_from_port_rotate_parmsRegistra
                              kDirrSchemaNames, std::size(kDirrSchemaNames),
                              &DIRR_from_port_rotate_parms::CreateDIRR_from_port_rotate_parmsCallback,
                              &DIRR_from_port_rotate_parms::SizeOfDIRR_from_port_rotate_parmsCallback});
+    if (m_registrant)
+        DeclareParents([] {
+            SO_declare_parent_attribute(DIRR_from_port_rotate_parmsClassId, &DIRR_from_port_rotate_parms::portAttId,
+                                        false);
+        });
 }
 
 // ---- KLINK_component ----
@@ -568,6 +597,11 @@ POINT_at_segment_end_parmsRegistrantHolder::POINT_at_segment_end_parmsRegistrant
                              kPointSchemaNames, std::size(kPointSchemaNames),
                              &POINT_at_segment_end_parms::CreatePOINT_at_segment_end_parmsCallback,
                              &POINT_at_segment_end_parms::SizeOfPOINT_at_segment_end_parmsCallback});
+    if (m_registrant)
+        DeclareParents([] {
+            SO_declare_parent_attribute(POINT_at_segment_end_parmsClassId, &POINT_at_segment_end_parms::segmentAttId,
+                                        false);
+        });
 }
 
 // ---- POINT_at_route_pos_parms ----
@@ -600,6 +634,10 @@ POINT_at_route_pos_parmsRegistrantHolder::POINT_at_route_pos_parmsRegistrantHold
                              kPointSchemaNames, std::size(kPointSchemaNames),
                              &POINT_at_route_pos_parms::CreatePOINT_at_route_pos_parmsCallback,
                              &POINT_at_route_pos_parms::SizeOfPOINT_at_route_pos_parmsCallback});
+    if (m_registrant)
+        DeclareParents([] {
+            SO_declare_parent_attribute(POINT_at_route_pos_parmsClassId, &POINT_at_route_pos_parms::routeAttId, false);
+        });
 }
 
 // ---- POINT_on_port_align_parms ----
@@ -634,6 +672,11 @@ POINT_on_port_align_parmsRegistrantHolder::POINT_on_port_align_parmsRegistrantHo
                              kPointSchemaNames, std::size(kPointSchemaNames),
                              &POINT_on_port_align_parms::CreatePOINT_on_port_align_parmsCallback,
                              &POINT_on_port_align_parms::SizeOfPOINT_on_port_align_parmsCallback});
+    if (m_registrant)
+        DeclareParents([] {
+            SO_declare_parent_attribute(POINT_on_port_align_parmsClassId, &POINT_on_port_align_parms::distanceAttId,
+                                        false);
+        });
 }
 
 // ---- POINT_route_offset_parms ----
@@ -684,6 +727,13 @@ POINT_route_offset_parmsRegistrantHolder::POINT_route_offset_parmsRegistrantHold
                              kPointSchemaNames, std::size(kPointSchemaNames),
                              &POINT_route_offset_parms::CreatePOINT_route_offset_parmsCallback,
                              &POINT_route_offset_parms::SizeOfPOINT_route_offset_parmsCallback});
+    if (m_registrant)
+        DeclareParents([] {
+            SO_declare_parent_attribute(POINT_route_offset_parmsClassId, &POINT_route_offset_parms::originAttId, false);
+            SO_declare_parent_attribute(POINT_route_offset_parmsClassId, &POINT_route_offset_parms::vectorAttId, false);
+            SO_declare_parent_attribute(POINT_route_offset_parmsClassId,
+                                        &POINT_route_offset_parms::referenced_exp_varsAttId, true);
+        });
 }
 
 // ---- SCALAR_port_extension_parms ----
@@ -724,6 +774,13 @@ SCALAR_port_extension_parmsRegistrantHolder::SCALAR_port_extension_parmsRegistra
                              kScalarSchemaNames, std::size(kScalarSchemaNames),
                              &SCALAR_port_extension_parms::CreateSCALAR_port_extension_parmsCallback,
                              &SCALAR_port_extension_parms::SizeOfSCALAR_port_extension_parmsCallback});
+    if (m_registrant)
+        DeclareParents([] {
+            SO_declare_parent_attribute(SCALAR_port_extension_parmsClassId, &SCALAR_port_extension_parms::portAttId,
+                                        false);
+            SO_declare_parent_attribute(SCALAR_port_extension_parmsClassId, &SCALAR_port_extension_parms::xformAttId,
+                                        false);
+        });
 }
 
 // ---- XFORM_tol_feature_parms ----

@@ -173,6 +173,11 @@ public:
     static OM::AttributeId portAttId;
     static OM::AttributeId flipAttId;
 
+    // Along the port's alignment vector, at its position (legacy/routing_definitions.h).
+    SO_evaluate_status_t evaluate_dirr_parms(SO_update_mode_t mode, const Math::Point3* old_point,
+                                             const Math::Vector3* old_direction, Math::Point3* new_point,
+                                             Math::Vector3* new_direction) override;
+
 protected:
     tag_t port;
     OM::Logical flip;
@@ -186,6 +191,15 @@ public:
     static OM::AttributeId endAttId;
     static OM::AttributeId flipAttId;
 
+    // Along the segment at one of its ends (legacy/routing_definitions.h).
+    SO_evaluate_status_t evaluate_dirr_parms(SO_update_mode_t mode, const Math::Point3* old_point,
+                                             const Math::Vector3* old_direction, Math::Point3* new_point,
+                                             Math::Vector3* new_direction) override;
+    virtual tag_t ask_segment() const;
+    virtual void set_segment(tag_t segment);
+    virtual int ask_seg_end() const;
+    virtual void set_seg_end(int end);
+
 protected:
     tag_t segment;
     std::int16_t end;
@@ -198,6 +212,11 @@ class DIRR_from_port_rotate_parms : public DIRR_parms {
 public:
     static OM::AttributeId portAttId;
     static OM::AttributeId flipAttId;
+
+    // Along the port's rotation vector, at its position (legacy/routing_definitions.h).
+    SO_evaluate_status_t evaluate_dirr_parms(SO_update_mode_t mode, const Math::Point3* old_point,
+                                             const Math::Vector3* old_direction, Math::Point3* new_point,
+                                             Math::Vector3* new_direction) override;
 
 protected:
     tag_t port;
@@ -220,6 +239,16 @@ public:
     static OM::AttributeId segmentAttId;
     static OM::AttributeId endAttId;
 
+    // At one end of a route segment (legacy/routing_definitions.h).
+    // Follows its routing object at every update: the extract base's pruning
+    // (kept for interpart changes) is not taken.
+    bool ask_prune_update(int reason) const override;
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Math::Point3& current,
+                                              Math::Point3* position) override;
+    int copy(tag_t source, CMCP_closure* closure, tag_t target) override;
+    virtual tag_t ask_segment() const;
+    virtual void set_segment(tag_t segment);
+
 protected:
     tag_t segment;
     std::int16_t end;
@@ -231,6 +260,17 @@ class POINT_at_route_pos_parms : public POINT_extract_parms {
 public:
     static OM::AttributeId routeAttId;
 
+    // At a route position, through the optional frame (legacy/routing_definitions.h).
+    // Follows its routing object at every update: the extract base's pruning
+    // (kept for interpart changes) is not taken.
+    bool ask_prune_update(int reason) const override;
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Math::Point3& current,
+                                              Math::Point3* position) override;
+    int copy(tag_t source, CMCP_closure* closure, tag_t target) override;
+    int ask_extract_defining_data(tag_t** parents, tag_t** xforms) override;
+    virtual tag_t ask_route_object() const;
+    virtual void set_route_object(tag_t route);
+
 protected:
     tag_t route;
     FIGUR_OLDER_BUILD_CLASS(POINT_at_route_pos_parms)
@@ -240,6 +280,20 @@ extern int POINT_on_port_align_parmsClassId;
 class POINT_on_port_align_parms : public POINT_extract_parms {
 public:
     static OM::AttributeId distanceAttId;
+
+    // On the port's alignment line at the distance (legacy/routing_definitions.h);
+    // the port is the inherited `point` attribute.
+    // Follows its routing object at every update: the extract base's pruning
+    // (kept for interpart changes) is not taken.
+    bool ask_prune_update(int reason) const override;
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Math::Point3& current,
+                                              Math::Point3* position) override;
+    // The port is no entity: the update permission is the point base's.
+    bool can_so_update(OM::Set* const blocking, OM::Set* const pending) override;
+    virtual tag_t ask_route_object() const;
+    virtual void set_route_object(tag_t port);
+    virtual tag_t ask_distance() const;
+    virtual void set_distance(tag_t distance);
 
 protected:
     tag_t distance;
@@ -254,6 +308,23 @@ public:
     static OM::AttributeId offset_exp_stringAttId;
     static OM::AttributeId vectorAttId;
     static OM::AttributeId originAttId;
+
+    // Offset from a point along a direction by a routing expression
+    // (legacy/routing_definitions.h).
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Math::Point3& current,
+                                              Math::Point3* position) override;
+    virtual tag_t ask_origin() const;
+    virtual void set_origin(tag_t origin);
+    virtual tag_t ask_vector() const;
+    virtual void set_vector(tag_t vector);
+    // A copy from the host's memory manager (SM_free), null for none.
+    virtual char* ask_offset_exp_string() const;
+    virtual void set_offset_exp_string(const char* text);
+    virtual double ask_max_path_stock_dia_val() const;
+    virtual void set_max_path_stock_dia_val(double value);
+    virtual bool is_max_stock_dia_referenced() const;
+    // Stores the tags of the part expressions the offset string names.
+    virtual void sync_referenced_exp_vars();
 
 protected:
     double max_path_stock_dia_val;
@@ -272,6 +343,14 @@ public:
     static OM::AttributeId portAttId;
     static OM::AttributeId xformAttId;
     static OM::AttributeId back_extensionAttId;
+
+    // The port's extension or back extension (legacy/routing_definitions.h).
+    SO_evaluate_status_t evaluate_scalar_parms(SO_update_mode_t mode, double value, double* result) override;
+    int ask_extract_defining_data(tag_t** parents, tag_t** xforms) override;
+    int copy(tag_t source, CMCP_closure* closure, tag_t target) override;
+    // The port meant (see the creator); *frame the stored frame.
+    virtual tag_t ask_port(tag_t* frame) const;
+    virtual void set_port(tag_t port, tag_t frame);
 
 protected:
     tag_t port;
