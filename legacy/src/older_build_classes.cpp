@@ -9,8 +9,9 @@
 // it on the host log and leaves the class id 0, which the start-up step of the
 // older build (LEGACY_check_class_registration) reports naming the class.
 // Holders are never destroyed by the library, and unregister nothing. The
-// routing definitions declare their routing objects and other inputs parents
-// to the update engine once their class registered.
+// routing and tolerance-feature definitions declare their routing objects,
+// datums and other inputs parents to the update engine once their class
+// registered.
 #include "legacy/older_build_classes.h"
 
 #include <cstdint>
@@ -176,6 +177,9 @@ AXIS_drf_datum_parmsRegistrantHolder::AXIS_drf_datum_parmsRegistrantHolder() : m
                              kAxisSchemaNames, std::size(kAxisSchemaNames),
                              &AXIS_drf_datum_parms::CreateAXIS_drf_datum_parmsCallback,
                              &AXIS_drf_datum_parms::SizeOfAXIS_drf_datum_parmsCallback});
+    if (m_registrant)
+        DeclareParents(
+            [] { SO_declare_parent_attribute(AXIS_drf_datum_parmsClassId, &AXIS_drf_datum_parms::datumAttId, false); });
 }
 
 // ---- AXIS_drf_xform_parms ----
@@ -206,6 +210,9 @@ AXIS_drf_xform_parmsRegistrantHolder::AXIS_drf_xform_parmsRegistrantHolder() : m
                              kAxisSchemaNames, std::size(kAxisSchemaNames),
                              &AXIS_drf_xform_parms::CreateAXIS_drf_xform_parmsCallback,
                              &AXIS_drf_xform_parms::SizeOfAXIS_drf_xform_parmsCallback});
+    if (m_registrant)
+        DeclareParents(
+            [] { SO_declare_parent_attribute(AXIS_drf_xform_parmsClassId, &AXIS_drf_xform_parms::xformAttId, false); });
 }
 
 // ---- AXIS_drf_two_xforms_parms ----
@@ -240,6 +247,11 @@ AXIS_drf_two_xforms_parmsRegistrantHolder::AXIS_drf_two_xforms_parmsRegistrantHo
                              kAxisSchemaNames, std::size(kAxisSchemaNames),
                              &AXIS_drf_two_xforms_parms::CreateAXIS_drf_two_xforms_parmsCallback,
                              &AXIS_drf_two_xforms_parms::SizeOfAXIS_drf_two_xforms_parmsCallback});
+    if (m_registrant)
+        DeclareParents([] {
+            SO_declare_parent_attribute(AXIS_drf_two_xforms_parmsClassId, &AXIS_drf_two_xforms_parms::xform2AttId,
+                                        false);
+        });
 }
 
 // ---- AXIS_drf_axis_parms ----
@@ -270,6 +282,9 @@ AXIS_drf_axis_parmsRegistrantHolder::AXIS_drf_axis_parmsRegistrantHolder() : m_r
                              kAxisSchemaNames, std::size(kAxisSchemaNames),
                              &AXIS_drf_axis_parms::CreateAXIS_drf_axis_parmsCallback,
                              &AXIS_drf_axis_parms::SizeOfAXIS_drf_axis_parmsCallback});
+    if (m_registrant)
+        DeclareParents(
+            [] { SO_declare_parent_attribute(AXIS_drf_axis_parmsClassId, &AXIS_drf_axis_parms::axisAttId, false); });
 }
 
 // ---- AXIS_drf_two_axis_parms ----
@@ -302,6 +317,10 @@ AXIS_drf_two_axis_parmsRegistrantHolder::AXIS_drf_two_axis_parmsRegistrantHolder
                              kAxisSchemaNames, std::size(kAxisSchemaNames),
                              &AXIS_drf_two_axis_parms::CreateAXIS_drf_two_axis_parmsCallback,
                              &AXIS_drf_two_axis_parms::SizeOfAXIS_drf_two_axis_parmsCallback});
+    if (m_registrant)
+        DeclareParents([] {
+            SO_declare_parent_attribute(AXIS_drf_two_axis_parmsClassId, &AXIS_drf_two_axis_parms::axis2AttId, false);
+        });
 }
 
 // ---- AXIS_drf_xform_axis_parms ----
@@ -339,6 +358,12 @@ AXIS_drf_xform_axis_parmsRegistrantHolder::AXIS_drf_xform_axis_parmsRegistrantHo
                              kAxisSchemaNames, std::size(kAxisSchemaNames),
                              &AXIS_drf_xform_axis_parms::CreateAXIS_drf_xform_axis_parmsCallback,
                              &AXIS_drf_xform_axis_parms::SizeOfAXIS_drf_xform_axis_parmsCallback});
+    if (m_registrant)
+        DeclareParents([] {
+            SO_declare_parent_attribute(AXIS_drf_xform_axis_parmsClassId, &AXIS_drf_xform_axis_parms::xformAttId,
+                                        false);
+            SO_declare_parent_attribute(AXIS_drf_xform_axis_parmsClassId, &AXIS_drf_xform_axis_parms::axisAttId, false);
+        });
 }
 
 // ---- BCURVE_fixed_length_parms ----
@@ -817,6 +842,12 @@ XFORM_tol_feature_parmsRegistrantHolder::XFORM_tol_feature_parmsRegistrantHolder
                              kXformSchemaNames, std::size(kXformSchemaNames),
                              &XFORM_tol_feature_parms::CreateXFORM_tol_feature_parmsCallback,
                              &XFORM_tol_feature_parms::SizeOfXFORM_tol_feature_parmsCallback});
+    if (m_registrant)
+        DeclareParents([] {
+            SO_declare_parent_attribute(XFORM_tol_feature_parmsClassId,
+                                        &XFORM_tol_feature_parms::tolerance_featureAttId, false);
+            SO_declare_parent_attribute(XFORM_tol_feature_parmsClassId, &XFORM_tol_feature_parms::face_setAttId, false);
+        });
 }
 
 // ---- XFORM_drf_datum_parms ----
@@ -852,6 +883,10 @@ XFORM_drf_datum_parmsRegistrantHolder::XFORM_drf_datum_parmsRegistrantHolder() :
                              kXformSchemaNames, std::size(kXformSchemaNames),
                              &XFORM_drf_datum_parms::CreateXFORM_drf_datum_parmsCallback,
                              &XFORM_drf_datum_parms::SizeOfXFORM_drf_datum_parmsCallback});
+    if (m_registrant)
+        DeclareParents([] {
+            SO_declare_parent_attribute(XFORM_drf_datum_parmsClassId, &XFORM_drf_datum_parms::datumAttId, false);
+        });
 }
 
 // ---- XFORM_drf_xform_parms ----
@@ -882,6 +917,10 @@ XFORM_drf_xform_parmsRegistrantHolder::XFORM_drf_xform_parmsRegistrantHolder() :
                              kXformSchemaNames, std::size(kXformSchemaNames),
                              &XFORM_drf_xform_parms::CreateXFORM_drf_xform_parmsCallback,
                              &XFORM_drf_xform_parms::SizeOfXFORM_drf_xform_parmsCallback});
+    if (m_registrant)
+        DeclareParents([] {
+            SO_declare_parent_attribute(XFORM_drf_xform_parmsClassId, &XFORM_drf_xform_parms::xformAttId, false);
+        });
 }
 
 // ---- XFORM_drf_two_xforms_parms ----
@@ -916,6 +955,11 @@ XFORM_drf_two_xforms_parmsRegistrantHolder::XFORM_drf_two_xforms_parmsRegistrant
                              kXformSchemaNames, std::size(kXformSchemaNames),
                              &XFORM_drf_two_xforms_parms::CreateXFORM_drf_two_xforms_parmsCallback,
                              &XFORM_drf_two_xforms_parms::SizeOfXFORM_drf_two_xforms_parmsCallback});
+    if (m_registrant)
+        DeclareParents([] {
+            SO_declare_parent_attribute(XFORM_drf_two_xforms_parmsClassId, &XFORM_drf_two_xforms_parms::xform2AttId,
+                                        false);
+        });
 }
 
 // ---- XFORM_drf_axis_parms ----
@@ -946,6 +990,9 @@ XFORM_drf_axis_parmsRegistrantHolder::XFORM_drf_axis_parmsRegistrantHolder() : m
                              kXformSchemaNames, std::size(kXformSchemaNames),
                              &XFORM_drf_axis_parms::CreateXFORM_drf_axis_parmsCallback,
                              &XFORM_drf_axis_parms::SizeOfXFORM_drf_axis_parmsCallback});
+    if (m_registrant)
+        DeclareParents(
+            [] { SO_declare_parent_attribute(XFORM_drf_axis_parmsClassId, &XFORM_drf_axis_parms::axisAttId, false); });
 }
 
 // ---- XFORM_drf_two_axis_parms ----
@@ -978,6 +1025,10 @@ XFORM_drf_two_axis_parmsRegistrantHolder::XFORM_drf_two_axis_parmsRegistrantHold
                              kXformSchemaNames, std::size(kXformSchemaNames),
                              &XFORM_drf_two_axis_parms::CreateXFORM_drf_two_axis_parmsCallback,
                              &XFORM_drf_two_axis_parms::SizeOfXFORM_drf_two_axis_parmsCallback});
+    if (m_registrant)
+        DeclareParents([] {
+            SO_declare_parent_attribute(XFORM_drf_two_axis_parmsClassId, &XFORM_drf_two_axis_parms::axis2AttId, false);
+        });
 }
 
 // ---- XFORM_drf_xform_axis_parms ----
@@ -1015,6 +1066,13 @@ XFORM_drf_xform_axis_parmsRegistrantHolder::XFORM_drf_xform_axis_parmsRegistrant
                              kXformSchemaNames, std::size(kXformSchemaNames),
                              &XFORM_drf_xform_axis_parms::CreateXFORM_drf_xform_axis_parmsCallback,
                              &XFORM_drf_xform_axis_parms::SizeOfXFORM_drf_xform_axis_parmsCallback});
+    if (m_registrant)
+        DeclareParents([] {
+            SO_declare_parent_attribute(XFORM_drf_xform_axis_parmsClassId, &XFORM_drf_xform_axis_parms::xformAttId,
+                                        false);
+            SO_declare_parent_attribute(XFORM_drf_xform_axis_parmsClassId, &XFORM_drf_xform_axis_parms::axisAttId,
+                                        false);
+        });
 }
 
 // The holders, superclasses first: constructed in this order when the library loads.

@@ -50,6 +50,14 @@ class AXIS_drf_datum_parms : public AXIS_parms {
 public:
     static OM::AttributeId datumAttId;
 
+    // The axis the tolerancing application constructs for the datum reference
+    // frame (legacy/tolerance_features.h).
+    SO_evaluate_status_t evaluate_axis_parms(SO_update_mode_t mode, const Math::Point3* old_point,
+                                             const Math::Vector3* old_direction, Math::Point3* new_point,
+                                             Math::Vector3* new_direction) override;
+    // Whether the tolerancing application lets the axis update again.
+    virtual bool allow_multiple_updates();
+
 protected:
     tag_t datum;
     FIGUR_OLDER_BUILD_CLASS(AXIS_drf_datum_parms)
@@ -59,6 +67,10 @@ extern int AXIS_drf_xform_parmsClassId;
 class AXIS_drf_xform_parms : public AXIS_drf_datum_parms {
 public:
     static OM::AttributeId xformAttId;
+
+    SO_evaluate_status_t evaluate_axis_parms(SO_update_mode_t mode, const Math::Point3* old_point,
+                                             const Math::Vector3* old_direction, Math::Point3* new_point,
+                                             Math::Vector3* new_direction) override;
 
 protected:
     tag_t xform;
@@ -70,6 +82,10 @@ class AXIS_drf_two_xforms_parms : public AXIS_drf_xform_parms {
 public:
     static OM::AttributeId xform2AttId;
 
+    SO_evaluate_status_t evaluate_axis_parms(SO_update_mode_t mode, const Math::Point3* old_point,
+                                             const Math::Vector3* old_direction, Math::Point3* new_point,
+                                             Math::Vector3* new_direction) override;
+
 protected:
     tag_t xform2;
     FIGUR_OLDER_BUILD_CLASS(AXIS_drf_two_xforms_parms)
@@ -79,6 +95,10 @@ extern int AXIS_drf_axis_parmsClassId;
 class AXIS_drf_axis_parms : public AXIS_drf_datum_parms {
 public:
     static OM::AttributeId axisAttId;
+
+    SO_evaluate_status_t evaluate_axis_parms(SO_update_mode_t mode, const Math::Point3* old_point,
+                                             const Math::Vector3* old_direction, Math::Point3* new_point,
+                                             Math::Vector3* new_direction) override;
 
 protected:
     tag_t axis;
@@ -90,6 +110,10 @@ class AXIS_drf_two_axis_parms : public AXIS_drf_axis_parms {
 public:
     static OM::AttributeId axis2AttId;
 
+    SO_evaluate_status_t evaluate_axis_parms(SO_update_mode_t mode, const Math::Point3* old_point,
+                                             const Math::Vector3* old_direction, Math::Point3* new_point,
+                                             Math::Vector3* new_direction) override;
+
 protected:
     tag_t axis2;
     FIGUR_OLDER_BUILD_CLASS(AXIS_drf_two_axis_parms)
@@ -100,6 +124,10 @@ class AXIS_drf_xform_axis_parms : public AXIS_drf_datum_parms {
 public:
     static OM::AttributeId xformAttId;
     static OM::AttributeId axisAttId;
+
+    SO_evaluate_status_t evaluate_axis_parms(SO_update_mode_t mode, const Math::Point3* old_point,
+                                             const Math::Vector3* old_direction, Math::Point3* new_point,
+                                             Math::Vector3* new_direction) override;
 
 protected:
     tag_t xform;
@@ -367,6 +395,12 @@ public:
     static OM::AttributeId tolerance_featureAttId;
     static OM::AttributeId face_setAttId;
 
+    // On the plane through the tolerance feature (legacy/tolerance_features.h).
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Math::Point3* old_origin,
+                                              const Math::Vector3* old_x, const Math::Vector3* old_y, double old_scale,
+                                              Math::Point3* new_origin, Math::Vector3* new_x, Math::Vector3* new_y,
+                                              double* new_scale) override;
+
 protected:
     tag_t tolerance_feature;
     tag_t face_set;
@@ -379,6 +413,16 @@ public:
     static OM::AttributeId datumAttId;
     static OM::AttributeId infer_typeAttId;
 
+    // The frame the tolerancing application constructs for the datum reference
+    // frame (legacy/tolerance_features.h).
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Math::Point3* old_origin,
+                                              const Math::Vector3* old_x, const Math::Vector3* old_y, double old_scale,
+                                              Math::Point3* new_origin, Math::Vector3* new_x, Math::Vector3* new_y,
+                                              double* new_scale) override;
+    // Whether the tolerancing application lets the frame update again.
+    virtual bool allow_multiple_updates();
+    virtual int ask_infer_type() const;
+
 protected:
     tag_t datum;
     std::int16_t infer_type;
@@ -390,6 +434,11 @@ class XFORM_drf_xform_parms : public XFORM_drf_datum_parms {
 public:
     static OM::AttributeId xformAttId;
 
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Math::Point3* old_origin,
+                                              const Math::Vector3* old_x, const Math::Vector3* old_y, double old_scale,
+                                              Math::Point3* new_origin, Math::Vector3* new_x, Math::Vector3* new_y,
+                                              double* new_scale) override;
+
 protected:
     tag_t xform;
     FIGUR_OLDER_BUILD_CLASS(XFORM_drf_xform_parms)
@@ -399,6 +448,11 @@ extern int XFORM_drf_two_xforms_parmsClassId;
 class XFORM_drf_two_xforms_parms : public XFORM_drf_xform_parms {
 public:
     static OM::AttributeId xform2AttId;
+
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Math::Point3* old_origin,
+                                              const Math::Vector3* old_x, const Math::Vector3* old_y, double old_scale,
+                                              Math::Point3* new_origin, Math::Vector3* new_x, Math::Vector3* new_y,
+                                              double* new_scale) override;
 
 protected:
     tag_t xform2;
@@ -410,6 +464,11 @@ class XFORM_drf_axis_parms : public XFORM_drf_datum_parms {
 public:
     static OM::AttributeId axisAttId;
 
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Math::Point3* old_origin,
+                                              const Math::Vector3* old_x, const Math::Vector3* old_y, double old_scale,
+                                              Math::Point3* new_origin, Math::Vector3* new_x, Math::Vector3* new_y,
+                                              double* new_scale) override;
+
 protected:
     tag_t axis;
     FIGUR_OLDER_BUILD_CLASS(XFORM_drf_axis_parms)
@@ -419,6 +478,11 @@ extern int XFORM_drf_two_axis_parmsClassId;
 class XFORM_drf_two_axis_parms : public XFORM_drf_axis_parms {
 public:
     static OM::AttributeId axis2AttId;
+
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Math::Point3* old_origin,
+                                              const Math::Vector3* old_x, const Math::Vector3* old_y, double old_scale,
+                                              Math::Point3* new_origin, Math::Vector3* new_x, Math::Vector3* new_y,
+                                              double* new_scale) override;
 
 protected:
     tag_t axis2;
@@ -430,6 +494,11 @@ class XFORM_drf_xform_axis_parms : public XFORM_drf_datum_parms {
 public:
     static OM::AttributeId xformAttId;
     static OM::AttributeId axisAttId;
+
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Math::Point3* old_origin,
+                                              const Math::Vector3* old_x, const Math::Vector3* old_y, double old_scale,
+                                              Math::Point3* new_origin, Math::Vector3* new_x, Math::Vector3* new_y,
+                                              double* new_scale) override;
 
 protected:
     tag_t xform;
