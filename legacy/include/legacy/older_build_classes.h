@@ -255,8 +255,31 @@ protected:
 // ---- The rule-language link of assembly components ----
 
 extern int KLINK_componentClassId;
+// The link of assembly components ("zw_component" of the application
+// "gateway"); its component operations are libinstances' (instances/klink_component.h).
 class KLINK_component : public KLINK_geom {
+public:
+    void ask_kbe_attributes(int* count, int** tokens, int** kinds) override;
+    void initialize(IM::Instance* instance) override;
+    OM::Object* ask_object_in_part(IM::Instance* instance) override;
+    OM::Object* create_zw_object() override;
+    virtual void instance_delete();
+
     FIGUR_OLDER_BUILD_CLASS(KLINK_component)
+};
+
+// Makes component links. No state.
+class KLINK_componentFactory {
+public:
+    KLINK_componentFactory() = default;
+    KLINK_componentFactory(const KLINK_componentFactory&) = default;
+    // Copies nothing.
+    KLINK_componentFactory& operator=(const KLINK_componentFactory&) { return *this; }
+    // A new link of the instance and the component (init_klink_component).
+    // LEGACY_ERR_CLASS_NOT_REGISTERED when the class did not register,
+    // LEGACY_ERR_LINK_NOT_MADE when the object manager makes no object; nothing
+    // is made then.
+    KLINK_component* klink_component(IM::Instance* instance, OM::VersionedObject* component);
 };
 
 // ---- Points from routing segments, positions, ports and offsets ----
