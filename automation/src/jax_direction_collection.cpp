@@ -326,11 +326,6 @@ int JAX_DIRECTION_COLLECTION_create_direction_reverse(tag_t object, tag_t direct
     return 0;
 }
 
-int JAX_DIRECTION_COLLECTION_create_direction_from_port_align(tag_t, tag_t, int, JA_SMART_OBJECT_update_option,
-                                                              tag_t* reverseDirection) {
-    Waits(reverseDirection, kCreateDirection, "the routing application's port-align direction");
-}
-
 int JAX_DIRECTION_COLLECTION_create_direction_two_directions(tag_t object, tag_t first, tag_t second,
                                                              JA_SMART_OBJECT_update_option updateOption,
                                                              tag_t* direction) {

@@ -188,11 +188,6 @@ int JAX_POINT_COLLECTION_create_point_sphere_center(tag_t object, tag_t spherica
     return JAX_POINT_COLLECTION_create_point_edge_center(object, sphericalFace, updateOption, point);
 }
 
-int JAX_POINT_COLLECTION_create_point_at_route_position(tag_t, tag_t routePosition, tag_t,
-                                                        JA_SMART_OBJECT_update_option, tag_t*) {
-    JA__raise_not_available(routePosition);
-}
-
 // The identifier names an object of the part; anything but a point is not found.
 // The result is the null tag whenever nothing is found.
 int JAX_POINT_COLLECTION_find_object(tag_t object, const TEXT_s* journalIdentifier, tag_t* found) {

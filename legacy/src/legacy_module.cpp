@@ -2,6 +2,7 @@
 #include "bedrock/error.h"
 #include "legacy/legacy.h"
 #include "legacy/older_build_classes.h"
+#include "rulelink/klink.h"
 
 namespace {
 
@@ -11,6 +12,7 @@ constexpr int kLegacyErrorRange = 100;
 const ERROR_table_entry_s kLegacyErrors[] = {
     {LEGACY_ERR_KERNEL_NOT_LOADED, "The kernel library cannot be loaded"},
     {LEGACY_ERR_CLASS_NOT_REGISTERED, "A class of the older build is not registered"},
+    {LEGACY_ERR_LINK_NOT_MADE, "No component link could be made"},
     {0, nullptr},
 };
 
@@ -23,4 +25,7 @@ void LEGACY_init_module() {
         registered = true;
     }
     LEGACY_check_class_registration();
+    // The rule language finds assembly components through their link class.
+    const char* const gateway[] = {"gateway"};
+    KLINK_register_class("zw_component", Orvo::KLINK_componentClassId, 1, gateway);
 }

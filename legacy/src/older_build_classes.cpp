@@ -8,7 +8,10 @@
 // must not end the host from a static initialiser: the holder catches it, notes
 // it on the host log and leaves the class id 0, which the start-up step of the
 // older build (LEGACY_check_class_registration) reports naming the class.
-// Holders are never destroyed by the library, and unregister nothing.
+// Holders are never destroyed by the library, and unregister nothing. The
+// routing and tolerance-feature definitions declare their routing objects,
+// datums and other inputs parents to the update engine once their class
+// registered.
 #include "legacy/older_build_classes.h"
 
 #include <cstdint>
@@ -20,6 +23,7 @@
 #include "bedrock/memory.h"
 #include "bedrock/om_describe.h"
 #include "bedrock/om_null_attribute.h"
+#include "docu/so.h"
 #include "legacy/legacy.h"
 
 namespace Orvo {
@@ -131,6 +135,17 @@ OM::ClassRegistrant* Register(const Registration& r) noexcept {
     return nullptr;
 }
 
+// Declares a registered class's parent attributes to the update engine; a
+// failure is noted, never raised from a static initialiser.
+template <class F>
+void DeclareParents(F declare) noexcept {
+    try {
+        declare();
+    } catch (...) {
+        ERROR_note("Parents of a class of the older build are not declared\n");
+    }
+}
+
 }  // namespace
 
 
@@ -162,6 +177,9 @@ AXIS_drf_datum_parmsRegistrantHolder::AXIS_drf_datum_parmsRegistrantHolder() : m
                              kAxisSchemaNames, std::size(kAxisSchemaNames),
                              &AXIS_drf_datum_parms::CreateAXIS_drf_datum_parmsCallback,
                              &AXIS_drf_datum_parms::SizeOfAXIS_drf_datum_parmsCallback});
+    if (m_registrant)
+        DeclareParents(
+            [] { SO_declare_parent_attribute(AXIS_drf_datum_parmsClassId, &AXIS_drf_datum_parms::datumAttId, false); });
 }
 
 // ---- AXIS_drf_xform_parms ----
@@ -192,6 +210,9 @@ AXIS_drf_xform_parmsRegistrantHolder::AXIS_drf_xform_parmsRegistrantHolder() : m
                              kAxisSchemaNames, std::size(kAxisSchemaNames),
                              &AXIS_drf_xform_parms::CreateAXIS_drf_xform_parmsCallback,
                              &AXIS_drf_xform_parms::SizeOfAXIS_drf_xform_parmsCallback});
+    if (m_registrant)
+        DeclareParents(
+            [] { SO_declare_parent_attribute(AXIS_drf_xform_parmsClassId, &AXIS_drf_xform_parms::xformAttId, false); });
 }
 
 // ---- AXIS_drf_two_xforms_parms ----
@@ -226,6 +247,11 @@ AXIS_drf_two_xforms_parmsRegistrantHolder::AXIS_drf_two_xforms_parmsRegistrantHo
                              kAxisSchemaNames, std::size(kAxisSchemaNames),
                              &AXIS_drf_two_xforms_parms::CreateAXIS_drf_two_xforms_parmsCallback,
                              &AXIS_drf_two_xforms_parms::SizeOfAXIS_drf_two_xforms_parmsCallback});
+    if (m_registrant)
+        DeclareParents([] {
+            SO_declare_parent_attribute(AXIS_drf_two_xforms_parmsClassId, &AXIS_drf_two_xforms_parms::xform2AttId,
+                                        false);
+        });
 }
 
 // ---- AXIS_drf_axis_parms ----
@@ -256,6 +282,9 @@ AXIS_drf_axis_parmsRegistrantHolder::AXIS_drf_axis_parmsRegistrantHolder() : m_r
                              kAxisSchemaNames, std::size(kAxisSchemaNames),
                              &AXIS_drf_axis_parms::CreateAXIS_drf_axis_parmsCallback,
                              &AXIS_drf_axis_parms::SizeOfAXIS_drf_axis_parmsCallback});
+    if (m_registrant)
+        DeclareParents(
+            [] { SO_declare_parent_attribute(AXIS_drf_axis_parmsClassId, &AXIS_drf_axis_parms::axisAttId, false); });
 }
 
 // ---- AXIS_drf_two_axis_parms ----
@@ -288,6 +317,10 @@ AXIS_drf_two_axis_parmsRegistrantHolder::AXIS_drf_two_axis_parmsRegistrantHolder
                              kAxisSchemaNames, std::size(kAxisSchemaNames),
                              &AXIS_drf_two_axis_parms::CreateAXIS_drf_two_axis_parmsCallback,
                              &AXIS_drf_two_axis_parms::SizeOfAXIS_drf_two_axis_parmsCallback});
+    if (m_registrant)
+        DeclareParents([] {
+            SO_declare_parent_attribute(AXIS_drf_two_axis_parmsClassId, &AXIS_drf_two_axis_parms::axis2AttId, false);
+        });
 }
 
 // ---- AXIS_drf_xform_axis_parms ----
@@ -325,6 +358,12 @@ AXIS_drf_xform_axis_parmsRegistrantHolder::AXIS_drf_xform_axis_parmsRegistrantHo
                              kAxisSchemaNames, std::size(kAxisSchemaNames),
                              &AXIS_drf_xform_axis_parms::CreateAXIS_drf_xform_axis_parmsCallback,
                              &AXIS_drf_xform_axis_parms::SizeOfAXIS_drf_xform_axis_parmsCallback});
+    if (m_registrant)
+        DeclareParents([] {
+            SO_declare_parent_attribute(AXIS_drf_xform_axis_parmsClassId, &AXIS_drf_xform_axis_parms::xformAttId,
+                                        false);
+            SO_declare_parent_attribute(AXIS_drf_xform_axis_parmsClassId, &AXIS_drf_xform_axis_parms::axisAttId, false);
+        });
 }
 
 // ---- BCURVE_fixed_length_parms ----
@@ -432,6 +471,11 @@ DIRR_from_port_align_parmsRegistrantHolder::DIRR_from_port_align_parmsRegistrant
                              kDirrSchemaNames, std::size(kDirrSchemaNames),
                              &DIRR_from_port_align_parms::CreateDIRR_from_port_align_parmsCallback,
                              &DIRR_from_port_align_parms::SizeOfDIRR_from_port_align_parmsCallback});
+    if (m_registrant)
+        DeclareParents([] {
+            SO_declare_parent_attribute(DIRR_from_port_align_parmsClassId, &DIRR_from_port_align_parms::portAttId,
+                                        false);
+        });
 }
 
 // ---- DIRR_from_segment_end_parms ----
@@ -471,6 +515,11 @@ DIRR_from_segment_end_parmsRegistrantHolder::DIRR_from_segment_end_parmsRegistra
                              kDirrSchemaNames, std::size(kDirrSchemaNames),
                              &DIRR_from_segment_end_parms::CreateDIRR_from_segment_end_parmsCallback,
                              &DIRR_from_segment_end_parms::SizeOfDIRR_from_segment_end_parmsCallback});
+    if (m_registrant)
+        DeclareParents([] {
+            SO_declare_parent_attribute(DIRR_from_segment_end_parmsClassId, &DIRR_from_segment_end_parms::segmentAttId,
+                                        false);
+        });
 }
 
 // ---- DIRR_from_port_rotate_parms ----
@@ -507,6 +556,11 @@ DIRR_from_port_rotate_parmsRegistrantHolder::DIRR_from_port_rotate_parmsRegistra
                              kDirrSchemaNames, std::size(kDirrSchemaNames),
                              &DIRR_from_port_rotate_parms::CreateDIRR_from_port_rotate_parmsCallback,
                              &DIRR_from_port_rotate_parms::SizeOfDIRR_from_port_rotate_parmsCallback});
+    if (m_registrant)
+        DeclareParents([] {
+            SO_declare_parent_attribute(DIRR_from_port_rotate_parmsClassId, &DIRR_from_port_rotate_parms::portAttId,
+                                        false);
+        });
 }
 
 // ---- KLINK_component ----
@@ -568,6 +622,11 @@ POINT_at_segment_end_parmsRegistrantHolder::POINT_at_segment_end_parmsRegistrant
                              kPointSchemaNames, std::size(kPointSchemaNames),
                              &POINT_at_segment_end_parms::CreatePOINT_at_segment_end_parmsCallback,
                              &POINT_at_segment_end_parms::SizeOfPOINT_at_segment_end_parmsCallback});
+    if (m_registrant)
+        DeclareParents([] {
+            SO_declare_parent_attribute(POINT_at_segment_end_parmsClassId, &POINT_at_segment_end_parms::segmentAttId,
+                                        false);
+        });
 }
 
 // ---- POINT_at_route_pos_parms ----
@@ -600,6 +659,10 @@ POINT_at_route_pos_parmsRegistrantHolder::POINT_at_route_pos_parmsRegistrantHold
                              kPointSchemaNames, std::size(kPointSchemaNames),
                              &POINT_at_route_pos_parms::CreatePOINT_at_route_pos_parmsCallback,
                              &POINT_at_route_pos_parms::SizeOfPOINT_at_route_pos_parmsCallback});
+    if (m_registrant)
+        DeclareParents([] {
+            SO_declare_parent_attribute(POINT_at_route_pos_parmsClassId, &POINT_at_route_pos_parms::routeAttId, false);
+        });
 }
 
 // ---- POINT_on_port_align_parms ----
@@ -634,6 +697,11 @@ POINT_on_port_align_parmsRegistrantHolder::POINT_on_port_align_parmsRegistrantHo
                              kPointSchemaNames, std::size(kPointSchemaNames),
                              &POINT_on_port_align_parms::CreatePOINT_on_port_align_parmsCallback,
                              &POINT_on_port_align_parms::SizeOfPOINT_on_port_align_parmsCallback});
+    if (m_registrant)
+        DeclareParents([] {
+            SO_declare_parent_attribute(POINT_on_port_align_parmsClassId, &POINT_on_port_align_parms::distanceAttId,
+                                        false);
+        });
 }
 
 // ---- POINT_route_offset_parms ----
@@ -684,6 +752,13 @@ POINT_route_offset_parmsRegistrantHolder::POINT_route_offset_parmsRegistrantHold
                              kPointSchemaNames, std::size(kPointSchemaNames),
                              &POINT_route_offset_parms::CreatePOINT_route_offset_parmsCallback,
                              &POINT_route_offset_parms::SizeOfPOINT_route_offset_parmsCallback});
+    if (m_registrant)
+        DeclareParents([] {
+            SO_declare_parent_attribute(POINT_route_offset_parmsClassId, &POINT_route_offset_parms::originAttId, false);
+            SO_declare_parent_attribute(POINT_route_offset_parmsClassId, &POINT_route_offset_parms::vectorAttId, false);
+            SO_declare_parent_attribute(POINT_route_offset_parmsClassId,
+                                        &POINT_route_offset_parms::referenced_exp_varsAttId, true);
+        });
 }
 
 // ---- SCALAR_port_extension_parms ----
@@ -724,6 +799,13 @@ SCALAR_port_extension_parmsRegistrantHolder::SCALAR_port_extension_parmsRegistra
                              kScalarSchemaNames, std::size(kScalarSchemaNames),
                              &SCALAR_port_extension_parms::CreateSCALAR_port_extension_parmsCallback,
                              &SCALAR_port_extension_parms::SizeOfSCALAR_port_extension_parmsCallback});
+    if (m_registrant)
+        DeclareParents([] {
+            SO_declare_parent_attribute(SCALAR_port_extension_parmsClassId, &SCALAR_port_extension_parms::portAttId,
+                                        false);
+            SO_declare_parent_attribute(SCALAR_port_extension_parmsClassId, &SCALAR_port_extension_parms::xformAttId,
+                                        false);
+        });
 }
 
 // ---- XFORM_tol_feature_parms ----
@@ -760,6 +842,12 @@ XFORM_tol_feature_parmsRegistrantHolder::XFORM_tol_feature_parmsRegistrantHolder
                              kXformSchemaNames, std::size(kXformSchemaNames),
                              &XFORM_tol_feature_parms::CreateXFORM_tol_feature_parmsCallback,
                              &XFORM_tol_feature_parms::SizeOfXFORM_tol_feature_parmsCallback});
+    if (m_registrant)
+        DeclareParents([] {
+            SO_declare_parent_attribute(XFORM_tol_feature_parmsClassId,
+                                        &XFORM_tol_feature_parms::tolerance_featureAttId, false);
+            SO_declare_parent_attribute(XFORM_tol_feature_parmsClassId, &XFORM_tol_feature_parms::face_setAttId, false);
+        });
 }
 
 // ---- XFORM_drf_datum_parms ----
@@ -795,6 +883,10 @@ XFORM_drf_datum_parmsRegistrantHolder::XFORM_drf_datum_parmsRegistrantHolder() :
                              kXformSchemaNames, std::size(kXformSchemaNames),
                              &XFORM_drf_datum_parms::CreateXFORM_drf_datum_parmsCallback,
                              &XFORM_drf_datum_parms::SizeOfXFORM_drf_datum_parmsCallback});
+    if (m_registrant)
+        DeclareParents([] {
+            SO_declare_parent_attribute(XFORM_drf_datum_parmsClassId, &XFORM_drf_datum_parms::datumAttId, false);
+        });
 }
 
 // ---- XFORM_drf_xform_parms ----
@@ -825,6 +917,10 @@ XFORM_drf_xform_parmsRegistrantHolder::XFORM_drf_xform_parmsRegistrantHolder() :
                              kXformSchemaNames, std::size(kXformSchemaNames),
                              &XFORM_drf_xform_parms::CreateXFORM_drf_xform_parmsCallback,
                              &XFORM_drf_xform_parms::SizeOfXFORM_drf_xform_parmsCallback});
+    if (m_registrant)
+        DeclareParents([] {
+            SO_declare_parent_attribute(XFORM_drf_xform_parmsClassId, &XFORM_drf_xform_parms::xformAttId, false);
+        });
 }
 
 // ---- XFORM_drf_two_xforms_parms ----
@@ -859,6 +955,11 @@ XFORM_drf_two_xforms_parmsRegistrantHolder::XFORM_drf_two_xforms_parmsRegistrant
                              kXformSchemaNames, std::size(kXformSchemaNames),
                              &XFORM_drf_two_xforms_parms::CreateXFORM_drf_two_xforms_parmsCallback,
                              &XFORM_drf_two_xforms_parms::SizeOfXFORM_drf_two_xforms_parmsCallback});
+    if (m_registrant)
+        DeclareParents([] {
+            SO_declare_parent_attribute(XFORM_drf_two_xforms_parmsClassId, &XFORM_drf_two_xforms_parms::xform2AttId,
+                                        false);
+        });
 }
 
 // ---- XFORM_drf_axis_parms ----
@@ -889,6 +990,9 @@ XFORM_drf_axis_parmsRegistrantHolder::XFORM_drf_axis_parmsRegistrantHolder() : m
                              kXformSchemaNames, std::size(kXformSchemaNames),
                              &XFORM_drf_axis_parms::CreateXFORM_drf_axis_parmsCallback,
                              &XFORM_drf_axis_parms::SizeOfXFORM_drf_axis_parmsCallback});
+    if (m_registrant)
+        DeclareParents(
+            [] { SO_declare_parent_attribute(XFORM_drf_axis_parmsClassId, &XFORM_drf_axis_parms::axisAttId, false); });
 }
 
 // ---- XFORM_drf_two_axis_parms ----
@@ -921,6 +1025,10 @@ XFORM_drf_two_axis_parmsRegistrantHolder::XFORM_drf_two_axis_parmsRegistrantHold
                              kXformSchemaNames, std::size(kXformSchemaNames),
                              &XFORM_drf_two_axis_parms::CreateXFORM_drf_two_axis_parmsCallback,
                              &XFORM_drf_two_axis_parms::SizeOfXFORM_drf_two_axis_parmsCallback});
+    if (m_registrant)
+        DeclareParents([] {
+            SO_declare_parent_attribute(XFORM_drf_two_axis_parmsClassId, &XFORM_drf_two_axis_parms::axis2AttId, false);
+        });
 }
 
 // ---- XFORM_drf_xform_axis_parms ----
@@ -958,6 +1066,13 @@ XFORM_drf_xform_axis_parmsRegistrantHolder::XFORM_drf_xform_axis_parmsRegistrant
                              kXformSchemaNames, std::size(kXformSchemaNames),
                              &XFORM_drf_xform_axis_parms::CreateXFORM_drf_xform_axis_parmsCallback,
                              &XFORM_drf_xform_axis_parms::SizeOfXFORM_drf_xform_axis_parmsCallback});
+    if (m_registrant)
+        DeclareParents([] {
+            SO_declare_parent_attribute(XFORM_drf_xform_axis_parmsClassId, &XFORM_drf_xform_axis_parms::xformAttId,
+                                        false);
+            SO_declare_parent_attribute(XFORM_drf_xform_axis_parmsClassId, &XFORM_drf_xform_axis_parms::axisAttId,
+                                        false);
+        });
 }
 
 // The holders, superclasses first: constructed in this order when the library loads.

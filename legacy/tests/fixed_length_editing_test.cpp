@@ -18,6 +18,11 @@
 #include "points/point_on_curve.h"
 #include "splines/bcurve_thru_points.h"
 #include "testsupport/general_splines.h"
+#include "legacy/older_build_classes.h"
+#include "legacy/routing_definitions.h"
+#include "piping/route_objects.h"
+#include "splines/bcurve_general.h"
+#include "bedrock/memory.h"
 
 using Orvo::Math::Point3;
 
@@ -190,6 +195,115 @@ TEST_F(FixedLengthEditing, ACurveBecomesASplineOfItsLength) {
     EXPECT_EQ(BCURVE_create_fixed_length_from_crv(NULL_TAG, 0, SO_update_within_modeling, &status), NULL_TAG);
     EXPECT_EQ(status, 1);
     ROUTE_set_prefs_down_dir(NULL_TAG);
+}
+
+// Two ports facing each other 100 apart along x, each with an extension of 5;
+// the points of a general spline on them and in between.
+class GeneralSplineConversion : public FixedLengthEditing {
+protected:
+    tag_t Port(double x, double alignX) {
+        ROUTE_port_data_s d{};
+        d.position[0] = d.engaged[0] = x;
+        d.align[0] = alignX;
+        d.extension = 5;
+        return ROUTE_create_port(part, d);
+    }
+    tag_t OnPort(tag_t port, double distance) {
+        return POINT_create_on_port_align(part, SO_update_within_modeling, port, Scalar(distance));
+    }
+    tag_t General(const std::vector<tag_t>& points, int meth) {
+        BCURVE_GENERAL_data_s d;
+        BCURVE_init_general(&d);
+        const int n = static_cast<int>(points.size());
+        d.meth = meth;
+        d.degree = 3;
+        d.num_points = n;
+        auto tags = [&] { return static_cast<tag_t*>(SM_calloc(n + 1, sizeof(tag_t))); };
+        d.poss = tags(), d.dirs = tags(), d.mags = tags(), d.cvtrs = tags(), d.dcvtrs = tags();
+        d.ctypes = static_cast<int*>(SM_calloc(n + 1, sizeof(int)));
+        for (int k = 0; k < n; ++k) d.poss[k] = points[k];
+        const tag_t spline = BCURVE_create_general(SO_update_within_modeling, &d);
+        BCURVE_free_general(&d);
+        return spline;
+    }
+    static std::vector<double> Magnitudes(tag_t spline, tag_t* dirs) {
+        std::vector<double> out;
+        int n = 0;
+        tag_t* tags = nullptr;
+        Definition(spline)->ask_points(&n, &tags);
+        for (int k = 0; k < n; ++k) {
+            tag_t dir = NULL_TAG, fwd = NULL_TAG, back = NULL_TAG;
+            Definition(spline)->ask_extension(tags[k], &dir, &fwd, &back);
+            dirs[k] = dir;
+            out.push_back(fwd ? SCALAR_ask_double(fwd) : 0.0);
+            out.push_back(back ? SCALAR_ask_double(back) : 0.0);
+        }
+        SM_free(tags);
+        return out;
+    }
+};
+
+TEST_F(GeneralSplineConversion, SixPointsCollapseIntoTwoPortsWithExtensionsThroughPoints) {
+    // The start port faces along the route, the end port against it; the runs
+    // of three at each end are their extensions (the points away from the
+    // ports drop out), which leaves two route points: method 1 becomes 0.
+    const tag_t start = Port(0, 1), end = Port(100, -1);
+    const tag_t general = General(
+        {OnPort(start, 0), PointAt({5, 0, 0}), PointAt({10, 0, 0}), OnPort(end, 10), OnPort(end, 5), OnPort(end, 0)},
+        1);
+    int status = 99;
+    const tag_t made = BCURVE_create_fixed_length_from_crv(general, 1, SO_update_within_modeling, &status);
+    ASSERT_NE(made, NULL_TAG);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(Definition(made)->ask_method(), 0);
+    EXPECT_EQ(RouteXs(made), (std::vector<double>{0, 100}));
+    tag_t dirs[2] = {NULL_TAG, NULL_TAG};
+    // Forward 5 at the start; at the end the run turns away from the port's
+    // alignment: the direction is flipped, the extension forward.
+    EXPECT_EQ(Magnitudes(made, dirs), (std::vector<double>{5, 0, 5, 0}));
+    for (tag_t d : dirs) {
+        ASSERT_NE(d, NULL_TAG);
+        EXPECT_EQ(SO_ask_parms(d)->GetClassId(), Orvo::DIRR_from_port_align_parms::ThisClassId);
+    }
+    EXPECT_FALSE(OM_ask_logical(SO_ask_parms(dirs[0]), Orvo::DIRR_from_port_align_parms::flipAttId));
+    EXPECT_TRUE(OM_ask_logical(SO_ask_parms(dirs[1]), Orvo::DIRR_from_port_align_parms::flipAttId));
+    EXPECT_TRUE(Definition(made)->ask_length_locked());
+    EXPECT_NEAR(Length(made), Length(general), ROUTE_ask_length_tolerance());
+}
+
+TEST_F(GeneralSplineConversion, RunsAtTheFirstAndLastPointsAreFound) {
+    // Three points only: the run from point 0 ends at the last point; the run
+    // ending at the last point starts at point 0.
+    const tag_t start = Port(0, 1), end = Port(20, -1);
+    struct Case {
+        const char* what;
+        std::vector<tag_t> points;
+        std::vector<double> xs, magnitudes;
+    };
+    const Case cases[] = {
+        {"forward from point 0", {OnPort(start, 0), PointAt({5, 0, 0}), PointAt({20, 0, 0})}, {0}, {20, 0}},
+        {"backward to the last point", {PointAt({0, 0, 0}), PointAt({10, 0, 0}), OnPort(end, 0)}, {0, 10, 20}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int status = 99;
+        const tag_t general = General(c.points, 0);
+        const std::size_t objects = OM_ask_object_count();
+        const tag_t made = BCURVE_create_fixed_length_from_crv(general, 0, SO_update_within_modeling, &status);
+        if (c.xs.size() < 2) {
+            // One route point makes no spline: nothing is answered or left.
+            EXPECT_EQ(made, NULL_TAG);
+            EXPECT_EQ(status, 1);
+            EXPECT_EQ(OM_ask_object_count(), objects);
+            continue;
+        }
+        ASSERT_NE(made, NULL_TAG);
+        EXPECT_EQ(RouteXs(made), c.xs);
+        std::vector<tag_t> dirs(c.xs.size());
+        const std::vector<double> m = Magnitudes(made, dirs.data());
+        EXPECT_EQ(m.back(), 0.0);
+        EXPECT_EQ(m[m.size() - 2], 20.0) << "the backward run of 20 is the end's extension";
+    }
 }
 
 }  // namespace

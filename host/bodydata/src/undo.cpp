@@ -93,3 +93,10 @@ int UNDO_ZW_delete_mark(UNDO_ZW_mark_id_t mark, const char* name) {
     Marks().resize(index);
     return UNDO_ZW_ERROR_none;
 }
+
+int UNDO_ZW_delete_to_mark(UNDO_ZW_mark_id_t mark, const char* name) { return UNDO_ZW_delete_mark(mark, name); }
+
+int UNDO_ZW_ask_mark_exist(UNDO_ZW_mark_id_t mark) {
+    std::size_t index = 0;
+    return Find(mark, nullptr, &index) == UNDO_ZW_ERROR_none ? 1 : 0;
+}

@@ -87,3 +87,5 @@ int OpenSeriesOfChanges() { return State().openSeries; }
 bool DisplayUpdatesDeferred() { return State().deferred; }
 
 }  // namespace Orvo::Show
+
+void df_display_dims(tag_t curve) { Record("df_display_dims", {curve}, 0); }

@@ -30,7 +30,15 @@ bool BCURVE_fixed_length_add_points(tag_t curve, int count, const tag_t* points,
 // before or beyond every route point, or a half that does not update.
 bool BCURVE_fixed_length_subdivide_at_pt(tag_t curve, tag_t point, tag_t out[2]);
 
-// A new fixed-length spline along an existing curve, or the null tag. Method 0
+// A new fixed-length spline along an existing curve, or the null tag. A general
+// spline converts from its definition: its points become route points (with the
+// directions and magnitudes of their conditions) and the straight runs of three
+// points at routing ports and segment ends become those points' extensions (a
+// port-alignment or segment-end direction and the run's length; a point on a
+// port's alignment away from the port drops out); six points that leave two
+// route points by poles go through points. Runs are found from the first point
+// and up to the last. What it made on the way goes again when no spline comes of
+// it. Any other curve: method 0
 // tries a spline through the curve's defining points (those kept with a
 // B-curve, else those of its evaluator) and falls back to one by poles; any
 // other method goes by poles directly. A curve that is no B-curve is taken as

@@ -50,6 +50,14 @@ class AXIS_drf_datum_parms : public AXIS_parms {
 public:
     static OM::AttributeId datumAttId;
 
+    // The axis the tolerancing application constructs for the datum reference
+    // frame (legacy/tolerance_features.h).
+    SO_evaluate_status_t evaluate_axis_parms(SO_update_mode_t mode, const Math::Point3* old_point,
+                                             const Math::Vector3* old_direction, Math::Point3* new_point,
+                                             Math::Vector3* new_direction) override;
+    // Whether the tolerancing application lets the axis update again.
+    virtual bool allow_multiple_updates();
+
 protected:
     tag_t datum;
     FIGUR_OLDER_BUILD_CLASS(AXIS_drf_datum_parms)
@@ -59,6 +67,10 @@ extern int AXIS_drf_xform_parmsClassId;
 class AXIS_drf_xform_parms : public AXIS_drf_datum_parms {
 public:
     static OM::AttributeId xformAttId;
+
+    SO_evaluate_status_t evaluate_axis_parms(SO_update_mode_t mode, const Math::Point3* old_point,
+                                             const Math::Vector3* old_direction, Math::Point3* new_point,
+                                             Math::Vector3* new_direction) override;
 
 protected:
     tag_t xform;
@@ -70,6 +82,10 @@ class AXIS_drf_two_xforms_parms : public AXIS_drf_xform_parms {
 public:
     static OM::AttributeId xform2AttId;
 
+    SO_evaluate_status_t evaluate_axis_parms(SO_update_mode_t mode, const Math::Point3* old_point,
+                                             const Math::Vector3* old_direction, Math::Point3* new_point,
+                                             Math::Vector3* new_direction) override;
+
 protected:
     tag_t xform2;
     FIGUR_OLDER_BUILD_CLASS(AXIS_drf_two_xforms_parms)
@@ -79,6 +95,10 @@ extern int AXIS_drf_axis_parmsClassId;
 class AXIS_drf_axis_parms : public AXIS_drf_datum_parms {
 public:
     static OM::AttributeId axisAttId;
+
+    SO_evaluate_status_t evaluate_axis_parms(SO_update_mode_t mode, const Math::Point3* old_point,
+                                             const Math::Vector3* old_direction, Math::Point3* new_point,
+                                             Math::Vector3* new_direction) override;
 
 protected:
     tag_t axis;
@@ -90,6 +110,10 @@ class AXIS_drf_two_axis_parms : public AXIS_drf_axis_parms {
 public:
     static OM::AttributeId axis2AttId;
 
+    SO_evaluate_status_t evaluate_axis_parms(SO_update_mode_t mode, const Math::Point3* old_point,
+                                             const Math::Vector3* old_direction, Math::Point3* new_point,
+                                             Math::Vector3* new_direction) override;
+
 protected:
     tag_t axis2;
     FIGUR_OLDER_BUILD_CLASS(AXIS_drf_two_axis_parms)
@@ -100,6 +124,10 @@ class AXIS_drf_xform_axis_parms : public AXIS_drf_datum_parms {
 public:
     static OM::AttributeId xformAttId;
     static OM::AttributeId axisAttId;
+
+    SO_evaluate_status_t evaluate_axis_parms(SO_update_mode_t mode, const Math::Point3* old_point,
+                                             const Math::Vector3* old_direction, Math::Point3* new_point,
+                                             Math::Vector3* new_direction) override;
 
 protected:
     tag_t xform;
@@ -173,6 +201,11 @@ public:
     static OM::AttributeId portAttId;
     static OM::AttributeId flipAttId;
 
+    // Along the port's alignment vector, at its position (legacy/routing_definitions.h).
+    SO_evaluate_status_t evaluate_dirr_parms(SO_update_mode_t mode, const Math::Point3* old_point,
+                                             const Math::Vector3* old_direction, Math::Point3* new_point,
+                                             Math::Vector3* new_direction) override;
+
 protected:
     tag_t port;
     OM::Logical flip;
@@ -185,6 +218,15 @@ public:
     static OM::AttributeId segmentAttId;
     static OM::AttributeId endAttId;
     static OM::AttributeId flipAttId;
+
+    // Along the segment at one of its ends (legacy/routing_definitions.h).
+    SO_evaluate_status_t evaluate_dirr_parms(SO_update_mode_t mode, const Math::Point3* old_point,
+                                             const Math::Vector3* old_direction, Math::Point3* new_point,
+                                             Math::Vector3* new_direction) override;
+    virtual tag_t ask_segment() const;
+    virtual void set_segment(tag_t segment);
+    virtual int ask_seg_end() const;
+    virtual void set_seg_end(int end);
 
 protected:
     tag_t segment;
@@ -199,6 +241,11 @@ public:
     static OM::AttributeId portAttId;
     static OM::AttributeId flipAttId;
 
+    // Along the port's rotation vector, at its position (legacy/routing_definitions.h).
+    SO_evaluate_status_t evaluate_dirr_parms(SO_update_mode_t mode, const Math::Point3* old_point,
+                                             const Math::Vector3* old_direction, Math::Point3* new_point,
+                                             Math::Vector3* new_direction) override;
+
 protected:
     tag_t port;
     OM::Logical flip;
@@ -208,8 +255,31 @@ protected:
 // ---- The rule-language link of assembly components ----
 
 extern int KLINK_componentClassId;
+// The link of assembly components ("zw_component" of the application
+// "gateway"); its component operations are libinstances' (instances/klink_component.h).
 class KLINK_component : public KLINK_geom {
+public:
+    void ask_kbe_attributes(int* count, int** tokens, int** kinds) override;
+    void initialize(IM::Instance* instance) override;
+    OM::Object* ask_object_in_part(IM::Instance* instance) override;
+    OM::Object* create_zw_object() override;
+    virtual void instance_delete();
+
     FIGUR_OLDER_BUILD_CLASS(KLINK_component)
+};
+
+// Makes component links. No state.
+class KLINK_componentFactory {
+public:
+    KLINK_componentFactory() = default;
+    KLINK_componentFactory(const KLINK_componentFactory&) = default;
+    // Copies nothing.
+    KLINK_componentFactory& operator=(const KLINK_componentFactory&) { return *this; }
+    // A new link of the instance and the component (init_klink_component).
+    // LEGACY_ERR_CLASS_NOT_REGISTERED when the class did not register,
+    // LEGACY_ERR_LINK_NOT_MADE when the object manager makes no object; nothing
+    // is made then.
+    KLINK_component* klink_component(IM::Instance* instance, OM::VersionedObject* component);
 };
 
 // ---- Points from routing segments, positions, ports and offsets ----
@@ -219,6 +289,16 @@ class POINT_at_segment_end_parms : public POINT_extract_parms {
 public:
     static OM::AttributeId segmentAttId;
     static OM::AttributeId endAttId;
+
+    // At one end of a route segment (legacy/routing_definitions.h).
+    // Follows its routing object at every update: the extract base's pruning
+    // (kept for interpart changes) is not taken.
+    bool ask_prune_update(int reason) const override;
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Math::Point3& current,
+                                              Math::Point3* position) override;
+    int copy(tag_t source, CMCP_closure* closure, tag_t target) override;
+    virtual tag_t ask_segment() const;
+    virtual void set_segment(tag_t segment);
 
 protected:
     tag_t segment;
@@ -231,6 +311,17 @@ class POINT_at_route_pos_parms : public POINT_extract_parms {
 public:
     static OM::AttributeId routeAttId;
 
+    // At a route position, through the optional frame (legacy/routing_definitions.h).
+    // Follows its routing object at every update: the extract base's pruning
+    // (kept for interpart changes) is not taken.
+    bool ask_prune_update(int reason) const override;
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Math::Point3& current,
+                                              Math::Point3* position) override;
+    int copy(tag_t source, CMCP_closure* closure, tag_t target) override;
+    int ask_extract_defining_data(tag_t** parents, tag_t** xforms) override;
+    virtual tag_t ask_route_object() const;
+    virtual void set_route_object(tag_t route);
+
 protected:
     tag_t route;
     FIGUR_OLDER_BUILD_CLASS(POINT_at_route_pos_parms)
@@ -240,6 +331,20 @@ extern int POINT_on_port_align_parmsClassId;
 class POINT_on_port_align_parms : public POINT_extract_parms {
 public:
     static OM::AttributeId distanceAttId;
+
+    // On the port's alignment line at the distance (legacy/routing_definitions.h);
+    // the port is the inherited `point` attribute.
+    // Follows its routing object at every update: the extract base's pruning
+    // (kept for interpart changes) is not taken.
+    bool ask_prune_update(int reason) const override;
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Math::Point3& current,
+                                              Math::Point3* position) override;
+    // The port is no entity: the update permission is the point base's.
+    bool can_so_update(OM::Set* const blocking, OM::Set* const pending) override;
+    virtual tag_t ask_route_object() const;
+    virtual void set_route_object(tag_t port);
+    virtual tag_t ask_distance() const;
+    virtual void set_distance(tag_t distance);
 
 protected:
     tag_t distance;
@@ -254,6 +359,23 @@ public:
     static OM::AttributeId offset_exp_stringAttId;
     static OM::AttributeId vectorAttId;
     static OM::AttributeId originAttId;
+
+    // Offset from a point along a direction by a routing expression
+    // (legacy/routing_definitions.h).
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Math::Point3& current,
+                                              Math::Point3* position) override;
+    virtual tag_t ask_origin() const;
+    virtual void set_origin(tag_t origin);
+    virtual tag_t ask_vector() const;
+    virtual void set_vector(tag_t vector);
+    // A copy from the host's memory manager (SM_free), null for none.
+    virtual char* ask_offset_exp_string() const;
+    virtual void set_offset_exp_string(const char* text);
+    virtual double ask_max_path_stock_dia_val() const;
+    virtual void set_max_path_stock_dia_val(double value);
+    virtual bool is_max_stock_dia_referenced() const;
+    // Stores the tags of the part expressions the offset string names.
+    virtual void sync_referenced_exp_vars();
 
 protected:
     double max_path_stock_dia_val;
@@ -273,6 +395,14 @@ public:
     static OM::AttributeId xformAttId;
     static OM::AttributeId back_extensionAttId;
 
+    // The port's extension or back extension (legacy/routing_definitions.h).
+    SO_evaluate_status_t evaluate_scalar_parms(SO_update_mode_t mode, double value, double* result) override;
+    int ask_extract_defining_data(tag_t** parents, tag_t** xforms) override;
+    int copy(tag_t source, CMCP_closure* closure, tag_t target) override;
+    // The port meant (see the creator); *frame the stored frame.
+    virtual tag_t ask_port(tag_t* frame) const;
+    virtual void set_port(tag_t port, tag_t frame);
+
 protected:
     tag_t port;
     tag_t xform;
@@ -288,6 +418,12 @@ public:
     static OM::AttributeId tolerance_featureAttId;
     static OM::AttributeId face_setAttId;
 
+    // On the plane through the tolerance feature (legacy/tolerance_features.h).
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Math::Point3* old_origin,
+                                              const Math::Vector3* old_x, const Math::Vector3* old_y, double old_scale,
+                                              Math::Point3* new_origin, Math::Vector3* new_x, Math::Vector3* new_y,
+                                              double* new_scale) override;
+
 protected:
     tag_t tolerance_feature;
     tag_t face_set;
@@ -300,6 +436,16 @@ public:
     static OM::AttributeId datumAttId;
     static OM::AttributeId infer_typeAttId;
 
+    // The frame the tolerancing application constructs for the datum reference
+    // frame (legacy/tolerance_features.h).
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Math::Point3* old_origin,
+                                              const Math::Vector3* old_x, const Math::Vector3* old_y, double old_scale,
+                                              Math::Point3* new_origin, Math::Vector3* new_x, Math::Vector3* new_y,
+                                              double* new_scale) override;
+    // Whether the tolerancing application lets the frame update again.
+    virtual bool allow_multiple_updates();
+    virtual int ask_infer_type() const;
+
 protected:
     tag_t datum;
     std::int16_t infer_type;
@@ -311,6 +457,11 @@ class XFORM_drf_xform_parms : public XFORM_drf_datum_parms {
 public:
     static OM::AttributeId xformAttId;
 
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Math::Point3* old_origin,
+                                              const Math::Vector3* old_x, const Math::Vector3* old_y, double old_scale,
+                                              Math::Point3* new_origin, Math::Vector3* new_x, Math::Vector3* new_y,
+                                              double* new_scale) override;
+
 protected:
     tag_t xform;
     FIGUR_OLDER_BUILD_CLASS(XFORM_drf_xform_parms)
@@ -320,6 +471,11 @@ extern int XFORM_drf_two_xforms_parmsClassId;
 class XFORM_drf_two_xforms_parms : public XFORM_drf_xform_parms {
 public:
     static OM::AttributeId xform2AttId;
+
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Math::Point3* old_origin,
+                                              const Math::Vector3* old_x, const Math::Vector3* old_y, double old_scale,
+                                              Math::Point3* new_origin, Math::Vector3* new_x, Math::Vector3* new_y,
+                                              double* new_scale) override;
 
 protected:
     tag_t xform2;
@@ -331,6 +487,11 @@ class XFORM_drf_axis_parms : public XFORM_drf_datum_parms {
 public:
     static OM::AttributeId axisAttId;
 
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Math::Point3* old_origin,
+                                              const Math::Vector3* old_x, const Math::Vector3* old_y, double old_scale,
+                                              Math::Point3* new_origin, Math::Vector3* new_x, Math::Vector3* new_y,
+                                              double* new_scale) override;
+
 protected:
     tag_t axis;
     FIGUR_OLDER_BUILD_CLASS(XFORM_drf_axis_parms)
@@ -340,6 +501,11 @@ extern int XFORM_drf_two_axis_parmsClassId;
 class XFORM_drf_two_axis_parms : public XFORM_drf_axis_parms {
 public:
     static OM::AttributeId axis2AttId;
+
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Math::Point3* old_origin,
+                                              const Math::Vector3* old_x, const Math::Vector3* old_y, double old_scale,
+                                              Math::Point3* new_origin, Math::Vector3* new_x, Math::Vector3* new_y,
+                                              double* new_scale) override;
 
 protected:
     tag_t axis2;
@@ -351,6 +517,11 @@ class XFORM_drf_xform_axis_parms : public XFORM_drf_datum_parms {
 public:
     static OM::AttributeId xformAttId;
     static OM::AttributeId axisAttId;
+
+    SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Math::Point3* old_origin,
+                                              const Math::Vector3* old_x, const Math::Vector3* old_y, double old_scale,
+                                              Math::Point3* new_origin, Math::Vector3* new_x, Math::Vector3* new_y,
+                                              double* new_scale) override;
 
 protected:
     tag_t xform;

@@ -31,3 +31,8 @@ int UNDO_ZW_undo_to_mark(UNDO_ZW_mark_id_t mark, const char* name);
 // Deletes the mark (and the marks set after it), keeping the changes. A name, when
 // given, must be the mark's. Returns 0 or an error code.
 int UNDO_ZW_delete_mark(UNDO_ZW_mark_id_t mark, const char* name);
+// Deletes the undo marks back to the mark: the marks set after it and the mark
+// itself, keeping the changes (as UNDO_ZW_delete_mark). Returns 0 or an error code.
+int UNDO_ZW_delete_to_mark(UNDO_ZW_mark_id_t mark, const char* name);
+// 1 when the mark exists (set, and neither deleted nor ended), else 0.
+int UNDO_ZW_ask_mark_exist(UNDO_ZW_mark_id_t mark);

@@ -15,6 +15,8 @@ struct CALC_CURVE_struct_s;
 
 // The display forgets an entity that is being discarded (before it sleeps).
 void gt316(tag_t entity);
+// Shows the dimensions of a sketch curve again (recorded).
+void df_display_dims(tag_t curve);
 
 // Brackets a run of changes to up to `count` objects; runs nest. An end without
 // a begin changes nothing.

@@ -1,0 +1,40 @@
+// The rule-language link of assembly components: its operations hand over to
+// libinstances, and its factory.
+#include "bedrock/error.h"
+#include "bedrock/om.h"
+#include "instances/klink_component.h"
+#include "legacy/legacy.h"
+#include "legacy/older_build_classes.h"
+
+namespace Orvo {
+
+void KLINK_component::ask_kbe_attributes(int* count, int** tokens, int** kinds) {
+    Assy::klink_component_ask_kbe_attributes(this, count, tokens, kinds);
+}
+
+void KLINK_component::initialize(IM::Instance* instance) { Assy::klink_component_initialize(this, instance); }
+
+OM::Object* KLINK_component::ask_object_in_part(IM::Instance* instance) {
+    return Assy::klink_component_ask_object_in_part(this, instance);
+}
+
+OM::Object* KLINK_component::create_zw_object() { return Assy::klink_component_create_zw_object(this); }
+
+void KLINK_component::instance_delete() { Assy::klink_component_instance_delete(this); }
+
+KLINK_component* KLINK_componentFactory::klink_component(IM::Instance* instance, OM::VersionedObject* component) {
+    if (KLINK_componentClassId == 0)
+        ERROR_raise(__FILE__, __LINE__, LEGACY_ERR_CLASS_NOT_REGISTERED, "The component link class is not registered");
+    OM::Object* made = OM::ObjectFactory::CreateObject(KLINK_componentClassId, 1, nullptr);
+    if (!made) ERROR_raise(__FILE__, __LINE__, LEGACY_ERR_LINK_NOT_MADE, "No component link could be made");
+    auto* link = static_cast<KLINK_component*>(made);
+    try {
+        init_klink_component(link, instance, component);
+    } catch (...) {
+        OM_delete_object(link);
+        throw;
+    }
+    return link;
+}
+
+}  // namespace Orvo

@@ -1,0 +1,443 @@
+// Points, directions and scalars driven by routing objects: each definition
+// against its port, route position or segment, through update, undo, save and
+// load; the port-rotate derivations and the kept direction under flip; failed
+// routing queries keeping the old value; wrong classes refused with nothing
+// made; the route-offset point's expression, referenced expressions and exports.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "automation/ja_direction_collection.h"
+#include "automation/ja_point_collection.h"
+#include "bedrock/memory.h"
+#include "bedrock/om.h"
+#include "bodydata/undo.h"
+#include "core/es_point.h"
+#include "core/es_scalar.h"
+#include "docu/exp.h"
+#include "docu/so.h"
+#include "docu/update.h"
+#include "frames/dirr.h"
+#include "legacy/older_build_classes.h"
+#include "legacy/routing_definitions.h"
+#include "piping/route_objects.h"
+#include "testsupport/curve_part.h"
+#include "testsupport/errors.h"
+#include "timeline/cmcp.h"
+#include "testsupport/general_splines.h"
+#include "testsupport/part.h"
+#include "core/entity_types.h"
+#include "docu/rm.h"
+#include "docu/part.h"
+#include <algorithm>
+#include <functional>
+#include "xforms/xform.h"
+
+using Orvo::Math::Point3;
+using Orvo::Math::Vector3;
+using testsupport::CodeOf;
+
+namespace {
+
+constexpr double kExact = 1e-12;
+
+ROUTE_port_data_s PortAlong(const Vector3& align, const Point3& at = {1, 2, 3}) {
+    ROUTE_port_data_s d{};
+    d.position[0] = at.x, d.position[1] = at.y, d.position[2] = at.z;
+    d.align[0] = align.x, d.align[1] = align.y, d.align[2] = align.z;
+    d.engaged[0] = at.x + 1, d.engaged[1] = at.y, d.engaged[2] = at.z;
+    d.extension = 25;
+    d.back_extension = 7;
+    return d;
+}
+
+Point3 Coordinates(tag_t point) {
+    Point3 p;
+    ES_ask_coordinates_of_point(point, p.data());
+    return p;
+}
+
+void ExpectNear(const Vector3& a, const Vector3& b, const char* what) {
+    EXPECT_NEAR(a.x, b.x, kExact) << what;
+    EXPECT_NEAR(a.y, b.y, kExact) << what;
+    EXPECT_NEAR(a.z, b.z, kExact) << what;
+}
+void ExpectNear(const Point3& a, const Point3& b, const char* what) {
+    ExpectNear(Vector3{a.x, a.y, a.z}, Vector3{b.x, b.y, b.z}, what);
+}
+
+class RoutingDefinitions : public testsupport::GeneralSplineTest {
+protected:
+    void TearDown() override {
+        ROUTE_clear_post_update_log();
+        GeneralSplineTest::TearDown();
+    }
+    tag_t Port(const ROUTE_port_data_s& d) { return ROUTE_create_port(part, d); }
+    void Edit(tag_t port, const ROUTE_port_data_s& d) {
+        ROUTE_set_port(port, d);
+        UPDATE_do_update();
+    }
+};
+
+TEST_F(RoutingDefinitions, PortAlignmentFollowsThePortAndItsFlip) {
+    ROUTE_port_data_s d = PortAlong({0, 0, 2});
+    const tag_t port = Port(d);
+    const tag_t plain = DIRR_create_from_port_align(part, SO_update_within_modeling, port, false);
+    const tag_t flipped = DIRR_create_from_port_align(part, SO_update_within_modeling, port, true);
+    ExpectNear(DIRR_ask_direction(plain), {0, 0, 1}, "unitised alignment");
+    ExpectNear(DIRR_ask_direction(flipped), {0, 0, -1}, "flipped");
+    ExpectNear(DIRR__ask_point(plain), {1, 2, 3}, "at the port's position");
+
+    // An edit of the port updates both; undo takes them back.
+    UNDO_ZW_mark_id_t mark = 0;
+    ASSERT_EQ(UNDO_ZW_set_mark(UNDO_ZW_visible, "turn", &mark), UNDO_ZW_ERROR_none);
+    d.align[0] = 3, d.align[2] = 0;
+    Edit(port, d);
+    ExpectNear(DIRR_ask_direction(plain), {1, 0, 0}, "after the edit");
+    ExpectNear(DIRR_ask_direction(flipped), {-1, 0, 0}, "flipped after the edit");
+    ASSERT_EQ(UNDO_ZW_undo_to_mark(mark, nullptr), UNDO_ZW_ERROR_none);
+    ExpectNear(DIRR_ask_direction(plain), {0, 0, 1}, "after undo");
+
+    // A zero alignment is no direction: the old one stays, the update fails.
+    d.align[0] = d.align[1] = d.align[2] = 0;
+    Edit(port, d);
+    ExpectNear(DIRR_ask_direction(plain), {0, 0, 1}, "zero alignment");
+    EXPECT_EQ(SO_ask_last_update_status(plain), SO_update_failed);
+}
+
+TEST_F(RoutingDefinitions, TheCollectionMethodsMakeRoutingObjectsInTheOlderBuild) {
+    const tag_t port = Port(PortAlong({0, 1, 0}));
+    tag_t direction = NULL_TAG;
+    ASSERT_EQ(JAX_DIRECTION_COLLECTION_create_direction_from_port_align(part, port, 1, JA_SMART_OBJECT_update_option(1),
+                                                                        &direction),
+              0);
+    EXPECT_EQ(SO_ask_parms(direction)->GetClassId(), Orvo::DIRR_from_port_align_parms::ThisClassId);
+    ExpectNear(DIRR_ask_direction(direction), {0, -1, 0}, "a sense other than 0 flips");
+    const double at[3] = {3, 2, 1};
+    tag_t point = NULL_TAG;
+    ASSERT_EQ(JAX_POINT_COLLECTION_create_point_at_route_position(part, ROUTE_create_position(part, at), NULL_TAG,
+                                                                  JA_SMART_OBJECT_update_option(1), &point),
+              0);
+    ExpectNear(Coordinates(point), {3, 2, 1}, "at the route position");
+}
+
+TEST_F(RoutingDefinitions, PortRotationTakesTheVectorOrDerivesOne) {
+    struct Case {
+        const char* what;
+        Vector3 align;
+        bool hasRotate;
+        Vector3 rotate, expected;
+    };
+    const Case cases[] = {
+        {"the rotation vector", {0, 0, 1}, true, {0, 5, 0}, {0, 1, 0}},
+        {"Z x A", {1, 0, 0}, false, {}, {0, 1, 0}},
+        {"X x A when A is along Z", {0, 0, 1}, false, {}, {0, -1, 0}},
+    };
+    for (const Case& c : cases) {
+        ROUTE_port_data_s d = PortAlong(c.align);
+        d.has_rotate = c.hasRotate;
+        d.rotate[0] = c.rotate.x, d.rotate[1] = c.rotate.y, d.rotate[2] = c.rotate.z;
+        const tag_t port = Port(d);
+        ExpectNear(DIRR_ask_direction(DIRR_create_from_port_rotate(part, SO_update_within_modeling, port, false)),
+                   c.expected, c.what);
+        ExpectNear(DIRR_ask_direction(DIRR_create_from_port_rotate(part, SO_update_within_modeling, port, true)),
+                   -1.0 * c.expected, c.what);
+    }
+}
+
+TEST_F(RoutingDefinitions, AKeptRotationDirectionIsNotFlippedAgainAtEachUpdate) {
+    ROUTE_port_data_s d = PortAlong({1, 0, 0});
+    const tag_t port = Port(d);
+    const tag_t plain = DIRR_create_from_port_rotate(part, SO_update_within_modeling, port, false);
+    const tag_t flipped = DIRR_create_from_port_rotate(part, SO_update_within_modeling, port, true);
+    ExpectNear(DIRR_ask_direction(flipped), {0, -1, 0}, "derived and flipped");
+    // The alignment turns: the kept (non-zero) directions stay as they are, over
+    // two updates.
+    for (int update = 0; update < 2; ++update) {
+        d.align[0] = 0, d.align[1] = 1;
+        Edit(port, d);
+        ExpectNear(DIRR_ask_direction(plain), {0, 1, 0}, "kept");
+        ExpectNear(DIRR_ask_direction(flipped), {0, -1, 0}, "kept under flip");
+    }
+}
+
+TEST_F(RoutingDefinitions, SegmentEndsGivePointsAndDirections) {
+    const double start[3] = {0, 0, 0}, end[3] = {0, 4, 0};
+    const tag_t segment = ROUTE_create_segment(part, start, end);
+    const tag_t p0 = POINT_create_at_segment_end(part, SO_update_within_modeling, segment, 0);
+    const tag_t p1 = POINT_create_at_segment_end(part, SO_update_within_modeling, segment, 1);
+    const tag_t d1 = DIRR_create_from_segment_end(part, SO_update_within_modeling, segment, 1, true);
+    ExpectNear(Coordinates(p0), {0, 0, 0}, "start");
+    ExpectNear(Coordinates(p1), {0, 4, 0}, "end");
+    ExpectNear(DIRR_ask_direction(d1), {0, -1, 0}, "flipped direction at the end");
+    ExpectNear(DIRR__ask_point(d1), {0, 4, 0}, "at the end");
+
+    // A segment of no length: the points follow, the direction keeps its old value.
+    const double collapsed[3] = {0, 0, 0};
+    ROUTE_set_segment(segment, collapsed, collapsed);
+    UPDATE_do_update();
+    ExpectNear(Coordinates(p1), {0, 0, 0}, "end of the collapsed segment");
+    ExpectNear(DIRR_ask_direction(d1), {0, -1, 0}, "zero end direction");
+    EXPECT_EQ(SO_ask_last_update_status(d1), SO_update_failed);
+}
+
+TEST_F(RoutingDefinitions, RoutePositionThroughAFrameDividesByTheHomogeneousWeight) {
+    const double at[3] = {2, 0, 0};
+    const tag_t route = ROUTE_create_position(part, at);
+    const Point3 origin{10, 0, 0};
+    const Vector3 x{0, 1, 0}, y{-1, 0, 0};
+    // Scale 2: row 3 of the frame's matrix is (0, 0, 0, 2).
+    const tag_t frame = XFORM_create_doubles(part, SO_update_within_modeling, &origin, &x, &y, 2.0);
+    const tag_t plain = POINT_create_at_route_pos(part, SO_update_within_modeling, route, NULL_TAG);
+    const tag_t mapped = POINT_create_at_route_pos(part, SO_update_within_modeling, route, frame);
+    ExpectNear(Coordinates(plain), {2, 0, 0}, "no frame");
+    ExpectNear(Coordinates(mapped), {5, -1, 0}, "rotated, moved, divided by 2");
+
+    // A port is a route position too.
+    const tag_t port = Port(PortAlong({1, 0, 0}, {7, 8, 9}));
+    ExpectNear(Coordinates(POINT_create_at_route_pos(part, SO_update_within_modeling, port, NULL_TAG)), {7, 8, 9},
+               "a port");
+}
+
+TEST_F(RoutingDefinitions, WrongRoutingClassesAreRefusedAndNothingIsMade) {
+    const double at[3] = {0, 0, 0}, end[3] = {1, 0, 0};
+    const tag_t route = ROUTE_create_position(part, at);
+    const tag_t segment = ROUTE_create_segment(part, at, end);
+    const tag_t distance = Scalar(1);
+    const std::size_t objects = OM_ask_object_count();
+    struct Case {
+        const char* what;
+        std::function<void()> call;
+        const char* className;
+    };
+    const Case cases[] = {
+        {"port alignment from a position",
+         [&] { DIRR_create_from_port_align(part, SO_update_within_modeling, route, false); }, "Route_port_c"},
+        {"port rotation from a segment",
+         [&] { DIRR_create_from_port_rotate(part, SO_update_within_modeling, segment, false); }, "Route_port_c"},
+        {"segment direction from a position",
+         [&] { DIRR_create_from_segment_end(part, SO_update_within_modeling, route, 0, false); }, "ROUTE_segment_c"},
+        {"route position from a segment",
+         [&] { POINT_create_at_route_pos(part, SO_update_within_modeling, segment, NULL_TAG); }, "ROUTE_position_c"},
+        {"segment end from a position", [&] { POINT_create_at_segment_end(part, SO_update_within_modeling, route, 0); },
+         "ROUTE_segment_c or ROUTE_segment_parms_c"},
+        {"port alignment line from a position",
+         [&] { POINT_create_on_port_align(part, SO_update_within_modeling, route, distance); }, "ROUTE_port_c"},
+    };
+    for (const Case& c : cases) {
+        const std::string text = testsupport::RaisedText(Orvo::Error::kInternalErrorCode, c.call);
+        EXPECT_NE(text.find(std::string("is not of class ") + c.className), std::string::npos) << c.what << text;
+        EXPECT_EQ(OM_ask_object_count(), objects) << c.what;
+    }
+}
+
+TEST_F(RoutingDefinitions, RoutingObjectsRefuseDataThatIsNotFinite) {
+    ROUTE_port_data_s d = PortAlong({1, 0, 0});
+    const tag_t port = Port(d);
+    const double start[3] = {0, 0, 0}, bad[3] = {0, testsupport::kNaN, 0};
+    const tag_t segment = ROUTE_create_segment(part, start, start);
+    auto state = [&] {
+        double p[3] = {0, 0, 0}, length = 0;
+        ES_ROUTE_ask_port_position(port, p);
+        double a = 0, b = 0, end[3] = {0, 0, 0}, dir[3] = {0, 0, 0};
+        ROUTE_ask_port_extension_length(port, &length);
+        ROUTE_ask_segment_end_props(segment, 1, &a, &b, end, dir);
+        return std::vector<double>{p[0], p[1], p[2], length, end[0], end[1], end[2]};
+    };
+    ROUTE_port_data_s badLength = d, badVector = d;
+    badLength.extension = testsupport::kInf;
+    badVector.align[2] = testsupport::kNaN;
+    const testsupport::RefusalCase cases[] = {
+        {"port with an infinite extension", [&] { ROUTE_create_port(part, badLength); }, state},
+        {"edit to a vector that is not finite", [&] { ROUTE_set_port(port, badVector); }, state},
+        {"position", [&] { ROUTE_create_position(part, bad); }, state},
+        {"segment end", [&] { ROUTE_set_segment(segment, start, bad); }, state},
+    };
+    testsupport::ExpectRefusedChangingNothing(cases, PIPING_ERR_BAD_ROUTE_DATA);
+    // Queries of another class answer a code and write nothing.
+    double kept[3] = {7, 7, 7};
+    EXPECT_EQ(ES_ROUTE_ask_port_align_vector(segment, kept), PIPING_ERR_NOT_ROUTE_OBJECT);
+    EXPECT_EQ(kept[0], 7);
+}
+
+TEST_F(RoutingDefinitions, PointOnPortAlignmentFollowsTheDistance) {
+    const tag_t port = Port(PortAlong({0, 0, 1}));
+    const tag_t distance = SCALAR_create_exp(part, SO_update_within_modeling, EXP_create_exp_tag(part, "d=5"), 1);
+    const tag_t point = POINT_create_on_port_align(part, SO_update_within_modeling, port, distance);
+    ExpectNear(Coordinates(point), {2, 2, 8}, "engaged position plus 5 along the alignment");
+    EXPECT_EQ(EXP_edit_exp_tag(EXP_ask_exp_tag_of_var(part, "d"), "-1"), 0);
+    UPDATE_do_update();
+    ExpectNear(Coordinates(point), {2, 2, 2}, "after the distance changed");
+}
+
+TEST_F(RoutingDefinitions, RouteOffsetEvaluatesItsExpressionAndKeepsItsReferences) {
+    const tag_t origin = PointAt({1, 1, 1});
+    const tag_t along = Direction({0, 1, 0});
+    const tag_t len = EXP_create_exp_tag(part, "len=4");
+    CONTEXT_set_work_part(part);
+    const tag_t point = POINT_create_route_offset(NULL_TAG, SO_update_within_modeling, origin, along,
+                                                  "len*2+MAX_PATH_STOCK_DIA");
+    EXPECT_EQ(PART_ask_part_of_object(point), part) << "part 0 is the work part";
+    ExpectNear(Coordinates(point), {1, 9, 1}, "origin + (2 len + 0) along y");
+    EXPECT_TRUE(POINT_is_route_offset(point));
+    EXPECT_FALSE(POINT_is_route_offset(origin));
+    EXPECT_FALSE(POINT_is_route_offset(NULL_TAG));
+    EXPECT_TRUE(POINT_route_offset_is_max_stock_dia_referenced(point));
+    const auto* parms = static_cast<const Orvo::POINT_route_offset_parms*>(SO_ask_parms(point));
+    ASSERT_EQ(OM_ask_array_length(parms, Orvo::POINT_route_offset_parms::referenced_exp_varsAttId), 2);
+    std::vector<tag_t> refs = {OM_ask_tag_elem(parms, Orvo::POINT_route_offset_parms::referenced_exp_varsAttId, 0),
+                               OM_ask_tag_elem(parms, Orvo::POINT_route_offset_parms::referenced_exp_varsAttId, 1)};
+    EXPECT_NE(std::find(refs.begin(), refs.end(), len), refs.end());
+
+    // The stock diameter takes part; the data round-trip through the exports.
+    POINT_route_offset_set_max_path_stock_dia_val(point, 3);
+    UPDATE_do_update();
+    ExpectNear(Coordinates(point), {1, 12, 1}, "with the stock diameter");
+    double value = 0;
+    POINT_route_offset_ask_max_path_stock_dia_val(point, &value);
+    EXPECT_EQ(value, 3);
+    EXPECT_EQ(CodeOf([&] { POINT_route_offset_set_max_path_stock_dia_val(point, std::nan("")); }),
+              LEGACY_ERR_ROUTING_FAILED);
+    POINT_route_offset_ask_max_path_stock_dia_val(point, &value);
+    EXPECT_EQ(value, 3);
+
+    POINT_route_offset_set_data(point, origin, along, "len");
+    UPDATE_do_update();
+    ExpectNear(Coordinates(point), {1, 5, 1}, "new string");
+    EXPECT_FALSE(POINT_route_offset_is_max_stock_dia_referenced(point));
+    tag_t o = NULL_TAG, v = NULL_TAG;
+    char* text = nullptr;
+    POINT_route_offset_ask_data(point, &o, &v, &text);
+    EXPECT_EQ(o, origin);
+    EXPECT_EQ(v, along);
+    EXPECT_STREQ(text, "len");
+    SM_free(text);
+
+    // A string that does not evaluate keeps the point; an unchanged point with
+    // no port children logs nothing for the routing application.
+    POINT_route_offset_set_data(point, origin, along, "nosuchname+1");
+    UPDATE_do_update();
+    ExpectNear(Coordinates(point), {1, 5, 1}, "kept");
+    EXPECT_EQ(SO_ask_last_update_status(point), SO_update_failed);
+    EXPECT_TRUE(ROUTE_ask_post_update_log().empty());
+    EXPECT_EQ(CodeOf([&] { POINT_route_offset_ask_data(origin, &o, &v, &text); }), LEGACY_ERR_ROUTING_FAILED);
+}
+
+TEST_F(RoutingDefinitions, PortExtensionScalarReadsTheExtensionOrTheBackExtension) {
+    ROUTE_port_data_s d = PortAlong({1, 0, 0});
+    const tag_t port = Port(d);
+    EXPECT_EQ(SCALAR_create_port_extension(part, NULL_TAG, NULL_TAG, false), NULL_TAG);
+    const tag_t forward = SCALAR_create_port_extension(NULL_TAG, port, NULL_TAG, false);
+    const tag_t back = SCALAR_create_port_extension(part, port, NULL_TAG, true);
+    EXPECT_EQ(SCALAR_ask_double(forward), 25);
+    EXPECT_EQ(SCALAR_ask_double(back), 7);
+    tag_t frame = 1;
+    EXPECT_EQ(static_cast<const Orvo::SCALAR_port_extension_parms*>(SO_ask_parms(forward))->ask_port(&frame), port);
+    EXPECT_EQ(frame, NULL_TAG);
+    d.extension = 30;
+    Edit(port, d);
+    EXPECT_EQ(SCALAR_ask_double(forward), 30);
+}
+
+TEST_F(RoutingDefinitions, CopiesMapTheRoutingObjectOrRegisterWhyNot) {
+    const double at[3] = {1, 0, 0}, other[3] = {2, 0, 0};
+    const tag_t route = ROUTE_create_position(part, at);
+    const tag_t copiedRoute = ROUTE_create_position(part, other);
+    const tag_t point = POINT_create_at_route_pos(part, SO_update_within_modeling, route, NULL_TAG);
+    auto routeOf = [](tag_t t) {
+        return static_cast<const Orvo::POINT_at_route_pos_parms*>(SO_ask_parms(t))->ask_route_object();
+    };
+
+    // The route position has no copy in the paste: refused, and registered.
+    Orvo::CMCP_closure* closure = CMCP_create_closure(false);
+    tag_t copy = NULL_TAG;
+    EXPECT_NE(CMCP_copy_object(closure, point, &copy), 0);
+    const std::vector<CMCP_paste_failure_s> failures = CMCP_ask_paste_failures(closure);
+    ASSERT_FALSE(failures.empty());
+    EXPECT_EQ(failures.front().code, 674418);
+    EXPECT_EQ(routeOf(point), route) << "the source keeps its routing object";
+    CMCP_delete_closure(closure);
+
+    // With the route position's copy in the map, the copy reads it.
+    closure = CMCP_create_closure(false);
+    OM_insert_into_tag_map(CMCP_ask_copy_map(closure), route, copiedRoute);
+    ASSERT_EQ(CMCP_copy_object(closure, point, &copy), 0);
+    ASSERT_NE(copy, NULL_TAG);
+    EXPECT_EQ(routeOf(copy), copiedRoute);
+    EXPECT_EQ(routeOf(point), route);
+    CMCP_delete_closure(closure);
+}
+
+TEST_F(RoutingDefinitions, EveryDefinitionSavesReloadsAndFollowsItsObjectAfterwards) {
+    const tag_t fixturePart = part;
+    testsupport::ScratchPart scratch("routing_definitions");
+    part = scratch.Tag();
+    ROUTE_port_data_s d = PortAlong({0, 1, 0});
+    const tag_t port = Port(d);
+    const double at[3] = {4, 5, 6}, end[3] = {4, 5, 9};
+    const tag_t route = ROUTE_create_position(part, at);
+    const tag_t segment = ROUTE_create_segment(part, at, end);
+    EXP_create_exp_tag(part, "len=2");
+    const tag_t made[] = {
+        DIRR_create_from_port_align(part, SO_update_within_modeling, port, true),
+        DIRR_create_from_port_rotate(part, SO_update_within_modeling, port, false),
+        DIRR_create_from_segment_end(part, SO_update_within_modeling, segment, 0, false),
+        POINT_create_at_route_pos(part, SO_update_within_modeling, route, NULL_TAG),
+        POINT_create_at_segment_end(part, SO_update_within_modeling, segment, 1),
+        POINT_create_on_port_align(part, SO_update_within_modeling, port, Scalar(2)),
+        POINT_create_route_offset(part, SO_update_within_modeling, PointAt({0, 0, 0}), Direction({1, 0, 0}), "len"),
+        SCALAR_create_port_extension(part, port, NULL_TAG, false),
+    };
+    // What each object shows: its class and its values.
+    auto values = [](tag_t t) {
+        std::vector<double> v{static_cast<double>(SO_ask_parms(t)->GetClassId())};
+        if (RM_ask_entity_type(t) == DIRR_ENTITY_TYPE) {
+            const Vector3 u = DIRR_ask_direction(t);
+            v.insert(v.end(), {u.x, u.y, u.z});
+        } else if (RM_ask_entity_type(t) == SCALAR_ENTITY_TYPE) {
+            v.push_back(SCALAR_ask_double(t));
+        } else {
+            const Point3 p = Coordinates(t);
+            v.insert(v.end(), {p.x, p.y, p.z});
+        }
+        return v;
+    };
+    std::vector<std::vector<double>> before;
+    std::vector<int> classes;
+    for (tag_t t : made) {
+        before.push_back(values(t));
+        classes.push_back(SO_ask_parms(t)->GetClassId());
+    }
+    std::sort(before.begin(), before.end());
+
+    const tag_t loaded = scratch.SaveAndReopen();
+    part = loaded;
+    CONTEXT_set_work_part(loaded);
+    std::vector<std::vector<double>> after;
+    tag_t reloadedPort = NULL_TAG, reloadedScalar = NULL_TAG;
+    const OM_rog_t group = OM_ask_root_object_group(TAG_ask_pointer_of_tag(loaded));
+    for (tag_t t = OM_cycle_root_object_group(group, NULL_TAG); t != NULL_TAG;
+         t = OM_cycle_root_object_group(group, t)) {
+        const Orvo::OM::Object* o = TAG_ask_pointer_of_tag(t);
+        if (o->GetClassId() == Orvo::ROUTE_portClassId) reloadedPort = t;
+        if (!SO_is_so(t) || !SO_ask_parms(t)) continue;
+        const int id = SO_ask_parms(t)->GetClassId();
+        if (std::find(classes.begin(), classes.end(), id) != classes.end()) after.push_back(values(t));
+        if (id == Orvo::SCALAR_port_extension_parms::ThisClassId) reloadedScalar = t;
+    }
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, before);
+
+    // The reloaded definitions still read the reloaded port.
+    ASSERT_NE(reloadedPort, NULL_TAG);
+    ASSERT_NE(reloadedScalar, NULL_TAG);
+    d.extension = 40;
+    Edit(reloadedPort, d);
+    EXPECT_EQ(SCALAR_ask_double(reloadedScalar), 40);
+    part = fixturePart;
+    CONTEXT_set_work_part(part);
+}
+
+}  // namespace
