@@ -47,11 +47,6 @@ void Guard(const char* name, std::initializer_list<tag_t> inputs) {
     JAUTL_SMART_OBJECT_ensure_update_protected(name, static_cast<int>(list.size()), list.data());
 }
 
-[[noreturn]] void Waits(tag_t* direction, const char* method, const char* creator) {
-    *direction = NULL_TAG;
-    JA__raise_creator_waits(method, creator);
-}
-
 // A feature record stands for its body object (a datum-axis or datum-plane
 // feature for its datum).
 tag_t BodyOfFeature(tag_t object) {

@@ -18,7 +18,7 @@
 #include "core/es_saved_curve.h"
 #include "core/es_saved_curve_plane.h"
 #include "curves/curve_extension.h"
-#include "docu/es_line_kind.h"
+#include "docu/es_type.h"
 #include "docu/rm.h"
 #include "docusolid/min_distance.h"
 #include "docutools/crvtrm.h"

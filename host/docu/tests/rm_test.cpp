@@ -18,6 +18,7 @@
 #include "docu/jautl.h"
 #include "docu/om_table.h"
 #include "docu/part.h"
+#include "docu/es_type.h"
 #include "docu/rm.h"
 #include "docu/update.h"
 #include "testsupport/errors.h"
@@ -157,6 +158,20 @@ TEST_F(Rm, TypeMappingGivesTypeSubtypeAndClass) {
     EXPECT_EQ(CodeOf([&] { RM_ask_entity_type(part); }), DOCU_ERR_NOT_ENTITY);
     EXPECT_EQ(CodeOf([&] { RM_ask_entity_type(999999); }), DOCU_ERR_BAD_TAG);
     EXPECT_EQ(CodeOf([&] { RM_init_entity(OM_create_object(LineClassId), 0); }), DOCU_ERR_BAD_TAG);
+}
+
+// The numbered kind query: the entity type, with infinite lines (lines of
+// subtype 2) told apart; 0 for what is no live entity.
+TEST_F(Rm, EntityKindTellsInfiniteLinesApart) {
+    const tag_t infinite = RM_init_entity_with_subtype(OM_create_object(LineClassId), part, 2);
+    EXPECT_EQ(es0022(&line), 3);
+    EXPECT_EQ(es0022(&arc), 5);
+    EXPECT_EQ(es0022(&infinite), ES_LINE_INFINITE);
+    const tag_t none = NULL_TAG, dead = 999999;
+    EXPECT_EQ(es0022(&none), 0);
+    EXPECT_EQ(es0022(&dead), 0);
+    EXPECT_EQ(es0022(&part), 0);
+    EXPECT_EQ(es0022(nullptr), 0);
 }
 
 TEST_F(Rm, StatusWordStates) {
