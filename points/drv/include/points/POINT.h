@@ -431,6 +431,16 @@ class POINT_two_curves_parms : public Orvo::POINT_parms {
     bool HasSection2() const;
     void RemoveSection2Att();
 
+    // Declared by the class description; defined inline or in src/.
+    // The crossing of curve2 (the input curve) with curve1 nearest the help point at
+    // creation, the same crossing at later updates; raises 1520021 without one.
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
+    // The base copy, then both curves and every set help point must have copies
+    // (671254 otherwise); a copied curve2 that runs the other way turns the sense.
+    int copy(tag_t source, Orvo::CMCP_closure* closure, tag_t target) override;
+    // The base replacement; a replaced curve2 that runs the other way turns the sense.
+    int replace_parents(const OM_tag_map* map) override;
+
  protected:
     POINT_two_curves_parms(int classId, void* omData);
     ~POINT_two_curves_parms() override;
@@ -929,6 +939,16 @@ class POINT_surface_curve_parms : public Orvo::POINT_parms {
     void SetSection(tag_t value);
     bool HasSection() const;
     void RemoveSectionAtt();
+
+    // Declared by the class description; defined inline or in src/.
+    // Where the curve meets the face (kept to the face) or the datum plane, nearest
+    // the help point at creation and the same solution later; 1520021 without one.
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
+    // The base copy; a curve of another part without permission is kept; a copied
+    // curve that runs the other way turns the sense.
+    int copy(tag_t source, Orvo::CMCP_closure* closure, tag_t target) override;
+    // The base replacement; a replaced curve that runs the other way turns the sense.
+    int replace_parents(const OM_tag_map* map) override;
 
  protected:
     POINT_surface_curve_parms(int classId, void* omData);
@@ -2126,6 +2146,11 @@ class PointOnSurfaceAxisParmsFactory {
 class PointTwoCurvesExtensionParms : public Orvo::POINT_two_curves_parms {
  public:
     static int& ThisClassId;
+
+    // Declared by the class description; defined inline or in src/.
+    // The crossing of the two curves, on their extensions when both are lines;
+    // two lines that do not meet give the middle of their closest approach.
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
 
  protected:
     PointTwoCurvesExtensionParms(int classId, void* omData);
