@@ -1092,6 +1092,16 @@ class POINT_on_dplane_parms : public Orvo::POINT_extract_parms {
     tag_t GetDplane() const;
     void SetDplane(tag_t value);
 
+    // Declared by the class description; defined inline or in src/.
+    // The origin of the datum plane.
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
+    // The origin of the datum plane also when a parent moved by a delta: the
+    // extracted point's delta reads a source point this definition does not set.
+    SO_evaluate_status_t evaluate_point_delta(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
+    // Follows its plane in every update after a change: the extracted point's
+    // pruning, which waits for an interpart change, would leave it where it was.
+    bool ask_prune_update(int reason) const override;
+
  protected:
     POINT_on_dplane_parms(int classId, void* omData);
     ~POINT_on_dplane_parms() override;
@@ -2242,6 +2252,18 @@ class PointOnDimArrowParmsFactory {
 class PointOnEntireSurfaceParms : public Orvo::POINT_on_surface_parms {
  public:
     static int& ThisClassId;
+
+    // Declared by the class description; defined inline or in src/.
+    // A new point at the fractions (the u and v scalars) of the face surface's
+    // parameter box; a face that is none, or scalars that are none, are refused
+    // (660008, 1520038) before anything is made.
+    static tag_t CreatePoint(tag_t part, SO_update_option_t option, tag_t face, tag_t u, tag_t v);
+    // Whether the point is a smart point of this definition.
+    static bool IsPointOnEntireSurfaceType(tag_t point);
+    // The surface point at the fractions of the surface's parameter box, or of the
+    // face's own box where the surface is unbounded; a face without kernel face
+    // keeps the point where it is.
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
 
  protected:
     PointOnEntireSurfaceParms(int classId, void* omData);
