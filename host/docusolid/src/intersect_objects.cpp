@@ -190,4 +190,55 @@ int INT_curve_plane(tag_t curve, const double origin[3], const double normal[3],
     return Hand(found, count, info);
 }
 
+int PX_intersect_face_and_unbounded_line(tag_t face, bool bounded, const double point[3], const double direction[3],
+                                         int* count, double** hits) {
+    *count = 0;
+    *hits = nullptr;
+    const double length = Orvo::Math::Norm(direction);
+    if (!Orvo::Math::AllFinite(point, 3) || !Orvo::Math::AllFinite(direction, 3) ||
+        !(length > Orvo::Numera::kZeroVectorTolerance))
+        return RDEBUG_REFUSE(1, __func__, "no usable line");
+    const int kernelFace = ES_solid_ask_tavrid_tag(face);
+    TK_ENTITY_t surface = 0;
+    if (kernelFace == 0 || TK_FACE_ask_surf(kernelFace, &surface) != TK_ERROR_no_errors || surface == 0)
+        return RDEBUG_REFUSE(1, __func__, "face %u has no kernel face or surface", face);
+    const double k = pxsfac.part_to_kernel;
+    const TK_LINE_sf_s sf{{{{point[0] * k, point[1] * k, point[2] * k}},
+                           {{direction[0] / length, direction[1] / length, direction[2] / length}}}};
+    KernelScope scope;
+    TK_ENTITY_t line = 0;
+    if (TK_ERROR_t e = TK_LINE_create(&sf, &line)) return RDEBUG_REFUSE(1, __func__, "kernel refused the line (%d)", e);
+    scope.entities.push_back(line);
+    const TK_SURF_intersect_curve_o_s options{1, 0, {}, 0, {}};
+    int n = 0;
+    TK_VECTOR_s* vectors = nullptr;
+    TK_UV_s* uvs = nullptr;
+    double* ts = nullptr;
+    int* types = nullptr;
+    const TK_ERROR_t err = TK_SURF_intersect_curve(surface, line, &options, &n, &vectors, &uvs, &ts, &types);
+    scope.arrays = {vectors, uvs, ts, types};
+    if (err != TK_ERROR_no_errors) return RDEBUG_REFUSE(1, __func__, "kernel intersection failed (%d)", err);
+    std::vector<TK_ENTITY_t> inside(n, 1);
+    if (bounded && n > 0) {
+        std::vector<double> pairs(2 * n);
+        for (int i = 0; i < n; ++i) std::copy(uvs[i].param, uvs[i].param + 2, &pairs[2 * i]);
+        const TK_FACE_contains_vectors_o_s containment{n, 1, pairs.data(), nullptr, nullptr};
+        TK_ENTITY_t* results = nullptr;
+        if (TK_ERROR_t e = TK_FACE_contains_vectors(kernelFace, &containment, &results))
+            return RDEBUG_REFUSE(1, __func__, "face containment failed (%d)", e);
+        std::copy(results, results + n, inside.begin());
+        TK_MEMORY_free(results);
+    }
+    std::vector<double> kept;
+    for (int i = 0; i < n; ++i)
+        if (inside[i])
+            for (int c = 0; c < 3; ++c) kept.push_back(vectors[i].coord[c] * pxsfac.kernel_to_part);
+    *count = static_cast<int>(kept.size() / 3);
+    if (*count > 0) {
+        *hits = static_cast<double*>(SM_alloc(kept.size() * sizeof(double)));
+        std::copy(kept.begin(), kept.end(), *hits);
+    }
+    return 0;
+}
+
 void INT_free_info(INT_info_s* info) { SM_free(info); }

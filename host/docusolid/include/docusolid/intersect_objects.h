@@ -32,5 +32,13 @@ int INT_object_object_no_ip_transform(tag_t object, tag_t curve, double toleranc
 // Statuses and records as INT_object_object_no_ip_transform.
 int INT_curve_plane(tag_t curve, const double origin[3], const double normal[3], int* count, INT_info_s** info);
 
+// Points where the unbounded line through `point` along `direction` meets the
+// face (bounded: inside it or on its boundary) or the face's whole surface,
+// ordered along the line; *hits holds three doubles per point (freed with
+// SM_free; null when there are none). 0, or 1 for a face without kernel face
+// or surface, a zero direction or values that are not finite (count 0).
+int PX_intersect_face_and_unbounded_line(tag_t face, bool bounded, const double point[3], const double direction[3],
+                                         int* count, double** hits);
+
 // Frees a list of solutions (null allowed).
 void INT_free_info(INT_info_s* info);

@@ -1301,6 +1301,12 @@ class POINT_face_two_points_parms : public Orvo::POINT_parms {
     bool GetExtend() const;
     void SetExtend(bool value);
 
+    // Declared by the class description; defined inline or in src/.
+    // The hit of the line from ref_point through point with the face (its
+    // surface when extended) nearest point; 1520008 for coincident points,
+    // 1520021 without hit.
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
+
  protected:
     POINT_face_two_points_parms(int classId, void* omData);
     ~POINT_face_two_points_parms() override;
@@ -1609,6 +1615,11 @@ class POINT_surface_vector_parms : public Orvo::POINT_parms {
     void SetHintPoint(tag_t value);
     bool GetBounded() const;
     void SetBounded(bool value);
+
+    // Declared by the class description; defined inline or in src/.
+    // The hit of the direction's line with the face (bounded when asked); several
+    // hits need the hint point, whose nearest hit is taken; 1520021 without hit.
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
 
  protected:
     POINT_surface_vector_parms(int classId, void* omData);
@@ -1976,6 +1987,11 @@ class POINT_projected_along_direction_parms : public Orvo::POINT_parms {
     void SetDirection(tag_t value);
     tag_t GetPoint() const;
     void SetPoint(tag_t value);
+
+    // Declared by the class description; defined inline or in src/.
+    // The first hit ahead of the point along the direction with the face; no such
+    // hit fails the evaluation (status 1), writing nothing.
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
 
  protected:
     POINT_projected_along_direction_parms(int classId, void* omData);
