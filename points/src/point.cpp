@@ -22,6 +22,7 @@
 #include "numera/tol.h"
 #include "numera/vector.h"
 #include "points/POINT.h"
+#include "points/point_intersection.h"
 #include "point_internal.h"
 
 using namespace Orvo;
@@ -99,6 +100,7 @@ void POINT_init_module() {
     CLASS_services_s services{};
     services.point_position = &PointPosition;
     CLASS_register_family_services(POINTClassId, services);
+    POINT_SEL__init_error_table();
 }
 
 tag_t POINT__create(tag_t part, int definitionClassId) {

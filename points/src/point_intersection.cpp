@@ -20,6 +20,7 @@
 #include "point_internal.h"
 #include "points/POINT.h"
 #include "points/point.h"
+#include "points/point_face_projection.h"
 #include "points/point_on_curve.h"
 #include "timeline/cmcp.h"
 
@@ -142,7 +143,24 @@ bool Foreign(tag_t object, tag_t target) {
     return object != NULL_TAG && PART_ask_part_of_object(object) != PART_ask_part_of_object(target);
 }
 
+// The point error table: 5000 codes from 1705000.
+constexpr int kFirstPointError = 1705000;
+constexpr int kPointErrorRange = 5000;
+const ERROR_table_entry_s kPointErrors[] = {
+    {1705000, "An error occured which has an error code of %d, but no associated error message."},
+    {1705001, "Intersection point not found, reselect intersection entities "},
+    {POINT_ERR_MULTIPLE_HITS, "Multiple intesection points found."},
+    {0, nullptr},
+};
+bool g_pointErrorsRegistered = false;
+
 }  // namespace
+
+void POINT_SEL__init_error_table() {
+    if (g_pointErrorsRegistered) return;
+    ERROR_register_decoder_fn(kFirstPointError, kPointErrorRange, ERROR_decode_in_table, kPointErrors);
+    g_pointErrorsRegistered = true;
+}
 
 namespace Orvo {
 

@@ -72,7 +72,7 @@ TEST_F(FaceProjections, AlongADirectionObjectWithSeveralHits) {
     const tag_t across = Direction(-30, 5, 10, 1, 0, 0);
     const int code = CodeOf([&] { POINT_create_surface_vector(part, kNow, cylinder, across, NULL_TAG, false); });
     EXPECT_EQ(code, POINT_ERR_MULTIPLE_HITS);
-    EXPECT_NE(code, 0);
+    EXPECT_STREQ(ERROR_ask_code_text(code), "Multiple intesection points found.");
     const tag_t hinted = POINT_create_surface_vector(part, kNow, cylinder, across, Point(-25, 5, 10), false);
     ExpectNear3(PositionOf(hinted), -kX, 5, 10, kTol);
     const tag_t bounded = POINT_create_surface_vector(part, kNow, cylinder, across, NULL_TAG, true);

@@ -38,3 +38,7 @@ tag_t POINT_create_surface_curve(tag_t part, SO_update_option_t option, tag_t fa
 bool POINT_is_surface_curve(tag_t point);
 void POINT_ask_surface_curve(tag_t point, tag_t* face, tag_t* curve);
 void POINT_ask_surface_curve_geometry(tag_t point, tag_t* face, tag_t* curve, tag_t* help1, tag_t* help2);
+
+// Registers the texts of the point error table (1705000 to 1705999) once; the
+// point module's start-up calls it.
+void POINT_SEL__init_error_table();
