@@ -1863,6 +1863,11 @@ class POINT_quad_with_angle_parms : public Orvo::POINT_parms {
     tag_t GetArc() const;
     void SetArc(tag_t value);
 
+    // Declared by the class description; defined inline or in src/.
+    // The point at the angle on the arc's circle as the arc's first drawing view
+    // shows it; fails (status 1) when the arc is shown in no view.
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
+
  protected:
     POINT_quad_with_angle_parms(int classId, void* omData);
     ~POINT_quad_with_angle_parms() override;
