@@ -21,6 +21,7 @@
 #include "docu/rm.h"
 #include "docu/update.h"
 #include "docutools/bcurve_entities.h"
+#include "frames/dplane.h"
 #include "numera/tol.h"
 #include "points/POINT.h"
 #include "points/point.h"
@@ -417,6 +418,39 @@ TEST_F(IntersectionPoints, TwoCurveCopyNeedsBothCurves) {
     POINT_ask_two_curves(copy, &c1, &c2);
     EXPECT_EQ(c1, copyA);
     EXPECT_EQ(c2, copyB);
+}
+
+// A datum plane is an unbounded plane: a wave crossing the tilted plane
+// z = y meets it wherever it crosses, each solution with its sense against the
+// plane's normal; the point follows the plane when it moves.
+TEST_F(IntersectionPoints, SurfaceCurveWithADatumPlane) {
+    const double s = std::sqrt(0.5);
+    const MTX3_s rows{{1, 0, 0, 0, s, s, 0, -s, s}};  // normal (0, -s, s): the plane z = y
+    const tag_t plane = DPLANE_create_doubles(part, kNow, Math::Point3{0, 0, 0}, rows);
+    BCURVE_DATA* record = Wave(1.0);
+    const tag_t curve = BCurve(record);  // in z = 0: it meets z = y where y = 0
+    const tag_t help = Point(4.1, 0, 0);
+    const tag_t point = POINT_create_surface_curve(part, kNow, plane, curve, help, NULL_TAG);
+    const MultiIntPointData* r = RecordOf(point);
+    ASSERT_GE(r->GetNumIntersections(), 5);
+    for (int i = 0; i < r->GetNumIntersections(); ++i) {
+        double p[3];
+        r->GetIntPointData(i)->GetCoords(p);
+        EXPECT_NEAR(p[1], p[2], 1e-9);
+        EXPECT_NEAR(p[1], 0.0, 1e-9);
+        // The wave runs up through the plane (sense against the normal -1) and
+        // down through it (1) by turns.
+        if (i > 0) {
+            EXPECT_EQ(r->GetIntPointData(i)->GetSense(), -r->GetIntPointData(i - 1)->GetSense());
+        }
+        EXPECT_NE(r->GetIntPointData(i)->GetSense(), 0);
+    }
+    EXPECT_NEAR(PositionOf(point).x, 4.0, 0.2);
+    DPLANE_set_point(plane, Math::Point3{0, 0, -0.2});  // z = y - 0.2: meets the wave where y = 0.2
+    UPDATE_log_entity_to_update(plane);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    EXPECT_NEAR(PositionOf(point).y, 0.2, 1e-9);
+    EXPECT_NEAR(PositionOf(point).x, 4.0, 0.5);
 }
 
 }  // namespace
