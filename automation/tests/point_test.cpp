@@ -109,17 +109,17 @@ TEST_F(PointAutomation, CreatorsOfTheOfferedMethods) {
     ES_create_line_in_part(part, across, &l2);
     ES_create_line_in_part(part, through, &l3);
     EXPECT_EQ(X12JA_POINT_COLLECTION_create_point_intersect_curve_curve(part, line, l2, NULL_TAG, NULL_TAG, kWithin,
-                                                                         &crossing),
+                                                                        &crossing),
               0);
     EXPECT_NEAR(PositionOf(crossing).x, 5.0, 1e-9);
     EXPECT_EQ(X14JA_POINT_COLLECTION_create_point_intersect_surface_curve(part, face, l3, NULL_TAG, NULL_TAG, kWithin,
-                                                                           &onFace),
+                                                                          &onFace),
               0);
     EXPECT_NEAR(PositionOf(onFace).x, 20 / std::sqrt(2.0), 1e-6);
     tag_t none = NULL_TAG;
-    EXPECT_EQ(X15JA_POINT_COLLECTION_create_point_intersect_plane_curve(part, line, l3, NULL_TAG, NULL_TAG, kWithin,
-                                                                        &none),
-              POINT_ERR_NOT_A_POINT);
+    EXPECT_EQ(
+        X15JA_POINT_COLLECTION_create_point_intersect_plane_curve(part, line, l3, NULL_TAG, NULL_TAG, kWithin, &none),
+        POINT_ERR_NOT_A_POINT);
 
     // Without an analysis application a projected point is no point, and no failure.
     tag_t projected = 77;
