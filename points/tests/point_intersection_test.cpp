@@ -453,4 +453,23 @@ TEST_F(IntersectionPoints, SurfaceCurveWithADatumPlane) {
     EXPECT_NEAR(PositionOf(point).x, 4.0, 0.5);
 }
 
+// A surface-curve copy takes the curve's copy and keeps a face that was not
+// copied as it is: only the curve is checked.
+TEST_F(IntersectionPoints, SurfaceCurveCopyChecksOnlyTheCurve) {
+    const tag_t face = testsupport::QuarterCylinderFace(part);
+    const tag_t line = Line(0, 0, 10, 30, 30, 10);
+    const tag_t point = POINT_create_surface_curve(part, kNow, face, line, NULL_TAG, NULL_TAG);
+    CMCP_closure* closure = CMCP_create_closure(false);
+    tag_t lineCopy = NULL_TAG, copy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, line, &lineCopy), 0);
+    ASSERT_EQ(CMCP_copy_object(closure, point, &copy), 0);
+    CMCP_delete_closure(closure);
+    tag_t f = NULL_TAG, c = NULL_TAG;
+    POINT_ask_surface_curve(copy, &f, &c);
+    EXPECT_EQ(f, face);
+    EXPECT_EQ(c, lineCopy);
+    EXPECT_NE(RecordOf(copy), nullptr);
+    EXPECT_NE(RecordOf(copy), RecordOf(point));
+}
+
 }  // namespace
