@@ -28,6 +28,7 @@
 #include "docu/update.h"
 #include "points/point_along_curve.h"
 #include "points/point_from_points.h"
+#include "points/point_intersection.h"
 #include "points/point_on_conic.h"
 #include "points/point_on_curve.h"
 #include "points/point_extract.h"
@@ -145,9 +146,12 @@ int JAX_POINT_COLLECTION_create_point_edge_center(tag_t object, tag_t edgeCurve,
                       [&] { return POINT_create_center_of_conic(object, Option(updateOption), edgeCurve); });
 }
 
-int JAX_POINT_COLLECTION_create_point_intersect_curve_curve(tag_t, tag_t curve1, tag_t, tag_t, tag_t,
-                                                            JA_SMART_OBJECT_update_option, tag_t*) {
-    JA__raise_not_available(curve1);
+int JAX_POINT_COLLECTION_create_point_intersect_curve_curve(tag_t object, tag_t curve1, tag_t curve2, tag_t helpPt1,
+                                                            tag_t helpPt2, JA_SMART_OBJECT_update_option updateOption,
+                                                            tag_t* point) {
+    return JA__create(
+        "JAX_POINT_COLLECTION_create_point_intersect_curve_curve", {curve1, curve2, helpPt1, helpPt2}, {curve1, curve2},
+        point, [&] { return POINT_create_two_curves(object, Option(updateOption), curve1, curve2, helpPt1, helpPt2); });
 }
 
 int JAX_POINT_COLLECTION_create_point_intersect_curve_curve(tag_t, tag_t curve1, tag_t, const Orvo::Math::Point3*,
@@ -155,10 +159,13 @@ int JAX_POINT_COLLECTION_create_point_intersect_curve_curve(tag_t, tag_t curve1,
     JA__raise_not_available(curve1);
 }
 
-int JAX_POINT_COLLECTION_create_point_intersect_surface_curve(tag_t object, tag_t face, tag_t, tag_t, tag_t,
-                                                              JA_SMART_OBJECT_update_option, tag_t*) {
+int JAX_POINT_COLLECTION_create_point_intersect_surface_curve(tag_t object, tag_t face, tag_t curve, tag_t helpPt1,
+                                                              tag_t helpPt2, JA_SMART_OBJECT_update_option updateOption,
+                                                              tag_t* point) {
     JA__assert(object != NULL_TAG && face != NULL_TAG, "part != NULL_TAG && surface != NULL_TAG", kSource, __LINE__);
-    JA__raise_not_available(face);
+    return JA__create(
+        "JAX_POINT_COLLECTION_create_point_intersect_surface_curve", {face, curve, helpPt1, helpPt2}, {face, curve},
+        point, [&] { return POINT_create_surface_curve(object, Option(updateOption), face, curve, helpPt1, helpPt2); });
 }
 
 // The plane goes to the surface-curve method of the collection's unjournalled

@@ -25,6 +25,7 @@
 #include "docu/rm.h"
 #include "docu/so.h"
 #include "docu/update.h"
+#include "points/point.h"
 #include "points/point_on_curve.h"
 #include "scalars/scalar.h"
 #include "scriptor/call.h"
@@ -104,6 +105,25 @@ TEST_F(PointAutomation, CreatorsOfTheOfferedMethods) {
                   part, face, SCALAR_create_double(part, SO_update_within_modeling, 0.5, 0), kWithin, &onAxis),
               0);
     EXPECT_NEAR(PositionOf(onAxis).z, 15.0, 1e-6);
+
+    // Where another line crosses the line, and where a line meets the quarter
+    // cylinder; a plane entity is no face of the surface-curve point.
+    const double across[6] = {5, -5, 0, 5, 5, 0}, through[6] = {0, 0, 10, 30, 30, 10};
+    tag_t l2 = NULL_TAG, l3 = NULL_TAG, crossing = NULL_TAG, onFace = NULL_TAG;
+    ES_create_line_in_part(part, across, &l2);
+    ES_create_line_in_part(part, through, &l3);
+    EXPECT_EQ(X12JA_POINT_COLLECTION_create_point_intersect_curve_curve(part, line, l2, NULL_TAG, NULL_TAG, kWithin,
+                                                                        &crossing),
+              0);
+    EXPECT_NEAR(PositionOf(crossing).x, 5.0, 1e-9);
+    EXPECT_EQ(X14JA_POINT_COLLECTION_create_point_intersect_surface_curve(part, face, l3, NULL_TAG, NULL_TAG, kWithin,
+                                                                          &onFace),
+              0);
+    EXPECT_NEAR(PositionOf(onFace).x, 20 / std::sqrt(2.0), 1e-6);
+    tag_t none = NULL_TAG;
+    EXPECT_EQ(
+        X15JA_POINT_COLLECTION_create_point_intersect_plane_curve(part, line, l3, NULL_TAG, NULL_TAG, kWithin, &none),
+        POINT_ERR_NOT_A_POINT);
 
     // Without an analysis application a projected point is no point, and no failure.
     tag_t projected = 77;
@@ -186,16 +206,10 @@ TEST_F(PointAutomation, WaitingCreatorsArePinned) {
          [&] { return X3JA_POINT_COLLECTION_create_point_view_two_curves(part, c, c, c, &origin, kWithin, &p); }},
         {"create_point_three_scalars",
          [&] { return X8JA_POINT_COLLECTION_create_point_three_scalars(part, s, s, s, kWithin, &p); }},
-        {"create_point_intersect_curve_curve (help points)",
-         [&] { return X12JA_POINT_COLLECTION_create_point_intersect_curve_curve(part, c, c, q, q, kWithin, &p); }},
         {"create_point_intersect_curve_curve (view)",
          [&] {
              return X13JA_POINT_COLLECTION_create_point_intersect_curve_curve(part, c, c, &origin, c, kWithin, &p);
          }},
-        {"create_point_intersect_surface_curve",
-         [&] { return X14JA_POINT_COLLECTION_create_point_intersect_surface_curve(part, c, c, q, q, kWithin, &p); }},
-        {"create_point_intersect_plane_curve",
-         [&] { return X15JA_POINT_COLLECTION_create_point_intersect_plane_curve(part, c, c, q, q, kWithin, &p); }},
         {"create_point_at_route_position",
          [&] { return X17JA_POINT_COLLECTION_create_point_at_route_position(part, c, xform, kWithin, &p); }},
         {"create_point_coordinate_system_three_scalars",
@@ -218,7 +232,7 @@ TEST_F(PointAutomation, WaitingCreatorsArePinned) {
          [&] { return X32JA_POINT_COLLECTION_create_point_on_annotation(part, kWithin, c, s, 0, 0, false, &p); }},
     };
     for (const auto& [name, call] : waiting) EXPECT_EQ(call(), JA_ERR_NOT_AVAILABLE) << name;
-    EXPECT_EQ(waiting.size(), 15u);
+    EXPECT_EQ(waiting.size(), 12u);
 
     // The quadrant point checks its curve first: no curve, a line; an arc makes it.
     EXPECT_EQ(XJA_POINT_COLLECTION_CreateQuadrantPoint(part, NULL_TAG, 1, kWithin, &p), JA_ERR_NULL_CURVE);

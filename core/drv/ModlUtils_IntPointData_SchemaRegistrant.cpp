@@ -145,6 +145,18 @@ Orvo::OM::Object* IntPointData::CreateIntPointDataCallback(void* memory, int cla
 
 std::size_t IntPointData::SizeOfIntPointDataCallback(void*) { return sizeof(IntPointData); }
 
+IntPointData* IntPointDataFactory::CreateIntPointData(tag_t inputCurve, const double coords[3], double inputCurveParm, double u, double v) {
+    auto* object = static_cast<IntPointData*>(Orvo::OM::ObjectFactory::CreateObject(IntPointDataClassId, 1, nullptr));
+    try {
+        object->InitCreateIntPointData(inputCurve, coords, inputCurveParm, u, v);
+    } catch (...) {
+        // an object its initialiser refused is not left half made
+        OM_delete_object(object);
+        throw;
+    }
+    return object;
+}
+
 double IntPointData::GetCoordsElem(int index) const {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
     return OM_ask_real_elem(this, m_coordsAttId, index);

@@ -179,6 +179,18 @@ Orvo::OM::Object* MultiIntPointData::CreateMultiIntPointDataCallback(void* memor
 
 std::size_t MultiIntPointData::SizeOfMultiIntPointDataCallback(void*) { return sizeof(MultiIntPointData); }
 
+MultiIntPointData* MultiIntPointDataFactory::CreateMultiIntPointData(tag_t inputCurve, const tag_t* objects, int count, const double helpPoint[3], bool evaluate, double tolerance, bool useTolerance, int method, bool reverse, bool extend, bool report) {
+    auto* object = static_cast<MultiIntPointData*>(Orvo::OM::ObjectFactory::CreateObject(MultiIntPointDataClassId, 1, nullptr));
+    try {
+        object->InitCreateMultiIntPointData(inputCurve, objects, count, helpPoint, evaluate, tolerance, useTolerance, method, reverse, extend, report);
+    } catch (...) {
+        // an object its initialiser refused is not left half made
+        OM_delete_object(object);
+        throw;
+    }
+    return object;
+}
+
 double MultiIntPointData::GetIntPointCoordinatesElem(int index) const {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
     return OM_ask_real_elem(this, m_intPointCoordinatesAttId, index);

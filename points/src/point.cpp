@@ -22,6 +22,7 @@
 #include "numera/tol.h"
 #include "numera/vector.h"
 #include "points/POINT.h"
+#include "points/point_intersection.h"
 #include "points/point_klink.h"
 #include "point_internal.h"
 
@@ -101,6 +102,7 @@ void POINT_init_module() {
     services.point_position = &PointPosition;
     CLASS_register_family_services(POINTClassId, services);
     POINT_install_klink_services();
+    POINT_SEL__init_error_table();
 }
 
 tag_t POINT__create(tag_t part, int definitionClassId) {

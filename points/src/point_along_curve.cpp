@@ -25,6 +25,7 @@
 #include "points/point_on_curve.h"
 #include "scalars/SCALAR.h"
 #include "scalars/scalar.h"
+#include "point_internal.h"
 #include "timeline/cmcp.h"
 
 using namespace Orvo;
@@ -60,14 +61,13 @@ Math::Point3 Adjusted(int from, const Math::Point3& p, int to) {
     return out;
 }
 
-// Whether the copy-and-paste service recorded the new curve as running against the old.
-bool RunsAgainst(tag_t oldCurve, tag_t newCurve) {
+}  // namespace
+
+bool points::RunsAgainst(tag_t oldCurve, tag_t newCurve) {
     double pick[3];
     int reversed = 0;
     return CMCP_ask_object_pick_point(oldCurve, newCurve, pick, &reversed) && reversed != 0;
 }
-
-}  // namespace
 
 bool POINT_project_point_on_curve(tag_t curve, const Math::Point3& position, Math::Point3* foot, double* parameter) {
     EVC_scoped_curve evaluator(evcrvu(curve));
@@ -146,7 +146,7 @@ int POINT_along_curve_parms::replace_parents(const OM_tag_map* map) {
     const tag_t newCurve = map ? OM_lookup_in_tag_map(map, oldCurve) : NULL_TAG;
     const int code = POINT_parms::replace_parents(map);
     if (code != 0) return code;
-    if (newCurve != NULL_TAG && RunsAgainst(oldCurve, newCurve)) SetFlip(!GetFlip());
+    if (newCurve != NULL_TAG && points::RunsAgainst(oldCurve, newCurve)) SetFlip(!GetFlip());
     return 0;
 }
 
@@ -155,7 +155,7 @@ int POINT_along_curve_parms::copy(tag_t source, CMCP_closure* closure, tag_t tar
     if (code != 0) return code;
     auto* made = static_cast<POINT_along_curve_parms*>(SO_ask_parms(target));
     const tag_t copiedCurve = made ? made->GetCurve() : NULL_TAG;
-    if (copiedCurve != NULL_TAG && RunsAgainst(GetCurve(), copiedCurve)) made->SetFlip(!GetFlip());
+    if (copiedCurve != NULL_TAG && points::RunsAgainst(GetCurve(), copiedCurve)) made->SetFlip(!GetFlip());
     const OM_tag_map* map = closure ? CMCP_ask_copy_map(closure) : nullptr;
     if (map && OM_lookup_in_tag_map(map, GetCurve()) != NULL_TAG) return 0;
     CMCP_register_paste_failed_object(__FILE__, __LINE__, source, target, POINT_ERR_COPY_ALONG_CURVE);

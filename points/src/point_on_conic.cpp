@@ -29,6 +29,7 @@
 #include "points/point_on_curve.h"
 #include "scalars/SCALAR.h"
 #include "scalars/scalar.h"
+#include "sheet/drawing_views.h"
 #include "timeline/cmcp.h"
 #include "xforms/xform.h"
 
@@ -234,7 +235,51 @@ SO_evaluate_status_t POINT_sphere_center_parms::evaluate_point_parms(SO_update_m
     return SO_evaluate_ok;
 }
 
+// Outside a drawing member view the circle is taken in the plane of constant z
+// through its centre: the centre's z is the point's, so that the point lies in
+// that plane whatever it held before.
+SO_evaluate_status_t POINT_quad_with_angle_parms::evaluate_point_parms(SO_update_mode_t, const Math::Point3&,
+                                                                       Math::Point3* position) {
+    const tag_t arc = GetArc();
+    double centre[3], radius = 0.0;
+    ES_ask_absolute_center_of_arc(arc, centre);  // the views map model points
+    ES_ask_radius_of_arc(arc, &radius);
+    const tag_t view = ES_VDG_ask_first_view(arc);
+    if (view == NULL_TAG) return RDEBUG_REFUSE(SO_evaluate_failed, __func__, "arc %u is shown in no view", arc);
+    double c2[2] = {centre[0], centre[1]}, on[2];
+    const bool member = VIEW_is_drafting_member(view);
+    if (member) {
+        if (MAP_model_to_drawing(view, centre, c2) != 0)
+            return RDEBUG_REFUSE(SO_evaluate_failed, __func__, "view %u maps no drawing point", view);
+        radius /= VIEW_ask_scale(view);
+    }
+    h220(c2, radius, GetAngle(), on);
+    if (member) {
+        if (MAP_drawing_to_model(view, on, position->data()) != 0)
+            return RDEBUG_REFUSE(SO_evaluate_failed, __func__, "view %u maps no model point", view);
+    } else {
+        *position = Math::Point3{on[0], on[1], centre[2]};
+    }
+    return SO_evaluate_ok;
+}
+
 }  // namespace Orvo
+
+tag_t POINT_create_on_quadrant_with_angle(tag_t part, SO_update_option_t option, tag_t arc, double angle) {
+    if (CAEGEOM_UTILITY_has_cae_input(&arc, 1))
+        return CAEGEOM_UTILITY_point_create_on_quadrant_with_angle(part, arc, angle);
+    if (arc == NULL_TAG || !IsArc(arc)) ERROR_raise(__FILE__, __LINE__, POINT_ERR_NOT_A_POINT, "%u is no arc", arc);
+    if (!(angle >= 0.0 && angle <= Math::kTwoPi))
+        ERROR_raise(__FILE__, __LINE__, POINT_ERR_INVALID_INPUT, "angle %g outside 0 to 2 pi", angle);
+    return Core::RunUndoable([&] {
+        const tag_t point = POINT__create(part, POINT_quad_with_angle_parmsClassId);
+        auto* parms = static_cast<POINT_quad_with_angle_parms*>(SO_ask_parms(point));
+        parms->SetArc(arc);
+        parms->SetAngle(angle);
+        SO_update_called_from_create(point, option);
+        return point;
+    });
+}
 
 tag_t POINT_create_center_of_conic(tag_t part, SO_update_option_t option, tag_t conic) {
     if (CAEGEOM_UTILITY_has_cae_input(&conic, 1))

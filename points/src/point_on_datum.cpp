@@ -1,22 +1,27 @@
-// Points taken directly from datums: the evaluation of the datum-axis point and
-// its creator.
+// Points taken directly from datums and faces: the origin of a datum plane, the
+// start point of a datum axis, a point along a face's axis and a point at
+// fractions of a face surface's parameter box.
 #include "points/point_on_datum.h"
 
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "core/entity_types.h"
 #include "core/es_daxis.h"
+#include "core/es_dplane.h"
+#include "core/es_point.h"
 #include "core/es_scalar.h"
 #include "curves/line_face_axis.h"
 #include "core/undoable.h"
 #include "docu/part.h"
 #include "docu/rm.h"
+#include "docutools/docutools.h"
 #include "numera/tol.h"
 #include "numera/vec.h"
 #include "numera/vector.h"
 #include "points/POINT.h"
 #include "points/point.h"
 #include "scalars/scalar.h"
+#include "tvkernel/tvkernel.h"
 
 using namespace Orvo;
 
@@ -30,9 +35,34 @@ PointOnSurfaceAxisParms* SurfaceAxisDefinitionOf(tag_t point) {
                : nullptr;
 }
 
+POINT_on_dplane_parms* DatumPlaneDefinitionOf(tag_t point) {
+    if (point == NULL_TAG || !TAG_ask_tag_loaded(point) || !SO_is_so(point)) return nullptr;
+    SO_parms* parms = SO_ask_parms(point);
+    return parms && OM::IsSubClass(parms->GetClassId(), POINT_on_dplane_parmsClassId)
+               ? static_cast<POINT_on_dplane_parms*>(parms)
+               : nullptr;
+}
+
+bool IsDatumPlane(tag_t tag) {
+    return tag != NULL_TAG && TAG_ask_tag_loaded(tag) && RM_is_entity(tag) && RM_ask_entity_type(tag) == DPLANE_TYPE;
+}
+
 }  // namespace
 
 namespace Orvo {
+
+SO_evaluate_status_t POINT_on_dplane_parms::evaluate_point_parms(SO_update_mode_t, const Math::Point3&,
+                                                                 Math::Point3* position) {
+    *position = DPLANE_ask_point(GetDplane());
+    return SO_evaluate_ok;
+}
+
+bool POINT_on_dplane_parms::ask_prune_update(int reason) const { return POINT_parms::ask_prune_update(reason); }
+
+SO_evaluate_status_t POINT_on_dplane_parms::evaluate_point_delta(SO_update_mode_t mode, const Math::Point3& current,
+                                                                 Math::Point3* position) {
+    return POINT_on_dplane_parms::evaluate_point_parms(mode, current, position);
+}
 
 SO_evaluate_status_t PointOnDatumAxisParms::evaluate_point_parms(SO_update_mode_t, const Math::Point3&,
                                                                  Math::Point3* position) {
@@ -55,7 +85,87 @@ SO_evaluate_status_t PointOnSurfaceAxisParms::evaluate_point_parms(SO_update_mod
     return SO_evaluate_ok;
 }
 
+// The box is the surface's where the surface is bounded; an unbounded surface
+// (a plane, an extrusion) is cut by the kernel at the edge of its modelling
+// space, so its fractions are taken of the face's own box instead.
+SO_evaluate_status_t PointOnEntireSurfaceParms::evaluate_point_parms(SO_update_mode_t, const Math::Point3& current,
+                                                                     Math::Point3* position) {
+    const tag_t face = GetFace();
+    const int kernelFace = ES_solid_ask_tavrid_tag(face);
+    if (kernelFace == 0) {
+        *position = current;  // no kernel body: the point stays where it is
+        return SO_evaluate_ok;
+    }
+    TK_ENTITY_t surface = 0;
+    TK_UVBOX_s box{};
+    TK_SURF_params_s params{};
+    if (TK_FACE_ask_surf(kernelFace, &surface) != TK_ERROR_no_errors ||
+        TK_SURF_ask_uvbox(surface, &box) != TK_ERROR_no_errors ||
+        TK_SURF_ask_params(surface, &params) != TK_ERROR_no_errors)
+        return RDEBUG_REFUSE(SO_evaluate_failed, __func__, "face %u: no surface or parameter box", face);
+    bool unbounded = false;
+    for (const auto& direction : params.bound)
+        for (int end : direction) unbounded = unbounded || end == TK_PARAM_bound_infinite;
+    if (unbounded) {
+        double own[4];  // u low, u high, v low, v high
+        if (pxpben(face, own) != 0)
+            return RDEBUG_REFUSE(SO_evaluate_failed, __func__, "face %u: no parameter box of its own", face);
+        box = TK_UVBOX_s{{own[0], own[2], own[1], own[3]}};
+    }
+    const double fu = SCALAR_ask_double(GetU()), fv = SCALAR_ask_double(GetV());
+    const TK_UV_s uv{
+        {box.param[0] + fu * (box.param[2] - box.param[0]), box.param[1] + fv * (box.param[3] - box.param[1])}};
+    TK_VECTOR_s p[1];
+    if (TK_SURF_eval(surface, uv, 0, 0, p) != TK_ERROR_no_errors)
+        return RDEBUG_REFUSE(SO_evaluate_failed, __func__, "face %u: surface not evaluated at (%g, %g)", face,
+                             uv.param[0], uv.param[1]);
+    const double k = pxsfac.kernel_to_part;
+    *position = Math::Point3{p[0].coord[0] * k, p[0].coord[1] * k, p[0].coord[2] * k};
+    return SO_evaluate_ok;
+}
+
+tag_t PointOnEntireSurfaceParms::CreatePoint(tag_t part, SO_update_option_t option, tag_t face, tag_t u, tag_t v) {
+    if (face == NULL_TAG || !TAG_ask_tag_loaded(face) || ES_solid_ask_tavrid_tag(face) == 0)
+        ERROR_raise(__FILE__, __LINE__, POINT_ERR_NOT_A_POINT, "%u is no face", face);
+    SCALAR_check_scalar(u);
+    SCALAR_check_scalar(v);
+    return Core::RunUndoable([&] {
+        const double origin[3] = {0.0, 0.0, 0.0};
+        tag_t point = NULL_TAG;
+        ES_create_point_in_part_condemn(part, origin, &point);
+        PointOnEntireSurfaceParmsFactory::Create(point, face, u, v);
+        SO_update_called_from_create(point, option);
+        return point;
+    });
+}
+
+bool PointOnEntireSurfaceParms::IsPointOnEntireSurfaceType(tag_t point) {
+    if (point == NULL_TAG || !TAG_ask_tag_loaded(point) || !SO_is_so(point)) return false;
+    SO_parms* parms = SO_ask_parms(point);
+    return parms && OM::IsSubClass(parms->GetClassId(), PointOnEntireSurfaceParmsClassId);
+}
+
 }  // namespace Orvo
+
+tag_t POINT_create_on_dplane(tag_t part, SO_update_option_t option, tag_t dplane) {
+    if (!IsDatumPlane(dplane))
+        ERROR_raise(__FILE__, __LINE__, POINT_ERR_NOT_A_POINT, "%u is not a datum plane", dplane);
+    return Core::RunUndoable([&] {
+        const tag_t point = POINT__create(part, POINT_on_dplane_parmsClassId);
+        static_cast<POINT_on_dplane_parms*>(SO_ask_parms(point))->SetDplane(dplane);
+        SO_update_called_from_create(point, option);
+        return point;
+    });
+}
+
+tag_t POINT_ask_dplane(tag_t point) {
+    const POINT_on_dplane_parms* parms = DatumPlaneDefinitionOf(point);
+    if (!parms) return NULL_TAG;
+    const tag_t dplane = parms->GetDplane();
+    if (MACH__checking_level > 0 && dplane == NULL_TAG)
+        ERROR_assertion_failed(__FILE__, __LINE__, "dplane != NULL_TAG");
+    return dplane;
+}
 
 tag_t PointCreateOnDatumAxis(tag_t part, SO_update_option_t option, tag_t axis) {
     if (axis == NULL_TAG || !TAG_ask_tag_loaded(axis) || !RM_is_entity(axis) || RM_ask_entity_type(axis) != DAXIS_TYPE)

@@ -26,6 +26,7 @@
 #include "testsupport/curve_part.h"
 #include "testsupport/curves.h"
 #include "testsupport/errors.h"
+#include "sheet/drawing_views.h"
 #include "testsupport/expect.h"
 #include "testsupport/kernel.h"
 #include "testsupport/part.h"
@@ -341,6 +342,45 @@ TEST_F(PointsOnCircles, CreatorsRefuseWrongParentsChangingNothing) {
          nothing},
         {"quadrant: no curve", 660008, [&] { POINT_create_quadrant_point(part, kNow, NULL_TAG, 1); }, nothing},
         {"quadrant: a point as curve", 660008, [&] { POINT_create_quadrant_point(part, kNow, p, 1); }, nothing},
+    };
+    testsupport::ExpectRefusedChangingNothing(cases);
+}
+
+// A drafting circle outside a drawing member view: the circle in its centre's
+// plane (z from the centre, not from where the point was); in a member view the
+// circle as drawn, mapped back to the model; shown in no view, the update fails
+// and the point stays. The creator refuses what is no arc or angle.
+TEST_F(PointsOnCircles, OnADraftingCircleAtAnAngle) {
+    const tag_t arc = FlatArc(3);
+    ARC_set_center(arc, Math::Point3{1, 2, 5});
+    const SHEET_view_s plain{false, {1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0}, {0, 0}, 1.0};
+    SHEET_show_entity_in_view(arc, SHEET_create_view(plain));
+    const tag_t point = POINT_create_on_quadrant_with_angle(part, kNow, arc, kPi / 2);
+    ExpectNear3(PositionOf(point), 1, 5, 5, kTol);
+
+    const tag_t other = FlatArc(3);
+    const SHEET_view_s member{true, {1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0}, {100, 50}, 2.0};
+    SHEET_show_entity_in_view(other, SHEET_create_view(member));
+    // Drawn: centre (100, 50), radius 1.5; at 0 the drawing point (101.5, 50).
+    ExpectNear3(PositionOf(POINT_create_on_quadrant_with_angle(part, kNow, other, 0.0)), 3, 0, 0, kTol);
+
+    SHEET_show_entity_in_view(arc, 0);
+    ARC_set_center(arc, Math::Point3{0, 0, 0});
+    UPDATE_log_entity_to_update(arc);
+    UPDATE_do_update();
+    ExpectNear3(PositionOf(point), 1, 5, 5, kTol);
+    SHEET_clear_views();
+
+    const double at[3] = {0, 0, 0};
+    tag_t notArc = NULL_TAG;
+    ES_create_point_in_part(part, at, &notArc);
+    const auto nothing = [] { return std::vector<double>{}; };
+    const testsupport::CodedRefusalCase cases[] = {
+        {"a point as arc", 660008, [&] { POINT_create_on_quadrant_with_angle(part, kNow, notArc, 1.0); }, nothing},
+        {"angle above 2 pi", 1520038, [&] { POINT_create_on_quadrant_with_angle(part, kNow, other, 7.0); }, nothing},
+        {"angle below 0", 1520038, [&] { POINT_create_on_quadrant_with_angle(part, kNow, other, -0.1); }, nothing},
+        {"angle no number", 1520038, [&] { POINT_create_on_quadrant_with_angle(part, kNow, other, testsupport::kNaN); },
+         nothing},
     };
     testsupport::ExpectRefusedChangingNothing(cases);
 }

@@ -1,20 +1,25 @@
-// Points taken from datums and faces: the start point of a datum axis and a
-// point along a face's axis, following their parents through update and undo;
-// the creators' and setter's refusals.
+// Points taken from datums and faces: the origin of a datum plane, the start
+// point of a datum axis, a point along a face's axis and a point at fractions
+// of a whole face, following their parents through update and undo; the
+// creators' and setter's refusals.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "bedrock/om_undo.h"
 #include "core/es_point.h"
 #include "docu/update.h"
 #include "frames/daxis.h"
+#include "frames/dplane.h"
+#include "points/POINT.h"
 #include "points/point_on_datum.h"
 #include "scalars/scalar.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/curves.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
+#include "testsupport/kernel.h"
 
 using namespace Orvo;
 using testsupport::ExpectNear3;
@@ -25,7 +30,79 @@ namespace {
 constexpr double kTol = 1e-9;
 constexpr SO_update_option_t kNow = SO_update_within_modeling;
 
-class PointsOnDatums : public testsupport::LibraryPartTest {};
+class PointsOnDatums : public testsupport::LibraryPartTest {
+protected:
+    // A sheet of the kernel surface over the uv box (kernel units), its face
+    // made a face entity of the part.
+    tag_t SheetFace(int surface, const TK_UVBOX_s& box) {
+        int sheet = 0;
+        EXPECT_EQ(TK_SURF_make_sheet_body(surface, box, &sheet), TK_ERROR_no_errors);
+        PX_create_body_entities(part, sheet);
+        return pxlook(testsupport::FacesOf(sheet).front());
+    }
+    tag_t Scalar(double value) { return SCALAR_create_double(part, kNow, value, 0); }
+};
+
+// The datum-plane point is the plane's origin, through update, undo, and the
+// evaluation of a parent's delta, which reads the plane too.
+TEST_F(PointsOnDatums, DatumPlanePointFollowsThePlaneOrigin) {
+    const MTX3_s identity{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+    const tag_t plane = DPLANE_create_doubles(part, kNow, Math::Point3{1, 2, 3}, identity);
+    const tag_t point = POINT_create_on_dplane(part, kNow, plane);
+    ExpectNear3(PositionOf(point), 1, 2, 3, kTol);
+    EXPECT_EQ(POINT_ask_dplane(point), plane);
+    const OM_undo_mark_t mark = OM_set_undo_mark();
+    DPLANE_set_point(plane, Math::Point3{4, 5, 6});
+    UPDATE_log_entity_to_update(plane);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    ExpectNear3(PositionOf(point), 4, 5, 6, kTol);
+    DPLANE_set_point(plane, Math::Point3{-1, 0, 2});
+    Math::Point3 delta;
+    auto* parms = static_cast<POINT_on_dplane_parms*>(SO_ask_parms(point));
+    ASSERT_EQ(parms->evaluate_point_delta(SO_update_mode_normal, PositionOf(point), &delta), SO_evaluate_ok);
+    ExpectNear3(delta, -1, 0, 2, kTol);
+    OM_rollback_to_mark(mark);
+    ExpectNear3(PositionOf(point), 1, 2, 3, kTol);
+    EXPECT_EQ(POINT_ask_dplane(PointCreateOnDatumAxis(
+                  part, kNow, DAXIS_create_doubles(part, kNow, Math::Point3{0, 0, 0}, Math::Point3{1, 0, 0}))),
+              NULL_TAG);
+}
+
+// Fractions of a bounded surface's box: (0, 0) is the box corner, the south
+// pole of a sphere, which the trimmed face does not reach. An unbounded
+// surface (a plane) takes the face's own box: its corner and centre are the
+// face's, not points a million kernel units away.
+TEST_F(PointsOnDatums, WholeFacePointAtFractionsOfTheParameterBox) {
+    const TK_AXIS2_sf_s frame = testsupport::Frame();
+    int sphere = 0, plane = 0;
+    const TK_SPHERE_sf_s sphereSf{frame, 0.01};
+    ASSERT_EQ(TK_SPHERE_create(&sphereSf, &sphere), TK_ERROR_no_errors);
+    const tag_t cap = SheetFace(sphere, TK_UVBOX_s{{0, 0.2, M_PI / 2, 1.2}});
+    const TK_PLANE_sf_s planeSf{frame};
+    ASSERT_EQ(TK_PLANE_create(&planeSf, &plane), TK_ERROR_no_errors);
+    const tag_t sheet = SheetFace(plane, TK_UVBOX_s{{0.01, 0.02, 0.03, 0.05}});
+    const struct {
+        tag_t face;
+        double fu, fv, x, y, z;
+    } cases[] = {
+        {cap, 0, 0, 0, 0, -10},       {cap, 0.25, 0.5, 0, 10, 0}, {sheet, 0, 0, 10, 20, 0},
+        {sheet, 0.5, 0.5, 20, 35, 0}, {sheet, 1, 1, 30, 50, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.face << " " << c.fu << " " << c.fv);
+        const tag_t point = PointOnEntireSurfaceParms::CreatePoint(part, kNow, c.face, Scalar(c.fu), Scalar(c.fv));
+        EXPECT_TRUE(PointOnEntireSurfaceParms::IsPointOnEntireSurfaceType(point));
+        ExpectNear3(PositionOf(point), c.x, c.y, c.z, 1e-6);
+    }
+    const tag_t u = Scalar(0.5), v = Scalar(0.5);
+    const tag_t point = PointOnEntireSurfaceParms::CreatePoint(part, kNow, sheet, u, v);
+    SCALAR_set_double(u, 0.0);
+    UPDATE_log_entity_to_update(u);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    ExpectNear3(PositionOf(point), 10, 35, 0, 1e-6);
+    EXPECT_FALSE(PointOnEntireSurfaceParms::IsPointOnEntireSurfaceType(
+        PointCreateOnSurfaceAxis(part, kNow, testsupport::QuarterCylinderFace(part), u)));
+}
 
 TEST_F(PointsOnDatums, DatumAxisPointFollowsTheAxisStartThroughUpdateAndUndo) {
     const tag_t axis = DAXIS_create_doubles(part, kNow, Math::Point3{1, 2, 3}, Math::Point3{4, 6, 3});
@@ -73,6 +150,7 @@ TEST_F(PointsOnDatums, CreatorRefusesWhatIsNoDatumAxis) {
     const tag_t onAxis = PointCreateOnDatumAxis(
         part, kNow, DAXIS_create_doubles(part, kNow, Math::Point3{0, 0, 0}, Math::Point3{1, 0, 0}));
     const tag_t half = SCALAR_create_double(part, kNow, 0.5, 0);
+    const tag_t face = testsupport::QuarterCylinderFace(part);
     const auto nothing = [&] {
         const Math::Point3 at = PositionOf(onAxis);
         return std::vector<double>{at.x, at.y, at.z};
@@ -84,6 +162,11 @@ TEST_F(PointsOnDatums, CreatorRefusesWhatIsNoDatumAxis) {
         {"face axis: no face", 660008, [&] { PointCreateOnSurfaceAxis(part, kNow, NULL_TAG, half); }, nothing},
         // Another point's definition is not read as a face axis's.
         {"setter: a datum-axis point", 660008, [&] { PointSetSurfaceAxisUValue(onAxis, 0.5); }, nothing},
+        {"datum plane: a point", 660008, [&] { POINT_create_on_dplane(part, kNow, p); }, nothing},
+        {"whole face: a point as face", 660008,
+         [&] { PointOnEntireSurfaceParms::CreatePoint(part, kNow, p, half, half); }, nothing},
+        {"whole face: a point as scalar", 660008,
+         [&] { PointOnEntireSurfaceParms::CreatePoint(part, kNow, face, p, half); }, nothing},
     };
     testsupport::ExpectRefusedChangingNothing(cases);
 }

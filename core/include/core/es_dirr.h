@@ -10,3 +10,6 @@ bool ES_is_direction(tag_t tag);
 // The direction's unit vector (its reversal applied). Raises 660008 for a tag
 // that is no direction.
 Orvo::Math::Vector3 ES_ask_direction_vector(tag_t direction);
+// The direction's anchor point (where its arrow starts). Raises 660008 for a tag
+// that is no direction.
+Orvo::Math::Point3 ES_ask_direction_point(tag_t direction);

@@ -1128,11 +1128,11 @@ int em10(CALC_CURVE_struct_s* a, CALC_CURVE_struct_s* b, const double help[3], d
     const Hit* best = nullptr;
     for (const Hit& h : meets)
         if (!best || (help && Distance(h.p, help) < Distance(best->p, help))) best = &h;
-    int status = 0;
+    int status = 1;
     std::vector<Hit> approaches;
     if (!best) {
         // No intersection: the closest approach.
-        status = 1;
+        status = 2;
         if (!Approaches(a, b, approaches) || approaches.empty())
             return RDEBUG_REFUSE(3, __func__, "curves neither meet nor approach");
         for (const Hit& h : approaches)
@@ -1148,11 +1148,11 @@ int em0155b(CALC_CURVE_struct_s* a, CALC_CURVE_struct_s* b, double t[2], double*
     if (!t || !distance) return RDEBUG_REFUSE(-1, __func__, "no outputs");
     double point[3];
     const int status = em10(a, b, nullptr, point, t);
-    if (status != 0 && status != 1) return -1;  // em10 says why
+    if (status != 1 && status != 2) return -1;  // em10 says why
     double pa[3], pb[3];
     if (evcrve(a, 0, t[0], pa) != 0 || evcrve(b, 0, t[1], pb) != 0)
         return RDEBUG_REFUSE(-1, __func__, "closest points at %g, %g not evaluated", t[0], t[1]);
-    *distance = status == 0 ? 0.0 : Distance(pa, pb);
+    *distance = status == 1 ? 0.0 : Distance(pa, pb);
     return 0;
 }
 

@@ -353,7 +353,7 @@ TEST(IntersectTouch, CurvesNearlyTouching) {
             }
             ASSERT_EQ(n, 1) << "gap " << gap << " trial " << trial;
             double t[2], x[3];
-            EXPECT_EQ(em10(ea.get(), eb.get(), nullptr, x, t), 0) << "gap " << gap << " trial " << trial;
+            EXPECT_EQ(em10(ea.get(), eb.get(), nullptr, x, t), 1) << "gap " << gap << " trial " << trial;
             EXPECT_LT(Distance(x, xs), CALC_INTERSECT_TOLERANCE) << "gap " << gap << " trial " << trial;
             double pa[3], pb[3];
             ASSERT_EQ(evcrve(ea.get(), 0, ta[0], pa), 0);

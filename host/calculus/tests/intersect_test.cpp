@@ -78,13 +78,13 @@ TEST(CurveIntersection, LineThroughCircleAndCrossingSplines) {
     EXPECT_NEAR(tb[1], M_PI / 6, 1e-9);  // the right point lies at 30 degrees
     const double help[3] = {-3, 1, 0};
     double p[3], t[2];
-    ASSERT_EQ(em10(line.get(), circle.get(), help, p, t), 0);
+    ASSERT_EQ(em10(line.get(), circle.get(), help, p, t), 1);  // a crossing
     EXPECT_NEAR(p[0], -x, 1e-9);
     EXPECT_NEAR(t[0], (5 - x) / 10, 1e-9);
 
     // Skew lines: the closest approach.
     Evaluator l1 = Line(0, 0, 0, 1, 0, 0), l2 = Line(0.5, -1, 1, 0.5, 1, 1);
-    ASSERT_EQ(em10(l1.get(), l2.get(), nullptr, p, t), 1);
+    ASSERT_EQ(em10(l1.get(), l2.get(), nullptr, p, t), 2);  // a miss
     EXPECT_NEAR(p[0], 0.5, 1e-9);
     EXPECT_NEAR(p[2], 0.5, 1e-9);
     EXPECT_NEAR(t[0], 0.5, 1e-9);
@@ -110,11 +110,11 @@ TEST(CurveIntersection, ShallowCrossingAndTangentContact) {
     const double slope = std::tan(0.1 * M_PI / 180);
     Evaluator a = Line(-1, -slope, 0, 1, slope, 0), b = Line(-1, 0.3 * slope, 0, 1, -0.3 * slope, 0);
     double p[3], t[2];
-    ASSERT_EQ(em10(a.get(), b.get(), nullptr, p, t), 0);
+    ASSERT_EQ(em10(a.get(), b.get(), nullptr, p, t), 1);
     EXPECT_NEAR(p[0], 0.0, 1e-9);
     EXPECT_NEAR(t[0], 0.5, 1e-9);
     Evaluator circle = Circle(1.0), tangent = Line(-2, 1, 0, 2, 1, 0);
-    ASSERT_EQ(em10(tangent.get(), circle.get(), nullptr, p, t), 0);
+    ASSERT_EQ(em10(tangent.get(), circle.get(), nullptr, p, t), 1);
     EXPECT_NEAR(p[0], 0.0, 1e-6);
     EXPECT_NEAR(p[1], 1.0, 1e-9);
 }

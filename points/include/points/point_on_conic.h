@@ -32,6 +32,12 @@ tag_t POINT_create_on_arc_at_angle(tag_t part, SO_update_option_t option, tag_t 
 // The point at 90 degrees times the quadrant number on the arc's circle; numbers
 // outside 0 to 3 continue around the circle.
 tag_t POINT_create_quadrant_point(tag_t part, SO_update_option_t option, tag_t curve, short quadrant);
+// The point at `angle` radians (0 to 2 pi) on the circle of an arc shown in a
+// drawing view: in a member view of a drawing the circle as drawn, otherwise the
+// circle in its centre's plane of constant z. An arc that is no arc entity is
+// refused (660008), an angle outside 0 to 2 pi or no number (1520038), before
+// anything is made.
+tag_t POINT_create_on_quadrant_with_angle(tag_t part, SO_update_option_t option, tag_t arc, double angle);
 
 // The conic of a centre-of-conic point; zero for any other point.
 void POINT_ask_center_conic(tag_t point, tag_t* conic);

@@ -1,10 +1,19 @@
-// Points taken directly from datums and faces: the start point of a datum axis
-// and a point at a fraction along a face's axis. The definitions are
-// Orvo::PointOnDatumAxisParms and PointOnSurfaceAxisParms ("points/POINT.h").
+// Points taken directly from datums and faces: the origin of a datum plane, the
+// start point of a datum axis and a point at a fraction along a face's axis. The
+// definitions are Orvo::POINT_on_dplane_parms, PointOnDatumAxisParms and
+// PointOnSurfaceAxisParms ("points/POINT.h"); the point at fractions of a whole
+// face is made by PointOnEntireSurfaceParms::CreatePoint.
 #pragma once
 
 #include "bedrock/om.h"
 #include "docu/so.h"
+
+// The origin of the datum plane; anything else but a datum plane is refused
+// (660008) before anything is made.
+tag_t POINT_create_on_dplane(tag_t part, SO_update_option_t option, tag_t dplane);
+// The datum plane of a datum-plane point (of this definition or a subclass); 0
+// for any other point.
+tag_t POINT_ask_dplane(tag_t point);
 
 // The start point of the datum axis; anything else but a datum axis is refused
 // (660008) before anything is made.

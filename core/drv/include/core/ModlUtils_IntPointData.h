@@ -10,6 +10,7 @@
 namespace Orvo::ModlUtils {
 
 class IntPointData;
+class IntPointDataFactory;
 extern int IntPointDataClassId;
 
 // Orvo::ModlUtils::IntPointData: class number 100, flags 0x200 (concrete, sub-object).
@@ -57,8 +58,12 @@ class IntPointData : public Orvo::OM::SubObject {
     IntPointData(int classId, void* omData);
     ~IntPointData() override;
 
+    // Declared by the class description; defined inline or in src/.
+    void InitCreateIntPointData(tag_t inputCurve, const double coords[3], double inputCurveParm, double u, double v);
+
  private:
     friend class IntPointDataRegistrantHolder;
+    friend class IntPointDataFactory;
     static Orvo::OM::Object* CreateIntPointDataCallback(void* memory, int classId, void* omData);
     static std::size_t SizeOfIntPointDataCallback(void* object);
 
@@ -72,6 +77,14 @@ class IntPointData : public Orvo::OM::SubObject {
     int m_inputCurveIndex;
     int m_intersectingObjectIndex;
     int m_sense;
+};
+
+// Creates IntPointData objects through the object manager; each creator then passes its
+// arguments on to the class's initialiser.
+class IntPointDataFactory {
+ public:
+    // one solution on the input curve; the caller stores it in its owner's array
+    static IntPointData* CreateIntPointData(tag_t inputCurve, const double coords[3], double inputCurveParm, double u, double v);  // then InitCreateIntPointData
 };
 
 }  // namespace Orvo::ModlUtils

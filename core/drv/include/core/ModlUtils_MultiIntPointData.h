@@ -6,10 +6,12 @@
 #include <cstddef>
 
 #include "bedrock/om.h"
+#include "core/ModlUtils_IntPointData.h"
 
 namespace Orvo::ModlUtils {
 
 class MultiIntPointData;
+class MultiIntPointDataFactory;
 extern int MultiIntPointDataClassId;
 
 // Orvo::ModlUtils::MultiIntPointData: class number 100, flags 0x200 (concrete, sub-object).
@@ -63,12 +65,35 @@ class MultiIntPointData : public Orvo::OM::SubObject {
     bool HasIntersectingObjects() const;
     void RemoveIntersectingObjectsAtt();
 
+    // Declared by the class description; defined inline or in src/.
+    // The solution at the index (from 0) of the array; the index is checked.
+    Orvo::ModlUtils::IntPointData* GetIntPointData(int index) const;
+    // Chooses the solution nearest the help point, keeping the earlier data's
+    // choice among equally near ones. Returns 0.
+    int EvaluateIntersectionPointUsingHelpPoint(const double helpPoint[3], const MultiIntPointData* earlier);
+    // Carries the earlier data's choice over to these solutions of the input
+    // curve (the owner's curve: the data keeps no copy of it). Returns 0.
+    int ResolveMultiplicity(const MultiIntPointData* earlier, tag_t inputCurve);
+    // Computes every solution of the input curve (read backwards when reversed)
+    // with the objects by the method (1 the intersection; other methods find
+    // none here). Returns 0.
+    int PopulateIntPointArray(int method, const double helpPoint[3], const tag_t* objects, int count, tag_t inputCurve, bool reversed);
+    // Removes the intersecting objects of the data and of its solutions.
+    void RemoveIntersectingObjectAtt();
+    // The help point of a new choice: the only solution; else the earlier
+    // position, shifted when forced by the move of the solutions' mean.
+    void GetNewHelpPoint(const MultiIntPointData* earlier, bool forced, double helpPoint[3]) const;
+
  protected:
     MultiIntPointData(int classId, void* omData);
     ~MultiIntPointData() override;
 
+    // Declared by the class description; defined inline or in src/.
+    void InitCreateMultiIntPointData(tag_t inputCurve, const tag_t* objects, int count, const double helpPoint[3], bool evaluate, double tolerance, bool useTolerance, int method, bool reverse, bool extend, bool report);
+
  private:
     friend class MultiIntPointDataRegistrantHolder;
+    friend class MultiIntPointDataFactory;
     static Orvo::OM::Object* CreateMultiIntPointDataCallback(void* memory, int classId, void* omData);
     static std::size_t SizeOfMultiIntPointDataCallback(void* object);
 
@@ -84,6 +109,14 @@ class MultiIntPointData : public Orvo::OM::SubObject {
     int m_intPointIndexOnIntersectingObject;
     bool m_useToleranceForInters;
     bool m_extendCurve;
+};
+
+// Creates MultiIntPointData objects through the object manager; each creator then passes its
+// arguments on to the class's initialiser.
+class MultiIntPointDataFactory {
+ public:
+    // every solution where the input curve meets the objects, the one nearest the help point chosen when asked (evaluate); the owner stores it in its attribute
+    static MultiIntPointData* CreateMultiIntPointData(tag_t inputCurve, const tag_t* objects, int count, const double helpPoint[3], bool evaluate, double tolerance, bool useTolerance, int method, bool reverse, bool extend, bool report);  // then InitCreateMultiIntPointData
 };
 
 }  // namespace Orvo::ModlUtils

@@ -9,8 +9,9 @@ inline constexpr double CALC_INTERSECT_TOLERANCE = 1e-6;
 
 // One intersection of two curves, the one nearest the help point (null help:
 // the first along curve a). point receives the intersection, t the parameters
-// on a and b. Statuses: 0 intersection, 1 no intersection: point is the middle
-// of the closest approach and t its parameters, 3 failure (bad input).
+// on a and b. Statuses: 1 intersection, 2 no intersection: point is the middle
+// of the closest approach and t its parameters, 3 failure (bad input, or curves
+// that neither meet nor have a closest approach).
 int em10(CALC_CURVE_struct_s* a, CALC_CURVE_struct_s* b, const double help[3], double point[3], double t[2]);
 
 // Closest approach of two curves: t the parameters on a and b, *distance the

@@ -432,6 +432,16 @@ class POINT_two_curves_parms : public Orvo::POINT_parms {
     bool HasSection2() const;
     void RemoveSection2Att();
 
+    // Declared by the class description; defined inline or in src/.
+    // The crossing of curve2 (the input curve) with curve1 nearest the help point at
+    // creation, the same crossing at later updates; raises 1520021 without one.
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
+    // The base copy, then both curves and every set help point must have copies
+    // (671254 otherwise); a copied curve2 that runs the other way turns the sense.
+    int copy(tag_t source, Orvo::CMCP_closure* closure, tag_t target) override;
+    // The base replacement; a replaced curve2 that runs the other way turns the sense.
+    int replace_parents(const OM_tag_map* map) override;
+
  protected:
     POINT_two_curves_parms(int classId, void* omData);
     ~POINT_two_curves_parms() override;
@@ -938,6 +948,16 @@ class POINT_surface_curve_parms : public Orvo::POINT_parms {
     bool HasSection() const;
     void RemoveSectionAtt();
 
+    // Declared by the class description; defined inline or in src/.
+    // Where the curve meets the face (kept to the face) or the datum plane, nearest
+    // the help point at creation and the same solution later; 1520021 without one.
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
+    // The base copy; a curve of another part without permission is kept; a copied
+    // curve that runs the other way turns the sense.
+    int copy(tag_t source, Orvo::CMCP_closure* closure, tag_t target) override;
+    // The base replacement; a replaced curve that runs the other way turns the sense.
+    int replace_parents(const OM_tag_map* map) override;
+
  protected:
     POINT_surface_curve_parms(int classId, void* omData);
     ~POINT_surface_curve_parms() override;
@@ -1079,6 +1099,16 @@ class POINT_on_dplane_parms : public Orvo::POINT_extract_parms {
 
     tag_t GetDplane() const;
     void SetDplane(tag_t value);
+
+    // Declared by the class description; defined inline or in src/.
+    // The origin of the datum plane.
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
+    // The origin of the datum plane also when a parent moved by a delta: the
+    // extracted point's delta reads a source point this definition does not set.
+    SO_evaluate_status_t evaluate_point_delta(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
+    // Follows its plane in every update after a change: the extracted point's
+    // pruning, which waits for an interpart change, would leave it where it was.
+    bool ask_prune_update(int reason) const override;
 
  protected:
     POINT_on_dplane_parms(int classId, void* omData);
@@ -1278,6 +1308,12 @@ class POINT_face_two_points_parms : public Orvo::POINT_parms {
     void SetRefPoint(tag_t value);
     bool GetExtend() const;
     void SetExtend(bool value);
+
+    // Declared by the class description; defined inline or in src/.
+    // The hit of the line from ref_point through point with the face (its
+    // surface when extended) nearest point; 1520008 for coincident points,
+    // 1520021 without hit.
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
 
  protected:
     POINT_face_two_points_parms(int classId, void* omData);
@@ -1588,6 +1624,11 @@ class POINT_surface_vector_parms : public Orvo::POINT_parms {
     bool GetBounded() const;
     void SetBounded(bool value);
 
+    // Declared by the class description; defined inline or in src/.
+    // The hit of the direction's line with the face (bounded when asked); several
+    // hits need the hint point, whose nearest hit is taken; 1520021 without hit.
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
+
  protected:
     POINT_surface_vector_parms(int classId, void* omData);
     ~POINT_surface_vector_parms() override;
@@ -1830,6 +1871,11 @@ class POINT_quad_with_angle_parms : public Orvo::POINT_parms {
     tag_t GetArc() const;
     void SetArc(tag_t value);
 
+    // Declared by the class description; defined inline or in src/.
+    // The point at the angle on the arc's circle as the arc's first drawing view
+    // shows it; fails (status 1) when the arc is shown in no view.
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
+
  protected:
     POINT_quad_with_angle_parms(int classId, void* omData);
     ~POINT_quad_with_angle_parms() override;
@@ -1954,6 +2000,11 @@ class POINT_projected_along_direction_parms : public Orvo::POINT_parms {
     void SetDirection(tag_t value);
     tag_t GetPoint() const;
     void SetPoint(tag_t value);
+
+    // Declared by the class description; defined inline or in src/.
+    // The first hit ahead of the point along the direction with the face; no such
+    // hit fails the evaluation (status 1), writing nothing.
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
 
  protected:
     POINT_projected_along_direction_parms(int classId, void* omData);
@@ -2135,6 +2186,11 @@ class PointTwoCurvesExtensionParms : public Orvo::POINT_two_curves_parms {
  public:
     static int& ThisClassId;
 
+    // Declared by the class description; defined inline or in src/.
+    // The crossing of the two curves, on their extensions when both are lines;
+    // two lines that do not meet give the middle of their closest approach.
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
+
  protected:
     PointTwoCurvesExtensionParms(int classId, void* omData);
     ~PointTwoCurvesExtensionParms() override;
@@ -2225,6 +2281,18 @@ class PointOnDimArrowParmsFactory {
 class PointOnEntireSurfaceParms : public Orvo::POINT_on_surface_parms {
  public:
     static int& ThisClassId;
+
+    // Declared by the class description; defined inline or in src/.
+    // A new point at the fractions (the u and v scalars) of the face surface's
+    // parameter box; a face that is none, or scalars that are none, are refused
+    // (660008, 1520038) before anything is made.
+    static tag_t CreatePoint(tag_t part, SO_update_option_t option, tag_t face, tag_t u, tag_t v);
+    // Whether the point is a smart point of this definition.
+    static bool IsPointOnEntireSurfaceType(tag_t point);
+    // The surface point at the fractions of the surface's parameter box, or of the
+    // face's own box where the surface is unbounded; a face without kernel face
+    // keeps the point where it is.
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
 
  protected:
     PointOnEntireSurfaceParms(int classId, void* omData);

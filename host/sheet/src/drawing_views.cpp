@@ -1,0 +1,75 @@
+// Drawing views that show entities (see the header).
+#include "sheet/drawing_views.h"
+
+#include <map>
+#include <vector>
+
+namespace {
+
+struct Registry {
+    std::vector<SHEET_view_s> views;  // handle = index + 1
+    std::map<tag_t, tag_t> firstView;
+};
+
+Registry& Views() {
+    static Registry registry;
+    return registry;
+}
+
+const SHEET_view_s* Find(tag_t view) {
+    const auto& views = Views().views;
+    return view >= 1 && view <= views.size() ? &views[view - 1] : nullptr;
+}
+
+}  // namespace
+
+tag_t SHEET_create_view(const SHEET_view_s& view) {
+    Views().views.push_back(view);
+    return static_cast<tag_t>(Views().views.size());
+}
+
+void SHEET_show_entity_in_view(tag_t entity, tag_t view) {
+    if (view == 0)
+        Views().firstView.erase(entity);
+    else
+        Views().firstView.emplace(entity, view);
+}
+
+void SHEET_clear_views() {
+    Views().views.clear();
+    Views().firstView.clear();
+}
+
+tag_t ES_VDG_ask_first_view(tag_t entity) {
+    const auto it = Views().firstView.find(entity);
+    return it == Views().firstView.end() ? 0 : it->second;
+}
+
+bool VIEW_is_drafting_member(tag_t view) {
+    const SHEET_view_s* v = Find(view);
+    return v && v->draftingMember;
+}
+
+double VIEW_ask_scale(tag_t view) {
+    const SHEET_view_s* v = Find(view);
+    return v ? v->scale : 1.0;
+}
+
+int MAP_model_to_drawing(tag_t view, const double model[3], double drawing[2]) {
+    const SHEET_view_s* v = Find(view);
+    if (!v || !(v->scale > 0.0)) return 1;
+    const double d[3] = {model[0] - v->anchor[0], model[1] - v->anchor[1], model[2] - v->anchor[2]};
+    for (int r = 0; r < 2; ++r) {
+        const double* row = v->matrix + 3 * r;
+        drawing[r] = v->origin[r] + (row[0] * d[0] + row[1] * d[1] + row[2] * d[2]) / v->scale;
+    }
+    return 0;
+}
+
+int MAP_drawing_to_model(tag_t view, const double drawing[2], double model[3]) {
+    const SHEET_view_s* v = Find(view);
+    if (!v || !(v->scale > 0.0)) return 1;
+    const double a = (drawing[0] - v->origin[0]) * v->scale, b = (drawing[1] - v->origin[1]) * v->scale;
+    for (int c = 0; c < 3; ++c) model[c] = v->anchor[c] + a * v->matrix[c] + b * v->matrix[3 + c];
+    return 0;
+}

@@ -1,0 +1,44 @@
+// Intersection points: where two curves cross (Orvo::POINT_two_curves_parms),
+// where two curves or their extensions meet (PointTwoCurvesExtensionParms), and
+// where a curve meets a face or a datum plane (POINT_surface_curve_parms). Each
+// keeps an intersection record (core/ModlUtils_MultiIntPointData.h) that picks
+// the solution nearest a help point at creation and the same solution when the
+// geometry moves. The help points are moved onto the result.
+#pragma once
+
+#include "bedrock/om.h"
+#include "docu/so.h"
+#include "points/intersection_data.h"
+
+// The crossing of two curves nearest the first non-zero help point (the first
+// along curve2 without one). One curve twice is an internal error ("Curve %u
+// used for both curves"), a tag that is no curve refused (660008), both before
+// anything is made; a failure of
+// the first update leaves nothing behind and is raised again.
+tag_t POINT_create_two_curves(tag_t part, SO_update_option_t option, tag_t curve1, tag_t curve2, tag_t help1,
+                              tag_t help2);
+// Whether the point's definition is a two-curve intersection (the extension too).
+bool POINT_is_two_curves(tag_t point);
+// The curves (zeros for other points).
+void POINT_ask_two_curves(tag_t point, tag_t* curve1, tag_t* curve2);
+void POINT_ask_two_curves_geometry(tag_t point, tag_t* curve1, tag_t* curve2, tag_t* help1, tag_t* help2);
+
+// The same for curves that may meet on their extensions (two lines); 0 instead
+// of an error when the point cannot be made.
+tag_t PointCreateTwoCurvesExtension(tag_t part, SO_update_option_t option, tag_t curve1, tag_t curve2, tag_t help1,
+                                    tag_t help2);
+void PointAskTwoCurvesExtension(tag_t point, tag_t* curve1, tag_t* curve2, tag_t* help1, tag_t* help2);
+bool PointIsTwoCurvesExtension(tag_t point);
+
+// Where the curve meets the face (inside it or on its boundary) or the datum
+// plane, nearest the help point. A face that is no face or datum plane, or a
+// curve that is no curve, is refused (660008) before anything is made.
+tag_t POINT_create_surface_curve(tag_t part, SO_update_option_t option, tag_t face, tag_t curve, tag_t help1,
+                                 tag_t help2);
+bool POINT_is_surface_curve(tag_t point);
+void POINT_ask_surface_curve(tag_t point, tag_t* face, tag_t* curve);
+void POINT_ask_surface_curve_geometry(tag_t point, tag_t* face, tag_t* curve, tag_t* help1, tag_t* help2);
+
+// Registers the texts of the point error table (1705000 to 1705999) once; the
+// point module's start-up calls it.
+void POINT_SEL__init_error_table();

@@ -1,0 +1,387 @@
+// The intersection record of intersection points: every solution where an
+// input curve meets its objects, the choice among them, and the carrying over
+// of the choice to the solutions of a later update. The classes are generated
+// in the base (core/ModlUtils_*.h); their operations read curves and datums,
+// which live in this family and below.
+//
+// The record intersects the owner's curves themselves, through their
+// evaluators: it makes no working copies of them, so that nothing condemned is
+// left behind (m_inputCurve stays 0). A reversed input curve is read through
+// its normalised parameter run backwards (t -> 1 - t).
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <vector>
+
+#include "bedrock/debug.h"
+#include "bedrock/error.h"
+#include "calculus/evaluator.h"
+#include "core/ModlUtils_IntPointData.h"
+#include "core/ModlUtils_MultiIntPointData.h"
+#include "core/entity_types.h"
+#include "core/es_dplane.h"
+#include "core/es_line.h"
+#include "docu/rm.h"
+#include "docusolid/face_props.h"
+#include "docusolid/intersect_objects.h"
+#include "docutools/solid.h"
+#include "instances/occ.h"
+#include "numera/numbered.h"
+#include "numera/tol.h"
+#include "numera/vector.h"
+#include "points/intersection_data.h"
+#include "timeline/diagnostic.h"
+#include "tvkernel/tvkernel.h"
+
+using namespace Orvo;
+using Orvo::ModlUtils::IntPointData;
+using Orvo::ModlUtils::MultiIntPointData;
+
+namespace {
+
+// Parameters, distances and sense values closer than this count as equal.
+constexpr double kSameValue = 1e-10;
+// h632's answer for two lines that meet.
+constexpr int kLinesMeet = 4;
+// Squared lengths of tangents and normals at or below this count as zero.
+constexpr double kZeroLength2 = 1e-20;
+
+// Classification of the first object: curves (lines, arcs, conics, B-curves,
+// datum axes, kernel edges) are type 0, everything else type 1.
+int IntersectionTypeOf(tag_t object) {
+    if (object == NULL_TAG || !RM_is_entity(object)) return 1;
+    int type = 0, subtype = 0;
+    RM_ask_entity_type_and_subtype(object, &type, &subtype);
+    switch (type) {
+    case ES_LINE_TYPE:
+    case ES_ARC_TYPE:
+    case ES_CONIC_TYPE:
+    case ES_BCURVE_TYPE:
+    case DAXIS_TYPE: return 0;
+    case PX_SOLID_TYPE: return subtype == PX_SOLID_EDGE ? 0 : 1;
+    default: return 1;
+    }
+}
+
+// The entity of an object, an occurrence read through its prototype.
+tag_t EntityOf(tag_t object) { return OCC_is_occurrence(object) ? OCC_ask_prototype_of_occ(object) : object; }
+
+// Solutions of one object with the curve by the kernel intersection.
+int Intersect(tag_t object, tag_t curve, double tolerance, int* count, INT_info_s** info) {
+    if (RM_is_entity(object) && RM_ask_entity_type(object) == DPLANE_TYPE) {
+        const Math::Point3 origin = DPLANE_ask_point(object);
+        const Math::Vector3 normal = DPLANE_ask_direction(object);
+        return INT_curve_plane(curve, origin.data(), normal.data(), count, info);
+    }
+    return INT_object_object_no_ip_transform(object, curve, tolerance, count, info);
+}
+
+// The unit tangent of the curve at the normalised parameter (false: none).
+bool UnitTangent(tag_t curve, double t, bool reversed, double tangent[3]) {
+    CALC_CURVE_struct_s* ev = EVC_initialize(curve);
+    EVC_scoped_curve scope(ev);
+    if (!ev) return false;
+    double range[2], out[6];
+    EVC_ask_curve_limits(ev, range);
+    if (EVC_evaluate(ev, 1, range[0] + t * (range[1] - range[0]), out) != 0) return false;
+    const double* d = out + 3;
+    if (Math::Dot(d, d) <= kZeroLength2) return false;
+    const double length = Math::Norm(d);
+    for (int i = 0; i < 3; ++i) tangent[i] = (reversed ? -d[i] : d[i]) / length;
+    return true;
+}
+
+// The sense of a surface solution: 1 when the curve leaves the surface along
+// its normal, -1 against it, 0 tangent to it. 0 with the value, or the
+// failure's code (670333 zero tangent or normal, 670422 no kernel answer).
+int SenseOf(tag_t curve, bool reversed, tag_t object, double t, double u, double v, int* sense) {
+    double tangent[3];
+    if (!UnitTangent(curve, t, reversed, tangent)) return 670333;
+    double normal[3] = {0, 0, 0};
+    const tag_t entity = EntityOf(object);
+    const int type = RM_is_entity(entity) ? RM_ask_entity_type(entity) : 0;
+    if (type == PX_SOLID_TYPE) {
+        const double uv[2] = {u, v};
+        double point[3];
+        if (MODL_ask_face_props(object, uv, point, nullptr, nullptr, normal) != 0) return 670422;
+    } else if (type == DPLANE_TYPE) {
+        const Math::Vector3 n = DPLANE_ask_direction(object);
+        std::copy(n.data(), n.data() + 3, normal);
+    }
+    if (Math::Dot(normal, normal) <= kZeroLength2) return 670333;
+    const double value = Math::Dot(normal, tangent) / Math::Norm(normal);
+    *sense = value > kSameValue ? 1 : (value < -kSameValue ? -1 : 0);
+    return 0;
+}
+
+// Two lines that do not meet as segments, met on their carriers: the common
+// point (within the length tolerance) with the normalised parameters of the
+// input line (t) and of the object line (u), either beyond 0 to 1.
+bool MeetOnCarriers(tag_t object, tag_t curve, INT_info_s* solution) {
+    double a[6], b[6];
+    ES_ask_coordinates_of_line(curve, a);
+    ES_ask_coordinates_of_line(object, b);
+    const double da[3] = {a[3] - a[0], a[4] - a[1], a[5] - a[2]};
+    const double db[3] = {b[3] - b[0], b[4] - b[1], b[5] - b[2]};
+    int status = 0;
+    double meet[3];
+    h632(a, da, b, db, &status, meet);
+    if (status != kLinesMeet) return false;
+    const double offsetA[3] = {meet[0] - a[0], meet[1] - a[1], meet[2] - a[2]};
+    const double offsetB[3] = {meet[0] - b[0], meet[1] - b[1], meet[2] - b[2]};
+    *solution = INT_info_s{0,
+                           Math::Dot(offsetA, da) / Math::Dot(da, da),
+                           Math::Dot(offsetB, db) / Math::Dot(db, db),
+                           0.0,
+                           {meet[0], meet[1], meet[2]}};
+    return true;
+}
+
+void Mean(const MultiIntPointData* data, double mean[3]) {
+    std::fill(mean, mean + 3, 0.0);
+    const int n = data->GetNumIntersections();
+    for (int i = 0; i < n; ++i)
+        for (int k = 0; k < 3; ++k) mean[k] += data->GetIntPointData(i)->GetCoordsElem(k) / n;
+}
+
+bool IsClosed(tag_t curve, double tolerance) {
+    CALC_CURVE_struct_s* ev = EVC_initialize(curve);
+    EVC_scoped_curve scope(ev);
+    if (!ev) return false;
+    double range[2], a[3], b[3];
+    EVC_ask_curve_limits(ev, range);
+    if (evcrve(ev, 0, range[0], a) != 0 || evcrve(ev, 0, range[1], b) != 0) return false;
+    return Math::Distance2(a, b) <= tolerance * tolerance;
+}
+
+}  // namespace
+
+bool MultiIntPointData_are_lines(tag_t a, tag_t b) {
+    auto isLine = [](tag_t t) { return t != NULL_TAG && RM_is_entity(t) && RM_ask_entity_type(t) == ES_LINE_TYPE; };
+    return isLine(a) && isLine(b);
+}
+
+namespace Orvo::ModlUtils {
+
+void IntPointData::InitCreateIntPointData(tag_t inputCurve, const double coords[3], double inputCurveParm, double u,
+                                          double v) {
+    SetInputCurve(inputCurve);
+    SetCoords(coords);
+    SetInputCurveParm(inputCurveParm);
+    SetIntersectingObjectUParm(u);
+    SetIntersectingObjectVParm(v);
+}
+
+// An index outside the array raises the object manager's index error.
+IntPointData* MultiIntPointData::GetIntPointData(int index) const {
+    return static_cast<IntPointData*>(GetIntPointDataArrayElem(index));
+}
+
+void MultiIntPointData::InitCreateMultiIntPointData(tag_t inputCurve, const tag_t* objects, int count,
+                                                    const double helpPoint[3], bool evaluate, double tolerance,
+                                                    bool useTolerance, int method, bool reverse, bool extend,
+                                                    bool report) {
+    SetIntersectionType(count > 0 ? IntersectionTypeOf(EntityOf(objects[0])) : 1);
+    SetExtendCurve(extend);
+    std::vector<tag_t> list;
+    for (int i = 0; i < count; ++i) {
+        if (objects[i] == NULL_TAG) continue;
+        if (GetIntersectionType() == 1 && !RM_is_object(EntityOf(objects[i]))) continue;
+        list.push_back(objects[i]);
+    }
+    SetTolerance(tolerance);
+    SetUseToleranceForInters(useTolerance);
+    PopulateIntPointArray(method, helpPoint, list.data(), static_cast<int>(list.size()), inputCurve, reverse);
+    if (evaluate) EvaluateIntersectionPointUsingHelpPoint(helpPoint, nullptr);
+    if (report && GetNumIntersections() >= 2)
+        Diagnostic::LogDiagnostic(INTERSECTION_MSG_SEVERAL, INTERSECTION_OWNER_CREATION, 1);
+}
+
+int MultiIntPointData::PopulateIntPointArray(int method, const double*, const tag_t* objects, int count, tag_t curve,
+                                             bool reversed) {
+    const int type = GetIntersectionType();
+    struct Found {
+        double coords[3], t, u, v;
+        int sense;
+        bool hasSense;
+    };
+    std::vector<Found> found;
+    for (int i = 0; i < count && method == 1; ++i) {
+        const tag_t object = objects[i];
+        if (object == NULL_TAG) continue;
+        const double tolerance = GetUseToleranceForInters() ? GetTolerance()
+                                                            : TK_LINEAR_PRECISION * pxsfac.kernel_to_part;
+        int n = 0;
+        INT_info_s* info = nullptr;
+        try {
+            if (Intersect(object, curve, tolerance, &n, &info) != 0)
+                ERROR_raise(__FILE__, __LINE__, POINT_ERR_CANNOT_INTERSECT, "Cannot intersect two object %u and %u",
+                            curve, object);
+            if (n == 0 && type == 0 && srfc1.distance_tolerance > tolerance) {
+                INT_free_info(info);
+                info = nullptr;
+                if (Intersect(object, curve, srfc1.distance_tolerance, &n, &info) != 0)
+                    ERROR_raise(__FILE__, __LINE__, POINT_ERR_CANNOT_INTERSECT, "Cannot intersect two object %u and %u",
+                                curve, object);
+            }
+        } catch (const Error::Exception& e) {
+            INT_free_info(info);
+            if (e.IsOutOfMemory()) throw;
+            if (e.Code() == POINT_ERR_CANNOT_INTERSECT) throw;
+            ERROR_raise(__FILE__, __LINE__, POINT_ERR_CANNOT_INTERSECT, "Cannot intersect two object %u and %u", curve,
+                        object);
+        }
+        INT_info_s extended{};
+        if (n == 0 && GetExtendCurve() && MultiIntPointData_are_lines(object, curve) &&
+            MeetOnCarriers(object, curve, &extended)) {
+            INT_free_info(info);
+            info = &extended;
+            n = 1;
+        }
+        for (int k = 0; k < n; ++k) {
+            if (info[k].status != 0) continue;
+            Found f{{info[k].point[0], info[k].point[1], info[k].point[2]},
+                    reversed ? 1.0 - info[k].t : info[k].t,
+                    info[k].u,
+                    info[k].v,
+                    0,
+                    false};
+            if (type == 1) f.hasSense = SenseOf(curve, reversed, object, info[k].t, f.u, f.v, &f.sense) == 0;
+            found.push_back(f);
+        }
+        if (info != &extended) INT_free_info(info);
+    }
+    // Along the input curve by exact comparison (a tolerance would break the
+    // ordering the sort needs); ties keep the order they were found in.
+    std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.t < b.t; });
+    const int n = static_cast<int>(found.size());
+    // The ranks along the intersecting object come from the largest u first:
+    // when the first solution along the input curve is not the one of the
+    // largest u (the curves run the same way), the ranks count down from n.
+    double largestU = 0.0;
+    for (int i = 0; i < n; ++i) largestU = i == 0 ? found[i].u : std::max(largestU, found[i].u);
+    const bool countDown = n > 0 && std::fabs(found[0].u - largestU) > kSameValue;
+    SetIntPointDataArrayLength(0);
+    SetNumIntersections(n);
+    for (int i = 0; i < n; ++i) {
+        IntPointData* s = IntPointDataFactory::CreateIntPointData(NULL_TAG, found[i].coords, found[i].t, found[i].u,
+                                                                  found[i].v);
+        s->SetIntersectingObjectVParm(found[i].v);
+        s->SetInputCurveIndex(i + 1);
+        if (type == 0) s->SetIntersectingObjectIndex(countDown ? n - i : i + 1);
+        if (type == 1 && found[i].hasSense) s->SetSense(found[i].sense);
+        SetIntPointDataArrayElem(i, s);
+    }
+    return 0;
+}
+
+int MultiIntPointData::EvaluateIntersectionPointUsingHelpPoint(const double helpPoint[3],
+                                                               const MultiIntPointData* earlier) {
+    const int n = GetNumIntersections();
+    if (n == 0) {
+        SetIntPointCoordinates(helpPoint);
+        return 0;
+    }
+    std::vector<int> candidates;
+    double best = 0.0;
+    int chosen = 0;
+    for (int i = 0; i < n; ++i) {
+        double p[3];
+        GetIntPointData(i)->GetCoords(p);
+        const double d = Math::Distance(p, helpPoint);
+        if (i == 0 || d < best - kSameValue) {
+            candidates.assign(1, i);
+            best = d;
+            chosen = i;
+        } else if (d < best + kSameValue) {
+            candidates.push_back(i);
+            chosen = i;
+        }
+    }
+    if (earlier && candidates.size() > 1) {
+        const int index = earlier->GetIntPointIndexOnInputCurve();
+        if (index <= n && std::find(candidates.begin(), candidates.end(), index - 1) != candidates.end())
+            chosen = index - 1;
+    }
+    const IntPointData* s = GetIntPointData(chosen);
+    double p[3];
+    s->GetCoords(p);
+    SetIntPointCoordinates(p);
+    SetIntPointIndexOnInputCurve(s->GetInputCurveIndex());
+    if (GetIntersectionType() == 0) SetIntPointIndexOnIntersectingObject(s->GetIntersectingObjectIndex());
+    return 0;
+}
+
+void MultiIntPointData::GetNewHelpPoint(const MultiIntPointData* earlier, bool forced, double helpPoint[3]) const {
+    const int n = GetNumIntersections();
+    if (n == 1) {
+        GetIntPointCoordinates(helpPoint);
+        return;
+    }
+    earlier->GetIntPointCoordinates(helpPoint);
+    // The earlier data keeps no copy of its curve, so a move of the curve is
+    // not told apart here: an unforced choice starts from the earlier position.
+    // Without earlier solutions there is no earlier centre: no shift either.
+    if (n == 0 || !forced || earlier->GetNumIntersections() == 0) return;
+    double now[3], before[3];
+    Mean(this, now);
+    Mean(earlier, before);
+    for (int k = 0; k < 3; ++k) helpPoint[k] += now[k] - before[k];
+}
+
+int MultiIntPointData::ResolveMultiplicity(const MultiIntPointData* earlier, tag_t inputCurve) {
+    const int type = GetIntersectionType();
+    const int n = GetNumIntersections();
+    auto byHelpPoint = [&](bool forced) {
+        double help[3];
+        GetNewHelpPoint(earlier, forced, help);
+        EvaluateIntersectionPointUsingHelpPoint(help, earlier);
+    };
+    // Indices agree when a solution has the earlier choice's rank along the
+    // input curve (and, on a closed curve, along the intersecting curve too).
+    auto indicesAgree = [&] {
+        const bool closed = type == 0 && IsClosed(inputCurve, GetTolerance());
+        for (int i = 0; i < n; ++i) {
+            const IntPointData* s = GetIntPointData(i);
+            if (s->GetInputCurveIndex() != earlier->GetIntPointIndexOnInputCurve()) continue;
+            if (!closed || s->GetIntersectingObjectIndex() == earlier->GetIntPointIndexOnIntersectingObject())
+                return true;
+        }
+        return false;
+    };
+    auto sensesAgree = [&] {
+        if (!IsClosed(inputCurve, GetTolerance())) return true;
+        for (int i = 0; i < n; ++i)
+            if (GetIntPointData(i)->GetSense() != earlier->GetIntPointData(i)->GetSense()) return false;
+        return true;
+    };
+    if (type != earlier->GetIntersectionType() || n != earlier->GetNumIntersections()) {
+        byHelpPoint(false);
+    } else if ((type == 0 || sensesAgree()) && indicesAgree()) {
+        const int index = earlier->GetIntPointIndexOnInputCurve();
+        const IntPointData* s = GetIntPointData(index - 1);
+        double p[3];
+        s->GetCoords(p);
+        SetIntPointCoordinates(p);
+        SetIntPointIndexOnInputCurve(index);
+        if (type == 0) SetIntPointIndexOnIntersectingObject(earlier->GetIntPointIndexOnIntersectingObject());
+    } else {
+        byHelpPoint(true);
+    }
+    if (n > 1 && n != earlier->GetNumIntersections())
+        Diagnostic::LogDiagnostic(
+            earlier->GetNumIntersections() > 0 ? INTERSECTION_MSG_COUNT_CHANGED : INTERSECTION_MSG_FOUND_AGAIN,
+            INTERSECTION_OWNER_UPDATE, 1);
+    return 0;
+}
+
+void MultiIntPointData::RemoveIntersectingObjectAtt() {
+    if (HasIntersectingObjects()) RemoveIntersectingObjectsAtt();
+    const int n = std::min(GetNumIntersections(), GetIntPointDataArrayLength());
+    for (int i = 0; i < n; ++i) {
+        IntPointData* s = GetIntPointData(i);
+        if (s->HasIntersectingObject()) s->RemoveIntersectingObjectAtt();
+    }
+}
+
+}  // namespace Orvo::ModlUtils

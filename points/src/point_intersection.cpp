@@ -1,0 +1,411 @@
+// Intersection points (see the header): their creators, queries, evaluations,
+// copies and parent replacement.
+#include "points/point_intersection.h"
+
+#include <cmath>
+
+#include "bedrock/debug.h"
+#include "bedrock/error.h"
+#include "calculus/evaluator.h"
+#include "calculus/intersect.h"
+#include "core/ModlUtils_MultiIntPointData.h"
+#include "core/caegeom_utility.h"
+#include "core/entity_types.h"
+#include "core/es_point.h"
+#include "core/undoable.h"
+#include "docu/part.h"
+#include "docu/rm.h"
+#include "docutools/solid.h"
+#include "numera/tol.h"
+#include "point_internal.h"
+#include "points/POINT.h"
+#include "points/point.h"
+#include "points/point_face_projection.h"
+#include "points/point_on_curve.h"
+#include "timeline/cmcp.h"
+
+using namespace Orvo;
+using Orvo::ModlUtils::MultiIntPointData;
+using Orvo::ModlUtils::MultiIntPointDataFactory;
+
+namespace {
+
+// A stored tolerance at or below this is unset: the distance tolerance serves.
+constexpr double kUnsetTolerance = 1e-10;
+// Paste failures registered for the copies of intersection points.
+constexpr int kPasteFailedTwoCurves = 674489;
+constexpr int kPasteFailedSurfaceCurve = 674488;
+constexpr int kPasteMissingParent = 674455;
+
+template <class Parms>
+Parms* DefinitionOf(tag_t point, int classId) {
+    if (point == NULL_TAG || !TAG_ask_tag_loaded(point) || !SO_is_so(point)) return nullptr;
+    SO_parms* parms = SO_ask_parms(point);
+    return parms && OM::IsSubClass(parms->GetClassId(), classId) ? static_cast<Parms*>(parms) : nullptr;
+}
+
+bool IsCurve(tag_t tag) {
+    if (tag == NULL_TAG || !TAG_ask_tag_loaded(tag) || !RM_is_entity(tag)) return false;
+    EVC_scoped_curve evaluator(evcrvu(tag));
+    return evaluator.curve != nullptr;
+}
+
+bool IsFaceOrDatumPlane(tag_t tag) {
+    if (tag == NULL_TAG || !TAG_ask_tag_loaded(tag) || !RM_is_entity(tag)) return false;
+    int type = 0, subtype = 0;
+    RM_ask_entity_type_and_subtype(tag, &type, &subtype);
+    return type == DPLANE_TYPE || (type == PX_SOLID_TYPE && subtype == PX_SOLID_FACE);
+}
+
+void CheckHelpPoint(tag_t help) {
+    if (help != NULL_TAG &&
+        (!TAG_ask_tag_loaded(help) || !RM_is_entity(help) || RM_ask_entity_type(help) != ES_POINT_TYPE))
+        ERROR_raise(__FILE__, __LINE__, POINT_ERR_NOT_A_POINT, "help point %u is no point", help);
+}
+
+// The help point's tag attribute of a definition cleared for a scope and put
+// back when the scope ends, also when it ends by an exception.
+template <class Parms>
+class ClearedHelpPoint {
+public:
+    ClearedHelpPoint(Parms* parms, bool first) : parms_(parms), first_(first) {
+        tag_ = first ? parms->GetHelpPoint1() : parms->GetHelpPoint2();
+        Set(NULL_TAG);
+    }
+    ~ClearedHelpPoint() { Set(tag_); }
+    ClearedHelpPoint(const ClearedHelpPoint&) = delete;
+    ClearedHelpPoint& operator=(const ClearedHelpPoint&) = delete;
+
+private:
+    void Set(tag_t t) {
+        if (first_)
+            parms_->SetHelpPoint1(t);
+        else
+            parms_->SetHelpPoint2(t);
+    }
+    Parms* parms_;
+    bool first_;
+    tag_t tag_;
+};
+
+// The intersection of one update, shared by the two-curve and surface-curve
+// definitions: the tolerance settled, the help point made plain and read, a new
+// record made and its choice carried over from the stored one, which it
+// replaces. Answers the new record.
+template <class Parms>
+MultiIntPointData* Intersect(Parms* parms, SO_update_mode_t mode, tag_t inputCurve, const tag_t* objects, int count,
+                             bool extend) {
+    // The stored tolerance is settled to the distance tolerance in a first
+    // evaluation and whenever it is unset.
+    if (mode == SO_update_mode_initial || std::fabs(parms->GetTolerance()) <= kUnsetTolerance)
+        parms->SetTolerance(TOLER_ask_distance_tol());
+    const bool first = parms->GetHelpPoint1() != NULL_TAG;
+    const tag_t help = first ? parms->GetHelpPoint1() : parms->GetHelpPoint2();
+    double helpPoint[3] = {0.0, 0.0, 0.0};
+    if (help != NULL_TAG) {
+        {
+            ClearedHelpPoint<Parms> cleared(parms, first);
+            DeleteParmsOfInternalSOPoint(help);
+        }
+        ES_ask_coordinates_of_point(help, helpPoint);
+    }
+    auto* stored = static_cast<MultiIntPointData*>(parms->GetMultiIntPointData());
+    const bool fresh = stored == nullptr;
+    MultiIntPointData* made = MultiIntPointDataFactory::CreateMultiIntPointData(inputCurve, objects, count, helpPoint,
+                                                                                fresh, parms->GetTolerance(), false, 1,
+                                                                                parms->GetVectorFlag(), extend, fresh);
+    if (stored) {
+        made->ResolveMultiplicity(stored, inputCurve);
+        parms->SetMultiIntPointData(made);
+        OM_delete_object(stored);
+    } else {
+        parms->SetMultiIntPointData(made);
+    }
+    return made;
+}
+
+// The record's choice as the position; the help point follows it.
+bool Place(MultiIntPointData* record, tag_t help, Math::Point3* position) {
+    if (record->GetNumIntersections() < 1) return false;
+    double p[3];
+    record->GetIntPointCoordinates(p);
+    *position = Math::Point3{p[0], p[1], p[2]};
+    if (help != NULL_TAG) POINT_set_coordinates(help, *position);
+    return true;
+}
+
+template <class Parms>
+tag_t HelpPointOf(const Parms* parms) {
+    return parms->GetHelpPoint1() != NULL_TAG ? parms->GetHelpPoint1() : parms->GetHelpPoint2();
+}
+
+bool Foreign(tag_t object, tag_t target) {
+    return object != NULL_TAG && PART_ask_part_of_object(object) != PART_ask_part_of_object(target);
+}
+
+// The point error table: 5000 codes from 1705000.
+constexpr int kFirstPointError = 1705000;
+constexpr int kPointErrorRange = 5000;
+const ERROR_table_entry_s kPointErrors[] = {
+    {1705000, "An error occured which has an error code of %d, but no associated error message."},
+    {1705001, "Intersection point not found, reselect intersection entities "},
+    {POINT_ERR_MULTIPLE_HITS, "Multiple intesection points found."},
+    {0, nullptr},
+};
+bool g_pointErrorsRegistered = false;
+
+}  // namespace
+
+void POINT_SEL__init_error_table() {
+    if (g_pointErrorsRegistered) return;
+    ERROR_register_decoder_fn(kFirstPointError, kPointErrorRange, ERROR_decode_in_table, kPointErrors);
+    g_pointErrorsRegistered = true;
+}
+
+namespace Orvo {
+
+SO_evaluate_status_t POINT_two_curves_parms::evaluate_point_parms(SO_update_mode_t mode, const Math::Point3&,
+                                                                  Math::Point3* position) {
+    const tag_t curve1 = GetCurve1(), curve2 = GetCurve2();
+    MultiIntPointData* record = Intersect(this, mode, curve2, &curve1, 1, false);
+    if (!Place(record, HelpPointOf(this), position))
+        ERROR_raise(__FILE__, __LINE__, POINT_ERR_CANNOT_INTERSECT, "Cannot intersect curves %u and %u", curve1,
+                    curve2);
+    return SO_evaluate_ok;
+}
+
+// Two lines that do not meet even on their carriers ask the line-line service
+// for its answer, which must be a crossing: its closest approach of lines that
+// miss, and a failure, are refused alike.
+SO_evaluate_status_t PointTwoCurvesExtensionParms::evaluate_point_parms(SO_update_mode_t mode, const Math::Point3&,
+                                                                        Math::Point3* position) {
+    const tag_t curve1 = GetCurve1(), curve2 = GetCurve2();
+    MultiIntPointData* record = Intersect(this, mode, curve2, &curve1, 1, SO_is_qv8_version_set(AskOwnerTag()));
+    if (Place(record, HelpPointOf(this), position)) return SO_evaluate_ok;
+    if (MultiIntPointData_are_lines(curve1, curve2)) {
+        EVC_scoped_curve a(evcrvu(curve1)), b(evcrvu(curve2));
+        double help[3], p[3], t[2];
+        record->GetIntPointCoordinates(help);
+        if (a.curve && b.curve && em10(a.curve, b.curve, help, p, t) == 1) {
+            *position = Math::Point3{p[0], p[1], p[2]};
+            return SO_evaluate_ok;
+        }
+    }
+    ERROR_raise(__FILE__, __LINE__, POINT_ERR_CANNOT_INTERSECT, "Cannot intersect curves %u and %u", curve1, curve2);
+}
+
+SO_evaluate_status_t POINT_surface_curve_parms::evaluate_point_parms(SO_update_mode_t mode, const Math::Point3&,
+                                                                     Math::Point3* position) {
+    const tag_t face = GetFace(), curve = GetCurve();
+    MultiIntPointData* record = Intersect(this, mode, curve, &face, face != NULL_TAG ? 1 : 0, false);
+    if (!Place(record, HelpPointOf(this), position))
+        ERROR_raise(__FILE__, __LINE__, POINT_ERR_CANNOT_INTERSECT, "Cannot intersect face %u and curve %u", face,
+                    curve);
+    return SO_evaluate_ok;
+}
+
+int POINT_two_curves_parms::replace_parents(const OM_tag_map* map) {
+    const tag_t oldCurve = GetCurve2();
+    const tag_t newCurve = map ? OM_lookup_in_tag_map(map, oldCurve) : NULL_TAG;
+    const int code = POINT_parms::replace_parents(map);
+    if (code != 0) return code;
+    if (newCurve != NULL_TAG && points::RunsAgainst(oldCurve, newCurve)) SetVectorFlag(!GetVectorFlag());
+    return 0;
+}
+
+int POINT_surface_curve_parms::replace_parents(const OM_tag_map* map) {
+    const tag_t oldCurve = GetCurve();
+    const tag_t newCurve = map ? OM_lookup_in_tag_map(map, oldCurve) : NULL_TAG;
+    const int code = POINT_parms::replace_parents(map);
+    if (code != 0) return code;
+    if (newCurve != NULL_TAG && points::RunsAgainst(oldCurve, newCurve)) SetVectorFlag(!GetVectorFlag());
+    return 0;
+}
+
+// Curves of another part (unless the paste allows references into other parts)
+// and help points of another part keep the source's tags; every other parent
+// must have been copied.
+int POINT_two_curves_parms::copy(tag_t source, CMCP_closure* closure, tag_t target) {
+    const bool interpart = closure && CMCP_ask_allow_interpart(closure);
+    tag_t tags[4] = {GetCurve1(), GetCurve2(), GetHelpPoint1(), GetHelpPoint2()};
+    bool cleared[4];
+    for (int i = 0; i < 4; ++i) cleared[i] = Foreign(tags[i], target) && (i >= 2 || !interpart);
+    auto set = [](POINT_two_curves_parms* p, const tag_t t[4]) {
+        p->SetCurve1(t[0]);
+        p->SetCurve2(t[1]);
+        p->SetHelpPoint1(t[2]);
+        p->SetHelpPoint2(t[3]);
+    };
+    tag_t during[4];
+    for (int i = 0; i < 4; ++i) during[i] = cleared[i] ? NULL_TAG : tags[i];
+    set(this, during);
+    int code = 0;
+    try {
+        code = POINT_parms::copy(source, closure, target);
+    } catch (...) {
+        set(this, tags);
+        throw;
+    }
+    set(this, tags);
+    if (code != 0) {
+        CMCP_register_paste_failed_object(__FILE__, __LINE__, source, target, kPasteFailedTwoCurves);
+        return code;
+    }
+    const OM_tag_map* map = closure ? CMCP_ask_copy_map(closure) : nullptr;
+    tag_t copies[4];
+    for (int i = 0; i < 4; ++i) {
+        copies[i] = cleared[i] || tags[i] == NULL_TAG ? tags[i] : (map ? OM_lookup_in_tag_map(map, tags[i]) : NULL_TAG);
+        if (copies[i] == NULL_TAG && (i < 2 || tags[i] != NULL_TAG)) {
+            CMCP_register_paste_failed_object(__FILE__, __LINE__, source, target, kPasteMissingParent);
+            return POINT_ERR_COPY;
+        }
+    }
+    auto* made = static_cast<POINT_two_curves_parms*>(SO_ask_parms(target));
+    set(made, copies);
+    if (!cleared[1] && points::RunsAgainst(tags[1], copies[1])) made->SetVectorFlag(!GetVectorFlag());
+    return 0;
+}
+
+// Only the curve is looked after: a face or help point left without a copy
+// keeps whatever the base copy gave it.
+int POINT_surface_curve_parms::copy(tag_t source, CMCP_closure* closure, tag_t target) {
+    const tag_t curve = GetCurve();
+    const bool cleared = Foreign(curve, target) && !(closure && CMCP_ask_allow_interpart(closure));
+    if (cleared) SetCurve(NULL_TAG);
+    int code = 0;
+    try {
+        code = POINT_parms::copy(source, closure, target);
+    } catch (...) {
+        if (cleared) SetCurve(curve);
+        throw;
+    }
+    if (cleared) SetCurve(curve);
+    if (code != 0) {
+        CMCP_register_paste_failed_object(__FILE__, __LINE__, source, target, kPasteFailedSurfaceCurve);
+        return code;
+    }
+    auto* made = static_cast<POINT_surface_curve_parms*>(SO_ask_parms(target));
+    if (cleared) {
+        made->SetCurve(curve);
+        return 0;
+    }
+    const OM_tag_map* map = closure ? CMCP_ask_copy_map(closure) : nullptr;
+    const tag_t copied = map ? OM_lookup_in_tag_map(map, curve) : NULL_TAG;
+    if (copied != NULL_TAG && points::RunsAgainst(curve, copied)) made->SetVectorFlag(!GetVectorFlag());
+    return 0;
+}
+
+}  // namespace Orvo
+
+namespace {
+
+tag_t CreateTwoCurves(tag_t part, SO_update_option_t option, int classId, tag_t curve1, tag_t curve2, tag_t help1,
+                      tag_t help2) {
+    if (curve1 == curve2) ERROR_internal(__FILE__, __LINE__, "Curve %u used for both curves", curve1);
+    if (!IsCurve(curve1) || !IsCurve(curve2))
+        ERROR_raise(__FILE__, __LINE__, POINT_ERR_NOT_A_POINT, "%u or %u is no curve", curve1, curve2);
+    CheckHelpPoint(help1);
+    CheckHelpPoint(help2);
+    return Core::RunUndoable([&] {
+        const tag_t point = POINT__create(part, classId);
+        auto* parms = static_cast<POINT_two_curves_parms*>(SO_ask_parms(point));
+        parms->SetCurve1(curve1);
+        parms->SetCurve2(curve2);
+        parms->SetHelpPoint1(help1);
+        parms->SetHelpPoint2(help2);
+        SO_update_called_from_create(point, option);
+        return point;
+    });
+}
+
+}  // namespace
+
+tag_t POINT_create_two_curves(tag_t part, SO_update_option_t option, tag_t curve1, tag_t curve2, tag_t help1,
+                              tag_t help2) {
+    if (curve1 == curve2) ERROR_internal(__FILE__, __LINE__, "Curve %u used for both curves", curve1);
+    const tag_t curves[2] = {curve1, curve2};
+    if (CAEGEOM_UTILITY_has_cae_input(curves, 2))
+        return CAEGEOM_UTILITY_point_create_two_curves(part, option, curve1, curve2, help1, help2);
+    return CreateTwoCurves(part, option, POINT_two_curves_parmsClassId, curve1, curve2, help1, help2);
+}
+
+bool POINT_is_two_curves(tag_t point) {
+    return DefinitionOf<POINT_two_curves_parms>(point, POINT_two_curves_parmsClassId) != nullptr;
+}
+
+void POINT_ask_two_curves(tag_t point, tag_t* curve1, tag_t* curve2) {
+    tag_t help1, help2;
+    POINT_ask_two_curves_geometry(point, curve1, curve2, &help1, &help2);
+}
+
+void POINT_ask_two_curves_geometry(tag_t point, tag_t* curve1, tag_t* curve2, tag_t* help1, tag_t* help2) {
+    *curve1 = *curve2 = *help1 = *help2 = NULL_TAG;
+    if (auto* p = DefinitionOf<POINT_two_curves_parms>(point, POINT_two_curves_parmsClassId)) {
+        *curve1 = p->GetCurve1();
+        *curve2 = p->GetCurve2();
+        *help1 = p->GetHelpPoint1();
+        *help2 = p->GetHelpPoint2();
+    }
+}
+
+// Every failure, whatever its kind, gives 0 and leaves nothing behind.
+tag_t PointCreateTwoCurvesExtension(tag_t part, SO_update_option_t option, tag_t curve1, tag_t curve2, tag_t help1,
+                                    tag_t help2) {
+    if (curve1 == curve2) ERROR_internal(__FILE__, __LINE__, "Curve %u used for both curves", curve1);
+    try {
+        return CreateTwoCurves(part, option, PointTwoCurvesExtensionParmsClassId, curve1, curve2, help1, help2);
+    } catch (const Error::Exception& e) {
+        RDEBUG_REFUSAL(__func__, "no point (%d)", e.askCode());
+        return NULL_TAG;
+    }
+}
+
+void PointAskTwoCurvesExtension(tag_t point, tag_t* curve1, tag_t* curve2, tag_t* help1, tag_t* help2) {
+    *curve1 = *curve2 = *help1 = *help2 = NULL_TAG;
+    if (PointIsTwoCurvesExtension(point)) POINT_ask_two_curves_geometry(point, curve1, curve2, help1, help2);
+}
+
+bool PointIsTwoCurvesExtension(tag_t point) {
+    return DefinitionOf<PointTwoCurvesExtensionParms>(point, PointTwoCurvesExtensionParmsClassId) != nullptr;
+}
+
+tag_t POINT_create_surface_curve(tag_t part, SO_update_option_t option, tag_t face, tag_t curve, tag_t help1,
+                                 tag_t help2) {
+    const tag_t inputs[2] = {face, curve};
+    if (CAEGEOM_UTILITY_has_cae_input(inputs, 2))
+        return CAEGEOM_UTILITY_point_create_surface_curve(part, option, face, curve, help1, help2);
+    if (!IsFaceOrDatumPlane(face) || !IsCurve(curve))
+        ERROR_raise(__FILE__, __LINE__, POINT_ERR_NOT_A_POINT, "%u is no face or datum plane, or %u no curve", face,
+                    curve);
+    CheckHelpPoint(help1);
+    CheckHelpPoint(help2);
+    return Core::RunUndoable([&] {
+        const tag_t point = POINT__create(part, POINT_surface_curve_parmsClassId);
+        auto* parms = static_cast<POINT_surface_curve_parms*>(SO_ask_parms(point));
+        parms->SetFace(face);
+        parms->SetCurve(curve);
+        parms->SetHelpPoint1(help1);
+        parms->SetHelpPoint2(help2);
+        SO_update_called_from_create(point, option);
+        return point;
+    });
+}
+
+bool POINT_is_surface_curve(tag_t point) {
+    return DefinitionOf<POINT_surface_curve_parms>(point, POINT_surface_curve_parmsClassId) != nullptr;
+}
+
+void POINT_ask_surface_curve(tag_t point, tag_t* face, tag_t* curve) {
+    tag_t help1, help2;
+    POINT_ask_surface_curve_geometry(point, face, curve, &help1, &help2);
+}
+
+void POINT_ask_surface_curve_geometry(tag_t point, tag_t* face, tag_t* curve, tag_t* help1, tag_t* help2) {
+    *face = *curve = *help1 = *help2 = NULL_TAG;
+    if (auto* p = DefinitionOf<POINT_surface_curve_parms>(point, POINT_surface_curve_parmsClassId)) {
+        *face = p->GetFace();
+        *curve = p->GetCurve();
+        *help1 = p->GetHelpPoint1();
+        *help2 = p->GetHelpPoint2();
+    }
+}

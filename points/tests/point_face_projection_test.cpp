@@ -1,0 +1,109 @@
+// Points where a line meets a face: through two points, along a direction
+// object, from a point along a direction; bounded and extended hits, several
+// hits and the hint point, hits behind the point, a tilted planar face.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/es_point.h"
+#include "docu/so.h"
+#include "docu/update.h"
+#include "frames/dirr.h"
+#include "points/point.h"
+#include "points/point_face_projection.h"
+#include "points/point_intersection.h"
+#include "testsupport/curve_part.h"
+#include "testsupport/curves.h"
+#include "testsupport/errors.h"
+#include "testsupport/expect.h"
+#include "testsupport/kernel.h"
+
+using namespace Orvo;
+using testsupport::CodeOf;
+using testsupport::ExpectNear3;
+using testsupport::PositionOf;
+
+namespace {
+
+constexpr double kTol = 1e-6;
+constexpr SO_update_option_t kNow = SO_update_within_modeling;
+// Where the line y = 5 (z fixed) meets the cylinder of radius 20 about Z.
+const double kX = std::sqrt(400.0 - 25.0);
+
+class FaceProjections : public testsupport::LibraryPartTest {
+protected:
+    void SetUp() override {
+        LibraryPartTest::SetUp();
+        cylinder = testsupport::QuarterCylinderFace(part);
+        ASSERT_NE(cylinder, NULL_TAG);
+    }
+    tag_t Point(double x, double y, double z) {
+        const double at[3] = {x, y, z};
+        tag_t p = NULL_TAG;
+        ES_create_point_in_part(part, at, &p);
+        return p;
+    }
+    tag_t Direction(double x, double y, double z, double dx, double dy, double dz) {
+        return DIRR_create_doubles(part, kNow, Math::Point3{x, y, z}, Math::Vector3{dx, dy, dz});
+    }
+    tag_t cylinder = NULL_TAG;  // quarter cylinder r 20 about Z, 0 to 90 degrees, z 0 to 30
+};
+
+// The line through two points hits the face, or with extend the face's whole
+// surface; coincident points and a line missing the face are errors.
+TEST_F(FaceProjections, ThroughTwoPoints) {
+    const tag_t hit = POINT_create_face_two_points(part, kNow, cylinder, Point(30, 5, 10), Point(-30, 5, 10), false);
+    ExpectNear3(PositionOf(hit), kX, 5, 10, kTol);
+    // Above the face (z 40): only its surface is met, at the hit nearer the point.
+    const tag_t above = POINT_create_face_two_points(part, kNow, cylinder, Point(30, 5, 40), Point(-30, 5, 40), true);
+    ExpectNear3(PositionOf(above), kX, 5, 40, kTol);
+    const std::size_t objects = OM_ask_object_count();
+    const tag_t p = Point(30, 5, 40), r = Point(-30, 5, 40), same = Point(30, 5, 40);
+    EXPECT_EQ(CodeOf([&] { POINT_create_face_two_points(part, kNow, cylinder, p, r, false); }),
+              POINT_ERR_CANNOT_INTERSECT);
+    EXPECT_EQ(CodeOf([&] { POINT_create_face_two_points(part, kNow, cylinder, p, same, true); }),
+              POINT_ERR_SAME_POINTS);
+    EXPECT_EQ(OM_ask_object_count(), objects + 3);  // the three points only
+}
+
+// A direction's line meeting the whole surface twice needs the hint point,
+// whose nearer hit it takes; the error has a code of its own, not 0.
+TEST_F(FaceProjections, AlongADirectionObjectWithSeveralHits) {
+    const tag_t across = Direction(-30, 5, 10, 1, 0, 0);
+    const int code = CodeOf([&] { POINT_create_surface_vector(part, kNow, cylinder, across, NULL_TAG, false); });
+    EXPECT_EQ(code, POINT_ERR_MULTIPLE_HITS);
+    EXPECT_STREQ(ERROR_ask_code_text(code), "Multiple intesection points found.");
+    const tag_t hinted = POINT_create_surface_vector(part, kNow, cylinder, across, Point(-25, 5, 10), false);
+    ExpectNear3(PositionOf(hinted), -kX, 5, 10, kTol);
+    const tag_t bounded = POINT_create_surface_vector(part, kNow, cylinder, across, NULL_TAG, true);
+    ExpectNear3(PositionOf(bounded), kX, 5, 10, kTol);
+}
+
+// Projected along a direction onto a planar face tilted by 30 degrees about X
+// (through (10, 20, 30) mm): the exact hit; the point follows its parent; a
+// point that ends up beyond the face, its hit behind it, fails the update and
+// keeps its last position.
+TEST_F(FaceProjections, AlongADirectionOntoATiltedPlanarFace) {
+    const double s = std::sin(M_PI / 6), c = std::cos(M_PI / 6);
+    int plane = 0, sheet = 0;
+    const TK_PLANE_sf_s sf{testsupport::Frame(0.01, 0.02, 0.03, {{0, -s, c}}, {{1, 0, 0}})};
+    ASSERT_EQ(TK_PLANE_create(&sf, &plane), TK_ERROR_no_errors);
+    ASSERT_EQ(TK_SURF_make_sheet_body(plane, TK_UVBOX_s{{-0.05, -0.05, 0.05, 0.05}}, &sheet), TK_ERROR_no_errors);
+    PX_create_body_entities(part, sheet);
+    const tag_t face = pxlook(testsupport::FacesOf(sheet).front());
+    // Plane: -s (y - 20) + c (z - 30) = 0, so z = 30 + tan(30°) (y - 20).
+    auto planeZ = [&](double y) { return 30 + s / c * (y - 20); };
+    const tag_t from = Point(12, 0, 100);
+    const tag_t point = POINT_create_projected_along_direction(part, kNow, face, Direction(0, 0, 0, 0, 0, -1), from);
+    ExpectNear3(PositionOf(point), 12, 0, planeZ(0), 1e-9);
+    POINT_set_coordinates(from, Math::Point3{-8, 30, 80});
+    UPDATE_log_entity_to_update(from);
+    UPDATE_do_update();
+    ExpectNear3(PositionOf(point), -8, 30, planeZ(30), 1e-9);
+    POINT_set_coordinates(from, Math::Point3{0, 0, -50});
+    UPDATE_log_entity_to_update(from);
+    UPDATE_do_update();
+    ExpectNear3(PositionOf(point), -8, 30, planeZ(30), 1e-9);
+}
+
+}  // namespace

@@ -1,0 +1,475 @@
+// Intersection points: two curves, two curves on their extensions, a curve with
+// a face; every crossing against OpenCASCADE on hard cases (many crossings,
+// tangential and near-tangent ones, a face trimmed out of its surface), the
+// choice by help point kept while the geometry moves, the intersection record's
+// rules, update, undo, save and load, copy, and the creators' refusals.
+#include <gtest/gtest.h>
+
+#include <GeomAPI_ExtremaCurveCurve.hxx>
+#include <GeomAPI_IntCS.hxx>
+#include <Geom_CylindricalSurface.hxx>
+#include <cmath>
+#include <vector>
+
+#include "bedrock/om_undo.h"
+#include "calculus/bspline.h"
+#include "core/ModlUtils_MultiIntPointData.h"
+#include "core/es_line.h"
+#include "core/es_point.h"
+#include "curves/line_services.h"
+#include "docu/part.h"
+#include "docu/rm.h"
+#include "docu/update.h"
+#include "docutools/bcurve_entities.h"
+#include "frames/dplane.h"
+#include "numera/tol.h"
+#include "points/POINT.h"
+#include "points/point.h"
+#include "points/point_intersection.h"
+#include "points/point_on_curve.h"
+#include "testsupport/curve_part.h"
+#include "testsupport/curves.h"
+#include "testsupport/errors.h"
+#include "testsupport/expect.h"
+#include "testsupport/occ.h"
+#include "testsupport/part.h"
+#include "testsupport/records.h"
+#include "timeline/cmcp.h"
+#include "timeline/diagnostic.h"
+
+using namespace Orvo;
+using Orvo::ModlUtils::MultiIntPointData;
+using testsupport::CodeOf;
+using testsupport::ExpectNear3;
+using testsupport::P4;
+using testsupport::PositionOf;
+
+namespace {
+
+constexpr double kTol = 1e-9;
+// Our crossings and OpenCASCADE's are the same within this (mm).
+constexpr double kSamePlace = 1e-6;
+constexpr SO_update_option_t kNow = SO_update_within_modeling;
+
+// The record of an intersection point.
+MultiIntPointData* RecordOf(tag_t point) {
+    OM::Object* parms = SO_ask_parms(point);
+    if (auto* p = dynamic_cast<POINT_two_curves_parms*>(parms))
+        return static_cast<MultiIntPointData*>(p->GetMultiIntPointData());
+    return static_cast<MultiIntPointData*>(static_cast<POINT_surface_curve_parms*>(parms)->GetMultiIntPointData());
+}
+
+std::vector<Math::Point3> Solutions(const MultiIntPointData* r) {
+    std::vector<Math::Point3> out;
+    for (int i = 0; i < r->GetNumIntersections(); ++i) {
+        Math::Point3 p;
+        r->GetIntPointData(i)->GetCoords(p.data());
+        out.push_back(p);
+    }
+    return out;
+}
+
+double NearestGap(const std::vector<Math::Point3>& ours, const gp_Pnt& p) {
+    double best = 1e300;
+    for (const auto& q : ours) best = std::min(best, std::hypot(q.x - p.X(), q.y - p.Y(), q.z - p.Z()));
+    return best;
+}
+
+class IntersectionPoints : public testsupport::LibraryPartTest {
+protected:
+    tag_t Point(double x, double y, double z) {
+        const double at[3] = {x, y, z};
+        tag_t p = NULL_TAG;
+        ES_create_point_in_part(part, at, &p);
+        return p;
+    }
+    tag_t Line(double x0, double y0, double z0, double x1, double y1, double z1) {
+        const double c[6] = {x0, y0, z0, x1, y1, z1};
+        tag_t line = NULL_TAG;
+        ES_create_line_in_part(part, c, &line);
+        return line;
+    }
+    // A B-curve entity of the record, which is kept for the reference.
+    tag_t BCurve(BCURVE_DATA* record) {
+        records.push_back(record);
+        tag_t curve = NULL_TAG;
+        EXPECT_EQ(k0990c(record, &curve), 0);
+        return curve;
+    }
+    // A cubic wave along X crossing y = 0 at about x = 0, 1, ..., 6 (amplitude a).
+    BCURVE_DATA* Wave(double a, double z = 0) {
+        std::vector<P4> poles;
+        for (int i = 0; i <= 12; ++i) poles.push_back({0.5 * i, (i % 4 == 1 ? a : i % 4 == 3 ? -a : 0.0), z, 1});
+        std::vector<double> knots = {0, 0, 0, 0};
+        for (int i = 1; i < 10; ++i) knots.push_back(i);
+        knots.insert(knots.end(), {10, 10, 10, 10});
+        return testsupport::MakeCurve(4, knots, poles);
+    }
+    void Update(tag_t changed) {
+        UPDATE_log_entity_to_update(changed);
+        ASSERT_EQ(UPDATE_do_update(), 0);
+    }
+    void TearDown() override {
+        for (BCURVE_DATA* r : records) ev0952(r);
+        LibraryPartTest::TearDown();
+    }
+    std::vector<BCURVE_DATA*> records;
+};
+
+// Every crossing OpenCASCADE finds between two waves (seven transversal
+// crossings, shallow ones near the ends) is among ours, and ours lie on both
+// curves. The extrema of two curves that cross are zero-distance pairs.
+TEST_F(IntersectionPoints, TwoCurvesFindEveryCrossingOpenCascadeFinds) {
+    BCURVE_DATA* a = Wave(1.0);
+    BCURVE_DATA* b = testsupport::MakeCurve(
+        4, {0, 0, 0, 0, 1, 2, 3, 3, 3, 3},
+        {{-0.5, 0.2, 0, 1}, {1, -0.6, 0, 1}, {2.5, 0.7, 0, 1}, {3.5, -0.7, 0, 1}, {5, 0.6, 0, 1}, {6.5, -0.1, 0, 1}});
+    const tag_t ca = BCurve(a), cb = BCurve(b);
+    const tag_t point = POINT_create_two_curves(part, kNow, ca, cb, NULL_TAG, NULL_TAG);
+    const auto ours = Solutions(RecordOf(point));
+    GeomAPI_ExtremaCurveCurve extrema(testsupport::ToOcc(a), testsupport::ToOcc(b));
+    int crossings = 0;
+    for (int i = 1; i <= extrema.NbExtrema(); ++i) {
+        if (extrema.Distance(i) > 1e-8) continue;
+        gp_Pnt p, q;
+        extrema.Points(i, p, q);
+        ++crossings;
+        EXPECT_LT(NearestGap(ours, p), kSamePlace) << "crossing " << p.X() << ", " << p.Y();
+    }
+    EXPECT_GE(crossings, 4);
+    EXPECT_GE(static_cast<int>(ours.size()), crossings);
+    for (const auto& q : ours) {
+        double tq = 0.0, foot[3];
+        EVC_scoped_curve ea(ev09p1(BCEV_copy_bcurve_data(a))), eb(ev09p1(BCEV_copy_bcurve_data(b)));
+        ASSERT_GE(em015c(q.data(), ea.curve, 0, 0.0, 0, &tq, foot), 1);
+        EXPECT_LT(Math::Distance(q.data(), foot), kSamePlace);
+        ASSERT_GE(em015c(q.data(), eb.curve, 0, 0.0, 0, &tq, foot), 1);
+        EXPECT_LT(Math::Distance(q.data(), foot), kSamePlace);
+    }
+    // Without help point the first crossing along curve2 is the position.
+    const Math::Point3 at = PositionOf(point);
+    EXPECT_LT(Math::Distance(at.data(), ours.front().data()), kTol);
+}
+
+// A line touching the top of a circle-like bump (tangential) gives the touch;
+// a line just below it (near-tangent) gives two crossings close together, and
+// the help point picks the one nearer to it.
+TEST_F(IntersectionPoints, TangentialAndNearTangentContacts) {
+    // y = 1 - (x - 1)^2 on [0, 2] as a quadratic Bézier: top (1, 1).
+    BCURVE_DATA* bump = testsupport::MakeCurve(3, {0, 0, 0, 1, 1, 1}, {{0, 0, 0, 1}, {1, 2, 0, 1}, {2, 0, 0, 1}});
+    const tag_t curve = BCurve(bump);
+    const tag_t touch = POINT_create_two_curves(part, kNow, Line(-1, 1, 0, 3, 1, 0), curve, NULL_TAG, NULL_TAG);
+    ExpectNear3(PositionOf(touch), 1, 1, 0, 1e-6);
+
+    const double h = 1e-4, dx = std::sqrt(h);  // y = 1 - h: x = 1 -+ sqrt(h)
+    const tag_t help = Point(1.5, 0.5, 0);
+    const tag_t near = POINT_create_two_curves(part, kNow, Line(-1, 1 - h, 0, 3, 1 - h, 0), curve, help, NULL_TAG);
+    EXPECT_EQ(RecordOf(near)->GetNumIntersections(), 2);
+    ExpectNear3(PositionOf(near), 1 + dx, 1 - h, 0, 1e-9);
+    // The help point is moved onto the result.
+    ExpectNear3(PositionOf(help), 1 + dx, 1 - h, 0, 1e-9);
+}
+
+// The chosen crossing stays the chosen one while a curve moves, by its rank
+// along the input curve, even where a plain nearest-point choice would jump.
+TEST_F(IntersectionPoints, KeepsItsCrossingWhileTheCurveMoves) {
+    BCURVE_DATA* wave = Wave(1.0);
+    const tag_t curve = BCurve(wave);
+    const tag_t line = Line(-1, 0.2, 0, 7, 0.2, 0);
+    // Second help point only: it steers the choice.
+    const tag_t help = Point(2.1, 0, 0);
+    const tag_t point = POINT_create_two_curves(part, kNow, line, curve, NULL_TAG, help);
+    const int chosen = RecordOf(point)->GetIntPointIndexOnInputCurve();
+    const Math::Point3 first = PositionOf(point);
+    EXPECT_NEAR(first.x, 2.0, 0.2);
+    for (double y : {0.3, 0.1, 0.25}) {
+        LINE_set_end_points(line, Math::Point3{-1, y, 0}, Math::Point3{7, y, 0});
+        Update(line);
+        SCOPED_TRACE(y);
+        EXPECT_EQ(RecordOf(point)->GetIntPointIndexOnInputCurve(), chosen);
+        EXPECT_NEAR(PositionOf(point).y, y, kTol);
+        EXPECT_NEAR(PositionOf(point).x, first.x, 0.5);
+    }
+}
+
+// The intersecting-object ranks count from the largest parameter on the
+// intersecting curve: for curves running the same way the first crossing
+// along the input curve has rank n, for curves running opposite ways rank 1.
+TEST_F(IntersectionPoints, IntersectingObjectRanksCountFromTheLargestParameter) {
+    const tag_t curve = BCurve(Wave(1.0));
+    for (const bool sameWay : {true, false}) {
+        const tag_t line = sameWay ? Line(-1, 0.2, 0, 7, 0.2, 0) : Line(7, 0.2, 0, -1, 0.2, 0);
+        const MultiIntPointData* r = RecordOf(POINT_create_two_curves(part, kNow, line, curve, NULL_TAG, NULL_TAG));
+        const int n = r->GetNumIntersections();
+        ASSERT_GE(n, 3);
+        SCOPED_TRACE(sameWay);
+        for (int i = 0; i < n; ++i) {
+            EXPECT_EQ(r->GetIntPointData(i)->GetInputCurveIndex(), i + 1);
+            EXPECT_EQ(r->GetIntPointData(i)->GetIntersectingObjectIndex(), sameWay ? n - i : i + 1);
+        }
+    }
+}
+
+// Choosing among solutions: two equally near give the later along the input
+// curve unless the earlier data names the other; a change from no solution to
+// several keeps the earlier position as help point (no undefined mean).
+TEST_F(IntersectionPoints, RecordChoiceRules) {
+    const tag_t circleLike = BCurve(testsupport::MakeCurve(
+        3, {0, 0, 0, 1, 1, 1}, {{-1, 0, 0, 1}, {0, 2, 0, 1}, {1, 0, 0, 1}}));  // symmetric bump, top (0, 1)
+    const tag_t line = Line(-2, 0.5, 0, 2, 0.5, 0);
+    const double centre[3] = {0, 0.5, 0};
+    MultiIntPointData* both = ModlUtils::MultiIntPointDataFactory::CreateMultiIntPointData(
+        circleLike, &line, 1, centre, true, 1e-6, false, 1, false, false, false);
+    ASSERT_EQ(both->GetNumIntersections(), 2);
+    EXPECT_EQ(both->GetIntPointIndexOnInputCurve(), 2);
+    MultiIntPointData* again = ModlUtils::MultiIntPointDataFactory::CreateMultiIntPointData(
+        circleLike, &line, 1, centre, false, 1e-6, false, 1, false, false, false);
+    both->SetIntPointIndexOnInputCurve(1);
+    again->EvaluateIntersectionPointUsingHelpPoint(centre, both);
+    EXPECT_EQ(again->GetIntPointIndexOnInputCurve(), 1);
+
+    const tag_t far = Line(-2, 5, 0, 2, 5, 0);
+    const double help[3] = {0.9, 0.3, 0};
+    MultiIntPointData* none = ModlUtils::MultiIntPointDataFactory::CreateMultiIntPointData(
+        circleLike, &far, 1, help, true, 1e-6, false, 1, false, false, false);
+    EXPECT_EQ(none->GetNumIntersections(), 0);
+    double p[3];
+    none->GetIntPointCoordinates(p);
+    ExpectNear3(Math::Point3{p[0], p[1], p[2]}, 0.9, 0.3, 0, 0);
+    Diagnostic::ClearDiagnostics();
+    again->ResolveMultiplicity(none, circleLike);
+    again->GetIntPointCoordinates(p);
+    EXPECT_TRUE(Math::AllFinite(p, 3));
+    EXPECT_GT(p[0], 0.0);  // the crossing nearer the earlier position (0.9, 0.3)
+    ASSERT_EQ(Diagnostic::LoggedDiagnostics().size(), 1u);
+    EXPECT_EQ(Diagnostic::LoggedDiagnostics()[0].message, INTERSECTION_MSG_FOUND_AGAIN);
+    for (OM::Object* o :
+         {static_cast<OM::Object*>(both), static_cast<OM::Object*>(again), static_cast<OM::Object*>(none)})
+        OM_delete_object(o);
+}
+
+// A stored tolerance of 0 is settled to the distance tolerance; a first
+// evaluation settles any stored value.
+TEST_F(IntersectionPoints, ToleranceIsSettledToTheDistanceTolerance) {
+    const tag_t curve = BCurve(Wave(1.0));
+    const tag_t line = Line(-1, 0.2, 0, 7, 0.2, 0);
+    const tag_t point = POINT_create_two_curves(part, kNow, line, curve, NULL_TAG, NULL_TAG);
+    auto* parms = static_cast<POINT_two_curves_parms*>(SO_ask_parms(point));
+    EXPECT_EQ(parms->GetTolerance(), TOLER_ask_distance_tol());
+    parms->SetTolerance(0.0);
+    LINE_set_end_points(line, Math::Point3{-1, 0.3, 0}, Math::Point3{7, 0.3, 0});
+    Update(line);
+    EXPECT_EQ(parms->GetTolerance(), TOLER_ask_distance_tol());
+}
+
+// Two lines that meet only on their carriers: the extension point is their
+// meeting; parallel lines give no point and leave nothing behind; the plain
+// two-curve point of the same lines raises 1520021 and leaves nothing.
+TEST_F(IntersectionPoints, ExtensionMeetsOnTheCarriersOfTwoLines) {
+    const tag_t a = Line(0, 0, 0, 1, 0, 0), b = Line(3, 1, 0, 3, 2, 0);
+    const tag_t point = PointCreateTwoCurvesExtension(part, kNow, a, b, NULL_TAG, NULL_TAG);
+    ASSERT_NE(point, NULL_TAG);
+    EXPECT_TRUE(PointIsTwoCurvesExtension(point));
+    EXPECT_TRUE(POINT_is_two_curves(point));
+    ExpectNear3(PositionOf(point), 3, 0, 0, kTol);
+    tag_t c1, c2, h1, h2;
+    PointAskTwoCurvesExtension(point, &c1, &c2, &h1, &h2);
+    EXPECT_EQ(c1, a);
+    EXPECT_EQ(c2, b);
+
+    const tag_t parallel = Line(0, 1, 0, 1, 1, 0);
+    const std::size_t objects = OM_ask_object_count();
+    EXPECT_EQ(PointCreateTwoCurvesExtension(part, kNow, a, parallel, NULL_TAG, NULL_TAG), NULL_TAG);
+    EXPECT_EQ(CodeOf([&] { POINT_create_two_curves(part, kNow, a, b, NULL_TAG, NULL_TAG); }),
+              POINT_ERR_CANNOT_INTERSECT);
+    EXPECT_EQ(OM_ask_object_count(), objects);
+}
+
+// The creators refuse what they cannot intersect, making nothing.
+TEST_F(IntersectionPoints, CreatorsRefuseChangingNothing) {
+    const tag_t curve = BCurve(Wave(1.0));
+    const tag_t line = Line(-1, 0.2, 0, 7, 0.2, 0);
+    const tag_t pointTag = Point(1, 1, 1);
+    const tag_t face = testsupport::QuarterCylinderFace(part);
+    const auto none = [] { return std::vector<double>{}; };
+    const testsupport::CodedRefusalCase cases[] = {
+        {"one curve twice", Error::kInternalErrorCode,
+         [&] { POINT_create_two_curves(part, kNow, line, line, NULL_TAG, NULL_TAG); }, none},
+        {"a point as curve", POINT_ERR_NOT_A_POINT,
+         [&] { POINT_create_two_curves(part, kNow, pointTag, curve, NULL_TAG, NULL_TAG); }, none},
+        {"a curve as help point", POINT_ERR_NOT_A_POINT,
+         [&] { POINT_create_two_curves(part, kNow, line, curve, line, NULL_TAG); }, none},
+        {"a curve as face", POINT_ERR_NOT_A_POINT,
+         [&] { POINT_create_surface_curve(part, kNow, line, curve, NULL_TAG, NULL_TAG); }, none},
+        {"a face without crossing", POINT_ERR_CANNOT_INTERSECT,
+         [&] { POINT_create_surface_curve(part, kNow, face, line, NULL_TAG, NULL_TAG); }, none},
+    };
+    ExpectRefusedChangingNothing(cases);
+}
+
+// A curve with the quarter-cylinder face: the crossings of its surface that
+// OpenCASCADE finds inside the face are ours, those outside it are not; the
+// sense tells a curve leaving along the normal from one entering.
+TEST_F(IntersectionPoints, SurfaceCurveKeepsToTheTrimmedFace) {
+    const tag_t face = testsupport::QuarterCylinderFace(part);
+    ASSERT_NE(face, NULL_TAG);
+    // A curve winding in and out of the cylinder (radius 20) in the plane z = 15.
+    std::vector<P4> poles;
+    for (int i = 0; i <= 10; ++i) {
+        const double angle = -0.3 + 0.2 * i, r = i % 2 ? 26.0 : 14.0;
+        poles.push_back({r * std::cos(angle), r * std::sin(angle), 15, 1});
+    }
+    std::vector<double> knots = {0, 0, 0, 0};
+    for (int i = 1; i < 8; ++i) knots.push_back(i);
+    knots.insert(knots.end(), {8, 8, 8, 8});
+    BCURVE_DATA* record = testsupport::MakeCurve(4, knots, poles);
+    const tag_t curve = BCurve(record);
+    const tag_t point = POINT_create_surface_curve(part, kNow, face, curve, NULL_TAG, NULL_TAG);
+    const auto ours = Solutions(RecordOf(point));
+    Handle(Geom_CylindricalSurface) cylinder = new Geom_CylindricalSurface(gp_Ax3(gp::XOY()), 20.0);
+    GeomAPI_IntCS reference(testsupport::ToOcc(record), cylinder);
+    ASSERT_TRUE(reference.IsDone());
+    int inside = 0, outside = 0;
+    for (int i = 1; i <= reference.NbPoints(); ++i) {
+        double u, v, w;
+        reference.Parameters(i, u, v, w);
+        const gp_Pnt p = reference.Point(i);
+        const double angle = std::atan2(p.Y(), p.X());
+        if (angle >= 0 && angle <= M_PI / 2) {
+            ++inside;
+            EXPECT_LT(NearestGap(ours, p), kSamePlace) << "angle " << angle;
+        } else {
+            ++outside;
+            EXPECT_GT(NearestGap(ours, p), 1.0) << "angle " << angle;
+        }
+    }
+    EXPECT_GE(inside, 4);
+    EXPECT_GE(outside, 1);
+    EXPECT_EQ(static_cast<int>(ours.size()), inside);
+
+    // A line leaving the cylinder outwards, and the same line reversed.
+    for (const int sense : {1, -1}) {
+        const tag_t line = sense > 0 ? Line(0, 0, 10, 30, 30, 10) : Line(30, 30, 10, 0, 0, 10);
+        const tag_t p = POINT_create_surface_curve(part, kNow, face, line, NULL_TAG, NULL_TAG);
+        const double r = 20 / std::sqrt(2.0);
+        ExpectNear3(PositionOf(p), r, r, 10, 1e-6);
+        EXPECT_EQ(RecordOf(p)->GetIntPointData(0)->GetSense(), sense);
+        tag_t f, c;
+        POINT_ask_surface_curve(p, &f, &c);
+        EXPECT_EQ(f, face);
+        EXPECT_EQ(c, line);
+        EXPECT_TRUE(POINT_is_surface_curve(p));
+        EXPECT_FALSE(POINT_is_two_curves(p));
+    }
+}
+
+// The point follows its curves through update and undo, and after save and load
+// keeps its record and keeps following.
+TEST_F(IntersectionPoints, FollowsItsCurvesThroughUndoAndSaveAndLoad) {
+    const tag_t fixturePart = part;
+    testsupport::ScratchPart file("intersection_points_follow");
+    part = file.Tag();
+    const tag_t a = Line(0, 0, 0, 10, 10, 0), b = Line(0, 10, 0, 10, 0, 0);
+    const tag_t point = POINT_create_two_curves(part, kNow, a, b, NULL_TAG, NULL_TAG);
+    ExpectNear3(PositionOf(point), 5, 5, 0, kTol);
+    const OM_undo_mark_t mark = OM_set_undo_mark();
+    LINE_set_end_points(b, Math::Point3{0, 8, 0}, Math::Point3{8, 0, 0});
+    Update(b);
+    ExpectNear3(PositionOf(point), 4, 4, 0, kTol);
+    OM_rollback_to_mark(mark);
+    ExpectNear3(PositionOf(point), 5, 5, 0, kTol);
+
+    const tag_t loaded = file.SaveAndReopen();
+    part = loaded;
+    CONTEXT_set_work_part(loaded);
+    tag_t state = NULL_TAG, again = NULL_TAG;
+    RM_cycle_entities_by_type(loaded, ES_POINT_TYPE, &state);
+    while (tag_t t = RM_next_entity_of_type(loaded, ES_POINT_TYPE, &state))
+        if (SO_is_so(t)) again = t;
+    ASSERT_NE(again, NULL_TAG);
+    ASSERT_NE(RecordOf(again), nullptr);
+    EXPECT_EQ(RecordOf(again)->GetNumIntersections(), 1);
+    tag_t c1, c2;
+    POINT_ask_two_curves(again, &c1, &c2);
+    LINE_set_end_points(c2, Math::Point3{0, 6, 0}, Math::Point3{6, 0, 0});
+    Update(c2);
+    ExpectNear3(PositionOf(again), 3, 3, 0, kTol);
+    part = fixturePart;
+    CONTEXT_set_work_part(fixturePart);
+}
+
+// A copy needs copies of both curves (671254 otherwise, a paste failure
+// registered); with them it intersects the copies.
+TEST_F(IntersectionPoints, TwoCurveCopyNeedsBothCurves) {
+    const tag_t a = Line(0, 0, 0, 10, 10, 0), b = Line(0, 10, 0, 10, 0, 0);
+    const tag_t point = POINT_create_two_curves(part, kNow, a, b, NULL_TAG, NULL_TAG);
+    CMCP_closure* closure = CMCP_create_closure(false);
+    tag_t copyA = NULL_TAG, copyB = NULL_TAG, copy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, a, &copyA), 0);
+    EXPECT_EQ(CMCP_copy_object(closure, point, &copy), POINT_ERR_COPY);
+    CMCP_delete_closure(closure);
+
+    closure = CMCP_create_closure(false);
+    ASSERT_EQ(CMCP_copy_object(closure, a, &copyA), 0);
+    ASSERT_EQ(CMCP_copy_object(closure, b, &copyB), 0);
+    ASSERT_EQ(CMCP_copy_object(closure, point, &copy), 0);
+    CMCP_delete_closure(closure);
+    tag_t c1, c2;
+    POINT_ask_two_curves(copy, &c1, &c2);
+    EXPECT_EQ(c1, copyA);
+    EXPECT_EQ(c2, copyB);
+}
+
+// A datum plane is an unbounded plane: a wave crossing the tilted plane
+// z = y meets it wherever it crosses, each solution with its sense against the
+// plane's normal; the point follows the plane when it moves.
+TEST_F(IntersectionPoints, SurfaceCurveWithADatumPlane) {
+    const double s = std::sqrt(0.5);
+    const MTX3_s rows{{1, 0, 0, 0, s, s, 0, -s, s}};  // normal (0, -s, s): the plane z = y
+    const tag_t plane = DPLANE_create_doubles(part, kNow, Math::Point3{0, 0, 0}, rows);
+    BCURVE_DATA* record = Wave(1.0);
+    const tag_t curve = BCurve(record);  // in z = 0: it meets z = y where y = 0
+    const tag_t help = Point(4.1, 0, 0);
+    const tag_t point = POINT_create_surface_curve(part, kNow, plane, curve, help, NULL_TAG);
+    const MultiIntPointData* r = RecordOf(point);
+    ASSERT_GE(r->GetNumIntersections(), 5);
+    for (int i = 0; i < r->GetNumIntersections(); ++i) {
+        double p[3];
+        r->GetIntPointData(i)->GetCoords(p);
+        EXPECT_NEAR(p[1], p[2], 1e-9);
+        EXPECT_NEAR(p[1], 0.0, 1e-9);
+        // The wave runs up through the plane (sense against the normal -1) and
+        // down through it (1) by turns.
+        if (i > 0) {
+            EXPECT_EQ(r->GetIntPointData(i)->GetSense(), -r->GetIntPointData(i - 1)->GetSense());
+        }
+        EXPECT_NE(r->GetIntPointData(i)->GetSense(), 0);
+    }
+    EXPECT_NEAR(PositionOf(point).x, 4.0, 0.2);
+    DPLANE_set_point(plane, Math::Point3{0, 0, -0.2});  // z = y - 0.2: meets the wave where y = 0.2
+    UPDATE_log_entity_to_update(plane);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    EXPECT_NEAR(PositionOf(point).y, 0.2, 1e-9);
+    EXPECT_NEAR(PositionOf(point).x, 4.0, 0.5);
+}
+
+// A surface-curve copy takes the curve's copy and keeps a face that was not
+// copied as it is: only the curve is checked.
+TEST_F(IntersectionPoints, SurfaceCurveCopyChecksOnlyTheCurve) {
+    const tag_t face = testsupport::QuarterCylinderFace(part);
+    const tag_t line = Line(0, 0, 10, 30, 30, 10);
+    const tag_t point = POINT_create_surface_curve(part, kNow, face, line, NULL_TAG, NULL_TAG);
+    CMCP_closure* closure = CMCP_create_closure(false);
+    tag_t lineCopy = NULL_TAG, copy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, line, &lineCopy), 0);
+    ASSERT_EQ(CMCP_copy_object(closure, point, &copy), 0);
+    CMCP_delete_closure(closure);
+    tag_t f = NULL_TAG, c = NULL_TAG;
+    POINT_ask_surface_curve(copy, &f, &c);
+    EXPECT_EQ(f, face);
+    EXPECT_EQ(c, lineCopy);
+    EXPECT_NE(RecordOf(copy), nullptr);
+    EXPECT_NE(RecordOf(copy), RecordOf(point));
+}
+
+}  // namespace
