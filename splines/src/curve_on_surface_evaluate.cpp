@@ -110,7 +110,19 @@ struct FaceData {
     const SURF_PTS* samples;
     int sampleCount;
     bool trimmed;
+    double low[3], high[3];  // the face's box
 };
+
+// Squared distance of a point from a box (0 inside it): no foot on a face lies
+// nearer than its box.
+double BoxDistance2(const FaceData& f, const double p[3]) {
+    double d2 = 0.0;
+    for (int c = 0; c < 3; ++c) {
+        const double out = std::max({f.low[c] - p[c], 0.0, p[c] - f.high[c]});
+        d2 += out * out;
+    }
+    return d2;
+}
 
 // Whether the foot (part units) lies on the kernel face, its boundary included.
 bool FaceContains(const FaceData& f, const double foot[3]) {
@@ -123,6 +135,65 @@ bool FaceContains(const FaceData& f, const double foot[3]) {
                         results[0] != 0;
     if (results) TK_MEMORY_free(results);
     return inside;
+}
+
+// The faces of the definition's caches that have an evaluator surface.
+std::vector<FaceData> CachedFaces(const CurveOnSurfaceParms& parms) {
+    std::vector<FaceData> faces;
+    for (int c = 0; c < parms.GetCacheDataLength(); ++c) {
+        const CurveOnSurfaceCacheData* cache = parms.GetCacheDataElem(c);
+        void *surface = nullptr, *grid = nullptr;
+        int gridCount = 0;
+        cache->GetSurfaceData(&surface, &gridCount, &grid);
+        if (!surface) continue;
+        FaceData face{cache->GetFaceTag(),
+                      cache->GetTkFace(),
+                      static_cast<const SURF*>(surface),
+                      static_cast<const SURF_PTS*>(grid),
+                      gridCount,
+                      cache->IsTrimmed(),
+                      {},
+                      {}};
+        cache->GetBoxMinCorner(face.low);
+        cache->GetBoxMaxCorner(face.high);
+        faces.push_back(face);
+    }
+    return faces;
+}
+
+// The nearest foot of p on the faces among those the projection finds inside
+// them. The search begins with the face of the previous foot (from its
+// parameters when `previousFound`), else from each surface's nearest sample;
+// a face whose box lies farther than the best foot so far is passed over.
+struct Foot {
+    int face = -1;
+    double uv[2] = {0, 0};
+    Math::Vector3 point;
+    double distance2 = 0.0;
+};
+Foot NearestFoot(const std::vector<FaceData>& faces, const double p[3], const Foot& previous, bool previousFound) {
+    Foot best;
+    const int faceCount = static_cast<int>(faces.size());
+    const int first = previous.face >= 0 ? previous.face : 0;
+    for (int k = 0; k < faceCount; ++k) {
+        const int f = (first + k) % faceCount;
+        const FaceData& face = faces[f];
+        if (best.face >= 0 && BoxDistance2(face, p) > best.distance2) continue;
+        double start[2];
+        const double* startUv = nullptr;
+        if (k == 0 && previousFound) {
+            startUv = previous.uv;
+        } else if (em0154(p, face.samples, face.sampleCount, start) == 0) {
+            startUv = start;
+        }
+        Foot foot;
+        if (em0158ss(face.surface, p, startUv, foot.point.data(), foot.uv) != 0) continue;
+        if (!FaceContains(face, foot.point.data())) continue;
+        foot.distance2 = Math::Distance2(foot.point.data(), p);
+        foot.face = f;
+        if (best.face < 0 || foot.distance2 < best.distance2) best = foot;
+    }
+    return best;
 }
 
 }  // namespace
@@ -228,6 +299,7 @@ BCDF_s* CurveOnSurfaceParms::CreateAuxiliaryBCDF() {
     }
     const bool periodic = IsPeriodic();
     const double tolerance = GetDistanceTolerance();
+    const std::vector<FaceData> faces = CachedFaces(*this);
     int d = 0, m = 0, k = 0;
     for (int j = 0; j < n; ++j) {
         const int type = typesArray[j];
@@ -250,6 +322,18 @@ BCDF_s* CurveOnSurfaceParms::CreateAuxiliaryBCDF() {
                 const double uv[2] = {box.param[0] + SCALAR_ask_double(u) * (box.param[2] - box.param[0]),
                                       box.param[1] + SCALAR_ask_double(v) * (box.param[3] - box.param[1])};
                 onFace = EvaluateKernelSurface(surface, uv, &at);
+                if (!onFace) CannotCompute();
+            }
+        } else if (const Foot foot = NearestFoot(faces, &xyz[3 * j], Foot{}, false);
+                   foot.face >= 0 && foot.distance2 <= tolerance * tolerance) {
+            // A foot inside a face within the tolerance settles the distance
+            // test without the kernel's query (the nearest distance is at most
+            // this foot's); its face gives the surface.
+            if (needsSurface) {
+                TK_ENTITY_t surface = 0;
+                if (TK_FACE_ask_surf(faces[foot.face].kernelFace, &surface) != TK_ERROR_no_errors || surface == 0)
+                    CannotCompute();
+                onFace = EvaluateKernelSurface(surface, foot.uv, &at);
                 if (!onFace) CannotCompute();
             }
         } else {
@@ -390,20 +474,10 @@ void CurveOnSurfaceParms::GenerateFittingPoints(CALC_CURVE_struct_s* auxiliary, 
     }
 
     // Projection onto the faces, the kept samples compacted.
-    std::vector<FaceData> faces;
-    for (int c = 0; c < GetCacheDataLength(); ++c) {
-        const CurveOnSurfaceCacheData* cache = GetCacheDataElem(c);
-        void *surface = nullptr, *grid = nullptr;
-        int gridCount = 0;
-        cache->GetSurfaceData(&surface, &gridCount, &grid);
-        if (!surface) continue;
-        faces.push_back(FaceData{cache->GetFaceTag(), cache->GetTkFace(), static_cast<const SURF*>(surface),
-                                 static_cast<const SURF_PTS*>(grid), gridCount, cache->IsTrimmed()});
-    }
+    const std::vector<FaceData> faces = CachedFaces(*this);
     std::vector<Sample> kept;
-    int previousFace = 0;
+    Foot previous;
     bool previousFound = false;
-    double previousUv[2] = {0, 0};
     auto keep = [&](const Sample& s) {
         // A sample on the last kept one merges with it; a defining point wins.
         if (!kept.empty() && Math::Distance2(kept.back().p.data(), s.p.data()) < kSameSample2) {
@@ -417,39 +491,11 @@ void CurveOnSurfaceParms::GenerateFittingPoints(CALC_CURVE_struct_s* auxiliary, 
             keep(s);
             continue;
         }
-        double best2 = 0.0, bestUv[2] = {0, 0};
-        Math::Vector3 bestFoot;
-        int bestFace = -1;
-        const int faceCount = static_cast<int>(faces.size());
-        for (int k = 0; k < faceCount; ++k) {
-            const int f = (previousFace + k) % faceCount;
-            const FaceData& face = faces[f];
-            double start[2];
-            const double* startUv = nullptr;
-            if (k == 0 && previousFound) {
-                startUv = previousUv;
-            } else if (em0154(s.p.data(), face.samples, face.sampleCount, start) == 0) {
-                startUv = start;
-            }
-            Math::Vector3 foot;
-            double uv[2];
-            if (em0158ss(face.surface, s.p.data(), startUv, foot.data(), uv) != 0) continue;
-            if (!FaceContains(face, foot.data())) continue;
-            const double d2 = Math::Distance2(foot.data(), s.p.data());
-            if (bestFace < 0 || d2 < best2) {
-                best2 = d2;
-                bestFace = f;
-                bestFoot = foot;
-                bestUv[0] = uv[0];
-                bestUv[1] = uv[1];
-            }
-        }
-        previousFound = bestFace >= 0;
-        if (bestFace < 0) continue;
-        previousFace = bestFace;
-        previousUv[0] = bestUv[0];
-        previousUv[1] = bestUv[1];
-        keep(Sample{s.t, bestFoot, 0});
+        const Foot foot = NearestFoot(faces, s.p.data(), previous, previousFound);
+        previousFound = foot.face >= 0;
+        if (!previousFound) continue;
+        previous = foot;
+        keep(Sample{s.t, foot.point, 0});
     }
     *count = static_cast<int>(kept.size());
     *points = static_cast<double*>(SM_alloc(sizeof(double) * 3 * std::max(*count, 1)));
