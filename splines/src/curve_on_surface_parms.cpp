@@ -25,6 +25,7 @@
 #include "points/point_on_surface.h"
 #include "scalars/offset.h"
 #include "scalars/scalar.h"
+#include "solidshape/cos.h"
 #include "solidshape/refit_data.h"
 #include "splines/BCURVE.h"
 #include "splines/ModlCurve_CurveOnSurfaceParms.h"
@@ -262,6 +263,89 @@ bool CurveOnSurfaceParms::AreConstraintsUpToDate() const {
         if (c != NULL_TAG && RM_ask_out_of_date_state(c)) return false;
     }
     return true;
+}
+
+// ---- Builder exchange ------------------------------------------------------------------
+
+void CurveOnSurfaceParms::SetParms(ModlCurveJA::CurveOnSurfaceBuilder* builder) {
+    const tag_t collector = builder->GetFaceCollector();
+    SetFaceCollector(collector != NULL_TAG && !SC_collector_ask_face_refs(collector).empty() ? collector : NULL_TAG);
+    const auto& list = builder->GetConstraintManager()->GetConstraintData();
+    const int n = static_cast<int>(list.size());
+    std::vector<tag_t> points(n), directions(n), magnitudes(n), curvatures(n);
+    std::vector<int> types(n), directionTypes(n);
+    for (int i = 0; i < n; ++i) {
+        const ModlUtilsJA::GeometricConstraintData& data = *list[i];
+        points[i] = data.GetPoint();
+        directions[i] = data.GetTangentDirection();
+        magnitudes[i] = data.GetTangentMagnitude();
+        curvatures[i] = data.GetCurvature();
+        const int automatic = data.GetAutomaticConstraintType();
+        if (automatic == 1 || automatic == 2) {
+            types[i] = automatic == 1 ? COS_CONSTRAINT_AUTOMATIC_G1 : COS_CONSTRAINT_AUTOMATIC_G2;
+            directionTypes[i] = data.GetAutomaticDirection() == 1 ? 1 : 0;
+        } else {
+            types[i] = COS_determine_constraint_type(points[i], directions[i], magnitudes[i], curvatures[i]);
+            directionTypes[i] = 0;
+        }
+    }
+    SetConstraints(n, points.data(), directions.data(), magnitudes.data(), curvatures.data(), types.data(),
+                   directionTypes.data());
+    SetPeriodicity(builder->IsPeriodic());
+    switch (builder->GetFitMethod()) {
+    case ModlCurveJA::COS_FIT_DEGREE_AND_SEGMENTS:
+        SetDegree(builder->GetDegree());
+        SetNumSegments(builder->GetSegments());
+        break;
+    case ModlCurveJA::COS_FIT_QUINTIC:
+        SetDegree(5);
+        SetNumSegments(0);
+        break;
+    default:
+        SetDegree(3);
+        SetNumSegments(0);
+        break;
+    }
+    SetDistanceTolerance(builder->GetDistanceTolerance());
+    SetAngleTolerance(builder->GetAngleTolerance());
+    SetAllowOutOfTolerance(true);
+    if (const ModlCurveJA::CurveOnSurfaceResult* result = builder->GetResult(); result && result->GetStatus())
+        SetCurveToleranceStatus(true);
+}
+
+void CurveOnSurfaceParms::GetParms(ModlCurveJA::CurveOnSurfaceBuilder* builder) const {
+    builder->SetFaceCollector(GetFaceCollector());
+    int n = 0;
+    Tags points, directions, magnitudes, curvatures;
+    Ints types, directionTypes;
+    GetConstraints(&n, &points.tags, &directions.tags, &magnitudes.tags, &curvatures.tags, &types.values,
+                   &directionTypes.values);
+    ModlCurveJA::CurveOnSurfaceConstraintManager::List list;
+    const tag_t part = RM_ask_rm_part_of_entity(AskOwnerTag());
+    for (int i = 0; i < n; ++i) {
+        auto data = ModlUtilsJA::GeometricConstraintDataFactory::Create(part);
+        const bool automatic = COS_is_automatic(types[i]);
+        data->SetPoint(points[i]);
+        data->SetTangentDirection(automatic ? NULL_TAG : directions[i]);
+        data->SetTangentMagnitude(magnitudes[i]);
+        data->SetCurvature(automatic ? NULL_TAG : curvatures[i]);
+        data->SetCurvatureDerivative(NULL_TAG);
+        data->SetSymmetric(false);
+        data->SetAutomaticDirection(directionTypes[i] == 1 ? 1 : 0);
+        data->SetAutomaticConstraintType(types[i] == COS_CONSTRAINT_AUTOMATIC_G1   ? 1
+                                         : types[i] == COS_CONSTRAINT_AUTOMATIC_G2 ? 2
+                                                                                   : 0);
+        list.push_back(std::move(data));
+    }
+    builder->GetConstraintManager()->SetConstraintData(std::move(list));
+    builder->SetIsPeriodic(IsPeriodic());
+    if (GetNumSegments() < 1)
+        builder->SetFitSettings(GetDegree() == 5 ? ModlCurveJA::COS_FIT_QUINTIC : ModlCurveJA::COS_FIT_CUBIC,
+                                GetDegree(), GetNumSegments());
+    else
+        builder->SetFitSettings(ModlCurveJA::COS_FIT_DEGREE_AND_SEGMENTS, GetDegree(), GetNumSegments());
+    builder->SetDistanceTolerance(GetDistanceTolerance());
+    builder->SetAngleTolerance(GetAngleTolerance());
 }
 
 // ---- Automatic conditions -----------------------------------------------------------

@@ -244,6 +244,76 @@ TEST_F(CurveOnFaces, RemovingPointsTakesTheirEntries) {
     EXPECT_EQ(d->GetConstraintTypeLength(), 0);
 }
 
+// The builder's choices become the definition's and come back out of it: types
+// from the objects given (or the inferred kind), fit settings by method, and
+// the tolerance status of the builder's last result.
+TEST_F(CurveOnFaces, BuilderChoicesRoundTripThroughTheDefinition) {
+    MakeFaces();
+    using Orvo::ModlCurveJA::CurveOnSurfaceBuilder;
+    using Orvo::ModlUtilsJA::GeometricConstraintDataFactory;
+    CurveOnSurfaceBuilder builder;
+    builder.SetFaceCollector(Collector(faces));
+    const std::vector<tag_t> points = {PointAt({0, 0, 0}), PointAt({1, 0, 0}), PointAt({2, 1, 0})};
+    const tag_t dir = Direction({1, 1, 0}), mag = Scalar(3.0);
+    Orvo::ModlCurveJA::CurveOnSurfaceConstraintManager::List list;
+    for (tag_t p : points) {
+        list.push_back(GeometricConstraintDataFactory::Create(part));
+        list.back()->SetPoint(p);
+    }
+    list[1]->SetTangentDirection(dir);
+    list[1]->SetTangentMagnitude(mag);
+    list[2]->SetAutomaticConstraintType(2);
+    list[2]->SetAutomaticDirection(1);
+    builder.GetConstraintManager()->SetConstraintData(std::move(list));
+    builder.SetIsPeriodic(true);
+    builder.SetFitSettings(Orvo::ModlCurveJA::COS_FIT_QUINTIC, 7, 9);
+    builder.SetDistanceTolerance(0.02);
+    builder.SetAngleTolerance(1.5);
+    builder.SetResult(true);
+
+    const tag_t spline = BCURVE__create(Orvo::ModlCurve::CurveOnSurfaceParmsClassId);
+    CurveOnSurfaceParms* d = Parms(spline);
+    d->InitCreate();
+    d->SetParms(&builder);
+    EXPECT_EQ(d->GetFaceCollector(), builder.GetFaceCollector());
+    EXPECT_EQ(d->GetDegree(), 5);
+    EXPECT_EQ(d->GetNumSegments(), 0);
+    EXPECT_TRUE(d->IsPeriodic());
+    EXPECT_TRUE(d->GetAllowOutOfTolerance());
+    EXPECT_TRUE(d->IsCurveInTolerance());
+    EXPECT_EQ(d->GetDistanceTolerance(), 0.02);
+    EXPECT_EQ(d->GetAngleTolerance(), 1.5);
+    EXPECT_EQ(d->GetConstraintTypeElem(0), 0x00);
+    EXPECT_EQ(d->GetConstraintTypeElem(1), 0x09);  // G1 with a magnitude
+    EXPECT_EQ(d->GetConstraintTypeElem(2), 0x32);  // automatic G2, second kind
+
+    CurveOnSurfaceBuilder back;
+    d->GetParms(&back);
+    EXPECT_EQ(back.GetFaceCollector(), builder.GetFaceCollector());
+    EXPECT_EQ(back.GetFitMethod(), Orvo::ModlCurveJA::COS_FIT_QUINTIC);
+    EXPECT_TRUE(back.IsPeriodic());
+    EXPECT_EQ(back.GetAngleTolerance(), 1.5);
+    const auto& out = back.GetConstraintManager()->GetConstraintData();
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[1]->GetTangentDirection(), dir);
+    EXPECT_EQ(out[1]->GetTangentMagnitude(), mag);
+    EXPECT_EQ(out[1]->GetAutomaticConstraintType(), 0);
+    EXPECT_EQ(out[2]->GetAutomaticConstraintType(), 2);
+    EXPECT_EQ(out[2]->GetAutomaticDirection(), 1);
+    EXPECT_EQ(out[2]->GetTangentDirection(), NULL_TAG);
+
+    // Given degree and segments go both ways; a collector without faces is none.
+    builder.SetFitSettings(Orvo::ModlCurveJA::COS_FIT_DEGREE_AND_SEGMENTS, 4, 7);
+    builder.SetFaceCollector(SC_collectorFactory::Create(part));
+    d->SetParms(&builder);
+    EXPECT_EQ(d->GetDegree(), 4);
+    EXPECT_EQ(d->GetNumSegments(), 7);
+    EXPECT_EQ(d->GetFaceCollector(), NULL_TAG);
+    d->GetParms(&back);
+    EXPECT_EQ(back.GetFitMethod(), Orvo::ModlCurveJA::COS_FIT_DEGREE_AND_SEGMENTS);
+    EXPECT_EQ(back.GetSegments(), 7);
+}
+
 // ---- Evaluation ------------------------------------------------------------------------------
 
 // Twenty points across four faces: the curve passes through them, lies on the

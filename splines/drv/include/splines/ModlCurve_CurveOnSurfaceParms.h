@@ -9,6 +9,7 @@
 #include "splines/BCURVE.h"
 #include "calculus/evaluator.h"
 #include "numera/bcdf.h"
+#include "solidops/cos_builder.h"
 
 namespace Orvo::ModlCurve {
 
@@ -98,6 +99,8 @@ class CurveOnSurfaceParms : public Orvo::BCURVE_parms {
     int replace_parents(const OM_tag_map* map) override;
     virtual bool AreConstraintsUpToDate() const;
     virtual void GetConstraintTypes(int* count, int** types, int** directionTypes) const;
+    virtual void SetParms(ModlCurveJA::CurveOnSurfaceBuilder* builder);
+    virtual void GetParms(ModlCurveJA::CurveOnSurfaceBuilder* builder) const;
     virtual void SetConstraints(int count, const tag_t* points, const tag_t* directions, const tag_t* magnitudes,
                                 const tag_t* curvatures, const int* types, const int* directionTypes);
     virtual void GetConstraints(int* count, tag_t** points, tag_t** directions, tag_t** magnitudes, tag_t** curvatures,
