@@ -10,6 +10,10 @@
 #include "docu/exp.h"
 #include "docu/so.h"
 #include "docu/update.h"
+#include "points/point_from_points.h"
+#include "splines/ModlCurve_StudioSplineExtender.h"
+#include "timeline/frec.h"
+#include "timeline/refs.h"
 #include "splines/BCURVE.h"
 #include "splines/bcurve_general.h"
 #include "testsupport/general_splines.h"
@@ -220,6 +224,44 @@ TEST_F(PoleConversion, ChangeToPolesDropsExtensionAndProportionalUpdate) {
     ASSERT_EQ(BCURVE_change_to_by_pole_spline(spline, SO_update_within_modeling), 0);
     EXPECT_FALSE(Parms(spline)->HasExtension(ends));
     EXPECT_FALSE(Parms(spline)->CanUpdateProportionally());
+}
+
+}  // namespace
+
+namespace {
+
+// The extender's parents as a feature sees them: the plain ancestors of its
+// smart points, less what the feature itself made.
+TEST_F(PoleConversion, ExtenderParentsLeaveOutWhatTheFeatureMade) {
+    BCURVE_GENERAL_data_s& d = Record({{{0, 0, 0}}, {{5, 2, 0}}, {{10, 0, 0}}});
+    const tag_t spline = Unevaluated(d);
+    Orvo::BCURVE_general_parms* parms = Parms(spline);
+    const tag_t a = PointAt({-3, 0, 0}), b = PointAt({-1, 0, 0});
+    const tag_t ab[2] = {a, b};
+    const tag_t between = POINT_create_between_points(part, SO_update_within_modeling, Scalar(0.5), ab);
+    ASSERT_TRUE(SO_is_so(between));
+    Orvo::OM::Set* found = OM_create_tag_set();
+    parms->GetExtenderParents(found, NULL_TAG);
+    EXPECT_EQ(found->Size(), 0);  // no extender
+
+    auto* extender = Orvo::ModlCurve::StudioSplineExtenderFactory::Create();
+    parms->SetExtender(extender);
+    extender->SetStartPoint(between);
+    parms->GetExtenderParents(found, NULL_TAG);
+    EXPECT_TRUE(found->Contains(a));
+    EXPECT_TRUE(found->Contains(b));
+    EXPECT_FALSE(found->Contains(between));
+
+    const tag_t record = FREC_create(part, 1);
+    Orvo::OM::Object* r = TAG_ask_pointer_of_tag(record);
+    OM_set_array_length(r, Orvo::FEATURE_RECORD::outputsAttId, 1);
+    OM_set_tag_elem(r, Orvo::FEATURE_RECORD::outputsAttId, 0, a);
+    Orvo::OM::Set* seen = OM_create_tag_set();
+    parms->GetExtenderParents(seen, record);
+    EXPECT_FALSE(seen->Contains(a));
+    EXPECT_TRUE(seen->Contains(b));
+    OM_delete_object(found);
+    OM_delete_object(seen);
 }
 
 }  // namespace

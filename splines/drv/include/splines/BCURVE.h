@@ -511,6 +511,10 @@ class BCURVE_general_parms : public Orvo::BCURVE_parms {
     // Logs for deletion, in ascending tag order, every former reference that the
     // definition no longer refers to.
     void DeleteUnusedReferences(const BCURVE_tag_set& former) const;
+    // The plain ancestors of the extender's start and end points (those that are
+    // smart objects) that the feature record did not make, inserted as objects
+    // into the set; nothing without an extender.
+    void GetExtenderParents(Orvo::OM::Set* objects, tag_t record) const;
 
  protected:
     BCURVE_general_parms(int classId, void* omData);
