@@ -521,6 +521,34 @@ TEST_F(CurveOnFaces, InferredDirectionsLieOnTheFaceAndKeepTheirTags) {
     EXPECT_EQ(OM_ask_object_count(), objects);
 }
 
+// A slope along the face normal leaves nothing in the tangent plane to follow:
+// the automatic point gets no direction, falls back to no condition, and
+// nothing made for it stays behind.
+TEST_F(CurveOnFaces, SlopeAlongTheNormalInfersNothing) {
+    MakeFaces();
+    const tag_t onFace = POINT_create_on_surface(part, SO_update_within_modeling, faces[0], Scalar(0.6), Scalar(0.6));
+    const Point3 p = sheet.At(0.3, 0.3);
+    const Vector3 n = Normal(0.3, 0.3);
+    const std::vector<tag_t> points = {PointAt({p.x - 10 * n.x, p.y - 10 * n.y, p.z - 10 * n.z}), onFace,
+                                       PointAt({p.x + 10 * n.x, p.y + 10 * n.y, p.z + 10 * n.z})};
+    const tag_t spline = Spline(points, {0, 101, 0}, {}, Collector(faces));
+    CurveOnSurfaceParms* d = Parms(spline);
+    const std::size_t objects = OM_ask_object_count();
+    d->ComputeAutoConstraints();
+    EXPECT_EQ(OM_ask_object_count(), objects);
+    EXPECT_EQ(d->GetConstraintTypeElem(1), 0);
+    EXPECT_EQ(d->GetTangentDirsLength(), 0);
+
+    // Slanted off the normal, the same point gets its direction.
+    const Vector3 t = Tangent(0.3, 0.3, 1, 0);
+    const std::vector<tag_t> slanted = {
+        points[0], onFace, PointAt({p.x + 10 * n.x + 5 * t.x, p.y + 10 * n.y + 5 * t.y, p.z + 10 * n.z + 5 * t.z})};
+    CurveOnSurfaceParms* e = Parms(Spline(slanted, {0, 101, 0}, {}, Collector(faces)));
+    e->ComputeAutoConstraints();
+    EXPECT_EQ(e->GetConstraintTypeElem(1), 0x11);
+    EXPECT_EQ(e->GetTangentDirsLength(), 1);
+}
+
 // ---- Face caches --------------------------------------------------------------------------
 
 // Kept caches hold their face's data between evaluations; asking for the same
