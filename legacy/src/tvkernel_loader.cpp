@@ -175,6 +175,8 @@ private:
     F(TK_SURF_eval_with_normal, "_Z24TK_SURF_eval_with_normali7TK_UV_siiP11TK_VECTOR_sS1_",                         \
       (int a0, TK_UV_s a1, int a2, int a3, TK_VECTOR_s* a4, TK_VECTOR_s* a5), (a0, a1, a2, a3, a4, a5))             \
     F(TK_FACE_ask_oriented_surf, "_Z25TK_FACE_ask_oriented_surfiPiS_", (int a0, int* a1, int* a2), (a0, a1, a2))    \
+    F(TK_SURF_parameterise_vector, "_Z27TK_SURF_parameterise_vectoriPK11TK_VECTOR_sP7TK_UV_s",                      \
+      (int a0, const TK_VECTOR_s* a1, TK_UV_s* a2), (a0, a1, a2))                                                   \
     F(TK_TOPOL_range_array_vector,                                                                                  \
       "_Z27TK_TOPOL_range_array_vectoriPKiPK11TK_VECTOR_sPK12TK_range_o_sPiP14TK_range_1_r_s",                      \
       (int a0, const int* a1, const TK_VECTOR_s* a2, const TK_range_o_s* a3, int* a4, TK_range_1_r_s* a5),          \

@@ -50,15 +50,12 @@ template <class Base> concept NoGetConstraintTypeElem = requires { &ProbeGetCons
 struct OnlyGetConstraintTypeLength { int GetConstraintTypeLength; };
 template <class Base> struct ProbeGetConstraintTypeLength : Base, OnlyGetConstraintTypeLength {};
 template <class Base> concept NoGetConstraintTypeLength = requires { &ProbeGetConstraintTypeLength<Base>::GetConstraintTypeLength; };
-struct OnlyGetCurvaturesElem { int GetCurvaturesElem; };
-template <class Base> struct ProbeGetCurvaturesElem : Base, OnlyGetCurvaturesElem {};
-template <class Base> concept NoGetCurvaturesElem = requires { &ProbeGetCurvaturesElem<Base>::GetCurvaturesElem; };
+struct OnlyGetCurvature { int GetCurvature; };
+template <class Base> struct ProbeGetCurvature : Base, OnlyGetCurvature {};
+template <class Base> concept NoGetCurvature = requires { &ProbeGetCurvature<Base>::GetCurvature; };
 struct OnlyGetCurvaturesLength { int GetCurvaturesLength; };
 template <class Base> struct ProbeGetCurvaturesLength : Base, OnlyGetCurvaturesLength {};
 template <class Base> concept NoGetCurvaturesLength = requires { &ProbeGetCurvaturesLength<Base>::GetCurvaturesLength; };
-struct OnlyGetCurveStatus { int GetCurveStatus; };
-template <class Base> struct ProbeGetCurveStatus : Base, OnlyGetCurveStatus {};
-template <class Base> concept NoGetCurveStatus = requires { &ProbeGetCurveStatus<Base>::GetCurveStatus; };
 struct OnlyGetDegree { int GetDegree; };
 template <class Base> struct ProbeGetDegree : Base, OnlyGetDegree {};
 template <class Base> concept NoGetDegree = requires { &ProbeGetDegree<Base>::GetDegree; };
@@ -74,36 +71,33 @@ template <class Base> concept NoGetFaceTag = requires { &ProbeGetFaceTag<Base>::
 struct OnlyGetIsTrimmed { int GetIsTrimmed; };
 template <class Base> struct ProbeGetIsTrimmed : Base, OnlyGetIsTrimmed {};
 template <class Base> concept NoGetIsTrimmed = requires { &ProbeGetIsTrimmed<Base>::GetIsTrimmed; };
+struct OnlyGetNumSegments { int GetNumSegments; };
+template <class Base> struct ProbeGetNumSegments : Base, OnlyGetNumSegments {};
+template <class Base> concept NoGetNumSegments = requires { &ProbeGetNumSegments<Base>::GetNumSegments; };
 struct OnlyGetNumSurfacePoints { int GetNumSurfacePoints; };
 template <class Base> struct ProbeGetNumSurfacePoints : Base, OnlyGetNumSurfacePoints {};
 template <class Base> concept NoGetNumSurfacePoints = requires { &ProbeGetNumSurfacePoints<Base>::GetNumSurfacePoints; };
-struct OnlyGetPeriodic { int GetPeriodic; };
-template <class Base> struct ProbeGetPeriodic : Base, OnlyGetPeriodic {};
-template <class Base> concept NoGetPeriodic = requires { &ProbeGetPeriodic<Base>::GetPeriodic; };
-struct OnlyGetPointsElem { int GetPointsElem; };
-template <class Base> struct ProbeGetPointsElem : Base, OnlyGetPointsElem {};
-template <class Base> concept NoGetPointsElem = requires { &ProbeGetPointsElem<Base>::GetPointsElem; };
-struct OnlyGetPointsLength { int GetPointsLength; };
-template <class Base> struct ProbeGetPointsLength : Base, OnlyGetPointsLength {};
-template <class Base> concept NoGetPointsLength = requires { &ProbeGetPointsLength<Base>::GetPointsLength; };
-struct OnlyGetSegments { int GetSegments; };
-template <class Base> struct ProbeGetSegments : Base, OnlyGetSegments {};
-template <class Base> concept NoGetSegments = requires { &ProbeGetSegments<Base>::GetSegments; };
+struct OnlyGetNumberOfPoints { int GetNumberOfPoints; };
+template <class Base> struct ProbeGetNumberOfPoints : Base, OnlyGetNumberOfPoints {};
+template <class Base> concept NoGetNumberOfPoints = requires { &ProbeGetNumberOfPoints<Base>::GetNumberOfPoints; };
+struct OnlyGetPoint { int GetPoint; };
+template <class Base> struct ProbeGetPoint : Base, OnlyGetPoint {};
+template <class Base> concept NoGetPoint = requires { &ProbeGetPoint<Base>::GetPoint; };
 struct OnlyGetSurface { int GetSurface; };
 template <class Base> struct ProbeGetSurface : Base, OnlyGetSurface {};
 template <class Base> concept NoGetSurface = requires { &ProbeGetSurface<Base>::GetSurface; };
 struct OnlyGetSurfacePoints { int GetSurfacePoints; };
 template <class Base> struct ProbeGetSurfacePoints : Base, OnlyGetSurfacePoints {};
 template <class Base> concept NoGetSurfacePoints = requires { &ProbeGetSurfacePoints<Base>::GetSurfacePoints; };
-struct OnlyGetTangentDirsElem { int GetTangentDirsElem; };
-template <class Base> struct ProbeGetTangentDirsElem : Base, OnlyGetTangentDirsElem {};
-template <class Base> concept NoGetTangentDirsElem = requires { &ProbeGetTangentDirsElem<Base>::GetTangentDirsElem; };
+struct OnlyGetTangentDir { int GetTangentDir; };
+template <class Base> struct ProbeGetTangentDir : Base, OnlyGetTangentDir {};
+template <class Base> concept NoGetTangentDir = requires { &ProbeGetTangentDir<Base>::GetTangentDir; };
 struct OnlyGetTangentDirsLength { int GetTangentDirsLength; };
 template <class Base> struct ProbeGetTangentDirsLength : Base, OnlyGetTangentDirsLength {};
 template <class Base> concept NoGetTangentDirsLength = requires { &ProbeGetTangentDirsLength<Base>::GetTangentDirsLength; };
-struct OnlyGetTangentMagsElem { int GetTangentMagsElem; };
-template <class Base> struct ProbeGetTangentMagsElem : Base, OnlyGetTangentMagsElem {};
-template <class Base> concept NoGetTangentMagsElem = requires { &ProbeGetTangentMagsElem<Base>::GetTangentMagsElem; };
+struct OnlyGetTangentMag { int GetTangentMag; };
+template <class Base> struct ProbeGetTangentMag : Base, OnlyGetTangentMag {};
+template <class Base> concept NoGetTangentMag = requires { &ProbeGetTangentMag<Base>::GetTangentMag; };
 struct OnlyGetTangentMagsLength { int GetTangentMagsLength; };
 template <class Base> struct ProbeGetTangentMagsLength : Base, OnlyGetTangentMagsLength {};
 template <class Base> concept NoGetTangentMagsLength = requires { &ProbeGetTangentMagsLength<Base>::GetTangentMagsLength; };
@@ -113,6 +107,12 @@ template <class Base> concept NoGetTkFace = requires { &ProbeGetTkFace<Base>::Ge
 struct OnlyGetUseCacheData { int GetUseCacheData; };
 template <class Base> struct ProbeGetUseCacheData : Base, OnlyGetUseCacheData {};
 template <class Base> concept NoGetUseCacheData = requires { &ProbeGetUseCacheData<Base>::GetUseCacheData; };
+struct OnlyIsCurveInTolerance { int IsCurveInTolerance; };
+template <class Base> struct ProbeIsCurveInTolerance : Base, OnlyIsCurveInTolerance {};
+template <class Base> concept NoIsCurveInTolerance = requires { &ProbeIsCurveInTolerance<Base>::IsCurveInTolerance; };
+struct OnlyIsPeriodic { int IsPeriodic; };
+template <class Base> struct ProbeIsPeriodic : Base, OnlyIsPeriodic {};
+template <class Base> concept NoIsPeriodic = requires { &ProbeIsPeriodic<Base>::IsPeriodic; };
 struct OnlySetAlgorithmVersion { int SetAlgorithmVersion; };
 template <class Base> struct ProbeSetAlgorithmVersion : Base, OnlySetAlgorithmVersion {};
 template <class Base> concept NoSetAlgorithmVersion = requires { &ProbeSetAlgorithmVersion<Base>::SetAlgorithmVersion; };
@@ -146,9 +146,9 @@ template <class Base> concept NoSetCurvature = requires { &ProbeSetCurvature<Bas
 struct OnlySetCurvaturesLength { int SetCurvaturesLength; };
 template <class Base> struct ProbeSetCurvaturesLength : Base, OnlySetCurvaturesLength {};
 template <class Base> concept NoSetCurvaturesLength = requires { &ProbeSetCurvaturesLength<Base>::SetCurvaturesLength; };
-struct OnlySetCurveStatus { int SetCurveStatus; };
-template <class Base> struct ProbeSetCurveStatus : Base, OnlySetCurveStatus {};
-template <class Base> concept NoSetCurveStatus = requires { &ProbeSetCurveStatus<Base>::SetCurveStatus; };
+struct OnlySetCurveToleranceStatus { int SetCurveToleranceStatus; };
+template <class Base> struct ProbeSetCurveToleranceStatus : Base, OnlySetCurveToleranceStatus {};
+template <class Base> concept NoSetCurveToleranceStatus = requires { &ProbeSetCurveToleranceStatus<Base>::SetCurveToleranceStatus; };
 struct OnlySetDegree { int SetDegree; };
 template <class Base> struct ProbeSetDegree : Base, OnlySetDegree {};
 template <class Base> concept NoSetDegree = requires { &ProbeSetDegree<Base>::SetDegree; };
@@ -164,21 +164,21 @@ template <class Base> concept NoSetFaceTag = requires { &ProbeSetFaceTag<Base>::
 struct OnlySetIsTrimmed { int SetIsTrimmed; };
 template <class Base> struct ProbeSetIsTrimmed : Base, OnlySetIsTrimmed {};
 template <class Base> concept NoSetIsTrimmed = requires { &ProbeSetIsTrimmed<Base>::SetIsTrimmed; };
+struct OnlySetNumSegments { int SetNumSegments; };
+template <class Base> struct ProbeSetNumSegments : Base, OnlySetNumSegments {};
+template <class Base> concept NoSetNumSegments = requires { &ProbeSetNumSegments<Base>::SetNumSegments; };
 struct OnlySetNumSurfacePoints { int SetNumSurfacePoints; };
 template <class Base> struct ProbeSetNumSurfacePoints : Base, OnlySetNumSurfacePoints {};
 template <class Base> concept NoSetNumSurfacePoints = requires { &ProbeSetNumSurfacePoints<Base>::SetNumSurfacePoints; };
-struct OnlySetPeriodic { int SetPeriodic; };
-template <class Base> struct ProbeSetPeriodic : Base, OnlySetPeriodic {};
-template <class Base> concept NoSetPeriodic = requires { &ProbeSetPeriodic<Base>::SetPeriodic; };
+struct OnlySetPeriodicity { int SetPeriodicity; };
+template <class Base> struct ProbeSetPeriodicity : Base, OnlySetPeriodicity {};
+template <class Base> concept NoSetPeriodicity = requires { &ProbeSetPeriodicity<Base>::SetPeriodicity; };
 struct OnlySetPoint { int SetPoint; };
 template <class Base> struct ProbeSetPoint : Base, OnlySetPoint {};
 template <class Base> concept NoSetPoint = requires { &ProbeSetPoint<Base>::SetPoint; };
 struct OnlySetPointsLength { int SetPointsLength; };
 template <class Base> struct ProbeSetPointsLength : Base, OnlySetPointsLength {};
 template <class Base> concept NoSetPointsLength = requires { &ProbeSetPointsLength<Base>::SetPointsLength; };
-struct OnlySetSegments { int SetSegments; };
-template <class Base> struct ProbeSetSegments : Base, OnlySetSegments {};
-template <class Base> concept NoSetSegments = requires { &ProbeSetSegments<Base>::SetSegments; };
 struct OnlySetSurface { int SetSurface; };
 template <class Base> struct ProbeSetSurface : Base, OnlySetSurface {};
 template <class Base> concept NoSetSurface = requires { &ProbeSetSurface<Base>::SetSurface; };
@@ -212,21 +212,21 @@ static_assert(NoGetConstraintTypeLength<Orvo::BCURVE_parms>, "CurveOnSurfaceParm
 static_assert(NoSetConstraintTypeLength<Orvo::BCURVE_parms>, "CurveOnSurfaceParms::SetConstraintTypeLength, an accessor of m_constraintType, hides a member of Orvo::BCURVE_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoGetConstraintTypeElem<Orvo::BCURVE_parms>, "CurveOnSurfaceParms::GetConstraintTypeElem, an accessor of m_constraintType, hides a member of Orvo::BCURVE_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoSetConstraintTypeElem<Orvo::BCURVE_parms>, "CurveOnSurfaceParms::SetConstraintTypeElem, an accessor of m_constraintType, hides a member of Orvo::BCURVE_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
-static_assert(NoGetPointsLength<Orvo::BCURVE_parms>, "CurveOnSurfaceParms::GetPointsLength, an accessor of m_points, hides a member of Orvo::BCURVE_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetNumberOfPoints<Orvo::BCURVE_parms>, "CurveOnSurfaceParms::GetNumberOfPoints, an accessor of m_points, hides a member of Orvo::BCURVE_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoSetPointsLength<Orvo::BCURVE_parms>, "CurveOnSurfaceParms::SetPointsLength, an accessor of m_points, hides a member of Orvo::BCURVE_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
-static_assert(NoGetPointsElem<Orvo::BCURVE_parms>, "CurveOnSurfaceParms::GetPointsElem, an accessor of m_points, hides a member of Orvo::BCURVE_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetPoint<Orvo::BCURVE_parms>, "CurveOnSurfaceParms::GetPoint, an accessor of m_points, hides a member of Orvo::BCURVE_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoSetPoint<Orvo::BCURVE_parms>, "CurveOnSurfaceParms::SetPoint, an accessor of m_points, hides a member of Orvo::BCURVE_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoGetTangentDirsLength<Orvo::BCURVE_parms>, "CurveOnSurfaceParms::GetTangentDirsLength, an accessor of m_tangentDirs, hides a member of Orvo::BCURVE_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoSetTangentDirsLength<Orvo::BCURVE_parms>, "CurveOnSurfaceParms::SetTangentDirsLength, an accessor of m_tangentDirs, hides a member of Orvo::BCURVE_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
-static_assert(NoGetTangentDirsElem<Orvo::BCURVE_parms>, "CurveOnSurfaceParms::GetTangentDirsElem, an accessor of m_tangentDirs, hides a member of Orvo::BCURVE_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetTangentDir<Orvo::BCURVE_parms>, "CurveOnSurfaceParms::GetTangentDir, an accessor of m_tangentDirs, hides a member of Orvo::BCURVE_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoSetTangentDir<Orvo::BCURVE_parms>, "CurveOnSurfaceParms::SetTangentDir, an accessor of m_tangentDirs, hides a member of Orvo::BCURVE_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoGetTangentMagsLength<Orvo::BCURVE_parms>, "CurveOnSurfaceParms::GetTangentMagsLength, an accessor of m_tangentMags, hides a member of Orvo::BCURVE_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoSetTangentMagsLength<Orvo::BCURVE_parms>, "CurveOnSurfaceParms::SetTangentMagsLength, an accessor of m_tangentMags, hides a member of Orvo::BCURVE_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
-static_assert(NoGetTangentMagsElem<Orvo::BCURVE_parms>, "CurveOnSurfaceParms::GetTangentMagsElem, an accessor of m_tangentMags, hides a member of Orvo::BCURVE_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetTangentMag<Orvo::BCURVE_parms>, "CurveOnSurfaceParms::GetTangentMag, an accessor of m_tangentMags, hides a member of Orvo::BCURVE_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoSetTangentMag<Orvo::BCURVE_parms>, "CurveOnSurfaceParms::SetTangentMag, an accessor of m_tangentMags, hides a member of Orvo::BCURVE_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoGetCurvaturesLength<Orvo::BCURVE_parms>, "CurveOnSurfaceParms::GetCurvaturesLength, an accessor of m_curvatures, hides a member of Orvo::BCURVE_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoSetCurvaturesLength<Orvo::BCURVE_parms>, "CurveOnSurfaceParms::SetCurvaturesLength, an accessor of m_curvatures, hides a member of Orvo::BCURVE_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
-static_assert(NoGetCurvaturesElem<Orvo::BCURVE_parms>, "CurveOnSurfaceParms::GetCurvaturesElem, an accessor of m_curvatures, hides a member of Orvo::BCURVE_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetCurvature<Orvo::BCURVE_parms>, "CurveOnSurfaceParms::GetCurvature, an accessor of m_curvatures, hides a member of Orvo::BCURVE_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoSetCurvature<Orvo::BCURVE_parms>, "CurveOnSurfaceParms::SetCurvature, an accessor of m_curvatures, hides a member of Orvo::BCURVE_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoGetCacheDataLength<Orvo::BCURVE_parms>, "CurveOnSurfaceParms::GetCacheDataLength, an accessor of m_cacheData, hides a member of Orvo::BCURVE_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoSetCacheDataLength<Orvo::BCURVE_parms>, "CurveOnSurfaceParms::SetCacheDataLength, an accessor of m_cacheData, hides a member of Orvo::BCURVE_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
@@ -238,16 +238,16 @@ static_assert(NoGetFaceCollector<Orvo::BCURVE_parms>, "CurveOnSurfaceParms::GetF
 static_assert(NoSetFaceCollector<Orvo::BCURVE_parms>, "CurveOnSurfaceParms::SetFaceCollector, an accessor of m_faceCollector, hides a member of Orvo::BCURVE_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoGetDegree<Orvo::BCURVE_parms>, "CurveOnSurfaceParms::GetDegree, an accessor of m_degree, hides a member of Orvo::BCURVE_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoSetDegree<Orvo::BCURVE_parms>, "CurveOnSurfaceParms::SetDegree, an accessor of m_degree, hides a member of Orvo::BCURVE_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
-static_assert(NoGetSegments<Orvo::BCURVE_parms>, "CurveOnSurfaceParms::GetSegments, an accessor of m_segments, hides a member of Orvo::BCURVE_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
-static_assert(NoSetSegments<Orvo::BCURVE_parms>, "CurveOnSurfaceParms::SetSegments, an accessor of m_segments, hides a member of Orvo::BCURVE_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
-static_assert(NoGetPeriodic<Orvo::BCURVE_parms>, "CurveOnSurfaceParms::GetPeriodic, an accessor of m_periodic, hides a member of Orvo::BCURVE_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
-static_assert(NoSetPeriodic<Orvo::BCURVE_parms>, "CurveOnSurfaceParms::SetPeriodic, an accessor of m_periodic, hides a member of Orvo::BCURVE_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetNumSegments<Orvo::BCURVE_parms>, "CurveOnSurfaceParms::GetNumSegments, an accessor of m_segments, hides a member of Orvo::BCURVE_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetNumSegments<Orvo::BCURVE_parms>, "CurveOnSurfaceParms::SetNumSegments, an accessor of m_segments, hides a member of Orvo::BCURVE_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoIsPeriodic<Orvo::BCURVE_parms>, "CurveOnSurfaceParms::IsPeriodic, an accessor of m_periodic, hides a member of Orvo::BCURVE_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetPeriodicity<Orvo::BCURVE_parms>, "CurveOnSurfaceParms::SetPeriodicity, an accessor of m_periodic, hides a member of Orvo::BCURVE_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoGetAllowOutOfTolerance<Orvo::BCURVE_parms>, "CurveOnSurfaceParms::GetAllowOutOfTolerance, an accessor of m_allowOutOfTolerance, hides a member of Orvo::BCURVE_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoSetAllowOutOfTolerance<Orvo::BCURVE_parms>, "CurveOnSurfaceParms::SetAllowOutOfTolerance, an accessor of m_allowOutOfTolerance, hides a member of Orvo::BCURVE_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoGetUseCacheData<Orvo::BCURVE_parms>, "CurveOnSurfaceParms::GetUseCacheData, an accessor of m_useCacheData, hides a member of Orvo::BCURVE_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoSetUseCacheData<Orvo::BCURVE_parms>, "CurveOnSurfaceParms::SetUseCacheData, an accessor of m_useCacheData, hides a member of Orvo::BCURVE_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
-static_assert(NoGetCurveStatus<Orvo::BCURVE_parms>, "CurveOnSurfaceParms::GetCurveStatus, an accessor of m_curveStatus, hides a member of Orvo::BCURVE_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
-static_assert(NoSetCurveStatus<Orvo::BCURVE_parms>, "CurveOnSurfaceParms::SetCurveStatus, an accessor of m_curveStatus, hides a member of Orvo::BCURVE_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoIsCurveInTolerance<Orvo::BCURVE_parms>, "CurveOnSurfaceParms::IsCurveInTolerance, an accessor of m_curveStatus, hides a member of Orvo::BCURVE_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetCurveToleranceStatus<Orvo::BCURVE_parms>, "CurveOnSurfaceParms::SetCurveToleranceStatus, an accessor of m_curveStatus, hides a member of Orvo::BCURVE_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoGetBoxElem<Orvo::OM::SubObject>, "CurveOnSurfaceCacheData::GetBoxElem, an accessor of m_box, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoSetBoxElem<Orvo::OM::SubObject>, "CurveOnSurfaceCacheData::SetBoxElem, an accessor of m_box, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoGetBox<Orvo::OM::SubObject>, "CurveOnSurfaceCacheData::GetBox, an accessor of m_box, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
@@ -300,6 +300,30 @@ Orvo::OM::Object* CurveOnSurfaceParms::CreateCurveOnSurfaceParmsCallback(void* m
 
 std::size_t CurveOnSurfaceParms::SizeOfCurveOnSurfaceParmsCallback(void*) { return sizeof(CurveOnSurfaceParms); }
 
+CurveOnSurfaceParms* CurveOnSurfaceParmsFactory::Create() {
+    auto* object = static_cast<CurveOnSurfaceParms*>(Orvo::OM::ObjectFactory::CreateObject(CurveOnSurfaceParmsClassId, 1, nullptr));
+    try {
+        object->InitCreate();
+    } catch (...) {
+        // an object its initialiser refused is not left half made
+        OM_delete_object(object);
+        throw;
+    }
+    return object;
+}
+
+CurveOnSurfaceParms* CurveOnSurfaceParmsFactory::CreateFromV18Parms(Orvo::BCURVE_cos_parms* older) {
+    auto* object = static_cast<CurveOnSurfaceParms*>(Orvo::OM::ObjectFactory::CreateObject(CurveOnSurfaceParmsClassId, 1, nullptr));
+    try {
+        object->InitCreateFromV18Parms(older);
+    } catch (...) {
+        // an object its initialiser refused is not left half made
+        OM_delete_object(object);
+        throw;
+    }
+    return object;
+}
+
 double CurveOnSurfaceParms::GetDistanceTolerance() const {
     return OM_ask_real(this, m_distanceToleranceAttId);
 }
@@ -334,7 +358,7 @@ void CurveOnSurfaceParms::SetConstraintTypeElem(int index, short value) {
     Orvo::OM::SetOrAppendElem(this, m_constraintTypeAttId, index, [&] { OM_set_short_elem(this, m_constraintTypeAttId, index, value); });
 }
 
-int CurveOnSurfaceParms::GetPointsLength() const {
+int CurveOnSurfaceParms::GetNumberOfPoints() const {
     return OM_ask_array_length(this, m_pointsAttId);
 }
 
@@ -342,7 +366,7 @@ void CurveOnSurfaceParms::SetPointsLength(int length) {
     OM_set_array_length(this, m_pointsAttId, length);
 }
 
-tag_t CurveOnSurfaceParms::GetPointsElem(int index) const {
+tag_t CurveOnSurfaceParms::GetPoint(int index) const {
     const int length = OM_ask_array_length(this, m_pointsAttId);
     if (index < 0 || index >= length) Orvo::OM::ThrowIndexOutOfRange(index, 0, length);
     return OM_ask_tag_elem(this, m_pointsAttId, index);
@@ -360,7 +384,7 @@ void CurveOnSurfaceParms::SetTangentDirsLength(int length) {
     OM_set_array_length(this, m_tangentDirsAttId, length);
 }
 
-tag_t CurveOnSurfaceParms::GetTangentDirsElem(int index) const {
+tag_t CurveOnSurfaceParms::GetTangentDir(int index) const {
     const int length = OM_ask_array_length(this, m_tangentDirsAttId);
     if (index < 0 || index >= length) Orvo::OM::ThrowIndexOutOfRange(index, 0, length);
     return OM_ask_tag_elem(this, m_tangentDirsAttId, index);
@@ -378,7 +402,7 @@ void CurveOnSurfaceParms::SetTangentMagsLength(int length) {
     OM_set_array_length(this, m_tangentMagsAttId, length);
 }
 
-tag_t CurveOnSurfaceParms::GetTangentMagsElem(int index) const {
+tag_t CurveOnSurfaceParms::GetTangentMag(int index) const {
     const int length = OM_ask_array_length(this, m_tangentMagsAttId);
     if (index < 0 || index >= length) Orvo::OM::ThrowIndexOutOfRange(index, 0, length);
     return OM_ask_tag_elem(this, m_tangentMagsAttId, index);
@@ -396,7 +420,7 @@ void CurveOnSurfaceParms::SetCurvaturesLength(int length) {
     OM_set_array_length(this, m_curvaturesAttId, length);
 }
 
-tag_t CurveOnSurfaceParms::GetCurvaturesElem(int index) const {
+tag_t CurveOnSurfaceParms::GetCurvature(int index) const {
     const int length = OM_ask_array_length(this, m_curvaturesAttId);
     if (index < 0 || index >= length) Orvo::OM::ThrowIndexOutOfRange(index, 0, length);
     return OM_ask_tag_elem(this, m_curvaturesAttId, index);
@@ -448,19 +472,19 @@ void CurveOnSurfaceParms::SetDegree(int value) {
     OM_set_int(this, m_degreeAttId, value);
 }
 
-int CurveOnSurfaceParms::GetSegments() const {
+int CurveOnSurfaceParms::GetNumSegments() const {
     return OM_ask_int(this, m_segmentsAttId);
 }
 
-void CurveOnSurfaceParms::SetSegments(int value) {
+void CurveOnSurfaceParms::SetNumSegments(int value) {
     OM_set_int(this, m_segmentsAttId, value);
 }
 
-bool CurveOnSurfaceParms::GetPeriodic() const {
+bool CurveOnSurfaceParms::IsPeriodic() const {
     return OM_ask_logical(this, m_periodicAttId);
 }
 
-void CurveOnSurfaceParms::SetPeriodic(bool value) {
+void CurveOnSurfaceParms::SetPeriodicity(bool value) {
     OM_set_logical(this, m_periodicAttId, value);
 }
 
@@ -480,11 +504,11 @@ void CurveOnSurfaceParms::SetUseCacheData(bool value) {
     OM_set_logical(this, m_useCacheDataAttId, value);
 }
 
-bool CurveOnSurfaceParms::GetCurveStatus() const {
+bool CurveOnSurfaceParms::IsCurveInTolerance() const {
     return OM_ask_logical(this, m_curveStatusAttId);
 }
 
-void CurveOnSurfaceParms::SetCurveStatus(bool value) {
+void CurveOnSurfaceParms::SetCurveToleranceStatus(bool value) {
     OM_set_logical(this, m_curveStatusAttId, value);
 }
 
@@ -634,6 +658,18 @@ Orvo::OM::Object* CurveOnSurfaceCacheData::CreateCurveOnSurfaceCacheDataCallback
 }
 
 std::size_t CurveOnSurfaceCacheData::SizeOfCurveOnSurfaceCacheDataCallback(void*) { return sizeof(CurveOnSurfaceCacheData); }
+
+CurveOnSurfaceCacheData* CurveOnSurfaceCacheDataFactory::Create(tag_t face, bool* result) {
+    auto* object = static_cast<CurveOnSurfaceCacheData*>(Orvo::OM::ObjectFactory::CreateObject(CurveOnSurfaceCacheDataClassId, 1, nullptr));
+    try {
+        object->InitCreate(face, result);
+    } catch (...) {
+        // an object its initialiser refused is not left half made
+        OM_delete_object(object);
+        throw;
+    }
+    return object;
+}
 
 double CurveOnSurfaceCacheData::GetBoxElem(int index) const {
     if (index < 0 || index >= 6) Orvo::OM::ThrowIndexOutOfRange(index, 0, 6);

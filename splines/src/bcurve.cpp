@@ -25,6 +25,7 @@
 #include "splines/BCURVE.h"
 #include "timeline/frec.h"
 #include "timeline/refs.h"
+#include "constraint_queries.h"
 
 namespace {
 
@@ -159,6 +160,7 @@ void BCURVE_init_module() {
     services.curve_kinds_made = CLASS_curve_kind_bit(CALC_CURVE_BCURVE);
     services.make_entity_from_curve = &MakeEntity;
     CLASS_register_family_services(Orvo::BCURVEClassId, services);
+    BCURVE_install_constraint_queries();
 }
 
 tag_t BCURVE__create(int definitionClassId) {

@@ -31,6 +31,7 @@
 #include "splines/bcurve_general.h"
 #include "splines/bcurve_general_support.h"
 #include "general_constraints.h"
+#include "inferred_objects.h"
 
 using namespace splines;
 
@@ -111,27 +112,6 @@ constexpr const char* kG2NotPlanar =
 constexpr const char* kG3NotPlanar =
     "\nG3 constraint at point %d has not been inferred. The constraint is not co-planar.";
 
-// The stored object e takes over the new object's definition and keeps its tag;
-// an object no longer inferred goes with the update. The parameter and angle
-// scalars that the former definition alone used go too: every evaluation makes
-// new ones, and the part must not gather them.
-tag_t Merge(tag_t existing, tag_t made) {
-    if (existing != NULL_TAG && made != NULL_TAG) {
-        const std::vector<tag_t> former = SO_ask_parents(existing, SO_PARENTS_ANY);
-        SO_replace_parms(existing, made);
-        SO_evaluate(existing);
-        for (tag_t parent : former)
-            if (SCALAR_is_scalar(parent) && !SO_is_so(parent) && SO_is_not_referenced(parent))
-                UPDATE_log_entity_to_delete(parent);
-        return existing;
-    }
-    if (existing != NULL_TAG) {
-        UPDATE_log_entity_to_delete(existing);
-        return NULL_TAG;
-    }
-    return made;
-}
-
 Math::Vector3 Unit(const double v[3]) {
     Math::Vector3 unit;
     double length = 0.0;
@@ -178,9 +158,9 @@ void BCURVE_general_parms::PopulateAutoConstraints() {
         else if (util->IsPointOnCurve(points[i], attach, carrier))
             CreateConstraintsOnCurve(i, static_cast<short>(word), points[i], carrier, &reference, &made[0], &made[1],
                                      &made[2]);
-        dir[i] = Merge(dir[i], made[0]);
-        cvtr[i] = Merge(cvtr[i], made[1]);
-        dcvtr[i] = Merge(dcvtr[i], made[2]);
+        dir[i] = TakeOverInferred(dir[i], made[0]);
+        cvtr[i] = TakeOverInferred(cvtr[i], made[1]);
+        dcvtr[i] = TakeOverInferred(dcvtr[i], made[2]);
     }
     if (!processed) return;
 

@@ -9,6 +9,7 @@
 #include "core/es_point.h"
 #include "docu/part.h"
 #include "docu/so.h"
+#include "docu/so_parents_1.h"
 #include "docu/update.h"
 #include "frames/dirr.h"
 #include "numera/numbered.h"
@@ -156,6 +157,24 @@ void Orvo::BCURVE_general_parms::DeleteUnusedReferences(const BCURVE_tag_set& fo
     GetAllReferences(now);
     for (tag_t t : former)
         if (t != NULL_TAG && now.count(t) == 0) UPDATE_log_entity_to_delete(t);
+}
+
+void Orvo::BCURVE_general_parms::GetExtenderParents(OM::Set* objects, tag_t record) const {
+    if (!GetExtender() || !objects) return;
+    tag_t points[2];
+    GetExtenderPoints(points);
+    OM::Set* parents = OM_create_tag_set();
+    try {
+        for (tag_t point : points)
+            if (point != NULL_TAG && SO_is_so(point))
+                SO_ask_parents_1(point, SO_PARENTS_ALL_ANCESTORS | SO_PARENTS_PLAIN, record, parents);
+        for (int i = 0; i < parents->Size(); ++i)
+            if (OM::Object* object = TAG_ask_pointer_of_tag(parents->Member(i))) OM_insert_into_set(objects, object);
+    } catch (...) {
+        OM_delete_object(parents);
+        throw;
+    }
+    OM_delete_object(parents);
 }
 
 // ---- Conversions into splines by poles -------------------------------------------

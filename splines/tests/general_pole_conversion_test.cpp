@@ -10,6 +10,15 @@
 #include "docu/exp.h"
 #include "docu/so.h"
 #include "docu/update.h"
+#include "core/es_scalar.h"
+#include "frames/dirr.h"
+#include "points/point_from_points.h"
+#include "points/point_on_surface.h"
+#include "scalars/scalar.h"
+#include "testsupport/curves.h"
+#include "splines/ModlCurve_StudioSplineExtender.h"
+#include "timeline/frec.h"
+#include "timeline/refs.h"
 #include "splines/BCURVE.h"
 #include "splines/bcurve_general.h"
 #include "testsupport/general_splines.h"
@@ -220,6 +229,98 @@ TEST_F(PoleConversion, ChangeToPolesDropsExtensionAndProportionalUpdate) {
     ASSERT_EQ(BCURVE_change_to_by_pole_spline(spline, SO_update_within_modeling), 0);
     EXPECT_FALSE(Parms(spline)->HasExtension(ends));
     EXPECT_FALSE(Parms(spline)->CanUpdateProportionally());
+}
+
+}  // namespace
+
+namespace {
+
+// The extender's parents as a feature sees them: the plain ancestors of its
+// smart points, less what the feature itself made.
+TEST_F(PoleConversion, ExtenderParentsLeaveOutWhatTheFeatureMade) {
+    BCURVE_GENERAL_data_s& d = Record({{{0, 0, 0}}, {{5, 2, 0}}, {{10, 0, 0}}});
+    const tag_t spline = Unevaluated(d);
+    Orvo::BCURVE_general_parms* parms = Parms(spline);
+    const tag_t a = PointAt({-3, 0, 0}), b = PointAt({-1, 0, 0});
+    const tag_t ab[2] = {a, b};
+    const tag_t between = POINT_create_between_points(part, SO_update_within_modeling, Scalar(0.5), ab);
+    ASSERT_TRUE(SO_is_so(between));
+    Orvo::OM::Set* found = OM_create_tag_set();
+    parms->GetExtenderParents(found, NULL_TAG);
+    EXPECT_EQ(found->Size(), 0);  // no extender
+
+    auto* extender = Orvo::ModlCurve::StudioSplineExtenderFactory::Create();
+    parms->SetExtender(extender);
+    extender->SetStartPoint(between);
+    parms->GetExtenderParents(found, NULL_TAG);
+    EXPECT_TRUE(found->Contains(a));
+    EXPECT_TRUE(found->Contains(b));
+    EXPECT_FALSE(found->Contains(between));
+
+    const tag_t record = FREC_create(part, 1);
+    Orvo::OM::Object* r = TAG_ask_pointer_of_tag(record);
+    OM_set_array_length(r, Orvo::FEATURE_RECORD::outputsAttId, 1);
+    OM_set_tag_elem(r, Orvo::FEATURE_RECORD::outputsAttId, 0, a);
+    Orvo::OM::Set* seen = OM_create_tag_set();
+    parms->GetExtenderParents(seen, record);
+    EXPECT_FALSE(seen->Contains(a));
+    EXPECT_TRUE(seen->Contains(b));
+    OM_delete_object(found);
+    OM_delete_object(seen);
+}
+
+}  // namespace
+
+namespace {
+
+// The expressions a spline is edited by, each once under its first name: the
+// point's parameters (which its direction shares), the direction's section
+// angle, the magnitude, then the extension; plain points and a curvature give
+// none.
+TEST_F(PoleConversion, ExpressionsAreListedOnceUnderTheirFirstNames) {
+    const tag_t face = testsupport::QuarterCylinderFace(part);
+    ASSERT_NE(face, NULL_TAG);
+    const tag_t onFace = POINT_create_on_surface(part, SO_update_within_modeling, face, Scalar(0.5), Scalar(0.5));
+    POINT_on_surface_create_expressions(onFace, SO_update_within_modeling);
+    tag_t uv[2], surface = NULL_TAG;
+    POINT_ask_surface_parms(onFace, &surface, &uv[0], &uv[1]);
+    auto expressionScalar = [&](const char* formula, int dimensionality) {
+        return SCALAR_create_exp(part, SO_update_within_modeling, EXP_create_system_exp_tag(part, formula),
+                                 dimensionality);
+    };
+    const tag_t angle = expressionScalar("30", 5);
+    const tag_t direction = DIRR_create_on_surf(part, SO_update_within_modeling, face, uv, false, DIRR_ON_SURF_SECTION,
+                                                angle, false);
+    const tag_t magnitude = expressionScalar("4", 0);
+
+    BCURVE_GENERAL_data_s& d = Record({{{0, 0, 0}}, {{5, 2, 0}}, {{10, 0, 0}}});
+    d.poss[1] = onFace;
+    d.dirs[1] = direction;
+    d.mags[1] = magnitude;
+    d.cvtrs[1] = Offset({0, 0.1, 0});
+    d.ctypes[1] = 4;  // G2 with a magnitude
+    const tag_t spline = Unevaluated(d);
+    Orvo::BCURVE_general_parms* parms = Parms(spline);
+    auto* extender = Orvo::ModlCurve::StudioSplineExtenderFactory::Create();
+    parms->SetExtender(extender);
+    const tag_t start = EXP_create_system_exp_tag(part, "2");
+    extender->SetStartValue(start);
+
+    std::vector<Orvo::EXP_expression*> expressions = {nullptr};
+    std::vector<std::string> names = {"stale"};
+    parms->GetExpressions(expressions, names);
+    tag_t pointExps[2];
+    POINT_ask_uv_param_exp(onFace, pointExps);
+    auto tagOf = [](const Orvo::EXP_expression* e) { return OM_ask_object_tag(e); };
+    const std::vector<std::string> expected = {"Point 2: U Parameter", "Point 2: V Parameter",
+                                               "Point 2: Tangent Section Angle", "Point 2: Tangent Magnitude",
+                                               "Start Extension"};
+    ASSERT_EQ(names, expected);
+    EXPECT_EQ(tagOf(expressions[0]), pointExps[0]);
+    EXPECT_EQ(tagOf(expressions[1]), pointExps[1]);
+    EXPECT_EQ(tagOf(expressions[2]), SCALAR_ask_exp(angle));
+    EXPECT_EQ(tagOf(expressions[3]), SCALAR_ask_exp(magnitude));
+    EXPECT_EQ(tagOf(expressions[4]), start);
 }
 
 }  // namespace

@@ -621,6 +621,7 @@ bool Unpack(const int sizes[6], bool natural, const double* points, const double
 }  // namespace
 
 void BCRVFIT_set_entity_maker(BCRVFIT_entity_maker_t maker) { g_maker = maker; }
+BCRVFIT_entity_maker_t BCRVFIT_ask_entity_maker() { return g_maker; }
 
 void BCRVFIT_set_algorithm_version(int version) { BSRF_crvfit_version(version); }
 

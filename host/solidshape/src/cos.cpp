@@ -8,3 +8,9 @@ int COS_ask_faces_of_cos_curve(tag_t, int* n_faces, tag_t** faces) {
     if (faces) *faces = nullptr;
     return 0;
 }
+
+int COS_determine_constraint_type(tag_t, tag_t direction, tag_t magnitude, tag_t curvature) {
+    if (direction == NULL_TAG) return 0;
+    if (curvature != NULL_TAG) return magnitude != NULL_TAG ? 4 : 3;
+    return magnitude != NULL_TAG ? 2 : 1;
+}

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "bedrock/memory.h"
@@ -15,6 +16,7 @@ struct BCURVE_GENERAL_data_s;
 
 namespace Orvo {
 class BCURVE_general_parms;
+class EXP_expression;
 namespace ModlCurve {
 class BCurveGeneral;
 }

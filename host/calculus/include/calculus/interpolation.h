@@ -96,6 +96,8 @@ void BCRVFIT_set_algorithm_version(int version);
 // loads; null uninstalls it.
 using BCRVFIT_entity_maker_t = int (*)(const BCURVE_DATA* record, unsigned int* entity);
 void BCRVFIT_set_entity_maker(BCRVFIT_entity_maker_t maker);
+// The maker installed (null when none).
+BCRVFIT_entity_maker_t BCRVFIT_ask_entity_maker();
 
 // Spline definition data of an evaluator curve: interpolation data of the
 // curve's order (at most 25; 4 for curves other than B-curves) through the

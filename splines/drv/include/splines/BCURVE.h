@@ -511,6 +511,15 @@ class BCURVE_general_parms : public Orvo::BCURVE_parms {
     // Logs for deletion, in ascending tag order, every former reference that the
     // definition no longer refers to.
     void DeleteUnusedReferences(const BCURVE_tag_set& former) const;
+    // The plain ancestors of the extender's start and end points (those that are
+    // smart objects) that the feature record did not make, inserted as objects
+    // into the set; nothing without an extender.
+    void GetExtenderParents(Orvo::OM::Set* objects, tag_t record) const;
+    // The expressions a user edits the spline by, each once under the first name it
+    // gets ("Point %d: U Parameter" and the others): the points' parameters, their
+    // directions' parameters and section angles, magnitudes and curvature radii,
+    // then the extension values. Both lists are emptied first.
+    void GetExpressions(std::vector<Orvo::EXP_expression*>& expressions, std::vector<std::string>& names);
 
  protected:
     BCURVE_general_parms(int classId, void* omData);

@@ -7,12 +7,17 @@
 
 #include "bedrock/om.h"
 #include "splines/BCURVE.h"
+#include "calculus/evaluator.h"
+#include "numera/bcdf.h"
+#include "solidops/cos_builder.h"
 
 namespace Orvo::ModlCurve {
 
 class CurveOnSurfaceParms;
+class CurveOnSurfaceParmsFactory;
 extern int CurveOnSurfaceParmsClassId;
 class CurveOnSurfaceCacheData;
+class CurveOnSurfaceCacheDataFactory;
 extern int CurveOnSurfaceCacheDataClassId;
 
 // A spline through points on a set of faces, with tangent, magnitude and curvature conditions.
@@ -47,21 +52,21 @@ class CurveOnSurfaceParms : public Orvo::BCURVE_parms {
     void SetConstraintTypeLength(int length);
     short GetConstraintTypeElem(int index) const;
     void SetConstraintTypeElem(int index, short value);
-    int GetPointsLength() const;
+    int GetNumberOfPoints() const;
     void SetPointsLength(int length);
-    tag_t GetPointsElem(int index) const;
+    tag_t GetPoint(int index) const;
     void SetPoint(int index, tag_t value);
     int GetTangentDirsLength() const;
     void SetTangentDirsLength(int length);
-    tag_t GetTangentDirsElem(int index) const;
+    tag_t GetTangentDir(int index) const;
     void SetTangentDir(int index, tag_t value);
     int GetTangentMagsLength() const;
     void SetTangentMagsLength(int length);
-    tag_t GetTangentMagsElem(int index) const;
+    tag_t GetTangentMag(int index) const;
     void SetTangentMag(int index, tag_t value);
     int GetCurvaturesLength() const;
     void SetCurvaturesLength(int length);
-    tag_t GetCurvaturesElem(int index) const;
+    tag_t GetCurvature(int index) const;
     void SetCurvature(int index, tag_t value);
     int GetCacheDataLength() const;
     void SetCacheDataLength(int length);
@@ -73,16 +78,48 @@ class CurveOnSurfaceParms : public Orvo::BCURVE_parms {
     void SetFaceCollector(tag_t value);
     int GetDegree() const;
     void SetDegree(int value);
-    int GetSegments() const;
-    void SetSegments(int value);
-    bool GetPeriodic() const;
-    void SetPeriodic(bool value);
+    int GetNumSegments() const;
+    void SetNumSegments(int value);
+    bool IsPeriodic() const;
+    void SetPeriodicity(bool value);
     bool GetAllowOutOfTolerance() const;
     void SetAllowOutOfTolerance(bool value);
     bool GetUseCacheData() const;
     void SetUseCacheData(bool value);
-    bool GetCurveStatus() const;
-    void SetCurveStatus(bool value);
+    bool IsCurveInTolerance() const;
+    void SetCurveToleranceStatus(bool value);
+
+    // Declared by the class description; defined inline or in src/.
+    // Builds the curve: an auxiliary spline through the points, then least-squares
+    // fits through points sampled on it and projected onto the faces. The curve's own
+    // tag with too few points (nothing rebuilt); raises 1520020 and the codes of the
+    // point, tangent and curvature checks.
+    SO_evaluate_status_t evaluate_curve_parms(SO_update_mode_t mode, tag_t curve, tag_t* new_curve) override;
+    bool delete_so_link(tag_t tag);
+    int replace_parents(const OM_tag_map* map) override;
+    virtual bool AreConstraintsUpToDate() const;
+    virtual void GetConstraintTypes(int* count, int** types, int** directionTypes) const;
+    virtual void SetParms(ModlCurveJA::CurveOnSurfaceBuilder* builder);
+    virtual void GetParms(ModlCurveJA::CurveOnSurfaceBuilder* builder) const;
+    virtual void SetConstraints(int count, const tag_t* points, const tag_t* directions, const tag_t* magnitudes,
+                                const tag_t* curvatures, const int* types, const int* directionTypes);
+    virtual void GetConstraints(int* count, tag_t** points, tag_t** directions, tag_t** magnitudes, tag_t** curvatures,
+                                int** types, int** directionTypes) const;
+    virtual void RemoveConstraintTags(int first, int last);
+    virtual CALC_CURVE_struct_s* EvaluateCurve();
+    virtual void ComputeAutoConstraints();
+    virtual void SetConstraintTypes(int count, const int* types, const int* directionTypes);
+    virtual bool UpdateCacheData();
+    virtual void DeleteCacheData();
+    virtual BCDF_s* CreateAuxiliaryBCDF();
+    virtual CALC_CURVE_struct_s* CreateAuxiliarySpline(BCDF_s* record);
+    virtual void GenerateFittingPoints(CALC_CURVE_struct_s* auxiliary, BCDF_s* record, int* count, double** points,
+                                       int** kinds);
+    virtual BCDF_s* CreateFitBCDF(BCDF_s* auxiliary, int count, const double* points, const int* kinds);
+    virtual CALC_CURVE_struct_s* CreateFitSpline(BCDF_s* record, bool* inTolerance);
+    virtual tag_t ConvertV18Point(tag_t point);
+    void InitCreate();
+    void InitCreateFromV18Parms(Orvo::BCURVE_cos_parms* older);
 
  protected:
     CurveOnSurfaceParms(int classId, void* omData);
@@ -90,6 +127,7 @@ class CurveOnSurfaceParms : public Orvo::BCURVE_parms {
 
  private:
     friend class CurveOnSurfaceParmsRegistrantHolder;
+    friend class CurveOnSurfaceParmsFactory;
     static Orvo::OM::Object* CreateCurveOnSurfaceParmsCallback(void* memory, int classId, void* omData);
     static std::size_t SizeOfCurveOnSurfaceParmsCallback(void* object);
 
@@ -110,6 +148,16 @@ class CurveOnSurfaceParms : public Orvo::BCURVE_parms {
     bool m_allowOutOfTolerance;
     bool m_useCacheData;
     bool m_curveStatus;
+};
+
+// Creates CurveOnSurfaceParms objects through the object manager; each creator then passes its
+// arguments on to the class's initialiser.
+class CurveOnSurfaceParmsFactory {
+ public:
+    // a new definition: algorithm version 90, no face caches
+    static CurveOnSurfaceParms* Create();  // then InitCreate
+    // a new definition converted from an older spline on a face
+    static CurveOnSurfaceParms* CreateFromV18Parms(Orvo::BCURVE_cos_parms* older);  // then InitCreateFromV18Parms
 };
 
 // What one face of a curve on surface keeps between evaluations: its box, evaluator surface and sample points. The surface and the points are freed when the cache goes, however it goes.
@@ -148,6 +196,16 @@ class CurveOnSurfaceCacheData : public Orvo::OM::SubObject {
     // frees the face's evaluator surface and sample points, then the sub-object's own clean-up
     void cascade_destroy() override;
 
+    // Declared by the class description; defined inline or in src/.
+    // Takes the face: true when it has a kernel face and is awake (the same face
+    // keeps its data); false, with the data freed, otherwise.
+    virtual bool UpdateCacheData(tag_t face);
+    virtual bool IsTrimmed() const;
+    virtual void GetBoxMinCorner(double corner[3]) const;
+    virtual void GetBoxMaxCorner(double corner[3]) const;
+    virtual void GetSurfaceData(void** surface, int* count, void** points) const;
+    void InitCreate(tag_t face, bool* result);
+
  protected:
     // Hand-written hooks (src/) that the generated overrides call.
     void ImplementCascadeDestroy();
@@ -160,6 +218,7 @@ class CurveOnSurfaceCacheData : public Orvo::OM::SubObject {
 
  private:
     friend class CurveOnSurfaceCacheDataRegistrantHolder;
+    friend class CurveOnSurfaceCacheDataFactory;
     static Orvo::OM::Object* CreateCurveOnSurfaceCacheDataCallback(void* memory, int classId, void* omData);
     static std::size_t SizeOfCurveOnSurfaceCacheDataCallback(void* object);
 
@@ -171,6 +230,14 @@ class CurveOnSurfaceCacheData : public Orvo::OM::SubObject {
     int m_tkFace;
     int m_numSurfacePoints;
     bool m_isTrimmed;
+};
+
+// Creates CurveOnSurfaceCacheData objects through the object manager; each creator then passes its
+// arguments on to the class's initialiser.
+class CurveOnSurfaceCacheDataFactory {
+ public:
+    // a new cache of the face; *result is false when the face has no kernel face or is asleep
+    static CurveOnSurfaceCacheData* Create(tag_t face, bool* result);  // then InitCreate
 };
 
 }  // namespace Orvo::ModlCurve

@@ -1,0 +1,668 @@
+// The newer spline on faces: its constraint storage, the curve it builds across
+// four faces (through its points, on the faces within the distance tolerance,
+// with its tangents within the angle tolerance), the refusals of points and
+// tangents, the inferred conditions, the face caches, the conversion of the
+// older spline on a face and the replacement of its parents. Faces are measured
+// through an OpenCASCADE twin of the surface the four faces make.
+#include <GeomAPI_ProjectPointOnCurve.hxx>
+#include <Geom_BSplineCurve.hxx>
+#include <Geom_BezierSurface.hxx>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "bedrock/memory.h"
+#include "calculus/evaluator.h"
+#include "docu/part.h"
+#include "docu/so.h"
+#include "docusolid/collector.h"
+#include "docu/update.h"
+#include "docutools/docutools.h"
+#include "docutools/solid.h"
+#include "frames/dirr.h"
+#include "numera/bcdf.h"
+#include "numera/vector.h"
+#include "points/point_on_curve.h"
+#include "points/point_on_surface.h"
+#include "solidshape/refit_data.h"
+#include "splines/BCURVE.h"
+#include "splines/ModlCurve_CurveOnSurfaceParms.h"
+#include "splines/bcurve_cos.h"
+#include "splines/curve_on_surface.h"
+#include "testsupport/errors.h"
+#include "testsupport/general_splines.h"
+#include "testsupport/occ.h"
+#include "testsupport/quartered_sheet.h"
+#include "timeline/fref_face.h"
+
+using Orvo::Math::Point3;
+using Orvo::Math::Vector3;
+using Orvo::ModlCurve::CurveOnSurfaceParms;
+
+namespace {
+
+constexpr double kSize = 100.0;    // mm: the quartered sheet
+constexpr double kTol = 0.01;      // mm
+constexpr double kAngleTol = 0.5;  // degrees
+constexpr double kOnPoint = 1e-7;  // mm: a fit passes through its defining points
+constexpr double kDegree = M_PI / 180;
+
+class CurveOnFaces : public testsupport::GeneralSplineTest {
+protected:
+    // The four faces of the quartered sheet, and the twin of the whole surface.
+    void MakeFaces() {
+        sheet = testsupport::MakeQuarteredSheet(kSize);
+        faces.clear();
+        for (int body : sheet.sheets) {
+            PX_create_body_entities(part, body);
+            faces.push_back(pxlook(testsupport::FacesOf(body).front()));
+        }
+        TColgp_Array2OfPnt poles(1, 4, 1, 4);
+        for (int j = 0; j < 4; ++j)
+            for (int i = 0; i < 4; ++i) {
+                const Point3& p = sheet.poles[4 * j + i];
+                poles(i + 1, j + 1) = gp_Pnt(p.x, p.y, p.z);
+            }
+        twin = new Geom_BezierSurface(poles);
+    }
+    tag_t Collector(const std::vector<tag_t>& of) {
+        const tag_t collector = SC_collectorFactory::Create(part);
+        std::vector<SC_input_data_s> rules(of.size());
+        for (std::size_t i = 0; i < of.size(); ++i) SC_init_input_data(SC_RULE_SINGLE_FACE, of[i], &rules[i]);
+        EXPECT_EQ(SC_collector_replace_rules(collector, static_cast<int>(of.size()), rules.data()), 0);
+        return collector;
+    }
+    // The unit normal of the twin at (u, v), and its tangent along (du, dv).
+    Vector3 Normal(double u, double v) const {
+        gp_Pnt p;
+        gp_Vec su, sv;
+        twin->D1(u, v, p, su, sv);
+        const gp_Vec n = su.Crossed(sv).Normalized();
+        return {n.X(), n.Y(), n.Z()};
+    }
+    Vector3 Tangent(double u, double v, double du, double dv) const {
+        gp_Pnt p;
+        gp_Vec su, sv;
+        twin->D1(u, v, p, su, sv);
+        const gp_Vec t = (du * su + dv * sv).Normalized();
+        return {t.X(), t.Y(), t.Z()};
+    }
+    // A spline of the definition class, not evaluated: its points, types and
+    // objects as given, on the collector.
+    tag_t Spline(const std::vector<tag_t>& points, const std::vector<int>& types, const std::vector<tag_t>& dirs,
+                 tag_t collector, double tol = kTol, double angle = kAngleTol) {
+        const tag_t spline = BCURVE__create(Orvo::ModlCurve::CurveOnSurfaceParmsClassId);
+        CurveOnSurfaceParms* d = Parms(spline);
+        d->InitCreate();
+        d->SetDistanceTolerance(tol);
+        d->SetAngleTolerance(angle);
+        d->SetDegree(3);
+        d->SetFaceCollector(collector);
+        const std::vector<int> none(points.size(), 0);
+        d->SetConstraints(static_cast<int>(points.size()), points.data(), dirs.empty() ? nullptr : dirs.data(), nullptr,
+                          nullptr, types.data(), none.data());
+        return spline;
+    }
+    static CurveOnSurfaceParms* Parms(tag_t spline) { return static_cast<CurveOnSurfaceParms*>(SO_ask_parms(spline)); }
+    // Points on the surface along a wavy path across all four faces.
+    std::vector<tag_t> PathPoints(int n, std::vector<Point3>* at = nullptr) {
+        std::vector<tag_t> points;
+        for (int i = 0; i < n; ++i) {
+            const double s = (i + 0.5) / n;
+            const Point3 p = sheet.At(0.08 + 0.84 * s, 0.5 + 0.4 * std::sin(2 * M_PI * s));
+            if (at) at->push_back(p);
+            points.push_back(PointAt(p));
+        }
+        return points;
+    }
+    // Largest distance of samples of the curve from the twin.
+    double LargestGap(tag_t curve, int n = 400) const {
+        CALC_CURVE_struct_s* c = evcrvu(curve);
+        double range[2], worst = 0;
+        evcrvp(c, range);
+        for (int i = 0; i <= n; ++i) {
+            double p[3];
+            evcrve(c, 0, range[0] + (range[1] - range[0]) * i / n, p);
+            worst = std::max(worst, testsupport::DistanceToSurface(gp_Pnt(p[0], p[1], p[2]), twin));
+        }
+        evcrvf(c);
+        return worst;
+    }
+    // The curve's twin, and the distance of a point from it.
+    static Handle(Geom_BSplineCurve) CurveTwin(tag_t curve) {
+        BCURVE_DATA* record = ev091u(curve);
+        Handle(Geom_BSplineCurve) twin = testsupport::ToOcc(record);
+        ev0952(record);
+        return twin;
+    }
+    static double DistanceToCurve(const Handle(Geom_BSplineCurve) & curve, const Point3& p) {
+        GeomAPI_ProjectPointOnCurve projection(gp_Pnt(p.x, p.y, p.z), curve);
+        return projection.NbPoints() > 0 ? projection.LowerDistance() : HUGE_VAL;
+    }
+    // The unit tangent of the curve at its point nearest to p.
+    static Vector3 TangentAt(tag_t curve, const Point3& p) {
+        const Handle(Geom_BSplineCurve) twin = CurveTwin(curve);
+        GeomAPI_ProjectPointOnCurve projection(gp_Pnt(p.x, p.y, p.z), twin);
+        gp_Pnt at;
+        gp_Vec d;
+        twin->D1(projection.LowerDistanceParameter(), at, d);
+        d.Normalize();
+        return {d.X(), d.Y(), d.Z()};
+    }
+    // The evaluation of the definition alone; the code it raises (0: none).
+    static int EvaluationCode(tag_t spline) {
+        return testsupport::CodeOf([&] { evcrvf(Parms(spline)->EvaluateCurve()); });
+    }
+
+    testsupport::QuarteredSheet sheet;
+    std::vector<tag_t> faces;
+    Handle(Geom_Surface) twin;
+};
+
+// ---- Constraint storage -----------------------------------------------------------------
+
+// Each exchanged type is stored as its word and read back as it was given.
+TEST_F(CurveOnFaces, ConstraintTypesRoundTripThroughTheirWords) {
+    const tag_t spline = BCURVE__create(Orvo::ModlCurve::CurveOnSurfaceParmsClassId);
+    CurveOnSurfaceParms* d = Parms(spline);
+    const std::vector<int> types = {0, 1, 2, 3, 4, 101, 102, 2, 101, 4};
+    const std::vector<int> dirTypes = {0, 0, 0, 0, 0, 0, 1, 0, 1, 0};
+    const std::vector<short> words = {0x00, 0x01, 0x09, 0x02, 0x0A, 0x11, 0x32, 0x09, 0x31, 0x0A};
+    d->SetConstraintTypes(10, types.data(), dirTypes.data());
+    int n = 0, *t = nullptr, *dt = nullptr;
+    d->GetConstraintTypes(&n, &t, &dt);
+    ASSERT_EQ(n, 10);
+    for (int i = 0; i < n; ++i) {
+        EXPECT_EQ(d->GetConstraintTypeElem(i), words[i]) << i;
+        EXPECT_EQ(t[i], types[i]) << i;
+        EXPECT_EQ(dt[i], dirTypes[i]) << i;
+    }
+    SM_free(t);
+    SM_free(dt);
+}
+
+// A type that announces a condition keeps an entry in that list even when no
+// object was given for it, so the lists keep matching the types.
+TEST_F(CurveOnFaces, ConstraintsWithoutTheirObjectsKeepTheListsMatchingTheTypes) {
+    const tag_t spline = BCURVE__create(Orvo::ModlCurve::CurveOnSurfaceParmsClassId);
+    CurveOnSurfaceParms* d = Parms(spline);
+    const std::vector<tag_t> points = {PointAt({0, 0, 0}), PointAt({1, 0, 0}), PointAt({2, 0, 0}), PointAt({3, 0, 0})};
+    const tag_t mag = Scalar(2.0);
+    const std::vector<tag_t> mags = {0, 0, 0, mag};
+    const std::vector<int> types = {3, 0, 1, 2}, dirTypes = {0, 0, 0, 0};
+    d->SetConstraints(4, points.data(), nullptr, mags.data(), nullptr, types.data(), dirTypes.data());
+    EXPECT_EQ(d->GetTangentDirsLength(), 3);
+    EXPECT_EQ(d->GetTangentMagsLength(), 1);
+    EXPECT_EQ(d->GetCurvaturesLength(), 1);
+    int n = 0;
+    tag_t *p, *dir, *m, *c;
+    int *t, *dt;
+    d->GetConstraints(&n, &p, &dir, &m, &c, &t, &dt);
+    ASSERT_EQ(n, 4);
+    EXPECT_EQ(m[3], mag);
+    EXPECT_EQ(p[2], points[2]);
+    for (int i = 0; i < n; ++i) EXPECT_EQ(dir[i], NULL_TAG);
+    for (void* a : {static_cast<void*>(p), static_cast<void*>(dir), static_cast<void*>(m), static_cast<void*>(c),
+                    static_cast<void*>(t), static_cast<void*>(dt)})
+        SM_free(a);
+}
+
+// Removal takes points with their own entries; first = last removes nothing, and
+// the range is clipped to the points.
+TEST_F(CurveOnFaces, RemovingPointsTakesTheirEntries) {
+    const tag_t spline = BCURVE__create(Orvo::ModlCurve::CurveOnSurfaceParmsClassId);
+    CurveOnSurfaceParms* d = Parms(spline);
+    std::vector<tag_t> points, dirs, curvatures;
+    for (int i = 0; i < 5; ++i) {
+        points.push_back(PointAt({double(i), 0, 0}));
+        dirs.push_back(Direction({1, double(i), 0}));
+        curvatures.push_back(Offset({0, double(i), 1}));
+    }
+    const std::vector<int> types = {1, 3, 0, 1, 3}, none(5, 0);
+    auto reset = [&] {
+        d->SetConstraints(5, points.data(), dirs.data(), nullptr, curvatures.data(), types.data(), none.data());
+    };
+    reset();
+    d->RemoveConstraintTags(2, 2);
+    EXPECT_EQ(d->GetNumberOfPoints(), 5);
+    d->RemoveConstraintTags(1, 2);
+    ASSERT_EQ(d->GetNumberOfPoints(), 3);
+    EXPECT_EQ(d->GetPoint(1), points[3]);
+    ASSERT_EQ(d->GetTangentDirsLength(), 3);
+    EXPECT_EQ(d->GetTangentDir(0), dirs[0]);
+    EXPECT_EQ(d->GetTangentDir(1), dirs[3]);
+    EXPECT_EQ(d->GetTangentDir(2), dirs[4]);
+    ASSERT_EQ(d->GetCurvaturesLength(), 1);
+    EXPECT_EQ(d->GetCurvature(0), curvatures[4]);
+    reset();
+    d->RemoveConstraintTags(-5, 100);
+    EXPECT_EQ(d->GetNumberOfPoints(), 0);
+    EXPECT_EQ(d->GetTangentDirsLength(), 0);
+    EXPECT_EQ(d->GetCurvaturesLength(), 0);
+    EXPECT_EQ(d->GetConstraintTypeLength(), 0);
+}
+
+// The builder's choices become the definition's and come back out of it: types
+// from the objects given (or the inferred kind), fit settings by method, and
+// the tolerance status of the builder's last result.
+TEST_F(CurveOnFaces, BuilderChoicesRoundTripThroughTheDefinition) {
+    MakeFaces();
+    using Orvo::ModlCurveJA::CurveOnSurfaceBuilder;
+    using Orvo::ModlUtilsJA::GeometricConstraintDataFactory;
+    CurveOnSurfaceBuilder builder;
+    builder.SetFaceCollector(Collector(faces));
+    const std::vector<tag_t> points = {PointAt({0, 0, 0}), PointAt({1, 0, 0}), PointAt({2, 1, 0})};
+    const tag_t dir = Direction({1, 1, 0}), mag = Scalar(3.0);
+    Orvo::ModlCurveJA::CurveOnSurfaceConstraintManager::List list;
+    for (tag_t p : points) {
+        list.push_back(GeometricConstraintDataFactory::Create(part));
+        list.back()->SetPoint(p);
+    }
+    list[1]->SetTangentDirection(dir);
+    list[1]->SetTangentMagnitude(mag);
+    list[2]->SetAutomaticConstraintType(2);
+    list[2]->SetAutomaticDirection(1);
+    builder.GetConstraintManager()->SetConstraintData(std::move(list));
+    builder.SetIsPeriodic(true);
+    builder.SetFitSettings(Orvo::ModlCurveJA::COS_FIT_QUINTIC, 7, 9);
+    builder.SetDistanceTolerance(0.02);
+    builder.SetAngleTolerance(1.5);
+    builder.SetResult(true);
+
+    const tag_t spline = BCURVE__create(Orvo::ModlCurve::CurveOnSurfaceParmsClassId);
+    CurveOnSurfaceParms* d = Parms(spline);
+    d->InitCreate();
+    d->SetParms(&builder);
+    EXPECT_EQ(d->GetFaceCollector(), builder.GetFaceCollector());
+    EXPECT_EQ(d->GetDegree(), 5);
+    EXPECT_EQ(d->GetNumSegments(), 0);
+    EXPECT_TRUE(d->IsPeriodic());
+    EXPECT_TRUE(d->GetAllowOutOfTolerance());
+    EXPECT_TRUE(d->IsCurveInTolerance());
+    EXPECT_EQ(d->GetDistanceTolerance(), 0.02);
+    EXPECT_EQ(d->GetAngleTolerance(), 1.5);
+    EXPECT_EQ(d->GetConstraintTypeElem(0), 0x00);
+    EXPECT_EQ(d->GetConstraintTypeElem(1), 0x09);  // G1 with a magnitude
+    EXPECT_EQ(d->GetConstraintTypeElem(2), 0x32);  // automatic G2, second kind
+
+    CurveOnSurfaceBuilder back;
+    d->GetParms(&back);
+    EXPECT_EQ(back.GetFaceCollector(), builder.GetFaceCollector());
+    EXPECT_EQ(back.GetFitMethod(), Orvo::ModlCurveJA::COS_FIT_QUINTIC);
+    EXPECT_TRUE(back.IsPeriodic());
+    EXPECT_EQ(back.GetAngleTolerance(), 1.5);
+    const auto& out = back.GetConstraintManager()->GetConstraintData();
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[1]->GetTangentDirection(), dir);
+    EXPECT_EQ(out[1]->GetTangentMagnitude(), mag);
+    EXPECT_EQ(out[1]->GetAutomaticConstraintType(), 0);
+    EXPECT_EQ(out[2]->GetAutomaticConstraintType(), 2);
+    EXPECT_EQ(out[2]->GetAutomaticDirection(), 1);
+    EXPECT_EQ(out[2]->GetTangentDirection(), NULL_TAG);
+
+    // Given degree and segments go both ways; a collector without faces is none.
+    builder.SetFitSettings(Orvo::ModlCurveJA::COS_FIT_DEGREE_AND_SEGMENTS, 4, 7);
+    builder.SetFaceCollector(SC_collectorFactory::Create(part));
+    d->SetParms(&builder);
+    EXPECT_EQ(d->GetDegree(), 4);
+    EXPECT_EQ(d->GetNumSegments(), 7);
+    EXPECT_EQ(d->GetFaceCollector(), NULL_TAG);
+    d->GetParms(&back);
+    EXPECT_EQ(back.GetFitMethod(), Orvo::ModlCurveJA::COS_FIT_DEGREE_AND_SEGMENTS);
+    EXPECT_EQ(back.GetSegments(), 7);
+}
+
+// ---- Evaluation ------------------------------------------------------------------------------
+
+// Twenty points across four faces: the curve passes through them, lies on the
+// faces within the tolerance, meets it by its own account, and the face caches
+// go with the evaluation.
+TEST_F(CurveOnFaces, CurveAcrossFourFacesPassesItsPointsAndLiesOnThem) {
+    MakeFaces();
+    std::vector<Point3> at;
+    const std::vector<tag_t> points = PathPoints(20, &at);
+    const tag_t spline = Spline(points, std::vector<int>(20, 0), {}, Collector(faces));
+    SO_update_called_from_create(spline, SO_update_within_modeling);
+    ASSERT_EQ(RM_ask_out_of_date_state(spline), false);
+    const Handle(Geom_BSplineCurve) curve = CurveTwin(spline);
+    for (const Point3& p : at) EXPECT_LE(DistanceToCurve(curve, p), kOnPoint);
+    EXPECT_LE(LargestGap(spline), kTol);
+    EXPECT_TRUE(Parms(spline)->IsCurveInTolerance());
+    EXPECT_EQ(Parms(spline)->GetCacheDataLength(), 0);
+}
+
+// A closed definition round the middle of the four faces gives a periodic
+// curve through its points on the faces; it takes no tangents (a tangent far
+// out of the tangent plane is not even tested).
+TEST_F(CurveOnFaces, ClosedCurveAcrossFourFacesClosesOnThem) {
+    MakeFaces();
+    std::vector<Point3> at;
+    std::vector<tag_t> points;
+    for (int i = 0; i < 8; ++i) {
+        const double a = 2 * M_PI * i / 8;
+        at.push_back(sheet.At(0.5 + 0.3 * std::cos(a), 0.5 + 0.25 * std::sin(a)));
+        points.push_back(PointAt(at.back()));
+    }
+    std::vector<int> types(8, 0);
+    std::vector<tag_t> dirs(8, NULL_TAG);
+    types[3] = 1;
+    dirs[3] = Direction(Normal(0.5 + 0.3 * std::cos(3 * M_PI / 4), 0.5 + 0.25 * std::sin(3 * M_PI / 4)));
+    const tag_t spline = Spline(points, types, dirs, Collector(faces), kTol, 2);
+    Parms(spline)->SetPeriodicity(true);
+    SO_update_called_from_create(spline, SO_update_within_modeling);
+    ASSERT_EQ(RM_ask_out_of_date_state(spline), false);
+    BCURVE_DATA* record = ev091u(spline);
+    EXPECT_EQ(record->closure, 1);
+    ev0952(record);
+    const Handle(Geom_BSplineCurve) curve = CurveTwin(spline);
+    for (const Point3& p : at) EXPECT_LE(DistanceToCurve(curve, p), kOnPoint);
+    EXPECT_LE(LargestGap(spline), kTol);
+}
+
+// A tangent within the angle tolerance of the face is brought into the tangent
+// plane, and the curve follows it there.
+TEST_F(CurveOnFaces, TangentIsTakenIntoTheTangentPlane) {
+    MakeFaces();
+    const std::vector<tag_t> points = {PointAt(sheet.At(0.2, 0.3)), PointAt(sheet.At(0.45, 0.4)),
+                                       PointAt(sheet.At(0.7, 0.6)), PointAt(sheet.At(0.85, 0.8))};
+    // At the second point: along the surface, turned 0.3 degrees out of it.
+    const Vector3 t = Tangent(0.45, 0.4, 1, 0.2), n = Normal(0.45, 0.4);
+    const Vector3 tilted = std::cos(0.3 * kDegree) * t + std::sin(0.3 * kDegree) * n;
+    const tag_t spline = Spline(points, {0, 1, 0, 0}, {0, Direction(tilted), 0, 0}, Collector(faces));
+    SO_update_called_from_create(spline, SO_update_within_modeling);
+    ASSERT_EQ(RM_ask_out_of_date_state(spline), false);
+    EXPECT_LE(LargestGap(spline), kTol);
+    const Vector3 direction = TangentAt(spline, sheet.At(0.45, 0.4));
+    EXPECT_GT(Orvo::Math::Dot(direction, t), std::cos(0.05 * kDegree));
+}
+
+// Points and tangents are refused by the tolerances: a point 0.5 mm off the
+// faces passes a tolerance of 1 but not of 0.1; a tangent 3 degrees off the
+// tangent plane passes 5 degrees but not 2, and any angle passes 90 or more.
+// Consecutive equal points and a missing collector are refused too.
+TEST_F(CurveOnFaces, PointsAndTangentsOutsideTheTolerancesAreRefused) {
+    MakeFaces();
+    const tag_t collector = Collector(faces);
+    const Vector3 n = Normal(0.4, 0.4), t = Tangent(0.4, 0.4, 1, 0);
+    auto off = [&](double d) {
+        const Point3 p = sheet.At(0.4, 0.4);
+        return PointAt({p.x + d * n.x, p.y + d * n.y, p.z + d * n.z});
+    };
+    auto tilted = [&](double degrees) {
+        return Direction(std::cos(degrees * kDegree) * t + std::sin(degrees * kDegree) * n);
+    };
+    const tag_t a = PointAt(sheet.At(0.2, 0.2)), b = PointAt(sheet.At(0.8, 0.7));
+    const tag_t on = PointAt(sheet.At(0.4, 0.4));
+    struct Case {
+        const char* what;
+        std::vector<tag_t> points;
+        std::vector<int> types;
+        std::vector<tag_t> dirs;
+        double tol, angle;
+        int code;
+    };
+    const Case cases[] = {
+        {"0.5 off, tolerance 1", {a, off(0.5), b}, {0, 0, 0}, {}, 1.0, kAngleTol, 0},
+        {"0.5 off, tolerance 0.1", {a, off(0.5), b}, {0, 0, 0}, {}, 0.1, kAngleTol, 1520040},
+        {"3 degrees, tolerance 5", {a, on, b}, {0, 1, 0}, {0, tilted(3), 0}, kTol, 5, 0},
+        {"3 degrees, tolerance 2", {a, on, b}, {0, 1, 0}, {0, tilted(3), 0}, kTol, 2, 1520041},
+        {"80 degrees, tolerance 90", {a, on, b}, {0, 1, 0}, {0, tilted(80), 0}, kTol, 90, 0},
+        {"equal points", {a, on, on, b}, {0, 0, 0, 0}, {}, kTol, kAngleTol, 1520039},
+    };
+    for (const Case& c : cases) {
+        const tag_t spline = Spline(c.points, c.types, c.dirs, collector, c.tol, c.angle);
+        EXPECT_EQ(EvaluationCode(spline), c.code) << c.what;
+        EXPECT_EQ(Parms(spline)->GetCacheDataLength(), 0) << c.what;
+    }
+    const tag_t spline = Spline({a, b}, {0, 0}, {}, NULL_TAG);
+    EXPECT_EQ(EvaluationCode(spline), 1520020);
+}
+
+// A point defined on one of the faces skips the distance query, yet its tangent
+// is held to that face's tangent plane like any other.
+TEST_F(CurveOnFaces, TangentAtAPointDefinedOnAFaceIsHeldToThatFace) {
+    MakeFaces();
+    // (0.3, 0.3) of the surface is (0.6, 0.6) of the first quarter.
+    const tag_t onFace = POINT_create_on_surface(part, SO_update_within_modeling, faces[0], Scalar(0.6), Scalar(0.6));
+    ASSERT_NE(onFace, NULL_TAG);
+    const Vector3 n = Normal(0.3, 0.3), t = Tangent(0.3, 0.3, 1, 1);
+    const tag_t dir = Direction(std::cos(3 * kDegree) * t + std::sin(3 * kDegree) * n);
+    const std::vector<tag_t> points = {PointAt(sheet.At(0.1, 0.1)), onFace, PointAt(sheet.At(0.8, 0.7))};
+    EXPECT_EQ(EvaluationCode(Spline(points, {0, 1, 0}, {0, dir, 0}, Collector(faces), kTol, 2)), 1520041);
+    EXPECT_EQ(EvaluationCode(Spline(points, {0, 1, 0}, {0, dir, 0}, Collector(faces), kTol, 5)), 0);
+}
+
+// Eighty points, more than the first pass has samples: every one stays a point
+// the fit passes through.
+TEST_F(CurveOnFaces, EveryDefiningPointIsKeptWhenThereAreMoreThanSamples) {
+    MakeFaces();
+    std::vector<Point3> at;
+    const std::vector<tag_t> points = PathPoints(80, &at);
+    const tag_t spline = Spline(points, std::vector<int>(80, 0), {}, Collector(faces), 0.05);
+    SO_update_called_from_create(spline, SO_update_within_modeling);
+    ASSERT_EQ(RM_ask_out_of_date_state(spline), false);
+    const Handle(Geom_BSplineCurve) curve = CurveTwin(spline);
+    for (const Point3& p : at) EXPECT_LE(DistanceToCurve(curve, p), kOnPoint);
+}
+
+// Too few points for a closed curve: the curve's own tag comes back, nothing is
+// rebuilt. A fit that cannot meet the tolerance still gives the curve, and only
+// the tolerance status says so.
+TEST_F(CurveOnFaces, ShortClosedDefinitionAndOutOfToleranceFitStillSucceed) {
+    MakeFaces();
+    const tag_t collector = Collector(faces);
+    const tag_t closed = Spline({PointAt(sheet.At(0.2, 0.2)), PointAt(sheet.At(0.7, 0.8))}, {0, 0}, {}, collector);
+    Parms(closed)->SetPeriodicity(true);
+    tag_t result = NULL_TAG;
+    EXPECT_EQ(Parms(closed)->evaluate_curve_parms(SO_update_mode_t{}, closed, &result), SO_evaluate_ok);
+    EXPECT_EQ(result, closed);
+
+    const tag_t tight = Spline(PathPoints(12), std::vector<int>(12, 0), {}, collector, 1e-7);
+    Parms(tight)->SetNumSegments(1);
+    SO_update_called_from_create(tight, SO_update_within_modeling);
+    EXPECT_EQ(RM_ask_out_of_date_state(tight), false);
+    EXPECT_FALSE(Parms(tight)->IsCurveInTolerance());
+    EXPECT_TRUE(Parms(tight)->GetAllowOutOfTolerance() == false);  // never set outside the builder exchange
+}
+
+// The fit's segments: half the points by default, the requested number when it
+// is not above that.
+TEST_F(CurveOnFaces, FitSegmentsFollowTheRequestUpToHalfThePoints) {
+    const tag_t spline = BCURVE__create(Orvo::ModlCurve::CurveOnSurfaceParmsClassId);
+    CurveOnSurfaceParms* d = Parms(spline);
+    d->InitCreate();
+    d->SetDegree(3);
+    d->SetDistanceTolerance(kTol);
+    std::vector<double> xyz;
+    for (int i = 0; i < 129; ++i) xyz.insert(xyz.end(), {double(i), std::sin(0.1 * i), 0.0});
+    const std::vector<int> kinds(129, 0);
+    for (const auto& [requested, expected] : {std::pair{0, 64}, {10, 10}, {100, 64}}) {
+        d->SetNumSegments(requested);
+        BCDF_s* record = d->CreateFitBCDF(nullptr, 129, xyz.data(), kinds.data());
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(BCDF_return_num_segments(record), expected) << requested;
+        BCDF_free_structure(record);
+    }
+}
+
+// ---- Inferred conditions ----------------------------------------------------------------------
+
+// An automatic point on a face gets a direction on that face, in its tangent
+// plane; another evaluation keeps the direction's tag and leaves no object
+// behind. An automatic G2 point on neither face nor curve ends with no
+// condition.
+TEST_F(CurveOnFaces, InferredDirectionsLieOnTheFaceAndKeepTheirTags) {
+    MakeFaces();
+    const tag_t onFace = POINT_create_on_surface(part, SO_update_within_modeling, faces[0], Scalar(0.6), Scalar(0.6));
+    const std::vector<tag_t> points = {PointAt(sheet.At(0.1, 0.1)), onFace, PointAt(sheet.At(0.6, 0.5)),
+                                       PointAt(sheet.At(0.8, 0.7))};
+    const tag_t spline = Spline(points, {0, 101, 102, 0}, {}, Collector(faces));
+    SO_update_called_from_create(spline, SO_update_within_modeling);
+    ASSERT_EQ(RM_ask_out_of_date_state(spline), false);
+    CurveOnSurfaceParms* d = Parms(spline);
+    int n = 0, *t = nullptr, *dt = nullptr;
+    d->GetConstraintTypes(&n, &t, &dt);
+    EXPECT_EQ(t[1], 101);
+    EXPECT_EQ(t[2], 0);
+    SM_free(t);
+    SM_free(dt);
+    ASSERT_EQ(d->GetTangentDirsLength(), 1);
+    const tag_t dir = d->GetTangentDir(0);
+    ASSERT_NE(dir, NULL_TAG);
+    EXPECT_NEAR(Orvo::Math::Dot(DIRR_ask_direction(dir), Normal(0.3, 0.3)), 0.0, 1e-9);
+    EXPECT_EQ(d->GetCurvaturesLength(), 0);
+
+    const std::size_t objects = OM_ask_object_count();
+    SO_evaluate(spline);
+    UPDATE_do_update();
+    EXPECT_EQ(d->GetTangentDir(0), dir);
+    EXPECT_EQ(OM_ask_object_count(), objects);
+}
+
+// A slope along the face normal leaves nothing in the tangent plane to follow:
+// the automatic point gets no direction, falls back to no condition, and
+// nothing made for it stays behind.
+TEST_F(CurveOnFaces, SlopeAlongTheNormalInfersNothing) {
+    MakeFaces();
+    const tag_t onFace = POINT_create_on_surface(part, SO_update_within_modeling, faces[0], Scalar(0.6), Scalar(0.6));
+    const Point3 p = sheet.At(0.3, 0.3);
+    const Vector3 n = Normal(0.3, 0.3);
+    const std::vector<tag_t> points = {PointAt({p.x - 10 * n.x, p.y - 10 * n.y, p.z - 10 * n.z}), onFace,
+                                       PointAt({p.x + 10 * n.x, p.y + 10 * n.y, p.z + 10 * n.z})};
+    const tag_t spline = Spline(points, {0, 101, 0}, {}, Collector(faces));
+    CurveOnSurfaceParms* d = Parms(spline);
+    const std::size_t objects = OM_ask_object_count();
+    d->ComputeAutoConstraints();
+    EXPECT_EQ(OM_ask_object_count(), objects);
+    EXPECT_EQ(d->GetConstraintTypeElem(1), 0);
+    EXPECT_EQ(d->GetTangentDirsLength(), 0);
+
+    // Slanted off the normal, the same point gets its direction.
+    const Vector3 t = Tangent(0.3, 0.3, 1, 0);
+    const std::vector<tag_t> slanted = {
+        points[0], onFace, PointAt({p.x + 10 * n.x + 5 * t.x, p.y + 10 * n.y + 5 * t.y, p.z + 10 * n.z + 5 * t.z})};
+    CurveOnSurfaceParms* e = Parms(Spline(slanted, {0, 101, 0}, {}, Collector(faces)));
+    e->ComputeAutoConstraints();
+    EXPECT_EQ(e->GetConstraintTypeElem(1), 0x11);
+    EXPECT_EQ(e->GetTangentDirsLength(), 1);
+}
+
+// ---- Face caches --------------------------------------------------------------------------
+
+// Kept caches hold their face's data between evaluations; asking for the same
+// face keeps it, a null face frees it.
+TEST_F(CurveOnFaces, CachesAreKeptWhenAskedAndRefreshedByFace) {
+    MakeFaces();
+    const tag_t spline = Spline(PathPoints(6), std::vector<int>(6, 0), {}, Collector(faces));
+    CurveOnSurfaceParms* d = Parms(spline);
+    d->SetUseCacheData(true);
+    SO_update_called_from_create(spline, SO_update_within_modeling);
+    ASSERT_EQ(d->GetCacheDataLength(), 4);
+    Orvo::ModlCurve::CurveOnSurfaceCacheData* cache = d->GetCacheDataElem(0);
+    void *surface = nullptr, *samples = nullptr;
+    int count = 0;
+    cache->GetSurfaceData(&surface, &count, &samples);
+    EXPECT_NE(surface, nullptr);
+    EXPECT_GT(count, 0);
+    EXPECT_EQ(cache->GetFaceTag(), faces[0]);
+    EXPECT_TRUE(cache->UpdateCacheData(faces[0]));
+    void* again = nullptr;
+    cache->GetSurfaceData(&again, &count, &samples);
+    EXPECT_EQ(again, surface);
+    double low[3], high[3];
+    cache->GetBoxMinCorner(low);
+    cache->GetBoxMaxCorner(high);
+    EXPECT_LT(low[0], 1.0);
+    EXPECT_NEAR(high[0], kSize / 2, 1.0);
+    EXPECT_FALSE(cache->UpdateCacheData(NULL_TAG));
+    EXPECT_EQ(cache->GetFaceTag(), NULL_TAG);
+    d->SetUseCacheData(false);
+    d->DeleteCacheData();
+    EXPECT_EQ(d->GetCacheDataLength(), 0);
+}
+
+// ---- Conversion and parents ------------------------------------------------------------------
+
+// An older definition converts: its face becomes a collector of that face, its
+// points on the face become points at the fractions of the face's parameter
+// box, its degree and refit settings become the degree and segments; the
+// converted curve lies on the face.
+TEST_F(CurveOnFaces, OlderDefinitionConvertsToOneOnTheSameFace) {
+    MakeFaces();
+    const tag_t face = faces[3];
+    TK_UVBOX_s box;
+    ASSERT_EQ(TK_FACE_find_uvbox(ES_solid_ask_tavrid_tag(face), &box), TK_ERROR_no_errors);
+    const double u = box.param[0] + 0.25 * (box.param[2] - box.param[0]);
+    const double v = box.param[1] + 0.5 * (box.param[3] - box.param[1]);
+    const tag_t scalars[2] = {Scalar(u), Scalar(v)};
+    const tag_t older = POINT_create_on_surf(part, SO_update_within_modeling, face, scalars);
+    std::vector<tag_t> points = {PointAt(sheet.At(0.55, 0.6)), older, PointAt(sheet.At(0.9, 0.9))};
+    BCURVE_COS_data_t data{};
+    data.face = face;
+    data.nump = 3;
+    data.points = points.data();
+    data.tol = kTol;
+    data.degree = 5;
+    const tag_t olderSpline = BCURVE_create_cos_v18(SO_update_within_modeling, &data);
+    ASSERT_NE(olderSpline, NULL_TAG);
+    auto* olderParms = static_cast<Orvo::BCURVE_cos_parms*>(SO_ask_parms(olderSpline));
+
+    CurveOnSurfaceParms* converted = Orvo::ModlCurve::CurveOnSurfaceParmsFactory::CreateFromV18Parms(olderParms);
+    EXPECT_EQ(converted->GetDegree(), 5);
+    EXPECT_EQ(converted->GetNumSegments(), 0);
+    EXPECT_EQ(converted->GetDistanceTolerance(), kTol);
+    EXPECT_EQ(converted->GetAlgorithmVersion(), 90);
+    ASSERT_EQ(SC_collector_ask_rule_count(converted->GetFaceCollector()), 1);
+    EXPECT_EQ(SC_collector_ask_rule_face(converted->GetFaceCollector(), 0), face);
+    ASSERT_EQ(converted->GetNumberOfPoints(), 3);
+    EXPECT_EQ(converted->GetPoint(0), points[0]);
+    const tag_t moved = converted->GetPoint(1);
+    ASSERT_TRUE(POINT_is_on_surface(moved));
+    double fractions[2];
+    POINT_ask_surface_uv_values(moved, fractions);
+    EXPECT_NEAR(fractions[0], 0.25, 1e-12);
+    EXPECT_NEAR(fractions[1], 0.5, 1e-12);
+    OM_delete_object(converted);
+
+    // Refit settings give degree and segments; the converted curve lies on the face.
+    BCURVE_set_cos_parms_v18(olderSpline, bc_rebuild_option_data_s{4, 1});
+    const tag_t spline = BCURVE__create(-1);
+    SO_set_parms(spline, Orvo::ModlCurve::CurveOnSurfaceParmsFactory::CreateFromV18Parms(olderParms));
+    EXPECT_EQ(Parms(spline)->GetDegree(), 4);
+    EXPECT_EQ(Parms(spline)->GetNumSegments(), 1);
+    Parms(spline)->SetNumSegments(0);
+    SO_update_called_from_create(spline, SO_update_within_modeling);
+    ASSERT_EQ(RM_ask_out_of_date_state(spline), false);
+    EXPECT_LE(LargestGap(spline), kTol);
+    EXPECT_LE(DistanceToCurve(CurveTwin(spline), sheet.At(0.55, 0.6)), kOnPoint);
+}
+
+// Replaced faces are replaced in the collector, which stays the definition's;
+// other parents in the definition. The definition keeps no update parents of
+// its own: any live link may go.
+TEST_F(CurveOnFaces, ParentsAreReplacedInTheCollectorAndTheDefinition) {
+    MakeFaces();
+    const tag_t collector = Collector({faces[0]});
+    const std::vector<tag_t> points = {PointAt(sheet.At(0.1, 0.1)), PointAt(sheet.At(0.4, 0.3))};
+    const tag_t spline = Spline(points, {0, 0}, {}, collector);
+    const tag_t other = PointAt(sheet.At(0.2, 0.1));
+    OM_tag_map map;
+    map.Insert(faces[0], faces[1]);
+    map.Insert(points[0], other);
+    CurveOnSurfaceParms* d = Parms(spline);
+    EXPECT_EQ(d->replace_parents(&map), 0);
+    EXPECT_EQ(d->GetFaceCollector(), collector);
+    EXPECT_EQ(SC_collector_ask_rule_face(collector, 0), faces[1]);
+    ASSERT_EQ(SC_collector_ask_face_refs(collector).size(), 1u);
+    EXPECT_EQ(FREF_ask_zw_eid(SC_collector_ask_face_refs(collector)[0]), faces[1]);
+    EXPECT_EQ(d->GetPoint(0), other);
+    EXPECT_EQ(d->GetPoint(1), points[1]);
+
+    EXPECT_FALSE(d->delete_so_link(NULL_TAG));
+    EXPECT_FALSE(d->delete_so_link(OM_ask_tombstone_tag()));
+    EXPECT_TRUE(d->delete_so_link(points[1]));
+}
+
+}  // namespace
