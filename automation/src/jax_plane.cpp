@@ -29,6 +29,7 @@
 #include "docusolid/section.h"
 #include "frames/PLANE.h"
 #include "frames/plane.h"
+#include "frames/plane_cae.h"
 #include "solidshape/constr_plane_geometry.h"
 #include "solidshape/constr_plane_solutions.h"
 
@@ -51,8 +52,6 @@ constexpr int kTangentParAlternate = 4;
 constexpr int kSectionKind = 7;
 constexpr int kSideKind = CONSTR_KIND_DISTANCE;
 constexpr int kUnusableKind = -1;
-// CAE entities: a plane on them needs the CAE definition.
-constexpr int kCaeEntityType = 31;
 
 bool IsPlane(tag_t tag) {
     const Orvo::OM::Object* object = tag != NULL_TAG ? TAG_ask_pointer_of_tag(tag) : nullptr;
@@ -321,9 +320,9 @@ int JAX_PLANE_set_geometry(tag_t object, int count, const tag_t* geometry) {
     if (count < 0 || count > CONSTR_MNGMT_MAX_CONSTRAINTS || (count > 0 && !geometry))
         ERROR_raise(__FILE__, __LINE__, CONSTR_ERR_BAD_RECORD, "A plane takes at most %d defining objects, not %d",
                     CONSTR_MNGMT_MAX_CONSTRAINTS, count);
-    for (int i = 0; i < count; ++i)
-        if (RM_ask_entity_type(geometry[i]) == kCaeEntityType)
-            JA__raise_creator_waits("JAX_PLANE_set_geometry", "PLANE__replace_parms");
+    // Objects of the analysis application make it a plane of that application,
+    // other objects a constraint-defined plane.
+    PLANE__replace_parms(plane, count, geometry);
     const CONSTR_MNGMT_data_t old = Record(plane);
     CONSTR_MNGMT_data_t data = old;
     CONSTR_MNGMT_plane_set_geometry(&data, count, geometry);

@@ -25,6 +25,7 @@
 #include "frames/plane.h"
 #include "scriptor/property_mapper.h"
 #include "testsupport/automation.h"
+#include "testsupport/entities.h"
 #include "testsupport/expect.h"
 
 namespace {
@@ -186,6 +187,20 @@ TEST_F(PlaneClass, MethodAndGeometryRules) {
     const tag_t four[4] = {objects[0], objects[1], objects[2], objects[0]};
     EXPECT_EQ(XJA_PLANE_set_geometry(plane, 4, four), CONSTR_ERR_BAD_RECORD);
     EXPECT_EQ(Record(plane).num_constraints, 0);
+}
+
+// Objects of the analysis application make the plane one of that application;
+// ordinary objects make it constraint-defined again.
+TEST_F(PlaneClass, AnalysisObjectsSwitchTheDefinitionKind) {
+    const tag_t plane = ThreePoints(0);
+    const std::vector<tag_t> objects = Geometry(plane);
+    const tag_t analysis = testsupport::TypedEntity<31>::Create(part, 9);
+    ASSERT_EQ(XJA_PLANE_set_geometry(plane, 1, &analysis), 0);
+    EXPECT_TRUE(PLANE__is_cae(plane));
+    EXPECT_EQ(Geometry(plane), std::vector<tag_t>{analysis});
+    ASSERT_EQ(XJA_PLANE_set_geometry(plane, 3, objects.data()), 0);
+    EXPECT_TRUE(PLANE__is_constraint_based(plane));
+    EXPECT_EQ(Geometry(plane), objects);
 }
 
 // A plane at a distance from another has two solutions, one on each side; the
