@@ -8,6 +8,7 @@
 
 #include "bedrock/error.h"
 #include "bedrock/om.h"
+#include "calculus/curve_handle.h"
 #include "calculus/evaluator.h"
 #include "core/caegeom_utility.h"
 #include "core/entity_types.h"
@@ -66,10 +67,7 @@ bool IsAcceptedCurve(tag_t tag) {
     return es0017(&tag, &zero) == ES_GEOM_CLASS_CURVE || IsSolidEdge(tag) || Geometry::Factory::IsEdge(tag);
 }
 
-struct EvaluatorFree {
-    void operator()(CALC_CURVE_struct_s* c) const { EVC_free(c); }
-};
-using Evaluator = std::unique_ptr<CALC_CURVE_struct_s, EvaluatorFree>;
+using Evaluator = Calc::CurveHandle;
 
 // The raw labels of a face (pairs of an unsigned and a signed integer) by which
 // the fin of a shared edge is chosen. The feature records here keep no labels:

@@ -7,6 +7,7 @@
 #include "bedrock/error.h"
 #include "bedrock/om.h"
 #include "bedrock/om_undo.h"
+#include "calculus/curve_handle.h"
 #include "calculus/evaluator.h"
 #include "calculus/interpolation.h"
 #include "calculus/records.h"
@@ -43,9 +44,6 @@ constexpr int kByPoles = 1;
 constexpr int kLengthDimensionality = 1;
 constexpr int kStatusNoCurve = 1, kStatusUnlocked = 2, kStatusTooFewPoints = -1;
 
-struct CurveFree {
-    void operator()(CALC_CURVE_struct_s* curve) const { evcrvf(curve); }
-};
 struct RecordFree {
     void operator()(BCURVE_DATA* record) const { ev0952(record); }
 };
@@ -54,7 +52,7 @@ struct DfFree {
 };
 
 double CurveLength(tag_t curve) {
-    std::unique_ptr<CALC_CURVE_struct_s, CurveFree> handle(evcrvu(curve));
+    Orvo::Calc::CurveHandle handle(evcrvu(curve));
     if (!handle) return -1.0;
     double range[2];
     evcrvp(handle.get(), range);
@@ -127,7 +125,7 @@ tag_t CreateAlong(const std::vector<double>& coordinates, int method, int degree
 tag_t ThroughDefiningPoints(tag_t spline, double length, SO_update_option_t option, int* status) {
     std::unique_ptr<BCDF_s, DfFree> df(BC_read_df_data(spline));
     if (!df) {
-        std::unique_ptr<CALC_CURVE_struct_s, CurveFree> handle(evcrvu(spline));
+        Orvo::Calc::CurveHandle handle(evcrvu(spline));
         if (handle) df.reset(BCEV_create_df(handle.get()));
     }
     if (!df) return NULL_TAG;
@@ -400,7 +398,7 @@ tag_t BCURVE_create_fixed_length_from_crv(tag_t curve, int method, SO_update_opt
     // evaluator, deleted at the end.
     tag_t spline = curve;
     if (!PX_is_bcurve_entity(curve)) {
-        std::unique_ptr<CALC_CURVE_struct_s, CurveFree> handle(evcrvu(curve));
+        Orvo::Calc::CurveHandle handle(evcrvu(curve));
         int failed = 0;
         std::unique_ptr<BCURVE_DATA, RecordFree> record(handle ? em0960(handle.get(), 1, &failed) : nullptr);
         if (!record || k0990c(record.get(), &spline) != 0) {

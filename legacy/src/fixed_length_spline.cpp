@@ -12,7 +12,9 @@
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om.h"
+#include "bedrock/om_cast.h"
 #include "calculus/bspline.h"
+#include "calculus/curve_handle.h"
 #include "calculus/evaluator.h"
 #include "calculus/interpolation.h"
 #include "calculus/thru_points.h"
@@ -52,32 +54,25 @@ constexpr int kLengthDimensionality = 1;
 constexpr double kPerCent = 0.01;
 constexpr int kFail = 1;
 
-struct CurveFree {
-    void operator()(CALC_CURVE_struct_s* curve) const { evcrvf(curve); }
-};
-using Curve = std::unique_ptr<CALC_CURVE_struct_s, CurveFree>;
-
-template <class T>
-bool IsA(tag_t tag) {
-    const Orvo::OM::Object* object = tag ? TAG_ask_pointer_of_tag(tag) : nullptr;
-    return object && Orvo::OM::IsSubClass(object->GetClassId(), T::ThisClassId);
-}
+using Curve = Orvo::Calc::CurveHandle;
 
 // The port-alignment definition of a direction, or of the direction an
 // extracted direction copies (when that one is loaded); null for none.
 const Orvo::DIRR_from_port_align_parms* PortAlign(tag_t dir) {
-    if (!IsA<Orvo::DIRR>(dir)) return nullptr;
+    if (!Orvo::OM::TagIsOfClass<Orvo::DIRR>(dir)) return nullptr;
     const Orvo::SO_parms* parms = SO_ask_parms(dir);
     if (parms && Orvo::OM::IsSubClass(parms->GetClassId(), Orvo::DIRR_extract_parms::ThisClassId)) {
         const tag_t source = static_cast<const Orvo::DIRR_extract_parms*>(parms)->GetDir();
-        parms = IsA<Orvo::DIRR>(source) ? SO_ask_parms(source) : nullptr;
+        parms = Orvo::OM::TagIsOfClass<Orvo::DIRR>(source) ? SO_ask_parms(source) : nullptr;
     }
     if (!parms || !Orvo::OM::IsSubClass(parms->GetClassId(), Orvo::DIRR_from_port_align_parms::ThisClassId))
         return nullptr;
     return static_cast<const Orvo::DIRR_from_port_align_parms*>(parms);
 }
 
-double Magnitude(tag_t scalar) { return IsA<Orvo::SCALAR>(scalar) ? SCALAR_ask_double(scalar) : 0.0; }
+double Magnitude(tag_t scalar) {
+    return Orvo::OM::TagIsOfClass<Orvo::SCALAR>(scalar) ? SCALAR_ask_double(scalar) : 0.0;
+}
 
 Vector3 Coordinates(tag_t point) {
     double c[3] = {0.0, 0.0, 0.0};
@@ -93,7 +88,7 @@ struct RoutePoint {
 void AddDefiningPoints(const RoutePoint& r, int method, std::vector<Vector3>* out) {
     const Vector3 p = Coordinates(r.point);
     const double f = Magnitude(r.fwd), b = Magnitude(r.back);
-    if (!IsA<Orvo::DIRR>(r.dir) || (f == 0.0 && b == 0.0)) {
+    if (!Orvo::OM::TagIsOfClass<Orvo::DIRR>(r.dir) || (f == 0.0 && b == 0.0)) {
         out->push_back(p);
         return;
     }
@@ -371,19 +366,19 @@ bool BCURVE_fixed_length_parms::delete_so_link(tag_t parent) {
             if (OM_ask_tag_elem(this, array, i) == parent) return i;
         return -1;
     };
-    if (IsA<POINT>(parent)) {
+    if (Orvo::OM::TagIsOfClass<POINT>(parent)) {
         const int at = firstIndex(pointsAttId);
         if (at < 0) return true;
         for (const AttributeId* a : {&pointsAttId, &ext_dirsAttId, &fwd_ext_magsAttId, &back_ext_magsAttId}) {
             for (int i = at; i + 1 < n; ++i) OM_set_tag_elem(this, *a, i, OM_ask_tag_elem(this, *a, i + 1));
             OM_set_array_length(this, *a, n - 1);
         }
-    } else if (IsA<DIRR>(parent)) {
+    } else if (Orvo::OM::TagIsOfClass<DIRR>(parent)) {
         const int at = firstIndex(ext_dirsAttId);
         if (at >= 0)
             for (const AttributeId* a : {&ext_dirsAttId, &fwd_ext_magsAttId, &back_ext_magsAttId})
                 OM_set_tag_elem(this, *a, at, NULL_TAG);
-    } else if (IsA<SCALAR>(parent)) {
+    } else if (Orvo::OM::TagIsOfClass<SCALAR>(parent)) {
         for (const AttributeId* a : {&fwd_ext_magsAttId, &back_ext_magsAttId}) {
             const int at = firstIndex(*a);
             if (at >= 0) {
@@ -419,7 +414,8 @@ Inputs ReadInputs(BCURVE_fixed_length_parms* parms, const AttributeId ids[4]) {
                             OM_ask_tag_elem(parms, ids[2], i), OM_ask_tag_elem(parms, ids[3], i)});
     auto clean = [&](int i, const AttributeId& magnitudes, tag_t RoutePoint::*field) {
         RoutePoint& r = in.route[i];
-        if (IsA<DIRR>(r.dir) && !PortAlign(r.dir) && Magnitude(r.*field) > BCURVE_FIXED_LENGTH_MIN_EXTENSION) {
+        if (Orvo::OM::TagIsOfClass<DIRR>(r.dir) && !PortAlign(r.dir) &&
+            Magnitude(r.*field) > BCURVE_FIXED_LENGTH_MIN_EXTENSION) {
             OM_set_tag_elem(parms, magnitudes, i, NULL_TAG);
             r.*field = NULL_TAG;
         }
@@ -445,7 +441,7 @@ std::vector<Vector3> DefiningPoints(const Inputs& in, std::vector<int>* routeInd
 // expression-defined scalar is edited, any other scalar replaced.
 void SetSlackText(BCURVE_fixed_length_parms* parms, tag_t part, const char* text) {
     const tag_t slack = parms->ask_slack_value();
-    const SO_parms* definition = IsA<SCALAR>(slack) ? SO_ask_parms(slack) : nullptr;
+    const SO_parms* definition = Orvo::OM::TagIsOfClass<SCALAR>(slack) ? SO_ask_parms(slack) : nullptr;
     if (definition && OM::IsSubClass(definition->GetClassId(), SCALAR_exp_parms::ThisClassId)) {
         EXP_edit_exp_tag(static_cast<const SCALAR_exp_parms*>(definition)->GetExp(), text);
         return;
@@ -495,11 +491,11 @@ double Target(const BCURVE_fixed_length_parms* parms, double l0, double toleranc
 
 Vector3 SlackDirection(const BCURVE_fixed_length_parms* parms) {
     const tag_t dir = parms->ask_slack_dir();
-    return IsA<DIRR>(dir) ? DIRR_ask_direction(dir) : Vector3{0.0, 0.0, 0.0};
+    return Orvo::OM::TagIsOfClass<DIRR>(dir) ? DIRR_ask_direction(dir) : Vector3{0.0, 0.0, 0.0};
 }
 
 int ThroughPointsSlack(BCURVE_fixed_length_parms* parms, const Inputs& in, double tolerance, tag_t* made) {
-    if (!IsA<DIRR>(parms->ask_slack_dir())) return kFail;
+    if (!Orvo::OM::TagIsOfClass<DIRR>(parms->ask_slack_dir())) return kFail;
     std::vector<Vector3> plain, slotted;
     std::vector<int> routeInSlotted, slots;
     for (std::size_t i = 0; i < in.route.size(); ++i) {
@@ -557,7 +553,7 @@ int ThroughPointsSlack(BCURVE_fixed_length_parms* parms, const Inputs& in, doubl
 }
 
 int ByPolesSlack(BCURVE_fixed_length_parms* parms, const Inputs& in, double tolerance, tag_t* made) {
-    if (!IsA<DIRR>(parms->ask_slack_dir())) return kFail;
+    if (!Orvo::OM::TagIsOfClass<DIRR>(parms->ask_slack_dir())) return kFail;
     std::vector<Vector3> poles;
     std::vector<int> upTo;
     for (std::size_t i = 0; i < in.route.size(); ++i) {
@@ -719,7 +715,9 @@ double BCURVE_find_min_fixed_len_spline_len(int method, int count, const tag_t* 
 }
 
 int BCURVE_fixed_length__update(tag_t curve) {
-    auto* parms = IsA<Orvo::BCURVE>(curve) ? dynamic_cast<BCURVE_fixed_length_parms*>(SO_ask_parms(curve)) : nullptr;
+    auto* parms = Orvo::OM::TagIsOfClass<Orvo::BCURVE>(curve)
+                      ? dynamic_cast<BCURVE_fixed_length_parms*>(SO_ask_parms(curve))
+                      : nullptr;
     if (!parms) {
         RDEBUG_REFUSAL("BCURVE_fixed_length__update", "%u is no fixed-length spline", curve);
         return kFail;

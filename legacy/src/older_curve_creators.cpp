@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "bedrock/error.h"
+#include "bedrock/om_cast.h"
+#include "calculus/curve_handle.h"
 #include "calculus/evaluator.h"
 #include "core/es_arc.h"
 #include "core/undoable.h"
@@ -26,10 +28,6 @@ namespace {
 constexpr double kDirectionTolerance = 1e-10;
 constexpr int kArcType = 5;
 constexpr int kSketchCurveType = 70, kSketchArcSubtype = 3;
-
-struct EvaluatorFree {
-    void operator()(CALC_CURVE_struct_s* curve) const { evcrvf(curve); }
-};
 
 void ToAbsolute(const double m[9], const double local[3], double out[3]) {
     for (int k = 0; k < 3; ++k) out[k] = local[0] * m[k] + local[1] * m[3 + k] + local[2] * m[6 + k];
@@ -59,12 +57,6 @@ bool Settle(const double through[3], const double d[3], double* r, double centre
     return false;
 }
 
-template <class T>
-bool IsA(tag_t tag) {
-    const Orvo::OM::Object* object = tag ? TAG_ask_pointer_of_tag(tag) : nullptr;
-    return object && Orvo::OM::IsSubClass(object->GetClassId(), T::ThisClassId);
-}
-
 [[noreturn]] void Refuse(int code, const char* what) {
     ERROR_raise(__FILE__, __LINE__, code, "Cannot create the end-curvature spline: %s", what);
 }
@@ -76,7 +68,7 @@ void ARCUI_ask_two_object_tangency(tag_t object, const double throughPoint[3], d
     if (!Orvo::Math::AllFinite(throughPoint, 3) || !Orvo::Math::AllFinite(matrix, 9) ||
         !Orvo::Math::AllFinite(centre, 3))
         NoCircle("a value that is no finite number");
-    std::unique_ptr<CALC_CURVE_struct_s, EvaluatorFree> curve(evcrvu(object));
+    Orvo::Calc::CurveHandle curve(evcrvu(object));
     if (!curve) NoCircle("the object has no curve");
     int type = 0, subtype = 0;
     RM_ask_entity_type_and_subtype(object, &type, &subtype);
@@ -125,7 +117,8 @@ tag_t BCURVE_create_endcvtr(SO_update_option_t option, int count, const tag_t* p
     // Everything is checked before anything is made.
     if (count < 2 || !points) Refuse(BCURVE_ERR_NOT_A_POINT, "fewer than two points");
     for (int i = 0; i < count; ++i)
-        if (!IsA<Orvo::POINT>(points[i])) Refuse(BCURVE_ERR_NOT_A_POINT, "a point tag that is no point");
+        if (!Orvo::OM::TagIsOfClass<Orvo::POINT>(points[i]))
+            Refuse(BCURVE_ERR_NOT_A_POINT, "a point tag that is no point");
     if (degree < 1 || degree > count - 1) Refuse(LEGACY_ERR_INVALID_INPUT, "a degree outside 1 to count - 1");
     if (!slopeTypes || !cvtrTypes || !evalTypes) Refuse(LEGACY_ERR_INVALID_INPUT, "no condition types");
     if (parameters && !Orvo::Math::AllFinite(parameters, count))
@@ -141,7 +134,7 @@ tag_t BCURVE_create_endcvtr(SO_update_option_t option, int count, const tag_t* p
             if (slopeTypes[end] == 2 && !mags)
                 Refuse(LEGACY_ERR_INVALID_INPUT, "a slope of type 2 from a curve without its magnitude");
         } else {
-            if (slopeTypes[end] != 0 && (!slopes || !IsA<Orvo::DIRR>(slopes[end])))
+            if (slopeTypes[end] != 0 && (!slopes || !Orvo::OM::TagIsOfClass<Orvo::DIRR>(slopes[end])))
                 Refuse(BCURVE_ERR_SLOPE_NOT_A_DIRECTION, "a slope type without a direction");
             if (cvtrTypes[end] != 0) {
                 if (!cvtrExpressions) Refuse(LEGACY_ERR_INVALID_INPUT, "a curvature type without its expressions");

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "bedrock/debug.h"
+#include "calculus/curve_handle.h"
 #include "calculus/evaluator.h"
 #include "docu/rm.h"
 #include "numera/tol.h"
@@ -18,10 +19,7 @@ constexpr int kSplineType = 9;
 // its cross product with the second) the spline has no tangent or no bending.
 constexpr double kNoVector2 = Orvo::Numera::kZeroVectorTolerance * Orvo::Numera::kZeroVectorTolerance;
 
-struct EvaluatorFree {
-    void operator()(CALC_CURVE_struct_s* curve) const { evcrvf(curve); }
-};
-using Evaluator = std::unique_ptr<CALC_CURVE_struct_s, EvaluatorFree>;
+using Evaluator = Orvo::Calc::CurveHandle;
 
 // The spline's evaluator, null for an object that is no drawing spline.
 Evaluator SplineCurve(tag_t spline) {

@@ -25,4 +25,10 @@ T* TagIfOfClass(tag_t tag) {
     return tag != NULL_TAG ? ObjectIfOfClass<T>(TAG_ask_pointer_of_tag(tag)) : nullptr;
 }
 
+// Whether a tag names a live object of class T or of a subclass.
+template <class T>
+bool TagIsOfClass(tag_t tag) {
+    return TagIfOfClass<T>(tag) != nullptr;
+}
+
 }  // namespace Orvo::OM
