@@ -81,6 +81,40 @@ int CurveCurve(CALC_CURVE_struct_s* object, CALC_CURVE_struct_s* curve, double t
     return 0;
 }
 
+// Where a kernel curve meets a kernel surface: the kernel's arrays (held by the
+// scope) and, for each meeting, whether the face (when given, else every
+// meeting) contains its uv. 0, or 1 when the kernel refuses (said as `call`).
+struct SurfaceHits {
+    int n = 0;
+    TK_VECTOR_s* vectors = nullptr;
+    TK_UV_s* uvs = nullptr;
+    double* ts = nullptr;
+    std::vector<TK_ENTITY_t> inside;
+};
+
+int SurfaceMeetsCurve(TK_ENTITY_t surface, TK_ENTITY_t curve, TK_ENTITY_t face, const char* call, KernelScope& scope,
+                      SurfaceHits* hits) {
+    const TK_SURF_intersect_curve_o_s options{1, 0, {}, 0, {}};
+    int* types = nullptr;
+    const TK_ERROR_t err = TK_SURF_intersect_curve(surface, curve, &options, &hits->n, &hits->vectors, &hits->uvs,
+                                                   &hits->ts, &types);
+    scope.arrays = {hits->vectors, hits->uvs, hits->ts, types};
+    if (err != TK_ERROR_no_errors) return RDEBUG_REFUSE(1, call, "kernel intersection failed (%d)", err);
+    const int n = hits->n;
+    hits->inside.assign(static_cast<std::size_t>(n), 1);
+    if (face && n > 0) {
+        std::vector<double> pairs(2 * static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) std::copy(hits->uvs[i].param, hits->uvs[i].param + 2, &pairs[2 * i]);
+        const TK_FACE_contains_vectors_o_s containment{n, 1, pairs.data(), nullptr, nullptr};
+        TK_ENTITY_t* results = nullptr;
+        if (TK_ERROR_t e = TK_FACE_contains_vectors(face, &containment, &results))
+            return RDEBUG_REFUSE(1, call, "face containment failed (%d)", e);
+        std::copy(results, results + n, hits->inside.begin());
+        TK_MEMORY_free(results);
+    }
+    return 0;
+}
+
 // The curve's solutions with a kernel surface, those kept whose uv the face
 // (when given) contains.
 int CurveSurface(CALC_CURVE_struct_s* curve, TK_ENTITY_t surface, TK_ENTITY_t face, std::vector<INT_info_s>& found) {
@@ -93,37 +127,19 @@ int CurveSurface(CALC_CURVE_struct_s* curve, TK_ENTITY_t surface, TK_ENTITY_t fa
     ev0952(record);
     if (made != 0) return RDEBUG_REFUSE(1, "INT_object_object_no_ip_transform", "kernel refused the curve");
     scope.entities.push_back(kernelCurve);
-    const TK_SURF_intersect_curve_o_s options{1, 0, {}, 0, {}};
-    int n = 0;
-    TK_VECTOR_s* vectors = nullptr;
-    TK_UV_s* uvs = nullptr;
-    double* ts = nullptr;
-    int* types = nullptr;
-    const TK_ERROR_t err = TK_SURF_intersect_curve(surface, kernelCurve, &options, &n, &vectors, &uvs, &ts, &types);
-    scope.arrays = {vectors, uvs, ts, types};
-    if (err != TK_ERROR_no_errors)
-        return RDEBUG_REFUSE(1, "INT_object_object_no_ip_transform", "kernel intersection failed (%d)", err);
-    if (n == 0) return 0;
-    std::vector<TK_ENTITY_t> inside(n, 1);
-    if (face) {
-        std::vector<double> pairs(2 * n);
-        for (int i = 0; i < n; ++i) std::copy(uvs[i].param, uvs[i].param + 2, &pairs[2 * i]);
-        const TK_FACE_contains_vectors_o_s containment{n, 1, pairs.data(), nullptr, nullptr};
-        TK_ENTITY_t* results = nullptr;
-        if (TK_ERROR_t e = TK_FACE_contains_vectors(face, &containment, &results))
-            return RDEBUG_REFUSE(1, "INT_object_object_no_ip_transform", "face containment failed (%d)", e);
-        std::copy(results, results + n, inside.begin());
-        TK_MEMORY_free(results);
-    }
+    SurfaceHits hits;
+    if (SurfaceMeetsCurve(surface, kernelCurve, face, "INT_object_object_no_ip_transform", scope, &hits) != 0) return 1;
+    const TK_VECTOR_s* vectors = hits.vectors;
+    const TK_UV_s* uvs = hits.uvs;
     double range[2];
     EVC_ask_curve_limits(curve, range);
-    for (int i = 0; i < n; ++i) {
-        if (!inside[i]) continue;
+    for (int i = 0; i < hits.n; ++i) {
+        if (!hits.inside[i]) continue;
         INT_info_s s{0, 0.0, uvs[i].param[0], uvs[i].param[1], {}};
         for (int k = 0; k < 3; ++k) s.point[k] = vectors[i].coord[k] * pxsfac.kernel_to_part;
         // The kernel curve's parameter is the record's; the evaluator's is found
         // at the point, starting from it.
-        double t = std::clamp(ts[i], std::min(range[0], range[1]), std::max(range[0], range[1])), foot[3];
+        double t = std::clamp(hits.ts[i], std::min(range[0], range[1]), std::max(range[0], range[1])), foot[3];
         if (!EVC_closest_on_range(em015c(s.point, curve, 1, t, 0, &t, foot))) continue;
         s.t = Normalised(curve, t);
         found.push_back(s);
@@ -209,30 +225,12 @@ int PX_intersect_face_and_unbounded_line(tag_t face, bool bounded, const double 
     TK_ENTITY_t line = 0;
     if (TK_ERROR_t e = TK_LINE_create(&sf, &line)) return RDEBUG_REFUSE(1, __func__, "kernel refused the line (%d)", e);
     scope.entities.push_back(line);
-    const TK_SURF_intersect_curve_o_s options{1, 0, {}, 0, {}};
-    int n = 0;
-    TK_VECTOR_s* vectors = nullptr;
-    TK_UV_s* uvs = nullptr;
-    double* ts = nullptr;
-    int* types = nullptr;
-    const TK_ERROR_t err = TK_SURF_intersect_curve(surface, line, &options, &n, &vectors, &uvs, &ts, &types);
-    scope.arrays = {vectors, uvs, ts, types};
-    if (err != TK_ERROR_no_errors) return RDEBUG_REFUSE(1, __func__, "kernel intersection failed (%d)", err);
-    std::vector<TK_ENTITY_t> inside(n, 1);
-    if (bounded && n > 0) {
-        std::vector<double> pairs(2 * n);
-        for (int i = 0; i < n; ++i) std::copy(uvs[i].param, uvs[i].param + 2, &pairs[2 * i]);
-        const TK_FACE_contains_vectors_o_s containment{n, 1, pairs.data(), nullptr, nullptr};
-        TK_ENTITY_t* results = nullptr;
-        if (TK_ERROR_t e = TK_FACE_contains_vectors(kernelFace, &containment, &results))
-            return RDEBUG_REFUSE(1, __func__, "face containment failed (%d)", e);
-        std::copy(results, results + n, inside.begin());
-        TK_MEMORY_free(results);
-    }
+    SurfaceHits meetings;
+    if (SurfaceMeetsCurve(surface, line, bounded ? kernelFace : 0, __func__, scope, &meetings) != 0) return 1;
     std::vector<double> kept;
-    for (int i = 0; i < n; ++i)
-        if (inside[i])
-            for (int c = 0; c < 3; ++c) kept.push_back(vectors[i].coord[c] * pxsfac.kernel_to_part);
+    for (int i = 0; i < meetings.n; ++i)
+        if (meetings.inside[i])
+            for (int c = 0; c < 3; ++c) kept.push_back(meetings.vectors[i].coord[c] * pxsfac.kernel_to_part);
     *count = static_cast<int>(kept.size() / 3);
     if (*count > 0) {
         *hits = static_cast<double*>(SM_alloc(kept.size() * sizeof(double)));
