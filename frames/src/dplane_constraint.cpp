@@ -17,6 +17,7 @@
 #include "core/es_point.h"
 #include "core/es_scalar.h"
 #include "core/undoable.h"
+#include "curves/constr_plane_solver.h"
 #include "curves/ABC.h"
 #include "docu/exp.h"
 #include "docu/rm.h"
@@ -258,7 +259,7 @@ SO_evaluate_status_t DPLANE_CONSTRAINT_parms::evaluate_dplane_parms(SO_update_mo
                                                                     const Vector3* n0, Point3* p1, Vector3* n1) {
     *p1 = Point3{0, 0, 0};
     *n1 = Vector3{1, 0, 0};
-    CONSTR_MNGMT_init_zw_solver();
+    CONSTR_PLANE_register_solver();
     const tag_t owner = AskOwnerTag();
     if (owner == NULL_TAG) ERROR_raise(__FILE__, __LINE__, DPLANE_ERR_INVALID_PARMS, "Invalid plane parms");
 

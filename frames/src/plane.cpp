@@ -21,6 +21,7 @@
 #include "docu/rm.h"
 #include "docu/so.h"
 #include "docu/update.h"
+#include "curves/constr_plane_solver.h"
 #include "frames/PLANE.h"
 #include "frames/axis.h"
 #include "frames/daxis.h"
@@ -149,7 +150,7 @@ bool ResolveGeometry(tag_t tag, CONSTR_MNGMT_geometry_s* out) {
 
 void PLANE_init_module() {
     RM_set_type_class_mapping(ES_PLANE_TYPE, ES_PLANE_SUBTYPE, Orvo::PLANEClassId);
-    CONSTR_MNGMT_init_zw_solver();
+    CONSTR_PLANE_register_solver();
     CONSTR_MNGMT_set_geometry_resolver(&ResolveGeometry);
     // A constraint-defined plane follows the geometry and expressions of its
     // constraint objects and its offset expression.
