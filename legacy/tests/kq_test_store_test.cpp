@@ -20,6 +20,7 @@
 #include "testsupport/curve_part.h"
 #include "testsupport/log.h"
 #include "testsupport/memory.h"
+#include "testsupport/part.h"
 
 namespace {
 
@@ -318,6 +319,30 @@ TEST_F(KqTestStore, InitLogsOnEveryCallAndRegistersOnce) {
     EXPECT_EQ(owned[0].second, SCRIPTOR_lookup_or_create_class("KqTestCreator"));
     EXPECT_EQ(SCRIPTOR_test_get_custom_print_fn("KqTest"), &KQ_TEST_custom_print);
     EXPECT_EQ(SCRIPTOR_test_get_custom_print_option("KqTest"), 1);
+}
+
+TEST_F(KqTestStore, TheTestObjectIsSavedWithItsPart) {
+    testsupport::ScratchPart scratch("kq_test_object");
+    JA_KQTEST_ptr_obj_t stored = nullptr;
+    JAX_KQTEST_get_ptr_obj(kAnyObject, &stored);
+    const Point3 point{};
+    const JA_KQTEST_struct_t structure{};
+    tag_t instance = NULL_TAG;
+    ASSERT_EQ(JAX_KQTEST_create_instance(scratch.Tag(), 1, 0, nullptr, nullptr, 0, nullptr, nullptr, 0, nullptr, 0, 0,
+                                         &point, stored, 0, nullptr, SCRIPTOR_int_variant(1), 0, nullptr, &structure, 0,
+                                         nullptr, &instance),
+              0);
+    const tag_t loaded = scratch.SaveAndReopen();
+    tag_t* members = nullptr;
+    const int count = OM_ask_root_object_group_members(OM_ask_root_object_group(TAG_ask_pointer_of_tag(loaded)),
+                                                       &members);
+    int testObjects = 0;
+    for (int i = 0; i < count; ++i) {
+        const Orvo::OM::Object* object = TAG_ask_pointer_of_tag(members[i]);
+        if (object && object->GetClassId() == Orvo::KQ_TEST::ThisClassId) ++testObjects;
+    }
+    SM_free(members);
+    EXPECT_EQ(testObjects, 1);
 }
 
 }  // namespace
