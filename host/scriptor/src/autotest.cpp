@@ -1,5 +1,6 @@
 // The automatic tests' printing of objects.
 #include "scriptor/autotest.h"
+#include "scriptor/custom_print.h"
 
 #include <map>
 #include <set>
@@ -30,6 +31,7 @@ struct Printer {
     int nesting = 0;
     std::set<std::string> disabled;
     std::map<std::string, SCRIPTOR_custom_print_fn_t> custom;
+    std::map<std::string, std::pair<SCRIPTOR_custom_print_level_fn_t, int>> customWithOption;
 };
 
 Printer& P() {
@@ -193,4 +195,24 @@ void SCRIPTOR_test_print_call_custom_print_fn(void* object, const char* label, c
     if (!className) return;
     auto it = P().custom.find(className);
     if (it != P().custom.end() && it->second) it->second(object, label);
+}
+
+void SCRIPTOR_test_register_custom_print_fn(const char* className, SCRIPTOR_custom_print_level_fn_t fn, int option) {
+    if (className) P().customWithOption[className] = {fn, option};
+}
+
+SCRIPTOR_custom_print_level_fn_t SCRIPTOR_test_get_custom_print_fn(const char* className) {
+    if (!className) return nullptr;
+    auto it = P().customWithOption.find(className);
+    return it == P().customWithOption.end() ? nullptr : it->second.first;
+}
+
+int SCRIPTOR_test_get_custom_print_option(const char* className) {
+    if (!className) return 0;
+    auto it = P().customWithOption.find(className);
+    return it == P().customWithOption.end() ? 0 : it->second.second;
+}
+
+void SCRIPTOR_test_print_custom_data(const char* name, const char* value) {
+    Line(std::string(name ? name : "") + " = " + (value ? value : ""));
 }
