@@ -467,8 +467,8 @@ TEST_F(ConicLinks, ALinkedEllipseTakesAllFourRules) {
     EXPECT_EQ(Stored(other), before);
 }
 
-// Rule values are not checked before the conic is computed: a negative size is
-// refused where the end points are computed (1710037) and a flat pair of axes
+// Rule values are not checked before the conic is computed: a negative size (or
+// one that is no number) is refused where the end points are computed (1710037) and a flat pair of axes
 // by the matrix (660015); nothing is made either way.
 TEST_F(ConicLinks, CreationRefusesSizesWithoutEndPointsAndFlatAxes) {
     auto* negative = Orvo::KLINK_hyperbolaFactory::klink_hyperbola(
@@ -476,8 +476,13 @@ TEST_F(ConicLinks, CreationRefusesSizesWithoutEndPointsAndFlatAxes) {
         nullptr);
     auto* flat = Orvo::KLINK_parabolaFactory::klink_parabola(
         Instance("zw_parabola", {{"Focal_Length", 0.5}, {"Minimum_Y", -1}, {"Maximum_Y", 3}}, {0, -3, 0}), nullptr);
+    auto* notANumber = Orvo::KLINK_ellipseFactory::klink_ellipse(
+        Instance("zw_ellipse",
+                 {{"Major_Radius", std::nan("")}, {"Minor_Radius", 1}, {"Start_Angle", 0}, {"End_Angle", 90}}),
+        nullptr);
     const std::size_t objects = OM_ask_object_count();
     testsupport::RaisedText(CONIC_ERR_INVALID, [&] { negative->ask_zw_object(); });
+    testsupport::RaisedText(CONIC_ERR_INVALID, [&] { notANumber->ask_zw_object(); });
     testsupport::RaisedText(660015, [&] { flat->ask_zw_object(); });
     EXPECT_EQ(OM_ask_object_count(), objects);
 }
