@@ -16,6 +16,7 @@
 #include "numera/tol.h"
 #include "numera/vector.h"
 #include "show/show.h"
+#include "curve_internal.h"
 
 namespace {
 
@@ -33,15 +34,14 @@ constexpr int kSelectionSamples = 32;
 
 int g_matrixNotes = 0;
 
-// The point through the view into the box; false for a point that cannot be boxed.
-bool AddThroughView(const MTX4_s* view, const double p[3], BOX3_s* box) {
+}  // namespace
+
+bool curves::AddPointThroughView(const MTX4_s* view, const double p[3], BOX3_s* box) {
     if (!AllFinite(p, 3)) return false;
     double mapped[3];
     MTX4_transform_point(view, p, mapped);
     return BOX3_expand_in_displayed_part(box, mapped);
 }
-
-}  // namespace
 
 namespace Orvo {
 
@@ -93,14 +93,14 @@ bool ARC::ask_box_of_segment_in_view(const double* angles, VIEW_base*, const MTX
             q1[d] = ((2.0 * h + 1.0) * p0[d] + p1[d] + 2.0 * (h * h - 1.0) * c[d]) * scale;
             q2[d] = (p0[d] + (2.0 * h + 1.0) * p1[d] + 2.0 * (h * h - 1.0) * c[d]) * scale;
         }
-        if (!AddThroughView(view_matrix, p0, box) || !AddThroughView(view_matrix, q1, box) ||
-            !AddThroughView(view_matrix, q2, box))
+        if (!curves::AddPointThroughView(view_matrix, p0, box) || !curves::AddPointThroughView(view_matrix, q1, box) ||
+            !curves::AddPointThroughView(view_matrix, q2, box))
             return false;
     }
     if (std::fabs(sweep - kTwoPi) > tolerance) {
         double p[3];
         at(end, p);
-        if (!AddThroughView(view_matrix, p, box)) return false;
+        if (!curves::AddPointThroughView(view_matrix, p, box)) return false;
     }
     return true;
 }
@@ -111,7 +111,7 @@ bool ARC::ask_box_in_view(VIEW_base* view, const MTX4_s* view_matrix, BOX3_s* bo
 
 bool ARC::ask_selection_box_in_view(VIEW_base* view, const MTX4_s* view_matrix, BOX3_s* box) {
     if (!ask_box_of_segment_in_view(nullptr, view, view_matrix, box)) return false;
-    return AddThroughView(view_matrix, ask_center().data(), box);
+    return curves::AddPointThroughView(view_matrix, ask_center().data(), box);
 }
 
 bool ARC::AskVisualTagPositioning(IVisualTagPositioningContext* context) {

@@ -1,6 +1,6 @@
 // The rule language's view of arcs and conics: their attribute tables (read and
-// written through librulelink's tables), the link of an arc, and the arc made
-// from a rule-language instance.
+// written through librulelink's tables), the links of arcs, ellipses, parabolas
+// and hyperbolas, and the entities made from rule-language instances.
 //
 // Writes through the rule language follow the setters: a smart arc or conic is
 // left unchanged. Writes that need both rules of a pair (the two angles, the two
@@ -16,11 +16,18 @@
 #include "core/es_matrix.h"
 #include "core/undoable.h"
 #include "curves/ARC.h"
+#include "curves/ELLIPSE.h"
+#include "curves/HYPERBOLA.h"
+#include "curves/PARABOLA.h"
 #include "curves/arc_services.h"
+#include "curves/conic_entities.h"
 #include "curves/conic_services.h"
+#include "core/klink_services.h"
 #include "docu/es.h"
 #include "docu/part.h"
+#include "docu/update.h"
 #include "numera/mtx.h"
+#include "numera/numbered.h"
 #include "numera/vector.h"
 #include "rulelink/im.h"
 #include "rulelink/klink.h"
@@ -335,3 +342,347 @@ ARC* ARC_create_arc_for_klink(KLINK_arc* link) {
     SM_free(kinds);
     return arc;
 }
+
+// ---- Ellipses, parabolas and hyperbolas -------------------------------------------------
+
+namespace {
+
+constexpr int kSubtypeEllipse = 2;
+constexpr int kSubtypeParabola = 3;
+constexpr int kSubtypeHyperbola = 4;
+// The rule engine's degrees per radian (the inverse of kRadiansPerDegree as it rounds it).
+constexpr double kRuleDegreesPerRadian = 57.29577951308235;
+
+int g_major, g_minor, g_ellipseStart, g_ellipseEnd;
+int g_transverse, g_conjugate, g_hyperbolaLow, g_hyperbolaHigh;
+int g_focal, g_parabolaLow, g_parabolaHigh;
+
+// Polar angles of the ellipse (degrees from the major axis) to parametric
+// limits (radians): tan t = (a / b) tan theta. The end is kept above the start.
+void PolarToParametric(double a, double b, const double degrees[2], double limits[2]) {
+    for (int i = 0; i < 2; ++i) {
+        const double theta = degrees[i] * kRadiansPerDegree;
+        limits[i] = h053(a * std::sin(theta), b * std::cos(theta));
+    }
+    if (limits[1] <= limits[0]) limits[1] += Math::kTwoPi;
+}
+// Parametric limits back to polar angles in degrees, the end kept above the start.
+void ParametricToPolar(double a, double b, const double limits[2], double degrees[2]) {
+    for (int i = 0; i < 2; ++i)
+        degrees[i] = h053(b * std::sin(limits[i]), a * std::cos(limits[i])) * kRuleDegreesPerRadian;
+    if (degrees[1] <= degrees[0]) degrees[1] += 360.0;
+}
+
+void Sizes(OM::Object* host, double sizes[2]) {
+    const tag_t tag = TagOf(host);
+    es0615(&tag, sizes);
+}
+void Limits(OM::Object* host, double limits[2]) {
+    const tag_t tag = TagOf(host);
+    es0611(&tag, limits);
+}
+
+// Writes new limits (external form) and sizes through the typed record, so that
+// the end points follow them, and logs the conic as changed.
+int WriteLimitsAndSizes(OM::Object* host, const double limits[2], const double sizes[2]) {
+    const tag_t tag = TagOf(host);
+    CALC_CURVE_conic_s data;
+    CONIC_ask_data(tag, &data);
+    data.start = limits[0], data.end = limits[1];
+    data.k1 = sizes[0], data.k2 = sizes[1];
+    CONIC_set_data(tag, &data);
+    UPDATE_log_entity_changed(tag);
+    return 0;
+}
+
+// -- ellipse --
+
+int ReadMajor(OM::Object* host, IM::InstanceValue* value) {
+    double sizes[2];
+    Sizes(host, sizes);
+    NumberOf(value) = sizes[0];
+    return 0;
+}
+int ReadMinor(OM::Object* host, IM::InstanceValue* value) {
+    double sizes[2];
+    Sizes(host, sizes);
+    NumberOf(value) = sizes[1];
+    return 0;
+}
+void PolarLimits(OM::Object* host, double degrees[2]) {
+    double sizes[2], limits[2];
+    Sizes(host, sizes);
+    Limits(host, limits);
+    ParametricToPolar(sizes[0], sizes[1], limits, degrees);
+}
+int ReadEllipseStart(OM::Object* host, IM::InstanceValue* value) {
+    double degrees[2];
+    PolarLimits(host, degrees);
+    NumberOf(value) = degrees[0];
+    return 0;
+}
+int ReadEllipseEnd(OM::Object* host, IM::InstanceValue* value) {
+    double degrees[2];
+    PolarLimits(host, degrees);
+    NumberOf(value) = degrees[1];
+    return 0;
+}
+
+// One writer for all four rows: the ellipse takes the four rules of its
+// instance together (a rule without a value refuses the write). Without a link
+// the written value replaces its own and the others stay: a new size keeps the
+// polar angles, a new angle keeps the other limit exactly as stored (a round
+// trip through degrees would move it by rounding, so that an end written equal
+// to the start could fall just above it instead of a turn above).
+template <int Row>
+int WriteEllipse(OM::Object* host, IM::InstanceValue* value) {
+    double sizes[2], degrees[2], limits[2];
+    Sizes(host, sizes);
+    PolarLimits(host, degrees);
+    if (IM::Instance* instance = LinkedInstance(TagOf(host))) {
+        int status = KLINK_ask_angles_of_rules(instance, g_ellipseStart, g_ellipseEnd, &degrees[0], &degrees[1]);
+        if (status == 0)
+            status = WithRule(instance, g_major, IM::kKindNumber,
+                              [&](IM::InstanceValue* v) { sizes[0] = NumberOf(v); });
+        if (status == 0)
+            status = WithRule(instance, g_minor, IM::kKindNumber,
+                              [&](IM::InstanceValue* v) { sizes[1] = NumberOf(v); });
+        if (status != 0) return status;
+        PolarToParametric(sizes[0], sizes[1], degrees, limits);
+    } else if (Row < 2) {
+        sizes[Row] = NumberOf(value);
+        PolarToParametric(sizes[0], sizes[1], degrees, limits);
+    } else {
+        double written[2];
+        Limits(host, limits);
+        degrees[Row - 2] = NumberOf(value);
+        PolarToParametric(sizes[0], sizes[1], degrees, written);
+        limits[Row - 2] = written[Row - 2];
+        // The sweep stays within one turn and above zero.
+        if (limits[1] - limits[0] > Math::kTwoPi) limits[1] -= Math::kTwoPi;
+        if (limits[1] <= limits[0]) limits[1] += Math::kTwoPi;
+    }
+    return WriteLimitsAndSizes(host, limits, sizes);
+}
+
+KLINK_attribute_s g_ellipseRows[] = {
+    {"Major_Radius", &g_major, IM::kKindNumber, &ReadMajor, &WriteEllipse<0>},
+    {"Minor_Radius", &g_minor, IM::kKindNumber, &ReadMinor, &WriteEllipse<1>},
+    {"Start_Angle", &g_ellipseStart, IM::kKindNumber, &ReadEllipseStart, &WriteEllipse<2>},
+    {"End_Angle", &g_ellipseEnd, IM::kKindNumber, &ReadEllipseEnd, &WriteEllipse<3>},
+};
+KLINK_class_t g_ellipseTable = {0, 4, g_ellipseRows};
+
+// -- hyperbola and parabola: each row reads and writes one value of a pair --
+
+template <int Index>
+int ReadSize(OM::Object* host, IM::InstanceValue* value) {
+    double sizes[2];
+    Sizes(host, sizes);
+    NumberOf(value) = sizes[Index];
+    return 0;
+}
+template <int Index>
+int ReadLimit(OM::Object* host, IM::InstanceValue* value) {
+    double limits[2];
+    Limits(host, limits);
+    NumberOf(value) = limits[Index];
+    return 0;
+}
+template <int Index>
+int WriteSize(OM::Object* host, IM::InstanceValue* value) {
+    double sizes[2], limits[2];
+    Sizes(host, sizes);
+    Limits(host, limits);
+    sizes[Index] = NumberOf(value);
+    return WriteLimitsAndSizes(host, limits, sizes);
+}
+template <int Index>
+int WriteLimit(OM::Object* host, IM::InstanceValue* value) {
+    double sizes[2], limits[2];
+    Sizes(host, sizes);
+    Limits(host, limits);
+    limits[Index] = NumberOf(value);
+    return WriteLimitsAndSizes(host, limits, sizes);
+}
+
+KLINK_attribute_s g_hyperbolaRows[] = {
+    {"Transverse", &g_transverse, IM::kKindNumber, &ReadSize<0>, &WriteSize<0>},
+    {"Conjugate", &g_conjugate, IM::kKindNumber, &ReadSize<1>, &WriteSize<1>},
+    {"Minimum_Y", &g_hyperbolaLow, IM::kKindNumber, &ReadLimit<0>, &WriteLimit<0>},
+    {"Maximum_Y", &g_hyperbolaHigh, IM::kKindNumber, &ReadLimit<1>, &WriteLimit<1>},
+};
+KLINK_class_t g_hyperbolaTable = {0, 4, g_hyperbolaRows};
+
+KLINK_attribute_s g_parabolaRows[] = {
+    {"Focal_Length", &g_focal, IM::kKindNumber, &ReadSize<0>, &WriteSize<0>},
+    {"Minimum_Y", &g_parabolaLow, IM::kKindNumber, &ReadLimit<0>, &WriteLimit<0>},
+    {"Maximum_Y", &g_parabolaHigh, IM::kKindNumber, &ReadLimit<1>, &WriteLimit<1>},
+};
+KLINK_class_t g_parabolaTable = {0, 3, g_parabolaRows};
+
+// The number of a rule the creation needs; the rule's error is raised without one.
+double RequireNumber(IM::Instance* instance, int token, const char* name) {
+    double number = 0.0;
+    RequireRule(instance, token, IM::kKindNumber, name, [&](IM::InstanceValue* v) { number = NumberOf(v); });
+    return number;
+}
+
+// The conic of a rule instance: `limits` and `sizes` as the record takes them
+// (external form), the frame and centre from the instance's "Center", "X_Axis"
+// and "Y_Axis".
+CONIC* CreateConicForInstance(IM::Instance* instance, int subtype, const double limits[2], const double sizes[2]) {
+    KLINK_ask_tokens(&g_conicTable);
+    Math::Point3 centre;
+    Math::Vector3 x, y;
+    RequireRule(instance, g_centre, IM::kKindPoint, "Center", [&](IM::InstanceValue* v) { centre = PointOf(v); });
+    RequireRule(instance, g_xAxis, IM::kKindVector, "X_Axis", [&](IM::InstanceValue* v) { x = VectorOf(v); });
+    RequireRule(instance, g_yAxis, IM::kKindVector, "Y_Axis", [&](IM::InstanceValue* v) { y = VectorOf(v); });
+
+    // Z = X x Y, Y' = Z x X, as for arcs.
+    MTX3_s axes;
+    if (!MTX3_init(x.data(), y.data(), &axes))
+        ERROR_raise(__FILE__, __LINE__, kNotOrthonormalCode, "Input matrix is not orthonormal");
+    CALC_CURVE_conic_s data{};
+    data.type = subtype;
+    data.rotation = 0.0;
+    data.start = limits[0], data.end = limits[1];
+    MTX3_vec_multiply(&axes, centre.data(), data.centre);
+    data.k1 = sizes[0], data.k2 = sizes[1];
+    double start[3], end[3];
+    CONIC_ask_endpoints(&data, start, end);
+    const double values[13] = {limits[0],      limits[1],      data.centre[2], start[0], start[1], end[0], end[1],
+                               data.centre[0], data.centre[1], sizes[0],       sizes[1], 0.0,      1.0};
+
+    const tag_t part = PART_ask_part_of_object(TagOf(instance));
+    // The matrix and the conic are made together: a conic refused for its values
+    // leaves no matrix behind.
+    const tag_t tag = Core::RunUndoable([&] {
+        tag_t matrix = NULL_TAG, made = NULL_TAG;
+        ES_create_matrix_in_part(part, axes.m, ES_MATRIX_NEW, &matrix);
+        CONIC_create_in_part(part, subtype, values, matrix, &made);
+        return made;
+    });
+    auto* conic = static_cast<CONIC*>(TAG_ask_pointer_of_tag(tag));
+
+    // The instance's values of the conic's other attributes (the centre and axes
+    // are the conic's already) and of the displayable entity's.
+    int count = 0;
+    int *tokens = nullptr, *kinds = nullptr;
+    conic->CONIC::ask_kbe_attributes(&count, &tokens, &kinds);
+    for (int i = 0; i < count; ++i) {
+        if (tokens[i] == g_centre || tokens[i] == g_xAxis || tokens[i] == g_yAxis) continue;
+        bool temporary = false;
+        IM::InstanceValue* value = KLINK_ask_value_of_rule(instance, tokens[i], &temporary);
+        if (!value) continue;
+        conic->CONIC::set_kbe_attribute_value(tokens[i], value);
+        if (temporary) OM_delete_object(value);
+    }
+    SM_free(tokens);
+    SM_free(kinds);
+    return conic;
+}
+
+IM::Instance* InstanceOfLink(KLINK* link) {
+    IM::Instance* instance = link ? OM::TagToPointer<IM::Instance>(OM_ask_tag(link, KLINK::im_objectAttId)) : nullptr;
+    if (!instance)
+        ERROR_raise(__FILE__, __LINE__, KLINK_ERR_bad_argument, "Link %u has no rule instance",
+                    link ? TagOf(link) : NULL_TAG);
+    return instance;
+}
+
+OM::Object* CreateEllipseForLink(KLINK* link) {
+    return ELLIPSE_create_ellipse_for_klink(static_cast<KLINK_ellipse*>(link));
+}
+OM::Object* CreateParabolaForLink(KLINK* link) {
+    return PARABOLA_create_parabola_for_klink(static_cast<KLINK_parabola*>(link));
+}
+OM::Object* CreateHyperbolaForLink(KLINK* link) {
+    return HYPERBOLA_create_hyperbola_for_klink(static_cast<KLINK_hyperbola*>(link));
+}
+const KLINK_family_services_s kEllipseLinkServices{&CreateEllipseForLink, &ELLIPSE_ask_kbe_attributes};
+const KLINK_family_services_s kParabolaLinkServices{&CreateParabolaForLink, &PARABOLA_ask_kbe_attributes};
+const KLINK_family_services_s kHyperbolaLinkServices{&CreateHyperbolaForLink, &HYPERBOLA_ask_kbe_attributes};
+
+}  // namespace
+
+namespace Orvo {
+
+// Each kind: its own table first, then the conic's rows and the displayable
+// entity's.
+#define FIGUR_CONIC_KIND_RULES(Kind, table, className)                                                                 \
+    void Kind::ask_kbe_attributes(int* count, int** tokens, int** kinds) {                                             \
+        KLINK_ask_attributes(&table, count, tokens, kinds);                                                            \
+        CONIC::ask_kbe_attributes(count, tokens, kinds);                                                               \
+    }                                                                                                                  \
+    int Kind::ask_kbe_attribute_value(int token, IM::InstanceValue* value) {                                           \
+        return Access(&table, this, token, value, false,                                                               \
+                      [&] { return CONIC::ask_kbe_attribute_value(token, value); });                                   \
+    }                                                                                                                  \
+    int Kind::set_kbe_attribute_value(int token, IM::InstanceValue* value) {                                           \
+        return Access(&table, this, token, value, true, [&] { return CONIC::set_kbe_attribute_value(token, value); }); \
+    }                                                                                                                  \
+    char* Kind::ask_kbe_class_name() const { return SM_string_copy(className); }
+
+FIGUR_CONIC_KIND_RULES(ELLIPSE, g_ellipseTable, "zw_ellipse")
+FIGUR_CONIC_KIND_RULES(PARABOLA, g_parabolaTable, "zw_parabola")
+FIGUR_CONIC_KIND_RULES(HYPERBOLA, g_hyperbolaTable, "zw_hyperbola")
+#undef FIGUR_CONIC_KIND_RULES
+
+KLINK* ELLIPSE::create_klink(OM::Object* ruleInstance) {
+    return KLINK_ellipseFactory::klink_ellipse(OM::TagToPointer<IM::Instance>(TagOf(ruleInstance)), this);
+}
+KLINK* PARABOLA::create_klink(OM::Object* ruleInstance) {
+    return KLINK_parabolaFactory::klink_parabola(OM::TagToPointer<IM::Instance>(TagOf(ruleInstance)), this);
+}
+KLINK* HYPERBOLA::create_klink(OM::Object* ruleInstance) {
+    return KLINK_hyperbolaFactory::klink_hyperbola(OM::TagToPointer<IM::Instance>(TagOf(ruleInstance)), this);
+}
+
+}  // namespace Orvo
+
+void ELLIPSE_ask_kbe_attributes(int* count, int** tokens, int** kinds) {
+    KLINK_ask_attributes(&g_ellipseTable, count, tokens, kinds);
+}
+void PARABOLA_ask_kbe_attributes(int* count, int** tokens, int** kinds) {
+    KLINK_ask_attributes(&g_parabolaTable, count, tokens, kinds);
+}
+void HYPERBOLA_ask_kbe_attributes(int* count, int** tokens, int** kinds) {
+    KLINK_ask_attributes(&g_hyperbolaTable, count, tokens, kinds);
+}
+
+ELLIPSE* ELLIPSE_create_ellipse_for_klink(KLINK_ellipse* link) {
+    IM::Instance* instance = InstanceOfLink(link);
+    KLINK_ask_tokens(&g_ellipseTable);
+    const double sizes[2] = {RequireNumber(instance, g_major, "Major_Radius"),
+                             RequireNumber(instance, g_minor, "Minor_Radius")};
+    double degrees[2];
+    const int status = KLINK_ask_angles_of_rules(instance, g_ellipseStart, g_ellipseEnd, &degrees[0], &degrees[1]);
+    if (status != 0) ERROR_raise(__FILE__, __LINE__, status, "Rule instance %u has no usable angles", TagOf(instance));
+    double limits[2];
+    PolarToParametric(sizes[0], sizes[1], degrees, limits);
+    return static_cast<ELLIPSE*>(CreateConicForInstance(instance, kSubtypeEllipse, limits, sizes));
+}
+
+HYPERBOLA* HYPERBOLA_create_hyperbola_for_klink(KLINK_hyperbola* link) {
+    IM::Instance* instance = InstanceOfLink(link);
+    KLINK_ask_tokens(&g_hyperbolaTable);
+    const double sizes[2] = {RequireNumber(instance, g_transverse, "Transverse"),
+                             RequireNumber(instance, g_conjugate, "Conjugate")};
+    const double limits[2] = {RequireNumber(instance, g_hyperbolaLow, "Minimum_Y"),
+                              RequireNumber(instance, g_hyperbolaHigh, "Maximum_Y")};
+    return static_cast<HYPERBOLA*>(CreateConicForInstance(instance, kSubtypeHyperbola, limits, sizes));
+}
+
+PARABOLA* PARABOLA_create_parabola_for_klink(KLINK_parabola* link) {
+    IM::Instance* instance = InstanceOfLink(link);
+    KLINK_ask_tokens(&g_parabolaTable);
+    const double sizes[2] = {RequireNumber(instance, g_focal, "Focal_Length"), 0.0};
+    const double limits[2] = {RequireNumber(instance, g_parabolaLow, "Minimum_Y"),
+                              RequireNumber(instance, g_parabolaHigh, "Maximum_Y")};
+    return static_cast<PARABOLA*>(CreateConicForInstance(instance, kSubtypeParabola, limits, sizes));
+}
+
+void ELLIPSE_install_klink_services() { KLINK_set_family_services(KLINK_ellipseClassId, &kEllipseLinkServices); }
+void PARABOLA_install_klink_services() { KLINK_set_family_services(KLINK_parabolaClassId, &kParabolaLinkServices); }
+void HYPERBOLA_install_klink_services() { KLINK_set_family_services(KLINK_hyperbolaClassId, &kHyperbolaLinkServices); }

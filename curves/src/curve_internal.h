@@ -37,6 +37,9 @@ tag_t NewArcFor(tag_t arc, const double matrix[9], const double record[6]);
 // (on the hidden layer) and no object refers to it any more
 // (constraint_curve_records.cpp).
 void DeleteWhenMadeAndUnused(tag_t tag);
+// Widens the view box by the point as the view maps it; false (the box
+// unchanged) for a point that is not finite or cannot be boxed (arc_display.cpp).
+bool AddPointThroughView(const MTX4_s* view, const double p[3], BOX3_s* box);
 // Reverses a plain arc in place (see CURVE_reverse).
 void ReverseArc(tag_t arc);
 // Replaces the orientation matrix of an arc or conic by the one turned half a turn

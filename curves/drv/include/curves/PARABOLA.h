@@ -41,9 +41,29 @@ class PARABOLA : public Orvo::CONIC {
     Orvo::SO_parms* GetParms() const override;
     void SetParms(Orvo::SO_parms* value) override;
 
+    // Declared by the class description; defined inline or in src/.
+    // Rule language: the parabola's own rows, then the conic's.
+    void ask_kbe_attributes(int* count, int** tokens, int** kinds) override;
+    int ask_kbe_attribute_value(int token, Orvo::IM::InstanceValue* value) override;
+    int set_kbe_attribute_value(int token, Orvo::IM::InstanceValue* value) override;
+    char* ask_kbe_class_name() const override;
+    Orvo::KLINK* create_klink(Orvo::OM::Object* rule_instance) override;
+    // Reports what is wrong with the record and the matrix to the checker (severity 5).
+    void check_validity(OM_check_control_s* control);
+    char* ask_icon_name() const override;
+    char* ask_journal_class_name() const override;
+    // Boxes in a view: the curve enclosed piece by piece by tangent polygons.
+    bool ask_box_of_segment_in_view(const double* parameters, VIEW_base* view, const MTX4_s* view_matrix, BOX3_s* box) override;
+    bool ask_box_in_view(VIEW_base* view, const MTX4_s* view_matrix, BOX3_s* box) override;
+    // Selection: the box of the whole curve, then a sketch conic's anchor when the curve is a sketch member.
+    bool ask_selection_box_in_view(VIEW_base* view, const MTX4_s* view_matrix, BOX3_s* box) override;
+
  protected:
     PARABOLA(int classId, void* omData);
     ~PARABOLA() override;
+
+    // Declared by the class description; defined inline or in src/.
+    void implement_check_validity(OM_check_control_s* control);
 
  private:
     friend class PARABOLARegistrantHolder;

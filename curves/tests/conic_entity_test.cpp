@@ -1,0 +1,490 @@
+// Ellipses, parabolas and hyperbolas as entities: their boxes in views against
+// sampled points of the curve (identity and perspective views, segments across
+// the vertex, oblique planes), the selection boxes, the validity check of the
+// record, the rule-language attributes read and written (with and without a
+// link), and the conics made from rule-language instances.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "bedrock/memory.h"
+#include "calculus/evaluator.h"
+#include "core/KLINK_geom.h"
+#include "core/klink_geom.h"
+#include "curves/ELLIPSE.h"
+#include "curves/HYPERBOLA.h"
+#include "curves/PARABOLA.h"
+#include "curves/conic_entities.h"
+#include "curves/conic_services.h"
+#include "docu/es.h"
+#include "docu/part.h"
+#include "docu/rm.h"
+#include "docutools/conic_anchor.h"
+#include "numera/mtx.h"
+#include "numera/vector.h"
+#include "planar/sketch_members.h"
+#include "rulelink/im.h"
+#include "rulelink/klink.h"
+#include "show/show.h"
+#include "testsupport/curve_part.h"
+#include "testsupport/curves.h"
+#include "testsupport/errors.h"
+
+namespace {
+
+using Orvo::Math::kTwoPi;
+constexpr double kPi = 3.141592653589793;
+
+// An oblique plane: X = (1, 2, 2) / 3, Y perpendicular to it.
+const double kX[3] = {1.0 / 3, 2.0 / 3, 2.0 / 3};
+const double kY[3] = {2.0 / 3, 1.0 / 3, -2.0 / 3};
+
+class ConicEntities : public testsupport::CurvePartTest {
+protected:
+    static void SetUpTestSuite() {
+        CurvePartTest::SetUpTestSuite();
+        KLINK_geom_init();
+    }
+    void SetUp() override {
+        CurvePartTest::SetUp();
+        matrix = testsupport::NewMatrix(part, kX, kY);
+    }
+
+    // A conic of the external-form record: limits, centre (1, -2, 0.5) relative
+    // to the oblique matrix, sizes, rotation.
+    tag_t New(int subtype, double l0, double l1, double k1, double k2, double rotation = 0.3) {
+        const double v[13] = {l0, l1, 0.5, 0, 0, 0, 0, 1.0, -2.0, k1, k2, std::sin(rotation), std::cos(rotation)};
+        tag_t conic = NULL_TAG;
+        CONIC_create_in_part(part, subtype, v, matrix, &conic);
+        return conic;
+    }
+    static Orvo::RM_displayable_entity* Entity(tag_t tag) {
+        return static_cast<Orvo::RM_displayable_entity*>(TAG_ask_pointer_of_tag(tag));
+    }
+    static double Number(tag_t conic, const char* attribute) {
+        auto* value = IM_create_number_value(0.0);
+        EXPECT_EQ(Entity(conic)->ask_kbe_attribute_value(DFK_get_token(attribute), value), 0) << attribute;
+        const double number = value->m_value;
+        OM_delete_object(value);
+        return number;
+    }
+    static int SetNumber(tag_t conic, const char* attribute, double number) {
+        auto* value = IM_create_number_value(number);
+        const int status = Entity(conic)->set_kbe_attribute_value(DFK_get_token(attribute), value);
+        OM_delete_object(value);
+        return status;
+    }
+    static std::vector<double> Stored(tag_t conic) {
+        std::vector<double> v(13);
+        es0610(&conic, v.data());
+        return v;
+    }
+
+    tag_t matrix = NULL_TAG;
+};
+
+// A perspective view: the eye on the z axis at distance 20, looking down -z.
+MTX4_s Perspective() {
+    MTX4_s m;
+    MTX4_identity(&m);
+    m.m[14] = -1.0 / 20.0;
+    m.m[15] = 1.0;
+    return m;
+}
+
+// Every sampled point of the curve (parameters of its evaluator over the range,
+// or the segment) lies in the box, and the box exceeds the sampled extent by at
+// most `slack` of the extent's largest side.
+void ExpectBoxHoldsCurve(tag_t conic, const MTX4_s& view, const BOX3_s& box, const double* segment, double slack,
+                         const std::string& what) {
+    EVC_scoped_curve curve(evcrvu(conic));
+    ASSERT_NE(curve.curve, nullptr) << what;
+    double range[2];
+    evcrvp(curve.curve, range);
+    if (segment) range[0] = segment[0], range[1] = segment[1];
+    if (range[0] == range[1]) range[1] += kTwoPi;
+    BOX3_s extent;
+    BOX3_init_empty(&extent);
+    constexpr int kSamples = 2000;
+    // Boxes are built from rounded corner points: points may sit on a side.
+    constexpr double kOnSide = 1e-12;
+    for (int i = 0; i <= kSamples; ++i) {
+        double p[3], q[3];
+        ASSERT_EQ(evcrve(curve.curve, 0, range[0] + (range[1] - range[0]) * i / kSamples, p), 0);
+        MTX4_transform_point(&view, p, q);
+        BOX3_expand_in_displayed_part(&extent, q);
+        EXPECT_TRUE(q[0] >= box.min_x - kOnSide && q[0] <= box.max_x + kOnSide && q[1] >= box.min_y - kOnSide &&
+                    q[1] <= box.max_y + kOnSide && q[2] >= box.min_z - kOnSide && q[2] <= box.max_z + kOnSide)
+            << what << " sample " << i;
+    }
+    const double size = std::max(
+        {extent.max_x - extent.min_x, extent.max_y - extent.min_y, extent.max_z - extent.min_z});
+    const double over = std::max({extent.min_x - box.min_x, box.max_x - extent.max_x, extent.min_y - box.min_y,
+                                  box.max_y - extent.max_y, extent.min_z - box.min_z, box.max_z - extent.max_z});
+    EXPECT_LE(over, slack * size) << what;
+}
+
+// The cases name their segment in the evaluator's parameters when they box a
+// segment; hyperbola and parabola segments across the vertex are cut there.
+TEST_F(ConicEntities, BoxesInViewsHoldTheirCurvesTightly) {
+    const struct {
+        const char* what;
+        int subtype;
+        double l0, l1, k1, k2;
+        bool segment;
+        double s0, s1;
+    } cases[] = {
+        {"ellipse part", 2, 0.2, 4.0, 3.0, 1.5, false, 0, 0},
+        {"ellipse whole", 2, 0.0, kTwoPi, 3.0, 1.5, false, 0, 0},
+        {"ellipse quarter", 2, 0.0, kTwoPi, 3.0, 1.5, true, 0.1, 0.1 + kPi / 2},
+        {"ellipse equal limits", 2, 0.0, kTwoPi, 3.0, 1.5, true, 1.0, 1.0},
+        {"hyperbola across vertex", 4, -2.0, 3.0, 2.0, 1.5, false, 0, 0},
+        {"hyperbola from vertex", 4, 0.0, 3.0, 2.0, 1.5, false, 0, 0},
+        {"hyperbola below vertex", 4, -4.0, -1.0, 1.0, 0.5, false, 0, 0},
+        {"parabola across vertex", 3, -2.0, 3.0, 0.7, 0.0, false, 0, 0},
+        {"parabola from vertex", 3, 0.0, 3.0, 0.7, 0.0, false, 0, 0},
+    };
+    MTX4_s identity;
+    MTX4_identity(&identity);
+    const MTX4_s perspective = Perspective();
+    for (const auto& c : cases) {
+        const tag_t conic = New(c.subtype, c.l0, c.l1, c.k1, c.k2);
+        const double segment[2] = {c.s0, c.s1};
+        for (const MTX4_s* view : {static_cast<const MTX4_s*>(&identity), &perspective}) {
+            const std::string what = std::string(c.what) + (view == &identity ? " identity" : " perspective");
+            BOX3_s box;
+            BOX3_init_empty(&box);
+            auto* curve = static_cast<Orvo::WireFrame::Curve*>(TAG_ask_pointer_of_tag(conic));
+            ASSERT_TRUE(c.segment ? curve->ask_box_of_segment_in_view(segment, nullptr, view, &box)
+                                  : Entity(conic)->ask_box_in_view(nullptr, view, &box))
+                << what;
+            // A tangent polygon of pieces of at most a quarter turn stays within
+            // 42 % (sqrt 2 - 1) of the curve's size of its extent.
+            ExpectBoxHoldsCurve(conic, *view, box, c.segment ? segment : nullptr, 0.42, what);
+        }
+    }
+}
+
+// A view matrix that is not finite boxes nothing.
+TEST_F(ConicEntities, AViewThatIsNotFiniteBoxesNothing) {
+    MTX4_s view;
+    MTX4_identity(&view);
+    view.m[5] = std::nan("");
+    for (int subtype : {2, 3, 4}) {
+        const tag_t conic = New(subtype, 0.0, 1.0, 2.0, subtype == 3 ? 0.0 : 1.0);
+        BOX3_s box;
+        BOX3_init_empty(&box);
+        EXPECT_FALSE(Entity(conic)->ask_box_in_view(nullptr, &view, &box)) << subtype;
+        EXPECT_TRUE(BOX3_is_empty(&box)) << subtype;
+    }
+}
+
+// The ellipse's selection box holds its centre (or a sketch conic's anchor);
+// the parabola's and hyperbola's equal the curve box outside a sketch and hold
+// the anchor of a sketch member.
+TEST_F(ConicEntities, SelectionBoxesAddCentreOrAnchor) {
+    MTX4_s view;
+    MTX4_identity(&view);
+    auto boxes = [&](tag_t conic, BOX3_s* curve, BOX3_s* selection) {
+        BOX3_init_empty(curve);
+        BOX3_init_empty(selection);
+        ASSERT_TRUE(Entity(conic)->ask_box_in_view(nullptr, &view, curve));
+        ASSERT_TRUE(Entity(conic)->ask_selection_box_in_view(nullptr, &view, selection));
+    };
+    auto holds = [](const BOX3_s& b, const double p[3]) {
+        return p[0] >= b.min_x && p[0] <= b.max_x && p[1] >= b.min_y && p[1] <= b.max_y && p[2] >= b.min_z &&
+               p[2] <= b.max_z;
+    };
+    BOX3_s curve, selection;
+    // A small arc of a large ellipse: its centre is far outside its curve box.
+    const tag_t ellipse = New(2, 0.0, 0.2, 30.0, 20.0);
+    boxes(ellipse, &curve, &selection);
+    double centre[3];
+    const double relative[3] = {1.0, -2.0, 0.5};
+    MTX3_s m;
+    ES_ask_matrix_values_of_entity(ellipse, m.m);
+    MTX3_vec_multiply_t(&m, relative, centre);
+    EXPECT_FALSE(holds(curve, centre));
+    EXPECT_TRUE(holds(selection, centre));
+    const double anchor[3] = {100.0, -50.0, 7.0};
+    CRV_set_conic_anchor(ellipse, anchor);
+    boxes(ellipse, &curve, &selection);
+    EXPECT_TRUE(holds(selection, anchor));
+    EXPECT_LT(selection.min_x, 99.0);  // not the centre alone: the curve is in it
+    CRV_set_conic_anchor(ellipse, nullptr);
+
+    for (int subtype : {3, 4}) {
+        const tag_t conic = New(subtype, 0.5, 2.0, 1.0, subtype == 3 ? 0.0 : 1.0);
+        CRV_set_conic_anchor(conic, anchor);
+        boxes(conic, &curve, &selection);
+        EXPECT_EQ(std::vector<double>(&curve.min_x, &curve.min_x + 6),
+                  std::vector<double>(&selection.min_x, &selection.min_x + 6))
+            << subtype;
+        SKET_set_sketch_of_member(conic, matrix);
+        boxes(conic, &curve, &selection);
+        EXPECT_TRUE(holds(selection, anchor)) << subtype;
+        SKET_set_sketch_of_member(conic, NULL_TAG);
+        CRV_set_conic_anchor(conic, nullptr);
+    }
+}
+
+TEST_F(ConicEntities, ValidityCheckReportsRotationMatrixAndSizes) {
+    const struct {
+        int subtype;
+        double sine, cosine, k1, k2;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {2, 0.6, 0.8, 2.0, 1.0, {}},
+        {2, 0.6, 0.8, 2.0, -1e-11, {}},
+        {2,
+         0.6,
+         0.6,
+         2.0,
+         1.0,
+         {"The ellipse curve rotation transform data is not correct, and that means its two axes are not "
+          "perpendicular to each other."}},
+        {2, 0.6, 0.8, 2.0, -0.5, {"The ellipse semimajor or semiminor is smaller than zero."}},
+        {4, 0.0, 1.0, -2.0, 1.0, {"The hyperbola semitransverse or semiconjugate is smaller than zero."}},
+        {3, 0.0, 1.0, -1.0, 0.0, {"The parabola focal length is smaller than zero."}},
+        {3,
+         0.0,
+         0.9,
+         1.0,
+         0.0,
+         {"The parabola curve rotation transform data is not correct, and that means its two axes are not "
+          "perpendicular to each other."}},
+    };
+    for (const auto& c : cases) {
+        const tag_t conic = New(c.subtype, 0.0, 1.0, 2.0, c.subtype == 3 ? 0.0 : 1.0);
+        const double rotation[2] = {c.sine, c.cosine}, sizes[2] = {c.k1, c.k2};
+        es0626(&conic, rotation);
+        es0625(&conic, sizes);
+        const RM_check_result_s result = RM_check_entity(conic);
+        EXPECT_EQ(result.messages, c.messages) << c.subtype << " " << c.cosine << " " << c.k1 << " " << c.k2;
+        EXPECT_EQ(result.status, c.messages.empty() ? 0 : 5);
+    }
+}
+
+TEST_F(ConicEntities, NamesOfTheThreeKinds) {
+    const struct {
+        int subtype;
+        const char *rule, *icon, *journal;
+    } cases[] = {{2, "zw_ellipse", "ellipse_wcenter", "Ellipse"},
+                 {4, "zw_hyperbola", "hyperbola", "Hyperbola"},
+                 {3, "zw_parabola", "parabola", "Parabola"}};
+    for (const auto& c : cases) {
+        auto* so = static_cast<Orvo::SO*>(TAG_ask_pointer_of_tag(New(c.subtype, 0.0, 1.0, 2.0, 1.0)));
+        for (const auto& [name, want] :
+             {std::pair{so->ask_kbe_class_name(), c.rule}, std::pair{so->ask_icon_name(), c.icon},
+              std::pair{so->ask_journal_class_name(), c.journal}}) {
+            EXPECT_STREQ(name, want);
+            SM_free(name);
+        }
+    }
+}
+
+// The kind's rows come first, then the conic's "Center" and axes.
+TEST_F(ConicEntities, AttributeListsStartWithTheKindsRows) {
+    const struct {
+        int subtype;
+        std::vector<std::string> rows;
+        void (*own)(int*, int**, int**);
+    } cases[] = {
+        {2, {"Major_Radius", "Minor_Radius", "Start_Angle", "End_Angle"}, &ELLIPSE_ask_kbe_attributes},
+        {4, {"Transverse", "Conjugate", "Minimum_Y", "Maximum_Y"}, &HYPERBOLA_ask_kbe_attributes},
+        {3, {"Focal_Length", "Minimum_Y", "Maximum_Y"}, &PARABOLA_ask_kbe_attributes},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> rows = c.rows;
+        for (const char* base : {"Center", "X_Axis", "Y_Axis"}) rows.push_back(base);
+        int count = 0;
+        int *tokens = nullptr, *kinds = nullptr;
+        Entity(New(c.subtype, 0.0, 1.0, 2.0, 1.0))->ask_kbe_attributes(&count, &tokens, &kinds);
+        ASSERT_GE(count, static_cast<int>(rows.size()));
+        for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(tokens[i], DFK_get_token(rows[i].c_str())) << rows[i];
+        EXPECT_EQ(kinds[0], Orvo::IM::kKindNumber);
+        SM_free(tokens);
+        SM_free(kinds);
+        count = 0, tokens = nullptr, kinds = nullptr;
+        c.own(&count, &tokens, &kinds);
+        EXPECT_EQ(count, static_cast<int>(c.rows.size()));
+        SM_free(tokens);
+        SM_free(kinds);
+    }
+}
+
+// Polar angles in degrees against parametric limits: tan t = (a / b) tan theta.
+TEST_F(ConicEntities, EllipseAnglesAreReadAndWrittenAsPolarDegrees) {
+    const double a = 3.0, b = 1.5;
+    const tag_t ellipse = New(2, 0.5, 2.5, a, b);
+    EXPECT_DOUBLE_EQ(Number(ellipse, "Major_Radius"), a);
+    EXPECT_DOUBLE_EQ(Number(ellipse, "Minor_Radius"), b);
+    const double polar0 = std::atan2(b * std::sin(0.5), a * std::cos(0.5)) * 180 / kPi;
+    const double polar1 = std::atan2(b * std::sin(2.5), a * std::cos(2.5)) * 180 / kPi;
+    EXPECT_NEAR(Number(ellipse, "Start_Angle"), polar0, 1e-12);
+    EXPECT_NEAR(Number(ellipse, "End_Angle"), polar1, 1e-12);
+
+    // An end whose polar angle is below the start's reads 360 higher.
+    const tag_t wrapped = New(2, 2.5, 4.0, a, b);
+    const double end = std::atan2(b * std::sin(4.0), a * std::cos(4.0)) * 180 / kPi;
+    EXPECT_LT(end, Number(wrapped, "Start_Angle"));
+    EXPECT_NEAR(Number(wrapped, "End_Angle"), end + 360.0, 1e-12);
+
+    // Without a link, a write changes its own value; start and end at one angle
+    // make the whole ellipse, its end points follow the limits.
+    ASSERT_EQ(SetNumber(ellipse, "Start_Angle", 30.0), 0);
+    ASSERT_EQ(SetNumber(ellipse, "End_Angle", 30.0), 0);
+    const std::vector<double> v = Stored(ellipse);
+    EXPECT_NEAR(v[0], std::atan2(a * std::sin(kPi / 6), b * std::cos(kPi / 6)), 1e-12);
+    EXPECT_NEAR(v[1] - v[0], kTwoPi, 1e-12);
+    EXPECT_NEAR(v[3], v[5], 1e-12);
+    EXPECT_NEAR(v[4], v[6], 1e-12);
+    ASSERT_EQ(SetNumber(ellipse, "Minor_Radius", 1.0), 0);
+    EXPECT_EQ(Stored(ellipse)[10], 1.0);
+    EXPECT_EQ(Stored(ellipse)[9], a);
+}
+
+// Each hyperbola and parabola row writes its one value.
+TEST_F(ConicEntities, HyperbolaAndParabolaRowsWriteOneValue) {
+    const tag_t hyperbola = New(4, -1.0, 2.0, 2.0, 1.5);
+    ASSERT_EQ(SetNumber(hyperbola, "Minimum_Y", -0.5), 0);
+    EXPECT_NEAR(Number(hyperbola, "Minimum_Y"), -0.5, 1e-14);
+    EXPECT_NEAR(Number(hyperbola, "Maximum_Y"), 2.0, 1e-14);
+    ASSERT_EQ(SetNumber(hyperbola, "Conjugate", 3.0), 0);
+    EXPECT_EQ(Number(hyperbola, "Transverse"), 2.0);
+    EXPECT_EQ(Number(hyperbola, "Conjugate"), 3.0);
+    // The y extents stay as they were under the new conjugate length.
+    EXPECT_NEAR(Number(hyperbola, "Minimum_Y"), -0.5, 1e-14);
+
+    const tag_t parabola = New(3, -1.0, 2.0, 0.5, 0.0);
+    ASSERT_EQ(SetNumber(parabola, "Maximum_Y", 4.0), 0);
+    ASSERT_EQ(SetNumber(parabola, "Focal_Length", 0.25), 0);
+    const std::vector<double> v = Stored(parabola);
+    EXPECT_EQ(v[0], -1.0);
+    EXPECT_EQ(v[1], 4.0);
+    EXPECT_EQ(v[9], 0.25);
+    // The end point follows: y = 4 on x = y^2 / (4 f), in the rotated frame.
+    const double r = 0.3, x = 16.0, y = 4.0;
+    EXPECT_NEAR(v[5], 1.0 + std::cos(r) * x - std::sin(r) * y, 1e-12);
+    EXPECT_NEAR(v[6], -2.0 + std::sin(r) * x + std::cos(r) * y, 1e-12);
+}
+
+class ConicLinks : public ConicEntities {
+protected:
+    Orvo::IM::Instance* Instance(const char* ruleClass, std::initializer_list<std::pair<const char*, double>> numbers,
+                                 Orvo::Math::Vector3 y = {-1, 0, 0}) {
+        Orvo::IM::Instance* instance = IM_create_instance(part, ruleClass);
+        auto set = [&](const char* rule, Orvo::IM::InstanceValue* value) {
+            IM_set_rule_value(instance, rule, value);
+            OM_delete_object(value);
+        };
+        for (const auto& [rule, number] : numbers) set(rule, IM_create_number_value(number));
+        set("Center", IM_create_point_value({1, 2, 3}));
+        set("X_Axis", IM_create_vector_value({0, 2, 0}));
+        set("Y_Axis", IM_create_vector_value(y));
+        return instance;
+    }
+};
+
+// A link makes its conic in the instance's part: centre and axes from the rules
+// (X along "X_Axis", Y in the plane of both axes), the kind's values as given.
+TEST_F(ConicLinks, ARuleInstanceMakesItsConic) {
+    const Orvo::Math::Vector3 y{-1, 0.5, 0};  // the frame's Y becomes (-1, 0, 0)
+    const struct {
+        const char* ruleClass;
+        Orvo::KLINK* (*link)(Orvo::IM::Instance*);
+        std::initializer_list<std::pair<const char*, double>> rules;
+        int classId;
+    } cases[] = {
+        {"zw_ellipse",
+         [](Orvo::IM::Instance* i) -> Orvo::KLINK* { return Orvo::KLINK_ellipseFactory::klink_ellipse(i, nullptr); },
+         {{"Major_Radius", 4}, {"Minor_Radius", 2}, {"Start_Angle", 10}, {"End_Angle", 100}},
+         Orvo::ELLIPSEClassId},
+        {"zw_hyperbola",
+         [](Orvo::IM::Instance* i) -> Orvo::KLINK* {
+             return Orvo::KLINK_hyperbolaFactory::klink_hyperbola(i, nullptr);
+         },
+         {{"Transverse", 2}, {"Conjugate", 1.5}, {"Minimum_Y", -1}, {"Maximum_Y", 3}},
+         Orvo::HYPERBOLAClassId},
+        {"zw_parabola",
+         [](Orvo::IM::Instance* i) -> Orvo::KLINK* { return Orvo::KLINK_parabolaFactory::klink_parabola(i, nullptr); },
+         {{"Focal_Length", 0.5}, {"Minimum_Y", -1}, {"Maximum_Y", 3}},
+         Orvo::PARABOLAClassId},
+    };
+    for (const auto& c : cases) {
+        Orvo::KLINK* link = c.link(Instance(c.ruleClass, c.rules, y));
+        Orvo::OM::Object* made = link->ask_zw_object();
+        ASSERT_NE(made, nullptr) << c.ruleClass;
+        EXPECT_EQ(made->GetClassId(), c.classId) << c.ruleClass;
+        const tag_t conic = OM_ask_object_tag(made);
+        EXPECT_EQ(PART_ask_part_of_object(conic), part);
+        EXPECT_EQ(KLINK_ask_klink_of_object(conic), link);
+        for (const auto& [rule, number] : c.rules) EXPECT_NEAR(Number(conic, rule), number, 1e-12) << rule;
+        MTX3_s m;
+        ES_ask_matrix_values_of_entity(conic, m.m);
+        const double want[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};
+        for (int i = 0; i < 9; ++i) EXPECT_NEAR(m.m[i], want[i], 1e-15) << c.ruleClass << " " << i;
+        auto* centre = IM_create_point_value({0, 0, 0});
+        ASSERT_EQ(Entity(conic)->ask_kbe_attribute_value(DFK_get_token("Center"), centre), 0);
+        EXPECT_NEAR(centre->GetPoint().x, 1, 1e-14);
+        EXPECT_NEAR(centre->GetPoint().y, 2, 1e-14);
+        EXPECT_NEAR(centre->GetPoint().z, 3, 1e-14);
+        OM_delete_object(centre);
+        EXPECT_EQ(RM_check_entity(conic).status, 0) << c.ruleClass;
+    }
+}
+
+// Through its link, one ellipse write rewrites all four values from the rules;
+// an instance that lacks one of them refuses the write and nothing changes.
+TEST_F(ConicLinks, ALinkedEllipseTakesAllFourRules) {
+    Orvo::IM::Instance* instance = Instance(
+        "zw_ellipse", {{"Major_Radius", 4}, {"Minor_Radius", 2}, {"Start_Angle", 0}, {"End_Angle", 90}});
+    const tag_t ellipse = OM_ask_object_tag(
+        Orvo::KLINK_ellipseFactory::klink_ellipse(instance, nullptr)->ask_zw_object());
+    auto* major = IM_create_number_value(5.0);
+    IM_set_rule_value(instance, "Major_Radius", major);
+    // An end equal to the start makes the whole ellipse.
+    auto* end = IM_create_number_value(0.0);
+    IM_set_rule_value(instance, "End_Angle", end);
+    ASSERT_EQ(SetNumber(ellipse, "Minor_Radius", 99.0), 0);  // the rule's 2 wins
+    EXPECT_EQ(Number(ellipse, "Major_Radius"), 5.0);
+    EXPECT_EQ(Number(ellipse, "Minor_Radius"), 2.0);
+    EXPECT_NEAR(Number(ellipse, "End_Angle"), 360.0, 1e-12);
+    EXPECT_NEAR(Stored(ellipse)[1] - Stored(ellipse)[0], kTwoPi, 1e-15);
+    OM_delete_object(major);
+    OM_delete_object(end);
+
+    Orvo::IM::Instance* partial = IM_create_instance(part, "zw_ellipse");
+    for (const char* rule : {"Major_Radius", "Start_Angle", "End_Angle", "Center", "X_Axis", "Y_Axis"})
+        IM_set_rule_value(partial, rule, instance->ask_rule(DFK_get_token(rule)));
+    const tag_t other = New(2, 0.5, 1.0, 3.0, 1.0);
+    Orvo::KLINK_ellipseFactory::klink_ellipse(partial, TAG_ask_pointer_of_tag(other));
+    ASSERT_EQ(KLINK_ask_klink_of_object(other) != nullptr, true);
+    const std::vector<double> before = Stored(other);
+    EXPECT_EQ(SetNumber(other, "Major_Radius", 5.0), KLINK_ERR_no_value);
+    EXPECT_EQ(Stored(other), before);
+}
+
+// Rule values are not checked before the conic is computed: a negative size (or
+// one that is no number) is refused where the end points are computed (1710037) and a flat pair of axes
+// by the matrix (660015); nothing is made either way.
+TEST_F(ConicLinks, CreationRefusesSizesWithoutEndPointsAndFlatAxes) {
+    auto* negative = Orvo::KLINK_hyperbolaFactory::klink_hyperbola(
+        Instance("zw_hyperbola", {{"Transverse", -2}, {"Conjugate", 1.5}, {"Minimum_Y", -1}, {"Maximum_Y", 3}}),
+        nullptr);
+    auto* flat = Orvo::KLINK_parabolaFactory::klink_parabola(
+        Instance("zw_parabola", {{"Focal_Length", 0.5}, {"Minimum_Y", -1}, {"Maximum_Y", 3}}, {0, -3, 0}), nullptr);
+    auto* notANumber = Orvo::KLINK_ellipseFactory::klink_ellipse(
+        Instance("zw_ellipse",
+                 {{"Major_Radius", std::nan("")}, {"Minor_Radius", 1}, {"Start_Angle", 0}, {"End_Angle", 90}}),
+        nullptr);
+    const std::size_t objects = OM_ask_object_count();
+    testsupport::RaisedText(CONIC_ERR_INVALID, [&] { negative->ask_zw_object(); });
+    testsupport::RaisedText(CONIC_ERR_INVALID, [&] { notANumber->ask_zw_object(); });
+    testsupport::RaisedText(660015, [&] { flat->ask_zw_object(); });
+    EXPECT_EQ(OM_ask_object_count(), objects);
+}
+
+}  // namespace
