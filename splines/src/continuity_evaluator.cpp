@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bedrock/om.h"
+#include "numera/tol.h"
 #include "numera/vector.h"
 #include "numera/numbered.h"
 #include "numerics/ffu_pole_move.h"
@@ -61,14 +62,32 @@ bool Wraps(const BCURVE_DATA* c) { return Wraps(c->pole_count, c->order, c->knot
 bool WrapsU(const BSURF_DATA* s) { return Wraps(s->num_poles_u, s->order_u, s->knots_u, s->closure_u == 1); }
 bool WrapsV(const BSURF_DATA* s) { return Wraps(s->num_poles_v, s->order_v, s->knots_v, s->closure_v == 1); }
 
-// Whether the direction that crosses the edge (the one the quadruples run
-// along) wraps: the edge does not exist then.
-bool EdgeDirectionWraps(const BCURVE_DATA* curve, const BSURF_DATA* surface, int edge) {
-    if (curve) return Wraps(curve);
-    if (!surface) return false;
-    if (edge == kUStart || edge == kUEnd) return WrapsU(surface);
-    if (edge == kVStart || edge == kVEnd) return WrapsV(surface);
-    return false;
+// Whether the end of a knot vector is clamped: its first (last) `order` knots
+// agree as plain numbers. Only there is the end point the end pole and the end
+// derivatives those of the end-derivative coefficients. Knot vectors too short
+// to tell are left to the coefficients.
+bool ClampedEnd(const double* knots, int knot_count, int order, bool atStart) {
+    if (!knots || order < 1 || knot_count < 2 * order) return true;
+    const int at = atStart ? order - 1 : knot_count - order;
+    const double tol = EQ_ask_number_tolerance() * std::max(1.0, std::fabs(knots[at]));
+    for (int m = 0; m < order; ++m) {
+        const int i = atStart ? m : knot_count - 1 - m;
+        if (std::fabs(knots[i] - knots[at]) > tol) return false;
+    }
+    return true;
+}
+
+// Whether the edge exists for the end-derivative coefficients: not across a
+// wrapping direction (it has no end), and not at an end that is not clamped.
+bool EdgeHasCoefficients(const BCURVE_DATA* curve, const BSURF_DATA* surface, int edge) {
+    if (curve)
+        return !Wraps(curve) &&
+               ClampedEnd(curve->knots, curve->pole_count + curve->order, curve->order, edge != kCurveEnd);
+    if (!surface) return true;
+    if (edge == kVStart || edge == kVEnd)
+        return !WrapsV(surface) &&
+               ClampedEnd(surface->knots_v, surface->num_knots_v, surface->order_v, edge == kVStart);
+    return !WrapsU(surface) && ClampedEnd(surface->knots_u, surface->num_knots_u, surface->order_u, edge != kUEnd);
 }
 
 }  // namespace
@@ -171,9 +190,10 @@ void ContinuityEvaluator::InitializeMovePoleCoefficients(BSURF_DATA* surface, BC
     if (!surface && !curve) return;
     double c[4][4] = {}, beta = 0.0, gamma = 0.0;
     // The end-derivative coefficients hold at a clamped end only. Across a
-    // wrapping direction there is no end: the coefficients stay zero, so that
-    // no drag step moves a pole by them (and none is left from another edge).
-    if (!EdgeDirectionWraps(curve, surface, GetEdgeIndex()))
+    // wrapping direction there is no end, and at an end that is not clamped
+    // the end point is no pole: the coefficients stay zero, so that no drag
+    // step moves a pole by them (and none is left from another edge).
+    if (EdgeHasCoefficients(curve, surface, GetEdgeIndex()))
         FFU_move_pole_calc_coefficients(curve, surface, GetEdgeIndex(), c, &beta, &gamma);
     SetCoefficients(c);
     SetBetaFactor(beta);

@@ -657,6 +657,7 @@ TEST(ContinuityDrag, TubeEdgeDragKeepsTheEdgeAndTheSeam) {
 TEST(ContinuityDrag, WrappingDirectionsHaveNoEdge) {
     // Across a wrapping direction there is no end to keep: the coefficients
     // stay zero, no pole moves, and no drag counts as a continuity drag.
+    // Nor does any pole move at an end that is not clamped.
     std::vector<double> k;
     for (int i = 0; i <= 12; ++i) k.push_back(0.5 * i);
     std::vector<Point3> p;
@@ -674,6 +675,17 @@ TEST(ContinuityDrag, WrappingDirectionsHaveNoEdge) {
         const double target[3] = {old.x + 0.3, old.y - 0.2, old.z + 0.1};
         bool moved[4];
         RunDrag(ring.get(), edge, pole, true, true, false, target, nullptr, moved);
+        EXPECT_EQ(std::vector<bool>(moved, moved + 4), std::vector<bool>(4, false));
+    }
+    // The same poles on the same knots, but open: its ends are not clamped, so
+    // the end point is no pole and the end-derivative coefficients do not hold.
+    testsupport::Curve open(testsupport::MakePolynomialCurve(4, k, p));
+    for (int edge : {1, 2}) {
+        SCOPED_TRACE(edge);
+        const int pole = edge == 1 ? 1 : 7;
+        const double target[3] = {1, 1, 1};
+        bool moved[4];
+        RunDrag(open.get(), edge, pole, true, true, false, target, nullptr, moved);
         EXPECT_EQ(std::vector<bool>(moved, moved + 4), std::vector<bool>(4, false));
     }
     ModlCurve::BCurveData* curveData = ModlCurve::BCurveData::Create();
