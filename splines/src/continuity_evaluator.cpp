@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bedrock/om.h"
+#include "numera/tol.h"
 #include "numera/vector.h"
 #include "numera/numbered.h"
 #include "numerics/ffu_pole_move.h"
@@ -50,6 +51,44 @@ void SizeColumns(ContinuityEvaluator* e, const Orvo::OM::AttributeId& att, int p
 }
 
 Point3 At(const double* values, int j) { return {values[3 * j], values[3 * j + 1], values[3 * j + 2]}; }
+
+constexpr int kUStart = 1, kUEnd = 2, kVStart = 3, kVEnd = 4;
+
+// A direction whose knots repeat with the period and whose last poles repeat
+// the first ones has no end: its parameters wrap around. A closed direction on
+// clamped knots keeps its ends (they meet at the seam).
+bool Wraps(int n, int order, const double* knots, bool closed) { return closed && em0928(n, order, knots) > 0; }
+bool Wraps(const BCURVE_DATA* c) { return Wraps(c->pole_count, c->order, c->knots, c->closure == 1); }
+bool WrapsU(const BSURF_DATA* s) { return Wraps(s->num_poles_u, s->order_u, s->knots_u, s->closure_u == 1); }
+bool WrapsV(const BSURF_DATA* s) { return Wraps(s->num_poles_v, s->order_v, s->knots_v, s->closure_v == 1); }
+
+// Whether the end of a knot vector is clamped: its first (last) `order` knots
+// agree as plain numbers. Only there is the end point the end pole and the end
+// derivatives those of the end-derivative coefficients. Knot vectors too short
+// to tell are left to the coefficients.
+bool ClampedEnd(const double* knots, int knot_count, int order, bool atStart) {
+    if (!knots || order < 1 || knot_count < 2 * order) return true;
+    const int at = atStart ? order - 1 : knot_count - order;
+    const double tol = EQ_ask_number_tolerance() * std::max(1.0, std::fabs(knots[at]));
+    for (int m = 0; m < order; ++m) {
+        const int i = atStart ? m : knot_count - 1 - m;
+        if (std::fabs(knots[i] - knots[at]) > tol) return false;
+    }
+    return true;
+}
+
+// Whether the edge exists for the end-derivative coefficients: not across a
+// wrapping direction (it has no end), and not at an end that is not clamped.
+bool EdgeHasCoefficients(const BCURVE_DATA* curve, const BSURF_DATA* surface, int edge) {
+    if (curve)
+        return !Wraps(curve) &&
+               ClampedEnd(curve->knots, curve->pole_count + curve->order, curve->order, edge != kCurveEnd);
+    if (!surface) return true;
+    if (edge == kVStart || edge == kVEnd)
+        return !WrapsV(surface) &&
+               ClampedEnd(surface->knots_v, surface->num_knots_v, surface->order_v, edge == kVStart);
+    return !WrapsU(surface) && ClampedEnd(surface->knots_u, surface->num_knots_u, surface->order_u, edge != kUEnd);
+}
 
 }  // namespace
 
@@ -150,7 +189,12 @@ void ContinuityEvaluator::GetSurfacePoleGeometry(int i, int j, BSURF_DATA* surfa
 void ContinuityEvaluator::InitializeMovePoleCoefficients(BSURF_DATA* surface, BCURVE_DATA* curve) {
     if (!surface && !curve) return;
     double c[4][4] = {}, beta = 0.0, gamma = 0.0;
-    FFU_move_pole_calc_coefficients(curve, surface, GetEdgeIndex(), c, &beta, &gamma);
+    // The end-derivative coefficients hold at a clamped end only. Across a
+    // wrapping direction there is no end, and at an end that is not clamped
+    // the end point is no pole: the coefficients stay zero, so that no drag
+    // step moves a pole by them (and none is left from another edge).
+    if (EdgeHasCoefficients(curve, surface, GetEdgeIndex()))
+        FFU_move_pole_calc_coefficients(curve, surface, GetEdgeIndex(), c, &beta, &gamma);
     SetCoefficients(c);
     SetBetaFactor(beta);
     SetGammaFactor(gamma);
@@ -336,8 +380,6 @@ void ContinuityEvaluator::MoveQuadruple(int k, int column, bool moved[4], double
 
 namespace {
 
-constexpr int kUStart = 1, kUEnd = 2, kVStart = 3, kVEnd = 4;
-
 // Pole count of a direction without the repeated poles of a periodic one.
 int EffectiveCount(int n, int order, const double* knots, bool periodic) {
     return periodic ? n - em0928(n, order, knots) : n;
@@ -356,6 +398,12 @@ int QuadrupleStart(int x, int n, bool fromStart) {
     return (x == n - 1 || n - x == 2 || n - x == 3 || n - x == 4) ? n - 1 : x;
 }
 
+// A pole index along the edge: in a wrapping direction the repeated poles
+// at the end of the record are the first ones again.
+int AlongEdge(int index, int n, int effective) {
+    return effective > 0 && index >= effective && index < n ? index - effective : index;
+}
+
 }  // namespace
 
 void ContinuityEvaluator::GetSurfaceQuadruplePoles(int i, int j, BSURF_DATA* surface) {
@@ -363,8 +411,21 @@ void ContinuityEvaluator::GetSurfaceQuadruplePoles(int i, int j, BSURF_DATA* sur
     const int edge = GetEdgeIndex();
     if (edge < kUStart || edge > kVEnd) return;
     const int nu = EffectiveU(surface), nv = EffectiveV(surface);
-    if (i < 0 || j < 0 || i >= nu || j >= nv) return;
     const bool alongU = edge == kUStart || edge == kUEnd;
+    if (alongU)
+        j = AlongEdge(j, surface->num_poles_v, nv);
+    else
+        i = AlongEdge(i, surface->num_poles_u, nu);
+    if (i < 0 || j < 0 || i >= nu || j >= nv) {
+        // No such pole: an empty quadruple, so that nothing is taken from the
+        // quadruple of an earlier pole.
+        const int none[kQuadruple] = {-1, -1, -1, -1};
+        const double zeros[3 * kQuadruple] = {};
+        SetQuadruplePoleIndex(none);
+        SetNeighborPoleGeometry(zeros);
+        SetPoleDraggedIndex(kQuadruple);
+        return;
+    }
     const bool fromStart = edge == kUStart || edge == kVStart;
     const int n = alongU ? nu : nv, x = alongU ? i : j;
     const int s = QuadrupleStart(x, n, fromStart);
@@ -417,9 +478,13 @@ void ContinuityEvaluator::SetupSurfaceG1G2G3BeginDragData(const int* first, cons
     SetC2PolesArraySize(withQ2 ? columns : 0);
     SetC3PolesArraySize(withQ3 ? columns : 0);
     for (int k = 0; k < count; ++k) {
-        const int column = alongU ? second[k] : first[k];
+        const int column = alongU ? AlongEdge(second[k], surface->num_poles_v, columns)
+                                  : AlongEdge(first[k], surface->num_poles_u, columns);
         if (column < 0 || column >= columns) continue;
         GetSurfaceQuadruplePoles(first[k], second[k], surface);
+        int own[kQuadruple];
+        GetQuadruplePoleIndex(own);
+        if (own[0] == -1) continue;  // no such pole
         GetNeighborPoleGeometry(geometry);
         const Point3 q[kQuadruple] = {At(geometry, 0), At(geometry, 1), At(geometry, 2), At(geometry, 3)};
         SetC0Poles(column, &q[0]);
@@ -564,7 +629,10 @@ bool ContinuityEvaluator::CurvePoleDragValidation(int i) {
     BCURVE_DATA* record = data ? data->AskBCurveRecord() : nullptr;
     if (!record) return false;
     const int m = EffectiveCount(record->pole_count, record->order, record->knots, record->closure == 1);
+    // A wrapping curve has no ends, so no drag of it touches an end constraint.
+    const bool wraps = Wraps(record);
     ev0952(record);
+    if (wraps) return false;
     if (m < kShortRow) return SpecialPolesValidation(i, m);
     int types[4];
     GetAllContinuityTypes(types);
@@ -576,16 +644,18 @@ bool ContinuityEvaluator::SurfacePoleDragValidation(int a) {
     BSURF_DATA* record = data ? data->AskBSurfaceRecord() : nullptr;
     if (!record) return false;
     const int N1 = EffectiveU(record), N2 = EffectiveV(record);
+    // A wrapping direction has no edges across it: its test answers false.
+    const bool wrapsU = WrapsU(record), wrapsV = WrapsV(record);
     ev4350(record);
     if (N2 < 1 || a < 0 || a >= N1 * N2) return false;
     const int r = a / N2, c = a % N2;
     const int edge = GetEdgeIndex();
-    if ((edge == kUStart || edge == kUEnd) && N1 < kShortRow) return SpecialPolesValidation(r, N1);
-    if ((edge == kVStart || edge == kVEnd) && N2 < kShortRow) return SpecialPolesValidation(c, N2);
+    if ((edge == kUStart || edge == kUEnd) && N1 < kShortRow) return !wrapsU && SpecialPolesValidation(r, N1);
+    if ((edge == kVStart || edge == kVEnd) && N2 < kShortRow) return !wrapsV && SpecialPolesValidation(c, N2);
     int t[4];
     GetAllContinuityTypes(t);
-    const bool row = r < N1 / 2 ? TouchesStart(t[0], r) : TouchesEnd(t[1], r, N1);
-    const bool column = c < N2 / 2 ? TouchesStart(t[2], c) : TouchesEnd(t[3], c, N2);
+    const bool row = !wrapsU && (r < N1 / 2 ? TouchesStart(t[0], r) : TouchesEnd(t[1], r, N1));
+    const bool column = !wrapsV && (c < N2 / 2 ? TouchesStart(t[2], c) : TouchesEnd(t[3], c, N2));
     return row || column;
 }
 
@@ -603,12 +673,14 @@ bool ContinuityEvaluator::PolylineCanPreserve(int x, int k) {
     if (!record) return false;
     const int N1 = EffectiveU(record), N2 = EffectiveV(record);
     const bool p0 = record->closure_u == 1, p1 = record->closure_v == 1;
+    const bool wrapsU = WrapsU(record), wrapsV = WrapsV(record);
     ev4350(record);
     if (x < 0 || x >= N1 + N2) return false;
     const bool second = x >= N2;
     const int n = second ? N1 : N2, position = second ? x - N2 : x;
     const bool periodic = second ? p0 : p1;
-    if (n < kShortRow) return SpecialPolesValidation(position, n);
+    // A short run that wraps has no ends to hand over to.
+    if (n < kShortRow) return !(second ? wrapsU : wrapsV) && SpecialPolesValidation(position, n);
     if (k < 0) return false;
     const bool nearEnd = position <= k || position >= n - 1 - k;
     return nearEnd && n >= std::max(2, k + 1) && !periodic;

@@ -12,8 +12,13 @@
 #include "calculus/bspline.h"
 #include "calculus/evaluator.h"
 #include "calculus/surface.h"
+#include "docutools/docutools.h"
+#include "numera/tol.h"
+#include "numera/vector.h"
 #include "splines/ModlUtils_BasicPositionEvaluator.h"
 #include "testsupport/errors.h"
+#include "testsupport/kernel.h"
+#include "testsupport/occ.h"
 #include "testsupport/records.h"
 
 using Orvo::ModlUtils::BasicPositionEvaluator;
@@ -241,4 +246,62 @@ TEST(BasicPositionEvaluator, RefitsReproduceWhatTheirSpaceHolds) {
     const int none[2] = {0, 3};
     EXPECT_EQ(ev.e->ChangePatchToSurface(patch.get(), none, segments, &status), nullptr);
     EXPECT_NE(status, 0);
+}
+
+TEST(BasicPositionEvaluator, NormalsAtSurfacePoles) {
+    // The normal at a pole is the surface's unit normal at the pole's Greville
+    // point (OpenCASCADE's here), for a face that runs with its surface. The
+    // kernel turns every planar face of a block outward along its surface, so
+    // the block's faces all do (checked from the block's centre); a face that
+    // runs against its surface cannot be made here.
+    PXSFAC_set_part_to_kernel(0.001);
+    const int block = testsupport::SolidBlockMm(10.0);
+    ASSERT_NE(block, 0);
+    std::vector<tag_t> faces;
+    tag_t next = 7000;
+    for (int face : testsupport::FacesOf(block)) {
+        PX_set_ptag_of_zw_eid(next, face);
+        faces.push_back(next++);
+    }
+    ASSERT_EQ(faces.size(), 6u);
+
+    std::vector<testsupport::P4> pts;
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 5; ++i) pts.push_back({double(i), j + 0.2 * i, std::sin(0.8 * i) * std::cos(0.6 * j), 1.0});
+    const std::vector<double> ku = {0, 0, 0, 0, 0.4, 2, 2, 2, 2}, kv = {0, 0, 0, 0.6, 1, 1, 1};
+    testsupport::Surface surface(testsupport::MakeSurface(4, 3, ku, kv, pts));
+    ASSERT_TRUE(surface);
+    Handle(Geom_BSplineSurface) reference = testsupport::ToOcc(surface.get());
+    const int size[2] = {5, 4};
+
+    Evaluator ev;
+    for (tag_t face : faces) {
+        double mid[3], along[3];
+        int flag = -1;
+        ASSERT_EQ(PX_ask_face_normal_at_midpoint(face, mid, along, &flag), 0);
+        const double out[3] = {mid[0] - 5.0, mid[1] - 5.0, mid[2] - 5.0};  // from the block's centre
+        ASSERT_GT(Orvo::Math::Dot(along, out), 0.0);
+        ASSERT_EQ(flag, 0);
+        for (int index : {0, 7, 13, 19}) {
+            SCOPED_TRACE(index);
+            const int i = index / size[1], j = index % size[1];
+            const double u = (ku[i + 1] + ku[i + 2] + ku[i + 3]) / 3.0, v = (kv[j + 1] + kv[j + 2]) / 2.0;
+            gp_Pnt p;
+            gp_Vec du, dv;
+            reference->D1(u, v, p, du, dv);
+            const gp_Dir normal(du.Crossed(dv));
+            double n[3];
+            ev.e->EvaluateNormalDirectionForBsrf(face, surface.get(), size, index, n);
+            ExpectNear({n[0], n[1], n[2]}, {normal.X(), normal.Y(), normal.Z()});
+        }
+    }
+
+    // No face or no record: the output is not touched.
+    double n[3] = {7, 7, 7};
+    ev.e->EvaluateNormalDirectionForBsrf(NULL_TAG, surface.get(), size, 0, n);
+    ev.e->EvaluateNormalDirectionForBsrf(faces[0], nullptr, size, 0, n);
+    ExpectNear({n[0], n[1], n[2]}, {7, 7, 7});
+
+    TK_ENTITY_delete(1, &block);
+    for (tag_t t : faces) PX_forget_zw_eid(t);
 }

@@ -12,10 +12,12 @@
 #include "bedrock/om.h"
 #include "calculus/bspline.h"
 #include "calculus/surface.h"
+#include "numera/numbered.h"
 #include "numera/vector.h"
 #include "show/work_view.h"
 #include "solidops/edit_data.h"
 #include "splines/ModlUtils_ContinuityEvaluator.h"
+#include "testsupport/occ.h"
 #include "testsupport/records.h"
 
 using namespace Orvo;
@@ -51,9 +53,8 @@ struct Local {
     double curvature_rate;
 };
 
-Local Measure(BCURVE_DATA* curve, double t) {
-    double d[12];
-    EXPECT_EQ(BCEV_evaluate(curve, t, 3, d), 0);
+// From the position and the first three derivatives, three doubles each.
+Local LocalOf(const double d[12]) {
     const double *d1 = d + 3, *d2 = d + 6, *d3 = d + 9;
     const double speed = Math::Norm(d1);
     double b[3], b3[3];
@@ -70,6 +71,12 @@ Local Measure(BCURVE_DATA* curve, double t) {
                         3.0 * cross * Math::Dot(d1, d2) / std::pow(speed, 5);
     l.curvature_rate = rate / speed;
     return l;
+}
+
+Local Measure(BCURVE_DATA* curve, double t) {
+    double d[12];
+    EXPECT_EQ(BCEV_evaluate(curve, t, 3, d), 0);
+    return LocalOf(d);
 }
 
 double Gap(const Math::Vector3& a, const Math::Vector3& b) {
@@ -512,4 +519,263 @@ TEST(ContinuityDrag, PolylineBeginDragPoints) {
     EXPECT_EQ(std::vector<double>(points, points + 6), std::vector<double>(6, 0.0));
     OM_delete_object(e);
     DSS_VIEW_close_all();
+}
+
+// ---- Closed and wrapping curves and surfaces, measured through OpenCASCADE ------------
+
+namespace {
+
+// Position, tangent and curvature of a curve as OpenCASCADE evaluates it.
+Local OccLocal(const Handle(Geom_BSplineCurve) & c, double t) {
+    gp_Pnt p;
+    gp_Vec d1, d2, d3;
+    c->D3(t, p, d1, d2, d3);
+    const double d[12] = {p.X(), p.Y(), p.Z(), d1.X(), d1.Y(), d1.Z(), d2.X(), d2.Y(), d2.Z(), d3.X(), d3.Y(), d3.Z()};
+    return LocalOf(d);
+}
+
+// The same for the u iso-curve of a surface at (u, v).
+Local OccIsoU(const Handle(Geom_BSplineSurface) & s, double u, double v) {
+    gp_Pnt p;
+    gp_Vec du, dv, duu, dvv, duv;
+    s->D2(u, v, p, du, dv, duu, dvv, duv);
+    const double d[12] = {p.X(), p.Y(), p.Z(), du.X(), du.Y(), du.Z(), duu.X(), duu.Y(), duu.Z(), 0, 0, 0};
+    return LocalOf(d);
+}
+
+// A tube: cubic and clamped along u (6 poles), cubic and wrapping along v (6
+// distinct poles, the last three of 9 repeating the first three), parameters
+// v in [3, 9].
+testsupport::Surface Tube() {
+    std::vector<double> kv;
+    for (int k = 0; k <= 12; ++k) kv.push_back(k);
+    std::vector<testsupport::P4> pts;
+    for (int j = 0; j < 9; ++j)
+        for (int i = 0; i < 6; ++i) {
+            const int c = j % 6;
+            const double angle = 2.0 * M_PI * c / 6.0 + 0.15 * std::sin(c);
+            const double r = 2.0 + 0.3 * std::sin(1.3 * i) + 0.2 * std::cos(c);
+            pts.push_back({r * std::cos(angle), r * std::sin(angle), 1.5 * i + 0.1 * c, 1.0});
+        }
+    return testsupport::Surface(
+        testsupport::MakeSurface(4, 4, {0, 0, 0, 0, 1, 2, 3, 3, 3, 3}, kv, pts, /*closure_u=*/0, /*closure_v=*/1));
+}
+
+// A closed cubic on clamped knots whose ends meet with C2 at the seam: a
+// wrapping cubic of seven poles written with clamped ends.
+testsupport::Curve ClosedCubic() {
+    TColgp_Array1OfPnt poles(1, 7);
+    for (int i = 0; i < 7; ++i) {
+        const double a = 2.0 * M_PI * i / 7.0;
+        poles.SetValue(i + 1,
+                       gp_Pnt((3.0 + 0.5 * std::sin(2 * i)) * std::cos(a), 2.0 * std::sin(a), 0.4 * std::cos(3 * i)));
+    }
+    TColStd_Array1OfReal knots(1, 8);
+    TColStd_Array1OfInteger mults(1, 8);
+    for (int k = 0; k < 8; ++k) {
+        knots.SetValue(k + 1, k + 0.2 * std::sin(k));
+        mults.SetValue(k + 1, 1);
+    }
+    Handle(Geom_BSplineCurve) wrapping = new Geom_BSplineCurve(poles, knots, mults, 3, true);
+    wrapping->SetNotPeriodic();
+    wrapping->Segment(wrapping->FirstParameter(), wrapping->LastParameter());  // clamped ends
+    std::vector<Point3> p;
+    for (int i = 1; i <= wrapping->NbPoles(); ++i) {
+        const gp_Pnt q = wrapping->Pole(i);
+        p.push_back({q.X(), q.Y(), q.Z()});
+    }
+    TColStd_Array1OfReal flat(1, wrapping->NbPoles() + 4);
+    wrapping->KnotSequence(flat);
+    std::vector<double> k(flat.begin(), flat.end());
+    return testsupport::Curve(testsupport::MakePolynomialCurve(4, k, p, /*closure=*/1));
+}
+
+}  // namespace
+
+TEST(ContinuityDrag, TubeEdgeDragKeepsTheEdgeAndTheSeam) {
+    // Every pole of the second row from the u start of the tube dragged
+    // together, each asked for by its own index, the repeated ones included:
+    // the u iso-curves keep position, tangent and curvature at the edge all
+    // round, and the tube stays C2 across its seam.
+    testsupport::Surface tube = Tube();
+    ASSERT_TRUE(tube);
+    ModlSurface::BSurfaceData* data = ModlSurface::BSurfaceData::Create();
+    data->SetBSurfaceRecord(tube.get());
+    ContinuityEvaluator* e = ContinuityEvaluatorFactory::FromBSurfaceData(data);
+    e->SetEdgeIndex(1);
+    e->SetContinuity(true, true, true, false);
+    e->SetSinglePoleDrag(false);
+    // The polyline given partly by repeated indices: they stand for 0, 1, 2.
+    const int first[6] = {1, 1, 1, 1, 1, 1}, second[6] = {6, 7, 8, 3, 4, 5};
+    e->InitializeMovePoleCoefficients(tube.get(), nullptr);
+    e->SetupSurfaceG1G2G3BeginDragData(first, second, 6, tube.get());
+
+    const double vs[] = {3.0, 4.3, 6.1, 8.7, 9.0};
+    Handle(Geom_BSplineSurface) reference = testsupport::ToOcc(tube.get());
+    std::vector<Local> before;
+    for (double v : vs) before.push_back(OccIsoU(reference, 0.0, v));
+
+    const double target[3] = {0, 0, 0};
+    e->SetProjectedPoleDragPosition(target);
+    std::vector<std::array<double, 12>> rows(9);
+    for (int j = 0; j < 9; ++j) {
+        bool moved[4];
+        e->ComputeSurfaceG1G2G3Poles(1, j, 0.3, true, tube.get(), moved, rows[j].data());
+        EXPECT_EQ(std::vector<bool>(moved, moved + 4), (std::vector<bool>{false, true, true, false})) << j;
+        EXPECT_EQ(e->GetConstraintColumnIndex(), j % 6) << j;
+    }
+    for (int j = 6; j < 9; ++j) EXPECT_EQ(rows[j], rows[j - 6]) << j;
+    for (int j = 0; j < 9; ++j)
+        for (int q = 1; q <= 2; ++q)
+            for (int c = 0; c < 3; ++c) tube->poles[j][4 * q + c] = rows[j][3 * q + c];
+
+    reference = testsupport::ToOcc(tube.get());
+    for (std::size_t k = 0; k < std::size(vs); ++k) {
+        SCOPED_TRACE(vs[k]);
+        const Local after = OccIsoU(reference, 0.0, vs[k]);
+        EXPECT_LT(Gap(after.position, before[k].position), kKept);
+        EXPECT_LT(Gap(after.tangent, before[k].tangent), kKept);
+        EXPECT_LT(Gap(after.curvature, before[k].curvature), kKept);
+    }
+    for (double u : {0.0, 0.4, 1.7, 3.0}) {
+        SCOPED_TRACE(u);
+        gp_Pnt p0, p1;
+        gp_Vec du0, dv0, duu0, dvv0, duv0, du1, dv1, duu1, dvv1, duv1;
+        reference->D2(u, 3.0, p0, du0, dv0, duu0, dvv0, duv0);
+        reference->D2(u, 9.0, p1, du1, dv1, duu1, dvv1, duv1);
+        EXPECT_LT(p0.Distance(p1), kKept);
+        EXPECT_LT((dv0 - dv1).Magnitude(), kKept);
+        EXPECT_LT((dvv0 - dvv1).Magnitude(), kKept);
+    }
+    // The row did move: 30 % further from the edge.
+    testsupport::Surface saved(data->AskBSurfaceRecord());
+    EXPECT_GT(Math::Distance(tube->poles[0] + 4, saved->poles[0] + 4), 0.1);
+    OM_delete_object(e);
+    OM_delete_object(data);
+}
+
+TEST(ContinuityDrag, WrappingDirectionsHaveNoEdge) {
+    // Across a wrapping direction there is no end to keep: the coefficients
+    // stay zero, no pole moves, and no drag counts as a continuity drag.
+    // Nor does any pole move at an end that is not clamped.
+    std::vector<double> k;
+    for (int i = 0; i <= 12; ++i) k.push_back(0.5 * i);
+    std::vector<Point3> p;
+    for (int i = 0; i < 9; ++i) {
+        const double a = 2.0 * M_PI * (i % 6) / 6.0;
+        p.push_back({2.0 * std::cos(a), 1.5 * std::sin(a), 0.3 * (i % 6)});
+    }
+    testsupport::Curve ring(testsupport::MakePolynomialCurve(4, k, p, /*closure=*/1));
+    ASSERT_EQ(em0928(9, 4, ring->knots), 3);
+    const int types[4] = {1, 1, 1, 1};
+    for (int edge : {1, 2}) {
+        SCOPED_TRACE(edge);
+        const int pole = edge == 1 ? 1 : 7;  // q1 from either end
+        const Point3 old = PoleOf(ring.get(), pole);
+        const double target[3] = {old.x + 0.3, old.y - 0.2, old.z + 0.1};
+        bool moved[4];
+        RunDrag(ring.get(), edge, pole, true, true, false, target, nullptr, moved);
+        EXPECT_EQ(std::vector<bool>(moved, moved + 4), std::vector<bool>(4, false));
+    }
+    // The same poles on the same knots, but open: its ends are not clamped, so
+    // the end point is no pole and the end-derivative coefficients do not hold.
+    testsupport::Curve open(testsupport::MakePolynomialCurve(4, k, p));
+    for (int edge : {1, 2}) {
+        SCOPED_TRACE(edge);
+        const int pole = edge == 1 ? 1 : 7;
+        const double target[3] = {1, 1, 1};
+        bool moved[4];
+        RunDrag(open.get(), edge, pole, true, true, false, target, nullptr, moved);
+        EXPECT_EQ(std::vector<bool>(moved, moved + 4), std::vector<bool>(4, false));
+    }
+    ModlCurve::BCurveData* curveData = ModlCurve::BCurveData::Create();
+    curveData->SetBCurveRecord(ring.get());
+    ContinuityEvaluator* c = ContinuityEvaluatorFactory::FromBCurveData(curveData);
+    c->SetEdgeIndex(1);
+    c->SetAllContinuityTypes(types);
+    for (int i = 0; i < 9; ++i) EXPECT_FALSE(c->KeepContinuityDragValidation(true, i)) << i;
+    c->InitializeMovePoleCoefficients(nullptr, ring.get());
+    double coefficients[4][4];
+    c->GetCoefficients(coefficients);
+    EXPECT_EQ(coefficients[0][0], 0.0);
+
+    // The tube: the v start crosses its wrapping direction, the u start does not.
+    testsupport::Surface tube = Tube();
+    ModlSurface::BSurfaceData* surfaceData = ModlSurface::BSurfaceData::Create();
+    surfaceData->SetBSurfaceRecord(tube.get());
+    ContinuityEvaluator* s = ContinuityEvaluatorFactory::FromBSurfaceData(surfaceData);
+    s->SetEdgeIndex(3);
+    s->SetContinuity(true, true, false, false);
+    s->InitializeMovePoleCoefficients(tube.get(), nullptr);
+    const int pole[2] = {2, 1};
+    s->SetupSurfaceG1G2G3BeginDragData(pole, pole + 1, 1, tube.get());
+    const double target[3] = {1, 1, 1};
+    s->SetProjectedPoleDragPosition(target);
+    bool moved[4];
+    double poles[12];
+    s->ComputeSurfaceG1G2G3Poles(2, 1, -1.0, false, tube.get(), moved, poles);
+    EXPECT_EQ(std::vector<bool>(moved, moved + 4), std::vector<bool>(4, false));
+    const int vEdges[4] = {4, 4, 1, 1}, uEdges[4] = {1, 1, 4, 4};
+    s->SetAllContinuityTypes(vEdges);
+    EXPECT_FALSE(s->KeepContinuityDragValidation(true, 2 * 6 + 1));  // column 1 of the wrapping v
+    EXPECT_FALSE(s->KeepContinuityDragValidation(false, 1));         // a polyline along the wrapping run
+    s->SetEdgeIndex(1);
+    s->SetAllContinuityTypes(uEdges);
+    EXPECT_TRUE(s->KeepContinuityDragValidation(true, 1 * 6 + 1));  // row 1 from the u start
+    OM_delete_object(s);
+    OM_delete_object(surfaceData);
+    OM_delete_object(c);
+    OM_delete_object(curveData);
+}
+
+TEST(ContinuityDrag, ClosedCurveKeepsItsSeam) {
+    // A closed curve on clamped knots has two ends, and each is the other's
+    // neighbour: a drag that keeps G2 at one end keeps the curve closed and
+    // its seam C2-smooth in position, tangent and curvature.
+    struct Case {
+        int edge, from_edge;
+        bool g3;
+        std::vector<bool> moved;
+    } cases[] = {{1, 1, false, {false, true, true, false}},
+                 {2, 1, false, {false, true, true, false}},
+                 {1, 2, true, {false, false, true, true}},
+                 {2, 3, true, {false, false, false, true}}};
+    for (const Case& t : cases) {
+        SCOPED_TRACE(testing::Message() << "edge " << t.edge << ", q" << t.from_edge);
+        testsupport::Curve curve = ClosedCubic();
+        ASSERT_TRUE(curve);
+        ASSERT_EQ(em0928(curve->pole_count, curve->order, curve->knots), 0);
+        const int n = curve->pole_count;
+        Handle(Geom_BSplineCurve) reference = testsupport::ToOcc(curve.get());
+        const double t0 = reference->FirstParameter(), t1 = reference->LastParameter();
+        const Local seam = OccLocal(reference, t0);
+
+        ModlCurve::BCurveData* data = ModlCurve::BCurveData::Create();
+        data->SetBCurveRecord(curve.get());
+        ContinuityEvaluator* e = ContinuityEvaluatorFactory::FromBCurveData(data);
+        e->SetEdgeIndex(t.edge);
+        e->SetContinuity(true, true, true, t.g3);
+        const int kept = t.g3 ? 3 : 2;
+        const int types[4] = {kept, kept, 4, 4};
+        e->SetAllContinuityTypes(types);
+        const int pole = t.edge == 1 ? t.from_edge : n - 1 - t.from_edge;
+        EXPECT_TRUE(e->KeepContinuityDragValidation(true, pole));
+        OM_delete_object(e);
+        OM_delete_object(data);
+
+        const Point3 old = PoleOf(curve.get(), pole);
+        const double target[3] = {old.x + 0.4, old.y - 0.3, old.z + 0.2};
+        bool moved[4];
+        RunDrag(curve.get(), t.edge, pole, true, true, t.g3, target, nullptr, moved);
+        EXPECT_EQ(std::vector<bool>(moved, moved + 4), t.moved);
+        EXPECT_GT(Math::Distance(PoleOf(curve.get(), pole).data(), old.data()), 0.01);
+
+        reference = testsupport::ToOcc(curve.get());
+        const Local start = OccLocal(reference, t0), end = OccLocal(reference, t1);
+        for (const Local* at : {&start, &end}) {
+            EXPECT_LT(Gap(at->position, seam.position), kKept);
+            EXPECT_LT(Gap(at->tangent, seam.tangent), kKept);
+            EXPECT_LT(Gap(at->curvature, seam.curvature), kKept);
+        }
+    }
 }
