@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "bedrock/debug.h"
 #include "bedrock/om_undo.h"
@@ -16,17 +17,20 @@
 #include "curves/arc_definitions.h"
 #include "curves/arc_services.h"
 #include "docu/es.h"
+#include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/so.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
 #include "numera/tol.h"
 #include "numera/vector.h"
+#include "solidops/direct_queries.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "testsupport/kernel.h"
+#include "testsupport/paths.h"
 #include "tvkernel/tvkernel.h"
 
 using Orvo::Math::Point3;
@@ -294,6 +298,47 @@ TEST_F(ArcsOnFaces, RefusalsAndArcsOfOtherDefinitions) {
         EXPECT_NE(faceless, NULL_TAG);
         EXPECT_EQ(Definition(faceless)->GetFace(), NULL_TAG);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ArcsOnFaces, ArcsKeepTheirDefinitionThroughSaveAndLoadAndMakeMatricesInTheirOwnPart) {
+    const double centre[3] = {1, 2, 3};
+    const tag_t sphere = SphereFace(centre, 4);
+    const double y[3] = {0, 1, 0};
+    ArcOnFaceParms::CreateArcOnFace(part, SO_update_within_modeling, sphere, 0.25, 0.75, y, false, true);
+
+    const std::string path = testsupport::TempPath("arc_on_face.prt");
+    PART_save(part, path.c_str());
+    PART_close(part);
+    part = PART_open(path.c_str());
+    CONTEXT_set_work_part(part);
+    tag_t loaded = NULL_TAG;
+    RM_type_cycle_s cycle{};
+    RM_start_type_cycle_in_part(part, 5, &cycle);
+    while (tag_t t = RM_next_entity_by_type(&cycle))
+        if (SO_is_so(t)) loaded = t;
+    ASSERT_NE(loaded, NULL_TAG);
+    tag_t face = NULL_TAG;
+    double u = 0, v = 0, stored[3];
+    ArcOnFaceParms::GetArcOnFaceParameters(loaded, &face, &u, &v);
+    EXPECT_TRUE(Orvo::ModlDirect::IsSphereFace(face));
+    EXPECT_EQ(u, 0.25);
+    EXPECT_EQ(v, 0.75);
+    StoredNormal(loaded, stored);
+    testsupport::ExpectNear3(stored, 0, 1, 0, 0);
+
+    // Edited while another part is the work part: the new matrix is the arc's
+    // part's, none lands in the work part.
+    const tag_t other = testsupport::NewPart("arc_on_face_other");
+    CONTEXT_set_work_part(other);
+    ArcOnFaceParms::SetArcOnFaceNormal(loaded, kZ);
+    CONTEXT_set_work_part(part);
+    EXPECT_EQ(testsupport::CountOfType(other, ES_MATRIX_TYPE), 0);
+    PART_close(other);
+    ExpectCircle(loaded, 4, centre, kZ);
 }
 
 }  // namespace
