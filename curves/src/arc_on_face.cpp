@@ -8,6 +8,7 @@
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "core/es_arc.h"
+#include "core/undoable.h"
 #include "curves/ARC.h"
 #include "curves/WireFrame_ArcOnFaceParms.h"
 #include "curves/arc_definitions.h"
@@ -165,12 +166,16 @@ SO_evaluate_status_t ArcOnFaceParms::evaluate_curve_parms(SO_update_mode_t, tag_
 tag_t ArcOnFaceParms::CreateArcOnFace(tag_t part, SO_update_option_t option, tag_t face, double u, double v,
                                       const double normal[3], bool condemned, bool occurrenceable) {
     RequireFinite("CreateArcOnFace", u, v, normal);
-    ARC* arc = ARCFactory::object(part, 0.0, Math::kTwoPi, 1.0, Math::Point3{}, NULL_TAG, condemned, occurrenceable);
-    if (!arc) return NULL_TAG;
-    ArcOnFaceParmsFactory::Create(arc, face, u, v, normal);
-    const tag_t tag = OM_ask_object_tag(arc);
-    SO_update_called_from_create(tag, option);
-    return tag;
+    // A creation that raises leaves no placeholder arc behind.
+    return Core::RunUndoable([&] {
+        ARC* arc = ARCFactory::object(part, 0.0, Math::kTwoPi, 1.0, Math::Point3{}, NULL_TAG, condemned,
+                                      occurrenceable);
+        if (!arc) return NULL_TAG;
+        ArcOnFaceParmsFactory::Create(arc, face, u, v, normal);
+        const tag_t tag = OM_ask_object_tag(arc);
+        SO_update_called_from_create(tag, option);
+        return tag;
+    });
 }
 
 void ArcOnFaceParms::SetArcOnFaceData(tag_t arc, tag_t face, double u, double v, const double normal[3]) {
@@ -182,9 +187,12 @@ void ArcOnFaceParms::SetArcOnFaceData(tag_t arc, tag_t face, double u, double v,
     const bool condemned = RM_ask_condemned_state(arc);
     const bool notOccurrenceable = RM_ask_not_occurrenceable_state(arc);
     const SO_update_option_t option = SO_ask_update_option(arc);
-    const tag_t donor = CreateArcOnFace(arc, option, face, u, v, normal, condemned, !notOccurrenceable);
-    SO_replace_parms(arc, donor);
-    SO_update_called_from_replace(arc, option);
+    // An edit that raises leaves neither the donor arc nor a half-made change.
+    Core::RunUndoable([&] {
+        const tag_t donor = CreateArcOnFace(arc, option, face, u, v, normal, condemned, !notOccurrenceable);
+        SO_replace_parms(arc, donor);
+        SO_update_called_from_replace(arc, option);
+    });
 }
 
 void ArcOnFaceParms::SetArcOnFaceNormal(tag_t arc, const double normal[3]) {

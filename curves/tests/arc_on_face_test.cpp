@@ -292,6 +292,7 @@ TEST_F(ArcsOnFaces, RefusalsAndArcsOfOtherDefinitions) {
                       ArcOnFaceParms::CreateArcOnFace(part, SO_update_within_modeling, NULL_TAG, 0, 0, kZ, false, true);
                   }),
                   0);
+        EXPECT_EQ(testsupport::CountOfType(part, 5), arcs + 3);  // no placeholder left
     } else {
         const tag_t faceless = ArcOnFaceParms::CreateArcOnFace(part, SO_update_within_modeling, NULL_TAG, 0, 0, kZ,
                                                                false, true);

@@ -42,7 +42,7 @@ class ArcOnFaceParms : public Orvo::ARC_parms {
     // The plane normal into / from a caller's three doubles (the write is logged for undo).
     virtual void GetPlaneNormal(double normal[3]) const;
     virtual void SetPlaneNormal(const double normal[3]);
-    // Creation and edits of arcs on faces (curves/arc_on_face.h).
+    // Creation, edits and queries of arcs on faces (src/arc_on_face.cpp).
     static tag_t CreateArcOnFace(tag_t part, SO_update_option_t option, tag_t face, double u, double v, const double normal[3], bool condemned, bool occurrenceable);
     static void SetArcOnFaceData(tag_t arc, tag_t face, double u, double v, const double normal[3]);
     static void SetArcOnFaceNormal(tag_t arc, const double normal[3]);
