@@ -269,6 +269,17 @@ TEST_F(ArcsOnFaces, RefusalsAndArcsOfOtherDefinitions) {
     ArcOnFaceParms::GetArcOnFaceParameters(arc, &face, &u, &v);
     EXPECT_EQ(u, 0.5);
 
+    // A sphere's arc whose normal has no length has no plane: its creation
+    // raises and leaves no arc.
+    const double origin[3] = {0, 0, 0}, none[3] = {0, 0, 0};
+    const tag_t sphere = SphereFace(origin, 3);
+    const int before = testsupport::CountOfType(part, 5);
+    EXPECT_EQ(testsupport::CodeOf([&] {
+                  ArcOnFaceParms::CreateArcOnFace(part, SO_update_within_modeling, sphere, 0.5, 0.5, none, false, true);
+              }),
+              ARC_ERR_CANNOT_COMPUTE);
+    EXPECT_EQ(testsupport::CountOfType(part, 5), before);
+
     // A plain arc and an arc of another definition: no face, no change.
     const double record[6] = {0, 1, 0, 0, 0, 2};
     tag_t plain = NULL_TAG;
