@@ -101,6 +101,10 @@ tag_t curves::NewArcFor(tag_t arc, const double matrix[9], const double record[6
     return NewArc(arc, matrix, record);
 }
 
+tag_t curves::NewArcLikeFor(tag_t arc, const double matrix[9], const double record[6]) {
+    return NewArcLike(arc, matrix, record);
+}
+
 namespace Orvo {
 
 SO_evaluate_status_t ARC_three_points_parms::evaluate_curve_parms(SO_update_mode_t, tag_t curve, tag_t* new_curve) {

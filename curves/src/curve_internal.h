@@ -33,6 +33,9 @@ Orvo::CONIC* ConicOf(tag_t tag);
 // A condemned plain arc of the record in the arc's part, on the arc's own matrix
 // when it has these rows, else on a matrix of the part with them (made when none).
 tag_t NewArcFor(tag_t arc, const double matrix[9], const double record[6]);
+// The same through the arc factory, with the arc's condemned and occurrenceable
+// states carried over.
+tag_t NewArcLikeFor(tag_t arc, const double matrix[9], const double record[6]);
 // Logs the object for deletion when it was made for a constraint-defined curve
 // (on the hidden layer) and no object refers to it any more
 // (constraint_curve_records.cpp).

@@ -1,0 +1,356 @@
+// Arcs on faces: the circles of cylinders, spheres and circular edges, the
+// normal a sphere's arc keeps and a cylinder's follows (undone with its
+// update), the angles an update keeps, matrices that do not pile up, the
+// radius-0 circle of unsupported faces, the lost face, the point on the face,
+// and the services on arcs of other definitions.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "bedrock/debug.h"
+#include "bedrock/om_undo.h"
+#include "core/es_arc.h"
+#include "core/es_point.h"
+#include "curves/ARC.h"
+#include "curves/WireFrame_ArcOnFaceParms.h"
+#include "curves/arc_definitions.h"
+#include "curves/arc_services.h"
+#include "docu/es.h"
+#include "docu/part.h"
+#include "docu/rm.h"
+#include "docu/so.h"
+#include "docutools/docutools.h"
+#include "docutools/solid.h"
+#include "numera/tol.h"
+#include "numera/vector.h"
+#include "solidops/direct_queries.h"
+#include "testsupport/curve_part.h"
+#include "testsupport/entities.h"
+#include "testsupport/errors.h"
+#include "testsupport/expect.h"
+#include "testsupport/kernel.h"
+#include "testsupport/paths.h"
+#include "tvkernel/tvkernel.h"
+
+using Orvo::Math::Point3;
+using Orvo::Math::Vector3;
+using Orvo::WireFrame::ArcOnFaceParms;
+
+namespace {
+
+constexpr double kTol = 1e-9;
+const double kZ[3] = {0, 0, 1};
+
+class ArcsOnFaces : public testsupport::CurvePartTest {
+protected:
+    // The host face of the first face of a new solid sphere of radius r (mm)
+    // about c.
+    tag_t SphereFace(const double c[3], double r) {
+        const double k = pxsfac.part_to_kernel;
+        const TK_AXIS2_sf_s frame = testsupport::Frame(c[0] * k, c[1] * k, c[2] * k);
+        int body = 0;
+        EXPECT_EQ(TK_BODY_create_solid_sphere(r * k, &frame, &body), TK_ERROR_no_errors);
+        PX_create_body_entities(part, body);
+        return pxlook(testsupport::FacesOf(body).front());
+    }
+    // A circular edge of a new solid cylinder of radius 6 mm and height 10 mm
+    // about Z: the one at height 10 (the other lies at 0).
+    tag_t TopCircle() {
+        const double k = pxsfac.part_to_kernel;
+        const TK_AXIS2_sf_s frame = testsupport::Frame();
+        int body = 0;
+        EXPECT_EQ(TK_BODY_create_solid_cyl(6 * k, 10 * k, &frame, &body), TK_ERROR_no_errors);
+        PX_create_body_entities(part, body);
+        for (int e : testsupport::EdgesOf(body)) {
+            const tag_t edge = pxlook(e);
+            double data[6], axes[9];
+            if (pxevci(edge, data, axes) != 0) continue;
+            double centre[3];
+            for (int i = 0; i < 3; ++i) centre[i] = data[2] * axes[i] + data[3] * axes[3 + i] + data[4] * axes[6 + i];
+            if (std::abs(centre[2] - 10) < 1e-6) return edge;
+        }
+        ADD_FAILURE() << "no circle at the top";
+        return NULL_TAG;
+    }
+    static ArcOnFaceParms* Definition(tag_t arc) { return static_cast<ArcOnFaceParms*>(SO_ask_parms(arc)); }
+    static void StoredNormal(tag_t arc, double n[3]) { Definition(arc)->GetPlaneNormal(n); }
+};
+
+// The arc's circle read back through its evaluator: radius, absolute centre and
+// the plane's normal up to sign.
+void ExpectCircle(tag_t arc, double radius, const double centre[3], const double normal[3]) {
+    double r = 0;
+    Point3 c;
+    Vector3 n;
+    ArcOnFaceParms::GetGeneralArcData(arc, &r, &c, &n);
+    EXPECT_NEAR(r, radius, kTol);
+    testsupport::ExpectNear3(c.data(), centre[0], centre[1], centre[2], 1e-7);
+    EXPECT_NEAR(std::abs(Orvo::Math::Dot(n.data(), normal)), 1.0, kTol) << n.x << " " << n.y << " " << n.z;
+}
+
+TEST_F(ArcsOnFaces, CylinderSphereAndEdgeGiveTheirCircles) {
+    const tag_t cylinder = testsupport::QuarterCylinderFace(part);  // r 20 about Z, u a quarter turn, v 0..30
+    const double sphereCentre[3] = {3, -2, 5};
+    const tag_t sphere = SphereFace(sphereCentre, 7);
+    const tag_t edge = TopCircle();
+    double tilted[3] = {1, 2, 2};
+    Orvo::Math::Unit(tilted, 0, tilted);
+    struct Case {
+        const char* name;
+        tag_t face;
+        double u, v;
+        double radius, centre[3];
+        const double* normal;  // expected plane normal
+    };
+    const Case cases[] = {
+        // u = v = 0.5 is the middle of the box: a quarter of pi round, 15 mm up.
+        {"cylinder", cylinder, 0.5, 0.5, 20, {0, 0, 15}, kZ},
+        {"cylinder at its start", cylinder, 0, 0, 20, {0, 0, 0}, kZ},
+        {"sphere", sphere, 0.3, 0.7, 7, {3, -2, 5}, tilted},
+        {"edge", edge, 0.5, 0.5, 6, {0, 0, 10}, kZ},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double given[3] = {tilted[0], tilted[1], tilted[2]};
+        const tag_t arc = ArcOnFaceParms::CreateArcOnFace(part, SO_update_within_modeling, c.face, c.u, c.v, given,
+                                                          false, true);
+        ASSERT_NE(arc, NULL_TAG);
+        EXPECT_TRUE(RM_ask_alive_state(arc));
+        ExpectCircle(arc, c.radius, c.centre, c.normal);
+        double stored[3];
+        StoredNormal(arc, stored);
+        EXPECT_NEAR(std::abs(Orvo::Math::Dot(stored, c.normal)), 1.0, kTol);
+        tag_t face = NULL_TAG;
+        double u = -1, v = -1;
+        ArcOnFaceParms::GetArcOnFaceParameters(arc, &face, &u, &v);
+        EXPECT_EQ(face, c.face);
+        EXPECT_EQ(u, c.u);
+        EXPECT_EQ(v, c.v);
+    }
+}
+
+TEST_F(ArcsOnFaces, UpdatesKeepTheAnglesAndTheSpheresNormalAndLeaveNoMatrices) {
+    const double centre[3] = {0, 0, 0};
+    const tag_t sphere = SphereFace(centre, 5);
+    const double x[3] = {1, 0, 0};
+    const tag_t arc = ArcOnFaceParms::CreateArcOnFace(part, SO_update_within_modeling, sphere, 0.5, 0.5, x, false,
+                                                      true);
+    const double angles[2] = {0.5, 2.0};
+    static_cast<Orvo::ARC*>(TAG_ask_pointer_of_tag(arc))->SetParameters(angles);
+    const int matrices = testsupport::CountOfType(part, ES_MATRIX_TYPE);
+    for (int i = 0; i < 3; ++i) EXPECT_NE(SO_evaluate(arc), SO_update_failed);
+    EXPECT_EQ(testsupport::CountOfType(part, ES_MATRIX_TYPE), matrices);
+
+    // A new normal: a new definition, the same angles, the plane turned.
+    const double y[3] = {0, 1, 0};
+    ArcOnFaceParms::SetArcOnFaceNormal(arc, y);
+    double now[2];
+    ES_ask_parameters_of_arc(arc, now);
+    EXPECT_NEAR(now[0], 0.5, kTol);
+    EXPECT_NEAR(now[1], 2.0, kTol);
+    ExpectCircle(arc, 5, centre, y);
+    double stored[3];
+    StoredNormal(arc, stored);
+    testsupport::ExpectNear3(stored, 0, 1, 0, 0);
+    tag_t face = NULL_TAG;
+    double u = 0, v = 0;
+    ArcOnFaceParms::GetArcOnFaceParameters(arc, &face, &u, &v);
+    EXPECT_EQ(face, sphere);
+    EXPECT_EQ(u, 0.5);
+}
+
+TEST_F(ArcsOnFaces, ACylindersStoredNormalFollowsItsAxisAndAnUndoneUpdateRestoresIt) {
+    const tag_t cylinder = testsupport::QuarterCylinderFace(part);
+    const double x[3] = {1, 0, 0};
+    const tag_t arc = ArcOnFaceParms::CreateArcOnFace(part, SO_update_dont_update, cylinder, 0.5, 0.5, x, false, true);
+    const OM_undo_mark_t mark = OM_set_undo_mark();
+    EXPECT_EQ(SO_evaluate(arc), SO_update_changed);
+    double stored[3];
+    StoredNormal(arc, stored);
+    EXPECT_NEAR(std::abs(stored[2]), 1.0, kTol);
+    OM_rollback_to_mark(mark);
+    StoredNormal(arc, stored);
+    testsupport::ExpectNear3(stored, 1, 0, 0, 0);
+}
+
+TEST_F(ArcsOnFaces, UnsupportedFacesGiveARadiusZeroCircleAtTheOriginAndStoreTheZNormal) {
+    const TK_AXIS2_sf_s frame = testsupport::Frame();
+    const double k = pxsfac.part_to_kernel;
+    int block = 0;
+    ASSERT_EQ(TK_BODY_create_solid_block(10 * k, 10 * k, 10 * k, &frame, &block), TK_ERROR_no_errors);
+    PX_create_body_entities(part, block);
+    const tag_t planar = pxlook(testsupport::FacesOf(block).front());
+    const double x[3] = {1, 0, 0};
+    const tag_t arc = ArcOnFaceParms::CreateArcOnFace(part, SO_update_within_modeling, planar, 0.5, 0.5, x, false,
+                                                      true);
+    ASSERT_NE(arc, NULL_TAG);
+    double r = -1, c[3] = {9, 9, 9};
+    ES_ask_radius_of_arc(arc, &r);
+    ES_ask_absolute_center_of_arc(arc, c);
+    EXPECT_EQ(r, 0.0);
+    testsupport::ExpectNear3(c, 0, 0, 0, 0);
+    double stored[3];
+    StoredNormal(arc, stored);
+    testsupport::ExpectNear3(stored, 0, 0, 1, 0);
+
+    // An entity that is no kernel entity is refused the update: the arc stays
+    // the placeholder unit circle.
+    double point[3] = {1, 2, 3};
+    tag_t plain = NULL_TAG;
+    ES_create_point_in_part(part, point, &plain);
+    const tag_t refused = ArcOnFaceParms::CreateArcOnFace(part, SO_update_within_modeling, plain, 0.5, 0.5, x, false,
+                                                          true);
+    EXPECT_FALSE(Definition(refused)->can_so_update(nullptr, nullptr));
+    ES_ask_radius_of_arc(refused, &r);
+    EXPECT_EQ(r, 1.0);
+}
+
+TEST_F(ArcsOnFaces, ALostFaceStopsTheUpdate) {
+    const tag_t cylinder = testsupport::QuarterCylinderFace(part);
+    const tag_t arc = ArcOnFaceParms::CreateArcOnFace(part, SO_update_within_modeling, cylinder, 0.5, 0.5, kZ, false,
+                                                      true);
+    ArcOnFaceParms* parms = Definition(arc);
+    EXPECT_TRUE(parms->can_so_update(nullptr, nullptr));
+    EXPECT_FALSE(parms->delete_so_link(arc));
+    EXPECT_EQ(parms->GetFace(), cylinder);
+    EXPECT_TRUE(parms->delete_so_link(cylinder));
+    EXPECT_EQ(parms->GetFace(), NULL_TAG);
+    EXPECT_FALSE(parms->can_so_update(nullptr, nullptr));
+}
+
+TEST_F(ArcsOnFaces, ThePointOnTheFace) {
+    const tag_t cylinder = testsupport::QuarterCylinderFace(part);
+    const double origin[3] = {0, 0, 0};
+    const tag_t sphere = SphereFace(origin, 5);
+    const tag_t edge = TopCircle();
+    const double y[3] = {0, 1, 0};
+    const double h = 20 * std::sqrt(0.5);
+    const tag_t onCylinder = ArcOnFaceParms::CreateArcOnFace(part, SO_update_within_modeling, cylinder, 0.5, 0.5, kZ,
+                                                             false, true);
+    // The sphere's point at u 0.125 (an eighth turn), v 0.5 (the equator) lies
+    // off the arc's plane y = 0: the point given is the arc's nearest, (5, 0, 0).
+    const tag_t onSphere = ArcOnFaceParms::CreateArcOnFace(part, SO_update_within_modeling, sphere, 0.125, 0.5, y,
+                                                           false, true);
+    const tag_t onEdge = ArcOnFaceParms::CreateArcOnFace(part, SO_update_within_modeling, edge, 0.25, 0.5, kZ, false,
+                                                         true);
+    double p[3];
+    ArcOnFaceParms::AskPointOfArcOnFace(onCylinder, p);
+    testsupport::ExpectNear3(p, h, h, 15, 1e-7);
+    ArcOnFaceParms::AskPointOfArcOnFace(onSphere, p);
+    testsupport::ExpectNear3(p, 5, 0, 0, 1e-7);
+    ArcOnFaceParms::AskPointOfArcOnFace(onEdge, p);
+    EXPECT_NEAR(std::hypot(p[0], p[1]), 6, 1e-7);
+    EXPECT_NEAR(p[2], 10, 1e-7);
+}
+
+TEST_F(ArcsOnFaces, RefusalsAndArcsOfOtherDefinitions) {
+    const tag_t cylinder = testsupport::QuarterCylinderFace(part);
+    const int arcs = testsupport::CountOfType(part, 5);
+    const double bad[3] = {0, testsupport::kNaN, 1};
+    EXPECT_EQ(testsupport::CodeOf([&] {
+                  ArcOnFaceParms::CreateArcOnFace(part, SO_update_within_modeling, cylinder, testsupport::kInf, 0.5, kZ,
+                                                  false, true);
+              }),
+              ARC_ERR_PARAMETERS);
+    EXPECT_EQ(testsupport::CodeOf([&] {
+                  ArcOnFaceParms::CreateArcOnFace(part, SO_update_within_modeling, cylinder, 0.5, 0.5, bad, false,
+                                                  true);
+              }),
+              ARC_ERR_PARAMETERS);
+    EXPECT_EQ(testsupport::CountOfType(part, 5), arcs);
+
+    const tag_t arc = ArcOnFaceParms::CreateArcOnFace(part, SO_update_within_modeling, cylinder, 0.5, 0.5, kZ, false,
+                                                      true);
+    EXPECT_EQ(testsupport::CodeOf([&] { ArcOnFaceParms::SetArcOnFaceData(arc, cylinder, testsupport::kNaN, 0, kZ); }),
+              ARC_ERR_PARAMETERS);
+    tag_t face = NULL_TAG;
+    double u = 0, v = 0;
+    ArcOnFaceParms::GetArcOnFaceParameters(arc, &face, &u, &v);
+    EXPECT_EQ(u, 0.5);
+
+    // A sphere's arc whose normal has no length has no plane: its creation
+    // raises and leaves no arc.
+    const double origin[3] = {0, 0, 0}, none[3] = {0, 0, 0};
+    const tag_t sphere = SphereFace(origin, 3);
+    const int before = testsupport::CountOfType(part, 5);
+    EXPECT_EQ(testsupport::CodeOf([&] {
+                  ArcOnFaceParms::CreateArcOnFace(part, SO_update_within_modeling, sphere, 0.5, 0.5, none, false, true);
+              }),
+              ARC_ERR_CANNOT_COMPUTE);
+    EXPECT_EQ(testsupport::CountOfType(part, 5), before);
+
+    // A plain arc and an arc of another definition: no face, no change.
+    const double record[6] = {0, 1, 0, 0, 0, 2};
+    tag_t plain = NULL_TAG;
+    ES_create_arc_in_part(part, record, NULL_TAG, &plain);
+    const tag_t other = ARC__create(part, Orvo::ARC_face_point_angles_parmsClassId);
+    for (tag_t a : {plain, other}) {
+        ArcOnFaceParms::SetArcOnFaceNormal(a, kZ);
+        ArcOnFaceParms::GetArcOnFaceParameters(a, &face, &u, &v);
+        EXPECT_EQ(face, NULL_TAG);
+        double p[3] = {1, 1, 1};
+        ArcOnFaceParms::AskPointOfArcOnFace(a, p);
+        testsupport::ExpectNear3(p, 0, 0, 0, 0);
+    }
+    EXPECT_EQ(SO_ask_parms(plain), nullptr);
+    EXPECT_EQ(SO_ask_parms(other)->GetClassId(), Orvo::ARC_face_point_angles_parmsClassId);
+
+    // A null face passes creation unchecked when checking is off; checking
+    // fails the assertion.
+    if (MACH__checking_level > 0) {
+        EXPECT_NE(testsupport::CodeOf([&] {
+                      ArcOnFaceParms::CreateArcOnFace(part, SO_update_within_modeling, NULL_TAG, 0, 0, kZ, false, true);
+                  }),
+                  0);
+        EXPECT_EQ(testsupport::CountOfType(part, 5), arcs + 3);  // no placeholder left
+    } else {
+        const tag_t faceless = ArcOnFaceParms::CreateArcOnFace(part, SO_update_within_modeling, NULL_TAG, 0, 0, kZ,
+                                                               false, true);
+        EXPECT_NE(faceless, NULL_TAG);
+        EXPECT_EQ(Definition(faceless)->GetFace(), NULL_TAG);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ArcsOnFaces, ArcsKeepTheirDefinitionThroughSaveAndLoadAndMakeMatricesInTheirOwnPart) {
+    const double centre[3] = {1, 2, 3};
+    const tag_t sphere = SphereFace(centre, 4);
+    const double y[3] = {0, 1, 0};
+    ArcOnFaceParms::CreateArcOnFace(part, SO_update_within_modeling, sphere, 0.25, 0.75, y, false, true);
+
+    const std::string path = testsupport::TempPath("arc_on_face.prt");
+    PART_save(part, path.c_str());
+    PART_close(part);
+    part = PART_open(path.c_str());
+    CONTEXT_set_work_part(part);
+    tag_t loaded = NULL_TAG;
+    RM_type_cycle_s cycle{};
+    RM_start_type_cycle_in_part(part, 5, &cycle);
+    while (tag_t t = RM_next_entity_by_type(&cycle))
+        if (SO_is_so(t)) loaded = t;
+    ASSERT_NE(loaded, NULL_TAG);
+    tag_t face = NULL_TAG;
+    double u = 0, v = 0, stored[3];
+    ArcOnFaceParms::GetArcOnFaceParameters(loaded, &face, &u, &v);
+    EXPECT_TRUE(Orvo::ModlDirect::IsSphereFace(face));
+    EXPECT_EQ(u, 0.25);
+    EXPECT_EQ(v, 0.75);
+    StoredNormal(loaded, stored);
+    testsupport::ExpectNear3(stored, 0, 1, 0, 0);
+
+    // Edited while another part is the work part: the new matrix is the arc's
+    // part's, none lands in the work part.
+    const tag_t other = testsupport::NewPart("arc_on_face_other");
+    CONTEXT_set_work_part(other);
+    ArcOnFaceParms::SetArcOnFaceNormal(loaded, kZ);
+    CONTEXT_set_work_part(part);
+    EXPECT_EQ(testsupport::CountOfType(other, ES_MATRIX_TYPE), 0);
+    PART_close(other);
+    ExpectCircle(loaded, 4, centre, kZ);
+}
+
+}  // namespace
