@@ -2,6 +2,7 @@
 // point and the extracted point with its own display marker (see the header).
 #include "points/point_drawing.h"
 
+#include <cmath>
 #include <memory>
 
 #include "bedrock/debug.h"
@@ -17,6 +18,9 @@
 #include "points/POINT.h"
 #include "points/point_on_curve.h"
 #include "sheet/drawing_views.h"
+#include "sheet/section_lines.h"
+#include "sheet/vdg.h"
+#include "numera/tol.h"
 #include "show/model_views.h"
 #include "xforms/xform.h"
 #include "core/es_xform.h"
@@ -49,6 +53,22 @@ void CheckHasEvaluator(tag_t curve) {
     if (!IsSet(curve) || !Core::SharedCurveEvaluation(curve))
         ERROR_raise(__FILE__, __LINE__, POINT_ERR_ON_CURVE, "Curve %u cannot be evaluated", curve);
 }
+
+// Sets the library's evaluation mode for its lifetime and restores the mode it
+// found, however the scope is left.
+class EvaluationModeScope {
+public:
+    explicit EvaluationModeScope(int mode) : saved_(cu0007()) { cu0008(mode); }
+    ~EvaluationModeScope() { cu0008(saved_); }
+    EvaluationModeScope(const EvaluationModeScope&) = delete;
+    EvaluationModeScope& operator=(const EvaluationModeScope&) = delete;
+
+private:
+    int saved_;
+};
+
+// The evaluation mode section-line points are made in.
+constexpr int kSectionLineCreationMode = 1;
 
 }  // namespace
 
@@ -126,6 +146,20 @@ SO_evaluate_status_t POINT_draft_parms::evaluate_point_parms(SO_update_mode_t mo
     return SO_evaluate_ok;
 }
 
+// ---- Note origin of a section line segment -------------------------------------------------
+
+SO_evaluate_status_t POINT_on_sxseg_parms::evaluate_point_parms(SO_update_mode_t, const Math::Point3&,
+                                                                Math::Point3* position) {
+    const tag_t point = AskOwnerTag();
+    double origin[3];
+    if (!SX__line_ask_note_origin(GetSxsegCurve1(), GetSxsegCurve2(), GetDistance(), GetAngle(), origin))
+        return RDEBUG_REFUSE(SO_evaluate_failed, __func__, "point %u: no note origin of curves %u and %u", point,
+                             GetSxsegCurve1(), GetSxsegCurve2());
+    ES_VDG_remove(point, 0);
+    *position = Math::Point3{origin[0], origin[1], origin[2]};
+    return SO_evaluate_ok;
+}
+
 }  // namespace Orvo
 
 // ---- Creators and queries ------------------------------------------------------------------
@@ -183,4 +217,22 @@ tag_t POINT_create_extract_with_display_marker(tag_t part, SO_update_option_t op
     const tag_t named = static_cast<POINT_extract_parms*>(SO_ask_parms(point))->ask_source_entity();
     if (named != NULL_TAG) ES_cache_entity_attributes(named, point);
     return point;
+}
+
+tag_t POINT_create_on_sxseg(tag_t part, SO_update_option_t option, tag_t curve1, tag_t curve2, double angle,
+                            double distance) {
+    if (!std::isfinite(angle) || !std::isfinite(distance))
+        ERROR_raise(__FILE__, __LINE__, POINT_ERR_INVALID_INPUT, "Section line note angle %g or distance %g invalid",
+                    angle, distance);
+    const EvaluationModeScope mode(kSectionLineCreationMode);
+    return Core::RunUndoable([&] {
+        const tag_t point = POINT__create(part, POINT_on_sxseg_parmsClassId);
+        auto* parms = static_cast<POINT_on_sxseg_parms*>(SO_ask_parms(point));
+        parms->SetSxsegCurve1(curve1);
+        parms->SetSxsegCurve2(curve2);
+        parms->SetAngle(angle);
+        parms->SetDistance(distance);
+        SO_update_called_from_create(point, option);
+        return point;
+    });
 }

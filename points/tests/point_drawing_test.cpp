@@ -2,7 +2,8 @@
 // (choosing among crossings by the start position, following the curves through
 // update, undo, save and load, the update option of drawing member views, the
 // creator's refusals), the draft point projected onto a frame's plane, and the
-// extracted point with its own display marker.
+// extracted point with its own display marker, and the note origin of a section
+// line segment with the evaluation mode it is made in.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -27,7 +28,9 @@
 #include "points/point_drawing.h"
 #include "points/point_extract.h"
 #include "points/point_on_curve.h"
+#include "numera/tol.h"
 #include "sheet/drawings.h"
+#include "sheet/section_lines.h"
 #include "show/model_views.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/curves.h"
@@ -306,6 +309,72 @@ TEST_F(DrawingPoints, ExtractedPointsWithTheirOwnMarker) {
          [&] { POINT_create_extract_with_display_marker(part, kNow, frame, NULL_TAG, 3); }, nothing},
         {"a point as frame", 660008, [&] { POINT_create_extract_with_display_marker(part, kNow, source, source, 3); },
          nothing},
+    };
+    testsupport::ExpectRefusedChangingNothing(cases);
+}
+
+// The note origin lies at the distance from the end of the first curve's
+// segment, turned by the angle; it follows the section line through update and
+// undo and fails while its curves lie on no common section line.
+TEST_F(DrawingPoints, SectionLineNoteOrigins) {
+    const tag_t a = Line({0, 0, 0}, {4, 0, 0}), b = Line({4, 0, 0}, {4, 3, 0}), stray = Line({9, 9, 0}, {9, 8, 0});
+    const tag_t sxline = SX_create_section_line();
+    const double o[3] = {0, 0, 0}, e[3] = {4, 0, 0}, f[3] = {4, 3, 0};
+    const tag_t segment = SX_add_section_segment(sxline, a, o, e);
+    SX_add_section_segment(sxline, b, e, f);
+    SX_add_section_segment(SX_create_section_line(), stray, f, e);
+    EXPECT_EQ(SX_ask_sxseg_of_curve(a), segment);
+    EXPECT_EQ(SX_ask_sxline_of_sxseg(segment), sxline);
+
+    const double quarter = std::numbers::pi / 2;
+    const tag_t point = POINT_create_on_sxseg(part, kNow, a, b, quarter, 2.0);
+    ExpectNear3(PositionOf(point), 4, 2, 0, kTol);
+    const tag_t ahead = POINT_create_on_sxseg(part, kNow, a, b, 0.0, 1.0);
+    ExpectNear3(PositionOf(ahead), 5, 0, 0, kTol);
+
+    const OM_undo_mark_t mark = OM_set_undo_mark();
+    const double farEnd[3] = {10, 0, 0};
+    SX_set_section_segment_ends(a, o, farEnd);
+    auto* parms = static_cast<POINT_on_sxseg_parms*>(SO_ask_parms(point));
+    parms->SetDistance(3.0);
+    Update(point);
+    ExpectNear3(PositionOf(point), 10, 3, 0, kTol);
+    OM_rollback_to_mark(mark);
+    EXPECT_EQ(parms->GetDistance(), 2.0);
+    ExpectNear3(PositionOf(point), 4, 2, 0, kTol);
+    SX_set_section_segment_ends(a, o, e);
+
+    // Curves of two section lines have no common note origin: the point stays.
+    const tag_t apart = POINT_create_on_sxseg(part, SO_update_dont_update, a, stray, 0.0, 1.0);
+    Math::Point3 at{0, 0, 0};
+    EXPECT_EQ(
+        static_cast<POINT_on_sxseg_parms*>(SO_ask_parms(apart))->evaluate_point_parms(SO_update_mode_normal, at, &at),
+        SO_evaluate_failed);
+    SX_clear_section_lines();
+}
+
+// The evaluation mode is 1 while the point is made, and the mode found before is
+// restored afterwards, also when the creation raises. Values that are not
+// finite are refused before anything is made.
+TEST_F(DrawingPoints, SectionLinePointsRestoreTheEvaluationMode) {
+    const tag_t a = Line({0, 0, 0}, {4, 0, 0}), b = Line({4, 0, 0}, {4, 3, 0});
+    const int before = cu0007();
+    for (int found : {0, 1, 3}) {
+        cu0008(found);
+        POINT_create_on_sxseg(part, kNow, a, b, 0.0, 1.0);
+        EXPECT_EQ(cu0007(), found);
+        // A deleted part: the point cannot be made, and the creation raises.
+        EXPECT_NE(testsupport::CodeOf([&] { POINT_create_on_sxseg(OM_ask_tombstone_tag(), kNow, a, b, 0.0, 1.0); }), 0);
+        EXPECT_EQ(cu0007(), found);
+    }
+    cu0008(before);
+
+    const auto nothing = [] { return std::vector<double>{}; };
+    const testsupport::CodedRefusalCase cases[] = {
+        {"angle no number", POINT_ERR_INVALID_INPUT,
+         [&] { POINT_create_on_sxseg(part, kNow, a, b, testsupport::kNaN, 1.0); }, nothing},
+        {"distance infinite", POINT_ERR_INVALID_INPUT,
+         [&] { POINT_create_on_sxseg(part, kNow, a, b, 0.0, testsupport::kInf); }, nothing},
     };
     testsupport::ExpectRefusedChangingNothing(cases);
 }

@@ -1,8 +1,9 @@
 // Points that serve drawings: the crossing of two curves as a view shows them,
 // the extracted point projected onto a frame's plane (a draft point), and the
-// extracted point with a display marker of its own. The definitions are
-// Orvo::POINT_view_two_curves_parms, Orvo::POINT_draft_parms and
-// Orvo::POINT_disp_marker_parms ("points/POINT.h"). Points that live in a drawing
+// extracted point with a display marker of its own, and the note origin of a
+// section line segment. The definitions are Orvo::POINT_view_two_curves_parms,
+// Orvo::POINT_draft_parms, Orvo::POINT_disp_marker_parms and
+// Orvo::POINT_on_sxseg_parms ("points/POINT.h"). Points that live in a drawing
 // member view update after modelling (option SO_update_after_modeling).
 #pragma once
 
@@ -44,3 +45,12 @@ tag_t POINT_create_draft(tag_t part, SO_update_option_t option, bool update_allo
 // refuses, creating nothing.
 tag_t POINT_create_extract_with_display_marker(tag_t part, SO_update_option_t option, tag_t source, tag_t xform,
                                                POINT_marker_t marker);
+
+// A new point at the note origin of the section line segment drawn by `curve1`,
+// next to that of `curve2`, at `distance` and `angle` (sheet/section_lines.h);
+// the point is taken out of the view-dependent geometry whenever it evaluates.
+// The library's evaluation mode (cu0007) is 1 while the point is made and is
+// restored afterwards, also when the creation raises. Refuses a distance or angle
+// that is not finite (POINT_ERR_INVALID_INPUT), creating nothing.
+tag_t POINT_create_on_sxseg(tag_t part, SO_update_option_t option, tag_t curve1, tag_t curve2, double angle,
+                            double distance);

@@ -1590,6 +1590,10 @@ class POINT_on_sxseg_parms : public Orvo::POINT_parms {
     tag_t GetSxsegCurve2() const;
     void SetSxsegCurve2(tag_t value);
 
+    // Declared by the class description; defined inline or in src/.
+    // The note origin of the section line segment the two curves belong to.
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
+
  protected:
     POINT_on_sxseg_parms(int classId, void* omData);
     ~POINT_on_sxseg_parms() override;
