@@ -2385,6 +2385,18 @@ class POINT_SectionCenterGravity : public Orvo::POINT_parms {
     tag_t GetPointFace() const;
     void SetPointFace(tag_t value);
 
+    // Declared by the class description; defined inline or in src/.
+    // The coordinates the feature behind the face gives.
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
+    // The feature record that owns the face; 0 when none.
+    static tag_t GetAssociatedFrec(tag_t face);
+    // Whether the point (an occurrence: its prototype) is a point with this definition or a subclass's.
+    static bool IsSectionCenterGravityPoint(tag_t point);
+    // The stored face, mapped into the point's occurrence; 0 for other points.
+    static tag_t GetAssociatedFace(tag_t point);
+    // Shows or hides a smart object (an occurrence: its prototype) and its show-through display.
+    static void SetObjectVisibility(tag_t object, bool show);
+
  protected:
     POINT_SectionCenterGravity(int classId, void* omData);
     ~POINT_SectionCenterGravity() override;
