@@ -10,7 +10,7 @@
 namespace Orvo {
 class POINT;
 class POINT_extract_parms;
-}
+}  // namespace Orvo
 
 namespace points {
 
