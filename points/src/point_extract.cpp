@@ -24,6 +24,7 @@
 #include "timeline/frec.h"
 #include "xforms/xform.h"
 #include "xforms/xform_extract.h"
+#include "point_internal.h"
 
 using namespace Orvo;
 
@@ -315,12 +316,12 @@ int POINT_extract_parms::copy(tag_t source, CMCP_closure* closure, tag_t target)
 
 void POINT_set_extract_direction_creator(POINT_extract_direction_creator_t creator) { g_directionCreator = creator; }
 
-tag_t POINT_create_extract_with_parent_load_option(tag_t part, SO_update_option_t option, tag_t source, tag_t xform,
-                                                   bool) {
+tag_t points::CreateExtractOfClass(tag_t part, SO_update_option_t option, int classId, tag_t source, tag_t xform,
+                                   const std::function<void(POINT_extract_parms*)>& store) {
     CheckSource(source);
     CheckXform(xform);
     return Core::RunUndoable([&] {
-        const tag_t point = POINT__create(part, POINT_extract_parmsClassId);
+        const tag_t point = POINT__create(part, classId);
         Math::Point3 start{0.0, 0.0, 0.0};
         if (IsLoaded(source) && RM_ask_entity_type(source) == kPointType)
             ES_ask_coordinates_of_point(source, start.data());
@@ -328,10 +329,18 @@ tag_t POINT_create_extract_with_parent_load_option(tag_t part, SO_update_option_
         auto* parms = static_cast<POINT_extract_parms*>(SO_ask_parms(point));
         parms->SetPoint(source);
         parms->SetXform(xform);
+        if (store) store(parms);
         SO_set_interpart(point, parms->is_ip_so(true));
         SO_update_called_from_create(point, option);
         return point;
     });
+}
+
+void points::CheckFrame(tag_t xform) { CheckXform(xform); }
+
+tag_t POINT_create_extract_with_parent_load_option(tag_t part, SO_update_option_t option, tag_t source, tag_t xform,
+                                                   bool) {
+    return points::CreateExtractOfClass(part, option, POINT_extract_parmsClassId, source, xform, nullptr);
 }
 
 tag_t POINT_create_extract(tag_t part, SO_update_option_t option, tag_t source, tag_t xform) {

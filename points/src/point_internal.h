@@ -1,12 +1,16 @@
 // Helpers shared by the point sources.
 #pragma once
 
+#include <functional>
+
 #include "bedrock/om.h"
+#include "docu/so.h"
 #include "numera/types.h"
 
 namespace Orvo {
 class POINT;
-}
+class POINT_extract_parms;
+}  // namespace Orvo
 
 namespace points {
 
@@ -17,5 +21,16 @@ void SetCoordinates(Orvo::POINT* point, const Orvo::Math::Point3& coordinates);
 // Whether the copy-and-paste service recorded the new curve as running against
 // the old (a replaced or copied parent curve whose sense turned).
 bool RunsAgainst(tag_t oldCurve, tag_t newCurve);
+
+// A new extracted point whose definition is of class `classId` (the extracted
+// point's or a subclass's): the source and frame are checked and stored as the
+// extracted-point creators do, `store` (may be empty) writes the subclass's own
+// attributes, then the point is handed to the update with the option. One undo
+// step; the refusals of POINT_create_extract, creating nothing.
+tag_t CreateExtractOfClass(tag_t part, SO_update_option_t option, int classId, tag_t source, tag_t xform,
+                           const std::function<void(Orvo::POINT_extract_parms*)>& store);
+
+// Raises 660008 unless `xform` is 0 or a frame.
+void CheckFrame(tag_t xform);
 
 }  // namespace points

@@ -4,6 +4,9 @@
 #include <map>
 #include <vector>
 
+#include "sheet/drawings.h"
+#include "show/model_views.h"
+
 namespace {
 
 struct Registry {
@@ -46,6 +49,8 @@ tag_t ES_VDG_ask_first_view(tag_t entity) {
 }
 
 bool VIEW_is_drafting_member(tag_t view) {
+    // A view of the part is a member view once it is placed on a drawing.
+    if (VIEW_is_model_view(view)) return DMV_ask_drawing_of_view(view) != NULL_TAG;
     const SHEET_view_s* v = Find(view);
     return v && v->draftingMember;
 }

@@ -28,7 +28,9 @@ void SHEET_clear_views();
 
 // The first view the entity is shown in; 0 when none.
 tag_t ES_VDG_ask_first_view(tag_t entity);
-// Whether the view is a member view of a drawing (false for an unknown view).
+// Whether the view is a member view of a drawing: a view described here by its
+// flag, a view of a part (show/model_views.h) when it lies on a drawing; false
+// for an unknown view.
 bool VIEW_is_drafting_member(tag_t view);
 // The view's scale (1 for an unknown view).
 double VIEW_ask_scale(tag_t view);

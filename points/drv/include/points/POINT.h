@@ -1067,6 +1067,10 @@ class POINT_draft_parms : public Orvo::POINT_extract_parms {
     tag_t GetProjectionXform() const;
     void SetProjectionXform(tag_t value);
 
+    // Declared by the class description; defined inline or in src/.
+    // The extracted point, projected along the projection frame's Z axis onto its XY plane; refused in a late update.
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
+
  protected:
     POINT_draft_parms(int classId, void* omData);
     ~POINT_draft_parms() override;
@@ -1152,6 +1156,12 @@ class POINT_view_two_curves_parms : public Orvo::POINT_parms {
     void SetCurve1(tag_t value);
     tag_t GetCurve2() const;
     void SetCurve2(tag_t value);
+
+    // Declared by the class description; defined inline or in src/.
+    // The two curves, each without frame.
+    int ask_extract_defining_data(tag_t** parents, tag_t** xforms) override;
+    // Where the two curves cross as the view shows them, nearest the start position.
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
 
  protected:
     POINT_view_two_curves_parms(int classId, void* omData);
@@ -1579,6 +1589,10 @@ class POINT_on_sxseg_parms : public Orvo::POINT_parms {
     void SetSxsegCurve1(tag_t value);
     tag_t GetSxsegCurve2() const;
     void SetSxsegCurve2(tag_t value);
+
+    // Declared by the class description; defined inline or in src/.
+    // The note origin of the section line segment the two curves belong to.
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
 
  protected:
     POINT_on_sxseg_parms(int classId, void* omData);
@@ -2370,6 +2384,18 @@ class POINT_SectionCenterGravity : public Orvo::POINT_parms {
 
     tag_t GetPointFace() const;
     void SetPointFace(tag_t value);
+
+    // Declared by the class description; defined inline or in src/.
+    // The coordinates the feature behind the face gives.
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
+    // The feature record that owns the face; 0 when none.
+    static tag_t GetAssociatedFrec(tag_t face);
+    // Whether the point (an occurrence: its prototype) is a point with this definition or a subclass's.
+    static bool IsSectionCenterGravityPoint(tag_t point);
+    // The stored face, mapped into the point's occurrence; 0 for other points.
+    static tag_t GetAssociatedFace(tag_t point);
+    // Shows or hides a smart object (an occurrence: its prototype) and its show-through display.
+    static void SetObjectVisibility(tag_t object, bool show);
 
  protected:
     POINT_SectionCenterGravity(int classId, void* omData);

@@ -1,0 +1,7 @@
+// Face references of displayed entities.
+#pragma once
+
+#include "bedrock/om.h"
+
+// The face reference (timeline/refs.h) that names the face entity; 0 when none.
+tag_t MOD_UI_ask_fref_of_disp_entity(tag_t entity);
