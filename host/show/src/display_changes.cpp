@@ -3,6 +3,7 @@
 #include "show/display_changes.h"
 
 #include "docu/rm.h"
+#include "show/view_removal.h"
 
 namespace {
 
@@ -24,6 +25,10 @@ void Record(const char* call, std::vector<tag_t> tags, int count, int colour = 0
 }  // namespace
 
 void gt316(tag_t entity) { Record("gt316", {entity}, 0); }
+
+void DSS_DEL_remove_object_from_all_views(tag_t object, bool regenerate) {
+    Record("DSS_DEL_remove_object_from_all_views", {object}, regenerate ? 1 : 0);
+}
 
 void DSS_ATTR_begin_series_of_changes(int count) {
     ++State().openSeries;

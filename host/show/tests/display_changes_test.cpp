@@ -1,4 +1,5 @@
 #include "show/display_changes.h"
+#include "show/view_removal.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,10 @@ TEST(DisplayChanges, DeferralAnswersThePreviousStateAndRegenSkipsNullTags) {
     DSS_REGEN_regen_objs_in_views(3, objects);
     EXPECT_EQ(DisplayChanges().back().tags, (std::vector<tag_t>{4, 9}));
     EXPECT_EQ(DisplayChanges().back().count, 3);
+    DSS_DEL_remove_object_from_all_views(12, true);
+    EXPECT_EQ(DisplayChanges().back().call, "DSS_DEL_remove_object_from_all_views");
+    EXPECT_EQ(DisplayChanges().back().tags, std::vector<tag_t>{12});
+    EXPECT_EQ(DisplayChanges().back().count, 1);
 }
 
 }  // namespace
