@@ -239,6 +239,25 @@ int Access(KLINK_class_t* table, OM::Object* host, int token, IM::InstanceValue*
 }
 
 // A rule value the creation needs: 0, or the rule's error raised.
+// The instance's values of the conic's other attributes and of the displayable
+// entity's, given to a conic just made from it (its centre and axes are the
+// conic's already).
+void TakeInstanceValues(CONIC* conic, IM::Instance* instance) {
+    int count = 0;
+    int *tokens = nullptr, *kinds = nullptr;
+    conic->CONIC::ask_kbe_attributes(&count, &tokens, &kinds);
+    for (int i = 0; i < count; ++i) {
+        if (tokens[i] == g_centre || tokens[i] == g_xAxis || tokens[i] == g_yAxis) continue;
+        bool temporary = false;
+        IM::InstanceValue* value = KLINK_ask_value_of_rule(instance, tokens[i], &temporary);
+        if (!value) continue;
+        conic->CONIC::set_kbe_attribute_value(tokens[i], value);
+        if (temporary) OM_delete_object(value);
+    }
+    SM_free(tokens);
+    SM_free(kinds);
+}
+
 void RequireRule(IM::Instance* instance, int token, int kind, const char* name,
                  const std::function<void(IM::InstanceValue*)>& use) {
     const int status = WithRule(instance, token, kind, use);
@@ -325,21 +344,7 @@ ARC* ARC_create_arc_for_klink(KLINK_arc* link) {
     });
     ARC* arc = curves::ArcOf(tag);
 
-    // The instance's values of the conic's other attributes and of the
-    // displayable entity's (the centre and axes are the arc's already).
-    int count = 0;
-    int *tokens = nullptr, *kinds = nullptr;
-    arc->CONIC::ask_kbe_attributes(&count, &tokens, &kinds);
-    for (int i = 0; i < count; ++i) {
-        if (tokens[i] == g_centre || tokens[i] == g_xAxis || tokens[i] == g_yAxis) continue;
-        bool temporary = false;
-        IM::InstanceValue* value = KLINK_ask_value_of_rule(instance, tokens[i], &temporary);
-        if (!value) continue;
-        arc->CONIC::set_kbe_attribute_value(tokens[i], value);
-        if (temporary) OM_delete_object(value);
-    }
-    SM_free(tokens);
-    SM_free(kinds);
+    TakeInstanceValues(arc, instance);
     return arc;
 }
 
@@ -565,21 +570,7 @@ CONIC* CreateConicForInstance(IM::Instance* instance, int subtype, const double 
     });
     auto* conic = static_cast<CONIC*>(TAG_ask_pointer_of_tag(tag));
 
-    // The instance's values of the conic's other attributes (the centre and axes
-    // are the conic's already) and of the displayable entity's.
-    int count = 0;
-    int *tokens = nullptr, *kinds = nullptr;
-    conic->CONIC::ask_kbe_attributes(&count, &tokens, &kinds);
-    for (int i = 0; i < count; ++i) {
-        if (tokens[i] == g_centre || tokens[i] == g_xAxis || tokens[i] == g_yAxis) continue;
-        bool temporary = false;
-        IM::InstanceValue* value = KLINK_ask_value_of_rule(instance, tokens[i], &temporary);
-        if (!value) continue;
-        conic->CONIC::set_kbe_attribute_value(tokens[i], value);
-        if (temporary) OM_delete_object(value);
-    }
-    SM_free(tokens);
-    SM_free(kinds);
+    TakeInstanceValues(conic, instance);
     return conic;
 }
 
