@@ -53,7 +53,7 @@ TEST_F(EsPoint, CreatorsAndCoordinates) {
     es0200(c, &q);
     EXPECT_TRUE(RM_ask_alive_state(q));
 
-    // Part 0 is no part for this creator: it does not fall back to the work part.
+    // A part tag of 0 names no part for this creator: it does not fall back to the work part.
     EXPECT_NE(CodeOf([&] { ES_create_point_in_part(NULL_TAG, c, &q); }), 0);
 }
 

@@ -46,9 +46,9 @@ tag_t POINT_create_at_segment_end(tag_t part, SO_update_option_t option, tag_t s
 // Stores the port's prototype; a port that is not exactly a ROUTE_port raises
 // the internal error "... is not of class ROUTE_port_c" before anything is made.
 tag_t POINT_create_on_port_align(tag_t part, SO_update_option_t option, tag_t port, tag_t distance);
-// Part 0: the work part. A null text counts as empty.
+// A part tag of 0: the work part. A null text counts as empty.
 tag_t POINT_create_route_offset(tag_t part, SO_update_option_t option, tag_t origin, tag_t vector, const char* text);
-// Part 0: the work part. A null port gives the null tag and makes nothing. The
+// A part tag of 0: the work part. A null port gives the null tag and makes nothing. The
 // update runs "within modeling".
 tag_t SCALAR_create_port_extension(tag_t part, tag_t port, tag_t frame, bool back_extension);
 
