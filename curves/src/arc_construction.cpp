@@ -7,6 +7,7 @@
 
 #include "bedrock/debug.h"
 #include "calculus/curve_feet.h"
+#include "calculus/curve_handle.h"
 #include "calculus/evaluator.h"
 #include "core/MATRIX.h"
 #include "core/entity_types.h"
@@ -43,14 +44,6 @@ constexpr int kKernelLineCurve = 3001;
 constexpr int kKernelCircleCurve = 3002;
 constexpr int kKernelEdgeSubtype = 3;
 
-struct Evaluator {
-    CALC_CURVE_struct_s* curve;
-    explicit Evaluator(tag_t tag) : curve(EVC_initialize(tag)) {}
-    ~Evaluator() { evcrvf(curve); }
-    Evaluator(const Evaluator&) = delete;
-    Evaluator& operator=(const Evaluator&) = delete;
-};
-
 // A point (or vector) in the matrix's coordinates.
 void InMatrix(const double point[3], const double matrix[9], double out[3]) { h100(point, matrix, out); }
 
@@ -78,17 +71,17 @@ void WriteRecord(double record[6], double start, double end, const double centre
 // `seed` (so that of several equally near points the one towards the seed is
 // taken). False when the curve has no evaluator or no nearest point.
 bool NearestOnCurveFrom(tag_t object, const double seed[3], const double point[3], double out[3]) {
-    Evaluator ev(object);
-    if (!ev.curve) return RDEBUG_REFUSE(false, "ARCUI", "object %u has no curve evaluator", object);
+    const Orvo::Calc::CurveHandle ev(EVC_initialize(object));
+    if (!ev) return RDEBUG_REFUSE(false, "ARCUI", "object %u has no curve evaluator", object);
     double t0 = 0.0, first[3];
-    if (EVC_ask_closest_point(ev.curve, seed, &t0, first) != 0)
+    if (EVC_ask_closest_point(ev.get(), seed, &t0, first) != 0)
         return RDEBUG_REFUSE(false, "ARCUI", "no point of object %u near the pick", object);
     double t = 0.0, tangent[3];
     int count = 0;
-    em0150(point, ev.curve, 1, t0, 0, &t, out, tangent, &count);
+    em0150(point, ev.get(), 1, t0, 0, &t, out, tangent, &count);
     if (count == 1) return true;
     // No perpendicular foot from the seed: the nearest point overall (an end).
-    if (EVC_ask_closest_point(ev.curve, point, &t, out) != 0)
+    if (EVC_ask_closest_point(ev.get(), point, &t, out) != 0)
         return RDEBUG_REFUSE(false, "ARCUI", "no point of object %u near the centre", object);
     return true;
 }
@@ -443,10 +436,10 @@ int ARCUI_is_arc_coincident_line(const double a[3], const double b[3], const dou
         map13(ends + 3, L1);
         map13(mid, Lm);
     }
-    Evaluator ev(line);
+    const Orvo::Calc::CurveHandle ev(EVC_initialize(line));
     const double ab[3] = {(a[0] + b[0]) / 2.0, (a[1] + b[1]) / 2.0, (a[2] + b[2]) / 2.0};
     double t = 0.0, foot[3];
-    if (!ev.curve || EVC_ask_closest_point(ev.curve, ab, &t, foot) != 0) {
+    if (!ev || EVC_ask_closest_point(ev.get(), ab, &t, foot) != 0) {
         *status = 1;
         return 0;
     }
@@ -473,7 +466,7 @@ int ARCUI_is_arc_coincident_line(const double a[3], const double b[3], const dou
     }
     if (!hit) return 0;
     double footOfOther[3], mappedFoot[3];
-    if (EVC_ask_closest_point(ev.curve, hit->otherAbs, &t, footOfOther) != 0) {
+    if (EVC_ask_closest_point(ev.get(), hit->otherAbs, &t, footOfOther) != 0) {
         *status = 1;
         return 0;
     }
