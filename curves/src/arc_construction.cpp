@@ -282,8 +282,7 @@ int ARCUI_ask_two_point_start_slope(const double start[3], const double end[3], 
     h600(s, normalAtStart, mid, bisector, &status, centre);
     if (status < 2) return RDEBUG_REFUSE(1, __func__, "the direction runs along the chord");
     centre[2] = s[2];
-    const double radius = std::sqrt((e[0] - centre[0]) * (e[0] - centre[0]) + (e[1] - centre[1]) * (e[1] - centre[1]) +
-                                    (e[2] - s[2]) * (e[2] - s[2]));
+    const double radius = Orvo::Math::Distance(e, centre);
     const bool reversed = !(t[0] * d[1] - t[1] * d[0] > kAngleEqual);
     double a0 = AngleOf(reversed ? e : s, centre), a1 = AngleOf(reversed ? s : e, centre);
     EndAfterStart(&a0, &a1);
