@@ -6,6 +6,7 @@
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "bedrock/om.h"
+#include "bedrock/om_cast.h"
 #include "bedrock/om_undo.h"
 #include "calculus/curve_handle.h"
 #include "calculus/evaluator.h"
@@ -174,8 +175,7 @@ struct Routed {
 
 template <class T>
 const T* DefinitionAs(tag_t point) {
-    const Orvo::SO_parms* parms = SO_is_so(point) ? SO_ask_parms(point) : nullptr;
-    return parms && Orvo::OM::IsSubClass(parms->GetClassId(), T::ThisClassId) ? static_cast<const T*>(parms) : nullptr;
+    return Orvo::OM::ObjectIfOfClass<T>(SO_is_so(point) ? SO_ask_parms(point) : nullptr);
 }
 
 Routed Classify(tag_t point) {
