@@ -6,12 +6,13 @@
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "bedrock/om.h"
-#include "bedrock/om_undo.h"
+#include "bedrock/om_cast.h"
 #include "calculus/curve_handle.h"
 #include "calculus/evaluator.h"
 #include "calculus/interpolation.h"
 #include "calculus/records.h"
 #include "core/es_point.h"
+#include "core/undoable.h"
 #include "docu/exp.h"
 #include "docu/part.h"
 #include "docu/update.h"
@@ -174,8 +175,7 @@ struct Routed {
 
 template <class T>
 const T* DefinitionAs(tag_t point) {
-    const Orvo::SO_parms* parms = SO_is_so(point) ? SO_ask_parms(point) : nullptr;
-    return parms && Orvo::OM::IsSubClass(parms->GetClassId(), T::ThisClassId) ? static_cast<const T*>(parms) : nullptr;
+    return Orvo::OM::ObjectIfOfClass<T>(SO_is_so(point) ? SO_ask_parms(point) : nullptr);
 }
 
 Routed Classify(tag_t point) {
@@ -365,20 +365,12 @@ tag_t ConvertGeneral(tag_t curve, double length, int* status) {
     BCURVE_ask_general(curve, &g);
     // The directions and magnitudes made on the way go again when no spline
     // comes of them.
-    const OM_undo_mark_t mark = OM_set_undo_mark();
     tag_t made = NULL_TAG;
-    try {
+    const int code = Orvo::Core::RunUndoableCode([&] {
         made = FromGeneral(g, length).Convert(status);
-    } catch (...) {
-        OM_rollback_to_mark(mark);
-        throw;
-    }
-    if (made == NULL_TAG) {
-        OM_rollback_to_mark(mark);
-        *status = kStatusNoCurve;
-    } else {
-        OM_discard_undo_mark(mark);
-    }
+        return made == NULL_TAG ? 1 : 0;
+    });
+    if (code != 0) *status = kStatusNoCurve;
     return made;
 }
 

@@ -61,13 +61,11 @@ using Curve = Orvo::Calc::CurveHandle;
 const Orvo::DIRR_from_port_align_parms* PortAlign(tag_t dir) {
     if (!Orvo::OM::TagIsOfClass<Orvo::DIRR>(dir)) return nullptr;
     const Orvo::SO_parms* parms = SO_ask_parms(dir);
-    if (parms && Orvo::OM::IsSubClass(parms->GetClassId(), Orvo::DIRR_extract_parms::ThisClassId)) {
-        const tag_t source = static_cast<const Orvo::DIRR_extract_parms*>(parms)->GetDir();
+    if (const auto* extract = Orvo::OM::ObjectIfOfClass<Orvo::DIRR_extract_parms>(parms)) {
+        const tag_t source = extract->GetDir();
         parms = Orvo::OM::TagIsOfClass<Orvo::DIRR>(source) ? SO_ask_parms(source) : nullptr;
     }
-    if (!parms || !Orvo::OM::IsSubClass(parms->GetClassId(), Orvo::DIRR_from_port_align_parms::ThisClassId))
-        return nullptr;
-    return static_cast<const Orvo::DIRR_from_port_align_parms*>(parms);
+    return Orvo::OM::ObjectIfOfClass<Orvo::DIRR_from_port_align_parms>(parms);
 }
 
 double Magnitude(tag_t scalar) {
@@ -442,8 +440,8 @@ std::vector<Vector3> DefiningPoints(const Inputs& in, std::vector<int>* routeInd
 void SetSlackText(BCURVE_fixed_length_parms* parms, tag_t part, const char* text) {
     const tag_t slack = parms->ask_slack_value();
     const SO_parms* definition = Orvo::OM::TagIsOfClass<SCALAR>(slack) ? SO_ask_parms(slack) : nullptr;
-    if (definition && OM::IsSubClass(definition->GetClassId(), SCALAR_exp_parms::ThisClassId)) {
-        EXP_edit_exp_tag(static_cast<const SCALAR_exp_parms*>(definition)->GetExp(), text);
+    if (const auto* expression = OM::ObjectIfOfClass<SCALAR_exp_parms>(definition)) {
+        EXP_edit_exp_tag(expression->GetExp(), text);
         return;
     }
     // Deleted when the running update ends (no deletion runs inside one).

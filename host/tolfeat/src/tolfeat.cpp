@@ -7,6 +7,7 @@
 #include <set>
 
 #include "bedrock/error.h"
+#include "bedrock/om_cast.h"
 #include "docu/om_table.h"
 #include "docu/update.h"
 
@@ -76,8 +77,7 @@ void RefuseData() { ERROR_raise(__FILE__, __LINE__, TOLFEAT_ERR_BAD_DATA, "Toler
 template <class T>
 T* Find(tag_t tag) {
     OM::Object* o = tag ? TAG_ask_pointer_of_tag(tag) : nullptr;
-    if (!o || OM_is_stub(o) || !OM::IsSubClass(o->GetClassId(), T::ThisClassId)) return nullptr;
-    return static_cast<T*>(o);
+    return o && !OM_is_stub(o) ? OM::ObjectIfOfClass<T>(o) : nullptr;
 }
 
 void SetVector(OM::Object* o, const OM::AttributeId& att, const double* v) {
