@@ -2,6 +2,7 @@
 #pragma once
 
 #include "bedrock/om.h"
+#include "bedrock/om_cast.h"
 #include "core/undoable.h"
 #include "frames/dirr.h"
 #include "docu/so.h"
@@ -13,8 +14,7 @@ namespace Orvo::Frames {
 template <class Parms>
 Parms* DefinitionOf(tag_t dirr) {
     if (dirr == NULL_TAG || !TAG_ask_tag_loaded(dirr) || !SO_is_so(dirr)) return nullptr;
-    SO_parms* parms = SO_ask_parms(dirr);
-    return parms && OM::IsSubClass(parms->GetClassId(), Parms::ThisClassId) ? static_cast<Parms*>(parms) : nullptr;
+    return OM::ObjectIfOfClass<Parms>(SO_ask_parms(dirr));
 }
 
 // A new smart direction of the definition class, its definition set up by
