@@ -2,6 +2,7 @@
 // reference ids (a datum axis also stores its axis index), reference states and
 // the resolvers registered as "Foreign QK Daxis" and "Foreign QK Dplane". The
 // steps are those of every cached class (core/qk_reference_cache.h).
+#include "bedrock/om_cast.h"
 #include "core/entity_types.h"
 #include "core/qk_reference_cache.h"
 #include "curves/qk_reference_checksum.h"
@@ -20,19 +21,15 @@ constexpr const char* kDplaneResolverName = "Foreign QK Dplane";
 // The datum axis's id element integers: [schema, axis index, stream version, name flag].
 constexpr std::size_t kAxisIndexAt = 1;
 
-bool IsOfClass(const OM::Object* candidate, int classId) {
-    return candidate && OM::IsSubClass(candidate->GetClassId(), classId);
-}
-
 // A datum axis with the stored axis index answers the reference, found by
 // checksum or by name.
 bool AcceptsDatumAxis(const OM::Object* candidate, const std::vector<int>& integers) {
-    return IsOfClass(candidate, DAXISClassId) && integers.size() > kAxisIndexAt &&
-           static_cast<const DAXIS*>(candidate)->GetAxisIndex() == integers[kAxisIndexAt];
+    const DAXIS* axis = OM::ObjectIfOfClass<DAXIS>(candidate);
+    return axis && integers.size() > kAxisIndexAt && axis->GetAxisIndex() == integers[kAxisIndexAt];
 }
 // Any datum plane answers: the name fallback takes the first with the name.
 bool AcceptsDatumPlane(const OM::Object* candidate, const std::vector<int>&) {
-    return IsOfClass(candidate, DPLANEClassId);
+    return OM::ObjectIfOfClass<DPLANE>(candidate) != nullptr;
 }
 int DatumAxisType(const std::vector<int>&) { return DAXIS_TYPE; }
 int DatumPlaneType(const std::vector<int>&) { return DPLANE_TYPE; }

@@ -5,7 +5,6 @@
 #include "bedrock/om.h"
 #include "core/entity_types.h"
 #include "core/es_plane.h"
-#include "core/undoable.h"
 #include "docu/rm.h"
 #include "docu/so.h"
 #include "frames/DIRR.h"
@@ -14,6 +13,8 @@
 #include "numera/vec.h"
 #include "numera/vector.h"
 #include "scalars/scalar.h"
+
+#include "dirr_internal.h"
 
 using namespace Orvo;
 using Math::Point3;
@@ -48,15 +49,7 @@ Point3 Across(const Point3& q, const Point3& o, const Vector3& n, double times) 
     return {q.x - h * n.x, q.y - h * n.y, q.z - h * n.z};
 }
 
-template <class Parms, class SetUp>
-tag_t CreateWith(tag_t part, SO_update_option_t option, int classId, SetUp setUp) {
-    return Core::RunUndoable([&] {
-        const tag_t dirr = DIRR__create(part, classId);
-        setUp(*static_cast<Parms*>(SO_ask_parms(dirr)));
-        SO_update_called_from_create(dirr, option);
-        return dirr;
-    });
-}
+using Frames::CreateWith;
 
 }  // namespace
 

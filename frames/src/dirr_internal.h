@@ -2,6 +2,9 @@
 #pragma once
 
 #include "bedrock/om.h"
+#include "bedrock/om_cast.h"
+#include "core/undoable.h"
+#include "frames/dirr.h"
 #include "docu/so.h"
 
 namespace Orvo::Frames {
@@ -11,8 +14,19 @@ namespace Orvo::Frames {
 template <class Parms>
 Parms* DefinitionOf(tag_t dirr) {
     if (dirr == NULL_TAG || !TAG_ask_tag_loaded(dirr) || !SO_is_so(dirr)) return nullptr;
-    SO_parms* parms = SO_ask_parms(dirr);
-    return parms && OM::IsSubClass(parms->GetClassId(), Parms::ThisClassId) ? static_cast<Parms*>(parms) : nullptr;
+    return OM::ObjectIfOfClass<Parms>(SO_ask_parms(dirr));
+}
+
+// A new smart direction of the definition class, its definition set up by
+// `setUp`, then updated; all under one undo mark.
+template <class Parms, class SetUp>
+tag_t CreateWith(tag_t part, SO_update_option_t option, int classId, SetUp setUp) {
+    return Core::RunUndoable([&] {
+        const tag_t dirr = DIRR__create(part, classId);
+        setUp(*static_cast<Parms*>(SO_ask_parms(dirr)));
+        SO_update_called_from_create(dirr, option);
+        return dirr;
+    });
 }
 
 // The expression that a scalar follows, 0 for a scalar defined otherwise (or none).

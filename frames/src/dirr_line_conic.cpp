@@ -15,7 +15,6 @@
 #include "core/es_daxis.h"
 #include "core/es_geom_class.h"
 #include "core/geometry_factory.h"
-#include "core/undoable.h"
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/so.h"
@@ -28,6 +27,8 @@
 #include "numera/vec.h"
 #include "numera/vector.h"
 #include "tvkernel/tvkernel.h"
+
+#include "dirr_internal.h"
 
 using namespace Orvo;
 using Math::Point3;
@@ -200,15 +201,7 @@ void EdgeAxis(tag_t edge, Point3* anchor, Vector3* vector) {
     }
 }
 
-template <class Parms, class SetUp>
-tag_t CreateWith(tag_t part, SO_update_option_t option, int classId, SetUp setUp) {
-    return Core::RunUndoable([&] {
-        const tag_t dirr = DIRR__create(part, classId);
-        setUp(*static_cast<Parms*>(SO_ask_parms(dirr)));
-        SO_update_called_from_create(dirr, option);
-        return dirr;
-    });
-}
+using Frames::CreateWith;
 
 }  // namespace
 
