@@ -37,6 +37,7 @@
 #include "scalars/scalar.h"
 #include "scriptor/expression_collection.h"
 #include "timeline/cmcp.h"
+#include "point_internal.h"
 
 using namespace Orvo;
 
@@ -207,13 +208,6 @@ tag_t CurveOrRaise(tag_t point, const POINT_on_curve_parms* parms) {
 bool IsExpressionScalar(tag_t scalar) {
     SO_parms* parms = scalar != NULL_TAG && TAG_ask_tag_loaded(scalar) ? SO_ask_parms(scalar) : nullptr;
     return parms && OM::IsSubClass(parms->GetClassId(), SCALAR_exp_parmsClassId);
-}
-
-// Whether the pick points of the old and new curve say the new one runs the other way.
-bool RunsTheOtherWay(tag_t oldCurve, tag_t newCurve) {
-    double pick[3];
-    int reversed = 0;
-    return CMCP_ask_object_pick_point(oldCurve, newCurve, pick, &reversed) && reversed == 1;
 }
 
 }  // namespace
@@ -392,7 +386,7 @@ int POINT_on_curve_parms::replace_parents(const OM_tag_map* map) {
     int code = POINT_parms::replace_parents(map);
     if (code != 0) return code;
     tag_t after = GetCurve();
-    if (after != before && RunsTheOtherWay(before, after)) SetVectorFlag(!GetVectorFlag());
+    if (after != before && points::RunsAgainst(before, after)) SetVectorFlag(!GetVectorFlag());
     return 0;
 }
 
@@ -430,7 +424,7 @@ int POINT_on_curve_parms::copy(tag_t source, CMCP_closure* closure, tag_t target
             CMCP_register_paste_failed_object(__FILE__, __LINE__, source, target, POINT_ERR_COPY_NO_SCALAR);
             return POINT_ERR_COPY;
         }
-        if (RunsTheOtherWay(curve, curveCopy)) copied->SetVectorFlag(!GetVectorFlag());
+        if (points::RunsAgainst(curve, curveCopy)) copied->SetVectorFlag(!GetVectorFlag());
     }
     copied->SetLocationOption(GetLocationOption());
     return 0;
