@@ -33,8 +33,6 @@ namespace {
 // Statuses of h635.
 constexpr int kLineMeetsPlane = 2;
 
-bool IsSet(tag_t tag) { return tag != NULL_TAG && tag != OM_ask_tombstone_tag(); }
-
 // The view's orientation (rows X, Y, Z) applied to p.
 Math::Point3 IntoView(const double m[9], const double p[3]) {
     return {m[0] * p[0] + m[1] * p[1] + m[2] * p[2], m[3] * p[0] + m[4] * p[1] + m[5] * p[2],
@@ -50,7 +48,7 @@ POINT_view_two_curves_parms* ViewTwoCurvesParmsOf(tag_t point) {
 }
 
 void CheckHasEvaluator(tag_t curve) {
-    if (!IsSet(curve) || !Core::SharedCurveEvaluation(curve))
+    if (!points::IsSet(curve) || !Core::SharedCurveEvaluation(curve))
         ERROR_raise(__FILE__, __LINE__, POINT_ERR_ON_CURVE, "Curve %u cannot be evaluated", curve);
 }
 
@@ -90,7 +88,7 @@ SO_evaluate_status_t POINT_view_two_curves_parms::evaluate_point_parms(SO_update
                                                                        Math::Point3* position) {
     const tag_t point = AskOwnerTag();
     const tag_t curve1 = GetCurve1(), curve2 = GetCurve2(), view = GetView();
-    if (!IsSet(curve1) || !IsSet(curve2))
+    if (!points::IsSet(curve1) || !points::IsSet(curve2))
         return RDEBUG_REFUSE(SO_evaluate_failed, __func__, "point %u: curve missing (%u, %u)", point, curve1, curve2);
     if (!VIEW_is_model_view(view))
         return RDEBUG_REFUSE(SO_evaluate_failed, __func__, "point %u: view %u missing", point, view);

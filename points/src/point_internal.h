@@ -14,6 +14,9 @@ class POINT_extract_parms;
 
 namespace points {
 
+// Whether a reference is set: neither 0 nor the tombstone of a deleted object.
+inline bool IsSet(tag_t tag) { return tag != NULL_TAG && tag != OM_ask_tombstone_tag(); }
+
 // Stores a point's coordinates (part units), marking the entity modified; the
 // object form of POINT__set_coordinates for callers that hold the point.
 void SetCoordinates(Orvo::POINT* point, const Orvo::Math::Point3& coordinates);
