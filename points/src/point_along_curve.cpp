@@ -39,12 +39,6 @@ constexpr int kCurveContext = 3;
 // An expression scalar of a share holds percent.
 constexpr double kPercent = 0.01;
 
-bool IsExpressionScalar(tag_t scalar) {
-    if (!points::IsSet(scalar) || !TAG_ask_tag_loaded(scalar) || !SO_is_so(scalar)) return false;
-    SO_parms* parms = SO_ask_parms(scalar);
-    return parms && OM::IsSubClass(parms->GetClassId(), SCALAR_exp_parmsClassId);
-}
-
 // The curve as seen from the work occurrence: its occurrence there when it has one.
 tag_t WorkingCurve(tag_t curve) {
     const tag_t workOcc = CONTEXT_ask_work_occ();
@@ -109,7 +103,7 @@ SO_evaluate_status_t POINT_along_curve_parms::evaluate_point_parms(SO_update_mod
     if (GetOption() == POINT_along_curve_percent) {
         const double length = evaluation->Length();
         if (!(length >= 0.0)) ERROR_internal(__FILE__, __LINE__, "cannot measure the length of curve %u", working);
-        if (IsExpressionScalar(GetT())) v *= kPercent;
+        if (points::IsExpressionScalar(GetT())) v *= kPercent;
         v *= length;
     }
     const bool occurrence = OCC_is_occurrence(working);

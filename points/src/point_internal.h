@@ -21,6 +21,9 @@ inline bool IsSet(tag_t tag) { return tag != NULL_TAG && tag != OM_ask_tombstone
 // object form of POINT__set_coordinates for callers that hold the point.
 void SetCoordinates(Orvo::POINT* point, const Orvo::Math::Point3& coordinates);
 
+// Whether `scalar` is set, loaded and defined by an expression.
+bool IsExpressionScalar(tag_t scalar);
+
 // Whether the copy-and-paste service recorded the new curve as running against
 // the old (a replaced or copied parent curve whose sense turned).
 bool RunsAgainst(tag_t oldCurve, tag_t newCurve);
