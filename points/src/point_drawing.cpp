@@ -8,6 +8,7 @@
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_cast.h"
 #include "calculus/view_crossing.h"
 #include "core/shared_curve_evaluation.h"
 #include "docu/es_attribute_cache.h"
@@ -36,10 +37,7 @@ constexpr int kLineMeetsPlane = 2;
 
 POINT_view_two_curves_parms* ViewTwoCurvesParmsOf(tag_t point) {
     if (point == NULL_TAG || !SO_is_so(point)) return nullptr;
-    SO_parms* parms = SO_ask_parms(point);
-    return parms && OM::IsSubClass(parms->GetClassId(), POINT_view_two_curves_parmsClassId)
-               ? static_cast<POINT_view_two_curves_parms*>(parms)
-               : nullptr;
+    return OM::ObjectIfOfClass<POINT_view_two_curves_parms>(SO_ask_parms(point));
 }
 
 void CheckHasEvaluator(tag_t curve) {
