@@ -39,14 +39,6 @@ constexpr int kCurveContext = 3;
 // An expression scalar of a share holds percent.
 constexpr double kPercent = 0.01;
 
-bool IsSet(tag_t tag) { return tag != NULL_TAG && tag != OM_ask_tombstone_tag(); }
-
-bool IsExpressionScalar(tag_t scalar) {
-    if (!IsSet(scalar) || !TAG_ask_tag_loaded(scalar) || !SO_is_so(scalar)) return false;
-    SO_parms* parms = SO_ask_parms(scalar);
-    return parms && OM::IsSubClass(parms->GetClassId(), SCALAR_exp_parmsClassId);
-}
-
 // The curve as seen from the work occurrence: its occurrence there when it has one.
 tag_t WorkingCurve(tag_t curve) {
     const tag_t workOcc = CONTEXT_ask_work_occ();
@@ -95,7 +87,7 @@ SO_evaluate_status_t POINT_along_curve_parms::evaluate_point_parms(SO_update_mod
     const tag_t owner = AskOwnerTag();
     const tag_t curve = GetCurve();
     double v = SCALAR_ask_double(GetT());
-    if (!IsSet(curve))
+    if (!points::IsSet(curve))
         return RDEBUG_REFUSE(SO_evaluate_failed, "POINT_along_curve_parms::evaluate_point_parms", "point %u: no curve",
                              owner);
     const tag_t reference = GetPoint();
@@ -111,7 +103,7 @@ SO_evaluate_status_t POINT_along_curve_parms::evaluate_point_parms(SO_update_mod
     if (GetOption() == POINT_along_curve_percent) {
         const double length = evaluation->Length();
         if (!(length >= 0.0)) ERROR_internal(__FILE__, __LINE__, "cannot measure the length of curve %u", working);
-        if (IsExpressionScalar(GetT())) v *= kPercent;
+        if (points::IsExpressionScalar(GetT())) v *= kPercent;
         v *= length;
     }
     const bool occurrence = OCC_is_occurrence(working);
@@ -168,9 +160,9 @@ tag_t POINT_create_along_curve(tag_t part, SO_update_option_t option, tag_t curv
                                POINT_along_curve_option_t alongOption, bool flip) {
     if (CAEGEOM_UTILITY_has_cae_input(&curve, 1))
         return CAEGEOM_UTILITY_point_create_along_curve(part, option, curve, point, t, alongOption, flip);
-    if (!IsSet(curve) || !Core::SharedCurveEvaluation(curve))
+    if (!points::IsSet(curve) || !Core::SharedCurveEvaluation(curve))
         ERROR_raise(__FILE__, __LINE__, POINT_ERR_NOT_A_POINT, "%u is no curve or edge", curve);
-    if (!IsSet(point) || !RM_is_entity(point) || RM_ask_entity_type(point) != kPointType)
+    if (!points::IsSet(point) || !RM_is_entity(point) || RM_ask_entity_type(point) != kPointType)
         ERROR_raise(__FILE__, __LINE__, POINT_ERR_NOT_A_POINT, "%u is not of class POINT_c", point);
     SCALAR_check_scalar(t);
     return Core::RunUndoable([&] {

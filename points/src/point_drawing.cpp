@@ -8,6 +8,7 @@
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_cast.h"
 #include "calculus/view_crossing.h"
 #include "core/shared_curve_evaluation.h"
 #include "docu/es_attribute_cache.h"
@@ -20,6 +21,7 @@
 #include "sheet/drawing_views.h"
 #include "sheet/section_lines.h"
 #include "sheet/vdg.h"
+#include "numera/mtx.h"
 #include "numera/tol.h"
 #include "show/model_views.h"
 #include "xforms/xform.h"
@@ -33,24 +35,13 @@ namespace {
 // Statuses of h635.
 constexpr int kLineMeetsPlane = 2;
 
-bool IsSet(tag_t tag) { return tag != NULL_TAG && tag != OM_ask_tombstone_tag(); }
-
-// The view's orientation (rows X, Y, Z) applied to p.
-Math::Point3 IntoView(const double m[9], const double p[3]) {
-    return {m[0] * p[0] + m[1] * p[1] + m[2] * p[2], m[3] * p[0] + m[4] * p[1] + m[5] * p[2],
-            m[6] * p[0] + m[7] * p[1] + m[8] * p[2]};
-}
-
 POINT_view_two_curves_parms* ViewTwoCurvesParmsOf(tag_t point) {
     if (point == NULL_TAG || !SO_is_so(point)) return nullptr;
-    SO_parms* parms = SO_ask_parms(point);
-    return parms && OM::IsSubClass(parms->GetClassId(), POINT_view_two_curves_parmsClassId)
-               ? static_cast<POINT_view_two_curves_parms*>(parms)
-               : nullptr;
+    return OM::ObjectIfOfClass<POINT_view_two_curves_parms>(SO_ask_parms(point));
 }
 
 void CheckHasEvaluator(tag_t curve) {
-    if (!IsSet(curve) || !Core::SharedCurveEvaluation(curve))
+    if (!points::IsSet(curve) || !Core::SharedCurveEvaluation(curve))
         ERROR_raise(__FILE__, __LINE__, POINT_ERR_ON_CURVE, "Curve %u cannot be evaluated", curve);
 }
 
@@ -90,7 +81,7 @@ SO_evaluate_status_t POINT_view_two_curves_parms::evaluate_point_parms(SO_update
                                                                        Math::Point3* position) {
     const tag_t point = AskOwnerTag();
     const tag_t curve1 = GetCurve1(), curve2 = GetCurve2(), view = GetView();
-    if (!IsSet(curve1) || !IsSet(curve2))
+    if (!points::IsSet(curve1) || !points::IsSet(curve2))
         return RDEBUG_REFUSE(SO_evaluate_failed, __func__, "point %u: curve missing (%u, %u)", point, curve1, curve2);
     if (!VIEW_is_model_view(view))
         return RDEBUG_REFUSE(SO_evaluate_failed, __func__, "point %u: view %u missing", point, view);
@@ -99,12 +90,14 @@ SO_evaluate_status_t POINT_view_two_curves_parms::evaluate_point_parms(SO_update
     if (!first || !second)
         return RDEBUG_REFUSE(SO_evaluate_failed, __func__, "point %u: curve %u or %u without evaluator", point, curve1,
                              curve2);
-    double matrix[9], start[3];
-    VIEW_ask_matrix(view, matrix);
+    MTX3_s matrix;
+    double start[3];
+    VIEW_ask_matrix(view, matrix.m);
     GetStartPoint(start);
-    const Math::Point3 seenStart = IntoView(matrix, start);
+    Math::Point3 seenStart;
+    MTX3_vec_multiply(&matrix, start, seenStart.data());
     double at[3], t[2];
-    const int status = em10a(matrix, first->Evaluator(), second->Evaluator(), seenStart.data(), at, t);
+    const int status = em10a(matrix.m, first->Evaluator(), second->Evaluator(), seenStart.data(), at, t);
     if (status == EM10A_NONE)
         ERROR_raise(__FILE__, __LINE__, POINT_ERR_NO_VIEW_INTERSECTION,
                     "No intersection of curves %u and %u in view %u", curve1, curve2, view);

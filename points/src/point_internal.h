@@ -14,9 +14,15 @@ class POINT_extract_parms;
 
 namespace points {
 
+// Whether a reference is set: neither 0 nor the tombstone of a deleted object.
+inline bool IsSet(tag_t tag) { return tag != NULL_TAG && tag != OM_ask_tombstone_tag(); }
+
 // Stores a point's coordinates (part units), marking the entity modified; the
 // object form of POINT__set_coordinates for callers that hold the point.
 void SetCoordinates(Orvo::POINT* point, const Orvo::Math::Point3& coordinates);
+
+// Whether `scalar` is set, loaded and defined by an expression.
+bool IsExpressionScalar(tag_t scalar);
 
 // Whether the copy-and-paste service recorded the new curve as running against
 // the old (a replaced or copied parent curve whose sense turned).

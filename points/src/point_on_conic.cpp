@@ -32,6 +32,7 @@
 #include "sheet/drawing_views.h"
 #include "timeline/cmcp.h"
 #include "xforms/xform.h"
+#include "point_internal.h"
 
 using namespace Orvo;
 
@@ -110,8 +111,6 @@ bool AngleFromXform(const ArcFrame& arcFrame, tag_t xform, double degrees, doubl
     return true;
 }
 
-bool IsSet(tag_t tag) { return tag != NULL_TAG && tag != OM_ask_tombstone_tag(); }
-
 bool IsFace(tag_t tag) {
     int type = 0, subtype = 0;
     RM_ask_entity_type_and_subtype(tag, &type, &subtype);
@@ -152,7 +151,7 @@ SO_evaluate_status_t POINT_center_of_conic_parms::evaluate_point_parms(SO_update
                                                                        Math::Point3* position) {
     const tag_t owner = AskOwnerTag(), conic = GetConic();
     *position = current;
-    if (!IsSet(conic) || RM_ask_sleep_state(conic))
+    if (!points::IsSet(conic) || RM_ask_sleep_state(conic))
         return RDEBUG_REFUSE(SO_evaluate_failed, "POINT_center_of_conic_parms::evaluate_point_parms",
                              "point %u: conic %u is missing or asleep", owner, conic);
     if (IsFace(conic)) {
@@ -284,7 +283,7 @@ tag_t POINT_create_on_quadrant_with_angle(tag_t part, SO_update_option_t option,
 tag_t POINT_create_center_of_conic(tag_t part, SO_update_option_t option, tag_t conic) {
     if (CAEGEOM_UTILITY_has_cae_input(&conic, 1))
         return CAEGEOM_UTILITY_point_create_center_of_conic(part, option, conic);
-    if (!IsSet(conic) || !TAG_ask_tag_loaded(conic) || !RM_is_entity(conic))
+    if (!points::IsSet(conic) || !TAG_ask_tag_loaded(conic) || !RM_is_entity(conic))
         ERROR_raise(__FILE__, __LINE__, POINT_ERR_NOT_A_POINT, "%u is no conic", conic);
     return Core::RunUndoable([&] {
         const tag_t point = POINT__create(part, POINT_center_of_conic_parmsClassId);
@@ -325,7 +324,7 @@ tag_t POINT_create_quadrant_point(tag_t part, SO_update_option_t option, tag_t c
 
 tag_t POINT_create_sphere_center(tag_t part, SO_update_option_t option, tag_t face) {
     if (CAEGEOM_UTILITY_has_cae_input(&face, 1)) return CAEGEOM_UTILITY_point_create_sphere_center(part, option, face);
-    if (!IsSet(face) || !TAG_ask_tag_loaded(face) || !RM_is_entity(face))
+    if (!points::IsSet(face) || !TAG_ask_tag_loaded(face) || !RM_is_entity(face))
         ERROR_raise(__FILE__, __LINE__, POINT_ERR_NOT_A_POINT, "%u is no face", face);
     return Core::RunUndoable([&] {
         const tag_t point = POINT__create(part, POINT_sphere_center_parmsClassId);

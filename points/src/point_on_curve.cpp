@@ -37,6 +37,7 @@
 #include "scalars/scalar.h"
 #include "scriptor/expression_collection.h"
 #include "timeline/cmcp.h"
+#include "point_internal.h"
 
 using namespace Orvo;
 
@@ -204,19 +205,12 @@ tag_t CurveOrRaise(tag_t point, const POINT_on_curve_parms* parms) {
     return curve;
 }
 
-bool IsExpressionScalar(tag_t scalar) {
-    SO_parms* parms = scalar != NULL_TAG && TAG_ask_tag_loaded(scalar) ? SO_ask_parms(scalar) : nullptr;
+}  // namespace
+
+bool points::IsExpressionScalar(tag_t scalar) {
+    SO_parms* parms = IsSet(scalar) && TAG_ask_tag_loaded(scalar) ? SO_ask_parms(scalar) : nullptr;
     return parms && OM::IsSubClass(parms->GetClassId(), SCALAR_exp_parmsClassId);
 }
-
-// Whether the pick points of the old and new curve say the new one runs the other way.
-bool RunsTheOtherWay(tag_t oldCurve, tag_t newCurve) {
-    double pick[3];
-    int reversed = 0;
-    return CMCP_ask_object_pick_point(oldCurve, newCurve, pick, &reversed) && reversed == 1;
-}
-
-}  // namespace
 
 namespace Orvo {
 
@@ -392,7 +386,7 @@ int POINT_on_curve_parms::replace_parents(const OM_tag_map* map) {
     int code = POINT_parms::replace_parents(map);
     if (code != 0) return code;
     tag_t after = GetCurve();
-    if (after != before && RunsTheOtherWay(before, after)) SetVectorFlag(!GetVectorFlag());
+    if (after != before && points::RunsAgainst(before, after)) SetVectorFlag(!GetVectorFlag());
     return 0;
 }
 
@@ -430,7 +424,7 @@ int POINT_on_curve_parms::copy(tag_t source, CMCP_closure* closure, tag_t target
             CMCP_register_paste_failed_object(__FILE__, __LINE__, source, target, POINT_ERR_COPY_NO_SCALAR);
             return POINT_ERR_COPY;
         }
-        if (RunsTheOtherWay(curve, curveCopy)) copied->SetVectorFlag(!GetVectorFlag());
+        if (points::RunsAgainst(curve, curveCopy)) copied->SetVectorFlag(!GetVectorFlag());
     }
     copied->SetLocationOption(GetLocationOption());
     return 0;
@@ -521,7 +515,7 @@ void POINT_on_curve_ask_scalar_exp(tag_t point, tag_t* expression, int* option) 
     POINT_on_curve_parms* parms = DefinitionOrNull(point);
     if (!parms) return;
     tag_t scalar = parms->GetT();
-    if (IsExpressionScalar(scalar)) *expression = SCALAR_ask_exp(scalar);
+    if (points::IsExpressionScalar(scalar)) *expression = SCALAR_ask_exp(scalar);
     if (scalar != NULL_TAG && TAG_ask_tag_loaded(scalar)) *option = parms->GetLocationOption();
 }
 
@@ -533,7 +527,7 @@ void POINT_ask_u_param_exp(tag_t point, tag_t* expression) {
                     "location option.",
                     point);
     tag_t scalar = parms->GetT();
-    *expression = IsExpressionScalar(scalar) ? SCALAR_ask_exp(scalar) : NULL_TAG;
+    *expression = points::IsExpressionScalar(scalar) ? SCALAR_ask_exp(scalar) : NULL_TAG;
 }
 
 double POINT_ask_curve_u_value(tag_t point) {
@@ -547,7 +541,7 @@ void POINT_set_curve_scalar_value(tag_t point, double value, int option) {
     POINT_on_curve_parms* parms = DefinitionOrRaise(point);
     CheckSameOption(point, parms, option);
     tag_t scalar = parms->GetT();
-    if (IsExpressionScalar(scalar)) {
+    if (points::IsExpressionScalar(scalar)) {
         int code = EXP_edit_exp_tag(SCALAR_ask_exp(scalar), EXP_format_value(value).c_str());
         if (code != 0)
             ERROR_raise(__FILE__, __LINE__, code, "The expression of point %u cannot take the value %g", point, value);
@@ -581,7 +575,7 @@ void POINT_on_curve_replace_scalar(tag_t point, tag_t scalar, int option) {
 void POINT_on_curve_create_expression(tag_t point, SO_update_option_t option) {
     POINT_on_curve_parms* parms = DefinitionOrRaise(point);
     tag_t scalar = parms->GetT();
-    if (IsExpressionScalar(scalar)) return;
+    if (points::IsExpressionScalar(scalar)) return;
     tag_t part = PART_ask_part_of_object(point);
     char text[64];
     std::snprintf(text, sizeof text, "%f", scalar != NULL_TAG ? SCALAR_ask_double(scalar) : 0.0);

@@ -5,6 +5,7 @@
 
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
+#include "bedrock/om_cast.h"
 #include "core/entity_types.h"
 #include "core/es_daxis.h"
 #include "core/es_dplane.h"
@@ -29,18 +30,12 @@ namespace {
 
 PointOnSurfaceAxisParms* SurfaceAxisDefinitionOf(tag_t point) {
     if (!SO_is_so(point)) return nullptr;
-    SO_parms* parms = SO_ask_parms(point);
-    return parms && OM::IsSubClass(parms->GetClassId(), PointOnSurfaceAxisParmsClassId)
-               ? static_cast<PointOnSurfaceAxisParms*>(parms)
-               : nullptr;
+    return OM::ObjectIfOfClass<PointOnSurfaceAxisParms>(SO_ask_parms(point));
 }
 
 POINT_on_dplane_parms* DatumPlaneDefinitionOf(tag_t point) {
     if (point == NULL_TAG || !TAG_ask_tag_loaded(point) || !SO_is_so(point)) return nullptr;
-    SO_parms* parms = SO_ask_parms(point);
-    return parms && OM::IsSubClass(parms->GetClassId(), POINT_on_dplane_parmsClassId)
-               ? static_cast<POINT_on_dplane_parms*>(parms)
-               : nullptr;
+    return OM::ObjectIfOfClass<POINT_on_dplane_parms>(SO_ask_parms(point));
 }
 
 bool IsDatumPlane(tag_t tag) {

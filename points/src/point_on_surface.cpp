@@ -33,6 +33,7 @@
 #include "scalars/scalar.h"
 #include "scriptor/expression_collection.h"
 #include "timeline/cmcp.h"
+#include "point_internal.h"
 
 using namespace Orvo;
 
@@ -68,11 +69,6 @@ POINT_on_surface_parms* OnSurfaceOrRaise(tag_t point) {
 }
 
 bool IsLoaded(tag_t tag) { return tag != NULL_TAG && TAG_ask_tag_loaded(tag); }
-
-bool IsExpressionScalar(tag_t scalar) {
-    SO_parms* parms = IsLoaded(scalar) ? SO_ask_parms(scalar) : nullptr;
-    return Is(parms, SCALAR_exp_parmsClassId);
-}
 
 // An evaluator surface freed when the scope ends.
 struct ScopedSurface {
@@ -281,7 +277,7 @@ void POINT_ask_uv_param_exp(tag_t point, tag_t expressions[2]) {
     if (!parms) return;
     const tag_t scalars[2] = {parms->GetU(), parms->GetV()};
     for (int i = 0; i < 2; ++i)
-        if (IsExpressionScalar(scalars[i])) expressions[i] = SCALAR_ask_exp(scalars[i]);
+        if (points::IsExpressionScalar(scalars[i])) expressions[i] = SCALAR_ask_exp(scalars[i]);
 }
 
 void POINT_ask_on_surf(tag_t point, tag_t* face, tag_t scalars[2]) {
@@ -318,7 +314,7 @@ void POINT_on_surface_create_expressions(tag_t point, SO_update_option_t option)
         ERROR_internal(__FILE__, __LINE__, "The expression and scalar collections are not registered");
     Core::RunUndoable([&] {
         for (int i = 0; i < 2; ++i) {
-            if (IsExpressionScalar(i == 0 ? parms->GetU() : parms->GetV())) continue;
+            if (points::IsExpressionScalar(i == 0 ? parms->GetU() : parms->GetV())) continue;
             char text[64];
             std::snprintf(text, sizeof text, "%f", values[i]);
             tag_t expression = NULL_TAG;
@@ -349,7 +345,7 @@ void POINT_set_surface_uv_values(tag_t point, const double values[2]) {
         ERROR_raise(__FILE__, __LINE__, POINT_ERR_INVALID_INPUT, "Parameters (%g, %g) of point %u are not finite.",
                     values[0], values[1], point);
     const tag_t scalars[2] = {parms->GetU(), parms->GetV()};
-    if (!IsExpressionScalar(scalars[0]) || !IsExpressionScalar(scalars[1])) {
+    if (!points::IsExpressionScalar(scalars[0]) || !points::IsExpressionScalar(scalars[1])) {
         // Plain values are taken as they are; their dependants follow at the next update.
         for (int i = 0; i < 2; ++i)
             if (IsLoaded(scalars[i])) {

@@ -12,6 +12,7 @@
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "calculus/bcdf_fits.h"
+#include "calculus/curve_handle.h"
 #include "calculus/evaluator.h"
 #include "calculus/surface.h"
 #include "core/es_point.h"
@@ -68,10 +69,7 @@ struct RecordDeleter {
     void operator()(BCDF_s* data) const { BCDF_free_structure(data); }
 };
 using Record = std::unique_ptr<BCDF_s, RecordDeleter>;
-struct CurveDeleter {
-    void operator()(CALC_CURVE_struct_s* curve) const { evcrvf(curve); }
-};
-using Curve = std::unique_ptr<CALC_CURVE_struct_s, CurveDeleter>;
+using Curve = Calc::CurveHandle;
 
 Math::Vector3 UnitOf(const Math::Vector3& v) {
     Math::Vector3 unit;
