@@ -25,6 +25,7 @@
 #include "xforms/assy_context.h"
 #include "xforms/assy_context_xform.h"
 #include "xforms/xform.h"
+#include "xform_internal.h"
 
 using namespace Orvo;
 using Orvo::Assy::Core::InterPartLinkContextKey;
@@ -32,7 +33,7 @@ using Orvo::Assy::Core::InterPartLinkContextSet;
 
 namespace {
 
-bool Loaded(tag_t tag) { return tag != NULL_TAG && TAG_ask_tag_loaded(tag); }
+using Xforms::Loaded;
 
 // The part that holds an object (for an instance: the part it places its child in).
 tag_t HolderPart(tag_t object) { return PART_ask_part_of_object(object); }
