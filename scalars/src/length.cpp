@@ -7,6 +7,7 @@
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_cast.h"
 #include "calculus/evaluator.h"
 #include "core/caegeom_utility.h"
 #include "core/entity_types.h"
@@ -45,10 +46,7 @@ bool HasTypeAndSubtype(tag_t object, int type, int subtype) {
 }
 
 SCALAR_length_curve_parms* CurveParmsOf(tag_t scalar) {
-    SO_parms* parms = SO_ask_parms(scalar);
-    return parms && OM::IsSubClass(parms->GetClassId(), SCALAR_length_curve_parmsClassId)
-               ? static_cast<SCALAR_length_curve_parms*>(parms)
-               : nullptr;
+    return OM::ObjectIfOfClass<SCALAR_length_curve_parms>(SO_ask_parms(scalar));
 }
 
 [[noreturn]] void CannotMeasure(const char* what, tag_t curve) {
