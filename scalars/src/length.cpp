@@ -29,6 +29,7 @@
 
 using namespace Orvo;
 using Scalars::EntityTypeOf;
+using Scalars::HasTypeAndSubtype;
 using Scalars::PasteFailed;
 using Scalars::Present;
 
@@ -37,13 +38,6 @@ namespace {
 // Analysis-application edges and solid faces, by entity type and subtype.
 constexpr int kApplicationEdgeType = 31, kApplicationEdgeSubtype = 10;
 constexpr int kSolidType = 70, kFaceSubtype = 2;
-
-bool HasTypeAndSubtype(tag_t object, int type, int subtype) {
-    if (!Present(object) || !RM_is_entity(object)) return false;
-    int t = 0, s = 0;
-    RM_ask_entity_type_and_subtype(object, &t, &s);
-    return t == type && s == subtype;
-}
 
 SCALAR_length_curve_parms* CurveParmsOf(tag_t scalar) {
     return OM::ObjectIfOfClass<SCALAR_length_curve_parms>(SO_ask_parms(scalar));

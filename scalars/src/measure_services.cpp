@@ -118,6 +118,13 @@ namespace Orvo::Scalars {
 
 bool Present(tag_t tag) { return tag != NULL_TAG && tag != OM_ask_tombstone_tag(); }
 
+bool HasTypeAndSubtype(tag_t object, int type, int subtype) {
+    if (!Present(object) || !RM_is_entity(object)) return false;
+    int t = 0, s = 0;
+    RM_ask_entity_type_and_subtype(object, &t, &s);
+    return t == type && s == subtype;
+}
+
 int EntityTypeOf(tag_t object) {
     if (!Present(object)) return 0;
     if (OCC_is_entity_occurrence(object)) object = OCC_ask_prototype_of_occ(object);
