@@ -11,6 +11,7 @@
 #include "automation/ja_protocol.h"
 #include "automation/jautl_direction.h"
 #include "bedrock/error.h"
+#include "bedrock/om_cast.h"
 #include "calculus/evaluator.h"
 #include "core/caegeom_utility.h"
 #include "core/entity_types.h"
@@ -50,9 +51,7 @@ void Guard(const char* name, std::initializer_list<tag_t> inputs) {
 // A feature record stands for its body object (a datum-axis or datum-plane
 // feature for its datum).
 tag_t BodyOfFeature(tag_t object) {
-    const Orvo::OM::Object* o = object != NULL_TAG ? TAG_ask_pointer_of_tag(object) : nullptr;
-    if (o && Orvo::OM::IsSubClass(o->GetClassId(), Orvo::FEATURE_RECORD::ThisClassId))
-        return FREC_ask_body_eid_p(object);
+    if (Orvo::OM::TagIsOfClass<Orvo::FEATURE_RECORD>(object)) return FREC_ask_body_eid_p(object);
     return object;
 }
 
@@ -336,10 +335,7 @@ int JAX_DIRECTION_COLLECTION_create_direction_two_directions(tag_t object, tag_t
 int JAX_DIRECTION_COLLECTION_create_direction_exp_vector(tag_t, tag_t point, tag_t exp, int sense,
                                                          JA_SMART_OBJECT_update_option updateOption, tag_t* direction) {
     *direction = NULL_TAG;
-    Orvo::OM::Object* object = exp != NULL_TAG ? TAG_ask_pointer_of_tag(exp) : nullptr;
-    auto* vector = object && Orvo::OM::IsSubClass(object->GetClassId(), Orvo::ExpKq::ExpVector::ThisClassId)
-                       ? static_cast<Orvo::ExpKq::ExpVector*>(object)
-                       : nullptr;
+    auto* vector = Orvo::OM::TagIfOfClass<Orvo::ExpKq::ExpVector>(exp);
     if (!vector) ERROR_raise(__FILE__, __LINE__, JA_ERR_GENERAL, "Expression %u is no vector expression", exp);
     Guard("JAX_DIRECTION_COLLECTION_create_direction_exp_vector", {point, exp});
     *direction = DirrCreateExpVector(Option(updateOption), point, vector, Reversed(sense));

@@ -20,6 +20,7 @@
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_cast.h"
 #include "core/entity_types.h"
 #include "docu/exp.h"
 #include "docu/part.h"
@@ -53,10 +54,7 @@ constexpr int kSectionKind = 7;
 constexpr int kSideKind = CONSTR_KIND_DISTANCE;
 constexpr int kUnusableKind = -1;
 
-bool IsPlane(tag_t tag) {
-    const Orvo::OM::Object* object = tag != NULL_TAG ? TAG_ask_pointer_of_tag(tag) : nullptr;
-    return object && Orvo::OM::IsSubClass(object->GetClassId(), Orvo::PLANE::ThisClassId);
-}
+bool IsPlane(tag_t tag) { return Orvo::OM::TagIsOfClass<Orvo::PLANE>(tag); }
 
 // The plane an IPlane call works on: the object when it is a plane. (Datum-plane
 // builders, which would hold a plane, do not exist in this host.)
@@ -69,9 +67,7 @@ Orvo::PLANE& PlaneObject(tag_t plane) { return *static_cast<Orvo::PLANE*>(TAG_as
 
 // The constraint definition of a plane, or null for a fixed or CAE plane.
 Orvo::PLANE_CONSTR_parms* ConstraintParms(tag_t plane) {
-    Orvo::SO_parms* parms = SO_ask_parms(plane);
-    if (!parms || !Orvo::OM::IsSubClass(parms->GetClassId(), Orvo::PLANE_CONSTR_parmsClassId)) return nullptr;
-    return static_cast<Orvo::PLANE_CONSTR_parms*>(parms);
+    return Orvo::OM::ObjectIfOfClass<Orvo::PLANE_CONSTR_parms>(SO_ask_parms(plane));
 }
 
 // Any definition (constraint or CAE), with its offset.
@@ -561,8 +557,7 @@ int JAX_PLANE_copy_so_plane(tag_t source, tag_t* copy) {
     for (int i = 0; i < data.num_constraints; ++i) geometry[i] = data.constraints[i].geom;
     if (data.method_type == JA_PLANE_method_type_Frenet)
         for (int i = 0; i < data.num_constraints; ++i) {
-            const Orvo::OM::Object* object = TAG_ask_pointer_of_tag(geometry[i]);
-            if (!object || !Orvo::OM::IsSubClass(object->GetClassId(), Orvo::SC_section::ThisClassId)) continue;
+            if (!Orvo::OM::TagIsOfClass<Orvo::SC_section>(geometry[i])) continue;
             // Sections have no copy operation in this host: the copy would share
             // the source's section, so it is refused.
             ERROR_raise(__FILE__, __LINE__, kNoPlane, "The section %u of plane %u cannot be copied", geometry[i],

@@ -37,14 +37,8 @@ OM::Object* StraightCurve(KLINK_bcurve*) {
     return TAG_ask_pointer_of_tag(curve);
 }
 // Two lists told apart by their lengths.
-void ByPoles(int* count, int** tokens, int** kinds) {
-    *count += 2;
-    (void)tokens, (void)kinds;
-}
-void ThroughPoints(int* count, int** tokens, int** kinds) {
-    *count += 3;
-    (void)tokens, (void)kinds;
-}
+void ByPoles(int* count, int**, int**) { *count += 2; }
+void ThroughPoints(int* count, int**, int**) { *count += 3; }
 const KLINK_bcurve_services_s kServices{&StraightCurve, &ByPoles, &ThroughPoints};
 
 class BcurveLinks : public ::testing::Test {

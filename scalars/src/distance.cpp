@@ -8,6 +8,7 @@
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_cast.h"
 #include "core/entity_types.h"
 #include "core/es_dirr.h"
 #include "core/es_point.h"
@@ -44,10 +45,7 @@ using Scalars::PasteFailed;
 using Scalars::Present;
 
 SCALAR_distance_parms* DistanceOf(tag_t scalar) {
-    SO_parms* parms = SO_ask_parms(scalar);
-    return parms && OM::IsSubClass(parms->GetClassId(), SCALAR_distance_parmsClassId)
-               ? static_cast<SCALAR_distance_parms*>(parms)
-               : nullptr;
+    return OM::ObjectIfOfClass<SCALAR_distance_parms>(SO_ask_parms(scalar));
 }
 
 // Where a transform puts its object in the scalar's part: the frame's matrix

@@ -7,6 +7,7 @@
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_cast.h"
 #include "calculus/evaluator.h"
 #include "core/caegeom_utility.h"
 #include "core/entity_types.h"
@@ -28,6 +29,7 @@
 
 using namespace Orvo;
 using Scalars::EntityTypeOf;
+using Scalars::HasTypeAndSubtype;
 using Scalars::PasteFailed;
 using Scalars::Present;
 
@@ -37,18 +39,8 @@ namespace {
 constexpr int kApplicationEdgeType = 31, kApplicationEdgeSubtype = 10;
 constexpr int kSolidType = 70, kFaceSubtype = 2;
 
-bool HasTypeAndSubtype(tag_t object, int type, int subtype) {
-    if (!Present(object) || !RM_is_entity(object)) return false;
-    int t = 0, s = 0;
-    RM_ask_entity_type_and_subtype(object, &t, &s);
-    return t == type && s == subtype;
-}
-
 SCALAR_length_curve_parms* CurveParmsOf(tag_t scalar) {
-    SO_parms* parms = SO_ask_parms(scalar);
-    return parms && OM::IsSubClass(parms->GetClassId(), SCALAR_length_curve_parmsClassId)
-               ? static_cast<SCALAR_length_curve_parms*>(parms)
-               : nullptr;
+    return OM::ObjectIfOfClass<SCALAR_length_curve_parms>(SO_ask_parms(scalar));
 }
 
 [[noreturn]] void CannotMeasure(const char* what, tag_t curve) {

@@ -7,6 +7,9 @@ namespace Orvo::Scalars {
 
 // Whether the tag names an object: neither null nor the tombstone.
 bool Present(tag_t tag);
+// Whether the object is an entity of this type and subtype (false for a null or
+// dead tag and for anything that is no entity).
+bool HasTypeAndSubtype(tag_t object, int type, int subtype);
 // The entity type of an object, of an occurrence's prototype for an occurrence of
 // an entity; 0 for anything that is no entity (a part occurrence, a set).
 int EntityTypeOf(tag_t object);

@@ -28,10 +28,6 @@ Callbacks& TheCallbacks() {
     return callbacks;
 }
 
-// A homogeneous weight nearer 0 than this is taken as this, with its sign (0 as
-// positive), so that the division of an application transform stays finite.
-constexpr double kSmallestWeight = 1e-19;
-
 }  // namespace
 
 void MEASURE_register_asmo_cb(MEASURE_asmo_cb_t callback) { TheCallbacks().playback = callback; }
@@ -65,11 +61,8 @@ bool MEASURE_apply_asmo_transform_to_point(tag_t object, const Math::Point3* in,
         *out = p;
         return false;
     }
-    double w = m.m[12] * p.x + m.m[13] * p.y + m.m[14] * p.z + m.m[15];
-    if (w >= 0.0 && w < kSmallestWeight)
-        w = kSmallestWeight;
-    else if (w < 0.0 && w > -kSmallestWeight)
-        w = -kSmallestWeight;
+    // The weight kept away from 0 so that the division stays finite.
+    const double w = MTX4_clamp_w(m.m[12] * p.x + m.m[13] * p.y + m.m[14] * p.z + m.m[15]);
     const double q[3] = {p.x, p.y, p.z};
     double r[3];
     for (int i = 0; i < 3; ++i)
@@ -101,7 +94,7 @@ bool MEASURE_is_ip_so(tag_t scalar, bool wide) {
     bool found = false;
     for (int i = 0; i < n && !found; ++i) {
         const tag_t o = objects[i];
-        if (o != NULL_TAG && o != OM_ask_tombstone_tag())
+        if (Scalars::Present(o))
             found = !IP_are_objects_in_same_part(o, scalar);
         else
             found = wide && SO_is_an_ip_so(o, wide);
@@ -124,6 +117,13 @@ void MEASURE__reset_parent_update_options(SO_update_option_t option, int count, 
 namespace Orvo::Scalars {
 
 bool Present(tag_t tag) { return tag != NULL_TAG && tag != OM_ask_tombstone_tag(); }
+
+bool HasTypeAndSubtype(tag_t object, int type, int subtype) {
+    if (!Present(object) || !RM_is_entity(object)) return false;
+    int t = 0, s = 0;
+    RM_ask_entity_type_and_subtype(object, &t, &s);
+    return t == type && s == subtype;
+}
 
 int EntityTypeOf(tag_t object) {
     if (!Present(object)) return 0;

@@ -35,10 +35,7 @@ constexpr int kApplicationType = 31, kApplicationFaceSubtype = 9;
 constexpr double kDefaultAccuracy = 0.001;
 
 bool IsApplicationFace(tag_t face) {
-    if (!Present(face) || !RM_is_entity(face)) return false;
-    int type = 0, subtype = 0;
-    RM_ask_entity_type_and_subtype(face, &type, &subtype);
-    return type == kApplicationType && subtype == kApplicationFaceSubtype;
+    return Scalars::HasTypeAndSubtype(face, kApplicationType, kApplicationFaceSubtype);
 }
 
 // The face's kernel face (of its prototype for an occurrence); 0 for none.
@@ -277,10 +274,7 @@ constexpr int kSolidType = 70, kBodySubtype = 0;
 bool IsSolidBody(tag_t body) {
     tag_t prototype = body;
     if (Present(body) && OCC_is_entity_occurrence(body)) prototype = OCC_ask_prototype_of_occ(body);
-    if (!Present(prototype) || !RM_is_entity(prototype)) return false;
-    int type = 0, subtype = 0;
-    RM_ask_entity_type_and_subtype(prototype, &type, &subtype);
-    return type == kSolidType && subtype == kBodySubtype;
+    return Scalars::HasTypeAndSubtype(prototype, kSolidType, kBodySubtype);
 }
 
 // The density of a body's kernel body in kilograms per cubic metre; false when

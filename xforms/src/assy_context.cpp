@@ -25,6 +25,7 @@
 #include "xforms/assy_context.h"
 #include "xforms/assy_context_xform.h"
 #include "xforms/xform.h"
+#include "xform_internal.h"
 
 using namespace Orvo;
 using Orvo::Assy::Core::InterPartLinkContextKey;
@@ -32,7 +33,7 @@ using Orvo::Assy::Core::InterPartLinkContextSet;
 
 namespace {
 
-bool Loaded(tag_t tag) { return tag != NULL_TAG && TAG_ask_tag_loaded(tag); }
+using Xforms::Loaded;
 
 // The part that holds an object (for an instance: the part it places its child in).
 tag_t HolderPart(tag_t object) { return PART_ask_part_of_object(object); }
@@ -103,6 +104,14 @@ bool HasOccurrenceBelow(tag_t partOcc, tag_t wanted) {
 }
 
 void Identity(MTX4_s* m) { MTX4_identity(m); }
+
+// The assembly contexts among the members of a context set.
+std::vector<XFORM_assy_context*> AssyContextsIn(const InterPartLinkContextSet& set) {
+    std::vector<XFORM_assy_context*> contexts;
+    for (int i = 0; i < set.Size(); ++i)
+        if (auto* context = OM::ObjectIfOfClass<XFORM_assy_context>(set.Member(i))) contexts.push_back(context);
+    return contexts;
+}
 
 }  // namespace
 
@@ -998,10 +1007,7 @@ void XFORM_assy_context::ImportAssyContextSets(tag_t destinationPart, tag_t sour
     InterPartLinkContextSet* source =
         OM::TagToPointer<OCC_part>(OCC_ask_occ_part_of_part(sourcePart))->FindInterPartLinkContextSet();
     if (!source) return;
-    std::vector<XFORM_assy_context*> members;
-    for (int i = 0; i < source->Size(); ++i)
-        if (OM::IsSubClass(source->Member(i)->GetClassId(), XFORM_assy_contextClassId))
-            members.push_back(static_cast<XFORM_assy_context*>(source->Member(i)));
+    const std::vector<XFORM_assy_context*> members = AssyContextsIn(*source);
     InterPartLinkContextSet* destination =
         OM::TagToPointer<OCC_part>(OCC_ask_occ_part_of_part(destinationPart))->EstablishInterPartLinkContextSet();
     std::vector<XFORM_assy_context*> dropped;
@@ -1082,10 +1088,7 @@ XFORM_assy_context* XFORM_assy_context::LookupContextAndFixBrokenLinksIfNecessar
     const InterPartLinkContextKey requested{U, D, explosion};
     if (D.empty()) return lookup(requested);
 
-    std::vector<XFORM_assy_context*> members;
-    for (int i = 0; i < set->Size(); ++i)
-        if (OM::IsSubClass(set->Member(i)->GetClassId(), XFORM_assy_contextClassId))
-            members.push_back(static_cast<XFORM_assy_context*>(set->Member(i)));
+    const std::vector<XFORM_assy_context*> members = AssyContextsIn(*set);
     for (XFORM_assy_context* q : members) {
         const std::vector<tag_t> qUp = UpEntries(q), qDown = DownEntries(q);
         if (!IsBrokenCandidate(qUp, qDown)) continue;

@@ -22,6 +22,7 @@
 #include "xforms/link_context_factory.h"
 #include "xforms/xform.h"
 #include "xforms/xform_pilo.h"
+#include "xform_internal.h"
 
 using namespace Orvo;
 
@@ -31,7 +32,7 @@ namespace {
 // paths and of the creator of an up path alone.
 constexpr int kNoCommonParentOrOutside = 650004;
 
-bool Loaded(tag_t tag) { return tag != NULL_TAG && TAG_ask_tag_loaded(tag); }
+using Xforms::Loaded;
 
 // The context of an assembly-context frame when it is set, loaded and a context.
 XFORM_assy_context* ContextOf(tag_t xform) {

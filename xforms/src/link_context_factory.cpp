@@ -10,6 +10,7 @@
 #include "xforms/XFORM.h"
 #include "xforms/assy_context.h"
 #include "xforms/xform.h"
+#include "xform_internal.h"
 
 using namespace Orvo;
 using Orvo::Assy::Core::InterPartLinkContext;
@@ -17,7 +18,7 @@ using Orvo::Assy::Core::InterPartLinkContextFactory;
 
 namespace {
 
-bool Loaded(tag_t tag) { return tag != NULL_TAG && TAG_ask_tag_loaded(tag); }
+using Xforms::Loaded;
 
 const std::vector<tag_t>& EntriesOf(const OCC_instance_path* path) {
     static const std::vector<tag_t> kNone;

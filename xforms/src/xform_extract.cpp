@@ -30,14 +30,13 @@ Math::Point3 XFORM_carry_extract_anchor(const MTX4_s& m, const Math::Point3& p, 
 bool XFORM_is_smart_assy_context_xform(tag_t xform) {
     if (!Xforms::DefinitionOf<XFORM_assy_context_parms>(xform)) return false;
     const tag_t context = XFORM_ask_assy_context_of_xform(xform);
-    return context != NULL_TAG && TAG_ask_tag_loaded(context) && XFORM_is_assy_context(context) &&
-           !XFORM_is_assy_context_dumb(context);
+    return Xforms::Loaded(context) && XFORM_is_assy_context(context) && !XFORM_is_assy_context_dumb(context);
 }
 
 tag_t XFORM_copy_assy_context_xform(tag_t xform, SO_update_option_t option) {
     if (!Xforms::DefinitionOf<XFORM_assy_context_parms>(xform)) return NULL_TAG;
     const tag_t context = XFORM_ask_assy_context_of_xform(xform);
-    if (context == NULL_TAG || !TAG_ask_tag_loaded(context) || !XFORM_is_assy_context(context)) return NULL_TAG;
+    if (!Xforms::Loaded(context) || !XFORM_is_assy_context(context)) return NULL_TAG;
     return Core::RunUndoable([&] {
         const tag_t copy = XFORM__create(PART_ask_part_of_object(xform), XFORM_assy_context_parmsClassId);
         static_cast<XFORM_assy_context_parms*>(SO_ask_parms(copy))->SetContext(context);

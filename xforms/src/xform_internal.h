@@ -24,6 +24,8 @@ Math::Vector3 EffectiveZ(const Math::Vector3& x, const Math::Vector3& effectiveY
 // Numera::kMatrixTolerance (1520014). Gives the unit directions.
 void CheckFrame(const Math::Point3& origin, const Math::Vector3& x, const Math::Vector3& y, double scale,
                 Math::Vector3* ux, Math::Vector3* uy);
+// Whether the tag names an object that is loaded (false for the null tag).
+inline bool Loaded(tag_t tag) { return tag != NULL_TAG && TAG_ask_tag_loaded(tag); }
 // The frame of the tag; 660008 "%s %u is not of class XFORM_c" for anything else.
 XFORM* XformOrRaise(tag_t tag);
 

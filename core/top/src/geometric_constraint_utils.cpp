@@ -15,7 +15,6 @@
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
 #include "numera/tol.h"
-#include "numera/vec.h"
 #include "points/point_extract.h"
 #include "points/point_on_curve.h"
 #include "points/point_on_curve_tangent.h"
