@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "calculus/bcdf_fits.h"
+#include "calculus/curve_handle.h"
 #include "calculus/evaluator.h"
 #include "calculus/interpolation.h"
 #include "calculus/records.h"
@@ -23,10 +24,7 @@ struct DataFree {
     void operator()(BCDF_s* d) const { BCDF_free_structure(d); }
 };
 using Data = std::unique_ptr<BCDF_s, DataFree>;
-struct CurveFree {
-    void operator()(CALC_CURVE_struct_s* c) const { evcrvf(c); }
-};
-using Curve = std::unique_ptr<CALC_CURVE_struct_s, CurveFree>;
+using Curve = Orvo::Calc::CurveHandle;
 
 // A wavy row of n points.
 std::vector<double> Wave(int n) {

@@ -9,6 +9,7 @@
 
 #include "calculus/evaluator.h"
 #include "calculus/surface.h"
+#include "numera/vector.h"
 #include "testsupport/curve_on_surface.h"
 #include "testsupport/kernel.h"
 #include "testsupport/records.h"
@@ -92,11 +93,11 @@ TEST(BcCreateCosEnds, EndsCarryDerivativeAndCurvatureOfTheMappedCurve) {
         }
         // Curvature vectors (C' x C'') x C' / |C'|^4 of both.
         auto kappa = [](const double* a, const double* b, double* k) {
-            const double x[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-            const double n2 = a[0] * a[0] + a[1] * a[1] + a[2] * a[2];
-            k[0] = (x[1] * a[2] - x[2] * a[1]) / (n2 * n2);
-            k[1] = (x[2] * a[0] - x[0] * a[2]) / (n2 * n2);
-            k[2] = (x[0] * a[1] - x[1] * a[0]) / (n2 * n2);
+            double x[3];
+            Orvo::Math::Cross(a, b, x);
+            Orvo::Math::Cross(x, a, k);
+            const double n2 = Orvo::Math::Dot(a, a);
+            for (int i = 0; i < 3; ++i) k[i] /= n2 * n2;
         };
         double ks[3], km[3];
         kappa(d1, d2, ks);

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "bedrock/debug.h"
+#include "calculus/curve_handle.h"
 #include "calculus/evaluator.h"
 #include "docu/rm.h"
 #include "docutools/docutools.h"
@@ -61,12 +62,12 @@ bool IsSolidEdge(tag_t object) {
     return type == PX_SOLID_TYPE && subtype == PX_SOLID_EDGE;
 }
 
-using Evaluator = std::unique_ptr<CALC_CURVE_struct_s, void (*)(CALC_CURVE_struct_s*)>;
+using Evaluator = Orvo::Calc::CurveHandle;
 
 // The evaluator of a curve entity (not of an edge); null for anything else.
 Evaluator CurveOf(tag_t object) {
-    if (object == NULL_TAG || IsSolidEdge(object) || CONSTRAINT_is_face(object)) return {nullptr, EVC_free};
-    return {EVC_initialize(object), EVC_free};
+    if (object == NULL_TAG || IsSolidEdge(object) || CONSTRAINT_is_face(object)) return nullptr;
+    return Evaluator(EVC_initialize(object));
 }
 
 int EdgeCurveType(tag_t edge) { return IsSolidEdge(edge) ? PX_curve_ask_type(PrototypeOf(edge)) : 0; }

@@ -8,11 +8,6 @@
 
 namespace {
 
-double Distance2(const double* p, const double* q) {
-    const double d[3] = {q[0] - p[0], q[1] - p[1], q[2] - p[2]};
-    return Orvo::Math::Dot(d, d);
-}
-
 // The distance of p from the line through a and b (a != b).
 double FromLine(const double* p, const double* a, const double* b) {
     const double ab[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
@@ -26,9 +21,9 @@ double FromLine(const double* p, const double* a, const double* b) {
 
 bool PNT3_is_colinear(const double a[3], const double b[3], const double c[3], double tolerance) {
     for (const double* p : {a, b, c})
-        for (int i = 0; i < 3; ++i)
-            if (!std::isfinite(p[i])) return false;
+        if (!Orvo::Math::AllFinite(p, 3)) return false;
     // The outer pair is the pair farthest apart; the third point is tested.
+    using Orvo::Math::Distance2;
     const double ab = Distance2(a, b), bc = Distance2(b, c), ac = Distance2(a, c);
     const double* first = a;
     const double* second = c;

@@ -47,7 +47,8 @@ void v6057(const double point[3], int mode, const double reference[3], const dou
     const bool cone = mode == V6057_CONE_OR_PLANE && IsConeHalfAngle(data[7]);
     if (mode == V6057_CONE_OR_PLANE && !cone) {
         // The plane: the foot of the point, with the plane's normal.
-        const double off = (point[0] - base[0]) * d[0] + (point[1] - base[1]) * d[1] + (point[2] - base[2]) * d[2];
+        const double v[3] = {point[0] - base[0], point[1] - base[1], point[2] - base[2]};
+        const double off = Dot(v, d);
         for (int i = 0; i < 3; ++i) {
             origin[i] = point[i] - off * d[i];
             normal[i] = d[i];

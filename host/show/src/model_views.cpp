@@ -77,11 +77,7 @@ VIEW_model_view* View(tag_t tag) {
     return view;
 }
 
-bool Finite(const double* v, int n) {
-    for (int i = 0; i < n; ++i)
-        if (!std::isfinite(v[i])) return false;
-    return true;
-}
+using Orvo::Math::AllFinite;
 
 // Rows of unit length, at right angles to each other.
 bool Orthonormal(const double m[9]) {
@@ -106,8 +102,9 @@ void Read(const VIEW_model_view* view, const OM::AttributeId& att, double* v, in
 tag_t VIEW_create_model_view(tag_t part, const double matrix[9], const double origin[3], double drawing_scale,
                              const double reference_point[3]) {
     OM::Object* owner = part ? TAG_ask_pointer_of_tag(part) : nullptr;
-    if (!owner || !matrix || !origin || !reference_point || !Finite(matrix, 9) || !Finite(origin, 3) ||
-        !Finite(reference_point, 3) || !Orthonormal(matrix) || !(drawing_scale > 0.0) || !std::isfinite(drawing_scale))
+    if (!owner || !matrix || !origin || !reference_point || !AllFinite(matrix, 9) || !AllFinite(origin, 3) ||
+        !AllFinite(reference_point, 3) || !Orthonormal(matrix) || !(drawing_scale > 0.0) ||
+        !std::isfinite(drawing_scale))
         ERROR_raise(__FILE__, __LINE__, VIEW_ERR_NOT_A_VIEW, "A view needs a part and finite, orthonormal values");
     OM::Object* view = OM_create_object(VIEW_model_viewClassId);
     OM_add_to_root_object_group(OM_ask_root_object_group(owner), view);
@@ -129,7 +126,7 @@ void VIEW_ask_reference_point(tag_t view, double point[3]) {
 
 void VIEW_set_origin(tag_t view, const double origin[3]) {
     VIEW_model_view* object = View(view);
-    if (!origin || !Finite(origin, 3))
+    if (!origin || !AllFinite(origin, 3))
         ERROR_raise(__FILE__, __LINE__, VIEW_ERR_NOT_A_VIEW, "A view's origin must be finite");
     Write(object, VIEW_model_view::originAttId, origin, 3);
 }

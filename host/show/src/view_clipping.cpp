@@ -6,6 +6,7 @@
 #include <map>
 
 #include "show/datum_view.h"
+#include "numera/vector.h"
 #include "show/work_view.h"
 
 namespace {
@@ -50,8 +51,7 @@ int DSS_VIEW_ask_xy_clipping(const VIEW_base* view, double clipping[4]) {
 
 bool DSS_VIEW_set_xy_clipping(const VIEW_base* view, const double clipping[4]) {
     if (!view) return false;
-    for (int i = 0; i < 4; ++i)
-        if (!std::isfinite(clipping[i])) return false;
+    if (!Orvo::Math::AllFinite(clipping, 4)) return false;
     if (!(clipping[0] < clipping[1]) || !(clipping[2] < clipping[3])) return false;
     Clippings()[view] = {clipping[0], clipping[1], clipping[2], clipping[3]};
     return true;
