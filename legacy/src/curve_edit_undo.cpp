@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "bedrock/om_cast.h"
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
@@ -31,10 +32,7 @@ void FreeAll() {
     g_count = 0;
 }
 
-bool Exists(tag_t tag) {
-    const Orvo::OM::Object* o = tag ? TAG_ask_pointer_of_tag(tag) : nullptr;
-    return o && !OM_is_stub(o);
-}
+bool Exists(tag_t tag) { return Orvo::OM::TagIfLoaded(tag) != nullptr; }
 
 // The shown variables of a sketch curve (subtypes 0 and 1).
 template <class Visit>

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bedrock/om_cast.h"
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
@@ -47,10 +48,7 @@ constexpr int kRoutePosNotMapped = 674418, kSegmentEndNotMapped = 674453;
 constexpr int kRoutingObjectNotCopied = 671254;
 constexpr const char* kMaxStockDiameterName = "MAX_PATH_STOCK_DIA";
 
-OM::Object* Live(tag_t tag) {
-    OM::Object* o = tag ? TAG_ask_pointer_of_tag(tag) : nullptr;
-    return o && !OM_is_stub(o) ? o : nullptr;
-}
+OM::Object* Live(tag_t tag) { return OM::TagIfLoaded(tag); }
 
 const char* ClassNameOf(tag_t tag) {
     const OM::Object* o = tag ? TAG_ask_pointer_of_tag(tag) : nullptr;

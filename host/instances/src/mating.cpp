@@ -85,8 +85,7 @@ OM::ClassRegistrant g_refSet("Orvo::OCC_reference_set", 0, nullptr, &OCC_referen
 
 template <class T>
 T* Live(tag_t tag) {
-    T* object = OM::TagIfOfClass<T>(tag);
-    return object && !OM_is_stub(object) ? object : nullptr;
+    return OM::TagIfLoadedOfClass<T>(tag);
 }
 
 OM::Object* MakeInPart(int classId, tag_t part) {

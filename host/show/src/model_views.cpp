@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "bedrock/om_cast.h"
 #include "bedrock/error.h"
 #include "docu/om_table.h"
 #include "numera/tol.h"
@@ -65,11 +66,7 @@ OM::ClassRegistrant g_view("Orvo::VIEW_model_view", 0, nullptr, &VIEW_model_view
                            "Orvo::OM::TaggedObject", "Orvo::SHOW", 2, kSchemaNames, 1,
                            ClassAccess::Create<VIEW_model_view>, ClassAccess::Size<VIEW_model_view>, nullptr, nullptr);
 
-VIEW_model_view* ViewOrNull(tag_t tag) {
-    OM::Object* o = tag ? TAG_ask_pointer_of_tag(tag) : nullptr;
-    if (!o || OM_is_stub(o) || !OM::IsSubClass(o->GetClassId(), VIEW_model_viewClassId)) return nullptr;
-    return static_cast<VIEW_model_view*>(o);
-}
+VIEW_model_view* ViewOrNull(tag_t tag) { return OM::TagIfLoadedOfClass<VIEW_model_view>(tag); }
 
 VIEW_model_view* View(tag_t tag) {
     VIEW_model_view* view = ViewOrNull(tag);

@@ -25,6 +25,19 @@ T* TagIfOfClass(tag_t tag) {
     return tag != NULL_TAG ? ObjectIfOfClass<T>(TAG_ask_pointer_of_tag(tag)) : nullptr;
 }
 
+// The object a tag names when it is loaded, not a stub standing for an object of
+// a part that is not loaded; null for the null tag, a dead tag or a stub.
+inline Object* TagIfLoaded(tag_t tag) {
+    Object* object = tag != NULL_TAG ? TAG_ask_pointer_of_tag(tag) : nullptr;
+    return object && !OM_is_stub(object) ? object : nullptr;
+}
+
+// The same, as T when it is of class T or of a subclass.
+template <class T>
+T* TagIfLoadedOfClass(tag_t tag) {
+    return ObjectIfOfClass<T>(TagIfLoaded(tag));
+}
+
 // Whether a tag names a live object of class T or of a subclass.
 template <class T>
 bool TagIsOfClass(tag_t tag) {
