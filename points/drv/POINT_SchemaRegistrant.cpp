@@ -3347,6 +3347,16 @@ void POINT_drf_conversion_parms::SetDraftingPoint(tag_t value) {
     Orvo::OM::SetReferencedObject(this, drafting_pointAttId, value);
 }
 
+void POINT_drf_conversion_parms::allow_delete(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* referent, bool* allow) {
+    Orvo::POINT_parms::allow_delete(referrer, attribute, referent, allow);
+    implement_allow_delete(referrer, attribute, referent, allow);
+}
+
+void POINT_drf_conversion_parms::cascade_destroy() {
+    implement_destroy();
+    Orvo::POINT_parms::cascade_destroy();
+}
+
 // Builds the class's registrant at load and ends it at unload.
 class POINT_drf_conversion_parmsRegistrantHolder {
  public:

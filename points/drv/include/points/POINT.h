@@ -793,6 +793,14 @@ class POINT_on_annotation_parms : public Orvo::POINT_parms {
     int GetBlock() const;
     void SetBlock(int value);
 
+    // Declared by the class description; defined inline or in src/.
+    // The annotation, without transform.
+    int ask_extract_defining_data(tag_t** parents, tag_t** xforms) override;
+    // Never skipped while the annotation's association with the model is not valid; otherwise as points are.
+    bool ask_prune_update(int reason) const override;
+    // The annotation's point at the parameter, on its side and block.
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
+
  protected:
     POINT_on_annotation_parms(int classId, void* omData);
     ~POINT_on_annotation_parms() override;
@@ -837,6 +845,12 @@ class POINT_on_leader_parms : public Orvo::POINT_parms {
     int GetNthLeader() const;
     void SetNthLeader(int value);
 
+    // Declared by the class description; defined inline or in src/.
+    // Never skipped.
+    bool ask_prune_update(int reason) const override;
+    // The point at the parameter along a line of the leader, or of a leader of the annotation.
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
+
  protected:
     POINT_on_leader_parms(int classId, void* omData);
     ~POINT_on_leader_parms() override;
@@ -877,6 +891,12 @@ class POINT_on_dimextline_parms : public Orvo::POINT_parms {
     void SetT(tag_t value);
     int GetDimensionLineIndex() const;
     void SetDimensionLineIndex(int value);
+
+    // Declared by the class description; defined inline or in src/.
+    // The dimension, without transform.
+    int ask_extract_defining_data(tag_t** parents, tag_t** xforms) override;
+    // The point at the parameter between the ends of the extension line.
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
 
  protected:
     POINT_on_dimextline_parms(int classId, void* omData);
@@ -1198,7 +1218,27 @@ class POINT_drf_conversion_parms : public Orvo::POINT_parms {
     tag_t GetDraftingPoint() const;
     void SetDraftingPoint(tag_t value);
 
+    // Inherited operations overridden by generated bodies (see each definition).
+    // the drafting point goes only once it was retained with association validity 2
+    void allow_delete(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* referent, bool* allow) override;
+    // the drafting point that may go is logged for deletion, then the base's clean-up
+    void cascade_destroy() override;
+
+    // Declared by the class description; defined inline or in src/.
+    // The drafting point's position (anchor plus offset).
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
+    // Whether the point is an interpart smart object (its drafting point lies in another part or, with the flag, is one).
+    bool is_ip_so(bool flag);
+    // The drafting point the point follows.
+    void ask_drafting_point(tag_t* drafting_point) const;
+    // Whether the drafting point may be deleted: exactly when it was retained with association validity 2.
+    bool AllowsDraftingPointDeletion() const;
+
  protected:
+    // Hand-written hooks (src/) that the generated overrides call.
+    void implement_allow_delete(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* referent, bool* allow);
+    void implement_destroy();
+
     POINT_drf_conversion_parms(int classId, void* omData);
     ~POINT_drf_conversion_parms() override;
 
@@ -1390,6 +1430,10 @@ class POINT_attach_fcf_parms : public Orvo::POINT_on_annotation_parms {
  public:
     static int& ThisClassId;
 
+    // Declared by the class description; defined inline or in src/.
+    // The annotation's point, moved by the tolerancing application to where a feature control frame attaches.
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
+
  protected:
     POINT_attach_fcf_parms(int classId, void* omData);
     ~POINT_attach_fcf_parms() override;
@@ -1473,6 +1517,10 @@ class POINT_on_dmv_facet_parms : public Orvo::POINT_on_annotation_parms {
     void GetCoords(double values[3]) const;
     void SetCoords(const double values[3]);
 
+    // Declared by the class description; defined inline or in src/.
+    // The point of the facet closest to the stored position.
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
+
  protected:
     POINT_on_dmv_facet_parms(int classId, void* omData);
     ~POINT_on_dmv_facet_parms() override;
@@ -1504,6 +1552,12 @@ class POINT_on_datum_target_parms : public Orvo::POINT_parms {
 
     tag_t GetFeature() const;
     void SetFeature(tag_t value);
+
+    // Declared by the class description; defined inline or in src/.
+    // The datum target's position as the tolerancing application answers it.
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
+    // A transfer into another part keeps the definition when the datum target is not transferred.
+    bool KeepParmsIfParentNotXferred() const { return true; }
 
  protected:
     POINT_on_datum_target_parms(int classId, void* omData);
@@ -2269,6 +2323,12 @@ class PointOnDimArrowParms : public Orvo::POINT_parms {
     char GetDimLineIndex() const;
     void SetDimLineIndex(char value);
 
+    // Declared by the class description; defined inline or in src/.
+    // The dimension, without transform.
+    int ask_extract_defining_data(tag_t** parents, tag_t** xforms) override;
+    // The position of the dimension's arrow of the stored sequence number.
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
+
  protected:
     PointOnDimArrowParms(int classId, void* omData);
     ~PointOnDimArrowParms() override;
@@ -2431,6 +2491,12 @@ class PointOnDraftingSplarcCurveParms : public Orvo::POINT_parms {
     void SetSplarcCurve(tag_t value);
     tag_t GetView() const;
     void SetView(tag_t value);
+
+    // Declared by the class description; defined inline or in src/.
+    // The spline-arc curve, without transform.
+    int ask_extract_defining_data(tag_t** parents, tag_t** xforms) override;
+    // The centre of the spline-arc in its view.
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
 
  protected:
     PointOnDraftingSplarcCurveParms(int classId, void* omData);

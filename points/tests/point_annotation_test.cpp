@@ -1,0 +1,452 @@
+// Points on drafting and annotation objects: on an annotation's side, on leader
+// lines, on extension lines and at arrows of dimensions, near drawing member view
+// facets, on datum targets, at spline-arc centres and following drafting points.
+// Positions against the drafting objects' geometry, following it through update
+// and undo (and save and load), the failures that keep a point where it was, the
+// errors of the wrong parents, the deletion rule of drafting points and the
+// refusals of the creators.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "bedrock/memory.h"
+#include "bedrock/om_undo.h"
+#include "calculus/bcdf_fits.h"
+#include "calculus/curve_handle.h"
+#include "calculus/evaluator.h"
+#include "core/es_matrix.h"
+#include "docu/es.h"
+#include "docu/part.h"
+#include "docu/rm.h"
+#include "docu/tol_feat_module.h"
+#include "docu/update.h"
+#include "notes/annotations.h"
+#include "points/POINT.h"
+#include "points/point.h"
+#include "points/point_annotation.h"
+#include "scalars/scalar.h"
+#include "sheet/dmv_facets.h"
+#include "show/model_views.h"
+#include "testsupport/curve_part.h"
+#include "testsupport/curves.h"
+#include "testsupport/entities.h"
+#include "testsupport/errors.h"
+#include "testsupport/expect.h"
+#include "testsupport/part.h"
+#include "testsupport/records.h"
+
+using namespace Orvo;
+using testsupport::ExpectNear3;
+using testsupport::PositionOf;
+
+namespace {
+
+constexpr double kTol = 1e-12;
+constexpr SO_update_option_t kNow = SO_update_within_modeling;
+// Deleting an object that a staying referrer refuses to let go.
+constexpr int kDeleteRefused = 910026;
+
+using Facet = testsupport::TypedEntity<DMV_FACET_TYPE>;
+
+// A tolerancing application that lifts feature-control-frame attachments by
+// `lift` along Z and answers the datum targets it was told about.
+class TolerancingApplication : public TolFeat::ModuleRoot {
+public:
+    void AdjustFcfAttachment(tag_t, double point[3]) override { point[2] += lift; }
+    bool AskDatumTargetPosition(tag_t feature, double point[3]) override {
+        if (feature != target || !known) return false;
+        for (int i = 0; i < 3; ++i) point[i] = position[i];
+        return true;
+    }
+    double lift = 0.0;
+    tag_t target = NULL_TAG;
+    bool known = true;
+    double position[3] = {0, 0, 0};
+};
+
+class AnnotationPoints : public testsupport::LibraryPartTest {
+protected:
+    void TearDown() override {
+        PART_set_tol_feat_module_root(nullptr);
+        DMV_clear_facet_regions();
+        UPDATE_clear_log();
+        LibraryPartTest::TearDown();
+    }
+    // An annotation whose box has its corner at (1, 2, 0), width 4 along X and height 2 along Y.
+    tag_t Annotation(bool dimension = false) {
+        const double c[3] = {1, 2, 0}, w[3] = {4, 0, 0}, h[3] = {0, 2, 0};
+        return dimension ? ANNOT_create_dimension(part, c, w, h) : ANNOT_create_annotation(part, c, w, h);
+    }
+    tag_t Leader(std::vector<double> vertices) {
+        return ANNOT_create_leader(part, static_cast<int>(vertices.size() / 3), vertices.data());
+    }
+    tag_t Scalar(double value) { return SCALAR_create_double(part, kNow, value, 0); }
+    void Update() { ASSERT_EQ(UPDATE_do_update(), 0); }
+    // An update in which some object fails.
+    void UpdateFailing() { ASSERT_EQ(UPDATE_do_update(), 1); }
+    // The evaluation of a point's definition as a normal update runs it; `at` starts at `from`.
+    template <class Parms>
+    SO_evaluate_status_t Evaluate(tag_t point, Math::Point3* at, SO_update_mode_t mode = SO_update_mode_normal) {
+        return static_cast<Parms*>(SO_ask_parms(point))->evaluate_point_parms(mode, *at, at);
+    }
+};
+
+// Annotation, leader, extension-line and arrow points sit where their drafting
+// objects put them, at parameter 0.5 without scalar, and follow every edit of the
+// objects through update; undo takes them back.
+TEST_F(AnnotationPoints, PointsFollowTheirDraftingObjects) {
+    const tag_t annotation = Annotation();
+    const tag_t quarter = Scalar(0.25);
+    // Side 1 runs from (5, 2) to (5, 4); side 2 from (5, 4) to (1, 4).
+    const tag_t onSide = POINT_create_on_annotation(part, kNow, annotation, quarter, 1, 1, false);
+    const tag_t onTop = POINT_create_on_annotation(part, kNow, annotation, NULL_TAG, 2, 1, false);
+    ExpectNear3(PositionOf(onSide), 5, 2.5, 0, kTol);
+    ExpectNear3(PositionOf(onTop), 3, 4, 0, kTol);
+
+    const tag_t leader = Leader({0, 0, 0, 2, 0, 0, 2, 6, 0});
+    ANNOT_attach_leader(annotation, 2, leader);
+    const tag_t onLeader = POINT_create_on_leader(part, kNow, leader, quarter, 1, 1);
+    const tag_t onAttached = POINT_create_on_leader(part, kNow, annotation, NULL_TAG, 0, 2);
+    ExpectNear3(PositionOf(onLeader), 2, 1.5, 0, kTol);
+    ExpectNear3(PositionOf(onAttached), 1, 0, 0, kTol);
+
+    const tag_t dimension = Annotation(true);
+    const double a[3] = {0, 0, 0}, b[3] = {0, 0, 8}, arrow[3] = {7, 7, 7};
+    ANNOT_set_extension_line(dimension, 1, a, b);
+    ANNOT_set_arrow(dimension, 2, arrow);
+    const tag_t onExtension = POINT_create_on_dimextline(part, kNow, dimension, quarter, 1);
+    const tag_t atArrow = PointCreateOnDimArrowParms(part, kNow, dimension, 2);
+    ExpectNear3(PositionOf(onExtension), 0, 0, 2, kTol);
+    ExpectNear3(PositionOf(atArrow), 7, 7, 7, kTol);
+
+    const OM_undo_mark_t mark = OM_set_undo_mark();
+    const double c[3] = {0, 0, 1}, w[3] = {2, 0, 0}, h[3] = {0, 0, 2};
+    ANNOT_set_box(annotation, c, w, h);  // side 1 now from (2, 0, 1) to (2, 0, 3)
+    const double moved[9] = {0, 0, 0, 0, 4, 0, 8, 4, 0};
+    ANNOT_set_leader_vertices(leader, 3, moved);
+    const double far[3] = {0, 0, 40}, elsewhere[3] = {-1, -2, -3};
+    ANNOT_set_extension_line(dimension, 1, a, far);
+    ANNOT_set_arrow(dimension, 2, elsewhere);
+    Update();
+    ExpectNear3(PositionOf(onSide), 2, 0, 1.5, kTol);
+    ExpectNear3(PositionOf(onTop), 1, 0, 3, kTol);
+    ExpectNear3(PositionOf(onLeader), 2, 4, 0, kTol);
+    ExpectNear3(PositionOf(onAttached), 0, 2, 0, kTol);
+    ExpectNear3(PositionOf(onExtension), 0, 0, 10, kTol);
+    ExpectNear3(PositionOf(atArrow), -1, -2, -3, kTol);
+    OM_rollback_to_mark(mark);
+    ExpectNear3(PositionOf(onSide), 5, 2.5, 0, kTol);
+    ExpectNear3(PositionOf(onLeader), 2, 1.5, 0, kTol);
+    ExpectNear3(PositionOf(onExtension), 0, 0, 2, kTol);
+    ExpectNear3(PositionOf(atArrow), 7, 7, 7, kTol);
+
+    tag_t kept = NULL_TAG, t = NULL_TAG;
+    int side = -1, block = -1;
+    POINT_on_annotation_parms_ask_attributes(static_cast<POINT_on_annotation_parms*>(SO_ask_parms(onSide)), &kept, &t,
+                                             &side, &block);
+    EXPECT_EQ(kept, annotation);
+    EXPECT_EQ(t, quarter);
+    EXPECT_EQ(side, 1);
+    EXPECT_EQ(block, 1);
+}
+
+// The points and the drafting objects they follow are saved and loaded together.
+TEST_F(AnnotationPoints, PointsAndDraftingObjectsSurviveSaveAndLoad) {
+    const tag_t fixturePart = part;
+    testsupport::ScratchPart file("annotation_points_saved");
+    part = file.Tag();
+    const tag_t dimension = Annotation(true);
+    const double a[3] = {1, 1, 1}, b[3] = {1, 1, 5};
+    ANNOT_set_extension_line(dimension, 0, a, b);
+    const tag_t point = POINT_create_on_dimextline(part, kNow, dimension, NULL_TAG, 0);
+    ExpectNear3(PositionOf(point), 1, 1, 3, kTol);
+
+    const tag_t loaded = file.SaveAndReopen();
+    part = loaded;
+    CONTEXT_set_work_part(loaded);
+    tag_t state = NULL_TAG, reopened = NULL_TAG;
+    RM_cycle_entities_by_type(loaded, 2, &state);
+    while (tag_t p = RM_next_entity_of_type(loaded, 2, &state))
+        if (SO_is_so(p) && SO_ask_parms(p)->GetClassId() == POINT_on_dimextline_parmsClassId) reopened = p;
+    ASSERT_NE(reopened, NULL_TAG);
+    const tag_t reloadedDimension = static_cast<POINT_on_dimextline_parms*>(SO_ask_parms(reopened))->GetDimension();
+    const double c[3] = {1, 1, 9};
+    ANNOT_set_extension_line(reloadedDimension, 0, a, c);
+    Update();
+    ExpectNear3(PositionOf(reopened), 1, 1, 5, kTol);
+    part = fixturePart;
+    CONTEXT_set_work_part(part);
+}
+
+// What a drafting object cannot answer fails the evaluation (status 1) and the
+// point keeps its place: a leader line whose ends are closer than 1e-10, an
+// annotation without leaders, a missing extension line or arrow, a side the
+// annotation does not have.
+TEST_F(AnnotationPoints, UnanswerableQueriesFailTheEvaluation) {
+    const tag_t annotation = Annotation();
+    const tag_t leader = Leader({0, 0, 0, 1, 0, 0});
+    const tag_t onLeader = POINT_create_on_leader(part, kNow, leader, NULL_TAG, 0, 1);
+    ExpectNear3(PositionOf(onLeader), 0.5, 0, 0, kTol);
+    const double tooShort[6] = {0, 0, 0, 1e-11, 0, 0}, justLong[6] = {0, 0, 0, 2e-10, 0, 0};
+    ANNOT_set_leader_vertices(leader, 2, justLong);
+    Update();
+    ExpectNear3(PositionOf(onLeader), 1e-10, 0, 0, kTol);
+    ANNOT_set_leader_vertices(leader, 2, tooShort);
+    UpdateFailing();
+    ExpectNear3(PositionOf(onLeader), 1e-10, 0, 0, kTol);
+    EXPECT_TRUE(DUC_is_object_out_of_date(onLeader));
+
+    const tag_t dimension = Annotation(true);
+    const tag_t onSide = POINT_create_on_annotation(part, SO_update_dont_update, annotation, NULL_TAG, 0, 1, false);
+    const tag_t onBlock2 = POINT_create_on_annotation(part, SO_update_dont_update, annotation, NULL_TAG, 0, 2, false);
+    const tag_t noLeaders = POINT_create_on_leader(part, SO_update_dont_update, annotation, NULL_TAG, 0, 1);
+    const tag_t noLine = POINT_create_on_dimextline(part, SO_update_dont_update, dimension, NULL_TAG, 1);
+    const tag_t noArrow = PointCreateOnDimArrowParms(part, SO_update_dont_update, dimension, 1);
+    Math::Point3 at{9, 9, 9};
+    EXPECT_EQ(Evaluate<POINT_on_annotation_parms>(onSide, &at), SO_evaluate_ok);
+    ExpectNear3(at.data(), 3, 2, 0, kTol);
+    at = {9, 9, 9};
+    EXPECT_EQ(Evaluate<POINT_on_annotation_parms>(onBlock2, &at), SO_evaluate_failed);
+    EXPECT_EQ(Evaluate<POINT_on_leader_parms>(noLeaders, &at), SO_evaluate_failed);
+    EXPECT_EQ(Evaluate<POINT_on_dimextline_parms>(noLine, &at), SO_evaluate_failed);
+    EXPECT_EQ(Evaluate<PointOnDimArrowParms>(noArrow, &at), SO_evaluate_failed);
+    ExpectNear3(at.data(), 9, 9, 9, 0);
+}
+
+// A feature control frame attaches where the tolerancing application moves the
+// annotation's point; without the application the point stays on the annotation.
+// On an annotation that is no dimension the update raises 1520038, and the
+// creator that runs it leaves nothing.
+TEST_F(AnnotationPoints, FeatureControlFrameAttachment) {
+    const tag_t dimension = Annotation(true);
+    const tag_t plain = POINT_create_on_annotation(part, kNow, dimension, NULL_TAG, 0, 1, true);
+    ExpectNear3(PositionOf(plain), 3, 2, 0, kTol);
+
+    TolerancingApplication application;
+    application.lift = 0.5;
+    PART_set_tol_feat_module_root(&application);
+    const tag_t attached = POINT_create_on_annotation(part, kNow, dimension, NULL_TAG, 0, 1, true);
+    ExpectNear3(PositionOf(attached), 3, 2, 0.5, kTol);
+    EXPECT_EQ(SO_ask_parms(attached)->GetClassId(), POINT_attach_fcf_parmsClassId);
+
+    const tag_t annotation = Annotation();
+    const std::size_t objects = OM_ask_object_count();
+    const std::string text = testsupport::RaisedText(
+        POINT_ERR_INVALID_INPUT, [&] { POINT_create_on_annotation(part, kNow, annotation, NULL_TAG, 0, 1, true); });
+    EXPECT_NE(text.find("Invalid object associativity in class POINT_attach_fcf_parms"), std::string::npos);
+    EXPECT_EQ(OM_ask_object_count(), objects);
+}
+
+// The facet point is the point of the facet closest to the stored position, in
+// the facet's frame; it is made to update after modelling. A facet that lost its
+// validity record leaves the point where it was.
+TEST_F(AnnotationPoints, DrawingMemberViewFacets) {
+    const tag_t facet = Facet::Create(part, DMV_FACET_SUBTYPE);
+    // The facet's frame: X = model Y, Y = model Z, Z = model X.
+    const double x[3] = {0, 1, 0}, y[3] = {0, 0, 1};
+    ES_set_matrix_of_entity(facet, testsupport::NewMatrix(part, x, y));
+    const double low[3] = {0, 0, 2}, high[3] = {1, 1, 2};  // the unit square at facet height 2
+    ASSERT_TRUE(DMV_set_facet_region(facet, low, high));
+    rm207(facet, RM__record_type_codes[22], 1);
+
+    // Model (5, 3, 0.5) is (3, 0.5, 5) in the facet's frame; its closest point
+    // there is (1, 0.5, 2), back in the model (2, 1, 0.5).
+    const double coords[3] = {5, 3, 0.5};
+    const tag_t point = POINT_create_on_dmv_facet(part, facet, coords);
+    EXPECT_TRUE(DUC_is_object_out_of_date(point));
+    Update();
+    ExpectNear3(PositionOf(point), 2, 1, 0.5, kTol);
+
+    const double lower[3] = {0, 0, -1}, lowerHigh[3] = {1, 1, -1};
+    ASSERT_TRUE(DMV_set_facet_region(facet, lower, lowerHigh));
+    rm221(facet, RM__record_type_codes[22]);
+    Math::Point3 at{2, 1, 0.5};
+    EXPECT_EQ(Evaluate<POINT_on_dmv_facet_parms>(point, &at), SO_evaluate_failed);
+    rm207(facet, RM__record_type_codes[22], 1);
+    EXPECT_EQ(Evaluate<POINT_on_dmv_facet_parms>(point, &at), SO_evaluate_ok);
+    ExpectNear3(at.data(), -1, 1, 0.5, kTol);
+}
+
+// A datum target point takes the position the tolerancing application answers;
+// when it answers none (or there is no application) the evaluation fails and the
+// point keeps its place.
+TEST_F(AnnotationPoints, DatumTargets) {
+    TolerancingApplication application;
+    const tag_t feature = Annotation();
+    application.target = feature;
+    application.position[0] = 4;
+    PART_set_tol_feat_module_root(&application);
+    const tag_t point = POINT_create_on_datum_target(part, kNow, feature);
+    ExpectNear3(PositionOf(point), 4, 0, 0, kTol);
+    EXPECT_TRUE(POINT_is_on_datum_target(point));
+    EXPECT_FALSE(POINT_is_on_datum_target(feature));
+
+    Math::Point3 at{4, 0, 0};
+    application.known = false;
+    EXPECT_EQ(Evaluate<POINT_on_datum_target_parms>(point, &at), SO_evaluate_failed);
+    PART_set_tol_feat_module_root(nullptr);
+    EXPECT_EQ(Evaluate<POINT_on_datum_target_parms>(point, &at), SO_evaluate_failed);
+    ExpectNear3(at.data(), 4, 0, 0, 0);
+}
+
+// The centre of a drafting spline-arc (a quarter circle of radius 1 about the
+// origin), made to update after modelling.
+TEST_F(AnnotationPoints, SplineArcCentre) {
+    const Calc::CurveHandle curve(ev09p1(testsupport::QuarterCircle()));
+    unsigned spline = 0;
+    ASSERT_EQ(BC_generate_eid(curve.get(), nullptr, 0, &spline), 0);
+    const double rows[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, origin[3] = {0, 0, 0};
+    const tag_t view = VIEW_create_model_view(part, rows, origin, 1.0, origin);
+    const tag_t point = PointCreateOnDraftingSplarcCurveParms(part, spline, view);
+    EXPECT_TRUE(DUC_is_object_out_of_date(point));
+    Update();
+    ExpectNear3(PositionOf(point), 0, 0, 0, 1e-9);
+}
+
+// A model point follows its drafting point (anchor plus offset) through update
+// and undo. While the drafting point is not associated, only the first
+// evaluation places the point.
+TEST_F(AnnotationPoints, ConversionPointsFollowTheirDraftingPoint) {
+    const double anchor[3] = {1, 2, 3}, offset[3] = {10, 0, -1};
+    const tag_t drafting = ANN_DRFPT_create(part, anchor, offset);
+    const tag_t point = POINT_create_conversion_point(drafting);
+    Update();
+    ExpectNear3(PositionOf(point), 11, 2, 2, kTol);
+    EXPECT_EQ(PART_ask_part_of_object(point), part);
+    EXPECT_FALSE(static_cast<POINT_drf_conversion_parms*>(SO_ask_parms(point))->is_ip_so(true));
+    tag_t asked = NULL_TAG;
+    static_cast<POINT_drf_conversion_parms*>(SO_ask_parms(point))->ask_drafting_point(&asked);
+    EXPECT_EQ(asked, drafting);
+
+    const OM_undo_mark_t mark = OM_set_undo_mark();
+    const double moved[3] = {0, 0, 0};
+    ANN_DRFPT_set(drafting, moved, offset);
+    Update();
+    ExpectNear3(PositionOf(point), 10, 0, -1, kTol);
+    OM_rollback_to_mark(mark);
+    ExpectNear3(PositionOf(point), 11, 2, 2, kTol);
+
+    ANN_RETAIN_set_state(drafting, false, 1);
+    Math::Point3 at{0, 0, 0};
+    EXPECT_EQ(Evaluate<POINT_drf_conversion_parms>(point, &at), SO_evaluate_failed);
+    EXPECT_EQ(Evaluate<POINT_drf_conversion_parms>(point, &at, SO_update_mode_initial), SO_evaluate_ok);
+    ExpectNear3(at.data(), 11, 2, 2, kTol);
+}
+
+// A drafting point may be deleted from under its model point, and goes with the
+// model point, exactly when it was retained with association validity 2. An
+// associated drafting point refuses the deletion and survives both.
+TEST_F(AnnotationPoints, DraftingPointsGoOnlyWhenRetained) {
+    const double anchor[3] = {1, 2, 3}, offset[3] = {0, 0, 0};
+    struct Case {
+        const char* what;
+        bool retained;
+        int validity;
+        bool goes;
+    };
+    for (const Case& c : {Case{"associated", false, 0, false}, Case{"retained, validity 1", true, 1, false},
+                          Case{"retained, validity 2", true, 2, true}}) {
+        SCOPED_TRACE(c.what);
+        const tag_t drafting = ANN_DRFPT_create(part, anchor, offset);
+        const tag_t point = POINT_create_conversion_point(drafting);
+        Update();
+        ANN_RETAIN_set_state(drafting, c.retained, c.validity);
+        UPDATE_clear_log();  // the model point would fail its update after modelling: not associated
+        EXPECT_EQ(testsupport::CodeOf([&] { OM_delete_object(TAG_ask_pointer_of_tag(drafting)); }),
+                  c.goes ? 0 : kDeleteRefused);
+        EXPECT_EQ(TAG_ask_pointer_of_tag(drafting) != nullptr, !c.goes);
+        if (!c.goes) {
+            OM_delete_object(TAG_ask_pointer_of_tag(point));
+            EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(drafting));
+            Update();
+            EXPECT_NE(TAG_ask_pointer_of_tag(drafting), nullptr);
+        }
+    }
+    // With the model point deleted first, the retained drafting point goes at the update.
+    const tag_t drafting = ANN_DRFPT_create(part, anchor, offset);
+    const tag_t point = POINT_create_conversion_point(drafting);
+    Update();
+    ANN_RETAIN_set_state(drafting, true, 2);
+    UPDATE_clear_log();
+    OM_delete_object(TAG_ask_pointer_of_tag(point));
+    EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(drafting));
+    Update();
+    EXPECT_EQ(TAG_ask_pointer_of_tag(drafting), nullptr);
+}
+
+// Extraction into another part reads the annotation or dimension alone, without
+// a transform (never the parameter's scalar). Annotation points are never passed
+// by while their annotation is not associated; leader points never.
+TEST_F(AnnotationPoints, DefiningDataAndPruning) {
+    const tag_t annotation = Annotation(), dimension = Annotation(true);
+    const tag_t t = Scalar(0.5);
+    const tag_t onAnnotation = POINT_create_on_annotation(part, kNow, annotation, t, 0, 1, false);
+    const tag_t onExtension = POINT_create_on_dimextline(part, SO_update_dont_update, dimension, t, 0);
+    for (const auto& [point, entity] : {std::pair{onAnnotation, annotation}, std::pair{onExtension, dimension}}) {
+        tag_t* parents = nullptr;
+        tag_t* xforms = nullptr;
+        ASSERT_EQ(SO_ask_parms(point)->ask_extract_defining_data(&parents, &xforms), 1);
+        EXPECT_EQ(parents[0], entity);
+        EXPECT_EQ(xforms[0], NULL_TAG);
+        SM_free(parents);
+        SM_free(xforms);
+    }
+
+    const SO_parms* parms = SO_ask_parms(onAnnotation);
+    EXPECT_TRUE(parms->ask_prune_update(2));
+    ANN_RETAIN_set_state(annotation, false, 1);
+    EXPECT_FALSE(parms->ask_prune_update(2));
+    const tag_t onLeader = POINT_create_on_leader(part, SO_update_dont_update, Leader({0, 0, 0, 1, 0, 0}), t, 0, 1);
+    EXPECT_FALSE(SO_ask_parms(onLeader)->ask_prune_update(2));
+}
+
+// Every creator refuses the parents it cannot use and values that are no finite
+// numbers, before it makes anything.
+TEST_F(AnnotationPoints, CreatorsRefuseWrongParents) {
+    const tag_t annotation = Annotation(), dimension = Annotation(true);
+    const tag_t leader = Leader({0, 0, 0, 1, 0, 0});
+    const double at[3] = {0, 0, 0}, notFinite[3] = {testsupport::kNaN, 0, 0};
+    const tag_t otherFacet = Facet::Create(part, 40);
+    const tag_t facet = Facet::Create(part, DMV_FACET_SUBTYPE);
+    const tag_t notAPart = annotation;
+    const double rows[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const tag_t view = VIEW_create_model_view(part, rows, at, 1.0, at);
+    auto nothing = [] { return std::vector<double>{}; };
+    const std::vector<testsupport::CodedRefusalCase> cases = {
+        {"annotation point on a leader", POINT_ERR_INVALID_INPUT,
+         [&] { POINT_create_on_annotation(part, kNow, leader, NULL_TAG, 0, 1, false); }, nothing},
+        {"annotation point with a leader as scalar", POINT_ERR_INVALID_INPUT,
+         [&] { POINT_create_on_annotation(part, kNow, annotation, leader, 0, 1, false); }, nothing},
+        {"leader point with an annotation as scalar", POINT_ERR_INVALID_INPUT,
+         [&] { POINT_create_on_leader(part, kNow, leader, annotation, 0, 1); }, nothing},
+        {"leader point on a part", POINT_ERR_INVALID_INPUT,
+         [&] { POINT_create_on_leader(part, kNow, part, NULL_TAG, 0, 1); }, nothing},
+        {"extension line of an annotation", POINT_ERR_INVALID_INPUT,
+         [&] { POINT_create_on_dimextline(part, kNow, annotation, NULL_TAG, 0); }, nothing},
+        {"arrow of an annotation", POINT_ERR_INVALID_INPUT,
+         [&] { PointCreateOnDimArrowParms(part, kNow, annotation, 1); }, nothing},
+        {"arrow 256", POINT_ERR_INVALID_INPUT, [&] { PointCreateOnDimArrowParms(part, kNow, dimension, 256); },
+         nothing},
+        {"arrow -1", POINT_ERR_INVALID_INPUT, [&] { PointCreateOnDimArrowParms(part, kNow, dimension, -1); }, nothing},
+        {"facet of subtype 40", POINT_ERR_INVALID_INPUT, [&] { POINT_create_on_dmv_facet(part, otherFacet, at); },
+         nothing},
+        {"facet that is an annotation", POINT_ERR_INVALID_INPUT, [&] { POINT_create_on_dmv_facet(part, notAPart, at); },
+         nothing},
+        {"facet position not finite", POINT_ERR_INVALID_INPUT,
+         [&] { POINT_create_on_dmv_facet(part, facet, notFinite); }, nothing},
+        {"datum target 0", POINT_ERR_INVALID_INPUT, [&] { POINT_create_on_datum_target(part, kNow, NULL_TAG); },
+         nothing},
+        {"spline-arc that is a leader", POINT_ERR_INVALID_INPUT,
+         [&] { PointCreateOnDraftingSplarcCurveParms(part, leader, view); }, nothing},
+        {"conversion of an annotation", POINT_ERR_INVALID_INPUT, [&] { POINT_create_conversion_point(annotation); },
+         nothing},
+    };
+    testsupport::ExpectRefusedChangingNothing(cases);
+    EXPECT_NE(testsupport::TextOf([&] {
+                  POINT_create_on_dmv_facet(part, otherFacet, at);
+              }).find("Invalid DMV facet annotation."),
+              std::string::npos);
+}
+
+}  // namespace
