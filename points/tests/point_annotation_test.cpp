@@ -15,8 +15,11 @@
 #include "calculus/bcdf_fits.h"
 #include "calculus/curve_handle.h"
 #include "calculus/evaluator.h"
+#include "core/es_line.h"
 #include "core/es_matrix.h"
+#include "core/es_point.h"
 #include "docu/es.h"
+#include "docu/om_table.h"
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/tol_feat_module.h"
@@ -25,8 +28,10 @@
 #include "points/POINT.h"
 #include "points/point.h"
 #include "points/point_annotation.h"
+#include "points/point_drawing.h"
 #include "scalars/scalar.h"
 #include "sheet/dmv_facets.h"
+#include "sheet/section_lines.h"
 #include "show/model_views.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/curves.h"
@@ -48,6 +53,46 @@ constexpr SO_update_option_t kNow = SO_update_within_modeling;
 constexpr int kDeleteRefused = 910026;
 
 using Facet = testsupport::TypedEntity<DMV_FACET_TYPE>;
+
+// The drafting application's origin point placed relative to geometry: a point
+// at its parent point.
+class OriginRelativeToGeom : public POINT_parms {
+public:
+    static inline int classId = 0;
+    static int& ThisClassId;
+    static inline OM::AttributeId geometryAttId;
+    tag_t m_geometry;
+
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t, const Math::Point3&, Math::Point3* position) override {
+        ES_ask_coordinates_of_point(m_geometry, position->data());
+        return SO_evaluate_ok;
+    }
+    static void Register() {
+        static OM::ClassAttributeStruct atts[] = {
+            Docu::AttributeEntry(&classId, &geometryAttId, "geometry", 101,
+                                 OM_FIELD_OFFSET(OriginRelativeToGeom, m_geometry), OM::kTypeTag, OM::kAttReference),
+        };
+        static const char* const names[] = {"TestNotes", "Test::Notes"};
+        static OM::ClassRegistrant registrant("Orvo::ANN_ORIGIN_relative_to_geom", 0, nullptr, &classId, 100,
+                                              OM::kClassSubObject, 1, atts, "Orvo::POINT_parms", "Test::Notes", 2,
+                                              names, 1, Docu::ClassAccess::Create<OriginRelativeToGeom>,
+                                              Docu::ClassAccess::Size<OriginRelativeToGeom>, nullptr, nullptr);
+        static const bool declared = (SO_declare_parent_attribute(classId, &geometryAttId, false), true);
+        (void)declared;
+    }
+    static tag_t Create(tag_t part, tag_t geometry) {
+        Register();
+        const tag_t point = POINT__create(part, classId);
+        OM_set_tag(SO_ask_parms(point), geometryAttId, geometry);
+        SO_update_called_from_create(point, SO_update_within_modeling);
+        return point;
+    }
+
+protected:
+    friend struct Docu::ClassAccess;
+    OriginRelativeToGeom(int id, void* omData) : POINT_parms(id, omData) {}
+};
+int& OriginRelativeToGeom::ThisClassId = OriginRelativeToGeom::classId;
 
 // A tolerancing application that lifts feature-control-frame attachments by
 // `lift` along Z and answers the datum targets it was told about.
@@ -447,6 +492,45 @@ TEST_F(AnnotationPoints, CreatorsRefuseWrongParents) {
                   POINT_create_on_dmv_facet(part, otherFacet, at);
               }).find("Invalid DMV facet annotation."),
               std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The section line that places an annotation is found through its unflagged
+// origin point, placed relative to geometry, among whose ancestors a section-line
+// note point draws a segment; every other annotation has none.
+TEST_F(AnnotationPoints, SectionLineOfAnAnnotation) {
+    const double o[3] = {0, 0, 0}, e[3] = {4, 0, 0}, f[3] = {4, 3, 0};
+    tag_t a = NULL_TAG, b = NULL_TAG, loose = NULL_TAG;
+    const double ca[6] = {0, 0, 0, 4, 0, 0}, cb[6] = {4, 0, 0, 4, 3, 0}, cl[6] = {9, 9, 0, 9, 8, 0};
+    ES_create_line_in_part(part, ca, &a);
+    ES_create_line_in_part(part, cb, &b);
+    ES_create_line_in_part(part, cl, &loose);
+    const tag_t sxline = SX_create_section_line();
+    SX_add_section_segment(sxline, b, e, f);
+    SX_add_section_segment(sxline, a, o, e);
+    // Only the second curve of the note point draws a segment of the line: it is found all the same.
+    const tag_t note = POINT_create_on_sxseg(part, kNow, loose, b, 0.0, 1.0);
+    const tag_t origin = OriginRelativeToGeom::Create(part, note);
+    const tag_t further = OriginRelativeToGeom::Create(part, origin);
+
+    const tag_t annotation = Annotation();
+    EXPECT_EQ(POINT_on_sxseg_parms_ask_sxline(annotation), NULL_TAG);  // no origin record
+    ANNOT_set_origin_record(annotation, origin, 0);
+    EXPECT_EQ(POINT_on_sxseg_parms_ask_sxline(annotation), sxline);
+    ANNOT_set_origin_record(annotation, further, 0);
+    EXPECT_EQ(POINT_on_sxseg_parms_ask_sxline(annotation), sxline);
+    ANNOT_set_origin_record(annotation, further, 1);
+    EXPECT_EQ(POINT_on_sxseg_parms_ask_sxline(annotation), NULL_TAG);  // flagged
+    ANNOT_set_origin_record(annotation, note, 0);
+    EXPECT_EQ(POINT_on_sxseg_parms_ask_sxline(annotation), NULL_TAG);  // not placed relative to geometry
+    const tag_t stray = POINT_create_on_sxseg(part, SO_update_dont_update, loose, loose, 0.0, 1.0);
+    ANNOT_set_origin_record(annotation, OriginRelativeToGeom::Create(part, stray), 0);
+    EXPECT_EQ(POINT_on_sxseg_parms_ask_sxline(annotation), NULL_TAG);  // curves on no section line
+    EXPECT_EQ(POINT_on_sxseg_parms_ask_sxline(part), NULL_TAG);
+    SX_clear_section_lines();
 }
 
 }  // namespace
