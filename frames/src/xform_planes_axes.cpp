@@ -22,6 +22,7 @@
 #include "figurutil/classify.h"
 #include "figurutil/constraint.h"
 #include "instances/occ.h"
+#include "notes/centerlines.h"
 #include "numera/numbered.h"
 #include "numera/tol.h"
 #include "numera/vec.h"
@@ -179,10 +180,30 @@ bool PlaneOf(tag_t g, Vector3* n, Point3* q) {
     return true;
 }
 
+// The kind of annotation centreline a B-curve is (Annot::kNotACenterline for
+// any other geometry), with the two ends of a linear one.
+int CenterlineTypeOf(tag_t g, double start[3], double end[3]) {
+    if (g == NULL_TAG || TypeOf(g) != ES_BCURVE_TYPE) return Annot::kNotACenterline;
+    return Annot::AskTypeOfCurve(OCC_ask_prototype_of_occ(g), start, end);
+}
+
+bool IsLinearCenterline(tag_t g) {
+    double s[3], e[3];
+    return CenterlineTypeOf(g, s, e) == Annot::kCenterlineLinear;
+}
+
+// An annotation circle: a B-curve drawn as a circular centreline or a centre mark.
+bool IsAnnotationCircle(tag_t g) {
+    double s[3], e[3];
+    const int type = CenterlineTypeOf(g, s, e);
+    return type == Annot::kCenterlineCircular || type == Annot::kCenterlineCentreMark;
+}
+
 // Lines: a straight edge or line, the bounded axis of a cylindrical face, a
-// datum axis.
+// datum axis, a linear annotation centreline.
 bool IsLineLike(tag_t g) {
-    return g != NULL_TAG && (CONSTRAINT_is_linear(g) || CONSTRAINT_is_face_cylindrical(g) || IsDatumAxis(g));
+    return g != NULL_TAG &&
+           (CONSTRAINT_is_linear(g) || CONSTRAINT_is_face_cylindrical(g) || IsDatumAxis(g) || IsLinearCenterline(g));
 }
 
 bool LineOf(tag_t g, Point3* a, Point3* b) {
@@ -194,7 +215,7 @@ bool LineOf(tag_t g, Point3* a, Point3* b) {
         if (CONSTRAINT_ask_face_bounded_axis(g, s, e) != 0) return false;
     } else if (IsDatumAxis(g)) {
         DAXIS_ask_end_points(g, s, e);
-    } else {
+    } else if (CenterlineTypeOf(g, s, e) != Annot::kCenterlineLinear) {
         return false;
     }
     *a = ToPoint(s);
@@ -373,18 +394,27 @@ public:
     }
 
     Inferred Circle(int t, tag_t g) const {
-        double c[3], n[3], r = 0.0;
-        if (!CONSTRAINT_is_circular(g) || CONSTRAINT_ask_circle_data(g, c, n, &r) != 0) return Fallback();
-        Vector3 normal = ToVector(n);
-        if ((t == 9 || t == 11) && VEC3_is_perpendicular(normal.data(), m_d.z.data(), Numera::kAngleTolerance))
-            normal = m_d.z;
-        return Found(normal, ToPoint(c));
+        Inferred circle = CircleOrAnnotation(g);
+        if (circle.found && (t == 9 || t == 11) &&
+            VEC3_is_perpendicular(circle.n.data(), m_d.z.data(), Numera::kAngleTolerance))
+            circle.n = m_d.z;
+        return circle;
     }
 
-    Inferred CircleOnly(tag_t g) const {
+    // A circle's normal and centre; an annotation circle's Z axis and origin of
+    // its coordinate system. An annotation circle whose coordinate system cannot
+    // be found still gives a plane: the Z axis of the identity and the default
+    // frame's origin.
+    Inferred CircleOrAnnotation(tag_t g) const {
         double c[3], n[3], r = 0.0;
-        if (!CONSTRAINT_is_circular(g) || CONSTRAINT_ask_circle_data(g, c, n, &r) != 0) return Fallback();
-        return Found(ToVector(n), ToPoint(c));
+        if (CONSTRAINT_is_circular(g)) {
+            if (CONSTRAINT_ask_circle_data(g, c, n, &r) != 0) return Fallback();
+            return Found(ToVector(n), ToPoint(c));
+        }
+        if (!IsAnnotationCircle(g)) return Fallback();
+        double matrix[9], origin[3];
+        if (ES_ask_csys_of_object(g, matrix, origin) != 0) return Found({0, 0, 1}, m_d.origin);
+        return Found({matrix[6], matrix[7], matrix[8]}, ToPoint(origin));
     }
 
     Inferred CurvePlane(tag_t g) const {
@@ -410,7 +440,7 @@ public:
         // The second wins a tie.
         if (round1 && round2) {
             const tag_t larger = r1 > r2 ? g1 : g2;
-            return CONSTRAINT_is_face(larger) ? Cylinder(larger) : CircleOnly(larger);
+            return CONSTRAINT_is_face(larger) ? Cylinder(larger) : CircleOrAnnotation(larger);
         }
         if (CONSTRAINT_is_curve_or_edge(g1) && CONSTRAINT_is_curve_or_edge(g2) && !circle1 && !circle2) {
             Vector3 z1, z2;
@@ -448,13 +478,13 @@ public:
             }
             if (CONSTRAINT_is_face(g1)) return Cylinder(g1);
             return Fallback();
-        case 8: return CircleOnly(g1);
+        case 8: return CircleOrAnnotation(g1);
         case 9:
         case 10:
         case 11:
         case 16:
             if (CONSTRAINT_is_face(g1)) return Cylinder(g1);
-            if (CONSTRAINT_is_circular(g1)) return Circle(t, g1);
+            if (CONSTRAINT_is_circular(g1) || IsAnnotationCircle(g1)) return Circle(t, g1);
             if (t == 9) return CurvePlane(g1);
             return Fallback();
         case 12:

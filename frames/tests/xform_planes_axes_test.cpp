@@ -7,6 +7,9 @@
 #include <cmath>
 #include <vector>
 
+#include "calculus/bcdf_fits.h"
+#include "calculus/curve_handle.h"
+#include "calculus/evaluator.h"
 #include "core/es_conic.h"
 #include "core/es_line.h"
 #include "curves/line_definitions.h"
@@ -18,10 +21,12 @@
 #include "frames/dplane.h"
 #include "frames/xform_planes_axes.h"
 #include "frames/xform_three_objects.h"
+#include "notes/centerlines.h"
 #include "numera/mtx.h"
 #include "points/point.h"
 #include "testsupport/errors.h"
 #include "testsupport/kernel.h"
+#include "testsupport/records.h"
 #include "tvkernel/tvkernel.h"
 #include "xforms/XFORM.h"
 #include "xforms/xform.h"
@@ -306,6 +311,59 @@ TEST_F(FramesOnPlanesAndAxes, DimensionOnEllipses) {
     testsupport::ExpectNear3(XFORM_ask_z_direction(larger), 0, 0, 1, 1e-12);
     testsupport::ExpectNear3(XFORM_ask_point(larger), 0, 0, 0, 1e-9);
     EXPECT_TRUE(RM_ask_condemned_state(Dimension(12, e1, kWhole, facing, kWhole)));
+}
+
+// B-curves that the drafting library draws as centrelines: a linear one is a
+// line through its two ends (wherever the curve runs), a circular one or a centre
+// mark is an annotation circle measured by its coordinate system; unmarked they
+// are neither and the frame falls back. An annotation circle whose coordinate
+// system cannot be found (a curve that is not planar) gives Z and the default
+// origin.
+TEST_F(FramesOnPlanesAndAxes, DimensionOnAnnotationCentrelines) {
+    const auto spline = [&](BCURVE_DATA* record) {
+        const Orvo::Calc::CurveHandle curve(ev09p1(record));
+        unsigned entity = 0;
+        EXPECT_EQ(BC_generate_eid(curve.get(), nullptr, 0, &entity), 0);
+        return tag_t{entity};
+    };
+    // A quarter circle of radius 1 about the origin in the XY plane, from (1, 0, 0).
+    const tag_t centreline = spline(testsupport::QuarterCircle());
+    const tag_t mark = spline(testsupport::QuarterCircle());
+    const tag_t twisted = spline(
+        testsupport::MakePolynomialCurve(4, {0, 0, 0, 0, 1, 1, 1, 1}, {{2, 0, 0}, {3, 0, 0}, {3, 1, 0}, {3, 1, 1}}));
+    const tag_t other = Line({3, 0, 7}, {9, 9, 9});
+    EXPECT_TRUE(RM_ask_condemned_state(Dimension(3, other, XFORM_geom_start, centreline, kWhole)));
+    EXPECT_TRUE(RM_ask_condemned_state(Dimension(10, mark, kWhole)));
+    EXPECT_TRUE(RM_ask_condemned_state(Dimension(8, mark, kWhole)));
+
+    const double a[3] = {0, 0, 0}, b[3] = {0, 5, 0};
+    Orvo::Annot::SetTypeOfCurve(centreline, Orvo::Annot::kCenterlineLinear, a, b);
+    Orvo::Annot::SetTypeOfCurve(mark, Orvo::Annot::kCenterlineCentreMark, nullptr, nullptr);
+    Orvo::Annot::SetTypeOfCurve(twisted, Orvo::Annot::kCenterlineCircular, nullptr, nullptr);
+    // The point Q = (3, 0, 7) off the line A B: N = unit(A - B) x unit(A - Q) =
+    // (7, 0, -3) / sqrt(58), turned towards the default Z.
+    const tag_t pointAndLine = Dimension(3, other, XFORM_geom_start, centreline, kWhole);
+    ASSERT_FALSE(RM_ask_condemned_state(pointAndLine));
+    const double n = std::sqrt(58.0);
+    testsupport::ExpectNear3(XFORM_ask_z_direction(pointAndLine), -7 / n, 0, 3 / n, 1e-12);
+    testsupport::ExpectNear3(XFORM_ask_point(pointAndLine), 3, 0, 7, 1e-12);
+    // The centreline alone: its two ends, the one nearer the default origin.
+    const tag_t line = Dimension(3, centreline, kWhole);
+    testsupport::ExpectNear3(XFORM_ask_z_direction(line), 0, 0, 1, 1e-12);
+    testsupport::ExpectNear3(XFORM_ask_point(line), 0, 0, 0, 1e-12);
+    for (int type : {8, 10}) {
+        SCOPED_TRACE(type);
+        const tag_t circle = Dimension(type, mark, kWhole);
+        ASSERT_FALSE(RM_ask_condemned_state(circle));
+        testsupport::ExpectNear3(XFORM_ask_z_direction(circle), 0, 0, 1, 1e-12);
+        testsupport::ExpectNear3(XFORM_ask_point(circle), 1, 0, 0, 1e-9);  // the plane's origin is the curve's start
+    }
+    const tag_t unplaced = Dimension(8, twisted, kWhole);
+    ASSERT_FALSE(RM_ask_condemned_state(unplaced));
+    testsupport::ExpectNear3(XFORM_ask_z_direction(unplaced), 0, 0, 1, 0);
+    testsupport::ExpectNear3(XFORM_ask_point(unplaced), 0, 0, 0, 0);
+    for (tag_t curve : {centreline, mark, twisted})
+        Orvo::Annot::SetTypeOfCurve(curve, Orvo::Annot::kNotACenterline, nullptr, nullptr);
 }
 
 // The dimension frame follows its geometry and its default frame, and keeps its
