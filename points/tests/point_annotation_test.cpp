@@ -336,7 +336,7 @@ TEST_F(AnnotationPoints, DatumTargets) {
 }
 
 // The centre of a drafting spline-arc (a quarter circle of radius 1 about the
-// origin), made to update after modelling.
+// origin), made to update after modelling; a straight spline has none.
 TEST_F(AnnotationPoints, SplineArcCentre) {
     const Calc::CurveHandle curve(ev09p1(testsupport::QuarterCircle()));
     unsigned spline = 0;
@@ -347,6 +347,14 @@ TEST_F(AnnotationPoints, SplineArcCentre) {
     EXPECT_TRUE(DUC_is_object_out_of_date(point));
     Update();
     ExpectNear3(PositionOf(point), 0, 0, 0, 1e-9);
+
+    // A straight spline follows no circle: the evaluation fails.
+    const Calc::CurveHandle straight(ev09p1(testsupport::MakePolynomialCurve(2, {0, 0, 1, 1}, {{0, 0, 0}, {4, 0, 0}})));
+    unsigned line = 0;
+    ASSERT_EQ(BC_generate_eid(straight.get(), nullptr, 0, &line), 0);
+    const tag_t none = PointCreateOnDraftingSplarcCurveParms(part, line, view);
+    Math::Point3 at{7, 7, 7};
+    EXPECT_EQ(Evaluate<PointOnDraftingSplarcCurveParms>(none, &at), SO_evaluate_failed);
 }
 
 // A model point follows its drafting point (anchor plus offset) through update
