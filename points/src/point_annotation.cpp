@@ -120,8 +120,10 @@ SO_evaluate_status_t POINT_attach_fcf_parms::evaluate_point_parms(SO_update_mode
     if (!IsLiveOfClass<Annot::BaseDimension>(annotation))
         ERROR_raise(__FILE__, __LINE__, POINT_ERR_INVALID_INPUT,
                     "Invalid object associativity in class POINT_attach_fcf_parms");
-    // Without a tolerancing application the point stays where the annotation puts it.
-    if (TolFeat::ModuleRoot* root = PART_ask_tol_feat_module_root(PART_ask_part_of_object(annotation))) {
+    // Without a tolerancing application the point stays where the annotation puts
+    // it; a point the annotation could not place is not moved either.
+    TolFeat::ModuleRoot* root = PART_ask_tol_feat_module_root(PART_ask_part_of_object(annotation));
+    if (root && status == SO_evaluate_ok) {
         double at[3] = {position->x, position->y, position->z};
         root->AdjustFcfAttachment(annotation, at);
         if (Write(at, position) != SO_evaluate_ok) return SO_evaluate_failed;
