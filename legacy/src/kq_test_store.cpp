@@ -334,6 +334,8 @@ int JAX_KQTEST_create_ptr_obj(JA_KQTEST_ptr_obj_t* newObj) {
     return 0;
 }
 
+int JAX_KQTEST_create_ptr_obj(tag_t, JA_KQTEST_ptr_obj_t* newObj) { return JAX_KQTEST_create_ptr_obj(newObj); }
+
 // ---- Single values ----------------------------------------------------------------
 
 int JAX_KQTEST_get_integer_param(tag_t, int* value) {

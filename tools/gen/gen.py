@@ -28,6 +28,7 @@ sys.dont_write_bytecode = True  # keep the source tree free of caches
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import automation  # noqa: E402
+import automation_older  # noqa: E402
 import emit  # noqa: E402
 import model  # noqa: E402
 
@@ -81,6 +82,11 @@ def render(root, found):
     for sub, ja_files in automation.load_all(root, SUBSYSTEMS).items():
         drv = os.path.join(root, sub, "drv")
         for f in ja_files:
+            if f.form == "older":
+                # The older build's form: no interface objects, so nothing in the base.
+                files[os.path.join(header_dir(root, sub), f.header)] = automation_older.emit_header(f)
+                files[os.path.join(drv, f.source + ".cpp")] = automation_older.emit_source(f)
+                continue
             files[os.path.join(header_dir(root, sub), f.header)] = automation.emit_header(f)
             # The enums and interfaces belong to the base: the families below the
             # automation layer call collections through them.

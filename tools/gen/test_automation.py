@@ -121,6 +121,64 @@ class Numbering(unittest.TestCase):
         self.assertEqual(f.methods[0].signature(), "result geom tags QVObject")
 
 
+HOLDER = {"file": "Holder", "form": "older", "superclass": "TransientObject", "prefix": "HOLDER",
+          "pointer": "Holder_t", "includes": ["test/holder.h"],
+          "structs": [{"name": "Holder.Mixed", "size": 32, "ctype": "Mixed_t",
+                       "fields": [["Count", 0, 1], ["Size", 8, 2], ["Value", 16, 8]]}],
+          "methods": [
+              {"name": "Fill", "c_name": "fill",
+               "in": [{"name": "ints", "type": "ints"}, {"name": "value", "type": "variant"},
+                      {"name": "mixed", "type": "structs", "struct": "Holder.Mixed"},
+                      {"name": "friends", "type": "ptrs", "class": "Holder"}],
+               "out": [{"name": "count", "type": "int"}, {"name": "first", "type": "string"}]},
+              {"call": "get", "name": "Texts", "c_name": "get_texts", "result": {"name": "texts", "type": "utf8s"}},
+              {"name": "Dispose", "c_name": "dispose", "disposer": True}]}
+
+
+class OlderForm(unittest.TestCase):
+    def test_pointer_objects_new_kinds_and_exported_wrappers(self):
+        import automation_older
+        f = load(HOLDER)[0]
+        source = automation_older.emit_source(f)
+        header = automation_older.emit_header(f)
+        # The object is a pointer object; arrays travel as a count and their values.
+        self.assertIn("int XJA_HOLDER_fill(Holder_t object, int intsCount, const int* ints, SCRIPTOR_variant_s value, "
+                      "int mixedCount, const Mixed_t* mixed, int friendsCount, const Holder_t* friends, int* count, "
+                      "char** first)", source)
+        self.assertIn("SCRIPTOR_this_ptr(object);", source)
+        self.assertIn('SCRIPTOR_in_struct_array(mixedCount, mixed, "mixed", s_types.s_Holder_Mixed);', source)
+        self.assertIn('SCRIPTOR_out_string(first, "first");', source)
+        self.assertIn("static_cast<Holder_t>(call.GetThisPtr()), call.GetInputArrayLength(0), "
+                      "call.GetInputIntArray(0), *call.GetInputVariant(1)", source)
+        # The file creates its struct with the fields' basic types.
+        self.assertIn('SCRIPTOR_add_field(s_types.s_Holder_Mixed, "Value", 8, 16, 0);', source)
+        # The disposer records the object's end of life; its entry runs it as the disposer.
+        dispose = source[source.index("int JA_HOLDER_dispose("):]
+        self.assertLess(dispose.index("SCRIPTOR_this_ptr(object);"), dispose.index("SCRIPTOR_destroy_ptr(object);"))
+        self.assertIn("return SCRIPTOR_run_disposer(", source)
+        # Wrappers and implementations are declared for export; nothing of the
+        # current form's interface objects and class initialisers.
+        self.assertIn("int JA_HOLDER_get_texts(Holder_t object, int* textsCount, TEXT_s*** texts);", header)
+        self.assertNotIn("_Interface", header + source)
+        self.assertNotIn("ClassInitializer", source)
+        self.assertIn("ReplayTable s_replay(", source)
+        self.assertEqual(f.methods[0].signature(), "in ints ints,in value variant,in mixed structs Holder.Mixed,"
+                                                    "in friends ptrs Holder,out count int,out first string")
+
+    def test_refusals(self):
+        def refused(change, message):
+            d = json.loads(json.dumps(HOLDER))
+            change(d)
+            with self.assertRaises(DescriptionError) as e:
+                load(d)
+            self.assertIn(message, str(e.exception))
+        refused(lambda d: d.pop("form"), "only the older form has pointer classes")
+        refused(lambda d: d["structs"][0]["fields"][2].__setitem__(2, 7), "has basic type 7")
+        refused(lambda d: d["structs"][0]["fields"][2].__setitem__(1, 24), "does not fit Holder.Mixed")
+        refused(lambda d: d["methods"][0]["in"][3].update({"class": "Other"}), "Other is no pointer class")
+        refused(lambda d: d["methods"][0]["out"][0].update(type="variant"), "type 'variant' is not one of")
+
+
 class Checks(unittest.TestCase):
     def refused(self, change, message):
         d = json.loads(json.dumps(ARC))
@@ -134,7 +192,7 @@ class Checks(unittest.TestCase):
         self.refused(lambda d: d.pop("constant"), "needs its interface constant")
         self.refused(lambda d: d["methods"][0].pop("c_name"), "needs its C name")
         self.refused(lambda d: d["methods"][2]["in"][3].pop("class"), "needs its class")
-        self.refused(lambda d: d["methods"][2]["in"][1].update(struct="Point9d"), "no struct of the maths file")
+        self.refused(lambda d: d["methods"][2]["in"][1].update(struct="Point9d"), "no struct a file creates")
         self.refused(lambda d: d["methods"][4]["out"][0].update(type="utf8"), "type 'utf8' is not one of")
         self.refused(lambda d: d["methods"][0]["result"].update(attribute=2), "only double inputs carry")
         self.refused(lambda d: d["methods"][2]["in"][0].update(refuse=3520001), "only tag inputs carry a refusal")

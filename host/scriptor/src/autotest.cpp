@@ -1,6 +1,7 @@
 // The automatic tests' printing of objects.
 #include "scriptor/autotest.h"
 #include "scriptor/custom_print.h"
+#include "scriptor/print_params.h"
 
 #include <map>
 #include <set>
@@ -215,4 +216,32 @@ int SCRIPTOR_test_get_custom_print_option(const char* className) {
 
 void SCRIPTOR_test_print_custom_data(const char* name, const char* value) {
     Line(std::string(name ? name : "") + " = " + (value ? value : ""));
+}
+
+void SCRIPTOR_test_print_ptr_start(const void*, const char* className, const char* label, int level) {
+    P().level = level;
+    Line(std::string(label ? label : "") + " " + (className ? className : "") + " {");
+    ++P().level;
+}
+
+void SCRIPTOR_test_print_param_int(int value, const char* name, int) {
+    P().line += std::string(" ") + (name ? name : "") + " = " + std::to_string(value);
+}
+
+void SCRIPTOR_test_print_param_string(const char* value, const char* name, int) {
+    P().line += std::string(" ") + (name ? name : "") + " = " + Orvo::SCRIPTOR::Internal::QuoteText(value ? value : "");
+}
+
+void SCRIPTOR_test_print_param_variant(const SCRIPTOR_variant_s* value, const char* name, int) {
+    char* text = value ? SCRIPTOR_ask_string_of_variant(value) : nullptr;
+    P().line += std::string(" ") + (name ? name : "") + " = " + (text ? text : "empty");
+    SM_free(text);
+}
+
+void SCRIPTOR_test_print_param_tag(tag_t value, const char* name, int) {
+    P().line += std::string(" ") + (name ? name : "") + " = " + std::to_string(value);
+}
+
+void SCRIPTOR_test_print_param_ptr(const void* value, const char* className, const char* name, int) {
+    P().line += std::string(" ") + (name ? name : "") + " = " + (value ? (className ? className : "") : "null");
 }

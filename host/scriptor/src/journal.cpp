@@ -20,6 +20,7 @@
 #include "bedrock/memory.h"
 #include "docu/part.h"
 #include "docu/rm.h"
+#include "scriptor/variant.h"
 #include "scriptor_internal.h"
 
 namespace Orvo::SCRIPTOR {
@@ -38,6 +39,14 @@ const char* KindToken(Kind kind) {
     case Kind::Struct: return "struct";
     case Kind::String: return "string";
     case Kind::Utf8: return "utf8";
+    case Kind::IntArray: return "ints";
+    case Kind::StringArray: return "strings";
+    case Kind::Utf8Array: return "utf8s";
+    case Kind::Variant: return "variant";
+    case Kind::VariantArray: return "variants";
+    case Kind::StructArray: return "structs";
+    case Kind::Pointer: return "ptr";
+    case Kind::PointerArray: return "ptrs";
     }
     return "?";
 }
@@ -87,9 +96,48 @@ std::string QuoteText(const std::string& text) {
 
 std::string ObjectToken(int object) { return object == 0 ? "null" : "o" + std::to_string(object); }
 
+std::string VariantText(const JournalVariant& v) {
+    switch (v.kind) {
+    case SCRIPTOR_VARIANT_INT: return "int " + std::to_string(v.integer);
+    case SCRIPTOR_VARIANT_DOUBLE: return "double " + FormatDouble(v.real);
+    case SCRIPTOR_VARIANT_LOGICAL: return v.integer ? "logical true" : "logical false";
+    case SCRIPTOR_VARIANT_TAG: return "tag " + ObjectToken(v.object);
+    case SCRIPTOR_VARIANT_EMPTY: return "empty";
+    default: return "kind " + std::to_string(v.kind) + " " + std::to_string(v.integer);
+    }
+}
+
+int BasicTypeSize(int basicType) {
+    switch (basicType) {
+    case SCRIPTOR_BASIC_INT: return static_cast<int>(sizeof(std::int32_t));
+    case SCRIPTOR_BASIC_DOUBLE: return static_cast<int>(sizeof(double));
+    case SCRIPTOR_BASIC_VARIANT: return static_cast<int>(sizeof(SCRIPTOR_variant_s));
+    default: return 0;
+    }
+}
+
+// The fields of one struct of the argument, from the next unwritten number and
+// variant on. A struct this session does not know has its numbers only.
+static std::string StructText(const JournalArgument& a, const SCRIPTOR_type_struct_s* type, std::size_t& number,
+                              std::size_t& variant) {
+    std::string text;
+    if (!type) {
+        for (; number < a.fields.size(); ++number) text += " " + FormatDouble(a.fields[number]);
+        return text;
+    }
+    for (const FieldInfo& f : StructFields(type)) {
+        if (f.basicType == SCRIPTOR_BASIC_VARIANT)
+            text += " " + (variant < a.variants.size() ? VariantText(a.variants[variant++]) : "empty");
+        else
+            text += " " + FormatDouble(number < a.fields.size() ? a.fields[number++] : 0.0);
+    }
+    return text;
+}
+
 std::string ArgumentText(const JournalArgument& a) {
     std::string line = std::string(DirectionToken(a.direction)) + " " + a.name + " " + KindToken(a.kind);
     if (a.unset) return line + (a.type.empty() ? "" : " " + a.type) + " -";
+    std::size_t number = 0, variant = 0;
     switch (a.kind) {
     case Kind::Int: line += " " + std::to_string(a.integer); break;
     case Kind::Double:
@@ -104,12 +152,34 @@ std::string ArgumentText(const JournalArgument& a) {
         line += " " + a.type + " " + std::to_string(a.objects.size());
         for (int o : a.objects) line += " " + ObjectToken(o);
         break;
-    case Kind::Struct:
-        line += " " + a.type;
-        for (double f : a.fields) line += " " + FormatDouble(f);
-        break;
+    case Kind::Struct: line += " " + a.type + StructText(a, FindStruct(a.type.c_str()), number, variant); break;
     case Kind::String:
     case Kind::Utf8: line += " " + QuoteText(a.text); break;
+    case Kind::IntArray:
+        line += " " + std::to_string(a.integers.size());
+        for (std::int64_t v : a.integers) line += " " + std::to_string(v);
+        break;
+    case Kind::StringArray:
+    case Kind::Utf8Array:
+        line += " " + std::to_string(a.texts.size());
+        for (const std::string& t : a.texts) line += " " + QuoteText(t);
+        break;
+    case Kind::Variant: line += " " + (a.variants.empty() ? std::string("empty") : VariantText(a.variants[0])); break;
+    case Kind::VariantArray:
+        line += " " + std::to_string(a.variants.size());
+        for (const JournalVariant& v : a.variants) line += " " + VariantText(v);
+        break;
+    case Kind::StructArray: {
+        const SCRIPTOR_type_struct_s* type = FindStruct(a.type.c_str());
+        line += " " + a.type + " " + std::to_string(a.count);
+        for (int i = 0; i < a.count; ++i) line += StructText(a, type, number, variant);
+        break;
+    }
+    case Kind::Pointer: line += " " + a.type + " " + ObjectToken(a.object); break;
+    case Kind::PointerArray:
+        line += " " + a.type + " " + std::to_string(a.objects.size());
+        for (int o : a.objects) line += " " + ObjectToken(o);
+        break;
     }
     return line;
 }
@@ -136,6 +206,7 @@ std::string Journal::EntryText(const JournalEntry& entry) {
     for (int a : c.methodAttributes) text += "  attributes " + std::to_string(a) + "\n";
     for (const auto& j : c.javaAttributes) text += "  java " + QuoteText(j.first) + " " + QuoteText(j.second) + "\n";
     if (c.stringSubstitution) text += "  substitution\n";
+    for (int o : c.destroys) text += "  destroys " + ObjectToken(o) + "\n";
     for (const JournalArgument& a : c.arguments) text += "  " + ArgumentText(a) + "\n";
     text += "end " + std::to_string(c.status) + "\n";
     return text;
@@ -397,9 +468,14 @@ private:
                 CheckDeclaredTypes(c, lines);
                 return c;
             }
-            if (what == "attributes" || what == "java" || what == "substitution") {
+            if (what == "attributes" || what == "java" || what == "substitution" || what == "destroys") {
                 if (argumentsBegun) Fail("call attributes come before the arguments");
-                if (what == "attributes") {
+                if (what == "destroys") {
+                    Arity(tokens, 2);
+                    const int object = KnownObject(tokens[1]);
+                    if (object == 0) Fail("a call destroys no null object");
+                    c.destroys.push_back(object);
+                } else if (what == "attributes") {
                     Arity(tokens, 2);
                     c.methodAttributes.push_back(static_cast<int>(Integer(tokens[1], "attribute")));
                 } else if (what == "java") {
@@ -417,6 +493,12 @@ private:
             lines.push_back(m_line);
             c.arguments.push_back(std::move(a));
         }
+    }
+
+    static bool StructHasOnlyDoubles(const SCRIPTOR_type_struct_s* type) {
+        for (const FieldInfo& f : StructFields(type))
+            if (f.basicType != SCRIPTOR_BASIC_DOUBLE) return false;
+        return true;
     }
 
     // A call that failed has no output values, one that succeeded has them all.
@@ -481,15 +563,12 @@ private:
             if (kind == "int" || kind == "double" || kind == "logical") {
                 Arity(t, 4);
                 a.kind = kind == "int" ? Kind::Int : kind == "double" ? Kind::Double : Kind::Logical;
-            } else if (kind == "string") {
+            } else if (const Kind* plain = PlainKind(kind)) {
                 Arity(t, 4);
-                a.kind = Kind::String;
-            } else if (kind == "enum" || kind == "tag" || kind == "struct" || kind == "tags") {
+                a.kind = *plain;
+            } else if (const Kind* typed = TypedKind(kind)) {
                 Arity(t, 5);
-                a.kind = kind == "enum"   ? Kind::Enum
-                         : kind == "tag"  ? Kind::Tag
-                         : kind == "tags" ? Kind::TagArray
-                                          : Kind::Struct;
+                a.kind = *typed;
                 a.type = Name(t[3], "type");
             } else {
                 Fail("bad argument kind \"" + kind + "\"");
@@ -542,20 +621,154 @@ private:
         } else if (kind == "struct") {
             a.kind = Kind::Struct;
             a.type = Name(t[3], "struct");
-            for (std::size_t i = 4; i < t.size(); ++i) a.fields.push_back(Real(t[i]));
-            if (const SCRIPTOR_type_struct_s* type = FindStruct(a.type.c_str()))
+            const SCRIPTOR_type_struct_s* type = FindStruct(a.type.c_str());
+            if (type && StructHasOnlyDoubles(type)) {
+                for (std::size_t i = 4; i < t.size(); ++i) a.fields.push_back(Real(t[i]));
                 if (StructFields(type).size() != a.fields.size())
                     Fail("the struct " + a.type + " has " + std::to_string(StructFields(type).size()) +
                          " fields, this line gives " + std::to_string(a.fields.size()));
+            } else if (type) {
+                std::size_t i = 4;
+                StructFieldsOf(t, i, type, in, a);
+                if (i != t.size()) Fail("the struct " + a.type + " has fewer fields than this line gives");
+            } else {
+                for (std::size_t i = 4; i < t.size(); ++i) a.fields.push_back(Real(t[i]));
+            }
         } else if (kind == "string" || kind == "utf8") {
             Arity(t, 4);
-            if (!in && kind == "utf8") Fail("UTF-8 texts are inputs only");
+            if (a.direction == Direction::Out && kind == "utf8") Fail("UTF-8 texts are inputs or results");
             a.kind = kind == "string" ? Kind::String : Kind::Utf8;
             a.text = Text(t[3]);
+        } else if (kind == "ints") {
+            if (a.direction == Direction::Out) Fail("int arrays are inputs or results");
+            a.kind = Kind::IntArray;
+            for (std::size_t i = 4; i < t.size(); ++i) a.integers.push_back(Integer(t[i], "int"));
+            Count(t[3], a.integers.size(), "ints");
+        } else if (kind == "strings" || kind == "utf8s") {
+            if (a.direction == Direction::Out) Fail("text arrays are inputs or results");
+            a.kind = kind == "strings" ? Kind::StringArray : Kind::Utf8Array;
+            for (std::size_t i = 4; i < t.size(); ++i) a.texts.push_back(Text(t[i]));
+            Count(t[3], a.texts.size(), "texts");
+        } else if (kind == "variant") {
+            if (a.direction == Direction::Out) Fail("variants are inputs or results");
+            a.kind = Kind::Variant;
+            std::size_t i = 3;
+            a.variants.push_back(Variant(t, i, in));
+            if (i != t.size()) Fail("a variant is followed by more values");
+        } else if (kind == "variants") {
+            if (a.direction == Direction::Out) Fail("variant arrays are inputs or results");
+            a.kind = Kind::VariantArray;
+            const long count = Integer(t[3], "count");
+            if (count < 0) Fail("bad count \"" + t[3] + "\"");
+            std::size_t i = 4;
+            for (long k = 0; k < count; ++k) a.variants.push_back(Variant(t, i, in));
+            if (i != t.size()) Fail("the variant array gives more than " + t[3] + " variants");
+        } else if (kind == "structs") {
+            if (a.direction == Direction::Out) Fail("struct arrays are inputs or results");
+            a.kind = Kind::StructArray;
+            a.type = Name(t[3], "struct");
+            const SCRIPTOR_type_struct_s* type = FindStruct(a.type.c_str());
+            if (!type) Fail("the struct " + a.type + " is not known");
+            if (t.size() < 5) Fail("a struct array needs its count");
+            const long count = Integer(t[4], "count");
+            if (count < 0) Fail("bad count \"" + t[4] + "\"");
+            a.count = static_cast<int>(count);
+            std::size_t i = 5;
+            for (long k = 0; k < count; ++k) StructFieldsOf(t, i, type, in, a);
+            if (i != t.size()) Fail("the struct array gives more than " + t[4] + " structs");
+        } else if (kind == "ptr") {
+            Arity(t, 5);
+            if (a.direction == Direction::Out) Fail("pointer objects are inputs or results");
+            a.kind = Kind::Pointer;
+            a.type = Name(t[3], "class");
+            a.object = in ? KnownObject(t[4]) : NewOrKnownObject(t[4]);
+        } else if (kind == "ptrs") {
+            if (a.direction == Direction::Out) Fail("pointer-object arrays are inputs or results");
+            a.kind = Kind::PointerArray;
+            a.type = Name(t[3], "class");
+            if (t.size() < 5) Fail("a pointer-object array needs its count");
+            for (std::size_t i = 5; i < t.size(); ++i)
+                a.objects.push_back(in ? KnownObject(t[i]) : NewOrKnownObject(t[i]));
+            Count(t[4], a.objects.size(), "objects");
         } else {
             Fail("bad argument kind \"" + kind + "\"");
         }
         return a;
+    }
+
+    // Kinds whose output without a value names no type, and those that do.
+    static const Kind* PlainKind(const std::string& kind) {
+        static const std::map<std::string, Kind> plain = {
+            {"string", Kind::String},        {"utf8", Kind::Utf8},       {"ints", Kind::IntArray},
+            {"strings", Kind::StringArray},  {"utf8s", Kind::Utf8Array}, {"variant", Kind::Variant},
+            {"variants", Kind::VariantArray}};
+        auto it = plain.find(kind);
+        return it == plain.end() ? nullptr : &it->second;
+    }
+    static const Kind* TypedKind(const std::string& kind) {
+        static const std::map<std::string, Kind> typed = {{"enum", Kind::Enum},           {"tag", Kind::Tag},
+                                                          {"tags", Kind::TagArray},       {"struct", Kind::Struct},
+                                                          {"structs", Kind::StructArray}, {"ptr", Kind::Pointer},
+                                                          {"ptrs", Kind::PointerArray}};
+        auto it = typed.find(kind);
+        return it == typed.end() ? nullptr : &it->second;
+    }
+
+    // The count that heads an array must be the number of values that follow.
+    void Count(const std::string& token, std::size_t given, const char* what) const {
+        const long count = Integer(token, "count");
+        if (count < 0 || static_cast<std::size_t>(count) != given)
+            Fail("the array gives " + std::to_string(given) + " " + what + ", not " + token);
+    }
+
+    // One variant from the token at i on (i moves past it).
+    JournalVariant Variant(const std::vector<std::string>& t, std::size_t& i, bool in) {
+        if (i >= t.size()) Fail("a variant is missing");
+        JournalVariant v;
+        const std::string& kind = t[i++];
+        auto value = [&]() -> const std::string& {
+            if (i >= t.size()) Fail("the variant " + kind + " has no value");
+            return t[i++];
+        };
+        if (kind == "empty") {
+            v.kind = SCRIPTOR_VARIANT_EMPTY;
+        } else if (kind == "int") {
+            v.kind = SCRIPTOR_VARIANT_INT;
+            v.integer = Integer(value(), "int");
+        } else if (kind == "double") {
+            v.kind = SCRIPTOR_VARIANT_DOUBLE;
+            v.real = Real(value());
+        } else if (kind == "logical") {
+            v.kind = SCRIPTOR_VARIANT_LOGICAL;
+            const std::string& b = value();
+            if (b != "true" && b != "false") Fail("bad logical \"" + b + "\"");
+            v.integer = b == "true" ? 1 : 0;
+        } else if (kind == "tag") {
+            v.kind = SCRIPTOR_VARIANT_TAG;
+            const std::string& o = value();
+            v.object = in ? KnownObject(o) : NewOrKnownObject(o);
+        } else if (kind == "kind") {
+            v.kind = static_cast<int>(Integer(value(), "variant kind"));
+            v.integer = Integer(value(), "variant value");
+        } else {
+            Fail("bad variant kind \"" + kind + "\"");
+        }
+        return v;
+    }
+
+    // The fields of one struct of a known type, from the token at i on.
+    void StructFieldsOf(const std::vector<std::string>& t, std::size_t& i, const SCRIPTOR_type_struct_s* type, bool in,
+                        JournalArgument& a) {
+        for (const FieldInfo& f : StructFields(type)) {
+            if (f.basicType == SCRIPTOR_BASIC_VARIANT) {
+                a.variants.push_back(Variant(t, i, in));
+                continue;
+            }
+            if (i >= t.size()) Fail("the struct " + a.type + " has more fields than this line gives");
+            a.fields.push_back(f.basicType == SCRIPTOR_BASIC_INT ? static_cast<double>(Integer(t[i], "int"))
+                                                                 : Real(t[i]));
+            ++i;
+        }
     }
 
     const std::string& m_text;
@@ -593,6 +806,7 @@ struct Recorder {
     std::FILE* file = nullptr;
     Journal journal;
     std::unordered_map<tag_t, int> objects;
+    std::unordered_map<const void*, int> pointers;  // pointer objects alive
     int count = 0;
 
     void Write(const std::string& text) {
@@ -695,6 +909,32 @@ int OutputObject(tag_t tag) {
     auto [it, added] = r.objects.emplace(tag, r.count + 1);
     if (added) ++r.count;
     return it->second;
+}
+
+int InputPointer(const void* pointer) {
+    if (!pointer || !Active()) return 0;
+    Recorder& r = *Active();
+    auto it = r.pointers.find(pointer);
+    if (it != r.pointers.end()) return it->second;
+    // A pointer object no recorded call gave: the journal cannot name it.
+    JournalEntry entry;
+    entry.declaration.how = JournalDeclaration::How::Lost;
+    entry.declaration.object = ++r.count;
+    r.pointers[pointer] = entry.declaration.object;
+    r.Append(std::move(entry));
+    return r.count;
+}
+
+int OutputPointer(const void* pointer) {
+    if (!pointer || !Active()) return 0;
+    Recorder& r = *Active();
+    auto [it, added] = r.pointers.emplace(pointer, r.count + 1);
+    if (added) ++r.count;
+    return it->second;
+}
+
+void ForgetPointer(const void* pointer) {
+    if (Active()) Active()->pointers.erase(pointer);
 }
 
 void CommitCall(const JournalCall& call) {

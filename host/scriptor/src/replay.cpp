@@ -10,6 +10,7 @@
 #include "bedrock/ustring.h"
 #include "docu/part.h"
 #include "scriptor/call.h"
+#include "scriptor/variant.h"
 #include "scriptor_internal.h"
 
 namespace Orvo::SCRIPTOR {
@@ -103,6 +104,20 @@ private:
         return it == m_objects.end() ? NULL_TAG : it->second;
     }
 
+    // The replay's pointer object of a journal object a call uses; false when it
+    // has none (never made by a call replayed, or destroyed since).
+    bool InputPointer(int object, void** pointer, std::string* failure) const {
+        *pointer = nullptr;
+        if (object == 0) return true;
+        auto it = m_pointers.find(object);
+        if (it == m_pointers.end()) {
+            *failure = "object " + ObjectToken(object) + " is no pointer object of this replay";
+            return false;
+        }
+        *pointer = it->second;
+        return true;
+    }
+
     // The replay's object of a journal object a call uses; false when it has none.
     bool Input(int object, tag_t* tag, std::string* failure) const {
         if (object == 0) {
@@ -142,9 +157,18 @@ private:
         }
         Call call(recorded);
         tag_t tag = NULL_TAG;
+        void* pointer = nullptr;
         if (!recorded.implicitThis) {
-            if (!Input(recorded.thisObject, &tag, &report.failure)) return report;
-            call.SetThisTag(tag);
+            if (m_pointers.count(recorded.thisObject)) {
+                call.SetThisPtr(m_pointers.at(recorded.thisObject));
+            } else {
+                if (!Input(recorded.thisObject, &tag, &report.failure)) return report;
+                call.SetThisTag(tag);
+            }
+        }
+        for (const Call::VariantTag& v : call.InputVariantTags()) {
+            if (!Input(v.object, &tag, &report.failure)) return report;
+            v.variant->value.tag = tag;
         }
         for (std::size_t i = 0; i < recorded.arguments.size(); ++i) {
             const JournalArgument& a = recorded.arguments[i];
@@ -156,6 +180,16 @@ private:
                 for (std::size_t k = 0; k < a.objects.size(); ++k) {
                     if (!Input(a.objects[k], &tag, &report.failure)) return report;
                     call.SetArrayTag(static_cast<int>(i), static_cast<int>(k), tag);
+                }
+            }
+            if (a.direction == Direction::In && a.kind == Kind::Pointer) {
+                if (!InputPointer(a.object, &pointer, &report.failure)) return report;
+                call.SetPtr(static_cast<int>(i), pointer);
+            }
+            if (a.direction == Direction::In && a.kind == Kind::PointerArray) {
+                for (std::size_t k = 0; k < a.objects.size(); ++k) {
+                    if (!InputPointer(a.objects[k], &pointer, &report.failure)) return report;
+                    call.SetArrayPtr(static_cast<int>(i), static_cast<int>(k), pointer);
                 }
             }
         }
@@ -174,6 +208,9 @@ private:
         if (report.failure.empty() && report.status != recorded.status)
             report.failure = "the call returned " + std::to_string(report.status) + ", the journal recorded " +
                              std::to_string(recorded.status);
+        // The objects whose life the call ended name nothing from here on.
+        if (report.failure.empty())
+            for (int o : recorded.destroys) m_pointers.erase(o);
         return report;
     }
 
@@ -199,6 +236,69 @@ private:
         return recorded;
     }
 
+    // The same for a pointer object the call gave back.
+    int OutputPointer(const std::string& name, int recorded, void* made, ReplayedCall& report) {
+        if (recorded == 0) {
+            if (made && report.failure.empty()) report.failure = name + " is an object, the journal recorded none";
+            return 0;
+        }
+        if (auto it = m_pointers.find(recorded); it != m_pointers.end()) {
+            if (it->second != made && report.failure.empty())
+                report.failure = name + " is not " + ObjectToken(recorded) + " as the journal recorded";
+            return recorded;
+        }
+        if (!made) {
+            if (report.failure.empty())
+                report.failure = name + " is no object, the journal recorded " + ObjectToken(recorded);
+            return 0;
+        }
+        m_pointers[recorded] = made;
+        return recorded;
+    }
+
+    // A variant the call gave back, its tag mapped as an object the call gave back.
+    JournalVariant OutputVariant(const std::string& name, const JournalVariant* recorded,
+                                 const SCRIPTOR_variant_s& made, ReplayedCall& report) {
+        JournalVariant v;
+        v.kind = made.kind;
+        if (made.kind == SCRIPTOR_VARIANT_DOUBLE)
+            v.real = made.value.real;
+        else if (made.kind == SCRIPTOR_VARIANT_TAG)
+            v.object = OutputObject(name, recorded && recorded->kind == SCRIPTOR_VARIANT_TAG ? recorded->object : 0,
+                                    made.value.tag, report);
+        else if (made.kind != SCRIPTOR_VARIANT_EMPTY)
+            v.integer = made.value.integer;
+        return v;
+    }
+
+    // The fields of `count` structs the call gave back.
+    void OutputStructs(const JournalArgument& a, const void* values, int count, JournalArgument& got,
+                       ReplayedCall& report) {
+        const SCRIPTOR_type_struct_s* type = FindStruct(a.type.c_str());
+        got.fields.clear();
+        got.variants.clear();
+        for (int k = 0; values && k < count; ++k) {
+            const char* bytes = static_cast<const char*>(values) + static_cast<std::size_t>(k) * StructSize(type);
+            for (const FieldInfo& f : StructFields(type)) {
+                if (f.basicType == SCRIPTOR_BASIC_VARIANT) {
+                    SCRIPTOR_variant_s v;
+                    std::memcpy(&v, bytes + f.offset, sizeof v);
+                    const std::size_t n = got.variants.size();
+                    got.variants.push_back(
+                        OutputVariant(a.name, n < a.variants.size() ? &a.variants[n] : nullptr, v, report));
+                } else if (f.basicType == SCRIPTOR_BASIC_INT) {
+                    std::int32_t v;
+                    std::memcpy(&v, bytes + f.offset, sizeof v);
+                    got.fields.push_back(v);
+                } else {
+                    double v;
+                    std::memcpy(&v, bytes + f.offset, sizeof v);
+                    got.fields.push_back(v);
+                }
+            }
+        }
+    }
+
     // Maps the objects the call gave back and notes values that differ.
     void Outputs(const JournalCall& recorded, Call& call, ReplayedCall& report) {
         for (std::size_t i = 0; i < recorded.arguments.size(); ++i) {
@@ -217,13 +317,61 @@ private:
             case Kind::Enum: got.integer = *call.GetOutputInt(index); break;
             case Kind::Double: got.real = *call.GetOutputDouble(index); break;
             case Kind::Logical: got.integer = *call.GetOutputLogical(index) ? 1 : 0; break;
-            case Kind::Struct: {
-                const SCRIPTOR_type_struct_s* type = FindStruct(a.type.c_str());
-                got.fields.clear();
-                for (const FieldInfo& f : StructFields(type)) {
-                    double v;
-                    std::memcpy(&v, static_cast<const char*>(call.GetReference(index)) + f.offset, sizeof v);
-                    got.fields.push_back(v);
+            case Kind::Struct: OutputStructs(a, call.GetReference(index), 1, got, report); break;
+            case Kind::StructArray:
+                got.count = *call.GetOutputArrayCount(index);
+                OutputStructs(a, *call.GetOutputStructArray(index), got.count, got, report);
+                if (!*call.GetOutputStructArray(index)) got.count = 0;
+                break;
+            case Kind::Utf8: {
+                const TEXT_s* text = *call.GetOutputUtf8String(index);
+                got.text = text && text->utf8 ? text->utf8 : "";
+                break;
+            }
+            case Kind::IntArray: {
+                const int count = *call.GetOutputArrayCount(index);
+                const int* made = *call.GetOutputIntArray(index);
+                got.integers.clear();
+                for (int k = 0; made && k < count; ++k) got.integers.push_back(made[k]);
+                break;
+            }
+            case Kind::StringArray: {
+                const int count = *call.GetOutputArrayCount(index);
+                char* const* made = *call.GetOutputStringArray(index);
+                got.texts.clear();
+                for (int k = 0; made && k < count; ++k) got.texts.emplace_back(made[k] ? made[k] : "");
+                break;
+            }
+            case Kind::Utf8Array: {
+                const int count = *call.GetOutputArrayCount(index);
+                TEXT_s* const* made = *call.GetOutputUtf8StringArray(index);
+                got.texts.clear();
+                for (int k = 0; made && k < count; ++k)
+                    got.texts.emplace_back(made[k] && made[k]->utf8 ? made[k]->utf8 : "");
+                break;
+            }
+            case Kind::Variant:
+                got.variants = {OutputVariant(a.name, a.variants.empty() ? nullptr : &a.variants[0],
+                                              *call.GetOutputVariant(index), report)};
+                break;
+            case Kind::VariantArray: {
+                const int count = *call.GetOutputArrayCount(index);
+                const SCRIPTOR_variant_s* made = *call.GetOutputVariantArray(index);
+                got.variants.clear();
+                for (int k = 0; made && k < count; ++k)
+                    got.variants.push_back(OutputVariant(
+                        a.name, static_cast<std::size_t>(k) < a.variants.size() ? &a.variants[k] : nullptr, made[k],
+                        report));
+                break;
+            }
+            case Kind::Pointer: got.object = OutputPointer(a.name, a.object, *call.GetOutputPtr(index), report); break;
+            case Kind::PointerArray: {
+                const int count = *call.GetOutputArrayCount(index);
+                void* const* made = *call.GetOutputPtrArray(index);
+                got.objects.clear();
+                for (int k = 0; made && k < count; ++k) {
+                    const int recorded = static_cast<std::size_t>(k) < a.objects.size() ? a.objects[k] : 0;
+                    got.objects.push_back(OutputPointer(a.name, recorded, made[k], report));
                 }
                 break;
             }
@@ -258,6 +406,7 @@ private:
     std::size_t m_total;
     bool m_partSeen = false;
     std::map<int, tag_t> m_objects;
+    std::map<int, void*> m_pointers;  // the pointer objects alive
 };
 
 }  // namespace

@@ -17,6 +17,12 @@ int InputObject(tag_t tag);
 // The journal number of an object a call gives back: known objects keep theirs,
 // a new one gets the next number. 0 for the null tag.
 int OutputObject(tag_t tag);
+// The same for pointer objects (objects known by their address), numbered with
+// the tags. A pointer the journal has not seen as an output is declared lost.
+int InputPointer(const void* pointer);
+int OutputPointer(const void* pointer);
+// The pointer object's life has ended: its number names nothing from now on.
+void ForgetPointer(const void* pointer);
 // Appends a completed top-level call to the journal being recorded.
 void CommitCall(const JournalCall& call);
 // Whether a journal is being recorded.
@@ -44,6 +50,9 @@ const char* CallKindToken(CallKind kind);
 std::string FormatDouble(double value);
 std::string QuoteText(const std::string& text);
 std::string ObjectToken(int object);
+std::string VariantText(const JournalVariant& variant);
+// The size in bytes of a basic type of struct fields; 0 for an unknown one.
+int BasicTypeSize(int basicType);
 // The outputs of a call as journal lines (for replay reports).
 std::string ArgumentText(const JournalArgument& argument);
 

@@ -8,6 +8,7 @@
 
 #include "bedrock/error.h"
 #include "scriptor/journal.h"
+#include "scriptor_internal.h"
 
 struct SCRIPTOR_type_class_s {
     std::string name;
@@ -142,9 +143,9 @@ SCRIPTOR_type_struct_s* SCRIPTOR_create_struct(const char* name, int size) {
 void SCRIPTOR_add_field(SCRIPTOR_type_struct_s* type, const char* field, int basicType, int offset, int) {
     if (!type || !type->created) Refuse("No struct to add the field %s to", field);
     const std::string name = NameOf(field);
-    if (basicType != SCRIPTOR_BASIC_DOUBLE) Refuse("The field %s has a basic type this manager does not know", field);
-    if (offset < 0 || offset + static_cast<int>(sizeof(double)) > type->size)
-        Refuse("The field %s does not fit its struct", field);
+    const int size = Orvo::SCRIPTOR::Internal::BasicTypeSize(basicType);
+    if (size == 0) Refuse("The field %s has a basic type this manager does not know", field);
+    if (offset < 0 || offset + size > type->size) Refuse("The field %s does not fit its struct", field);
     for (const auto& f : type->fields) {
         if (f.name == name) {
             if (f.offset == offset && f.basicType == basicType) return;
@@ -162,6 +163,10 @@ SCRIPTOR_type_enum_s* SCRIPTOR_lookup_or_create_enum(const char* name, int size)
         slot->size = size;
     }
     return slot.get();
+}
+
+SCRIPTOR_type_enum_s* SCRIPTOR_create_enum(const char* name, int size) {
+    return SCRIPTOR_lookup_or_create_enum(name, size);
 }
 
 void SCRIPTOR_add_enum_member(SCRIPTOR_type_enum_s* type, const char* member, int value) {

@@ -60,6 +60,8 @@ int JAX_KQTEST_create_instance(tag_t part, int integerParam, int numIntegers, co
                                const JA_KQTEST_struct_t* structure, int numStructs, const JA_KQTEST_struct_t* structs,
                                tag_t* newInstance);
 int JAX_KQTEST_create_ptr_obj(JA_KQTEST_ptr_obj_t* newObj);
+// The same as a method of the creator, whose object (the part) it ignores.
+int JAX_KQTEST_create_ptr_obj(tag_t part, JA_KQTEST_ptr_obj_t* newObj);
 
 int JAX_KQTEST_get_integer_param(tag_t object, int* value);
 int JAX_KQTEST_set_integer_param(tag_t object, int value);

@@ -31,6 +31,7 @@
 #include "bedrock/text.h"
 #include "scriptor/journal.h"
 #include "scriptor/types.h"
+#include "scriptor/variant.h"
 
 // The kind of a property call.
 enum SCRIPTOR_method_type_t : int { SCRIPTOR_property_get = 1, SCRIPTOR_property_set = 2 };
@@ -49,6 +50,17 @@ void SCRIPTOR_set_java_method_attributes(const char* first, const char* second);
 void SCRIPTOR_use_string_substitution_fn(SCRIPTOR_string_substitution_class_t* type);
 void SCRIPTOR_this(tag_t object);
 void SCRIPTOR_this_implicit();
+// The object of the call is a pointer object (known by its address, not a tag).
+void SCRIPTOR_this_ptr(const void* object);
+// Marks the pointer object's end of life in the open call (after its object,
+// before its arguments): from the end of the call on, the journal's number of the
+// object names nothing, so that an object made later at the same address is a
+// new one.
+void SCRIPTOR_destroy_ptr(const void* object);
+// A pointer object's disposer: a wrapper that ends the object's life.
+using SCRIPTOR_disposer_fn_t = int (*)(void* object);
+// Runs the disposer on the object and answers its result code.
+int SCRIPTOR_run_disposer(SCRIPTOR_disposer_fn_t disposer, void* object);
 
 void SCRIPTOR_in_int(const int* value, const char* name);
 void SCRIPTOR_in_double(const double* value, const char* name, SCRIPTOR_ParameterAttribute attribute);
@@ -60,6 +72,20 @@ void SCRIPTOR_in_tag_array(SCRIPTOR_type_class_s* type, int count, const tag_t* 
 void SCRIPTOR_in_struct(const void* value, const char* name, SCRIPTOR_type_struct_s* type);
 void SCRIPTOR_in_string(const char* value, const char* name);
 void SCRIPTOR_in_utf8_string(const TEXT_s* value, const char* name);
+// Arrays are recorded with their count; a null array records no element.
+void SCRIPTOR_in_int_array(int count, const int* values, const char* name);
+void SCRIPTOR_in_string_array(int count, const char* const* values, const char* name);
+void SCRIPTOR_in_utf8_string_array(int count, const TEXT_s* const* values, const char* name);
+void SCRIPTOR_in_variant(const SCRIPTOR_variant_s* value, const char* name);
+void SCRIPTOR_in_variant_array(int count, const SCRIPTOR_variant_s* values, const char* name);
+// `count` structs of the type, one after another (the struct's size apart).
+void SCRIPTOR_in_struct_array(int count, const void* values, const char* name, SCRIPTOR_type_struct_s* type);
+void SCRIPTOR_in_ptr(const void* value, const char* name, SCRIPTOR_type_class_s* type);
+void SCRIPTOR_in_ptr_array(SCRIPTOR_type_class_s* type, int count, const void* const* values, const char* name);
+
+void SCRIPTOR_out_int(int* value, const char* name);
+// An 8-bit text the implementation allocates (SM_alloc) and the caller frees.
+void SCRIPTOR_out_string(char** value, const char* name);
 
 void SCRIPTOR_out_double(double* value, const char* name);
 void SCRIPTOR_out_logical(bool* value, const char* name);
@@ -77,6 +103,19 @@ void SCRIPTOR_result_string(char** value, const char* name);
 // A tag array the implementation allocates (SM_alloc) and the caller frees
 // (SM_free): its count and its tags.
 void SCRIPTOR_result_tag_array(int* count, tag_t** tags, const char* name, SCRIPTOR_type_class_s* type);
+// Array results: a count and an array the implementation allocates (SM_alloc)
+// and the caller frees (SM_free), with each text of a text array (an 8-bit
+// text from SM_alloc, a UTF-8 text in one block, TEXT_copy). A UTF-8 text result
+// is one such block. Pointer objects stay the caller's (only the array is freed).
+void SCRIPTOR_result_int_array(int* count, int** values, const char* name);
+void SCRIPTOR_result_string_array(int* count, char*** values, const char* name);
+void SCRIPTOR_result_utf8_string(TEXT_s** value, const char* name);
+void SCRIPTOR_result_utf8_string_array(int* count, TEXT_s*** values, const char* name);
+void SCRIPTOR_result_variant(SCRIPTOR_variant_s* value, const char* name);
+void SCRIPTOR_result_variant_array(int* count, SCRIPTOR_variant_s** values, const char* name);
+void SCRIPTOR_result_struct_array(int* count, void** values, const char* name, SCRIPTOR_type_struct_s* type);
+void SCRIPTOR_result_ptr(void** value, const char* name, SCRIPTOR_type_class_s* type);
+void SCRIPTOR_result_ptr_array(int* count, void*** values, const char* name, SCRIPTOR_type_class_s* type);
 
 void SCRIPTOR_end_of_arguments();
 // Closes the open call with its result code (and records it when it is a
@@ -111,16 +150,26 @@ public:
     Call& operator=(const Call&) = delete;
 
     tag_t GetThisTag() const { return m_this; }
+    // The object of a call recorded with SCRIPTOR_this_ptr.
+    void* GetThisPtr() const { return m_thisPointer; }
     double GetInputDouble(int index) const;
     int GetInputInt(int index) const;  // ints and enums
     bool GetInputLogical(int index) const;
     tag_t GetInputTag(int index) const;
     const char* GetInputString(int index) const;
     const TEXT_s* GetInputUtf8String(int index) const;
-    // The address of a recorded struct (an input's value, an output's buffer) or
-    // of the tags of an input tag array.
+    // The address of a recorded struct (an input's value, an output's buffer), of
+    // the structs of an input struct array or of the tags of an input tag array.
     void* GetReference(int index);
+    // The element count of an input array of any kind.
     int GetInputArrayLength(int index) const;
+    const int* GetInputIntArray(int index) const;
+    const char* const* GetInputStringArray(int index) const;
+    const TEXT_s* const* GetInputUtf8StringArray(int index) const;
+    const SCRIPTOR_variant_s* GetInputVariant(int index) const;
+    const SCRIPTOR_variant_s* GetInputVariantArray(int index) const;
+    void* GetInputPtr(int index) const;
+    void* const* GetInputPtrArray(int index) const;
     double* GetOutputDouble(int index);
     int* GetOutputInt(int index);  // ints and enums
     bool* GetOutputLogical(int index);
@@ -131,6 +180,18 @@ public:
     // allocates; the call frees the tags.
     int* GetOutputArrayCount(int index);
     tag_t** GetOutputArray(int index);
+    // The same for the other array results (the count through
+    // GetOutputArrayCount); the call frees what the implementation allocates,
+    // but no pointer object.
+    int** GetOutputIntArray(int index);
+    char*** GetOutputStringArray(int index);
+    TEXT_s** GetOutputUtf8String(int index);
+    TEXT_s*** GetOutputUtf8StringArray(int index);
+    SCRIPTOR_variant_s* GetOutputVariant(int index);
+    SCRIPTOR_variant_s** GetOutputVariantArray(int index);
+    void** GetOutputStructArray(int index);
+    void** GetOutputPtr(int index);
+    void*** GetOutputPtrArray(int index);
     void SetStatus(int code) {
         m_status = code;
         m_statusSet = true;
@@ -138,8 +199,18 @@ public:
 
     // For the replay: the tags of the object and the tag inputs.
     void SetThisTag(tag_t tag) { m_this = tag; }
+    void SetThisPtr(void* pointer) { m_thisPointer = pointer; }
     void SetTag(int index, tag_t tag);
     void SetArrayTag(int index, int element, tag_t tag);
+    void SetPtr(int index, void* pointer);
+    void SetArrayPtr(int index, int element, void* pointer);
+    // The objects of the tag values of input variants (alone, in arrays and in
+    // structs) as journal numbers, and where each goes.
+    struct VariantTag {
+        int object;
+        SCRIPTOR_variant_s* variant;
+    };
+    const std::vector<VariantTag>& InputVariantTags() const { return m_variantTags; }
     int Status() const { return m_status; }
     bool StatusSet() const { return m_statusSet; }
     const JournalCall& Recorded() const { return m_recorded; }
@@ -151,7 +222,9 @@ private:
 
     const JournalCall& m_recorded;
     tag_t m_this = NULL_TAG;
+    void* m_thisPointer = nullptr;
     std::vector<std::unique_ptr<Slot>> m_slots;
+    std::vector<VariantTag> m_variantTags;
     int m_status = 0;
     bool m_statusSet = false;
 };

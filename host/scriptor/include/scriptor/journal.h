@@ -28,10 +28,32 @@
 //     in point tag Point o3                 or: null; "tag!" for a non-null input
 //     in objects tags TaggedObject 2 o3 o4  a tag array: class, count, objects
 //     in name string "text"                 8-bit text; "utf8" for UTF-8 text
-//                                           (8-bit texts are results too)
+//     in values ints 3 1 2 3                an int array: count, values
+//     in names strings 2 "a" "b"            a text array ("utf8s" for UTF-8)
+//     in value variant int 42               a variant: int, double, logical,
+//                                           tag (an object), empty, or
+//                                           "kind <n> <bits>" for another kind
+//     in values variants 2 int 1 empty      a variant array: count, variants
+//     in pair struct KqTest.StructT 1 0.5 empty
+//                                           struct fields in order; a variant
+//                                           field is written as a variant
+//     in pairs structs KqTest.StructT 2 1 0.5 empty 2 1.5 int 4
+//     in holder ptr KqTestPointer o6        a pointer object (or null)
+//     in holders ptrs KqTestPointer 2 o6 o7 a pointer-object array
 //     out startAngle double 1.5
 //     result line tag Line o2
 //   end 0                                   the result code
+//
+// Pointer objects (objects known by their address, not by a tag) are numbered as
+// tags are. A call whose object is a pointer object may end its life:
+//
+//   call o6 KqTestPointer method Dispose
+//     destroys o6                           before the arguments
+//   end 0
+//
+// after which the number names nothing: an object made later at the same
+// address gets a number of its own. Every kind is an input; ints, doubles and
+// 8-bit texts are outputs too; every kind but a non-null tag is a result.
 //
 // A call that failed (a result code other than 0) gives no outputs: its outputs
 // and result are recorded without a value, as "-" ("result line tag Line -").
@@ -67,7 +89,35 @@ inline constexpr int SCRIPTOR_JOURNAL_VERSION = 1;
 namespace Orvo::SCRIPTOR {
 
 enum class Direction { In, Out, Result };
-enum class Kind { Int, Double, Logical, Enum, Tag, NonNullTag, TagArray, Struct, String, Utf8 };
+enum class Kind {
+    Int,
+    Double,
+    Logical,
+    Enum,
+    Tag,
+    NonNullTag,
+    TagArray,
+    Struct,
+    String,
+    Utf8,
+    IntArray,
+    StringArray,
+    Utf8Array,
+    Variant,
+    VariantArray,
+    StructArray,
+    Pointer,
+    PointerArray
+};
+
+// A recorded variant: its kind word and its value; a tag as the journal's object
+// number.
+struct JournalVariant {
+    int kind = 5;              // SCRIPTOR_VARIANT_* (5: empty)
+    std::int64_t integer = 0;  // int, logical, and the bits of an unknown kind
+    double real = 0.0;         // double
+    int object = 0;            // tag: the journal's object number, 0 for null
+};
 enum class CallKind { Method = 0, Get = 1, Set = 2 };
 
 // One recorded argument. `type` names the enum, struct or class of the value.
@@ -76,14 +126,20 @@ struct JournalArgument {
     Direction direction = Direction::In;
     Kind kind = Kind::Int;
     std::string type;
-    int attribute = 0;           // double inputs
-    std::int64_t integer = 0;    // int, enum and logical values
-    double real = 0.0;           // double values
-    int object = 0;              // tag values: the journal's object number, 0 for null
-    std::vector<int> objects;    // tag arrays: the journal's object numbers
-    bool unset = false;          // an output of a failed call: no value
-    std::vector<double> fields;  // struct values, in field order
-    std::string text;            // texts
+    int attribute = 0;                     // double inputs
+    std::int64_t integer = 0;              // int, enum and logical values
+    double real = 0.0;                     // double values
+    int object = 0;                        // tag values: the journal's object number, 0 for null
+    std::vector<int> objects;              // tag arrays: the journal's object numbers
+    bool unset = false;                    // an output of a failed call: no value
+    std::vector<double> fields;            // struct values, in field order (int fields too); a
+                                           // struct array's structs one after another
+    std::string text;                      // texts
+    std::vector<std::int64_t> integers;    // int arrays
+    std::vector<std::string> texts;        // text arrays
+    std::vector<JournalVariant> variants;  // a variant, a variant array's elements, the
+                                           // variant fields of a struct (array) in order
+    int count = 0;                         // a struct array's count
 };
 
 struct JournalCall {
@@ -96,6 +152,7 @@ struct JournalCall {
     std::vector<int> methodAttributes;
     std::vector<std::pair<std::string, std::string>> javaAttributes;
     bool stringSubstitution = false;
+    std::vector<int> destroys;  // pointer objects whose life the call ends
     std::vector<JournalArgument> arguments;
     int status = 0;
 };

@@ -38,8 +38,11 @@ using SCRIPTOR_find_object_fn_t = int (*)(tag_t part, const TEXT_s* sid, tag_t* 
 // tag, label or null, nesting level).
 using SCRIPTOR_print_fn_t = void (*)(void* object, const char* label, int level);
 
-// Basic types of struct fields.
+// Basic types of struct fields: a 32-bit int, a double, a variant record
+// (SCRIPTOR_variant_s, scriptor/variant.h).
+inline constexpr int SCRIPTOR_BASIC_INT = 1;
 inline constexpr int SCRIPTOR_BASIC_DOUBLE = 2;
+inline constexpr int SCRIPTOR_BASIC_VARIANT = 8;
 
 // ---- Classes and interfaces ----------------------------------------------------------
 
@@ -67,6 +70,9 @@ SCRIPTOR_type_struct_s* SCRIPTOR_create_struct(const char* name, int size);
 void SCRIPTOR_add_field(SCRIPTOR_type_struct_s* type, const char* field, int basicType, int offset, int flags);
 // The enum of that name with its value size in bytes; made empty when new.
 SCRIPTOR_type_enum_s* SCRIPTOR_lookup_or_create_enum(const char* name, int size);
+// Creates the enum of that name with its value size (the same as looking it up
+// or creating it; members follow).
+SCRIPTOR_type_enum_s* SCRIPTOR_create_enum(const char* name, int size);
 // Adds a member; adding the same member with the same value again changes nothing.
 // Raises for a name that has another value.
 void SCRIPTOR_add_enum_member(SCRIPTOR_type_enum_s* type, const char* member, int value);

@@ -1,0 +1,259 @@
+// The older build's plane-constraint solver callbacks: the record's layout, the
+// kinds each type gives its constraints, the reversal of the solved plane, the
+// principal planes, and the refusals that leave the record as it was (counted
+// geometries and null tags at every checking level, kinds that do not fit the
+// type, principal planes of other types).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "bedrock/error.h"
+#include "docutools/docutools.h"
+#include "docutools/solid.h"
+#include "legacy/constr_plane_callbacks.h"
+#include "numera/vector.h"
+#include "points/point_on_surface.h"
+#include "scalars/scalar.h"
+#include "testsupport/curve_part.h"
+#include "testsupport/errors.h"
+#include "testsupport/kernel.h"
+
+namespace {
+
+using Orvo::Math::Dot;
+
+constexpr double kTol = 1e-12;
+
+std::map<tag_t, CONSTR_MNGMT_geometry_s> g_geometry;
+tag_t g_next = 3000000;
+
+bool Resolve(tag_t tag, CONSTR_MNGMT_geometry_s* out) {
+    auto it = g_geometry.find(tag);
+    if (it == g_geometry.end()) return false;
+    *out = it->second;
+    return true;
+}
+
+tag_t Add(CONSTR_MNGMT_geometry_kind_t kind, std::vector<double> p, std::vector<double> v = {0, 0, 0}) {
+    CONSTR_MNGMT_geometry_s g;
+    g.kind = kind;
+    std::copy(p.begin(), p.end(), g.point);
+    std::copy(v.begin(), v.end(), g.vector);
+    g_geometry[++g_next] = g;
+    return g_next;
+}
+
+struct Geometry {
+    tag_t tag;
+    int kind;  // the older record's geometry kind
+};
+
+// A record of the geometries, the plane at (9, 9, 9) with the identity matrix.
+CONSTR_OLDER_data_t Record(std::vector<Geometry> geometry, bool reverse = false) {
+    CONSTR_OLDER_data_t data;
+    std::memset(static_cast<void*>(&data), 0, sizeof data);
+    data.num_geom = data.num_geom_2 = static_cast<int>(geometry.size());
+    for (std::size_t i = 0; i < geometry.size(); ++i) {
+        data.cst_data[i].geom_tag = geometry[i].tag;
+        data.cst_data[i].geom_kind = geometry[i].kind;
+        data.cst_data[i].constr_kind = 99;  // none yet
+    }
+    data.reverse = reverse ? 1 : 0;
+    for (double& c : data.point) c = 9;
+    data.normal[2] = 1;
+    data.matrix[0] = data.matrix[4] = data.matrix[8] = 1;
+    return data;
+}
+
+bool Same(const CONSTR_OLDER_data_t& a, const CONSTR_OLDER_data_t& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+class ConstrPlaneCallbacks : public ::testing::Test {
+protected:
+    void SetUp() override { CONSTR_MNGMT_set_geometry_resolver(Resolve); }
+    void TearDown() override { CONSTR_MNGMT_set_geometry_resolver(nullptr); }
+
+    const tag_t point = Add(CONSTR_GEOMETRY_POINT, {1, 2, 3});
+    const tag_t axis = Add(CONSTR_GEOMETRY_LINE, {0, 0, 0}, {0, 0, 1});
+    const tag_t plane = Add(CONSTR_GEOMETRY_PLANE, {0, 0, 0}, {1, 0, 0});
+};
+
+TEST_F(ConstrPlaneCallbacks, PointTypesGiveTheOtherGeometryTheirKindAndSolve) {
+    struct Case {
+        const char* what;
+        int (*callback)(CONSTR_OLDER_data_t*);
+        tag_t other;
+        int kind;
+        double normal[3];  // of the plane through the point
+    };
+    const Case cases[] = {
+        {"point and axis",
+         CONSTR_PLANE_pt_axis,
+         axis,
+         CONSTR_OLDER_KIND_PLAIN,
+         {-2 / std::sqrt(5.0), 1 / std::sqrt(5.0), 0}},
+        {"perpendicular to the axis", CONSTR_PLANE_pt_per_axis, axis, CONSTR_OLDER_KIND_PERPENDICULAR_AXIS, {0, 0, 1}},
+        {"parallel to the plane", CONSTR_PLANE_pt_par_plane, plane, CONSTR_OLDER_KIND_PARALLEL_PLANE, {1, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        for (bool pointFirst : {true, false}) {
+            const Geometry p{point, CONSTR_OLDER_GEOM_POINT}, o{c.other, 4};
+            CONSTR_OLDER_data_t data = pointFirst ? Record({p, o}) : Record({o, p});
+            ASSERT_EQ(c.callback(&data), 1) << c.what;
+            EXPECT_EQ(data.cst_data[pointFirst ? 1 : 0].constr_kind, c.kind) << c.what;
+            EXPECT_NEAR(std::abs(Dot(data.normal, c.normal)), 1.0, 1e-9) << c.what;
+            const double w[3] = {1 - data.point[0], 2 - data.point[1], 3 - data.point[2]};
+            EXPECT_NEAR(Dot(w, data.normal), 0.0, 1e-9) << c.what;  // through the point
+            EXPECT_EQ(data.previous_plane[0], 9.0) << c.what;       // the plane before the solve
+        }
+    }
+}
+
+TEST_F(ConstrPlaneCallbacks, RefusalsLeaveTheRecordAsItWas) {
+    const Geometry p{point, CONSTR_OLDER_GEOM_POINT}, a{axis, 4}, f{plane, CONSTR_OLDER_GEOM_FACE};
+    struct Case {
+        const char* what;
+        int (*callback)(CONSTR_OLDER_data_t*);
+        CONSTR_OLDER_data_t data;
+    };
+    CONSTR_OLDER_data_t nullTag = Record({p, a});
+    nullTag.cst_data[1].geom_tag = NULL_TAG;
+    const Case cases[] = {
+        {"neither geometry a point", CONSTR_PLANE_pt_axis, Record({a, a})},
+        {"one geometry of two", CONSTR_PLANE_pt_dir, Record({p})},
+        {"a null geometry", CONSTR_PLANE_pt_dir, nullTag},
+        {"three points of two", CONSTR_PLANE_three_pts, Record({p, p})},
+        {"no curve", CONSTR_PLANE_pt_on_curve_par_plane, Record({p, a})},
+        {"nothing planar", CONSTR_PLANE_plane_at_angle, Record({p, a})},
+        {"a line without a face", CONSTR_PLANE_line_tan_face, Record({a, a})},
+        {"an axis without a face", CONSTR_PLANE_axis_tan_face, Record({a, p})},
+        {"a point not on a face", CONSTR_PLANE_pt_on_surf, Record({p})},
+        {"the plane of a frame", CONSTR_PLANE_plane_csys_plane, Record({f})},
+        {"a curve without geometry", CONSTR_PLANE_pt_plane_curve, Record({p, {4242, 2}})},
+    };
+    for (const Case& c : cases) {
+        CONSTR_OLDER_data_t data = c.data;
+        EXPECT_EQ(c.callback(&data), -1) << c.what;
+        EXPECT_TRUE(Same(data, c.data)) << c.what;
+    }
+    for (int type : {0, 5, 9}) {
+        for (auto principal : {CONSTR_PLANE_abs_plane, CONSTR_PLANE_wcs_plane}) {
+            CONSTR_OLDER_data_t data = Record({}, true);
+            data.plane_type = type;
+            const CONSTR_OLDER_data_t before = data;
+            EXPECT_EQ(principal(&data), -1) << type;
+            EXPECT_TRUE(Same(data, before)) << type;  // evaluated twice, still unchanged
+            EXPECT_EQ(principal(&data), -1) << type;
+            EXPECT_TRUE(Same(data, before)) << type;
+        }
+    }
+}
+
+TEST_F(ConstrPlaneCallbacks, PrincipalPlanesAndTheReversal) {
+    CONSTR_OLDER_data_t data = Record({}, true);
+    data.plane_type = 7;
+    ASSERT_EQ(CONSTR_PLANE_abs_plane(&data), 1);
+    EXPECT_EQ(data.normal[0], -1.0);
+    EXPECT_EQ(data.point[0], 0.0);
+    EXPECT_NEAR(Dot(data.matrix + 6, data.normal), 1.0, kTol);
+    // Y = Z x X: the reversed frame stays right-handed.
+    double zx[3];
+    Orvo::Math::Cross(data.matrix + 6, data.matrix, zx);
+    EXPECT_NEAR(Dot(zx, data.matrix + 3), 1.0, kTol);
+    // Without work coordinates of its own the work plane is the absolute one.
+    CONSTR_OLDER_data_t work = Record({});
+    work.plane_type = 8;
+    ASSERT_EQ(CONSTR_PLANE_wcs_plane(&work), 1);
+    EXPECT_EQ(work.normal[1], 1.0);
+}
+
+TEST_F(ConstrPlaneCallbacks, TheInferredPlaneIsReversedAfterTheSolve) {
+    const tag_t q = Add(CONSTR_GEOMETRY_POINT, {1, 0, 0}), r = Add(CONSTR_GEOMETRY_POINT, {0, 1, 0});
+    const tag_t o = Add(CONSTR_GEOMETRY_POINT, {0, 0, 0});
+    for (bool reverse : {false, true}) {
+        CONSTR_OLDER_data_t data = Record({{o, 1}, {q, 1}, {r, 1}}, reverse);
+        for (auto& c : data.cst_data) c.constr_kind = CONSTR_OLDER_KIND_PLAIN;
+        ASSERT_EQ(CONSTR_PLANE_inferred(&data), 1);
+        EXPECT_NEAR(data.normal[2], reverse ? -1.0 : 1.0, kTol);
+        EXPECT_EQ(data.reverse, reverse ? 1 : 0);
+        // The same with three_pts, which sets the kinds itself.
+        CONSTR_OLDER_data_t three = Record({{o, 1}, {q, 1}, {r, 1}}, reverse);
+        ASSERT_EQ(CONSTR_PLANE_three_pts(&three), 1);
+        EXPECT_NEAR(three.normal[2], reverse ? -1.0 : 1.0, kTol);
+    }
+    // A solver's error word is raised as its own code (kept as the older build
+    // has it); the flag and the plane stay the caller's.
+    CONSTR_OLDER_data_t bad = Record({{o, 1}}, true);
+    bad.num_geom = 4;
+    const CONSTR_OLDER_data_t before = bad;
+    EXPECT_EQ(testsupport::CodeOf([&] { CONSTR_PLANE_inferred(&bad); }), CONSTR_ERR_BAD_RECORD);
+    EXPECT_TRUE(Same(bad, before));
+}
+
+TEST_F(ConstrPlaneCallbacks, OnCurveCentreAndPointPlaneCurve) {
+    // The normal plane of a curve at a point on it (its tangent carried by the point).
+    const tag_t onCurve = Add(CONSTR_GEOMETRY_POINT, {0, 0, 5}, {0, 1, 0});
+    CONSTR_OLDER_data_t data = Record({{onCurve, CONSTR_OLDER_GEOM_CURVE}});
+    ASSERT_EQ(CONSTR_PLANE_pt_on_curve(&data), 1);
+    EXPECT_EQ(data.cst_data[0].constr_kind, CONSTR_OLDER_KIND_ON_CURVE);
+    EXPECT_NEAR(data.normal[1], 1.0, kTol);
+    EXPECT_EQ(data.point[2], 5.0);
+    // Through the point on the curve, parallel to a plane.
+    CONSTR_OLDER_data_t parallel = Record({{plane, 4}, {onCurve, CONSTR_OLDER_GEOM_CURVE_OTHER}});
+    ASSERT_EQ(CONSTR_PLANE_pt_on_curve_par_plane(&parallel), 1);
+    EXPECT_EQ(parallel.cst_data[1].constr_kind, CONSTR_OLDER_KIND_ON_CURVE);
+    EXPECT_EQ(parallel.cst_data[0].constr_kind, CONSTR_OLDER_KIND_PARALLEL_PLANE);
+    EXPECT_NEAR(parallel.normal[0], 1.0, kTol);
+    EXPECT_EQ(parallel.point[2], 5.0);
+    // Midway between two parallel planes.
+    const tag_t far = Add(CONSTR_GEOMETRY_PLANE, {4, 0, 0}, {1, 0, 0});
+    CONSTR_OLDER_data_t centre = Record({{plane, 8}, {far, 8}});
+    ASSERT_EQ(CONSTR_PLANE_center_plane(&centre), 1);
+    EXPECT_NEAR(centre.point[0], 2.0, kTol);
+    // A point and a plane's curve: the plane of the curve's geometry, found on a
+    // copy; the caller's kinds then say so.
+    CONSTR_OLDER_data_t curvePlane = Record({{point, CONSTR_OLDER_GEOM_POINT}, {plane, 2}});
+    ASSERT_EQ(CONSTR_PLANE_pt_plane_curve(&curvePlane), 1);
+    EXPECT_EQ(curvePlane.cst_data[0].geom_kind, CONSTR_OLDER_GEOM_PLANE_OBJECT);
+    EXPECT_EQ(curvePlane.cst_data[1].constr_kind, CONSTR_OLDER_KIND_PARALLEL_PLANE);
+    EXPECT_NEAR(curvePlane.normal[0], 1.0, kTol);
+}
+
+// The plane at a point on a face: the face's normal at the point's parameters,
+// scaled into the face's parameter box.
+class ConstrPlaneOnFace : public testsupport::LibraryPartTest {};
+
+TEST_F(ConstrPlaneOnFace, ThePlaneAtAPointOnAFace) {
+    // The top face (z = 10) of a 10 mm block with its corner at the origin.
+    const int body = testsupport::SolidBlockMm(10);
+    PX_create_body_entities(part, body);
+    tag_t top = NULL_TAG;
+    for (int face : testsupport::FacesOf(body)) {
+        const TK_BOX_s box = testsupport::BoxOf(face);
+        if (std::abs(box.coord[2] - 0.01) < 1e-12 && std::abs(box.coord[5] - 0.01) < 1e-12) top = pxlook(face);
+    }
+    ASSERT_NE(top, NULL_TAG);
+    const auto kNow = SO_update_within_modeling;
+    const tag_t point = POINT_create_on_surface(part, kNow, top, SCALAR_create_double(part, kNow, 0.25, 0),
+                                                SCALAR_create_double(part, kNow, 0.5, 0));
+    ASSERT_TRUE(POINT_is_on_surface(point));
+    for (bool reverse : {false, true}) {
+        CONSTR_OLDER_data_t data = Record({{point, CONSTR_OLDER_GEOM_POINT}}, reverse);
+        ASSERT_EQ(CONSTR_PLANE_pt_on_surf(&data), 1);
+        EXPECT_EQ(data.cst_data[0].constr_kind, CONSTR_OLDER_KIND_PLAIN);
+        EXPECT_NEAR(data.point[2], 10.0, 1e-9);
+        EXPECT_NEAR(data.normal[2], reverse ? -1.0 : 1.0, 1e-12);
+        EXPECT_NEAR(Dot(data.matrix + 6, data.normal), 1.0, 1e-12);
+        EXPECT_EQ(data.previous_plane[0], 9.0);
+    }
+    // Without the face's parameter box the point's parameters mean nothing: an
+    // error, the record as it was.
+    ASSERT_EQ(TK_ENTITY_delete(1, &body), TK_ERROR_no_errors);
+    CONSTR_OLDER_data_t data = Record({{point, CONSTR_OLDER_GEOM_POINT}});
+    const CONSTR_OLDER_data_t before = data;
+    EXPECT_EQ(testsupport::CodeOf([&] { CONSTR_PLANE_pt_on_surf(&data); }), CONSTR_OLDER_ERR_FACE_DIRECTION);
+    EXPECT_TRUE(Same(data, before));
+}
+
+}  // namespace
