@@ -133,11 +133,8 @@ int JA__create_conic(tag_t part, int subtype, const Orvo::Math::Point3& centre, 
     JA__in_matrix_axes(m, centre.data(), relative);
     CALC_CURVE_conic_s data{matrix,   subtype, rotation, limits[0], limits[1], {relative[0], relative[1], relative[2]},
                             sizes[0], sizes[1]};
-    double start[3], end[3];
-    CONIC_ask_endpoints(&data, start, end);
-    const double values[CONIC_RECORD_ITEMS] = {
-        limits[0],   limits[1], relative[2], start[0],           start[1],          end[0], end[1], relative[0],
-        relative[1], sizes[0],  sizes[1],    std::sin(rotation), std::cos(rotation)};
+    double values[CONIC_RECORD_ITEMS];
+    CONIC_record_of(&data, values);
     CONIC_create_in_part(part, subtype, values, matrix, conic);
     if (!UPDATE_is_update_in_progress()) DSS_REGEN_regen_object(*conic);
     return 0;

@@ -346,6 +346,13 @@ void CONIC_ask_endpoints(const CALC_CURVE_conic_s* data, double start[3], double
     if (!ok) ERROR_raise(__FILE__, __LINE__, CONIC_ERR_INVALID, "Invalid conic.");
 }
 
+void CONIC_record_of(const CALC_CURVE_conic_s* data, double values[13]) {
+    double start[3], end[3];
+    CONIC_ask_endpoints(data, start, end);
+    ArrayOf(*data, values);
+    values[3] = start[0], values[4] = start[1], values[5] = end[0], values[6] = end[1];
+}
+
 void CONIC_set_data(tag_t tag, const CALC_CURVE_conic_s* data) {
     Orvo::CONIC* conic = curves::ConicOf(tag);
     // A smart conic belongs to its definition. (A drafting edge would be written

@@ -554,10 +554,8 @@ CONIC* CreateConicForInstance(IM::Instance* instance, int subtype, const double 
     data.start = limits[0], data.end = limits[1];
     MTX3_vec_multiply(&axes, centre.data(), data.centre);
     data.k1 = sizes[0], data.k2 = sizes[1];
-    double start[3], end[3];
-    CONIC_ask_endpoints(&data, start, end);
-    const double values[13] = {limits[0],      limits[1],      data.centre[2], start[0], start[1], end[0], end[1],
-                               data.centre[0], data.centre[1], sizes[0],       sizes[1], 0.0,      1.0};
+    double values[13];
+    CONIC_record_of(&data, values);
 
     const tag_t part = PART_ask_part_of_object(TagOf(instance));
     // The matrix and the conic are made together: a conic refused for its values

@@ -8,6 +8,7 @@
 #include "automation/ja_curve_collection_interface.h"
 #include "bedrock/error.h"
 #include "core/es_line.h"
+#include "docutools/ellipse_entity.h"
 #include "docu/rm.h"
 #include "instances/context.h"
 #include "instances/occ.h"
@@ -22,6 +23,11 @@ namespace {
 constexpr double kSameCoordinate = 1e-5;
 // Corners of a four-point rectangle closer than this (squared) coincide.
 constexpr double kCoincidentSquared = 1e-20;
+
+// The commands take angles in degrees; the record, radians. The factor is the
+// command's own, as its stored sessions replay with it.
+constexpr double kRadiansPerDegree = 0.01745329251994328;
+constexpr double kDegreesPerTurn = 360.0;
 
 bool SameCoordinate(double a, double b) { return std::fabs(a - b) < kSameCoordinate; }
 
@@ -141,4 +147,28 @@ int CURVE_ask_line_orientation(tag_t line) {
     int orientation = CURVE_LINE_NEITHER;
     CURVE_li_snap_line(start, end, false, &orientation);
     return orientation;
+}
+
+int CURVE_create_ellipse(double r1, double r2, double start, double end, double rotation, const double centre[3],
+                         const double rows[9], tag_t matrix, tag_t* ellipse) {
+    *ellipse = NULL_TAG;
+    start = h002(start, kDegreesPerTurn);
+    end = h002(end, kDegreesPerTurn);
+    rotation = h002(rotation, kDegreesPerTurn);
+    if (end <= start) end += kDegreesPerTurn;
+    K0671_ellipse_s record{};
+    record.centre_x = centre[0], record.centre_y = centre[1], record.centre_z = centre[2];
+    // A radius that is not finite stays in the record (fmax would drop it) and
+    // is refused there.
+    const double a = std::fabs(r1), b = std::fabs(r2);
+    record.major = a >= b ? a : b;
+    record.minor = a >= b ? b : a;
+    record.start = start * kRadiansPerDegree;
+    record.end = end * kRadiansPerDegree;
+    record.rotation = rotation * kRadiansPerDegree;
+    tag_t made = NULL_TAG;
+    k0671(&record, rows, matrix, &made);
+    if (made == NULL_TAG) return CURVE_ELLIPSE_NOT_MADE;
+    *ellipse = made;
+    return CURVE_ELLIPSE_MADE;
 }

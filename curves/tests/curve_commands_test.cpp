@@ -7,9 +7,13 @@
 #include <cmath>
 #include <string>
 
+#include "calculus/evaluator.h"
 #include "core/entity_types.h"
+#include "core/es_matrix.h"
 #include "core/es_line.h"
+#include "curves/conic_services.h"
 #include "curves/curve_commands.h"
+#include "docu/es.h"
 #include "numera/vector.h"
 #include "numera/wcs.h"
 #include "planar/skutil.h"
@@ -157,6 +161,93 @@ TEST_F(CurveCommands, LinesSnapToHorizontalOrVerticalWithinTheSnapAngle) {
         ASSERT_EQ(CURVE_create_journalled_line(part, start.data(), end.data(), &line), 0);
         EXPECT_EQ(CURVE_ask_line_orientation(line), c.orientation);
     }
+}
+
+}  // namespace
+
+namespace {
+
+class CurveEllipses : public testsupport::LibraryPartTest {};
+
+// Rows X, Y, Z of a plane tilted about the absolute X axis.
+constexpr double kTilted[9] = {1, 0, 0, 0, 0.6, 0.8, 0, -0.8, 0.6};
+
+// The absolute point of the ellipse (centre c, semi-axes a, b along the plane's X
+// turned by `rotation`) at angle t, all angles in radians.
+std::array<double, 3> EllipsePoint(const double c[3], double a, double b, double rotation, double t) {
+    const double x = a * std::cos(t), y = b * std::sin(t);
+    const double local[3] = {c[0] + x * std::cos(rotation) - y * std::sin(rotation),
+                             c[1] + x * std::sin(rotation) + y * std::cos(rotation), c[2]};
+    std::array<double, 3> p{};
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) p[j] += kTilted[3 * i + j] * local[i];
+    return p;
+}
+
+TEST_F(CurveEllipses, AnglesAreReducedAndTheLargerRadiusIsTheMajor) {
+    const double centre[3] = {1, 2, 3};
+    tag_t ellipse = NULL_TAG;
+    // Start -30 becomes 330, end 30 goes one turn further to 390; rotation 450 is 90.
+    ASSERT_EQ(CURVE_create_ellipse(-2.0, 5.0, -30.0, 30.0, 450.0, centre, kTilted, NULL_TAG, &ellipse),
+              CURVE_ELLIPSE_MADE);
+    ASSERT_NE(ellipse, NULL_TAG);
+    double sizes[2];
+    es0615(&ellipse, sizes);
+    EXPECT_EQ(sizes[0], 5.0);
+    EXPECT_EQ(sizes[1], 2.0);
+
+    CALC_CURVE_struct_s* curve = evcrvu(ellipse);
+    ASSERT_NE(curve, nullptr);
+    double range[2], at[3];
+    evcrvp(curve, range);
+    const double degree = 0.01745329251994328;
+    const double ends[2] = {330 * degree, 390 * degree};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(evcrve(curve, 0, range[i], at), 0);
+        const auto expected = EllipsePoint(centre, 5.0, 2.0, 90 * degree, ends[i]);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(at[k], expected[k], 1e-12) << "end " << i << " axis " << k;
+    }
+    evcrvf(curve);
+}
+
+TEST_F(CurveEllipses, AGivenMatrixIsShared) {
+    tag_t matrix = NULL_TAG, ellipse = NULL_TAG;
+    ES_create_matrix_in_part(part, kTilted, ES_MATRIX_NEW, &matrix);
+    const double centre[3] = {0, 0, 0};
+    ASSERT_EQ(CURVE_create_ellipse(3.0, 1.0, 0.0, 360.0, 0.0, centre, kTilted, matrix, &ellipse), CURVE_ELLIPSE_MADE);
+    EXPECT_EQ(ES_ask_matrix_tag_of_entity(ellipse), matrix);
+    double limits[2];
+    es0611(&ellipse, limits);
+    EXPECT_NEAR(limits[1] - limits[0], Orvo::Math::kTwoPi, 1e-12);  // 0 to 360: a whole ellipse
+}
+
+TEST_F(CurveEllipses, DataThatMakeNoEllipseMakeNothing) {
+    const double centre[3] = {0, 0, 0}, nanCentre[3] = {0, testsupport::kNaN, 0};
+    const double nanRows[9] = {1, 0, 0, 0, 1, 0, 0, 0, testsupport::kNaN};
+    struct {
+        const char* name;
+        double r1, r2, start, end, rotation;
+        const double* centre;
+        const double* rows;
+    } const cases[] = {
+        {"radius 0", 0.0, 2.0, 0, 90, 0, centre, kTilted},
+        {"radius not finite", testsupport::kNaN, 2.0, 0, 90, 0, centre, kTilted},
+        {"infinite radius", testsupport::kInf, 2.0, 0, 90, 0, centre, kTilted},
+        {"angle not finite", 1.0, 2.0, testsupport::kInf, 90, 0, centre, kTilted},
+        {"rotation not finite", 1.0, 2.0, 0, 90, testsupport::kNaN, centre, kTilted},
+        {"centre not finite", 1.0, 2.0, 0, 90, 0, nanCentre, kTilted},
+        {"matrix not finite", 1.0, 2.0, 0, 90, 0, centre, nanRows},
+    };
+    const int conics = testsupport::CountOfType(part, 6), matrices = testsupport::CountOfType(part, ES_MATRIX_TYPE);
+    for (const auto& c : cases) {
+        tag_t ellipse = 7;
+        EXPECT_EQ(CURVE_create_ellipse(c.r1, c.r2, c.start, c.end, c.rotation, c.centre, c.rows, NULL_TAG, &ellipse),
+                  CURVE_ELLIPSE_NOT_MADE)
+            << c.name;
+        EXPECT_EQ(ellipse, NULL_TAG) << c.name;
+    }
+    EXPECT_EQ(testsupport::CountOfType(part, 6), conics);
+    EXPECT_EQ(testsupport::CountOfType(part, ES_MATRIX_TYPE), matrices);
 }
 
 }  // namespace

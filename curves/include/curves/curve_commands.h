@@ -35,6 +35,21 @@ int CURVE_create_rectangle(const double corner1[3], const double corner2[3], tag
 // (squared distance above 1e-20), otherwise CURVE_RECTANGLE_COINCIDENT.
 int CURVE_create_4point_rectangle(const double corners[4][3], tag_t lines[4]);
 
+// Results of CURVE_create_ellipse.
+inline constexpr int CURVE_ELLIPSE_MADE = 1;
+inline constexpr int CURVE_ELLIPSE_NOT_MADE = 2;
+
+// An ellipse in the work part for the interactive ellipse command: radii r1 and r2
+// (the larger magnitude is the semi-major radius, along the rotated X axis), the
+// start, end and rotation angles in degrees (each reduced into one turn; an end
+// not beyond the start goes one turn further), the centre relative to the plane
+// whose matrix values are `rows` (rows X, Y, Z; null: the absolute axes) and whose
+// matrix entity is `matrix` (0: a new one is made). CURVE_ELLIPSE_MADE with the
+// ellipse's tag, or CURVE_ELLIPSE_NOT_MADE with 0 and nothing made (a radius 0,
+// a value that is not finite).
+int CURVE_create_ellipse(double r1, double r2, double start, double end, double rotation, const double centre[3],
+                         const double rows[9], tag_t matrix, tag_t* ellipse);
+
 // The horizontal or vertical snap of a line from start to end in the work
 // coordinate system: a line whose x (y) values are equal is vertical (horizontal)
 // already and is not snapped; otherwise a line within the sketcher's snap angle

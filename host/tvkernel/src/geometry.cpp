@@ -762,6 +762,11 @@ TK_ERROR_t TK_SURF_eval(TK_ENTITY_t surface, TK_UV_s uv, int n_u_derivs, int n_v
         return RDEBUG_REFUSE(TK_ERROR_bad_value, __func__, "derivatives %d, %d outside [0, 3]", n_u_derivs, n_v_derivs);
     TK_GUARD_BEGIN
     const double u = uv.param[0], v = uv.param[1];
+    gp_Vec all[16];
+    if (BSplineSurfaceDerivatives(e->surface, u, v, n_u_derivs, n_v_derivs, all)) {
+        for (int k = 0; k < (n_u_derivs + 1) * (n_v_derivs + 1); ++k) p[k] = tkv(all[k]);
+        return TK_ERROR_no_errors;
+    }
     for (int j = 0; j <= n_v_derivs; ++j)
         for (int i = 0; i <= n_u_derivs; ++i) {
             TK_VECTOR_s& out = p[j * (n_u_derivs + 1) + i];

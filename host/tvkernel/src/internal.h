@@ -205,6 +205,12 @@ T* copy_array(const std::vector<T>& v) {
 // Hands out a tag list as a kernel array.
 TK_ERROR_t give_tags(const std::vector<int>& tags, int* n, TK_ENTITY_t** out, const char* call = __builtin_FUNCTION());
 
+// The partial derivatives of a non-periodic B-spline surface (or a trimmed one)
+// up to orders nu and nv at (u, v), out[j (nu + 1) + i] = d^(i+j) S / du^i dv^j,
+// from one evaluation of the basis in each direction. False, with out untouched,
+// for other surfaces and parameters outside the knots.
+bool BSplineSurfaceDerivatives(const Handle(Geom_Surface) & surface, double u, double v, int nu, int nv, gp_Vec out[]);
+
 }  // namespace tk
 
 // Runs a kernel call body, turning OpenCASCADE failures and memory exhaustion

@@ -1,0 +1,93 @@
+// Partial derivatives of B-spline surfaces from one evaluation of the basis in
+// each direction, against OpenCASCADE's own derivative of each order alone, on a
+// polynomial and a rational surface with interior knots, at knots, ends and in
+// between.
+#include "tvkernel/tvkernel.h"
+
+#include <Geom_BSplineSurface.hxx>
+#include <TColStd_Array1OfInteger.hxx>
+#include <TColStd_Array1OfReal.hxx>
+#include <TColStd_Array2OfReal.hxx>
+#include <TColgp_Array2OfPnt.hxx>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr int kNu = 6, kNv = 5;
+double g_uKnots[4] = {0, 0.25, 0.6, 1};
+int g_uMults[4] = {4, 1, 1, 4};  // cubic in u
+double g_vKnots[4] = {0, 0.5, 0.7, 1};
+int g_vMults[4] = {3, 1, 1, 3};  // quadratic in v
+
+// Pole (i, j) and its weight (1 for the polynomial surface).
+gp_Pnt Pole(int i, int j) {
+    return gp_Pnt(i + 0.3 * std::sin(j), j + 0.2 * std::cos(i), std::sin(0.9 * i) * std::cos(0.7 * j));
+}
+double Weight(int i, int j, bool rational) { return rational ? 1.0 + 0.4 * ((i + 2 * j) % 3) : 1.0; }
+
+struct Made {
+    int kernel = 0;
+    Handle(Geom_BSplineSurface) reference;
+};
+
+Made Make(bool rational) {
+    std::vector<double> vertices;
+    TColgp_Array2OfPnt poles(1, kNu, 1, kNv);
+    TColStd_Array2OfReal weights(1, kNu, 1, kNv);
+    for (int j = 0; j < kNv; ++j)
+        for (int i = 0; i < kNu; ++i) {
+            const gp_Pnt p = Pole(i, j);
+            const double w = Weight(i, j, rational);
+            vertices.insert(vertices.end(), {w * p.X(), w * p.Y(), w * p.Z()});
+            if (rational) vertices.push_back(w);
+            poles.SetValue(i + 1, j + 1, p);
+            weights.SetValue(i + 1, j + 1, w);
+        }
+    TK_BSURF_sf_s sf{3, 2, kNu,      kNv,      rational ? 4 : 3, rational ? 1 : 0, vertices.data(),
+                     4, 4, g_uMults, g_vMults, g_uKnots,         g_vKnots,         0,
+                     0};
+    Made made;
+    EXPECT_EQ(TK_BSURF_create(&sf, &made.kernel), TK_ERROR_no_errors);
+    TColStd_Array1OfReal uk(1, 4), vk(1, 4);
+    TColStd_Array1OfInteger um(1, 4), vm(1, 4);
+    for (int k = 0; k < 4; ++k) {
+        uk.SetValue(k + 1, g_uKnots[k]), vk.SetValue(k + 1, g_vKnots[k]);
+        um.SetValue(k + 1, g_uMults[k]), vm.SetValue(k + 1, g_vMults[k]);
+    }
+    made.reference = new Geom_BSplineSurface(poles, weights, uk, vk, um, vm, 3, 2);
+    return made;
+}
+
+TEST(SurfaceDerivatives, EveryOrderAgreesWithEachDerivativeAlone) {
+    const double params[] = {0.0, 0.1, 0.25, 0.4, 0.5, 0.7, 0.6, 0.93, 1.0};
+    const int orders[][2] = {{3, 3}, {2, 2}, {1, 0}, {0, 2}, {3, 1}};
+    for (bool rational : {false, true}) {
+        const Made made = Make(rational);
+        ASSERT_NE(made.kernel, 0);
+        double worst = 0;
+        for (double u : params)
+            for (double v : params)
+                for (const auto& order : orders) {
+                    TK_VECTOR_s got[16];
+                    ASSERT_EQ(TK_SURF_eval(made.kernel, TK_UV_s{{u, v}}, order[0], order[1], got), TK_ERROR_no_errors);
+                    for (int j = 0; j <= order[1]; ++j)
+                        for (int i = 0; i <= order[0]; ++i) {
+                            const gp_Vec expected = i + j == 0 ? gp_Vec(made.reference->Value(u, v).XYZ())
+                                                               : made.reference->DN(u, v, i, j);
+                            const TK_VECTOR_s& g = got[j * (order[0] + 1) + i];
+                            const gp_Vec ours(g.coord[0], g.coord[1], g.coord[2]);
+                            const double gap = (ours - expected).Magnitude() / (1.0 + expected.Magnitude());
+                            worst = std::max(worst, gap);
+                            EXPECT_LT(gap, 1e-9) << (rational ? "rational" : "polynomial") << " at (" << u << ", " << v
+                                                 << ") derivative (" << i << ", " << j << ")";
+                        }
+                }
+        RecordProperty(rational ? "worst_rational" : "worst_polynomial", std::to_string(worst));
+        TK_ENTITY_delete(1, &made.kernel);
+    }
+}
+
+}  // namespace
