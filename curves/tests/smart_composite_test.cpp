@@ -19,6 +19,7 @@
 #include "bedrock/om_undo.h"
 #include "calculus/bspline.h"
 #include "calculus/evaluator.h"
+#include "core/class_services.h"
 #include "core/entity_types.h"
 #include "core/es_arc.h"
 #include "core/es_line.h"
@@ -32,6 +33,7 @@
 #include "docu/update.h"
 #include "docusolid/section.h"
 #include "docusolid/section_loops.h"
+#include "docutools/docutools.h"
 #include "docutools/solid.h"
 #include "numera/tol.h"
 #include "numera/vector.h"
@@ -314,6 +316,24 @@ TEST_F(SmartComposite, UpdatesAlwaysReportAChangeAndUndoRestores) {
     OM_rollback_to_mark(mark);
     testsupport::ExpectNear3(testsupport::CurvePointAt(curve, 1).data(), 10, 10, 0, 1e-9);
     EXPECT_TRUE(IsSmartCompositeCurve(curve));
+}
+
+// A joined curve of which no entity can be made fails the update and replaces
+// nothing.
+TEST_F(SmartComposite, NoEntityOfTheJoinedCurveReplacesNothing) {
+    const tag_t curve = CreateSmartCompositeCurve(part, Section({Line(0, 0, 10, 0), Line(10, 0, 10, 10)}),
+                                                  SO_update_dont_update, kJoinTolerance);
+    PX_set_curve_entity_maker([](CALC_CURVE_struct_s*, unsigned int* entity) -> int {
+        *entity = NULL_TAG;
+        return PX_ERROR_bad_value;
+    });
+    const std::size_t objects = OM_ask_object_count();
+    EXPECT_EQ(SO_evaluate(curve), SO_update_failed);
+    CLASS_install_host_hooks();  // the class table's entity maker again
+    EXPECT_EQ(OM_ask_object_count(), objects);
+    EXPECT_EQ(RM_ask_entity_type(curve), ES_LINE_TYPE);  // still the placeholder
+    EXPECT_EQ(SO_evaluate(curve), SO_update_changed);
+    EXPECT_EQ(RM_ask_entity_type(curve), ES_BCURVE_TYPE);
 }
 
 TEST_F(SmartComposite, SaveAndLoadKeepTheDefinitionAndDropTheUpdateOption) {
