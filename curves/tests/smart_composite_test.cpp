@@ -33,6 +33,7 @@
 #include "docu/update.h"
 #include "docusolid/section.h"
 #include "docusolid/section_loops.h"
+#include "docutools/bcurve_entities.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
 #include "numera/tol.h"
@@ -46,6 +47,7 @@
 #include "testsupport/memory.h"
 #include "testsupport/occ.h"
 #include "testsupport/paths.h"
+#include "testsupport/records.h"
 #include "tvkernel/tvkernel.h"
 
 using Orvo::WireFrame::SmartCompositeCurveParms;
@@ -77,6 +79,19 @@ public:
         tag_t arc = NULL_TAG;
         ES_create_arc_in_part(part, data, NULL_TAG, &arc);
         return arc;
+    }
+    // The piece of a cubic Bezier arch over [t0, t1] of its range [0, 1], as a
+    // B-curve entity.
+    tag_t Arch(double t0, double t1) {
+        BCURVE_DATA* whole = testsupport::MakeCurve(4, {0, 0, 0, 0, 1, 1, 1, 1},
+                                                    {{0, 0, 0, 1}, {2, 6, 0, 1}, {9, 7, 0, 1}, {12, 0, 0, 1}});
+        const double range[2] = {t0, t1};
+        BCURVE_DATA* piece = em0941(whole, range);
+        tag_t curve = NULL_TAG;
+        EXPECT_EQ(k0990c(piece, &curve), 0);
+        ev0952(piece);
+        ev0952(whole);
+        return curve;
     }
     // A section of the curves, each a rule of its own.
     tag_t Section(const std::vector<tag_t>& curves) {
@@ -174,8 +189,8 @@ int InteriorKnots(tag_t curve) {
 
 // A loop of lines and arcs becomes one B-curve within the tolerance of every
 // piece, pieces picked against the loop's run reversed: polynomial pieces that
-// meet with a common tangent lose their joint, corners and joints next to a
-// rational piece (an arc) keep theirs.
+// meet with a common tangent lose their joint (at whatever speeds they run
+// there), corners and joints next to a rational piece (an arc) keep theirs.
 TEST_F(SmartComposite, OneLoopJoinsIntoOneBCurveWithinTheTolerance) {
     struct Case {
         const char* what;
@@ -186,6 +201,12 @@ TEST_F(SmartComposite, OneLoopJoinsIntoOneBCurveWithinTheTolerance) {
         {"two collinear lines, then a corner", 1,
          [](SmartComposite& t) {
              return std::vector<tag_t>{t.Line(0, 0, 4, 0), t.Line(4, 0, 10, 0), t.Line(10, 0, 10, 8)};
+         }},
+        // Cut unevenly, the pieces run at other speeds at the joint: ranges that
+        // match them give the arch back whole.
+        {"a cubic arch cut at 0.3", 0,
+         [](SmartComposite& t) {
+             return std::vector<tag_t>{t.Arch(0, 0.3), t.Arch(0.3, 1)};
          }},
         {"three corners, the middle line picked the other way", 2,
          [](SmartComposite& t) {
@@ -211,7 +232,7 @@ TEST_F(SmartComposite, OneLoopJoinsIntoOneBCurveWithinTheTolerance) {
         EXPECT_EQ(InteriorKnots(curve), c.joints) << c.what;
     }
     // Only the composite curves' own B-curves are left: the donors went with the replacements.
-    EXPECT_EQ(testsupport::CountOfType(part, ES_BCURVE_TYPE), 4);
+    EXPECT_EQ(testsupport::CountOfType(part, ES_BCURVE_TYPE), 5 + 2);  // and the arch's pieces
 }
 
 TEST_F(SmartComposite, GapsBeyondTheToleranceAndSeveralLoopsFail) {

@@ -171,6 +171,55 @@ double LargestGap(const std::vector<BCURVE_DATA*>& pieces) {
     return gap;
 }
 
+// The angle (degrees) within which two ends of a loop run on as one tangent.
+double ChainingAngle(const SC_section* section) {
+    double tolerances[3];
+    OM_ask_reals(section, SC_section::tolerancesAttId, 0, 3, tolerances);
+    return tolerances[2];
+}
+
+// The first derivative of a piece at its start (end false) or end, in its own
+// parameter; false when it cannot be evaluated.
+bool EndDerivative(BCURVE_DATA* piece, bool end, double derivative[3]) {
+    double range[2], out[6];
+    BCEV_ask_range(piece, range);
+    if (BCEV_evaluate(piece, range[end ? 1 : 0], 1, out) != 0) return false;
+    std::copy(out + 3, out + 6, derivative);
+    return Orvo::Math::AllFinite(derivative, 3) && Orvo::Math::Norm(derivative) > 0.0;
+}
+
+// Where each piece ends in the joined curve's parameter. The first piece takes a
+// range as long as its arc length. Across a joint whose tangents agree within
+// the angle, the next piece takes the range that gives it the same first
+// derivative there as the piece before it (so that the joint can lose its knot);
+// across a corner, a range as long as its arc length at the scale of the piece
+// before.
+std::vector<double> BreaksOf(const std::vector<BCURVE_DATA*>& pieces, const std::vector<double>& lengths,
+                             double angleDegrees) {
+    const double cosine = std::cos(angleDegrees * Orvo::Math::kRadiansPerDegree);
+    std::vector<double> breaks;
+    double at = 0.0, span = lengths.front();
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (i > 0) {
+            const double previousSpan = span;
+            span = lengths[i] * previousSpan / lengths[i - 1];
+            double before[3], after[3], range[2], previous[2];
+            BCEV_ask_range(pieces[i], range);
+            BCEV_ask_range(pieces[i - 1], previous);
+            if (EndDerivative(pieces[i - 1], true, before) && EndDerivative(pieces[i], false, after)) {
+                const double b = Orvo::Math::Norm(before), a = Orvo::Math::Norm(after);
+                // After the linear maps the speeds are b (previous range) / previousSpan
+                // and a (range) / span: equal for the span below.
+                if (Orvo::Math::Dot(before, after) >= cosine * a * b)
+                    span = previousSpan * (a * (range[1] - range[0])) / (b * (previous[1] - previous[0]));
+            }
+        }
+        at += span;
+        breaks.push_back(at);
+    }
+    return breaks;
+}
+
 }  // namespace
 
 int SC_create_empty_section(tag_t part, double distance_tolerance, double chaining_tolerance, double angle_tolerance,
@@ -245,17 +294,16 @@ int SC_loop_ask_joined_curve(const SC_loop_s* loop, int option, double tolerance
     std::vector<int> senses;
     if (const int status = SC_loop_ask_objects(loop, objects, senses, nullptr); status != SC_LOOP_OK) return status;
     Pieces pieces;
-    std::vector<double> breaks;
-    double at = 0.0;
+    std::vector<double> lengths;
     for (std::size_t i = 0; i < objects.size(); ++i) {
         double length = 0.0;
         BCURVE_DATA* piece = PieceOf(Link{objects[i], senses[i]}, &length);
         if (!piece || !(length > 0.0))
             return RDEBUG_REFUSE(SC_LOOP_NO_CURVE, __func__, "object %u has no curve of positive length", objects[i]);
         pieces.records.push_back(piece);
-        at += length;
-        breaks.push_back(at);
+        lengths.push_back(length);
     }
+    const std::vector<double> breaks = BreaksOf(pieces.records, lengths, ChainingAngle(loop->section));
     const double gap = LargestGap(pieces.records);
     if (!(gap <= tolerance))
         return RDEBUG_REFUSE(SC_LOOP_NOT_JOINED, __func__, "ends %g apart, tolerance %g", gap, tolerance);

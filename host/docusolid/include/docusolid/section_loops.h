@@ -11,9 +11,11 @@
 // Joining a loop into one curve (SC_loop_ask_joined_curve):
 //   1. each object of the loop becomes a B-curve (exact for lines, arcs, conics
 //      and B-curves), reversed where the loop runs against it;
-//   2. each piece is given a parameter range as long as its arc length, one
-//      after the other, so that pieces meeting with a common tangent also meet
-//      with a common first derivative;
+//   2. each piece is mapped linearly onto a parameter range that follows the
+//      one before: the first as long as its arc length; across a joint whose
+//      tangents agree within the section's angle tolerance, the range that
+//      gives the piece there the first derivative of the piece before it;
+//      across a corner, its arc length at the scale of the piece before;
 //   3. the pieces are raised to the highest degree among them and their knot
 //      vectors concatenated (BSRF_join_bcs); ends that meet within the
 //      tolerance are joined at their mean, which moves each by at most half the
