@@ -17,6 +17,7 @@
 #include "curves/WireFrame_Line.h"
 #include "curves/curve_extract.h"
 #include "curves/line_definitions.h"
+#include "curves/smart_composite.h"
 #include "docu/part.h"
 #include "docu/update.h"
 #include "numera/mtx.h"
@@ -198,10 +199,27 @@ int CheckBlend(JA_SMART_OBJECT_update_option updateOption, tag_t blendface) {
     return 0;
 }
 
-void CheckCompositeOption(JA_SMART_OBJECT_update_option updateOption) {
+constexpr const char* kCompositeFailed = "Unable to create Smart Composite Curve from given input";
+
+// The update option of a smart composite curve: 0 to 3, else 1520050.
+SO_update_option_t CompositeOption(JA_SMART_OBJECT_update_option updateOption) {
     if (updateOption < 0 || updateOption > kLastUpdateOption)
-        ERROR_raise(__FILE__, __LINE__, kCompositeUpdateOption,
-                    "Unable to create Smart Composite Curve from given input");
+        ERROR_raise(__FILE__, __LINE__, kCompositeUpdateOption, "%s", ERROR_decode(kCompositeUpdateOption));
+    return static_cast<SO_update_option_t>(updateOption);
+}
+
+// Runs the creation of a smart composite curve; whatever it raises goes on with
+// its own code and the creators' one message.
+template <class Body>
+tag_t CreateComposite(Body&& body) {
+    try {
+        return body();
+    } catch (const Orvo::Error::Exception& e) {
+        ERROR_severe(__FILE__, __LINE__, e.askCode(), "%s", kCompositeFailed);
+    } catch (const std::exception& e) {
+        Orvo::Error::Severe holder;
+        ERROR_severe(__FILE__, __LINE__, holder.Convert(e).askCode(), "%s", kCompositeFailed);
+    }
 }
 
 [[noreturn]] void Waits(tag_t* curve, const char* method, const char* creator) {
@@ -225,18 +243,20 @@ int JAX_CURVES_create_virtual_centerline_curve(tag_t, JA_SMART_OBJECT_update_opt
     Waits(virtualcenterlinecurve, "JAX_CURVES_create_virtual_centerline_curve", "the virtual blend centerline curve");
 }
 
-int JAX_CURVES_create_smart_composite_curve(tag_t, tag_t, JA_SMART_OBJECT_update_option updateOption, double,
-                                            tag_t* smartcompositecurve) {
+int JAX_CURVES_create_smart_composite_curve(tag_t object, tag_t section, JA_SMART_OBJECT_update_option updateOption,
+                                            double tolerance, tag_t* smartcompositecurve) {
     *smartcompositecurve = NULL_TAG;
-    CheckCompositeOption(updateOption);
-    Waits(smartcompositecurve, "JAX_CURVES_create_smart_composite_curve", "CreateSmartCompositeCurve");
+    *smartcompositecurve = CreateComposite(
+        [&] { return CreateSmartCompositeCurve(object, section, CompositeOption(updateOption), tolerance); });
+    return 0;
 }
 
-int JAX_CURVES_create_smart_composite_curve(tag_t, tag_t, JA_SMART_OBJECT_update_option updateOption,
+int JAX_CURVES_create_smart_composite_curve(tag_t object, tag_t curve, JA_SMART_OBJECT_update_option updateOption,
                                             tag_t* smartcompositecurve) {
     *smartcompositecurve = NULL_TAG;
-    CheckCompositeOption(updateOption);
-    Waits(smartcompositecurve, "JAX_CURVES_create_smart_composite_curve", "CreateSmartCompositeCurveFromCurve");
+    *smartcompositecurve = CreateComposite(
+        [&] { return CreateSmartCompositeCurveFromCurve(object, curve, CompositeOption(updateOption)); });
+    return 0;
 }
 
 // The update option is passed on without a range test; nothing is taken off the

@@ -25,7 +25,10 @@
 #include "core/entity_types.h"
 #include "calculus/evaluator.h"
 #include "core/es_arc.h"
+#include "curves/WireFrame_SmartCompositeCurveParms.h"
 #include "curves/conic_services.h"
+#include "curves/smart_composite.h"
+#include "docu/so.h"
 #include "docu/es.h"
 #include "docu/part.h"
 #include "docu/update.h"
@@ -333,9 +336,9 @@ TEST_F(ConicAutomation, CurveCollectionMakesConics) {
 }
 
 // The curve collection's methods whose curves no family makes yet test what
-// needs no creator (the blend face before the update option) and then name the
-// creator they wait for; an extracted curve copies its parent; the spline
-// collection finds splines only.
+// needs no creator (the blend face before the update option); smart composite
+// curves are made from a curve or a section; an extracted curve copies its
+// parent; the spline collection finds splines only.
 TEST_F(ConicAutomation, CurveCollectionChecksBeforeItsCreatorsWait) {
     const double data[6] = {0.0, M_PI, 0, 0, 0, 2};
     tag_t arc = NULL_TAG;  // stands in for a blend face: the faces' class takes any object
@@ -348,17 +351,6 @@ TEST_F(ConicAutomation, CurveCollectionChecksBeforeItsCreatorsWait) {
     EXPECT_EQ(X17JA_CURVES_create_smart_composite_curve(part, NULL_TAG, JA_SMART_OBJECT_update_option(7), &made),
               1520050);
     const auto within = JA_SMART_OBJECT_update_option_WithinModeling;
-    const std::pair<const char*, std::function<void()>> waiting[] = {
-        {"CreateSmartCompositeCurve",
-         [&] { JAX_CURVES_create_smart_composite_curve(part, NULL_TAG, within, 0.01, &made); }},
-        {"CreateSmartCompositeCurveFromCurve",
-         [&] { JAX_CURVES_create_smart_composite_curve(part, NULL_TAG, within, &made); }},
-    };
-    for (const auto& [creator, call] : waiting) {
-        SCOPED_TRACE(creator);
-        EXPECT_NE(testsupport::TextOf(call).find(creator), std::string::npos);
-    }
-
     // An extracted curve copies its parent (no frame: in place).
     tag_t extracted = NULL_TAG;
     ASSERT_EQ(XJA_CURVES_create_extracted_curve(part, arc, ES_ARC_TYPE, 0, NULL_TAG, 0.01, within, &extracted), 0);
@@ -377,6 +369,27 @@ TEST_F(ConicAutomation, CurveCollectionChecksBeforeItsCreatorsWait) {
     tag_t walked = NULL_TAG;
     EXPECT_EQ(XJA_SplineCollection_enumerate(part, &walked, &state), 0);
     EXPECT_EQ(walked, NULL_TAG);
+
+    // A smart composite curve from the arc alone, and from a section of it; a
+    // failure keeps its own code under the creators' one message.
+    tag_t composite = NULL_TAG;
+    ASSERT_EQ(X17JA_CURVES_create_smart_composite_curve(part, arc, within, &composite), 0);
+    EXPECT_TRUE(IsSmartCompositeCurve(composite));
+    const tag_t section =
+        static_cast<Orvo::WireFrame::SmartCompositeCurveParms*>(SO_ask_parms(composite))->GetSection();
+    tag_t fromSection = NULL_TAG;
+    ASSERT_EQ(X16JA_CURVES_create_smart_composite_curve(part, section, within, 0.01, &fromSection), 0);
+    EXPECT_TRUE(IsSmartCompositeCurve(fromSection));
+    EXPECT_EQ(X17JA_CURVES_create_smart_composite_curve(part, NULL_TAG, within, &made), 1520049);
+    EXPECT_EQ(testsupport::RaisedText(1520049,
+                                      [&] { JAX_CURVES_create_smart_composite_curve(part, NULL_TAG, within, &made); }),
+              "Unable to create Smart Composite Curve from given input");
+    EXPECT_EQ(testsupport::RaisedText(1520050,
+                                      [&] {
+                                          JAX_CURVES_create_smart_composite_curve(
+                                              part, section, JA_SMART_OBJECT_update_option(7), 0.01, &made);
+                                      }),
+              "Unable to create Smart Composite Curve from given input");
 }
 
 TEST_F(ConicAutomation, EditsReplayIntoAFreshPartAsRecorded) {

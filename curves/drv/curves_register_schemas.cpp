@@ -11,6 +11,7 @@ void FIGUR_register_schema_HYPERBOLA();
 void FIGUR_register_schema_PARABOLA();
 void FIGUR_register_schema_WireFrame_ArcOnFaceParms();
 void FIGUR_register_schema_WireFrame_Line();
+void FIGUR_register_schema_WireFrame_SmartCompositeCurveParms();
 void FIGUR_register_schema_WireFrame_VirtualBlendEdgeParms();
 
 void FIGUR_register_curves_schemas() {
@@ -23,5 +24,6 @@ void FIGUR_register_curves_schemas() {
     FIGUR_register_schema_PARABOLA();  // Orvo::PARABOLA
     FIGUR_register_schema_WireFrame_ArcOnFaceParms();  // Orvo::WireFrame::ArcOnFaceParms
     FIGUR_register_schema_WireFrame_Line();  // Orvo::WireFrame::Line
+    FIGUR_register_schema_WireFrame_SmartCompositeCurveParms();  // Orvo::WireFrame::SmartCompositeCurveParms
     FIGUR_register_schema_WireFrame_VirtualBlendEdgeParms();  // Orvo::WireFrame::VirtualBlendEdgeParms
 }

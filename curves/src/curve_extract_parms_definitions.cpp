@@ -22,6 +22,7 @@
 #include "numera/tol.h"
 #include "timeline/cmcp.h"
 #include "tvkernel/tvkernel.h"
+#include "curve_internal.h"
 
 namespace {
 
@@ -54,23 +55,6 @@ bool IsEdge(tag_t tag) {
     RM_ask_entity_type_and_subtype(tag, &type, &subtype);
     return type == PX_SOLID_TYPE && subtype == PX_SOLID_EDGE;
 }
-
-// Makes the part the work part for the life of the object (new entities are made in
-// the work part), and restores the former work part however the scope ends.
-class WorkPartScope {
-public:
-    explicit WorkPartScope(tag_t part) : m_saved(CONTEXT_ask_work_part()) {
-        if (part) CONTEXT_set_work_part(part);
-    }
-    ~WorkPartScope() {
-        if (m_saved) CONTEXT_set_work_part(m_saved);
-    }
-    WorkPartScope(const WorkPartScope&) = delete;
-    WorkPartScope& operator=(const WorkPartScope&) = delete;
-
-private:
-    tag_t m_saved;
-};
 
 // The evaluator extraction copies from `source`: edges and curve entities through
 // their evaluators; null when there is none.
@@ -220,7 +204,7 @@ SO_evaluate_status_t CurveExtractParms::evaluate_curve_parms(SO_update_mode_t mo
     tag_t made = NULL_TAG;
     bool copied = false;
     {
-        WorkPartScope inOwnersPart(PART_ask_part_of_object(owner));
+        curves::WorkPartScope inOwnersPart(PART_ask_part_of_object(owner));
         copied = CopyToEntity(owned.curve, &made);
     }
     if (!copied) RaiseCannotExtract(source);
@@ -348,7 +332,7 @@ tag_t CURVE_create_extract_from_curve(tag_t part, SO_update_option_t option, tag
         EVC_scoped_curve source(evcrvu(parent));
         int status = 1;
         if (source.curve) {
-            WorkPartScope inPart(part);
+            curves::WorkPartScope inPart(part);
             kcrvev(source.curve, &curve, &status);
         }
         if (status != 0 || !curve) curve = NULL_TAG;

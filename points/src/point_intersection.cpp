@@ -7,14 +7,18 @@
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "calculus/evaluator.h"
+#include "automation/ja_curve_collection_interface.h"
+#include "automation/ja_point_collection_interface.h"
 #include "calculus/intersect.h"
 #include "core/ModlUtils_MultiIntPointData.h"
 #include "core/caegeom_utility.h"
 #include "core/entity_types.h"
 #include "core/es_point.h"
 #include "core/undoable.h"
+#include "curves/smart_composite.h"
 #include "docu/part.h"
 #include "docu/rm.h"
+#include "docu/update.h"
 #include "docutools/solid.h"
 #include "numera/tol.h"
 #include "point_internal.h"
@@ -22,6 +26,7 @@
 #include "points/point.h"
 #include "points/point_face_projection.h"
 #include "points/point_on_curve.h"
+#include "scriptor/interfaces.h"
 #include "timeline/cmcp.h"
 
 using namespace Orvo;
@@ -154,6 +159,29 @@ const ERROR_table_entry_s kPointErrors[] = {
 };
 bool g_pointErrorsRegistered = false;
 
+// A smart composite curve whose update has not run yet: the points on it wait
+// (for points of the version gate that asks).
+bool IsOutOfDateComposite(tag_t curve) { return IsSmartCompositeCurve(curve) && RM_ask_out_of_date_state(curve); }
+
+// Deletes at once what a failed step of a creation made (nothing for 0 or a
+// deleted object).
+void DeleteAtOnce(tag_t made) {
+    if (OM::Object* object = made != NULL_TAG ? TAG_ask_pointer_of_tag(made) : nullptr)
+        UPDATE_delete_objects_immediately(1, &object);
+}
+
+// The code of a call of an automation interface: its answer, or the code of
+// what it raised.
+template <class Call>
+int CodeOfCall(Call&& call) {
+    try {
+        return call();
+    } catch (const Error::Exception& e) {
+        if (e.IsOutOfMemory()) throw;
+        return e.askCode();
+    }
+}
+
 }  // namespace
 
 void POINT_SEL__init_error_table() {
@@ -167,6 +195,8 @@ namespace Orvo {
 SO_evaluate_status_t POINT_two_curves_parms::evaluate_point_parms(SO_update_mode_t mode, const Math::Point3&,
                                                                   Math::Point3* position) {
     const tag_t curve1 = GetCurve1(), curve2 = GetCurve2();
+    if (SO_is_qv8_version_set(AskOwnerTag()) && (IsOutOfDateComposite(curve1) || IsOutOfDateComposite(curve2)))
+        return SO_evaluate_failed;
     MultiIntPointData* record = Intersect(this, mode, curve2, &curve1, 1, false);
     if (!Place(record, HelpPointOf(this), position))
         ERROR_raise(__FILE__, __LINE__, POINT_ERR_CANNOT_INTERSECT, "Cannot intersect curves %u and %u", curve1,
@@ -197,6 +227,7 @@ SO_evaluate_status_t PointTwoCurvesExtensionParms::evaluate_point_parms(SO_updat
 SO_evaluate_status_t POINT_surface_curve_parms::evaluate_point_parms(SO_update_mode_t mode, const Math::Point3&,
                                                                      Math::Point3* position) {
     const tag_t face = GetFace(), curve = GetCurve();
+    if (SO_is_qv8_version_set(AskOwnerTag()) && IsOutOfDateComposite(curve)) return SO_evaluate_failed;
     MultiIntPointData* record = Intersect(this, mode, curve, &face, face != NULL_TAG ? 1 : 0, false);
     if (!Place(record, HelpPointOf(this), position))
         ERROR_raise(__FILE__, __LINE__, POINT_ERR_CANNOT_INTERSECT, "Cannot intersect face %u and curve %u", face,
@@ -408,4 +439,33 @@ void POINT_ask_surface_curve_geometry(tag_t point, tag_t* face, tag_t* curve, ta
         *help1 = p->GetHelpPoint1();
         *help2 = p->GetHelpPoint2();
     }
+}
+
+int POINT_create_at_intersection_between_faces_and_curves(tag_t part, SO_update_option_t option, tag_t faces,
+                                                          tag_t section, tag_t help1, tag_t help2, double tolerance,
+                                                          tag_t* point) {
+    *point = NULL_TAG;
+    const auto update = static_cast<JA_SMART_OBJECT_update_option>(option);
+    auto* curves = static_cast<SCRIPTOR::CurveCollection_Interface*>(
+        SCRIPTOR::ClassInitializer::GetUnjournalledInterface("CurveCollection"));
+    auto* points = static_cast<SCRIPTOR::PointCollection_Interface*>(
+        SCRIPTOR::ClassInitializer::GetUnjournalledInterface("PointCollection"));
+    if (!curves || !points) ERROR_internal(__FILE__, __LINE__, "The curve and point collections are not registered");
+    tag_t curve = NULL_TAG;
+    if (const int code = CodeOfCall(
+            [&] { return curves->CreateSmartCompositeCurve(part, section, update, tolerance, &curve); })) {
+        DeleteAtOnce(curve);
+        return code;
+    }
+    tag_t made = NULL_TAG;
+    if (const int code = CodeOfCall([&] {
+            return points->CreatePointIntersectSurfaceCurve(part, faces, curve, help1, help2, update, &made);
+        })) {
+        // Nothing refers to the curve made for the point: it goes with it.
+        DeleteAtOnce(made);
+        DeleteAtOnce(curve);
+        return code;
+    }
+    *point = made;
+    return 0;
 }

@@ -2,7 +2,8 @@
 // a face; every crossing against OpenCASCADE on hard cases (many crossings,
 // tangential and near-tangent ones, a face trimmed out of its surface), the
 // choice by help point kept while the geometry moves, the intersection record's
-// rules, update, undo, save and load, copy, and the creators' refusals.
+// rules, update, undo, save and load, copy, the creators' refusals, and the
+// point on a curve joined from a section.
 #include <gtest/gtest.h>
 
 #include <GeomAPI_ExtremaCurveCurve.hxx>
@@ -17,9 +18,11 @@
 #include "core/es_line.h"
 #include "core/es_point.h"
 #include "curves/line_services.h"
+#include "curves/smart_composite.h"
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/update.h"
+#include "docusolid/section.h"
 #include "docutools/bcurve_entities.h"
 #include "frames/dplane.h"
 #include "numera/tol.h"
@@ -473,3 +476,66 @@ TEST_F(IntersectionPoints, SurfaceCurveCopyChecksOnlyTheCurve) {
 }
 
 }  // namespace
+
+// The point where a curve joined from a section meets a datum plane; a failing
+// step answers its code and leaves nothing behind, the joined curve included.
+TEST_F(IntersectionPoints, FacesAndCurvesThroughASmartCompositeCurve) {
+    const MTX3_s rows{{0, 1, 0, 0, 0, 1, 1, 0, 0}};  // normal X: the plane x = 5
+    const tag_t plane = DPLANE_create_doubles(part, kNow, Math::Point3{5, 0, 0}, rows);
+    const auto section = [&](std::vector<tag_t> curves) {
+        std::vector<SC_section_data_s> data(curves.size());
+        for (std::size_t i = 0; i < curves.size(); ++i)
+            SC_init_section_data(SC_RULE_CURVES, curves[i], false, 1e-5, 1e-3, 0.5, &data[i]);
+        const double at[3] = {0, 0, 0}, along[3] = {1, 0, 0};
+        tag_t made = NULL_TAG;
+        EXPECT_EQ(SC_create_section(curves.front(), static_cast<int>(curves.size()), data.data(), curves.front(), at,
+                                    along, false, &made),
+                  0);
+        return made;
+    };
+    const tag_t corner = section({Line(0, 0, 0, 4, 0, 0), Line(4, 0, 0, 10, 3, 0)});
+    tag_t point = 7;
+    ASSERT_EQ(POINT_create_at_intersection_between_faces_and_curves(part, kNow, plane, corner, Point(5, 1, 0), NULL_TAG,
+                                                                    1e-3, &point),
+              0);
+    ExpectNear3(PositionOf(point), 5, 0.5, 0, kTol);
+    tag_t face = NULL_TAG, curve = NULL_TAG;
+    POINT_ask_surface_curve(point, &face, &curve);
+    EXPECT_EQ(face, plane);
+    EXPECT_TRUE(IsSmartCompositeCurve(curve));
+
+    // With the version gate that asks, a point on a composite curve that has not
+    // updated yet waits for it, although the curve's placeholder (a line from the
+    // origin along X) would meet the plane x = 0.5.
+    const tag_t near = DPLANE_create_doubles(part, kNow, Math::Point3{0.5, 0, 0}, rows);
+    const tag_t waiting = CreateSmartCompositeCurve(part, corner, SO_update_dont_update, 1e-3);
+    const tag_t later = POINT_create_surface_curve(part, SO_update_dont_update, near, waiting, NULL_TAG, NULL_TAG);
+    SO_set_version_gates(later, SO_VERSION_QV8);
+    auto* parms = static_cast<POINT_surface_curve_parms*>(SO_ask_parms(later));
+    Math::Point3 at;
+    EXPECT_EQ(parms->evaluate_point_parms(SO_update_mode_initial, at, &at), SO_evaluate_failed);
+    EXPECT_EQ(SO_evaluate(waiting), SO_update_changed);
+    EXPECT_EQ(SO_evaluate(later), SO_update_changed);
+    ExpectNear3(PositionOf(later), 0.5, 0, 0, kTol);
+
+    const struct {
+        const char* what;
+        int code;
+        tag_t faces, section;
+    } failures[] = {
+        {"two loops", SMART_COMPOSITE_ERR, plane, section({Line(0, 5, 0, 3, 5, 0), Line(0, 9, 0, 3, 9, 0)})},
+        {"a plane the curve does not meet", POINT_ERR_CANNOT_INTERSECT,
+         DPLANE_create_doubles(part, kNow, Math::Point3{50, 0, 0}, rows), corner},
+    };
+    for (const auto& f : failures) {
+        UPDATE_do_delete_no_update();  // what earlier updates left to delete goes first
+        const std::size_t before = OM_ask_object_count();
+        point = 7;
+        EXPECT_EQ(POINT_create_at_intersection_between_faces_and_curves(part, kNow, f.faces, f.section, NULL_TAG,
+                                                                        NULL_TAG, 1e-3, &point),
+                  f.code)
+            << f.what;
+        EXPECT_EQ(point, NULL_TAG) << f.what;
+        EXPECT_EQ(OM_ask_object_count(), before) << f.what << ": something was left behind";
+    }
+}

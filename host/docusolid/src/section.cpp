@@ -3,6 +3,8 @@
 #include "docusolid/section.h"
 
 
+#include <iterator>
+
 #include "bedrock/om.h"
 #include "docu/errors.h"
 #include "docu/om_table.h"
@@ -25,6 +27,9 @@ OM::AttributeId SC_section::help_pointsAttId;
 OM::AttributeId SC_section::tolerancesAttId;
 OM::AttributeId SC_section::start_curveAttId;
 OM::AttributeId SC_section::startAttId;
+OM::AttributeId SC_section::switchesAttId;
+OM::AttributeId SC_section::non_modeling_ownerAttId;
+OM::AttributeId SC_section::modeling_parentsAttId;
 }  // namespace Orvo
 
 namespace {
@@ -48,11 +53,19 @@ OM::ClassAttributeStruct g_sectionAtts[] = {
                    OM_FIELD_OFFSET(SC_section, m_startCurve), OM::kTypeTag, OM::kAttReference),
     AttributeEntry(&SC_sectionClassId, &SC_section::startAttId, "start", 106, OM_FIELD_OFFSET(SC_section, m_start),
                    OM::kTypeDouble, 0, 6),
+    AttributeEntry(&SC_sectionClassId, &SC_section::switchesAttId, "switches", 107,
+                   OM_FIELD_OFFSET(SC_section, m_switches), OM::kTypeInt),
+    AttributeEntry(&SC_sectionClassId, &SC_section::non_modeling_ownerAttId, "non_modeling_owner", 108,
+                   OM_FIELD_OFFSET(SC_section, m_nonModelingOwner), OM::kTypeLogical),
+    AttributeEntry(&SC_sectionClassId, &SC_section::modeling_parentsAttId, "modeling_parents", 109,
+                   OM_FIELD_OFFSET(SC_section, m_modelingParents), OM::kTypeTag,
+                   OM::kAttVariableArray | OM::kAttReference, OM::kVariableLength),
 };
 
-OM::ClassRegistrant g_section("Orvo::SC_section", 0, nullptr, &SC_sectionClassId, 100, 0, 6, g_sectionAtts,
-                              "Orvo::OM::TaggedObject", kSchema, 2, kSchemaNames, kSchemaVersion,
-                              ClassAccess::Create<SC_section>, ClassAccess::Size<SC_section>, nullptr, nullptr);
+OM::ClassRegistrant g_section("Orvo::SC_section", 0, nullptr, &SC_sectionClassId, 100, 0,
+                              static_cast<int>(std::size(g_sectionAtts)), g_sectionAtts, "Orvo::OM::TaggedObject",
+                              kSchema, 2, kSchemaNames, kSchemaVersion, ClassAccess::Create<SC_section>,
+                              ClassAccess::Size<SC_section>, nullptr, nullptr);
 
 }  // namespace
 

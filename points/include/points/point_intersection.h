@@ -39,6 +39,18 @@ bool POINT_is_surface_curve(tag_t point);
 void POINT_ask_surface_curve(tag_t point, tag_t* face, tag_t* curve);
 void POINT_ask_surface_curve_geometry(tag_t point, tag_t* face, tag_t* curve, tag_t* help1, tag_t* help2);
 
+// The point where a curve joined from the section's single loop meets the faces
+// (a face or a datum plane), nearest the help points: a smart composite curve
+// over the section within the tolerance ("CurveCollection"
+// "CreateSmartCompositeCurve"), then the surface-curve point on it
+// ("PointCollection" "CreatePointIntersectSurfaceCurve"), both with the option,
+// through the automation interfaces. 0 with *point; otherwise the failing step's
+// code, *point 0, and what the creation made deleted at once (the curve too when
+// the point fails, as nothing else refers to it).
+int POINT_create_at_intersection_between_faces_and_curves(tag_t part, SO_update_option_t option, tag_t faces,
+                                                          tag_t section, tag_t help1, tag_t help2, double tolerance,
+                                                          tag_t* point);
+
 // Registers the texts of the point error table (1705000 to 1705999) once; the
 // point module's start-up calls it.
 void POINT_SEL__init_error_table();

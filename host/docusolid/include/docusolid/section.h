@@ -24,6 +24,12 @@ public:
     // Where the section starts: a curve, a point and a direction.
     static OM::AttributeId start_curveAttId;
     static OM::AttributeId startAttId;
+    // The switches of the section (SC_SECTION_* bits), whether an object that
+    // is no modelling feature owns it, and the modelling parents it found last
+    // (section_loops.h).
+    static OM::AttributeId switchesAttId;
+    static OM::AttributeId non_modeling_ownerAttId;
+    static OM::AttributeId modeling_parentsAttId;
 
     OM::VarArray m_ruleTypes;
     OM::VarArray m_ruleSeeds;
@@ -31,6 +37,9 @@ public:
     double m_tolerances[3];
     tag_t m_startCurve;
     double m_start[6];
+    int m_switches;
+    bool m_nonModelingOwner;
+    OM::VarArray m_modelingParents;
 
 protected:
     friend struct Docu::ClassAccess;
