@@ -16,6 +16,7 @@
 #include "core/undoable.h"
 #include "curves/WireFrame_Line.h"
 #include "curves/curve_extract.h"
+#include "curves/virtual_blend_curves.h"
 #include "curves/line_definitions.h"
 #include "docu/part.h"
 #include "docu/update.h"
@@ -211,11 +212,12 @@ void CheckCompositeOption(JA_SMART_OBJECT_update_option updateOption) {
 
 }  // namespace
 
-int JAX_CURVES_create_virtual_blend_curve(tag_t, JA_SMART_OBJECT_update_option updateOption, tag_t blendface, double,
-                                          tag_t* virtualblendcurve) {
+int JAX_CURVES_create_virtual_blend_curve(tag_t part, JA_SMART_OBJECT_update_option updateOption, tag_t blendface,
+                                          double tolerance, tag_t* virtualblendcurve) {
     *virtualblendcurve = NULL_TAG;
     if (const int refused = CheckBlend(updateOption, blendface)) return refused;
-    Waits(virtualblendcurve, "JAX_CURVES_create_virtual_blend_curve", "the virtual blend sharp-edge curve");
+    return Orvo::WireFrame::CreateVirtualBlendCurve(part, static_cast<SO_update_option_t>(updateOption), blendface,
+                                                    tolerance, virtualblendcurve);
 }
 
 int JAX_CURVES_create_virtual_centerline_curve(tag_t, JA_SMART_OBJECT_update_option updateOption, tag_t blendface,

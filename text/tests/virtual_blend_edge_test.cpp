@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "blend_fixture.h"
+#include "automation/ja_curve_collection.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_undo.h"
 #include "calculus/evaluator.h"
@@ -19,6 +20,7 @@
 #include "docu/update.h"
 #include "testsupport/errors.h"
 #include "testsupport/part.h"
+#include "timeline/cmcp.h"
 #include "text/blend_faces.h"
 #include "text/virtual_blend_errors.h"
 
@@ -121,8 +123,11 @@ protected:
 
 TEST_F(VirtualBlendEdgeTest, FilletBetweenPlanesGivesTheEdgeItReplacedCutAtTheEndFaces) {
     RoundBlock();
+    const int kernelEntities = TK_SESSION_ask_entity_count();
     const tag_t curve = Create();
     ASSERT_NE(curve, NULL_TAG);
+    // The raw intersection and its trimmed piece are gone again.
+    EXPECT_EQ(TK_SESSION_ask_entity_count(), kernelEntities);
     ExpectAlongSegment(curve, {0, 10, 10}, {10, 10, 10});
     EXPECT_TRUE(CurveIsVirtualBlendCurve(curve));
     EXPECT_EQ(RM_ask_entity_type(curve), 3);  // a line
@@ -314,6 +319,38 @@ TEST_F(VirtualBlendEdgeTest, ClosedBlendGivesTheWholeCircleItReplaced) {
         EXPECT_EQ(Definition(curve)->GetTrimObject(i)->GetEntity(), NULL_TAG);
         EXPECT_EQ(static_cast<int>(Definition(curve)->GetTrimObject(i)->GetIntersectionType()), 0);
     }
+}
+
+// A copy in a paste keeps the blend face (not copied) and copies of the trim
+// objects, and evaluates to the same edge; the automation entry makes the
+// same curve and refuses an update option outside 0 to 3.
+TEST_F(VirtualBlendEdgeTest, CopiedAndMadeThroughTheAutomationEntry) {
+    RoundBlock();
+    const tag_t curve = Create();
+    ASSERT_NE(curve, NULL_TAG);
+    Orvo::CMCP_closure* closure = CMCP_create_closure(false);
+    tag_t copy = NULL_TAG;
+    EXPECT_EQ(CMCP_copy_object(closure, curve, &copy), 0);
+    CMCP_delete_closure(closure);
+    ASSERT_NE(copy, NULL_TAG);
+    ASSERT_TRUE(CurveIsVirtualBlendCurve(copy));
+    EXPECT_EQ(Definition(copy)->GetBlendFace(), blend);
+    EXPECT_EQ(Definition(copy)->GetNumConstructionFaces(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_NE(Definition(copy)->GetTrimObject(i), Definition(curve)->GetTrimObject(i));
+        EXPECT_EQ(Definition(copy)->GetTrimObject(i)->GetEntity(), Definition(curve)->GetTrimObject(i)->GetEntity());
+    }
+    EXPECT_NE(SO_evaluate(copy), SO_update_failed);
+    ExpectAlongSegment(copy, {0, 10, 10}, {10, 10, 10});
+
+    tag_t made = 7;
+    EXPECT_EQ(XJA_CURVES_create_virtual_blend_curve(part, JA_SMART_OBJECT_update_option(4), blend, 0.01, &made),
+              kVirtualBlendBadOption);
+    EXPECT_EQ(made, NULL_TAG);
+    ASSERT_EQ(
+        XJA_CURVES_create_virtual_blend_curve(part, JA_SMART_OBJECT_update_option_WithinModeling, blend, 0.01, &made),
+        0);
+    ExpectAlongSegment(made, {0, 10, 10}, {10, 10, 10});
 }
 
 tag_t VirtualEdgeOf(tag_t part) {
