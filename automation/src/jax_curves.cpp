@@ -220,11 +220,12 @@ int JAX_CURVES_create_virtual_blend_curve(tag_t part, JA_SMART_OBJECT_update_opt
                                                     tolerance, virtualblendcurve);
 }
 
-int JAX_CURVES_create_virtual_centerline_curve(tag_t, JA_SMART_OBJECT_update_option updateOption, tag_t blendface,
-                                               double, tag_t* virtualcenterlinecurve) {
+int JAX_CURVES_create_virtual_centerline_curve(tag_t part, JA_SMART_OBJECT_update_option updateOption, tag_t blendface,
+                                               double tolerance, tag_t* virtualcenterlinecurve) {
     *virtualcenterlinecurve = NULL_TAG;
     if (const int refused = CheckBlend(updateOption, blendface)) return refused;
-    Waits(virtualcenterlinecurve, "JAX_CURVES_create_virtual_centerline_curve", "the virtual blend centerline curve");
+    return Orvo::WireFrame::CreateVirtualCenterlineCurve(part, static_cast<SO_update_option_t>(updateOption), blendface,
+                                                         tolerance, virtualcenterlinecurve);
 }
 
 int JAX_CURVES_create_smart_composite_curve(tag_t, tag_t, JA_SMART_OBJECT_update_option updateOption, double,

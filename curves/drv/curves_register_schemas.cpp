@@ -12,6 +12,7 @@ void FIGUR_register_schema_PARABOLA();
 void FIGUR_register_schema_WireFrame_ArcOnFaceParms();
 void FIGUR_register_schema_WireFrame_Line();
 void FIGUR_register_schema_WireFrame_VirtualBlendEdgeParms();
+void FIGUR_register_schema_WireFrame_VirtualBlendCenterlineParms();
 
 void FIGUR_register_curves_schemas() {
     FIGUR_register_schema_WireFrame_Curve();  // Orvo::WireFrame::Curve
@@ -24,4 +25,5 @@ void FIGUR_register_curves_schemas() {
     FIGUR_register_schema_WireFrame_ArcOnFaceParms();  // Orvo::WireFrame::ArcOnFaceParms
     FIGUR_register_schema_WireFrame_Line();  // Orvo::WireFrame::Line
     FIGUR_register_schema_WireFrame_VirtualBlendEdgeParms();  // Orvo::WireFrame::VirtualBlendEdgeParms
+    FIGUR_register_schema_WireFrame_VirtualBlendCenterlineParms();  // Orvo::WireFrame::VirtualBlendCenterlineParms
 }

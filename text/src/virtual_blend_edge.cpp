@@ -41,6 +41,7 @@ constexpr int kRaisedBlendFace = 1520045;
 constexpr int kRaisedCannotTrim = 1520046;
 constexpr int kRaisedNoIntersection = 1520021;
 constexpr int kRaisedOther = 1520048;
+constexpr int kRaisedOffsetFace = 1520047;
 
 // A kernel curve made for one evaluation, deleted when the evaluation ends.
 struct KernelCurveOwner {
@@ -100,27 +101,33 @@ bool VirtualBlendEdgeParms::can_so_update(Orvo::OM::Set* const, Orvo::OM::Set* c
     return IsLiveKernelEntity(kernelFace) && ModlDirect::FindUtils::IsBlend(kernelFace);
 }
 
-int VirtualBlendEdgeParms::FindConstructionFaces(tag_t** faces) {
-    const std::vector<tag_t> candidates = BlendFaces::FindConstructionFaceCandidates(GetBlendFace());
-    const int stored = GetNumConstructionFaces();
+int StoreConstructionFaces(VirtualBlendEdgeParms* parms, BlendFaces::CharacterTest test, tag_t** faces) {
+    const std::vector<tag_t> candidates = BlendFaces::FindConstructionFaceCandidates(parms->GetBlendFace(), test);
+    // Rewritten only when they changed, so that an update that finds the same
+    // faces logs no change.
+    const int stored = parms->GetNumConstructionFaces();
     bool changed = stored != static_cast<int>(candidates.size());
     for (tag_t c : candidates) {
         if (changed) break;
         if (c == NULL_TAG) continue;
         bool known = false;
-        for (int i = 0; i < stored && !known; ++i) known = GetConstructionFace(i) == c;
+        for (int i = 0; i < stored && !known; ++i) known = parms->GetConstructionFace(i) == c;
         changed = !known;
     }
     if (changed) {
-        SetNumConstructionFaces(static_cast<int>(candidates.size()));
-        for (int i = 0; i < static_cast<int>(candidates.size()); ++i) SetConstructionFace(i, candidates[i]);
+        parms->SetNumConstructionFaces(static_cast<int>(candidates.size()));
+        for (int i = 0; i < static_cast<int>(candidates.size()); ++i) parms->SetConstructionFace(i, candidates[i]);
     }
-    const int n = GetNumConstructionFaces();
+    const int n = parms->GetNumConstructionFaces();
     if (faces) {
         *faces = static_cast<tag_t*>(SM_alloc(sizeof(tag_t) * std::max(n, 1)));
-        for (int i = 0; i < n; ++i) (*faces)[i] = GetConstructionFace(i);
+        for (int i = 0; i < n; ++i) (*faces)[i] = parms->GetConstructionFace(i);
     }
     return n;
+}
+
+int VirtualBlendEdgeParms::FindConstructionFaces(tag_t** faces) {
+    return StoreConstructionFaces(this, BlendFaces::CharacterTest::WithBoundary, faces);
 }
 
 std::vector<tag_t> VirtualBlendEdgeParmsConstructionFaces(const VirtualBlendEdgeParms* parms) {
@@ -175,43 +182,48 @@ void VirtualBlendEdgeParms::FindTrimObjects(int* faceSetCount, Orvo::OM::Set*** 
 
 // ---- Evaluation -------------------------------------------------------------------
 
-void VirtualBlendEdgeParms::EvaluateCurveParms(SO_update_mode_t, tag_t, tag_t* new_curve) {
+void EvaluateBlendCurvePipeline(VirtualBlendEdgeParms* parms, tag_t* new_curve, bool centerline,
+                                const KernelCurveBuilder& build) {
     *new_curve = NULL_TAG;
-    const tag_t blend = GetBlendFace();
+    const tag_t blend = parms->GetBlendFace();
     tag_t pair[2];
     {
         tag_t* faces = nullptr;
-        const int n = FindConstructionFaces(&faces);
+        const int n = parms->FindConstructionFaces(&faces);
         tag_t* unique = nullptr;
         const int distinct = BlendFaces::FindFacesUniquePkSurfs(n, faces, &unique);
         SM_free(faces);
         if (distinct == 2) std::copy(unique, unique + 2, pair);
         SM_free(unique);
+        if (distinct != 2 && centerline)
+            ERROR_exception(__FILE__, __LINE__, kVirtualBlendCorner, "%s", ERROR_decode(kVirtualBlendCorner));
         if (distinct != 2) RaiseVirtualBlendError(kVirtualBlendCorner);
     }
-    CheckAndSetBlendFace(blend);
+    parms->CheckAndSetBlendFace(blend);
 
     KernelCurveOwner curve;
     {
         TrimSets sets;
-        FindTrimObjects(&sets.faceCount, &sets.faces, &sets.edgeCount, &sets.edges);
+        parms->FindTrimObjects(&sets.faceCount, &sets.faces, &sets.edgeCount, &sets.edges);
         double range[2] = {0, 0};
-        curve.curve = BlendEdgeCurve::ConstructEdgeCurve(blend, pair, sets.faceCount, sets.faces, range);
-        SetIntersectCurveRange(0, range[0]);
-        SetIntersectCurveRange(1, range[1]);
+        curve.curve = build(blend, pair, sets.faceCount, sets.faces, range);
+        if (curve.curve == 0) RaiseVirtualBlendError(kVirtualBlendNoIntersection);
+        parms->SetIntersectCurveRange(0, range[0]);
+        parms->SetIntersectCurveRange(1, range[1]);
         for (int i = 0; i < 2; ++i)
-            if (!GetTrimObject(i)) SetTrimObject(i, EmptyTerminal());
-        Trim(curve.curve, sets.faceCount, sets.faces, sets.edgeCount, sets.edges);
+            if (!parms->GetTrimObject(i)) parms->SetTrimObject(i, EmptyTerminal());
+        parms->Trim(curve.curve, sets.faceCount, sets.faces, sets.edgeCount, sets.edges);
     }
 
-    double t[2] = {GetTrimObject(0)->GetParam(), GetTrimObject(1)->GetParam()};
+    double t[2] = {parms->GetTrimObject(0)->GetParam(), parms->GetTrimObject(1)->GetParam()};
     if (std::fabs(t[0] - t[1]) <= kBlendTolerance)
         ERROR_raise(__FILE__, __LINE__, kVirtualBlendCorner, "This is a degenerated blend face.");
     double ki[2];
     bool swapped = false;
     BlendEdgeCurve::GetKiCurveRange(blend, curve.curve, t, ki, &swapped);
-    if (swapped) {
-        ExchangeContents(GetTrimObject(0), GetTrimObject(1));
+    // The centerline keeps its trim objects as they are.
+    if (swapped && !centerline) {
+        ExchangeContents(parms->GetTrimObject(0), parms->GetTrimObject(1));
         std::swap(t[0], t[1]);
     }
 
@@ -230,16 +242,23 @@ void VirtualBlendEdgeParms::EvaluateCurveParms(SO_update_mode_t, tag_t, tag_t* n
     if (status != 0 || made == NULL_TAG)
         ERROR_raise(__FILE__, __LINE__, kVirtualBlendNoCurve, "%s",
                     ERROR_decode(status ? status : kVirtualBlendNoCurve));
+    *new_curve = made;
 
     double out[2];
     bool periodic = false;
     BlendEdgeCurve::UpdateCurveRange(curve.curve, t, made, out, &periodic);
-    if (!periodic) {
-        GetTrimObject(0)->SetParam(out[0]);
-        GetTrimObject(1)->SetParam(out[1]);
-    }
-    IVirtualCurveDebug::TempDisplayCurve(made, 0);
-    *new_curve = made;
+    if (periodic) return;
+    parms->GetTrimObject(0)->SetParam(out[0]);
+    parms->GetTrimObject(1)->SetParam(out[1]);
+    if (!centerline) IVirtualCurveDebug::TempDisplayCurve(made, 0);
+}
+
+void VirtualBlendEdgeParms::EvaluateCurveParms(SO_update_mode_t, tag_t, tag_t* new_curve) {
+    EvaluateBlendCurvePipeline(
+        this, new_curve, false,
+        [](tag_t blend, const tag_t pair[2], int setCount, Orvo::OM::Set** sets, double range[2]) {
+            return BlendEdgeCurve::ConstructEdgeCurve(blend, pair, setCount, sets, range);
+        });
 }
 
 namespace {
@@ -262,6 +281,8 @@ void RaiseTranslated(const Error::Exception& e, tag_t blend, bool centerline) {
         ERROR_raise(__FILE__, __LINE__, kRaisedBlendFace, "The blend face %u has only two edges.", blend);
     default: break;
     }
+    if (centerline && code == kOffsetFaceFailed)
+        ERROR_raise(__FILE__, __LINE__, kRaisedOffsetFace, "Cannot create offset face.");
     if (code < kFirstVirtualBlendError || code > kLastVirtualBlendError) {
         if (ERROR_should_be_reraised(code)) e.Rethrow();
     }

@@ -3,6 +3,7 @@
 // the definition of a curve by class.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "curves/WireFrame_VirtualBlendEdgeParms.h"
@@ -21,6 +22,26 @@ inline void CopyTerminal(const TerminalObject* from, TerminalObject* to) {
     to->SetParam(from->GetParam());
     to->SetDistance(from->GetDistance());
 }
+
+// The code of an offset face that cannot be made (the centerline of a blend on
+// a B-surface), and the range of codes the centerline's creation answers.
+inline constexpr int kOffsetFaceFailed = 4010008;
+inline constexpr int kFirstOffsetError = 4010002;
+
+// Finds the construction faces by the character test, rewrites the stored ones
+// when they changed and hands out a copy when asked; their count.
+int StoreConstructionFaces(VirtualBlendEdgeParms* parms, BlendFaces::CharacterTest test, tag_t** faces);
+
+// The kernel curve of a virtual blend curve over the face pair and its
+// interval; 0 when there is none.
+using KernelCurveBuilder =
+    std::function<int(tag_t blend, const tag_t pair[2], int setCount, Orvo::OM::Set** sets, double range[2])>;
+
+// The evaluation shared by the sharp edge and the centerline: construction
+// faces, trim sets, the kernel curve the builder gives, the trims, the host
+// curve over the trimmed piece.
+void EvaluateBlendCurvePipeline(VirtualBlendEdgeParms* parms, tag_t* new_curve, bool centerline,
+                                const KernelCurveBuilder& build);
 
 // The stored construction faces in their order.
 std::vector<tag_t> VirtualBlendEdgeParmsConstructionFaces(const VirtualBlendEdgeParms* parms);

@@ -29,40 +29,6 @@ namespace {
 using namespace blendfixture;
 using namespace Orvo::WireFrame;
 
-struct Point {
-    double x, y, z;
-};
-
-// Points of the host curve (part units, millimetres) over its range.
-std::vector<Point> CurveSamples(tag_t curve, int n) {
-    std::vector<Point> points;
-    CALC_CURVE_struct_s* ev = EVC_initialize(curve);
-    EXPECT_NE(ev, nullptr);
-    if (!ev) return points;
-    for (int k = 0; k <= n; ++k) {
-        double p[3];
-        EVC_evaluate(ev, 0, ev->start + ev->span * k / n, p);
-        points.push_back({p[0], p[1], p[2]});
-    }
-    EVC_free(ev);
-    return points;
-}
-
-// The curve runs along the segment from a to b (either way), end to end.
-void ExpectAlongSegment(tag_t curve, Point a, Point b, double tolerance = 1e-6) {
-    const std::vector<Point> s = CurveSamples(curve, 8);
-    ASSERT_EQ(s.size(), 9u);
-    const bool forward = std::hypot(s[0].x - a.x, s[0].y - a.y, s[0].z - a.z) <
-                         std::hypot(s[0].x - b.x, s[0].y - b.y, s[0].z - b.z);
-    const Point from = forward ? a : b, to = forward ? b : a;
-    for (int k = 0; k <= 8; ++k) {
-        const double f = k / 8.0;
-        EXPECT_NEAR(s[k].x, from.x + (to.x - from.x) * f, tolerance) << k;
-        EXPECT_NEAR(s[k].y, from.y + (to.y - from.y) * f, tolerance) << k;
-        EXPECT_NEAR(s[k].z, from.z + (to.z - from.z) * f, tolerance) << k;
-    }
-}
-
 // A model change: the part's faces of a rounded block take the faces of a new
 // rounded block of the size (the blend its cylinder, a plane the plane at the
 // same place, the far planes moved out to the new size).
@@ -293,16 +259,7 @@ TEST_F(VirtualBlendEdgeTest, FollowsAModelChangeAndIsUndone) {
 // The rounded rim of a cylinder (radius 4, height 6) is a torus that closes on
 // itself: no end is searched and the sharp edge is the whole top circle.
 TEST_F(VirtualBlendEdgeTest, ClosedBlendGivesTheWholeCircleItReplaced) {
-    const TK_AXIS2_sf_s frame = testsupport::Frame();
-    int body = 0;
-    ASSERT_EQ(TK_BODY_create_solid_cyl(4 * kMm, 6 * kMm, &frame, &body), TK_ERROR_no_errors);
-    int n = 0;
-    int* a = nullptr;
-    TK_BODY_ask_edges(body, &n, &a);
-    int rim = 0;
-    for (int e : testsupport::TakeKernelArray(a, n))
-        if (BoxOf(e).coord[2] > 5 * kMm) rim = e;
-    ASSERT_EQ(TK_BODY_blend_edges(body, 1, &rim, 1 * kMm), TK_ERROR_no_errors);
+    const int body = RoundedRimCylinder();
     MakeHostEntities(body);
     blend = HostFacesOfClass(body, TK_CLASS_torus).at(0);
     const tag_t curve = Create();

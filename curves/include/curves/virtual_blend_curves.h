@@ -31,4 +31,14 @@ bool CurveIsVirtualBlendCurve(tag_t tag);
 // was involved); 0 for anything else.
 tag_t VirtualBlendCurveAskBlendFace(tag_t curve);
 
+// The same for a virtual centerline: its kernel face is not tested for
+// validity, and the codes 4010002 to 4010008 of its first evaluation (an
+// offset face that cannot be made) are answered as codes too.
+int CreateVirtualCenterlineCurve(tag_t part, SO_update_option_t option, tag_t face, double tolerance, tag_t* curve);
+// Whether the tag is a curve whose definition is exactly a virtual centerline.
+bool CurveIsVirtualCenterlineCurve(tag_t tag);
+// The blend face of a virtual centerline, mapped with OCC_map_object into the
+// tag passed; 0 for anything else.
+tag_t VirtualCenterlineCurveAskBlendFace(tag_t curve);
+
 }  // namespace Orvo::WireFrame
