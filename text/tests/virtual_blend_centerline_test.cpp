@@ -12,6 +12,7 @@
 #include "curves/WireFrame_VirtualBlendCenterlineParms.h"
 #include "curves/virtual_blend_curves.h"
 #include "docu/so.h"
+#include "numera/tol.h"
 #include "blend_fixture.h"
 #include "testsupport/errors.h"
 #include "text/blend_edge_curve.h"
@@ -173,6 +174,43 @@ TEST_F(VirtualBlendCenterlineTest, TrimEdgesInOnePlaneAreMetByThatPlane) {
     OM_delete_object(list);
     OM_delete_object(edges);
     TK_ENTITY_delete(1, &axis);
+}
+
+// A free-form blend (a kernel blend surface) of 0.2 m between a lofted side
+// and its top plane: the centerline is the ball's path, 0.2 m from both faces
+// (measured by the kernel's distance query) within the modelling distance
+// tolerance the host curve is fitted to (0.01 mm), and the sharp edge is the
+// top rim the blend replaced (radius 1.5 m at z = 3 m).
+TEST_F(VirtualBlendCenterlineTest, FreeFormBlendGivesTheBallsPathAndTheRimItReplaced) {
+    int rim = 0;
+    const int body = testsupport::LoftedBodyOfThreeCircles(&rim);
+    ASSERT_NE(body, 0);
+    ASSERT_EQ(TK_BODY_blend_edges(body, 1, &rim, 0.2), TK_ERROR_no_errors);
+    MakeHostEntities(body);
+    const tag_t blend = HostFacesOfClass(body, TK_CLASS_blend).at(0);
+    const tag_t centerline = Create(blend);
+    ASSERT_NE(centerline, NULL_TAG);
+    const VirtualBlendCenterlineParms* parms = Definition(centerline);
+    ASSERT_EQ(parms->GetNumConstructionFaces(), 2);
+    const TK_range_o_s options{
+        2, TK_range_bound_none, TK_range_bound_none, TK_range_guess_none, 500, TK_range_type_minimum, 0.0};
+    for (const Point& p : CurveSamples(centerline, 16)) {
+        const TK_VECTOR_s at{{p.x * kMm, p.y * kMm, p.z * kMm}};  // part millimetres to kernel metres
+        for (int i = 0; i < 2; ++i) {
+            int result = 0;
+            TK_range_1_r_s range{};
+            ASSERT_EQ(TK_TOPOL_range_vector(ES_solid_ask_tavrid_tag(parms->GetConstructionFace(i)), &at, &options,
+                                            &result, &range),
+                      TK_ERROR_no_errors);
+            EXPECT_NEAR(range.distance, 0.2, TOLER_ask_distance_tol() * kMm) << i;
+        }
+    }
+    tag_t edge = NULL_TAG;
+    ASSERT_EQ(CreateVirtualBlendCurve(part, SO_update_within_modeling, blend, 0, &edge), 0);
+    for (const Point& p : CurveSamples(edge, 16)) {
+        EXPECT_NEAR(std::hypot(p.x, p.y), 1500, TOLER_ask_distance_tol());
+        EXPECT_NEAR(p.z, 3000, TOLER_ask_distance_tol());
+    }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "docu/part.h"
 #include "docu/so.h"
 #include "docu/update.h"
+#include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/part.h"
 #include "timeline/cmcp.h"
@@ -273,8 +274,11 @@ TEST_F(VirtualBlendEdgeTest, ClosedBlendGivesTheWholeCircleItReplaced) {
     EXPECT_NEAR(std::hypot(s[0].x - s[4].x, s[0].y - s[4].y), 0, 1e-6);  // closed
     EXPECT_NEAR(std::hypot(s[0].x - s[2].x, s[0].y - s[2].y), 8, 1e-6);  // round, not back and forth
     for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(Definition(curve)->GetTrimObject(i)->GetEntity(), NULL_TAG);
-        EXPECT_EQ(static_cast<int>(Definition(curve)->GetTrimObject(i)->GetIntersectionType()), 0);
+        const TerminalObject* end = Definition(curve)->GetTrimObject(i);
+        EXPECT_EQ(end->GetEntity(), NULL_TAG);
+        EXPECT_EQ(static_cast<int>(end->GetIntersectionType()), 0);
+        // On a closed host curve the trims keep the kernel curve's parameters.
+        EXPECT_EQ(end->GetParam(), Definition(curve)->GetIntersectCurveRange(i));
     }
 }
 
@@ -308,6 +312,19 @@ TEST_F(VirtualBlendEdgeTest, CopiedAndMadeThroughTheAutomationEntry) {
         XJA_CURVES_create_virtual_blend_curve(part, JA_SMART_OBJECT_update_option_WithinModeling, blend, 0.01, &made),
         0);
     ExpectAlongSegment(made, {0, 10, 10}, {10, 10, 10});
+}
+
+// The debug driver makes a curve with a definition and asks for no update:
+// each run leaves that curve in the part (a run of the whole evaluation one
+// more, its result).
+TEST_F(VirtualBlendEdgeTest, DebugDriverLeavesItsCurvesBehind) {
+    RoundBlock();
+    const int lines = testsupport::CountOfType(part, 3);
+    VirtualBlendEdgeParms::BuildVirtualBlendEdge(blend, 2);
+    EXPECT_EQ(testsupport::CountOfType(part, 3), lines + 1);
+    VirtualBlendEdgeParms::BuildVirtualBlendEdge(blend, 6);
+    EXPECT_EQ(testsupport::CountOfType(part, 3), lines + 3);
+    EXPECT_EQ(VirtualBlendEdgeParms::FaceAskVirtualBlendCurve(blend) != NULL_TAG, true);
 }
 
 tag_t VirtualEdgeOf(tag_t part) {
