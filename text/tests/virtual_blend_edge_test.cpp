@@ -15,9 +15,13 @@
 #include "calculus/evaluator.h"
 #include "curves/WireFrame_VirtualBlendEdgeParms.h"
 #include "curves/virtual_blend_curves.h"
+#include "core/es_arc.h"
+#include "core/es_line.h"
+#include "core/es_scalar.h"
 #include "docu/part.h"
 #include "docu/so.h"
 #include "docu/update.h"
+#include "points/point_on_curve.h"
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/part.h"
@@ -325,6 +329,60 @@ TEST_F(VirtualBlendEdgeTest, DebugDriverLeavesItsCurvesBehind) {
     VirtualBlendEdgeParms::BuildVirtualBlendEdge(blend, 6);
     EXPECT_EQ(testsupport::CountOfType(part, 3), lines + 3);
     EXPECT_EQ(VirtualBlendEdgeParms::FaceAskVirtualBlendCurve(blend) != NULL_TAG, true);
+}
+
+// A point on another curve finds the corresponding place on the sharp edge:
+// the end towards its place, whatever option measures it, or the middle of the
+// sharp edge for a point in the middle of its curve.
+TEST_F(VirtualBlendEdgeTest, PointOnAnotherCurveFindsItsPlaceOnTheEdge) {
+    RoundBlock();
+    const tag_t curve = Create();
+    ASSERT_NE(curve, NULL_TAG);
+    const double forward[6] = {0, 20, 20, 10, 20, 20}, backward[6] = {10, 20, 20, 0, 20, 20};
+    tag_t along = NULL_TAG, against = NULL_TAG, arc = NULL_TAG;
+    ES_create_line_in_part(part, forward, &along);
+    ES_create_line_in_part(part, backward, &against);
+    // An arc's range is not the edge's: its middle is no parameter of the edge.
+    const double half[6] = {0, M_PI, 0, 0, 30, 5};
+    ES_create_arc_in_part(part, half, NULL_TAG, &arc);
+    struct Case {
+        const char* what;
+        tag_t line;
+        double value;
+        int option;
+        bool reverse;
+        double x;  // of the place found on the sharp edge
+    };
+    const Case cases[] = {
+        {"a parameter near the start", along, 0.2, 0, false, 0},
+        {"a parameter near the end", along, 0.8, 0, false, 10},
+        {"a percentage near the start", along, 20, 1, false, 0},
+        {"an arc length near the end", along, 9, 2, false, 10},
+        {"a percentage of the arc length", along, 30, 3, false, 0},
+        {"measured from the end", along, 0.2, 0, true, 10},
+        {"a curve running the other way", against, 0.2, 0, false, 10},
+        {"the middle", along, 0.5, 0, false, 5},
+        {"the middle of an arc", arc, 0.5, 0, false, 5},
+    };
+    for (const Case& c : cases) {
+        const tag_t scalar = SCALAR_create_double(part, SO_update_within_modeling, c.value, 0);
+        const tag_t point = POINT_create_on_curve(part, SO_update_within_modeling, c.line, scalar,
+                                                  static_cast<POINT_on_curve_location_option_t>(c.option), c.reverse);
+        ASSERT_NE(point, NULL_TAG) << c.what;
+        double t = -1;
+        Orvo::Math::Point3 at{};
+        VirtualBlendEdgeParms::PointFindCharacterPointOnCurve(point, curve, &t, &at);
+        EXPECT_NEAR(at.x, c.x, 1e-6) << c.what;
+        EXPECT_NEAR(at.y, 10, 1e-6) << c.what;
+        EXPECT_TRUE(t >= 0 && t <= 1) << c.what;  // normalised
+    }
+    // Anything but a point on a curve, or a curve that is no virtual edge,
+    // finds nothing.
+    double t = -1;
+    Orvo::Math::Point3 at{1, 1, 1};
+    VirtualBlendEdgeParms::PointFindCharacterPointOnCurve(along, curve, &t, &at);
+    EXPECT_EQ(t, 0);
+    EXPECT_EQ(at.x, 0);
 }
 
 tag_t VirtualEdgeOf(tag_t part) {

@@ -80,7 +80,9 @@ TEST_F(VirtualBlendTrimTest, FacesAreCrossedOrApproached) {
         ASSERT_EQ(n, 1) << c.what;
         EXPECT_EQ(TypeOf(ends[0]), c.type) << c.what;
         EXPECT_NEAR(ends[0]->GetDistance(), c.distance_m, 1e-9) << c.what;
-        if (c.x_mm > -1e9) EXPECT_NEAR(XAt(ends[0]->GetParam()), c.x_mm, 1e-6) << c.what;
+        if (c.x_mm > -1e9) {
+            EXPECT_NEAR(XAt(ends[0]->GetParam()), c.x_mm, 1e-6) << c.what;
+        }
         OM_delete_object(ends[0]);
         SM_free(ends);
     }

@@ -190,6 +190,10 @@ class VirtualBlendEdgeParms : public Orvo::WireFrame::CurveParms {
     static void PointProjToVirtualBlendCurve(tag_t point, tag_t curve, double* param, Orvo::Math::Point3* foot);
     static void PointFindClosestEdge(tag_t point, int count, const tag_t* edges, tag_t* edge, double* param);
     static void VirtualBlendCurveFindFacesNearPoint(tag_t curve, const Orvo::Math::Point3& point, int* count, tag_t** faces);
+    // Where on a virtual sharp edge or solid edge a point on another curve sits: the end of its range towards the point's place, or its middle (points/src/virtual_blend_points.cpp, which reads the point's definition).
+    static void PointFindCharacterPointOnCurve(tag_t point, tag_t curve, double* param, Orvo::Math::Point3* position);
+    // The edge shared by construction faces nearest the point, its parameter there and the character point on it; 0 when there is none.
+    static tag_t VirtualBlendCurveFindEdge(tag_t curve, tag_t point, double* edgeParam, double* characterParam);
     // The debug driver: one step of the construction at a time, shown in colours.
     static void BuildVirtualBlendEdge(tag_t face, int mode);
 
