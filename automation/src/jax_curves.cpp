@@ -16,6 +16,7 @@
 #include "core/undoable.h"
 #include "curves/WireFrame_Line.h"
 #include "curves/curve_extract.h"
+#include "curves/virtual_blend_curves.h"
 #include "curves/line_definitions.h"
 #include "curves/smart_composite.h"
 #include "docu/part.h"
@@ -229,18 +230,20 @@ tag_t CreateComposite(Body&& body) {
 
 }  // namespace
 
-int JAX_CURVES_create_virtual_blend_curve(tag_t, JA_SMART_OBJECT_update_option updateOption, tag_t blendface, double,
-                                          tag_t* virtualblendcurve) {
+int JAX_CURVES_create_virtual_blend_curve(tag_t part, JA_SMART_OBJECT_update_option updateOption, tag_t blendface,
+                                          double tolerance, tag_t* virtualblendcurve) {
     *virtualblendcurve = NULL_TAG;
     if (const int refused = CheckBlend(updateOption, blendface)) return refused;
-    Waits(virtualblendcurve, "JAX_CURVES_create_virtual_blend_curve", "the virtual blend sharp-edge curve");
+    return Orvo::WireFrame::CreateVirtualBlendCurve(part, static_cast<SO_update_option_t>(updateOption), blendface,
+                                                    tolerance, virtualblendcurve);
 }
 
-int JAX_CURVES_create_virtual_centerline_curve(tag_t, JA_SMART_OBJECT_update_option updateOption, tag_t blendface,
-                                               double, tag_t* virtualcenterlinecurve) {
+int JAX_CURVES_create_virtual_centerline_curve(tag_t part, JA_SMART_OBJECT_update_option updateOption, tag_t blendface,
+                                               double tolerance, tag_t* virtualcenterlinecurve) {
     *virtualcenterlinecurve = NULL_TAG;
     if (const int refused = CheckBlend(updateOption, blendface)) return refused;
-    Waits(virtualcenterlinecurve, "JAX_CURVES_create_virtual_centerline_curve", "the virtual blend centerline curve");
+    return Orvo::WireFrame::CreateVirtualCenterlineCurve(part, static_cast<SO_update_option_t>(updateOption), blendface,
+                                                         tolerance, virtualcenterlinecurve);
 }
 
 int JAX_CURVES_create_smart_composite_curve(tag_t object, tag_t section, JA_SMART_OBJECT_update_option updateOption,

@@ -7,6 +7,7 @@
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "docu/so.h"
 
 namespace {
 
@@ -25,12 +26,30 @@ namespace inherited_names {
 struct OnlyAskIntersectionTypeValue { int AskIntersectionTypeValue; };
 template <class Base> struct ProbeAskIntersectionTypeValue : Base, OnlyAskIntersectionTypeValue {};
 template <class Base> concept NoAskIntersectionTypeValue = requires { &ProbeAskIntersectionTypeValue<Base>::AskIntersectionTypeValue; };
+struct OnlyGetBlendFace { int GetBlendFace; };
+template <class Base> struct ProbeGetBlendFace : Base, OnlyGetBlendFace {};
+template <class Base> concept NoGetBlendFace = requires { &ProbeGetBlendFace<Base>::GetBlendFace; };
+struct OnlyGetConstructionFace { int GetConstructionFace; };
+template <class Base> struct ProbeGetConstructionFace : Base, OnlyGetConstructionFace {};
+template <class Base> concept NoGetConstructionFace = requires { &ProbeGetConstructionFace<Base>::GetConstructionFace; };
+struct OnlyGetDisplay { int GetDisplay; };
+template <class Base> struct ProbeGetDisplay : Base, OnlyGetDisplay {};
+template <class Base> concept NoGetDisplay = requires { &ProbeGetDisplay<Base>::GetDisplay; };
 struct OnlyGetDistance { int GetDistance; };
 template <class Base> struct ProbeGetDistance : Base, OnlyGetDistance {};
 template <class Base> concept NoGetDistance = requires { &ProbeGetDistance<Base>::GetDistance; };
 struct OnlyGetEntity { int GetEntity; };
 template <class Base> struct ProbeGetEntity : Base, OnlyGetEntity {};
 template <class Base> concept NoGetEntity = requires { &ProbeGetEntity<Base>::GetEntity; };
+struct OnlyGetIntersectCurveRange { int GetIntersectCurveRange; };
+template <class Base> struct ProbeGetIntersectCurveRange : Base, OnlyGetIntersectCurveRange {};
+template <class Base> concept NoGetIntersectCurveRange = requires { &ProbeGetIntersectCurveRange<Base>::GetIntersectCurveRange; };
+struct OnlyGetIntersectionCurveRange { int GetIntersectionCurveRange; };
+template <class Base> struct ProbeGetIntersectionCurveRange : Base, OnlyGetIntersectionCurveRange {};
+template <class Base> concept NoGetIntersectionCurveRange = requires { &ProbeGetIntersectionCurveRange<Base>::GetIntersectionCurveRange; };
+struct OnlyGetNumConstructionFaces { int GetNumConstructionFaces; };
+template <class Base> struct ProbeGetNumConstructionFaces : Base, OnlyGetNumConstructionFaces {};
+template <class Base> concept NoGetNumConstructionFaces = requires { &ProbeGetNumConstructionFaces<Base>::GetNumConstructionFaces; };
 struct OnlyGetNumTerminalObjects { int GetNumTerminalObjects; };
 template <class Base> struct ProbeGetNumTerminalObjects : Base, OnlyGetNumTerminalObjects {};
 template <class Base> concept NoGetNumTerminalObjects = requires { &ProbeGetNumTerminalObjects<Base>::GetNumTerminalObjects; };
@@ -40,21 +59,51 @@ template <class Base> concept NoGetParam = requires { &ProbeGetParam<Base>::GetP
 struct OnlyGetTerminalObject { int GetTerminalObject; };
 template <class Base> struct ProbeGetTerminalObject : Base, OnlyGetTerminalObject {};
 template <class Base> concept NoGetTerminalObject = requires { &ProbeGetTerminalObject<Base>::GetTerminalObject; };
+struct OnlyGetTrimObject { int GetTrimObject; };
+template <class Base> struct ProbeGetTrimObject : Base, OnlyGetTrimObject {};
+template <class Base> concept NoGetTrimObject = requires { &ProbeGetTrimObject<Base>::GetTrimObject; };
+struct OnlyIsPeriodicBlend { int IsPeriodicBlend; };
+template <class Base> struct ProbeIsPeriodicBlend : Base, OnlyIsPeriodicBlend {};
+template <class Base> concept NoIsPeriodicBlend = requires { &ProbeIsPeriodicBlend<Base>::IsPeriodicBlend; };
+struct OnlySetBlendFace { int SetBlendFace; };
+template <class Base> struct ProbeSetBlendFace : Base, OnlySetBlendFace {};
+template <class Base> concept NoSetBlendFace = requires { &ProbeSetBlendFace<Base>::SetBlendFace; };
+struct OnlySetConstructionFace { int SetConstructionFace; };
+template <class Base> struct ProbeSetConstructionFace : Base, OnlySetConstructionFace {};
+template <class Base> concept NoSetConstructionFace = requires { &ProbeSetConstructionFace<Base>::SetConstructionFace; };
+struct OnlySetDisplay { int SetDisplay; };
+template <class Base> struct ProbeSetDisplay : Base, OnlySetDisplay {};
+template <class Base> concept NoSetDisplay = requires { &ProbeSetDisplay<Base>::SetDisplay; };
 struct OnlySetDistance { int SetDistance; };
 template <class Base> struct ProbeSetDistance : Base, OnlySetDistance {};
 template <class Base> concept NoSetDistance = requires { &ProbeSetDistance<Base>::SetDistance; };
 struct OnlySetEntity { int SetEntity; };
 template <class Base> struct ProbeSetEntity : Base, OnlySetEntity {};
 template <class Base> concept NoSetEntity = requires { &ProbeSetEntity<Base>::SetEntity; };
+struct OnlySetIntersectCurveRange { int SetIntersectCurveRange; };
+template <class Base> struct ProbeSetIntersectCurveRange : Base, OnlySetIntersectCurveRange {};
+template <class Base> concept NoSetIntersectCurveRange = requires { &ProbeSetIntersectCurveRange<Base>::SetIntersectCurveRange; };
+struct OnlySetIntersectionCurveRange { int SetIntersectionCurveRange; };
+template <class Base> struct ProbeSetIntersectionCurveRange : Base, OnlySetIntersectionCurveRange {};
+template <class Base> concept NoSetIntersectionCurveRange = requires { &ProbeSetIntersectionCurveRange<Base>::SetIntersectionCurveRange; };
+struct OnlySetNumConstructionFaces { int SetNumConstructionFaces; };
+template <class Base> struct ProbeSetNumConstructionFaces : Base, OnlySetNumConstructionFaces {};
+template <class Base> concept NoSetNumConstructionFaces = requires { &ProbeSetNumConstructionFaces<Base>::SetNumConstructionFaces; };
 struct OnlySetNumTerminalObjects { int SetNumTerminalObjects; };
 template <class Base> struct ProbeSetNumTerminalObjects : Base, OnlySetNumTerminalObjects {};
 template <class Base> concept NoSetNumTerminalObjects = requires { &ProbeSetNumTerminalObjects<Base>::SetNumTerminalObjects; };
 struct OnlySetParam { int SetParam; };
 template <class Base> struct ProbeSetParam : Base, OnlySetParam {};
 template <class Base> concept NoSetParam = requires { &ProbeSetParam<Base>::SetParam; };
+struct OnlySetPeriodicBlend { int SetPeriodicBlend; };
+template <class Base> struct ProbeSetPeriodicBlend : Base, OnlySetPeriodicBlend {};
+template <class Base> concept NoSetPeriodicBlend = requires { &ProbeSetPeriodicBlend<Base>::SetPeriodicBlend; };
 struct OnlySetTerminalObject { int SetTerminalObject; };
 template <class Base> struct ProbeSetTerminalObject : Base, OnlySetTerminalObject {};
 template <class Base> concept NoSetTerminalObject = requires { &ProbeSetTerminalObject<Base>::SetTerminalObject; };
+struct OnlySetTrimObject { int SetTrimObject; };
+template <class Base> struct ProbeSetTrimObject : Base, OnlySetTrimObject {};
+template <class Base> concept NoSetTrimObject = requires { &ProbeSetTrimObject<Base>::SetTrimObject; };
 struct OnlyStoreIntersectionTypeValue { int StoreIntersectionTypeValue; };
 template <class Base> struct ProbeStoreIntersectionTypeValue : Base, OnlyStoreIntersectionTypeValue {};
 template <class Base> concept NoStoreIntersectionTypeValue = requires { &ProbeStoreIntersectionTypeValue<Base>::StoreIntersectionTypeValue; };
@@ -71,6 +120,22 @@ static_assert(NoGetNumTerminalObjects<Orvo::OM::SubObject>, "IntersectObjects::G
 static_assert(NoSetNumTerminalObjects<Orvo::OM::SubObject>, "IntersectObjects::SetNumTerminalObjects, an accessor of m_terminalObjects, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoGetTerminalObject<Orvo::OM::SubObject>, "IntersectObjects::GetTerminalObject, an accessor of m_terminalObjects, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoSetTerminalObject<Orvo::OM::SubObject>, "IntersectObjects::SetTerminalObject, an accessor of m_terminalObjects, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetBlendFace<Orvo::WireFrame::CurveParms>, "VirtualBlendEdgeParms::GetBlendFace, an accessor of m_blendFace, hides a member of Orvo::WireFrame::CurveParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetBlendFace<Orvo::WireFrame::CurveParms>, "VirtualBlendEdgeParms::SetBlendFace, an accessor of m_blendFace, hides a member of Orvo::WireFrame::CurveParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetNumConstructionFaces<Orvo::WireFrame::CurveParms>, "VirtualBlendEdgeParms::GetNumConstructionFaces, an accessor of m_constructionFaces, hides a member of Orvo::WireFrame::CurveParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetNumConstructionFaces<Orvo::WireFrame::CurveParms>, "VirtualBlendEdgeParms::SetNumConstructionFaces, an accessor of m_constructionFaces, hides a member of Orvo::WireFrame::CurveParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetConstructionFace<Orvo::WireFrame::CurveParms>, "VirtualBlendEdgeParms::GetConstructionFace, an accessor of m_constructionFaces, hides a member of Orvo::WireFrame::CurveParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetConstructionFace<Orvo::WireFrame::CurveParms>, "VirtualBlendEdgeParms::SetConstructionFace, an accessor of m_constructionFaces, hides a member of Orvo::WireFrame::CurveParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetTrimObject<Orvo::WireFrame::CurveParms>, "VirtualBlendEdgeParms::GetTrimObject, an accessor of m_trimObjects, hides a member of Orvo::WireFrame::CurveParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetTrimObject<Orvo::WireFrame::CurveParms>, "VirtualBlendEdgeParms::SetTrimObject, an accessor of m_trimObjects, hides a member of Orvo::WireFrame::CurveParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetDisplay<Orvo::WireFrame::CurveParms>, "VirtualBlendEdgeParms::GetDisplay, an accessor of m_display, hides a member of Orvo::WireFrame::CurveParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetDisplay<Orvo::WireFrame::CurveParms>, "VirtualBlendEdgeParms::SetDisplay, an accessor of m_display, hides a member of Orvo::WireFrame::CurveParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetIntersectCurveRange<Orvo::WireFrame::CurveParms>, "VirtualBlendEdgeParms::GetIntersectCurveRange, an accessor of m_intersectionCurveRange, hides a member of Orvo::WireFrame::CurveParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetIntersectCurveRange<Orvo::WireFrame::CurveParms>, "VirtualBlendEdgeParms::SetIntersectCurveRange, an accessor of m_intersectionCurveRange, hides a member of Orvo::WireFrame::CurveParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetIntersectionCurveRange<Orvo::WireFrame::CurveParms>, "VirtualBlendEdgeParms::GetIntersectionCurveRange, an accessor of m_intersectionCurveRange, hides a member of Orvo::WireFrame::CurveParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetIntersectionCurveRange<Orvo::WireFrame::CurveParms>, "VirtualBlendEdgeParms::SetIntersectionCurveRange, an accessor of m_intersectionCurveRange, hides a member of Orvo::WireFrame::CurveParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoIsPeriodicBlend<Orvo::WireFrame::CurveParms>, "VirtualBlendEdgeParms::IsPeriodicBlend, an accessor of m_periodicBlend, hides a member of Orvo::WireFrame::CurveParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetPeriodicBlend<Orvo::WireFrame::CurveParms>, "VirtualBlendEdgeParms::SetPeriodicBlend, an accessor of m_periodicBlend, hides a member of Orvo::WireFrame::CurveParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 
 }  // namespace inherited_names
 
@@ -285,8 +350,179 @@ IntersectObjectsRegistrantHolder::~IntersectObjectsRegistrantHolder() {
 
 }  // namespace Orvo::WireFrame
 
+namespace Orvo::WireFrame {
+
+// ---- Orvo::WireFrame::VirtualBlendEdgeParms ----
+
+int VirtualBlendEdgeParmsClassId = 0;
+int& VirtualBlendEdgeParms::ThisClassId = VirtualBlendEdgeParmsClassId;
+Orvo::OM::AttributeId VirtualBlendEdgeParms::m_blendFaceAttId;
+Orvo::OM::AttributeId VirtualBlendEdgeParms::m_constructionFacesAttId;
+Orvo::OM::AttributeId VirtualBlendEdgeParms::m_trimObjectsAttId;
+Orvo::OM::AttributeId VirtualBlendEdgeParms::m_displayAttId;
+Orvo::OM::AttributeId VirtualBlendEdgeParms::m_intersectionCurveRangeAttId;
+Orvo::OM::AttributeId VirtualBlendEdgeParms::m_periodicBlendAttId;
+
+VirtualBlendEdgeParms::VirtualBlendEdgeParms(int classId, void* omData) : Orvo::WireFrame::CurveParms(classId, omData) {}
+VirtualBlendEdgeParms::~VirtualBlendEdgeParms() = default;
+
+Orvo::OM::Object* VirtualBlendEdgeParms::CreateVirtualBlendEdgeParmsCallback(void* memory, int classId, void* omData) {
+    if (memory == nullptr) return nullptr;
+    return new (memory) VirtualBlendEdgeParms(classId, omData);
+}
+
+std::size_t VirtualBlendEdgeParms::SizeOfVirtualBlendEdgeParmsCallback(void*) { return sizeof(VirtualBlendEdgeParms); }
+
+VirtualBlendEdgeParms* VirtualBlendEdgeParmsFactory::Create() {
+    auto* object = static_cast<VirtualBlendEdgeParms*>(Orvo::OM::ObjectFactory::CreateObject(VirtualBlendEdgeParmsClassId, 1, nullptr));
+    return object;
+}
+
+tag_t VirtualBlendEdgeParms::GetBlendFace() const {
+    return OM_ask_tag(this, m_blendFaceAttId);
+}
+
+void VirtualBlendEdgeParms::SetBlendFace(tag_t value) {
+    Orvo::OM::SetReferencedObject(this, m_blendFaceAttId, value);
+}
+
+int VirtualBlendEdgeParms::GetNumConstructionFaces() const {
+    return OM_ask_array_length(this, m_constructionFacesAttId);
+}
+
+void VirtualBlendEdgeParms::SetNumConstructionFaces(int length) {
+    OM_set_array_length(this, m_constructionFacesAttId, length);
+}
+
+tag_t VirtualBlendEdgeParms::GetConstructionFace(int index) const {
+    const int length = OM_ask_array_length(this, m_constructionFacesAttId);
+    if (index < 0 || index >= length) Orvo::OM::ThrowIndexOutOfRange(index, 0, length);
+    return OM_ask_tag_elem(this, m_constructionFacesAttId, index);
+}
+
+void VirtualBlendEdgeParms::SetConstructionFace(int index, tag_t value) {
+    Orvo::OM::SetOrAppendElem(this, m_constructionFacesAttId, index, [&] { OM_set_tag_elem(this, m_constructionFacesAttId, index, value); });
+}
+
+TerminalObject* VirtualBlendEdgeParms::GetTrimObject(int index) const {
+    if (index < 0 || index >= 2) Orvo::OM::ThrowIndexOutOfRange(index, 0, 2);
+    return static_cast<TerminalObject*>(OM_ask_pointer_elem(this, m_trimObjectsAttId, index));
+}
+
+void VirtualBlendEdgeParms::SetTrimObject(int index, TerminalObject* value) {
+    if (index < 0 || index >= 2) Orvo::OM::ThrowIndexOutOfRange(index, 0, 2);
+    OM_set_pointer_elem(this, m_trimObjectsAttId, index, value);
+}
+
+bool VirtualBlendEdgeParms::GetDisplay() const {
+    return OM_ask_logical(this, m_displayAttId);
+}
+
+void VirtualBlendEdgeParms::SetDisplay(bool value) {
+    OM_set_logical(this, m_displayAttId, value);
+}
+
+double VirtualBlendEdgeParms::GetIntersectCurveRange(int index) const {
+    if (index < 0 || index >= 2) Orvo::OM::ThrowIndexOutOfRange(index, 0, 2);
+    return OM_ask_real_elem(this, m_intersectionCurveRangeAttId, index);
+}
+
+void VirtualBlendEdgeParms::SetIntersectCurveRange(int index, double value) {
+    if (index < 0 || index >= 2) Orvo::OM::ThrowIndexOutOfRange(index, 0, 2);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+    m_intersectionCurveRange[index] = value;
+}
+
+void VirtualBlendEdgeParms::GetIntersectionCurveRange(double values[2]) const {
+    for (int i = 0; i < 2; ++i) values[i] = GetIntersectCurveRange(i);
+}
+
+void VirtualBlendEdgeParms::SetIntersectionCurveRange(const double values[2]) {
+    for (int i = 0; i < 2; ++i) SetIntersectCurveRange(i, values[i]);
+}
+
+bool VirtualBlendEdgeParms::IsPeriodicBlend() const {
+    return OM_ask_logical(this, m_periodicBlendAttId);
+}
+
+void VirtualBlendEdgeParms::SetPeriodicBlend(bool value) {
+    OM_set_logical(this, m_periodicBlendAttId, value);
+}
+
+// Builds the class's registrant at load and ends it at unload.
+class VirtualBlendEdgeParmsRegistrantHolder {
+ public:
+    VirtualBlendEdgeParmsRegistrantHolder();
+    ~VirtualBlendEdgeParmsRegistrantHolder();
+    VirtualBlendEdgeParmsRegistrantHolder(const VirtualBlendEdgeParmsRegistrantHolder&) = delete;
+    VirtualBlendEdgeParmsRegistrantHolder& operator=(const VirtualBlendEdgeParmsRegistrantHolder&) = delete;
+
+ private:
+    Orvo::OM::ClassRegistrant* m_registrant = nullptr;
+};
+
+VirtualBlendEdgeParmsRegistrantHolder::VirtualBlendEdgeParmsRegistrantHolder() {
+    static const char* const m_trimObjectsTargets[] = {"Orvo::WireFrame::TerminalObject"};
+    static const bool m_displayDefault = true;
+    static const bool m_periodicBlendDefault = false;
+    // In field order; numbers as the schema's numbering gives them.
+    static Orvo::OM::ClassAttributeStruct attributes[] = {
+        {&VirtualBlendEdgeParmsClassId, &VirtualBlendEdgeParms::m_blendFaceAttId, "m_blendFace",
+         /* dims, default, targets, -, units, - */ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+         Orvo::OM::AttributeId{},
+         /* number, field code, offset, flags, - */ 101u, 0u, OM_FIELD_OFFSET(VirtualBlendEdgeParms, m_blendFace), 0x1604000u, 0u,
+         /* type, count, default kind, targets */ 9, 0, 0, 0},
+        {&VirtualBlendEdgeParmsClassId, &VirtualBlendEdgeParms::m_constructionFacesAttId, "m_constructionFaces",
+         /* dims, default, targets, -, units, - */ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+         Orvo::OM::AttributeId{},
+         /* number, field code, offset, flags, - */ 102u, 0u, OM_FIELD_OFFSET(VirtualBlendEdgeParms, m_constructionFaces), 0x1604200u, 0u,
+         /* type, count, default kind, targets */ 9, 65535, 0, 0},
+        {&VirtualBlendEdgeParmsClassId, &VirtualBlendEdgeParms::m_trimObjectsAttId, "m_trimObjects",
+         /* dims, default, targets, -, units, - */ nullptr, nullptr, m_trimObjectsTargets, nullptr, nullptr, nullptr,
+         Orvo::OM::AttributeId{},
+         /* number, field code, offset, flags, - */ 103u, 0u, OM_FIELD_OFFSET(VirtualBlendEdgeParms, m_trimObjects), 0x10000u, 0u,
+         /* type, count, default kind, targets */ 4, 2, 0, 1},
+        {&VirtualBlendEdgeParmsClassId, &VirtualBlendEdgeParms::m_displayAttId, "m_display",
+         /* dims, default, targets, -, units, - */ nullptr, &m_displayDefault, nullptr, nullptr, nullptr, nullptr,
+         Orvo::OM::AttributeId{},
+         /* number, field code, offset, flags, - */ 0x80000000u, 0u, OM_FIELD_OFFSET(VirtualBlendEdgeParms, m_display), 0x1u, 0u,
+         /* type, count, default kind, targets */ 0, 0, 0, 0},
+        {&VirtualBlendEdgeParmsClassId, &VirtualBlendEdgeParms::m_intersectionCurveRangeAttId, "m_intersectionCurveRange",
+         /* dims, default, targets, -, units, - */ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+         Orvo::OM::AttributeId{},
+         /* number, field code, offset, flags, - */ 0x80000001u, 0u, OM_FIELD_OFFSET(VirtualBlendEdgeParms, m_intersectionCurveRange), 0x1u, 0u,
+         /* type, count, default kind, targets */ 6, 2, 0, 0},
+        {&VirtualBlendEdgeParmsClassId, &VirtualBlendEdgeParms::m_periodicBlendAttId, "m_periodicBlend",
+         /* dims, default, targets, -, units, - */ nullptr, &m_periodicBlendDefault, nullptr, nullptr, nullptr, nullptr,
+         Orvo::OM::AttributeId{},
+         /* number, field code, offset, flags, - */ 0x80000002u, 0u, OM_FIELD_OFFSET(VirtualBlendEdgeParms, m_periodicBlend), 0x1u, 0u,
+         /* type, count, default kind, targets */ 0, 0, 0, 0},
+    };
+    void* memory = Orvo::Memory::CppMemory::allocate(sizeof(Orvo::OM::ClassRegistrant));
+    try {
+        m_registrant = new (memory) Orvo::OM::ClassRegistrant(
+            "Orvo::WireFrame::VirtualBlendEdgeParms", 0, nullptr, &VirtualBlendEdgeParmsClassId, 100u, 0x200u,
+            6, attributes, "Orvo::WireFrame::CurveParms",
+            kSchemaName, kSchemaNameCount, kSchemaNames, kSchemaVersion,
+            &VirtualBlendEdgeParms::CreateVirtualBlendEdgeParmsCallback, &VirtualBlendEdgeParms::SizeOfVirtualBlendEdgeParmsCallback, nullptr, nullptr);
+    } catch (...) {
+        Orvo::Memory::CppMemory::free(memory);
+        throw;
+    }
+    // The definition's parents, for the update engine.
+    SO_declare_parent_attribute(VirtualBlendEdgeParmsClassId, &VirtualBlendEdgeParms::m_blendFaceAttId, false);
+}
+
+VirtualBlendEdgeParmsRegistrantHolder::~VirtualBlendEdgeParmsRegistrantHolder() {
+    Orvo::OM::ClassRegistrant::Destroy(m_registrant);
+    m_registrant = nullptr;
+}
+
+}  // namespace Orvo::WireFrame
+
 // Registers the classes of the schema in class order (called once, at load).
 void FIGUR_register_schema_WireFrame_VirtualBlendEdgeParms() {
     static Orvo::WireFrame::TerminalObjectRegistrantHolder holderTerminalObject;
     static Orvo::WireFrame::IntersectObjectsRegistrantHolder holderIntersectObjects;
+    static Orvo::WireFrame::VirtualBlendEdgeParmsRegistrantHolder holderVirtualBlendEdgeParms;
 }

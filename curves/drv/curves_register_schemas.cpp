@@ -13,6 +13,7 @@ void FIGUR_register_schema_WireFrame_ArcOnFaceParms();
 void FIGUR_register_schema_WireFrame_Line();
 void FIGUR_register_schema_WireFrame_SmartCompositeCurveParms();
 void FIGUR_register_schema_WireFrame_VirtualBlendEdgeParms();
+void FIGUR_register_schema_WireFrame_VirtualBlendCenterlineParms();
 
 void FIGUR_register_curves_schemas() {
     FIGUR_register_schema_WireFrame_Curve();  // Orvo::WireFrame::Curve
@@ -26,4 +27,5 @@ void FIGUR_register_curves_schemas() {
     FIGUR_register_schema_WireFrame_Line();  // Orvo::WireFrame::Line
     FIGUR_register_schema_WireFrame_SmartCompositeCurveParms();  // Orvo::WireFrame::SmartCompositeCurveParms
     FIGUR_register_schema_WireFrame_VirtualBlendEdgeParms();  // Orvo::WireFrame::VirtualBlendEdgeParms
+    FIGUR_register_schema_WireFrame_VirtualBlendCenterlineParms();  // Orvo::WireFrame::VirtualBlendCenterlineParms
 }

@@ -61,3 +61,19 @@ TEST_F(TerminalObjects, ListsAppendAtTheirLengthAndRefuseOtherIndices) {
 }
 
 }  // namespace
+
+// Terminals are made before the list that takes them; a list made and deleted
+// under an undo mark is rolled back without touching the freed list.
+TEST_F(TerminalObjects, ListsMadeAndDeletedUnderAMarkRollBack) {
+    const std::size_t objects = OM_ask_object_count();
+    const OM_undo_mark_t mark = OM_set_undo_mark();
+    for (int round = 0; round < 3; ++round) {
+        TerminalObject* ends[2] = {CreateTerminalObject(NULL_TAG, IntersectionType_e{}, 1.0, 2.0),
+                                   CreateTerminalObject(NULL_TAG, IntersectionType_e{}, 3.0, 4.0)};
+        IntersectObjects* list = IntersectObjectsFactory::Object(2, ends);
+        OM_delete_object(list);
+    }
+    EXPECT_EQ(OM_ask_object_count(), objects);
+    OM_rollback_to_mark(mark);
+    EXPECT_EQ(OM_ask_object_count(), objects);
+}

@@ -116,6 +116,14 @@ private:
     F(TK_EDGE_is_smooth, "_Z17TK_EDGE_is_smoothidPi", (int a0, double a1, int* a2), (a0, a1, a2))                   \
     F(TK_ENTITY_ask_class, "_Z19TK_ENTITY_ask_classiPi", (int a0, int* a1), (a0, a1))                               \
     F(TK_ENTITY_delete, "_Z16TK_ENTITY_deleteiPKi", (int a0, const int* a1), (a0, a1))                              \
+    F(TK_CIRCLE_create, "_Z16TK_CIRCLE_createPK14TK_CIRCLE_sf_sPi", (const TK_CIRCLE_sf_s* a0, int* a1), (a0, a1))  \
+    F(TK_ENTITY_copy, "_Z14TK_ENTITY_copyiPi", (int a0, int* a1), (a0, a1))                                         \
+    F(TK_PLANE_create, "_Z15TK_PLANE_createPK13TK_PLANE_sf_sPi", (const TK_PLANE_sf_s* a0, int* a1), (a0, a1))      \
+    F(TK_SURF_make_sheet_body, "_Z23TK_SURF_make_sheet_bodyi10TK_UVBOX_sPi", (int a0, TK_UVBOX_s a1, int* a2),      \
+      (a0, a1, a2))                                                                                                 \
+    F(TK_SURF_offset, "_Z14TK_SURF_offsetid", (int a0, double a1), (a0, a1))                                        \
+    F(TK_VECTOR_perpendicular, "_Z23TK_VECTOR_perpendicularPK11TK_VECTOR_sS1_PS_",                                  \
+      (const TK_VECTOR_s* a0, const TK_VECTOR_s* a1, TK_VECTOR_s* a2), (a0, a1, a2))                                \
     F(TK_ENTITY_is, "_Z12TK_ENTITY_isiPi", (int a0, int* a1), (a0, a1))                                             \
     F(TK_FACE_ask_body, "_Z16TK_FACE_ask_bodyiPi", (int a0, int* a1), (a0, a1))                                     \
     F(TK_FACE_ask_edges, "_Z17TK_FACE_ask_edgesiPiPS_", (int a0, int* a1, int** a2), (a0, a1, a2))                  \
@@ -133,6 +141,8 @@ private:
     F(TK_FACE_intersect_face, "_Z22TK_FACE_intersect_faceiiPiPS_PP13TK_INTERVAL_s",                                 \
       (int a0, int a1, int* a2, int** a3, TK_INTERVAL_s** a4), (a0, a1, a2, a3, a4))                                \
     F(TK_FIN_is_positive, "_Z18TK_FIN_is_positiveiPi", (int a0, int* a1), (a0, a1))                                 \
+    F(TK_GEOM_range_local, "_Z19TK_GEOM_range_localiiPK12TK_range_o_sPiPP14TK_range_2_r_s",                         \
+      (int a0, int a1, const TK_range_o_s* a2, int* a3, TK_range_2_r_s** a4), (a0, a1, a2, a3, a4))                 \
     F(TK_GEOM_range_local_vector,                                                                                   \
       "_Z26TK_GEOM_range_local_vectoriPK11TK_VECTOR_sPK12TK_range_o_sPiPP14TK_range_1_r_s",                         \
       (int a0, const TK_VECTOR_s* a1, const TK_range_o_s* a2, int* a3, TK_range_1_r_s** a4), (a0, a1, a2, a3, a4))  \

@@ -12,6 +12,7 @@
 #include "text/blend_faces.h"
 #include "text/virtual_blend_errors.h"
 #include "tvkernel/tvkernel.h"
+#include "blend_topology.h"
 
 namespace Orvo::WireFrame {
 
@@ -20,27 +21,6 @@ namespace {
 // The bounding box of the intersection grows by this factor about its centre,
 // so that curves running just to a face's border are not cut short.
 constexpr double kBoxGrowth = 1.05;
-
-bool IsLive(int entity) {
-    TK_LOGICAL_t alive = 0;
-    return entity != 0 && TK_ENTITY_is(entity, &alive) == TK_ERROR_no_errors && alive;
-}
-
-void Delete(int entity) {
-    if (IsLive(entity)) TK_ENTITY_delete(1, &entity);
-}
-
-// Widens the box by the kernel box of the host face's kernel face.
-void AddFaceBox(tag_t face, TK_BOX_s* box, bool* any) {
-    const int kernelFace = face ? ES_solid_ask_tavrid_tag(face) : 0;
-    TK_BOX_s b{};
-    if (kernelFace == 0 || TK_TOPOL_find_box(kernelFace, &b) != TK_ERROR_no_errors) return;
-    for (int k = 0; k < 3; ++k) {
-        box->coord[k] = *any ? std::min(box->coord[k], b.coord[k]) : b.coord[k];
-        box->coord[k + 3] = *any ? std::max(box->coord[k + 3], b.coord[k + 3]) : b.coord[k + 3];
-    }
-    *any = true;
-}
 
 // Of the curves, the one nearest the blend face's mid-point (0 when none is
 // measured); every other curve is deleted.
@@ -58,7 +38,7 @@ int KeepNearestCurve(tag_t blend, int count, const int* curves) {
         }
     }
     for (int i = 0; i < count; ++i)
-        if (curves[i] != winner) Delete(curves[i]);
+        if (curves[i] != winner) DeleteKernelEntity(curves[i]);
     return winner;
 }
 
@@ -125,7 +105,7 @@ bool BlendEdgeCurve::DistanceToTopology(int topology, const double position[3], 
     if (TK_POINT_create(&sf, &point) != TK_ERROR_no_errors) return false;
     TK_range_2_r_s range{};
     const bool found = RangeTopologyToGeometry(topology, point, TK_range_type_minimum, &range);
-    Delete(point);
+    DeleteKernelEntity(point);
     if (!found) return false;
     *distance = range.distance;
     // The parameters of whichever end lies on the topology.
@@ -153,11 +133,12 @@ int BlendEdgeCurve::ConstructEdgeCurve(tag_t blend, const tag_t faces[2], int se
     options.have_box = 0;
     if (setCount > 0 && !ES_solid_is_a_sheet_body(PX_face_ask_body_sm(faces[0]))) {
         bool any = false;
-        AddFaceBox(blend, &options.box, &any);
-        AddFaceBox(faces[0], &options.box, &any);
-        AddFaceBox(faces[1], &options.box, &any);
+        AddKernelFaceBox(blend, &options.box, &any);
+        AddKernelFaceBox(faces[0], &options.box, &any);
+        AddKernelFaceBox(faces[1], &options.box, &any);
         for (int s = 0; s < setCount; ++s)
-            for (int i = 0; sets[s] && i < sets[s]->Size(); ++i) AddFaceBox(sets[s]->Member(i), &options.box, &any);
+            for (int i = 0; sets[s] && i < sets[s]->Size(); ++i)
+                AddKernelFaceBox(sets[s]->Member(i), &options.box, &any);
         for (int k = 0; k < 3 && any; ++k) {
             const double m = 0.5 * (options.box.coord[k] + options.box.coord[k + 3]);
             options.box.coord[k] = (options.box.coord[k] - m) * kBoxGrowth + m;
@@ -186,7 +167,7 @@ int BlendEdgeCurve::ConstructEdgeCurve(tag_t blend, const tag_t faces[2], int se
     TK_MEMORY_free(curves);
     TK_INTERVAL_s interval{};
     if (result != 0 && TK_CURVE_ask_interval(result, &interval) != TK_ERROR_no_errors) {
-        Delete(result);
+        DeleteKernelEntity(result);
         result = 0;
     }
     if (result == 0) {

@@ -117,7 +117,7 @@ void BlendEdgeSets::FindBoundingEdgeSets(tag_t blend, int faceCount, const tag_t
 
 bool BlendEdgeSets::FindBlendNeighbors(tag_t blend, int faceCount, const tag_t* constructionFaces, bool periodic,
                                        int* faceSetCount, Orvo::OM::Set*** faceSets, int* edgeSetCount,
-                                       Orvo::OM::Set*** edgeSets) {
+                                       Orvo::OM::Set*** edgeSets, bool centerline) {
     *faceSetCount = *edgeSetCount = 0;
     *faceSets = *edgeSets = nullptr;
     if (periodic) return false;
@@ -141,7 +141,7 @@ bool BlendEdgeSets::FindBlendNeighbors(tag_t blend, int faceCount, const tag_t* 
                 if (std::find(excluded.begin(), excluded.end(), f) != excluded.end()) continue;
                 bool isBlend = false;
                 const bool corner = BlendFaces::IsCornerBlend(f, &isBlend);
-                if (isBlend && !corner && BlendFaces::IsConnectedBlend(blend, f))
+                if (isBlend && !corner && (centerline || BlendFaces::IsConnectedBlend(blend, f)))
                     OM_insert_into_tag_set(edgeSet, edge);
                 else
                     OM_insert_into_tag_set(faceSet, f);

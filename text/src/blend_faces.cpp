@@ -146,9 +146,10 @@ void BlendFaces::FindBlendUnders(tag_t face, std::vector<tag_t>& unders) {
     TK_FACE_find_blend_unders_r_f(&result);
 }
 
-void BlendFaces::FindNonBlendUnders(tag_t face, std::vector<tag_t>& blends, std::vector<tag_t>& nonBlends) {
+void BlendFaces::FindNonBlendUnders(tag_t face, std::vector<tag_t>& blends, std::vector<tag_t>& nonBlends,
+                                    CharacterTest test) {
     if (!IsBlendFace(face)) return;
-    if (IsCharacterBlend(face)) {
+    if (IsCharacterBlend(face, test)) {
         nonBlends.push_back(face);
         return;
     }
@@ -160,10 +161,10 @@ void BlendFaces::FindNonBlendUnders(tag_t face, std::vector<tag_t>& blends, std:
         // twice is appended twice (the evaluation keeps distinct surfaces).
         const bool known = Contains(blends, u);
         if (known) continue;
-        if (!IsBlendFace(u) || IsCharacterBlend(u))
+        if (!IsBlendFace(u) || IsCharacterBlend(u, test))
             nonBlends.push_back(u);
         else
-            FindNonBlendUnders(u, blends, nonBlends);
+            FindNonBlendUnders(u, blends, nonBlends, test);
     }
 }
 
@@ -195,9 +196,9 @@ int BlendFaces::FindFacesUniquePkSurfs(int count, const tag_t* faces, tag_t** un
     return static_cast<int>(kept.size());
 }
 
-std::vector<tag_t> BlendFaces::FindConstructionFaceCandidates(tag_t blend) {
+std::vector<tag_t> BlendFaces::FindConstructionFaceCandidates(tag_t blend, CharacterTest test) {
     std::vector<tag_t> blends, candidates;
-    FindNonBlendUnders(blend, blends, candidates);
+    FindNonBlendUnders(blend, blends, candidates, test);
     if (candidates.size() < 2) RaiseVirtualBlendError(kVirtualBlendNotTangent);
     if (candidates.size() > 2 && CountDistinctSurfaces(candidates) > 2) RaiseVirtualBlendError(kVirtualBlendCorner);
     return candidates;
@@ -274,12 +275,13 @@ bool BlendFaces::IsCornerBlend(tag_t face, bool* isBlend) {
     return nonBlends.size() >= 3 && CountDistinctSurfaces(nonBlends) > 2;
 }
 
-bool BlendFaces::IsCharacterBlend(tag_t face) {
+bool BlendFaces::IsCharacterBlend(tag_t face, CharacterTest test) {
     if (face == NULL_TAG) return false;
     std::vector<tag_t> unders;
     FindBlendUnders(face, unders);
     if (CountDistinctSurfaces(unders) >= 3) return false;
-    if (unders.empty()) return BoundaryMakesCharacterBlend(face, unders);
+    const bool boundary = test == CharacterTest::WithBoundary;
+    if (unders.empty()) return boundary && BoundaryMakesCharacterBlend(face, unders);
     // Two blends built on each other list each other among their unders.
     bool mutual = false;
     for (tag_t q : unders) {
@@ -291,7 +293,7 @@ bool BlendFaces::IsCharacterBlend(tag_t face) {
             break;
         }
     }
-    if (!mutual) return BoundaryMakesCharacterBlend(face, unders);
+    if (!mutual) return boundary && BoundaryMakesCharacterBlend(face, unders);
     // The larger of the two (or either of two equal ones) is the character
     // blend; an unknown radius of the face counts as the larger.
     const double ra = FindBlendRadius(face);

@@ -1,10 +1,13 @@
 // The host faces and edges around a face or an edge, as lists the blend steps walk.
 #pragma once
 
+#include <algorithm>
 #include <vector>
 
 #include "bedrock/memory.h"
 #include "docutools/docutools.h"
+#include "docutools/solid.h"
+#include "tvkernel/tvkernel.h"
 
 namespace Orvo::WireFrame {
 
@@ -26,6 +29,30 @@ inline std::vector<tag_t> HostFacesOfEdge(tag_t edge) {
     std::vector<tag_t> result(faces, faces + (n > 0 ? n : 0));
     SM_free(faces);
     return result;
+}
+
+// Whether the kernel tag names a live kernel entity.
+inline bool IsLiveKernelEntity(int entity) {
+    TK_LOGICAL_t alive = 0;
+    return entity != 0 && TK_ENTITY_is(entity, &alive) == TK_ERROR_no_errors && alive;
+}
+
+// Deletes a kernel entity made for a computation, when it still lives.
+inline void DeleteKernelEntity(int entity) {
+    if (IsLiveKernelEntity(entity)) TK_ENTITY_delete(1, &entity);
+}
+
+// Widens the box by the kernel box of the host face's kernel face; *any tells
+// whether the box holds one already (and becomes true when one was added).
+inline void AddKernelFaceBox(tag_t face, TK_BOX_s* box, bool* any) {
+    const int kernelFace = face ? ES_solid_ask_tavrid_tag(face) : 0;
+    TK_BOX_s b{};
+    if (kernelFace == 0 || TK_TOPOL_find_box(kernelFace, &b) != TK_ERROR_no_errors) return;
+    for (int k = 0; k < 3; ++k) {
+        box->coord[k] = *any ? std::min(box->coord[k], b.coord[k]) : b.coord[k];
+        box->coord[k + 3] = *any ? std::max(box->coord[k + 3], b.coord[k + 3]) : b.coord[k + 3];
+    }
+    *any = true;
 }
 
 }  // namespace Orvo::WireFrame

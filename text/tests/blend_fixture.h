@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "calculus/evaluator.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
 #include "testsupport/curve_part.h"
@@ -65,6 +66,56 @@ inline tag_t BlockFace(int body, int axis, double value_mm) {
             return pxlook(f);
     }
     return NULL_TAG;
+}
+
+struct Point {
+    double x, y, z;
+};
+
+// Points of a host curve (part units) over its range.
+inline std::vector<Point> CurveSamples(tag_t curve, int n) {
+    std::vector<Point> points;
+    CALC_CURVE_struct_s* ev = EVC_initialize(curve);
+    EXPECT_NE(ev, nullptr);
+    if (!ev) return points;
+    for (int k = 0; k <= n; ++k) {
+        double p[3];
+        EVC_evaluate(ev, 0, ev->start + ev->span * k / n, p);
+        points.push_back({p[0], p[1], p[2]});
+    }
+    EVC_free(ev);
+    return points;
+}
+
+// The host curve runs along the segment from a to b (either way), end to end.
+inline void ExpectAlongSegment(tag_t curve, Point a, Point b, double tolerance = 1e-6) {
+    const std::vector<Point> s = CurveSamples(curve, 8);
+    ASSERT_EQ(s.size(), 9u);
+    const bool forward = std::hypot(s[0].x - a.x, s[0].y - a.y, s[0].z - a.z) <
+                         std::hypot(s[0].x - b.x, s[0].y - b.y, s[0].z - b.z);
+    const Point from = forward ? a : b, to = forward ? b : a;
+    for (int k = 0; k <= 8; ++k) {
+        const double f = k / 8.0;
+        EXPECT_NEAR(s[k].x, from.x + (to.x - from.x) * f, tolerance) << k;
+        EXPECT_NEAR(s[k].y, from.y + (to.y - from.y) * f, tolerance) << k;
+        EXPECT_NEAR(s[k].z, from.z + (to.z - from.z) * f, tolerance) << k;
+    }
+}
+
+// A body of a solid cylinder (radius 4 mm, height 6 mm) whose top rim is
+// rounded with 1 mm: a torus that closes on itself.
+inline int RoundedRimCylinder() {
+    const TK_AXIS2_sf_s frame = testsupport::Frame();
+    int body = 0;
+    EXPECT_EQ(TK_BODY_create_solid_cyl(4 * kMm, 6 * kMm, &frame, &body), TK_ERROR_no_errors);
+    int n = 0;
+    int* a = nullptr;
+    TK_BODY_ask_edges(body, &n, &a);
+    int rim = 0;
+    for (int e : TakeKernelArray(a, n))
+        if (BoxOf(e).coord[2] > 5 * kMm) rim = e;
+    EXPECT_EQ(TK_BODY_blend_edges(body, 1, &rim, 1 * kMm), TK_ERROR_no_errors);
+    return body;
 }
 
 class BlendPartTest : public testsupport::LibraryPartTest {

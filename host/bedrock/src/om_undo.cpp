@@ -402,6 +402,16 @@ void DestroyCreated(Object* o) {
         r.tags[OA::Tag(o)] = nullptr;
         --r.liveObjects;
     }
+    // Sub-objects made before their owner are destroyed after it (newest
+    // first): they must not find the freed owner.
+    ForEachCell(o, [o](const AttrDesc& d, unsigned char* cell) {
+        if (d.type != kTypeSubObject) return;
+        auto [data, n] = Elements(d, cell);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            Object* sub = reinterpret_cast<Object**>(data)[i];
+            if (sub && OA::Owner(sub) == o) OA::Owner(sub) = nullptr;
+        }
+    });
     DestroyFinal(o);
 }
 

@@ -39,9 +39,11 @@ public:
     // another blend that is no corner blend. False, with nothing, for a closed
     // blend. Empty sets are dropped; the arrays (SM_alloc) and sets are the
     // caller's. Raises 1520021 with the text of 3190138 when both are empty.
+    // With `centerline` every blend beyond an end that is no corner blend,
+    // connected or not, gives the end edges instead of its face.
     static bool FindBlendNeighbors(tag_t blend, int faceCount, const tag_t* constructionFaces, bool periodic,
                                    int* faceSetCount, Orvo::OM::Set*** faceSets, int* edgeSetCount,
-                                   Orvo::OM::Set*** edgeSets);
+                                   Orvo::OM::Set*** edgeSets, bool centerline = false);
 
     // The faces of one face set beyond an end of the blend, with each blend
     // among them replaced by the faces beneath it (FindNonBlendUnders), the

@@ -21,6 +21,11 @@ inline constexpr double kUnmeasuredDistance = 1e10;
 
 class BlendFaces {
 public:
+    // Whether the character-blend test falls back on the blend's boundary
+    // where it finds no pair of blends built on each other (the sharp edge's
+    // test), or answers no there (the centerline's).
+    enum class CharacterTest { WithBoundary, WithoutBoundary };
+
     // Whether the host face has a kernel face that is a blend.
     static bool IsBlendFace(tag_t face);
 
@@ -31,7 +36,8 @@ public:
     // Walks down through blends built on blends: blends met go to `blends`,
     // the faces they stand on to `nonBlends`. A character blend counts as a
     // face the walk stands on. A non-blend face met twice is appended twice.
-    static void FindNonBlendUnders(tag_t face, std::vector<tag_t>& blends, std::vector<tag_t>& nonBlends);
+    static void FindNonBlendUnders(tag_t face, std::vector<tag_t>& blends, std::vector<tag_t>& nonBlends,
+                                   CharacterTest test = CharacterTest::WithBoundary);
 
     // The blend under `blend` through which the walk reaches `face`; 0 when none.
     static tag_t FindUnderForConstructionFace(tag_t blend, tag_t face);
@@ -45,7 +51,8 @@ public:
     // The candidate construction faces of a blend face (the faces the walk of
     // FindNonBlendUnders stands on). Raises 3190133 for fewer than two and
     // 3190134 for more than two on more than two distinct kernel surfaces.
-    static std::vector<tag_t> FindConstructionFaceCandidates(tag_t blend);
+    static std::vector<tag_t> FindConstructionFaceCandidates(tag_t blend,
+                                                             CharacterTest test = CharacterTest::WithBoundary);
 
     // The blend radius by the class of the face's surface: a cylinder's radius,
     // a sphere's, a torus' minor radius, the larger radius of a kernel blend
@@ -64,7 +71,7 @@ public:
     // Whether a blend behaves as an ordinary face for another blend: the larger
     // of two blends built on each other, or a blend whose boundary does not
     // follow the sharp edge of its two faces.
-    static bool IsCharacterBlend(tag_t face);
+    static bool IsCharacterBlend(tag_t face, CharacterTest test = CharacterTest::WithBoundary);
 
     // Whether the blend runs on into another blend across one of its end edges.
     static bool IsConnectedBlend(tag_t face);

@@ -8,6 +8,8 @@
 #include "bedrock/om.h"
 #include "bedrock/om.h"
 #include "curves/terminal_objects.h"
+#include "curves/WireFrame_Curve.h"
+#include "curves/virtual_blend_curves.h"
 
 namespace Orvo::WireFrame {
 
@@ -17,6 +19,9 @@ extern int TerminalObjectClassId;
 class IntersectObjects;
 class IntersectObjectsFactory;
 extern int IntersectObjectsClassId;
+class VirtualBlendEdgeParms;
+class VirtualBlendEdgeParmsFactory;
+extern int VirtualBlendEdgeParmsClassId;
 
 // Where a virtual blend curve meets other geometry: the entity met, the kind of intersection, the parameter on the curve and a distance.
 // Orvo::WireFrame::TerminalObject: class number 200, flags 0x200 (concrete, sub-object).
@@ -111,6 +116,113 @@ class IntersectObjectsFactory {
  public:
     // a list of the terminal objects, which it owns
     static IntersectObjects* Object(int count, Orvo::WireFrame::TerminalObject* const* objects);  // then InitObject
+};
+
+// A virtual sharp edge: where the two faces a blend face was built on meet, cut off where the blend ends. Its only parent is the blend face; the evaluation and the queries are the text family's (text/src/virtual_blend_edge*.cpp).
+// Orvo::WireFrame::VirtualBlendEdgeParms: class number 100, flags 0x200 (concrete, sub-object).
+class VirtualBlendEdgeParms : public Orvo::WireFrame::CurveParms {
+ public:
+    static int& ThisClassId;
+
+    // Attribute identifiers, bound at registration.
+    static Orvo::OM::AttributeId m_blendFaceAttId;  // 101, tag: the blend face; the only parent
+    static Orvo::OM::AttributeId m_constructionFacesAttId;  // 102, tag[variable]: the non-blend faces the blend stands on
+    static Orvo::OM::AttributeId m_trimObjectsAttId;  // 103, subobject[2]: what cuts the curve off at its start (0) and end (1)
+    static Orvo::OM::AttributeId m_displayAttId;  // 0x80000000, logical, transient: cleared while a trim face set is built; read by nothing in the library
+    static Orvo::OM::AttributeId m_intersectionCurveRangeAttId;  // 0x80000001, double[2], transient: parameter interval of the raw intersection curve on the kernel curve
+    static Orvo::OM::AttributeId m_periodicBlendAttId;  // 0x80000002, logical, transient: the blend face closes on itself
+
+    tag_t GetBlendFace() const;
+    void SetBlendFace(tag_t value);
+    int GetNumConstructionFaces() const;
+    void SetNumConstructionFaces(int length);
+    tag_t GetConstructionFace(int index) const;
+    void SetConstructionFace(int index, tag_t value);
+    TerminalObject* GetTrimObject(int index) const;
+    void SetTrimObject(int index, TerminalObject* value);
+    bool GetDisplay() const;
+    void SetDisplay(bool value);
+    double GetIntersectCurveRange(int index) const;
+    void SetIntersectCurveRange(int index, double value);
+    void GetIntersectionCurveRange(double values[2]) const;
+    void SetIntersectionCurveRange(const double values[2]);
+    bool IsPeriodicBlend() const;
+
+    // Declared by the class description; defined inline or in src/.
+    // The curve of the sharp edge now (text/src/virtual_blend_edge.cpp); errors reach the host translated, unchanged in mode 0.
+    SO_evaluate_status_t evaluate_curve_parms(SO_update_mode_t mode, tag_t curve, tag_t* new_curve) override;
+    // True while the blend face is a live kernel face that is a blend.
+    bool can_so_update(Orvo::OM::Set* const blocking, Orvo::OM::Set* const pending) override;
+    // The blend face was deleted: the link and the closed-blend flag are cleared and true answered.
+    bool delete_so_link(tag_t parent);
+    // Adds the blend face, when there is one.
+    void AskSoUiParents(Orvo::OM::Set* set) const;
+    // Stores a face that has a kernel face and is a blend, with whether it closes on itself; anything else is passed over.
+    virtual void CheckAndSetBlendFace(tag_t face);
+    // The pipeline of the evaluation; raises its errors.
+    virtual void EvaluateCurveParms(SO_update_mode_t mode, tag_t curve, tag_t* new_curve);
+    // Per end of the blend, the faces beyond it or the end edges themselves (arrays and sets the caller's).
+    virtual bool FindBlendNeighbors(int* faceSetCount, Orvo::OM::Set*** faceSets, int* edgeSetCount, Orvo::OM::Set*** edgeSets);
+    // The construction faces, stored when they changed; a new copy (SM_alloc) when asked.
+    virtual int FindConstructionFaces(tag_t** faces);
+    virtual void FindConstructionEdgeSets(int* count, Orvo::OM::Set*** chains);
+    virtual void FindTrimFaceSet(Orvo::OM::Set* faces, std::vector<tag_t>& trimFaces);
+    virtual void FindTrimObjects(int* faceSetCount, Orvo::OM::Set*** faceSets, int* edgeSetCount, Orvo::OM::Set*** edgeSets);
+    // Where the kernel curve meets the face: new terminal objects in a new array (SM_alloc), none for no result.
+    virtual void DoIntersectCurveAndFace(int curve, tag_t face, int* count, Orvo::WireFrame::TerminalObject*** ends);
+    virtual bool IntersectCurveByFace(int curve, tag_t face, Orvo::WireFrame::TerminalObject** end);
+    virtual bool IntersectCurveBySingleFace(int curve, int setCount, Orvo::OM::Set** sets, int* count, Orvo::WireFrame::IntersectObjects*** objects);
+    virtual void IntersectCurveByFaceSet(int curve, Orvo::OM::Set* faces, Orvo::WireFrame::IntersectObjects** objects);
+    virtual bool IntersectCurveByEdge(int curve, tag_t edge, Orvo::WireFrame::TerminalObject** end);
+    virtual void IntersectCurveByEdgeSet(int curve, Orvo::OM::Set* edges, Orvo::WireFrame::IntersectObjects** objects);
+    // Sets the two trim objects from the trim sets.
+    virtual void Trim(int curve, int faceSetCount, Orvo::OM::Set** faceSets, int edgeSetCount, Orvo::OM::Set** edgeSets);
+    virtual void FindBoundingEdgeSets(int* count, Orvo::OM::Set*** chains);
+    // Of each list the nearest candidate; the smallest and largest parameter become the two ends.
+    static void ComputeCurveRange(tag_t blend, int curve, int count, Orvo::WireFrame::IntersectObjects** objects, Orvo::WireFrame::TerminalObject* const ends[2]);
+    // Queries on any tag (text/src/virtual_blend_queries.cpp).
+    static bool FaceHasVirtualBlendCurve(tag_t face);
+    static tag_t FaceAskVirtualBlendCurve(tag_t face);
+    static int VirtualBlendCurveAskFaces(tag_t curve, tag_t** faces);
+    static bool VirtualBlendCurveIsLine(tag_t curve);
+    static void VirtualBlendCurveFindEdges(tag_t curve, int* count, tag_t** edges);
+    static void PointProjToVirtualBlendCurve(const Orvo::Math::Point3& point, tag_t curve, double* param, Orvo::Math::Point3* foot);
+    static void PointProjToVirtualBlendCurve(tag_t point, tag_t curve, double* param, Orvo::Math::Point3* foot);
+    static void PointFindClosestEdge(tag_t point, int count, const tag_t* edges, tag_t* edge, double* param);
+    static void VirtualBlendCurveFindFacesNearPoint(tag_t curve, const Orvo::Math::Point3& point, int* count, tag_t** faces);
+    // Where on a virtual sharp edge or solid edge a point on another curve sits: the end of its range towards the point's place, or its middle (points/src/virtual_blend_points.cpp, which reads the point's definition).
+    static void PointFindCharacterPointOnCurve(tag_t point, tag_t curve, double* param, Orvo::Math::Point3* position);
+    // The edge shared by construction faces nearest the point, its parameter there and the character point on it; 0 when there is none.
+    static tag_t VirtualBlendCurveFindEdge(tag_t curve, tag_t point, double* edgeParam, double* characterParam);
+    // The debug driver: one step of the construction at a time, shown in colours.
+    static void BuildVirtualBlendEdge(tag_t face, int mode);
+
+ protected:
+    VirtualBlendEdgeParms(int classId, void* omData);
+    ~VirtualBlendEdgeParms() override;
+
+ private:
+    void SetPeriodicBlend(bool value);
+
+    friend class VirtualBlendEdgeParmsRegistrantHolder;
+    friend class VirtualBlendEdgeParmsFactory;
+    static Orvo::OM::Object* CreateVirtualBlendEdgeParmsCallback(void* memory, int classId, void* omData);
+    static std::size_t SizeOfVirtualBlendEdgeParmsCallback(void* object);
+
+    // The object manager's storage of the attributes (offsets in the attribute table).
+    tag_t m_blendFace;
+    Orvo::OM::VarArray m_constructionFaces;
+    Orvo::OM::Object* m_trimObjects[2];
+    bool m_display;
+    double m_intersectionCurveRange[2];
+    bool m_periodicBlend;
+};
+
+// Creates VirtualBlendEdgeParms objects through the object manager; each creator then passes its
+// arguments on to the class's initialiser.
+class VirtualBlendEdgeParmsFactory {
+ public:
+    static VirtualBlendEdgeParms* Create();
 };
 
 }  // namespace Orvo::WireFrame

@@ -1,0 +1,216 @@
+// The virtual centerline of a blend face: the axis of a cylindrical fillet and
+// the spine circle of a toroidal one, cut where the blend ends; trim edges in
+// one plane met by that plane; its failures in the host's words.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "automation/ja_curve_collection.h"
+#include "bedrock/memory.h"
+#include "curves/WireFrame_VirtualBlendCenterlineParms.h"
+#include "curves/virtual_blend_curves.h"
+#include "docu/so.h"
+#include "numera/tol.h"
+#include "blend_fixture.h"
+#include "testsupport/errors.h"
+#include "text/blend_edge_curve.h"
+#include "text/virtual_blend_errors.h"
+#include "timeline/planar_edges.h"
+
+namespace {
+
+using namespace blendfixture;
+using namespace Orvo::WireFrame;
+
+VirtualBlendCenterlineParms* Definition(tag_t curve) {
+    return static_cast<VirtualBlendCenterlineParms*>(SO_ask_parms(curve));
+}
+
+class VirtualBlendCenterlineTest : public BlendPartTest {
+protected:
+    tag_t Create(tag_t face) {
+        tag_t curve = 7;
+        EXPECT_EQ(CreateVirtualCenterlineCurve(part, SO_update_within_modeling, face, 0.0, &curve), 0);
+        return curve;
+    }
+};
+
+// A 2 mm fillet of the block's top edge: its axis at y = z = 8, from end face
+// to end face.
+TEST_F(VirtualBlendCenterlineTest, CylindricalFilletGivesItsAxisCutAtTheEndFaces) {
+    const int block = RoundedBlock(2);
+    MakeHostEntities(block);
+    const tag_t blend = HostFacesOfClass(block, TK_CLASS_cyl).at(0);
+    const int kernelEntities = TK_SESSION_ask_entity_count();
+    const tag_t curve = Create(blend);
+    ASSERT_NE(curve, NULL_TAG);
+    EXPECT_EQ(TK_SESSION_ask_entity_count(), kernelEntities);
+    ExpectAlongSegment(curve, {0, 8, 8}, {10, 8, 8});
+    for (int i = 0; i < 2; ++i) {
+        const TerminalObject* end = Definition(curve)->GetTrimObject(i);
+        EXPECT_EQ(static_cast<int>(end->GetIntersectionType()), 1);
+        EXPECT_NEAR(end->GetDistance(), 0, 1e-9);  // the axis meets the end faces inside them
+    }
+
+    // Each kind of virtual curve answers only for itself.
+    tag_t edge = NULL_TAG;
+    ASSERT_EQ(CreateVirtualBlendCurve(part, SO_update_within_modeling, blend, 0, &edge), 0);
+    EXPECT_TRUE(CurveIsVirtualCenterlineCurve(curve));
+    EXPECT_FALSE(CurveIsVirtualBlendCurve(curve));
+    EXPECT_FALSE(CurveIsVirtualCenterlineCurve(edge));
+    EXPECT_EQ(VirtualCenterlineCurveAskBlendFace(curve), blend);
+    EXPECT_EQ(VirtualCenterlineCurveAskBlendFace(edge), NULL_TAG);
+    EXPECT_EQ(VirtualBlendCurveAskBlendFace(curve), NULL_TAG);
+    EXPECT_EQ(VirtualBlendCenterlineParms::FaceAskVirtualCenterlineCurve(blend), curve);
+    EXPECT_EQ(VirtualBlendEdgeParms::FaceAskVirtualBlendCurve(blend), edge);
+    EXPECT_FALSE(VirtualBlendCenterlineParms::FaceHasVirtualCenterlineCurve(BlockFace(block, 2, 10)));
+
+    // The automation entry makes the same curve.
+    tag_t made = NULL_TAG;
+    ASSERT_EQ(XJA_CURVES_create_virtual_centerline_curve(part, JA_SMART_OBJECT_update_option_WithinModeling, blend,
+                                                         0.01, &made),
+              0);
+    ExpectAlongSegment(made, {0, 8, 8}, {10, 8, 8});
+}
+
+// The rounded rim of a cylinder of radius 4: the spine circle of radius 3 at
+// height 5, whole.
+TEST_F(VirtualBlendCenterlineTest, ToroidalFilletGivesItsSpineCircle) {
+    const int body = RoundedRimCylinder();
+    MakeHostEntities(body);
+    const tag_t curve = Create(HostFacesOfClass(body, TK_CLASS_torus).at(0));
+    ASSERT_NE(curve, NULL_TAG);
+    const std::vector<Point> s = CurveSamples(curve, 12);
+    for (const Point& p : s) {
+        EXPECT_NEAR(std::hypot(p.x, p.y), 3, 1e-6);
+        EXPECT_NEAR(p.z, 5, 1e-6);
+    }
+    EXPECT_NEAR(std::hypot(s[0].x - s[6].x, s[0].y - s[6].y), 6, 1e-6);  // round, not back and forth
+}
+
+TEST_F(VirtualBlendCenterlineTest, RefusesFacesAndReportsFailuresInTheHostsWords) {
+    const int block = RoundedBlock(3);
+    // A blend built on the fillet at x = 10 stands on three planes.
+    int n = 0;
+    int* a = nullptr;
+    TK_BODY_ask_edges(block, &n, &a);
+    int arcEdge = 0;
+    for (int e : testsupport::TakeKernelArray(a, n)) {
+        const TK_BOX_s b = BoxOf(e);
+        if (Near(b.coord[0], 10 * kMm) && Near(b.coord[3], 10 * kMm) && Near(b.coord[1], 7 * kMm) &&
+            Near(b.coord[2], 7 * kMm))
+            arcEdge = e;
+    }
+    ASSERT_EQ(TK_BODY_blend_edges(block, 1, &arcEdge, 1 * kMm), TK_ERROR_no_errors);
+    MakeHostEntities(block);
+    const tag_t torus = HostFacesOfClass(block, TK_CLASS_torus).at(0);
+    struct Case {
+        const char* what;
+        int code;
+        tag_t face;
+    };
+    const Case cases[] = {
+        {"no face", kVirtualBlendNoFace, NULL_TAG},
+        {"a plane", kVirtualBlendNotBlend, BlockFace(block, 2, 10)},
+        {"a corner blend", kVirtualBlendCorner, torus},
+    };
+    for (const Case& c : cases) {
+        const std::size_t objects = OM_ask_object_count();
+        tag_t curve = 7;
+        EXPECT_EQ(CreateVirtualCenterlineCurve(part, SO_update_within_modeling, c.face, 0, &curve), c.code) << c.what;
+        EXPECT_EQ(curve, NULL_TAG) << c.what;
+        EXPECT_EQ(OM_ask_object_count(), objects) << c.what;
+    }
+    tag_t curve = NULL_TAG;
+    ASSERT_EQ(CreateVirtualCenterlineCurve(part, SO_update_dont_update, torus, 0, &curve), 0);
+    tag_t result = NULL_TAG;
+    const std::string text = testsupport::RaisedText(
+        1520045, [&] { Definition(curve)->evaluate_curve_parms(SO_update_mode_normal, curve, &result); });
+    EXPECT_NE(text.find("The blend face " + std::to_string(torus) + " is a corner blend."), std::string::npos) << text;
+}
+
+// Edges that lie in one plane are met where the axis crosses their plane;
+// the nearest of them is the set's end.
+TEST_F(VirtualBlendCenterlineTest, TrimEdgesInOnePlaneAreMetByThatPlane) {
+    const int block = RoundedBlock(2);
+    MakeHostEntities(block);
+    const tag_t blend = HostFacesOfClass(block, TK_CLASS_cyl).at(0);
+    const tag_t curve = Create(blend);
+    ASSERT_NE(curve, NULL_TAG);
+    VirtualBlendCenterlineParms* parms = Definition(curve);
+    double range[2];
+    const int axis = VirtualBlendCenterlineParms::ConstructCenterlineLine(blend, range);
+    ASSERT_NE(axis, 0);
+
+    // Two edges of the end face x = 0: one beside the fillet (2 mm from the
+    // axis), one at the bottom (8 mm).
+    Orvo::OM::Set* edges = OM_create_tag_set();
+    const tag_t beside = pxlook(KernelEdge(block, 0, 10, 0, 0, 10, 8));
+    const tag_t bottom = pxlook(KernelEdge(block, 0, 0, 0, 0, 10, 0));
+    ASSERT_NE(beside, NULL_TAG);
+    ASSERT_NE(bottom, NULL_TAG);
+    OM_insert_into_tag_set(edges, bottom);
+    OM_insert_into_tag_set(edges, beside);
+    double normal[3], point[3];
+    const tag_t pair[2] = {bottom, beside};
+    ASSERT_TRUE(CMP_find_planar_normal(2, pair, normal, point));
+    IntersectObjects* list = nullptr;
+    parms->IntersectCurveByEdgeSet(axis, edges, &list);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetNumTerminalObjects(), 2);
+    const TerminalObject* far = list->GetTerminalObject(0);
+    const TerminalObject* near = list->GetTerminalObject(1);
+    EXPECT_EQ(static_cast<int>(far->GetIntersectionType()), 3);
+    EXPECT_NEAR(far->GetDistance(), 8 * kMm, 1e-9);
+    EXPECT_EQ(static_cast<int>(near->GetIntersectionType()), 4);
+    EXPECT_NEAR(near->GetDistance(), 2 * kMm, 1e-9);
+    for (const TerminalObject* t : {far, near}) {
+        TK_VECTOR_s p[1];
+        TK_CURVE_eval(axis, t->GetParam(), 0, p);
+        EXPECT_NEAR(p[0].coord[0], 0, 1e-9);  // on the plane x = 0
+    }
+    OM_delete_object(list);
+    OM_delete_object(edges);
+    TK_ENTITY_delete(1, &axis);
+}
+
+// A free-form blend (a kernel blend surface) of 0.2 m between a lofted side
+// and its top plane: the centerline is the ball's path, 0.2 m from both faces
+// (measured by the kernel's distance query) within the modelling distance
+// tolerance the host curve is fitted to (0.01 mm), and the sharp edge is the
+// top rim the blend replaced (radius 1.5 m at z = 3 m).
+TEST_F(VirtualBlendCenterlineTest, FreeFormBlendGivesTheBallsPathAndTheRimItReplaced) {
+    int rim = 0;
+    const int body = testsupport::LoftedBodyOfThreeCircles(&rim);
+    ASSERT_NE(body, 0);
+    ASSERT_EQ(TK_BODY_blend_edges(body, 1, &rim, 0.2), TK_ERROR_no_errors);
+    MakeHostEntities(body);
+    const tag_t blend = HostFacesOfClass(body, TK_CLASS_blend).at(0);
+    const tag_t centerline = Create(blend);
+    ASSERT_NE(centerline, NULL_TAG);
+    const VirtualBlendCenterlineParms* parms = Definition(centerline);
+    ASSERT_EQ(parms->GetNumConstructionFaces(), 2);
+    const TK_range_o_s options{
+        2, TK_range_bound_none, TK_range_bound_none, TK_range_guess_none, 500, TK_range_type_minimum, 0.0};
+    for (const Point& p : CurveSamples(centerline, 16)) {
+        const TK_VECTOR_s at{{p.x * kMm, p.y * kMm, p.z * kMm}};  // part millimetres to kernel metres
+        for (int i = 0; i < 2; ++i) {
+            int result = 0;
+            TK_range_1_r_s range{};
+            ASSERT_EQ(TK_TOPOL_range_vector(ES_solid_ask_tavrid_tag(parms->GetConstructionFace(i)), &at, &options,
+                                            &result, &range),
+                      TK_ERROR_no_errors);
+            EXPECT_NEAR(range.distance, 0.2, TOLER_ask_distance_tol() * kMm) << i;
+        }
+    }
+    tag_t edge = NULL_TAG;
+    ASSERT_EQ(CreateVirtualBlendCurve(part, SO_update_within_modeling, blend, 0, &edge), 0);
+    for (const Point& p : CurveSamples(edge, 16)) {
+        EXPECT_NEAR(std::hypot(p.x, p.y), 1500, TOLER_ask_distance_tol());
+        EXPECT_NEAR(p.z, 3000, TOLER_ask_distance_tol());
+    }
+}
+
+}  // namespace

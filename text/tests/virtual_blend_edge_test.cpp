@@ -1,0 +1,424 @@
+// The virtual sharp edge of a blend face as an associative curve: created on
+// fillets, trimmed where the blend ends, following a model change, undone,
+// saved and loaded, and its failures in the host's words. The edge a fillet
+// replaced is the oracle.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "blend_fixture.h"
+#include "automation/ja_curve_collection.h"
+#include "bedrock/memory.h"
+#include "bedrock/om_undo.h"
+#include "calculus/evaluator.h"
+#include "curves/WireFrame_VirtualBlendEdgeParms.h"
+#include "curves/virtual_blend_curves.h"
+#include "core/es_arc.h"
+#include "core/es_line.h"
+#include "core/es_scalar.h"
+#include "docu/part.h"
+#include "docu/so.h"
+#include "docu/update.h"
+#include "points/point_on_curve.h"
+#include "testsupport/entities.h"
+#include "testsupport/errors.h"
+#include "testsupport/part.h"
+#include "timeline/cmcp.h"
+#include "text/blend_faces.h"
+#include "text/virtual_blend_errors.h"
+
+namespace {
+
+using namespace blendfixture;
+using namespace Orvo::WireFrame;
+
+// A model change: the part's faces of a rounded block take the faces of a new
+// rounded block of the size (the blend its cylinder, a plane the plane at the
+// same place, the far planes moved out to the new size).
+int RebuildRoundedBlock(const std::vector<tag_t>& hostFaces, double oldSize_mm, double size_mm) {
+    const int body = testsupport::SolidBlockMm(size_mm);
+    int edge = KernelEdge(body, 0, size_mm, size_mm, size_mm, size_mm, size_mm);
+    EXPECT_EQ(TK_BODY_blend_edges(body, 1, &edge, 3 * kMm), TK_ERROR_no_errors);
+    const tag_t part = CONTEXT_ask_work_part();
+    PX_create_body_entities(part, body);
+    for (tag_t face : hostFaces) {
+        const int old = ES_solid_ask_tavrid_tag(face);
+        tag_t now = NULL_TAG;
+        if (SurfaceClass(old) == TK_CLASS_cyl) {
+            now = HostFacesOfClass(body, TK_CLASS_cyl).at(0);
+        } else {
+            const TK_BOX_s b = BoxOf(old);
+            for (int axis = 0; axis < 3; ++axis)
+                if (Near(b.coord[axis], b.coord[axis + 3]))
+                    now = BlockFace(body, axis, Near(b.coord[axis], oldSize_mm * kMm) ? size_mm : 0);
+        }
+        EXPECT_NE(now, NULL_TAG);
+        PX_set_ptag_of_zw_eid(face, ES_solid_ask_tavrid_tag(now));
+    }
+    return body;
+}
+
+// The blend face, its construction faces and the faces its ends meet.
+std::vector<tag_t> FacesOfTheEdge(tag_t curve) {
+    const auto* parms = static_cast<VirtualBlendEdgeParms*>(SO_ask_parms(curve));
+    std::vector<tag_t> faces{parms->GetBlendFace()};
+    for (int i = 0; i < parms->GetNumConstructionFaces(); ++i) faces.push_back(parms->GetConstructionFace(i));
+    for (int i = 0; i < 2; ++i) faces.push_back(parms->GetTrimObject(i)->GetEntity());
+    return faces;
+}
+
+VirtualBlendEdgeParms* Definition(tag_t curve) { return static_cast<VirtualBlendEdgeParms*>(SO_ask_parms(curve)); }
+
+class VirtualBlendEdgeTest : public BlendPartTest {
+protected:
+    // The rounded block, its blend face and the planes under it.
+    void RoundBlock(double size_mm = 10, double r_mm = 2) {
+        block = testsupport::SolidBlockMm(size_mm);
+        int edge = KernelEdge(block, 0, size_mm, size_mm, size_mm, size_mm, size_mm);
+        ASSERT_EQ(TK_BODY_blend_edges(block, 1, &edge, r_mm * kMm), TK_ERROR_no_errors);
+        MakeHostEntities(block);
+        blend = HostFacesOfClass(block, TK_CLASS_cyl).at(0);
+        top = BlockFace(block, 2, size_mm);
+        side = BlockFace(block, 1, size_mm);
+    }
+    tag_t Create(SO_update_option_t option = SO_update_within_modeling) {
+        tag_t curve = 7;
+        EXPECT_EQ(CreateVirtualBlendCurve(part, option, blend, 0.0, &curve), 0);
+        return curve;
+    }
+    int block = 0;
+    tag_t blend = NULL_TAG, top = NULL_TAG, side = NULL_TAG;
+};
+
+TEST_F(VirtualBlendEdgeTest, FilletBetweenPlanesGivesTheEdgeItReplacedCutAtTheEndFaces) {
+    RoundBlock();
+    const int kernelEntities = TK_SESSION_ask_entity_count();
+    const tag_t curve = Create();
+    ASSERT_NE(curve, NULL_TAG);
+    // The raw intersection and its trimmed piece are gone again.
+    EXPECT_EQ(TK_SESSION_ask_entity_count(), kernelEntities);
+    ExpectAlongSegment(curve, {0, 10, 10}, {10, 10, 10});
+    EXPECT_TRUE(CurveIsVirtualBlendCurve(curve));
+    EXPECT_EQ(RM_ask_entity_type(curve), 3);  // a line
+    EXPECT_TRUE(VirtualBlendEdgeParms::VirtualBlendCurveIsLine(curve));
+    EXPECT_EQ(VirtualBlendCurveAskBlendFace(curve), blend);
+
+    // Both ends are real crossings of the end faces x = 0 and x = 10, their
+    // parameters those of the host curve.
+    const VirtualBlendEdgeParms* parms = Definition(curve);
+    const tag_t ends[2] = {BlockFace(block, 0, 0), BlockFace(block, 0, 10)};
+    CALC_CURVE_struct_s* ev = EVC_initialize(curve);
+    ASSERT_NE(ev, nullptr);
+    for (int i = 0; i < 2; ++i) {
+        const TerminalObject* trim = parms->GetTrimObject(i);
+        EXPECT_TRUE(trim->GetEntity() == ends[0] || trim->GetEntity() == ends[1]);
+        EXPECT_EQ(static_cast<int>(trim->GetIntersectionType()), 1);
+        // The sharp corner lies outside the end face, which the fillet cut:
+        // (sqrt(2) - 1) r from its rounded edge, in metres.
+        EXPECT_NEAR(trim->GetDistance(), (std::sqrt(2.0) - 1) * 2 * kMm, 1e-9);
+        double p[3];
+        EVC_evaluate(ev, 0, trim->GetParam(), p);
+        EXPECT_NEAR(p[0], trim->GetEntity() == ends[0] ? 0 : 10, 1e-6);
+    }
+    EVC_free(ev);
+    EXPECT_NE(parms->GetTrimObject(0)->GetEntity(), parms->GetTrimObject(1)->GetEntity());
+    EXPECT_FALSE(parms->IsPeriodicBlend());
+    EXPECT_EQ(parms->GetType(), 0);
+}
+
+TEST_F(VirtualBlendEdgeTest, QueriesOnTheEdgeItsFacesAndOtherTags) {
+    RoundBlock();
+    const tag_t curve = Create();
+    ASSERT_NE(curve, NULL_TAG);
+
+    tag_t* faces = nullptr;
+    ASSERT_EQ(VirtualBlendEdgeParms::VirtualBlendCurveAskFaces(curve, &faces), 2);
+    EXPECT_TRUE((faces[0] == top && faces[1] == side) || (faces[0] == side && faces[1] == top));
+    SM_free(faces);
+    EXPECT_TRUE(VirtualBlendEdgeParms::FaceHasVirtualBlendCurve(blend));
+    EXPECT_EQ(VirtualBlendEdgeParms::FaceAskVirtualBlendCurve(blend), curve);
+    EXPECT_FALSE(VirtualBlendEdgeParms::FaceHasVirtualBlendCurve(top));  // no blend
+
+    // Near the middle no trim object is met: the construction faces and 0;
+    // at an end, the end face met there.
+    int n = 0;
+    ASSERT_NO_FATAL_FAILURE(
+        VirtualBlendEdgeParms::VirtualBlendCurveFindFacesNearPoint(curve, Orvo::Math::Point3{5, 11, 11}, &n, &faces));
+    ASSERT_EQ(n, 3);
+    EXPECT_EQ(faces[2], NULL_TAG);
+    SM_free(faces);
+    VirtualBlendEdgeParms::VirtualBlendCurveFindFacesNearPoint(curve, Orvo::Math::Point3{-1, 10, 10}, &n, &faces);
+    ASSERT_EQ(n, 3);
+    EXPECT_EQ(faces[2], BlockFace(block, 0, 0));
+    SM_free(faces);
+
+    // The construction faces share no edge: the fillet took it.
+    VirtualBlendEdgeParms::VirtualBlendCurveFindEdges(curve, &n, nullptr);
+    EXPECT_EQ(n, 0);
+
+    double t = -1;
+    Orvo::Math::Point3 foot{};
+    VirtualBlendEdgeParms::PointProjToVirtualBlendCurve(Orvo::Math::Point3{4, 12, 13}, curve, &t, &foot);
+    EXPECT_NEAR(foot.x, 4, 1e-9);
+    EXPECT_NEAR(foot.y, 10, 1e-9);
+    EXPECT_NEAR(foot.z, 10, 1e-9);
+
+    // Tags that are no virtual sharp edge answer nothing.
+    for (tag_t other : {NULL_TAG, top, blend}) {
+        EXPECT_FALSE(CurveIsVirtualBlendCurve(other));
+        EXPECT_EQ(VirtualBlendCurveAskBlendFace(other), NULL_TAG);
+        EXPECT_EQ(VirtualBlendEdgeParms::VirtualBlendCurveAskFaces(other, &faces), 0);
+        EXPECT_EQ(faces, nullptr);
+        VirtualBlendEdgeParms::VirtualBlendCurveFindFacesNearPoint(other, Orvo::Math::Point3{}, &n, &faces);
+        EXPECT_EQ(n, 0);
+        EXPECT_FALSE(VirtualBlendEdgeParms::VirtualBlendCurveIsLine(other));
+    }
+
+    // A curve logged for deletion is not the face's virtual edge any more.
+    UPDATE_log_entity_to_delete(curve);
+    EXPECT_TRUE(VirtualBlendEdgeParms::FaceHasVirtualBlendCurve(blend));
+    EXPECT_EQ(VirtualBlendEdgeParms::FaceAskVirtualBlendCurve(blend), NULL_TAG);
+    UPDATE_clear_log();
+}
+
+TEST_F(VirtualBlendEdgeTest, CreationRefusesBadFacesAndLeavesNothing) {
+    RoundBlock();
+    struct Case {
+        const char* what;
+        int code;
+        SO_update_option_t option;
+        tag_t face;
+    };
+    const Case cases[] = {
+        {"no face", kVirtualBlendNoFace, SO_update_within_modeling, NULL_TAG},
+        {"a plane", kVirtualBlendNotBlend, SO_update_within_modeling, top},
+    };
+    for (const Case& c : cases) {
+        const std::size_t objects = OM_ask_object_count();
+        tag_t curve = 7;
+        EXPECT_EQ(CreateVirtualBlendCurve(part, c.option, c.face, 0.0, &curve), c.code) << c.what;
+        EXPECT_EQ(curve, NULL_TAG) << c.what;
+        EXPECT_EQ(OM_ask_object_count(), objects) << c.what;
+    }
+}
+
+// A blend built on the fillet at the block's end (a torus over the end face,
+// the top and the side) stands on three surfaces: no sharp edge.
+TEST_F(VirtualBlendEdgeTest, CornerBlendFailsCreationWithItsCodeAndUpdateInTheHostsWords) {
+    block = RoundedBlock(3);
+    int n = 0;
+    int* a = nullptr;
+    TK_BODY_ask_edges(block, &n, &a);
+    int arcEdge = 0;
+    for (int e : testsupport::TakeKernelArray(a, n)) {
+        const TK_BOX_s b = BoxOf(e);
+        if (Near(b.coord[0], 10 * kMm) && Near(b.coord[3], 10 * kMm) && Near(b.coord[1], 7 * kMm) &&
+            Near(b.coord[2], 7 * kMm))
+            arcEdge = e;
+    }
+    ASSERT_NE(arcEdge, 0);
+    ASSERT_EQ(TK_BODY_blend_edges(block, 1, &arcEdge, 1 * kMm), TK_ERROR_no_errors);
+    MakeHostEntities(block);
+    const tag_t torus = HostFacesOfClass(block, TK_CLASS_torus).at(0);
+
+    const std::size_t objects = OM_ask_object_count();
+    tag_t curve = 7;
+    EXPECT_EQ(CreateVirtualBlendCurve(part, SO_update_within_modeling, torus, 0.0, &curve), kVirtualBlendCorner);
+    EXPECT_EQ(curve, NULL_TAG);
+    EXPECT_EQ(OM_ask_object_count(), objects);  // the failed curve went with its creation
+
+    // Made without an update, the curve fails its evaluation: unchanged in the
+    // first evaluation, in the host's words in an update.
+    ASSERT_EQ(CreateVirtualBlendCurve(part, SO_update_dont_update, torus, 0.0, &curve), 0);
+    ASSERT_NE(curve, NULL_TAG);
+    tag_t result = NULL_TAG;
+    EXPECT_EQ(
+        testsupport::CodeOf([&] { Definition(curve)->evaluate_curve_parms(SO_update_mode_initial, curve, &result); }),
+        kVirtualBlendCorner);
+    const std::string text = testsupport::RaisedText(
+        1520045, [&] { Definition(curve)->evaluate_curve_parms(SO_update_mode_normal, curve, &result); });
+    EXPECT_NE(text.find("The blend face " + std::to_string(torus) + " is a corner blend."), std::string::npos) << text;
+    EXPECT_EQ(result, NULL_TAG);
+}
+
+TEST_F(VirtualBlendEdgeTest, FollowsAModelChangeAndIsUndone) {
+    RoundBlock();
+    const tag_t curve = Create();
+    ASSERT_NE(curve, NULL_TAG);
+
+    // The model changes: a 12 mm block rounded again; the part's faces take
+    // the new kernel faces.
+    const OM_undo_mark_t mark = OM_set_undo_mark();
+    RebuildRoundedBlock(FacesOfTheEdge(curve), 10, 12);
+    UPDATE_log_entity_changed(blend);
+    UPDATE_do_update();
+    ExpectAlongSegment(curve, {0, 12, 12}, {12, 12, 12});
+    EXPECT_FALSE(RM_ask_out_of_date_state(curve));
+
+    OM_rollback_to_mark(mark);
+    ExpectAlongSegment(curve, {0, 10, 10}, {10, 10, 10});
+}
+
+// The rounded rim of a cylinder (radius 4, height 6) is a torus that closes on
+// itself: no end is searched and the sharp edge is the whole top circle.
+TEST_F(VirtualBlendEdgeTest, ClosedBlendGivesTheWholeCircleItReplaced) {
+    const int body = RoundedRimCylinder();
+    MakeHostEntities(body);
+    blend = HostFacesOfClass(body, TK_CLASS_torus).at(0);
+    const tag_t curve = Create();
+    ASSERT_NE(curve, NULL_TAG);
+    EXPECT_TRUE(Definition(curve)->IsPeriodicBlend());
+    for (const Point& p : CurveSamples(curve, 12)) {
+        EXPECT_NEAR(std::hypot(p.x, p.y), 4, 1e-6);
+        EXPECT_NEAR(p.z, 6, 1e-6);
+    }
+    const std::vector<Point> s = CurveSamples(curve, 4);
+    EXPECT_NEAR(std::hypot(s[0].x - s[4].x, s[0].y - s[4].y), 0, 1e-6);  // closed
+    EXPECT_NEAR(std::hypot(s[0].x - s[2].x, s[0].y - s[2].y), 8, 1e-6);  // round, not back and forth
+    for (int i = 0; i < 2; ++i) {
+        const TerminalObject* end = Definition(curve)->GetTrimObject(i);
+        EXPECT_EQ(end->GetEntity(), NULL_TAG);
+        EXPECT_EQ(static_cast<int>(end->GetIntersectionType()), 0);
+        // On a closed host curve the trims keep the kernel curve's parameters.
+        EXPECT_EQ(end->GetParam(), Definition(curve)->GetIntersectCurveRange(i));
+    }
+}
+
+// A copy in a paste keeps the blend face (not copied) and copies of the trim
+// objects, and evaluates to the same edge; the automation entry makes the
+// same curve and refuses an update option outside 0 to 3.
+TEST_F(VirtualBlendEdgeTest, CopiedAndMadeThroughTheAutomationEntry) {
+    RoundBlock();
+    const tag_t curve = Create();
+    ASSERT_NE(curve, NULL_TAG);
+    Orvo::CMCP_closure* closure = CMCP_create_closure(false);
+    tag_t copy = NULL_TAG;
+    EXPECT_EQ(CMCP_copy_object(closure, curve, &copy), 0);
+    CMCP_delete_closure(closure);
+    ASSERT_NE(copy, NULL_TAG);
+    ASSERT_TRUE(CurveIsVirtualBlendCurve(copy));
+    EXPECT_EQ(Definition(copy)->GetBlendFace(), blend);
+    EXPECT_EQ(Definition(copy)->GetNumConstructionFaces(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_NE(Definition(copy)->GetTrimObject(i), Definition(curve)->GetTrimObject(i));
+        EXPECT_EQ(Definition(copy)->GetTrimObject(i)->GetEntity(), Definition(curve)->GetTrimObject(i)->GetEntity());
+    }
+    EXPECT_NE(SO_evaluate(copy), SO_update_failed);
+    ExpectAlongSegment(copy, {0, 10, 10}, {10, 10, 10});
+
+    tag_t made = 7;
+    EXPECT_EQ(XJA_CURVES_create_virtual_blend_curve(part, JA_SMART_OBJECT_update_option(4), blend, 0.01, &made),
+              kVirtualBlendBadOption);
+    EXPECT_EQ(made, NULL_TAG);
+    ASSERT_EQ(
+        XJA_CURVES_create_virtual_blend_curve(part, JA_SMART_OBJECT_update_option_WithinModeling, blend, 0.01, &made),
+        0);
+    ExpectAlongSegment(made, {0, 10, 10}, {10, 10, 10});
+}
+
+// The debug driver makes a curve with a definition and asks for no update:
+// each run leaves that curve in the part (a run of the whole evaluation one
+// more, its result).
+TEST_F(VirtualBlendEdgeTest, DebugDriverLeavesItsCurvesBehind) {
+    RoundBlock();
+    const int lines = testsupport::CountOfType(part, 3);
+    VirtualBlendEdgeParms::BuildVirtualBlendEdge(blend, 2);
+    EXPECT_EQ(testsupport::CountOfType(part, 3), lines + 1);
+    VirtualBlendEdgeParms::BuildVirtualBlendEdge(blend, 6);
+    EXPECT_EQ(testsupport::CountOfType(part, 3), lines + 3);
+    EXPECT_EQ(VirtualBlendEdgeParms::FaceAskVirtualBlendCurve(blend) != NULL_TAG, true);
+}
+
+// A point on another curve finds the corresponding place on the sharp edge:
+// the end towards its place, whatever option measures it, or the middle of the
+// sharp edge for a point in the middle of its curve.
+TEST_F(VirtualBlendEdgeTest, PointOnAnotherCurveFindsItsPlaceOnTheEdge) {
+    RoundBlock();
+    const tag_t curve = Create();
+    ASSERT_NE(curve, NULL_TAG);
+    const double forward[6] = {0, 20, 20, 10, 20, 20}, backward[6] = {10, 20, 20, 0, 20, 20};
+    tag_t along = NULL_TAG, against = NULL_TAG, arc = NULL_TAG;
+    ES_create_line_in_part(part, forward, &along);
+    ES_create_line_in_part(part, backward, &against);
+    // An arc's range is not the edge's: its middle is no parameter of the edge.
+    const double half[6] = {0, M_PI, 0, 0, 30, 5};
+    ES_create_arc_in_part(part, half, NULL_TAG, &arc);
+    struct Case {
+        const char* what;
+        tag_t line;
+        double value;
+        int option;
+        bool reverse;
+        double x;  // of the place found on the sharp edge
+    };
+    const Case cases[] = {
+        {"a parameter near the start", along, 0.2, 0, false, 0},
+        {"a parameter near the end", along, 0.8, 0, false, 10},
+        {"a percentage near the start", along, 20, 1, false, 0},
+        {"an arc length near the end", along, 9, 2, false, 10},
+        {"a percentage of the arc length", along, 30, 3, false, 0},
+        {"measured from the end", along, 0.2, 0, true, 10},
+        {"a curve running the other way", against, 0.2, 0, false, 10},
+        {"the middle", along, 0.5, 0, false, 5},
+        {"the middle of an arc", arc, 0.5, 0, false, 5},
+    };
+    for (const Case& c : cases) {
+        const tag_t scalar = SCALAR_create_double(part, SO_update_within_modeling, c.value, 0);
+        const tag_t point = POINT_create_on_curve(part, SO_update_within_modeling, c.line, scalar,
+                                                  static_cast<POINT_on_curve_location_option_t>(c.option), c.reverse);
+        ASSERT_NE(point, NULL_TAG) << c.what;
+        double t = -1;
+        Orvo::Math::Point3 at{};
+        VirtualBlendEdgeParms::PointFindCharacterPointOnCurve(point, curve, &t, &at);
+        EXPECT_NEAR(at.x, c.x, 1e-6) << c.what;
+        EXPECT_NEAR(at.y, 10, 1e-6) << c.what;
+        EXPECT_TRUE(t >= 0 && t <= 1) << c.what;  // normalised
+    }
+    // Anything but a point on a curve, or a curve that is no virtual edge,
+    // finds nothing.
+    double t = -1;
+    Orvo::Math::Point3 at{1, 1, 1};
+    VirtualBlendEdgeParms::PointFindCharacterPointOnCurve(along, curve, &t, &at);
+    EXPECT_EQ(t, 0);
+    EXPECT_EQ(at.x, 0);
+}
+
+tag_t VirtualEdgeOf(tag_t part) {
+    const OM_rog_t group = OM_ask_root_object_group(TAG_ask_pointer_of_tag(part));
+    for (tag_t tag = OM_cycle_root_object_group(group, NULL_TAG); tag; tag = OM_cycle_root_object_group(group, tag))
+        if (CurveIsVirtualBlendCurve(tag)) return tag;
+    return NULL_TAG;
+}
+
+TEST_F(VirtualBlendEdgeTest, SavedAndLoadedKeepsItsFacesAndUpdatesAgain) {
+    const tag_t own = part;
+    testsupport::ScratchPart scratch("virtual_blend_edge.prt");
+    part = scratch.Tag();
+    RoundBlock();
+    ASSERT_NE(Create(), NULL_TAG);
+    scratch.SaveAndReopen();
+    CONTEXT_set_work_part(scratch.Tag());
+    const tag_t curve = VirtualEdgeOf(scratch.Tag());
+    ASSERT_NE(curve, NULL_TAG);
+    ExpectAlongSegment(curve, {0, 10, 10}, {10, 10, 10});
+    const VirtualBlendEdgeParms* parms = Definition(curve);
+    ASSERT_NE(parms->GetBlendFace(), NULL_TAG);
+    EXPECT_EQ(parms->GetNumConstructionFaces(), 2);
+    EXPECT_NE(parms->GetTrimObject(0), nullptr);
+    EXPECT_NE(parms->GetTrimObject(1), nullptr);
+    // The kernel's stored form keeps no blend records: the loaded faces are no
+    // blends, and the curve keeps its value until the model is filleted again.
+    EXPECT_FALSE(VirtualBlendEdgeParms::FaceHasVirtualBlendCurve(parms->GetBlendFace()));
+    EXPECT_EQ(SO_evaluate(curve), SO_update_failed);
+    ExpectAlongSegment(curve, {0, 10, 10}, {10, 10, 10});
+    RebuildRoundedBlock(FacesOfTheEdge(curve), 10, 12);
+    EXPECT_EQ(VirtualBlendEdgeParms::FaceAskVirtualBlendCurve(parms->GetBlendFace()), curve);
+    UPDATE_log_entity_changed(parms->GetBlendFace());
+    UPDATE_do_update();
+    ExpectAlongSegment(curve, {0, 12, 12}, {12, 12, 12});
+    part = own;
+}
+
+}  // namespace

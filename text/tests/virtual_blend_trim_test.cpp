@@ -1,0 +1,192 @@
+// Where a virtual sharp edge ends: the raw intersection curve of a rounded
+// block's planes met by the faces and edges at the block's ends, and the
+// choice of the two ends among the candidates of the trim sets.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "blend_fixture.h"
+#include "bedrock/memory.h"
+#include "curves/WireFrame_VirtualBlendEdgeParms.h"
+#include "curves/virtual_blend_curves.h"
+#include "docu/so.h"
+#include "testsupport/errors.h"
+#include "text/blend_edge_curve.h"
+#include "text/blend_faces.h"
+#include "text/virtual_blend_errors.h"
+
+namespace {
+
+using namespace blendfixture;
+using namespace Orvo::WireFrame;
+
+int TypeOf(const TerminalObject* t) { return static_cast<int>(t->GetIntersectionType()); }
+
+class VirtualBlendTrimTest : public BlendPartTest {
+protected:
+    // The rounded block, a sharp edge of its fillet, and the raw kernel curve
+    // of its planes over the definition's interval.
+    void SetUp() override {
+        BlendPartTest::SetUp();
+        block = RoundedBlock(2);
+        MakeHostEntities(block);
+        const tag_t blend = HostFacesOfClass(block, TK_CLASS_cyl).at(0);
+        ASSERT_EQ(CreateVirtualBlendCurve(part, SO_update_within_modeling, blend, 0, &curve), 0);
+        parms = static_cast<VirtualBlendEdgeParms*>(SO_ask_parms(curve));
+        const tag_t faces[2] = {BlockFace(block, 2, 10), BlockFace(block, 1, 10)};
+        double range[2];
+        kernelCurve = BlendEdgeCurve::ConstructEdgeCurve(blend, faces, 0, nullptr, range);
+        ASSERT_NE(kernelCurve, 0);
+        parms->SetIntersectCurveRange(0, range[0]);
+        parms->SetIntersectCurveRange(1, range[1]);
+    }
+    void TearDown() override {
+        TK_ENTITY_delete(1, &kernelCurve);
+        BlendPartTest::TearDown();
+    }
+    // The x (mm) of the kernel curve's point at t.
+    double XAt(double t) const {
+        TK_VECTOR_s p[1];
+        TK_CURVE_eval(kernelCurve, t, 0, p);
+        return p[0].coord[0] / kMm;
+    }
+    int block = 0;
+    tag_t curve = NULL_TAG;
+    VirtualBlendEdgeParms* parms = nullptr;
+    int kernelCurve = 0;
+};
+
+TEST_F(VirtualBlendTrimTest, FacesAreCrossedOrApproached) {
+    struct Case {
+        const char* what;
+        int axis;
+        double at_mm;
+        int type;
+        double distance_m;
+        double x_mm;  // where along the edge; < -1e9: anywhere
+    };
+    const Case cases[] = {
+        // The sharp corner lies outside the end face the fillet cut.
+        {"end face crossed", 0, 10, 1, (std::sqrt(2.0) - 1) * 2 * kMm, 10},
+        {"bottom missed: nearest approach", 2, 0, 4, 10 * kMm, -1e10},
+        {"back missed: nearest approach", 1, 0, 4, 10 * kMm, -1e10},
+    };
+    for (const Case& c : cases) {
+        int n = 0;
+        TerminalObject** ends = nullptr;
+        parms->DoIntersectCurveAndFace(kernelCurve, BlockFace(block, c.axis, c.at_mm), &n, &ends);
+        ASSERT_EQ(n, 1) << c.what;
+        EXPECT_EQ(TypeOf(ends[0]), c.type) << c.what;
+        EXPECT_NEAR(ends[0]->GetDistance(), c.distance_m, 1e-9) << c.what;
+        if (c.x_mm > -1e9) {
+            EXPECT_NEAR(XAt(ends[0]->GetParam()), c.x_mm, 1e-6) << c.what;
+        }
+        OM_delete_object(ends[0]);
+        SM_free(ends);
+    }
+    int n = 5;
+    TerminalObject** ends = nullptr;
+    parms->DoIntersectCurveAndFace(kernelCurve, NULL_TAG, &n, &ends);
+    EXPECT_EQ(n, 0);
+}
+
+// A set of edges is met by nearest points (type 3), the nearest of the set
+// then marked as the set's end (type 4).
+TEST_F(VirtualBlendTrimTest, EdgesAreMetByTheirNearestPoints) {
+    Orvo::OM::Set* edges = OM_create_tag_set();
+    const int atCorner = KernelEdge(block, 0, 10, 0, 0, 10, 8);  // x = 0, y = 10, z up to the fillet
+    const int far = KernelEdge(block, 0, 0, 0, 0, 10, 0);        // x = 0, z = 0 along y
+    ASSERT_NE(atCorner, 0);
+    ASSERT_NE(far, 0);
+    OM_insert_into_tag_set(edges, pxlook(far));
+    OM_insert_into_tag_set(edges, pxlook(atCorner));
+    IntersectObjects* list = nullptr;
+    parms->IntersectCurveByEdgeSet(kernelCurve, edges, &list);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetNumTerminalObjects(), 2);
+    const TerminalObject* first = list->GetTerminalObject(0);
+    const TerminalObject* second = list->GetTerminalObject(1);
+    EXPECT_EQ(first->GetEntity(), pxlook(far));
+    EXPECT_EQ(TypeOf(first), 3);
+    EXPECT_NEAR(first->GetDistance(), 10 * kMm, 1e-9);
+    EXPECT_EQ(TypeOf(second), 4);  // the nearest of the set
+    EXPECT_NEAR(second->GetDistance(), 0, 1e-9);
+    EXPECT_NEAR(XAt(second->GetParam()), 0, 1e-6);
+    OM_delete_object(list);
+
+    // An edge the curve cannot be ranged against fails the set.
+    OM_insert_into_tag_set(edges, BlockFace(block, 2, 10));
+    const std::size_t objects = OM_ask_object_count();
+    EXPECT_EQ(testsupport::CodeOf([&] { parms->IntersectCurveByEdgeSet(kernelCurve, edges, &list); }),
+              kVirtualBlendCannotTrim);
+    EXPECT_EQ(OM_ask_object_count(), objects);  // no terminal left behind
+    OM_delete_object(edges);
+}
+
+TEST_F(VirtualBlendTrimTest, FaceSetsNeedEveryFaceMet) {
+    Orvo::OM::Set* faces = OM_create_tag_set();
+    OM_insert_into_tag_set(faces, BlockFace(block, 0, 0));
+    IntersectObjects* list = nullptr;
+    parms->IntersectCurveByFaceSet(kernelCurve, faces, &list);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetNumTerminalObjects(), 1);
+    EXPECT_NEAR(XAt(list->GetTerminalObject(0)->GetParam()), 0, 1e-6);
+    OM_delete_object(list);
+    // A face without a kernel face cannot be met.
+    OM_insert_into_tag_set(faces, curve);
+    const std::size_t objects = OM_ask_object_count();
+    EXPECT_EQ(testsupport::CodeOf([&] { parms->IntersectCurveByFaceSet(kernelCurve, faces, &list); }),
+              kVirtualBlendCannotTrim);
+    EXPECT_EQ(OM_ask_object_count(), objects);
+    OM_delete_object(faces);
+}
+
+// The candidate of each list is its nearest terminal; two real crossings
+// outweigh nearest approaches; the smallest and largest parameter become the
+// ends.
+TEST_F(VirtualBlendTrimTest, EndsAreTheOuterCandidatesOfTheLists) {
+    struct T {
+        int type;
+        double param, distance;
+    };
+    using Lists = std::vector<std::vector<T>>;
+    struct Case {
+        const char* what;
+        Lists lists;
+        double start, end;
+    };
+    const Case cases[] = {
+        {"two crossings", {{{1, 2, 0}}, {{1, 7, 0}}}, 2, 7},
+        {"the nearest of a list", {{{1, 1, 0.5}, {1, 3, 0.1}, {1, 5, 0.1}}, {{1, 8, 0}}}, 3, 8},
+        {"crossings outweigh an approach", {{{1, 2, 0}}, {{4, -5, 1}}, {{1, 6, 0}}}, 2, 6},
+        {"one crossing and an approach", {{{1, 2, 0}}, {{4, 9, 1}}}, 2, 9},
+        {"more than two sets", {{{1, 4, 0}}, {{3, 1, 0}}, {{1, 6, 0}}, {{3, 3, 0}}}, 1, 6},
+        // One set: both ends the same candidate, which the evaluation refuses
+        // as a degenerate range.
+        {"a single set", {{{1, 4, 0}}}, 4, 4},
+    };
+    for (const Case& c : cases) {
+        std::vector<IntersectObjects*> lists;
+        for (const std::vector<T>& ts : c.lists) {
+            std::vector<TerminalObject*> made;
+            for (const T& t : ts) made.push_back(TerminalObjectFactory::Object(NULL_TAG, t.type, t.param, t.distance));
+            lists.push_back(IntersectObjectsFactory::Object(static_cast<int>(made.size()), made.data()));
+        }
+        TerminalObject* const ends[2] = {parms->GetTrimObject(0), parms->GetTrimObject(1)};
+        VirtualBlendEdgeParms::ComputeCurveRange(NULL_TAG, 0, static_cast<int>(lists.size()), lists.data(), ends);
+        EXPECT_EQ(ends[0]->GetParam(), c.start) << c.what;
+        EXPECT_EQ(ends[1]->GetParam(), c.end) << c.what;
+        for (IntersectObjects* o : lists) OM_delete_object(o);
+    }
+    // A list whose every terminal is unmeasured has no candidate: the object
+    // manager's index error, which reaches the host untranslated as a code.
+    TerminalObject* unmeasured = TerminalObjectFactory::Object(NULL_TAG, 4, 1, kUnmeasuredDistance);
+    IntersectObjects* list = IntersectObjectsFactory::Object(1, &unmeasured);
+    TerminalObject* const ends[2] = {parms->GetTrimObject(0), parms->GetTrimObject(1)};
+    EXPECT_NE(testsupport::CodeOf([&] { VirtualBlendEdgeParms::ComputeCurveRange(NULL_TAG, 0, 1, &list, ends); }), 0);
+    OM_delete_object(list);
+}
+
+}  // namespace
