@@ -156,6 +156,23 @@ bool g_pointErrorsRegistered = false;
 
 }  // namespace
 
+bool ComputeIntersectionPoint(tag_t, tag_t inputCurve, const tag_t* objects, int count, const double helpPoint[3],
+                              bool evaluate, double tolerance, bool useTolerance, int method, bool reverse,
+                              double point[3]) {
+    MultiIntPointData* record = MultiIntPointDataFactory::CreateMultiIntPointData(
+        inputCurve, objects, count, helpPoint, evaluate, tolerance, useTolerance, method, reverse, false, false);
+    bool found = false;
+    try {
+        found = record->GetNumIntersections() > 0;
+        if (found) record->GetIntPointCoordinates(point);
+    } catch (...) {
+        OM_delete_object(record);
+        throw;
+    }
+    OM_delete_object(record);
+    return found;
+}
+
 void POINT_SEL__init_error_table() {
     if (g_pointErrorsRegistered) return;
     ERROR_register_decoder_fn(kFirstPointError, kPointErrorRange, ERROR_decode_in_table, kPointErrors);
