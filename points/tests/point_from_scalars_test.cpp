@@ -29,6 +29,7 @@
 #include "testsupport/expect.h"
 #include "testsupport/kernel.h"
 #include "testsupport/part.h"
+#include "timeline/cmcp.h"
 #include "xforms/xform.h"
 
 using namespace Orvo;
@@ -159,6 +160,29 @@ TEST_F(PointsFromScalars, CoordinatesInACoordinateSystem) {
     EXPECT_TRUE(SCALAR_is_scalar(y));
     EXPECT_EQ(CodeOf([&] { PointCreateAtCsysOrigin(part, kNow, x); }), POINT_ERR_NOT_A_POINT);
     EXPECT_EQ(CodeOf([&] { POINT_create_csys_3_scalars(part, kNow, scalars, point); }), POINT_ERR_NOT_A_POINT);
+}
+
+// A copy pasted with its parents reads the copies: the copied scalar moves the
+// copy and leaves the original.
+TEST_F(PointsFromScalars, CopyWithItsParentsFollowsTheCopies) {
+    const double origin[3] = {10, 0, 5};
+    const tag_t csys = Csys(origin, kTurned);
+    const tag_t scalars[3] = {Scalar(1), Scalar(2), Scalar(3)};
+    const tag_t point = POINT_create_csys_3_scalars(part, kNow, scalars, csys);
+    CMCP_closure* closure = CMCP_create_closure(false);
+    tag_t copies[4] = {};
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(CMCP_copy_object(closure, scalars[i], &copies[i]), 0);
+    ASSERT_EQ(CMCP_copy_object(closure, csys, &copies[3]), 0);
+    tag_t copy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, point, &copy), 0);
+    CMCP_delete_closure(closure);
+    tag_t asked = NULL_TAG, parents[3];
+    POINT_ask_csys_and_scalars(copy, &asked, parents);
+    EXPECT_EQ(asked, copies[3]);
+    EXPECT_EQ(std::vector<tag_t>(parents, parents + 3), std::vector<tag_t>(copies, copies + 3));
+    EditScalar(copies[1], 7);
+    ExpectNear3(PositionOf(copy), 3, 1, 8, kTol);
+    ExpectNear3(PositionOf(point), 8, 1, 8, kTol);
 }
 
 // The value of a point expression; the point follows an edit, keeps its
