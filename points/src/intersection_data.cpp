@@ -22,6 +22,7 @@
 #include "core/entity_types.h"
 #include "core/es_dplane.h"
 #include "core/es_line.h"
+#include "core/es_plane.h"
 #include "docu/rm.h"
 #include "docusolid/face_props.h"
 #include "docusolid/intersect_objects.h"
@@ -85,6 +86,11 @@ int Intersect(tag_t object, tag_t curve, double tolerance, int* count, INT_info_
         const Math::Vector3 normal = DPLANE_ask_direction(object);
         return INT_curve_plane(curve, origin.data(), normal.data(), count, info);
     }
+    if (RM_is_entity(EntityOf(object)) && RM_ask_entity_type(EntityOf(object)) == ES_PLANE_TYPE) {
+        double data[6];  // origin, unit normal
+        ES_ask_plane_data(object, data);
+        return INT_curve_plane(curve, data, data + 3, count, info);
+    }
     return INT_object_object_no_ip_transform(object, curve, tolerance, count, info);
 }
 
@@ -119,6 +125,10 @@ int SenseOf(tag_t curve, bool reversed, tag_t object, double t, double u, double
     } else if (type == DPLANE_TYPE) {
         const Math::Vector3 n = DPLANE_ask_direction(object);
         std::copy(n.data(), n.data() + 3, normal);
+    } else if (type == ES_PLANE_TYPE) {
+        double data[6];  // origin, unit normal
+        ES_ask_plane_data(object, data);
+        std::copy(data + 3, data + 6, normal);
     }
     if (Math::Dot(normal, normal) <= kZeroLength2) return 670333;
     const double value = Math::Dot(normal, tangent) / Math::Norm(normal);

@@ -21,7 +21,9 @@
 #include "docu/rm.h"
 #include "docu/update.h"
 #include "docutools/bcurve_entities.h"
+#include "core/es_plane.h"
 #include "frames/dplane.h"
+#include "frames/plane.h"
 #include "numera/tol.h"
 #include "points/POINT.h"
 #include "points/point.h"
@@ -522,6 +524,25 @@ TEST_F(IntersectionPoints, SurfaceCurveWithADatumPlane) {
     ASSERT_EQ(UPDATE_do_update(), 0);
     EXPECT_NEAR(PositionOf(point).y, 0.2, 1e-9);
     EXPECT_NEAR(PositionOf(point).x, 4.0, 0.5);
+}
+
+// A classic plane takes the place of the face: the crossings of a line with the
+// plane z = y, the sense against its normal, and the point following the plane.
+TEST_F(IntersectionPoints, SurfaceCurveWithAPlane) {
+    const double s = std::sqrt(0.5);
+    const double origin[3] = {0, 0, 0}, rows[9] = {1, 0, 0, 0, s, s, 0, -s, s};  // normal (0, -s, s)
+    tag_t plane = NULL_TAG;
+    ES_create_plane(origin, rows, &plane);
+    const tag_t line = Line(2, -1, 1, 2, 3, 1);  // in z = 1, rising in y: meets z = y at (2, 1, 1)
+    const tag_t point = POINT_create_surface_curve(part, kNow, plane, line, NULL_TAG, NULL_TAG);
+    ExpectNear3(PositionOf(point), 2, 1, 1, kTol);
+    const MultiIntPointData* r = RecordOf(point);
+    ASSERT_EQ(r->GetNumIntersections(), 1);
+    EXPECT_EQ(r->GetIntPointData(0)->GetSense(), -1);  // y grows against the normal's y
+    PLANE_set_point(plane, Math::Point3{0, 0, -1});    // z = y - 1: meets the line at y = 2
+    UPDATE_log_entity_changed(plane);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    ExpectNear3(PositionOf(point), 2, 2, 1, kTol);
 }
 
 // A surface-curve copy takes the curve's copy and keeps a face that was not

@@ -30,9 +30,9 @@ tag_t PointCreateTwoCurvesExtension(tag_t part, SO_update_option_t option, tag_t
 void PointAskTwoCurvesExtension(tag_t point, tag_t* curve1, tag_t* curve2, tag_t* help1, tag_t* help2);
 bool PointIsTwoCurvesExtension(tag_t point);
 
-// Where the curve meets the face (inside it or on its boundary) or the datum
-// plane, nearest the help point. A face that is no face or datum plane, or a
-// curve that is no curve, is refused (660008) before anything is made.
+// Where the curve meets the face (inside it or on its boundary), the plane or the
+// datum plane, nearest the help point. A face that is no face, plane or datum
+// plane, or a curve that is no curve, is refused (660008) before anything is made.
 tag_t POINT_create_surface_curve(tag_t part, SO_update_option_t option, tag_t face, tag_t curve, tag_t help1,
                                  tag_t help2);
 bool POINT_is_surface_curve(tag_t point);
