@@ -12,6 +12,7 @@
 #include "docu/es.h"
 #include "docu/exp.h"
 #include "docu/exp_vector.h"
+#include "docu/exp_point.h"
 #include "docu/jautl.h"
 #include "docu/part.h"
 #include "docu/rm.h"
@@ -97,8 +98,10 @@ bool IsOfAutomationClass(tag_t tag, const char* name) {
     for (const EntityClass& c : kEntityClasses)
         if (is(c.name)) return IsEntityOf(tag, c.kinds);
     if (is("SmartObject")) return RM_is_entity(tag);  // its methods take plain entities too
-    // Vector expressions are expressions of the automation too.
-    if (is("Expression")) return IsOfClass(tag, EXP_expressionClassId) || IsOfClass(tag, ExpVectorClassId);
+    // Vector and point expressions are expressions of the automation too.
+    if (is("Expression"))
+        return IsOfClass(tag, EXP_expressionClassId) || IsOfClass(tag, ExpVectorClassId) ||
+               IsOfClass(tag, ExpPointClassId);
     return true;  // a class of the host: any live object but a part
 }
 

@@ -28,6 +28,7 @@
 #include "docu/update.h"
 #include "points/point_along_curve.h"
 #include "points/point_from_points.h"
+#include "points/point_from_scalars.h"
 #include "points/point_intersection.h"
 #include "points/point_on_conic.h"
 #include "points/point_on_curve.h"
@@ -121,9 +122,12 @@ int JAX_POINT_COLLECTION_create_point_offset_along_curve(tag_t object, tag_t edg
                       });
 }
 
-int JAX_POINT_COLLECTION_create_point_three_scalars(tag_t, tag_t scalarX, tag_t, tag_t, JA_SMART_OBJECT_update_option,
-                                                    tag_t*) {
-    JA__raise_not_available(scalarX);
+int JAX_POINT_COLLECTION_create_point_three_scalars(tag_t object, tag_t scalarX, tag_t scalarY, tag_t scalarZ,
+                                                    JA_SMART_OBJECT_update_option updateOption, tag_t* point) {
+    const tag_t scalars[3] = {scalarX, scalarY, scalarZ};
+    return JA__create("JAX_POINT_COLLECTION_create_point_three_scalars", {scalarX, scalarY, scalarZ},
+                      {scalarX, scalarY, scalarZ}, point,
+                      [&] { return POINT_create_three_scalars(object, Option(updateOption), scalars); });
 }
 
 int JAX_POINT_COLLECTION_create_point_extract(tag_t object, tag_t pointExtract, tag_t xform,
@@ -201,9 +205,14 @@ int JAX_POINT_COLLECTION_find_object(tag_t object, const TEXT_s* journalIdentifi
     return JA__find_entity(object, journalIdentifier, ES_POINT_TYPE, -1, found);
 }
 
-int JAX_POINT_COLLECTION_create_point_coordinate_system_three_scalars(tag_t, tag_t csys, tag_t, tag_t, tag_t,
-                                                                      JA_SMART_OBJECT_update_option, tag_t*) {
-    JA__raise_not_available(csys);
+int JAX_POINT_COLLECTION_create_point_coordinate_system_three_scalars(tag_t object, tag_t csys, tag_t scalarX,
+                                                                      tag_t scalarY, tag_t scalarZ,
+                                                                      JA_SMART_OBJECT_update_option updateOption,
+                                                                      tag_t* point) {
+    const tag_t scalars[3] = {scalarX, scalarY, scalarZ};
+    return JA__create("JAX_POINT_COLLECTION_create_point_coordinate_system_three_scalars",
+                      {csys, scalarX, scalarY, scalarZ}, {csys, scalarX, scalarY, scalarZ}, point,
+                      [&] { return POINT_create_csys_3_scalars(object, Option(updateOption), scalars, csys); });
 }
 
 int JAX_POINT_COLLECTION_create_point_between_two_points(tag_t object, tag_t point1, tag_t point2,
@@ -221,8 +230,12 @@ int JAX_POINT_COLLECTION_CreateVirtualIntersectionPoint(tag_t, tag_t curve1, tag
     JA__raise_not_available(curve1);
 }
 
-int JAX_POINT_COLLECTION_create_point_exp_point(tag_t, tag_t exp, JA_SMART_OBJECT_update_option, tag_t*) {
-    JA__raise_not_available(exp);
+// The expression must be a point expression; the part is the expression's.
+int JAX_POINT_COLLECTION_create_point_exp_point(tag_t, tag_t exp, JA_SMART_OBJECT_update_option updateOption,
+                                                tag_t* point) {
+    Orvo::ExpKq::ExpPoint* expression = EXP_kq_ask_point_exp(exp);
+    return JA__create("JAX_POINT_COLLECTION_create_point_exp_point", {}, {exp}, point,
+                      [&] { return PointCreateExpPoint(Option(updateOption), expression); });
 }
 
 int JAX_POINT_COLLECTION_create_stock_offset_point(tag_t, tag_t basePoint, tag_t, const char*,

@@ -17,11 +17,13 @@
 #include "automation/ja_protocol.h"
 #include "core/es_apattr.h"
 #include "core/es_arc.h"
+#include "core/es_csys.h"
 #include "core/es_line.h"
 #include "core/es_point.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
 #include "docu/exp.h"
+#include "docu/exp_point.h"
 #include "docu/rm.h"
 #include "docu/so.h"
 #include "docu/update.h"
@@ -194,32 +196,22 @@ TEST_F(PointAutomation, WaitingCreatorsArePinned) {
     // and each method answers for itself; the host's classes take any object.
     const tag_t c = line, s = t;
     tag_t q = NULL_TAG, offset = NULL_TAG, direction = NULL_TAG;
-    const tag_t csys = NULL_TAG;  // no coordinate systems in this session: null passes
     const double at[3] = {1, 2, 3};
     ES_create_point_in_part(part, at, &q);
     ASSERT_EQ(X0JA_OFFSET_COLLECTION_create_offset(part, &origin, &x, kWithin, &offset), 0);
     ASSERT_EQ(X0JA_DIRECTION_COLLECTION_create_direction(part, &origin, &x, kWithin, &direction), 0);
     const tag_t xform = XFORM_create_doubles(part, SO_update_within_modeling, &origin, &x, &y, 1.0);
-    const tag_t e = EXP_create_exp_tag(part, "w = 2");
     const std::vector<std::pair<const char*, std::function<int()>>> waiting = {
         {"create_point_view_two_curves",
          [&] { return X3JA_POINT_COLLECTION_create_point_view_two_curves(part, c, c, c, &origin, kWithin, &p); }},
-        {"create_point_three_scalars",
-         [&] { return X8JA_POINT_COLLECTION_create_point_three_scalars(part, s, s, s, kWithin, &p); }},
         {"create_point_intersect_curve_curve (view)",
          [&] {
              return X13JA_POINT_COLLECTION_create_point_intersect_curve_curve(part, c, c, &origin, c, kWithin, &p);
          }},
         {"create_point_at_route_position",
          [&] { return X17JA_POINT_COLLECTION_create_point_at_route_position(part, c, xform, kWithin, &p); }},
-        {"create_point_coordinate_system_three_scalars",
-         [&] {
-             return X19JA_POINT_COLLECTION_create_point_coordinate_system_three_scalars(part, csys, s, s, s, kWithin,
-                                                                                        &p);
-         }},
         {"CreateVirtualIntersectionPoint",
          [&] { return XJA_POINT_COLLECTION_CreateVirtualIntersectionPoint(part, c, c, q, q, kWithin, &p); }},
-        {"create_point_exp_point", [&] { return X22JA_POINT_COLLECTION_create_point_exp_point(part, e, kWithin, &p); }},
         {"create_stock_offset_point",
          [&] { return XJA_POINT_COLLECTION_create_stock_offset_point(part, q, direction, "5", kWithin, &p); }},
         {"create_point_on_port_extract_align",
@@ -232,7 +224,7 @@ TEST_F(PointAutomation, WaitingCreatorsArePinned) {
          [&] { return X32JA_POINT_COLLECTION_create_point_on_annotation(part, kWithin, c, s, 0, 0, false, &p); }},
     };
     for (const auto& [name, call] : waiting) EXPECT_EQ(call(), JA_ERR_NOT_AVAILABLE) << name;
-    EXPECT_EQ(waiting.size(), 12u);
+    EXPECT_EQ(waiting.size(), 9u);
 
     // The quadrant point checks its curve first: no curve, a line; an arc makes it.
     EXPECT_EQ(XJA_POINT_COLLECTION_CreateQuadrantPoint(part, NULL_TAG, 1, kWithin, &p), JA_ERR_NULL_CURVE);
@@ -253,6 +245,30 @@ TEST_F(PointAutomation, WaitingCreatorsArePinned) {
     const std::string text = Journaled(
         [&] { X15JA_POINT_COLLECTION_create_point_intersect_plane_curve(part, c, c, c, c, kWithin, &p); });
     EXPECT_EQ(text.find("call", text.find("in plane tag IBasePlane") + 1), std::string::npos) << text;
+}
+
+// Points from scalars, a coordinate system and a point expression; an
+// expression that holds no point is refused and makes nothing.
+TEST_F(PointAutomation, CreatorsFromScalarsAndExpressions) {
+    auto scalar = [&](double v) { return SCALAR_create_double(part, SO_update_within_modeling, v, 0); };
+    const tag_t x = scalar(1), y = scalar(2), z = scalar(3);
+    tag_t p = NULL_TAG;
+    ASSERT_EQ(X8JA_POINT_COLLECTION_create_point_three_scalars(part, x, y, z, kWithin, &p), 0);
+    testsupport::ExpectNear3(PositionOf(p), 1, 2, 3, 1e-12);
+
+    const double origin[3] = {10, 0, 0}, rows[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};
+    tag_t csys = NULL_TAG;
+    ES_create_csys(origin, rows, &csys);
+    ASSERT_EQ(X19JA_POINT_COLLECTION_create_point_coordinate_system_three_scalars(part, csys, x, y, z, kWithin, &p), 0);
+    testsupport::ExpectNear3(PositionOf(p), 8, 1, 3, 1e-12);
+
+    const double at[3] = {4, 5, 6};
+    const tag_t exp = OM_ask_object_tag(EXP_kq_create_point_exp(part, at));
+    ASSERT_EQ(X22JA_POINT_COLLECTION_create_point_exp_point(part, exp, kWithin, &p), 0);
+    testsupport::ExpectNear3(PositionOf(p), 4, 5, 6, 1e-12);
+    EXPECT_EQ(X22JA_POINT_COLLECTION_create_point_exp_point(part, EXP_create_exp_tag(part, "w = 2"), kWithin, &p),
+              POINT_ERR_NOT_A_POINT);
+    EXPECT_EQ(p, NULL_TAG);
 }
 
 // An assertion that fails at checking level 1 is an error the manager wants: at

@@ -80,9 +80,6 @@ template <class Base> concept NoGetDimensionLineIndex = requires { &ProbeGetDime
 struct OnlyGetDirection { int GetDirection; };
 template <class Base> struct ProbeGetDirection : Base, OnlyGetDirection {};
 template <class Base> concept NoGetDirection = requires { &ProbeGetDirection<Base>::GetDirection; };
-struct OnlyGetDirectionType { int GetDirectionType; };
-template <class Base> struct ProbeGetDirectionType : Base, OnlyGetDirectionType {};
-template <class Base> concept NoGetDirectionType = requires { &ProbeGetDirectionType<Base>::GetDirectionType; };
 struct OnlyGetDisplayMarker { int GetDisplayMarker; };
 template <class Base> struct ProbeGetDisplayMarker : Base, OnlyGetDisplayMarker {};
 template <class Base> concept NoGetDisplayMarker = requires { &ProbeGetDisplayMarker<Base>::GetDisplayMarker; };
@@ -167,9 +164,6 @@ template <class Base> concept NoGetOption = requires { &ProbeGetOption<Base>::Ge
 struct OnlyGetPercentage { int GetPercentage; };
 template <class Base> struct ProbeGetPercentage : Base, OnlyGetPercentage {};
 template <class Base> concept NoGetPercentage = requires { &ProbeGetPercentage<Base>::GetPercentage; };
-struct OnlyGetPlaneType { int GetPlaneType; };
-template <class Base> struct ProbeGetPlaneType : Base, OnlyGetPlaneType {};
-template <class Base> concept NoGetPlaneType = requires { &ProbeGetPlaneType<Base>::GetPlaneType; };
 struct OnlyGetPoint { int GetPoint; };
 template <class Base> struct ProbeGetPoint : Base, OnlyGetPoint {};
 template <class Base> concept NoGetPoint = requires { &ProbeGetPoint<Base>::GetPoint; };
@@ -185,9 +179,6 @@ template <class Base> concept NoGetPointDisplayMarker = requires { &ProbeGetPoin
 struct OnlyGetPointFace { int GetPointFace; };
 template <class Base> struct ProbeGetPointFace : Base, OnlyGetPointFace {};
 template <class Base> concept NoGetPointFace = requires { &ProbeGetPointFace<Base>::GetPointFace; };
-struct OnlyGetPointType { int GetPointType; };
-template <class Base> struct ProbeGetPointType : Base, OnlyGetPointType {};
-template <class Base> concept NoGetPointType = requires { &ProbeGetPointType<Base>::GetPointType; };
 struct OnlyGetProjectionXform { int GetProjectionXform; };
 template <class Base> struct ProbeGetProjectionXform : Base, OnlyGetProjectionXform {};
 template <class Base> concept NoGetProjectionXform = requires { &ProbeGetProjectionXform<Base>::GetProjectionXform; };
@@ -233,6 +224,18 @@ template <class Base> concept NoGetStartPoint = requires { &ProbeGetStartPoint<B
 struct OnlyGetStartPointElem { int GetStartPointElem; };
 template <class Base> struct ProbeGetStartPointElem : Base, OnlyGetStartPointElem {};
 template <class Base> concept NoGetStartPointElem = requires { &ProbeGetStartPointElem<Base>::GetStartPointElem; };
+struct OnlyGetStoredCsys { int GetStoredCsys; };
+template <class Base> struct ProbeGetStoredCsys : Base, OnlyGetStoredCsys {};
+template <class Base> concept NoGetStoredCsys = requires { &ProbeGetStoredCsys<Base>::GetStoredCsys; };
+struct OnlyGetStoredDirectionType { int GetStoredDirectionType; };
+template <class Base> struct ProbeGetStoredDirectionType : Base, OnlyGetStoredDirectionType {};
+template <class Base> concept NoGetStoredDirectionType = requires { &ProbeGetStoredDirectionType<Base>::GetStoredDirectionType; };
+struct OnlyGetStoredPlaneType { int GetStoredPlaneType; };
+template <class Base> struct ProbeGetStoredPlaneType : Base, OnlyGetStoredPlaneType {};
+template <class Base> concept NoGetStoredPlaneType = requires { &ProbeGetStoredPlaneType<Base>::GetStoredPlaneType; };
+struct OnlyGetStoredPointType { int GetStoredPointType; };
+template <class Base> struct ProbeGetStoredPointType : Base, OnlyGetStoredPointType {};
+template <class Base> concept NoGetStoredPointType = requires { &ProbeGetStoredPointType<Base>::GetStoredPointType; };
 struct OnlyGetSxsegCurve1 { int GetSxsegCurve1; };
 template <class Base> struct ProbeGetSxsegCurve1 : Base, OnlyGetSxsegCurve1 {};
 template <class Base> concept NoGetSxsegCurve1 = requires { &ProbeGetSxsegCurve1<Base>::GetSxsegCurve1; };
@@ -380,9 +383,6 @@ template <class Base> concept NoSetDimensionLineIndex = requires { &ProbeSetDime
 struct OnlySetDirection { int SetDirection; };
 template <class Base> struct ProbeSetDirection : Base, OnlySetDirection {};
 template <class Base> concept NoSetDirection = requires { &ProbeSetDirection<Base>::SetDirection; };
-struct OnlySetDirectionType { int SetDirectionType; };
-template <class Base> struct ProbeSetDirectionType : Base, OnlySetDirectionType {};
-template <class Base> concept NoSetDirectionType = requires { &ProbeSetDirectionType<Base>::SetDirectionType; };
 struct OnlySetDisplayMarker { int SetDisplayMarker; };
 template <class Base> struct ProbeSetDisplayMarker : Base, OnlySetDisplayMarker {};
 template <class Base> concept NoSetDisplayMarker = requires { &ProbeSetDisplayMarker<Base>::SetDisplayMarker; };
@@ -464,9 +464,6 @@ template <class Base> concept NoSetOption = requires { &ProbeSetOption<Base>::Se
 struct OnlySetPercentage { int SetPercentage; };
 template <class Base> struct ProbeSetPercentage : Base, OnlySetPercentage {};
 template <class Base> concept NoSetPercentage = requires { &ProbeSetPercentage<Base>::SetPercentage; };
-struct OnlySetPlaneType { int SetPlaneType; };
-template <class Base> struct ProbeSetPlaneType : Base, OnlySetPlaneType {};
-template <class Base> concept NoSetPlaneType = requires { &ProbeSetPlaneType<Base>::SetPlaneType; };
 struct OnlySetPoint { int SetPoint; };
 template <class Base> struct ProbeSetPoint : Base, OnlySetPoint {};
 template <class Base> concept NoSetPoint = requires { &ProbeSetPoint<Base>::SetPoint; };
@@ -482,9 +479,6 @@ template <class Base> concept NoSetPointDisplayMarker = requires { &ProbeSetPoin
 struct OnlySetPointFace { int SetPointFace; };
 template <class Base> struct ProbeSetPointFace : Base, OnlySetPointFace {};
 template <class Base> concept NoSetPointFace = requires { &ProbeSetPointFace<Base>::SetPointFace; };
-struct OnlySetPointType { int SetPointType; };
-template <class Base> struct ProbeSetPointType : Base, OnlySetPointType {};
-template <class Base> concept NoSetPointType = requires { &ProbeSetPointType<Base>::SetPointType; };
 struct OnlySetProjectionXform { int SetProjectionXform; };
 template <class Base> struct ProbeSetProjectionXform : Base, OnlySetProjectionXform {};
 template <class Base> concept NoSetProjectionXform = requires { &ProbeSetProjectionXform<Base>::SetProjectionXform; };
@@ -530,6 +524,18 @@ template <class Base> concept NoSetStartPoint = requires { &ProbeSetStartPoint<B
 struct OnlySetStartPointElem { int SetStartPointElem; };
 template <class Base> struct ProbeSetStartPointElem : Base, OnlySetStartPointElem {};
 template <class Base> concept NoSetStartPointElem = requires { &ProbeSetStartPointElem<Base>::SetStartPointElem; };
+struct OnlySetStoredCsys { int SetStoredCsys; };
+template <class Base> struct ProbeSetStoredCsys : Base, OnlySetStoredCsys {};
+template <class Base> concept NoSetStoredCsys = requires { &ProbeSetStoredCsys<Base>::SetStoredCsys; };
+struct OnlySetStoredDirectionType { int SetStoredDirectionType; };
+template <class Base> struct ProbeSetStoredDirectionType : Base, OnlySetStoredDirectionType {};
+template <class Base> concept NoSetStoredDirectionType = requires { &ProbeSetStoredDirectionType<Base>::SetStoredDirectionType; };
+struct OnlySetStoredPlaneType { int SetStoredPlaneType; };
+template <class Base> struct ProbeSetStoredPlaneType : Base, OnlySetStoredPlaneType {};
+template <class Base> concept NoSetStoredPlaneType = requires { &ProbeSetStoredPlaneType<Base>::SetStoredPlaneType; };
+struct OnlySetStoredPointType { int SetStoredPointType; };
+template <class Base> struct ProbeSetStoredPointType : Base, OnlySetStoredPointType {};
+template <class Base> concept NoSetStoredPointType = requires { &ProbeSetStoredPointType<Base>::SetStoredPointType; };
 struct OnlySetSxsegCurve1 { int SetSxsegCurve1; };
 template <class Base> struct ProbeSetSxsegCurve1 : Base, OnlySetSxsegCurve1 {};
 template <class Base> concept NoSetSxsegCurve1 = requires { &ProbeSetSxsegCurve1<Base>::SetSxsegCurve1; };
@@ -885,14 +891,14 @@ static_assert(NoGetDirection<Orvo::POINT_parms>, "POINT_projected_along_directio
 static_assert(NoSetDirection<Orvo::POINT_parms>, "POINT_projected_along_direction_parms::SetDirection, an accessor of direction, hides a member of Orvo::POINT_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoGetPoint<Orvo::POINT_parms>, "POINT_projected_along_direction_parms::GetPoint, an accessor of point, hides a member of Orvo::POINT_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoSetPoint<Orvo::POINT_parms>, "POINT_projected_along_direction_parms::SetPoint, an accessor of point, hides a member of Orvo::POINT_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
-static_assert(NoGetPlaneType<Orvo::POINT_projected_along_direction_parms>, "PointProjectToFaceUsingPlaneOfCsysParms::GetPlaneType, an accessor of m_planeType, hides a member of Orvo::POINT_projected_along_direction_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
-static_assert(NoSetPlaneType<Orvo::POINT_projected_along_direction_parms>, "PointProjectToFaceUsingPlaneOfCsysParms::SetPlaneType, an accessor of m_planeType, hides a member of Orvo::POINT_projected_along_direction_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
-static_assert(NoGetDirectionType<Orvo::POINT_projected_along_direction_parms>, "PointProjectToFaceUsingPlaneOfCsysParms::GetDirectionType, an accessor of m_directionType, hides a member of Orvo::POINT_projected_along_direction_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
-static_assert(NoSetDirectionType<Orvo::POINT_projected_along_direction_parms>, "PointProjectToFaceUsingPlaneOfCsysParms::SetDirectionType, an accessor of m_directionType, hides a member of Orvo::POINT_projected_along_direction_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
-static_assert(NoGetPointType<Orvo::POINT_projected_along_direction_parms>, "PointProjectToFaceUsingPlaneOfCsysParms::GetPointType, an accessor of m_pointType, hides a member of Orvo::POINT_projected_along_direction_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
-static_assert(NoSetPointType<Orvo::POINT_projected_along_direction_parms>, "PointProjectToFaceUsingPlaneOfCsysParms::SetPointType, an accessor of m_pointType, hides a member of Orvo::POINT_projected_along_direction_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
-static_assert(NoGetCsys<Orvo::POINT_projected_along_direction_parms>, "PointProjectToFaceUsingPlaneOfCsysParms::GetCsys, an accessor of m_csys, hides a member of Orvo::POINT_projected_along_direction_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
-static_assert(NoSetCsys<Orvo::POINT_projected_along_direction_parms>, "PointProjectToFaceUsingPlaneOfCsysParms::SetCsys, an accessor of m_csys, hides a member of Orvo::POINT_projected_along_direction_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetStoredPlaneType<Orvo::POINT_projected_along_direction_parms>, "PointProjectToFaceUsingPlaneOfCsysParms::GetStoredPlaneType, an accessor of m_planeType, hides a member of Orvo::POINT_projected_along_direction_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetStoredPlaneType<Orvo::POINT_projected_along_direction_parms>, "PointProjectToFaceUsingPlaneOfCsysParms::SetStoredPlaneType, an accessor of m_planeType, hides a member of Orvo::POINT_projected_along_direction_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetStoredDirectionType<Orvo::POINT_projected_along_direction_parms>, "PointProjectToFaceUsingPlaneOfCsysParms::GetStoredDirectionType, an accessor of m_directionType, hides a member of Orvo::POINT_projected_along_direction_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetStoredDirectionType<Orvo::POINT_projected_along_direction_parms>, "PointProjectToFaceUsingPlaneOfCsysParms::SetStoredDirectionType, an accessor of m_directionType, hides a member of Orvo::POINT_projected_along_direction_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetStoredPointType<Orvo::POINT_projected_along_direction_parms>, "PointProjectToFaceUsingPlaneOfCsysParms::GetStoredPointType, an accessor of m_pointType, hides a member of Orvo::POINT_projected_along_direction_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetStoredPointType<Orvo::POINT_projected_along_direction_parms>, "PointProjectToFaceUsingPlaneOfCsysParms::SetStoredPointType, an accessor of m_pointType, hides a member of Orvo::POINT_projected_along_direction_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetStoredCsys<Orvo::POINT_projected_along_direction_parms>, "PointProjectToFaceUsingPlaneOfCsysParms::GetStoredCsys, an accessor of m_csys, hides a member of Orvo::POINT_projected_along_direction_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetStoredCsys<Orvo::POINT_projected_along_direction_parms>, "PointProjectToFaceUsingPlaneOfCsysParms::SetStoredCsys, an accessor of m_csys, hides a member of Orvo::POINT_projected_along_direction_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoGetCsys<Orvo::POINT_parms>, "PointAtCsysOriginParms::GetCsys, an accessor of m_csys, hides a member of Orvo::POINT_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoSetCsys<Orvo::POINT_parms>, "PointAtCsysOriginParms::SetCsys, an accessor of m_csys, hides a member of Orvo::POINT_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoGetAxis<Orvo::POINT_parms>, "PointOnDatumAxisParms::GetAxis, an accessor of m_axis, hides a member of Orvo::POINT_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
@@ -4198,6 +4204,11 @@ void POINT_csys_3_scalars_parms::SetCsys(tag_t value) {
     Orvo::OM::SetReferencedObject(this, csysAttId, value);
 }
 
+void POINT_csys_3_scalars_parms::allow_delete(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* referent, bool* allow) {
+    Orvo::POINT_parms::allow_delete(referrer, attribute, referent, allow);
+    implement_allow_delete(referrer, attribute, referent, allow);
+}
+
 // Builds the class's registrant at load and ends it at unload.
 class POINT_csys_3_scalars_parmsRegistrantHolder {
  public:
@@ -5347,35 +5358,35 @@ PointProjectToFaceUsingPlaneOfCsysParms* PointProjectToFaceUsingPlaneOfCsysParms
     return object;
 }
 
-int PointProjectToFaceUsingPlaneOfCsysParms::GetPlaneType() const {
+int PointProjectToFaceUsingPlaneOfCsysParms::GetStoredPlaneType() const {
     return OM_ask_int(this, m_planeTypeAttId);
 }
 
-void PointProjectToFaceUsingPlaneOfCsysParms::SetPlaneType(int value) {
+void PointProjectToFaceUsingPlaneOfCsysParms::SetStoredPlaneType(int value) {
     OM_set_int(this, m_planeTypeAttId, value);
 }
 
-int PointProjectToFaceUsingPlaneOfCsysParms::GetDirectionType() const {
+int PointProjectToFaceUsingPlaneOfCsysParms::GetStoredDirectionType() const {
     return OM_ask_int(this, m_directionTypeAttId);
 }
 
-void PointProjectToFaceUsingPlaneOfCsysParms::SetDirectionType(int value) {
+void PointProjectToFaceUsingPlaneOfCsysParms::SetStoredDirectionType(int value) {
     OM_set_int(this, m_directionTypeAttId, value);
 }
 
-int PointProjectToFaceUsingPlaneOfCsysParms::GetPointType() const {
+int PointProjectToFaceUsingPlaneOfCsysParms::GetStoredPointType() const {
     return OM_ask_int(this, m_pointTypeAttId);
 }
 
-void PointProjectToFaceUsingPlaneOfCsysParms::SetPointType(int value) {
+void PointProjectToFaceUsingPlaneOfCsysParms::SetStoredPointType(int value) {
     OM_set_int(this, m_pointTypeAttId, value);
 }
 
-tag_t PointProjectToFaceUsingPlaneOfCsysParms::GetCsys() const {
+tag_t PointProjectToFaceUsingPlaneOfCsysParms::GetStoredCsys() const {
     return OM_ask_tag(this, m_csysAttId);
 }
 
-void PointProjectToFaceUsingPlaneOfCsysParms::SetCsys(tag_t value) {
+void PointProjectToFaceUsingPlaneOfCsysParms::SetStoredCsys(tag_t value) {
     Orvo::OM::SetReferencedObject(this, m_csysAttId, value);
 }
 

@@ -10,6 +10,7 @@
 // its normalised parameter run backwards (t -> 1 - t).
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numeric>
 #include <vector>
 
@@ -21,15 +22,19 @@
 #include "core/entity_types.h"
 #include "core/es_dplane.h"
 #include "core/es_line.h"
+#include "core/es_plane.h"
 #include "docu/rm.h"
 #include "docusolid/face_props.h"
 #include "docusolid/intersect_objects.h"
+#include "docushow/legacy_intersection.h"
 #include "docutools/solid.h"
 #include "instances/occ.h"
 #include "numera/numbered.h"
 #include "numera/tol.h"
 #include "numera/vector.h"
+#include "numera/wcs.h"
 #include "points/intersection_data.h"
+#include "solidshape/trcrv_min.h"
 #include "timeline/diagnostic.h"
 #include "tvkernel/tvkernel.h"
 
@@ -45,6 +50,14 @@ constexpr double kSameValue = 1e-10;
 constexpr int kLinesMeet = 4;
 // Squared lengths of tangents and normals at or below this count as zero.
 constexpr double kZeroLength2 = 1e-20;
+// The ways of finding the solutions: minimum distance, the kernel's
+// intersection, the legacy routine.
+constexpr int kMethodDistance = 0;
+constexpr int kMethodKernel = 1;
+constexpr int kMethodLegacy = 2;
+// Share of the record's tolerance within which minimum distance finds solutions
+// when the record does not intersect with its tolerance.
+constexpr double kDistanceToleranceShare = 0.1;
 
 // Classification of the first object: curves (lines, arcs, conics, B-curves,
 // datum axes, kernel edges) are type 0, everything else type 1.
@@ -72,6 +85,11 @@ int Intersect(tag_t object, tag_t curve, double tolerance, int* count, INT_info_
         const Math::Point3 origin = DPLANE_ask_point(object);
         const Math::Vector3 normal = DPLANE_ask_direction(object);
         return INT_curve_plane(curve, origin.data(), normal.data(), count, info);
+    }
+    if (RM_is_entity(EntityOf(object)) && RM_ask_entity_type(EntityOf(object)) == ES_PLANE_TYPE) {
+        double data[6];  // origin, unit normal
+        ES_ask_plane_data(object, data);
+        return INT_curve_plane(curve, data, data + 3, count, info);
     }
     return INT_object_object_no_ip_transform(object, curve, tolerance, count, info);
 }
@@ -107,6 +125,10 @@ int SenseOf(tag_t curve, bool reversed, tag_t object, double t, double u, double
     } else if (type == DPLANE_TYPE) {
         const Math::Vector3 n = DPLANE_ask_direction(object);
         std::copy(n.data(), n.data() + 3, normal);
+    } else if (type == ES_PLANE_TYPE) {
+        double data[6];  // origin, unit normal
+        ES_ask_plane_data(object, data);
+        std::copy(data + 3, data + 6, normal);
     }
     if (Math::Dot(normal, normal) <= kZeroLength2) return 670333;
     const double value = Math::Dot(normal, tangent) / Math::Norm(normal);
@@ -154,6 +176,75 @@ bool IsClosed(tag_t curve, double tolerance) {
     return Math::Distance2(a, b) <= tolerance * tolerance;
 }
 
+// The error of a failed search for the solutions of the curve with the object.
+[[noreturn]] void RaiseCannot(tag_t curve, tag_t object) {
+    ERROR_raise(__FILE__, __LINE__, POINT_ERR_CANNOT_INTERSECT, "Cannot intersect two object %u and %u", curve, object);
+}
+
+// Solutions of one object with the curve by the kernel intersection (method 1),
+// each a record whose status word is 0.
+void KernelSolutions(MultiIntPointData* data, tag_t object, tag_t curve, std::vector<INT_info_s>* taken) {
+    const double tolerance = data->GetUseToleranceForInters() ? data->GetTolerance()
+                                                              : TK_LINEAR_PRECISION * pxsfac.kernel_to_part;
+    int n = 0;
+    INT_info_s* info = nullptr;
+    try {
+        if (Intersect(object, curve, tolerance, &n, &info) != 0) RaiseCannot(curve, object);
+        if (n == 0 && data->GetIntersectionType() == 0 && srfc1.distance_tolerance > tolerance) {
+            INT_free_info(info);
+            info = nullptr;
+            if (Intersect(object, curve, srfc1.distance_tolerance, &n, &info) != 0) RaiseCannot(curve, object);
+        }
+    } catch (...) {
+        INT_free_info(info);
+        throw;
+    }
+    INT_info_s extended{};
+    if (n == 0 && data->GetExtendCurve() && MultiIntPointData_are_lines(object, curve) &&
+        MeetOnCarriers(object, curve, &extended)) {
+        taken->push_back(extended);
+        return;
+    }
+    for (int k = 0; k < n; ++k)
+        if (info[k].status == 0) taken->push_back(info[k]);
+    INT_free_info(info);
+}
+
+// Solutions by minimum distance (method 0): every place where the curve comes
+// within the tolerance of the object, a tenth of it unless the record intersects
+// with its tolerance.
+void DistanceSolutions(const MultiIntPointData* data, tag_t object, tag_t curve, std::vector<INT_info_s>* taken) {
+    const double tolerance = data->GetUseToleranceForInters() ? data->GetTolerance()
+                                                              : data->GetTolerance() * kDistanceToleranceShare;
+    int n = 0;
+    MIN_record_s* records = nullptr;
+    if (TRCRV_min_object_object(curve, object, tolerance, &n, &records) != 0) RaiseCannot(curve, object);
+    for (int k = 0; k < n; ++k) {
+        const MIN_record_s& r = records[k];
+        taken->push_back(INT_info_s{0, r.parameters[0], r.parameters[1], 0.0, {r.point[0], r.point[1], r.point[2]}});
+    }
+    MIN_free_records(records);
+}
+
+// The solution of the legacy routine (method 2), through its shared record: one
+// when its status word is 0.
+void LegacySolution(tag_t object, tag_t curve, const double* helpPoint, std::vector<INT_info_s>* taken) {
+    namespace Acom = Numera::Acom;
+    constexpr int kDoubleBytes = sizeof(double);
+    ACOM_set_int(Acom::kCurveTagByte, static_cast<std::int32_t>(curve));
+    ACOM_set_int(Acom::kObjectTagByte, static_cast<std::int32_t>(object));
+    for (int k = 0; k < 3; ++k)
+        ACOM_set_double(Acom::kHelpPointByte + kDoubleBytes * k, helpPoint ? helpPoint[k] : 0.0);
+    b416();
+    if (ACOM_ask_int(Acom::kStatusByte) != 0) return;
+    INT_info_s found{};
+    found.t = ACOM_ask_double(Acom::kSolutionTByte);
+    found.u = ACOM_ask_double(Acom::kSolutionUByte);
+    found.v = ACOM_ask_double(Acom::kSolutionVByte);
+    for (int k = 0; k < 3; ++k) found.point[k] = ACOM_ask_double(Acom::kSolutionPointByte + kDoubleBytes * k);
+    taken->push_back(found);
+}
+
 }  // namespace
 
 bool MultiIntPointData_are_lines(tag_t a, tag_t b) {
@@ -197,8 +288,8 @@ void MultiIntPointData::InitCreateMultiIntPointData(tag_t inputCurve, const tag_
         Diagnostic::LogDiagnostic(INTERSECTION_MSG_SEVERAL, INTERSECTION_OWNER_CREATION, 1);
 }
 
-int MultiIntPointData::PopulateIntPointArray(int method, const double*, const tag_t* objects, int count, tag_t curve,
-                                             bool reversed) {
+int MultiIntPointData::PopulateIntPointArray(int method, const double* helpPoint, const tag_t* objects, int count,
+                                             tag_t curve, bool reversed) {
     const int type = GetIntersectionType();
     struct Found {
         double coords[3], t, u, v;
@@ -206,50 +297,27 @@ int MultiIntPointData::PopulateIntPointArray(int method, const double*, const ta
         bool hasSense;
     };
     std::vector<Found> found;
-    for (int i = 0; i < count && method == 1; ++i) {
+    for (int i = 0; i < count; ++i) {
         const tag_t object = objects[i];
         if (object == NULL_TAG) continue;
-        const double tolerance = GetUseToleranceForInters() ? GetTolerance()
-                                                            : TK_LINEAR_PRECISION * pxsfac.kernel_to_part;
-        int n = 0;
-        INT_info_s* info = nullptr;
+        std::vector<INT_info_s> taken;
         try {
-            if (Intersect(object, curve, tolerance, &n, &info) != 0)
-                ERROR_raise(__FILE__, __LINE__, POINT_ERR_CANNOT_INTERSECT, "Cannot intersect two object %u and %u",
-                            curve, object);
-            if (n == 0 && type == 0 && srfc1.distance_tolerance > tolerance) {
-                INT_free_info(info);
-                info = nullptr;
-                if (Intersect(object, curve, srfc1.distance_tolerance, &n, &info) != 0)
-                    ERROR_raise(__FILE__, __LINE__, POINT_ERR_CANNOT_INTERSECT, "Cannot intersect two object %u and %u",
-                                curve, object);
+            switch (method) {
+            case kMethodDistance: DistanceSolutions(this, object, curve, &taken); break;
+            case kMethodKernel: KernelSolutions(this, object, curve, &taken); break;
+            case kMethodLegacy: LegacySolution(object, curve, helpPoint, &taken); break;
+            default: break;  // no solution
             }
         } catch (const Error::Exception& e) {
-            INT_free_info(info);
             if (e.IsOutOfMemory()) throw;
             if (e.Code() == POINT_ERR_CANNOT_INTERSECT) throw;
-            ERROR_raise(__FILE__, __LINE__, POINT_ERR_CANNOT_INTERSECT, "Cannot intersect two object %u and %u", curve,
-                        object);
+            RaiseCannot(curve, object);
         }
-        INT_info_s extended{};
-        if (n == 0 && GetExtendCurve() && MultiIntPointData_are_lines(object, curve) &&
-            MeetOnCarriers(object, curve, &extended)) {
-            INT_free_info(info);
-            info = &extended;
-            n = 1;
-        }
-        for (int k = 0; k < n; ++k) {
-            if (info[k].status != 0) continue;
-            Found f{{info[k].point[0], info[k].point[1], info[k].point[2]},
-                    reversed ? 1.0 - info[k].t : info[k].t,
-                    info[k].u,
-                    info[k].v,
-                    0,
-                    false};
-            if (type == 1) f.hasSense = SenseOf(curve, reversed, object, info[k].t, f.u, f.v, &f.sense) == 0;
+        for (const INT_info_s& k : taken) {
+            Found f{{k.point[0], k.point[1], k.point[2]}, reversed ? 1.0 - k.t : k.t, k.u, k.v, 0, false};
+            if (type == 1) f.hasSense = SenseOf(curve, reversed, object, k.t, f.u, f.v, &f.sense) == 0;
             found.push_back(f);
         }
-        if (info != &extended) INT_free_info(info);
     }
     // Along the input curve by exact comparison (a tolerance would break the
     // ordering the sort needs); ties keep the order they were found in.

@@ -1,16 +1,20 @@
 // Points where a line meets a face (see the header).
 #include "points/point_face_projection.h"
 
+#include <array>
 #include <vector>
 
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "core/entity_types.h"
+#include "core/es_csys.h"
 #include "core/es_dirr.h"
+#include "core/es_dirr_csys.h"
 #include "core/es_point.h"
 #include "core/undoable.h"
 #include "docu/rm.h"
+#include "docu/update.h"
 #include "docusolid/intersect_objects.h"
 #include "docutools/docutools.h"
 #include "numera/numbered.h"
@@ -18,7 +22,10 @@
 #include "numera/vector.h"
 #include "points/POINT.h"
 #include "points/point.h"
+#include "points/point_from_scalars.h"
 #include "points/point_intersection.h"
+#include "point_internal.h"
+#include "scalars/scalar.h"
 
 using namespace Orvo;
 
@@ -60,6 +67,42 @@ bool IsPoint(tag_t tag) {
 
 void Refuse(const char* what, tag_t tag) {
     ERROR_raise(__FILE__, __LINE__, POINT_ERR_NOT_A_POINT, "%u is no %s", tag, what);
+}
+
+bool IsCsys(tag_t tag) {
+    return tag != NULL_TAG && TAG_ask_tag_loaded(tag) && RM_is_entity(tag) && RM_ask_entity_type(tag) == ES_CSYS_TYPE;
+}
+
+bool IsPlaneType(int planeType) { return planeType >= 0 && planeType < 3; }
+
+// In-plane coordinates (u, v, w), w along the plane's normal axis, in the
+// coordinate system's order for the plane type: u and v on the two axes after the
+// normal axis, cyclically.
+std::array<tag_t, 3> ToSystemOrder(const std::array<tag_t, 3>& inPlane, int planeType) {
+    std::array<tag_t, 3> system{};
+    system[(planeType + 1) % 3] = inPlane[0];
+    system[(planeType + 2) % 3] = inPlane[1];
+    system[planeType] = inPlane[2];
+    return system;
+}
+
+std::array<tag_t, 3> ToPlaneOrder(const std::array<tag_t, 3>& system, int planeType) {
+    return {system[(planeType + 1) % 3], system[(planeType + 2) % 3], system[planeType]};
+}
+
+// The csys-three-scalars definition of an owned projection point; null when the
+// point is no longer one.
+POINT_csys_3_scalars_parms* CsysPointDefinition(tag_t point) {
+    if (!points::IsSet(point) || !SO_is_so(point)) return nullptr;
+    SO_parms* parms = SO_ask_parms(point);
+    return parms && OM::IsSubClass(parms->GetClassId(), POINT_csys_3_scalars_parmsClassId)
+               ? static_cast<POINT_csys_3_scalars_parms*>(parms)
+               : nullptr;
+}
+
+void DeleteNow(tag_t tag) {
+    OM::Object* object = points::IsSet(tag) ? TAG_ask_pointer_of_tag(tag) : nullptr;
+    if (object) UPDATE_delete_objects_immediately(1, &object);
 }
 
 template <class Parms, class Fill>
@@ -120,9 +163,13 @@ SO_evaluate_status_t POINT_surface_vector_parms::evaluate_point_parms(SO_update_
 // writes nothing, so that the point keeps its last position, out of date.
 SO_evaluate_status_t POINT_projected_along_direction_parms::evaluate_point_parms(SO_update_mode_t, const Math::Point3&,
                                                                                  Math::Point3* position) {
-    const tag_t face = GetFace();
-    const Math::Vector3 d = ES_ask_direction_vector(GetDirection());
-    const Math::Point3 p = PositionOf(GetPoint());
+    const tag_t face = GetFace(), direction = GetDirection(), point = GetPoint();
+    // A projection whose point or direction is still to be given places nothing.
+    if (!points::IsSet(direction) || !points::IsSet(point))
+        return RDEBUG_REFUSE(SO_evaluate_failed, __func__, "point %u: no point or direction to project along",
+                             AskOwnerTag());
+    const Math::Vector3 d = ES_ask_direction_vector(direction);
+    const Math::Point3 p = PositionOf(point);
     const Hits hits(face, true, p.data(), d.data());
     for (int i = 0; i < hits.count; ++i) {
         const Math::Point3 q{hits.points[3 * i], hits.points[3 * i + 1], hits.points[3 * i + 2]};
@@ -134,6 +181,126 @@ SO_evaluate_status_t POINT_projected_along_direction_parms::evaluate_point_parms
     return RDEBUG_REFUSE(SO_evaluate_failed, __func__, "point %u: no hit with face %u ahead along the direction",
                          AskOwnerTag(), face);
 }
+
+// ---- Projection in the frame of a coordinate system --------------------------------------
+
+tag_t PointProjectToFaceUsingPlaneOfCsysParms::NewPoint(tag_t part, SO_update_option_t option, tag_t face, tag_t csys,
+                                                        int planeType, tag_t direction) {
+    if (!IsFace(face)) Refuse("face", face);
+    if (!IsCsys(csys)) Refuse("coordinate system", csys);
+    if (!IsPlaneType(planeType))
+        ERROR_raise(__FILE__, __LINE__, POINT_ERR_INVALID_INPUT, "Invalid plane type %d", planeType);
+    if (direction != NULL_TAG && !ES_is_direction(direction)) Refuse("direction", direction);
+    return Create<PointProjectToFaceUsingPlaneOfCsysParms>(
+        part, option, PointProjectToFaceUsingPlaneOfCsysParmsClassId,
+        [&](auto* p) { p->Init(part, option, face, csys, planeType, direction); });
+}
+
+void PointProjectToFaceUsingPlaneOfCsysParms::Init(tag_t part, SO_update_option_t option, tag_t face, tag_t csys,
+                                                   int planeType, tag_t direction) {
+    SetFace(face);
+    SetStoredCsys(csys);
+    SetStoredPlaneType(planeType);
+    if (direction != NULL_TAG) {
+        SetStoredDirectionType(DirectionTypeGiven);
+        POINT_projected_along_direction_parms::SetDirection(direction);
+    } else {
+        SetStoredDirectionType(DirectionTypeNormalToPlane);
+        POINT_projected_along_direction_parms::SetDirection(
+            ES_create_direction_from_csys(part, option, csys, planeType));
+    }
+}
+
+// Only a direction this definition made is deleted with it: a given one may
+// have other users.
+void PointProjectToFaceUsingPlaneOfCsysParms::SetDirection(tag_t direction) {
+    const tag_t previous = GetDirection();
+    if (direction == previous) return;
+    if (direction != NULL_TAG && !ES_is_direction(direction)) Refuse("direction", direction);
+    const bool owned = GetStoredDirectionType() == DirectionTypeNormalToPlane;
+    POINT_projected_along_direction_parms::SetDirection(direction);
+    if (owned) DeleteNow(previous);
+    SetStoredDirectionType(DirectionTypeGiven);
+}
+
+// The owned direction follows the coordinate system again. A direction that was
+// given is not redefined (others may use it): a new owned one takes its place.
+void PointProjectToFaceUsingPlaneOfCsysParms::SetDirectionNormalToPlane() {
+    if (GetStoredDirectionType() == DirectionTypeNormalToPlane) return;
+    const tag_t owner = AskOwnerTag();
+    const tag_t direction = ES_create_direction_from_csys(owner, SO_ask_update_option(owner), GetStoredCsys(),
+                                                          GetStoredPlaneType());
+    POINT_projected_along_direction_parms::SetDirection(direction);
+    SetStoredDirectionType(DirectionTypeNormalToPlane);
+}
+
+// As SetDirection: only an owned point is deleted.
+void PointProjectToFaceUsingPlaneOfCsysParms::SetProjectionPoint(tag_t point) {
+    const tag_t previous = GetPoint();
+    if (point == previous) return;
+    if (point != NULL_TAG && !IsPoint(point)) Refuse("point", point);
+    const bool owned = GetStoredPointType() == PointTypeCoordinates;
+    SetPoint(point);
+    if (owned) DeleteNow(previous);
+    SetStoredPointType(PointTypeGiven);
+}
+
+void PointProjectToFaceUsingPlaneOfCsysParms::SetProjectionPointCoordinates(tag_t u, tag_t v) {
+    const tag_t owner = AskOwnerTag();
+    if (owner == NULL_TAG || u == NULL_TAG || v == NULL_TAG)
+        ERROR_internal(__FILE__, __LINE__, "A projection point needs its point and both coordinates");
+    const SO_update_option_t option = SO_ask_update_option(owner);
+    const std::array<tag_t, 3> inPlane = {SCALAR_create_exp(owner, option, u, 1),
+                                          SCALAR_create_exp(owner, option, v, 1),
+                                          SCALAR_create_double(owner, option, 0.0, 1)};
+    const std::array<tag_t, 3> system = ToSystemOrder(inPlane, GetStoredPlaneType());
+    SetProjectionPoint(NULL_TAG);
+    SetPoint(POINT_create_csys_3_scalars(owner, option, system.data(), GetStoredCsys()));
+    SetStoredPointType(PointTypeCoordinates);
+}
+
+void PointProjectToFaceUsingPlaneOfCsysParms::SetCsys(tag_t csys) {
+    if (!IsCsys(csys)) Refuse("coordinate system", csys);
+    SetStoredCsys(csys);
+    if (GetStoredDirectionType() == DirectionTypeNormalToPlane && points::IsSet(GetDirection())) {
+        ES_define_direction_from_csys(GetDirection(), csys, GetStoredPlaneType());
+        UPDATE_log_entity_to_update(GetDirection());
+    }
+    if (GetStoredPointType() == PointTypeCoordinates)
+        if (POINT_csys_3_scalars_parms* point = CsysPointDefinition(GetPoint())) {
+            point->SetCsys(csys);
+            UPDATE_log_entity_to_update(GetPoint());
+        }
+}
+
+// An owned point keeps its in-plane coordinates: its scalars move to the axes of
+// the new plane.
+void PointProjectToFaceUsingPlaneOfCsysParms::SetPlaneType(int planeType) {
+    const int old = GetStoredPlaneType();
+    if (planeType == old) return;
+    if (!IsPlaneType(planeType))
+        ERROR_raise(__FILE__, __LINE__, POINT_ERR_INVALID_INPUT, "Invalid plane type %d", planeType);
+    if (GetStoredDirectionType() == DirectionTypeNormalToPlane && points::IsSet(GetDirection())) {
+        ES_define_direction_from_csys(GetDirection(), GetStoredCsys(), planeType);
+        UPDATE_log_entity_to_update(GetDirection());
+    }
+    if (GetStoredPointType() == PointTypeCoordinates)
+        if (POINT_csys_3_scalars_parms* point = CsysPointDefinition(GetPoint())) {
+            if (!IsPlaneType(old)) ERROR_internal(__FILE__, __LINE__, "default of switch should never be reached");
+            const std::array<tag_t, 3> inPlane = ToPlaneOrder({point->GetX(), point->GetY(), point->GetZ()}, old);
+            const std::array<tag_t, 3> system = ToSystemOrder(inPlane, planeType);
+            point->SetX(system[0]);
+            point->SetY(system[1]);
+            point->SetZ(system[2]);
+            UPDATE_log_entity_to_update(GetPoint());
+        }
+    SetStoredPlaneType(planeType);
+}
+
+tag_t PointProjectToFaceUsingPlaneOfCsysParms::GetCsys() const { return GetStoredCsys(); }
+int PointProjectToFaceUsingPlaneOfCsysParms::GetPlaneType() const { return GetStoredPlaneType(); }
+int PointProjectToFaceUsingPlaneOfCsysParms::GetDirectionType() const { return GetStoredDirectionType(); }
+int PointProjectToFaceUsingPlaneOfCsysParms::GetPointType() const { return GetStoredPointType(); }
 
 }  // namespace Orvo
 

@@ -55,11 +55,11 @@ bool IsCurve(tag_t tag) {
     return evaluator.curve != nullptr;
 }
 
-bool IsFaceOrDatumPlane(tag_t tag) {
+bool IsFaceOrPlane(tag_t tag) {
     if (tag == NULL_TAG || !TAG_ask_tag_loaded(tag) || !RM_is_entity(tag)) return false;
     int type = 0, subtype = 0;
     RM_ask_entity_type_and_subtype(tag, &type, &subtype);
-    return type == DPLANE_TYPE || (type == PX_SOLID_TYPE && subtype == PX_SOLID_FACE);
+    return type == DPLANE_TYPE || type == ES_PLANE_TYPE || (type == PX_SOLID_TYPE && subtype == PX_SOLID_FACE);
 }
 
 void CheckHelpPoint(tag_t help) {
@@ -183,6 +183,23 @@ int CodeOfCall(Call&& call) {
 }
 
 }  // namespace
+
+bool ComputeIntersectionPoint(tag_t, tag_t inputCurve, const tag_t* objects, int count, const double helpPoint[3],
+                              bool evaluate, double tolerance, bool useTolerance, int method, bool reverse,
+                              double point[3]) {
+    MultiIntPointData* record = MultiIntPointDataFactory::CreateMultiIntPointData(
+        inputCurve, objects, count, helpPoint, evaluate, tolerance, useTolerance, method, reverse, false, false);
+    bool found = false;
+    try {
+        found = record->GetNumIntersections() > 0;
+        if (found) record->GetIntPointCoordinates(point);
+    } catch (...) {
+        OM_delete_object(record);
+        throw;
+    }
+    OM_delete_object(record);
+    return found;
+}
 
 void POINT_SEL__init_error_table() {
     if (g_pointErrorsRegistered) return;
@@ -405,9 +422,9 @@ tag_t POINT_create_surface_curve(tag_t part, SO_update_option_t option, tag_t fa
     const tag_t inputs[2] = {face, curve};
     if (CAEGEOM_UTILITY_has_cae_input(inputs, 2))
         return CAEGEOM_UTILITY_point_create_surface_curve(part, option, face, curve, help1, help2);
-    if (!IsFaceOrDatumPlane(face) || !IsCurve(curve))
-        ERROR_raise(__FILE__, __LINE__, POINT_ERR_NOT_A_POINT, "%u is no face or datum plane, or %u no curve", face,
-                    curve);
+    if (!IsFaceOrPlane(face) || !IsCurve(curve))
+        ERROR_raise(__FILE__, __LINE__, POINT_ERR_NOT_A_POINT, "%u is no face, plane or datum plane, or %u no curve",
+                    face, curve);
     CheckHelpPoint(help1);
     CheckHelpPoint(help2);
     return Core::RunUndoable([&] {

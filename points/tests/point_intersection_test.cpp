@@ -24,7 +24,9 @@
 #include "docu/update.h"
 #include "docusolid/section.h"
 #include "docutools/bcurve_entities.h"
+#include "core/es_plane.h"
 #include "frames/dplane.h"
+#include "frames/plane.h"
 #include "numera/tol.h"
 #include "points/POINT.h"
 #include "points/point.h"
@@ -251,6 +253,77 @@ TEST_F(IntersectionPoints, RecordChoiceRules) {
         OM_delete_object(o);
 }
 
+// Solutions by minimum distance between two waves: every crossing OpenCASCADE
+// finds is among them, as with the kernel's intersection.
+TEST_F(IntersectionPoints, MinimumDistanceFindsEveryCrossingOpenCascadeFinds) {
+    BCURVE_DATA* a = Wave(1.0);
+    BCURVE_DATA* b = Wave(-0.6, 0.0);
+    const tag_t ca = BCurve(a), cb = BCurve(b);
+    const double origin[3] = {0, 0, 0};
+    MultiIntPointData* r = ModlUtils::MultiIntPointDataFactory::CreateMultiIntPointData(cb, &ca, 1, origin, true, 1e-6,
+                                                                                        true, 0, false, false, false);
+    const auto ours = Solutions(r);
+    OM_delete_object(r);
+    GeomAPI_ExtremaCurveCurve extrema(testsupport::ToOcc(a), testsupport::ToOcc(b));
+    int crossings = 0;
+    for (int i = 1; i <= extrema.NbExtrema(); ++i) {
+        if (extrema.Distance(i) > 1e-8) continue;
+        gp_Pnt p, q;
+        extrema.Points(i, p, q);
+        ++crossings;
+        EXPECT_LT(NearestGap(ours, p), kSamePlace) << "crossing " << p.X() << ", " << p.Y();
+    }
+    EXPECT_GE(crossings, 4);
+}
+
+// One intersection point without a point, by each method: minimum distance
+// takes a near miss within its tolerance (a tenth of it unless the tolerance is
+// used as given), the kernel's intersection only crossings; the legacy routine
+// and an unknown method find nothing. No record is left behind, also when the
+// search fails.
+TEST_F(IntersectionPoints, ComputeIntersectionPointByEachMethod) {
+    const tag_t along = Line(0, 0, 0, 10, 0, 0);
+    const tag_t crossing = Line(3, -1, 0, 3, 1, 0), nearMiss = Line(5, -1, 0.05, 5, 1, 0.05);
+    const tag_t both[2] = {crossing, nearMiss};
+    const std::size_t objects = OM_ask_object_count();
+    const struct {
+        const char* what;
+        std::vector<tag_t> objects;
+        double help[3];
+        bool useTolerance;
+        int method;
+        bool reverse, found;
+        Math::Point3 at;
+    } cases[] = {
+        {"crossing, kernel", {crossing}, {0, 0, 0}, false, 1, false, true, {3, 0, 0}},
+        {"crossing, distance", {crossing}, {0, 0, 0}, false, 0, false, true, {3, 0, 0}},
+        {"near miss, kernel", {nearMiss}, {0, 0, 0}, false, 1, false, false, {}},
+        {"near miss, distance", {nearMiss}, {0, 0, 0}, true, 0, false, true, {5, 0, 0}},
+        {"near miss, a tenth of the tolerance", {nearMiss}, {0, 0, 0}, false, 0, false, false, {}},
+        {"both, help near the miss", {both[0], both[1]}, {4.9, 0, 0}, true, 0, false, true, {5, 0, 0}},
+        {"both, reversed", {both[0], both[1]}, {0, 0, 0}, true, 0, true, true, {3, 0, 0}},
+        {"legacy routine", {crossing}, {0, 0, 0}, true, 2, false, false, {}},
+        {"unknown method", {crossing}, {0, 0, 0}, true, 7, false, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        double at[3] = {-1, -1, -1};
+        EXPECT_EQ(ComputeIntersectionPoint(NULL_TAG, along, c.objects.data(), static_cast<int>(c.objects.size()),
+                                           c.help, true, 0.1, c.useTolerance, c.method, c.reverse, at),
+                  c.found);
+        if (c.found)
+            ExpectNear3(Math::Point3{at[0], at[1], at[2]}, c.at.x, c.at.y, c.at.z, 1e-7);
+        else
+            ExpectNear3(Math::Point3{at[0], at[1], at[2]}, -1, -1, -1, 0);
+    }
+    const tag_t notACurve = Point(1, 1, 1);
+    double at[3];
+    EXPECT_EQ(
+        CodeOf([&] { ComputeIntersectionPoint(NULL_TAG, along, &notACurve, 1, at, true, 0.1, true, 0, false, at); }),
+        POINT_ERR_CANNOT_INTERSECT);
+    EXPECT_EQ(OM_ask_object_count(), objects + 1);  // the point made above only
+}
+
 // A stored tolerance of 0 is settled to the distance tolerance; a first
 // evaluation settles any stored value.
 TEST_F(IntersectionPoints, ToleranceIsSettledToTheDistanceTolerance) {
@@ -454,6 +527,25 @@ TEST_F(IntersectionPoints, SurfaceCurveWithADatumPlane) {
     ASSERT_EQ(UPDATE_do_update(), 0);
     EXPECT_NEAR(PositionOf(point).y, 0.2, 1e-9);
     EXPECT_NEAR(PositionOf(point).x, 4.0, 0.5);
+}
+
+// A classic plane takes the place of the face: the crossings of a line with the
+// plane z = y, the sense against its normal, and the point following the plane.
+TEST_F(IntersectionPoints, SurfaceCurveWithAPlane) {
+    const double s = std::sqrt(0.5);
+    const double origin[3] = {0, 0, 0}, rows[9] = {1, 0, 0, 0, s, s, 0, -s, s};  // normal (0, -s, s)
+    tag_t plane = NULL_TAG;
+    ES_create_plane(origin, rows, &plane);
+    const tag_t line = Line(2, -1, 1, 2, 3, 1);  // in z = 1, rising in y: meets z = y at (2, 1, 1)
+    const tag_t point = POINT_create_surface_curve(part, kNow, plane, line, NULL_TAG, NULL_TAG);
+    ExpectNear3(PositionOf(point), 2, 1, 1, kTol);
+    const MultiIntPointData* r = RecordOf(point);
+    ASSERT_EQ(r->GetNumIntersections(), 1);
+    EXPECT_EQ(r->GetIntPointData(0)->GetSense(), -1);  // y grows against the normal's y
+    PLANE_set_point(plane, Math::Point3{0, 0, -1});    // z = y - 1: meets the line at y = 2
+    UPDATE_log_entity_changed(plane);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    ExpectNear3(PositionOf(point), 2, 2, 1, kTol);
 }
 
 // A surface-curve copy takes the curve's copy and keeps a face that was not

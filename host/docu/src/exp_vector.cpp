@@ -1,14 +1,13 @@
 // The vector expressions of a part (see docu/exp_vector.h).
 #include "docu/exp_vector.h"
 
-#include <cmath>
-
 #include "bedrock/error.h"
 #include "docu/errors.h"
 #include "docu/om_table.h"
 #include "docu/part.h"
 #include "docu/update.h"
 #include "docu_internal.h"
+#include "exp_triple.h"
 
 using namespace Orvo;
 
@@ -33,12 +32,10 @@ OM::ClassRegistrant g_vectorRegistrant("Orvo::ExpKq::ExpVector", 0, nullptr, &Ex
                                        Docu::ClassAccess::Create<ExpKq::ExpVector>,
                                        Docu::ClassAccess::Size<ExpKq::ExpVector>, nullptr, nullptr);
 
-bool IsFinite(const double* vector) {
-    return vector && std::isfinite(vector[0]) && std::isfinite(vector[1]) && std::isfinite(vector[2]);
-}
+bool IsFinite(const double* vector) { return Docu::IsFiniteTriple(vector); }
 
 void Write(ExpKq::ExpVector* exp, const double vector[3]) {
-    for (int i = 0; i < 3; ++i) OM_set_real_elem(exp, ExpKq::ExpVector::vectorAttId, i, vector[i]);
+    Docu::WriteTriple(exp, ExpKq::ExpVector::vectorAttId, vector);
 }
 
 }  // namespace

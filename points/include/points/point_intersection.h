@@ -30,9 +30,9 @@ tag_t PointCreateTwoCurvesExtension(tag_t part, SO_update_option_t option, tag_t
 void PointAskTwoCurvesExtension(tag_t point, tag_t* curve1, tag_t* curve2, tag_t* help1, tag_t* help2);
 bool PointIsTwoCurvesExtension(tag_t point);
 
-// Where the curve meets the face (inside it or on its boundary) or the datum
-// plane, nearest the help point. A face that is no face or datum plane, or a
-// curve that is no curve, is refused (660008) before anything is made.
+// Where the curve meets the face (inside it or on its boundary), the plane or the
+// datum plane, nearest the help point. A face that is no face, plane or datum
+// plane, or a curve that is no curve, is refused (660008) before anything is made.
 tag_t POINT_create_surface_curve(tag_t part, SO_update_option_t option, tag_t face, tag_t curve, tag_t help1,
                                  tag_t help2);
 bool POINT_is_surface_curve(tag_t point);
@@ -50,6 +50,18 @@ void POINT_ask_surface_curve_geometry(tag_t point, tag_t* face, tag_t* curve, ta
 int POINT_create_at_intersection_between_faces_and_curves(tag_t part, SO_update_option_t option, tag_t faces,
                                                           tag_t section, tag_t help1, tag_t help2, double tolerance,
                                                           tag_t* point);
+// One intersection point computed without a point: a transient intersection
+// record of the curve (reversed when asked) with the objects, by `method` (0
+// minimum distance within the tolerance, a tenth of it unless `useTolerance`;
+// 1 the kernel's intersection; 2 the legacy routine, which finds nothing in this
+// host; any other finds nothing), choosing by the help point when `evaluate`.
+// True with the chosen position in `point` when there is a solution, false with
+// `point` untouched otherwise. The record is deleted on every path; a failure of
+// the search is raised (POINT_ERR_CANNOT_INTERSECT) after it. The record
+// belongs to nobody: `owner` is not needed.
+bool ComputeIntersectionPoint(tag_t owner, tag_t inputCurve, const tag_t* objects, int count, const double helpPoint[3],
+                              bool evaluate, double tolerance, bool useTolerance, int method, bool reverse,
+                              double point[3]);
 
 // Registers the texts of the point error table (1705000 to 1705999) once; the
 // point module's start-up calls it.

@@ -58,6 +58,7 @@ inline constexpr int kSolutionVByte = 648;        // double: surface v of a solu
 inline constexpr int kModelSizeReal = 130;        // double index: model size (part units), 1000
 inline constexpr int kDefaultSizeReal = 131;      // double index: default annotation size, 3.5
 inline constexpr int kExtensionMarginReal = 132;  // double index: margin past an extension end, 0.01
+inline constexpr int kSolutionPointByte = 1296;   // three doubles: the point of a solution
 inline constexpr int kHelpPointByte = 1344;       // three doubles
 inline constexpr int kMatrixByte = 1368;          // nine doubles: the last matrix read
 inline constexpr int kCurveTagByte = 4120;        // 32-bit tag

@@ -10,6 +10,7 @@
 #include "docu/so.h"
 #include "core/ModlUtils_ISoParmLocator.h"
 #include "numera/types.h"
+#include "docu/exp_point.h"
 
 namespace Orvo {
 
@@ -646,6 +647,12 @@ class POINT_three_scalars_parms : public Orvo::POINT_parms {
     void SetY(tag_t value);
     tag_t GetZ() const;
     void SetZ(tag_t value);
+
+    // Declared by the class description; defined inline or in src/.
+    // The values of the scalars x, y and z.
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
+    // x, y and z; zeros unless the definition is of exactly this class (not a subclass).
+    virtual void ask_scalars(tag_t scalars[3]) const;
 
  protected:
     POINT_three_scalars_parms(int classId, void* omData);
@@ -1478,6 +1485,10 @@ class POINT_rect_corner_parms : public Orvo::POINT_parms {
     int GetCorner() const;
     void SetCorner(int value);
 
+    // Declared by the class description; defined inline or in src/.
+    // A corner of the length-by-height rectangle about the point in the transform's XY plane, moved against its Z by the distance.
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
+
  protected:
     POINT_rect_corner_parms(int classId, void* omData);
     ~POINT_rect_corner_parms() override;
@@ -1600,7 +1611,18 @@ class POINT_csys_3_scalars_parms : public Orvo::POINT_parms {
     tag_t GetCsys() const;
     void SetCsys(tag_t value);
 
+    // Inherited operations overridden by generated bodies (see each definition).
+    // a parent may go only through an attribute that lets its referent be deleted
+    void allow_delete(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* referent, bool* allow) override;
+
+    // Declared by the class description; defined inline or in src/.
+    // The scalars as coordinates in a plain coordinate system; (0, 0, 0) in a cylindrical or spherical one.
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
+
  protected:
+    // Hand-written hooks (src/) that the generated overrides call.
+    void implement_allow_delete(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* referent, bool* allow);
+
     POINT_csys_3_scalars_parms(int classId, void* omData);
     ~POINT_csys_3_scalars_parms() override;
 
@@ -2108,14 +2130,33 @@ class PointProjectToFaceUsingPlaneOfCsysParms : public Orvo::POINT_projected_alo
     static Orvo::OM::AttributeId m_pointTypeAttId;  // 4603, int
     static Orvo::OM::AttributeId m_csysAttId;  // 4604, tag
 
-    int GetPlaneType() const;
-    void SetPlaneType(int value);
-    int GetDirectionType() const;
-    void SetDirectionType(int value);
-    int GetPointType() const;
-    void SetPointType(int value);
+    int GetStoredPlaneType() const;
+    void SetStoredPlaneType(int value);
+    int GetStoredDirectionType() const;
+    void SetStoredDirectionType(int value);
+    int GetStoredPointType() const;
+    void SetStoredPointType(int value);
+    tag_t GetStoredCsys() const;
+    void SetStoredCsys(tag_t value);
+
+    // Declared by the class description; defined inline or in src/.
+    // Plane of the coordinate system (normal along X, Y, Z), and whether the direction and the point are owned (0) or given (1).
+    enum PlaneType { PlaneTypeYZ = 0, PlaneTypeZX = 1, PlaneTypeXY = 2 };
+    enum DirectionType { DirectionTypeNormalToPlane = 0, DirectionTypeGiven = 1 };
+    enum PointType { PointTypeCoordinates = 0, PointTypeGiven = 1 };
+    // A new point on the face; direction 0 makes an owned direction normal to the plane.
+    static tag_t NewPoint(tag_t part, SO_update_option_t option, tag_t face, tag_t csys, int planeType, tag_t direction);
+    void Init(tag_t part, SO_update_option_t option, tag_t face, tag_t csys, int planeType, tag_t direction);
+    void SetDirection(tag_t direction);
+    void SetDirectionNormalToPlane();
+    void SetProjectionPoint(tag_t point);
+    void SetProjectionPointCoordinates(tag_t u, tag_t v);
+    void SetCsys(tag_t csys);
+    void SetPlaneType(int planeType);
     tag_t GetCsys() const;
-    void SetCsys(tag_t value);
+    int GetPlaneType() const;
+    int GetDirectionType() const;
+    int GetPointType() const;
 
  protected:
     PointProjectToFaceUsingPlaneOfCsysParms(int classId, void* omData);
@@ -2151,6 +2192,10 @@ class PointAtCsysOriginParms : public Orvo::POINT_parms {
 
     tag_t GetCsys() const;
     void SetCsys(tag_t value);
+
+    // Declared by the class description; defined inline or in src/.
+    // The origin of the coordinate system.
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
 
  protected:
     PointAtCsysOriginParms(int classId, void* omData);
@@ -2287,6 +2332,13 @@ class PointExpPointParms : public Orvo::POINT_parms {
 
     tag_t GetExpTag() const;
     void SetExpTag(tag_t value);
+
+    // Declared by the class description; defined inline or in src/.
+    // The point expression behind exp_tag (null when there is none) / stores the expression's tag.
+    virtual Orvo::ExpKq::ExpPoint* getExp() const;
+    virtual void setExp(Orvo::ExpKq::ExpPoint* expression);
+    // The expression's point value; an expression that cannot be evaluated raises its code.
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
 
  protected:
     PointExpPointParms(int classId, void* omData);
