@@ -223,11 +223,6 @@ tag_t CreateComposite(Body&& body) {
     }
 }
 
-[[noreturn]] void Waits(tag_t* curve, const char* method, const char* creator) {
-    *curve = NULL_TAG;
-    JA__raise_creator_waits(method, creator);
-}
-
 }  // namespace
 
 int JAX_CURVES_create_virtual_blend_curve(tag_t part, JA_SMART_OBJECT_update_option updateOption, tag_t blendface,

@@ -278,8 +278,8 @@ TEST_F(IntersectionPoints, MinimumDistanceFindsEveryCrossingOpenCascadeFinds) {
 
 // One intersection point without a point, by each method: minimum distance
 // takes a near miss within its tolerance (a tenth of it unless the tolerance is
-// used as given), the kernel's intersection only crossings; the legacy routine
-// and an unknown method find nothing. No record is left behind, also when the
+// used as given), the kernel's intersection and the legacy routine only
+// crossings, an unknown method nothing. No record is left behind, also when the
 // search fails.
 TEST_F(IntersectionPoints, ComputeIntersectionPointByEachMethod) {
     const tag_t along = Line(0, 0, 0, 10, 0, 0);
@@ -302,7 +302,8 @@ TEST_F(IntersectionPoints, ComputeIntersectionPointByEachMethod) {
         {"near miss, a tenth of the tolerance", {nearMiss}, {0, 0, 0}, false, 0, false, false, {}},
         {"both, help near the miss", {both[0], both[1]}, {4.9, 0, 0}, true, 0, false, true, {5, 0, 0}},
         {"both, reversed", {both[0], both[1]}, {0, 0, 0}, true, 0, true, true, {3, 0, 0}},
-        {"legacy routine", {crossing}, {0, 0, 0}, true, 2, false, false, {}},
+        {"crossing, legacy routine", {crossing}, {0, 0, 0}, true, 2, false, true, {3, 0, 0}},
+        {"near miss, legacy routine", {nearMiss}, {0, 0, 0}, true, 2, false, false, {}},
         {"unknown method", {crossing}, {0, 0, 0}, true, 7, false, false, {}},
     };
     for (const auto& c : cases) {
@@ -322,6 +323,24 @@ TEST_F(IntersectionPoints, ComputeIntersectionPointByEachMethod) {
         CodeOf([&] { ComputeIntersectionPoint(NULL_TAG, along, &notACurve, 1, at, true, 0.1, true, 0, false, at); }),
         POINT_ERR_CANNOT_INTERSECT);
     EXPECT_EQ(OM_ask_object_count(), objects + 1);  // the point made above only
+}
+
+// The legacy routine answers the one crossing nearest its help point, the same
+// place as the kernel's intersection finds there.
+TEST_F(IntersectionPoints, LegacyRoutineTakesTheCrossingNearestItsHelpPoint) {
+    const tag_t wave = BCurve(Wave(1.0));
+    const tag_t line = Line(-1, 0.2, 0, 7, 0.2, 0);
+    double all[3] = {0, 0, 0};
+    for (const double x : {0.5, 2.5, 4.5}) {
+        SCOPED_TRACE(x);
+        const double help[3] = {x, 0.2, 0};
+        double legacy[3] = {-1, -1, -1}, kernel[3] = {-1, -1, -1};
+        ASSERT_TRUE(ComputeIntersectionPoint(NULL_TAG, line, &wave, 1, help, true, 0.1, true, 2, false, legacy));
+        ASSERT_TRUE(ComputeIntersectionPoint(NULL_TAG, line, &wave, 1, help, true, 0.1, true, 1, false, kernel));
+        ExpectNear3(Math::Point3{legacy[0], legacy[1], legacy[2]}, kernel[0], kernel[1], kernel[2], 1e-9);
+        EXPECT_NE(legacy[0], all[0]);  // another crossing for each help point
+        all[0] = legacy[0];
+    }
 }
 
 // A stored tolerance of 0 is settled to the distance tolerance; a first

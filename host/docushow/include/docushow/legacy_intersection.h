@@ -4,9 +4,14 @@
 // solution's parameters and its point back. The host uses it on its one thread
 // only.
 //
-// Nothing stands behind the routine in this host: b416 always answers "no
-// solution" (a status word of 1) and leaves the rest of the record as it was.
+// The routine answers the one place where the curve meets the object (a curve,
+// an edge or a face) nearest the help point, found as the document's
+// curve-object intersection finds them (docusolid/intersect_objects.h): the
+// curve parameter (0 at the start of its range, 1 at its end), the object's u and
+// v and the point. Without a meeting, with an object or curve that cannot be
+// evaluated, or with a help point that is not finite, the status word is 1 and
+// the rest of the record stays as it was.
 #pragma once
 
-// Runs the legacy intersection on what `acom` holds (here: no solution).
+// Runs the legacy intersection on what `acom` holds.
 void b416();
