@@ -9,6 +9,7 @@
 #include <Geom_Curve.hxx>
 #include <Geom_Surface.hxx>
 #include <Standard_Failure.hxx>
+#include <TopAbs_State.hxx>
 #include <TopoDS_Shape.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <gp_Ax2.hxx>
@@ -46,21 +47,23 @@ struct BlendRecord {
 
 
 class SurfaceProjector;
+class FaceClassifier;
 
-// Where an entity keeps its surface projector (projection.cpp). A copy of an
-// entity starts without one: the projector belongs to the geometry it was set up
+// Where an entity keeps a helper it sets up once (projection.cpp). A copy of an
+// entity starts without one: the helper belongs to the geometry it was set up
 // for, which a copy does not share.
-class ProjectorSlot {
+template <class Helper>
+class KeptSlot {
 public:
-    ProjectorSlot() = default;
-    ProjectorSlot(const ProjectorSlot&) {}
-    ProjectorSlot& operator=(const ProjectorSlot&) {
-        projector.reset();
+    KeptSlot() = default;
+    KeptSlot(const KeptSlot&) {}
+    KeptSlot& operator=(const KeptSlot&) {
+        helper.reset();
         return *this;
     }
-    ProjectorSlot(ProjectorSlot&&) = default;
-    ProjectorSlot& operator=(ProjectorSlot&&) = default;
-    std::shared_ptr<SurfaceProjector> projector;
+    KeptSlot(KeptSlot&&) = default;
+    KeptSlot& operator=(KeptSlot&&) = default;
+    std::shared_ptr<Helper> helper;
 };
 
 struct Entity {
@@ -86,8 +89,9 @@ struct Entity {
     std::vector<int> children;  // face: loops; loop: fins; edge: fins
     int geometry = 0;           // face: surface tag, edge: curve tag, vertex: point tag (cached)
     // surfaces and faces: the projector of points onto the surface, set up on
-    // first use (see surface_uv)
-    mutable ProjectorSlot projection;
+    // first use (see surface_uv); faces: their classifier (see face_state)
+    mutable KeptSlot<SurfaceProjector> projection;
+    mutable KeptSlot<FaceClassifier> classification;
 };
 
 // The record of a blend face of a body; null when the face is no blend.
@@ -159,6 +163,11 @@ int tag_of_vertex(const Entity& body, const TopoDS_Shape& vertex);
 // gets a new projector, and the projector goes with the entity. The answers are
 // those of a projector made afresh for the call.
 gp_Pnt2d surface_uv(const Entity& e, const gp_Pnt& p);
+// Where (u, v) lies against a face entity: what BRepClass_FaceClassifier at
+// kBuildTolerance answers, through the face's polygons set up once
+// (BRepTopAdaptor_FClass2d, which asks that classifier itself for points near
+// the boundary), kept in the entity while it holds the same face shape.
+TopAbs_State face_state(const Entity& face, const gp_Pnt2d& uv);
 // The surface surface_uv projects onto: the surface entity's, or the face's
 // located surface (null for other entities).
 Handle(Geom_Surface) projected_surface(const Entity& e);

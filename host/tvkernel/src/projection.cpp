@@ -1,10 +1,12 @@
-// Projecting points onto the surfaces of surface entities and faces. Setting up
-// OpenCASCADE's projector (its surface adaptor and the sample grid its extrema
-// search starts from) costs far more than one projection, so each entity keeps
-// the projector of its surface and sets it up again only when the surface it
-// stands for changes.
+// Projecting points onto the surfaces of surface entities and faces, and
+// classifying surface points against faces. Setting up OpenCASCADE's projector
+// (its surface adaptor and the sample grid its extrema search starts from) or a
+// face's classifier (the polygons of its loops) costs far more than one
+// projection or classification, so each entity keeps them and sets them up again
+// only when the surface or face it stands for changes.
 #include "internal.h"
 
+#include <BRepTopAdaptor_FClass2d.hxx>
 #include <BRep_Tool.hxx>
 #include <ShapeAnalysis_Surface.hxx>
 #include <TopLoc_Location.hxx>
@@ -33,6 +35,20 @@ private:
     Handle(ShapeAnalysis_Surface) m_projector;
 };
 
+// A face's classifier and the face shape it was set up for.
+class FaceClassifier {
+public:
+    explicit FaceClassifier(const TopoDS_Face& face) : m_face(face), m_classifier(face, kBuildTolerance) {}
+    bool serves(const TopoDS_Shape& face) const { return m_face.IsEqual(face); }
+    // Parameters are taken as they come, not moved into a periodic surface's
+    // first period: as BRepClass_FaceClassifier takes them.
+    TopAbs_State classify(const gp_Pnt2d& uv) const { return m_classifier.Perform(uv, Standard_False); }
+
+private:
+    TopoDS_Face m_face;
+    BRepTopAdaptor_FClass2d m_classifier;
+};
+
 namespace {
 
 // The surface handle an entity stands for and its location (identity for a
@@ -59,10 +75,17 @@ gp_Pnt2d surface_uv(const Entity& e, const gp_Pnt& p) {
     Handle(Geom_Surface) raw;
     TopLoc_Location location;
     if (!raw_surface(e, raw, location)) throw Standard_Failure("no surface to project onto");
-    std::shared_ptr<SurfaceProjector>& slot = e.projection.projector;
+    std::shared_ptr<SurfaceProjector>& slot = e.projection.helper;
     if (!slot || !slot->serves(raw, location))
         slot = std::make_shared<SurfaceProjector>(raw, location, projected_surface(e));
     return slot->project(p);
+}
+
+TopAbs_State face_state(const Entity& face, const gp_Pnt2d& uv) {
+    if (face.cls != TK_CLASS_face || face.shape.IsNull()) throw Standard_Failure("no face to classify against");
+    std::shared_ptr<FaceClassifier>& slot = face.classification.helper;
+    if (!slot || !slot->serves(face.shape)) slot = std::make_shared<FaceClassifier>(TopoDS::Face(face.shape));
+    return slot->classify(uv);
 }
 
 }  // namespace tk

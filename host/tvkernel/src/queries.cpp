@@ -6,7 +6,6 @@
 #include <BRepAlgoAPI_Section.hxx>
 #include <BRepAlgoAPI_Splitter.hxx>
 #include <BRepBuilderAPI_MakeVertex.hxx>
-#include <BRepClass_FaceClassifier.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
 #include <BRep_Tool.hxx>
 #include <GeomAPI_ExtremaCurveCurve.hxx>
@@ -103,7 +102,7 @@ bool nearest_point(const Entity& e, const gp_Pnt& p, gp_Pnt& q) {
         Handle(Geom_Surface) surface = BRep_Tool::Surface(face);
         if (!surface.IsNull()) {
             const gp_Pnt2d uv = surface_uv(e, p);
-            const TopAbs_State state = BRepClass_FaceClassifier(face, uv, kBuildTolerance).State();
+            const TopAbs_State state = face_state(e, uv);
             const gp_Pnt foot = surface->Value(uv.X(), uv.Y());
             if ((state == TopAbs_IN || state == TopAbs_ON) && (!found || p.Distance(foot) < p.Distance(q))) {
                 q = foot;

@@ -691,8 +691,7 @@ TK_ERROR_t TK_FACE_contains_vectors(TK_ENTITY_t face, const TK_FACE_contains_vec
         for (int k = 0; k < width; ++k)
             if (!std::isfinite(v[k])) return RDEBUG_REFUSE(TK_ERROR_bad_value, __func__, "a vector not finite");
         gp_Pnt2d uv = width == 2 ? gp_Pnt2d(v[0], v[1]) : surface_uv(*f, gp_Pnt(v[0], v[1], v[2]));
-        BRepClass_FaceClassifier cls(fc, uv, kBuildTolerance);
-        TopAbs_State st = cls.State();
+        const TopAbs_State st = face_state(*f, uv);
         if (st == TopAbs_IN) {
             out.push_back(face);
         } else if (st == TopAbs_ON) {

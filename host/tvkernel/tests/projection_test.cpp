@@ -6,6 +6,8 @@
 #include "testsupport/kernel.h"
 #include "tvkernel/tvkernel.h"
 
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepClass_FaceClassifier.hxx>
 #include <Geom_BSplineSurface.hxx>
 #include <Geom_OffsetSurface.hxx>
 #include <ShapeAnalysis_Surface.hxx>
@@ -24,6 +26,8 @@ namespace {
 // The kernel's projection accuracy (its uv tolerance), which the fresh
 // projectors are asked for too.
 constexpr double kUVTolerance = 1e-10;
+// The kernel's tolerance of the faces it builds and classifies.
+constexpr double kBuildTolerance = 1e-7;
 
 // A bicubic sheet of nu x nv poles on a unit grid, whose heights swing by `wave`
 // so that points above it have several local nearest points.
@@ -178,6 +182,26 @@ TEST(TkProjection, FaceRangesAndContainmentAnswerAsFreshProjectors) {
         TK_MEMORY_free(results);
         if (HasFailure()) return;
     }
+
+    // Parameters against the face, near and on its sides and corners, answered
+    // as a classifier made for each point answers them on the same face made
+    // here: inside the face, on its boundary (an edge or vertex) or outside.
+    const TopoDS_Face twinFace = BRepBuilderAPI_MakeFace(s.twin, 1, 8, 1, 5, kBuildTolerance).Face();
+    std::vector<double> uvs;
+    for (double u : {0.5, 1 - 1e-6, 1 - 1e-9, 1.0, 1 + 1e-9, 1 + 1e-6, 3.3, 8 - 1e-8, 8.0, 8 + 1e-7, 9.0})
+        for (double v : {1 - 1e-6, 1.0, 1 + 1e-8, 2.7, 5 - 1e-9, 5.0, 5 + 1e-6}) uvs.insert(uvs.end(), {u, v});
+    const int n = int(uvs.size() / 2);
+    TK_FACE_contains_vectors_o_s options{n, 1, uvs.data(), nullptr, nullptr};
+    TK_ENTITY_t* results = nullptr;
+    ASSERT_EQ(TK_FACE_contains_vectors(face, &options, &results), TK_ERROR_no_errors);
+    for (int i = 0; i < n; ++i) {
+        const gp_Pnt2d uv(uvs[2 * i], uvs[2 * i + 1]);
+        const TopAbs_State fresh = BRepClass_FaceClassifier(twinFace, uv, kBuildTolerance).State();
+        const int answer = results[i];
+        const TopAbs_State ours = answer == face ? TopAbs_IN : answer == 0 ? TopAbs_OUT : TopAbs_ON;
+        EXPECT_EQ(ours, fresh) << "(" << uv.X() << ", " << uv.Y() << ")";
+    }
+    TK_MEMORY_free(results);
     TK_ENTITY_delete(1, &sheet);
 }
 
