@@ -4,10 +4,10 @@
 // time per resolution, the ids that did not find their own axis again, and the
 // heap bytes one cached id takes.
 //
-// The reference manager of this host finds an object by checksum by computing
-// the checksum of every object of the part, so a resolution costs time in
-// proportion to the part and resolving every id of a part of n axes in
-// proportion to n squared: the sizes run to 10^4 (10^5 would take hours).
+// The reference manager of this host keeps an index of the part's checksums
+// while nothing changes, made once after the rebuild (its cost falls into the
+// first resolution), so a resolution costs about the same at every size; the
+// sizes run to 10^5.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -95,7 +95,7 @@ void ResolveCase(benchmark::State& state, int n) {
 }
 
 void RegisterCases() {
-    for (int n : {1000, 3000, 10000})
+    for (int n : {1000, 3000, 10000, 100000})
         benchmark::RegisterBenchmark(("Datums/refcache/daxis_resolve/ids:" + std::to_string(n)).c_str(),
                                      [n](benchmark::State& state) { ResolveCase(state, n); })
             ->Iterations(1)

@@ -513,6 +513,7 @@ unsigned char* CellStorage(Object* object, const AttrDesc& d) {
 void GroupLink(std::uint32_t group, Object* object) { GroupLinkBefore(group, object, nullptr); }
 
 void GroupLinkBefore(std::uint32_t group, Object* object, Object* next) {
+    NoteChange();
     Group& g = R().groups[group];
     if (next && (OA::Group(next) != group || OA::Owner(next) || (OA::Flags(next) & kOmFlagDeleted))) next = nullptr;
     Object* prev = next ? OA::Prev(next) : g.last;
@@ -534,6 +535,7 @@ void GroupLinkBefore(std::uint32_t group, Object* object, Object* next) {
 }
 
 void GroupUnlink(Object* object) {
+    NoteChange();
     std::uint32_t group = OA::Group(object);
     if (!group) return;
     Group& g = R().groups[group];
@@ -556,6 +558,7 @@ void GroupUnlink(Object* object) {
 // ---- Object life cycle ------------------------------------------------------------
 
 Object* CreateObjectRaw(int classId) {
+    NoteChange();
     const ClassDesc& c = CheckedClass(classId);
     if (c.flags & kClassAbstract)
         Raise(kUnknownClassError, "Cannot create an object of abstract class %s", c.name.c_str());
@@ -631,6 +634,7 @@ void DestroyFinal(Object* o) {
 }
 
 void LogCreated(Object* object) {
+    NoteChange();  // also each object a load has filled
     if (!LoggingActive()) return;
     Log(UndoEntry::kCreated, object);
     // rolling back deletes it, so its writes and moves in this mark need no record
@@ -783,6 +787,7 @@ void OM_exchange_tags(Object* a, Object* b) {
         Raise(kGroupError, "%s and %s are in different root object groups and cannot exchange tags",
               OM_ask_debug_object_name(a), OM_ask_debug_object_name(b));
     }
+    NoteChange();
     if (LoggingActive()) Log(UndoEntry::kTagsExchanged, a, b);
     SwapTags(a, b);
 }

@@ -106,6 +106,7 @@ void DetachFromOwner(Object* o, bool log) {
 }  // namespace Orvo::OM
 
 void OM_delete_object(Object* object) {
+    NoteChange();
     if (!object) return;
     if (OA::Flags(object) & kOmFlagDeleted) ThrowDeletedObject(object);
     std::vector<Object*> doomed;

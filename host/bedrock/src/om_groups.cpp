@@ -35,6 +35,7 @@ OM_rog_t OM_create_root_object_group(const char* name) {
 }
 
 void OM_delete_root_object_group(OM_rog_t group) {
+    NoteChange();
     Group& g = CheckedGroup(group);
     Registry& r = R();
     std::uint32_t outer = r.deletingGroup;

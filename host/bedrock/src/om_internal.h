@@ -471,6 +471,10 @@ inline void StampLogged(Object* o, bool created) {
 inline void ClearLogged(Object* o) { OA::Flags(o) &= ~(kOmStampMask | kOmFlagCreatedInMark); }
 // Records the object's values before a write, as OM__log does; the tests in
 // front spare the call for an object being loaded or logged in the mark already.
+// The change stamp (bedrock/om_change_stamp.h): moved by every change the
+// object manager sees.
+extern std::uint64_t g_changeStamp;
+inline void NoteChange() { ++g_changeStamp; }
 inline void LogWrite(Object* o) {
     if (!(OA::Flags(o) & kOmFlagLoading) && !LoggedInMark(o)) OM__log(o);
 }

@@ -8,6 +8,7 @@
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_change_stamp.h"
 #include "om_internal.h"
 
 using namespace Orvo::OM;
@@ -255,8 +256,17 @@ std::size_t MarkIndex(OM_undo_mark_t mark) {
 namespace Orvo::OM {
 
 unsigned g_undoStampFloor = kOmNoUndoMark;
+std::uint64_t g_changeStamp = 1;
+
+std::uint64_t OM_ask_change_stamp() {
+    const Registry& r = R();
+    // Objects logged in the current mark may be written again unannounced.
+    if (!r.markStarts.empty() && r.undo.Size() > r.markStarts.back()) return 0;
+    return g_changeStamp;
+}
 
 void OM__log(Object* object) {
+    NoteChange();  // before the tests: also a write while no mark is set
     if (!object || !LoggingActive() || (OA::Flags(object) & kOmFlagLoading) || LoggedInMark(object)) return;
     if (OA::Flags(object) & kOmFlagDeleted) ThrowDeletedObject(object);
     Registry& r = R();
@@ -432,6 +442,7 @@ void LogGroupMove(Object* object) {
 }  // namespace Orvo::OM
 
 OM_undo_mark_t OM_set_undo_mark() {
+    NoteChange();
     Registry& r = R();
     // a new stamp: objects logged in the enclosing marks are logged again in this one
     if (r.undoStamp == kOmStampMask) RenumberStamps();
@@ -446,6 +457,7 @@ OM_undo_mark_t OM_set_undo_mark() {
 }
 
 void OM_rollback_to_mark(OM_undo_mark_t mark) {
+    NoteChange();
     Registry& r = R();
     std::size_t index = MarkIndex(mark);
     bool saved = r.suspendLogging;
@@ -486,6 +498,7 @@ void OM_rollback_to_mark(OM_undo_mark_t mark) {
 }
 
 void OM_discard_undo_mark(OM_undo_mark_t mark) {
+    NoteChange();  // the enclosing mark's logged objects count as logged again
     Registry& r = R();
     std::size_t index = MarkIndex(mark);
     // An inner mark's entries simply become the enclosing mark's: they already

@@ -3,11 +3,14 @@
 #include "docu/qk_reference.h"
 
 #include <map>
+#include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
+#include "bedrock/om_change_stamp.h"
 #include "docu/errors.h"
 #include "docu/part.h"
 #include "docu/rm.h"
@@ -49,6 +52,76 @@ std::map<tag_t, tag_t>& AmbiguitySets() {
 }
 
 OM_rog_t GroupOfPart(tag_t part) { return OM_ask_root_object_group(Docu::Part(part)); }
+
+// The objects of a part by their checksums of one mode and stream version, as the
+// part stood at a change stamp of the object manager: good while the stamp stays.
+struct ChecksumIndex {
+    std::uint64_t stamp = 0;
+    std::unordered_map<std::string, std::vector<tag_t>> objects;
+};
+
+struct IndexKey {
+    tag_t part;
+    int mode;
+    std::uint16_t streamVersion;
+    bool operator<(const IndexKey& o) const {
+        return std::tie(part, mode, streamVersion) < std::tie(o.part, o.mode, o.streamVersion);
+    }
+};
+
+// The kept indexes. Registering a checksum function changes what every index
+// would hold, so it drops them all.
+std::map<IndexKey, ChecksumIndex>& ChecksumIndexes() {
+    static std::map<IndexKey, ChecksumIndex> indexes;
+    return indexes;
+}
+
+// Every checksum of the part's objects of the mode and version, in the part's order.
+void FillIndex(tag_t part, int mode, std::uint16_t streamVersion, ChecksumIndex& index) {
+    index.objects.clear();
+    const OM_rog_t group = GroupOfPart(part);
+    for (tag_t tag = OM_cycle_root_object_group(group, NULL_TAG); tag; tag = OM_cycle_root_object_group(group, tag)) {
+        const OM::Object* object = TAG_ask_pointer_of_tag(tag);
+        if (!object || OM_is_stub(object)) continue;
+        if (Part::QkChecksumFn fn = Part::QkReferenceManager::FindChecksumFn(object->GetClassId()))
+            index.objects[fn(object, mode, streamVersion)].push_back(tag);
+    }
+}
+
+// The index of the part for the mode and version as the part stands now: the
+// one kept while the object manager's stamp has not moved, else made again. An
+// index made while the stamp is unknown (objects logged in the current undo
+// mark may change unannounced) serves this search alone.
+const ChecksumIndex& CurrentIndex(tag_t part, int mode, std::uint16_t streamVersion, ChecksumIndex& scratch) {
+    const std::uint64_t stamp = OM_ask_change_stamp();
+    auto& indexes = ChecksumIndexes();
+    // Indexes of parts that are gone are dropped.
+    for (auto it = indexes.begin(); it != indexes.end();)
+        it = PART_is_part_loaded(it->first.part) ? std::next(it) : indexes.erase(it);
+    if (stamp == 0) {
+        FillIndex(part, mode, streamVersion, scratch);
+        return scratch;
+    }
+    ChecksumIndex& index = indexes[IndexKey{part, mode, streamVersion}];
+    if (index.stamp != stamp) {
+        // Stamped before the checksums are computed: a change they make themselves
+        // leaves the index to be made again at the next search.
+        index.stamp = 0;
+        FillIndex(part, mode, streamVersion, index);
+        index.stamp = stamp;
+    }
+    return index;
+}
+
+// Moves the stamps of the part's indexes that were current at `before` to the
+// stamp now: for the changes the search itself made (its object sets), which
+// alter no checksum.
+void KeepIndexesThrough(tag_t part, std::uint64_t before) {
+    const std::uint64_t now = OM_ask_change_stamp();
+    if (before == 0 || now == 0) return;
+    for (auto& [key, index] : ChecksumIndexes())
+        if (key.part == part && index.stamp == before) index.stamp = now;
+}
 
 }  // namespace
 
@@ -115,6 +188,7 @@ std::string QkReferenceChecksum::GetChecksum(int mode, std::uint16_t streamVersi
 }
 
 void QkReferenceManager::RegisterChecksumFn(int classId, QkChecksumFn fn) {
+    ChecksumIndexes().clear();
     auto& fns = ChecksumFns();
     for (auto& entry : fns)
         if (entry.first == classId) {
@@ -146,26 +220,26 @@ QkReferenceManager QkReferenceManager::Of(tag_t part) {
 
 OM::Object* QkReferenceManager::DetermineQvObjectFromChecksum(int mode, std::uint16_t streamVersion,
                                                               const std::string& checksum) {
+    const std::uint64_t before = OM_ask_change_stamp();
     auto& sets = AmbiguitySets();
     if (auto it = sets.find(m_part); it != sets.end()) {
         if (OM::Object* former = TAG_ask_pointer_of_tag(it->second)) OM_delete_object(former);
         sets.erase(it);
+        KeepIndexesThrough(m_part, before);
     }
     if (checksum.empty() || checksum == QkReferenceChecksum::kInvalidChecksum) return nullptr;
 
-    std::vector<tag_t> found;
-    const OM_rog_t group = GroupOfPart(m_part);
-    for (tag_t tag = OM_cycle_root_object_group(group, NULL_TAG); tag; tag = OM_cycle_root_object_group(group, tag)) {
-        const OM::Object* object = TAG_ask_pointer_of_tag(tag);
-        if (!object || OM_is_stub(object)) continue;
-        QkChecksumFn fn = FindChecksumFn(object->GetClassId());
-        if (fn && fn(object, mode, streamVersion) == checksum) found.push_back(tag);
-    }
-    if (found.empty()) return nullptr;
+    ChecksumIndex scratch;
+    const ChecksumIndex& index = CurrentIndex(m_part, mode, streamVersion, scratch);
+    const auto hit = index.objects.find(checksum);
+    if (hit == index.objects.end()) return nullptr;
+    const std::vector<tag_t>& found = hit->second;
     if (found.size() == 1) return TAG_ask_pointer_of_tag(found.front());
+    const std::uint64_t beforeSet = OM_ask_change_stamp();
     OM::Set* set = OM_create_set();
     for (tag_t tag : found) set->Insert(tag);
     sets[m_part] = OM_ask_object_tag(set);
+    KeepIndexesThrough(m_part, beforeSet);
     return set;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bedrock/error.h"
+#include "bedrock/om_undo.h"
 #include "docu/errors.h"
 #include "docu/part.h"
 #include "docu/qk_reference.h"
@@ -132,6 +133,77 @@ TEST_F(QkReference, ChecksumIndexAnswersTheObjectASetOrNothingAsThePartStandsNow
     TestFamily::SetPlain(dataset.made[2], 3.0);
     EXPECT_EQ(manager.DetermineQvObjectFromChecksum(0, 4, two), TAG_ask_pointer_of_tag(dataset.made[1]));
     PART_close(part);
+}
+
+// The index the manager keeps between searches follows every change of the part:
+// edits with and without undo marks (also a second write of an object already
+// logged in the mark, which logs nothing new), a mark discarded into an enclosing
+// one that holds such objects, undo, new and deleted objects, a save and load, and
+// a checksum function registered anew.
+TEST_F(QkReference, KeptChecksumIndexFollowsEditsUndoNewObjectsAndLoad) {
+    const tag_t part = BuildPart();
+    QkReferenceManager manager = QkReferenceManager::Of(part);
+    auto find = [&](const std::string& checksum) { return manager.DetermineQvObjectFromChecksum(0, 4, checksum); };
+    auto object = [&](std::size_t i) { return TAG_ask_pointer_of_tag(dataset.made[i]); };
+    EXPECT_EQ(find("0:1.000000"), object(0));
+    EXPECT_EQ(find("0:5.000000"), object(3));
+
+    TestFamily::SetPlain(dataset.made[0], 7.0);  // no undo mark
+    EXPECT_EQ(find("0:7.000000"), object(0));
+    EXPECT_EQ(find("0:1.000000"), nullptr);
+
+    const OM_undo_mark_t mark = OM_set_undo_mark();
+    EXPECT_EQ(find("0:5.000000"), object(3));
+    TestFamily::SetPlain(dataset.made[3], 9.0);
+    EXPECT_EQ(find("0:9.000000"), object(3));
+    TestFamily::SetPlain(dataset.made[3], 11.0);  // logged in the mark already
+    EXPECT_EQ(find("0:11.000000"), object(3));
+    EXPECT_EQ(find("0:9.000000"), nullptr);
+    OM_rollback_to_mark(mark);
+    EXPECT_EQ(find("0:5.000000"), object(3));
+    EXPECT_EQ(find("0:11.000000"), nullptr);
+
+    const OM_undo_mark_t outer = OM_set_undo_mark();
+    TestFamily::SetPlain(dataset.made[0], 20.0);
+    const OM_undo_mark_t inner = OM_set_undo_mark();
+    EXPECT_EQ(find("0:20.000000"), object(0));
+    OM_discard_undo_mark(inner);
+    TestFamily::SetPlain(dataset.made[0], 21.0);  // logged in the enclosing mark already
+    EXPECT_EQ(find("0:21.000000"), object(0));
+    OM_discard_undo_mark(outer);
+
+    const tag_t added = TestFamily::CreatePlain(part, 5.0);
+    Orvo::OM::Object* twins = find("0:5.000000");
+    ASSERT_NE(twins, nullptr);
+    ASSERT_TRUE(Orvo::OM::IsSubClass(twins->GetClassId(), Orvo::OM::Set::ThisClassId));
+    EXPECT_EQ(static_cast<const Orvo::OM::Set*>(twins)->Size(), 2);
+    OM_delete_object_of_tag(added);
+    EXPECT_EQ(find("0:5.000000"), object(3));
+
+    // Another checksum of the class: every kept index is dropped.
+    QkReferenceManager::RegisterChecksumFn(TestFamily::TestValueClassId,
+                                           [](const Orvo::OM::Object* o, int mode, std::uint16_t version) {
+                                               return "other " + ValueChecksum(o, mode, version);
+                                           });
+    EXPECT_EQ(find("other 0:5.000000"), object(3));
+    QkReferenceManager::RegisterChecksumFn(TestFamily::TestValueClassId, &ValueChecksum);
+    EXPECT_EQ(find("0:5.000000"), object(3));
+
+    // Loaded again: the objects of the part read back.
+    const std::string path = TempPath("foreign_index.prt");
+    PART_save(part, path.c_str());
+    PART_close(part);
+    const tag_t loaded = PART_open(path.c_str());
+    const OM_rog_t group = OM_ask_root_object_group(TAG_ask_pointer_of_tag(loaded));
+    tag_t five = NULL_TAG;
+    for (tag_t t = OM_cycle_root_object_group(group, NULL_TAG); t; t = OM_cycle_root_object_group(group, t))
+        if (Orvo::OM::IsSubClass(TAG_ask_pointer_of_tag(t)->GetClassId(), TestFamily::TestValueClassId) &&
+            TestFamily::ValueOf(t) == 5.0)
+            five = t;
+    ASSERT_NE(five, NULL_TAG);
+    EXPECT_EQ(QkReferenceManager::Of(loaded).DetermineQvObjectFromChecksum(0, 4, "0:5.000000"),
+              TAG_ask_pointer_of_tag(five));
+    PART_close(loaded);
 }
 
 TEST_F(QkReference, UserNameIteratorWalksObjectsOfOneTypeAndName) {

@@ -165,13 +165,13 @@ void Intersect(tag_t curve_tag, const std::vector<Target>& targets, int setup_er
     *error = setup_error;
     if (setup_error) return;
     Evaluator curve(curve_tag);
-    MadeEntities made;
+    // The kernel curve of the curve's B-curve form is kept for the next query on
+    // the same form (it belongs to the store, not to this call).
     TK_ENTITY_t kernel_curve = 0;
-    if (!curve.curve || EVC_make_kernel_bcurve(curve.curve, &kernel_curve) != 0) {
+    if (!curve.curve || EVC_share_kernel_bcurve(curve.curve, &kernel_curve) != 0) {
         *error = RDEBUG_REFUSE(PX_ERROR_wrong_type, "TX_intersect_edge_and_face", "entity %u has no curve", curve_tag);
         return;
     }
-    made.tags.push_back(kernel_curve);
     std::vector<Meeting> meetings;
     if ((*error = Meetings(kernel_curve, targets, meetings))) return;
     Meeting answer{};
@@ -246,8 +246,7 @@ int CRV_int_ext_curve_and_face(tag_t curve_tag, tag_t face, const double plane[6
     }
     // Other curves: the face lies beyond an end when the curve comes nearest it there.
     TK_ENTITY_t kernel_curve = 0;
-    if (EVC_make_kernel_bcurve(curve.curve, &kernel_curve) != 0) return 0;
-    made.tags.push_back(kernel_curve);
+    if (EVC_share_kernel_bcurve(curve.curve, &kernel_curve) != 0) return 0;
     Meeting nearest{};
     double at = 0.0;
     if (ClosestApproach(kernel_curve, targets, nearest) != 0 || !Locate(curve.curve, nearest.point, &at)) return 0;

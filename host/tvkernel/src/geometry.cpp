@@ -23,7 +23,6 @@
 #include <Geom_ToroidalSurface.hxx>
 #include <Geom_TrimmedCurve.hxx>
 #include <ShapeAnalysis_Curve.hxx>
-#include <ShapeAnalysis_Surface.hxx>
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
 #include <TColStd_Array2OfReal.hxx>
@@ -805,8 +804,7 @@ TK_ERROR_t TK_SURF_parameterise_vector(TK_ENTITY_t surface, const TK_VECTOR_s* p
     if (!e) return err;
     if (!finite(*position)) return RDEBUG_REFUSE(TK_ERROR_bad_value, __func__, "position not finite");
     TK_GUARD_BEGIN
-    ShapeAnalysis_Surface sas(e->surface);
-    gp_Pnt2d q = sas.ValueOfUV(pnt(*position), kUVTolerance);
+    const gp_Pnt2d q = surface_uv(*e, pnt(*position));
     uv->param[0] = q.X();
     uv->param[1] = q.Y();
     return TK_ERROR_no_errors;

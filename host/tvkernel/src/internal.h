@@ -9,10 +9,12 @@
 #include <Geom_Curve.hxx>
 #include <Geom_Surface.hxx>
 #include <Standard_Failure.hxx>
+#include <TopAbs_State.hxx>
 #include <TopoDS_Shape.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <gp_Ax2.hxx>
 #include <gp_Pnt.hxx>
+#include <gp_Pnt2d.hxx>
 #include <gp_Vec.hxx>
 
 #include <cmath>
@@ -44,6 +46,26 @@ struct BlendRecord {
 };
 
 
+class SurfaceProjector;
+class FaceClassifier;
+
+// Where an entity keeps a helper it sets up once (projection.cpp). A copy of an
+// entity starts without one: the helper belongs to the geometry it was set up
+// for, which a copy does not share.
+template <class Helper>
+class KeptSlot {
+public:
+    KeptSlot() = default;
+    KeptSlot(const KeptSlot&) {}
+    KeptSlot& operator=(const KeptSlot&) {
+        helper.reset();
+        return *this;
+    }
+    KeptSlot(KeptSlot&&) = default;
+    KeptSlot& operator=(KeptSlot&&) = default;
+    std::shared_ptr<Helper> helper;
+};
+
 struct Entity {
     TK_CLASS_t cls = TK_CLASS_null;
     // geometry
@@ -66,6 +88,10 @@ struct Entity {
     bool positive = true;       // fins: along the edge's curve
     std::vector<int> children;  // face: loops; loop: fins; edge: fins
     int geometry = 0;           // face: surface tag, edge: curve tag, vertex: point tag (cached)
+    // surfaces and faces: the projector of points onto the surface, set up on
+    // first use (see surface_uv); faces: their classifier (see face_state)
+    mutable KeptSlot<SurfaceProjector> projection;
+    mutable KeptSlot<FaceClassifier> classification;
 };
 
 // The record of a blend face of a body; null when the face is no blend.
@@ -127,6 +153,24 @@ void delete_body(int body_tag);
 int tag_of_face(const Entity& body, const TopoDS_Shape& face);
 int tag_of_edge(const Entity& body, const TopoDS_Shape& edge);
 int tag_of_vertex(const Entity& body, const TopoDS_Shape& vertex);
+
+// --- projecting points onto surfaces (projection.cpp) -----------------------------
+// The (u, v) of the point of a surface entity's surface, or of a face's
+// (located) surface, nearest to p: ShapeAnalysis_Surface::ValueOfUV at
+// kUVTolerance. Its adaptor and the sample grid of its extrema are set up at the
+// first projection and kept in the entity while the entity stands for the same
+// surface (the same handle, and for a face the same location); a changed surface
+// gets a new projector, and the projector goes with the entity. The answers are
+// those of a projector made afresh for the call.
+gp_Pnt2d surface_uv(const Entity& e, const gp_Pnt& p);
+// Where (u, v) lies against a face entity: what BRepClass_FaceClassifier at
+// kBuildTolerance answers, through the face's polygons set up once
+// (BRepTopAdaptor_FClass2d, which asks that classifier itself for points near
+// the boundary), kept in the entity while it holds the same face shape.
+TopAbs_State face_state(const Entity& face, const gp_Pnt2d& uv);
+// The surface surface_uv projects onto: the surface entity's, or the face's
+// located surface (null for other entities).
+Handle(Geom_Surface) projected_surface(const Entity& e);
 
 // --- stored forms (stored_form.cpp) ----------------------------------------------
 // Why a stored form must not reach OpenCASCADE's reader: the form walked as the

@@ -6,7 +6,6 @@
 #include <BRepAlgoAPI_Section.hxx>
 #include <BRepAlgoAPI_Splitter.hxx>
 #include <BRepBuilderAPI_MakeVertex.hxx>
-#include <BRepClass_FaceClassifier.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
 #include <BRep_Tool.hxx>
 #include <GeomAPI_ExtremaCurveCurve.hxx>
@@ -18,7 +17,6 @@
 #include <Geom_Plane.hxx>
 #include <Geom_TrimmedCurve.hxx>
 #include <ShapeAnalysis_Curve.hxx>
-#include <ShapeAnalysis_Surface.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_ListOfShape.hxx>
@@ -56,8 +54,7 @@ void fill_end(int tag, const Entity& e, const gp_Pnt& q, TK_range_end_s& end) {
         end.parameters[0] = t;
         end.n_parameters = 1;
     } else if (is_surface_class(e.cls) || e.cls == TK_CLASS_face) {
-        Handle(Geom_Surface) s = e.cls == TK_CLASS_face ? BRep_Tool::Surface(TopoDS::Face(e.shape)) : e.surface;
-        gp_Pnt2d uv = ShapeAnalysis_Surface(s).ValueOfUV(q, kUVTolerance);
+        const gp_Pnt2d uv = surface_uv(e, q);
         end.parameters[0] = uv.X();
         end.parameters[1] = uv.Y();
         end.n_parameters = 2;
@@ -87,7 +84,7 @@ bool nearest_point(const Entity& e, const gp_Pnt& p, gp_Pnt& q) {
         return true;
     }
     if (is_surface_class(e.cls)) {
-        gp_Pnt2d uv = ShapeAnalysis_Surface(e.surface).ValueOfUV(p, kUVTolerance);
+        const gp_Pnt2d uv = surface_uv(e, p);
         q = e.surface->Value(uv.X(), uv.Y());
         return true;
     }
@@ -104,8 +101,8 @@ bool nearest_point(const Entity& e, const gp_Pnt& p, gp_Pnt& q) {
         const TopoDS_Face& face = TopoDS::Face(s);
         Handle(Geom_Surface) surface = BRep_Tool::Surface(face);
         if (!surface.IsNull()) {
-            const gp_Pnt2d uv = ShapeAnalysis_Surface(surface).ValueOfUV(p, kUVTolerance);
-            const TopAbs_State state = BRepClass_FaceClassifier(face, uv, kBuildTolerance).State();
+            const gp_Pnt2d uv = surface_uv(e, p);
+            const TopAbs_State state = face_state(e, uv);
             const gp_Pnt foot = surface->Value(uv.X(), uv.Y());
             if ((state == TopAbs_IN || state == TopAbs_ON) && (!found || p.Distance(foot) < p.Distance(q))) {
                 q = foot;

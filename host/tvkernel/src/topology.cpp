@@ -27,7 +27,6 @@
 #include <Geom2d_Line.hxx>
 #include <Geom2d_TrimmedCurve.hxx>
 #include <Geom_TrimmedCurve.hxx>
-#include <ShapeAnalysis_Surface.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
@@ -687,14 +686,12 @@ TK_ERROR_t TK_FACE_contains_vectors(TK_ENTITY_t face, const TK_FACE_contains_vec
     Entity* body = find(f->body);
     const int width = options->vectors_dimension == 1 ? 2 : 3;
     std::vector<int> out;
-    ShapeAnalysis_Surface sas(surf);
     for (int i = 0; i < options->n_vectors; ++i) {
         const double* v = options->vectors + static_cast<std::size_t>(i) * width;
         for (int k = 0; k < width; ++k)
             if (!std::isfinite(v[k])) return RDEBUG_REFUSE(TK_ERROR_bad_value, __func__, "a vector not finite");
-        gp_Pnt2d uv = width == 2 ? gp_Pnt2d(v[0], v[1]) : sas.ValueOfUV(gp_Pnt(v[0], v[1], v[2]), kUVTolerance);
-        BRepClass_FaceClassifier cls(fc, uv, kBuildTolerance);
-        TopAbs_State st = cls.State();
+        gp_Pnt2d uv = width == 2 ? gp_Pnt2d(v[0], v[1]) : surface_uv(*f, gp_Pnt(v[0], v[1], v[2]));
+        const TopAbs_State st = face_state(*f, uv);
         if (st == TopAbs_IN) {
             out.push_back(face);
         } else if (st == TopAbs_ON) {

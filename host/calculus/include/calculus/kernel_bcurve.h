@@ -19,3 +19,18 @@ int EVC_bcurve_to_kernel(const BCURVE_DATA* curve, double scale, int* tag);
 // on the evaluator again. 0 with *tag, 1 when the curve has no B-curve form or
 // the kernel refuses it (*tag 0).
 int EVC_make_kernel_bcurve(CALC_CURVE_struct_s* curve, int* tag);
+
+// The kernel B-curve of the evaluator curve as EVC_make_kernel_bcurve makes it,
+// shared: made once per B-curve form (its knots, poles, order and closure and the
+// part-to-kernel factor, all compared exactly) and kept for the next call that
+// asks for the same form, so a changed curve never meets the kernel curve of its
+// old form. The kernel curve belongs to the store: the caller neither deletes
+// nor changes it, and uses it only until its next call of this function (which
+// may drop the least recently used curves to stay within its bounds) or of
+// EVC_release_kernel_bcurves. A store that finds its curve deleted makes it
+// again. 0 with *tag, 1 as EVC_make_kernel_bcurve (*tag 0).
+int EVC_share_kernel_bcurve(CALC_CURVE_struct_s* curve, int* tag);
+
+// Deletes every shared kernel B-curve (the kernel session's count of entities
+// includes those kept).
+void EVC_release_kernel_bcurves();

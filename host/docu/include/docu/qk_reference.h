@@ -105,9 +105,11 @@ public:
     // The object of the part whose checksum of the mode and stream version is
     // `checksum`: the object when one has it; when several have it, an object set
     // (Orvo::OM::Set) of them, which the manager keeps until the next search of the
-    // part; null when none has it or the checksum is kInvalidChecksum. The index is
-    // made from the part's objects as they stand at each call, so edits of the
-    // part never leave it stale.
+    // part; null when none has it or the checksum is kInvalidChecksum. The index of
+    // the part's checksums (per mode and stream version) is kept between searches
+    // while the object manager's change stamp stays (bedrock/om_change_stamp.h) and
+    // made again from the part's objects when it moves, so edits, undo and loads
+    // never leave it stale.
     OM::Object* DetermineQvObjectFromChecksum(int mode, std::uint16_t streamVersion, const std::string& checksum);
 
 private:
