@@ -32,6 +32,12 @@ template <class Base> concept NoGetOptAttValues = requires { &ProbeGetOptAttValu
 struct OnlyGetSection { int GetSection; };
 template <class Base> struct ProbeGetSection : Base, OnlyGetSection {};
 template <class Base> concept NoGetSection = requires { &ProbeGetSection<Base>::GetSection; };
+struct OnlyGetSeedsElem { int GetSeedsElem; };
+template <class Base> struct ProbeGetSeedsElem : Base, OnlyGetSeedsElem {};
+template <class Base> concept NoGetSeedsElem = requires { &ProbeGetSeedsElem<Base>::GetSeedsElem; };
+struct OnlyGetSeedsLength { int GetSeedsLength; };
+template <class Base> struct ProbeGetSeedsLength : Base, OnlyGetSeedsLength {};
+template <class Base> concept NoGetSeedsLength = requires { &ProbeGetSeedsLength<Base>::GetSeedsLength; };
 struct OnlyGetTolerance { int GetTolerance; };
 template <class Base> struct ProbeGetTolerance : Base, OnlyGetTolerance {};
 template <class Base> concept NoGetTolerance = requires { &ProbeGetTolerance<Base>::GetTolerance; };
@@ -44,6 +50,12 @@ template <class Base> concept NoRemoveUpdateOptionAtt = requires { &ProbeRemoveU
 struct OnlySetSection { int SetSection; };
 template <class Base> struct ProbeSetSection : Base, OnlySetSection {};
 template <class Base> concept NoSetSection = requires { &ProbeSetSection<Base>::SetSection; };
+struct OnlySetSeedsElem { int SetSeedsElem; };
+template <class Base> struct ProbeSetSeedsElem : Base, OnlySetSeedsElem {};
+template <class Base> concept NoSetSeedsElem = requires { &ProbeSetSeedsElem<Base>::SetSeedsElem; };
+struct OnlySetSeedsLength { int SetSeedsLength; };
+template <class Base> struct ProbeSetSeedsLength : Base, OnlySetSeedsLength {};
+template <class Base> concept NoSetSeedsLength = requires { &ProbeSetSeedsLength<Base>::SetSeedsLength; };
 struct OnlySetTolerance { int SetTolerance; };
 template <class Base> struct ProbeSetTolerance : Base, OnlySetTolerance {};
 template <class Base> concept NoSetTolerance = requires { &ProbeSetTolerance<Base>::SetTolerance; };
@@ -60,6 +72,10 @@ static_assert(NoAskStoredUpdateOption<Orvo::WireFrame::CurveParms>, "SmartCompos
 static_assert(NoStoreUpdateOption<Orvo::WireFrame::CurveParms>, "SmartCompositeCurveParms::StoreUpdateOption, an accessor of m_updateOption, hides a member of Orvo::WireFrame::CurveParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoHasUpdateOption<Orvo::WireFrame::CurveParms>, "SmartCompositeCurveParms::HasUpdateOption, an accessor of m_updateOption, hides a member of Orvo::WireFrame::CurveParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoRemoveUpdateOptionAtt<Orvo::WireFrame::CurveParms>, "SmartCompositeCurveParms::RemoveUpdateOptionAtt, an accessor of m_updateOption, hides a member of Orvo::WireFrame::CurveParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetSeedsLength<Orvo::WireFrame::CurveParms>, "SmartCompositeCurveParms::GetSeedsLength, an accessor of m_seeds, hides a member of Orvo::WireFrame::CurveParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetSeedsLength<Orvo::WireFrame::CurveParms>, "SmartCompositeCurveParms::SetSeedsLength, an accessor of m_seeds, hides a member of Orvo::WireFrame::CurveParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetSeedsElem<Orvo::WireFrame::CurveParms>, "SmartCompositeCurveParms::GetSeedsElem, an accessor of m_seeds, hides a member of Orvo::WireFrame::CurveParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetSeedsElem<Orvo::WireFrame::CurveParms>, "SmartCompositeCurveParms::SetSeedsElem, an accessor of m_seeds, hides a member of Orvo::WireFrame::CurveParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 
 }  // namespace inherited_names
 
@@ -73,6 +89,7 @@ Orvo::OM::AttributeId SmartCompositeCurveParms::m_toleranceAttId;
 Orvo::OM::AttributeId SmartCompositeCurveParms::om_opt_att_valuesAttId;
 Orvo::OM::AttributeId SmartCompositeCurveParms::m_sectionAttId;
 Orvo::OM::AttributeId SmartCompositeCurveParms::m_updateOptionAttId;
+Orvo::OM::AttributeId SmartCompositeCurveParms::m_seedsAttId;
 
 SmartCompositeCurveParms::SmartCompositeCurveParms(int classId, void* omData) : Orvo::WireFrame::CurveParms(classId, omData) {}
 SmartCompositeCurveParms::~SmartCompositeCurveParms() = default;
@@ -125,6 +142,24 @@ void SmartCompositeCurveParms::RemoveUpdateOptionAtt() {
     OM_remove_opt_att(this, m_updateOptionAttId);
 }
 
+int SmartCompositeCurveParms::GetSeedsLength() const {
+    return OM_ask_array_length(this, m_seedsAttId);
+}
+
+void SmartCompositeCurveParms::SetSeedsLength(int length) {
+    OM_set_array_length(this, m_seedsAttId, length);
+}
+
+tag_t SmartCompositeCurveParms::GetSeedsElem(int index) const {
+    const int length = OM_ask_array_length(this, m_seedsAttId);
+    if (index < 0 || index >= length) Orvo::OM::ThrowIndexOutOfRange(index, 0, length);
+    return OM_ask_tag_elem(this, m_seedsAttId, index);
+}
+
+void SmartCompositeCurveParms::SetSeedsElem(int index, tag_t value) {
+    Orvo::OM::SetOrAppendElem(this, m_seedsAttId, index, [&] { OM_set_tag_elem(this, m_seedsAttId, index, value); });
+}
+
 // Builds the class's registrant at load and ends it at unload.
 class SmartCompositeCurveParmsRegistrantHolder {
  public:
@@ -162,12 +197,17 @@ SmartCompositeCurveParmsRegistrantHolder::SmartCompositeCurveParmsRegistrantHold
          Orvo::OM::AttributeId{},
          /* number, field code, offset, flags, - */ 102u, 0u, Orvo::OM::kOptionalFieldOffset, 0x4008000u, 0u,
          /* type, count, default kind, targets */ 3, 0, 0, 0},
+        {&SmartCompositeCurveParmsClassId, &SmartCompositeCurveParms::m_seedsAttId, "m_seeds",
+         /* dims, default, targets, -, units, - */ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+         Orvo::OM::AttributeId{},
+         /* number, field code, offset, flags, - */ 104u, 0u, OM_FIELD_OFFSET(SmartCompositeCurveParms, m_seeds), 0x3E04200u, 0u,
+         /* type, count, default kind, targets */ 9, 65535, 0, 0},
     };
     void* memory = Orvo::Memory::CppMemory::allocate(sizeof(Orvo::OM::ClassRegistrant));
     try {
         m_registrant = new (memory) Orvo::OM::ClassRegistrant(
             "Orvo::WireFrame::SmartCompositeCurveParms", 0, nullptr, &SmartCompositeCurveParmsClassId, 100u, 0x200u,
-            4, attributes, "Orvo::WireFrame::CurveParms",
+            5, attributes, "Orvo::WireFrame::CurveParms",
             kSchemaName, kSchemaNameCount, kSchemaNames, kSchemaVersion,
             &SmartCompositeCurveParms::CreateSmartCompositeCurveParmsCallback, &SmartCompositeCurveParms::SizeOfSmartCompositeCurveParmsCallback, nullptr, nullptr);
     } catch (...) {
@@ -176,6 +216,7 @@ SmartCompositeCurveParmsRegistrantHolder::SmartCompositeCurveParmsRegistrantHold
     }
     // The definition's parents, for the update engine.
     SO_declare_parent_attribute(SmartCompositeCurveParmsClassId, &SmartCompositeCurveParms::m_sectionAttId, false);
+    SO_declare_parent_attribute(SmartCompositeCurveParmsClassId, &SmartCompositeCurveParms::m_seedsAttId, true);
 }
 
 SmartCompositeCurveParmsRegistrantHolder::~SmartCompositeCurveParmsRegistrantHolder() {

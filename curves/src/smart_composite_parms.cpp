@@ -36,12 +36,25 @@ struct SectionQueries {
 
 namespace Orvo::WireFrame {
 
+// The section's live inputs become the curve's seed parents (written only when
+// they differ, so that an update that reads the same seeds changes nothing of the
+// definition): the update engine then brings the curve up to date when a seed
+// changes, which it could not learn through the section, a plain object.
+void SmartCompositeCurveParms::StoreSeeds(const tag_t* inputs, int count) {
+    bool same = GetSeedsLength() == count;
+    for (int i = 0; same && i < count; ++i) same = GetSeedsElem(i) == inputs[i];
+    if (same) return;
+    SetSeedsLength(count);
+    for (int i = 0; i < count; ++i) SetSeedsElem(i, inputs[i]);
+}
+
 SO_evaluate_status_t SmartCompositeCurveParms::evaluate_curve_parms(SO_update_mode_t, tag_t curve, tag_t* new_curve) {
     *new_curve = NULL_TAG;
     const SC_section* section = OM::TagToPointerOrNull<SC_section>(GetSection());
     SectionQueries asked;
     int inputCount = 0, deleted = 0;
     if (SC_section_ask_input(section, &inputCount, &asked.inputs, &deleted) != SC_LOOP_OK) return SO_evaluate_failed;
+    StoreSeeds(asked.inputs, inputCount);
     int loopCount = 0;
     SC_section_ask_loops(section, &loopCount, &asked.loops);
     if (loopCount != 1) ERROR_raise(__FILE__, __LINE__, SMART_COMPOSITE_ERR, "%s", ERROR_decode(SMART_COMPOSITE_ERR));
@@ -108,6 +121,12 @@ void SmartCompositeCurveParms::PopulateParms(tag_t sectionTag, SO_update_option_
     SC_section* section = OM::TagToPointerOrNull<SC_section>(sectionTag);
     if (!section) ERROR_raise(__FILE__, __LINE__, SMART_COMPOSITE_ERR, "%s", ERROR_decode(SMART_COMPOSITE_ERR));
     SetSection(sectionTag);
+    {
+        SectionQueries asked;
+        int inputCount = 0, deleted = 0;
+        SC_section_ask_input(section, &inputCount, &asked.inputs, &deleted);
+        StoreSeeds(asked.inputs, inputCount);
+    }
     if (option != SO_update_within_modeling) {
         SC_section_set_non_modeling_owner(section, true);
         SC_section_rediscover_modeling_parents(section);

@@ -339,6 +339,18 @@ TEST_F(SmartComposite, UpdatesAlwaysReportAChangeAndUndoRestores) {
     EXPECT_TRUE(IsSmartCompositeCurve(curve));
 }
 
+// A seed that changes brings the curve up to date at the next update, as any
+// parent does: the seeds are the curve's parents, the section a plain object.
+TEST_F(SmartComposite, FollowsAMovedSeedThroughTheUpdate) {
+    const tag_t a = Line(0, 0, 10, 0), b = Line(10, 0, 10, 10);
+    const tag_t curve = CreateSmartCompositeCurve(part, Section({a, b}), SO_update_within_modeling, kJoinTolerance);
+    testsupport::ExpectNear3(testsupport::CurvePointAt(curve, 1).data(), 10, 10, 0, 1e-9);
+    LINE_set_end_points(b, {10, 0, 0}, {10, 25, 0});
+    UPDATE_log_entity_changed(b);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    testsupport::ExpectNear3(testsupport::CurvePointAt(curve, 1).data(), 10, 25, 0, 1e-9);
+}
+
 // A joined curve of which no entity can be made fails the update and replaces
 // nothing.
 TEST_F(SmartComposite, NoEntityOfTheJoinedCurveReplacesNothing) {

@@ -25,6 +25,7 @@ class SmartCompositeCurveParms : public Orvo::WireFrame::CurveParms {
     static Orvo::OM::AttributeId om_opt_att_valuesAttId;  // 0xC0000064, holder of the optional attributes
     static Orvo::OM::AttributeId m_sectionAttId;  // 101, tag: the section that collects the curves
     static Orvo::OM::AttributeId m_updateOptionAttId;  // 102, int, optional: an SO_update_option_t value (0 to 3); set through SetUpdateOption, removed at load
+    static Orvo::OM::AttributeId m_seedsAttId;  // 104, tag[variable]: the section's live input curves as the curve last read them: parents, so that a change of one brings the curve up to date
 
     double GetTolerance() const;
     void SetTolerance(double value);
@@ -33,6 +34,10 @@ class SmartCompositeCurveParms : public Orvo::WireFrame::CurveParms {
     void SetSection(tag_t value);
     int AskStoredUpdateOption() const;
     bool HasUpdateOption() const;
+    int GetSeedsLength() const;
+    void SetSeedsLength(int length);
+    tag_t GetSeedsElem(int index) const;
+    void SetSeedsElem(int index, tag_t value);
 
     // Declared by the class description; defined inline or in src/.
     // The section's single loop joined into one curve that replaces the owner's data in place; the owner's own tag is handed back (smart_composite_parms.cpp).
@@ -48,8 +53,10 @@ class SmartCompositeCurveParms : public Orvo::WireFrame::CurveParms {
     void SetUpdateOption(int option);
     // The holder of the optional attributes (null when none is present).
     Orvo::OM::Object* GetOptionalAttributes() const;
-    // Fills a new definition: the section (1520049 without one), the section's owner switches unless the option is WithinModeling, the tolerance.
+    // Fills a new definition: the section (1520049 without one), the seeds, the section's owner switches unless the option is WithinModeling, the tolerance.
     void PopulateParms(tag_t section, SO_update_option_t option, double tolerance);
+    // The section's live inputs as the seed parents, written only when they differ.
+    void StoreSeeds(const tag_t* inputs, int count);
 
  protected:
     SmartCompositeCurveParms(int classId, void* omData);
@@ -68,6 +75,7 @@ class SmartCompositeCurveParms : public Orvo::WireFrame::CurveParms {
     double m_tolerance;
     Orvo::OM::Object* om_opt_att_values;
     tag_t m_section;
+    Orvo::OM::VarArray m_seeds;
 };
 
 // Creates SmartCompositeCurveParms objects through the object manager; each creator then passes its
