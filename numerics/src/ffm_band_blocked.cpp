@@ -6,6 +6,7 @@
 #include <bedrock/memory.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "band_store.h"
 #include "ffm_triangular.h"
@@ -73,14 +74,31 @@ void Substitute(char trans, int n, int w, const double* factor, double* x, int c
 
 void BlockedBandCholesky::Forward(double* x, int count) const {
     // L is lower triangular: a vector whose first f entries are zero keeps them,
-    // and its other entries solve the trailing system L[f:, f:], whose band
-    // starts at column f. A constraint row names the poles near one place, so
-    // this skips much of the substitution.
+    // and its other entries solve the trailing system from row f. A constraint
+    // row names the poles near one place, so this skips much of the
+    // substitution. The vectors go through together, column by column of L (as
+    // LAPACK's dtbsv does for one), so that the band, which is far larger than
+    // the caches, is read once for all of them rather than once each.
+    if (count < 1 || n_ < 1) return;
+    std::vector<int> first(static_cast<std::size_t>(count));
+    int start = n_;
     for (int v = 0; v < count; ++v) {
-        double* column = x + static_cast<std::size_t>(v) * n_;
-        int first = 0;
-        while (first < n_ && column[first] == 0.0) ++first;
-        Substitute('N', n_ - first, w_, factor_ + static_cast<std::size_t>(first) * w_, column + first, 1);
+        const double* column = x + static_cast<std::size_t>(v) * n_;
+        int f = 0;
+        while (f < n_ && column[f] == 0.0) ++f;
+        first[v] = f;
+        start = std::min(start, f);
+    }
+    for (int j = start; j < n_; ++j) {
+        const double* __restrict l = factor_ + static_cast<std::size_t>(j) * w_;
+        const int last = std::min(w_ - 1, n_ - 1 - j);
+        for (int v = 0; v < count; ++v) {
+            if (j < first[v]) continue;
+            double* __restrict column = x + static_cast<std::size_t>(v) * n_ + j;
+            if (column[0] == 0.0) continue;
+            const double t = column[0] /= l[0];
+            for (int k = 1; k <= last; ++k) column[k] -= t * l[k];
+        }
     }
 }
 

@@ -557,21 +557,43 @@ BSURF_DATA* loft_fit(LOFT_INFO& info) {
     return second;
 }
 
-// Fits with the initial active sections at rising degrees up to D; the first
-// surface that passes every check, else null. Degree and parameters are
-// restored on every exit.
-BSURF_DATA* loft_direct_fit(LOFT_INFO& info, int D, const int* segment_limit) {
+// What the direct fit leaves: the first surface that passes every check, or
+// the surface of degree D that missed one with the check's verdict. The
+// refinement's first fit is that same configuration (the initial active
+// sections at degree D from the same parameters), so it starts from it
+// instead of fitting and checking it again.
+struct DirectFit {
+    BSURF_DATA* passed = nullptr;
+    BSURF_DATA* missed = nullptr;
+    Criterion criterion = kPassed;
+};
+
+// Fits with the initial active sections at rising degrees up to D (see
+// DirectFit). The degree is restored on every exit, the parameters unless the
+// missed surface of degree D is kept (they are then the ones its fit left, as
+// the refinement's first fit would leave them).
+DirectFit loft_direct_fit(LOFT_INFO& info, int D, const int* segment_limit) {
     const ScratchVector<double> saved = info.section_params;
-    BSURF_DATA* result = nullptr;
+    DirectFit result;
     const int from = segment_limit ? 2 : std::min(info.count() - 1, D);
     for (int d = from; d <= D; ++d) {
         info.degree = d;
         if (info.count() < d + 1) break;
         BSURF_DATA* surface = loft_fit(info);
         if (!surface) break;
-        if (loft_check_surface(info, surface, d) == kPassed) {
-            result = surface;
+        const Criterion criterion = loft_check_surface(info, surface, d);
+        if (criterion == kPassed) {
+            result.passed = surface;
             break;
+        }
+        if (d == D) {
+            // The check recorded its end-position deviation as iteration d;
+            // the refinement reads it as its first.
+            info.iteration_position_dev[0] = info.iteration_position_dev[d];
+            result.missed = surface;
+            result.criterion = criterion;
+            info.degree = D;
+            return result;
         }
         ev4350(surface);
     }
@@ -755,17 +777,22 @@ int loft_curves(BCURVE_DATA** sections, int count, const double* params, int* fi
         };
         if (close && !sections_coincide(info.first(), info.sections[count - 1], info.position_tolerance))
             return RDEBUG_REFUSE(kFailed, call, "closed loft: the last section is not the first one again");
-        if (version >= kDirectFitVersion)
-            if (BSURF_DATA* direct = loft_direct_fit(info, degree, segment_limit)) {
-                if (!close) return finish(direct, 0);
+        DirectFit direct;
+        if (version >= kDirectFitVersion) {
+            direct = loft_direct_fit(info, degree, segment_limit);
+            if (direct.passed) {
+                if (!close) return finish(direct.passed, 0);
                 // The direct fit is open: a closed loft goes on to its closing
                 // pass, from the initial active sections at the full degree.
-                current = direct;
+                current = direct.passed;
                 if (!turn_closed()) return cannot_close();
             }
-        if (count <= degree + 1)
+        }
+        if (count <= degree + 1) {
+            ev4350(direct.missed);
             return RDEBUG_REFUSE(kFailed, call, "no direct fit, and %d sections are too few to refine at degree %d",
                                  count, degree);
+        }
         // The open phase ends when every section is needed; a closed loft has
         // d fewer independent pole rows for the same active sections, so its
         // refinement may go on until every section is a knot (count fits in all).
@@ -775,14 +802,21 @@ int loft_curves(BCURVE_DATA** sections, int count, const double* params, int* fi
             fits = std::min(fits, kOldIterationCap);
         }
         for (int r = 0; r < fits; ++r) {
-            current = loft_fit(info);
-            if (!current) {
-                RDEBUG_REFUSAL(call, "the fit of iteration %d failed: the previous surface is returned", r);
-                BSURF_DATA* kept = previous;
-                previous = nullptr;
-                return finish(kept, kFailed);
+            Criterion criterion = kPassed;
+            if (r == 0 && direct.missed) {
+                current = direct.missed;
+                criterion = direct.criterion;
+                direct.missed = nullptr;
+            } else {
+                current = loft_fit(info);
+                if (!current) {
+                    RDEBUG_REFUSAL(call, "the fit of iteration %d failed: the previous surface is returned", r);
+                    BSURF_DATA* kept = previous;
+                    previous = nullptr;
+                    return finish(kept, kFailed);
+                }
+                criterion = loft_check_surface(info, current, r);
             }
-            const Criterion criterion = loft_check_surface(info, current, r);
             if (criterion == kPassed) {
                 if (close && !info.periodic) {
                     // Fitted once more, closed, with the same sections.
@@ -877,15 +911,25 @@ int BSRF_loft_curves_constraint(BCURVE_DATA** sections, int count, int* fixed_kn
             return best ? finish(best, 1)
                         : RDEBUG_REFUSE(kFailed, call, "iteration %d failed with no earlier configuration to refit", r);
         };
-        if (BSURF_DATA* direct = loft_direct_fit(info, degree, segment_limit)) return finish(direct, 0);
-        if (count <= degree + 1)
+        DirectFit direct = loft_direct_fit(info, degree, segment_limit);
+        if (direct.passed) return finish(direct.passed, 0);
+        if (count <= degree + 1) {
+            ev4350(direct.missed);
             return RDEBUG_REFUSE(kFailed, call, "no direct fit, and %d sections are too few to refine at degree %d",
                                  count, degree);
+        }
         const int R = std::min(fit_count(count, degree), kOldIterationCap);
         for (int r = 0; r < R; ++r) {
-            current = loft_fit(info);
-            if (!current) return fallback(r);
-            const Criterion criterion = loft_check_surface(info, current, r);
+            Criterion criterion = kPassed;
+            if (r == 0 && direct.missed) {
+                current = direct.missed;
+                criterion = direct.criterion;
+                direct.missed = nullptr;
+            } else {
+                current = loft_fit(info);
+                if (!current) return fallback(r);
+                criterion = loft_check_surface(info, current, r);
+            }
             if (criterion == kPassed) {
                 BSURF_DATA* passed = current;
                 current = nullptr;

@@ -190,6 +190,28 @@ TEST_F(LsqTest, BlockedBandSolvesEveryRightHandSide) {
     }
 }
 
+TEST_F(LsqTest, BlockedBandWithLocalConstraintRows) {
+    // Constraint rows that name a few unknowns each, at different places (as
+    // the rows at a surface's corners do): their substitutions start at
+    // different rows, one row has a gap of zeros inside, one names only the
+    // last unknowns. The blocked solve agrees with LAPACK's dgglse.
+    Problem p = BandedProblem(60, 0, 11);
+    const std::vector<std::vector<std::pair<int, double>>> rows = {
+        {{30, 1.0}, {31, -0.5}, {33, 0.25}}, {{0, 0.7}, {1, 0.2}}, {{57, 1.0}, {59, -1.0}},
+        {{10, 0.4}, {20, 0.0}, {25, -0.3}},  {{44, 2.0}},
+    };
+    for (std::size_t l = 0; l < rows.size(); ++l) {
+        std::vector<double> row(p.n, 0.0);
+        for (const auto& [i, v] : rows[l]) row[i] = v;
+        p.C.push_back(row);
+        p.d.push_back(0.1 * (static_cast<double>(l) + 1.0));
+    }
+    SystemPtr lsq(p.Lsq(3)), c(p.Cnstr());
+    ASSERT_EQ(FFM_LEQP_sys_band_blocked(lsq.s, c.s), 0);
+    const std::vector<double> x = p.Reference();
+    for (int i = 0; i < p.n; ++i) EXPECT_NEAR(lsq->rhs[0][i], x[i], 1e-9) << i;
+}
+
 TEST_F(LsqTest, BlockedBandPivotRule) {
     // The pivot rule of the row-by-row factor: a pivot not above 1e-14 of its
     // row's diagonal is refused, a zero one (semi-definite energy) or one at
