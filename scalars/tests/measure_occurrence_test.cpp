@@ -9,14 +9,19 @@
 #include "bedrock/memory.h"
 #include "core/es_point.h"
 #include "core/startup.h"
+#include "curves/line_face_axis.h"
 #include "docu/rm.h"
 #include "docu/so.h"
+#include "docutools/docutools.h"
+#include "docutools/solid.h"
 #include "frames/dirr.h"
 #include "instances/occ.h"
 #include "points/point_extract.h"
 #include "scalars/measure_services.h"
+#include "tvkernel/tvkernel.h"
 #include "testsupport/assembly.h"
 #include "testsupport/entities.h"
+#include "testsupport/kernel.h"
 #include "xforms/XFORM.h"
 #include "xforms/assy_context_xform.h"
 #include "xforms/xform.h"
@@ -103,6 +108,32 @@ TEST_F(MeasuredOccurrences, UnderTheWorkOccurrence) {
     EXPECT_TRUE(OCC_ask_occurrences_of_entity(body).empty());
     const tag_t occ = OCC_establish_occurrence(l2Occ, body);
     EXPECT_EQ(MEASURE_get_occurrence(body, NULL_TAG), occ);
+}
+
+// An axis line of the work occurrence's part that has no occurrence there is
+// given one.
+TEST_F(MeasuredOccurrences, AnAxisLineIsGivenAnOccurrence) {
+    int cylinder = 0;
+    const TK_AXIS2_sf_s frame = testsupport::Frame();
+    ASSERT_EQ(TK_BODY_create_solid_cyl(0.004, 0.02, &frame, &cylinder), TK_ERROR_no_errors);
+    PX_create_body_entities(l2, cylinder);
+    tag_t face = NULL_TAG;
+    for (int f : testsupport::FacesOf(cylinder)) {
+        int surface = 0;
+        TK_CLASS_t cls = 0;
+        TK_FACE_ask_surf(f, &surface);
+        TK_ENTITY_ask_class(surface, &cls);
+        if (cls == TK_CLASS_cyl) face = pxlook(f);
+    }
+    ASSERT_NE(face, NULL_TAG);
+    const tag_t axis = LINE_create_face_axis(l2, SO_update_within_modeling, face, true);
+    ASSERT_TRUE(LINE_is_axis_line(axis));
+    CONTEXT_set_work_occ(l2Occ);
+    const tag_t occ = MEASURE_get_occurrence(axis, NULL_TAG);
+    ASSERT_NE(occ, axis);
+    EXPECT_EQ(OCC_ask_prototype_of_occ(occ), axis);
+    EXPECT_EQ(OCC_ask_part_occurrence(occ), l2Occ);
+    EXPECT_EQ(MEASURE_get_occurrence(axis, NULL_TAG), occ);
 }
 
 // A smart point without occurrences is made occurrenceable, and its own
