@@ -1,9 +1,11 @@
 // The set-based measurement base and the area and perimeter of faces.
 #include "scalars/properties.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "core/caegeom_utility.h"
@@ -19,6 +21,7 @@
 #include "numera/tol.h"
 #include "scalars/SCALAR.h"
 #include "scalars/distance.h"
+#include "scalars/measure_services.h"
 #include "scalars/scalar.h"
 #include "timeline/cmcp.h"
 #include "tvkernel/massprops.h"
@@ -165,6 +168,8 @@ bool MEASURE_obj_parms::can_so_update(OM::Set* const, OM::Set* const) {
         const MEASURE_object* o = GetMeasureObjsElem(i);
         const tag_t e = o ? o->GetEid() : NULL_TAG;
         if (!Present(e) || !TAG_ask_tag_loaded(e) || (RM_is_entity(e) && RM_ask_sleep_state(e))) return false;
+        // An object that its transform places nowhere in the assembly cannot be measured.
+        if (MEASURE_get_occurrence(e, o->GetXform()) == NULL_TAG) return false;
     }
     return true;
 }
@@ -315,11 +320,11 @@ bool MEASURE_is_zero_density_body(tag_t body) {
     return !DensityOf(body, &density) || !(density >= kSmallestDensity);
 }
 
-int MEASURE_calculate_mass_properties(tag_t part, int count, const tag_t bodies[], const tag_t /*transforms*/[],
+int MEASURE_calculate_mass_properties(tag_t part, int count, const tag_t bodies[], const tag_t transforms[],
                                       int analysisType, int accuracyType, const double accuracies[],
                                       double results[MEASURE_MASS_RESULTS]) {
     std::fill(results, results + MEASURE_MASS_RESULTS, 0.0);
-    std::vector<tag_t> kept;
+    std::vector<tag_t> kept, keptTransforms;
     bool dropped = false;
     for (int i = 0; i < count; ++i) {
         const tag_t b = bodies[i];
@@ -329,6 +334,7 @@ int MEASURE_calculate_mass_properties(tag_t part, int count, const tag_t bodies[
             continue;
         }
         kept.push_back(b);
+        keptTransforms.push_back(transforms ? transforms[i] : NULL_TAG);
     }
     if (dropped) ERROR_note("Mass density is not set");
     if (kept.empty()) return MEASURE_ERR_NO_BODY;
@@ -337,10 +343,20 @@ int MEASURE_calculate_mass_properties(tag_t part, int count, const tag_t bodies[
     DensityOf(kept.front(), &density);
     const bool inches = PART_ask_units(PART_ask_part_of_object(part)) == PART_UNITS_INCHES;
     density *= inches ? kPoundMassPerCubicInch : kPerCubicMillimetre;
+    // The bodies are measured where their transforms place them.
+    const int n = static_cast<int>(kept.size());
+    tag_t* occurrences = nullptr;
+    MEASURE_ask_occurrence(n, kept.data(), keptTransforms.data(), &occurrences);
+    const std::vector<tag_t> placed(occurrences, occurrences + n);
+    SM_free(occurrences);
+    if (std::find(placed.begin(), placed.end(), NULL_TAG) != placed.end()) {
+        RDEBUG_REFUSAL(__func__, "A body has no occurrence where its transform places it");
+        return MEASURE_ERR_NO_BODY;
+    }
     double statistics[13];
     int error = 0;
-    return INFO_SAN_ask_mass_props_3d(static_cast<int>(kept.size()), kept.data(), analysisType, inches ? 1 : 3, density,
-                                      accuracyType, accuracies, results, statistics, &error);
+    return INFO_SAN_ask_mass_props_3d(n, placed.data(), analysisType, inches ? 1 : 3, density, accuracyType, accuracies,
+                                      results, statistics, &error);
 }
 
 namespace Orvo {
@@ -370,9 +386,11 @@ SO_evaluate_status_t SCALAR_mass_property_parms::evaluate_scalar_parms(SO_update
     tag_t* bodies = nullptr;
     tag_t* transforms = nullptr;
     const int n = ask_extract_defining_data(&bodies, &transforms);
+    tag_t* occurrences = nullptr;
+    MEASURE_ask_occurrence(n, bodies, transforms, &occurrences);
     bool usable = n > 0;
     for (int i = 0; i < n && usable; ++i)
-        usable = Present(bodies[i]) &&
+        usable = Present(bodies[i]) && occurrences[i] != NULL_TAG &&
                  !ES_solid_is_a_sheet_body(OCC_is_entity_occurrence(bodies[i]) ? OCC_ask_prototype_of_occ(bodies[i])
                                                                                : bodies[i]);
     double results[MEASURE_MASS_RESULTS];
@@ -388,6 +406,7 @@ SO_evaluate_status_t SCALAR_mass_property_parms::evaluate_scalar_parms(SO_update
     }
     SM_free(bodies);
     SM_free(transforms);
+    SM_free(occurrences);
     // A failed computation keeps the value: its zeros are no measurement.
     if (!usable || code != 0) return SO_evaluate_failed;
     SetResultsCache(results);

@@ -7,17 +7,20 @@
 #include <vector>
 
 #include "bedrock/memory.h"
+#include "core/startup.h"
 #include "docutools/density.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
 #include "scalars/SCALAR.h"
 #include "scalars/properties.h"
 #include "scalars/scalar.h"
+#include "testsupport/assembly.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/kernel.h"
 #include "timeline/cmcp.h"
+#include "xforms/assy_context_xform.h"
 
 using namespace Orvo;
 
@@ -231,4 +234,42 @@ TEST_F(AreaScalars, MassPropertiesGivenAtCreationServeTheCreationOnly) {
          count},
     };
     testsupport::ExpectRefusedChangingNothing(cases, SCALAR_ERR_INVALID_INPUT);
+}
+
+namespace {
+
+class PlacedMassProperties : public ::testing::Test, protected testsupport::ThreeLevelAssembly {
+protected:
+    static void SetUpTestSuite() { LIBFIGUR_init_zwufun(); }
+    void SetUp() override { Build("pmass"); }
+    void TearDown() override { Close(); }
+};
+
+}  // namespace
+
+// A body of L1 measured from the assembly through its context transform has its
+// centroid where L1 stands in A: (30, 0, 0) of L1 is (35, 0, 0) of S1 and, after
+// a quarter turn about Z and 10 along X, (10, 35, 0) of A. While the body has no
+// occurrence there, the scalar cannot update and keeps its value.
+TEST_F(PlacedMassProperties, CentroidWhereTheTransformPlacesTheBody) {
+    const tag_t sphere = Sphere(l1, 30, 10, 7850);
+    const tag_t xform = XFORM_assy_context_parms_create(root, l1Occ, kOption);
+    const tag_t s = SCALAR_create_mass_property(a, kOption, 1, &sphere, &xform, 3, 0, 0, kAccuracies);
+    auto* parms = static_cast<SCALAR_mass_property_parms*>(SO_ask_parms(s));
+    EXPECT_FALSE(parms->can_so_update(nullptr, nullptr));
+    double value = 0;
+    EXPECT_EQ(parms->evaluate_scalar_parms(SO_update_mode_normal, -1.0, &value), SO_evaluate_failed);
+    EXPECT_EQ(value, -1.0);
+    double results[MEASURE_MASS_RESULTS];
+    EXPECT_EQ(MEASURE_calculate_mass_properties(a, 1, &sphere, &xform, 0, 0, kAccuracies, results),
+              MEASURE_ERR_NO_BODY);
+
+    ASSERT_NE(XFORM_ask_occ_in_assembly(xform, sphere, true), NULL_TAG);
+    EXPECT_TRUE(parms->can_so_update(nullptr, nullptr));
+    const double centroid[3] = {10, 35, 0};
+    for (int c = 0; c < 3; ++c) {
+        parms->SetValueType(3 + c);
+        EXPECT_EQ(parms->evaluate_scalar_parms(SO_update_mode_normal, -1.0, &value), SO_evaluate_ok);
+        EXPECT_NEAR(value, centroid[c], 1e-9 * 35) << c;
+    }
 }

@@ -58,3 +58,19 @@ bool MEASURE_is_ip_so(tag_t scalar, bool wide);
 // parent that is a smart object updating after modelling is reset to update after
 // its parent body (3) when it is an interpart smart object, else within modelling (1).
 void MEASURE__reset_parent_update_options(SO_update_option_t option, int count, const tag_t* parents);
+
+// ---- Occurrences of measured objects -----------------------------------------------------
+
+// Resolves each measured object with its transform (`transforms` may be null: no
+// transforms) into the object that the measurement reads, under the host's work
+// occurrence W: a null object, a part occurrence and a direction stay as they are;
+// with a transform, the object's occurrence through its assembly context (a
+// facet body through its loaded solid first), kept only when it lies in the root
+// part; without one, its occurrence under W (an axis line's established when it
+// has none), else the object. A stub keeps itself. An entry that cannot be
+// resolved is 0. A smart point that has no occurrence yet is made occurrenceable
+// and shown while its entry is resolved; its own visibility option is put back
+// afterwards. `*occurrences` is allocated (SM_alloc; the caller frees it).
+void MEASURE_ask_occurrence(int count, const tag_t* objects, const tag_t* transforms, tag_t** occurrences);
+// The same for one object and its transform.
+tag_t MEASURE_get_occurrence(tag_t object, tag_t transform);

@@ -274,3 +274,11 @@ tag_t OCC_map_part_occ_using_ipath(tag_t partOcc, const OCC_instance_path* path)
 // The child part occurrence of `partOcc` that is an occurrence of `instance`; 0
 // when none is.
 tag_t OCC_find_child_part_occ_of_instance(tag_t partOcc, tag_t instance);
+
+// ---- Occurrenceable entities ---------------------------------------------------------------
+
+// Makes an entity that was made not occurrenceable (RM_ask_not_occurrenceable_state)
+// occurrenceable, so that occurrences of it can be found and established; an
+// entity that already is keeps its state. Raises DOCU_ERR_BAD_TAG for a tag that
+// names no live entity.
+void OCC_made_occurrenced(tag_t entity);

@@ -1,0 +1,110 @@
+// Resolution of measured objects into the occurrences that the measurements read.
+#include "bedrock/memory.h"
+#include "core/entity_types.h"
+#include "core/es_dirr.h"
+#include "core/es_measured_kinds.h"
+#include "core/geom_reg.h"
+#include "docu/part.h"
+#include "docu/so.h"
+#include "instances/occ.h"
+#include "scalars/measure_services.h"
+#include "show/show.h"
+#include "xforms/assy_context_xform.h"
+#include "measure_internal.h"
+
+using namespace Orvo;
+
+namespace {
+
+using Scalars::EntityTypeOf;
+using Scalars::Present;
+
+// The visibility option of a shown smart object.
+constexpr int kShown = 1;
+
+// A smart point that has no occurrence yet is made occurrenceable and shown for
+// as long as one entry is resolved; its own visibility option comes back (with a
+// regeneration of its display) on every way out.
+class PointShownForEntry {
+public:
+    explicit PointShownForEntry(tag_t object) {
+        if (!ES_is_smart_point(object) || !OCC_ask_occurrences_of_entity(object).empty()) return;
+        OCC_made_occurrenced(object);
+        const int former = SO_ask_visibility_option(object);
+        if (former == kShown) return;
+        SO_set_visibility_option(object, kShown);
+        m_point = object;
+        m_former = former;
+    }
+    ~PointShownForEntry() {
+        if (m_point == NULL_TAG || !TAG_ask_pointer_of_tag(m_point)) return;
+        SO_set_visibility_option(m_point, m_former);
+        DSS_REGEN_regen_object(m_point);
+    }
+    PointShownForEntry(const PointShownForEntry&) = delete;
+    PointShownForEntry& operator=(const PointShownForEntry&) = delete;
+
+private:
+    tag_t m_point = NULL_TAG;
+    int m_former = kShown;
+};
+
+// The occurrence of the object through its transform's assembly context: under
+// the work occurrence when there is one, else in the assembly the context names.
+tag_t OccurrenceThroughTransform(tag_t transform, tag_t workOcc, tag_t object) {
+    return workOcc != NULL_TAG ? XFORM_assy_context_ask_occ(transform, workOcc, object)
+                               : XFORM_ask_occ_in_assembly(transform, object, false);
+}
+
+tag_t ResolveWithTransform(tag_t object, tag_t transform, tag_t workOcc) {
+    // A facet body is looked up through its loaded solid; without one, or when
+    // the solid has no occurrence there, through the facet body itself.
+    const bool facet = EntityTypeOf(object) == ES_FACET_BODY_TYPE;
+    unsigned solid = 0;
+    const tag_t lookedUp = facet && GEOM_REG_FACET_has_loaded_solid(object, &solid) && solid != 0
+                               ? static_cast<tag_t>(solid)
+                               : object;
+    tag_t result = OccurrenceThroughTransform(transform, workOcc, lookedUp);
+    if (result == NULL_TAG && lookedUp != object) result = OccurrenceThroughTransform(transform, workOcc, object);
+    // What a transform places must be seen in the root part.
+    if (result != NULL_TAG && PART_ask_part_of_object(result) != CONTEXT_ask_root_part()) return NULL_TAG;
+    return result;
+}
+
+tag_t ResolveWithoutTransform(tag_t object, tag_t workOcc) {
+    if (workOcc == NULL_TAG) return object;
+    if (const tag_t found = OCC_find_occurrence(workOcc, object)) return found;
+    // An axis line is given an occurrence when it has none and its part is the
+    // one the work occurrence places.
+    if (ES_is_axis_line(object) &&
+        PART_ask_part_of_object(OCC_ask_prototype_of_occ(object)) == OCC_ask_prototype_of_occ(workOcc))
+        if (const tag_t made = OCC_establish_occurrence(workOcc, object)) return made;
+    return object;
+}
+
+tag_t Resolve(tag_t object, tag_t transform, tag_t workOcc) {
+    if (object == NULL_TAG) return NULL_TAG;
+    // The tombstone of a deleted object resolves to nothing.
+    if (!Present(object)) return NULL_TAG;
+    // A stub is not looked into.
+    if (!TAG_ask_tag_loaded(object)) return object;
+    if (OCC_is_part_occurrence(object) || ES_is_direction(object)) return object;
+    PointShownForEntry shown(object);
+    return transform != NULL_TAG ? ResolveWithTransform(object, transform, workOcc)
+                                 : ResolveWithoutTransform(object, workOcc);
+}
+
+}  // namespace
+
+void MEASURE_ask_occurrence(int count, const tag_t* objects, const tag_t* transforms, tag_t** occurrences) {
+    *occurrences = nullptr;
+    if (count <= 0 || !objects) return;
+    *occurrences = static_cast<tag_t*>(SM_alloc(static_cast<std::size_t>(count) * sizeof(tag_t)));
+    const tag_t workOcc = CONTEXT_ask_work_occ();
+    for (int i = 0; i < count; ++i)
+        (*occurrences)[i] = Resolve(objects[i], transforms ? transforms[i] : NULL_TAG, workOcc);
+}
+
+tag_t MEASURE_get_occurrence(tag_t object, tag_t transform) {
+    return Resolve(object, transform, CONTEXT_ask_work_occ());
+}
