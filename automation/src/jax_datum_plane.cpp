@@ -1,7 +1,6 @@
 // "DatumPlane": a datum plane's origin, normal and corner points (read through
 // an occurrence as given, written only on a plain datum plane of its own part),
-// its feature, and the reverse-section flag of its feature's constraint record,
-// which waits for the datum constraint services.
+// its feature, and the reverse-section flag of its feature's constraint record.
 #include "automation/ja_datum_axis.h"
 #include "automation/ja_datum_plane.h"
 #include "automation/ja_protocol.h"
@@ -12,10 +11,24 @@
 #include "frames/dplane.h"
 #include "instances/occ.h"
 #include "show/show.h"
+#include "solidshape/datum_constr.h"
+#include "timeline/frec.h"
+#include "timeline/refs.h"
 
 namespace {
 
-constexpr const char* kDatumConstraintRecord = "DATUM_CONSTR_get_constraint_data";
+// The constraint record of the feature that made the datum plane: true and the
+// record, false when no feature made it. A feature whose record cannot be read
+// raises the reader's code.
+bool FeatureRecord(tag_t dplane, tag_t* parms, CONSTR_MNGMT_data_t* record) {
+    const tag_t feature = MODL_ask_feature_of_rm_entity(dplane);
+    if (feature == NULL_TAG) return false;
+    *parms = FREC_ask_parms(feature);
+    const int error = DATUM_CONSTR_get_constraint_data(*parms, false, record);
+    if (error != 0)
+        ERROR_raise(__FILE__, __LINE__, error, "No constraint record of feature %u of datum plane %u", feature, dplane);
+    return true;
+}
 
 }  // namespace
 
@@ -57,16 +70,40 @@ int JAX_DATUM_PLANE_get_corner_points(tag_t object, Orvo::Math::Point3* point1, 
 
 int JAX_DATUM_PLANE_get_feature(tag_t object, tag_t* feature) { return JAX_DATUM_AXIS_get_feature(object, feature); }
 
-int JAX_DATUM_PLANE_set_reverse_section(tag_t object, bool) {
+// The first section constraint of the feature's record takes the flag; a
+// record without one is left unwritten (and the call still answers 0). A datum
+// plane that no feature made has no record to write: refused.
+int JAX_DATUM_PLANE_set_reverse_section(tag_t object, bool reverseSection) {
     if (OCC_is_occurrence(object))
         ERROR_raise(__FILE__, __LINE__, JA_ERR_OCCURRENCE, "Cannot ask feature of an occurrence");
-    JA__raise_creator_waits("JAX_DATUM_PLANE_set_reverse_section", kDatumConstraintRecord);
+    tag_t parms = NULL_TAG;
+    CONSTR_MNGMT_data_t record;
+    if (!FeatureRecord(object, &parms, &record))
+        ERROR_raise(__FILE__, __LINE__, DATUM_CONSTR_ERR_NOT_A_DATUM_PLANE, "Datum plane %u was made by no feature",
+                    object);
+    for (int i = 0; i < record.num_constraints && i < CONSTR_MNGMT_MAX_CONSTRAINTS; ++i) {
+        if (record.constraints[i].kind != CONSTR_KIND_SECTION) continue;
+        record.constraints[i].reverse_section = reverseSection ? 1 : 0;
+        const int error = DATUM_CONSTR_replace_constraint_data(parms, &record);
+        if (error != 0)
+            ERROR_raise(__FILE__, __LINE__, error, "The feature of datum plane %u keeps no reverse section", object);
+        break;
+    }
+    return 0;
 }
 
-// False for no datum plane and in a part whose timeline data are not loaded.
+// False for no datum plane, in a part whose timeline data are not loaded, for a
+// datum plane no feature made and for a record without section constraint;
+// otherwise the flag of the last section constraint.
 int JAX_DATUM_PLANE_get_reverse_section(tag_t object, bool* reverseSection) {
     *reverseSection = false;
     const tag_t prototype = JA__prototype_of(object);
     if (prototype == NULL_TAG || !PART_is_timeline_data_loaded(PART_ask_part_of_object(prototype))) return 0;
-    JA__raise_creator_waits("JAX_DATUM_PLANE_get_reverse_section", kDatumConstraintRecord);
+    tag_t parms = NULL_TAG;
+    CONSTR_MNGMT_data_t record;
+    if (!FeatureRecord(prototype, &parms, &record)) return 0;
+    for (int i = 0; i < record.num_constraints && i < CONSTR_MNGMT_MAX_CONSTRAINTS; ++i)
+        if (record.constraints[i].kind == CONSTR_KIND_SECTION)
+            *reverseSection = record.constraints[i].reverse_section != 0;
+    return 0;
 }

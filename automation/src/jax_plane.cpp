@@ -50,7 +50,7 @@ constexpr int kTangentParAlternate = 4;
 // Constraint kinds the flags of a record live on: the section-curve constraint
 // and the side (distance) constraint; a solution marks a constraint it cannot
 // use with kUnusableKind.
-constexpr int kSectionKind = 7;
+constexpr int kSectionKind = CONSTR_KIND_SECTION;
 constexpr int kSideKind = CONSTR_KIND_DISTANCE;
 constexpr int kUnusableKind = -1;
 

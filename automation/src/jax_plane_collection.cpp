@@ -2,7 +2,7 @@
 // method with its defining objects, alternate, expression, flip and percent (the
 // creator that model code below the planes reaches through CORE_ask_plane_creator,
 // installed when the library loads). The conversion of a datum-plane feature waits
-// for the datum constraint records of the datum planes.
+// for the constraint manager's method inference.
 #include <array>
 
 #include "automation/ja_iplane.h"
@@ -70,12 +70,12 @@ int JAX_PLANE_COLLECTION_create_plane(tag_t object, const Orvo::Math::Point3* or
     });
 }
 
-// The feature's datum plane, its placement and its constraint record are read
-// through the datum constraint services, which the datum planes do not offer yet.
+// The conversion infers the plane's method from the feature's constraint record
+// through the constraint manager's method list, which is not offered yet.
 int JAX_PLANE_COLLECTION_create_plane(tag_t, tag_t datum, tag_t* plane) {
     *plane = NULL_TAG;
     if (datum == NULL_TAG) ERROR_raise(__FILE__, __LINE__, JA_ERR_GENERAL, "No datum plane feature to convert");
-    JA__raise_creator_waits(kCreatePlane, "DATUM_CONSTR_get_constraint_data");
+    JA__raise_creator_waits(kCreatePlane, "CONSTR_MNGMT_ask_methods");
 }
 
 // The plane is made as the point-and-normal overload makes it, updated within

@@ -1,8 +1,4 @@
-// "XformCollection": the frames and motion transforms of a part. The methods
-// whose definition the transform family does not offer yet (three points, three
-// planes, a view, a plane with an X direction and a point) raise an internal error naming the creator they wait
-// for, after the input checks that need no creator and before they change
-// anything.
+// "XformCollection": the frames and motion transforms of a part.
 #include <initializer_list>
 #include <vector>
 
@@ -20,7 +16,9 @@
 #include "frames/xform_from_objects.h"
 #include "frames/xform_motions.h"
 #include "frames/xform_offset_rotate.h"
+#include "frames/xform_plane_region.h"
 #include "frames/xform_points_dirs.h"
+#include "frames/xform_three_objects.h"
 #include "instances/assembly_paths.h"
 #include "instances/occ.h"
 #include "instances/occ_remap.h"
@@ -118,11 +116,6 @@ constexpr int kExplosionOfAnotherPart = 641018;
 // The assembly an explosion explodes.
 tag_t PartOfExplosion(tag_t explosion) { return OCC_ask_part_of_occ_part(OCC_ask_occ_part_of_shadow_part(explosion)); }
 
-[[noreturn]] void Waits(tag_t* xform, const char* method, const char* creator) {
-    *xform = NULL_TAG;
-    JA__raise_creator_waits(method, creator);
-}
-
 }  // namespace
 
 int JAX_XFORM_COLLECTION_create_xform(tag_t object, const Orvo::Math::Point3* origin,
@@ -146,14 +139,22 @@ int JAX_XFORM_COLLECTION_create_xform_from_absolute(tag_t object, JA_SMART_OBJEC
                   [&](tag_t s) { return XFORM_create_from_absolute(object, Option(updateOption), s); });
 }
 
-int JAX_XFORM_COLLECTION_create_xform_by_three_points(tag_t, tag_t, tag_t, tag_t, JA_SMART_OBJECT_update_option, double,
+int JAX_XFORM_COLLECTION_create_xform_by_three_points(tag_t object, tag_t point1, tag_t point2, tag_t point3,
+                                                      JA_SMART_OBJECT_update_option updateOption, double scale,
                                                       tag_t* xform) {
-    Waits(xform, "JAX_XFORM_COLLECTION_create_xform_by_three_points", "XFORM_create_three_points");
+    return Scaled(object, {point1, point2, point3}, {point1, point2, point3},
+                  "JAX_XFORM_COLLECTION_create_xform_by_three_points", updateOption, scale, xform, [&](tag_t s) {
+                      return XFORM_create_three_points(object, Option(updateOption), point1, point2, point3, s);
+                  });
 }
 
-int JAX_XFORM_COLLECTION_create_xform_by_three_planes(tag_t, tag_t, tag_t, tag_t, JA_SMART_OBJECT_update_option, double,
+int JAX_XFORM_COLLECTION_create_xform_by_three_planes(tag_t object, tag_t plane1, tag_t plane2, tag_t plane3,
+                                                      JA_SMART_OBJECT_update_option updateOption, double scale,
                                                       tag_t* xform) {
-    Waits(xform, "JAX_XFORM_COLLECTION_create_xform_by_three_planes", "XFORM_create_three_planes");
+    return Scaled(object, {plane1, plane2, plane3}, {plane1, plane2, plane3},
+                  "JAX_XFORM_COLLECTION_create_xform_by_three_planes", updateOption, scale, xform, [&](tag_t s) {
+                      return XFORM_create_three_planes(object, Option(updateOption), plane1, plane2, plane3, s);
+                  });
 }
 
 // Offset from a coordinate system by two points and three rotation scalars.
@@ -166,8 +167,14 @@ int JAX_XFORM_COLLECTION_create_xform_by_point_from_csys(tag_t object, tag_t csy
                           rotationOption, updateOption, scale, xform);
 }
 
-int JAX_XFORM_COLLECTION_create_xform_with_view(tag_t, tag_t, JA_SMART_OBJECT_update_option, tag_t* xform) {
-    Waits(xform, "JAX_XFORM_COLLECTION_create_xform_with_view", "XFORM_create_view");
+// The frame of a view; nothing comes off the delete log, and the result is
+// written only when a frame came back.
+int JAX_XFORM_COLLECTION_create_xform_with_view(tag_t object, tag_t view, JA_SMART_OBJECT_update_option updateOption,
+                                                tag_t* xform) {
+    const tag_t made = XFORM_create_view(object, Option(updateOption), view);
+    if (made == NULL_TAG) return kNoFrame;
+    *xform = made;
+    return 0;
 }
 
 // Offset from a coordinate system by two offsets and three rotation scalars.
@@ -465,9 +472,16 @@ int JAX_XFORM_COLLECTION_create_xform_delta_xyz(tag_t object, int deltaCount, co
     return 0;
 }
 
-int JAX_XFORM_COLLECTION_create_xform_by_plane_x_dir_point(tag_t, tag_t, tag_t, tag_t, JA_SMART_OBJECT_update_option,
-                                                           double, bool, bool, tag_t* xform) {
-    Waits(xform, "JAX_XFORM_COLLECTION_create_xform_by_plane_x_dir_point", "XformPlaneXaxisPointParmsCreate");
+// The inputs come off the delete log and are protected in the order point,
+// plane, X direction, under the label this method has always used.
+int JAX_XFORM_COLLECTION_create_xform_by_plane_x_dir_point(tag_t object, tag_t plane, tag_t xDirection, tag_t point,
+                                                           JA_SMART_OBJECT_update_option updateOption, double scale,
+                                                           bool flipXDirection, bool flipZDirection, tag_t* xform) {
+    return Scaled(object, {point, plane, xDirection}, {point, plane, xDirection},
+                  "JAX_XFORM_COLLECTION_create_xform_by_point_plane_x_dir", updateOption, scale, xform, [&](tag_t s) {
+                      return XformPlaneXaxisPointParmsCreate(object, Option(updateOption), plane, xDirection, point, s,
+                                                             flipXDirection, flipZDirection);
+                  });
 }
 
 int JAX_XFORM_COLLECTION_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* state) {

@@ -144,7 +144,7 @@ TEST_F(PlaneAutomation, AMethodWithoutItsObjectsBecomesFixed) {
 TEST_F(PlaneAutomation, MethodsWaitingForTheirCreatorsNameThem) {
     const tag_t point = Point(0, 0, 0);
     testsupport::ExpectCreatorsWait({
-        {"DATUM_CONSTR_get_constraint_data", [&](tag_t* o) { JAX_PLANE_COLLECTION_create_plane(part, point, o); }},
+        {"CONSTR_MNGMT_ask_methods", [&](tag_t* o) { JAX_PLANE_COLLECTION_create_plane(part, point, o); }},
     });
 }
 

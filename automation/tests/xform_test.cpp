@@ -1,7 +1,7 @@
 // The automation classes Xform and XformCollection: frames made from values
 // (the third matrix row unread, parallel axes refused leaving nothing), read,
 // and written (smart frames and occurrences refused), the axis and array
-// checks made before a creator is needed, the methods whose creators wait, and
+// checks made before a creator is needed, frames of objects and of views, and
 // a session that replays into a fresh part as recorded.
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "automation/ja_direction_collection.h"
+#include "automation/ja_plane_collection.h"
 #include "automation/ja_point_collection.h"
 #include "automation/ja_protocol.h"
 #include "automation/ja_scalar_collection.h"
@@ -16,6 +17,8 @@
 #include "automation/ja_xform_collection.h"
 #include "core/entity_types.h"
 #include "docu/update.h"
+#include "frames/dplane.h"
+#include "frames/xform_three_objects.h"
 #include "scalars/scalar.h"
 #include "testsupport/automation.h"
 #include "testsupport/entities.h"
@@ -30,6 +33,7 @@
 #include "instances/occ.h"
 #include "instances/positions.h"
 #include "numera/wcs.h"
+#include "show/model_views.h"
 #include "show/views.h"
 #include "testsupport/assembly.h"
 #include "toolbox/rtenv.h"
@@ -296,21 +300,66 @@ TEST_F(XformAutomation, FramesOfObjectsAndOfTheAssemblyContext) {
     assy.Close();
 }
 
-// The methods whose definitions the transform family does not offer yet raise
-// an internal error naming the creator, with a null result.
-TEST_F(XformAutomation, MethodsWaitingForTheirCreatorsNameThem) {
-    const tag_t n = NULL_TAG;
-    testsupport::ExpectCreatorsWait({
-        {"XFORM_create_three_points",
-         [&](tag_t* o) { JAX_XFORM_COLLECTION_create_xform_by_three_points(part, n, n, n, kWithin, 1, o); }},
-        {"XFORM_create_three_planes",
-         [&](tag_t* o) { JAX_XFORM_COLLECTION_create_xform_by_three_planes(part, n, n, n, kWithin, 1, o); }},
-        {"XFORM_create_view", [&](tag_t* o) { JAX_XFORM_COLLECTION_create_xform_with_view(part, n, kWithin, o); }},
-        {"XformPlaneXaxisPointParmsCreate",
-         [&](tag_t* o) {
-             JAX_XFORM_COLLECTION_create_xform_by_plane_x_dir_point(part, n, n, n, kWithin, 1, false, false, o);
-         }},
-    });
+// Frames of three points, of three datum planes, of a plane with an X direction
+// and a point (flips applied), and of a saved view. The inputs come off the
+// delete log; a creator's refusal makes no frame and the result stays null
+// (the scale scalar, made before, stays in the part).
+TEST_F(XformAutomation, FramesOfThreeObjectsPlaneDirectionPointAndView) {
+    const auto point = [&](const Point3& at) {
+        tag_t p = NULL_TAG;
+        EXPECT_EQ(X0JA_POINT_COLLECTION_create_point(part, &at, &p), 0);
+        return p;
+    };
+    const auto datum = [&](const double rows[9], const Point3& at) {
+        MTX3_s m;
+        std::copy(rows, rows + 9, m.m);
+        return DPLANE_create_doubles(part, SO_update_within_modeling, at, m);
+    };
+    const tag_t p0 = point({1, 1, 1}), p1 = point({1, 3, 1}), p2 = point({0, 1, 1});
+    tag_t xform = 7;
+    UPDATE_log_entity_to_delete(p1);
+    ASSERT_EQ(X3JA_XFORM_COLLECTION_create_xform_by_three_points(part, p0, p1, p2, kWithin, 2.0, &xform), 0);
+    EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(p1));
+    testsupport::ExpectNear3(XFORM_ask_point(xform), 1, 1, 1, 0.0);
+    testsupport::ExpectNear3(XFORM_ask_x_direction(xform), 0, 1, 0, 1e-15);
+    testsupport::ExpectNear3(XFORM_ask_y_direction(xform), -1, 0, 0, 1e-15);
+    EXPECT_EQ(XFORM_ask_scale(xform), 2.0);
+    xform = 7;
+    EXPECT_EQ(X3JA_XFORM_COLLECTION_create_xform_by_three_points(part, p0, p0, p2, kWithin, 1.0, &xform),
+              XFORM_ERR_COINCIDENT_POINTS);
+    EXPECT_EQ(xform, NULL_TAG);
+
+    // Planes x = 2, y = 3, z = 4: X along the first normal, Y along the second.
+    const double alongX[9] = {0, 1, 0, 0, 0, 1, 1, 0, 0}, alongY[9] = {0, 0, 1, 1, 0, 0, 0, 1, 0},
+                 alongZ[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const tag_t px = datum(alongX, {2, 0, 0}), py = datum(alongY, {0, 3, 0}), pz = datum(alongZ, {0, 0, 4});
+    ASSERT_EQ(X4JA_XFORM_COLLECTION_create_xform_by_three_planes(part, px, py, pz, kWithin, 1.0, &xform), 0);
+    testsupport::ExpectNear3(XFORM_ask_point(xform), 2, 3, 4, 1e-12);
+    testsupport::ExpectNear3(XFORM_ask_x_direction(xform), 1, 0, 0, 1e-15);
+    testsupport::ExpectNear3(XFORM_ask_y_direction(xform), 0, 1, 0, 1e-15);
+
+    // Z along the plane's normal (reversed), X the direction projected (reversed),
+    // the origin the point projected onto the plane.
+    const Point3 zero{0, 0, 0};
+    const Vector3 slanted{1, 0, 1};
+    tag_t direction = NULL_TAG;
+    ASSERT_EQ(X0JA_DIRECTION_COLLECTION_create_direction(part, &zero, &slanted, kWithin, &direction), 0);
+    UPDATE_log_entity_to_delete(pz);
+    ASSERT_EQ(XJA_XFORM_COLLECTION_create_xform_by_plane_x_dir_point(part, pz, direction, p1, kWithin, 1.0, true, true,
+                                                                     &xform),
+              0);
+    EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(pz));
+    testsupport::ExpectNear3(XFORM_ask_point(xform), 1, 3, 4, 1e-12);
+    testsupport::ExpectNear3(XFORM_ask_z_direction(xform), 0, 0, -1, 1e-15);
+    testsupport::ExpectNear3(XFORM_ask_x_direction(xform), -1, 0, 0, 1e-15);
+
+    // A saved view: its rows and origin, scale 1.
+    const double front[9] = {1, 0, 0, 0, 0, 1, 0, -1, 0}, centre[3] = {7, 8, 9};
+    const tag_t view = VIEW_create_model_view(part, front, centre, 1.0, centre);
+    ASSERT_EQ(XJA_XFORM_COLLECTION_create_xform_with_view(part, view, kWithin, &xform), 0);
+    testsupport::ExpectNear3(XFORM_ask_point(xform), 7, 8, 9, 0.0);
+    testsupport::ExpectNear3(XFORM_ask_y_direction(xform), 0, 0, 1, 1e-15);
+    EXPECT_EQ(XFORM_ask_scale(xform), 1.0);
 }
 
 TEST_F(XformAutomation, ASessionReplaysIntoAFreshPartAsRecorded) {
@@ -337,7 +386,17 @@ TEST_F(XformAutomation, ASessionReplaysIntoAFreshPartAsRecorded) {
             X0JA_SCALAR_COLLECTION_create_scalar(part, 1.0, JA_SCALAR_dimensionality_type_None, kWithin, &t);
         tag_t none = NULL_TAG;
         XJA_XFORM_COLLECTION_create_xform_delta_xyz(part, 2, s, kWithin, &none);
+        // Frames of points and of a direction with a point on a plane of the session.
+        const Point3 at[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+        tag_t p[3] = {}, direction = NULL_TAG, plane = NULL_TAG, c = NULL_TAG;
+        for (int i = 0; i < 3; ++i) X0JA_POINT_COLLECTION_create_point(part, &at[i], &p[i]);
+        X3JA_XFORM_COLLECTION_create_xform_by_three_points(part, p[0], p[1], p[2], kWithin, 1.0, &c);
+        X0JA_DIRECTION_COLLECTION_create_direction(part, &origin, &x, kWithin, &direction);
+        X0JA_PLANE_COLLECTION_create_plane(part, &origin, &y, kWithin, &plane);
+        XJA_XFORM_COLLECTION_create_xform_by_plane_x_dir_point(part, plane, direction, p[1], kWithin, 1.0, false, true,
+                                                               &c);
     });
+    EXPECT_NE(original.find("CreateXformByPlaneXDirPoint"), std::string::npos) << original;
     EXPECT_NE(original.find("CreateXformDeltaXyz"), std::string::npos) << original;
     const tag_t fresh = testsupport::NewPart("xform_fresh");
     const auto [result, replayed] = testsupport::ReplayRecorded(original, fresh);

@@ -31,6 +31,7 @@
 #include "show/view_clipping.h"
 #include "show/views.h"
 #include "solidshape/abc_plane_data.h"
+#include "solidshape/datum_constr.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
@@ -55,9 +56,7 @@ struct Con {
 class ConstraintPlanes : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { LIBFIGUR_init_zwufun(); }
-    void SetUp() override {
-        CONTEXT_set_root_part_quiet(part.Tag());
-    }
+    void SetUp() override { CONTEXT_set_root_part_quiet(part.Tag()); }
     void TearDown() override { DSS_VIEW_close_all(); }
 
     tag_t Point(Point3 at) {
@@ -426,3 +425,63 @@ TEST_F(ConstraintPlanes, UndoAndSaveAndLoad) {
 }
 
 }  // namespace
+
+// A datum-plane feature's constraint record is its datum plane's: the
+// definition's constraints and flip with the plane's exact placement, or no
+// constraints for a plane without definition. Written back, only a new flip is
+// kept (and the plane, updated within modeling, turns at once); a record that changes a
+// constraint is refused with nothing written.
+TEST_F(ConstraintPlanes, FeatureConstraintRecordOfTheDatumPlane) {
+    const tag_t p = Point({0, 5, 0});
+    const tag_t datum = Datum({0, 0, 1}, {0, 0, 1});
+    const tag_t plane = Make({{DPLANE_CON_THROUGH, p}, {DPLANE_CON_PARALLEL, datum}});
+    const tag_t parms = DATUM_PLANE_PARMS_create(part.Tag(), plane);
+    ASSERT_EQ(DATUM_PLANE_PARMS_ask_dplane(parms), plane);
+
+    CONSTR_MNGMT_data_t record;
+    ASSERT_EQ(DATUM_CONSTR_get_constraint_data(parms, false, &record), 0);
+    EXPECT_EQ(record.num_constraints, 2);
+    EXPECT_EQ(record.constraints[0].geom, p);
+    EXPECT_EQ(record.constraints[1].kind, CONSTR_KIND_PARALLEL);
+    EXPECT_EQ(record.method_type, 0);
+    EXPECT_EQ(record.flip, 0);
+    const Point3 origin = DPLANE_ask_point(plane);
+    const MTX3_s matrix = DPLANE_ask_matrix(plane);
+    ExpectNear3(record.origin, origin.x, origin.y, origin.z, 0.0);
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(record.matrix[i], matrix.m[i]) << i;
+    ExpectNear3(record.normal, 0, 0, 1, kClose);
+
+    // A changed constraint or a section flag the plane has no constraint for.
+    CONSTR_MNGMT_data_t changed = record;
+    changed.constraints[0].geom = datum;
+    EXPECT_EQ(DATUM_CONSTR_replace_constraint_data(parms, &changed), DATUM_CONSTR_ERR_NOT_KEPT);
+    changed = record;
+    changed.num_constraints = 3;
+    changed.constraints[2].kind = CONSTR_KIND_SECTION;
+    EXPECT_EQ(DATUM_CONSTR_replace_constraint_data(parms, &changed), DATUM_CONSTR_ERR_NOT_KEPT);
+    EXPECT_FALSE(Parms(plane)->GetFlipFlag());
+
+    // The flip is kept and the plane turns over.
+    changed = record;
+    changed.flip = 1;
+    EXPECT_EQ(DATUM_CONSTR_replace_constraint_data(parms, &changed), 0);
+    EXPECT_TRUE(Parms(plane)->GetFlipFlag());
+    EXPECT_NEAR(DPLANE_ask_direction(plane).z, -1.0, kClose);
+    ASSERT_EQ(DATUM_CONSTR_get_constraint_data(parms, false, &record), 0);
+    EXPECT_EQ(record.flip, 1);
+
+    // A plane without definition: no constraints, its placement, no flip to keep.
+    const tag_t fixed = DATUM_PLANE_PARMS_create(part.Tag(), datum);
+    ASSERT_EQ(DATUM_CONSTR_get_constraint_data(fixed, false, &record), 0);
+    EXPECT_EQ(record.num_constraints, 0);
+    ExpectNear3(record.origin, 0, 0, 1, 0.0);
+    EXPECT_EQ(DATUM_CONSTR_replace_constraint_data(fixed, &record), 0);
+    record.flip = 1;
+    EXPECT_EQ(DATUM_CONSTR_replace_constraint_data(fixed, &record), DATUM_CONSTR_ERR_NOT_KEPT);
+
+    // Parameters of no datum-plane feature: refused, the record cleared.
+    record.num_constraints = 2;
+    EXPECT_EQ(DATUM_CONSTR_get_constraint_data(plane, false, &record), DATUM_CONSTR_ERR_NOT_A_DATUM_PLANE);
+    EXPECT_EQ(record.num_constraints, 0);
+    EXPECT_EQ(DATUM_CONSTR_replace_constraint_data(NULL_TAG, &record), DATUM_CONSTR_ERR_NOT_A_DATUM_PLANE);
+}

@@ -38,6 +38,7 @@ inline constexpr int CONSTR_KIND_TANGENT = 3;        // tangent to a cylinder
 inline constexpr int CONSTR_KIND_BISECTOR = 4;       // bisects two planes (both entries of this kind)
 inline constexpr int CONSTR_KIND_DISTANCE = 5;       // at the value's distance from a plane (role 1: reversed)
 inline constexpr int CONSTR_KIND_ANGLE = 6;          // at the value's angle (degrees) to a plane
+inline constexpr int CONSTR_KIND_SECTION = 7;        // a section of a curve (reverse-section flag, Frenet subtype)
 
 // Solver statuses.
 inline constexpr int CONSTR_SOLVE_NOT_SOLVED = 0;
