@@ -10,6 +10,8 @@ void FIGUR_register_schema_ELLIPSE();
 void FIGUR_register_schema_HYPERBOLA();
 void FIGUR_register_schema_PARABOLA();
 void FIGUR_register_schema_WireFrame_ArcOnFaceParms();
+void FIGUR_register_schema_WireFrame_CurveGeomFacetRefParms();
+void FIGUR_register_schema_WireFrame_CurveGeomPreciseRefParms();
 void FIGUR_register_schema_WireFrame_Line();
 void FIGUR_register_schema_WireFrame_SmartCompositeCurveParms();
 void FIGUR_register_schema_WireFrame_VirtualBlendEdgeParms();
@@ -24,6 +26,8 @@ void FIGUR_register_curves_schemas() {
     FIGUR_register_schema_HYPERBOLA();  // Orvo::HYPERBOLA
     FIGUR_register_schema_PARABOLA();  // Orvo::PARABOLA
     FIGUR_register_schema_WireFrame_ArcOnFaceParms();  // Orvo::WireFrame::ArcOnFaceParms
+    FIGUR_register_schema_WireFrame_CurveGeomFacetRefParms();  // Orvo::WireFrame::CurveGeomFacetRefParms
+    FIGUR_register_schema_WireFrame_CurveGeomPreciseRefParms();  // Orvo::WireFrame::CurveGeomPreciseRefParms
     FIGUR_register_schema_WireFrame_Line();  // Orvo::WireFrame::Line
     FIGUR_register_schema_WireFrame_SmartCompositeCurveParms();  // Orvo::WireFrame::SmartCompositeCurveParms
     FIGUR_register_schema_WireFrame_VirtualBlendEdgeParms();  // Orvo::WireFrame::VirtualBlendEdgeParms

@@ -288,7 +288,7 @@ def emit_class_decl(schema, cls):
     if cls.doc:
         w("// %s" % cls.doc)
     w("// %s: class number %s, flags 0x%X (%s)." % (cls.name, number_text(cls.number), cls.flags, ", ".join(kind)))
-    w("class %s : public %s {" % (cls.short, cls.superclass))
+    w("class %s : %s {" % (cls.short, ", ".join("public " + b for b in [cls.superclass] + cls.interfaces)))
     by_access = {k: [] for k in model.ACCESS}
     for a in cls.attributes:
         by_access[a.access].append(a)

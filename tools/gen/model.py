@@ -433,7 +433,8 @@ class Creator:
 class Class:
     def __init__(self, schema, data, where):
         _check_keys(data, ("name", "number", "flags", "superclass", "former_names", "size_callback",
-                           "factory", "attributes", "operations", "overrides", "members", "destructor_hook", "doc"),
+                           "factory", "attributes", "operations", "overrides", "members", "destructor_hook", "doc",
+                           "interfaces"),
                     where)
         self.schema = schema
         self.name = data.get("name")
@@ -446,6 +447,15 @@ class Class:
         self.superclass = data.get("superclass")
         if not self.superclass or not QUALIFIED.match(self.superclass):
             raise DescriptionError("%s: superclass is required" % self.where)
+        # Interfaces (classes without a base and without state) that the class also
+        # implements, after its superclass; their operations are overridden by
+        # accessors (override) or by members.
+        self.interfaces = data.get("interfaces", [])
+        if not isinstance(self.interfaces, list) or not all(
+                isinstance(i, str) and QUALIFIED.match(i) for i in self.interfaces):
+            raise DescriptionError("%s: interfaces is a list of qualified class names" % self.where)
+        if self.superclass in self.interfaces or len(set(self.interfaces)) != len(self.interfaces):
+            raise DescriptionError("%s: an interface is named twice" % self.where)
         self.former_names = data.get("former_names", [])
         if not isinstance(self.former_names, list) or len(self.former_names) > 2:
             raise DescriptionError("%s: former_names holds at most two names" % self.where)

@@ -198,6 +198,18 @@ class Emission(unittest.TestCase):
         with self.assertRaises(model.DescriptionError):
             schema(data)
 
+    def test_interfaces_follow_the_superclass(self):
+        data = copy.deepcopy(POINTS)
+        data["classes"][1]["interfaces"] = ["Orvo::Test::IFirst", "Orvo::Test::ISecond"]
+        self.assertIn("class Solution : public Orvo::Test::Base, public Orvo::Test::IFirst, public Orvo::Test::ISecond {",
+                      emit.emit_header(schema(data)))
+        for bad in (["Orvo::Test::IFirst", "Orvo::Test::IFirst"], ["Orvo::Test::Base"], "Orvo::Test::IFirst",
+                    ["not a name"]):
+            with self.subTest(bad=bad):
+                data["classes"][1]["interfaces"] = bad
+                with self.assertRaises(model.DescriptionError):
+                    schema(data)
+
     def test_accessors_check_indices_log_and_append(self):
         text = emit.emit_source(schema(FRAMES))
         self.assertIn("if (index < 0 || index >= 2) Orvo::OM::ThrowIndexOutOfRange(index, 0, 2);", text)

@@ -14,6 +14,7 @@
 #include "curves/arc_services.h"
 #include "curves/line_services.h"
 #include "frames/csystem.h"
+#include "splines/bcurve_rules.h"
 
 namespace Orvo {
 
@@ -143,7 +144,17 @@ const KLINK_bcurve_services_s* KLINK_bcurve_set_services(const KLINK_bcurve_serv
     return previous;
 }
 
+namespace {
+
+// The splines family's creation and attribute tables of rule splines.
+Orvo::OM::Object* CreateRuleSpline(Orvo::KLINK_bcurve* link) { return BCURVE_create_bcurve_for_klink(link); }
+const KLINK_bcurve_services_s kSplineServices{&CreateRuleSpline, &BCURVE_ask_kbe_attributes_cntl,
+                                              &BCURVE_ask_kbe_attributes_thru};
+
+}  // namespace
+
 void KLINK_geom_init() {
+    KLINK_bcurve_set_services(&kSplineServices);
     // The rule-language classes of the library's geometry (components belong to
     // the instances library).
     const char* const modelling[] = {"solid_modeling|drafting"};

@@ -18,6 +18,7 @@ void MethodicObject::traverse_on_delete(MethodicObject*, const AttributeId&, Met
 void MethodicObject::allow_delete(MethodicObject*, const AttributeId&, MethodicObject*, bool*) {}
 void MethodicObject::prepare_for_xfer(TRAV_data_s*, OM_xfer_data_s*) {}
 void MethodicObject::fixup_xfered_object(MethodicObject*, OM_xfer_data_s*) {}
+void MethodicObject::is_xferable(int*) {}
 void MethodicObject::OnReferenceResolved(MethodicObject*, const AttributeId&, const ReferenceChangeData&,
                                          ReferenceResolvedResult*) {}
 void MethodicObject::notify_on_update(MethodicObject*, const AttributeId&, MethodicObject*, ChangedFlags, bool*) {}

@@ -43,6 +43,11 @@ void XFER_transfer_entities(int count, const tag_t* entities, tag_t destination,
             if (SO_parms* parms = SO_ask_parms_p(copy)) parms->replace_parents(&map);
         for (std::size_t i = 0; i < made.size(); ++i) {
             made[i]->fixup_xfered_object(sources[i], &transfer);
+            // A smart object's definition is fixed up against the source's: it may
+            // drop itself (from its copy) when what it stands for did not come along.
+            SO_parms* copiedParms = SO_ask_parms_p(made[i]);
+            if (SO_parms* sourceParms = SO_ask_parms_p(sources[i]); copiedParms && sourceParms)
+                copiedParms->fixup_xfered_object(sourceParms, &transfer);
             if (Docu::ClassKinds::Is(made[i], Docu::ClassKinds::kSmart))
                 static_cast<SO*>(made[i])->init_xfered_object(sources[i], &transfer);
         }

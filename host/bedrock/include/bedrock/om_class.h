@@ -344,6 +344,10 @@ public:
     virtual void prepare_for_xfer(TRAV_data_s* traversal, OM_xfer_data_s* transfer);
     // After the object was transferred from `source`: the base has nothing to fix.
     virtual void fixup_xfered_object(MethodicObject* source, OM_xfer_data_s* transfer);
+    // Whether the object may be transferred to another part; `answer` (in/out) is
+    // 0 not transferable, 1 transferable as it is, 2 transferable with a fix-up of
+    // its own after the copy (fixup_xfered_object). The base leaves the answer.
+    virtual void is_xferable(int* answer);
     // A reference of `referrer` through `attribute` came to name a live object;
     // `result` says whether the referrer wants to be logged for update. The
     // object manager starts from DoNotLog; the base leaves it.

@@ -180,6 +180,17 @@ public:
     // unless they say otherwise (those of linked objects do when their object was
     // not logged for an interpart change).
     virtual bool ask_prune_update(int mode) const { return mode != 1; }
+    // A parent of the definition is being deleted: true when the definition let go
+    // of it (cleared its reference). The base keeps every link: false.
+    virtual bool delete_so_link(tag_t parent) { return false; }
+    // Whether an owner left out of date is logged as such; the base answers true.
+    virtual bool ask_log_when_out_of_date() const { return true; }
+    // Whether the definition reads its parents across parts (an interpart smart
+    // object); the base answers false.
+    virtual bool is_ip_so() const { return false; }
+    // Whether the application that made the owner brings it up to date rather
+    // than the definition's own evaluation; the base answers false.
+    virtual bool IsUpdateHandledByApplication() const { return false; }
 
     // A major change of one of the definition's parents logs the owner for update
     // (SO_ask_should_be_logged); minor changes log nothing.

@@ -121,6 +121,13 @@ class BCURVE : public Orvo::WireFrame::Curve {
     bool ask_box_in_view(VIEW_base* view, const MTX4_s* view_matrix, BOX3_s* box) override;
     // Samples of the curve handed to the area's point test until one decides.
     bool ask_in_selection_area(SEL_area_test_context_s* context) override;
+    // The rule language (src/bcurve_rules.cpp): "zw_spline_cntl" for a spline by poles (one without
+    // definition data), else "zw_spline_thru"; the attributes of that kind, then the displayable entity's.
+    char* ask_kbe_class_name() const override;
+    void ask_kbe_attributes(int* count, int** tokens, int** kinds) override;
+    int ask_kbe_attribute_value(int token, Orvo::IM::InstanceValue* value) override;
+    int set_kbe_attribute_value(int token, Orvo::IM::InstanceValue* value) override;
+    Orvo::KLINK* create_klink(Orvo::OM::Object* rule_instance) override;
 
  protected:
     // Attribute identifiers, bound at registration.

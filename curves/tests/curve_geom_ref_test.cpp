@@ -1,0 +1,331 @@
+// Curves whose geometry an application owns (precise and facet geometry
+// references): the curve through update, save and load and transfer, the copy
+// that drops its definition when its geometry differs from its source's, and the
+// interface's own bodies. Face mapping of section curves: the map that is not
+// ready, faces and bounding objects, the parameter-space distance (with the 18/19
+// point that is not sampled), the kind of each pair of curves, and a second run
+// that keeps what the first mapped.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "curves/WireFrame_CurveGeomFacetRefParms.h"
+#include "curves/WireFrame_CurveGeomPreciseRefParms.h"
+#include "curves/curve_face_map.h"
+#include "curves/curve_geom_ref.h"
+#include "curves/curve_services.h"
+#include "curves/line_services.h"
+#include "docu/part.h"
+#include "docu/rm.h"
+#include "docu/so.h"
+#include "docu/update.h"
+#include "docu/xfer.h"
+#include "core/es_line.h"
+#include "docutools/docutools.h"
+#include "docutools/solid.h"
+#include "notes/section_precise_curve.h"
+#include "numera/vector.h"
+#include "show/section_curve.h"
+#include "testsupport/curve_part.h"
+#include "testsupport/errors.h"
+#include "testsupport/kernel.h"
+#include "testsupport/part.h"
+#include "tvkernel/tvkernel.h"
+
+using Orvo::Math::Point3;
+using Orvo::WireFrame::CurveFaceMapStrategy;
+using Orvo::WireFrame::CurveGeomFacetRefParms;
+using Orvo::WireFrame::CurveGeomPreciseRefParms;
+using Orvo::WireFrame::ICurveGeomRefParms;
+
+namespace {
+
+// ---- Geometry references --------------------------------------------------------
+
+class GeomRefs : public testsupport::CurvePartTest {
+protected:
+    // A line from `a` to `b` in the part whose definition is a new one of the class.
+    static tag_t RefCurve(tag_t in, int classId, const Point3& a, const Point3& b, tag_t geometry) {
+        const tag_t curve = CURVE__create(in, classId);
+        SO_update_called_from_create(curve, SO_update_within_modeling);
+        LINE__set_end_points(curve, a, b);
+        Ref(curve)->SetGeomRef(geometry);
+        Ref(curve)->SetStartUParam(0.25);
+        Ref(curve)->SetEndVParam(0.75);
+        return curve;
+    }
+    static ICurveGeomRefParms* Ref(tag_t curve) { return dynamic_cast<ICurveGeomRefParms*>(SO_ask_parms(curve)); }
+    static void ExpectLine(tag_t curve, const Point3& a, const Point3& b) {
+        double ends[6];
+        ES_ask_coordinates_of_line(curve, ends);
+        const double want[6] = {a.x, a.y, a.z, b.x, b.y, b.z};
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(ends[i], want[i]) << "at " << i;
+    }
+    static tag_t Block(tag_t in) { return PX_create_body_entities(in, testsupport::SolidBlockMm(10.0)); }
+};
+
+TEST_F(GeomRefs, TheCurveKeepsItsGeometryThroughUpdateSaveAndTransfer) {
+    for (int classId :
+         {Orvo::WireFrame::CurveGeomPreciseRefParmsClassId, Orvo::WireFrame::CurveGeomFacetRefParmsClassId}) {
+        const std::string name = OM_ask_class_name(classId);
+        SCOPED_TRACE(name);
+        testsupport::ScratchPart scratch(name == "Orvo::WireFrame::CurveGeomPreciseRefParms" ? "geomref_precise"
+                                                                                             : "geomref_facet");
+        const Point3 a{1, 2, 3}, b{4, 6, 3};
+        tag_t curve = RefCurve(scratch.Tag(), classId, a, b, Block(scratch.Tag()));
+        ASSERT_NE(Ref(curve), nullptr);
+        EXPECT_EQ(Ref(curve)->GetOMObject(), SO_ask_parms(curve));
+        EXPECT_TRUE(SO_ask_parms(curve)->IsUpdateHandledByApplication());
+        EXPECT_FALSE(SO_ask_parms(curve)->ask_log_when_out_of_date());
+        EXPECT_FALSE(SO_ask_parms(curve)->is_ip_so());
+        int answer = 0;
+        SO_ask_parms(curve)->is_xferable(&answer);
+        EXPECT_EQ(answer, 2);
+
+        // An update hands the curve back as it is.
+        EXPECT_EQ(SO_ask_parms(curve)->update_so(SO_update_mode_normal), SO_update_changed);
+        ExpectLine(curve, a, b);
+
+        const tag_t loaded = scratch.SaveAndReopen();
+        CONTEXT_set_work_part(loaded);
+        curve = NULL_TAG;  // tags are new after loading: the part's one smart line
+        RM_type_cycle_s cycle{};
+        RM_start_type_cycle_in_part(loaded, 3, &cycle);
+        for (tag_t t = RM_next_entity_by_type(&cycle); t != NULL_TAG; t = RM_next_entity_by_type(&cycle))
+            if (SO_is_so(t)) curve = t;
+        ASSERT_TRUE(SO_is_so(curve));
+        EXPECT_EQ(SO_ask_parms(curve)->GetClassId(), classId);
+        ExpectLine(curve, a, b);
+        EXPECT_EQ(Ref(curve)->GetStartUParam(), 0.25);
+        EXPECT_EQ(Ref(curve)->GetStartVParam(), 0.0);
+        EXPECT_EQ(Ref(curve)->GetEndVParam(), 0.75);
+        EXPECT_NE(Ref(curve)->GetGeomRef(), NULL_TAG);
+
+        // Transferred with the same geometry reference: the copy keeps the
+        // definition and the geometry.
+        tag_t copy = NULL_TAG;
+        XFER_transfer_entities(1, &curve, part, &copy);
+        ASSERT_TRUE(SO_is_so(copy));
+        EXPECT_EQ(Ref(copy)->GetGeomRef(), Ref(curve)->GetGeomRef());
+        EXPECT_EQ(Ref(copy)->GetEndVParam(), 0.75);
+        ExpectLine(copy, a, b);
+    }
+}
+
+TEST_F(GeomRefs, ACopyOfOtherGeometryDropsItsDefinitionAndKeepsItsCurve) {
+    // Both kinds detach from their curve before they go (the curve must never
+    // hold a deleted definition).
+    for (int classId :
+         {Orvo::WireFrame::CurveGeomPreciseRefParmsClassId, Orvo::WireFrame::CurveGeomFacetRefParmsClassId}) {
+        SCOPED_TRACE(OM_ask_class_name(classId));
+        const tag_t body = Block(part);
+        const Point3 a{0, 0, 0}, b{5, 0, 0};
+        const tag_t source = RefCurve(part, classId, a, b, body);
+        const tag_t same = RefCurve(part, classId, a, b, body);
+        const tag_t other = RefCurve(part, classId, a, b, NULL_TAG);
+        auto* sourceParms = dynamic_cast<Orvo::OM::MethodicObject*>(SO_ask_parms(source));
+
+        SO_ask_parms(same)->fixup_xfered_object(sourceParms, nullptr);
+        EXPECT_TRUE(SO_is_so(same));
+
+        SO_ask_parms(other)->fixup_xfered_object(sourceParms, nullptr);
+        EXPECT_FALSE(SO_is_so(other));
+        EXPECT_EQ(SO_ask_parms(other), nullptr);  // nothing dangling to read
+        ExpectLine(other, a, b);
+    }
+}
+
+// An implementation that supplies none of the accessors.
+struct Bare : ICurveGeomRefParms {};
+
+TEST(GeomRefInterface, ItsOwnAccessorsRaiseAbstractMethod) {
+    Bare bare;
+    const std::string text = testsupport::RaisedText(580203, [&] { bare.GetGeomRef(); });
+    EXPECT_NE(text.find("Attempt to invoke abstract method ICurveGeomRefParms::GetGeomRef on &"), std::string::npos)
+        << text;
+    EXPECT_EQ(testsupport::CodeOf([&] { bare.SetEndVParam(1.0); }), 580203);
+    EXPECT_NE(testsupport::TextOf([&] { bare.SetEndVParam(1.0); }).find("ICurveGeomRefParms::SetEndVParam"),
+              std::string::npos);
+    EXPECT_EQ(bare.GetOMObject(), nullptr);
+}
+
+// ---- Face mapping -----------------------------------------------------------------
+
+// What a section curve's definition tells; the test sets it on each curve.
+struct SectionValues {
+    tag_t face = NULL_TAG;
+    double u = 0, v = 0;
+    tag_t start = NULL_TAG, end = NULL_TAG;
+};
+
+template <class Section>
+class TestSectionParms : public Orvo::WireFrame::CurveParms, public Section {
+public:
+    static inline int classId = 0;
+    SectionValues values;
+
+    SO_evaluate_status_t evaluate_curve_parms(SO_update_mode_t, tag_t curve, tag_t* new_curve) override {
+        *new_curve = curve;
+        return SO_evaluate_ok;
+    }
+    tag_t GetSectionFace() const override { return values.face; }
+    void GetSectionFaceParameters(double* u, double* v) const override {
+        *u = values.u;
+        *v = values.v;
+    }
+    std::vector<tag_t> GetBoundingObjects(int list) const override {
+        const tag_t t = list == 0 ? values.start : values.end;
+        return t == NULL_TAG ? std::vector<tag_t>{} : std::vector<tag_t>{t};
+    }
+
+    static Orvo::OM::Object* Create(void* memory, int id, void* omData) {
+        return memory ? new (memory) TestSectionParms(id, omData) : nullptr;
+    }
+    static std::size_t Size(void*) { return sizeof(TestSectionParms); }
+    static void Register(const char* name, int number, const char* schema) {
+        static const char* const names[] = {schema, schema};
+        static Orvo::OM::ClassRegistrant registrant(name, 0, nullptr, &classId, number, Orvo::OM::kClassSubObject, 0,
+                                                    nullptr, "Orvo::WireFrame::CurveParms", schema, 2, names, 1,
+                                                    &Create, &Size, nullptr, nullptr);
+    }
+
+private:
+    TestSectionParms(int id, void* omData) : Orvo::WireFrame::CurveParms(id, omData) {}
+};
+using FacetSection = TestSectionParms<Orvo::Display::IDynamicSectionCurveParms>;
+using PreciseSection = TestSectionParms<Orvo::PMI::SectionPreciseCurveParms>;
+
+class FaceMapping : public testsupport::CurvePartTest {
+protected:
+    static void SetUpTestSuite() {
+        CurvePartTest::SetUpTestSuite();
+        FacetSection::Register("Test::FacetSectionParms", 911, "Test::FacetSections");
+        PreciseSection::Register("Test::PreciseSectionParms", 912, "Test::PreciseSections");
+    }
+    void SetUp() override {
+        CurvePartTest::SetUp();
+        const int body = testsupport::SolidBlockMm(10.0);
+        PX_create_body_entities(part, body);
+        for (int f : testsupport::FacesOf(body)) {
+            const tag_t face = pxlook(f);
+            double mid[3], normal[3];
+            int reversed = 0;
+            PX_ask_face_normal_at_midpoint(face, mid, normal, &reversed);
+            if (normal[2] > 0.5) top = face;
+            if (normal[2] < -0.5) bottom = face;
+        }
+        ASSERT_NE(top, NULL_TAG);
+        ASSERT_NE(bottom, NULL_TAG);
+        // Bounding objects stand for edges or other curves: any entities will do.
+        for (tag_t& b : bounds) b = CURVE__create(part, -1);
+    }
+    // A section curve: the line a-b on `face` between the bounding objects.
+    template <class Kind = FacetSection>
+    tag_t Section(const Point3& a, const Point3& b, tag_t face, tag_t start, tag_t end, const double ref[2] = nullptr) {
+        const tag_t curve = CURVE__create(part, Kind::classId);
+        SO_update_called_from_create(curve, SO_update_within_modeling);
+        LINE__set_end_points(curve, a, b);
+        auto* parms = static_cast<Kind*>(SO_ask_parms(curve));
+        parms->values.face = face;
+        parms->values.start = start;
+        parms->values.end = end;
+        if (ref) parms->values.u = ref[0], parms->values.v = ref[1];
+        return curve;
+    }
+    // The surface parameters of a point of the top face.
+    void TopParameters(const Point3& p, double uv[2]) {
+        double point[3] = {p.x, p.y, p.z}, near[3];
+        int temporary = 0;
+        ASSERT_EQ(PX_get_near_pt_on_face_srf(top, point, near, uv, &temporary), 0);
+        if (temporary) TK_ENTITY_delete(1, &temporary);
+    }
+
+    tag_t top = NULL_TAG, bottom = NULL_TAG;
+    tag_t bounds[4] = {};
+};
+
+TEST_F(FaceMapping, NoOldCurvesLeaveTheMapUnready) {
+    CurveFaceMapStrategy strategy;
+    const tag_t fresh = Section({1, 1, 10}, {9, 1, 10}, top, bounds[0], bounds[1]);
+    strategy.MapCurves(NULL_TAG, {}, {fresh});
+    EXPECT_FALSE(strategy.IsMapReady());
+    EXPECT_EQ(strategy.Lookup(fresh), NULL_TAG);
+    EXPECT_EQ(strategy.GetMap(), nullptr);
+}
+
+TEST_F(FaceMapping, FaceAndBoundingObjectsChooseAndASecondRunKeepsTheAnswers) {
+    const tag_t oldOnTop = Section({1, 1, 10}, {9, 1, 10}, top, bounds[0], bounds[1]);
+    double ref[2];
+    TopParameters({5, 3, 10}, ref);
+    const tag_t oldSharing = Section({1, 5, 10}, {9, 5, 10}, top, bounds[2], bounds[3], ref);
+    const tag_t oldElsewhere = Section({1, 1, 0}, {9, 1, 0}, bottom, bounds[0], bounds[1]);
+    const tag_t notASection = CURVE__create(part, -1);
+
+    // On the top face: one shares a bounding object with oldOnTop (primary), one
+    // shares none with it (secondary); both share bounds[3] with oldSharing.
+    const tag_t sharesB1 = Section({1, 2, 10}, {9, 2, 10}, top, bounds[1], bounds[3]);
+    const tag_t sharesB3 = Section({1, 3, 10}, {9, 3, 10}, top, bounds[3], NULL_TAG);
+    const tag_t onBottom = Section({1, 4, 0}, {9, 4, 0}, bottom, bounds[2], bounds[3]);
+
+    CurveFaceMapStrategy strategy;
+    strategy.MapCurves(NULL_TAG, {oldOnTop, NULL_TAG, oldSharing, oldElsewhere, notASection},
+                       {NULL_TAG, sharesB3, sharesB1, onBottom, notASection});
+    ASSERT_TRUE(strategy.IsMapReady());
+    EXPECT_EQ(strategy.Lookup(oldOnTop), sharesB1);      // the only primary candidate
+    EXPECT_EQ(strategy.Lookup(oldElsewhere), onBottom);  // the only candidate on its face
+    EXPECT_EQ(strategy.Lookup(notASection), NULL_TAG);   // no section data
+    // Two primary candidates, neither bounded as oldSharing is: the nearer to its
+    // reference point (5, 3) in the face's parameters.
+    EXPECT_EQ(strategy.Lookup(oldSharing), sharesB3);
+
+    // A second run with other new curves keeps every entry of the first.
+    const tag_t better = Section({1, 1, 10}, {9, 1, 10}, top, bounds[0], bounds[1]);
+    strategy.MapCurves(NULL_TAG, {oldOnTop, oldSharing}, {better});
+    EXPECT_EQ(strategy.Lookup(oldOnTop), sharesB1);
+    EXPECT_EQ(strategy.Lookup(oldSharing), sharesB3);
+}
+
+TEST_F(FaceMapping, TheParameterDistanceSeparatesCurvesOfTheSameBounds) {
+    // The old curve's reference point lies at (5, 5) on the top face.
+    double ref[2];
+    TopParameters({5, 5, 10}, ref);
+    const tag_t old = Section({1, 5, 10}, {9, 5, 10}, top, bounds[0], bounds[1], ref);
+    const tag_t near = Section({1, 5.5, 10}, {9, 5.5, 10}, top, bounds[0], bounds[1]);
+    const tag_t far = Section({1, 8, 10}, {9, 8, 10}, top, bounds[0], bounds[1]);
+    for (const auto& order : {std::vector<tag_t>{near, far}, std::vector<tag_t>{far, near}}) {
+        CurveFaceMapStrategy strategy;
+        strategy.MapCurves(NULL_TAG, {old}, order);
+        EXPECT_EQ(strategy.Lookup(old), near);
+    }
+
+    // The interior points stop at 17/19: a candidate of length 19 through the
+    // reference point at 18/19 of its range is measured at 17/19 and at its end,
+    // each 1 away, so a candidate whose 9/19 point lies 0.3 away wins.
+    const tag_t throughAt18 = Section({-13, 5, 10}, {6, 5, 10}, top, bounds[0], bounds[1]);
+    const tag_t passesNear = Section({-4, 5.3, 10}, {15, 5.3, 10}, top, bounds[0], bounds[1]);
+    CurveFaceMapStrategy strategy;
+    strategy.MapCurves(NULL_TAG, {old}, {throughAt18, passesNear});
+    EXPECT_EQ(strategy.Lookup(old), passesNear);
+}
+
+TEST_F(FaceMapping, TheKindOfEachPairDecidesTheOrderOfTheBounds) {
+    // A precise old curve processed first must not decide the kind of the
+    // facet one after it, nor the first new curve the kind of the others.
+    double ref[2];
+    TopParameters({5, 2, 10}, ref);
+    const tag_t oldPrecise = Section<PreciseSection>({1, 8, 10}, {9, 8, 10}, top, bounds[2], bounds[3]);
+    const tag_t oldFacet = Section({1, 2, 10}, {9, 2, 10}, top, bounds[0], bounds[1], ref);
+    // Both new curves are bounded the other way round. Against the facet old
+    // curve only the precise one matches (kinds differ: either order); the facet
+    // one, nearer, does not (same kind: same order).
+    const tag_t newPrecise = Section<PreciseSection>({1, 4, 10}, {9, 4, 10}, top, bounds[1], bounds[0]);
+    const tag_t newFacet = Section({1, 2, 10}, {9, 2, 10}, top, bounds[1], bounds[0]);
+    const tag_t newPreciseOther = Section<PreciseSection>({1, 8, 10}, {9, 8, 10}, top, bounds[2], bounds[3]);
+    CurveFaceMapStrategy strategy;
+    strategy.MapCurves(NULL_TAG, {oldPrecise, oldFacet}, {newFacet, newPrecise, newPreciseOther});
+    EXPECT_EQ(strategy.Lookup(oldFacet), newPrecise);
+    EXPECT_EQ(strategy.Lookup(oldPrecise), newPreciseOther);
+}
+
+}  // namespace
