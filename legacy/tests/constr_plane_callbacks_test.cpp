@@ -14,6 +14,7 @@
 #include "docutools/solid.h"
 #include "legacy/constr_plane_callbacks.h"
 #include "numera/vector.h"
+#include "testsupport/constraint_geometry.h"
 #include "points/point_on_surface.h"
 #include "scalars/scalar.h"
 #include "testsupport/curve_part.h"
@@ -25,25 +26,6 @@ namespace {
 using Orvo::Math::Dot;
 
 constexpr double kTol = 1e-12;
-
-std::map<tag_t, CONSTR_MNGMT_geometry_s> g_geometry;
-tag_t g_next = 3000000;
-
-bool Resolve(tag_t tag, CONSTR_MNGMT_geometry_s* out) {
-    auto it = g_geometry.find(tag);
-    if (it == g_geometry.end()) return false;
-    *out = it->second;
-    return true;
-}
-
-tag_t Add(CONSTR_MNGMT_geometry_kind_t kind, std::vector<double> p, std::vector<double> v = {0, 0, 0}) {
-    CONSTR_MNGMT_geometry_s g;
-    g.kind = kind;
-    std::copy(p.begin(), p.end(), g.point);
-    std::copy(v.begin(), v.end(), g.vector);
-    g_geometry[++g_next] = g;
-    return g_next;
-}
 
 struct Geometry {
     tag_t tag;
@@ -71,12 +53,12 @@ bool Same(const CONSTR_OLDER_data_t& a, const CONSTR_OLDER_data_t& b) { return s
 
 class ConstrPlaneCallbacks : public ::testing::Test {
 protected:
-    void SetUp() override { CONSTR_MNGMT_set_geometry_resolver(Resolve); }
+    void SetUp() override { testsupport::InstallConstraintGeometry(); }
     void TearDown() override { CONSTR_MNGMT_set_geometry_resolver(nullptr); }
 
-    const tag_t point = Add(CONSTR_GEOMETRY_POINT, {1, 2, 3});
-    const tag_t axis = Add(CONSTR_GEOMETRY_LINE, {0, 0, 0}, {0, 0, 1});
-    const tag_t plane = Add(CONSTR_GEOMETRY_PLANE, {0, 0, 0}, {1, 0, 0});
+    const tag_t point = testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_POINT, {1, 2, 3});
+    const tag_t axis = testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_LINE, {0, 0, 0}, {0, 0, 1});
+    const tag_t plane = testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_PLANE, {0, 0, 0}, {1, 0, 0});
 };
 
 TEST_F(ConstrPlaneCallbacks, PointTypesGiveTheOtherGeometryTheirKindAndSolve) {
@@ -169,8 +151,9 @@ TEST_F(ConstrPlaneCallbacks, PrincipalPlanesAndTheReversal) {
 }
 
 TEST_F(ConstrPlaneCallbacks, TheInferredPlaneIsReversedAfterTheSolve) {
-    const tag_t q = Add(CONSTR_GEOMETRY_POINT, {1, 0, 0}), r = Add(CONSTR_GEOMETRY_POINT, {0, 1, 0});
-    const tag_t o = Add(CONSTR_GEOMETRY_POINT, {0, 0, 0});
+    const tag_t q = testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_POINT, {1, 0, 0}),
+                r = testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_POINT, {0, 1, 0});
+    const tag_t o = testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_POINT, {0, 0, 0});
     for (bool reverse : {false, true}) {
         CONSTR_OLDER_data_t data = Record({{o, 1}, {q, 1}, {r, 1}}, reverse);
         for (auto& c : data.cst_data) c.constr_kind = CONSTR_OLDER_KIND_PLAIN;
@@ -193,7 +176,7 @@ TEST_F(ConstrPlaneCallbacks, TheInferredPlaneIsReversedAfterTheSolve) {
 
 TEST_F(ConstrPlaneCallbacks, OnCurveCentreAndPointPlaneCurve) {
     // The normal plane of a curve at a point on it (its tangent carried by the point).
-    const tag_t onCurve = Add(CONSTR_GEOMETRY_POINT, {0, 0, 5}, {0, 1, 0});
+    const tag_t onCurve = testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_POINT, {0, 0, 5}, {0, 1, 0});
     CONSTR_OLDER_data_t data = Record({{onCurve, CONSTR_OLDER_GEOM_CURVE}});
     ASSERT_EQ(CONSTR_PLANE_pt_on_curve(&data), 1);
     EXPECT_EQ(data.cst_data[0].constr_kind, CONSTR_OLDER_KIND_ON_CURVE);
@@ -207,7 +190,7 @@ TEST_F(ConstrPlaneCallbacks, OnCurveCentreAndPointPlaneCurve) {
     EXPECT_NEAR(parallel.normal[0], 1.0, kTol);
     EXPECT_EQ(parallel.point[2], 5.0);
     // Midway between two parallel planes.
-    const tag_t far = Add(CONSTR_GEOMETRY_PLANE, {4, 0, 0}, {1, 0, 0});
+    const tag_t far = testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_PLANE, {4, 0, 0}, {1, 0, 0});
     CONSTR_OLDER_data_t centre = Record({{plane, 8}, {far, 8}});
     ASSERT_EQ(CONSTR_PLANE_center_plane(&centre), 1);
     EXPECT_NEAR(centre.point[0], 2.0, kTol);

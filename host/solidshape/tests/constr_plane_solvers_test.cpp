@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "numera/vector.h"
+#include "testsupport/constraint_geometry.h"
 #include "solidshape/constr_plane_solvers.h"
 
 namespace {
@@ -16,25 +17,6 @@ namespace {
 using Orvo::Math::Dot;
 
 constexpr double kTol = 1e-12;
-
-std::map<tag_t, CONSTR_MNGMT_geometry_s> g_geometry;
-tag_t g_next = 2000000;
-
-bool Resolve(tag_t tag, CONSTR_MNGMT_geometry_s* out) {
-    auto it = g_geometry.find(tag);
-    if (it == g_geometry.end()) return false;
-    *out = it->second;
-    return true;
-}
-
-tag_t Add(CONSTR_MNGMT_geometry_kind_t kind, std::vector<double> p, std::vector<double> v = {0, 0, 0}) {
-    CONSTR_MNGMT_geometry_s g;
-    g.kind = kind;
-    std::copy(p.begin(), p.end(), g.point);
-    std::copy(v.begin(), v.end(), g.vector);
-    g_geometry[++g_next] = g;
-    return g_next;
-}
 
 CONSTR_MNGMT_data_t Record(std::vector<tag_t> geometry) {
     CONSTR_MNGMT_data_t data;
@@ -61,13 +43,13 @@ Solved Solve(Solver solver, const CONSTR_MNGMT_data_t& data) {
 
 class ConstrPlaneSolvers : public ::testing::Test {
 protected:
-    void SetUp() override { CONSTR_MNGMT_set_geometry_resolver(Resolve); }
+    void SetUp() override { testsupport::InstallConstraintGeometry(); }
     void TearDown() override { CONSTR_MNGMT_set_geometry_resolver(nullptr); }
 };
 
 TEST_F(ConstrPlaneSolvers, PointAndDirectionInEitherOrder) {
-    const tag_t point = Add(CONSTR_GEOMETRY_POINT, {1, 2, 3});
-    const tag_t line = Add(CONSTR_GEOMETRY_LINE, {-4, 0, 9}, {0, 3, 4});
+    const tag_t point = testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_POINT, {1, 2, 3});
+    const tag_t line = testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_LINE, {-4, 0, 9}, {0, 3, 4});
     for (const auto& order : {std::vector<tag_t>{point, line}, std::vector<tag_t>{line, point}}) {
         const Solved s = Solve(CONSTR_MNGMT_solver_plane_pt_dir, Record(order));
         ASSERT_EQ(s.status, CONSTR_SOLVE_SOLVED);
@@ -85,26 +67,28 @@ TEST_F(ConstrPlaneSolvers, PointAndDirectionInEitherOrder) {
 
 TEST_F(ConstrPlaneSolvers, TheNormalPlaneOfACurveAtAPoint) {
     // A point on a curve carries the curve's tangent; a free point has none.
-    const tag_t onCurve = Add(CONSTR_GEOMETRY_POINT, {0, 1, 0}, {0, 0, -2});
+    const tag_t onCurve = testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_POINT, {0, 1, 0}, {0, 0, -2});
     CONSTR_MNGMT_data_t data = Record({onCurve});
     data.flip = 1;
     const Solved s = Solve(CONSTR_MNGMT_solver_plane_frenet, data);
     ASSERT_EQ(s.status, CONSTR_SOLVE_SOLVED);
     EXPECT_NEAR(s.normal[2], 1.0, kTol);  // the tangent (0, 0, -1), flipped
     EXPECT_EQ(s.origin[1], 1.0);
-    EXPECT_EQ(Solve(CONSTR_MNGMT_solver_plane_frenet, Record({Add(CONSTR_GEOMETRY_POINT, {0, 0, 0})})).status,
+    EXPECT_EQ(Solve(CONSTR_MNGMT_solver_plane_frenet,
+                    Record({testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_POINT, {0, 0, 0})}))
+                  .status,
               CONSTR_SOLVE_FAILED);
 }
 
 TEST_F(ConstrPlaneSolvers, TheCentrePlaneOfTwoPlanes) {
-    const tag_t low = Add(CONSTR_GEOMETRY_PLANE, {0, 0, 1}, {0, 0, 1});
-    const tag_t high = Add(CONSTR_GEOMETRY_PLANE, {5, 5, 4}, {0, 0, -1});
+    const tag_t low = testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_PLANE, {0, 0, 1}, {0, 0, 1});
+    const tag_t high = testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_PLANE, {5, 5, 4}, {0, 0, -1});
     const Solved mid = Solve(CONSTR_MNGMT_solver_plane_pln_center_general, Record({low, high}));
     ASSERT_EQ(mid.status, CONSTR_SOLVE_SOLVED);
     EXPECT_NEAR(mid.origin[2], 2.5, kTol);
     EXPECT_NEAR(std::abs(mid.normal[2]), 1.0, kTol);
     // Crossing planes: a bisector, through their line, at equal angles to both.
-    const tag_t xz = Add(CONSTR_GEOMETRY_PLANE, {0, 0, 0}, {0, 1, 0});
+    const tag_t xz = testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_PLANE, {0, 0, 0}, {0, 1, 0});
     const Solved bis = Solve(CONSTR_MNGMT_solver_plane_pln_center_general, Record({low, xz}));
     ASSERT_EQ(bis.status, CONSTR_SOLVE_SOLVED);
     EXPECT_NEAR(std::abs(bis.normal[1]), std::abs(bis.normal[2]), kTol);
@@ -112,13 +96,14 @@ TEST_F(ConstrPlaneSolvers, TheCentrePlaneOfTwoPlanes) {
     const double w[3] = {onBoth[0] - bis.origin[0], onBoth[1] - bis.origin[1], onBoth[2] - bis.origin[2]};
     EXPECT_NEAR(Dot(w, bis.normal), 0.0, 1e-9);
     // A plane and a point are no centre pair.
-    EXPECT_EQ(Solve(CONSTR_MNGMT_solver_plane_pln_center_general, Record({low, Add(CONSTR_GEOMETRY_POINT, {0, 0, 0})}))
+    EXPECT_EQ(Solve(CONSTR_MNGMT_solver_plane_pln_center_general,
+                    Record({low, testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_POINT, {0, 0, 0})}))
                   .status,
               CONSTR_SOLVE_FAILED);
 }
 
 TEST_F(ConstrPlaneSolvers, ThePointOfAConstraintsGeometry) {
-    CONSTR_MNGMT_data_t data = Record({Add(CONSTR_GEOMETRY_LINE, {1, 2, 3}, {1, 0, 0})});
+    CONSTR_MNGMT_data_t data = Record({testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_LINE, {1, 2, 3}, {1, 0, 0})});
     double p[3] = {0, 0, 0};
     EXPECT_EQ(CONSTR_MNGMT__get_point_geometry(&data.constraints[0], p), 0);
     EXPECT_EQ(p[2], 3.0);

@@ -17,6 +17,7 @@
 #include "docu/exp.h"
 #include "docu/part.h"
 #include "numera/vector.h"
+#include "testsupport/constraint_geometry.h"
 #include "solidshape/constr_plane.h"
 #include "solidshape/constr_plane_solutions.h"
 #include "testsupport/kernel.h"
@@ -29,28 +30,6 @@ using Orvo::Math::Dot;
 using Orvo::Math::Norm;
 
 constexpr double kTol = 1e-9;
-
-// Geometry the tests name by tags far above any kernel entity.
-std::map<tag_t, CONSTR_MNGMT_geometry_s> g_geometry;
-tag_t g_next = 1000000;
-
-bool Resolve(tag_t tag, CONSTR_MNGMT_geometry_s* out) {
-    auto it = g_geometry.find(tag);
-    if (it == g_geometry.end()) return false;
-    *out = it->second;
-    return true;
-}
-
-tag_t Add(CONSTR_MNGMT_geometry_kind_t kind, std::vector<double> p, std::vector<double> v = {0, 0, 0},
-          double radius = 0) {
-    CONSTR_MNGMT_geometry_s g;
-    g.kind = kind;
-    std::copy(p.begin(), p.end(), g.point);
-    std::copy(v.begin(), v.end(), g.vector);
-    g.radius = radius;
-    g_geometry[++g_next] = g;
-    return g_next;
-}
 
 struct Con {
     tag_t geom;
@@ -99,10 +78,7 @@ double Unit(double* v) {
 
 class PlaneSolver : public ::testing::Test {
 protected:
-    void SetUp() override {
-        g_geometry.clear();
-        CONSTR_MNGMT_set_geometry_resolver(&Resolve);
-    }
+    void SetUp() override { testsupport::InstallConstraintGeometry(); }
     void TearDown() override { CONSTR_MNGMT_set_geometry_resolver(nullptr); }
 
     // Every solved plane has a unit normal equal to its matrix's Z row, and a
@@ -143,9 +119,10 @@ TEST_F(PlaneSolver, ThreePointsAgreeWithTheReference) {
         {{1e4, 2e4, -3e4}, {1e4 + 1, 2e4, -3e4}, {1e4, 2e4 + 1, -3e4 + 1}},
     };
     for (const auto& c : cases) {
-        const CONSTR_MNGMT_data_t data = Record({{Add(CONSTR_GEOMETRY_POINT, c[0]), CONSTR_KIND_THROUGH},
-                                                 {Add(CONSTR_GEOMETRY_POINT, c[1]), CONSTR_KIND_THROUGH},
-                                                 {Add(CONSTR_GEOMETRY_POINT, c[2]), CONSTR_KIND_THROUGH}});
+        const CONSTR_MNGMT_data_t data = Record(
+            {{testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_POINT, c[0]), CONSTR_KIND_THROUGH},
+             {testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_POINT, c[1]), CONSTR_KIND_THROUGH},
+             {testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_POINT, c[2]), CONSTR_KIND_THROUGH}});
         const Solved s = Solve(data);
         ASSERT_EQ(s.status, CONSTR_SOLVE_SOLVED);
         ExpectFrame(s);
@@ -160,12 +137,14 @@ TEST_F(PlaneSolver, ThreePointsAgreeWithTheReference) {
 }
 
 TEST_F(PlaneSolver, PairsOfConstraints) {
-    const tag_t point = Add(CONSTR_GEOMETRY_POINT, {1, 2, 3});
-    const tag_t line = Add(CONSTR_GEOMETRY_LINE, {5, 0, 0}, {0, 0, 2});  // along Z, not unit
-    const tag_t dir = Add(CONSTR_GEOMETRY_DIRECTION, {0, 0, 0}, {1, 1, 0});
-    const tag_t base = Add(CONSTR_GEOMETRY_PLANE, {0, 0, -4}, {0, 0, 1});
-    const tag_t side = Add(CONSTR_GEOMETRY_PLANE, {0, 0, 0}, {1, 0, 0});
-    const tag_t upright = Add(CONSTR_GEOMETRY_LINE, {0, 3, 0}, {1, 0, 0});  // parallel to base
+    const tag_t point = testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_POINT, {1, 2, 3});
+    const tag_t line = testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_LINE, {5, 0, 0},
+                                                          {0, 0, 2});  // along Z, not unit
+    const tag_t dir = testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_DIRECTION, {0, 0, 0}, {1, 1, 0});
+    const tag_t base = testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_PLANE, {0, 0, -4}, {0, 0, 1});
+    const tag_t side = testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_PLANE, {0, 0, 0}, {1, 0, 0});
+    const tag_t upright = testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_LINE, {0, 3, 0},
+                                                             {1, 0, 0});  // parallel to base
     struct Case {
         const char* what;
         std::vector<Con> cons;
@@ -194,11 +173,13 @@ TEST_F(PlaneSolver, PairsOfConstraints) {
          {0, 0, 1},
          {{0, 3, 0}, {9, 3, 0}}},
         {"two parallel lines",
-         {{line, CONSTR_KIND_THROUGH}, {Add(CONSTR_GEOMETRY_LINE, {0, 0, 0}, {0, 0, -1}), CONSTR_KIND_THROUGH}},
+         {{line, CONSTR_KIND_THROUGH},
+          {testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_LINE, {0, 0, 0}, {0, 0, -1}), CONSTR_KIND_THROUGH}},
          {0, 1, 0},
          {{0, 0, 0}, {5, 0, 1}}},
         {"two meeting lines",
-         {{line, CONSTR_KIND_THROUGH}, {Add(CONSTR_GEOMETRY_LINE, {5, 0, 2}, {1, 1, 0}), CONSTR_KIND_THROUGH}},
+         {{line, CONSTR_KIND_THROUGH},
+          {testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_LINE, {5, 0, 2}, {1, 1, 0}), CONSTR_KIND_THROUGH}},
          {1, -1, 0},
          {{5, 0, 0}, {6, 1, 2}}},
     };
@@ -214,7 +195,7 @@ TEST_F(PlaneSolver, PairsOfConstraints) {
 }
 
 TEST_F(PlaneSolver, OffsetAngleAndBisector) {
-    const tag_t tilted = Add(CONSTR_GEOMETRY_PLANE, {1, 1, 1}, {0, 3, 4});
+    const tag_t tilted = testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_PLANE, {1, 1, 1}, {0, 3, 4});
     Solved s = Solve(Record({{tilted, CONSTR_KIND_DISTANCE, 10.0}}));
     ASSERT_EQ(s.status, CONSTR_SOLVE_SOLVED);
     EXPECT_NEAR(s.origin[0], 1, kTol);
@@ -222,8 +203,8 @@ TEST_F(PlaneSolver, OffsetAngleAndBisector) {
     EXPECT_NEAR(s.origin[2], 1 + 8, kTol);
 
     // Through a line at 30 degrees to a plane it is parallel to: both solutions.
-    const tag_t ground = Add(CONSTR_GEOMETRY_PLANE, {0, 0, 0}, {0, 0, 1});
-    const tag_t hinge = Add(CONSTR_GEOMETRY_LINE, {0, 2, 5}, {1, 0, 0});
+    const tag_t ground = testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_PLANE, {0, 0, 0}, {0, 0, 1});
+    const tag_t hinge = testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_LINE, {0, 2, 5}, {1, 0, 0});
     for (int orientation : {0, 1}) {
         s = Solve(Record({{hinge, CONSTR_KIND_THROUGH}, {ground, CONSTR_KIND_ANGLE, 30.0, orientation}}));
         ASSERT_EQ(s.status, CONSTR_SOLVE_SOLVED);
@@ -238,8 +219,8 @@ TEST_F(PlaneSolver, OffsetAngleAndBisector) {
 
     // Bisector of two planes meeting along the line x = 2, z = 0: at equal
     // angles to both.
-    const tag_t a = Add(CONSTR_GEOMETRY_PLANE, {2, 0, 0}, {1, 0, 0});
-    const tag_t b = Add(CONSTR_GEOMETRY_PLANE, {2, 0, 0}, {1, 0, 1});
+    const tag_t a = testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_PLANE, {2, 0, 0}, {1, 0, 0});
+    const tag_t b = testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_PLANE, {2, 0, 0}, {1, 0, 1});
     s = Solve(Record({{a, CONSTR_KIND_BISECTOR}, {b, CONSTR_KIND_BISECTOR}}));
     ASSERT_EQ(s.status, CONSTR_SOLVE_SOLVED);
     const double na[3] = {1, 0, 0};
@@ -249,7 +230,7 @@ TEST_F(PlaneSolver, OffsetAngleAndBisector) {
     const double onLine[3] = {2, 17, 0};
     EXPECT_LT(DistanceToPlane(s, onLine), kTol);
     // Parallel planes facing each other: the plane midway.
-    const tag_t c = Add(CONSTR_GEOMETRY_PLANE, {0, 0, 6}, {0, 0, -1});
+    const tag_t c = testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_PLANE, {0, 0, 6}, {0, 0, -1});
     s = Solve(Record({{ground, CONSTR_KIND_BISECTOR}, {c, CONSTR_KIND_BISECTOR}}));
     ASSERT_EQ(s.status, CONSTR_SOLVE_SOLVED);
     const double mid[3] = {4, -4, 3};
@@ -258,8 +239,8 @@ TEST_F(PlaneSolver, OffsetAngleAndBisector) {
 
 TEST_F(PlaneSolver, TangentToACylinder) {
     const double axisPoint[3] = {1, 1, 0};
-    const tag_t cyl = Add(CONSTR_GEOMETRY_CYLINDER, {1, 1, 0}, {0, 0, 3}, 2.0);
-    const tag_t outside = Add(CONSTR_GEOMETRY_POINT, {6, 1, 4});
+    const tag_t cyl = testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_CYLINDER, {1, 1, 0}, {0, 0, 3}, 2.0);
+    const tag_t outside = testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_POINT, {6, 1, 4});
     for (int orientation : {0, 1}) {
         const Solved s = Solve(Record({{cyl, CONSTR_KIND_TANGENT, 0, orientation}, {outside, CONSTR_KIND_THROUGH}}));
         ASSERT_EQ(s.status, CONSTR_SOLVE_SOLVED);
@@ -270,23 +251,23 @@ TEST_F(PlaneSolver, TangentToACylinder) {
         EXPECT_LT(DistanceToPlane(s, q), kTol);
         EXPECT_NEAR(s.normal[1], (orientation == 0 ? 1 : -1) * std::sqrt(1 - 0.16), kTol);
     }
-    const tag_t wall = Add(CONSTR_GEOMETRY_PLANE, {0, 0, 0}, {1, 0, 0});
+    const tag_t wall = testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_PLANE, {0, 0, 0}, {1, 0, 0});
     const Solved s = Solve(Record({{cyl, CONSTR_KIND_TANGENT}, {wall, CONSTR_KIND_PARALLEL}}));
     ASSERT_EQ(s.status, CONSTR_SOLVE_SOLVED);
     EXPECT_NEAR(s.origin[0], 3.0, kTol);
 }
 
 TEST_F(PlaneSolver, DegenerateSetsAreRefusedWritingNothing) {
-    const tag_t p = Add(CONSTR_GEOMETRY_POINT, {0, 0, 0});
-    const tag_t q = Add(CONSTR_GEOMETRY_POINT, {1, 1, 1});
-    const tag_t onLine = Add(CONSTR_GEOMETRY_POINT, {3, 3, 3});
-    const tag_t line = Add(CONSTR_GEOMETRY_LINE, {0, 0, 0}, {1, 1, 1});
-    const tag_t skew = Add(CONSTR_GEOMETRY_LINE, {0, 5, 1}, {1, 0, 0});
-    const tag_t ground = Add(CONSTR_GEOMETRY_PLANE, {0, 0, 0}, {0, 0, 1});
-    const tag_t cyl = Add(CONSTR_GEOMETRY_CYLINDER, {0, 0, 0}, {0, 0, 1}, 2.0);
-    const tag_t inside = Add(CONSTR_GEOMETRY_POINT, {1, 0, 5});
-    const tag_t zero = Add(CONSTR_GEOMETRY_DIRECTION, {0, 0, 0}, {0, 0, 0});
-    const tag_t nan = Add(CONSTR_GEOMETRY_POINT, {NAN, 0, 0});
+    const tag_t p = testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_POINT, {0, 0, 0});
+    const tag_t q = testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_POINT, {1, 1, 1});
+    const tag_t onLine = testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_POINT, {3, 3, 3});
+    const tag_t line = testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_LINE, {0, 0, 0}, {1, 1, 1});
+    const tag_t skew = testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_LINE, {0, 5, 1}, {1, 0, 0});
+    const tag_t ground = testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_PLANE, {0, 0, 0}, {0, 0, 1});
+    const tag_t cyl = testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_CYLINDER, {0, 0, 0}, {0, 0, 1}, 2.0);
+    const tag_t inside = testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_POINT, {1, 0, 5});
+    const tag_t zero = testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_DIRECTION, {0, 0, 0}, {0, 0, 0});
+    const tag_t nan = testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_POINT, {NAN, 0, 0});
     struct Case {
         const char* what;
         std::vector<Con> cons;
@@ -321,8 +302,8 @@ TEST_F(PlaneSolver, DegenerateSetsAreRefusedWritingNothing) {
 TEST_F(PlaneSolver, FlipAndOffsetMoveTheSolvedPlane) {
     testsupport::ScratchPart part{"constr_plane_offset.prt"};
     const tag_t exp = EXP_create_exp_tag(part.Tag(), "gap=5");
-    const tag_t ground = Add(CONSTR_GEOMETRY_PLANE, {0, 0, 1}, {0, 0, 1});
-    const tag_t point = Add(CONSTR_GEOMETRY_POINT, {0, 0, 1});
+    const tag_t ground = testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_PLANE, {0, 0, 1}, {0, 0, 1});
+    const tag_t point = testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_POINT, {0, 0, 1});
     struct Case {
         bool flip, offsetFlip;
         int method;
@@ -364,7 +345,7 @@ TEST_F(PlaneSolver, KernelFacesAreReadFromTheirSurfaces) {
     CONSTR_MNGMT_geometry_s top;
     CONSTR_MNGMT_ask_geometry(static_cast<tag_t>(cap), &top);
     EXPECT_NEAR(top.vector[2], 1.0, kTol);  // the top cap faces up
-    const tag_t outside = Add(CONSTR_GEOMETRY_POINT, {0, 4, 1});
+    const tag_t outside = testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_POINT, {0, 4, 1});
     const Solved s = Solve(Record({{static_cast<tag_t>(side), CONSTR_KIND_TANGENT}, {outside, 0}}));
     ASSERT_EQ(s.status, CONSTR_SOLVE_SOLVED);
     const double centre[3] = {0, 0, 3};
@@ -378,9 +359,9 @@ TEST_F(PlaneSolver, KernelFacesAreReadFromTheirSurfaces) {
 // the record's own choices, each a solved record of the set; a set that does not
 // solve has none.
 TEST_F(PlaneSolver, AlternateSolutionsAreListedOnceInAFixedOrder) {
-    const tag_t cyl = Add(CONSTR_GEOMETRY_CYLINDER, {1, 1, 0}, {0, 0, 3}, 2.0);
-    const tag_t outside = Add(CONSTR_GEOMETRY_POINT, {6, 1, 4});
-    const tag_t base = Add(CONSTR_GEOMETRY_PLANE, {0, 0, 1}, {0, 0, 1});
+    const tag_t cyl = testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_CYLINDER, {1, 1, 0}, {0, 0, 3}, 2.0);
+    const tag_t outside = testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_POINT, {6, 1, 4});
+    const tag_t base = testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_PLANE, {0, 0, 1}, {0, 0, 1});
     CONSTR_MNGMT_data_t solutions[CONSTR_MNGMT_MAX_SOLUTIONS];
     int count = -1;
     std::vector<double> firstNormals;
@@ -417,8 +398,9 @@ TEST_F(PlaneSolver, AlternateSolutionsAreListedOnceInAFixedOrder) {
     EXPECT_EQ(count, 1);
 
     // Collinear points solve nothing; more than three constraints are refused.
-    const tag_t a = Add(CONSTR_GEOMETRY_POINT, {0, 0, 0}), b = Add(CONSTR_GEOMETRY_POINT, {1, 0, 0}),
-                c = Add(CONSTR_GEOMETRY_POINT, {2, 0, 0});
+    const tag_t a = testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_POINT, {0, 0, 0}),
+                b = testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_POINT, {1, 0, 0}),
+                c = testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_POINT, {2, 0, 0});
     const CONSTR_MNGMT_data_t line = Record(
         {{a, CONSTR_KIND_THROUGH}, {b, CONSTR_KIND_THROUGH}, {c, CONSTR_KIND_THROUGH}});
     ASSERT_EQ(CONSTR_MNGMT_plane_ask_constraints_all(&line, &count, solutions, 10), 0);

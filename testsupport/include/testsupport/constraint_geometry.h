@@ -1,0 +1,53 @@
+// Constraint geometry for tests of the constraint manager's plane solvers: a table
+// of points, lines, planes and other geometry named by tags far above any entity a
+// test makes, installed as the solver's geometry resolver.
+#pragma once
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+#include "solidshape/constr_plane.h"
+
+namespace testsupport {
+
+namespace detail {
+inline std::map<tag_t, CONSTR_MNGMT_geometry_s>& ConstraintGeometryTable() {
+    static std::map<tag_t, CONSTR_MNGMT_geometry_s> table;
+    return table;
+}
+inline tag_t& LastConstraintGeometryTag() {
+    static tag_t last = 1000000;
+    return last;
+}
+}  // namespace detail
+
+// The table's answer for a tag: false for a tag it does not hold.
+inline bool ResolveConstraintGeometry(tag_t tag, CONSTR_MNGMT_geometry_s* out) {
+    const auto& table = detail::ConstraintGeometryTable();
+    const auto it = table.find(tag);
+    if (it == table.end()) return false;
+    *out = it->second;
+    return true;
+}
+
+// Empties the table and installs it as the solvers' geometry resolver.
+inline void InstallConstraintGeometry() {
+    detail::ConstraintGeometryTable().clear();
+    CONSTR_MNGMT_set_geometry_resolver(&ResolveConstraintGeometry);
+}
+
+// Adds geometry of the kind at point p with vector v (and radius) and names it.
+inline tag_t AddConstraintGeometry(CONSTR_MNGMT_geometry_kind_t kind, std::vector<double> p,
+                                   std::vector<double> v = {0, 0, 0}, double radius = 0) {
+    CONSTR_MNGMT_geometry_s g;
+    g.kind = kind;
+    std::copy(p.begin(), p.end(), g.point);
+    std::copy(v.begin(), v.end(), g.vector);
+    g.radius = radius;
+    const tag_t tag = ++detail::LastConstraintGeometryTag();
+    detail::ConstraintGeometryTable()[tag] = g;
+    return tag;
+}
+
+}  // namespace testsupport
