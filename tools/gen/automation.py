@@ -669,13 +669,44 @@ def function_declarations(f):
             + ["int %s(%s);\n" % (m.wrapper, params(f, m)) for m in f.methods])
 
 
-def source_start(f, what, includes):
-    """The start of the source: its comment, the file's header, `includes` (the text
-    of the other includes), the source name and the table of the types it uses.
+def entry_declarations(f, more=()):
+    """The declarations of the exported entries, then the lines `more`, in one
+    extern "C" block."""
+    return (['extern "C" {\n'] + ["int %s(%s);\n" % (m.export(), params(f, m)) for m in f.methods]
+            + list(more) + ["}\n\n"])
+
+
+def force_load_declaration(f):
+    return 'extern "C" void XJA_%s_force_load();\n' % f.c_id
+
+
+def header_start(f, what, includes):
+    """The start of the header: its comment, `includes` (the text of the first
+    includes), then the headers the declarations need."""
+    out = [header_comment(f, what)]
+    out.append("#pragma once\n\n")
+    out.append(includes)
+    for inc in sorted(f.includes):
+        out.append('#include "%s"\n' % inc)
+    out.append("\n")
+    return out
+
+
+# What every source includes besides its header; a form adds its own.
+SOURCE_SYSTEM_INCLUDES = ("exception",)
+SOURCE_INCLUDES = ("automation/ja_protocol.h", "core/undoable.h", "scriptor/autotest.h", "scriptor/call.h",
+                   "scriptor/journal.h", "scriptor/types.h")
+
+
+def source_start(f, what, system_includes=(), includes=()):
+    """The start of the source: its comment, the file's header, the standard and
+    the project headers (the form's own `system_includes` and `includes` among
+    those every source has), the source name and the table of the types it uses.
     Returns the text and the classes, enums and structs of the table."""
     out = [header_comment(f, what)]
     out.append('#include "%s/%s"\n\n' % (f.subsystem, f.header))
-    out.append(includes)
+    out.append("".join("#include <%s>\n" % h for h in sorted(SOURCE_SYSTEM_INCLUDES + tuple(system_includes))) + "\n")
+    out.append("".join('#include "%s"\n' % h for h in sorted(SOURCE_INCLUDES + tuple(includes))) + "\n")
     out.append("using namespace Orvo::SCRIPTOR;\n\nnamespace {\n\n")
     out.append("const char* const kSource = %s;\n\n" % c_string(f.source))
     classes, enums, structs = referenced(f)
@@ -868,38 +899,26 @@ def emit_interface_header(f):
 
 
 def emit_header(f):
-    out = [header_comment(f, "Automation %s \"%s\"%s." % (
+    out = header_start(f, "Automation %s \"%s\"%s." % (
         "interface" if f.kind == "interface" else "structs of the maths file" if f.kind == "structs" else "class",
-        f.name, ": " + f.doc if f.doc else ""))]
-    out.append("#pragma once\n\n")
-    out.append('#include "%s/%s"\n' % (f.subsystem, interface_header(f.header)))
-    for inc in sorted(f.includes):
-        out.append('#include "%s"\n' % inc)
-    out.append("\n")
+        f.name, ": " + f.doc if f.doc else ""), '#include "%s/%s"\n' % (f.subsystem, interface_header(f.header)))
     if f.methods or f.enumerate:
         out.append("// The implementations (hand-written) and the journaled wrappers: 0 or an error code.\n")
         out.extend(function_declarations(f))
         if f.enumerate:
             out.append("int %s(tag_t part, tag_t* tag, JAUTL_enum_state_s* state);\n" % f.enumerate)
         out.append("\n// Exported entries: the wrappers under a guard; 65 when an exception reaches the entry.\n")
-        out.append('extern "C" {\n')
-        for m in f.methods:
-            out.append("int %s(%s);\n" % (m.export(), params(f, m)))
-        if f.enumerate:
-            out.append("int XJA_%sCollection_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* state);\n"
-                       % f.name[:-len("Collection")])
-        out.append("}\n\n")
+        enumerate = (["int XJA_%sCollection_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* state);\n"
+                      % f.name[:-len("Collection")]] if f.enumerate else [])
+        out.extend(entry_declarations(f, enumerate))
     if f.kind != "structs":
-        out.append('extern "C" void XJA_%s_force_load();\n' % f.c_id)
+        out.append(force_load_declaration(f))
     return "".join(out)
 
 
 def emit_source(f):
     out, classes, enums, structs = source_start(
-        f, "Journaled wrappers, exports, replay callbacks, interface objects and registration.",
-        '#include <exception>\n\n'
-        '#include "automation/ja_protocol.h"\n#include "core/undoable.h"\n#include "scriptor/autotest.h"\n'
-        '#include "scriptor/call.h"\n#include "scriptor/journal.h"\n#include "scriptor/types.h"\n\n')
+        f, "Journaled wrappers, exports, replay callbacks, interface objects and registration.")
     if f.kind != "structs":
         out.append("void Print(void* object, const char* label, int level);\n\n")
     # The replay callbacks the initialise function declares as tag property accessors.
