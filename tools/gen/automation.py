@@ -649,6 +649,209 @@ def header_comment(f, what):
             % (MARKER, "%s/classes/%s" % (f.subsystem, os.path.basename(f.path)), what))
 
 
+# ---- Pieces both forms write (this module's and automation_older.py's) ----------------------
+
+def enum_definitions(f):
+    """The C++ enums the file owns."""
+    out = []
+    for e in f.enums:
+        out.append("// Enum \"%s\" (4 bytes).\n" % e["name"])
+        out.append("enum %s : int {\n" % e["ctype"])
+        for member, value in e["members"]:
+            out.append("    %s_%s = %d,\n" % (e["ctype"], member, value))
+        out.append("};\n\n")
+    return out
+
+
+def function_declarations(f):
+    """The declarations of the implementations, then of the journaled wrappers."""
+    return (["int %s(%s);\n" % (m.impl, params(f, m)) for m in f.methods]
+            + ["int %s(%s);\n" % (m.wrapper, params(f, m)) for m in f.methods])
+
+
+def entry_declarations(f, more=()):
+    """The declarations of the exported entries, then the lines `more`, in one
+    extern "C" block."""
+    return (['extern "C" {\n'] + ["int %s(%s);\n" % (m.export(), params(f, m)) for m in f.methods]
+            + list(more) + ["}\n\n"])
+
+
+def force_load_declaration(f):
+    return 'extern "C" void XJA_%s_force_load();\n' % f.c_id
+
+
+def header_start(f, what, includes):
+    """The start of the header: its comment, `includes` (the text of the first
+    includes), then the headers the declarations need."""
+    out = [header_comment(f, what)]
+    out.append("#pragma once\n\n")
+    out.append(includes)
+    for inc in sorted(f.includes):
+        out.append('#include "%s"\n' % inc)
+    out.append("\n")
+    return out
+
+
+# What every source includes besides its header; a form adds its own.
+SOURCE_SYSTEM_INCLUDES = ("exception",)
+SOURCE_INCLUDES = ("automation/ja_protocol.h", "core/undoable.h", "scriptor/autotest.h", "scriptor/call.h",
+                   "scriptor/journal.h", "scriptor/types.h")
+
+
+def source_start(f, what, system_includes=(), includes=()):
+    """The start of the source: its comment, the file's header, the standard and
+    the project headers (the form's own `system_includes` and `includes` among
+    those every source has), the source name and the table of the types it uses.
+    Returns the text and the classes, enums and structs of the table."""
+    out = [header_comment(f, what)]
+    out.append('#include "%s/%s"\n\n' % (f.subsystem, f.header))
+    out.append("".join("#include <%s>\n" % h for h in sorted(SOURCE_SYSTEM_INCLUDES + tuple(system_includes))) + "\n")
+    out.append("".join('#include "%s"\n' % h for h in sorted(SOURCE_INCLUDES + tuple(includes))) + "\n")
+    out.append("using namespace Orvo::SCRIPTOR;\n\nnamespace {\n\n")
+    out.append("const char* const kSource = %s;\n\n" % c_string(f.source))
+    classes, enums, structs = referenced(f)
+    out.append("// The types this file uses, filled by its initialise function.\nstruct Types {\n")
+    out.append("    SCRIPTOR_type_class_s* self = nullptr;\n")
+    for c in classes:
+        out.append("    SCRIPTOR_type_class_s* %s = nullptr;\n" % type_member("c", c))
+    for e in enums:
+        out.append("    SCRIPTOR_type_enum_s* %s = nullptr;\n" % type_member("e", e))
+    for s in structs:
+        out.append("    SCRIPTOR_type_struct_s* %s = nullptr;\n" % type_member("s", s))
+    out.append("};\nTypes s_types;\nunsigned char s_initialised = 0;\n\n")
+    return out, classes, enums, structs
+
+
+def initialise_start(f, classes):
+    """The initialise function up to its lookups: once only, the files it depends
+    on, then the classes of the table."""
+    out = ["// The initialise and terminate functions of the file (not exported).\n"]
+    out.append("static void JA_%s_initialize_file()\n{\n" % f.c_id)
+    out.append("    if (s_initialised)\n        return;\n    s_initialised = 1;\n")
+    for dep in f.depends:
+        out.append("    FileInitializer::Initialize(%s);\n" % c_string(dep))
+    for c in classes:
+        out.append("    s_types.%s = SCRIPTOR_lookup_or_create_class(%s);\n" % (type_member("c", c), c_string(c)))
+    return out
+
+
+def lookup_enums(enums):
+    return ["    s_types.%s = SCRIPTOR_lookup_or_create_enum(%s, 4);\n" % (type_member("e", e), c_string(e))
+            for e in enums]
+
+
+def lookup_structs(structs):
+    return ["    s_types.%s = SCRIPTOR_lookup_struct(%s);\n" % (type_member("s", s), c_string(s)) for s in structs]
+
+
+def enum_members(f):
+    """The members of the enums the file owns, added to their types."""
+    out = []
+    for e in f.enums:
+        for member, value in e["members"]:
+            out.append("    SCRIPTOR_add_enum_member(s_types.%s, %s, %d);\n"
+                       % (type_member("e", e["name"]), c_string(member), value))
+    return out
+
+
+def create_self(f, create):
+    """The file's own class (or interface) created by `create`, its print function
+    and its tag property accessors."""
+    out = ["    s_types.self = %s(%s, %s);\n" % (create, c_string(f.name), c_string(f.superclass))]
+    out.append("    SCRIPTOR_test_register_print_fn(%s, Print);\n" % c_string(f.name))
+    for acc in f.tag_accessors:
+        getter = [m for m in f.methods if m.call == "get" and m.name == acc["property"]]
+        if not getter:
+            raise DescriptionError("%s: the tag property %s has no getter" % (f.where, acc["property"]))
+        out.append("    SCRIPTOR_declare_tag_property_accessor(s_types.self, %s, %s, 0, %s);\n"
+                   % (c_string(acc["property"]), getter[0].replay(), "true" if acc.get("flag") else "false"))
+    return out
+
+
+def terminate_file(f, destroy):
+    """The terminate function: `destroy` (none for the maths file) removes the class."""
+    out = ["static void JA_%s_terminate_file()\n{\n" % f.c_id]
+    if destroy:
+        out.append("    %s(%s, %s);\n" % (destroy, c_string(f.name), c_string(f.superclass)))
+    out.append("    // A wrapper called after this initialises the file again: the handles it\n"
+               "    // keeps are the manager's, which live as long as the process.\n"
+               "    s_initialised = 0;\n}\n\n")
+    return out
+
+
+def wrapper_definition(f, m, before_arguments, after_arguments):
+    """A journaled wrapper: it starts the call, runs the statements `before_arguments`
+    (the call's attributes, its object), records the arguments, runs the statements
+    `after_arguments` (the class checks) and the implementation under an undo mark."""
+    out = ["int %s(%s)\n{\n" % (m.wrapper, params(f, m))]
+    out.append("    if (!s_initialised)\n        JA_%s_initialize_file();\n" % f.c_id)
+    out.append("    int code = 0;\n    try {\n")
+    if m.call == "method":
+        out.append("        SCRIPTOR_start_call(s_types.self, %s, %s);\n" % (c_string(m.name), m.replay()))
+    else:
+        out.append("        SCRIPTOR_start_property_call(s_types.self, %s, %s, %s);\n"
+                   % ("SCRIPTOR_property_get" if m.call == "get" else "SCRIPTOR_property_set",
+                      c_string(m.name), m.replay()))
+    for line in before_arguments + record_lines(f, m) + ["SCRIPTOR_end_of_arguments();"] + after_arguments:
+        out.append("        %s\n" % line)
+    out.append("        code = Orvo::Core::RunUndoableCode([&] { return %s(%s); });\n"
+               % (m.impl, arg_names(f, m, copies=True)))
+    out.append("    } catch (const std::exception& e) {\n")
+    out.append("        code = JA__convert_exception(e, kSource, __LINE__);\n    }\n")
+    out.append("    SCRIPTOR_end_call(code);\n    return code;\n}\n\n")
+    return out
+
+
+def guarded_entry(signature, body):
+    """An exported entry `signature` running `body` (its indented return statement)
+    under the guard: 65 when the manager accepts an exception that reaches it."""
+    return ("%s\n{\n    try {\n%s    } catch (...) {\n" % (signature, body)
+            + "        if (JA__accept_at_entry())\n            return JA_ENTRY_EXCEPTION;\n        throw;\n"
+              "    }\n}\n\n")
+
+
+def replay_callbacks(f):
+    """A replay callback per method: the wrapper with the recorded arguments."""
+    return ["void %s(Call& call)\n{\n    call.SetStatus(%s(%s));\n}\n\n" % (m.replay(), m.wrapper, replay_args(f, m))
+            for m in f.methods]
+
+
+def method_table(f):
+    """The methods the replay table registers: kind, journal name, signature, callback."""
+    out = ["const MethodDeclaration kMethods[] = {\n"]
+    for m in f.methods:
+        kind = {"method": "CallKind::Method", "get": "CallKind::Get", "set": "CallKind::Set"}[m.call]
+        out.append("    {%s, %s, %s, %s},\n" % (kind, c_string(m.name), c_string(m.signature()), m.replay()))
+    if not f.methods:
+        out.append("    {CallKind::Method, \"\", \"\", nullptr},\n")
+    out.append("};\n\n")
+    return out
+
+
+def file_initializer(f):
+    return ("FileInitializer s_file(%s, JA_%s_initialize_file, JA_%s_terminate_file);\n"
+            % (c_string(f.name), f.c_id, f.c_id))
+
+
+def print_getter(getter, ctype, impl, self, value_lines, init_lines=(), free_lines=()):
+    """The print of one property through its implementation `impl`, called on `self`:
+    the value of C type `ctype` (first set up by `init_lines`) printed by
+    `value_lines`, or the error; `free_lines` release the value."""
+    out = ["        {\n            SCRIPTOR_test_print_method_start(%s);\n" % getter]
+    out.append("            %s value{};\n            int code = 0;\n" % ctype)
+    out.extend(init_lines)
+    out.append("            try {\n                code = %s(%s, &value);\n" % (impl, self))
+    out.append("            } catch (const std::exception& e) {\n"
+               "                code = JA__convert_exception_for_print(e, kSource, __LINE__);\n"
+               "            }\n")
+    out.append("            if (code == 0) {\n")
+    out.extend(value_lines)
+    out.append("            } else {\n                SCRIPTOR_test_print_error(%s, code);\n            }\n" % getter)
+    out.extend(free_lines)
+    out.append("            SCRIPTOR_test_print_method_end(%s);\n        }\n" % getter)
+    return out
+
+
 def interface_header(header):
     """The header of a class's declarations that model code may use: ja_x.h -> ja_x_interface.h."""
     return header[:-len(".h")] + "_interface.h"
@@ -675,12 +878,7 @@ def emit_interface_header(f):
         else:
             out.append('#include "%s"\n' % inc)
     out.append("\n")
-    for e in f.enums:
-        out.append("// Enum \"%s\" (4 bytes).\n" % e["name"])
-        out.append("enum %s : int {\n" % e["ctype"])
-        for member, value in e["members"]:
-            out.append("    %s_%s = %d,\n" % (e["ctype"], member, value))
-        out.append("};\n\n")
+    out.extend(enum_definitions(f))
     if f.enumerate:
         out.append("using JA_enumerate_fn_t = int (*)(tag_t part, tag_t* tag, JAUTL_enum_state_s* state);\n\n")
     if f.methods or f.enumerate:
@@ -701,53 +899,26 @@ def emit_interface_header(f):
 
 
 def emit_header(f):
-    out = [header_comment(f, "Automation %s \"%s\"%s." % (
+    out = header_start(f, "Automation %s \"%s\"%s." % (
         "interface" if f.kind == "interface" else "structs of the maths file" if f.kind == "structs" else "class",
-        f.name, ": " + f.doc if f.doc else ""))]
-    out.append("#pragma once\n\n")
-    out.append('#include "%s/%s"\n' % (f.subsystem, interface_header(f.header)))
-    for inc in sorted(f.includes):
-        out.append('#include "%s"\n' % inc)
-    out.append("\n")
+        f.name, ": " + f.doc if f.doc else ""), '#include "%s/%s"\n' % (f.subsystem, interface_header(f.header)))
     if f.methods or f.enumerate:
         out.append("// The implementations (hand-written) and the journaled wrappers: 0 or an error code.\n")
-        for m in f.methods:
-            out.append("int %s(%s);\n" % (m.impl, params(f, m)))
-        for m in f.methods:
-            out.append("int %s(%s);\n" % (m.wrapper, params(f, m)))
+        out.extend(function_declarations(f))
         if f.enumerate:
             out.append("int %s(tag_t part, tag_t* tag, JAUTL_enum_state_s* state);\n" % f.enumerate)
         out.append("\n// Exported entries: the wrappers under a guard; 65 when an exception reaches the entry.\n")
-        out.append('extern "C" {\n')
-        for m in f.methods:
-            out.append("int %s(%s);\n" % (m.export(), params(f, m)))
-        if f.enumerate:
-            out.append("int XJA_%sCollection_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* state);\n"
-                       % f.name[:-len("Collection")])
-        out.append("}\n\n")
+        enumerate = (["int XJA_%sCollection_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* state);\n"
+                      % f.name[:-len("Collection")]] if f.enumerate else [])
+        out.extend(entry_declarations(f, enumerate))
     if f.kind != "structs":
-        out.append('extern "C" void XJA_%s_force_load();\n' % f.c_id)
+        out.append(force_load_declaration(f))
     return "".join(out)
 
 
 def emit_source(f):
-    out = [header_comment(f, "Journaled wrappers, exports, replay callbacks, interface objects and registration.")]
-    out.append('#include "%s/%s"\n\n' % (f.subsystem, f.header))
-    out.append("#include <exception>\n\n")
-    out.append('#include "automation/ja_protocol.h"\n#include "core/undoable.h"\n#include "scriptor/autotest.h"\n'
-               '#include "scriptor/call.h"\n#include "scriptor/journal.h"\n#include "scriptor/types.h"\n\n')
-    out.append("using namespace Orvo::SCRIPTOR;\n\nnamespace {\n\n")
-    out.append("const char* const kSource = %s;\n\n" % c_string(f.source))
-    classes, enums, structs = referenced(f)
-    out.append("// The types this file uses, filled by its initialise function.\nstruct Types {\n")
-    out.append("    SCRIPTOR_type_class_s* self = nullptr;\n")
-    for c in classes:
-        out.append("    SCRIPTOR_type_class_s* %s = nullptr;\n" % type_member("c", c))
-    for e in enums:
-        out.append("    SCRIPTOR_type_enum_s* %s = nullptr;\n" % type_member("e", e))
-    for s in structs:
-        out.append("    SCRIPTOR_type_struct_s* %s = nullptr;\n" % type_member("s", s))
-    out.append("};\nTypes s_types;\nunsigned char s_initialised = 0;\n\n")
+    out, classes, enums, structs = source_start(
+        f, "Journaled wrappers, exports, replay callbacks, interface objects and registration.")
     if f.kind != "structs":
         out.append("void Print(void* object, const char* label, int level);\n\n")
     # The replay callbacks the initialise function declares as tag property accessors.
@@ -760,21 +931,10 @@ def emit_source(f):
     out.append("}  // namespace\n\n")
 
     # initialise and terminate
-    out.append("// The initialise and terminate functions of the file (not exported).\n")
-    out.append("static void JA_%s_initialize_file()\n{\n" % f.c_id)
-    out.append("    if (s_initialised)\n        return;\n    s_initialised = 1;\n")
-    for dep in f.depends:
-        out.append("    FileInitializer::Initialize(%s);\n" % c_string(dep))
-    for c in classes:
-        out.append("    s_types.%s = SCRIPTOR_lookup_or_create_class(%s);\n" % (type_member("c", c), c_string(c)))
-    for e in enums:
-        out.append("    s_types.%s = SCRIPTOR_lookup_or_create_enum(%s, 4);\n" % (type_member("e", e), c_string(e)))
-    for s in structs:
-        out.append("    s_types.%s = SCRIPTOR_lookup_struct(%s);\n" % (type_member("s", s), c_string(s)))
-    for e in f.enums:
-        for member, value in e["members"]:
-            out.append("    SCRIPTOR_add_enum_member(s_types.%s, %s, %d);\n"
-                       % (type_member("e", e["name"]), c_string(member), value))
+    out.extend(initialise_start(f, classes))
+    out.extend(lookup_enums(enums))
+    out.extend(lookup_structs(structs))
+    out.extend(enum_members(f))
     if f.kind == "structs":
         for s in f.structs:
             out.append("    {\n        SCRIPTOR_type_struct_s* s = SCRIPTOR_create_struct(%s, %d);\n"
@@ -784,28 +944,14 @@ def emit_source(f):
                            % (c_string(field), offset))
             out.append("    }\n")
     else:
-        create = "SCRIPTOR_create_interface" if f.kind == "interface" else "SCRIPTOR_create_class"
-        out.append("    s_types.self = %s(%s, %s);\n" % (create, c_string(f.name), c_string(f.superclass)))
-        out.append("    SCRIPTOR_test_register_print_fn(%s, Print);\n" % c_string(f.name))
-        for acc in f.tag_accessors:
-            getter = [m for m in f.methods if m.call == "get" and m.name == acc["property"]]
-            if not getter:
-                raise DescriptionError("%s: the tag property %s has no getter" % (f.where, acc["property"]))
-            out.append("    SCRIPTOR_declare_tag_property_accessor(s_types.self, %s, %s, 0, %s);\n"
-                       % (c_string(acc["property"]), getter[0].replay(), "true" if acc.get("flag") else "false"))
+        out.extend(create_self(f, "SCRIPTOR_create_interface" if f.kind == "interface" else "SCRIPTOR_create_class"))
         for i in f.interfaces:
             out.append("    SCRIPTOR_add_interface(s_types.self, %s);\n" % c_string(i))
         if f.find_object:
             out.append("    SCRIPTOR_declare_find_object_fn(s_types.self, %s);\n" % f.find_object)
     out.append("}\n\n")
-    out.append("static void JA_%s_terminate_file()\n{\n" % f.c_id)
-    if f.kind == "interface":
-        out.append("    SCRIPTOR_destroy_interface(%s, %s);\n" % (c_string(f.name), c_string(f.superclass)))
-    elif f.kind == "class":
-        out.append("    SCRIPTOR_destroy_class(%s, %s);\n" % (c_string(f.name), c_string(f.superclass)))
-    out.append("    // A wrapper called after this initialises the file again: the handles it\n"
-               "    // keeps are the manager's, which live as long as the process.\n"
-               "    s_initialised = 0;\n}\n\n")
+    out.extend(terminate_file(f, {"interface": "SCRIPTOR_destroy_interface",
+                                  "class": "SCRIPTOR_destroy_class"}.get(f.kind)))
 
     # wrappers
     out.append("namespace {\n\n")
@@ -813,56 +959,30 @@ def emit_source(f):
         out.append("void %s(Call& call);\n" % m.replay())
     out.append("\n}  // namespace\n\n")
     for m in f.methods:
-        out.append("int %s(%s)\n{\n" % (m.wrapper, params(f, m)))
-        out.append("    if (!s_initialised)\n        JA_%s_initialize_file();\n" % f.c_id)
-        out.append("    int code = 0;\n    try {\n")
-        if m.call == "method":
-            out.append("        SCRIPTOR_start_call(s_types.self, %s, %s);\n" % (c_string(m.name), m.replay()))
-        else:
-            out.append("        SCRIPTOR_start_property_call(s_types.self, %s, %s, %s);\n"
-                       % ("SCRIPTOR_property_get" if m.call == "get" else "SCRIPTOR_property_set",
-                          c_string(m.name), m.replay()))
-        for a in m.attributes:
-            out.append("        SCRIPTOR_set_method_attributes(%d);\n" % a)
+        before = ["SCRIPTOR_set_method_attributes(%d);" % a for a in m.attributes]
         if m.java:
-            out.append("        SCRIPTOR_set_java_method_attributes(%s, %s);\n"
-                       % (c_string(m.java[0]), c_string(m.java[1])))
+            before.append("SCRIPTOR_set_java_method_attributes(%s, %s);" % (c_string(m.java[0]), c_string(m.java[1])))
         if m.substitution:
-            out.append("        SCRIPTOR_use_string_substitution_fn(s_types.self);\n")
-        out.append("        SCRIPTOR_this_implicit();\n" if f.static else "        SCRIPTOR_this(%s);\n" % this_param(m))
-        for line in record_lines(f, m):
-            out.append("        %s\n" % line)
-        out.append("        SCRIPTOR_end_of_arguments();\n")
-        for line in class_checks(f, m):
-            out.append("        %s\n" % line)
-        out.append("        code = Orvo::Core::RunUndoableCode([&] { return %s(%s); });\n"
-                   % (m.impl, arg_names(f, m, copies=True)))
-        out.append("    } catch (const std::exception& e) {\n")
-        out.append("        code = JA__convert_exception(e, kSource, __LINE__);\n    }\n")
-        out.append("    SCRIPTOR_end_call(code);\n    return code;\n}\n\n")
+            before.append("SCRIPTOR_use_string_substitution_fn(s_types.self);")
+        before.append("SCRIPTOR_this_implicit();" if f.static else "SCRIPTOR_this(%s);" % this_param(m))
+        out.extend(wrapper_definition(f, m, before, class_checks(f, m)))
 
     # exports
     out.append('extern "C" {\n\n')
     for m in f.methods:
-        out.append("int %s(%s)\n{\n" % (m.export(), params(f, m)))
-        out.append("    try {\n        return %s(%s);\n    } catch (...) {\n" % (m.wrapper, arg_names(f, m)))
-        out.append("        if (JA__accept_at_entry())\n            return JA_ENTRY_EXCEPTION;\n        throw;\n"
-                   "    }\n}\n\n")
+        out.append(guarded_entry("int %s(%s)" % (m.export(), params(f, m)),
+                                 "        return %s(%s);\n" % (m.wrapper, arg_names(f, m))))
     if f.enumerate:
-        out.append("int XJA_%sCollection_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* state)\n{\n"
-                   % f.name[:-len("Collection")])
-        out.append("    try {\n        return %s(part, tag, state);\n    } catch (...) {\n" % f.enumerate)
-        out.append("        if (JA__accept_at_entry())\n            return JA_ENTRY_EXCEPTION;\n        throw;\n"
-                   "    }\n}\n\n")
+        out.append(guarded_entry("int XJA_%sCollection_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* state)"
+                                 % f.name[:-len("Collection")],
+                                 "        return %s(part, tag, state);\n" % f.enumerate))
     if f.kind != "structs":
         out.append("void XJA_%s_force_load() {}\n\n" % f.c_id)
     out.append('}  // extern "C"\n\n')
 
     # replay callbacks, print function, interface objects, statics
     out.append("namespace {\n\n")
-    for m in f.methods:
-        out.append("void %s(Call& call)\n{\n    call.SetStatus(%s(%s));\n}\n\n" % (m.replay(), m.wrapper,
-                                                                                  replay_args(f, m)))
+    out.extend(replay_callbacks(f))
     out.extend(emit_print(f))
     if f.methods or f.enumerate:
         for which, target in (("Journalled", "wrapper"), ("Unjournalled", "impl")):
@@ -885,17 +1005,10 @@ def emit_source(f):
                 out.append("    JA_enumerate_fn_t GetEnumerateFunction() override { return %s; }\n" % f.enumerate)
             out.append("};\n\n")
         out.append("%s_JournalledImpl s_journalled;\n%s_UnjournalledImpl s_unjournalled;\n\n" % (f.c_id, f.c_id))
-        out.append("const MethodDeclaration kMethods[] = {\n")
-        for m in f.methods:
-            kind = {"method": "CallKind::Method", "get": "CallKind::Get", "set": "CallKind::Set"}[m.call]
-            out.append("    {%s, %s, %s, %s},\n" % (kind, c_string(m.name), c_string(m.signature()), m.replay()))
-        if not f.methods:
-            out.append("    {CallKind::Method, \"\", \"\", nullptr},\n")
-        out.append("};\n\n")
+        out.extend(method_table(f))
     out.append("// Registered at load, in this order; the manager's registries do not depend on\n"
                "// the order in which files load.\n")
-    out.append("FileInitializer s_file(%s, JA_%s_initialize_file, JA_%s_terminate_file);\n"
-               % (c_string(f.name), f.c_id, f.c_id))
+    out.append(file_initializer(f))
     if f.methods or f.enumerate:
         out.append("ClassInitializer s_class(%s, &s_journalled, &s_unjournalled);\n" % c_string(f.name))
         out.append("ReplayTable s_replay(%s, kMethods, %d);\n" % (c_string(f.name), len(f.methods)))
@@ -936,22 +1049,13 @@ def emit_print(f):
                           c_string(name), c_string(m.print.get("member_type", ""))))
         elif r.type == "struct":
             fields = f.struct_types[r.struct][1]["fields"]
-            out.append("        {\n            SCRIPTOR_test_print_method_start(%s);\n" % c_string(getter))
-            out.append("            %s value{};\n            int code = 0;\n" % r.struct_ctype)
-            out.append("            try {\n                code = %s(tag, &value);\n" % m.impl)
-            out.append("            } catch (const std::exception& e) {\n"
-                       "                code = JA__convert_exception_for_print(e, kSource, __LINE__);\n"
-                       "            }\n")
-            out.append("            if (code == 0) {\n")
-            out.append("                SCRIPTOR_test_print_struct_start(%s, 0);\n" % c_string(r.struct))
-            out.append("                const double* fields = reinterpret_cast<const double*>(&value);\n")
+            value = ["                SCRIPTOR_test_print_struct_start(%s, 0);\n" % c_string(r.struct),
+                     "                const double* fields = reinterpret_cast<const double*>(&value);\n"]
             for field, offset in fields:
-                out.append("                SCRIPTOR_test_print_param_double(fields[%d], %s, 2);\n"
-                           % (offset // 8, c_string(field)))
-            out.append("                SCRIPTOR_test_print_struct_end(%s, 0);\n" % c_string(r.struct))
-            out.append("            } else {\n                SCRIPTOR_test_print_error(%s, code);\n            }\n"
-                       % c_string(getter))
-            out.append("            SCRIPTOR_test_print_method_end(%s);\n        }\n" % c_string(getter))
+                value.append("                SCRIPTOR_test_print_param_double(fields[%d], %s, 2);\n"
+                             % (offset // 8, c_string(field)))
+            value.append("                SCRIPTOR_test_print_struct_end(%s, 0);\n" % c_string(r.struct))
+            out.extend(print_getter(c_string(getter), r.struct_ctype, m.impl, "tag", value))
     out.append("        if (Autotest::SubobjectNesting() == 1)\n"
                "            SCRIPTOR_test_print_subobjects_of_object(object, label, 0);\n")
     for c in f.print_classes:
