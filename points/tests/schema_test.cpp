@@ -180,12 +180,14 @@ protected:
 
 TEST_F(PointSchemaObjects, AbstractBaseCannotBeMadeAndStubsNameTheClass) {
     EXPECT_NE(testsupport::CodeOf([] { OM_create_object(POINT_parmsClassId); }), 0);
-    // A definition whose Part is not built yet keeps the base's abstract evaluation.
+    // The base's own evaluation is abstract: reached from a definition (every point
+    // definition has its own), it raises naming the definition's class.
     tag_t point = POINT__create(part.Tag(), POINT_on_dmv_facet_parmsClassId);
     auto* parms = static_cast<POINT_parms*>(SO_ask_parms(point));
     Math::Point3 current, next;
-    std::string text = RaisedText(Error::kAbstractMethodCode,
-                                  [&] { parms->evaluate_point_parms(SO_update_mode_normal, current, &next); });
+    std::string text = RaisedText(Error::kAbstractMethodCode, [&] {
+        parms->POINT_parms::evaluate_point_parms(SO_update_mode_normal, current, &next);
+    });
     EXPECT_NE(text.find("Attempt to invoke abstract method POINT_parms::evaluate_point_parms on &"), std::string::npos)
         << text;
     EXPECT_NE(text.find("of class Orvo::POINT_on_dmv_facet_parms"), std::string::npos) << text;

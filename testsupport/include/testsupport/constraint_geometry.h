@@ -31,11 +31,10 @@ inline bool ResolveConstraintGeometry(tag_t tag, CONSTR_MNGMT_geometry_s* out) {
     return true;
 }
 
-// Empties the table and installs it as the solvers' geometry resolver.
-inline void InstallConstraintGeometry() {
-    detail::ConstraintGeometryTable().clear();
-    CONSTR_MNGMT_set_geometry_resolver(&ResolveConstraintGeometry);
-}
+// Installs the table as the solvers' geometry resolver. The table keeps what was
+// added before (a fixture's members are made before its set-up); every tag is new,
+// so what earlier tests added is never asked for again.
+inline void InstallConstraintGeometry() { CONSTR_MNGMT_set_geometry_resolver(&ResolveConstraintGeometry); }
 
 // Adds geometry of the kind at point p with vector v (and radius) and names it.
 inline tag_t AddConstraintGeometry(CONSTR_MNGMT_geometry_kind_t kind, std::vector<double> p,
