@@ -20,6 +20,7 @@
 #include "testsupport/errors.h"
 #include "testsupport/kernel.h"
 #include "testsupport/occurrences.h"
+#include "testsupport/part.h"
 
 using namespace Orvo;
 
@@ -184,4 +185,42 @@ TEST_F(ComponentSetDistances, RefusalsOfTheSetTheCreatorAndTheSetter) {
         {"a negative count", DOCU_ERR_BAD_ARGUMENT, [&] { CSET_create(part, -1, &one); }, count},
     };
     testsupport::ExpectRefusedChangingNothing(cases);
+}
+
+TEST(ComponentSetFiles, ASetAndItsDistanceSurviveSaveAndReopenWithAnUnloadedComponent) {
+    testsupport::ScratchPart assembly("cset_saved_assembly");
+    const tag_t ball = SpherePart("cset_saved_ball", 5.0);
+    const tag_t a = testsupport::PlaceInAssembly(assembly.Tag(), ball, Move(0, 0, 0).m, "a");
+    const tag_t b = testsupport::PlaceInAssembly(assembly.Tag(), ball, Move(0, 0, 25).m, "b");
+    const tag_t members[2][1] = {{a}, {b}};
+    const tag_t sets[2] = {CSET_create(assembly.Tag(), 1, members[0]), CSET_create(assembly.Tag(), 1, members[1])};
+    ASSERT_NE(SCALAR_create_dist_comp_sets(assembly.Tag(), kOption, sets), NULL_TAG);
+    UPDATE_clear_log();
+    const tag_t reopened = assembly.SaveAndReopen();
+
+    tag_t scalar = NULL_TAG;
+    std::vector<tag_t> loadedSets;
+    OM_rog_t group = OM_ask_root_object_group(TAG_ask_pointer_of_tag(reopened));
+    for (tag_t t = OM_cycle_root_object_group(group, NULL_TAG); t; t = OM_cycle_root_object_group(group, t)) {
+        if (SCALAR_is_scalar(t) && SO_is_so(t)) scalar = t;
+        if (CSET_is_cset(t)) loadedSets.push_back(t);
+    }
+    ASSERT_NE(scalar, NULL_TAG);
+    ASSERT_EQ(loadedSets.size(), 2u);
+    tag_t s0, s1;
+    SCALAR_dist_component_sets_ask_objects(scalar, &s0, &s1);
+    ASSERT_TRUE(CSET_is_cset(s0));
+    ASSERT_EQ(CSET_ask_components(s0).size(), 1u);
+    EXPECT_TRUE(OCC_is_part_occurrence(CSET_ask_components(s0)[0]));
+    EXPECT_NEAR(SCALAR_ask_double(scalar), 15.0, 15.0 * kRelative);
+
+    // The reopened assembly leaves its component unloaded: the sets hold no solid
+    // to measure, so the scalar may not update and a measurement raises rather
+    // than report a distance; the value stays.
+    EXPECT_FALSE(PART_is_part_loaded(OCC_ask_prototype_of_occ(CSET_ask_components(s0)[0])));
+    auto* parms = static_cast<SCALAR_dist_comp_sets_parms*>(SO_ask_parms(scalar));
+    EXPECT_FALSE(parms->can_so_update(nullptr, nullptr));
+    double value = 0.0;
+    testsupport::RaisedText(PX_ERROR_no_result, [&] { parms->EvalParmsOnly(&value); });
+    EXPECT_NEAR(SCALAR_ask_double(scalar), 15.0, 15.0 * kRelative);
 }

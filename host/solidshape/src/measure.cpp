@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "docu/part.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
 #include "instances/occ.h"
@@ -19,8 +20,9 @@ namespace Orvo::SolidShape {
 
 std::vector<tag_t> solid_bodies_of_part(tag_t part) {
     std::vector<tag_t> bodies;
+    // A part that is not loaded (a component left unloaded) shows no body.
     Orvo::OM::Object* p = TAG_ask_pointer_of_tag(part);
-    if (!p) return bodies;
+    if (!p || !PART_is_part_loaded(part)) return bodies;
     OM_rog_t group = OM_ask_root_object_group(p);
     for (tag_t t = OM_cycle_root_object_group(group, NULL_TAG); t != NULL_TAG; t = OM_cycle_root_object_group(group, t))
         if (ES_solid_is_a_body(t) && PX_ask_ptag_of_zw_eid(t)) bodies.push_back(t);
