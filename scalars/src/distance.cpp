@@ -20,6 +20,7 @@
 #include "docu/update.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
+#include "instances/cset.h"
 #include "instances/occ.h"
 #include "numera/mtx.h"
 #include "numera/vector.h"
@@ -27,6 +28,7 @@
 #include "scalars/measure_services.h"
 #include "scalars/scalar.h"
 #include "solidshape/measure.h"
+#include "solidshape/measure_cset.h"
 #include "timeline/cmcp.h"
 #include "xforms/xform.h"
 #include "measure_internal.h"
@@ -326,6 +328,45 @@ int SCALAR_distance_parms::copy(tag_t source, CMCP_closure* closure, tag_t targe
     return 0;
 }
 
+// ---- Component sets -----------------------------------------------------------------------
+
+SO_evaluate_status_t SCALAR_dist_comp_sets_parms::Measure(double value, bool application, double* result) {
+    return evaluate_parms(SO_update_mode_normal, value, application, result);
+}
+
+SO_evaluate_status_t SCALAR_dist_comp_sets_parms::evaluate_parms(SO_update_mode_t, double value, bool application,
+                                                                 double* result) {
+    *result = value;
+    const tag_t set[2] = {GetObject0(), GetObject1()};
+    if (!Present(set[0]) || !Present(set[1])) return SO_evaluate_failed;
+    double distance = 0.0, p0[3], p1[3];
+    tag_t bodies[2] = {NULL_TAG, NULL_TAG};
+    const int status = MEASURE_distance_between_component_sets(set[0], set[1], true, true, &distance, bodies, p0, p1);
+    if (status != 0)
+        ERROR_raise(__FILE__, __LINE__, status, "Failed to get minimum distance between two component sets");
+    // The sets' points are in the assembly's coordinates already: stored as they come.
+    if (!application) {
+        SetClosestPoint0(p0);
+        SetClosestPoint1(p1);
+        SetIsApproximate(IsFacetBody(bodies[0]) || IsFacetBody(bodies[1]));
+    }
+    *result = distance;
+    return SO_evaluate_ok;
+}
+
+bool SCALAR_dist_comp_sets_parms::can_so_update(OM::Set* const blocking, OM::Set* const pending) {
+    const tag_t set[2] = {GetObject0(), GetObject1()};
+    for (tag_t s : set) {
+        int solids = 0;
+        if (!Present(s) || !TAG_ask_tag_loaded(s)) return false;
+        if (MEASURE__get_number_of_solid_in_cset(s, true, &solids) != 0 || solids < 1) return false;
+    }
+    return SCALAR_parms::can_so_update(blocking, pending);
+}
+
+// Component sets belong to the assembly: the measurement is always interpart.
+bool SCALAR_dist_comp_sets_parms::is_ip_so(bool) { return true; }
+
 // ---- Two points ---------------------------------------------------------------------------
 
 SO_evaluate_status_t SCALAR_dist_2_points_parms::evaluate_scalar_parms(SO_update_mode_t, double, double* result) {
@@ -543,6 +584,15 @@ tag_t SCALAR_create_projected_dist(tag_t part, SO_update_option_t option, const 
     return made;
 }
 
+tag_t SCALAR_create_dist_comp_sets(tag_t part, SO_update_option_t option, const tag_t sets[2]) {
+    if (!sets || !CSET_is_cset(sets[0]) || !CSET_is_cset(sets[1])) {
+        RDEBUG_REFUSAL(__func__, "a component-set distance needs two component sets");
+        return NULL_TAG;
+    }
+    const tag_t none[2] = {NULL_TAG, NULL_TAG};
+    return CreateDistance(part, option, SCALAR_dist_comp_sets_parmsClassId, sets, none, [](auto*) {});
+}
+
 tag_t SCALAR_create_dist_2_points(tag_t part, SO_update_option_t option, const tag_t points[2]) {
     RefuseUnless(points && Present(points[0]) && Present(points[1]) && EntityTypeOf(points[0]) == ES_POINT_TYPE &&
                  EntityTypeOf(points[1]) == ES_POINT_TYPE);
@@ -573,6 +623,14 @@ void SCALAR_distance_ask_xforms(tag_t scalar, tag_t* xform0, tag_t* xform1) {
     const SCALAR_distance_parms* parms = DistanceOf(scalar);
     *xform0 = parms ? parms->GetXform0() : NULL_TAG;
     *xform1 = parms ? parms->GetXform1() : NULL_TAG;
+}
+
+void SCALAR_dist_component_sets_ask_objects(tag_t scalar, tag_t* set0, tag_t* set1) {
+    SCALAR_distance_ask_objects(scalar, set0, set1);
+}
+
+void SCALAR_dist_component_sets_ask_points(tag_t scalar, double point0[3], double point1[3]) {
+    SCALAR_distance_ask_points(scalar, point0, point1);
 }
 
 void SCALAR_max_dist_ask_objects(tag_t scalar, tag_t* object0, tag_t* object1) {
@@ -668,4 +726,11 @@ void SCALAR_projected_dist_set_definition(tag_t scalar, SO_update_option_t optio
     SetDefinition(scalar, option, SCALAR_projected_dist_parmsClassId, transforms, [&](tag_t part) {
         return SCALAR_create_projected_dist(part, option, objects, transforms, direction, projectionType);
     });
+}
+
+void SCALAR_dist_component_sets_set_definition(tag_t scalar, SO_update_option_t option, const tag_t sets[2]) {
+    RefuseUnless(sets && CSET_is_cset(sets[0]) && CSET_is_cset(sets[1]));
+    // The new transforms are always 0: former condemned transforms all go.
+    SetDefinition(scalar, option, SCALAR_dist_comp_sets_parmsClassId, nullptr,
+                  [&](tag_t part) { return SCALAR_create_dist_comp_sets(part, option, sets); });
 }

@@ -6,17 +6,35 @@
 #include <cmath>
 #include <vector>
 
+#include "docu/part.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
 #include "instances/occ.h"
 #include "numera/tol.h"
 #include "numera/vector.h"
+#include "solid_bodies.h"
 #include "tvkernel/massprops.h"
 #include "tvkernel/measure.h"
+
+namespace Orvo::SolidShape {
+
+std::vector<tag_t> solid_bodies_of_part(tag_t part) {
+    std::vector<tag_t> bodies;
+    // A part that is not loaded (a component left unloaded) shows no body.
+    Orvo::OM::Object* p = TAG_ask_pointer_of_tag(part);
+    if (!p || !PART_is_part_loaded(part)) return bodies;
+    OM_rog_t group = OM_ask_root_object_group(p);
+    for (tag_t t = OM_cycle_root_object_group(group, NULL_TAG); t != NULL_TAG; t = OM_cycle_root_object_group(group, t))
+        if (ES_solid_is_a_body(t) && PX_ask_ptag_of_zw_eid(t)) bodies.push_back(t);
+    return bodies;
+}
+
+}  // namespace Orvo::SolidShape
 
 namespace {
 
 using Orvo::Math::AllFinite;
+using Orvo::SolidShape::solid_bodies_of_part;
 
 // What a measured object stands for in the kernel: its entities and the
 // placement (row-major 3x4, kernel lengths) that puts them in the root part.
@@ -29,16 +47,6 @@ struct Placed {
         return {static_cast<int>(entities.size()), entities.data(), placed ? placement : nullptr};
     }
 };
-
-std::vector<tag_t> solid_bodies_of_part(tag_t part) {
-    std::vector<tag_t> bodies;
-    Orvo::OM::Object* p = TAG_ask_pointer_of_tag(part);
-    if (!p) return bodies;
-    OM_rog_t group = OM_ask_root_object_group(p);
-    for (tag_t t = OM_cycle_root_object_group(group, NULL_TAG); t != NULL_TAG; t = OM_cycle_root_object_group(group, t))
-        if (ES_solid_is_a_body(t) && PX_ask_ptag_of_zw_eid(t)) bodies.push_back(t);
-    return bodies;
-}
 
 // 0, or PX_ERROR_no_kernel_entity when the object stands for no kernel entity.
 int place(tag_t object, const MTX4_s* extra, Placed& out) {

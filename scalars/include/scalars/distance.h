@@ -27,6 +27,10 @@ tag_t SCALAR_create_maximum_distance(tag_t part, SO_update_option_t option, cons
 // along the direction (1), against it (2) or the nearer way (3).
 tag_t SCALAR_create_projected_dist(tag_t part, SO_update_option_t option, const tag_t objects[2],
                                    const tag_t transforms[2], tag_t direction, int projectionType);
+// The minimum distance between two component sets (instances/cset.h) of an
+// assembly, without transforms: NULL_TAG, and nothing made, unless both tags are
+// component sets. Its closest points are in the assembly's coordinates.
+tag_t SCALAR_create_dist_comp_sets(tag_t part, SO_update_option_t option, const tag_t sets[2]);
 
 // Queries of the distance definitions and of those derived from them; zeros for a
 // scalar without one.
@@ -39,6 +43,8 @@ void SCALAR_distance_ask_points(tag_t scalar, double point0[3], double point1[3]
 void SCALAR_max_dist_ask_objects(tag_t scalar, tag_t* object0, tag_t* object1);
 void SCALAR_max_dist_ask_xforms(tag_t scalar, tag_t* xform0, tag_t* xform1);
 int SCALAR_ask_local_dist(tag_t scalar, tag_t objects[2], tag_t transforms[2], tag_t points[2]);
+void SCALAR_dist_component_sets_ask_objects(tag_t scalar, tag_t* set0, tag_t* set1);
+void SCALAR_dist_component_sets_ask_points(tag_t scalar, double point0[3], double point1[3]);
 
 // Reasons of failed pastes registered by the copies of distance definitions.
 inline constexpr int SCALAR_PASTE_FAILED = 671254;
@@ -66,3 +72,5 @@ void SCALAR_max_dist_set_definition(tag_t scalar, SO_update_option_t option, con
                                     const tag_t transforms[2]);
 void SCALAR_projected_dist_set_definition(tag_t scalar, SO_update_option_t option, const tag_t objects[2],
                                           const tag_t transforms[2], tag_t direction, int projectionType);
+// Refuses anything but two component sets with SCALAR_ERR_INVALID_INPUT.
+void SCALAR_dist_component_sets_set_definition(tag_t scalar, SO_update_option_t option, const tag_t sets[2]);

@@ -921,6 +921,14 @@ class SCALAR_dist_comp_sets_parms : public Orvo::SCALAR_distance_parms {
  public:
     static int& ThisClassId;
 
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t Measure(double value, bool application, double* result) override;
+    bool can_so_update(OM::Set* const blocking, OM::Set* const pending) override;
+    bool is_ip_so(bool wide) override;
+    // The minimum distance between the two sets from the stored value `value`; with
+    // `application` nothing stored changes. A failed measurement raises its status.
+    virtual SO_evaluate_status_t evaluate_parms(SO_update_mode_t mode, double value, bool application, double* result);
+
  protected:
     SCALAR_dist_comp_sets_parms(int classId, void* omData);
     ~SCALAR_dist_comp_sets_parms() override;
