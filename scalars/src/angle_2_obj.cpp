@@ -12,6 +12,7 @@
 #include "core/es_plane.h"
 #include "core/interpart.h"
 #include "core/undoable.h"
+#include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/update.h"
 #include "docutools/docutools.h"
@@ -22,9 +23,12 @@
 #include "numera/vector.h"
 #include "scalars/SCALAR.h"
 #include "scalars/angle.h"
+#include "scalars/distance.h"
 #include "scalars/measure_services.h"
 #include "scalars/scalar.h"
+#include "timeline/cmcp.h"
 #include "tvkernel/tvkernel.h"
+#include "xforms/assy_context_xform.h"
 #include "xforms/xform.h"
 #include "measure_internal.h"
 #include "scalar_internal.h"
@@ -34,7 +38,9 @@ using Math::Point3;
 using Math::Vector3;
 using Scalars::EntityTypeOf;
 using Scalars::HasTypeAndSubtype;
+using Scalars::PasteFailed;
 using Scalars::Present;
+using Scalars::TransformsSetAside;
 
 namespace {
 
@@ -47,6 +53,9 @@ constexpr int kFaceSubtype = 2;
 constexpr int kStraightEdgeSubtype = 3;
 // Entity type of the analysis application's geometry.
 constexpr int kApplicationGeometryType = 31;
+// Entity subtype of the pasted geometry that takes the place of a direction
+// made on a line: the copy then stands for the direction itself.
+constexpr int kCopiedGeometrySubtype = 2;
 // From this angle option on, lines are measured as the lines themselves.
 constexpr int kFirstLineOption = 2;
 
@@ -345,6 +354,68 @@ bool SCALAR_angle_2_obj_parms::can_reference_be_reassociated(OM::Object* referre
     return false;
 }
 
+
+int SCALAR_angle_2_obj_parms::copy(tag_t source, CMCP_closure* closure, tag_t target) {
+    // The transforms stay out of the base copy and come back on every way out.
+    TransformsSetAside aside(this);
+    OM_tag_map* map = CMCP_ask_copy_map(closure);
+    const tag_t stored[2] = {GetObject0(), GetObject1()};
+    const tag_t effective[2] = {ES_angle_effective_object(stored[0]), ES_angle_effective_object(stored[1])};
+    auto copyOf = [&](tag_t object) { return map && Present(object) ? OM_lookup_in_tag_map(map, object) : NULL_TAG; };
+    // A direction whose line was pasted as geometry of its own is pasted as that
+    // geometry: the copy set maps the direction to it for the base copy.
+    tag_t moved[2] = {NULL_TAG, NULL_TAG};
+    for (int i = 0; i < 2; ++i) {
+        const tag_t c = EntityTypeOf(stored[i]) == DIRR_ENTITY_TYPE ? copyOf(effective[i]) : NULL_TAG;
+        if (c == NULL_TAG || !RM_is_entity(c) || RM_ask_entity_subtype(c) != kCopiedGeometrySubtype) continue;
+        moved[i] = c;
+        OM_insert_into_tag_map(map, effective[i], NULL_TAG);
+        OM_insert_into_tag_map(map, stored[i], c);
+    }
+    auto restoreMoved = [&] {
+        for (int i = 0; i < 2; ++i)
+            if (moved[i] != NULL_TAG) {
+                OM_insert_into_tag_map(map, stored[i], NULL_TAG);
+                OM_insert_into_tag_map(map, effective[i], moved[i]);
+            }
+    };
+    // The base copy writes prototypes: an occurrence copied for a plain object
+    // is entered by its prototype.
+    const bool smart[2] = {Present(stored[0]) && SO_is_so(stored[0]), Present(stored[1]) && SO_is_so(stored[1])};
+    tag_t copied[2] = {NULL_TAG, NULL_TAG};
+    for (int i = 0; i < 2; ++i) {
+        if (smart[i]) continue;
+        copied[i] = copyOf(stored[i]);
+        if (OCC_is_occurrence(copied[i])) OM_insert_into_tag_map(map, stored[i], OCC_ask_prototype_of_occ(copied[i]));
+    }
+    if (!smart[0] && !smart[1] && (copied[0] == NULL_TAG || copied[1] == NULL_TAG)) {
+        restoreMoved();
+        return PasteFailed(source, target, SCALAR_PASTE_ANGLE_FAILED, SCALAR_PASTE_FAILED);
+    }
+    const int code = SCALAR_angle_parms::copy(source, closure, target);
+    restoreMoved();
+    aside.Restore();
+    if (code != 0) return PasteFailed(source, target, SCALAR_PASTE_ANGLE_FAILED, code);
+    // A plain object whose copy is an occurrence of another part is read through
+    // a transform from the work occurrence to that occurrence.
+    auto* made = static_cast<SCALAR_angle_2_obj_parms*>(SO_ask_parms(target));
+    for (int i = 0; i < 2; ++i) {
+        if (smart[i]) continue;
+        const tag_t c = copied[i];
+        if (!OCC_is_occurrence(c)) continue;
+        const tag_t m = OCC_ask_prototype_of_occ(c);
+        if (TAG_ask_tag_loaded(m) && PART_ask_part_of_object(m) == PART_ask_part_of_object(target)) continue;
+        const tag_t xform = XFORM_assy_context_parms_create(CONTEXT_ask_work_occ(), c, SO_update_after_parent_body);
+        if (i == 0) {
+            made->SetObject0(m);
+            made->SetXform0(xform);
+        } else {
+            made->SetObject1(m);
+            made->SetXform1(xform);
+        }
+    }
+    return 0;
+}
 }  // namespace Orvo
 
 tag_t SCALAR_create_angle_2_objects(tag_t part, SO_update_option_t option, const tag_t objects[2],

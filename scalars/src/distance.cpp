@@ -43,6 +43,7 @@ constexpr double kUnitTolerance = 1e-10;
 using Scalars::EntityTypeOf;
 using Scalars::PasteFailed;
 using Scalars::Present;
+using Scalars::TransformsSetAside;
 
 SCALAR_distance_parms* DistanceOf(tag_t scalar) {
     return OM::ObjectIfOfClass<SCALAR_distance_parms>(SO_ask_parms(scalar));
@@ -97,31 +98,6 @@ int ParentIndexOf(const SO_parms* parms, tag_t value) {
         if (parents[i] == value) return static_cast<int>(i);
     return -1;
 }
-
-// Keeps a definition's transforms aside for a copy and puts them back on every
-// way out (the source keeps its transforms whatever the copy does).
-class TransformsSetAside {
-public:
-    explicit TransformsSetAside(SCALAR_distance_parms* parms)
-        : m_parms(parms), m_xform0(parms->GetXform0()), m_xform1(parms->GetXform1()) {
-        m_parms->SetXform0(NULL_TAG);
-        m_parms->SetXform1(NULL_TAG);
-    }
-    ~TransformsSetAside() { Restore(); }
-    TransformsSetAside(const TransformsSetAside&) = delete;
-    TransformsSetAside& operator=(const TransformsSetAside&) = delete;
-    void Restore() {
-        if (m_restored) return;
-        m_parms->SetXform0(m_xform0);
-        m_parms->SetXform1(m_xform1);
-        m_restored = true;
-    }
-
-private:
-    SCALAR_distance_parms* m_parms;
-    tag_t m_xform0, m_xform1;
-    bool m_restored = false;
-};
 
 // A smart point is copied with the paste; anything else takes its copy from the
 // copy map, or stays itself. 0 with *copy, or the failing copy's code.

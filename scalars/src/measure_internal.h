@@ -21,4 +21,30 @@ int PasteFailed(tag_t source, tag_t target, int reason, int result);
 // parts' units differ.
 double LengthInUnitsOf(tag_t scalar, tag_t measured, double length);
 
+// Keeps a two-object definition's transforms aside for a copy and puts them back on every
+// way out (the source keeps its transforms whatever the copy does).
+template <class Parms>
+class TransformsSetAside {
+public:
+    explicit TransformsSetAside(Parms* parms)
+        : m_parms(parms), m_xform0(parms->GetXform0()), m_xform1(parms->GetXform1()) {
+        m_parms->SetXform0(NULL_TAG);
+        m_parms->SetXform1(NULL_TAG);
+    }
+    ~TransformsSetAside() { Restore(); }
+    TransformsSetAside(const TransformsSetAside&) = delete;
+    TransformsSetAside& operator=(const TransformsSetAside&) = delete;
+    void Restore() {
+        if (m_restored) return;
+        m_parms->SetXform0(m_xform0);
+        m_parms->SetXform1(m_xform1);
+        m_restored = true;
+    }
+
+private:
+    Parms* m_parms;
+    tag_t m_xform0, m_xform1;
+    bool m_restored = false;
+};
+
 }  // namespace Orvo::Scalars

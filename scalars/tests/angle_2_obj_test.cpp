@@ -14,9 +14,12 @@
 #include "frames/dirr.h"
 #include "scalars/SCALAR.h"
 #include "scalars/angle.h"
+#include "scalars/distance.h"
 #include "scalars/scalar.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/errors.h"
+#include "timeline/cmcp.h"
+#include "xforms/xform.h"
 
 using namespace Orvo;
 
@@ -47,6 +50,11 @@ protected:
         tag_t plane = NULL_TAG;
         ES_create_plane(origin, matrix, &plane);
         return plane;
+    }
+    tag_t Frame(double x, double y, double z) {
+        const Math::Point3 o{x, y, z};
+        const Math::Vector3 ex{1, 0, 0}, ey{0, 1, 0};
+        return XFORM_create_doubles(part, kOption, &o, &ex, &ey, 1.0);
     }
     tag_t Angle(tag_t a, tag_t b, int option, int qualifier0 = kAtEnd, int qualifier1 = kAtEnd) {
         const tag_t objects[2] = {a, b};
@@ -198,4 +206,33 @@ TEST_F(TwoObjectAngles, ANewDefinitionKeepsTheOptionAndReleasesItsDirections) {
     UPDATE_do_update();
     EXPECT_FALSE(RM_is_entity(former[0]));
     EXPECT_FALSE(RM_is_entity(former[1]));
+}
+
+TEST_F(TwoObjectAngles, APasteKeepsTheSourcesTransformsOnEveryWayOut) {
+    const tag_t planes[2] = {PlaneFromZ(0), PlaneFromZ(30)};
+    const tag_t transforms[2] = {Frame(0, 0, 0), Frame(5, 0, 0)};
+    const int qualifiers[2] = {0, 0};
+    const tag_t source = SCALAR_create_angle_2_objects_new(part, kOption, planes, qualifiers, transforms, 2);
+    auto* parms = static_cast<SCALAR_angle_2_obj_parms*>(SO_ask_parms(source));
+    auto expectTransformsKept = [&](const char* what) {
+        tag_t x0, x1;
+        SCALAR_angle_ask_xforms(source, &x0, &x1);
+        EXPECT_EQ(x0, transforms[0]) << what;
+        EXPECT_EQ(x1, transforms[1]) << what;
+    };
+    CMCP_closure* closure = CMCP_create_closure(true);
+    // Two plain objects that the paste did not copy: refused, the source intact.
+    EXPECT_EQ(parms->copy(source, closure, source), SCALAR_PASTE_FAILED);
+    expectTransformsKept("refused paste");
+    // With both objects in the copy set the paste succeeds and reads them.
+    for (tag_t p : planes) OM_insert_into_tag_map(CMCP_ask_copy_map(closure), p, p);
+    tag_t copy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, source, &copy), 0);
+    ASSERT_NE(copy, NULL_TAG);
+    expectTransformsKept("paste");
+    tag_t c0, c1;
+    SCALAR_angle_ask_objects(copy, &c0, &c1);
+    EXPECT_EQ(c0, planes[0]);
+    EXPECT_EQ(c1, planes[1]);
+    CMCP_delete_closure(closure);
 }

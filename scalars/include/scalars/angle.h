@@ -50,3 +50,4 @@ void SCALAR_angle_ask_xforms(tag_t scalar, tag_t* xform0, tag_t* xform1);
 void SCALAR_angle_ask_vectors(tag_t scalar, double vector0[6], double vector1[6]);
 
 inline constexpr int SCALAR_ERR_SLEEPY_PARENT = 1520051;  // "Angle could not be computed due to sleepy parent"
+inline constexpr int SCALAR_PASTE_ANGLE_FAILED = 674420;  // an angle of two objects could not be pasted

@@ -358,6 +358,7 @@ class SCALAR_angle_2_obj_parms : public Orvo::SCALAR_angle_parms {
     int ask_extract_defining_data(tag_t** parents, tag_t** xforms) override;
     bool detect_save_as(tag_t** parents, tag_t** xforms, int* count) override;
     bool can_reference_be_reassociated(OM::Object* referrer, int index, bool flag, tag_t candidate) override;
+    int copy(tag_t source, CMCP_closure* closure, tag_t target) override;
     SO_evaluate_status_t evaluate_angle(double value, bool application, double* result);
 
  protected:
