@@ -10,6 +10,7 @@
 #include "core/es_line.h"
 #include "core/es_plane.h"
 #include "docu/rm.h"
+#include "bedrock/om_undo.h"
 #include "docu/update.h"
 #include "frames/dirr.h"
 #include "scalars/SCALAR.h"
@@ -235,4 +236,21 @@ TEST_F(TwoObjectAngles, APasteKeepsTheSourcesTransformsOnEveryWayOut) {
     EXPECT_EQ(c0, planes[0]);
     EXPECT_EQ(c1, planes[1]);
     CMCP_delete_closure(closure);
+}
+
+TEST_F(TwoObjectAngles, FollowsItsObjectsAndGoesBackWithUndo) {
+    const tag_t fixed = DIRR_create_doubles(part, kOption, Math::Point3{0, 0, 0}, Math::Vector3{1, 0, 0});
+    const tag_t turning = DIRR_create_doubles(part, kOption, Math::Point3{0, 0, 0}, Math::Vector3{1, 1, 0});
+    const tag_t scalar = Angle(fixed, turning, 0);
+    EXPECT_NEAR(SCALAR_ask_double(scalar), 45.0, 1e-9);
+    const OM_undo_mark_t mark = OM_set_undo_mark();
+    DIRR_set_direction(turning, Math::Vector3{-1, std::sqrt(3.0), 0});
+    UPDATE_log_entity_changed(turning);
+    UPDATE_do_update();
+    EXPECT_NEAR(SCALAR_ask_double(scalar), 120.0, 1e-9);
+    double v0[6], v1[6];
+    SCALAR_angle_ask_vectors(scalar, v0, v1);
+    EXPECT_NEAR(v1[3], -0.5, 1e-12);
+    OM_rollback_to_mark(mark);
+    EXPECT_NEAR(SCALAR_ask_double(scalar), 45.0, 1e-9);
 }
