@@ -347,10 +347,15 @@ bool SCALAR_angle_2_obj_parms::detect_save_as(tag_t** parents, tag_t** xforms, i
     return found;
 }
 
-bool SCALAR_angle_2_obj_parms::can_reference_be_reassociated(OM::Object* referrer, int, bool, tag_t candidate) {
+bool SCALAR_angle_2_obj_parms::can_reference_be_reassociated(OM::Object* referrer, int index, bool, tag_t candidate) {
     const tag_t xform[2] = {GetXform0(), GetXform1()};
     if (referrer == AskOwner())
         return IP_can_be_reassociated(xform[0], candidate) || IP_can_be_reassociated(xform[1], candidate);
+    const tag_t object[2] = {GetObject0(), GetObject1()};
+    for (int i = 0; i < 2; ++i) {
+        const int reference = Scalars::ParentIndexOf(this, object[i]);
+        if (reference >= 0 && IP_can_be_reassociated(reference, xform[i], candidate, index)) return true;
+    }
     return false;
 }
 

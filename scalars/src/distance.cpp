@@ -41,6 +41,7 @@ namespace {
 constexpr double kUnitTolerance = 1e-10;
 
 using Scalars::EntityTypeOf;
+using Scalars::ParentIndexOf;
 using Scalars::PasteFailed;
 using Scalars::Present;
 using Scalars::TransformsSetAside;
@@ -87,17 +88,6 @@ void ToObjectPart(tag_t object, tag_t xform, const double in[3], double out[3]) 
 }
 
 bool IsFacetBody(tag_t object) { return EntityTypeOf(object) == ES_FACET_BODY_TYPE; }
-
-// The reference index of a defining attribute's value among the definition's
-// parents (the index the object manager reports for it); -1 when absent.
-int ParentIndexOf(const SO_parms* parms, tag_t value) {
-    if (!Present(value)) return -1;
-    std::vector<tag_t> parents;
-    parms->ask_parents(parents);
-    for (std::size_t i = 0; i < parents.size(); ++i)
-        if (parents[i] == value) return static_cast<int>(i);
-    return -1;
-}
 
 // A smart point is copied with the paste; anything else takes its copy from the
 // copy map, or stays itself. 0 with *copy, or the failing copy's code.

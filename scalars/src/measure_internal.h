@@ -2,6 +2,7 @@
 #pragma once
 
 #include "bedrock/om.h"
+#include "docu/so.h"
 
 namespace Orvo::Scalars {
 
@@ -13,6 +14,9 @@ bool HasTypeAndSubtype(tag_t object, int type, int subtype);
 // The entity type of an object, of an occurrence's prototype for an occurrence of
 // an entity; 0 for anything that is no entity (a part occurrence, a set).
 int EntityTypeOf(tag_t object);
+// The reference index of a defining attribute's value among the definition's
+// parents (the index the object manager reports for it); -1 when absent.
+int ParentIndexOf(const SO_parms* parms, tag_t value);
 // Registers a failed paste of `source` (made as far as `target`) for `reason`
 // and answers `result`.
 int PasteFailed(tag_t source, tag_t target, int reason, int result);
