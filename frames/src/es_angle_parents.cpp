@@ -50,12 +50,15 @@ DIRR_line_parms* LineDefinitionOf(tag_t stored) {
 }  // namespace
 
 tag_t ES_angle_stored_object(tag_t scalar, SO_update_option_t option, tag_t object, int qualifier, tag_t transform) {
-    if (!IsLinear(object)) return object;
+    // An edge is extracted as a B-curve, along which no direction is made: a
+    // straight edge is kept as it is and measured by its picked end.
+    EVC_line_data_s source{};
+    if (!IsLinear(object) || !LineDataOf(object, &source)) return object;
     const tag_t part = PART_ask_part_of_object(scalar);
     const tag_t extract = CURVE_create_extract(part, option, object, 0, -1, transform, TOLER_ask_distance_tol());
     bool reverse = qualifier == kPickedAtStart;
-    EVC_line_data_s source{}, made{};
-    if (LineDataOf(object, &source) && LineDataOf(extract, &made)) {
+    EVC_line_data_s made{};
+    if (LineDataOf(extract, &made)) {
         double squared = 0.0;
         for (int c = 0; c < 3; ++c) squared += (source.start[c] - made.end[c]) * (source.start[c] - made.end[c]);
         if (squared <= kSameEndSquared) reverse = !reverse;

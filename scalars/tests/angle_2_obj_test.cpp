@@ -12,6 +12,8 @@
 #include "docu/rm.h"
 #include "bedrock/om_undo.h"
 #include "docu/update.h"
+#include "docutools/docutools.h"
+#include "docutools/solid.h"
 #include "frames/dirr.h"
 #include "scalars/SCALAR.h"
 #include "scalars/angle.h"
@@ -19,6 +21,7 @@
 #include "scalars/scalar.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/errors.h"
+#include "testsupport/kernel.h"
 #include "timeline/cmcp.h"
 #include "xforms/xform.h"
 
@@ -253,4 +256,50 @@ TEST_F(TwoObjectAngles, FollowsItsObjectsAndGoesBackWithUndo) {
     EXPECT_NEAR(v1[3], -0.5, 1e-12);
     OM_rollback_to_mark(mark);
     EXPECT_NEAR(SCALAR_ask_double(scalar), 45.0, 1e-9);
+}
+
+TEST_F(TwoObjectAngles, FacesAndEdgesOfABody) {
+    // A 10 mm block at the origin (the kernel works in metres).
+    const TK_AXIS2_sf_s frame = testsupport::Frame();
+    int block = 0;
+    ASSERT_EQ(TK_BODY_create_solid_block(1e-2, 1e-2, 1e-2, &frame, &block), TK_ERROR_no_errors);
+    auto faceAlong = [&](double x, double y, double z) {
+        for (int k : testsupport::FacesOf(block)) {
+            const tag_t face = PX_create_solid_entity(part, k);
+            int type = 0, sense = 0;
+            double point[3], normal[3], box[6], radius, second;
+            TX_face_ask_data(face, &type, point, normal, box, &radius, &second, &sense);
+            if (sense == -1)
+                for (double& c : normal) c = -c;
+            if (std::fabs(normal[0] - x) + std::fabs(normal[1] - y) + std::fabs(normal[2] - z) < 1e-9) return face;
+        }
+        ADD_FAILURE() << "no face along " << x << " " << y << " " << z;
+        return NULL_TAG;
+    };
+    // An edge along Z: the kernel edge whose ends differ in z only.
+    tag_t upright = NULL_TAG;
+    for (int k : testsupport::EdgesOf(block)) {
+        const tag_t edge = PX_create_solid_entity(part, k);
+        double ends[6];
+        ES_ask_coordinates_of_line(edge, ends);
+        if (std::fabs(ends[0] - ends[3]) + std::fabs(ends[1] - ends[4]) < 1e-9) upright = edge;
+    }
+    ASSERT_NE(upright, NULL_TAG);
+    const tag_t top = faceAlong(0, 0, 1), side = faceAlong(1, 0, 0), bottom = faceAlong(0, 0, -1);
+    struct Case {
+        const char* what;
+        tag_t a, b;
+        int option;
+        double expected;
+    };
+    const Case cases[] = {
+        {"adjacent faces, option 2", top, side, 2, 90},
+        {"opposite faces, option 2", top, bottom, 2, 180},
+        {"adjacent faces, option 0", top, side, 0, 90},
+        {"opposite faces, option 0", top, bottom, 0, 180},
+        // The upright edge stands on the top face and lies in the side face.
+        {"face and an edge along its normal", top, upright, 2, 90},
+        {"face and an edge lying in it", side, upright, 2, 0},
+    };
+    for (const Case& c : cases) EXPECT_NEAR(SCALAR_ask_double(Angle(c.a, c.b, c.option)), c.expected, 1e-9) << c.what;
 }

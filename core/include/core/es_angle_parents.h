@@ -8,11 +8,12 @@
 #include "docu/so.h"
 
 // The object an angle of two objects stores for `object`. A line (entity type 3)
-// or a straight kernel edge (type 70, subtype 3) that is no stub becomes a
-// direction, made in the scalar's part, along a new associative extracted curve
-// of it (through `transform`): reversed when `qualifier` is 2 (the start was
-// picked), that choice turned round once more when the extract runs opposite to
-// the object. Anything else is stored as it is.
+// that is no stub becomes a direction, made in the scalar's part, along a new
+// associative extracted curve of it (through `transform`): reversed when
+// `qualifier` is 2 (the start was picked), that choice turned round once more when
+// the extract runs opposite to the line. Anything else, a straight kernel edge
+// included (its extract is a B-curve, along which no direction is made), is
+// stored as it is.
 tag_t ES_angle_stored_object(tag_t scalar, SO_update_option_t option, tag_t object, int qualifier, tag_t transform);
 // The object the user chose for a stored object: a direction along a line
 // answers that line's source curve (the parent of an extracted curve, 0 for an
