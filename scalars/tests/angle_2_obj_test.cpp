@@ -20,6 +20,7 @@
 #include "scalars/distance.h"
 #include "scalars/scalar.h"
 #include "testsupport/curve_part.h"
+#include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/kernel.h"
 #include "timeline/cmcp.h"
@@ -302,4 +303,15 @@ TEST_F(TwoObjectAngles, FacesAndEdgesOfABody) {
         {"face and an edge lying in it", side, upright, 2, 0},
     };
     for (const Case& c : cases) EXPECT_NEAR(SCALAR_ask_double(Angle(c.a, c.b, c.option)), c.expected, 1e-9) << c.what;
+}
+
+TEST_F(TwoObjectAngles, ApplicationGeometryWithoutItsServiceFailsWithZero) {
+    const tag_t geometry = testsupport::TypedEntity<31>::Create(part);
+    const tag_t scalar = Angle(PlaneFromZ(0), PlaneFromZ(30), 2);
+    ASSERT_NEAR(SCALAR_ask_double(scalar), 150.0, 1e-9);
+    auto* parms = static_cast<SCALAR_angle_2_obj_parms*>(SO_ask_parms(scalar));
+    parms->SetObject1(geometry);
+    double value = 150.0;
+    EXPECT_EQ(parms->evaluate_angle(150.0, false, &value), SO_evaluate_failed);
+    EXPECT_EQ(value, 0.0);
 }
