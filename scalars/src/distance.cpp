@@ -43,8 +43,10 @@ namespace {
 constexpr double kUnitTolerance = 1e-10;
 
 using Scalars::EntityTypeOf;
+using Scalars::ParentIndexOf;
 using Scalars::PasteFailed;
 using Scalars::Present;
+using Scalars::TransformsSetAside;
 
 SCALAR_distance_parms* DistanceOf(tag_t scalar) {
     return OM::ObjectIfOfClass<SCALAR_distance_parms>(SO_ask_parms(scalar));
@@ -88,42 +90,6 @@ void ToObjectPart(tag_t object, tag_t xform, const double in[3], double out[3]) 
 }
 
 bool IsFacetBody(tag_t object) { return EntityTypeOf(object) == ES_FACET_BODY_TYPE; }
-
-// The reference index of a defining attribute's value among the definition's
-// parents (the index the object manager reports for it); -1 when absent.
-int ParentIndexOf(const SO_parms* parms, tag_t value) {
-    if (!Present(value)) return -1;
-    std::vector<tag_t> parents;
-    parms->ask_parents(parents);
-    for (std::size_t i = 0; i < parents.size(); ++i)
-        if (parents[i] == value) return static_cast<int>(i);
-    return -1;
-}
-
-// Keeps a definition's transforms aside for a copy and puts them back on every
-// way out (the source keeps its transforms whatever the copy does).
-class TransformsSetAside {
-public:
-    explicit TransformsSetAside(SCALAR_distance_parms* parms)
-        : m_parms(parms), m_xform0(parms->GetXform0()), m_xform1(parms->GetXform1()) {
-        m_parms->SetXform0(NULL_TAG);
-        m_parms->SetXform1(NULL_TAG);
-    }
-    ~TransformsSetAside() { Restore(); }
-    TransformsSetAside(const TransformsSetAside&) = delete;
-    TransformsSetAside& operator=(const TransformsSetAside&) = delete;
-    void Restore() {
-        if (m_restored) return;
-        m_parms->SetXform0(m_xform0);
-        m_parms->SetXform1(m_xform1);
-        m_restored = true;
-    }
-
-private:
-    SCALAR_distance_parms* m_parms;
-    tag_t m_xform0, m_xform1;
-    bool m_restored = false;
-};
 
 // A smart point is copied with the paste; anything else takes its copy from the
 // copy map, or stays itself. 0 with *copy, or the failing copy's code.

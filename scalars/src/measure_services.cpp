@@ -2,6 +2,8 @@
 // measurement's defining objects and the parent update options of new measurements.
 #include "scalars/measure_services.h"
 
+#include <vector>
+
 #include "bedrock/memory.h"
 #include "core/interpart.h"
 #include "docu/part.h"
@@ -129,6 +131,17 @@ int EntityTypeOf(tag_t object) {
     if (!Present(object)) return 0;
     if (OCC_is_entity_occurrence(object)) object = OCC_ask_prototype_of_occ(object);
     return RM_is_entity(object) ? RM_ask_entity_type(object) : 0;
+}
+
+// The reference index of a defining attribute's value among the definition's
+// parents (the index the object manager reports for it); -1 when absent.
+int ParentIndexOf(const SO_parms* parms, tag_t value) {
+    if (!Present(value)) return -1;
+    std::vector<tag_t> parents;
+    parms->ask_parents(parents);
+    for (std::size_t i = 0; i < parents.size(); ++i)
+        if (parents[i] == value) return static_cast<int>(i);
+    return -1;
 }
 
 int PasteFailed(tag_t source, tag_t target, int reason, int result) {

@@ -164,12 +164,12 @@ TEST_F(Scalars, EvaluationsWithoutAFiniteValueFailAndKeepTheValue) {
 }
 
 TEST_F(Scalars, AbstractEvaluationAndUnexpectedStatusesAreRefused) {
-    // A measurement definition whose family is not built keeps the abstract stub.
+    // The base's abstract body raises and names the definition's class.
     const tag_t s = SCALAR__create(part.Tag(), SCALAR_angle_2_obj_parmsClassId);
     auto* parms = static_cast<SCALAR_parms*>(SO_ask_parms(s));
     double out = 0.0;
-    const std::string text = RaisedText(580203,
-                                        [&] { parms->evaluate_scalar_parms(SO_update_mode_normal, 0.0, &out); });
+    const std::string text = RaisedText(
+        580203, [&] { parms->SCALAR_parms::evaluate_scalar_parms(SO_update_mode_normal, 0.0, &out); });
     EXPECT_NE(text.find("Attempt to invoke abstract method SCALAR_parms::evaluate_scalar_parms on &"),
               std::string::npos);
     EXPECT_NE(text.find("of class Orvo::SCALAR_angle_2_obj_parms"), std::string::npos) << text;

@@ -351,6 +351,16 @@ class SCALAR_angle_2_obj_parms : public Orvo::SCALAR_angle_parms {
     tag_t GetXform1() const;
     void SetXform1(tag_t value);
 
+    // Declared by the class description; defined inline or in src/.
+    SO_evaluate_status_t evaluate_scalar_parms(SO_update_mode_t mode, double value, double* result) override;
+    SO_evaluate_status_t EvalParmsOnly(double* value) override;
+    bool can_so_update(OM::Set* const blocking, OM::Set* const pending) override;
+    int ask_extract_defining_data(tag_t** parents, tag_t** xforms) override;
+    bool detect_save_as(tag_t** parents, tag_t** xforms, int* count) override;
+    bool can_reference_be_reassociated(OM::Object* referrer, int index, bool flag, tag_t candidate) override;
+    int copy(tag_t source, CMCP_closure* closure, tag_t target) override;
+    SO_evaluate_status_t evaluate_angle(double value, bool application, double* result);
+
  protected:
     SCALAR_angle_2_obj_parms(int classId, void* omData);
     ~SCALAR_angle_2_obj_parms() override;

@@ -1,0 +1,317 @@
+// Angles of two objects: hand-worked values of every measuring rule (directions,
+// planes against objects, planes against planes, lines by their picked ends),
+// the reporting conventions, how lines are stored, refusals, and a new
+// definition in place.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/es_dirr.h"
+#include "core/es_line.h"
+#include "core/es_plane.h"
+#include "docu/rm.h"
+#include "bedrock/om_undo.h"
+#include "docu/update.h"
+#include "docutools/docutools.h"
+#include "docutools/solid.h"
+#include "frames/dirr.h"
+#include "scalars/SCALAR.h"
+#include "scalars/angle.h"
+#include "scalars/distance.h"
+#include "scalars/scalar.h"
+#include "testsupport/curve_part.h"
+#include "testsupport/entities.h"
+#include "testsupport/errors.h"
+#include "testsupport/kernel.h"
+#include "timeline/cmcp.h"
+#include "xforms/xform.h"
+
+using namespace Orvo;
+
+namespace {
+
+constexpr SO_update_option_t kOption = SO_update_within_modeling;
+constexpr double kDegree = M_PI / 180.0;
+constexpr int kAtStart = 2;
+constexpr int kAtEnd = 1;
+
+class TwoObjectAngles : public testsupport::LibraryPartTest {
+protected:
+    tag_t Line(double x0, double y0, double z0, double x1, double y1, double z1) {
+        const double ends[6] = {x0, y0, z0, x1, y1, z1};
+        tag_t line = NULL_TAG;
+        ES_create_line_in_part(part, ends, &line);
+        return line;
+    }
+    // A line from the origin in the XZ plane at `degrees` from Z.
+    tag_t LineFromZ(double degrees) {
+        return Line(0, 0, 0, std::sin(degrees * kDegree), 0, std::cos(degrees * kDegree));
+    }
+    // A plane through (1, 2, 3) whose normal lies in the XZ plane at `degrees` from Z.
+    tag_t PlaneFromZ(double degrees) {
+        const double c = std::cos(degrees * kDegree), s = std::sin(degrees * kDegree);
+        const double origin[3] = {1, 2, 3};
+        const double matrix[9] = {c, 0, -s, 0, 1, 0, s, 0, c};
+        tag_t plane = NULL_TAG;
+        ES_create_plane(origin, matrix, &plane);
+        return plane;
+    }
+    tag_t Frame(double x, double y, double z) {
+        const Math::Point3 o{x, y, z};
+        const Math::Vector3 ex{1, 0, 0}, ey{0, 1, 0};
+        return XFORM_create_doubles(part, kOption, &o, &ex, &ey, 1.0);
+    }
+    tag_t Angle(tag_t a, tag_t b, int option, int qualifier0 = kAtEnd, int qualifier1 = kAtEnd) {
+        const tag_t objects[2] = {a, b};
+        const int qualifiers[2] = {qualifier0, qualifier1};
+        const tag_t transforms[2] = {NULL_TAG, NULL_TAG};
+        return SCALAR_create_angle_2_objects_new(part, kOption, objects, qualifiers, transforms, option);
+    }
+};
+
+}  // namespace
+
+TEST_F(TwoObjectAngles, HandWorkedValues) {
+    struct Case {
+        const char* what;
+        std::function<tag_t()> make;
+        double expected;
+    };
+    const Case cases[] = {
+        {"lines along each other, option 0", [&] { return Angle(LineFromZ(0), Line(5, 5, 5, 5, 5, 7), 0); }, 0},
+        {"lines along each other, option 1", [&] { return Angle(LineFromZ(0), Line(5, 5, 5, 5, 5, 7), 1); }, 360},
+        {"opposite lines, option 0", [&] { return Angle(LineFromZ(0), Line(5, 5, 7, 5, 5, 5), 0); }, 180},
+        {"opposite lines, option 1", [&] { return Angle(LineFromZ(0), Line(5, 5, 7, 5, 5, 5), 1); }, 180},
+        {"lines at 40, option 0", [&] { return Angle(LineFromZ(0), LineFromZ(40), 0); }, 40},
+        {"lines at 40, option 1", [&] { return Angle(LineFromZ(0), LineFromZ(40), 1); }, 320},
+        {"lines at 40 picked at a start, option 0", [&] { return Angle(LineFromZ(0), LineFromZ(40), 0, kAtStart); },
+         140},
+        // From option 2 on the lines themselves are measured by their picked ends.
+        {"lines at 40 by pick data", [&] { return Angle(LineFromZ(0), LineFromZ(40), 2); }, 40},
+        {"lines at 40 by pick data, first at its start",
+         [&] { return Angle(LineFromZ(0), LineFromZ(40), 2, kAtStart); }, 140},
+        {"lines at 40 by pick data, both at their starts",
+         [&] { return Angle(LineFromZ(0), LineFromZ(40), 2, kAtStart, kAtStart); }, 40},
+        {"lines at 40 by pick data, option 3", [&] { return Angle(LineFromZ(0), LineFromZ(40), 3); }, 320},
+        // A plane and a line: the angle between the line and the plane itself.
+        {"plane and line 30 from its normal", [&] { return Angle(PlaneFromZ(0), LineFromZ(30), 2); }, 60},
+        {"plane and line 120 from its normal", [&] { return Angle(PlaneFromZ(0), LineFromZ(120), 2); }, 150},
+        {"line 30 from a plane's normal and the plane", [&] { return Angle(LineFromZ(30), PlaneFromZ(0), 2); }, 60},
+        {"plane and line along its normal", [&] { return Angle(PlaneFromZ(0), LineFromZ(0), 2); }, 90},
+        // Two planes: 180 minus the angle of their normals.
+        {"planes with normals 30 apart", [&] { return Angle(PlaneFromZ(0), PlaneFromZ(30), 2); }, 150},
+        {"parallel planes", [&] { return Angle(PlaneFromZ(10), PlaneFromZ(10), 2); }, 0},
+        {"facing planes", [&] { return Angle(PlaneFromZ(10), PlaneFromZ(190), 2); }, 180},
+        // Scalars of the current version below option 2 take plain planes as
+        // planar and measure their normals as they are.
+        {"planes with normals 30 apart, option 0", [&] { return Angle(PlaneFromZ(0), PlaneFromZ(30), 0); }, 30},
+        {"plane and line 30 from its normal, option 0", [&] { return Angle(PlaneFromZ(0), LineFromZ(30), 0); }, 30},
+    };
+    for (const Case& c : cases) {
+        const tag_t scalar = c.make();
+        EXPECT_NEAR(SCALAR_ask_double(scalar), c.expected, 1e-9) << c.what;
+        EXPECT_EQ(SCALAR_ask_dimensionality(scalar), SCALAR_dim_angle) << c.what;
+    }
+}
+
+TEST_F(TwoObjectAngles, LinesAreStoredAsDirectionsAndReportedAsChosen) {
+    const tag_t a = LineFromZ(0), b = LineFromZ(90);
+    const tag_t scalar = Angle(a, b, 0, kAtStart, kAtEnd);
+    tag_t saved[2], chosen[2];
+    SCALAR_angle_ask_saved_objects(scalar, &saved[0], &saved[1]);
+    SCALAR_angle_ask_objects(scalar, &chosen[0], &chosen[1]);
+    ASSERT_TRUE(ES_is_direction(saved[0]));
+    ASSERT_TRUE(ES_is_direction(saved[1]));
+    EXPECT_EQ(chosen[0], a);
+    EXPECT_EQ(chosen[1], b);
+    // Picked at its start, the first runs against its line.
+    EXPECT_TRUE(DIRR_is_flipped(saved[0]));
+    EXPECT_FALSE(DIRR_is_flipped(saved[1]));
+    EXPECT_NEAR(ES_ask_direction_vector(saved[0]).z, -1.0, 1e-12);
+    int q[2];
+    SCALAR_angle_ask_qualifiers(scalar, &q[0], &q[1]);
+    EXPECT_EQ(q[0], kAtStart);
+    EXPECT_EQ(q[1], kAtEnd);
+
+    // A plane is stored as it is; its point and normal are kept from the update.
+    const tag_t plane = PlaneFromZ(0);
+    const tag_t withPlane = Angle(plane, b, 2);
+    SCALAR_angle_ask_saved_objects(withPlane, &saved[0], &saved[1]);
+    EXPECT_EQ(saved[0], plane);
+    double v0[6], v1[6];
+    SCALAR_angle_ask_vectors(withPlane, v0, v1);
+    EXPECT_DOUBLE_EQ(v0[0], 1.0);
+    EXPECT_DOUBLE_EQ(v0[2], 3.0);
+    for (const double* v : {v0, v1}) EXPECT_NEAR(std::hypot(v[3], v[4], v[5]), 1.0, 1e-12);
+
+    // Without an angle definition every query answers zeros.
+    const tag_t plain = SCALAR_create_double(part, kOption, 1, 0);
+    SCALAR_angle_ask_objects(plain, &chosen[0], &chosen[1]);
+    SCALAR_angle_ask_vectors(plain, v0, v1);
+    EXPECT_EQ(chosen[0], NULL_TAG);
+    EXPECT_EQ(v0[5], 0.0);
+}
+
+TEST_F(TwoObjectAngles, RefusesWhatItCannotMeasure) {
+    const tag_t line = LineFromZ(0);
+    const tag_t notATransform = LineFromZ(10);
+    const int qualifiers[2] = {0, 0};
+    auto create = [&](tag_t a, tag_t b, tag_t xform) {
+        return [=, this] {
+            const tag_t objects[2] = {a, b};
+            const tag_t transforms[2] = {xform, NULL_TAG};
+            SCALAR_create_angle_2_objects(part, kOption, objects, qualifiers, transforms);
+        };
+    };
+    auto nothing = [] { return std::vector<double>{}; };
+    const testsupport::RefusalCase cases[] = {
+        {"a null object", create(line, NULL_TAG, NULL_TAG), nothing},
+        {"a dead object", create(OM_ask_tombstone_tag(), line, NULL_TAG), nothing},
+        {"a transform that is none", create(line, line, notATransform), nothing},
+    };
+    testsupport::ExpectRefusedChangingNothing(cases, SCALAR_ERR_INVALID_INPUT);
+}
+
+TEST_F(TwoObjectAngles, PickDataOfASleepingLineIsRefused) {
+    const tag_t a = LineFromZ(0), b = LineFromZ(40);
+    const tag_t scalar = Angle(a, b, 2);
+    ASSERT_NEAR(SCALAR_ask_double(scalar), 40.0, 1e-9);
+    RM_set_sleep_state(b, true);
+    tag_t saved[2];
+    SCALAR_angle_ask_saved_objects(scalar, &saved[0], &saved[1]);
+    const int code = testsupport::CodeOf(
+        [&] { SCALAR_create_angle_2_objects_new(part, kOption, saved, nullptr, nullptr, 2); });
+    EXPECT_EQ(code, SCALAR_ERR_SLEEPY_PARENT);
+}
+
+TEST_F(TwoObjectAngles, ANewDefinitionKeepsTheOptionAndReleasesItsDirections) {
+    const tag_t scalar = Angle(LineFromZ(0), LineFromZ(40), 1);
+    tag_t former[2];
+    SCALAR_angle_ask_saved_objects(scalar, &former[0], &former[1]);
+
+    // A definition that cannot be made leaves the scalar as it was.
+    const tag_t bad[2] = {LineFromZ(10), NULL_TAG};
+    EXPECT_EQ(testsupport::CodeOf([&] { SCALAR_angle_set_definition(scalar, kOption, bad, nullptr, nullptr); }),
+              SCALAR_ERR_INVALID_INPUT);
+    tag_t kept[2];
+    SCALAR_angle_ask_saved_objects(scalar, &kept[0], &kept[1]);
+    EXPECT_EQ(kept[0], former[0]);
+    EXPECT_EQ(kept[1], former[1]);
+    EXPECT_NEAR(SCALAR_ask_double(scalar), 320.0, 1e-9);
+
+    const tag_t plane = PlaneFromZ(0);
+    const tag_t objects[2] = {plane, PlaneFromZ(30)};
+    SCALAR_angle_set_definition(scalar, kOption, objects, nullptr, nullptr);
+    tag_t now[2];
+    SCALAR_angle_ask_objects(scalar, &now[0], &now[1]);
+    EXPECT_EQ(now[0], plane);
+    // Option 1 stays: 30 between the normals, reported as 330.
+    EXPECT_NEAR(SCALAR_ask_double(scalar), 330.0, 1e-9);
+    // The directions the old definition made on its lines go.
+    UPDATE_do_update();
+    EXPECT_FALSE(RM_is_entity(former[0]));
+    EXPECT_FALSE(RM_is_entity(former[1]));
+}
+
+TEST_F(TwoObjectAngles, APasteKeepsTheSourcesTransformsOnEveryWayOut) {
+    const tag_t planes[2] = {PlaneFromZ(0), PlaneFromZ(30)};
+    const tag_t transforms[2] = {Frame(0, 0, 0), Frame(5, 0, 0)};
+    const int qualifiers[2] = {0, 0};
+    const tag_t source = SCALAR_create_angle_2_objects_new(part, kOption, planes, qualifiers, transforms, 2);
+    auto* parms = static_cast<SCALAR_angle_2_obj_parms*>(SO_ask_parms(source));
+    auto expectTransformsKept = [&](const char* what) {
+        tag_t x0, x1;
+        SCALAR_angle_ask_xforms(source, &x0, &x1);
+        EXPECT_EQ(x0, transforms[0]) << what;
+        EXPECT_EQ(x1, transforms[1]) << what;
+    };
+    CMCP_closure* closure = CMCP_create_closure(true);
+    // Two plain objects that the paste did not copy: refused, the source intact.
+    EXPECT_EQ(parms->copy(source, closure, source), SCALAR_PASTE_FAILED);
+    expectTransformsKept("refused paste");
+    // With both objects in the copy set the paste succeeds and reads them.
+    for (tag_t p : planes) OM_insert_into_tag_map(CMCP_ask_copy_map(closure), p, p);
+    tag_t copy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, source, &copy), 0);
+    ASSERT_NE(copy, NULL_TAG);
+    expectTransformsKept("paste");
+    tag_t c0, c1;
+    SCALAR_angle_ask_objects(copy, &c0, &c1);
+    EXPECT_EQ(c0, planes[0]);
+    EXPECT_EQ(c1, planes[1]);
+    CMCP_delete_closure(closure);
+}
+
+TEST_F(TwoObjectAngles, FollowsItsObjectsAndGoesBackWithUndo) {
+    const tag_t fixed = DIRR_create_doubles(part, kOption, Math::Point3{0, 0, 0}, Math::Vector3{1, 0, 0});
+    const tag_t turning = DIRR_create_doubles(part, kOption, Math::Point3{0, 0, 0}, Math::Vector3{1, 1, 0});
+    const tag_t scalar = Angle(fixed, turning, 0);
+    EXPECT_NEAR(SCALAR_ask_double(scalar), 45.0, 1e-9);
+    const OM_undo_mark_t mark = OM_set_undo_mark();
+    DIRR_set_direction(turning, Math::Vector3{-1, std::sqrt(3.0), 0});
+    UPDATE_log_entity_changed(turning);
+    UPDATE_do_update();
+    EXPECT_NEAR(SCALAR_ask_double(scalar), 120.0, 1e-9);
+    double v0[6], v1[6];
+    SCALAR_angle_ask_vectors(scalar, v0, v1);
+    EXPECT_NEAR(v1[3], -0.5, 1e-12);
+    OM_rollback_to_mark(mark);
+    EXPECT_NEAR(SCALAR_ask_double(scalar), 45.0, 1e-9);
+}
+
+TEST_F(TwoObjectAngles, FacesAndEdgesOfABody) {
+    // A 10 mm block at the origin (the kernel works in metres).
+    const TK_AXIS2_sf_s frame = testsupport::Frame();
+    int block = 0;
+    ASSERT_EQ(TK_BODY_create_solid_block(1e-2, 1e-2, 1e-2, &frame, &block), TK_ERROR_no_errors);
+    auto faceAlong = [&](double x, double y, double z) {
+        for (int k : testsupport::FacesOf(block)) {
+            const tag_t face = PX_create_solid_entity(part, k);
+            int type = 0, sense = 0;
+            double point[3], normal[3], box[6], radius, second;
+            TX_face_ask_data(face, &type, point, normal, box, &radius, &second, &sense);
+            if (sense == -1)
+                for (double& c : normal) c = -c;
+            if (std::fabs(normal[0] - x) + std::fabs(normal[1] - y) + std::fabs(normal[2] - z) < 1e-9) return face;
+        }
+        ADD_FAILURE() << "no face along " << x << " " << y << " " << z;
+        return NULL_TAG;
+    };
+    // An edge along Z: the kernel edge whose ends differ in z only.
+    tag_t upright = NULL_TAG;
+    for (int k : testsupport::EdgesOf(block)) {
+        const tag_t edge = PX_create_solid_entity(part, k);
+        double ends[6];
+        ES_ask_coordinates_of_line(edge, ends);
+        if (std::fabs(ends[0] - ends[3]) + std::fabs(ends[1] - ends[4]) < 1e-9) upright = edge;
+    }
+    ASSERT_NE(upright, NULL_TAG);
+    const tag_t top = faceAlong(0, 0, 1), side = faceAlong(1, 0, 0), bottom = faceAlong(0, 0, -1);
+    struct Case {
+        const char* what;
+        tag_t a, b;
+        int option;
+        double expected;
+    };
+    const Case cases[] = {
+        {"adjacent faces, option 2", top, side, 2, 90},
+        {"opposite faces, option 2", top, bottom, 2, 180},
+        {"adjacent faces, option 0", top, side, 0, 90},
+        {"opposite faces, option 0", top, bottom, 0, 180},
+        // The upright edge stands on the top face and lies in the side face.
+        {"face and an edge along its normal", top, upright, 2, 90},
+        {"face and an edge lying in it", side, upright, 2, 0},
+    };
+    for (const Case& c : cases) EXPECT_NEAR(SCALAR_ask_double(Angle(c.a, c.b, c.option)), c.expected, 1e-9) << c.what;
+}
+
+TEST_F(TwoObjectAngles, ApplicationGeometryWithoutItsServiceFailsWithZero) {
+    const tag_t geometry = testsupport::TypedEntity<31>::Create(part);
+    const tag_t scalar = Angle(PlaneFromZ(0), PlaneFromZ(30), 2);
+    ASSERT_NEAR(SCALAR_ask_double(scalar), 150.0, 1e-9);
+    auto* parms = static_cast<SCALAR_angle_2_obj_parms*>(SO_ask_parms(scalar));
+    parms->SetObject1(geometry);
+    double value = 150.0;
+    EXPECT_EQ(parms->evaluate_angle(150.0, false, &value), SO_evaluate_failed);
+    EXPECT_EQ(value, 0.0);
+}
