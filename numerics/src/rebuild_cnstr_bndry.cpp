@@ -229,7 +229,8 @@ int BoundaryCurvatureRows(CnstrContext& ctx) {
         // right-hand side assumes a unit direction.
         double e[3];
         if (std::fabs(dir[0]) <= ntol && std::fabs(dir[1]) <= ntol && std::fabs(dir[2]) <= ntol) {
-            M::Unit(mvec, 0.0, e);
+            if (!M::Unit(mvec, 0.0, e))
+                return RDEBUG_REFUSE(kFailed, kCall, "curvature item %d has no direction", m);
             if (M::Dot(e, dir) < 0.0)
                 for (double& x : e) x = -x;
         } else if (!M::Unit(dir, 0.0, e)) {
