@@ -230,18 +230,17 @@ void DistanceSolutions(const MultiIntPointData* data, tag_t object, tag_t curve,
 // when its status word is 0.
 void LegacySolution(tag_t object, tag_t curve, const double* helpPoint, std::vector<INT_info_s>* taken) {
     namespace Acom = Numera::Acom;
-    constexpr int kDoubleBytes = sizeof(double);
+    const double origin[3] = {0.0, 0.0, 0.0};
     ACOM_set_int(Acom::kCurveTagByte, static_cast<std::int32_t>(curve));
     ACOM_set_int(Acom::kObjectTagByte, static_cast<std::int32_t>(object));
-    for (int k = 0; k < 3; ++k)
-        ACOM_set_double(Acom::kHelpPointByte + kDoubleBytes * k, helpPoint ? helpPoint[k] : 0.0);
+    ACOM_set_point(Acom::kHelpPointByte, helpPoint ? helpPoint : origin);
     b416();
     if (ACOM_ask_int(Acom::kStatusByte) != 0) return;
     INT_info_s found{};
     found.t = ACOM_ask_double(Acom::kSolutionTByte);
     found.u = ACOM_ask_double(Acom::kSolutionUByte);
     found.v = ACOM_ask_double(Acom::kSolutionVByte);
-    for (int k = 0; k < 3; ++k) found.point[k] = ACOM_ask_double(Acom::kSolutionPointByte + kDoubleBytes * k);
+    ACOM_ask_point(Acom::kSolutionPointByte, found.point);
     taken->push_back(found);
 }
 

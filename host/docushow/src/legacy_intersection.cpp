@@ -14,7 +14,6 @@ namespace Acom = Orvo::Numera::Acom;
 // The status word of a call that found nothing, and of one that found its solution.
 constexpr int kNoSolution = 1;
 constexpr int kSolution = 0;
-constexpr int kDoubleBytes = static_cast<int>(sizeof(double));
 
 }  // namespace
 
@@ -23,7 +22,7 @@ void b416() {
     const tag_t curve = static_cast<tag_t>(static_cast<std::uint32_t>(ACOM_ask_int(Acom::kCurveTagByte)));
     const tag_t object = static_cast<tag_t>(static_cast<std::uint32_t>(ACOM_ask_int(Acom::kObjectTagByte)));
     double help[3];
-    for (int k = 0; k < 3; ++k) help[k] = ACOM_ask_double(Acom::kHelpPointByte + kDoubleBytes * k);
+    ACOM_ask_point(Acom::kHelpPointByte, help);
     if (!Orvo::Math::AllFinite(help, 3)) return;
 
     int count = 0;
@@ -39,7 +38,7 @@ void b416() {
         ACOM_set_double(Acom::kSolutionTByte, nearest->t);
         ACOM_set_double(Acom::kSolutionUByte, nearest->u);
         ACOM_set_double(Acom::kSolutionVByte, nearest->v);
-        for (int k = 0; k < 3; ++k) ACOM_set_double(Acom::kSolutionPointByte + kDoubleBytes * k, nearest->point[k]);
+        ACOM_set_point(Acom::kSolutionPointByte, nearest->point);
         ACOM_set_int(Acom::kStatusByte, kSolution);
     }
     INT_free_info(info);

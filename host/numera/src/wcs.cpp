@@ -144,3 +144,11 @@ void ACOM_set_matrix(const double matrix[9]) {
 void ACOM_ask_matrix(double matrix[9]) {
     std::memcpy(matrix, acom.bytes + Orvo::Numera::Acom::kMatrixByte, 9 * sizeof(double));
 }
+
+void ACOM_set_point(int byte_offset, const double point[3]) {
+    for (int k = 0; k < 3; ++k) ACOM_set_double(byte_offset + static_cast<int>(sizeof(double)) * k, point[k]);
+}
+
+void ACOM_ask_point(int byte_offset, double point[3]) {
+    for (int k = 0; k < 3; ++k) point[k] = ACOM_ask_double(byte_offset + static_cast<int>(sizeof(double)) * k);
+}

@@ -83,3 +83,7 @@ double ACOM_ask_real(int index);
 // The nine doubles of the matrix field.
 void ACOM_set_matrix(const double matrix[9]);
 void ACOM_ask_matrix(double matrix[9]);
+// The three doubles of a point field starting at the byte offset (checked as
+// ACOM_ask_double checks).
+void ACOM_set_point(int byte_offset, const double point[3]);
+void ACOM_ask_point(int byte_offset, double point[3]);
