@@ -7,6 +7,13 @@
 // them at their spine parameters. Each open interval is tested at its middle
 // against the section built there; failing intervals get that section, and the
 // skin is rebuilt until every interval passes.
+//
+// Face-bounded sections (family 2) take the tangent planes at their ends from
+// faces: the section point is projected onto the face's evaluator surface from
+// the nearest of its sample points, and the surface's normal there (reversed
+// for a reversed spine) with the point gives the plane. In near-normal mode
+// (family 3) a face given by more than one kernel face takes the normal of the
+// nearest point of that set instead.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -14,9 +21,11 @@
 #include <vector>
 
 #include "bedrock/error.h"
+#include "bedrock/memory.h"
 #include "calculus/bspline.h"
 #include "calculus/conic_sweep_support.h"
 #include "calculus/evaluator.h"
+#include "calculus/near_point.h"
 #include "calculus/surface.h"
 #include "curves/conic_sections.h"
 #include "numera/numbered.h"
@@ -30,6 +39,14 @@ using Orvo::Math::Dot;
 
 // Section points per method (index method - 1).
 constexpr int kFamily1Points[15] = {5, 5, 5, 4, 3, 4, 3, 3, 6, 5, 2, 4, 3, 4, 2};
+constexpr int kFamily2Points[7] = {3, 2, 4, 2, 1, 0, 2};
+// Family 2 in near-normal mode.
+constexpr int kNearNormalFamily = 3;
+// Family 2 methods whose sections take a tangent plane at the first end only.
+bool FirstFaceOnly(int method) { return method == 5 || method == 7; }
+// Family 2 method 6 has no construction; its failures at the end sections
+// have codes of their own.
+constexpr int kNoConstructionMethod = 6;
 // A spine tangent that cannot be unitised is used this many times over.
 constexpr double kTangentBlowUp = 1e10;
 // The angle threshold of the bridges when the angle tolerance is not positive
@@ -56,7 +73,11 @@ enum SweepError {
     kBadRho = 1395009,
     kRadiusBelowChord = 1395026,
     kDegenerateMiddle = 1395027,
+    kFirstSectionFailed = 1395059,
+    kLastSectionFailed = 1395060,
 };
+
+enum class Position { kFirst, kMiddle, kLast };
 
 struct Owned {
     void operator()(BCURVE_DATA* c) const { ev0952(c); }
@@ -65,6 +86,19 @@ struct Owned {
 using CurvePtr = std::unique_ptr<BCURVE_DATA, Owned>;
 using SurfacePtr = std::unique_ptr<BSURF_DATA, Owned>;
 
+struct HostFree {
+    void operator()(SURF_PTS* p) const { SM_free(p); }
+};
+using SamplesPtr = std::unique_ptr<SURF_PTS, HostFree>;
+
+// What a face gives the tangent planes of one end of the sections.
+struct FaceSource {
+    SURF* surface = nullptr;
+    SamplesPtr samples;  // em0159's grid of the surface
+    int sample_count = 0;
+    std::vector<int> faces;  // near-normal mode: the kernel faces, used when more than one
+};
+
 // The module state of one sweep, cleared at its start and end.
 struct SweepState {
     int family = 0, method = 0, guide_count = 0;
@@ -72,6 +106,8 @@ struct SweepState {
     std::vector<double> section_points;  // three doubles per guide
     std::vector<double> guide_ranges;    // two per guide
     double plane[4] = {0, 0, 0, 0};
+    double tangent_planes[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    FaceSource face[2];
     std::vector<double> params;
     std::vector<bool> closed_after;  // interval i (params[i], params[i + 1]) passed
     std::vector<CurvePtr> sections;
@@ -90,6 +126,33 @@ struct StateGuard {
 
 [[noreturn]] void Raise(int code, const char* text) { ERROR_raise(__FILE__, __LINE__, code, "%s", text); }
 
+// The tangent plane at `point` from face source k: unit normal (the face's
+// normal there, reversed for spine sense -1; one that cannot be made unit is
+// used times kTangentBlowUp) and offset normal . point. False when no normal
+// is found.
+bool TangentPlane(int k, int sense, const double point[3], double plane[4]) {
+    const FaceSource& source = g_sweep.face[k];
+    double normal[3];
+    if (g_sweep.near_normal && source.faces.size() > 1) {
+        BSRF_near_point_s near;
+        if (BSRF__get_near_nor(point, static_cast<int>(source.faces.size()), source.faces.data(), BSRF_NEAR_ALL,
+                               &near) != 0)
+            return false;
+        std::copy(near.raw_normal, near.raw_normal + 3, normal);
+    } else {
+        double start[2], foot[3], uv[2];
+        if (source.surface == nullptr || em0154(point, source.samples.get(), source.sample_count, start) != 0 ||
+            em0158(source.surface, point, start, foot, uv) != 0 || em0146(source.surface, uv, normal) != 0)
+            return false;
+    }
+    if (sense == -1)
+        for (double& c : normal) c = -c;
+    if (!Orvo::Math::Unit(normal, Orvo::Numera::kZeroVectorTolerance, plane))
+        for (int c = 0; c < 3; ++c) plane[c] = normal[c] * kTangentBlowUp;
+    plane[3] = Dot(plane, point);
+    return true;
+}
+
 struct Sweep {
     int family, method, polynomial;
     CALC_CURVE_struct_s* const* guides;
@@ -101,9 +164,19 @@ struct Sweep {
     int laws[5];
     double spine_range[2];
 
-    // One section at normalised spine parameter x; `end` tells whether it is
-    // the first or last section (where a point section is allowed).
-    CurvePtr Section(double x, bool end) {
+    // A failure of the section at `where`: family 2 method 6 has codes of its
+    // own at the first and the last section.
+    [[noreturn]] void Fail(Position where, int code, const char* text) const {
+        if (family == 2 && method == kNoConstructionMethod && where != Position::kMiddle) {
+            if (where == Position::kFirst) Raise(kFirstSectionFailed, "Curve/plane intersection failed.");
+            Raise(kLastSectionFailed, "Curve/plane intersection failed.");
+        }
+        Raise(code, text);
+    }
+
+    // One section at normalised spine parameter x; the first and last
+    // sections may be points.
+    CurvePtr Section(double x, Position where) {
         const double s = (1.0 - x) * spine_range[0] + x * spine_range[1];
         double frame[6];
         if (evcrve(spine, 1, s, frame) != 0) Raise(kCutFailed, "Curve/plane intersection failed.");
@@ -119,19 +192,28 @@ struct Sweep {
             const double* r = &g_sweep.guide_ranges[2 * g];
             double t = 0.0, point[3];
             if (guides[g] == nullptr || em7011(guides[g], plane, (1.0 - x) * r[0] + x * r[1], &t, point) != 0)
-                Raise(kCutFailed, "Curve/plane intersection failed.");
+                Fail(where, kCutFailed, "Curve/plane intersection failed.");
             // Onto the plane along its normal.
             const double n2 = Dot(plane, plane);
             const double off = (Dot(plane, point) - plane[3]) / n2;
             for (int k = 0; k < 3; ++k) data[3 * g + k] = point[k] - off * plane[k];
         }
         g_sweep.section_points.assign(data, data + 3 * g_sweep.guide_count);
-        const double tangent_planes[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+        double* tangent_planes = g_sweep.tangent_planes;
+        if (family == 2) {
+            // The first end's plane at A0, the second's at A1.
+            const int ends = FirstFaceOnly(method) ? 1 : 2;
+            for (int k = 0; k < ends; ++k)
+                if (g_sweep.guide_count <= k || !TangentPlane(k, sense, data + 3 * k, tangent_planes + 4 * k))
+                    Fail(where, kTangentPlaneFailed, "Tangent plane calculation failed.");
+        }
         const double law_range[4] = {spine_range[0], spine_range[1], 0.0, 1.0};
         int status = 0;
         CurvePtr curve(conic_bcurv(family, method, polynomial, data, tangent_planes, plane, rho_option, rho, laws,
                                    law_range, tolerances, x, &status, nullptr));
         if (!curve) {
+            if (family == 2 && method == kNoConstructionMethod && where != Position::kMiddle)
+                Fail(where, kNoSection, "Unable to build conic section.");
             switch (status) {
             case 1: Raise(kNoApex, "Unable to compute apex point of conic.");
             case 3: Raise(kOver180, "Illegal conic, angle spans more that 180 degrees.");
@@ -141,7 +223,8 @@ struct Sweep {
             default: Raise(kNoSection, "Unable to build conic section.");
             }
         }
-        if (status == CONIC_SECTION_DEGENERATE && !end) Raise(kDegenerateMiddle, "Invalid degenerated sections.");
+        if (status == CONIC_SECTION_DEGENERATE && where == Position::kMiddle)
+            Raise(kDegenerateMiddle, "Invalid degenerated sections.");
         return curve;
     }
 };
@@ -261,8 +344,8 @@ int StatusOf(int code) {
     case kBadRho: return 11;
     case kRadiusBelowChord: return 12;
     case kDegenerateMiddle: return 13;
-    case 1395059: return 14;
-    case 1395060: return 15;
+    case kFirstSectionFailed: return 14;
+    case kLastSectionFailed: return 15;
     default: return 0;
     }
 }
@@ -287,7 +370,9 @@ BSURF_DATA* Build(Sweep& sweep, int apex_request, int* status, BCURVE_DATA** ape
     for (int i = 0; i < first_count; ++i) {
         const double x = static_cast<double>(i) / (first_count - 1);
         g_sweep.params.push_back(x);
-        g_sweep.sections.push_back(sweep.Section(x, i == 0 || i == first_count - 1));
+        g_sweep.sections.push_back(sweep.Section(x, i == 0                 ? Position::kFirst
+                                                    : i == first_count - 1 ? Position::kLast
+                                                                           : Position::kMiddle));
     }
     g_sweep.closed_after.assign(first_count - 1, false);
     const bool bridge = IsBridge(sweep.family, sweep.method);
@@ -302,7 +387,7 @@ BSURF_DATA* Build(Sweep& sweep, int apex_request, int* status, BCURVE_DATA** ape
         for (std::size_t i = 0; i + 1 < g_sweep.params.size(); ++i) {
             if (g_sweep.closed_after[i]) continue;
             const double mid = 0.5 * (g_sweep.params[i] + g_sweep.params[i + 1]);
-            CurvePtr section = sweep.Section(mid, false);
+            CurvePtr section = sweep.Section(mid, Position::kMiddle);
             if (Agrees(surface.get(), section.get(), mid, bridge, sweep.tolerances[0], cosine)) {
                 g_sweep.closed_after[i] = true;
                 continue;
@@ -349,15 +434,34 @@ BSURF_DATA* conic_bsurf(int family, int method, int polynomial, CALC_CURVE_struc
                         SURF* const faces[2], CALC_CURVE_struct_s* spine, int sense, const double tolerances[2],
                         int apex_request, int rho_option, const double* rho, const int laws[6], int* status,
                         BCURVE_DATA** apex_curve, double* construction) {
-    (void)faces;
     (void)construction;
     *status = -1;
     if (apex_curve != nullptr) *apex_curve = nullptr;
     StateGuard guard;
-    if (family != 1 || method < 1 || method > 15 || spine == nullptr) return nullptr;
+    const bool near_normal = family == kNearNormalFamily;
+    if (near_normal) family = 2;
+    const int methods = family == 1 ? 15 : 7;
+    if ((family != 1 && family != 2) || method < 1 || method > methods || spine == nullptr) return nullptr;
     g_sweep.family = family;
     g_sweep.method = method;
-    g_sweep.guide_count = kFamily1Points[method - 1];
+    g_sweep.guide_count = family == 1 ? kFamily1Points[method - 1] : kFamily2Points[method - 1];
+    g_sweep.near_normal = near_normal;
+    if (!near_normal) {
+        // Only near-normal sweeps read the face lists; the others clear them.
+        g_near_list1.clear();
+        g_near_list2.clear();
+    }
+    if (family == 2) {
+        const int face_count = FirstFaceOnly(method) ? 1 : 2;
+        for (int k = 0; k < face_count; ++k) {
+            FaceSource& source = g_sweep.face[k];
+            if (near_normal) source.faces = k == 0 ? g_near_list1 : g_near_list2;
+            if (near_normal && source.faces.size() > 1) continue;
+            // A face without samples fails at the first tangent plane.
+            source.surface = faces != nullptr ? faces[k] : nullptr;
+            if (source.surface != nullptr) source.samples.reset(em0159(source.surface, &source.sample_count));
+        }
+    }
     Sweep sweep{family,
                 method,
                 polynomial,

@@ -85,28 +85,36 @@ inline constexpr int CONIC_SWEEP_MAX_SECTIONS = 400;
 // sections are skinned; the middle of each interval is compared with the
 // surface and added as a section where they differ by more than the distance
 // tolerance (bridge methods: also by their end tangents' angle). Arguments:
-// family (1; 2 and 3 need face evaluators, not built here: status -1 and
-// null), method, polynomial (0 rational, 1 polynomial, 2 polynomial with the
-// surface raised to order 6 along the sections), the guides (as many as the
-// method has section points), faces (unused by family 1), the spine and its
-// sense (-1 reverses), tolerances (distance, angle in degrees), apex request,
+// family (1 every point from the guides; 2 the section ends lie on faces,
+// whose tangent planes there the sections take; 3 family 2 with the normals
+// of the near-normal face lists), method (1 to 15, family 2: 1 to 7), polynomial
+// (0 rational, 1 polynomial, 2 polynomial with the surface raised to order 6
+// along the sections), the guides (as many as the method has section points:
+// family 2 methods 1 to 7 take 3, 2, 4, 2, 1, 0, 2), faces (evaluator surfaces
+// of the first and second end; methods 5 and 7 use the first only; unused by
+// family 1), the spine and its sense (-1 reverses; it also reverses the face
+// normals), tolerances (distance, angle in degrees), apex request,
 // rho option and rho, laws (conic_bcurv's five, element 5 asks for sixth order
 // across the sections from version 1), the status, the apex curve (a B-curve
 // through the section apexes, when asked) and the construction output.
 // Statuses as the sweep's table: 0, 1 cut failed, 2 illegal spine, 3 section
 // not built, 4 too many sections, 5 apex, 6 a conic over 180 degrees, 7
 // skinning failed, 8 null patches, 9 aborted, 10 two-point rule, 11 rho, 12
-// radius below half the chord, 13 a degenerate middle section. Errors of other
-// codes are passed on. One sweep at a time: the sweep shares module state
-// with conic_bcurv.
+// radius below half the chord, 13 a degenerate middle section, 14 and 15
+// family 2 method 6 (no construction) at its first and last section. A
+// family or method out of range, or no spine, gives -1 and null. Errors of
+// other codes are passed on (641139 of a bend correction without its module).
+// One sweep at a time: the sweep shares module state with conic_bcurv.
 BSURF_DATA* conic_bsurf(int family, int method, int polynomial, CALC_CURVE_struct_s* const* guides,
                         SURF* const faces[2], CALC_CURVE_struct_s* spine, int sense, const double tolerances[2],
                         int apex_request, int rho_option, const double* rho, const int laws[6], int* status,
                         BCURVE_DATA** apex_curve, double* construction);
 
-// The face lists of the near-normal mode: mode 1 stores copies of both lists
-// (list 1 needs an entry: 1 returned and nothing changed otherwise; list 2 may
-// be empty); any other mode releases both. 0 otherwise.
+// The face lists of the near-normal mode (kernel faces of the first and the
+// second end; a list of one entry leaves that end to its evaluator face):
+// mode 1 stores copies of both lists (list 1 needs an entry: 1 returned and
+// nothing changed otherwise; list 2 may be empty); any other mode releases
+// both. 0 otherwise. A sweep of family 1 or 2 releases them too.
 int f_set_conic_bsurf(int mode, int count1, const int* list1, int count2, const int* list2);
 // The stored lists (for the near-normal mode and its tests).
 void f_ask_conic_bsurf(int* count1, const int** list1, int* count2, const int** list2);

@@ -138,6 +138,9 @@ int em0154(const double point[3], const SURF_PTS* table, int count, double uv[2]
 // than the grid's spacing may still be missed there. 0 with the foot and its
 // parameters, 1 failure.
 int em0158ss(const SURF* surface, const double point[3], const double start_uv[2], double closest[3], double uv[2]);
+// The normal Su x Sv (not normalised) of an evaluator surface at uv, in the
+// surface's own orientation. 0, or 1 when the surface cannot be evaluated there.
+int em0146(const SURF* surface, const double uv[2], double normal[3]);
 
 // Normal curvature of a surface point (first and second derivatives and unit
 // normal of `value`) along the tangent direction `direction`: 0 with the
