@@ -1,14 +1,18 @@
 // Angles of two objects: hand-worked values of every measuring rule (directions,
 // planes against objects, planes against planes, lines by their picked ends),
-// the reporting conventions, how lines are stored, refusals, and a new
-// definition in place.
+// the reporting conventions, how lines are stored (also along an extract that
+// runs against its line), refusals, a new definition in place, and angles
+// that are saved and read back.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "core/es_angle_parents.h"
 #include "core/es_dirr.h"
+#include "core/interpart.h"
 #include "core/es_line.h"
 #include "core/es_plane.h"
+#include "curves/line_services.h"
 #include "docu/rm.h"
 #include "bedrock/om_undo.h"
 #include "docu/update.h"
@@ -18,11 +22,13 @@
 #include "scalars/SCALAR.h"
 #include "scalars/angle.h"
 #include "scalars/distance.h"
+#include "scalars/measure_names.h"
 #include "scalars/scalar.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/kernel.h"
+#include "testsupport/part.h"
 #include "timeline/cmcp.h"
 #include "xforms/xform.h"
 
@@ -314,4 +320,120 @@ TEST_F(TwoObjectAngles, ApplicationGeometryWithoutItsServiceFailsWithZero) {
     double value = 150.0;
     EXPECT_EQ(parms->evaluate_angle(150.0, false, &value), SO_evaluate_failed);
     EXPECT_EQ(value, 0.0);
+}
+
+// A line is stored as a direction along its extract, running from the end not
+// picked to the picked one. A transform that turns the line end for end makes
+// the extract run against the line: the direction's reversal then flips, so
+// that it still points to the picked end.
+TEST_F(TwoObjectAngles, AnExtractRunningAgainstItsLineStillPointsToThePickedEnd) {
+    const tag_t line = Line(0, 0, 0, 0, 0, 1);
+    const tag_t slanted = DIRR_create_doubles(part, kOption, Math::Point3{0, 0, 0}, Math::Vector3{1, 0, 1});
+    // Half a turn about X through (0, 0, 0.5): (0, 0, 0) and (0, 0, 1) change places.
+    const Math::Point3 o{0, 0, 1};
+    const Math::Vector3 ex{1, 0, 0}, ey{0, -1, 0};
+    const tag_t endForEnd = XFORM_create_doubles(part, kOption, &o, &ex, &ey, 1.0);
+    struct Case {
+        const char* what;
+        int qualifier;
+        tag_t xform;
+        bool flipped;
+        double z, degrees;
+    };
+    const Case cases[] = {
+        {"picked at its start", kAtStart, NULL_TAG, true, -1, 135},
+        {"picked at its end", kAtEnd, NULL_TAG, false, 1, 45},
+        {"picked at its start, extract turned", kAtStart, endForEnd, false, -1, 135},
+        {"picked at its end, extract turned", kAtEnd, endForEnd, true, 1, 45},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const tag_t objects[2] = {line, slanted};
+        const int qualifiers[2] = {c.qualifier, 0};
+        const tag_t transforms[2] = {c.xform, NULL_TAG};
+        const tag_t scalar = SCALAR_create_angle_2_objects_new(part, kOption, objects, qualifiers, transforms, 0);
+        tag_t saved[2];
+        SCALAR_angle_ask_saved_objects(scalar, &saved[0], &saved[1]);
+        ASSERT_TRUE(ES_is_direction(saved[0]));
+        // The extract runs as the line does, or end for end under the transform.
+        tag_t extract = ES_angle_line_of_direction(saved[0]);
+        double ends[6];
+        ES_ask_coordinates_of_line(extract, ends);
+        EXPECT_NEAR(ends[2], c.xform == NULL_TAG ? 0.0 : 1.0, 1e-12);
+        EXPECT_EQ(DIRR_is_flipped(saved[0]), c.flipped);
+        EXPECT_NEAR(ES_ask_direction_vector(saved[0]).z, c.z, 1e-12);
+        EXPECT_NEAR(SCALAR_ask_double(scalar), c.degrees, 1e-9);
+        tag_t chosen[2];
+        SCALAR_angle_ask_objects(scalar, &chosen[0], &chosen[1]);
+        EXPECT_EQ(chosen[0], line);
+    }
+}
+
+// Angles of two objects read back from their file keep their objects, picks,
+// options and measured vectors, and still follow their lines.
+TEST_F(TwoObjectAngles, SurviveSaveAndReopenAndStillFollowTheirLines) {
+    testsupport::ScratchPart scratch("angle_2_obj_saved");
+    auto line = [&](double x, double y, double z) {
+        const double ends[6] = {0, 0, 0, x, y, z};
+        tag_t made = NULL_TAG;
+        ES_create_line_in_part(scratch.Tag(), ends, &made);
+        return made;
+    };
+    const tag_t upright = line(0, 0, 1), slanted = line(std::sin(40 * kDegree), 0, std::cos(40 * kDegree));
+    const double origin[3] = {1, 2, 3}, matrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    tag_t plane = NULL_TAG;
+    ES_create_plane(origin, matrix, &plane);
+    const tag_t transforms[2] = {NULL_TAG, NULL_TAG};
+    const tag_t lines[2] = {upright, slanted}, planeAndLine[2] = {plane, slanted};
+    const int picks[2] = {kAtStart, kAtEnd}, none[2] = {0, kAtEnd};
+    const tag_t betweenLines = SCALAR_create_angle_2_objects_new(scratch.Tag(), kOption, lines, picks, transforms, 1);
+    const tag_t toPlane = SCALAR_create_angle_2_objects_new(scratch.Tag(), kOption, planeAndLine, none, transforms, 2);
+    // From the upright's end to its start, against the slanted line: 140,
+    // reported by option 1 as 220; the plane's normal is Z, 40 from the line.
+    ASSERT_NEAR(SCALAR_ask_double(betweenLines), 220.0, 1e-9);
+    ASSERT_NEAR(SCALAR_ask_double(toPlane), 50.0, 1e-9);
+    double before[2][12];
+    SCALAR_angle_ask_vectors(toPlane, before[0], before[0] + 6);
+    SCALAR_angle_ask_vectors(betweenLines, before[1], before[1] + 6);
+    UPDATE_clear_log();
+    const tag_t reopened = scratch.SaveAndReopen();
+
+    std::vector<tag_t> angles;
+    OM_rog_t group = OM_ask_root_object_group(TAG_ask_pointer_of_tag(reopened));
+    for (tag_t t = OM_cycle_root_object_group(group, NULL_TAG); t; t = OM_cycle_root_object_group(group, t))
+        if (SCALAR_is_angle_2_obj_so(t)) angles.push_back(t);
+    ASSERT_EQ(angles.size(), 2u);
+    if (SCALAR_ask_double(angles[0]) > 100.0) std::swap(angles[0], angles[1]);
+    const tag_t loadedToPlane = angles[0], loadedBetween = angles[1];
+    EXPECT_NEAR(SCALAR_ask_double(loadedToPlane), 50.0, 1e-9);
+    EXPECT_NEAR(SCALAR_ask_double(loadedBetween), 220.0, 1e-9);
+    double after[12];
+    SCALAR_angle_ask_vectors(loadedToPlane, after, after + 6);
+    for (int k = 0; k < 12; ++k) EXPECT_DOUBLE_EQ(after[k], before[0][k]);
+    SCALAR_angle_ask_vectors(loadedBetween, after, after + 6);
+    for (int k = 0; k < 12; ++k) EXPECT_DOUBLE_EQ(after[k], before[1][k]);
+    int q[2];
+    SCALAR_angle_ask_qualifiers(loadedBetween, &q[0], &q[1]);
+    EXPECT_EQ(q[0], kAtStart);
+    EXPECT_EQ(q[1], kAtEnd);
+    tag_t chosen[2], saved[2];
+    SCALAR_angle_ask_objects(loadedBetween, &chosen[0], &chosen[1]);
+    SCALAR_angle_ask_saved_objects(loadedBetween, &saved[0], &saved[1]);
+    ASSERT_TRUE(ES_is_direction(saved[0]));
+    EXPECT_TRUE(DIRR_is_flipped(saved[0]));
+    ASSERT_EQ(RM_ask_entity_type(chosen[0]), ES_LINE_TYPE);
+    double ends[6];
+    ES_ask_coordinates_of_line(chosen[0], ends);
+    EXPECT_DOUBLE_EQ(ends[5], 1.0);
+
+    // Lay the upright line along X: its extract (logged for the change of its
+    // link, as extracts are), direction and both angles follow (the upright
+    // reversed to -X against the slanted line: 130, reported as 230; the
+    // slanted line against the plane is unchanged).
+    LINE_set_end_points(chosen[0], Math::Point3{0, 0, 0}, Math::Point3{1, 0, 0});
+    UPDATE_log_entity_changed(chosen[0]);
+    IP_log_for_change(ES_angle_line_of_direction(saved[0]));
+    UPDATE_do_update();
+    EXPECT_NEAR(SCALAR_ask_double(loadedBetween), 230.0, 1e-9);
+    EXPECT_NEAR(SCALAR_ask_double(loadedToPlane), 50.0, 1e-9);
 }

@@ -1,6 +1,7 @@
 // Angles of three points: the conventions of the angle option, the degree
-// factor the angle keeps, following moved points, and a new definition that
-// leaves a point another measurement reads.
+// factor the angle keeps, a new definition that leaves a point another
+// measurement reads, and an angle saved and read back that still follows its
+// points.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,13 +9,16 @@
 #include "core/es_point.h"
 #include "docu/rm.h"
 #include "docu/update.h"
+#include "points/point.h"
 #include "scalars/SCALAR.h"
 #include "scalars/angle.h"
 #include "scalars/distance.h"
+#include "scalars/measure_names.h"
 #include "scalars/scalar.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
+#include "testsupport/part.h"
 
 using namespace Orvo;
 
@@ -86,4 +90,36 @@ TEST_F(ThreePointAngles, ANewDefinitionLeavesAPointOthersRead) {
     SCALAR_angle_3_pts_set_definition(angle, kOption, fourth, 0);
     UPDATE_do_update();
     EXPECT_FALSE(RM_is_entity(lonely));
+}
+
+TEST_F(ThreePointAngles, SurvivesSaveAndReopenAndStillFollowsItsPoints) {
+    testsupport::ScratchPart scratch("angle_3_pts_saved");
+    tag_t points[3];
+    const double at[3][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    for (int i = 0; i < 3; ++i) ES_create_point_in_part(scratch.Tag(), at[i], &points[i]);
+    ASSERT_NEAR(SCALAR_ask_double(SCALAR_create_angle_3_pts(scratch.Tag(), kOption, points, 1)), 270.0, 1e-12);
+    UPDATE_clear_log();
+    const tag_t reopened = scratch.SaveAndReopen();
+
+    tag_t angle = NULL_TAG;
+    OM_rog_t group = OM_ask_root_object_group(TAG_ask_pointer_of_tag(reopened));
+    for (tag_t t = OM_cycle_root_object_group(group, NULL_TAG); t; t = OM_cycle_root_object_group(group, t))
+        if (SCALAR_is_angle_3_pts_so(t)) angle = t;
+    ASSERT_NE(angle, NULL_TAG);
+    EXPECT_NEAR(SCALAR_ask_double(angle), 270.0, 1e-12);
+    tag_t loaded[3];
+    int option = -1;
+    SCALAR_angle_3_pts_ask_objects(angle, loaded, &option);
+    EXPECT_EQ(option, 1);
+    for (int i = 0; i < 3; ++i) {
+        double p[3];
+        ES_ask_coordinates_of_point(loaded[i], p);
+        EXPECT_EQ(p[0], at[i][0]);
+        EXPECT_EQ(p[1], at[i][1]);
+    }
+    // The third arm turned to 135 degrees from the first: 225 by option 1.
+    POINT_set_coordinates(loaded[2], Math::Point3{-1, 1, 0});
+    UPDATE_log_entity_changed(loaded[2]);
+    UPDATE_do_update();
+    EXPECT_NEAR(SCALAR_ask_double(angle), 225.0, 1e-12);
 }
