@@ -109,12 +109,7 @@ OM::ClassRegistrant g_con("Orvo::SKETCH_con", 0, nullptr, &SKETCH_conClassId, 2,
                           1, kSchemaNames, 1, ClassAccess::Create<SKETCH_con>, ClassAccess::Size<SKETCH_con>, nullptr,
                           nullptr);
 
-// The sketches made in this session (dead ones are skipped where read), and
-// the active one.
-std::vector<tag_t>& Sketches() {
-    static std::vector<tag_t> sketches;
-    return sketches;
-}
+// The active sketch and the coordinate system of the active edit (session state).
 tag_t activeSketch = NULL_TAG;
 tag_t activeCs = NULL_TAG;
 
@@ -224,9 +219,7 @@ tag_t SKET_create_sketch(tag_t part, int type, const double matrix[9], const dou
     std::copy(origin, origin + 3, frame + 9);
     OM_set_int(object, SKETCH::typeAttId, type);
     OM_set_reals(object, SKETCH::frameAttId, 0, 12, frame);
-    const tag_t tag = OM_ask_object_tag(object);
-    Sketches().push_back(tag);
-    return tag;
+    return OM_ask_object_tag(object);
 }
 
 void SKET_set_active_sketch(tag_t sketch) {
@@ -268,11 +261,16 @@ int sk_add_curve_to_sketch(tag_t sketch, tag_t curve, const double plane[12]) {
 }
 
 std::vector<tag_t> SKET_ask_sketches_of_member(tag_t geometry) {
+    // The sketches of the geometry's part: those of its object group.
     std::vector<tag_t> holding;
-    if (geometry == NULL_TAG) return holding;
-    for (tag_t s : Sketches()) {
-        const SKETCH* sketch = SketchOf(s);
-        if (sketch && Contains(Tags(sketch, SKETCH::membersAttId), geometry)) holding.push_back(s);
+    const OM::Object* object = geometry != NULL_TAG ? TAG_ask_pointer_of_tag(geometry) : nullptr;
+    if (!object) return holding;
+    const OM_rog_t group = OM_ask_root_object_group(object);
+    if (!group) return holding;
+    for (tag_t t = OM_cycle_root_object_group(group, NULL_TAG); t != NULL_TAG;
+         t = OM_cycle_root_object_group(group, t)) {
+        const SKETCH* sketch = SketchOf(t);
+        if (sketch && Contains(Tags(sketch, SKETCH::membersAttId), geometry)) holding.push_back(t);
     }
     return holding;
 }
