@@ -2,6 +2,14 @@
 // one and with two boundaries, closed curves, crossings seen in the view,
 // boundaries extended to meet the curve, the kinds and inputs refused, and the
 // curve left as it was on every failure.
+#include <GCPnts_AbscissaPoint.hxx>
+#include <Geom2dAPI_InterCurveCurve.hxx>
+#include <Geom2dAdaptor_Curve.hxx>
+#include <Geom2d_BSplineCurve.hxx>
+#include <Geom2d_Circle.hxx>
+#include <IntRes2d_IntersectionPoint.hxx>
+#include <TColgp_Array1OfPnt2d.hxx>
+#include <gp_Ax2d.hxx>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +25,7 @@
 #include "numera/vector.h"
 #include "show/views.h"
 #include "testsupport/curve_part.h"
+#include "testsupport/occ.h"
 #include "testsupport/records.h"
 
 namespace {
@@ -191,6 +200,59 @@ TEST_F(CurveTrim, BCurveEndsOnTheBoundaryAndKeepsItsShape) {
         double t0 = 0.0, foot[3];
         ASSERT_EQ(EVC_ask_closest_point(old.curve, &p.x, &t0, foot), 0);
         EXPECT_LT(Orvo::Math::Distance(&p.x, foot), kExact);
+    }
+}
+
+// A wavy cubic crossing a circle several times: for a pick in every gap between
+// crossings, the cut lies at the crossing OpenCASCADE's 2D intersector finds
+// next to the pick (the nearer along the curve), and the pick's side is gone.
+TEST_F(CurveTrim, CutsAtTheCrossingsOfAnIndependentIntersector) {
+    const std::vector<double> knots = {0, 0, 0, 0, 1.0 / 3, 2.0 / 3, 1, 1, 1, 1};
+    const std::vector<Point3> poles = {{0, 0, 0}, {1, 6, 0}, {2, -6, 0}, {3, 6, 0}, {4, -6, 0}, {5, 0, 0}};
+    const double centre[2] = {2.5, 0.3}, radius = 0.9;
+
+    // The reference: the same curve and circle in OpenCASCADE's plane.
+    testsupport::Curve record(testsupport::MakePolynomialCurve(4, knots, poles));
+    TColgp_Array1OfPnt2d poles2d(1, static_cast<int>(poles.size()));
+    for (std::size_t i = 0; i < poles.size(); ++i)
+        poles2d.SetValue(static_cast<int>(i) + 1, gp_Pnt2d(poles[i].x, poles[i].y));
+    const testsupport::FlatKnots flat = testsupport::Flatten(knots.data(), static_cast<int>(knots.size()));
+    Handle(Geom2d_BSplineCurve) wave = new Geom2d_BSplineCurve(poles2d, flat.values, flat.mults, 3);
+    Handle(Geom2d_Circle) circle = new Geom2d_Circle(gp_Ax2d(gp_Pnt2d(centre[0], centre[1]), gp_Dir2d(1, 0)), radius);
+    Geom2dAPI_InterCurveCurve inter(wave, circle, 1e-10);
+    std::vector<double> crossings;
+    for (int i = 1; i <= inter.Intersector().NbPoints(); ++i)
+        crossings.push_back(inter.Intersector().Point(i).ParamOnFirst());
+    std::sort(crossings.begin(), crossings.end());
+    ASSERT_EQ(crossings.size(), 6u);
+    Geom2dAdaptor_Curve adaptor(wave);
+    auto at = [&](double u) { return Point3{wave->Value(u).X(), wave->Value(u).Y(), 0}; };
+
+    std::vector<double> picks = {crossings.front() / 2, (crossings.back() + 1) / 2};
+    for (std::size_t i = 0; i + 1 < crossings.size(); ++i) {
+        picks.push_back(crossings[i] + 0.2 * (crossings[i + 1] - crossings[i]));
+        picks.push_back(crossings[i] + 0.8 * (crossings[i + 1] - crossings[i]));
+    }
+    for (const double u : picks) {
+        SCOPED_TRACE(u);
+        // The expected kept range: from the cut on, or up to it.
+        const auto hi = std::upper_bound(crossings.begin(), crossings.end(), u);
+        bool keepAfter = hi != crossings.end();
+        double cut = keepAfter ? *hi : crossings.back();
+        if (hi != crossings.begin() && hi != crossings.end()) {
+            const double lo = *(hi - 1);
+            keepAfter = GCPnts_AbscissaPoint::Length(adaptor, u, *hi) < GCPnts_AbscissaPoint::Length(adaptor, lo, u);
+            cut = keepAfter ? *hi : lo;
+        }
+        testsupport::Curve copy(testsupport::MakePolynomialCurve(4, knots, poles));
+        tag_t curve = NULL_TAG;
+        ASSERT_EQ(k0990c(copy.get(), &curve), 0);
+        const Trim t = Run(curve, at(u), {Arc(0, Orvo::Math::kTwoPi, centre[0], centre[1], radius)});
+        ASSERT_EQ(t.status, CRVTRM_CURVE);
+        if (keepAfter)
+            ExpectEnds(curve, at(cut), at(1));
+        else
+            ExpectEnds(curve, at(0), at(cut));
     }
 }
 
