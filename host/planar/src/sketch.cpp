@@ -290,7 +290,11 @@ std::vector<tag_t> SKET_ask_members(tag_t sketch) {
 }
 
 void SKET_edit_curve(tag_t curve) {
-    for (tag_t s : SKET_ask_sketches_of_member(curve)) Append(SketchOf(s), SKETCH::editedAttId, curve);
+    for (tag_t s : SKET_ask_sketches_of_member(curve)) sk_edit_curve(s, curve);
+}
+
+void sk_edit_curve(tag_t sketch, tag_t curve) {
+    if (SKET_ask_is_member_of_sketch(sketch, curve)) Append(SketchOf(sketch), SKETCH::editedAttId, curve);
 }
 
 bool SKET_ask_curve_edited(tag_t sketch, tag_t curve) {
@@ -415,8 +419,13 @@ int CS2_ask_cs_csys_data(tag_t cs, double matrix[9], double origin[3]) {
 void CS2_activate_cs_of_object(tag_t object) {
     // The sketch of the object, when it has one, becomes the active system;
     // other objects leave it as it is.
-    const std::vector<tag_t> holding = SKET_ask_sketches_of_member(object);
-    if (!holding.empty()) activeCs = holding.front();
+    const tag_t cs = CS2_ask_assoc_cs(object);
+    if (cs != NULL_TAG) activeCs = cs;
+}
+
+tag_t CS2_ask_assoc_cs(tag_t geometry) {
+    const std::vector<tag_t> holding = SKET_ask_sketches_of_member(geometry);
+    return holding.empty() ? NULL_TAG : holding.front();
 }
 
 tag_t CS2_ask_active_cs() { return SketchOf(activeCs) ? activeCs : NULL_TAG; }

@@ -81,6 +81,10 @@ TEST(Sketches, ConstraintsByClassAndTheTrimsDeletableRule) {
     EXPECT_EQ(SKET_ask_constraints(sketch), all);
 
     // The update drops geometry that died and the constraints on it.
+    EXPECT_EQ(CS2_ask_assoc_cs(a), sketch);
+    EXPECT_EQ(CS2_ask_assoc_cs(outsider), NULL_TAG);
+    sk_edit_curve(sketch, outsider);
+    EXPECT_FALSE(SKET_ask_curve_edited(sketch, outsider));
     SKET_edit_curve(a);
     EXPECT_TRUE(SKET_ask_curve_edited(sketch, a));
     OM_delete_object_of_tag(b);

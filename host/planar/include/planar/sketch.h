@@ -80,6 +80,9 @@ std::vector<tag_t> SKET_ask_members(tag_t sketch);
 // sketch update takes its new geometry; a curve of no sketch is left alone.
 void SKET_edit_curve(tag_t curve);
 bool SKET_ask_curve_edited(tag_t sketch, tag_t curve);
+// The same for one sketch, as an edit of the curve tells its sketch; a curve that
+// is no member of it is left alone.
+void sk_edit_curve(tag_t sketch, tag_t curve);
 // The sketch update: members and constraints whose geometry died are dropped,
 // edited marks are cleared and the sketch's update count goes up. Raises
 // SKET_ERR_not_a_sketch for a tag that is no sketch.
@@ -118,6 +121,9 @@ bool SKET_ask_con_deletable_for_trim(tag_t constraint, int type, tag_t geometry,
 // The rows X, Y, Z and the origin of a sketch coordinate system: 0, or 1 for a
 // tag that is none (identity and zero written).
 int CS2_ask_cs_csys_data(tag_t cs, double matrix[9], double origin[3]);
+// The sketch coordinate system a geometry belongs to (its first sketch); 0 for
+// geometry of no sketch.
+tag_t CS2_ask_assoc_cs(tag_t geometry);
 // The coordinate system of the active edit (CS2_activate_cs_of_object) until
 // CS2_deactivate_cs; 0 for none.
 tag_t CS2_ask_active_cs();
