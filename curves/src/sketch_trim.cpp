@@ -252,10 +252,12 @@ void DeleteObsoleteOf(tag_t sketch, const Request& request) {
             DeleteObsoleteConstraints(sketch, request.boundaries[i].tag);
 }
 
+// Redraws a trimmed sketch curve, re-reads it into the active sketch's
+// coordinate system and logs it for update.
 void RegenSketchCurve(tag_t curve) {
     if (curve == NULL_TAG) return;
     DSS_REGEN_regen_object(curve);
-    CS2_reread_geom(curve);
+    CS2_reread_geom(SKET_ask_cs_of_sketch(SKET_ask_active_sketch()), curve);
     UPDATE_log_entity_changed(curve);
     UPDATE_log_entity_int_app_data(curve, kSketchEditAppData, 0);
 }

@@ -282,6 +282,14 @@ TEST_F(SketchTrim, CurveWithoutSymmetryLosesItsObsoleteConstraints) {
     EXPECT_EQ(coincident, 2);
     EXPECT_EQ(SKET_ask_update_count(sketch), 1);
     EXPECT_EQ(CS2_ask_active_cs(), NULL_TAG);
+    // The trimmed curve re-reads into the sketch plane; a curve that left it does not.
+    EXPECT_EQ(CS2_reread_geom(sketch, a), 0);
+    const double lifted[6] = {0, 0, 0, 1, 1, 1};
+    tag_t slanted = NULL_TAG;
+    ES_create_line_in_part(part, lifted, &slanted);
+    EXPECT_EQ(CS2_reread_geom(sketch, slanted), 1);
+    SKET_add_new_curve(sketch, slanted);
+    EXPECT_EQ(CS2_reread_geom(sketch, slanted), 2);
 }
 
 TEST_F(SketchTrim, CurveOutsideTheActiveSketchIsTrimmedDirectly) {

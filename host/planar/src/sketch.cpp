@@ -474,9 +474,10 @@ int CS2_util_auto_add_coincident(tag_t cs, tag_t geometry, double tolerance) {
     return added;
 }
 
-int CS2_reread_geom(tag_t geometry) {
-    const tag_t cs = CS2_ask_active_cs();
-    if (cs == NULL_TAG || !SKET_ask_is_member_of_sketch(cs, geometry)) return 1;
+int CS2_reread_geom(tag_t cs, tag_t geometry) {
+    if (!SketchOf(cs) || !SKET_ask_is_member_of_sketch(cs, geometry)) return 1;
+    EVC_scoped_curve evaluator(evcrvu(geometry));
+    if (!evaluator.curve) return 1;
     double matrix[9], origin[3];
     CS2_ask_cs_csys_data(cs, matrix, origin);
     return InPlane(geometry, matrix + 6, origin) ? 0 : 2;

@@ -137,10 +137,10 @@ int CS2_util_symmetry_point(const double start[3], const double end[3], const do
 // another member curve of the sketch of `cs` within `tolerance` (unless such a
 // constraint already joins the two curves); returns how many were added.
 int CS2_util_auto_add_coincident(tag_t cs, tag_t geometry, double tolerance);
-// Re-reads a member curve into the active coordinate system: 0 when it lies in
-// its plane within the length tolerance, 1 without an active coordinate system
-// or for a curve of no sketch of it, 2 for a curve that left the plane.
-int CS2_reread_geom(tag_t geometry);
+// Re-reads a member curve into the sketch coordinate system `cs`: 0 when it lies
+// in its plane within the length tolerance, 1 for a coordinate system that is
+// none or geometry that is no curve of it, 2 for a curve that left the plane.
+int CS2_reread_geom(tag_t cs, tag_t geometry);
 // Makes `target` (a member, or a curve to become one) the mirror image of
 // `source` about the symmetry `line` within the sketch plane: its data are
 // replaced by the mirrored curve's, it becomes a member, and a symmetry
