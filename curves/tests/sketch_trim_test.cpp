@@ -315,6 +315,23 @@ TEST_F(SketchTrim, CurveOutsideTheActiveSketchIsTrimmedDirectly) {
     ASSERT_EQ(ol.error, 0);
     ASSERT_NE(ol.piece, NULL_TAG);
     EXPECT_TRUE(SKET_ask_sketches_of_member(ol.piece).empty());
+
+    // The active sketch of another type holds geometry only: its curves are
+    // trimmed directly, their twins are not.
+    const tag_t plain = SKET_create_sketch(part, SKET_TYPE_solved + 1, identity, origin);
+    SKET_set_active_sketch(plain);
+    const tag_t axis = Line(0, -10, 0, 10, plain);
+    const tag_t c = Line(1, 8, 9, 8, plain), cTwin = Line(-1, 8, -9, 8, plain);
+    const tag_t d = Line(4, 7, 4, 9, plain), dTwin = Line(-4, 7, -4, 9, plain);
+    for (const auto& [x, y] : {std::pair{c, cTwin}, std::pair{d, dTwin}}) {
+        const tag_t g[3] = {x, axis, y};
+        SKET_create_con(plain, SKET_CON_CLASS_pairing, SKET_CON_symmetric, 3, g);
+    }
+    const double pickC[2] = {7, 8};
+    const Outcome oc = Trim(c, pickC, {{d, {4, 8.5}}});
+    ASSERT_EQ(oc.error, 0);
+    EXPECT_EQ(SegmentOf(c), Seg(1, 8, 4, 8));
+    EXPECT_EQ(SegmentOf(cTwin), Seg(-1, 8, -9, 8));
 }
 
 // Failed trims give their codes and leave the sketch, its constraints and its
@@ -348,6 +365,7 @@ TEST_F(SketchTrim, FailedTrimLeavesTheSketchAsItWas) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const SketchState before = State();
+        testsupport::MemoryBalance balance;
         const Outcome o = Trim(c.curve, c.pick, c.boundaries, 1);
         EXPECT_EQ(o.error, c.error);
         EXPECT_EQ(o.trimmed, NULL_TAG);
