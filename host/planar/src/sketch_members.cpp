@@ -3,6 +3,8 @@
 
 #include <map>
 
+#include "planar/sketch.h"
+
 namespace {
 
 std::map<tag_t, tag_t>& Members() {
@@ -21,7 +23,14 @@ void SKET_set_sketch_of_member(tag_t member, tag_t sketch) {
 
 void ES_find_sketch_of_member(tag_t member, int* found, tag_t* sketch) {
     const auto it = Members().find(member);
-    const bool member_of = it != Members().end();
-    if (found) *found = member_of ? 1 : 0;
-    if (sketch) *sketch = member_of ? it->second : NULL_TAG;
+    const tag_t recorded = it != Members().end() ? it->second : NULL_TAG;
+    int count = recorded != NULL_TAG ? 1 : 0;
+    tag_t first = recorded;
+    for (tag_t holder : SKET_ask_sketches_of_member(member)) {
+        if (holder == recorded) continue;
+        ++count;
+        if (first == NULL_TAG) first = holder;
+    }
+    if (found) *found = count;
+    if (sketch) *sketch = first;
 }

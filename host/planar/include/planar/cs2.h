@@ -4,7 +4,7 @@
 #include "bedrock/om.h"
 
 // Before an object of a sketch is edited, the sketch's coordinate system becomes
-// the active one, so that the edit is read in it. Sketch membership of objects
-// is not kept in this host (no object belongs to a sketch), so the active
-// coordinate system stays as it is for every object.
+// the active one, so that the edit is read in it (planar/sketch.h: the sketches
+// and CS2_ask_active_cs). An object of no sketch leaves the active coordinate
+// system as it is.
 void CS2_activate_cs_of_object(tag_t object);

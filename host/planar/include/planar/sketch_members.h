@@ -1,11 +1,12 @@
-// Which sketch a curve or point belongs to. No sketch of this host records its
-// members by itself: whoever builds a sketch tells its members here.
+// Which sketch a curve or point belongs to: the sketches of planar/sketch.h
+// know their members; a builder of another kind of sketch tells its members here.
 #pragma once
 
 #include "bedrock/om.h"
 
 // Records `member` as a member of `sketch` (0 removes it from any sketch).
 void SKET_set_sketch_of_member(tag_t member, tag_t sketch);
-// *found is 1 and *sketch the sketch when the object is a recorded member, else
-// *found is 0 and *sketch 0. Either output may be null.
+// *found is the number of sketches the object belongs to (recorded here or a
+// member of a sketch) and *sketch the first of them (the recorded one first), or 0
+// and 0. Either output may be null.
 void ES_find_sketch_of_member(tag_t member, int* found, tag_t* sketch);

@@ -1,0 +1,135 @@
+// Sketches of the stand-in: frames refused, constraints by class and the trim's
+// deletable rule, the update dropping what died, undo and part files carrying
+// sketches with the curves, and the mirror of points in the sketch plane.
+#include "planar/sketch.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "bedrock/error.h"
+#include "bedrock/memory.h"
+#include "bedrock/om_undo.h"
+#include "planar/sketch_members.h"
+#include "testsupport/entities.h"
+#include "testsupport/part.h"
+
+namespace {
+
+using Geometry = testsupport::TypedEntity<3>;
+const double kIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+const double kOrigin[3] = {0, 0, 0};
+
+std::vector<tag_t> ConsOf(tag_t geometry, int con_class) {
+    int n = 0;
+    tag_t* cons = nullptr;
+    SKET_ask_con_of_geom(geometry, con_class, &n, &cons);
+    std::vector<tag_t> out(cons, cons + n);
+    SM_free(cons);
+    return out;
+}
+
+TEST(Sketches, FramesThatAreNoFramesAreRefused) {
+    testsupport::ScratchPart part("sketch_frames");
+    const double skew[9] = {1, 0, 0, 0.1, 1, 0, 0, 0, 1};
+    const double nan[3] = {NAN, 0, 0};
+    const int before = OM_ask_root_object_group_size(OM_ask_root_object_group(TAG_ask_pointer_of_tag(part.Tag())));
+    EXPECT_THROW(SKET_create_sketch(part.Tag(), 1, skew, kOrigin), Orvo::Error::Severe);
+    EXPECT_THROW(SKET_create_sketch(part.Tag(), 1, kIdentity, nan), Orvo::Error::Severe);
+    EXPECT_EQ(OM_ask_root_object_group_size(OM_ask_root_object_group(TAG_ask_pointer_of_tag(part.Tag()))), before);
+    EXPECT_EQ(SKET_ask_sketch_type(Geometry::Create(part.Tag())), -1);
+}
+
+TEST(Sketches, ConstraintsByClassAndTheTrimsDeletableRule) {
+    testsupport::ScratchPart part("sketch_constraints");
+    const tag_t sketch = SKET_create_sketch(part.Tag(), SKET_TYPE_solved, kIdentity, kOrigin);
+    const tag_t a = Geometry::Create(part.Tag()), b = Geometry::Create(part.Tag()), line = Geometry::Create(part.Tag());
+    const tag_t outsider = Geometry::Create(part.Tag());
+    for (tag_t g : {a, b, line}) SKET_add_new_curve(sketch, g);
+    int found = 0;
+    tag_t of = NULL_TAG;
+    ES_find_sketch_of_member(a, &found, &of);
+    EXPECT_EQ(found, 1);
+    EXPECT_EQ(of, sketch);
+    EXPECT_THROW(SKET_create_con(sketch, 1, SKET_CON_length, 1, &outsider), Orvo::Error::Severe);
+
+    const struct {
+        int type;
+        bool deletable;
+    } rows[] = {{SKET_CON_coincident, true},  {SKET_CON_point_on_curve, true}, {SKET_CON_length, true},
+                {SKET_CON_tangent, true},     {SKET_CON_fixed, true},          {SKET_CON_equal_length, true},
+                {SKET_CON_horizontal, false}, {SKET_CON_parallel, false},      {SKET_CON_radius, false}};
+    for (const auto& row : rows) {
+        const tag_t pair[2] = {a, b};
+        const tag_t con = SKET_create_con(sketch, SKET_CON_CLASS_ordinary, row.type, 2, pair);
+        EXPECT_EQ(SKET_ask_con_deletable_for_trim(con, row.type, a, 0, sketch), row.deletable) << row.type;
+        EXPECT_FALSE(SKET_ask_con_deletable_for_trim(con, row.type, line, 0, sketch));
+    }
+    const tag_t sym[3] = {a, line, b};
+    const tag_t symmetry = SKET_create_con(sketch, SKET_CON_CLASS_pairing, SKET_CON_symmetric, 3, sym);
+    EXPECT_FALSE(SKET_ask_con_deletable_for_trim(symmetry, SKET_CON_symmetric, a, 0, sketch));
+    EXPECT_EQ(ConsOf(a, SKET_CON_CLASS_ordinary).size(), std::size(rows));
+    EXPECT_EQ(ConsOf(a, SKET_CON_CLASS_pairing), std::vector<tag_t>{symmetry});
+    EXPECT_EQ(ConsOf(line, SKET_CON_CLASS_ordinary).size(), 0u);
+
+    // Undo brings deleted constraints and the sketch's list back.
+    const std::vector<tag_t> all = SKET_ask_constraints(sketch);
+    const OM_undo_mark_t mark = OM_set_undo_mark();
+    for (tag_t con : ConsOf(a, SKET_CON_CLASS_ordinary)) SKET_delete_con_tag(con);
+    EXPECT_EQ(ConsOf(a, SKET_CON_CLASS_ordinary).size(), 0u);
+    OM_rollback_to_mark(mark);
+    EXPECT_EQ(SKET_ask_constraints(sketch), all);
+
+    // The update drops geometry that died and the constraints on it.
+    EXPECT_EQ(CS2_ask_assoc_cs(a), sketch);
+    EXPECT_EQ(CS2_ask_assoc_cs(outsider), NULL_TAG);
+    sk_edit_curve(sketch, outsider);
+    EXPECT_FALSE(SKET_ask_curve_edited(sketch, outsider));
+    SKET_edit_curve(a);
+    EXPECT_TRUE(SKET_ask_curve_edited(sketch, a));
+    OM_delete_object_of_tag(b);
+    SKUTIL_update_sketch(sketch);
+    EXPECT_EQ(SKET_ask_members(sketch), (std::vector<tag_t>{a, line}));
+    EXPECT_TRUE(SKET_ask_constraints(sketch).empty());
+    EXPECT_FALSE(SKET_ask_curve_edited(sketch, a));
+    EXPECT_EQ(SKET_ask_update_count(sketch), 1);
+}
+
+TEST(Sketches, SavedAndLoadedWithTheirMembers) {
+    testsupport::ScratchPart part("sketch_saved");
+    const double turned[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1}, origin[3] = {1, 2, 3};
+    const tag_t sketch = SKET_create_sketch(part.Tag(), SKET_TYPE_solved, turned, origin);
+    const tag_t a = Geometry::Create(part.Tag());
+    SKET_add_new_curve(sketch, a);
+    const tag_t loaded = part.SaveAndReopen();
+    const OM_rog_t group = OM_ask_root_object_group(TAG_ask_pointer_of_tag(loaded));
+    tag_t again = NULL_TAG;
+    for (tag_t t = OM_cycle_root_object_group(group, NULL_TAG); t != NULL_TAG; t = OM_cycle_root_object_group(group, t))
+        if (SKET_is_sketch(t)) again = t;
+    ASSERT_NE(again, NULL_TAG);
+    const std::vector<tag_t> members = SKET_ask_members(again);
+    ASSERT_EQ(members.size(), 1u);
+    int found = 0;
+    tag_t of = NULL_TAG;
+    ES_find_sketch_of_member(members[0], &found, &of);
+    EXPECT_EQ(found, 1);
+    EXPECT_EQ(of, again);
+    double record[12];
+    estc12(of, record);
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(record[i], turned[i]);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(record[9 + i], origin[i]);
+}
+
+TEST(Sketches, SymmetryPointMirrorsInThePlane) {
+    const double start[3] = {0, 1, 0}, end[3] = {1, 2, 0};  // y = x + 1
+    const double p[3] = {2, 0, 5};
+    double m[3];
+    ASSERT_EQ(CS2_util_symmetry_point(start, end, p, m), 0);
+    EXPECT_NEAR(m[0], -1, 1e-12);
+    EXPECT_NEAR(m[1], 3, 1e-12);
+    EXPECT_EQ(m[2], 5);
+    EXPECT_EQ(CS2_util_symmetry_point(start, start, p, m), 1);
+    EXPECT_EQ(m[0], 2);
+}
+
+}  // namespace
