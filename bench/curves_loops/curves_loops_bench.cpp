@@ -12,7 +12,8 @@
 //       meet within the tolerance is a loop); "differ" 0 when the loops and the
 //       chains of both are the same sets of curves, else 1
 //   Loops/walk/curves:N   ours alone with the search that walks every chain and
-//       every later curve (quadratic), for comparison: "ours_cpu_ns"
+//       every later curve (quadratic), for comparison, at 10^3 and 10^4:
+//       "ours_cpu_ns"
 #include <benchmark/benchmark.h>
 
 #include <BRepBuilderAPI_MakeEdge.hxx>
@@ -238,7 +239,8 @@ void RegisterCases() {
                                                                                             benchmark::State& state) {
             LoopsCase(state, count);
         })->Unit(benchmark::kMillisecond);
-    for (int count : {1000, 10000, 100000})
+    // The walk at 10^5 takes minutes (about 10^10 contact tests): left out.
+    for (int count : {1000, 10000})
         benchmark::RegisterBenchmark(("Loops/walk/curves:" + std::to_string(count)).c_str(),
                                      [count](benchmark::State& state) { WalkCase(state, count); })
             ->Unit(benchmark::kMillisecond)

@@ -243,11 +243,17 @@ public:
     ChainList(const ChainList&) = delete;
     ChainList& operator=(const ChainList&) = delete;
 
+    // Takes the head into the list (freeing it should that fail).
     void Push(cnode* head) {
         if (!indexed_) return PushFront(front_, head);
         head->next_list = nullptr;
         const int stamp = static_cast<int>(stamped_.size());
-        stamped_.push_back(head);
+        try {
+            stamped_.push_back(head);
+        } catch (...) {
+            FreeElement(head);
+            throw;
+        }
         grid_->Add(head->start, stamp);
         grid_->Add(head->end, stamp);
     }
@@ -427,7 +433,9 @@ int SortIntoLoops(Orvo::WireFrame::LoopSearch search, bool check_ambiguity, int 
         } else {
             // Also after a last contact of 6 (both ends of the element at one end of
             // the chain): the element goes back to the chains, so no curve is lost.
-            chains.Push(IsHead(pending) ? pending : NewHead(pending));
+            cnode* head = IsHead(pending) ? pending : NewHead(pending);
+            pending = nullptr;  // the head holds it now
+            chains.Push(head);
         }
         pending = nullptr;
     }
