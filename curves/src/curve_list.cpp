@@ -151,18 +151,20 @@ public:
     void ForNear(const double q[3], Visit&& visit) const {
         if (!AllFinite(q, 3)) return;
         int lo[3], hi[3];
+        bool overflow = false;
         for (int d = 0; d < 3; ++d) {
             // The rounding of the difference and the division may move a bound by
             // a last bit: the box is widened by far less than any cell.
             const double reach = reach_ + kReachSlack * (std::fabs(q[d]) + reach_);
             lo[d] = Cell(q[d] - reach);
             hi[d] = Cell(q[d] + reach);
+            overflow = overflow || !std::isfinite(q[d] - reach) || !std::isfinite(q[d] + reach);
         }
-        // A reach of many cells (a tolerance near the largest double) visits every
-        // point instead.
+        // A reach of many cells, or one beyond the doubles (a tolerance near the
+        // largest double), visits every point instead.
         double span = 1.0;
         for (int d = 0; d < 3; ++d) span *= static_cast<double>(hi[d]) - lo[d] + 1.0;
-        if (span > static_cast<double>(points_.size())) {
+        if (overflow || span > static_cast<double>(points_.size())) {
             for (const Point& p : points_) visit(p.id);
             return;
         }

@@ -235,13 +235,20 @@ TEST_F(CurveLists, ElementWithBothEndsAtOneChainEndIsKept) {
 // same lists, counts and status. Lines between the points of a small lattice meet
 // in every way: at points shared by many ends (ambiguous under the check), closing
 // pairs, chains met at both ends, closed zero-length lines and repeated tags; the
-// tolerances reach no neighbour, exactly one lattice step and beyond it.
+// tolerances reach no neighbour, exactly one lattice step, beyond it, and every
+// end.
 TEST_F(CurveLists, IndexedSearchGivesTheListsOfTheWalk) {
     std::mt19937 random(20261213);
     std::uniform_int_distribution<int> coordinate(0, 3);
     std::vector<tag_t> lines;
     for (int k = 0; k < 120; ++k)
         lines.push_back(Line(coordinate(random), coordinate(random), coordinate(random), coordinate(random)));
+    // Lines far out make the cells wider than the lattice's step, so that cells
+    // hold many ends.
+    constexpr double kFar = 1e7;
+    for (int k = 0; k < 20; ++k)
+        lines.push_back(Line(kFar + coordinate(random), -kFar + coordinate(random), kFar + coordinate(random),
+                             -kFar + coordinate(random)));
     lines.insert(lines.end(), lines.begin(), lines.begin() + 10);  // repeats
     using Orvo::WireFrame::LoopSearch;
     auto make = [&](Loops& out, LoopSearch search, bool check, double tol, const std::vector<tag_t>& tags) {
@@ -258,7 +265,7 @@ TEST_F(CurveLists, IndexedSearchGivesTheListsOfTheWalk) {
     int ambiguous = 0, done = 0;
     for (int shuffle = 0; shuffle < 6; ++shuffle) {
         std::shuffle(lines.begin(), lines.end(), random);
-        for (double tol : {0.0, kTol, 1.0, 1.5})
+        for (double tol : {0.0, kTol, 1.0, 1.5, 1e300})
             for (bool check : {false, true}) {
                 // A subset small enough to be unambiguous now and then under the check.
                 const std::vector<tag_t> tags(lines.begin(), lines.begin() + (check ? 8 : lines.size()));
