@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "core/es_arc.h"
@@ -227,6 +229,62 @@ TEST_F(CurveLists, ElementWithBothEndsAtOneChainEndIsKept) {
     ASSERT_EQ(out.n_chains, 1);
     const std::vector<tag_t> got = TagsOf(out.chains);
     EXPECT_EQ(std::set<tag_t>(got.begin(), got.end()), (std::set<tag_t>{a, e}));
+}
+
+// The grid of open ends and the walk over every chain and later curve give the
+// same lists, counts and status. Lines between the points of a small lattice meet
+// in every way: at points shared by many ends (ambiguous under the check), closing
+// pairs, chains met at both ends, closed zero-length lines and repeated tags; the
+// tolerances reach no neighbour, exactly one lattice step, beyond it, and every
+// end.
+TEST_F(CurveLists, IndexedSearchGivesTheListsOfTheWalk) {
+    std::mt19937 random(20261213);
+    std::uniform_int_distribution<int> coordinate(0, 3);
+    std::vector<tag_t> lines;
+    for (int k = 0; k < 120; ++k)
+        lines.push_back(Line(coordinate(random), coordinate(random), coordinate(random), coordinate(random)));
+    // Lines far out make the cells wider than the lattice's step, so that cells
+    // hold many ends.
+    constexpr double kFar = 1e7;
+    for (int k = 0; k < 20; ++k)
+        lines.push_back(Line(kFar + coordinate(random), -kFar + coordinate(random), kFar + coordinate(random),
+                             -kFar + coordinate(random)));
+    lines.insert(lines.end(), lines.begin(), lines.begin() + 10);  // repeats
+    using Orvo::WireFrame::LoopSearch;
+    auto make = [&](Loops& out, LoopSearch search, bool check, double tol, const std::vector<tag_t>& tags) {
+        out.status = Orvo::WireFrame::MakeLoopsOfPartCurves(search, check, static_cast<int>(tags.size()), tags.data(),
+                                                            tol, &out.n_loops, &out.n_chains, &out.loops, &out.chains);
+    };
+    auto heads = [](const cnode* list) {
+        std::vector<std::vector<double>> ends;
+        for (; list; list = list->next_list)
+            ends.push_back({list->start[0], list->start[1], list->start[2], list->end[0], list->end[1], list->end[2]});
+        return ends;
+    };
+    testsupport::MemoryBalance balance;
+    int ambiguous = 0, done = 0;
+    for (int shuffle = 0; shuffle < 6; ++shuffle) {
+        std::shuffle(lines.begin(), lines.end(), random);
+        for (double tol : {0.0, kTol, 1.0, 1.5, 1e300})
+            for (bool check : {false, true}) {
+                // A subset small enough to be unambiguous now and then under the check.
+                const std::vector<tag_t> tags(lines.begin(), lines.begin() + (check ? 8 : lines.size()));
+                Loops walked, indexed;
+                make(walked, LoopSearch::kWalk, check, tol, tags);
+                make(indexed, LoopSearch::kIndexed, check, tol, tags);
+                const std::string what = "tolerance " + std::to_string(tol) + (check ? " checked" : "");
+                EXPECT_EQ(indexed.status, walked.status) << what;
+                EXPECT_EQ(indexed.n_loops, walked.n_loops) << what;
+                EXPECT_EQ(indexed.n_chains, walked.n_chains) << what;
+                EXPECT_EQ(ListOf(indexed.loops), ListOf(walked.loops)) << what;
+                EXPECT_EQ(ListOf(indexed.chains), ListOf(walked.chains)) << what;
+                EXPECT_EQ(heads(indexed.chains), heads(walked.chains)) << what;
+                (walked.status == CRV_LST_AMBIGUOUS ? ambiguous : done) += check;
+            }
+    }
+    // Both answers of the check were compared.
+    EXPECT_GT(ambiguous, 0);
+    EXPECT_GT(done, 0);
 }
 
 TEST_F(CurveLists, ContactCodes) {

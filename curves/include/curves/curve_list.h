@@ -51,6 +51,21 @@ int CRV_LST_make_loops(int check_ambiguity, int n_tags, const tag_t* tags, doubl
 int CRV_LST_make_loops_for_tk_curves(int check_ambiguity, int n_tags, const TK_ENTITY_t* tags, double tolerance,
                                      int* n_loops, int* n_chains, cnode** loops, cnode** chains);
 
+namespace Orvo::WireFrame {
+
+// How the loop makers find the chains and later curves that meet an element's
+// ends: through a grid of the open ends, so that each element meets only what
+// lies near its ends (the makers above), or by walking every chain and every
+// later curve, which grows with the square of the curve count. Both give the same
+// lists, counts and ambiguity answer; the walk is kept as the check of the index.
+enum class LoopSearch { kIndexed, kWalk };
+
+// CRV_LST_make_loops with the search given.
+int MakeLoopsOfPartCurves(LoopSearch search, int check_ambiguity, int n_tags, const tag_t* tags, double tolerance,
+                          int* n_loops, int* n_chains, cnode** loops, cnode** chains);
+
+}  // namespace Orvo::WireFrame
+
 // The tags of the curves of a head in chain order: a new array (SM_alloc) and its
 // count; count 0 and null for a null head or a head without curves.
 void CRV_LST_get_eids_in_loop(const cnode* head, int* count, tag_t** eids);
