@@ -2,6 +2,7 @@
 // permission, defining data, save-as and reassociation, and the copy.
 #include "scalars/distance.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -360,6 +361,9 @@ SO_evaluate_status_t SCALAR_dist_comp_sets_parms::evaluate_parms(SO_update_mode_
     *result = value;
     const tag_t set[2] = {GetObject0(), GetObject1()};
     if (!Present(set[0]) || !Present(set[1])) return SO_evaluate_failed;
+    // An update follows the sets as they are now (a component deleted or added
+    // below a member changes the instances to follow).
+    if (!application) StorePlacingInstances();
     double distance = 0.0, p0[3], p1[3];
     tag_t bodies[2] = {NULL_TAG, NULL_TAG};
     const int status = MEASURE_distance_between_component_sets(set[0], set[1], true, true, &distance, bodies, p0, p1);
@@ -375,14 +379,39 @@ SO_evaluate_status_t SCALAR_dist_comp_sets_parms::evaluate_parms(SO_update_mode_
     return SO_evaluate_ok;
 }
 
-bool SCALAR_dist_comp_sets_parms::can_so_update(OM::Set* const blocking, OM::Set* const pending) {
+// The sets are what is measured: each must be there, loaded and hold a solid. The
+// placing instances only bring the distance up to date; one that is gone or not
+// loaded does not hold it back (the sets answer for what is left of them).
+bool SCALAR_dist_comp_sets_parms::can_so_update(OM::Set* const blocking, OM::Set* const) {
     const tag_t set[2] = {GetObject0(), GetObject1()};
     for (tag_t s : set) {
         int solids = 0;
-        if (!Present(s) || !TAG_ask_tag_loaded(s)) return false;
+        if (!Present(s) || !TAG_ask_tag_loaded(s)) {
+            if (blocking && Present(s)) blocking->Insert(s);
+            return false;
+        }
         if (MEASURE__get_number_of_solid_in_cset(s, true, &solids) != 0 || solids < 1) return false;
     }
-    return SCALAR_parms::can_so_update(blocking, pending);
+    return true;
+}
+
+void SCALAR_dist_comp_sets_parms::StorePlacingInstances() {
+    std::vector<tag_t> instances;
+    for (tag_t set : {GetObject0(), GetObject1()}) {
+        if (!Present(set) || !CSET_is_cset(set)) continue;
+        for (tag_t component : CSET_ask_all_part_occs(set))
+            for (tag_t p = component; p != NULL_TAG; p = OCC_ask_parent_part_occ(p)) {
+                const tag_t instance = OCC_ask_instance_of_part_occ(p);
+                if (instance != NULL_TAG && std::find(instances.begin(), instances.end(), instance) == instances.end())
+                    instances.push_back(instance);
+            }
+    }
+    const int count = static_cast<int>(instances.size());
+    bool same = GetPlacingInstancesLength() == count;
+    for (int i = 0; same && i < count; ++i) same = GetPlacingInstancesElem(i) == instances[i];
+    if (same) return;
+    SetPlacingInstancesLength(count);
+    for (int i = 0; i < count; ++i) SetPlacingInstancesElem(i, instances[i]);
 }
 
 // Component sets belong to the assembly: the measurement is always interpart.
@@ -623,7 +652,9 @@ tag_t SCALAR_create_dist_comp_sets(tag_t part, SO_update_option_t option, const 
         return NULL_TAG;
     }
     const tag_t none[2] = {NULL_TAG, NULL_TAG};
-    return CreateDistance(part, option, SCALAR_dist_comp_sets_parmsClassId, sets, none, [](auto*) {});
+    return CreateDistance(part, option, SCALAR_dist_comp_sets_parmsClassId, sets, none, [](auto* parms) {
+        static_cast<SCALAR_dist_comp_sets_parms*>(parms)->StorePlacingInstances();
+    });
 }
 
 tag_t SCALAR_create_dist_2_points(tag_t part, SO_update_option_t option, const tag_t points[2]) {

@@ -4,9 +4,11 @@
 // both modes and keep the value; refusals of the creator, the setter and the set.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
+#include "bedrock/om_undo.h"
 #include "docu/errors.h"
 #include "docu/update.h"
 #include "docutools/docutools.h"
@@ -59,7 +61,8 @@ protected:
         testsupport::LibraryPartTest::SetUp();
         const tag_t ball = SpherePart("cset_ball", 5.0), other = SpherePart("cset_other", 5.0);
         const tag_t sub = TestPart("cset_sub");
-        testsupport::PlaceInAssembly(sub, SpherePart("cset_far", 5.0), Move(100, 0, 0).m, "far");
+        farInSub = OCC_ask_instance_of_part_occ(
+            testsupport::PlaceInAssembly(sub, SpherePart("cset_far", 5.0), Move(100, 0, 0).m, "far"));
         a = testsupport::PlaceInAssembly(part, ball, Move(0, 0, 0).m, "a");
         b = testsupport::PlaceInAssembly(part, other, Move(40, 0, 0).m, "b");
         subassembly = testsupport::PlaceInAssembly(part, sub, Move(0, 30, 0).m, "sub");
@@ -74,7 +77,14 @@ protected:
     SCALAR_dist_comp_sets_parms* Parms(tag_t scalar) {
         return static_cast<SCALAR_dist_comp_sets_parms*>(SO_ask_parms(scalar));
     }
+    // A moved instance is logged as changed by whoever moves it.
+    static void MoveInstance(tag_t instance, const Move& to) {
+        OCC_set_instance_transform(instance, to.m);
+        UPDATE_log_entity_changed(instance);
+        UPDATE_do_update();
+    }
     tag_t a = NULL_TAG, b = NULL_TAG, subassembly = NULL_TAG;
+    tag_t farInSub = NULL_TAG;  // the instance of the far sphere in the subassembly's part
 };
 
 }  // namespace
@@ -105,9 +115,7 @@ TEST_F(ComponentSetDistances, NearestPairOverMembersAndSubassembliesFollowsAMove
 
     // With b far away the sphere below the subassembly, at (100, 30, 0), is the
     // nearest: its centre distance less both radii.
-    OCC_set_instance_transform(OCC_ask_instance_of_part_occ(b), Move(400, 0, 0).m);
-    UPDATE_log_entity_to_update(scalar);
-    UPDATE_do_update();
+    MoveInstance(OCC_ask_instance_of_part_occ(b), Move(400, 0, 0));
     const double d = std::hypot(100.0, 30.0) - 10.0;
     EXPECT_NEAR(SCALAR_ask_double(scalar), d, d * kRelative);
     SCALAR_dist_component_sets_ask_points(scalar, p0, p1);
@@ -129,6 +137,41 @@ TEST_F(ComponentSetDistances, NearestPairOverMembersAndSubassembliesFollowsAMove
     SCALAR_dist_component_sets_ask_points(scalar, p0, p1);
     EXPECT_NEAR(p0[1], -15.0, 1e-6);
     EXPECT_NEAR(p1[1], -5.0, 1e-6);
+}
+
+// The distance follows the instances that place the sets' components, at any
+// depth below a member, through the update engine alone; undo takes it back.
+TEST_F(ComponentSetDistances, MovedInstancesBringTheDistanceUpToDate) {
+    const tag_t sets[2] = {Set({a}), Set({b, subassembly})};
+    const tag_t scalar = SCALAR_create_dist_comp_sets(part, kOption, sets);
+    ASSERT_NE(scalar, NULL_TAG);
+    std::vector<tag_t> parents;
+    Parms(scalar)->ask_parents(parents);
+    for (tag_t instance : {OCC_ask_instance_of_part_occ(a), OCC_ask_instance_of_part_occ(b),
+                           OCC_ask_instance_of_part_occ(subassembly), farInSub})
+        EXPECT_NE(std::find(parents.begin(), parents.end(), instance), parents.end()) << instance;
+    EXPECT_NEAR(SCALAR_ask_double(scalar), 30.0, 30.0 * kRelative);
+
+    // Within the subassembly's part the far sphere moves to (10, 0, 0): at (10, 30,
+    // 0) in the assembly it is now the nearest component of the second set.
+    const OM_undo_mark_t mark = OM_set_undo_mark();
+    MoveInstance(farInSub, Move(10, 0, 0));
+    const double nearFar = std::hypot(10.0, 30.0) - 10.0;
+    EXPECT_NEAR(SCALAR_ask_double(scalar), nearFar, nearFar * kRelative);
+    // The subassembly moves 20 further along Y: both of its levels are followed.
+    MoveInstance(OCC_ask_instance_of_part_occ(subassembly), Move(0, 50, 0));
+    EXPECT_NEAR(SCALAR_ask_double(scalar), 30.0, 30.0 * kRelative);  // b again
+    // The member of the first set moves.
+    MoveInstance(OCC_ask_instance_of_part_occ(a), Move(10, 10, 0));
+    const double toFar = std::hypot(0.0, 40.0) - 10.0, toB = std::hypot(30.0, 10.0) - 10.0;
+    EXPECT_NEAR(SCALAR_ask_double(scalar), std::min(toFar, toB), toB * kRelative);
+
+    OM_rollback_to_mark(mark);
+    EXPECT_NEAR(SCALAR_ask_double(scalar), 30.0, 30.0 * kRelative);
+    double p0[3], p1[3];
+    SCALAR_dist_component_sets_ask_points(scalar, p0, p1);
+    EXPECT_NEAR(p0[0], 5.0, 1e-6);
+    EXPECT_NEAR(p1[0], 35.0, 1e-6);
 }
 
 TEST_F(ComponentSetDistances, AFailedSetMeasurementRaisesInBothModesAndKeepsTheValue) {
