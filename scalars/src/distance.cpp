@@ -360,7 +360,8 @@ SO_evaluate_status_t SCALAR_dist_comp_sets_parms::evaluate_parms(SO_update_mode_
                                                                  double* result) {
     *result = value;
     const tag_t set[2] = {GetObject0(), GetObject1()};
-    if (!Present(set[0]) || !Present(set[1])) return SO_evaluate_failed;
+    // A set that is gone (deleted since) is missing as one never given.
+    if (!CSET_is_cset(set[0]) || !CSET_is_cset(set[1])) return SO_evaluate_failed;
     // An update follows the sets as they are now (a component deleted or added
     // below a member changes the instances to follow).
     if (!application) StorePlacingInstances();
@@ -393,6 +394,16 @@ bool SCALAR_dist_comp_sets_parms::can_so_update(OM::Set* const blocking, OM::Set
         if (MEASURE__get_number_of_solid_in_cset(s, true, &solids) != 0 || solids < 1) return false;
     }
     return true;
+}
+
+// The copy follows the instances of the sets it was given (those the copy map
+// gives) from the moment it is made, not those of the source.
+int SCALAR_dist_comp_sets_parms::copy(tag_t source, CMCP_closure* closure, tag_t target) {
+    const int code = SCALAR_distance_parms::copy(source, closure, target);
+    if (code != 0) return code;
+    if (auto* made = OM::ObjectIfOfClass<SCALAR_dist_comp_sets_parms>(SO_ask_parms(target)))
+        made->StorePlacingInstances();
+    return 0;
 }
 
 void SCALAR_dist_comp_sets_parms::StorePlacingInstances() {

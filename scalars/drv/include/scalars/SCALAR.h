@@ -943,6 +943,7 @@ class SCALAR_dist_comp_sets_parms : public Orvo::SCALAR_distance_parms {
     SO_evaluate_status_t Measure(double value, bool application, double* result) override;
     bool can_so_update(OM::Set* const blocking, OM::Set* const pending) override;
     bool is_ip_so(bool wide) override;
+    int copy(tag_t source, CMCP_closure* closure, tag_t target) override;
     // Stores the instances that place the components of the two sets as the
     // definition's instance parents (written only when they differ).
     void StorePlacingInstances();
