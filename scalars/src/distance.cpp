@@ -138,6 +138,30 @@ MeasuredPair ResolvePair(const tag_t objects[2], const tag_t transforms[2], Reso
     return pair;
 }
 
+// The lines a measurement made for axis lines, logged for deletion on every way
+// out, exceptions included. Only the lines made here: an object resolved to an
+// occurrence is real geometry and stays.
+class TemporaryLines {
+public:
+    TemporaryLines() = default;
+    TemporaryLines(const TemporaryLines&) = delete;
+    TemporaryLines& operator=(const TemporaryLines&) = delete;
+    ~TemporaryLines() {
+        for (tag_t line : m_made)
+            if (TAG_ask_pointer_of_tag(line)) UPDATE_log_entity_to_delete(line);
+    }
+    // The object to measure for `object`: the line MEASURE_check_centerline makes
+    // for an axis line (kept to be deleted), else the object itself.
+    tag_t AxisMeasuredAs(tag_t object, tag_t other) {
+        const tag_t measured = MEASURE_check_centerline(object, other);
+        if (measured != object) m_made.push_back(measured);
+        return measured;
+    }
+
+private:
+    std::vector<tag_t> m_made;
+};
+
 bool IsFacetBody(tag_t object) { return EntityTypeOf(object) == ES_FACET_BODY_TYPE; }
 
 // A smart point is copied with the paste; anything else takes its copy from the
@@ -221,7 +245,11 @@ SO_evaluate_status_t MinimumDistance(SCALAR_distance_parms* parms, double value,
         ERROR_note("NULL_TAG founded");
         return SO_evaluate_failed;
     }
-    const tag_t* object = pair.object;
+    // Axis lines are measured as the axes they stand for, the first against the second.
+    TemporaryLines temporaries;
+    tag_t object[2] = {pair.object[0], pair.object[1]};
+    object[0] = temporaries.AxisMeasuredAs(object[0], object[1]);
+    object[1] = temporaries.AxisMeasuredAs(object[1], NULL_TAG);
     const bool component = OCC_is_part_occurrence(object[0]) || OCC_is_part_occurrence(object[1]);
     double r[7] = {};
     int status = 0;
