@@ -104,6 +104,12 @@ template <class Base> concept NoGetObject0 = requires { &ProbeGetObject0<Base>::
 struct OnlyGetObject1 { int GetObject1; };
 template <class Base> struct ProbeGetObject1 : Base, OnlyGetObject1 {};
 template <class Base> concept NoGetObject1 = requires { &ProbeGetObject1<Base>::GetObject1; };
+struct OnlyGetPlacingInstancesElem { int GetPlacingInstancesElem; };
+template <class Base> struct ProbeGetPlacingInstancesElem : Base, OnlyGetPlacingInstancesElem {};
+template <class Base> concept NoGetPlacingInstancesElem = requires { &ProbeGetPlacingInstancesElem<Base>::GetPlacingInstancesElem; };
+struct OnlyGetPlacingInstancesLength { int GetPlacingInstancesLength; };
+template <class Base> struct ProbeGetPlacingInstancesLength : Base, OnlyGetPlacingInstancesLength {};
+template <class Base> concept NoGetPlacingInstancesLength = requires { &ProbeGetPlacingInstancesLength<Base>::GetPlacingInstancesLength; };
 struct OnlyGetPoint { int GetPoint; };
 template <class Base> struct ProbeGetPoint : Base, OnlyGetPoint {};
 template <class Base> concept NoGetPoint = requires { &ProbeGetPoint<Base>::GetPoint; };
@@ -254,6 +260,12 @@ template <class Base> concept NoSetObject0 = requires { &ProbeSetObject0<Base>::
 struct OnlySetObject1 { int SetObject1; };
 template <class Base> struct ProbeSetObject1 : Base, OnlySetObject1 {};
 template <class Base> concept NoSetObject1 = requires { &ProbeSetObject1<Base>::SetObject1; };
+struct OnlySetPlacingInstancesElem { int SetPlacingInstancesElem; };
+template <class Base> struct ProbeSetPlacingInstancesElem : Base, OnlySetPlacingInstancesElem {};
+template <class Base> concept NoSetPlacingInstancesElem = requires { &ProbeSetPlacingInstancesElem<Base>::SetPlacingInstancesElem; };
+struct OnlySetPlacingInstancesLength { int SetPlacingInstancesLength; };
+template <class Base> struct ProbeSetPlacingInstancesLength : Base, OnlySetPlacingInstancesLength {};
+template <class Base> concept NoSetPlacingInstancesLength = requires { &ProbeSetPlacingInstancesLength<Base>::SetPlacingInstancesLength; };
 struct OnlySetPoint { int SetPoint; };
 template <class Base> struct ProbeSetPoint : Base, OnlySetPoint {};
 template <class Base> concept NoSetPoint = requires { &ProbeSetPoint<Base>::SetPoint; };
@@ -450,6 +462,10 @@ static_assert(NoGetUseResultsCache<Orvo::MEASURE_obj_parms>, "SCALAR_mass_proper
 static_assert(NoSetUseResultsCache<Orvo::MEASURE_obj_parms>, "SCALAR_mass_property_parms::SetUseResultsCache, an accessor of m_useResultsCache, hides a member of Orvo::MEASURE_obj_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoGetDensity<Orvo::MEASURE_object>, "MEASURE_object_density::GetDensity, an accessor of density, hides a member of Orvo::MEASURE_object of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoSetDensity<Orvo::MEASURE_object>, "MEASURE_object_density::SetDensity, an accessor of density, hides a member of Orvo::MEASURE_object of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetPlacingInstancesLength<Orvo::SCALAR_distance_parms>, "SCALAR_dist_comp_sets_parms::GetPlacingInstancesLength, an accessor of placing_instances, hides a member of Orvo::SCALAR_distance_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetPlacingInstancesLength<Orvo::SCALAR_distance_parms>, "SCALAR_dist_comp_sets_parms::SetPlacingInstancesLength, an accessor of placing_instances, hides a member of Orvo::SCALAR_distance_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetPlacingInstancesElem<Orvo::SCALAR_distance_parms>, "SCALAR_dist_comp_sets_parms::GetPlacingInstancesElem, an accessor of placing_instances, hides a member of Orvo::SCALAR_distance_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetPlacingInstancesElem<Orvo::SCALAR_distance_parms>, "SCALAR_dist_comp_sets_parms::SetPlacingInstancesElem, an accessor of placing_instances, hides a member of Orvo::SCALAR_distance_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoGetScalar<Orvo::SCALAR_parms>, "ReciprocalValueScalarParms::GetScalar, an accessor of m_scalar, hides a member of Orvo::SCALAR_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoSetScalar<Orvo::SCALAR_parms>, "ReciprocalValueScalarParms::SetScalar, an accessor of m_scalar, hides a member of Orvo::SCALAR_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 
@@ -2671,6 +2687,7 @@ namespace Orvo {
 
 int SCALAR_dist_comp_sets_parmsClassId = 0;
 int& SCALAR_dist_comp_sets_parms::ThisClassId = SCALAR_dist_comp_sets_parmsClassId;
+Orvo::OM::AttributeId SCALAR_dist_comp_sets_parms::placing_instancesAttId;
 
 SCALAR_dist_comp_sets_parms::SCALAR_dist_comp_sets_parms(int classId, void* omData) : Orvo::SCALAR_distance_parms(classId, omData) {}
 SCALAR_dist_comp_sets_parms::~SCALAR_dist_comp_sets_parms() = default;
@@ -2681,6 +2698,24 @@ Orvo::OM::Object* SCALAR_dist_comp_sets_parms::CreateSCALAR_dist_comp_sets_parms
 }
 
 std::size_t SCALAR_dist_comp_sets_parms::SizeOfSCALAR_dist_comp_sets_parmsCallback(void*) { return sizeof(SCALAR_dist_comp_sets_parms); }
+
+int SCALAR_dist_comp_sets_parms::GetPlacingInstancesLength() const {
+    return OM_ask_array_length(this, placing_instancesAttId);
+}
+
+void SCALAR_dist_comp_sets_parms::SetPlacingInstancesLength(int length) {
+    OM_set_array_length(this, placing_instancesAttId, length);
+}
+
+tag_t SCALAR_dist_comp_sets_parms::GetPlacingInstancesElem(int index) const {
+    const int length = OM_ask_array_length(this, placing_instancesAttId);
+    if (index < 0 || index >= length) Orvo::OM::ThrowIndexOutOfRange(index, 0, length);
+    return OM_ask_tag_elem(this, placing_instancesAttId, index);
+}
+
+void SCALAR_dist_comp_sets_parms::SetPlacingInstancesElem(int index, tag_t value) {
+    Orvo::OM::SetOrAppendElem(this, placing_instancesAttId, index, [&] { OM_set_tag_elem(this, placing_instancesAttId, index, value); });
+}
 
 // Builds the class's registrant at load and ends it at unload.
 class SCALAR_dist_comp_sets_parmsRegistrantHolder {
@@ -2696,17 +2731,27 @@ class SCALAR_dist_comp_sets_parmsRegistrantHolder {
 
 SCALAR_dist_comp_sets_parmsRegistrantHolder::SCALAR_dist_comp_sets_parmsRegistrantHolder() {
     static const char* const formerNames[] = {"SCALAR_dist_comp_sets_parms"};
+    // In field order; numbers as the schema's numbering gives them.
+    static Orvo::OM::ClassAttributeStruct attributes[] = {
+        {&SCALAR_dist_comp_sets_parmsClassId, &SCALAR_dist_comp_sets_parms::placing_instancesAttId, "placing_instances",
+         /* dims, default, targets, -, units, - */ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+         Orvo::OM::AttributeId{},
+         /* number, field code, offset, flags, - */ 3601u, 0u, OM_FIELD_OFFSET(SCALAR_dist_comp_sets_parms, placing_instances), 0x3E04200u, 0u,
+         /* type, count, default kind, targets */ 9, 65535, 0, 0},
+    };
     void* memory = Orvo::Memory::CppMemory::allocate(sizeof(Orvo::OM::ClassRegistrant));
     try {
         m_registrant = new (memory) Orvo::OM::ClassRegistrant(
             "Orvo::SCALAR_dist_comp_sets_parms", 1, formerNames, &SCALAR_dist_comp_sets_parmsClassId, 3600u, 0x200u,
-            0, nullptr, "Orvo::SCALAR_distance_parms",
+            1, attributes, "Orvo::SCALAR_distance_parms",
             kSchemaName, kSchemaNameCount, kSchemaNames, kSchemaVersion,
             &SCALAR_dist_comp_sets_parms::CreateSCALAR_dist_comp_sets_parmsCallback, &SCALAR_dist_comp_sets_parms::SizeOfSCALAR_dist_comp_sets_parmsCallback, nullptr, nullptr);
     } catch (...) {
         Orvo::Memory::CppMemory::free(memory);
         throw;
     }
+    // The definition's parents, for the update engine.
+    SO_declare_parent_attribute(SCALAR_dist_comp_sets_parmsClassId, &SCALAR_dist_comp_sets_parms::placing_instancesAttId, true);
 }
 
 SCALAR_dist_comp_sets_parmsRegistrantHolder::~SCALAR_dist_comp_sets_parmsRegistrantHolder() {

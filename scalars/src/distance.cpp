@@ -2,6 +2,7 @@
 // permission, defining data, save-as and reassociation, and the copy.
 #include "scalars/distance.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "bedrock/om_cast.h"
 #include "core/entity_types.h"
 #include "core/es_dirr.h"
+#include "core/es_measured_kinds.h"
 #include "core/es_point.h"
 #include "core/geom_reg.h"
 #include "core/interpart.h"
@@ -30,6 +32,7 @@
 #include "solidshape/measure.h"
 #include "solidshape/measure_cset.h"
 #include "timeline/cmcp.h"
+#include "xforms/assy_context_xform.h"
 #include "xforms/xform.h"
 #include "measure_internal.h"
 #include "scalar_internal.h"
@@ -52,11 +55,14 @@ SCALAR_distance_parms* DistanceOf(tag_t scalar) {
     return OM::ObjectIfOfClass<SCALAR_distance_parms>(SO_ask_parms(scalar));
 }
 
-// Where a transform puts its object in the scalar's part: the frame's matrix
-// (rows 0 to 2 the axes with the origin in column 3) with its scale, the last
-// element, divided out into a plain placement.
-bool PlacementOf(tag_t xform, MTX4_s* out) {
-    if (xform == NULL_TAG) return false;
+// The placement of a transform that is no assembly-context transform: such a
+// transform resolves to its object itself (the occurrence queries answer the
+// prototype for it) and places it by its matrix (rows 0 to 2 the axes with the
+// origin in column 3) with its scale, the last element, divided out into a plain
+// placement. An assembly-context transform places its object through the
+// occurrence it resolves to, and has no placement of its own here.
+bool PlainPlacementOf(tag_t xform, MTX4_s* out) {
+    if (xform == NULL_TAG || XFORM_is_assy_context_xform(xform)) return false;
     *out = XFORM__ask_xform(xform);
     const double s = out->m[15];
     if (s != 0.0 && s != 1.0)
@@ -66,28 +72,95 @@ bool PlacementOf(tag_t xform, MTX4_s* out) {
     return true;
 }
 
-// A point of an object, in the object's own part, carried into the scalar's
-// part: by the occurrence that places it and then by its transform.
-void ToScalarPart(tag_t object, tag_t xform, const double in[3], double out[3]) {
+// Whether a point of the object's own part is carried into the assembly by the
+// object as an occurrence (an axis line's occurrence leaves it where it is).
+bool PlacesPoints(tag_t occurrence) {
+    return occurrence != NULL_TAG && OCC_is_occurrence(occurrence) && !ES_is_axis_line(occurrence);
+}
+
+// A point of a measured object's own part, in that part's units, carried into the
+// scalar's part: by the occurrence the object resolved to (after the units
+// factor, which occurrence transforms leave out), and then by a plain transform's
+// placement.
+void ToScalarPart(tag_t occurrence, tag_t xform, const double in[3], double out[3]) {
     double p[3] = {in[0], in[1], in[2]};
-    if (object != NULL_TAG && OCC_is_occurrence(object)) OCC_transform_point(in, object, p);
+    if (PlacesPoints(occurrence)) {
+        const double units = OCC_ask_units_scale(occurrence);
+        const double scaled[3] = {in[0] * units, in[1] * units, in[2] * units};
+        OCC_transform_point(scaled, occurrence, p);
+    }
     MTX4_s m;
-    if (PlacementOf(xform, &m))
+    if (PlainPlacementOf(xform, &m))
         MTX4_transform_point(&m, p, out);
     else
         for (int c = 0; c < 3; ++c) out[c] = p[c];
 }
 
-// The inverse: a point of the scalar's part into the object's own part.
-void ToObjectPart(tag_t object, tag_t xform, const double in[3], double out[3]) {
+// The inverse: a point of the scalar's part into the measured object's own part,
+// in its units.
+void ToObjectPart(tag_t occurrence, tag_t xform, const double in[3], double out[3]) {
     double p[3] = {in[0], in[1], in[2]};
     MTX4_s m, inverse;
-    if (PlacementOf(xform, &m) && MTX4_invert(&m, &inverse) == 1) MTX4_transform_point(&inverse, in, p);
-    if (object != NULL_TAG && OCC_is_occurrence(object))
-        OCC_untransform_point(p, object, out);
-    else
+    if (PlainPlacementOf(xform, &m) && MTX4_invert(&m, &inverse) == 1) MTX4_transform_point(&inverse, in, p);
+    if (PlacesPoints(occurrence)) {
+        OCC_untransform_point(p, occurrence, out);
+        const double units = OCC_ask_units_scale(occurrence);
+        for (int c = 0; c < 3; ++c) out[c] /= units;
+    } else {
         for (int c = 0; c < 3; ++c) out[c] = p[c];
+    }
 }
+
+// The objects a two-object measurement reads: each resolved with its transform
+// into the occurrence that places it (MEASURE_get_occurrence), with the
+// placement of a plain transform beside it. Resolving stops at the first object
+// that resolves to nothing.
+struct MeasuredPair {
+    tag_t object[2] = {NULL_TAG, NULL_TAG};
+    MTX4_s placement[2];
+    bool placed[2] = {false, false};
+
+    const double* Placement(int i) const { return placed[i] ? placement[i].m : nullptr; }
+    // Whether both objects resolved.
+    bool Resolved() const { return object[0] != NULL_TAG && object[1] != NULL_TAG; }
+};
+
+// Resolves objects[i] with transforms[i] through `resolve` (given an object and
+// its transform, answering what is measured) and keeps the plain placements.
+template <class Resolve>
+MeasuredPair ResolvePair(const tag_t objects[2], const tag_t transforms[2], Resolve resolve) {
+    MeasuredPair pair;
+    for (int i = 0; i < 2; ++i) {
+        pair.object[i] = Present(objects[i]) ? resolve(objects[i], transforms[i]) : NULL_TAG;
+        if (pair.object[i] == NULL_TAG) break;
+        pair.placed[i] = PlainPlacementOf(transforms[i], &pair.placement[i]);
+    }
+    return pair;
+}
+
+// The lines a measurement made for axis lines, logged for deletion on every way
+// out, exceptions included. Only the lines made here: an object resolved to an
+// occurrence is real geometry and stays.
+class TemporaryLines {
+public:
+    TemporaryLines() = default;
+    TemporaryLines(const TemporaryLines&) = delete;
+    TemporaryLines& operator=(const TemporaryLines&) = delete;
+    ~TemporaryLines() {
+        for (tag_t line : m_made)
+            if (TAG_ask_pointer_of_tag(line)) UPDATE_log_entity_to_delete(line);
+    }
+    // The object to measure for `object`: the line MEASURE_check_centerline makes
+    // for an axis line (kept to be deleted), else the object itself.
+    tag_t AxisMeasuredAs(tag_t object, tag_t other) {
+        const tag_t measured = MEASURE_check_centerline(object, other);
+        if (measured != object) m_made.push_back(measured);
+        return measured;
+    }
+
+private:
+    std::vector<tag_t> m_made;
+};
 
 bool IsFacetBody(tag_t object) { return EntityTypeOf(object) == ES_FACET_BODY_TYPE; }
 
@@ -159,12 +232,24 @@ namespace {
 SO_evaluate_status_t MinimumDistance(SCALAR_distance_parms* parms, double value, bool store, bool raise,
                                      double* result) {
     *result = value;
-    const tag_t object[2] = {parms->GetObject0(), parms->GetObject1()};
+    const tag_t stored[2] = {parms->GetObject0(), parms->GetObject1()};
     const tag_t xform[2] = {parms->GetXform0(), parms->GetXform1()};
-    if (!Present(object[0]) || !Present(object[1])) {
+    // With a transform the objects are the occurrences their transforms place (a
+    // part occurrence stays itself and is measured as a component); without, the
+    // objects themselves.
+    const bool transformed = xform[0] != NULL_TAG || xform[1] != NULL_TAG;
+    const MeasuredPair pair = ResolvePair(stored, xform, [&](tag_t object, tag_t transform) {
+        return !transformed || OCC_is_part_occurrence(object) ? object : MEASURE_get_occurrence(object, transform);
+    });
+    if (!pair.Resolved()) {
         ERROR_note("NULL_TAG founded");
         return SO_evaluate_failed;
     }
+    // Axis lines are measured as the axes they stand for, the first against the second.
+    TemporaryLines temporaries;
+    tag_t object[2] = {pair.object[0], pair.object[1]};
+    object[0] = temporaries.AxisMeasuredAs(object[0], object[1]);
+    object[1] = temporaries.AxisMeasuredAs(object[1], NULL_TAG);
     const bool component = OCC_is_part_occurrence(object[0]) || OCC_is_part_occurrence(object[1]);
     double r[7] = {};
     int status = 0;
@@ -186,11 +271,7 @@ SO_evaluate_status_t MinimumDistance(SCALAR_distance_parms* parms, double value,
             r[0] = Math::Distance(r + 1, r + 4);
         }
     } else {
-        MTX4_s m[2];
-        const bool placed0 = PlacementOf(xform[0], &m[0]);
-        const bool placed1 = PlacementOf(xform[1], &m[1]);
-        s392_placed(object[0], placed0 ? m[0].m : nullptr, object[1], placed1 ? m[1].m : nullptr, 0, 0, nullptr,
-                    nullptr, r, &status);
+        s392_placed(object[0], pair.Placement(0), object[1], pair.Placement(1), 0, 0, nullptr, nullptr, r, &status);
     }
     // A failed measurement keeps the value: in an update it raises the service's
     // status (component distances included, whose failure would otherwise pass
@@ -220,7 +301,10 @@ bool SCALAR_distance_parms::can_so_update(OM::Set* const blocking, OM::Set* cons
     const tag_t xform[2] = {GetXform0(), GetXform1()};
     for (int i = 0; i < 2; ++i) {
         if (!Present(object[i]) || !TAG_ask_tag_loaded(object[i])) return false;
-        if (xform[i] != NULL_TAG && !TAG_ask_tag_loaded(xform[i])) return false;
+        if (xform[i] != NULL_TAG && (!TAG_ask_tag_loaded(xform[i]) || !XFORM_assy_context_is_fully_loaded(xform[i])))
+            return false;
+        // An object its transform places nowhere in the assembly cannot be measured.
+        if (xform[i] != NULL_TAG && MEASURE_get_occurrence(object[i], xform[i]) == NULL_TAG) return false;
         if (OCC_is_part_occurrence(object[i]) && !MEASURE__any_solids_in_component(object[i], true)) return false;
     }
     return SCALAR_parms::can_so_update(blocking, pending);
@@ -304,7 +388,11 @@ SO_evaluate_status_t SCALAR_dist_comp_sets_parms::evaluate_parms(SO_update_mode_
                                                                  double* result) {
     *result = value;
     const tag_t set[2] = {GetObject0(), GetObject1()};
-    if (!Present(set[0]) || !Present(set[1])) return SO_evaluate_failed;
+    // A set that is gone (deleted since) is missing as one never given.
+    if (!CSET_is_cset(set[0]) || !CSET_is_cset(set[1])) return SO_evaluate_failed;
+    // An update follows the sets as they are now (a component deleted or added
+    // below a member changes the instances to follow).
+    if (!application) StorePlacingInstances();
     double distance = 0.0, p0[3], p1[3];
     tag_t bodies[2] = {NULL_TAG, NULL_TAG};
     const int status = MEASURE_distance_between_component_sets(set[0], set[1], true, true, &distance, bodies, p0, p1);
@@ -320,14 +408,49 @@ SO_evaluate_status_t SCALAR_dist_comp_sets_parms::evaluate_parms(SO_update_mode_
     return SO_evaluate_ok;
 }
 
-bool SCALAR_dist_comp_sets_parms::can_so_update(OM::Set* const blocking, OM::Set* const pending) {
+// The sets are what is measured: each must be there, loaded and hold a solid. The
+// placing instances only bring the distance up to date; one that is gone or not
+// loaded does not hold it back (the sets answer for what is left of them).
+bool SCALAR_dist_comp_sets_parms::can_so_update(OM::Set* const blocking, OM::Set* const) {
     const tag_t set[2] = {GetObject0(), GetObject1()};
     for (tag_t s : set) {
         int solids = 0;
-        if (!Present(s) || !TAG_ask_tag_loaded(s)) return false;
+        if (!Present(s) || !TAG_ask_tag_loaded(s)) {
+            if (blocking && Present(s)) blocking->Insert(s);
+            return false;
+        }
         if (MEASURE__get_number_of_solid_in_cset(s, true, &solids) != 0 || solids < 1) return false;
     }
-    return SCALAR_parms::can_so_update(blocking, pending);
+    return true;
+}
+
+// The copy follows the instances of the sets it was given (those the copy map
+// gives) from the moment it is made, not those of the source.
+int SCALAR_dist_comp_sets_parms::copy(tag_t source, CMCP_closure* closure, tag_t target) {
+    const int code = SCALAR_distance_parms::copy(source, closure, target);
+    if (code != 0) return code;
+    if (auto* made = OM::ObjectIfOfClass<SCALAR_dist_comp_sets_parms>(SO_ask_parms(target)))
+        made->StorePlacingInstances();
+    return 0;
+}
+
+void SCALAR_dist_comp_sets_parms::StorePlacingInstances() {
+    std::vector<tag_t> instances;
+    for (tag_t set : {GetObject0(), GetObject1()}) {
+        if (!Present(set) || !CSET_is_cset(set)) continue;
+        for (tag_t component : CSET_ask_all_part_occs(set))
+            for (tag_t p = component; p != NULL_TAG; p = OCC_ask_parent_part_occ(p)) {
+                const tag_t instance = OCC_ask_instance_of_part_occ(p);
+                if (instance != NULL_TAG && std::find(instances.begin(), instances.end(), instance) == instances.end())
+                    instances.push_back(instance);
+            }
+    }
+    const int count = static_cast<int>(instances.size());
+    bool same = GetPlacingInstancesLength() == count;
+    for (int i = 0; same && i < count; ++i) same = GetPlacingInstancesElem(i) == instances[i];
+    if (same) return;
+    SetPlacingInstancesLength(count);
+    for (int i = 0; i < count; ++i) SetPlacingInstancesElem(i, instances[i]);
 }
 
 // Component sets belong to the assembly: the measurement is always interpart.
@@ -347,18 +470,24 @@ SO_evaluate_status_t SCALAR_dist_2_points_parms::evaluate_scalar_parms(SO_update
 
 SO_evaluate_status_t SCALAR_local_dist_parms::Measure(double value, bool application, double* result) {
     *result = value;
-    const tag_t object[2] = {GetObject0(), GetObject1()};
+    const tag_t stored[2] = {GetObject0(), GetObject1()};
     const tag_t xform[2] = {GetXform0(), GetXform1()};
     const tag_t point[2] = {GetPoint0(), GetPoint1()};
-    if (!Present(object[0]) || !Present(object[1]) || !Present(point[0]) || !Present(point[1]))
-        return SO_evaluate_failed;
+    if (!Present(point[0]) || !Present(point[1])) return SO_evaluate_failed;
+    // A transformed object is measured at its occurrence in the assembly, made
+    // when it has none yet.
+    const MeasuredPair pair = ResolvePair(stored, xform, [](tag_t object, tag_t transform) {
+        return transform != NULL_TAG ? XFORM_ask_occ_in_assembly(transform, object) : object;
+    });
+    if (!pair.Resolved()) return SO_evaluate_failed;
+    const tag_t* object = pair.object;
     // Bodies, facet bodies, datum axes and planes are measured whole: a start
     // guess only narrows faces, edges and curves.
     int guess[2] = {1, 1};
     for (int i = 0; i < 2; ++i) {
         const int type = EntityTypeOf(object[i]);
-        const bool solidBody = ES_solid_is_a_body(object[i]);
-        if (solidBody || type == ES_FACET_BODY_TYPE || type == DAXIS_TYPE || type == DPLANE_TYPE ||
+        const tag_t prototype = OCC_ask_prototype_of_occ(object[i]);
+        if (ES_solid_is_a_body(prototype) || type == ES_FACET_BODY_TYPE || type == DAXIS_TYPE || type == DPLANE_TYPE ||
             type == ES_PLANE_TYPE)
             guess[i] = 0;
     }
@@ -371,13 +500,9 @@ SO_evaluate_status_t SCALAR_local_dist_parms::Measure(double value, bool applica
         MEASURE_apply_asmo_transform_to_point(object[i], &near[i], &near[i]);
     }
     const double g0[3] = {near[0].x, near[0].y, near[0].z}, g1[3] = {near[1].x, near[1].y, near[1].z};
-    MTX4_s m[2];
-    const bool placed0 = PlacementOf(xform[0], &m[0]);
-    const bool placed1 = PlacementOf(xform[1], &m[1]);
     double r[7];
     int status = 0;
-    s392_placed(object[0], placed0 ? m[0].m : nullptr, object[1], placed1 ? m[1].m : nullptr, guess[0], guess[1], g0,
-                g1, r, &status);
+    s392_placed(object[0], pair.Placement(0), object[1], pair.Placement(1), guess[0], guess[1], g0, g1, r, &status);
     if (status != 0) ERROR_raise(__FILE__, __LINE__, status, "Failed to get local closest approach");
     if (!application) {
         double own[3];
@@ -415,21 +540,27 @@ int SCALAR_local_dist_parms::copy(tag_t source, CMCP_closure* closure, tag_t tar
 
 SO_evaluate_status_t SCALAR_max_dist_parms::Measure(double value, bool application, double* result) {
     *result = value;
-    const tag_t object[2] = {GetObject0(), GetObject1()};
+    const tag_t stored[2] = {GetObject0(), GetObject1()};
     const tag_t xform[2] = {GetXform0(), GetXform1()};
-    if (!Present(object[0]) || !Present(object[1])) return SO_evaluate_failed;
-    // Each object moved by its transform and then by the application's transform.
+    // With either transform set both objects are the occurrences that place them.
+    const bool transformed = xform[0] != NULL_TAG || xform[1] != NULL_TAG;
+    const MeasuredPair pair = ResolvePair(stored, xform, [&](tag_t object, tag_t transform) {
+        return transformed ? MEASURE_get_occurrence(object, transform) : object;
+    });
+    if (!pair.Resolved()) return SO_evaluate_failed;
+    const tag_t* object = pair.object;
+    // Each object moved by a plain transform's placement and then by the
+    // application's transform.
     MTX4_s m[2];
     bool moved[2];
     for (int i = 0; i < 2; ++i) {
-        MTX4_s placement, application_transform;
-        const bool placed = PlacementOf(xform[i], &placement);
+        MTX4_s application_transform;
         const bool applied = MEASURE_ask_asmo_transform(object[i], &application_transform);
-        moved[i] = placed || applied;
-        if (placed && applied)
-            MTX4_multiply(&placement, &application_transform, &m[i]);
+        moved[i] = pair.placed[i] || applied;
+        if (pair.placed[i] && applied)
+            MTX4_multiply(&pair.placement[i], &application_transform, &m[i]);
         else
-            m[i] = placed ? placement : application_transform;
+            m[i] = pair.placed[i] ? pair.placement[i] : application_transform;
     }
     double p[2][3];
     const int status = JAUTL_SINGLE_MEASURE_ask_maximum_dist(object[0], nullptr, moved[0] ? &m[0] : nullptr, object[1],
@@ -452,9 +583,13 @@ SO_evaluate_status_t SCALAR_projected_dist_parms::Measure(double value, bool app
     *result = value;
     const tag_t dir = GetDir();
     if (!Present(dir) || !TAG_ask_tag_loaded(dir) || !ES_is_direction(dir)) return SO_evaluate_failed;
-    const tag_t object[2] = {GetObject0(), GetObject1()};
+    const tag_t stored[2] = {GetObject0(), GetObject1()};
     const tag_t xform[2] = {GetXform0(), GetXform1()};
-    if (!Present(object[0]) || !Present(object[1])) return SO_evaluate_failed;
+    const MeasuredPair pair = ResolvePair(stored, xform, [](tag_t object, tag_t transform) {
+        return transform != NULL_TAG ? MEASURE_get_occurrence(object, transform) : object;
+    });
+    if (!pair.Resolved()) return SO_evaluate_failed;
+    const tag_t* object = pair.object;
     const Math::Vector3 v = ES_ask_direction_vector(dir);
     const double direction[3] = {v.x, v.y, v.z};
     const int type = GetProjectionType();
@@ -478,11 +613,11 @@ SO_evaluate_status_t SCALAR_projected_dist_parms::Measure(double value, bool app
     }
     // The stored points, carried into the scalar's part and through the
     // application's transforms, give the vector that is projected.
-    double stored[2][3], placed[2][3];
-    GetClosestPoint0(stored[0]);
-    GetClosestPoint1(stored[1]);
+    double closest[2][3], placed[2][3];
+    GetClosestPoint0(closest[0]);
+    GetClosestPoint1(closest[1]);
     for (int i = 0; i < 2; ++i) {
-        ToScalarPart(object[i], type == 0 ? xform[i] : NULL_TAG, stored[i], placed[i]);
+        ToScalarPart(object[i], type == 0 ? xform[i] : NULL_TAG, closest[i], placed[i]);
         Math::Point3 q{placed[i][0], placed[i][1], placed[i][2]};
         MEASURE_apply_asmo_transform_to_point(object[i], &q, &q);
         placed[i][0] = q.x;
@@ -556,7 +691,9 @@ tag_t SCALAR_create_dist_comp_sets(tag_t part, SO_update_option_t option, const 
         return NULL_TAG;
     }
     const tag_t none[2] = {NULL_TAG, NULL_TAG};
-    return CreateDistance(part, option, SCALAR_dist_comp_sets_parmsClassId, sets, none, [](auto*) {});
+    return CreateDistance(part, option, SCALAR_dist_comp_sets_parmsClassId, sets, none, [](auto* parms) {
+        static_cast<SCALAR_dist_comp_sets_parms*>(parms)->StorePlacingInstances();
+    });
 }
 
 tag_t SCALAR_create_dist_2_points(tag_t part, SO_update_option_t option, const tag_t points[2]) {
@@ -618,11 +755,20 @@ void SCALAR_distance_ask_points(tag_t scalar, double point0[3], double point1[3]
         for (int c = 0; c < 3; ++c) point0[c] = point1[c] = 0.0;
         return;
     }
-    double p[3];
-    parms->GetClosestPoint0(p);
-    ToScalarPart(parms->GetObject0(), parms->GetXform0(), p, point0);
-    parms->GetClosestPoint1(p);
-    ToScalarPart(parms->GetObject1(), parms->GetXform1(), p, point1);
+    // Each point is carried from its object's part into the assembly by the
+    // occurrence its object resolves to (none for an object that resolves to
+    // nothing or to an axis line).
+    const tag_t object[2] = {parms->GetObject0(), parms->GetObject1()};
+    const tag_t xform[2] = {parms->GetXform0(), parms->GetXform1()};
+    double* const out[2] = {point0, point1};
+    for (int i = 0; i < 2; ++i) {
+        double p[3];
+        if (i == 0)
+            parms->GetClosestPoint0(p);
+        else
+            parms->GetClosestPoint1(p);
+        ToScalarPart(MEASURE_get_occurrence(object[i], xform[i]), xform[i], p, out[i]);
+    }
 }
 
 int SCALAR_ask_local_dist(tag_t scalar, tag_t objects[2], tag_t transforms[2], tag_t points[2]) {

@@ -1,12 +1,18 @@
 // Resolution of measured objects into the occurrences that the measurements read.
+#include <cmath>
+
 #include "bedrock/memory.h"
 #include "core/entity_types.h"
 #include "core/es_dirr.h"
+#include "core/es_line.h"
 #include "core/es_measured_kinds.h"
 #include "core/geom_reg.h"
 #include "docu/part.h"
 #include "docu/so.h"
 #include "instances/occ.h"
+#include "numera/tol.h"
+#include "numera/vec.h"
+#include "numera/vector.h"
 #include "scalars/measure_services.h"
 #include "show/show.h"
 #include "xforms/assy_context_xform.h"
@@ -107,4 +113,52 @@ void MEASURE_ask_occurrence(int count, const tag_t* objects, const tag_t* transf
 
 tag_t MEASURE_get_occurrence(tag_t object, tag_t transform) {
     return Resolve(object, transform, CONTEXT_ask_work_occ());
+}
+
+namespace {
+
+// Two axis lines whose directions' cosine exceeds this are parallel: one is then
+// measured as a short piece against the other's long line.
+constexpr double kParallelAxesCosine = 0.9999;
+// Half lengths of the line an axis line is measured as: long, or short against a
+// parallel axis.
+constexpr double kAxisHalfLength = 1000.0;
+constexpr double kParallelAxisHalfLength = 1.0;
+
+// The start and the unit direction of an axis line, moved by the application's
+// transform of the line; false for a line of no length.
+bool AxisOf(tag_t line, double start[3], double direction[3]) {
+    double ends[6];
+    ES_ask_coordinates_of_line(line, ends);
+    Math::Point3 p[2] = {{ends[0], ends[1], ends[2]}, {ends[3], ends[4], ends[5]}};
+    for (Math::Point3& q : p) MEASURE_apply_asmo_transform_to_point(line, &q, &q);
+    const double d[3] = {p[1].x - p[0].x, p[1].y - p[0].y, p[1].z - p[0].z};
+    double length = 0.0;
+    if (VEC3_unitize(d, Numera::kZeroVectorTolerance, &length, direction) != 1) return false;
+    start[0] = p[0].x;
+    start[1] = p[0].y;
+    start[2] = p[0].z;
+    return true;
+}
+
+}  // namespace
+
+tag_t MEASURE_check_centerline(tag_t line, tag_t other) {
+    if (line == NULL_TAG) return NULL_TAG;
+    if (!Present(line) || !ES_is_axis_line(line)) return line;
+    double start[3], direction[3];
+    if (!AxisOf(line, start, direction)) return line;
+    double half = kAxisHalfLength;
+    double otherStart[3], otherDirection[3];
+    if (Present(other) && ES_is_axis_line(other) && AxisOf(other, otherStart, otherDirection) &&
+        std::fabs(Math::Dot(direction, otherDirection)) > kParallelAxesCosine)
+        half = kParallelAxisHalfLength;
+    double ends[6];
+    for (int c = 0; c < 3; ++c) {
+        ends[c] = start[c] - half * direction[c];
+        ends[3 + c] = start[c] + half * direction[c];
+    }
+    tag_t made = NULL_TAG;
+    ES_create_line_in_part_condemn(NULL_TAG, ends, &made);
+    return made;
 }

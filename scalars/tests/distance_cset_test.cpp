@@ -1,13 +1,18 @@
 // Component-set distances on kernel spheres placed by instances, against closed
 // forms: the nearest pair of components over the members and the components
-// below a subassembly member, followed when an instance moves; failures raise in
-// both modes and keep the value; refusals of the creator, the setter and the set.
+// below a subassembly member, followed through the update engine when an
+// instance at any depth moves, and taken back with undo; copies with their own
+// sets; a deleted set; failures raise in both modes and keep the value; refusals
+// of the creator, the setter and the set.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
+#include "bedrock/om_undo.h"
 #include "docu/errors.h"
+#include "docu/rm.h"
 #include "docu/update.h"
 #include "docutools/docutools.h"
 #include "instances/cset.h"
@@ -21,6 +26,7 @@
 #include "testsupport/kernel.h"
 #include "testsupport/occurrences.h"
 #include "testsupport/part.h"
+#include "timeline/cmcp.h"
 
 using namespace Orvo;
 
@@ -59,7 +65,8 @@ protected:
         testsupport::LibraryPartTest::SetUp();
         const tag_t ball = SpherePart("cset_ball", 5.0), other = SpherePart("cset_other", 5.0);
         const tag_t sub = TestPart("cset_sub");
-        testsupport::PlaceInAssembly(sub, SpherePart("cset_far", 5.0), Move(100, 0, 0).m, "far");
+        farInSub = OCC_ask_instance_of_part_occ(
+            testsupport::PlaceInAssembly(sub, SpherePart("cset_far", 5.0), Move(100, 0, 0).m, "far"));
         a = testsupport::PlaceInAssembly(part, ball, Move(0, 0, 0).m, "a");
         b = testsupport::PlaceInAssembly(part, other, Move(40, 0, 0).m, "b");
         subassembly = testsupport::PlaceInAssembly(part, sub, Move(0, 30, 0).m, "sub");
@@ -74,7 +81,14 @@ protected:
     SCALAR_dist_comp_sets_parms* Parms(tag_t scalar) {
         return static_cast<SCALAR_dist_comp_sets_parms*>(SO_ask_parms(scalar));
     }
+    // A moved instance is logged as changed by whoever moves it.
+    static void MoveInstance(tag_t instance, const Move& to) {
+        OCC_set_instance_transform(instance, to.m);
+        UPDATE_log_entity_changed(instance);
+        UPDATE_do_update();
+    }
     tag_t a = NULL_TAG, b = NULL_TAG, subassembly = NULL_TAG;
+    tag_t farInSub = NULL_TAG;  // the instance of the far sphere in the subassembly's part
 };
 
 }  // namespace
@@ -105,9 +119,7 @@ TEST_F(ComponentSetDistances, NearestPairOverMembersAndSubassembliesFollowsAMove
 
     // With b far away the sphere below the subassembly, at (100, 30, 0), is the
     // nearest: its centre distance less both radii.
-    OCC_set_instance_transform(OCC_ask_instance_of_part_occ(b), Move(400, 0, 0).m);
-    UPDATE_log_entity_to_update(scalar);
-    UPDATE_do_update();
+    MoveInstance(OCC_ask_instance_of_part_occ(b), Move(400, 0, 0));
     const double d = std::hypot(100.0, 30.0) - 10.0;
     EXPECT_NEAR(SCALAR_ask_double(scalar), d, d * kRelative);
     SCALAR_dist_component_sets_ask_points(scalar, p0, p1);
@@ -129,6 +141,110 @@ TEST_F(ComponentSetDistances, NearestPairOverMembersAndSubassembliesFollowsAMove
     SCALAR_dist_component_sets_ask_points(scalar, p0, p1);
     EXPECT_NEAR(p0[1], -15.0, 1e-6);
     EXPECT_NEAR(p1[1], -5.0, 1e-6);
+}
+
+// The distance follows the instances that place the sets' components, at any
+// depth below a member, through the update engine alone; undo takes it back.
+TEST_F(ComponentSetDistances, MovedInstancesBringTheDistanceUpToDate) {
+    const tag_t sets[2] = {Set({a}), Set({b, subassembly})};
+    const tag_t scalar = SCALAR_create_dist_comp_sets(part, kOption, sets);
+    ASSERT_NE(scalar, NULL_TAG);
+    std::vector<tag_t> parents;
+    Parms(scalar)->ask_parents(parents);
+    for (tag_t instance : {OCC_ask_instance_of_part_occ(a), OCC_ask_instance_of_part_occ(b),
+                           OCC_ask_instance_of_part_occ(subassembly), farInSub})
+        EXPECT_NE(std::find(parents.begin(), parents.end(), instance), parents.end()) << instance;
+    EXPECT_NEAR(SCALAR_ask_double(scalar), 30.0, 30.0 * kRelative);
+
+    // Within the subassembly's part the far sphere moves to (10, 0, 0): at (10, 30,
+    // 0) in the assembly it is now the nearest component of the second set.
+    const OM_undo_mark_t mark = OM_set_undo_mark();
+    MoveInstance(farInSub, Move(10, 0, 0));
+    const double nearFar = std::hypot(10.0, 30.0) - 10.0;
+    EXPECT_NEAR(SCALAR_ask_double(scalar), nearFar, nearFar * kRelative);
+    // The subassembly moves 20 further along Y: both of its levels are followed.
+    MoveInstance(OCC_ask_instance_of_part_occ(subassembly), Move(0, 50, 0));
+    EXPECT_NEAR(SCALAR_ask_double(scalar), 30.0, 30.0 * kRelative);  // b again
+    // The member of the first set moves.
+    MoveInstance(OCC_ask_instance_of_part_occ(a), Move(10, 10, 0));
+    const double toFar = std::hypot(0.0, 40.0) - 10.0, toB = std::hypot(30.0, 10.0) - 10.0;
+    EXPECT_NEAR(SCALAR_ask_double(scalar), std::min(toFar, toB), toB * kRelative);
+
+    OM_rollback_to_mark(mark);
+    EXPECT_NEAR(SCALAR_ask_double(scalar), 30.0, 30.0 * kRelative);
+    double p0[3], p1[3];
+    SCALAR_dist_component_sets_ask_points(scalar, p0, p1);
+    EXPECT_NEAR(p0[0], 5.0, 1e-6);
+    EXPECT_NEAR(p1[0], 35.0, 1e-6);
+}
+
+// A paste copies the distance with the sets the copy map gives (the sets
+// themselves when it gives none); each copy follows the instances of its own sets.
+TEST_F(ComponentSetDistances, CopiesMeasureTheirOwnSetsAndFollowMovedInstances) {
+    const tag_t sets[2] = {Set({a}), Set({b, subassembly})};
+    const tag_t source = SCALAR_create_dist_comp_sets(part, kOption, sets);
+    ASSERT_NE(source, NULL_TAG);
+    const tag_t onlySub = Set({subassembly});
+    tag_t copies[2] = {NULL_TAG, NULL_TAG};
+    for (int mapped = 0; mapped < 2; ++mapped) {
+        CMCP_closure* closure = CMCP_create_closure(true);
+        if (mapped) OM_insert_into_tag_map(CMCP_ask_copy_map(closure), sets[1], onlySub);
+        ASSERT_EQ(CMCP_copy_object(closure, source, &copies[mapped]), 0);
+        EXPECT_TRUE(CMCP_ask_paste_failures(closure).empty());
+        CMCP_delete_closure(closure);
+        ASSERT_NE(copies[mapped], NULL_TAG);
+    }
+    // The mapped copy follows the instances of its own sets, not b's.
+    std::vector<tag_t> parents;
+    Parms(copies[1])->ask_parents(parents);
+    EXPECT_EQ(std::find(parents.begin(), parents.end(), OCC_ask_instance_of_part_occ(b)), parents.end());
+    EXPECT_NE(std::find(parents.begin(), parents.end(), farInSub), parents.end());
+    // The paste's caller brings the copies up to date.
+    for (tag_t copy : copies) UPDATE_log_entity_to_update(copy);
+    UPDATE_do_update();
+    tag_t s0, s1;
+    SCALAR_dist_component_sets_ask_objects(copies[0], &s0, &s1);
+    EXPECT_EQ(s1, sets[1]);
+    SCALAR_dist_component_sets_ask_objects(copies[1], &s0, &s1);
+    EXPECT_EQ(s0, sets[0]);
+    EXPECT_EQ(s1, onlySub);
+    const double toFar = std::hypot(100.0, 30.0) - 10.0;
+    EXPECT_NEAR(SCALAR_ask_double(copies[0]), 30.0, 30.0 * kRelative);
+    EXPECT_NEAR(SCALAR_ask_double(copies[1]), toFar, toFar * kRelative);
+
+    // The far sphere comes to (10, 30, 0): nearer than b for all three.
+    MoveInstance(farInSub, Move(10, 0, 0));
+    const double nearFar = std::hypot(10.0, 30.0) - 10.0;
+    for (tag_t scalar : {source, copies[0], copies[1]})
+        EXPECT_NEAR(SCALAR_ask_double(scalar), nearFar, nearFar * kRelative) << scalar;
+}
+
+// A deleted set leaves the distance with its value, marked out of date with a
+// deleted parent: it neither updates nor measures (it fails, raising nothing)
+// while the set is gone, and undo brings the set back to be measured again.
+TEST_F(ComponentSetDistances, ADeletedSetLeavesTheValueUntilUndoBringsItBack) {
+    const tag_t sets[2] = {Set({a}), Set({b, subassembly})};
+    const tag_t scalar = SCALAR_create_dist_comp_sets(part, kOption, sets);
+    ASSERT_NE(scalar, NULL_TAG);
+    const OM_undo_mark_t mark = OM_set_undo_mark();
+    UPDATE_log_entity_to_delete(sets[1]);
+    UPDATE_do_update();
+    ASSERT_FALSE(CSET_is_cset(sets[1]));
+    ASSERT_NE(TAG_ask_pointer_of_tag(scalar), nullptr);
+    EXPECT_TRUE(RM_ask_deleted_parent_state(scalar));
+    EXPECT_FALSE(Parms(scalar)->can_so_update(nullptr, nullptr));
+    double value = -1.0;
+    EXPECT_EQ(Parms(scalar)->EvalParmsOnly(&value), SO_evaluate_failed);
+    EXPECT_EQ(value, SCALAR_ask_double(scalar));
+    MoveInstance(OCC_ask_instance_of_part_occ(a), Move(10, 10, 0));
+    EXPECT_NEAR(SCALAR_ask_double(scalar), 30.0, 30.0 * kRelative);
+
+    OM_rollback_to_mark(mark);
+    ASSERT_TRUE(CSET_is_cset(sets[1]));
+    EXPECT_NEAR(SCALAR_ask_double(scalar), 30.0, 30.0 * kRelative);
+    MoveInstance(OCC_ask_instance_of_part_occ(a), Move(10, 10, 0));
+    const double toB = std::hypot(30.0, 10.0) - 10.0;
+    EXPECT_NEAR(SCALAR_ask_double(scalar), toB, toB * kRelative);
 }
 
 TEST_F(ComponentSetDistances, AFailedSetMeasurementRaisesInBothModesAndKeepsTheValue) {

@@ -2,12 +2,15 @@
 // distances of spheres moved by frames and followed through an update, component
 // distances of part occurrences, local and projected distances, two points;
 // failed measurements keep their value; a copy keeps the source's transforms on
-// every way out; the application's point and vector transforms.
+// every way out; the application's point and vector transforms; axis lines
+// measured along their axes through lines made for the measurement alone.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "core/es_line.h"
 #include "core/es_point.h"
+#include "curves/line_face_axis.h"
 #include "docu/update.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
@@ -22,6 +25,7 @@
 #include "testsupport/kernel.h"
 #include "testsupport/occurrences.h"
 #include "timeline/cmcp.h"
+#include "xforms/assy_context_xform.h"
 #include "xforms/xform.h"
 
 using namespace Orvo;
@@ -66,6 +70,22 @@ protected:
         UPDATE_do_update();
     }
     SCALAR_distance_parms* Parms(tag_t scalar) { return static_cast<SCALAR_distance_parms*>(SO_ask_parms(scalar)); }
+    // The axis line of a cylinder of radius 4 and height 20 standing on (x, y, z)
+    // about Z: a segment of the axis.
+    tag_t AxisLineAt(double x, double y, double z) {
+        const TK_AXIS2_sf_s frame = testsupport::Frame(x * 1e-3, y * 1e-3, z * 1e-3);
+        int cylinder = 0;
+        EXPECT_EQ(TK_BODY_create_solid_cyl(4e-3, 20e-3, &frame, &cylinder), TK_ERROR_no_errors);
+        PX_create_body_entities(part, cylinder);
+        for (int f : testsupport::FacesOf(cylinder)) {
+            int surface = 0;
+            TK_CLASS_t cls = 0;
+            TK_FACE_ask_surf(f, &surface);
+            TK_ENTITY_ask_class(surface, &cls);
+            if (cls == TK_CLASS_cyl) return LINE_create_face_axis(part, kOption, pxlook(f), true);
+        }
+        return NULL_TAG;
+    }
 };
 
 }  // namespace
@@ -174,6 +194,67 @@ TEST_F(DistanceScalars, LocalProjectedAndTwoPointDistances) {
 
     const tag_t ends[2] = {Point(1, 2, 3), Point(4, 6, 3)};
     EXPECT_NEAR(SCALAR_ask_double(SCALAR_create_dist_2_points(part, kOption, ends)), 5.0, 1e-12);
+}
+
+// An axis line is measured as a line along the axis it stands for: 2000 long about
+// its start, or 2 long against a parallel axis line; any other line as it is.
+TEST_F(DistanceScalars, AxisLinesBecomeLinesAlongTheirAxes) {
+    const tag_t axis = AxisLineAt(0, 0, 0), parallel = AxisLineAt(30, 0, 100);
+    ASSERT_TRUE(LINE_is_axis_line(axis));
+    double start[6];
+    ES_ask_coordinates_of_line(axis, start);
+    const double ends[6] = {0, 0, 0, 0, 0, 20};
+    tag_t segment = NULL_TAG;
+    ES_create_line_in_part(part, ends, &segment);
+    EXPECT_EQ(MEASURE_check_centerline(segment, axis), segment);
+    EXPECT_EQ(MEASURE_check_centerline(NULL_TAG, axis), NULL_TAG);
+    struct Case {
+        const char* what;
+        tag_t other;
+        double halfLength;
+    };
+    for (const Case& c : {Case{"alone", NULL_TAG, 1000.0}, Case{"against a plain line", segment, 1000.0},
+                          Case{"against a parallel axis", parallel, 1.0}}) {
+        SCOPED_TRACE(c.what);
+        const tag_t made = MEASURE_check_centerline(axis, c.other);
+        ASSERT_NE(made, axis);
+        EXPECT_TRUE(RM_ask_condemned_state(made));
+        double e[6];
+        ES_ask_coordinates_of_line(made, e);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR((e[k] + e[3 + k]) / 2, start[k], 1e-9);
+        EXPECT_NEAR(std::fabs(e[5] - e[2]), 2 * c.halfLength, 1e-9);
+        UPDATE_log_entity_to_delete(made);
+    }
+    UPDATE_do_update();
+}
+
+// The lines made for axis lines go with the measurement on every way out (here a
+// measurement this host cannot make: its distance service reads kernel topology
+// only), and only they: an object resolved to an occurrence stays.
+TEST_F(DistanceScalars, OnlyTheLinesMadeForAxisLinesAreLoggedForDeletion) {
+    const tag_t axis = AxisLineAt(0, 0, 0);
+    const tag_t left = testsupport::NewPart("axis_left");
+    const tag_t leftBody = Body(left, BlockAt(0, 0, 0, 10));
+    const double there[16] = {1, 0, 0, 30, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const tag_t occurrence = OCC_establish_occurrence(testsupport::PlaceInAssembly(part, left, there, "left"),
+                                                      leftBody);
+    const tag_t xform = XFORM_assy_context_parms_create(NULL_TAG, occurrence, kOption);
+    const tag_t objects[2] = {Body(part, SphereAt(0, 0, 0, 5)), leftBody};
+    const tag_t transforms[2] = {NULL_TAG, xform};
+    const tag_t scalar = SCALAR_create_minimum_distance(part, kOption, objects, transforms);
+    EXPECT_NEAR(SCALAR_ask_double(scalar), 25.0, 25.0 * kRelative);  // through the occurrence
+    Parms(scalar)->SetObject0(axis);
+    const int lines = testsupport::CountOfType(part, ES_LINE_TYPE);
+    double value = -1.0;
+    EXPECT_EQ(Parms(scalar)->EvalParmsOnly(&value), SO_evaluate_failed);
+    EXPECT_NEAR(value, 25.0, 25.0 * kRelative);
+    testsupport::CodeOf([&] { Parms(scalar)->evaluate_scalar_parms(SO_update_mode_normal, 25.0, &value); });
+    EXPECT_EQ(testsupport::CountOfType(part, ES_LINE_TYPE), lines + 2);
+    EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(occurrence));
+    EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(axis));
+    UPDATE_do_update();
+    EXPECT_EQ(testsupport::CountOfType(part, ES_LINE_TYPE), lines);
+    EXPECT_NE(TAG_ask_pointer_of_tag(occurrence), nullptr);
 }
 
 TEST_F(DistanceScalars, CreatorsRefuseMissingObjectsAndBadTypes) {

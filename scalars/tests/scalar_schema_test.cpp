@@ -61,8 +61,9 @@ TEST(ScalarSchema, EveryClassRegistersInTheStoredOrder) {
             0),
         Row(&SCALAR_arc_radius_parmsClassId, "Orvo::SCALAR_arc_radius_parms", 3500, "Orvo::SCALAR_length_curve_parms",
             0x200, 0),
+        // Its one attribute holds the instances that place the sets' components.
         Row(&SCALAR_dist_comp_sets_parmsClassId, "Orvo::SCALAR_dist_comp_sets_parms", 3600,
-            "Orvo::SCALAR_distance_parms", 0x200, 0),
+            "Orvo::SCALAR_distance_parms", 0x200, 1),
         Row(&ReciprocalValueScalarParmsClassId, "Orvo::ReciprocalValueScalarParms", 3800, "Orvo::SCALAR_parms", 0x200,
             1),
     };

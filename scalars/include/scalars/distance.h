@@ -29,7 +29,10 @@ tag_t SCALAR_create_projected_dist(tag_t part, SO_update_option_t option, const 
                                    const tag_t transforms[2], tag_t direction, int projectionType);
 // The minimum distance between two component sets (instances/cset.h) of an
 // assembly, without transforms: NULL_TAG, and nothing made, unless both tags are
-// component sets. Its closest points are in the assembly's coordinates.
+// component sets. Its closest points are in the assembly's coordinates. The
+// instances that place the sets' components are its parents: whoever moves one
+// logs it as changed (UPDATE_log_entity_changed), and the next update brings the
+// distance up to date.
 tag_t SCALAR_create_dist_comp_sets(tag_t part, SO_update_option_t option, const tag_t sets[2]);
 
 // Queries of the distance definitions and of those derived from them; zeros for a

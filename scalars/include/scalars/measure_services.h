@@ -74,3 +74,14 @@ void MEASURE__reset_parent_update_options(SO_update_option_t option, int count, 
 void MEASURE_ask_occurrence(int count, const tag_t* objects, const tag_t* transforms, tag_t** occurrences);
 // The same for one object and its transform.
 tag_t MEASURE_get_occurrence(tag_t object, tag_t transform);
+
+// An axis line (or an occurrence of one) measured as the axis it stands for: a new
+// condemned line in the work part through its start along it, its points first
+// moved by the application's transform of the line when one applies. Half length
+// 1000 either way (this host keeps no bounding-box object of the root part to size
+// it), or 1 when `other` is an axis line parallel to it (the cosine of their
+// directions above 0.9999), so that a short piece of one axis against the other's
+// long line gives their distance apart. The caller logs the new line for deletion
+// when it is done. A null line gives 0; a line that is no axis line, or one of no
+// length, is answered as it is.
+tag_t MEASURE_check_centerline(tag_t line, tag_t other);

@@ -931,10 +931,22 @@ class SCALAR_dist_comp_sets_parms : public Orvo::SCALAR_distance_parms {
  public:
     static int& ThisClassId;
 
+    // Attribute identifiers, bound at registration.
+    static Orvo::OM::AttributeId placing_instancesAttId;  // 3601, tag[variable]: the instances that place the sets' components in the assembly (every instance on the path from the root to a component the sets cover), as the last update read them: parents, so that a moved instance brings the distance up to date, which it could not learn through the sets
+
+    int GetPlacingInstancesLength() const;
+    void SetPlacingInstancesLength(int length);
+    tag_t GetPlacingInstancesElem(int index) const;
+    void SetPlacingInstancesElem(int index, tag_t value);
+
     // Declared by the class description; defined inline or in src/.
     SO_evaluate_status_t Measure(double value, bool application, double* result) override;
     bool can_so_update(OM::Set* const blocking, OM::Set* const pending) override;
     bool is_ip_so(bool wide) override;
+    int copy(tag_t source, CMCP_closure* closure, tag_t target) override;
+    // Stores the instances that place the components of the two sets as the
+    // definition's instance parents (written only when they differ).
+    void StorePlacingInstances();
     // The minimum distance between the two sets from the stored value `value`; with
     // `application` nothing stored changes. A failed measurement raises its status.
     virtual SO_evaluate_status_t evaluate_parms(SO_update_mode_t mode, double value, bool application, double* result);
@@ -947,6 +959,9 @@ class SCALAR_dist_comp_sets_parms : public Orvo::SCALAR_distance_parms {
     friend class SCALAR_dist_comp_sets_parmsRegistrantHolder;
     static Orvo::OM::Object* CreateSCALAR_dist_comp_sets_parmsCallback(void* memory, int classId, void* omData);
     static std::size_t SizeOfSCALAR_dist_comp_sets_parmsCallback(void* object);
+
+    // The object manager's storage of the attributes (offsets in the attribute table).
+    Orvo::OM::VarArray placing_instances;
 };
 
 // The reciprocal of another scalar.
