@@ -99,6 +99,8 @@ private:
     F(TK_BCURVE_reparameterise, "_Z24TK_BCURVE_reparameteriseidd", (int a0, double a1, double a2), (a0, a1, a2))    \
     F(TK_BLENDSF_ask, "_Z14TK_BLENDSF_askiP15TK_BLENDSF_sf_s", (int a0, TK_BLENDSF_sf_s* a1), (a0, a1))             \
     F(TK_BODY_ask_faces, "_Z17TK_BODY_ask_facesiPiPS_", (int a0, int* a1, int** a2), (a0, a1, a2))                  \
+    F(TK_BODY_imprint_plane, "_Z21TK_BODY_imprint_planeiiPiPS_", (int a0, int a1, int* a2, int** a3),               \
+      (a0, a1, a2, a3))                                                                                             \
     F(TK_CONE_ask, "_Z11TK_CONE_askiP12TK_CONE_sf_s", (int a0, TK_CONE_sf_s* a1), (a0, a1))                         \
     F(TK_CURVE_ask_interval, "_Z21TK_CURVE_ask_intervaliP13TK_INTERVAL_s", (int a0, TK_INTERVAL_s* a1), (a0, a1))   \
     F(TK_CURVE_ask_param, "_Z18TK_CURVE_ask_paramiP16TK_CURVE_param_s", (int a0, TK_CURVE_param_s* a1), (a0, a1))   \
