@@ -252,6 +252,7 @@ protected:
             const TK_BOX_s b = testsupport::BoxOf(face);
             return std::abs(b.coord[2] - box.coord[5]) < 1e-12;
         });
+        blockFaces = References(block, [](int) { return true; });
         ASSERT_EQ(cylinderSide.size(), 1u);
         ASSERT_EQ(blockTop.size(), 1u);
     }
@@ -278,15 +279,16 @@ protected:
         };
     }
     const std::vector<tag_t>& FacesOf(const FaceCase& c) const {
-        return std::string(c.what) == "cylinder side" ? cylinderSide : blockTop;
+        return std::string(c.what) == "cylinder side" ? cylinderSide : blockFaces;
     }
-    std::vector<tag_t> cylinderSide, blockTop;
+    std::vector<tag_t> cylinderSide, blockTop, blockFaces;
     double top = 0, low[2] = {0, 0};
 };
 
 // Every segment's output becomes the projection of its master: curves of
 // their own lying on the face within the tolerance, ends on the master's
-// normal lines. A second projection replaces the first, whose curves go.
+// normal lines; of a block's faces only the top, nearest the text. A second
+// projection replaces the first, whose curves go.
 TEST_F(TextProjection, EachSegmentGetsItsMastersProjectionOnTheFace) {
     const double tolerances[2] = {kTolerance, kAngleTolerance};
     for (const FaceCase& c : Cases()) {

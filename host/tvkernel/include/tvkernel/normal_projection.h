@@ -6,6 +6,8 @@
 // Projects the curve (over its interval) along the normals of the body's faces
 // onto those faces: each projected piece is an edge lying on a face, within the
 // face's boundary, approximated within `tolerance` (kernel lengths, positive).
+// Only pieces where the curve meets the body nearest are kept: a curve above a
+// block's top projects onto the top, not also onto the bottom.
 // The edges are those of a new wire body in *wire, which the caller deletes; a
 // curve whose projection misses every face gives no edges and *wire 0. The
 // edges come in *edges (TK_MEMORY_free), their count in *n_edges.
