@@ -174,7 +174,13 @@ TEST_F(TextOnFaces, ASectionThatCannotBeMadeIsRefusedLeavingNothing) {
     const int body = CylinderAboutZ();
     const tag_t side = Collector(References(body, [](int face) { return !IsPlanar(face); }));
     const tag_t empty = SC_collectorFactory::Create(part);
+    const tag_t sideAndTop = Collector(References(body, [](int face) {
+        return !IsPlanar(face) || testsupport::BoxOf(face).coord[2] > 0.5 * kHeight * 1e-3;
+    }));
     const double z[3] = {0, 0, 1}, at[3] = {kRadius, 0, 8}, above[3] = {0, 0, 50};
+    // Near the rim the plane cuts the top in a chord of 2.8 mm, the side in two
+    // lines of 20 mm: with a tolerance of 5 mm the chord cannot become a curve.
+    const double nearRim[3] = {9.9, 0, 10}, x[3] = {1, 0, 0};
     const double nan[3] = {testsupport::kNaN, 0, 0}, zero[3] = {0, 0, 0};
     const struct {
         const char* what;
@@ -187,6 +193,7 @@ TEST_F(TextOnFaces, ASectionThatCannotBeMadeIsRefusedLeavingNothing) {
         {"no faces", empty, at, z, kTolerance, TTG_ERR_SEW_FACES},
         {"a plane missing the faces", side, above, z, kTolerance, TTG_ERR_NO_SECTION_CURVE},
         {"a plane without normal", side, at, zero, kTolerance, TTG_ERR_NO_SECTION_CURVE},
+        {"an edge of the cut shorter than the tolerance", sideAndTop, nearRim, x, 5.0, TTG_ERR_NO_SECTION_CURVE},
         {"a point that is no number", side, nan, z, kTolerance, TTG_ERR_INVALID_INPUT},
         {"a tolerance of 0", side, at, z, 0.0, TTG_ERR_INVALID_INPUT},
     };
