@@ -193,8 +193,6 @@ private:
       "_Z27TK_TOPOL_range_array_vectoriPKiPK11TK_VECTOR_sPK12TK_range_o_sPiP14TK_range_1_r_s",                      \
       (int a0, const int* a1, const TK_VECTOR_s* a2, const TK_range_o_s* a3, int* a4, TK_range_1_r_s* a5),          \
       (a0, a1, a2, a3, a4, a5))                                                                                     \
-    F(TK_VERTEX_ask_oriented_edges, "_Z28TK_VERTEX_ask_oriented_edgesiPiPS_S0_",                                    \
-      (int a0, int* a1, int** a2, int** a3), (a0, a1, a2, a3))                                                      \
     F(TK_SURF_eval, "_Z12TK_SURF_evali7TK_UV_siiP11TK_VECTOR_s",                                                    \
       (int a0, TK_UV_s a1, int a2, int a3, TK_VECTOR_s* a4), (a0, a1, a2, a3, a4))                                  \
     F(TK_SURF_ask_uvbox, "_Z17TK_SURF_ask_uvboxiP10TK_UVBOX_s", (int a0, TK_UVBOX_s* a1), (a0, a1))

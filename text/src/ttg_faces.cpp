@@ -61,8 +61,9 @@ private:
     std::vector<int> m_tags;
 };
 
-// Curves made for one computation: logged for deletion and deleted at once
-// when the object goes, unless they are kept.
+// Curves made for one computation: logged for deletion when the object goes,
+// unless they are kept, and deleted at once outside an update (inside one, at
+// its end).
 class TemporaryCurves {
 public:
     TemporaryCurves() = default;
@@ -82,7 +83,7 @@ public:
         if (m_curves.empty()) return;
         DeleteCurves(m_curves);
         m_curves.clear();
-        UPDATE_do_delete_no_update();
+        UPDATE_do_delete_if_no_update();
     }
     // Hands the curves over to the caller: they are no longer deleted.
     std::vector<tag_t> Keep() { return std::move(m_curves); }
