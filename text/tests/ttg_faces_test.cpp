@@ -174,9 +174,8 @@ TEST_F(TextOnFaces, ASectionThatCannotBeMadeIsRefusedLeavingNothing) {
     const int body = CylinderAboutZ();
     const tag_t side = Collector(References(body, [](int face) { return !IsPlanar(face); }));
     const tag_t empty = SC_collectorFactory::Create(part);
-    const tag_t sideAndTop = Collector(References(body, [](int face) {
-        return !IsPlanar(face) || testsupport::BoxOf(face).coord[2] > 0.5 * kHeight * 1e-3;
-    }));
+    const tag_t sideAndTop = Collector(References(
+        body, [](int face) { return !IsPlanar(face) || testsupport::BoxOf(face).coord[2] > 0.5 * kHeight * 1e-3; }));
     const double z[3] = {0, 0, 1}, at[3] = {kRadius, 0, 8}, above[3] = {0, 0, 50};
     // Near the rim the plane cuts the top in a chord of 2.8 mm, the side in two
     // lines of 20 mm: with a tolerance of 5 mm the chord cannot become a curve.
