@@ -99,6 +99,8 @@ private:
     F(TK_BCURVE_reparameterise, "_Z24TK_BCURVE_reparameteriseidd", (int a0, double a1, double a2), (a0, a1, a2))    \
     F(TK_BLENDSF_ask, "_Z14TK_BLENDSF_askiP15TK_BLENDSF_sf_s", (int a0, TK_BLENDSF_sf_s* a1), (a0, a1))             \
     F(TK_BODY_ask_faces, "_Z17TK_BODY_ask_facesiPiPS_", (int a0, int* a1, int** a2), (a0, a1, a2))                  \
+    F(TK_BODY_imprint_plane, "_Z21TK_BODY_imprint_planeiiPiPS_", (int a0, int a1, int* a2, int** a3),               \
+      (a0, a1, a2, a3))                                                                                             \
     F(TK_CONE_ask, "_Z11TK_CONE_askiP12TK_CONE_sf_s", (int a0, TK_CONE_sf_s* a1), (a0, a1))                         \
     F(TK_CURVE_ask_interval, "_Z21TK_CURVE_ask_intervaliP13TK_INTERVAL_s", (int a0, TK_INTERVAL_s* a1), (a0, a1))   \
     F(TK_CURVE_ask_param, "_Z18TK_CURVE_ask_paramiP16TK_CURVE_param_s", (int a0, TK_CURVE_param_s* a1), (a0, a1))   \
@@ -191,8 +193,6 @@ private:
       "_Z27TK_TOPOL_range_array_vectoriPKiPK11TK_VECTOR_sPK12TK_range_o_sPiP14TK_range_1_r_s",                      \
       (int a0, const int* a1, const TK_VECTOR_s* a2, const TK_range_o_s* a3, int* a4, TK_range_1_r_s* a5),          \
       (a0, a1, a2, a3, a4, a5))                                                                                     \
-    F(TK_VERTEX_ask_oriented_edges, "_Z28TK_VERTEX_ask_oriented_edgesiPiPS_S0_",                                    \
-      (int a0, int* a1, int** a2, int** a3), (a0, a1, a2, a3))                                                      \
     F(TK_SURF_eval, "_Z12TK_SURF_evali7TK_UV_siiP11TK_VECTOR_s",                                                    \
       (int a0, TK_UV_s a1, int a2, int a3, TK_VECTOR_s* a4), (a0, a1, a2, a3, a4))                                  \
     F(TK_SURF_ask_uvbox, "_Z17TK_SURF_ask_uvboxiP10TK_UVBOX_s", (int a0, TK_UVBOX_s* a1), (a0, a1))

@@ -27,19 +27,6 @@ std::array<int, 2> VerticesOf(tag_t edge) {
     return v;
 }
 
-// The host edges at the kernel vertex.
-std::vector<tag_t> EdgesAtVertex(int vertex) {
-    int n = 0;
-    int* edges = nullptr;
-    TK_LOGICAL_t* senses = nullptr;
-    std::vector<tag_t> result;
-    if (TK_VERTEX_ask_oriented_edges(vertex, &n, &edges, &senses) != TK_ERROR_no_errors) return result;
-    for (int i = 0; i < n; ++i) result.push_back(pxlook(edges[i]));
-    TK_MEMORY_free(edges);
-    TK_MEMORY_free(senses);
-    return result;
-}
-
 // The code under which a blend without trim objects reaches the host.
 constexpr int kNoTrimObjectRaised = 1520021;
 
@@ -194,37 +181,43 @@ void BlendEdgeSets::FindSetsOfConnectedEdges(const Orvo::OM::Set* edges, int* co
         const std::array<int, 2> v = VerticesOf(edges->Member(0));
         madeEnds = {v[0], v[1]};
     } else if (n > 1) {
-        // The distinct vertices, edge by edge in set order; the ends among them.
-        std::vector<int> vertices;
-        for (int i = 0; i < n; ++i)
-            for (int v : VerticesOf(edges->Member(i)))
-                if (v != 0 && std::find(vertices.begin(), vertices.end(), v) == vertices.end()) vertices.push_back(v);
+        // Each edge's vertices, read once.
+        std::vector<std::array<int, 2>> edgeEnds(n);
+        for (int i = 0; i < n; ++i) edgeEnds[i] = VerticesOf(edges->Member(i));
+        // The distinct vertices, edge by edge in set order, with the number of
+        // the set's edges at each (an edge closing on one vertex counts once);
+        // the ends of chains are the vertices with one.
+        std::vector<int> vertices, edgesAt;
+        for (const std::array<int, 2>& v : edgeEnds)
+            for (int k = 0; k < 2; ++k) {
+                if (v[k] == 0 || (k == 1 && v[1] == v[0])) continue;
+                const auto known = std::find(vertices.begin(), vertices.end(), v[k]);
+                if (known != vertices.end()) {
+                    ++edgesAt[known - vertices.begin()];
+                } else {
+                    vertices.push_back(v[k]);
+                    edgesAt.push_back(1);
+                }
+            }
         std::vector<int> chainEnds;
-        for (int v : vertices) {
-            const std::vector<tag_t> at = EdgesAtVertex(v);
-            const auto inSet = std::count_if(at.begin(), at.end(), [edges](tag_t e) { return edges->Contains(e); });
-            if (inSet == 1) chainEnds.push_back(v);
-        }
+        for (std::size_t i = 0; i < vertices.size(); ++i)
+            if (edgesAt[i] == 1) chainEnds.push_back(vertices[i]);
         // One walk per end not yet reached; an edge joins one chain only.
         std::vector<int> recorded;
-        std::vector<tag_t> used;
+        std::vector<bool> used(n, false);
         for (int start : chainEnds) {
             if (std::find(recorded.begin(), recorded.end(), start) != recorded.end()) continue;
             recorded.push_back(start);
             Orvo::OM::Set* chain = OM_create_tag_set();
             int at = start;
             for (;;) {
-                tag_t next = NULL_TAG;
-                for (int i = 0; i < n && next == NULL_TAG; ++i) {
-                    const tag_t e = edges->Member(i);
-                    const std::array<int, 2> v = VerticesOf(e);
-                    if ((v[0] == at || v[1] == at) && std::find(used.begin(), used.end(), e) == used.end()) next = e;
-                }
-                if (next == NULL_TAG) break;
-                used.push_back(next);
-                OM_insert_into_tag_set(chain, next);
-                const std::array<int, 2> v = VerticesOf(next);
-                at = v[0] == at ? v[1] : v[0];
+                int next = -1;
+                for (int i = 0; i < n && next < 0; ++i)
+                    if (!used[i] && (edgeEnds[i][0] == at || edgeEnds[i][1] == at)) next = i;
+                if (next < 0) break;
+                used[next] = true;
+                OM_insert_into_tag_set(chain, edges->Member(next));
+                at = edgeEnds[next][0] == at ? edgeEnds[next][1] : edgeEnds[next][0];
             }
             recorded.push_back(at);
             if (chain->Size() == 0) {

@@ -220,6 +220,43 @@ std::vector<double> BreaksOf(const std::vector<BCURVE_DATA*>& pieces, const std:
     return breaks;
 }
 
+// Joins the pieces, each run in chain order, into one B-curve within
+// `tolerance` (steps 2 to 4 of the header's join): a new evaluator curve in
+// *curve. Refusals are said as those of `call`.
+int JoinPieces(Pieces& pieces, const std::vector<double>& lengths, double angleDegrees, double tolerance,
+               CALC_CURVE_struct_s** curve, const char* call) {
+    const std::vector<double> breaks = BreaksOf(pieces.records, lengths, angleDegrees);
+    const double gap = LargestGap(pieces.records);
+    if (!(gap <= tolerance))
+        return RDEBUG_REFUSE(SC_LOOP_NOT_JOINED, call, "ends %g apart, tolerance %g", gap, tolerance);
+    BCURVE_DATA* joined = nullptr;
+    if (pieces.records.size() == 1) {
+        joined = pieces.records.front();
+        pieces.records.clear();
+        BCEV_reparameterise(joined, 0.0, breaks.front());
+    } else {
+        int status = 0;
+        joined = BSRF_join_bcs(static_cast<int>(pieces.records.size()), pieces.records.data(), 1, 0, tolerance, 0.0,
+                               breaks.data(), 0, &status);
+        if (!joined) return RDEBUG_REFUSE(SC_LOOP_NOT_JOINED, call, "pieces not joined (status %d)", status);
+        // The joints moved each end by at most half the gap; the rest of the
+        // tolerance is shared equally among the joints' knot removals, whose
+        // movements could add up where they overlap.
+        const std::size_t joints = breaks.size() - 1;
+        const double share = (tolerance - 0.5 * gap) / static_cast<double>(joints);
+        for (std::size_t j = 0; j < joints; ++j) {
+            int removed = 0;
+            BCEV_remove_knot(joined, breaks[j], joined->order - 1, share, &removed);
+        }
+    }
+    *curve = ev09p1(joined);
+    if (!*curve) {
+        ev0952(joined);
+        return RDEBUG_REFUSE(SC_LOOP_NOT_JOINED, call, "joined record not valid");
+    }
+    return SC_LOOP_OK;
+}
+
 }  // namespace
 
 int SC_create_empty_section(tag_t part, double distance_tolerance, double chaining_tolerance, double angle_tolerance,
@@ -303,36 +340,7 @@ int SC_loop_ask_joined_curve(const SC_loop_s* loop, int option, double tolerance
         pieces.records.push_back(piece);
         lengths.push_back(length);
     }
-    const std::vector<double> breaks = BreaksOf(pieces.records, lengths, ChainingAngle(loop->section));
-    const double gap = LargestGap(pieces.records);
-    if (!(gap <= tolerance))
-        return RDEBUG_REFUSE(SC_LOOP_NOT_JOINED, __func__, "ends %g apart, tolerance %g", gap, tolerance);
-    BCURVE_DATA* joined = nullptr;
-    if (pieces.records.size() == 1) {
-        joined = pieces.records.front();
-        pieces.records.clear();
-        BCEV_reparameterise(joined, 0.0, breaks.front());
-    } else {
-        int status = 0;
-        joined = BSRF_join_bcs(static_cast<int>(pieces.records.size()), pieces.records.data(), 1, 0, tolerance, 0.0,
-                               breaks.data(), 0, &status);
-        if (!joined) return RDEBUG_REFUSE(SC_LOOP_NOT_JOINED, __func__, "pieces not joined (status %d)", status);
-        // The joints moved each end by at most half the gap; the rest of the
-        // tolerance is shared equally among the joints' knot removals, whose
-        // movements could add up where they overlap.
-        const std::size_t joints = breaks.size() - 1;
-        const double share = (tolerance - 0.5 * gap) / static_cast<double>(joints);
-        for (std::size_t j = 0; j < joints; ++j) {
-            int removed = 0;
-            BCEV_remove_knot(joined, breaks[j], joined->order - 1, share, &removed);
-        }
-    }
-    *curve = ev09p1(joined);
-    if (!*curve) {
-        ev0952(joined);
-        return RDEBUG_REFUSE(SC_LOOP_NOT_JOINED, __func__, "joined record not valid");
-    }
-    return SC_LOOP_OK;
+    return JoinPieces(pieces, lengths, ChainingAngle(loop->section), tolerance, curve, __func__);
 }
 
 void SC_section_set_switches(SC_section* section, int switches, bool on) {
@@ -374,4 +382,119 @@ bool SC_section_are_all_parents_deleted(const SC_section* section) {
             parents.push_back(SC_section_ask_rule_curve(section, i));
     parents.erase(std::remove(parents.begin(), parents.end(), NULL_TAG), parents.end());
     return !parents.empty() && std::none_of(parents.begin(), parents.end(), Lives);
+}
+
+namespace {
+
+// The parameter of a B-curve record's point nearest `point`, in its own range.
+bool NearestOnPiece(const BCURVE_DATA* piece, const double point[3], double* t) {
+    EVC_scoped_curve curve{ev09p1(BCEV_copy_bcurve_data(piece))};
+    double closest[3];
+    return curve.curve && EVC_closest_on_range(em015a(point, curve.curve, 0, 0.0, 0, t, closest));
+}
+
+// The arc length of a B-curve record over its range.
+double LengthOfPiece(const BCURVE_DATA* piece) {
+    EVC_scoped_curve curve{ev09p1(BCEV_copy_bcurve_data(piece))};
+    if (!curve.curve) return 0.0;
+    double range[2];
+    evcrvp(curve.curve, range);
+    return ev_crv_length(curve.curve, range, 0.0);
+}
+
+}  // namespace
+
+int SC_create_curve_from_wires(int count, const tag_t* curves, tag_t start_curve, const double start_point[3],
+                               const double start_direction[3], double distance_tolerance, double angle_tolerance,
+                               CALC_CURVE_struct_s** curve) {
+    if (curve) *curve = nullptr;
+    const double tolerances[2] = {distance_tolerance, angle_tolerance};
+    if (!curve || count < 1 || !curves || !start_point || !start_direction || !Orvo::Math::AllFinite(tolerances, 2) ||
+        !(distance_tolerance > 0.0) || !(angle_tolerance > 0.0) || !Orvo::Math::AllFinite(start_point, 3) ||
+        !Orvo::Math::AllFinite(start_direction, 3))
+        return RDEBUG_REFUSE(SC_LOOP_BAD_INPUT, __func__, "null argument, %d curves or tolerances %g, %g", count,
+                             distance_tolerance, angle_tolerance);
+    const std::vector<Chain> chains = ChainsOf(std::vector<tag_t>(curves, curves + count), distance_tolerance);
+    const auto holds = [&](const Chain& c) {
+        return std::any_of(c.links.begin(), c.links.end(), [&](const Link& l) { return l.object == start_curve; });
+    };
+    const auto found = std::find_if(chains.begin(), chains.end(), holds);
+    if (found == chains.end())
+        return RDEBUG_REFUSE(SC_LOOP_BAD_INPUT, __func__, "start curve %u is not among the curves", start_curve);
+    Chain chain = *found;
+
+    // The chain runs the way the direction says at the start point.
+    auto first = std::find_if(chain.links.begin(), chain.links.end(),
+                              [&](const Link& l) { return l.object == start_curve; });
+    double length = 0.0;
+    BCURVE_DATA* startPiece = PieceOf(*first, &length);
+    if (!startPiece) return RDEBUG_REFUSE(SC_LOOP_NO_CURVE, __func__, "start curve %u has no curve", start_curve);
+    Pieces startOwner;
+    startOwner.records.push_back(startPiece);
+    double t = 0.0, d[6];
+    if (!NearestOnPiece(startPiece, start_point, &t) || BCEV_evaluate(startPiece, t, 1, d) != 0)
+        return RDEBUG_REFUSE(SC_LOOP_BAD_INPUT, __func__, "no point of curve %u near the start", start_curve);
+    const double along = Orvo::Math::Dot(d + 3, start_direction);
+    if (along == 0.0) return RDEBUG_REFUSE(SC_LOOP_BAD_INPUT, __func__, "direction across curve %u", start_curve);
+    if (along < 0.0) {
+        std::reverse(chain.links.begin(), chain.links.end());
+        for (Link& l : chain.links) l.sense = -l.sense;
+        if (bc_rev_dir(startPiece) != 0)
+            return RDEBUG_REFUSE(SC_LOOP_NO_CURVE, __func__, "curve %u cannot be reversed", start_curve);
+        NearestOnPiece(startPiece, start_point, &t);
+        first = std::find_if(chain.links.begin(), chain.links.end(),
+                             [&](const Link& l) { return l.object == start_curve; });
+    }
+
+    // A closed chain starts at the start curve, cut at the start point.
+    std::vector<Link> order = chain.links;
+    BCURVE_DATA* before = nullptr;
+    BCURVE_DATA* after = nullptr;
+    if (chain.closed) {
+        std::rotate(order.begin(), order.begin() + (first - chain.links.begin()), order.end());
+        double range[2], p[3], q[3];
+        BCEV_ask_range(startPiece, range);
+        BCEV_evaluate(startPiece, range[0], 0, p);
+        BCEV_evaluate(startPiece, range[1], 0, q);
+        double at[3];
+        BCEV_evaluate(startPiece, t, 0, at);
+        // A start point at either end of the start curve needs no cut.
+        if (Orvo::Math::Distance(at, p) > distance_tolerance && Orvo::Math::Distance(at, q) > distance_tolerance) {
+            const double head[2] = {range[0], t}, tail[2] = {t, range[1]};
+            before = em0941(startPiece, head);
+            after = em0941(startPiece, tail);
+        }
+    }
+    Pieces pieces;
+    std::vector<double> lengths;
+    const auto add = [&](BCURVE_DATA* piece, double pieceLength) {
+        pieces.records.push_back(piece);
+        lengths.push_back(pieceLength);
+    };
+    if (before && after) {
+        add(after, LengthOfPiece(after));
+    } else if (before || after) {
+        ev0952(before ? before : after);
+        return RDEBUG_REFUSE(SC_LOOP_NO_CURVE, __func__, "curve %u cannot be cut at the start", start_curve);
+    }
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (i == 0 && before) continue;
+        if (order[i].object == start_curve) {
+            add(BCEV_copy_bcurve_data(startPiece), length);
+            continue;
+        }
+        double pieceLength = 0.0;
+        BCURVE_DATA* piece = PieceOf(order[i], &pieceLength);
+        if (!piece || !(pieceLength > 0.0)) {
+            if (piece) ev0952(piece);
+            if (before) ev0952(before);
+            return RDEBUG_REFUSE(SC_LOOP_NO_CURVE, __func__, "object %u has no curve of positive length",
+                                 order[i].object);
+        }
+        add(piece, pieceLength);
+    }
+    if (before) add(before, LengthOfPiece(before));
+    for (double l : lengths)
+        if (!(l > 0.0)) return RDEBUG_REFUSE(SC_LOOP_NO_CURVE, __func__, "a piece of the chain has no length");
+    return JoinPieces(pieces, lengths, angle_tolerance, distance_tolerance, curve, __func__);
 }

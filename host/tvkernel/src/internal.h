@@ -48,6 +48,7 @@ struct BlendRecord {
 
 class SurfaceProjector;
 class FaceClassifier;
+struct KeptBox;
 
 // Where an entity keeps a helper it sets up once (projection.cpp). A copy of an
 // entity starts without one: the helper belongs to the geometry it was set up
@@ -92,6 +93,8 @@ struct Entity {
     // first use (see surface_uv); faces: their classifier (see face_state)
     mutable KeptSlot<SurfaceProjector> projection;
     mutable KeptSlot<FaceClassifier> classification;
+    // topology: its exact box, found on first need (TK_TOPOL_find_box)
+    mutable KeptSlot<KeptBox> box;
 };
 
 // The record of a blend face of a body; null when the face is no blend.

@@ -71,6 +71,44 @@ void fill_end(int tag, const Entity& e, const gp_Pnt& q, TK_range_end_s& end) {
     }
 }
 
+// The nearest point of a planar face to a position: the foot on its plane when
+// the face holds it inside, else the nearest point of its edges (the distance to
+// a point of the plane grows with the distance within the plane, so from a foot
+// outside the face the nearest point lies on the boundary). False for a face
+// that is not planar or has an edge without a curve: the general search serves.
+bool nearest_point_of_planar_face(const Entity& e, const gp_Pnt& p, gp_Pnt& q) {
+    const Handle(Geom_Surface) surface = projected_surface(e);
+    if (Handle(Geom_Plane)::DownCast(surface).IsNull()) return false;
+    const gp_Pnt2d uv = surface_uv(e, p);
+    const TopAbs_State state = face_state(e, uv);
+    const gp_Pnt foot = surface->Value(uv.X(), uv.Y());
+    if (state == TopAbs_IN) {
+        q = foot;
+        return true;
+    }
+    // A foot on the boundary (within the face's tolerance) is a point of the
+    // face too, as near as any point of the edges.
+    double best = state == TopAbs_ON ? p.Distance(foot) : INFINITY;
+    if (state == TopAbs_ON) q = foot;
+    for (TopExp_Explorer x(e.shape, TopAbs_EDGE); x.More(); x.Next()) {
+        const TopoDS_Edge& edge = TopoDS::Edge(x.Current());
+        if (BRep_Tool::Degenerated(edge)) continue;
+        double f = 0.0, l = 0.0;
+        const Handle(Geom_Curve) c = BRep_Tool::Curve(edge, f, l);
+        if (c.IsNull()) return false;
+        // The edge's nearest point: one of its ends or a foot between them.
+        GeomAPI_ProjectPointOnCurve feet(p, c, f, l);
+        std::vector<gp_Pnt> candidates = {c->Value(f), c->Value(l)};
+        for (int i = 1; i <= feet.NbPoints(); ++i) candidates.push_back(feet.Point(i));
+        for (const gp_Pnt& on : candidates)
+            if (p.Distance(on) < best) {
+                best = p.Distance(on);
+                q = on;
+            }
+    }
+    return std::isfinite(best);
+}
+
 // The nearest point of an entity to a position.
 bool nearest_point(const Entity& e, const gp_Pnt& p, gp_Pnt& q) {
     if (e.cls == TK_CLASS_point) {
@@ -88,6 +126,7 @@ bool nearest_point(const Entity& e, const gp_Pnt& p, gp_Pnt& q) {
         q = e.surface->Value(uv.X(), uv.Y());
         return true;
     }
+    if (e.cls == TK_CLASS_face && !e.shape.IsNull() && nearest_point_of_planar_face(e, p, q)) return true;
     TopoDS_Shape s = shape_of(e);
     if (s.IsNull()) return false;
     BRepExtrema_DistShapeShape d(s, BRepBuilderAPI_MakeVertex(p).Vertex());

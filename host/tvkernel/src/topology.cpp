@@ -600,6 +600,14 @@ TK_ERROR_t TK_VERTEX_ask_oriented_edges(TK_ENTITY_t vertex, int* n, TK_ENTITY_t*
 
 // --- boxes ----------------------------------------------------------------------------
 
+// The exact box of a topology's shape, kept with the entity while it stands
+// for the same shape: faces and edges that keep their tags keep their shapes,
+// and the box of their geometry does not change.
+struct tk::KeptBox {
+    TopoDS_Shape shape;
+    TK_BOX_s box;
+};
+
 TK_ERROR_t TK_TOPOL_find_box(TK_ENTITY_t topol, TK_BOX_s* box) {
     if (!box) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "box null");
     *box = TK_BOX_s{};
@@ -610,11 +618,17 @@ TK_ERROR_t TK_TOPOL_find_box(TK_ENTITY_t topol, TK_BOX_s* box) {
         return RDEBUG_REFUSE(TK_ERROR_wrong_class, __func__, "entity %d of class %d is no body, face, edge or vertex",
                              topol, e->cls);
     TK_GUARD_BEGIN
+    std::shared_ptr<KeptBox>& kept = e->box.helper;
+    if (kept && kept->shape.IsEqual(e->shape)) {
+        *box = kept->box;
+        return TK_ERROR_no_errors;
+    }
     Bnd_Box b;
     // The exact box of the geometry, not the loose box of the tolerances.
     BRepBndLib::AddOptimal(e->shape, b, Standard_False, Standard_False);
     if (b.IsVoid()) return RDEBUG_REFUSE(TK_ERROR_failed, __func__, "empty box");
     b.Get(box->coord[0], box->coord[1], box->coord[2], box->coord[3], box->coord[4], box->coord[5]);
+    kept = std::make_shared<KeptBox>(KeptBox{e->shape, *box});
     return TK_ERROR_no_errors;
     TK_GUARD_END
 }

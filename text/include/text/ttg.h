@@ -26,10 +26,13 @@ inline constexpr int TTG_ERR_TEXT_TOO_LONG = 672066;      // the text does not f
 inline constexpr int TTG_ERR_CURVATURE_SAMPLES = 672067;  // the curvature samples could not be made
 inline constexpr int TTG_ERR_UP_DIRECTION = 672068;       // a reparametrisation or up direction failed
 inline constexpr int TTG_ERR_NO_FACE = 672069;            // no face near a placement
+inline constexpr int TTG_ERR_SEW_FACES = 672071;          // the faces cannot be sewn into one sheet
+inline constexpr int TTG_ERR_NO_SECTION_CURVE = 672072;   // the plane cuts no curve from the faces
 inline constexpr int TTG_ERR_REVERSE = 672073;            // the base curve cannot be reversed
 inline constexpr int TTG_ERR_ZERO_FONT_HEIGHT = 672075;   // "Zero font height is not allowed."
 inline constexpr int TTG_ERR_SHEAR_ANGLE = 672076;        // "Shear angle is exact multiple of 90 deg."
 inline constexpr int TTG_ERR_JOIN_FAILED = 672079;        // the curves of a character could not be joined
+inline constexpr int TTG_ERR_NOTHING_PROJECTED = 672080;  // no curve of the text projects onto the faces
 inline constexpr int TTG_ERR_SECTION_CURVES = 672082;     // the section has more than one curve
 inline constexpr int TTG_ERR_SECTION_NO_CURVE = 672083;   // the section has no curve
 // A layout value that is not finite or an anchor type outside -1 to 8; nothing
@@ -257,6 +260,29 @@ void TTG_PL_find_curve_plane_normal(TTG_update_data_t* update);
 // The anchor parameter an anchor type starts with: type 0 the curve's start,
 // 1 its end, 4 its middle by arc length; other types the update's own.
 double TTG_PL_get_default_anchor_parameter(const TTG_update_data_t* update);
+// The base curve of a text on faces: the section of the face collector's faces
+// by a plane (the plane entity's origin and normal when `plane` is given, else
+// `point` and `normal`), as one evaluator curve (*curve, the caller's, evcrvf).
+// The faces are sewn with `tolerance` (672071 when they cannot be), the plane
+// cuts curves from the sheet (672072 when it cuts none, or when an edge of the
+// cut cannot be made a curve), and they are chained into one curve from the
+// curve nearest the plane's point, along its tangent there, turned to
+// `reference_direction` when one is given; `second_tolerance` is the angle
+// (degrees) within which joints are made smooth. Every kernel entity and curve
+// made on the way is deleted, also on error.
+void TTG_PL_create_intersection_curve(tag_t collector, tag_t plane, const double point[3],
+                                      const double* reference_direction, const double normal[3], double tolerance,
+                                      double second_tolerance, CALC_CURVE_struct_s** curve);
+// Projects each character's master curves along the normals of the faces (face
+// references) onto them; the projections become the segments' output curves,
+// replacing (and deleting) earlier projections. With `join` each character's
+// masters are joined first, one curve per contour, and the projection of a
+// contour becomes the output of the contour's first segment, the contour's
+// other segments giving none. tolerances: distance, angle (degrees). 672071
+// when the faces cannot be sewn, 672080 when no curve projects at all. The
+// placements are not read.
+void TTG_PL_project_characters(int num_faces, const tag_t* faces, const double tolerances[2],
+                               const TTG_PL_char_placement_t* placements, TTG_client_data_t* client, bool join);
 // A matrix entity of the work part for the orientation (an existing one with
 // the same or the opposite Z row is reused, and its elements replace the nine
 // values given).

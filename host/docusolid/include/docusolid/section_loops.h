@@ -103,3 +103,20 @@ void SC_section_rediscover_modeling_parents(Orvo::SC_section* section);
 // modelling parents once rediscovered, its seeds before that. A section that
 // never had a parent answers false.
 bool SC_section_are_all_parents_deleted(const Orvo::SC_section* section);
+
+// One curve from curve entities joined end to end (the base curve of a text on
+// a section of faces): the chain, within `distance_tolerance`, that holds
+// `start_curve` (chained as a section's loops are), run so that the start
+// curve goes along `start_direction` at its point nearest `start_point`. A
+// closed chain starts there: the start curve is cut at that point, its piece
+// after the point first and its piece before it last. The pieces are joined as
+// SC_loop_ask_joined_curve joins a loop, within `distance_tolerance`, joints
+// whose tangents agree within `angle_tolerance` (degrees) made smooth. *curve
+// is a new evaluator curve (EVC_free), null unless the status is SC_LOOP_OK;
+// SC_LOOP_BAD_INPUT for a null argument, tolerances that are not positive
+// numbers, a start curve that is not among the curves or whose ends cannot be
+// evaluated, or a direction across the curve at the start; SC_LOOP_NO_CURVE
+// and SC_LOOP_NOT_JOINED as for a loop.
+int SC_create_curve_from_wires(int count, const tag_t* curves, tag_t start_curve, const double start_point[3],
+                               const double start_direction[3], double distance_tolerance, double angle_tolerance,
+                               CALC_CURVE_struct_s** curve);
