@@ -41,10 +41,9 @@ using Orvo::Math::Vector3;
 
 namespace {
 
-// Geometry codes the plane gives the solver beyond the solver's own: the
-// geometry of the through-plane and parallel types, and a point on a curve.
+// The geometry code the plane gives the solver beyond the solver's own: the
+// geometry of the through-plane and parallel types.
 constexpr int kGeomPlaneConstraint = 64;
-constexpr int kGeomPointOnCurve = 128;
 // Display entities of subtype 2 are referred to directly, never copied.
 constexpr int kDisplayEntityType = 70;
 constexpr int kDisplayEntitySubtype = 2;
@@ -371,7 +370,7 @@ int DPLANE_CONSTRAINT_fill_record(const DPLANE_CONSTRAINT_parms* parms, CONSTR_M
             entry.kind = CONSTR_KIND_PARALLEL;
             break;
         case DPLANE_CON_POINT_ON_CURVE: {
-            entry.geom_code = kGeomPointOnCurve;
+            entry.geom_code = CONSTR_GEOM_POINT_ON_CURVE;
             entry.kind = CONSTR_KIND_THROUGH;
             double help[6] = {0, 0, 0, 0, 0, 0};
             c->ask_help_data(help);

@@ -9,6 +9,7 @@
 
 #include "bedrock/memory.h"
 #include "bedrock/om_undo.h"
+#include "core/es_arc.h"
 #include "core/es_point.h"
 #include "core/es_scalar.h"
 #include "core/startup.h"
@@ -151,6 +152,42 @@ TEST_F(ConstraintPlanes, ConstraintSetsTheSolverClaims) {
     Parms(parallel)->SetFlipFlag(true);
     EXPECT_EQ(Parms(parallel)->update_so(SO_update_mode_initial), SO_update_changed);
     ExpectNear3(DPLANE_ask_direction(parallel).data(), 0, 0, -1, kClose);
+}
+
+// A point on a curve (type 12) is the curve's point at the stored parameter,
+// carrying the curve's tangent: alone it gives the curve's normal plane there,
+// with a parallel plane the plane through the point; after each evaluation the
+// stored parameter is that of the solved point (help data of the second kind).
+TEST_F(ConstraintPlanes, PointOnCurveConstraints) {
+    const double data[6] = {0, 2 * M_PI, 0, 0, 0, 5};
+    const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+    tag_t circle = NULL_TAG;
+    ES_create_arc_in_part(part.Tag(), data, testsupport::NewMatrix(part.Tag(), x, y), &circle);
+    auto make = [&](double t, std::vector<Con> more) {
+        CURVE_ABC_plane_data_s records;
+        CURVE_ABC_constraint_s* onCurve = ABC_plane_data_push(&records, DPLANE_CON_POINT_ON_CURVE, circle, 0.0);
+        onCurve->help_type = 2;
+        onCurve->help[3] = t;
+        for (const Con& c : more) ABC_plane_data_push(&records, c.type, c.geometry, c.value);
+        const tag_t plane = DPLANE_create_constraint(part.Tag(), SO_update_within_modeling, &records, nullptr);
+        ABC_clean_plane_data(&records);
+        return plane;
+    };
+    const tag_t normalPlane = make(M_PI / 2, {});
+    ExpectNear3(DPLANE_ask_point(normalPlane).data(), 0, 5, 0, 1e-9);
+    ExpectNormalAlong(normalPlane, {1, 0, 0});
+    CONSTRAINT* constraint = Parms(normalPlane)->GetConstraintsElem(0);
+    int helpType = 0;
+    double help[6];
+    constraint->ask_help_data_type(&helpType);
+    constraint->ask_help_data(help);
+    EXPECT_EQ(helpType, 2);
+    EXPECT_NEAR(help[3], M_PI / 2, 1e-9);
+
+    const tag_t datum = Datum({0, 0, 7}, {0, 0, 1});
+    const tag_t parallel = make(M_PI, {{DPLANE_CON_PARALLEL, datum}});
+    ExpectNear3(DPLANE_ask_point(parallel).data(), -5, 0, 0, 1e-9);
+    ExpectNormalAlong(parallel, {0, 0, 1});
 }
 
 // Lines are referred to through an associative copy made for the constraint;

@@ -26,7 +26,8 @@ struct Entry {
 
 Shape ShapeOf(int geomCode) {
     switch (geomCode) {
-    case CONSTR_GEOM_POINT: return Shape::Point;
+    case CONSTR_GEOM_POINT:
+    case CONSTR_GEOM_POINT_ON_CURVE: return Shape::Point;
     case CONSTR_GEOM_SOLID_EDGE:
     case CONSTR_GEOM_LINE:
     case CONSTR_GEOM_DIRECTION: return Shape::Line;

@@ -46,6 +46,7 @@ TEST(ConstrPlaneMethods, SetsGiveTheirMethodThenInferredWhenTheSolverKnowsThem) 
         {{{O, CONSTR_KIND_SECTION}}, {21}},
         {{{F, kThrough}}, {2}},
         {{{P, kThrough}}, {23, 1}},
+        {{{CONSTR_GEOM_POINT_ON_CURVE, kThrough}}, {23, 1}},
         {{{E, kThrough}}, {26}},
         {{{P, kThrough}, {P, kThrough}, {P, kThrough}}, {25, 1}},
         {{{D, CONSTR_KIND_PERPENDICULAR}, {P, kThrough}}, {22, 1}},

@@ -28,6 +28,10 @@ inline constexpr int CONSTR_GEOM_LINE = 4;        // any other linear geometry
 inline constexpr int CONSTR_GEOM_PLANE = 8;       // a plane, datum plane or face
 inline constexpr int CONSTR_GEOM_DIRECTION = 16;
 inline constexpr int CONSTR_GEOM_OTHER = 32;
+// A point on a curve: the entry names the curve, and the point (on it, at the
+// constraint's parameter) is the record's `prev.curve_point`; the solver reads it
+// as a point carrying the curve's unit tangent there. One such entry per record.
+inline constexpr int CONSTR_GEOM_POINT_ON_CURVE = 128;
 
 // Constraint kinds of a constraint entry (the `kind` field, the entry's first
 // classification number).

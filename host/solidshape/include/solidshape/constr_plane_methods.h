@@ -53,8 +53,8 @@ inline constexpr int CONSTR_ERR_NO_ENTITY = 2660033;
 //   face TANGENT + point THROUGH                TangentPoint (13)
 //   face TANGENT + plane PARALLEL               TangentParPlane (15)
 //
-// A line is a solid edge, a line or a direction; a plane a plane, datum plane
-// or face. Any other set fits no method: 0 with an empty list. The list is
+// A point is a point or a point on a curve; a line a solid edge, a line or a
+// direction; a plane a plane, datum plane or face. Any other set fits no method: 0 with an empty list. The list is
 // allocated with SM_alloc and freed by the caller (null when empty). Returns 0,
 // or CONSTR_ERR_BAD_RECORD (nothing listed) for a record of more constraints
 // than its entries.
