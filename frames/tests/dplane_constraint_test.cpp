@@ -33,6 +33,9 @@
 #include "show/views.h"
 #include "solidshape/abc_plane_data.h"
 #include "solidshape/datum_constr.h"
+#include "timeline/feature_versions.h"
+#include "timeline/frec.h"
+#include "timeline/refs.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
@@ -188,6 +191,59 @@ TEST_F(ConstraintPlanes, PointOnCurveConstraints) {
     const tag_t parallel = make(M_PI, {{DPLANE_CON_PARALLEL, datum}});
     ExpectNear3(DPLANE_ask_point(parallel).data(), -5, 0, 0, 1e-9);
     ExpectNormalAlong(parallel, {0, 0, 1});
+}
+
+// Two linear constraints carry their roles (first 0, second 1) and the feature
+// version in the solver record when the version has the two-linear bit and the
+// lines meet or are parallel; skew lines, other sets and versions without the
+// bit leave the plane's own version and no roles. The plane's feature's
+// algorithm version comes before the session's current one.
+TEST_F(ConstraintPlanes, TwoLinearConstraintsCarryTheirRoles) {
+    const tag_t x = Line({0, 0, 0}, {10, 0, 0}), y = Line({0, 0, 0}, {0, 10, 0});
+    const tag_t parallel = Line({0, 5, 0}, {10, 5, 0});
+    const int current = FREC_ask_current_version();
+    auto record = [&](std::vector<Con> cons) {
+        CONSTR_MNGMT_data_t data;
+        EXPECT_EQ(DPLANE_CONSTRAINT_fill_record(Parms(Make(cons)), &data), 0);
+        return data;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Con> cons;
+        int version;  // the session's current version
+        bool marked;
+    };
+    const int withBit = FREC_VERSION_TWO_LINEAR_ROLES | 7;
+    const Case cases[] = {
+        {"meeting", {{DPLANE_CON_THROUGH, x}, {DPLANE_CON_THROUGH, y}}, withBit, true},
+        {"parallel", {{DPLANE_CON_THROUGH, x}, {DPLANE_CON_THROUGH, parallel}}, withBit, true},
+        {"without the bit", {{DPLANE_CON_THROUGH, x}, {DPLANE_CON_THROUGH, y}}, 7, false},
+        {"a line and a point", {{DPLANE_CON_THROUGH, x}, {DPLANE_CON_THROUGH, Point({0, 5, 0})}}, withBit, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FREC_set_current_version(c.version);
+        const CONSTR_MNGMT_data_t data = record(c.cons);
+        EXPECT_EQ(data.version, c.marked ? c.version : DPLANE_CONSTRAINT_ALGORITHM_VERSION);
+        EXPECT_EQ(data.constraints[0].role, 0);
+        EXPECT_EQ(data.constraints[1].role, c.marked ? 1 : 0);
+    }
+
+    // The plane's feature decides when there is one.
+    FREC_set_current_version(withBit);
+    const tag_t plane = Make({{DPLANE_CON_THROUGH, x}, {DPLANE_CON_THROUGH, y}});
+    const tag_t feature = FREC_create(part.Tag(), 1);
+    OM::Object* featureObject = TAG_ask_pointer_of_tag(feature);
+    OM_set_array_length(featureObject, FEATURE_RECORD::outputsAttId, 1);
+    OM_set_tags(featureObject, FEATURE_RECORD::outputsAttId, 0, 1, &plane);
+    CONSTR_MNGMT_data_t data;
+    ASSERT_EQ(DPLANE_CONSTRAINT_fill_record(Parms(plane), &data), 0);
+    EXPECT_EQ(data.constraints[1].role, 0);  // the feature's version 0 has no bit
+    FREC_set_algorithm_version(feature, FREC_VERSION_TWO_LINEAR_ROLES | 3);
+    ASSERT_EQ(DPLANE_CONSTRAINT_fill_record(Parms(plane), &data), 0);
+    EXPECT_EQ(data.version, FREC_VERSION_TWO_LINEAR_ROLES | 3);
+    EXPECT_EQ(data.constraints[1].role, 1);
+    FREC_set_current_version(current);
 }
 
 // Lines are referred to through an associative copy made for the constraint;

@@ -42,9 +42,7 @@ using Orvo::Numera::kZeroVectorTolerance;
 
 CONSTR_MNGMT_geometry_resolver_fn_t g_resolver = nullptr;
 
-// A point at most this far from a line (part units, absolute) lies on it: the
-// solver's own coincidence tolerance, the one it reports solutions at.
-constexpr double kCoincidence = 1e-8;
+constexpr double kCoincidence = CONSTR_MNGMT_COINCIDENCE_TOLERANCE;
 
 struct Plane {
     double origin[3];

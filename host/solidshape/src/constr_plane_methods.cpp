@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <vector>
 
 #include "bedrock/debug.h"
 #include "bedrock/memory.h"
+#include "numera/tol.h"
+#include "numera/vector.h"
 #include "docutools/docutools.h"
 #include "timeline/fref_face.h"
 #include "timeline/refs.h"
@@ -130,4 +133,29 @@ tag_t CONSTR_MNGMT_get_zw_eid(const CONSTR_MNGMT_data_t* /*data*/, tag_t geometr
         return RDEBUG_REFUSE(NULL_TAG, "CONSTR_MNGMT_get_zw_eid", "face reference %u names no face", geometry);
     }
     return face;
+}
+
+int CONSTR_MNGMT__check_spatial_relationship_of_two_linear(tag_t first, tag_t second, unsigned char /*option*/) {
+    CONSTR_MNGMT_geometry_s a, b;
+    auto linear = [](tag_t tag, CONSTR_MNGMT_geometry_s* g) {
+        return CONSTR_MNGMT_ask_geometry(tag, g) &&
+               (g->kind == CONSTR_GEOMETRY_LINE || g->kind == CONSTR_GEOMETRY_DIRECTION) &&
+               Orvo::Math::Unit(g->vector, Orvo::Numera::kZeroVectorTolerance, g->vector);
+    };
+    if (!linear(first, &a) || !linear(second, &b))
+        return RDEBUG_REFUSE(CONSTR_LINEAR_UNKNOWN, "CONSTR_MNGMT__check_spatial_relationship_of_two_linear",
+                             "%u or %u is no linear object", first, second);
+    const double w[3] = {b.point[0] - a.point[0], b.point[1] - a.point[1], b.point[2] - a.point[2]};
+    double n[3];
+    Orvo::Math::Cross(a.vector, b.vector, n);
+    const double sine = Orvo::Math::Norm(n);
+    if (sine <= Orvo::Numera::kAngleTolerance) {
+        double off[3];
+        Orvo::Math::Cross(w, a.vector, off);
+        return Orvo::Math::Norm(off) <= CONSTR_MNGMT_COINCIDENCE_TOLERANCE ? CONSTR_LINEAR_ON_ONE_LINE
+                                                                           : CONSTR_LINEAR_PARALLEL;
+    }
+    // The distance between the two lines along their common normal.
+    return std::abs(Orvo::Math::Dot(w, n)) / sine <= CONSTR_MNGMT_COINCIDENCE_TOLERANCE ? CONSTR_LINEAR_MEETING
+                                                                                        : CONSTR_LINEAR_SKEW;
 }

@@ -9,6 +9,7 @@
 
 #include "bedrock/memory.h"
 #include "solidshape/constr_plane_methods.h"
+#include "testsupport/constraint_geometry.h"
 #include "testsupport/kernel.h"
 
 namespace {
@@ -107,6 +108,28 @@ TEST(ConstrPlaneMethods, GeometryThatStandsForNoEntity) {
         EXPECT_EQ(CONSTR_MNGMT_get_zw_eid(&data, dead, &error), NULL_TAG);
         EXPECT_EQ(error, CONSTR_ERR_NO_ENTITY);
     }
+}
+
+// Two linear objects meet, are parallel, skew or on one line; what is no linear
+// object answers unknown.
+TEST(ConstrPlaneMethods, SpatialRelationshipOfTwoLinearObjects) {
+    testsupport::InstallConstraintGeometry();
+    using testsupport::AddConstraintGeometry;
+    const tag_t x = AddConstraintGeometry(CONSTR_GEOMETRY_LINE, {0, 0, 0}, {1, 0, 0});
+    const std::vector<std::pair<tag_t, int>> cases = {
+        {AddConstraintGeometry(CONSTR_GEOMETRY_LINE, {5, -1, 0}, {0, 2, 0}), CONSTR_LINEAR_MEETING},
+        {AddConstraintGeometry(CONSTR_GEOMETRY_DIRECTION, {0, 0, 0}, {1, 1, 1}), CONSTR_LINEAR_MEETING},
+        {AddConstraintGeometry(CONSTR_GEOMETRY_LINE, {0, 3, 0}, {-2, 0, 0}), CONSTR_LINEAR_PARALLEL},
+        {AddConstraintGeometry(CONSTR_GEOMETRY_LINE, {0, 0, 3}, {0, 1, 0}), CONSTR_LINEAR_SKEW},
+        {AddConstraintGeometry(CONSTR_GEOMETRY_LINE, {7, 0, 0}, {3, 0, 0}), CONSTR_LINEAR_ON_ONE_LINE},
+        {AddConstraintGeometry(CONSTR_GEOMETRY_POINT, {1, 0, 0}), CONSTR_LINEAR_UNKNOWN},
+        {AddConstraintGeometry(CONSTR_GEOMETRY_LINE, {0, 0, 0}, {0, 0, 0}), CONSTR_LINEAR_UNKNOWN},
+    };
+    for (const auto& [other, expected] : cases) {
+        EXPECT_EQ(CONSTR_MNGMT__check_spatial_relationship_of_two_linear(x, other, 0), expected) << other;
+        EXPECT_EQ(CONSTR_MNGMT__check_spatial_relationship_of_two_linear(other, x, 1), expected) << other;
+    }
+    CONSTR_MNGMT_set_geometry_resolver(nullptr);
 }
 
 }  // namespace

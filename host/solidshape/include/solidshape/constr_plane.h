@@ -49,6 +49,10 @@ inline constexpr int CONSTR_SOLVE_NOT_SOLVED = 0;
 inline constexpr int CONSTR_SOLVE_SOLVED = 1;
 inline constexpr int CONSTR_SOLVE_FAILED = 2;
 
+// A point at most this far from a line or plane (part units, absolute) lies on
+// it: the solver's coincidence tolerance, the one it reports solutions at.
+inline constexpr double CONSTR_MNGMT_COINCIDENCE_TOLERANCE = 1e-8;
+
 // The solver's error when the record holds more constraints than its entries.
 inline constexpr int CONSTR_ERR_BAD_RECORD = 1520040;
 

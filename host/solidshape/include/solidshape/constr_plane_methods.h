@@ -69,3 +69,19 @@ bool CONSTR_MNGMT_is_cyl_con_tor_rev_face(tag_t face);
 // answers 0 with CONSTR_ERR_NO_ENTITY in `error` (0 otherwise). The record is
 // the one the geometry belongs to; this host needs nothing of it.
 tag_t CONSTR_MNGMT_get_zw_eid(const CONSTR_MNGMT_data_t* data, tag_t geometry, int* error);
+
+// How two linear objects (lines, edges, directions, axes: what the solver reads
+// as lines) lie in space: CONSTR_LINEAR_MEETING when they cross in a point,
+// CONSTR_LINEAR_PARALLEL when parallel and apart, CONSTR_LINEAR_SKEW when they
+// neither meet nor are parallel, CONSTR_LINEAR_ON_ONE_LINE when they lie on one
+// line; CONSTR_LINEAR_UNKNOWN when either is no linear object the solver can
+// read. Lines meet or lie on one line within the solver's coincidence tolerance
+// and are parallel within the angle tolerance. The option of the record (its
+// byte at 0xC99) is accepted for the exchange: the lines here are unbounded, so
+// it changes nothing.
+inline constexpr int CONSTR_LINEAR_UNKNOWN = -1;
+inline constexpr int CONSTR_LINEAR_MEETING = 0;
+inline constexpr int CONSTR_LINEAR_PARALLEL = 1;
+inline constexpr int CONSTR_LINEAR_SKEW = 2;
+inline constexpr int CONSTR_LINEAR_ON_ONE_LINE = 3;
+int CONSTR_MNGMT__check_spatial_relationship_of_two_linear(tag_t first, tag_t second, unsigned char option);
