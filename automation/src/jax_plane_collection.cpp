@@ -1,16 +1,20 @@
 // "PlaneCollection": planes of a part made from an origin and a normal, or from a
 // method with its defining objects, alternate, expression, flip and percent (the
 // creator that model code below the planes reaches through CORE_ask_plane_creator,
-// installed when the library loads). The conversion of a datum-plane feature waits
-// for the constraint manager's method inference.
+// installed when the library loads), or by converting a datum-plane feature into
+// a plane of the same constraints and placement.
 #include <array>
 
 #include "automation/ja_iplane.h"
+#include "automation/ja_line_collection.h"
 #include "automation/ja_plane_collection.h"
 #include "automation/ja_protocol.h"
 #include "automation/jax_common.h"
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
+#include "bedrock/memory.h"
+#include "bedrock/om_cast.h"
+#include "core/es_dplane.h"
 #include "core/entity_types.h"
 #include "core/plane_creator.h"
 #include "docu/jautl.h"
@@ -20,9 +24,14 @@
 #include "docu/so.h"
 #include "docu/update.h"
 #include "frames/PLANE.h"
+#include "frames/dplane.h"
 #include "frames/plane.h"
 #include "scriptor/interfaces.h"
 #include "solidshape/constr_plane_geometry.h"
+#include "solidshape/constr_plane_methods.h"
+#include "solidshape/datum_constr.h"
+#include "timeline/fref_face.h"
+#include "timeline/refs.h"
 
 namespace {
 
@@ -70,12 +79,126 @@ int JAX_PLANE_COLLECTION_create_plane(tag_t object, const Orvo::Math::Point3* or
     });
 }
 
-// The conversion infers the plane's method from the feature's constraint record
-// through the constraint manager's method list, which is not offered yet.
-int JAX_PLANE_COLLECTION_create_plane(tag_t, tag_t datum, tag_t* plane) {
+// Record versions of datum planes: below kFaceAxisVersion two planes through a
+// face with an axis stood for the plane through that axis; from kMethodVersion on
+// a datum plane records its method, so nothing is inferred from its kinds.
+constexpr int kFaceAxisVersion = 512;
+constexpr int kMethodVersion = 2048;
+
+namespace {
+
+// Whether a tag names a loaded object of the class (or a subclass).
+bool OfClass(tag_t tag, int classId) {
+    const Orvo::OM::Object* object = Orvo::OM::TagIfLoaded(tag);
+    return object && Orvo::OM::IsSubClass(object->GetClassId(), classId);
+}
+
+bool HasKinds(const CONSTR_MNGMT_data_t& record, int a, int b) {
+    const int k0 = record.constraints[0].kind, k1 = record.constraints[1].kind;
+    return (k0 == a && k1 == b) || (k0 == b && k1 == a);
+}
+
+// The face a constraint's geometry names: a face reference stands for its face.
+tag_t FaceOfGeometry(tag_t geometry) {
+    return Orvo::OM::TagIsOfClass<Orvo::FACE_REFERENCE>(geometry) ? FREF_ask_zw_eid(geometry) : geometry;
+}
+
+// Older datum planes through two faces: when the examined one (the first when it
+// is a plane or face, else the second) has an axis, a line on that axis (made in
+// the work part) takes its place and the plane runs through two lines.
+void InferTwoLines(CONSTR_MNGMT_data_t* record) {
+    CONSTR_MNGMT_constraint_t& examined =
+        record->constraints[record->constraints[0].geom_code == CONSTR_GEOM_PLANE ? 0 : 1];
+    const tag_t face = FaceOfGeometry(examined.geom);
+    if (!CONSTR_MNGMT_is_cyl_con_tor_rev_face(face)) return;
+    tag_t line = NULL_TAG;
+    JAX_LINE_create_face_axis(CONTEXT_ask_work_part(), face, JA_SMART_OBJECT_update_option_WithinModeling, &line);
+    if (line == NULL_TAG) return;
+    examined.geom = line;
+    record->method_type = JA_PLANE_method_type_TwoLines;
+}
+
+// The method of a datum plane's record that has none: the first method the
+// constraint manager finds for its constraints, Fixed for an absolute datum
+// plane, else what the kinds of older records stood for.
+void JAX_PLANE_COLLECTION_infer_method(tag_t parms, CONSTR_MNGMT_data_t* record) {
+    if (record->num_constraints > 0) {
+        int count = 0;
+        int* methods = nullptr;
+        const int error = CONSTR_MNGMT_ask_methods(record, &count, &methods);
+        if (error == 0 && count > 0) record->method_type = methods[0];
+        SM_free(methods);
+        if (error != 0) ERROR_raise(__FILE__, __LINE__, error, "Cannot infer the method of the datum plane's record");
+    } else if (OfClass(parms, ABS_DPLANE_PARMSClassId)) {
+        record->method_type = JA_PLANE_method_type_Fixed;
+    }
+    if (record->method_type != JA_PLANE_method_type_Undefined || record->version >= kMethodVersion) return;
+    if (record->num_constraints == 2) {
+        if (HasKinds(*record, CONSTR_KIND_ANGLE, CONSTR_KIND_THROUGH))
+            record->method_type = JA_PLANE_method_type_Angle;
+        else if (record->constraints[0].kind == CONSTR_KIND_SECTION ||
+                 record->constraints[1].kind == CONSTR_KIND_SECTION)
+            record->method_type = JA_PLANE_method_type_Frenet;
+        else if (record->version < kFaceAxisVersion && HasKinds(*record, CONSTR_KIND_THROUGH, CONSTR_KIND_THROUGH))
+            InferTwoLines(record);
+    } else if (record->num_constraints == 1) {
+        if (record->constraints[0].kind == CONSTR_KIND_DISTANCE) record->method_type = JA_PLANE_method_type_Distance;
+        if (record->constraints[0].kind == CONSTR_KIND_SECTION) record->method_type = JA_PLANE_method_type_Frenet;
+    }
+}
+
+// Every constraint's geometry becomes the entity it stands for (a face reference
+// its face). This host keeps no edge references, so no geometry stops the
+// conversion: a failure is only reported in the debug output.
+void convert_to_eid(CONSTR_MNGMT_data_t* record) {
+    const bool trace = MACH__checking_level > 0 && RDEBUG_ask_flag("DATUM_GEOMETRY", false) == 1;
+    for (int i = 0; i < record->num_constraints; ++i) {
+        CONSTR_MNGMT_constraint_t& c = record->constraints[i];
+        if (c.geom == NULL_TAG) continue;
+        if (trace) ERROR_lprintf("DATUM_GEOMETRY (convert_to_eid): geom_tags[%d]=%d; ", i, c.geom);
+        int error = 0;
+        const tag_t entity = CONSTR_MNGMT_get_zw_eid(record, c.geom, &error);
+        if (trace) {
+            ERROR_lprintf("non_curve_eid=%d; error_flag=%d\n", entity, error);
+            if (error != 0) ERROR_lprintf("DATUM_GEOMETRY (convert_to_eid): ERROR!\n");
+        }
+        if (error == 0) c.geom = entity;
+    }
+}
+
+}  // namespace
+
+// A datum-plane feature becomes a plane with the feature's constraint record
+// (its method inferred when it records none) placed exactly where the datum plane
+// is. A feature of any other kind is refused before anything is made. The plane
+// definitions keep no section constraints, so a record holding one is refused
+// when it is written (CONSTR_ERR_BAD_RECORD) and nothing stays.
+int JAX_PLANE_COLLECTION_create_plane(tag_t object, tag_t datum, tag_t* plane) {
     *plane = NULL_TAG;
     if (datum == NULL_TAG) ERROR_raise(__FILE__, __LINE__, JA_ERR_GENERAL, "No datum plane feature to convert");
-    JA__raise_creator_waits(kCreatePlane, "CONSTR_MNGMT_ask_methods");
+    const tag_t parms = FREC_ask_parms(datum);
+    if (!OfClass(parms, DATUM_PLANE_PARMSClassId))
+        ERROR_raise(__FILE__, __LINE__, DATUM_CONSTR_ERR_NOT_A_DATUM_PLANE, "Feature %u is no datum plane feature",
+                    datum);
+    CONSTR_MNGMT_data_t record;
+    const int error = DATUM_CONSTR_get_constraint_data(parms, false, &record);
+    if (error != 0) ERROR_raise(__FILE__, __LINE__, error, "No constraint record of datum plane feature %u", datum);
+    // The feature's body: the datum plane its parameters name.
+    const tag_t dplane = DATUM_PLANE_PARMS_ask_dplane(parms);
+    const Orvo::Math::Point3 origin = DPLANE_ask_point(dplane);
+    const Orvo::Math::Vector3 normal = DPLANE_ask_direction(dplane);
+    const MTX3_s matrix = DPLANE_ask_matrix(dplane);
+    return JA__create(kCreatePlane, {}, {}, plane, [&] {
+        const tag_t made = NewPlane(object, {0, 0, 0}, {0, 0, 1}, SO_update_within_modeling);
+        JAX_PLANE_set_method(made, static_cast<JA_PLANE_method_type>(record.method_type));
+        if (record.method_type == JA_PLANE_method_type_Undefined) JAX_PLANE_COLLECTION_infer_method(parms, &record);
+        convert_to_eid(&record);
+        PLANE__set_data(made, &record);
+        PLANE__set_origin_s(made, origin);
+        PLANE__set_direction_s(made, normal);
+        PLANE__set_matrix_s(made, matrix);
+        return made;
+    });
 }
 
 // The plane is made as the point-and-normal overload makes it, updated within

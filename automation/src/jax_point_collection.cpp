@@ -27,6 +27,8 @@
 #include "docu/so.h"
 #include "docu/update.h"
 #include "points/point_along_curve.h"
+#include "points/point_annotation.h"
+#include "points/point_drawing.h"
 #include "points/point_from_points.h"
 #include "points/point_from_scalars.h"
 #include "points/point_intersection.h"
@@ -35,6 +37,7 @@
 #include "points/point_extract.h"
 #include "points/point_on_datum.h"
 #include "points/point_on_surface.h"
+#include "points/virtual_point_support.h"
 #include "docutools/docutools.h"
 #include "tvkernel/tvkernel.h"
 #include "scriptor/interfaces.h"
@@ -79,11 +82,15 @@ int JAX_POINT_COLLECTION_create_point_on_surface(tag_t object, tag_t face, tag_t
 }
 
 int JAX_POINT_COLLECTION_create_point_view_two_curves(tag_t object, tag_t view, tag_t edgeCurve1, tag_t edgeCurve2,
-                                                      const Orvo::Math::Point3*, JA_SMART_OBJECT_update_option,
-                                                      tag_t*) {
+                                                      const Orvo::Math::Point3* helpPt,
+                                                      JA_SMART_OBJECT_update_option updateOption, tag_t* point) {
     JA__assert(object != NULL_TAG && view != NULL_TAG && edgeCurve1 != NULL_TAG && edgeCurve2 != NULL_TAG,
                "part != NULL_TAG && view != NULL_TAG && curve1 != NULL_TAG && curve2 != NULL_TAG", kSource, __LINE__);
-    JA__raise_not_available(edgeCurve1);
+    return JA__create("JAX_POINT_COLLECTION_create_point_view_two_curves", {edgeCurve1, edgeCurve2},
+                      {view, edgeCurve1, edgeCurve2}, point, [&] {
+                          return POINT_create_view_two_curves(object, Option(updateOption), edgeCurve1, edgeCurve2,
+                                                              view, helpPt);
+                      });
 }
 
 int JAX_POINT_COLLECTION_create_point_on_curve(tag_t object, tag_t edgeCurve, tag_t scalarT,
@@ -158,9 +165,12 @@ int JAX_POINT_COLLECTION_create_point_intersect_curve_curve(tag_t object, tag_t 
         point, [&] { return POINT_create_two_curves(object, Option(updateOption), curve1, curve2, helpPt1, helpPt2); });
 }
 
-int JAX_POINT_COLLECTION_create_point_intersect_curve_curve(tag_t, tag_t curve1, tag_t, const Orvo::Math::Point3*,
-                                                            tag_t, JA_SMART_OBJECT_update_option, tag_t*) {
-    JA__raise_not_available(curve1);
+int JAX_POINT_COLLECTION_create_point_intersect_curve_curve(tag_t object, tag_t curve1, tag_t curve2,
+                                                            const Orvo::Math::Point3* startPoint, tag_t view,
+                                                            JA_SMART_OBJECT_update_option updateOption, tag_t* point) {
+    return JA__create(
+        "JAX_POINT_COLLECTION_create_point_intersect_curve_curve", {curve1, curve2}, {curve1, curve2, view}, point,
+        [&] { return POINT_create_view_two_curves(object, Option(updateOption), curve1, curve2, view, startPoint); });
 }
 
 int JAX_POINT_COLLECTION_create_point_intersect_surface_curve(tag_t object, tag_t face, tag_t curve, tag_t helpPt1,
@@ -225,9 +235,15 @@ int JAX_POINT_COLLECTION_create_point_between_two_points(tag_t object, tag_t poi
                       });
 }
 
-int JAX_POINT_COLLECTION_CreateVirtualIntersectionPoint(tag_t, tag_t curve1, tag_t, tag_t, tag_t,
-                                                        JA_SMART_OBJECT_update_option, tag_t*) {
-    JA__raise_not_available(curve1);
+// Curves that may meet on their extensions; a point that cannot be made is the
+// null result, and the call still answers 0.
+int JAX_POINT_COLLECTION_CreateVirtualIntersectionPoint(tag_t object, tag_t curve1, tag_t curve2, tag_t helpPt1,
+                                                        tag_t helpPt2, JA_SMART_OBJECT_update_option updateOption,
+                                                        tag_t* point) {
+    return JA__create(
+        "JAX_POINT_COLLECTION_CreateVirtualIntersectionPoint", {curve1, curve2, helpPt1, helpPt2},
+        {curve1, curve2, helpPt1, helpPt2}, point,
+        [&] { return PointCreateTwoCurvesExtension(object, Option(updateOption), curve1, curve2, helpPt1, helpPt2); });
 }
 
 // The expression must be a point expression; the part is the expression's.
@@ -238,15 +254,8 @@ int JAX_POINT_COLLECTION_create_point_exp_point(tag_t, tag_t exp, JA_SMART_OBJEC
                       [&] { return PointCreateExpPoint(Option(updateOption), expression); });
 }
 
-int JAX_POINT_COLLECTION_create_stock_offset_point(tag_t, tag_t basePoint, tag_t, const char*,
-                                                   JA_SMART_OBJECT_update_option, tag_t*) {
-    JA__raise_not_available(basePoint);
-}
-
-int JAX_POINT_COLLECTION_create_point_on_port_extract_align(tag_t, JA_SMART_OBJECT_update_option, tag_t port, tag_t,
-                                                            tag_t*) {
-    JA__raise_not_available(port);
-}
+// The stock-offset point and the point on an extracted port: see
+// jax_routing_creators.cpp.
 
 int JAX_POINT_COLLECTION_CreatePointOnSurfaceAxis(tag_t object, tag_t face, tag_t parameter,
                                                   JA_SMART_OBJECT_update_option updateOption, tag_t* point) {
@@ -289,9 +298,11 @@ int JAX_POINT_COLLECTION_CreateQuadrantPoint(tag_t object, tag_t curveoredge, in
     });
 }
 
-int JAX_POINT_COLLECTION_create_point_on_section_c_g(tag_t object, JA_SMART_OBJECT_update_option, tag_t face, tag_t*) {
+int JAX_POINT_COLLECTION_create_point_on_section_c_g(tag_t object, JA_SMART_OBJECT_update_option updateOption,
+                                                     tag_t face, tag_t* point) {
     JA__assert(object != NULL_TAG, "part != NULL_TAG", kSource, __LINE__);
-    JA__raise_not_available(face);
+    return JA__create("JAX_POINT_COLLECTION_create_point_on_section_c_g", {}, {face}, point,
+                      [&] { return POINT_create_on_section_cg(object, Option(updateOption), face); });
 }
 
 // The host's update logs the point for deletion and says whether it took the
@@ -335,9 +346,12 @@ int JAX_POINT_COLLECTION_create_point_intersect_faces_curve(tag_t object, tag_t 
     JA__raise_not_available(faces);
 }
 
-int JAX_POINT_COLLECTION_create_point_on_annotation(tag_t, JA_SMART_OBJECT_update_option, tag_t annotation, tag_t, int,
-                                                    int, bool, tag_t*) {
-    JA__raise_not_available(annotation);
+int JAX_POINT_COLLECTION_create_point_on_annotation(tag_t object, JA_SMART_OBJECT_update_option updateOption,
+                                                    tag_t annotation, tag_t t, int side, int block, bool attachFcfToDim,
+                                                    tag_t* point) {
+    return JA__create("JAX_POINT_COLLECTION_create_point_on_annotation", {}, {annotation, t}, point, [&] {
+        return POINT_create_on_annotation(object, Option(updateOption), annotation, t, side, block, attachFcfToDim);
+    });
 }
 
 int JAX_POINT_COLLECTION_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* state) {

@@ -1,7 +1,8 @@
 // The automation class DatumPlane: origin and normal read, corner points written
 // and read (an occurrence and a smart datum plane refused changing nothing), the
 // feature, and the reverse-section flag of the feature's constraint record (an
-// occurrence refused by the setter, read through its prototype by the getter).
+// occurrence refused by the setter, read through its prototype by the getter);
+// datum-plane features converted into planes ("PlaneCollection" "CreatePlane").
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,15 +10,24 @@
 #include <string>
 
 #include "automation/ja_datum_plane.h"
+#include "automation/ja_plane_collection.h"
 #include "automation/ja_protocol.h"
 #include "bedrock/property.h"
+#include "core/entity_types.h"
 #include "core/es_dplane.h"
+#include "core/es_line.h"
+#include "core/es_point.h"
+#include "docutools/docutools.h"
+#include "docutools/solid.h"
 #include "frames/dplane.h"
+#include "frames/plane.h"
 #include "numera/mtx.h"
 #include "testsupport/automation.h"
 #include "testsupport/curves.h"
+#include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
+#include "testsupport/kernel.h"
 #include "testsupport/occurrences.h"
 #include "scriptor/property_mapper.h"
 #include "solidshape/datum_constr.h"
@@ -178,6 +188,195 @@ TEST_F(DatumPlaneAutomation, PropertiesByName) {
     EXPECT_NE(feature->GetTag(), NULL_TAG);
     std::unique_ptr<Orvo::Property::Value> section(owner.GetProperty(object, "reverse_section"));
     EXPECT_FALSE(section->GetLogical());
+}
+
+// ---- Conversion of datum-plane features into planes -------------------------------
+
+// A datum plane's feature whose constraint record the test stages: the record
+// reader of the datum planes answers the staged record for that datum plane.
+class DatumPlaneConversion : public DatumPlaneAutomation {
+protected:
+    struct Constraint {
+        tag_t geom;
+        int code;
+        int kind;
+    };
+    void SetUp() override {
+        DatumPlaneAutomation::SetUp();
+        DATUM_CONSTR_ask_record_services(&s_reader, &s_writer);
+        DATUM_CONSTR_set_record_services(&Staged, s_writer);
+    }
+    void TearDown() override {
+        DATUM_CONSTR_set_record_services(s_reader, s_writer);
+        s_staged = {};
+        DatumPlaneAutomation::TearDown();
+    }
+    static int Staged(tag_t dplane, CONSTR_MNGMT_data_t* record) {
+        if (dplane != s_stagedPlane) return s_reader(dplane, record);
+        *record = s_staged;
+        return 0;
+    }
+    // A datum-plane feature (absolute or not) whose record holds the constraints.
+    tag_t Feature(bool absolute, int version, std::vector<Constraint> constraints, int method = 0) {
+        const tag_t dplane = DatumPlane();
+        const tag_t feature = FeatureOf(
+            dplane, absolute ? ABS_DPLANE_PARMS_create(part, dplane) : DATUM_PLANE_PARMS_create(part, dplane));
+        CONSTR_MNGMT_init_data(&s_staged);
+        s_staged.num_constraints = s_staged.num_geoms = static_cast<int>(constraints.size());
+        for (std::size_t i = 0; i < constraints.size(); ++i) {
+            s_staged.constraints[i].geom = constraints[i].geom;
+            s_staged.constraints[i].geom_code = constraints[i].code;
+            s_staged.constraints[i].kind = constraints[i].kind;
+        }
+        s_staged.version = version;
+        s_staged.method_type = method;
+        s_stagedPlane = dplane;
+        return feature;
+    }
+    tag_t Point(double x) {
+        const double at[3] = {x, 0, 0};
+        tag_t point = NULL_TAG;
+        ES_create_point_in_part(part, at, &point);
+        return point;
+    }
+    tag_t Line(double x) {
+        const double ends[6] = {x, 0, 0, x, 1, 0};
+        tag_t line = NULL_TAG;
+        ES_create_line_in_part(part, ends, &line);
+        return line;
+    }
+    // The side face (a face entity) of a cylinder about Z.
+    tag_t CylinderFace() {
+        const TK_AXIS2_sf_s frame = testsupport::Frame();
+        int body = 0;
+        EXPECT_EQ(TK_BODY_create_solid_cyl(0.002, 0.01, &frame, &body), TK_ERROR_no_errors);
+        PX_create_body_entities(part, body);
+        for (int face : testsupport::FacesOf(body))
+            if (PX_face_ask_type(pxlook(face)) == TK_CLASS_cyl) return pxlook(face);
+        return NULL_TAG;
+    }
+    static CONSTR_MNGMT_data_t Record(tag_t plane) {
+        CONSTR_MNGMT_data_t data;
+        PLANE__ask_data(plane, &data);
+        return data;
+    }
+
+    static inline DATUM_CONSTR_record_reader_fn_t s_reader = nullptr;
+    static inline DATUM_CONSTR_record_writer_fn_t s_writer = nullptr;
+    static inline CONSTR_MNGMT_data_t s_staged{};
+    static inline tag_t s_stagedPlane = NULL_TAG;
+};
+
+constexpr int kOther = CONSTR_GEOM_OTHER;
+
+// The method comes from the record, else from the constraint manager's first
+// method, else (absolute datum planes) Fixed, else from the kinds of records older
+// than the version that records methods. The plane sits exactly where the datum
+// plane is, whatever its constraints would solve to.
+TEST_F(DatumPlaneConversion, MethodsOfTheRecordAndExactPlacement) {
+    struct Case {
+        const char* name;
+        bool absolute;
+        int version;
+        std::vector<Constraint> constraints;
+        int method;  // recorded
+        int expected;
+    };
+    const tag_t other = DatumPlane();
+    const tag_t a = Point(1), b = Point(2), c = Point(3), l1 = Line(0), l2 = Line(5);
+    const std::vector<Case> cases = {
+        {"a distance", false, 0, {{other, CONSTR_GEOM_PLANE, CONSTR_KIND_DISTANCE}}, 0, 19},
+        {"three points", false, 0, {{a, 1, 0}, {b, 1, 0}, {c, 1, 0}}, 0, 25},
+        {"an absolute datum plane", true, 0, {}, 0, 38},
+        {"no constraints", false, 0, {}, 0, 0},
+        {"an angle by its kinds", false, 100, {{l1, kOther, CONSTR_KIND_ANGLE}, {l2, kOther, 0}}, 0, 20},
+        {"a distance by its kind", false, 100, {{l1, kOther, CONSTR_KIND_DISTANCE}}, 0, 19},
+        {"kinds of a record that keeps methods", false, 2048, {{l1, kOther, 6}, {l2, kOther, 0}}, 0, 0},
+        {"a recorded method", false, 0, {{a, 1, 0}, {l1, CONSTR_GEOM_LINE, CONSTR_KIND_PERPENDICULAR}}, 22, 22},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const tag_t feature = Feature(k.absolute, k.version, k.constraints, k.method);
+        tag_t plane = NULL_TAG;
+        ASSERT_EQ(X1JA_PLANE_COLLECTION_create_plane(part, feature, &plane), 0);
+        const CONSTR_MNGMT_data_t record = Record(plane);
+        EXPECT_EQ(record.method_type, k.expected);
+        EXPECT_EQ(record.num_constraints, static_cast<int>(k.constraints.size()));
+        const Point3 origin = DPLANE_ask_point(s_stagedPlane);
+        const Vector3 normal = DPLANE_ask_direction(s_stagedPlane);
+        const MTX3_s m = DPLANE_ask_matrix(s_stagedPlane);
+        testsupport::ExpectNear3(record.origin, origin.x, origin.y, origin.z, 0.0);
+        testsupport::ExpectNear3(record.normal, normal.x, normal.y, normal.z, 0.0);
+        for (int i = 0; i < 9; ++i) EXPECT_EQ(record.matrix[i], m.m[i]) << i;
+    }
+
+    // Plane definitions keep no section constraint: a record with one (Frenet,
+    // from the constraint manager or by its kinds) is refused and nothing stays.
+    const int planes = testsupport::CountOfType(part, ES_PLANE_TYPE);
+    for (const auto& constraints : {std::vector<Constraint>{{l1, kOther, CONSTR_KIND_SECTION}},
+                                    std::vector<Constraint>{{a, 1, 0}, {l1, kOther, CONSTR_KIND_SECTION}}}) {
+        tag_t plane = 77;
+        EXPECT_EQ(X1JA_PLANE_COLLECTION_create_plane(part, Feature(false, 100, constraints), &plane),
+                  CONSTR_ERR_BAD_RECORD);
+        EXPECT_EQ(plane, NULL_TAG);
+    }
+    EXPECT_EQ(testsupport::CountOfType(part, ES_PLANE_TYPE), planes);
+}
+
+// Older records through a face with an axis and a line: a line on the face's
+// axis (made in the work part) replaces the face, and the plane runs through two
+// lines; a face reference stands for its face. From version 512 on the record
+// keeps method 0 and nothing is made.
+TEST_F(DatumPlaneConversion, OlderRecordsThroughAFaceWithAnAxisGetTwoLines) {
+    const tag_t face = CylinderFace();
+    ASSERT_NE(face, NULL_TAG);
+    const tag_t line = Line(5);
+    for (bool byReference : {false, true}) {
+        SCOPED_TRACE(byReference ? "face reference" : "face");
+        const tag_t geometry = byReference ? FREF_create(face, FREC_create(part, 2)) : face;
+        const tag_t feature = Feature(false, 100, {{line, CONSTR_GEOM_LINE, 0}, {geometry, CONSTR_GEOM_PLANE, 0}});
+        const int lines = testsupport::CountOfType(part, ES_LINE_TYPE);
+        tag_t plane = NULL_TAG;
+        ASSERT_EQ(X1JA_PLANE_COLLECTION_create_plane(part, feature, &plane), 0);
+        const CONSTR_MNGMT_data_t record = Record(plane);
+        EXPECT_EQ(record.method_type, 27);
+        EXPECT_EQ(testsupport::CountOfType(part, ES_LINE_TYPE), lines + 1);
+        EXPECT_EQ(record.constraints[0].geom, line);
+        const tag_t axis = record.constraints[1].geom;
+        ASSERT_NE(axis, face);
+        double ends[6];
+        ES_ask_coordinates_of_line(axis, ends);
+        for (int i : {0, 1, 3, 4}) EXPECT_NEAR(ends[i], 0.0, 1e-9);
+    }
+    const tag_t fref = FREF_create(face, FREC_create(part, 3));
+    const tag_t feature = Feature(false, 512, {{fref, CONSTR_GEOM_PLANE, 0}, {line, CONSTR_GEOM_LINE, 0}});
+    const int lines = testsupport::CountOfType(part, ES_LINE_TYPE);
+    tag_t plane = NULL_TAG;
+    ASSERT_EQ(X1JA_PLANE_COLLECTION_create_plane(part, feature, &plane), 0);
+    const CONSTR_MNGMT_data_t record = Record(plane);
+    EXPECT_EQ(record.method_type, 0);
+    EXPECT_EQ(testsupport::CountOfType(part, ES_LINE_TYPE), lines);
+    EXPECT_EQ(record.constraints[0].geom, face);  // the reference became its face
+}
+
+// A feature of another kind, a datum-plane feature whose record cannot be read
+// and no feature at all are refused, making no plane.
+TEST_F(DatumPlaneConversion, WhatIsNoDatumPlaneFeatureIsRefused) {
+    const tag_t dplane = DatumPlane();
+    const tag_t plain = FeatureOf(dplane, FEATURE_PARMS_create(part, Orvo::FEATURE_PARMSClassId));
+    const tag_t unreadable = FeatureOf(DatumPlane(), DATUM_PLANE_PARMS_create(part, NULL_TAG));
+    const int planes = testsupport::CountOfType(part, ES_PLANE_TYPE);
+    const std::vector<std::pair<tag_t, int>> cases = {
+        {plain, DATUM_CONSTR_ERR_NOT_A_DATUM_PLANE},
+        {unreadable, DATUM_CONSTR_ERR_NOT_A_DATUM_PLANE},
+        {NULL_TAG, JA_ERR_GENERAL},
+    };
+    for (const auto& [feature, code] : cases) {
+        tag_t plane = 77;
+        EXPECT_EQ(X1JA_PLANE_COLLECTION_create_plane(part, feature, &plane), code);
+        EXPECT_EQ(plane, NULL_TAG);
+    }
+    EXPECT_EQ(testsupport::CountOfType(part, ES_PLANE_TYPE), planes);
 }
 
 }  // namespace

@@ -387,16 +387,6 @@ TEST_F(DirectionAutomation, AtPointsOnCurvesAndFacesAndAlongVectorExpressions) {
     EXPECT_EQ(d, NULL_TAG);
 }
 
-// The methods whose definitions the direction family does not offer yet raise
-// an internal error naming the creator, with a null result.
-TEST_F(DirectionAutomation, MethodsWaitingForTheirCreatorsNameThem) {
-    const tag_t n = NULL_TAG;
-    testsupport::ExpectCreatorsWait({
-        {"port-align",
-         [&](tag_t* o) { JAX_DIRECTION_COLLECTION_create_direction_from_port_align(part, n, 0, kWithin, o); }},
-    });
-}
-
 TEST_F(DirectionAutomation, ASessionReplaysIntoAFreshPartAsRecorded) {
     const std::string original = testsupport::Journaled([&] {
         const Point3 centre{0, 0, 0};

@@ -1,8 +1,7 @@
 // The automation class PlaneCollection: planes from an origin and a normal
 // (values refused changing nothing), planes from a method and its defining
 // objects (solved from them, their inputs taken off the delete log, objects
-// beyond three refused, a method losing its objects made Fixed), the waiting
-// conversion, the creator installed for model code below the planes
+// beyond three refused, a method losing its objects made Fixed), the creator installed for model code below the planes
 // (a perpendicular plane of the constraint utilities, journalled or not), and a session that replays into a fresh part as recorded.
 #include <gtest/gtest.h>
 
@@ -137,15 +136,6 @@ TEST_F(PlaneAutomation, AMethodWithoutItsObjectsBecomesFixed) {
         ASSERT_EQ(Full(row.method, JA_PLANE_alternate_type_One, {}, &plane), 0);
         EXPECT_EQ(Record(plane).method_type, row.expected);
     }
-}
-
-// The conversion of a datum-plane feature waits for its service, naming it,
-// with a null result.
-TEST_F(PlaneAutomation, MethodsWaitingForTheirCreatorsNameThem) {
-    const tag_t point = Point(0, 0, 0);
-    testsupport::ExpectCreatorsWait({
-        {"CONSTR_MNGMT_ask_methods", [&](tag_t* o) { JAX_PLANE_COLLECTION_create_plane(part, point, o); }},
-    });
 }
 
 // The constraint utilities make the plane normal to a curve at a point on it

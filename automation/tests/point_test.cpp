@@ -27,6 +27,10 @@
 #include "docu/rm.h"
 #include "docu/so.h"
 #include "docu/update.h"
+#include "notes/annotations.h"
+#include "show/model_views.h"
+#include "core/entity_types.h"
+#include "testsupport/entities.h"
 #include "points/point.h"
 #include "points/point_on_curve.h"
 #include "scalars/scalar.h"
@@ -189,42 +193,16 @@ TEST_F(PointAutomation, PointsOnFacesArcsCentresAndExtracts) {
 // yet answer that they cannot make the point. This list shrinks as the point
 // families land.
 TEST_F(PointAutomation, WaitingCreatorsArePinned) {
-    const Orvo::Math::Point3 origin{0, 0, 0};
-    const Orvo::Math::Vector3 x{1, 0, 0}, y{0, 1, 0};
     tag_t p = NULL_TAG;
     // Each input an object of its declared class, so that the class checks pass
     // and each method answers for itself; the host's classes take any object.
-    const tag_t c = line, s = t;
-    tag_t q = NULL_TAG, offset = NULL_TAG, direction = NULL_TAG;
+    const tag_t c = line;
+    tag_t q = NULL_TAG;
     const double at[3] = {1, 2, 3};
     ES_create_point_in_part(part, at, &q);
-    ASSERT_EQ(X0JA_OFFSET_COLLECTION_create_offset(part, &origin, &x, kWithin, &offset), 0);
-    ASSERT_EQ(X0JA_DIRECTION_COLLECTION_create_direction(part, &origin, &x, kWithin, &direction), 0);
-    const tag_t xform = XFORM_create_doubles(part, SO_update_within_modeling, &origin, &x, &y, 1.0);
-    const std::vector<std::pair<const char*, std::function<int()>>> waiting = {
-        {"create_point_view_two_curves",
-         [&] { return X3JA_POINT_COLLECTION_create_point_view_two_curves(part, c, c, c, &origin, kWithin, &p); }},
-        {"create_point_intersect_curve_curve (view)",
-         [&] {
-             return X13JA_POINT_COLLECTION_create_point_intersect_curve_curve(part, c, c, &origin, c, kWithin, &p);
-         }},
-        {"create_point_at_route_position",
-         [&] { return X17JA_POINT_COLLECTION_create_point_at_route_position(part, c, xform, kWithin, &p); }},
-        {"CreateVirtualIntersectionPoint",
-         [&] { return XJA_POINT_COLLECTION_CreateVirtualIntersectionPoint(part, c, c, q, q, kWithin, &p); }},
-        {"create_stock_offset_point",
-         [&] { return XJA_POINT_COLLECTION_create_stock_offset_point(part, q, direction, "5", kWithin, &p); }},
-        {"create_point_on_port_extract_align",
-         [&] { return XJA_POINT_COLLECTION_create_point_on_port_extract_align(part, kWithin, c, s, &p); }},
-        {"create_point_on_section_c_g",
-         [&] { return XJA_POINT_COLLECTION_create_point_on_section_c_g(part, kWithin, c, &p); }},
-        {"create_point_intersect_faces_curve",
-         [&] { return X31JA_POINT_COLLECTION_create_point_intersect_faces_curve(part, c, c, q, q, kWithin, &p); }},
-        {"create_point_on_annotation",
-         [&] { return X32JA_POINT_COLLECTION_create_point_on_annotation(part, kWithin, c, s, 0, 0, false, &p); }},
-    };
-    for (const auto& [name, call] : waiting) EXPECT_EQ(call(), JA_ERR_NOT_AVAILABLE) << name;
-    EXPECT_EQ(waiting.size(), 9u);
+    // The faces of a face collector wait for collectors that points can read.
+    EXPECT_EQ(X31JA_POINT_COLLECTION_create_point_intersect_faces_curve(part, c, c, q, q, kWithin, &p),
+              JA_ERR_NOT_AVAILABLE);
 
     // The quadrant point checks its curve first: no curve, a line; an arc makes it.
     EXPECT_EQ(XJA_POINT_COLLECTION_CreateQuadrantPoint(part, NULL_TAG, 1, kWithin, &p), JA_ERR_NULL_CURVE);
@@ -245,6 +223,51 @@ TEST_F(PointAutomation, WaitingCreatorsArePinned) {
     const std::string text = Journaled(
         [&] { X15JA_POINT_COLLECTION_create_point_intersect_plane_curve(part, c, c, c, c, kWithin, &p); });
     EXPECT_EQ(text.find("call", text.find("in plane tag IBasePlane") + 1), std::string::npos) << text;
+}
+
+// The crossing of two curves in a view (both overloads: the first curve's point
+// where the view sees them meet, both curves taken off the delete log), the
+// crossing of two curves' extensions, the point on an annotation's side, and the
+// section centre of gravity of a face that no feature made (0 and no point).
+TEST_F(PointAutomation, CreatorsOfViewsExtensionsAnnotationsAndSections) {
+    auto lineFrom = [&](std::array<double, 6> ends) {
+        tag_t made = NULL_TAG;
+        ES_create_line_in_part(part, ends.data(), &made);
+        return made;
+    };
+    const tag_t low = lineFrom({-5, 0, 0, 5, 0, 0}), high = lineFrom({2, -5, 3, 2, 5, 3});
+    const double top[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, zero[3] = {0, 0, 0};
+    const tag_t view = VIEW_create_model_view(part, top, zero, 1.0, zero);
+    const Orvo::Math::Point3 origin{0, 0, 0};
+    UPDATE_log_entity_to_delete(low);
+    tag_t p = NULL_TAG;
+    ASSERT_EQ(X3JA_POINT_COLLECTION_create_point_view_two_curves(part, view, low, high, &origin, kWithin, &p), 0);
+    testsupport::ExpectNear3(PositionOf(p), 2, 0, 0, 1e-6);
+    EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(low));
+    ASSERT_EQ(X13JA_POINT_COLLECTION_create_point_intersect_curve_curve(part, high, low, &origin, view, kWithin, &p),
+              0);
+    testsupport::ExpectNear3(PositionOf(p), 2, 0, 3, 1e-6);
+
+    const tag_t short1 = lineFrom({0, 0, 0, 1, 0, 0}), short2 = lineFrom({3, -2, 0, 3, -1, 0});
+    const double near[3] = {3, 0, 0};
+    tag_t help = NULL_TAG;
+    ES_create_point_in_part(part, near, &help);
+    ASSERT_EQ(XJA_POINT_COLLECTION_CreateVirtualIntersectionPoint(part, short1, short2, help, help, kWithin, &p), 0);
+    testsupport::ExpectNear3(PositionOf(p), 3, 0, 0, 1e-6);
+
+    const double corner[3] = {1, 2, 0}, width[3] = {4, 0, 0}, height[3] = {0, 2, 0};
+    const tag_t annotation = ANNOT_create_annotation(part, corner, width, height);
+    ASSERT_EQ(X32JA_POINT_COLLECTION_create_point_on_annotation(part, kWithin, annotation, t, 1, 1, false, &p), 0);
+    testsupport::ExpectNear3(PositionOf(p), 5, 2.5, 0, 1e-9);
+
+    const int block = testsupport::SolidBlockMm(4);
+    PX_create_body_entities(part, block);
+    const tag_t face = pxlook(testsupport::FacesOf(block).front());
+    const int points = testsupport::CountOfType(part, ES_POINT_TYPE);
+    p = 77;
+    EXPECT_EQ(XJA_POINT_COLLECTION_create_point_on_section_c_g(part, kWithin, face, &p), 0);
+    EXPECT_EQ(p, NULL_TAG);
+    EXPECT_EQ(testsupport::CountOfType(part, ES_POINT_TYPE), points);
 }
 
 // Points from scalars, a coordinate system and a point expression; an

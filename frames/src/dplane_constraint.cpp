@@ -34,6 +34,8 @@
 #include "show/view_clipping.h"
 #include "solidshape/abc_plane_data.h"
 #include "solidshape/constr_mngmt.h"
+#include "solidshape/constr_plane_methods.h"
+#include "timeline/feature_versions.h"
 
 using namespace Orvo;
 using Orvo::Math::Point3;
@@ -41,10 +43,9 @@ using Orvo::Math::Vector3;
 
 namespace {
 
-// Geometry codes the plane gives the solver beyond the solver's own: the
-// geometry of the through-plane and parallel types, and a point on a curve.
+// The geometry code the plane gives the solver beyond the solver's own: the
+// geometry of the through-plane and parallel types.
 constexpr int kGeomPlaneConstraint = 64;
-constexpr int kGeomPointOnCurve = 128;
 // Display entities of subtype 2 are referred to directly, never copied.
 constexpr int kDisplayEntityType = 70;
 constexpr int kDisplayEntitySubtype = 2;
@@ -118,6 +119,24 @@ int GeometryCode(tag_t geometry) {
 }
 
 bool IsLinearCode(int code) { return code == CONSTR_GEOM_SOLID_EDGE || code == CONSTR_GEOM_LINE; }
+
+// Two linear constraints: when the feature version (that of the plane's feature,
+// else the session's current one) carries the two-linear bit and the lines meet
+// or are parallel, the record takes that version and the constraints their roles,
+// first and second.
+void MarkTwoLinearRoles(tag_t owner, CONSTR_MNGMT_data_t* record) {
+    CONSTR_MNGMT_constraint_t* c = record->constraints;
+    if (record->num_constraints != 2 || !IsLinearCode(c[0].geom_code) || !IsLinearCode(c[1].geom_code)) return;
+    const tag_t feature = owner != NULL_TAG ? FREC_find_child_frec_of_so(owner, 1) : NULL_TAG;
+    const int version = feature != NULL_TAG ? FREC_ask_algorithm_version(feature) : FREC_ask_current_version();
+    if ((version & FREC_VERSION_TWO_LINEAR_ROLES) == 0) return;
+    const int relation = CONSTR_MNGMT__check_spatial_relationship_of_two_linear(c[0].geom, c[1].geom,
+                                                                                record->within_modelling);
+    if (relation != CONSTR_LINEAR_MEETING && relation != CONSTR_LINEAR_PARALLEL) return;
+    record->version = version;
+    c[0].role = 0;
+    c[1].role = 1;
+}
 
 // The curve point at a parameter, or at the parameter nearest to a point.
 bool CurvePointAt(tag_t curve, double t, double point[3]) {
@@ -371,7 +390,7 @@ int DPLANE_CONSTRAINT_fill_record(const DPLANE_CONSTRAINT_parms* parms, CONSTR_M
             entry.kind = CONSTR_KIND_PARALLEL;
             break;
         case DPLANE_CON_POINT_ON_CURVE: {
-            entry.geom_code = kGeomPointOnCurve;
+            entry.geom_code = CONSTR_GEOM_POINT_ON_CURVE;
             entry.kind = CONSTR_KIND_THROUGH;
             double help[6] = {0, 0, 0, 0, 0, 0};
             c->ask_help_data(help);
@@ -381,6 +400,7 @@ int DPLANE_CONSTRAINT_fill_record(const DPLANE_CONSTRAINT_parms* parms, CONSTR_M
         default: break;
         }
     }
+    MarkTwoLinearRoles(owner, record);
     return 0;
 }
 

@@ -26,6 +26,8 @@
 #include "solidshape/constr_parms.h"
 #include "timeline/cmcp.h"
 
+#include "plane_record_solve.h"
+
 using namespace Orvo;
 using Orvo::Math::Point3;
 
@@ -200,7 +202,7 @@ void PLANE_CONSTR_parms::ask_data(CONSTR_MNGMT_data_t* data, bool solve) {
     data->mode = data->version < kPlaneModeTwoVersion ? 2 : 1;
     data->solve_flag = 1;
     DescribeSolvedPlane(plane, GetOffset(), GetOffsetFlip(), data);
-    if (solve && is_associative()) data->solve_status = CONSTR_PLANE_evaluate(data);
+    if (solve && is_associative()) data->solve_status = PLANE_CONSTR__solve_record(data);
 }
 
 void PLANE_CONSTR_parms::set_data(CONSTR_MNGMT_data_t* data) {

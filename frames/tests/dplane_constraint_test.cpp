@@ -9,6 +9,7 @@
 
 #include "bedrock/memory.h"
 #include "bedrock/om_undo.h"
+#include "core/es_arc.h"
 #include "core/es_point.h"
 #include "core/es_scalar.h"
 #include "core/startup.h"
@@ -32,6 +33,9 @@
 #include "show/views.h"
 #include "solidshape/abc_plane_data.h"
 #include "solidshape/datum_constr.h"
+#include "timeline/feature_versions.h"
+#include "timeline/frec.h"
+#include "timeline/refs.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
@@ -151,6 +155,95 @@ TEST_F(ConstraintPlanes, ConstraintSetsTheSolverClaims) {
     Parms(parallel)->SetFlipFlag(true);
     EXPECT_EQ(Parms(parallel)->update_so(SO_update_mode_initial), SO_update_changed);
     ExpectNear3(DPLANE_ask_direction(parallel).data(), 0, 0, -1, kClose);
+}
+
+// A point on a curve (type 12) is the curve's point at the stored parameter,
+// carrying the curve's tangent: alone it gives the curve's normal plane there,
+// with a parallel plane the plane through the point; after each evaluation the
+// stored parameter is that of the solved point (help data of the second kind).
+TEST_F(ConstraintPlanes, PointOnCurveConstraints) {
+    const double data[6] = {0, 2 * M_PI, 0, 0, 0, 5};
+    const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+    tag_t circle = NULL_TAG;
+    ES_create_arc_in_part(part.Tag(), data, testsupport::NewMatrix(part.Tag(), x, y), &circle);
+    auto make = [&](double t, std::vector<Con> more) {
+        CURVE_ABC_plane_data_s records;
+        CURVE_ABC_constraint_s* onCurve = ABC_plane_data_push(&records, DPLANE_CON_POINT_ON_CURVE, circle, 0.0);
+        onCurve->help_type = 2;
+        onCurve->help[3] = t;
+        for (const Con& c : more) ABC_plane_data_push(&records, c.type, c.geometry, c.value);
+        const tag_t plane = DPLANE_create_constraint(part.Tag(), SO_update_within_modeling, &records, nullptr);
+        ABC_clean_plane_data(&records);
+        return plane;
+    };
+    const tag_t normalPlane = make(M_PI / 2, {});
+    ExpectNear3(DPLANE_ask_point(normalPlane).data(), 0, 5, 0, 1e-9);
+    ExpectNormalAlong(normalPlane, {1, 0, 0});
+    CONSTRAINT* constraint = Parms(normalPlane)->GetConstraintsElem(0);
+    int helpType = 0;
+    double help[6];
+    constraint->ask_help_data_type(&helpType);
+    constraint->ask_help_data(help);
+    EXPECT_EQ(helpType, 2);
+    EXPECT_NEAR(help[3], M_PI / 2, 1e-9);
+
+    const tag_t datum = Datum({0, 0, 7}, {0, 0, 1});
+    const tag_t parallel = make(M_PI, {{DPLANE_CON_PARALLEL, datum}});
+    ExpectNear3(DPLANE_ask_point(parallel).data(), -5, 0, 0, 1e-9);
+    ExpectNormalAlong(parallel, {0, 0, 1});
+}
+
+// Two linear constraints carry their roles (first 0, second 1) and the feature
+// version in the solver record when the version has the two-linear bit and the
+// lines meet or are parallel; skew lines, other sets and versions without the
+// bit leave the plane's own version and no roles. The plane's feature's
+// algorithm version comes before the session's current one.
+TEST_F(ConstraintPlanes, TwoLinearConstraintsCarryTheirRoles) {
+    const tag_t x = Line({0, 0, 0}, {10, 0, 0}), y = Line({0, 0, 0}, {0, 10, 0});
+    const tag_t parallel = Line({0, 5, 0}, {10, 5, 0});
+    const int current = FREC_ask_current_version();
+    auto record = [&](std::vector<Con> cons) {
+        CONSTR_MNGMT_data_t data;
+        EXPECT_EQ(DPLANE_CONSTRAINT_fill_record(Parms(Make(cons)), &data), 0);
+        return data;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Con> cons;
+        int version;  // the session's current version
+        bool marked;
+    };
+    const int withBit = FREC_VERSION_TWO_LINEAR_ROLES | 7;
+    const Case cases[] = {
+        {"meeting", {{DPLANE_CON_THROUGH, x}, {DPLANE_CON_THROUGH, y}}, withBit, true},
+        {"parallel", {{DPLANE_CON_THROUGH, x}, {DPLANE_CON_THROUGH, parallel}}, withBit, true},
+        {"without the bit", {{DPLANE_CON_THROUGH, x}, {DPLANE_CON_THROUGH, y}}, 7, false},
+        {"a line and a point", {{DPLANE_CON_THROUGH, x}, {DPLANE_CON_THROUGH, Point({0, 5, 0})}}, withBit, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FREC_set_current_version(c.version);
+        const CONSTR_MNGMT_data_t data = record(c.cons);
+        EXPECT_EQ(data.version, c.marked ? c.version : DPLANE_CONSTRAINT_ALGORITHM_VERSION);
+        EXPECT_EQ(data.constraints[0].role, 0);
+        EXPECT_EQ(data.constraints[1].role, c.marked ? 1 : 0);
+    }
+
+    // The plane's feature decides when there is one.
+    FREC_set_current_version(withBit);
+    const tag_t plane = Make({{DPLANE_CON_THROUGH, x}, {DPLANE_CON_THROUGH, y}});
+    const tag_t feature = FREC_create(part.Tag(), 1);
+    OM::Object* featureObject = TAG_ask_pointer_of_tag(feature);
+    OM_set_array_length(featureObject, FEATURE_RECORD::outputsAttId, 1);
+    OM_set_tags(featureObject, FEATURE_RECORD::outputsAttId, 0, 1, &plane);
+    CONSTR_MNGMT_data_t data;
+    ASSERT_EQ(DPLANE_CONSTRAINT_fill_record(Parms(plane), &data), 0);
+    EXPECT_EQ(data.constraints[1].role, 0);  // the feature's version 0 has no bit
+    FREC_set_algorithm_version(feature, FREC_VERSION_TWO_LINEAR_ROLES | 3);
+    ASSERT_EQ(DPLANE_CONSTRAINT_fill_record(Parms(plane), &data), 0);
+    EXPECT_EQ(data.version, FREC_VERSION_TWO_LINEAR_ROLES | 3);
+    EXPECT_EQ(data.constraints[1].role, 1);
+    FREC_set_current_version(current);
 }
 
 // Lines are referred to through an associative copy made for the constraint;

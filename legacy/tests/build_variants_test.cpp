@@ -1,16 +1,26 @@
 // What differs between the two builds, from the same source: built once against
 // `figur_legacy` and once (FIGUR_TEST_CURRENT_BUILD) against `figur`. The routing
 // classes are declared moved out of the library's schemas in the current build
-// only; the older build ends its start-up with its own step.
+// only; the older build ends its start-up with its own step; the older build's
+// plane definitions hand inferred planes to its inferred-plane callback.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "bedrock/om_moved.h"
 #include "core/build_variant.h"
+#include "core/es_point.h"
 #include "core/startup.h"
+#include "docu/part.h"
+#include "docu/so.h"
+#include "frames/PLANE.h"
+#include "frames/plane.h"
+#include "numera/mtx.h"
+#include "solidshape/constr_plane_geometry.h"
+#include "solidshape/constr_plane_methods.h"
 
 namespace {
 
@@ -58,6 +68,49 @@ TEST(BuildVariants, OnlyTheOlderBuildEndsItsStartUpWithItsOwnStep) {
     const auto legacySteps = std::count_if(steps.begin(), steps.end(),
                                            [](const char* step) { return std::string(step) == "LEGACY_init_module"; });
     EXPECT_EQ(legacySteps, kOlderBuild ? 1 : 0);
+}
+
+// An inferred plane (method Inferred) through three points whose flip is set. The older
+// build's callback solves without the flip and then reverses the plane keeping
+// its X axis (Y = Z x X); the current build's solver reverses the normal and
+// builds the axes about it. The points make a tilted plane, for which the two
+// reversals give different X axes.
+TEST(BuildVariants, TheOlderBuildReversesInferredPlanesKeepingTheirXAxis) {
+    LIBFIGUR_init_zwufun();
+    const std::string path = std::string(::testing::TempDir()) + (kOlderBuild ? "older" : "current") + "_inferred.prt";
+    std::remove(path.c_str());
+    const tag_t part = PART_create_part(path.c_str(), PART_UNITS_MM, nullptr);
+    CONTEXT_set_work_part(part);
+    tag_t points[3];
+    const double at[3][3] = {{0, 0, 0}, {1, 0, -1}, {0, 1, -1}};
+    for (int i = 0; i < 3; ++i) ES_create_point_in_part(part, at[i], &points[i]);
+    auto solved = [&](bool flip) {
+        const tag_t plane = OM_ask_object_tag(
+            Orvo::PLANEFactory::from_point_and_direction(part, {0, 0, 0}, {0, 0, 1}, SO_update_within_modeling));
+        CONSTR_MNGMT_data_t record;
+        PLANE__ask_data(plane, &record);
+        CONSTR_MNGMT_plane_set_geometry(&record, 3, points);
+        record.method_type = CONSTR_METHOD_INFERRED;
+        record.flip = flip ? 1 : 0;
+        PLANE__set_data(plane, &record);
+        SO_update_called_from_replace(plane, SO_update_within_modeling);
+        PLANE__ask_data(plane, &record);
+        return record;
+    };
+    const CONSTR_MNGMT_data_t plain = solved(false), flipped = solved(true);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(flipped.normal[i], -plain.normal[i], 1e-12) << i;
+    MTX3_s aboutReversed{};
+    const double reversed[3] = {-plain.normal[0], -plain.normal[1], -plain.normal[2]};
+    ASSERT_TRUE(MTX3_init_z(reversed, &aboutReversed));
+    // The two reversals differ for this plane.
+    ASSERT_GT(std::abs(aboutReversed.m[0] - plain.matrix[0]) + std::abs(aboutReversed.m[1] - plain.matrix[1]) +
+                  std::abs(aboutReversed.m[2] - plain.matrix[2]),
+              1e-6);
+    const double* x = kOlderBuild ? plain.matrix : aboutReversed.m;
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(flipped.matrix[i], x[i], 1e-12) << i;
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(flipped.matrix[6 + i], flipped.normal[i], 1e-12) << i;
+    PART_close(part);
+    std::remove(path.c_str());
 }
 
 }  // namespace

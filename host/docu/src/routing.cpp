@@ -7,6 +7,19 @@ Orvo::Routing::ModuleRoot* g_routing_root = nullptr;
 
 }  // namespace
 
+namespace Orvo::Routing {
+
+tag_t ModuleRoot::CreateDirectionFromPortAlign(tag_t, int, tag_t, bool) { return NULL_TAG; }
+tag_t ModuleRoot::CreatePointAtRoutePosition(tag_t, int, tag_t, tag_t) { return NULL_TAG; }
+tag_t ModuleRoot::CreateStockOffsetPoint(tag_t, int, tag_t, tag_t, const char*) { return NULL_TAG; }
+int ModuleRoot::FindExtractedPort(tag_t, tag_t* extracted) {
+    *extracted = NULL_TAG;
+    return 0;
+}
+tag_t ModuleRoot::CreatePointOnExtractedPortAlign(tag_t, int, tag_t, tag_t) { return NULL_TAG; }
+
+}  // namespace Orvo::Routing
+
 namespace Orvo::Part {
 
 Routing::ModuleRoot* AskRoutingModuleRoot() { return g_routing_root; }

@@ -28,6 +28,7 @@
 #include <cstring>
 
 #include "bedrock/debug.h"
+#include "calculus/evaluator.h"
 #include "docu/exp.h"
 #include "numera/tol.h"
 #include "numera/vector.h"
@@ -41,9 +42,7 @@ using Orvo::Numera::kZeroVectorTolerance;
 
 CONSTR_MNGMT_geometry_resolver_fn_t g_resolver = nullptr;
 
-// A point at most this far from a line (part units, absolute) lies on it: the
-// solver's own coincidence tolerance, the one it reports solutions at.
-constexpr double kCoincidence = 1e-8;
+constexpr double kCoincidence = CONSTR_MNGMT_COINCIDENCE_TOLERANCE;
 
 struct Plane {
     double origin[3];
@@ -130,6 +129,25 @@ bool TangentThroughPoint(const CONSTR_MNGMT_geometry_s& cyl, const double* q, bo
     const double s = std::sqrt(1.0 - c * c) * (second ? -1.0 : 1.0);
     const double n[3] = {c * e[0] + s * f[0], c * e[1] + s * f[1], c * e[2] + s * f[2]};
     return TangentWithNormal(cyl, n, out);
+}
+
+// The point of a point-on-curve constraint: the record's curve point, with the
+// unit tangent of the curve where it lies nearest that point. False when the
+// curve cannot be evaluated there or has no tangent.
+bool PointOnCurve(tag_t curve, const double* point, CONSTR_MNGMT_geometry_s* out) {
+    *out = CONSTR_MNGMT_geometry_s{};
+    if (curve == NULL_TAG || !Orvo::Math::AllFinite(point, 3)) return false;
+    CALC_CURVE_struct_s* evaluator = evcrvu(curve);
+    if (!evaluator) return false;
+    double t = 0.0, closest[3], at[3], normal[3], binormal[3];
+    const bool found = EVC_ask_closest_point(evaluator, point, &t, closest) == 0;
+    const int status = found ? EVC_evaluate_unit_vectors(evaluator, t, at, out->vector, normal, binormal) : 1;
+    evcrvf(evaluator);
+    // Status 3 (straight there) still has its tangent.
+    if (status != 0 && status != 3) return false;
+    out->kind = CONSTR_GEOMETRY_POINT;
+    Copy3(point, out->point);
+    return true;
 }
 
 struct Entry {
@@ -345,9 +363,15 @@ int CONSTR_MNGMT_plane_evaluate(const CONSTR_MNGMT_data_t* data, double origin[3
         return RDEBUG_REFUSE(CONSTR_SOLVE_FAILED, "CONSTR_MNGMT_plane_evaluate", "%d constraints", count);
     }
     Entry entries[CONSTR_MNGMT_MAX_CONSTRAINTS];
+    int curvePoints = 0;
     for (int i = 0; i < count; ++i) {
         const CONSTR_MNGMT_constraint_t& c = data->constraints[i];
-        if (!CONSTR_MNGMT_ask_geometry(c.geom, &entries[i].geometry))
+        if (c.geom_code == CONSTR_GEOM_POINT_ON_CURVE) {
+            if (++curvePoints > 1 || !PointOnCurve(c.geom, data->prev.curve_point, &entries[i].geometry))
+                return RDEBUG_REFUSE(CONSTR_SOLVE_FAILED, "CONSTR_MNGMT_plane_evaluate",
+                                     "constraint %d: no point on curve %u (%d such constraints)", i, c.geom,
+                                     curvePoints);
+        } else if (!CONSTR_MNGMT_ask_geometry(c.geom, &entries[i].geometry))
             return RDEBUG_REFUSE(CONSTR_SOLVE_FAILED, "CONSTR_MNGMT_plane_evaluate",
                                  "constraint %d: geometry %u cannot be read", i, c.geom);
         CONSTR_MNGMT_geometry_s& g = entries[i].geometry;

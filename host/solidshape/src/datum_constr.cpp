@@ -7,6 +7,7 @@
 #include "timeline/refs.h"
 
 int DATUM_PLANE_PARMSClassId = 0;
+int ABS_DPLANE_PARMSClassId = 0;
 
 namespace {
 
@@ -22,6 +23,12 @@ protected:
     DatumPlaneParms(int classId, void* omData) : Orvo::FEATURE_PARMS(classId, omData) {}
 };
 
+class AbsoluteDatumPlaneParms : public DatumPlaneParms {
+protected:
+    friend struct Orvo::Docu::ClassAccess;
+    AbsoluteDatumPlaneParms(int classId, void* omData) : DatumPlaneParms(classId, omData) {}
+};
+
 OM::AttributeId DatumPlaneParms::dplaneAttId;
 
 const char* const kSchemaNames[] = {"SOLIDSHAPE", "Orvo::SOLIDSHAPE"};
@@ -35,6 +42,10 @@ OM::ClassRegistrant g_datumPlane("Orvo::DATUM_PLANE_PARMS", 0, nullptr, &DATUM_P
                                  "Orvo::FEATURE_PARMS", "Orvo::SOLIDSHAPE", 2, kSchemaNames, 1,
                                  Orvo::Docu::ClassAccess::Create<DatumPlaneParms>,
                                  Orvo::Docu::ClassAccess::Size<DatumPlaneParms>, nullptr, nullptr);
+OM::ClassRegistrant g_absoluteDatumPlane("Orvo::ABS_DPLANE_PARMS", 0, nullptr, &ABS_DPLANE_PARMSClassId, 310, 0, 0,
+                                         nullptr, "Orvo::DATUM_PLANE_PARMS", "Orvo::SOLIDSHAPE", 2, kSchemaNames, 1,
+                                         Orvo::Docu::ClassAccess::Create<AbsoluteDatumPlaneParms>,
+                                         Orvo::Docu::ClassAccess::Size<AbsoluteDatumPlaneParms>, nullptr, nullptr);
 
 DATUM_CONSTR_record_reader_fn_t g_reader = nullptr;
 DATUM_CONSTR_record_writer_fn_t g_writer = nullptr;
@@ -47,12 +58,20 @@ OM::Object* LiveParms(tag_t parms) {
 
 }  // namespace
 
-tag_t DATUM_PLANE_PARMS_create(tag_t part, tag_t dplane) {
-    OM::Object* parms = OM_create_object(DATUM_PLANE_PARMSClassId);
+namespace {
+
+tag_t CreateParms(int classId, tag_t part, tag_t dplane) {
+    OM::Object* parms = OM_create_object(classId);
     OM_add_to_root_object_group(OM_ask_root_object_group(TAG_ask_pointer_of_tag(part)), parms);
     OM_set_tag(parms, DatumPlaneParms::dplaneAttId, dplane);
     return OM_ask_object_tag(parms);
 }
+
+}  // namespace
+
+tag_t DATUM_PLANE_PARMS_create(tag_t part, tag_t dplane) { return CreateParms(DATUM_PLANE_PARMSClassId, part, dplane); }
+
+tag_t ABS_DPLANE_PARMS_create(tag_t part, tag_t dplane) { return CreateParms(ABS_DPLANE_PARMSClassId, part, dplane); }
 
 tag_t DATUM_PLANE_PARMS_ask_dplane(tag_t parms) {
     const OM::Object* o = LiveParms(parms);
@@ -62,6 +81,12 @@ tag_t DATUM_PLANE_PARMS_ask_dplane(tag_t parms) {
 void DATUM_CONSTR_set_record_services(DATUM_CONSTR_record_reader_fn_t reader, DATUM_CONSTR_record_writer_fn_t writer) {
     g_reader = reader;
     g_writer = writer;
+}
+
+void DATUM_CONSTR_ask_record_services(DATUM_CONSTR_record_reader_fn_t* reader,
+                                      DATUM_CONSTR_record_writer_fn_t* writer) {
+    *reader = g_reader;
+    *writer = g_writer;
 }
 
 int DATUM_CONSTR_get_constraint_data(tag_t parms, bool /*asReferences*/, CONSTR_MNGMT_data_t* record) {

@@ -22,6 +22,7 @@
 #include <cstddef>
 
 #include "bedrock/om.h"
+#include "core/older_plane_callbacks.h"
 #include "solidshape/constr_plane.h"
 
 // Geometry kinds of the older record.
@@ -32,14 +33,7 @@ inline constexpr int CONSTR_OLDER_GEOM_FACE = 8;  // a face; with 256 the planar
 inline constexpr int CONSTR_OLDER_GEOM_PLANAR = 256;
 inline constexpr int CONSTR_OLDER_GEOM_PLANE_OBJECT = 64;
 
-// Constraint kinds of the older record.
-inline constexpr int CONSTR_OLDER_KIND_PLAIN = 0;  // through, on, contains
-inline constexpr int CONSTR_OLDER_KIND_PARALLEL_PLANE = 1;
-inline constexpr int CONSTR_OLDER_KIND_PERPENDICULAR_AXIS = 2;
-inline constexpr int CONSTR_OLDER_KIND_TANGENT_FACE = 4;
-inline constexpr int CONSTR_OLDER_KIND_OFFSET = 5;
-inline constexpr int CONSTR_OLDER_KIND_ANGLE = 6;
-inline constexpr int CONSTR_OLDER_KIND_ON_CURVE = 7;  // a point on a curve (the curve's frame)
+// Constraint kinds of the older record: core/older_plane_callbacks.h.
 
 // Error of a point on a face whose direction cannot be computed.
 inline constexpr int CONSTR_OLDER_ERR_FACE_DIRECTION = 1520028;
@@ -91,7 +85,7 @@ static_assert(offsetof(CONSTR_OLDER_data_t, plane_extra) == offsetof(CONSTR_MNGM
 // - plane_at_angle: the planar geometry (8 or 256) gets 6, the other 0;
 // - line_tan_face, axis_tan_face: the face (8) gets 4, the other 0.
 extern "C" {
-int CONSTR_PLANE_inferred(CONSTR_OLDER_data_t* data);
+// CONSTR_PLANE_inferred: core/older_plane_callbacks.h.
 int CONSTR_PLANE_pt_dir(CONSTR_OLDER_data_t* data);
 int CONSTR_PLANE_thru_plane(CONSTR_OLDER_data_t* data);
 int CONSTR_PLANE_offset(CONSTR_OLDER_data_t* data);

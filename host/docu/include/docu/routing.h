@@ -13,6 +13,24 @@ public:
     // Whether the curve is a guide curve of a route (routes join their guide
     // curves end to end whatever else meets there).
     virtual bool IsGuideCurve(tag_t curve) const = 0;
+
+    // The creators of routing-driven objects that scripts reach (each makes the
+    // object in `part` with the update option and answers its tag). A routing
+    // application that does not offer one makes nothing: the bases answer the
+    // null tag.
+    // A direction along the port's alignment, reversed when asked.
+    virtual tag_t CreateDirectionFromPortAlign(tag_t part, int option, tag_t port, bool reverse);
+    // A point at a route position, placed through the frame (0: none).
+    virtual tag_t CreatePointAtRoutePosition(tag_t part, int option, tag_t routePosition, tag_t xform);
+    // A point offset from a base point along a direction by the stock offset the
+    // expression text gives.
+    virtual tag_t CreateStockOffsetPoint(tag_t part, int option, tag_t basePoint, tag_t direction,
+                                         const char* offsetExpression);
+    // The extracted port of a port: a status (0 when found) and the port in
+    // `extracted` (0 when none). The base finds none and answers 0.
+    virtual int FindExtractedPort(tag_t port, tag_t* extracted);
+    // A point on an extracted port, along its alignment at the distance (a scalar).
+    virtual tag_t CreatePointOnExtractedPortAlign(tag_t part, int option, tag_t extractedPort, tag_t distance);
 };
 
 }  // namespace Orvo::Routing

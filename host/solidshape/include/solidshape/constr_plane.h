@@ -28,6 +28,10 @@ inline constexpr int CONSTR_GEOM_LINE = 4;        // any other linear geometry
 inline constexpr int CONSTR_GEOM_PLANE = 8;       // a plane, datum plane or face
 inline constexpr int CONSTR_GEOM_DIRECTION = 16;
 inline constexpr int CONSTR_GEOM_OTHER = 32;
+// A point on a curve: the entry names the curve, and the point (on it, at the
+// constraint's parameter) is the record's `prev.curve_point`; the solver reads it
+// as a point carrying the curve's unit tangent there. One such entry per record.
+inline constexpr int CONSTR_GEOM_POINT_ON_CURVE = 128;
 
 // Constraint kinds of a constraint entry (the `kind` field, the entry's first
 // classification number).
@@ -44,6 +48,10 @@ inline constexpr int CONSTR_KIND_SECTION = 7;        // a section of a curve (re
 inline constexpr int CONSTR_SOLVE_NOT_SOLVED = 0;
 inline constexpr int CONSTR_SOLVE_SOLVED = 1;
 inline constexpr int CONSTR_SOLVE_FAILED = 2;
+
+// A point at most this far from a line or plane (part units, absolute) lies on
+// it: the solver's coincidence tolerance, the one it reports solutions at.
+inline constexpr double CONSTR_MNGMT_COINCIDENCE_TOLERANCE = 1e-8;
 
 // The solver's error when the record holds more constraints than its entries.
 inline constexpr int CONSTR_ERR_BAD_RECORD = 1520040;

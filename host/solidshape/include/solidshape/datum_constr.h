@@ -19,9 +19,14 @@ inline constexpr int DATUM_CONSTR_ERR_NOT_KEPT = 2660031;
 inline constexpr int DATUM_CONSTR_ERR_NO_SERVICES = 2660032;
 
 extern int DATUM_PLANE_PARMSClassId;
+// The parameters of an absolute datum plane (placed by values, without
+// constraints): a kind of DATUM_PLANE_PARMS.
+extern int ABS_DPLANE_PARMSClassId;
 
 // New datum-plane feature parameters of the part naming the datum plane.
 tag_t DATUM_PLANE_PARMS_create(tag_t part, tag_t dplane);
+// New parameters of an absolute datum-plane feature naming the datum plane.
+tag_t ABS_DPLANE_PARMS_create(tag_t part, tag_t dplane);
 // The datum plane the parameters name; 0 for any other tag.
 tag_t DATUM_PLANE_PARMS_ask_dplane(tag_t parms);
 
@@ -32,6 +37,8 @@ using DATUM_CONSTR_record_reader_fn_t = int (*)(tag_t dplane, CONSTR_MNGMT_data_
 using DATUM_CONSTR_record_writer_fn_t = int (*)(tag_t dplane, const CONSTR_MNGMT_data_t* record);
 // Installs both (null removes them).
 void DATUM_CONSTR_set_record_services(DATUM_CONSTR_record_reader_fn_t reader, DATUM_CONSTR_record_writer_fn_t writer);
+// The installed reader and writer (null when none).
+void DATUM_CONSTR_ask_record_services(DATUM_CONSTR_record_reader_fn_t* reader, DATUM_CONSTR_record_writer_fn_t* writer);
 
 // The constraint record of the feature whose parameters are given: 0 and the
 // record, or a refusal code with the record cleared (CONSTR_MNGMT_init_data).

@@ -45,6 +45,8 @@ public:
     static OM::AttributeId metaAttId;
     static OM::AttributeId instanceAttId;
     static OM::AttributeId convertibleAttId;
+    // The algorithm version the feature was made with (timeline/feature_versions.h).
+    static OM::AttributeId algorithm_versionAttId;
 
     OM::VarArray m_outputs;
     bool m_suppressed;
@@ -55,6 +57,7 @@ public:
     bool m_meta;
     bool m_instance;
     bool m_convertible;
+    int m_algorithmVersion;
 
 protected:
     friend struct Docu::ClassAccess;

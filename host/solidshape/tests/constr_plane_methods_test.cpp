@@ -1,0 +1,135 @@
+// The plane methods the constraint manager finds for constraint sets (entries in
+// any order, the solver's sets followed by Inferred, unknown sets none, a record
+// of too many constraints refused), faces with an axis, and the entity of a
+// constraint's geometry.
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+#include "bedrock/memory.h"
+#include "solidshape/constr_plane_methods.h"
+#include "testsupport/constraint_geometry.h"
+#include "testsupport/kernel.h"
+
+namespace {
+
+using Set = std::vector<std::pair<int, int>>;  // (geometry code, kind) per constraint
+
+CONSTR_MNGMT_data_t Record(const Set& set) {
+    CONSTR_MNGMT_data_t data;
+    CONSTR_MNGMT_init_data(&data);
+    data.num_constraints = data.num_geoms = static_cast<int>(set.size());
+    for (std::size_t i = 0; i < set.size(); ++i) {
+        data.constraints[i].geom_code = set[i].first;
+        data.constraints[i].kind = set[i].second;
+    }
+    return data;
+}
+
+std::vector<int> Methods(const CONSTR_MNGMT_data_t& data, int* status = nullptr) {
+    int count = -1;
+    int* methods = reinterpret_cast<int*>(1);
+    const int s = CONSTR_MNGMT_ask_methods(&data, &count, &methods);
+    if (status) *status = s;
+    std::vector<int> out(methods, methods + count);
+    SM_free(methods);
+    return out;
+}
+
+constexpr int P = CONSTR_GEOM_POINT, L = CONSTR_GEOM_LINE, E = CONSTR_GEOM_SOLID_EDGE, D = CONSTR_GEOM_DIRECTION,
+              F = CONSTR_GEOM_PLANE, O = CONSTR_GEOM_OTHER;
+constexpr int kThrough = CONSTR_KIND_THROUGH;
+
+TEST(ConstrPlaneMethods, SetsGiveTheirMethodThenInferredWhenTheSolverKnowsThem) {
+    const std::vector<std::pair<Set, std::vector<int>>> cases = {
+        {{{F, CONSTR_KIND_DISTANCE}}, {19, 1}},
+        {{{O, CONSTR_KIND_SECTION}}, {21}},
+        {{{F, kThrough}}, {2}},
+        {{{P, kThrough}}, {23, 1}},
+        {{{CONSTR_GEOM_POINT_ON_CURVE, kThrough}}, {23, 1}},
+        {{{E, kThrough}}, {26}},
+        {{{P, kThrough}, {P, kThrough}, {P, kThrough}}, {25, 1}},
+        {{{D, CONSTR_KIND_PERPENDICULAR}, {P, kThrough}}, {22, 1}},
+        {{{F, CONSTR_KIND_PARALLEL}, {P, kThrough}}, {6, 1}},
+        {{{P, kThrough}, {L, kThrough}}, {1}},
+        {{{E, kThrough}, {L, kThrough}}, {27, 1}},
+        {{{L, kThrough}, {F, CONSTR_KIND_PERPENDICULAR}}, {7, 1}},
+        {{{F, CONSTR_KIND_PARALLEL}, {L, kThrough}}, {5, 1}},
+        {{{F, CONSTR_KIND_ANGLE}, {L, kThrough}}, {20, 1}},
+        {{{F, CONSTR_KIND_BISECTOR}, {F, CONSTR_KIND_BISECTOR}}, {10, 1}},
+        {{{P, kThrough}, {F, CONSTR_KIND_TANGENT}}, {13, 1}},
+        {{{F, CONSTR_KIND_TANGENT}, {F, CONSTR_KIND_PARALLEL}}, {15, 1}},
+        // No method: two planes through faces, a point twice, nothing at all.
+        {{{F, kThrough}, {L, kThrough}}, {}},
+        {{{F, kThrough}, {F, kThrough}}, {}},
+        {{{P, kThrough}, {P, kThrough}}, {}},
+        {{}, {}},
+    };
+    for (const auto& [set, expected] : cases) {
+        int status = -1;
+        EXPECT_EQ(Methods(Record(set), &status), expected) << "set of " << set.size();
+        EXPECT_EQ(status, 0);
+    }
+}
+
+TEST(ConstrPlaneMethods, ARecordOfTooManyConstraintsIsRefusedListingNothing) {
+    CONSTR_MNGMT_data_t data = Record({{P, kThrough}});
+    for (int n : {-1, CONSTR_MNGMT_MAX_CONSTRAINTS + 1}) {
+        data.num_constraints = n;
+        int status = 0;
+        EXPECT_TRUE(Methods(data, &status).empty());
+        EXPECT_EQ(status, CONSTR_ERR_BAD_RECORD);
+    }
+}
+
+// Kernel faces: the side of a cylinder has an axis; its flat ends, a block's and
+// a sphere's faces have none, nor has what is no face.
+TEST(ConstrPlaneMethods, FacesWithAnAxis) {
+    const TK_AXIS2_sf_s frame = testsupport::Frame();
+    int cylinder = 0;
+    ASSERT_EQ(TK_BODY_create_solid_cyl(0.002, 0.01, &frame, &cylinder), TK_ERROR_no_errors);
+    int round = 0, flat = 0;
+    for (int face : testsupport::FacesOf(cylinder)) (CONSTR_MNGMT_is_cyl_con_tor_rev_face(face) ? round : flat)++;
+    EXPECT_EQ(round, 1);
+    EXPECT_EQ(flat, 2);
+    for (int face : testsupport::FacesOf(testsupport::SolidBlockMm(5)))
+        EXPECT_FALSE(CONSTR_MNGMT_is_cyl_con_tor_rev_face(face));
+    for (int face : testsupport::FacesOf(testsupport::SolidSphereMm(5)))
+        EXPECT_FALSE(CONSTR_MNGMT_is_cyl_con_tor_rev_face(face));
+    EXPECT_FALSE(CONSTR_MNGMT_is_cyl_con_tor_rev_face(NULL_TAG));
+    EXPECT_FALSE(CONSTR_MNGMT_is_cyl_con_tor_rev_face(cylinder));
+}
+
+TEST(ConstrPlaneMethods, GeometryThatStandsForNoEntity) {
+    const CONSTR_MNGMT_data_t data = Record({});
+    for (tag_t dead : {NULL_TAG, static_cast<tag_t>(987654)}) {
+        int error = 0;
+        EXPECT_EQ(CONSTR_MNGMT_get_zw_eid(&data, dead, &error), NULL_TAG);
+        EXPECT_EQ(error, CONSTR_ERR_NO_ENTITY);
+    }
+}
+
+// Two linear objects meet, are parallel, skew or on one line; what is no linear
+// object answers unknown.
+TEST(ConstrPlaneMethods, SpatialRelationshipOfTwoLinearObjects) {
+    testsupport::InstallConstraintGeometry();
+    using testsupport::AddConstraintGeometry;
+    const tag_t x = AddConstraintGeometry(CONSTR_GEOMETRY_LINE, {0, 0, 0}, {1, 0, 0});
+    const std::vector<std::pair<tag_t, int>> cases = {
+        {AddConstraintGeometry(CONSTR_GEOMETRY_LINE, {5, -1, 0}, {0, 2, 0}), CONSTR_LINEAR_MEETING},
+        {AddConstraintGeometry(CONSTR_GEOMETRY_DIRECTION, {0, 0, 0}, {1, 1, 1}), CONSTR_LINEAR_MEETING},
+        {AddConstraintGeometry(CONSTR_GEOMETRY_LINE, {0, 3, 0}, {-2, 0, 0}), CONSTR_LINEAR_PARALLEL},
+        {AddConstraintGeometry(CONSTR_GEOMETRY_LINE, {0, 0, 3}, {0, 1, 0}), CONSTR_LINEAR_SKEW},
+        {AddConstraintGeometry(CONSTR_GEOMETRY_LINE, {7, 0, 0}, {3, 0, 0}), CONSTR_LINEAR_ON_ONE_LINE},
+        {AddConstraintGeometry(CONSTR_GEOMETRY_POINT, {1, 0, 0}), CONSTR_LINEAR_UNKNOWN},
+        {AddConstraintGeometry(CONSTR_GEOMETRY_LINE, {0, 0, 0}, {0, 0, 0}), CONSTR_LINEAR_UNKNOWN},
+    };
+    for (const auto& [other, expected] : cases) {
+        EXPECT_EQ(CONSTR_MNGMT__check_spatial_relationship_of_two_linear(x, other, 0), expected) << other;
+        EXPECT_EQ(CONSTR_MNGMT__check_spatial_relationship_of_two_linear(other, x, 1), expected) << other;
+    }
+    CONSTR_MNGMT_set_geometry_resolver(nullptr);
+}
+
+}  // namespace
