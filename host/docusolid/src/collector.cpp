@@ -157,7 +157,13 @@ int ReplaceCollectorParents(OM::Object* object, const CMCP_object_map_t& map) {
         faces[i] = to;
         changed = true;
     }
-    if (changed) SetRules(c, kinds, faces);
+    if (!changed) return 0;
+    // Only the replaced rules are written: a rule whose object was deleted keeps
+    // its tag, which cannot be written again.
+    for (int i = 0; i < n; ++i)
+        if (faces[i] != OM_ask_tag_elem(c, SC_collector::rule_seedsAttId, i))
+            OM_set_tag_elem(c, SC_collector::rule_seedsAttId, i, faces[i]);
+    Collect(c, kinds, faces);
     return 0;
 }
 

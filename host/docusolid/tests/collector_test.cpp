@@ -14,6 +14,7 @@
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
 #include "numera/tol.h"
+#include "timeline/cmcp_replace.h"
 #include "testsupport/kernel.h"
 #include "testsupport/part.h"
 #include "tvkernel/tvkernel.h"
@@ -116,6 +117,20 @@ TEST_F(Collectors, DeletedEntitiesAndTheMarkOfTheOwner) {
     collected->RediscoverModelingParents();
     EXPECT_FALSE(collected->HasMembers());
     EXPECT_TRUE(collected->AskZwEids().empty());
+}
+
+// Replacing a parent of a collector whose other rule's object was deleted: the
+// replaced rule takes its new face, the dead rule stays as it is and collects
+// nothing.
+TEST_F(Collectors, ParentReplacedBesideADeletedOne) {
+    const tag_t collector = Collect({{kFace, x0}, {kEntity, edge}});
+    Orvo::OM::Object* object = TAG_ask_pointer_of_tag(edge);
+    UPDATE_delete_objects_immediately(1, &object);
+    const CMCP_object_map_t map{{TAG_ask_pointer_of_tag(x0), TAG_ask_pointer_of_tag(x10)}};
+    ASSERT_EQ(CMCP_replace_parents(collector, map), 0);
+    EXPECT_EQ(SC_collector_ask_rule_face(collector, 0), x10);
+    EXPECT_EQ(SC_collector_ask_rule_face(collector, 1), edge);
+    EXPECT_EQ(SC_collector_of(collector)->AskZwEids(), std::vector<tag_t>{x10});
 }
 
 }  // namespace
