@@ -224,6 +224,23 @@ SO_evaluate_status_t XFORM_dynamic_offset_parms::evaluate_xform_parms(SO_update_
 
 void XFORM_dynamic_offset_parms::implement_get_navigator_substructure(OM::Object*) {}
 
+void XFORM_dynamic_offset_parms::ConvertQV6Data() {
+    if (IsStatusSet(SO_PARMS_STATUS_CURRENT_FORM)) {
+        SetStatusBits(SO_PARMS_STATUS_CURRENT_FORM, false);
+        return;
+    }
+    if (!Live(GetCsys()) || !Live(GetOffset())) return;
+    MTX3_s m;
+    double c[3];
+    CsysAxes(GetCsys(), m.m, c);
+    const Vector3 o = OFFSET_ask_offset(GetOffset());
+    // M·o: the absolute offset's components along the coordinate system's axes.
+    double inAxes[3];
+    for (int row = 0; row < 3; ++row)
+        inAxes[row] = m.m[3 * row] * o.x + m.m[3 * row + 1] * o.y + m.m[3 * row + 2] * o.z;
+    OFFSET_edit_offset(GetOffset(), inAxes);
+}
+
 }  // namespace Orvo
 
 // ---- Creators and queries -------------------------------------------------------------------

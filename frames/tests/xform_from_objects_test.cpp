@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string>
 
+#include "bedrock/om_undo.h"
 #include "core/entity_types.h"
 #include "core/es_csys.h"
 #include "docu/rm.h"
@@ -184,6 +185,39 @@ TEST_F(FramesFromObjects, DynamicOffset) {
     const tag_t xform = XFORM_create_dynamic_offset(part, kOption, csys, transform, offset, NULL_TAG);
     // The offset (1, 0, 0) is one unit along M's X = (0, 1, 0).
     ExpectFrame(xform, {10, 1, 0}, {0, 0, 1}, {0, 1, 0}, {-1, 0, 0}, 1.0);
+}
+
+// The older layout's absolute offset o becomes M·o, so that the frame's origin is
+// the coordinate system's origin plus o again (M not symmetric: Mᵀ·o would put it
+// elsewhere); a definition marked as of the current form only loses the mark,
+// under undo.
+TEST_F(FramesFromObjects, DynamicOffsetOfTheOlderLayoutIsConverted) {
+    const double origin[3] = {10, 0, 0}, rows[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};
+    tag_t csys = NULL_TAG;
+    ES_create_csys(origin, rows, &csys);
+    const Point3 at{0, 0, 0};
+    const Vector3 absolute{1, 2, 3};
+    const tag_t offset = OFFSET_create_doubles(part, kOption, &at, &absolute);
+    const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    tag_t transform[9];
+    for (int i = 0; i < 9; ++i) transform[i] = Scalar(identity[i]);
+    const tag_t xform = XFORM_create_dynamic_offset(part, kOption, csys, transform, offset, NULL_TAG);
+    auto* parms = static_cast<Orvo::XFORM_dynamic_offset_parms*>(SO_ask_parms(xform));
+
+    parms->SetStatusBits(SO_PARMS_STATUS_CURRENT_FORM, true);
+    const OM_undo_mark_t mark = OM_set_undo_mark();
+    parms->ConvertQV6Data();
+    EXPECT_EQ(parms->AskStatusWord(), 0);
+    ExpectNear3(OFFSET_ask_offset(offset), 1, 2, 3, kTol);
+    OM_rollback_to_mark(mark);
+    EXPECT_EQ(SO_ask_parms(xform)->AskStatusWord(), SO_PARMS_STATUS_CURRENT_FORM);
+    SO_ask_parms(xform)->SetStatusBits(SO_PARMS_STATUS_CURRENT_FORM, false);
+
+    static_cast<Orvo::XFORM_dynamic_offset_parms*>(SO_ask_parms(xform))->ConvertQV6Data();
+    ExpectNear3(OFFSET_ask_offset(offset), 2, -1, 3, kTol);
+    UPDATE_log_entity_to_update(xform);
+    UPDATE_do_update();
+    ExpectFrame(xform, {11, 2, 3}, {0, 1, 0}, {-1, 0, 0}, {0, 0, 1}, 1.0);
 }
 
 }  // namespace

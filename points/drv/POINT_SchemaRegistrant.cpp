@@ -2750,6 +2750,11 @@ void POINT_surface_curve_parms::RemoveSectionAtt() {
     OM_remove_opt_att(this, m_sectionAttId);
 }
 
+void POINT_surface_curve_parms::get_navigator_substructure(Orvo::OM::Object* navigator) {
+    Orvo::POINT_parms::get_navigator_substructure(navigator);
+    implement_get_navigator_substructure(navigator);
+}
+
 // Builds the class's registrant at load and ends it at unload.
 class POINT_surface_curve_parmsRegistrantHolder {
  public:

@@ -15,11 +15,15 @@
 #include "core/entity_types.h"
 #include "core/es_point.h"
 #include "core/undoable.h"
+#include "curves/WireFrame_SmartCompositeCurveParms.h"
 #include "curves/smart_composite.h"
+#include "docu/docunav.h"
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/update.h"
+#include "docusolid/collector.h"
 #include "docutools/solid.h"
+#include "instances/occ.h"
 #include "numera/tol.h"
 #include "point_internal.h"
 #include "points/POINT.h"
@@ -27,6 +31,7 @@
 #include "points/point_face_projection.h"
 #include "points/point_on_curve.h"
 #include "scriptor/interfaces.h"
+#include "show/show.h"
 #include "timeline/cmcp.h"
 
 using namespace Orvo;
@@ -37,6 +42,18 @@ namespace {
 
 // A stored tolerance at or below this is unset: the distance tolerance serves.
 constexpr double kUnsetTolerance = 1e-10;
+// Refusals of a face collector's entities.
+constexpr int kNotAnEntity = 674553;
+constexpr int kNoFaces = 671387;
+constexpr int kFacesAndDatumPlanes = 674554;
+constexpr int kMultipleFaces = 674914;
+// Answers of the line-line service em10 that the extension point reads.
+constexpr int kLineLineCrossing = 1;
+constexpr int kLineLineFailed = 3;
+// The empty box a position of the extension point must widen: every lower bound
+// above every upper one.
+constexpr double kEmptyBoxLow = 1e10;
+constexpr double kEmptyBoxHigh = -1e10;
 // Paste failures registered for the copies of intersection points.
 constexpr int kPasteFailedTwoCurves = 674489;
 constexpr int kPasteFailedSurfaceCurve = 674488;
@@ -54,6 +71,8 @@ bool IsCurve(tag_t tag) {
     EVC_scoped_curve evaluator(evcrvu(tag));
     return evaluator.curve != nullptr;
 }
+
+bool IsFaceCollector(tag_t tag) { return tag != NULL_TAG && TAG_ask_tag_loaded(tag) && SC_collector_of(tag); }
 
 bool IsFaceOrPlane(tag_t tag) {
     if (tag == NULL_TAG || !TAG_ask_tag_loaded(tag) || !RM_is_entity(tag)) return false;
@@ -182,6 +201,41 @@ int CodeOfCall(Call&& call) {
     }
 }
 
+// The objects a face collector gives the surface-curve point: its entities, each
+// a record-manager entity (an occurrence judged by its prototype), all faces of
+// one connected chain or a single datum plane.
+std::vector<tag_t> CollectorObjects(tag_t collectorTag) {
+    const SC_collector* collector = SC_collector_of(collectorTag);
+    const std::vector<tag_t> entities = collector ? collector->AskZwEids() : std::vector<tag_t>{};
+    int datumPlanes = 0, faces = 0, others = 0;
+    for (tag_t entity : entities) {
+        const tag_t prototype = entity != NULL_TAG && TAG_ask_tag_loaded(entity) && OCC_is_occurrence(entity)
+                                    ? OCC_ask_prototype_of_occ(entity)
+                                    : entity;
+        if (prototype == NULL_TAG || !TAG_ask_tag_loaded(prototype) || !RM_is_entity(prototype))
+            ERROR_raise(__FILE__, __LINE__, kNotAnEntity, "Entity %u is not a RM entity", entity);
+        int type = 0, subtype = 0;
+        RM_ask_entity_type_and_subtype(prototype, &type, &subtype);
+        if (type == DPLANE_TYPE)
+            ++datumPlanes;
+        else if (type == PX_SOLID_TYPE && subtype == PX_SOLID_FACE)
+            ++faces;
+        else
+            ++others;
+    }
+    if (entities.empty()) ERROR_raise(__FILE__, __LINE__, kNoFaces, "No faces found for intersection");
+    if (others > 0)
+        ERROR_raise(__FILE__, __LINE__, kNotAnEntity, "%d collector entities do not belong to face or datum plane",
+                    others);
+    if (datumPlanes > 0 && faces > 0)
+        ERROR_raise(__FILE__, __LINE__, kFacesAndDatumPlanes,
+                    "Collector contains mixture of faces and datum plane which is not allowed.");
+    if (datumPlanes > 1 || (faces > 1 && collector->AskConnectedFaceChains() > 1))
+        ERROR_raise(__FILE__, __LINE__, kMultipleFaces, "%s contains multiple faces",
+                    OM_ask_debug_object_name_of_tag(collectorTag));
+    return entities;
+}
+
 }  // namespace
 
 bool ComputeIntersectionPoint(tag_t, tag_t inputCurve, const tag_t* objects, int count, const double helpPoint[3],
@@ -221,9 +275,11 @@ SO_evaluate_status_t POINT_two_curves_parms::evaluate_point_parms(SO_update_mode
     return SO_evaluate_ok;
 }
 
-// Two lines that do not meet even on their carriers ask the line-line service
-// for its answer, which must be a crossing: its closest approach of lines that
-// miss, and a failure, are refused alike.
+// Two lines whose record finds no crossing ask the line-line service. A
+// definition of the current form (the creator marks it) takes its answer only
+// when it is a crossing, and when asked, one that the displayed part's box can
+// hold. One of the older form takes any answer but a failure: the closest
+// approach of lines that miss becomes the point.
 SO_evaluate_status_t PointTwoCurvesExtensionParms::evaluate_point_parms(SO_update_mode_t mode, const Math::Point3&,
                                                                         Math::Point3* position) {
     const tag_t curve1 = GetCurve1(), curve2 = GetCurve2();
@@ -233,7 +289,16 @@ SO_evaluate_status_t PointTwoCurvesExtensionParms::evaluate_point_parms(SO_updat
         EVC_scoped_curve a(evcrvu(curve1)), b(evcrvu(curve2));
         double help[3], p[3], t[2];
         record->GetIntPointCoordinates(help);
-        if (a.curve && b.curve && em10(a.curve, b.curve, help, p, t) == 1) {
+        const int status = a.curve && b.curve ? em10(a.curve, b.curve, help, p, t) : kLineLineFailed;
+        bool accepted = status != kLineLineFailed;
+        if (IsStatusSet(SO_PARMS_STATUS_CURRENT_FORM)) {
+            accepted = status == kLineLineCrossing;
+            if (accepted && IsStatusSet(SO_PARMS_STATUS_CHECK_DISPLAY_BOX)) {
+                BOX3_s box{kEmptyBoxLow, kEmptyBoxHigh, kEmptyBoxLow, kEmptyBoxHigh, kEmptyBoxLow, kEmptyBoxHigh};
+                accepted = BOX3_expand_in_displayed_part(&box, p);
+            }
+        }
+        if (accepted) {
             *position = Math::Point3{p[0], p[1], p[2]};
             return SO_evaluate_ok;
         }
@@ -241,15 +306,50 @@ SO_evaluate_status_t PointTwoCurvesExtensionParms::evaluate_point_parms(SO_updat
     ERROR_raise(__FILE__, __LINE__, POINT_ERR_CANNOT_INTERSECT, "Cannot intersect curves %u and %u", curve1, curve2);
 }
 
+// With a face collector its entities are the objects, checked each update (the
+// collector may have changed since); otherwise the face alone.
 SO_evaluate_status_t POINT_surface_curve_parms::evaluate_point_parms(SO_update_mode_t mode, const Math::Point3&,
                                                                      Math::Point3* position) {
-    const tag_t face = GetFace(), curve = GetCurve();
-    if (SO_is_qv8_version_set(AskOwnerTag()) && IsOutOfDateComposite(curve)) return SO_evaluate_failed;
-    MultiIntPointData* record = Intersect(this, mode, curve, &face, face != NULL_TAG ? 1 : 0, false);
+    const tag_t face = GetFace(), curve = GetCurve(), collector = GetFaceCollector();
+    if (SO_is_qv8_version_set(AskOwnerTag())) {
+        if (IsOutOfDateComposite(curve)) return SO_evaluate_failed;
+        if (collector != NULL_TAG && !(SC_collector_of(collector) && SC_collector_of(collector)->HasMembers()))
+            return SO_evaluate_failed;
+    }
+    std::vector<tag_t> objects;
+    if (collector != NULL_TAG)
+        objects = CollectorObjects(collector);
+    else if (face != NULL_TAG)
+        objects.push_back(face);
+    MultiIntPointData* record = Intersect(this, mode, curve, objects.data(), static_cast<int>(objects.size()), false);
     if (!Place(record, HelpPointOf(this), position))
         ERROR_raise(__FILE__, __LINE__, POINT_ERR_CANNOT_INTERSECT, "Cannot intersect face %u and curve %u", face,
                     curve);
     return SO_evaluate_ok;
+}
+
+void POINT_surface_curve_parms::implement_get_navigator_substructure(OM::Object* navigator) {
+    const tag_t curve = GetCurve();
+    tag_t shown = curve;
+    if (IsSmartCompositeCurve(curve))
+        if (auto* composite = dynamic_cast<WireFrame::SmartCompositeCurveParms*>(SO_ask_parms(curve)))
+            if (composite->GetSection() != NULL_TAG) shown = composite->GetSection();
+    const tag_t objects[2] = {GetFace() != NULL_TAG ? GetFace() : GetFaceCollector(), shown};
+    for (tag_t object : objects) {
+        OM::Object* existing = object != NULL_TAG ? TAG_ask_pointer_of_tag(object) : nullptr;
+        if (existing) DOCUNAV_add_objects_to_folder(navigator, nullptr, 1, &existing);
+    }
+}
+
+// The modelling reference to the parent goes. The definition lets go of its face
+// collector itself, and of a face of a collector whose objects are not all gone.
+bool POINT_surface_curve_parms::delete_so_link(tag_t parent) {
+    const tag_t collector = GetFaceCollector();
+    SO_delete_modeling_ref(AskOwnerTag(), parent);
+    if (collector == NULL_TAG) return POINT_parms::delete_so_link(parent);
+    if (parent == collector) return true;
+    const SC_collector* c = SC_collector_of(collector);
+    return c && !c->AreAllParentsDeleted();
 }
 
 int POINT_two_curves_parms::replace_parents(const OM_tag_map* map) {
@@ -348,7 +448,7 @@ int POINT_surface_curve_parms::copy(tag_t source, CMCP_closure* closure, tag_t t
 namespace {
 
 tag_t CreateTwoCurves(tag_t part, SO_update_option_t option, int classId, tag_t curve1, tag_t curve2, tag_t help1,
-                      tag_t help2) {
+                      tag_t help2, int statusBits = 0) {
     if (curve1 == curve2) ERROR_internal(__FILE__, __LINE__, "Curve %u used for both curves", curve1);
     if (!IsCurve(curve1) || !IsCurve(curve2))
         ERROR_raise(__FILE__, __LINE__, POINT_ERR_NOT_A_POINT, "%u or %u is no curve", curve1, curve2);
@@ -361,6 +461,7 @@ tag_t CreateTwoCurves(tag_t part, SO_update_option_t option, int classId, tag_t 
         parms->SetCurve2(curve2);
         parms->SetHelpPoint1(help1);
         parms->SetHelpPoint2(help2);
+        if (statusBits != 0) parms->SetStatusBits(statusBits, true);
         SO_update_called_from_create(point, option);
         return point;
     });
@@ -401,7 +502,8 @@ tag_t PointCreateTwoCurvesExtension(tag_t part, SO_update_option_t option, tag_t
                                     tag_t help2) {
     if (curve1 == curve2) ERROR_internal(__FILE__, __LINE__, "Curve %u used for both curves", curve1);
     try {
-        return CreateTwoCurves(part, option, PointTwoCurvesExtensionParmsClassId, curve1, curve2, help1, help2);
+        return CreateTwoCurves(part, option, PointTwoCurvesExtensionParmsClassId, curve1, curve2, help1, help2,
+                               SO_PARMS_STATUS_CURRENT_FORM);
     } catch (const Error::Exception& e) {
         RDEBUG_REFUSAL(__func__, "no point (%d)", e.askCode());
         return NULL_TAG;
@@ -422,15 +524,25 @@ tag_t POINT_create_surface_curve(tag_t part, SO_update_option_t option, tag_t fa
     const tag_t inputs[2] = {face, curve};
     if (CAEGEOM_UTILITY_has_cae_input(inputs, 2))
         return CAEGEOM_UTILITY_point_create_surface_curve(part, option, face, curve, help1, help2);
-    if (!IsFaceOrPlane(face) || !IsCurve(curve))
-        ERROR_raise(__FILE__, __LINE__, POINT_ERR_NOT_A_POINT, "%u is no face, plane or datum plane, or %u no curve",
-                    face, curve);
+    const bool collector = IsFaceCollector(face);
+    if (!(collector || IsFaceOrPlane(face)) || !IsCurve(curve))
+        ERROR_raise(__FILE__, __LINE__, POINT_ERR_NOT_A_POINT,
+                    "%u is no face, plane, datum plane or face collector, or %u no curve", face, curve);
     CheckHelpPoint(help1);
     CheckHelpPoint(help2);
     return Core::RunUndoable([&] {
         const tag_t point = POINT__create(part, POINT_surface_curve_parmsClassId);
         auto* parms = static_cast<POINT_surface_curve_parms*>(SO_ask_parms(point));
-        parms->SetFace(face);
+        if (collector) {
+            parms->SetFaceCollector(face);
+            if (option != SO_update_within_modeling) {
+                SC_collector* c = SC_collector_of(face);
+                c->SetNonModelingOwner(true);
+                c->RediscoverModelingParents();
+            }
+        } else {
+            parms->SetFace(face);
+        }
         parms->SetCurve(curve);
         parms->SetHelpPoint1(help1);
         parms->SetHelpPoint2(help2);
@@ -444,14 +556,17 @@ bool POINT_is_surface_curve(tag_t point) {
 }
 
 void POINT_ask_surface_curve(tag_t point, tag_t* face, tag_t* curve) {
-    tag_t help1, help2;
-    POINT_ask_surface_curve_geometry(point, face, curve, &help1, &help2);
+    *face = *curve = NULL_TAG;
+    if (auto* p = DefinitionOf<POINT_surface_curve_parms>(point, POINT_surface_curve_parmsClassId)) {
+        *face = p->GetFace();
+        *curve = p->GetCurve();
+    }
 }
 
 void POINT_ask_surface_curve_geometry(tag_t point, tag_t* face, tag_t* curve, tag_t* help1, tag_t* help2) {
     *face = *curve = *help1 = *help2 = NULL_TAG;
     if (auto* p = DefinitionOf<POINT_surface_curve_parms>(point, POINT_surface_curve_parmsClassId)) {
-        *face = p->GetFace();
+        *face = p->GetFace() != NULL_TAG ? p->GetFace() : p->GetFaceCollector();
         *curve = p->GetCurve();
         *help1 = p->GetHelpPoint1();
         *help2 = p->GetHelpPoint2();

@@ -68,6 +68,8 @@ AttributeId SO::versionGatesAttId;
 AttributeId SO::interpartAttId;
 AttributeId SO::visibilityAttId;
 
+AttributeId SO_parms::statusWordAttId;
+
 AttributeId EXP_expression::nameAttId;
 AttributeId EXP_expression::formulaAttId;
 AttributeId EXP_expression::valueAttId;
@@ -159,6 +161,13 @@ ClassAttributeStruct g_soAtts[] = {
                    OM::kTypeLogical),
 };
 
+// Added after the first part files were written: a definition of such a file
+// loads with the word 0.
+ClassAttributeStruct g_soParmsAtts[] = {
+    AttributeEntry(&SO_parmsClassId, &Orvo::SO_parms::statusWordAttId, "status_word", 601,
+                   OM_FIELD_OFFSET(Orvo::SO_parms, m_statusWord), OM::kTypeInt),
+};
+
 ClassAttributeStruct g_expAtts[] = {
     AttributeEntry(&EXP_expressionClassId, &Orvo::EXP_expression::nameAttId, "name", 701,
                    OM_FIELD_OFFSET(Orvo::EXP_expression, m_name), OM::kTypeString),
@@ -218,8 +227,9 @@ ClassRegistrant g_soRegistrant("Orvo::SO", 1, kSoFormer, &SOClassId, 500, OM::kC
                                "Orvo::RM_displayable_entity", kSchema, 2, kSchemaNames, kSchemaVersion, nullptr,
                                nullptr, nullptr, nullptr);
 ClassRegistrant g_soParmsRegistrant("Orvo::SO_parms", 1, kSoParmsFormer, &SO_parmsClassId, 600,
-                                    OM::kClassAbstract | OM::kClassSubObject, 0, nullptr, "Orvo::OM::SubObject",
-                                    kSchema, 2, kSchemaNames, kSchemaVersion, nullptr, nullptr, nullptr, nullptr);
+                                    OM::kClassAbstract | OM::kClassSubObject, Count(g_soParmsAtts), g_soParmsAtts,
+                                    "Orvo::OM::SubObject", kSchema, 2, kSchemaNames, kSchemaVersion, nullptr, nullptr,
+                                    nullptr, nullptr);
 ClassRegistrant g_expRegistrant("Orvo::EXP_expression", 0, nullptr, &EXP_expressionClassId, 700, 0, Count(g_expAtts),
                                 g_expAtts, "Orvo::OM::TaggedObject", kSchema, 2, kSchemaNames, kSchemaVersion,
                                 CreateExpression, ClassAccess::Size<Orvo::EXP_expression>, nullptr, nullptr);

@@ -253,6 +253,11 @@ tag_t SO_parms::AskOwnerTag() const {
     return owner ? OM_ask_object_tag(owner) : NULL_TAG;
 }
 
+void SO_parms::SetStatusBits(int bits, bool on) {
+    const int word = on ? (m_statusWord | bits) : (m_statusWord & ~bits);
+    if (word != m_statusWord) OM_set_int(this, statusWordAttId, word);
+}
+
 }  // namespace Orvo
 
 namespace Orvo::Docu {

@@ -24,7 +24,11 @@ void POINT_ask_two_curves(tag_t point, tag_t* curve1, tag_t* curve2);
 void POINT_ask_two_curves_geometry(tag_t point, tag_t* curve1, tag_t* curve2, tag_t* help1, tag_t* help2);
 
 // The same for curves that may meet on their extensions (two lines); 0 instead
-// of an error when the point cannot be made.
+// of an error when the point cannot be made. The definition is marked as of the
+// current form (SO_PARMS_STATUS_CURRENT_FORM): lines that do not meet fail its
+// update. A definition without the mark (an older one) takes the middle of their
+// closest approach instead; with SO_PARMS_STATUS_CHECK_DISPLAY_BOX too, the
+// meeting must be a position the displayed part's box holds.
 tag_t PointCreateTwoCurvesExtension(tag_t part, SO_update_option_t option, tag_t curve1, tag_t curve2, tag_t help1,
                                     tag_t help2);
 void PointAskTwoCurvesExtension(tag_t point, tag_t* curve1, tag_t* curve2, tag_t* help1, tag_t* help2);
@@ -33,10 +37,20 @@ bool PointIsTwoCurvesExtension(tag_t point);
 // Where the curve meets the face (inside it or on its boundary), the plane or the
 // datum plane, nearest the help point. A face that is no face, plane or datum
 // plane, or a curve that is no curve, is refused (660008) before anything is made.
+// `face` may be a face collector (docusolid/collector.h): its entities are
+// intersected, and unless the point updates within modelling the collector is
+// told that it serves no modelling feature and collects its rules anew. Each
+// update then checks the collected entities: a null or non-entity one raises
+// 674553, none 671387, one that is no face or datum plane 674553, faces mixed
+// with datum planes 674554, several datum planes, or faces in more than one
+// connected chain, 674914 (naming the collector); a collector that collects
+// nothing fails the update of a point with the QV8 gate.
 tag_t POINT_create_surface_curve(tag_t part, SO_update_option_t option, tag_t face, tag_t curve, tag_t help1,
                                  tag_t help2);
 bool POINT_is_surface_curve(tag_t point);
+// The stored face (0 for a point on a face collector) and curve.
 void POINT_ask_surface_curve(tag_t point, tag_t* face, tag_t* curve);
+// The face, or without one the face collector, as `face`.
 void POINT_ask_surface_curve_geometry(tag_t point, tag_t* face, tag_t* curve, tag_t* help1, tag_t* help2);
 
 // The point where a curve joined from the section's single loop meets the faces

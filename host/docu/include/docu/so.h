@@ -56,6 +56,18 @@ inline constexpr int SO_VERSION_V18 = 0x80;
 // Every gate: the word new smart objects get.
 inline constexpr int SO_VERSION_CURRENT = 0xFF;
 
+// Bits of a definition's status word (SO_parms::AskStatusWord). A definition
+// starts with none; its creator or the host sets those that apply, and the word is
+// saved with the part (a definition of a file written before the word existed
+// reads 0).
+// The definition was made in the current form: its stored data need no
+// conversion from an older layout, and its evaluation holds the answers of the
+// services it asks to the current, strict reading.
+inline constexpr int SO_PARMS_STATUS_CURRENT_FORM = 0x20;
+// A position the definition computes must be one the displayed part can hold
+// (its box takes the position).
+inline constexpr int SO_PARMS_STATUS_CHECK_DISPLAY_BOX = 0x400;
+
 namespace Orvo {
 namespace Docu {
 struct ClassAccess;
@@ -134,6 +146,7 @@ protected:
 class SO_parms : public OM::SubObject {
 public:
     static int& ThisClassId;
+    static OM::AttributeId statusWordAttId;
 
     // Recomputes the owner's value. Returns 0 (written), 1 (unchanged) or 2 (failed).
     virtual SO_update_status_t update_so(SO_update_mode_t mode);
@@ -209,6 +222,17 @@ public:
     // The owning smart object and its tag.
     SO* AskOwner() const;
     tag_t AskOwnerTag() const;
+
+    // The status word (bits SO_PARMS_STATUS_*).
+    int AskStatusWord() const { return m_statusWord; }
+    // Whether every bit of `bits` is set.
+    bool IsStatusSet(int bits) const { return (m_statusWord & bits) == bits; }
+    // Sets (`on`) or clears the bits. The definition is logged for undo first (once
+    // per undo mark); nothing else changes: the owner is not marked modified and
+    // no update is asked for. Writing the bits it already has changes nothing.
+    void SetStatusBits(int bits, bool on);
+
+    int m_statusWord;
 
 protected:
     friend struct Docu::ClassAccess;

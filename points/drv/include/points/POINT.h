@@ -975,6 +975,10 @@ class POINT_surface_curve_parms : public Orvo::POINT_parms {
     bool HasSection() const;
     void RemoveSectionAtt();
 
+    // Inherited operations overridden by generated bodies (see each definition).
+    // the face (without one, the face collector) and the curve (a smart composite curve by its section)
+    void get_navigator_substructure(Orvo::OM::Object* navigator) override;
+
     // Declared by the class description; defined inline or in src/.
     // Where the curve meets the face (kept to the face) or the datum plane, nearest
     // the help point at creation and the same solution later; 1520021 without one.
@@ -984,8 +988,14 @@ class POINT_surface_curve_parms : public Orvo::POINT_parms {
     int copy(tag_t source, Orvo::CMCP_closure* closure, tag_t target) override;
     // The base replacement; a replaced curve that runs the other way turns the sense.
     int replace_parents(const OM_tag_map* map) override;
+    // The modelling reference to the parent goes; true for the face collector
+    // itself, and with a collector while not all of its objects are deleted.
+    bool delete_so_link(tag_t parent) override;
 
  protected:
+    // Hand-written hooks (src/) that the generated overrides call.
+    void implement_get_navigator_substructure(Orvo::OM::Object* navigator);
+
     POINT_surface_curve_parms(int classId, void* omData);
     ~POINT_surface_curve_parms() override;
 
@@ -2301,7 +2311,8 @@ class PointTwoCurvesExtensionParms : public Orvo::POINT_two_curves_parms {
 
     // Declared by the class description; defined inline or in src/.
     // The crossing of the two curves, on their extensions when both are lines;
-    // two lines that do not meet give the middle of their closest approach.
+    // lines that do not meet fail, or in the older form (no
+    // SO_PARMS_STATUS_CURRENT_FORM) give the middle of their closest approach.
     SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
 
  protected:

@@ -2289,6 +2289,12 @@ class XFORM_dynamic_offset_parms : public Orvo::XFORM_parms {
 
     // Declared by the class description; defined inline or in src/.
     SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+    // Brings a definition of the older data layout, whose offset is absolute, to
+    // the current one, whose offset is in the axes of the coordinate system: the
+    // offset o is edited to M·o (M the coordinate system's rows). A definition
+    // marked as of the current form (SO_PARMS_STATUS_CURRENT_FORM) only loses the
+    // mark. Without a live coordinate system or offset nothing changes.
+    void ConvertQV6Data();
 
  protected:
     // Hand-written hooks (src/) that the generated overrides call.
