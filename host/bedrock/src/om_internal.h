@@ -270,7 +270,9 @@ struct RefEntry {
 // the list is squeezed; a list of more than kIndexedSize entries keeps a hash
 // index from (referrer, attribute) to an entry. Adding and removing a reference
 // thus cost constant time, in whatever order referrers come and go, however
-// many refer to one object.
+// many refer to one object. Most objects have one referrer (a scalar its point,
+// a definition its owner's parent), so a list of one entry keeps it in place and
+// takes no memory of its own; a longer list keeps its entries in a block of its own.
 class RefList {
 public:
     // Walks the entries, stepping over holes.
@@ -305,14 +307,12 @@ public:
         const RefEntry* m_end = nullptr;
     };
 
-    RefList() = default;
-    RefList(RefList&& other) noexcept
-        : m_entries(std::move(other.m_entries)), m_live(std::exchange(other.m_live, 0)),
-          m_first(std::exchange(other.m_first, 0)), m_index(std::exchange(other.m_index, nullptr)) {}
+    RefList() : m_one{nullptr, 0} {}
+    RefList(RefList&& other) noexcept;
     RefList& operator=(RefList&&) = delete;
     ~RefList();
-    const_iterator begin() const { return {m_entries.data() + m_first, m_entries.data() + m_entries.size()}; }
-    const_iterator end() const { return {m_entries.data() + m_entries.size(), m_entries.data() + m_entries.size()}; }
+    const_iterator begin() const { return {First(), End()}; }
+    const_iterator end() const { return {End(), End()}; }
     std::size_t size() const { return m_live; }
     bool empty() const { return m_live == 0; }
     void push_back(const RefEntry& e);
@@ -321,13 +321,24 @@ public:
 
 private:
     class Index;
+    // The entries of a list that has had more than one.
+    struct Many {
+        std::vector<RefEntry> entries;
+        std::uint32_t first = 0;  // the entries before it are holes
+        Index* index = nullptr;   // owned; null for a small list, which has no holes
+    };
     static constexpr std::uint32_t kIndexedSize = 16;
+    const RefEntry* First() const;
+    const RefEntry* End() const;
     void Squeeze();
-    std::vector<RefEntry> m_entries;
+    union {
+        RefEntry m_one;  // the entry of a list in place (m_many null), when m_live is 1
+        Many* m_many;    // owned
+    };
     std::uint32_t m_live = 0;
-    std::uint32_t m_first = 0;  // the entries before it are holes
-    Index* m_index = nullptr;   // owned; null for a small list, which has no holes
+    bool m_inPlace = true;
 };
+static_assert(sizeof(RefList) <= 24, "a list of one reference, the common case, stays in its map node");
 
 // A set of (referring object, attribute slot) pairs, for telling repeats apart
 // among many references: open addressing in one array, grown as it fills.

@@ -3,6 +3,7 @@
 // reference attributes of objects are written, created, deleted and restored.
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "om_internal.h"
@@ -53,28 +54,32 @@ void RefKeySet::Grow() {
 }
 
 // Open addressing with linear probing from (referrer, slot) to the position of an
-// entry of the list. Entries of one referrer and slot (the same tag twice in an
-// array attribute) are each in the index; taking any of them is right, since
-// they are alike. At most half the cells are used.
+// entry of the list. A cell holds the position plus one (0: empty) and nothing
+// else: the referrer and slot it stands for are read from the entry, so that the
+// index costs a few bytes per reference. Entries of one referrer and slot (the
+// same tag twice in an array attribute) are each in the index; taking any of them
+// is right, since they are alike. At most half the cells are used.
 class RefList::Index {
 public:
-    explicit Index(std::size_t entries) { Rehash(CapacityFor(entries)); }
+    Index(const std::vector<RefEntry>& entries, std::size_t live) { Rebuild(entries, live); }
 
-    void Insert(const Object* from, std::uint32_t slot, std::uint32_t position) {
-        if ((m_count + 1) * 2 > m_cells.size()) Rehash(m_cells.size() * 2);
-        Place(Cell{from, slot, position});
+    // Indexes entry `position`, which is in `entries` already.
+    void Insert(const std::vector<RefEntry>& entries, std::uint32_t position) {
+        if ((m_count + 1) * 2 > m_cells.size()) Rehash(entries, m_cells.size() * 2);
+        Place(entries, position);
         ++m_count;
     }
 
     // The position of an entry of (from, slot), which leaves the index; false when none.
-    bool Take(const Object* from, std::uint32_t slot, std::uint32_t* position) {
+    bool Take(const std::vector<RefEntry>& entries, const Object* from, std::uint32_t slot, std::uint32_t* position) {
         const std::size_t mask = m_cells.size() - 1;
-        for (std::size_t i = Home(from, slot);; i = (i + 1) & mask) {
-            const Cell& c = m_cells[i];
-            if (!c.from) return false;
-            if (c.from == from && c.slot == slot) {
-                *position = c.pos;
-                Erase(i);
+        for (std::size_t i = HomeOf(from, slot, m_cells.size());; i = (i + 1) & mask) {
+            const std::uint32_t c = m_cells[i];
+            if (!c) return false;
+            const RefEntry& e = entries[c - 1];
+            if (e.from == from && e.slot == slot) {
+                *position = c - 1;
+                Erase(entries, i);
                 --m_count;
                 return true;
             }
@@ -83,84 +88,125 @@ public:
 
     // Makes the index that of `entries` (holes left out), sized for them.
     void Rebuild(const std::vector<RefEntry>& entries, std::size_t live) {
-        std::vector<Cell> cells(CapacityFor(live));
+        std::vector<std::uint32_t> cells(CapacityFor(live), 0);
         m_cells.swap(cells);
         m_count = 0;
         for (std::size_t i = 0; i < entries.size(); ++i) {
             if (!entries[i].from) continue;
-            Place(Cell{entries[i].from, entries[i].slot, static_cast<std::uint32_t>(i)});
+            Place(entries, static_cast<std::uint32_t>(i));
             ++m_count;
         }
     }
 
 private:
-    struct Cell {
-        const Object* from;  // null: empty
-        std::uint32_t slot;
-        std::uint32_t pos;
-    };
+    std::size_t Home(const std::vector<RefEntry>& entries, std::uint32_t cell) const {
+        const RefEntry& e = entries[cell - 1];
+        return HomeOf(e.from, e.slot, m_cells.size());
+    }
 
-    std::size_t Home(const Object* from, std::uint32_t slot) const { return HomeOf(from, slot, m_cells.size()); }
-
-    void Place(const Cell& cell) {
+    void Place(const std::vector<RefEntry>& entries, std::uint32_t position) {
         const std::size_t mask = m_cells.size() - 1;
-        std::size_t i = Home(cell.from, cell.slot);
-        while (m_cells[i].from) i = (i + 1) & mask;
-        m_cells[i] = cell;
+        std::size_t i = Home(entries, position + 1);
+        while (m_cells[i]) i = (i + 1) & mask;
+        m_cells[i] = position + 1;
     }
 
     // Empties cell i, moving back the cells after it whose probe passes over it.
-    void Erase(std::size_t i) {
+    void Erase(const std::vector<RefEntry>& entries, std::size_t i) {
         const std::size_t mask = m_cells.size() - 1;
-        for (std::size_t j = (i + 1) & mask; m_cells[j].from; j = (j + 1) & mask) {
-            const std::size_t home = Home(m_cells[j].from, m_cells[j].slot);
+        for (std::size_t j = (i + 1) & mask; m_cells[j]; j = (j + 1) & mask) {
+            const std::size_t home = Home(entries, m_cells[j]);
             if (((j - home) & mask) >= ((j - i) & mask)) {
                 m_cells[i] = m_cells[j];
                 i = j;
             }
         }
-        m_cells[i] = Cell{};
+        m_cells[i] = 0;
     }
 
-    void Rehash(std::size_t capacity) {
-        std::vector<Cell> old(capacity);
+    void Rehash(const std::vector<RefEntry>& entries, std::size_t capacity) {
+        std::vector<std::uint32_t> old(capacity, 0);
         m_cells.swap(old);
-        for (const Cell& c : old) {
-            if (c.from) Place(c);
+        for (std::uint32_t c : old) {
+            if (c) Place(entries, c - 1);
         }
     }
 
-    std::vector<Cell> m_cells;
+    std::vector<std::uint32_t> m_cells;
     std::size_t m_count = 0;
 };
 
-RefList::~RefList() { delete m_index; }
+RefList::RefList(RefList&& other) noexcept : m_live(std::exchange(other.m_live, 0)), m_inPlace(other.m_inPlace) {
+    if (m_inPlace) {
+        m_one = other.m_one;
+    } else {
+        m_many = other.m_many;
+        other.m_inPlace = true;
+    }
+    other.m_one = RefEntry{nullptr, 0};
+}
+
+RefList::~RefList() {
+    if (m_inPlace) return;
+    delete m_many->index;
+    delete m_many;
+}
+
+const RefEntry* RefList::First() const {
+    if (m_inPlace) return &m_one;
+    return m_many->entries.data() + m_many->first;
+}
+
+const RefEntry* RefList::End() const {
+    if (m_inPlace) return &m_one + m_live;
+    return m_many->entries.data() + m_many->entries.size();
+}
 
 void RefList::push_back(const RefEntry& e) {
-    m_entries.push_back(e);
+    if (m_inPlace && m_live == 0) {
+        m_one = e;
+        m_live = 1;
+        return;
+    }
+    if (m_inPlace) {
+        // a second entry: the list moves to a block of its own
+        auto many = std::make_unique<Many>();
+        many->entries.reserve(4);
+        many->entries.push_back(m_one);
+        m_many = many.release();
+        m_inPlace = false;
+    }
+    Many& many = *m_many;
+    many.entries.push_back(e);
     try {
-        if (m_index) {
-            m_index->Insert(e.from, e.slot, static_cast<std::uint32_t>(m_entries.size() - 1));
+        if (many.index) {
+            many.index->Insert(many.entries, static_cast<std::uint32_t>(many.entries.size() - 1));
         } else if (m_live + 1 > kIndexedSize) {
-            auto* index = new Index(m_live + 1);
-            index->Rebuild(m_entries, m_live + 1);
-            m_index = index;
+            many.index = new Index(many.entries, m_live + 1);
         }
     } catch (...) {
-        m_entries.pop_back();
+        many.entries.pop_back();
         throw;
     }
     ++m_live;
 }
 
 bool RefList::Remove(const Object* from, std::uint32_t slot) {
-    if (!m_index) {
+    if (m_inPlace) {
+        if (m_live == 0 || m_one.from != from || m_one.slot != slot) return false;
+        m_one = RefEntry{nullptr, 0};
+        m_live = 0;
+        return true;
+    }
+    Many& many = *m_many;
+    std::vector<RefEntry>& entries = many.entries;
+    if (!many.index) {
         // a small list without holes: searched from both ends
-        auto match = [&](std::size_t i) { return m_entries[i].from == from && m_entries[i].slot == slot; };
-        for (std::size_t lo = 0, hi = m_entries.size(); lo < hi; ++lo) {
-            std::size_t found = match(--hi) ? hi : (lo < hi && match(lo)) ? lo : m_entries.size();
-            if (found != m_entries.size()) {
-                m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(found));
+        auto match = [&](std::size_t i) { return entries[i].from == from && entries[i].slot == slot; };
+        for (std::size_t lo = 0, hi = entries.size(); lo < hi; ++lo) {
+            std::size_t found = match(--hi) ? hi : (lo < hi && match(lo)) ? lo : entries.size();
+            if (found != entries.size()) {
+                entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(found));
                 --m_live;
                 return true;
             }
@@ -168,11 +214,11 @@ bool RefList::Remove(const Object* from, std::uint32_t slot) {
         return false;
     }
     std::uint32_t position;
-    if (!m_index->Take(from, slot, &position)) return false;
-    m_entries[position].from = nullptr;
+    if (!many.index->Take(entries, from, slot, &position)) return false;
+    entries[position].from = nullptr;
     --m_live;
-    while (m_first < m_entries.size() && !m_entries[m_first].from) ++m_first;
-    const std::size_t holes = m_entries.size() - m_live;
+    while (many.first < entries.size() && !entries[many.first].from) ++many.first;
+    const std::size_t holes = entries.size() - m_live;
     if (holes > m_live && holes > kIndexedSize) Squeeze();
     return true;
 }
@@ -180,15 +226,17 @@ bool RefList::Remove(const Object* from, std::uint32_t slot) {
 // Drops the holes, keeping the order; a list that has become small drops its
 // index, a long one gives back storage it no longer needs.
 void RefList::Squeeze() {
-    auto kept = std::remove_if(m_entries.begin(), m_entries.end(), [](const RefEntry& e) { return !e.from; });
-    m_entries.erase(kept, m_entries.end());
-    m_first = 0;
-    if (m_entries.capacity() > 4 * m_entries.size() + kIndexedSize) m_entries.shrink_to_fit();
+    Many& many = *m_many;
+    std::vector<RefEntry>& entries = many.entries;
+    auto kept = std::remove_if(entries.begin(), entries.end(), [](const RefEntry& e) { return !e.from; });
+    entries.erase(kept, entries.end());
+    many.first = 0;
+    if (entries.capacity() > 4 * entries.size() + kIndexedSize) entries.shrink_to_fit();
     if (m_live <= kIndexedSize / 2) {
-        delete m_index;
-        m_index = nullptr;
+        delete many.index;
+        many.index = nullptr;
     } else {
-        m_index->Rebuild(m_entries, m_live);
+        many.index->Rebuild(entries, m_live);
     }
 }
 

@@ -2,7 +2,8 @@
 // were made whatever order referrers come and go in, rolling back leaves the
 // references that did not change where they were, and a million objects that
 // refer to one object close, roll back, go with it and follow it from a stub in
-// time linear in their number.
+// time linear in their number. A list of one reference, the common case, and a
+// long list cost the index a few bytes per reference.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "bedrock/om_undo.h"
 #include "testsupport/om_classes.h"
 #include "testsupport/paths.h"
+#include "testsupport/system_allocations.h"
 
 using namespace Orvo::OM;
 using testsupport::Att;
@@ -146,6 +148,72 @@ TEST(OmReferences, ReferencesKeepTheirOrderWhateverOrderTheyGoIn) {
     EXPECT_TRUE(ReferencesTo(target).empty());
     OM_delete_object(target);
     OM_delete_object(other);
+}
+
+// Short lists through every removal: one, two or three referrers, each removed
+// in turn, the others keep their order, a reference made again comes last, and a
+// list emptied and started again holds its new reference alone. (A list of one
+// keeps its entry in place and moves it out at the second.)
+TEST(OmReferences, ShortListsKeepTheirOrderThroughEveryRemoval) {
+    for (int n = 1; n <= 3; ++n) {
+        for (int removed = 0; removed < n; ++removed) {
+            SCOPED_TRACE(testing::Message() << n << " referrers, removing number " << removed);
+            Object* target = NewPointer();
+            const tag_t t = OM_ask_object_tag(target);
+            std::vector<Object*> referrers(static_cast<std::size_t>(n));
+            std::vector<Reference> expected;
+            for (Object*& o : referrers) {
+                o = NewPointer();
+                OM_set_tag(o, Pointer::targetAttId, t);
+                expected.emplace_back(o, Pointer::targetAttId.slot);
+            }
+            ASSERT_EQ(ReferencesTo(target), expected);
+            Object* gone = referrers[static_cast<std::size_t>(removed)];
+            OM_set_tag(gone, Pointer::targetAttId, NULL_TAG);
+            expected.erase(expected.begin() + removed);
+            EXPECT_EQ(ReferencesTo(target), expected);
+            OM_set_tag(gone, Pointer::targetAttId, t);
+            expected.emplace_back(gone, Pointer::targetAttId.slot);
+            EXPECT_EQ(ReferencesTo(target), expected);
+            for (Object* o : referrers) OM_set_tag(o, Pointer::targetAttId, NULL_TAG);
+            EXPECT_TRUE(ReferencesTo(target).empty());
+            OM_set_tag_elem(referrers.back(), Pointer::refsAttId, 2, t);
+            EXPECT_EQ(ReferencesTo(target), (std::vector<Reference>{{referrers.back(), Pointer::refsAttId.slot}}));
+            for (Object* o : referrers) OM_delete_object(o);
+            EXPECT_TRUE(ReferencesTo(target).empty());
+            OM_delete_object(target);
+        }
+    }
+}
+
+// The heap the index takes per reference: 10^4 objects referred to once each (a
+// scalar by its point), and one object referred to by 10^4 (a curve by the points
+// on it). Bounds with room for the hash table's growth steps; a list node with a
+// block of its own for one entry, or an index of wide cells, goes past them.
+TEST(OmReferences, TheIndexTakesAFewBytesPerReference) {
+    if (!testsupport::SystemAllocationsCounted()) GTEST_SKIP() << "the allocator is not counted in this build";
+    constexpr int kCount = 10000;
+    struct Case {
+        const char* what;
+        bool oneTarget;
+        double bytesPerReference;
+    };
+    for (const Case& c : {Case{"one referrer each", false, 64.0}, Case{"one target", true, 48.0}}) {
+        SCOPED_TRACE(c.what);
+        std::vector<Object*> targets(c.oneTarget ? 1 : kCount), referrers(kCount);
+        for (Object*& o : targets) o = NewPointer();
+        for (Object*& o : referrers) o = NewPointer();
+        const std::size_t before = testsupport::HeapBytesInUse();
+        for (int i = 0; i < kCount; ++i)
+            OM_set_tag(referrers[i], Pointer::targetAttId,
+                       OM_ask_object_tag(targets[c.oneTarget ? 0 : static_cast<std::size_t>(i)]));
+        const double perReference = (static_cast<double>(testsupport::HeapBytesInUse()) - static_cast<double>(before)) /
+                                    kCount;
+        EXPECT_LE(perReference, c.bytesPerReference);
+        EXPECT_EQ(ReferencesTo(targets.back()).size(), c.oneTarget ? std::size_t(kCount) : 1u);
+        for (Object* o : referrers) OM_delete_object(o);
+        for (Object* o : targets) OM_delete_object(o);
+    }
 }
 
 // Rolling back a mark in which referrers changed other values leaves their
