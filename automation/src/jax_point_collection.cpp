@@ -339,11 +339,18 @@ int JAX_POINT_COLLECTION_RemoveParameters(tag_t, tag_t point) {
     return 0;
 }
 
-int JAX_POINT_COLLECTION_create_point_intersect_faces_curve(tag_t object, tag_t faces, tag_t curve, tag_t, tag_t,
-                                                            JA_SMART_OBJECT_update_option, tag_t*) {
+// The faces of a face collector met by the curve: the surface-curve point takes
+// the collector in place of a face.
+int JAX_POINT_COLLECTION_create_point_intersect_faces_curve(tag_t object, tag_t faces, tag_t curve, tag_t helpPt1,
+                                                            tag_t helpPt2, JA_SMART_OBJECT_update_option updateOption,
+                                                            tag_t* point) {
     JA__assert(object != NULL_TAG && faces != NULL_TAG && curve != NULL_TAG,
                "part != NULL_TAG && faces != NULL_TAG && curve != NULL_TAG", kSource, __LINE__);
-    JA__raise_not_available(faces);
+    return JA__create("JAX_POINT_COLLECTION_create_point_intersect_faces_curve", {faces, curve, helpPt1, helpPt2},
+                      {faces, curve, helpPt1, helpPt2}, point, [&] {
+                          return POINT_create_surface_curve(object, Option(updateOption), faces, curve, helpPt1,
+                                                            helpPt2);
+                      });
 }
 
 int JAX_POINT_COLLECTION_create_point_on_annotation(tag_t object, JA_SMART_OBJECT_update_option updateOption,

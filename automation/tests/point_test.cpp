@@ -20,6 +20,7 @@
 #include "core/es_csys.h"
 #include "core/es_line.h"
 #include "core/es_point.h"
+#include "docusolid/collector.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
 #include "docu/exp.h"
@@ -31,7 +32,9 @@
 #include "show/model_views.h"
 #include "core/entity_types.h"
 #include "testsupport/entities.h"
+#include "frames/dplane.h"
 #include "points/point.h"
+#include "points/point_intersection.h"
 #include "points/point_on_curve.h"
 #include "scalars/scalar.h"
 #include "scriptor/call.h"
@@ -189,21 +192,11 @@ TEST_F(PointAutomation, PointsOnFacesArcsCentresAndExtracts) {
     testsupport::ExpectNear3(PositionOf(p), 1, 2, 3, 1e-12);
 }
 
-// The creation methods whose point definitions the point family does not offer
-// yet answer that they cannot make the point. This list shrinks as the point
-// families land.
-TEST_F(PointAutomation, WaitingCreatorsArePinned) {
+// The quadrant point's curve checks, and a plane handed to the surface-curve
+// method.
+TEST_F(PointAutomation, QuadrantAndPlaneCurveCreators) {
     tag_t p = NULL_TAG;
-    // Each input an object of its declared class, so that the class checks pass
-    // and each method answers for itself; the host's classes take any object.
     const tag_t c = line;
-    tag_t q = NULL_TAG;
-    const double at[3] = {1, 2, 3};
-    ES_create_point_in_part(part, at, &q);
-    // The faces of a face collector wait for collectors that points can read.
-    EXPECT_EQ(X31JA_POINT_COLLECTION_create_point_intersect_faces_curve(part, c, c, q, q, kWithin, &p),
-              JA_ERR_NOT_AVAILABLE);
-
     // The quadrant point checks its curve first: no curve, a line; an arc makes it.
     EXPECT_EQ(XJA_POINT_COLLECTION_CreateQuadrantPoint(part, NULL_TAG, 1, kWithin, &p), JA_ERR_NULL_CURVE);
     EXPECT_EQ(testsupport::RaisedText(JA_ERR_GENERAL,
@@ -223,6 +216,32 @@ TEST_F(PointAutomation, WaitingCreatorsArePinned) {
     const std::string text = Journaled(
         [&] { X15JA_POINT_COLLECTION_create_point_intersect_plane_curve(part, c, c, c, c, kWithin, &p); });
     EXPECT_EQ(text.find("call", text.find("in plane tag IBasePlane") + 1), std::string::npos) << text;
+}
+
+// The faces of a face collector met by a curve: a collector of one datum plane
+// at x = 2 and a line along x give the point (2, 5, 5); the collector and the
+// curve are taken off the delete log first.
+TEST_F(PointAutomation, CreatorOfFacesAndCurve) {
+    const MTX3_s rows{{0, 1, 0, 0, 0, 1, 1, 0, 0}};  // normal X
+    const tag_t plane = DPLANE_create_doubles(part, SO_update_within_modeling, Orvo::Math::Point3{2, 0, 0}, rows);
+    const tag_t collector = SC_collectorFactory::Create(part);
+    SC_input_data_s rule{};
+    SC_init_input_data(SC_RULE_SINGLE_ENTITY, plane, &rule);
+    ASSERT_EQ(SC_collector_replace_rules(collector, 1, &rule), 0);
+    const double ends[6] = {-5, 5, 5, 15, 5, 5};
+    tag_t through = NULL_TAG;
+    ES_create_line_in_part(part, ends, &through);
+    UPDATE_log_entity_to_delete(through);
+    tag_t p = NULL_TAG;
+    ASSERT_EQ(X31JA_POINT_COLLECTION_create_point_intersect_faces_curve(part, collector, through, NULL_TAG, NULL_TAG,
+                                                                       kWithin, &p),
+              0);
+    testsupport::ExpectNear3(PositionOf(p), 2, 5, 5, 1e-9);
+    EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(through));
+    tag_t face = NULL_TAG, curve = NULL_TAG, h1 = NULL_TAG, h2 = NULL_TAG;
+    POINT_ask_surface_curve_geometry(p, &face, &curve, &h1, &h2);
+    EXPECT_EQ(face, collector);
+    EXPECT_EQ(curve, through);
 }
 
 // The crossing of two curves in a view (both overloads: the first curve's point
