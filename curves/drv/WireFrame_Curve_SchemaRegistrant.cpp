@@ -248,6 +248,16 @@ void CurveExtractParms::SetDirFlags(char value) {
     OM_set_char(this, dir_flagsAttId, value);
 }
 
+void CurveExtractParms::OnReferenceResolved(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, const Orvo::OM::ReferenceChangeData& change, Orvo::OM::ReferenceResolvedResult* result) {
+    Orvo::WireFrame::CurveParms::OnReferenceResolved(referrer, attribute, change, result);
+    ImplementOnReferenceResolved(referrer, attribute, change, result);
+}
+
+void CurveExtractParms::notify_on_update(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* changed, Orvo::OM::ChangedFlags flags, bool* logged) {
+    Orvo::WireFrame::CurveParms::notify_on_update(referrer, attribute, changed, flags, logged);
+    implement_notify_on_update(referrer, attribute, changed, flags, logged);
+}
+
 // Builds the class's registrant at load and ends it at unload.
 class CurveExtractParmsRegistrantHolder {
  public:

@@ -7,12 +7,14 @@
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "calculus/evaluator.h"
+#include "core/extract_source.h"
 #include "core/es_xform.h"
 #include "core/interpart.h"
 #include "curves/WireFrame_Curve.h"
 #include "curves/curve_extract.h"
 #include "curves/curve_services.h"
 #include "curves/line_services.h"
+#include "docu/es_attribute_cache.h"
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/update.h"
@@ -38,6 +40,8 @@ constexpr int kPasteFailed = 671254;
 constexpr int kPasteBaseFailed = 674470;
 // Algorithm-word bit of the newer edge handling.
 constexpr int kNewerEdgeHandling = 1;
+// Position of the `curve` reference among the definition's parents.
+constexpr int kParentReference = 0;
 
 [[noreturn]] void RaiseCannotExtract(tag_t tag) {
     ERROR_exception(__FILE__, __LINE__, CURVE_EXTRACT_ERR_CANNOT_EXTRACT, "Cannot extract curve %u", tag);
@@ -209,6 +213,8 @@ SO_evaluate_status_t CurveExtractParms::evaluate_curve_parms(SO_update_mode_t mo
     }
     if (!copied) RaiseCannotExtract(source);
     CarryLineDirection(source, made, xform ? &frame : nullptr, fromParent && flip);
+    // The curve carries the attributes of the parent it read.
+    if (fromParent && mode != SO_update_mode_initial) ES_cache_entity_attributes(parent, owner);
     *new_curve = made;
     NewCurveCreatedEvent::Notify(owner, made);
     return SO_evaluate_ok;
@@ -274,6 +280,44 @@ int CurveExtractParms::copy(tag_t source, CMCP_closure* closure, tag_t target) {
     return status;
 }
 
+PART_stub_resolve_rule_t CurveExtractParms::ask_stubref_resolve_rule(const OM::AttributeId&, int, tag_t stub) {
+    return XFORM_ask_extract_stubref_resolve_rule(GetXform(), stub);
+}
+
+OM::Object* CurveExtractParms::GetUserAttributeSource() const {
+    const tag_t parent = GetCurve();
+    return parent != NULL_TAG ? TAG_ask_pointer_of_tag(parent) : nullptr;
+}
+
+bool CurveExtractParms::is_ip_so(bool flag) {
+    const tag_t parent = GetCurve();
+    if (parent == NULL_TAG || parent == OM_ask_tombstone_tag()) return false;
+    if (!IP_are_objects_in_same_part(parent, AskOwnerTag())) return true;
+    return flag && TAG_ask_tag_loaded(parent) && SO_is_so(parent) && SO_is_an_ip_so(parent, flag);
+}
+
+bool CurveExtractParms::can_reference_be_reassociated(OM::Object* referrer, int index, bool, tag_t candidate) {
+    if (referrer == this || referrer == AskOwner()) return IP_can_be_reassociated(GetXform(), candidate);
+    return index == kParentReference && IP_can_be_reassociated(GetXform(), candidate);
+}
+
+void CurveExtractParms::allow_delete(OM::MethodicObject* referrer, const OM::AttributeId& attribute,
+                                     OM::MethodicObject* referent, bool* allow) {
+    CurveParms::allow_delete(referrer, attribute, referent, allow);
+    if (referrer == this && attribute == xformAttId) *allow = false;
+}
+
+void CurveExtractParms::ImplementOnReferenceResolved(OM::MethodicObject* referrer, const OM::AttributeId& attribute,
+                                                     const OM::ReferenceChangeData& change,
+                                                     OM::ReferenceResolvedResult*) {
+    XFORM_extract_source_resolved(AskOwnerTag(), referrer == this && attribute == curveAttId, change);
+}
+
+void CurveExtractParms::implement_notify_on_update(OM::MethodicObject* referrer, const OM::AttributeId& attribute,
+                                                   OM::MethodicObject* changed, OM::ChangedFlags flags, bool*) {
+    XFORM_extract_source_notified(AskOwnerTag(), referrer == this && attribute == curveAttId, changed, flags);
+}
+
 void CurveExtractParms::set_flip_direction(bool flip) {
     const char flags = GetDirFlags();
     SetDirFlags(static_cast<char>(flip ? (flags | CURVE_EXTRACT_FLIP) : (flags & ~CURVE_EXTRACT_FLIP)));
@@ -304,7 +348,9 @@ void PopulateParms(tag_t curve, SO_update_option_t option, tag_t parent, int typ
     parms->SetSubtype(subtype);
     parms->SetXform(xform);
     parms->SetTolerance(tolerance);
+    SO_set_interpart(curve, parms->is_ip_so(true));
     SO_update_called_from_create(curve, option);
+    ES_cache_entity_attributes(parent, curve);
 }
 
 }  // namespace
@@ -366,6 +412,7 @@ void CURVE_extract_set_definition(tag_t curve, SO_update_option_t option, tag_t 
     }
     ExtractParmsOf(curve)->SetCurve(parent);
     CURVE_extract_set_xform(curve, xform);
+    SO_set_interpart(curve, ExtractParmsOf(curve)->is_ip_so(true));
     // The link's change is logged before the update is asked, so that an update run
     // now (within modeling) does not pass the curve by.
     const bool delayed = delay && IP_delay_so_and_its_owner_after_defining_data_change(curve);
@@ -374,6 +421,9 @@ void CURVE_extract_set_definition(tag_t curve, SO_update_option_t option, tag_t 
         IP_log_definition_set(curve);
     }
     SO_update_called_from_replace(curve, option, delayed);
+    // The curve carries the new parent's attributes instead of the old one's.
+    ES_remove_cached_attributes(curve);
+    ES_cache_entity_attributes(parent, curve);
 }
 
 void CURVE_extract_replace_parent(tag_t curve, tag_t parent, tag_t* oldParent) {

@@ -18,6 +18,7 @@
 #include "core/interpart.h"
 #include "curves/conic_services.h"
 #include "curves/curve_extract.h"
+#include "docu/es_attribute_cache.h"
 #include "docu/om_table.h"
 #include "docu/update.h"
 #include "numera/tol.h"
@@ -202,6 +203,103 @@ TEST_F(ExtractedCurves, FollowsItsParentThroughUpdateUndoAndReload) {
     EXPECT_NEAR(Samples(copy).back().x, Mapped(xform, {1, 1, 9}).x, kTol);
     EXPECT_NEAR(Samples(copy).back().z, Mapped(xform, {1, 1, 9}).z, kTol);
     CONTEXT_set_work_part(part);
+}
+
+// The curve carries its parent's user attributes, from its creation, after its
+// definition changes and when the parent's attributes change. Saved with its part,
+// they read the same while the parent's part is closed; once that part opens, the
+// curve picks its parent up again and follows it. Through a plain frame any
+// revision of the parent's part will do.
+TEST_F(ExtractedCurves, PicksUpItsParentOnceTheParentsPartOpens) {
+    testsupport::ScratchPart source("extract_src.prt"), target("extract_dst.prt");
+    const tag_t parent = Line(source.Tag(), 1, 2, 3, 4, 6, 3);
+    Orvo::OM::UserObjectName::Set(TAG_ask_pointer_of_tag(parent), "edge");
+    const tag_t xform = Frame(target.Tag());
+    const tag_t copy = Extract(parent, xform, target.Tag());
+    EXPECT_EQ(ES_ask_cached_attribute_source(copy), parent);
+    EXPECT_EQ(ES_ask_cached_user_name(copy), "edge");
+    EXPECT_EQ(Parms(copy)->GetUserAttributeSource(), TAG_ask_pointer_of_tag(parent));
+    EXPECT_EQ(Parms(copy)->ask_stubref_resolve_rule(CurveExtractParms::curveAttId, 0, parent),
+              PART_STUB_RULE_ANY_REVISION);
+
+    Orvo::OM::UserObjectName::Set(TAG_ask_pointer_of_tag(parent), "rim");
+    auto* changed = static_cast<Orvo::OM::MethodicObject*>(TAG_ask_pointer_of_tag(parent));
+    bool logged = false;
+    Parms(copy)->notify_on_update(Parms(copy), CurveExtractParms::curveAttId, changed,
+                                  Orvo::OM::ChangedFlags(Orvo::OM::ChangedFlags::kData), &logged);
+    EXPECT_EQ(ES_ask_cached_user_name(copy), "edge");
+    Parms(copy)->notify_on_update(Parms(copy), CurveExtractParms::curveAttId, changed,
+                                  Orvo::OM::ChangedFlags(Orvo::OM::ChangedFlags::kUserAttributes), &logged);
+    EXPECT_EQ(ES_ask_cached_user_name(copy), "rim");
+    const tag_t other = Line(source.Tag(), 0, 0, 0, 1, 0, 0);
+    Orvo::OM::UserObjectName::Set(TAG_ask_pointer_of_tag(other), "axis");
+    CURVE_extract_set_definition(copy, SO_update_within_modeling, other, xform, false);
+    EXPECT_EQ(ES_ask_cached_attribute_source(copy), other);
+    EXPECT_EQ(ES_ask_cached_user_name(copy), "axis");
+
+    PART_save(target.Tag(), nullptr);
+    PART_save(source.Tag(), nullptr);
+    PART_close(target.Tag());
+    PART_close(source.Tag());
+    target.Reopened(PART_open(target.Path().c_str()));
+    CONTEXT_set_work_part(target.Tag());
+    const tag_t loaded = ExtractedCurveOf(target.Tag());
+    ASSERT_NE(loaded, NULL_TAG);
+    const tag_t stub = Parms(loaded)->GetCurve();
+    ASSERT_FALSE(TAG_ask_tag_loaded(stub));
+    EXPECT_EQ(ES_ask_cached_user_name(loaded), "axis");
+    const std::vector<Point3> before = Samples(loaded);
+
+    source.Reopened(PART_open(source.Path().c_str()));
+    const tag_t resolved = Parms(loaded)->GetCurve();
+    ASSERT_TRUE(TAG_ask_tag_loaded(resolved));
+    EXPECT_EQ(PART_ask_part_of_object(resolved), source.Tag());
+    EXPECT_EQ(ES_ask_cached_attribute_source(loaded), resolved);
+    ExpectSamePoints(Samples(loaded), before);
+    const tag_t frame = Parms(loaded)->GetXform();
+    LINE_set_end_points(resolved, {0, 0, 0}, {0, 0, 8});
+    UPDATE_log_entity_changed(resolved);
+    // A curve reading another part follows it in the host's interpart update.
+    DUC_set_delayed_update(true);
+    UpdateLinked(loaded);
+    DUC_set_delayed_update(false);
+    EXPECT_NEAR(Samples(loaded).back().z, Mapped(frame, {0, 0, 8}).z, kTol);
+    EXPECT_NEAR(Samples(loaded).back().x, Mapped(frame, {0, 0, 8}).x, kTol);
+    CONTEXT_set_work_part(part);
+}
+
+// A curve reads across parts when its parent lies in another part, or (asked with
+// the flag) when its parent in the same part does; such a curve may move to its
+// frame's source instance, and so may its parent reference, not its frame. The
+// frame cannot be deleted from under it; the curve goes with its frame.
+TEST_F(ExtractedCurves, InterpartAnswersAndTheFrameItHolds) {
+    testsupport::ScratchPart other("extract_ip.prt");
+    CONTEXT_set_work_part(part);
+    const tag_t xform = Frame(part);
+    const tag_t across = Extract(Line(other.Tag(), 1, 2, 3, 4, 6, 3), xform);
+    const tag_t local = Extract(Line(part, 1, 2, 3, 4, 6, 3), xform);
+    const tag_t chained = Extract(across);
+    EXPECT_TRUE(Parms(across)->is_ip_so(false));
+    EXPECT_TRUE(SO_is_an_ip_so(across, false));
+    EXPECT_FALSE(Parms(local)->is_ip_so(true));
+    EXPECT_FALSE(SO_is_an_ip_so(local, false));
+    EXPECT_TRUE(Parms(chained)->is_ip_so(true));
+    EXPECT_FALSE(Parms(chained)->is_ip_so(false));
+    Parms(local)->SetCurve(NULL_TAG);
+    EXPECT_FALSE(Parms(local)->is_ip_so(true));
+
+    // The frame here has no assembly context: nothing may be moved to its instance.
+    const tag_t instance = Line(part, 0, 0, 0, 1, 1, 1);
+    EXPECT_FALSE(Parms(across)->can_reference_be_reassociated(Parms(across), 0, false, instance));
+    EXPECT_FALSE(Parms(across)->can_reference_be_reassociated(TAG_ask_pointer_of_tag(instance), 1, false, instance));
+
+    EXPECT_EQ(testsupport::CodeOf([&] { OM_delete_object(TAG_ask_pointer_of_tag(xform)); }),
+              Orvo::OM::kDeleteRefusedError);
+    EXPECT_TRUE(TAG_ask_tag_loaded(xform));
+    Parms(local)->SetXform(NULL_TAG);
+    OM_delete_object(TAG_ask_pointer_of_tag(across));
+    OM_delete_object(TAG_ask_pointer_of_tag(xform));  // read by nothing now
+    EXPECT_FALSE(TAG_ask_pointer_of_tag(xform));
 }
 
 TEST_F(ExtractedCurves, FollowsItsTransform) {

@@ -1887,6 +1887,16 @@ void POINT_extract_parms::get_navigator_substructure(Orvo::OM::Object* navigator
     implement_get_navigator_substructure(navigator);
 }
 
+void POINT_extract_parms::OnReferenceResolved(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, const Orvo::OM::ReferenceChangeData& change, Orvo::OM::ReferenceResolvedResult* result) {
+    Orvo::POINT_parms::OnReferenceResolved(referrer, attribute, change, result);
+    ImplementOnReferenceResolved(referrer, attribute, change, result);
+}
+
+void POINT_extract_parms::notify_on_update(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* changed, Orvo::OM::ChangedFlags flags, bool* logged) {
+    Orvo::POINT_parms::notify_on_update(referrer, attribute, changed, flags, logged);
+    implement_notify_on_update(referrer, attribute, changed, flags, logged);
+}
+
 // Builds the class's registrant at load and ends it at unload.
 class POINT_extract_parmsRegistrantHolder {
  public:

@@ -10,6 +10,7 @@
 #include "core/es_point.h"
 #include "core/interpart.h"
 #include "core/undoable.h"
+#include "docu/es_attribute_cache.h"
 #include "docu/docunav.h"
 #include "docu/part.h"
 #include "docu/rm.h"
@@ -22,6 +23,7 @@
 #include "points/point_extract.h"
 #include "timeline/cmcp.h"
 #include "timeline/frec.h"
+#include "timeline/linked_features.h"
 #include "xforms/xform.h"
 #include "xforms/xform_extract.h"
 #include "point_internal.h"
@@ -81,6 +83,21 @@ bool IsFrameStillRead(tag_t xform) {
     return false;
 }
 
+// Whether a parent feature record of the point is an interpart link.
+bool HasInterpartParentFeature(tag_t point) {
+    OM::Set* records = OM_create_tag_set();
+    bool linked = false;
+    try {
+        SO_ask_parent_frecs(point, false, records);
+        for (int i = 0; i < records->Size() && !linked; ++i) linked = Assy::Ripl::InfoUtils::IsIP(records->Member(i));
+    } catch (...) {
+        OM_delete_object(records);
+        throw;
+    }
+    OM_delete_object(records);
+    return linked;
+}
+
 }  // namespace
 
 namespace Orvo {
@@ -108,6 +125,21 @@ std::vector<tag_t> POINT_extract_parms::AskSoUiParents() const {
     const tag_t source = GetPoint();
     if (!points::IsSet(source) || !OM_ask_subobject_owner(this)) return {};
     return {source};
+}
+
+PART_stub_resolve_rule_t POINT_extract_parms::ask_stubref_resolve_rule(const OM::AttributeId&, int, tag_t stub) {
+    return XFORM_ask_extract_stubref_resolve_rule(GetXform(), stub);
+}
+
+void POINT_extract_parms::ImplementOnReferenceResolved(OM::MethodicObject* referrer, const OM::AttributeId& attribute,
+                                                       const OM::ReferenceChangeData& change,
+                                                       OM::ReferenceResolvedResult*) {
+    XFORM_extract_source_resolved(AskOwnerTag(), referrer == this && attribute == pointAttId, change);
+}
+
+void POINT_extract_parms::implement_notify_on_update(OM::MethodicObject* referrer, const OM::AttributeId& attribute,
+                                                     OM::MethodicObject* changed, OM::ChangedFlags flags, bool*) {
+    XFORM_extract_source_notified(AskOwnerTag(), referrer == this && attribute == pointAttId, changed, flags);
 }
 
 void POINT_extract_parms::implement_get_navigator_substructure(OM::Object* navigator) {
@@ -154,6 +186,13 @@ SO_evaluate_status_t POINT_extract_parms::evaluate_point_parms(SO_update_mode_t 
     if (!Math::IsFinite(*position))
         return RDEBUG_REFUSE(SO_evaluate_failed, "POINT_extract_parms::evaluate_point_parms",
                              "point %u: carried position not finite", point);
+    // The point carries the attributes of the source it read (a routing control
+    // point has none of its own).
+    if (useDefinition && mode != SO_update_mode_initial) {
+        const tag_t named = AskSourceEntity(false);
+        if (IsLoaded(named) && RM_ask_entity_type(named) != kRoutingControlType)
+            ES_cache_entity_attributes(named, point);
+    }
     return SO_evaluate_ok;
 }
 
@@ -179,8 +218,8 @@ bool POINT_extract_parms::is_ip_so(bool flag) {
     if (!points::IsSet(source)) return false;
     const tag_t point = AskOwnerTag();
     if (SO_is_an_ip_so(point, flag)) return true;
-    // Parent features that are interpart links belong to the host's feature
-    // framework, which records none here; the source decides.
+    // A point that a linked feature made is that feature's business: not one itself.
+    if (HasInterpartParentFeature(point)) return false;
     return IsLoaded(source) && SO_is_so(source) && SO_is_an_ip_so(source, false);
 }
 
@@ -337,8 +376,13 @@ tag_t points::CreateExtractOfClass(tag_t part, SO_update_option_t option, int cl
 void points::CheckFrame(tag_t xform) { CheckXform(xform); }
 
 tag_t POINT_create_extract_with_parent_load_option(tag_t part, SO_update_option_t option, tag_t source, tag_t xform,
-                                                   bool) {
-    return points::CreateExtractOfClass(part, option, POINT_extract_parmsClassId, source, xform, nullptr);
+                                                   bool load) {
+    const tag_t point = points::CreateExtractOfClass(part, option, POINT_extract_parmsClassId, source, xform, nullptr);
+    // The point carries its source's attributes; those of an unloaded source only
+    // when its part may be loaded for it.
+    const tag_t named = ExtractParmsOf(point)->ask_source_entity();
+    if (named != NULL_TAG && (TAG_ask_tag_loaded(named) || load)) ES_cache_entity_attributes(named, point);
+    return point;
 }
 
 tag_t POINT_create_extract(tag_t part, SO_update_option_t option, tag_t source, tag_t xform) {
@@ -397,6 +441,12 @@ void POINT_extract_set_definition(tag_t point, SO_update_option_t option, tag_t 
                                  MODL_ask_feature_of_rm_entity(source) == NULL_TAG)) {
             SO_update_called_from_replace(source, option);
             IP_log_for_change(source);
+        }
+        // The point carries the new source's attributes instead of the old one's.
+        const tag_t named = parms->AskSourceEntity(false);
+        if (IsLoaded(named)) {
+            ES_remove_cached_attributes(point);
+            ES_cache_entity_attributes(named, point);
         }
         return 0;
     });

@@ -15,6 +15,7 @@
 #include "core/interpart.h"
 #include "core/startup.h"
 #include "docu/docunav.h"
+#include "docu/es_attribute_cache.h"
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/so.h"
@@ -35,6 +36,8 @@
 #include "testsupport/occurrences.h"
 #include "testsupport/part.h"
 #include "timeline/cmcp.h"
+#include "timeline/frec.h"
+#include "timeline/linked_features.h"
 #include "xforms/XFORM.h"
 #include "xforms/xform.h"
 #include "xforms/xform_extract.h"
@@ -492,6 +495,101 @@ TEST_F(ExtractedPoints, LoadsWhileTheSourcePartIsNotLoaded) {
     EXPECT_FALSE(Parms(point)->detect_save_as(&objects, &instances, &count));
     InterpartUpdate({point});
     ExpectAt(PositionOf(point), Placed({1, 2, 3}), kClose);
+}
+
+// The point carries its source's user attributes: from its creation, after its
+// definition changes and when the source's attributes change (not on any other
+// change). Saved with the assembly, they read the same while the component is
+// closed; once the component opens, the point picks its source up again, carries
+// its attributes and follows it.
+TEST_F(ExtractedPoints, PicksUpItsSourceOnceTheSourcePartOpens) {
+    const tag_t source = Plain(component.Tag(), {1, 2, 3});
+    OM::UserObjectName::Set(TAG_ask_pointer_of_tag(source), "datum");
+    const tag_t xform = LinkFrame();
+    const tag_t point = POINT_create_extract(assembly.Tag(), SO_update_within_modeling, source, xform);
+    EXPECT_EQ(ES_ask_cached_attribute_source(point), source);
+    EXPECT_EQ(ES_ask_cached_user_name(point), "datum");
+
+    // Renaming tells the point only through a change of user attributes.
+    OM::UserObjectName::Set(TAG_ask_pointer_of_tag(source), "hole");
+    auto* sourceObject = static_cast<OM::MethodicObject*>(TAG_ask_pointer_of_tag(source));
+    bool logged = false;
+    Parms(point)->notify_on_update(Parms(point), POINT_extract_parms::pointAttId, sourceObject,
+                                   OM::ChangedFlags(OM::ChangedFlags::kData), &logged);
+    EXPECT_EQ(ES_ask_cached_user_name(point), "datum");
+    Parms(point)->notify_on_update(Parms(point), POINT_extract_parms::xformAttId, sourceObject,
+                                   OM::ChangedFlags(OM::ChangedFlags::kUserAttributes), &logged);
+    EXPECT_EQ(ES_ask_cached_user_name(point), "datum");
+    Parms(point)->notify_on_update(Parms(point), POINT_extract_parms::pointAttId, sourceObject,
+                                   OM::ChangedFlags(OM::ChangedFlags::kUserAttributes), &logged);
+    EXPECT_EQ(ES_ask_cached_user_name(point), "hole");
+
+    // A new definition carries the new source's attributes.
+    const tag_t other = Plain(component.Tag(), {0, 0, 0});
+    OM::UserObjectName::Set(TAG_ask_pointer_of_tag(other), "slot");
+    POINT_extract_set_definition(point, SO_update_within_modeling, other, xform, false);
+    EXPECT_EQ(ES_ask_cached_attribute_source(point), other);
+    EXPECT_EQ(ES_ask_cached_user_name(point), "slot");
+
+    PART_save(component.Tag(), nullptr);
+    PART_save(assembly.Tag(), nullptr);
+    PART_close(assembly.Tag());
+    PART_close(component.Tag());
+    const tag_t part = PART_open(assembly.Path().c_str());
+    assembly.Reopened(part);
+    CONTEXT_set_work_part(part);
+    CONTEXT_set_root_part_quiet(part);
+    tag_t loaded = NULL_TAG, state = NULL_TAG;
+    RM_cycle_entities_by_type(part, 2, &state);
+    while (tag_t t = RM_next_entity_of_type(part, 2, &state)) loaded = t;
+    ASSERT_TRUE(POINT_is_extracted_point(loaded));
+    const tag_t stub = Parms(loaded)->GetPoint();
+    ASSERT_FALSE(TAG_ask_tag_loaded(stub));
+    EXPECT_EQ(ES_ask_cached_attribute_source(loaded), stub);
+    EXPECT_EQ(ES_ask_cached_user_name(loaded), "slot");
+
+    component.Reopened(PART_open(component.Path().c_str()));
+    const tag_t resolved = Parms(loaded)->GetPoint();
+    ASSERT_TRUE(TAG_ask_tag_loaded(resolved));
+    EXPECT_EQ(PART_ask_part_of_object(resolved), component.Tag());
+    EXPECT_EQ(OM::UserObjectName::Get(TAG_ask_pointer_of_tag(resolved)), "slot");
+    EXPECT_EQ(ES_ask_cached_attribute_source(loaded), resolved);
+    Move(resolved, {4, 5, 6});
+    InterpartUpdate({loaded});
+    ExpectAt(PositionOf(loaded), Placed({4, 5, 6}), kClose);
+}
+
+// Through an assembly-context frame the source resolves only into the very file
+// it was saved from; through any other frame (or none) into any revision of the
+// part.
+TEST_F(ExtractedPoints, StubResolveRuleFollowsTheFrame) {
+    const tag_t source = Plain(component.Tag(), {1, 2, 3});
+    const tag_t inContext = POINT_create_extract(assembly.Tag(), SO_update_within_modeling, source, LinkFrame());
+    const tag_t throughFrame = POINT_create_extract(assembly.Tag(), SO_update_within_modeling, source,
+                                                    Frame(assembly.Tag(), {}, 1.0));
+    const tag_t withoutFrame = POINT_create_extract(assembly.Tag(), SO_update_within_modeling, source, NULL_TAG);
+    const OM::AttributeId& att = POINT_extract_parms::pointAttId;
+    EXPECT_EQ(Parms(inContext)->ask_stubref_resolve_rule(att, 0, source), PART_STUB_RULE_SAME_FILE);
+    EXPECT_EQ(Parms(throughFrame)->ask_stubref_resolve_rule(att, 0, source), PART_STUB_RULE_ANY_REVISION);
+    EXPECT_EQ(Parms(withoutFrame)->ask_stubref_resolve_rule(att, 0, source), PART_STUB_RULE_ANY_REVISION);
+}
+
+// A point reading a linked point of its own part reads across parts too, unless
+// a linked feature made its source: the feature is then the link.
+TEST_F(ExtractedPoints, ChainedPointIsInterpartUnlessALinkedFeatureMadeItsSource) {
+    for (bool madeByLinkedFeature : {false, true}) {
+        SCOPED_TRACE(madeByLinkedFeature ? "source made by a linked feature" : "no feature");
+        const tag_t linked = POINT_create_extract(assembly.Tag(), SO_update_within_modeling,
+                                                  Plain(component.Tag(), {1, 2, 3}), LinkFrame());
+        if (madeByLinkedFeature) {
+            const tag_t record = LINKED_FEATURE_create(assembly.Tag(), 1, LINKED_FEATURE_extract, "EXTRACT");
+            OM::Object* feature = TAG_ask_pointer_of_tag(record);
+            OM_set_array_length(feature, FEATURE_RECORD::outputsAttId, 1);
+            OM_set_tag_elem(feature, FEATURE_RECORD::outputsAttId, 0, linked);
+        }
+        const tag_t chained = POINT_create_extract(assembly.Tag(), SO_update_within_modeling, linked, NULL_TAG);
+        EXPECT_EQ(Parms(chained)->is_ip_so(true), !madeByLinkedFeature);
+    }
 }
 
 // A point transferred into another part keeps its definition and parents (reading

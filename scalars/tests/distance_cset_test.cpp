@@ -312,7 +312,12 @@ TEST(ComponentSetFiles, ASetAndItsDistanceSurviveSaveAndReopenWithAnUnloadedComp
     const tag_t sets[2] = {CSET_create(assembly.Tag(), 1, members[0]), CSET_create(assembly.Tag(), 1, members[1])};
     ASSERT_NE(SCALAR_create_dist_comp_sets(assembly.Tag(), kOption, sets), NULL_TAG);
     UPDATE_clear_log();
-    const tag_t reopened = assembly.SaveAndReopen();
+    // The component's part is closed too, so that the assembly opens without it.
+    PART_save(assembly.Tag(), nullptr);
+    PART_close(assembly.Tag());
+    PART_close(ball);
+    const tag_t reopened = PART_open(assembly.Path().c_str());
+    assembly.Reopened(reopened);
 
     tag_t scalar = NULL_TAG;
     std::vector<tag_t> loadedSets;

@@ -4,6 +4,7 @@
 
 #include "bedrock/error.h"
 #include "core/undoable.h"
+#include "docu/es_attribute_cache.h"
 #include "docu/part.h"
 #include "numera/mtx.h"
 #include "xforms/XFORM.h"
@@ -31,6 +32,23 @@ bool XFORM_is_smart_assy_context_xform(tag_t xform) {
     if (!Xforms::DefinitionOf<XFORM_assy_context_parms>(xform)) return false;
     const tag_t context = XFORM_ask_assy_context_of_xform(xform);
     return Xforms::Loaded(context) && XFORM_is_assy_context(context) && !XFORM_is_assy_context_dumb(context);
+}
+
+PART_stub_resolve_rule_t XFORM_ask_extract_stubref_resolve_rule(tag_t xform, tag_t stub) {
+    return XFORM_is_smart_assy_context_xform(xform) ? OM_ask_default_stubref_resolve_rule()
+                                                    : PART_ask_revision_independent_psrr_for_stub(stub);
+}
+
+void XFORM_extract_source_resolved(tag_t owner, bool isSource, const OM::ReferenceChangeData& change) {
+    if (!isSource || !change.object) return;
+    if (change.type != OM::ReferenceChangeData::kChanged && change.type != OM::ReferenceChangeData::kResolvedNoState)
+        return;
+    ES_cache_entity_attributes(OM_ask_object_tag(change.object), owner);
+}
+
+void XFORM_extract_source_notified(tag_t owner, bool isSource, OM::MethodicObject* changed, OM::ChangedFlags flags) {
+    if (!isSource || !changed || !flags.Has(OM::ChangedFlags::kUserAttributes)) return;
+    ES_cache_entity_attributes(OM_ask_object_tag(changed), owner);
 }
 
 tag_t XFORM_copy_assy_context_xform(tag_t xform, SO_update_option_t option) {

@@ -10,6 +10,7 @@
 #include "bedrock/memory.h"
 #include "bedrock/om_persist.h"
 #include "bedrock/om_refcache.h"
+#include "docu/stub_links.h"
 #include "docu/update.h"
 #include "docu_internal.h"
 #include "part_loading.h"
@@ -298,6 +299,7 @@ void PART_save(tag_t part, const char* fileName) {
     try {
         tag_t saved = part;
         CALLBACK_call_list(&PART_save_reason, &saved);
+        Docu::RecordStubLinks(part);
         OM_save_root_object_group(OM_ask_root_object_group(object), object->m_name);
     } catch (...) {
         // A save under a new name that fails leaves the part named as before.
@@ -336,6 +338,9 @@ tag_t PART_open(const char* fileName) {
     // Smart objects saved out of date are brought up to date by the next update.
     for (tag_t t : DUC_ask_out_of_date_objects(part))
         if (!DUC_is_object_deferred(t)) UPDATE_log_entity_to_update(t);
+    // References between this part and the loaded ones find their objects.
+    Docu::ReadStubLinks(part);
+    PART_resolve_stubs();
     return part;
 }
 

@@ -242,6 +242,10 @@ bool SO_parms::can_reference_be_reassociated(OM::Object* /*referrer*/, int index
     return now && next && OM::IsSubClass(next->GetClassId(), now->GetClassId());
 }
 
+PART_stub_resolve_rule_t SO_parms::ask_stubref_resolve_rule(const OM::AttributeId&, int, tag_t) {
+    return OM_ask_default_stubref_resolve_rule();
+}
+
 SO* SO_parms::AskOwner() const {
     OM::Object* top = OM_ask_top_object(this);
     if (!top || !OM::IsSubClass(top->GetClassId(), SO::ThisClassId)) return nullptr;

@@ -44,6 +44,8 @@ inline std::map<tag_t, bool> g_keepOutOfDeleteLog;                 // on_logged_
 inline std::map<tag_t, bool> g_pruneAnswer;                        // ask_prune_update answers set by tests
 inline std::map<tag_t, std::vector<int>> g_pruneAsked;             // the modes it was asked with
 inline std::map<tag_t, std::function<void()>> g_duringEvaluation;  // run as the object's definition starts
+inline std::map<tag_t, PART_stub_resolve_rule_t> g_stubRule;       // ask_stubref_resolve_rule answers set by tests
+inline std::vector<int> g_stubRuleIndexes;                         // the reference indexes it was asked about
 
 class TestValue : public Orvo::SO {
 public:
@@ -115,6 +117,12 @@ public:
         g_pruneAsked[tag].push_back(mode);
         auto it = g_pruneAnswer.find(tag);
         return it == g_pruneAnswer.end() ? Orvo::SO_parms::ask_prune_update(mode) : it->second;
+    }
+    PART_stub_resolve_rule_t ask_stubref_resolve_rule(const Orvo::OM::AttributeId& attribute, int index,
+                                                      tag_t stub) override {
+        g_stubRuleIndexes.push_back(index);
+        auto it = g_stubRule.find(AskOwnerTag());
+        return it == g_stubRule.end() ? Orvo::SO_parms::ask_stubref_resolve_rule(attribute, index, stub) : it->second;
     }
 
 protected:
@@ -258,6 +266,8 @@ inline void Reset() {
     g_pruneAnswer.clear();
     g_pruneAsked.clear();
     g_duringEvaluation.clear();
+    g_stubRule.clear();
+    g_stubRuleIndexes.clear();
 }
 
 // ---- Creators, as a family's creators would be written ------------------------------

@@ -84,7 +84,9 @@ TEST(LinkedFeatures, StateSourcesAndNamesComeBackWithThePart) {
     EXPECT_STREQ(name, "EXTRACT");  // cut to the buffer
     Orvo::OM::Set* sources = parms->AskSourceObjects();
     ASSERT_EQ(OM_ask_set_size(sources), 2);
-    EXPECT_TRUE(OM_is_stub(TAG_ask_pointer_of_tag(sources->Member(0))));  // in the other part
+    // The source in the other part, which stays loaded, is found again there.
+    EXPECT_FALSE(OM_is_stub(TAG_ask_pointer_of_tag(sources->Member(0))));
+    EXPECT_EQ(PART_ask_part_of_object(sources->Member(0)), source.Tag());
     EXPECT_FALSE(OM_is_stub(TAG_ask_pointer_of_tag(sources->Member(1))));
     OM_delete_object(sources);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "bedrock/om.h"
+#include "core/extract_source.h"
 #include "docu/so.h"
 #include "numera/types.h"
 

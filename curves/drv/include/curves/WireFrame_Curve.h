@@ -78,6 +78,12 @@ class CurveExtractParms : public Orvo::WireFrame::CurveParms {
     char GetDirFlags() const;
     void SetDirFlags(char value);
 
+    // Inherited operations overridden by generated bodies (see each definition).
+    // a resolved parent gives the curve its attributes again
+    void OnReferenceResolved(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, const Orvo::OM::ReferenceChangeData& change, Orvo::OM::ReferenceResolvedResult* result) override;
+    // a change of the parent's user attributes gives the curve its attributes again
+    void notify_on_update(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* changed, Orvo::OM::ChangedFlags flags, bool* logged) override;
+
     // Declared by the class description; defined inline or in src/.
     // The parent's curve copied, reversed as asked, scaled between units and moved by the transform (curve_extract_parms_definitions.cpp).
     SO_evaluate_status_t evaluate_curve_parms(SO_update_mode_t mode, tag_t curve, tag_t* new_curve) override;
@@ -97,8 +103,22 @@ class CurveExtractParms : public Orvo::WireFrame::CurveParms {
     // Sets or clears the flip request (bit 1 of dir_flags).
     void set_flip_direction(bool flip);
     bool ask_if_flip_direction() const;
+    // The rule by which the parent, loaded as an unloaded stub, may resolve (see xforms/xform_extract.h).
+    PART_stub_resolve_rule_t ask_stubref_resolve_rule(const Orvo::OM::AttributeId& attribute, int index, tag_t stub) override;
+    // The object whose user attributes the curve carries: the parent, null without one.
+    Orvo::OM::Object* GetUserAttributeSource() const;
+    // Whether the curve reads across parts: its parent lies in another part, or (asked with the flag) is itself such an object.
+    bool is_ip_so(bool flag);
+    // The owner may move to the frame's source instance; the parent reference only as the owner may.
+    bool can_reference_be_reassociated(Orvo::OM::Object* referrer, int index, bool flag, tag_t candidate) override;
+    // The frame of the link cannot be deleted while the curve reads it.
+    void allow_delete(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* referent, bool* allow) override;
 
  protected:
+    // Hand-written hooks (src/) that the generated overrides call.
+    void ImplementOnReferenceResolved(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, const Orvo::OM::ReferenceChangeData& change, Orvo::OM::ReferenceResolvedResult* result);
+    void implement_notify_on_update(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* changed, Orvo::OM::ChangedFlags flags, bool* logged);
+
     CurveExtractParms(int classId, void* omData);
     ~CurveExtractParms() override;
 

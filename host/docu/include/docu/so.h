@@ -7,6 +7,7 @@
 
 #include "bedrock/om.h"
 #include "docu/rm.h"
+#include "docu/stub_links.h"
 
 namespace Orvo {
 class CMCP_closure;
@@ -182,6 +183,10 @@ public:
     // for a live candidate of the class of the object referred to now, or of a
     // subclass of it.
     virtual bool can_reference_be_reassociated(OM::Object* referrer, int index, bool flag, tag_t candidate);
+    // The rule by which element `index` of reference `attribute`, which names the
+    // unloaded stub `stub`, may resolve into a loaded part (docu/stub_links.h);
+    // the base answers the object manager's default rule.
+    virtual PART_stub_resolve_rule_t ask_stubref_resolve_rule(const OM::AttributeId& attribute, int index, tag_t stub);
     // Display marker (families with markers override).
     virtual int ask_display_marker() const { return 1; }
     virtual void set_display_marker(int) {}

@@ -581,6 +581,10 @@ class POINT_extract_parms : public Orvo::POINT_parms {
     // Inherited operations overridden by generated bodies (see each definition).
     // the source follows the base's entries
     void get_navigator_substructure(Orvo::OM::Object* navigator) override;
+    // a resolved source gives the point its attributes again
+    void OnReferenceResolved(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, const Orvo::OM::ReferenceChangeData& change, Orvo::OM::ReferenceResolvedResult* result) override;
+    // a change of the source's user attributes gives the point its attributes again
+    void notify_on_update(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* changed, Orvo::OM::ChangedFlags flags, bool* logged) override;
 
     // Declared by the class description; defined inline or in src/.
     // The source read through the interpart rules, carried through the frame.
@@ -601,6 +605,8 @@ class POINT_extract_parms : public Orvo::POINT_parms {
     std::vector<tag_t> AskSoUiParents() const;
     // The object whose user attributes the point carries (null without source).
     Orvo::OM::Object* GetUserAttributeSource() const;
+    // The rule by which the source, loaded as an unloaded stub, may resolve (see xforms/xform_extract.h).
+    PART_stub_resolve_rule_t ask_stubref_resolve_rule(const Orvo::OM::AttributeId& attribute, int index, tag_t stub) override;
     // The object the point stands for (see the point services); with checkLoaded an unloaded source in the point's part gives 0.
     virtual tag_t ask_source_entity();
     tag_t AskSourceEntity(bool checkLoaded);
@@ -608,6 +614,8 @@ class POINT_extract_parms : public Orvo::POINT_parms {
  protected:
     // Hand-written hooks (src/) that the generated overrides call.
     void implement_get_navigator_substructure(Orvo::OM::Object* navigator);
+    void ImplementOnReferenceResolved(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, const Orvo::OM::ReferenceChangeData& change, Orvo::OM::ReferenceResolvedResult* result);
+    void implement_notify_on_update(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* changed, Orvo::OM::ChangedFlags flags, bool* logged);
 
     POINT_extract_parms(int classId, void* omData);
     ~POINT_extract_parms() override;

@@ -1,0 +1,374 @@
+// References between parts through save and load: the persistent ids of a part's
+// objects that other parts refer to, the sources of the stubs a part loads with,
+// and the resolution of those stubs once their parts are loaded.
+#include "docu/stub_links.h"
+
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "attribute_cache_internal.h"
+#include "docu/interpart_load.h"
+#include "docu/om_table.h"
+#include "docu/part.h"
+#include "docu/part_names.h"
+#include "docu/so.h"
+#include "docu/update.h"
+#include "bedrock/om_class.h"
+#include "bedrock/om_refcache.h"
+#include "docu_internal.h"
+
+using namespace Orvo;
+
+namespace Orvo {
+
+// One per part that takes part in references between parts (a top object of its
+// group, saved with it). `objects` and `ids`: the part's own objects that other
+// parts refer to and their ids. `stubs`, `files` and `stubIds`: the objects of
+// other parts this part refers to (unloaded stubs after a load), the files of
+// their parts and their ids there. Tags are plain values, not references: the
+// table neither keeps an object alive nor has a say in its deletion.
+class PART_stub_links : public OM::TaggedObject {
+public:
+    static int& ThisClassId;
+    static OM::AttributeId objectsAttId, idsAttId, stubsAttId, filesAttId, stubIdsAttId;
+    OM::VarArray m_objects, m_ids, m_stubs, m_files, m_stubIds;
+
+protected:
+    friend struct Docu::ClassAccess;
+    PART_stub_links(int classId, void* omData) : OM::TaggedObject(classId, omData) {}
+    ~PART_stub_links() override = default;
+};
+
+}  // namespace Orvo
+
+namespace {
+int g_stubLinksClassId = 0;
+}
+int& PART_stub_links::ThisClassId = g_stubLinksClassId;
+OM::AttributeId PART_stub_links::objectsAttId, PART_stub_links::idsAttId, PART_stub_links::stubsAttId,
+    PART_stub_links::filesAttId, PART_stub_links::stubIdsAttId;
+
+namespace {
+
+constexpr std::uint32_t kVla = OM::kAttVariableArray;
+
+OM::ClassAttributeStruct g_stubLinksAtts[] = {
+    Docu::AttributeEntry(&g_stubLinksClassId, &PART_stub_links::objectsAttId, "objects", 101,
+                         OM_FIELD_OFFSET(PART_stub_links, m_objects), OM::kTypeTag, kVla, OM::kVariableLength),
+    Docu::AttributeEntry(&g_stubLinksClassId, &PART_stub_links::idsAttId, "ids", 102,
+                         OM_FIELD_OFFSET(PART_stub_links, m_ids), OM::kTypeString, kVla, OM::kVariableLength),
+    Docu::AttributeEntry(&g_stubLinksClassId, &PART_stub_links::stubsAttId, "stubs", 103,
+                         OM_FIELD_OFFSET(PART_stub_links, m_stubs), OM::kTypeTag, kVla, OM::kVariableLength),
+    Docu::AttributeEntry(&g_stubLinksClassId, &PART_stub_links::filesAttId, "files", 104,
+                         OM_FIELD_OFFSET(PART_stub_links, m_files), OM::kTypeString, kVla, OM::kVariableLength),
+    Docu::AttributeEntry(&g_stubLinksClassId, &PART_stub_links::stubIdsAttId, "stub_ids", 105,
+                         OM_FIELD_OFFSET(PART_stub_links, m_stubIds), OM::kTypeString, kVla, OM::kVariableLength),
+};
+const char* const kSchemaNames[] = {"Orvo::DOCU_STUB_LINKS"};
+OM::ClassRegistrant g_stubLinks("Orvo::PART_stub_links", 0, nullptr, &g_stubLinksClassId, 1, 0, 5, g_stubLinksAtts,
+                                "Orvo::OM::TaggedObject", "Orvo::DOCU_STUB_LINKS", 1, kSchemaNames, 1,
+                                Docu::ClassAccess::Create<PART_stub_links>, Docu::ClassAccess::Size<PART_stub_links>,
+                                nullptr, nullptr);
+
+// Where a stub loaded by a part was saved from.
+struct StubSource {
+    std::string file;
+    std::string id;
+    OM_rog_t loadedBy = 0;
+};
+
+std::unordered_map<tag_t, StubSource>& Pending() {
+    static std::unordered_map<tag_t, StubSource> pending;
+    return pending;
+}
+
+bool IsLiveStub(tag_t tag) {
+    OM::Object* object = TAG_ask_pointer_of_tag(tag);
+    return object && OM_is_stub(object);
+}
+
+OM_rog_t GroupOf(tag_t tag) {
+    OM::Object* object = TAG_ask_pointer_of_tag(tag);
+    return object && !OM_is_stub(object) ? OM_ask_root_object_group(object) : 0;
+}
+
+const char* FileOfPart(tag_t part) {
+    const char* name = Docu::Part(part)->m_name;
+    return name ? name : "";
+}
+
+// The group's table; made when `create` and there is none, else null.
+PART_stub_links* TableOf(OM_rog_t group, bool create) {
+    if (group == 0) return nullptr;
+    for (tag_t t = OM_cycle_root_object_group(group, NULL_TAG); t != NULL_TAG;
+         t = OM_cycle_root_object_group(group, t)) {
+        OM::Object* o = TAG_ask_pointer_of_tag(t);
+        if (o && o->GetClassId() == g_stubLinksClassId) return static_cast<PART_stub_links*>(o);
+    }
+    if (!create) return nullptr;
+    auto* table = static_cast<PART_stub_links*>(OM_create_object(g_stubLinksClassId));
+    OM_add_to_root_object_group(group, table);
+    return table;
+}
+
+int Length(const OM::Object* table, const OM::AttributeId& attribute) { return OM_ask_array_length(table, attribute); }
+
+std::string NewId() {
+    static std::mt19937_64 engine{std::random_device{}()};
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(engine()));
+    return text;
+}
+
+// The ids of the groups' tables, read once per save or resolution: object -> id
+// and id -> object per group.
+class IdIndex {
+public:
+    // The id of an object of the group, given one first when it has none.
+    std::string Ensure(OM_rog_t group, tag_t object) {
+        Ids& ids = Of(group);
+        if (auto found = ids.idOf.find(object); found != ids.idOf.end()) return found->second;
+        PART_stub_links* table = TableOf(group, true);
+        const int n = Length(table, PART_stub_links::objectsAttId);
+        const std::string id = NewId();
+        OM_set_array_length(table, PART_stub_links::objectsAttId, n + 1);
+        OM_set_array_length(table, PART_stub_links::idsAttId, n + 1);
+        OM_set_tag_elem(table, PART_stub_links::objectsAttId, n, object);
+        OM_set_string_elem(table, PART_stub_links::idsAttId, n, id.c_str());
+        ids.idOf.emplace(object, id);
+        ids.objectOf.emplace(id, object);
+        return id;
+    }
+    // The object of an id in the group, 0 when none lives there.
+    tag_t Object(OM_rog_t group, const std::string& id) {
+        Ids& ids = Of(group);
+        auto found = ids.objectOf.find(id);
+        return found != ids.objectOf.end() && GroupOf(found->second) == group ? found->second : NULL_TAG;
+    }
+
+private:
+    struct Ids {
+        std::unordered_map<tag_t, std::string> idOf;
+        std::unordered_map<std::string, tag_t> objectOf;
+    };
+    Ids& Of(OM_rog_t group) {
+        auto [it, made] = m_groups.try_emplace(group);
+        if (!made) return it->second;
+        if (const PART_stub_links* table = TableOf(group, false)) {
+            const int n = Length(table, PART_stub_links::objectsAttId);
+            for (int i = 0; i < n; ++i) {
+                const tag_t object = OM_ask_tag_elem(table, PART_stub_links::objectsAttId, i);
+                const char* id = OM_ask_string_elem(table, PART_stub_links::idsAttId, i);
+                if (!id || !*id) continue;
+                it->second.idOf.emplace(object, id);
+                it->second.objectOf.emplace(id, object);
+            }
+        }
+        return it->second;
+    }
+    std::unordered_map<OM_rog_t, Ids> m_groups;
+};
+
+// Whether an object of `group` refers to the tag.
+bool ReferredFrom(tag_t tag, OM_rog_t group, std::vector<OM_reference_s>& references) {
+    OM_ask_references_to_tag(tag, references);
+    for (const OM_reference_s& reference : references)
+        if (OM_ask_root_object_group(OM_ask_top_object(reference.referrer)) == group) return true;
+    return false;
+}
+
+// Whether an object of another group than `group` refers to the tag.
+bool ReferredFromElsewhere(tag_t tag, OM_rog_t group, std::vector<OM_reference_s>& references) {
+    OM_ask_references_to_tag(tag, references);
+    for (const OM_reference_s& reference : references) {
+        const OM_rog_t from = OM_ask_root_object_group(OM_ask_top_object(reference.referrer));
+        if (from != 0 && from != group) return true;
+    }
+    return false;
+}
+
+// The part that stands for a file name under the revision-independent rule: the
+// number of a managed name, else the leaf name.
+std::string RevisionFreeKey(const std::string& file) {
+    constexpr const char* kManaged = "@DB/";
+    if (file.rfind(kManaged, 0) == 0) {
+        const std::size_t end = file.find('/', std::strlen(kManaged));
+        return file.substr(0, end);
+    }
+    char leaf[1024];
+    return PART_get_leaf(file.c_str(), leaf, sizeof leaf) == 0 ? std::string(leaf) : file;
+}
+
+PART_stub_resolve_rule_t RuleOf(const OM_reference_s& reference, tag_t stub) {
+    OM::Object* referrer = reference.referrer;
+    if (!referrer || !OM::IsSubClass(referrer->GetClassId(), SO_parms::ThisClassId))
+        return OM_ask_default_stubref_resolve_rule();
+    auto* parms = static_cast<SO_parms*>(referrer);
+    const int n = OM_ask_array_length(referrer, reference.attribute);
+    for (int i = 0; i < n; ++i)
+        if (OM_ask_tag_elem(referrer, reference.attribute, i) == stub)
+            return parms->ask_stubref_resolve_rule(reference.attribute, i, stub);
+    return OM_ask_default_stubref_resolve_rule();
+}
+
+// The object a stub stands for among the loaded parts, when its referrers accept
+// that object's part; 0 otherwise.
+tag_t FindObjectOfStub(tag_t stub, const StubSource& source, IdIndex& ids) {
+    const tag_t exact = PART_ask_part_of_filename(source.file.c_str());
+    std::vector<tag_t> candidates;
+    if (exact != NULL_TAG) {
+        candidates.push_back(exact);
+    } else {
+        const std::string key = RevisionFreeKey(source.file);
+        for (tag_t part : PART_ask_loaded_parts())
+            if (RevisionFreeKey(FileOfPart(part)) == key) candidates.push_back(part);
+    }
+    OM::Object* stubObject = TAG_ask_pointer_of_tag(stub);
+    const int standsFor = OM_ask_stub_class(stubObject);
+    std::vector<OM_reference_s> references;
+    for (tag_t part : candidates) {
+        const tag_t object = ids.Object(OM_ask_root_object_group(Docu::Part(part)), source.id);
+        OM::Object* found = TAG_ask_pointer_of_tag(object);
+        if (!found || (standsFor && !OM::IsSubClass(found->GetClassId(), standsFor))) continue;
+        if (part == exact) return object;
+        // Another revision of the part: every referrer must accept any revision.
+        OM_ask_references_to_tag(stub, references);
+        bool accepted = true;
+        for (const OM_reference_s& reference : references)
+            accepted = accepted && RuleOf(reference, stub) == PART_STUB_RULE_ANY_REVISION;
+        return accepted ? object : NULL_TAG;
+    }
+    return NULL_TAG;
+}
+
+}  // namespace
+
+PART_stub_resolve_rule_t OM_ask_default_stubref_resolve_rule() { return PART_STUB_RULE_SAME_FILE; }
+
+PART_stub_resolve_rule_t PART_ask_revision_independent_psrr_for_stub(tag_t) { return PART_STUB_RULE_ANY_REVISION; }
+
+std::string PART_ask_source_file_of_stub(tag_t stub) {
+    auto it = Pending().find(stub);
+    return it != Pending().end() && IsLiveStub(stub) ? it->second.file : std::string();
+}
+
+int PART_resolve_stubs() {
+    std::vector<tag_t> stubs;
+    for (auto it = Pending().begin(); it != Pending().end();) {
+        if (!IsLiveStub(it->first)) {
+            it = Pending().erase(it);
+            continue;
+        }
+        stubs.push_back(it->first);
+        ++it;
+    }
+    std::unordered_map<tag_t, tag_t> resolved;
+    IdIndex ids;
+    for (tag_t stub : stubs) {
+        const StubSource source = Pending()[stub];
+        const tag_t object = FindObjectOfStub(stub, source, ids);
+        if (object == NULL_TAG) continue;
+        std::vector<OM::Object*> toLog;
+        OM_resolve_stub(TAG_ask_pointer_of_tag(stub), TAG_ask_pointer_of_tag(object),
+                        OM::ReferenceChangeData::kResolvedNoState, &toLog);
+        Pending().erase(stub);
+        PART_set_stub_file(stub, nullptr);
+        for (OM::Object* referrer : toLog)
+            if (Docu::SmartObjectOrNull(OM_ask_object_tag(referrer)))
+                UPDATE_log_entity_to_update(OM_ask_object_tag(referrer));
+        resolved.emplace(stub, object);
+    }
+    // Holders whose definitions did not take their source's attributes again as
+    // the references resolved carry the stub's: they follow too.
+    Docu::RetargetCachedAttributeSources(resolved);
+    return static_cast<int>(resolved.size());
+}
+
+namespace Orvo::Docu {
+
+void RecordStubLinks(tag_t part) {
+    const OM_rog_t group = OM_ask_root_object_group(Part(part));
+    std::vector<OM_reference_s> references;
+    IdIndex ids;
+    // The part's own objects that other parts refer to get ids.
+    std::vector<tag_t> referred;
+    for (tag_t t = OM_cycle_root_object_group(group, NULL_TAG); t != NULL_TAG; t = OM_cycle_root_object_group(group, t))
+        if (ReferredFromElsewhere(t, group, references)) referred.push_back(t);
+    for (tag_t t : referred) ids.Ensure(group, t);
+
+    // What the part refers to in other parts: loaded objects, stubs it loaded with,
+    // and the sources of attribute caches.
+    struct Link {
+        tag_t object;
+        std::string file, id;
+    };
+    std::vector<Link> links;
+    for (tag_t other : PART_ask_loaded_parts()) {
+        if (other == part) continue;
+        const OM_rog_t otherGroup = OM_ask_root_object_group(Part(other));
+        for (tag_t t = OM_cycle_root_object_group(otherGroup, NULL_TAG); t != NULL_TAG;
+             t = OM_cycle_root_object_group(otherGroup, t)) {
+            if (TAG_ask_pointer_of_tag(t)->GetClassId() == g_stubLinksClassId) continue;
+            if (ReferredFrom(t, group, references)) links.push_back({t, FileOfPart(other), ids.Ensure(otherGroup, t)});
+        }
+    }
+    std::unordered_set<tag_t> linked;
+    for (const Link& link : links) linked.insert(link.object);
+    for (tag_t source : CachedAttributeSourcesOfGroup(group)) {
+        const OM_rog_t sourceGroup = GroupOf(source);
+        if (sourceGroup == 0 || sourceGroup == group) continue;
+        const tag_t sourcePart = PART_ask_part_of_object(source);
+        if (PART_is_part_loaded(sourcePart) && linked.insert(source).second)
+            links.push_back({source, FileOfPart(sourcePart), ids.Ensure(sourceGroup, source)});
+    }
+    for (const auto& [stub, source] : Pending())
+        if (source.loadedBy == group && IsLiveStub(stub)) links.push_back({stub, source.file, source.id});
+
+    PART_stub_links* table = TableOf(group, !links.empty());
+    if (!table) return;
+    // The part's own entries stay while their objects live in it.
+    const int own = Length(table, PART_stub_links::objectsAttId);
+    int kept = 0;
+    for (int i = 0; i < own; ++i) {
+        const tag_t object = OM_ask_tag_elem(table, PART_stub_links::objectsAttId, i);
+        if (GroupOf(object) != group) continue;
+        if (kept != i) {
+            const std::string id = OM_ask_string_elem(table, PART_stub_links::idsAttId, i);
+            OM_set_tag_elem(table, PART_stub_links::objectsAttId, kept, object);
+            OM_set_string_elem(table, PART_stub_links::idsAttId, kept, id.c_str());
+        }
+        ++kept;
+    }
+    OM_set_array_length(table, PART_stub_links::objectsAttId, kept);
+    OM_set_array_length(table, PART_stub_links::idsAttId, kept);
+    const int n = static_cast<int>(links.size());
+    OM_set_array_length(table, PART_stub_links::stubsAttId, n);
+    OM_set_array_length(table, PART_stub_links::filesAttId, n);
+    OM_set_array_length(table, PART_stub_links::stubIdsAttId, n);
+    for (int i = 0; i < n; ++i) {
+        OM_set_tag_elem(table, PART_stub_links::stubsAttId, i, links[i].object);
+        OM_set_string_elem(table, PART_stub_links::filesAttId, i, links[i].file.c_str());
+        OM_set_string_elem(table, PART_stub_links::stubIdsAttId, i, links[i].id.c_str());
+    }
+}
+
+void ReadStubLinks(tag_t part) {
+    const OM_rog_t group = OM_ask_root_object_group(Part(part));
+    const PART_stub_links* table = TableOf(group, false);
+    if (!table) return;
+    const int n = Length(table, PART_stub_links::stubsAttId);
+    for (int i = 0; i < n; ++i) {
+        const tag_t stub = OM_ask_tag_elem(table, PART_stub_links::stubsAttId, i);
+        const char* file = OM_ask_string_elem(table, PART_stub_links::filesAttId, i);
+        const char* id = OM_ask_string_elem(table, PART_stub_links::stubIdsAttId, i);
+        if (!IsLiveStub(stub) || !file || !*file || !id || !*id) continue;
+        Pending()[stub] = StubSource{file, id, group};
+        PART_set_stub_file(stub, file);
+    }
+}
+
+}  // namespace Orvo::Docu

@@ -1,0 +1,205 @@
+// References between parts through save and load: a reference to an object of
+// another part loads as an unloaded stub and finds its object once that part is
+// loaded, in either order of opening and of saving; the referrers' resolve rules
+// decide whether another copy of the part may stand for it; attribute caches are
+// saved with the holder's part and follow the resolved source.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "bedrock/om_undo.h"
+#include "docu/es_attribute_cache.h"
+#include "docu/part.h"
+#include "docu/stub_links.h"
+#include "docu/update.h"
+#include "test_family.h"
+#include "testsupport/part.h"
+#include "testsupport/paths.h"
+
+using namespace TestFamily;
+using testsupport::ScratchPart;
+namespace OM = Orvo::OM;
+
+namespace {
+
+class StubLinks : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SO_init_modules();
+        Init();
+        Reset();
+        UPDATE_clear_log();
+    }
+    void TearDown() override {
+        Reset();
+        UPDATE_clear_log();
+    }
+
+    // In the source part a plain value named "hole" (2); in the referring part a
+    // local value (5) and a sum of both plus 1, which carries the source's attributes.
+    void Build(ScratchPart& source, ScratchPart& referring) {
+        sourceValue = CreatePlain(source.Tag(), 2.0);
+        OM::UserObjectName::Set(TAG_ask_pointer_of_tag(sourceValue), "hole");
+        const tag_t local = CreatePlain(referring.Tag(), 5.0);
+        sum = CreateSum(referring.Tag(), {local, sourceValue}, 1.0, SO_update_within_modeling);
+        ASSERT_DOUBLE_EQ(ValueOf(sum), 8.0);
+        ASSERT_EQ(ES_cache_entity_attributes(sourceValue, sum), 0);
+    }
+
+    static tag_t Open(ScratchPart& part) {
+        const tag_t opened = PART_open(part.Path().c_str());
+        part.Reopened(opened);
+        return opened;
+    }
+
+    // The sum of a loaded referring part.
+    static tag_t SumOf(tag_t part) {
+        tag_t state = NULL_TAG, found = NULL_TAG;
+        RM_cycle_entities_by_type(part, kValueType, &state);
+        while (tag_t t = RM_next_entity_of_type(part, kValueType, &state))
+            if (SO_ask_parms(t)) found = t;
+        return found;
+    }
+    static tag_t Input(tag_t sumTag, int index) {
+        return OM_ask_tag_elem(SO_ask_parms(sumTag), TestSumParms::inputsAttId, index);
+    }
+
+    tag_t sourceValue = NULL_TAG, sum = NULL_TAG;
+};
+
+// Whichever part is saved first and whichever is opened first, the reference
+// finds the source's object and the sum follows it again.
+TEST_F(StubLinks, ResolveInEitherOrderOfSavingAndOpening) {
+    for (bool sourceSavedFirst : {true, false}) {
+        for (bool sourceOpenedFirst : {true, false}) {
+            SCOPED_TRACE(std::string(sourceSavedFirst ? "source saved first" : "referring part saved first") +
+                         (sourceOpenedFirst ? ", source opened first" : ", referring part opened first"));
+            ScratchPart source{"stub_source.prt"}, referring{"stub_referring.prt"};
+            Build(source, referring);
+            ScratchPart& first = sourceSavedFirst ? source : referring;
+            ScratchPart& second = sourceSavedFirst ? referring : source;
+            PART_save(first.Tag(), nullptr);
+            PART_save(second.Tag(), nullptr);
+            PART_close(referring.Tag());
+            PART_close(source.Tag());
+
+            if (sourceOpenedFirst) Open(source);
+            const tag_t part = Open(referring);
+            const tag_t loadedSum = SumOf(part);
+            if (!sourceOpenedFirst) {
+                const tag_t stub = Input(loadedSum, 1);
+                ASSERT_FALSE(TAG_ask_tag_loaded(stub));
+                EXPECT_EQ(PART_ask_source_file_of_stub(stub), source.Path());
+                EXPECT_EQ(ES_ask_cached_attribute_source(loadedSum), stub);
+                Open(source);
+                EXPECT_FALSE(TAG_ask_pointer_of_tag(stub));  // the stub is gone
+            }
+            const tag_t resolved = Input(loadedSum, 1);
+            ASSERT_TRUE(TAG_ask_tag_loaded(resolved));
+            EXPECT_EQ(PART_ask_part_of_object(resolved), source.Tag());
+            EXPECT_EQ(OM::UserObjectName::Get(TAG_ask_pointer_of_tag(resolved)), "hole");
+            EXPECT_EQ(ES_ask_cached_attribute_source(loadedSum), resolved);
+            SetPlain(resolved, 10.0);
+            UPDATE_do_update();
+            EXPECT_DOUBLE_EQ(ValueOf(loadedSum), 16.0);
+            UPDATE_clear_log();
+        }
+    }
+}
+
+// A copy of the source part in another directory stands for it only when every
+// referrer accepts any revision of the part; the rule is asked with the position
+// of the stub in the reference.
+TEST_F(StubLinks, AnotherCopyOfThePartResolvesOnlyUnderTheRevisionIndependentRule) {
+    const std::filesystem::path elsewhere = testsupport::TempPath("stub_copies");
+    std::filesystem::create_directories(elsewhere);
+    for (bool anyRevision : {false, true}) {
+        SCOPED_TRACE(anyRevision ? "any revision" : "default rule");
+        ScratchPart source{"stub_rev.prt"}, referring{"stub_rev_referring.prt"};
+        Build(source, referring);
+        PART_save(source.Tag(), nullptr);
+        PART_save(referring.Tag(), nullptr);
+        PART_close(referring.Tag());
+        PART_close(source.Tag());
+        const std::filesystem::path copy = elsewhere / std::filesystem::path(source.Path()).filename();
+        std::filesystem::copy_file(source.Path(), copy, std::filesystem::copy_options::overwrite_existing);
+
+        const tag_t loadedSum = SumOf(Open(referring));
+        const tag_t stub = Input(loadedSum, 1);
+        if (anyRevision) g_stubRule[loadedSum] = PART_STUB_RULE_ANY_REVISION;
+        g_stubRuleIndexes.clear();
+        const tag_t copied = PART_open(copy.string().c_str());
+        EXPECT_EQ(g_stubRuleIndexes, std::vector<int>{1});
+        EXPECT_EQ(TAG_ask_tag_loaded(Input(loadedSum, 1)), anyRevision);
+        if (!anyRevision) {
+            EXPECT_EQ(Input(loadedSum, 1), stub);
+        }
+        PART_close(copied);
+    }
+    std::filesystem::remove_all(elsewhere);
+}
+
+// A source part whose file predates the link knows no id for the object: the
+// stub stays unresolved rather than naming some other object. Saving the source
+// part too makes the link resolve.
+TEST_F(StubLinks, SourceSavedBeforeTheLinkStaysUnresolvedUntilSavedAgain) {
+    for (bool savedAgain : {false, true}) {
+        SCOPED_TRACE(savedAgain ? "source saved again" : "source not saved again");
+        ScratchPart source{"stub_late.prt"}, referring{"stub_late_referring.prt"};
+        CreatePlain(source.Tag(), 7.0);  // another object of the same class
+        const tag_t value = CreatePlain(source.Tag(), 2.0);
+        PART_save(source.Tag(), nullptr);  // the value is in the file, no link yet
+        const tag_t linked = CreateSum(referring.Tag(), {value}, 1.0, SO_update_within_modeling);
+        PART_save(referring.Tag(), nullptr);
+        if (savedAgain) PART_save(source.Tag(), nullptr);
+        PART_close(referring.Tag());
+        PART_close(source.Tag());
+        ASSERT_FALSE(TAG_ask_pointer_of_tag(linked));
+        const tag_t loadedSum = SumOf(Open(referring));
+        Open(source);
+        EXPECT_EQ(TAG_ask_tag_loaded(Input(loadedSum, 0)), savedAgain);
+    }
+}
+
+// The cached user name is read from the part while the source is closed; once
+// the source part opens the cache follows the source as it is now. Caching is
+// undone with the change that made it.
+TEST_F(StubLinks, AttributeCacheIsSavedAndFollowsTheResolvedSource) {
+    ScratchPart source{"stub_cache.prt"}, referring{"stub_cache_referring.prt"};
+    Build(source, referring);
+    PART_save(source.Tag(), nullptr);
+    PART_save(referring.Tag(), nullptr);
+    PART_close(referring.Tag());
+    // The source is renamed in its own file while the referring part is closed.
+    OM::UserObjectName::Set(TAG_ask_pointer_of_tag(sourceValue), "slot");
+    PART_save(source.Tag(), nullptr);
+    PART_close(source.Tag());
+
+    const tag_t loadedSum = SumOf(Open(referring));
+    EXPECT_EQ(ES_ask_cached_user_name(loadedSum), "hole");
+    EXPECT_FALSE(TAG_ask_tag_loaded(ES_ask_cached_attribute_source(loadedSum)));
+    // A holder of a source that is not loaded keeps its copy.
+    EXPECT_EQ(ES_cache_entity_attributes(ES_ask_cached_attribute_source(loadedSum), loadedSum), 0);
+    EXPECT_EQ(ES_ask_cached_user_name(loadedSum), "hole");
+    Open(source);
+    const tag_t resolved = ES_ask_cached_attribute_source(loadedSum);
+    EXPECT_TRUE(TAG_ask_tag_loaded(resolved));
+    EXPECT_EQ(ES_ask_cached_user_name(loadedSum), "slot");
+
+    const tag_t other = CreatePlain(referring.Tag(), 1.0);
+    OM::UserObjectName::Set(TAG_ask_pointer_of_tag(other), "rib");
+    const OM_undo_mark_t mark = OM_set_undo_mark();
+    ES_cache_entity_attributes(other, loadedSum);
+    EXPECT_EQ(ES_ask_cached_user_name(loadedSum), "rib");
+    OM_rollback_to_mark(mark);
+    EXPECT_EQ(ES_ask_cached_attribute_source(loadedSum), resolved);
+    EXPECT_EQ(ES_ask_cached_user_name(loadedSum), "slot");
+    ES_remove_cached_attributes(loadedSum);
+    EXPECT_EQ(ES_ask_cached_attribute_source(loadedSum), NULL_TAG);
+    EXPECT_EQ(ES_cache_entity_attributes(NULL_TAG, loadedSum), 1);
+    EXPECT_EQ(ES_cache_entity_attributes(loadedSum, loadedSum), 1);
+}
+
+}  // namespace
