@@ -1,9 +1,10 @@
-// Frames of the main definition methods: 10,000 frames in one part, 2,000 of each
-// of five methods, every frame with parents of its own: three points, a point and
-// two directions, a plane and an axis, a motion from one point to another and a
-// motion along a direction by an expression's distance. Every parent moves (its
-// values changed, the frames logged; untimed), then one update evaluates every
-// frame. Timed per frame, in thread processor time and interleaved within one run:
+// Frames of the main definition methods: 10,000 frames in one part, as many of each
+// of six methods, every frame with parents of its own: three points, a point and
+// two directions, a plane and an axis, a motion from one point to another, a
+// motion along a direction by an expression's distance, and a coordinate system
+// turned by three angle scalars and moved by two points. Every parent but the
+// coordinate systems moves (its values changed, the frames logged; untimed), then
+// one update evaluates every frame. Timed per frame, in thread processor time and interleaved within one run:
 //   ours    the update of the 10,000 frames;
 //   ref     the same frames computed with Eigen from the parents' values (read
 //           when they moved): the orthonormal axes and the origin of each;
@@ -22,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "core/es_csys.h"
 #include "core/es_point.h"
 #include "core/startup.h"
 #include "docu/exp.h"
@@ -31,11 +33,13 @@
 #include "frames/dirr.h"
 #include "frames/dplane.h"
 #include "frames/xform_motions.h"
+#include "frames/xform_offset_rotate.h"
 #include "frames/xform_points_dirs.h"
 #include "frames/xform_three_objects.h"
 #include "instances/context.h"
 #include "numera/mtx.h"
 #include "points/point.h"
+#include "scalars/scalar.h"
 #include "testsupport/benchmark_main.h"
 #include "testsupport/benchmark_pair.h"
 #include "testsupport/curves.h"
@@ -50,16 +54,18 @@ using Orvo::Math::Vector3;
 using V3 = Eigen::Vector3d;
 constexpr SO_update_option_t kOption = SO_update_within_modeling;
 
-enum Method { kThreePoints, kPointTwoDirs, kPlaneAxis, kTwoPoints, kAlongDirection, kMethods };
+enum Method { kThreePoints, kPointTwoDirs, kPlaneAxis, kTwoPoints, kAlongDirection, kOffsetRotate, kMethods };
 
 // One frame with its parents and the values they hold after the last move.
 struct Frame {
     Method method;
     tag_t xform;
-    tag_t parents[3];
+    tag_t parents[6];
     V3 values[3];  // points, directions, plane point and normal as each method reads them
     double distance = 0;
-    V3 base;  // where the frame's parents sit
+    V3 base;               // where the frame's parents sit
+    V3 angles;             // the turns about the coordinate system's X, Y and Z (degrees)
+    Eigen::Matrix3d axes;  // the coordinate system's axes, one per row
 };
 
 // The frame Eigen computes from the parents' values: origin and orthonormal X, Y.
@@ -174,8 +180,18 @@ private:
             f.values[0] = V3(1, 0.1 * s, 0.2);
             f.distance = 5 + s;
             break;
+        case kOffsetRotate:
+            f.values[0] = f.base + e;                  // from point
+            f.values[1] = f.base + V3(2, 1, 0.5) - e;  // to point
+            f.angles = V3(15, -25, 40) + s * V3(3, 5, 7);
+            break;
         default: break;
         }
+    }
+
+    // The coordinate system an offset frame turns: at the base, its axes tilted.
+    static void Tilt(Frame& f) {
+        f.axes = Eigen::AngleAxisd(0.3 + 1e-4 * f.base.x(), V3(1, 2, 3).normalized()).toRotationMatrix().transpose();
     }
 
     tag_t NewPoint(const V3& p) {
@@ -220,6 +236,17 @@ private:
             f.parents[1] = EXP_create_system_exp_tag(m_part, Formula(f.distance).c_str());
             f.xform = XformDistanceDirectionParmsCreate(m_part, kOption, f.parents[0], f.parents[1]);
             break;
+        case kOffsetRotate: {
+            Tilt(f);
+            Eigen::Matrix<double, 3, 3, Eigen::RowMajor> rows = f.axes;
+            ES_create_csys(f.base.data(), rows.data(), &f.parents[0]);
+            f.parents[1] = NewPoint(f.values[0]);
+            f.parents[2] = NewPoint(f.values[1]);
+            for (int k = 0; k < 3; ++k) f.parents[3 + k] = SCALAR_create_double(m_part, kOption, f.angles[k], 0);
+            f.xform = XFORM_create_offset_xform(m_part, kOption, f.parents[0], f.parents[1], f.parents[2],
+                                                f.parents + 3, NULL_TAG, 0, NULL_TAG);
+            break;
+        }
         default: break;
         }
     }
@@ -249,6 +276,11 @@ private:
             DIRR_set_direction(f.parents[0], vector(f.values[0]));
             EXP_edit_exp_no_update(f.parents[1], Formula(f.distance).c_str());
             break;
+        case kOffsetRotate:
+            POINT_set_coordinates(f.parents[1], point(f.values[0]));
+            POINT_set_coordinates(f.parents[2], point(f.values[1]));
+            for (int k = 0; k < 3; ++k) SCALAR_set_double(f.parents[3 + k], f.angles[k]);
+            break;
         default: break;
         }
     }
@@ -273,6 +305,15 @@ private:
         }
         case kTwoPoints: return {v[1] - v[0], V3::UnitX(), V3::UnitY()};
         case kAlongDirection: return {f.distance * v[0].normalized(), V3::UnitX(), V3::UnitY()};
+        case kOffsetRotate: {
+            // Turns about the coordinate system's own axes as they were: X, then Y,
+            // then Z; the origin moved from the first point to the second.
+            const double toRadians = EIGEN_PI / 180;
+            Eigen::Matrix3d turn = Eigen::Matrix3d::Identity();
+            for (int k = 0; k < 3; ++k)
+                turn = Eigen::AngleAxisd(f.angles[k] * toRadians, V3(f.axes.row(k))).toRotationMatrix() * turn;
+            return Axes(f.base + v[1] - v[0], turn * V3(f.axes.row(0)), turn * V3(f.axes.row(1)));
+        }
         default: return {};
         }
     }
@@ -299,8 +340,8 @@ void Run(benchmark::State& state, int frames) {
     const double ours = state.counters["ours_cpu_ns"], ref = state.counters["ref_cpu_ns"];
     state.counters["engine_cpu_ns"] = engine / n;
     state.counters["excess_ratio"] = ref > 0 ? (ours - engine / n) / ref : 0.0;
-    static const char* const kNames[kMethods] = {"dev_three_points", "dev_point_two_dirs", "dev_plane_axis",
-                                                 "dev_two_points", "dev_along_direction"};
+    static const char* const kNames[kMethods] = {"dev_three_points", "dev_point_two_dirs",  "dev_plane_axis",
+                                                 "dev_two_points",   "dev_along_direction", "dev_offset_rotate"};
     const std::vector<double> deviations = scene.Deviations();
     for (int m = 0; m < kMethods; ++m) state.counters[kNames[m]] = deviations[static_cast<std::size_t>(m)];
     state.counters["dev"] = *std::max_element(deviations.begin(), deviations.end());

@@ -86,7 +86,7 @@ void MATRIX::SetElemsElem(int index, double value) {
 }
 
 void MATRIX::GetElems(double values[6]) const {
-    for (int i = 0; i < 6; ++i) values[i] = GetElemsElem(i);
+    OM_ask_reals(this, elemsAttId, 0, 6, values);
 }
 
 void MATRIX::SetElems(const double values[6]) {

@@ -202,7 +202,7 @@ void FrameOnPathData::SetBoundaryArcLengthElem(int index, double value) {
 }
 
 void FrameOnPathData::GetBoundaryArcLength(double values[2]) const {
-    for (int i = 0; i < 2; ++i) values[i] = GetBoundaryArcLengthElem(i);
+    OM_ask_reals(this, m_boundaryArcLengthAttId, 0, 2, values);
 }
 
 void FrameOnPathData::SetBoundaryArcLength(const double values[2]) {
@@ -388,7 +388,7 @@ void FrameOnPathPlacement::SetPositionElem(int index, double value) {
 }
 
 void FrameOnPathPlacement::GetPosition(double values[3]) const {
-    for (int i = 0; i < 3; ++i) values[i] = GetPositionElem(i);
+    OM_ask_reals(this, m_positionAttId, 0, 3, values);
 }
 
 void FrameOnPathPlacement::SetPosition(const double values[3]) {
@@ -407,7 +407,7 @@ void FrameOnPathPlacement::SetTangentElem(int index, double value) {
 }
 
 void FrameOnPathPlacement::GetTangent(double values[3]) const {
-    for (int i = 0; i < 3; ++i) values[i] = GetTangentElem(i);
+    OM_ask_reals(this, m_tangentAttId, 0, 3, values);
 }
 
 void FrameOnPathPlacement::SetTangent(const double values[3]) {
@@ -426,7 +426,7 @@ void FrameOnPathPlacement::SetNormalElem(int index, double value) {
 }
 
 void FrameOnPathPlacement::GetNormal(double values[3]) const {
-    for (int i = 0; i < 3; ++i) values[i] = GetNormalElem(i);
+    OM_ask_reals(this, m_normalAttId, 0, 3, values);
 }
 
 void FrameOnPathPlacement::SetNormal(const double values[3]) {

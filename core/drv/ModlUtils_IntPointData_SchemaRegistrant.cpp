@@ -169,7 +169,7 @@ void IntPointData::SetCoordsElem(int index, double value) {
 }
 
 void IntPointData::GetCoords(double values[3]) const {
-    for (int i = 0; i < 3; ++i) values[i] = GetCoordsElem(i);
+    OM_ask_reals(this, m_coordsAttId, 0, 3, values);
 }
 
 void IntPointData::SetCoords(const double values[3]) {

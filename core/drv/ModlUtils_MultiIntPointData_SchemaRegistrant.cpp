@@ -203,7 +203,7 @@ void MultiIntPointData::SetIntPointCoordinatesElem(int index, double value) {
 }
 
 void MultiIntPointData::GetIntPointCoordinates(double values[3]) const {
-    for (int i = 0; i < 3; ++i) values[i] = GetIntPointCoordinatesElem(i);
+    OM_ask_reals(this, m_intPointCoordinatesAttId, 0, 3, values);
 }
 
 void MultiIntPointData::SetIntPointCoordinates(const double values[3]) {

@@ -360,7 +360,7 @@ void CONSTRAINT::SetEndTypeElem(int index, int value) {
 }
 
 void CONSTRAINT::GetEndType(int values[2]) const {
-    for (int i = 0; i < 2; ++i) values[i] = GetEndTypeElem(i);
+    OM_ask_ints(this, end_typeAttId, 0, 2, values);
 }
 
 void CONSTRAINT::SetEndType(const int values[2]) {
@@ -662,7 +662,7 @@ void EXTN_DATA::SetIntersectionParmElem(int index, double value) {
 }
 
 void EXTN_DATA::GetIntersectionParm(double values[2]) const {
-    for (int i = 0; i < 2; ++i) values[i] = GetIntersectionParmElem(i);
+    OM_ask_reals(this, intersection_parmAttId, 0, 2, values);
 }
 
 void EXTN_DATA::SetIntersectionParm(const double values[2]) {

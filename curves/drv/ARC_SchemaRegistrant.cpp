@@ -278,7 +278,7 @@ void ARC::SetCentreElem(int index, double value) {
 }
 
 void ARC::GetCentre(double values[3]) const {
-    for (int i = 0; i < 3; ++i) values[i] = GetCentreElem(i);
+    OM_ask_reals(this, centreAttId, 0, 3, values);
 }
 
 void ARC::SetCentre(const double values[3]) {
@@ -305,7 +305,7 @@ void ARC::SetParametersElem(int index, double value) {
 }
 
 void ARC::GetParameters(double values[2]) const {
-    for (int i = 0; i < 2; ++i) values[i] = GetParametersElem(i);
+    OM_ask_reals(this, parametersAttId, 0, 2, values);
 }
 
 void ARC::SetParameters(const double values[2]) {

@@ -128,7 +128,7 @@ void ArcOnFaceParms::StorePlaneNormalElem(int index, double value) {
 }
 
 void ArcOnFaceParms::AskPlaneNormalValues(double values[3]) const {
-    for (int i = 0; i < 3; ++i) values[i] = AskPlaneNormalElem(i);
+    OM_ask_reals(this, m_planeNormalAttId, 0, 3, values);
 }
 
 void ArcOnFaceParms::StorePlaneNormalValues(const double values[3]) {

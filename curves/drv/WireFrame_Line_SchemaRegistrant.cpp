@@ -332,7 +332,7 @@ void Line::SetStartPointElem(int index, double value) {
 }
 
 void Line::GetStartPoint(double values[3]) const {
-    for (int i = 0; i < 3; ++i) values[i] = GetStartPointElem(i);
+    OM_ask_reals(this, start_pointAttId, 0, 3, values);
 }
 
 void Line::SetStartPoint(const double values[3]) {
@@ -351,7 +351,7 @@ void Line::SetEndPointElem(int index, double value) {
 }
 
 void Line::GetEndPoint(double values[3]) const {
-    for (int i = 0; i < 3; ++i) values[i] = GetEndPointElem(i);
+    OM_ask_reals(this, end_pointAttId, 0, 3, values);
 }
 
 void Line::SetEndPoint(const double values[3]) {
@@ -475,7 +475,7 @@ void InfiniteLine::SetDefiningStartPtElem(int index, double value) {
 }
 
 void InfiniteLine::GetDefiningStartPt(double values[3]) const {
-    for (int i = 0; i < 3; ++i) values[i] = GetDefiningStartPtElem(i);
+    OM_ask_reals(this, m_definingStartPtAttId, 0, 3, values);
 }
 
 void InfiniteLine::SetDefiningStartPt(const double values[3]) {
@@ -494,7 +494,7 @@ void InfiniteLine::SetDefiningEndPtElem(int index, double value) {
 }
 
 void InfiniteLine::GetDefiningEndPt(double values[3]) const {
-    for (int i = 0; i < 3; ++i) values[i] = GetDefiningEndPtElem(i);
+    OM_ask_reals(this, m_definingEndPtAttId, 0, 3, values);
 }
 
 void InfiniteLine::SetDefiningEndPt(const double values[3]) {

@@ -434,7 +434,7 @@ void VirtualBlendEdgeParms::SetIntersectCurveRange(int index, double value) {
 }
 
 void VirtualBlendEdgeParms::GetIntersectionCurveRange(double values[2]) const {
-    for (int i = 0; i < 2; ++i) values[i] = GetIntersectCurveRange(i);
+    OM_ask_reals(this, m_intersectionCurveRangeAttId, 0, 2, values);
 }
 
 void VirtualBlendEdgeParms::SetIntersectionCurveRange(const double values[2]) {

@@ -89,7 +89,7 @@ void ES_geom_face::SetMaxminElem(int index, double value) {
 }
 
 void ES_geom_face::GetMaxmin(double values[12]) const {
-    for (int i = 0; i < 12; ++i) values[i] = GetMaxminElem(i);
+    OM_ask_reals(this, maxminAttId, 0, 12, values);
 }
 
 void ES_geom_face::SetMaxmin(const double values[12]) {

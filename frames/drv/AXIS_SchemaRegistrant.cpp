@@ -178,7 +178,7 @@ void AXIS::SetOriginElem(int index, double value) {
 }
 
 void AXIS::GetOrigin(double values[3]) const {
-    for (int i = 0; i < 3; ++i) values[i] = GetOriginElem(i);
+    OM_ask_reals(this, originAttId, 0, 3, values);
 }
 
 void AXIS::SetOrigin(const double values[3]) {
@@ -197,7 +197,7 @@ void AXIS::SetDirElem(int index, double value) {
 }
 
 void AXIS::GetDir(double values[3]) const {
-    for (int i = 0; i < 3; ++i) values[i] = GetDirElem(i);
+    OM_ask_reals(this, dirAttId, 0, 3, values);
 }
 
 void AXIS::SetDir(const double values[3]) {

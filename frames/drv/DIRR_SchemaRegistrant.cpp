@@ -454,7 +454,7 @@ void DIRR::SetDirectionElem(int index, double value) {
 }
 
 void DIRR::GetDirection(double values[3]) const {
-    for (int i = 0; i < 3; ++i) values[i] = GetDirectionElem(i);
+    OM_ask_reals(this, directionAttId, 0, 3, values);
 }
 
 void DIRR::SetDirection(const double values[3]) {
@@ -473,7 +473,7 @@ void DIRR::SetPointElem(int index, double value) {
 }
 
 void DIRR::GetPoint(double values[3]) const {
-    for (int i = 0; i < 3; ++i) values[i] = GetPointElem(i);
+    OM_ask_reals(this, pointAttId, 0, 3, values);
 }
 
 void DIRR::SetPoint(const double values[3]) {
@@ -2397,7 +2397,7 @@ void DirrProjectedAlongViewNormalParms::SetViewMatrixCoordinate(int index, doubl
 }
 
 void DirrProjectedAlongViewNormalParms::GetViewMatrix(double values[9]) const {
-    for (int i = 0; i < 9; ++i) values[i] = GetViewMatrixCoordinate(i);
+    OM_ask_reals(this, viewMatrixAttId, 0, 9, values);
 }
 
 void DirrProjectedAlongViewNormalParms::SetViewMatrix(const double values[9]) {

@@ -282,7 +282,7 @@ void PLANE::SetStoredOffsetHandleOriginElem(int index, double value) {
 }
 
 void PLANE::GetStoredOffsetHandleOrigin(double values[3]) const {
-    for (int i = 0; i < 3; ++i) values[i] = GetStoredOffsetHandleOriginElem(i);
+    OM_ask_reals(this, m_offsetHandleOriginAttId, 0, 3, values);
 }
 
 void PLANE::SetStoredOffsetHandleOrigin(const double values[3]) {
@@ -324,7 +324,7 @@ void PLANE::SetStoredEvaluationOriginElem(int index, double value) {
 }
 
 void PLANE::GetStoredEvaluationOrigin(double values[3]) const {
-    for (int i = 0; i < 3; ++i) values[i] = GetStoredEvaluationOriginElem(i);
+    OM_ask_reals(this, m_evaluationOriginAttId, 0, 3, values);
 }
 
 void PLANE::SetStoredEvaluationOrigin(const double values[3]) {

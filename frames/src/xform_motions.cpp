@@ -78,8 +78,9 @@ bool ReadAxis(tag_t axis, Point3* a, Vector3* u) {
 
 bool ReadDirection(tag_t direction, Point3* p, Vector3* v) {
     if (!IsOf(direction, DIRRClassId)) return false;
-    *p = DIRR_ask_point(direction);
-    *v = DIRR_ask_direction(direction);
+    // The class is checked: the plain accessors need not check it again.
+    *p = DIRR__ask_point(direction);
+    *v = DIRR__ask_direction(direction);
     return true;
 }
 

@@ -63,8 +63,8 @@ bool DirectionOrLine(tag_t tag, Vector3* direction, Point3* point) {
     const OM::Object* object = tag ? TAG_ask_pointer_of_tag(tag) : nullptr;
     if (!object) return false;
     if (object->GetClassId() == DIRRClassId) {
-        *direction = DIRR_ask_direction(tag);
-        *point = DIRR_ask_point(tag);
+        *direction = DIRR__ask_direction(tag);
+        *point = DIRR__ask_point(tag);
         return true;
     }
     double start[3], end[3];

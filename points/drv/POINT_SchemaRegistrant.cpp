@@ -1050,7 +1050,7 @@ void POINT_on_curve_parms::SetVectorElem(int index, double value) {
 }
 
 void POINT_on_curve_parms::GetVector(double values[3]) const {
-    for (int i = 0; i < 3; ++i) values[i] = GetVectorElem(i);
+    OM_ask_reals(this, vectorAttId, 0, 3, values);
 }
 
 void POINT_on_curve_parms::SetVector(const double values[3]) {
@@ -1673,7 +1673,7 @@ void POINT_on_surface_parms::SetUVectorElem(int index, double value) {
 }
 
 void POINT_on_surface_parms::GetUVector(double values[3]) const {
-    for (int i = 0; i < 3; ++i) values[i] = GetUVectorElem(i);
+    OM_ask_reals(this, u_vectorAttId, 0, 3, values);
 }
 
 void POINT_on_surface_parms::SetUVector(const double values[3]) {
@@ -1692,7 +1692,7 @@ void POINT_on_surface_parms::SetVVectorElem(int index, double value) {
 }
 
 void POINT_on_surface_parms::GetVVector(double values[3]) const {
-    for (int i = 0; i < 3; ++i) values[i] = GetVVectorElem(i);
+    OM_ask_reals(this, v_vectorAttId, 0, 3, values);
 }
 
 void POINT_on_surface_parms::SetVVector(const double values[3]) {
@@ -2090,7 +2090,7 @@ void POINT::SetCoordsElem(int index, double value) {
 }
 
 void POINT::GetCoords(double values[3]) const {
-    for (int i = 0; i < 3; ++i) values[i] = GetCoordsElem(i);
+    OM_ask_reals(this, coordsAttId, 0, 3, values);
 }
 
 void POINT::SetCoords(const double values[3]) {
@@ -3245,7 +3245,7 @@ void POINT_view_two_curves_parms::SetStartPointElem(int index, double value) {
 }
 
 void POINT_view_two_curves_parms::GetStartPoint(double values[3]) const {
-    for (int i = 0; i < 3; ++i) values[i] = GetStartPointElem(i);
+    OM_ask_reals(this, start_pointAttId, 0, 3, values);
 }
 
 void POINT_view_two_curves_parms::SetStartPoint(const double values[3]) {
@@ -4035,7 +4035,7 @@ void POINT_on_dmv_facet_parms::SetCoordsElem(int index, double value) {
 }
 
 void POINT_on_dmv_facet_parms::GetCoords(double values[3]) const {
-    for (int i = 0; i < 3; ++i) values[i] = GetCoordsElem(i);
+    OM_ask_reals(this, coordsAttId, 0, 3, values);
 }
 
 void POINT_on_dmv_facet_parms::SetCoords(const double values[3]) {

@@ -348,7 +348,7 @@ void OFFSET::SetOffsetElem(int index, double value) {
 }
 
 void OFFSET::GetOffset(double values[3]) const {
-    for (int i = 0; i < 3; ++i) values[i] = GetOffsetElem(i);
+    OM_ask_reals(this, offsetAttId, 0, 3, values);
 }
 
 void OFFSET::SetOffset(const double values[3]) {
@@ -367,7 +367,7 @@ void OFFSET::SetPointElem(int index, double value) {
 }
 
 void OFFSET::GetPoint(double values[3]) const {
-    for (int i = 0; i < 3; ++i) values[i] = GetPointElem(i);
+    OM_ask_reals(this, pointAttId, 0, 3, values);
 }
 
 void OFFSET::SetPoint(const double values[3]) {

@@ -1091,7 +1091,7 @@ void SCALAR_angle_2_obj_parms::SetVector0Elem(int index, double value) {
 }
 
 void SCALAR_angle_2_obj_parms::GetVector0(double values[6]) const {
-    for (int i = 0; i < 6; ++i) values[i] = GetVector0Elem(i);
+    OM_ask_reals(this, vector0AttId, 0, 6, values);
 }
 
 void SCALAR_angle_2_obj_parms::SetVector0(const double values[6]) {
@@ -1110,7 +1110,7 @@ void SCALAR_angle_2_obj_parms::SetVector1Elem(int index, double value) {
 }
 
 void SCALAR_angle_2_obj_parms::GetVector1(double values[6]) const {
-    for (int i = 0; i < 6; ++i) values[i] = GetVector1Elem(i);
+    OM_ask_reals(this, vector1AttId, 0, 6, values);
 }
 
 void SCALAR_angle_2_obj_parms::SetVector1(const double values[6]) {
@@ -1283,7 +1283,7 @@ void SCALAR_distance_parms::SetClosestPoint0Elem(int index, double value) {
 }
 
 void SCALAR_distance_parms::GetClosestPoint0(double values[3]) const {
-    for (int i = 0; i < 3; ++i) values[i] = GetClosestPoint0Elem(i);
+    OM_ask_reals(this, closest_point0AttId, 0, 3, values);
 }
 
 void SCALAR_distance_parms::SetClosestPoint0(const double values[3]) {
@@ -1302,7 +1302,7 @@ void SCALAR_distance_parms::SetClosestPoint1Elem(int index, double value) {
 }
 
 void SCALAR_distance_parms::GetClosestPoint1(double values[3]) const {
-    for (int i = 0; i < 3; ++i) values[i] = GetClosestPoint1Elem(i);
+    OM_ask_reals(this, closest_point1AttId, 0, 3, values);
 }
 
 void SCALAR_distance_parms::SetClosestPoint1(const double values[3]) {
@@ -2400,7 +2400,7 @@ void SCALAR_mass_property_parms::SetResultsCacheElem(int index, double value) {
 }
 
 void SCALAR_mass_property_parms::GetResultsCache(double values[47]) const {
-    for (int i = 0; i < 47; ++i) values[i] = GetResultsCacheElem(i);
+    OM_ask_reals(this, m_resultsCacheAttId, 0, 47, values);
 }
 
 void SCALAR_mass_property_parms::SetResultsCache(const double values[47]) {

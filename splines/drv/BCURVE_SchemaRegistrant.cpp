@@ -752,7 +752,7 @@ void BCURVE_curvature_derivative::SetVectorElem(int index, double value) {
 }
 
 void BCURVE_curvature_derivative::GetVector(double values[3]) const {
-    for (int i = 0; i < 3; ++i) values[i] = GetVectorElem(i);
+    OM_ask_reals(this, vectorAttId, 0, 3, values);
 }
 
 void BCURVE_curvature_derivative::SetVector(const double values[3]) {
@@ -1559,7 +1559,7 @@ void BCURVE_general_parms::SetPreviousConstraintPlaneElem(int index, double valu
 }
 
 void BCURVE_general_parms::GetPreviousConstraintPlane(double values[12]) const {
-    for (int i = 0; i < 12; ++i) values[i] = GetPreviousConstraintPlaneElem(i);
+    OM_ask_reals(this, m_previousConstraintPlaneAttId, 0, 12, values);
 }
 
 void BCURVE_general_parms::SetPreviousConstraintPlane(const double values[12]) {
@@ -2080,7 +2080,7 @@ void BCURVE_cos_parms::SetEndsElem(int index, double value) {
 }
 
 void BCURVE_cos_parms::GetEnds(double values[8]) const {
-    for (int i = 0; i < 8; ++i) values[i] = GetEndsElem(i);
+    OM_ask_reals(this, endsAttId, 0, 8, values);
 }
 
 void BCURVE_cos_parms::SetEnds(const double values[8]) {

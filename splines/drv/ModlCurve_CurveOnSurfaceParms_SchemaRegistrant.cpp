@@ -683,7 +683,7 @@ void CurveOnSurfaceCacheData::SetBoxElem(int index, double value) {
 }
 
 void CurveOnSurfaceCacheData::GetBox(double values[6]) const {
-    for (int i = 0; i < 6; ++i) values[i] = GetBoxElem(i);
+    OM_ask_reals(this, m_boxAttId, 0, 6, values);
 }
 
 void CurveOnSurfaceCacheData::SetBox(const double values[6]) {

@@ -481,7 +481,7 @@ void ContinuityEvaluator::SetPoleFactorValuesElem(int index, double value) {
 }
 
 void ContinuityEvaluator::GetPoleFactorValues(double values[3]) const {
-    for (int i = 0; i < 3; ++i) values[i] = GetPoleFactorValuesElem(i);
+    OM_ask_reals(this, m_poleFactorsAttId, 0, 3, values);
 }
 
 void ContinuityEvaluator::SetPoleFactorValues(const double values[3]) {
@@ -500,7 +500,7 @@ void ContinuityEvaluator::SetPoleDragVectorValuesElem(int index, double value) {
 }
 
 void ContinuityEvaluator::GetPoleDragVectorValues(double values[3]) const {
-    for (int i = 0; i < 3; ++i) values[i] = GetPoleDragVectorValuesElem(i);
+    OM_ask_reals(this, m_poleDragVectorAttId, 0, 3, values);
 }
 
 void ContinuityEvaluator::SetPoleDragVectorValues(const double values[3]) {
@@ -519,7 +519,7 @@ void ContinuityEvaluator::SetCoefficientValuesElem(int index, double value) {
 }
 
 void ContinuityEvaluator::GetCoefficientValues(double values[16]) const {
-    for (int i = 0; i < 16; ++i) values[i] = GetCoefficientValuesElem(i);
+    OM_ask_reals(this, m_coefficientsAttId, 0, 16, values);
 }
 
 void ContinuityEvaluator::SetCoefficientValues(const double values[16]) {
@@ -538,7 +538,7 @@ void ContinuityEvaluator::SetNeighborPoleGeometryValuesElem(int index, double va
 }
 
 void ContinuityEvaluator::GetNeighborPoleGeometryValues(double values[12]) const {
-    for (int i = 0; i < 12; ++i) values[i] = GetNeighborPoleGeometryValuesElem(i);
+    OM_ask_reals(this, m_neighborPoleGeometryAttId, 0, 12, values);
 }
 
 void ContinuityEvaluator::SetNeighborPoleGeometryValues(const double values[12]) {
@@ -557,7 +557,7 @@ void ContinuityEvaluator::SetBeginDragVDCValuesElem(int index, double value) {
 }
 
 void ContinuityEvaluator::GetBeginDragVDCValues(double values[3]) const {
-    for (int i = 0; i < 3; ++i) values[i] = GetBeginDragVDCValuesElem(i);
+    OM_ask_reals(this, m_beginDragVDCAttId, 0, 3, values);
 }
 
 void ContinuityEvaluator::SetBeginDragVDCValues(const double values[3]) {
@@ -576,7 +576,7 @@ void ContinuityEvaluator::SetBeginDragPointValuesElem(int index, double value) {
 }
 
 void ContinuityEvaluator::GetBeginDragPointValues(double values[6]) const {
-    for (int i = 0; i < 6; ++i) values[i] = GetBeginDragPointValuesElem(i);
+    OM_ask_reals(this, m_beginDragPointsAttId, 0, 6, values);
 }
 
 void ContinuityEvaluator::SetBeginDragPointValues(const double values[6]) {
@@ -595,7 +595,7 @@ void ContinuityEvaluator::SetViewPlaneMatrixValuesElem(int index, double value) 
 }
 
 void ContinuityEvaluator::GetViewPlaneMatrixValues(double values[9]) const {
-    for (int i = 0; i < 9; ++i) values[i] = GetViewPlaneMatrixValuesElem(i);
+    OM_ask_reals(this, m_viewPlaneMatrixAttId, 0, 9, values);
 }
 
 void ContinuityEvaluator::SetViewPlaneMatrixValues(const double values[9]) {
@@ -614,7 +614,7 @@ void ContinuityEvaluator::SetBeginDragPoleGeometryValuesElem(int index, double v
 }
 
 void ContinuityEvaluator::GetBeginDragPoleGeometryValues(double values[12]) const {
-    for (int i = 0; i < 12; ++i) values[i] = GetBeginDragPoleGeometryValuesElem(i);
+    OM_ask_reals(this, m_beginDragPoleGeometryAttId, 0, 12, values);
 }
 
 void ContinuityEvaluator::SetBeginDragPoleGeometryValues(const double values[12]) {
@@ -633,7 +633,7 @@ void ContinuityEvaluator::SetProjectedPoleDragPositionValuesElem(int index, doub
 }
 
 void ContinuityEvaluator::GetProjectedPoleDragPositionValues(double values[3]) const {
-    for (int i = 0; i < 3; ++i) values[i] = GetProjectedPoleDragPositionValuesElem(i);
+    OM_ask_reals(this, m_projectedPoleDragPositionAttId, 0, 3, values);
 }
 
 void ContinuityEvaluator::SetProjectedPoleDragPositionValues(const double values[3]) {
@@ -780,7 +780,7 @@ void ContinuityEvaluator::SetQuadruplePoleIndexValuesElem(int index, int value) 
 }
 
 void ContinuityEvaluator::GetQuadruplePoleIndexValues(int values[4]) const {
-    for (int i = 0; i < 4; ++i) values[i] = GetQuadruplePoleIndexValuesElem(i);
+    OM_ask_ints(this, m_quadruplePoleIndexAttId, 0, 4, values);
 }
 
 void ContinuityEvaluator::SetQuadruplePoleIndexValues(const int values[4]) {
@@ -799,7 +799,7 @@ void ContinuityEvaluator::SetAllContinuityTypeValuesElem(int index, int value) {
 }
 
 void ContinuityEvaluator::GetAllContinuityTypeValues(int values[4]) const {
-    for (int i = 0; i < 4; ++i) values[i] = GetAllContinuityTypeValuesElem(i);
+    OM_ask_ints(this, m_allContinuityTypesAttId, 0, 4, values);
 }
 
 void ContinuityEvaluator::SetAllContinuityTypeValues(const int values[4]) {

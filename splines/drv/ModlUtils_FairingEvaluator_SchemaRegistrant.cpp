@@ -224,7 +224,7 @@ void FairingEvaluator::SetDecayRateValuesElem(int index, double value) {
 }
 
 void FairingEvaluator::GetDecayRateValues(double values[2]) const {
-    for (int i = 0; i < 2; ++i) values[i] = GetDecayRateValuesElem(i);
+    OM_ask_reals(this, m_decayRateAttId, 0, 2, values);
 }
 
 void FairingEvaluator::SetDecayRateValues(const double values[2]) {
@@ -287,7 +287,7 @@ void FairingEvaluator::SetPolesShiftValuesElem(int index, int value) {
 }
 
 void FairingEvaluator::GetPolesShiftValues(int values[2]) const {
-    for (int i = 0; i < 2; ++i) values[i] = GetPolesShiftValuesElem(i);
+    OM_ask_ints(this, m_polesShiftAttId, 0, 2, values);
 }
 
 void FairingEvaluator::SetPolesShiftValues(const int values[2]) {
@@ -306,7 +306,7 @@ void FairingEvaluator::SetDimensions(int index, int value) {
 }
 
 void FairingEvaluator::GetAllDimensions(int values[2]) const {
-    for (int i = 0; i < 2; ++i) values[i] = GetDimensions(i);
+    OM_ask_ints(this, m_dimensionsAttId, 0, 2, values);
 }
 
 void FairingEvaluator::SetAllDimensions(const int values[2]) {
@@ -325,7 +325,7 @@ void FairingEvaluator::SetFairWindowValuesElem(int index, int value) {
 }
 
 void FairingEvaluator::GetFairWindowValues(int values[4]) const {
-    for (int i = 0; i < 4; ++i) values[i] = GetFairWindowValuesElem(i);
+    OM_ask_ints(this, m_fairWindowAttId, 0, 4, values);
 }
 
 void FairingEvaluator::SetFairWindowValues(const int values[4]) {

@@ -708,7 +708,7 @@ void TextCharacterSegmentData::SetStartCoordinate(int index, double value) {
 }
 
 void TextCharacterSegmentData::GetStart(double values[3]) const {
-    for (int i = 0; i < 3; ++i) values[i] = GetStartCoordinate(i);
+    OM_ask_reals(this, m_startAttId, 0, 3, values);
 }
 
 void TextCharacterSegmentData::SetStart(const double values[3]) {
@@ -727,7 +727,7 @@ void TextCharacterSegmentData::SetMid1Coordinate(int index, double value) {
 }
 
 void TextCharacterSegmentData::GetMid1(double values[3]) const {
-    for (int i = 0; i < 3; ++i) values[i] = GetMid1Coordinate(i);
+    OM_ask_reals(this, m_mid1AttId, 0, 3, values);
 }
 
 void TextCharacterSegmentData::SetMid1(const double values[3]) {
@@ -746,7 +746,7 @@ void TextCharacterSegmentData::SetMid2Coordinate(int index, double value) {
 }
 
 void TextCharacterSegmentData::GetMid2(double values[3]) const {
-    for (int i = 0; i < 3; ++i) values[i] = GetMid2Coordinate(i);
+    OM_ask_reals(this, m_mid2AttId, 0, 3, values);
 }
 
 void TextCharacterSegmentData::SetMid2(const double values[3]) {
@@ -765,7 +765,7 @@ void TextCharacterSegmentData::SetEndCoordinate(int index, double value) {
 }
 
 void TextCharacterSegmentData::GetEnd(double values[3]) const {
-    for (int i = 0; i < 3; ++i) values[i] = GetEndCoordinate(i);
+    OM_ask_reals(this, m_endAttId, 0, 3, values);
 }
 
 void TextCharacterSegmentData::SetEnd(const double values[3]) {
@@ -784,7 +784,7 @@ void TextCharacterSegmentData::SetCurveStartCoordinate(int index, double value) 
 }
 
 void TextCharacterSegmentData::GetCurveStart(double values[3]) const {
-    for (int i = 0; i < 3; ++i) values[i] = GetCurveStartCoordinate(i);
+    OM_ask_reals(this, m_curveStartAttId, 0, 3, values);
 }
 
 void TextCharacterSegmentData::SetCurveStart(const double values[3]) {
@@ -803,7 +803,7 @@ void TextCharacterSegmentData::SetCurveMid1Coordinate(int index, double value) {
 }
 
 void TextCharacterSegmentData::GetCurveMid1(double values[3]) const {
-    for (int i = 0; i < 3; ++i) values[i] = GetCurveMid1Coordinate(i);
+    OM_ask_reals(this, m_curveMid1AttId, 0, 3, values);
 }
 
 void TextCharacterSegmentData::SetCurveMid1(const double values[3]) {
@@ -822,7 +822,7 @@ void TextCharacterSegmentData::SetCurveMid2Coordinate(int index, double value) {
 }
 
 void TextCharacterSegmentData::GetCurveMid2(double values[3]) const {
-    for (int i = 0; i < 3; ++i) values[i] = GetCurveMid2Coordinate(i);
+    OM_ask_reals(this, m_curveMid2AttId, 0, 3, values);
 }
 
 void TextCharacterSegmentData::SetCurveMid2(const double values[3]) {
@@ -841,7 +841,7 @@ void TextCharacterSegmentData::SetCurveEndCoordinate(int index, double value) {
 }
 
 void TextCharacterSegmentData::GetCurveEnd(double values[3]) const {
-    for (int i = 0; i < 3; ++i) values[i] = GetCurveEndCoordinate(i);
+    OM_ask_reals(this, m_curveEndAttId, 0, 3, values);
 }
 
 void TextCharacterSegmentData::SetCurveEnd(const double values[3]) {
@@ -860,7 +860,7 @@ void TextCharacterSegmentData::SetType(int index, int value) {
 }
 
 void TextCharacterSegmentData::GetTypes(int values[4]) const {
-    for (int i = 0; i < 4; ++i) values[i] = GetType(i);
+    OM_ask_ints(this, m_typeAttId, 0, 4, values);
 }
 
 void TextCharacterSegmentData::SetTypes(const int values[4]) {

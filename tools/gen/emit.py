@@ -107,6 +107,9 @@ def om_stem(a):
     return model.TYPES[a.type_name][2]
 
 
+RUN_READ_STEMS = {"double": "reals", "int": "ints"}
+
+
 SETTER_KINDS = ("set", "set_length", "set_elem", "set_all", "remove")
 
 
@@ -206,8 +209,13 @@ def accessor_defs(schema, cls, a):
             body = [check, set_elem_stmt()]
         fn("void %s::%s(int index, %s value)" % (q, n("set_elem"), set_t), body)
         if "get_all" in a.accessor_kinds():
-            fn("void %s::%s(%s values[%d]) const" % (q, n("get_all"), get_t, size),
-               ["for (int i = 0; i < %d; ++i) values[i] = %s(i);" % (size, n("get_elem"))])
+            if a.type_name in RUN_READ_STEMS:
+                # One checked read of the whole run: the object, the attribute and
+                # its class are checked once, not once per element.
+                get_all = ["OM_ask_%s(this, %s, 0, %d, values);" % (RUN_READ_STEMS[a.type_name], att, size)]
+            else:
+                get_all = ["for (int i = 0; i < %d; ++i) values[i] = %s(i);" % (size, n("get_elem"))]
+            fn("void %s::%s(%s values[%d]) const" % (q, n("get_all"), get_t, size), get_all)
             fn("void %s::%s(const %s values[%d])" % (q, n("set_all"), set_t, size),
                ["for (int i = 0; i < %d; ++i) %s(i, values[i]);" % (size, n("set_elem"))])
     if a.optional:

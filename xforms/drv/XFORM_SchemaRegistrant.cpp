@@ -1252,7 +1252,7 @@ void XFORM::SetOriginElem(int index, double value) {
 }
 
 void XFORM::GetOrigin(double values[3]) const {
-    for (int i = 0; i < 3; ++i) values[i] = GetOriginElem(i);
+    OM_ask_reals(this, originAttId, 0, 3, values);
 }
 
 void XFORM::SetOrigin(const double values[3]) {
@@ -1271,7 +1271,7 @@ void XFORM::SetXDirElem(int index, double value) {
 }
 
 void XFORM::GetXDir(double values[3]) const {
-    for (int i = 0; i < 3; ++i) values[i] = GetXDirElem(i);
+    OM_ask_reals(this, x_dirAttId, 0, 3, values);
 }
 
 void XFORM::SetXDir(const double values[3]) {
@@ -1290,7 +1290,7 @@ void XFORM::SetYDirElem(int index, double value) {
 }
 
 void XFORM::GetYDir(double values[3]) const {
-    for (int i = 0; i < 3; ++i) values[i] = GetYDirElem(i);
+    OM_ask_reals(this, y_dirAttId, 0, 3, values);
 }
 
 void XFORM::SetYDir(const double values[3]) {
@@ -2371,7 +2371,7 @@ void XFORM_assy_context::SetLegacyOldTransformElem(int index, double value) {
 }
 
 void XFORM_assy_context::GetLegacyOldTransform(double values[16]) const {
-    for (int i = 0; i < 16; ++i) values[i] = GetLegacyOldTransformElem(i);
+    OM_ask_reals(this, old_transformAttId, 0, 16, values);
 }
 
 void XFORM_assy_context::SetLegacyOldTransform(const double values[16]) {
@@ -2397,7 +2397,7 @@ void XFORM_assy_context::SetLegacyNewTransformElem(int index, double value) {
 }
 
 void XFORM_assy_context::GetLegacyNewTransform(double values[16]) const {
-    for (int i = 0; i < 16; ++i) values[i] = GetLegacyNewTransformElem(i);
+    OM_ask_reals(this, new_transformAttId, 0, 16, values);
 }
 
 void XFORM_assy_context::SetLegacyNewTransform(const double values[16]) {
@@ -3418,7 +3418,7 @@ void XFORM_moved_pilo_parms::SetOldTransformElem(int index, double value) {
 }
 
 void XFORM_moved_pilo_parms::GetOldTransform(double values[16]) const {
-    for (int i = 0; i < 16; ++i) values[i] = GetOldTransformElem(i);
+    OM_ask_reals(this, old_transformAttId, 0, 16, values);
 }
 
 void XFORM_moved_pilo_parms::SetOldTransform(const double values[16]) {
@@ -3437,7 +3437,7 @@ void XFORM_moved_pilo_parms::SetNewTransformElem(int index, double value) {
 }
 
 void XFORM_moved_pilo_parms::GetNewTransform(double values[16]) const {
-    for (int i = 0; i < 16; ++i) values[i] = GetNewTransformElem(i);
+    OM_ask_reals(this, new_transformAttId, 0, 16, values);
 }
 
 void XFORM_moved_pilo_parms::SetNewTransform(const double values[16]) {

@@ -41,10 +41,16 @@ SO_update_status_t XFORM_parms::update_so(SO_update_mode_t mode) {
     OM::Object* top = OM_ask_top_object(this);
     if (MACH__checking_level > 0) OM_check_ptr_class(__FILE__, __LINE__, top, XFORMClassId);
     const tag_t xform = OM_ask_object_tag(top);
-    const Point3 oldOrigin = XFORM__ask_point(xform);
-    const Vector3 oldX = XFORM__ask_x_direction(xform);
-    const Vector3 oldY = XFORM__ask_y_direction(xform);
-    const double oldScale = XFORM__ask_scale(xform);
+    // The frame is read and written through its object, found once: the family's
+    // tag-based accessors would look it up again for every value.
+    auto* frame = static_cast<XFORM*>(top);
+    Point3 oldOrigin;
+    Vector3 oldX, storedY;
+    frame->GetOrigin(oldOrigin.data());
+    frame->GetXDir(oldX.data());
+    frame->GetYDir(storedY.data());
+    const Vector3 oldY = Xforms::EffectiveY(oldX, storedY);
+    const double oldScale = frame->GetScale();
     const double tolerance = EQ_ask_length_tolerance();
 
     Point3 origin = oldOrigin;
@@ -79,10 +85,13 @@ SO_update_status_t XFORM_parms::update_so(SO_update_mode_t mode) {
         std::fabs(scale - oldScale) <= Numera::kMatrixTolerance)
         return SO_update_unchanged;
 
-    XFORM__set_point(xform, &origin);
-    XFORM__set_x_direction(xform, &x);
-    XFORM__set_y_direction(xform, &y);
-    XFORM__set_scale(xform, scale);
+    // Marked modified once, then written: what XFORM__set_point and its siblings
+    // do value by value.
+    RM_set_modified(frame);
+    frame->SetOrigin(origin.data());
+    frame->SetXDir(x.data());
+    frame->SetYDir(y.data());
+    frame->SetScale(scale);
     return SO_update_changed;
 }
 

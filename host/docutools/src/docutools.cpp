@@ -65,12 +65,18 @@ int hosts_sm(int n, const int* kernel, int* n_out, tag_t** out) {
     return 0;
 }
 
-// The face's surface and its uv box.
-int face_surface(tag_t face, int& surf, TK_UVBOX_s& box, int& kface) {
+// The face's surface, for evaluators that need no uv box (finding the box walks
+// the face's boundary, far dearer than an evaluation).
+int face_surface(tag_t face, int& surf, int& kface) {
     int err;
     kface = kernel_of(face, err, TK_CLASS_face);
     if (!kface) return err;
-    if ((err = TK_FACE_ask_surf(kface, &surf))) return err;
+    return TK_FACE_ask_surf(kface, &surf);
+}
+
+// The face's surface and its uv box.
+int face_surface(tag_t face, int& surf, TK_UVBOX_s& box, int& kface) {
+    if (int err = face_surface(face, surf, kface)) return err;
     return TK_FACE_find_uvbox(kface, &box);
 }
 
@@ -374,8 +380,7 @@ void pxeval2(const tag_t* face, const double* u, const double* v, int want_point
         return;
     if (!std::isfinite(*u) || !std::isfinite(*v)) return;
     int surf = 0, kface = 0;
-    TK_UVBOX_s box;
-    if ((*error = face_surface(*face, surf, box, kface))) return;
+    if ((*error = face_surface(*face, surf, kface))) return;
     TK_UV_s uv{{*u, *v}};
     TK_VECTOR_s p[4], n;
     // Derivatives come in the order S, Su, Sv, Suv.
@@ -403,8 +408,7 @@ void txeval2(const tag_t* face, const double* u, const double* v, int order, dou
     if (!face || !u || !v || !values || n == 0) return;
     if (!std::isfinite(*u) || !std::isfinite(*v)) return;
     int surf = 0, kface = 0;
-    TK_UVBOX_s box;
-    if ((*error = face_surface(*face, surf, box, kface))) return;
+    if ((*error = face_surface(*face, surf, kface))) return;
     TK_VECTOR_s d[16], nrm;
     const TK_UV_s uv{{*u, *v}};
     *error = normal ? TK_SURF_eval_with_normal(surf, uv, order, order, d, &nrm)
