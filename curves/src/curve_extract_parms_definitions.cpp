@@ -9,6 +9,7 @@
 #include "calculus/evaluator.h"
 #include "core/es_xform.h"
 #include "core/interpart.h"
+#include "curves/ABC.h"
 #include "curves/WireFrame_Curve.h"
 #include "curves/curve_extract.h"
 #include "curves/curve_services.h"
@@ -41,6 +42,24 @@ constexpr int kNewerEdgeHandling = 1;
 
 [[noreturn]] void RaiseCannotExtract(tag_t tag) {
     ERROR_exception(__FILE__, __LINE__, CURVE_EXTRACT_ERR_CANNOT_EXTRACT, "Cannot extract curve %u", tag);
+}
+
+// The associative copy a constraint made of its curve (CONSTRAINT::init_constraint,
+// curves/ABC.h): an extracted curve without a transform on the hidden layer that a
+// constraint refers to. A constraint-defined plane or curve reads its line or
+// curve through it, so it belongs to that definition: no link to another part that
+// waits until the interpart services log it, but a parent like any other, which
+// follows its source at every update so that what the constraint defines follows
+// too. An extracted curve of the user's, which a constraint may be given as it is,
+// stays a link.
+bool CopyMadeForConstraint(tag_t curve, tag_t xform) {
+    if (xform != NULL_TAG || !RM_is_entity(curve) || RM_ask_layer(curve) != RM_HIDDEN_LAYER) return false;
+    const Orvo::OM::Object* object = Orvo::OM::TagToPointerOrNull<Orvo::OM::Object>(curve);
+    if (!object) return false;
+    Orvo::OM::Object** referrers = nullptr;
+    const int count = OM_ask_referencing_objects(object, &Orvo::CONSTRAINT::referring_geometryAttId, &referrers);
+    SM_free(referrers);
+    return count > 0;
 }
 
 CurveExtractParms* ExtractParmsOf(tag_t curve) {
@@ -215,9 +234,11 @@ SO_evaluate_status_t CurveExtractParms::evaluate_curve_parms(SO_update_mode_t mo
 }
 
 // The curve definitions' annotation guard is not asked: an extracted curve that an
-// annotation follows may be pruned too.
+// annotation follows may be pruned too. The copy a constraint made for itself is
+// never passed by (see CopyMadeForConstraint).
 bool CurveExtractParms::ask_prune_update(int reason) const {
-    return reason == 1 && !IP_logged_for_change(AskOwnerTag());
+    const tag_t owner = AskOwnerTag();
+    return reason == 1 && !IP_logged_for_change(owner) && !CopyMadeForConstraint(owner, GetXform());
 }
 
 bool CurveExtractParms::can_so_update(OM::Set* const blocking, OM::Set* const pending) {
