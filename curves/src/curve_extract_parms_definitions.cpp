@@ -154,9 +154,11 @@ void AffineOf(const MTX4_s& m, double linear[9], double translation[3]) {
 
 // A line's stored direction carried to the new line: mapped as a direction (the upper
 // 3x3 block of the transform; a translation does not turn a direction) and turned
-// over when the copy runs the other way.
+// over when the copy runs the other way. An occurrence of a line is a line of its
+// prototype's type.
 void CarryLineDirection(tag_t from, tag_t to, const MTX4_s* frame, bool reversed) {
-    if (RM_ask_entity_type(to) != 3 || RM_ask_entity_type(from) != 3 || !LINE_has_direction_data(from)) return;
+    const tag_t typed = OCC_is_occurrence(from) ? OCC_ask_prototype_of_occ(from) : from;
+    if (RM_ask_entity_type(to) != 3 || RM_ask_entity_type(typed) != 3 || !LINE_has_direction_data(from)) return;
     const Orvo::Math::Vector3 d = LINE_ask_direction(from);
     double v[3] = {d.x, d.y, d.z};
     if (frame) {

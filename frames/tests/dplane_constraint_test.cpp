@@ -45,6 +45,7 @@
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
+#include "testsupport/occurrences.h"
 #include "testsupport/part.h"
 
 using namespace Orvo;
@@ -393,6 +394,42 @@ TEST_F(ConstraintPlanes, PlanesFollowTheirLines) {
         SCOPED_TRACE(cases[i].name);
         ExpectNear3(DPLANE_ask_direction(cases[i].plane).data(), before[i].x, before[i].y, before[i].z, 0.0);
     }
+}
+
+// A plane of an assembly constrained by an occurrence of a line keeps the line
+// through a copy of the occurrence (the line placed in the assembly), and follows
+// when a change of the line reaches the occurrence.
+TEST_F(ConstraintPlanes, PlaneFollowsAnOccurrenceOfALine) {
+    const tag_t end = Point({10, 0, 0});
+    const tag_t line = LINE_create_two_points(part.Tag(), SO_update_within_modeling, Point({0, 0, 0}), end);
+    testsupport::ScratchPart assembly{"dplane_constraint_assembly.prt"};
+    const tag_t occurrence = testsupport::OccurrenceIn(assembly.Tag(), part.Tag(), line, 100);
+    ASSERT_NE(occurrence, NULL_TAG);
+    CONTEXT_set_work_part(assembly.Tag());
+    tag_t b = NULL_TAG;
+    const double at[3] = {100, 2, 0};
+    ES_create_point_in_part(assembly.Tag(), at, &b);
+    CURVE_ABC_plane_data_s data;
+    ABC_plane_data_push(&data, DPLANE_CON_THROUGH, occurrence, 0.0);
+    ABC_plane_data_push(&data, DPLANE_CON_THROUGH, b, 0.0);
+    const tag_t plane = DPLANE_create_constraint(assembly.Tag(), SO_update_within_modeling, &data, nullptr);
+    ABC_clean_plane_data(&data);
+    tag_t copy = NULL_TAG;
+    Parms(plane)->GetConstraintsElem(0)->ask_refering_geom(&copy);
+    EXPECT_NE(copy, occurrence);
+    EXPECT_EQ(RM_ask_entity_type(copy), ES_LINE_TYPE);
+    ExpectOnPlane(plane, {110, 0, 0});
+    ExpectNormalAlong(plane, {0, 0, 1});
+
+    POINT_set_coordinates(end, {10, 0, 5});
+    UPDATE_log_entity_changed(end);
+    UPDATE_log_entity_changed(occurrence);
+    EXPECT_EQ(UPDATE_do_update(), 0);
+    EXPECT_EQ(SO_ask_last_update_status(plane), SO_update_changed);
+    ExpectOnPlane(plane, {110, 0, 5});
+    ExpectOnPlane(plane, {100, 2, 0});
+    ExpectNormalAlong(plane, {-1, 0, 2});
+    CONTEXT_set_work_part(part.Tag());
 }
 
 // The record handed to the solver: counts, header words, geometry codes and
