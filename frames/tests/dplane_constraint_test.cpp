@@ -14,6 +14,7 @@
 #include "core/es_line.h"
 #include "core/es_point.h"
 #include "core/es_scalar.h"
+#include "core/interpart.h"
 #include "core/startup.h"
 #include "curves/ABC.h"
 #include "curves/line_definitions.h"
@@ -394,6 +395,24 @@ TEST_F(ConstraintPlanes, PlanesFollowTheirLines) {
         SCOPED_TRACE(cases[i].name);
         ExpectNear3(DPLANE_ask_direction(cases[i].plane).data(), before[i].x, before[i].y, before[i].z, 0.0);
     }
+}
+
+// After a reload the copy made for the constraint still follows its line.
+TEST_F(ConstraintPlanes, PlaneFollowsItsLineAfterReload) {
+    Make({{DPLANE_CON_THROUGH, Line({0, 0, 0}, {10, 0, 0})}, {DPLANE_CON_THROUGH, Point({0, 2, 0})}});
+    const tag_t reopened = part.SaveAndReopen();
+    CONTEXT_set_root_part_quiet(reopened);
+    RM_type_cycle_s cycle{};
+    RM_start_type_cycle_in_part(reopened, DPLANE_TYPE, &cycle);
+    const tag_t plane = RM_next_entity_by_type(&cycle);
+    ASSERT_NE(plane, NULL_TAG);
+    tag_t copy = NULL_TAG, start = NULL_TAG, end = NULL_TAG;
+    Parms(plane)->GetConstraintsElem(0)->ask_refering_geom(&copy);
+    LINE_ask_two_points(IP_ask_defining_entity_of_so(copy), &start, &end);
+    ASSERT_NE(end, NULL_TAG);
+    Move(end, {10, 0, 5});
+    ExpectOnPlane(plane, {10, 0, 5});
+    ExpectNormalAlong(plane, {-1, 0, 2});
 }
 
 // A plane of an assembly constrained by an occurrence of a line keeps the line
