@@ -10,6 +10,7 @@
 #include "core/extract_source.h"
 #include "core/es_xform.h"
 #include "core/interpart.h"
+#include "curves/ABC.h"
 #include "curves/WireFrame_Curve.h"
 #include "curves/curve_extract.h"
 #include "curves/curve_services.h"
@@ -45,6 +46,24 @@ constexpr int kParentReference = 0;
 
 [[noreturn]] void RaiseCannotExtract(tag_t tag) {
     ERROR_exception(__FILE__, __LINE__, CURVE_EXTRACT_ERR_CANNOT_EXTRACT, "Cannot extract curve %u", tag);
+}
+
+// The associative copy a constraint made of its curve (CONSTRAINT::init_constraint,
+// curves/ABC.h): an extracted curve without a transform on the hidden layer that a
+// constraint refers to. A constraint-defined plane or curve reads its line or
+// curve through it, so it belongs to that definition: no link to another part that
+// waits until the interpart services log it, but a parent like any other, which
+// follows its source at every update so that what the constraint defines follows
+// too. An extracted curve of the user's, which a constraint may be given as it is,
+// stays a link.
+bool CopyMadeForConstraint(tag_t curve, tag_t xform) {
+    if (xform != NULL_TAG || !RM_is_entity(curve) || RM_ask_layer(curve) != RM_HIDDEN_LAYER) return false;
+    const Orvo::OM::Object* object = Orvo::OM::TagToPointerOrNull<Orvo::OM::Object>(curve);
+    if (!object) return false;
+    Orvo::OM::Object** referrers = nullptr;
+    const int count = OM_ask_referencing_objects(object, &Orvo::CONSTRAINT::referring_geometryAttId, &referrers);
+    SM_free(referrers);
+    return count > 0;
 }
 
 CurveExtractParms* ExtractParmsOf(tag_t curve) {
@@ -139,9 +158,11 @@ void AffineOf(const MTX4_s& m, double linear[9], double translation[3]) {
 
 // A line's stored direction carried to the new line: mapped as a direction (the upper
 // 3x3 block of the transform; a translation does not turn a direction) and turned
-// over when the copy runs the other way.
+// over when the copy runs the other way. An occurrence of a line is a line of its
+// prototype's type.
 void CarryLineDirection(tag_t from, tag_t to, const MTX4_s* frame, bool reversed) {
-    if (RM_ask_entity_type(to) != 3 || RM_ask_entity_type(from) != 3 || !LINE_has_direction_data(from)) return;
+    const tag_t typed = OCC_is_occurrence(from) ? OCC_ask_prototype_of_occ(from) : from;
+    if (RM_ask_entity_type(to) != 3 || RM_ask_entity_type(typed) != 3 || !LINE_has_direction_data(from)) return;
     const Orvo::Math::Vector3 d = LINE_ask_direction(from);
     double v[3] = {d.x, d.y, d.z};
     if (frame) {
@@ -221,9 +242,11 @@ SO_evaluate_status_t CurveExtractParms::evaluate_curve_parms(SO_update_mode_t mo
 }
 
 // The curve definitions' annotation guard is not asked: an extracted curve that an
-// annotation follows may be pruned too.
+// annotation follows may be pruned too. The copy a constraint made for itself is
+// never passed by (see CopyMadeForConstraint).
 bool CurveExtractParms::ask_prune_update(int reason) const {
-    return reason == 1 && !IP_logged_for_change(AskOwnerTag());
+    const tag_t owner = AskOwnerTag();
+    return reason == 1 && !IP_logged_for_change(owner) && !CopyMadeForConstraint(owner, GetXform());
 }
 
 bool CurveExtractParms::can_so_update(OM::Set* const blocking, OM::Set* const pending) {

@@ -10,7 +10,6 @@
 
 #include "bedrock/om_undo.h"
 #include "core/es_arc.h"
-#include "core/interpart.h"
 #include "core/es_line.h"
 #include "core/es_matrix.h"
 #include "core/es_plane.h"
@@ -325,11 +324,10 @@ TEST_F(AbcCurves, LinesOfAPointAndAnAngleOrADirection) {
     testsupport::ExpectNear3(e, 1, 1, 0, 1e-12);
     testsupport::ExpectNear3(e + 3, 1 + 2 * c, 1 + 2 * s, 0, 1e-12);
 
-    // The reference turns to Y: the line turns with it (through the copy the
-    // constraint extracted, which follows its source as a link).
+    // The reference turns to Y: the line turns with it at the next update
+    // (through the copy the constraint extracted, which follows its source).
     LINE__set_end_points(ref, Point3{0, 0, 0}, Point3{0, 1, 0});
     UPDATE_log_entity_changed(ref);
-    IP_log_for_change(Parms(atAngle)->GetConstraintsElem(1)->GetReferringGeometry());
     EXPECT_EQ(UPDATE_do_update(), 0);
     ES_ask_coordinates_of_line(atAngle, e);
     testsupport::ExpectNear3(e + 3, 1 - 2 * s, 1 + 2 * c, 0, 1e-12);

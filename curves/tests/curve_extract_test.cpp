@@ -16,10 +16,12 @@
 #include "core/es_line.h"
 #include "core/es_point.h"
 #include "core/interpart.h"
+#include "curves/ABC.h"
 #include "curves/conic_services.h"
 #include "curves/curve_extract.h"
 #include "docu/es_attribute_cache.h"
 #include "docu/om_table.h"
+#include "docu/rm.h"
 #include "docu/update.h"
 #include "numera/tol.h"
 #include "docutools/docutools.h"
@@ -496,12 +498,31 @@ TEST_F(ExtractedCurves, CurveDataIsTheCallersAndLeavesNothingBehind) {
 }
 
 // The curve definitions' annotation guard is not asked: an update after a change
-// passes an extracted curve by unless it was logged for an interpart change.
+// passes an extracted curve by unless it was logged for an interpart change. The
+// copy a constraint extracts for itself is never passed by; an extracted curve
+// of the user's that a constraint refers to as it is stays a link.
 TEST_F(ExtractedCurves, PrunedInAnUpdateAfterAChangeUnlessLoggedForInterpartChange) {
     const tag_t copy = Extract(Line(part, 0, 0, 0, 1, 1, 1));
     EXPECT_TRUE(Parms(copy)->ask_prune_update(1));
     EXPECT_FALSE(Parms(copy)->ask_prune_update(0));
     EXPECT_FALSE(Parms(copy)->ask_prune_update(2));
+
+    const double noHelp[6] = {0, 0, 0, 0, 0, 0};
+    const int ends[2] = {0, 0};
+    auto constrain = [&](tag_t geometry, bool extract) {
+        return Orvo::CONSTRAINTFactory::constraint(part, 1, 0.0, geometry, extract, false, 0, noHelp, ends, false,
+                                                   nullptr, NULL_TAG, SO_update_within_modeling);
+    };
+    Orvo::CONSTRAINT* extracting = constrain(Line(part, 0, 0, 0, 2, 0, 0), true);
+    const tag_t madeForIt = extracting->GetReferringGeometry();
+    EXPECT_FALSE(Parms(madeForIt)->ask_prune_update(1));
+    Orvo::CONSTRAINT* given = constrain(copy, false);
+    EXPECT_TRUE(Parms(copy)->ask_prune_update(1));
+    // Hidden alone does not make a copy of a constraint.
+    OM_delete_object(given);
+    RM_set_layer(copy, RM_HIDDEN_LAYER);
+    EXPECT_TRUE(Parms(copy)->ask_prune_update(1));
+    OM_delete_object(extracting);
 }
 
 TEST_F(ExtractedCurves, FailedCopyKeepsTheTransform) {

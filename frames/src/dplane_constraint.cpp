@@ -24,6 +24,7 @@
 #include "docu/so.h"
 #include "frames/DPLANE.h"
 #include "frames/dplane.h"
+#include "instances/occ.h"
 #include "numera/tol.h"
 #include "numera/vec.h"
 #include "numera/vector.h"
@@ -64,15 +65,19 @@ constexpr double kSquareSizeWithoutView = 25.0;
 constexpr int kCurveParameterIndex = 3;
 constexpr int kHelpSecond = 2;
 
-int TypeOf(tag_t tag) { return RM_is_entity(tag) ? RM_ask_entity_type(tag) : 0; }
+// An occurrence is an entity of its prototype's type.
+tag_t Typed(tag_t tag) { return OCC_is_occurrence(tag) ? OCC_ask_prototype_of_occ(tag) : tag; }
+
+int TypeOf(tag_t tag) { return RM_is_entity(Typed(tag)) ? RM_ask_entity_type(Typed(tag)) : 0; }
 
 // Geometry the constraint refers to through a copy made for it: the curves and
-// datum axes that a constraint can copy. Points, directions, datum planes,
-// planes, faces and display entities of subtype 2 are referred to directly.
+// datum axes that a constraint can copy, also occurrences of them. Points,
+// directions, datum planes, planes, faces and display entities of subtype 2 are
+// referred to directly.
 bool CopiedForConstraint(tag_t geometry) {
-    if (!RM_is_entity(geometry)) return false;
+    if (!RM_is_entity(Typed(geometry))) return false;
     int type = 0, subtype = 0;
-    RM_ask_entity_type_and_subtype(geometry, &type, &subtype);
+    RM_ask_entity_type_and_subtype(Typed(geometry), &type, &subtype);
     if (type == ES_POINT_TYPE || type == DIRR_ENTITY_TYPE || type == DPLANE_TYPE) return false;
     if (type == kDisplayEntityType && subtype == kDisplayEntitySubtype) return false;
     return type == ES_LINE_TYPE || type == ES_ARC_TYPE || type == ES_CONIC_TYPE || type == ES_BCURVE_TYPE ||
@@ -108,7 +113,7 @@ void CheckRecords(const CURVE_ABC_plane_data_s* data) {
 // The solver's geometry code of a referenced object; 0 (as the record was
 // initialised) for what is no record-manager entity, such as a kernel face.
 int GeometryCode(tag_t geometry) {
-    if (!RM_is_entity(geometry)) return 0;
+    if (!RM_is_entity(Typed(geometry))) return 0;
     switch (TypeOf(geometry)) {
     case ES_POINT_TYPE: return CONSTR_GEOM_POINT;
     case ES_LINE_TYPE: return CONSTR_GEOM_SOLID_EDGE;

@@ -9,18 +9,24 @@
 
 #include "bedrock/memory.h"
 #include "bedrock/om_undo.h"
+#include "calculus/evaluator.h"
 #include "core/es_arc.h"
+#include "core/es_line.h"
 #include "core/es_point.h"
 #include "core/es_scalar.h"
+#include "core/interpart.h"
 #include "core/startup.h"
 #include "curves/ABC.h"
 #include "curves/line_definitions.h"
+#include "curves/line_services.h"
 #include "docu/exp.h"
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/so.h"
 #include "docu/update.h"
 #include "frames/DPLANE.h"
+#include "frames/axis.h"
+#include "frames/daxis.h"
 #include "frames/dirr.h"
 #include "frames/dplane.h"
 #include "frames/dplane_constraint.h"
@@ -40,6 +46,7 @@
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
+#include "testsupport/occurrences.h"
 #include "testsupport/part.h"
 
 using namespace Orvo;
@@ -287,6 +294,161 @@ TEST_F(ConstraintPlanes, CopiesMadeForConstraints) {
     EXPECT_EQ(out.constraints.items[0]->geometry, referred[0]);
     EXPECT_EQ(out.constraints.items[1]->geometry, p);
     ABC_clean_plane_data(&out);
+}
+
+// A plane follows a line it is constrained by when one of the line's end points
+// moves, whichever way it keeps the line: through the associative copy made for
+// the constraint (a line between two points, a plain line whose ends are edited),
+// directly (a map naming the line itself), or through the line a datum axis made
+// from the line gives; for each constraint kind that takes a line. Undo puts the
+// planes and the copies back.
+TEST_F(ConstraintPlanes, PlanesFollowTheirLines) {
+    const tag_t start = Point({0, 0, 0}), end = Point({10, 0, 0});
+    const tag_t line = LINE_create_two_points(part.Tag(), SO_update_within_modeling, start, end);
+    const tag_t other = Line({0, 0, 0}, {0, 10, 0});
+    const tag_t b = Point({0, 2, 0});
+    const double ends[6] = {0, 0, 0, 10, 0, 0};
+    tag_t plain = NULL_TAG;
+    ES_create_line_in_part(part.Tag(), ends, &plain);
+    const tag_t datumY = Datum({0, 0, 0}, {0, 1, 0});
+    const tag_t along = DIRR_create_line(part.Tag(), SO_update_within_modeling, line, false);
+    const tag_t daxis = DAXIS_create_axis(part.Tag(), SO_update_within_modeling,
+                                          AXIS_create_point_dir(part.Tag(), SO_update_within_modeling, start, along));
+    OM_tag_map itself;
+    itself.Insert(line, line);
+    CURVE_ABC_plane_data_s onLine;
+    CURVE_ABC_constraint_s* record = ABC_plane_data_push(&onLine, DPLANE_CON_POINT_ON_CURVE, line, 0.0);
+    record->help_type = 2;
+    record->help[3] = 0.5;
+
+    // Once the end has moved to (10, 0, 5): points the plane holds and its normal.
+    struct Case {
+        const char* name;
+        tag_t plane;
+        std::vector<Point3> on;
+        Vector3 normal;
+    };
+    const Case cases[] = {
+        {"through the copy",
+         Make({{DPLANE_CON_THROUGH, line}, {DPLANE_CON_THROUGH, b}}),
+         {{10, 0, 5}, {0, 2, 0}},
+         {-1, 0, 2}},
+        {"through the line itself",
+         Make({{DPLANE_CON_THROUGH, line}, {DPLANE_CON_THROUGH, b}}, &itself),
+         {{10, 0, 5}, {0, 2, 0}},
+         {-1, 0, 2}},
+        {"through a plain line edited",
+         Make({{DPLANE_CON_THROUGH, plain}, {DPLANE_CON_THROUGH, b}}),
+         {{10, 0, 5}, {0, 2, 0}},
+         {-1, 0, 2}},
+        {"perpendicular to the line",
+         Make({{DPLANE_CON_THROUGH, b}, {DPLANE_CON_PERPENDICULAR, line}}),
+         {{0, 2, 0}},
+         {2, 0, 1}},
+        {"through two lines",
+         Make({{DPLANE_CON_THROUGH, line}, {DPLANE_CON_THROUGH, other}}),
+         {{10, 0, 5}, {0, 10, 0}},
+         {-1, 0, 2}},
+        {"through the line, perpendicular to a datum",
+         Make({{DPLANE_CON_THROUGH, line}, {DPLANE_CON_PERPENDICULAR, datumY}}),
+         {{10, 0, 5}},
+         {-1, 0, 2}},
+        {"a point on the line",
+         DPLANE_create_constraint(part.Tag(), SO_update_within_modeling, &onLine, nullptr),
+         {{5, 0, 2.5}},
+         {2, 0, 1}},
+        {"through a datum axis made from the line",
+         Make({{DPLANE_CON_THROUGH, daxis}, {DPLANE_CON_THROUGH, b}}),
+         {{10, 0, 5}, {0, 2, 0}},
+         {-1, 0, 2}},
+    };
+    ABC_clean_plane_data(&onLine);
+    std::vector<Vector3> before;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(SO_ask_last_update_status(c.plane), SO_update_changed);
+        before.push_back(DPLANE_ask_direction(c.plane));
+    }
+
+    const OM_undo_mark_t mark = OM_set_undo_mark();
+    POINT_set_coordinates(end, {10, 0, 5});
+    UPDATE_log_entity_changed(end);
+    LINE_set_end_points(plain, {0, 0, 0}, {10, 0, 5});
+    UPDATE_log_entity_changed(plain);
+    EXPECT_EQ(UPDATE_do_update(), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SO_ask_last_update_status(c.plane), SO_update_changed);
+        for (const Point3& q : c.on) ExpectOnPlane(c.plane, q);
+        ExpectNormalAlong(c.plane, c.normal);
+    }
+    tag_t copy = NULL_TAG;
+    Parms(cases[0].plane)->GetConstraintsElem(0)->ask_refering_geom(&copy);
+    double copyStart[3], copyEnd[3];
+    ASSERT_EQ(em20(copy, copyStart, copyEnd), 0);
+    ExpectNear3(copyEnd, 10, 0, 5, kClose);
+
+    OM_rollback_to_mark(mark);
+    ASSERT_EQ(em20(copy, copyStart, copyEnd), 0);
+    ExpectNear3(copyEnd, 10, 0, 0, kClose);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        ExpectNear3(DPLANE_ask_direction(cases[i].plane).data(), before[i].x, before[i].y, before[i].z, 0.0);
+    }
+}
+
+// After a reload the copy made for the constraint still follows its line.
+TEST_F(ConstraintPlanes, PlaneFollowsItsLineAfterReload) {
+    Make({{DPLANE_CON_THROUGH, Line({0, 0, 0}, {10, 0, 0})}, {DPLANE_CON_THROUGH, Point({0, 2, 0})}});
+    const tag_t reopened = part.SaveAndReopen();
+    CONTEXT_set_root_part_quiet(reopened);
+    RM_type_cycle_s cycle{};
+    RM_start_type_cycle_in_part(reopened, DPLANE_TYPE, &cycle);
+    const tag_t plane = RM_next_entity_by_type(&cycle);
+    ASSERT_NE(plane, NULL_TAG);
+    tag_t copy = NULL_TAG, start = NULL_TAG, end = NULL_TAG;
+    Parms(plane)->GetConstraintsElem(0)->ask_refering_geom(&copy);
+    LINE_ask_two_points(IP_ask_defining_entity_of_so(copy), &start, &end);
+    ASSERT_NE(end, NULL_TAG);
+    Move(end, {10, 0, 5});
+    ExpectOnPlane(plane, {10, 0, 5});
+    ExpectNormalAlong(plane, {-1, 0, 2});
+}
+
+// A plane of an assembly constrained by an occurrence of a line keeps the line
+// through a copy of the occurrence (the line placed in the assembly), and follows
+// when a change of the line reaches the occurrence.
+TEST_F(ConstraintPlanes, PlaneFollowsAnOccurrenceOfALine) {
+    const tag_t end = Point({10, 0, 0});
+    const tag_t line = LINE_create_two_points(part.Tag(), SO_update_within_modeling, Point({0, 0, 0}), end);
+    testsupport::ScratchPart assembly{"dplane_constraint_assembly.prt"};
+    const tag_t occurrence = testsupport::OccurrenceIn(assembly.Tag(), part.Tag(), line, 100);
+    ASSERT_NE(occurrence, NULL_TAG);
+    CONTEXT_set_work_part(assembly.Tag());
+    tag_t b = NULL_TAG;
+    const double at[3] = {100, 2, 0};
+    ES_create_point_in_part(assembly.Tag(), at, &b);
+    CURVE_ABC_plane_data_s data;
+    ABC_plane_data_push(&data, DPLANE_CON_THROUGH, occurrence, 0.0);
+    ABC_plane_data_push(&data, DPLANE_CON_THROUGH, b, 0.0);
+    const tag_t plane = DPLANE_create_constraint(assembly.Tag(), SO_update_within_modeling, &data, nullptr);
+    ABC_clean_plane_data(&data);
+    tag_t copy = NULL_TAG;
+    Parms(plane)->GetConstraintsElem(0)->ask_refering_geom(&copy);
+    EXPECT_NE(copy, occurrence);
+    EXPECT_EQ(RM_ask_entity_type(copy), ES_LINE_TYPE);
+    ExpectOnPlane(plane, {110, 0, 0});
+    ExpectNormalAlong(plane, {0, 0, 1});
+
+    POINT_set_coordinates(end, {10, 0, 5});
+    UPDATE_log_entity_changed(end);
+    UPDATE_log_entity_changed(occurrence);
+    EXPECT_EQ(UPDATE_do_update(), 0);
+    EXPECT_EQ(SO_ask_last_update_status(plane), SO_update_changed);
+    ExpectOnPlane(plane, {110, 0, 5});
+    ExpectOnPlane(plane, {100, 2, 0});
+    ExpectNormalAlong(plane, {-1, 0, 2});
+    CONTEXT_set_work_part(part.Tag());
 }
 
 // The record handed to the solver: counts, header words, geometry codes and
