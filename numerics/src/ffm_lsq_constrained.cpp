@@ -844,12 +844,17 @@ int ReducedSolve(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr, int n_fix, 
     } else {
         if (!SolvedBand(band, fixed, fixed_values.matrix, num_fixed, solved, kCall)) return 2;
         if (!kept.empty()) {
-            SystemHolder rows_kept(FFU_construct_linear_system(static_cast<int>(kept.size()), N, rc));
-            if (!rows_kept)
-                return RDEBUG_REFUSE(2, kCall, "no memory for %d constraint rows", static_cast<int>(kept.size()));
-            for (std::size_t l = 0; l < kept.size(); ++l) {
-                std::memcpy(rows_kept->matrix[l], cnstr_copy->matrix[kept[l]], sizeof(double) * N);
-                for (int k = 0; k < rc; ++k) rows_kept->rhs[k][l] = cnstr_copy->rhs[k][kept[l]];
+            SystemHolder rows_kept;
+            if (static_cast<int>(kept.size()) == rows) {
+                rows_kept.Reset(cnstr_copy.Release());  // every row kept: the copy is the kept rows
+            } else {
+                rows_kept.Reset(FFU_construct_linear_system(static_cast<int>(kept.size()), N, rc));
+                if (!rows_kept)
+                    return RDEBUG_REFUSE(2, kCall, "no memory for %d constraint rows", static_cast<int>(kept.size()));
+                for (std::size_t l = 0; l < kept.size(); ++l) {
+                    std::memcpy(rows_kept->matrix[l], cnstr_copy->matrix[kept[l]], sizeof(double) * N);
+                    for (int k = 0; k < rc; ++k) rows_kept->rhs[k][l] = cnstr_copy->rhs[k][kept[l]];
+                }
             }
             cnstr_copy.Reset(nullptr);  // the kept rows are all that is read from here on
             if (num_fixed > 0) {
