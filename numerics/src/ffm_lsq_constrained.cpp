@@ -739,9 +739,11 @@ bool SolvedBand(SystemHolder& band, const std::vector<int>& fixed, double** fixe
 // FFM_LEQP_sys_band_reduced. With `again`, a band least-squares system taken
 // as it is gets factored in place, one band held instead of two: should the
 // banded solve fail, the dense fallback reads the band made afresh by
-// `again`.
+// `again`. With `handed` (holding cnstr), the constraints are the solve's
+// own to work on: a band least-squares system then takes them over instead
+// of a copy.
 int ReducedSolve(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr, int n_fix, int dense_layout, int bandwidth,
-                 const Reassembly* again) {
+                 const Reassembly* again, SystemHolder* handed) {
     static constexpr const char* kCall = "FFM_LEQP_sys_band_reduced";
     if (!IsValid(lsq) || !IsValid(cnstr)) return RDEBUG_REFUSE(2, kCall, "least-squares or constraint system empty");
     // The fixing rows are the last n_fix rows; more than there are cannot be read.
@@ -766,7 +768,7 @@ int ReducedSolve(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr, int n_fix, 
     const bool given_band = dense_layout && lsq->num_columns < lsq->num_rows;
     int built = 2;
     if (given_band) {
-        cnstr_raw = CopyConstraintRows(cnstr, cnstr->num_rows);
+        cnstr_raw = handed && handed->system == cnstr ? handed->Release() : CopyConstraintRows(cnstr, cnstr->num_rows);
         band_raw = cnstr_raw ? TakeBand(lsq) : nullptr;
         built = band_raw && cnstr_raw ? 0 : 2;
         if (built != 0) {
@@ -939,7 +941,7 @@ int ReducedSolve(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr, int n_fix, 
 
 int FFM_LEQP_sys_band_reduced(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr, int n_fix, int dense_layout,
                               int bandwidth) {
-    return ReducedSolve(lsq, cnstr, n_fix, dense_layout, bandwidth, nullptr);
+    return ReducedSolve(lsq, cnstr, n_fix, dense_layout, bandwidth, nullptr, nullptr);
 }
 
 namespace {
@@ -1028,9 +1030,10 @@ int FFM_setup_cnstr_lst_sqrs_sys(void* data, FFM_size_cb_t size_cb, FFM_term_cb_
 namespace {
 
 // FFM_solve_cnstr_lst_sqrs_sys; `again` (may be null) makes the least-squares
-// system afresh, which lets the reduced solve factor its band in place.
+// system afresh, which lets the reduced solve factor its band in place, and
+// `handed` (may be null) holds cnstr for the reduced solve to take over.
 int SolveAssembled(LINEAR_SYSTEM_INFO* lsq, int n_fix, LINEAR_SYSTEM_INFO* cnstr, double** solution,
-                   const Reassembly* again) {
+                   const Reassembly* again, SystemHolder* handed) {
     static constexpr const char* kCall = "FFM_solve_cnstr_lst_sqrs_sys";
     if (!IsValid(lsq) || !solution) return RDEBUG_REFUSE(2, kCall, "least-squares system empty or no solution");
     const int n = lsq->num_rows;
@@ -1066,7 +1069,7 @@ int SolveAssembled(LINEAR_SYSTEM_INFO* lsq, int n_fix, LINEAR_SYSTEM_INFO* cnstr
         // leave free. The constrained solve below tells.
     }
     if (cnstr) {
-        const int status = ReducedSolve(lsq, cnstr, n_fix, 1, lsq->num_columns - 1, again);
+        const int status = ReducedSolve(lsq, cnstr, n_fix, 1, lsq->num_columns - 1, again, handed);
         if (status != 0) return status;
         result = lsq->rhs;
     } else {
@@ -1083,7 +1086,7 @@ int SolveAssembled(LINEAR_SYSTEM_INFO* lsq, int n_fix, LINEAR_SYSTEM_INFO* cnstr
 }  // namespace
 
 int FFM_solve_cnstr_lst_sqrs_sys(LINEAR_SYSTEM_INFO* lsq, int n_fix, LINEAR_SYSTEM_INFO* cnstr, double** solution) {
-    return SolveAssembled(lsq, n_fix, cnstr, solution, nullptr);
+    return SolveAssembled(lsq, n_fix, cnstr, solution, nullptr, nullptr);
 }
 
 int FFM_cnstr_lst_sqrs_sys(void* data, FFM_size_cb_t size_cb, FFM_term_cb_t term_a, FFM_term_cb_t term_b,
@@ -1103,8 +1106,9 @@ int FFM_cnstr_lst_sqrs_sys(void* data, FFM_size_cb_t size_cb, FFM_term_cb_t term
             return nullptr;
         return fresh;
     };
-    const int status = SolveAssembled(lsq, n_fix, cnstr, solution, &again);
-    if (cnstr) FFU_destruct_linear_system(cnstr);
+    // The constraints are read by nothing after the solve, which may take them over.
+    SystemHolder constraints(cnstr);
+    const int status = SolveAssembled(lsq, n_fix, cnstr, solution, &again, &constraints);
     FFU_destruct_linear_system(lsq);
     return status;
 }
