@@ -16,9 +16,6 @@ namespace {
 // Blocks below this many bytes are the host memory manager's: its pool keeps
 // them by size class already, and they cost little to clear.
 constexpr std::size_t kLargeBytes = std::size_t(1) << 20;
-// A block made for a growing request holds this much more (a rebuild's layout
-// grows by a few percent a fit).
-constexpr std::size_t kGrowthDivisor = 4;
 // Bytes of blocks kept after the outermost scope closes, for the next rebuild
 // (a 40 x 40-pole rebuild with tangent continuity keeps two bands of 12 MB).
 constexpr std::size_t kRetainedBytes = std::size_t(1) << 25;
@@ -88,15 +85,32 @@ double* Take(std::size_t count, bool clear) {
         if (clear) std::memset(best->data, 0, count * sizeof(double));
         return best->data;
     }
-    // Nothing kept holds it: the kept blocks are all smaller and go first.
-    FreeUntaken(s, count);
-    const std::size_t capacity = std::min(count + count / kGrowthDivisor, SIZE_MAX / sizeof(double));
+    // Nothing kept holds it: the largest kept block grows to it exactly (no
+    // slack beyond the request; its contents need not survive, the request is
+    // cleared below), the smaller ones go first.
+    Block* largest = nullptr;
+    for (Block& b : s.blocks)
+        if (!b.taken && (!largest || b.capacity > largest->capacity)) largest = &b;
+    if (largest) {
+        double* const keep = largest->data;
+        largest->taken = true;  // spared by the freeing below
+        FreeUntaken(s, count);
+        auto it = std::find_if(s.blocks.begin(), s.blocks.end(), [keep](const Block& b) { return b.data == keep; });
+        auto* data = static_cast<double*>(std::realloc(keep, count * sizeof(double)));
+        if (!data) {
+            it->taken = false;  // still the block it was
+            throw Orvo::Error::OutOfMemory(count * sizeof(double));
+        }
+        it->data = data;
+        it->capacity = count;
+        if (clear) std::memset(data, 0, count * sizeof(double));
+        return data;
+    }
     // Fresh pages from the system are zero already.
-    auto* data = static_cast<double*>(clear ? std::calloc(capacity, sizeof(double))
-                                            : std::malloc(capacity * sizeof(double)));
-    if (!data) throw Orvo::Error::OutOfMemory(capacity * sizeof(double));
+    auto* data = static_cast<double*>(clear ? std::calloc(count, sizeof(double)) : std::malloc(count * sizeof(double)));
+    if (!data) throw Orvo::Error::OutOfMemory(count * sizeof(double));
     try {
-        s.blocks.push_back({data, capacity, true});
+        s.blocks.push_back({data, count, true});
     } catch (...) {
         std::free(data);
         throw Orvo::Error::OutOfMemory(sizeof(Block));

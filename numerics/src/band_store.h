@@ -7,9 +7,11 @@
 // from the system (faulted in and cleared by the kernel) besides its own
 // clearing: most of a fit's time. While a `BandStore::Scope` is open on the
 // host thread, large blocks taken here are kept when given back and serve the
-// next request that fits; a block that must grow is made a quarter larger
-// than asked, so that the following fits of a growing layout find it, and the
-// kept blocks too small for it are freed first. Only the part a request asks
+// next request that fits; when none fits, the largest kept block grows to
+// the request exactly, reallocated (blocks this large the C library remaps
+// rather than copies, so a growing layout faults in little more than what it
+// adds and holds no slack), and the other kept blocks, all smaller, are freed
+// first. Only the part a request asks
 // for is cleared. When the outermost scope closes, the largest kept blocks
 // stay, to at most 32 MiB in all, for the next rebuild (the host memory
 // manager's pool keeps its large blocks the same way). Outside a scope, and

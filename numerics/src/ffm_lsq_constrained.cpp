@@ -12,11 +12,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "band_store.h"
 #include "ffm_band_blocked.h"
 #include "ffm_triangular.h"
+#include "numerics/rebuild.h"
 
 namespace {
 
@@ -512,20 +514,31 @@ int FFM_LEQP_sys_band(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr) {
     return FinishSchurSolve(lsq, cnstr, X, __func__);
 }
 
+namespace {
+int SolveBandBlocked(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr, bool in_place, const char* call);
+}  // namespace
+
 int FFM_LEQP_sys_band_blocked(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr) {
+    return SolveBandBlocked(lsq, cnstr, false, __func__);
+}
+
+namespace {
+
+// FFM_LEQP_sys_band_blocked, the factor written over lsq's band when
+// `in_place` (lsq's matrix is then L, whatever the outcome).
+int SolveBandBlocked(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr, bool in_place, const char* call) {
     if (!IsValid(lsq) || (cnstr && !IsValid(cnstr)))
-        return RDEBUG_REFUSE(2, __func__, "least-squares or constraint system empty");
+        return RDEBUG_REFUSE(2, call, "least-squares or constraint system empty");
     const int N = lsq->num_rows;
     const int w = lsq->num_columns;
     const int m = cnstr ? cnstr->num_rows : 0;
     const int r = lsq->num_rhs;
     if (w < 1 || w > N || (cnstr && (cnstr->num_columns != N || cnstr->num_rhs < r)))
-        return RDEBUG_REFUSE(2, __func__,
-                             "%d rows of band width %d with constraints of %d columns, %d right-hand sides", N, w,
-                             cnstr ? cnstr->num_columns : 0, r);
+        return RDEBUG_REFUSE(2, call, "%d rows of band width %d with constraints of %d columns, %d right-hand sides", N,
+                             w, cnstr ? cnstr->num_columns : 0, r);
     numerics::detail::BlockedBandCholesky factor;
     // A zero pivot: A is only semi-definite (see FFM_LEQP_sys_band).
-    if (!factor.Factor(lsq->matrix, N, w, __func__)) return 2;
+    if (!(in_place ? factor.FactorInPlace(lsq->matrix, N, w, call) : factor.Factor(lsq->matrix, N, w, call))) return 2;
     const std::size_t n = static_cast<std::size_t>(N), mr = static_cast<std::size_t>(m + r);
 
     // Scratch, in one block: the columns of Z = L^-1 C' and y_k = L^-1 b_k
@@ -534,7 +547,7 @@ int FFM_LEQP_sys_band_blocked(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr
     // side by side (n x r).
     ScratchDoubles scratch;
     double* Z = scratch.Take(n * mr + 2 * n * r + static_cast<std::size_t>(m) * (m + 2 * r));
-    if (!Z) return RDEBUG_REFUSE(2, __func__, "no memory for %d unknowns and %d constraints", N, m);
+    if (!Z) return RDEBUG_REFUSE(2, call, "no memory for %d unknowns and %d constraints", N, m);
     auto column = [Z, n](int l) { return Z + static_cast<std::size_t>(l) * n; };
     double* Xc = Z + n * mr;
     double* S = Xc + n * r;
@@ -564,8 +577,10 @@ int FFM_LEQP_sys_band_blocked(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr
     factor.Back(Xc, r);
     for (int k = 0; k < r; ++k)
         for (int i = 0; i < N; ++i) X[static_cast<std::size_t>(i) * r + k] = Xc[static_cast<std::size_t>(k) * n + i];
-    return FinishSchurSolve(lsq, cnstr, X, __func__);
+    return FinishSchurSolve(lsq, cnstr, X, call);
 }
+
+}  // namespace
 
 int FFM_band_sys_from_full(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr, int h, LINEAR_SYSTEM_INFO** band_out,
                            LINEAR_SYSTEM_INFO** cnstr_out) {
@@ -694,17 +709,51 @@ int FFM_ask_used_bandwidth(LINEAR_SYSTEM_INFO* band, int* used) {
     return 0;
 }
 
-int FFM_LEQP_sys_band_reduced(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr, int n_fix, int dense_layout,
-                              int bandwidth) {
-    if (!IsValid(lsq) || !IsValid(cnstr)) return RDEBUG_REFUSE(2, __func__, "least-squares or constraint system empty");
+namespace {
+
+// Makes the least-squares system of a problem afresh (its band and linear
+// terms as they were before any solve), or null.
+using Reassembly = std::function<LINEAR_SYSTEM_INFO*()>;
+
+// The band that the reduced solve factors: `band` itself, or with fixed
+// unknowns the band over the free ones (their terms moved to the linear
+// terms), narrowed to the width it uses. False when refused.
+bool SolvedBand(SystemHolder& band, const std::vector<int>& fixed, double** fixed_values, int num_fixed,
+                SystemHolder& solved, const char* call) {
+    if (num_fixed > 0) {
+        LINEAR_SYSTEM_INFO* reduced_raw = nullptr;
+        if (FFM_eliminate_fixed_band(band.system, fixed.data(), fixed_values, &reduced_raw) != 0)
+            return RDEBUG_REFUSE(false, call, "eliminating %d fixed unknowns refused", num_fixed);
+        solved.Reset(reduced_raw);
+        band.Reset(nullptr);  // the reduced band replaces it
+        int used = 0;
+        FFM_ask_used_bandwidth(solved.system, &used);
+        solved->num_columns = used + 1;
+    } else {
+        solved.Reset(band.Release());
+    }
+    solved->num_columns = std::min(solved->num_rows, solved->num_columns);
+    return true;
+}
+
+// FFM_LEQP_sys_band_reduced. With `again`, a band least-squares system taken
+// as it is gets factored in place, one band held instead of two: should the
+// banded solve fail, the dense fallback reads the band made afresh by
+// `again`. With `handed` (holding cnstr), the constraints are the solve's
+// own to work on: a band least-squares system then takes them over instead
+// of a copy.
+int ReducedSolve(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr, int n_fix, int dense_layout, int bandwidth,
+                 const Reassembly* again, SystemHolder* handed) {
+    static constexpr const char* kCall = "FFM_LEQP_sys_band_reduced";
+    if (!IsValid(lsq) || !IsValid(cnstr)) return RDEBUG_REFUSE(2, kCall, "least-squares or constraint system empty");
     // The fixing rows are the last n_fix rows; more than there are cannot be read.
     if (n_fix < 0 || n_fix > cnstr->num_rows)
-        return RDEBUG_REFUSE(2, __func__, "%d fixing rows of %d constraint rows", n_fix, cnstr->num_rows);
+        return RDEBUG_REFUSE(2, kCall, "%d fixing rows of %d constraint rows", n_fix, cnstr->num_rows);
     // Every least-squares right-hand side needs its constraint values, and the
     // constraint rows one coefficient per unknown.
     if (cnstr->num_rhs < lsq->num_rhs || cnstr->num_columns != lsq->num_rows)
         return RDEBUG_REFUSE(
-            2, __func__, "constraints of %d columns and %d right-hand sides for %d unknowns and %d right-hand sides",
+            2, kCall, "constraints of %d columns and %d right-hand sides for %d unknowns and %d right-hand sides",
             cnstr->num_columns, cnstr->num_rhs, lsq->num_rows, lsq->num_rhs);
     LINEAR_SYSTEM_INFO* band_raw = nullptr;
     LINEAR_SYSTEM_INFO* cnstr_raw = nullptr;
@@ -719,7 +768,7 @@ int FFM_LEQP_sys_band_reduced(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr
     const bool given_band = dense_layout && lsq->num_columns < lsq->num_rows;
     int built = 2;
     if (given_band) {
-        cnstr_raw = CopyConstraintRows(cnstr, cnstr->num_rows);
+        cnstr_raw = handed && handed->system == cnstr ? handed->Release() : CopyConstraintRows(cnstr, cnstr->num_rows);
         band_raw = cnstr_raw ? TakeBand(lsq) : nullptr;
         built = band_raw && cnstr_raw ? 0 : 2;
         if (built != 0) {
@@ -730,18 +779,19 @@ int FFM_LEQP_sys_band_reduced(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr
         built = dense_layout ? FFM_band_sys_from_full(lsq, cnstr, half_band, &band_raw, &cnstr_raw)
                              : FFM_band_sys_from_xyz_blocks(lsq, cnstr, bandwidth, &band_raw, &cnstr_raw);
     }
-    if (built != 0) return RDEBUG_REFUSE(2, __func__, "band form of the system refused");
+    if (built != 0) return RDEBUG_REFUSE(2, kCall, "band form of the system refused");
     SystemHolder band(band_raw);
     SystemHolder cnstr_copy(cnstr_raw);
     FFU_destruct_matrix_ff(lsq->matrix);
     lsq->matrix = nullptr;
 
     const int N = band->num_rows;
+    const int band_raw_rhs = band->num_rhs;
     const int rows = cnstr_copy->num_rows;
     const int rc = cnstr_copy->num_rhs;
     std::vector<int> fixed(N, 0);
     MatrixHolder fixed_values(FFU_construct_matrix_ff(rc, N));
-    if (!fixed_values) return RDEBUG_REFUSE(2, __func__, "no memory for fixed values");
+    if (!fixed_values) return RDEBUG_REFUSE(2, kCall, "no memory for fixed values");
     int num_fixed = 0;
     std::vector<char> row_fixes(rows, 0);
     // A row among the last n_fix fixes an unknown only when that unknown is the
@@ -788,37 +838,31 @@ int FFM_LEQP_sys_band_reduced(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr
                 double cx = 0.0;
                 for (int i = 0; i < N; ++i) cx += cnstr_copy->matrix[v][i] * fixed_values[k][i];
                 if (!(std::fabs(cx - cnstr_copy->rhs[k][v]) <= kConstraintResidualTol))
-                    return RDEBUG_REFUSE(2, __func__,
+                    return RDEBUG_REFUSE(2, kCall,
                                          "every unknown fixed, constraint %d of right-hand side %d missed by %g", v, k,
                                          cx - cnstr_copy->rhs[k][v]);
             }
         }
     } else {
-        if (num_fixed > 0) {
-            LINEAR_SYSTEM_INFO* reduced_raw = nullptr;
-            if (FFM_eliminate_fixed_band(band.system, fixed.data(), fixed_values.matrix, &reduced_raw) != 0)
-                return RDEBUG_REFUSE(2, __func__, "eliminating %d fixed unknowns refused", num_fixed);
-            solved.Reset(reduced_raw);
-            band.Reset(nullptr);  // the reduced band replaces it
-            int used = 0;
-            FFM_ask_used_bandwidth(solved.system, &used);
-            solved->num_columns = used + 1;
-        } else {
-            solved.Reset(band.Release());
-        }
+        if (!SolvedBand(band, fixed, fixed_values.matrix, num_fixed, solved, kCall)) return 2;
         if (!kept.empty()) {
-            SystemHolder rows_kept(FFU_construct_linear_system(static_cast<int>(kept.size()), N, rc));
-            if (!rows_kept)
-                return RDEBUG_REFUSE(2, __func__, "no memory for %d constraint rows", static_cast<int>(kept.size()));
-            for (std::size_t l = 0; l < kept.size(); ++l) {
-                std::memcpy(rows_kept->matrix[l], cnstr_copy->matrix[kept[l]], sizeof(double) * N);
-                for (int k = 0; k < rc; ++k) rows_kept->rhs[k][l] = cnstr_copy->rhs[k][kept[l]];
+            SystemHolder rows_kept;
+            if (static_cast<int>(kept.size()) == rows) {
+                rows_kept.Reset(cnstr_copy.Release());  // every row kept: the copy is the kept rows
+            } else {
+                rows_kept.Reset(FFU_construct_linear_system(static_cast<int>(kept.size()), N, rc));
+                if (!rows_kept)
+                    return RDEBUG_REFUSE(2, kCall, "no memory for %d constraint rows", static_cast<int>(kept.size()));
+                for (std::size_t l = 0; l < kept.size(); ++l) {
+                    std::memcpy(rows_kept->matrix[l], cnstr_copy->matrix[kept[l]], sizeof(double) * N);
+                    for (int k = 0; k < rc; ++k) rows_kept->rhs[k][l] = cnstr_copy->rhs[k][kept[l]];
+                }
             }
             cnstr_copy.Reset(nullptr);  // the kept rows are all that is read from here on
             if (num_fixed > 0) {
                 LINEAR_SYSTEM_INFO* rc_raw = nullptr;
                 if (FFM_eliminate_fixed_cnstr(rows_kept.system, fixed.data(), fixed_values.matrix, &rc_raw) != 0)
-                    return RDEBUG_REFUSE(2, __func__, "eliminating %d fixed unknowns from the constraints refused",
+                    return RDEBUG_REFUSE(2, kCall, "eliminating %d fixed unknowns from the constraints refused",
                                          num_fixed);
                 rows_kept.Reset(nullptr);
                 active.Reset(rc_raw);
@@ -837,7 +881,7 @@ int FFM_LEQP_sys_band_reduced(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr
                 }
                 for (int k = 0; k < rc; ++k) {
                     if (!(std::fabs(active->rhs[k][l]) <= kConstraintResidualTol))
-                        return RDEBUG_REFUSE(2, __func__, "constraint %d left without free unknowns is missed by %g",
+                        return RDEBUG_REFUSE(2, kCall, "constraint %d left without free unknowns is missed by %g",
                                              kept[l], active->rhs[k][l]);
                 }
             }
@@ -851,15 +895,27 @@ int FFM_LEQP_sys_band_reduced(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr
                 active->num_rows = static_cast<int>(live.size());
             }
         }
-        solved->num_columns = std::min(solved->num_rows, solved->num_columns);
+        const int band_width = solved->num_columns;
+        const bool in_place = again && given_band && PreferBlocked(solved.system);
         if (!active) {
             // Only fixing rows: the reduced energy alone, A x = -b.
             const int status = SolveEnergyAlone(solved.system, true);
             if (status != 0) return status;
-        } else if ((PreferBlocked(solved.system) ? FFM_LEQP_sys_band_blocked(solved.system, active.system)
-                                                 : FFM_LEQP_sys_band(solved.system, active.system)) != 0) {
+        } else if ((PreferBlocked(solved.system)
+                        ? SolveBandBlocked(solved.system, active.system, in_place, "FFM_LEQP_sys_band_blocked")
+                        : FFM_LEQP_sys_band(solved.system, active.system)) != 0) {
+            if (in_place) {
+                // The band now holds the factor: the terms make A again.
+                SystemHolder fresh((*again)());
+                if (!fresh || fresh->num_rows != N || fresh->num_rhs != band_raw_rhs || !IsBand(fresh.system))
+                    return RDEBUG_REFUSE(2, kCall, "the least-squares band not made again for the dense solve");
+                if (!SolvedBand(fresh, fixed, fixed_values.matrix, num_fixed, solved, kCall)) return 2;
+                if (solved->num_columns != band_width)
+                    return RDEBUG_REFUSE(2, kCall, "the band made again is %d wide, not %d", solved->num_columns,
+                                         band_width);
+            }
             SystemHolder dense(DenseFromBand(solved.system));
-            if (!dense) return RDEBUG_REFUSE(2, __func__, "no memory for the dense system");
+            if (!dense) return RDEBUG_REFUSE(2, kCall, "no memory for the dense system");
             const int status = FFM_LEQP_sys_full(dense.system, active.system);
             if (status != 0) return status;
             for (int k = 0; k < solved->num_rhs; ++k)
@@ -881,6 +937,24 @@ int FFM_LEQP_sys_band_reduced(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr
     return 0;
 }
 
+}  // namespace
+
+int FFM_LEQP_sys_band_reduced(LINEAR_SYSTEM_INFO* lsq, LINEAR_SYSTEM_INFO* cnstr, int n_fix, int dense_layout,
+                              int bandwidth) {
+    return ReducedSolve(lsq, cnstr, n_fix, dense_layout, bandwidth, nullptr, nullptr);
+}
+
+namespace {
+
+// The term call-backs known to add into a system of their own shape that
+// they are given (and to refuse one of another shape, changing nothing).
+// Others get no system: what they would do with one is theirs.
+bool AddsIntoGivenSystem(FFM_term_cb_t term) {
+    return term == REBUILD_setup_banded_ls_matrix || term == REBUILD_setup_deriv_energy_matrix;
+}
+
+}  // namespace
+
 int FFM_setup_cnstr_lst_sqrs_sys(void* data, FFM_size_cb_t size_cb, FFM_term_cb_t term_a, FFM_term_cb_t term_b,
                                  FFM_cnstr_cb_t cnstr_cb, FFM_term_cb_t term_c, LINEAR_SYSTEM_INFO** lsq_out,
                                  int* n_fix_out, LINEAR_SYSTEM_INFO** cnstr_out) {
@@ -899,8 +973,19 @@ int FFM_setup_cnstr_lst_sqrs_sys(void* data, FFM_size_cb_t size_cb, FFM_term_cb_
     SystemHolder sum;
     for (FFM_term_cb_t term : {term_a, term_b, term_c}) {
         if (!term) continue;
-        LINEAR_SYSTEM_INFO* t_raw = nullptr;
-        const int status = term(data, &t_raw);
+        // A term that adds into the system it is given writes straight into
+        // the sum: no band of its own to clear, add and free.
+        const bool into_sum = sum && AddsIntoGivenSystem(term);
+        LINEAR_SYSTEM_INFO* t_raw = into_sum ? sum.system : nullptr;
+        int status = term(data, &t_raw);
+        if (into_sum && t_raw == sum.system) {
+            if (status == 0) continue;
+            // Refused: the sum may be of another shape than this term, which
+            // then changed nothing and makes its own system below. Any other
+            // refusal comes again there.
+            t_raw = nullptr;
+            status = term(data, &t_raw);
+        }
         SystemHolder t(t_raw);
         if (status != 0) return RDEBUG_REFUSE(status, __func__, "a term callback refused (%d)", status);
         if (!t) continue;
@@ -942,14 +1027,21 @@ int FFM_setup_cnstr_lst_sqrs_sys(void* data, FFM_size_cb_t size_cb, FFM_term_cb_
     return 0;
 }
 
-int FFM_solve_cnstr_lst_sqrs_sys(LINEAR_SYSTEM_INFO* lsq, int n_fix, LINEAR_SYSTEM_INFO* cnstr, double** solution) {
-    if (!IsValid(lsq) || !solution) return RDEBUG_REFUSE(2, __func__, "least-squares system empty or no solution");
+namespace {
+
+// FFM_solve_cnstr_lst_sqrs_sys; `again` (may be null) makes the least-squares
+// system afresh, which lets the reduced solve factor its band in place, and
+// `handed` (may be null) holds cnstr for the reduced solve to take over.
+int SolveAssembled(LINEAR_SYSTEM_INFO* lsq, int n_fix, LINEAR_SYSTEM_INFO* cnstr, double** solution,
+                   const Reassembly* again, SystemHolder* handed) {
+    static constexpr const char* kCall = "FFM_solve_cnstr_lst_sqrs_sys";
+    if (!IsValid(lsq) || !solution) return RDEBUG_REFUSE(2, kCall, "least-squares system empty or no solution");
     const int n = lsq->num_rows;
     const int r = lsq->num_rhs;
     double** result = nullptr;
     if (cnstr) {
         if (!IsValid(cnstr) || cnstr->num_columns != n || cnstr->num_rhs < r)
-            return RDEBUG_REFUSE(2, __func__,
+            return RDEBUG_REFUSE(2, kCall,
                                  "constraints empty, or of %d columns and %d right-hand sides for %d unknowns and %d",
                                  cnstr->num_columns, cnstr->num_rhs, n, r);
     }
@@ -962,12 +1054,12 @@ int FFM_solve_cnstr_lst_sqrs_sys(LINEAR_SYSTEM_INFO* lsq, int n_fix, LINEAR_SYST
         cnstr->num_rows = n;
         SystemHolder square(CopyConstraintRows(cnstr, n));
         cnstr->num_rows = rows;
-        if (!square) return RDEBUG_REFUSE(2, __func__, "no memory for %d constraint rows", n);
+        if (!square) return RDEBUG_REFUSE(2, kCall, "no memory for %d constraint rows", n);
         const int status = FFM_linear_system(square.system);
         if (status == 0) {
             // Surplus rows are not solved for; a solution that breaks one of
             // them is no answer: the constrained solve below weighs every row.
-            if (MeetsConstraints(cnstr, square->rhs, r, __func__, n)) {
+            if (MeetsConstraints(cnstr, square->rhs, r, kCall, n)) {
                 for (int k = 0; k < r; ++k) std::memcpy(solution[k], square->rhs[k], sizeof(double) * n);
                 return 0;
             }
@@ -977,7 +1069,7 @@ int FFM_solve_cnstr_lst_sqrs_sys(LINEAR_SYSTEM_INFO* lsq, int n_fix, LINEAR_SYST
         // leave free. The constrained solve below tells.
     }
     if (cnstr) {
-        const int status = FFM_LEQP_sys_band_reduced(lsq, cnstr, n_fix, 1, lsq->num_columns - 1);
+        const int status = ReducedSolve(lsq, cnstr, n_fix, 1, lsq->num_columns - 1, again, handed);
         if (status != 0) return status;
         result = lsq->rhs;
     } else {
@@ -991,6 +1083,12 @@ int FFM_solve_cnstr_lst_sqrs_sys(LINEAR_SYSTEM_INFO* lsq, int n_fix, LINEAR_SYST
     return 0;
 }
 
+}  // namespace
+
+int FFM_solve_cnstr_lst_sqrs_sys(LINEAR_SYSTEM_INFO* lsq, int n_fix, LINEAR_SYSTEM_INFO* cnstr, double** solution) {
+    return SolveAssembled(lsq, n_fix, cnstr, solution, nullptr, nullptr);
+}
+
 int FFM_cnstr_lst_sqrs_sys(void* data, FFM_size_cb_t size_cb, FFM_term_cb_t term_a, FFM_term_cb_t term_b,
                            FFM_cnstr_cb_t cnstr_cb, FFM_term_cb_t term_c, double** solution) {
     LINEAR_SYSTEM_INFO* lsq = nullptr;
@@ -998,8 +1096,19 @@ int FFM_cnstr_lst_sqrs_sys(void* data, FFM_size_cb_t size_cb, FFM_term_cb_t term
     int n_fix = 0;
     if (FFM_setup_cnstr_lst_sqrs_sys(data, size_cb, term_a, term_b, cnstr_cb, term_c, &lsq, &n_fix, &cnstr) != 0)
         return 2;
-    const int status = FFM_solve_cnstr_lst_sqrs_sys(lsq, n_fix, cnstr, solution);
-    if (cnstr) FFU_destruct_linear_system(cnstr);
+    // Should the in-place factor fail, the dense fallback takes the terms anew.
+    const Reassembly again = [&]() -> LINEAR_SYSTEM_INFO* {
+        LINEAR_SYSTEM_INFO* fresh = nullptr;
+        LINEAR_SYSTEM_INFO* no_cnstr = nullptr;
+        int no_fix = 0;
+        if (FFM_setup_cnstr_lst_sqrs_sys(data, size_cb, term_a, term_b, nullptr, term_c, &fresh, &no_fix, &no_cnstr) !=
+            0)
+            return nullptr;
+        return fresh;
+    };
+    // The constraints are read by nothing after the solve, which may take them over.
+    SystemHolder constraints(cnstr);
+    const int status = SolveAssembled(lsq, n_fix, cnstr, solution, &again, &constraints);
     FFU_destruct_linear_system(lsq);
     return status;
 }

@@ -5,6 +5,7 @@
 #include <bedrock/memory.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -13,6 +14,8 @@
 
 extern "C" void dgglse_(const int* m, const int* n, const int* p, double* a, const int* lda, double* b, const int* ldb,
                         double* c, double* d, double* x, double* work, const int* lwork, int* info);
+extern "C" void dgesv_(const int* n, const int* nrhs, double* a, const int* lda, int* ipiv, double* b, const int* ldb,
+                       int* info);
 
 namespace {
 
@@ -912,6 +915,110 @@ TEST_F(LsqTest, DriverSumsTermsInTheirBandAndSolvesThere) {
     ASSERT_EQ(FFM_cnstr_lst_sqrs_sys(&free_problem, SplitSize, SplitTermA, SplitTermB, nullptr, nullptr, sol), 0);
     for (int i = 0; i < 24; ++i) EXPECT_NEAR(sol[0][i], free_ref[i], 1e-9) << i;
     FFU_destruct_matrix_ff(sol);
+}
+
+// A band large enough for the blocked factor (1010 unknowns, 64 wide), which
+// the driver factors in place; a term whose band is wider than it uses (the
+// band narrowed after fixed unknowns are taken out keeps its row stride).
+struct LargeBand {
+    static constexpr int kN = 1010, kUsed = 64;
+    int stored = kUsed;      // columns of the term's band
+    int free_unknown = -1;   // an unknown the energy leaves free (row and column zero)
+    int fixed_unknown = -1;  // an unknown held by a fixing row (x = 0.5)
+    double A(int i, int k) const {
+        if (i == free_unknown || i + k == free_unknown || k >= kUsed) return 0.0;
+        return k == 0 ? 10.0 + 0.1 * (i % 7) : 0.5 / (1.0 + k) * std::sin(0.3 * i + k);
+    }
+    double b(int i) const { return i == free_unknown ? 0.0 : std::cos(0.1 * i); }
+    // The general row: 2 x5 - x700 = 14.
+    static constexpr int kRowA = 5, kRowB = 700;
+    static constexpr double kRowValue = 14.0;
+
+    // x of the Lagrange system [A C'; C 0] (x, l) = (-b, d), solved densely by LAPACK.
+    std::vector<double> Reference() const {
+        const int rows = fixed_unknown >= 0 ? 2 : 1, n = kN + rows;
+        std::vector<double> K(static_cast<std::size_t>(n) * n, 0.0), rhs(n, 0.0);
+        for (int i = 0; i < kN; ++i) {
+            for (int k = 0; k < kUsed && i + k < kN; ++k)
+                K[static_cast<std::size_t>(i) * n + i + k] = K[static_cast<std::size_t>(i + k) * n + i] = A(i, k);
+            rhs[i] = -b(i);
+        }
+        auto row = [&](int l, int j, double v) {
+            K[static_cast<std::size_t>(kN + l) * n + j] = K[static_cast<std::size_t>(j) * n + kN + l] = v;
+        };
+        row(0, kRowA, 2.0);
+        row(0, kRowB, -1.0);
+        rhs[kN] = kRowValue;
+        if (fixed_unknown >= 0) {
+            row(1, fixed_unknown, 1.0);
+            rhs[kN + 1] = 0.5;
+        }
+        std::vector<int> pivots(n);
+        int one = 1, info = 0;
+        dgesv_(&n, &one, K.data(), &n, pivots.data(), rhs.data(), &n, &info);
+        EXPECT_EQ(info, 0);
+        rhs.resize(kN);
+        return rhs;
+    }
+};
+void LargeBandSize(void*, int* n, int* bw, int* r) {
+    *n = LargeBand::kN;
+    *bw = LargeBand::kUsed - 1;
+    *r = 1;
+}
+int LargeBandTerm(void* d, LINEAR_SYSTEM_INFO** out) {
+    const auto* p = static_cast<const LargeBand*>(d);
+    LINEAR_SYSTEM_INFO* s = FFU_construct_linear_system(LargeBand::kN, p->stored, 1);
+    for (int i = 0; i < LargeBand::kN; ++i) {
+        for (int k = 0; k < p->stored && i + k < LargeBand::kN; ++k) s->matrix[i][k] = p->A(i, k);
+        s->rhs[0][i] = p->b(i);
+    }
+    *out = s;
+    return 0;
+}
+int LargeBandCnstr(void* d, LINEAR_SYSTEM_INFO** out, int* n_fix) {
+    const auto* p = static_cast<const LargeBand*>(d);
+    *n_fix = p->fixed_unknown >= 0 ? 1 : 0;
+    LINEAR_SYSTEM_INFO* s = FFU_construct_linear_system(1 + *n_fix, LargeBand::kN, 1);
+    s->matrix[0][LargeBand::kRowA] = 2.0;
+    s->matrix[0][LargeBand::kRowB] = -1.0;
+    s->rhs[0][0] = LargeBand::kRowValue;
+    if (*n_fix) {
+        s->matrix[1][p->fixed_unknown] = 1.0;
+        s->rhs[0][1] = 0.5;
+    }
+    *out = s;
+    return 0;
+}
+
+TEST_F(LsqTest, DriverFactorsLargeBandsInPlace) {
+    // The factor overwrites the summed band; where the banded solve then fails
+    // (the energy leaves an unknown free that only a constraint holds) the dense
+    // solve must still see the energy, not its half-made factor.
+    const struct {
+        const char* what;
+        int stored, free_unknown, fixed_unknown;
+    } cases[] = {
+        {"positive definite", 64, -1, -1},
+        {"fixed unknown, the reduced band narrower than its rows", 70, -1, 17},
+        {"semi-definite: dense fallback", 64, 5, -1},
+        {"semi-definite with a fixed unknown: dense fallback", 70, 5, 17},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LargeBand p;
+        p.stored = c.stored;
+        p.free_unknown = c.free_unknown;
+        p.fixed_unknown = c.fixed_unknown;
+        const std::vector<double> ref = p.Reference();
+        double** sol = FFU_construct_matrix_ff(1, LargeBand::kN);
+        ASSERT_EQ(FFM_cnstr_lst_sqrs_sys(&p, LargeBandSize, LargeBandTerm, nullptr, LargeBandCnstr, nullptr, sol), 0);
+        double worst = 0.0;
+        for (int i = 0; i < LargeBand::kN; ++i) worst = std::max(worst, std::fabs(sol[0][i] - ref[i]));
+        EXPECT_LT(worst, 1e-10);
+        EXPECT_NEAR(2.0 * sol[0][LargeBand::kRowA] - sol[0][LargeBand::kRowB], LargeBand::kRowValue, 1e-10);
+        FFU_destruct_matrix_ff(sol);
+    }
 }
 
 TEST_F(LsqTest, DriverFailures) {
