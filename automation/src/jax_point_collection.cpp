@@ -346,11 +346,10 @@ int JAX_POINT_COLLECTION_create_point_intersect_faces_curve(tag_t object, tag_t 
                                                             tag_t* point) {
     JA__assert(object != NULL_TAG && faces != NULL_TAG && curve != NULL_TAG,
                "part != NULL_TAG && faces != NULL_TAG && curve != NULL_TAG", kSource, __LINE__);
-    return JA__create("JAX_POINT_COLLECTION_create_point_intersect_faces_curve", {faces, curve, helpPt1, helpPt2},
-                      {faces, curve, helpPt1, helpPt2}, point, [&] {
-                          return POINT_create_surface_curve(object, Option(updateOption), faces, curve, helpPt1,
-                                                            helpPt2);
-                      });
+    return JA__create(
+        "JAX_POINT_COLLECTION_create_point_intersect_faces_curve", {faces, curve, helpPt1, helpPt2},
+        {faces, curve, helpPt1, helpPt2}, point,
+        [&] { return POINT_create_surface_curve(object, Option(updateOption), faces, curve, helpPt1, helpPt2); });
 }
 
 int JAX_POINT_COLLECTION_create_point_on_annotation(tag_t object, JA_SMART_OBJECT_update_option updateOption,

@@ -234,7 +234,7 @@ TEST_F(PointAutomation, CreatorOfFacesAndCurve) {
     UPDATE_log_entity_to_delete(through);
     tag_t p = NULL_TAG;
     ASSERT_EQ(X31JA_POINT_COLLECTION_create_point_intersect_faces_curve(part, collector, through, NULL_TAG, NULL_TAG,
-                                                                       kWithin, &p),
+                                                                        kWithin, &p),
               0);
     testsupport::ExpectNear3(PositionOf(p), 2, 5, 5, 1e-9);
     EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(through));

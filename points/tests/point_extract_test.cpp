@@ -101,6 +101,22 @@ protected:
     }
     void TearDown() override { UPDATE_clear_log(); }
 
+    // Saves the component and the assembly, closes both and opens the assembly
+    // alone as the work and root part; answers its last point.
+    tag_t SaveCloseAndOpenTheAssemblyAlone() {
+        PART_save(component.Tag(), nullptr);
+        PART_save(assembly.Tag(), nullptr);
+        PART_close(assembly.Tag());
+        PART_close(component.Tag());
+        const tag_t part = PART_open(assembly.Path().c_str());
+        assembly.Reopened(part);
+        CONTEXT_set_work_part(part);
+        CONTEXT_set_root_part_quiet(part);
+        tag_t point = NULL_TAG, state = NULL_TAG;
+        RM_cycle_entities_by_type(part, 2, &state);
+        while (tag_t t = RM_next_entity_of_type(part, 2, &state)) point = t;
+        return point;
+    }
     // A frame of the assembly through a context whose down path is the component's instance.
     tag_t LinkFrame() {
         if (!context) {
@@ -474,17 +490,7 @@ TEST_F(ExtractedPoints, CopyReadByARoutingControlPointIsPlain) {
 TEST_F(ExtractedPoints, LoadsWhileTheSourcePartIsNotLoaded) {
     const tag_t source = Plain(component.Tag(), {1, 2, 3});
     POINT_create_extract(assembly.Tag(), SO_update_within_modeling, source, LinkFrame());
-    PART_save(component.Tag(), nullptr);
-    PART_save(assembly.Tag(), nullptr);
-    PART_close(assembly.Tag());
-    PART_close(component.Tag());
-    const tag_t part = PART_open(assembly.Path().c_str());
-    assembly.Reopened(part);
-    CONTEXT_set_work_part(part);
-    CONTEXT_set_root_part_quiet(part);
-    tag_t point = NULL_TAG, state = NULL_TAG;
-    RM_cycle_entities_by_type(part, 2, &state);
-    while (tag_t t = RM_next_entity_of_type(part, 2, &state)) point = t;
+    const tag_t point = SaveCloseAndOpenTheAssemblyAlone();
     ASSERT_TRUE(POINT_is_extracted_point(point));
     const tag_t unloaded = Parms(point)->GetPoint();
     EXPECT_FALSE(TAG_ask_tag_loaded(unloaded));
@@ -531,17 +537,7 @@ TEST_F(ExtractedPoints, PicksUpItsSourceOnceTheSourcePartOpens) {
     EXPECT_EQ(ES_ask_cached_attribute_source(point), other);
     EXPECT_EQ(ES_ask_cached_user_name(point), "slot");
 
-    PART_save(component.Tag(), nullptr);
-    PART_save(assembly.Tag(), nullptr);
-    PART_close(assembly.Tag());
-    PART_close(component.Tag());
-    const tag_t part = PART_open(assembly.Path().c_str());
-    assembly.Reopened(part);
-    CONTEXT_set_work_part(part);
-    CONTEXT_set_root_part_quiet(part);
-    tag_t loaded = NULL_TAG, state = NULL_TAG;
-    RM_cycle_entities_by_type(part, 2, &state);
-    while (tag_t t = RM_next_entity_of_type(part, 2, &state)) loaded = t;
+    const tag_t loaded = SaveCloseAndOpenTheAssemblyAlone();
     ASSERT_TRUE(POINT_is_extracted_point(loaded));
     const tag_t stub = Parms(loaded)->GetPoint();
     ASSERT_FALSE(TAG_ask_tag_loaded(stub));

@@ -44,6 +44,7 @@
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
+#include "testsupport/block_entities.h"
 #include "testsupport/kernel.h"
 #include "testsupport/occ.h"
 #include "testsupport/part.h"
@@ -437,15 +438,8 @@ class CollectorPoints : public IntersectionPoints {
 protected:
     void SetUp() override {
         IntersectionPoints::SetUp();
-        const int body = testsupport::SolidBlockMm(10);
-        PX_create_body_entities(part, body);
-        for (int face : testsupport::FacesOf(body)) {
-            const TK_BOX_s box = testsupport::BoxOf(face);
-            if (box.coord[3] < 1e-6) x0 = pxlook(face);
-            if (box.coord[0] > 0.0099) x10 = pxlook(face);
-            if (box.coord[4] < 1e-6) y0 = pxlook(face);
-        }
-        edge = pxlook(testsupport::EdgesOf(body).front());
+        const testsupport::BlockEntities block = testsupport::BlockEntitiesMm(part, 10);
+        x0 = block.x0, x10 = block.xSize, y0 = block.y0, edge = block.edge;
         const MTX3_s rows{{0, 1, 0, 0, 0, 1, 1, 0, 0}};  // normal X
         plane1 = DPLANE_create_doubles(part, kNow, Math::Point3{2, 0, 0}, rows);
         plane2 = DPLANE_create_doubles(part, kNow, Math::Point3{4, 0, 0}, rows);

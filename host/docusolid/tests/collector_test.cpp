@@ -15,6 +15,7 @@
 #include "docutools/solid.h"
 #include "numera/tol.h"
 #include "timeline/cmcp_replace.h"
+#include "testsupport/block_entities.h"
 #include "testsupport/kernel.h"
 #include "testsupport/part.h"
 #include "tvkernel/tvkernel.h"
@@ -28,15 +29,9 @@ struct Collectors : ::testing::Test {
 
     void SetUp() override {
         PXSFAC_set_part_to_kernel(0.001);
-        body = testsupport::SolidBlockMm(10);
-        PX_create_body_entities(scratch.Tag(), body);
-        for (int face : testsupport::FacesOf(body)) {
-            const TK_BOX_s box = testsupport::BoxOf(face);
-            if (box.coord[3] < 1e-6) x0 = pxlook(face);
-            if (box.coord[0] > 0.0099) x10 = pxlook(face);
-            if (box.coord[4] < 1e-6) y0 = pxlook(face);
-        }
-        edge = pxlook(testsupport::EdgesOf(body).front());
+        const testsupport::BlockEntities block = testsupport::BlockEntitiesMm(scratch.Tag(), 10);
+        body = block.body;
+        x0 = block.x0, x10 = block.xSize, y0 = block.y0, edge = block.edge;
         ASSERT_TRUE(x0 && x10 && y0 && edge);
     }
     tag_t Collect(const std::vector<std::pair<int, tag_t>>& rules) {
