@@ -25,6 +25,7 @@
 #include "numera/tol.h"
 #include "numera/vec.h"
 #include "numera/vector.h"
+#include "planar/sketch.h"
 #include "tvkernel/tvkernel.h"
 #include "dirr_internal.h"
 
@@ -203,8 +204,15 @@ SO_evaluate_status_t DIRR_plane_parms::evaluate_dirr_parms(SO_update_mode_t, con
     tag_t plane = GetPlane();
     Point3 anchor;
     Vector3 normal;
-    const bool solidFace = IsSolidFace(plane);
-    if (solidFace || Geometry::Factory::IsFace(plane)) {
+    const bool sketch = SKET_is_sketch(plane);
+    const bool solidFace = !sketch && IsSolidFace(plane);
+    if (sketch) {
+        // A sketch's plane record holds its X, Y and Z rows and then its origin.
+        double record[12];
+        estc12(plane, record);
+        anchor = {record[9], record[10], record[11]};
+        normal = {record[6], record[7], record[8]};
+    } else if (solidFace || Geometry::Factory::IsFace(plane)) {
         anchor = BoxCentre(plane);
         const FaceData data = AskFaceData(plane);
         if (data.type != TK_CLASS_plane)

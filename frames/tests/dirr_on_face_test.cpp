@@ -23,6 +23,7 @@
 #include "frames/dplane.h"
 #include "numera/mtx.h"
 #include "numera/vector.h"
+#include "planar/sketch.h"
 #include "points/POINT.h"
 #include "points/point.h"
 #include "points/point_on_surface.h"
@@ -425,6 +426,13 @@ TEST_F(DirectionsOnFaces, TheNormalOfAPlane) {
     const tag_t normal = DIRR_create_plane(Part(), SO_update_within_modeling, datum, true);
     ExpectNear3(DIRR_ask_point(normal), 1, 2, 3, kClose);
     ExpectNear3(DIRR_ask_direction(normal), -1, 0, 0, kClose);
+
+    // A sketch gives its Z row at its origin.
+    const double rows[9] = {0, 0, 1, 1, 0, 0, 0, 1, 0}, origin[3] = {4, 5, 6};
+    const tag_t sketch = SKET_create_sketch(Part(), SKET_TYPE_solved, rows, origin);
+    const tag_t ofSketch = DIRR_create_plane(Part(), SO_update_within_modeling, sketch, false);
+    ExpectNear3(DIRR_ask_point(ofSketch), 4, 5, 6, kClose);
+    ExpectNear3(DIRR_ask_direction(ofSketch), 0, 1, 0, kClose);
 
     const int side = CylinderKernelFace({{0, 0, 1}});
     EXPECT_EQ(CodeOf([&] {
