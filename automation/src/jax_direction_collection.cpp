@@ -27,6 +27,7 @@
 #include "frames/dirr.h"
 #include "frames/dirr_exp_vector.h"
 #include "docu/exp_vector.h"
+#include "planar/sketch.h"
 #include "scriptor/interfaces.h"
 #include "timeline/frec.h"
 #include "timeline/linked_features.h"
@@ -427,7 +428,8 @@ int JAUTL_DIRECTION_COLLECTION_create_direction_planar_object(tag_t part, tag_t 
     const int type = RM_is_entity(object) ? RM_ask_entity_type(object) : 0;
     if (type == ES_PLANE_TYPE || type == DPLANE_TYPE)
         return Journalled().CreateDirectionBasePlane(part, object, sense, update, direction);
-    if (type == kSketchType) return Journalled().CreateDirectionSketch(part, object, sense, update, direction);
+    if (type == kSketchType || SKET_is_sketch(object))
+        return Journalled().CreateDirectionSketch(part, object, sense, update, direction);
     return Unjournalled(object, [&] {
         return JAX_DIRECTION_COLLECTION_create_direction_datum_plane(part, object, sense, update, direction);
     });

@@ -31,6 +31,7 @@
 #include "frames/dirr.h"
 #include "docu/exp.h"
 #include "docu/exp_vector.h"
+#include "planar/sketch.h"
 #include "points/point_on_curve.h"
 #include "points/point_on_surface.h"
 #include "scalars/scalar.h"
@@ -320,6 +321,8 @@ TEST_F(DirectionAutomation, SelectionFunctionsJournalTheFittingOverload) {
     tag_t plane = NULL_TAG;
     ASSERT_EQ(X0JA_PLANE_COLLECTION_create_plane(part, &at, &along, kWithin, &plane), 0);
     const tag_t arc = Arc();
+    const double rows3[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, origin[3] = {0, 0, 0};
+    const tag_t sketch = SKET_create_sketch(part, SKET_TYPE_solved, rows3, origin);
     using Select = int (*)(tag_t, tag_t, int, JA_SMART_OBJECT_update_option, tag_t*);
     const struct {
         Select select;
@@ -331,6 +334,7 @@ TEST_F(DirectionAutomation, SelectionFunctionsJournalTheFittingOverload) {
         {JAUTL_DIRECTION_COLLECTION_create_direction_linear_object, axis, "in datumAxis tag DatumAxis"},
         {JAUTL_DIRECTION_COLLECTION_create_direction_planar_object, face, "in face tag IParameterizedSurface"},
         {JAUTL_DIRECTION_COLLECTION_create_direction_planar_object, plane, "in plane tag IBasePlane"},
+        {JAUTL_DIRECTION_COLLECTION_create_direction_planar_object, sketch, "in plane tag Sketch"},
         {JAUTL_DIRECTION_COLLECTION_create_direction_axis_of_conical_obj, arc, "in conic tag Conic"},
         {JAUTL_DIRECTION_COLLECTION_create_direction_axis_of_conical_obj, edge, "in edge tag IBaseCurve"},
     };
