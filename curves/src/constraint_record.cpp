@@ -99,6 +99,7 @@ void CONSTRAINT::init_constraint(tag_t part, int type, double, tag_t geometry, b
         referring = TypeOf(geometry) == DAXIS_TYPE
                         ? LINE_create_daxis(part, option, geometry)
                         : CURVE_create_extract(part, option, geometry, 0, -1, NULL_TAG, kExtractTolerance);
+        CURVE_extract_mark_owned(referring);
         RM_set_layer(referring, RM_HIDDEN_LAYER);
     }
     SetReferringGeometry(referring);

@@ -10,7 +10,6 @@
 #include "core/extract_source.h"
 #include "core/es_xform.h"
 #include "core/interpart.h"
-#include "curves/ABC.h"
 #include "curves/WireFrame_Curve.h"
 #include "curves/curve_extract.h"
 #include "curves/curve_services.h"
@@ -48,22 +47,19 @@ constexpr int kParentReference = 0;
     ERROR_exception(__FILE__, __LINE__, CURVE_EXTRACT_ERR_CANNOT_EXTRACT, "Cannot extract curve %u", tag);
 }
 
-// The associative copy a constraint made of its curve (CONSTRAINT::init_constraint,
-// curves/ABC.h): an extracted curve without a transform on the hidden layer that a
-// constraint refers to. A constraint-defined plane or curve reads its line or
-// curve through it, so it belongs to that definition: no link to another part that
-// waits until the interpart services log it, but a parent like any other, which
-// follows its source at every update so that what the constraint defines follows
-// too. An extracted curve of the user's, which a constraint may be given as it is,
+// The copy a definition made of a parent for its own use and marked as such
+// (CURVE_extract_mark_owned): a constraint's copy of its line or curve
+// (CONSTRAINT::init_constraint), an angle's copy of a line. The definition reads
+// its parent through it, so it is no link to another part that waits until the
+// interpart services log it, but a parent like any other, which follows its
+// source at every update so that what the definition makes follows too. A copy
+// whose source lies in another part stays governed by the interpart services, and
+// an extracted curve of the user's, which a definition may be given as it is,
 // stays a link.
-bool CopyMadeForConstraint(tag_t curve, tag_t xform) {
-    if (xform != NULL_TAG || !RM_is_entity(curve) || RM_ask_layer(curve) != RM_HIDDEN_LAYER) return false;
-    const Orvo::OM::Object* object = Orvo::OM::TagToPointerOrNull<Orvo::OM::Object>(curve);
-    if (!object) return false;
-    Orvo::OM::Object** referrers = nullptr;
-    const int count = OM_ask_referencing_objects(object, &Orvo::CONSTRAINT::referring_geometryAttId, &referrers);
-    SM_free(referrers);
-    return count > 0;
+bool CopyOwnedByDefinition(tag_t curve, const CurveExtractParms& parms) {
+    const tag_t source = parms.GetCurve();
+    return (parms.GetDirFlags() & CURVE_EXTRACT_OWNED) != 0 && source != NULL_TAG && source != OM_ask_tombstone_tag() &&
+           IP_are_objects_in_same_part(source, curve);
 }
 
 CurveExtractParms* ExtractParmsOf(tag_t curve) {
@@ -243,10 +239,10 @@ SO_evaluate_status_t CurveExtractParms::evaluate_curve_parms(SO_update_mode_t mo
 
 // The curve definitions' annotation guard is not asked: an extracted curve that an
 // annotation follows may be pruned too. The copy a constraint made for itself is
-// never passed by (see CopyMadeForConstraint).
+// The copy a definition made for its own use is never passed by (see CopyOwnedByDefinition).
 bool CurveExtractParms::ask_prune_update(int reason) const {
     const tag_t owner = AskOwnerTag();
-    return reason == 1 && !IP_logged_for_change(owner) && !CopyMadeForConstraint(owner, GetXform());
+    return reason == 1 && !IP_logged_for_change(owner) && !CopyOwnedByDefinition(owner, *this);
 }
 
 bool CurveExtractParms::can_so_update(OM::Set* const blocking, OM::Set* const pending) {
@@ -424,6 +420,11 @@ void CURVE_extract_set_xform(tag_t curve, tag_t xform) {
                             RM_ask_condemned_state(former);
     parms->SetXform(xform);
     if (dropFormer && former != xform) UPDATE_log_entity_to_delete(former);
+}
+
+void CURVE_extract_mark_owned(tag_t curve) {
+    if (CurveExtractParms* parms = ExtractParmsOf(curve))
+        parms->SetDirFlags(static_cast<char>(parms->GetDirFlags() | CURVE_EXTRACT_OWNED));
 }
 
 void CURVE_extract_set_definition(tag_t curve, SO_update_option_t option, tag_t parent, tag_t xform, bool delay) {

@@ -499,8 +499,9 @@ TEST_F(ExtractedCurves, CurveDataIsTheCallersAndLeavesNothingBehind) {
 
 // The curve definitions' annotation guard is not asked: an update after a change
 // passes an extracted curve by unless it was logged for an interpart change. The
-// copy a constraint extracts for itself is never passed by; an extracted curve
-// of the user's that a constraint refers to as it is stays a link.
+// copy a definition marks as its own (a constraint's, an angle's) is never passed
+// by while its source is in its part; an extracted curve of the user's that a
+// constraint refers to as it is stays a link, hidden or not.
 TEST_F(ExtractedCurves, PrunedInAnUpdateAfterAChangeUnlessLoggedForInterpartChange) {
     const tag_t copy = Extract(Line(part, 0, 0, 0, 1, 1, 1));
     EXPECT_TRUE(Parms(copy)->ask_prune_update(1));
@@ -523,6 +524,23 @@ TEST_F(ExtractedCurves, PrunedInAnUpdateAfterAChangeUnlessLoggedForInterpartChan
     RM_set_layer(copy, RM_HIDDEN_LAYER);
     EXPECT_TRUE(Parms(copy)->ask_prune_update(1));
     OM_delete_object(extracting);
+
+    // The mark is what counts, with or without a transform; a marked copy of a
+    // source in another part stays with the interpart services, and marking
+    // leaves the direction flags alone.
+    Parms(copy)->set_flip_direction(true);
+    CURVE_extract_mark_owned(copy);
+    EXPECT_FALSE(Parms(copy)->ask_prune_update(1));
+    EXPECT_TRUE(Parms(copy)->ask_if_flip_direction());
+    const tag_t transformed = Extract(Line(part, 0, 0, 0, 0, 3, 0), Frame(part));
+    CURVE_extract_mark_owned(transformed);
+    EXPECT_FALSE(Parms(transformed)->ask_prune_update(1));
+    testsupport::ScratchPart other("extract_owned_ip.prt");
+    CONTEXT_set_work_part(part);
+    const tag_t across = Extract(Line(other.Tag(), 0, 0, 0, 0, 0, 4), Frame(part));
+    CURVE_extract_mark_owned(across);
+    EXPECT_TRUE(Parms(across)->ask_prune_update(1));
+    OM_delete_object(TAG_ask_pointer_of_tag(across));
 }
 
 TEST_F(ExtractedCurves, FailedCopyKeepsTheTransform) {

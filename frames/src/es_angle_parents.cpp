@@ -56,6 +56,8 @@ tag_t ES_angle_stored_object(tag_t scalar, SO_update_option_t option, tag_t obje
     if (!IsLinear(object) || !LineDataOf(object, &source)) return object;
     const tag_t part = PART_ask_part_of_object(scalar);
     const tag_t extract = CURVE_create_extract(part, option, object, 0, -1, transform, TOLER_ask_distance_tol());
+    // The copy is the angle's own: it follows its line at every update.
+    CURVE_extract_mark_owned(extract);
     bool reverse = qualifier == kPickedAtStart;
     EVC_line_data_s made{};
     if (LineDataOf(extract, &made)) {

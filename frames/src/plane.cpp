@@ -98,10 +98,11 @@ tag_t InitRecord(PLANE* plane, tag_t partOrObject) {
 }
 
 // The geometry of a constraint as the solver reads it: points, lines, planes and
-// datum planes, directions, axes and datum axes of the library.
-bool ResolveGeometry(tag_t tag, CONSTR_MNGMT_geometry_s* out) {
+// datum planes, directions, axes and datum axes of the library, here of an entity
+// of a part (no occurrence).
+bool ResolveEntityGeometry(tag_t tag, CONSTR_MNGMT_geometry_s* out) {
     if (!RM_is_entity(tag)) return false;
-    const int type = RM_ask_entity_type(OCC_is_occurrence(tag) ? OCC_ask_prototype_of_occ(tag) : tag);
+    const int type = RM_ask_entity_type(tag);
     auto put = [out](CONSTR_MNGMT_geometry_kind_t kind, const double* p, const double* v) {
         out->kind = kind;
         std::copy(p, p + 3, out->point);
@@ -144,6 +145,21 @@ bool ResolveGeometry(tag_t tag, CONSTR_MNGMT_geometry_s* out) {
     }
     default: return false;
     }
+}
+
+// An occurrence is its prototype's geometry carried into the assembly: the point
+// scaled into the assembly's units and moved, the vector turned (a line's, which
+// spans the line, scaled too; the others are directions).
+bool ResolveGeometry(tag_t tag, CONSTR_MNGMT_geometry_s* out) {
+    if (!OCC_is_entity_occurrence(tag)) return ResolveEntityGeometry(tag, out);
+    if (!ResolveEntityGeometry(OCC_ask_prototype_of_occ(tag), out)) return false;
+    const double units = OCC_ask_units_scale(tag);
+    const double point[3] = {out->point[0] * units, out->point[1] * units, out->point[2] * units};
+    OCC_transform_point(point, tag, out->point);
+    const double along = out->kind == CONSTR_GEOMETRY_LINE ? units : 1.0;
+    const double vector[3] = {out->vector[0] * along, out->vector[1] * along, out->vector[2] * along};
+    OCC_transform_direction(vector, tag, out->vector);
+    return true;
 }
 
 }  // namespace

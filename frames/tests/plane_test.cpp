@@ -76,7 +76,7 @@ protected:
         int role = 0;
     };
     tag_t Defined(int method, const std::vector<Con>& cons, SO_update_option_t option = SO_update_within_modeling,
-                  int version = 0) {
+                  int version = 0, tag_t inPart = NULL_TAG) {
         CONSTR_MNGMT_data_t data;
         CONSTR_MNGMT_init_data(&data);
         data.method_type = method;
@@ -89,7 +89,7 @@ protected:
             data.constraints[i].exp = cons[i].exp;
             data.constraints[i].role = cons[i].role;
         }
-        return OM_ask_object_tag(PLANEFactory::from_constraints(part.Tag(), &data, option));
+        return OM_ask_object_tag(PLANEFactory::from_constraints(inPart ? inPart : part.Tag(), &data, option));
     }
     static PLANE_CONSTR_parms* Parms(tag_t plane) { return static_cast<PLANE_CONSTR_parms*>(SO_ask_parms(plane)); }
     static PLANE* Object(tag_t plane) { return OM::TagToPointer<PLANE>(plane); }
@@ -593,6 +593,42 @@ TEST_F(Planes, OccurrencesReadThePrototypeAndCannotBeWritten) {
     const double record[6] = {0, 0, 0, 0, 0, 1};
     EXPECT_EQ(CodeOf([&] { es4620(&occurrence, record); }), PLANE_ERR_WRITE_OCCURRENCE);
     testsupport::ExpectNear3(PLANE_ask_point(plane), 1, 2, 3, 0.0);
+}
+
+// A plane of an assembly constrained directly by occurrences reads their
+// prototypes carried into the assembly: a point (through it) and a plane (offset
+// from it), under an instance that turns and moves its part.
+TEST_F(Planes, ConstraintsOnOccurrencesReadTheGeometryInTheAssembly) {
+    testsupport::ScratchPart assembly{"plane_constraint_assembly.prt"};
+    CONTEXT_set_work_part(part.Tag());
+    const tag_t point = Point(1, 2, 5);
+    const tag_t base = Fixed({1, 2, 3}, {1, 0, 0});
+    // A quarter turn about Z, then 100 along X: (x, y, z) goes to (100 - y, x, z).
+    const double place[16] = {0, -1, 0, 100, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const tag_t partOcc = testsupport::PlaceInAssembly(assembly.Tag(), part.Tag(), place, "child");
+    ASSERT_NE(partOcc, NULL_TAG);
+    const tag_t pointThere = OCC_establish_occurrence(partOcc, point);
+    const tag_t baseThere = OCC_establish_occurrence(partOcc, base);
+    CONTEXT_set_work_part(assembly.Tag());
+    auto defined = [&](int method, const std::vector<Con>& cons) {
+        return Defined(method, cons, SO_update_within_modeling, 0, assembly.Tag());
+    };
+    tag_t a = NULL_TAG, b = NULL_TAG;
+    const double origin[3] = {0, 0, 0}, alongY[3] = {0, 10, 0};
+    ES_create_point_in_part(assembly.Tag(), origin, &a);
+    ES_create_point_in_part(assembly.Tag(), alongY, &b);
+
+    const tag_t throughOcc = defined(
+        1, {{pointThere, CONSTR_KIND_THROUGH}, {a, CONSTR_KIND_THROUGH}, {b, CONSTR_KIND_THROUGH}});
+    const double pointAt[3] = {98, 1, 5};
+    EXPECT_LT(Distance(throughOcc, pointAt), kTol);
+    EXPECT_LT(Distance(throughOcc, origin), kTol);
+    EXPECT_LT(Distance(throughOcc, alongY), kTol);
+
+    const tag_t gap = EXP_create_exp_tag(assembly.Tag(), "gap=10");
+    const tag_t offsetOcc = defined(19, {{baseThere, CONSTR_KIND_DISTANCE, 0, gap}});
+    testsupport::ExpectNear3(PLANE_ask_point(offsetOcc), 98, 11, 3, kTol);
+    testsupport::ExpectNear3(PLANE_ask_direction(offsetOcc), 0, 1, 0, kTol);
 }
 
 TEST_F(Planes, CreationRollsBackWithItsUndoMark) {

@@ -9,7 +9,6 @@
 
 #include "core/es_angle_parents.h"
 #include "core/es_dirr.h"
-#include "core/interpart.h"
 #include "core/es_line.h"
 #include "core/es_plane.h"
 #include "curves/line_services.h"
@@ -265,6 +264,24 @@ TEST_F(TwoObjectAngles, FollowsItsObjectsAndGoesBackWithUndo) {
     EXPECT_NEAR(SCALAR_ask_double(scalar), 45.0, 1e-9);
 }
 
+// The copy an angle makes of each line is its own, not a link to another part:
+// moving a line's end is enough for the angle to follow at the next update.
+TEST_F(TwoObjectAngles, FollowsALineMovedInItsOwnPart) {
+    const tag_t along = Line(0, 0, 0, 1, 0, 0), moving = Line(0, 0, 0, 1, 1, 0);
+    const tag_t scalar = Angle(along, moving, 0);
+    ASSERT_NEAR(SCALAR_ask_double(scalar), 45.0, 1e-9);
+    UPDATE_clear_log();
+    LINE_set_end_points(moving, Math::Point3{0, 0, 0}, Math::Point3{-1, std::sqrt(3.0), 0});
+    UPDATE_log_entity_changed(moving);
+    UPDATE_do_update();
+    EXPECT_NEAR(SCALAR_ask_double(scalar), 120.0, 1e-9);
+    // The other line moves too, on a later update of its own.
+    LINE_set_end_points(along, Math::Point3{0, 0, 0}, Math::Point3{0, 1, 0});
+    UPDATE_log_entity_changed(along);
+    UPDATE_do_update();
+    EXPECT_NEAR(SCALAR_ask_double(scalar), 30.0, 1e-9);
+}
+
 TEST_F(TwoObjectAngles, FacesAndEdgesOfABody) {
     // A 10 mm block at the origin (the kernel works in metres).
     const TK_AXIS2_sf_s frame = testsupport::Frame();
@@ -426,13 +443,12 @@ TEST_F(TwoObjectAngles, SurviveSaveAndReopenAndStillFollowTheirLines) {
     ES_ask_coordinates_of_line(chosen[0], ends);
     EXPECT_DOUBLE_EQ(ends[5], 1.0);
 
-    // Lay the upright line along X: its extract (logged for the change of its
-    // link, as extracts are), direction and both angles follow (the upright
-    // reversed to -X against the slanted line: 130, reported as 230; the
-    // slanted line against the plane is unchanged).
+    // Lay the upright line along X: the angle's own copy of it, its direction
+    // and both angles follow (the upright reversed to -X against the slanted
+    // line: 130, reported as 230; the slanted line against the plane is
+    // unchanged).
     LINE_set_end_points(chosen[0], Math::Point3{0, 0, 0}, Math::Point3{1, 0, 0});
     UPDATE_log_entity_changed(chosen[0]);
-    IP_log_for_change(ES_angle_line_of_direction(saved[0]));
     UPDATE_do_update();
     EXPECT_NEAR(SCALAR_ask_double(loadedBetween), 230.0, 1e-9);
     EXPECT_NEAR(SCALAR_ask_double(loadedToPlane), 50.0, 1e-9);

@@ -1,8 +1,9 @@
 // Extracted curves: a curve entity whose geometry is a copy of a parent (a line, arc,
 // conic or B-curve entity, or an edge of a solid body), mapped by a transform that may
 // also carry it from another part. The definition (Orvo::WireFrame::CurveExtractParms)
-// keeps the parent, the transform, an edge tolerance and two direction flags: the
-// stored reversal of an edge parent and the user's flip request.
+// keeps the parent, the transform, an edge tolerance and its flags: the stored
+// reversal of an edge parent, the user's flip request, and whether a definition
+// made the curve as its own copy of a parent.
 //
 // An update copies the parent's curve, reverses it when exactly one of the flip
 // request and the edge's reversal holds, scales it from the parent's part units to
@@ -22,6 +23,10 @@ inline constexpr int CURVE_EXTRACT_ERR_CANNOT_EXTRACT = 1520022;  // "Cannot ext
 // Bits of the definition's dir_flags.
 inline constexpr char CURVE_EXTRACT_EDGE_REVERSED = 1;
 inline constexpr char CURVE_EXTRACT_FLIP = 2;
+// The curve is a copy that a definition made for its own use (a constraint's copy
+// of its geometry, an angle's copy of a line): no link, but a parent like any
+// other that follows its source at every update while the source is in its part.
+inline constexpr char CURVE_EXTRACT_OWNED = 4;
 
 // A new extracted curve in the part (made as a placeholder that the first update
 // fills), handed to the update with the option. `tolerance` whose magnitude is not
@@ -41,6 +46,10 @@ tag_t CURVE_create_extract_from_curve(tag_t part, SO_update_option_t option, tag
 // the update with the option, delayed when asked. A former transform that is
 // condemned is logged for deletion unless it is the new one.
 void CURVE_extract_set_definition(tag_t curve, SO_update_option_t option, tag_t parent, tag_t xform, bool delay);
+// Marks an extracted curve as the copy a definition made for its own use
+// (CURVE_EXTRACT_OWNED); any other curve is left alone. The maker marks it as
+// soon as it has made it.
+void CURVE_extract_mark_owned(tag_t curve);
 // Replaces the transform alone (no update is asked).
 void CURVE_extract_set_xform(tag_t curve, tag_t xform);
 // For an extract definition: the former parent out, then the new parent set; any
