@@ -4,6 +4,7 @@
 // a line and its failures; the view-sized display square; the constraint list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -442,13 +443,82 @@ TEST_F(ConstraintPlanes, PlaneFollowsAnOccurrenceOfALine) {
 
     POINT_set_coordinates(end, {10, 0, 5});
     UPDATE_log_entity_changed(end);
-    UPDATE_log_entity_changed(occurrence);
     EXPECT_EQ(UPDATE_do_update(), 0);
     EXPECT_EQ(SO_ask_last_update_status(plane), SO_update_changed);
     ExpectOnPlane(plane, {110, 0, 5});
     ExpectOnPlane(plane, {100, 2, 0});
     ExpectNormalAlong(plane, {-1, 0, 2});
     CONTEXT_set_work_part(part.Tag());
+}
+
+// The ways a component's object changes reach a plane built on its occurrence in
+// an assembly: a line updated after its end point moved, a line logged for update
+// itself, a line evaluated on its own (followed at the next update), and a line
+// whose update fails, which leaves the plane out of date where it was instead of
+// evaluating it from a stale occurrence.
+TEST_F(ConstraintPlanes, PlaneOnAnOccurrenceFollowsEachChangeOfItsPrototype) {
+    enum class Change { kLineUpdated, kLineLogged, kLineEvaluatedAlone, kLineFails };
+    const struct {
+        const char* name;
+        Change change;
+    } cases[] = {{"line updated", Change::kLineUpdated},
+                 {"line logged for update", Change::kLineLogged},
+                 {"line evaluated on its own", Change::kLineEvaluatedAlone},
+                 {"line fails", Change::kLineFails}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const tag_t end = Point({10, 0, 0});
+        const tag_t line = LINE_create_two_points(part.Tag(), SO_update_within_modeling, Point({0, 0, 0}), end);
+        testsupport::ScratchPart assembly{"dplane_constraint_occurrences.prt"};
+        const tag_t occurrence = testsupport::OccurrenceIn(assembly.Tag(), part.Tag(), line, 100);
+        ASSERT_NE(occurrence, NULL_TAG);
+        CONTEXT_set_work_part(assembly.Tag());
+        tag_t b = NULL_TAG;
+        const double at[3] = {100, 4, 0};
+        ES_create_point_in_part(assembly.Tag(), at, &b);
+        CURVE_ABC_plane_data_s data;
+        ABC_plane_data_push(&data, DPLANE_CON_THROUGH, occurrence, 0.0);
+        ABC_plane_data_push(&data, DPLANE_CON_THROUGH, b, 0.0);
+        const tag_t plane = DPLANE_create_constraint(assembly.Tag(), SO_update_within_modeling, &data, nullptr);
+        ABC_clean_plane_data(&data);
+        ExpectNormalAlong(plane, {0, 0, 1});
+
+        switch (c.change) {
+        case Change::kLineUpdated:
+            POINT_set_coordinates(end, {10, 0, 5});
+            UPDATE_log_entity_changed(end);
+            break;
+        case Change::kLineLogged:
+            POINT_set_coordinates(end, {10, 0, 5});
+            UPDATE_log_entity_to_update(line);
+            break;
+        case Change::kLineEvaluatedAlone:
+            POINT_set_coordinates(end, {10, 0, 5});
+            EXPECT_EQ(SO_evaluate(line), SO_update_changed);
+            break;
+        case Change::kLineFails:
+            POINT_set_coordinates(end, {0, 0, 0});
+            UPDATE_log_entity_changed(end);
+            break;
+        }
+        const int failed = UPDATE_do_update();
+        if (c.change == Change::kLineFails) {
+            EXPECT_EQ(failed, 1);
+            EXPECT_EQ(SO_ask_last_update_status(line), SO_update_failed);
+            EXPECT_TRUE(DUC_is_object_out_of_date(plane));
+            const std::vector<tag_t>& run = UPDATE_ask_last_order();
+            EXPECT_EQ(std::find(run.begin(), run.end(), plane), run.end());
+            ExpectOnPlane(plane, {110, 0, 0});
+            ExpectNormalAlong(plane, {0, 0, 1});
+        } else {
+            EXPECT_EQ(failed, 0);
+            EXPECT_EQ(SO_ask_last_update_status(plane), SO_update_changed);
+            ExpectOnPlane(plane, {110, 0, 5});
+            ExpectOnPlane(plane, {100, 4, 0});
+            ExpectNormalAlong(plane, {-1, 0, 2});
+        }
+        CONTEXT_set_work_part(part.Tag());
+    }
 }
 
 // The record handed to the solver: counts, header words, geometry codes and

@@ -13,6 +13,7 @@
 #include "bedrock/memory.h"
 #include "bedrock/om_undo.h"
 #include "docu/update.h"
+#include "docu/update_occurrences.h"
 #include "docu_internal.h"
 #include "update_cache.h"
 #include "update_internal.h"
@@ -28,7 +29,9 @@ using Docu::LogEntry;
 // One object of the running update. Its parents are the run of the shared parent
 // list from `firstParent` up to the next node's `firstParent`.
 struct Node {
-    enum : std::uint8_t { kEvaluate = 1, kInitial = 2, kChangedSeed = 4, kFailedOrStale = 8 };
+    // kOccurrence: an entity occurrence whose one parent is its prototype; it
+    // changes (or fails) with it.
+    enum : std::uint8_t { kEvaluate = 1, kInitial = 2, kChangedSeed = 4, kFailedOrStale = 8, kOccurrence = 16 };
     tag_t tag;
     std::uint32_t firstParent;
     std::uint8_t flags;
@@ -83,6 +86,10 @@ public:
         return i + 1 < nodes.size() ? nodes[i + 1].firstParent : static_cast<std::uint32_t>(parents.size());
     }
 };
+
+// The occurrence layer's lookup of an object's entity occurrences; null while no
+// occurrence layer is loaded.
+UPDATE_occurrences_fn_t g_occurrencesOf = nullptr;
 
 UpdateSession& Session() {
     static UpdateSession* session = new UpdateSession();  // lives to the end of the process
@@ -151,8 +158,22 @@ std::uint32_t AddNode(UpdateSession& u, tag_t tag, const SO_parms* parms, std::u
     return AppendNode(u, tag, flags, static_cast<std::uint32_t>(first));
 }
 
+// Adds the entity occurrences of node i's object that are not nodes yet, each
+// with the object as its one parent. Occurrences refer to their prototype, so only
+// an object with referrers other than smart objects is looked up.
+void AddOccurrenceNodes(UpdateSession& u, std::uint32_t i) {
+    const tag_t prototype = u.nodes[i].tag;
+    for (tag_t occurrence : g_occurrencesOf(prototype)) {
+        if (u.NodeOf(occurrence)) continue;
+        const auto first = static_cast<std::uint32_t>(u.parents.size());
+        u.parents.push_back(prototype);
+        AppendNode(u, occurrence, Node::kOccurrence, first);
+    }
+}
+
 // Gathers the nodes: the logged objects and, transitively, the smart objects that
-// refer to them. A deferred or delayed object joins too, without being evaluated,
+// refer to them, and the entity occurrences of those objects with what refers to
+// them in turn. A deferred or delayed object joins too, without being evaluated,
 // so that its dependants are known to be out of date while it is held.
 void Gather(UpdateSession& u, const Log& work) {
     u.nodes.clear();
@@ -186,13 +207,19 @@ void Gather(UpdateSession& u, const Log& work) {
         const tag_t changedTag = u.nodes[i].tag;
         if (OM_ask_references_to_tag(changedTag, u.references) == 0) continue;
         OM::Object* object = TAG_ask_pointer_of_tag(changedTag);
-        if (!Docu::ClassKinds::Is(object, Docu::ClassKinds::kMethodic)) continue;
+        bool plainReferrer = false;  // a referrer that may be an occurrence
+        if (!Docu::ClassKinds::Is(object, Docu::ClassKinds::kMethodic)) {
+            if (g_occurrencesOf) AddOccurrenceNodes(u, static_cast<std::uint32_t>(i));
+            continue;
+        }
         auto* changed = static_cast<OM::MethodicObject*>(object);
         for (const OM_reference_s& reference : u.references) {
             OM::Object* top = OM_ask_top_object(reference.referrer);
-            if (!Docu::ClassKinds::Is(top, Docu::ClassKinds::kSmart) ||
-                !Docu::ClassKinds::Is(reference.referrer, Docu::ClassKinds::kMethodic))
+            if (!Docu::ClassKinds::Is(top, Docu::ClassKinds::kSmart)) {
+                plainReferrer = true;
                 continue;
+            }
+            if (!Docu::ClassKinds::Is(reference.referrer, Docu::ClassKinds::kMethodic)) continue;
             auto* so = static_cast<SO*>(top);
             tag_t t = OM_ask_object_tag(so);
             const SO_parms* parms = u.NodeOf(t) ? nullptr : so->GetParms();
@@ -210,6 +237,7 @@ void Gather(UpdateSession& u, const Log& work) {
                                  flags, &logged);
             if (logged) AddNode(u, t, parms, 0);
         }
+        if (plainReferrer && g_occurrencesOf) AddOccurrenceNodes(u, static_cast<std::uint32_t>(i));
     }
 }
 
@@ -346,6 +374,14 @@ void Evaluate(UpdateSession& u) {
         if (!parms) {
             // A changed object that is not evaluated here.
             node.status = static_cast<std::int8_t>(node.Has(Node::kChangedSeed) ? SO_update_changed : -1);
+            if (node.Has(Node::kOccurrence)) {
+                // An occurrence shows its prototype: it changed if the prototype
+                // did, and is stale while the prototype is.
+                const Node* prototype = u.NodeOf(u.parents[node.firstParent]);
+                if (prototype && (prototype->status == SO_update_changed || prototype->Has(Node::kChangedSeed)))
+                    node.status = SO_update_changed;
+                if (prototype && prototype->Has(Node::kFailedOrStale)) node.flags |= Node::kFailedOrStale;
+            }
             continue;
         }
         if (u.state.IsHeld(node.tag)) {
@@ -497,7 +533,8 @@ SO_update_status_t EvaluateNow(tag_t tag, bool initial, const char* call) {
                                                   call);
         // Dependants of an object evaluated on its own follow at the next update.
         if (status == SO_update_changed &&
-            OM_count_referencing_top_objects(TAG_ask_pointer_of_tag(tag), SO::ThisClassId) > 0)
+            (OM_count_referencing_top_objects(TAG_ask_pointer_of_tag(tag), SO::ThisClassId) > 0 ||
+             (g_occurrencesOf && !g_occurrencesOf(tag).empty())))
             u.state.Write(tag).flags |= LogEntry::kChanged;
         CarryOutDeletions(u);
         u.cache.Clear();
@@ -522,6 +559,8 @@ void UPDATE_log_entity_to_update(tag_t tag) {
 }
 
 void UPDATE_log_object_to_update(OM::Object* object) { UPDATE_log_entity_to_update(OM_ask_object_tag(object)); }
+
+void UPDATE_set_occurrences_fn(UPDATE_occurrences_fn_t fn) { g_occurrencesOf = fn; }
 
 void UPDATE_log_entity_changed(tag_t tag) {
     (void)ObjectOfTag(tag);

@@ -11,6 +11,7 @@
 #include "docu/errors.h"
 #include "docu/om_table.h"
 #include "docu/part.h"
+#include "docu/update_occurrences.h"
 #include "instances/occ.h"
 #include "instances/positions.h"
 #include "occ_internal.h"
@@ -108,6 +109,10 @@ OMn::ClassRegistrant g_occurrenceRegistrant("Orvo::OCC_occurrence", 0, nullptr, 
                                             g_occurrenceAtts, "Orvo::OM::TaggedObject", kSchema, 2, kSchemaNames,
                                             kSchemaVersion, ClassAccess::Create<OCC_occurrence>,
                                             ClassAccess::Size<OCC_occurrence>, nullptr, nullptr);
+
+// The update engine learns of an object's occurrences through this lookup, so that
+// what depends on them follows when their prototype changes.
+const bool g_occurrencesInUpdate = (UPDATE_set_occurrences_fn(OCC_ask_occurrences_of_entity), true);
 
 // ---- Helpers ----------------------------------------------------------------------------
 
