@@ -379,8 +379,10 @@ void UnloadStubLinks(tag_t part) {
     if (file.empty()) return;
     std::vector<OM_reference_s> references;
     std::vector<tag_t> referred;
+    // The part object itself stays named by the instances of it, which tell a
+    // closed part by that tag.
     for (tag_t t = OM_cycle_root_object_group(group, NULL_TAG); t != NULL_TAG; t = OM_cycle_root_object_group(group, t))
-        if (ReferredFromElsewhere(t, group, references)) referred.push_back(t);
+        if (t != part && ReferredFromElsewhere(t, group, references)) referred.push_back(t);
     IdIndex ids;
     std::unordered_map<tag_t, tag_t> unloaded;
     for (tag_t object : referred) {
