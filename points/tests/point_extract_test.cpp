@@ -555,6 +555,47 @@ TEST_F(ExtractedPoints, PicksUpItsSourceOnceTheSourcePartOpens) {
     ExpectAt(PositionOf(loaded), Placed({4, 5, 6}), kClose);
 }
 
+// Closing the component while the assembly stays loaded: the point keeps its
+// position and names an unloaded source; saving the assembly meanwhile keeps the
+// link, and once the component opens again the point picks its source up and
+// follows it.
+TEST_F(ExtractedPoints, FindsItsSourceAgainAfterTheComponentClosesInTheSession) {
+    for (bool assemblySavedWhileClosed : {false, true}) {
+        SCOPED_TRACE(assemblySavedWhileClosed ? "assembly saved and reopened meanwhile" : "assembly kept loaded");
+        const tag_t source = Plain(component.Tag(), {1, 2, 3});
+        tag_t point = POINT_create_extract(assembly.Tag(), SO_update_within_modeling, source, LinkFrame());
+        PART_save(component.Tag(), nullptr);
+        PART_close(component.Tag());
+        ASSERT_FALSE(TAG_ask_tag_loaded(Parms(point)->GetPoint()));
+        ASSERT_TRUE(TAG_ask_pointer_of_tag(Parms(point)->GetPoint()));
+        ExpectAt(PositionOf(point), Placed({1, 2, 3}), kClose);
+        InterpartUpdate({point});
+        ExpectAt(PositionOf(point), Placed({1, 2, 3}), kClose);
+        if (assemblySavedWhileClosed) {
+            PART_save(assembly.Tag(), nullptr);
+            PART_close(assembly.Tag());
+            const tag_t part = PART_open(assembly.Path().c_str());
+            assembly.Reopened(part);
+            CONTEXT_set_work_part(part);
+            CONTEXT_set_root_part_quiet(part);
+            tag_t state = NULL_TAG;
+            RM_cycle_entities_by_type(part, 2, &state);
+            while (tag_t t = RM_next_entity_of_type(part, 2, &state)) point = t;
+            ASSERT_TRUE(POINT_is_extracted_point(point));
+            ASSERT_FALSE(TAG_ask_tag_loaded(Parms(point)->GetPoint()));
+        }
+
+        component.Reopened(PART_open(component.Path().c_str()));
+        const tag_t resolved = Parms(point)->GetPoint();
+        ASSERT_TRUE(TAG_ask_tag_loaded(resolved));
+        EXPECT_EQ(PART_ask_part_of_object(resolved), component.Tag());
+        Move(resolved, {4, 5, 6});
+        InterpartUpdate({point});
+        ExpectAt(PositionOf(point), Placed({4, 5, 6}), kClose);
+        UPDATE_clear_log();
+    }
+}
+
 // Through an assembly-context frame the source resolves only into the very file
 // it was saved from; through any other frame (or none) into any revision of the
 // part.

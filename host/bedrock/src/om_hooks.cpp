@@ -8,6 +8,7 @@
 
 #include "bedrock/error.h"
 #include "bedrock/om_refcache.h"
+#include "bedrock/om_unload.h"
 #include "om_internal.h"
 
 using namespace Orvo::OM;
@@ -222,4 +223,36 @@ void OM_resolve_stub(Object* stub, Object* object, ReferenceChangeData::Type typ
         }
     }
     OM_delete_object(stub);
+}
+
+Object* OM_unload_references_to_stub(Object* object) {
+    if (!object || OM_is_stub(object) || (OA::Flags(object) & kOmFlagDeleted)) {
+        Raise(kBadObjectError, "Only a live loaded object is unloaded to a stub, not %s",
+              object ? OM_ask_debug_object_name(object) : "null");
+    }
+    TopObjects tops;
+    const std::uint32_t group = OA::Group(tops.Of(object));
+    if (!group) Raise(kGroupError, "%s belongs to no root object group", OM_ask_debug_object_name(object));
+    Registry& r = R();
+    const tag_t from = OA::Tag(object);
+    std::vector<RefEntry> outside;
+    std::vector<std::uint32_t> referringGroups;
+    if (auto it = r.referrers.find(from); it != r.referrers.end()) {
+        for (const RefEntry& e : it->second) {
+            if (!e.from || (OA::Flags(e.from) & kOmFlagDeleted)) continue;
+            const std::uint32_t referringGroup = OA::Group(tops.Of(e.from));
+            if (referringGroup == 0 || referringGroup == group) continue;
+            outside.push_back(e);
+            if (std::find(referringGroups.begin(), referringGroups.end(), referringGroup) == referringGroups.end())
+                referringGroups.push_back(referringGroup);
+        }
+    }
+    if (outside.empty()) return nullptr;
+    Object* stub = OM_create_object(StubClassId);
+    OM_set_string(stub, StubClassNameAttribute(), OM_ask_class_name(object->GetClassId()));
+    RefKeySet rewritten(outside.size());
+    for (const RefEntry& e : outside)
+        if (rewritten.Insert(e.from, e.slot)) RewriteReference(e.from, e.slot, from, OA::Tag(stub));
+    for (std::uint32_t referringGroup : referringGroups) r.groups[referringGroup].stubs.push_back(OA::Tag(stub));
+    return stub;
 }

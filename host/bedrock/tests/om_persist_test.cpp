@@ -29,6 +29,7 @@
 #include "bedrock/memory.h"
 #include "bedrock/om_persist.h"
 #include "bedrock/om_undo.h"
+#include "bedrock/om_unload.h"
 #include "bedrock/om_group_classes.h"
 #include "om_test_classes.h"
 #include "testsupport/errors.h"
@@ -713,4 +714,42 @@ TEST_F(OmPersist, StubsLeaveWithTheirGroupUnlessStillReferenced) {
     OM_delete_root_object_group(loaded);
     EXPECT_EQ(OM_ask_object_count(), count);
     OM_delete_object(outside);
+}
+
+// Before a group goes, the references of other groups to an object of it move to
+// a stub of the object's class; references from its own group and from objects
+// of no group stay. The stub outlives the group while referred to and goes with
+// the last group that refers to it.
+TEST_F(OmPersist, UnloadingMovesOtherGroupsReferencesToAStub) {
+    const std::size_t count = OM_ask_object_count();
+    OM_rog_t source = OM_create_root_object_group("unload_source");
+    OM_rog_t referring = OM_create_root_object_group("unload_referring");
+    Thing* target = NewThing();
+    OM_add_to_root_object_group(source, target);
+    const tag_t targetTag = OM_ask_object_tag(target);
+    Thing* sibling = NewThing();
+    OM_add_to_root_object_group(source, sibling);
+    Thing* far = NewThing();
+    OM_add_to_root_object_group(referring, far);
+    Thing* loose = NewThing();
+    for (Thing* referrer : {sibling, far, loose}) OM_set_tag(referrer, Thing::otherAttId, targetTag);
+
+    EXPECT_EQ(CodeOf([&] { OM_unload_references_to_stub(nullptr); }), kBadObjectError);
+    EXPECT_EQ(CodeOf([&] { OM_unload_references_to_stub(loose); }), kGroupError);
+    EXPECT_EQ(OM_unload_references_to_stub(sibling), nullptr);  // no other group refers to it
+    Object* stub = OM_unload_references_to_stub(target);
+    ASSERT_TRUE(stub && OM_is_stub(stub));
+    const tag_t stubTag = OM_ask_object_tag(stub);
+    EXPECT_EQ(OM_ask_stub_class(stub), ThingClassId);
+    EXPECT_EQ(OM_ask_tag(far, Thing::otherAttId), stubTag);
+    EXPECT_EQ(OM_ask_tag(sibling, Thing::otherAttId), targetTag);
+    EXPECT_EQ(OM_ask_tag(loose, Thing::otherAttId), targetTag);
+    EXPECT_EQ(CodeOf([&] { OM_unload_references_to_stub(stub); }), kBadObjectError);
+
+    OM_delete_object(loose);
+    OM_delete_root_object_group(source);
+    EXPECT_EQ(TAG_ask_pointer_of_tag(stubTag), stub);
+    OM_delete_root_object_group(referring);
+    EXPECT_EQ(TAG_ask_pointer_of_tag(stubTag), nullptr);
+    EXPECT_EQ(OM_ask_object_count(), count);
 }

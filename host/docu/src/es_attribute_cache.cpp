@@ -208,8 +208,11 @@ void RetargetCachedAttributeSources(const std::unordered_map<tag_t, tag_t>& reso
         const int length = OM_ask_array_length(table, Cache::sourcesAttId);
         for (int i = 0; i < length; ++i) {
             const auto found = resolved.find(OM_ask_tag_elem(table, Cache::sourcesAttId, i));
-            if (found != resolved.end())
-                Write(table, i, found->second, OM::UserObjectName::Get(TAG_ask_pointer_of_tag(found->second)));
+            if (found == resolved.end()) continue;
+            // A stub (its part closed) has no name of its own: the cached one stays.
+            OM::Object* source = TAG_ask_pointer_of_tag(found->second);
+            Write(table, i, found->second,
+                  source && OM_is_stub(source) ? NameAt(table, i) : OM::UserObjectName::Get(source));
         }
     }
 }

@@ -301,6 +301,7 @@ void PART_save(tag_t part, const char* fileName) {
         CALLBACK_call_list(&PART_save_reason, &saved);
         Docu::RecordStubLinks(part);
         OM_save_root_object_group(OM_ask_root_object_group(object), object->m_name);
+        Docu::NoteStubLinksSaved(part);
     } catch (...) {
         // A save under a new name that fails leaves the part named as before.
         if (former != object->m_name) OM_set_string(object, PART_part::nameAttId, former.c_str());
@@ -353,6 +354,8 @@ void PART_close(tag_t part) {
     PART_part* object = Docu::Part(part);
     const OM_rog_t group = OM_ask_root_object_group(object);
     Docu::ForgetExpressionNames(group);
+    // References of the other loaded parts into this one become stubs to find it again.
+    Docu::UnloadStubLinks(part);
     OM_delete_root_object_group(group);
     ForgetDeadParts();
     if (g_workPart == part) g_workPart = g_parts.empty() ? NULL_TAG : g_parts.front();

@@ -19,6 +19,7 @@
 #include "docu/update.h"
 #include "bedrock/om_class.h"
 #include "bedrock/om_refcache.h"
+#include "bedrock/om_unload.h"
 #include "docu_internal.h"
 
 using namespace Orvo;
@@ -81,6 +82,12 @@ struct StubSource {
     OM_rog_t loadedBy = 0;
 };
 
+// The groups whose objects were given ids since their part was last saved.
+std::unordered_set<OM_rog_t>& Unsaved() {
+    static std::unordered_set<OM_rog_t> unsaved;
+    return unsaved;
+}
+
 std::unordered_map<tag_t, StubSource>& Pending() {
     static std::unordered_map<tag_t, StubSource> pending;
     return pending;
@@ -141,6 +148,7 @@ public:
         OM_set_string_elem(table, PART_stub_links::idsAttId, n, id.c_str());
         ids.idOf.emplace(object, id);
         ids.objectOf.emplace(id, object);
+        Unsaved().insert(group);
         return id;
     }
     // The object of an id in the group, 0 when none lives there.
@@ -251,6 +259,8 @@ PART_stub_resolve_rule_t OM_ask_default_stubref_resolve_rule() { return PART_STU
 
 PART_stub_resolve_rule_t PART_ask_revision_independent_psrr_for_stub(tag_t) { return PART_STUB_RULE_ANY_REVISION; }
 
+bool PART_ask_link_ids_unsaved(tag_t part) { return Unsaved().count(OM_ask_root_object_group(Docu::Part(part))) != 0; }
+
 std::string PART_ask_source_file_of_stub(tag_t stub) {
     auto it = Pending().find(stub);
     return it != Pending().end() && IsLiveStub(stub) ? it->second.file : std::string();
@@ -325,8 +335,11 @@ void RecordStubLinks(tag_t part) {
         if (PART_is_part_loaded(sourcePart) && linked.insert(source).second)
             links.push_back({source, FileOfPart(sourcePart), ids.Ensure(sourceGroup, source)});
     }
+    // Stubs the part loaded with, and those its references became when their
+    // part closed.
     for (const auto& [stub, source] : Pending())
-        if (source.loadedBy == group && IsLiveStub(stub)) links.push_back({stub, source.file, source.id});
+        if (IsLiveStub(stub) && (source.loadedBy == group || ReferredFrom(stub, group, references)))
+            links.push_back({stub, source.file, source.id});
 
     PART_stub_links* table = TableOf(group, !links.empty());
     if (!table) return;
@@ -354,6 +367,34 @@ void RecordStubLinks(tag_t part) {
         OM_set_string_elem(table, PART_stub_links::filesAttId, i, links[i].file.c_str());
         OM_set_string_elem(table, PART_stub_links::stubIdsAttId, i, links[i].id.c_str());
     }
+}
+
+void NoteStubLinksSaved(tag_t part) { Unsaved().erase(OM_ask_root_object_group(Part(part))); }
+
+void UnloadStubLinks(tag_t part) {
+    const OM_rog_t group = OM_ask_root_object_group(Part(part));
+    Unsaved().erase(group);
+    const std::string file = FileOfPart(part);
+    // A part of no file cannot be found again: references into it go as before.
+    if (file.empty()) return;
+    std::vector<OM_reference_s> references;
+    std::vector<tag_t> referred;
+    // The part object itself stays named by the instances of it, which tell a
+    // closed part by that tag.
+    for (tag_t t = OM_cycle_root_object_group(group, NULL_TAG); t != NULL_TAG; t = OM_cycle_root_object_group(group, t))
+        if (t != part && ReferredFromElsewhere(t, group, references)) referred.push_back(t);
+    IdIndex ids;
+    std::unordered_map<tag_t, tag_t> unloaded;
+    for (tag_t object : referred) {
+        const std::string id = ids.Ensure(group, object);
+        OM::Object* stub = OM_unload_references_to_stub(TAG_ask_pointer_of_tag(object));
+        if (!stub) continue;
+        const tag_t stubTag = OM_ask_object_tag(stub);
+        Pending()[stubTag] = StubSource{file, id, 0};
+        PART_set_stub_file(stubTag, file.c_str());
+        unloaded.emplace(object, stubTag);
+    }
+    RetargetCachedAttributeSources(unloaded);
 }
 
 void ReadStubLinks(tag_t part) {

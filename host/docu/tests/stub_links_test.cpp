@@ -141,6 +141,60 @@ TEST_F(StubLinks, AnotherCopyOfThePartResolvesOnlyUnderTheRevisionIndependentRul
     std::filesystem::remove_all(elsewhere);
 }
 
+// Closing the source part while the referring part stays loaded turns the
+// reference into a stub of the source's file: the sum keeps its value and its
+// cached attributes, and the stub finds the object again when the source part
+// opens, whether the referring part stayed loaded or was saved and closed in the
+// meantime. A source whose file never knew the object's id stays unresolved.
+TEST_F(StubLinks, ReferencesIntoAClosedPartFindItWhenItOpensAgain) {
+    struct Case {
+        const char* name;
+        bool sourceSavedAfterLink, referringSavedWhileClosed;
+    };
+    for (const Case& c : {Case{"reopened, referring part kept loaded", true, false},
+                          Case{"referring part saved and reopened while the source was closed", true, true},
+                          Case{"source saved before the link", false, false}}) {
+        SCOPED_TRACE(c.name);
+        ScratchPart source{"stub_close.prt"}, referring{"stub_close_referring.prt"};
+        if (!c.sourceSavedAfterLink) PART_save(source.Tag(), nullptr);
+        Build(source, referring);
+        if (c.sourceSavedAfterLink) PART_save(source.Tag(), nullptr);
+        tag_t loadedSum = sum;
+        PART_close(source.Tag());
+
+        const tag_t stub = Input(loadedSum, 1);
+        ASSERT_TRUE(TAG_ask_pointer_of_tag(stub));
+        ASSERT_FALSE(TAG_ask_tag_loaded(stub));
+        EXPECT_EQ(PART_ask_source_file_of_stub(stub), source.Path());
+        EXPECT_DOUBLE_EQ(ValueOf(loadedSum), 8.0);
+        EXPECT_EQ(ES_ask_cached_attribute_source(loadedSum), stub);
+        EXPECT_EQ(ES_ask_cached_user_name(loadedSum), "hole");
+        if (c.referringSavedWhileClosed) {
+            PART_save(referring.Tag(), nullptr);
+            PART_close(referring.Tag());
+            loadedSum = SumOf(Open(referring));
+            ASSERT_FALSE(TAG_ask_tag_loaded(Input(loadedSum, 1)));
+            EXPECT_DOUBLE_EQ(ValueOf(loadedSum), 8.0);
+        }
+
+        Open(source);
+        const tag_t resolved = Input(loadedSum, 1);
+        if (!c.sourceSavedAfterLink) {
+            EXPECT_FALSE(TAG_ask_tag_loaded(resolved));
+            EXPECT_EQ(resolved, stub);
+            continue;
+        }
+        ASSERT_TRUE(TAG_ask_tag_loaded(resolved));
+        EXPECT_EQ(PART_ask_part_of_object(resolved), source.Tag());
+        EXPECT_EQ(OM::UserObjectName::Get(TAG_ask_pointer_of_tag(resolved)), "hole");
+        EXPECT_EQ(ES_ask_cached_attribute_source(loadedSum), resolved);
+        SetPlain(resolved, 10.0);
+        UPDATE_do_update();
+        EXPECT_DOUBLE_EQ(ValueOf(loadedSum), 16.0);
+        UPDATE_clear_log();
+    }
+}
+
 // A source part whose file predates the link knows no id for the object: the
 // stub stays unresolved rather than naming some other object. Saving the source
 // part too makes the link resolve.
@@ -152,8 +206,14 @@ TEST_F(StubLinks, SourceSavedBeforeTheLinkStaysUnresolvedUntilSavedAgain) {
         const tag_t value = CreatePlain(source.Tag(), 2.0);
         PART_save(source.Tag(), nullptr);  // the value is in the file, no link yet
         const tag_t linked = CreateSum(referring.Tag(), {value}, 1.0, SO_update_within_modeling);
+        EXPECT_FALSE(PART_ask_link_ids_unsaved(source.Tag()));
         PART_save(referring.Tag(), nullptr);
+        // The referring part's save gave the value its id: the source part says
+        // it must be saved.
+        EXPECT_TRUE(PART_ask_link_ids_unsaved(source.Tag()));
+        EXPECT_FALSE(PART_ask_link_ids_unsaved(referring.Tag()));
         if (savedAgain) PART_save(source.Tag(), nullptr);
+        EXPECT_EQ(PART_ask_link_ids_unsaved(source.Tag()), !savedAgain);
         PART_close(referring.Tag());
         PART_close(source.Tag());
         ASSERT_FALSE(TAG_ask_pointer_of_tag(linked));

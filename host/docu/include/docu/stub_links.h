@@ -8,8 +8,16 @@
 // Ids are given when a part is saved: to every object of it that another loaded
 // part refers to, and to an object of another loaded part that the saved part
 // refers to (that part must then be saved too for its file to know the id).
+// A part that was given ids since it was last saved says so
+// (PART_ask_link_ids_unsaved): it must be saved for its file to know them.
 // Ids are random 64-bit texts, never reused: an id lost with an undone change
 // only leaves its stub unresolved, it never names another object.
+//
+// When a part closes, each reference to one of its objects from another loaded
+// part becomes an unloaded stub carrying the part's file and the object's id
+// (given then when the object has none): the referrer keeps its value, saving it
+// keeps the link, and the stub resolves when the part is opened again, from a
+// file saved since the id was given.
 //
 // Whether a loaded part may stand for the file a stub was saved from is a resolve
 // rule, asked of each object that refers to the stub (a definition's
@@ -36,7 +44,14 @@ PART_stub_resolve_rule_t OM_ask_default_stubref_resolve_rule();
 // The rule of the stub's part that ignores revisions.
 PART_stub_resolve_rule_t PART_ask_revision_independent_psrr_for_stub(tag_t stub);
 
-// The part file a loaded stub was saved from; "" when no part recorded it.
+// True when objects of the part were given ids since the part was last saved (a
+// part that refers to them was saved, or the object was linked to when the
+// part was saved before): the part's file does not know them, and the links
+// into it find their objects again only once it is saved.
+bool PART_ask_link_ids_unsaved(tag_t part);
+
+// The part file a loaded stub was saved from, or the file of the closed part a
+// stub stands for; "" when no part recorded it.
 std::string PART_ask_source_file_of_stub(tag_t stub);
 
 // Resolves every stub of the loaded parts whose object is loaded now and whose
@@ -47,6 +62,10 @@ int PART_resolve_stubs();
 namespace Orvo::Docu {
 // Records the ids and stub sources of a part before it is saved (PART_save).
 void RecordStubLinks(tag_t part);
+// The part has been saved: its file knows its ids.
+void NoteStubLinksSaved(tag_t part);
+// Turns the references of other loaded parts into the part into stubs (PART_close).
+void UnloadStubLinks(tag_t part);
 // Reads what a part just loaded recorded (PART_open).
 void ReadStubLinks(tag_t part);
 }  // namespace Orvo::Docu
