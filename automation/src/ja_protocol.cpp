@@ -163,10 +163,6 @@ void JA__raise_not_available(tag_t object, const char* kind) {
 
 tag_t JA__prototype_of(tag_t object) { return OCC_is_occurrence(object) ? OCC_ask_prototype_of_occ(object) : object; }
 
-void JA__raise_creator_waits(const char* method, const char* creator) {
-    ERROR_internal(__FILE__, __LINE__, "%s: waits for %s", method, creator);
-}
-
 void JA__assert(bool condition, const char* text, const char* file, int line) {
     if (MACH__checking_level > 0 && !condition) ERROR_assertion_failed(file, line, "%s", text);
 }

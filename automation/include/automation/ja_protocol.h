@@ -44,10 +44,6 @@ bool JA__accept_at_entry();
 // The object a reading method reads: the prototype of an occurrence, else the
 // tag itself.
 tag_t JA__prototype_of(tag_t object);
-// Raises the host's internal error for a method whose creator (or definition
-// service) its family does not offer yet: "<method>: waits for <creator>". The
-// internal error travels past the wrapper as every internal error does.
-[[noreturn]] void JA__raise_creator_waits(const char* method, const char* creator);
 // The class check of a tag a method is given (its object or a tag input), made
 // by the wrapper before the implementation runs, at every checking level: the
 // null tag passes (each method says what null means to it); a tag that names no
