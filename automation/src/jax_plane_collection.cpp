@@ -30,6 +30,8 @@
 #include "solidshape/constr_plane_geometry.h"
 #include "solidshape/constr_plane_methods.h"
 #include "solidshape/datum_constr.h"
+#include "show/show.h"
+#include "timeline/edge_refs.h"
 #include "timeline/fref_face.h"
 #include "timeline/refs.h"
 
@@ -148,20 +150,35 @@ void JAX_PLANE_COLLECTION_infer_method(tag_t parms, CONSTR_MNGMT_data_t* record)
 }
 
 // Every constraint's geometry becomes the entity it stands for (a face reference
-// its face). This host keeps no edge references, so no geometry stops the
-// conversion: a failure is only reported in the debug output.
-void convert_to_eid(CONSTR_MNGMT_data_t* record) {
+// its face). An edge reference becomes the curve the feature keeps of the edge
+// (woken and displayed again), else the referenced edge; an edge reference that
+// names no edge stops the conversion with the constraint manager's code. A
+// failure of any other geometry is only reported in the debug output.
+void convert_to_eid(CONSTR_MNGMT_data_t* record, tag_t feature) {
     const bool trace = MACH__checking_level > 0 && RDEBUG_ask_flag("DATUM_GEOMETRY", false) == 1;
     for (int i = 0; i < record->num_constraints; ++i) {
         CONSTR_MNGMT_constraint_t& c = record->constraints[i];
         if (c.geom == NULL_TAG) continue;
         if (trace) ERROR_lprintf("DATUM_GEOMETRY (convert_to_eid): geom_tags[%d]=%d; ", i, c.geom);
         int error = 0;
-        const tag_t entity = CONSTR_MNGMT_get_zw_eid(record, c.geom, &error);
+        tag_t entity = NULL_TAG;
+        const bool edge = Orvo::OM::TagIsOfClass<Orvo::EDGE_REFERENCE>(c.geom);
+        if (edge) {
+            entity = EREF_find_curve_snapshot(c.geom, feature);
+            if (entity != NULL_TAG) {
+                RM_set_sleep_state(entity, false);
+                DSS_REGEN_regen_object(entity);
+            } else {
+                entity = CONSTR_MNGMT_get_zw_eid(record, c.geom, &error);
+            }
+        } else {
+            entity = CONSTR_MNGMT_get_zw_eid(record, c.geom, &error);
+        }
         if (trace) {
-            ERROR_lprintf("non_curve_eid=%d; error_flag=%d\n", entity, error);
+            ERROR_lprintf(edge ? "curve_eid=%d; error_flag=%d\n" : "non_curve_eid=%d; error_flag=%d\n", entity, error);
             if (error != 0) ERROR_lprintf("DATUM_GEOMETRY (convert_to_eid): ERROR!\n");
         }
+        if (edge && error != 0) ERROR_raise(__FILE__, __LINE__, error, "Fail to convert to eid");
         if (error == 0) c.geom = entity;
     }
 }
@@ -192,7 +209,7 @@ int JAX_PLANE_COLLECTION_create_plane(tag_t object, tag_t datum, tag_t* plane) {
         const tag_t made = NewPlane(object, {0, 0, 0}, {0, 0, 1}, SO_update_within_modeling);
         JAX_PLANE_set_method(made, static_cast<JA_PLANE_method_type>(record.method_type));
         if (record.method_type == JA_PLANE_method_type_Undefined) JAX_PLANE_COLLECTION_infer_method(parms, &record);
-        convert_to_eid(&record);
+        convert_to_eid(&record, datum);
         PLANE__set_data(made, &record);
         PLANE__set_origin_s(made, origin);
         PLANE__set_direction_s(made, normal);

@@ -31,6 +31,12 @@
 #include "testsupport/occurrences.h"
 #include "scriptor/property_mapper.h"
 #include "solidshape/datum_constr.h"
+#include "bedrock/debug.h"
+#include "docu/rm.h"
+#include "docu/update.h"
+#include "solidshape/constr_plane_methods.h"
+#include "testsupport/log.h"
+#include "timeline/edge_refs.h"
 #include "timeline/frec.h"
 #include "timeline/refs.h"
 
@@ -357,6 +363,71 @@ TEST_F(DatumPlaneConversion, OlderRecordsThroughAFaceWithAnAxisGetTwoLines) {
     EXPECT_EQ(record.method_type, 0);
     EXPECT_EQ(testsupport::CountOfType(part, ES_LINE_TYPE), lines);
     EXPECT_EQ(record.constraints[0].geom, face);  // the reference became its face
+}
+
+// Edge references of the constraints: the curve the feature keeps of the edge
+// (woken), else the referenced edge. An edge reference that names no edge stops
+// the conversion with the constraint manager's code: no plane, and the snapshot
+// woken on the way sleeps again. The debug output names curve and non-curve
+// geometry apart.
+TEST_F(DatumPlaneConversion, EdgeReferencesBecomeSnapshotsOrEdges) {
+    const TK_AXIS2_sf_s frame = testsupport::Frame();
+    int body = 0;
+    ASSERT_EQ(TK_BODY_create_solid_block(0.01, 0.01, 0.01, &frame, &body), TK_ERROR_no_errors);
+    PX_create_body_entities(part, body);
+    const tag_t edge = pxlook(testsupport::EdgesOf(body)[0]);
+    const tag_t made = FREC_create(part, 1);
+    const tag_t eref = EREF_create(edge, made, NULL_TAG);
+    const tag_t point = Point(1);
+    auto staged = [&](tag_t geometry) {
+        return Feature(false, 0, {{geometry, CONSTR_GEOM_SOLID_EDGE, CONSTR_KIND_THROUGH}, {point, 1, 0}}, 22);
+    };
+    auto geometryOf = [&](tag_t feature) {
+        tag_t plane = NULL_TAG;
+        EXPECT_EQ(X1JA_PLANE_COLLECTION_create_plane(part, feature, &plane), 0);
+        const CONSTR_MNGMT_data_t record = Record(plane);
+        EXPECT_EQ(record.constraints[1].geom, point);
+        return record.constraints[0].geom;
+    };
+
+    // No snapshot, or one kept by another feature: the edge.
+    EXPECT_EQ(geometryOf(staged(eref)), edge);
+    const tag_t elsewhere = Line(7);
+    EREF_add_curve_snapshot(eref, made, elsewhere);
+    EXPECT_EQ(geometryOf(staged(eref)), edge);
+
+    // The feature's own snapshot, asleep until the conversion wakes it.
+    const tag_t feature = staged(eref);
+    const tag_t snapshot = Line(8);
+    RM_set_sleep_state(snapshot, true);
+    EREF_add_curve_snapshot(eref, feature, snapshot);
+    std::string log;
+    {
+        RDEBUG_set_flag("DATUM_GEOMETRY", 1);
+        log = testsupport::LogAt(1, [&] { EXPECT_EQ(geometryOf(feature), snapshot); });
+        RDEBUG_set_flag("DATUM_GEOMETRY", 0);
+    }
+    EXPECT_FALSE(RM_ask_sleep_state(snapshot));
+    EXPECT_NE(log.find("curve_eid=" + std::to_string(snapshot) + "; error_flag=0"), std::string::npos) << log;
+    EXPECT_NE(log.find("non_curve_eid=" + std::to_string(point) + "; error_flag=0"), std::string::npos) << log;
+
+    // An edge reference whose curve is gone, after one with a snapshot.
+    const tag_t gone = Line(9);
+    const tag_t dead = EREF_create(gone, made, NULL_TAG);
+    UPDATE_log_entity_to_delete(gone);
+    UPDATE_do_delete_no_update();
+    const tag_t failing = Feature(
+        false, 0, {{eref, CONSTR_GEOM_SOLID_EDGE, CONSTR_KIND_THROUGH}, {dead, CONSTR_GEOM_LINE, CONSTR_KIND_THROUGH}},
+        22);
+    const tag_t asleep = Line(10);
+    RM_set_sleep_state(asleep, true);
+    EREF_add_curve_snapshot(eref, failing, asleep);
+    const int planes = testsupport::CountOfType(part, ES_PLANE_TYPE);
+    tag_t plane = 77;
+    EXPECT_EQ(X1JA_PLANE_COLLECTION_create_plane(part, failing, &plane), CONSTR_ERR_NO_ENTITY);
+    EXPECT_EQ(plane, NULL_TAG);
+    EXPECT_EQ(testsupport::CountOfType(part, ES_PLANE_TYPE), planes);
+    EXPECT_TRUE(RM_ask_sleep_state(asleep));
 }
 
 // A feature of another kind, a datum-plane feature whose record cannot be read

@@ -12,6 +12,7 @@
 #include "numera/tol.h"
 #include "numera/vector.h"
 #include "docutools/docutools.h"
+#include "timeline/edge_refs.h"
 #include "timeline/fref_face.h"
 #include "timeline/refs.h"
 #include "tvkernel/tvkernel.h"
@@ -125,6 +126,14 @@ tag_t CONSTR_MNGMT_get_zw_eid(const CONSTR_MNGMT_data_t* /*data*/, tag_t geometr
     if (!object || OM_is_stub(object)) {
         *error = CONSTR_ERR_NO_ENTITY;
         return RDEBUG_REFUSE(NULL_TAG, "CONSTR_MNGMT_get_zw_eid", "geometry %u is no live object", geometry);
+    }
+    if (Orvo::OM::IsSubClass(object->GetClassId(), EDGE_REFERENCEClassId)) {
+        const tag_t edge = EREF_ask_zw_eid_of_eref(geometry);
+        if (edge == NULL_TAG) {
+            *error = CONSTR_ERR_NO_ENTITY;
+            return RDEBUG_REFUSE(NULL_TAG, "CONSTR_MNGMT_get_zw_eid", "edge reference %u names no edge", geometry);
+        }
+        return edge;
     }
     if (!Orvo::OM::IsSubClass(object->GetClassId(), FACE_REFERENCEClassId)) return geometry;
     const tag_t face = FREF_ask_zw_eid(geometry);

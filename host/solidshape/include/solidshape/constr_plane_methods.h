@@ -64,8 +64,9 @@ int CONSTR_MNGMT_ask_methods(const CONSTR_MNGMT_data_t* data, int* count, int** 
 // torus or surface of revolution: a face with an axis.
 bool CONSTR_MNGMT_is_cyl_con_tor_rev_face(tag_t face);
 
-// The entity that a constraint's geometry stands for: the face entity of a face
-// reference, any other live object itself. A geometry that stands for nothing
+// The entity that a constraint's geometry stands for: the edge (or curve) of an
+// edge reference, the face entity of a face reference, any other live object
+// itself. A geometry that stands for nothing
 // answers 0 with CONSTR_ERR_NO_ENTITY in `error` (0 otherwise). The record is
 // the one the geometry belongs to; this host needs nothing of it.
 tag_t CONSTR_MNGMT_get_zw_eid(const CONSTR_MNGMT_data_t* data, tag_t geometry, int* error);
