@@ -187,9 +187,8 @@ void convert_to_eid(CONSTR_MNGMT_data_t* record, tag_t feature) {
 
 // A datum-plane feature becomes a plane with the feature's constraint record
 // (its method inferred when it records none) placed exactly where the datum plane
-// is. A feature of any other kind is refused before anything is made. The plane
-// definitions keep no section constraints, so a record holding one is refused
-// when it is written (CONSTR_ERR_BAD_RECORD) and nothing stays.
+// is. A feature of any other kind is refused before anything is made; a record
+// the plane cannot keep is refused when it is written and nothing stays.
 int JAX_PLANE_COLLECTION_create_plane(tag_t object, tag_t datum, tag_t* plane) {
     *plane = NULL_TAG;
     if (datum == NULL_TAG) ERROR_raise(__FILE__, __LINE__, JA_ERR_GENERAL, "No datum plane feature to convert");

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "automation/ja_datum_plane.h"
+#include "automation/ja_iplane.h"
 #include "automation/ja_plane_collection.h"
 #include "automation/ja_protocol.h"
 #include "bedrock/property.h"
@@ -299,6 +300,8 @@ TEST_F(DatumPlaneConversion, MethodsOfTheRecordAndExactPlacement) {
         {"a distance by its kind", false, 100, {{l1, kOther, CONSTR_KIND_DISTANCE}}, 0, 19},
         {"kinds of a record that keeps methods", false, 2048, {{l1, kOther, 6}, {l2, kOther, 0}}, 0, 0},
         {"a recorded method", false, 0, {{a, 1, 0}, {l1, CONSTR_GEOM_LINE, CONSTR_KIND_PERPENDICULAR}}, 22, 22},
+        {"a curve section by its kind", false, 100, {{l1, kOther, CONSTR_KIND_SECTION}}, 0, 21},
+        {"a section and a point by their kinds", false, 100, {{a, 1, 0}, {l1, kOther, CONSTR_KIND_SECTION}}, 0, 21},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -315,18 +318,71 @@ TEST_F(DatumPlaneConversion, MethodsOfTheRecordAndExactPlacement) {
         testsupport::ExpectNear3(record.normal, normal.x, normal.y, normal.z, 0.0);
         for (int i = 0; i < 9; ++i) EXPECT_EQ(record.matrix[i], m.m[i]) << i;
     }
+}
 
-    // Plane definitions keep no section constraint: a record with one (Frenet,
-    // from the constraint manager or by its kinds) is refused and nothing stays.
-    const int planes = testsupport::CountOfType(part, ES_PLANE_TYPE);
-    for (const auto& constraints : {std::vector<Constraint>{{l1, kOther, CONSTR_KIND_SECTION}},
-                                    std::vector<Constraint>{{a, 1, 0}, {l1, kOther, CONSTR_KIND_SECTION}}}) {
-        tag_t plane = 77;
-        EXPECT_EQ(X1JA_PLANE_COLLECTION_create_plane(part, Feature(false, 100, constraints), &plane),
-                  CONSTR_ERR_BAD_RECORD);
-        EXPECT_EQ(plane, NULL_TAG);
+// A section constraint (a curve section, Frenet) is converted with its value and
+// its flags: the plane reads and writes them through IPlane, and keeps them
+// when the part is saved and loaded.
+TEST_F(DatumPlaneConversion, SectionConstraintsKeepTheirFlags) {
+    const tag_t curve = Line(0), a = Point(1);
+    for (const auto& constraints : {std::vector<Constraint>{{curve, kOther, CONSTR_KIND_SECTION}},
+                                    std::vector<Constraint>{{curve, kOther, CONSTR_KIND_SECTION}, {a, 1, 0}}}) {
+        SCOPED_TRACE(constraints.size());
+        const tag_t feature = Feature(false, 100, constraints);
+        CONSTR_MNGMT_constraint_t& section = s_staged.constraints[0];
+        section.reverse_section = 1;
+        section.frenet_subtype = 13;
+        section.percent = 1;
+        section.value = 40.0;
+        tag_t plane = NULL_TAG;
+        ASSERT_EQ(X1JA_PLANE_COLLECTION_create_plane(part, feature, &plane), 0);
+        const CONSTR_MNGMT_data_t record = Record(plane);
+        EXPECT_EQ(record.method_type, JA_PLANE_method_type_Frenet);
+        ASSERT_EQ(record.num_constraints, static_cast<int>(constraints.size()));
+        EXPECT_EQ(record.constraints[0].kind, CONSTR_KIND_SECTION);
+        EXPECT_EQ(record.constraints[0].geom, curve);
+        EXPECT_EQ(record.constraints[0].value, 40.0);
+        if (constraints.size() == 2) {
+            EXPECT_EQ(record.constraints[1].kind, CONSTR_KIND_THROUGH);
+            EXPECT_EQ(record.constraints[1].reverse_section, 0);
+        }
+        bool flag = false;
+        JA_PLANE_frenet_subtype subtype{};
+        EXPECT_EQ(XJA_PLANE_get_reverse_section(plane, &flag), 0);
+        EXPECT_TRUE(flag);
+        EXPECT_EQ(XJA_PLANE_get_percent(plane, &flag), 0);
+        EXPECT_TRUE(flag);
+        EXPECT_EQ(XJA_PLANE_get_frenet_subtype(plane, &subtype), 0);
+        EXPECT_EQ(subtype, 13);
     }
-    EXPECT_EQ(testsupport::CountOfType(part, ES_PLANE_TYPE), planes);
+
+    // Written through IPlane and kept with the part.
+    const tag_t feature = Feature(false, 100, {{curve, kOther, CONSTR_KIND_SECTION}});
+    s_staged.constraints[0].value = 25.0;
+    tag_t plane = NULL_TAG;
+    ASSERT_EQ(X1JA_PLANE_COLLECTION_create_plane(part, feature, &plane), 0);
+    EXPECT_EQ(XJA_PLANE_set_reverse_section(plane, true), 0);
+    EXPECT_EQ(XJA_PLANE_set_frenet_subtype(plane, static_cast<JA_PLANE_frenet_subtype>(2)), 0);
+    EXPECT_EQ(XJA_PLANE_set_percent(plane, true), 0);
+    const std::string path = testsupport::TempPath(
+        std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".prt");
+    PART_save(part, nullptr);
+    PART_close(part);
+    part = PART_open(path.c_str());
+    ASSERT_NE(part, NULL_TAG);
+    tag_t state = NULL_TAG, loaded = NULL_TAG;
+    while (const tag_t p = RM_next_entity_of_type(part, ES_PLANE_TYPE, &state))
+        if (Record(p).constraints[0].value == 25.0) loaded = p;
+    ASSERT_NE(loaded, NULL_TAG);
+    bool flag = false;
+    JA_PLANE_frenet_subtype subtype{};
+    EXPECT_EQ(XJA_PLANE_get_reverse_section(loaded, &flag), 0);
+    EXPECT_TRUE(flag);
+    EXPECT_EQ(XJA_PLANE_get_percent(loaded, &flag), 0);
+    EXPECT_TRUE(flag);
+    EXPECT_EQ(XJA_PLANE_get_frenet_subtype(loaded, &subtype), 0);
+    EXPECT_EQ(subtype, 2);
+    EXPECT_EQ(Record(loaded).method_type, JA_PLANE_method_type_Frenet);
 }
 
 // Older records through a face with an axis and a line: a line on the face's

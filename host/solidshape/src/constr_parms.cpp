@@ -11,6 +11,7 @@
 #include "docu/update.h"
 
 using Orvo::CONSTR_PARMS;
+using Orvo::CONSTR_SECT_PARMS;
 using Orvo::Docu::AttributeEntry;
 namespace OM = Orvo::OM;
 
@@ -23,6 +24,7 @@ int CONSTR_PARL_PARMSClassId = 0;
 int CONSTR_PERP_PARMSClassId = 0;
 int CONSTR_TGT_PARMSClassId = 0;
 int CONSTR_BISECT_PARMSClassId = 0;
+int CONSTR_SECT_PARMSClassId = 0;
 
 namespace Orvo {
 int& CONSTR_PARMS::ThisClassId = CONSTR_PARMSClassId;
@@ -35,11 +37,20 @@ OM::AttributeId CONSTR_PARMS::flipAttId;
 OM::AttributeId CONSTR_PARMS::orientationAttId;
 OM::AttributeId CONSTR_PARMS::roleAttId;
 
+int& CONSTR_SECT_PARMS::ThisClassId = CONSTR_SECT_PARMSClassId;
+OM::AttributeId CONSTR_SECT_PARMS::reverse_sectionAttId;
+OM::AttributeId CONSTR_SECT_PARMS::frenet_subtypeAttId;
+OM::AttributeId CONSTR_SECT_PARMS::percentAttId;
+
 struct CONSTR_ClassAccess {
     static OM::Object* Create(void* memory, int classId, void* omData) {
         return memory ? new (memory) CONSTR_PARMS(classId, omData) : nullptr;
     }
     static std::size_t Size(void*) { return sizeof(CONSTR_PARMS); }
+    static OM::Object* CreateSection(void* memory, int classId, void* omData) {
+        return memory ? new (memory) CONSTR_SECT_PARMS(classId, omData) : nullptr;
+    }
+    static std::size_t SizeOfSection(void*) { return sizeof(CONSTR_SECT_PARMS); }
 };
 }  // namespace Orvo
 
@@ -102,6 +113,24 @@ OM::ClassRegistrant g_bisect("Orvo::CONSTR_BISECT_PARMS", 0, nullptr, &CONSTR_BI
                              nullptr, "Orvo::CONSTR_PARMS", kSchema, 2, kSchemaNames, kSchemaVersion, Access::Create,
                              Access::Size, nullptr, nullptr);
 
+// The section constraint: a dimension constraint (its value the place along the
+// curve) with the flags of the section.
+OM::ClassAttributeStruct g_sectionAtts[] = {
+    AttributeEntry(&CONSTR_SECT_PARMSClassId, &CONSTR_SECT_PARMS::reverse_sectionAttId, "reverse_section", 1001,
+                   OM_FIELD_OFFSET(CONSTR_SECT_PARMS, m_reverseSection), OM::kTypeInt),
+    AttributeEntry(&CONSTR_SECT_PARMSClassId, &CONSTR_SECT_PARMS::frenet_subtypeAttId, "frenet_subtype", 1002,
+                   OM_FIELD_OFFSET(CONSTR_SECT_PARMS, m_frenetSubtype), OM::kTypeInt),
+    AttributeEntry(&CONSTR_SECT_PARMSClassId, &CONSTR_SECT_PARMS::percentAttId, "percent", 1003,
+                   OM_FIELD_OFFSET(CONSTR_SECT_PARMS, m_percent), OM::kTypeInt),
+};
+OM::ClassRegistrant g_sect("Orvo::CONSTR_SECT_PARMS", 0, nullptr, &CONSTR_SECT_PARMSClassId, 1000, kSubObject, 3,
+                           g_sectionAtts, "Orvo::CONSTR_DIM_PARMS", kSchema, 2, kSchemaNames, kSchemaVersion,
+                           Access::CreateSection, Access::SizeOfSection, nullptr, nullptr);
+
+bool IsSection(const OM::Object* constraint) {
+    return constraint && OM::IsSubClass(constraint->GetClassId(), CONSTR_SECT_PARMSClassId);
+}
+
 // Copies a name into the entry's 1024-byte field, cut to leave its terminator.
 void CopyName(const char* name, char (&field)[1024]) {
     std::strncpy(field, name ? name : "0.0", sizeof(field) - 1);
@@ -119,6 +148,7 @@ int CONSTR_class_of_kind(int kind) {
     case CONSTR_KIND_BISECTOR: return CONSTR_BISECT_PARMSClassId;
     case CONSTR_KIND_DISTANCE: return CONSTR_DIST_PARMSClassId;
     case CONSTR_KIND_ANGLE: return CONSTR_ANG_PARMSClassId;
+    case CONSTR_KIND_SECTION: return CONSTR_SECT_PARMSClassId;
     default: return 0;
     }
 }
@@ -141,6 +171,11 @@ CONSTR_PARMS* CONSTR_create_from_entry(const CONSTR_MNGMT_constraint_t* entry) {
     // A distance's side value is the constraint's flip.
     if (entry->kind == CONSTR_KIND_DISTANCE) OM_set_logical(c, CONSTR_PARMS::flipAttId, entry->role != 0);
     if (CONSTR_is_dimension(c)) OM_set_tag(c, CONSTR_PARMS::expAttId, entry->exp);
+    if (IsSection(c)) {
+        OM_set_int(c, CONSTR_SECT_PARMS::reverse_sectionAttId, entry->reverse_section);
+        OM_set_int(c, CONSTR_SECT_PARMS::frenet_subtypeAttId, entry->frenet_subtype);
+        OM_set_int(c, CONSTR_SECT_PARMS::percentAttId, entry->percent);
+    }
     return c;
 }
 
@@ -158,6 +193,11 @@ int CONSTR_get_constraint_data(int count, CONSTR_PARMS* const* constraints, CONS
         e.role = OM_ask_int(c, CONSTR_PARMS::roleAttId);
         if (e.kind == CONSTR_KIND_DISTANCE) e.role = OM_ask_logical(c, CONSTR_PARMS::flipAttId) ? 1 : 0;
         e.orientation = OM_ask_int(c, CONSTR_PARMS::orientationAttId);
+        if (IsSection(c)) {
+            e.reverse_section = OM_ask_int(c, CONSTR_SECT_PARMS::reverse_sectionAttId);
+            e.frenet_subtype = OM_ask_int(c, CONSTR_SECT_PARMS::frenet_subtypeAttId);
+            e.percent = OM_ask_int(c, CONSTR_SECT_PARMS::percentAttId);
+        }
         e.exp = OM_ask_tag(c, CONSTR_PARMS::expAttId);
         if (e.exp != NULL_TAG) {
             e.value = EXP_ask_value_of_exp_tag(e.exp);

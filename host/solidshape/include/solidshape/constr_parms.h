@@ -2,10 +2,12 @@
 // definition owns, one per constraint entry of the constraint-manager record
 // (solidshape/constr_plane.h). Each holds its geometry, geometry code, kind,
 // value or expression, orientation and flip; its class tells the kind
-// (coincidence, parallel, perpendicular, tangent, bisector, distance, angle;
-// a distance's flip is its side value in the record),
-// the distance and angle constraints being dimension constraints, which carry
-// the expression of their value.
+// (coincidence, parallel, perpendicular, tangent, bisector, distance, angle,
+// section; a distance's flip is its side value in the record), the distance,
+// angle and section constraints being dimension constraints, which carry the
+// expression of their value. A section constraint (the plane across a curve at
+// a parameter, percentage or length along it) also keeps its reverse-section
+// flag, its Frenet subtype and its percent flag.
 #pragma once
 
 #include "bedrock/om.h"
@@ -40,6 +42,23 @@ protected:
     ~CONSTR_PARMS() override = default;
 };
 
+class CONSTR_SECT_PARMS : public CONSTR_PARMS {
+public:
+    static int& ThisClassId;
+    static OM::AttributeId reverse_sectionAttId;
+    static OM::AttributeId frenet_subtypeAttId;
+    static OM::AttributeId percentAttId;
+
+    int m_reverseSection;
+    int m_frenetSubtype;
+    int m_percent;
+
+protected:
+    friend struct CONSTR_ClassAccess;
+    CONSTR_SECT_PARMS(int classId, void* omData) : CONSTR_PARMS(classId, omData) {}
+    ~CONSTR_SECT_PARMS() override = default;
+};
+
 }  // namespace Orvo
 
 extern int CONSTR_PARMSClassId;
@@ -51,6 +70,7 @@ extern int CONSTR_PARL_PARMSClassId;    // parallel (kind 1)
 extern int CONSTR_PERP_PARMSClassId;    // perpendicular (kind 2)
 extern int CONSTR_TGT_PARMSClassId;     // tangent (kind 3)
 extern int CONSTR_BISECT_PARMSClassId;  // bisector (kind 4)
+extern int CONSTR_SECT_PARMSClassId;    // section of a curve (kind 7)
 
 // The class of the constraint objects of a kind; 0 for a kind without one.
 int CONSTR_class_of_kind(int kind);
@@ -61,7 +81,8 @@ Orvo::CONSTR_PARMS* CONSTR_create_from_entry(const CONSTR_MNGMT_constraint_t* en
 // The constraint objects describe themselves into the record: both counts, and
 // per entry the geometry, its code, the kind, the role, the orientation, the
 // value (an expression's current value when there is one), the expression and
-// its name ("0.0" without one). `solve` is accepted for the exchange and changes
+// its name ("0.0" without one); a section constraint also its reverse-section
+// flag, Frenet subtype and percent flag. `solve` is accepted for the exchange and changes
 // nothing here. Returns the number of entries written; more than the record's
 // three entries raises CONSTR_ERR_BAD_RECORD.
 int CONSTR_get_constraint_data(int count, Orvo::CONSTR_PARMS* const* constraints, CONSTR_MNGMT_data_t* data,
