@@ -289,6 +289,29 @@ TEST(ConicSweep, ArcByRadiusMakesItsMissingSecondGuide) {
             EXPECT_NEAR(std::fabs(middle[1]), sagitta, 1e-6);
         }
     }
+    // A curved guide in the plane y = 0: the second guide is it moved by d
+    // along the plane's normal.
+    {
+        testsupport::MemoryBalance balance;
+        EVC_scoped_curve curved(ev09p1(testsupport::MakePolynomialCurve(
+            4, {0, 0, 0, 0, 1, 1, 1, 1}, {{1, 0, 0}, {1.5, 0, 3}, {0.7, 0, 7}, {1, 0, 10}})));
+        ASSERT_NE(curved.curve, nullptr);
+        const double d = 0.5;
+        const int law = MODL_law_create_constant(d);
+        const int laws[6] = {0, law, 0, 0, 40, 0};
+        CALC_CURVE_struct_s* guides[2] = {curved.curve, nullptr};
+        Result r;
+        r.surface.reset(conic_bsurf(1, 15, 0, guides, faces, spine.curve, 1, tolerances, 0, 0, nullptr, laws, &r.status,
+                                    nullptr, nullptr));
+        MODL_law_delete(law);
+        ASSERT_EQ(r.status, 0);
+        for (double v : {0.0, 0.3, 0.7, 1.0}) {
+            const Pt first = At(r.surface.get(), 0.0, v), second = At(r.surface.get(), 1.0, v);
+            EXPECT_NEAR(std::fabs(second[1] - first[1]), d, 1e-5);
+            EXPECT_NEAR(second[0], first[0], 1e-5);
+            EXPECT_NEAR(second[2], first[2], 1e-5);
+        }
+    }
     // A law that does not exist gives no second guide.
     testsupport::MemoryBalance balance;
     const int laws[6] = {0, 987654, 0, 0, 0, 0};
