@@ -78,6 +78,7 @@ constexpr int kSectionDataSize = 24;
 constexpr int kSweeperVersion = 40;
 constexpr int kBuilderDegree = 3;
 constexpr int kBuilderSixthOrderDegree = 5;
+constexpr int kSixthOrder = kBuilderSixthOrderDegree + 1;
 
 // The second guide of family 1 method 15 made from the first: the guide's
 // closure and the frame's completion count from this version; before it the
@@ -522,6 +523,13 @@ BSURF_DATA* BuildBySweeper(Sweep& sweep, int apex_request, int* status, BCURVE_D
         *status = error >= 1 && error <= 3 ? 2 : 7;
         return nullptr;
     }
+    // Sixth-order sections across the surface: the builder fits its own
+    // degree, which is raised (the shape kept; as it was when that fails).
+    if (sixth_order && surface->order_v < kSixthOrder) {
+        const int orders[2] = {surface->order_u, kSixthOrder};
+        int raise_error = 0;
+        if (BSURF_DATA* raised = em4350(surface.get(), orders, &raise_error)) surface.reset(raised);
+    }
     return Finish(std::move(surface), sweep.polynomial, apex_request, status, apex_curve);
 }
 
@@ -540,8 +548,9 @@ BSURF_DATA* Build(Sweep& sweep, int apex_request, int* status, BCURVE_DATA** ape
     if (spine_limits(sweep.spine, sweep.sense, g_sweep.guide_count, sweep.guides, sweep.spine_range,
                      g_sweep.guide_ranges.data(), &closed) != 0)
         Raise(kIllegalSpine, "Illegal spine defined.");
-    const int order = sixth_order && version >= kSixthOrderVersion ? 6 : 4;
-    if (version >= kSweeperVersion) return BuildBySweeper(sweep, apex_request, status, apex_curve, order == 6);
+    const int order = sixth_order && version >= kSixthOrderVersion ? kSixthOrder : 4;
+    if (version >= kSweeperVersion)
+        return BuildBySweeper(sweep, apex_request, status, apex_curve, order == kSixthOrder);
     const int first_count = order + (closed ? 1 : 0);
     for (int i = 0; i < first_count; ++i) {
         const double x = static_cast<double>(i) / (first_count - 1);

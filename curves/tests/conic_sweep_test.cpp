@@ -41,13 +41,13 @@ struct Result {
     int status = 99;
 };
 
-Result Sweep(const Line& g0, const Line& g1, const Line& spine, double radius, double tolerance = 1e-5,
-             int version = 0) {
+Result Sweep(const Line& g0, const Line& g1, const Line& spine, double radius, double tolerance = 1e-5, int version = 0,
+             int sixth_order = 0) {
     const int law = MODL_law_create_constant(radius);
     CALC_CURVE_struct_s* guides[2] = {g0.curve, g1.curve};
     SURF* faces[2] = {nullptr, nullptr};
     const double tolerances[2] = {tolerance, 0.5};
-    const int laws[6] = {0, law, 0, 0, version, 0};
+    const int laws[6] = {0, law, 0, 0, version, sixth_order};
     Result r;
     BCURVE_DATA* apex = nullptr;
     r.surface.reset(conic_bsurf(1, 11, 0, guides, faces, spine.curve, 1, tolerances, 1, 0, nullptr, laws, &r.status,
@@ -207,20 +207,22 @@ TEST(ConicSweep, SectionsPlacedByTheBuilderFromVersion40) {
     const Line g0(a0, a1), g1(b0, b1), spine({0, 0, 0}, {0, 0, 10});
     ASSERT_NE(BSRF_ask_section_surface_builder(), nullptr);  // the surfaces install it
     CountingBuilder counting;
-    for (int version : {39, 40}) {
-        SCOPED_TRACE(version);
-        testsupport::MemoryBalance balance;
-        counting.calls = 0;
-        Result r = Sweep(g0, g1, spine, 1.5, 1e-4, version);
-        ASSERT_EQ(r.status, 0);
-        EXPECT_EQ(counting.calls, version >= 40 ? 1 : 0);
-        EXPECT_LT(LargestOffSection(r.surface.get(), a0, a1, b0, b1, 1.5), 1e-4);
-        // v runs from the first section in the sweep's sense
-        EXPECT_LT(Orvo::Math::Distance(At(r.surface.get(), 0.0, 0.0).data(), a0.data()), 1e-9);
-        EXPECT_LT(Orvo::Math::Distance(At(r.surface.get(), 1.0, 1.0).data(), b1.data()), 1e-9);
-        ASSERT_NE(r.apex, nullptr);
-        EXPECT_EQ(conic_bcurv_ask_state().version, 0);
-    }
+    for (int version : {39, 40})
+        for (int sixth : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << "version " << version << " sixth order " << sixth);
+            testsupport::MemoryBalance balance;
+            counting.calls = 0;
+            Result r = Sweep(g0, g1, spine, 1.5, 1e-4, version, sixth);
+            ASSERT_EQ(r.status, 0);
+            EXPECT_EQ(counting.calls, version >= 40 ? 1 : 0);
+            EXPECT_EQ(r.surface->order_v, sixth ? 6 : 4);
+            EXPECT_LT(LargestOffSection(r.surface.get(), a0, a1, b0, b1, 1.5), 1e-4);
+            // v runs from the first section in the sweep's sense
+            EXPECT_LT(Orvo::Math::Distance(At(r.surface.get(), 0.0, 0.0).data(), a0.data()), 1e-9);
+            EXPECT_LT(Orvo::Math::Distance(At(r.surface.get(), 1.0, 1.0).data(), b1.data()), 1e-9);
+            ASSERT_NE(r.apex, nullptr);
+            EXPECT_EQ(conic_bcurv_ask_state().version, 0);
+        }
 }
 
 TEST(ConicSweep, StatusesThroughTheBuilder) {

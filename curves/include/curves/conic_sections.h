@@ -107,7 +107,8 @@ inline constexpr int CONIC_SWEEP_MAX_SECTIONS = 400;
 // From algorithm version 40 (laws element 4) the sections are placed by the
 // section-surface builder the surface constructions install
 // (calculus/section_surface.h) at its stations along the spine, with no
-// refinement of the sweep's own: its errors 1 to 3 give status 2, any other
+// refinement of the sweep's own (sixth-order sections: the builder's surface
+// raised to order 6 across them): its errors 1 to 3 give status 2, any other
 // (or no builder) status 7; the sections' own failures give the statuses
 // above. Status 4 and 9 belong to the own refinement of earlier versions.
 // One sweep at a time: the sweep shares module state with conic_bcurv.
