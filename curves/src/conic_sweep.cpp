@@ -336,8 +336,11 @@ CALC_CURVE_struct_s* MakeSecondGuide(CALC_CURVE_struct_s* guide, int law, int po
     unit_t[3] = Dot(unit_t, start);
     const double data[6] = {
         start[0] + d * unit_n[0], start[1] + d * unit_n[1], start[2] + d * unit_n[2], start[0], start[1], start[2]};
-    const double tolerance = current ? tolerances[0] : kSecondGuideEarlyTolerance;
-    const double section_tolerances[2] = {tolerance, tolerances[1] > 0.0 ? tolerances[1] : kDefaultAngleDegrees};
+    // The section's tolerance; the sweep along the guide keeps the distance
+    // tolerance at every version.
+    const double tolerance = tolerances[0];
+    const double section_tolerances[2] = {current ? tolerance : kSecondGuideEarlyTolerance,
+                                          tolerances[1] > 0.0 ? tolerances[1] : kDefaultAngleDegrees};
     int error = 0;
     CurvePtr section(BSRF_crv_by_rho_pts(3, 1, polynomial, unit_t, data, d, section_tolerances, &error));
     if (!section || error != 0) return nullptr;

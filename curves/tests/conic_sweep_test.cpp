@@ -293,14 +293,15 @@ TEST(ConicSweep, ArcByRadiusMakesItsMissingSecondGuide) {
     }
     // A curved guide in the plane y = 0: the second guide is it moved by d
     // along the plane's normal.
-    {
+    for (int version : {0, 40}) {
+        SCOPED_TRACE(version);
         testsupport::MemoryBalance balance;
         EVC_scoped_curve curved(ev09p1(testsupport::MakePolynomialCurve(
             4, {0, 0, 0, 0, 1, 1, 1, 1}, {{1, 0, 0}, {1.5, 0, 3}, {0.7, 0, 7}, {1, 0, 10}})));
         ASSERT_NE(curved.curve, nullptr);
         const double d = 0.5;
         const int law = MODL_law_create_constant(d);
-        const int laws[6] = {0, law, 0, 0, 40, 0};
+        const int laws[6] = {0, law, 0, 0, version, 0};
         CALC_CURVE_struct_s* guides[2] = {curved.curve, nullptr};
         Result r;
         r.surface.reset(conic_bsurf(1, 15, 0, guides, faces, spine.curve, 1, tolerances, 0, 0, nullptr, laws, &r.status,
