@@ -8,6 +8,13 @@
 // against the section built there; failing intervals get that section, and the
 // skin is rebuilt until every interval passes.
 //
+// From algorithm version 40 the sections are placed by the section-surface
+// builder the surface constructions install (calculus/section_surface.h): it
+// marches the spine and asks conic_bsurf_section_callback for the section at
+// each of its stations, whose fraction of the spine is taken as the section's
+// normalised spine parameter (in the sweep's sense), and fits the surface
+// through them. No refinement follows; the builder's stations stand for it.
+//
 // Face-bounded sections (family 2) take the tangent planes at their ends from
 // faces: the section point is projected onto the face's evaluator surface from
 // the nearest of its sample points, and the surface's normal there (reversed
@@ -20,12 +27,18 @@
 #include <memory>
 #include <vector>
 
+#include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "calculus/bspline.h"
 #include "calculus/conic_sweep_support.h"
 #include "calculus/evaluator.h"
 #include "calculus/near_point.h"
+#include "calculus/section_surface.h"
+#include "calculus/simple_sweep.h"
+#include "calculus/conic_builders.h"
+#include "docutools/docutools.h"
+#include "solidshape/laws.h"
 #include "calculus/surface.h"
 #include "curves/conic_sections.h"
 #include "numera/numbered.h"
@@ -60,6 +73,21 @@ constexpr double kCompareAt[5] = {0.0, 0.25, 0.5, 0.75, 1.0};
 constexpr int kSixthOrderVersion = 1;
 // Room left by the section data for a method's extra number (rho points).
 constexpr int kSectionDataSize = 24;
+// The section-surface builder places the sections from this version on, asked
+// for this degree across the sections (the higher with sixth-order sections).
+constexpr int kSweeperVersion = 40;
+constexpr int kBuilderDegree = 3;
+constexpr int kBuilderSixthOrderDegree = 5;
+constexpr int kSixthOrder = kBuilderSixthOrderDegree + 1;
+
+// The second guide of family 1 method 15 made from the first: the guide's
+// closure and the frame's completion count from this version; before it the
+// section's tolerance is kSecondGuideEarlyTolerance. A direction across a
+// spatial guide needs at least this squared length.
+constexpr int kArcByRadiusMethod = 15;
+constexpr int kSecondGuideVersion = 9;
+constexpr double kSecondGuideEarlyTolerance = 1e-8;
+constexpr double kAcrossLength2 = 1e-8;
 
 enum SweepError {
     kIllegalSpine = 1395000,
@@ -229,6 +257,110 @@ struct Sweep {
     }
 };
 
+// A direction n across the guide's start tangent t (see conic_bsurf's
+// second guide): by the guide's principal box, straight, planar or spatial.
+bool AcrossTheGuide(CALC_CURVE_struct_s* guide, const double range[2], const double t[3], const double end_tangent[3],
+                    int version, double n[3]) {
+    int dimension = 0;
+    double centre[3], axes[9], extents[3];
+    if (BoxCurve(guide, range, &dimension, centre, axes, extents) != 0) return false;
+    const double x = t[0], y = t[1], z = t[2];
+    switch (dimension) {
+    case 1:
+        if (!(std::fabs(z) > std::fabs(x) && std::fabs(z) > std::fabs(y))) {
+            n[0] = y, n[1] = -x, n[2] = 0.0;
+        } else if (std::fabs(x) < std::fabs(y) || std::fabs(z) < std::fabs(y)) {
+            n[0] = 0.0, n[1] = -z, n[2] = y;
+        } else {
+            n[0] = z, n[1] = 0.0, n[2] = -x;
+        }
+        return true;
+    case 2: Orvo::Math::Cross(axes, axes + 3, n); return true;
+    case 3: {
+        if (version >= kSecondGuideVersion) {
+            // The box's normal made perpendicular to t: the row the frame
+            // completed from t (X) and that normal (Y) takes.
+            double frame[9] = {x, y, z, 0, 0, 0, 0, 0, 0};
+            Orvo::Math::Cross(axes, axes + 3, frame + 3);
+            int status = 0;
+            BSRF_get_a_mtx(frame, &status);
+            if (status == 0) {
+                std::copy(frame + 3, frame + 6, n);
+                return true;
+            }
+        }
+        const double* others[3] = {end_tangent, axes, axes + 3};
+        for (const double* other : others) {
+            Orvo::Math::Cross(t, other, n);
+            if (Dot(n, n) >= kAcrossLength2) return true;
+        }
+        return false;
+    }
+    default: return false;
+    }
+}
+
+// The second guide of family 1 method 15 when the caller gives none: an arc of
+// radius d (the middle of law 1's range) in the plane normal to the first
+// guide at its start, from the start moved by d across the guide back to the
+// start, carried along the first guide; the moved point's path is the second
+// guide. The section runs from the moved point so that the sweep's iso-curve at
+// u = 0 is that path. Null when it cannot be made (the guide then stays
+// missing, and the sweep fails its first cut).
+CALC_CURVE_struct_s* MakeSecondGuide(CALC_CURVE_struct_s* guide, int law, int polynomial, const double tolerances[2],
+                                     int version) {
+    double box[2];
+    if (guide == nullptr || MODL_law_f_val_box(law, box) != 0) return nullptr;
+    const double d = 0.5 * (box[0] + box[1]);
+    double range[2], start[6], end[6];
+    evcrvp(guide, range);
+    if (evcrve(guide, 1, range[0], start) != 0 || evcrve(guide, 1, range[1], end) != 0) return nullptr;
+    int converted = 0;
+    CurvePtr record(em0960(guide, 1, &converted));
+    if (!record) return nullptr;
+    bool closed = false;
+    const bool current = version >= kSecondGuideVersion;
+    if (current && record->closure == 1) {
+        if (em0943(record.get()) != 0) return nullptr;
+        closed = true;
+    } else if (current && Orvo::Math::Distance(start, end) <= tolerances[0]) {
+        double* last = record->poles + 4 * (record->pole_count - 1);
+        std::copy(record->poles, record->poles + 4, last);
+        closed = true;
+    }
+    double n[3], unit_n[3], unit_t[4];
+    if (!AcrossTheGuide(guide, range, start + 3, end + 3, version, n) ||
+        !Orvo::Math::Unit(n, Orvo::Numera::kZeroVectorTolerance, unit_n) ||
+        !Orvo::Math::Unit(start + 3, Orvo::Numera::kZeroVectorTolerance, unit_t))
+        return nullptr;
+    unit_t[3] = Dot(unit_t, start);
+    const double data[6] = {
+        start[0] + d * unit_n[0], start[1] + d * unit_n[1], start[2] + d * unit_n[2], start[0], start[1], start[2]};
+    // The section's tolerance; the sweep along the guide keeps the distance
+    // tolerance at every version.
+    const double tolerance = tolerances[0];
+    const double section_tolerances[2] = {current ? tolerance : kSecondGuideEarlyTolerance,
+                                          tolerances[1] > 0.0 ? tolerances[1] : kDefaultAngleDegrees};
+    int error = 0;
+    CurvePtr section(BSRF_crv_by_rho_pts(3, 1, polynomial, unit_t, data, d, section_tolerances, &error));
+    if (!section || error != 0) return nullptr;
+    int status = 0;
+    SurfacePtr swept(bs_swp_smp_guide(section.get(), record.get(), unit_n, tolerance, &status));
+    if (!swept) return nullptr;
+    CurvePtr second(em0918(swept.get(), 1, 0.0));
+    if (!second) return nullptr;
+    if (current && closed && second->closure != 1) {
+        double* last = second->poles + 4 * (second->pole_count - 1);
+        double a[3], b[3];
+        for (int k = 0; k < 3; ++k) a[k] = second->poles[k] / second->poles[3], b[k] = last[k] / last[3];
+        if (Orvo::Math::Distance(a, b) <= 2.0 * tolerance) std::copy(second->poles, second->poles + 4, last);
+    }
+    BCURVE_DATA* raw = second.release();
+    CALC_CURVE_struct_s* made = ev09p1(raw);
+    if (made == nullptr) ev0952(raw);
+    return made;
+}
+
 bool IsBridge(int family, int method) { return (family == 1 && method == 12) || (family == 2 && method == 4); }
 
 // The skin through the current sections; null with *skin_error on failure.
@@ -350,6 +482,60 @@ int StatusOf(int code) {
     }
 }
 
+// Status 0, the surface raised to order 6 along the sections for polynomial
+// option 2 (kept as it is when that fails), and the apex curve when asked.
+BSURF_DATA* Finish(SurfacePtr surface, int polynomial, int apex_request, int* status, BCURVE_DATA** apex_curve) {
+    *status = 0;
+    if (polynomial == 2 && surface->order_u < 6) {
+        const int orders[2] = {6, surface->order_v};
+        int error = 0;
+        if (BSURF_DATA* raised = em4350(surface.get(), orders, &error)) surface.reset(raised);
+    }
+    if (apex_request != 0) *apex_curve = ApexCurve(surface.get(), polynomial);
+    return surface.release();
+}
+
+// The builder's call-back: the section at station fraction s, the first and
+// the last station being the sweep's end sections. Errors of the section pass
+// through the builder to conic_bsurf.
+void conic_bsurf_section_callback(void* context, double s, const double*, const double*, int, const double*,
+                                  BCURVE_DATA** result, int* status) {
+    auto* sweep = static_cast<Sweep*>(context);
+    const Position where = s <= 0.0 ? Position::kFirst : s >= 1.0 ? Position::kLast : Position::kMiddle;
+    *result = sweep->Section(s, where).release();
+    *status = 0;
+}
+
+// The sweeper sectioning: the installed builder places the sections along the
+// spine. Builder errors 1 to 3 (bad input, a guide point not found, no
+// section) give status 2; any other, a null surface or no builder, status 7.
+BSURF_DATA* BuildBySweeper(Sweep& sweep, int apex_request, int* status, BCURVE_DATA** apex_curve, bool sixth_order) {
+    const BSRF_section_surface_builder_t builder = BSRF_ask_section_surface_builder();
+    if (builder == nullptr) {
+        *status = 7;
+        return RDEBUG_REFUSE(nullptr, "conic_bsurf", "no section-surface builder is installed");
+    }
+    const int options[8] = {0, 0, 0, 0, 0, 0, 0, kSweeperVersion};
+    const double tolerances[3] = {sweep.tolerances[0], sweep.tolerances[1], sweep.tolerances[1]};
+    const double values[2] = {1.0, 1.0};
+    int error = 0;
+    SurfacePtr surface(builder(&sweep, &conic_bsurf_section_callback, sweep.spine, g_sweep.guide_count,
+                               const_cast<CALC_CURVE_struct_s**>(sweep.guides), tolerances, options,
+                               sixth_order ? kBuilderSixthOrderDegree : kBuilderDegree, values, &error));
+    if (!surface || error != 0) {
+        *status = error >= 1 && error <= 3 ? 2 : 7;
+        return nullptr;
+    }
+    // Sixth-order sections across the surface: the builder fits its own
+    // degree, which is raised (the shape kept; as it was when that fails).
+    if (sixth_order && surface->order_v < kSixthOrder) {
+        const int orders[2] = {surface->order_u, kSixthOrder};
+        int raise_error = 0;
+        if (BSURF_DATA* raised = em4350(surface.get(), orders, &raise_error)) surface.reset(raised);
+    }
+    return Finish(std::move(surface), sweep.polynomial, apex_request, status, apex_curve);
+}
+
 BSURF_DATA* Build(Sweep& sweep, int apex_request, int* status, BCURVE_DATA** apex_curve, int version,
                   bool sixth_order) {
     // The bridges' angle threshold.
@@ -365,7 +551,9 @@ BSURF_DATA* Build(Sweep& sweep, int apex_request, int* status, BCURVE_DATA** ape
     if (spine_limits(sweep.spine, sweep.sense, g_sweep.guide_count, sweep.guides, sweep.spine_range,
                      g_sweep.guide_ranges.data(), &closed) != 0)
         Raise(kIllegalSpine, "Illegal spine defined.");
-    const int order = sixth_order && version >= kSixthOrderVersion ? 6 : 4;
+    const int order = sixth_order && version >= kSixthOrderVersion ? kSixthOrder : 4;
+    if (version >= kSweeperVersion)
+        return BuildBySweeper(sweep, apex_request, status, apex_curve, order == kSixthOrder);
     const int first_count = order + (closed ? 1 : 0);
     for (int i = 0; i < first_count; ++i) {
         const double x = static_cast<double>(i) / (first_count - 1);
@@ -410,16 +598,7 @@ BSURF_DATA* Build(Sweep& sweep, int apex_request, int* status, BCURVE_DATA** ape
                 return nullptr;
             }
         }
-        if (!inserted) {
-            *status = 0;
-            if (sweep.polynomial == 2 && surface->order_u < 6) {
-                const int orders[2] = {6, surface->order_v};
-                int error = 0;
-                if (BSURF_DATA* raised = em4350(surface.get(), orders, &error)) surface.reset(raised);
-            }
-            if (apex_request != 0) *apex_curve = ApexCurve(surface.get(), sweep.polynomial);
-            return surface.release();
-        }
+        if (!inserted) return Finish(std::move(surface), sweep.polynomial, apex_request, status, apex_curve);
         if (ABORT_ask_flag_status() != 0) {
             ABORT_clear_abort();
             *status = 9;
@@ -461,6 +640,17 @@ BSURF_DATA* conic_bsurf(int family, int method, int polynomial, CALC_CURVE_struc
             source.surface = faces != nullptr ? faces[k] : nullptr;
             if (source.surface != nullptr) source.samples.reset(em0159(source.surface, &source.sample_count));
         }
+    }
+    // Family 1 method 15 without its second guide makes one from the first;
+    // it is released with the sweep.
+    CALC_CURVE_struct_s* arc_guides[2] = {nullptr, nullptr};
+    EVC_scoped_curve made_guide(nullptr);
+    if (family == 1 && method == kArcByRadiusMethod && guides != nullptr && guides[0] != nullptr &&
+        guides[1] == nullptr) {
+        made_guide.curve = MakeSecondGuide(guides[0], laws[1], polynomial, tolerances, laws[4]);
+        arc_guides[0] = guides[0];
+        arc_guides[1] = made_guide.curve;
+        guides = arc_guides;
     }
     Sweep sweep{family,
                 method,

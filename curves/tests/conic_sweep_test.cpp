@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "calculus/evaluator.h"
+#include "calculus/section_surface.h"
 #include "calculus/surface.h"
 #include "curves/conic_sections.h"
 #include "numera/vector.h"
@@ -40,12 +41,13 @@ struct Result {
     int status = 99;
 };
 
-Result Sweep(const Line& g0, const Line& g1, const Line& spine, double radius, double tolerance = 1e-5) {
+Result Sweep(const Line& g0, const Line& g1, const Line& spine, double radius, double tolerance = 1e-5, int version = 0,
+             int sixth_order = 0) {
     const int law = MODL_law_create_constant(radius);
     CALC_CURVE_struct_s* guides[2] = {g0.curve, g1.curve};
     SURF* faces[2] = {nullptr, nullptr};
     const double tolerances[2] = {tolerance, 0.5};
-    const int laws[6] = {0, law, 0, 0, 0, 0};
+    const int laws[6] = {0, law, 0, 0, version, sixth_order};
     Result r;
     BCURVE_DATA* apex = nullptr;
     r.surface.reset(conic_bsurf(1, 11, 0, guides, faces, spine.curve, 1, tolerances, 1, 0, nullptr, laws, &r.status,
@@ -173,6 +175,155 @@ TEST(ConicSweep, AbortEndsTheRefinementAndARetryStartsClean) {
     ASSERT_EQ(again.surface->num_poles_v, fresh.surface->num_poles_v);
     for (int j = 0; j < again.surface->num_poles_v; ++j)
         for (int i = 0; i < 16; ++i) EXPECT_EQ(again.surface->poles[j][i], fresh.surface->poles[j][i]);
+}
+
+// From version 40 the installed section-surface builder places the sections;
+// below it the sweep refines its own. Both meet the tolerance on converging
+// guides, and the sections' own failures keep their statuses through the
+// builder.
+struct CountingBuilder {
+    static inline BSRF_section_surface_builder_t installed = nullptr;
+    static inline int calls = 0, forced_status = 0;
+    static BSURF_DATA* Build(void* context, BSRF_section_callback_t callback, CALC_CURVE_struct_s* path, int count,
+                             CALC_CURVE_struct_s** curves, const double* tolerances, const int* options, int option2,
+                             const double* values, int* status) {
+        ++calls;
+        if (forced_status != 0) {
+            *status = forced_status;
+            return nullptr;
+        }
+        return installed(context, callback, path, count, curves, tolerances, options, option2, values, status);
+    }
+    CountingBuilder() {
+        installed = BSRF_ask_section_surface_builder();
+        calls = forced_status = 0;
+        BSRF_set_section_surface_builder(&Build);
+    }
+    ~CountingBuilder() { BSRF_set_section_surface_builder(installed); }
+};
+
+TEST(ConicSweep, SectionsPlacedByTheBuilderFromVersion40) {
+    const Pt a0{1, 0, 0}, a1{1, 0, 10}, b0{-1, 1, 0}, b1{0, 0.5, 10};
+    const Line g0(a0, a1), g1(b0, b1), spine({0, 0, 0}, {0, 0, 10});
+    ASSERT_NE(BSRF_ask_section_surface_builder(), nullptr);  // the surfaces install it
+    CountingBuilder counting;
+    for (int version : {39, 40})
+        for (int sixth : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << "version " << version << " sixth order " << sixth);
+            testsupport::MemoryBalance balance;
+            counting.calls = 0;
+            Result r = Sweep(g0, g1, spine, 1.5, 1e-4, version, sixth);
+            ASSERT_EQ(r.status, 0);
+            EXPECT_EQ(counting.calls, version >= 40 ? 1 : 0);
+            EXPECT_EQ(r.surface->order_v, sixth ? 6 : 4);
+            EXPECT_LT(LargestOffSection(r.surface.get(), a0, a1, b0, b1, 1.5), 1e-4);
+            // v runs from the first section in the sweep's sense
+            EXPECT_LT(Orvo::Math::Distance(At(r.surface.get(), 0.0, 0.0).data(), a0.data()), 1e-9);
+            EXPECT_LT(Orvo::Math::Distance(At(r.surface.get(), 1.0, 1.0).data(), b1.data()), 1e-9);
+            ASSERT_NE(r.apex, nullptr);
+            EXPECT_EQ(conic_bcurv_ask_state().version, 0);
+        }
+}
+
+TEST(ConicSweep, StatusesThroughTheBuilder) {
+    struct Case {
+        const char* what;
+        Pt a0, a1, b0, b1;
+        double radius;
+        int forced;  // the builder's own status, 0 to run it
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"builder refuses its input", {1, 0, 0}, {1, 0, 10}, {0, 1, 0}, {0, 1, 10}, 1.0, 1, 2},
+        {"builder finds no guide point", {1, 0, 0}, {1, 0, 10}, {0, 1, 0}, {0, 1, 10}, 1.0, 2, 2},
+        {"builder's loft fails", {1, 0, 0}, {1, 0, 10}, {0, 1, 0}, {0, 1, 10}, 1.0, 4, 7},
+        {"guides crossing in the middle", {1, 0, 0}, {-1, 0, 10}, {-1, 0, 0}, {1, 0, 10}, 2.0, 0, 13},
+        {"radius below half the chord", {1, 0, 0}, {1, 0, 10}, {-1, 0, 0}, {-1, 0, 10}, 0.5, 0, 12},
+    };
+    CountingBuilder counting;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::MemoryBalance balance;
+        counting.forced_status = c.forced;
+        const Line g0(c.a0, c.a1), g1(c.b0, c.b1), spine({0, 0, 0}, {0, 0, 10});
+        Result r = Sweep(g0, g1, spine, c.radius, 1e-5, 40);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.surface, nullptr);
+        EXPECT_EQ(r.apex, nullptr);
+    }
+    // Without a builder the sweep cannot place its sections.
+    BSRF_set_section_surface_builder(nullptr);
+    const Line g0({1, 0, 0}, {1, 0, 10}), g1({0, 1, 0}, {0, 1, 10}), spine({0, 0, 0}, {0, 0, 10});
+    EXPECT_EQ(Sweep(g0, g1, spine, 1.0, 1e-5, 40).status, 7);
+}
+
+// Family 1 method 15 (an arc by radius between two guides) with its second
+// guide missing makes it from the first: the start moved by the radius across
+// the guide's start tangent, carried along the guide. A straight guide along
+// the spine gets the parallel line at that distance (x = 1 + d here). A second
+// guide that cannot be made leaves the first cut failing (status 1).
+TEST(ConicSweep, ArcByRadiusMakesItsMissingSecondGuide) {
+    const Line g0({1, 0, 0}, {1, 0, 10}), spine({0, 0, 0}, {0, 0, 10});
+    const double tolerances[2] = {1e-6, 0.5};
+    SURF* faces[2] = {nullptr, nullptr};
+    for (int version : {0, 9, 40}) {
+        SCOPED_TRACE(version);
+        testsupport::MemoryBalance balance;
+        const double d = 1.5;
+        const int law = MODL_law_create_constant(d);
+        const int laws[6] = {0, law, 0, 0, version, 0};
+        CALC_CURVE_struct_s* guides[2] = {g0.curve, nullptr};
+        Result r;
+        r.surface.reset(conic_bsurf(1, 15, 0, guides, faces, spine.curve, 1, tolerances, 0, 0, nullptr, laws, &r.status,
+                                    nullptr, nullptr));
+        MODL_law_delete(law);
+        ASSERT_EQ(r.status, 0);
+        EXPECT_EQ(guides[1], nullptr);  // the caller's array is not written
+        for (double v : {0.0, 0.4, 1.0}) {
+            const Pt first = At(r.surface.get(), 0.0, v), second = At(r.surface.get(), 1.0, v);
+            EXPECT_NEAR(first[0], 1.0, 1e-9);
+            EXPECT_NEAR(second[0], 1.0 + d, 1e-6);
+            EXPECT_NEAR(second[1], 0.0, 1e-6);
+            EXPECT_NEAR(second[2], first[2], 1e-6);
+            // the section between them is an arc of radius d
+            const Pt middle = At(r.surface.get(), 0.5, v);
+            const double sagitta = d - std::sqrt(d * d - 0.25 * d * d);
+            EXPECT_NEAR(std::fabs(middle[1]), sagitta, 1e-6);
+        }
+    }
+    // A curved guide in the plane y = 0: the second guide is it moved by d
+    // along the plane's normal.
+    for (int version : {0, 40}) {
+        SCOPED_TRACE(version);
+        testsupport::MemoryBalance balance;
+        EVC_scoped_curve curved(ev09p1(testsupport::MakePolynomialCurve(
+            4, {0, 0, 0, 0, 1, 1, 1, 1}, {{1, 0, 0}, {1.5, 0, 3}, {0.7, 0, 7}, {1, 0, 10}})));
+        ASSERT_NE(curved.curve, nullptr);
+        const double d = 0.5;
+        const int law = MODL_law_create_constant(d);
+        const int laws[6] = {0, law, 0, 0, version, 0};
+        CALC_CURVE_struct_s* guides[2] = {curved.curve, nullptr};
+        Result r;
+        r.surface.reset(conic_bsurf(1, 15, 0, guides, faces, spine.curve, 1, tolerances, 0, 0, nullptr, laws, &r.status,
+                                    nullptr, nullptr));
+        MODL_law_delete(law);
+        ASSERT_EQ(r.status, 0);
+        for (double v : {0.0, 0.3, 0.7, 1.0}) {
+            const Pt first = At(r.surface.get(), 0.0, v), second = At(r.surface.get(), 1.0, v);
+            EXPECT_NEAR(std::fabs(second[1] - first[1]), d, 1e-5);
+            EXPECT_NEAR(second[0], first[0], 1e-5);
+            EXPECT_NEAR(second[2], first[2], 1e-5);
+        }
+    }
+    // A law that does not exist gives no second guide.
+    testsupport::MemoryBalance balance;
+    const int laws[6] = {0, 987654, 0, 0, 0, 0};
+    CALC_CURVE_struct_s* guides[2] = {g0.curve, nullptr};
+    int status = 99;
+    EXPECT_EQ(conic_bsurf(1, 15, 0, guides, faces, spine.curve, 1, tolerances, 0, 0, nullptr, laws, &status, nullptr,
+                          nullptr),
+              nullptr);
+    EXPECT_EQ(status, 1);
 }
 
 TEST(ConicSweep, NearNormalFaceLists) {

@@ -18,9 +18,12 @@
 
 namespace {
 
-using Solver = int (*)(const CONSTR_MNGMT_data_t*, double[3], double[3], MTX3_s*, int*);
+using Solver = CONSTR_PLANE_solver_fn_t;
 
 constexpr int kRefused = -1;
+
+// A solver standing in for the constraint manager's (see the header).
+Solver g_solverStandIn = nullptr;
 
 // Whether the record holds exactly `count` geometries, each with its tag.
 bool HasGeometries(const CONSTR_OLDER_data_t* data, int count, const char* callback) {
@@ -94,7 +97,7 @@ int Solve(CONSTR_OLDER_data_t* data, Solver solver, const CONSTR_OLDER_data_t* s
     CONSTR_MNGMT_data_t current;
     ToCurrent(solved ? *solved : *data, current);
     int error = 0;
-    const int status = solver(&current, point, normal, &matrix, &error);
+    const int status = (g_solverStandIn ? g_solverStandIn : solver)(&current, point, normal, &matrix, &error);
     // A solver's error word is raised as its own code (the older build's way),
     // before anything of the record changes.
     if (error != 0) ERROR_raise("constr_plane_callbacks", __LINE__, error, "Error during evaluate");
@@ -184,6 +187,8 @@ int PrincipalPlane(CONSTR_OLDER_data_t* data, bool work, const char* callback) {
 }
 
 }  // namespace
+
+void CONSTR_PLANE_set_solver_stand_in(CONSTR_PLANE_solver_fn_t solver) { g_solverStandIn = solver; }
 
 extern "C" {
 

@@ -2,7 +2,9 @@
 // kinds each type gives its constraints, the reversal of the solved plane, the
 // principal planes, and the refusals that leave the record as it was (counted
 // geometries and null tags at every checking level, kinds that do not fit the
-// type, principal planes of other types).
+// type, principal planes of other types); solver statuses other than 0, 1 and 2,
+// which a solver standing in for the constraint manager gives, as -1 from the
+// callbacks and as a failed update of an inferred plane.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,6 +12,14 @@
 #include <vector>
 
 #include "bedrock/error.h"
+#include "core/es_point.h"
+#include "core/startup.h"
+#include "docu/part.h"
+#include "docu/so.h"
+#include "frames/PLANE.h"
+#include "frames/plane.h"
+#include "solidshape/constr_plane_geometry.h"
+#include "solidshape/constr_plane_methods.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
 #include "legacy/constr_plane_callbacks.h"
@@ -237,6 +247,80 @@ TEST_F(ConstrPlaneOnFace, ThePlaneAtAPointOnAFace) {
     const CONSTR_OLDER_data_t before = data;
     EXPECT_EQ(testsupport::CodeOf([&] { CONSTR_PLANE_pt_on_surf(&data); }), CONSTR_OLDER_ERR_FACE_DIRECTION);
     EXPECT_TRUE(Same(data, before));
+}
+
+// A solver standing in for a constraint manager that answers `status`, writing
+// into the outputs as a solver that fails may.
+struct SolverStandIn {
+    static inline int status = 0, calls = 0;
+    static int Solve(const CONSTR_MNGMT_data_t*, double point[3], double normal[3], MTX3_s* matrix, int* error) {
+        ++calls;
+        point[0] = 42;
+        normal[0] = 0.5;
+        matrix->m[0] = 7;
+        *error = 0;
+        return status;
+    }
+    explicit SolverStandIn(int answer) {
+        status = answer;
+        calls = 0;
+        CONSTR_PLANE_set_solver_stand_in(&Solve);
+    }
+    ~SolverStandIn() { CONSTR_PLANE_set_solver_stand_in(nullptr); }
+};
+
+TEST_F(ConstrPlaneCallbacks, SolverStatusesOtherThanZeroOneAndTwoComeBackAsRefusals) {
+    const Geometry p{point, CONSTR_OLDER_GEOM_POINT}, a{axis, 4};
+    struct Case {
+        int solver, result;
+    };
+    const Case cases[] = {{0, 0}, {1, 1}, {2, 2}, {5, -1}, {3, -1}, {-4, -1}};
+    for (const Case& c : cases) {
+        SolverStandIn standIn(c.solver);
+        for (auto callback : {CONSTR_PLANE_inferred, CONSTR_PLANE_pt_dir}) {
+            SCOPED_TRACE(c.solver);
+            CONSTR_OLDER_data_t data = Record({p, a});
+            EXPECT_EQ(callback(&data), c.result);
+            EXPECT_EQ(data.previous_plane[0], 9.0);
+            // Only a solved plane is stored.
+            EXPECT_EQ(data.point[0], c.solver == 1 ? 42.0 : 9.0);
+            EXPECT_EQ(data.matrix[0], c.solver == 1 ? 7.0 : 1.0);
+        }
+    }
+}
+
+// An inferred plane of the older build solves through its callback: a status 5
+// of the solver fails the plane's update, which keeps the plane where it was.
+TEST(ConstrPlaneInferred, SolverStatus5FailsThePlanesUpdate) {
+    LIBFIGUR_init_zwufun();
+    const std::string path = std::string(::testing::TempDir()) + "older_inferred_status5.prt";
+    std::remove(path.c_str());
+    const tag_t part = PART_create_part(path.c_str(), PART_UNITS_MM, nullptr);
+    CONTEXT_set_work_part(part);
+    tag_t points[3];
+    const double at[3][3] = {{0, 0, 0}, {1, 0, -1}, {0, 1, -1}};
+    for (int i = 0; i < 3; ++i) ES_create_point_in_part(part, at[i], &points[i]);
+    const tag_t plane = OM_ask_object_tag(
+        Orvo::PLANEFactory::from_point_and_direction(part, {0, 0, 0}, {0, 0, 1}, SO_update_within_modeling));
+    CONSTR_MNGMT_data_t record;
+    PLANE__ask_data(plane, &record);
+    CONSTR_MNGMT_plane_set_geometry(&record, 3, points);
+    record.method_type = CONSTR_METHOD_INFERRED;
+    PLANE__set_data(plane, &record);
+    {
+        SolverStandIn standIn(5);
+        SO_update_called_from_replace(plane, SO_update_within_modeling);
+        EXPECT_GT(SolverStandIn::calls, 0);
+        PLANE__ask_data(plane, &record);
+        EXPECT_EQ(record.normal[0], 0.0);  // as made
+        EXPECT_EQ(record.normal[1], 0.0);
+        EXPECT_EQ(record.normal[2], 1.0);
+    }
+    SO_update_called_from_replace(plane, SO_update_within_modeling);
+    PLANE__ask_data(plane, &record);
+    EXPECT_NEAR(std::abs(record.normal[2]), 1 / std::sqrt(3.0), 1e-12);  // through the three points
+    PART_close(part);
+    std::remove(path.c_str());
 }
 
 }  // namespace

@@ -396,7 +396,10 @@ TEST_F(IntersectionPoints, ExtensionMeetsOnTheCarriersOfTwoLines) {
 // the older form (the mark cleared) takes any answer but a failure, so skew and
 // parallel lines give the middle of their closest approach. Lines that meet on
 // their carriers are met by the record whatever the form. A failed update keeps
-// the last position.
+// the last position. Asking for the display-box check too changes neither
+// outcome: the line-line answer is taken only as a crossing of the segments,
+// which the record meets first, and a point on finite segments always fits
+// the displayed part's box.
 TEST_F(IntersectionPoints, ExtensionReadsTheLineLineAnswerByItsForm) {
     const tag_t a = Line(0, 0, 0, 1, 0, 0), b = Line(3, 1, 0, 3, 2, 0);
     const tag_t point = PointCreateTwoCurvesExtension(part, kNow, a, b, NULL_TAG, NULL_TAG);
@@ -413,6 +416,24 @@ TEST_F(IntersectionPoints, ExtensionReadsTheLineLineAnswerByItsForm) {
     const Case cases[] = {
         {"current form, carriers cross", SO_PARMS_STATUS_CURRENT_FORM, {3, 1, 0}, {3, 2, 0}, true, {3, 0, 0}},
         {"current form, skew", SO_PARMS_STATUS_CURRENT_FORM, {3, 1, 1}, {3, 2, 1}, false, {}},
+        {"current form and box check, carriers cross",
+         SO_PARMS_STATUS_CURRENT_FORM | SO_PARMS_STATUS_CHECK_DISPLAY_BOX,
+         {4, 1, 0},
+         {4, 2, 0},
+         true,
+         {4, 0, 0}},
+        {"current form and box check, segments cross",
+         SO_PARMS_STATUS_CURRENT_FORM | SO_PARMS_STATUS_CHECK_DISPLAY_BOX,
+         {0.5, -1, 0},
+         {0.5, 1, 0},
+         true,
+         {0.5, 0, 0}},
+        {"current form and box check, skew",
+         SO_PARMS_STATUS_CURRENT_FORM | SO_PARMS_STATUS_CHECK_DISPLAY_BOX,
+         {3, 1, 1},
+         {3, 2, 1},
+         false,
+         {}},
         {"older form, skew", 0, {3, 1, 1}, {3, 2, 1}, true, {2, 0.5, 0.5}},
         {"older form, parallel", 0, {2, 1, 0}, {3, 1, 0}, true, {1.5, 0.5, 0}},
         {"older form, carriers cross", 0, {2, 1, 0}, {2, 2, 0}, true, {2, 0, 0}},

@@ -250,20 +250,43 @@ TEST(BasicPositionEvaluator, RefitsReproduceWhatTheirSpaceHolds) {
 
 TEST(BasicPositionEvaluator, NormalsAtSurfacePoles) {
     // The normal at a pole is the surface's unit normal at the pole's Greville
-    // point (OpenCASCADE's here), for a face that runs with its surface. The
-    // kernel turns every planar face of a block outward along its surface, so
-    // the block's faces all do (checked from the block's centre); a face that
-    // runs against its surface cannot be made here.
+    // point (OpenCASCADE's here), reversed when the face runs against its
+    // surface. The kernel turns every planar face of a block outward along its
+    // surface, so the block's faces all run with it (checked from the block's
+    // centre). The cone of a loft between two circles whose axes point down
+    // runs against its surface: the surface's normal points into the solid.
     PXSFAC_set_part_to_kernel(0.001);
     const int block = testsupport::SolidBlockMm(10.0);
     ASSERT_NE(block, 0);
-    std::vector<tag_t> faces;
+    const TK_AXIS2_sf_s low{{{0, 0, 0}}, {{0, 0, -1}}, {{1, 0, 0}}}, high{{{0, 0, 0.01}}, {{0, 0, -1}}, {{1, 0, 0}}};
+    int profiles[2] = {testsupport::Circle(low, 0.01), testsupport::Circle(high, 0.007)};
+    int frustum = 0;
+    ASSERT_EQ(TK_BODY_make_lofted(2, profiles, &frustum), TK_ERROR_no_errors);
+    TK_ENTITY_delete(2, profiles);
+    struct Face {
+        tag_t tag;
+        double centre[3];  // a point inside the solid the face bounds
+        int reversed;
+    };
+    std::vector<Face> faces;
     tag_t next = 7000;
     for (int face : testsupport::FacesOf(block)) {
         PX_set_ptag_of_zw_eid(next, face);
-        faces.push_back(next++);
+        faces.push_back({next++, {5.0, 5.0, 5.0}, 0});
     }
     ASSERT_EQ(faces.size(), 6u);
+    for (int face : testsupport::FacesOf(frustum)) {
+        int surf = 0;
+        TK_LOGICAL_t against = 0;
+        TK_CLASS_t kind = 0;
+        ASSERT_EQ(TK_FACE_ask_oriented_surf(face, &surf, &against), TK_ERROR_no_errors);
+        ASSERT_EQ(TK_ENTITY_ask_class(surf, &kind), TK_ERROR_no_errors);
+        if (kind != TK_CLASS_cone) continue;
+        ASSERT_TRUE(against);
+        PX_set_ptag_of_zw_eid(next, face);
+        faces.push_back({next++, {0.0, 0.0, 5.0}, 1});
+    }
+    ASSERT_EQ(faces.size(), 7u);
 
     std::vector<testsupport::P4> pts;
     for (int j = 0; j < 4; ++j)
@@ -275,13 +298,16 @@ TEST(BasicPositionEvaluator, NormalsAtSurfacePoles) {
     const int size[2] = {5, 4};
 
     Evaluator ev;
-    for (tag_t face : faces) {
+    for (const Face& face : faces) {
+        SCOPED_TRACE(face.tag);
         double mid[3], along[3];
         int flag = -1;
-        ASSERT_EQ(PX_ask_face_normal_at_midpoint(face, mid, along, &flag), 0);
-        const double out[3] = {mid[0] - 5.0, mid[1] - 5.0, mid[2] - 5.0};  // from the block's centre
-        ASSERT_GT(Orvo::Math::Dot(along, out), 0.0);
-        ASSERT_EQ(flag, 0);
+        ASSERT_EQ(PX_ask_face_normal_at_midpoint(face.tag, mid, along, &flag), 0);
+        ASSERT_EQ(flag, face.reversed);
+        // The surface's normal leaves the solid exactly when the face runs with it.
+        const double out[3] = {mid[0] - face.centre[0], mid[1] - face.centre[1], mid[2] - face.centre[2]};
+        EXPECT_EQ(Orvo::Math::Dot(along, out) > 0.0, face.reversed == 0);
+        const double sign = face.reversed ? -1.0 : 1.0;
         for (int index : {0, 7, 13, 19}) {
             SCOPED_TRACE(index);
             const int i = index / size[1], j = index % size[1];
@@ -291,17 +317,18 @@ TEST(BasicPositionEvaluator, NormalsAtSurfacePoles) {
             reference->D1(u, v, p, du, dv);
             const gp_Dir normal(du.Crossed(dv));
             double n[3];
-            ev.e->EvaluateNormalDirectionForBsrf(face, surface.get(), size, index, n);
-            ExpectNear({n[0], n[1], n[2]}, {normal.X(), normal.Y(), normal.Z()});
+            ev.e->EvaluateNormalDirectionForBsrf(face.tag, surface.get(), size, index, n);
+            ExpectNear({n[0], n[1], n[2]}, {sign * normal.X(), sign * normal.Y(), sign * normal.Z()});
         }
     }
 
     // No face or no record: the output is not touched.
     double n[3] = {7, 7, 7};
     ev.e->EvaluateNormalDirectionForBsrf(NULL_TAG, surface.get(), size, 0, n);
-    ev.e->EvaluateNormalDirectionForBsrf(faces[0], nullptr, size, 0, n);
+    ev.e->EvaluateNormalDirectionForBsrf(faces[0].tag, nullptr, size, 0, n);
     ExpectNear({n[0], n[1], n[2]}, {7, 7, 7});
 
-    TK_ENTITY_delete(1, &block);
-    for (tag_t t : faces) PX_forget_zw_eid(t);
+    const int bodies[2] = {block, frustum};
+    TK_ENTITY_delete(2, bodies);
+    for (const Face& face : faces) PX_forget_zw_eid(face.tag);
 }

@@ -603,8 +603,9 @@ BSURF_DATA* BSRF_cre_sec_bsurf(void* context, BSRF_section_callback_t callback, 
                                int curve_count, CALC_CURVE_struct_s** curves, const double* tolerances, const int*, int,
                                const double*, int* status) {
     *status = 1;
-    if (!callback || !path || curve_count < 1 || curve_count > 4 || !curves)
-        return RDEBUG_REFUSE(nullptr, __func__, "no call-back, path or curves");
+    if (!callback || !path || curve_count < 0 || curve_count > BSRF_SECTION_SURFACE_MAX_CURVES ||
+        (curve_count > 0 && !curves))
+        return RDEBUG_REFUSE(nullptr, __func__, "no call-back or path, or %d curves", curve_count);
     for (int g = 0; g < curve_count; ++g)
         if (!curves[g]) return RDEBUG_REFUSE(nullptr, __func__, "curve %d missing", g);
     double range[2];

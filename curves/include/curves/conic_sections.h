@@ -104,6 +104,13 @@ inline constexpr int CONIC_SWEEP_MAX_SECTIONS = 400;
 // family 2 method 6 (no construction) at its first and last section. A
 // family or method out of range, or no spine, gives -1 and null. Errors of
 // other codes are passed on (641139 of a bend correction without its module).
+// From algorithm version 40 (laws element 4) the sections are placed by the
+// section-surface builder the surface constructions install
+// (calculus/section_surface.h) at its stations along the spine, with no
+// refinement of the sweep's own (sixth-order sections: the builder's surface
+// raised to order 6 across them): its errors 1 to 3 give status 2, any other
+// (or no builder) status 7; the sections' own failures give the statuses
+// above. Status 4 and 9 belong to the own refinement of earlier versions.
 // One sweep at a time: the sweep shares module state with conic_bcurv.
 BSURF_DATA* conic_bsurf(int family, int method, int polynomial, CALC_CURVE_struct_s* const* guides,
                         SURF* const faces[2], CALC_CURVE_struct_s* spine, int sense, const double tolerances[2],

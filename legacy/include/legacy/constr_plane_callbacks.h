@@ -77,6 +77,15 @@ static_assert(offsetof(CONSTR_OLDER_data_t, normal) == offsetof(CONSTR_MNGMT_dat
 static_assert(offsetof(CONSTR_OLDER_data_t, matrix) == offsetof(CONSTR_MNGMT_data_t, matrix));
 static_assert(offsetof(CONSTR_OLDER_data_t, plane_extra) == offsetof(CONSTR_MNGMT_data_t, plane_extra));
 
+// The constraint manager's solvers as the callbacks call them (the one each type
+// names). This host's solvers answer 0, 1 or 2 only; a constraint manager may
+// answer other statuses, which the callbacks return as -1 with the record's plane
+// unchanged. A test stands in for such a manager by installing a solver that
+// every callback calls instead of its type's (null removes it).
+using CONSTR_PLANE_solver_fn_t = int (*)(const CONSTR_MNGMT_data_t* data, double point[3], double normal[3],
+                                         MTX3_s* matrix, int* error);
+void CONSTR_PLANE_set_solver_stand_in(CONSTR_PLANE_solver_fn_t solver);
+
 // The callbacks. The choice of the constraint that gets a kind:
 // - pt_axis, pt_per_axis, pt_par_plane, pt_tan_face: the geometry that is not the
 //   point (kind 1) gets 0, 2, 1 or 4;

@@ -80,6 +80,7 @@
 
 #include "calculus/evaluator.h"
 #include "calculus/records.h"
+#include "calculus/section_surface.h"
 
 // Work record of the swept-surface engine. Every curve and array in it belongs
 // to the record: BSRF_swept_init_api_data(1, ...) frees them (curves with
@@ -135,23 +136,20 @@ BSURF_DATA* BSRF_cre_swept_bsurf(SKIN_WORK* work, int* status);
 BSURF_DATA* STYSWEEP_match_scale_cv(const BSURF_DATA* surface, int direction, CALC_CURVE_struct_s* scale_curve,
                                     const int codes[2], const double* tolerance, int* status);
 
-// Call-back of the section engine: place the section for path fraction s.
-// path holds the path's point and unit tangent at s (six doubles);
-// points holds point_count points (three doubles each): the guides' points
-// at that station. The section goes to *result (a new record); a non-zero
-// *status stops the engine.
-using BSRF_section_callback_t = void (*)(void* context, double s, const double* path, const double* reserved,
-                                         int point_count, const double* points, BCURVE_DATA** result, int* status);
-
-// Surface of sections placed by the call-back along the path (over its whole
-// range). At each station the guides' points are where the plane through the
-// path point normal to the path meets each guide (the nearest point when the
-// plane misses it). curve_count guides are taken from `curves` (the rest of
-// the array is not read). tolerances: distance, angle, angle. options (8
-// ints), option2 and values (2 doubles) are accepted as the callers fill them
-// and not read. Statuses: 0; 1 bad input; 2 a guide point not found; the
-// call-back's status; 4 the loft failed. The sections must be compatible (the
-// call-backs place copies of one record).
+// Surface of sections placed by the call-back (calculus/section_surface.h)
+// along the path (over its whole range). At each station the guides' points
+// are where the plane through the path point normal to the path meets each
+// guide (the nearest point when the plane misses it). curve_count guides, 0 to
+// BSRF_SECTION_SURFACE_MAX_CURVES, are taken from `curves` (the rest of the
+// array is not read; null for none). tolerances: distance, angle, angle.
+// options (8 ints), option2 and values (2 doubles) are accepted as the callers
+// fill them and not read. Statuses: 0; 1 bad input; 2 a guide point not
+// found; the call-back's status (3 when it places no section and gives none);
+// 4 the loft failed. An error the call-back raises passes on, the placed
+// sections freed. The sections must be compatible (the call-backs place
+// copies of one record, or single segments of one order). Installed as the
+// evaluators' section-surface builder when the library loads.
+inline constexpr int BSRF_SECTION_SURFACE_MAX_CURVES = 6;
 BSURF_DATA* BSRF_cre_sec_bsurf(void* context, BSRF_section_callback_t callback, CALC_CURVE_struct_s* path,
                                int curve_count, CALC_CURVE_struct_s** curves, const double* tolerances,
                                const int* options, int option2, const double* values, int* status);
