@@ -156,6 +156,57 @@ double circumradius(const gp_Pnt& a, const gp_Pnt& b, const gp_Pnt& c) {
     return area2 <= kTinyArea ? kInfiniteRadius : x * y * z / (2.0 * area2);
 }
 
+// A support surface of a blend and the parameters of the last foot found on
+// it, from which the next foot (of a centre near the last) is searched.
+struct BallSupport {
+    const Entity* entity = nullptr;
+    Handle(Geom_Surface) surface;
+    gp_Pnt2d uv;
+    bool known = false;
+};
+
+// Newton's steps towards the foot of p on the surface from (u, v): the point
+// whose offset to p is normal to the surface. False when they do not settle
+// within the surface's parameter bounds (where a direction is not periodic).
+bool local_foot(const Handle(Geom_Surface) & s, const gp_Pnt& p, gp_Pnt2d& uv) {
+    // Steps that settle the foot far below the kernel's local accuracy.
+    constexpr int kMaxSteps = 20;
+    constexpr double kSettled = 1e-3 * kLocalTolerance;
+    double u0, u1, v0, v1;
+    s->Bounds(u0, u1, v0, v1);
+    double u = uv.X(), v = uv.Y();
+    for (int step = 0; step < kMaxSteps; ++step) {
+        gp_Pnt at;
+        gp_Vec su, sv, suu, svv, suv;
+        s->D2(u, v, at, su, sv, suu, svv, suv);
+        const gp_Vec off(p, at);
+        const double fu = off.Dot(su), fv = off.Dot(sv);
+        const double a = su.Dot(su) + off.Dot(suu), b = su.Dot(sv) + off.Dot(suv), c = sv.Dot(sv) + off.Dot(svv);
+        const double det = a * c - b * b;
+        if (!(det > 0.0) || !(a > 0.0)) return false;
+        const double du = (b * fv - c * fu) / det, dv = (b * fu - a * fv) / det;
+        u += du;
+        v += dv;
+        if ((!s->IsUPeriodic() && (u < u0 || u > u1)) || (!s->IsVPeriodic() && (v < v0 || v > v1))) return false;
+        if (std::fabs(du) * su.Magnitude() + std::fabs(dv) * sv.Magnitude() <= kSettled) {
+            uv.SetCoord(u, v);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The foot of p on the support: searched from the last foot, or over the
+// whole surface (the kernel's projection) for the first and when that search
+// does not settle.
+gp_Pnt support_foot(BallSupport& support, const gp_Pnt& p) {
+    gp_Pnt2d uv = support.uv;
+    if (!support.known || !local_foot(support.surface, p, uv)) uv = surface_uv(*support.entity, p);
+    support.uv = uv;
+    support.known = true;
+    return support.surface->Value(uv.X(), uv.Y());
+}
+
 // A ball centre of the blend moved onto the rolling ball's true path: the
 // point a radius away from both support surfaces. Each step measures the
 // centre against the two surfaces (their nearest points and the unit
@@ -164,7 +215,7 @@ double circumradius(const gp_Pnt& a, const gp_Pnt& b, const gp_Pnt& c) {
 // radius; the centre found from the blend surface starts it. The start is kept
 // when the supports are met at a tangent (the two directions nearly one) or
 // the steps do not settle or lead away from the blend.
-gp_Pnt onto_ball_path(const Entity* supports[2], double r, const gp_Pnt& start) {
+gp_Pnt onto_ball_path(BallSupport supports[2], double r, const gp_Pnt& start) {
     // Steps that settle the centre to well below the kernel's precision.
     constexpr int kMaxSteps = 12;
     constexpr double kSettled = 1e-3 * TK_LINEAR_PRECISION;
@@ -177,9 +228,7 @@ gp_Pnt onto_ball_path(const Entity* supports[2], double r, const gp_Pnt& start) 
         gp_Vec n[2];
         double d[2];
         for (int i = 0; i < 2; ++i) {
-            const gp_Pnt2d uv = surface_uv(*supports[i], c);
-            const gp_Pnt foot = projected_surface(*supports[i])->Value(uv.X(), uv.Y());
-            n[i] = gp_Vec(foot, c);
+            n[i] = gp_Vec(support_foot(supports[i], c), c);
             d[i] = n[i].Magnitude();
             if (d[i] <= kLocalTolerance) return start;
             n[i] /= d[i];
@@ -220,10 +269,13 @@ TK_ERROR_t TK_BLENDSF_ask(TK_ENTITY_t blend_surface, TK_BLENDSF_sf_s* sf) {
         if (under && TK_FACE_ask_surf(under, &sf->supports[i]) != TK_ERROR_no_errors) sf->supports[i] = 0;
     }
     sf->radii[0] = sf->radii[1] = r;
-    const Entity* supports[2] = {sf->supports[0] ? find(sf->supports[0]) : nullptr,
-                                 sf->supports[1] ? find(sf->supports[1]) : nullptr};
-    const bool refine = supports[0] && supports[1] && !projected_surface(*supports[0]).IsNull() &&
-                        !projected_surface(*supports[1]).IsNull();
+    BallSupport supports[2];
+    bool refine = true;
+    for (int i = 0; i < 2; ++i) {
+        supports[i].entity = sf->supports[i] ? find(sf->supports[i]) : nullptr;
+        if (supports[i].entity) supports[i].surface = projected_surface(*supports[i].entity);
+        refine = refine && !supports[i].surface.IsNull();
+    }
 
     // The spine: the ball centres of the blend's cross-sections (circular arcs
     // of the blend radius), each moved onto the path where the ball touches
