@@ -12,12 +12,28 @@
 // from the edge the fillet replaced, and "centerline_deviation", the largest
 // difference of a centerline sample's distance to either construction face from
 // the radius, both over the model size; "rim_deviation" for the rounded rim's
-// sharp edge against its circle.
+// sharp edge against its circle. The free-form rim (a loft through three
+// circles whose top rim is rounded with 0.2 m, a kernel blend surface): the
+// sharp edge and the centerline created, against OpenCASCADE's intersection
+// of the two support surfaces (the plane and the loft, built again by
+// OpenCASCADE through the same circles); "free_form_edge_deviation" against
+// the rim circle, "free_form_centerline_deviation" the largest difference of a
+// centerline sample's distance to either support surface (projected by
+// OpenCASCADE, the surfaces extended past the faces) from the radius, both over
+// the model size (3 m).
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakeWire.hxx>
+#include <BRepOffsetAPI_ThruSections.hxx>
+#include <BRep_Tool.hxx>
 #include <GeomAPI_IntCS.hxx>
 #include <GeomAPI_IntSS.hxx>
+#include <GeomAPI_ProjectPointOnSurf.hxx>
+#include <Geom_Circle.hxx>
 #include <Geom_Line.hxx>
 #include <Geom_Plane.hxx>
 #include <gp_Ax3.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
 #include <gp_Pln.hxx>
 
 #include <algorithm>
@@ -257,6 +273,79 @@ void Rim(benchmark::State& state) {
     PART_close(part);
 }
 
+// The lateral surface of the loft through the circles of the free-form rim,
+// built by OpenCASCADE as the kernel builds its loft.
+Handle(Geom_Surface) LoftTwin() {
+    constexpr double kLoftTolerance = 1e-6;
+    const double z[3] = {0, 1.5, 3}, r[3] = {2, 1.2, 1.5};
+    BRepOffsetAPI_ThruSections loft(Standard_True, Standard_False, kLoftTolerance);
+    for (int i = 0; i < 3; ++i) {
+        Handle(Geom_Circle)
+            circle = new Geom_Circle(gp_Ax2(gp_Pnt(0, 0, z[i]), gp_Dir(0, 0, 1), gp_Dir(1, 0, 0)), r[i]);
+        loft.AddWire(BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(circle).Edge()).Wire());
+    }
+    loft.Build();
+    for (TopExp_Explorer x(loft.Shape(), TopAbs_FACE); x.More(); x.Next()) {
+        Handle(Geom_Surface) s = BRep_Tool::Surface(TopoDS::Face(x.Current()));
+        if (Handle(Geom_Plane)::DownCast(s).IsNull()) return s;
+    }
+    return Handle(Geom_Surface)();
+}
+
+void FreeForm(benchmark::State& state) {
+    static int run = 0;
+    const tag_t part = testsupport::NewPart("virtual_blends_free_form_" + std::to_string(++run));
+    CONTEXT_set_work_part(part);
+    constexpr double kRound = 0.2, kModelSize = 3.0;  // kernel metres
+    int rim = 0;
+    const int body = testsupport::LoftedBodyOfThreeCircles(&rim);
+    TK_BODY_blend_edges(body, 1, &rim, kRound);
+    PX_create_body_entities(part, body);
+    tag_t blend = NULL_TAG;
+    for (int face : testsupport::FacesOf(body)) {
+        int surface = 0;
+        TK_CLASS_t c = 0;
+        TK_FACE_ask_surf(face, &surface);
+        TK_ENTITY_ask_class(surface, &c);
+        if (c == TK_CLASS_blend) blend = pxlook(face);
+    }
+    const Handle(Geom_Surface) supports[2] = {new Geom_Plane(gp_Pln(gp_Pnt(0, 0, 3), gp_Dir(0, 0, 1))), LoftTwin()};
+    tag_t edge = NULL_TAG, centerline = NULL_TAG;
+    OM_undo_mark_t mark = OM_set_undo_mark();
+    bool made = false;
+    const auto ours = [&] {
+        Orvo::WireFrame::CreateVirtualBlendCurve(part, SO_update_within_modeling, blend, 0, &edge);
+        Orvo::WireFrame::CreateVirtualCenterlineCurve(part, SO_update_within_modeling, blend, 0, &centerline);
+        made = true;
+    };
+    const auto prepare = [&] {
+        if (!made) return;
+        OM_rollback_to_mark(mark);
+        mark = OM_set_undo_mark();
+        made = false;
+    };
+    double total = 0;
+    const auto reference = [&] {
+        GeomAPI_IntSS meet(supports[0], supports[1], 1e-7);
+        if (meet.IsDone() && meet.NbLines() > 0) total += meet.Line(1)->LastParameter();
+    };
+    testsupport::InterleavedPair(state, 2, ours, reference, prepare);
+    if (!made) ours();
+    benchmark::DoNotOptimize(total);
+    double worstEdge = 0, worstCentre = 0;
+    for (const auto& p : Samples(edge))
+        worstEdge = std::max(worstEdge, std::hypot(std::hypot(p[0], p[1]) - 1500, p[2] - 3000) * kMm / kModelSize);
+    for (const auto& p : Samples(centerline))
+        for (const Handle(Geom_Surface) & s : supports) {
+            GeomAPI_ProjectPointOnSurf foot(gp_Pnt(p[0] * kMm, p[1] * kMm, p[2] * kMm), s);
+            const double d = foot.NbPoints() > 0 ? foot.LowerDistance() : 1e300;
+            worstCentre = std::max(worstCentre, std::fabs(d - kRound) / kModelSize);
+        }
+    state.counters["free_form_edge_deviation"] = worstEdge;
+    state.counters["free_form_centerline_deviation"] = worstCentre;
+    PART_close(part);
+}
+
 void Register() {
     benchmark::RegisterBenchmark("VirtualBlends/sharp_edges/create", [](benchmark::State& s) {
         Run(s, Kind::CreateEdges);
@@ -268,6 +357,7 @@ void Register() {
         Run(s, Kind::UpdateEdges);
     })->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("VirtualBlends/rim/create", Rim)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("VirtualBlends/free_form/create", FreeForm)->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace

@@ -132,18 +132,25 @@ bool BoundaryMakesCharacterBlend(tag_t face, const std::vector<tag_t>& unders) {
 }  // namespace
 
 bool BlendFaces::IsBlendFace(tag_t face) {
-    const int kernelFace = face ? ES_solid_ask_tavrid_tag(face) : 0;
-    return kernelFace != 0 && Orvo::ModlDirect::FindUtils::IsBlend(kernelFace);
+    return Remembered(&TopologyMemo::isBlend, face, [face] {
+        const int kernelFace = face ? ES_solid_ask_tavrid_tag(face) : 0;
+        return kernelFace != 0 && Orvo::ModlDirect::FindUtils::IsBlend(kernelFace);
+    });
 }
 
 void BlendFaces::FindBlendUnders(tag_t face, std::vector<tag_t>& unders) {
     if (!IsBlendFace(face)) return;
-    TK_FACE_find_blend_unders_r_s result{};
-    if (TK_FACE_find_blend_unders(ES_solid_ask_tavrid_tag(face), &kUndersOptions, &result) != TK_ERROR_no_errors)
-        return;
-    for (int g = 0; g < result.n_groups; ++g)
-        for (int i = 0; i < result.groups[g].n_faces; ++i) unders.push_back(pxlook(result.groups[g].faces[i]));
-    TK_FACE_find_blend_unders_r_f(&result);
+    const std::vector<tag_t> found = Remembered(&TopologyMemo::blendUnders, face, [face] {
+        std::vector<tag_t> list;
+        TK_FACE_find_blend_unders_r_s result{};
+        if (TK_FACE_find_blend_unders(ES_solid_ask_tavrid_tag(face), &kUndersOptions, &result) != TK_ERROR_no_errors)
+            return list;
+        for (int g = 0; g < result.n_groups; ++g)
+            for (int i = 0; i < result.groups[g].n_faces; ++i) list.push_back(pxlook(result.groups[g].faces[i]));
+        TK_FACE_find_blend_unders_r_f(&result);
+        return list;
+    });
+    unders.insert(unders.end(), found.begin(), found.end());
 }
 
 void BlendFaces::FindNonBlendUnders(tag_t face, std::vector<tag_t>& blends, std::vector<tag_t>& nonBlends,
@@ -262,10 +269,9 @@ bool BlendFaces::IsBlendPeriodic(tag_t face) {
 
 bool BlendFaces::IsCornerBlend(tag_t face, bool* isBlend) {
     *isBlend = false;
-    const int kernelFace = face ? ES_solid_ask_tavrid_tag(face) : 0;
-    TK_LOGICAL_t alive = 0;
-    if (kernelFace == 0 || TK_ENTITY_is(kernelFace, &alive) != TK_ERROR_no_errors || !alive) return false;
-    if (!Orvo::ModlDirect::FindUtils::IsBlend(kernelFace)) return false;
+    // A face with a live kernel face that is a blend (the blend test asks
+    // whether the kernel face lives).
+    if (face == NULL_TAG || !IsBlendFace(face)) return false;
     *isBlend = true;
     std::vector<tag_t> unders;
     FindBlendUnders(face, unders);

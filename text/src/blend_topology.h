@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 #include "bedrock/memory.h"
@@ -11,24 +12,68 @@
 
 namespace Orvo::WireFrame {
 
+// What the steps of one evaluation learn about the model around a blend, kept
+// while the evaluation runs: the classification walks ask the same faces for
+// their edges, the same edges for their faces and the same faces whether they
+// are blends many times over, and the model does not change under them. The
+// first memo made on a thread is the active one until it goes; memos made
+// while one is active leave it in place. Without an active memo every
+// question goes to the host.
+class TopologyMemo {
+public:
+    TopologyMemo() : m_owner(s_active == nullptr) {
+        if (m_owner) s_active = this;
+    }
+    ~TopologyMemo() {
+        if (m_owner) s_active = nullptr;
+    }
+    TopologyMemo(const TopologyMemo&) = delete;
+    TopologyMemo& operator=(const TopologyMemo&) = delete;
+
+    static TopologyMemo* Active() { return s_active; }
+
+    std::unordered_map<tag_t, std::vector<tag_t>> faceEdges, edgeFaces, blendUnders;
+    std::unordered_map<tag_t, bool> isBlend;
+
+private:
+    bool m_owner;
+    static inline thread_local TopologyMemo* s_active = nullptr;
+};
+
+// The answer kept in the active memo's map under the key, or the one `ask`
+// gives (kept when a memo is active).
+template <class Value, class Ask>
+Value Remembered(std::unordered_map<tag_t, Value> TopologyMemo::*map, tag_t key, Ask ask) {
+    TopologyMemo* memo = TopologyMemo::Active();
+    if (!memo) return ask();
+    auto& kept = memo->*map;
+    const auto found = kept.find(key);
+    if (found != kept.end()) return found->second;
+    return kept.emplace(key, ask()).first->second;
+}
+
 // The host edges of a face, in the face's order.
 inline std::vector<tag_t> HostEdgesOfFace(tag_t face) {
-    int n = 0;
-    tag_t* edges = nullptr;
-    TX_face_ask_edges_sm(face, &n, &edges);
-    std::vector<tag_t> result(edges, edges + (n > 0 ? n : 0));
-    SM_free(edges);
-    return result;
+    return Remembered(&TopologyMemo::faceEdges, face, [face] {
+        int n = 0;
+        tag_t* edges = nullptr;
+        TX_face_ask_edges_sm(face, &n, &edges);
+        std::vector<tag_t> result(edges, edges + (n > 0 ? n : 0));
+        SM_free(edges);
+        return result;
+    });
 }
 
 // The host faces that meet at an edge.
 inline std::vector<tag_t> HostFacesOfEdge(tag_t edge) {
-    int n = 0;
-    tag_t* faces = nullptr;
-    PX_edge_ask_faces_sm(edge, &n, &faces);
-    std::vector<tag_t> result(faces, faces + (n > 0 ? n : 0));
-    SM_free(faces);
-    return result;
+    return Remembered(&TopologyMemo::edgeFaces, edge, [edge] {
+        int n = 0;
+        tag_t* faces = nullptr;
+        PX_edge_ask_faces_sm(edge, &n, &faces);
+        std::vector<tag_t> result(faces, faces + (n > 0 ? n : 0));
+        SM_free(faces);
+        return result;
+    });
 }
 
 // Whether the kernel tag names a live kernel entity.

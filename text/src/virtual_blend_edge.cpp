@@ -185,6 +185,9 @@ void VirtualBlendEdgeParms::FindTrimObjects(int* faceSetCount, Orvo::OM::Set*** 
 void EvaluateBlendCurvePipeline(VirtualBlendEdgeParms* parms, tag_t* new_curve, bool centerline,
                                 const KernelCurveBuilder& build) {
     *new_curve = NULL_TAG;
+    // The model stands still while the curve is found: what the steps learn
+    // about faces and edges is kept until the evaluation ends.
+    TopologyMemo memo;
     const tag_t blend = parms->GetBlendFace();
     tag_t pair[2];
     {

@@ -10,10 +10,15 @@
 #include "curves/WireFrame_VirtualBlendEdgeParms.h"
 #include "curves/curve_services.h"
 #include "curves/virtual_blend_curves.h"
+#include "docu/docunav_refresh.h"
 #include "docu/part.h"
 #include "docu/so.h"
 #include "docu/update.h"
 #include "docutools/docutools.h"
+#include "instances/occ.h"
+#include "show/show.h"
+#include "show/show_through.h"
+#include "show/view_removal.h"
 #include "solidops/find_utils.h"
 #include "text/blend_edge_curve.h"
 #include "text/blend_faces.h"
@@ -167,6 +172,26 @@ void VirtualBlendEdgeParms::VirtualBlendCurveFindFacesNearPoint(tag_t curve, con
     *count = static_cast<int>(list.size());
     *faces = static_cast<tag_t*>(SM_alloc(sizeof(tag_t) * list.size()));
     std::copy(list.begin(), list.end(), *faces);
+}
+
+void VirtualBlendEdgeParms::SetObjectVisibility(tag_t object, bool show) {
+    if (object == NULL_TAG) return;
+    // The visibility is the prototype's; an occurrence is shown or hidden
+    // through it, and only a smart object has a visibility to set.
+    if (OCC_is_occurrence(object)) object = OCC_ask_prototype_of_occ(object);
+    if (object == NULL_TAG || !SO_is_so(object)) return;
+    if (show) {
+        SO_set_visibility_option(object, 1);
+        DSS_ATTR_set_show_through(&object, 1, true);
+        DSS_REGEN_regen_object(object);
+    } else {
+        DSS_ATTR_set_show_through(&object, 1, false);
+        SO_set_visibility_option(object, 0);
+        DSS_DEL_remove_object_from_all_views(object, true);
+        for (tag_t occurrence : OCC_ask_occurrences_of_entity(object))
+            DSS_DEL_remove_object_from_all_views(occurrence, true);
+    }
+    PN_refresh_for_objects(1, &object);
 }
 
 // ---- The debug driver --------------------------------------------------------------

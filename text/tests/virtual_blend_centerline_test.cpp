@@ -177,10 +177,12 @@ TEST_F(VirtualBlendCenterlineTest, TrimEdgesInOnePlaneAreMetByThatPlane) {
 }
 
 // A free-form blend (a kernel blend surface) of 0.2 m between a lofted side
-// and its top plane: the centerline is the ball's path, 0.2 m from both faces
-// (measured by the kernel's distance query) within the modelling distance
-// tolerance the host curve is fitted to (0.01 mm), and the sharp edge is the
-// top rim the blend replaced (radius 1.5 m at z = 3 m).
+// and its top plane: the centerline is the ball's path, 0.2 m from both
+// construction faces (measured by the kernel's distance query) within the
+// modelling distance tolerance, and from both their surfaces, extended past
+// the faces the fillet trimmed, within 1e-7 of the model's size (3 m); the
+// sharp edge is the top rim the blend replaced (radius 1.5 m at z = 3 m),
+// within the same share of the model's size.
 TEST_F(VirtualBlendCenterlineTest, FreeFormBlendGivesTheBallsPathAndTheRimItReplaced) {
     int rim = 0;
     const int body = testsupport::LoftedBodyOfThreeCircles(&rim);
@@ -192,25 +194,26 @@ TEST_F(VirtualBlendCenterlineTest, FreeFormBlendGivesTheBallsPathAndTheRimItRepl
     ASSERT_NE(centerline, NULL_TAG);
     const VirtualBlendCenterlineParms* parms = Definition(centerline);
     ASSERT_EQ(parms->GetNumConstructionFaces(), 2);
+    const double modelAccuracy = 1e-7 * 3.0;  // kernel metres
     const TK_range_o_s options{
         2, TK_range_bound_none, TK_range_bound_none, TK_range_guess_none, 500, TK_range_type_minimum, 0.0};
-    for (const Point& p : CurveSamples(centerline, 16)) {
+    for (const Point& p : CurveSamples(centerline, 64)) {
         const TK_VECTOR_s at{{p.x * kMm, p.y * kMm, p.z * kMm}};  // part millimetres to kernel metres
         for (int i = 0; i < 2; ++i) {
-            int result = 0;
+            const int face = ES_solid_ask_tavrid_tag(parms->GetConstructionFace(i));
+            int result = 0, surface = 0;
             TK_range_1_r_s range{};
-            ASSERT_EQ(TK_TOPOL_range_vector(ES_solid_ask_tavrid_tag(parms->GetConstructionFace(i)), &at, &options,
-                                            &result, &range),
-                      TK_ERROR_no_errors);
+            ASSERT_EQ(TK_TOPOL_range_vector(face, &at, &options, &result, &range), TK_ERROR_no_errors);
             EXPECT_NEAR(range.distance, 0.2, TOLER_ask_distance_tol() * kMm) << i;
+            ASSERT_EQ(TK_FACE_ask_surf(face, &surface), TK_ERROR_no_errors);
+            ASSERT_EQ(TK_GEOM_range_vector(surface, &at, &options, &result, &range), TK_ERROR_no_errors);
+            EXPECT_NEAR(range.distance, 0.2, modelAccuracy) << i;
         }
     }
     tag_t edge = NULL_TAG;
     ASSERT_EQ(CreateVirtualBlendCurve(part, SO_update_within_modeling, blend, 0, &edge), 0);
-    for (const Point& p : CurveSamples(edge, 16)) {
-        EXPECT_NEAR(std::hypot(p.x, p.y), 1500, TOLER_ask_distance_tol());
-        EXPECT_NEAR(p.z, 3000, TOLER_ask_distance_tol());
-    }
+    for (const Point& p : CurveSamples(edge, 64))
+        EXPECT_NEAR(std::hypot(std::hypot(p.x, p.y) - 1500, p.z - 3000), 0, modelAccuracy / kMm);
 }
 
 }  // namespace

@@ -18,10 +18,14 @@
 #include "core/es_arc.h"
 #include "core/es_line.h"
 #include "core/es_scalar.h"
+#include "docu/docunav_refresh.h"
 #include "docu/part.h"
 #include "docu/so.h"
 #include "docu/update.h"
+#include "instances/occ.h"
 #include "points/point_on_curve.h"
+#include "show/display_changes.h"
+#include "show/show_through.h"
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/part.h"
@@ -419,6 +423,48 @@ TEST_F(VirtualBlendEdgeTest, SavedAndLoadedKeepsItsFacesAndUpdatesAgain) {
     UPDATE_do_update();
     ExpectAlongSegment(curve, {0, 12, 12}, {12, 12, 12});
     part = own;
+}
+
+// Hiding takes the curve and every occurrence of it out of the views; an
+// occurrence given stands for its curve; each time the navigator is refreshed
+// for the curve. Tag 0 and objects that are no smart objects change nothing.
+TEST_F(VirtualBlendEdgeTest, VisibilityHidesTheCurveWithItsOccurrencesAndShowsItAgain) {
+    RoundBlock();
+    const tag_t curve = Create();
+    ASSERT_NE(curve, NULL_TAG);
+    testsupport::ScratchPart assembly("virtual_blend_visibility_assy.prt");
+    const double identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    OCC_create_instance(assembly.Tag(), part, identity, "block");
+    const tag_t partOcc =
+        OCC_ask_children_of_part_occ(OCC_ask_root_of_occ_part(OCC_ask_occ_part_of_part(assembly.Tag()))).at(0);
+    const tag_t occurrence = OCC_establish_occurrence(partOcc, curve);
+    ASSERT_NE(occurrence, NULL_TAG);
+
+    Orvo::Show::ClearDisplayChanges();
+    PN_clear_refreshes();
+    VirtualBlendEdgeParms::SetObjectVisibility(occurrence, false);
+    EXPECT_EQ(SO_ask_visibility_option(curve), 0);
+    EXPECT_FALSE(DSS_ATTR_ask_show_through(curve));
+    std::vector<tag_t> removed;
+    for (const Orvo::Show::DisplayChange& c : Orvo::Show::DisplayChanges())
+        if (c.call == "DSS_DEL_remove_object_from_all_views")
+            removed.insert(removed.end(), c.tags.begin(), c.tags.end());
+    EXPECT_EQ(removed, (std::vector<tag_t>{curve, occurrence}));
+    EXPECT_EQ(PN_ask_refreshes(), (std::vector<std::vector<tag_t>>{{curve}}));
+
+    Orvo::Show::ClearDisplayChanges();
+    VirtualBlendEdgeParms::SetObjectVisibility(curve, true);
+    EXPECT_EQ(SO_ask_visibility_option(curve), 1);
+    EXPECT_TRUE(DSS_ATTR_ask_show_through(curve));
+    EXPECT_TRUE(Orvo::Show::DisplayChanges().empty());  // nothing taken out of the views
+    EXPECT_EQ(PN_ask_refreshes(), (std::vector<std::vector<tag_t>>{{curve}, {curve}}));
+
+    PN_clear_refreshes();
+    VirtualBlendEdgeParms::SetObjectVisibility(NULL_TAG, false);
+    VirtualBlendEdgeParms::SetObjectVisibility(top, false);  // a face: no smart object
+    EXPECT_TRUE(Orvo::Show::DisplayChanges().empty());
+    EXPECT_TRUE(PN_ask_refreshes().empty());
+    EXPECT_FALSE(DSS_ATTR_ask_show_through(top));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "bedrock/error.h"
 #include "docu/docunav.h"
+#include "docu/docunav_refresh.h"
 #include "docu/part.h"
 #include "testsupport/errors.h"
 #include "testsupport/part.h"
@@ -30,4 +31,20 @@ TEST(NavigatorFolders, KeepWhatEachFolderWasGivenInOrder) {
     EXPECT_EQ(CodeOf([&] { DOCUNAV_add_objects_to_folder(a, a, 1, &a); }), Orvo::Error::kInternalErrorCode);
     EXPECT_EQ(CodeOf([&] { DOCUNAV_add_objects_to_folder(a, nullptr, 2, nullptr); }), Orvo::Error::kInternalErrorCode);
     EXPECT_TRUE(DOCUNAV_ask_objects_of_folder(a).empty());
+}
+
+TEST(NavigatorRefresh, RecordsEachCallsObjectsInOrder) {
+    PN_clear_refreshes();
+    const tag_t first[] = {7, NULL_TAG, 9};
+    const tag_t none[] = {NULL_TAG};
+    PN_refresh_for_objects(3, first);
+    PN_refresh_for_objects(1, none);  // nothing left: no refresh
+    PN_refresh_for_objects(0, nullptr);
+    PN_refresh_for_objects(1, &first[2]);
+    EXPECT_EQ(PN_ask_refreshes(), (std::vector<std::vector<tag_t>>{{7, 9}, {9}}));
+    EXPECT_EQ(CodeOf([] { PN_refresh_for_objects(2, nullptr); }), Orvo::Error::kInternalErrorCode);
+    EXPECT_EQ(CodeOf([&] { PN_refresh_for_objects(-1, first); }), Orvo::Error::kInternalErrorCode);
+    EXPECT_EQ(PN_ask_refreshes().size(), 2u);
+    PN_clear_refreshes();
+    EXPECT_TRUE(PN_ask_refreshes().empty());
 }

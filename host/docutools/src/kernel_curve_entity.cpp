@@ -1,9 +1,11 @@
 // Host curve entities from kernel curves.
 #include "docutools/kernel_curve_entity.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "bedrock/debug.h"
+#include "calculus/bspline.h"
 #include "calculus/fitting.h"
 #include "docutools/crvtrm.h"
 #include "numera/tol.h"
@@ -56,10 +58,55 @@ CALC_CURVE_struct_s* Ellipse(int curve, const double range[2], double scale, int
     return ev06p1(ev06p0(EVC_CONIC_ELLIPSE, range, centre, sf.R1 * scale, sf.R2 * scale, frame));
 }
 
-// A cubic B-curve within the tolerance of the kernel curve over the range.
-CALC_CURVE_struct_s* Fitted(int curve, const double range[2], double tolerance, int* status) {
+// Samples along a curve at which a conversion is checked against the curve.
+constexpr int kConversionChecks = 32;
+
+// Whether the converted curve runs within the tolerance of the curve at the
+// checks over the range (both on the same parameter).
+bool RunsAlong(CALC_CURVE_struct_s* converted, CALC_CURVE_struct_s* curve, const double range[2], double tolerance) {
+    for (int k = 0; k <= kConversionChecks; ++k) {
+        const double t = range[0] + (range[1] - range[0]) * k / kConversionChecks;
+        double a[3], b[3];
+        if (evcrve(converted, 0, t, a) || evcrve(curve, 0, t, b) || Orvo::Math::Distance(a, b) > tolerance)
+            return false;
+    }
+    return true;
+}
+
+// A kernel B-curve as the B-curve record it is, cut to the range; null when the
+// copy does not run along the curve within the kernel's precision (a form the
+// copy does not take over exactly).
+CALC_CURVE_struct_s* Copied(CALC_CURVE_struct_s* whole, const double range[2], double precision) {
+    int status = 0;
+    BCURVE_DATA* all = em0960(whole, 0, &status);
+    if (!all) return nullptr;
+    double own[2];
+    BCEV_ask_range(all, own);
+    BCURVE_DATA* piece = range[0] >= own[0] && range[1] <= own[1] ? em0941(all, range) : nullptr;
+    ev0952(all);
+    if (!piece) return nullptr;
+    CALC_CURVE_struct_s* copy = ev09p1(piece);
+    if (copy && RunsAlong(copy, whole, range, precision)) return copy;
+    EVC_free(copy);
+    return nullptr;
+}
+
+// A cubic B-curve within the tolerance of the kernel curve over the range; a
+// kernel B-curve is taken over exactly. The fit aims at the kernel's own
+// precision where that is tighter than the tolerance asked for, so that the
+// host curve adds no error of its own to the kernel's (a fit that cannot reach
+// it is made to the tolerance asked for).
+CALC_CURVE_struct_s* Fitted(int curve, int curveClass, const double range[2], double tolerance, double scale,
+                            int* status) {
     CALC_CURVE_struct_s* whole = EVC_create_kernel_curve(curve);
     if (!whole) return *status = PX_ERROR_wrong_type, nullptr;
+    const double precision = TK_LINEAR_PRECISION * scale;
+    if (curveClass == TK_CLASS_bcurve) {
+        if (CALC_CURVE_struct_s* copy = Copied(whole, range, std::min(tolerance, precision))) {
+            EVC_free(whole);
+            return copy;
+        }
+    }
     double own[2];
     evcrvp(whole, own);
     CALC_CURVE_struct_s* piece = whole;
@@ -68,9 +115,16 @@ CALC_CURVE_struct_s* Fitted(int curve, const double range[2], double tolerance, 
         EVC_free(whole);
         if (!piece) return *status = PX_ERROR_bad_value, nullptr;
     }
-    const double tolerances[2] = {tolerance, Orvo::Numera::kAngleTolerance};
     int fit = 0;
-    CALC_CURVE_struct_s* bcurve = BSRF_crv_2_p_cub(piece, tolerances, &fit);
+    CALC_CURVE_struct_s* bcurve = nullptr;
+    if (precision < tolerance) {
+        const double tight[2] = {precision, Orvo::Numera::kAngleTolerance};
+        bcurve = BSRF_crv_2_p_cub(piece, tight, &fit);
+    }
+    if (!bcurve) {
+        const double asked[2] = {tolerance, Orvo::Numera::kAngleTolerance};
+        bcurve = BSRF_crv_2_p_cub(piece, asked, &fit);
+    }
     EVC_free(piece);
     if (!bcurve) return *status = PX_ERROR_no_result, nullptr;
     return bcurve;
@@ -100,7 +154,7 @@ CALC_CURVE_struct_s* pxtccu_new(int curve, double tolerance, int option, const i
     case TK_CLASS_line: made = Line(curve, range, scale, status); break;
     case TK_CLASS_circle: made = Arc(curve, range, scale, status); break;
     case TK_CLASS_ellipse: made = Ellipse(curve, range, scale, status); break;
-    default: made = Fitted(curve, range, tolerance, status); break;
+    default: made = Fitted(curve, cls, range, tolerance, scale, status); break;
     }
     if (!made) {
         if (*status == 0) *status = PX_ERROR_bad_value;

@@ -85,14 +85,43 @@ int CubicBCurve() {
     return c;
 }
 
+// A curve where two crossing cylinders meet (radii 0.03 along z and 0.02 along
+// x, 0.005 apart): an intersection curve of the kernel, with no standard form.
+int IntersectionCurve() {
+    const TK_CYL_sf_s upright{testsupport::Frame(), 0.03};
+    const TK_CYL_sf_s across{testsupport::Frame(0, 0.005, 0, {{1, 0, 0}}, {{0, 1, 0}}), 0.02};
+    int cylinders[2] = {0, 0};
+    EXPECT_EQ(TK_CYL_create(&upright, &cylinders[0]), TK_ERROR_no_errors);
+    EXPECT_EQ(TK_CYL_create(&across, &cylinders[1]), TK_ERROR_no_errors);
+    int nCurves = 0;
+    int* curves = nullptr;
+    EXPECT_EQ(TK_SURF_intersect_surf(cylinders[0], cylinders[1], nullptr, nullptr, nullptr, &nCurves, &curves),
+              TK_ERROR_no_errors);
+    const int kept = nCurves > 0 ? curves[0] : 0;
+    for (int i = 1; i < nCurves; ++i) TK_ENTITY_delete(1, &curves[i]);
+    TK_MEMORY_free(curves);
+    TK_ENTITY_delete(2, cylinders);
+    return kept;
+}
+
 TEST(KernelCurveEntity, EachKindGivesItsEvaluatorOverTheRange) {
     PX_set_curve_entity_maker(&MakerRecordingType);
     const int line = testsupport::Line({{0.01, 0, 0}}, {{0, 0, 1}});
     const int circle = testsupport::Circle(testsupport::Frame(0, 0, 0.02, {{1, 0, 0}}, {{0, 1, 0}}), 0.03);
     int seam = 0;
     ASSERT_EQ(TK_CURVE_make_trimmed(circle, 5.5, 0.7, &seam), TK_ERROR_no_errors);
-    const int ellipse = Ellipse(), bcurve = CubicBCurve();
+    const int ellipse = Ellipse(), bcurve = CubicBCurve(), meeting = IntersectionCurve();
+    ASSERT_NE(meeting, 0);
+    TK_CLASS_t meetingClass = 0;
+    TK_ENTITY_ask_class(meeting, &meetingClass);
+    EXPECT_EQ(meetingClass, TK_CLASS_icurve);
+    TK_INTERVAL_s interval{};
+    ASSERT_EQ(TK_CURVE_ask_interval(meeting, &interval), TK_ERROR_no_errors);
+    const double span = interval.value[1] - interval.value[0];
     const double tolerance = 1e-4;  // part units
+    // The kernel's precision in part units: what a B-curve copy and a fitted
+    // intersection curve keep to, however much looser the tolerance asked.
+    const double precision = TK_LINEAR_PRECISION * pxsfac.kernel_to_part;
     struct Case {
         const char* what;
         int curve;
@@ -104,7 +133,12 @@ TEST(KernelCurveEntity, EachKindGivesItsEvaluatorOverTheRange) {
         {"arc", circle, {0.3, 2.0}, CALC_CURVE_ARC, 1e-9},
         {"arc through the seam", seam, {5.5, 0.7 + 2 * kPi}, CALC_CURVE_ARC, 1e-9},
         {"ellipse", ellipse, {-1.0, 2.5}, CALC_CURVE_CONIC, 1e-9},
-        {"B-curve piece", bcurve, {0.2, 0.9}, CALC_CURVE_BCURVE, tolerance},
+        {"B-curve piece, copied", bcurve, {0.2, 0.9}, CALC_CURVE_BCURVE, 1e-9},
+        {"intersection curve piece, fitted",
+         meeting,
+         {interval.value[0] + 0.1 * span, interval.value[0] + 0.6 * span},
+         CALC_CURVE_BCURVE,
+         precision},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -121,8 +155,8 @@ TEST(KernelCurveEntity, EachKindGivesItsEvaluatorOverTheRange) {
         EXPECT_LE(Deviation(c.curve, made), c.deviation);
         EVC_free(made);
     }
-    const int all[] = {line, circle, seam, ellipse, bcurve};
-    TK_ENTITY_delete(5, all);
+    const int all[] = {line, circle, seam, ellipse, bcurve, meeting};
+    TK_ENTITY_delete(6, all);
     PX_set_curve_entity_maker(nullptr);
 }
 

@@ -156,6 +156,97 @@ double circumradius(const gp_Pnt& a, const gp_Pnt& b, const gp_Pnt& c) {
     return area2 <= kTinyArea ? kInfiniteRadius : x * y * z / (2.0 * area2);
 }
 
+// A support surface of a blend and the parameters of the last foot found on
+// it, from which the next foot (of a centre near the last) is searched.
+struct BallSupport {
+    const Entity* entity = nullptr;
+    Handle(Geom_Surface) surface;
+    gp_Pnt2d uv;
+    bool known = false;
+};
+
+// Newton's steps towards the foot of p on the surface from (u, v): the point
+// whose offset to p is normal to the surface. False when they do not settle
+// within the surface's parameter bounds (where a direction is not periodic).
+bool local_foot(const Handle(Geom_Surface) & s, const gp_Pnt& p, gp_Pnt2d& uv) {
+    // Steps that settle the foot far below the kernel's local accuracy.
+    constexpr int kMaxSteps = 20;
+    constexpr double kSettled = 1e-3 * kLocalTolerance;
+    double u0, u1, v0, v1;
+    s->Bounds(u0, u1, v0, v1);
+    double u = uv.X(), v = uv.Y();
+    for (int step = 0; step < kMaxSteps; ++step) {
+        gp_Pnt at;
+        gp_Vec su, sv, suu, svv, suv;
+        s->D2(u, v, at, su, sv, suu, svv, suv);
+        const gp_Vec off(p, at);
+        const double fu = off.Dot(su), fv = off.Dot(sv);
+        const double a = su.Dot(su) + off.Dot(suu), b = su.Dot(sv) + off.Dot(suv), c = sv.Dot(sv) + off.Dot(svv);
+        const double det = a * c - b * b;
+        if (!(det > 0.0) || !(a > 0.0)) return false;
+        const double du = (b * fv - c * fu) / det, dv = (b * fu - a * fv) / det;
+        u += du;
+        v += dv;
+        if ((!s->IsUPeriodic() && (u < u0 || u > u1)) || (!s->IsVPeriodic() && (v < v0 || v > v1))) return false;
+        if (std::fabs(du) * su.Magnitude() + std::fabs(dv) * sv.Magnitude() <= kSettled) {
+            uv.SetCoord(u, v);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The foot of p on the support: searched from the last foot, or over the
+// whole surface (the kernel's projection) for the first and when that search
+// does not settle.
+gp_Pnt support_foot(BallSupport& support, const gp_Pnt& p) {
+    gp_Pnt2d uv = support.uv;
+    if (!support.known || !local_foot(support.surface, p, uv)) uv = surface_uv(*support.entity, p);
+    support.uv = uv;
+    support.known = true;
+    return support.surface->Value(uv.X(), uv.Y());
+}
+
+// A ball centre of the blend moved onto the rolling ball's true path: the
+// point a radius away from both support surfaces. Each step measures the
+// centre against the two surfaces (their nearest points and the unit
+// directions from there to the centre) and moves it across the blend, within
+// the plane of those two directions, so that both distances become the
+// radius; the centre found from the blend surface starts it. The start is kept
+// when the supports are met at a tangent (the two directions nearly one) or
+// the steps do not settle or lead away from the blend.
+gp_Pnt onto_ball_path(BallSupport supports[2], double r, const gp_Pnt& start) {
+    // Steps that settle the centre to well below the kernel's precision.
+    constexpr int kMaxSteps = 12;
+    constexpr double kSettled = 1e-3 * TK_LINEAR_PRECISION;
+    // Below this |sin|^2 of the angle between the two directions the supports
+    // meet at a tangent and fix no point across the blend.
+    constexpr double kTangentSine2 = 1e-6;
+    constexpr double kFarthestMove = 0.1;
+    gp_Pnt c = start;
+    for (int step = 0; step < kMaxSteps; ++step) {
+        gp_Vec n[2];
+        double d[2];
+        for (int i = 0; i < 2; ++i) {
+            n[i] = gp_Vec(support_foot(supports[i], c), c);
+            d[i] = n[i].Magnitude();
+            if (d[i] <= kLocalTolerance) return start;
+            n[i] /= d[i];
+        }
+        const double g = n[0].Dot(n[1]), det = 1.0 - g * g;
+        if (det <= kTangentSine2) return start;
+        const double e0 = r - d[0], e1 = r - d[1];
+        const double a = (e0 - g * e1) / det, b = (e1 - g * e0) / det;
+        const gp_Vec move = n[0] * a + n[1] * b;
+        c.Translate(move);
+        // The blend surface stands far nearer the ball than this: a centre
+        // moved further has found another place a radius from both.
+        if (c.Distance(start) > kFarthestMove * r) return start;
+        if (move.Magnitude() <= kSettled) return c;
+    }
+    return start;
+}
+
 }  // namespace
 
 TK_ERROR_t TK_BLENDSF_ask(TK_ENTITY_t blend_surface, TK_BLENDSF_sf_s* sf) {
@@ -178,9 +269,18 @@ TK_ERROR_t TK_BLENDSF_ask(TK_ENTITY_t blend_surface, TK_BLENDSF_sf_s* sf) {
         if (under && TK_FACE_ask_surf(under, &sf->supports[i]) != TK_ERROR_no_errors) sf->supports[i] = 0;
     }
     sf->radii[0] = sf->radii[1] = r;
+    BallSupport supports[2];
+    bool refine = true;
+    for (int i = 0; i < 2; ++i) {
+        supports[i].entity = sf->supports[i] ? find(sf->supports[i]) : nullptr;
+        if (supports[i].entity) supports[i].surface = projected_surface(*supports[i].entity);
+        refine = refine && !supports[i].surface.IsNull();
+    }
 
     // The spine: the ball centres of the blend's cross-sections (circular arcs
-    // of the blend radius), interpolated along the blend.
+    // of the blend radius), each moved onto the path where the ball touches
+    // both supports (the blend surface itself is an approximation of the
+    // rolling ball), fitted along the blend within the kernel's precision.
     const TopoDS_Face fc = TopoDS::Face(face->shape);
     Handle(Geom_Surface) surf = BRep_Tool::Surface(fc);
     double u0, u1, v0, v1;
@@ -194,7 +294,8 @@ TK_ERROR_t TK_BLENDSF_ask(TK_ENTITY_t blend_surface, TK_BLENDSF_sf_s* sf) {
     const bool section_in_u = std::fabs(ru - r) <= std::fabs(rv - r);
     const double s0 = section_in_u ? u0 : v0, s1 = section_in_u ? u1 : v1;
     const double a0 = section_in_u ? v0 : u0, a1 = section_in_u ? v1 : u1;
-    const int n = 25;
+    // Samples enough for the fit to follow the path between them.
+    const int n = 65;
     TColgp_Array1OfPnt centres(1, n);
     for (int i = 0; i < n; ++i) {
         const double along = a0 + (a1 - a0) * i / (n - 1);
@@ -208,9 +309,10 @@ TK_ERROR_t TK_BLENDSF_ask(TK_ENTITY_t blend_surface, TK_BLENDSF_sf_s* sf) {
         // one the rest of the section keeps a radius away from.
         gp_Pnt q = at(section_in_u, s0 + (s1 - s0) * 0.1, along);
         gp_Pnt c1 = p.Translated(gp_Vec(normal) * r), c2 = p.Translated(gp_Vec(normal) * -r);
-        centres(i + 1) = std::fabs(q.Distance(c1) - r) <= std::fabs(q.Distance(c2) - r) ? c1 : c2;
+        const gp_Pnt centre = std::fabs(q.Distance(c1) - r) <= std::fabs(q.Distance(c2) - r) ? c1 : c2;
+        centres(i + 1) = refine ? onto_ball_path(supports, r, centre) : centre;
     }
-    GeomAPI_PointsToBSpline fit(centres, 3, 8, GeomAbs_C2, kBuildTolerance);
+    GeomAPI_PointsToBSpline fit(centres, 3, 8, GeomAbs_C2, refine ? kLocalTolerance : kBuildTolerance);
     if (!fit.IsDone()) return RDEBUG_REFUSE(TK_ERROR_failed, __func__, "OpenCASCADE fit of the spine failed");
     Handle(Geom_BSplineCurve) spine = fit.Curve();
     sf->spine = add_curve(spine);

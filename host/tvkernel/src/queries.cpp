@@ -96,10 +96,18 @@ bool nearest_point_of_planar_face(const Entity& e, const gp_Pnt& p, gp_Pnt& q) {
         double f = 0.0, l = 0.0;
         const Handle(Geom_Curve) c = BRep_Tool::Curve(edge, f, l);
         if (c.IsNull()) return false;
-        // The edge's nearest point: one of its ends or a foot between them.
-        GeomAPI_ProjectPointOnCurve feet(p, c, f, l);
+        // The edge's nearest point: one of its ends or a foot between them. A
+        // straight edge's foot is where the position's offset along the line
+        // falls, held to the edge's interval: no search is needed.
         std::vector<gp_Pnt> candidates = {c->Value(f), c->Value(l)};
-        for (int i = 1; i <= feet.NbPoints(); ++i) candidates.push_back(feet.Point(i));
+        if (const Handle(Geom_Line) line = Handle(Geom_Line)::DownCast(c); !line.IsNull()) {
+            const gp_Ax1& axis = line->Position();
+            const double t = gp_Vec(axis.Location(), p).Dot(gp_Vec(axis.Direction()));
+            candidates.push_back(line->Value(std::clamp(t, std::min(f, l), std::max(f, l))));
+        } else {
+            GeomAPI_ProjectPointOnCurve feet(p, c, f, l);
+            for (int i = 1; i <= feet.NbPoints(); ++i) candidates.push_back(feet.Point(i));
+        }
         for (const gp_Pnt& on : candidates)
             if (p.Distance(on) < best) {
                 best = p.Distance(on);

@@ -194,6 +194,8 @@ class VirtualBlendEdgeParms : public Orvo::WireFrame::CurveParms {
     static void PointFindCharacterPointOnCurve(tag_t point, tag_t curve, double* param, Orvo::Math::Point3* position);
     // The edge shared by construction faces nearest the point, its parameter there and the character point on it; 0 when there is none.
     static tag_t VirtualBlendCurveFindEdge(tag_t curve, tag_t point, double* edgeParam, double* characterParam);
+    // Shows or hides a smart object (an occurrence stands for its prototype) with its occurrences, and refreshes the navigator for it.
+    static void SetObjectVisibility(tag_t object, bool show);
     // The debug driver: one step of the construction at a time, shown in colours.
     static void BuildVirtualBlendEdge(tag_t face, int mode);
 

@@ -8,9 +8,12 @@
 // Makes the curve entity of the work part that runs as the kernel curve does
 // over [range[0], range[1]] (kernel interface parameters, increasing, inside
 // the curve's interval), through the installed curve-entity maker (kcrvev).
-// Lines become lines, circles arcs and ellipses ellipse conics, each exact;
-// any other curve (an intersection curve, a B-curve) becomes a cubic B-curve
-// within `tolerance` (part units) of it. Lengths are converted with the
+// Lines become lines, circles arcs and ellipses ellipse conics, each exact; a
+// kernel B-curve becomes the same B-curve (checked to run along it within the
+// kernel's linear precision); any other curve (an intersection curve) becomes a
+// cubic B-curve fitted within the kernel's linear precision where that is
+// tighter than `tolerance` (part units) and can be reached, else within
+// `tolerance`. Lengths are converted with the
 // kernel-to-part factor of pxsfac, as the kernel curves' evaluators do.
 // `option`, `continuity` and `reserved` are the host's conversion options; the
 // one conversion made here reads none of them.
