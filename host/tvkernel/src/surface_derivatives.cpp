@@ -6,6 +6,8 @@
 #include <Geom_BSplineSurface.hxx>
 #include <Geom_RectangularTrimmedSurface.hxx>
 #include <TColStd_Array1OfReal.hxx>
+#include <TColStd_Array2OfReal.hxx>
+#include <TColgp_Array2OfPnt.hxx>
 #include <math_Matrix.hxx>
 
 #include <algorithm>
@@ -73,15 +75,19 @@ bool BSplineSurfaceDerivatives(const Handle(Geom_Surface) & given, double u, dou
     double w[(kMaxOrder + 1) * (kMaxOrder + 1)] = {};
     for (int k = 0; k < count; ++k) a[k] = gp_XYZ(0, 0, 0);
     const bool rational = bs->IsURational() || bs->IsVRational();
+    // The poles and weights read in place; the weights' sums only where there are weights.
+    const TColgp_Array2OfPnt& poles = bs->Poles();
+    const TColStd_Array2OfReal* weights = rational ? bs->Weights() : nullptr;
+    if (rational && !weights) return false;
     for (int kv = 0; kv <= pv; ++kv)
         for (int ku = 0; ku <= pu; ++ku) {
-            const gp_XYZ p = bs->Pole(iu + ku, iv + kv).XYZ();
-            const double weight = rational ? bs->Weight(iu + ku, iv + kv) : 1.0;
+            const gp_XYZ& p = poles(iu + ku, iv + kv).XYZ();
+            const double weight = weights ? (*weights)(iu + ku, iv + kv) : 1.0;
             for (int j = 0; j <= nv; ++j)
                 for (int i = 0; i <= nu; ++i) {
                     const double n = bu[i * (pu + 1) + ku] * bv[j * (pv + 1) + kv] * weight;
                     a[j * (nu + 1) + i] += p * n;
-                    w[j * (nu + 1) + i] += n;
+                    if (weights) w[j * (nu + 1) + i] += n;
                 }
         }
     auto at = [nu](int i, int j) { return j * (nu + 1) + i; };
