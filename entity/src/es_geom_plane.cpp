@@ -14,6 +14,8 @@
 #include "frames/dplane.h"
 #include "frames/plane.h"
 #include "instances/occ.h"
+#include "numera/tol.h"
+#include "numera/vec.h"
 #include "numera/vector.h"
 
 void ES_create_plane(const double origin[3], const double matrix[9], tag_t* plane) {
@@ -41,10 +43,12 @@ void ES_ask_plane_data(tag_t plane, double data[6]) {
     if (type == ES_PLANE_TYPE) {
         rm403(prototype, RM_REAL_DATA_CODE, 1, 6, read);
     } else if (type == DPLANE_TYPE) {
-        const Orvo::Math::Point3 point = DPLANE_ask_point(prototype);
-        const Orvo::Math::Vector3 normal = DPLANE_ask_direction(prototype);
-        const double values[6] = {point.x, point.y, point.z, normal.x, normal.y, normal.z};
-        std::copy(values, values + 6, read);
+        // A datum plane's record starts with its point and normal, as a plane's
+        // does (DPLANE_ask_point and DPLANE_ask_direction read them one by one);
+        // the stored normal is made unit as DPLANE_ask_direction makes it.
+        rm403(prototype, RM_REAL_DATA_CODE, 1, 6, read);
+        double length = 0.0;
+        VEC3_unitize(read + 3, Orvo::Numera::kZeroVectorTolerance, &length, read + 3);
     } else {
         ERROR_internal(__FILE__, __LINE__, "Invalid object of type %u passed to ES_ask_plane_data ",
                        static_cast<unsigned>(type));

@@ -19,6 +19,16 @@ namespace {
 }  // namespace
 
 void ES_ask_coordinates_of_point(tag_t point, double coords[3]) {
+    // A point of the part itself (the common case, read by every definition that
+    // takes points) is read at once: an occurrence is never of the point class.
+    if (OM::Object* object = TAG_ask_pointer_of_tag(point);
+        object && OM::IsSubClass(object->GetClassId(), POINTClassId)) {
+        auto* entity = static_cast<POINT*>(object);
+        if (entity->m_type != ES_ROUTING_OBJECT_TYPE) {
+            entity->GetCoords(coords);
+            return;
+        }
+    }
     tag_t prototype = point;
     bool occurrence = OCC_is_occurrence(point);
     if (occurrence) prototype = OCC_ask_prototype_of_occ(point);

@@ -98,6 +98,13 @@ TEST_F(EsPlane, OccurrencesCarryTheOriginAsAPointAndTheNormalAsADirection) {
     ES_ask_plane_data(dplane, data);
     ExpectNear3(data, 4, 5, 6, 0);
     ExpectNear3(data + 3, 1, 0, 0, 1e-15);
+    // A datum plane's stored normal that is not unit (its raw setter stores what
+    // it gets) is read unit, as the datum plane itself answers it.
+    DPLANE__set_direction(dplane, {0, 3, 4});
+    ES_ask_plane_data(dplane, data);
+    const Orvo::Math::Vector3 normal = DPLANE_ask_direction(dplane);
+    ExpectNear3(data + 3, normal.x, normal.y, normal.z, 0);
+    ExpectNear3(data + 3, 0, 0.6, 0.8, 1e-15);
     PART_close(assembly);
 }
 

@@ -162,10 +162,24 @@ struct Mirror {
     explicit operator bool() const { return !id.IsNull(); }
 };
 
+// The attribute of the entity's class that holds a record, if one does. The
+// object manager finds it by searching the class's attributes one by one, and
+// every record access asks; a class's attributes are fixed once it has objects,
+// so the answer is kept for each class and code.
 Mirror MirrorOf(const RM_entity* entity, int code) {
+    struct Known {
+        int code;
+        Mirror mirror;
+    };
+    thread_local std::vector<std::vector<Known>> known;  // by class id
+    const auto classId = static_cast<std::size_t>(entity->GetClassId());
+    if (classId >= known.size()) known.resize(classId + 1);
+    for (const Known& k : known[classId])
+        if (k.code == code) return k.mirror;
     Mirror m;
     m.id = OM_ask_attribute_of_legacy_field(entity->GetClassId(), static_cast<unsigned>(code));
     if (m) m.type = OM_ask_attribute_type(m.id);
+    known[classId].push_back({code, m});
     return m;
 }
 

@@ -248,7 +248,12 @@ void OCC_ask_instance_raw_transform(tag_t instance, double transform[16]) {
 
 // ---- Queries ------------------------------------------------------------------------------
 
-bool OCC_is_occurrence(tag_t tag) { return As<OCC_occurrence>(tag) || As<OCC_part_occurrence>(tag); }
+bool OCC_is_occurrence(tag_t tag) {
+    // Asked of every point, plane and direction a definition reads: the tag is
+    // looked up once for both classes.
+    const OM::Object* object = tag != NULL_TAG ? TAG_ask_pointer_of_tag(tag) : nullptr;
+    return OM::ObjectIfOfClass<OCC_occurrence>(object) || OM::ObjectIfOfClass<OCC_part_occurrence>(object);
+}
 
 bool OCC_is_part_occurrence(tag_t tag) { return As<OCC_part_occurrence>(tag) != nullptr; }
 

@@ -785,6 +785,26 @@ TK_ERROR_t TK_SURF_eval_with_normal(TK_ENTITY_t surface, TK_UV_s uv, int n_u_der
     if (TK_ERROR_t err = TK_SURF_eval(surface, uv, n_u_derivs, n_v_derivs, p)) return err;
     Entity* e = find(surface);
     TK_GUARD_BEGIN
+    if (n_u_derivs >= 1 && n_v_derivs >= 1) {
+        // The first derivatives are at hand: at a regular point the normal is
+        // their cross product, which the estimate below would find by
+        // evaluating the point and both derivatives again. Where a derivative or
+        // their product is short, or they are nearly parallel, the point may be
+        // singular: the estimate decides there.
+        const TK_VECTOR_s& du = p[1];
+        const TK_VECTOR_s& dv = p[n_u_derivs + 1];
+        const gp_XYZ su(du.coord[0], du.coord[1], du.coord[2]), sv(dv.coord[0], dv.coord[1], dv.coord[2]);
+        const gp_XYZ cross = su.Crossed(sv);
+        // The sine between the derivatives below which the estimate decides.
+        constexpr double kRegularSine = 1e-6;
+        const double tolerance2 = kLocalTolerance * kLocalTolerance;
+        const double su2 = su.SquareModulus(), sv2 = sv.SquareModulus(), cross2 = cross.SquareModulus();
+        if (su2 >= tolerance2 && sv2 >= tolerance2 && cross2 >= tolerance2 &&
+            cross2 >= kRegularSine * kRegularSine * su2 * sv2) {
+            *normal = tkv(gp_Dir(cross).XYZ());
+            return TK_ERROR_no_errors;
+        }
+    }
     gp_Dir n;
     // Status 0: normal from the derivatives; 1: estimated at a singular point; more: none.
     int status = GeomLib::NormEstim(e->surface, gp_Pnt2d(uv.param[0], uv.param[1]), kLocalTolerance, n);

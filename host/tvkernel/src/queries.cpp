@@ -23,6 +23,7 @@
 #include <TopoDS.hxx>
 
 #include <algorithm>
+#include <optional>
 
 using namespace tk;
 
@@ -42,7 +43,9 @@ bool within_bound(const TK_range_o_s* o, double d) {
 }
 
 // Fills one end of a range: the entity, the position and its parameters there.
-void fill_end(int tag, const Entity& e, const gp_Pnt& q, TK_range_end_s& end) {
+// `foot`, when given, holds the surface parameters the position was evaluated
+// at: they are taken as they are instead of projecting the position again.
+void fill_end(int tag, const Entity& e, const gp_Pnt& q, TK_range_end_s& end, const gp_Pnt2d* foot = nullptr) {
     end = TK_range_end_s{};
     end.entity = tag;
     end.vector = tkv(q);
@@ -54,7 +57,7 @@ void fill_end(int tag, const Entity& e, const gp_Pnt& q, TK_range_end_s& end) {
         end.parameters[0] = t;
         end.n_parameters = 1;
     } else if (is_surface_class(e.cls) || e.cls == TK_CLASS_face) {
-        const gp_Pnt2d uv = surface_uv(e, q);
+        const gp_Pnt2d uv = foot ? *foot : surface_uv(e, q);
         end.parameters[0] = uv.X();
         end.parameters[1] = uv.Y();
         end.n_parameters = 2;
@@ -76,20 +79,25 @@ void fill_end(int tag, const Entity& e, const gp_Pnt& q, TK_range_end_s& end) {
 // a point of the plane grows with the distance within the plane, so from a foot
 // outside the face the nearest point lies on the boundary). False for a face
 // that is not planar or has an edge without a curve: the general search serves.
-bool nearest_point_of_planar_face(const Entity& e, const gp_Pnt& p, gp_Pnt& q) {
+// `foot` receives the surface parameters of q when q is the foot.
+bool nearest_point_of_planar_face(const Entity& e, const gp_Pnt& p, gp_Pnt& q, std::optional<gp_Pnt2d>& foot) {
     const Handle(Geom_Surface) surface = projected_surface(e);
     if (Handle(Geom_Plane)::DownCast(surface).IsNull()) return false;
     const gp_Pnt2d uv = surface_uv(e, p);
     const TopAbs_State state = face_state(e, uv);
-    const gp_Pnt foot = surface->Value(uv.X(), uv.Y());
+    const gp_Pnt on_plane = surface->Value(uv.X(), uv.Y());
     if (state == TopAbs_IN) {
-        q = foot;
+        q = on_plane;
+        foot = uv;
         return true;
     }
     // A foot on the boundary (within the face's tolerance) is a point of the
     // face too, as near as any point of the edges.
-    double best = state == TopAbs_ON ? p.Distance(foot) : INFINITY;
-    if (state == TopAbs_ON) q = foot;
+    double best = state == TopAbs_ON ? p.Distance(on_plane) : INFINITY;
+    if (state == TopAbs_ON) {
+        q = on_plane;
+        foot = uv;
+    }
     for (TopExp_Explorer x(e.shape, TopAbs_EDGE); x.More(); x.Next()) {
         const TopoDS_Edge& edge = TopoDS::Edge(x.Current());
         if (BRep_Tool::Degenerated(edge)) continue;
@@ -112,13 +120,17 @@ bool nearest_point_of_planar_face(const Entity& e, const gp_Pnt& p, gp_Pnt& q) {
             if (p.Distance(on) < best) {
                 best = p.Distance(on);
                 q = on;
+                foot.reset();
             }
     }
     return std::isfinite(best);
 }
 
-// The nearest point of an entity to a position.
-bool nearest_point(const Entity& e, const gp_Pnt& p, gp_Pnt& q) {
+// The nearest point of an entity to a position. Where it is the foot of the
+// position on the entity's surface, `foot` receives its surface parameters
+// (projecting the nearest point again would only find them a second time).
+bool nearest_point(const Entity& e, const gp_Pnt& p, gp_Pnt& q, std::optional<gp_Pnt2d>& foot) {
+    foot.reset();
     if (e.cls == TK_CLASS_point) {
         q = e.point;
         return true;
@@ -132,9 +144,10 @@ bool nearest_point(const Entity& e, const gp_Pnt& p, gp_Pnt& q) {
     if (is_surface_class(e.cls)) {
         const gp_Pnt2d uv = surface_uv(e, p);
         q = e.surface->Value(uv.X(), uv.Y());
+        foot = uv;
         return true;
     }
-    if (e.cls == TK_CLASS_face && !e.shape.IsNull() && nearest_point_of_planar_face(e, p, q)) return true;
+    if (e.cls == TK_CLASS_face && !e.shape.IsNull() && nearest_point_of_planar_face(e, p, q, foot)) return true;
     TopoDS_Shape s = shape_of(e);
     if (s.IsNull()) return false;
     BRepExtrema_DistShapeShape d(s, BRepBuilderAPI_MakeVertex(p).Vertex());
@@ -150,14 +163,20 @@ bool nearest_point(const Entity& e, const gp_Pnt& p, gp_Pnt& q) {
         if (!surface.IsNull()) {
             const gp_Pnt2d uv = surface_uv(e, p);
             const TopAbs_State state = face_state(e, uv);
-            const gp_Pnt foot = surface->Value(uv.X(), uv.Y());
-            if ((state == TopAbs_IN || state == TopAbs_ON) && (!found || p.Distance(foot) < p.Distance(q))) {
-                q = foot;
+            const gp_Pnt on_surface = surface->Value(uv.X(), uv.Y());
+            if ((state == TopAbs_IN || state == TopAbs_ON) && (!found || p.Distance(on_surface) < p.Distance(q))) {
+                q = on_surface;
+                foot = uv;
                 return true;
             }
         }
     }
     return found;
+}
+
+bool nearest_point(const Entity& e, const gp_Pnt& p, gp_Pnt& q) {
+    std::optional<gp_Pnt2d> foot;
+    return nearest_point(e, p, q, foot);
 }
 
 TK_ERROR_t range_vector(int tag, bool topol, const TK_VECTOR_s* vector, const TK_range_o_s* options, int* result,
@@ -176,11 +195,13 @@ TK_ERROR_t range_vector(int tag, bool topol, const TK_VECTOR_s* vector, const TK
                              topol ? "face, edge, vertex or body" : "geometry");
     TK_GUARD_BEGIN
     gp_Pnt p = pnt(*vector), q;
-    if (!nearest_point(*e, p, q)) return RDEBUG_REFUSE(TK_ERROR_failed, call, "no nearest point on entity %d", tag);
+    std::optional<gp_Pnt2d> foot;
+    if (!nearest_point(*e, p, q, foot))
+        return RDEBUG_REFUSE(TK_ERROR_failed, call, "no nearest point on entity %d", tag);
     const double d = p.Distance(q);
     if (!within_bound(options, d)) return TK_ERROR_no_errors;
     range->distance = d;
-    fill_end(tag, *e, q, range->end);
+    fill_end(tag, *e, q, range->end, foot ? &*foot : nullptr);
     *result = TK_range_found;
     return TK_ERROR_no_errors;
     TK_GUARD_END

@@ -6,9 +6,12 @@
 #include <Geom_BSplineSurface.hxx>
 #include <Geom_RectangularTrimmedSurface.hxx>
 #include <TColStd_Array1OfReal.hxx>
+#include <TColStd_Array2OfReal.hxx>
+#include <TColgp_Array2OfPnt.hxx>
 #include <math_Matrix.hxx>
 
 #include <algorithm>
+#include <vector>
 
 #include "internal.h"
 
@@ -24,17 +27,21 @@ double Binomial(int n, int k) {
 }
 
 // The derivatives 0..order of the basis functions that do not vanish at t:
-// basis(d + 1, k + 1) is the d-th derivative of function first + k (poles
-// counted from 1). Orders beyond the degree are zero. False where the basis
-// cannot be had (t outside the knots).
-bool Basis(const TColStd_Array1OfReal& flat, int degree, int order, double t, int* first, math_Matrix& basis) {
+// basis[d * (degree + 1) + k] is the d-th derivative of function first + k
+// (poles counted from 1). Orders beyond the degree are zero. False where the
+// basis cannot be had (t outside the knots). `scratch` holds the basis
+// routine's output; the caller keeps it from one evaluation to the next, so
+// that evaluating a surface point by point allocates nothing.
+bool Basis(const TColStd_Array1OfReal& flat, int degree, int order, double t, int* first, std::vector<double>& scratch,
+           double* basis) {
     if (t < flat(flat.Lower()) || t > flat(flat.Upper())) return false;
     const int computed = std::min(order, degree);
-    math_Matrix values(1, computed + 1, 1, degree + 1, 0.0);
+    scratch.assign(static_cast<std::size_t>((computed + 1) * (degree + 1)), 0.0);
+    math_Matrix values(scratch.data(), 1, computed + 1, 1, degree + 1);
     if (BSplCLib::EvalBsplineBasis(computed, degree + 1, flat, t, *first, values) != 0) return false;
-    basis.Init(0.0);
+    std::fill(basis, basis + (order + 1) * (degree + 1), 0.0);
     for (int d = 0; d <= computed; ++d)
-        for (int k = 0; k <= degree; ++k) basis(d + 1, k + 1) = values(d + 1, k + 1);
+        for (int k = 0; k <= degree; ++k) basis[d * (degree + 1) + k] = values(d + 1, k + 1);
     return true;
 }
 
@@ -46,28 +53,41 @@ bool BSplineSurfaceDerivatives(const Handle(Geom_Surface) & given, double u, dou
     const auto bs = Handle(Geom_BSplineSurface)::DownCast(surface);
     // Periodic surfaces wrap their pole indices; they keep the general path.
     if (bs.IsNull() || bs->IsUPeriodic() || bs->IsVPeriodic()) return false;
+    // Orders up to 3 in each direction (TK_SURF_eval's range): at most 16 vectors.
+    constexpr int kMaxOrder = 3;
+    if (nu < 0 || nv < 0 || nu > kMaxOrder || nv > kMaxOrder) return false;
     const int pu = bs->UDegree(), pv = bs->VDegree();
-    TColStd_Array1OfReal uFlat(1, bs->NbUPoles() + pu + 1), vFlat(1, bs->NbVPoles() + pv + 1);
-    bs->UKnotSequence(uFlat);
-    bs->VKnotSequence(vFlat);
+    // The surface's own flat knots, read in place.
+    const TColStd_Array1OfReal& uFlat = bs->UKnotSequence();
+    const TColStd_Array1OfReal& vFlat = bs->VKnotSequence();
+    // Basis values by order and function, u's then v's, and the basis routine's
+    // own output; kept per thread from call to call.
+    thread_local std::vector<double> scratch, basis;
+    basis.resize(static_cast<std::size_t>((nu + 1) * (pu + 1) + (nv + 1) * (pv + 1)));
+    double* bu = basis.data();
+    double* bv = bu + (nu + 1) * (pu + 1);
     int iu = 0, iv = 0;
-    math_Matrix bu(1, nu + 1, 1, pu + 1), bv(1, nv + 1, 1, pv + 1);
-    if (!Basis(uFlat, pu, nu, u, &iu, bu) || !Basis(vFlat, pv, nv, v, &iv, bv)) return false;
+    if (!Basis(uFlat, pu, nu, u, &iu, scratch, bu) || !Basis(vFlat, pv, nv, v, &iv, scratch, bv)) return false;
 
     // Homogeneous sums: a(i, j) = sum N_a^(i) M_b^(j) w P, w(i, j) the same of the weights.
     const int count = (nu + 1) * (nv + 1);
-    std::vector<gp_XYZ> a(count, gp_XYZ(0, 0, 0));
-    std::vector<double> w(count, 0.0);
+    gp_XYZ a[(kMaxOrder + 1) * (kMaxOrder + 1)];
+    double w[(kMaxOrder + 1) * (kMaxOrder + 1)] = {};
+    for (int k = 0; k < count; ++k) a[k] = gp_XYZ(0, 0, 0);
     const bool rational = bs->IsURational() || bs->IsVRational();
+    // The poles and weights read in place; the weights' sums only where there are weights.
+    const TColgp_Array2OfPnt& poles = bs->Poles();
+    const TColStd_Array2OfReal* weights = rational ? bs->Weights() : nullptr;
+    if (rational && !weights) return false;
     for (int kv = 0; kv <= pv; ++kv)
         for (int ku = 0; ku <= pu; ++ku) {
-            const gp_XYZ p = bs->Pole(iu + ku, iv + kv).XYZ();
-            const double weight = rational ? bs->Weight(iu + ku, iv + kv) : 1.0;
+            const gp_XYZ& p = poles(iu + ku, iv + kv).XYZ();
+            const double weight = weights ? (*weights)(iu + ku, iv + kv) : 1.0;
             for (int j = 0; j <= nv; ++j)
                 for (int i = 0; i <= nu; ++i) {
-                    const double n = bu(i + 1, ku + 1) * bv(j + 1, kv + 1) * weight;
+                    const double n = bu[i * (pu + 1) + ku] * bv[j * (pv + 1) + kv] * weight;
                     a[j * (nu + 1) + i] += p * n;
-                    w[j * (nu + 1) + i] += n;
+                    if (weights) w[j * (nu + 1) + i] += n;
                 }
         }
     auto at = [nu](int i, int j) { return j * (nu + 1) + i; };
@@ -76,7 +96,7 @@ bool BSplineSurfaceDerivatives(const Handle(Geom_Surface) & given, double u, dou
         return true;
     }
     // The quotient rule for S = A / w, lowest orders first.
-    std::vector<gp_XYZ> s(count);
+    gp_XYZ s[(kMaxOrder + 1) * (kMaxOrder + 1)];
     for (int k = 0; k <= nu; ++k)
         for (int l = 0; l <= nv; ++l) {
             gp_XYZ value = a[at(k, l)];

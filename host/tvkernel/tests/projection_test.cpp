@@ -85,18 +85,16 @@ std::vector<gp_Pnt> Probes(double xs, double ys, double wave) {
     return p;
 }
 
-// What the kernel answered before it kept projectors: the foot found by a fresh
-// projector, its parameters found again by another.
+// What a fresh projector answers: the probe's parameters and the foot there.
 struct Answer {
     gp_Pnt2d first;  // the probe's parameters
     double distance;
     gp_Pnt foot;
-    gp_Pnt2d uv;  // the foot's parameters
 };
 Answer Fresh(const Handle(Geom_Surface) & s, const gp_Pnt& p) {
     const gp_Pnt2d first = ShapeAnalysis_Surface(s).ValueOfUV(p, kUVTolerance);
     const gp_Pnt foot = s->Value(first.X(), first.Y());
-    return {first, p.Distance(foot), foot, ShapeAnalysis_Surface(s).ValueOfUV(foot, kUVTolerance)};
+    return {first, p.Distance(foot), foot};
 }
 
 const TK_range_o_s kMinimum{2, TK_range_bound_none, 0, 0, 0, TK_range_type_minimum, 0.0};
@@ -114,8 +112,10 @@ void ExpectFreshAnswers(int surface, const Handle(Geom_Surface) & twin, const gp
     EXPECT_EQ(range.end.vector.coord[0], fresh.foot.X());
     EXPECT_EQ(range.end.vector.coord[1], fresh.foot.Y());
     EXPECT_EQ(range.end.vector.coord[2], fresh.foot.Z());
-    EXPECT_EQ(range.end.parameters[0], fresh.uv.X());
-    EXPECT_EQ(range.end.parameters[1], fresh.uv.Y());
+    // The end's parameters are those its point was evaluated at, not found again
+    // by projecting the point.
+    EXPECT_EQ(range.end.parameters[0], fresh.first.X());
+    EXPECT_EQ(range.end.parameters[1], fresh.first.Y());
     TK_UV_s uv{};
     ASSERT_EQ(TK_SURF_parameterise_vector(surface, &v, &uv), TK_ERROR_no_errors);
     EXPECT_EQ(uv.param[0], fresh.first.X());
@@ -161,13 +161,17 @@ TEST(TkProjection, FaceRangesAndContainmentAnswerAsFreshProjectors) {
         TK_range_1_r_s range{};
         ASSERT_EQ(TK_TOPOL_range_vector(face, &v, &kMinimum, &result, &range), TK_ERROR_no_errors);
         ASSERT_EQ(result, TK_range_found);
-        // The end's parameters are the fresh projection of the end found.
+        // The end's parameters are those of the probe's foot when the end is
+        // that foot (its point evaluated there, bit for bit), else the fresh
+        // projection of the end found on the boundary.
         const gp_Pnt end(range.end.vector.coord[0], range.end.vector.coord[1], range.end.vector.coord[2]);
-        const gp_Pnt2d uv = ShapeAnalysis_Surface(s.twin).ValueOfUV(end, kUVTolerance);
+        const gp_Pnt2d foot = ShapeAnalysis_Surface(s.twin).ValueOfUV(p, kUVTolerance);
+        const gp_Pnt2d uv = end.IsEqual(s.twin->Value(foot.X(), foot.Y()), 0.0)
+                                ? foot
+                                : ShapeAnalysis_Surface(s.twin).ValueOfUV(end, kUVTolerance);
         EXPECT_EQ(range.end.parameters[0], uv.X());
         EXPECT_EQ(range.end.parameters[1], uv.Y());
         // Feet inside the face's box of parameters are points of the face.
-        const gp_Pnt2d foot = ShapeAnalysis_Surface(s.twin).ValueOfUV(p, kUVTolerance);
         const double xyz[3] = {p.X(), p.Y(), p.Z()};
         TK_FACE_contains_vectors_o_s options{1, 2, xyz, nullptr, nullptr};
         TK_ENTITY_t* results = nullptr;

@@ -22,8 +22,10 @@ int g_uMults[4] = {4, 1, 1, 4};  // cubic in u
 double g_vKnots[4] = {0, 0.5, 0.7, 1};
 int g_vMults[4] = {3, 1, 1, 3};  // quadratic in v
 
-// Pole (i, j) and its weight (1 for the polynomial surface).
-gp_Pnt Pole(int i, int j) {
+// Pole (i, j) and its weight (1 for the polynomial surface). A collapsed
+// surface has one pole for its whole first row: its v = 0 side is a point.
+gp_Pnt Pole(int i, int j, bool collapsed = false) {
+    if (collapsed && j == 0) return gp_Pnt(2, -1, 0.5);
     return gp_Pnt(i + 0.3 * std::sin(j), j + 0.2 * std::cos(i), std::sin(0.9 * i) * std::cos(0.7 * j));
 }
 double Weight(int i, int j, bool rational) { return rational ? 1.0 + 0.4 * ((i + 2 * j) % 3) : 1.0; }
@@ -33,13 +35,13 @@ struct Made {
     Handle(Geom_BSplineSurface) reference;
 };
 
-Made Make(bool rational) {
+Made Make(bool rational, bool collapsed = false) {
     std::vector<double> vertices;
     TColgp_Array2OfPnt poles(1, kNu, 1, kNv);
     TColStd_Array2OfReal weights(1, kNu, 1, kNv);
     for (int j = 0; j < kNv; ++j)
         for (int i = 0; i < kNu; ++i) {
-            const gp_Pnt p = Pole(i, j);
+            const gp_Pnt p = Pole(i, j, collapsed);
             const double w = Weight(i, j, rational);
             vertices.insert(vertices.end(), {w * p.X(), w * p.Y(), w * p.Z()});
             if (rational) vertices.push_back(w);
@@ -88,6 +90,37 @@ TEST(SurfaceDerivatives, EveryOrderAgreesWithEachDerivativeAlone) {
         RecordProperty(rational ? "worst_rational" : "worst_polynomial", std::to_string(worst));
         TK_ENTITY_delete(1, &made.kernel);
     }
+}
+
+// The normal given with first derivatives is their cross product at regular
+// points and the kernel's estimate at singular ones (a collapsed side, where the
+// u derivative vanishes): either way the normal given without derivatives.
+TEST(SurfaceDerivatives, NormalsWithDerivativesAreTheNormalsWithout) {
+    const double params[] = {0.0, 0.25, 0.4, 0.7, 1.0};
+    for (const bool rational : {false, true})
+        for (const bool collapsed : {false, true}) {
+            const Made made = Make(rational, collapsed);
+            ASSERT_NE(made.kernel, 0);
+            for (double u : params)
+                for (double v : params) {
+                    TK_VECTOR_s alone[1], estimated{};
+                    ASSERT_EQ(TK_SURF_eval_with_normal(made.kernel, TK_UV_s{{u, v}}, 0, 0, alone, &estimated),
+                              TK_ERROR_no_errors);
+                    const gp_Dir expected(estimated.coord[0], estimated.coord[1], estimated.coord[2]);
+                    for (int order : {1, 2}) {
+                        TK_VECTOR_s derivatives[9], normal{};
+                        ASSERT_EQ(
+                            TK_SURF_eval_with_normal(made.kernel, TK_UV_s{{u, v}}, order, order, derivatives, &normal),
+                            TK_ERROR_no_errors);
+                        const gp_Vec got(normal.coord[0], normal.coord[1], normal.coord[2]);
+                        EXPECT_NEAR(got.Magnitude(), 1.0, 1e-15);
+                        EXPECT_LT(got.Angle(gp_Vec(expected)), 1e-12)
+                            << (rational ? "rational" : "polynomial") << (collapsed ? ", collapsed" : "") << " at ("
+                            << u << ", " << v << ") order " << order;
+                    }
+                }
+            TK_ENTITY_delete(1, &made.kernel);
+        }
 }
 
 }  // namespace
