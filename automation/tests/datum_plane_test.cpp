@@ -385,6 +385,22 @@ TEST_F(DatumPlaneConversion, SectionConstraintsKeepTheirFlags) {
     EXPECT_EQ(Record(loaded).method_type, JA_PLANE_method_type_Frenet);
 }
 
+// A converted Frenet plane stands where the datum plane was; its update solves it
+// on its curve, at its percentage of the curve's length.
+TEST_F(DatumPlaneConversion, AConvertedFrenetPlaneSolvesOnItsCurve) {
+    const tag_t curve = Line(3);  // (3, 0, 0) to (3, 1, 0)
+    const tag_t feature = Feature(false, 100, {{curve, kOther, CONSTR_KIND_SECTION}});
+    s_staged.constraints[0].percent = 1;
+    s_staged.constraints[0].value = 40.0;
+    tag_t plane = NULL_TAG;
+    ASSERT_EQ(X1JA_PLANE_COLLECTION_create_plane(part, feature, &plane), 0);
+    testsupport::ExpectNear3(PLANE_ask_point(plane), 1, 2, 3, 0.0);
+    UPDATE_log_entity_to_update(plane);
+    UPDATE_do_update();
+    testsupport::ExpectNear3(PLANE_ask_point(plane), 3, 0.4, 0, 1e-9);
+    testsupport::ExpectNear3(PLANE_ask_direction(plane), 0, 1, 0, 1e-9);
+}
+
 // Older records through a face with an axis and a line: a line on the face's
 // axis (made in the work part) replaces the face, and the plane runs through two
 // lines; a face reference stands for its face. From version 512 on the record

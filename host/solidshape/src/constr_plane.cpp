@@ -17,6 +17,8 @@
 //   plane BISECTOR + plane BISECTOR      bisector of two planes (parallel: midway)
 //   cylinder TANGENT + point THROUGH     tangent plane through the point outside
 //   cylinder TANGENT + plane PARALLEL    tangent plane parallel to the plane
+//   curve SECTION                        plane of the curve's Frenet frame at a
+//                                        length or percentage along it
 //
 // Where two planes solve a set (two tangents, two angles), the entry's
 // `orientation` chooses. A plane, a datum plane or a planar face all count as a
@@ -30,6 +32,7 @@
 #include "bedrock/debug.h"
 #include "calculus/evaluator.h"
 #include "docu/exp.h"
+#include "numera/line_frame.h"
 #include "numera/tol.h"
 #include "numera/vector.h"
 #include "tvkernel/tvkernel.h"
@@ -279,6 +282,95 @@ bool SolveSet(const Entry* entries, int count, Plane* out) {
     return false;
 }
 
+// The plane of the record's constraints of geometry (every set but a section);
+// false, with the reason logged, when they solve to none.
+bool SolveGeometry(const CONSTR_MNGMT_data_t* data, int count, Plane* plane) {
+    Entry entries[CONSTR_MNGMT_MAX_CONSTRAINTS];
+    int curvePoints = 0;
+    for (int i = 0; i < count; ++i) {
+        const CONSTR_MNGMT_constraint_t& c = data->constraints[i];
+        if (c.geom_code == CONSTR_GEOM_POINT_ON_CURVE) {
+            if (++curvePoints > 1 || !PointOnCurve(c.geom, data->prev.curve_point, &entries[i].geometry))
+                return RDEBUG_REFUSE(false, "CONSTR_MNGMT_plane_evaluate",
+                                     "constraint %d: no point on curve %u (%d such constraints)", i, c.geom,
+                                     curvePoints);
+        } else if (!CONSTR_MNGMT_ask_geometry(c.geom, &entries[i].geometry))
+            return RDEBUG_REFUSE(false, "CONSTR_MNGMT_plane_evaluate", "constraint %d: geometry %u cannot be read", i,
+                                 c.geom);
+        CONSTR_MNGMT_geometry_s& g = entries[i].geometry;
+        if (!Orvo::Math::AllFinite(g.point, 3) || !Orvo::Math::AllFinite(g.vector, 3) || !std::isfinite(c.value))
+            return RDEBUG_REFUSE(false, "CONSTR_MNGMT_plane_evaluate", "constraint %d: not finite", i);
+        if (g.kind != CONSTR_GEOMETRY_POINT && !Orvo::Math::Unit(g.vector, kZeroVectorTolerance, g.vector))
+            return RDEBUG_REFUSE(false, "CONSTR_MNGMT_plane_evaluate", "constraint %d: zero direction", i);
+        entries[i].kind = c.kind;
+        entries[i].value = c.value;
+        entries[i].orientation = c.orientation;
+        entries[i].role = c.role;
+    }
+    if (!SolveSet(entries, count, plane))
+        return RDEBUG_REFUSE(false, "CONSTR_MNGMT_plane_evaluate", "no plane for these %d constraints", count);
+    return true;
+}
+
+// The plane of a section constraint: the curve's point at the entry's place
+// along it, an arc length from the curve's start or, with the percent flag, a
+// percentage (0 to 100) of the curve's length; with the reverse-section flag the
+// curve is taken the other way (the place measured from its end, tangent and
+// binormal reversed). The Frenet subtype chooses which vector of the curve's
+// Frenet frame there is the normal: the tangent (the plane normal to the curve),
+// the principal normal (the rectifying plane) or the binormal (the osculating
+// plane), the last two only where the curve bends. False, with the reason
+// logged, for a geometry that is no curve, a place off the curve, a point
+// without tangent, a straight point for a plane that needs the bending, or a
+// subtype that needs more geometry than the section.
+bool SectionPlane(const CONSTR_MNGMT_constraint_t& c, Plane* out) {
+    const char* const who = "CONSTR_MNGMT_plane_evaluate";
+    if (!std::isfinite(c.value)) return RDEBUG_REFUSE(false, who, "section place not finite");
+    const bool percent = c.percent == 1;
+    if (percent && (c.value < 0.0 || c.value > 100.0))
+        return RDEBUG_REFUSE(false, who, "section at %g percent", c.value);
+    EVC_scoped_curve curve(c.geom != NULL_TAG ? evcrvu(c.geom) : nullptr);
+    if (!curve.curve) return RDEBUG_REFUSE(false, who, "section geometry %u is no curve", c.geom);
+    double range[2];
+    evcrvp(curve.curve, range);
+    const double length = ev_crv_length(curve.curve, range, 0.0);
+    if (!std::isfinite(length) || !(length > 0.0))
+        return RDEBUG_REFUSE(false, who, "curve %u has no length (%g)", c.geom, length);
+    double s = percent ? c.value / 100.0 * length : c.value;
+    // A length within the part's length tolerance of an end is that end.
+    const double tolerance = EQ_ask_length_tolerance();
+    if (s < -tolerance || s > length + tolerance)
+        return RDEBUG_REFUSE(false, who, "section at length %g of a curve %g long", s, length);
+    s = std::clamp(s, 0.0, length);
+    const bool reversed = c.reverse_section != 0;
+    double t = 0.0;
+    // Status 2 (the end passed by rounding) leaves t at the end, which is the place.
+    if (ev_cv_par_by_arcl(curve.curve, reversed ? range[1] : range[0], reversed ? -s : s, &t) == 1)
+        return RDEBUG_REFUSE(false, who, "no parameter at length %g of curve %u", s, c.geom);
+    double d[9];  // point, first and second derivative
+    double tangent[3], normal[3], binormal[3], curvature = 0.0;
+    if (evcrve(curve.curve, 2, t, d) != 0 ||
+        DGEOM_crv_diff_property(d + 3, d + 6, tangent, normal, binormal, &curvature) != 0)
+        return RDEBUG_REFUSE(false, who, "no tangent of curve %u at %g", c.geom, t);
+    if (reversed)
+        for (int i = 0; i < 3; ++i) {
+            tangent[i] = -tangent[i];
+            binormal[i] = -binormal[i];
+        }
+    switch (c.frenet_subtype) {
+    case CONSTR_FRENET_NOT_SPECIFIED:
+    case CONSTR_FRENET_TANGENT: return PlaneThrough(d, tangent, out);
+    case CONSTR_FRENET_NORMAL:
+    case CONSTR_FRENET_BINORMAL:
+        // Straight there: the principal normal and binormal are arbitrary.
+        if (curvature == 0.0)
+            return RDEBUG_REFUSE(false, who, "curve %u is straight at %g: no plane of subtype %d", c.geom, t,
+                                 c.frenet_subtype);
+        return PlaneThrough(d, c.frenet_subtype == CONSTR_FRENET_NORMAL ? normal : binormal, out);
+    default: return RDEBUG_REFUSE(false, who, "section subtype %d needs geometry besides the curve", c.frenet_subtype);
+    }
+}
+
 }  // namespace
 
 void CONSTR_MNGMT_init_data(CONSTR_MNGMT_data_t* data) {
@@ -362,33 +454,15 @@ int CONSTR_MNGMT_plane_evaluate(const CONSTR_MNGMT_data_t* data, double origin[3
         if (error) *error = CONSTR_ERR_BAD_RECORD;
         return RDEBUG_REFUSE(CONSTR_SOLVE_FAILED, "CONSTR_MNGMT_plane_evaluate", "%d constraints", count);
     }
-    Entry entries[CONSTR_MNGMT_MAX_CONSTRAINTS];
-    int curvePoints = 0;
-    for (int i = 0; i < count; ++i) {
-        const CONSTR_MNGMT_constraint_t& c = data->constraints[i];
-        if (c.geom_code == CONSTR_GEOM_POINT_ON_CURVE) {
-            if (++curvePoints > 1 || !PointOnCurve(c.geom, data->prev.curve_point, &entries[i].geometry))
-                return RDEBUG_REFUSE(CONSTR_SOLVE_FAILED, "CONSTR_MNGMT_plane_evaluate",
-                                     "constraint %d: no point on curve %u (%d such constraints)", i, c.geom,
-                                     curvePoints);
-        } else if (!CONSTR_MNGMT_ask_geometry(c.geom, &entries[i].geometry))
-            return RDEBUG_REFUSE(CONSTR_SOLVE_FAILED, "CONSTR_MNGMT_plane_evaluate",
-                                 "constraint %d: geometry %u cannot be read", i, c.geom);
-        CONSTR_MNGMT_geometry_s& g = entries[i].geometry;
-        if (!Orvo::Math::AllFinite(g.point, 3) || !Orvo::Math::AllFinite(g.vector, 3) || !std::isfinite(c.value))
-            return RDEBUG_REFUSE(CONSTR_SOLVE_FAILED, "CONSTR_MNGMT_plane_evaluate", "constraint %d: not finite", i);
-        if (g.kind != CONSTR_GEOMETRY_POINT && !Orvo::Math::Unit(g.vector, kZeroVectorTolerance, g.vector))
-            return RDEBUG_REFUSE(CONSTR_SOLVE_FAILED, "CONSTR_MNGMT_plane_evaluate", "constraint %d: zero direction",
-                                 i);
-        entries[i].kind = c.kind;
-        entries[i].value = c.value;
-        entries[i].orientation = c.orientation;
-        entries[i].role = c.role;
-    }
+    // A section of a curve is a plane by itself; no other constraint goes with it.
     Plane plane{};
-    if (!SolveSet(entries, count, &plane))
-        return RDEBUG_REFUSE(CONSTR_SOLVE_FAILED, "CONSTR_MNGMT_plane_evaluate", "no plane for these %d constraints",
-                             count);
+    const bool section = std::any_of(data->constraints, data->constraints + count,
+                                     [](const CONSTR_MNGMT_constraint_t& c) { return c.kind == CONSTR_KIND_SECTION; });
+    if (section && count != 1)
+        return RDEBUG_REFUSE(CONSTR_SOLVE_FAILED, "CONSTR_MNGMT_plane_evaluate", "a section with %d other constraints",
+                             count - 1);
+    if (section ? !SectionPlane(data->constraints[0], &plane) : !SolveGeometry(data, count, &plane))
+        return CONSTR_SOLVE_FAILED;
     if (data->flip)
         for (double& c : plane.normal) c = -c;
     // The plane's offset moves the solved plane along its normal.

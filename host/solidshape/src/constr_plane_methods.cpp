@@ -54,7 +54,7 @@ constexpr Entry kLineThrough{Shape::Line, CONSTR_KIND_THROUGH};
 const std::vector<MethodSet>& Table() {
     static const std::vector<MethodSet> table = {
         {{{Shape::Plane, CONSTR_KIND_DISTANCE}}, CONSTR_METHOD_DISTANCE, true},
-        {{kSection}, CONSTR_METHOD_FRENET, false},
+        {{kSection}, CONSTR_METHOD_FRENET, true},
         {{{Shape::Plane, CONSTR_KIND_THROUGH}}, CONSTR_METHOD_COINCIDENT, false},
         {{kPointThrough}, CONSTR_METHOD_POINT, true},
         {{kLineThrough}, CONSTR_METHOD_LINE, false},

@@ -72,6 +72,12 @@ int CONSTR_MNGMT_solver_plane_pt_dir(const CONSTR_MNGMT_data_t* data, double ori
 int CONSTR_MNGMT_solver_plane_frenet(const CONSTR_MNGMT_data_t* data, double origin[3], double normal[3],
                                      MTX3_s* matrix, int* error) {
     const char* const solver = "CONSTR_MNGMT_solver_plane_frenet";
+    // A section of a curve is solved where every section is, by the general
+    // solver; a point on a curve (as the older records name it) carries its tangent.
+    CONSTR_MNGMT_geometry_s first;
+    if (data && data->num_constraints == 1 && data->constraints[0].kind == CONSTR_KIND_SECTION &&
+        !(CONSTR_MNGMT_ask_geometry(data->constraints[0].geom, &first) && first.kind == CONSTR_GEOMETRY_POINT))
+        return CONSTR_MNGMT_plane_evaluate(data, origin, normal, matrix, error);
     CONSTR_MNGMT_geometry_s g[1];
     if (!ReadGeometries(data, 1, g, error, solver)) return CONSTR_SOLVE_FAILED;
     if (g[0].kind != CONSTR_GEOMETRY_POINT) return RDEBUG_REFUSE(CONSTR_SOLVE_FAILED, solver, "not a point");

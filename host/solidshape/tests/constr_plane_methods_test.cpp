@@ -44,7 +44,7 @@ constexpr int kThrough = CONSTR_KIND_THROUGH;
 TEST(ConstrPlaneMethods, SetsGiveTheirMethodThenInferredWhenTheSolverKnowsThem) {
     const std::vector<std::pair<Set, std::vector<int>>> cases = {
         {{{F, CONSTR_KIND_DISTANCE}}, {19, 1}},
-        {{{O, CONSTR_KIND_SECTION}}, {21}},
+        {{{O, CONSTR_KIND_SECTION}}, {21, 1}},
         {{{F, kThrough}}, {2}},
         {{{P, kThrough}}, {23, 1}},
         {{{CONSTR_GEOM_POINT_ON_CURVE, kThrough}}, {23, 1}},

@@ -10,7 +10,7 @@
 // The solver (CONSTR_MNGMT_plane_evaluate) is analytic: it recognises the
 // constraint sets of the table in constr_plane.cpp (three points, point and normal,
 // through a line, parallel or perpendicular, offset, angle, bisector, tangent to a
-// cylinder) and refuses every other set. The geometry of a tag is asked of the
+// cylinder, the section of a curve) and refuses every other set. The geometry of a tag is asked of the
 // resolver that the library installs (CONSTR_MNGMT_set_geometry_resolver), because
 // points, lines, planes and directions are the library's objects; faces are read
 // through the kernel.
@@ -43,6 +43,15 @@ inline constexpr int CONSTR_KIND_BISECTOR = 4;       // bisects two planes (both
 inline constexpr int CONSTR_KIND_DISTANCE = 5;       // at the value's distance from a plane (role 1: reversed)
 inline constexpr int CONSTR_KIND_ANGLE = 6;          // at the value's angle (degrees) to a plane
 inline constexpr int CONSTR_KIND_SECTION = 7;        // a section of a curve (reverse-section flag, Frenet subtype)
+
+// Frenet subtypes of a section constraint (the entry's `frenet_subtype`): the
+// vector of the curve's Frenet frame at the section point that is the plane's
+// normal. The other subtypes of the plane dialogs place the plane by geometry
+// besides the curve (a point, a vector, an axis); the solver does not take them.
+inline constexpr int CONSTR_FRENET_NOT_SPECIFIED = 0;  // as the tangent
+inline constexpr int CONSTR_FRENET_TANGENT = 1;        // the plane normal to the curve
+inline constexpr int CONSTR_FRENET_NORMAL = 2;         // the rectifying plane
+inline constexpr int CONSTR_FRENET_BINORMAL = 3;       // the osculating plane
 
 // Solver statuses.
 inline constexpr int CONSTR_SOLVE_NOT_SOLVED = 0;
@@ -196,5 +205,16 @@ bool CONSTR_MNGMT_ask_geometry(tag_t geometry, CONSTR_MNGMT_geometry_s* out);
 // line, parallel lines, an angle to a line parallel to the plane, a point inside
 // the cylinder); `error` is 0 but for a record of more than three constraints
 // (CONSTR_ERR_BAD_RECORD).
+//
+// A section constraint (alone in the record) names a curve (any curve the
+// evaluators know) and solves to the plane through the curve's point at the
+// entry's value along it: an arc length from the curve's start, or with the
+// percent flag (`percent` 1) a percentage of its length from 0 to 100; the
+// reverse-section flag takes the curve the other way (the place measured from
+// its end, the tangent and binormal reversed). The Frenet subtype gives the
+// normal (CONSTR_FRENET_*). It fails for a place off the curve (beyond the part's
+// length tolerance), a value that is not finite, a point without tangent, a
+// straight point for the rectifying or osculating plane (no principal normal),
+// and the subtypes that need further geometry.
 int CONSTR_MNGMT_plane_evaluate(const CONSTR_MNGMT_data_t* data, double origin[3], double normal[3], MTX3_s* matrix,
                                 int* error);

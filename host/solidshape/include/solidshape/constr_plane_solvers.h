@@ -14,7 +14,8 @@
 int CONSTR_MNGMT_solver_plane_pt_dir(const CONSTR_MNGMT_data_t* data, double origin[3], double normal[3],
                                      MTX3_s* matrix, int* error);
 // A point on a curve (the first constraint): the plane through the point normal to
-// the curve's tangent there (the normal plane of the curve's Frenet frame).
+// the curve's tangent there (the normal plane of the curve's Frenet frame). A
+// section constraint on a curve is solved as CONSTR_MNGMT_plane_evaluate solves it.
 int CONSTR_MNGMT_solver_plane_frenet(const CONSTR_MNGMT_data_t* data, double origin[3], double normal[3],
                                      MTX3_s* matrix, int* error);
 // Two planes: the plane midway between parallel planes, else the plane that
