@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "bedrock/om_cast.h"
 #include "bedrock/om_class.h"
 #include "bedrock/om_undo.h"
 #include "core/ModlUtils_ISoParmOperator.h"
@@ -27,6 +28,7 @@
 #include "frames/plane_cae.h"
 #include "numera/vector.h"
 #include "points/POINT.h"
+#include "points/point.h"
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
@@ -454,6 +456,55 @@ TEST_F(CaePlanes, ADegenerateInputFailsTheUpdateAndKeepsThePlane) {
     UPDATE_log_entity_changed(op);
     UPDATE_do_update();
     ExpectNear3(PLANE_ask_direction(plane).data(), 0, 0, 1, kTol);
+}
+
+// A plane through a locator along a director keeps its definition through save
+// and load, and the loaded plane follows its locator's point.
+TEST_F(CaePlanes, APlaneOfTheApplicationSurvivesSaveAndLoad) {
+    const tag_t input = Analysis(9, {2, {0, 0, 0}, {0, 0, 1}, {0, 0}});
+    tag_t point = NULL_TAG;
+    const double at[3] = {1, 2, 3};
+    ES_create_point_in_part(part.Tag(), at, &point);
+    const tag_t locator = OM_ask_object_tag(POINT_locatorFactory::point_locator(point, TAG_ask_pointer_of_tag(point)));
+    const tag_t director = Director({5, 5, 5}, {0, 2, 0});
+    CONSTR_MNGMT_data_t data;
+    CONSTR_MNGMT_init_data(&data);
+    data.method_type = 22;
+    data.flip = 1;
+    data.num_constraints = data.num_geoms = 2;
+    data.constraints[0].geom = locator;
+    data.constraints[1].geom = director;
+    const tag_t plane = CaePlane(&data, input);
+    UPDATE_log_entity_changed(locator);
+    UPDATE_do_update();
+    ExpectNear3(PLANE_ask_point(plane).data(), 1, 2, 3, kTol);
+    ExpectNear3(PLANE_ask_direction(plane).data(), 0, -1, 0, kTol);
+
+    const tag_t loaded = part.SaveAndReopen();
+    CONTEXT_set_work_part(loaded);
+    CONTEXT_set_root_part_quiet(loaded);
+    tag_t state = NULL_TAG, found = NULL_TAG, loadedPoint = NULL_TAG;
+    RM_cycle_entities_by_type(loaded, ES_PLANE_TYPE, &state);
+    while (tag_t t = RM_next_entity_of_type(loaded, ES_PLANE_TYPE, &state))
+        if (PLANE__is_cae(t)) found = t;
+    ASSERT_NE(found, NULL_TAG);
+    auto* parms = static_cast<PLANE_CAE_parms*>(SO_ask_parms(found));
+    EXPECT_EQ(parms->ask_type(), 22);
+    EXPECT_TRUE(parms->ask_flip());
+    ASSERT_EQ(parms->GetLodsLength(), 2);
+    auto* loadedLocator = OM::TagIfOfClass<POINT_locator>(parms->GetLodsElem(0));
+    ASSERT_NE(loadedLocator, nullptr);
+    ExpectNear3(PLANE_ask_point(found).data(), 1, 2, 3, kTol);
+    ExpectNear3(PLANE_ask_direction(found).data(), 0, -1, 0, kTol);
+
+    state = NULL_TAG;
+    RM_cycle_entities_by_type(loaded, ES_POINT_TYPE, &state);
+    while (tag_t t = RM_next_entity_of_type(loaded, ES_POINT_TYPE, &state)) loadedPoint = t;
+    ASSERT_NE(loadedPoint, NULL_TAG);
+    POINT_set_coordinates(loadedPoint, {4, 5, 6});
+    UPDATE_log_entity_changed(parms->GetLodsElem(0));
+    UPDATE_do_update();
+    ExpectNear3(PLANE_ask_point(found).data(), 4, 5, 6, kTol);
 }
 
 // The expression a new definition makes lives in the plane's own part, whichever
