@@ -17,6 +17,7 @@
 #include "core/entity_types.h"
 #include "core/es_point.h"
 #include "docu/exp.h"
+#include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/so.h"
 #include "docutools/docutools.h"
@@ -129,7 +130,9 @@ int ThroughEdgeOrFace(int count, const tag_t* tags, bool flip, Point3* origin, M
         int kind = 0, status = 0;
         get_caegeom_face_ref_data(object, at, direction, &v1, &v2, &kind, &status);
         double unit[3];
-        Unit(direction, kDirectionUnitTolerance, unit);
+        if ((kind == kPlanarKind || kind == kCylindricalKind || kind == kConicalKind) &&
+            !Unit(direction, kDirectionUnitTolerance, unit))
+            return RDEBUG_REFUSE(-1, "CAE_PLANE_UTILS_evaluate_plane", "type 2: face %u has a zero direction", object);
         if (kind == kPlanarKind) {
             for (int i = 0; i < 3; ++i) normal[i] = unit[i];
         } else if (kind == kCylindricalKind || kind == kConicalKind) {
@@ -142,7 +145,8 @@ int ThroughEdgeOrFace(int count, const tag_t* tags, bool flip, Point3* origin, M
             return 1;
         }
     }
-    PlaceByNormal(at, normal, flip, origin, matrix);
+    if (!PlaceByNormal(at, normal, flip, origin, matrix))
+        return RDEBUG_REFUSE(-1, "CAE_PLANE_UTILS_evaluate_plane", "type 2: object %u gives no normal", object);
     return 1;
 }
 
@@ -308,40 +312,47 @@ void PointOfDirector(ISoParmDirector* director, double p[3]) {
 }
 
 int AtAngle(int count, const tag_t* tags, tag_t exp, Point3* origin, MTX3_s* matrix) {
-    if (count < 1) return 1;
     Point3 p{0, 0, 0};
     Vector3 d{0, 0, 0};
-    tag_t directorTag = NULL_TAG;
-    Frame reference{{0, 0, 0}, {1, 0, 0, 0, 1, 0, 0, 0, 1}};
+    ISoParmDirector* director = nullptr;
+    ISoParmOperator* op = nullptr;
+    Frame reference{};
     for (int i = 0; i < count; ++i) {
-        if (auto* director = OM::TagIfOfClass<ISoParmDirector>(tags[i])) {
-            director->ask_direction(&p, &d);
-            directorTag = tags[i];
-        } else if (auto* op = OM::TagIfOfClass<ISoParmOperator>(tags[i])) {
+        if (auto* found = OM::TagIfOfClass<ISoParmDirector>(tags[i])) {
+            found->ask_direction(&p, &d);
+            director = found;
+        } else if (auto* foundOp = OM::TagIfOfClass<ISoParmOperator>(tags[i])) {
+            op = foundOp;
             reference = FrameOf(op);
         }
     }
-    // Without a director the first input is taken for one, which the
-    // class-verifying conversion refuses.
-    auto* director = OM::TagToPointer<ISoParmDirector>(directorTag != NULL_TAG ? directorTag : tags[0]);
+    // Both the line the plane turns about and the reference frame it turns from
+    // are needed: without either there is no plane to place.
+    if (!director) return RDEBUG_REFUSE(-1, "CAE_PLANE_UTILS_evaluate_plane", "type 20: no director among the inputs");
+    if (!op) return RDEBUG_REFUSE(-1, "CAE_PLANE_UTILS_evaluate_plane", "type 20: no operator among the inputs");
     PointOfDirector(director, p.data());
     double n[3];
-    Unit(reference.axes + 6, kDirectionUnitTolerance, n);
+    if (!Unit(reference.axes + 6, kDirectionUnitTolerance, n))
+        return RDEBUG_REFUSE(-1, "CAE_PLANE_UTILS_evaluate_plane", "type 20: the operator's normal is zero");
     if (VEC3_is_parallel(d.data(), n, kAngledPlaneParallelSine))
         return RDEBUG_REFUSE(PLANE_CAE_DIRECTION_ALONG_NORMAL, "CAE_PLANE_UTILS_evaluate_plane",
                              "type 20: director along the reference normal");
     double y[3];
     Math::Cross(n, d.data(), y);
     MTX3_s m;
-    if (!MTX3_init_y_z(y, n, &m)) return 1;
-    *matrix = m;
+    if (!MTX3_init_y_z(y, n, &m))
+        return RDEBUG_REFUSE(-1, "CAE_PLANE_UTILS_evaluate_plane", "type 20: no frame about the director");
     double motion[16];
-    if (get_axis_rota_motion(p.data(), m.m, ValueOf(exp), motion) != 0) return 1;
+    if (get_axis_rota_motion(p.data(), m.m, ValueOf(exp), motion) != 0)
+        return RDEBUG_REFUSE(-1, "CAE_PLANE_UTILS_evaluate_plane", "type 20: the rotation by %g degrees failed",
+                             ValueOf(exp));
     // The Y and Z rows turn with the rotation (its 3x3 block acts on columns).
+    MTX3_s turned = m;
     for (int row = 1; row < 3; ++row)
         for (int i = 0; i < 3; ++i)
-            matrix->m[3 * row + i] = motion[4 * i] * m.m[3 * row] + motion[4 * i + 1] * m.m[3 * row + 1] +
-                                     motion[4 * i + 2] * m.m[3 * row + 2];
+            turned.m[3 * row + i] = motion[4 * i] * m.m[3 * row] + motion[4 * i + 1] * m.m[3 * row + 1] +
+                                    motion[4 * i + 2] * m.m[3 * row + 2];
+    *matrix = turned;
     *origin = p;
     return 1;
 }
@@ -350,20 +361,19 @@ int AtAngle(int count, const tag_t* tags, tag_t exp, Point3* origin, MTX3_s* mat
 
 int LocatorAndDirector(int count, const tag_t* tags, bool flip, Point3* origin, MTX3_s* matrix) {
     if (count < 2) return 1;
-    double normal[3] = {1, 0, 0};
-    double at[3] = {origin->x, origin->y, origin->z};
     const int locator = OM::TagIfOfClass<POINT_locator>(tags[0])   ? 0
                         : OM::TagIfOfClass<POINT_locator>(tags[1]) ? 1
                                                                    : -1;
-    if (locator >= 0) {
-        OM::TagToPointer<POINT_locator>(tags[locator])->ask_location(at);
-        Point3 p;
-        Vector3 d;
-        OM::TagToPointer<ISoParmDirector>(tags[1 - locator])->ask_direction(&p, &d);
-        for (int i = 0; i < 3; ++i) normal[i] = d.data()[i];
-    }
+    // Without a locator the plane has no point to pass through.
+    if (locator < 0) return RDEBUG_REFUSE(-1, "CAE_PLANE_UTILS_evaluate_plane", "type 22: no locator among the inputs");
+    double at[3];
+    OM::TagToPointer<POINT_locator>(tags[locator])->ask_location(at);
+    Point3 p;
+    Vector3 d;
+    OM::TagToPointer<ISoParmDirector>(tags[1 - locator])->ask_direction(&p, &d);
     double unit[3];
-    if (!Unit(normal, kNormalUnitTolerance, unit)) return 1;
+    if (!Unit(d.data(), kNormalUnitTolerance, unit))
+        return RDEBUG_REFUSE(-1, "CAE_PLANE_UTILS_evaluate_plane", "type 22: the director's direction is zero");
     PlaceByNormal(at, unit, flip, origin, matrix);
     return 1;
 }
@@ -380,17 +390,18 @@ int TwoDirectors(int count, const tag_t* tags, bool flip, Point3* origin, MTX3_s
     const double q0[3] = {p0.x + d0.x, p0.y + d0.y, p0.z + d0.z};
     const double q1[3] = {p1.x + d1.x, p1.y + d1.y, p1.z + d1.z};
     int status = 0;
-    double meet[3] = {origin->x, origin->y, origin->z};
-    j0329(p0.data(), q0, p1.data(), q1, &status, meet);
-    if (status != kLinesMeet) {
-        ERROR_lprintf("No intersection found\n");
-        meet[0] = origin->x, meet[1] = origin->y, meet[2] = origin->z;
-    }
     double c[3], n[3];
     Math::Cross(d0.data(), d1.data(), c);
     // Parallel directors give no normal: the plane cannot be placed.
     if (!Unit(c, kDirectionUnitTolerance, n))
         return RDEBUG_REFUSE(-1, "CAE_PLANE_UTILS_evaluate_plane", "type 27: parallel directors give no normal");
+    double meet[3] = {origin->x, origin->y, origin->z};
+    j0329(p0.data(), q0, p1.data(), q1, &status, meet);
+    // Skew directors have no common point for the plane to pass through.
+    if (status != kLinesMeet) {
+        ERROR_lprintf("No intersection found\n");
+        return RDEBUG_REFUSE(-1, "CAE_PLANE_UTILS_evaluate_plane", "type 27: the directors do not meet");
+    }
     if (flip)
         for (double& v : n) v = -v;
     MTX3_s m;
@@ -425,8 +436,24 @@ bool PLANE__replace_parms(tag_t plane, int count, const tag_t* tags) {
     if (analysisInput == isCae) return false;
     CONSTR_MNGMT_data_t data;
     PLANE__ask_data(plane, &data);
-    SO_parms* made = analysisInput ? static_cast<SO_parms*>(PLANE_CAE_parmsFactory::from_constraints(&data))
-                                   : static_cast<SO_parms*>(PLANE_CONSTR_parmsFactory::from_constraints(&data));
+    SO_parms* made = nullptr;
+    {
+        // The new definition's expressions are made in the plane's part, not in
+        // whichever part is the work part.
+        const tag_t work = CONTEXT_ask_work_part();
+        const tag_t own = PART_ask_part_of_object(plane);
+        const bool switched = own != NULL_TAG && own != work && work != NULL_TAG;
+        struct WorkPartRestore {
+            tag_t part;
+            bool switched;
+            ~WorkPartRestore() {
+                if (switched) CONTEXT_set_work_part(part);
+            }
+        } restore{work, switched};
+        if (switched) CONTEXT_set_work_part(own);
+        made = analysisInput ? static_cast<SO_parms*>(PLANE_CAE_parmsFactory::from_constraints(&data))
+                             : static_cast<SO_parms*>(PLANE_CONSTR_parmsFactory::from_constraints(&data));
+    }
     SO_delete_parms(plane);
     SO_set_parms(plane, made);
     return true;

@@ -456,6 +456,8 @@ int PLANE_CAE_parms::evaluate_parms(Point3* origin, MTX3_s* matrix) {
     for (int i = 0; i < count; ++i) lods[i] = GetLodsElem(i);
     const int result = CAE_PLANE_UTILS_evaluate_plane(count, lods.data(), GetType(), GetExp(), GetFlip(), origin,
                                                       matrix);
+    // A failed evaluation keeps the plane, its evaluation origin included.
+    if (result != 1) return result;
     plane->SetEvaluationOrigin(origin->data(), false);
     if (CONSTR_MNGMT_isOffsetAllowed(GetType())) {
         double moved[3];
@@ -483,10 +485,13 @@ char* PLANE_CAE_parms::ask_value() const {
 void PLANE_CAE_parms::SetValue(const std::string& text) {
     const tag_t exp = GetExp();
     if (exp == NULL_TAG) {
-        // A text without a name of its own ("2.5") gets a system name.
-        const tag_t work = CONTEXT_ask_work_part();
+        // A text without a name of its own ("2.5") gets a system name. The
+        // expression lives in the plane's part; a definition not yet given to a
+        // plane makes it in the work part, which its maker sets to the plane's.
+        const SO* owner = AskOwner();
+        const tag_t part = owner ? PART_ask_part_of_object_p(owner) : CONTEXT_ask_work_part();
         const bool named = text.find('=') != std::string::npos;
-        SetExp(named ? EXP_create_exp_tag(work, text.c_str()) : EXP_create_system_exp_tag(work, text.c_str()));
+        SetExp(named ? EXP_create_exp_tag(part, text.c_str()) : EXP_create_system_exp_tag(part, text.c_str()));
         return;
     }
     const int error = EXP_edit_exp_tag(EXP_ask_part_of_exp_tag(exp), exp, text.c_str());

@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "bedrock/om_cast.h"
 #include "bedrock/om_class.h"
 #include "bedrock/om_undo.h"
 #include "core/ModlUtils_ISoParmOperator.h"
@@ -27,6 +28,7 @@
 #include "frames/plane_cae.h"
 #include "numera/vector.h"
 #include "points/POINT.h"
+#include "points/point.h"
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
@@ -193,6 +195,23 @@ protected:
         ExpectNear3(r.origin.data(), origin.x, origin.y, origin.z, kTol);
         ExpectNear3(r.matrix.m + 6, normal.x, normal.y, normal.z, kTol);
     }
+    // A failed evaluation: a result other than 1 and the start frame untouched.
+    static void ExpectFailedKeepingThePlane(const Result& r) {
+        EXPECT_NE(r.status, 1);
+        ExpectNear3(r.origin.data(), 7, 8, 9, 0);
+        const MTX3_s start{{0, 1, 0, 0, 0, 1, 1, 0, 0}};
+        for (int i = 0; i < 9; ++i) EXPECT_EQ(r.matrix.m[i], start.m[i]) << i;
+    }
+
+    // A plane of the application from a record: made as a fixed plane, switched
+    // by an analysis input, then given the record's inputs.
+    tag_t CaePlane(CONSTR_MNGMT_data_t* data, tag_t analysisInput) {
+        const tag_t plane = OM_ask_object_tag(
+            PLANEFactory::from_point_and_direction(part.Tag(), {0, 0, 0}, {0, 0, 1}, kOption));
+        PLANE__replace_parms(plane, 1, &analysisInput);
+        static_cast<PLANE_CAE_parms*>(SO_ask_parms(plane))->set_data(data);
+        return plane;
+    }
 
     testsupport::ScratchPart part{"cae_plane.prt"};
 };
@@ -235,13 +254,13 @@ TEST_F(CaePlanes, OffsetFromAnOperator) {
 }
 
 // A locator and a director give the same plane in either order; without a locator
-// the normal is X and the origin kept.
+// there is no point to pass through and the evaluation fails.
 TEST_F(CaePlanes, LocatorAndDirectorInEitherOrder) {
     const tag_t locator = Locator({1, 2, 3});
     const tag_t director = Director({5, 5, 5}, {0, 2, 0});
     ExpectPlane(Evaluate(22, {locator, director}), {1, 2, 3}, {0, 1, 0});
     ExpectPlane(Evaluate(22, {director, locator}), {1, 2, 3}, {0, 1, 0});
-    ExpectPlane(Evaluate(22, {director, director}), {7, 8, 9}, {1, 0, 0});
+    ExpectFailedKeepingThePlane(Evaluate(22, {director, director}));
 }
 
 // A director at an angle to an operator's plane: the plane through the director
@@ -260,9 +279,13 @@ TEST_F(CaePlanes, AtAnAngleToAnOperator) {
     const tag_t upright = Director({0, 0, 2}, {0, 0, 1});
     const Result along = Evaluate(20, {upright, op}, false, thirty);
     EXPECT_EQ(along.status, PLANE_CAE_DIRECTION_ALONG_NORMAL);
-    ExpectNear3(along.origin.data(), 7, 8, 9, 0);
-    // An operator alone: the first input is taken for the director and refused.
-    EXPECT_EQ(testsupport::CodeOf([&] { Evaluate(20, {op}, false, thirty); }), OM::kBadObjectError);
+    ExpectFailedKeepingThePlane(along);
+    // Without a director there is no line to turn about, without an operator no
+    // frame to turn from.
+    ExpectFailedKeepingThePlane(Evaluate(20, {op}, false, thirty));
+    ExpectFailedKeepingThePlane(Evaluate(20, {op, op}, false, thirty));
+    ExpectFailedKeepingThePlane(Evaluate(20, {director}, false, thirty));
+    ExpectFailedKeepingThePlane(Evaluate(20, {}, false, thirty));
 }
 
 // Two directors: the plane through their crossing, normal d0 x d1 and Y along d1;
@@ -278,6 +301,10 @@ TEST_F(CaePlanes, TwoDirectors) {
     const std::string log = testsupport::LogAt(0, [&] { none = Evaluate(27, {first, parallel}); });
     EXPECT_EQ(none.status, -1);
     EXPECT_NE(log.find("Lines are parallel"), std::string::npos);
+    ExpectFailedKeepingThePlane(none);
+    // Skew directors have a normal but no common point.
+    const tag_t skew = Director({3, -2, 4}, {0, 1, 0});
+    ExpectFailedKeepingThePlane(Evaluate(27, {first, skew}));
 }
 
 // Through an edge (its point and direction), along a planar face (its normal), or
@@ -295,6 +322,11 @@ TEST_F(CaePlanes, ThroughAnEdgeOrAFace) {
     ExpectNear3(r.origin.data(), 4, 0, 0, kTol);
     EXPECT_NEAR(r.matrix.m[8], 0.0, kTol);
     ExpectPlane(Evaluate(2, {}), {7, 8, 9}, {1, 0, 0});
+    // An axial face whose direction is zero gives no plane.
+    for (int kind : {3, 5}) {
+        SCOPED_TRACE(kind);
+        ExpectFailedKeepingThePlane(Evaluate(2, {Analysis(9, {kind, {1, 1, 1}, {0, 0, 0}, {1, 0}})}));
+    }
 }
 
 // Tangent to a cylinder: through a given point, or at the face's first point.
@@ -365,6 +397,129 @@ TEST_F(CaePlanes, APlaneOfTheApplicationFollowsItsInputs) {
     const tag_t plain = Locator({0, 0, 0});
     EXPECT_TRUE(PLANE__replace_parms(plane, 1, &plain));
     EXPECT_TRUE(PLANE__is_constraint_based(plane));
+}
+
+// Type 19 moves the plane by the expression's value along the operator's normal
+// and then by the definition's offset too: the two add up.
+TEST_F(CaePlanes, AnOffsetPlaneAddsTheValueAndTheOffset) {
+    const tag_t input = Analysis(9, {2, {0, 0, 0}, {0, 0, 1}, {0, 0}});
+    const tag_t op = Operator({0, 0, 1}, {1, 0, 0}, {0, 0, 1}, input);
+    Kept()[input] = op;
+    CONSTR_MNGMT_data_t data;
+    CONSTR_MNGMT_init_data(&data);
+    data.method_type = 19;
+    data.num_constraints = data.num_geoms = 1;
+    data.constraints[0].geom = input;
+    const CONSTR_MNGMT_offset_data_t offset{EXP_create_system_exp_tag(part.Tag(), "1"), 0};
+    CONSTR_MNGMT_set_offset_and_flip(&data, &offset);
+    const tag_t plane = CaePlane(&data, input);
+    static_cast<PLANE_CAE_parms*>(SO_ask_parms(plane))->SetValue("2.5");
+    UPDATE_log_entity_changed(plane);
+    UPDATE_do_update();
+    ExpectNear3(PLANE_ask_point(plane).data(), 0, 0, 4.5, kTol);
+}
+
+// A plane at an angle follows its operator; when the operator's normal turns
+// along the director the update fails and the plane stays where it was, and it
+// follows again once the input is sound.
+TEST_F(CaePlanes, ADegenerateInputFailsTheUpdateAndKeepsThePlane) {
+    const tag_t input = Analysis(9, {2, {0, 0, 0}, {0, 0, 1}, {0, 0}});
+    const tag_t op = Operator({0, 0, 0}, {1, 0, 0}, {0, 0, 1}, input);
+    const tag_t director = Director({0, 0, 2}, {1, 0, 0});
+    CONSTR_MNGMT_data_t data;
+    CONSTR_MNGMT_init_data(&data);
+    data.method_type = 20;
+    data.num_constraints = data.num_geoms = 2;
+    data.constraints[0].geom = director;
+    data.constraints[1].geom = op;
+    const tag_t plane = CaePlane(&data, input);
+    UPDATE_log_entity_changed(op);
+    UPDATE_do_update();
+    ExpectNear3(PLANE_ask_point(plane).data(), 0, 0, 2, kTol);
+    ExpectNear3(PLANE_ask_direction(plane).data(), 0, 0, 1, kTol);
+
+    // The operator turns so that its normal is Y: the plane turns with it.
+    const OperatorData upright = Operators()[op];
+    Operators()[op] = OperatorData{{0, 0, 0}, {1, 0, 0, 0, 0, -1, 0, 1, 0}, input};
+    UPDATE_log_entity_changed(op);
+    UPDATE_do_update();
+    ExpectNear3(PLANE_ask_direction(plane).data(), 0, 1, 0, kTol);
+
+    // Now its normal runs along the director: no plane, and the old one stays.
+    Operators()[op] = OperatorData{{0, 0, 0}, {0, 1, 0, 0, 0, 1, 1, 0, 0}, input};
+    UPDATE_log_entity_changed(op);
+    UPDATE_do_update();
+    ExpectNear3(PLANE_ask_point(plane).data(), 0, 0, 2, kTol);
+    ExpectNear3(PLANE_ask_direction(plane).data(), 0, 1, 0, kTol);
+
+    Operators()[op] = upright;
+    UPDATE_log_entity_changed(op);
+    UPDATE_do_update();
+    ExpectNear3(PLANE_ask_direction(plane).data(), 0, 0, 1, kTol);
+}
+
+// A plane through a locator along a director keeps its definition through save
+// and load, and the loaded plane follows its locator's point.
+TEST_F(CaePlanes, APlaneOfTheApplicationSurvivesSaveAndLoad) {
+    const tag_t input = Analysis(9, {2, {0, 0, 0}, {0, 0, 1}, {0, 0}});
+    tag_t point = NULL_TAG;
+    const double at[3] = {1, 2, 3};
+    ES_create_point_in_part(part.Tag(), at, &point);
+    const tag_t locator = OM_ask_object_tag(POINT_locatorFactory::point_locator(point, TAG_ask_pointer_of_tag(point)));
+    const tag_t director = Director({5, 5, 5}, {0, 2, 0});
+    CONSTR_MNGMT_data_t data;
+    CONSTR_MNGMT_init_data(&data);
+    data.method_type = 22;
+    data.flip = 1;
+    data.num_constraints = data.num_geoms = 2;
+    data.constraints[0].geom = locator;
+    data.constraints[1].geom = director;
+    const tag_t plane = CaePlane(&data, input);
+    UPDATE_log_entity_changed(locator);
+    UPDATE_do_update();
+    ExpectNear3(PLANE_ask_point(plane).data(), 1, 2, 3, kTol);
+    ExpectNear3(PLANE_ask_direction(plane).data(), 0, -1, 0, kTol);
+
+    const tag_t loaded = part.SaveAndReopen();
+    CONTEXT_set_work_part(loaded);
+    CONTEXT_set_root_part_quiet(loaded);
+    tag_t state = NULL_TAG, found = NULL_TAG, loadedPoint = NULL_TAG;
+    RM_cycle_entities_by_type(loaded, ES_PLANE_TYPE, &state);
+    while (tag_t t = RM_next_entity_of_type(loaded, ES_PLANE_TYPE, &state))
+        if (PLANE__is_cae(t)) found = t;
+    ASSERT_NE(found, NULL_TAG);
+    auto* parms = static_cast<PLANE_CAE_parms*>(SO_ask_parms(found));
+    EXPECT_EQ(parms->ask_type(), 22);
+    EXPECT_TRUE(parms->ask_flip());
+    ASSERT_EQ(parms->GetLodsLength(), 2);
+    auto* loadedLocator = OM::TagIfOfClass<POINT_locator>(parms->GetLodsElem(0));
+    ASSERT_NE(loadedLocator, nullptr);
+    ExpectNear3(PLANE_ask_point(found).data(), 1, 2, 3, kTol);
+    ExpectNear3(PLANE_ask_direction(found).data(), 0, -1, 0, kTol);
+
+    state = NULL_TAG;
+    RM_cycle_entities_by_type(loaded, ES_POINT_TYPE, &state);
+    while (tag_t t = RM_next_entity_of_type(loaded, ES_POINT_TYPE, &state)) loadedPoint = t;
+    ASSERT_NE(loadedPoint, NULL_TAG);
+    POINT_set_coordinates(loadedPoint, {4, 5, 6});
+    UPDATE_log_entity_changed(parms->GetLodsElem(0));
+    UPDATE_do_update();
+    ExpectNear3(PLANE_ask_point(found).data(), 4, 5, 6, kTol);
+}
+
+// The expression a new definition makes lives in the plane's own part, whichever
+// part is the work part.
+TEST_F(CaePlanes, TheExpressionIsMadeInThePlanesPart) {
+    testsupport::ScratchPart other{"cae_plane_other.prt"};
+    const tag_t input = Analysis(9, {2, {0, 0, 0}, {0, 0, 1}, {0, 0}});
+    const tag_t plane = OM_ask_object_tag(
+        PLANEFactory::from_point_and_direction(part.Tag(), {0, 0, 0}, {0, 0, 1}, kOption));
+    CONTEXT_set_work_part(other.Tag());
+    ASSERT_TRUE(PLANE__replace_parms(plane, 1, &input));
+    CONTEXT_set_work_part(part.Tag());
+    const tag_t exp = static_cast<PLANE_CAE_parms*>(SO_ask_parms(plane))->ask_exp();
+    ASSERT_NE(exp, NULL_TAG);
+    EXPECT_EQ(EXP_ask_part_of_exp_tag(exp), part.Tag());
 }
 
 }  // namespace

@@ -17,10 +17,12 @@ inline constexpr int PLANE_CAE_DIRECTION_ALONG_NORMAL = 670309;
 // through a point or at the face's first point), 19 (offset from an operator by
 // the expression), 20 (through a director at the expression's angle, degrees, to
 // an operator), 22 (a locator and a director) and 27 (two directors). Answers 1
-// when done or when the inputs leave the plane as it was; -1 when two operators
-// make no plane, or two directors make no normal; PLANE_CAE_DIRECTION_ALONG_NORMAL
-// for a type-20 director along the operator's normal. Any other type answers 1
-// and changes nothing.
+// when done or when the inputs leave the plane as it was; -1, writing nothing,
+// when the inputs are degenerate: two operators that make no plane, a zero face
+// direction (2), a missing director or operator or a failed rotation (20), no
+// locator (22), parallel or skew directors (27);
+// PLANE_CAE_DIRECTION_ALONG_NORMAL for a type-20 director along the operator's
+// normal. Any other type answers 1 and changes nothing.
 int CAE_PLANE_UTILS_evaluate_plane(int count, const tag_t* tags, int methodType, tag_t exp, bool flip,
                                    Orvo::Math::Point3* origin, MTX3_s* matrix);
 
