@@ -11,8 +11,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <vector>
 
 #include "band_store.h"
@@ -64,23 +66,68 @@ struct MatrixHolder {
     explicit operator bool() const { return matrix != nullptr; }
 };
 
-// Scratch doubles of the host memory manager, given back on every path (none
-// zeroed).
-struct ScratchDoubles {
-    double* block = nullptr;
+// Scratch doubles of a solve, given back on every path (none zeroed). Each
+// thread keeps the blocks given back (as many as were taken at once) for its
+// next solves: repeated solves take nothing from the system, and a solve that
+// needs more replaces a kept block instead of adding one. The host pool, which
+// keeps a block of every size class given back, would hold one of each
+// earlier size while the fits of a surface rebuild grow, all part of its peak.
+class ScratchDoubles {
+public:
     ScratchDoubles() = default;
     ScratchDoubles(const ScratchDoubles&) = delete;
     ScratchDoubles& operator=(const ScratchDoubles&) = delete;
-    ~ScratchDoubles() { SM_free(block); }
-    // Null when the memory is not there.
-    double* Take(std::size_t count) {
-        try {
-            block = static_cast<double*>(SM_alloc(count * sizeof(double)));
-        } catch (const Orvo::Error::Severe& e) {
-            if (!e.IsOutOfMemory()) throw;
+    ~ScratchDoubles() {
+        if (!block_) return;
+        std::size_t kept = capacity_;
+        for (const Block& b : Kept()) kept += b.capacity;
+        if (kept * sizeof(double) > kKeptBytes) {
+            std::free(block_);  // beyond what is worth keeping between solves
+            return;
         }
-        return block;
+        try {
+            Kept().push_back({block_, capacity_});
+        } catch (const std::bad_alloc&) {
+            std::free(block_);  // no room to keep it: it goes back
+        }
     }
+    // Null when the memory is not there or the size cannot be meant.
+    double* Take(std::size_t count) {
+        if (!Orvo::Memory::SizeCanBeMeant(count, sizeof(double))) return nullptr;
+        std::vector<Block>& kept = Kept();
+        if (!kept.empty()) {
+            const Block last = kept.back();
+            kept.pop_back();
+            if (last.capacity >= count) {
+                block_ = last.data, capacity_ = last.capacity;
+                return block_;
+            }
+            std::free(last.data);  // too small: freed before the larger one is taken
+        }
+        block_ = static_cast<double*>(std::malloc(count * sizeof(double)));
+        capacity_ = block_ ? count : 0;
+        return block_;
+    }
+
+private:
+    // Bytes kept for the next solves at most (the band store keeps as much).
+    static constexpr std::size_t kKeptBytes = std::size_t(1) << 25;
+    struct Block {
+        double* data;
+        std::size_t capacity;
+    };
+    struct KeptBlocks {
+        std::vector<Block> blocks;
+        ~KeptBlocks() {
+            for (const Block& b : blocks) std::free(b.data);
+        }
+    };
+    static std::vector<Block>& Kept() {
+        thread_local KeptBlocks kept;
+        return kept.blocks;
+    }
+    double* block_ = nullptr;
+    std::size_t capacity_ = 0;
 };
 
 // Sum of a[i] x[i stride] over n terms, in four running sums so that the

@@ -25,6 +25,8 @@ using namespace Orvo::Numerics::Rebuild;
 constexpr int kMaxIterations = 20;
 constexpr int kMaxPhaseFits = 5;
 constexpr int kMaxComplexityRaises = 31;
+// A direction with more spans than this takes the fine gap factors of the knot insertion.
+constexpr int kManySpans = 29;
 // Value row of a point's position tolerance.
 constexpr int kPositionTolerance = 21;
 // A direction with more poles across it than this can take a curvature phase.
@@ -245,7 +247,17 @@ int REBUILD_rebuild_by_cnstr_srf_fit(CNSTR_FIT_INFO* fit, const int n_sets[2], D
         } else {
             insert->gap_late = insert->gap_early = 0.01;
         }
-        if (l->num_poles_u - pu > 29 || l->num_poles_v - pv > 29) {
+        // Many spans take the fine factors; so does a layout whose spans the
+        // degree's factors would leave no room in: a knot goes in only farther
+        // than the gap from both ends of its span, and the gap (up to
+        // max_iterations x the larger factor x gap_factor of the knot range)
+        // reaching half the mean span would refuse every knot of an even layout,
+        // so that each local insertion found nothing and the next fit repeated
+        // the last one on the same layout.
+        const double widest_gap = kMaxIterations * std::max(insert->gap_early, insert->gap_late) * insert->gap_factor;
+        const auto no_room = [widest_gap](int poles, int degree) { return 2.0 * widest_gap * (poles - degree) >= 1.0; };
+        if (l->num_poles_u - pu > kManySpans || l->num_poles_v - pv > kManySpans || no_room(l->num_poles_u, pu) ||
+            no_room(l->num_poles_v, pv)) {
             insert->common_only = 0;
             insert->gap_late = 0.002, insert->gap_early = 0.005;
         }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <random>
 #include <vector>
 
@@ -133,9 +134,9 @@ TEST_F(SolverTest, DenseBadlyScaledIsNotSingular) {
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(lsq->rhs[0][i], 1.0, 1e-14);
 }
 
-// The dense and the constrained solves take their scratch from the host's pools
-// (and the LAPACK keeps its own buffers): solving again with the same sizes
-// takes nothing from the system.
+// The dense and the constrained solves keep their scratch (the host's pools,
+// the constrained solves' kept blocks, the LAPACK's own buffers): solving again
+// with the same sizes takes nothing from the system.
 TEST_F(SolverTest, RepeatedSolvesTakeNothingFromTheSystem) {
     if (!testsupport::SystemAllocationsCounted()) GTEST_SKIP() << "the sanitizer owns the system allocator";
     std::mt19937 rng(9);
@@ -183,6 +184,31 @@ void RandomSpdBand(LINEAR_SYSTEM_INFO* s, std::vector<double>& ab, std::mt19937&
     // LAPACK upper band: A(i, j) at ab[kd + i - j + j * ldab], ldab = kd + 1.
     for (int i = 0; i < n; ++i)
         for (int k = 0; k < w && i + k < n; ++k) ab[kd + i - (i + k) + (i + k) * w] = s->matrix[i][k];
+}
+
+// Solves that grow, as the fits of a surface rebuild do, keep no scratch block
+// of each earlier size: the heap grows by about the largest scratch, not by
+// their sum (a pool by size classes kept a block of each of the three sizes).
+TEST_F(SolverTest, GrowingConstrainedSolvesKeepNoScratchOfEachEarlierSize) {
+    if (!testsupport::SystemAllocationsCounted()) GTEST_SKIP() << "the sanitizer owns the system allocator";
+    const int m = 20;
+    const int sizes[3] = {1000, 2000, 4000};
+    std::deque<SystemPtr> bands, cnstrs;  // never moved: each frees its system once
+    for (int n : sizes) {
+        // A diagonal band (its factor's copy is small beside the scratch) and
+        // rows that each fix one unknown.
+        bands.emplace_back(FFU_construct_linear_system(n, 1, 1));
+        cnstrs.emplace_back(FFU_construct_linear_system(m, n, 1));
+        for (int i = 0; i < n; ++i) bands.back()->matrix[i][0] = 4.0, bands.back()->rhs[0][i] = 1.0;
+        for (int l = 0; l < m; ++l) cnstrs.back()->matrix[l][l * (n / m)] = 1.0;
+    }
+    const std::size_t before = testsupport::HeapBytesInUse();
+    for (std::size_t k = 0; k < bands.size(); ++k)
+        ASSERT_EQ(FFM_LEQP_sys_band_blocked(bands[k].s, cnstrs[k].s), 0) << sizes[k];
+    // The largest Schur scratch: the constraint columns and the right-hand
+    // side's, two solution columns, three small blocks of m rows.
+    const std::size_t largest = sizeof(double) * (static_cast<std::size_t>(sizes[2]) * (m + 3) + m * (m + 2));
+    EXPECT_LE(testsupport::HeapBytesInUse() - before, largest + largest / 4);
 }
 
 TEST_F(SolverTest, BandAgreesWithDpbsv) {

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "calculus/surface.h"
@@ -131,6 +133,63 @@ TEST(Rebuild, StartingComplexityStopsAtItsLimits) {
     EXPECT_EQ(problem.Rebuild(&out), -2);
     EXPECT_EQ(out, source.get());
     problem.record.fit->bndry_crvs->num_crvs[1] = 2;  // the record releases both
+}
+
+// A sheet of 40 x 40 poles with waves along both directions: its sides start
+// the rebuild at 26 spans of degree 3, where the degree's gap factors would
+// leave no span room for a knot, and its tangent targets are missed near the
+// corners first.
+testsupport::Surface WavySheet() {
+    constexpr int n = 40;
+    const auto k = testsupport::UniformKnots(n, 3);
+    std::vector<testsupport::P4> pts;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            const double u = double(i) / (n - 1), v = double(j) / (n - 1);
+            pts.push_back({100 * u + 5 * v, 100 * v + 3 * std::sin(2 * u),
+                           10 * std::sin(3 * u + 1) * std::cos(2.5 * v) + 8 * v * v + 4 * u * v +
+                               2 * std::sin(9 * u) * std::sin(7 * v),
+                           1.0});
+        }
+    return testsupport::Surface(testsupport::MakeSurface(4, 4, k, k, pts));
+}
+
+// Narrowest and widest span of a clamped knot vector.
+std::pair<double, double> SpanRange(const double* knots, int poles, int degree) {
+    double lo = 1e300, hi = 0;
+    for (int i = degree; i < poles; ++i) {
+        const double w = knots[i + 1] - knots[i];
+        if (w <= 0) continue;
+        lo = std::min(lo, w), hi = std::max(hi, w);
+    }
+    return {lo, hi};
+}
+
+// Local knot insertion must stay possible whatever the starting layout: with
+// the gap of the degree's factors wider than half of every span, each
+// insertion found nothing, the next fit repeated the last one and the layout
+// grew by whole even rows (37 x 35 poles, 8 fits). The knots now go where the
+// sides miss, and the rebuild meets every target with fewer poles.
+TEST(Rebuild, KnotsGoWhereTheSidesMissAtEveryStartingLayout) {
+    testsupport::MemoryBalance balance;
+    auto source = WavySheet();
+    const double tol[3] = {1e-2, 0.1, 0.05};
+    testsupport::RebuildProblem problem(source.get(), 1, 100, tol);
+    problem.record.Weights(1e-8, 1.0, 1.0, 1.0);
+    BSURF_DATA* out = nullptr;
+    ASSERT_EQ(problem.Rebuild(&out), 0);
+    testsupport::Surface own(out);
+    const auto d = testsupport::SampleSides(out, source.get(), 200);
+    EXPECT_LE(d.position, tol[0]);
+    EXPECT_LE(d.angle, tol[1]);
+    // A knot inserted into a span leaves spans far narrower than the widest
+    // (the common vectors alone keep them within about two thirds of it).
+    const SRF_LAYOUT_INFO* l = problem.record.fit->layout;
+    const auto u = SpanRange(l->knots_u, l->num_poles_u, l->degree_u);
+    const auto v = SpanRange(l->knots_v, l->num_poles_v, l->degree_v);
+    EXPECT_TRUE(u.first <= 0.25 * u.second || v.first <= 0.25 * v.second)
+        << "u spans " << u.first << " to " << u.second << ", v spans " << v.first << " to " << v.second;
+    EXPECT_LT(out->num_poles_u * out->num_poles_v, 37 * 35);
 }
 
 TEST(Rebuild, ALaterFailureLeavesTheLastCompletedSurfaceInTheOutput) {
