@@ -15,6 +15,7 @@
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "bedrock/ustring.h"
+#include "calculus/conic_angle.h"
 #include "calculus/evaluator.h"
 #include "core/caegeom_utility.h"
 #include "core/entity_types.h"
@@ -275,22 +276,20 @@ int JAX_POINT_COLLECTION_create_point_project_point(tag_t object, tag_t face, ta
 }
 
 // The curve must be a circle or an ellipse: an arc or an ellipse entity, or a
-// solid edge whose curve is circular or elliptic.
-// An arc makes the point; the quadrant points of ellipses and edges wait.
+// solid edge whose curve is circular or elliptic (its evaluator runs on the
+// kernel's curve, whose circular kind tells).
 int JAX_POINT_COLLECTION_CreateQuadrantPoint(tag_t object, tag_t curveoredge, int quadrant,
                                              JA_SMART_OBJECT_update_option updateOption, tag_t* point) {
     if (curveoredge == NULL_TAG) ERROR_raise(__FILE__, __LINE__, JA_ERR_NULL_CURVE, "curve is NULL");
     int type = 0, subtype = 0;
     RM_ask_entity_type_and_subtype(curveoredge, &type, &subtype);
     bool conic = type == 5 || (type == 6 && subtype == 2);
-    if (type == 70 && subtype == 3) {
-        CALC_CURVE_struct_s* evaluator = EVC_initialize(curveoredge);
-        const int kind = EVC_ask_curve_type(evaluator);
-        EVC_free(evaluator);
-        conic = kind == 3 || kind == 4;
+    if ((type == 70 && subtype == 3) || Orvo::Geometry::Factory::IsEdge(curveoredge)) {
+        EVC_scoped_curve evaluator(EVC_initialize(curveoredge));
+        const int kind = EVC_ask_circular_kind(evaluator.curve);
+        conic = kind == EVC_arc || kind == EVC_ellipse;
     }
     if (!conic) ERROR_raise(__FILE__, __LINE__, JA_ERR_GENERAL, "curve is not a circular or elliptic arc");
-    if (type != 5) JA__raise_not_available(curveoredge);
     if (quadrant < std::numeric_limits<short>::min() || quadrant > std::numeric_limits<short>::max())
         ERROR_raise(__FILE__, __LINE__, JA_ERR_GENERAL, "quadrant %d is out of range", quadrant);
     return JA__create("JAX_POINT_COLLECTION_CreateQuadrantPoint", {curveoredge}, {curveoredge}, point, [&] {

@@ -20,6 +20,7 @@
 #include "core/es_csys.h"
 #include "core/es_line.h"
 #include "core/es_point.h"
+#include "curves/conic_services.h"
 #include "docusolid/collector.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
@@ -211,6 +212,30 @@ TEST_F(PointAutomation, QuadrantAndPlaneCurveCreators) {
     EXPECT_EQ(XJA_POINT_COLLECTION_CreateQuadrantPoint(part, arc, 1, kWithin, &p), 0);
     EXPECT_NEAR(PositionOf(p).y, 5, 1e-9);
     EXPECT_EQ(XJA_POINT_COLLECTION_CreateQuadrantPoint(part, arc, 1 << 20, kWithin, &p), JA_ERR_GENERAL);
+
+    // An ellipse (semi-axes 4 and 2 about (1, 2, 0)) and a circular edge (the top
+    // rim of a cylinder of radius 20 mm and height 50 mm) make the point; a
+    // parabola is refused.
+    const auto conic = [&](int kind, double k1, double k2) {
+        const double values[13] = {-1, 1, 0, 0, 0, 0, 0, 1, 2, k1, k2, 0, 1};
+        tag_t made = NULL_TAG;
+        CONIC_create_in_part(
+            part, kind, values,
+            testsupport::NewMatrix(part, std::array<double, 3>{1, 0, 0}.data(), std::array<double, 3>{0, 1, 0}.data()),
+            &made);
+        return made;
+    };
+    EXPECT_EQ(XJA_POINT_COLLECTION_CreateQuadrantPoint(part, conic(2, 4, 2), 1, kWithin, &p), 0);
+    testsupport::ExpectNear3(PositionOf(p), 1, 4, 0, 1e-9);
+    const int body = testsupport::TurnedCylinder(0.02, 0.05, 0.0);
+    PX_create_body_entities(part, body);
+    EXPECT_EQ(XJA_POINT_COLLECTION_CreateQuadrantPoint(part, pxlook(testsupport::TopCircleOf(body)), 2, kWithin, &p),
+              0);
+    testsupport::ExpectNear3(PositionOf(p), -20, 0, 50, 1e-9);
+    EXPECT_EQ(
+        testsupport::RaisedText(
+            JA_ERR_GENERAL, [&] { JAX_POINT_COLLECTION_CreateQuadrantPoint(part, conic(3, 1, 0), 1, kWithin, &p); }),
+        "curve is not a circular or elliptic arc");
 
     // A plane is handed to the surface-curve method: one call in the journal.
     const std::string text = Journaled(

@@ -13,6 +13,7 @@
 #include "instances/occ.h"
 #include "planar/sket.h"
 #include "planar/skt_arc.h"
+#include "show/entity_display.h"
 #include "solidshape/trcrv.h"
 
 namespace {
@@ -204,6 +205,7 @@ void CLASS_install_host_hooks() {
     SKET_set_arc_maker(&SketchArc);
     SKET_set_datum_plane_query(&DatumPlane);
     TRCRV_set_point_reader(&PointPosition);
+    DSS_FIT_set_point_reader(&PointPosition);
 }
 
 CALC_CURVE_struct_s* CLASS_make_curve_evaluator(unsigned int tag) {

@@ -1,17 +1,30 @@
-// Infinite lines: what the display and selection ask of them, their defining
-// points, and the points of the line that views take.
+// Infinite lines: what the display and selection ask of them (boxes, drawing,
+// pick distance, visibility, clipping to a drawing's view, view fitting), their
+// defining points, and the points of the line that views take.
+#include <limits>
+
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_cast.h"
 #include "bedrock/text.h"
+#include "core/es_point.h"
 #include "curves/WireFrame_Line.h"
 #include "curves/infinite_line.h"
+#include "docu/rm.h"
+#include "docu/update.h"
+#include "instances/occ.h"
 #include "numera/mtx.h"
 #include "numera/numbered.h"
 #include "numera/tol.h"
 #include "numera/vec.h"
 #include "numera/vector.h"
+#include "sheet/current_drawing.h"
+#include "sheet/drawing_views.h"
+#include "show/entity_display.h"
 #include "show/show.h"
+#include "show/view_clipping.h"
+#include "show/work_view.h"
 
 using Orvo::Math::Point3;
 
@@ -99,23 +112,124 @@ bool InfiniteLine::ask_selection_box_in_view(VIEW_base*, const MTX4_s* view_matr
     return true;
 }
 
-void InfiniteLine::GetPointClosestToBoxCenter(tag_t, const MTX4_s*, const BOX3_s* box, Point3* point) {
+// The box is the view-fit box of the display: its minimum corner, then its
+// maximum corner.
+void InfiniteLine::GetPointClosestToBoxCenter(tag_t, const MTX4_s*, const DSS_FIT_box_s* box, Point3* point) {
     Point3 start, end;
     ask_end_points(start, end);
     if (!Math::AllFinite(start.data(), 3) || !Math::AllFinite(end.data(), 3)) return;
-    // The centre of the box as every box of this library is laid out (minimum and
-    // maximum per axis), not of its six values read as two corners, which would
-    // mix the axes.
-    const double centre[3] = {0.5 * (box->min_x + box->max_x), 0.5 * (box->min_y + box->max_y),
-                              0.5 * (box->min_z + box->max_z)};
+    const double centre[3] = {0.5 * (box->low[0] + box->high[0]), 0.5 * (box->low[1] + box->high[1]),
+                              0.5 * (box->low[2] + box->high[2])};
     h430(centre, start.data(), end.data(), point->data());
 }
 
+// A view's box holds each axis's minimum and maximum in turn: it is turned into
+// the corners the fit box holds before its centre is asked.
 bool InfiniteLine::GetBoxInView(VIEW_base*, const MTX4_s* view_matrix, BOX3_s* box) {
+    const DSS_FIT_box_s corners{{box->min_x, box->min_y, box->min_z}, {box->max_x, box->max_y, box->max_z}};
     Point3 nearest{0, 0, 0};
-    GetPointClosestToBoxCenter(NULL_TAG, view_matrix, box, &nearest);
+    GetPointClosestToBoxCenter(NULL_TAG, view_matrix, &corners, &nearest);
     AddMapped(view_matrix, nearest, box);
     return true;
+}
+
+namespace {
+
+// The stored ends, carried into the assembly when the display works on an
+// occurrence of the line; false when they are not finite.
+bool EndsAsShown(const InfiniteLine* line, tag_t occurrence, Point3* start, Point3* end) {
+    line->ask_end_points(*start, *end);
+    if (occurrence != NULL_TAG) {
+        double t[16];
+        OCC_ask_transform_of_occurrence(occurrence, t);
+        const Point3 s = *start, e = *end;
+        OCC_apply_transform_to_pt(t, s.data(), start->data());
+        OCC_apply_transform_to_pt(t, e.data(), end->data());
+    }
+    return Math::AllFinite(start->data(), 3) && Math::AllFinite(end->data(), 3);
+}
+
+}  // namespace
+
+bool InfiniteLine::draw_primitives(DSS_regen_context_s* context) {
+    Point3 start, end;
+    if (!context || !EndsAsShown(this, context->occurrence, &start, &end))
+        return RDEBUG_REFUSE(false, "InfiniteLine::draw_primitives", "line %u: no context or ends not finite",
+                             OM_ask_object_tag(this));
+    if (MDPCOM_is_MDPPLT()) {
+        DSS_LINE_draw_line_object(context, start.data(), end.data());
+        return true;
+    }
+    const double d[3] = {end.x - start.x, end.y - start.y, end.z - start.z};
+    double u[3] = {0, 0, 0}, length = 0.0;
+    VEC3_unitize(d, Numera::kZeroVectorTolerance, &length, u);
+    const double middle[3] = {0.5 * (start.x + end.x), 0.5 * (start.y + end.y), 0.5 * (start.z + end.z)};
+    DSS_PRIM_draw_fixed_length_line(context, middle, u, kInfiniteLineDrawnLength);
+    context->drawn[0] = context->drawn[1] = true;
+    return true;
+}
+
+bool InfiniteLine::sel_distance_squared(SEL_distance_context_s* context) {
+    Point3 start, end;
+    if (!context || !context->segment_distance || !EndsAsShown(this, context->occurrence, &start, &end)) return false;
+    double distanceSquared = 0.0, values[2] = {0, 0};
+    if (!context->segment_distance(context, start.data(), end.data(), &distanceSquared, values)) return false;
+    context->distance_squared = distanceSquared;
+    context->values[0] = values[0];
+    context->values[1] = values[1];
+    return true;
+}
+
+bool InfiniteLine::is_visible_in_view(tag_t view) {
+    return VIEW_ask_type(view) == kInfiniteLineViewType || VIEW_is_drafting_member(view);
+}
+
+void InfiniteLine::ExtendLineToScreenBounds(const Point3& first, const Point3& second, Point3* outFirst,
+                                            Point3* outSecond) {
+    const tag_t drawing = DWG_ask_current_drawing();
+    VIEW_base* drawingView = drawing != NULL_TAG ? DWG_ask_drawing_view(drawing) : nullptr;
+    if (!drawingView) return;
+    const double direction[3] = {second.x - first.x, second.y - first.y, second.z - first.z};
+    Point3 a, b;
+    int status = 0;
+    {
+        // The drawing's view is current while the line is clipped to it; the
+        // sequence that was current comes back however the clip ends.
+        struct RestoreSequence {
+            int saved = dsp599();
+            ~RestoreSequence() { dsp598(saved); }
+        } restore;
+        dsp598(DSS_VIEW_ask_vseq_of_tag(drawingView));
+        status = k0314(first.data(), direction, a.data(), b.data());
+    }
+    if (status != 1) return;
+    const double d[3] = {b.x - a.x, b.y - a.y, b.z - a.z};
+    double u[3] = {0, 0, 0}, length = 0.0;
+    VEC3_unitize(d, EQ_ask_length_tolerance(), &length, u);
+    const double push = kInfiniteLineClipPush;
+    const Point3 pushedA{a.x - push * u[0], a.y - push * u[1], a.z - push * u[2]};
+    const Point3 pushedB{b.x + push * u[0], b.y + push * u[1], b.z + push * u[2]};
+    const bool aFirst = Math::Distance(pushedA.data(), first.data()) < Math::Distance(pushedB.data(), first.data());
+    *outFirst = aFirst ? pushedA : pushedB;
+    *outSecond = aFirst ? pushedB : pushedA;
+}
+
+bool InfiniteLine::AddClosestPointOnLineToBox(tag_t part, tag_t line, const MTX4_s* view_matrix, DSS_FIT_box_s* box) {
+    auto* infinite = OM::TagIfOfClass<InfiniteLine>(line);
+    if (!infinite || infinite->GetPairedSegment() != NULL_TAG) return false;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    Point3 nearest{nan, nan, nan};
+    infinite->GetPointClosestToBoxCenter(part, view_matrix, box, &nearest);
+    if (!Math::AllFinite(nearest.data(), 3)) return false;
+    tag_t point = NULL_TAG;
+    ES_create_point_in_part(part, nearest.data(), &point);
+    if (point == NULL_TAG) return false;
+    int type = 0, subtype = 0;
+    RM_ask_entity_type_and_subtype(point, &type, &subtype);
+    const bool added = DSS_FIT_add_obj_to_bounding_box(part, point, type, subtype, view_matrix, box);
+    OM::Object* temporary = OM::TagToPointerOrNull<OM::Object>(point);
+    UPDATE_delete_objects_immediately(1, &temporary);
+    return added;
 }
 
 }  // namespace Orvo::WireFrame

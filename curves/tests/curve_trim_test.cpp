@@ -1,12 +1,18 @@
 // The trimming rule of crvtrm on curve entities: which piece a pick removes with
 // one and with two boundaries, closed curves, crossings seen in the view,
-// boundaries extended to meet the curve, the kinds and inputs refused, and the
-// curve left as it was on every failure.
+// boundaries extended to meet the curve, conics checked against an independent
+// intersector, the kinds and inputs refused, and the curve left as it was on
+// every failure.
 #include <GCPnts_AbscissaPoint.hxx>
 #include <Geom2dAPI_InterCurveCurve.hxx>
 #include <Geom2dAdaptor_Curve.hxx>
 #include <Geom2d_BSplineCurve.hxx>
 #include <Geom2d_Circle.hxx>
+#include <Geom2d_Ellipse.hxx>
+#include <Geom2d_Hyperbola.hxx>
+#include <Geom2d_Line.hxx>
+#include <Geom2d_Parabola.hxx>
+#include <Geom2d_TrimmedCurve.hxx>
 #include <IntRes2d_IntersectionPoint.hxx>
 #include <TColgp_Array1OfPnt2d.hxx>
 #include <gp_Ax2d.hxx>
@@ -19,6 +25,9 @@
 #include "calculus/evaluator.h"
 #include "core/es_arc.h"
 #include "core/es_line.h"
+#include "curves/conic_entities.h"
+#include "curves/conic_services.h"
+#include "docu/rm.h"
 #include "curves/curve_list.h"
 #include "docutools/bcurve_entities.h"
 #include "docutools/crvtrm.h"
@@ -254,6 +263,141 @@ TEST_F(CurveTrim, CutsAtTheCrossingsOfAnIndependentIntersector) {
         else
             ExpectEnds(curve, at(0), at(cut));
     }
+}
+
+// Conics as the view shows them, each with its twin in OpenCASCADE's plane (the
+// view's x and y), whose parameter is the same as the conic's own: an ellipse's
+// angle, a parabola's and a hyperbola's y along the axis turned by `turn`.
+class ConicTrim : public CurveTrim {
+protected:
+    // A conic of the kind (2 ellipse, 3 parabola, 4 hyperbola) about (cx, cy) in
+    // the plane of rows x and y, its axis turned by `turn` in that plane; limits
+    // as the conic services take them.
+    tag_t Conic(int kind, double lo, double hi, double cx, double cy, double k1, double k2, double turn,
+                const double x[3], const double y[3]) {
+        const double values[13] = {lo, hi, 0, 0, 0, 0, 0, cx, cy, k1, k2, std::sin(turn), std::cos(turn)};
+        tag_t conic = NULL_TAG;
+        CONIC_create_in_part(part, kind, values, testsupport::NewMatrix(part, x, y), &conic);
+        EXPECT_NE(conic, NULL_TAG);
+        return conic;
+    }
+    static Handle(Geom2d_Curve) Twin(int kind, double cx, double cy, double k1, double k2, double turn) {
+        const gp_Ax2d axis(gp_Pnt2d(cx, cy), gp_Dir2d(std::cos(turn), std::sin(turn)));
+        if (kind == 2) return new Geom2d_Ellipse(axis, k1, k2);
+        if (kind == 3) return new Geom2d_Parabola(axis, k1);
+        return new Geom2d_Hyperbola(axis, k1, k2);
+    }
+    static Handle(Geom2d_Curve) Segment(double x0, double y0, double x1, double y1) {
+        const double length = std::hypot(x1 - x0, y1 - y0);
+        return new Geom2d_TrimmedCurve(new Geom2d_Line(gp_Pnt2d(x0, y0), gp_Dir2d(x1 - x0, y1 - y0)), 0, length);
+    }
+    // The parameters on the conic where it crosses the boundaries, ascending.
+    static std::vector<double> Crossings(const Handle(Geom2d_Curve) & conic,
+                                         std::vector<Handle(Geom2d_Curve)> boundaries) {
+        std::vector<double> all;
+        for (const auto& b : boundaries) {
+            Geom2dAPI_InterCurveCurve inter(conic, b, 1e-10);
+            for (int i = 1; i <= inter.Intersector().NbPoints(); ++i)
+                all.push_back(inter.Intersector().Point(i).ParamOnFirst());
+        }
+        std::sort(all.begin(), all.end());
+        return all;
+    }
+    // The conic's ends as the view shows them (x, y of the view's rows).
+    static void ExpectSeenEnds(tag_t curve, const double view[9], const gp_Pnt2d& a, const gp_Pnt2d& b) {
+        const Ends e = EndsOf(curve);
+        const auto seen = [&](const Point3& p, int row) {
+            return view[3 * row] * p.x + view[3 * row + 1] * p.y + view[3 * row + 2] * p.z;
+        };
+        const gp_Pnt2d s(seen(e.start, 0), seen(e.start, 1)), f(seen(e.end, 0), seen(e.end, 1));
+        EXPECT_LT(s.Distance(a), kExact) << s.X() << " " << s.Y() << " for " << a.X() << " " << a.Y();
+        EXPECT_LT(f.Distance(b), kExact) << f.X() << " " << f.Y() << " for " << b.X() << " " << b.Y();
+    }
+    static double Length(tag_t curve) {
+        EVC_scoped_curve c(EVC_initialize(curve));
+        double range[2];
+        evcrvp(c.curve, range);
+        return ev_crv_length(c.curve, range, 0.0);
+    }
+    static int Subtype(tag_t curve) { return RM_ask_entity_subtype(curve); }
+};
+
+// A whole ellipse (semi-axes 5 and 3 about (1, 0.5), turned by 30 degrees)
+// between the lines x = 2 and x = -2, seen from the front: it lies in the XZ
+// plane and the lines 5 behind it, so they cross only in the view. Every piece
+// between crossings is picked in turn; the rest stays one ellipse on the same
+// carrier, from the crossing after the piece round to the one before it
+// (past the seam where it lies between them), as long as OpenCASCADE measures it.
+TEST_F(ConicTrim, EllipseKeepsOneArcOfItsCarrierBetweenCrossings) {
+    const double turn = M_PI / 6, k1 = 5, k2 = 3, cx = 1, cy = 0.5;
+    const double front[9] = {1, 0, 0, 0, 0, 1, 0, -1, 0};  // rows X, Y, Z of the view
+    VIEW_base* view = DSS_VIEW_open("front");
+    view->SetMatrix(front);
+    const Handle(Geom2d_Curve) twin = Twin(2, cx, cy, k1, k2, turn);
+    const std::vector<double> u = Crossings(twin, {Segment(2, -10, 2, 10), Segment(-2, -10, -2, 10)});
+    ASSERT_EQ(u.size(), 4u);
+    Geom2dAdaptor_Curve adaptor(twin);
+    const auto length = [&](double a, double b) { return GCPnts_AbscissaPoint::Length(adaptor, a, b, 1e-12); };
+    for (std::size_t i = 0; i < 4; ++i) {
+        // The piece (u[i], u[i + 1]) goes, the last one through the seam.
+        const double from = u[i], to = i + 1 < 4 ? u[i + 1] : u[0] + 2 * M_PI;
+        SCOPED_TRACE(from);
+        const double pickAt = 0.5 * (from + to);
+        const tag_t ellipse = Conic(2, 0, 2 * M_PI, cx, cy, k1, k2, turn, front, front + 3);
+        const tag_t right = Line({2, 5, -10}, {2, 5, 10}), left = Line({-2, 5, -10}, {-2, 5, 10});
+        const gp_Pnt2d pick = twin->Value(pickAt);
+        const Trim t = Run(ellipse, {pick.X(), pick.Y(), 0}, {right, left});
+        ASSERT_EQ(t.status, CRVTRM_CURVE);
+        EXPECT_EQ(t.results[3], NULL_TAG);
+        EXPECT_EQ(Subtype(ellipse), 2);
+        ExpectSeenEnds(ellipse, front, twin->Value(to), twin->Value(from));
+        // What is kept runs from `to` round to `from`.
+        const double kept = to > 2 * M_PI ? length(to - 2 * M_PI, from) : length(to, 2 * M_PI) + length(0, from);
+        EXPECT_NEAR(Length(ellipse), kept, 1e-7);
+        double values[13];
+        es0610(&ellipse, values);
+        EXPECT_NEAR(values[9], k1, kExact);
+        EXPECT_NEAR(values[10], k2, kExact);
+        OM_check_control_s control;
+        EXPECT_EQ(CONIC_check_entity(ellipse, &control, nullptr), 0)
+            << (control.messages.empty() ? "" : control.messages[0]);
+    }
+}
+
+// An open parabola (focal length 1, axis along (1, 1)/sqrt 2, y from -6 to 6)
+// and a hyperbola (semi-axes 2 and 1, y from -3 to 3) in the top view. Two
+// boundaries around the vertex remove the middle and leave a new piece; one
+// boundary (a circle) cuts at the crossing nearer the pick and the picked side
+// goes. The ends are OpenCASCADE's crossings; the pieces stay of their kind.
+TEST_F(ConicTrim, ParabolaAndHyperbolaAreCutAtTheCrossingsNextToThePick) {
+    const double top[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const double turn = M_PI / 4;
+    const Handle(Geom2d_Curve) parabola = Twin(3, 0, 0, 1, 0, turn);
+    const std::vector<double> pu = Crossings(parabola, {Segment(-5, 8, 8, -5), Segment(-10, 5, 10, 5)});
+    ASSERT_EQ(pu.size(), 3u);  // the line x + y = 3 twice, y = 5 once
+    const tag_t p = Conic(3, -6, 6, 0, 0, 1, 0, turn, top, top + 3);
+    const tag_t chord = Line({-5, 8, 0}, {8, -5, 0}), level = Line({-10, 5, 0}, {10, 5, 0});
+    const gp_Pnt2d vertex = parabola->Value(0.1);
+    Trim t = Run(p, {vertex.X(), vertex.Y(), 0}, {chord, level});
+    ASSERT_EQ(t.status, CRVTRM_CURVE);
+    ASSERT_NE(t.results[3], NULL_TAG);
+    EXPECT_EQ(Subtype(p), 3);
+    EXPECT_EQ(Subtype(t.results[3]), 3);
+    ExpectSeenEnds(p, top, parabola->Value(-6), parabola->Value(pu[0]));
+    ExpectSeenEnds(t.results[3], top, parabola->Value(pu[1]), parabola->Value(6));
+
+    const Handle(Geom2d_Curve) hyperbola = Twin(4, 0, 0, 2, 1, 0);
+    const Handle(Geom2d_Curve) circle = new Geom2d_Circle(gp_Ax2d(gp_Pnt2d(3, 0), gp_Dir2d(1, 0)), 1.5);
+    const std::vector<double> hu = Crossings(hyperbola, {circle});
+    ASSERT_EQ(hu.size(), 2u);
+    const tag_t h = Conic(4, -3, 3, 0, 0, 2, 1, 0, top, top + 3);
+    // Picked just above the vertex: the upper crossing is nearer, the part below it goes.
+    const gp_Pnt2d above = hyperbola->Value(0.2 * hu[1]);
+    t = Run(h, {above.X(), above.Y(), 0}, {Arc(0, 2 * M_PI, 3, 0, 1.5)});
+    ASSERT_EQ(t.status, CRVTRM_CURVE);
+    EXPECT_EQ(t.results[3], NULL_TAG);
+    EXPECT_EQ(Subtype(h), 4);
+    ExpectSeenEnds(h, top, hyperbola->Value(hu[1]), hyperbola->Value(std::asinh(3.0)));
 }
 
 TEST_F(CurveTrim, CrossingsAreThoseTheViewShows) {

@@ -14,7 +14,15 @@
 #include "curves/line_services.h"
 #include "docu/rm.h"
 #include "numera/mtx.h"
+#include "sheet/current_drawing.h"
+#include "sheet/drawing_views.h"
+#include "sheet/drawings.h"
+#include "show/entity_display.h"
 #include "show/show.h"
+#include "show/view_clipping.h"
+#include "show/views.h"
+#include "show/work_view.h"
+#include "testsupport/occurrences.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
@@ -85,18 +93,162 @@ TEST_F(InfiniteLines, ViewAndSelectionBoxes) {
     EXPECT_DOUBLE_EQ(selection.max_x, 19690);
 }
 
-// The point nearest a box's centre: the centre of the box's extent on each axis
-// (a box off the line in y and z, wider in y than in x).
+// The point nearest a box's centre: the fit box is read as its two corners, a
+// view's box as each axis's extent; both boxes below have the centre (2, 20, 3),
+// and their six values all differ, so that a box read in the other layout has
+// another centre.
 TEST_F(InfiniteLines, PointNearestTheCentreOfABox) {
     const tag_t line = Make({0, 0, 0}, {10, 10, 0});
     const MTX4_s view = Identity();
-    const BOX3_s box{0, 4, 10, 30, -3, 9};  // centre (2, 20, 3)
+    const DSS_FIT_box_s fit{{0, 10, -3}, {4, 30, 9}};
     Point3 nearest{7, 7, 7};
-    Of(line)->GetPointClosestToBoxCenter(NULL_TAG, &view, &box, &nearest);
+    Of(line)->GetPointClosestToBoxCenter(NULL_TAG, &view, &fit, &nearest);
     ExpectNear3(nearest.data(), 11, 11, 0, 1e-9);
+    const BOX3_s box{0, 4, 10, 30, -3, 9};
     BOX3_s grown = box;
     ASSERT_TRUE(Of(line)->GetBoxInView(nullptr, &view, &grown));
     EXPECT_DOUBLE_EQ(grown.max_x, 11);
+}
+
+// The nearest point joins a view-fit box through a temporary point, which is
+// gone afterwards; a paired line and a line that is no infinite line add
+// nothing.
+TEST_F(InfiniteLines, ClosestPointJoinsAFitBox) {
+    const tag_t line = Make({0, 0, 0}, {10, 10, 0});
+    const MTX4_s view = Identity();
+    DSS_FIT_box_s fit{{0, 10, -3}, {4, 30, 9}};
+    const int points = testsupport::CountOfType(scratch.Tag(), 2);
+    ASSERT_TRUE(InfiniteLine::AddClosestPointOnLineToBox(scratch.Tag(), line, &view, &fit));
+    ExpectNear3(fit.low, 0, 10, -3, 0);
+    ExpectNear3(fit.high, 11, 30, 9, 1e-9);
+    EXPECT_EQ(testsupport::CountOfType(scratch.Tag(), 2), points);
+
+    const double segment[6] = {0, 0, 0, 10, 0, 0};
+    tag_t plain = NULL_TAG;
+    ES_create_line_in_part(scratch.Tag(), segment, &plain);
+    const tag_t paired = Make({0, 0, 0}, {10, 0, 0});
+    Of(paired)->SetPairedSegment(plain);
+    const DSS_FIT_box_s before = fit;
+    for (const tag_t refused : {plain, paired}) {
+        EXPECT_FALSE(InfiniteLine::AddClosestPointOnLineToBox(scratch.Tag(), refused, &view, &fit));
+        ExpectNear3(fit.high, before.high[0], before.high[1], before.high[2], 0);
+    }
+}
+
+// Drawn as a fixed-length line through the middle of the stored segment (the
+// display's drawn flags set), for a plot as the stored segment itself, and,
+// for an occurrence, carried by its transform.
+TEST_F(InfiniteLines, DrawnUnboundedUnlessPlotted) {
+    const tag_t line = Make({0, 0, 0}, {10, 0, 0});
+    DSS_regen_context_s shown;
+    ASSERT_TRUE(Of(line)->draw_primitives(&shown));
+    ASSERT_EQ(shown.primitives.size(), 1u);
+    EXPECT_EQ(shown.primitives[0].kind, DSS_PRIM_FIXED_LENGTH_LINE);
+    ExpectNear3(shown.primitives[0].points[0], 5, 0, 0, 0);
+    ExpectNear3(shown.primitives[0].points[1], -1, 0, 0, 0);  // from the stored start towards the end
+    EXPECT_EQ(shown.primitives[0].length, kInfiniteLineDrawnLength);
+    EXPECT_TRUE(shown.drawn[0] && shown.drawn[1]);
+
+    MDPCOM_set_plotting(true);
+    DSS_regen_context_s plotted;
+    const bool drew = Of(line)->draw_primitives(&plotted);
+    MDPCOM_set_plotting(false);
+    ASSERT_TRUE(drew);
+    ASSERT_EQ(plotted.primitives.size(), 1u);
+    EXPECT_EQ(plotted.primitives[0].kind, DSS_PRIM_LINE);
+    ExpectNear3(plotted.primitives[0].points[0], 19690, 0, 0, 0);
+    ExpectNear3(plotted.primitives[0].points[1], -19680, 0, 0, 0);
+    EXPECT_FALSE(plotted.drawn[0] || plotted.drawn[1]);
+
+    testsupport::ScratchPart assembly("infinite_line_assembly.prt");
+    DSS_regen_context_s inAssembly;
+    inAssembly.occurrence = testsupport::OccurrenceIn(assembly.Tag(), scratch.Tag(), line, 100);
+    ASSERT_NE(inAssembly.occurrence, NULL_TAG);
+    ASSERT_TRUE(Of(line)->draw_primitives(&inAssembly));
+    ExpectNear3(inAssembly.primitives[0].points[0], 105, 0, 0, 1e-9);
+}
+
+// The distance of a pick from the line as the view shows it: the squared
+// distance, the place along the stored segment and the depth. The line runs
+// along z through (0, 2, 0); seen from the front its image is the view's y axis
+// at depth -2; from the top it is a point, at every cursor's distance from it.
+TEST_F(InfiniteLines, PickedByTheDistanceOfItsImage) {
+    const tag_t line = Make({0, 2, 0}, {0, 2, 10});
+    const double front[9] = {1, 0, 0, 0, 0, 1, 0, -1, 0}, top[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const double alongStart = (19690.0 - 7) / 39370;  // the stored segment runs from z = 19690 down
+    const struct {
+        const char* what;
+        const double* view;
+        double cursor[2];
+        double distance2, along, depth;
+    } cases[] = {
+        {"front, beside the line", front, {3, 7}, 9, alongStart, -2},
+        {"front, on the line", front, {0, 7}, 0, alongStart, -2},
+        {"top, end on", top, {3, 6}, 9 + 16, 0, 19690},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SEL_distance_context_s context;
+        SEL_init_distance_context(&context, c.view, c.cursor, NULL_TAG);
+        ASSERT_TRUE(Of(line)->sel_distance_squared(&context));
+        EXPECT_NEAR(context.distance_squared, c.distance2, 1e-9);
+        EXPECT_NEAR(context.values[0], c.along, 1e-12);
+        EXPECT_NEAR(context.values[1], c.depth, 1e-9);
+    }
+}
+
+// Shown only in views of type 10 and in member views of drawings.
+TEST_F(InfiniteLines, VisibleInDrawingViewsAndViewsOfType10) {
+    const tag_t line = Make({0, 0, 0}, {10, 0, 0});
+    const SHEET_view_s member{true, {1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0}, {0, 0}, 1.0};
+    SHEET_view_s modelling = member;
+    modelling.draftingMember = false;
+    const tag_t onDrawing = SHEET_create_view(member), plain = SHEET_create_view(modelling),
+                typed = SHEET_create_view(modelling);
+    VIEW_set_type(typed, kInfiniteLineViewType);
+    EXPECT_TRUE(Of(line)->is_visible_in_view(onDrawing));
+    EXPECT_TRUE(Of(line)->is_visible_in_view(typed));
+    EXPECT_FALSE(Of(line)->is_visible_in_view(plain));
+    SHEET_clear_views();
+}
+
+// Clipped to the view of the current drawing (x and y from -100 to 100 about
+// its origin (0, 50, 0)), each end pushed 300 outwards; the end nearer the
+// first point comes first, the second clipped end on a tie. The current view
+// comes back afterwards; without a drawing, or off the view, nothing is written.
+TEST_F(InfiniteLines, ClippedToTheViewOfTheCurrentDrawing) {
+    VIEW_base* work = DSS_VIEW_open("model");
+    VIEW_base* sheet = DSS_VIEW_open("sheet");
+    const double origin[3] = {0, 50, 0};
+    sheet->SetOrigin(origin);
+    const Point3 untouched{-1, -2, -3};
+    Point3 a = untouched, b = untouched;
+    InfiniteLine::ExtendLineToScreenBounds({10, 20, 0}, {30, 20, 0}, &a, &b);
+    ExpectNear3(a.data(), -1, -2, -3, 0);
+
+    DWG_set_current_drawing(DWG_create_drawing(scratch.Tag(), 1.0), sheet);
+    const struct {
+        const char* what;
+        Point3 first, second;
+        bool written;
+        Point3 a, b;
+    } cases[] = {
+        {"the end ahead is nearer", {10, 20, 0}, {30, 20, 0}, true, {400, 20, 0}, {-400, 20, 0}},
+        {"the end behind is nearer", {-10, 20, 0}, {30, 20, 0}, true, {-400, 20, 0}, {400, 20, 0}},
+        {"a tie", {0, 20, 0}, {10, 20, 0}, true, {400, 20, 0}, {-400, 20, 0}},
+        {"off the view", {0, 500, 0}, {10, 500, 0}, false, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        a = b = untouched;
+        InfiniteLine::ExtendLineToScreenBounds(c.first, c.second, &a, &b);
+        const Point3 wantA = c.written ? c.a : untouched, wantB = c.written ? c.b : untouched;
+        ExpectNear3(a.data(), wantA.x, wantA.y, wantA.z, 1e-9);
+        ExpectNear3(b.data(), wantB.x, wantB.y, wantB.z, 1e-9);
+        EXPECT_EQ(dsp599(), DSS_VIEW_ask_vseq_of_tag(work));
+    }
+    DWG_set_current_drawing(NULL_TAG, nullptr);
+    DSS_VIEW_close_all();
 }
 
 // Sketch solving moves the stored segment sideways: the defining points follow as

@@ -16,6 +16,8 @@
 #include "calculus/evaluator.h"
 #include "core/es_arc.h"
 #include "core/es_line.h"
+#include "curves/conic_services.h"
+#include "docu/rm.h"
 #include "curves/sketch_trim.h"
 #include "numera/vector.h"
 #include "planar/cs2.h"
@@ -195,6 +197,34 @@ TEST_F(SketchTrim, MirroredPairIsTrimmedAtTheMirroredPlace) {
         EXPECT_EQ(SKET_ask_update_count(sketch), 1);
         DSS_VIEW_close_all();
     }
+}
+
+// A parabola (vertex (3, 0), focal length 1, opening along +x, y from -4 to 4)
+// and its mirror about the y axis, cut by the line y = 1 and its mirror: the
+// pick above the line removes the top of both; each stays a parabola.
+TEST_F(SketchTrim, MirroredParabolasAreTrimmedAtTheMirroredPlace) {
+    const tag_t axis = Line(0, -10, 0, 10);
+    const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+    const auto parabola = [&](double vertexX, double cosine) {
+        const double values[13] = {-4, 4, 0, 0, 0, 0, 0, vertexX, 0, 1, 0, 0, cosine};
+        tag_t made = NULL_TAG;
+        CONIC_create_in_part(part, 3, values, testsupport::NewMatrix(part, x, y), &made);
+        SKET_add_new_curve(sketch, made);
+        return made;
+    };
+    const tag_t a = parabola(3, 1), twin = parabola(-3, -1);
+    const tag_t b = Line(1, 1, 10, 1), bTwin = Line(-1, 1, -10, 1);
+    Symmetric(a, axis, twin);
+    Symmetric(b, axis, bTwin);
+    const double pick[2] = {3 + 9.0 / 4, 3};
+    testsupport::MemoryBalance balance;
+    const Outcome o = Trim(a, pick, {{b, {5, 1}}});
+    ASSERT_EQ(o.error, 0);
+    EXPECT_EQ(o.piece, NULL_TAG);
+    EXPECT_EQ(SegmentOf(a), Seg(7, -4, 3.25, 1));
+    EXPECT_EQ(SegmentOf(twin), Seg(-7, -4, -3.25, 1));
+    EXPECT_EQ(RM_ask_entity_subtype(a), 3);
+    EXPECT_EQ(RM_ask_entity_subtype(twin), 3);
 }
 
 // Four copies of a curve and its boundaries, one per quadrant, each tied to the

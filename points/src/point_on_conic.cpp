@@ -7,6 +7,7 @@
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "core/es_arc.h"
+#include "calculus/conic_angle.h"
 #include "calculus/evaluator.h"
 #include "core/caegeom_utility.h"
 #include "core/entity_types.h"
@@ -60,6 +61,24 @@ bool IsArc(tag_t tag) {
 
 void CheckArc(tag_t tag) {
     if (!IsArc(tag)) ERROR_raise(__FILE__, __LINE__, POINT_ERR_NOT_AN_ARC, "Tag %x is not a arc entity", tag);
+}
+
+// The point at `degrees` about the centre of the circle or ellipse that the
+// curve (an arc, an ellipse or an edge) lies on; false when it lies on none.
+bool PositionOnCircleOrEllipse(tag_t curve, double degrees, Math::Point3* position) {
+    double at[3];
+    if (em0230(curve, 0, degrees, at) != 0) return false;
+    *position = Math::Point3{at[0], at[1], at[2]};
+    return true;
+}
+
+// A quadrant point's curve: a loaded circle or ellipse (an arc, an ellipse or
+// a circular or elliptic edge).
+void CheckCircleOrEllipse(tag_t tag) {
+    Math::Point3 unused;
+    if (!points::IsSet(tag) || !TAG_ask_tag_loaded(tag) || !RM_is_entity(tag) ||
+        !PositionOnCircleOrEllipse(tag, 0.0, &unused))
+        ERROR_raise(__FILE__, __LINE__, POINT_ERR_NOT_AN_ARC, "Tag %x is not a circle or ellipse", tag);
 }
 
 // The absolute position at `degrees` on the arc's circle, measured from the
@@ -185,10 +204,10 @@ SO_evaluate_status_t POINT_quadrant_point_parms::evaluate_point_parms(SO_update_
                                                                       Math::Point3* position) {
     const tag_t owner = AskOwnerTag(), curve = GetCurve();
     *position = current;
-    if (!IsArc(curve))
+    if (!points::IsSet(curve) || RM_ask_sleep_state(curve) ||
+        !PositionOnCircleOrEllipse(curve, 90.0 * GetQuadrant(), position))
         return RDEBUG_REFUSE(SO_evaluate_failed, "POINT_quadrant_point_parms::evaluate_point_parms",
-                             "point %u: %u is no arc", owner, curve);
-    *position = PositionOnArc(curve, 90.0 * GetQuadrant());
+                             "point %u: %u is missing, asleep or no circle or ellipse", owner, curve);
     IP_scale_point_if_mixed_units(owner, curve, position->data());
     return SO_evaluate_ok;
 }
@@ -311,7 +330,7 @@ tag_t POINT_create_on_arc_at_angle(tag_t part, SO_update_option_t option, tag_t 
 }
 
 tag_t POINT_create_quadrant_point(tag_t part, SO_update_option_t option, tag_t curve, short quadrant) {
-    CheckArc(curve);
+    CheckCircleOrEllipse(curve);
     return Core::RunUndoable([&] {
         const tag_t point = POINT__create(part, POINT_quadrant_point_parmsClassId);
         auto* parms = static_cast<POINT_quadrant_point_parms*>(SO_ask_parms(point));

@@ -211,6 +211,165 @@ TEST_F(PointsOnCircles, QuadrantsGoRoundInQuarterTurns) {
     }
 }
 
+// An ellipse of semi-axes 4 and 2 whose major axis is turned by 30 degrees in
+// the plane of rows X = (0, 1, 0), Y = (0, 0, 1), centred at (1, 2, 3) in that
+// frame (absolute (3, 1, 2)). The quadrant points are the ends of the major axis
+// (0, 2) and of the minor axis (1, 3), computed here from the ellipse's own
+// axes; they lie on the carrier even outside the ellipse's limits (-1 to 1).
+TEST_F(PointsOnCircles, QuadrantsOfAnEllipseAreTheEndsOfItsAxes) {
+    const double r = kPi / 6;
+    const double values[13] = {-1, 1, 3, 0, 0, 0, 0, 1, 2, 4, 2, std::sin(r), std::cos(r)};
+    const double x[3] = {0, 1, 0}, y[3] = {0, 0, 1};
+    tag_t ellipse = NULL_TAG;
+    CONIC_create_in_part(part, 2, values, testsupport::NewMatrix(part, x, y), &ellipse);
+    ASSERT_NE(ellipse, NULL_TAG);
+    // Major axis cos r Y + sin r Z, minor axis -sin r Y + cos r Z (world axes).
+    const Math::Vector3 major{0, std::cos(r), std::sin(r)}, minor{0, -std::sin(r), std::cos(r)};
+    const Math::Point3 centre{3, 1, 2};
+    const auto expected = [&](double a, double b) {
+        return Math::Point3{centre.x + a * major.x + b * minor.x, centre.y + a * major.y + b * minor.y,
+                            centre.z + a * major.z + b * minor.z};
+    };
+    const struct {
+        short quadrant;
+        Math::Point3 at;
+    } cases[] = {{0, expected(4, 0)},  {1, expected(0, 2)},  {2, expected(-4, 0)},
+                 {3, expected(0, -2)}, {-3, expected(0, 2)}, {6, expected(-4, 0)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.quadrant);
+        const tag_t point = POINT_create_quadrant_point(part, kNow, ellipse, c.quadrant);
+        ExpectNear3(PositionOf(point), c.at.x, c.at.y, c.at.z, kTol);
+    }
+
+    // The point follows the ellipse's sizes through update and undo.
+    const tag_t minorEnd = POINT_create_quadrant_point(part, kNow, ellipse, 1);
+    const OM_undo_mark_t mark = OM_set_undo_mark();
+    const double sizes[2] = {5, 3};
+    es0625(&ellipse, sizes);
+    UPDATE_log_entity_changed(ellipse);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    const Math::Point3 moved = expected(0, 3);
+    ExpectNear3(PositionOf(minorEnd), moved.x, moved.y, moved.z, kTol);
+    OM_rollback_to_mark(mark);
+    const Math::Point3 back = expected(0, 2);
+    ExpectNear3(PositionOf(minorEnd), back.x, back.y, back.z, kTol);
+}
+
+// The quadrant points of a circular edge: the top rim of a cylinder of radius
+// 20 mm and height 50 mm whose frame is turned by 0.3 radians, so that the
+// rim's circle starts at 0.3 radians from world X. An edge that comes from a
+// cylinder turned the other way moves the point on update.
+TEST_F(PointsOnCircles, QuadrantsOfACircularEdgeStartAtItsCirclesReference) {
+    const int body = testsupport::TurnedCylinder(0.02, 0.05, 0.3);
+    PX_create_body_entities(part, body);
+    const tag_t rim = pxlook(testsupport::TopCircleOf(body));
+    ASSERT_NE(rim, NULL_TAG);
+    for (short q = 0; q < 4; ++q) {
+        SCOPED_TRACE(q);
+        const double a = 0.3 + q * kPi / 2;
+        ExpectNear3(PositionOf(POINT_create_quadrant_point(part, kNow, rim, q)), 20 * std::cos(a), 20 * std::sin(a), 50,
+                    kTol);
+    }
+    const tag_t point = POINT_create_quadrant_point(part, kNow, rim, 1);
+    const int turned = testsupport::TurnedCylinder(0.01, 0.05, -0.7);
+    PX_set_ptag_of_zw_eid(rim, testsupport::TopCircleOf(turned));
+    Update(rim);
+    const double a = -0.7 + kPi / 2;
+    ExpectNear3(PositionOf(point), 10 * std::cos(a), 10 * std::sin(a), 50, kTol);
+    EXPECT_FALSE(RM_ask_out_of_date_state(point));
+    TK_ENTITY_delete(1, &turned);
+}
+
+// An edge lofted between two ellipses (semi-axes 30 and 10 mm, the major axis
+// along (cos 0.4, sin 0.4, 0)): its quadrant points are the ends of its axes.
+TEST_F(PointsOnCircles, QuadrantsOfAnEllipticalEdge) {
+    const double turn = 0.4;
+    int profiles[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+        const TK_ELLIPSE_sf_s sf{testsupport::Frame(0, 0, 0.02 * i, {{0, 0, 1}}, {{std::cos(turn), std::sin(turn), 0}}),
+                                 0.03, 0.01};
+        ASSERT_EQ(TK_ELLIPSE_create(&sf, &profiles[i]), TK_ERROR_no_errors);
+    }
+    int body = 0;
+    ASSERT_EQ(TK_BODY_make_lofted(2, profiles, &body), TK_ERROR_no_errors);
+    int bottom = 0;
+    for (int e : testsupport::EdgesOf(body)) {
+        int curve = 0;
+        TK_EDGE_ask_curve(e, &curve);
+        TK_ELLIPSE_sf_s sf;
+        if (TK_ELLIPSE_ask(curve, &sf) == TK_ERROR_no_errors && std::fabs(sf.basis_set.location.coord[2]) < 1e-12)
+            bottom = e;
+    }
+    ASSERT_NE(bottom, 0) << "the loft keeps no elliptical edge";
+    PX_create_body_entities(part, body);
+    const tag_t edge = pxlook(bottom);
+    const double c = std::cos(turn), s = std::sin(turn);
+    const struct {
+        short quadrant;
+        double x, y;
+    } cases[] = {{0, 30 * c, 30 * s}, {1, -10 * s, 10 * c}, {2, -30 * c, -30 * s}, {3, 10 * s, -10 * c}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.quadrant);
+        ExpectNear3(PositionOf(POINT_create_quadrant_point(part, kNow, edge, k.quadrant)), k.x, k.y, 0, 1e-7);
+    }
+}
+
+// Quadrant points of an ellipse and of a circular edge keep their curves
+// through save and load, in millimetre and inch parts, and follow them after.
+TEST_F(PointsOnCircles, QuadrantPointsOfEllipsesAndEdgesAfterSaveAndLoad) {
+    const tag_t fixturePart = part;
+    for (int units : {PART_UNITS_MM, PART_UNITS_INCHES}) {
+        SCOPED_TRACE(units);
+        const double scale = units == PART_UNITS_MM ? 1000.0 : 1.0 / 0.0254;
+        testsupport::ScratchPart file("quadrant_points_follow", units);
+        part = file.Tag();
+        CONTEXT_set_work_part(part);
+        CONTEXT_set_root_part_quiet(part);
+        const double values[13] = {0, 2 * kPi, 0, 0, 0, 0, 0, 0, 0, 4, 2, 0, 1};
+        const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+        tag_t ellipse = NULL_TAG;
+        CONIC_create_in_part(part, 2, values, testsupport::NewMatrix(part, x, y), &ellipse);
+        const int body = testsupport::TurnedCylinder(0.02, 0.05, 0.3);
+        PX_create_body_entities(part, body);
+        const tag_t rim = pxlook(testsupport::TopCircleOf(body));
+        POINT_create_quadrant_point(part, kNow, ellipse, 1);
+        POINT_create_quadrant_point(part, kNow, rim, 2);
+
+        const tag_t loaded = file.SaveAndReopen();
+        part = loaded;
+        CONTEXT_set_work_part(loaded);
+        CONTEXT_set_root_part_quiet(loaded);
+        std::vector<tag_t> points;
+        tag_t state = NULL_TAG;
+        RM_cycle_entities_by_type(loaded, 2, &state);
+        while (tag_t t = RM_next_entity_of_type(loaded, 2, &state))
+            if (SO_is_so(t)) points.push_back(t);
+        ASSERT_EQ(points.size(), 2u);
+        ExpectNear3(PositionOf(points[0]), 0, 2, 0, kTol);
+        const double a = 0.3 + kPi;
+        ExpectNear3(PositionOf(points[1]), 0.02 * scale * std::cos(a), 0.02 * scale * std::sin(a), 0.05 * scale,
+                    1e-9 * scale);
+
+        const tag_t loadedEllipse = static_cast<POINT_quadrant_point_parms*>(SO_ask_parms(points[0]))->GetCurve();
+        const tag_t loadedRim = static_cast<POINT_quadrant_point_parms*>(SO_ask_parms(points[1]))->GetCurve();
+        const double sizes[2] = {4, 3};
+        es0625(&loadedEllipse, sizes);
+        const int turned = testsupport::TurnedCylinder(0.01, 0.05, 1.3);
+        PX_set_ptag_of_zw_eid(loadedRim, testsupport::TopCircleOf(turned));
+        UPDATE_log_entity_changed(loadedEllipse);
+        UPDATE_log_entity_changed(loadedRim);
+        ASSERT_EQ(UPDATE_do_update(), 0);
+        ExpectNear3(PositionOf(points[0]), 0, 3, 0, kTol);
+        const double b = 1.3 + kPi;
+        ExpectNear3(PositionOf(points[1]), 0.01 * scale * std::cos(b), 0.01 * scale * std::sin(b), 0.05 * scale,
+                    1e-9 * scale);
+        TK_ENTITY_delete(1, &turned);
+    }
+    part = fixturePart;
+    CONTEXT_set_work_part(part);
+    CONTEXT_set_root_part_quiet(part);
+}
+
 // The expression is found through an extracted angle scalar only; a scalar of
 // another class is no extracted scalar and answers none.
 TEST_F(PointsOnCircles, AngleExpressionThroughAnExtractedScalar) {
@@ -332,6 +491,20 @@ TEST_F(PointsOnCircles, CreatorsRefuseWrongParentsChangingNothing) {
     const double at[3] = {1, 2, 3};
     tag_t p = NULL_TAG;
     ES_create_point_in_part(part, at, &p);
+    const double ends[6] = {0, 0, 0, 1, 1, 1};
+    tag_t line = NULL_TAG, parabola = NULL_TAG, hyperbola = NULL_TAG;
+    ES_create_line_in_part(part, ends, &line);
+    const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+    const double parabolaValues[13] = {-1, 1, 0, 0, 0, 0, 0, 0, 0, 1.5, 0, 0, 1};
+    const double hyperbolaValues[13] = {-1, 1, 0, 0, 0, 0, 0, 0, 0, 2, 1, 0, 1};
+    CONIC_create_in_part(part, 3, parabolaValues, testsupport::NewMatrix(part, x, y), &parabola);
+    CONIC_create_in_part(part, 4, hyperbolaValues, testsupport::NewMatrix(part, x, y), &hyperbola);
+    const int sheet = testsupport::BSplineSheet(0.1);
+    PX_create_body_entities(part, sheet);
+    const tag_t bcurveEdge = pxlook(testsupport::EdgesOf(sheet).front());
+    ASSERT_NE(parabola, NULL_TAG);
+    ASSERT_NE(hyperbola, NULL_TAG);
+    ASSERT_NE(bcurveEdge, NULL_TAG);
     const auto nothing = [] { return std::vector<double>{}; };
     const testsupport::CodedRefusalCase cases[] = {
         {"on arc: no arc", 660008, [&] { POINT_create_on_arc_at_angle(part, kNow, NULL_TAG, s, NULL_TAG); }, nothing},
@@ -342,6 +515,10 @@ TEST_F(PointsOnCircles, CreatorsRefuseWrongParentsChangingNothing) {
          nothing},
         {"quadrant: no curve", 660008, [&] { POINT_create_quadrant_point(part, kNow, NULL_TAG, 1); }, nothing},
         {"quadrant: a point as curve", 660008, [&] { POINT_create_quadrant_point(part, kNow, p, 1); }, nothing},
+        {"quadrant: a line", 660008, [&] { POINT_create_quadrant_point(part, kNow, line, 1); }, nothing},
+        {"quadrant: a parabola", 660008, [&] { POINT_create_quadrant_point(part, kNow, parabola, 1); }, nothing},
+        {"quadrant: a hyperbola", 660008, [&] { POINT_create_quadrant_point(part, kNow, hyperbola, 1); }, nothing},
+        {"quadrant: a B-curve edge", 660008, [&] { POINT_create_quadrant_point(part, kNow, bcurveEdge, 1); }, nothing},
     };
     testsupport::ExpectRefusedChangingNothing(cases);
 }

@@ -10,3 +10,9 @@ inline constexpr int kInfiniteLineSubtype = 2;
 // points' midpoint), and half the extent a view's box takes of it.
 inline constexpr double kInfiniteLineHalfLength = 19685.0;
 inline constexpr double kInfiniteLineViewBoxHalfLength = 4921.25;
+// The length of the line drawn through the middle of the stored segment.
+inline constexpr double kInfiniteLineDrawnLength = 39370.0;
+// How far each end of the line clipped to a drawing's view is pushed outwards.
+inline constexpr double kInfiniteLineClipPush = 300.0;
+// The type of view, besides drawing member views, that shows infinite lines.
+inline constexpr int kInfiniteLineViewType = 10;

@@ -55,7 +55,16 @@ void ViewMatrix(double matrix[9]) { DSS_VIEW_ask_3x3(DISPLAY_ask_tag_of_active_v
 
 bool Evaluate(CALC_CURVE_struct_s* curve, double t, double point[3]) { return evcrve(curve, 0, t, point) == 0; }
 
-bool KindTrimmed(int kind) { return kind == CALC_CURVE_LINE || kind == CALC_CURVE_ARC || kind == CALC_CURVE_BCURVE; }
+bool KindTrimmed(int kind) {
+    return kind == CALC_CURVE_LINE || kind == CALC_CURVE_ARC || kind == CALC_CURVE_CONIC || kind == CALC_CURVE_BCURVE;
+}
+
+// Circles and ellipses: closed curves whose parameter is an angle, so that a
+// piece of them may run on past the seam.
+bool IsAngular(const CALC_CURVE_struct_s* curve) {
+    return curve->type == CALC_CURVE_ARC ||
+           (curve->type == CALC_CURVE_CONIC && static_cast<const EVC_conic_s*>(curve->data)->kind == EVC_CONIC_ELLIPSE);
+}
 
 // The carrier of a boundary: extended when the boundary may change and is a line
 // or an arc.
@@ -167,7 +176,7 @@ int PlanClosed(CALC_CURVE_struct_s* curve, const double range[2], double tp, con
     }
     plan->bounds[0] = lo;
     plan->bounds[1] = hi;
-    if (curve->type == CALC_CURVE_ARC) {
+    if (IsAngular(curve)) {
         plan->keep[0] = hi->t, plan->keep[1] = lo->t + (range[1] - range[0]);
         return 0;
     }
@@ -184,8 +193,11 @@ CALC_CURVE_struct_s* ArcPiece(CALC_CURVE_struct_s* circle, double a0, double a1)
     return ev05p1(ev05p0(a0, a1, arc.centre, arc.radius, arc.x_axis, arc.y_axis));
 }
 
+// What is kept of the curve. A piece of a circle or ellipse that runs past the
+// seam is cut from the carrier itself: the parameter goes on around it.
 CALC_CURVE_struct_s* Piece(CALC_CURVE_struct_s* curve, const double range[2], const double keep[2]) {
     if (keep[1] > range[1] && curve->type == CALC_CURVE_ARC) return ArcPiece(curve, keep[0], keep[1]);
+    if (keep[1] > range[1] && IsAngular(curve)) return kpart_cv(curve, keep[0], keep[1]);
     return crvtrm_edit_curve(curve, keep[0], keep[1]);
 }
 

@@ -33,7 +33,23 @@ bool FindView(VIEW_base* view, DSS_VIEW_cycle_data_s* data) {
 
 }  // namespace
 
-int dsp599() { return DSS_VIEW_ask_vseq_of_tag(DSS_VIEW_ask_work_view()); }
+namespace {
+
+// The sequence made current with dsp598; 0 for the work view's.
+int& CurrentVseq() {
+    static int vseq = 0;
+    return vseq;
+}
+
+}  // namespace
+
+int dsp599() {
+    const int current = CurrentVseq();
+    if (current != 0 && DISPLAY_ask_tag_of_active_vseq(current)) return current;
+    return DSS_VIEW_ask_vseq_of_tag(DSS_VIEW_ask_work_view());
+}
+
+void dsp598(int vseq) { CurrentVseq() = vseq == DSS_VIEW_ask_vseq_of_tag(DSS_VIEW_ask_work_view()) ? 0 : vseq; }
 
 VIEW_base* DISPLAY_ask_tag_of_active_vseq(int vseq) {
     if (vseq <= 0) return nullptr;

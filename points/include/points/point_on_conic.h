@@ -1,6 +1,6 @@
 // Points on conics: the centre of a conic or of a face that has one, a point on
 // an arc at an angle given by a scalar, optionally measured from a transform's X
-// axis, and a quadrant point of a circle. The definitions are
+// axis, and a quadrant point of a circle or ellipse. The definitions are
 // Orvo::POINT_center_of_conic_parms, POINT_on_arc_at_angle_parms,
 // POINT_quadrant_point_parms and POINT_sphere_center_parms ("points/POINT.h").
 //
@@ -29,8 +29,13 @@ tag_t POINT_create_center_of_conic(tag_t part, SO_update_option_t option, tag_t 
 // along its Z axis into the arc's plane. A transform whose Z axis lies in the
 // arc's plane gives no reference: the point keeps its position.
 tag_t POINT_create_on_arc_at_angle(tag_t part, SO_update_option_t option, tag_t arc, tag_t angle, tag_t xform);
-// The point at 90 degrees times the quadrant number on the arc's circle; numbers
-// outside 0 to 3 continue around the circle.
+// The point at 90 degrees times the quadrant number about the centre of the
+// circle or ellipse of the curve, from the curve's X axis (an ellipse's major
+// axis, an edge's kernel curve's reference direction) towards its Y axis:
+// quadrants 0 and 2 are the ends of the major axis, 1 and 3 those of the minor
+// axis; numbers outside 0 to 3 continue around. The curve is an arc, an ellipse
+// or an edge on a circle or ellipse, and the point follows it; anything else is
+// refused (660008) before anything is made.
 tag_t POINT_create_quadrant_point(tag_t part, SO_update_option_t option, tag_t curve, short quadrant);
 // The point at `angle` radians (0 to 2 pi) on the circle of an arc shown in a
 // drawing view: in a member view of a drawing the circle as drawn, otherwise the

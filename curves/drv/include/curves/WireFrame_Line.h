@@ -8,6 +8,7 @@
 #include "bedrock/om.h"
 #include "curves/WireFrame_Curve.h"
 #include "numera/types.h"
+#include "show/entity_display.h"
 
 namespace Orvo::WireFrame {
 
@@ -219,8 +220,18 @@ class InfiniteLine : public Orvo::WireFrame::Line {
     virtual void AskDefiningPoints(Orvo::Math::Point3* first, Orvo::Math::Point3* second);
     // Adds the line's point nearest the box's centre, mapped by the view matrix, to the box.
     virtual bool GetBoxInView(VIEW_base* view, const MTX4_s* view_matrix, BOX3_s* box);
-    // The point of the line nearest the centre of the box; left unwritten when the stored ends are not finite.
-    virtual void GetPointClosestToBoxCenter(tag_t view, const MTX4_s* view_matrix, const BOX3_s* box, Orvo::Math::Point3* point);
+    // The point of the line nearest the centre of the view-fit box (its minimum and maximum corners); left unwritten when the stored ends are not finite.
+    virtual void GetPointClosestToBoxCenter(tag_t view, const MTX4_s* view_matrix, const DSS_FIT_box_s* box, Orvo::Math::Point3* point);
+    // Drawn unbounded: a fixed-length line through the middle of the stored segment; for a plot, the stored segment as a line object.
+    bool draw_primitives(DSS_regen_context_s* context) override;
+    // How far the stored segment (carried into the assembly when picked through an occurrence) lies from the cursor.
+    bool sel_distance_squared(SEL_distance_context_s* context) override;
+    // Shown only in views of type 10 and in member views of a drawing.
+    bool is_visible_in_view(tag_t view) override;
+    // The line through the two points clipped to the view of the current drawing, each end pushed outwards; the end nearer the first point first. Outputs untouched without a current drawing or view, or when the line misses the view.
+    static void ExtendLineToScreenBounds(const Orvo::Math::Point3& first, const Orvo::Math::Point3& second, Orvo::Math::Point3* outFirst, Orvo::Math::Point3* outSecond);
+    // Adds the point of the infinite line `line` nearest the centre of the view-fit box to the box (through a temporary point of the part, deleted at once); false for no infinite line, a paired one, ends that are not finite, or a point the fit does not take.
+    static bool AddClosestPointOnLineToBox(tag_t part, tag_t line, const MTX4_s* view_matrix, DSS_FIT_box_s* box);
     // With m the midpoint of the two points and u the unit vector from the first to the second: m + distance u and m - distance u.
     static void GetEndPointsInView(const Orvo::Math::Point3& first, const Orvo::Math::Point3& second, double distance, Orvo::Math::Point3* outFirst, Orvo::Math::Point3* outSecond);
 

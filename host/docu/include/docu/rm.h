@@ -37,6 +37,8 @@ struct BOX3_s;
 struct MTX4_s;
 struct SEL_area_test_context_s;
 struct DSS_attention_point_context_s;
+struct DSS_regen_context_s;
+struct SEL_distance_context_s;
 class IVisualTagPositioningContext;
 class VIEW_base;
 
@@ -133,6 +135,16 @@ public:
     virtual bool ask_attention_point(DSS_attention_point_context_s* context);
     // Places a visual tag of the entity; the base places none: false.
     virtual bool AskVisualTagPositioning(IVisualTagPositioningContext* context);
+    // Hands the entity's drawing to the regeneration context (show's display
+    // primitives) and answers whether it drew; the base draws nothing: false.
+    virtual bool draw_primitives(DSS_regen_context_s* context);
+    // Asks the picking context's distance routines how far the entity lies from
+    // the cursor and answers whether it found a distance (kept in the context);
+    // the base has none: false.
+    virtual bool sel_distance_squared(SEL_distance_context_s* context);
+    // Whether the entity shows in the view (a view tag, as the drawing views
+    // name them); the base shows in every view.
+    virtual bool is_visible_in_view(tag_t view);
 
 protected:
     friend struct Docu::ClassAccess;

@@ -28,17 +28,19 @@ CALC_CURVE_struct_s* crvtrm_edit_curve(const CALC_CURVE_struct_s* curve, double 
 //  - Two boundaries: the chosen piece is removed. The part before it stays the
 //    curve; when the piece was interior, the part after it becomes a new piece.
 //  - A closed curve needs two crossings. A piece through the seam leaves one
-//    curve; an interior piece leaves the rest, which for a circle is one arc and
-//    for any other closed curve the curve (after the piece) and a new piece
-//    (before it). One boundary acts on closed curves as two do.
+//    curve; an interior piece leaves the rest, which for a circle or an ellipse
+//    is one arc of it (running on past the seam) and for any other closed curve
+//    the curve (after the piece) and a new piece (before it). One boundary acts
+//    on closed curves as two do.
 //  - A boundary that is not fixed may be extended to meet the curve: a line along
 //    its direction, an arc around its circle. When the piece is bounded by a
 //    crossing with such an extension, the boundary is extended to the crossing
 //    (from its nearer end, for an arc) and counts as changed. A fixed boundary,
 //    and a B-curve or conic boundary, meets the curve within its own range only.
-// Lines, arcs and B-curves are trimmed, each kept of its kind; conics, kernel
-// edges, curves of other kinds, occurrences and smart curves are refused with
-// CRVTRM_REFUSED. The curve keeps its tag and takes the trimmed data; a new piece
+// Lines, arcs, conics (ellipses, parabolas, hyperbolas) and B-curves are
+// trimmed, each kept of its kind (a trimmed conic keeps its carrier and takes
+// the narrower parameter range); kernel edges, curves of other kinds,
+// occurrences and smart curves are refused with CRVTRM_REFUSED. The curve keeps its tag and takes the trimmed data; a new piece
 // is a new plain entity of the work part. Nothing is changed unless the call
 // succeeds.
 

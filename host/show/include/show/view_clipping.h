@@ -10,8 +10,12 @@
 
 class VIEW_base;
 
-// The current view sequence: the work view's number, 0 when no view is open.
+// The current view sequence: the one made current with dsp598 while its view
+// is open, else the work view's number; 0 when no view is open.
 int dsp599();
+// Makes the view sequence current (the work view's number, or 0, gives the
+// current sequence back to the work view).
+void dsp598(int vseq);
 // The view of a view sequence; null when none.
 VIEW_base* DISPLAY_ask_tag_of_active_vseq(int vseq);
 
@@ -28,3 +32,12 @@ bool DSS_VIEW_set_xy_clipping(const VIEW_base* view, const double clipping[4]);
 void MAP_abs_to_vdc(const VIEW_base* view, const double model[3], double vdc[3]);
 // Screen units per device unit of the view: 1 in this host.
 double DSS_ask_vdc_to_screen_scale(const VIEW_base* view);
+
+// Clips the line through `point` along `direction` (model coordinates, both
+// finite) to the x-y clipping of the current view (dsp599): the view's
+// visible region, measured along the view's X and Y from its origin. 1 with
+// the two model points where the line enters and leaves the region, in the
+// order of `direction`; 0 when the line passes outside it, 2 when the view
+// sees the line end on (or there is no direction), 3 without a current view or
+// with values that are not finite (ends unwritten unless 1).
+int k0314(const double point[3], const double direction[3], double start[3], double end[3]);

@@ -1,0 +1,100 @@
+// What the display hands entities when it draws them, picks them and fits a
+// view to them:
+//  - regeneration: the context an entity draws its primitives into. This host
+//    draws nothing: the context records each primitive for tests to read back;
+//  - plotting: whether the display is drawing for a plot;
+//  - picking: the context whose segment routine measures how far a piece of
+//    an entity lies from the cursor, in the view;
+//  - view fitting: the box a view is fitted to, and the objects added to it.
+#pragma once
+
+#include <vector>
+
+#include "bedrock/om_class.h"
+#include "numera/types.h"
+
+// ---- Regeneration --------------------------------------------------------------------
+
+// Kinds of primitives.
+inline constexpr int DSS_PRIM_LINE = 1;               // a line object between two points
+inline constexpr int DSS_PRIM_FIXED_LENGTH_LINE = 2;  // a line of a fixed length about a point
+
+// A primitive as drawn: a line object between points[0] and points[1]; a
+// fixed-length line of `length` centred on points[0] along the unit direction
+// points[1].
+struct DSS_primitive_s {
+    int kind;
+    double points[2][3];
+    double length;
+};
+
+// The drawing of one object in one view. `occurrence` is the occurrence being
+// drawn (0 when the object itself is): its points are carried into the
+// assembly by the occurrence's transform. `drawn` are the display's two flags
+// that an object sets when it has drawn itself: its geometry is drawn, and the
+// view holds something of it.
+struct DSS_regen_context_s {
+    tag_t occurrence = NULL_TAG;
+    bool drawn[2] = {false, false};
+    std::vector<DSS_primitive_s> primitives;
+};
+
+// Draws a line object from `start` to `end`.
+void DSS_LINE_draw_line_object(DSS_regen_context_s* context, const double start[3], const double end[3]);
+// Draws a line of the given length centred on `centre` along the unit
+// `direction` (the display clips it to the view).
+void DSS_PRIM_draw_fixed_length_line(DSS_regen_context_s* context, const double centre[3], const double direction[3],
+                                     double length);
+
+// Whether the display is drawing for a plot; set by the plot driver (and tests).
+bool MDPCOM_is_MDPPLT();
+void MDPCOM_set_plotting(bool plotting);
+
+// ---- Picking --------------------------------------------------------------------------
+
+// The distance of a pick from the cursor: the view's orientation (rows X, Y, Z
+// in model coordinates), the cursor in the view's coordinates (x, y), and the
+// occurrence picked through (0 for none: points are the object's own). The
+// segment routine measures a segment's image on the view's XY plane against
+// the cursor: the squared distance of its nearest point, and two further
+// values, the nearest point's place along the segment (0 at the start, 1 at the
+// end) and its depth (its view z). It answers false, measuring nothing, for
+// ends that are not finite. An entity keeps the routine's answer in
+// `distance_squared` and `values`.
+struct SEL_distance_context_s {
+    bool (*segment_distance)(const SEL_distance_context_s* context, const double start[3], const double end[3],
+                             double* distance_squared, double values[2]);
+    double view[9];
+    double cursor[2];
+    tag_t occurrence;
+    double distance_squared;
+    double values[2];
+};
+
+// Fills a context with the segment routine above; nothing measured yet
+// (distance_squared -1).
+void SEL_init_distance_context(SEL_distance_context_s* context, const double view[9], const double cursor[2],
+                               tag_t occurrence);
+
+// ---- View fitting ---------------------------------------------------------------------
+
+// The box a view is fitted to, in the view's coordinates: its minimum corner,
+// then its maximum corner (unlike BOX3_s, which holds each axis's minimum and
+// maximum in turn). Empty: every low above every high.
+struct DSS_FIT_box_s {
+    double low[3];
+    double high[3];
+};
+void DSS_FIT_init_box(DSS_FIT_box_s* box);
+
+// How the fit reads the position of a point entity (entity type 2): the library
+// installs it; without one, points add nothing.
+using DSS_FIT_point_reader_t = bool (*)(tag_t point, double position[3]);
+void DSS_FIT_set_point_reader(DSS_FIT_point_reader_t reader);
+
+// Adds the object of the part to the box as the view of matrix `view_matrix`
+// shows it: a point entity (type 2) its position, any other displayable entity
+// its box in the view (ask_box_in_view). False, the box unchanged, when the
+// object adds nothing.
+bool DSS_FIT_add_obj_to_bounding_box(tag_t part, tag_t object, int type, int subtype, const MTX4_s* view_matrix,
+                                     DSS_FIT_box_s* box);
