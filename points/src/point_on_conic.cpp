@@ -137,10 +137,19 @@ bool IsFace(tag_t tag) {
 }
 
 // The centre (the vertex of a parabola) held in the curve evaluator's record;
-// 1520003 for a curve of another kind.
+// a kernel curve or edge on a circle or ellipse has the midpoint of its points
+// at 0 and 180 degrees; 1520003 for a curve of another kind.
 Math::Point3 CentreOfCurve(tag_t conic) {
     EVC_scoped_curve evaluator(EVC_initialize(conic));
     const int kind = EVC_ask_curve_type(evaluator.curve);
+    const int circular = EVC_ask_circular_kind(evaluator.curve);
+    if (kind != circular && (circular == EVC_arc || circular == EVC_ellipse)) {
+        double start[3], opposite[3];
+        if (em0230(conic, 0, 0.0, start) == 0 && em0230(conic, 0, 180.0, opposite) == 0) {
+            const Math::Point3 a{start[0], start[1], start[2]}, b{opposite[0], opposite[1], opposite[2]};
+            return a + 0.5 * (b - a);
+        }
+    }
     if (kind == EVC_arc) {
         EVC_arc_s arc{};
         EVC_ask_arc_data(evaluator.curve, &arc);

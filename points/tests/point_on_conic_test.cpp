@@ -271,12 +271,15 @@ TEST_F(PointsOnCircles, QuadrantsOfACircularEdgeStartAtItsCirclesReference) {
                     kTol);
     }
     const tag_t point = POINT_create_quadrant_point(part, kNow, rim, 1);
+    const tag_t centre = POINT_create_center_of_conic(part, kNow, rim);
+    ExpectNear3(PositionOf(centre), 0, 0, 50, kTol);
     const int turned = testsupport::TurnedCylinder(0.01, 0.05, -0.7);
     PX_set_ptag_of_zw_eid(rim, testsupport::TopCircleOf(turned));
     Update(rim);
     const double a = -0.7 + kPi / 2;
     ExpectNear3(PositionOf(point), 10 * std::cos(a), 10 * std::sin(a), 50, kTol);
     EXPECT_FALSE(RM_ask_out_of_date_state(point));
+    ExpectNear3(PositionOf(centre), 0, 0, 50, kTol);
     TK_ENTITY_delete(1, &turned);
 }
 
@@ -312,6 +315,7 @@ TEST_F(PointsOnCircles, QuadrantsOfAnEllipticalEdge) {
         SCOPED_TRACE(k.quadrant);
         ExpectNear3(PositionOf(POINT_create_quadrant_point(part, kNow, edge, k.quadrant)), k.x, k.y, 0, 1e-7);
     }
+    ExpectNear3(PositionOf(POINT_create_center_of_conic(part, kNow, edge)), 0, 0, 0, 1e-7);
 }
 
 // Quadrant points of an ellipse and of a circular edge keep their curves
