@@ -15,6 +15,8 @@
 #include "docu/interpart_load.h"
 #include "docu/part.h"
 #include "docu/part_names.h"
+#include "docu/so.h"
+#include "docu/so_parent_load.h"
 #include "docu/update.h"
 #include "docushow/layers.h"
 #include "docusolid/extract_creators.h"
@@ -346,8 +348,13 @@ void IP_add_unloaded_parents_for_interpart_update(tag_t part) {
     for (tag_t referenceSet : OCC_ask_ref_sets_of_part(part))
         if (OCC_ref_set_is_smart(referenceSet)) plan.Stub(OCC_ref_set_ask_defining_entity(referenceSet));
 
-    for (tag_t outOfDate : DUC_ask_out_of_date_objects(part))
+    // An object whose definition may update without its interpart parents' parts
+    // asks for none of them to be loaded.
+    for (tag_t outOfDate : DUC_ask_out_of_date_objects(part)) {
+        const Orvo::SO_parms* parms = SO_is_so(outOfDate) ? SO_ask_parms(outOfDate) : nullptr;
+        if (parms && !IsIpParentCMLoadRequired(parms)) continue;
         for (tag_t parent : InterpartParents(outOfDate)) plan.Stub(parent);
+    }
 
     if (PART_partially_loaded(part))
         for (tag_t parent : PART_ask_parents_to_resolve_out_of_date(part)) plan.Stub(parent);

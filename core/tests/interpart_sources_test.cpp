@@ -10,11 +10,13 @@
 #include "bedrock/debug.h"
 #include "bedrock/memory.h"
 #include "bedrock/memory_mark.h"
+#include "bedrock/om_unload.h"
 #include "core/interpart_sources.h"
 #include "docu/errors.h"
 #include "docu/interpart_load.h"
 #include "docu/part_names.h"
 #include "docu/rm.h"
+#include "docu/so_parent_load.h"
 #include "docushow/layers.h"
 #include "instances/mating.h"
 #include "interpart_assembly.h"
@@ -345,6 +347,33 @@ TEST_F(LinkPart, SessionIsRestoredWhenTheWorkRaises) {
     EXPECT_EQ(SM_ask_mark_depth(), depth);
     EXPECT_EQ(CONTEXT_ask_root_part(), top.Tag());
     EXPECT_EQ(CONTEXT_ask_work_part(), top.Tag());
+}
+
+}  // namespace
+
+namespace {
+
+// An out-of-date object whose definition may update without its interpart
+// parents' parts loaded asks for none of them; by default it asks for them.
+TEST_F(LoadPlanning, OutOfDateObjectsAskForTheirParentsUnlessNotRequired) {
+    const tag_t outOfDate = LinkedObject({{Source(4), NULL_TAG}});
+    RM_set_out_of_date_state(outOfDate, true);
+    Orvo::OM::Object* stub3 = OM_unload_references_to_stub(TAG_ask_pointer_of_tag(Source(4)));
+    ASSERT_TRUE(stub3);
+    const tag_t stub = OM_ask_object_tag(stub3);
+    Orvo::SO_parms* parms = SO_ask_parms(outOfDate);
+    ASSERT_TRUE(IsIpParentCMLoadRequired(parms));
+    for (bool required : {true, false}) {
+        SCOPED_TRACE(required ? "parents required" : "parents not required");
+        SetIpParentCMLoadRequired(parms, required);
+        InterpartUpdateLoadController* controller = InterpartUpdateLoadController::Start(0);
+        IP_add_unloaded_parents_for_interpart_update(a.Tag());
+        const std::vector<tag_t> expected = required ? std::vector<tag_t>{stub1, stub2, stub}
+                                                     : std::vector<tag_t>{stub1, stub2};
+        EXPECT_EQ(controller->ObjectsForLoadOutOfDate(), expected);
+        InterpartUpdateLoadController::Finish();
+    }
+    EXPECT_EQ(parms->AskStatusWord(), SO_PARMS_STATUS_IP_PARENT_LOAD_NOT_REQUIRED);
 }
 
 }  // namespace

@@ -17,12 +17,16 @@
 #include "docu/es_attribute_cache.h"
 #include "docu/part.h"
 #include "docu/rm.h"
+#include "docu/routing.h"
+#include "docu/so_parent_load.h"
 #include "docu/update.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
+#include "docusolid/extract_names.h"
 #include "instances/occ.h"
 #include "numera/tol.h"
 #include "timeline/cmcp.h"
+#include "timeline/feature_versions.h"
 #include "tvkernel/tvkernel.h"
 #include "curve_internal.h"
 
@@ -73,6 +77,55 @@ bool IsEdge(tag_t tag) {
     if (!RM_is_entity(tag)) return false;
     RM_ask_entity_type_and_subtype(tag, &type, &subtype);
     return type == PX_SOLID_TYPE && subtype == PX_SOLID_EDGE;
+}
+
+// The host entities of the faces on the two sides of an edge entity, in the order
+// of its fins (the first fin's face first, the one whose sense sets the edge's
+// direction); false for an edge of fewer than two fins or a face of no entity.
+bool EdgeFaces(tag_t edgeEntity, tag_t faces[2]) {
+    const int edge = ES_solid_ask_tavrid_tag(edgeEntity);
+    int count = 0;
+    TK_ENTITY_t* fins = nullptr;
+    if (!edge || TK_EDGE_ask_fins(edge, &count, &fins) != TK_ERROR_no_errors || count < 2) {
+        if (fins) TK_MEMORY_free(fins);
+        return false;
+    }
+    bool found = true;
+    for (int i = 0; i < 2 && found; ++i) {
+        TK_ENTITY_t loop = 0, face = 0;
+        found = TK_FIN_ask_loop(fins[i], &loop) == TK_ERROR_no_errors &&
+                TK_LOOP_ask_face(loop, &face) == TK_ERROR_no_errors && face != 0;
+        faces[i] = found ? pxlook(face) : NULL_TAG;
+        found = found && faces[i] != NULL_TAG;
+    }
+    TK_MEMORY_free(fins);
+    return found;
+}
+
+// An edge parent of a loaded, fully loaded part (through an occurrence, its prototype).
+tag_t UsableEdge(tag_t parent) {
+    const tag_t edge = parent && OCC_is_entity_occurrence(parent) ? OCC_ask_prototype_of_occ(parent) : parent;
+    if (!edge || !TAG_ask_tag_loaded(edge) || !IsEdge(edge)) return NULL_TAG;
+    return PART_is_part_fully_loaded(PART_ask_part_of_object(edge)) ? edge : NULL_TAG;
+}
+
+// Whether the copied edge has the faces of the original's edge the other way
+// round: the copy of the original's first face is not the copy's first face,
+// while the copy of its second face is. The copy's edge then runs the other way.
+// Asked of copies made with the newer edge handling (algorithm word bit 0) whose
+// curves both update now or at the next update.
+bool EdgeFacesSwapped(tag_t source, tag_t target, tag_t parent, tag_t copiedParent, const OM_tag_map* map) {
+    if (!map || !SO_is_so(source) || !SO_is_so(target)) return false;
+    if (SO_ask_update_option(source) == SO_update_after_modeling ||
+        SO_ask_update_option(target) == SO_update_after_modeling)
+        return false;
+    if ((SO_ask_algorithm_version(source) & kNewerEdgeHandling) == 0) return false;
+    const tag_t from = UsableEdge(parent), to = UsableEdge(copiedParent);
+    tag_t fromFaces[2], toFaces[2];
+    if (!from || !to || !EdgeFaces(from, fromFaces) || !EdgeFaces(to, toFaces)) return false;
+    const tag_t firstCopied = OM_lookup_in_tag_map(map, fromFaces[0]);
+    return ES_solid_is_a_face(firstCopied) && firstCopied != toFaces[0] &&
+           OM_lookup_in_tag_map(map, fromFaces[1]) == toFaces[0];
 }
 
 // The evaluator extraction copies from `source`: edges and curve entities through
@@ -274,12 +327,22 @@ int CurveExtractParms::replace_parents(const OM_tag_map* map) {
     if (PickedReversed(oldParent, newParent) ||
         (OCC_is_entity_occurrence(newParent) && PickedReversed(oldParent, OCC_ask_prototype_of_occ(newParent))))
         set_flip_direction(!ask_if_flip_direction());
+    // A link feature made by this curve takes the user name of its new parent.
+    const tag_t record = FREC_find_child_frec_of_so(AskOwnerTag(), 1);
+    if (record != NULL_TAG && EXTRACT_ask_has_ip_ref(record)) {
+        OM::UserObjectName::Set(TAG_ask_pointer_of_tag(record), "");
+        EXTRACT_apply_user_name_if_present(
+            1, OCC_is_entity_occurrence(newParent) ? OCC_ask_prototype_of_occ(newParent) : newParent, record);
+    }
     return 0;
 }
 
 int CurveExtractParms::copy(tag_t source, CMCP_closure* closure, tag_t target) {
-    // The copy carries no transform; this definition gets its own back however the
-    // base copy ends.
+    // A curve that a route owns is copied by the routing application.
+    if (Routing::ModuleRoot* routing = Part::AskRoutingModuleRoot(); routing && routing->CountCopyHandlers(source) != 0)
+        return 0;
+    // The copy carries no transform of the base copy's; this definition gets its
+    // own back however the copy ends.
     struct RestoreXform {
         CurveExtractParms* parms;
         tag_t xform;
@@ -288,14 +351,63 @@ int CurveExtractParms::copy(tag_t source, CMCP_closure* closure, tag_t target) {
         }
     } restore{this, GetXform()};
     // A paste without a copy of the parent cannot copy the curve.
-    const OM_tag_map* map = closure ? CMCP_ask_copy_map(closure) : nullptr;
-    if (map && !OM_lookup_in_tag_map(map, GetCurve())) {
+    OM_tag_map* map = closure ? CMCP_ask_copy_map(closure) : nullptr;
+    const tag_t parent = GetCurve();
+    const tag_t mapped = map && parent ? OM_lookup_in_tag_map(map, parent) : NULL_TAG;
+    if (map && !mapped) {
         CMCP_register_paste_failed_object(__FILE__, __LINE__, source, target, kPasteParentMissing);
         return kPasteFailed;
     }
+    // The copy reads the prototype of a parent copied as an occurrence: the map
+    // names it while the base copies the definition.
+    const tag_t mappedPrototype = mapped && OCC_is_entity_occurrence(mapped) ? OCC_ask_prototype_of_occ(mapped)
+                                                                             : mapped;
+    struct RestoreMap {
+        OM_tag_map* map;
+        tag_t parent, mapped;
+        ~RestoreMap() {
+            if (map && parent && mapped && OM_lookup_in_tag_map(map, parent) != mapped)
+                OM_insert_into_tag_map(map, parent, mapped);
+        }
+    } restoreMap{map, parent, mapped};
+    if (mappedPrototype != mapped) OM_insert_into_tag_map(map, parent, mappedPrototype);
     if (restore.xform) SetXform(NULL_TAG);
-    const int status = CurveParms::copy(source, closure, target);
-    if (status != 0 && map) CMCP_register_paste_failed_object(__FILE__, __LINE__, source, target, kPasteBaseFailed);
+    int status = CurveParms::copy(source, closure, target);
+    if (status != 0) {
+        if (map) CMCP_register_paste_failed_object(__FILE__, __LINE__, source, target, kPasteBaseFailed);
+        return status;
+    }
+    if (mappedPrototype != mapped) OM_insert_into_tag_map(map, parent, mapped);
+    SetXform(restore.xform);
+
+    CurveExtractParms* made = ExtractParmsOf(target);
+    if (!made) return 0;
+    made->SetXform(NULL_TAG);
+    // The parent was picked against its copy's direction: the copy runs the other way.
+    if (mapped &&
+        (PickedReversed(parent, mapped) || (mappedPrototype != mapped && PickedReversed(parent, mappedPrototype))))
+        made->set_flip_direction(!ask_if_flip_direction());
+
+    // The copy's transform.
+    const tag_t xform = restore.xform;
+    tag_t frame = NULL_TAG;
+    const int stockClass = OM_lookup_class("ROUTE_stock_xform_parms");
+    const SO_parms* xformParms = stockClass > 0 && xform && SO_is_so(xform) ? SO_ask_parms(xform) : nullptr;
+    if (xformParms && OM::IsSubClass(xformParms->GetClassId(), stockClass)) {
+        // A routing stock frame goes with the curve: its copy in the paste, else a new one.
+        frame = map ? OM_lookup_in_tag_map(map, xform) : NULL_TAG;
+        if (!frame) status = CMCP_copy_object(closure, xform, &frame);
+    } else if (mapped && (!TAG_ask_tag_loaded(mappedPrototype) ||
+                          PART_ask_part_of_object(mappedPrototype) != PART_ask_part_of_object(target))) {
+        // A parent in another part is read through the paste's copy of the
+        // transform, else through a frame made for the copied parent.
+        frame = xform ? OM_lookup_in_tag_map(map, xform) : NULL_TAG;
+        if (!frame) frame = EXTRACT_UTILS_CreateXformForRiplLinkCopy(source, xform, parent, target, {mapped});
+    }
+    if (frame) made->SetXform(frame);
+
+    if (EdgeFacesSwapped(source, target, parent, mappedPrototype, map))
+        made->set_flip_direction(!ask_if_flip_direction());
     return status;
 }
 
@@ -380,8 +492,9 @@ tag_t CURVE_create_extract(tag_t part, SO_update_option_t option, tag_t parent, 
 }
 
 tag_t CURVE_create_extract_with_parent_load_option(tag_t part, SO_update_option_t option, tag_t parent, int type,
-                                                   int subtype, tag_t xform, double tolerance, bool) {
+                                                   int subtype, tag_t xform, double tolerance, bool loadParent) {
     const tag_t curve = CURVE__create(part, CurveExtractParms::ThisClassId);
+    if (!loadParent) SetIpParentCMLoadRequired(ExtractParmsOf(curve), false);
     PopulateParms(curve, option, parent, type, subtype, xform, tolerance);
     return curve;
 }

@@ -17,6 +17,7 @@
 #include "curves/line_services.h"
 #include "docu/part.h"
 #include "docu/rm.h"
+#include "docu/so_parent_load.h"
 #include "docu/update.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
@@ -87,7 +88,8 @@ tag_t CreateFaceAxis(tag_t part, SO_update_option_t option, tag_t face, bool loa
         line = LINE__create(part, parmsClass, kProvisional);
     }
     WireFrame::LineFaceAxisParms* parms = FaceAxisParmsOf(line);
-    (void)loadRequired;  // the parent part's load requirement is not kept by this host
+    // Without the requirement the line may update while its face's part is not loaded.
+    if (!loadRequired) SetIpParentCMLoadRequired(parms, false);
     if (OCC_is_entity_occurrence(face) || PART_ask_part_of_object(face) != PART_ask_part_of_object(line)) {
         tag_t faceProto = NULL_TAG, positioning = NULL_TAG;
         if (IP_is_object_not_in_work_context(face, &faceProto, &positioning))

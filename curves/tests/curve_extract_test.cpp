@@ -22,16 +22,21 @@
 #include "docu/es_attribute_cache.h"
 #include "docu/om_table.h"
 #include "docu/rm.h"
+#include "docu/routing.h"
+#include "docu/so_parent_load.h"
 #include "docu/update.h"
 #include "numera/tol.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
+#include "instances/occ.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/errors.h"
 #include "testsupport/evaluator_memory.h"
 #include "testsupport/kernel.h"
 #include "testsupport/part.h"
 #include "timeline/cmcp.h"
+#include "timeline/frec.h"
+#include "timeline/linked_features.h"
 #include "tvkernel/tvkernel.h"
 #include "xforms/xform.h"
 
@@ -417,6 +422,10 @@ TEST_F(ExtractedCurves, EdgeParentRunsAlongItsFinAndTheFlipInvertsIt) {
 TEST_F(ExtractedCurves, EditorsAndRefusals) {
     const tag_t first = Line(part, 0, 0, 0, 1, 0, 0), second = Line(part, 0, 0, 0, 0, 5, 0);
     const tag_t copy = Extract(first);
+    // The load option: required unless the creator is told otherwise.
+    EXPECT_TRUE(IsIpParentCMLoadRequired(Parms(copy)));
+    EXPECT_FALSE(IsIpParentCMLoadRequired(Parms(CURVE_create_extract_with_parent_load_option(
+        part, SO_update_within_modeling, first, 0, -1, NULL_TAG, 0.0, false))));
     tag_t old = NULL_TAG;
     CURVE_extract_replace_parent(copy, second, &old);
     EXPECT_EQ(old, first);
@@ -613,3 +622,173 @@ TEST_F(ExtractedCurves, NewCurvesAreToldToTheCurvesListeners) {
 }
 
 }  // namespace
+
+namespace {
+
+// A routing application that takes charge of copying the curves it lists.
+class CopyingRouting : public Orvo::Routing::ModuleRoot {
+public:
+    explicit CopyingRouting(tag_t handled) : m_handled(handled) {}
+    bool IsGuideCurve(tag_t) const override { return false; }
+    int CountCopyHandlers(tag_t object) const override { return object == m_handled ? 1 : 0; }
+
+private:
+    tag_t m_handled;
+};
+
+tag_t PartOccurrenceOf(tag_t assembly, tag_t instance) {
+    const tag_t root = OCC_ask_root_of_occ_part(OCC_ask_occ_part_of_part(assembly));
+    for (tag_t partOcc : OCC_ask_children_of_part_occ(root))
+        if (OCC_ask_instance_of_part_occ(partOcc) == instance) return partOcc;
+    return NULL_TAG;
+}
+
+}  // namespace
+
+// The copy of a curve extracted from a component: a parent copied as an
+// occurrence is read as its prototype through a new frame of the copy's part
+// (the occurrence's placement), a parent copied into the copy's part is read in
+// place, and the paste's copy of the transform wins over a new frame. A parent
+// picked against its copy's direction turns the copy. A curve whose copy the
+// routing application handles makes none.
+TEST_F(ExtractedCurves, CopyReadsItsCopiedParentThroughAFrameOfItsOwn) {
+    testsupport::ScratchPart component("extract_copy_component.prt");
+    CONTEXT_set_work_part(part);
+    const double placement[16] = {0, -1, 0, 10, 1, 0, 0, 20, 0, 0, 1, 30, 0, 0, 0, 1};
+    const tag_t instance = OCC_create_instance(part, component.Tag(), placement, "C");
+    const tag_t parent = Line(component.Tag(), 1, 2, 3, 4, 6, 3);
+    const tag_t xform = Frame(part);
+    const tag_t original = Extract(parent, xform);
+    const tag_t occurrence = OCC_establish_occurrence(PartOccurrenceOf(part, instance), parent);
+    ASSERT_NE(occurrence, NULL_TAG);
+    const tag_t local = Line(part, 0, 0, 0, 0, 7, 0);
+    const tag_t pasted = Frame(part, 2.0);
+    auto placed = [](const std::vector<Point3>& points) {
+        std::vector<Point3> out;
+        for (const Point3& p : points) out.push_back({-p.y + 10, p.x + 20, p.z + 30});
+        return out;
+    };
+
+    struct Case {
+        const char* name;
+        tag_t copiedParent, frameCopy;
+        bool pickedReversed;
+        tag_t expectedParent;
+        bool newFrame;
+        std::vector<Point3> expected;
+    };
+    std::vector<Point3> reversedLocal = Samples(local);
+    std::reverse(reversedLocal.begin(), reversedLocal.end());
+    std::vector<Point3> throughPasted;
+    for (const Point3& p : Samples(parent)) throughPasted.push_back(Mapped(pasted, p));
+    for (const Case& c :
+         {Case{"occurrence", occurrence, NULL_TAG, false, parent, true, placed(Samples(parent))},
+          Case{"own part", local, NULL_TAG, false, local, false, Samples(local)},
+          Case{"own part, picked reversed", local, NULL_TAG, true, local, false, reversedLocal},
+          Case{"occurrence, transform copied", occurrence, pasted, false, parent, false, throughPasted}}) {
+        SCOPED_TRACE(c.name);
+        const double pick[3] = {0, 1, 0};
+        if (c.pickedReversed) CMCP_set_object_pick_point(parent, c.copiedParent, pick, 1);
+        Orvo::CMCP_closure* closure = CMCP_create_closure(true);
+        OM_insert_into_tag_map(CMCP_ask_copy_map(closure), parent, c.copiedParent);
+        if (c.frameCopy) OM_insert_into_tag_map(CMCP_ask_copy_map(closure), xform, c.frameCopy);
+        tag_t copy = NULL_TAG;
+        ASSERT_EQ(CMCP_copy_object(closure, original, &copy), 0);
+        EXPECT_EQ(OM_lookup_in_tag_map(CMCP_ask_copy_map(closure), parent), c.copiedParent);  // the map is restored
+        CMCP_delete_closure(closure);
+        CMCP_clear_object_pick_points();
+        EXPECT_EQ(Parms(copy)->GetCurve(), c.expectedParent);
+        EXPECT_EQ(Parms(copy)->ask_if_flip_direction(), c.pickedReversed);
+        const tag_t frame = Parms(copy)->GetXform();
+        if (c.newFrame) {
+            EXPECT_NE(frame, NULL_TAG);
+            EXPECT_NE(frame, xform);
+        } else {
+            EXPECT_EQ(frame, c.frameCopy);
+        }
+        EXPECT_EQ(Parms(original)->GetXform(), xform);
+        UpdateEdited(copy);
+        ExpectSamePoints(Samples(copy), c.expected);
+    }
+
+    CopyingRouting routing(original);
+    Orvo::Part::SetRoutingModuleRoot(&routing);
+    Orvo::CMCP_closure* closure = CMCP_create_closure(true);
+    OM_insert_into_tag_map(CMCP_ask_copy_map(closure), parent, local);
+    const tag_t target = Line(part, 0, 0, 0, 1, 0, 0);
+    EXPECT_EQ(Parms(original)->copy(original, closure, target), 0);
+    EXPECT_FALSE(SO_is_so(target));  // nothing copied
+    CMCP_delete_closure(closure);
+    Orvo::Part::SetRoutingModuleRoot(nullptr);
+}
+
+// A copied edge whose faces are copied the other way round (the copy of the
+// original's second face is the copy's first face) runs the other way: its flip is
+// the inverse of the original's. Faces copied in order, or an original of the
+// older edge handling, keep the flip.
+TEST_F(ExtractedCurves, CopiedEdgeWithItsFacesSwappedTurnsTheFlip) {
+    int body = testsupport::SolidBlockMm(20.0);
+    const int edge = testsupport::EdgesOf(body).front();
+    PX_create_body_entities(part, body);
+    const tag_t parent = pxlook(edge);
+    int n = 0;
+    TK_ENTITY_t* fins = nullptr;
+    ASSERT_EQ(TK_EDGE_ask_fins(edge, &n, &fins), TK_ERROR_no_errors);
+    ASSERT_EQ(n, 2);
+    tag_t faces[2];
+    for (int i = 0; i < 2; ++i) {
+        TK_ENTITY_t loop = 0, face = 0;
+        TK_FIN_ask_loop(fins[i], &loop);
+        TK_LOOP_ask_face(loop, &face);
+        faces[i] = pxlook(face);
+    }
+    TK_MEMORY_free(fins);
+    const tag_t original = Extract(parent);
+    struct Case {
+        const char* name;
+        int algorithm;
+        bool swapped, turned;
+    };
+    for (const Case& c : {Case{"faces swapped", 1, true, true}, Case{"faces in order", 1, false, false},
+                          Case{"older edge handling", 0, true, false}}) {
+        SCOPED_TRACE(c.name);
+        SO_set_algorithm_version(original, c.algorithm);
+        Orvo::CMCP_closure* closure = CMCP_create_closure(true);
+        OM_tag_map* map = CMCP_ask_copy_map(closure);
+        OM_insert_into_tag_map(map, parent, parent);
+        OM_insert_into_tag_map(map, faces[0], faces[c.swapped ? 1 : 0]);
+        OM_insert_into_tag_map(map, faces[1], faces[c.swapped ? 0 : 1]);
+        tag_t copy = NULL_TAG;
+        ASSERT_EQ(CMCP_copy_object(closure, original, &copy), 0);
+        CMCP_delete_closure(closure);
+        EXPECT_EQ(Parms(copy)->ask_if_flip_direction(), c.turned);
+    }
+    TK_ENTITY_delete(1, &body);
+}
+
+// A replaced parent gives the interpart extract feature that made the curve the
+// parent's user name (an empty one when the parent has none).
+TEST_F(ExtractedCurves, ReplacedParentNamesTheLinkFeature) {
+    const tag_t first = Line(part, 0, 0, 0, 1, 0, 0), second = Line(part, 0, 0, 0, 0, 5, 0);
+    const tag_t third = Line(part, 0, 0, 0, 0, 0, 2);
+    Orvo::OM::UserObjectName::Set(TAG_ask_pointer_of_tag(second), "RAIL");
+    const tag_t copy = Extract(first);
+    const tag_t record = LINKED_FEATURE_create(part, 1, LINKED_FEATURE_extract, "EXTRACT");
+    OM_set_array_length(TAG_ask_pointer_of_tag(record), Orvo::FEATURE_RECORD::outputsAttId, 1);
+    OM_set_tag_elem(TAG_ask_pointer_of_tag(record), Orvo::FEATURE_RECORD::outputsAttId, 0, copy);
+    Orvo::OM::UserObjectName::Set(TAG_ask_pointer_of_tag(record), "OLD");
+    LINKED_FEATURE_set_state(record, 0);
+    OM_tag_map* map = OM_create_tag_map();
+    OM_insert_into_tag_map(map, first, second);
+    OM_insert_into_tag_map(map, second, third);
+    // Not an interpart link yet: the name stays.
+    EXPECT_EQ(Parms(copy)->replace_parents(map), 0);
+    EXPECT_EQ(Orvo::OM::UserObjectName::Get(TAG_ask_pointer_of_tag(record)), "OLD");
+    LINKED_FEATURE_set_state(record, LINKED_FEATURE_linked);
+    Parms(copy)->SetCurve(first);
+    EXPECT_EQ(Parms(copy)->replace_parents(map), 0);
+    EXPECT_EQ(Orvo::OM::UserObjectName::Get(TAG_ask_pointer_of_tag(record)), "RAIL");
+    EXPECT_EQ(Parms(copy)->replace_parents(map), 0);  // to the third line, of no name
+    EXPECT_EQ(Orvo::OM::UserObjectName::Get(TAG_ask_pointer_of_tag(record)), "");
+    OM_delete_tag_map(map);
+}

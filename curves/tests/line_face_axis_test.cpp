@@ -12,6 +12,7 @@
 #include "curves/curve_extract.h"
 #include "curves/line_definitions.h"
 #include "curves/line_face_axis.h"
+#include "docu/so_parent_load.h"
 #include "docu/update.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
@@ -129,6 +130,7 @@ TEST_F(FaceAxisLines, RefusalsAndQueries) {
     int cyl = 0;
     ASSERT_EQ(TK_BODY_create_solid_cyl(2 * k, 5 * k, &frame, &cyl), TK_ERROR_no_errors);
     const tag_t line = LINE_create_face_axis(part, SO_update_within_modeling, FaceOf(cyl, TK_CLASS_cyl), false);
+    EXPECT_FALSE(IsIpParentCMLoadRequired(SO_ask_parms(line)));
     char* name = static_cast<Orvo::WireFrame::LineParms*>(SO_ask_parms(line))->ask_user_class_name();
     ASSERT_NE(name, nullptr);
     EXPECT_STREQ(name, "Centerline");

@@ -15,6 +15,7 @@
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/so.h"
+#include "docu/so_parent_load.h"
 #include "docu/update.h"
 #include "instances/occ.h"
 #include "numera/vector.h"
@@ -23,7 +24,9 @@
 #include "points/point_extract.h"
 #include "timeline/cmcp.h"
 #include "timeline/frec.h"
+#include "timeline/frec_copy_mode.h"
 #include "timeline/linked_features.h"
+#include "xforms/extract_utils.h"
 #include "xforms/xform.h"
 #include "xforms/xform_extract.h"
 #include "point_internal.h"
@@ -148,6 +151,14 @@ void POINT_extract_parms::implement_get_navigator_substructure(OM::Object* navig
 }
 
 // ---- Evaluation ----------------------------------------------------------------------------
+
+SO_update_status_t POINT_extract_parms::update_so(SO_update_mode_t mode) {
+    // A copy of feature records may have made the source in the same pass: it is
+    // brought up to date before the point reads it.
+    const tag_t source = GetPoint();
+    if (IsLoaded(source) && SO_is_so(source) && FREC_in_frec_copy_mode()) SO_evaluate(source);
+    return POINT_parms::update_so(mode);
+}
 
 SO_evaluate_status_t POINT_extract_parms::evaluate_point_parms(SO_update_mode_t mode, const Math::Point3& current,
                                                                Math::Point3* position) {
@@ -339,10 +350,16 @@ int POINT_extract_parms::copy(tag_t source, CMCP_closure* closure, tag_t target)
     }
     if (OCC_is_occurrence(copiedSource)) return 0;
     if (points::IsSet(copiedSource) && xform != NULL_TAG) {
-        // The copy of the frame that the paste made; without one the copy reads
-        // its source untransformed (a new link frame for a pasted feature is made
-        // by the feature framework's extract utilities, which this host lacks).
-        made->SetXform(OM_lookup_in_tag_map(map, xform));
+        // The copy of the frame that the paste made; without one, a frame that
+        // carries the copied parent into the copy's part when the user's parent
+        // was copied; else none, and the copy reads its source untransformed.
+        tag_t frame = OM_lookup_in_tag_map(map, xform);
+        if (frame == NULL_TAG && SO_is_so(copiedSource) && !copiedParents.empty()) {
+            std::vector<tag_t> copies;
+            for (const auto& [parent, copied] : copiedParents) copies.push_back(copied);
+            frame = EXTRACT_UTILS_CreateXformForRiplLinkCopy(point, xform, copiedParents.front().first, target, copies);
+        }
+        made->SetXform(frame);
     }
     return 0;
 }
@@ -377,7 +394,10 @@ void points::CheckFrame(tag_t xform) { CheckXform(xform); }
 
 tag_t POINT_create_extract_with_parent_load_option(tag_t part, SO_update_option_t option, tag_t source, tag_t xform,
                                                    bool load) {
-    const tag_t point = points::CreateExtractOfClass(part, option, POINT_extract_parmsClassId, source, xform, nullptr);
+    // Every extracted point may update without its source's part loaded.
+    const tag_t point = points::CreateExtractOfClass(
+        part, option, POINT_extract_parmsClassId, source, xform,
+        [](POINT_extract_parms* parms) { SetIpParentCMLoadRequired(parms, false); });
     // The point carries its source's attributes; those of an unloaded source only
     // when its part may be loaded for it.
     const tag_t named = ExtractParmsOf(point)->ask_source_entity();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <optional>
 #include <string>
 
 #include "bedrock/memory.h"
@@ -19,6 +20,7 @@
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/so.h"
+#include "docu/so_parent_load.h"
 #include "docu/update.h"
 #include "docu/xfer.h"
 #include "frames/DIRR.h"
@@ -37,6 +39,7 @@
 #include "testsupport/part.h"
 #include "timeline/cmcp.h"
 #include "timeline/frec.h"
+#include "timeline/frec_copy_mode.h"
 #include "timeline/linked_features.h"
 #include "xforms/XFORM.h"
 #include "xforms/xform.h"
@@ -316,6 +319,10 @@ TEST_F(ExtractedPoints, CreationAndQueries) {
     EXPECT_EQ(Parms(point)->ask_source_entity(), source);
     EXPECT_EQ(Parms(point)->GetUserAttributeSource(), TAG_ask_pointer_of_tag(source));
     EXPECT_EQ(Parms(point)->AskSoUiParents(), std::vector<tag_t>{source});
+    // Whatever the load option, the point may update without its source's part.
+    EXPECT_FALSE(IsIpParentCMLoadRequired(Parms(point)));
+    EXPECT_FALSE(IsIpParentCMLoadRequired(Parms(
+        POINT_create_extract_with_parent_load_option(assembly.Tag(), SO_update_dont_update, source, NULL_TAG, true))));
 
     OM::Object* folder = TAG_ask_pointer_of_tag(testsupport::TypedEntity<905>::Create(assembly.Tag()));
     Parms(point)->get_navigator_substructure(folder);
@@ -656,4 +663,82 @@ TEST_F(ExtractedPoints, TransferredPointKeepsItsDefinitionAndParents) {
     InterpartUpdate({alone, point});
     ExpectAt(PositionOf(alone), {10, 0, 0}, kClose);
     ExpectAt(PositionOf(copies[1]), {8, 1, 3}, kClose);  // its own source did not move
+}
+
+namespace {
+
+tag_t PartOccurrenceOf(tag_t assembly, tag_t instance) {
+    const tag_t root = OCC_ask_root_of_occ_part(OCC_ask_occ_part_of_part(assembly));
+    for (tag_t partOcc : OCC_ask_children_of_part_occ(root))
+        if (OCC_ask_instance_of_part_occ(partOcc) == instance) return partOcc;
+    return NULL_TAG;
+}
+
+}  // namespace
+
+// A copy whose picked parent was copied and whose frame was not gets a frame of
+// its own for the copied parent: through a new assembly context to an occurrence
+// (the copy reads the prototype where the occurrence stands), through the
+// original's context for a parent copied within the source's part, none for a
+// parent in the copy's own part.
+TEST_F(ExtractedPoints, CopyWithItsParentCopiedGetsAFrameForIt) {
+    const tag_t base = Plain(component.Tag(), {1, 2, 3});
+    const tag_t source = POINT_create_extract(component.Tag(), SO_update_within_modeling, base, NULL_TAG);
+    const tag_t xform = LinkFrame();
+    const tag_t point = POINT_create_extract(assembly.Tag(), SO_update_within_modeling, source, xform);
+    ExpectAt(PositionOf(point), Placed({1, 2, 3}), kClose);
+    const tag_t occurrence = OCC_establish_occurrence(PartOccurrenceOf(assembly.Tag(), instance), source);
+    ASSERT_NE(occurrence, NULL_TAG);
+    const tag_t localBase = Plain(assembly.Tag(), {7, 8, 9});
+    const tag_t local = POINT_create_extract(assembly.Tag(), SO_update_within_modeling, localBase, NULL_TAG);
+    const tag_t sibling = POINT_create_extract(component.Tag(), SO_update_within_modeling,
+                                               Plain(component.Tag(), {4, 5, 6}), NULL_TAG);
+
+    struct Case {
+        const char* name;
+        tag_t copiedParent, expectedSource;
+        bool framed;
+        Math::Point3 at;
+    };
+    for (const Case& c : {Case{"parent copied as an occurrence", occurrence, source, true, Placed({1, 2, 3})},
+                          Case{"parent copied into the copy's part", local, local, false, {7, 8, 9}},
+                          Case{"parent copied within the source's part", sibling, sibling, true, Placed({4, 5, 6})}}) {
+        SCOPED_TRACE(c.name);
+        CMCP_closure* closure = CMCP_create_closure(true);
+        OM_insert_into_tag_map(CMCP_ask_copy_map(closure), source, c.copiedParent);
+        tag_t copy = NULL_TAG;
+        ASSERT_EQ(CMCP_copy_object(closure, point, &copy), 0);
+        EXPECT_EQ(OM_lookup_in_tag_map(CMCP_ask_copy_map(closure), source), c.copiedParent);  // the map is restored
+        CMCP_delete_closure(closure);
+        EXPECT_EQ(Parms(copy)->GetPoint(), c.expectedSource);
+        const tag_t frame = Parms(copy)->GetXform();
+        EXPECT_EQ(frame != NULL_TAG, c.framed);
+        EXPECT_NE(frame, xform);
+        if (c.framed) {
+            EXPECT_EQ(PART_ask_part_of_object(frame), assembly.Tag());
+        }
+        DefinitionSet(copy);
+        ExpectAt(PositionOf(copy), c.at, kClose);
+        EXPECT_EQ(Parms(point)->GetXform(), xform);
+    }
+}
+
+// While feature records are copied, a smart source is brought up to date before
+// the point reads it; otherwise the point reads what the source holds.
+TEST_F(ExtractedPoints, SourceEvaluatedFirstWhileFeatureRecordsAreCopied) {
+    for (bool copying : {false, true}) {
+        SCOPED_TRACE(copying ? "copying feature records" : "not copying");
+        const tag_t base = Plain(assembly.Tag(), {1, 2, 3});
+        const tag_t source = POINT_create_extract(assembly.Tag(), SO_update_within_modeling, base, NULL_TAG);
+        const tag_t point = POINT_create_extract(assembly.Tag(), SO_update_within_modeling, source, NULL_TAG);
+        POINT_set_coordinates(base, {4, 5, 6});  // the source has not followed yet
+        std::optional<FREC_frec_copy_mode_scope> mode;
+        if (copying) mode.emplace();
+        EXPECT_EQ(FREC_in_frec_copy_mode(), copying);
+        DefinitionSet(point);
+        mode.reset();
+        EXPECT_FALSE(FREC_in_frec_copy_mode());
+        ExpectAt(PositionOf(point), copying ? Math::Point3{4, 5, 6} : Math::Point3{1, 2, 3}, kClose);
+        UPDATE_clear_log();
+    }
 }

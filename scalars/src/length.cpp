@@ -1,5 +1,6 @@
 // Length and radius scalars: creators, queries, evaluations, update permission,
 // defining data, save-as, reassociation and the copy.
+#include "docu/so_parent_load.h"
 #include "scalars/length.h"
 
 #include <cmath>
@@ -97,11 +98,13 @@ void RefuseUnless(bool ok) {
     if (!ok) ERROR_raise(__FILE__, __LINE__, SCALAR_ERR_INVALID_INPUT, "Invalid input for a curve measurement");
 }
 
-tag_t CreateCurveMeasure(tag_t part, SO_update_option_t option, int classId, tag_t curve, tag_t transform) {
+tag_t CreateCurveMeasure(tag_t part, SO_update_option_t option, int classId, tag_t curve, tag_t transform,
+                         bool loadParents = true) {
     RefuseUnless(Present(curve) && (transform == NULL_TAG || XFORM_is_xform(transform)));
     return Core::RunUndoable([&] {
         const tag_t made = SCALAR__create(part, classId);
         auto* parms = static_cast<SCALAR_length_curve_parms*>(SO_ask_parms(made));
+        if (!loadParents) SetIpParentCMLoadRequired(parms, false);
         parms->SetCurve(curve);
         parms->SetXform(transform);
         SCALAR__set_dimensionality(made, SCALAR_dim_length);
@@ -188,10 +191,8 @@ tag_t SCALAR_create_length_curve(tag_t part, SO_update_option_t option, tag_t cu
     return CreateCurveMeasure(part, option, SCALAR_length_curve_parmsClassId, curve, transform);
 }
 
-tag_t SCALAR_create_arc_radius(tag_t part, SO_update_option_t option, tag_t curve, tag_t transform,
-                               bool /*loadParents*/) {
-    // This host loads interpart parents as it needs them: nothing to tell.
-    return CreateCurveMeasure(part, option, SCALAR_arc_radius_parmsClassId, curve, transform);
+tag_t SCALAR_create_arc_radius(tag_t part, SO_update_option_t option, tag_t curve, tag_t transform, bool loadParents) {
+    return CreateCurveMeasure(part, option, SCALAR_arc_radius_parmsClassId, curve, transform, loadParents);
 }
 
 void SCALAR_length_ask_object(tag_t scalar, tag_t* curve) {

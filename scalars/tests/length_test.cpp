@@ -8,6 +8,7 @@
 #include "bedrock/memory.h"
 #include "core/es_arc.h"
 #include "core/es_line.h"
+#include "docu/so_parent_load.h"
 #include "docu/update.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
@@ -77,7 +78,11 @@ TEST_F(LengthScalars, RadiiOfArcsFacesAndWhatHasNone) {
         double value = 0.0;
         EXPECT_EQ(static_cast<SCALAR_parms*>(SO_ask_parms(radius))->EvalParmsOnly(&value), SO_evaluate_ok);
         EXPECT_NEAR(value, 5.0, 1e-12);
+        EXPECT_TRUE(IsIpParentCMLoadRequired(SO_ask_parms(radius)));
     }
+    // Without the load requirement the definition says so.
+    EXPECT_FALSE(IsIpParentCMLoadRequired(
+        SO_ask_parms(SCALAR_create_arc_radius(part, kOption, Arc(part, 0, 1, 5), NULL_TAG, false))));
     const tag_t face = testsupport::QuarterCylinderFace(part);
     ASSERT_NE(face, NULL_TAG);
     EXPECT_NEAR(SCALAR_ask_double(SCALAR_create_arc_radius(part, kOption, face, NULL_TAG, true)), 20.0, 1e-9);

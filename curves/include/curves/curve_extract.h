@@ -33,8 +33,9 @@ inline constexpr char CURVE_EXTRACT_OWNED = 4;
 // above 1e-10 stands for the modelling distance tolerance.
 tag_t CURVE_create_extract(tag_t part, SO_update_option_t option, tag_t parent, int type, int subtype, tag_t xform,
                            double tolerance);
-// The same; the load flag is kept for callers that ask the parent's part not to be
-// loaded for the update (parts of this host are loaded whole: it changes nothing).
+// The same; with the load flag false the definition may update without the
+// parent's part loaded (SO_parms::SetIpParentCMLoadRequired): an interpart update
+// does not ask for it.
 tag_t CURVE_create_extract_with_parent_load_option(tag_t part, SO_update_option_t option, tag_t parent, int type,
                                                    int subtype, tag_t xform, double tolerance, bool loadParent);
 // The same, the new curve starting as a plain copy of the parent (a line, arc, conic

@@ -14,9 +14,9 @@
 #include "numera/types.h"
 
 // Faces of the line's own part only: a face outside the work context raises
-// 1520038 (no assembly-context transform is made). The load flag is kept for
-// callers that ask the face's part not to be loaded for the update (parts of this
-// host are loaded whole: it changes nothing).
+// 1520038 (no assembly-context transform is made). With the load flag false the
+// definition may update without the face's part loaded
+// (SO_parms::SetIpParentCMLoadRequired): an interpart update does not ask for it.
 tag_t LINE_create_face_axis(tag_t part, SO_update_option_t option, tag_t face, bool loadRequired);
 tag_t LINE_create_face_axis_no_extension(tag_t part, SO_update_option_t option, tag_t face);
 

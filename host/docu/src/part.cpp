@@ -10,6 +10,7 @@
 #include "bedrock/memory.h"
 #include "bedrock/om_persist.h"
 #include "bedrock/om_refcache.h"
+#include "bedrock/om_undo.h"
 #include "docu/stub_links.h"
 #include "docu/update.h"
 #include "docu_internal.h"
@@ -37,6 +38,48 @@ void ForgetDeadParts() {
     g_transientlyModified.erase(std::remove_if(g_transientlyModified.begin(), g_transientlyModified.end(), dead),
                                 g_transientlyModified.end());
 }
+
+// The session's parts go back with an undo mark: a part closed since the mark
+// revives with its objects (and the references other parts hold into it), so it
+// is one of the session's parts again, and a part made or opened since goes. Each
+// mark keeps the list, the work part, the root part and the work occurrence as
+// they were when it was set.
+struct PartSessionState {
+    std::vector<tag_t> parts;
+    tag_t workPart, rootPart, workOcc;
+};
+
+std::vector<PartSessionState>& MarkStates() {
+    static std::vector<PartSessionState> states;
+    return states;
+}
+
+void PartStateMarkSet(int count) {
+    std::vector<PartSessionState>& states = MarkStates();
+    states.resize(static_cast<std::size_t>(count - 1), PartSessionState{g_parts, g_workPart, g_rootPart, g_workOcc});
+    states.push_back(PartSessionState{g_parts, g_workPart, g_rootPart, g_workOcc});
+}
+
+void PartStateRolledBack(int index) {
+    std::vector<PartSessionState>& states = MarkStates();
+    if (static_cast<std::size_t>(index) >= states.size()) return;
+    PartSessionState& state = states[static_cast<std::size_t>(index)];
+    g_parts.swap(state.parts);
+    g_workPart = state.workPart;
+    g_rootPart = state.rootPart;
+    g_workOcc = state.workOcc;
+    states.resize(static_cast<std::size_t>(index));
+    ForgetDeadParts();
+}
+
+void PartStateDiscarded(int index) {
+    std::vector<PartSessionState>& states = MarkStates();
+    if (static_cast<std::size_t>(index) < states.size()) states.resize(static_cast<std::size_t>(index));
+}
+
+const OM_undo_client_s g_partStateUndo = {PartStateMarkSet, PartStateRolledBack, PartStateDiscarded};
+// Registered before any mark can be set, so that every mark has its state.
+[[maybe_unused]] const bool g_partStateRegistered = (OM_add_undo_client(&g_partStateUndo), true);
 
 const ERROR_table_entry_s kErrorTexts[] = {
     {DOCU_ERR_BAD_TAG, "Tag does not name a live object"},

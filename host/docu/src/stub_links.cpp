@@ -19,6 +19,7 @@
 #include "docu/update.h"
 #include "bedrock/om_class.h"
 #include "bedrock/om_refcache.h"
+#include "bedrock/om_undo.h"
 #include "bedrock/om_unload.h"
 #include "docu_internal.h"
 
@@ -91,6 +92,49 @@ std::unordered_set<OM_rog_t>& Unsaved() {
 std::unordered_map<tag_t, StubSource>& Pending() {
     static std::unordered_map<tag_t, StubSource> pending;
     return pending;
+}
+
+// A stub resolved under undo marks revives when the marks are rolled back, and
+// must find its object again later: the sources of the stubs resolved since each
+// mark are kept until the mark goes, and taken back by a rollback.
+std::vector<std::vector<std::pair<tag_t, StubSource>>>& ResolvedSinceMark() {
+    static std::vector<std::vector<std::pair<tag_t, StubSource>>> resolved;
+    return resolved;
+}
+
+void StubsMarkSet(int count) { ResolvedSinceMark().resize(static_cast<std::size_t>(count)); }
+
+void StubsRolledBack(int index) {
+    auto& resolved = ResolvedSinceMark();
+    for (std::size_t i = static_cast<std::size_t>(index); i < resolved.size(); ++i)
+        for (const auto& [stub, source] : resolved[i]) {
+            Pending()[stub] = source;
+            PART_set_stub_file(stub, source.file.c_str());
+        }
+    if (static_cast<std::size_t>(index) < resolved.size()) resolved.resize(static_cast<std::size_t>(index));
+}
+
+void StubsDiscarded(int index) {
+    auto& resolved = ResolvedSinceMark();
+    const auto first = static_cast<std::size_t>(index);
+    if (first >= resolved.size()) return;
+    if (first > 0)
+        for (std::size_t i = first; i < resolved.size(); ++i)
+            resolved[first - 1].insert(resolved[first - 1].end(), resolved[i].begin(), resolved[i].end());
+    resolved.resize(first);
+}
+
+const OM_undo_client_s g_stubsUndo = {StubsMarkSet, StubsRolledBack, StubsDiscarded};
+[[maybe_unused]] const bool g_stubsUndoRegistered = (OM_add_undo_client(&g_stubsUndo), true);
+
+// Forgets a resolved stub's source, keeping it for the marks set.
+void ForgetResolved(tag_t stub) {
+    auto it = Pending().find(stub);
+    if (it == Pending().end()) return;
+    auto& resolved = ResolvedSinceMark();
+    if (!resolved.empty()) resolved.back().emplace_back(stub, it->second);
+    Pending().erase(it);
+    PART_set_stub_file(stub, nullptr);
 }
 
 bool IsLiveStub(tag_t tag) {
@@ -189,16 +233,6 @@ bool ReferredFrom(tag_t tag, OM_rog_t group, std::vector<OM_reference_s>& refere
     return false;
 }
 
-// Whether an object of another group than `group` refers to the tag.
-bool ReferredFromElsewhere(tag_t tag, OM_rog_t group, std::vector<OM_reference_s>& references) {
-    OM_ask_references_to_tag(tag, references);
-    for (const OM_reference_s& reference : references) {
-        const OM_rog_t from = OM_ask_root_object_group(OM_ask_top_object(reference.referrer));
-        if (from != 0 && from != group) return true;
-    }
-    return false;
-}
-
 // The part that stands for a file name under the revision-independent rule: the
 // number of a managed name, else the leaf name.
 std::string RevisionFreeKey(const std::string& file) {
@@ -285,8 +319,7 @@ int PART_resolve_stubs() {
         std::vector<OM::Object*> toLog;
         OM_resolve_stub(TAG_ask_pointer_of_tag(stub), TAG_ask_pointer_of_tag(object),
                         OM::ReferenceChangeData::kResolvedNoState, &toLog);
-        Pending().erase(stub);
-        PART_set_stub_file(stub, nullptr);
+        ForgetResolved(stub);
         for (OM::Object* referrer : toLog)
             if (Docu::SmartObjectOrNull(OM_ask_object_tag(referrer)))
                 UPDATE_log_entity_to_update(OM_ask_object_tag(referrer));
@@ -304,11 +337,9 @@ void RecordStubLinks(tag_t part) {
     const OM_rog_t group = OM_ask_root_object_group(Part(part));
     std::vector<OM_reference_s> references;
     IdIndex ids;
-    // The part's own objects that other parts refer to get ids.
-    std::vector<tag_t> referred;
-    for (tag_t t = OM_cycle_root_object_group(group, NULL_TAG); t != NULL_TAG; t = OM_cycle_root_object_group(group, t))
-        if (ReferredFromElsewhere(t, group, references)) referred.push_back(t);
-    for (tag_t t : referred) ids.Ensure(group, t);
+    // The part's own objects (sub-objects included) that other parts refer to get ids.
+    for (OM::Object* object : OM_ask_objects_referred_from_other_groups(group))
+        ids.Ensure(group, OM_ask_object_tag(object));
 
     // What the part refers to in other parts: loaded objects, stubs it loaded with,
     // and the sources of attribute caches.
@@ -320,9 +351,8 @@ void RecordStubLinks(tag_t part) {
     for (tag_t other : PART_ask_loaded_parts()) {
         if (other == part) continue;
         const OM_rog_t otherGroup = OM_ask_root_object_group(Part(other));
-        for (tag_t t = OM_cycle_root_object_group(otherGroup, NULL_TAG); t != NULL_TAG;
-             t = OM_cycle_root_object_group(otherGroup, t)) {
-            if (TAG_ask_pointer_of_tag(t)->GetClassId() == g_stubLinksClassId) continue;
+        for (OM::Object* object : OM_ask_objects_referred_from_other_groups(otherGroup)) {
+            const tag_t t = OM_ask_object_tag(object);
             if (ReferredFrom(t, group, references)) links.push_back({t, FileOfPart(other), ids.Ensure(otherGroup, t)});
         }
     }
@@ -373,25 +403,27 @@ void NoteStubLinksSaved(tag_t part) { Unsaved().erase(OM_ask_root_object_group(P
 
 void UnloadStubLinks(tag_t part) {
     const OM_rog_t group = OM_ask_root_object_group(Part(part));
-    Unsaved().erase(group);
     const std::string file = FileOfPart(part);
-    // A part of no file cannot be found again: references into it go as before.
-    if (file.empty()) return;
-    std::vector<OM_reference_s> references;
-    std::vector<tag_t> referred;
+    // Every object of the part that another part refers to, sub-objects included.
     // The part object itself stays named by the instances of it, which tell a
     // closed part by that tag.
-    for (tag_t t = OM_cycle_root_object_group(group, NULL_TAG); t != NULL_TAG; t = OM_cycle_root_object_group(group, t))
-        if (t != part && ReferredFromElsewhere(t, group, references)) referred.push_back(t);
+    std::vector<tag_t> referred;
+    for (OM::Object* object : OM_ask_objects_referred_from_other_groups(group))
+        if (OM_ask_object_tag(object) != part) referred.push_back(OM_ask_object_tag(object));
     IdIndex ids;
     std::unordered_map<tag_t, tag_t> unloaded;
     for (tag_t object : referred) {
-        const std::string id = ids.Ensure(group, object);
+        // A part of no file can never be found again: its stubs carry no source
+        // and stay unloaded for good, so that no reference names a deleted object
+        // and saving the referrer writes a stub rather than a dead tag.
+        const std::string id = file.empty() ? std::string() : ids.Ensure(group, object);
         OM::Object* stub = OM_unload_references_to_stub(TAG_ask_pointer_of_tag(object));
         if (!stub) continue;
         const tag_t stubTag = OM_ask_object_tag(stub);
-        Pending()[stubTag] = StubSource{file, id, 0};
-        PART_set_stub_file(stubTag, file.c_str());
+        if (!file.empty()) {
+            Pending()[stubTag] = StubSource{file, id, 0};
+            PART_set_stub_file(stubTag, file.c_str());
+        }
         unloaded.emplace(object, stubTag);
     }
     RetargetCachedAttributeSources(unloaded);

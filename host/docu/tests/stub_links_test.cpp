@@ -5,9 +5,11 @@
 // saved with the holder's part and follow the resolved source.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "bedrock/om_undo.h"
 #include "docu/es_attribute_cache.h"
@@ -260,6 +262,137 @@ TEST_F(StubLinks, AttributeCacheIsSavedAndFollowsTheResolvedSource) {
     EXPECT_EQ(ES_ask_cached_attribute_source(loadedSum), NULL_TAG);
     EXPECT_EQ(ES_cache_entity_attributes(NULL_TAG, loadedSum), 1);
     EXPECT_EQ(ES_cache_entity_attributes(loadedSum, loadedSum), 1);
+}
+
+}  // namespace
+
+namespace {
+
+class ClosedPartLinks : public StubLinks {
+protected:
+    static void ClearFileName(tag_t part) {
+        OM_set_string(TAG_ask_pointer_of_tag(part), Orvo::PART_part::nameAttId, "");
+    }
+    static bool IsLoadedPart(tag_t part) {
+        const std::vector<tag_t> parts = PART_ask_loaded_parts();
+        return std::find(parts.begin(), parts.end(), part) != parts.end();
+    }
+};
+
+// A part of no file name can never be found again: references into it become
+// stubs of no source when it closes (never deleted tags), the referrer keeps its
+// value and cached name, saving the referrer writes the stub, and the stub stays
+// unloaded even when a file of the part's former name is opened.
+TEST_F(ClosedPartLinks, PartOfNoFileNameLeavesStubsThatNeverResolve) {
+    ScratchPart source{"stub_noname.prt"}, referring{"stub_noname_referring.prt"};
+    Build(source, referring);
+    PART_save(source.Tag(), nullptr);
+    PART_save(referring.Tag(), nullptr);
+    PART_save(source.Tag(), nullptr);  // the file knows the value's id
+    ClearFileName(source.Tag());
+    PART_close(source.Tag());
+
+    const tag_t stub = Input(sum, 1);
+    ASSERT_TRUE(TAG_ask_pointer_of_tag(stub)) << "the reference names a deleted object";
+    EXPECT_FALSE(TAG_ask_tag_loaded(stub));
+    EXPECT_EQ(PART_ask_source_file_of_stub(stub), "");
+    EXPECT_DOUBLE_EQ(ValueOf(sum), 8.0);
+    EXPECT_EQ(ES_ask_cached_attribute_source(sum), stub);
+    EXPECT_EQ(ES_ask_cached_user_name(sum), "hole");
+
+    const tag_t loadedSum = SumOf(referring.SaveAndReopen());
+    const tag_t loadedStub = Input(loadedSum, 1);
+    ASSERT_TRUE(TAG_ask_pointer_of_tag(loadedStub)) << "saved as a dead tag";
+    EXPECT_NE(loadedStub, OM_ask_tombstone_tag());
+    EXPECT_FALSE(TAG_ask_tag_loaded(loadedStub));
+    EXPECT_DOUBLE_EQ(ValueOf(loadedSum), 8.0);
+    Open(source);  // the file the part was saved to before it lost its name
+    EXPECT_EQ(Input(loadedSum, 1), loadedStub);
+    EXPECT_FALSE(TAG_ask_tag_loaded(loadedStub));
+}
+
+// An object owned by another (here a definition) that another part refers to is
+// unloaded to a stub like a top object, and found again when its part opens.
+TEST_F(ClosedPartLinks, ReferenceToAnOwnedObjectBecomesAStubAndResolves) {
+    ScratchPart source{"stub_owned.prt"}, referring{"stub_owned_referring.prt"};
+    const tag_t base = CreatePlain(source.Tag(), 2.0);
+    const tag_t owner = CreateSum(source.Tag(), {base}, 1.0, SO_update_within_modeling);
+    const tag_t owned = OM_ask_object_tag(SO_ask_parms(owner));
+    const tag_t local = CreatePlain(referring.Tag(), 5.0);
+    const tag_t holder = CreateSum(referring.Tag(), {local}, 0.0, SO_update_within_modeling);
+    // The holder's second input is the definition: read by no update here.
+    OM_set_array_length(SO_ask_parms(holder), TestSumParms::inputsAttId, 2);
+    OM_set_tag_elem(SO_ask_parms(holder), TestSumParms::inputsAttId, 1, owned);
+    PART_save(referring.Tag(), nullptr);
+    PART_save(source.Tag(), nullptr);
+    PART_close(source.Tag());
+
+    const tag_t stub = Input(holder, 1);
+    ASSERT_TRUE(TAG_ask_pointer_of_tag(stub)) << "the reference names a deleted object";
+    EXPECT_FALSE(TAG_ask_tag_loaded(stub));
+    EXPECT_EQ(OM_ask_stub_class(TAG_ask_pointer_of_tag(stub)), TestSumParmsClassId);
+    EXPECT_EQ(PART_ask_source_file_of_stub(stub), source.Path());
+
+    const tag_t reopened = Open(source);
+    const tag_t resolved = Input(holder, 1);
+    ASSERT_TRUE(TAG_ask_tag_loaded(resolved));
+    EXPECT_EQ(PART_ask_part_of_object(resolved), reopened);
+    EXPECT_EQ(resolved, OM_ask_object_tag(SO_ask_parms(SumOf(reopened))));
+}
+
+// Undoing past a close brings the part back as one of the session's parts, with
+// the references into it naming its objects again (no stub, no deleted tag) and
+// the work part as it was; the link follows the source at the next update, and
+// the part can be closed again. Undoing past an open that resolved a stub gives
+// the stub back, still able to find its object later.
+TEST_F(ClosedPartLinks, UndoPastACloseOrAnOpenKeepsTheLinksConsistent) {
+    for (bool named : {true, false}) {
+        SCOPED_TRACE(named ? "part of a file" : "part of no file name");
+        ScratchPart source{"stub_undo.prt"}, referring{"stub_undo_referring.prt"};
+        Build(source, referring);
+        PART_save(source.Tag(), nullptr);
+        PART_save(referring.Tag(), nullptr);
+        PART_save(source.Tag(), nullptr);
+        if (!named) ClearFileName(source.Tag());
+        CONTEXT_set_work_part(source.Tag());
+
+        const OM_undo_mark_t mark = OM_set_undo_mark();
+        PART_close(source.Tag());
+        ASSERT_FALSE(TAG_ask_tag_loaded(Input(sum, 1)));
+        EXPECT_FALSE(IsLoadedPart(source.Tag()));
+        OM_rollback_to_mark(mark);
+
+        EXPECT_EQ(Input(sum, 1), sourceValue);
+        ASSERT_TRUE(TAG_ask_tag_loaded(sourceValue));
+        EXPECT_TRUE(IsLoadedPart(source.Tag()));
+        EXPECT_EQ(CONTEXT_ask_work_part(), source.Tag());
+        EXPECT_EQ(PART_ask_part_of_object(sourceValue), source.Tag());
+        EXPECT_EQ(ES_ask_cached_attribute_source(sum), sourceValue);
+        if (named) {
+            EXPECT_EQ(PART_ask_part_of_filename(source.Path().c_str()), source.Tag());
+        }
+        SetPlain(sourceValue, 10.0);
+        UPDATE_do_update();
+        EXPECT_DOUBLE_EQ(ValueOf(sum), 16.0);
+        UPDATE_clear_log();
+        if (!named) continue;
+
+        PART_save(source.Tag(), nullptr);
+        PART_close(source.Tag());
+        const tag_t stub = Input(sum, 1);
+        ASSERT_FALSE(TAG_ask_tag_loaded(stub));
+        const OM_undo_mark_t openMark = OM_set_undo_mark();
+        Open(source);
+        ASSERT_TRUE(TAG_ask_tag_loaded(Input(sum, 1)));
+        OM_rollback_to_mark(openMark);
+        EXPECT_EQ(Input(sum, 1), stub);
+        EXPECT_FALSE(TAG_ask_tag_loaded(stub));
+        EXPECT_EQ(PART_ask_source_file_of_stub(stub), source.Path());
+        const tag_t reopened = Open(source);
+        const tag_t resolved = Input(sum, 1);
+        ASSERT_TRUE(TAG_ask_tag_loaded(resolved));
+        EXPECT_EQ(PART_ask_part_of_object(resolved), reopened);
+    }
 }
 
 }  // namespace

@@ -25,6 +25,9 @@ inline constexpr int POINT_ERR_NO_DIRECTION_PART = 641097;  // "Cannot create di
 // Refuses, creating nothing: a source that is loaded and neither a point (entity
 // type 2) nor a routing object (220, 225) with 1520027; an `xform` that is no
 // frame with 660008. With `load` false, a source that is not loaded is not read.
+// Every extracted point may update without its source's part loaded
+// (SO_parms::SetIpParentCMLoadRequired with false): an interpart update does not
+// ask for that part.
 tag_t POINT_create_extract(tag_t part, SO_update_option_t option, tag_t source, tag_t xform);
 tag_t POINT_create_extract_with_parent_load_option(tag_t part, SO_update_option_t option, tag_t source, tag_t xform,
                                                    bool load);

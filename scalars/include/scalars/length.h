@@ -7,8 +7,9 @@
 #include "docu/so.h"
 
 // Creators (dimensionality length), updated once; a null or tombstone curve is
-// refused with SCALAR_ERR_INVALID_INPUT and nothing is made. `loadParents` is
-// accepted for the interface's sake: this host loads interpart parents as needed.
+// refused with SCALAR_ERR_INVALID_INPUT and nothing is made. With `loadParents`
+// false the definition may update without its curve's part loaded
+// (SO_parms::SetIpParentCMLoadRequired).
 tag_t SCALAR_create_length_curve(tag_t part, SO_update_option_t option, tag_t curve, tag_t transform);
 tag_t SCALAR_create_arc_radius(tag_t part, SO_update_option_t option, tag_t curve, tag_t transform, bool loadParents);
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "bedrock/om.h"
+#include "core/extract_source.h"
 #include "docu/so.h"
 
 // The link frame to `source` for an extracted object that is to refer to it (a
@@ -13,3 +14,6 @@
 // changes nothing here.
 tag_t EXTRACT_UTILS_UI_EXTRACT_create_xform(tag_t source, SO_update_option_t option, tag_t* linked, bool force,
                                             int mode);
+
+// EXTRACT_UTILS_CreateXformForRiplLinkCopy, the frame of a pasted link's copy, is
+// declared in core/extract_source.h (the curves call it) and defined here.

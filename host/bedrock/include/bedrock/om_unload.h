@@ -5,6 +5,8 @@
 // to keep such a reference as it is.
 #pragma once
 
+#include <vector>
+
 #include "bedrock/om.h"
 
 // True while the object's root object group is being deleted whole (its part
@@ -22,3 +24,9 @@ bool OM_is_object_being_unloaded(const Orvo::OM::Object* object);
 // object. Raises, changing nothing, for a null, deleted or stub object or one of
 // no group.
 Orvo::OM::Object* OM_unload_references_to_stub(Orvo::OM::Object* object);
+
+// The objects of the group that an object of another root object group refers
+// to: its top objects and the sub-objects they own (at any depth), in the group's
+// order, each owner before what it owns. References from the group itself and
+// from objects of no group do not count. Raises for a group that is not alive.
+std::vector<Orvo::OM::Object*> OM_ask_objects_referred_from_other_groups(OM_rog_t group);

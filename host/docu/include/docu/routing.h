@@ -31,6 +31,13 @@ public:
     virtual int FindExtractedPort(tag_t port, tag_t* extracted);
     // A point on an extracted port, along its alignment at the distance (a scalar).
     virtual tag_t CreatePointOnExtractedPortAlign(tag_t part, int option, tag_t extractedPort, tag_t distance);
+    // How many routing objects take charge of copying the object (a curve a route
+    // owns goes with the route's copy); a linked curve whose copy is handled makes
+    // no copy of its own. The base handles none.
+    virtual int CountCopyHandlers(tag_t object) const {
+        (void)object;
+        return 0;
+    }
 };
 
 }  // namespace Orvo::Routing

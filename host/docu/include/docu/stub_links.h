@@ -17,7 +17,12 @@
 // part becomes an unloaded stub carrying the part's file and the object's id
 // (given then when the object has none): the referrer keeps its value, saving it
 // keeps the link, and the stub resolves when the part is opened again, from a
-// file saved since the id was given.
+// file saved since the id was given. Objects owned by the part's objects count as
+// well as its top objects. A part of no file name cannot be found again: its
+// stubs carry no source and stay unloaded for good.
+//
+// Undoing past a close revives the part and the references into it; undoing past
+// an open that resolved stubs gives the stubs back with their sources.
 //
 // Whether a loaded part may stand for the file a stub was saved from is a resolve
 // rule, asked of each object that refers to the stub (a definition's

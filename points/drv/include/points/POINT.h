@@ -587,6 +587,8 @@ class POINT_extract_parms : public Orvo::POINT_parms {
     void notify_on_update(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* changed, Orvo::OM::ChangedFlags flags, bool* logged) override;
 
     // Declared by the class description; defined inline or in src/.
+    // While feature records are copied, a smart source is brought up to date first.
+    SO_update_status_t update_so(SO_update_mode_t mode) override;
     // The source read through the interpart rules, carried through the frame.
     SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
     // A parent that moved by a delta is followed as in a normal evaluation.
