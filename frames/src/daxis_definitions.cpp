@@ -9,6 +9,7 @@
 #include "core/es_xform.h"
 #include "core/interpart.h"
 #include "core/undoable.h"
+#include "docu/so_parent_load.h"
 #include "docu/rm.h"
 #include "docu/so.h"
 #include "frames/DAXIS.h"
@@ -179,13 +180,13 @@ tag_t DAXIS_create_axis(tag_t part, SO_update_option_t option, tag_t axis) {
 }
 
 tag_t DAXIS_create_extract_with_parent_load_option(tag_t part, SO_update_option_t option, tag_t source, tag_t xform,
-                                                   bool /*loadParent*/) {
-    // The host loads no parent parts on demand: the flag has nothing to switch off.
+                                                   bool loadParent) {
     CheckSource(source);
     CheckXform(xform);
     return Core::RunUndoable([&] {
         const tag_t daxis = DAXIS__create(part, DAXIS_extract_parmsClassId);
         auto* parms = static_cast<DAXIS_extract_parms*>(SO_ask_parms(daxis));
+        if (!loadParent) SetIpParentCMLoadRequired(parms, false);
         parms->SetDaxis(source);
         parms->SetXform(xform);
         SO_update_called_from_create(daxis, option);

@@ -15,6 +15,7 @@
 #include "core/es_daxis.h"
 #include "core/es_geom_class.h"
 #include "core/geometry_factory.h"
+#include "docu/so_parent_load.h"
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/so.h"
@@ -313,6 +314,7 @@ SO_evaluate_status_t DIRR_axis_of_conic_parms::evaluate_dirr_parms(SO_update_mod
 tag_t DIRR_create_line(tag_t part, SO_update_option_t option, tag_t line, bool flip) {
     if (CAEGEOM_UTILITY_has_cae_input(&line, 1)) return CAEGEOM_UTILITY_dirr_create_line(part, option, line, flip);
     return CreateWith<DIRR_line_parms>(part, option, DIRR_line_parmsClassId, [&](DIRR_line_parms& p) {
+        SetIpParentCMLoadRequired(&p, false);  // the direction may update without its line's part loaded
         p.SetLine(line);
         p.SetFlip(flip);
     });

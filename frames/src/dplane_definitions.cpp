@@ -10,6 +10,7 @@
 #include "core/es_xform.h"
 #include "core/interpart.h"
 #include "core/undoable.h"
+#include "docu/so_parent_load.h"
 #include "docu/rm.h"
 #include "docu/so.h"
 #include "frames/DPLANE.h"
@@ -249,13 +250,13 @@ int DPLANE_extract_parms::copy(tag_t source, CMCP_closure* closure, tag_t target
 // ---- Creators -----------------------------------------------------------------------------
 
 tag_t DPLANE_create_extract_with_parent_load_option(tag_t part, SO_update_option_t option, tag_t source, tag_t xform,
-                                                    bool /*loadParent*/) {
-    // The host loads no parent parts on demand: the flag has nothing to switch off.
+                                                    bool loadParent) {
     CheckSource(source);
     CheckXform(xform);
     return Core::RunUndoable([&] {
         const tag_t dplane = DPLANE__create(part, DPLANE_extract_parmsClassId);
         auto* parms = static_cast<DPLANE_extract_parms*>(SO_ask_parms(dplane));
+        if (!loadParent) SetIpParentCMLoadRequired(parms, false);
         parms->SetDplane(source);
         parms->SetXform(xform);
         SO_update_called_from_create(dplane, option);

@@ -16,6 +16,7 @@
 #include "core/interpart.h"
 #include "core/tag_to_expression.h"
 #include "core/undoable.h"
+#include "docu/so_parent_load.h"
 #include "docu/docunav.h"
 #include "docu/docunav_folder.h"
 #include "docu/es.h"
@@ -273,9 +274,7 @@ tag_t XFORM_create_offset_xform_with_parent_load_option(tag_t part, SO_update_op
     return Core::RunUndoable([&] {
         const tag_t frame = XFORM__create(part, XFORM_offset_xform_parmsClassId);
         auto* parms = static_cast<XFORM_offset_xform_parms*>(SO_ask_parms(frame));
-        // This host keeps no per-definition demand for loading interpart parents:
-        // the flag has nothing to switch off.
-        (void)loadParents;
+        if (!loadParents) SetIpParentCMLoadRequired(parms, false);
         parms->SetCsys(csys);
         parms->SetPoint0(point0);
         parms->SetPoint1(point1);

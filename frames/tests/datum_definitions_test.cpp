@@ -11,6 +11,7 @@
 #include "bedrock/om_undo.h"
 #include "core/interpart.h"
 #include "core/startup.h"
+#include "docu/so_parent_load.h"
 #include "docu/es.h"
 #include "docu/part.h"
 #include "docu/rm.h"
@@ -236,6 +237,15 @@ TEST_F(DatumDefinitions, ExtractedThroughFramesFollowTheirSources) {
     DAXIS_ask_end_points(copyAxis, s, e);
     ExpectNear3(e, 0, 0, 5, kClose);
     ExpectNear3(DPLANE_ask_direction(copyPlane).data(), 1, 0, 0, kClose);
+
+    // Only the creators told so mark their definitions as updating without the
+    // parent's part loaded.
+    EXPECT_TRUE(IsIpParentCMLoadRequired(SO_ask_parms(copyAxis)));
+    EXPECT_TRUE(IsIpParentCMLoadRequired(SO_ask_parms(copyPlane)));
+    EXPECT_FALSE(IsIpParentCMLoadRequired(SO_ask_parms(DAXIS_create_extract_with_parent_load_option(
+        part.Tag(), SO_update_within_modeling, sourceAxis, NULL_TAG, false))));
+    EXPECT_FALSE(IsIpParentCMLoadRequired(SO_ask_parms(DPLANE_create_extract_with_parent_load_option(
+        part.Tag(), SO_update_within_modeling, sourcePlane, NULL_TAG, false))));
 
     // A source that is no datum axis fails the update and leaves the copy where it was.
     auto* parms = static_cast<DAXIS_extract_parms*>(SO_ask_parms(copyAxis));

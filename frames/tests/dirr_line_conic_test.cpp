@@ -14,6 +14,7 @@
 #include "core/startup.h"
 #include "curves/arc_services.h"
 #include "curves/line_services.h"
+#include "docu/so_parent_load.h"
 #include "docu/so.h"
 #include "docu/update.h"
 #include "docutools/docutools.h"
@@ -69,6 +70,7 @@ TEST_F(LineAndConicDirections, AlongALineOrADatumAxis) {
     const tag_t along = DIRR_create_line(Part(), SO_update_within_modeling, line, false);
     ExpectNear3(DIRR_ask_point(along), 10, 0, 0, kClose);
     ExpectNear3(DIRR_ask_direction(along), 1, 0, 0, kClose);
+    EXPECT_FALSE(IsIpParentCMLoadRequired(SO_ask_parms(along)));  // its line's part need not be loaded
     const tag_t back = DIRR_create_line(Part(), SO_update_within_modeling, line, true);
     ExpectNear3(DIRR_ask_point(back), 0, 0, 0, kClose);
     ExpectNear3(DIRR_ask_direction(back), -1, 0, 0, kClose);

@@ -14,6 +14,7 @@
 #include "core/entity_types.h"
 #include "core/es_csys.h"
 #include "core/es_point.h"
+#include "docu/so_parent_load.h"
 #include "docu/docunav.h"
 #include "docu/docunav_folder.h"
 #include "docu/exp.h"
@@ -125,6 +126,9 @@ TEST_F(OffsetFrames, MissingCoordinateSystemKeepsTheFrame) {
     const tag_t xform = XFORM_create_offset_xform(part, kOption, NULL_TAG, NULL_TAG, NULL_TAG, rotations, NULL_TAG, 0,
                                                   NULL_TAG);
     EXPECT_TRUE(RM_ask_condemned_state(xform));
+    EXPECT_TRUE(IsIpParentCMLoadRequired(SO_ask_parms(xform)));
+    EXPECT_FALSE(IsIpParentCMLoadRequired(SO_ask_parms(XFORM_create_offset_xform_with_parent_load_option(
+        part, kOption, NULL_TAG, NULL_TAG, NULL_TAG, rotations, NULL_TAG, 0, NULL_TAG, false))));
 
     const tag_t later = Frame(0, 0, 90);
     XFORM_offset_xform_set_definition(later, kOption, NULL_TAG, NULL_TAG, false);
