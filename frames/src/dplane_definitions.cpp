@@ -10,6 +10,7 @@
 #include "core/es_xform.h"
 #include "core/interpart.h"
 #include "core/undoable.h"
+#include "docu/es_attribute_cache.h"
 #include "docu/rm.h"
 #include "docu/so.h"
 #include "frames/DPLANE.h"
@@ -119,6 +120,8 @@ SO_update_status_t DPLANE_parms::update_so(SO_update_mode_t mode) {
         }
     }
     DPLANE__set_end_points(owner, corners);
+    // The plane's attribute display goes with its corners.
+    ES_edit_att_display_location(owner, 12, corners[0]);
     return SO_update_changed;
 }
 
