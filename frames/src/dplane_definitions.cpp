@@ -125,8 +125,6 @@ SO_update_status_t DPLANE_parms::update_so(SO_update_mode_t mode) {
     return SO_update_changed;
 }
 
-int DPLANE_parms::is_delayable() { return 1; }
-
 // ---- Through an axis object -----------------------------------------------------------------
 
 SO_evaluate_status_t DPLANE_axis_parms::evaluate_dplane_parms(SO_update_mode_t, const Point3*, const Vector3*,
@@ -175,7 +173,7 @@ int DPLANE_extract_parms::is_delayable() {
         SM_free(records);
         if (mirrored) return 0;
     }
-    return DPLANE_parms::is_delayable();
+    return SO_parms::is_delayable();
 }
 
 bool DPLANE_extract_parms::detect_save_as(tag_t** parents, tag_t** xforms, int* count) {

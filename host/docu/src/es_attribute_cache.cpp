@@ -14,6 +14,7 @@
 
 #include "attribute_cache_internal.h"
 #include "bedrock/om_class.h"
+#include "bedrock/om_group_classes.h"
 #include "docu/om_table.h"
 #include "docu/part.h"
 
@@ -119,13 +120,19 @@ Cache* TableOf(OM_rog_t group, bool create) {
         return static_cast<Cache*>(known);
     }
     index = GroupIndex{};
-    for (tag_t t = OM_cycle_root_object_group(group, NULL_TAG); t != NULL_TAG;
-         t = OM_cycle_root_object_group(group, t)) {
-        OM::Object* o = TAG_ask_pointer_of_tag(t);
-        if (o && o->GetClassId() == g_cacheClassId) {
-            index.table = t;
-            FillDisplayColumns(static_cast<Cache*>(o));
-            return static_cast<Cache*>(o);
+    // A part without a table is told by the group's count of the class, without
+    // a walk: the datum updates ask at every change.
+    if (OM_ask_root_object_group_class_count(group, g_cacheClassId) == 0) {
+        if (!create) return nullptr;
+    } else {
+        for (tag_t t = OM_cycle_root_object_group(group, NULL_TAG); t != NULL_TAG;
+             t = OM_cycle_root_object_group(group, t)) {
+            OM::Object* o = TAG_ask_pointer_of_tag(t);
+            if (o && o->GetClassId() == g_cacheClassId) {
+                index.table = t;
+                FillDisplayColumns(static_cast<Cache*>(o));
+                return static_cast<Cache*>(o);
+            }
         }
     }
     if (!create) return nullptr;
