@@ -10,6 +10,7 @@
 #include "calculus/evaluator.h"
 #include "calculus/surface.h"
 #include "docutools/docutools.h"
+#include "docutools/measured_entities.h"
 #include "instances/occ.h"
 #include "planar/sket.h"
 #include "planar/skt_arc.h"
@@ -206,6 +207,7 @@ void CLASS_install_host_hooks() {
     SKET_set_datum_plane_query(&DatumPlane);
     TRCRV_set_point_reader(&PointPosition);
     DSS_FIT_set_point_reader(&PointPosition);
+    PX_set_point_reader(&PointPosition);
 }
 
 CALC_CURVE_struct_s* CLASS_make_curve_evaluator(unsigned int tag) {

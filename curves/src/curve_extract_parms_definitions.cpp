@@ -283,8 +283,15 @@ SO_evaluate_status_t CurveExtractParms::evaluate_curve_parms(SO_update_mode_t mo
     }
     if (!copied) RaiseCannotExtract(source);
     CarryLineDirection(source, made, xform ? &frame : nullptr, fromParent && flip);
-    // The curve carries the attributes of the parent it read.
-    if (fromParent && mode != SO_update_mode_initial) ES_cache_entity_attributes(parent, owner);
+    // The curve carries the attributes of the parent it read; the new curve is
+    // displayed with them where and as the owner is.
+    if (fromParent && mode != SO_update_mode_initial) {
+        ES_cache_entity_attributes(parent, owner);
+        double location[ES_ATT_DISPLAY_LOCATION_ROOM];
+        int systemStatus = 0;
+        if (const int count = ES_read_att_display_location(owner, location, &systemStatus))
+            ES_add_attribute_display(made, ES_read_att_display_view(owner), count, location, systemStatus);
+    }
     *new_curve = made;
     NewCurveCreatedEvent::Notify(owner, made);
     return SO_evaluate_ok;

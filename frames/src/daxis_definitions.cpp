@@ -9,6 +9,7 @@
 #include "core/es_xform.h"
 #include "core/interpart.h"
 #include "core/undoable.h"
+#include "docu/es_attribute_cache.h"
 #include "docu/so_parent_load.h"
 #include "docu/rm.h"
 #include "docu/so.h"
@@ -92,6 +93,9 @@ SO_update_status_t DAXIS_parms::update_so(SO_update_mode_t mode) {
         }
     }
     DAXIS__set_end_points(owner, {s[0], s[1], s[2]}, {e[0], e[1], e[2]});
+    // The axis's attribute display goes with its ends.
+    const double ends[6] = {s[0], s[1], s[2], e[0], e[1], e[2]};
+    ES_edit_att_display_location(owner, 6, ends);
     return SO_update_changed;
 }
 

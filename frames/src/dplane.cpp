@@ -12,6 +12,7 @@
 #include "core/entity_copy.h"
 #include "core/es_matrix.h"
 #include "docu/es.h"
+#include "docu/es_attribute_cache.h"
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "frames/DPLANE.h"
@@ -94,6 +95,8 @@ int DPLANE::copy_so(CMCP_closure* closure, tag_t* copy) {
     rm403(source, kRecord, 1, kRecordItems, record);
     Write(plane, 1, kRecordItems, record);
     DPLANE__set_matrix(made, DPLANE_ask_matrix(source));
+    // An attribute display of the copy goes with the corners it took.
+    ES_edit_att_display_location(made, 12, record + 6);
     Core::EnterEntityCopy(closure, *this, made);
     if (copy) *copy = made;
     return SO::copy_so(closure, copy);

@@ -10,6 +10,7 @@
 #include "core/es_xform.h"
 #include "core/interpart.h"
 #include "core/undoable.h"
+#include "docu/es_attribute_cache.h"
 #include "docu/so_parent_load.h"
 #include "docu/rm.h"
 #include "docu/so.h"
@@ -120,10 +121,10 @@ SO_update_status_t DPLANE_parms::update_so(SO_update_mode_t mode) {
         }
     }
     DPLANE__set_end_points(owner, corners);
+    // The plane's attribute display goes with its corners.
+    ES_edit_att_display_location(owner, 12, corners[0]);
     return SO_update_changed;
 }
-
-int DPLANE_parms::is_delayable() { return 1; }
 
 // ---- Through an axis object -----------------------------------------------------------------
 
@@ -173,7 +174,7 @@ int DPLANE_extract_parms::is_delayable() {
         SM_free(records);
         if (mirrored) return 0;
     }
-    return DPLANE_parms::is_delayable();
+    return SO_parms::is_delayable();
 }
 
 bool DPLANE_extract_parms::detect_save_as(tag_t** parents, tag_t** xforms, int* count) {

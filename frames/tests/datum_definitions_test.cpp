@@ -13,6 +13,7 @@
 #include "core/startup.h"
 #include "docu/so_parent_load.h"
 #include "docu/es.h"
+#include "docu/es_attribute_cache.h"
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/so.h"
@@ -253,6 +254,48 @@ TEST_F(DatumDefinitions, ExtractedThroughFramesFollowTheirSources) {
     EXPECT_EQ(parms->update_so(SO_update_mode_initial), SO_update_failed);
     DAXIS_ask_end_points(copyAxis, s, e);
     ExpectNear3(e, 0, 0, 5, kClose);
+}
+
+// The attribute display of a datum goes with the ends or corners each changing
+// update writes; a datum given none gets none.
+TEST_F(DatumDefinitions, AttributeDisplaysFollowEndsAndCorners) {
+    const tag_t sourceAxis = DatumAxis({1, 2, 3}, {4, 2, 3});
+    const tag_t sourcePlane = DatumPlane({1, 2, 3}, {0, 0, 1});
+    const tag_t frame = Frame({10, 0, 0}, {0, 1, 0}, {-1, 0, 0}, 1.0);
+    const tag_t daxis = DAXIS_create_extract(part.Tag(), SO_update_within_modeling, sourceAxis, frame);
+    const tag_t dplane = DPLANE_create_extract(part.Tag(), SO_update_within_modeling, sourcePlane, frame);
+    const tag_t bare = DAXIS_create_extract(part.Tag(), SO_update_within_modeling, sourceAxis, frame);
+    const tag_t view = DatumAxis({0, 0, 0}, {0, 0, 1});  // an object of the part stands for the view
+    const double away[12] = {};
+    ASSERT_EQ(ES_add_attribute_display(daxis, view, 6, away, 1), 0);
+    ASSERT_EQ(ES_add_attribute_display(dplane, view, 12, away, 1), 0);
+
+    DAXIS_set_end_points(sourceAxis, {0, 0, 0}, {0, 0, 5});
+    const double raised[4][3] = {{0, 0, 7}, {1, 0, 7}, {1, 1, 7}, {0, 1, 7}};
+    DPLANE_set_point(sourcePlane, {0, 0, 7});
+    DPLANE_set_end_points(sourcePlane, raised);
+    for (const tag_t source : {sourceAxis, sourcePlane}) UPDATE_log_entity_changed(source);
+    for (const tag_t link : {daxis, dplane, bare}) IP_log_for_change(link);
+    EXPECT_EQ(UPDATE_do_update(), 0);
+
+    double location[ES_ATT_DISPLAY_LOCATION_ROOM];
+    int status = 0;
+    double s[3], e[3];
+    DAXIS_ask_end_points(daxis, s, e);
+    ExpectNear3(e, 10, 0, 5, kClose);
+    ASSERT_EQ(ES_read_att_display_location(daxis, location, &status), 6);
+    ExpectNear3(location, s[0], s[1], s[2], 0);
+    ExpectNear3(location + 3, e[0], e[1], e[2], 0);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(ES_read_att_display_view(daxis), view);
+
+    double corners[4][3];
+    DPLANE_ask_end_points(dplane, corners);
+    EXPECT_NEAR(corners[0][2], 7, kClose);
+    ASSERT_EQ(ES_read_att_display_location(dplane, location, nullptr), 12);
+    for (int i = 0; i < 4; ++i) ExpectNear3(location + 3 * i, corners[i][0], corners[i][1], corners[i][2], 0);
+
+    EXPECT_EQ(ES_read_att_display_location(bare, location, nullptr), 0);
 }
 
 TEST_F(DatumDefinitions, CreatorsRefuseWrongParentsAndRollBackWithUndo) {

@@ -165,6 +165,28 @@ TEST_F(ConstraintPlanes, ConstraintSetsTheSolverClaims) {
     ExpectNear3(DPLANE_ask_direction(parallel).data(), 0, 0, -1, kClose);
 }
 
+// A distance from a line with a point: the plane through the point parallel to
+// the line at the distance from it, which follows line and point.
+TEST_F(ConstraintPlanes, DistanceFromALineThroughAPoint) {
+    const tag_t line = Line({0, 0, 0}, {10, 0, 0});
+    const tag_t p = Point({0, 0, 5});
+    const tag_t plane = Make({{DPLANE_CON_DISTANCE, line, 3.0}, {DPLANE_CON_THROUGH, p}});
+    ASSERT_EQ(SO_ask_last_update_status(plane), SO_update_changed);
+    // The tangent planes through (0, 0, 5) of the cylinder of radius 3 about X:
+    // normals (0, +-4/5, 3/5), pointing away from the line.
+    ExpectOnPlane(plane, {0, 0, 5});
+    ExpectOnPlane(plane, {7, 0, 5});
+    const Vector3 n = DPLANE_ask_direction(plane);
+    EXPECT_NEAR(n.x, 0.0, 1e-12);
+    EXPECT_NEAR(std::abs(n.y), 0.8, 1e-12);
+    EXPECT_NEAR(n.z, 0.6, 1e-12);
+    EXPECT_NEAR(Math::Dot(DPLANE_ask_point(plane) - Point3{0, 0, 0}, n), 3.0, 1e-9);
+
+    Move(p, {0, 0, 3});  // on the cylinder: the one plane touching it there
+    ExpectNear3(DPLANE_ask_direction(plane).data(), 0, 0, 1, 1e-12);
+    ExpectOnPlane(plane, {4, -2, 3});
+}
+
 // A point on a curve (type 12) is the curve's point at the stored parameter,
 // carrying the curve's tangent: alone it gives the curve's normal plane there,
 // with a parallel plane the plane through the point; after each evaluation the

@@ -143,6 +143,13 @@ TEST_F(ExtractedPlanes, DelayableUnlessACondemnedMirrorOutput) {
     const tag_t live = Extract(source);
     OM_set_tags(recordObject, FEATURE_RECORD::outputsAttId, 0, 1, &live);
     EXPECT_EQ(Parms(live)->is_delayable(), 1);
+
+    // The update engine asks: while updates are delayed, only the delayable waits.
+    OM_set_tags(recordObject, FEATURE_RECORD::outputsAttId, 0, 1, &made);
+    DUC_set_delayed_update(true);
+    EXPECT_EQ(DUC_should_be_delayed(made), 0);
+    EXPECT_EQ(DUC_should_be_delayed(live), 1);
+    DUC_set_delayed_update(false);
 }
 
 }  // namespace

@@ -348,6 +348,13 @@ bool SCALAR_distance_parms::can_reference_be_reassociated(OM::Object* referrer, 
 
 bool SCALAR_distance_parms::is_ip_so(bool wide) { return MEASURE_is_ip_so(AskOwnerTag(), wide); }
 
+// A distance whose parent was deleted, or that reads across parts, is updated at
+// once rather than left waiting while updates are delayed.
+int SCALAR_distance_parms::is_delayable() {
+    if (RM_ask_deleted_parent_state(AskOwnerTag()) || is_ip_so(false)) return 0;
+    return SCALAR_parms::is_delayable();
+}
+
 int SCALAR_distance_parms::copy(tag_t source, CMCP_closure* closure, tag_t target) {
     TransformsSetAside aside(this);
     OM_tag_map* map = CMCP_ask_copy_map(closure);
@@ -455,6 +462,8 @@ void SCALAR_dist_comp_sets_parms::StorePlacingInstances() {
 
 // Component sets belong to the assembly: the measurement is always interpart.
 bool SCALAR_dist_comp_sets_parms::is_ip_so(bool) { return true; }
+
+int SCALAR_dist_comp_sets_parms::is_delayable() { return 0; }
 
 // ---- Two points ---------------------------------------------------------------------------
 

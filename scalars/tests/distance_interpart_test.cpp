@@ -8,7 +8,9 @@
 
 #include "bedrock/memory.h"
 #include "core/startup.h"
+#include "docu/rm.h"
 #include "docu/so.h"
+#include "docu/update.h"
 #include "scalars/SCALAR.h"
 #include "scalars/measure_services.h"
 #include "scalars/scalar.h"
@@ -79,6 +81,25 @@ TEST_F(InterpartDistances, DefiningDataAndInterpartState) {
     EXPECT_EQ(count, 1);
     SM_free(instances);
     SM_free(moved);
+}
+
+// While updates are delayed a distance waits, unless it reads across parts or a
+// parent of it was deleted: those are updated at once.
+TEST_F(InterpartDistances, OnlyLocalDistancesOfLiveParentsWaitWhileUpdatesAreDelayed) {
+    const tag_t far = Thing::Create(source.Tag()), near = Thing::Create(assembly.Tag());
+    const tag_t linked = Distance(near, NULL_TAG, far, xforms.NewXform(assembly.Tag(), source.Tag()));
+    const tag_t local = Distance(near, NULL_TAG, Thing::Create(assembly.Tag()), NULL_TAG);
+    const tag_t orphaned = Distance(near, NULL_TAG, Thing::Create(assembly.Tag()), NULL_TAG);
+    RM_set_deleted_parent_state(orphaned, true);
+    EXPECT_EQ(Parms(local)->is_delayable(), 1);
+    EXPECT_EQ(Parms(linked)->is_delayable(), 0);
+    EXPECT_EQ(Parms(orphaned)->is_delayable(), 0);
+    EXPECT_EQ(DUC_should_be_delayed(local), 0);  // delayed update is off
+    DUC_set_delayed_update(true);
+    EXPECT_EQ(DUC_should_be_delayed(local), 1);
+    EXPECT_EQ(DUC_should_be_delayed(linked), 0);
+    EXPECT_EQ(DUC_should_be_delayed(orphaned), 0);
+    DUC_set_delayed_update(false);
 }
 
 TEST_F(InterpartDistances, ReferencesMoveToTheSourceInstanceOfTheirOwnContext) {

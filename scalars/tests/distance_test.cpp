@@ -228,9 +228,10 @@ TEST_F(DistanceScalars, AxisLinesBecomeLinesAlongTheirAxes) {
     UPDATE_do_update();
 }
 
-// The lines made for axis lines go with the measurement on every way out (here a
-// measurement this host cannot make: its distance service reads kernel topology
-// only), and only they: an object resolved to an occurrence stays.
+// The lines made for axis lines go with the measurement on every way out, and
+// only they: an object resolved to an occurrence stays. The axis extended meets
+// the block's face x = 30 at 30; with the block's kernel body gone the
+// measurement fails, and its lines go all the same.
 TEST_F(DistanceScalars, OnlyTheLinesMadeForAxisLinesAreLoggedForDeletion) {
     const tag_t axis = AxisLineAt(0, 0, 0);
     const tag_t left = testsupport::NewPart("axis_left");
@@ -246,10 +247,15 @@ TEST_F(DistanceScalars, OnlyTheLinesMadeForAxisLinesAreLoggedForDeletion) {
     Parms(scalar)->SetObject0(axis);
     const int lines = testsupport::CountOfType(part, ES_LINE_TYPE);
     double value = -1.0;
+    EXPECT_EQ(Parms(scalar)->EvalParmsOnly(&value), SO_evaluate_ok);
+    EXPECT_NEAR(value, 30.0, 30.0 * kRelative);
+    EXPECT_EQ(Parms(scalar)->evaluate_scalar_parms(SO_update_mode_normal, 25.0, &value), SO_evaluate_ok);
+    EXPECT_NEAR(value, 30.0, 30.0 * kRelative);
+    PX_forget_zw_eid(leftBody);
     EXPECT_EQ(Parms(scalar)->EvalParmsOnly(&value), SO_evaluate_failed);
-    EXPECT_NEAR(value, 25.0, 25.0 * kRelative);
-    testsupport::CodeOf([&] { Parms(scalar)->evaluate_scalar_parms(SO_update_mode_normal, 25.0, &value); });
-    EXPECT_EQ(testsupport::CountOfType(part, ES_LINE_TYPE), lines + 2);
+    EXPECT_EQ(value, SCALAR_ask_double(scalar));  // the stored value stays
+    testsupport::CodeOf([&] { Parms(scalar)->evaluate_scalar_parms(SO_update_mode_normal, 30.0, &value); });
+    EXPECT_EQ(testsupport::CountOfType(part, ES_LINE_TYPE), lines + 4);
     EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(occurrence));
     EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(axis));
     UPDATE_do_update();

@@ -13,9 +13,9 @@
 //
 // The host stand-ins keep one hook each for these services (EVC_set_curve_resolver,
 // EVS_set_surface_resolver, PX_set_curve_entity_maker, SKET_set_arc_maker,
-// SKET_set_datum_plane_query, TRCRV_set_point_reader); the table installs its
-// dispatchers into them when the library loads (CLASS_install_host_hooks), and
-// families never set them.
+// SKET_set_datum_plane_query, TRCRV_set_point_reader, PX_set_point_reader); the
+// table installs its dispatchers into them when the library loads
+// (CLASS_install_host_hooks), and families never set them.
 #pragma once
 
 #include "bedrock/om.h"

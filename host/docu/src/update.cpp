@@ -819,7 +819,11 @@ bool DUC_ask_delayed_update() { return Session().delayedMode; }
 
 int DUC_should_be_delayed(tag_t tag) {
     UpdateSession& u = Session();
-    return u.delayedMode && !u.state.IsDeferred(tag) ? 1 : 0;
+    if (!u.delayedMode || u.state.IsDeferred(tag)) return 0;
+    // A definition that may not wait is updated at once.
+    const SO* so = Docu::SmartObjectOrNull(tag);
+    SO_parms* parms = so ? so->GetParms() : nullptr;
+    return parms && parms->is_delayable() == 0 ? 0 : 1;
 }
 
 void DUC_delay_object_update(tag_t tag) {

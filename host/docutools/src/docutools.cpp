@@ -2,6 +2,8 @@
 // link table between host entities and kernel entities.
 #include "docutools/docutools.h"
 
+#include "measured_geometry.h"
+
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "instances/occ.h"
@@ -572,15 +574,18 @@ int PX_get_near_pt_on_face_srf(tag_t face, const double point[3], double near_po
 
 namespace {
 
-// The kernel entity of an object or of an occurrence's prototype, and the
+// The kernel entity of an object or of an occurrence's prototype (for a curve or
+// point entity, kernel geometry made for it and held by `standIn`), and the
 // placement (row-major 3x4, kernel lengths) that puts it where `extra` (part
 // units, may be null) and the occurrence place it. False with *status set when
 // the object has no kernel entity.
-bool placed_kernel_entity(tag_t object, const double extra[16], int& entity, double placement[12], bool& placed,
-                          int* status) {
+bool placed_kernel_entity(tag_t object, const double extra[16], Orvo::DocuTools::MeasuredGeometry& standIn, int& entity,
+                          double placement[12], bool& placed, int* status) {
     const bool occurrence = object != NULL_TAG && OCC_is_entity_occurrence(object);
+    const tag_t own = occurrence ? OCC_ask_prototype_of_occ(object) : object;
     int err = 0;
-    entity = kernel_of(occurrence ? OCC_ask_prototype_of_occ(object) : object, err);
+    entity = kernel_of(own, err);
+    if (!entity && err == PX_ERROR_no_kernel_entity) entity = standIn.Of(own, &err);
     if (!entity) {
         *status = err;
         return false;
@@ -614,8 +619,9 @@ void s392_placed(tag_t object0, const double placement0[16], tag_t object1, cons
     int k[2];
     double m[2][12];
     bool placed[2] = {false, false};
-    if (!placed_kernel_entity(object0, placement0, k[0], m[0], placed[0], status) ||
-        !placed_kernel_entity(object1, placement1, k[1], m[1], placed[1], status))
+    Orvo::DocuTools::MeasuredGeometry standIn[2];
+    if (!placed_kernel_entity(object0, placement0, standIn[0], k[0], m[0], placed[0], status) ||
+        !placed_kernel_entity(object1, placement1, standIn[1], k[1], m[1], placed[1], status))
         return;
     const TK_MEASURE_side_s a{1, &k[0], placed[0] ? m[0] : nullptr};
     const TK_MEASURE_side_s b{1, &k[1], placed[1] ? m[1] : nullptr};

@@ -14,6 +14,20 @@
 //   line THROUGH + plane PARALLEL        plane through the line parallel to the plane
 //   plane DISTANCE                       the plane offset by the value
 //   line THROUGH + plane ANGLE           plane through the line at the value's angle
+//   line THROUGH + line ANGLE            plane through the line at the value's angle
+//                                          to the plane through it parallel to the other
+//   line DISTANCE + point THROUGH        plane through the point parallel to the line
+//                                          at the value's distance from it (the two
+//                                          planes through the point touching the
+//                                          cylinder of that radius about the line)
+//   line DISTANCE + line THROUGH         the same through a parallel line; through
+//                                          any other line the one plane containing it
+//                                          parallel to the first, when that lies at
+//                                          the value's distance
+//   line DISTANCE + plane PARALLEL       plane parallel to the plane and to the line
+//                                          at the value's distance from the line
+//   line DISTANCE + plane PERPENDICULAR  plane perpendicular to the plane, parallel
+//                                          to the line at the value's distance
 //   plane BISECTOR + plane BISECTOR      bisector of two planes (parallel: midway)
 //   cylinder TANGENT + point THROUGH     tangent plane through the point outside
 //   cylinder TANGENT + plane PARALLEL    tangent plane parallel to the plane
@@ -21,7 +35,10 @@
 //                                        length or percentage along it
 //
 // Where two planes solve a set (two tangents, two angles), the entry's
-// `orientation` chooses. A plane, a datum plane or a planar face all count as a
+// `orientation` chooses; for a distance from a line also its side value (`role`)
+// and the value's sign, each taking the other plane. A plane at a distance from a
+// line has its normal pointing away from the line (but for a plane parallel to a
+// plane, which keeps that plane's normal). A plane, a datum plane or a planar face all count as a
 // plane; a direction counts as a line through its point.
 #include "solidshape/constr_plane.h"
 
@@ -103,6 +120,26 @@ bool LineAtAngle(const CONSTR_MNGMT_geometry_s& line, const CONSTR_MNGMT_geometr
     return PlaneThrough(line.point, nn, out);
 }
 
+// The plane through the line `through` at `degrees` to the plane that contains it
+// and is parallel to the reference line (angle 0; 90 degrees is the plane through
+// it perpendicular to that one). For a reference line perpendicular to the line
+// through, that is the angle between the reference line and the plane. `second`
+// takes the other of the two solutions. Parallel lines fix no angle.
+bool LineAtAngleToLine(const CONSTR_MNGMT_geometry_s& through, const CONSTR_MNGMT_geometry_s& reference, double degrees,
+                       bool second, Plane* out) {
+    const double* m = through.vector;
+    double n0[3];
+    Cross(m, reference.vector, n0);
+    if (Orvo::Math::Norm(n0) <= Orvo::Numera::kAngleTolerance) return false;  // parallel lines
+    if (!Orvo::Math::Unit(n0, kZeroVectorTolerance, n0)) return false;
+    double b[3];
+    Cross(m, n0, b);
+    const double a = (second ? -degrees : degrees) * Orvo::Math::kRadiansPerDegree;
+    const double nn[3] = {std::cos(a) * n0[0] + std::sin(a) * b[0], std::cos(a) * n0[1] + std::sin(a) * b[1],
+                          std::cos(a) * n0[2] + std::sin(a) * b[2]};
+    return PlaneThrough(through.point, nn, out);
+}
+
 // A plane tangent to the cylinder (axis point c, unit axis a, radius r) with the
 // given normal perpendicular to the axis: on the side the normal points to.
 bool TangentWithNormal(const CONSTR_MNGMT_geometry_s& cyl, const double* normal, Plane* out) {
@@ -132,6 +169,84 @@ bool TangentThroughPoint(const CONSTR_MNGMT_geometry_s& cyl, const double* q, bo
     const double s = std::sqrt(1.0 - c * c) * (second ? -1.0 : 1.0);
     const double n[3] = {c * e[0] + s * f[0], c * e[1] + s * f[1], c * e[2] + s * f[2]};
     return TangentWithNormal(cyl, n, out);
+}
+
+// A distance from a line: the side chosen by the entry's orientation, its side
+// value and the value's sign (each taking the other plane), and the distance.
+bool OtherSideOfLine(int orientation, int role, double value) {
+    return ((orientation != 0) != (role != 0)) != (value < 0.0);
+}
+
+// The plane through q parallel to the line at `distance` from it: one of the two
+// planes through q tangent to the cylinder of that radius about the line (the
+// one plane tangent at q when q lies on that cylinder). False when q lies closer
+// to the line than the distance, or on the line.
+bool AtDistanceFromLineThrough(const CONSTR_MNGMT_geometry_s& line, double distance, const double* q, bool second,
+                               Plane* out) {
+    const CONSTR_MNGMT_geometry_s cylinder{CONSTR_GEOMETRY_CYLINDER,
+                                           {line.point[0], line.point[1], line.point[2]},
+                                           {line.vector[0], line.vector[1], line.vector[2]},
+                                           distance};
+    const double away = DistanceToLine(q, line.point, line.vector);
+    if (away > distance + kCoincidence) return TangentThroughPoint(cylinder, q, second, out);
+    if (away < distance - kCoincidence || away <= kCoincidence) return false;
+    // On the cylinder: the plane through q normal to the radial direction.
+    const double w[3] = {q[0] - line.point[0], q[1] - line.point[1], q[2] - line.point[2]};
+    const double wa = Dot(w, line.vector);
+    const double radial[3] = {w[0] - wa * line.vector[0], w[1] - wa * line.vector[1], w[2] - wa * line.vector[2]};
+    return PlaneThrough(q, radial, out);
+}
+
+// The plane with a normal perpendicular to the line at `distance` from it: the
+// normal as given, or reversed with `second`, pointing from the line to the plane.
+bool AtDistanceFromLineWithNormal(const CONSTR_MNGMT_geometry_s& line, double distance, const double* normal,
+                                  bool second, Plane* out) {
+    double n[3] = {normal[0], normal[1], normal[2]};
+    if (std::abs(Dot(n, line.vector)) > Orvo::Numera::kAngleTolerance) return false;  // the line crosses the plane
+    if (!Orvo::Math::Unit(n, kZeroVectorTolerance, n)) return false;
+    if (second)
+        for (double& c : n) c = -c;
+    const double o[3] = {line.point[0] + distance * n[0], line.point[1] + distance * n[1],
+                         line.point[2] + distance * n[2]};
+    return PlaneThrough(o, n, out);
+}
+
+// A plane at the entry's distance from its line, with the other entry (a point or
+// line it passes through, or a plane it is parallel or perpendicular to).
+bool AtDistanceFromLine(const CONSTR_MNGMT_geometry_s& line, double value, bool second,
+                        const CONSTR_MNGMT_geometry_s& other, int otherKind, Plane* out) {
+    const double distance = std::abs(value);
+    if (other.kind == CONSTR_GEOMETRY_POINT && otherKind == CONSTR_KIND_THROUGH)
+        return AtDistanceFromLineThrough(line, distance, other.point, second, out);
+    if (IsLine(other) && otherKind == CONSTR_KIND_THROUGH) {
+        double n[3];
+        Cross(line.vector, other.vector, n);
+        if (Orvo::Math::Norm(n) <= Orvo::Numera::kAngleTolerance)  // parallel: as through its point
+            return AtDistanceFromLineThrough(line, distance, other.point, second, out);
+        // The one plane containing the other line parallel to this one must lie at
+        // the distance; its normal points away from this line.
+        if (!Orvo::Math::Unit(n, kZeroVectorTolerance, n)) return false;
+        const double w[3] = {other.point[0] - line.point[0], other.point[1] - line.point[1],
+                             other.point[2] - line.point[2]};
+        const double gap = Dot(w, n);
+        if (std::abs(std::abs(gap) - distance) > kCoincidence) return false;
+        if (gap < 0.0)
+            for (double& c : n) c = -c;
+        return PlaneThrough(other.point, n, out);
+    }
+    if (other.kind == CONSTR_GEOMETRY_PLANE && otherKind == CONSTR_KIND_PARALLEL) {
+        // The reference's normal is kept; the side moves the plane across the line.
+        if (!AtDistanceFromLineWithNormal(line, distance, other.vector, second, out)) return false;
+        Copy3(other.vector, out->normal);
+        return true;
+    }
+    if (other.kind == CONSTR_GEOMETRY_PLANE && otherKind == CONSTR_KIND_PERPENDICULAR) {
+        double n[3];
+        Cross(line.vector, other.vector, n);
+        if (Orvo::Math::Norm(n) <= Orvo::Numera::kAngleTolerance) return false;  // line along the plane's normal
+        return AtDistanceFromLineWithNormal(line, distance, n, second, out);
+    }
+    return false;
 }
 
 // The point of a point-on-curve constraint: the record's curve point, with the
@@ -199,6 +314,11 @@ bool SolvePair(const Entry& x, const Entry& y, Plane* out) {
         }
         if (IsLineThrough(e) && IsPlaneKind(f, CONSTR_KIND_ANGLE))
             return LineAtAngle(e.geometry, f.geometry, f.value, f.orientation != 0, out);
+        if (IsLineThrough(e) && IsLine(f.geometry) && f.kind == CONSTR_KIND_ANGLE)
+            return LineAtAngleToLine(e.geometry, f.geometry, f.value, f.orientation != 0, out);
+        if (IsLine(e.geometry) && e.kind == CONSTR_KIND_DISTANCE)
+            return AtDistanceFromLine(e.geometry, e.value, OtherSideOfLine(e.orientation, e.role, e.value), f.geometry,
+                                      f.kind, out);
         if (IsPlaneKind(e, CONSTR_KIND_BISECTOR) && IsPlaneKind(f, CONSTR_KIND_BISECTOR)) {
             const double* n1 = e.geometry.vector;
             double n2[3] = {f.geometry.vector[0], f.geometry.vector[1], f.geometry.vector[2]};

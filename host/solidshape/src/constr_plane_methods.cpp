@@ -50,6 +50,7 @@ struct MethodSet {
 constexpr Entry kSection{Shape::Other, CONSTR_KIND_SECTION};
 constexpr Entry kPointThrough{Shape::Point, CONSTR_KIND_THROUGH};
 constexpr Entry kLineThrough{Shape::Line, CONSTR_KIND_THROUGH};
+constexpr Entry kLineDistance{Shape::Line, CONSTR_KIND_DISTANCE};
 
 const std::vector<MethodSet>& Table() {
     static const std::vector<MethodSet> table = {
@@ -66,6 +67,11 @@ const std::vector<MethodSet>& Table() {
         {{kLineThrough, {Shape::Plane, CONSTR_KIND_PERPENDICULAR}}, CONSTR_METHOD_PERPENDICULAR, true},
         {{kLineThrough, {Shape::Plane, CONSTR_KIND_PARALLEL}}, CONSTR_METHOD_PARALLEL, true},
         {{kLineThrough, {Shape::Plane, CONSTR_KIND_ANGLE}}, CONSTR_METHOD_ANGLE, true},
+        {{kLineThrough, {Shape::Line, CONSTR_KIND_ANGLE}}, CONSTR_METHOD_ANGLE, true},
+        {{kLineDistance, kPointThrough}, CONSTR_METHOD_INFERRED, true},
+        {{kLineDistance, kLineThrough}, CONSTR_METHOD_INFERRED, true},
+        {{kLineDistance, {Shape::Plane, CONSTR_KIND_PARALLEL}}, CONSTR_METHOD_INFERRED, true},
+        {{kLineDistance, {Shape::Plane, CONSTR_KIND_PERPENDICULAR}}, CONSTR_METHOD_INFERRED, true},
         {{{Shape::Plane, CONSTR_KIND_BISECTOR}, {Shape::Plane, CONSTR_KIND_BISECTOR}}, CONSTR_METHOD_CENTER, true},
         {{{Shape::Plane, CONSTR_KIND_TANGENT}, kPointThrough}, CONSTR_METHOD_TANGENT_POINT, true},
         {{{Shape::Plane, CONSTR_KIND_TANGENT}, {Shape::Plane, CONSTR_KIND_PARALLEL}},

@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <gce_MakePln.hxx>
+#include <gp_Ax1.hxx>
+#include <gp_Lin.hxx>
 #include <gp_Pln.hxx>
 
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "docu/exp.h"
@@ -235,6 +238,169 @@ TEST_F(PlaneSolver, OffsetAngleAndBisector) {
     ASSERT_EQ(s.status, CONSTR_SOLVE_SOLVED);
     const double mid[3] = {4, -4, 3};
     EXPECT_LT(DistanceToPlane(s, mid), kTol);
+}
+
+// Distances and angles to lines, checked with OpenCASCADE's plane, line and
+// direction geometry: the plane passes through what it must, lies parallel to the
+// line at the distance (gp_Pln::Distance of a line is 0 unless they are
+// parallel) or at the angle, and the choices give the other plane.
+TEST_F(PlaneSolver, DistanceAndAngleToALine) {
+    const auto Pln = [](const Solved& s) {
+        return gp_Pln(gp_Pnt(s.origin[0], s.origin[1], s.origin[2]), gp_Dir(s.normal[0], s.normal[1], s.normal[2]));
+    };
+    const auto Lin = [](std::vector<double> p, std::vector<double> d) {
+        return gp_Lin(gp_Pnt(p[0], p[1], p[2]), gp_Dir(d[0], d[1], d[2]));
+    };
+    // A skewed line, a point 5 from it, and a point on the cylinder of radius 3
+    // about it.
+    const std::vector<double> lp = {1, -2, 0.5}, ld = {2, 1, -2};
+    const gp_Lin rail = Lin(lp, ld);
+    const tag_t line = testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_LINE, lp, ld);
+    gp_Dir off = gp_Dir(gp_Vec(ld[0], ld[1], ld[2]).Crossed(gp_Vec(0, 0, 1)));
+    const gp_Pnt far = rail.Location().Translated(gp_Vec(off) * 5.0 + gp_Vec(rail.Direction()) * 4.0);
+    const gp_Pnt touching = rail.Location().Translated(gp_Vec(off) * 3.0);
+    const tag_t farPoint = testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_POINT, {far.X(), far.Y(), far.Z()});
+    const tag_t onCylinder = testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_POINT,
+                                                                {touching.X(), touching.Y(), touching.Z()});
+    // A line parallel to the first through the far point, and a skew one whose
+    // common perpendicular with the first is 5 long.
+    const tag_t parallel = testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_LINE, {far.X(), far.Y(), far.Z()},
+                                                              {-4, -2, 4});
+    const gp_Dir across = gp_Dir(gp_Vec(off).Crossed(gp_Vec(rail.Direction())));
+    const gp_Pnt skewAt = rail.Location().Translated(gp_Vec(off) * 5.0);
+    const tag_t skew = testsupport::AddConstraintGeometry(
+        CONSTR_GEOMETRY_LINE, {skewAt.X(), skewAt.Y(), skewAt.Z()},
+        {across.X() + 0.3 * ld[0], across.Y() + 0.3 * ld[1], across.Z() + 0.3 * ld[2]});
+
+    // Through a point or a parallel line at distance 3: two planes, by the
+    // orientation, the side value or the value's sign, their normals pointing
+    // away from the line.
+    for (const tag_t through : {farPoint, parallel}) {
+        std::vector<gp_Dir> normals;
+        for (const auto& [orientation, role, value] :
+             std::vector<std::tuple<int, int, double>>{{0, 0, 3.0}, {1, 0, 3.0}, {0, 1, 3.0}, {0, 0, -3.0}}) {
+            CONSTR_MNGMT_data_t data = Record(
+                {{line, CONSTR_KIND_DISTANCE, value, orientation}, {through, CONSTR_KIND_THROUGH}});
+            data.constraints[0].role = role;
+            const Solved s = Solve(data);
+            ASSERT_EQ(s.status, CONSTR_SOLVE_SOLVED) << orientation << role << value;
+            ExpectFrame(s);
+            EXPECT_NEAR(Pln(s).Distance(rail), 3.0, kTol);
+            EXPECT_LT(Pln(s).Distance(far), kTol);
+            EXPECT_GT(gp_Vec(rail.Location(), Pln(s).Location()).Dot(Pln(s).Axis().Direction()), 0.0);
+            normals.push_back(Pln(s).Axis().Direction());
+        }
+        EXPECT_GT(normals[0].Angle(normals[1]), 0.1);
+        EXPECT_LT(normals[1].Angle(normals[2]), kTol);
+        EXPECT_LT(normals[1].Angle(normals[3]), kTol);
+    }
+    // A point on the cylinder of the distance: the one plane touching it there.
+    for (int orientation : {0, 1}) {
+        const Solved s = Solve(Record({{line, CONSTR_KIND_DISTANCE, 3.0, orientation}, {onCylinder, 0}}));
+        ASSERT_EQ(s.status, CONSTR_SOLVE_SOLVED);
+        EXPECT_LT(Pln(s).Axis().Direction().Angle(off), kTol);
+        EXPECT_NEAR(Pln(s).Distance(rail), 3.0, kTol);
+    }
+    // A distance 0: the plane through the line and the point.
+    Solved s = Solve(Record({{line, CONSTR_KIND_DISTANCE, 0.0}, {farPoint, 0}}));
+    ASSERT_EQ(s.status, CONSTR_SOLVE_SOLVED);
+    EXPECT_TRUE(Pln(s).Contains(rail, kTol, kTol));
+    EXPECT_LT(Pln(s).Distance(far), kTol);
+    // Through the skew line: the plane containing it parallel to the first, only
+    // at the distance between them.
+    s = Solve(Record({{skew, CONSTR_KIND_THROUGH}, {line, CONSTR_KIND_DISTANCE, 5.0}}));
+    ASSERT_EQ(s.status, CONSTR_SOLVE_SOLVED);
+    EXPECT_NEAR(Pln(s).Distance(rail), 5.0, kTol);
+    EXPECT_TRUE(Pln(s).Contains(
+        gp_Lin(skewAt, gp_Dir(across.X() + 0.3 * ld[0], across.Y() + 0.3 * ld[1], across.Z() + 0.3 * ld[2])), kTol,
+        kTol));
+
+    // Parallel or perpendicular to a plane the line is parallel to: the plane at
+    // the distance on either side.
+    const tag_t ground = testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_PLANE, {0, 0, 0}, {1, -2, 0});
+    const gp_Dir groundNormal(1, -2, 0);
+    for (int orientation : {0, 1}) {
+        s = Solve(Record({{line, CONSTR_KIND_DISTANCE, 2.5, orientation}, {ground, CONSTR_KIND_PARALLEL}}));
+        ASSERT_EQ(s.status, CONSTR_SOLVE_SOLVED);
+        EXPECT_LT(Pln(s).Axis().Direction().Angle(groundNormal), kTol);
+        EXPECT_NEAR(Pln(s).Distance(rail), 2.5, kTol);
+        EXPECT_NEAR(Pln(s).Distance(rail.Location().Translated(gp_Vec(groundNormal) * 2.5)),
+                    orientation == 0 ? 0.0 : 5.0, kTol);
+
+        s = Solve(Record({{ground, CONSTR_KIND_PERPENDICULAR}, {line, CONSTR_KIND_DISTANCE, 2.5, orientation}}));
+        ASSERT_EQ(s.status, CONSTR_SOLVE_SOLVED);
+        ExpectFrame(s);
+        EXPECT_NEAR(Pln(s).Axis().Direction().Angle(groundNormal), M_PI / 2, kTol);
+        EXPECT_NEAR(Pln(s).Distance(rail), 2.5, kTol);
+        EXPECT_GT(gp_Vec(rail.Location(), Pln(s).Location()).Dot(Pln(s).Axis().Direction()), 0.0);
+    }
+
+    // Through a line at an angle to another line: turned about the line through
+    // from the plane containing it parallel to the other (OpenCASCADE turns that
+    // plane's normal), which for perpendicular lines is the angle between the other
+    // line and the plane.
+    const std::vector<double> hp = {0, 4, 1}, hd = {1, 1, 0.5};
+    const tag_t hinge = testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_LINE, hp, hd);
+    const gp_Ax1 hingeAxis(gp_Pnt(hp[0], hp[1], hp[2]), gp_Dir(hd[0], hd[1], hd[2]));
+    const std::vector<double> perpendicular = {1, -1, 0};
+    for (const std::vector<double>& reference : {ld, perpendicular}) {
+        const tag_t other = testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_LINE, {9, 9, 9}, reference);
+        const gp_Dir otherDir(reference[0], reference[1], reference[2]);
+        const gp_Dir start(hingeAxis.Direction().Crossed(otherDir));
+        for (int orientation : {0, 1}) {
+            s = Solve(Record({{other, CONSTR_KIND_ANGLE, 35.0, orientation}, {hinge, CONSTR_KIND_THROUGH}}));
+            ASSERT_EQ(s.status, CONSTR_SOLVE_SOLVED);
+            ExpectFrame(s);
+            EXPECT_TRUE(Pln(s).Contains(gp_Lin(hingeAxis), kTol, kTol));
+            const double turn = (orientation == 0 ? 35.0 : -35.0) * M_PI / 180;
+            EXPECT_LT(Pln(s).Axis().Direction().Angle(start.Rotated(hingeAxis, turn)), kTol);
+            if (reference == perpendicular) {
+                EXPECT_NEAR(std::abs(M_PI / 2 - Pln(s).Axis().Direction().Angle(otherDir)), 35.0 * M_PI / 180, kTol);
+            }
+        }
+    }
+
+    // What fixes no plane: a point nearer the line than the distance or on it, a
+    // skew line at another distance, a line crossing the parallel plane, a line
+    // along the perpendicular plane's normal, parallel lines for an angle, a
+    // distance from a line alone.
+    const tag_t near = testsupport::AddConstraintGeometry(
+        CONSTR_GEOMETRY_POINT,
+        {rail.Location().X() + off.X(), rail.Location().Y() + off.Y(), rail.Location().Z() + off.Z()});
+    const tag_t onLine = testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_POINT,
+                                                            {lp[0] + ld[0], lp[1] + ld[1], lp[2] + ld[2]});
+    const tag_t flat = testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_PLANE, {0, 0, 0}, {0, 0, 1});
+    const tag_t normalTo = testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_PLANE, {0, 0, 0}, ld);
+    struct Case {
+        const char* what;
+        std::vector<Con> cons;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"point nearer than the distance", {{line, CONSTR_KIND_DISTANCE, 3.0}, {near, 0}}},
+             {"point on the line", {{line, CONSTR_KIND_DISTANCE, 3.0}, {onLine, 0}}},
+             {"point on the line, distance 0", {{line, CONSTR_KIND_DISTANCE, 0.0}, {onLine, 0}}},
+             {"skew line at another distance", {{line, CONSTR_KIND_DISTANCE, 4.0}, {skew, 0}}},
+             {"line crossing the parallel plane", {{line, CONSTR_KIND_DISTANCE, 1.0}, {flat, CONSTR_KIND_PARALLEL}}},
+             {"line along the plane's normal",
+              {{line, CONSTR_KIND_DISTANCE, 1.0}, {normalTo, CONSTR_KIND_PERPENDICULAR}}},
+             {"angle to a parallel line", {{parallel, CONSTR_KIND_ANGLE, 30.0}, {line, 0}}},
+             {"distance from a line alone", {{line, CONSTR_KIND_DISTANCE, 1.0}}},
+         }) {
+        Solved refused;
+        refused.origin[0] = 42;
+        const CONSTR_MNGMT_data_t data = Record(c.cons);
+        refused.status = CONSTR_MNGMT_plane_evaluate(&data, refused.origin, refused.normal, &refused.matrix,
+                                                     &refused.error);
+        EXPECT_EQ(refused.status, CONSTR_SOLVE_FAILED) << c.what;
+        EXPECT_EQ(refused.origin[0], 42) << c.what;
+    }
+
+    // The alternates of a distance through a point: the two planes, once each.
+    CONSTR_MNGMT_data_t solutions[10];
+    int count = 0;
+    const CONSTR_MNGMT_data_t data = Record({{line, CONSTR_KIND_DISTANCE, 3.0}, {farPoint, 0}});
+    ASSERT_EQ(CONSTR_MNGMT_plane_ask_constraints_all(&data, &count, solutions, 10), 0);
+    EXPECT_EQ(count, 2);
 }
 
 TEST_F(PlaneSolver, TangentToACylinder) {

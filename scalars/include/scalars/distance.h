@@ -1,11 +1,12 @@
 // Distance scalars: the minimum distance between two objects (with its closest
 // points), the distance between two points, the local minimum near two points,
 // the maximum distance and the distance projected onto a direction. Objects are
-// solid entities (bodies, faces, edges), occurrences of them and part
-// occurrences (component mode: every solid body of the component); each may
-// come with a transform (a frame) that carries it from its own part into the
-// scalar's part. The closest points are stored in the coordinates of each
-// object's own part.
+// solid entities (bodies, faces, edges), curve entities (lines, arcs, conics,
+// B-curves; an axis line measured along its axis) and points, occurrences of
+// them and part occurrences (component mode: every solid body of the
+// component); each may come with a transform (a frame) that carries it from its
+// own part into the scalar's part. The closest points are stored in the
+// coordinates of each object's own part.
 #pragma once
 
 #include "bedrock/om.h"

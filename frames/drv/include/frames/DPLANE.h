@@ -39,8 +39,6 @@ class DPLANE_parms : public Orvo::SO_parms {
 
     // Declared by the class description; defined inline or in src/.
     SO_update_status_t update_so(SO_update_mode_t mode) override;
-    // Whether the owner's update may be delayed: 0 not delayable, 1 delayable (the base's answer).
-    virtual int is_delayable();
 
  protected:
     DPLANE_parms(int classId, void* omData);

@@ -206,6 +206,10 @@ public:
     // Whether the definition reads its parents across parts (an interpart smart
     // object); the base answers false.
     virtual bool is_ip_so() const { return false; }
+    // Whether the owner's update may wait while delayed update is on
+    // (DUC_should_be_delayed): 0 when it may not, so that it is updated at once;
+    // the base answers 1, and overrides combine their own conditions with it.
+    virtual int is_delayable() { return 1; }
     // Whether the application that made the owner brings it up to date rather
     // than the definition's own evaluation; the base answers false.
     virtual bool IsUpdateHandledByApplication() const { return false; }

@@ -132,9 +132,11 @@ void pxclpt(tag_t object, const double point[3], const double guess[3], double r
 // position, with its surface parameters. The query's kernel point is handed
 // back in *temp_point (0 on failure) for the caller to delete (TK_ENTITY_delete).
 int PX_get_near_pt_on_face_srf(tag_t face, const double point[3], double near_point[3], double uv[2], int* temp_point);
-// Minimum distance between two host entities linked to kernel entities, or
-// occurrences of such entities (measured where the occurrence places its
-// prototype): result = distance, the point on the first, the point on the second.
+// Minimum distance between two host entities linked to kernel entities (bodies,
+// faces, edges), curve entities (lines, arcs, conics, B-curves, measured over
+// their ranges) or point entities (docutools/measured_entities.h), or occurrences
+// of such entities (measured where the occurrence places its prototype):
+// result = distance, the point on the first, the point on the second.
 // With a guess flag set, the side is searched near its guess point: the local
 // minimum nearest the guesses (the kernel's TK_MEASURE_minimum); without, the
 // global minimum. *status is 0 when found.

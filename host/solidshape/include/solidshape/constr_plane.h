@@ -10,7 +10,8 @@
 // The solver (CONSTR_MNGMT_plane_evaluate) is analytic: it recognises the
 // constraint sets of the table in constr_plane.cpp (three points, point and normal,
 // through a line, parallel or perpendicular, offset, angle, bisector, tangent to a
-// cylinder, the section of a curve) and refuses every other set. The geometry of a tag is asked of the
+// cylinder, the section of a curve, at a distance from a line, at an angle to a
+// line) and refuses every other set. The geometry of a tag is asked of the
 // resolver that the library installs (CONSTR_MNGMT_set_geometry_resolver), because
 // points, lines, planes and directions are the library's objects; faces are read
 // through the kernel.
@@ -203,7 +204,7 @@ bool CONSTR_MNGMT_ask_geometry(tag_t geometry, CONSTR_MNGMT_geometry_s* out);
 // CONSTR_SOLVE_SOLVED, or CONSTR_SOLVE_FAILED for a set it does not know, geometry
 // it cannot read, or a degenerate configuration (collinear points, a point on the
 // line, parallel lines, an angle to a line parallel to the plane, a point inside
-// the cylinder); `error` is 0 but for a record of more than three constraints
+// the cylinder, a point nearer a line than its distance); `error` is 0 but for a record of more than three constraints
 // (CONSTR_ERR_BAD_RECORD).
 //
 // A section constraint (alone in the record) names a curve (any curve the

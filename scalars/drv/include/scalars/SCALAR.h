@@ -423,6 +423,8 @@ class SCALAR_distance_parms : public Orvo::SCALAR_parms {
     bool detect_save_as(tag_t** parents, tag_t** xforms, int* count) override;
     bool can_reference_be_reassociated(OM::Object* referrer, int index, bool flag, tag_t candidate) override;
     int copy(tag_t source, CMCP_closure* closure, tag_t target) override;
+    // Delayable unless a parent was deleted or the distance reads across parts.
+    int is_delayable() override;
     // The measurement of the definition's kind from the stored value `value`; with
     // `application` (the analysis application's evaluation) no stored state changes.
     // Failed when it cannot measure and keeps the value; raises what the kind raises.
@@ -943,6 +945,8 @@ class SCALAR_dist_comp_sets_parms : public Orvo::SCALAR_distance_parms {
     SO_evaluate_status_t Measure(double value, bool application, double* result) override;
     bool can_so_update(OM::Set* const blocking, OM::Set* const pending) override;
     bool is_ip_so(bool wide) override;
+    // Never delayable: the sets' distance is brought up to date at once.
+    int is_delayable() override;
     int copy(tag_t source, CMCP_closure* closure, tag_t target) override;
     // Stores the instances that place the components of the two sets as the
     // definition's instance parents (written only when they differ).
