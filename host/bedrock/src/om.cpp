@@ -103,7 +103,8 @@ Registry& MakeRegistry() {
 
 Registry::Registry() {
     classes.push_back(nullptr);
-    tags.resize(2, nullptr);  // tag 0 null, tag 1 tombstone
+    tags.push_back(nullptr);  // tag 0 null
+    tags.push_back(nullptr);  // tag 1 tombstone
     groups.emplace_back();
     ERROR_register_decoder_fn(kErrorBase, 5000, ERROR_decode_in_table, kErrorTexts);
 }
@@ -372,8 +373,8 @@ bool IsSubClass(int classId, int superClassId) {
 bool Object::IsOfClass(int classId) const noexcept { return IsSubClass(m_classId, classId); }
 
 Object::Object(int classId, void* omData)
-    : m_classId(classId), m_omFlags(0), m_tag(0), m_group(0), m_owner(nullptr), m_groupPrev(nullptr),
-      m_groupNext(nullptr) {
+    : m_classId(classId), m_omFlags(0), m_tag(0), m_group(0), m_owner(nullptr), m_groupPrev(NULL_TAG),
+      m_groupNext(NULL_TAG) {
     if (omData != &g_creatingToken) {
         ERROR_internal(__FILE__, __LINE__, "Object of class %d constructed outside the object manager", classId);
     }
@@ -516,18 +517,19 @@ void GroupLinkBefore(std::uint32_t group, Object* object, Object* next) {
     NoteChange();
     Group& g = R().groups[group];
     if (next && (OA::Group(next) != group || OA::Owner(next) || (OA::Flags(next) & kOmFlagDeleted))) next = nullptr;
-    Object* prev = next ? OA::Prev(next) : g.last;
+    const tag_t self = OA::Tag(object);
+    const tag_t prev = next ? OA::Prev(next) : g.last;
     OA::Group(object) = group;
     OA::Prev(object) = prev;
-    OA::Next(object) = next;
+    OA::Next(object) = next ? OA::Tag(next) : NULL_TAG;
     if (prev)
-        OA::Next(prev) = object;
+        OA::Next(Linked(prev)) = self;
     else
-        g.first = object;
+        g.first = self;
     if (next)
-        OA::Prev(next) = object;
+        OA::Prev(next) = self;
     else
-        g.last = object;
+        g.last = self;
     ++g.size;
     const auto classId = static_cast<std::size_t>(object->GetClassId());
     if (g.classCount.size() <= classId) g.classCount.resize(classId + 1, 0);
@@ -539,17 +541,17 @@ void GroupUnlink(Object* object) {
     std::uint32_t group = OA::Group(object);
     if (!group) return;
     Group& g = R().groups[group];
-    Object* p = OA::Prev(object);
-    Object* n = OA::Next(object);
+    const tag_t p = OA::Prev(object);
+    const tag_t n = OA::Next(object);
     if (p)
-        OA::Next(p) = n;
+        OA::Next(Linked(p)) = n;
     else
         g.first = n;
     if (n)
-        OA::Prev(n) = p;
+        OA::Prev(Linked(n)) = p;
     else
         g.last = p;
-    OA::Prev(object) = OA::Next(object) = nullptr;
+    OA::Prev(object) = OA::Next(object) = NULL_TAG;
     --g.size;
     --g.classCount[static_cast<std::size_t>(object->GetClassId())];
     // the group number stays in the object so that undo can put it back
@@ -742,30 +744,13 @@ void SwapTags(Object* a, Object* b) {
     r.tags[OA::Tag(b)] = b;
     // The referrer index is keyed by the tags held in referring cells and lists
     // referring objects by address: neither changes, so it stays right.
-    std::uint32_t group = OA::Group(a);
-    if (!group) return;
-    // Each takes the other's place in the member list; when they are neighbours
-    // a link of one to the other becomes a link to itself, hence `other`.
-    Group& g = r.groups[group];
-    Object* ap = OA::Prev(a);
-    Object* an = OA::Next(a);
-    Object* bp = OA::Prev(b);
-    Object* bn = OA::Next(b);
-    auto other = [&](Object* o) { return o == a ? b : o == b ? a : o; };
-    OA::Prev(a) = other(bp);
-    OA::Next(a) = other(bn);
-    OA::Prev(b) = other(ap);
-    OA::Next(b) = other(an);
-    for (Object* o : {a, b}) {
-        if (OA::Prev(o))
-            OA::Next(OA::Prev(o)) = o;
-        else
-            g.first = o;
-        if (OA::Next(o))
-            OA::Prev(OA::Next(o)) = o;
-        else
-            g.last = o;
-    }
+    // Each takes the other's place in the member list: the links name places by
+    // tag, so the neighbours' links (and the group's ends) now lead to the
+    // other object, which takes over the links of the place along with its tag,
+    // neighbours of each other included.
+    if (!OA::Group(a)) return;
+    std::swap(OA::Prev(a), OA::Prev(b));
+    std::swap(OA::Next(a), OA::Next(b));
 }
 
 }  // namespace Orvo::OM

@@ -50,14 +50,14 @@ void OM_delete_root_object_group(OM_rog_t group) {
         for (Object* o : frees) DestroyFinal(o);
     };
     try {
-        while (r.groups[group].first) OM_delete_object(r.groups[group].first);
+        while (r.groups[group].first) OM_delete_object(Linked(r.groups[group].first));
         r.deletingGroup = outer;
         // stubs the group brought in go with it unless something else still refers to them
         std::vector<tag_t> stubs;
         stubs.swap(R().groups[group].stubs);
         for (tag_t t : stubs) {
             Object* stub = TAG_ask_pointer_of_tag(t);
-            if (stub && OM_is_stub(stub) && !R().referrers.count(t)) OM_delete_object(stub);
+            if (stub && OM_is_stub(stub) && !R().referrers.Contains(t)) OM_delete_object(stub);
         }
     } catch (...) {
         r.deletingGroup = outer;
@@ -120,11 +120,10 @@ int OM_ask_root_object_group_class_count(OM_rog_t group, int classId) {
 
 tag_t OM_cycle_root_object_group(OM_rog_t group, tag_t previous) {
     Group& g = CheckedGroup(group);
-    if (previous == NULL_TAG) return g.first ? OA::Tag(g.first) : NULL_TAG;
+    if (previous == NULL_TAG) return g.first;
     Object* p = TAG_ask_pointer_of_tag(previous);
     if (!p || OA::Group(p) != group) Raise(kGroupError, "Tag %u is not a member of group %s", previous, g.name.c_str());
-    Object* n = OA::Next(p);
-    return n ? OA::Tag(n) : NULL_TAG;
+    return OA::Next(p);
 }
 
 int OM_ask_root_object_group_members(OM_rog_t group, tag_t** members) {
@@ -133,7 +132,7 @@ int OM_ask_root_object_group_members(OM_rog_t group, tag_t** members) {
     if (!g.size) return 0;
     *members = static_cast<tag_t*>(SM_alloc(sizeof(tag_t) * std::size_t(g.size)));
     int i = 0;
-    for (Object* o = g.first; o; o = OA::Next(o)) (*members)[i++] = OA::Tag(o);
+    for (tag_t t = g.first; t; t = OA::Next(Linked(t))) (*members)[i++] = t;
     return i;
 }
 

@@ -59,12 +59,12 @@ template <class IsDoomed>
 std::vector<RefEntry> StayingReferrers(Object* doomed, IsDoomed&& isDoomed, TopObjects& tops) {
     std::vector<RefEntry> out;
     Registry& r = R();
-    auto it = r.referrers.find(OA::Tag(doomed));
-    if (it == r.referrers.end()) return out;
+    const RefList* list = r.referrers.Find(OA::Tag(doomed));
+    if (!list) return out;
     constexpr std::size_t kSearchLimit = 16;
-    const bool searched = it->second.size() <= kSearchLimit;
-    RefKeySet seen(searched ? 0 : it->second.size());
-    for (const RefEntry& e : it->second) {
+    const bool searched = list->size() <= kSearchLimit;
+    RefKeySet seen(searched ? 0 : list->size());
+    for (const RefEntry& e : *list) {
         if (isDoomed(e.from) || (OA::Flags(e.from) & kOmFlagDeleted)) continue;
         if (r.deletingGroup && OA::Group(tops.Of(e.from)) == r.deletingGroup) continue;
         bool repeat = searched ? std::any_of(out.begin(), out.end(),
@@ -176,10 +176,10 @@ int OM_ask_references(const Object* object, std::vector<OM_reference_s>& referen
 int OM_ask_references_to_tag(tag_t tag, std::vector<OM_reference_s>& references) {
     references.clear();
     Registry& r = R();
-    auto it = r.referrers.find(tag);
-    if (it == r.referrers.end()) return 0;
-    references.reserve(it->second.size());
-    for (const RefEntry& e : it->second) references.push_back(OM_reference_s{e.from, IdOf(r.attrs[e.slot])});
+    const RefList* list = r.referrers.Find(tag);
+    if (!list) return 0;
+    references.reserve(list->size());
+    for (const RefEntry& e : *list) references.push_back(OM_reference_s{e.from, IdOf(r.attrs[e.slot])});
     return static_cast<int>(references.size());
 }
 
@@ -201,7 +201,7 @@ void OM_resolve_stub(Object* stub, Object* object, ReferenceChangeData::Type typ
     Registry& r = R();
     tag_t from = OA::Tag(stub), to = OA::Tag(object);
     std::vector<RefEntry> refs;
-    if (auto it = r.referrers.find(from); it != r.referrers.end()) refs.assign(it->second.begin(), it->second.end());
+    if (const RefList* list = r.referrers.Find(from)) refs.assign(list->begin(), list->end());
     TopObjects tops;
     ReferenceChangeData change;
     change.type = type;
@@ -237,8 +237,8 @@ Object* OM_unload_references_to_stub(Object* object) {
     const tag_t from = OA::Tag(object);
     std::vector<RefEntry> outside;
     std::vector<std::uint32_t> referringGroups;
-    if (auto it = r.referrers.find(from); it != r.referrers.end()) {
-        for (const RefEntry& e : it->second) {
+    if (const RefList* list = r.referrers.Find(from)) {
+        for (const RefEntry& e : *list) {
             if (!e.from || (OA::Flags(e.from) & kOmFlagDeleted)) continue;
             const std::uint32_t referringGroup = OA::Group(tops.Of(e.from));
             if (referringGroup == 0 || referringGroup == group) continue;

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <new>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -25,8 +26,8 @@ struct ObjectAccess {
     static tag_t& Tag(Object* o) { return o->m_tag; }
     static std::uint32_t& Group(Object* o) { return o->m_group; }
     static Object*& Owner(Object* o) { return o->m_owner; }
-    static Object*& Prev(Object* o) { return o->m_groupPrev; }
-    static Object*& Next(Object* o) { return o->m_groupNext; }
+    static tag_t& Prev(Object* o) { return o->m_groupPrev; }
+    static tag_t& Next(Object* o) { return o->m_groupNext; }
     static void*& OptValues(OptAttValue* o) { return o->m_values; }
     static VarArray& Members(Set* s) { return s->m_members; }
     static std::uint32_t SetMembersOffset();
@@ -141,8 +142,8 @@ struct UndoEntry {
 };
 // The member after a top object in its group, as UndoEntry::next holds it.
 inline tag_t NextInGroup(Object* object) {
-    if (!OA::Group(object) || OA::Owner(object) || !OA::Next(object)) return NULL_TAG;
-    return OA::Tag(OA::Next(object));
+    if (!OA::Group(object) || OA::Owner(object)) return NULL_TAG;
+    return OA::Next(object);
 }
 
 // The most storage that the last few outermost marks used: what a run of like
@@ -247,10 +248,14 @@ private:
     RecentPeaks m_recent;
 };
 
+// The members of a group are linked by tag (Object's group links, first and
+// last here): a tag names a live member while it is linked, since an object
+// leaves its group's list before its tag goes, and exchanging two members'
+// tags exchanges their places.
 struct Group {
     std::string name;
-    Object* first = nullptr;
-    Object* last = nullptr;
+    tag_t first = NULL_TAG;
+    tag_t last = NULL_TAG;
     int size = 0;
     // Members counted by their exact class (index: class id), kept by the linking
     // of members, so that a question about one class of a large group needs no walk.
@@ -263,7 +268,12 @@ struct Group {
 struct RefEntry {
     Object* from;
     std::uint32_t slot;
+    // The referred tag, in the entry a list keeps in place in the reference
+    // index's table (RefIndex): the table's key, in what would be padding.
+    // Unused elsewhere.
+    tag_t key = NULL_TAG;
 };
+static_assert(sizeof(RefEntry) == 16);
 
 // The references made to one object, in the order they were made. A removed
 // entry leaves a hole (a null referrer) until holes outnumber the entries, when
@@ -273,6 +283,8 @@ struct RefEntry {
 // many refer to one object. Most objects have one referrer (a scalar its point,
 // a definition its owner's parent), so a list of one entry keeps it in place and
 // takes no memory of its own; a longer list keeps its entries in a block of its own.
+// A list is a cell of the reference index's table (RefIndex), which moves it by
+// copying and frees what it owns (Free).
 class RefList {
 public:
     // Walks the entries, stepping over holes.
@@ -307,17 +319,18 @@ public:
         const RefEntry* m_end = nullptr;
     };
 
-    RefList() : m_one{nullptr, 0} {}
-    RefList(RefList&& other) noexcept;
-    RefList& operator=(RefList&&) = delete;
-    ~RefList();
     const_iterator begin() const { return {First(), End()}; }
     const_iterator end() const { return {End(), End()}; }
-    std::size_t size() const { return m_live; }
-    bool empty() const { return m_live == 0; }
+    std::size_t size() const;
+    bool empty() const { return size() == 0; }
     void push_back(const RefEntry& e);
     // Removes one entry of the referrer's attribute; false when there is none.
     bool Remove(const Object* from, std::uint32_t slot);
+    // Gives back the block of a long list; the list is left empty.
+    void Free();
+
+    tag_t Key() const { return m_one.key; }
+    void SetKey(tag_t key) { m_one.key = key; }
 
 private:
     class Index;
@@ -325,20 +338,62 @@ private:
     struct Many {
         std::vector<RefEntry> entries;
         std::uint32_t first = 0;  // the entries before it are holes
-        Index* index = nullptr;   // owned; null for a small list, which has no holes
+        std::uint32_t live = 0;
+        Index* index = nullptr;  // owned; null for a small list, which has no holes
     };
     static constexpr std::uint32_t kIndexedSize = 16;
+    // The slot that marks a list whose entries are in a block of its own.
+    static constexpr std::uint32_t kManySlot = 0xFFFFFFFFu;
+    bool InPlace() const { return m_one.slot != kManySlot; }
+    // The block of a long list, kept in the place of the entry's referrer (a
+    // conversion of object pointers, which gives back the pointer converted).
+    Many* Block() const { return reinterpret_cast<Many*>(m_one.from); }
     const RefEntry* First() const;
     const RefEntry* End() const;
     void Squeeze();
-    union {
-        RefEntry m_one;  // the entry of a list in place (m_many null), when m_live is 1
-        Many* m_many;    // owned
-    };
-    std::uint32_t m_live = 0;
-    bool m_inPlace = true;
+    // In place: the entry (a null referrer when the list is empty). Long: slot
+    // kManySlot and the block in the place of the referrer. The key either way.
+    RefEntry m_one{nullptr, 0, NULL_TAG};
 };
-static_assert(sizeof(RefList) <= 24, "a list of one reference, the common case, stays in its map node");
+static_assert(sizeof(RefList) == 16 && std::is_trivially_copyable_v<RefList>,
+              "a list of one reference, the common case, is one cell of the index's table");
+
+// The reference index: for each referred tag, the list of the references made
+// to it. Open addressing with linear probing over one table of lists, each cell
+// holding its key in its list; an empty cell has the null key. The table grows
+// by half at three quarters full (a tag's home cell is its hash scaled to the
+// table, which needs no power of two), so a referred object with one referrer
+// costs 21 to 32 bytes. Adding a list may move every list: no list is held
+// across an addition.
+class RefIndex {
+public:
+    RefIndex() = default;
+    RefIndex(const RefIndex&) = delete;
+    RefIndex& operator=(const RefIndex&) = delete;
+    ~RefIndex();
+    // The list of the tag, null when nothing refers to it.
+    RefList* Find(tag_t tag);
+    bool Contains(tag_t tag) { return Find(tag) != nullptr; }
+    // The list of the tag, added empty when there is none.
+    RefList& Insert(tag_t tag);
+    // Removes a list of the table (found by Find or Insert), freeing its block.
+    void Erase(RefList* list);
+
+private:
+    std::size_t Home(tag_t tag) const {
+        const std::uint64_t hash = (std::uint64_t(tag) * 0x9E3779B97F4A7C15ull) >> 32;
+        return static_cast<std::size_t>((hash * m_capacity) >> 32);
+    }
+    std::size_t After(std::size_t cell) const { return cell + 1 == m_capacity ? 0 : cell + 1; }
+    // Cells from `from` forward to `to`, around the end.
+    std::size_t Distance(std::size_t from, std::size_t to) const {
+        return to >= from ? to - from : to + m_capacity - from;
+    }
+    void Grow();
+    RefList* m_cells = nullptr;
+    std::size_t m_capacity = 0;  // below 2^32 (Grow refuses more), so that Home cannot overflow
+    std::size_t m_count = 0;
+};
 
 // A set of (referring object, attribute slot) pairs, for telling repeats apart
 // among many references: open addressing in one array, grown as it fills.
@@ -352,6 +407,37 @@ private:
     void Grow();
     std::vector<RefEntry> m_cells;  // a null referrer marks an empty cell
     std::size_t m_count = 0;
+};
+
+// The object of each tag (index: tag; null when dead), in pages of a fixed size
+// that never move: a growing session adds a page now and then instead of
+// copying the whole table into one twice its size, and the table holds no more
+// than a page beyond its tags.
+class TagTable {
+public:
+    TagTable() = default;
+    TagTable(const TagTable&) = delete;
+    TagTable& operator=(const TagTable&) = delete;
+    ~TagTable() {
+        for (Object** page : m_pages) delete[] page;
+    }
+    std::size_t size() const { return m_size; }
+    Object*& operator[](std::size_t tag) { return m_pages[tag >> kPageBits][tag & (kPageSize - 1)]; }
+    Object* operator[](std::size_t tag) const { return m_pages[tag >> kPageBits][tag & (kPageSize - 1)]; }
+    // Gives the next tag to the object.
+    void push_back(Object* object) {
+        if ((m_size & (kPageSize - 1)) == 0) {
+            if (m_pages.size() == m_pages.capacity()) m_pages.reserve(m_pages.empty() ? 16 : 2 * m_pages.size());
+            m_pages.push_back(new Object*[kPageSize]());
+        }
+        (*this)[m_size++] = object;
+    }
+
+private:
+    static constexpr std::size_t kPageBits = 12;
+    static constexpr std::size_t kPageSize = std::size_t(1) << kPageBits;
+    std::vector<Object**> m_pages;
+    std::size_t m_size = 0;
 };
 
 struct MovedClass {
@@ -368,9 +454,9 @@ struct Registry {
     std::unordered_map<std::string, int> byName;
     std::unordered_map<std::string, int> byFormerName;
     std::unordered_map<std::string, MovedClass> moved;  // key: old schema + '\n' + old class
-    std::vector<Object*> tags;                          // index = tag; null when dead
+    TagTable tags;
     std::size_t liveObjects = 0;
-    std::unordered_map<tag_t, RefList> referrers;
+    RefIndex referrers;
     std::vector<Group> groups;  // index = group id; 0 unused
     UndoLog undo;
     std::vector<std::size_t> markStarts;  // the log's size when each mark was set
@@ -399,6 +485,8 @@ inline void ForgetSetIndex(Registry& r, const Object* o) {
 extern Registry* g_registry;  // constant-initialised to null: safe from any static initialiser
 Registry& MakeRegistry();
 inline Registry& R() { return g_registry ? *g_registry : MakeRegistry(); }
+// The object a group link names (Group, Object's links): null for the null tag.
+inline Object* Linked(tag_t tag) { return R().tags[tag]; }
 
 inline const ClassDesc& Cls(int id) { return *R().classes[static_cast<std::size_t>(id)]; }
 // Whether objects of the class are sub-objects, which an owner holds; a top

@@ -55,9 +55,9 @@ struct UserNames final : TaggedObject {
 // The table that names the object, found through the object's referrers.
 UserNames* TableNaming(const Object* object) {
     Registry& r = R();
-    auto it = r.referrers.find(OA::Tag(const_cast<Object*>(object)));
-    if (it == r.referrers.end()) return nullptr;
-    for (const RefEntry& e : it->second) {
+    const RefList* list = r.referrers.Find(OA::Tag(const_cast<Object*>(object)));
+    if (!list) return nullptr;
+    for (const RefEntry& e : *list) {
         if (e.from->GetClassId() == UserNamesClassId) return static_cast<UserNames*>(e.from);
     }
     return nullptr;

@@ -972,7 +972,7 @@ void OM_save_root_object_group(OM_rog_t group, const char* path) {
     SavePlan p;
     p.indexOfTag.assign(r.tags.size(), 0);
     p.fileClassOf.assign(r.classes.size(), 0);
-    for (Object* o = r.groups[group].first; o; o = OA::Next(o)) AddObject(p, o);
+    for (tag_t t = r.groups[group].first; t; t = OA::Next(Linked(t))) AddObject(p, Linked(t));
 
     const std::string target = SaveTarget(path);
     TempFile tmp = CreateTempBeside(target, path);

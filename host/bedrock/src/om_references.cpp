@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "bedrock/error.h"
 #include "om_internal.h"
 
 namespace Orvo::OM {
@@ -136,69 +137,67 @@ private:
     std::size_t m_count = 0;
 };
 
-RefList::RefList(RefList&& other) noexcept : m_live(std::exchange(other.m_live, 0)), m_inPlace(other.m_inPlace) {
-    if (m_inPlace) {
-        m_one = other.m_one;
-    } else {
-        m_many = other.m_many;
-        other.m_inPlace = true;
-    }
-    other.m_one = RefEntry{nullptr, 0};
+std::size_t RefList::size() const {
+    if (!InPlace()) return Block()->live;
+    return m_one.from ? 1 : 0;
 }
 
-RefList::~RefList() {
-    if (m_inPlace) return;
-    delete m_many->index;
-    delete m_many;
+void RefList::Free() {
+    if (InPlace()) return;
+    delete Block()->index;
+    delete Block();
+    m_one.from = nullptr;
+    m_one.slot = 0;
 }
 
 const RefEntry* RefList::First() const {
-    if (m_inPlace) return &m_one;
-    return m_many->entries.data() + m_many->first;
+    if (InPlace()) return &m_one;
+    return Block()->entries.data() + Block()->first;
 }
 
 const RefEntry* RefList::End() const {
-    if (m_inPlace) return &m_one + m_live;
-    return m_many->entries.data() + m_many->entries.size();
+    if (InPlace()) return &m_one + (m_one.from ? 1 : 0);
+    return Block()->entries.data() + Block()->entries.size();
 }
 
 void RefList::push_back(const RefEntry& e) {
-    if (m_inPlace && m_live == 0) {
-        m_one = e;
-        m_live = 1;
+    if (InPlace() && !m_one.from) {
+        m_one.from = e.from;
+        m_one.slot = e.slot;
         return;
     }
-    if (m_inPlace) {
+    if (InPlace()) {
         // a second entry: the list moves to a block of its own
         auto many = std::make_unique<Many>();
         many->entries.reserve(4);
-        many->entries.push_back(m_one);
-        m_many = many.release();
-        m_inPlace = false;
+        many->entries.push_back(RefEntry{m_one.from, m_one.slot});
+        many->live = 1;
+        m_one.from = reinterpret_cast<Object*>(many.release());
+        m_one.slot = kManySlot;
     }
-    Many& many = *m_many;
-    many.entries.push_back(e);
+    Many& many = *Block();
+    many.entries.push_back(RefEntry{e.from, e.slot});
     try {
         if (many.index) {
             many.index->Insert(many.entries, static_cast<std::uint32_t>(many.entries.size() - 1));
-        } else if (m_live + 1 > kIndexedSize) {
-            many.index = new Index(many.entries, m_live + 1);
+        } else if (many.live + 1 > kIndexedSize) {
+            many.index = new Index(many.entries, many.live + 1);
         }
     } catch (...) {
         many.entries.pop_back();
         throw;
     }
-    ++m_live;
+    ++many.live;
 }
 
 bool RefList::Remove(const Object* from, std::uint32_t slot) {
-    if (m_inPlace) {
-        if (m_live == 0 || m_one.from != from || m_one.slot != slot) return false;
-        m_one = RefEntry{nullptr, 0};
-        m_live = 0;
+    if (InPlace()) {
+        if (!m_one.from || m_one.from != from || m_one.slot != slot) return false;
+        m_one.from = nullptr;
+        m_one.slot = 0;
         return true;
     }
-    Many& many = *m_many;
+    Many& many = *Block();
     std::vector<RefEntry>& entries = many.entries;
     if (!many.index) {
         // a small list without holes: searched from both ends
@@ -207,7 +206,7 @@ bool RefList::Remove(const Object* from, std::uint32_t slot) {
             std::size_t found = match(--hi) ? hi : (lo < hi && match(lo)) ? lo : entries.size();
             if (found != entries.size()) {
                 entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(found));
-                --m_live;
+                --many.live;
                 return true;
             }
         }
@@ -216,42 +215,108 @@ bool RefList::Remove(const Object* from, std::uint32_t slot) {
     std::uint32_t position;
     if (!many.index->Take(entries, from, slot, &position)) return false;
     entries[position].from = nullptr;
-    --m_live;
+    --many.live;
     while (many.first < entries.size() && !entries[many.first].from) ++many.first;
-    const std::size_t holes = entries.size() - m_live;
-    if (holes > m_live && holes > kIndexedSize) Squeeze();
+    const std::size_t holes = entries.size() - many.live;
+    if (holes > many.live && holes > kIndexedSize) Squeeze();
     return true;
 }
 
 // Drops the holes, keeping the order; a list that has become small drops its
 // index, a long one gives back storage it no longer needs.
 void RefList::Squeeze() {
-    Many& many = *m_many;
+    Many& many = *Block();
     std::vector<RefEntry>& entries = many.entries;
     auto kept = std::remove_if(entries.begin(), entries.end(), [](const RefEntry& e) { return !e.from; });
     entries.erase(kept, entries.end());
     many.first = 0;
     if (entries.capacity() > 4 * entries.size() + kIndexedSize) entries.shrink_to_fit();
-    if (m_live <= kIndexedSize / 2) {
+    if (many.live <= kIndexedSize / 2) {
         delete many.index;
         many.index = nullptr;
     } else {
-        many.index->Rebuild(entries, m_live);
+        many.index->Rebuild(entries, many.live);
     }
+}
+
+RefIndex::~RefIndex() {
+    for (std::size_t i = 0; i < m_capacity; ++i) {
+        if (m_cells[i].Key()) m_cells[i].Free();
+    }
+    delete[] m_cells;
+}
+
+RefList* RefIndex::Find(tag_t tag) {
+    if (!m_count || tag == NULL_TAG) return nullptr;
+    for (std::size_t i = Home(tag);; i = After(i)) {
+        const tag_t key = m_cells[i].Key();
+        if (key == tag) return &m_cells[i];
+        if (key == NULL_TAG) return nullptr;
+    }
+}
+
+RefList& RefIndex::Insert(tag_t tag) {
+    if (RefList* list = Find(tag)) return *list;
+    if ((m_count + 1) * 4 > m_capacity * 3) Grow();
+    std::size_t i = Home(tag);
+    while (m_cells[i].Key()) i = After(i);
+    m_cells[i] = RefList();
+    m_cells[i].SetKey(tag);
+    ++m_count;
+    return m_cells[i];
+}
+
+// Empties the cell, moving back the cells after it whose probe passes over it.
+void RefIndex::Erase(RefList* list) {
+    list->Free();
+    std::size_t i = static_cast<std::size_t>(list - m_cells);
+    for (std::size_t j = After(i); m_cells[j].Key(); j = After(j)) {
+        if (Distance(Home(m_cells[j].Key()), j) >= Distance(i, j)) {
+            m_cells[i] = m_cells[j];
+            i = j;
+        }
+    }
+    m_cells[i] = RefList();
+    --m_count;
+}
+
+void RefIndex::Grow() {
+    const std::size_t capacity = m_capacity ? m_capacity + m_capacity / 2 : 64;
+    if (capacity >= (std::size_t(1) << 32)) throw Orvo::Error::OutOfMemory(capacity * sizeof(RefList));
+    auto* cells = new RefList[capacity];
+    RefList* old = m_cells;
+    const std::size_t oldCapacity = m_capacity;
+    m_cells = cells;
+    m_capacity = capacity;
+    for (std::size_t k = 0; k < oldCapacity; ++k) {
+        if (!old[k].Key()) continue;
+        std::size_t i = Home(old[k].Key());
+        while (m_cells[i].Key()) i = After(i);
+        m_cells[i] = old[k];
+    }
+    delete[] old;
 }
 
 void AddReference(tag_t to, Object* from, std::uint32_t slot) {
     if (to == NULL_TAG || to == kTombstoneTag) return;
-    R().referrers[to].push_back(RefEntry{from, slot});
+    RefIndex& index = R().referrers;
+    RefList& list = index.Insert(to);
+    try {
+        list.push_back(RefEntry{from, slot});
+    } catch (...) {
+        // a list added for this reference does not stay empty in the index
+        if (list.empty()) index.Erase(&list);
+        throw;
+    }
 }
 
 void RemoveReference(tag_t to, Object* from, std::uint32_t slot) {
     if (to == NULL_TAG || to == kTombstoneTag) return;
-    auto& map = R().referrers;
-    auto it = map.find(to);
-    if (it == map.end()) return;
-    it->second.Remove(from, slot);
-    if (it->second.empty()) map.erase(it);
+    RefIndex& index = R().referrers;
+    RefList* list = index.Find(to);
+    if (!list) return;
+    list->Remove(from, slot);
+    if (list->empty()) index.Erase(list);
 }
 
 void RegisterReferences(Object* object) {

@@ -39,11 +39,11 @@ void ReferencingTopObjects(const Object* object, int classId, std::vector<Object
     UniqueObjects found(objects);
     if (!object) return;
     Registry& r = R();
-    auto it = r.referrers.find(OA::Tag(const_cast<Object*>(object)));
-    if (it == r.referrers.end()) return;
+    const RefList* list = r.referrers.Find(OA::Tag(const_cast<Object*>(object)));
+    if (!list) return;
     int lastClass = 0;  // the class test of the previous top object, which is mostly the next one's
     bool lastWanted = true;
-    for (const RefEntry& e : it->second) {
+    for (const RefEntry& e : *list) {
         Object* top = OM_ask_top_object(e.from);
         if (classId > 0) {
             if (top->GetClassId() != lastClass) {
@@ -64,9 +64,8 @@ int OM_ask_referencing_objects(const Object* object, const AttributeId* attribut
     std::vector<Object*> list;
     {
         UniqueObjects found(list);
-        auto it = r.referrers.find(OA::Tag(const_cast<Object*>(object)));
-        if (it != r.referrers.end()) {
-            for (const RefEntry& e : it->second) {
+        if (const RefList* list = r.referrers.Find(OA::Tag(const_cast<Object*>(object)))) {
+            for (const RefEntry& e : *list) {
                 if (attribute && !attribute->IsNull() && e.slot != attribute->slot) continue;
                 found.Add(e.from);
             }

@@ -232,7 +232,8 @@ void EndMarks(std::size_t index) {
 // object is logged in no mark.
 void RenumberStamps() {
     Registry& r = R();
-    for (Object* o : r.tags) {
+    for (std::size_t t = 0; t < r.tags.size(); ++t) {
+        Object* o = r.tags[t];
         if (!o) continue;
         const unsigned stamp = OA::Flags(o) & kOmStampMask;
         const auto level = std::upper_bound(r.markStamps.begin(), r.markStamps.end(), stamp) - r.markStamps.begin();

@@ -186,10 +186,63 @@ TEST(OmReferences, ShortListsKeepTheirOrderThroughEveryRemoval) {
     }
 }
 
+// Many referred objects at once, each with none, one or a few referrers, as
+// references come and go in a random order: the index's table grows and closes
+// the gaps that removals leave in its probe runs, and every object answers its
+// own references alone, in order (after a rollback, the references that came
+// back come last: compared as sets there).
+TEST(OmReferences, ManyReferredObjectsAnswerTheirOwnReferences) {
+    constexpr std::size_t kTargets = 3000, kReferrers = 6000;
+    std::vector<Object*> targets(kTargets), referrers(kReferrers);
+    for (Object*& o : targets) o = NewPointer();
+    for (Object*& o : referrers) o = NewPointer();
+    std::vector<std::vector<Reference>> expected(kTargets);
+    std::vector<std::size_t> held(kReferrers, kTargets);  // the target each referrer holds; kTargets: none
+    auto check = [&](const char* when, bool ordered = true) {
+        for (std::size_t k = 0; k < kTargets; ++k) {
+            std::vector<Reference> answer = ReferencesTo(targets[k]), wanted = expected[k];
+            if (!ordered) {
+                std::sort(answer.begin(), answer.end());
+                std::sort(wanted.begin(), wanted.end());
+            }
+            ASSERT_EQ(answer, wanted) << when << k;
+        }
+    };
+    std::mt19937 random(11);
+    auto step = [&] {
+        const std::size_t i = random() % kReferrers;
+        // a third of the steps clear, so that lists shrink to one and to none as well
+        const std::size_t k = random() % 3 == 0 ? kTargets : random() % kTargets;
+        if (held[i] < kTargets) {
+            auto& list = expected[held[i]];
+            list.erase(std::find(list.begin(), list.end(), Reference{referrers[i], Pointer::targetAttId.slot}));
+        }
+        OM_set_tag(referrers[i], Pointer::targetAttId, k < kTargets ? OM_ask_object_tag(targets[k]) : NULL_TAG);
+        if (k < kTargets) expected[k].emplace_back(referrers[i], Pointer::targetAttId.slot);
+        held[i] = k;
+    };
+    for (int n = 0; n < 20000; ++n) step();
+    check("after the changes, target ");
+    const auto before = expected;
+    const OM_undo_mark_t mark = OM_set_undo_mark();
+    for (int n = 0; n < 5000; ++n) step();
+    check("within the mark, target ");
+    OM_rollback_to_mark(mark);
+    expected = before;
+    check("after the rollback, target ", false);
+    for (Object* o : referrers) OM_delete_object(o);
+    for (Object* o : targets) {
+        EXPECT_TRUE(ReferencesTo(o).empty());
+        OM_delete_object(o);
+    }
+}
+
 // The heap the index takes per reference: 10^4 objects referred to once each (a
 // scalar by its point), and one object referred to by 10^4 (a curve by the points
-// on it). Bounds with room for the hash table's growth steps; a list node with a
-// block of its own for one entry, or an index of wide cells, goes past them.
+// on it). Bounds with room for the hash table's growth steps: the index's table
+// of 16-byte cells is at least half full (32 bytes a referred object); a list
+// node of its own per referred object, a block of its own for one entry, or an
+// index of wide cells goes past them.
 TEST(OmReferences, TheIndexTakesAFewBytesPerReference) {
     if (!testsupport::SystemAllocationsCounted()) GTEST_SKIP() << "the allocator is not counted in this build";
     constexpr int kCount = 10000;
@@ -198,7 +251,7 @@ TEST(OmReferences, TheIndexTakesAFewBytesPerReference) {
         bool oneTarget;
         double bytesPerReference;
     };
-    for (const Case& c : {Case{"one referrer each", false, 64.0}, Case{"one target", true, 48.0}}) {
+    for (const Case& c : {Case{"one referrer each", false, 32.0}, Case{"one target", true, 48.0}}) {
         SCOPED_TRACE(c.what);
         std::vector<Object*> targets(c.oneTarget ? 1 : kCount), referrers(kCount);
         for (Object*& o : targets) o = NewPointer();

@@ -290,9 +290,12 @@ private:
     tag_t m_tag;
     std::uint32_t m_group;  // root object group of a top object, 0 for none
     Object* m_owner;        // owner of a sub-object
-    Object* m_groupPrev;    // root object group member list
-    Object* m_groupNext;
+    // Root object group member list, linked by tag: 4 bytes a link, and an
+    // exchange of tags exchanges the two objects' places with their links.
+    tag_t m_groupPrev;
+    tag_t m_groupNext;
 };
+static_assert(sizeof(Object) == 40, "the header every object of the object manager carries");
 
 class MethodicObject;
 
