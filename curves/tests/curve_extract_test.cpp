@@ -29,6 +29,7 @@
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
 #include "instances/occ.h"
+#include "testsupport/occurrences.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/errors.h"
 #include "testsupport/evaluator_memory.h"
@@ -636,12 +637,7 @@ private:
     tag_t m_handled;
 };
 
-tag_t PartOccurrenceOf(tag_t assembly, tag_t instance) {
-    const tag_t root = OCC_ask_root_of_occ_part(OCC_ask_occ_part_of_part(assembly));
-    for (tag_t partOcc : OCC_ask_children_of_part_occ(root))
-        if (OCC_ask_instance_of_part_occ(partOcc) == instance) return partOcc;
-    return NULL_TAG;
-}
+using testsupport::PartOccurrenceOf;
 
 }  // namespace
 

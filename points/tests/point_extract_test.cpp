@@ -665,16 +665,7 @@ TEST_F(ExtractedPoints, TransferredPointKeepsItsDefinitionAndParents) {
     ExpectAt(PositionOf(copies[1]), {8, 1, 3}, kClose);  // its own source did not move
 }
 
-namespace {
-
-tag_t PartOccurrenceOf(tag_t assembly, tag_t instance) {
-    const tag_t root = OCC_ask_root_of_occ_part(OCC_ask_occ_part_of_part(assembly));
-    for (tag_t partOcc : OCC_ask_children_of_part_occ(root))
-        if (OCC_ask_instance_of_part_occ(partOcc) == instance) return partOcc;
-    return NULL_TAG;
-}
-
-}  // namespace
+using testsupport::PartOccurrenceOf;
 
 // A copy whose picked parent was copied and whose frame was not gets a frame of
 // its own for the copied parent: through a new assembly context to an occurrence

@@ -26,6 +26,8 @@
 #include "testsupport/occ.h"
 #include "testsupport/records.h"
 
+#include "plane_solve.h"
+
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -90,18 +92,6 @@ protected:
     }
 };
 
-struct Solved {
-    int status = -1;
-    int error = -1;
-    double origin[3] = {7, 7, 7};
-    double normal[3] = {7, 7, 7};
-    MTX3_s matrix{};
-};
-Solved Solve(const CONSTR_MNGMT_data_t& data) {
-    Solved s;
-    s.status = CONSTR_MNGMT_plane_evaluate(&data, s.origin, s.normal, &s.matrix, &s.error);
-    return s;
-}
 
 TEST_F(SectionPlanes, TheFrenetFrameAtALengthOrPercentageAgreesWithOpenCascade) {
     struct Case {

@@ -12,6 +12,8 @@
 #include "testsupport/constraint_geometry.h"
 #include "solidshape/constr_plane_solvers.h"
 
+#include "plane_solve.h"
+
 namespace {
 
 using Orvo::Math::Dot;
@@ -26,20 +28,6 @@ CONSTR_MNGMT_data_t Record(std::vector<tag_t> geometry) {
     return data;
 }
 
-struct Solved {
-    int status = -1;
-    int error = -1;
-    double origin[3] = {7, 7, 7};
-    double normal[3] = {7, 7, 7};
-    MTX3_s matrix{};
-};
-
-template <class Solver>
-Solved Solve(Solver solver, const CONSTR_MNGMT_data_t& data) {
-    Solved s;
-    s.status = solver(&data, s.origin, s.normal, &s.matrix, &s.error);
-    return s;
-}
 
 class ConstrPlaneSolvers : public ::testing::Test {
 protected:

@@ -26,6 +26,8 @@
 #include "testsupport/kernel.h"
 #include "testsupport/part.h"
 
+#include "plane_solve.h"
+
 namespace {
 
 using Orvo::Math::Cross;
@@ -54,19 +56,6 @@ CONSTR_MNGMT_data_t Record(const std::vector<Con>& cons) {
     return data;
 }
 
-struct Solved {
-    int status = -1;
-    int error = -1;
-    double origin[3] = {0, 0, 0};
-    double normal[3] = {0, 0, 0};
-    MTX3_s matrix{};
-};
-
-Solved Solve(const CONSTR_MNGMT_data_t& data) {
-    Solved s;
-    s.status = CONSTR_MNGMT_plane_evaluate(&data, s.origin, s.normal, &s.matrix, &s.error);
-    return s;
-}
 
 double DistanceToPlane(const Solved& s, const double* q) {
     const double w[3] = {q[0] - s.origin[0], q[1] - s.origin[1], q[2] - s.origin[2]};

@@ -6,14 +6,18 @@
 
 namespace testsupport {
 
-// Places `child` in `assembly` by the transform (row-major 4x4) under the instance
-// name; returns the child's part occurrence in the assembly's tree (null if none).
-inline tag_t PlaceInAssembly(tag_t assembly, tag_t child, const double transform[16], const char* name) {
-    const tag_t instance = OCC_create_instance(assembly, child, transform, name);
+// The part occurrence of `instance` under the root of `assembly`'s tree (null if none).
+inline tag_t PartOccurrenceOf(tag_t assembly, tag_t instance) {
     const tag_t root = OCC_ask_root_of_occ_part(OCC_ask_occ_part_of_part(assembly));
     for (tag_t partOcc : OCC_ask_children_of_part_occ(root))
         if (OCC_ask_instance_of_part_occ(partOcc) == instance) return partOcc;
     return NULL_TAG;
+}
+
+// Places `child` in `assembly` by the transform (row-major 4x4) under the instance
+// name; returns the child's part occurrence in the assembly's tree (null if none).
+inline tag_t PlaceInAssembly(tag_t assembly, tag_t child, const double transform[16], const char* name) {
+    return PartOccurrenceOf(assembly, OCC_create_instance(assembly, child, transform, name));
 }
 
 // The occurrence of `object` of `child` once `child` is placed in `assembly`
