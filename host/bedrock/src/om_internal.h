@@ -374,6 +374,8 @@ public:
     // The list of the tag, null when nothing refers to it.
     RefList* Find(tag_t tag);
     bool Contains(tag_t tag) { return Find(tag) != nullptr; }
+    // Whether no tag has a list.
+    bool Empty() const { return m_count == 0; }
     // The list of the tag, added empty when there is none.
     RefList& Insert(tag_t tag);
     // Removes a list of the table (found by Find or Insert), freeing its block.

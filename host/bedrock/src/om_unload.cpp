@@ -22,9 +22,9 @@ namespace {
 // Whether an object of another group than `group` (and of some group) refers to the tag.
 bool ReferredFromOtherGroup(tag_t tag, std::uint32_t group, TopObjects& tops) {
     Registry& r = R();
-    auto it = r.referrers.find(tag);
-    if (it == r.referrers.end()) return false;
-    for (const RefEntry& e : it->second) {
+    const RefList* list = r.referrers.Find(tag);
+    if (!list) return false;
+    for (const RefEntry& e : *list) {
         if (!e.from || (OA::Flags(e.from) & kOmFlagDeleted)) continue;
         const std::uint32_t from = OA::Group(tops.Of(e.from));
         if (from != 0 && from != group) return true;
@@ -58,7 +58,7 @@ void OwnedSubObjects(Object* o, std::vector<Object*>& out) {
 std::vector<Orvo::OM::Object*> OM_ask_objects_referred_from_other_groups(OM_rog_t group) {
     std::vector<Object*> referred;
     Registry& r = R();
-    if (r.referrers.empty()) {
+    if (r.referrers.Empty()) {
         (void)OM_cycle_root_object_group(group, NULL_TAG);  // still refuses a dead group
         return referred;
     }
