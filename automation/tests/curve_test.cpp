@@ -330,14 +330,7 @@ TEST_F(CurveAutomation, FaceAxisLines) {
     int body = 0;
     ASSERT_EQ(TK_BODY_create_solid_cyl(2 * k, 10 * k, &frame, &body), TK_ERROR_no_errors);
     PX_create_body_entities(part, body);
-    tag_t face = NULL_TAG;
-    for (int f : testsupport::FacesOf(body)) {
-        int surf = 0;
-        TK_CLASS_t c = 0;
-        TK_FACE_ask_surf(f, &surf);
-        TK_ENTITY_ask_class(surf, &c);
-        if (c == TK_CLASS_cyl) face = pxlook(f);
-    }
+    const tag_t face = pxlook(testsupport::FaceOfClass(body, TK_CLASS_cyl));
     const auto option = JA_SMART_OBJECT_update_option_WithinModeling;
     struct Case {
         const char* name;

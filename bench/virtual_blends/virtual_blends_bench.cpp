@@ -91,13 +91,7 @@ Fillet RoundedBlock(tag_t part, double size) {
         }
     }
     PX_create_body_entities(part, body);
-    for (int face : testsupport::FacesOf(body)) {
-        int surface = 0;
-        TK_CLASS_t c = 0;
-        TK_FACE_ask_surf(face, &surface);
-        TK_ENTITY_ask_class(surface, &c);
-        if (c == TK_CLASS_cyl) f.blend = pxlook(face);
-    }
+    f.blend = pxlook(testsupport::FaceOfClass(body, TK_CLASS_cyl));
     f.top = pxlook(PlaneFace(body, 2, s));
     f.side = pxlook(PlaneFace(body, 1, s));
     f.ends[0] = pxlook(PlaneFace(body, 0, 0));
@@ -249,14 +243,7 @@ void Rim(benchmark::State& state) {
         if (testsupport::BoxOf(e).coord[2] > 5 * kMm) rim = e;
     TK_BODY_blend_edges(body, 1, &rim, 1 * kMm);
     PX_create_body_entities(part, body);
-    tag_t torus = NULL_TAG;
-    for (int face : testsupport::FacesOf(body)) {
-        int surface = 0;
-        TK_CLASS_t c = 0;
-        TK_FACE_ask_surf(face, &surface);
-        TK_ENTITY_ask_class(surface, &c);
-        if (c == TK_CLASS_torus) torus = pxlook(face);
-    }
+    const tag_t torus = pxlook(testsupport::FaceOfClass(body, TK_CLASS_torus));
     tag_t curve = NULL_TAG;
     OM_undo_mark_t mark = OM_set_undo_mark();
     for (auto _ : state) {
@@ -301,14 +288,7 @@ void FreeForm(benchmark::State& state) {
     const int body = testsupport::LoftedBodyOfThreeCircles(&rim);
     TK_BODY_blend_edges(body, 1, &rim, kRound);
     PX_create_body_entities(part, body);
-    tag_t blend = NULL_TAG;
-    for (int face : testsupport::FacesOf(body)) {
-        int surface = 0;
-        TK_CLASS_t c = 0;
-        TK_FACE_ask_surf(face, &surface);
-        TK_ENTITY_ask_class(surface, &c);
-        if (c == TK_CLASS_blend) blend = pxlook(face);
-    }
+    const tag_t blend = pxlook(testsupport::FaceOfClass(body, TK_CLASS_blend));
     const Handle(Geom_Surface) supports[2] = {new Geom_Plane(gp_Pln(gp_Pnt(0, 0, 3), gp_Dir(0, 0, 1))), LoftTwin()};
     tag_t edge = NULL_TAG, centerline = NULL_TAG;
     OM_undo_mark_t mark = OM_set_undo_mark();

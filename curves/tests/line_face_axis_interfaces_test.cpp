@@ -80,13 +80,7 @@ protected:
         int body = 0;
         EXPECT_EQ(TK_BODY_create_solid_cyl(2 * k, 5 * k, &frame, &body), TK_ERROR_no_errors);
         PX_create_body_entities(part, body);
-        for (int f : testsupport::FacesOf(body)) {
-            int surface = 0;
-            TK_CLASS_t cls = 0;
-            TK_FACE_ask_surf(f, &surface);
-            TK_ENTITY_ask_class(surface, &cls);
-            if (cls == TK_CLASS_cyl) return pxlook(f);
-        }
+        if (const int face = testsupport::FaceOfClass(body, TK_CLASS_cyl)) return pxlook(face);
         ADD_FAILURE() << "no cylindrical face";
         return NULL_TAG;
     }

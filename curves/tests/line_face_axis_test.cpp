@@ -37,13 +37,7 @@ protected:
     // The host face of the kernel body's face of the class (the first one).
     tag_t FaceOf(int body, TK_CLASS_t cls) {
         PX_create_body_entities(part, body);
-        for (int f : testsupport::FacesOf(body)) {
-            int surf = 0;
-            TK_CLASS_t c = 0;
-            TK_FACE_ask_surf(f, &surf);
-            TK_ENTITY_ask_class(surf, &c);
-            if (c == cls) return pxlook(f);
-        }
+        if (const int face = testsupport::FaceOfClass(body, cls)) return pxlook(face);
         ADD_FAILURE() << "no face of class " << cls;
         return NULL_TAG;
     }

@@ -77,14 +77,8 @@ protected:
         int cylinder = 0;
         EXPECT_EQ(TK_BODY_create_solid_cyl(4e-3, 20e-3, &frame, &cylinder), TK_ERROR_no_errors);
         PX_create_body_entities(part, cylinder);
-        for (int f : testsupport::FacesOf(cylinder)) {
-            int surface = 0;
-            TK_CLASS_t cls = 0;
-            TK_FACE_ask_surf(f, &surface);
-            TK_ENTITY_ask_class(surface, &cls);
-            if (cls == TK_CLASS_cyl) return LINE_create_face_axis(part, kOption, pxlook(f), true);
-        }
-        return NULL_TAG;
+        const int face = testsupport::FaceOfClass(cylinder, TK_CLASS_cyl);
+        return face ? LINE_create_face_axis(part, kOption, pxlook(face), true) : NULL_TAG;
     }
 };
 

@@ -186,14 +186,8 @@ TEST_F(WireframeDistances, AxisLineAndFaceAgreeWithTheReference) {
     int cylinder = 0;
     ASSERT_EQ(TK_BODY_create_solid_cyl(4e-3, 20e-3, &frame, &cylinder), TK_ERROR_no_errors);
     PX_create_body_entities(part, cylinder);
-    tag_t axis = NULL_TAG;
-    for (int f : testsupport::FacesOf(cylinder)) {
-        int surface = 0;
-        TK_CLASS_t cls = 0;
-        TK_FACE_ask_surf(f, &surface);
-        TK_ENTITY_ask_class(surface, &cls);
-        if (cls == TK_CLASS_cyl) axis = LINE_create_face_axis(part, kOption, pxlook(f), true);
-    }
+    const tag_t axis = LINE_create_face_axis(part, kOption, pxlook(testsupport::FaceOfClass(cylinder, TK_CLASS_cyl)),
+                                             true);
     ASSERT_NE(axis, NULL_TAG);
 
     // A block [30, 40] x [0, 10] x [300, 310] mm, far above the cylinder: its face

@@ -117,14 +117,7 @@ TEST_F(MeasuredOccurrences, AnAxisLineIsGivenAnOccurrence) {
     const TK_AXIS2_sf_s frame = testsupport::Frame();
     ASSERT_EQ(TK_BODY_create_solid_cyl(0.004, 0.02, &frame, &cylinder), TK_ERROR_no_errors);
     PX_create_body_entities(l2, cylinder);
-    tag_t face = NULL_TAG;
-    for (int f : testsupport::FacesOf(cylinder)) {
-        int surface = 0;
-        TK_CLASS_t cls = 0;
-        TK_FACE_ask_surf(f, &surface);
-        TK_ENTITY_ask_class(surface, &cls);
-        if (cls == TK_CLASS_cyl) face = pxlook(f);
-    }
+    const tag_t face = pxlook(testsupport::FaceOfClass(cylinder, TK_CLASS_cyl));
     ASSERT_NE(face, NULL_TAG);
     const tag_t axis = LINE_create_face_axis(l2, SO_update_within_modeling, face, true);
     ASSERT_TRUE(LINE_is_axis_line(axis));

@@ -39,6 +39,18 @@ inline std::vector<int> FacesOf(int body) {
     return TakeKernelArray(faces, n);
 }
 
+// The first face of the body whose surface is of the class; 0 when none is.
+inline int FaceOfClass(int body, TK_CLASS_t cls) {
+    for (int face : FacesOf(body)) {
+        int surface = 0;
+        TK_CLASS_t c = 0;
+        TK_FACE_ask_surf(face, &surface);
+        TK_ENTITY_ask_class(surface, &c);
+        if (c == cls) return face;
+    }
+    return 0;
+}
+
 inline std::vector<int> EdgesOf(int body) {
     int n = 0;
     int* edges = nullptr;
