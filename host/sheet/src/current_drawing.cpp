@@ -3,6 +3,8 @@
 
 #include <map>
 
+#include "show/entity_display.h"
+
 namespace {
 
 struct Current {
@@ -24,6 +26,7 @@ std::map<tag_t, int>& Types() {
 
 void DWG_set_current_drawing(tag_t drawing, VIEW_base* drawing_view) {
     TheCurrent() = drawing == NULL_TAG ? Current{} : Current{drawing, drawing_view};
+    DSS_LYT_set_drawing(drawing != NULL_TAG);
 }
 
 tag_t DWG_ask_current_drawing() { return TheCurrent().drawing; }

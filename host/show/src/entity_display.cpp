@@ -18,6 +18,11 @@ bool& Plotting() {
     return plotting;
 }
 
+bool& DrawingLayout() {
+    static bool drawing = false;
+    return drawing;
+}
+
 DSS_FIT_point_reader_t& PointReader() {
     static DSS_FIT_point_reader_t reader = nullptr;
     return reader;
@@ -71,6 +76,10 @@ void DSS_PRIM_draw_fixed_length_line(DSS_regen_context_s* context, const double 
 bool MDPCOM_is_MDPPLT() { return Plotting(); }
 
 void MDPCOM_set_plotting(bool plotting) { Plotting() = plotting; }
+
+bool DSS_LYT_is_drawing() { return DrawingLayout(); }
+
+void DSS_LYT_set_drawing(bool drawing) { DrawingLayout() = drawing; }
 
 void SEL_init_distance_context(SEL_distance_context_s* context, const double view[9], const double cursor[2],
                                tag_t occurrence) {

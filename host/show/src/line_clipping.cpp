@@ -1,9 +1,8 @@
 // Lines clipped to the region the current view shows.
 #include <cmath>
-#include <limits>
-#include <utility>
 
 #include "bedrock/debug.h"
+#include "numera/line_clip.h"
 #include "numera/tol.h"
 #include "numera/vector.h"
 #include "show/view_clipping.h"
@@ -26,20 +25,9 @@ int k0314(const double point[3], const double direction[3], double start[3], dou
     const double scale = std::fabs(direction[0]) + std::fabs(direction[1]) + std::fabs(direction[2]);
     if (!(std::hypot(d[0], d[1]) > Orvo::Numera::kZeroVectorTolerance * scale))
         return RDEBUG_REFUSE(2, __func__, "line seen end on");
-    // The parameters where the image is inside both slabs of the region.
-    double t0 = -std::numeric_limits<double>::infinity(), t1 = std::numeric_limits<double>::infinity();
-    for (int axis = 0; axis < 2; ++axis) {
-        const double lo = clipping[2 * axis], hi = clipping[2 * axis + 1];
-        if (d[axis] == 0.0) {
-            if (p[axis] < lo || p[axis] > hi) return 0;
-            continue;
-        }
-        double a = (lo - p[axis]) / d[axis], b = (hi - p[axis]) / d[axis];
-        if (a > b) std::swap(a, b);
-        t0 = std::fmax(t0, a);
-        t1 = std::fmin(t1, b);
-    }
-    if (!(t0 <= t1)) return 0;
+    // The parameters where the image is inside the region.
+    double t0 = 0.0, t1 = 0.0;
+    if (!Orvo::Math::ClipLineToRectangle(p, d, clipping, &t0, &t1)) return 0;
     for (int i = 0; i < 3; ++i) {
         start[i] = point[i] + t0 * direction[i];
         end[i] = point[i] + t1 * direction[i];

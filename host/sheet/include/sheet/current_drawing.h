@@ -8,7 +8,8 @@
 class VIEW_base;
 
 // Makes the drawing current, shown in the display view (0 and null: no current
-// drawing).
+// drawing); the display shows a drawing layout while one is current
+// (DSS_LYT_is_drawing, show/entity_display.h).
 void DWG_set_current_drawing(tag_t drawing, VIEW_base* drawing_view);
 // The current drawing; 0 when none.
 tag_t DWG_ask_current_drawing();

@@ -50,6 +50,12 @@ void DSS_PRIM_draw_fixed_length_line(DSS_regen_context_s* context, const double 
 bool MDPCOM_is_MDPPLT();
 void MDPCOM_set_plotting(bool plotting);
 
+// Whether the layout the display shows is a drawing's sheet rather than a
+// modelling layout. The current drawing sets it (sheet/current_drawing.h): a
+// drawing layout is shown exactly while a drawing is current.
+bool DSS_LYT_is_drawing();
+void DSS_LYT_set_drawing(bool drawing);
+
 // ---- Picking --------------------------------------------------------------------------
 
 // The distance of a pick from the cursor: the view's orientation (rows X, Y, Z
