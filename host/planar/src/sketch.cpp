@@ -15,6 +15,7 @@
 #include "numera/vector.h"
 #include "planar/cs2.h"
 #include "planar/sketch_members.h"
+#include "planar/sketch_patterns.h"
 
 namespace OM = Orvo::OM;
 using Orvo::Docu::AttributeEntry;
@@ -524,3 +525,40 @@ int SKET_mirror_sketch(tag_t sketch, tag_t line, tag_t source, tag_t target) {
     SKET_create_con(sketch, SKET_CON_CLASS_pairing, SKET_CON_symmetric, 3, geometry);
     return 0;
 }
+
+namespace Orvo::Sketch {
+
+bool IsValidPairedInfiniteLineInSketch(tag_t line, tag_t segment) {
+    if (line == NULL_TAG || segment == NULL_TAG || line == segment) return false;
+    for (tag_t s : SKET_ask_sketches_of_member(line))
+        for (tag_t con : SKET_ask_constraints(s)) {
+            const SKETCH_con* object = ConOf(con);
+            const std::vector<tag_t> tags = Tags(object, SKETCH_con::geometryAttId);
+            if (OM_ask_int(object, SKETCH_con::classAttId) == SKET_CON_CLASS_ordinary &&
+                OM_ask_int(object, SKETCH_con::typeAttId) == SKET_CON_collinear && Contains(tags, line) &&
+                Contains(tags, segment))
+                return true;
+        }
+    return false;
+}
+
+void MoveConstraintsFromSegmentToInfiniteLine(tag_t segment, tag_t line) {
+    if (segment == NULL_TAG || line == NULL_TAG || segment == line || !Alive(line)) return;
+    for (tag_t s : SKET_ask_sketches_of_member(segment)) {
+        Append(SketchOf(s), SKETCH::membersAttId, line);
+        for (tag_t con : SKET_ask_constraints(s)) {
+            SKETCH_con* object = ConOf(con);
+            std::vector<tag_t> tags = Tags(object, SKETCH_con::geometryAttId);
+            if (!Contains(tags, segment)) continue;
+            // A relation between the two has nothing left to relate.
+            if (Contains(tags, line)) {
+                SKET_delete_con_tag(con);
+                continue;
+            }
+            std::replace(tags.begin(), tags.end(), segment, line);
+            SetTags(object, SKETCH_con::geometryAttId, tags);
+        }
+    }
+}
+
+}  // namespace Orvo::Sketch

@@ -34,3 +34,9 @@ void ES_find_sketch_of_member(tag_t member, int* found, tag_t* sketch) {
     if (found) *found = count;
     if (sketch) *sketch = first;
 }
+
+tag_t SKET_ask_parent_sketch(tag_t geometry) {
+    tag_t sketch = NULL_TAG;
+    ES_find_sketch_of_member(geometry, nullptr, &sketch);
+    return sketch;
+}

@@ -6,11 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_cast.h"
 #include "bedrock/om_undo.h"
+#include "docu/rm.h"
 #include "planar/sketch_members.h"
+#include "planar/sketch_patterns.h"
 #include "testsupport/entities.h"
 #include "testsupport/part.h"
 
@@ -118,6 +122,51 @@ TEST(Sketches, SavedAndLoadedWithTheirMembers) {
     estc12(of, record);
     for (int i = 0; i < 9; ++i) EXPECT_EQ(record[i], turned[i]);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(record[9 + i], origin[i]);
+}
+
+// A general pattern refuses what is not its sketch's live geometry, making
+// nothing; it refers to its inputs and, through its instances' output records,
+// to its outputs, and keeps them through save and load.
+TEST(Sketches, GeneralPatternsReferToTheirCurves) {
+    testsupport::ScratchPart part("sketch_pattern");
+    const tag_t sketch = SKET_create_sketch(part.Tag(), SKET_TYPE_solved, kIdentity, kOrigin);
+    const tag_t input = Geometry::Create(part.Tag()), output = Geometry::Create(part.Tag());
+    const tag_t outsider = Geometry::Create(part.Tag());
+    SKET_add_new_curve(sketch, input);
+    const OM_rog_t group = OM_ask_root_object_group(TAG_ask_pointer_of_tag(part.Tag()));
+    const int before = OM_ask_root_object_group_size(group);
+    for (const auto& refused : {std::pair<tag_t, tag_t>{sketch, outsider}, std::pair<tag_t, tag_t>{input, input},
+                                std::pair<tag_t, tag_t>{sketch, NULL_TAG}})
+        EXPECT_THROW(SKET_create_general_pattern(refused.first, 1, &refused.second), Orvo::Error::Severe);
+    EXPECT_THROW(SKET_create_general_pattern(sketch, 0, &input), Orvo::Error::Severe);
+    EXPECT_EQ(OM_ask_root_object_group_size(group), before);
+
+    const tag_t pattern = SKET_create_general_pattern(sketch, 1, &input);
+    const tag_t dead = NULL_TAG;
+    EXPECT_THROW(SKET_add_pattern_instance(pattern, 1, &dead), Orvo::Error::Severe);
+    EXPECT_THROW(SKET_add_pattern_instance(sketch, 1, &output), Orvo::Error::Severe);
+    SKET_add_pattern_instance(pattern, 1, &output);
+
+    const tag_t loaded = part.SaveAndReopen();
+    const OM_rog_t again = OM_ask_root_object_group(TAG_ask_pointer_of_tag(loaded));
+    Orvo::Sketch::CS2PatternConstraint* reloaded = nullptr;
+    for (tag_t t = OM_cycle_root_object_group(again, NULL_TAG); t != NULL_TAG; t = OM_cycle_root_object_group(again, t))
+        if (auto* p = Orvo::OM::TagIfOfClass<Orvo::Sketch::CS2PatternConstraint>(t)) reloaded = p;
+    ASSERT_NE(reloaded, nullptr);
+    const tag_t newInput = OM_ask_tag_elem(reloaded, Orvo::Sketch::CS2PatternConstraint::inputsAttId, 0);
+    Orvo::OM::Object** referrers = nullptr;
+    ASSERT_EQ(OM_ask_referencing_objects(TAG_ask_pointer_of_tag(newInput), nullptr, &referrers), 1);
+    EXPECT_EQ(referrers[0], reloaded);
+    SM_free(referrers);
+    auto* instance = static_cast<Orvo::OM::Object*>(
+        OM_ask_pointer_elem(reloaded, Orvo::Sketch::CS2PatternConstraint::instancesAttId, 0));
+    auto* record = static_cast<Orvo::OM::Object*>(
+        OM_ask_pointer_elem(instance, Orvo::Sketch::CS2PatternInstance::outputsAttId, 0));
+    EXPECT_EQ(OM_ask_subobject_owner(record), instance);
+    EXPECT_EQ(OM_ask_subobject_owner(instance), reloaded);
+    const tag_t newOutput = OM_ask_tag(record, Orvo::Sketch::CS2PatternOutput::geometryAttId);
+    EXPECT_TRUE(RM_is_entity(newOutput));
+    EXPECT_NE(newOutput, newInput);
 }
 
 TEST(Sketches, SymmetryPointMirrorsInThePlane) {

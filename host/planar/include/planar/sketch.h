@@ -39,7 +39,8 @@ enum SKET_con_type_e {
     SKET_CON_equal_length = 10,
     SKET_CON_radius = 11,
     SKET_CON_concentric = 12,
-    SKET_CON_symmetric = 13  // class 2: (curve, line, partner)
+    SKET_CON_symmetric = 13,  // class 2: (curve, line, partner)
+    SKET_CON_collinear = 14   // two lines on one carrier
 };
 
 // ---- Sketches ---------------------------------------------------------------

@@ -10,3 +10,6 @@ void SKET_set_sketch_of_member(tag_t member, tag_t sketch);
 // member of a sketch) and *sketch the first of them (the recorded one first), or 0
 // and 0. Either output may be null.
 void ES_find_sketch_of_member(tag_t member, int* found, tag_t* sketch);
+// The sketch the geometry belongs to: the first that ES_find_sketch_of_member
+// finds; 0 for geometry of no sketch.
+tag_t SKET_ask_parent_sketch(tag_t geometry);
