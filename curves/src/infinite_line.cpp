@@ -8,6 +8,7 @@
 #include "bedrock/memory.h"
 #include "bedrock/om_cast.h"
 #include "bedrock/text.h"
+#include "core/es_line.h"
 #include "core/es_point.h"
 #include "curves/WireFrame_Line.h"
 #include "curves/infinite_line.h"
@@ -19,6 +20,8 @@
 #include "numera/tol.h"
 #include "numera/vec.h"
 #include "numera/vector.h"
+#include "planar/sketch_members.h"
+#include "planar/sketch_patterns.h"
 #include "sheet/current_drawing.h"
 #include "sheet/drawing_views.h"
 #include "show/entity_display.h"
@@ -35,6 +38,13 @@ SO_parms* InfiniteLine::GetParms() const { return nullptr; }
 void InfiniteLine::SetParms(SO_parms* value) {
     if (MACH__checking_level > 0 && value != nullptr) ERROR_assertion_failed(__FILE__, __LINE__, "newParms == NULL");
     Line::SetParms(value);
+}
+
+int InfiniteLine::ask_entity_subtype() const { return kInfiniteLineSubtype; }
+
+// The line's rule for -1 is replaced: -1 on -1 gives the infinite line's own.
+void InfiniteLine::set_entity_subtype(int subtype) {
+    Curve::set_entity_subtype(subtype == -1 && m_subtype == -1 ? kInfiniteLineSubtype : subtype);
 }
 
 char* InfiniteLine::ask_journal_class_name() const { return SM_string_copy("InfiniteLine"); }
@@ -232,4 +242,83 @@ bool InfiniteLine::AddClosestPointOnLineToBox(tag_t part, tag_t line, const MTX4
     return added;
 }
 
+// The referring objects of a condemned line, in order: a pattern constraint
+// (the line is one of its inputs), or an output record whose instance belongs to
+// a pattern constraint.
+bool InfiniteLine::IsOwnedBySketchGeneralPattern(tag_t* pattern) {
+    if (!RM_ask_condemned_state(OM_ask_object_tag(this))) return false;
+    OM::Object** referrers = nullptr;
+    const int count = OM_ask_referencing_objects(this, nullptr, &referrers);
+    OM::Object* owner = nullptr;
+    for (int i = 0; i < count && !owner; ++i) {
+        if (OM::ObjectIfOfClass<Sketch::CS2PatternConstraint>(referrers[i])) {
+            owner = referrers[i];
+        } else if (OM::ObjectIfOfClass<Sketch::CS2PatternOutput>(referrers[i])) {
+            OM::Object* instance = OM_ask_subobject_owner(referrers[i]);
+            OM::Object* top = instance ? OM_ask_subobject_owner(instance) : nullptr;
+            if (OM::ObjectIfOfClass<Sketch::CS2PatternConstraint>(top)) owner = top;
+        }
+    }
+    SM_free(referrers);
+    if (owner && pattern) *pattern = OM_ask_object_tag(owner);
+    return owner != nullptr;
+}
+
+void InfiniteLine::is_xferable(int* answer) {
+    tag_t pattern = NULL_TAG;
+    if (IsOwnedBySketchGeneralPattern(&pattern)) {
+        // Within a local copy of its sketch the line goes as its pattern goes.
+        if (Sketch::IsXferLocalCopy())
+            if (auto* constraint = OM::TagIfOfClass<Sketch::CS2_constraint>(pattern)) constraint->is_xferable(answer);
+    } else if (!DSS_LYT_is_drawing()) {
+        *answer = 2;
+    }
+    Line::is_xferable(answer);
+}
+
+void InfiniteLine::on_reference_deleted(OM::MethodicObject* referrer, const OM::AttributeId& attribute,
+                                        OM::MethodicObject* deleted, OM_deleted_ref_action_t* action) {
+    Line::on_reference_deleted(referrer, attribute, deleted, action);
+    const tag_t segment = GetPairedSegment();
+    if (segment == NULL_TAG || !deleted || OM_ask_object_tag(deleted) != segment) return;
+    if (SKET_ask_parent_sketch(segment) != NULL_TAG)
+        Sketch::MoveConstraintsFromSegmentToInfiniteLine(segment, OM_ask_object_tag(this));
+}
+
+OM_check_status_t InfiniteLine::check_validity(OM_check_control_s*) {
+    constexpr OM_check_status_t kBad = 5;
+    const tag_t self = OM_ask_object_tag(this), segment = GetPairedSegment();
+    if (segment == NULL_TAG || SKET_ask_parent_sketch(self) == NULL_TAG ||
+        Sketch::IsValidPairedInfiniteLineInSketch(self, segment))
+        return 0;
+    OM_check_message("Paired Infinite line tag: %i does not have collinear constraint with line segment tag: %i",
+                     static_cast<int>(self), static_cast<int>(segment));
+    return kBad;
+}
+
+// The piece of the line inside the boundary of its first drawing view, in the
+// coordinates of the drawing.
+double InfiniteLine::AskVisibleLength(double ends[6]) {
+    if (IsOwnedBySketchGeneralPattern()) return 0.0;
+    if (MACH__checking_level > 0 && !DSS_LYT_is_drawing())
+        ERROR_assertion_failed(__FILE__, __LINE__, "DSS_LYT_is_drawing()");
+    const tag_t self = OM_ask_object_tag(this);
+    double coordinates[6];
+    ES_ask_coordinates_of_line(self, coordinates);
+    const tag_t view = ES_VDG_ask_first_view(self);
+    double first[3], second[3], crossings[6];
+    if (view == NULL_TAG || MAP_view_to_drawing(view, coordinates, first) != 0 ||
+        MAP_view_to_drawing(view, coordinates + 3, second) != 0 ||
+        DMV_ask_boundary_intersections(view, first, second, crossings) != 2)
+        return RDEBUG_REFUSE(0.0, "InfiniteLine::AskVisibleLength", "line %u: no view, or it misses its boundary",
+                             self);
+    for (int i = 0; i < 6; ++i) ends[i] = crossings[i];
+    return Math::Distance(crossings, crossings + 3);
+}
+
 }  // namespace Orvo::WireFrame
+
+OM_check_status_t INFINITE_LINE_check_entity(tag_t line, OM_check_control_s* control, void*) {
+    auto* infinite = Orvo::OM::TagIfOfClass<Orvo::WireFrame::InfiniteLine>(line);
+    return infinite ? infinite->check_validity(control) : 0;
+}

@@ -135,6 +135,9 @@ void LINE_init_module() {
     RM_set_type_class_mapping(3, 1, LineClassId);
     RM_set_type_class_mapping(3, 0, LineClassId);
     RM_set_ambiguous_subtype_mapping(3, LineClassId);
+    // The check of paired infinite lines; start-up may run more than once.
+    static const bool checkerAdded = (RM_add_entity_checker(3, &INFINITE_LINE_check_entity, nullptr), true);
+    (void)checkerAdded;
     CURVE_register_line_services();
 }
 

@@ -111,6 +111,11 @@ char* Line::ask_journal_class_name() const {
     return SM_string_copy("Line");
 }
 
+// A line given -1 while it stores -1 takes the plain line's subtype.
+void Line::set_entity_subtype(int subtype) {
+    Curve::set_entity_subtype(subtype == -1 && m_subtype == -1 ? 0 : subtype);
+}
+
 void Line::cascade_post_load() {
     SO::cascade_post_load();
     if (auto* parms = dynamic_cast<LineParms*>(GetParms())) parms->PostLoad();

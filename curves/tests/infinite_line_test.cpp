@@ -1,10 +1,17 @@
 // Infinite lines: the stored segment and defining points at creation, what views
 // and selection take of them, the defining points following a moved segment, the
-// pairing, refusals, undo and save and load.
+// pairing, refusals, undo and save and load; the visible length in a drawing
+// view, the subtype, the paired line's check and its segment's deletion in a
+// sketch, pattern ownership and transfer.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <string>
+#include <vector>
 
+#include "bedrock/debug.h"
+#include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_undo.h"
 #include "core/es_line.h"
@@ -12,8 +19,12 @@
 #include "curves/WireFrame_Line.h"
 #include "curves/infinite_line.h"
 #include "curves/line_services.h"
+#include "docu/errors.h"
 #include "docu/rm.h"
+#include "docu/update.h"
 #include "numera/mtx.h"
+#include "planar/sketch.h"
+#include "planar/sketch_patterns.h"
 #include "sheet/current_drawing.h"
 #include "sheet/drawing_views.h"
 #include "sheet/drawings.h"
@@ -305,6 +316,196 @@ TEST_F(InfiniteLines, PairingUndoAndReload) {
     double b[3];
     Of(loaded)->GetDefiningEndPt(b);
     ExpectNear3(b, 0, 0, 4, 0);
+}
+
+// The piece inside the boundary of the line's first drawing view. The view turns
+// model x into drawing -y (rows X (0, 1, 0), Y (-1, 0, 0)), shows the model
+// point (5, 5, 0) at the drawing point (100, 50) and halves lengths: the line
+// along (1, 1, 0) through the origin is drawn as (100 + s, 50 - s), and the
+// boundary x 60..140, y 20..80 keeps s from -30 to 30. The stored start lies on
+// the far +s side, so the line enters the boundary at (130, 20).
+TEST_F(InfiniteLines, VisibleLengthInsideItsDrawingViewBoundary) {
+    const tag_t line = Make({0, 0, 0}, {10, 10, 0});
+    const SHEET_view_s turned{true, {0, 1, 0, -1, 0, 0, 0, 0, 1}, {5, 5, 0}, {100, 50}, 2.0};
+    const tag_t view = SHEET_create_view(turned);
+    DWG_set_current_drawing(DWG_create_drawing(scratch.Tag(), 1.0), DSS_VIEW_open("sheet"));
+    double ends[6] = {-1, -1, -1, -1, -1, -1};
+    EXPECT_EQ(Of(line)->AskVisibleLength(ends), 0.0) << "shown in no view";
+    EXPECT_EQ(ends[0], -1.0);
+
+    SHEET_show_entity_in_view(line, view);
+    EXPECT_EQ(Of(line)->AskVisibleLength(ends), 0.0) << "the view has no boundary";
+    EXPECT_EQ(ends[0], -1.0);
+    const double boundary[4] = {60, 140, 20, 80};
+    ASSERT_TRUE(SHEET_set_view_boundary(view, boundary));
+    EXPECT_NEAR(Of(line)->AskVisibleLength(ends), 60.0 * std::sqrt(2.0), 1e-9);
+    ExpectNear3(ends, 130, 20, 0, 1e-9);
+    ExpectNear3(ends + 3, 70, 80, 0, 1e-9);
+
+    // A line whose image passes beside the boundary leaves the output.
+    const tag_t beside = Make({0, 500, 0}, {10, 500, 0});
+    SHEET_show_entity_in_view(beside, view);
+    double untouched[6] = {-1, -1, -1, -1, -1, -1};
+    EXPECT_EQ(Of(beside)->AskVisibleLength(untouched), 0.0);
+    EXPECT_EQ(untouched[3], -1.0);
+
+    // The boundary refuses what is no rectangle.
+    const double nan = testsupport::kNaN;
+    for (const auto& bad : {std::array<double, 4>{60, 60, 20, 80}, std::array<double, 4>{60, 140, nan, 80}})
+        EXPECT_FALSE(SHEET_set_view_boundary(view, bad.data()));
+    EXPECT_NEAR(Of(line)->AskVisibleLength(ends), 60.0 * std::sqrt(2.0), 1e-9);
+
+    DWG_set_current_drawing(NULL_TAG, nullptr);
+    if (MACH__checking_level > 0)
+        EXPECT_EQ(testsupport::CodeOf([&] { Of(line)->AskVisibleLength(ends); }), kAssertionFailedCode)
+            << "asked without a drawing layout";
+    SHEET_clear_views();
+    DSS_VIEW_close_all();
+}
+
+// The line reports subtype 2 whatever is stored; -1 given while -1 is stored
+// stores 2 (0 for a plain line); each write is undone; a subtype beyond the
+// record's range is refused.
+TEST_F(InfiniteLines, SubtypeReportedAndStored) {
+    const tag_t line = Make({0, 0, 0}, {10, 0, 0});
+    const double segment[6] = {0, 0, 0, 10, 0, 0};
+    tag_t plain = NULL_TAG;
+    ES_create_line_in_part(scratch.Tag(), segment, &plain);
+    auto stored = [](tag_t t) { return static_cast<int>(RM_ask_entity_of_tag(t, 1)->m_subtype); };
+    const struct {
+        int given, storedInfinite, storedPlain;
+    } steps[] = {{-1, -1, -1}, {-1, 2, 0}, {7, 7, 7}};
+    const OM_undo_mark_t mark = OM_set_undo_mark();
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.given);
+        RM_set_entity_subtype(line, step.given);
+        RM_set_entity_subtype(plain, step.given);
+        EXPECT_EQ(stored(line), step.storedInfinite);
+        EXPECT_EQ(stored(plain), step.storedPlain);
+        EXPECT_EQ(RM_ask_entity_subtype(line), kInfiniteLineSubtype);
+        EXPECT_EQ(RM_ask_entity_subtype(plain), step.storedPlain);
+    }
+    EXPECT_EQ(testsupport::CodeOf([&] { RM_set_entity_subtype(line, 70000); }), DOCU_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(stored(line), 7);
+    OM_rollback_to_mark(mark);
+    EXPECT_EQ(stored(line), kInfiniteLineSubtype);
+    EXPECT_EQ(stored(plain), 0);
+}
+
+// An infinite line paired with a segment in a sketch, the two held collinear,
+// and a parallel constraint on the segment.
+class PairedInSketch : public InfiniteLines {
+protected:
+    void SetUp() override {
+        InfiniteLines::SetUp();
+        const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, origin[3] = {0, 0, 0};
+        sketch = SKET_create_sketch(scratch.Tag(), SKET_TYPE_solved, identity, origin);
+        const double a[6] = {0, 0, 0, 10, 0, 0}, b[6] = {0, 5, 0, 10, 5, 0};
+        ES_create_line_in_part(scratch.Tag(), a, &segment);
+        ES_create_line_in_part(scratch.Tag(), b, &other);
+        line = Make({0, 0, 0}, {10, 0, 0});
+        Of(line)->SetPairedSegment(segment);
+        for (tag_t t : {segment, other, line}) SKET_add_new_curve(sketch, t);
+        const tag_t pair[2] = {line, segment}, parallel[2] = {segment, other};
+        collinear = SKET_create_con(sketch, SKET_CON_CLASS_ordinary, SKET_CON_collinear, 2, pair);
+        SKET_create_con(sketch, SKET_CON_CLASS_ordinary, SKET_CON_parallel, 2, parallel);
+    }
+    std::vector<tag_t> GeometryOf(tag_t con) {
+        int n = 0;
+        tag_t* tags = nullptr;
+        SKET_ask_geom_of_con(con, &n, &tags);
+        std::vector<tag_t> list(tags, tags + n);
+        SM_free(tags);
+        return list;
+    }
+    tag_t sketch = NULL_TAG, segment = NULL_TAG, other = NULL_TAG, line = NULL_TAG, collinear = NULL_TAG;
+};
+
+// The check passes while the collinear constraint holds the pair, and reports
+// the pair (status 5) once it is gone; unpaired lines and lines of no sketch pass.
+TEST_F(PairedInSketch, CheckWantsTheCollinearConstraint) {
+    EXPECT_EQ(RM_check_entity(line).status, 0);
+    SKET_delete_con_tag(collinear);
+    const RM_check_result_s result = RM_check_entity(line);
+    EXPECT_EQ(result.status, 5);
+    ASSERT_EQ(result.messages.size(), 1u);
+    const std::string expected = "Paired Infinite line tag: " + std::to_string(line) +
+                                 " does not have collinear constraint with line segment tag: " +
+                                 std::to_string(segment);
+    EXPECT_NE(result.messages[0].find(expected), std::string::npos) << result.messages[0];
+    const tag_t loose = Make({0, 0, 0}, {0, 10, 0});
+    Of(loose)->SetPairedSegment(segment);
+    EXPECT_EQ(RM_check_entity(loose).status, 0) << "paired, in no sketch";
+    EXPECT_EQ(RM_check_entity(other).status, 0) << "a plain line";
+}
+
+// Deleting the paired segment hands its constraints to the line: the parallel
+// constraint holds the line, the collinear one (between the two) goes. Undone
+// with the deletion.
+TEST_F(PairedInSketch, DeletedSegmentHandsItsConstraintsToTheLine) {
+    const OM_undo_mark_t mark = OM_set_undo_mark();
+    Orvo::OM::Object* doomed = TAG_ask_pointer_of_tag(segment);
+    UPDATE_delete_objects_immediately(1, &doomed);
+    const std::vector<tag_t> cons = SKET_ask_constraints(sketch);
+    ASSERT_EQ(cons.size(), 1u);
+    EXPECT_EQ(GeometryOf(cons[0]), (std::vector<tag_t>{line, other}));
+    EXPECT_TRUE(SKET_ask_is_member_of_sketch(sketch, line));
+    OM_rollback_to_mark(mark);
+    EXPECT_EQ(SKET_ask_constraints(sketch).size(), 2u);
+    EXPECT_EQ(GeometryOf(collinear), (std::vector<tag_t>{line, segment}));
+
+    // Another object's deletion, or a segment of no sketch, moves nothing.
+    doomed = TAG_ask_pointer_of_tag(other);
+    UPDATE_delete_objects_immediately(1, &doomed);
+    EXPECT_EQ(GeometryOf(collinear), (std::vector<tag_t>{line, segment}));
+}
+
+// A condemned line referred to by a general pattern, as input or through an
+// output record of one of its instances, is owned by it; a live one is not.
+// Ownership decides the transfer: in a local copy of the sketch the pattern's
+// answer (1 while its curves live, 0 once one died), otherwise none of the
+// line's own; a line of no pattern is transferable with a fix-up (2) unless a
+// drawing layout is shown. A line of a pattern has no visible length.
+TEST_F(PairedInSketch, PatternOwnershipAndTransfer) {
+    const tag_t output = Make({0, 20, 0}, {10, 20, 0}), input = line, spare = Make({0, 30, 0}, {10, 30, 0});
+    const tag_t pattern = SKET_create_general_pattern(sketch, 1, &input);
+    SKET_add_pattern_instance(pattern, 1, &output);
+    tag_t owner = NULL_TAG;
+    EXPECT_FALSE(Of(output)->IsOwnedBySketchGeneralPattern(&owner)) << "not condemned";
+    for (tag_t t : {output, input, spare}) RM_condemn_entity_quick(t);
+    const struct {
+        tag_t line;
+        bool owned;
+    } owners[] = {{output, true}, {input, true}, {spare, false}};
+    for (const auto& c : owners) {
+        owner = NULL_TAG;
+        EXPECT_EQ(Of(c.line)->IsOwnedBySketchGeneralPattern(&owner), c.owned) << c.line;
+        EXPECT_EQ(owner, c.owned ? pattern : NULL_TAG);
+    }
+
+    auto xfer = [&](tag_t t, int start) {
+        int answer = start;
+        Of(t)->is_xferable(&answer);
+        return answer;
+    };
+    EXPECT_EQ(xfer(spare, 1), 2);
+    EXPECT_EQ(xfer(output, 1), 1) << "a pattern's line outside a local copy";
+    {
+        Orvo::Sketch::XferLocalCopyScope copy;
+        EXPECT_EQ(xfer(output, 0), 1);
+        Orvo::OM::Object* doomed = TAG_ask_pointer_of_tag(input);
+        UPDATE_delete_objects_immediately(1, &doomed);
+        EXPECT_EQ(xfer(output, 1), 0) << "an input died";
+    }
+    EXPECT_FALSE(Orvo::Sketch::IsXferLocalCopy());
+    DWG_set_current_drawing(DWG_create_drawing(scratch.Tag(), 1.0), DSS_VIEW_open("sheet"));
+    const tag_t shown = Make({0, 40, 0}, {10, 40, 0});
+    EXPECT_EQ(xfer(shown, 1), 1) << "a drawing layout is shown";
+    double ends[6] = {-1, -1, -1, -1, -1, -1};
+    EXPECT_EQ(Of(output)->AskVisibleLength(ends), 0.0);
+    EXPECT_EQ(ends[0], -1.0);
+    DWG_set_current_drawing(NULL_TAG, nullptr);
+    DSS_VIEW_close_all();
 }
 
 }  // namespace

@@ -16,3 +16,9 @@ inline constexpr double kInfiniteLineDrawnLength = 39370.0;
 inline constexpr double kInfiniteLineClipPush = 300.0;
 // The type of view, besides drawing member views, that shows infinite lines.
 inline constexpr int kInfiniteLineViewType = 10;
+
+#include "docu/rm.h"
+
+// The entity check of lines (type 3): an infinite line answers its own check
+// (InfiniteLine::check_validity), other lines pass.
+OM_check_status_t INFINITE_LINE_check_entity(tag_t line, OM_check_control_s* control, void* clientData);

@@ -144,6 +144,8 @@ class Line : public Orvo::WireFrame::Curve {
     Orvo::KLINK* create_klink(Orvo::OM::Object* rule_instance) override;
     char* ask_icon_name() const override;
     char* ask_journal_class_name() const override;
+    // A subtype of -1 given while -1 is stored becomes 0; any other value is stored as given (logged for undo).
+    void set_entity_subtype(int subtype) override;
     // After loading: the line definition's repair.
     void cascade_post_load() override;
     bool ask_in_selection_area(SEL_area_test_context_s* context) override;
@@ -207,6 +209,20 @@ class InfiniteLine : public Orvo::WireFrame::Line {
     // Stores the value; a definition is reported as a fault when checking.
     void SetParms(Orvo::SO_parms* value) override;
     char* ask_journal_class_name() const override;
+    // 2, whatever is stored.
+    int ask_entity_subtype() const override;
+    // A subtype of -1 given while -1 is stored becomes 2; any other value is stored as given (logged for undo).
+    void set_entity_subtype(int subtype) override;
+    // Its own rule first: a line of a sketch pattern goes as its pattern decides in a local copy of a sketch; any other line is transferable with a fix-up (2) unless a drawing layout is shown. Then the displayable entity's.
+    void is_xferable(int* answer) override;
+    // The smart object's handling; then a deleted paired segment of a sketch hands its sketch constraints to the line.
+    void on_reference_deleted(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* deleted, OM_deleted_ref_action_t* action) override;
+    // Reports (status 5) a paired line of a sketch that no collinear constraint holds to its segment.
+    OM_check_status_t check_validity(OM_check_control_s* control);
+    // The length of the line's piece inside the boundary of its first drawing view, with that piece's ends (drawing coordinates) in `ends`; 0, `ends` untouched, for a line of a sketch pattern, one shown in no view, or one that misses the boundary.
+    virtual double AskVisibleLength(double ends[6]);
+    // Whether the condemned line is owned by a general pattern of a sketch; the pattern constraint's tag in `pattern` when asked.
+    virtual bool IsOwnedBySketchGeneralPattern(tag_t* pattern = nullptr);
     // "Infinite Line", as the user sees it; a new string (SM_free).
     virtual char* ask_user_class_name() const;
     bool ask_in_selection_area(SEL_area_test_context_s* context) override;
