@@ -9,6 +9,7 @@
 namespace Orvo {
 class ARC;
 class CONIC;
+class RM_entity;
 namespace WireFrame {
 class Line;
 }
@@ -86,5 +87,9 @@ void TurnMatrixOfEntity(tag_t entity, const MTX3_s& a, const double t[3], double
 
 // Start-up of the curves' reference caches (WireFrame_Curve_ReferenceCache.cpp).
 void RegisterReferenceCache();
+
+// Stores the entity's subtype, logged for undo; a value beyond the record's
+// range (a short) is refused with DOCU_ERR_BAD_ARGUMENT and nothing changes.
+void StoreEntitySubtype(Orvo::RM_entity* entity, int subtype);
 
 }  // namespace curves

@@ -28,6 +28,7 @@
 #include "show/show.h"
 #include "show/view_clipping.h"
 #include "show/work_view.h"
+#include "curve_internal.h"
 
 using Orvo::Math::Point3;
 
@@ -44,7 +45,7 @@ int InfiniteLine::ask_entity_subtype() const { return kInfiniteLineSubtype; }
 
 // The line's rule for -1 is replaced: -1 on -1 gives the infinite line's own.
 void InfiniteLine::set_entity_subtype(int subtype) {
-    Curve::set_entity_subtype(subtype == -1 && m_subtype == -1 ? kInfiniteLineSubtype : subtype);
+    curves::StoreEntitySubtype(this, subtype == -1 && m_subtype == -1 ? kInfiniteLineSubtype : subtype);
 }
 
 char* InfiniteLine::ask_journal_class_name() const { return SM_string_copy("InfiniteLine"); }

@@ -16,6 +16,11 @@
 #include "show/show.h"
 #include "curve_internal.h"
 
+#include <limits>
+
+#include "docu/errors.h"
+#include "docu/rm.h"
+
 using namespace Orvo;
 using Orvo::Math::Point3;
 
@@ -111,9 +116,11 @@ char* Line::ask_journal_class_name() const {
     return SM_string_copy("Line");
 }
 
+int Line::ask_entity_subtype() const { return m_subtype; }
+
 // A line given -1 while it stores -1 takes the plain line's subtype.
 void Line::set_entity_subtype(int subtype) {
-    Curve::set_entity_subtype(subtype == -1 && m_subtype == -1 ? 0 : subtype);
+    curves::StoreEntitySubtype(this, subtype == -1 && m_subtype == -1 ? 0 : subtype);
 }
 
 void Line::cascade_post_load() {
@@ -191,4 +198,11 @@ WireFrame::Line* LINE_create_line_for_klink(KLINK_line* link) {
     SM_free(tokens);
     SM_free(kinds);
     return line;
+}
+
+void curves::StoreEntitySubtype(Orvo::RM_entity* entity, int subtype) {
+    if (subtype < std::numeric_limits<short>::min() || subtype > std::numeric_limits<short>::max())
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "Subtype %d of entity %u is out of range", subtype,
+                    OM_ask_object_tag(entity));
+    OM_set_short(entity, Orvo::RM_entity::subtypeAttId, static_cast<short>(subtype));
 }

@@ -356,40 +356,42 @@ TEST_F(InfiniteLines, VisibleLengthInsideItsDrawingViewBoundary) {
     EXPECT_NEAR(Of(line)->AskVisibleLength(ends), 60.0 * std::sqrt(2.0), 1e-9);
 
     DWG_set_current_drawing(NULL_TAG, nullptr);
-    if (MACH__checking_level > 0)
-        EXPECT_EQ(testsupport::CodeOf([&] { Of(line)->AskVisibleLength(ends); }), kAssertionFailedCode)
+    if (MACH__checking_level > 0) {
+        EXPECT_EQ(testsupport::CodeOf([&] { Of(line)->AskVisibleLength(ends); }),
+                  Orvo::Error::kAssertionFailedCode)
             << "asked without a drawing layout";
+    }
     SHEET_clear_views();
     DSS_VIEW_close_all();
 }
 
-// The line reports subtype 2 whatever is stored; -1 given while -1 is stored
-// stores 2 (0 for a plain line); each write is undone; a subtype beyond the
-// record's range is refused.
+// The infinite line reports subtype 2 whatever is stored; -1 given while -1 is
+// stored stores 2 (0 for a plain line); each write is undone; a subtype beyond
+// the record's range is refused.
 TEST_F(InfiniteLines, SubtypeReportedAndStored) {
     const tag_t line = Make({0, 0, 0}, {10, 0, 0});
     const double segment[6] = {0, 0, 0, 10, 0, 0};
     tag_t plain = NULL_TAG;
     ES_create_line_in_part(scratch.Tag(), segment, &plain);
-    auto stored = [](tag_t t) { return static_cast<int>(RM_ask_entity_of_tag(t, 1)->m_subtype); };
+    auto* plainLine = Orvo::OM::TagToPointer<Orvo::WireFrame::Line>(plain);
     const struct {
         int given, storedInfinite, storedPlain;
     } steps[] = {{-1, -1, -1}, {-1, 2, 0}, {7, 7, 7}};
     const OM_undo_mark_t mark = OM_set_undo_mark();
     for (const auto& step : steps) {
         SCOPED_TRACE(step.given);
-        RM_set_entity_subtype(line, step.given);
-        RM_set_entity_subtype(plain, step.given);
-        EXPECT_EQ(stored(line), step.storedInfinite);
-        EXPECT_EQ(stored(plain), step.storedPlain);
-        EXPECT_EQ(RM_ask_entity_subtype(line), kInfiniteLineSubtype);
+        Of(line)->set_entity_subtype(step.given);
+        plainLine->set_entity_subtype(step.given);
+        EXPECT_EQ(RM_ask_entity_subtype(line), step.storedInfinite);
         EXPECT_EQ(RM_ask_entity_subtype(plain), step.storedPlain);
+        EXPECT_EQ(Of(line)->ask_entity_subtype(), kInfiniteLineSubtype);
+        EXPECT_EQ(plainLine->ask_entity_subtype(), step.storedPlain);
     }
-    EXPECT_EQ(testsupport::CodeOf([&] { RM_set_entity_subtype(line, 70000); }), DOCU_ERR_BAD_ARGUMENT);
-    EXPECT_EQ(stored(line), 7);
+    EXPECT_EQ(testsupport::CodeOf([&] { Of(line)->set_entity_subtype(70000); }), DOCU_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(RM_ask_entity_subtype(line), 7);
     OM_rollback_to_mark(mark);
-    EXPECT_EQ(stored(line), kInfiniteLineSubtype);
-    EXPECT_EQ(stored(plain), 0);
+    EXPECT_EQ(RM_ask_entity_subtype(line), kInfiniteLineSubtype);
+    EXPECT_EQ(RM_ask_entity_subtype(plain), 0);
 }
 
 // An infinite line paired with a segment in a sketch, the two held collinear,

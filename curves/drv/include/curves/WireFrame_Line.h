@@ -144,8 +144,10 @@ class Line : public Orvo::WireFrame::Curve {
     Orvo::KLINK* create_klink(Orvo::OM::Object* rule_instance) override;
     char* ask_icon_name() const override;
     char* ask_journal_class_name() const override;
-    // A subtype of -1 given while -1 is stored becomes 0; any other value is stored as given (logged for undo).
-    void set_entity_subtype(int subtype) override;
+    // The subtype the line reports: the stored one.
+    virtual int ask_entity_subtype() const;
+    // Stores a subtype, logged for undo: -1 given while -1 is stored becomes 0, any other value is stored as given; a value beyond the record's range is refused (DOCU_ERR_BAD_ARGUMENT) and nothing changes.
+    virtual void set_entity_subtype(int subtype);
     // After loading: the line definition's repair.
     void cascade_post_load() override;
     bool ask_in_selection_area(SEL_area_test_context_s* context) override;
