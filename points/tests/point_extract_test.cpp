@@ -30,6 +30,7 @@
 #include "points/POINT.h"
 #include "points/point.h"
 #include "points/point_extract.h"
+#include "testsupport/component_link.h"
 #include "testsupport/curves.h"
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
@@ -99,6 +100,7 @@ protected:
     void SetUp() override {
         UPDATE_clear_log();
         instance = OCC_create_instance(assembly.Tag(), component.Tag(), kPlacement, "C");
+        link.emplace(assembly.Tag(), instance);
         CONTEXT_set_work_part(assembly.Tag());
         CONTEXT_set_root_part_quiet(assembly.Tag());
     }
@@ -121,18 +123,7 @@ protected:
         return point;
     }
     // A frame of the assembly through a context whose down path is the component's instance.
-    tag_t LinkFrame() {
-        if (!context) {
-            OCC_instance_path_ptr up(OCC_build_ipath_of_instances(0, nullptr));
-            OCC_instance_path_ptr down(OCC_build_ipath_of_instances(1, &instance));
-            context = XFORM_assy_contextFactory::Object(assembly.Tag(), up.get(), down.get(), NULL_TAG, nullptr);
-        }
-        const tag_t xform = XFORM__create(assembly.Tag(), XFORM_assy_context_parmsClassId);
-        static_cast<XFORM_assy_context_parms*>(SO_ask_parms(xform))->SetContext(context->ask_tag());
-        context->IncrementReferenceCount();
-        SO_update_called_from_create(xform, SO_update_within_modeling);
-        return xform;
-    }
+    tag_t LinkFrame() { return link->NewFrame(); }
     static tag_t Plain(tag_t part, const Math::Point3& p) {
         tag_t point = NULL_TAG;
         ES_create_point_in_part(part, p.data(), &point);
@@ -165,7 +156,7 @@ protected:
     ScratchPart component{"xpt_component.prt"};
     ScratchPart assembly{"xpt_assembly.prt"};
     tag_t instance = NULL_TAG;
-    XFORM_assy_context* context = nullptr;
+    std::optional<testsupport::ComponentLink> link;
 };
 
 }  // namespace
@@ -200,8 +191,8 @@ TEST_F(ExtractedPoints, FollowsTheSourceThroughTheAssemblyContext) {
     std::copy(kPlacement, kPlacement + 16, moved);
     moved[3] += 100;
     OCC_set_instance_transform(instance, moved);
-    context->UpdateTransformation();
-    UPDATE_log_object_to_update(context);
+    link->Context()->UpdateTransformation();
+    UPDATE_log_object_to_update(link->Context());
     UPDATE_log_entity_to_update(Parms(point)->GetXform());
     InterpartUpdate({point});
     const Math::Point3 expected = Placed({4, 5, 6});
