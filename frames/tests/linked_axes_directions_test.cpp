@@ -6,7 +6,7 @@
 // follows the point's link.
 #include <gtest/gtest.h>
 
-#include <optional>
+#include <algorithm>
 
 #include "core/es_line.h"
 #include "core/interpart.h"
@@ -46,21 +46,12 @@ constexpr double kClose = 1e-12;
 constexpr int kDirectionType = 217;
 constexpr int kAxisType = 241;
 
-// The component's placement: a quarter turn about Z, then a move by (10, 20, 30).
-constexpr double kPlacement[16] = {0, -1, 0, 10, 1, 0, 0, 20, 0, 0, 1, 30, 0, 0, 0, 1};
-Math::Point3 Placed(const Math::Point3& p) { return {-p.y + 10, p.x + 20, p.z + 30}; }
-Math::Vector3 Turned(const Math::Vector3& d) { return {-d.y, d.x, d.z}; }
-
-class LinkedAxesAndDirections : public ::testing::Test {
+// The component is placed by a quarter turn about Z and a move by (10, 20, 30).
+class LinkedAxesAndDirections : public ::testing::Test, protected testsupport::LinkedAssembly {
 protected:
     static void SetUpTestSuite() { LIBFIGUR_init_zwufun(); }
-    void SetUp() override {
-        UPDATE_clear_log();
-        instance = OCC_create_instance(assembly.Tag(), component.Tag(), kPlacement, "C");
-        link.emplace(assembly.Tag(), instance);
-        CONTEXT_set_work_part(assembly.Tag());
-        CONTEXT_set_root_part_quiet(assembly.Tag());
-    }
+    LinkedAxesAndDirections() : LinkedAssembly("xlink") {}
+    void SetUp() override { UPDATE_clear_log(); }
     void TearDown() override { UPDATE_clear_log(); }
 
     // The linked pair of the assembly: a direction and an axis, each through its own frame.
@@ -87,40 +78,14 @@ protected:
         UPDATE_log_entity_changed(direction);
         UPDATE_log_entity_changed(axis);
     }
-    // The host's interpart update: with updates delayed, the linked objects
-    // logged for an interpart change are brought up to date.
-    static void InterpartUpdate(const Linked& linked) {
-        DUC_set_delayed_update(true);
-        IP_log_for_change(linked.direction);
-        IP_log_for_change(linked.axis);
-        UPDATE_do_update();
-        DUC_set_delayed_update(false);
-    }
-    static tag_t LastOfType(tag_t part, int type) {
-        tag_t state = NULL_TAG, last = NULL_TAG;
-        RM_cycle_entities_by_type(part, type, &state);
-        while (tag_t t = RM_next_entity_of_type(part, type, &state)) last = t;
-        return last;
-    }
-    // Saves both parts, closes them and opens the assembly alone; answers its linked pair.
-    Linked SaveCloseAndOpenTheAssemblyAlone() {
-        PART_save(component.Tag(), nullptr);
-        PART_save(assembly.Tag(), nullptr);
-        PART_close(assembly.Tag());
-        PART_close(component.Tag());
-        const tag_t part = PART_open(assembly.Path().c_str());
-        assembly.Reopened(part);
-        CONTEXT_set_work_part(part);
-        CONTEXT_set_root_part_quiet(part);
+    static void InterpartUpdate(const Linked& linked) { LinkedAssembly::InterpartUpdate({linked.direction, linked.axis}); }
+    // The assembly saved, closed with the component and opened alone: its linked pair.
+    Linked ReopenedPair() {
+        const tag_t part = SaveCloseAndOpenTheAssemblyAlone();
         return {LastOfType(part, kDirectionType), LastOfType(part, kAxisType)};
     }
     static DIRR_extract_parms* DirectionParms(tag_t d) { return static_cast<DIRR_extract_parms*>(SO_ask_parms(d)); }
     static AXIS_extract_parms* AxisParms(tag_t a) { return static_cast<AXIS_extract_parms*>(SO_ask_parms(a)); }
-
-    testsupport::ScratchPart component{"xlink_component.prt"};
-    testsupport::ScratchPart assembly{"xlink_assembly.prt"};
-    tag_t instance = NULL_TAG;
-    std::optional<testsupport::ComponentLink> link;
 };
 
 }  // namespace
@@ -155,7 +120,7 @@ TEST_F(LinkedAxesAndDirections, FollowTheSourceAndTheComponentInAnInterpartUpdat
 TEST_F(LinkedAxesAndDirections, LoadWhileTheSourcePartIsNotLoadedAndPickItUpOnceItOpens) {
     Link(DIRR_create_doubles(component.Tag(), SO_update_within_modeling, {1, 2, 3}, {1, 0, 0}),
          AXIS_create_doubles(component.Tag(), SO_update_within_modeling, {1, 2, 3}, {1, 0, 0}));
-    const Linked loaded = SaveCloseAndOpenTheAssemblyAlone();
+    const Linked loaded = ReopenedPair();
     ASSERT_NE(loaded.direction, NULL_TAG);
     ASSERT_NE(loaded.axis, NULL_TAG);
     EXPECT_FALSE(TAG_ask_tag_loaded(DirectionParms(loaded.direction)->GetDir()));
