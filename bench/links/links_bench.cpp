@@ -37,6 +37,7 @@
 #include "points/point_extract.h"
 #include "testsupport/benchmark_main.h"
 #include "testsupport/benchmark_pair.h"
+#include "testsupport/component_link.h"
 #include "testsupport/paths.h"
 #include "xforms/XFORM.h"
 #include "xforms/xform.h"
@@ -80,13 +81,9 @@ public:
         m_instance = OCC_create_instance(m_assembly, m_component, m_placement, "C");
         CONTEXT_set_work_part(m_assembly);
         CONTEXT_set_root_part_quiet(m_assembly);
-        OCC_instance_path_ptr up(OCC_build_ipath_of_instances(0, nullptr));
-        OCC_instance_path_ptr down(OCC_build_ipath_of_instances(1, &m_instance));
-        m_context = Orvo::XFORM_assy_contextFactory::Object(m_assembly, up.get(), down.get(), NULL_TAG, nullptr);
-        const tag_t base = XFORM__create(m_assembly, Orvo::XFORM_assy_context_parmsClassId);
-        static_cast<Orvo::XFORM_assy_context_parms*>(SO_ask_parms(base))->SetContext(m_context->ask_tag());
-        m_context->IncrementReferenceCount();
-        SO_update_called_from_create(base, SO_update_within_modeling);
+        testsupport::ComponentLink link(m_assembly, m_instance);
+        const tag_t base = link.NewFrame();
+        m_context = link.Context();
 
         m_points.resize(3 * static_cast<std::size_t>(n));
         m_vectors.resize(2 * static_cast<std::size_t>(n));

@@ -25,6 +25,7 @@
 #include "numera/vector.h"
 #include "rulelink/klink.h"
 #include "xforms/xform.h"
+#include "xforms/xform_extract.h"
 
 using namespace Orvo;
 
@@ -334,6 +335,10 @@ bool AXIS_extract_parms::detect_save_as(tag_t** parents, tag_t** xforms, int* co
 bool AXIS_extract_parms::can_reference_be_reassociated(OM::Object* referrer, int index, bool flag, tag_t candidate) {
     if (referrer == this && IP_can_be_reassociated(kParentAxisReference, GetXform(), candidate, index)) return true;
     return AXIS_parms::can_reference_be_reassociated(referrer, index, flag, candidate);
+}
+
+PART_stub_resolve_rule_t AXIS_extract_parms::ask_stubref_resolve_rule(const OM::AttributeId&, int, tag_t stub) {
+    return XFORM_ask_extract_stubref_resolve_rule(GetXform(), stub);
 }
 
 }  // namespace Orvo

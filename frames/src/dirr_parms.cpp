@@ -322,6 +322,10 @@ bool DIRR_extract_parms::can_reference_be_reassociated(OM::Object* referrer, int
     return DIRR_parms::can_reference_be_reassociated(referrer, index, flag, candidate);
 }
 
+PART_stub_resolve_rule_t DIRR_extract_parms::ask_stubref_resolve_rule(const OM::AttributeId&, int, tag_t stub) {
+    return XFORM_ask_extract_stubref_resolve_rule(GetXform(), stub);
+}
+
 }  // namespace Orvo
 
 tag_t DIRR_create_extract(tag_t part, SO_update_option_t option, tag_t dirr, tag_t xform) {

@@ -29,6 +29,7 @@
 #include "xforms/extract_utils.h"
 #include "xforms/xform.h"
 #include "xforms/xform_extract.h"
+#include "xforms/xform_pilo.h"
 #include "point_internal.h"
 
 using namespace Orvo;
@@ -277,13 +278,11 @@ tag_t POINT_extract_parms::create_direction(SO_update_option_t option) {
     if (!sourceParms || !OM::IsSubClass(sourceParms->GetClassId(), POINT_parmsClassId)) return NULL_TAG;
     const tag_t direction = static_cast<POINT_parms*>(sourceParms)->create_direction(option);
     if (direction == NULL_TAG || !g_directionCreator) return NULL_TAG;
+    // The direction gets a frame of its own that follows the same link.
     const tag_t xform = GetXform();
-    // The direction gets a frame of its own that follows the same link. Shadow
-    // promotion frames are made by explosions, which this library cannot copy yet.
-    if (XFORM_is_shadow_prom_xform(xform))
-        return RDEBUG_REFUSE(NULL_TAG, "POINT_extract_parms::create_direction",
-                             "point %u: frame %u is a shadow promotion frame", AskOwnerTag(), xform);
-    return g_directionCreator(part, option, direction, XFORM_copy_assy_context_xform(xform, option));
+    const tag_t own = XFORM_is_shadow_prom_xform(xform) ? XFORM_copy_shadow_prom_xform(xform, option)
+                                                        : XFORM_copy_assy_context_xform(xform, option);
+    return g_directionCreator(part, option, direction, own);
 }
 
 // ---- Copy ----------------------------------------------------------------------------------

@@ -30,6 +30,7 @@
 #include "points/POINT.h"
 #include "points/point.h"
 #include "points/point_extract.h"
+#include "testsupport/component_link.h"
 #include "testsupport/curves.h"
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
@@ -54,11 +55,6 @@ using testsupport::ScratchPart;
 namespace {
 
 constexpr double kClose = 1e-12;
-
-// The component's placement: a quarter turn about Z, then a move by (10, 20, 30);
-// p maps to (-y + 10, x + 20, z + 30).
-constexpr double kPlacement[16] = {0, -1, 0, 10, 1, 0, 0, 20, 0, 0, 1, 30, 0, 0, 0, 1};
-Math::Point3 Placed(const Math::Point3& p) { return {-p.y + 10, p.x + 20, p.z + 30}; }
 
 void ExpectAt(const Math::Point3& actual, const Math::Point3& expected, double tol) {
     ExpectNear3(actual, expected.x, expected.y, expected.z, tol);
@@ -93,46 +89,18 @@ protected:
 };
 inline int& RouteControlPoint::ThisClassId = RouteControlPoint::classId;
 
-class ExtractedPoints : public ::testing::Test {
+// The component is placed by a quarter turn about Z and a move by (10, 20, 30).
+class ExtractedPoints : public ::testing::Test, protected testsupport::LinkedAssembly {
 protected:
     static void SetUpTestSuite() { LIBFIGUR_init_zwufun(); }
-    void SetUp() override {
-        UPDATE_clear_log();
-        instance = OCC_create_instance(assembly.Tag(), component.Tag(), kPlacement, "C");
-        CONTEXT_set_work_part(assembly.Tag());
-        CONTEXT_set_root_part_quiet(assembly.Tag());
-    }
+    ExtractedPoints() : LinkedAssembly("xpt") {}
+    void SetUp() override { UPDATE_clear_log(); }
     void TearDown() override { UPDATE_clear_log(); }
 
-    // Saves the component and the assembly, closes both and opens the assembly
-    // alone as the work and root part; answers its last point.
-    tag_t SaveCloseAndOpenTheAssemblyAlone() {
-        PART_save(component.Tag(), nullptr);
-        PART_save(assembly.Tag(), nullptr);
-        PART_close(assembly.Tag());
-        PART_close(component.Tag());
-        const tag_t part = PART_open(assembly.Path().c_str());
-        assembly.Reopened(part);
-        CONTEXT_set_work_part(part);
-        CONTEXT_set_root_part_quiet(part);
-        tag_t point = NULL_TAG, state = NULL_TAG;
-        RM_cycle_entities_by_type(part, 2, &state);
-        while (tag_t t = RM_next_entity_of_type(part, 2, &state)) point = t;
-        return point;
-    }
+    // The assembly saved, closed with the component and opened alone: its last point.
+    tag_t ReopenedPoint() { return LastOfType(SaveCloseAndOpenTheAssemblyAlone(), 2); }
     // A frame of the assembly through a context whose down path is the component's instance.
-    tag_t LinkFrame() {
-        if (!context) {
-            OCC_instance_path_ptr up(OCC_build_ipath_of_instances(0, nullptr));
-            OCC_instance_path_ptr down(OCC_build_ipath_of_instances(1, &instance));
-            context = XFORM_assy_contextFactory::Object(assembly.Tag(), up.get(), down.get(), NULL_TAG, nullptr);
-        }
-        const tag_t xform = XFORM__create(assembly.Tag(), XFORM_assy_context_parmsClassId);
-        static_cast<XFORM_assy_context_parms*>(SO_ask_parms(xform))->SetContext(context->ask_tag());
-        context->IncrementReferenceCount();
-        SO_update_called_from_create(xform, SO_update_within_modeling);
-        return xform;
-    }
+    tag_t LinkFrame() { return link->NewFrame(); }
     static tag_t Plain(tag_t part, const Math::Point3& p) {
         tag_t point = NULL_TAG;
         ES_create_point_in_part(part, p.data(), &point);
@@ -143,14 +111,6 @@ protected:
         return XFORM_create_doubles(part, SO_update_within_modeling, &origin, &x, &y, scale);
     }
     static POINT_extract_parms* Parms(tag_t point) { return static_cast<POINT_extract_parms*>(SO_ask_parms(point)); }
-    // The interpart update of the host: with updates delayed, the linked objects
-    // logged for an interpart change are brought up to date.
-    static void InterpartUpdate(std::initializer_list<tag_t> linked) {
-        DUC_set_delayed_update(true);
-        for (tag_t object : linked) IP_log_for_change(object);
-        UPDATE_do_update();
-        DUC_set_delayed_update(false);
-    }
     // Updates a point whose definition was set (an update after a change passes
     // an extracted point by otherwise).
     static void DefinitionSet(tag_t point) {
@@ -161,11 +121,6 @@ protected:
         POINT_set_coordinates(source, p);
         UPDATE_log_entity_changed(source);
     }
-
-    ScratchPart component{"xpt_component.prt"};
-    ScratchPart assembly{"xpt_assembly.prt"};
-    tag_t instance = NULL_TAG;
-    XFORM_assy_context* context = nullptr;
 };
 
 }  // namespace
@@ -200,8 +155,8 @@ TEST_F(ExtractedPoints, FollowsTheSourceThroughTheAssemblyContext) {
     std::copy(kPlacement, kPlacement + 16, moved);
     moved[3] += 100;
     OCC_set_instance_transform(instance, moved);
-    context->UpdateTransformation();
-    UPDATE_log_object_to_update(context);
+    link->Context()->UpdateTransformation();
+    UPDATE_log_object_to_update(link->Context());
     UPDATE_log_entity_to_update(Parms(point)->GetXform());
     InterpartUpdate({point});
     const Math::Point3 expected = Placed({4, 5, 6});
@@ -497,7 +452,7 @@ TEST_F(ExtractedPoints, CopyReadByARoutingControlPointIsPlain) {
 TEST_F(ExtractedPoints, LoadsWhileTheSourcePartIsNotLoaded) {
     const tag_t source = Plain(component.Tag(), {1, 2, 3});
     POINT_create_extract(assembly.Tag(), SO_update_within_modeling, source, LinkFrame());
-    const tag_t point = SaveCloseAndOpenTheAssemblyAlone();
+    const tag_t point = ReopenedPoint();
     ASSERT_TRUE(POINT_is_extracted_point(point));
     const tag_t unloaded = Parms(point)->GetPoint();
     EXPECT_FALSE(TAG_ask_tag_loaded(unloaded));
@@ -544,7 +499,7 @@ TEST_F(ExtractedPoints, PicksUpItsSourceOnceTheSourcePartOpens) {
     EXPECT_EQ(ES_ask_cached_attribute_source(point), other);
     EXPECT_EQ(ES_ask_cached_user_name(point), "slot");
 
-    const tag_t loaded = SaveCloseAndOpenTheAssemblyAlone();
+    const tag_t loaded = ReopenedPoint();
     ASSERT_TRUE(POINT_is_extracted_point(loaded));
     const tag_t stub = Parms(loaded)->GetPoint();
     ASSERT_FALSE(TAG_ask_tag_loaded(stub));
@@ -585,9 +540,7 @@ TEST_F(ExtractedPoints, FindsItsSourceAgainAfterTheComponentClosesInTheSession) 
             assembly.Reopened(part);
             CONTEXT_set_work_part(part);
             CONTEXT_set_root_part_quiet(part);
-            tag_t state = NULL_TAG;
-            RM_cycle_entities_by_type(part, 2, &state);
-            while (tag_t t = RM_next_entity_of_type(part, 2, &state)) point = t;
+            point = LastOfType(part, 2);
             ASSERT_TRUE(POINT_is_extracted_point(point));
             ASSERT_FALSE(TAG_ask_tag_loaded(Parms(point)->GetPoint()));
         }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "core/interpart.h"
 #include "docu/part.h"
@@ -12,6 +13,7 @@
 #include "docu/update.h"
 #include "instances/occ.h"
 #include "numera/mtx.h"
+#include "testsupport/component_link.h"
 #include "testsupport/expect.h"
 #include "testsupport/part.h"
 #include "xforms/XFORM.h"
@@ -38,21 +40,15 @@ protected:
         instance = OCC_create_instance(assembly.Tag(), component.Tag(), kPlacement, "C");
         CONTEXT_set_work_part(assembly.Tag());
         CONTEXT_set_root_part_quiet(assembly.Tag());
-        OCC_instance_path_ptr up(OCC_build_ipath_of_instances(0, nullptr));
-        OCC_instance_path_ptr down(OCC_build_ipath_of_instances(1, &instance));
-        context = XFORM_assy_contextFactory::Object(assembly.Tag(), up.get(), down.get(), NULL_TAG, nullptr);
+        link.emplace(assembly.Tag(), instance);
+        context = link->Context();
     }
-    tag_t LinkFrame(SO_update_option_t option = SO_update_within_modeling) {
-        const tag_t xform = XFORM__create(assembly.Tag(), XFORM_assy_context_parmsClassId);
-        static_cast<XFORM_assy_context_parms*>(SO_ask_parms(xform))->SetContext(context->ask_tag());
-        context->IncrementReferenceCount();
-        SO_update_called_from_create(xform, option);
-        return xform;
-    }
+    tag_t LinkFrame() { return link->NewFrame(); }
 
     ScratchPart component{"xlink_component.prt"};
     ScratchPart assembly{"xlink_assembly.prt"};
     tag_t instance = NULL_TAG;
+    std::optional<testsupport::ComponentLink> link;
     XFORM_assy_context* context = nullptr;
 };
 
@@ -81,8 +77,9 @@ TEST_F(LinkFrames, AssemblyContextFrameFollowsItsContext) {
     ExpectNear3(XFORM_ask_point(xform), 110, 20, 30, kClose);
 }
 
-// Only a loaded assembly-context frame with a sound context is smart; a copy goes
-// through the same context, which counts one more user.
+// Only a loaded assembly-context frame with a sound context is smart; it names the
+// group of its source part; a copy goes through the same context, which counts one
+// more user.
 TEST_F(LinkFrames, SmartQueryAndCopy) {
     const tag_t xform = LinkFrame();
     const Math::Point3 origin{};
@@ -92,6 +89,10 @@ TEST_F(LinkFrames, SmartQueryAndCopy) {
     EXPECT_FALSE(XFORM_is_smart_assy_context_xform(dumb));
     EXPECT_FALSE(XFORM_is_smart_assy_context_xform(NULL_TAG));
     EXPECT_FALSE(XFORM_is_smart_assy_context_xform(OM_ask_tombstone_tag()));
+    // The group the context's source part belongs to; none for a frame without context.
+    EXPECT_EQ(XFORM_assy_context_ask_to_part(xform), OM_ask_root_object_group(TAG_ask_pointer_of_tag(component.Tag())));
+    EXPECT_NE(XFORM_assy_context_ask_to_part(xform), OM_ask_root_object_group(TAG_ask_pointer_of_tag(assembly.Tag())));
+    EXPECT_EQ(XFORM_assy_context_ask_to_part(dumb), 0);
 
     const int users = context->GetReferenceCount();
     const tag_t copy = XFORM_copy_assy_context_xform(xform, SO_update_within_modeling);

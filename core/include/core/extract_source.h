@@ -1,5 +1,5 @@
-// What extracted objects (points and curves) answer about their source
-// reference, one implementation for both. Declared in the base for the curves,
+// What extracted objects (points, curves, directions and axes) answer about their source
+// reference, one implementation for all of them. Declared in the base for the curves,
 // which do not see the transforms; defined with the transforms
 // (xforms/src/xform_extract.cpp; the frame of a pasted copy in
 // xforms/src/extract_utils.cpp), whose frames decide the rule.

@@ -150,6 +150,8 @@ class AXIS_extract_parms : public Orvo::AXIS_parms {
     SO_evaluate_status_t evaluate_axis_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_point, const Orvo::Math::Vector3* old_direction, Orvo::Math::Point3* new_point, Orvo::Math::Vector3* new_direction) override;
     bool detect_save_as(tag_t** parents, tag_t** xforms, int* count) override;
     bool can_reference_be_reassociated(Orvo::OM::Object* referrer, int index, bool flag, tag_t candidate) override;
+    // The rule by which the parent, loaded as an unloaded stub, may resolve (see xforms/xform_extract.h).
+    PART_stub_resolve_rule_t ask_stubref_resolve_rule(const Orvo::OM::AttributeId& attribute, int index, tag_t stub) override;
 
  protected:
     AXIS_extract_parms(int classId, void* omData);

@@ -481,6 +481,8 @@ class DIRR_extract_parms : public Orvo::DIRR_parms {
     int ask_extract_defining_data(tag_t** parents, tag_t** xforms) override;
     bool detect_save_as(tag_t** parents, tag_t** xforms, int* count) override;
     bool can_reference_be_reassociated(Orvo::OM::Object* referrer, int index, bool flag, tag_t candidate) override;
+    // The rule by which the parent, loaded as an unloaded stub, may resolve (see xforms/xform_extract.h).
+    PART_stub_resolve_rule_t ask_stubref_resolve_rule(const Orvo::OM::AttributeId& attribute, int index, tag_t stub) override;
 
  protected:
     DIRR_extract_parms(int classId, void* omData);
