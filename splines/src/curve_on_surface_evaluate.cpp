@@ -11,6 +11,7 @@
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bodydata/ki.h"
 #include "calculus/bcdf_fits.h"
 #include "calculus/curve_handle.h"
 #include "calculus/evaluator.h"
@@ -122,15 +123,20 @@ double BoxDistance2(const FaceData& f, const double p[3]) {
     return d2;
 }
 
-// Whether the foot (part units) lies on the kernel face, its boundary included.
+// Whether the foot (part units) lies on the kernel face, its boundary included;
+// mild kernel errors are let pass round the test.
 bool FaceContains(const FaceData& f, const double foot[3]) {
     if (!f.trimmed) return true;
     const double k = pxsfac.part_to_kernel;
     const double position[3] = {foot[0] * k, foot[1] * k, foot[2] * k};
     const TK_FACE_contains_vectors_o_s options{1, 2, position, nullptr, nullptr};
     TK_ENTITY_t* results = nullptr;
-    const bool inside = TK_FACE_contains_vectors(f.kernelFace, &options, &results) == TK_ERROR_no_errors && results &&
-                        results[0] != 0;
+    TK_ERROR_t err;
+    {
+        const BodyData::IgnoringMildErrors mild;
+        err = TK_FACE_contains_vectors(f.kernelFace, &options, &results);
+    }
+    const bool inside = err == TK_ERROR_no_errors && results && results[0] != 0;
     if (results) TK_MEMORY_free(results);
     return inside;
 }

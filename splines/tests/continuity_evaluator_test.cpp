@@ -14,6 +14,8 @@
 #include "calculus/surface.h"
 #include "numera/numbered.h"
 #include "numera/vector.h"
+#include "show/datum_view.h"
+#include "show/view_clipping.h"
 #include "show/work_view.h"
 #include "solidops/edit_data.h"
 #include "splines/ModlUtils_ContinuityEvaluator.h"
@@ -480,12 +482,14 @@ TEST(ContinuityDrag, ShortRowsKeepWhatFits) {
 
 TEST(ContinuityDrag, PolylineBeginDragPoints) {
     // The rows of the second column from the u start: the cursor 30 % of the way
-    // from the first row's dragged pole to the last's, as the work view shows it.
+    // from the first row's dragged pole to the last's, as the work view shows it
+    // in device coordinates (zoomed: 2.5 model lengths to a screen unit).
     testsupport::Surface surface = Patch();
     DSS_VIEW_close_all();
     VIEW_base* view = DSS_VIEW_open("Front");
     const double front[9] = {1, 0, 0, 0, 0, 1, 0, -1, 0};
     view->SetMatrix(front);
+    ASSERT_TRUE(DISP_set_active_view_scale(2.5));
     ContinuityEvaluator* e = ContinuityEvaluatorFactory::Create();
     e->SetEdgeIndex(1);
     auto pole = [&](int i, int j) {
@@ -494,9 +498,8 @@ TEST(ContinuityDrag, PolylineBeginDragPoints) {
     };
     const Math::Vector3 pa = pole(1, 0), pb = pole(1, 6);
     const Math::Vector3 cursor = 0.7 * pa + 0.3 * pb;
-    const double vdc[3] = {Math::Dot({front[0], front[1], front[2]}, cursor),
-                           Math::Dot({front[3], front[4], front[5]}, cursor),
-                           Math::Dot({front[6], front[7], front[8]}, cursor)};
+    double vdc[3];
+    MAP_abs_to_vdc(view, cursor.data(), vdc);
     e->SetBeginDragVDC(vdc);
     e->ComputePolylineBeginDragPoints(1, 0, 1, 6, surface.get());
     double points[6];
@@ -506,9 +509,8 @@ TEST(ContinuityDrag, PolylineBeginDragPoints) {
     EXPECT_LT(Gap({points[3], points[4], points[5]}, cursor + leg), 1e-12);
 
     // Six zeros: the cursor on the first row's pole, or a pole beyond q3.
-    const double atFirst[3] = {Math::Dot({front[0], front[1], front[2]}, pa),
-                               Math::Dot({front[3], front[4], front[5]}, pa),
-                               Math::Dot({front[6], front[7], front[8]}, pa)};
+    double atFirst[3];
+    MAP_abs_to_vdc(view, pa.data(), atFirst);
     e->SetBeginDragVDC(atFirst);
     e->ComputePolylineBeginDragPoints(1, 0, 1, 6, surface.get());
     e->GetPolylineBeginDragPoints(points);
@@ -518,6 +520,7 @@ TEST(ContinuityDrag, PolylineBeginDragPoints) {
     e->GetPolylineBeginDragPoints(points);
     EXPECT_EQ(std::vector<double>(points, points + 6), std::vector<double>(6, 0.0));
     OM_delete_object(e);
+    DISP_set_active_view_scale(1.0);
     DSS_VIEW_close_all();
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bedrock/memory.h"
+#include "bodydata/ki.h"
 #include "calculus/evaluator.h"
 #include "docu/part.h"
 #include "docu/so.h"
@@ -331,6 +332,50 @@ TEST_F(CurveOnFaces, CurveAcrossFourFacesPassesItsPointsAndLiesOnThem) {
     EXPECT_LE(LargestGap(spline), kTol);
     EXPECT_TRUE(Parms(spline)->IsCurveInTolerance());
     EXPECT_EQ(Parms(spline)->GetCacheDataLength(), 0);
+}
+
+// A trimmed face (the disk on top of a solid cylinder, radius 20 mm, 30 mm
+// high): every foot goes through the kernel's containment test, round which
+// mild kernel errors are let pass; the curve passes through its points, lies in
+// the disk's plane and within the disk, and the evaluation leaves the switch as
+// it found it, off or on.
+TEST_F(CurveOnFaces, CurveOnATrimmedFaceTestsItsFeetAndLeavesTheMildErrorSwitch) {
+    const TK_AXIS2_sf_s frame = testsupport::Frame();
+    int body = 0;
+    ASSERT_EQ(TK_BODY_create_solid_cyl(0.02, 0.03, &frame, &body), TK_ERROR_no_errors);
+    PX_create_body_entities(part, body);
+    tag_t disk = NULL_TAG;
+    for (int f : testsupport::FacesOf(body))
+        if (testsupport::BoxOf(f).coord[2] > 0.029) disk = pxlook(f);
+    ASSERT_NE(disk, NULL_TAG);
+
+    std::vector<Point3> at;
+    std::vector<tag_t> points;
+    for (int i = 0; i < 9; ++i) {
+        const double s = i / 8.0;
+        at.push_back({-15 + 30 * s, 8 * std::sin(2 * M_PI * s), 30});
+        points.push_back(PointAt(at.back()));
+    }
+    const tag_t spline = Spline(points, std::vector<int>(points.size(), 0), {}, Collector({disk}));
+    for (bool before : {false, true}) {
+        SCOPED_TRACE(before);
+        KI__set_ignore_mild_errors(before);
+        if (before)
+            SO_evaluate(spline);
+        else
+            SO_update_called_from_create(spline, SO_update_within_modeling);
+        EXPECT_EQ(KI__ask_ignore_mild_errors(), before);
+        KI__set_ignore_mild_errors(false);
+        ASSERT_FALSE(RM_ask_out_of_date_state(spline));
+        const Handle(Geom_BSplineCurve) curve = CurveTwin(spline);
+        for (const Point3& p : at) EXPECT_LE(DistanceToCurve(curve, p), kOnPoint);
+        for (int i = 0; i <= 200; ++i) {
+            const gp_Pnt p = curve->Value(curve->FirstParameter() + (curve->LastParameter() - curve->FirstParameter()) * i / 200);
+            EXPECT_NEAR(p.Z(), 30.0, kTol);
+            EXPECT_LT(std::hypot(p.X(), p.Y()), 20.0);
+        }
+        EXPECT_TRUE(Parms(spline)->IsCurveInTolerance());
+    }
 }
 
 // A closed definition round the middle of the four faces gives a periodic

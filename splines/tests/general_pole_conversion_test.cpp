@@ -218,7 +218,9 @@ TEST_F(PoleConversion, AllReferencesIncludeAnEmptyAutomaticEntry) {
 }
 
 // The conversion starts from the record's defaults: an extension and the
-// proportional update are not carried over.
+// proportional update are not carried over. What the spline referred to and no
+// longer needs (the extension's value, the former interior points) is deleted
+// by the next update; everything it still refers to lives.
 TEST_F(PoleConversion, ChangeToPolesDropsExtensionAndProportionalUpdate) {
     BCURVE_GENERAL_data_s& d = WaveRecord(0);
     d.end_value = EXP_create_system_exp(part, "5");
@@ -226,9 +228,27 @@ TEST_F(PoleConversion, ChangeToPolesDropsExtensionAndProportionalUpdate) {
     const tag_t spline = BCURVE_create_general(SO_update_within_modeling, &d);
     int ends = -1;
     ASSERT_TRUE(Parms(spline)->HasExtension(ends));
+    Orvo::BCURVE_tag_set before;
+    Parms(spline)->GetAllReferences(before);
     ASSERT_EQ(BCURVE_change_to_by_pole_spline(spline, SO_update_within_modeling), 0);
     EXPECT_FALSE(Parms(spline)->HasExtension(ends));
     EXPECT_FALSE(Parms(spline)->CanUpdateProportionally());
+
+    UPDATE_do_update();
+    Orvo::BCURVE_tag_set after;
+    Parms(spline)->GetAllReferences(after);
+    int dropped = 0;
+    for (tag_t t : before) {
+        if (t == NULL_TAG || after.count(t)) continue;
+        ++dropped;
+        EXPECT_EQ(TAG_ask_pointer_of_tag(t), nullptr) << "former reference " << t;
+    }
+    EXPECT_GT(dropped, 0);
+    for (tag_t t : after) {
+        if (t != NULL_TAG) {
+            EXPECT_NE(TAG_ask_pointer_of_tag(t), nullptr) << "reference " << t;
+        }
+    }
 }
 
 }  // namespace

@@ -24,6 +24,8 @@ std::map<int, std::vector<int>>& Lists() {
 
 int g_nextList = 1;
 
+bool g_ignoreMildErrors = false;
+
 bool IsA(int entity, int cls) {
     TK_CLASS_t c = TK_CLASS_null;
     return TK_ENTITY_ask_class(entity, &c) == TK_ERROR_no_errors && c == cls;
@@ -38,6 +40,14 @@ void Copy3(const TK_VECTOR_s& from, double to[3]) {
 }
 
 }  // namespace
+
+bool KI__set_ignore_mild_errors(bool ignore) {
+    const bool before = g_ignoreMildErrors;
+    g_ignoreMildErrors = ignore;
+    return before;
+}
+
+bool KI__ask_ignore_mild_errors() { return g_ignoreMildErrors; }
 
 namespace Orvo::BodyData {
 

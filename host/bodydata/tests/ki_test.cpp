@@ -224,6 +224,44 @@ TEST(KiHitList, ListedFailuresReturnOthersRaiseAndTheListLastsOneCall) {
     EXPECT_EQ(KI_delist(list), KI_ERROR_bad_list);
 }
 
+// The mild-errors switch: kept for the session, each setting answering the one
+// it replaces; the guard puts back what it found however its scope ends, also
+// when nested; and with the switch on a kernel failure still comes back (this
+// kernel reports no error it would count as mild).
+TEST(KiMildErrors, SwitchIsKeptAndTheGuardPutsBackWhatItFound) {
+    ASSERT_FALSE(KI__ask_ignore_mild_errors());
+    EXPECT_FALSE(KI__set_ignore_mild_errors(true));
+    EXPECT_TRUE(KI__ask_ignore_mild_errors());
+    EXPECT_TRUE(KI__set_ignore_mild_errors(false));
+    EXPECT_FALSE(KI__ask_ignore_mild_errors());
+    {
+        const Orvo::BodyData::IgnoringMildErrors outer;
+        EXPECT_TRUE(KI__ask_ignore_mild_errors());
+        {
+            const Orvo::BodyData::IgnoringMildErrors inner;
+            EXPECT_TRUE(KI__ask_ignore_mild_errors());
+        }
+        EXPECT_TRUE(KI__ask_ignore_mild_errors());
+    }
+    EXPECT_FALSE(KI__ask_ignore_mild_errors());
+
+    Cylinder cyl;
+    int type = 0;
+    double location[3], axis[3];
+    EXPECT_EQ(CodeOf([&] {
+                  const Orvo::BodyData::IgnoringMildErrors mild;
+                  KI_outsur(cyl.top, &type, location, axis);
+              }),
+              KI_ERROR_wrong_entity);
+    EXPECT_FALSE(KI__ask_ignore_mild_errors());
+    KI__set_ignore_mild_errors(true);
+    {
+        const Orvo::BodyData::IgnoringMildErrors mild;
+    }
+    EXPECT_TRUE(KI__ask_ignore_mild_errors());
+    KI__set_ignore_mild_errors(false);
+}
+
 TEST(KiExtreme, RingInItsOwnPlaneTiesOnZAndIsDecidedByX) {
     Cylinder cyl;
     // Z along the cylinder's axis: the whole rim is level; X decides.

@@ -109,6 +109,10 @@ TEST(KnotIndex, SnapToleranceStaysBelowTheShortestSpan) {
         double tol = k[0];
         BCLZ__adjust_snap_tol(&tol, knots, 4, 8);
         EXPECT_DOUBLE_EQ(tol, k[1]) << k[0];
+        // Adjusting again leaves it: a lock set twice on one curve keeps its tolerance.
+        const double once = tol;
+        BCLZ__adjust_snap_tol(&tol, knots, 4, 8);
+        EXPECT_EQ(tol, once) << k[0];
     }
     BCLZ__adjust_snap_tol(nullptr, knots, 4, 8);
 }

@@ -46,6 +46,33 @@ inline constexpr int KI_CODE_faces = 5004;
 // `n_codes` 0 (or a null list) clears the hit list.
 void KI_error_vset_hit_list(int n_codes, const int* codes);
 
+// The switch that lets mild kernel errors pass. A caller turns it on round a
+// kernel call whose mild errors it does not want to see and puts back the state
+// it found (`Orvo::BodyData::IgnoringMildErrors` does both). The switch is kept
+// for the session and read by KI__ask_ignore_mild_errors; KI__set_ignore_mild_errors
+// answers the state it replaces. The kernel stand-in checks no validity while it
+// classifies points or makes geometry, so none of its calls reports an error it
+// would count as mild: every failure it reports comes back whatever the switch says.
+bool KI__set_ignore_mild_errors(bool ignore);
+bool KI__ask_ignore_mild_errors();
+
+namespace Orvo::BodyData {
+
+// Turns the switch on for its lifetime and puts back the state it found when it
+// goes, however the scope is left.
+class IgnoringMildErrors {
+public:
+    IgnoringMildErrors() : before_(KI__set_ignore_mild_errors(true)) {}
+    ~IgnoringMildErrors() { KI__set_ignore_mild_errors(before_); }
+    IgnoringMildErrors(const IgnoringMildErrors&) = delete;
+    IgnoringMildErrors& operator=(const IgnoringMildErrors&) = delete;
+
+private:
+    bool before_;
+};
+
+}  // namespace Orvo::BodyData
+
 // Curve and sense of an edge or a fin: the edge's curve and 1 when the entity
 // runs along the curve's direction (always so for an edge; a fin runs along it
 // or against it). With `option` 1 `range` also receives the edge's parameter
