@@ -60,27 +60,24 @@ protected:
         d.slack_value = Scalar(5);
         return BCURVE_create_fixed_length(SO_update_within_modeling, &d);
     }
-    static std::vector<Point3> Route(tag_t spline) {
+    // The route points of the spline.
+    static std::vector<tag_t> RouteTags(tag_t spline) {
         int n = 0;
         tag_t* tags = nullptr;
         Definition(spline)->ask_points(&n, &tags);
-        std::vector<Point3> at(n);
-        for (int i = 0; i < n; ++i) ES_ask_coordinates_of_point(tags[i], at[i].data());
+        std::vector<tag_t> out(tags, tags + n);
         SM_free(tags);
+        return out;
+    }
+    static std::vector<Point3> Route(tag_t spline) {
+        std::vector<Point3> at;
+        for (tag_t t : RouteTags(spline)) ES_ask_coordinates_of_point(t, at.emplace_back().data());
         return at;
     }
     // The x of each route point.
     static std::vector<double> RouteXs(tag_t spline) {
-        int n = 0;
-        tag_t* tags = nullptr;
-        Definition(spline)->ask_points(&n, &tags);
         std::vector<double> xs;
-        for (int i = 0; i < n; ++i) {
-            double c[3];
-            ES_ask_coordinates_of_point(tags[i], c);
-            xs.push_back(c[0]);
-        }
-        SM_free(tags);
+        for (const Point3& p : Route(spline)) xs.push_back(p.x);
         return xs;
     }
     static double Length(tag_t spline) {
@@ -230,14 +227,6 @@ TEST_F(FixedLengthEditing, ARoutingSegmentKeepsThePointsAtItsEnds) {
     const tag_t atPosition = POINT_create_at_route_pos(part, SO_update_within_modeling, position, NULL_TAG);
     const tag_t source = PointAt({40, 30, 0});
     const tag_t extract = POINT_create_extract(part, SO_update_within_modeling, source, NULL_TAG);
-    auto routeTags = [](tag_t spline) {
-        int n = 0;
-        tag_t* tags = nullptr;
-        Definition(spline)->ask_points(&n, &tags);
-        std::vector<tag_t> out(tags, tags + n);
-        SM_free(tags);
-        return out;
-    };
     struct Case {
         const char* what;
         tag_t endObject;
@@ -257,7 +246,7 @@ TEST_F(FixedLengthEditing, ARoutingSegmentKeepsThePointsAtItsEnds) {
         const tag_t made = BCURVE_create_fixed_length_from_crv(line, 1, SO_update_within_modeling, &status);
         ASSERT_NE(made, NULL_TAG);
         EXPECT_EQ(status, 0);
-        const std::vector<tag_t> route = routeTags(made);
+        const std::vector<tag_t> route = RouteTags(made);
         ASSERT_EQ(route.size(), 2u);
         EXPECT_EQ(route[0], start);
         if (c.kind == ROUTE_DERIVE_ROUTE_POSITION) {
@@ -275,7 +264,7 @@ TEST_F(FixedLengthEditing, ARoutingSegmentKeepsThePointsAtItsEnds) {
     ROUTE_set_segment_curve(segment, NULL_TAG);
     EXPECT_FALSE(ROUTE_is_segment(line));
     int status = 99;
-    const std::vector<tag_t> route = routeTags(BCURVE_create_fixed_length_from_crv(line, 1, SO_update_within_modeling,
+    const std::vector<tag_t> route = RouteTags(BCURVE_create_fixed_length_from_crv(line, 1, SO_update_within_modeling,
                                                                                    &status));
     ASSERT_EQ(route.size(), 2u);
     EXPECT_NE(route[0], start);
@@ -314,17 +303,14 @@ protected:
     }
     static std::vector<double> Magnitudes(tag_t spline, tag_t* dirs) {
         std::vector<double> out;
-        int n = 0;
-        tag_t* tags = nullptr;
-        Definition(spline)->ask_points(&n, &tags);
-        for (int k = 0; k < n; ++k) {
+        const std::vector<tag_t> tags = RouteTags(spline);
+        for (std::size_t k = 0; k < tags.size(); ++k) {
             tag_t dir = NULL_TAG, fwd = NULL_TAG, back = NULL_TAG;
             Definition(spline)->ask_extension(tags[k], &dir, &fwd, &back);
             dirs[k] = dir;
             out.push_back(fwd ? SCALAR_ask_double(fwd) : 0.0);
             out.push_back(back ? SCALAR_ask_double(back) : 0.0);
         }
-        SM_free(tags);
         return out;
     }
 };
