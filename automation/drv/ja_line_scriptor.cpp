@@ -252,6 +252,48 @@ void Print(void* object, const char* label, int level)
     if (label)
         SCRIPTOR_test_print_tag_start(tag, label, level);
     if (Autotest::APIPrintEnabled("Line")) {
+        {
+            SCRIPTOR_test_print_method_start("GetStartPoint");
+            Orvo::Math::Point3 value{};
+            int code = 0;
+            try {
+                code = JAX_LINE_get_start_point(tag, &value);
+            } catch (const std::exception& e) {
+                code = JA__convert_exception_for_print(e, kSource, __LINE__);
+            }
+            if (code == 0) {
+                SCRIPTOR_test_print_struct_start("Point3d", 0);
+                const double* fields = reinterpret_cast<const double*>(&value);
+                SCRIPTOR_test_print_param_double(fields[0], "X", 2);
+                SCRIPTOR_test_print_param_double(fields[1], "Y", 2);
+                SCRIPTOR_test_print_param_double(fields[2], "Z", 2);
+                SCRIPTOR_test_print_struct_end("Point3d", 0);
+            } else {
+                SCRIPTOR_test_print_error("GetStartPoint", code);
+            }
+            SCRIPTOR_test_print_method_end("GetStartPoint");
+        }
+        {
+            SCRIPTOR_test_print_method_start("GetEndPoint");
+            Orvo::Math::Point3 value{};
+            int code = 0;
+            try {
+                code = JAX_LINE_get_end_point(tag, &value);
+            } catch (const std::exception& e) {
+                code = JA__convert_exception_for_print(e, kSource, __LINE__);
+            }
+            if (code == 0) {
+                SCRIPTOR_test_print_struct_start("Point3d", 0);
+                const double* fields = reinterpret_cast<const double*>(&value);
+                SCRIPTOR_test_print_param_double(fields[0], "X", 2);
+                SCRIPTOR_test_print_param_double(fields[1], "Y", 2);
+                SCRIPTOR_test_print_param_double(fields[2], "Z", 2);
+                SCRIPTOR_test_print_struct_end("Point3d", 0);
+            } else {
+                SCRIPTOR_test_print_error("GetEndPoint", code);
+            }
+            SCRIPTOR_test_print_method_end("GetEndPoint");
+        }
         if (Autotest::SubobjectNesting() == 1)
             SCRIPTOR_test_print_subobjects_of_object(object, label, 0);
         SCRIPTOR_test_print_tag_of_class(tag, "Curve", nullptr, 0);

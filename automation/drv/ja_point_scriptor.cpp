@@ -228,6 +228,27 @@ void Print(void* object, const char* label, int level)
     if (label)
         SCRIPTOR_test_print_tag_start(tag, label, level);
     if (Autotest::APIPrintEnabled("Point")) {
+        {
+            SCRIPTOR_test_print_method_start("GetCoordinates");
+            Orvo::Math::Point3 value{};
+            int code = 0;
+            try {
+                code = JAX_POINT_get_coordinates(tag, &value);
+            } catch (const std::exception& e) {
+                code = JA__convert_exception_for_print(e, kSource, __LINE__);
+            }
+            if (code == 0) {
+                SCRIPTOR_test_print_struct_start("Point3d", 0);
+                const double* fields = reinterpret_cast<const double*>(&value);
+                SCRIPTOR_test_print_param_double(fields[0], "X", 2);
+                SCRIPTOR_test_print_param_double(fields[1], "Y", 2);
+                SCRIPTOR_test_print_param_double(fields[2], "Z", 2);
+                SCRIPTOR_test_print_struct_end("Point3d", 0);
+            } else {
+                SCRIPTOR_test_print_error("GetCoordinates", code);
+            }
+            SCRIPTOR_test_print_method_end("GetCoordinates");
+        }
         SCRIPTOR_test_print_logical_prop("GetIsReference", tag, JAX_POINT_get_is_reference, "isRef");
         if (Autotest::SubobjectNesting() == 1)
             SCRIPTOR_test_print_subobjects_of_object(object, label, 0);

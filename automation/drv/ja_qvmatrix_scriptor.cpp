@@ -107,6 +107,33 @@ void Print(void* object, const char* label, int level)
     if (label)
         SCRIPTOR_test_print_tag_start(tag, label, level);
     if (Autotest::APIPrintEnabled("QVMatrix")) {
+        {
+            SCRIPTOR_test_print_method_start("GetElement");
+            MTX3_s value{};
+            int code = 0;
+            try {
+                code = JAX_MATRIX_get_element(tag, &value);
+            } catch (const std::exception& e) {
+                code = JA__convert_exception_for_print(e, kSource, __LINE__);
+            }
+            if (code == 0) {
+                SCRIPTOR_test_print_struct_start("Matrix3x3", 0);
+                const double* fields = reinterpret_cast<const double*>(&value);
+                SCRIPTOR_test_print_param_double(fields[0], "Xx", 2);
+                SCRIPTOR_test_print_param_double(fields[1], "Xy", 2);
+                SCRIPTOR_test_print_param_double(fields[2], "Xz", 2);
+                SCRIPTOR_test_print_param_double(fields[3], "Yx", 2);
+                SCRIPTOR_test_print_param_double(fields[4], "Yy", 2);
+                SCRIPTOR_test_print_param_double(fields[5], "Yz", 2);
+                SCRIPTOR_test_print_param_double(fields[6], "Zx", 2);
+                SCRIPTOR_test_print_param_double(fields[7], "Zy", 2);
+                SCRIPTOR_test_print_param_double(fields[8], "Zz", 2);
+                SCRIPTOR_test_print_struct_end("Matrix3x3", 0);
+            } else {
+                SCRIPTOR_test_print_error("GetElement", code);
+            }
+            SCRIPTOR_test_print_method_end("GetElement");
+        }
         if (Autotest::SubobjectNesting() == 1)
             SCRIPTOR_test_print_subobjects_of_object(object, label, 0);
         SCRIPTOR_test_print_tag_of_class(tag, "QVObject", nullptr, 0);

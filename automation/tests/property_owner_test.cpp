@@ -287,7 +287,9 @@ TEST_F(PropertyOwners, PrintFunctionsPrintEachClass) {
     Orvo::SCRIPTOR::FileInitializer::InitializeAll();  // the print functions register as their files start
     const Orvo::Math::Point3 at{1, 2, 3};
     const Orvo::Math::Vector3 along{0, 0, 1}, x{1, 0, 0}, y{0, 1, 0};
-    tag_t offset = NULL_TAG, xform = NULL_TAG, axis = NULL_TAG;
+    tag_t offset = NULL_TAG, xform = NULL_TAG, axis = NULL_TAG, line = NULL_TAG;
+    const double ends[6] = {1, 2, 3, 4, 6, 3};
+    ES_create_line_in_part(part, ends, &line);
     X0JA_OFFSET_COLLECTION_create_offset(part, &at, &along, kWithin, &offset);
     X0JA_XFORM_COLLECTION_create_xform(part, &at, &x, &y, kWithin, 2.0, &xform);
     X1JA_AXIS_COLLECTION_create_axis(part, &at, &along, kWithin, &axis);
@@ -301,6 +303,7 @@ TEST_F(PropertyOwners, PrintFunctionsPrintEachClass) {
         {xform, "Xform", {"GetOrientation: Matrix3x3 {", "Zz = 1", "scale = 2"}},
         {Arc(), "Conic", {"rotation_angle = 0", "GetCenterPoint: Point3d {"}},
         {axis, "Axis", {"type = ", "GetPoint: error 3520027"}},
+        {line, "Line", {"GetStartPoint: Point3d {", "GetEndPoint: Point3d {", "Y = 6"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.cls);

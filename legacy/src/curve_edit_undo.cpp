@@ -65,21 +65,17 @@ void curve_edit_log(int* count, unsigned* curves) {
     const int n = count ? *count : -1;
     if (n < 0 || (n > 0 && !curves))
         ERROR_raise(__FILE__, __LINE__, LEGACY_ERR_INVALID_INPUT, "A curve-edit step needs its curves");
-    auto* grown = static_cast<CM_temp_undo_s*>(SM_realloc(g_records, sizeof(CM_temp_undo_s) * (g_count + 1)));
-    if (!grown) {
+    // The host's allocations raise when memory runs out: either failure empties
+    // the whole stack and is reported as the stack's own error.
+    tag_t* copy = nullptr;
+    try {
+        g_records = static_cast<CM_temp_undo_s*>(SM_realloc(g_records, sizeof(CM_temp_undo_s) * (g_count + 1)));
+        if (n > 0) copy = static_cast<tag_t*>(SM_alloc(sizeof(tag_t) * static_cast<std::size_t>(n)));
+    } catch (const Orvo::Error::OutOfMemory&) {
         FreeAll();
         ERROR_raise(__FILE__, __LINE__, CURVE_EDIT_ERR_MEMORY, "Memory Allocation Failure");
     }
-    g_records = grown;
-    tag_t* copy = nullptr;
-    if (n > 0) {
-        copy = static_cast<tag_t*>(SM_alloc(sizeof(tag_t) * static_cast<std::size_t>(n)));
-        if (!copy) {
-            FreeAll();
-            ERROR_raise(__FILE__, __LINE__, CURVE_EDIT_ERR_MEMORY, "Memory Allocation Failure");
-        }
-        std::copy(curves, curves + n, copy);
-    }
+    if (n > 0) std::copy(curves, curves + n, copy);
     g_records[g_count++] = {g_currentMark, n, copy};
 }
 

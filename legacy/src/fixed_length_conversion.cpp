@@ -19,6 +19,7 @@
 #include "docutools/bcurve_entities.h"
 #include "legacy/fixed_length_editing.h"
 #include "legacy/fixed_length_spline.h"
+#include "source_parts.h"
 #include "numera/bcdf.h"
 #include "piping/route_settings.h"
 #include "scalars/scalar.h"
@@ -51,6 +52,11 @@ struct RecordFree {
 struct DfFree {
     void operator()(BCDF_s* data) const { BCDF_free_structure(data); }
 };
+
+template <class T>
+const T* DefinitionAs(tag_t point) {
+    return Orvo::OM::ObjectIfOfClass<T>(SO_is_so(point) ? SO_ask_parms(point) : nullptr);
+}
 
 double CurveLength(tag_t curve) {
     Orvo::Calc::CurveHandle handle(evcrvu(curve));
@@ -111,19 +117,61 @@ tag_t CreateRoute(Route& r, int method, int degree, double curveLength, SO_updat
     }
 }
 
-// The same through new points at the coordinates.
-tag_t CreateAlong(const std::vector<double>& coordinates, int method, int degree, double curveLength,
-                  SO_update_option_t option, int* status) {
+// The points at the ends of a routing segment: the point an end derives from
+// (kind ROUTE_DERIVE_POINT), a new point at the route position an end's
+// definition names (ROUTE_DERIVE_ROUTE_POSITION, made in the end's part), or the
+// source of an end that is an extracted point (ROUTE_DERIVE_EXTRACT). None for
+// a curve that is no segment.
+std::vector<tag_t> SegmentEndPoints(tag_t curve) {
+    std::vector<tag_t> ends;
+    tag_t objects[2] = {NULL_TAG, NULL_TAG};
+    if (!ROUTE_is_segment(curve) || ES_ROUTE_ask_segment_end_objs(curve, objects) != 0) return ends;
+    for (tag_t object : objects) {
+        int kind = 0;
+        tag_t derived = NULL_TAG;
+        ES_ROUTE_ask_rte_derive(object, &kind, &derived);
+        if (derived == NULL_TAG) continue;
+        tag_t end = NULL_TAG;
+        if (kind == ROUTE_DERIVE_POINT) {
+            end = derived;
+        } else if (kind == ROUTE_DERIVE_ROUTE_POSITION) {
+            if (const auto* at = DefinitionAs<Orvo::POINT_at_route_pos_parms>(object))
+                end = POINT_create_at_route_pos(PART_ask_part_of_object(object), SO_update_within_modeling,
+                                                at->ask_route_object(), NULL_TAG);
+        } else if (kind == ROUTE_DERIVE_EXTRACT) {
+            if (const auto* extract = DefinitionAs<Orvo::POINT_extract_parms>(object)) end = extract->GetPoint();
+        }
+        if (end != NULL_TAG) ends.push_back(end);
+    }
+    return ends;
+}
+
+// The same through points at the coordinates: a segment end within the routing
+// tolerance, else a new point.
+tag_t CreateAlong(const std::vector<double>& coordinates, const std::vector<tag_t>& segmentEnds, int method,
+                  int degree, double curveLength, SO_update_option_t option, int* status) {
+    const double t = ROUTE_ask_length_tolerance();
     Route r;
     for (std::size_t i = 0; i + 2 < coordinates.size(); i += 3) {
+        const Vector3 at{coordinates[i], coordinates[i + 1], coordinates[i + 2]};
         tag_t point = NULL_TAG;
-        ES_create_point_condemned(&coordinates[i], &point);
+        for (tag_t end : segmentEnds) {
+            double e[3];
+            ES_ask_coordinates_of_point(end, e);
+            const Vector3 d = at - Vector3{e[0], e[1], e[2]};
+            if (Orvo::Math::Dot(d, d) <= t * t) {
+                point = end;
+                break;
+            }
+        }
+        if (point == NULL_TAG) ES_create_point_condemned(&coordinates[i], &point);
         r.Add(point);
     }
     return CreateRoute(r, method, degree, curveLength, option, status);
 }
 
-tag_t ThroughDefiningPoints(tag_t spline, double length, SO_update_option_t option, int* status) {
+tag_t ThroughDefiningPoints(tag_t spline, const std::vector<tag_t>& segmentEnds, double length,
+                            SO_update_option_t option, int* status) {
     std::unique_ptr<BCDF_s, DfFree> df(BC_read_df_data(spline));
     if (!df) {
         Orvo::Calc::CurveHandle handle(evcrvu(spline));
@@ -137,10 +185,11 @@ tag_t ThroughDefiningPoints(tag_t spline, double length, SO_update_option_t opti
     }
     std::vector<double> coordinates(3 * n);
     for (int i = 0; i < n; ++i) BCDF_copy_single_3d_point(df.get(), i, &coordinates[3 * i]);
-    return CreateAlong(coordinates, kThroughPoints, order - 1, length, option, status);
+    return CreateAlong(coordinates, segmentEnds, kThroughPoints, order - 1, length, option, status);
 }
 
-tag_t ByPoles(tag_t spline, double length, SO_update_option_t option, int* status) {
+tag_t ByPoles(tag_t spline, const std::vector<tag_t>& segmentEnds, double length, SO_update_option_t option,
+              int* status) {
     std::unique_ptr<BCURVE_DATA, RecordFree> record(PX_ask_bcurve_of_entity(spline));
     if (!record) return NULL_TAG;
     const double t = ROUTE_ask_length_tolerance();
@@ -151,7 +200,7 @@ tag_t ByPoles(tag_t spline, double length, SO_update_option_t option, int* statu
         const double w = h[3] > t ? h[3] : 1.0;
         coordinates.insert(coordinates.end(), {h[0] / w, h[1] / w, h[2] / w});
     }
-    return CreateAlong(coordinates, kByPoles, record->order - 1, length, option, status);
+    return CreateAlong(coordinates, segmentEnds, kByPoles, record->order - 1, length, option, status);
 }
 
 // ---- From a general spline ----
@@ -173,11 +222,6 @@ struct Routed {
     tag_t frame = NULL_TAG;  // the frame of an extracted point
 };
 
-template <class T>
-const T* DefinitionAs(tag_t point) {
-    return Orvo::OM::ObjectIfOfClass<T>(SO_is_so(point) ? SO_ask_parms(point) : nullptr);
-}
-
 Routed Classify(tag_t point) {
     Routed r;
     // An extracted point stands for its source, through its frame.
@@ -187,6 +231,7 @@ Routed Classify(tag_t point) {
         !DefinitionAs<Orvo::POINT_at_route_pos_parms>(point)) {
         r.frame = extract->GetXform();
         point = extract->GetPoint();
+        legacy::LoadPartOfSourceFully(point);
     }
     if (const auto* onPort = DefinitionAs<Orvo::POINT_on_port_align_parms>(point)) {
         r.port = onPort->ask_route_object();
@@ -398,8 +443,10 @@ tag_t BCURVE_create_fixed_length_from_crv(tag_t curve, int method, SO_update_opt
             return NULL_TAG;
         }
     }
-    tag_t made = method == kThroughPoints ? ThroughDefiningPoints(spline, length, option, status) : NULL_TAG;
-    if (made == NULL_TAG) made = ByPoles(spline, length, option, status);
+    const std::vector<tag_t> segmentEnds = SegmentEndPoints(curve);
+    tag_t made = method == kThroughPoints ? ThroughDefiningPoints(spline, segmentEnds, length, option, status)
+                                          : NULL_TAG;
+    if (made == NULL_TAG) made = ByPoles(spline, segmentEnds, length, option, status);
     if (made == NULL_TAG) *status = kStatusNoCurve;
     if (spline != curve) {
         UPDATE_log_entity_to_delete(spline);

@@ -1,6 +1,7 @@
 // The fixed-length spline: its definition's accessors, the defining points, the
 // length without slack, the plain build and the two slack solves.
 #include "legacy/fixed_length_spline.h"
+#include "source_parts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -57,12 +58,13 @@ constexpr int kFail = 1;
 using Curve = Orvo::Calc::CurveHandle;
 
 // The port-alignment definition of a direction, or of the direction an
-// extracted direction copies (when that one is loaded); null for none.
+// extracted direction copies (its part loaded fully first); null for none.
 const Orvo::DIRR_from_port_align_parms* PortAlign(tag_t dir) {
     if (!Orvo::OM::TagIsOfClass<Orvo::DIRR>(dir)) return nullptr;
     const Orvo::SO_parms* parms = SO_ask_parms(dir);
     if (const auto* extract = Orvo::OM::ObjectIfOfClass<Orvo::DIRR_extract_parms>(parms)) {
         const tag_t source = extract->GetDir();
+        legacy::LoadPartOfSourceFully(source);
         parms = Orvo::OM::TagIsOfClass<Orvo::DIRR>(source) ? SO_ask_parms(source) : nullptr;
     }
     return Orvo::OM::ObjectIfOfClass<Orvo::DIRR_from_port_align_parms>(parms);

@@ -153,8 +153,8 @@ void FreePtrObj(PtrObj* object) {
 // Every copy of a pointer object goes through here: the target's string and string
 // values are replaced by persistent copies (the old ones freed once the new ones
 // are made).
-void FillPtrObj(int integer, const char* string, int count, PtrObj* target, int intValue,
-                const char* const* stringValues) {
+void JAX_KQTEST__fill_ptr_obj(int integer, const char* string, int count, PtrObj* target, int intValue,
+                              const char* const* stringValues) {
     char* newString = SM_string_copy_persistent(OrEmpty(string));
     char** newValues = nullptr;
     try {
@@ -173,7 +173,7 @@ void FillPtrObj(int integer, const char* string, int count, PtrObj* target, int 
 }
 
 void CopyPtrObj(const PtrObj& source, PtrObj* target) {
-    FillPtrObj(source.theInteger, source.theString, source.numStringValues, target, source.IntValue,
+    JAX_KQTEST__fill_ptr_obj(source.theInteger, source.theString, source.numStringValues, target, source.IntValue,
                source.stringValues);
 }
 

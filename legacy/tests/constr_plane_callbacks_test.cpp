@@ -7,6 +7,7 @@
 // callbacks and as a failed update of an inferred plane.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -99,6 +100,22 @@ TEST_F(ConstrPlaneCallbacks, PointTypesGiveTheOtherGeometryTheirKindAndSolve) {
             EXPECT_NEAR(Dot(w, data.normal), 0.0, 1e-9) << c.what;  // through the point
             EXPECT_EQ(data.previous_plane[0], 9.0) << c.what;       // the plane before the solve
         }
+    }
+}
+
+TEST_F(ConstrPlaneCallbacks, APlaneThroughAPointTouchesACylindricalFace) {
+    // A cylinder of radius 1 about the z axis, the point (1, 2, 3) outside it.
+    const tag_t cylinder = testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_CYLINDER, {0, 0, 0}, {0, 0, 1}, 1);
+    for (bool pointFirst : {true, false}) {
+        SCOPED_TRACE(pointFirst ? "point first" : "face first");
+        const Geometry p{point, CONSTR_OLDER_GEOM_POINT}, f{cylinder, CONSTR_OLDER_GEOM_FACE};
+        CONSTR_OLDER_data_t data = pointFirst ? Record({p, f}) : Record({f, p});
+        ASSERT_EQ(CONSTR_PLANE_pt_tan_face(&data), 1);
+        EXPECT_EQ(data.cst_data[pointFirst ? 1 : 0].constr_kind, CONSTR_OLDER_KIND_TANGENT_FACE);
+        const double w[3] = {1 - data.point[0], 2 - data.point[1], 3 - data.point[2]};
+        EXPECT_NEAR(Dot(w, data.normal), 0.0, 1e-9);  // through the point
+        EXPECT_NEAR(data.normal[2], 0.0, 1e-12);      // along the axis
+        EXPECT_NEAR(std::abs(Dot(data.point, data.normal)), 1.0, 1e-9);  // touching the cylinder
     }
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bedrock/memory.h"
 #include "bedrock/om.h"
 #include "bodydata/undo.h"
 #include "core/es_line.h"
@@ -147,6 +148,24 @@ TEST_F(CurveEditUndo, DeletingTheCurrentMarkKeepsTheChanges) {
     curve_edit_delete_mark();
     EXPECT_EQ(UNDO_ZW_ask_mark_exist(mark), 0);
     EXPECT_EQ(OM_ask_object_count(), objects + 1);
+}
+
+TEST_F(CurveEditUndo, AMemoryFailureWhileLoggingEmptiesTheWholeStack) {
+    const UNDO_ZW_mark_id_t mark = NextMark();
+    Step(first);
+    Step(second, false);
+    ASSERT_EQ(curve_edit_count(), 2);
+    int count = 2;
+    unsigned curves[2] = {first, second};
+    SM_set_limit(1);
+    const int code = testsupport::CodeOf([&] { curve_edit_log(&count, curves); });
+    SM_set_limit(0);
+    EXPECT_EQ(code, CURVE_EDIT_ERR_MEMORY);
+    EXPECT_EQ(curve_edit_count(), 0);
+    // The marks stay in the model; the stack works on afterwards.
+    EXPECT_EQ(UNDO_ZW_ask_mark_exist(mark), 1);
+    Step(first);
+    EXPECT_EQ(curve_edit_count(), 1);
 }
 
 TEST_F(CurveEditUndo, ALogWithoutCurvesIsRefused) {

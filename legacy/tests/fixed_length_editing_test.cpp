@@ -7,17 +7,23 @@
 #include <vector>
 
 #include "bedrock/om.h"
+#include "bedrock/om_cast.h"
 #include "calculus/evaluator.h"
 #include "core/es_line.h"
 #include "core/es_point.h"
 #include "core/es_scalar.h"
+#include "docu/part.h"
+#include "docu/part_names.h"
 #include "docu/so.h"
 #include "legacy/fixed_length_editing.h"
 #include "legacy/fixed_length_spline.h"
 #include "piping/route_settings.h"
+#include "points/point_extract.h"
 #include "points/point_on_curve.h"
 #include "splines/bcurve_thru_points.h"
 #include "testsupport/general_splines.h"
+#include "testsupport/records.h"
+#include "docutools/bcurve_entities.h"
 #include "legacy/older_build_classes.h"
 #include "legacy/routing_definitions.h"
 #include "piping/route_objects.h"
@@ -54,27 +60,24 @@ protected:
         d.slack_value = Scalar(5);
         return BCURVE_create_fixed_length(SO_update_within_modeling, &d);
     }
-    static std::vector<Point3> Route(tag_t spline) {
+    // The route points of the spline.
+    static std::vector<tag_t> RouteTags(tag_t spline) {
         int n = 0;
         tag_t* tags = nullptr;
         Definition(spline)->ask_points(&n, &tags);
-        std::vector<Point3> at(n);
-        for (int i = 0; i < n; ++i) ES_ask_coordinates_of_point(tags[i], at[i].data());
+        std::vector<tag_t> out(tags, tags + n);
         SM_free(tags);
+        return out;
+    }
+    static std::vector<Point3> Route(tag_t spline) {
+        std::vector<Point3> at;
+        for (tag_t t : RouteTags(spline)) ES_ask_coordinates_of_point(t, at.emplace_back().data());
         return at;
     }
     // The x of each route point.
     static std::vector<double> RouteXs(tag_t spline) {
-        int n = 0;
-        tag_t* tags = nullptr;
-        Definition(spline)->ask_points(&n, &tags);
         std::vector<double> xs;
-        for (int i = 0; i < n; ++i) {
-            double c[3];
-            ES_ask_coordinates_of_point(tags[i], c);
-            xs.push_back(c[0]);
-        }
-        SM_free(tags);
+        for (const Point3& p : Route(spline)) xs.push_back(p.x);
         return xs;
     }
     static double Length(tag_t spline) {
@@ -194,6 +197,78 @@ TEST_F(FixedLengthEditing, ACurveBecomesASplineOfItsLength) {
     int status = 0;
     EXPECT_EQ(BCURVE_create_fixed_length_from_crv(NULL_TAG, 0, SO_update_within_modeling, &status), NULL_TAG);
     EXPECT_EQ(status, 1);
+
+    // A cubic Bezier has two defining points, fewer than its order: the
+    // through-points conversion gives status -1, which the by-poles conversion
+    // that follows overwrites.
+    testsupport::Curve bezier(testsupport::MakePolynomialCurve(
+        4, {0, 0, 0, 0, 1, 1, 1, 1}, {{0, 0, 0}, {30, 40, 0}, {70, -40, 0}, {100, 0, 0}}));
+    tag_t cubic = NULL_TAG;
+    ASSERT_EQ(k0990c(bezier.get(), &cubic), 0);
+    status = 99;
+    const tag_t made = BCURVE_create_fixed_length_from_crv(cubic, 0, SO_update_within_modeling, &status);
+    ASSERT_NE(made, NULL_TAG);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(Definition(made)->ask_method(), 1);
+    EXPECT_EQ(Route(made).size(), 4u);
+    ROUTE_set_prefs_down_dir(NULL_TAG);
+}
+
+TEST_F(FixedLengthEditing, ARoutingSegmentKeepsThePointsAtItsEnds) {
+    ROUTE_set_prefs_down_dir(Direction({0, 0, -1}));
+    const double ends[6] = {0, 0, 0, 40, 30, 0};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(part, ends, &line);
+    const tag_t segment = ROUTE_create_segment(part, ends, ends + 3);
+    ROUTE_set_segment_curve(segment, line);
+    ASSERT_TRUE(ROUTE_is_segment(line));
+    const tag_t start = PointAt({0, 0, 0});
+    const tag_t position = ROUTE_create_position(part, ends + 3);
+    const tag_t atPosition = POINT_create_at_route_pos(part, SO_update_within_modeling, position, NULL_TAG);
+    const tag_t source = PointAt({40, 30, 0});
+    const tag_t extract = POINT_create_extract(part, SO_update_within_modeling, source, NULL_TAG);
+    struct Case {
+        const char* what;
+        tag_t endObject;
+        int kind;
+    };
+    const Case cases[] = {
+        {"a point", source, ROUTE_DERIVE_POINT},
+        {"a point at a route position", atPosition, ROUTE_DERIVE_ROUTE_POSITION},
+        {"an extracted point", extract, ROUTE_DERIVE_EXTRACT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const tag_t objects[2] = {start, c.endObject}, derived[2] = {start, c.endObject};
+        const int kinds[2] = {ROUTE_DERIVE_POINT, c.kind};
+        ROUTE_set_segment_end_objects(segment, objects, kinds, derived);
+        int status = 99;
+        const tag_t made = BCURVE_create_fixed_length_from_crv(line, 1, SO_update_within_modeling, &status);
+        ASSERT_NE(made, NULL_TAG);
+        EXPECT_EQ(status, 0);
+        const std::vector<tag_t> route = RouteTags(made);
+        ASSERT_EQ(route.size(), 2u);
+        EXPECT_EQ(route[0], start);
+        if (c.kind == ROUTE_DERIVE_ROUTE_POSITION) {
+            // A new point on the same route position.
+            EXPECT_NE(route[1], atPosition);
+            const auto* at = Orvo::OM::ObjectIfOfClass<Orvo::POINT_at_route_pos_parms>(SO_ask_parms(route[1]));
+            ASSERT_NE(at, nullptr);
+            EXPECT_EQ(at->ask_route_object(), position);
+        } else {
+            EXPECT_EQ(route[1], source);
+        }
+        EXPECT_NEAR(Length(made), 50, ROUTE_ask_length_tolerance());
+    }
+    // No longer a segment: new points at both ends.
+    ROUTE_set_segment_curve(segment, NULL_TAG);
+    EXPECT_FALSE(ROUTE_is_segment(line));
+    int status = 99;
+    const std::vector<tag_t> route = RouteTags(BCURVE_create_fixed_length_from_crv(line, 1, SO_update_within_modeling,
+                                                                                   &status));
+    ASSERT_EQ(route.size(), 2u);
+    EXPECT_NE(route[0], start);
+    EXPECT_NE(route[1], source);
     ROUTE_set_prefs_down_dir(NULL_TAG);
 }
 
@@ -228,17 +303,14 @@ protected:
     }
     static std::vector<double> Magnitudes(tag_t spline, tag_t* dirs) {
         std::vector<double> out;
-        int n = 0;
-        tag_t* tags = nullptr;
-        Definition(spline)->ask_points(&n, &tags);
-        for (int k = 0; k < n; ++k) {
+        const std::vector<tag_t> tags = RouteTags(spline);
+        for (std::size_t k = 0; k < tags.size(); ++k) {
             tag_t dir = NULL_TAG, fwd = NULL_TAG, back = NULL_TAG;
             Definition(spline)->ask_extension(tags[k], &dir, &fwd, &back);
             dirs[k] = dir;
             out.push_back(fwd ? SCALAR_ask_double(fwd) : 0.0);
             out.push_back(back ? SCALAR_ask_double(back) : 0.0);
         }
-        SM_free(tags);
         return out;
     }
 };
@@ -269,6 +341,24 @@ TEST_F(GeneralSplineConversion, SixPointsCollapseIntoTwoPortsWithExtensionsThrou
     EXPECT_TRUE(OM_ask_logical(SO_ask_parms(dirs[1]), Orvo::DIRR_from_port_align_parms::flipAttId));
     EXPECT_TRUE(Definition(made)->ask_length_locked());
     EXPECT_NEAR(Length(made), Length(general), ROUTE_ask_length_tolerance());
+}
+
+TEST_F(GeneralSplineConversion, AnExtractedPointStandsForItsSourceOnceItsPartIsLoadedFully) {
+    // The start port's point given through an extracted copy: still the start
+    // port's run, read after the source's part was loaded fully.
+    const tag_t start = Port(0, 1), end = Port(100, -1);
+    const tag_t copy = POINT_create_extract(part, SO_update_within_modeling, OnPort(start, 0), NULL_TAG);
+    ASSERT_NE(copy, NULL_TAG);
+    const tag_t general = General(
+        {copy, PointAt({5, 0, 0}), PointAt({10, 0, 0}), OnPort(end, 10), OnPort(end, 5), OnPort(end, 0)}, 1);
+    PART_set_partially_loaded(part, true);
+    int status = 99;
+    const tag_t made = BCURVE_create_fixed_length_from_crv(general, 1, SO_update_within_modeling, &status);
+    ASSERT_NE(made, NULL_TAG);
+    EXPECT_EQ(PART_ask_load_state(part), PART_FULLY_LOADED);
+    EXPECT_EQ(RouteXs(made), (std::vector<double>{0, 100}));
+    tag_t dirs[2] = {NULL_TAG, NULL_TAG};
+    EXPECT_EQ(Magnitudes(made, dirs), (std::vector<double>{5, 0, 5, 0}));
 }
 
 TEST_F(GeneralSplineConversion, RunsAtTheFirstAndLastPointsAreFound) {

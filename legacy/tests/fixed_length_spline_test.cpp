@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
+#include "bedrock/debug.h"
 #include "bedrock/memory.h"
 #include "bedrock/om.h"
 #include "bodydata/undo.h"
@@ -15,6 +17,8 @@
 #include "core/es_point.h"
 #include "core/es_scalar.h"
 #include "docu/exp.h"
+#include "docu/part.h"
+#include "docu/part_names.h"
 #include "docu/so.h"
 #include "docu/update.h"
 #include "frames/dirr.h"
@@ -137,6 +141,23 @@ TEST_F(FixedLengthSpline, AFlippedPortAlignmentReversesTheExtension) {
     EXPECT_NEAR(length(port), 110, 1e-9);
     // A plain direction has no flip.
     EXPECT_NEAR(length(Direction({1, 0, 0})), 100, 1e-9);
+
+    // An extracted copy of the port direction carries its flip; the source's
+    // part is loaded fully before its definition is read.
+    const tag_t copy = DIRR_create_extract(part, SO_update_within_modeling, port, NULL_TAG);
+    ASSERT_NE(copy, NULL_TAG);
+    PART_set_partially_loaded(part, true);
+    EXPECT_NEAR(length(copy), 110, 1e-9);
+    EXPECT_EQ(PART_ask_load_state(part), PART_FULLY_LOADED);
+    // A part that cannot be loaded fully: an assertion with checks on, read as
+    // it stands with checks off.
+    PART_set_fails_full_load(part, true);
+    if (MACH__checking_level > 0) {
+        EXPECT_NE(testsupport::TextOf([&] { length(copy); }).find("!load_status.failed"), std::string::npos);
+    } else {
+        EXPECT_NEAR(length(copy), 110, 1e-9);
+    }
+    PART_set_fails_full_load(part, false);
 }
 
 TEST_F(FixedLengthSpline, SlackSolvesMeetTheTargetWithinTheRoutingTolerance) {

@@ -54,6 +54,7 @@ TEST_F(KqTestAutomation, TheGeneratedPrintGivesWayToTheStoreOnceTheModuleIsIniti
     const tag_t object = NewTestObject(part);
     // The host has the automation files of the classes it prints initialised.
     FileInitializer::Initialize("KqTestSubobject");
+    FileInitializer::Initialize("Line");
     Autotest::TakeOutput();
     Autotest::PrintObject(object, "KqTest", "t");
     const std::string before = Autotest::TakeOutput();
@@ -65,12 +66,16 @@ TEST_F(KqTestAutomation, TheGeneratedPrintGivesWayToTheStoreOnceTheModuleIsIniti
         << before;
     EXPECT_NE(before.find("  GetPtrObj: new_obj = KqTestPointer\n"), std::string::npos) << before;
     EXPECT_EQ(before.find("static_integer"), std::string::npos) << before;
+    // "Line" prints its getters, which fail on a test object: their error codes.
+    EXPECT_NE(before.find("GetStartPoint: error "), std::string::npos) << before;
+    EXPECT_NE(before.find("GetEndPoint: error "), std::string::npos) << before;
 
     KQ_TEST_init();
     Autotest::PrintObject(object, "KqTest", "t");
     const std::string after = Autotest::TakeOutput();
     EXPECT_NE(after.find("  static_integer = 0\n"), std::string::npos) << after;
     EXPECT_EQ(after.find("GetIntegerParam"), std::string::npos) << after;
+    EXPECT_EQ(after.find("GetStartPoint"), std::string::npos) << after;
 
     // The pointer class prints by its object, without an address; the sub-object
     // class prints the null tag its "Inner" gives.

@@ -11,6 +11,7 @@
 #include "core/es_arc.h"
 #include "core/es_line.h"
 #include "core/es_point.h"
+#include "docu/exp.h"
 #include "docu/so.h"
 #include "legacy/older_curve_creators.h"
 #include "numera/tol.h"
@@ -135,6 +136,25 @@ TEST_F(OlderCurveCreators, TheEndCurvatureSplineStoresItsConditions) {
     EXPECT_EQ(plainParms->GetStartCurve(), NULL_TAG);
     EXPECT_EQ(plainParms->GetStartPar(), 0.0);
     EXPECT_EQ(plainParms->GetStartMag(), 0.0);
+}
+
+TEST_F(OlderCurveCreators, CurvatureExpressionsGoThreeToEachEnd) {
+    const std::vector<tag_t> points = Points({{0, 0, 0}, {1, 1, 0}, {2, 0, 0}, {3, 1, 0}});
+    const char* const formulas[6] = {"0", "0.5", "0", "0", "-0.5", "0"};
+    Orvo::EXP_expression* expressions[6];
+    for (int k = 0; k < 6; ++k) expressions[k] = EXP_create_system_exp(part, formulas[k]);
+    const int none[2] = {0, 0}, cvtrTypes[2] = {1, 1};
+    const tag_t spline = BCURVE_create_endcvtr(SO_update_within_modeling, 4, points.data(), nullptr, 3, 0, none,
+                                               cvtrTypes, none, nullptr, nullptr, nullptr, nullptr, expressions);
+    auto* parms = static_cast<Orvo::BCURVE_endcvtr_parms*>(SO_ask_parms(spline));
+    ASSERT_NE(parms, nullptr);
+    EXPECT_EQ(parms->GetStartCvtrType(), 1);
+    EXPECT_EQ(parms->GetEndCvtrType(), 1);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(parms->GetStartCvtrElem(k), expressions[k]) << k;
+        EXPECT_EQ(parms->GetEndCvtrElem(k), expressions[3 + k]) << k;
+    }
+    EXPECT_NE(SO_ask_last_update_status(spline), SO_update_failed);
 }
 
 TEST_F(OlderCurveCreators, AnEndCurvatureSplineOfBadDataIsRefusedBeforeAnythingIsMade) {

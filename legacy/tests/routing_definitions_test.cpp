@@ -14,6 +14,7 @@
 #include "bedrock/memory.h"
 #include "bedrock/om.h"
 #include "bodydata/undo.h"
+#include "core/es_line.h"
 #include "core/es_point.h"
 #include "core/es_scalar.h"
 #include "docu/exp.h"
@@ -231,6 +232,16 @@ TEST_F(RoutingDefinitions, WrongRoutingClassesAreRefusedAndNothingIsMade) {
         EXPECT_NE(text.find(std::string("is not of class ") + c.className), std::string::npos) << c.what << text;
         EXPECT_EQ(OM_ask_object_count(), objects) << c.what;
     }
+    // A class that did not register (class id 0) makes nothing.
+    const tag_t port = Port(PortAlong({1, 0, 0}));
+    const std::size_t withPort = OM_ask_object_count();
+    int& id = Orvo::DIRR_from_port_align_parmsClassId;
+    const int saved = id;
+    id = 0;
+    const int code = testsupport::CodeOf([&] { DIRR_create_from_port_align(part, SO_update_within_modeling, port, false); });
+    id = saved;
+    EXPECT_NE(code, 0);
+    EXPECT_EQ(OM_ask_object_count(), withPort);
 }
 
 TEST_F(RoutingDefinitions, RoutingObjectsRefuseDataThatIsNotFinite) {
@@ -256,10 +267,46 @@ TEST_F(RoutingDefinitions, RoutingObjectsRefuseDataThatIsNotFinite) {
         {"segment end", [&] { ROUTE_set_segment(segment, start, bad); }, state},
     };
     testsupport::ExpectRefusedChangingNothing(cases, PIPING_ERR_BAD_ROUTE_DATA);
+
+    // A segment's curve and end objects come from its own part.
+    const tag_t inPart = PointAt({0, 0, 0});
+    const double lineEnds[6] = {0, 0, 0, 1, 0, 0};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(part, lineEnds, &line);
+    const int kinds[2] = {ROUTE_DERIVE_POINT, ROUTE_DERIVE_POINT};
+    const tag_t both[2] = {inPart, inPart};
+    ROUTE_set_segment_curve(segment, line);
+    ROUTE_set_segment_end_objects(segment, both, kinds, both);
+    tag_t ends[2] = {NULL_TAG, NULL_TAG};
+    auto segmentState = [&] {
+        tag_t objects[2] = {NULL_TAG, NULL_TAG};
+        ES_ROUTE_ask_segment_end_objs(line, objects);
+        return std::vector<double>{double(ROUTE_is_segment(line)), double(objects[0]), double(objects[1])};
+    };
+    testsupport::ScratchPart other("routing_other_part");
+    CONTEXT_set_work_part(part);
+    tag_t elsewhere = NULL_TAG;
+    ES_create_point_in_part(other.Tag(), lineEnds, &elsewhere);
+    const tag_t mixed[2] = {inPart, elsewhere};
+    const testsupport::RefusalCase segmentCases[] = {
+        {"a curve of another part", [&] { ROUTE_set_segment_curve(segment, elsewhere); }, segmentState},
+        {"an end object of another part",
+         [&] { ROUTE_set_segment_end_objects(segment, mixed, kinds, mixed); }, segmentState},
+    };
+    testsupport::ExpectRefusedChangingNothing(segmentCases, PIPING_ERR_BAD_ROUTE_DATA);
+    EXPECT_EQ(testsupport::CodeOf([&] { ROUTE_set_segment_curve(port, inPart); }), PIPING_ERR_NOT_ROUTE_OBJECT);
+
     // Queries of another class answer a code and write nothing.
     double kept[3] = {7, 7, 7};
     EXPECT_EQ(ES_ROUTE_ask_port_align_vector(segment, kept), PIPING_ERR_NOT_ROUTE_OBJECT);
     EXPECT_EQ(kept[0], 7);
+    EXPECT_EQ(ES_ROUTE_ask_segment_end_objs(port, ends), PIPING_ERR_NOT_ROUTE_OBJECT);
+    EXPECT_EQ(ends[0], NULL_TAG);
+    int kind = 9;
+    tag_t derived = port;
+    ES_ROUTE_ask_rte_derive(elsewhere, &kind, &derived);
+    EXPECT_EQ(kind, 0);
+    EXPECT_EQ(derived, NULL_TAG);
 }
 
 TEST_F(RoutingDefinitions, PointOnPortAlignmentFollowsTheDistance) {

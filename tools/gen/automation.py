@@ -1025,7 +1025,7 @@ def emit_print(f):
     out.append("    if (label)\n        SCRIPTOR_test_print_tag_start(tag, label, level);\n")
     out.append("    if (Autotest::APIPrintEnabled(%s)) {\n" % c_string(f.name))
     for m in f.methods:
-        if m.call != "get" or not m.print:
+        if m.call != "get" or m.print is None:
             continue
         getter = "Get" + m.name
         r = m.result

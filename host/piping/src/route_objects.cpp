@@ -31,7 +31,8 @@ int& ROUTE_segment::ThisClassId = ROUTE_segmentClassId;
 OM::AttributeId ROUTE_position::positionAttId;
 OM::AttributeId ROUTE_port::alignAttId, ROUTE_port::rotateAttId, ROUTE_port::has_rotateAttId, ROUTE_port::engagedAttId,
     ROUTE_port::extensionAttId, ROUTE_port::back_extensionAttId, ROUTE_port::stockAttId, ROUTE_port::fixtureAttId;
-OM::AttributeId ROUTE_segment::endsAttId;
+OM::AttributeId ROUTE_segment::endsAttId, ROUTE_segment::curveAttId, ROUTE_segment::end_objectsAttId,
+    ROUTE_segment::end_kindsAttId, ROUTE_segment::end_derivedAttId;
 }  // namespace Orvo
 
 namespace {
@@ -77,8 +78,17 @@ OM::ClassRegistrant g_port("Orvo::ROUTE_port", 0, nullptr, &ROUTE_portClassId, 2
 OM::ClassAttributeStruct g_segmentAtts[] = {
     AttributeEntry(&ROUTE_segmentClassId, &ROUTE_segment::endsAttId, "ends", 301,
                    OM_FIELD_OFFSET(ROUTE_segment, m_ends), OM::kTypeDouble, 0, 6),
+    AttributeEntry(&ROUTE_segmentClassId, &ROUTE_segment::curveAttId, "curve", 302,
+                   OM_FIELD_OFFSET(ROUTE_segment, m_curve), OM::kTypeTag),
+    AttributeEntry(&ROUTE_segmentClassId, &ROUTE_segment::end_objectsAttId, "end_objects", 303,
+                   OM_FIELD_OFFSET(ROUTE_segment, m_endObjects), OM::kTypeTag, 0, 2),
+    AttributeEntry(&ROUTE_segmentClassId, &ROUTE_segment::end_kindsAttId, "end_kinds", 304,
+                   OM_FIELD_OFFSET(ROUTE_segment, m_endKinds), OM::kTypeInt, 0, 2),
+    AttributeEntry(&ROUTE_segmentClassId, &ROUTE_segment::end_derivedAttId, "end_derived", 305,
+                   OM_FIELD_OFFSET(ROUTE_segment, m_endDerived), OM::kTypeTag, 0, 2),
 };
-OM::ClassRegistrant g_segment("Orvo::ROUTE_segment", 0, nullptr, &ROUTE_segmentClassId, 300, 0, 1, g_segmentAtts,
+OM::ClassRegistrant g_segment("Orvo::ROUTE_segment", 0, nullptr, &ROUTE_segmentClassId, 300, 0,
+                              sizeof(g_segmentAtts) / sizeof(g_segmentAtts[0]), g_segmentAtts,
                               "Orvo::OM::TaggedObject", "Orvo::PIPING", 1, kSchemaNames, 1,
                               ClassAccess::Create<ROUTE_segment>, ClassAccess::Size<ROUTE_segment>, nullptr, nullptr);
 
@@ -210,6 +220,27 @@ void ROUTE_set_segment(tag_t segment, const double start[3], const double end[3]
     UPDATE_log_entity_changed(segment);
 }
 
+void ROUTE_set_segment_curve(tag_t segment, tag_t curve) {
+    ROUTE_segment* o = Existing<ROUTE_segment>(segment, "segment");
+    if (curve != NULL_TAG && PART_ask_part_of_object(curve) != PART_ask_part_of_object(segment))
+        ERROR_raise(__FILE__, __LINE__, PIPING_ERR_BAD_ROUTE_DATA, "Routing data: curve %u is not in the segment's part",
+                    curve);
+    OM_set_tag(o, ROUTE_segment::curveAttId, curve);
+}
+
+void ROUTE_set_segment_end_objects(tag_t segment, const tag_t objects[2], const int kinds[2], const tag_t derived[2]) {
+    ROUTE_segment* o = Existing<ROUTE_segment>(segment, "segment");
+    for (int i = 0; i < 2; ++i)
+        if (objects[i] != NULL_TAG && PART_ask_part_of_object(objects[i]) != PART_ask_part_of_object(segment))
+            ERROR_raise(__FILE__, __LINE__, PIPING_ERR_BAD_ROUTE_DATA,
+                        "Routing data: end object %u is not in the segment's part", objects[i]);
+    for (int i = 0; i < 2; ++i) {
+        OM_set_tag_elem(o, ROUTE_segment::end_objectsAttId, i, objects[i]);
+        OM_set_int_elem(o, ROUTE_segment::end_kindsAttId, i, kinds[i]);
+        OM_set_tag_elem(o, ROUTE_segment::end_derivedAttId, i, derived[i]);
+    }
+}
+
 int ES_ROUTE_ask_rte_position(tag_t route, double position[3]) {
     const ROUTE_position* o = Find<ROUTE_position>(route);
     if (!o) return PIPING_ERR_NOT_ROUTE_OBJECT;
@@ -279,6 +310,53 @@ bool ES_ROUTE_is_port_fixture_port(tag_t port) {
 }
 
 bool ROUTE_is_segment_p(tag_t object) { return Find<ROUTE_segment>(object) != nullptr; }
+
+namespace {
+
+// The first segment of the object's part for which `matches` holds.
+template <class Match>
+const ROUTE_segment* FindSegmentOfPart(tag_t object, Match matches) {
+    const tag_t part = object != NULL_TAG ? PART_ask_part_of_object(object) : NULL_TAG;
+    OM::Object* p = part != NULL_TAG ? TAG_ask_pointer_of_tag(part) : nullptr;
+    if (!p) return nullptr;
+    const OM_rog_t group = OM_ask_root_object_group(p);
+    for (tag_t t = OM_cycle_root_object_group(group, NULL_TAG); t != NULL_TAG; t = OM_cycle_root_object_group(group, t))
+        if (const ROUTE_segment* s = Find<ROUTE_segment>(t); s && matches(*s)) return s;
+    return nullptr;
+}
+
+// The segment itself, or the segment that runs along the curve.
+const ROUTE_segment* SegmentOf(tag_t object) {
+    if (const ROUTE_segment* s = Find<ROUTE_segment>(object)) return s;
+    if (object == NULL_TAG) return nullptr;
+    return FindSegmentOfPart(object, [&](const ROUTE_segment& s) { return s.m_curve == object; });
+}
+
+}  // namespace
+
+bool ROUTE_is_segment(tag_t object) { return SegmentOf(object) != nullptr; }
+
+int ES_ROUTE_ask_segment_end_objs(tag_t segment, tag_t objects[2]) {
+    const ROUTE_segment* s = SegmentOf(segment);
+    if (!s) return PIPING_ERR_NOT_ROUTE_OBJECT;
+    objects[0] = s->m_endObjects[0];
+    objects[1] = s->m_endObjects[1];
+    return 0;
+}
+
+int ES_ROUTE_ask_rte_derive(tag_t object, int* kind, tag_t* derived) {
+    *kind = 0;
+    *derived = NULL_TAG;
+    if (object == NULL_TAG) return 0;
+    const ROUTE_segment* s = FindSegmentOfPart(object, [&](const ROUTE_segment& seg) {
+        return seg.m_endObjects[0] == object || seg.m_endObjects[1] == object;
+    });
+    if (!s) return 0;
+    const int i = s->m_endObjects[0] == object ? 0 : 1;
+    *kind = s->m_endKinds[i];
+    *derived = s->m_endDerived[i];
+    return 0;
+}
 
 int ROUTE_ask_segment_end_props(tag_t segment, int end, double* a, double* b, double point[3], double direction[3]) {
     const ROUTE_segment* o = Find<ROUTE_segment>(segment);

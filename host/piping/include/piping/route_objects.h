@@ -62,9 +62,15 @@ protected:
 class ROUTE_segment : public OM::TaggedObject {
 public:
     static int& ThisClassId;
-    static OM::AttributeId endsAttId;
+    static OM::AttributeId endsAttId, curveAttId, end_objectsAttId, end_kindsAttId, end_derivedAttId;
     // Start point then end point.
     double m_ends[6];
+    // The curve the segment runs along (null: none), the objects at its start
+    // and end, the kind each derives from and the object it derives from.
+    tag_t m_curve;
+    tag_t m_endObjects[2];
+    int m_endKinds[2];
+    tag_t m_endDerived[2];
 
 protected:
     friend struct Docu::ClassAccess;
@@ -99,6 +105,15 @@ tag_t ROUTE_create_segment(tag_t part, const double start[3], const double end[3
 void ROUTE_set_position(tag_t position, const double point[3]);
 void ROUTE_set_port(tag_t port, const ROUTE_port_data_s& data);
 void ROUTE_set_segment(tag_t segment, const double start[3], const double end[3]);
+// A segment of the routing application is a curve with an object at each end
+// (a route point), which derives from another object: ROUTE_DERIVE_POINT (the
+// point itself), ROUTE_DERIVE_ROUTE_POSITION (a point at a route position) or
+// ROUTE_DERIVE_EXTRACT (an extracted point). Tests name the curve and the ends;
+// a curve or an end object of another part, or a tag of another class, raise
+// and change nothing.
+inline constexpr int ROUTE_DERIVE_POINT = 1, ROUTE_DERIVE_ROUTE_POSITION = 5, ROUTE_DERIVE_EXTRACT = 6;
+void ROUTE_set_segment_curve(tag_t segment, tag_t curve);
+void ROUTE_set_segment_end_objects(tag_t segment, const tag_t objects[2], const int kinds[2], const tag_t derived[2]);
 
 // ---- Queries ----
 
@@ -116,6 +131,14 @@ bool ROUTE_is_port_stock_port(tag_t port);
 bool ES_ROUTE_is_port_fixture_port(tag_t port);
 // Whether the object is a route segment.
 bool ROUTE_is_segment_p(tag_t object);
+// Whether the object is a route segment or the curve a segment of its part runs along.
+bool ROUTE_is_segment(tag_t object);
+// The objects at the two ends of a segment (or of the segment along a curve);
+// PIPING_ERR_NOT_ROUTE_OBJECT, nothing written, for anything else.
+int ES_ROUTE_ask_segment_end_objs(tag_t segment, tag_t objects[2]);
+// The kind an end object of a segment of its part derives from, and the object;
+// kind 0 and the null tag for an object at no segment's end.
+int ES_ROUTE_ask_rte_derive(tag_t object, int* kind, tag_t* derived);
 // End 0 is the segment's start, any other value its end. *a the end's parameter
 // (0 or 1), *b the segment's length, point the end point, direction the
 // segment's direction (end minus start, not unitised: zero for a segment of no
