@@ -721,6 +721,40 @@ TEST_F(CurveTrim, OccurrenceIsTrimmedInItsPrototype) {
     // The crossing is the arc's middle (2, 0) in the assembly; the picked quarter goes.
     ExpectEnds(arc, {0, 3, 0}, {-3, 0, 0});
     ExpectEnds(arcOcc, {2, 0, 0}, {5, -3, 0});
+
+    // An occurrence of a block's edge on the part's X axis: the new curves are
+    // made in the part along the edge's kept pieces and answered as occurrences.
+    const int body = testsupport::SolidBlockMm(10);
+    PX_create_body_entities(part, body);
+    tag_t edge = NULL_TAG;
+    for (int e : testsupport::EdgesOf(body)) {
+        const TK_BOX_s box = testsupport::BoxOf(e);
+        if (box.coord[4] < 1e-6 && box.coord[5] < 1e-6) edge = pxlook(e);
+    }
+    ASSERT_NE(edge, NULL_TAG);
+    const tag_t edgeOcc = OCC_establish_occurrence(partOcc, edge);
+    const double low[6] = {0, 2, 0, 10, 2, 0};
+    tag_t atTwo = NULL_TAG;
+    ES_create_line_in_part(assembly, low, &atTwo);
+    const int linesBefore = testsupport::CountOfType(part, ES_LINE_TYPE);
+    const Trim e = Run(edgeOcc, {5, 5, 0}, {atTwo, level});
+    ASSERT_EQ(e.status, CRVTRM_CURVE);
+    ASSERT_TRUE(OCC_is_entity_occurrence(e.results[0]));
+    ASSERT_TRUE(OCC_is_entity_occurrence(e.results[3]));
+    EXPECT_EQ(testsupport::CountOfType(part, ES_LINE_TYPE), linesBefore + 2);
+    // The pieces (0, 0)-(2, 0) and (7, 0)-(10, 0) of the part, either way round.
+    std::vector<std::pair<double, double>> spans;
+    for (const tag_t r : {e.results[0], e.results[3]}) {
+        const Ends inPart = EndsOf(OCC_ask_prototype_of_occ(r));
+        EXPECT_NEAR(inPart.start.y, 0.0, kExact);
+        EXPECT_NEAR(inPart.end.y, 0.0, kExact);
+        spans.emplace_back(std::min(inPart.start.x, inPart.end.x), std::max(inPart.start.x, inPart.end.x));
+    }
+    std::sort(spans.begin(), spans.end());
+    EXPECT_NEAR(spans[0].first, 0.0, kExact);
+    EXPECT_NEAR(spans[0].second, 2.0, kExact);
+    EXPECT_NEAR(spans[1].first, 7.0, kExact);
+    EXPECT_NEAR(spans[1].second, 10.0, kExact);
     CONTEXT_set_work_part(part);
     PART_close(assembly);
 }
