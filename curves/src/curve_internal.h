@@ -3,7 +3,7 @@
 #pragma once
 
 #include "bedrock/om.h"
-#include "docu/part.h"
+#include "docu/work_part_scope.h"
 #include "numera/types.h"
 
 namespace Orvo {
@@ -17,22 +17,8 @@ class Line;
 
 namespace curves {
 
-// Makes the part the work part for the life of the object (new entities are made in
-// the work part), and restores the former work part however the scope ends.
-class WorkPartScope {
-public:
-    explicit WorkPartScope(tag_t part) : m_saved(CONTEXT_ask_work_part()) {
-        if (part) CONTEXT_set_work_part(part);
-    }
-    ~WorkPartScope() {
-        if (m_saved) CONTEXT_set_work_part(m_saved);
-    }
-    WorkPartScope(const WorkPartScope&) = delete;
-    WorkPartScope& operator=(const WorkPartScope&) = delete;
-
-private:
-    tag_t m_saved;
-};
+// Makes a part the work part while it lives (docu/work_part_scope.h).
+using WorkPartScope = CONTEXT_work_part_scope;
 
 // The object of a tag as class T (or a subclass): 660008 "%s %u is not of class
 // <cName>" for any other object or a dead tag, whatever the checking level.

@@ -14,6 +14,7 @@
 #include "curves/curve_list.h"
 #include "docu/update.h"
 #include "docutools/crvtrm.h"
+#include "instances/occ.h"
 #include "calculus/evaluator.h"
 #include "numera/tol.h"
 #include "numera/vector.h"
@@ -457,21 +458,25 @@ int TrimWithOneBoundary(tag_t sketch, RequestList& list, const double view[9]) {
     return user.status;
 }
 
+tag_t PrototypeOf(tag_t tag) { return OCC_is_entity_occurrence(tag) ? OCC_ask_prototype_of_occ(tag) : tag; }
+
 // The curve outside the active sketch: trimmed as it is, its new piece given to
-// the curve's sketch when it has exactly one.
+// the curve's sketch when it has exactly one. The trimmed curve is crvtrm's
+// first result (a new curve when the curve was a kernel edge); an occurrence was
+// trimmed in its prototype, and its piece joins the prototype's sketch.
 int TrimDirectly(Request& user, const double view[9]) {
     const int status = CallCrvtrm(user, view);
     if (status <= 0) return status;
-    crvtrm_regen_entities(1, &user.curveTag);
+    crvtrm_regen_entities(1, &user.results[0]);
     const tag_t piece = user.results[3];
     if (piece != NULL_TAG) {
         int found = 0;
         tag_t sketch = NULL_TAG;
-        ES_find_sketch_of_member(user.curveTag, &found, &sketch);
+        ES_find_sketch_of_member(PrototypeOf(user.curveTag), &found, &sketch);
         if (found == 1 && SKET_is_sketch(sketch)) {
             double plane[12];
             estc12(sketch, plane);
-            sk_add_curve_to_sketch(sketch, piece, plane);
+            sk_add_curve_to_sketch(sketch, PrototypeOf(piece), plane);
         }
         crvtrm_regen_entities(1, &piece);
     }

@@ -1,12 +1,13 @@
 // The trimming rule of crvtrm on curve entities: which piece a pick removes with
 // one and with two boundaries, closed curves, crossings seen in the view,
-// boundaries extended to meet the curve, conics checked against an independent
-// intersector, the kinds and inputs refused, and the curve left as it was on
-// every failure.
+// boundaries extended to meet the curve, conics and kernel edges checked against
+// an independent intersector, occurrences trimmed in their prototypes, the kinds
+// and inputs refused, and the curve left as it was on every failure.
 #include <GCPnts_AbscissaPoint.hxx>
 #include <Geom2dAPI_InterCurveCurve.hxx>
 #include <Geom2dAdaptor_Curve.hxx>
 #include <Geom2d_BSplineCurve.hxx>
+#include <Geom2d_BezierCurve.hxx>
 #include <Geom2d_Circle.hxx>
 #include <Geom2d_Ellipse.hxx>
 #include <Geom2d_Hyperbola.hxx>
@@ -25,16 +26,22 @@
 #include "calculus/evaluator.h"
 #include "core/es_arc.h"
 #include "core/es_line.h"
+#include "core/entity_types.h"
 #include "curves/conic_entities.h"
 #include "curves/conic_services.h"
 #include "docu/rm.h"
 #include "curves/curve_list.h"
 #include "docutools/bcurve_entities.h"
 #include "docutools/crvtrm.h"
+#include "docutools/solid.h"
+#include "instances/occ.h"
 #include "numera/vector.h"
 #include "show/views.h"
 #include "testsupport/curve_part.h"
+#include "testsupport/entities.h"
+#include "testsupport/kernel.h"
 #include "testsupport/occ.h"
+#include "testsupport/occurrences.h"
 #include "testsupport/records.h"
 
 namespace {
@@ -426,6 +433,13 @@ TEST_F(CurveTrim, BoundaryThatMayChangeIsExtendedToTheCurve) {
     EXPECT_EQ(t.status, CRVTRM_NO_CROSSING);
     ExpectEnds(shortLine, {3, 1, 0}, {3, 2, 0});
 
+    // A smart boundary is not extended either: its definition keeps its extent.
+    const tag_t smartShort = Line({3, 1, 0}, {3, 2, 0});
+    testsupport::MakeSmart(smartShort);
+    t = Run(curve, {1, 0, 0}, {smartShort}, {0});
+    EXPECT_EQ(t.status, CRVTRM_NO_CROSSING);
+    ExpectEnds(smartShort, {3, 1, 0}, {3, 2, 0});
+
     t = Run(curve, {1, 0, 0}, {shortLine}, {0});
     EXPECT_EQ(t.status, CRVTRM_CURVE_AND_BOUNDARY_1);
     EXPECT_EQ(t.results[1], shortLine);
@@ -499,4 +513,249 @@ TEST_F(CurveTrim, FailuresChangeNothing) {
     curve_info_free(&bs[0].handle);
 }
 
+
+// Kernel edges: the edge stays as it is and the trimmed curve is a new curve
+// along its kept piece. Each edge is a body's edge in a millimetre part (the
+// kernel in metres) with its twin in OpenCASCADE's plane of the view: a block's
+// straight edge between two lines, a turned cylinder's top circle with every
+// piece between four crossings picked in turn (the rest stays one arc through
+// the seam), and a sheet's cubic edge seen from the front against one line.
+class EdgeTrim : public ConicTrim {
+protected:
+    // The host tag of a kernel edge of the body, now an entity of the part.
+    tag_t EdgeEntity(int body, int edge) {
+        PX_create_body_entities(part, body);
+        return pxlook(edge);
+    }
+    static Ends EvaluatorEnds(tag_t curve) {
+        EVC_scoped_curve c(EVC_initialize(curve));
+        Ends e{};
+        double range[2];
+        evcrvp(c.curve, range);
+        EXPECT_EQ(evcrve(c.curve, 0, range[0], &e.start.x), 0);
+        EXPECT_EQ(evcrve(c.curve, 0, range[1], &e.end.x), 0);
+        return e;
+    }
+    // The curve's ends are a and b (in either order) as the view shows them.
+    static void ExpectSeenEndsEitherWay(tag_t curve, const double view[9], const gp_Pnt2d& a, const gp_Pnt2d& b) {
+        const Ends e = EndsOf(curve);
+        const auto seen = [&](const Point3& p) {
+            return gp_Pnt2d(view[0] * p.x + view[1] * p.y + view[2] * p.z, view[3] * p.x + view[4] * p.y + view[5] * p.z);
+        };
+        const gp_Pnt2d s = seen(e.start), f = seen(e.end);
+        const bool along = s.Distance(a) < kExact && f.Distance(b) < kExact;
+        const bool against = s.Distance(b) < kExact && f.Distance(a) < kExact;
+        EXPECT_TRUE(along || against) << s.X() << " " << s.Y() << " / " << f.X() << " " << f.Y() << " for " << a.X()
+                                      << " " << a.Y() << " / " << b.X() << " " << b.Y();
+    }
+    void ExpectEdgeUnchanged(tag_t edge, const Ends& before) {
+        const Ends after = EvaluatorEnds(edge);
+        EXPECT_EQ(Orvo::Math::Distance(&before.start.x, &after.start.x), 0.0);
+        EXPECT_EQ(Orvo::Math::Distance(&before.end.x, &after.end.x), 0.0);
+        EXPECT_TRUE(RM_is_entity(edge));
+    }
+};
+
+TEST_F(EdgeTrim, StraightEdgeGivesANewLineAndPiece) {
+    const int body = testsupport::SolidBlockMm(10);
+    int along = 0;  // the edge on the X axis
+    for (int e : testsupport::EdgesOf(body)) {
+        const TK_BOX_s box = testsupport::BoxOf(e);
+        if (box.coord[1] < 1e-9 && box.coord[4] < 1e-9 && box.coord[2] < 1e-9 && box.coord[5] < 1e-9) along = e;
+    }
+    ASSERT_NE(along, 0);
+    const tag_t edge = EdgeEntity(body, along);
+    const Ends before = EvaluatorEnds(edge);
+    const int lines = testsupport::CountOfType(part, ES_LINE_TYPE);
+    const Trim t = Run(edge, {5, 0, 0}, {Line({3, -1, 0}, {3, 1, 0}), Line({7, -1, 0}, {7, 1, 0})});
+    ASSERT_EQ(t.status, CRVTRM_CURVE);
+    ASSERT_NE(t.results[0], edge);
+    ASSERT_NE(t.results[3], NULL_TAG);
+    EXPECT_EQ(RM_ask_entity_type(t.results[0]), ES_LINE_TYPE);
+    // The copy runs as the kernel line does, either way along the edge.
+    const gp_Pnt2d o(0, 0), a(3, 0), b7(7, 0), f(10, 0);
+    const double top[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const bool forward = EndsOf(t.results[0]).start.x < 5;
+    ExpectSeenEndsEitherWay(t.results[0], top, forward ? o : f, forward ? a : b7);
+    ExpectSeenEndsEitherWay(t.results[3], top, forward ? b7 : a, forward ? f : o);
+    EXPECT_EQ(testsupport::CountOfType(part, ES_LINE_TYPE), lines + 2 + 2);  // two boundaries, two pieces
+    ExpectEdgeUnchanged(edge, before);
+
+    // A line trimmed against the edge as its boundary; an edge is never extended.
+    const tag_t cross = Line({5, -5, 0}, {5, 5, 0});
+    Trim b = Run(cross, {5, -3, 0}, {edge}, {0});
+    EXPECT_EQ(b.status, CRVTRM_CURVE);
+    ExpectEnds(cross, {5, 0, 0}, {5, 5, 0});
+    const tag_t shortOne = Line({5, 2, 0}, {5, 5, 0});
+    b = Run(shortOne, {5, 3, 0}, {edge}, {0});
+    EXPECT_EQ(b.status, CRVTRM_NO_CROSSING);
+    ExpectEdgeUnchanged(edge, before);
+
+    // A trim that finds nothing leaves no copy behind.
+    const int linesBefore = testsupport::CountOfType(part, ES_LINE_TYPE);
+    const Trim none = Run(edge, {5, 0, 0}, {Line({30, -1, 0}, {30, 1, 0})});
+    EXPECT_EQ(none.status, CRVTRM_NO_CROSSING);
+    EXPECT_EQ(testsupport::CountOfType(part, ES_LINE_TYPE), linesBefore + 1);  // the boundary only
+}
+
+TEST_F(EdgeTrim, CircularEdgeKeepsOneArcBetweenCrossings) {
+    const double turn = 0.7, radius = 5;
+    const double top[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const Handle(Geom2d_Curve) twin =
+        new Geom2d_Circle(gp_Ax2d(gp_Pnt2d(0, 0), gp_Dir2d(std::cos(turn), std::sin(turn))), radius);
+    const std::vector<double> u = Crossings(twin, {Segment(2, -10, 2, 10),
+                                                              Segment(-2, -10, -2, 10)});
+    ASSERT_EQ(u.size(), 4u);
+    Geom2dAdaptor_Curve adaptor(twin);
+    for (std::size_t i = 0; i < 4; ++i) {
+        const double from = u[i], to = i + 1 < 4 ? u[i + 1] : u[0] + 2 * M_PI;
+        SCOPED_TRACE(from);
+        const int body = testsupport::TurnedCylinder(radius * 1e-3, 10e-3, turn);
+        const tag_t edge = EdgeEntity(body, testsupport::TopCircleOf(body));
+        const Ends before = EvaluatorEnds(edge);
+        const gp_Pnt2d pick = twin->Value(0.5 * (from + to));
+        const Trim t = Run(edge, {pick.X(), pick.Y(), 10}, {Line({2, -10, 10}, {2, 10, 10}),
+                                                              Line({-2, -10, 10}, {-2, 10, 10})});
+        ASSERT_EQ(t.status, CRVTRM_CURVE);
+        EXPECT_EQ(t.results[3], NULL_TAG);
+        ASSERT_NE(t.results[0], edge);
+        EXPECT_EQ(RM_ask_entity_type(t.results[0]), ES_ARC_TYPE);
+        ExpectSeenEndsEitherWay(t.results[0], top, twin->Value(to), twin->Value(from));
+        const double kept = to > 2 * M_PI
+                                ? GCPnts_AbscissaPoint::Length(adaptor, to - 2 * M_PI, from, 1e-12)
+                                : GCPnts_AbscissaPoint::Length(adaptor, to, 2 * M_PI, 1e-12) +
+                                      GCPnts_AbscissaPoint::Length(adaptor, 0, from, 1e-12);
+        EXPECT_NEAR(Length(t.results[0]), kept, 1e-9);
+        ExpectEdgeUnchanged(edge, before);
+    }
+}
+
+TEST_F(EdgeTrim, CubicEdgeIsCutWhereTheViewShowsTheCrossing) {
+    // The sheet's edge along y = 0: a cubic Bezier with poles (0, -2), (10/3, 0),
+    // (20/3, 2), (10, -2) in (x, z), millimetres.
+    const int sheet = testsupport::BSplineSheet(0.01);
+    int front = 0;
+    for (int e : testsupport::EdgesOf(sheet)) {
+        const TK_BOX_s box = testsupport::BoxOf(e);
+        if (box.coord[4] < 1e-6 && box.coord[3] > 0.005) front = e;  // boxes are padded by 1e-7
+    }
+    ASSERT_NE(front, 0);
+    TColgp_Array1OfPnt2d poles(1, 4);
+    poles.SetValue(1, gp_Pnt2d(0, -2));
+    poles.SetValue(2, gp_Pnt2d(10.0 / 3, 0));
+    poles.SetValue(3, gp_Pnt2d(20.0 / 3, 2));
+    poles.SetValue(4, gp_Pnt2d(10, -2));
+    const Handle(Geom2d_Curve) twin = new Geom2d_BezierCurve(poles);
+    const std::vector<double> u = Crossings(twin, {Segment(5, -10, 5, 10)});
+    ASSERT_EQ(u.size(), 1u);
+
+    const double frontView[9] = {1, 0, 0, 0, 0, 1, 0, -1, 0};
+    DSS_VIEW_open("front")->SetMatrix(frontView);
+    const tag_t edge = EdgeEntity(sheet, front);
+    const Ends before = EvaluatorEnds(edge);
+    // The boundary stands 5 behind the edge: they cross in the view only.
+    const gp_Pnt2d pick = twin->Value(0.2);
+    const Trim t = Run(edge, {pick.X(), pick.Y(), 0}, {Line({5, 5, -10}, {5, 5, 10})});
+    ASSERT_EQ(t.status, CRVTRM_CURVE);
+    ASSERT_NE(t.results[0], edge);
+    EXPECT_EQ(t.results[3], NULL_TAG);
+    ExpectSeenEndsEitherWay(t.results[0], frontView, twin->Value(u[0]), twin->Value(1));
+    // The edge lies in y = 0, so its length is its image's.
+    Geom2dAdaptor_Curve adaptor(twin);
+    EXPECT_NEAR(Length(t.results[0]), GCPnts_AbscissaPoint::Length(adaptor, u[0], 1, 1e-12), 1e-7);
+    ExpectEdgeUnchanged(edge, before);
+}
+
+// An occurrence is trimmed in its prototype: a line of the part seen in an
+// assembly turned a quarter about Z and moved, cut against a short line of the
+// same part (its occurrence extended in the prototype) and a line of the
+// assembly. The results are occurrences; the new piece is made in the part.
+TEST_F(CurveTrim, OccurrenceIsTrimmedInItsPrototype) {
+    const tag_t curve = Line({0, 0, 0}, {10, 0, 0});
+    const tag_t shortLine = Line({4, 1, 0}, {4, 2, 0});
+    const tag_t assembly = testsupport::NewPart("trim_occurrence_assembly");
+    // p -> (5 - y, x, z)
+    const double turn[16] = {0, -1, 0, 5, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const tag_t partOcc = testsupport::PlaceInAssembly(assembly, part, turn, "child");
+    const tag_t curveOcc = OCC_establish_occurrence(partOcc, curve);
+    const tag_t shortOcc = OCC_establish_occurrence(partOcc, shortLine);
+    CONTEXT_set_work_part(assembly);
+    const double ends[6] = {0, 7, 0, 10, 7, 0};
+    tag_t level = NULL_TAG;
+    ES_create_line_in_part(assembly, ends, &level);
+    const int partLines = testsupport::CountOfType(part, ES_LINE_TYPE);
+    const int assemblyLines = testsupport::CountOfType(assembly, ES_LINE_TYPE);
+
+    // In the assembly the curve runs from (5, 0) to (5, 10); the short line
+    // from (4, 4) to (3, 4) is extended to (5, 4); y = 7 is fixed.
+    const Trim t = Run(curveOcc, {5, 5, 0}, {shortOcc, level}, {0, 1});
+    EXPECT_EQ(t.status, CRVTRM_CURVE_AND_BOUNDARY_1);
+    EXPECT_EQ(t.results[0], curveOcc);
+    EXPECT_EQ(t.results[1], shortOcc);
+    ExpectEnds(curve, {0, 0, 0}, {4, 0, 0});
+    ExpectEnds(curveOcc, {5, 0, 0}, {5, 4, 0});
+    ExpectEnds(shortLine, {4, 0, 0}, {4, 2, 0});
+    ASSERT_NE(t.results[3], NULL_TAG);
+    ASSERT_TRUE(OCC_is_entity_occurrence(t.results[3]));
+    EXPECT_EQ(OCC_ask_part_occurrence(t.results[3]), partOcc);
+    const tag_t piece = OCC_ask_prototype_of_occ(t.results[3]);
+    EXPECT_EQ(RM_ask_rm_part_of_entity(piece), part);
+    ExpectEnds(piece, {7, 0, 0}, {10, 0, 0});
+    ExpectEnds(t.results[3], {5, 7, 0}, {5, 10, 0});
+    EXPECT_EQ(testsupport::CountOfType(part, ES_LINE_TYPE), partLines + 1);
+    EXPECT_EQ(testsupport::CountOfType(assembly, ES_LINE_TYPE), assemblyLines);
+    EXPECT_EQ(CONTEXT_ask_work_part(), assembly);
+
+    // An arc of the part, seen through the same transform: its prototype keeps
+    // its circle and takes the angles between the crossings.
+    const tag_t arc = Arc(0, M_PI, 0, 0, 3);  // in the assembly about (5, 0), from (5, 3) to (5, -3)
+    const tag_t arcOcc = OCC_establish_occurrence(partOcc, arc);
+    const double across[6] = {0, 0, 0, 10, 0, 0};
+    tag_t xAxis = NULL_TAG;
+    ES_create_line_in_part(assembly, across, &xAxis);
+    const Trim a = Run(arcOcc, {5 - 3 * std::cos(M_PI / 4), 3 * std::sin(M_PI / 4), 0}, {xAxis});
+    EXPECT_EQ(a.status, CRVTRM_CURVE);
+    double data[6];
+    ES_ask_data_of_arc(arc, data);
+    EXPECT_NEAR(data[5], 3.0, kExact);
+    // The crossing is the arc's middle (2, 0) in the assembly; the picked quarter goes.
+    ExpectEnds(arc, {0, 3, 0}, {-3, 0, 0});
+    ExpectEnds(arcOcc, {2, 0, 0}, {5, -3, 0});
+
+    // An occurrence of a block's edge on the part's X axis: the new curves are
+    // made in the part along the edge's kept pieces and answered as occurrences.
+    const int body = testsupport::SolidBlockMm(10);
+    PX_create_body_entities(part, body);
+    tag_t edge = NULL_TAG;
+    for (int e : testsupport::EdgesOf(body)) {
+        const TK_BOX_s box = testsupport::BoxOf(e);
+        if (box.coord[4] < 1e-6 && box.coord[5] < 1e-6) edge = pxlook(e);
+    }
+    ASSERT_NE(edge, NULL_TAG);
+    const tag_t edgeOcc = OCC_establish_occurrence(partOcc, edge);
+    const double low[6] = {0, 2, 0, 10, 2, 0};
+    tag_t atTwo = NULL_TAG;
+    ES_create_line_in_part(assembly, low, &atTwo);
+    const int linesBefore = testsupport::CountOfType(part, ES_LINE_TYPE);
+    const Trim e = Run(edgeOcc, {5, 5, 0}, {atTwo, level});
+    ASSERT_EQ(e.status, CRVTRM_CURVE);
+    ASSERT_TRUE(OCC_is_entity_occurrence(e.results[0]));
+    ASSERT_TRUE(OCC_is_entity_occurrence(e.results[3]));
+    EXPECT_EQ(testsupport::CountOfType(part, ES_LINE_TYPE), linesBefore + 2);
+    // The pieces (0, 0)-(2, 0) and (7, 0)-(10, 0) of the part, either way round.
+    std::vector<std::pair<double, double>> spans;
+    for (const tag_t r : {e.results[0], e.results[3]}) {
+        const Ends inPart = EndsOf(OCC_ask_prototype_of_occ(r));
+        EXPECT_NEAR(inPart.start.y, 0.0, kExact);
+        EXPECT_NEAR(inPart.end.y, 0.0, kExact);
+        spans.emplace_back(std::min(inPart.start.x, inPart.end.x), std::max(inPart.start.x, inPart.end.x));
+    }
+    std::sort(spans.begin(), spans.end());
+    EXPECT_NEAR(spans[0].first, 0.0, kExact);
+    EXPECT_NEAR(spans[0].second, 2.0, kExact);
+    EXPECT_NEAR(spans[1].first, 7.0, kExact);
+    EXPECT_NEAR(spans[1].second, 10.0, kExact);
+    CONTEXT_set_work_part(part);
+    PART_close(assembly);
+}
 }  // namespace

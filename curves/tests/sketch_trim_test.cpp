@@ -19,12 +19,16 @@
 #include "curves/conic_services.h"
 #include "docu/rm.h"
 #include "curves/sketch_trim.h"
+#include "instances/occ.h"
 #include "numera/vector.h"
 #include "planar/cs2.h"
 #include "planar/sketch.h"
 #include "show/views.h"
 #include "testsupport/curve_part.h"
+#include "testsupport/curves.h"
+#include "testsupport/block_entities.h"
 #include "testsupport/evaluator_memory.h"
+#include "testsupport/occurrences.h"
 
 namespace {
 
@@ -362,6 +366,81 @@ TEST_F(SketchTrim, CurveOutsideTheActiveSketchIsTrimmedDirectly) {
     ASSERT_EQ(oc.error, 0);
     EXPECT_EQ(SegmentOf(c), Seg(1, 8, 4, 8));
     EXPECT_EQ(SegmentOf(cTwin), Seg(-1, 8, -9, 8));
+}
+
+// An occurrence of a sketch curve of the part, seen in an assembly, is trimmed
+// in its prototype and its new piece joins the prototype's sketch; a smart
+// curve is refused with the trim's failure code and left as it was.
+TEST_F(SketchTrim, OccurrenceAndSmartCurveOutsideTheActiveSketch) {
+    const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, origin[3] = {0, 0, 0};
+    const tag_t other = SKET_create_sketch(part, SKET_TYPE_solved, identity, origin);
+    const tag_t a = Line(0, 0, 10, 0, other);
+    const tag_t assembly = testsupport::NewPart("sketch_trim_assembly");
+    const double move[16] = {1, 0, 0, 0, 0, 1, 0, 20, 0, 0, 1, 0, 0, 0, 0, 1};
+    const tag_t partOcc = testsupport::PlaceInAssembly(assembly, part, move, "child");
+    const tag_t aOcc = OCC_establish_occurrence(partOcc, a);
+    CONTEXT_set_work_part(assembly);
+    tag_t b[2] = {NULL_TAG, NULL_TAG};
+    for (int i = 0; i < 2; ++i) {
+        const double ends[6] = {3.0 + 4 * i, 19, 0, 3.0 + 4 * i, 21, 0};
+        ES_create_line_in_part(assembly, ends, &b[i]);
+    }
+    const double pick[2] = {5, 20};
+    const Outcome o = Trim(aOcc, pick, {{b[0], {3, 20.5}}, {b[1], {7, 20.5}}});
+    ASSERT_EQ(o.error, 0);
+    EXPECT_EQ(o.trimmed, aOcc);
+    ASSERT_NE(o.piece, NULL_TAG);
+    ASSERT_TRUE(OCC_is_entity_occurrence(o.piece));
+    const tag_t piece = OCC_ask_prototype_of_occ(o.piece);
+    EXPECT_TRUE(SKET_ask_is_member_of_sketch(other, piece));
+    EXPECT_EQ(SegmentOf(a), Seg(0, 0, 3, 0));
+    EXPECT_EQ(SegmentOf(piece), Seg(7, 0, 10, 0));
+    CONTEXT_set_work_part(part);
+    PART_close(assembly);
+
+    const tag_t smart = Line(0, 5, 10, 5, other);
+    const tag_t c1 = Line(3, 4, 3, 6, other), c2 = Line(7, 4, 7, 6, other);
+    testsupport::MakeSmart(smart);
+    const auto members = SKET_ask_members(other);
+    const double pickSmart[2] = {5, 5};
+    const Outcome os = Trim(smart, pickSmart, {{c1, {3, 4.5}}, {c2, {7, 4.5}}});
+    EXPECT_EQ(os.error, 671322);
+    EXPECT_EQ(os.trimmed, NULL_TAG);
+    EXPECT_EQ(os.piece, NULL_TAG);
+    EXPECT_EQ(SegmentOf(smart), Seg(0, 5, 10, 5));
+    EXPECT_EQ(SKET_ask_members(other), members);
+}
+
+// A kernel edge, which is no curve entity, serves as a boundary (never changed)
+// and is trimmed itself by a new curve along its kept piece, the edge left as it
+// was.
+TEST_F(SketchTrim, KernelEdgeAsBoundaryAndAsTheCurve) {
+    const int body = testsupport::SolidBlockMm(10);
+    PX_create_body_entities(part, body);
+    tag_t edge = NULL_TAG;  // the edge on the X axis
+    for (int e : testsupport::EdgesOf(body)) {
+        const TK_BOX_s box = testsupport::BoxOf(e);
+        if (box.coord[4] < 1e-9 && box.coord[5] < 1e-9) edge = pxlook(e);
+    }
+    ASSERT_NE(edge, NULL_TAG);
+    const tag_t a = Line(5, -5, 5, 5);
+    const double pick[2] = {5, -3};
+    testsupport::MemoryBalance balance;
+    Outcome o = Trim(a, pick, {{edge, {2, 0}}}, 1);
+    ASSERT_EQ(o.error, 0);
+    EXPECT_EQ(o.trimmed, a);
+    EXPECT_EQ(SegmentOf(a), Seg(5, 0, 5, 5));
+    EXPECT_EQ(SegmentOf(edge), Seg(0, 0, 10, 0));
+
+    const tag_t b1 = Line(3, -1, 3, 1), b2 = Line(7, -1, 7, 1);
+    const double pickEdge[2] = {5, 0};
+    o = Trim(edge, pickEdge, {{b1, {3, 0.5}}, {b2, {7, 0.5}}});
+    ASSERT_EQ(o.error, 0);
+    ASSERT_NE(o.trimmed, edge);
+    ASSERT_NE(o.piece, NULL_TAG);
+    const std::multiset<Segment> made = {SegmentOf(o.trimmed), SegmentOf(o.piece)};
+    EXPECT_EQ(made, (std::multiset<Segment>{Seg(0, 0, 3, 0), Seg(7, 0, 10, 0)}));
+    EXPECT_EQ(SegmentOf(edge), Seg(0, 0, 10, 0));
 }
 
 // Failed trims give their codes and leave the sketch, its constraints and its

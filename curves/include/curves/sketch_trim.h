@@ -37,7 +37,9 @@ inline constexpr int CRVTRM_ERR_trim_failed = 671322;  // bad input, a twin that
 // the curve has symmetric partners but a boundary has none, the whole trim
 // fails with CRVTRM_ERR_no_symmetric_partner and nothing is trimmed. Any other
 // curve is trimmed directly; its new piece joins the sketch of the curve when
-// the curve belongs to exactly one.
+// the curve belongs to exactly one (for an occurrence, trimmed in its
+// prototype: the prototype's sketch). The trimmed curve answered is crvtrm's:
+// for a kernel edge, a new curve along its kept piece (the edge stays).
 //
 // Picks and help points are absolute coordinates; they are handed to crvtrm in
 // the active view's coordinates. A failed trim changes nothing (the sketch and

@@ -6,18 +6,23 @@
 
 #include "bedrock/debug.h"
 #include "bedrock/om_undo.h"
+#include "calculus/curve_handle.h"
 #include "calculus/intersect.h"
 #include "docu/rm.h"
 #include "docu/so.h"
+#include "docu/work_part_scope.h"
 #include "docu/update.h"
 #include "docutools/crvtrm.h"
 #include "docutools/docutools.h"
+#include "docutools/kernel_curve_entity.h"
+#include "docutools/kernel_edge_curve.h"
 #include "instances/occ.h"
 #include "numera/tol.h"
 #include "numera/vector.h"
 #include "show/show.h"
 #include "show/view_clipping.h"
 #include "show/work_view.h"
+#include "tvkernel/tvkernel.h"
 
 namespace {
 
@@ -34,6 +39,7 @@ constexpr int kMaxCrossings = 64;
 constexpr double kLineExtensionFactor = 1e3;
 
 using Curve = EVC_scoped_curve;
+using Orvo::Calc::CurveHandle;
 
 struct Crossing {
     double t;      // on the curve
@@ -43,10 +49,13 @@ struct Crossing {
 
 // The boundary as crossings are searched on it: its own curve, or the carrier it
 // may be extended along (a line's, longer on both sides; an arc's whole circle).
+// A carrier made again from the evaluator of the boundary's prototype with the
+// same reach has the same parameters, whatever the occurrence transform.
 struct BoundaryCarrier {
-    CALC_CURVE_struct_s* own = nullptr;  // the boundary's evaluator (the caller's)
+    CALC_CURVE_struct_s* own = nullptr;  // the boundary's evaluator (not owned)
     CALC_CURVE_struct_s* extended = nullptr;
     double range[2] = {0, 0};  // the boundary's own range on the evaluator searched
+    double reach = 0.0;        // a line's extension on each side, in lengths of the line
     ~BoundaryCarrier() { evcrvf(extended); }
     CALC_CURVE_struct_s* Searched() const { return extended ? extended : own; }
 };
@@ -59,6 +68,8 @@ bool KindTrimmed(int kind) {
     return kind == CALC_CURVE_LINE || kind == CALC_CURVE_ARC || kind == CALC_CURVE_CONIC || kind == CALC_CURVE_BCURVE;
 }
 
+tag_t Prototype(tag_t tag) { return OCC_is_entity_occurrence(tag) ? OCC_ask_prototype_of_occ(tag) : tag; }
+
 // Circles and ellipses: closed curves whose parameter is an angle, so that a
 // piece of them may run on past the seam.
 bool IsAngular(const CALC_CURVE_struct_s* curve) {
@@ -66,18 +77,16 @@ bool IsAngular(const CALC_CURVE_struct_s* curve) {
            (curve->type == CALC_CURVE_CONIC && static_cast<const EVC_conic_s*>(curve->data)->kind == EVC_CONIC_ELLIPSE);
 }
 
-// The carrier of a boundary: extended when the boundary may change and is a line
-// or an arc.
-void MakeCarrier(CALC_CURVE_struct_s* own, bool fixed, double curveLength, BoundaryCarrier* carrier) {
+// The extended carrier of a line (`reach` lengths of it on each side) or of an
+// arc (its whole circle) over `own`.
+void ExtendCarrier(CALC_CURVE_struct_s* own, double reach, BoundaryCarrier* carrier) {
     carrier->own = own;
+    carrier->reach = reach;
     evcrvp(own, carrier->range);
-    if (fixed) return;
     if (own->type == CALC_CURVE_LINE) {
         double start[3], end[3];
-        if (!Evaluate(own, carrier->range[0], start) || !Evaluate(own, carrier->range[1], end)) return;
-        const double length = Distance(start, end);
-        if (!(length > EQ_ask_length_tolerance())) return;
-        const double reach = kLineExtensionFactor * (length + curveLength) / length;
+        if (!(reach > 0.0) || !Evaluate(own, carrier->range[0], start) || !Evaluate(own, carrier->range[1], end))
+            return;
         double far0[3], far1[3];
         for (int i = 0; i < 3; ++i) {
             far0[i] = start[i] - reach * (end[i] - start[i]);
@@ -96,6 +105,23 @@ void MakeCarrier(CALC_CURVE_struct_s* own, bool fixed, double curveLength, Bound
             ev05p0(arc.limits[0], arc.limits[0] + kTwoPi, arc.centre, arc.radius, arc.x_axis, arc.y_axis));
         if (carrier->extended) evcrvp(own, carrier->range);
     }
+}
+
+// The carrier of a boundary: extended when the boundary may change and is a line
+// or an arc.
+void MakeCarrier(CALC_CURVE_struct_s* own, bool fixed, double curveLength, BoundaryCarrier* carrier) {
+    carrier->own = own;
+    evcrvp(own, carrier->range);
+    if (fixed) return;
+    double reach = 0.0;
+    if (own->type == CALC_CURVE_LINE) {
+        double start[3], end[3];
+        if (!Evaluate(own, carrier->range[0], start) || !Evaluate(own, carrier->range[1], end)) return;
+        const double length = Distance(start, end);
+        if (!(length > EQ_ask_length_tolerance())) return;
+        reach = kLineExtensionFactor * (length + curveLength) / length;
+    }
+    ExtendCarrier(own, reach, carrier);
 }
 
 // Every crossing of the curve's image with the boundary's image.
@@ -220,68 +246,177 @@ CALC_CURVE_struct_s* ExtendedBoundary(const BoundaryCarrier& carrier, double tb)
     return kpart_cv(carrier.extended, from, to);
 }
 
-bool Refused(const CURVE_INFO* curve, tag_t tag) {
-    return !KindTrimmed(curve->curve->type) || OCC_is_entity_occurrence(tag) || SO_is_so(tag);
+// The host curve along the kernel edge or kernel curve of a solid entity, over
+// the edge's bounded piece (the curve's whole interval), made in the entity's
+// part; 0 when it cannot be made.
+tag_t KernelCopy(tag_t entity) {
+    const int kernel = PX_ask_ptag_of_zw_eid(entity);
+    TK_CLASS_t cls = TK_CLASS_null;
+    if (kernel == 0 || TK_ENTITY_ask_class(kernel, &cls) != TK_ERROR_no_errors) return NULL_TAG;
+    const CONTEXT_work_part_scope inPart(RM_ask_rm_part_of_entity(entity));
+    const double tolerance = EQ_ask_length_tolerance();
+    tag_t copy = NULL_TAG;
+    if (cls == TK_CLASS_edge) {
+        if (kfp_ps_edge(kernel, tolerance, &copy) != 0) return NULL_TAG;
+        return copy;
+    }
+    TK_INTERVAL_s interval{};
+    if (TK_CURVE_ask_interval(kernel, &interval) != TK_ERROR_no_errors) return NULL_TAG;
+    const int continuity[2] = {2, 2};
+    int status = 0;
+    EVC_free(pxtccu_new(kernel, tolerance, 1, continuity, 0, interval.value, &copy, &status));
+    return status == 0 ? copy : NULL_TAG;
 }
 
-// Makes the entities of the evaluator curves and gives the first `replaced`
-// of them to the given tags; false when one cannot be made.
-bool Write(const std::vector<CALC_CURVE_struct_s*>& curves, const std::vector<tag_t>& targets, tag_t* newPiece) {
-    for (std::size_t i = 0; i < curves.size(); ++i) {
-        if (!curves[i]) continue;
-        tag_t made = NULL_TAG;
+// The evaluator a trim reads for a handle: the handle's own, or, for a kernel
+// edge or curve (a solid entity, or an occurrence of one, whose handle carries
+// none, as it is no curve entity), one opened on its tag into *owned. Null when
+// there is none.
+CALC_CURVE_struct_s* Evaluator(const CURVE_INFO* handle, tag_t tag, CurveHandle* owned) {
+    if (!handle) return nullptr;
+    if (handle->has_curve) return handle->curve;
+    if (tag == NULL_TAG || PX_ask_ptag_of_zw_eid(Prototype(tag)) == 0) return nullptr;
+    owned->reset(evcrvu(tag));
+    return owned->get();
+}
+
+// Whether two curves have the same ends, in either order.
+bool SameEnds(CALC_CURVE_struct_s* a, CALC_CURVE_struct_s* b) {
+    double ra[2], rb[2], a0[3], a1[3], b0[3], b1[3];
+    evcrvp(a, ra);
+    evcrvp(b, rb);
+    if (!Evaluate(a, ra[0], a0) || !Evaluate(a, ra[1], a1) || !Evaluate(b, rb[0], b0) || !Evaluate(b, rb[1], b1))
+        return false;
+    const double tol = EQ_ask_length_tolerance();
+    return (Distance(a0, b0) <= tol && Distance(a1, b1) <= tol) || (Distance(a0, b1) <= tol && Distance(a1, b0) <= tol);
+}
+
+// The curve as the trim sees and writes it. Crossings and picks are found on
+// `seen` (absolute coordinates); the kept ranges, in its parameters, are cut
+// from `own`, the evaluator of the entity written (`written`, in its own part),
+// which runs on the same parameters: an occurrence is trimmed in its prototype.
+// A kernel edge or curve is never changed: the trim works on a new host curve
+// along its bounded piece, which becomes the trimmed curve.
+struct Subject {
+    tag_t named = NULL_TAG;    // the trimmed curve as the results name it
+    tag_t written = NULL_TAG;  // the entity that takes the trimmed data
+    tag_t partOcc = NULL_TAG;  // the part occurrence of an occurrence, else 0
+    CALC_CURVE_struct_s* seen = nullptr;
+    CALC_CURVE_struct_s* own = nullptr;
+    CurveHandle ownedSeen, ownedOwn;
+};
+
+int OpenSubject(CALC_CURVE_struct_s* curve, tag_t curveTag, Subject* subject) {
+    const int kind = curve->type;
+    const tag_t prototype = Prototype(curveTag);
+    if (SO_is_so(prototype) || (!KindTrimmed(kind) && kind != CALC_CURVE_KERNEL))
+        return RDEBUG_REFUSE(CRVTRM_REFUSED, "crvtrm", "curve %u of kind %d not trimmed (smart: %d)", curveTag, kind,
+                             SO_is_so(prototype) ? 1 : 0);
+    subject->partOcc = prototype != curveTag ? OCC_ask_part_occurrence(curveTag) : NULL_TAG;
+    subject->named = curveTag;
+    subject->written = prototype;
+    subject->seen = curve;
+    subject->own = curve;
+    if (kind == CALC_CURVE_KERNEL) {
+        const tag_t copy = KernelCopy(prototype);
+        if (copy == NULL_TAG)
+            return RDEBUG_REFUSE(CRVTRM_REFUSED, "crvtrm", "curve %u: no host curve along its kernel geometry",
+                                 curveTag);
+        subject->written = copy;
+        subject->named = subject->partOcc ? OCC_establish_occurrence(subject->partOcc, copy) : copy;
+        subject->ownedSeen.reset(evcrvu(subject->named));
+        subject->seen = subject->ownedSeen.get();
+        // The copy must run where the edge runs (as the caller's handle shows it).
+        if (!subject->seen || !SameEnds(subject->seen, curve))
+            return RDEBUG_REFUSE(CRVTRM_NOT_MADE, "crvtrm", "the host curve of %u does not run along it", curveTag);
+    }
+    if (subject->named != subject->written) {
+        subject->ownedOwn.reset(evcrvu(subject->written));
+        subject->own = subject->ownedOwn.get();
+        if (!subject->own) return RDEBUG_REFUSE(CRVTRM_NOT_MADE, "crvtrm", "no evaluator of %u", subject->written);
+    } else {
+        subject->own = subject->seen;
+    }
+    return 0;
+}
+
+// A boundary can change only when the caller allows it and its prototype is no
+// smart curve (whose definition would put its old extent back at the next update).
+bool BoundaryFixed(const CRVTRM_boundary_s& boundary) {
+    return boundary.fixed != 0 || SO_is_so(Prototype(boundary.tag));
+}
+
+// One entity made from an evaluator curve: it replaces `target` (in the target's
+// part), or is new in `part` when there is no target.
+struct Made {
+    CurveHandle curve;
+    tag_t target = NULL_TAG;
+    tag_t part = NULL_TAG;
+};
+
+// Makes the entities; a new one's tag goes to *newPiece. False when one cannot
+// be made.
+bool Write(const std::vector<Made>& made, tag_t* newPiece) {
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        tag_t entity = NULL_TAG;
         int status = 0;
-        kcrvev(curves[i], &made, &status);
-        if (status != 0 || made == NULL_TAG)
+        {
+            const CONTEXT_work_part_scope inPart(made[i].part);
+            kcrvev(made[i].curve.get(), &entity, &status);
+        }
+        if (status != 0 || entity == NULL_TAG)
             return RDEBUG_REFUSE(false, "crvtrm", "entity %zu not made (%d)", i, status);
-        if (targets[i] != NULL_TAG)
-            RM_replace_object_data(targets[i], made);
+        if (made[i].target != NULL_TAG)
+            RM_replace_object_data(made[i].target, entity);
         else
-            *newPiece = made;
+            *newPiece = entity;
     }
     return true;
 }
 
 int Trim(const CURVE_INFO* curve, const double pick[3], tag_t curveTag, int nBoundaries,
          const CRVTRM_boundary_s boundaries[2], int option1, int option2, tag_t results[4]) {
-    if (!curve || !curve->has_curve || !curve->curve || !pick || !AllFinite(pick, 3) || curveTag == NULL_TAG ||
-        (nBoundaries != 1 && nBoundaries != 2) || !boundaries || option1 != 0 || option2 != 0)
+    CurveHandle ownedCurve, ownedBoundaries[2];
+    CALC_CURVE_struct_s* given = Evaluator(curve, curveTag, &ownedCurve);
+    if (!given || !pick || !AllFinite(pick, 3) || curveTag == NULL_TAG || (nBoundaries != 1 && nBoundaries != 2) ||
+        !boundaries || option1 != 0 || option2 != 0)
         return RDEBUG_REFUSE(CRVTRM_BAD_INPUT, "crvtrm", "no curve, pick not finite, %d boundaries or options %d %d",
                              nBoundaries, option1, option2);
+    CALC_CURVE_struct_s* boundaryCurves[2] = {nullptr, nullptr};
     for (int i = 0; i < nBoundaries; ++i) {
-        const CURVE_INFO* b = boundaries[i].handle;
-        if (!b || !b->has_curve || !b->curve || boundaries[i].tag == NULL_TAG)
+        boundaryCurves[i] = Evaluator(boundaries[i].handle, boundaries[i].tag, &ownedBoundaries[i]);
+        if (!boundaryCurves[i] || boundaries[i].tag == NULL_TAG)
             return RDEBUG_REFUSE(CRVTRM_NO_BOUNDARY, "crvtrm", "boundary %d missing or no curve", i + 1);
     }
-    if (Refused(curve, curveTag))
-        return RDEBUG_REFUSE(CRVTRM_REFUSED, "crvtrm", "curve %u of kind %d not trimmed", curveTag, curve->curve->type);
+    Subject subject;
+    if (const int refused = OpenSubject(given, curveTag, &subject); refused != 0) return refused;
 
     double view[9];
     ViewMatrix(view);
     const double flatten[9] = {view[0], view[1], view[2], view[3], view[4], view[5], 0.0, 0.0, 0.0};
     const double none[3] = {0, 0, 0};
-    CALC_CURVE_struct_s* own = curve->curve;
-    Curve seen(evcrvx(own, flatten, none));
-    if (!seen.curve) return CRVTRM_BAD_INPUT;  // evcrvx says why
+    CALC_CURVE_struct_s* seenCurve = subject.seen;
+    Curve flat(evcrvx(seenCurve, flatten, none));
+    if (!flat.curve) return CRVTRM_BAD_INPUT;  // evcrvx says why
     double range[2];
-    evcrvp(own, range);
-    const double curveLength = LengthBetween(own, range[0], range[1]);
+    evcrvp(seenCurve, range);
+    const double curveLength = LengthBetween(seenCurve, range[0], range[1]);
 
     BoundaryCarrier carriers[2];
     std::vector<Crossing> found;
     for (int i = 0; i < nBoundaries; ++i) {
-        MakeCarrier(boundaries[i].handle->curve, boundaries[i].fixed != 0, curveLength, &carriers[i]);
-        if (!Crossings(seen.curve, flatten, carriers[i], i, &found)) return CRVTRM_BAD_INPUT;
+        MakeCarrier(boundaryCurves[i], BoundaryFixed(boundaries[i]), curveLength, &carriers[i]);
+        if (!Crossings(flat.curve, flatten, carriers[i], i, &found)) return CRVTRM_BAD_INPUT;
     }
     // Crossings at the curve's ends cut nothing.
     double start[3], end[3];
-    if (!Evaluate(own, range[0], start) || !Evaluate(own, range[1], end)) return CRVTRM_BAD_INPUT;
+    if (!Evaluate(seenCurve, range[0], start) || !Evaluate(seenCurve, range[1], end)) return CRVTRM_BAD_INPUT;
     const double tol = EQ_ask_length_tolerance();
-    const bool closed = own->closure == 1 || Distance(start, end) <= tol;
+    const bool closed = seenCurve->closure == 1 || Distance(start, end) <= tol;
     std::vector<Crossing> cuts;
     for (const Crossing& c : found) {
         double at[3];
-        if (!Evaluate(own, c.t, at)) continue;
+        if (!Evaluate(seenCurve, c.t, at)) continue;
         if (Distance(at, start) <= tol || Distance(at, end) <= tol) continue;
         cuts.push_back(c);
     }
@@ -289,46 +424,50 @@ int Trim(const CURVE_INFO* curve, const double pick[3], tag_t curveTag, int nBou
 
     const double seenPick[3] = {pick[0], pick[1], 0.0};
     double tp = 0.0, foot[3];
-    if (EVC_ask_closest_point(seen.curve, seenPick, &tp, foot) != 0) return CRVTRM_BAD_INPUT;
+    if (EVC_ask_closest_point(flat.curve, seenPick, &tp, foot) != 0) return CRVTRM_BAD_INPUT;
 
     Plan plan;
-    const int planned = closed ? PlanClosed(own, range, tp, cuts, &plan)
-                               : PlanOpen(own, range, tp, cuts, nBoundaries, &plan);
+    const int planned = closed ? PlanClosed(seenCurve, range, tp, cuts, &plan)
+                               : PlanOpen(seenCurve, range, tp, cuts, nBoundaries, &plan);
     if (planned != 0) return RDEBUG_REFUSE(planned, "crvtrm", "%zu crossings leave no piece at the pick", cuts.size());
 
-    // Evaluators of everything that changes, then the entities.
-    std::vector<CALC_CURVE_struct_s*> made;
-    std::vector<tag_t> targets;
-    struct FreeAll {
-        std::vector<CALC_CURVE_struct_s*>& curves;
-        ~FreeAll() {
-            for (CALC_CURVE_struct_s* c : curves) evcrvf(c);
-        }
-    } freeAll{made};
-    made.push_back(Piece(own, range, plan.keep));
-    targets.push_back(curveTag);
-    if (plan.piece) {
-        made.push_back(crvtrm_edit_curve(own, plan.pieceRange[0], plan.pieceRange[1]));
-        targets.push_back(NULL_TAG);
-    }
+    // Evaluators of everything that changes, in the parts they are written to,
+    // then the entities.
+    const tag_t curvePart = RM_ask_rm_part_of_entity(subject.written);
+    std::vector<Made> made;
+    made.push_back({CurveHandle(Piece(subject.own, range, plan.keep)), subject.written, curvePart});
+    if (plan.piece)
+        made.push_back({CurveHandle(crvtrm_edit_curve(subject.own, plan.pieceRange[0], plan.pieceRange[1])), NULL_TAG,
+                        curvePart});
     bool changed[2] = {false, false};
     for (const Crossing* c : plan.bounds) {
         if (!c || changed[c->boundary]) continue;
-        CALC_CURVE_struct_s* extended = ExtendedBoundary(carriers[c->boundary], c->tb);
+        const CRVTRM_boundary_s& boundary = boundaries[c->boundary];
+        const tag_t prototype = Prototype(boundary.tag);
+        // An occurrence is extended in its prototype, along the same carrier.
+        CurveHandle prototypeCurve(prototype != boundary.tag ? evcrvu(prototype) : nullptr);
+        BoundaryCarrier prototypeCarrier;
+        const BoundaryCarrier* carrier = &carriers[c->boundary];
+        if (prototype != boundary.tag && carrier->extended) {
+            if (!prototypeCurve) return CRVTRM_NOT_MADE;
+            ExtendCarrier(prototypeCurve.get(), carrier->reach, &prototypeCarrier);
+            carrier = &prototypeCarrier;
+        }
+        CurveHandle extended(ExtendedBoundary(*carrier, c->tb));
         if (!extended) continue;
         changed[c->boundary] = true;
-        made.push_back(extended);
-        targets.push_back(boundaries[c->boundary].tag);
+        made.push_back({std::move(extended), prototype, RM_ask_rm_part_of_entity(prototype)});
     }
-    if (std::find(made.begin(), made.end(), nullptr) != made.end())
-        return RDEBUG_REFUSE(CRVTRM_NOT_MADE, "crvtrm", "a trimmed curve of %u not cut", curveTag);
+    for (const Made& m : made)
+        if (!m.curve) return RDEBUG_REFUSE(CRVTRM_NOT_MADE, "crvtrm", "a trimmed curve of %u not cut", curveTag);
     tag_t newPiece = NULL_TAG;
-    if (!Write(made, targets, &newPiece)) return CRVTRM_NOT_MADE;
+    if (!Write(made, &newPiece)) return CRVTRM_NOT_MADE;
 
-    results[0] = curveTag;
+    results[0] = subject.named;
     results[1] = changed[0] ? boundaries[0].tag : NULL_TAG;
     results[2] = changed[1] ? boundaries[1].tag : NULL_TAG;
-    results[3] = newPiece;
+    results[3] = newPiece != NULL_TAG && subject.partOcc ? OCC_establish_occurrence(subject.partOcc, newPiece)
+                                                          : newPiece;
     if (changed[0] && changed[1]) return CRVTRM_CURVE_AND_BOUNDARIES;
     if (changed[0]) return CRVTRM_CURVE_AND_BOUNDARY_1;
     if (changed[1]) return CRVTRM_CURVE_AND_BOUNDARY_2;
@@ -362,7 +501,8 @@ void crvtrm(const CURVE_INFO* curve, const double pick[3], tag_t curve_tag, int 
 void crvtrm_regen_entities(int count, const tag_t* entities) {
     for (int i = 0; i < count && entities; ++i) {
         if (entities[i] == NULL_TAG || !TAG_ask_pointer_of_tag(entities[i])) continue;
-        UPDATE_log_entity_changed(entities[i]);
+        // An occurrence shows its prototype, whose data changed.
+        UPDATE_log_entity_changed(Prototype(entities[i]));
         DSS_REGEN_regen_object(entities[i]);
     }
 }

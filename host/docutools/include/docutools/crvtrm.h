@@ -36,13 +36,26 @@ CALC_CURVE_struct_s* crvtrm_edit_curve(const CALC_CURVE_struct_s* curve, double 
 //    its direction, an arc around its circle. When the piece is bounded by a
 //    crossing with such an extension, the boundary is extended to the crossing
 //    (from its nearer end, for an arc) and counts as changed. A fixed boundary,
-//    and a B-curve or conic boundary, meets the curve within its own range only.
+//    a smart one (its definition would put its old extent back), and a B-curve,
+//    conic or kernel edge boundary meets the curve within its own range only.
 // Lines, arcs, conics (ellipses, parabolas, hyperbolas) and B-curves are
 // trimmed, each kept of its kind (a trimmed conic keeps its carrier and takes
-// the narrower parameter range); kernel edges, curves of other kinds,
-// occurrences and smart curves are refused with CRVTRM_REFUSED. The curve keeps its tag and takes the trimmed data; a new piece
-// is a new plain entity of the work part. Nothing is changed unless the call
-// succeeds.
+// the narrower parameter range); the curve keeps its tag and takes the trimmed
+// data, and a new piece is a new plain entity of the curve's part.
+//  - A kernel edge (or kernel curve) is not changed: the trim makes the host
+//    curve of the curve it lies on over its bounded piece (as kfp_ps_edge does:
+//    exact for lines, circles, ellipses and B-curves, fitted within the length
+//    tolerance otherwise) in the edge's part and trims that; the trimmed curve
+//    reported is this new curve.
+//  - An occurrence is trimmed in its prototype: crossings and the pick are
+//    taken where the occurrence shows the curve, and the kept pieces, at the same
+//    parameters, are written to the prototype in its part (a new piece is made
+//    there); the results are the occurrences under the same part occurrence. A
+//    boundary that is an occurrence is extended in its prototype likewise.
+//  - Smart curves and curves of other kinds (callback curves) are refused with
+//    CRVTRM_REFUSED: a smart curve's definition computes its extent, so trimmed
+//    data would be lost at its next update.
+// Nothing is changed unless the call succeeds.
 
 // Statuses of crvtrm.
 inline constexpr int CRVTRM_CURVE = 1;                 // the curve changed
@@ -55,7 +68,9 @@ inline constexpr int CRVTRM_REFUSED = 12;              // the curve is of a kind
 inline constexpr int CRVTRM_BAD_INPUT = 0;             // no curve handle, a bad count or option, a pick not finite
 inline constexpr int CRVTRM_NOT_MADE = -1;             // a trimmed curve could not be made
 
-// One boundary of a trim: its handle (with an evaluator curve), the picked
+// One boundary of a trim: its handle (with an evaluator curve, or, for a kernel
+// edge, which is no curve entity, a handle without one: the trim reads the
+// edge through its tag), the picked
 // position on it and a second point of that pick (view coordinates; the rule
 // above does not need them), its tag, and whether it is fixed (never changed).
 struct CRVTRM_boundary_s {
@@ -66,7 +81,8 @@ struct CRVTRM_boundary_s {
     int fixed;
 };
 
-// Trims the curve of `curve` (its entity `curve_tag`) at `pick` against
+// Trims the curve of `curve` (its entity `curve_tag`; a kernel edge's handle
+// has no curve, the edge is read through the tag) at `pick` against
 // `n_boundaries` (1 or 2) boundaries. `option1` and `option2` select variants of
 // the rule; none is defined, so both must be 0. results receives the trimmed
 // curve, boundary 1 and boundary 2 when they changed, and the new piece (0 where
@@ -75,5 +91,5 @@ void crvtrm(const CURVE_INFO* curve, const double pick[3], tag_t curve_tag, int 
             const CRVTRM_boundary_s boundaries[2], int option1, int option2, tag_t results[4], int* status);
 
 // Regenerates trimmed entities: each live one is logged as changed for the next
-// update and redrawn.
+// update (the prototype of an occurrence) and redrawn.
 void crvtrm_regen_entities(int count, const tag_t* entities);
