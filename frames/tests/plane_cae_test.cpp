@@ -561,15 +561,21 @@ TEST_F(CaePlanes, APlaneOfEveryTypeSurvivesSaveAndLoad) {
         // normal, which the face data give reversed.
         const tag_t face = Analysis(9, {2, {1, 1, 1}, {0, 0, 2}, {0, 0}});
         CONSTR_MNGMT_data_t data = record(2, {face});
-        cases.push_back({2, CaePlane(&data, face), {1, 1, 1}, {0, 0, -1}, face, moveFace({1, 1, 4}), {1, 1, 4},
-                         {0, 0, -1}});
+        cases.push_back(
+            {2, CaePlane(&data, face), {1, 1, 1}, {0, 0, -1}, face, moveFace({1, 1, 4}), {1, 1, 4}, {0, 0, -1}});
     }
     {
         const tag_t a = Operator({0, 0, 0}, {1, 0, 0}, {0, 0, 1});
         const tag_t b = Operator({3, 4, 10}, {1, 0, 0}, {0, 0, -1});
         CONSTR_MNGMT_data_t data = record(10, {a, b});
-        cases.push_back({10, CaePlane(&data, Analysis(9, planar)), {0, 0, 5}, {0, 0, 1}, b, moveOperator(20),
-                         {0, 0, 10}, {0, 0, 1}});
+        cases.push_back({10,
+                         CaePlane(&data, Analysis(9, planar)),
+                         {0, 0, 5},
+                         {0, 0, 1},
+                         b,
+                         moveOperator(20),
+                         {0, 0, 10},
+                         {0, 0, 1}});
     }
     {
         const tag_t face = Analysis(9, {3, {0, 0, 0}, {0, 0, 1}, {2, 0}});
@@ -586,8 +592,8 @@ TEST_F(CaePlanes, APlaneOfEveryTypeSurvivesSaveAndLoad) {
     {
         const tag_t face = Analysis(9, {3, {0, 0, 0}, {0, 0, 1}, {2, 0}});
         CONSTR_MNGMT_data_t data = record(13, {face}, true);
-        cases.push_back({13, CaePlane(&data, face), {2, 0, 1}, {-1, 0, 0}, face, moveFace({0, 0, 5}), {2, 0, 6},
-                         {-1, 0, 0}});
+        cases.push_back(
+            {13, CaePlane(&data, face), {2, 0, 1}, {-1, 0, 0}, face, moveFace({0, 0, 5}), {2, 0, 6}, {-1, 0, 0}});
     }
     {
         const tag_t input = Analysis(9, planar);
@@ -619,15 +625,15 @@ TEST_F(CaePlanes, APlaneOfEveryTypeSurvivesSaveAndLoad) {
         tag_t point = NULL_TAG;
         const double at[3] = {1, 2, 3};
         ES_create_point_in_part(part.Tag(), at, &point);
-        const tag_t locator =
-            OM_ask_object_tag(POINT_locatorFactory::point_locator(point, TAG_ask_pointer_of_tag(point)));
+        const tag_t locator = OM_ask_object_tag(
+            POINT_locatorFactory::point_locator(point, TAG_ask_pointer_of_tag(point)));
         CONSTR_MNGMT_data_t data = record(22, {locator, Director({5, 5, 5}, {0, 2, 0})}, true);
         auto movePoint = [](tag_t p, PLANE_CAE_parms* loaded) {
             POINT_set_coordinates(p, {4, 5, 6});
             UPDATE_log_entity_changed(loaded->GetLodsElem(0));
         };
-        cases.push_back({22, CaePlane(&data, Analysis(9, planar)), {1, 2, 3}, {0, -1, 0}, point, movePoint,
-                         {4, 5, 6}, {0, -1, 0}});
+        cases.push_back(
+            {22, CaePlane(&data, Analysis(9, planar)), {1, 2, 3}, {0, -1, 0}, point, movePoint, {4, 5, 6}, {0, -1, 0}});
     }
     {
         tag_t dirr = NULL_TAG;
@@ -638,8 +644,14 @@ TEST_F(CaePlanes, APlaneOfEveryTypeSurvivesSaveAndLoad) {
             DIRR_set_point(d, {5, -2, 1});
             UPDATE_log_entity_changed(loaded->GetLodsElem(1));
         };
-        cases.push_back({27, CaePlane(&data, Analysis(9, planar)), {3, 0, 1}, {0, 0, 1}, dirr, moveDirection,
-                         {5, 0, 1}, {0, 0, 1}});
+        cases.push_back({27,
+                         CaePlane(&data, Analysis(9, planar)),
+                         {3, 0, 1},
+                         {0, 0, 1},
+                         dirr,
+                         moveDirection,
+                         {5, 0, 1},
+                         {0, 0, 1}});
     }
 
     struct Saved {
@@ -663,8 +675,7 @@ TEST_F(CaePlanes, APlaneOfEveryTypeSurvivesSaveAndLoad) {
         k.change(k.changed, parms);
         UPDATE_do_update();
         ExpectNear3(PLANE_ask_point(k.plane).data(), k.changedOrigin.x, k.changedOrigin.y, k.changedOrigin.z, kTol);
-        ExpectNear3(PLANE_ask_direction(k.plane).data(), k.changedNormal.x, k.changedNormal.y, k.changedNormal.z,
-                    kTol);
+        ExpectNear3(PLANE_ask_direction(k.plane).data(), k.changedNormal.x, k.changedNormal.y, k.changedNormal.z, kTol);
         OM_rollback_to_mark(mark);
         Operators() = operators;
         Geometry() = geometry;
@@ -701,8 +712,7 @@ TEST_F(CaePlanes, APlaneOfEveryTypeSurvivesSaveAndLoad) {
         k.change(testsupport::ObjectAt(loaded, saved[i].changed), parms);
         UPDATE_do_update();
         ExpectNear3(PLANE_ask_point(plane).data(), k.changedOrigin.x, k.changedOrigin.y, k.changedOrigin.z, kTol);
-        ExpectNear3(PLANE_ask_direction(plane).data(), k.changedNormal.x, k.changedNormal.y, k.changedNormal.z,
-                    kTol);
+        ExpectNear3(PLANE_ask_direction(plane).data(), k.changedNormal.x, k.changedNormal.y, k.changedNormal.z, kTol);
     }
 }
 
