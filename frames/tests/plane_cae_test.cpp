@@ -135,7 +135,7 @@ CAEGEOM_UTILITY_funcs_s Application() {
     table.face_ask_normal = [](tag_t face, Point3* point, Vector3* normal) {
         const AnalysisGeometry& g = Geometry().at(face);
         const Vector3 d{g.direction[0], g.direction[1], g.direction[2]};
-        const Vector3 n = (1.0 / Math::Norm(d)) * d;
+        const Vector3 n = Math::Norm(d) > 0 ? (1.0 / Math::Norm(d)) * d : d;
         const double off = Math::Dot(*point - Point3{g.point[0], g.point[1], g.point[2]}, n);
         *point = *point + (-off) * n;
         *normal = n;
@@ -516,8 +516,9 @@ TEST_F(CaePlanes, ADegenerateInputFailsTheUpdateAndKeepsThePlane) {
 
 // A plane of every method type follows a change of one of its inputs through
 // update and undo, keeps its definition through save and load, the loaded plane
-// comes back to the same place when it updates from its loaded
-// inputs, and it follows a change of one of them. The application's stand-in
+// comes back to the same place when it updates from its loaded inputs, and it
+// follows a change of one of them; where a change can make the inputs
+// degenerate, the update fails and keeps the plane. The application's stand-in
 // keeps its objects by tag, which loading changes: they are found again by their
 // places in the part's object list.
 TEST_F(CaePlanes, APlaneOfEveryTypeSurvivesSaveAndLoad) {
@@ -531,6 +532,8 @@ TEST_F(CaePlanes, APlaneOfEveryTypeSurvivesSaveAndLoad) {
         std::function<void(tag_t input, PLANE_CAE_parms* parms)> change;
         Point3 changedOrigin;
         Vector3 changedNormal;
+        // Makes the loaded input degenerate, where a change of input can.
+        std::function<void(tag_t input, PLANE_CAE_parms* parms)> spoil = {};
     };
     std::vector<Case> cases;
     auto record = [](int type, std::vector<tag_t> inputs, bool flip = false) {
@@ -561,8 +564,19 @@ TEST_F(CaePlanes, APlaneOfEveryTypeSurvivesSaveAndLoad) {
         // normal, which the face data give reversed.
         const tag_t face = Analysis(9, {2, {1, 1, 1}, {0, 0, 2}, {0, 0}});
         CONSTR_MNGMT_data_t data = record(2, {face});
-        cases.push_back(
-            {2, CaePlane(&data, face), {1, 1, 1}, {0, 0, -1}, face, moveFace({1, 1, 4}), {1, 1, 4}, {0, 0, -1}});
+        auto flatten = [](tag_t f, PLANE_CAE_parms*) {
+            std::fill(Geometry().at(f).direction, Geometry().at(f).direction + 3, 0.0);
+            UPDATE_log_entity_changed(f);
+        };
+        cases.push_back({2,
+                         CaePlane(&data, face),
+                         {1, 1, 1},
+                         {0, 0, -1},
+                         face,
+                         moveFace({1, 1, 4}),
+                         {1, 1, 4},
+                         {0, 0, -1},
+                         flatten});
     }
     {
         const tag_t a = Operator({0, 0, 0}, {1, 0, 0}, {0, 0, 1});
@@ -651,7 +665,11 @@ TEST_F(CaePlanes, APlaneOfEveryTypeSurvivesSaveAndLoad) {
                          dirr,
                          moveDirection,
                          {5, 0, 1},
-                         {0, 0, 1}});
+                         {0, 0, 1},
+                         [](tag_t d, PLANE_CAE_parms* loaded) {
+                             DIRR_set_direction(d, {1, 0, 0});  // parallel to the first
+                             UPDATE_log_entity_changed(loaded->GetLodsElem(1));
+                         }});
     }
 
     struct Saved {
@@ -713,6 +731,14 @@ TEST_F(CaePlanes, APlaneOfEveryTypeSurvivesSaveAndLoad) {
         UPDATE_do_update();
         ExpectNear3(PLANE_ask_point(plane).data(), k.changedOrigin.x, k.changedOrigin.y, k.changedOrigin.z, kTol);
         ExpectNear3(PLANE_ask_direction(plane).data(), k.changedNormal.x, k.changedNormal.y, k.changedNormal.z, kTol);
+        if (k.spoil) {
+            // Degenerate inputs fail the update and the plane stays where it was.
+            k.spoil(testsupport::ObjectAt(loaded, saved[i].changed), parms);
+            EXPECT_NE(UPDATE_do_update(), 0);
+            ExpectNear3(PLANE_ask_point(plane).data(), k.changedOrigin.x, k.changedOrigin.y, k.changedOrigin.z, kTol);
+            ExpectNear3(PLANE_ask_direction(plane).data(), k.changedNormal.x, k.changedNormal.y, k.changedNormal.z,
+                        kTol);
+        }
     }
 }
 
