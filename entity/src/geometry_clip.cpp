@@ -11,6 +11,7 @@
 #include "docu/es_layer.h"
 #include "entity/geometry_context.h"
 #include "geometry_clip_internal.h"
+#include "numera/colinear.h"
 #include "numera/vector.h"
 
 namespace Orvo::Geometry::Clip {
@@ -185,7 +186,7 @@ void Clipper::ExactLineClipper(const ClipBounds& bounds, CurvePoint& start, Curv
 
     if (std::fabs(tE - tL) <= kClipTolerance) {
         clipStatus = CLIP_DEGENERATE;
-        ReportAssertion(Math::Distance2(end.m_point.data(), start.m_point.data()) <= kClipTolerance * kClipTolerance,
+        ReportAssertion(PNT3_is_equal(end.m_point.data(), start.m_point.data(), kClipTolerance),
                         "PNT3_is_equal( &endPt.m_point, &startPt.m_point, EQ_ask_systol )", __LINE__);
     }
 }

@@ -18,6 +18,7 @@
 #include "entity/geometry_clip.h"
 #include "entity/geometry_context.h"
 #include "geometry_clip_internal.h"
+#include "numera/colinear.h"
 #include "numera/mtx.h"
 #include "numera/vector.h"
 
@@ -207,19 +208,18 @@ void Clipper::ClipPolyline(const ClipBounds& bounds, const Polyline& input, int&
             open.push_back(end);
         } else if (exit != 0 && enter == 0) {  // leaves the region
             if (open.empty()) {
-                ReportAssertion(Math::Distance2(start.m_point.data(), input.m_pointList[i].m_point.data()) <=
-                                    kClipTolerance * kClipTolerance,
-                                "PNT3_is_equal( &startPoint.m_point, &(inputPolyline.m_pointList[i].m_point), "
-                                "EQ_ask_systol )",
-                                __LINE__);
+                ReportAssertion(
+                    PNT3_is_equal(start.m_point.data(), input.m_pointList[i].m_point.data(), kClipTolerance),
+                    "PNT3_is_equal( &startPoint.m_point, &(inputPolyline.m_pointList[i].m_point), "
+                    "EQ_ask_systol )",
+                    __LINE__);
                 open.push_back(start);
             }
             open.push_back(end);
             fragments.back().m_clipStatus |= CLIP_END_CLIPPED;
             fragments.emplace_back();
         } else if (enter != 0 && exit == 0) {  // enters the region
-            ReportAssertion(Math::Distance2(end.m_point.data(), input.m_pointList[i + 1].m_point.data()) <=
-                                kClipTolerance * kClipTolerance,
+            ReportAssertion(PNT3_is_equal(end.m_point.data(), input.m_pointList[i + 1].m_point.data(), kClipTolerance),
                             "PNT3_is_equal( &endPoint.m_point, &(inputPolyline.m_pointList[i+1].m_point), "
                             "EQ_ask_systol )",
                             __LINE__);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <new>
 #include <vector>
@@ -122,6 +123,23 @@ CAEGEOM_UTILITY_funcs_s Application() {
         std::copy(g.values, g.values + 2, values);
         return g.kind;
     };
+    // A planar face's box lies off its point along the normal; the normal query
+    // moves a point onto the face's plane.
+    table.face_ask_bounding_box = [](tag_t face, double* box) {
+        const AnalysisGeometry& g = Geometry().at(face);
+        for (int i = 0; i < 3; ++i) {
+            box[i] = g.point[i] - 1.0;
+            box[i + 3] = g.point[i] + 1.0 + 2.0 * g.direction[i];
+        }
+    };
+    table.face_ask_normal = [](tag_t face, Point3* point, Vector3* normal) {
+        const AnalysisGeometry& g = Geometry().at(face);
+        const Vector3 d{g.direction[0], g.direction[1], g.direction[2]};
+        const Vector3 n = Math::Norm(d) > 0 ? (1.0 / Math::Norm(d)) * d : d;
+        const double off = Math::Dot(*point - Point3{g.point[0], g.point[1], g.point[2]}, n);
+        *point = *point + (-off) * n;
+        *normal = n;
+    };
     table.face_ask_xyz = [](tag_t face, double*, double* point) {
         const AnalysisGeometry& g = Geometry().at(face);
         // The face's first point: a point of its surface off the reference.
@@ -153,6 +171,43 @@ protected:
         CAEGEOM_UTILITY_register_funcs(CAEGEOM_UTILITY_funcs_s{});
         Geometry().clear();
         Kept().clear();
+        Operators().clear();
+    }
+
+    // Saves the part and opens it again, then moves what the application's
+    // stand-in keeps by tag onto the loaded objects, found by their places in
+    // the part's object list. The loaded part becomes the work and root part.
+    tag_t SaveAndReopenKeepingTheApplication() {
+        std::map<tag_t, testsupport::PlaceInPart> places;
+        auto keep = [&](tag_t t) {
+            if (t != NULL_TAG) places.emplace(t, testsupport::PlaceOf(t));
+        };
+        for (const auto& [op, d] : Operators()) {
+            keep(op);
+            keep(d.geometry);
+        }
+        for (const auto& entry : Geometry()) keep(entry.first);
+        for (const auto& [input, role] : Kept()) {
+            keep(input);
+            keep(role);
+        }
+        const tag_t loaded = part.SaveAndReopen();
+        CONTEXT_set_work_part(loaded);
+        CONTEXT_set_root_part_quiet(loaded);
+        auto moved = [&](tag_t t) { return t != NULL_TAG ? testsupport::ObjectAt(loaded, places.at(t)) : NULL_TAG; };
+        std::map<tag_t, OperatorData> operators;
+        for (auto [op, d] : Operators()) {
+            d.geometry = moved(d.geometry);
+            operators[moved(op)] = d;
+        }
+        std::map<tag_t, AnalysisGeometry> geometry;
+        for (const auto& [object, g] : Geometry()) geometry[moved(object)] = g;
+        std::map<tag_t, tag_t> kept;
+        for (const auto& [input, role] : Kept()) kept[moved(input)] = moved(role);
+        Operators() = std::move(operators);
+        Geometry() = std::move(geometry);
+        Kept() = std::move(kept);
+        return loaded;
     }
 
     tag_t Operator(Point3 origin, Vector3 x, Vector3 z, tag_t geometry = NULL_TAG) {
@@ -163,8 +218,9 @@ protected:
             for (int i = 0; i < 3; ++i) d.axes[3 * r + i] = rows[r].data()[i];
         return TestOperator::Make(part.Tag(), d);
     }
-    tag_t Director(Point3 p, Vector3 v) {
+    tag_t Director(Point3 p, Vector3 v, tag_t* direction = nullptr) {
         const tag_t dirr = DIRR_create_doubles(part.Tag(), kOption, p, v);
+        if (direction) *direction = dirr;
         return OM_ask_object_tag(DIRR_directorFactory::dirr_director(dirr, TAG_ask_pointer_of_tag(dirr)));
     }
     tag_t Locator(Point3 p) {
@@ -458,53 +514,232 @@ TEST_F(CaePlanes, ADegenerateInputFailsTheUpdateAndKeepsThePlane) {
     ExpectNear3(PLANE_ask_direction(plane).data(), 0, 0, 1, kTol);
 }
 
-// A plane through a locator along a director keeps its definition through save
-// and load, and the loaded plane follows its locator's point.
-TEST_F(CaePlanes, APlaneOfTheApplicationSurvivesSaveAndLoad) {
-    const tag_t input = Analysis(9, {2, {0, 0, 0}, {0, 0, 1}, {0, 0}});
-    tag_t point = NULL_TAG;
-    const double at[3] = {1, 2, 3};
-    ES_create_point_in_part(part.Tag(), at, &point);
-    const tag_t locator = OM_ask_object_tag(POINT_locatorFactory::point_locator(point, TAG_ask_pointer_of_tag(point)));
-    const tag_t director = Director({5, 5, 5}, {0, 2, 0});
-    CONSTR_MNGMT_data_t data;
-    CONSTR_MNGMT_init_data(&data);
-    data.method_type = 22;
-    data.flip = 1;
-    data.num_constraints = data.num_geoms = 2;
-    data.constraints[0].geom = locator;
-    data.constraints[1].geom = director;
-    const tag_t plane = CaePlane(&data, input);
-    UPDATE_log_entity_changed(locator);
-    UPDATE_do_update();
-    ExpectNear3(PLANE_ask_point(plane).data(), 1, 2, 3, kTol);
-    ExpectNear3(PLANE_ask_direction(plane).data(), 0, -1, 0, kTol);
+// A plane of every method type follows a change of one of its inputs through
+// update and undo, keeps its definition through save and load, the loaded plane
+// comes back to the same place when it updates from its loaded inputs, and it
+// follows a change of one of them; where a change can make the inputs
+// degenerate, the update fails and keeps the plane. The application's stand-in
+// keeps its objects by tag, which loading changes: they are found again by their
+// places in the part's object list.
+TEST_F(CaePlanes, APlaneOfEveryTypeSurvivesSaveAndLoad) {
+    struct Case {
+        int type;
+        tag_t plane;
+        Point3 origin;
+        Vector3 normal;
+        tag_t changed;  // the input changed after loading
+        // Changes the loaded input and logs what changed.
+        std::function<void(tag_t input, PLANE_CAE_parms* parms)> change;
+        Point3 changedOrigin;
+        Vector3 changedNormal;
+        // Makes the loaded input degenerate, where a change of input can.
+        std::function<void(tag_t input, PLANE_CAE_parms* parms)> spoil = {};
+    };
+    std::vector<Case> cases;
+    auto record = [](int type, std::vector<tag_t> inputs, bool flip = false) {
+        CONSTR_MNGMT_data_t data;
+        CONSTR_MNGMT_init_data(&data);
+        data.method_type = type;
+        data.flip = flip ? 1 : 0;
+        data.num_constraints = data.num_geoms = static_cast<int>(inputs.size());
+        for (std::size_t i = 0; i < inputs.size(); ++i) data.constraints[i].geom = inputs[i];
+        return data;
+    };
+    auto moveOperator = [](double z) {
+        return [z](tag_t op, PLANE_CAE_parms*) {
+            Operators().at(op).origin[2] = z;
+            UPDATE_log_entity_changed(op);
+        };
+    };
+    auto moveFace = [](Point3 to) {
+        return [to](tag_t face, PLANE_CAE_parms*) {
+            std::copy(to.data(), to.data() + 3, Geometry().at(face).point);
+            UPDATE_log_entity_changed(face);
+        };
+    };
+    const AnalysisGeometry planar{2, {0, 0, 0}, {0, 0, 1}, {0, 0}};
+    const double c = std::sqrt(3.0) / 2, s = 0.5;
+    {
+        // A planar face: the plane through its box centre moved onto it, along its
+        // normal, which the face data give reversed.
+        const tag_t face = Analysis(9, {2, {1, 1, 1}, {0, 0, 2}, {0, 0}});
+        CONSTR_MNGMT_data_t data = record(2, {face});
+        auto flatten = [](tag_t f, PLANE_CAE_parms*) {
+            std::fill(Geometry().at(f).direction, Geometry().at(f).direction + 3, 0.0);
+            UPDATE_log_entity_changed(f);
+        };
+        cases.push_back({2,
+                         CaePlane(&data, face),
+                         {1, 1, 1},
+                         {0, 0, -1},
+                         face,
+                         moveFace({1, 1, 4}),
+                         {1, 1, 4},
+                         {0, 0, -1},
+                         flatten});
+    }
+    {
+        const tag_t a = Operator({0, 0, 0}, {1, 0, 0}, {0, 0, 1});
+        const tag_t b = Operator({3, 4, 10}, {1, 0, 0}, {0, 0, -1});
+        CONSTR_MNGMT_data_t data = record(10, {a, b});
+        cases.push_back({10,
+                         CaePlane(&data, Analysis(9, planar)),
+                         {0, 0, 5},
+                         {0, 0, 1},
+                         b,
+                         moveOperator(20),
+                         {0, 0, 10},
+                         {0, 0, 1}});
+    }
+    {
+        const tag_t face = Analysis(9, {3, {0, 0, 0}, {0, 0, 1}, {2, 0}});
+        tag_t point = NULL_TAG;
+        const double at[3] = {5, 0, 3};
+        ES_create_point_in_part(part.Tag(), at, &point);
+        CONSTR_MNGMT_data_t data = record(11, {point, face});
+        auto movePoint = [](tag_t p, PLANE_CAE_parms*) {
+            POINT_set_coordinates(p, {0, 5, 3});
+            UPDATE_log_entity_changed(p);
+        };
+        cases.push_back({11, CaePlane(&data, face), {2, 0, 3}, {1, 0, 0}, point, movePoint, {0, 2, 3}, {0, 1, 0}});
+    }
+    {
+        const tag_t face = Analysis(9, {3, {0, 0, 0}, {0, 0, 1}, {2, 0}});
+        CONSTR_MNGMT_data_t data = record(13, {face}, true);
+        cases.push_back(
+            {13, CaePlane(&data, face), {2, 0, 1}, {-1, 0, 0}, face, moveFace({0, 0, 5}), {2, 0, 6}, {-1, 0, 0}});
+    }
+    {
+        const tag_t input = Analysis(9, planar);
+        const tag_t op = Operator({0, 0, 1}, {1, 0, 0}, {0, 0, 1}, input);
+        Kept()[input] = op;
+        CONSTR_MNGMT_data_t data = record(19, {input});
+        const CONSTR_MNGMT_offset_data_t offset{EXP_create_system_exp_tag(part.Tag(), "1"), 0};
+        CONSTR_MNGMT_set_offset_and_flip(&data, &offset);
+        const tag_t plane = CaePlane(&data, input);
+        static_cast<PLANE_CAE_parms*>(SO_ask_parms(plane))->SetValue("2.5");
+        cases.push_back({19, plane, {0, 0, 4.5}, {0, 0, 1}, op, moveOperator(4), {0, 0, 7.5}, {0, 0, 1}});
+    }
+    {
+        const tag_t input = Analysis(9, planar);
+        const tag_t op = Operator({0, 0, 0}, {1, 0, 0}, {0, 0, 1}, input);
+        const tag_t director = Director({0, 0, 2}, {1, 0, 0});
+        CONSTR_MNGMT_data_t data = record(20, {director, op});
+        const tag_t plane = CaePlane(&data, input);
+        auto* parms = static_cast<PLANE_CAE_parms*>(SO_ask_parms(plane));
+        parms->SetValue("30");
+        // The angle's expression is the input that changes: the plane turns back.
+        auto turn = [](tag_t, PLANE_CAE_parms* loaded) {
+            loaded->SetValue("-30");
+            UPDATE_log_entity_changed(loaded->ask_exp());
+        };
+        cases.push_back({20, plane, {0, 0, 2}, {0, -s, c}, parms->ask_exp(), turn, {0, 0, 2}, {0, s, c}});
+    }
+    {
+        tag_t point = NULL_TAG;
+        const double at[3] = {1, 2, 3};
+        ES_create_point_in_part(part.Tag(), at, &point);
+        const tag_t locator = OM_ask_object_tag(
+            POINT_locatorFactory::point_locator(point, TAG_ask_pointer_of_tag(point)));
+        CONSTR_MNGMT_data_t data = record(22, {locator, Director({5, 5, 5}, {0, 2, 0})}, true);
+        auto movePoint = [](tag_t p, PLANE_CAE_parms* loaded) {
+            POINT_set_coordinates(p, {4, 5, 6});
+            UPDATE_log_entity_changed(loaded->GetLodsElem(0));
+        };
+        cases.push_back(
+            {22, CaePlane(&data, Analysis(9, planar)), {1, 2, 3}, {0, -1, 0}, point, movePoint, {4, 5, 6}, {0, -1, 0}});
+    }
+    {
+        tag_t dirr = NULL_TAG;
+        const tag_t first = Director({0, 0, 1}, {1, 0, 0});
+        const tag_t second = Director({3, -2, 1}, {0, 1, 0}, &dirr);
+        CONSTR_MNGMT_data_t data = record(27, {first, second});
+        auto moveDirection = [](tag_t d, PLANE_CAE_parms* loaded) {
+            DIRR_set_point(d, {5, -2, 1});
+            UPDATE_log_entity_changed(loaded->GetLodsElem(1));
+        };
+        cases.push_back({27,
+                         CaePlane(&data, Analysis(9, planar)),
+                         {3, 0, 1},
+                         {0, 0, 1},
+                         dirr,
+                         moveDirection,
+                         {5, 0, 1},
+                         {0, 0, 1},
+                         [](tag_t d, PLANE_CAE_parms* loaded) {
+                             DIRR_set_direction(d, {1, 0, 0});  // parallel to the first
+                             UPDATE_log_entity_changed(loaded->GetLodsElem(1));
+                         }});
+    }
 
-    const tag_t loaded = part.SaveAndReopen();
-    CONTEXT_set_work_part(loaded);
-    CONTEXT_set_root_part_quiet(loaded);
-    tag_t state = NULL_TAG, found = NULL_TAG, loadedPoint = NULL_TAG;
-    RM_cycle_entities_by_type(loaded, ES_PLANE_TYPE, &state);
-    while (tag_t t = RM_next_entity_of_type(loaded, ES_PLANE_TYPE, &state))
-        if (PLANE__is_cae(t)) found = t;
-    ASSERT_NE(found, NULL_TAG);
-    auto* parms = static_cast<PLANE_CAE_parms*>(SO_ask_parms(found));
-    EXPECT_EQ(parms->ask_type(), 22);
-    EXPECT_TRUE(parms->ask_flip());
-    ASSERT_EQ(parms->GetLodsLength(), 2);
-    auto* loadedLocator = OM::TagIfOfClass<POINT_locator>(parms->GetLodsElem(0));
-    ASSERT_NE(loadedLocator, nullptr);
-    ExpectNear3(PLANE_ask_point(found).data(), 1, 2, 3, kTol);
-    ExpectNear3(PLANE_ask_direction(found).data(), 0, -1, 0, kTol);
+    struct Saved {
+        testsupport::PlaceInPart plane, changed;
+        bool flip;
+        std::vector<int> inputClasses;
+    };
+    std::vector<Saved> saved;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.type);
+        UPDATE_log_entity_to_update(k.plane);
+        UPDATE_do_update();
+        ExpectNear3(PLANE_ask_point(k.plane).data(), k.origin.x, k.origin.y, k.origin.z, kTol);
+        ExpectNear3(PLANE_ask_direction(k.plane).data(), k.normal.x, k.normal.y, k.normal.z, kTol);
+        auto* parms = static_cast<PLANE_CAE_parms*>(SO_ask_parms(k.plane));
+        // The change is followed and undone (the stand-in's own records are put
+        // back by hand: they are no objects).
+        const auto operators = Operators();
+        const auto geometry = Geometry();
+        const OM_undo_mark_t mark = OM_set_undo_mark();
+        k.change(k.changed, parms);
+        UPDATE_do_update();
+        ExpectNear3(PLANE_ask_point(k.plane).data(), k.changedOrigin.x, k.changedOrigin.y, k.changedOrigin.z, kTol);
+        ExpectNear3(PLANE_ask_direction(k.plane).data(), k.changedNormal.x, k.changedNormal.y, k.changedNormal.z, kTol);
+        OM_rollback_to_mark(mark);
+        Operators() = operators;
+        Geometry() = geometry;
+        ExpectNear3(PLANE_ask_point(k.plane).data(), k.origin.x, k.origin.y, k.origin.z, kTol);
+        ExpectNear3(PLANE_ask_direction(k.plane).data(), k.normal.x, k.normal.y, k.normal.z, kTol);
+        Saved entry{testsupport::PlaceOf(k.plane), testsupport::PlaceOf(k.changed), parms->ask_flip(), {}};
+        for (int i = 0; i < parms->GetLodsLength(); ++i)
+            entry.inputClasses.push_back(TAG_ask_pointer_of_tag(parms->GetLodsElem(i))->GetClassId());
+        saved.push_back(entry);
+    }
 
-    state = NULL_TAG;
-    RM_cycle_entities_by_type(loaded, ES_POINT_TYPE, &state);
-    while (tag_t t = RM_next_entity_of_type(loaded, ES_POINT_TYPE, &state)) loadedPoint = t;
-    ASSERT_NE(loadedPoint, NULL_TAG);
-    POINT_set_coordinates(loadedPoint, {4, 5, 6});
-    UPDATE_log_entity_changed(parms->GetLodsElem(0));
-    UPDATE_do_update();
-    ExpectNear3(PLANE_ask_point(found).data(), 4, 5, 6, kTol);
+    const tag_t loaded = SaveAndReopenKeepingTheApplication();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& k = cases[i];
+        SCOPED_TRACE(k.type);
+        const tag_t plane = testsupport::ObjectAt(loaded, saved[i].plane);
+        ASSERT_NE(plane, NULL_TAG);
+        ASSERT_TRUE(PLANE__is_cae(plane));
+        auto* parms = static_cast<PLANE_CAE_parms*>(SO_ask_parms(plane));
+        EXPECT_EQ(parms->ask_type(), k.type);
+        EXPECT_EQ(parms->ask_flip(), saved[i].flip);
+        ASSERT_EQ(parms->GetLodsLength(), static_cast<int>(saved[i].inputClasses.size()));
+        for (int j = 0; j < parms->GetLodsLength(); ++j)
+            EXPECT_EQ(TAG_ask_pointer_of_tag(parms->GetLodsElem(j))->GetClassId(), saved[i].inputClasses[j]) << j;
+
+        // Moved off its place, the plane comes back to it from its loaded inputs.
+        PLANE__set_origin_s(plane, {-50, -50, -50});
+        PLANE__set_direction_s(plane, {1, 1, 1});
+        UPDATE_log_entity_to_update(plane);
+        UPDATE_do_update();
+        ExpectNear3(PLANE_ask_point(plane).data(), k.origin.x, k.origin.y, k.origin.z, kTol);
+        ExpectNear3(PLANE_ask_direction(plane).data(), k.normal.x, k.normal.y, k.normal.z, kTol);
+
+        k.change(testsupport::ObjectAt(loaded, saved[i].changed), parms);
+        UPDATE_do_update();
+        ExpectNear3(PLANE_ask_point(plane).data(), k.changedOrigin.x, k.changedOrigin.y, k.changedOrigin.z, kTol);
+        ExpectNear3(PLANE_ask_direction(plane).data(), k.changedNormal.x, k.changedNormal.y, k.changedNormal.z, kTol);
+        if (k.spoil) {
+            // Degenerate inputs fail the update and the plane stays where it was.
+            k.spoil(testsupport::ObjectAt(loaded, saved[i].changed), parms);
+            EXPECT_NE(UPDATE_do_update(), 0);
+            ExpectNear3(PLANE_ask_point(plane).data(), k.changedOrigin.x, k.changedOrigin.y, k.changedOrigin.z, kTol);
+            ExpectNear3(PLANE_ask_direction(plane).data(), k.changedNormal.x, k.changedNormal.y, k.changedNormal.z,
+                        kTol);
+        }
+    }
 }
 
 // The expression a new definition makes lives in the plane's own part, whichever

@@ -303,7 +303,18 @@ TEST_F(AnnotationPoints, DrawingMemberViewFacets) {
     Update();
     ExpectNear3(PositionOf(point), 2, 1, 0.5, kTol);
 
+    // The facet's region moves to height -1: the point follows through update
+    // and goes back with undo (the region, kept by the stand-in, is put back by hand).
     const double lower[3] = {0, 0, -1}, lowerHigh[3] = {1, 1, -1};
+    const OM_undo_mark_t mark = OM_set_undo_mark();
+    ASSERT_TRUE(DMV_set_facet_region(facet, lower, lowerHigh));
+    UPDATE_log_entity_changed(facet);
+    Update();
+    ExpectNear3(PositionOf(point), -1, 1, 0.5, kTol);
+    OM_rollback_to_mark(mark);
+    ExpectNear3(PositionOf(point), 2, 1, 0.5, kTol);
+    ASSERT_TRUE(DMV_set_facet_region(facet, low, high));
+
     ASSERT_TRUE(DMV_set_facet_region(facet, lower, lowerHigh));
     rm221(facet, RM__record_type_codes[22]);
     Math::Point3 at{2, 1, 0.5};
@@ -326,6 +337,22 @@ TEST_F(AnnotationPoints, DatumTargets) {
     ExpectNear3(PositionOf(point), 4, 0, 0, kTol);
     EXPECT_TRUE(POINT_is_on_datum_target(point));
     EXPECT_FALSE(POINT_is_on_datum_target(feature));
+
+    // The target moves: the point follows through update and goes back with undo;
+    // an update in which the application answers nothing fails and keeps the point.
+    const OM_undo_mark_t mark = OM_set_undo_mark();
+    application.position[1] = 3;
+    UPDATE_log_entity_changed(feature);
+    Update();
+    ExpectNear3(PositionOf(point), 4, 3, 0, kTol);
+    application.known = false;
+    UPDATE_log_entity_changed(feature);
+    UpdateFailing();
+    ExpectNear3(PositionOf(point), 4, 3, 0, 0);
+    OM_rollback_to_mark(mark);
+    ExpectNear3(PositionOf(point), 4, 0, 0, 0);
+    application.known = true;
+    application.position[1] = 0;
 
     Math::Point3 at{4, 0, 0};
     application.known = false;

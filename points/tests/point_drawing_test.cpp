@@ -285,7 +285,8 @@ TEST_F(DrawingPoints, DraftPointsProjectTheirExtractedPoint) {
 }
 
 // A marker outside 1 to 114 is stored as 1; the point draws its own marker,
-// extracts its source and carries the source's attributes.
+// extracts its source (following it through update and undo) and carries the
+// source's attributes.
 TEST_F(DrawingPoints, ExtractedPointsWithTheirOwnMarker) {
     const tag_t source = Point(1, 2, 3);
     const struct {
@@ -301,6 +302,17 @@ TEST_F(DrawingPoints, ExtractedPointsWithTheirOwnMarker) {
     const tag_t point = POINT_create_extract_with_display_marker(part, kNow, source, NULL_TAG, 5);
     POINT_set_display_marker(point, 7);
     EXPECT_EQ(static_cast<POINT_disp_marker_parms*>(SO_ask_parms(point))->GetDisplayMarker(), 7);
+
+    // As every extracted point it follows its source on an interpart change,
+    // keeping its marker, and goes back with undo.
+    const OM_undo_mark_t mark = OM_set_undo_mark();
+    POINT_set_coordinates(source, {4, 5, 6});
+    IP_log_for_change(point);
+    Update(source);
+    ExpectNear3(PositionOf(point), 4, 5, 6, kTol);
+    EXPECT_EQ(POINT_ask_display_marker(point), 7);
+    OM_rollback_to_mark(mark);
+    ExpectNear3(PositionOf(point), 1, 2, 3, kTol);
 
     const tag_t frame = Frame({0, 0, 0});
     const auto nothing = [] { return std::vector<double>{}; };

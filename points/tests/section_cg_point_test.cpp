@@ -2,7 +2,7 @@
 // virtual point places the point (marker 58) and moves it through update and
 // undo; a face of no feature makes nothing; a feature that cannot give a point,
 // or whose parameter object has no such interface, is refused; the queries of
-// the point; the abstract bodies of the interface.
+// the point; save and load; the abstract bodies of the interface.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -23,6 +23,7 @@
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "testsupport/occurrences.h"
+#include "testsupport/part.h"
 #include "show/show_through.h"
 #include "timeline/refs.h"
 
@@ -119,6 +120,37 @@ TEST_F(SectionCgPoints, PointOfTheFeatureFollowsItThroughUpdateAndUndo) {
     EXPECT_FALSE(POINT_SectionCenterGravity::IsSectionCenterGravityPoint(plain));
     EXPECT_FALSE(POINT_SectionCenterGravity::IsSectionCenterGravityPoint(NULL_TAG));
     EXPECT_EQ(POINT_SectionCenterGravity::GetAssociatedFace(plain), NULL_TAG);
+}
+
+// The point, its face and the face's feature survive save and load; the loaded
+// point follows its feature.
+TEST_F(SectionCgPoints, PointSurvivesSaveAndLoad) {
+    const tag_t fixturePart = part;
+    testsupport::ScratchPart file("section_cg_saved.prt");
+    part = file.Tag();
+    const tag_t face = FaceOfFeature(VirtualPointFeature::classId);
+    const tag_t point = POINT_create_on_section_cg(part, kNow, face);
+    ASSERT_NE(point, NULL_TAG);
+    const testsupport::PlaceInPart pointPlace = testsupport::PlaceOf(point), facePlace = testsupport::PlaceOf(face);
+
+    const tag_t loaded = file.SaveAndReopen();
+    part = loaded;
+    CONTEXT_set_work_part(loaded);
+    const tag_t reopened = testsupport::ObjectAt(loaded, pointPlace);
+    ASSERT_TRUE(POINT_SectionCenterGravity::IsSectionCenterGravityPoint(reopened));
+    const tag_t reopenedFace = testsupport::ObjectAt(loaded, facePlace);
+    ASSERT_NE(reopenedFace, NULL_TAG);
+    EXPECT_EQ(POINT_SectionCenterGravity::GetAssociatedFace(reopened), reopenedFace);
+    EXPECT_NE(POINT_SectionCenterGravity::GetAssociatedFrec(reopenedFace), NULL_TAG);
+    EXPECT_EQ(POINT_ask_display_marker(reopened), 58);
+    ExpectNear3(PositionOf(reopened), 1, 2, 3, kTol);
+
+    VirtualPointFeature::position = {-4, 5, 6};
+    UPDATE_log_entity_to_update(reopened);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    ExpectNear3(PositionOf(reopened), -4, 5, 6, kTol);
+    part = fixturePart;
+    CONTEXT_set_work_part(part);
 }
 
 // A face of no feature answers 0 and leaves the part as it was; features that

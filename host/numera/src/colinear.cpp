@@ -1,4 +1,4 @@
-// Collinearity of three points.
+// Point comparisons: equality of two points, collinearity of three.
 #include "numera/colinear.h"
 
 #include <cmath>
@@ -33,4 +33,9 @@ bool PNT3_is_colinear(const double a[3], const double b[3], const double c[3], d
     if (bc > longest) first = b, second = c, third = a, longest = bc;
     if (std::sqrt(longest) <= tolerance) return true;
     return FromLine(third, first, second) <= tolerance;
+}
+
+bool PNT3_is_equal(const double a[3], const double b[3], double tolerance) {
+    if (!Orvo::Math::AllFinite(a, 3) || !Orvo::Math::AllFinite(b, 3)) return false;
+    return Orvo::Math::Distance2(a, b) <= tolerance * tolerance;
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bedrock/om.h"
 #include "docu/part.h"
 #include "docu/update.h"
 #include "testsupport/paths.h"
@@ -43,5 +44,33 @@ private:
     std::string m_path;
     tag_t m_part = NULL_TAG;
 };
+
+// Where an object stands in its part: its class and its place among the part's
+// objects of that class, in the part's object list. Saving and loading keep that
+// order while every tag changes, so the place finds the loaded object again.
+struct PlaceInPart {
+    int classId = 0;
+    int index = -1;
+};
+
+inline PlaceInPart PlaceOf(tag_t object) {
+    const Orvo::OM::Object* pointer = TAG_ask_pointer_of_tag(object);
+    PlaceInPart place{pointer->GetClassId(), 0};
+    const OM_rog_t group = OM_ask_root_object_group(pointer);
+    for (tag_t t = OM_cycle_root_object_group(group, NULL_TAG); t != object; t = OM_cycle_root_object_group(group, t)) {
+        if (t == NULL_TAG) return {};  // not a top object of the list
+        if (TAG_ask_pointer_of_tag(t)->GetClassId() == place.classId) ++place.index;
+    }
+    return place;
+}
+
+// The object at that place in a part; 0 when the part has no such object.
+inline tag_t ObjectAt(tag_t part, const PlaceInPart& place) {
+    const OM_rog_t group = OM_ask_root_object_group(TAG_ask_pointer_of_tag(part));
+    int index = 0;
+    for (tag_t t = OM_cycle_root_object_group(group, NULL_TAG); t != NULL_TAG; t = OM_cycle_root_object_group(group, t))
+        if (TAG_ask_pointer_of_tag(t)->GetClassId() == place.classId && index++ == place.index) return t;
+    return NULL_TAG;
+}
 
 }  // namespace testsupport
