@@ -704,43 +704,40 @@ BSURF_DATA* BSRF_cre_sec_bsurf(void* context, BSRF_section_callback_t callback, 
         const std::vector<double>* guess = k == 0 ? nullptr : &stations.guide.back();
         if ((*status = stations.Place(static_cast<double>(k) / (kStations - 1), guess, k)) != 0) return nullptr;
     }
-    // Each section stays at its path fraction of v. Where the section placed
-    // half way between two stations lies farther than the tolerance from the
-    // surface there, it becomes a station, until every interval passes (at most
+    // Each section stays at its path fraction of v. Where a station, or the
+    // section placed half way between two stations, lies farther than the
+    // tolerance from the surface, the middles of the intervals concerned become
+    // stations and the loft is made again. The loft fits the sections as a
+    // whole, so every interval is tested again after each new loft (at most
     // kMaxStations stations: status 4 beyond).
     const double tolerance = tolerances && tolerances[0] > 0 ? tolerances[0] : kDefaultLoftTolerance;
     const int d = degree == 0 ? Orvo::Surfaces::Sweep::kLoftDegree : degree;
-    std::vector<bool> passed(kStations - 1, false);
     for (;;) {
         BSURF_DATA* raw = nullptr;
         if ((*status = Loft(stations.placed.list, tolerance, &raw, 0, stations.at.data(), nullptr, d)) != 0)
             return nullptr;
         Orvo::Surfaces::SurfacePtr out(raw);
-        // A station the loft holds less closely than the tolerance gets new
-        // stations on both sides.
-        std::vector<bool> force(passed.size(), false);
+        // intervals beside a station the loft holds less closely than the tolerance
+        std::vector<bool> split(stations.at.size() - 1, false);
         for (std::size_t j = 0; j < stations.at.size(); ++j)
             if (OffIsoCurve(out.get(), stations.at[j], stations.placed.list[j]) > tolerance) {
-                if (j > 0) force[j - 1] = true, passed[j - 1] = false;
-                if (j < force.size()) force[j] = true, passed[j] = false;
+                if (j > 0) split[j - 1] = true;
+                if (j < split.size()) split[j] = true;
             }
         bool inserted = false;
-        for (std::size_t i = 0; i + 1 < stations.at.size(); ++i) {
-            if (passed[i]) continue;
+        // interval k of this loft runs from station i to station i + 1
+        for (std::size_t k = 0, i = 0; k < split.size(); ++k, ++i) {
             const double mid = 0.5 * (stations.at[i] + stations.at[i + 1]);
             if ((*status = stations.Place(mid, &stations.guide[i], i + 1)) != 0) return nullptr;
-            if (!force[i] && OffIsoCurve(out.get(), mid, stations.placed.list[i + 1]) <= tolerance) {
+            if (!split[k] && OffIsoCurve(out.get(), mid, stations.placed.list[i + 1]) <= tolerance) {
                 // the surface holds it already: not a station
                 ev0952(stations.placed.list[i + 1]);
                 stations.placed.list.erase(stations.placed.list.begin() + static_cast<std::ptrdiff_t>(i) + 1);
                 stations.at.erase(stations.at.begin() + static_cast<std::ptrdiff_t>(i) + 1);
                 stations.guide.erase(stations.guide.begin() + static_cast<std::ptrdiff_t>(i) + 1);
-                passed[i] = true;
                 continue;
             }
-            passed.insert(passed.begin() + static_cast<std::ptrdiff_t>(i) + 1, false);
-            force.insert(force.begin() + static_cast<std::ptrdiff_t>(i) + 1, false);
-            ++i;  // the new right half is tested in the next round
+            ++i;  // past the new station
             inserted = true;
             if (static_cast<int>(stations.at.size()) > kMaxStations) {
                 *status = 4;

@@ -1,5 +1,5 @@
 // The section-surface builder: the degree across the sections that its caller
-// asks for (0 for none, 3 and 5 as the sweeps ask, and a higher one), with every
+// asks for (0 for none, 3 and 5 as the sweeps ask, an even and a higher one), with every
 // section it placed, stations and tested middles alike, on the surface within
 // the tolerance (measured by OpenCASCADE's projection), and the degrees it
 // refuses.
@@ -45,7 +45,7 @@ TEST(SectionSurface, DegreeAcrossTheSectionsIsTheOneAskedFor) {
     struct Case {
         int degree, order_v;
     };
-    for (const Case c : {Case{0, 4}, Case{3, 4}, Case{5, 6}, Case{7, 8}}) {
+    for (const Case c : {Case{0, 4}, Case{2, 3}, Case{3, 4}, Case{5, 6}, Case{7, 8}}) {
         SCOPED_TRACE(c.degree);
         Placer placer;
         int status = -1;
