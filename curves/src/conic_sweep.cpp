@@ -13,7 +13,8 @@
 // marches the spine and asks conic_bsurf_section_callback for the section at
 // each of its stations, whose fraction of the spine is taken as the section's
 // normalised spine parameter (in the sweep's sense), and fits the surface
-// through them. No refinement follows; the builder's stations stand for it.
+// through them, adding stations where the surface misses a section by more
+// than the distance tolerance; the sweep's own refinement does not run.
 //
 // Face-bounded sections (family 2) take the tangent planes at their ends from
 // faces: the section point is projected onto the face's evaluator surface from
@@ -525,13 +526,6 @@ BSURF_DATA* BuildBySweeper(Sweep& sweep, int apex_request, int* status, BCURVE_D
     if (!surface || error != 0) {
         *status = error >= 1 && error <= 3 ? 2 : 7;
         return nullptr;
-    }
-    // Sixth-order sections across the surface: the builder fits its own
-    // degree, which is raised (the shape kept; as it was when that fails).
-    if (sixth_order && surface->order_v < kSixthOrder) {
-        const int orders[2] = {surface->order_u, kSixthOrder};
-        int raise_error = 0;
-        if (BSURF_DATA* raised = em4350(surface.get(), orders, &raise_error)) surface.reset(raised);
     }
     return Finish(std::move(surface), sweep.polynomial, apex_request, status, apex_curve);
 }

@@ -326,6 +326,75 @@ TEST(ConicSweep, ArcByRadiusMakesItsMissingSecondGuide) {
     EXPECT_EQ(status, 1);
 }
 
+// Method 15 round closed guides: the spine a circle of radius 2 about the z
+// axis, the first guide the circle of radius 3 in the same plane, the second
+// the same circle lifted by h (given, or made from the first: the planar
+// guide's normal is z, so the made guide is lifted by d). Each section is the
+// arc of radius d between the guides in the spine's normal (meridian) plane;
+// the surface ends on the section it starts with, without a seam gap.
+struct Circle {
+    CALC_CURVE_struct_s* curve;
+    Circle(double radius, double z) {
+        const double centre[3] = {0, 0, z}, x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+        curve = ev05p1(ev05p0(0.0, 2 * M_PI, centre, radius, x, y));
+    }
+    ~Circle() { evcrvf(curve); }
+};
+
+// Distance of p from the arc of radius d between (3, 0, 0) and (3, 0, h) turned
+// into p's meridian plane (either centre: the arc's side is the builder's).
+double OffLiftedArc(const Pt& p, double h, double d) {
+    const double rho = std::hypot(p[0], p[1]), half = 0.5 * h;
+    const double across = std::sqrt(d * d - half * half);
+    double off = HUGE_VAL;
+    for (double side : {-1.0, 1.0})
+        off = std::fmin(off, std::fabs(std::hypot(rho - (3.0 + side * across), p[2] - half) - d));
+    return off;
+}
+
+TEST(ConicSweep, ArcByRadiusRoundClosedGuidesClosesWithoutASeamGap) {
+    const Circle spine(2.0, 0.0), first(3.0, 0.0), lifted(3.0, 1.0);
+    const double tolerance = 1e-5, tolerances[2] = {tolerance, 0.5};
+    SURF* faces[2] = {nullptr, nullptr};
+    struct Case {
+        const char* what;
+        bool second_given;
+        int version;
+    };
+    for (const Case c : {Case{"guide pair", true, 9}, Case{"guide pair", true, 40}, Case{"second made", false, 9},
+                         Case{"second made", false, 40}}) {
+        SCOPED_TRACE(testing::Message() << c.what << " version " << c.version);
+        testsupport::MemoryBalance balance;
+        const double d = c.second_given ? 1.0 : 0.8;
+        const int law = MODL_law_create_constant(d);
+        const int laws[6] = {0, law, 0, 0, c.version, 0};
+        CALC_CURVE_struct_s* guides[2] = {first.curve, c.second_given ? lifted.curve : nullptr};
+        Result r;
+        r.surface.reset(conic_bsurf(1, 15, 0, guides, faces, spine.curve, 1, tolerances, 0, 0, nullptr, laws, &r.status,
+                                    nullptr, nullptr));
+        MODL_law_delete(law);
+        ASSERT_EQ(r.status, 0);
+        const BSURF_DATA* s = r.surface.get();
+        // the made guide lies on either side of the first guide's plane
+        const double h = c.second_given ? 1.0 : At(s, 1.0, 0.0)[2];
+        EXPECT_NEAR(std::fabs(h), c.second_given ? 1.0 : d, 1e-9);
+        double seam = 0.0, off = 0.0;
+        for (int i = 0; i <= 20; ++i) {
+            const double u = i / 20.0;
+            seam = std::fmax(seam, Orvo::Math::Distance(At(s, u, 0.0).data(), At(s, u, 1.0).data()));
+            for (int j = 0; j <= 200; ++j) off = std::fmax(off, OffLiftedArc(At(s, u, j / 200.0), h, d));
+        }
+        EXPECT_LT(seam, 1e-9);
+        EXPECT_LT(off, tolerance);
+        // the surface goes once round the axis: its middle iso-curve along
+        // the spine passes every quarter
+        for (double v : {0.125, 0.375, 0.625, 0.875}) {
+            const Pt p = At(s, 0.5, v);
+            EXPECT_NEAR(std::atan2(p[1], p[0]), std::remainder(2 * M_PI * v, 2 * M_PI), 0.2);
+        }
+    }
+}
+
 TEST(ConicSweep, NearNormalFaceLists) {
     const int first[2] = {7, 8}, second[1] = {9};
     int n1 = 0, n2 = 0;

@@ -11,6 +11,7 @@
 #include "instances/occ.h"
 #include "numera/mtx.h"
 #include "timeline/cmcp.h"
+#include "timeline/frec.h"
 #include "measure_internal.h"
 
 using namespace Orvo;
@@ -104,6 +105,15 @@ bool MEASURE_is_ip_so(tag_t scalar, bool wide) {
     SM_free(objects);
     SM_free(xforms);
     return found;
+}
+
+int MEASURE_get_owning_frec_of_so(tag_t scalar, FEATURE_RECORD** record) {
+    *record = nullptr;
+    tag_t* records = nullptr;
+    if (FREC_ask_referencing_frecs_of_object(scalar, &records) > 0)
+        *record = static_cast<FEATURE_RECORD*>(TAG_ask_pointer_of_tag(records[0]));
+    SM_free(records);
+    return 0;
 }
 
 void MEASURE__reset_parent_update_options(SO_update_option_t option, int count, const tag_t* parents) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "bedrock/debug.h"
@@ -14,16 +15,22 @@
 #include "docutools/density.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
+#include "docu/exp.h"
 #include "docu/part.h"
+#include "docu/update.h"
 #include "numera/vector.h"
 #include "solidshape/measure.h"
+#include "solidshape/measure_feature.h"
 #include "instances/occ.h"
 #include "numera/tol.h"
 #include "scalars/SCALAR.h"
 #include "scalars/distance.h"
+#include "scalars/measure_names.h"
 #include "scalars/measure_services.h"
 #include "scalars/scalar.h"
 #include "timeline/cmcp.h"
+#include "timeline/frec.h"
+#include "timeline/linked_features.h"
 #include "tvkernel/massprops.h"
 #include "measure_internal.h"
 #include "scalar_internal.h"
@@ -171,7 +178,10 @@ bool MEASURE_obj_parms::can_so_update(OM::Set* const, OM::Set* const) {
         // An object that its transform places nowhere in the assembly cannot be measured.
         if (MEASURE_get_occurrence(e, o->GetXform()) == NULL_TAG) return false;
     }
-    return true;
+    // Nor does a measurement whose feature is suppressed.
+    FEATURE_RECORD* record = nullptr;
+    MEASURE_get_owning_frec_of_so(AskOwnerTag(), &record);
+    return !record || !SUP_is_feature_suppressed(record->ask_tag());
 }
 
 int MEASURE_obj_parms::copy(tag_t source, CMCP_closure* closure, tag_t target) {
@@ -359,6 +369,57 @@ int MEASURE_calculate_mass_properties(tag_t part, int count, const tag_t bodies[
                                       results, statistics, &error);
 }
 
+namespace {
+
+// The results the first mass-property scalar of a measurement feature computed
+// in the running update, kept with the feature for the others (see
+// SCALAR__mass_property_cache_owner), with what they were computed from.
+struct SharedMassResults {
+    tag_t owner = NULL_TAG;
+    std::vector<tag_t> bodies, transforms;
+    tag_t part = NULL_TAG;
+    int analysisType = 0, accuracyType = 0;
+    std::vector<double> accuracies;
+    double results[MEASURE_MASS_RESULTS] = {};
+
+    bool SameInput(const SharedMassResults& o) const {
+        return bodies == o.bodies && transforms == o.transforms && part == o.part && analysisType == o.analysisType &&
+               accuracyType == o.accuracyType && accuracies == o.accuracies;
+    }
+};
+const char kSharedMassResults = 0;
+
+// The owner of the shared results of the scalar's measurement feature, with
+// that feature; both 0 when the scalar reads no other scalar's results.
+tag_t CacheOwner(tag_t scalar, tag_t* feature) {
+    *feature = NULL_TAG;
+    int count = 0;
+    EXP_expression** expressions = nullptr;
+    MEASURE_get_expressions_of_so(scalar, &count, &expressions);
+    const tag_t record = count == 1 ? MEASURE_ask_frec_of_measure_exp(expressions[0]->ask_tag()) : NULL_TAG;
+    SM_free(expressions);
+    if (record == NULL_TAG || FREC_ask_parms_of_frec(record) == NULL_TAG || !MEASURE_is_mass_property_frec(record))
+        return NULL_TAG;
+    tag_t* scalars = nullptr;
+    const int n = MEASURE__ask_so_of_frec(record, &scalars);
+    tag_t first = NULL_TAG;
+    if (n > 0) {
+        UpdateSortObjectsInUpdateOrder(n, scalars);
+        SO_parms* parms = SO_ask_parms(scalars[0]);
+        if (parms && OM::IsSubClass(parms->GetClassId(), SCALAR_mass_property_parmsClassId)) first = scalars[0];
+    }
+    SM_free(scalars);
+    if (first != NULL_TAG) *feature = record;
+    return first;
+}
+
+}  // namespace
+
+tag_t SCALAR__mass_property_cache_owner(tag_t scalar) {
+    tag_t feature = NULL_TAG;
+    return CacheOwner(scalar, &feature);
+}
+
 namespace Orvo {
 
 void SCALAR_mass_property_parms::set_measure_objs(int count, const tag_t entities[], const tag_t transforms[]) {
@@ -398,11 +459,36 @@ SO_evaluate_status_t SCALAR_mass_property_parms::evaluate_scalar_parms(SO_update
     if (usable && GetUseResultsCache()) {
         GetResultsCache(results);
     } else if (usable) {
-        double accuracies[MEASURE_MASS_ACCURACIES] = {};
+        // The scalars of one mass-property feature read the results the first
+        // of them computed in the running update. A scalar that finds none for
+        // the same input (the first failed, was not evaluated, or measures
+        // otherwise) computes its own rather than read a cache that may be
+        // empty or stale.
+        SharedMassResults mine;
+        mine.bodies.assign(bodies, bodies + n);
+        mine.transforms.assign(transforms, transforms + n);
+        mine.part = PART_ask_part_of_object(AskOwnerTag());
+        mine.analysisType = GetAnalysisType();
+        mine.accuracyType = GetAccuracyType();
+        mine.accuracies.assign(MEASURE_MASS_ACCURACIES, 0.0);
         for (int i = 0; i < MEASURE_MASS_ACCURACIES && i < GetAccuraciesLength(); ++i)
-            accuracies[i] = GetAccuraciesElem(i);
-        code = MEASURE_calculate_mass_properties(AskOwnerTag(), n, bodies, transforms, GetAnalysisType(),
-                                                 GetAccuracyType(), accuracies, results);
+            mine.accuracies[i] = GetAccuraciesElem(i);
+        tag_t feature = NULL_TAG;
+        mine.owner = CacheOwner(AskOwnerTag(), &feature);
+        const auto shared = mine.owner != NULL_TAG && mine.owner != AskOwnerTag()
+                                ? std::static_pointer_cast<SharedMassResults>(
+                                      UPDATE_ask_cached_data(feature, &kSharedMassResults))
+                                : nullptr;
+        if (shared && shared->owner == mine.owner && shared->SameInput(mine)) {
+            std::copy(shared->results, shared->results + MEASURE_MASS_RESULTS, results);
+        } else {
+            code = MEASURE_calculate_mass_properties(AskOwnerTag(), n, bodies, transforms, mine.analysisType,
+                                                     mine.accuracyType, mine.accuracies.data(), results);
+            if (code == 0 && mine.owner == AskOwnerTag()) {
+                std::copy(results, results + MEASURE_MASS_RESULTS, mine.results);
+                UPDATE_cache_data(feature, &kSharedMassResults, std::make_shared<SharedMassResults>(mine));
+            }
+        }
     }
     SM_free(bodies);
     SM_free(transforms);

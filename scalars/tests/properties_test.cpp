@@ -12,6 +12,7 @@
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
 #include "scalars/SCALAR.h"
+#include "scalars/measure_services.h"
 #include "scalars/properties.h"
 #include "scalars/scalar.h"
 #include "testsupport/assembly.h"
@@ -20,6 +21,10 @@
 #include "testsupport/errors.h"
 #include "testsupport/kernel.h"
 #include "timeline/cmcp.h"
+#include "timeline/frec.h"
+#include "solidshape/measure_feature.h"
+#include "docu/exp.h"
+#include "docu/update.h"
 #include "xforms/assy_context_xform.h"
 
 using namespace Orvo;
@@ -234,6 +239,85 @@ TEST_F(AreaScalars, MassPropertiesGivenAtCreationServeTheCreationOnly) {
          count},
     };
     testsupport::ExpectRefusedChangingNothing(cases, SCALAR_ERR_INVALID_INPUT);
+}
+
+namespace {
+
+// An expression that reads the scalar, as a measurement's expressions do.
+tag_t ExpressionReading(tag_t part, tag_t scalar) {
+    const tag_t exp = EXP_create_system_exp_tag(part, "0");
+    auto* object = OM::TagToPointer<EXP_expression>(exp);
+    OM_set_array_length(object, EXP_expression::refsAttId, 1);
+    OM_set_tag_elem(object, EXP_expression::refsAttId, 0, scalar);
+    return exp;
+}
+
+}  // namespace
+
+// The scalars of one mass-property feature: the first in update order owns the
+// results the others read within an update. A scalar that finds no results of
+// the owner computed in the running update for its own bodies computes them
+// itself: when it updates alone (after its body changed, or with the owner's
+// cache empty as after a load) it neither reads zeros nor stale values. A
+// suppressed feature's scalars do not update.
+TEST_F(AreaScalars, ScalarsOfAMassPropertyFeatureShareOneComputation) {
+    const tag_t sphere = Sphere(part, 30, 10, 7850);
+    const double volume = 4.0 / 3.0 * M_PI * 1000.0;
+    auto mass = [&](double density) { return density * 1e-9 * volume; };
+    const tag_t volumeScalar = SCALAR_create_mass_property(part, kOption, 1, &sphere, nullptr, 1, 0, 0, kAccuracies);
+    const tag_t massScalar = SCALAR_create_mass_property(part, kOption, 1, &sphere, nullptr, 2, 0, 0, kAccuracies);
+    const tag_t centroid = SCALAR_create_mass_property(part, kOption, 1, &sphere, nullptr, 3, 0, 0, kAccuracies);
+    const tag_t outputs[6] = {volumeScalar, massScalar, centroid, ExpressionReading(part, volumeScalar),
+                              ExpressionReading(part, massScalar), ExpressionReading(part, centroid)};
+    const tag_t feature = MEASURE_create_feature(part, 1, MEASURE_FEATURE_mass_property, 6, outputs);
+    for (tag_t s : {volumeScalar, massScalar, centroid}) EXPECT_EQ(SCALAR__mass_property_cache_owner(s), volumeScalar);
+    FEATURE_RECORD* owning = nullptr;
+    MEASURE_get_owning_frec_of_so(massScalar, &owning);
+    EXPECT_EQ(owning ? owning->ask_tag() : NULL_TAG, feature);
+
+    struct Step {
+        const char* what;
+        double density;
+        std::vector<tag_t> logged;  // empty: the body is logged as changed
+        bool emptyOwnerCache;
+    };
+    const Step steps[] = {
+        {"the body changed: all update, the owner first", 1000, {}, false},
+        {"only the mass scalar updates", 2000, {massScalar}, false},
+        {"only the mass scalar updates, the owner's cache empty", 3000, {massScalar}, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        ASSERT_EQ(ES_set_tavrid_body_density(es7010(&sphere), step.density), 0);
+        auto* owner = static_cast<SCALAR_mass_property_parms*>(SO_ask_parms(volumeScalar));
+        if (step.emptyOwnerCache) {
+            const double zeros[MEASURE_MASS_RESULTS] = {};
+            owner->SetResultsCache(zeros);
+        }
+        if (step.logged.empty()) UPDATE_log_entity_changed(sphere);
+        for (tag_t t : step.logged) UPDATE_log_entity_to_update(t);
+        EXPECT_EQ(UPDATE_do_update(), 0);
+        EXPECT_NEAR(SCALAR_ask_double(massScalar), mass(step.density), 1e-9 * mass(step.density));
+        EXPECT_NEAR(SCALAR_ask_double(volumeScalar), volume, 1e-9 * volume);
+        EXPECT_NEAR(SCALAR_ask_double(centroid), 30, 1e-9 * 30);
+    }
+
+    // Who owns the results: a scalar read by two expressions, or one of a
+    // feature of another kind, reads no other scalar's results.
+    ExpressionReading(part, centroid);
+    EXPECT_EQ(SCALAR__mass_property_cache_owner(centroid), NULL_TAG);
+    const tag_t alone = SCALAR_create_mass_property(part, kOption, 1, &sphere, nullptr, 2, 0, 0, kAccuracies);
+    const tag_t aloneOutputs[2] = {alone, ExpressionReading(part, alone)};
+    MEASURE_create_feature(part, 2, MEASURE_FEATURE_other, 2, aloneOutputs);
+    EXPECT_EQ(SCALAR__mass_property_cache_owner(alone), NULL_TAG);
+
+    // Suppressed, the feature's scalars keep their values.
+    OM_set_logical(TAG_ask_pointer_of_tag(feature), FEATURE_RECORD::suppressedAttId, true);
+    EXPECT_FALSE(SO_ask_parms(massScalar)->can_so_update(nullptr, nullptr));
+    ASSERT_EQ(ES_set_tavrid_body_density(es7010(&sphere), 5000), 0);
+    UPDATE_log_entity_to_update(massScalar);
+    UPDATE_do_update();
+    EXPECT_NEAR(SCALAR_ask_double(massScalar), mass(3000), 1e-9 * mass(3000));
 }
 
 namespace {

@@ -31,6 +31,7 @@ using Orvo::Surfaces::CurvePtr;
 
 // Stations of a guide or path besides the sections' own.
 constexpr int kStations = 21;
+static_assert(BSRF_SECTION_SURFACE_MAX_DEGREE < kStations, "the section surface's loft needs degree + 1 stations");
 // Stations where the guide turns: at most this turn (degrees) between them,
 // and at most this many.
 constexpr double kStationTurn = 4.0;
@@ -74,9 +75,9 @@ BCURVE_DATA* Carry(const BCURVE_DATA* section, const Frame& from, const Frame& t
 }
 
 int Loft(std::vector<BCURVE_DATA*>& sections, double tolerance, BSURF_DATA** out, int close = 0,
-         const double* params = nullptr, int* fixed = nullptr) {
+         const double* params = nullptr, int* fixed = nullptr, int degree = Orvo::Surfaces::Sweep::kLoftDegree) {
     const double tolerances[2] = {tolerance, tolerance};
-    return Orvo::Surfaces::Sweep::Loft(sections, tolerances, out, close, params, fixed);
+    return Orvo::Surfaces::Sweep::Loft(sections, tolerances, out, close, params, fixed, degree);
 }
 
 // True when every section has the first one's order, pole count and knots:
@@ -319,7 +320,7 @@ BCURVE_DATA* Carry(const BCURVE_DATA* section, const double from_o[3], const dou
 }
 
 int Loft(std::vector<BCURVE_DATA*>& sections, const double tolerances[2], BSURF_DATA** out, int close,
-         const double* params, int* fixed) {
+         const double* params, int* fixed, int degree) {
     *out = nullptr;
     const int n = static_cast<int>(sections.size());
     if (n < 2) return 4;
@@ -328,11 +329,10 @@ int Loft(std::vector<BCURVE_DATA*>& sections, const double tolerances[2], BSURF_
     const double end = tolerances[0] > 0 ? tolerances[0] : kDefaultLoftTolerance;
     const double interior = tolerances[1] > 0 ? tolerances[1] : kDefaultLoftTolerance;
     double loft_tolerances[4] = {end, 1.0, 0.0, interior};
-    const int degree = std::min(3, n - 1);
-    const int st = params ? BSRF_loft_curves_at(sections.data(), n, params, fixed, checks, loft_tolerances, degree,
-                                                nullptr, close, out)
-                          : BSRF_loft_curves(sections.data(), n, fixed, checks, loft_tolerances, degree, nullptr, close,
-                                             out);
+    const int d = std::min(degree, n - 1);
+    const int st = params ? BSRF_loft_curves_at(sections.data(), n, params, fixed, checks, loft_tolerances, d, nullptr,
+                                                close, out)
+                          : BSRF_loft_curves(sections.data(), n, fixed, checks, loft_tolerances, d, nullptr, close, out);
     // 1: the refinement's limit was reached, the surface is the best it made;
     // a failure may leave a surface too, which is no result
     if (*out && (st == 0 || st == 1)) return 0;
@@ -599,30 +599,35 @@ BSURF_DATA* STYSWEEP_match_scale_cv(const BSURF_DATA* surface, int direction, CA
     }
 }
 
-BSURF_DATA* BSRF_cre_sec_bsurf(void* context, BSRF_section_callback_t callback, CALC_CURVE_struct_s* path,
-                               int curve_count, CALC_CURVE_struct_s** curves, const double* tolerances, const int*, int,
-                               const double*, int* status) {
-    *status = 1;
-    if (!callback || !path || curve_count < 0 || curve_count > BSRF_SECTION_SURFACE_MAX_CURVES ||
-        (curve_count > 0 && !curves))
-        return RDEBUG_REFUSE(nullptr, __func__, "no call-back or path, or %d curves", curve_count);
-    for (int g = 0; g < curve_count; ++g)
-        if (!curves[g]) return RDEBUG_REFUSE(nullptr, __func__, "curve %d missing", g);
+namespace {
+
+// The section-surface builder's stations: each the path fraction, the guides'
+// parameters there and the call-back's section (owned by `placed`).
+struct SectionStations {
+    void* context;
+    BSRF_section_callback_t callback;
+    CALC_CURVE_struct_s* path;
     double range[2];
-    evcrvp(path, range);
+    int curve_count;
+    CALC_CURVE_struct_s** curves;
+    std::vector<double> at;                  // path fractions, rising
+    std::vector<std::vector<double>> guide;  // guide parameters at each station
     Sections placed;
-    std::vector<double> guess(curve_count, 0.0);
-    for (int k = 0; k < kStations; ++k) {
-        const double s = static_cast<double>(k) / (kStations - 1);
+
+    // The station at fraction s, its guides searched from `guess` (the
+    // nearest points when null); inserted at `index`. 0, or the builder's
+    // status: 2 a guide point not found, else the call-back's (3 when it gives
+    // no section).
+    int Place(double s, const std::vector<double>* guess, std::size_t index) {
         double pt[6];
-        if (!PointTangent(path, range[0] + s * (range[1] - range[0]), pt, pt + 3)) return *status = 2, nullptr;
+        if (!PointTangent(path, range[0] + s * (range[1] - range[0]), pt, pt + 3)) return 2;
         // each guide where the plane normal to the path meets it: Newton on
-        // (G(t) - P).T from the nearest point (or the last station's)
-        std::vector<double> points(3 * curve_count);
+        // (G(t) - P).T from the nearest point (near the guess when there is one)
+        std::vector<double> points(3 * curve_count), params(curve_count, 0.0);
         for (int g = 0; g < curve_count; ++g) {
             double t = 0, q[3], gr[2];
             evcrvp(curves[g], gr);
-            if (em015c(pt, curves[g], k == 0 ? 0 : 1, guess[g], 0, &t, q) < 1) return *status = 2, nullptr;
+            if (em015c(pt, curves[g], guess ? 1 : 0, guess ? (*guess)[g] : 0.0, 0, &t, q) < 1) return 2;
             double best = t;
             for (int it = 0; it < 20; ++it) {
                 double e[6];
@@ -638,23 +643,109 @@ BSURF_DATA* BSRF_cre_sec_bsurf(void* context, BSRF_section_callback_t callback, 
                 best = t;
             }
             double e[3];
-            if (evcrve(curves[g], 0, best, e) != 0) return *status = 2, nullptr;
+            if (evcrve(curves[g], 0, best, e) != 0) return 2;
             std::memcpy(&points[3 * g], e, sizeof e);
-            guess[g] = best;
+            params[g] = best;
         }
         BCURVE_DATA* section = nullptr;
         int st = 0;
         callback(context, s, pt, nullptr, curve_count, points.data(), &section, &st);
         if (st || !section) {
             ev0952(section);
-            *status = st ? st : 3;
-            return nullptr;
+            return st ? st : 3;
         }
-        placed.list.push_back(section);
+        const auto offset = static_cast<std::ptrdiff_t>(index);
+        placed.list.insert(placed.list.begin() + offset, section);
+        at.insert(at.begin() + offset, s);
+        guide.insert(guide.begin() + offset, std::move(params));
+        return 0;
     }
-    BSURF_DATA* out = nullptr;
-    *status = Loft(placed.list, tolerances ? tolerances[0] : 0.0, &out);
-    return out;
+};
+
+// Largest distance of the section from the surface's iso-curve at v, over
+// kCheckFractions of the section's range (each point to its nearest point on
+// the iso-curve, searched from the same fraction); HUGE_VAL when not measured.
+constexpr int kCheckFractions = 9;
+double OffIsoCurve(const BSURF_DATA* surface, double v, BCURVE_DATA* section) {
+    const CurvePtr record(em0918(surface, 2, v));
+    const Orvo::Surfaces::HandlePtr iso(record ? ev09p1(record.get()) : nullptr);
+    if (!iso) return HUGE_VAL;
+    double sr[2], ir[2];
+    BCEV_ask_range(section, sr);
+    evcrvp(iso.get(), ir);
+    double worst = 0.0;
+    for (int k = 0; k < kCheckFractions; ++k) {
+        const double f = static_cast<double>(k) / (kCheckFractions - 1);
+        double p[3], t = 0, q[3];
+        if (BCEV_evaluate(section, sr[0] + f * (sr[1] - sr[0]), 0, p) != 0 ||
+            em015c(p, iso.get(), 1, ir[0] + f * (ir[1] - ir[0]), 0, &t, q) < 1)
+            return HUGE_VAL;
+        worst = std::max(worst, Distance(p, q));
+    }
+    return worst;
+}
+
+}  // namespace
+
+BSURF_DATA* BSRF_cre_sec_bsurf(void* context, BSRF_section_callback_t callback, CALC_CURVE_struct_s* path,
+                               int curve_count, CALC_CURVE_struct_s** curves, const double* tolerances, const int*,
+                               int degree, const double*, int* status) {
+    *status = 1;
+    if (!callback || !path || curve_count < 0 || curve_count > BSRF_SECTION_SURFACE_MAX_CURVES ||
+        (curve_count > 0 && !curves))
+        return RDEBUG_REFUSE(nullptr, __func__, "no call-back or path, or %d curves", curve_count);
+    if (degree < 0 || degree > BSRF_SECTION_SURFACE_MAX_DEGREE)
+        return RDEBUG_REFUSE(nullptr, __func__, "degree %d across the sections", degree);
+    for (int g = 0; g < curve_count; ++g)
+        if (!curves[g]) return RDEBUG_REFUSE(nullptr, __func__, "curve %d missing", g);
+    SectionStations stations{context, callback, path, {0, 0}, curve_count, curves, {}, {}, {}};
+    evcrvp(path, stations.range);
+    for (int k = 0; k < kStations; ++k) {
+        const std::vector<double>* guess = k == 0 ? nullptr : &stations.guide.back();
+        if ((*status = stations.Place(static_cast<double>(k) / (kStations - 1), guess, k)) != 0) return nullptr;
+    }
+    // Each section stays at its path fraction of v. Where a station, or the
+    // section placed half way between two stations, lies farther than the
+    // tolerance from the surface, the middles of the intervals concerned become
+    // stations and the loft is made again. The loft fits the sections as a
+    // whole, so every interval is tested again after each new loft (at most
+    // kMaxStations stations: status 4 beyond).
+    const double tolerance = tolerances && tolerances[0] > 0 ? tolerances[0] : kDefaultLoftTolerance;
+    const int d = degree == 0 ? Orvo::Surfaces::Sweep::kLoftDegree : degree;
+    for (;;) {
+        BSURF_DATA* raw = nullptr;
+        if ((*status = Loft(stations.placed.list, tolerance, &raw, 0, stations.at.data(), nullptr, d)) != 0)
+            return nullptr;
+        Orvo::Surfaces::SurfacePtr out(raw);
+        // intervals beside a station the loft holds less closely than the tolerance
+        std::vector<bool> split(stations.at.size() - 1, false);
+        for (std::size_t j = 0; j < stations.at.size(); ++j)
+            if (OffIsoCurve(out.get(), stations.at[j], stations.placed.list[j]) > tolerance) {
+                if (j > 0) split[j - 1] = true;
+                if (j < split.size()) split[j] = true;
+            }
+        bool inserted = false;
+        // interval k of this loft runs from station i to station i + 1
+        for (std::size_t k = 0, i = 0; k < split.size(); ++k, ++i) {
+            const double mid = 0.5 * (stations.at[i] + stations.at[i + 1]);
+            if ((*status = stations.Place(mid, &stations.guide[i], i + 1)) != 0) return nullptr;
+            if (!split[k] && OffIsoCurve(out.get(), mid, stations.placed.list[i + 1]) <= tolerance) {
+                // the surface holds it already: not a station
+                ev0952(stations.placed.list[i + 1]);
+                stations.placed.list.erase(stations.placed.list.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+                stations.at.erase(stations.at.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+                stations.guide.erase(stations.guide.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+                continue;
+            }
+            ++i;  // past the new station
+            inserted = true;
+            if (static_cast<int>(stations.at.size()) > kMaxStations) {
+                *status = 4;
+                return nullptr;
+            }
+        }
+        if (!inserted) return out.release();
+    }
 }
 
 BSURF_DATA* sweep_bsurf(const SWEEP_DESCRIPTION* d, double tolerance, int* status) {

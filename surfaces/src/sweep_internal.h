@@ -8,8 +8,9 @@
 namespace Orvo::Surfaces::Sweep {
 
 // Lofts placed sections (made compatible in place) through BSRF_loft_curves
-// with the position checks of the sections' ends and the interior: degree 3,
-// or count - 1 with fewer than four sections; close non-zero closes the loft
+// with the position checks of the sections' ends and the interior: of the
+// given degree across the sections (3 unless asked), or count - 1 with fewer
+// sections than that degree needs; close non-zero closes the loft
 // periodically. tolerances: end position and interior position (a value of 0
 // or less is 1e-6). With params (one per section, rising) each section stays
 // at its own parameter of v, mapped onto [0, 1]; without them the loft chooses
@@ -17,8 +18,9 @@ namespace Orvo::Surfaces::Sweep {
 // section) the sections flagged non-zero are knots of v from the first fit on,
 // and the refinement adds to them. 0 with *out, or 4 (no surface: a loft that
 // failed its own checks gives none).
+inline constexpr int kLoftDegree = 3;
 int Loft(std::vector<BCURVE_DATA*>& sections, const double tolerances[2], BSURF_DATA** out, int close = 0,
-         const double* params = nullptr, int* fixed = nullptr);
+         const double* params = nullptr, int* fixed = nullptr, int degree = kLoftDegree);
 
 // A copy of a record moved by p -> to + M^T (from_m (p - from_o)) with its
 // local x scaled by sx and its local y and z by s (frames as rows X, Y, Z).

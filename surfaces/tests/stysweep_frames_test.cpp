@@ -198,23 +198,29 @@ TEST(ClaySweep, HoldsBothGuidesBetweenTwoSections) {
     Evaluator s1 = Quadratic({0, 0, 0, 1}, {1.5, 0, 1.5, 1}, {3.4, 0, 0, 1});
     Evaluator s2 = Quadratic({0, 10, 0, 1}, {2, 10, 2.5, 1}, {4.5, 10, 0.5, 1});
     CALC_CURVE_struct_s* curves[4] = {g1.get(), g2.get(), s1.get(), s2.get()};
-    const STYSWEEP_clay_options_t options{50, 10, 0, 1};
     const double values[4] = {1e-3, 0.5, 0.0, 0.0};
-    int st = -1;
-    Surface s(STYSWEEP__clay_sweep_two_sections(curves, nullptr, &options, values, &st));
-    ASSERT_EQ(st, 0);
-    ASSERT_TRUE(s);
-    EXPECT_LT(CurveToSurface(g1.get(), s.get()), 1e-3);
-    EXPECT_LT(CurveToSurface(g2.get(), s.get()), 1e-3);
-    // the end edges are the sections moved rigidly: same length
-    double box[4];
-    BSRF_ask_box(s.get(), box);
-    for (int end = 0; end < 2; ++end) {
-        Evaluator edge(ev09p1(em0918(s.get(), 2, box[2 + end])));
-        double r[2], re[2];
-        evcrvp(end ? s2.get() : s1.get(), r);
-        evcrvp(edge.get(), re);
-        EXPECT_NEAR(ev_crv_length(edge.get(), re, 0), ev_crv_length(end ? s2.get() : s1.get(), r, 0), 1e-3);
+    // fit code 10 asks the engine for a cubic across the sections, codes above
+    // it for a quintic
+    for (int fit : {10, 11}) {
+        SCOPED_TRACE(fit);
+        const STYSWEEP_clay_options_t options{50, fit, 0, 1};
+        int st = -1;
+        Surface s(STYSWEEP__clay_sweep_two_sections(curves, nullptr, &options, values, &st));
+        ASSERT_EQ(st, 0);
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->order_v, fit == 10 ? 4 : 6);
+        EXPECT_LT(CurveToSurface(g1.get(), s.get()), 1e-3);
+        EXPECT_LT(CurveToSurface(g2.get(), s.get()), 1e-3);
+        // the end edges are the sections moved rigidly: same length
+        double box[4];
+        BSRF_ask_box(s.get(), box);
+        for (int end = 0; end < 2; ++end) {
+            Evaluator edge(ev09p1(em0918(s.get(), 2, box[2 + end])));
+            double r[2], re[2];
+            evcrvp(end ? s2.get() : s1.get(), r);
+            evcrvp(edge.get(), re);
+            EXPECT_NEAR(ev_crv_length(edge.get(), re, 0), ev_crv_length(end ? s2.get() : s1.get(), r, 0), 1e-3);
+        }
     }
 }
 

@@ -59,6 +59,23 @@ tag_t frec_by_eid(tag_t entity) {
 
 tag_t MODL_ask_feature_of_rm_entity(tag_t entity) { return frec_by_eid(entity); }
 
+int FREC_ask_referencing_frecs_of_object(tag_t object, tag_t** records) {
+    *records = nullptr;
+    Orvo::OM::Object* o = object ? TAG_ask_pointer_of_tag(object) : nullptr;
+    if (!o) return 0;
+    Orvo::OM::Object** referrers = nullptr;
+    const int n = OM_ask_referencing_top_objects(o, FEATURE_RECORDClassId, &referrers);
+    std::vector<tag_t> live;
+    for (int i = 0; i < n; ++i)
+        if (RecordOf(OM_ask_object_tag(referrers[i]))) live.push_back(OM_ask_object_tag(referrers[i]));
+    SM_free(referrers);
+    if (!live.empty()) {
+        *records = static_cast<tag_t*>(SM_alloc(sizeof(tag_t) * live.size()));
+        std::copy(live.begin(), live.end(), *records);
+    }
+    return static_cast<int>(live.size());
+}
+
 int EREF_ask_edge_label_of_edge(tag_t edge, tag_t records[2]) {
     records[0] = records[1] = NULL_TAG;
     return RecordsMaking(edge, records, 2);

@@ -10,6 +10,7 @@
 
 namespace Orvo {
 class EXP_expression;
+class FEATURE_RECORD;
 }
 
 // ---- The analysis application's callbacks ---------------------------------------------
@@ -53,6 +54,11 @@ bool MEASURE_apply_asmo_transform_to_vector(tag_t object, const Orvo::Math::Vect
 // the scalar, or, with `wide`, is a null or tombstone entry for which the host's
 // interpart test answers true. False for a scalar without definition.
 bool MEASURE_is_ip_so(tag_t scalar, bool wide);
+
+// The feature record that owns the scalar: the first live feature record that
+// refers to it (a measurement feature lists its scalars among its outputs), or
+// null. Returns 0.
+int MEASURE_get_owning_frec_of_so(tag_t scalar, Orvo::FEATURE_RECORD** record);
 
 // Protocol step 1: unless the new scalar updates after modelling (option 2), each
 // parent that is a smart object updating after modelling is reset to update after

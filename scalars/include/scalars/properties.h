@@ -63,6 +63,13 @@ tag_t SCALAR_create_mass_property(tag_t part, SO_update_option_t option, int cou
 int MEASURE_calculate_mass_properties(tag_t part, int count, const tag_t bodies[], const tag_t transforms[],
                                       int analysisType, int accuracyType, const double accuracies[],
                                       double results[MEASURE_MASS_RESULTS]);
+// The first mass-property scalar of the scalar's measurement feature: when
+// exactly one expression reads the scalar and a mass-property measurement
+// feature made that expression, the feature's first scalar in update order,
+// provided it measures mass properties; else 0. Within an update the other
+// scalars of the feature read the results it computed for the same bodies,
+// transforms, part and accuracies instead of computing their own.
+tag_t SCALAR__mass_property_cache_owner(tag_t scalar);
 // Whether a live solid body has no density (none set, or below 1e-10); false for
 // anything else.
 bool MEASURE_is_zero_density_body(tag_t body);

@@ -139,20 +139,30 @@ BSURF_DATA* STYSWEEP_match_scale_cv(const BSURF_DATA* surface, int direction, CA
 // Surface of sections placed by the call-back (calculus/section_surface.h)
 // along the path (over its whole range). At each station the guides' points
 // are where the plane through the path point normal to the path meets each
-// guide (the nearest point when the plane misses it). curve_count guides, 0 to
+// guide (the nearest point when the plane misses it). The stations start at 21
+// even path fractions; each section is lofted at its fraction of v (v is the
+// path fraction). Where a station lies farther than the distance tolerance
+// from the surface, or the section placed half way between two stations does,
+// new stations are put at the middles of the intervals concerned and the
+// loft is made again, until every interval passes. curve_count guides, 0 to
 // BSRF_SECTION_SURFACE_MAX_CURVES, are taken from `curves` (the rest of the
 // array is not read; null for none). tolerances: distance, angle, angle.
-// options (8 ints), option2 and values (2 doubles) are accepted as the callers
+// degree (the second option) is the surface's degree across the sections, in
+// v: 0 asks for none, which is 3; 1 to BSRF_SECTION_SURFACE_MAX_DEGREE is
+// taken as it is (order degree + 1 in v); any other value is refused (status
+// 1). options (8 ints) and values (2 doubles) are accepted as the callers
 // fill them and not read. Statuses: 0; 1 bad input; 2 a guide point not
 // found; the call-back's status (3 when it places no section and gives none);
-// 4 the loft failed. An error the call-back raises passes on, the placed
+// 4 the loft failed, or more than 400 stations would be needed. An error the call-back raises passes on, the placed
 // sections freed. The sections must be compatible (the call-backs place
 // copies of one record, or single segments of one order). Installed as the
 // evaluators' section-surface builder when the library loads.
 inline constexpr int BSRF_SECTION_SURFACE_MAX_CURVES = 6;
+// One less than the builder's 21 stations: the loft through them can have it.
+inline constexpr int BSRF_SECTION_SURFACE_MAX_DEGREE = 20;
 BSURF_DATA* BSRF_cre_sec_bsurf(void* context, BSRF_section_callback_t callback, CALC_CURVE_struct_s* path,
                                int curve_count, CALC_CURVE_struct_s** curves, const double* tolerances,
-                               const int* options, int option2, const double* values, int* status);
+                               const int* options, int degree, const double* values, int* status);
 
 // ---- The general sweep of the section sweep path ------------------------------
 

@@ -92,6 +92,11 @@ int EREF_ask_edge_label_of_edge(tag_t edge, tag_t records[2]);
 int FMI_invoke_ask_direction(tag_t record, double direction[3]);
 int FMI_invoke_ask_point(tag_t record, double point[3]);
 
+// The live feature records that refer to the object through any of their
+// attributes (its makers among them), in the order the references were made:
+// the count, and the list in host memory (SM_free; null when none).
+int FREC_ask_referencing_frecs_of_object(tag_t object, tag_t** records);
+
 // Whether a feature is suppressed (false for anything but a live record).
 bool SUP_is_feature_suppressed(tag_t record);
 // Whether a part's timeline is being rolled back: never here.
