@@ -566,4 +566,32 @@ TEST_F(PointsOnCircles, OnADraftingCircleAtAnAngle) {
     testsupport::ExpectRefusedChangingNothing(cases);
 }
 
+// At an angle on an ellipse (from its major axis) and on a circular edge (the
+// angle taken as the edge curve's parameter, which on the rim of a cylinder
+// turned by 0.3 is the angle from 0.3); an edge that loses its kernel edge has no
+// evaluator, and the point then keeps its place with success.
+TEST_F(PointsOnCircles, OnEllipsesAndEdgesAtAngle) {
+    const double values[13] = {-kPi, kPi, 0, 0, 0, 0, 0, 1, 2, 4, 2, 0, 1};
+    tag_t ellipse = NULL_TAG;
+    const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+    CONIC_create_in_part(part, 2, values, testsupport::NewMatrix(part, x, y), &ellipse);
+    ASSERT_NE(ellipse, NULL_TAG);
+    ExpectNear3(PositionOf(POINT_create_on_arc_at_angle(part, kNow, ellipse, Scalar(kPi / 2), NULL_TAG)), 1, 4, 0,
+                kTol);
+    ExpectNear3(PositionOf(POINT_create_on_arc_at_angle(part, kNow, ellipse, Scalar(kPi), NULL_TAG)), -3, 2, 0, kTol);
+
+    const int body = testsupport::TurnedCylinder(0.02, 0.05, 0.3);
+    PX_create_body_entities(part, body);
+    const tag_t rim = pxlook(testsupport::TopCircleOf(body));
+    ASSERT_NE(rim, NULL_TAG);
+    const tag_t point = POINT_create_on_arc_at_angle(part, kNow, rim, Scalar(kPi / 2), NULL_TAG);
+    ExpectNear3(PositionOf(point), 20 * std::cos(0.3 + kPi / 2), 20 * std::sin(0.3 + kPi / 2), 50, kTol);
+    const Math::Point3 before = PositionOf(point);
+    PX_forget_zw_eid(rim);
+    UPDATE_log_entity_to_update(point);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    ExpectNear3(PositionOf(point), before.x, before.y, before.z, 0.0);
+    EXPECT_FALSE(RM_ask_out_of_date_state(point));
+}
+
 }  // namespace
