@@ -14,6 +14,7 @@
 #include "entity/geometry_curves.h"
 #include "numera/tol.h"
 #include "testsupport/curve_part.h"
+#include "testsupport/expect.h"
 #include "testsupport/kernel.h"
 #include "tvkernel/tvkernel.h"
 
@@ -23,19 +24,11 @@ using Orvo::Math::Vector3;
 
 namespace {
 
+using testsupport::ExpectNear3;
+
 constexpr double kTol = 1e-12;
 const double kHalfRoot2 = std::sqrt(0.5);
 
-void ExpectPoint(const Point3& p, double x, double y, double z, double tol = kTol) {
-    EXPECT_NEAR(p.x, x, tol);
-    EXPECT_NEAR(p.y, y, tol);
-    EXPECT_NEAR(p.z, z, tol);
-}
-void ExpectVector(const Vector3& v, double x, double y, double z, double tol = kTol) {
-    EXPECT_NEAR(v.x, x, tol);
-    EXPECT_NEAR(v.y, y, tol);
-    EXPECT_NEAR(v.z, z, tol);
-}
 
 std::vector<Point3> Eval(const ICurve& curve, int derivatives, double t) {
     const CurveEvaluationOptions options = OptionsFactory::GetCurveEvaluationOptions(NULL_TAG, nullptr);
@@ -73,7 +66,7 @@ TEST_F(EvcCurves, BCurveConstructionAndQueries) {
     cubic.GetCntrlPnts(poles, weights);
     ASSERT_EQ(poles.size(), 4u);
     EXPECT_TRUE(weights.empty());
-    ExpectPoint(poles[2], 2, -1, 0);
+    ExpectNear3(poles[2], 2, -1, 0, kTol);
 
     // Seven knots for degree 3 and four poles, weights of the wrong count, degree 0:
     // no curve, and the values for none.
@@ -118,14 +111,14 @@ TEST_F(EvcCurves, RationalBCurveUnderATransform) {
         EXPECT_NEAR(std::hypot(p.x - 10, p.y - 20), 1.0, kTol) << "t = " << t;
         EXPECT_NEAR(p.z, 30, kTol);
     }
-    ExpectPoint(Eval(arc, 0, 0.5)[0], 10 - kHalfRoot2, 20 + kHalfRoot2, 30);
+    ExpectNear3(Eval(arc, 0, 0.5)[0], 10 - kHalfRoot2, 20 + kHalfRoot2, 30, kTol);
 
     const EvcBCurve plain(2, false, {0, 0, 0, 1, 1, 1}, poles, weights);
     std::vector<Point3> back;
     std::vector<double> backWeights;
     plain.GetCntrlPnts(back, backWeights);
     ASSERT_EQ(back.size(), 3u);
-    ExpectPoint(back[1], 1, 1, 0);
+    ExpectNear3(back[1], 1, 1, 0, kTol);
     EXPECT_EQ(backWeights, weights);
 }
 
@@ -133,29 +126,29 @@ TEST_F(EvcCurves, EvaluationRangeAndDerivatives) {
     const EvcLine line(Point3{1, 2, 3}, Point3{4, 6, 3});
     const std::vector<Point3> six = Eval(line, 5, 0.5);
     ASSERT_EQ(six.size(), 6u);
-    ExpectPoint(six[0], 2.5, 4, 3);
-    ExpectPoint(six[1], 3, 4, 0);
-    for (int i = 2; i < 6; ++i) ExpectPoint(six[i], 0, 0, 0, 0.0);
+    ExpectNear3(six[0], 2.5, 4, 3, kTol);
+    ExpectNear3(six[1], 3, 4, 0, kTol);
+    for (int i = 2; i < 6; ++i) ExpectNear3(six[i], 0, 0, 0, 0.0);
     EXPECT_TRUE(Eval(line, 1, 1.5).empty());
     EXPECT_TRUE(Eval(line, 1, std::nan("")).empty());
     EXPECT_TRUE(Eval(line, -1, 0.5).empty());
 
     Point3 a, b;
     line.GetEndPoints(&a, &b);
-    ExpectPoint(b, 4, 6, 3);
+    ExpectNear3(b, 4, 6, 3, kTol);
     EXPECT_NEAR(line.GetLength(), 5, kTol);
-    ExpectPoint(line.GetLocation(), 1, 2, 3);
-    ExpectVector(line.GetDirection(), 3, 4, 0);
+    ExpectNear3(line.GetLocation(), 1, 2, 3, kTol);
+    ExpectNear3(line.GetDirection(), 3, 4, 0, kTol);
 
     // Points closer than the length tolerance make no line; a carried line.
     const double tol = EQ_ask_length_tolerance();
     const EvcLine tooShort(Point3{0, 0, 0}, Point3{tol / 2, 0, 0});
     EXPECT_EQ(tooShort.GetCurveData(), nullptr);
-    ExpectVector(tooShort.GetDirection(), 0, 0, 0, 0.0);
+    ExpectNear3(tooShort.GetDirection(), 0, 0, 0, 0.0);
     const MTX4_s m = TurnAndMove();
     const EvcLine carried(Point3{1, 0, 0}, Point3{2, 0, 0}, &m);
-    ExpectPoint(carried.GetLocation(), 10, 21, 30);
-    ExpectVector(carried.GetDirection(), 0, 1, 0);
+    ExpectNear3(carried.GetLocation(), 10, 21, 30, kTol);
+    ExpectNear3(carried.GetDirection(), 0, 1, 0, kTol);
 }
 
 TEST_F(EvcCurves, CirclesAndEllipses) {
@@ -164,16 +157,16 @@ TEST_F(EvcCurves, CirclesAndEllipses) {
     ASSERT_NE(full.GetCurveData(), nullptr);
     EXPECT_EQ(full.GetCurveType(), ICurve::kCircle);
     EXPECT_EQ(full.GetRadius(), 2);
-    ExpectVector(full.GetNormal(), 0, 0, 1);
-    ExpectVector(full.GetReferenceDirection(), 1, 0, 0);
-    ExpectPoint(Eval(full, 0, M_PI / 2)[0], 1, 3, 0);
+    ExpectNear3(full.GetNormal(), 0, 0, 1, kTol);
+    ExpectNear3(full.GetReferenceDirection(), 1, 0, 0, kTol);
+    ExpectNear3(Eval(full, 0, M_PI / 2)[0], 1, 3, 0, kTol);
 
     const EvcCircle overTurn(Point3{}, Vector3{0, 0, 1}, Vector3{1, 0, 0}, 2, 0, turn + 1e-9);
     const EvcCircle alongNormal(Point3{}, Vector3{0, 0, 1}, Vector3{0, 0, 5}, 2, 0, 1);
     const EvcCircle tiny(Point3{}, Vector3{0, 0, 1}, Vector3{1, 0, 0}, EQ_ask_length_tolerance() / 2, 0, 1);
     for (const EvcCircle* none : {&overTurn, &alongNormal, &tiny}) {
         EXPECT_EQ(none->GetRadius(), -1);
-        ExpectVector(none->GetNormal(), 0, 0, 0, 0.0);
+        ExpectNear3(none->GetNormal(), 0, 0, 0, 0.0);
     }
 
     // Carried: centre by the point transform, axes by the linear part, the radius
@@ -182,19 +175,19 @@ TEST_F(EvcCurves, CirclesAndEllipses) {
     half.m[15] = 0.5;
     const EvcCircle carried(Point3{1, 0, 0}, Vector3{0, 0, 1}, Vector3{1, 0, 0}, 2, 0, 1, &half);
     EXPECT_EQ(carried.GetRadius(), 4);
-    ExpectPoint(carried.GetCenter(), 20, 42, 60);
-    ExpectVector(carried.GetReferenceDirection(), 0, 1, 0);
+    ExpectNear3(carried.GetCenter(), 20, 42, 60, kTol);
+    ExpectNear3(carried.GetReferenceDirection(), 0, 1, 0, kTol);
 
     const EvcEllipse ellipse(Point3{0, 0, 1}, Vector3{0, 0, 1}, Vector3{0, 1, 0}, 3, 2, 0, turn);
     EXPECT_EQ(ellipse.GetCurveType(), ICurve::kEllipse);
     EXPECT_EQ(ellipse.GetMajorRadius(), 3);
     EXPECT_EQ(ellipse.GetMinorRadius(), 2);
-    ExpectVector(ellipse.GetReferenceDirection(), 0, 1, 0);
-    ExpectVector(ellipse.GetNormal(), 0, 0, 1);
-    ExpectPoint(Eval(ellipse, 0, 0)[0], 0, 3, 1);
+    ExpectNear3(ellipse.GetReferenceDirection(), 0, 1, 0, kTol);
+    ExpectNear3(ellipse.GetNormal(), 0, 0, 1, kTol);
+    ExpectNear3(Eval(ellipse, 0, 0)[0], 0, 3, 1, kTol);
     const EvcEllipse minorLarger(Point3{}, Vector3{0, 0, 1}, Vector3{1, 0, 0}, 2, 3, 0, 1);
     EXPECT_EQ(minorLarger.GetMajorRadius(), -1);
-    ExpectPoint(minorLarger.GetCenter(), 0, 0, 0, 0.0);
+    ExpectNear3(minorLarger.GetCenter(), 0, 0, 0, 0.0);
 
     // The frame's rows are carried by the linear part and not normalised again:
     // a linear part that scales leaves rows the evaluator refuses, so no curve,
@@ -213,13 +206,13 @@ TEST_F(EvcCurves, ClosestPointClonesAndConstructCurve) {
     Point3 closest{7, 7, 7};
     double t = -1;
     ASSERT_EQ(circle.GetClosestPointAndParameter(Point3{0, 5, 3}, options, &closest, &t), 0);
-    ExpectPoint(closest, 0, 2, 0);
+    ExpectNear3(closest, 0, 2, 0, kTol);
     EXPECT_NEAR(t, M_PI / 2, 1e-10);
 
     const EvcCircle none(Point3{}, Vector3{0, 0, 1}, Vector3{1, 0, 0}, -2, 0, 1);
     closest = Point3{7, 7, 7};
     EXPECT_EQ(none.GetClosestPointAndParameter(Point3{0, 5, 3}, options, &closest, &t), -1);
-    ExpectPoint(closest, 7, 7, 7, 0.0);
+    ExpectNear3(closest, 7, 7, 7, 0.0);
     const std::unique_ptr<ICurve> noneCopy(none.Clone());
     EXPECT_EQ(noneCopy->GetCurveData(), nullptr);
     EXPECT_EQ(static_cast<ICircle*>(noneCopy.get())->GetRadius(), -1);
@@ -249,8 +242,8 @@ TEST_F(EvcCurves, WrapperPortionsReversalAndContinuity) {
     ASSERT_NE(portion, nullptr);
     Point3 a, b;
     portion->GetEndPoints(a, b);
-    ExpectPoint(a, 0.5, 0, 0);
-    ExpectPoint(b, 1, 0.5, 0);
+    ExpectNear3(a, 0.5, 0, 0, kTol);
+    ExpectNear3(b, 1, 0.5, 0, kTol);
     delete portion;
     wrapper.ExtractPortion(1.5, 0.5, &portion);
     EXPECT_EQ(portion, nullptr);
@@ -258,8 +251,8 @@ TEST_F(EvcCurves, WrapperPortionsReversalAndContinuity) {
     CurveWrapper* reversed = nullptr;
     ASSERT_EQ(wrapper.Reverse(&reversed), 0);
     reversed->GetEndPoints(a, b);
-    ExpectPoint(a, 1, 1, 0);
-    ExpectPoint(b, 0, 0, 0);
+    ExpectNear3(a, 1, 1, 0, kTol);
+    ExpectNear3(b, 0, 0, 0, kTol);
     delete reversed;
 
     const CurveWrapper empty(nullptr);
@@ -277,24 +270,16 @@ TEST_F(EvcCurves, WrapperPortionsReversalAndContinuity) {
 // millimetres); a curve where two cylinders meet; curves of the wrong kernel
 // class make none.
 TEST_F(EvcCurves, KernelCurves) {
-    TK_CYL_sf_s csf{testsupport::Frame(), 2.0};
-    int cyl = 0;
-    ASSERT_EQ(TK_CYL_create(&csf, &cyl), TK_ERROR_no_errors);
-    double v[] = {0, 0, 0, M_PI / 2, 1, 0};
-    int mult[] = {2, 2};
-    double knot[] = {0, 1};
-    TK_BCURVE_sf_s bsf{1, 2, 3, 0, v, 2, mult, knot, 0, 0};
-    int pc = 0, sp = 0;
-    ASSERT_EQ(TK_BCURVE_create(&bsf, &pc), TK_ERROR_no_errors);
-    TK_SPCURVE_sf_s sf{cyl, pc};
-    ASSERT_EQ(TK_SPCURVE_create(&sf, &sp), TK_ERROR_no_errors);
+    const testsupport::QuarterHelix quarter = testsupport::QuarterHelixOnCylinder();
+    const int cyl = quarter.cylinder, pc = quarter.parameterCurve, sp = quarter.curve;
+    ASSERT_NE(sp, 0);
 
     const EvcSPCurve helix(sp);
     ASSERT_NE(helix.GetCurveData(), nullptr);
     EXPECT_EQ(helix.GetCurveType(), ICurve::kSurfaceCurve);
     EXPECT_FALSE(helix.IsClosed());
     EXPECT_NEAR(helix.GetLength(), 1000 * std::sqrt(M_PI * M_PI + 1), 1e-5);
-    ExpectPoint(Eval(helix, 0, 1)[0], 0, 2000, 1000, 1e-9);
+    ExpectNear3(Eval(helix, 0, 1)[0], 0, 2000, 1000, 1e-9);
     int surface = 0, curve = 0;
     helix.GetOriginalSurfaceAndCurve(&surface, &curve);
     TK_CLASS_t cls = TK_CLASS_null;
@@ -304,7 +289,7 @@ TEST_F(EvcCurves, KernelCurves) {
     EXPECT_EQ(TK_ENTITY_delete(2, copies), TK_ERROR_no_errors);
     const MTX4_s m = TurnAndMove();
     const EvcSPCurve carried(sp, &m);
-    ExpectPoint(Eval(carried, 0, 1)[0], 10 - 2000, 20, 1030, 1e-9);
+    ExpectNear3(Eval(carried, 0, 1)[0], 10 - 2000, 20, 1030, 1e-9);
 
     // Two cylinders, radius 2 about Z and radius 1 about X, meet in closed curves.
     TK_CYL_sf_s xsf{testsupport::Frame(0, 0, 0, {{1, 0, 0}}, {{0, 1, 0}}), 1.0};
@@ -367,8 +352,8 @@ TEST_F(EvcCurves, CallbackCurves) {
         EXPECT_EQ(curve.Clone(), nullptr);
         const std::vector<Point3> out = Eval(curve, 1, M_PI / 2);
         ASSERT_EQ(out.size(), 2u);
-        ExpectPoint(out[0], 0, 3, M_PI / 2);
-        ExpectPoint(out[1], -3, 0, 1);
+        ExpectNear3(out[0], 0, 3, M_PI / 2, kTol);
+        ExpectNear3(out[1], -3, 0, 1, kTol);
         EXPECT_GT(helix.calls, 0);
         EXPECT_FALSE(curve.IsClosed());
     }

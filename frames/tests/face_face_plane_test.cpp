@@ -21,6 +21,7 @@
 #include "instances/occ.h"
 #include "testsupport/block_entities.h"
 #include "testsupport/curve_part.h"
+#include "testsupport/expect.h"
 #include "testsupport/errors.h"
 #include "testsupport/kernel.h"
 #include "testsupport/log.h"
@@ -34,19 +35,11 @@ using Orvo::Math::Vector3;
 
 namespace {
 
+using testsupport::ExpectNear3;
+
 constexpr SO_update_option_t kNow = SO_update_within_modeling;
 constexpr double kTol = 1e-9;
 
-void ExpectPoint(const Point3& p, double x, double y, double z, double tol = kTol) {
-    EXPECT_NEAR(p.x, x, tol);
-    EXPECT_NEAR(p.y, y, tol);
-    EXPECT_NEAR(p.z, z, tol);
-}
-void ExpectVector(const Vector3& v, double x, double y, double z, double tol = kTol) {
-    EXPECT_NEAR(v.x, x, tol);
-    EXPECT_NEAR(v.y, y, tol);
-    EXPECT_NEAR(v.z, z, tol);
-}
 
 // A 10 mm kernel block (faces x = 0 with outward normal -X, x = 10, y = 0 with
 // outward normal -Y), the cylindrical face of a kernel cylinder, and two datum
@@ -75,7 +68,7 @@ TEST_F(FaceFunctions, ParametersOfFacesAndDatumPlanes) {
     ASSERT_EQ(ComputeUVofPointOnFace(x0, &onFace, uv), 0);
     Point3 back;
     ASSERT_EQ(EvaluatePointOnFace(x0, uv, &back), 0);
-    ExpectPoint(back, 0, 3, 4);
+    ExpectNear3(back, 0, 3, 4, kTol);
 
     // A datum plane has no parameters: (0, 0) with success, and its origin
     // whatever the parameters asked.
@@ -85,7 +78,7 @@ TEST_F(FaceFunctions, ParametersOfFacesAndDatumPlanes) {
     EXPECT_EQ(uv[1], 0.0);
     double far[2] = {50, -80};
     ASSERT_EQ(EvaluatePointOnFace(xPlane, far, &back), 0);
-    ExpectPoint(back, 2, 0, 0);
+    ExpectNear3(back, 2, 0, 0, kTol);
 
     // A tag without a kernel face: the kernel's error for a null face, and 61
     // with the zero point.
@@ -95,19 +88,19 @@ TEST_F(FaceFunctions, ParametersOfFacesAndDatumPlanes) {
     EXPECT_NE(ComputeUVofPointOnFace(line, &onFace, uv), 0);
     back = Point3{5, 5, 5};
     EXPECT_EQ(EvaluatePointOnFace(line, uv, &back), 61);
-    ExpectPoint(back, 0, 0, 0, 0.0);
+    ExpectNear3(back, 0, 0, 0, 0.0);
 }
 
 TEST_F(FaceFunctions, NormalsProjectionsAndPlaneLines) {
     Vector3 n;
     ASSERT_TRUE(FaceGetNormal(x0, &n));
-    ExpectVector(n, -1, 0, 0);
+    ExpectNear3(n, -1, 0, 0, kTol);
     ASSERT_TRUE(FaceGetNormal(tilted, &n));
     const double c = std::sqrt(0.5);
-    ExpectVector(n, c, 0, c);
+    ExpectNear3(n, c, 0, c, kTol);
     n = Vector3{1, 1, 1};
     EXPECT_FALSE(FaceGetNormal(cylindrical, &n));
-    ExpectVector(n, 0, 0, 0, 0.0);
+    ExpectNear3(n, 0, 0, 0, 0.0);
     EXPECT_FALSE(FaceGetNormal(NULL_TAG, &n));
 
     // Onto the tilted plane: the foot along its normal; a point on the plane stays.
@@ -115,14 +108,14 @@ TEST_F(FaceFunctions, NormalsProjectionsAndPlaneLines) {
     Point3 foot;
     double distance = -1;
     ASSERT_EQ(ProjectPointToPlanarFace(&off, tilted, &foot, &distance), 0);
-    ExpectPoint(foot, 1, 2, 3);
+    ExpectNear3(foot, 1, 2, 3, kTol);
     EXPECT_NEAR(distance, 3, kTol);
     const Point3 on{1 + c, 5, 3 - c};
     ASSERT_EQ(ProjectPointToPlanarFace(&on, tilted, &foot, &distance), 0);
-    ExpectPoint(foot, on.x, on.y, on.z);
+    ExpectNear3(foot, on.x, on.y, on.z, kTol);
     EXPECT_NEAR(distance, 0, kTol);
     EXPECT_EQ(ProjectPointToPlanarFace(&on, cylindrical, &foot, &distance), 1);
-    ExpectPoint(foot, 0, 0, 0, 0.0);
+    ExpectNear3(foot, 0, 0, 0, 0.0);
 
     // Two block faces meet along the Z axis; a face and a datum plane along x = 2, y = 0.
     Point3 p;
@@ -146,12 +139,12 @@ TEST_F(FaceFunctions, LinesAndCurves) {
     Point3 both[2];
     Vector3 d;
     LineGetData(line, both, &d);
-    ExpectPoint(both[0], 1, 2, 3);
-    ExpectPoint(both[1], 1, 6, 6);
-    ExpectVector(d, 0, 0.8, 0.6);
+    ExpectNear3(both[0], 1, 2, 3, kTol);
+    ExpectNear3(both[1], 1, 6, 6, kTol);
+    ExpectNear3(d, 0, 0.8, 0.6, kTol);
     both[0] = both[1] = Point3{};
     LineGetData(line, both, nullptr);
-    ExpectPoint(both[1], 1, 6, 6);
+    ExpectNear3(both[1], 1, 6, 6, kTol);
 
     // The closest point of the curve; its evaluator is freed, and a tag that is
     // no curve answers -1.
@@ -160,7 +153,7 @@ TEST_F(FaceFunctions, LinesAndCurves) {
     double t = -1;
     Point3 closest;
     EXPECT_EQ(ProjectPointOnCurve(&probe, line, &t, &closest), 1);
-    ExpectPoint(closest, 1, 4, 4.5);
+    ExpectNear3(closest, 1, 4, 4.5, kTol);
     EXPECT_NEAR(t, 0.5, kTol);
     EXPECT_EQ(ProjectPointOnCurve(&probe, xPlane, &t, &closest), -1);
     EXPECT_EQ(ev_ask_live_blocks(), live);
@@ -181,10 +174,20 @@ protected:
     // The four corners against the square of side s about the origin with X and Y.
     static void ExpectSquare(const Point3 c[4], const Point3& o, const Vector3& x, const Vector3& y, double s) {
         const double h = s / 2;
-        ExpectPoint(c[0], o.x - h * x.x - h * y.x, o.y - h * x.y - h * y.y, o.z - h * x.z - h * y.z);
-        ExpectPoint(c[1], o.x + h * x.x - h * y.x, o.y + h * x.y - h * y.y, o.z + h * x.z - h * y.z);
-        ExpectPoint(c[2], o.x + h * x.x + h * y.x, o.y + h * x.y + h * y.y, o.z + h * x.z + h * y.z);
-        ExpectPoint(c[3], o.x - h * x.x + h * y.x, o.y - h * x.y + h * y.y, o.z - h * x.z + h * y.z);
+        ExpectNear3(c[0], o.x - h * x.x - h * y.x, o.y - h * x.y - h * y.y, o.z - h * x.z - h * y.z, kTol);
+        ExpectNear3(c[1], o.x + h * x.x - h * y.x, o.y + h * x.y - h * y.y, o.z + h * x.z - h * y.z, kTol);
+        ExpectNear3(c[2], o.x + h * x.x + h * y.x, o.y + h * x.y + h * y.y, o.z + h * x.z + h * y.z, kTol);
+        ExpectNear3(c[3], o.x - h * x.x + h * y.x, o.y - h * x.y + h * y.y, o.z - h * x.z + h * y.z, kTol);
+    }
+    // In `inPart`: the datum planes x = xAt (normal X) and y = 0 (normal Y), and
+    // the plane normal to their line picked at `pick`; *first receives x = xAt.
+    static tag_t PlaneOfTwoDatumPlanes(tag_t inPart, double xAt, Point3 pick, tag_t* first = nullptr) {
+        const tag_t a = DPLANE_create_doubles(inPart, kNow, Point3{xAt, 0, 0}, MTX3_s{{0, 1, 0, 0, 0, 1, 1, 0, 0}});
+        const tag_t b = DPLANE_create_doubles(inPart, kNow, Point3{0, 0, 0}, MTX3_s{{0, 0, 1, 1, 0, 0, 0, 1, 0}});
+        if (first) *first = a;
+        tag_t plane = NULL_TAG;
+        EXPECT_EQ(CreateDplaneNormalToFaceFaceIntersectionLine(inPart, kNow, a, b, &pick, &plane), 0);
+        return plane;
     }
     static void Corners(tag_t plane, Point3 c[4]) {
         AskCornerPointsOfDplaneNormalToFaceFaceIntersectionLine(plane, &c[0], &c[1], &c[2], &c[3]);
@@ -199,21 +202,21 @@ TEST_F(FaceFacePlane, NormalToTheLineThroughTheNearestPoint) {
     const tag_t plane = Create(x0, y0, Point3{5, 0, 3});
     ASSERT_TRUE(IsDplaneNormalToFaceFaceIntersectionLineObject(plane));
     EXPECT_EQ(Parms(plane)->GetFaceIdx(), 2);
-    ExpectPoint(DPLANE_ask_point(plane), 0, 0, 3);
+    ExpectNear3(DPLANE_ask_point(plane), 0, 0, 3, kTol);
     const Vector3 n = DPLANE_ask_direction(plane);
-    ExpectVector(n, 0, 0, 1);
+    ExpectNear3(n, 0, 0, 1, kTol);
     Point3 c[4];
     Corners(plane, c);
     ExpectSquare(c, Point3{0, 0, 3}, Vector3{1, 0, 0}, Vector3{0, 1, 0}, 25.4);
     double stored[4][3];
     DPLANE_ask_end_points(plane, stored);
-    for (int i = 0; i < 4; ++i) ExpectPoint(Point3{stored[i][0], stored[i][1], stored[i][2]}, c[i].x, c[i].y, c[i].z);
+    for (int i = 0; i < 4; ++i) ExpectNear3(Point3{stored[i][0], stored[i][1], stored[i][2]}, c[i].x, c[i].y, c[i].z, kTol);
     // Any index beyond the third is the fourth corner.
-    ExpectPoint(Parms(plane)->GetCornerPoint(7), c[3].x, c[3].y, c[3].z);
+    ExpectNear3(Parms(plane)->GetCornerPoint(7), c[3].x, c[3].y, c[3].z, kTol);
 
     // Another plane's definition, or none, answers four zero points.
     Corners(xPlane, c);
-    for (const Point3& p : c) ExpectPoint(p, 0, 0, 0, 0.0);
+    for (const Point3& p : c) ExpectNear3(p, 0, 0, 0, 0.0);
     EXPECT_FALSE(IsDplaneNormalToFaceFaceIntersectionLineObject(xPlane));
 }
 
@@ -222,11 +225,11 @@ TEST_F(FaceFacePlane, NormalToTheLineThroughTheNearestPoint) {
 TEST_F(FaceFacePlane, PickedFaceAndPickOnTheLine) {
     const tag_t even = Create(x0, y0, Point3{3, 3, 1});
     EXPECT_EQ(Parms(even)->GetFaceIdx(), 2);
-    ExpectPoint(DPLANE_ask_point(even), 0, 0, 1);
+    ExpectNear3(DPLANE_ask_point(even), 0, 0, 1, kTol);
 
     const tag_t nearFirst = Create(x0, y0, Point3{1, 6, 2});
     EXPECT_EQ(Parms(nearFirst)->GetFaceIdx(), 1);
-    ExpectPoint(DPLANE_ask_point(nearFirst), 0, 0, 2);
+    ExpectNear3(DPLANE_ask_point(nearFirst), 0, 0, 2, kTol);
 
     const tag_t onLine = Create(x0, y0, Point3{0, 0, 4});
     Point3 c[4];
@@ -241,19 +244,19 @@ TEST_F(FaceFacePlane, PickedFaceAndPickOnTheLine) {
 TEST_F(FaceFacePlane, PickOnADatumPlaneFollowsIt) {
     const tag_t plane = Create(xPlane, y0, Point3{2, 4, 7});
     EXPECT_EQ(Parms(plane)->GetFaceIdx(), 1);
-    ExpectPoint(DPLANE_ask_point(plane), 2, 0, 7);
+    ExpectNear3(DPLANE_ask_point(plane), 2, 0, 7, kTol);
 
     const OM_undo_mark_t mark = OM_set_undo_mark();
     DPLANE_set_point(xPlane, Point3{3, 0, -1});
     UPDATE_log_entity_to_update(xPlane);
     ASSERT_EQ(UPDATE_do_update(), 0);
-    ExpectPoint(DPLANE_ask_point(plane), 3, 0, 6);
+    ExpectNear3(DPLANE_ask_point(plane), 3, 0, 6, kTol);
     Point3 c[4];
     Corners(plane, c);
     ExpectSquare(c, Point3{3, 0, 6}, Vector3{0, 1, 0}, Vector3{1, 0, 0}, 25.4);
 
     OM_rollback_to_mark(mark);
-    ExpectPoint(DPLANE_ask_point(plane), 2, 0, 7);
+    ExpectNear3(DPLANE_ask_point(plane), 2, 0, 7, kTol);
     Corners(plane, c);
     ExpectSquare(c, Point3{2, 0, 7}, Vector3{0, 1, 0}, Vector3{1, 0, 0}, 25.4);
 }
@@ -295,14 +298,14 @@ TEST_F(FaceFacePlane, RefusalsAndFacesThatNoLongerMeet) {
                   std::string::npos);
     }
     EXPECT_TRUE(RM_ask_out_of_date_state(plane));
-    ExpectPoint(DPLANE_ask_point(plane), 2, 0, 7);
+    ExpectNear3(DPLANE_ask_point(plane), 2, 0, 7, kTol);
 
     // A face deleted from under it: the plane may not update and stays.
     DPLANE_set_direction(xPlane, Vector3{1, 0, 0});
     PX_forget_zw_eid(y0);
     UPDATE_log_entity_to_update(xPlane);
     UPDATE_do_update();
-    ExpectPoint(DPLANE_ask_point(plane), 2, 0, 7);
+    ExpectNear3(DPLANE_ask_point(plane), 2, 0, 7, kTol);
     EXPECT_TRUE(RM_ask_out_of_date_state(plane));
 }
 
@@ -310,11 +313,7 @@ TEST_F(FaceFacePlane, RefusalsAndFacesThatNoLongerMeet) {
 // an inch part.
 TEST_F(FaceFacePlane, SquareSideInAnInchPart) {
     testsupport::ScratchPart inch("face_face_inch", PART_UNITS_INCHES);
-    const tag_t a = DPLANE_create_doubles(inch.Tag(), kNow, Point3{0, 0, 0}, MTX3_s{{0, 1, 0, 0, 0, 1, 1, 0, 0}});
-    const tag_t b = DPLANE_create_doubles(inch.Tag(), kNow, Point3{0, 0, 0}, MTX3_s{{0, 0, 1, 1, 0, 0, 0, 1, 0}});
-    Point3 pick{0, 2, 1};
-    tag_t plane = NULL_TAG;
-    ASSERT_EQ(CreateDplaneNormalToFaceFaceIntersectionLine(inch.Tag(), kNow, a, b, &pick, &plane), 0);
+    const tag_t plane = PlaneOfTwoDatumPlanes(inch.Tag(), 0, Point3{0, 2, 1});
     Point3 c[4];
     Corners(plane, c);
     EXPECT_EQ(std::hypot(c[1].x - c[0].x, c[1].y - c[0].y, c[1].z - c[0].z), 0.9999999999999999);
@@ -326,12 +325,7 @@ TEST_F(FaceFacePlane, SquareSideInAnInchPart) {
 TEST_F(FaceFacePlane, SavedAndLoaded) {
     testsupport::ScratchPart saved("face_face_saved");
     CONTEXT_set_work_part(saved.Tag());
-    const MTX3_s normalX{{0, 1, 0, 0, 0, 1, 1, 0, 0}};
-    const tag_t a = DPLANE_create_doubles(saved.Tag(), kNow, Point3{2, 0, 0}, normalX);
-    const tag_t b = DPLANE_create_doubles(saved.Tag(), kNow, Point3{0, 0, 0}, MTX3_s{{0, 0, 1, 1, 0, 0, 0, 1, 0}});
-    Point3 pick{2, 4, 7};
-    tag_t plane = NULL_TAG;
-    ASSERT_EQ(CreateDplaneNormalToFaceFaceIntersectionLine(saved.Tag(), kNow, a, b, &pick, &plane), 0);
+    const tag_t plane = PlaneOfTwoDatumPlanes(saved.Tag(), 2, Point3{2, 4, 7});
     Point3 before[4];
     Corners(plane, before);
 
@@ -347,13 +341,13 @@ TEST_F(FaceFacePlane, SavedAndLoaded) {
     ASSERT_NE(first, NULL_TAG);
     Point3 after[4];
     Corners(found, after);
-    for (int i = 0; i < 4; ++i) ExpectPoint(after[i], before[i].x, before[i].y, before[i].z, 0.0);
+    for (int i = 0; i < 4; ++i) ExpectNear3(after[i], before[i].x, before[i].y, before[i].z, 0.0);
     EXPECT_EQ(Parms(found)->GetFaceIdx(), 1);
 
     DPLANE_set_point(first, Point3{5, 0, 0});
     UPDATE_log_entity_to_update(first);
     ASSERT_EQ(UPDATE_do_update(), 0);
-    ExpectPoint(DPLANE_ask_point(found), 5, 0, 7);
+    ExpectNear3(DPLANE_ask_point(found), 5, 0, 7, kTol);
     CONTEXT_set_work_part(part);
 }
 
@@ -361,11 +355,7 @@ TEST_F(FaceFacePlane, SavedAndLoaded) {
 // assembly, while the corner query itself answers zeros for the occurrence.
 TEST_F(FaceFacePlane, CornersOfAnOccurrence) {
     testsupport::ScratchPart child("face_face_child");
-    const tag_t a = DPLANE_create_doubles(child.Tag(), kNow, Point3{2, 0, 0}, MTX3_s{{0, 1, 0, 0, 0, 1, 1, 0, 0}});
-    const tag_t b = DPLANE_create_doubles(child.Tag(), kNow, Point3{0, 0, 0}, MTX3_s{{0, 0, 1, 1, 0, 0, 0, 1, 0}});
-    Point3 pick{2, 4, 7};
-    tag_t plane = NULL_TAG;
-    ASSERT_EQ(CreateDplaneNormalToFaceFaceIntersectionLine(child.Tag(), kNow, a, b, &pick, &plane), 0);
+    const tag_t plane = PlaneOfTwoDatumPlanes(child.Tag(), 2, Point3{2, 4, 7});
     Point3 before[4];
     Corners(plane, before);
 
@@ -374,11 +364,11 @@ TEST_F(FaceFacePlane, CornersOfAnOccurrence) {
     ASSERT_NE(occurrence, NULL_TAG);
     Point3 zero[4];
     Corners(occurrence, zero);
-    for (const Point3& p : zero) ExpectPoint(p, 0, 0, 0, 0.0);
+    for (const Point3& p : zero) ExpectNear3(p, 0, 0, 0, 0.0);
     double carried[4][3];
     DPLANE_ask_end_points(occurrence, carried);
     for (int i = 0; i < 4; ++i)
-        ExpectPoint(Point3{carried[i][0], carried[i][1], carried[i][2]}, before[i].x + 100, before[i].y, before[i].z);
+        ExpectNear3(Point3{carried[i][0], carried[i][1], carried[i][2]}, before[i].x + 100, before[i].y, before[i].z, kTol);
 }
 
 }  // namespace
