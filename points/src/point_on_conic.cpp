@@ -15,6 +15,7 @@
 #include "core/geometry_factory.h"
 #include "core/interpart.h"
 #include "core/undoable.h"
+#include "docu/docunav.h"
 #include "docu/es.h"
 #include "docu/part.h"
 #include "docu/rm.h"
@@ -262,6 +263,81 @@ SO_evaluate_status_t POINT_quadrant_point_parms::evaluate_point_parms(SO_update_
                              "point %u: %u is missing, asleep or no circle or ellipse", owner, curve);
     IP_scale_point_if_mixed_units(owner, curve, position->data());
     return SO_evaluate_ok;
+}
+
+// ---- Interpart linking, extraction and the navigator -------------------------------------
+
+namespace {
+
+// A save-as of the part of `parent` seen through the point's transform: the
+// parent joins the first list, the context's instance the second.
+bool DetectSaveAs(POINT_parms* parms, tag_t parent, tag_t** parents, tag_t** xforms, int* count) {
+    const bool saved = parms->POINT_parms::detect_save_as(parents, xforms, count);
+    const bool moved =
+        IP_detect_save_as(parent, IP_ask_xform_of_point_parms(parms->AskOwnerTag()), count, xforms, parents);
+    return saved || moved;
+}
+
+// The owner asks through the point's transform alone; any other referrer about
+// the definition's first reference (the conic or the arc).
+bool CanBeReassociated(POINT_parms* parms, OM::Object* referrer, int index, tag_t candidate) {
+    constexpr int kFirstReference = 0;
+    const tag_t xform = IP_ask_xform_of_point_parms(parms->AskOwnerTag());
+    if (referrer == parms->AskOwner()) return IP_can_be_reassociated(xform, candidate);
+    return IP_can_be_reassociated(kFirstReference, xform, candidate, index);
+}
+
+void AddToNavigator(OM::Object* navigator, tag_t object) {
+    OM::Object* existing = object != NULL_TAG ? TAG_ask_pointer_of_tag(object) : nullptr;
+    if (existing) DOCUNAV_add_objects_to_folder(navigator, nullptr, 1, &existing);
+}
+
+}  // namespace
+
+int POINT_center_of_conic_parms::ask_extract_defining_data(tag_t** parents, tag_t** xforms) {
+    return points::OneDefiningEntity(GetConic(), parents, xforms);
+}
+
+bool POINT_center_of_conic_parms::detect_save_as(tag_t** parents, tag_t** xforms, int* count) {
+    return DetectSaveAs(this, GetConic(), parents, xforms, count);
+}
+
+bool POINT_center_of_conic_parms::can_reference_be_reassociated(OM::Object* referrer, int index, bool,
+                                                                tag_t candidate) {
+    return CanBeReassociated(this, referrer, index, candidate);
+}
+
+bool POINT_center_of_conic_parms::can_so_update(OM::Set* const blocking, OM::Set* const pending) {
+    return POINT_parms::can_so_update(blocking, pending) && GetConic() != NULL_TAG;
+}
+
+void POINT_center_of_conic_parms::implement_get_navigator_substructure(OM::Object* navigator) {
+    const tag_t conic = GetConic();
+    const OM::Object* object = conic != NULL_TAG ? TAG_ask_pointer_of_tag(conic) : nullptr;
+    if (object && !OM_is_stub(object)) AddToNavigator(navigator, conic);
+}
+
+int POINT_on_arc_at_angle_parms::ask_extract_defining_data(tag_t** parents, tag_t** xforms) {
+    return points::OneDefiningEntity(GetArc(), parents, xforms);
+}
+
+bool POINT_on_arc_at_angle_parms::detect_save_as(tag_t** parents, tag_t** xforms, int* count) {
+    return DetectSaveAs(this, GetArc(), parents, xforms, count);
+}
+
+bool POINT_on_arc_at_angle_parms::can_reference_be_reassociated(OM::Object* referrer, int index, bool,
+                                                                tag_t candidate) {
+    return CanBeReassociated(this, referrer, index, candidate);
+}
+
+tag_t POINT_on_arc_at_angle_parms::ask_extract_scalar() { return GetAngle(); }
+
+void POINT_on_arc_at_angle_parms::implement_get_navigator_substructure(OM::Object* navigator) {
+    AddToNavigator(navigator, GetArc());
+}
+
+int POINT_quadrant_point_parms::ask_extract_defining_data(tag_t** parents, tag_t** xforms) {
+    return points::OneDefiningEntity(GetCurve(), parents, xforms);
 }
 
 // A conic in another part than the copy stays the copy's conic: it is cleared

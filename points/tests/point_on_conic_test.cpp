@@ -8,6 +8,7 @@
 #include <numbers>
 #include <vector>
 
+#include "bedrock/memory.h"
 #include "bedrock/om_undo.h"
 #include "core/es_arc.h"
 #include "core/es_line.h"
@@ -592,6 +593,26 @@ TEST_F(PointsOnCircles, OnEllipsesAndEdgesAtAngle) {
     ASSERT_EQ(UPDATE_do_update(), 0);
     ExpectNear3(PositionOf(point), before.x, before.y, before.z, 0.0);
     EXPECT_FALSE(RM_ask_out_of_date_state(point));
+}
+
+// What an extraction of these points reads: the curve alone, without
+// transform, and for the point at an angle its angle scalar.
+TEST_F(PointsOnCircles, ExtractionDataOfConicPoints) {
+    const tag_t arc = FlatArc(2);
+    const tag_t angle = Scalar(kPi / 3);
+    const tag_t points[3] = {POINT_create_center_of_conic(part, kNow, arc),
+                             POINT_create_on_arc_at_angle(part, kNow, arc, angle, NULL_TAG),
+                             POINT_create_quadrant_point(part, kNow, arc, 2)};
+    for (tag_t point : points) {
+        tag_t* parents = nullptr;
+        tag_t* xforms = nullptr;
+        ASSERT_EQ(SO_ask_parms(point)->ask_extract_defining_data(&parents, &xforms), 1);
+        EXPECT_EQ(parents[0], arc);
+        EXPECT_EQ(xforms[0], NULL_TAG);
+        SM_free(parents);
+        SM_free(xforms);
+    }
+    EXPECT_EQ(static_cast<POINT_parms*>(SO_ask_parms(points[1]))->ask_extract_scalar(), angle);
 }
 
 }  // namespace
