@@ -7,6 +7,7 @@ void FIGUR_register_schema_CSYSTEM();
 void FIGUR_register_schema_DAXIS();
 void FIGUR_register_schema_DIRR();
 void FIGUR_register_schema_DPLANE();
+void FIGUR_register_schema_Geometry_DplaneParms();
 void FIGUR_register_schema_PLANE();
 
 void FIGUR_register_frames_schemas() {
@@ -15,5 +16,6 @@ void FIGUR_register_frames_schemas() {
     FIGUR_register_schema_DAXIS();  // Orvo::DAXIS
     FIGUR_register_schema_DIRR();  // Orvo::DIRR
     FIGUR_register_schema_DPLANE();  // Orvo::DPLANE
+    FIGUR_register_schema_Geometry_DplaneParms();  // Orvo::Geometry::DplaneParms
     FIGUR_register_schema_PLANE();  // Orvo::PLANE
 }

@@ -16,6 +16,7 @@
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "frames/DPLANE.h"
+#include "frames/dplane_face_face.h"
 #include "instances/occ.h"
 #include "numera/mtx.h"
 #include "numera/tol.h"
@@ -220,7 +221,18 @@ Vector3 DPLANE_ask_direction(tag_t dplane) {
 }
 
 void DPLANE_ask_end_points(tag_t dplane, double corners[4][3]) {
-    Read(dplane, 7, 12, corners[0]);
+    // A plane normal to a face-face intersection line keeps its corners in its
+    // definition; that query answers zeros for an occurrence, so it is asked of
+    // the prototype, and the corners are carried into the assembly after.
+    const tag_t prototype = Prototype(dplane);
+    if (Orvo::Geometry::IsDplaneNormalToFaceFaceIntersectionLineObject(prototype)) {
+        Point3 c[4];
+        Orvo::Geometry::AskCornerPointsOfDplaneNormalToFaceFaceIntersectionLine(prototype, &c[0], &c[1], &c[2],
+                                                                               &c[3]);
+        for (int i = 0; i < 4; ++i) std::copy(c[i].data(), c[i].data() + 3, corners[i]);
+    } else {
+        Read(dplane, 7, 12, corners[0]);
+    }
     for (int i = 0; i < 4; ++i) Carry(dplane, corners[i]);
 }
 

@@ -108,6 +108,8 @@ private:
       (a0, a1, a2))                                                                                                 \
     F(TK_CURVE_eval, "_Z13TK_CURVE_evalidiP11TK_VECTOR_s", (int a0, double a1, int a2, TK_VECTOR_s* a3),            \
       (a0, a1, a2, a3))                                                                                             \
+    F(TK_CURVE_find_length, "_Z20TK_CURVE_find_lengthiPK13TK_INTERVAL_sPdPS_",                                      \
+      (int a0, const TK_INTERVAL_s* a1, double* a2, TK_INTERVAL_s* a3), (a0, a1, a2, a3))                           \
     F(TK_CYL_ask, "_Z10TK_CYL_askiP11TK_CYL_sf_s", (int a0, TK_CYL_sf_s* a1), (a0, a1))                             \
     F(TK_EDGE_ask_curve, "_Z17TK_EDGE_ask_curveiPi", (int a0, int* a1), (a0, a1))                                   \
     F(TK_EDGE_ask_faces, "_Z17TK_EDGE_ask_facesiPiPS_", (int a0, int* a1, int** a2), (a0, a1, a2))                  \
@@ -153,6 +155,7 @@ private:
     F(TK_MEMORY_free, "_Z14TK_MEMORY_freePv", (void* a0), (a0))                                                     \
     F(TK_POINT_create, "_Z15TK_POINT_createPK13TK_POINT_sf_sPi", (const TK_POINT_sf_s* a0, int* a1), (a0, a1))      \
     F(TK_SPHERE_ask, "_Z13TK_SPHERE_askiP14TK_SPHERE_sf_s", (int a0, TK_SPHERE_sf_s* a1), (a0, a1))                 \
+    F(TK_SPCURVE_ask, "_Z14TK_SPCURVE_askiP15TK_SPCURVE_sf_s", (int a0, TK_SPCURVE_sf_s* a1), (a0, a1))             \
     F(TK_SPUN_ask, "_Z11TK_SPUN_askiP12TK_SPUN_sf_s", (int a0, TK_SPUN_sf_s* a1), (a0, a1))                         \
     F(TK_SURF_ask_params, "_Z18TK_SURF_ask_paramsiP16TK_SURF_params_s", (int a0, TK_SURF_params_s* a1), (a0, a1))   \
     F(TK_SURF_intersect_surf, "_Z22TK_SURF_intersect_surfiiPK26TK_SURF_intersect_surf_o_sPiPP11TK_VECTOR_sS2_PS2_", \

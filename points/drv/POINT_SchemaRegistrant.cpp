@@ -1326,6 +1326,11 @@ void POINT_center_of_conic_parms::SetConic(tag_t value) {
     Orvo::OM::SetReferencedObject(this, conicAttId, value);
 }
 
+void POINT_center_of_conic_parms::get_navigator_substructure(Orvo::OM::Object* navigator) {
+    Orvo::POINT_parms::get_navigator_substructure(navigator);
+    implement_get_navigator_substructure(navigator);
+}
+
 // Builds the class's registrant at load and ends it at unload.
 class POINT_center_of_conic_parmsRegistrantHolder {
  public:
@@ -2216,6 +2221,11 @@ tag_t POINT_on_arc_at_angle_parms::GetXform() const {
 
 void POINT_on_arc_at_angle_parms::SetXform(tag_t value) {
     Orvo::OM::SetReferencedObject(this, xformAttId, value);
+}
+
+void POINT_on_arc_at_angle_parms::get_navigator_substructure(Orvo::OM::Object* navigator) {
+    Orvo::POINT_parms::get_navigator_substructure(navigator);
+    implement_get_navigator_substructure(navigator);
 }
 
 // Builds the class's registrant at load and ends it at unload.

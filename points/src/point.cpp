@@ -130,6 +130,14 @@ void SetCoordinates(POINT* point, const Math::Point3& coordinates) {
     OM_set_reals(point, POINT::coordsAttId, 0, 3, coordinates.data());
 }
 
+int OneDefiningEntity(tag_t entity, tag_t** parents, tag_t** xforms) {
+    *parents = static_cast<tag_t*>(SM_alloc(sizeof(tag_t)));
+    *xforms = static_cast<tag_t*>(SM_alloc(sizeof(tag_t)));
+    (*parents)[0] = entity;
+    (*xforms)[0] = NULL_TAG;
+    return 1;
+}
+
 }  // namespace points
 
 void POINT_check_coordinates(const double coordinates[3]) {

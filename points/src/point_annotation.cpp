@@ -70,15 +70,6 @@ tag_t CreatePoint(tag_t part, int classId, SO_update_option_t option, Store stor
     });
 }
 
-// One defining entity without transform, as the extraction of a point asks.
-int OneDefiningEntity(tag_t entity, tag_t** parents, tag_t** xforms) {
-    *parents = static_cast<tag_t*>(SM_alloc(sizeof(tag_t)));
-    *xforms = static_cast<tag_t*>(SM_alloc(sizeof(tag_t)));
-    (*parents)[0] = entity;
-    (*xforms)[0] = NULL_TAG;
-    return 1;
-}
-
 SO_evaluate_status_t Write(const double at[3], Point3* position) {
     if (!Math::AllFinite(at, 3)) return SO_evaluate_failed;
     *position = Point3{at[0], at[1], at[2]};
@@ -93,7 +84,7 @@ namespace Orvo {
 
 int POINT_on_annotation_parms::ask_extract_defining_data(tag_t** parents, tag_t** xforms) {
     // The scalar is no transform: the annotation goes alone.
-    return OneDefiningEntity(GetAnnotation(), parents, xforms);
+    return points::OneDefiningEntity(GetAnnotation(), parents, xforms);
 }
 
 bool POINT_on_annotation_parms::ask_prune_update(int reason) const {
@@ -190,7 +181,7 @@ SO_evaluate_status_t POINT_on_leader_parms::evaluate_point_parms(SO_update_mode_
 // ---- Dimension ---------------------------------------------------------------------------
 
 int POINT_on_dimextline_parms::ask_extract_defining_data(tag_t** parents, tag_t** xforms) {
-    return OneDefiningEntity(GetDimension(), parents, xforms);
+    return points::OneDefiningEntity(GetDimension(), parents, xforms);
 }
 
 SO_evaluate_status_t POINT_on_dimextline_parms::evaluate_point_parms(SO_update_mode_t, const Point3&,
@@ -206,7 +197,7 @@ SO_evaluate_status_t POINT_on_dimextline_parms::evaluate_point_parms(SO_update_m
 }
 
 int PointOnDimArrowParms::ask_extract_defining_data(tag_t** parents, tag_t** xforms) {
-    return OneDefiningEntity(GetDimension(), parents, xforms);
+    return points::OneDefiningEntity(GetDimension(), parents, xforms);
 }
 
 SO_evaluate_status_t PointOnDimArrowParms::evaluate_point_parms(SO_update_mode_t, const Point3&, Point3* position) {
@@ -236,7 +227,7 @@ SO_evaluate_status_t POINT_on_datum_target_parms::evaluate_point_parms(SO_update
 // ---- Drafting spline-arc -----------------------------------------------------------------
 
 int PointOnDraftingSplarcCurveParms::ask_extract_defining_data(tag_t** parents, tag_t** xforms) {
-    return OneDefiningEntity(GetSplarcCurve(), parents, xforms);
+    return points::OneDefiningEntity(GetSplarcCurve(), parents, xforms);
 }
 
 SO_evaluate_status_t PointOnDraftingSplarcCurveParms::evaluate_point_parms(SO_update_mode_t, const Point3&,

@@ -39,4 +39,8 @@ tag_t CreateExtractOfClass(tag_t part, SO_update_option_t option, int classId, t
 // Raises 660008 unless `xform` is 0 or a frame.
 void CheckFrame(tag_t xform);
 
+// One defining entity without transform, as the extraction of a point asks:
+// both arrays new (SM_alloc); returns 1.
+int OneDefiningEntity(tag_t entity, tag_t** parents, tag_t** xforms);
+
 }  // namespace points

@@ -15,6 +15,7 @@
 #include "core/geometry_factory.h"
 #include "core/interpart.h"
 #include "core/undoable.h"
+#include "docu/docunav.h"
 #include "docu/es.h"
 #include "docu/part.h"
 #include "docu/rm.h"
@@ -40,6 +41,8 @@ using namespace Orvo;
 namespace {
 
 constexpr int kArcType = 5;
+constexpr int kConicType = 6;
+constexpr int kEdgeSubtype = 3;
 constexpr int kSolidType = 70;
 constexpr int kFaceSubtype = 2;
 
@@ -59,8 +62,22 @@ bool IsArc(tag_t tag) {
     return tag != NULL_TAG && TAG_ask_tag_loaded(tag) && RM_is_entity(tag) && RM_ask_entity_type(tag) == kArcType;
 }
 
-void CheckArc(tag_t tag) {
-    if (!IsArc(tag)) ERROR_raise(__FILE__, __LINE__, POINT_ERR_NOT_AN_ARC, "Tag %x is not a arc entity", tag);
+bool IsConic(tag_t tag) {
+    return tag != NULL_TAG && TAG_ask_tag_loaded(tag) && RM_is_entity(tag) && RM_ask_entity_type(tag) == kConicType;
+}
+
+// A solid edge, or an edge the topology factory knows.
+bool IsEdge(tag_t tag) {
+    if (tag == NULL_TAG || !TAG_ask_tag_loaded(tag) || !RM_is_entity(tag)) return false;
+    int type = 0, subtype = 0;
+    RM_ask_entity_type_and_subtype(tag, &type, &subtype);
+    return (type == kSolidType && subtype == kEdgeSubtype) || Geometry::Factory::IsEdge(tag);
+}
+
+// What a point at an angle stands on: an arc, a conic or an edge.
+void CheckArcConicOrEdge(tag_t tag) {
+    if (!IsArc(tag) && !IsConic(tag) && !IsEdge(tag))
+        ERROR_raise(__FILE__, __LINE__, POINT_ERR_NOT_AN_ARC, "Tag %x is not a arc entity", tag);
 }
 
 // The point at `degrees` about the centre of the circle or ellipse that the
@@ -198,10 +215,37 @@ SO_evaluate_status_t POINT_on_arc_at_angle_parms::evaluate_point_parms(SO_update
                                                                        Math::Point3* position) {
     const tag_t owner = AskOwnerTag(), arc = GetArc();
     *position = current;
-    if (arc == NULL_TAG || !IsArc(arc))
+    if (!points::IsSet(arc))
+        return RDEBUG_REFUSE(SO_evaluate_failed, "POINT_on_arc_at_angle_parms::evaluate_point_parms",
+                             "point %u: no arc", owner);
+    const double radians = SCALAR_ask_double(GetAngle());
+    if (IsEdge(arc)) {
+        // On an edge the angle is taken as the edge curve's parameter, which is
+        // the angle only where the edge's curve is parametrised by it (circles).
+        // An edge without an evaluator leaves the point where it was.
+        EVC_scoped_curve evaluator(evcrvu(arc));
+        if (!evaluator.curve) return SO_evaluate_ok;
+        double at[3];
+        if (evcrve(evaluator.curve, 0, radians, at) != 0)
+            return RDEBUG_REFUSE(SO_evaluate_failed, "POINT_on_arc_at_angle_parms::evaluate_point_parms",
+                                 "point %u: edge %u not evaluated at %g", owner, arc, radians);
+        *position = Math::Point3{at[0], at[1], at[2]};
+        IP_scale_point_if_mixed_units(owner, arc, position->data());
+        return SO_evaluate_ok;
+    }
+    double degrees = radians * Math::kDegreesPerRadian;
+    if (IsConic(arc)) {
+        // The ellipse's point at the angle from its major axis; a parabola or
+        // hyperbola has no point at an angle.
+        if (!PositionOnCircleOrEllipse(arc, degrees, position))
+            return RDEBUG_REFUSE(SO_evaluate_failed, "POINT_on_arc_at_angle_parms::evaluate_point_parms",
+                                 "point %u: conic %u is no ellipse", owner, arc);
+        IP_scale_point_if_mixed_units(owner, arc, position->data());
+        return SO_evaluate_ok;
+    }
+    if (!IsArc(arc))
         return RDEBUG_REFUSE(SO_evaluate_failed, "POINT_on_arc_at_angle_parms::evaluate_point_parms",
                              "point %u: %u is no arc", owner, arc);
-    double degrees = SCALAR_ask_double(GetAngle()) * Math::kDegreesPerRadian;
     if (GetXform() != NULL_TAG && !AngleFromXform(FrameOf(arc), GetXform(), degrees, &degrees))
         return SO_evaluate_ok;  // no reference direction in the arc's plane: the point stays
     *position = PositionOnArc(arc, degrees);
@@ -219,6 +263,81 @@ SO_evaluate_status_t POINT_quadrant_point_parms::evaluate_point_parms(SO_update_
                              "point %u: %u is missing, asleep or no circle or ellipse", owner, curve);
     IP_scale_point_if_mixed_units(owner, curve, position->data());
     return SO_evaluate_ok;
+}
+
+// ---- Interpart linking, extraction and the navigator -------------------------------------
+
+namespace {
+
+// A save-as of the part of `parent` seen through the point's transform: the
+// parent joins the first list, the context's instance the second.
+bool DetectSaveAs(POINT_parms* parms, tag_t parent, tag_t** parents, tag_t** xforms, int* count) {
+    const bool saved = parms->POINT_parms::detect_save_as(parents, xforms, count);
+    const bool moved =
+        IP_detect_save_as(parent, IP_ask_xform_of_point_parms(parms->AskOwnerTag()), count, xforms, parents);
+    return saved || moved;
+}
+
+// The owner asks through the point's transform alone; any other referrer about
+// the definition's first reference (the conic or the arc).
+bool CanBeReassociated(POINT_parms* parms, OM::Object* referrer, int index, tag_t candidate) {
+    constexpr int kFirstReference = 0;
+    const tag_t xform = IP_ask_xform_of_point_parms(parms->AskOwnerTag());
+    if (referrer == parms->AskOwner()) return IP_can_be_reassociated(xform, candidate);
+    return IP_can_be_reassociated(kFirstReference, xform, candidate, index);
+}
+
+void AddToNavigator(OM::Object* navigator, tag_t object) {
+    OM::Object* existing = object != NULL_TAG ? TAG_ask_pointer_of_tag(object) : nullptr;
+    if (existing) DOCUNAV_add_objects_to_folder(navigator, nullptr, 1, &existing);
+}
+
+}  // namespace
+
+int POINT_center_of_conic_parms::ask_extract_defining_data(tag_t** parents, tag_t** xforms) {
+    return points::OneDefiningEntity(GetConic(), parents, xforms);
+}
+
+bool POINT_center_of_conic_parms::detect_save_as(tag_t** parents, tag_t** xforms, int* count) {
+    return DetectSaveAs(this, GetConic(), parents, xforms, count);
+}
+
+bool POINT_center_of_conic_parms::can_reference_be_reassociated(OM::Object* referrer, int index, bool,
+                                                                tag_t candidate) {
+    return CanBeReassociated(this, referrer, index, candidate);
+}
+
+bool POINT_center_of_conic_parms::can_so_update(OM::Set* const blocking, OM::Set* const pending) {
+    return POINT_parms::can_so_update(blocking, pending) && GetConic() != NULL_TAG;
+}
+
+void POINT_center_of_conic_parms::implement_get_navigator_substructure(OM::Object* navigator) {
+    const tag_t conic = GetConic();
+    const OM::Object* object = conic != NULL_TAG ? TAG_ask_pointer_of_tag(conic) : nullptr;
+    if (object && !OM_is_stub(object)) AddToNavigator(navigator, conic);
+}
+
+int POINT_on_arc_at_angle_parms::ask_extract_defining_data(tag_t** parents, tag_t** xforms) {
+    return points::OneDefiningEntity(GetArc(), parents, xforms);
+}
+
+bool POINT_on_arc_at_angle_parms::detect_save_as(tag_t** parents, tag_t** xforms, int* count) {
+    return DetectSaveAs(this, GetArc(), parents, xforms, count);
+}
+
+bool POINT_on_arc_at_angle_parms::can_reference_be_reassociated(OM::Object* referrer, int index, bool,
+                                                                tag_t candidate) {
+    return CanBeReassociated(this, referrer, index, candidate);
+}
+
+tag_t POINT_on_arc_at_angle_parms::ask_extract_scalar() { return GetAngle(); }
+
+void POINT_on_arc_at_angle_parms::implement_get_navigator_substructure(OM::Object* navigator) {
+    AddToNavigator(navigator, GetArc());
+}
+
+int POINT_quadrant_point_parms::ask_extract_defining_data(tag_t** parents, tag_t** xforms) {
+    return points::OneDefiningEntity(GetCurve(), parents, xforms);
 }
 
 // A conic in another part than the copy stays the copy's conic: it is cleared
@@ -322,7 +441,9 @@ tag_t POINT_create_center_of_conic(tag_t part, SO_update_option_t option, tag_t 
 }
 
 tag_t POINT_create_on_arc_at_angle(tag_t part, SO_update_option_t option, tag_t arc, tag_t angle, tag_t xform) {
-    CheckArc(arc);
+    if (CAEGEOM_UTILITY_has_cae_input(&arc, 1))
+        return CAEGEOM_UTILITY_point_create_on_arc_at_angle(part, option, arc, angle, xform);
+    CheckArcConicOrEdge(arc);
     SCALAR_check_scalar(angle);
     if (xform != NULL_TAG &&
         (!TAG_ask_tag_loaded(xform) || !RM_is_entity(xform) || RM_ask_entity_type(xform) != XFORM_ENTITY_TYPE))

@@ -357,11 +357,7 @@ bool POINT_on_curve_parms::can_so_update(OM::Set* const blocking, OM::Set* const
 }
 
 int POINT_on_curve_parms::ask_extract_defining_data(tag_t** parents, tag_t** xforms) {
-    *parents = static_cast<tag_t*>(SM_alloc(sizeof(tag_t)));
-    *xforms = static_cast<tag_t*>(SM_alloc(sizeof(tag_t)));
-    (*parents)[0] = GetCurve();
-    (*xforms)[0] = NULL_TAG;
-    return 1;
+    return points::OneDefiningEntity(GetCurve(), parents, xforms);
 }
 
 bool POINT_on_curve_parms::detect_save_as(tag_t** parents, tag_t** xforms, int* count) {

@@ -8,6 +8,7 @@
 #include <numbers>
 #include <vector>
 
+#include "bedrock/memory.h"
 #include "bedrock/om_undo.h"
 #include "core/es_arc.h"
 #include "core/es_line.h"
@@ -564,6 +565,54 @@ TEST_F(PointsOnCircles, OnADraftingCircleAtAnAngle) {
          nothing},
     };
     testsupport::ExpectRefusedChangingNothing(cases);
+}
+
+// At an angle on an ellipse (from its major axis) and on a circular edge (the
+// angle taken as the edge curve's parameter, which on the rim of a cylinder
+// turned by 0.3 is the angle from 0.3); an edge that loses its kernel edge has no
+// evaluator, and the point then keeps its place with success.
+TEST_F(PointsOnCircles, OnEllipsesAndEdgesAtAngle) {
+    const double values[13] = {-kPi, kPi, 0, 0, 0, 0, 0, 1, 2, 4, 2, 0, 1};
+    tag_t ellipse = NULL_TAG;
+    const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+    CONIC_create_in_part(part, 2, values, testsupport::NewMatrix(part, x, y), &ellipse);
+    ASSERT_NE(ellipse, NULL_TAG);
+    ExpectNear3(PositionOf(POINT_create_on_arc_at_angle(part, kNow, ellipse, Scalar(kPi / 2), NULL_TAG)), 1, 4, 0,
+                kTol);
+    ExpectNear3(PositionOf(POINT_create_on_arc_at_angle(part, kNow, ellipse, Scalar(kPi), NULL_TAG)), -3, 2, 0, kTol);
+
+    const int body = testsupport::TurnedCylinder(0.02, 0.05, 0.3);
+    PX_create_body_entities(part, body);
+    const tag_t rim = pxlook(testsupport::TopCircleOf(body));
+    ASSERT_NE(rim, NULL_TAG);
+    const tag_t point = POINT_create_on_arc_at_angle(part, kNow, rim, Scalar(kPi / 2), NULL_TAG);
+    ExpectNear3(PositionOf(point), 20 * std::cos(0.3 + kPi / 2), 20 * std::sin(0.3 + kPi / 2), 50, kTol);
+    const Math::Point3 before = PositionOf(point);
+    PX_forget_zw_eid(rim);
+    UPDATE_log_entity_to_update(point);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    ExpectNear3(PositionOf(point), before.x, before.y, before.z, 0.0);
+    EXPECT_FALSE(RM_ask_out_of_date_state(point));
+}
+
+// What an extraction of these points reads: the curve alone, without
+// transform, and for the point at an angle its angle scalar.
+TEST_F(PointsOnCircles, ExtractionDataOfConicPoints) {
+    const tag_t arc = FlatArc(2);
+    const tag_t angle = Scalar(kPi / 3);
+    const tag_t points[3] = {POINT_create_center_of_conic(part, kNow, arc),
+                             POINT_create_on_arc_at_angle(part, kNow, arc, angle, NULL_TAG),
+                             POINT_create_quadrant_point(part, kNow, arc, 2)};
+    for (tag_t point : points) {
+        tag_t* parents = nullptr;
+        tag_t* xforms = nullptr;
+        ASSERT_EQ(SO_ask_parms(point)->ask_extract_defining_data(&parents, &xforms), 1);
+        EXPECT_EQ(parents[0], arc);
+        EXPECT_EQ(xforms[0], NULL_TAG);
+        SM_free(parents);
+        SM_free(xforms);
+    }
+    EXPECT_EQ(static_cast<POINT_parms*>(SO_ask_parms(points[1]))->ask_extract_scalar(), angle);
 }
 
 }  // namespace

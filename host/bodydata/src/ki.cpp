@@ -26,6 +26,9 @@ int g_nextList = 1;
 
 bool g_ignoreMildErrors = false;
 
+// The failure of KI_encupa that encupa answers as a code.
+const int KI_ERROR_wrong_entity_code = KI_ERROR_wrong_entity;
+
 bool IsA(int entity, int cls) {
     TK_CLASS_t c = TK_CLASS_null;
     return TK_ENTITY_ask_class(entity, &c) == TK_ERROR_no_errors && c == cls;
@@ -175,6 +178,33 @@ int KI_delist(int list) {
     if (Lists().erase(list) == 0) return KiResult("KI_delist", KI_ERROR_bad_list);
     return KiResult("KI_delist", KI_ERROR_none);
 }
+
+int encupa(int curve, double interval[2], int* list, int* count) {
+    if (list) *list = 0;
+    if (count) *count = 0;
+    if (interval) interval[0] = interval[1] = 0.0;
+    if (!interval || !list || !count) return KI_ERROR_bad_argument;
+    int codes[2] = {0, 0};
+    KI_error_vset_hit_list(1, &KI_ERROR_wrong_entity_code);
+    const int error = KI_encupa(curve, interval, codes);
+    if (error != KI_ERROR_none) return error;
+    const int handle = g_nextList++;
+    Lists()[handle] = std::vector<int>(codes, codes + 2);
+    *list = handle;
+    *count = 2;
+    return KI_ERROR_none;
+}
+
+int gtinli(int list, int index, int* item) {
+    if (item) *item = 0;
+    auto it = Lists().find(list);
+    if (!item || it == Lists().end() || index < 1 || static_cast<std::size_t>(index) > it->second.size())
+        return KI_ERROR_bad_list;
+    *item = it->second[static_cast<std::size_t>(index - 1)];
+    return KI_ERROR_none;
+}
+
+int delist(int list) { return Lists().erase(list) == 0 ? KI_ERROR_bad_list : KI_ERROR_none; }
 
 int KI_delent(int n_entities, const int* entities) {
     if (n_entities < 0 || (n_entities > 0 && !entities)) return KiResult("KI_delent", KI_ERROR_bad_argument);

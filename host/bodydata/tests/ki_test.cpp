@@ -146,6 +146,22 @@ TEST(KiCurves, OpenAndUnboundedCurvesHaveTheirOwnEndCodes) {
     EXPECT_EQ(codes[1], KI_PARAM_bounded);
     EXPECT_DOUBLE_EQ(interval[0], 0.0);
     EXPECT_DOUBLE_EQ(interval[1], 1.0);
+
+    // The older form gives the codes as a list to read item by item; it answers
+    // its failures as codes rather than raising them.
+    int list = 0, count = 0, item = 0;
+    ASSERT_EQ(encupa(line, interval, &list, &count), KI_ERROR_none);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(gtinli(list, 1, &item), KI_ERROR_none);
+    EXPECT_EQ(item, KI_PARAM_unbounded);
+    EXPECT_EQ(gtinli(list, 3, &item), KI_ERROR_bad_list);
+    EXPECT_EQ(gtinli(list, 0, &item), KI_ERROR_bad_list);
+    EXPECT_EQ(delist(list), KI_ERROR_none);
+    EXPECT_EQ(delist(list), KI_ERROR_bad_list);
+    EXPECT_EQ(gtinli(list, 1, &item), KI_ERROR_bad_list);
+    EXPECT_EQ(encupa(0, interval, &list, &count), KI_ERROR_wrong_entity);
+    EXPECT_EQ(list, 0);
+
     int both[2] = {line, bcurve};
     TK_ENTITY_delete(2, both);
 }

@@ -464,18 +464,10 @@ TEST(TkSurface, OffsetSpunAndBSurface) {
 }
 
 TEST(TkSpCurve, HelixOnACylinderEvaluatesByTheChainRule) {
-    TK_CYL_sf_s csf{Frame(), 2.0};
-    int cyl = 0;
-    ASSERT_EQ(TK_CYL_create(&csf, &cyl), TK_ERROR_no_errors);
     // (u, v) = (pi/2 t, t): a quarter turn of a helix rising by 1.
-    double v[] = {0, 0, 0, M_PI / 2, 1, 0};
-    int mult[] = {2, 2};
-    double knot[] = {0, 1};
-    TK_BCURVE_sf_s bsf{1, 2, 3, 0, v, 2, mult, knot, 0, 0};
-    int pc = 0, sp = 0;
-    ASSERT_EQ(TK_BCURVE_create(&bsf, &pc), TK_ERROR_no_errors);
-    TK_SPCURVE_sf_s sf{cyl, pc};
-    ASSERT_EQ(TK_SPCURVE_create(&sf, &sp), TK_ERROR_no_errors);
+    const testsupport::QuarterHelix helix = testsupport::QuarterHelixOnCylinder();
+    const int cyl = helix.cylinder, pc = helix.parameterCurve, sp = helix.curve;
+    ASSERT_NE(sp, 0);
     TK_CLASS_t cls;
     TK_ENTITY_ask_class(sp, &cls);
     EXPECT_EQ(cls, TK_CLASS_spcurve);
@@ -504,6 +496,8 @@ TEST(TkSpCurve, HelixOnACylinderEvaluatesByTheChainRule) {
 
     // A parameter curve off the z = 0 plane is no parameter-space curve.
     double off[] = {0, 0, 1, 1, 1, 1};
+    int mult[] = {2, 2};
+    double knot[] = {0, 1};
     TK_BCURVE_sf_s osf{1, 2, 3, 0, off, 2, mult, knot, 0, 0};
     int opc = 0, bad = 0;
     ASSERT_EQ(TK_BCURVE_create(&osf, &opc), TK_ERROR_no_errors);

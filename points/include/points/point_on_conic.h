@@ -27,7 +27,11 @@ tag_t POINT_create_center_of_conic(tag_t part, SO_update_option_t option, tag_t 
 // The point at the angle (radians, the scalar's value) on the arc: from the
 // arc's X axis, or, when `xform` is set, from the transform's X axis projected
 // along its Z axis into the arc's plane. A transform whose Z axis lies in the
-// arc's plane gives no reference: the point keeps its position.
+// arc's plane gives no reference: the point keeps its position. On an ellipse
+// (a conic entity) the angle runs from its major axis (a parabola or hyperbola
+// fails the update); on an edge the angle is the edge curve's parameter, and an
+// edge without an evaluator keeps the point where it was. Analysis input goes
+// to the analysis application's creator.
 tag_t POINT_create_on_arc_at_angle(tag_t part, SO_update_option_t option, tag_t arc, tag_t angle, tag_t xform);
 // The point at 90 degrees times the quadrant number about the centre of the
 // circle or ellipse of the curve, from the curve's X axis (an ellipse's major

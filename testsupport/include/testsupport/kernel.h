@@ -88,6 +88,25 @@ inline int TurnedCylinder(double radius, double height, double turn) {
     return body;
 }
 
+// A quarter turn of a helix rising by 1 as a curve on a cylinder of radius 2
+// about Z (kernel units): the parameter curve (u, v) = (pi/2 t, t), t in [0, 1].
+struct QuarterHelix {
+    int cylinder = 0, parameterCurve = 0, curve = 0;
+};
+inline QuarterHelix QuarterHelixOnCylinder() {
+    QuarterHelix h;
+    TK_CYL_sf_s csf{Frame(), 2.0};
+    EXPECT_EQ(TK_CYL_create(&csf, &h.cylinder), TK_ERROR_no_errors);
+    double v[] = {0, 0, 0, M_PI / 2, 1, 0};
+    int mult[] = {2, 2};
+    double knot[] = {0, 1};
+    TK_BCURVE_sf_s bsf{1, 2, 3, 0, v, 2, mult, knot, 0, 0};
+    EXPECT_EQ(TK_BCURVE_create(&bsf, &h.parameterCurve), TK_ERROR_no_errors);
+    TK_SPCURVE_sf_s sf{h.cylinder, h.parameterCurve};
+    EXPECT_EQ(TK_SPCURVE_create(&sf, &h.curve), TK_ERROR_no_errors);
+    return h;
+}
+
 // The box of a topology; a refusal fails the test.
 inline TK_BOX_s BoxOf(int topol) {
     TK_BOX_s b{};

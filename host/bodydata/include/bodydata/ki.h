@@ -101,6 +101,16 @@ int KI_gttgli(int list, int first, int count, int* tags);
 // Deletes a list.
 int KI_delist(int list);
 
+// The older forms of the curve parameterisation query and of lists of integers,
+// which answer their failures as codes and raise nothing (the hit list plays no
+// part). encupa: the curve's interval and the periodicity code of each end
+// (KI_PARAM_*) as a new list of integers (*count codes; delete it with delist).
+int encupa(int curve, double interval[2], int* list, int* count);
+// Item `index` (counted from 1) of a list: 0, or KI_ERROR_bad_list.
+int gtinli(int list, int index, int* item);
+// Deletes a list: 0, or KI_ERROR_bad_list.
+int delist(int list);
+
 // Deletes kernel entities: geometry and bodies (with their topology), as the
 // kernel deletes them. Any entity that is no live kernel entity fails the call
 // (KI_ERROR_wrong_entity) before anything is deleted.

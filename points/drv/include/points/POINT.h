@@ -355,6 +355,10 @@ class POINT_center_of_conic_parms : public Orvo::POINT_parms {
     tag_t GetConic() const;
     void SetConic(tag_t value);
 
+    // Inherited operations overridden by generated bodies (see each definition).
+    // the conic follows the base's entries, unless it is a stub
+    void get_navigator_substructure(Orvo::OM::Object* navigator) override;
+
     // Declared by the class description; defined inline or in src/.
     // The centre of the arc, ellipse or hyperbola, the vertex of a parabola, or the
     // defining point of a face; a curve of another kind raises 1520003.
@@ -362,8 +366,18 @@ class POINT_center_of_conic_parms : public Orvo::POINT_parms {
     // The copy refers to the conic's copy, or to the conic itself when that lies in
     // another part than the copy (671254 when neither).
     int copy(tag_t source, Orvo::CMCP_closure* closure, tag_t target) override;
+    // The conic (arc) with no transform.
+    int ask_extract_defining_data(tag_t** parents, tag_t** xforms) override;
+    // A save-as of the conic's (arc's) part seen through the point's transform.
+    bool detect_save_as(tag_t** parents, tag_t** xforms, int* count) override;
+    bool can_reference_be_reassociated(Orvo::OM::Object* referrer, int index, bool flag, tag_t candidate) override;
+    // The base's answer, and only with a conic.
+    bool can_so_update(Orvo::OM::Set* const blocking, Orvo::OM::Set* const pending) override;
 
  protected:
+    // Hand-written hooks (src/) that the generated overrides call.
+    void implement_get_navigator_substructure(Orvo::OM::Object* navigator);
+
     POINT_center_of_conic_parms(int classId, void* omData);
     ~POINT_center_of_conic_parms() override;
 
@@ -760,14 +774,27 @@ class POINT_on_arc_at_angle_parms : public Orvo::POINT_parms {
     tag_t GetXform() const;
     void SetXform(tag_t value);
 
+    // Inherited operations overridden by generated bodies (see each definition).
+    // the arc follows the base's entries
+    void get_navigator_substructure(Orvo::OM::Object* navigator) override;
+
     // Declared by the class description; defined inline or in src/.
     // The point at the angle scalar's value (radians) on the arc, measured from the
     // arc's X axis or, with a transform, from its X axis projected into the arc's plane.
     SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
     // The base copy, then the arc must have been copied (671254 otherwise).
     int copy(tag_t source, Orvo::CMCP_closure* closure, tag_t target) override;
+    // The conic (arc) with no transform.
+    int ask_extract_defining_data(tag_t** parents, tag_t** xforms) override;
+    // A save-as of the conic's (arc's) part seen through the point's transform.
+    bool detect_save_as(tag_t** parents, tag_t** xforms, int* count) override;
+    bool can_reference_be_reassociated(Orvo::OM::Object* referrer, int index, bool flag, tag_t candidate) override;
+    tag_t ask_extract_scalar() override;
 
  protected:
+    // Hand-written hooks (src/) that the generated overrides call.
+    void implement_get_navigator_substructure(Orvo::OM::Object* navigator);
+
     POINT_on_arc_at_angle_parms(int classId, void* omData);
     ~POINT_on_arc_at_angle_parms() override;
 
@@ -2480,6 +2507,8 @@ class POINT_quadrant_point_parms : public Orvo::POINT_parms {
     // Declared by the class description; defined inline or in src/.
     // The point at 90 degrees times the quadrant number on the circle.
     SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
+    // The curve with no transform.
+    int ask_extract_defining_data(tag_t** parents, tag_t** xforms) override;
 
  protected:
     POINT_quadrant_point_parms(int classId, void* omData);
