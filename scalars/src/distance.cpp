@@ -325,6 +325,9 @@ bool SCALAR_distance_parms::can_so_update(OM::Set* const blocking, OM::Set* cons
         if (xform[i] != NULL_TAG && MEASURE_get_occurrence(object[i], xform[i]) == NULL_TAG) return false;
         if (OCC_is_part_occurrence(object[i]) && !MEASURE__any_solids_in_component(object[i], true)) return false;
     }
+    // Measured only while its part is the work part, and not under a suppressed feature.
+    if (CONTEXT_ask_work_part() != PART_ask_part_of_object(AskOwnerTag())) return false;
+    if (Scalars::OwningFeatureSuppressed(AskOwnerTag())) return false;
     return SCALAR_parms::can_so_update(blocking, pending);
 }
 
@@ -617,8 +620,20 @@ SO_evaluate_status_t SCALAR_projected_dist_parms::Measure(double value, bool app
     });
     if (!pair.Resolved()) return SO_evaluate_failed;
     const tag_t* object = pair.object;
-    const Math::Vector3 v = ES_ask_direction_vector(dir);
-    const double direction[3] = {v.x, v.y, v.z};
+    // A direction of a part below the root is carried into the assembly by the
+    // work occurrence, or by the first object's occurrence when there is none.
+    const bool belowRoot = PART_ask_part_of_object(dir) != CONTEXT_ask_root_part();
+    const tag_t workOcc = CONTEXT_ask_work_occ();
+    const auto directionMappedIf = [&](bool map, double out[3]) {
+        const Math::Vector3 v = ES_ask_direction_vector(dir);
+        const double unit[3] = {v.x, v.y, v.z};
+        if (map)
+            OCC_transform_vector(unit, workOcc != NULL_TAG ? workOcc : object[0], out);
+        else
+            for (int c = 0; c < 3; ++c) out[c] = unit[c];
+    };
+    double direction[3];
+    directionMappedIf(belowRoot, direction);
     const int type = GetProjectionType();
     if (type == 0) {
         // The minimum distance refreshes the stored closest points in every mode;
@@ -651,6 +666,8 @@ SO_evaluate_status_t SCALAR_projected_dist_parms::Measure(double value, bool app
         placed[i][1] = q.y;
         placed[i][2] = q.z;
     }
+    // The projection's direction: mapped again only when the first object is an occurrence.
+    directionMappedIf(belowRoot && OCC_is_occurrence(object[0]), direction);
     double d[3];
     for (int c = 0; c < 3; ++c) d[c] = placed[1][c] - placed[0][c];
     const double length = Math::Norm(d);

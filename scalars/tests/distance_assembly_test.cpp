@@ -4,7 +4,9 @@
 // projected distances against closed forms, followed when a component moves and
 // taken back with undo; an object that its transform places nowhere keeps the
 // value and may not update; a distance serving a geometric expression measures in
-// the assembly its transforms name and keeps its points in its objects' parts.
+// the assembly its transforms name and keeps its points in its objects' parts; a
+// component's direction projects in the assembly; only the work part's distances
+// under no suppressed feature may update.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -232,4 +234,35 @@ TEST_F(AssemblyDistances, AGeometricExpressionMeasuresInTheNamedAssemblyAndKeeps
         EXPECT_NEAR(value, nearest, d * kRelative);
         CONTEXT_set_root_part_quiet(a);
     }
+}
+
+// A direction of a component's part is carried into the assembly by the first
+// object's occurrence (no work occurrence here): along X in L1 is along Y in A.
+TEST_F(AssemblyDistances, AProjectionAlongADirectionOfAComponentProjectsInTheAssembly) {
+    const tag_t objects[2] = {body1, body2};
+    const tag_t transforms[2] = {xform1, xform2};
+    const tag_t alongXInL1 = DIRR_create_doubles(l1, kOption, Point3{0, 0, 0}, Vector3{1, 0, 0});
+    const tag_t projected = SCALAR_create_projected_dist(a, kOption, objects, transforms, alongXInL1, 0);
+    ASSERT_NE(projected, NULL_TAG);
+    const Point3 c1 = CentreOfL1InA(), c2 = CentreOfL2InA(100.0);
+    const double d = std::hypot(c2.x - c1.x, c2.y - c1.y, c2.z - c1.z);
+    EXPECT_NEAR(SCALAR_ask_double(projected), (d - kR1 - kR2) * std::fabs(c2.y - c1.y) / d, d * kRelative);
+}
+
+// Only the work part's distances update, and none under a suppressed feature.
+TEST_F(AssemblyDistances, MayUpdateOnlyInTheWorkPartAndUnderNoSuppressedFeature) {
+    const tag_t objects[2] = {body1, body2};
+    const tag_t transforms[2] = {xform1, xform2};
+    const tag_t minimum = SCALAR_create_minimum_distance(a, kOption, objects, transforms);
+    EXPECT_TRUE(Parms(minimum)->can_so_update(nullptr, nullptr));
+    CONTEXT_set_work_part(s2);
+    EXPECT_FALSE(Parms(minimum)->can_so_update(nullptr, nullptr));
+    CONTEXT_set_work_part(a);
+
+    OM::Object* record = TAG_ask_pointer_of_tag(LINKED_FEATURE_create(a, 10, LINKED_FEATURE_other, "F"));
+    OM_set_array_length(record, FEATURE_RECORD::outputsAttId, 1);
+    OM_set_tags(record, FEATURE_RECORD::outputsAttId, 0, 1, &minimum);
+    EXPECT_TRUE(Parms(minimum)->can_so_update(nullptr, nullptr));
+    OM_set_logical(record, FEATURE_RECORD::suppressedAttId, true);
+    EXPECT_FALSE(Parms(minimum)->can_so_update(nullptr, nullptr));
 }
