@@ -32,6 +32,8 @@
 #include "solidshape/measure.h"
 #include "solidshape/measure_cset.h"
 #include "timeline/cmcp.h"
+#include "timeline/frec.h"
+#include "timeline/linked_features.h"
 #include "xforms/assy_context_xform.h"
 #include "xforms/xform.h"
 #include "measure_internal.h"
@@ -164,6 +166,18 @@ private:
 
 bool IsFacetBody(tag_t object) { return EntityTypeOf(object) == ES_FACET_BODY_TYPE; }
 
+// Whether the scalar serves a geometric expression: exactly one feature record
+// references it, and that record is a geometric-expression feature. Such a
+// scalar measures in the assembly its transforms name and keeps its points in
+// its objects' parts.
+bool ServesGeometricExpression(tag_t scalar) {
+    tag_t* records = nullptr;
+    const int count = FREC_ask_referencing_frecs_of_object(scalar, &records);
+    const bool serves = count == 1 && GEXP_is_gexp_frec(records[0]);
+    SM_free(records);
+    return serves;
+}
+
 // A smart point is copied with the paste; anything else takes its copy from the
 // copy map, or stays itself. 0 with *copy, or the failing copy's code.
 int CopyOfParent(CMCP_closure* closure, tag_t object, int entityType, tag_t* copy) {
@@ -234,11 +248,15 @@ SO_evaluate_status_t MinimumDistance(SCALAR_distance_parms* parms, double value,
     *result = value;
     const tag_t stored[2] = {parms->GetObject0(), parms->GetObject1()};
     const tag_t xform[2] = {parms->GetXform0(), parms->GetXform1()};
-    // With a transform the objects are the occurrences their transforms place (a
-    // part occurrence stays itself and is measured as a component); without, the
-    // objects themselves.
+    // A geometric expression's objects are their occurrences in the assembly the
+    // transforms name, never measured as components. Otherwise, with a transform
+    // the objects are the occurrences their transforms place (a part occurrence
+    // stays itself and is measured as a component); without, the objects
+    // themselves.
+    const bool expression = ServesGeometricExpression(parms->AskOwnerTag());
     const bool transformed = xform[0] != NULL_TAG || xform[1] != NULL_TAG;
     const MeasuredPair pair = ResolvePair(stored, xform, [&](tag_t object, tag_t transform) {
+        if (expression) return transform != NULL_TAG ? XFORM_ask_occ_in_assembly(transform, object) : object;
         return !transformed || OCC_is_part_occurrence(object) ? object : MEASURE_get_occurrence(object, transform);
     });
     if (!pair.Resolved()) {
@@ -250,7 +268,7 @@ SO_evaluate_status_t MinimumDistance(SCALAR_distance_parms* parms, double value,
     tag_t object[2] = {pair.object[0], pair.object[1]};
     object[0] = temporaries.AxisMeasuredAs(object[0], object[1]);
     object[1] = temporaries.AxisMeasuredAs(object[1], NULL_TAG);
-    const bool component = OCC_is_part_occurrence(object[0]) || OCC_is_part_occurrence(object[1]);
+    const bool component = !expression && (OCC_is_part_occurrence(object[0]) || OCC_is_part_occurrence(object[1]));
     double r[7] = {};
     int status = 0;
     bool approximate = false;
@@ -307,6 +325,9 @@ bool SCALAR_distance_parms::can_so_update(OM::Set* const blocking, OM::Set* cons
         if (xform[i] != NULL_TAG && MEASURE_get_occurrence(object[i], xform[i]) == NULL_TAG) return false;
         if (OCC_is_part_occurrence(object[i]) && !MEASURE__any_solids_in_component(object[i], true)) return false;
     }
+    // Measured only while its part is the work part, and not under a suppressed feature.
+    if (CONTEXT_ask_work_part() != PART_ask_part_of_object(AskOwnerTag())) return false;
+    if (Scalars::OwningFeatureSuppressed(AskOwnerTag())) return false;
     return SCALAR_parms::can_so_update(blocking, pending);
 }
 
@@ -599,8 +620,20 @@ SO_evaluate_status_t SCALAR_projected_dist_parms::Measure(double value, bool app
     });
     if (!pair.Resolved()) return SO_evaluate_failed;
     const tag_t* object = pair.object;
-    const Math::Vector3 v = ES_ask_direction_vector(dir);
-    const double direction[3] = {v.x, v.y, v.z};
+    // A direction of a part below the root is carried into the assembly by the
+    // work occurrence, or by the first object's occurrence when there is none.
+    const bool belowRoot = PART_ask_part_of_object(dir) != CONTEXT_ask_root_part();
+    const tag_t workOcc = CONTEXT_ask_work_occ();
+    const auto directionMappedIf = [&](bool map, double out[3]) {
+        const Math::Vector3 v = ES_ask_direction_vector(dir);
+        const double unit[3] = {v.x, v.y, v.z};
+        if (map)
+            OCC_transform_vector(unit, workOcc != NULL_TAG ? workOcc : object[0], out);
+        else
+            for (int c = 0; c < 3; ++c) out[c] = unit[c];
+    };
+    double direction[3];
+    directionMappedIf(belowRoot, direction);
     const int type = GetProjectionType();
     if (type == 0) {
         // The minimum distance refreshes the stored closest points in every mode;
@@ -633,6 +666,8 @@ SO_evaluate_status_t SCALAR_projected_dist_parms::Measure(double value, bool app
         placed[i][1] = q.y;
         placed[i][2] = q.z;
     }
+    // The projection's direction: mapped again only when the first object is an occurrence.
+    directionMappedIf(belowRoot && OCC_is_occurrence(object[0]), direction);
     double d[3];
     for (int c = 0; c < 3; ++c) d[c] = placed[1][c] - placed[0][c];
     const double length = Math::Norm(d);
@@ -766,16 +801,15 @@ void SCALAR_distance_ask_points(tag_t scalar, double point0[3], double point1[3]
     }
     // Each point is carried from its object's part into the assembly by the
     // occurrence its object resolves to (none for an object that resolves to
-    // nothing or to an axis line).
+    // nothing or to an axis line); a geometric expression's stay where they are.
+    parms->GetClosestPoint0(point0);
+    parms->GetClosestPoint1(point1);
+    if (ServesGeometricExpression(scalar)) return;
     const tag_t object[2] = {parms->GetObject0(), parms->GetObject1()};
     const tag_t xform[2] = {parms->GetXform0(), parms->GetXform1()};
     double* const out[2] = {point0, point1};
     for (int i = 0; i < 2; ++i) {
-        double p[3];
-        if (i == 0)
-            parms->GetClosestPoint0(p);
-        else
-            parms->GetClosestPoint1(p);
+        const double p[3] = {out[i][0], out[i][1], out[i][2]};
         ToScalarPart(MEASURE_get_occurrence(object[i], xform[i]), xform[i], p, out[i]);
     }
 }

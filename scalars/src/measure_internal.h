@@ -24,6 +24,9 @@ int PasteFailed(tag_t source, tag_t target, int reason, int result);
 // 0.03937007874015748 into a part of inches, 25.4 into any other, when the two
 // parts' units differ.
 double LengthInUnitsOf(tag_t scalar, tag_t measured, double length);
+// Whether the feature record that owns the scalar (MEASURE_get_owning_frec_of_so)
+// is suppressed; false when none owns it.
+bool OwningFeatureSuppressed(tag_t scalar);
 
 // Keeps a two-object definition's transforms aside for a copy and puts them back on every
 // way out (the source keeps its transforms whatever the copy does).

@@ -130,6 +130,12 @@ namespace Orvo::Scalars {
 
 bool Present(tag_t tag) { return tag != NULL_TAG && tag != OM_ask_tombstone_tag(); }
 
+bool OwningFeatureSuppressed(tag_t scalar) {
+    FEATURE_RECORD* record = nullptr;
+    MEASURE_get_owning_frec_of_so(scalar, &record);
+    return record && SUP_is_feature_suppressed(record->ask_tag());
+}
+
 bool HasTypeAndSubtype(tag_t object, int type, int subtype) {
     if (!Present(object) || !RM_is_entity(object)) return false;
     int t = 0, s = 0;

@@ -179,9 +179,7 @@ bool MEASURE_obj_parms::can_so_update(OM::Set* const, OM::Set* const) {
         if (MEASURE_get_occurrence(e, o->GetXform()) == NULL_TAG) return false;
     }
     // Nor does a measurement whose feature is suppressed.
-    FEATURE_RECORD* record = nullptr;
-    MEASURE_get_owning_frec_of_so(AskOwnerTag(), &record);
-    return !record || !SUP_is_feature_suppressed(record->ask_tag());
+    return !Scalars::OwningFeatureSuppressed(AskOwnerTag());
 }
 
 int MEASURE_obj_parms::copy(tag_t source, CMCP_closure* closure, tag_t target) {

@@ -3,11 +3,16 @@
 // do not commute and whose parts differ in units: minimum, maximum, local and
 // projected distances against closed forms, followed when a component moves and
 // taken back with undo; an object that its transform places nowhere keeps the
-// value and may not update.
+// value and may not update; a distance serving a geometric expression measures in
+// the assembly its transforms name and keeps its points in its objects' parts; a
+// component's direction projects in the assembly; only the work part's distances
+// under no suppressed feature may update.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
+#include "bedrock/memory.h"
 #include "bedrock/om_undo.h"
 #include "core/es_point.h"
 #include "core/startup.h"
@@ -21,6 +26,8 @@
 #include "scalars/scalar.h"
 #include "testsupport/assembly.h"
 #include "testsupport/kernel.h"
+#include "timeline/frec.h"
+#include "timeline/linked_features.h"
 #include "xforms/XFORM.h"
 #include "xforms/assy_context.h"
 #include "xforms/assy_context_xform.h"
@@ -167,4 +174,95 @@ TEST_F(AssemblyDistances, AnObjectPlacedNowhereKeepsTheValueAndMayNotUpdate) {
         EXPECT_EQ(value, before[i]);
     }
     CONTEXT_set_root_part_quiet(a);
+}
+
+// A distance that serves a geometric expression (exactly one feature record
+// references it, of that kind) measures in the assembly its transforms name, even
+// under another root, and hands back its closest points in its objects' own
+// parts; one record of another kind, or two records, leave the usual rules.
+TEST_F(AssemblyDistances, AGeometricExpressionMeasuresInTheNamedAssemblyAndKeepsItsPointsInTheirParts) {
+    const tag_t objects[2] = {body1, body2};
+    const tag_t transforms[2] = {xform1, xform2};
+    struct Row {
+        std::vector<LINKED_FEATURE_kind_t> referrers;
+        bool serves;
+    };
+    const Row rows[] = {
+        {{}, false},
+        {{LINKED_FEATURE_geometric_expression}, true},
+        {{LINKED_FEATURE_copy_body}, false},
+        {{LINKED_FEATURE_geometric_expression, LINKED_FEATURE_geometric_expression}, false},
+    };
+    const Point3 c1 = CentreOfL1InA(), c2 = CentreOfL2InA(100.0);
+    const double d = std::hypot(c2.x - c1.x, c2.y - c1.y, c2.z - c1.z);
+    const double nearest = d - kR1 - kR2;
+    int stamp = 10;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.referrers.size());
+        const tag_t minimum = SCALAR_create_minimum_distance(a, kOption, objects, transforms);
+        ASSERT_NE(minimum, NULL_TAG);
+        // Each record references the scalar as its output.
+        for (LINKED_FEATURE_kind_t kind : row.referrers) {
+            OM::Object* record = TAG_ask_pointer_of_tag(LINKED_FEATURE_create(a, ++stamp, kind, "F"));
+            OM_set_array_length(record, FEATURE_RECORD::outputsAttId, 1);
+            OM_set_tags(record, FEATURE_RECORD::outputsAttId, 0, 1, &minimum);
+        }
+        tag_t* records = nullptr;
+        ASSERT_EQ(FREC_ask_referencing_frecs_of_object(minimum, &records), static_cast<int>(row.referrers.size()));
+        SM_free(records);
+        UPDATE_log_entity_to_update(minimum);
+        UPDATE_do_update();
+        EXPECT_NEAR(SCALAR_ask_double(minimum), nearest, d * kRelative);
+
+        // Stored in each body's own part: on L1's sphere in mm, on L2's in inches.
+        double stored[2][3], asked[2][3];
+        Parms(minimum)->GetClosestPoint0(stored[0]);
+        Parms(minimum)->GetClosestPoint1(stored[1]);
+        EXPECT_NEAR(std::hypot(stored[0][0], stored[0][1] - 3.0, stored[0][2]), kR1, kPointTolerance);
+        EXPECT_NEAR(std::hypot(stored[1][0], stored[1][1] - 1.0, stored[1][2]), 0.1, kPointTolerance);
+        SCALAR_distance_ask_points(minimum, asked[0], asked[1]);
+        const Vector3 u{(c2.x - c1.x) / d, (c2.y - c1.y) / d, (c2.z - c1.z) / d};
+        const Point3 inAssembly[2] = {{c1.x + kR1 * u.x, c1.y + kR1 * u.y, c1.z + kR1 * u.z},
+                                      {c2.x - kR2 * u.x, c2.y - kR2 * u.y, c2.z - kR2 * u.z}};
+        for (int i = 0; i < 2; ++i)
+            ExpectAt(asked[i], row.serves ? Point3{stored[i][0], stored[i][1], stored[i][2]} : inAssembly[i]);
+
+        // Under another root only the expression still finds its bodies.
+        CONTEXT_set_root_part_quiet(s2);
+        double value = -1.0;
+        EXPECT_EQ(Parms(minimum)->EvalParmsOnly(&value), row.serves ? SO_evaluate_ok : SO_evaluate_failed);
+        EXPECT_NEAR(value, nearest, d * kRelative);
+        CONTEXT_set_root_part_quiet(a);
+    }
+}
+
+// A direction of a component's part is carried into the assembly by the first
+// object's occurrence (no work occurrence here): along X in L1 is along Y in A.
+TEST_F(AssemblyDistances, AProjectionAlongADirectionOfAComponentProjectsInTheAssembly) {
+    const tag_t objects[2] = {body1, body2};
+    const tag_t transforms[2] = {xform1, xform2};
+    const tag_t alongXInL1 = DIRR_create_doubles(l1, kOption, Point3{0, 0, 0}, Vector3{1, 0, 0});
+    const tag_t projected = SCALAR_create_projected_dist(a, kOption, objects, transforms, alongXInL1, 0);
+    ASSERT_NE(projected, NULL_TAG);
+    const Point3 c1 = CentreOfL1InA(), c2 = CentreOfL2InA(100.0);
+    const double d = std::hypot(c2.x - c1.x, c2.y - c1.y, c2.z - c1.z);
+    EXPECT_NEAR(SCALAR_ask_double(projected), (d - kR1 - kR2) * std::fabs(c2.y - c1.y) / d, d * kRelative);
+}
+
+// Only the work part's distances update, and none under a suppressed feature.
+TEST_F(AssemblyDistances, MayUpdateOnlyInTheWorkPartAndUnderNoSuppressedFeature) {
+    const tag_t objects[2] = {body1, body2};
+    const tag_t transforms[2] = {xform1, xform2};
+    const tag_t minimum = SCALAR_create_minimum_distance(a, kOption, objects, transforms);
+    EXPECT_TRUE(Parms(minimum)->can_so_update(nullptr, nullptr));
+    CONTEXT_set_work_part(s2);
+    EXPECT_FALSE(Parms(minimum)->can_so_update(nullptr, nullptr));
+    CONTEXT_set_work_part(a);
+
+    OM::Object* record = TAG_ask_pointer_of_tag(LINKED_FEATURE_create(a, 10, LINKED_FEATURE_other, "F"));
+    OM_set_array_length(record, FEATURE_RECORD::outputsAttId, 1);
+    OM_set_tags(record, FEATURE_RECORD::outputsAttId, 0, 1, &minimum);
+    EXPECT_TRUE(Parms(minimum)->can_so_update(nullptr, nullptr));
+    OM_set_logical(record, FEATURE_RECORD::suppressedAttId, true);
+    EXPECT_FALSE(Parms(minimum)->can_so_update(nullptr, nullptr));
 }
