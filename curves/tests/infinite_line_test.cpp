@@ -500,7 +500,7 @@ TEST_F(PairedInSketch, LocalCopyTransferHooks) {
         for (int end : {0, 1}) CS2_create_vertex(sketch, t, end);
     SKET_set_sketch_of_member(loose, NULL_TAG);
     for (tag_t t : {other, loose})
-        Orvo::OM::TagToPointer<Orvo::WireFrame::Curve>(t)->fixup_xfered_object(TAG_ask_pointer_of_tag(t), nullptr);
+        Orvo::OM::TagToPointer<Orvo::WireFrame::Curve>(t)->fixup_xfered_object(nullptr, nullptr);
     EXPECT_EQ(vertices(other), 2) << "its sketch is associated";
     EXPECT_EQ(vertices(loose), 0);
 }

@@ -660,7 +660,7 @@ TEST_F(ExtractedPoints, SketchLocalCopyTransferHooks) {
     };
     for (tag_t t : {member, recorded}) CS2_create_vertex(sketch, t, 0);
     for (tag_t t : {member, recorded})
-        OM::TagToPointer<POINT>(t)->fixup_xfered_object(TAG_ask_pointer_of_tag(t), nullptr);
+        OM::TagToPointer<POINT>(t)->fixup_xfered_object(nullptr, nullptr);
     EXPECT_EQ(vertices(member), 1) << "its sketch is associated";
     EXPECT_EQ(vertices(recorded), 0) << "recorded only: no sketch coordinate system";
 }

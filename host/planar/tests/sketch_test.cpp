@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -191,6 +192,7 @@ std::vector<tag_t> VerticesOf(tag_t geometry) {
     CS2_ask_assoc_vertex(geometry, &n, &vertices);
     std::vector<tag_t> out(vertices, vertices + n);
     SM_free(vertices);
+    std::sort(out.begin(), out.end());
     return out;
 }
 
@@ -212,6 +214,7 @@ TEST(Sketches, VerticesOfGeometryAskedAndRemoved) {
     EXPECT_TRUE(VerticesOf(a).empty());
 
     const tag_t start = CS2_create_vertex(sketch, a, 0), end = CS2_create_vertex(sketch, a, 1);
+    ASSERT_LT(start, end);
     const tag_t other = CS2_create_vertex(sketch, b, 0);
     EXPECT_EQ(VerticesOf(a), (std::vector<tag_t>{start, end}));
     EXPECT_EQ(VerticesOf(b), std::vector<tag_t>{other});

@@ -132,8 +132,8 @@ tag_t CS2_ask_assoc_cs(tag_t geometry);
 // in its member list nor recorded as its member, planar/sketch_members.h).
 tag_t CS2_create_vertex(tag_t cs, tag_t geometry, int end);
 // The live vertices of the geometry, whichever sketch holds them (and whether or
-// not the geometry is still its member), in the order they were made: a new
-// array (SM_alloc) and its count (0 and null for none or a dead tag).
+// not the geometry is still its member), in no set order: a new array
+// (SM_alloc) and its count (0 and null for none or a dead tag).
 void CS2_ask_assoc_vertex(tag_t geometry, int* count, tag_t** vertices);
 // Deletes the vertex; a tag that is no vertex: nothing.
 void CS2_remove_vertex(tag_t vertex);
