@@ -40,6 +40,7 @@
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
+#include "testsupport/memory.h"
 #include "testsupport/part.h"
 
 using Orvo::Math::Point3;
@@ -492,8 +493,7 @@ TEST_F(PairedInSketch, LocalCopyTransferHooks) {
         int n = 0;
         tag_t* list = nullptr;
         CS2_ask_assoc_vertex(curve, &n, &list);
-        SM_free(list);
-        return n;
+        return testsupport::TakeHostArray(list, n).size();
     };
     SKET_set_sketch_of_member(loose, sketch);
     for (tag_t t : {other, loose})
@@ -501,8 +501,8 @@ TEST_F(PairedInSketch, LocalCopyTransferHooks) {
     SKET_set_sketch_of_member(loose, NULL_TAG);
     for (tag_t t : {other, loose})
         Orvo::OM::TagToPointer<Orvo::WireFrame::Curve>(t)->fixup_xfered_object(nullptr, nullptr);
-    EXPECT_EQ(vertices(other), 2) << "its sketch is associated";
-    EXPECT_EQ(vertices(loose), 0);
+    EXPECT_EQ(vertices(other), 2u) << "its sketch is associated";
+    EXPECT_EQ(vertices(loose), 0u);
 }
 
 // A condemned line referred to by a general pattern, as input or through an

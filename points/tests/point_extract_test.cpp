@@ -38,6 +38,7 @@
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
+#include "testsupport/memory.h"
 #include "testsupport/interpart.h"
 #include "testsupport/occurrences.h"
 #include "testsupport/part.h"
@@ -655,14 +656,13 @@ TEST_F(ExtractedPoints, SketchLocalCopyTransferHooks) {
         int n = 0;
         tag_t* list = nullptr;
         CS2_ask_assoc_vertex(point, &n, &list);
-        SM_free(list);
-        return n;
+        return testsupport::TakeHostArray(list, n).size();
     };
     for (tag_t t : {member, recorded}) CS2_create_vertex(sketch, t, 0);
     for (tag_t t : {member, recorded})
         OM::TagToPointer<POINT>(t)->fixup_xfered_object(nullptr, nullptr);
-    EXPECT_EQ(vertices(member), 1) << "its sketch is associated";
-    EXPECT_EQ(vertices(recorded), 0) << "recorded only: no sketch coordinate system";
+    EXPECT_EQ(vertices(member), 1u) << "its sketch is associated";
+    EXPECT_EQ(vertices(recorded), 0u) << "recorded only: no sketch coordinate system";
 }
 
 using testsupport::PartOccurrenceOf;

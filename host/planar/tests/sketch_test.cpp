@@ -17,6 +17,7 @@
 #include "planar/sketch_members.h"
 #include "planar/sketch_patterns.h"
 #include "testsupport/entities.h"
+#include "testsupport/memory.h"
 #include "testsupport/part.h"
 
 namespace {
@@ -190,8 +191,7 @@ std::vector<tag_t> VerticesOf(tag_t geometry) {
     int n = 0;
     tag_t* vertices = nullptr;
     CS2_ask_assoc_vertex(geometry, &n, &vertices);
-    std::vector<tag_t> out(vertices, vertices + n);
-    SM_free(vertices);
+    std::vector<tag_t> out = testsupport::TakeHostArray(vertices, n);
     std::sort(out.begin(), out.end());
     return out;
 }
