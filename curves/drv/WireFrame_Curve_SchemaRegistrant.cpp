@@ -369,6 +369,16 @@ void Curve::cascade_destroy() {
     Orvo::SO::cascade_destroy();
 }
 
+void Curve::prepare_for_xfer(TRAV_data_s* traversal, OM_xfer_data_s* transfer) {
+    Orvo::SO::prepare_for_xfer(traversal, transfer);
+    implement_prepare_for_xfer(traversal, transfer);
+}
+
+void Curve::fixup_xfered_object(Orvo::OM::MethodicObject* source, OM_xfer_data_s* transfer) {
+    Orvo::SO::fixup_xfered_object(source, transfer);
+    implement_fixup_xfered_object(source, transfer);
+}
+
 Orvo::SO_parms* Curve::GetParms() const {
     ERROR_raise(kSourceFile, __LINE__, Orvo::Error::kAbstractMethodCode,
                 "Attempt to invoke abstract method Curve::GetParms on &%p of class %s",

@@ -9,9 +9,11 @@
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_cast.h"
 #include "calculus/evaluator.h"
 #include "core/entity_copy.h"
 #include "core/es_arc.h"
+#include "core/sketch_transfer.h"
 #include "curves/WireFrame_Line.h"
 #include "curves/arc_services.h"
 #include "curves/conic_services.h"
@@ -26,6 +28,8 @@
 #include "docutools/solid.h"
 #include "numera/tol.h"
 #include "numera/vector.h"
+#include "planar/sketch_members.h"
+#include "planar/sketch_patterns.h"
 #include "show/show.h"
 #include "curve_internal.h"
 
@@ -198,6 +202,24 @@ void Curve::SetUserAttributeSource(Orvo::OM::MethodicObject* source) {
 int Curve::ask_curve_inter_needle_density() const { return GetCurveInterNeedleDensity(); }
 
 void Curve::set_curve_inter_needle_density(int density) { SetCurveInterNeedleDensity(density); }
+
+// A local copy of a sketch takes the curve's sketch along; an infinite line that
+// a general pattern of a sketch owns goes with the pattern's sketch.
+void Curve::implement_prepare_for_xfer(TRAV_data_s*, OM_xfer_data_s* transfer) {
+    if (!Sketch::IsXferLocalCopy()) return;
+    tag_t sketch = SKET_ask_parent_sketch(OM_ask_object_tag(this));
+    tag_t pattern = NULL_TAG;
+    if (auto* line = OM::ObjectIfOfClass<InfiniteLine>(static_cast<OM::Object*>(this));
+        line && line->IsOwnedBySketchGeneralPattern(&pattern))
+        if (const auto* owner = OM::TagIfOfClass<Sketch::CS2_constraint>(pattern))
+            sketch = OM_ask_tag(owner, Sketch::CS2_constraint::sketchAttId);
+    SKETCH_XFER_prepare_sketch(sketch, transfer);
+}
+
+// A copy outside every sketch keeps none of the sketcher's vertices.
+void Curve::implement_fixup_xfered_object(OM::MethodicObject*, OM_xfer_data_s*) {
+    SKETCH_XFER_drop_vertices_outside_sketch(OM_ask_object_tag(this));
+}
 
 // Destroying a curve takes it out of the sketches that hold it. This host has no
 // sketches (nothing makes a curve a sketch member), so there is nothing to undo.

@@ -22,8 +22,10 @@
 #include "docu/errors.h"
 #include "docu/rm.h"
 #include "docu/update.h"
+#include "docu/xfer.h"
 #include "numera/mtx.h"
 #include "planar/sketch.h"
+#include "planar/sketch_members.h"
 #include "planar/sketch_patterns.h"
 #include "sheet/current_drawing.h"
 #include "sheet/drawing_views.h"
@@ -38,6 +40,7 @@
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
+#include "testsupport/memory.h"
 #include "testsupport/part.h"
 
 using Orvo::Math::Point3;
@@ -460,6 +463,46 @@ TEST_F(PairedInSketch, DeletedSegmentHandsItsConstraintsToTheLine) {
     doomed = TAG_ask_pointer_of_tag(other);
     UPDATE_delete_objects_immediately(1, &doomed);
     EXPECT_EQ(GeometryOf(collinear), (std::vector<tag_t>{line, segment}));
+}
+
+// A local copy of the sketch takes along the sketch of a member curve, and that
+// of the pattern owning a line outside the member list; outside such a copy, or
+// for a curve of no sketch, nothing is prepared. A copy's fix-up removes the
+// sketcher vertices of a curve only when no sketch coordinate system is
+// associated with it.
+TEST_F(PairedInSketch, LocalCopyTransferHooks) {
+    const tag_t output = Make({0, 20, 0}, {10, 20, 0}), loose = Make({0, 30, 0}, {10, 30, 0});
+    SKET_add_pattern_instance(SKET_create_general_pattern(sketch, 1, &line), 1, &output);
+    RM_condemn_entity_quick(output);
+    auto prepared = [&](tag_t curve) {
+        OM_tag_map map;
+        OM_xfer_data_s transfer{scratch.Tag(), &map};
+        Orvo::OM::TagToPointer<Orvo::WireFrame::Curve>(curve)->prepare_for_xfer(nullptr, &transfer);
+        return transfer.dependents;
+    };
+    const std::vector<tag_t> none, theSketch{sketch};
+    for (tag_t t : {other, output, loose}) EXPECT_EQ(prepared(t), none) << t;
+    {
+        Orvo::Sketch::XferLocalCopyScope copy;
+        EXPECT_EQ(prepared(other), theSketch) << "a member";
+        EXPECT_EQ(prepared(output), theSketch) << "owned by the pattern";
+        EXPECT_EQ(prepared(loose), none) << "of no sketch";
+    }
+
+    auto vertices = [](tag_t curve) {
+        int n = 0;
+        tag_t* list = nullptr;
+        CS2_ask_assoc_vertex(curve, &n, &list);
+        return testsupport::TakeHostArray(list, n).size();
+    };
+    SKET_set_sketch_of_member(loose, sketch);
+    for (tag_t t : {other, loose})
+        for (int end : {0, 1}) CS2_create_vertex(sketch, t, end);
+    SKET_set_sketch_of_member(loose, NULL_TAG);
+    for (tag_t t : {other, loose})
+        Orvo::OM::TagToPointer<Orvo::WireFrame::Curve>(t)->fixup_xfered_object(nullptr, nullptr);
+    EXPECT_EQ(vertices(other), 2u) << "its sketch is associated";
+    EXPECT_EQ(vertices(loose), 0u);
 }
 
 // A condemned line referred to by a general pattern, as input or through an

@@ -2118,6 +2118,16 @@ void POINT::SetSidIndexCell(int value) {
     OM_set_int(this, m_cachedSidIndexAttId, value);
 }
 
+void POINT::prepare_for_xfer(TRAV_data_s* traversal, OM_xfer_data_s* transfer) {
+    Orvo::SO::prepare_for_xfer(traversal, transfer);
+    implement_prepare_for_xfer(traversal, transfer);
+}
+
+void POINT::fixup_xfered_object(Orvo::OM::MethodicObject* source, OM_xfer_data_s* transfer) {
+    Orvo::SO::fixup_xfered_object(source, transfer);
+    implement_fixup_xfered_object(source, transfer);
+}
+
 // Builds the class's registrant at load and ends it at unload.
 class POINTRegistrantHolder {
  public:

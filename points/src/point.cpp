@@ -15,12 +15,14 @@
 #include "core/entity_copy.h"
 #include "core/entity_types.h"
 #include "core/es_point.h"
+#include "core/sketch_transfer.h"
 #include "docu/rm.h"
 #include "docu/so.h"
 #include "instances/occ.h"
 #include "numera/mtx.h"
 #include "numera/tol.h"
 #include "numera/vector.h"
+#include "planar/sketch_members.h"
 #include "points/POINT.h"
 #include "points/point_intersection.h"
 #include "points/point_klink.h"
@@ -65,6 +67,16 @@ int POINT::copy_so(CMCP_closure* closure, tag_t* copy) {
     Core::EnterEntityCopy(closure, *this, made);
     *copy = made;
     return SO::copy_so(closure, copy);
+}
+
+// A local copy of a sketch takes the point's sketch along.
+void POINT::implement_prepare_for_xfer(TRAV_data_s*, OM_xfer_data_s* transfer) {
+    SKETCH_XFER_prepare_sketch(SKET_ask_parent_sketch(OM_ask_object_tag(this)), transfer);
+}
+
+// A copy outside every sketch keeps none of the sketcher's vertices.
+void POINT::implement_fixup_xfered_object(OM::MethodicObject*, OM_xfer_data_s*) {
+    SKETCH_XFER_drop_vertices_outside_sketch(OM_ask_object_tag(this));
 }
 
 void POINT::set_hidden(bool hidden) {

@@ -27,6 +27,9 @@
 #include "frames/dirr.h"
 #include "instances/occ.h"
 #include "numera/mtx.h"
+#include "planar/sketch.h"
+#include "planar/sketch_members.h"
+#include "planar/sketch_patterns.h"
 #include "points/POINT.h"
 #include "points/point.h"
 #include "points/point_extract.h"
@@ -35,6 +38,7 @@
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
+#include "testsupport/memory.h"
 #include "testsupport/interpart.h"
 #include "testsupport/occurrences.h"
 #include "testsupport/part.h"
@@ -616,6 +620,49 @@ TEST_F(ExtractedPoints, TransferredPointKeepsItsDefinitionAndParents) {
     InterpartUpdate({alone, point});
     ExpectAt(PositionOf(alone), {10, 0, 0}, kClose);
     ExpectAt(PositionOf(copies[1]), {8, 1, 3}, kClose);  // its own source did not move
+}
+
+// The transfer hooks of a point of a sketch: within a local copy of the sketch
+// (and only then) the point's sketch is prepared along, and a transfer so made
+// succeeds; a copy's fix-up removes the sketcher vertices of a point only when no
+// sketch coordinate system is associated with it.
+TEST_F(ExtractedPoints, SketchLocalCopyTransferHooks) {
+    ScratchPart other{"xpt_sketch_other.prt"};
+    const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, origin[3] = {0, 0, 0};
+    const tag_t sketch = SKET_create_sketch(assembly.Tag(), SKET_TYPE_solved, identity, origin);
+    const tag_t member = Plain(assembly.Tag(), {1, 2, 0}), recorded = Plain(assembly.Tag(), {3, 4, 0});
+    const tag_t loose = Plain(assembly.Tag(), {5, 6, 0});
+    SKET_add_new_curve(sketch, member);
+    SKET_set_sketch_of_member(recorded, sketch);
+    auto prepared = [&](tag_t point) {
+        OM_tag_map map;
+        OM_xfer_data_s transfer{other.Tag(), &map};
+        OM::TagToPointer<POINT>(point)->prepare_for_xfer(nullptr, &transfer);
+        return transfer.dependents;
+    };
+    const std::vector<tag_t> none, theSketch{sketch};
+    for (tag_t t : {member, recorded, loose}) EXPECT_EQ(prepared(t), none) << t;
+    {
+        Sketch::XferLocalCopyScope copy;
+        EXPECT_EQ(prepared(member), theSketch);
+        EXPECT_EQ(prepared(recorded), theSketch);
+        EXPECT_EQ(prepared(loose), none);
+        tag_t copied = NULL_TAG;
+        XFER_transfer_entities(1, &member, other.Tag(), &copied);
+        ExpectAt(PositionOf(copied), {1, 2, 0}, 0.0);
+    }
+
+    auto vertices = [](tag_t point) {
+        int n = 0;
+        tag_t* list = nullptr;
+        CS2_ask_assoc_vertex(point, &n, &list);
+        return testsupport::TakeHostArray(list, n).size();
+    };
+    for (tag_t t : {member, recorded}) CS2_create_vertex(sketch, t, 0);
+    for (tag_t t : {member, recorded})
+        OM::TagToPointer<POINT>(t)->fixup_xfered_object(nullptr, nullptr);
+    EXPECT_EQ(vertices(member), 1u) << "its sketch is associated";
+    EXPECT_EQ(vertices(recorded), 0u) << "recorded only: no sketch coordinate system";
 }
 
 using testsupport::PartOccurrenceOf;

@@ -1,10 +1,12 @@
 // Transfer of entities between parts.
 #include "docu/xfer.h"
 
+#include <algorithm>
 #include <unordered_set>
 #include <vector>
 
 #include "bedrock/memory.h"
+#include "bedrock/om_cast.h"
 #include "bedrock/om_copy.h"
 #include "bedrock/om_undo.h"
 #include "docu_internal.h"
@@ -58,4 +60,15 @@ void XFER_transfer_entities(int count, const tag_t* entities, tag_t destination,
         OM_rollback_to_mark(mark);
         throw;
     }
+}
+
+void XFER_prepare_dependent(tag_t object, OM_xfer_data_s* transfer) {
+    Docu::EnsureErrorTexts();
+    if (!transfer) ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "No transfer to prepare %u for", object);
+    auto* dependent = OM::TagIfOfClass<OM::MethodicObject>(object);
+    if (!dependent) ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_TAG, "Tag %u is no live object", object);
+    std::vector<tag_t>& named = transfer->dependents;
+    if (std::find(named.begin(), named.end(), object) != named.end()) return;
+    named.push_back(object);
+    dependent->prepare_for_xfer(nullptr, transfer);
 }

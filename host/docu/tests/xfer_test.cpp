@@ -93,3 +93,33 @@ TEST_F(Transfer, RefusalsChangeNothing) {
     EXPECT_EQ(codeOf([&] { XFER_transfer_entities(1, &a, a, copies); }), DOCU_ERR_NO_PART);
     EXPECT_EQ(OM_ask_object_count(), objects);
 }
+
+// Dependents named by prepare hooks are recorded once each, in order; a missing
+// transfer or a dead tag is refused and records nothing.
+TEST_F(Transfer, DependentsAreRecordedOnce) {
+    const tag_t a = CreatePlain(from, 1.0), b = CreatePlain(from, 2.0);
+    OM_tag_map map;
+    OM_xfer_data_s transfer{to, &map};
+    XFER_prepare_dependent(b, &transfer);
+    XFER_prepare_dependent(a, &transfer);
+    XFER_prepare_dependent(b, &transfer);
+    EXPECT_EQ(transfer.dependents, (std::vector<tag_t>{b, a}));
+
+    const tag_t dead = CreatePlain(from, 3.0);
+    OM_delete_object_of_tag(dead);
+    for (const tag_t bad : {NULL_TAG, dead}) {
+        try {
+            XFER_prepare_dependent(bad, &transfer);
+            ADD_FAILURE() << bad;
+        } catch (const Error::Severe& e) {
+            EXPECT_EQ(e.Code(), DOCU_ERR_BAD_TAG);
+        }
+    }
+    try {
+        XFER_prepare_dependent(a, nullptr);
+        ADD_FAILURE();
+    } catch (const Error::Severe& e) {
+        EXPECT_EQ(e.Code(), DOCU_ERR_BAD_ARGUMENT);
+    }
+    EXPECT_EQ(transfer.dependents, (std::vector<tag_t>{b, a}));
+}

@@ -25,6 +25,7 @@ using Orvo::Math::Dot;
 
 int SKETCHClassId = 0;
 int SKETCH_conClassId = 0;
+int SKETCH_vertexClassId = 0;
 
 namespace Orvo::Planar {
 
@@ -60,11 +61,29 @@ protected:
     ~SKETCH_con() override = default;
 };
 
+// A sketcher vertex: an end (0 start, 1 end) of a geometry of the sketch. The
+// vertex refers to its geometry, which is how the geometry's vertices are found.
+class SKETCH_vertex : public OM::TaggedObject {
+public:
+    static int& ThisClassId;
+    static OM::AttributeId sketchAttId, geometryAttId, endAttId;
+    tag_t m_sketch;
+    tag_t m_geometry;
+    int m_end;
+
+protected:
+    friend struct Docu::ClassAccess;
+    SKETCH_vertex(int classId, void* omData) : OM::TaggedObject(classId, omData) {}
+    ~SKETCH_vertex() override = default;
+};
+
 int& SKETCH::ThisClassId = SKETCHClassId;
 OM::AttributeId SKETCH::typeAttId, SKETCH::frameAttId, SKETCH::membersAttId, SKETCH::editedAttId,
     SKETCH::constraintsAttId, SKETCH::updatesAttId;
 int& SKETCH_con::ThisClassId = SKETCH_conClassId;
 OM::AttributeId SKETCH_con::sketchAttId, SKETCH_con::classAttId, SKETCH_con::typeAttId, SKETCH_con::geometryAttId;
+int& SKETCH_vertex::ThisClassId = SKETCH_vertexClassId;
+OM::AttributeId SKETCH_vertex::sketchAttId, SKETCH_vertex::geometryAttId, SKETCH_vertex::endAttId;
 
 }  // namespace Orvo::Planar
 
@@ -72,6 +91,7 @@ namespace {
 
 using Orvo::Planar::SKETCH;
 using Orvo::Planar::SKETCH_con;
+using Orvo::Planar::SKETCH_vertex;
 
 const char* const kSchemaNames[] = {"Orvo::SKETCH"};
 
@@ -109,6 +129,19 @@ OM::ClassRegistrant g_con("Orvo::SKETCH_con", 0, nullptr, &SKETCH_conClassId, 2,
                           sizeof(g_conAtts) / sizeof(g_conAtts[0]), g_conAtts, "Orvo::OM::TaggedObject", "Orvo::SKETCH",
                           1, kSchemaNames, 1, ClassAccess::Create<SKETCH_con>, ClassAccess::Size<SKETCH_con>, nullptr,
                           nullptr);
+
+OM::ClassAttributeStruct g_vertexAtts[] = {
+    AttributeEntry(&SKETCH_vertexClassId, &SKETCH_vertex::sketchAttId, "sketch", 301,
+                   OM_FIELD_OFFSET(SKETCH_vertex, m_sketch), OM::kTypeTag),
+    AttributeEntry(&SKETCH_vertexClassId, &SKETCH_vertex::geometryAttId, "geometry", 302,
+                   OM_FIELD_OFFSET(SKETCH_vertex, m_geometry), OM::kTypeTag, OM::kAttReference),
+    AttributeEntry(&SKETCH_vertexClassId, &SKETCH_vertex::endAttId, "end", 303, OM_FIELD_OFFSET(SKETCH_vertex, m_end),
+                   OM::kTypeInt),
+};
+OM::ClassRegistrant g_vertex("Orvo::SKETCH_vertex", 0, nullptr, &SKETCH_vertexClassId, 3, 0,
+                             sizeof(g_vertexAtts) / sizeof(g_vertexAtts[0]), g_vertexAtts, "Orvo::OM::TaggedObject",
+                             "Orvo::SKETCH", 1, kSchemaNames, 1, ClassAccess::Create<SKETCH_vertex>,
+                             ClassAccess::Size<SKETCH_vertex>, nullptr, nullptr);
 
 // The active sketch and the coordinate system of the active edit (session state).
 tag_t activeSketch = NULL_TAG;
@@ -427,6 +460,42 @@ void CS2_activate_cs_of_object(tag_t object) {
 tag_t CS2_ask_assoc_cs(tag_t geometry) {
     const std::vector<tag_t> holding = SKET_ask_sketches_of_member(geometry);
     return holding.empty() ? NULL_TAG : holding.front();
+}
+
+tag_t CS2_create_vertex(tag_t cs, tag_t geometry, int end) {
+    SKETCH* sketch = NeedSketch(cs);
+    if (end != 0 && end != 1) ERROR_raise(__FILE__, __LINE__, SKET_ERR_bad_input, "No vertex end %d", end);
+    if (!OM::TagIfLoaded(geometry) ||
+        (!SKET_ask_is_member_of_sketch(cs, geometry) && SKET_ask_parent_sketch(geometry) != cs))
+        ERROR_raise(__FILE__, __LINE__, SKET_ERR_bad_geometry, "Tag %u is no member of sketch %u", geometry, cs);
+    OM::Object* vertex = OM_create_object(SKETCH_vertexClassId);
+    OM_add_to_root_object_group(OM_ask_root_object_group(sketch), vertex);
+    OM_set_tag(vertex, SKETCH_vertex::sketchAttId, cs);
+    OM_set_tag(vertex, SKETCH_vertex::geometryAttId, geometry);
+    OM_set_int(vertex, SKETCH_vertex::endAttId, end);
+    return OM_ask_object_tag(vertex);
+}
+
+void CS2_ask_assoc_vertex(tag_t geometry, int* count, tag_t** vertices) {
+    std::vector<tag_t> found;
+    if (const OM::Object* object = OM::TagIfLoaded(geometry)) {
+        OM::Object** referrers = nullptr;
+        const int n = OM_ask_referencing_objects(object, nullptr, &referrers);
+        for (int i = 0; i < n; ++i)
+            if (OM::ObjectIfOfClass<SKETCH_vertex>(referrers[i]) &&
+                OM_ask_tag(referrers[i], SKETCH_vertex::geometryAttId) == geometry)
+                found.push_back(OM_ask_object_tag(referrers[i]));
+        SM_free(referrers);
+    }
+    *count = static_cast<int>(found.size());
+    *vertices = nullptr;
+    if (found.empty()) return;
+    *vertices = static_cast<tag_t*>(SM_alloc(found.size() * sizeof(tag_t)));
+    std::copy(found.begin(), found.end(), *vertices);
+}
+
+void CS2_remove_vertex(tag_t vertex) {
+    if (SKETCH_vertex* object = OM::TagIfOfClass<SKETCH_vertex>(vertex)) OM_delete_object(object);
 }
 
 tag_t CS2_ask_active_cs() { return SketchOf(activeCs) ? activeCs : NULL_TAG; }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -16,6 +17,7 @@
 #include "planar/sketch_members.h"
 #include "planar/sketch_patterns.h"
 #include "testsupport/entities.h"
+#include "testsupport/memory.h"
 #include "testsupport/part.h"
 
 namespace {
@@ -179,6 +181,56 @@ TEST(Sketches, SymmetryPointMirrorsInThePlane) {
     EXPECT_EQ(m[2], 5);
     EXPECT_EQ(CS2_util_symmetry_point(start, start, p, m), 1);
     EXPECT_EQ(m[0], 2);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<tag_t> VerticesOf(tag_t geometry) {
+    int n = 0;
+    tag_t* vertices = nullptr;
+    CS2_ask_assoc_vertex(geometry, &n, &vertices);
+    std::vector<tag_t> out = testsupport::TakeHostArray(vertices, n);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Vertices belong to member geometry only (listed or recorded); each geometry
+// answers its own, also once it left the sketch; removal deletes one vertex and undo brings it back.
+TEST(Sketches, VerticesOfGeometryAskedAndRemoved) {
+    testsupport::ScratchPart part("sketch_vertices");
+    const tag_t sketch = SKET_create_sketch(part.Tag(), SKET_TYPE_solved, kIdentity, kOrigin);
+    const tag_t a = Geometry::Create(part.Tag()), b = Geometry::Create(part.Tag());
+    const tag_t outsider = Geometry::Create(part.Tag());
+    SKET_add_new_curve(sketch, a);
+    SKET_set_sketch_of_member(b, sketch);  // a member as another builder records it
+    const struct {
+        tag_t cs, geometry;
+        int end;
+    } refused[] = {{a, a, 0}, {sketch, outsider, 0}, {sketch, a, 2}, {sketch, a, -1}};
+    for (const auto& r : refused)
+        EXPECT_THROW(CS2_create_vertex(r.cs, r.geometry, r.end), Orvo::Error::Severe) << r.geometry << " " << r.end;
+    EXPECT_TRUE(VerticesOf(a).empty());
+
+    const tag_t start = CS2_create_vertex(sketch, a, 0), end = CS2_create_vertex(sketch, a, 1);
+    ASSERT_LT(start, end);
+    const tag_t other = CS2_create_vertex(sketch, b, 0);
+    EXPECT_EQ(VerticesOf(a), (std::vector<tag_t>{start, end}));
+    EXPECT_EQ(VerticesOf(b), std::vector<tag_t>{other});
+    EXPECT_TRUE(VerticesOf(outsider).empty());
+    EXPECT_TRUE(VerticesOf(NULL_TAG).empty());
+
+    SKET_set_sketch_of_member(b, NULL_TAG);
+    EXPECT_EQ(VerticesOf(b), std::vector<tag_t>{other}) << "kept after the geometry left its sketch";
+    const OM_undo_mark_t mark = OM_set_undo_mark();
+    CS2_remove_vertex(start);
+    CS2_remove_vertex(start);  // gone: nothing
+    CS2_remove_vertex(a);      // no vertex: nothing
+    EXPECT_EQ(VerticesOf(a), std::vector<tag_t>{end});
+    EXPECT_TRUE(Orvo::OM::TagIfLoaded(a) != nullptr);
+    OM_rollback_to_mark(mark);
+    EXPECT_EQ(VerticesOf(a), (std::vector<tag_t>{start, end}));
 }
 
 }  // namespace

@@ -171,6 +171,10 @@ class Curve : public Orvo::SO {
     // Inherited operations overridden by generated bodies (see each definition).
     // the curve's own clean-up, then the smart object's
     void cascade_destroy() override;
+    // a local copy of a sketch takes the curve's sketch along
+    void prepare_for_xfer(TRAV_data_s* traversal, OM_xfer_data_s* transfer) override;
+    // a copy outside every sketch keeps no sketcher vertex
+    void fixup_xfered_object(Orvo::OM::MethodicObject* source, OM_xfer_data_s* transfer) override;
 
     // Declared by the class description; defined inline or in src/.
     virtual int ask_curve_inter_needle_density() const;
@@ -199,6 +203,8 @@ class Curve : public Orvo::SO {
 
     // Hand-written hooks (src/) that the generated overrides call.
     void implement_destroy();
+    void implement_prepare_for_xfer(TRAV_data_s* traversal, OM_xfer_data_s* transfer);
+    void implement_fixup_xfered_object(Orvo::OM::MethodicObject* source, OM_xfer_data_s* transfer);
 
     Curve(int classId, void* omData);
     ~Curve() override;

@@ -5,13 +5,18 @@
 // on the copy afterwards, and init_xfered_object on a smart object's copy).
 #pragma once
 
+#include <vector>
+
 #include "bedrock/om.h"
 
-// What the hooks of a transfer are told: the part the copies go to and the map
-// from each transferred entity to its copy (complete once every entity is copied).
+// What the hooks of a transfer are told: the part the copies go to, the map
+// from each transferred entity to its copy (complete once every entity is copied)
+// and the objects the entities' prepare hooks named as dependents of the
+// transfer (XFER_prepare_dependent), each once, in the order they were named.
 struct OM_xfer_data_s {
     tag_t destination;
     const OM_tag_map* copies;
+    std::vector<tag_t> dependents{};
 };
 
 // Transfers the `count` entities (live entities of loaded parts, each named once)
@@ -26,3 +31,9 @@ struct OM_xfer_data_s {
 // (DOCU_ERR_BAD_ARGUMENT, DOCU_ERR_NOT_ENTITY, DOCU_ERR_NO_PART), and an exception
 // of a hook undoes the whole transfer: nothing is left behind.
 void XFER_transfer_entities(int count, const tag_t* entities, tag_t destination, tag_t* copies);
+
+// Names `object` (a live object) a dependent of the transfer under way: it is
+// recorded in transfer->dependents, and its own prepare_for_xfer runs the first
+// time it is named (a second naming changes nothing). Refuses a missing transfer
+// (DOCU_ERR_BAD_ARGUMENT) and a tag that names no live object (DOCU_ERR_BAD_TAG).
+void XFER_prepare_dependent(tag_t object, OM_xfer_data_s* transfer);

@@ -125,6 +125,18 @@ int CS2_ask_cs_csys_data(tag_t cs, double matrix[9], double origin[3]);
 // The sketch coordinate system a geometry belongs to (its first sketch); 0 for
 // geometry of no sketch.
 tag_t CS2_ask_assoc_cs(tag_t geometry);
+// Sketcher vertices: an end (0 start, 1 end) of a member geometry of the sketch
+// `cs`, an object of the sketch's part that refers to its geometry. Creating one
+// raises SKET_ERR_not_a_sketch, SKET_ERR_bad_input for another end, or
+// SKET_ERR_bad_geometry for geometry that is no member of the sketch (neither
+// in its member list nor recorded as its member, planar/sketch_members.h).
+tag_t CS2_create_vertex(tag_t cs, tag_t geometry, int end);
+// The live vertices of the geometry, whichever sketch holds them (and whether or
+// not the geometry is still its member), in no set order: a new array
+// (SM_alloc) and its count (0 and null for none or a dead tag).
+void CS2_ask_assoc_vertex(tag_t geometry, int* count, tag_t** vertices);
+// Deletes the vertex; a tag that is no vertex: nothing.
+void CS2_remove_vertex(tag_t vertex);
 // The coordinate system of the active edit (CS2_activate_cs_of_object) until
 // CS2_deactivate_cs; 0 for none.
 tag_t CS2_ask_active_cs();

@@ -718,6 +718,12 @@ class POINT : public Orvo::SO {
     Orvo::SO_parms* GetParms() const override;
     void SetParms(Orvo::SO_parms* value) override;
 
+    // Inherited operations overridden by generated bodies (see each definition).
+    // a local copy of a sketch takes the point's sketch along
+    void prepare_for_xfer(TRAV_data_s* traversal, OM_xfer_data_s* transfer) override;
+    // a copy outside every sketch keeps no sketcher vertex
+    void fixup_xfered_object(Orvo::OM::MethodicObject* source, OM_xfer_data_s* transfer) override;
+
     // Declared by the class description; defined inline or in src/.
     int copy_so(Orvo::CMCP_closure* closure, tag_t* copy) override;
     // Sets or clears the hidden bit of the status word.
@@ -742,6 +748,10 @@ class POINT : public Orvo::SO {
 
     int GetSidIndexCell() const;
     void SetSidIndexCell(int value);
+
+    // Hand-written hooks (src/) that the generated overrides call.
+    void implement_prepare_for_xfer(TRAV_data_s* traversal, OM_xfer_data_s* transfer);
+    void implement_fixup_xfered_object(Orvo::OM::MethodicObject* source, OM_xfer_data_s* transfer);
 
     POINT(int classId, void* omData);
     ~POINT() override;
