@@ -9,6 +9,7 @@
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_cast.h"
+#include "bedrock/om_class.h"
 #include "bodydata/curve_trim.h"
 #include "calculus/evaluator.h"
 #include "core/undoable.h"
@@ -19,6 +20,7 @@
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/so.h"
+#include "docu/so_listener.h"
 #include "docutools/kernel_curve_entity.h"
 #include "instances/occ.h"
 #include "numera/tol.h"
@@ -98,7 +100,27 @@ void VirtualBlendEdgeParms::AskSoUiParents(Orvo::OM::Set* set) const {
 bool VirtualBlendEdgeParms::can_so_update(Orvo::OM::Set* const, Orvo::OM::Set* const) {
     const tag_t face = GetBlendFace();
     const int kernelFace = face ? ES_solid_ask_tavrid_tag(face) : 0;
-    return IsLiveKernelEntity(kernelFace) && ModlDirect::FindUtils::IsBlend(kernelFace);
+    if (IsLiveKernelEntity(kernelFace) && ModlDirect::FindUtils::IsBlend(kernelFace)) return true;
+    // The curve cannot follow its blend: the objects that refer to it are told,
+    // and so are those that refer to the points defined on it.
+    using Listener = ModlUtils::SmartObject::IListener;
+    const tag_t curve = AskOwnerTag();
+    Listener::ForAllReferencingObjects(curve);
+    // The points family lies above this one: its definitions are known by name.
+    const int pointParms = OM_lookup_class("Orvo::POINT_parms");
+    const OM::Object* owner = curve != NULL_TAG ? TAG_ask_pointer_of_tag(curve) : nullptr;
+    if (pointParms <= 0 || !owner) return false;
+    OM::Object** referrers = nullptr;
+    const int count = OM_ask_referencing_objects(owner, nullptr, &referrers);
+    std::vector<tag_t> points;
+    for (int i = 0; i < count; ++i) {
+        if (!referrers[i]->IsOfClass(pointParms)) continue;
+        const tag_t point = OM_ask_object_tag(OM_ask_top_object(referrers[i]));
+        if (point != NULL_TAG && std::find(points.begin(), points.end(), point) == points.end()) points.push_back(point);
+    }
+    SM_free(referrers);
+    for (tag_t point : points) Listener::ForAllReferencingObjects(point);
+    return false;
 }
 
 int StoreConstructionFaces(VirtualBlendEdgeParms* parms, BlendFaces::CharacterTest test, tag_t** faces) {
