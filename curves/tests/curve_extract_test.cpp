@@ -35,6 +35,7 @@
 #include "testsupport/evaluator_memory.h"
 #include "testsupport/kernel.h"
 #include "testsupport/part.h"
+#include "testsupport/referring_entity.h"
 #include "timeline/cmcp.h"
 #include "timeline/frec.h"
 #include "timeline/linked_features.h"
@@ -574,41 +575,15 @@ TEST_F(ExtractedCurves, FailedCopyKeepsTheTransform) {
 }
 
 // An object of another library that references a curve and listens for its new curves.
-class CurveWatcher : public Orvo::RM_displayable_entity, public Orvo::WireFrame::INewCurveCreatedListener {
-public:
-    static int& ThisClassId;
-    static inline int classId = 0;
-    static inline Orvo::OM::AttributeId curveAttId;
+struct NewCurveRecorder : Orvo::WireFrame::INewCurveCreatedListener {
     static inline std::vector<std::pair<tag_t, tag_t>> told;
     void OnNewCurveCreated(tag_t oldCurve, tag_t newCurve) override { told.emplace_back(oldCurve, newCurve); }
-    tag_t m_curve;
-
-    static tag_t Watch(tag_t part, tag_t curve) {
-        namespace OM = Orvo::OM;
-        static OM::ClassAttributeStruct atts[] = {Orvo::Docu::AttributeEntry(&classId, &curveAttId, "curve", 101,
-                                                                             OM_FIELD_OFFSET(CurveWatcher, m_curve),
-                                                                             OM::kTypeTag, OM::kAttReference)};
-        static OM::ClassRegistrant registrant("Test::CurveWatcher", 0, nullptr, &classId, 1, 0, 1, atts,
-                                              "Orvo::RM_displayable_entity", "Test::CurveWatcher", 0, nullptr, 1,
-                                              Orvo::Docu::ClassAccess::Create<CurveWatcher>,
-                                              Orvo::Docu::ClassAccess::Size<CurveWatcher>, nullptr, nullptr);
-        static const bool mapped = (RM_set_ambiguous_subtype_mapping(906, classId), true);
-        (void)mapped;
-        Orvo::OM::Object* object = OM_create_object(classId);
-        const tag_t tag = RM_init_entity_with_subtype(object, part, 0);
-        Orvo::OM::SetReferencedObject(object, curveAttId, curve);
-        return tag;
-    }
-
-protected:
-    friend struct Orvo::Docu::ClassAccess;
-    CurveWatcher(int id, void* omData) : Orvo::RM_displayable_entity(id, omData) {}
 };
-inline int& CurveWatcher::ThisClassId = CurveWatcher::classId;
+using CurveWatcher = testsupport::ReferringEntity<906, NewCurveRecorder>;
 
 TEST_F(ExtractedCurves, NewCurvesAreToldToTheCurvesListeners) {
     const tag_t copy = Extract(Line(part, 0, 0, 0, 1, 2, 3));
-    CurveWatcher::Watch(part, copy);
+    CurveWatcher::Create(part, copy);
     CurveWatcher::told.clear();
     Parms(copy)->set_flip_direction(true);
     UpdateEdited(copy);

@@ -112,13 +112,15 @@ bool FollowsSharpEdge(tag_t blend, const tag_t faces[2], int c) {
 // both lie on surfaces that are not periodic. Otherwise it is a character blend
 // unless its edges follow the sharp edge of its two faces.
 bool BoundaryMakesCharacterBlend(tag_t face, const std::vector<tag_t>& unders) {
-    if (BlendFaces::IsConnectedBlend(face)) return false;
     tag_t* unique = nullptr;
     const int count = BlendFaces::FindFacesUniquePkSurfs(static_cast<int>(unders.size()), unders.data(), &unique);
     const tag_t pair[2] = {count > 0 ? unique[0] : NULL_TAG, count > 1 ? unique[1] : NULL_TAG};
     SM_free(unique);
     const int surfaces[2] = {SurfaceOf(pair[0]), SurfaceOf(pair[1])};
+    // Unders on surfaces without a period decide at once; the walk over the
+    // blend's edges for a connected blend comes only after (both answer no).
     if (!IsPeriodicSurface(surfaces[0]) && !IsPeriodicSurface(surfaces[1])) return false;
+    if (BlendFaces::IsConnectedBlend(face)) return false;
     if (surfaces[0] == 0 || surfaces[1] == 0) return true;
     double range[2];
     int status = 0;

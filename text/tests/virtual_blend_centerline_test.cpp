@@ -131,6 +131,24 @@ TEST_F(VirtualBlendCenterlineTest, RefusesFacesAndReportsFailuresInTheHostsWords
     EXPECT_NE(text.find("The blend face " + std::to_string(torus) + " is a corner blend."), std::string::npos) << text;
 }
 
+// The centerline's creation does not test its face's kernel tag for a live
+// entity as the sharp edge's does: a stale tag goes on to the blend test, which
+// refuses it, so both kinds answer "no blend" and make nothing.
+TEST_F(VirtualBlendCenterlineTest, AFaceWhoseKernelFaceIsGoneIsNoBlendToEitherKind) {
+    int block = RoundedBlock(2);
+    MakeHostEntities(block);
+    const tag_t blend = HostFacesOfClass(block, TK_CLASS_cyl).at(0);
+    ASSERT_EQ(TK_ENTITY_delete(1, &block), TK_ERROR_no_errors);
+    const std::size_t objects = OM_ask_object_count();
+    tag_t curve = 7;
+    EXPECT_EQ(CreateVirtualCenterlineCurve(part, SO_update_within_modeling, blend, 0, &curve), kVirtualBlendNotBlend);
+    EXPECT_EQ(curve, NULL_TAG);
+    curve = 7;
+    EXPECT_EQ(CreateVirtualBlendCurve(part, SO_update_within_modeling, blend, 0, &curve), kVirtualBlendNotBlend);
+    EXPECT_EQ(curve, NULL_TAG);
+    EXPECT_EQ(OM_ask_object_count(), objects);
+}
+
 // Edges that lie in one plane are met where the axis crosses their plane;
 // the nearest of them is the set's end.
 TEST_F(VirtualBlendCenterlineTest, TrimEdgesInOnePlaneAreMetByThatPlane) {

@@ -20,8 +20,6 @@
 #include "core/es_scalar.h"
 #include "docu/docunav_refresh.h"
 #include "docu/part.h"
-#include "docu/om_table.h"
-#include "docu/rm.h"
 #include "docu/so.h"
 #include "docu/so_listener.h"
 #include "docu/update.h"
@@ -32,6 +30,7 @@
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/part.h"
+#include "testsupport/referring_entity.h"
 #include "timeline/cmcp.h"
 #include "text/blend_faces.h"
 #include "text/virtual_blend_errors.h"
@@ -393,41 +392,15 @@ TEST_F(VirtualBlendEdgeTest, PointOnAnotherCurveFindsItsPlaceOnTheEdge) {
 }
 
 // An object of another library that refers to one object and listens for the
-// objects it refers to that cannot update.
-class Watcher : public Orvo::RM_displayable_entity, public Orvo::ModlUtils::SmartObject::IListener {
-public:
-    static int& ThisClassId;
-    static inline int classId = 0;
-    static inline Orvo::OM::AttributeId watchedAttId;
-    // (watcher, object it was told of), in the order told.
+// objects it refers to that cannot update; it keeps what it is told as
+// (listener, object it was told of), in the order told.
+struct CannotUpdateRecorder : Orvo::ModlUtils::SmartObject::IListener {
     static inline std::vector<std::pair<tag_t, tag_t>> told;
     void OnReferencedObjectCannotUpdate(tag_t object) override {
-        told.emplace_back(OM_ask_object_tag(this), object);
+        told.emplace_back(OM_ask_object_tag(dynamic_cast<const Orvo::OM::Object*>(this)), object);
     }
-    tag_t m_watched;
-
-    static tag_t Watch(tag_t part, tag_t watched) {
-        namespace OM = Orvo::OM;
-        static OM::ClassAttributeStruct atts[] = {Orvo::Docu::AttributeEntry(&classId, &watchedAttId, "watched", 101,
-                                                                             OM_FIELD_OFFSET(Watcher, m_watched),
-                                                                             OM::kTypeTag, OM::kAttReference)};
-        static OM::ClassRegistrant registrant("Test::BlendWatcher", 0, nullptr, &classId, 1, 0, 1, atts,
-                                              "Orvo::RM_displayable_entity", "Test::BlendWatcher", 0, nullptr, 1,
-                                              Orvo::Docu::ClassAccess::Create<Watcher>,
-                                              Orvo::Docu::ClassAccess::Size<Watcher>, nullptr, nullptr);
-        static const bool mapped = (RM_set_ambiguous_subtype_mapping(907, classId), true);
-        (void)mapped;
-        Orvo::OM::Object* object = OM_create_object(classId);
-        const tag_t tag = RM_init_entity_with_subtype(object, part, 0);
-        Orvo::OM::SetReferencedObject(object, watchedAttId, watched);
-        return tag;
-    }
-
-protected:
-    friend struct Orvo::Docu::ClassAccess;
-    Watcher(int id, void* omData) : Orvo::RM_displayable_entity(id, omData) {}
 };
-inline int& Watcher::ThisClassId = Watcher::classId;
+using Watcher = testsupport::ReferringEntity<907, CannotUpdateRecorder>;
 
 // A curve whose face is no longer a blend cannot update: the objects that refer
 // to it are told, and those that refer to a point on it; an object that refers
@@ -440,30 +413,30 @@ TEST_F(VirtualBlendEdgeTest, ReferrersOfTheCurveAndItsPointsAreToldWhenItCannotU
     const tag_t point = POINT_create_on_curve(part, SO_update_within_modeling, curve, scalar,
                                               static_cast<POINT_on_curve_location_option_t>(0), false);
     ASSERT_NE(point, NULL_TAG);
-    const tag_t ofCurve = Watcher::Watch(part, curve), ofPoint = Watcher::Watch(part, point);
-    Watcher::Watch(part, top);  // refers to neither
-    Watcher::told.clear();
+    const tag_t ofCurve = Watcher::Create(part, curve), ofPoint = Watcher::Create(part, point);
+    Watcher::Create(part, top);  // refers to neither
+    CannotUpdateRecorder::told.clear();
     EXPECT_TRUE(Definition(curve)->can_so_update(nullptr, nullptr));
-    EXPECT_TRUE(Watcher::told.empty());
+    EXPECT_TRUE(CannotUpdateRecorder::told.empty());
 
     // The blend's host face now stands on the top plane.
     PX_set_ptag_of_zw_eid(blend, ES_solid_ask_tavrid_tag(top));
     EXPECT_FALSE(Definition(curve)->can_so_update(nullptr, nullptr));
     const std::vector<std::pair<tag_t, tag_t>> expected{{ofCurve, curve}, {ofPoint, point}};
-    EXPECT_EQ(Watcher::told, expected);
+    EXPECT_EQ(CannotUpdateRecorder::told, expected);
 
     // The update asks the same, so the listeners hear it there too, and the
     // curve keeps its place.
-    Watcher::told.clear();
+    CannotUpdateRecorder::told.clear();
     UPDATE_log_entity_changed(blend);
     UPDATE_do_update();
-    EXPECT_EQ(Watcher::told, expected);
+    EXPECT_EQ(CannotUpdateRecorder::told, expected);
     ExpectAlongSegment(curve, {0, 10, 10}, {10, 10, 10});
 
     // Nothing for no object.
-    Watcher::told.clear();
+    CannotUpdateRecorder::told.clear();
     Orvo::ModlUtils::SmartObject::IListener::ForAllReferencingObjects(NULL_TAG);
-    EXPECT_TRUE(Watcher::told.empty());
+    EXPECT_TRUE(CannotUpdateRecorder::told.empty());
 }
 
 tag_t VirtualEdgeOf(tag_t part) {

@@ -13,6 +13,8 @@
 #include <GeomInt_IntSS.hxx>
 #include <GeomAPI_ProjectPointOnCurve.hxx>
 #include <GeomLib.hxx>
+#include <ElCLib.hxx>
+#include <Geom_Circle.hxx>
 #include <Geom_Line.hxx>
 #include <Geom_Plane.hxx>
 #include <Geom_TrimmedCurve.hxx>
@@ -80,6 +82,14 @@ void fill_end(int tag, const Entity& e, const gp_Pnt& q, TK_range_end_s& end, co
 // outside the face the nearest point lies on the boundary). False for a face
 // that is not planar or has an edge without a curve: the general search serves.
 // `foot` receives the surface parameters of q when q is the foot.
+// The circle a curve runs on, through a trimmed curve's basis (a fillet's
+// section arcs come trimmed), in the curve's own parameters; null for others.
+Handle(Geom_Circle) CircleOf(const Handle(Geom_Curve)& c) {
+    if (const Handle(Geom_TrimmedCurve) trimmed = Handle(Geom_TrimmedCurve)::DownCast(c); !trimmed.IsNull())
+        return Handle(Geom_Circle)::DownCast(trimmed->BasisCurve());
+    return Handle(Geom_Circle)::DownCast(c);
+}
+
 bool nearest_point_of_planar_face(const Entity& e, const gp_Pnt& p, gp_Pnt& q, std::optional<gp_Pnt2d>& foot) {
     const Handle(Geom_Surface) surface = projected_surface(e);
     if (Handle(Geom_Plane)::DownCast(surface).IsNull()) return false;
@@ -112,6 +122,13 @@ bool nearest_point_of_planar_face(const Entity& e, const gp_Pnt& p, gp_Pnt& q, s
             const gp_Ax1& axis = line->Position();
             const double t = gp_Vec(axis.Location(), p).Dot(gp_Vec(axis.Direction()));
             candidates.push_back(line->Value(std::clamp(t, std::min(f, l), std::max(f, l))));
+        } else if (const Handle(Geom_Circle) circle = CircleOf(c); !circle.IsNull()) {
+            // A circular edge's foot is the circle's point in the direction of the
+            // position's projection into its plane, when the edge reaches it (the
+            // ends cover the rest, and a position on the axis, where every point
+            // is as near).
+            const double t = ElCLib::InPeriod(ElCLib::Parameter(circle->Circ(), p), f, f + 2 * M_PI);
+            if (t <= l) candidates.push_back(circle->Value(t));
         } else {
             GeomAPI_ProjectPointOnCurve feet(p, c, f, l);
             for (int i = 1; i <= feet.NbPoints(); ++i) candidates.push_back(feet.Point(i));
