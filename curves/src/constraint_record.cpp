@@ -11,7 +11,9 @@
 // once the made geometry has been evaluated.
 #include <algorithm>
 
+#include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_class.h"
 #include "calculus/evaluator.h"
 #include "core/entity_types.h"
 #include "core/es_point.h"
@@ -58,6 +60,14 @@ int ReferenceCount(tag_t tag, const OM::AttributeId* attribute) {
 }
 bool Referenced(tag_t tag, const OM::AttributeId* attribute) { return ReferenceCount(tag, attribute) > 0; }
 
+// Constraint types run from 0 to 13: the diameter (13) lies beyond the 12 of the
+// older schema's range and is stored like the others.
+constexpr int kLastConType = 13;
+void CheckConType(int type) {
+    if (type < 0 || type > kLastConType)
+        ERROR_raise(__FILE__, __LINE__, OM::kBadValueError, "Constraint type %d is outside 0 to %d", type, kLastConType);
+}
+
 // Geometry a constraint made for itself: condemned, or on the hidden layer.
 bool MadeForConstraint(tag_t tag) {
     return RM_is_entity(tag) && (RM_ask_condemned_state(tag) || RM_ask_layer(tag) == RM_HIDDEN_LAYER);
@@ -91,6 +101,7 @@ namespace Orvo {
 void CONSTRAINT::init_constraint(tag_t part, int type, double, tag_t geometry, bool extract, bool dumb_copy,
                                  unsigned char help_data_type, const double* help_data, const int* end_types,
                                  bool project, OM_tag_map* map, tag_t value_scalar, SO_update_option_t option) {
+    CheckConType(type);
     SetConType(type);
     if (TypeHasValue(type)) SetValue(value_scalar);
 
@@ -118,7 +129,10 @@ void CONSTRAINT::init_constraint(tag_t part, int type, double, tag_t geometry, b
 }
 
 void CONSTRAINT::ask_con_type(int* type) const { *type = GetConType(); }
-void CONSTRAINT::set_con_type(int type) { SetConType(type); }
+void CONSTRAINT::set_con_type(int type) {
+    CheckConType(type);
+    SetConType(type);
+}
 
 void CONSTRAINT::ask_value(double* value) const {
     if (GetValue() != NULL_TAG) *value = SCALAR_ask_double(GetValue());

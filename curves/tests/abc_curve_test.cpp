@@ -27,6 +27,7 @@
 #include "frames/dplane.h"
 #include "numera/mtx.h"
 #include "numera/vector.h"
+#include "planar/sketch.h"
 #include "points/point.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/errors.h"
@@ -748,6 +749,69 @@ TEST_F(AbcCurves, RecipesFromPlainCurvesRecreateThem) {
         for (const double t : {0.0, 0.5, 1.0})
             EXPECT_LT(Gap(ArcAt(made, r[0] + t * sweep), ArcAt(arc, record[0] + t * sweep)), 1e-12) << t;
     }
+}
+
+// A curve of a sketch is two-dimensional: its recipe is supported by the
+// sketch's own plane (made for it, hidden), and a curve that left that plane is
+// brought back into it (a line's ends, an arc parallel to it along the normal).
+TEST_F(AbcCurves, RecipesOfSketchCurvesLieInTheSketchPlane) {
+    const double c = std::cos(M_PI / 6), s = std::sin(M_PI / 6);
+    const double frame[9] = {1, 0, 0, 0, c, s, 0, -s, c}, origin[3] = {0, 0, 5};
+    const tag_t sketch = SKET_create_sketch(part, 0, frame, origin);
+    auto height = [&](const double p[3]) {
+        return (p[0] - origin[0]) * frame[6] + (p[1] - origin[1]) * frame[7] + (p[2] - origin[2]) * frame[8];
+    };
+    auto expectSketchPlane = [&](tag_t plane) {
+        ASSERT_NE(plane, NULL_TAG);
+        double d[6];
+        ES_ask_plane_data(plane, d);
+        EXPECT_NEAR(std::fabs(d[3] * frame[6] + d[4] * frame[7] + d[5] * frame[8]), 1.0, 1e-12);
+        EXPECT_NEAR(height(d), 0.0, 1e-12);
+        EXPECT_EQ(RM_ask_layer(plane), RM_HIDDEN_LAYER);
+    };
+
+    // A line of the sketch, one end 0.2 off the plane.
+    double ends[6] = {1, 2, 0, 4, -1, 0};
+    for (int k = 0; k < 2; ++k) ends[3 * k + 2] = 5 + (ends[3 * k + 1] * s) / c;  // on the plane
+    ends[5] += 0.2 / c;
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(part, ends, &line);
+    SKET_add_new_curve(sketch, line);
+    recipe.plain_curve = line;
+    ABC_create_recipe_from_curve(&recipe);
+    expectSketchPlane(recipe.plane);
+    double e[6];
+    ES_ask_coordinates_of_line(line, e);
+    EXPECT_NEAR(height(e), 0.0, 1e-12);
+    EXPECT_NEAR(height(e + 3), 0.0, 1e-12);
+    const tag_t copy = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+    double made[6];
+    ES_ask_coordinates_of_line(copy, made);
+    for (int k = 0; k < 6; ++k) EXPECT_NEAR(made[k], e[k], 1e-12) << k;
+
+    // An arc of the sketch parallel to its plane, 0.3 above it.
+    tag_t matrix = NULL_TAG, arc = NULL_TAG;
+    ES_create_matrix_in_part(part, frame, ES_MATRIX_NEW, &matrix);
+    const double record[6] = {0.25, 2.0, 1, 2, 5 * c + 0.3, 2.5};
+    ES_create_arc_in_part(part, record, matrix, &arc);
+    SKET_add_new_curve(sketch, arc);
+    ABC_clean_recipe_data(&recipe);
+    ABC_init_recipe_data(&recipe);
+    ABC_common_init_recipe_data(&recipe, part);
+    recipe.plain_curve = arc;
+    ABC_create_recipe_from_curve(&recipe);
+    expectSketchPlane(recipe.plane);
+    double r[6];
+    ES_ask_data_of_arc(arc, r);
+    EXPECT_NEAR(r[4], 5 * c, 1e-12);  // the plane's height along its normal
+    const Point3 start = ArcAt(arc, r[0]);
+    EXPECT_NEAR(height(start.data()), 0.0, 1e-12);
+    const tag_t remade = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+    double rr[6];
+    ES_ask_data_of_arc(remade, rr);
+    EXPECT_NEAR(rr[5], 2.5, 1e-12);
+    for (const double t : {0.0, 0.5, 1.0})
+        EXPECT_LT(Gap(ArcAt(remade, rr[0] + t * (rr[1] - rr[0])), ArcAt(arc, r[0] + t * (r[1] - r[0]))), 1e-12) << t;
 }
 
 }  // namespace

@@ -422,6 +422,35 @@ TEST_F(AssyContextFrames, RequestsMendBrokenContexts) {
     EXPECT_EQ(PathEntries(untouched->GetDownPath()), (Path{l2InS2}));
 }
 
+// The repair's rewrite stores the requested up path whole: an entry whose part
+// is closed stays a reference to load later, not a null entry (a broken link).
+TEST_F(AssyContextFrames, RepairKeepsAnUnloadedEntryOfTheNewPath) {
+    OCC_instance_path_ptr up(OCC_build_ipath_of_instances(2, std::array<tag_t, 2>{l1InS1, s1InA}.data()));
+    OCC_instance_path_ptr down(OCC_build_ipath_of_instances(1, &l2InS2));
+    XFORM_assy_context* q = XFORM_assy_contextFactory::Object(a, up.get(), down.get(), NULL_TAG, nullptr);
+    q->SetNthInstanceInPath(1, NULL_TAG);
+    PART_save(s1, files[1].c_str());
+    PART_close(s1);
+    // The entry now names the closed instance through its stub.
+    const tag_t stub = q->GetNthInstanceInPath(0);
+    ASSERT_NE(stub, NULL_TAG);
+    ASSERT_FALSE(TAG_ask_tag_loaded(stub));
+
+    OCC_instance_path_ptr requestedUp(OCC_build_ipath_of_instances(0, nullptr));
+    requestedUp->instances = {stub, s1InA};
+    OCC_instance_path_ptr requestedDown(OCC_build_ipath_of_instances(2, std::array<tag_t, 2>{l2InS2, s2InA}.data()));
+    UPDATE_clear_log();
+    const tag_t context = XFORM_assy_context_create(a, requestedUp.get(), requestedDown.get(), NULL_TAG);
+    EXPECT_EQ(context, q->ask_tag());
+    EXPECT_EQ(q->GetReferenceCount(), 2);
+    EXPECT_EQ(PathEntries(q->GetUpPath()), (Path{stub, s1InA}));
+    EXPECT_EQ(PathEntries(q->GetDownPath()), (Path{l2InS2, s2InA}));
+    EXPECT_TRUE(UPDATE_ask_entity_ptr_app_data(q->ask_tag(), IP_definition_changed_reason()));
+    // Not updatable until the part is back; the link is not broken.
+    EXPECT_FALSE(q->IsUpdatePossible());
+    EXPECT_FALSE(q->IsLinkBroken());
+}
+
 // Frames of extracted objects: an occurrence outside the work part is carried in
 // from its positioning part occurrence (with a work occurrence, through both);
 // in an explosion its exploded context is used. The features of a context are

@@ -126,7 +126,11 @@ void CURVE_ABC_add_constraints(ABC_constraint_list* list, int type, tag_t geomet
 // 2). A full circle: end types relative to the centre, its centre (0), its
 // diameter (type 13, value at 76 set to 1) and its start (1), the end extended by
 // 360 degrees. An arc gets a support plane through it, made for it (on the hidden
-// layer). Sketch and drawing curves are not told apart.
+// layer). A curve of a sketch is two-dimensional: its support plane is the
+// sketch's plane, made for the recipe (hidden), and a curve that leaves that plane
+// is brought into it first (a line's ends; an arc parallel to it, along the
+// normal; a tilted arc stays, its shadow being an ellipse). A curve drawn in a
+// drawing view is not told apart from a model curve.
 void ABC_create_recipe_from_curve(CURVE_ABC_create_data_s* recipe);
 
 // Records a support plane (nothing for 0): both plane fields, locked, its origin
