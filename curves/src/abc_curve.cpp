@@ -168,7 +168,7 @@ struct Touch {
 };
 
 // The touching points go into the first help vector of their constraints.
-void WriteHelpData(CURVE_ABC_parms* parms, const std::vector<Touch>& touches) {
+void ABC_update_help_data_in_parms(CURVE_ABC_parms* parms, const std::vector<Touch>& touches) {
     for (const Touch& t : touches) {
         CONSTRAINT* c = parms->GetConstraintsElem(t.index);
         double help[6] = {0, 0, 0, 0, 0, 0};
@@ -360,8 +360,8 @@ bool LevenbergMarquardt(const std::vector<Condition>& cs, Eigen::Vector3d& u, do
     return u.allFinite() && residual <= tol && u[2] > EQ_ask_length_tolerance();
 }
 
-void SolveArcOnPlane(const Plane& plane, const std::vector<Constraint>& cs, tag_t arc, double tol, double matrix[9],
-                     double record[6], std::vector<Touch>* touches) {
+void ABC_solve_using_cs2(const Plane& plane, const std::vector<Constraint>& cs, tag_t arc, double tol, double matrix[9],
+                         double record[6], std::vector<Touch>* touches) {
     Plane2 frame;
     if (!FrameOf(plane, &frame)) ArcNotSolved();
 
@@ -605,7 +605,7 @@ Segment LineAlongDirection(const std::vector<Constraint>& cs, const Plane& plane
 // type 0) starts the line, any other ends it. A point on the entity gives the
 // entity's normal there, in the support plane for a line. A point at the arc's
 // centre has no normal.
-Segment LineNormalTo(const std::vector<Constraint>& cs, const Plane& plane) {
+Segment ABC_evaluate_line_thru_pt_normal_to_ent(const std::vector<Constraint>& cs, const Plane& plane) {
     const Constraint* normal = nullptr;
     const Constraint* point = nullptr;
     for (const Constraint& c : cs) {
@@ -795,8 +795,8 @@ std::vector<LineCondition> LineConditionsOf(const std::vector<Constraint>& cs, c
     return out;
 }
 
-Segment SolveLineOnPlane(const Plane& plane, const std::vector<Constraint>& cs, tag_t line, double tol,
-                         std::vector<Touch>* touches) {
+Segment ABC_solve_using_cs2(const Plane& plane, const std::vector<Constraint>& cs, tag_t line, double tol,
+                            std::vector<Touch>* touches) {
     Plane2 frame;
     if (!FrameOf(plane, &frame)) LineNotSolved();
     std::vector<LineCondition> conditions = LineConditionsOf(cs, plane, frame);
@@ -1019,8 +1019,8 @@ void StoreLimits(CURVE_ABC_parms* parms, const LimitResult results[2]) {
 
 // Extends the line's limited ends to their limiting entities: each end goes to the
 // crossing nearest it (shortening the line when the crossing lies inside).
-void ExtendLineToLimits(CURVE_ABC_parms* parms, const Plane& plane, double tol, const double u[3], double start[3],
-                        double end[3], LimitResult results[2]) {
+void ABC_extend_line_by_limiting_entity(CURVE_ABC_parms* parms, const Plane& plane, double tol, const double u[3],
+                                        double start[3], double end[3], LimitResult results[2]) {
     const End ends[2] = {EndOf(parms, 0), EndOf(parms, 1)};
     if (!ends[0].limited && !ends[1].limited) return;
     const double d[3] = {end[0] - start[0], end[1] - start[1], end[2] - start[2]};
@@ -1066,10 +1066,10 @@ void SolveLine(CURVE_ABC_parms* parms, tag_t line, const Plane& plane, std::vect
     case LineMethod::kAngle: s = LineAtAngle(cs, plane); break;
     case LineMethod::kDirection: s = LineAlongDirection(cs, plane); break;
     case LineMethod::kSolver:
-        s = SolveLineOnPlane(plane, cs, line, tol, touches);
+        s = ABC_solve_using_cs2(plane, cs, line, tol, touches);
         *solved = true;
         break;
-    case LineMethod::kNormal: s = LineNormalTo(cs, plane); break;
+    case LineMethod::kNormal: s = ABC_evaluate_line_thru_pt_normal_to_ent(cs, plane); break;
     }
     // Ends by value; a limited end stays for its limit.
     const End start = EndOf(parms, 0), end = EndOf(parms, 1);
@@ -1078,7 +1078,7 @@ void SolveLine(CURVE_ABC_parms* parms, tag_t line, const Plane& plane, std::vect
     double* a = extended.start;
     double* b = extended.end;
     LimitResult limits[2];
-    ExtendLineToLimits(parms, plane, tol, s.direction, a, b, limits);
+    ABC_extend_line_by_limiting_entity(parms, plane, tol, s.direction, a, b, limits);
     const double t = EQ_ask_length_tolerance();
     if (!(Math::Distance2(a, b) > t * t)) LineZeroLength();
     if (!Math::AllFinite(a, 3) || !Math::AllFinite(b, 3)) LineNotSolved();
@@ -1168,8 +1168,8 @@ std::vector<Crossing> ArcCrossings(const double matrix[9], double cx, double cy,
 // the record's end) to the crossing nearest each, turning either way by at most a
 // half turn. The value is the extension in degrees, the parameters the arc's angle
 // there and the entity's own.
-void ExtendArcToLimits(CURVE_ABC_parms* parms, const double matrix[9], double record[6], bool flipped,
-                       LimitResult results[2]) {
+void ABC_extend_arc_by_limiting_entity(CURVE_ABC_parms* parms, const double matrix[9], double record[6], bool flipped,
+                                       LimitResult results[2]) {
     const End ends[2] = {EndOf(parms, 0), EndOf(parms, 1)};
     if (!ends[0].limited && !ends[1].limited) return;
     const double tol = parms->GetDistanceTolerance() > 0 ? parms->GetDistanceTolerance() : TOLER_ask_distance_tol();
@@ -1223,7 +1223,7 @@ void SolveArc(CURVE_ABC_parms* parms, tag_t arc, tag_t* newArc, const Plane& pla
     const bool needsSolver = std::any_of(
         cs.begin(), cs.end(), [&](const Constraint& c) { return c.type == 5 || (!centred && isValue(c.type)); });
     if (needsSolver) {
-        SolveArcOnPlane(plane, cs, arc, tol, matrix, record, touches);
+        ABC_solve_using_cs2(plane, cs, arc, tol, matrix, record, touches);
         *solved = true;
     } else if (centred) {
         double centre[3], start[3];
@@ -1245,10 +1245,9 @@ void SolveArc(CURVE_ABC_parms* parms, tag_t arc, tag_t* newArc, const Plane& pla
         // A circle of zero sweep about the centre in the support plane, starting
         // at the start point (angle 0 without one).
         if (!plane.known) ArcNotSolved();
-        const int failed =
-            haveStart && !haveRadius
-                ? ABC_calculate_arc_from_center_and_start(plane.matrix, centre, start, matrix, record)
-                : ABC_calculate_arc_from_center_and_radius(plane.matrix, centre, radius, matrix, record);
+        const int failed = haveStart && !haveRadius
+                               ? ABC_calculate_arc_from_center_and_start(plane.matrix, centre, start, matrix, record)
+                               : ABC_calculate_arc_from_center_and_radius(plane.matrix, centre, radius, matrix, record);
         if (failed) ArcNotSolved();
         if (haveStart && haveRadius) record[0] = record[1] = AngleOf(matrix, record, start);
     } else {
@@ -1275,9 +1274,8 @@ void SolveArc(CURVE_ABC_parms* parms, tag_t arc, tag_t* newArc, const Plane& pla
         record[1] = record[0] + Math::kTwoPi;
     } else {
         const End start = EndOf(parms, 0), end = EndOf(parms, 1);
-        ABC_extend_arc_by_angle(record, start.value, end.value, start.byValue ? 0 : -1, end.byValue ? 0 : -1,
-                                flipped);
-        ExtendArcToLimits(parms, matrix, record, flipped, limits);
+        ABC_extend_arc_by_angle(record, start.value, end.value, start.byValue ? 0 : -1, end.byValue ? 0 : -1, flipped);
+        ABC_extend_arc_by_limiting_entity(parms, matrix, record, flipped, limits);
     }
     if (!Math::AllFinite(record, 6) || !(record[1] > record[0])) ArcNotSolved();
     *newArc = curves::NewArcFor(arc, matrix, record);
@@ -1400,7 +1398,7 @@ SO_evaluate_status_t CURVE_ABC_parms::evaluate_curve_parms(SO_update_mode_t mode
     // What the solve found goes back into the definition: the touching points, and
     // the support plane it was solved on.
     if (solved && data != nullptr && support.known) {
-        WriteHelpData(this, touches);
+        ABC_update_help_data_in_parms(this, touches);
         double record[12];
         std::copy(support.matrix, support.matrix + 9, record);
         std::copy(support.origin, support.origin + 3, record + 9);

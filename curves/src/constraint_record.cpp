@@ -65,7 +65,8 @@ bool Referenced(tag_t tag, const OM::AttributeId* attribute) { return ReferenceC
 constexpr int kLastConType = 13;
 void CheckConType(int type) {
     if (type < 0 || type > kLastConType)
-        ERROR_raise(__FILE__, __LINE__, OM::kBadValueError, "Constraint type %d is outside 0 to %d", type, kLastConType);
+        ERROR_raise(__FILE__, __LINE__, OM::kBadValueError, "Constraint type %d is outside 0 to %d", type,
+                    kLastConType);
 }
 
 // Geometry a constraint made for itself: condemned, or on the hidden layer.

@@ -12,6 +12,7 @@
 
 #include "bedrock/debug.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_refcache.h"
 #include "core/interpart.h"
 #include "docu/part.h"
 #include "docu/so.h"
@@ -449,6 +450,42 @@ TEST_F(AssyContextFrames, RepairKeepsAnUnloadedEntryOfTheNewPath) {
     // Not updatable until the part is back; the link is not broken.
     EXPECT_FALSE(q->IsUpdatePossible());
     EXPECT_FALSE(q->IsLinkBroken());
+}
+
+// Entries whose parts were closed are stubs. When a stub resolves to a loaded
+// instance the context's set finds the context by its new paths, and the
+// context goes to the update only when the instance moved since its version
+// was stored.
+TEST_F(AssyContextFrames, ResolvedEntriesRehashTheSetAndLogOnlyAMove) {
+    const tag_t xform = XFORM_assy_context_parms_create(l1Occ, l2Occ, SO_update_within_modeling);
+    XFORM_assy_context* context = ContextOf(xform);
+    PART_save(s1, files[1].c_str());
+    PART_save(s2, files[2].c_str());
+    PART_close(s1);
+    PART_close(s2);
+    const tag_t upStub = context->GetNthUpPathInstance(0), downStub = context->GetNthDownPathInstance(0);
+    ASSERT_FALSE(TAG_ask_tag_loaded(upStub));
+    ASSERT_FALSE(TAG_ask_tag_loaded(downStub));
+
+    // Instances loaded anew stand for them, as a reopened part's would; the one
+    // standing for the down entry has moved.
+    double m[16];
+    testsupport::Move(0, 0, 0, m);
+    const tag_t upNew = OCC_create_instance(a, l1, m, "L1 again");
+    const tag_t downNew = OCC_create_instance(a, l2, m, "L2 again");
+    OCC_bump_instance_position_version(downNew);
+    UPDATE_clear_log();
+    std::vector<OM::Object*> toLog;
+    OM_resolve_stub(TAG_ask_pointer_of_tag(upStub), TAG_ask_pointer_of_tag(upNew), OM::ReferenceChangeData::kChanged,
+                    &toLog);
+    EXPECT_TRUE(toLog.empty());
+    OM_resolve_stub(TAG_ask_pointer_of_tag(downStub), TAG_ask_pointer_of_tag(downNew),
+                    OM::ReferenceChangeData::kChanged, &toLog);
+    EXPECT_EQ(toLog, (std::vector<OM::Object*>{context}));
+
+    auto* set = OCC_establish_link_context_set(OCC_ask_occ_part_of_part(a));
+    const Assy::Core::InterPartLinkContextKey key{Path{upNew, s1InA}, Path{downNew, s2InA}, NULL_TAG};
+    EXPECT_EQ(set->Lookup(key), context);
 }
 
 // Frames of extracted objects: an occurrence outside the work part is carried in

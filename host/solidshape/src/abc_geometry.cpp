@@ -49,8 +49,8 @@ int ABC_eval_line_thro_pt_angle_to_vec(const double point[3], const double refer
     return ABC_line_along_vector(point, turned, at_end, line);
 }
 
-void ABC_extend_line_by_dist(const ABC_line_s* line, double start_value, double end_value, int start_flag,
-                             int end_flag, ABC_line_s* extended) {
+void ABC_extend_line_by_dist(const ABC_line_s* line, double start_value, double end_value, int start_flag, int end_flag,
+                             ABC_line_s* extended) {
     const double a = start_flag == 0 ? start_value : 0.0, b = end_flag == 0 ? end_value : 0.0;
     ABC_line_s out = *line;
     for (int k = 0; k < 3; ++k) {
@@ -99,8 +99,8 @@ int CircleAbout(const double plane_matrix[9], const double centre[3], double rad
 
 }  // namespace
 
-int ABC_calculate_arc_from_center_and_start(const double plane_matrix[9], const double centre[3],
-                                            const double start[3], double matrix[9], double record[6]) {
+int ABC_calculate_arc_from_center_and_start(const double plane_matrix[9], const double centre[3], const double start[3],
+                                            double matrix[9], double record[6]) {
     return CircleAbout(plane_matrix, centre, Math::Distance(centre, start), start, matrix, record);
 }
 

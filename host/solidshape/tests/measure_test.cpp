@@ -127,16 +127,21 @@ TEST_F(SingleMeasure, ClearanceOfCurvedFacesIsExactNotMeshDeep) {
         {"two spheres along +x", SphereAt(0, 0, 0, 10), SphereAt(100, 30, 0, 40), 1, {1, 0, 0}, 60.0, {8, 6, 0}},
         {"two spheres against -x", SphereAt(0, 0, 0, 10), SphereAt(100, 30, 0, 40), 2, {-1, 0, 0}, 60.0, {8, 6, 0}},
         {"two spheres, nearer way", SphereAt(0, 0, 0, 10), SphereAt(100, 30, 0, 40), 3, {-2, 0, 0}, 60.0, {8, 6, 0}},
-        {"cylinder side to sphere", cylinderAt(0, 0, 0, 10, 20), SphereAt(40, 7, 10, 5), 1, {1, 0, 0}, t,
+        {"cylinder side to sphere",
+         cylinderAt(0, 0, 0, 10, 20),
+         SphereAt(40, 7, 10, 5),
+         1,
+         {1, 0, 0},
+         t,
          {10.0 * (40.0 - t) / 15.0, 10.0 * 7.0 / 15.0, 10}},
         {"sphere onto a block", SphereAt(3, -4, 50, 10), BlockAt(-20, -20, -40, 40), 1, {0, 0, -1}, 40.0, {3, -4, 40}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Link(c.first, c.second);
-        ASSERT_EQ(
-            JAUTL_SINGLE_MEASURE_ask_clearance_dist(c.type, kFirst, nullptr, kSecond, nullptr, true, c.direction, p0, p1),
-            0);
+        ASSERT_EQ(JAUTL_SINGLE_MEASURE_ask_clearance_dist(c.type, kFirst, nullptr, kSecond, nullptr, true, c.direction,
+                                                          p0, p1),
+                  0);
         EXPECT_NEAR(Distance(p0, p1), c.travel, c.travel * 1e-9);
         for (int i = 0; i < 3; ++i) EXPECT_NEAR(p0[i], c.start[i], 1e-5);
         // The touching point is the start moved by the travel along the direction.

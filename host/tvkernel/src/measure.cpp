@@ -240,8 +240,8 @@ void polish(const TopoDS_Shape& sa, const TopoDS_Shape& sb, gp_Pnt& p, gp_Pnt& q
 // moving along d): for each point of the second side met on the line, the last
 // point of the first side met at or before it; the smallest such gap, with its
 // pair of points. Infinity when the line meets no such pair.
-double gap_along(IntCurvesFace_ShapeIntersector& first, IntCurvesFace_ShapeIntersector& second,
-                 const gp_Pnt& through, const gp_Dir& d, double reach, gp_Pnt& p, gp_Pnt& q) {
+double gap_along(IntCurvesFace_ShapeIntersector& first, IntCurvesFace_ShapeIntersector& second, const gp_Pnt& through,
+                 const gp_Dir& d, double reach, gp_Pnt& p, gp_Pnt& q) {
     const gp_Lin line(through, d);
     first.Perform(line, -reach, reach);
     second.Perform(line, -reach, reach);
@@ -267,14 +267,19 @@ double gap_along(IntCurvesFace_ShapeIntersector& first, IntCurvesFace_ShapeInter
 // pattern search over lines parallel to d, moving the line across d while the
 // gap along it shrinks, the step halved when no move helps. It only ever takes
 // a smaller gap, so the answer never gets worse than the meshes' one.
-void refine_clearance(IntCurvesFace_ShapeIntersector& first, IntCurvesFace_ShapeIntersector& second,
-                      const gp_Dir& d, double size, double& best, gp_Pnt& p, gp_Pnt& q) {
+void refine_clearance(IntCurvesFace_ShapeIntersector& first, IntCurvesFace_ShapeIntersector& second, const gp_Dir& d,
+                      double size, double& best, gp_Pnt& p, gp_Pnt& q) {
     if (!(size > 0.0)) return;
     const double reach = 4.0 * size + best;
     const gp_Dir e1 = std::fabs(d.X()) < 0.9 ? d.Crossed(gp::DX()) : d.Crossed(gp::DY());
     const gp_Dir e2 = d.Crossed(e1);
-    const gp_Vec moves[8] = {gp_Vec(e1),  -gp_Vec(e1),          gp_Vec(e2),          -gp_Vec(e2),
-                             gp_Vec(e1) + gp_Vec(e2), gp_Vec(e1) - gp_Vec(e2), -gp_Vec(e1) + gp_Vec(e2),
+    const gp_Vec moves[8] = {gp_Vec(e1),
+                             -gp_Vec(e1),
+                             gp_Vec(e2),
+                             -gp_Vec(e2),
+                             gp_Vec(e1) + gp_Vec(e2),
+                             gp_Vec(e1) - gp_Vec(e2),
+                             -gp_Vec(e1) + gp_Vec(e2),
                              -gp_Vec(e1) - gp_Vec(e2)};
     gp_Pnt at = p;
     gp_Pnt p1, q1;

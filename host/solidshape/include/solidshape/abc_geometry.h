@@ -43,8 +43,8 @@ int ABC_eval_line_thro_pt_angle_to_vec(const double point[3], const double refer
 // The line extended at each end by its value along its direction (a negative
 // value shortens it). An end whose flag is not 0 (it has no extension, or extends
 // to a limiting entity) keeps its place.
-void ABC_extend_line_by_dist(const ABC_line_s* line, double start_value, double end_value, int start_flag,
-                             int end_flag, ABC_line_s* extended);
+void ABC_extend_line_by_dist(const ABC_line_s* line, double start_value, double end_value, int start_flag, int end_flag,
+                             ABC_line_s* extended);
 
 // The arc that completes the record's arc to a full circle: from its end angle to
 // its start angle one turn later.
@@ -60,8 +60,8 @@ void ABC_extend_arc_by_angle(double record[6], double start_value, double end_va
 // X, Y, Z): its frame is that matrix and the record starts and ends at the start
 // point's angle (a zero sweep for the extensions to open). Answers 1 when the
 // radius is not above the length tolerance, else 0.
-int ABC_calculate_arc_from_center_and_start(const double plane_matrix[9], const double centre[3],
-                                            const double start[3], double matrix[9], double record[6]);
+int ABC_calculate_arc_from_center_and_start(const double plane_matrix[9], const double centre[3], const double start[3],
+                                            double matrix[9], double record[6]);
 
 // The circle of `radius` about `centre` in the plane of `plane_matrix`, starting
 // and ending at angle 0. Answers 1 when the radius is not a finite number above
