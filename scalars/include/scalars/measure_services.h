@@ -111,3 +111,10 @@ tag_t MEASURE_get_occurrence(tag_t object, tag_t transform);
 // when it is done. A null line gives 0; a line that is no axis line, or one of no
 // length, is answered as it is.
 tag_t MEASURE_check_centerline(tag_t line, tag_t other);
+// A datum axis measured by the facet-body measurement as the axis it stands for:
+// a new condemned line of the work part through its point along its direction
+// (both first moved by the application's transform of the axis when one
+// applies), half length 1000 either way (no bounding-box object here). Anything
+// that is no datum axis, and an axis of no direction, is answered as it is. The
+// caller logs the new line for deletion when it is done.
+tag_t MEASURE__datum_axis_line(tag_t object);
