@@ -22,6 +22,7 @@
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_int_map.h"
 #include "core/entity_types.h"
 #include "core/es_arc.h"
 #include "core/es_daxis.h"
@@ -39,6 +40,7 @@
 #include "docu/exp.h"
 #include "docu/part.h"
 #include "docu/rm.h"
+#include "docu/update.h"
 #include "docutools/solid.h"
 #include "numera/mtx.h"
 #include "numera/tol.h"
@@ -99,8 +101,40 @@ constexpr int kAngleUnit = 7;   // measure type of angles
 constexpr int kLengthDimensionality = 1;
 constexpr int kAngleDimensionality = 5;
 
-EXTN_DATA* MakeExtension(tag_t part, SO_update_option_t option, const CURVE_ABC_extension_s& block, bool arc) {
+// Keys of the scalars an earlier version of a curve hands to its re-creation:
+// 0 and 1 the extensions' values, 2 to 6 the values of constraint types 7, 8, 9,
+// 11 and 13; -1 for a type that has none.
+constexpr int kStartExtensionKey = 0, kEndExtensionKey = 1;
+int ScalarKeyOf(int type) {
+    switch (type) {
+    case 7: return 2;
+    case 8: return 3;
+    case 9: return 4;
+    case 11: return 5;
+    case 13: return 6;
+    default: return -1;
+    }
+}
+
+// An earlier scalar taken on for a new value: its expression now reads the text
+// when that is a formula, else the value (written to read back exactly); a smart
+// scalar takes its new value at once.
+void Reuse(tag_t scalar, const char* text, double value) {
+    char formatted[ABC_TEXT_SIZE];
+    ABC_format_value(formatted, value);
+    double parsed = 0;
+    const bool formula = text != nullptr && text[0] != '\0' && !EXP_ask_value_of_exp_str(text, &parsed);
+    EXP_edit_exp_tag(SCALAR_ask_exp(scalar), formula ? text : formatted);
+    if (SO_parms* parms = SO_ask_parms(scalar)) parms->update_so(SO_update_mode_normal);
+}
+
+EXTN_DATA* MakeExtension(tag_t part, SO_update_option_t option, const CURVE_ABC_extension_s& block, bool arc,
+                         tag_t earlier) {
     const double noParms[2] = {0, 0};
+    // The earlier scalar of this end goes unless an extension by value takes it on.
+    const bool reusable = earlier != NULL_TAG && TAG_ask_pointer_of_tag(earlier) && SCALAR_ask_exp(earlier) != NULL_TAG;
+    if (earlier != NULL_TAG && TAG_ask_pointer_of_tag(earlier) && (block.kind != ABC_EXTEND_BY_VALUE || !reusable))
+        UPDATE_log_entity_to_delete(earlier);
     switch (block.kind) {
     case ABC_EXTEND_TO_LIMIT: {
         const tag_t scalar = SCALAR_create_double(part, option, block.value, 0);
@@ -108,6 +142,10 @@ EXTN_DATA* MakeExtension(tag_t part, SO_update_option_t option, const CURVE_ABC_
         return EXTN_DATAFactory::extn_data(part, block.value, block.limit, block.intersection, scalar);
     }
     case ABC_EXTEND_BY_VALUE: {
+        if (reusable) {
+            Reuse(earlier, block.exp_text, block.value);
+            return EXTN_DATAFactory::extn_data(part, block.value, NULL_TAG, noParms, earlier);
+        }
         const tag_t exp = ExpressionOf(part, block.exp, block.exp_text, block.value, arc ? kAngleUnit : kLengthUnit);
         const tag_t scalar = MadeScalar(part, option, exp, arc ? kAngleDimensionality : kLengthDimensionality);
         return EXTN_DATAFactory::extn_data(part, block.value, NULL_TAG, noParms, scalar);
@@ -1448,7 +1486,8 @@ bool CURVE_ABC_parms::ask_state_of_defining_entities() const {
 
 }  // namespace Orvo
 
-tag_t CURVE_ABC_create(CURVE_ABC_create_data_s* recipe, tag_t part, SO_update_option_t option, OM_tag_map* map) {
+tag_t CURVE_ABC_create(CURVE_ABC_create_data_s* recipe, tag_t part, SO_update_option_t option, OM_tag_map* map,
+                       OM_int_object_map* objects) {
     const bool arc = recipe->kind == ABC_KIND_ARC;
     const tag_t curve = arc ? ARC__create(part, -1) : LINE__create(part, CURVE_ABC_parmsClassId, recipe->data);
     if (arc) {
@@ -1494,7 +1533,13 @@ tag_t CURVE_ABC_create(CURVE_ABC_create_data_s* recipe, tag_t part, SO_update_op
             }
         }
         tag_t scalar = NULL_TAG;
-        if (HasValueScalar(r.type)) {
+        const int key = ScalarKeyOf(r.type);
+        const tag_t earlier = objects != nullptr && key >= 0 ? objects->Lookup(key) : NULL_TAG;
+        if (earlier != NULL_TAG && TAG_ask_pointer_of_tag(earlier) && SCALAR_ask_exp(earlier) != NULL_TAG) {
+            Reuse(earlier, r.exp_text, r.value);
+            scalar = earlier;
+            objects->Remove(key);
+        } else if (HasValueScalar(r.type)) {
             const bool angle = r.type == ABC_CON_ANGLE;
             const tag_t exp = ExpressionOf(part, r.exp, r.exp_text, r.value, angle ? kAngleUnit : kLengthUnit);
             scalar = MadeScalar(part, option, exp, angle ? kAngleDimensionality : kLengthDimensionality);
@@ -1505,6 +1550,13 @@ tag_t CURVE_ABC_create(CURVE_ABC_create_data_s* recipe, tag_t part, SO_update_op
         if (extract && map != nullptr) map->Insert(r.geometry, c->GetReferringGeometry());
         parms->SetConstraintsElem(static_cast<int>(i), c);
     }
+
+    // Earlier scalars of angles, lengths and diameters that no constraint took on go.
+    if (objects != nullptr)
+        for (const int key : {ScalarKeyOf(7), ScalarKeyOf(8), ScalarKeyOf(13)}) {
+            const tag_t unused = objects->Lookup(key);
+            if (unused != NULL_TAG && TAG_ask_pointer_of_tag(unused)) UPDATE_log_entity_to_delete(unused);
+        }
 
     // The support plane, with the plane of this first solve when the constraints
     // keep copies of their geometry.
@@ -1519,8 +1571,9 @@ tag_t CURVE_ABC_create(CURVE_ABC_create_data_s* recipe, tag_t part, SO_update_op
     if (recipe->plane != NULL_TAG && RM_is_entity(recipe->plane) && RM_ask_layer(recipe->plane) == RM_HIDDEN_LAYER)
         SO_set_visibility_option(recipe->plane, 0);
 
-    parms->SetExtnDataElem(0, MakeExtension(part, option, recipe->start, arc));
-    parms->SetExtnDataElem(1, MakeExtension(part, option, recipe->end, arc));
+    auto earlier = [objects](int key) { return objects != nullptr ? objects->Lookup(key) : NULL_TAG; };
+    parms->SetExtnDataElem(0, MakeExtension(part, option, recipe->start, arc, earlier(kStartExtensionKey)));
+    parms->SetExtnDataElem(1, MakeExtension(part, option, recipe->end, arc, earlier(kEndExtensionKey)));
     parms->SetComplement(recipe->complement);
     parms->SetIsArcFlipped(recipe->flipped);
     parms->SetDistanceTolerance(recipe->distance_tol);
@@ -1617,8 +1670,18 @@ tag_t RecipePoint(const CURVE_ABC_create_data_s* recipe, const double at[3]) {
     return point;
 }
 
-void ABC_get_recipe_from_parms(const CURVE_ABC_parms* parms, tag_t curve, CURVE_ABC_create_data_s* recipe) {
+void ABC_get_recipe_from_parms(const CURVE_ABC_parms* parms, tag_t curve, CURVE_ABC_create_data_s* recipe,
+                               OM_int_object_map* objects) {
     const bool arc = TypeOf(curve) == ES_ARC_TYPE;
+    // The scalars a re-creation takes on, each key once (the first found).
+    auto offer = [objects](int key, tag_t scalar) {
+        if (objects != nullptr && key >= 0 && scalar != NULL_TAG && !objects->Contains(key))
+            objects->Insert(key, scalar);
+    };
+    for (int i = 0; i < parms->GetConstraintsLength(); ++i)
+        if (const CONSTRAINT* c = parms->GetConstraintsElem(i)) offer(ScalarKeyOf(c->GetConType()), c->GetValue());
+    for (int i = 0; i < 2; ++i)
+        if (const EXTN_DATA* x = parms->GetExtnDataElem(i)) offer(i, x->GetValue());
     ABC_constraint_list made;
     ABC_get_constraints_from_parms(parms, nullptr, &made);
     const std::vector<CURVE_ABC_constraint_s*>& records = made.items;

@@ -49,9 +49,11 @@ bool KeptFromDeletion(OM::MethodicObject* referent) {
     return type == PX_SOLID_TYPE || type == DPLANE_TYPE || type == DAXIS_TYPE;
 }
 
-// How many objects refer to the object through the attribute (any attribute for null).
+// How many objects refer to the object through the attribute (any attribute for
+// null); 0 for an object already gone (a closing part deletes its objects in no
+// particular order).
 int ReferenceCount(tag_t tag, const OM::AttributeId* attribute) {
-    const OM::Object* object = OM::TagToPointerOrNull<OM::Object>(tag);
+    const OM::Object* object = tag != NULL_TAG ? TAG_ask_pointer_of_tag(tag) : nullptr;
     if (!object) return 0;
     OM::Object** referrers = nullptr;
     const int count = OM_ask_referencing_objects(object, attribute, &referrers);
@@ -59,6 +61,10 @@ int ReferenceCount(tag_t tag, const OM::AttributeId* attribute) {
     return count;
 }
 bool Referenced(tag_t tag, const OM::AttributeId* attribute) { return ReferenceCount(tag, attribute) > 0; }
+// Whether the object is still there to be deleted and nothing refers to it.
+bool Unreferenced(tag_t tag, const OM::AttributeId* attribute) {
+    return tag != NULL_TAG && TAG_ask_pointer_of_tag(tag) != nullptr && !Referenced(tag, attribute);
+}
 
 // Constraint types run from 0 to 13: the diameter (13) lies beyond the 12 of the
 // older schema's range and is stored like the others.
@@ -200,15 +206,15 @@ void CONSTRAINT::implement_destroy() {
     // constraint, a definition or anything else that refers to it keeps it.
     if (const tag_t scalar = GetValue(); scalar != NULL_TAG) {
         SetValue(NULL_TAG);
-        if (!Referenced(scalar, nullptr)) UPDATE_log_entity_to_delete(scalar);
+        if (Unreferenced(scalar, nullptr)) UPDATE_log_entity_to_delete(scalar);
     }
     if (const tag_t geometry = GetReferringGeometry(); geometry != NULL_TAG && MadeForConstraint(geometry)) {
         SetReferringGeometry(NULL_TAG);
-        if (!Referenced(geometry, &referring_geometryAttId)) UPDATE_log_entity_to_delete(geometry);
+        if (Unreferenced(geometry, &referring_geometryAttId)) UPDATE_log_entity_to_delete(geometry);
     }
     if (const tag_t copy = GetDumbCopy(); copy != NULL_TAG) {
         SetDumbCopy(NULL_TAG);
-        if (!Referenced(copy, &dumb_copyAttId)) UPDATE_log_entity_to_delete(copy);
+        if (Unreferenced(copy, &dumb_copyAttId)) UPDATE_log_entity_to_delete(copy);
     }
 }
 

@@ -283,6 +283,69 @@ TEST_F(AbcCurves, RecipeFromADefinitionRecreatesTheCurveAndSurvivesSaveAndLoad) 
     std::remove(path.c_str());
 }
 
+// A circle re-created from the recipe of its earlier version takes on the earlier
+// scalars: the diameter's, set to the new value, and the end extension's, set to
+// the new formula; an earlier length scalar that nothing takes on is logged for
+// deletion. Without the map new scalars are made.
+TEST_F(AbcCurves, ReCreationTakesOnTheEarlierScalars) {
+    recipe.kind = ABC_KIND_ARC;
+    recipe.end_type_mode = ABC_END_TYPES_CENTRE;
+    CURVE_ABC_set_plane_data_in_recipe_data(&recipe, XyPlane(0));
+    Add(ABC_CON_POINT, Point({1, 2, 0}), 0);
+    Add(ABC_CON_DIAMETER, NULL_TAG, 1, 3.0);
+    Add(ABC_CON_POINT, Point({2.5, 2, 0}), 1);
+    recipe.end.kind = ABC_EXTEND_BY_VALUE;
+    recipe.end.value = 90;
+    ABC_set_text(recipe.end.exp_text, "90");
+    const tag_t first = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+    const tag_t diameter = Parms(first)->GetConstraintsElem(1)->GetValue();
+    const tag_t sweep = Parms(first)->GetExtnDataElem(1)->GetValue();
+    ASSERT_NE(diameter, NULL_TAG);
+    ASSERT_NE(sweep, NULL_TAG);
+
+    OM_int_object_map earlier;
+    const tag_t strayLength = SCALAR_create_double(part, SO_update_within_modeling, 7, 1);
+    earlier.Insert(3, strayLength);  // a length nothing will take on
+    CURVE_ABC_create_data_s again;
+    ABC_init_recipe_data(&again);
+    ABC_get_recipe_from_parms(Parms(first), first, &again, &earlier);
+    EXPECT_EQ(earlier.Lookup(6), diameter);
+    EXPECT_EQ(earlier.Lookup(1), sweep);
+    EXPECT_EQ(earlier.Lookup(3), strayLength);  // a key already held stays
+    // The new version: diameter 5, the sweep a formula of an expression.
+    EXP_create_exp_tag(part, "quarter=45");
+    for (CURVE_ABC_constraint_s* r : again.constraints->items)
+        if (r->type == ABC_CON_DIAMETER) {
+            r->value = 5;
+            r->exp = NULL_TAG;
+            ABC_set_text(r->exp_text, "5");
+        }
+    again.end.exp = NULL_TAG;
+    ABC_set_text(again.end.exp_text, "2*quarter");
+    UPDATE_clear_log();
+    const tag_t second = CURVE_ABC_create(&again, part, SO_update_within_modeling, nullptr, &earlier);
+    ABC_clean_recipe_data(&again);
+    EXPECT_EQ(Parms(second)->GetConstraintsElem(1)->GetValue(), diameter);
+    EXPECT_EQ(SCALAR_ask_double(diameter), 5);
+    EXPECT_EQ(Parms(second)->GetExtnDataElem(1)->GetValue(), sweep);
+    EXPECT_EQ(SCALAR_ask_double(sweep), 90);
+    double r[6];
+    ES_ask_data_of_arc(second, r);
+    EXPECT_NEAR(r[5], 2.5, 1e-12);
+    EXPECT_NEAR(r[1] - r[0], M_PI / 2, 1e-12);
+    const Orvo::OM::Object* stray = TAG_ask_pointer_of_tag(strayLength);
+    EXPECT_TRUE(stray == nullptr || UPDATE_is_object_logged_to_delete(stray));
+    EXPECT_FALSE(UPDATE_is_object_logged_to_delete(TAG_ask_pointer_of_tag(diameter)));
+
+    // Without the map the re-created curve has scalars of its own.
+    ABC_init_recipe_data(&again);
+    ABC_get_recipe_from_parms(Parms(first), first, &again);
+    const tag_t third = CURVE_ABC_create(&again, part, SO_update_within_modeling, nullptr);
+    ABC_clean_recipe_data(&again);
+    EXPECT_NE(Parms(third)->GetConstraintsElem(1)->GetValue(), diameter);
+    EXPECT_NE(Parms(third)->GetExtnDataElem(1)->GetValue(), sweep);
+}
+
 // The support plane of a constraint-defined curve cannot be deleted while the
 // curve uses it; the curve's point constraints keep their points likewise.
 TEST_F(AbcCurves, SupportPlaneInUseIsNotDeleted) {
