@@ -18,6 +18,7 @@
 #include "docu/rm.h"
 #include "docu/so.h"
 #include "docu/update.h"
+#include "instances/assembly_paths.h"
 #include "instances/occ.h"
 #include "instances/positions.h"
 #include "numera/mtx.h"
@@ -776,6 +777,12 @@ void XFORM_assy_context::InitObject(tag_t partOrObject, const OCC_instance_path*
     SetOldTransform(initial.m);
     SetNewTransform(initial.m);
     GetOwningSet()->Insert(this);
+    // A link through an instance of a transient part will not outlive the part's
+    // next build: the user is told.
+    std::vector<tag_t> listed = up;
+    listed.insert(listed.end(), down.begin(), down.end());
+    PART_warn_transient_part_reference(PART_ask_part_of_object(partOrObject), static_cast<int>(listed.size()),
+                                       static_cast<int>(up.size()), listed.data(), nullptr);
 }
 
 
