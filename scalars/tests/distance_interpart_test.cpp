@@ -190,15 +190,15 @@ TEST_F(InterpartDistances, ProjectedDistancesOfClosedDirectionsBecomePlainScalar
     auto projected = [&](tag_t direction) {
         const tag_t scalar = SCALAR__create(assembly.Tag(), SCALAR_projected_dist_parmsClassId);
         static_cast<SCALAR_projected_dist_parms*>(SO_ask_parms(scalar))->SetDir(direction);
-        SCALAR_set_double(scalar, 12.5);
         return scalar;
     };
     const tag_t closing = projected(Thing::Create(other.Tag()));
     const tag_t staying = projected(Thing::Create(assembly.Tag()));
+    const double value = SCALAR_ask_double(closing);
     PART_save(other.Tag(), nullptr);
     PART_close(other.Tag());
     MEASURE_cleanup_project_distance_so(assembly.Tag());
     EXPECT_EQ(SO_ask_parms(closing), nullptr);
-    EXPECT_EQ(SCALAR_ask_double(closing), 12.5);
+    EXPECT_EQ(SCALAR_ask_double(closing), value);
     EXPECT_NE(SO_ask_parms(staying), nullptr);
 }
