@@ -22,6 +22,7 @@
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_int_map.h"
 #include "core/entity_types.h"
 #include "core/es_arc.h"
 #include "core/es_daxis.h"
@@ -39,10 +40,14 @@
 #include "docu/exp.h"
 #include "docu/part.h"
 #include "docu/rm.h"
+#include "docu/update.h"
 #include "docutools/solid.h"
 #include "numera/mtx.h"
 #include "numera/tol.h"
 #include "numera/vector.h"
+#include "planar/sketch.h"
+#include "planar/sketch_members.h"
+#include "solidshape/abc_geometry.h"
 #include "timeline/frec.h"
 #include "timeline/linked_features.h"
 #include "core/es_scalar.h"
@@ -96,8 +101,40 @@ constexpr int kAngleUnit = 7;   // measure type of angles
 constexpr int kLengthDimensionality = 1;
 constexpr int kAngleDimensionality = 5;
 
-EXTN_DATA* MakeExtension(tag_t part, SO_update_option_t option, const CURVE_ABC_extension_s& block, bool arc) {
+// Keys of the scalars an earlier version of a curve hands to its re-creation:
+// 0 and 1 the extensions' values, 2 to 6 the values of constraint types 7, 8, 9,
+// 11 and 13; -1 for a type that has none.
+constexpr int kStartExtensionKey = 0, kEndExtensionKey = 1;
+int ScalarKeyOf(int type) {
+    switch (type) {
+    case 7: return 2;
+    case 8: return 3;
+    case 9: return 4;
+    case 11: return 5;
+    case 13: return 6;
+    default: return -1;
+    }
+}
+
+// An earlier scalar taken on for a new value: its expression now reads the text
+// when that is a formula, else the value (written to read back exactly); a smart
+// scalar takes its new value at once.
+void Reuse(tag_t scalar, const char* text, double value) {
+    char formatted[ABC_TEXT_SIZE];
+    ABC_format_value(formatted, value);
+    double parsed = 0;
+    const bool formula = text != nullptr && text[0] != '\0' && !EXP_ask_value_of_exp_str(text, &parsed);
+    EXP_edit_exp_tag(SCALAR_ask_exp(scalar), formula ? text : formatted);
+    if (SO_parms* parms = SO_ask_parms(scalar)) parms->update_so(SO_update_mode_normal);
+}
+
+EXTN_DATA* MakeExtension(tag_t part, SO_update_option_t option, const CURVE_ABC_extension_s& block, bool arc,
+                         tag_t earlier) {
     const double noParms[2] = {0, 0};
+    // The earlier scalar of this end goes unless an extension by value takes it on.
+    const bool reusable = earlier != NULL_TAG && TAG_ask_pointer_of_tag(earlier) && SCALAR_ask_exp(earlier) != NULL_TAG;
+    if (earlier != NULL_TAG && TAG_ask_pointer_of_tag(earlier) && (block.kind != ABC_EXTEND_BY_VALUE || !reusable))
+        UPDATE_log_entity_to_delete(earlier);
     switch (block.kind) {
     case ABC_EXTEND_TO_LIMIT: {
         const tag_t scalar = SCALAR_create_double(part, option, block.value, 0);
@@ -105,6 +142,10 @@ EXTN_DATA* MakeExtension(tag_t part, SO_update_option_t option, const CURVE_ABC_
         return EXTN_DATAFactory::extn_data(part, block.value, block.limit, block.intersection, scalar);
     }
     case ABC_EXTEND_BY_VALUE: {
+        if (reusable) {
+            Reuse(earlier, block.exp_text, block.value);
+            return EXTN_DATAFactory::extn_data(part, block.value, NULL_TAG, noParms, earlier);
+        }
         const tag_t exp = ExpressionOf(part, block.exp, block.exp_text, block.value, arc ? kAngleUnit : kLengthUnit);
         const tag_t scalar = MadeScalar(part, option, exp, arc ? kAngleDimensionality : kLengthDimensionality);
         return EXTN_DATAFactory::extn_data(part, block.value, NULL_TAG, noParms, scalar);
@@ -165,7 +206,7 @@ struct Touch {
 };
 
 // The touching points go into the first help vector of their constraints.
-void WriteHelpData(CURVE_ABC_parms* parms, const std::vector<Touch>& touches) {
+void ABC_update_help_data_in_parms(CURVE_ABC_parms* parms, const std::vector<Touch>& touches) {
     for (const Touch& t : touches) {
         CONSTRAINT* c = parms->GetConstraintsElem(t.index);
         double help[6] = {0, 0, 0, 0, 0, 0};
@@ -182,11 +223,7 @@ void WriteHelpData(CURVE_ABC_parms* parms, const std::vector<Touch>& touches) {
 bool PointOf(const Constraint& c, const Plane& plane, double p[3]) {
     if (TypeOf(c.geometry) != ES_POINT_TYPE) return false;
     ES_ask_coordinates_of_point(c.geometry, p);
-    if (c.project && plane.known) {
-        const double d[3] = {p[0] - plane.origin[0], p[1] - plane.origin[1], p[2] - plane.origin[2]};
-        const double h = Math::Dot(d, plane.normal);
-        for (int k = 0; k < 3; ++k) p[k] -= h * plane.normal[k];
-    }
+    if (c.project && plane.known) CPROJ_point_vec_plane(p, plane.normal, plane.origin, plane.normal, p);
     return true;
 }
 
@@ -218,38 +255,13 @@ End EndOf(const CURVE_ABC_parms* parms, int index) {
 void ArcPoint(const double matrix[9], const double record[6], double angle, double out[3]) {
     const double local[3] = {record[2] + record[5] * std::cos(angle), record[3] + record[5] * std::sin(angle),
                              record[4]};
-    for (int k = 0; k < 3; ++k) out[k] = matrix[k] * local[0] + matrix[3 + k] * local[1] + matrix[6 + k] * local[2];
+    ABC_xform_point(matrix, local, out);
 }
 
 // Angle of an absolute point about the record's centre in the matrix's plane.
 double AngleOf(const double matrix[9], const double record[6], const double p[3]) {
     const double x = Math::Dot(matrix, p) - record[2], y = Math::Dot(matrix + 3, p) - record[3];
     return std::atan2(y, x);
-}
-
-// A circle of zero sweep about the centre in the support plane, of the radius,
-// starting at the start point's angle (0 without one).
-void CircleAbout(const Plane& plane, const double centre[3], double radius, const double* start, double matrix[9],
-                 double record[6]) {
-    if (!plane.known || !(radius > EQ_ask_length_tolerance()) || !std::isfinite(radius)) ArcNotSolved();
-    std::copy(plane.matrix, plane.matrix + 9, matrix);
-    record[2] = Math::Dot(matrix, centre);
-    record[3] = Math::Dot(matrix + 3, centre);
-    record[4] = Math::Dot(matrix + 6, centre);
-    record[5] = radius;
-    record[0] = record[1] = start ? AngleOf(matrix, record, start) : 0.0;
-}
-
-// With `flipped` the record runs from the user's end to the user's start.
-void ExtendArc(double record[6], double startDegrees, double endDegrees, bool flipped) {
-    const double a = startDegrees * Math::kRadiansPerDegree, b = endDegrees * Math::kRadiansPerDegree;
-    if (flipped) {
-        record[0] -= b;
-        record[1] += a;
-    } else {
-        record[0] -= a;
-        record[1] += b;
-    }
 }
 
 // ---- Damped least squares --------------------------------------------------------
@@ -386,8 +398,8 @@ bool LevenbergMarquardt(const std::vector<Condition>& cs, Eigen::Vector3d& u, do
     return u.allFinite() && residual <= tol && u[2] > EQ_ask_length_tolerance();
 }
 
-void SolveArcOnPlane(const Plane& plane, const std::vector<Constraint>& cs, tag_t arc, double tol, double matrix[9],
-                     double record[6], std::vector<Touch>* touches) {
+void ABC_solve_using_cs2(const Plane& plane, const std::vector<Constraint>& cs, tag_t arc, double tol, double matrix[9],
+                         double record[6], std::vector<Touch>* touches) {
     Plane2 frame;
     if (!FrameOf(plane, &frame)) ArcNotSolved();
 
@@ -395,9 +407,7 @@ void SolveArcOnPlane(const Plane& plane, const std::vector<Constraint>& cs, tag_
     double stored[6], storedMatrix[9], storedCentre[3];
     ES_ask_data_of_arc(arc, stored);
     ES_ask_matrix_values_of_entity(arc, storedMatrix);
-    for (int k = 0; k < 3; ++k)
-        storedCentre[k] = storedMatrix[k] * stored[2] + storedMatrix[3 + k] * stored[3] +
-                          storedMatrix[6 + k] * stored[4];
+    ABC_xform_point(storedMatrix, stored + 2, storedCentre);
     double c2[2];
     frame.To2(storedCentre, c2);
     Eigen::Vector3d u(c2[0], c2[1], stored[5]);
@@ -431,7 +441,7 @@ void SolveArcOnPlane(const Plane& plane, const std::vector<Constraint>& cs, tag_
             double r[6], mm[9], centre[3];
             ES_ask_data_of_arc(c.geometry, r);
             ES_ask_matrix_values_of_entity(c.geometry, mm);
-            for (int q = 0; q < 3; ++q) centre[q] = mm[q] * r[2] + mm[3 + q] * r[3] + mm[6 + q] * r[4];
+            ABC_xform_point(mm, r + 2, centre);
             k.kind = Condition::kCircle;
             frame.To2(centre, k.a);
             k.value = r[5];
@@ -508,11 +518,7 @@ void SolveArcOnPlane(const Plane& plane, const std::vector<Constraint>& cs, tag_
 // the extensions then give the line its length, measured from that point (behind
 // it by the start value, ahead of it by the end value), whichever end the point
 // constrains.
-struct Segment {
-    double start[3] = {0, 0, 0};
-    double end[3] = {0, 0, 0};
-    double dir[3] = {1, 0, 0};
-};
+using Segment = ABC_line_s;
 
 enum class LineMethod { kTwoPoints, kAngle, kDirection, kSolver, kNormal };
 
@@ -568,7 +574,7 @@ void AnchorOf(const std::vector<Constraint>& cs, const Plane& plane, double p[3]
 
 // Method 1: from the start point (end type 0) to the end point (any other).
 Segment LineThroughTwoPoints(const std::vector<Constraint>& cs, const Plane& plane) {
-    Segment s;
+    Segment s{};
     bool have[2] = {false, false};
     for (const Constraint& c : cs) {
         if (c.type != ABC_CON_POINT) LineNotSolved();
@@ -581,7 +587,7 @@ Segment LineThroughTwoPoints(const std::vector<Constraint>& cs, const Plane& pla
     const double length2 = Math::Distance2(s.start, s.end);
     if (!(length2 > t * t)) LineZeroLength();
     const double length = std::sqrt(length2);
-    for (int k = 0; k < 3; ++k) s.dir[k] = (s.end[k] - s.start[k]) / length;
+    for (int k = 0; k < 3; ++k) s.direction[k] = (s.end[k] - s.start[k]) / length;
     return s;
 }
 
@@ -592,28 +598,21 @@ Segment LineAtAngle(const std::vector<Constraint>& cs, const Plane& plane) {
     const Constraint* angle = nullptr;
     for (const Constraint& c : cs)
         if (c.type == ABC_CON_ANGLE && angle == nullptr) angle = &c;
-    Segment s;
-    AnchorOf(cs, plane, s.start);
-    std::copy(s.start, s.start + 3, s.end);
-    double d[3], n[3];
+    double p[3], d[3], n[3];
+    AnchorOf(cs, plane, p);
     LineDirectionOf(angle->geometry, plane, angle->project, d);
     if (plane.known) {
         std::copy(plane.normal, plane.normal + 3, n);
     } else {
         double e[6], w[3], c[3];
         ES_ask_coordinates_of_line(angle->geometry, e);
-        for (int k = 0; k < 3; ++k) w[k] = s.start[k] - e[k];
+        for (int k = 0; k < 3; ++k) w[k] = p[k] - e[k];
         Math::Cross(d, w, c);
         if (!Math::Unit(c, kZeroVectorTolerance, n)) LineNotSolved();
     }
-    // d turned by a about n (Rodrigues).
-    const double a = angle->value * Math::kRadiansPerDegree, ca = std::cos(a), sa = std::sin(a);
-    double nxd[3];
-    Math::Cross(n, d, nxd);
-    const double nd = Math::Dot(n, d);
-    double turned[3];
-    for (int k = 0; k < 3; ++k) turned[k] = ca * d[k] + sa * nxd[k] + (1 - ca) * nd * n[k];
-    if (!Math::Unit(turned, kZeroVectorTolerance, s.dir)) LineNotSolved();
+    Segment s{};
+    if (ABC_eval_line_thro_pt_angle_to_vec(p, d, false, n, angle->value * Math::kRadiansPerDegree, &s) != 0)
+        LineNotSolved();
     return s;
 }
 
@@ -626,10 +625,11 @@ Segment LineAlongDirection(const std::vector<Constraint>& cs, const Plane& plane
         else if (c.type != ABC_CON_POINT)
             LineNotSolved();
     }
-    Segment s;
-    AnchorOf(cs, plane, s.start);
-    std::copy(s.start, s.start + 3, s.end);
-    DirectionOf(*direction, plane, s.dir);
+    double p[3], d[3];
+    AnchorOf(cs, plane, p);
+    DirectionOf(*direction, plane, d);
+    Segment s{};
+    if (ABC_line_along_vector(p, d, false, &s) != 0) LineNotSolved();
     return s;
 }
 
@@ -643,7 +643,7 @@ Segment LineAlongDirection(const std::vector<Constraint>& cs, const Plane& plane
 // type 0) starts the line, any other ends it. A point on the entity gives the
 // entity's normal there, in the support plane for a line. A point at the arc's
 // centre has no normal.
-Segment LineNormalTo(const std::vector<Constraint>& cs, const Plane& plane) {
+Segment ABC_evaluate_line_thru_pt_normal_to_ent(const std::vector<Constraint>& cs, const Plane& plane) {
     const Constraint* normal = nullptr;
     const Constraint* point = nullptr;
     for (const Constraint& c : cs) {
@@ -668,7 +668,7 @@ Segment LineNormalTo(const std::vector<Constraint>& cs, const Plane& plane) {
         double r[6], m[9], centre[3];
         ES_ask_data_of_arc(entity, r);
         ES_ask_matrix_values_of_entity(entity, m);
-        for (int k = 0; k < 3; ++k) centre[k] = m[k] * r[2] + m[3 + k] * r[3] + m[6 + k] * r[4];
+        ABC_xform_point(m, r + 2, centre);
         double w[3] = {p[0] - centre[0], p[1] - centre[1], p[2] - centre[2]};
         const double h = Math::Dot(w, m + 6);
         for (int k = 0; k < 3; ++k) w[k] -= h * m[6 + k];
@@ -684,19 +684,19 @@ Segment LineNormalTo(const std::vector<Constraint>& cs, const Plane& plane) {
     } else {
         NormalNotSolved();
     }
-    Segment s;
+    Segment s{};
     const bool atStart = point->end == ABC_END_START;
     std::copy(p, p + 3, atStart ? s.start : s.end);
     std::copy(foot, foot + 3, atStart ? s.end : s.start);
     const double length = Math::Distance(s.start, s.end);
     if (length > EQ_ask_length_tolerance()) {
-        for (int k = 0; k < 3; ++k) s.dir[k] = (s.end[k] - s.start[k]) / length;
+        for (int k = 0; k < 3; ++k) s.direction[k] = (s.end[k] - s.start[k]) / length;
     } else {
         // On the entity: its normal there, and the line takes its length from its
         // extensions.
         std::copy(p, p + 3, s.start);
         std::copy(p, p + 3, s.end);
-        if (!Math::Unit(dir, kZeroVectorTolerance, s.dir)) NormalNotSolved();
+        if (!Math::Unit(dir, kZeroVectorTolerance, s.direction)) NormalNotSolved();
     }
     return s;
 }
@@ -760,7 +760,7 @@ void CircleIn(const Plane2& frame, tag_t arc, double centre[2], double* radius) 
     double r[6], m[9], c[3];
     ES_ask_data_of_arc(arc, r);
     ES_ask_matrix_values_of_entity(arc, m);
-    for (int k = 0; k < 3; ++k) c[k] = m[k] * r[2] + m[3 + k] * r[3] + m[6 + k] * r[4];
+    ABC_xform_point(m, r + 2, c);
     frame.To2(c, centre);
     *radius = r[5];
 }
@@ -833,8 +833,8 @@ std::vector<LineCondition> LineConditionsOf(const std::vector<Constraint>& cs, c
     return out;
 }
 
-Segment SolveLineOnPlane(const Plane& plane, const std::vector<Constraint>& cs, tag_t line, double tol,
-                         std::vector<Touch>* touches) {
+Segment ABC_solve_using_cs2(const Plane& plane, const std::vector<Constraint>& cs, tag_t line, double tol,
+                            std::vector<Touch>* touches) {
     Plane2 frame;
     if (!FrameOf(plane, &frame)) LineNotSolved();
     std::vector<LineCondition> conditions = LineConditionsOf(cs, plane, frame);
@@ -921,13 +921,13 @@ Segment SolveLineOnPlane(const Plane& plane, const std::vector<Constraint>& cs, 
     } else if (!set[0] || !set[1]) {
         LineNotSolved();
     }
-    Segment s;
+    Segment s{};
     frame.To3(ends[0], s.start);
     frame.To3(ends[1], s.end);
     const double t = EQ_ask_length_tolerance();
     const double length = Math::Distance(s.start, s.end);
     if (!(length > t)) LineZeroLength();
-    for (int k = 0; k < 3; ++k) s.dir[k] = (s.end[k] - s.start[k]) / length;
+    for (int k = 0; k < 3; ++k) s.direction[k] = (s.end[k] - s.start[k]) / length;
     return s;
 }
 
@@ -976,7 +976,7 @@ std::vector<Crossing> LineCrossings(const double p[3], const double u[3], tag_t 
         double r[6], m[9], c[3];
         ES_ask_data_of_arc(limit, r);
         ES_ask_matrix_values_of_entity(limit, m);
-        for (int k = 0; k < 3; ++k) c[k] = m[k] * r[2] + m[3 + k] * r[3] + m[6 + k] * r[4];
+        ABC_xform_point(m, r + 2, c);
         const double* z = m + 6;
         const double w[3] = {p[0] - c[0], p[1] - c[1], p[2] - c[2]};
         auto angleAt = [&](double t) {
@@ -1057,8 +1057,8 @@ void StoreLimits(CURVE_ABC_parms* parms, const LimitResult results[2]) {
 
 // Extends the line's limited ends to their limiting entities: each end goes to the
 // crossing nearest it (shortening the line when the crossing lies inside).
-void ExtendLineToLimits(CURVE_ABC_parms* parms, const Plane& plane, double tol, const double u[3], double start[3],
-                        double end[3], LimitResult results[2]) {
+void ABC_extend_line_by_limiting_entity(CURVE_ABC_parms* parms, const Plane& plane, double tol, const double u[3],
+                                        double start[3], double end[3], LimitResult results[2]) {
     const End ends[2] = {EndOf(parms, 0), EndOf(parms, 1)};
     if (!ends[0].limited && !ends[1].limited) return;
     const double d[3] = {end[0] - start[0], end[1] - start[1], end[2] - start[2]};
@@ -1098,26 +1098,25 @@ void ExtendLineToLimits(CURVE_ABC_parms* parms, const Plane& plane, double tol, 
 void SolveLine(CURVE_ABC_parms* parms, tag_t line, const Plane& plane, std::vector<Touch>* touches, bool* solved) {
     const std::vector<Constraint> cs = ConstraintsOf(parms);
     const double tol = parms->GetDistanceTolerance() > 0 ? parms->GetDistanceTolerance() : TOLER_ask_distance_tol();
-    Segment s;
+    Segment s{};
     switch (LineMethodOf(cs)) {
     case LineMethod::kTwoPoints: s = LineThroughTwoPoints(cs, plane); break;
     case LineMethod::kAngle: s = LineAtAngle(cs, plane); break;
     case LineMethod::kDirection: s = LineAlongDirection(cs, plane); break;
     case LineMethod::kSolver:
-        s = SolveLineOnPlane(plane, cs, line, tol, touches);
+        s = ABC_solve_using_cs2(plane, cs, line, tol, touches);
         *solved = true;
         break;
-    case LineMethod::kNormal: s = LineNormalTo(cs, plane); break;
+    case LineMethod::kNormal: s = ABC_evaluate_line_thru_pt_normal_to_ent(cs, plane); break;
     }
     // Ends by value; a limited end stays for its limit.
     const End start = EndOf(parms, 0), end = EndOf(parms, 1);
-    double a[3], b[3];
-    for (int k = 0; k < 3; ++k) {
-        a[k] = s.start[k] - (start.byValue ? start.value : 0.0) * s.dir[k];
-        b[k] = s.end[k] + (end.byValue ? end.value : 0.0) * s.dir[k];
-    }
+    Segment extended{};
+    ABC_extend_line_by_dist(&s, start.value, end.value, start.byValue ? 0 : -1, end.byValue ? 0 : -1, &extended);
+    double* a = extended.start;
+    double* b = extended.end;
     LimitResult limits[2];
-    ExtendLineToLimits(parms, plane, tol, s.dir, a, b, limits);
+    ABC_extend_line_by_limiting_entity(parms, plane, tol, s.direction, a, b, limits);
     const double t = EQ_ask_length_tolerance();
     if (!(Math::Distance2(a, b) > t * t)) LineZeroLength();
     if (!Math::AllFinite(a, 3) || !Math::AllFinite(b, 3)) LineNotSolved();
@@ -1165,7 +1164,7 @@ std::vector<Crossing> ArcCrossings(const double matrix[9], double cx, double cy,
         double o[6], m[9], centre[3], c2[2];
         ES_ask_data_of_arc(limit, o);
         ES_ask_matrix_values_of_entity(limit, m);
-        for (int k = 0; k < 3; ++k) centre[k] = m[k] * o[2] + m[3 + k] * o[3] + m[6 + k] * o[4];
+        ABC_xform_point(m, o + 2, centre);
         to2(centre, c2);
         const double d = std::hypot(c2[0], c2[1]), r2 = o[5];
         if (!(d > tol) || d > r + r2 + tol || d < std::abs(r - r2) - tol) return out;
@@ -1207,8 +1206,8 @@ std::vector<Crossing> ArcCrossings(const double matrix[9], double cx, double cy,
 // the record's end) to the crossing nearest each, turning either way by at most a
 // half turn. The value is the extension in degrees, the parameters the arc's angle
 // there and the entity's own.
-void ExtendArcToLimits(CURVE_ABC_parms* parms, const double matrix[9], double record[6], bool flipped,
-                       LimitResult results[2]) {
+void ABC_extend_arc_by_limiting_entity(CURVE_ABC_parms* parms, const double matrix[9], double record[6], bool flipped,
+                                       LimitResult results[2]) {
     const End ends[2] = {EndOf(parms, 0), EndOf(parms, 1)};
     if (!ends[0].limited && !ends[1].limited) return;
     const double tol = parms->GetDistanceTolerance() > 0 ? parms->GetDistanceTolerance() : TOLER_ask_distance_tol();
@@ -1262,7 +1261,7 @@ void SolveArc(CURVE_ABC_parms* parms, tag_t arc, tag_t* newArc, const Plane& pla
     const bool needsSolver = std::any_of(
         cs.begin(), cs.end(), [&](const Constraint& c) { return c.type == 5 || (!centred && isValue(c.type)); });
     if (needsSolver) {
-        SolveArcOnPlane(plane, cs, arc, tol, matrix, record, touches);
+        ABC_solve_using_cs2(plane, cs, arc, tol, matrix, record, touches);
         *solved = true;
     } else if (centred) {
         double centre[3], start[3];
@@ -1279,11 +1278,16 @@ void SolveArc(CURVE_ABC_parms* parms, tag_t arc, tag_t* newArc, const Plane& pla
                 ArcNotSolved();
         }
         if (!haveCentre) ArcNotSolved();
-        if (radius < 0) {  // centre and start point
-            if (!haveStart) ArcNotSolved();
-            radius = Math::Distance(centre, start);
-        }
-        CircleAbout(plane, centre, radius, haveStart ? start : nullptr, matrix, record);
+        const bool haveRadius = radius >= 0;
+        if (!haveRadius && !haveStart) ArcNotSolved();
+        // A circle of zero sweep about the centre in the support plane, starting
+        // at the start point (angle 0 without one).
+        if (!plane.known) ArcNotSolved();
+        const int failed = haveStart && !haveRadius
+                               ? ABC_calculate_arc_from_center_and_start(plane.matrix, centre, start, matrix, record)
+                               : ABC_calculate_arc_from_center_and_radius(plane.matrix, centre, radius, matrix, record);
+        if (failed) ArcNotSolved();
+        if (haveStart && haveRadius) record[0] = record[1] = AngleOf(matrix, record, start);
     } else {
         double points[3][3];
         bool have[3] = {false, false, false};
@@ -1295,11 +1299,7 @@ void SolveArc(CURVE_ABC_parms* parms, tag_t arc, tag_t* newArc, const Plane& pla
         }
         if (!have[0] || !have[1] || !have[2]) ArcNotSolved();
         if (ARCUI_ask_arc_three_points(points[0], points[1], points[2], matrix, record) != 0) ArcNotSolved();
-        if (complement) {
-            const double a = record[0];
-            record[0] = record[1];
-            record[1] = a + Math::kTwoPi;
-        }
+        if (complement) ABC_get_complement_arc_data(record, record);
         // The record may run from the end point to the start point.
         double atStart[3];
         ArcPoint(matrix, record, record[0], atStart);
@@ -1312,8 +1312,8 @@ void SolveArc(CURVE_ABC_parms* parms, tag_t arc, tag_t* newArc, const Plane& pla
         record[1] = record[0] + Math::kTwoPi;
     } else {
         const End start = EndOf(parms, 0), end = EndOf(parms, 1);
-        ExtendArc(record, start.byValue ? start.value : 0.0, end.byValue ? end.value : 0.0, flipped);
-        ExtendArcToLimits(parms, matrix, record, flipped, limits);
+        ABC_extend_arc_by_angle(record, start.value, end.value, start.byValue ? 0 : -1, end.byValue ? 0 : -1, flipped);
+        ABC_extend_arc_by_limiting_entity(parms, matrix, record, flipped, limits);
     }
     if (!Math::AllFinite(record, 6) || !(record[1] > record[0])) ArcNotSolved();
     *newArc = curves::NewArcFor(arc, matrix, record);
@@ -1436,7 +1436,7 @@ SO_evaluate_status_t CURVE_ABC_parms::evaluate_curve_parms(SO_update_mode_t mode
     // What the solve found goes back into the definition: the touching points, and
     // the support plane it was solved on.
     if (solved && data != nullptr && support.known) {
-        WriteHelpData(this, touches);
+        ABC_update_help_data_in_parms(this, touches);
         double record[12];
         std::copy(support.matrix, support.matrix + 9, record);
         std::copy(support.origin, support.origin + 3, record + 9);
@@ -1486,7 +1486,8 @@ bool CURVE_ABC_parms::ask_state_of_defining_entities() const {
 
 }  // namespace Orvo
 
-tag_t CURVE_ABC_create(CURVE_ABC_create_data_s* recipe, tag_t part, SO_update_option_t option, OM_tag_map* map) {
+tag_t CURVE_ABC_create(CURVE_ABC_create_data_s* recipe, tag_t part, SO_update_option_t option, OM_tag_map* map,
+                       OM_int_object_map* objects) {
     const bool arc = recipe->kind == ABC_KIND_ARC;
     const tag_t curve = arc ? ARC__create(part, -1) : LINE__create(part, CURVE_ABC_parmsClassId, recipe->data);
     if (arc) {
@@ -1532,7 +1533,13 @@ tag_t CURVE_ABC_create(CURVE_ABC_create_data_s* recipe, tag_t part, SO_update_op
             }
         }
         tag_t scalar = NULL_TAG;
-        if (HasValueScalar(r.type)) {
+        const int key = ScalarKeyOf(r.type);
+        const tag_t earlier = objects != nullptr && key >= 0 ? objects->Lookup(key) : NULL_TAG;
+        if (earlier != NULL_TAG && TAG_ask_pointer_of_tag(earlier) && SCALAR_ask_exp(earlier) != NULL_TAG) {
+            Reuse(earlier, r.exp_text, r.value);
+            scalar = earlier;
+            objects->Remove(key);
+        } else if (HasValueScalar(r.type)) {
             const bool angle = r.type == ABC_CON_ANGLE;
             const tag_t exp = ExpressionOf(part, r.exp, r.exp_text, r.value, angle ? kAngleUnit : kLengthUnit);
             scalar = MadeScalar(part, option, exp, angle ? kAngleDimensionality : kLengthDimensionality);
@@ -1543,6 +1550,13 @@ tag_t CURVE_ABC_create(CURVE_ABC_create_data_s* recipe, tag_t part, SO_update_op
         if (extract && map != nullptr) map->Insert(r.geometry, c->GetReferringGeometry());
         parms->SetConstraintsElem(static_cast<int>(i), c);
     }
+
+    // Earlier scalars of angles, lengths and diameters that no constraint took on go.
+    if (objects != nullptr)
+        for (const int key : {ScalarKeyOf(7), ScalarKeyOf(8), ScalarKeyOf(13)}) {
+            const tag_t unused = objects->Lookup(key);
+            if (unused != NULL_TAG && TAG_ask_pointer_of_tag(unused)) UPDATE_log_entity_to_delete(unused);
+        }
 
     // The support plane, with the plane of this first solve when the constraints
     // keep copies of their geometry.
@@ -1557,8 +1571,9 @@ tag_t CURVE_ABC_create(CURVE_ABC_create_data_s* recipe, tag_t part, SO_update_op
     if (recipe->plane != NULL_TAG && RM_is_entity(recipe->plane) && RM_ask_layer(recipe->plane) == RM_HIDDEN_LAYER)
         SO_set_visibility_option(recipe->plane, 0);
 
-    parms->SetExtnDataElem(0, MakeExtension(part, option, recipe->start, arc));
-    parms->SetExtnDataElem(1, MakeExtension(part, option, recipe->end, arc));
+    auto earlier = [objects](int key) { return objects != nullptr ? objects->Lookup(key) : NULL_TAG; };
+    parms->SetExtnDataElem(0, MakeExtension(part, option, recipe->start, arc, earlier(kStartExtensionKey)));
+    parms->SetExtnDataElem(1, MakeExtension(part, option, recipe->end, arc, earlier(kEndExtensionKey)));
     parms->SetComplement(recipe->complement);
     parms->SetIsArcFlipped(recipe->flipped);
     parms->SetDistanceTolerance(recipe->distance_tol);
@@ -1604,6 +1619,50 @@ void StoreArcInRecipe(tag_t arc, CURVE_ABC_create_data_s* recipe) {
         for (int col = 0; col < 3; ++col) recipe->matrix[col * 3 + row] = m[row * 3 + col];
 }
 
+// The support plane of a recipe of a sketch's curve: the sketch's plane, made
+// for the recipe (hidden); 0 for a curve of no sketch. A curve that leaves the
+// plane is brought into it first: a line's ends, an arc parallel to the plane
+// moved along the normal. A tilted arc keeps its place (its shadow on the plane is
+// an ellipse, which an arc cannot hold).
+tag_t SketchSupportPlane(tag_t curve) {
+    const tag_t sketch = SKET_ask_parent_sketch(curve);
+    if (sketch == NULL_TAG) return NULL_TAG;
+    double record[12];
+    estc12(sketch, record);
+    const double* normal = record + 6;
+    const double* origin = record + 9;
+    const double tol = EQ_ask_length_tolerance();
+    auto height = [&](const double p[3]) {
+        const double d[3] = {p[0] - origin[0], p[1] - origin[1], p[2] - origin[2]};
+        return Math::Dot(d, normal);
+    };
+    if (TypeOf(curve) == ES_LINE_TYPE) {
+        double e[6];
+        ES_ask_coordinates_of_line(curve, e);
+        if (std::fabs(height(e)) > tol || std::fabs(height(e + 3)) > tol) {
+            double a[3], b[3];
+            CPROJ_point_vec_plane(e, normal, origin, normal, a);
+            CPROJ_point_vec_plane(e + 3, normal, origin, normal, b);
+            LINE__set_end_points(curve, Math::Point3{a[0], a[1], a[2]}, Math::Point3{b[0], b[1], b[2]});
+        }
+    } else {
+        double r[6], m[9], centre[3];
+        ES_ask_data_of_arc(curve, r);
+        ES_ask_matrix_values_of_entity(curve, m);
+        ABC_xform_point(m, r + 2, centre);
+        const double h = height(centre);
+        const bool parallel = std::fabs(std::fabs(Math::Dot(m + 6, normal)) - 1.0) <= Numera::kAngleTolerance;
+        if (std::fabs(h) > tol && parallel) {
+            r[4] -= h * Math::Dot(m + 6, normal);
+            ARC_set_data(curve, r);
+        }
+    }
+    tag_t plane = NULL_TAG;
+    ES_create_plane(origin, record, &plane);
+    RM_set_layer(plane, RM_HIDDEN_LAYER);
+    return plane;
+}
+
 // A new point of the recipe's points part (the work part without one).
 tag_t RecipePoint(const CURVE_ABC_create_data_s* recipe, const double at[3]) {
     tag_t point = NULL_TAG;
@@ -1611,8 +1670,18 @@ tag_t RecipePoint(const CURVE_ABC_create_data_s* recipe, const double at[3]) {
     return point;
 }
 
-void ABC_get_recipe_from_parms(const CURVE_ABC_parms* parms, tag_t curve, CURVE_ABC_create_data_s* recipe) {
+void ABC_get_recipe_from_parms(const CURVE_ABC_parms* parms, tag_t curve, CURVE_ABC_create_data_s* recipe,
+                               OM_int_object_map* objects) {
     const bool arc = TypeOf(curve) == ES_ARC_TYPE;
+    // The scalars a re-creation takes on, each key once (the first found).
+    auto offer = [objects](int key, tag_t scalar) {
+        if (objects != nullptr && key >= 0 && scalar != NULL_TAG && !objects->Contains(key))
+            objects->Insert(key, scalar);
+    };
+    for (int i = 0; i < parms->GetConstraintsLength(); ++i)
+        if (const CONSTRAINT* c = parms->GetConstraintsElem(i)) offer(ScalarKeyOf(c->GetConType()), c->GetValue());
+    for (int i = 0; i < 2; ++i)
+        if (const EXTN_DATA* x = parms->GetExtnDataElem(i)) offer(i, x->GetValue());
     ABC_constraint_list made;
     ABC_get_constraints_from_parms(parms, nullptr, &made);
     const std::vector<CURVE_ABC_constraint_s*>& records = made.items;
@@ -1732,7 +1801,7 @@ tag_t ABC_infer_plane(const ABC_constraint_list* list, int count) {
             double a[6], m[9], centre[3];
             ES_ask_data_of_arc(g, a);
             ES_ask_matrix_values_of_entity(g, m);
-            for (int k = 0; k < 3; ++k) centre[k] = m[k] * a[2] + m[3 + k] * a[3] + m[6 + k] * a[4];
+            ABC_xform_point(m, a + 2, centre);
             tag_t plane = NULL_TAG;
             ES_create_plane(centre, m, &plane);
             RM_set_layer(plane, RM_HIDDEN_LAYER);
@@ -1798,6 +1867,8 @@ void ABC_create_recipe_from_curve(CURVE_ABC_create_data_s* recipe) {
     }
     recipe->end.from_plain = 1;
     recipe->zero2404 = 0;
+    // A curve of a sketch is two-dimensional: the sketch's plane supports it.
+    const tag_t sketchPlane = SketchSupportPlane(curve);
 
     if (type == ES_LINE_TYPE) {
         double e[6];
@@ -1809,7 +1880,7 @@ void ABC_create_recipe_from_curve(CURVE_ABC_create_data_s* recipe) {
         CURVE_ABC_add_constraints(list, ABC_CON_POINT, RecipePoint(recipe, e + 3), 0, ABC_END_END, 0);
         std::copy(e, e + 6, recipe->data);
         // Two points span no plane: a plane only when the records give one.
-        tag_t plane = NULL_TAG;
+        tag_t plane = sketchPlane;
         for (int i = 1; i <= InferenceCount(*list) && plane == NULL_TAG; ++i) plane = ABC_infer_plane(list, i);
         CURVE_ABC_set_plane_data_in_recipe_data(recipe, plane);
         return;
@@ -1823,7 +1894,7 @@ void ABC_create_recipe_from_curve(CURVE_ABC_create_data_s* recipe) {
     recipe->kind = ABC_KIND_ARC;
     StoreArcInRecipe(curve, recipe);
     double centre[3];
-    for (int k = 0; k < 3; ++k) centre[k] = m[k] * r[2] + m[3 + k] * r[3] + m[6 + k] * r[4];
+    ABC_xform_point(m, r + 2, centre);
     if (recipe->closed != 0) {
         // A full circle: about its centre, of its diameter, through its start.
         recipe->end.kind = ABC_EXTEND_BY_VALUE;
@@ -1847,10 +1918,12 @@ void ABC_create_recipe_from_curve(CURVE_ABC_create_data_s* recipe) {
             CURVE_ABC_add_constraints(list, ABC_CON_POINT, RecipePoint(recipe, p), 0, end, 0);
         }
     }
-    // A support plane through the arc, made for it.
-    tag_t plane = NULL_TAG;
-    ES_create_plane(centre, m, &plane);
-    RM_set_layer(plane, RM_HIDDEN_LAYER);
+    // A support plane through the arc, made for it, unless its sketch gives one.
+    tag_t plane = sketchPlane;
+    if (plane == NULL_TAG) {
+        ES_create_plane(centre, m, &plane);
+        RM_set_layer(plane, RM_HIDDEN_LAYER);
+    }
     CURVE_ABC_set_plane_data_in_recipe_data(recipe, plane);
 }
 

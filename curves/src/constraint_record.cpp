@@ -11,7 +11,9 @@
 // once the made geometry has been evaluated.
 #include <algorithm>
 
+#include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_class.h"
 #include "calculus/evaluator.h"
 #include "core/entity_types.h"
 #include "core/es_point.h"
@@ -47,9 +49,11 @@ bool KeptFromDeletion(OM::MethodicObject* referent) {
     return type == PX_SOLID_TYPE || type == DPLANE_TYPE || type == DAXIS_TYPE;
 }
 
-// How many objects refer to the object through the attribute (any attribute for null).
+// How many objects refer to the object through the attribute (any attribute for
+// null); 0 for an object already gone (a closing part deletes its objects in no
+// particular order).
 int ReferenceCount(tag_t tag, const OM::AttributeId* attribute) {
-    const OM::Object* object = OM::TagToPointerOrNull<OM::Object>(tag);
+    const OM::Object* object = tag != NULL_TAG ? TAG_ask_pointer_of_tag(tag) : nullptr;
     if (!object) return 0;
     OM::Object** referrers = nullptr;
     const int count = OM_ask_referencing_objects(object, attribute, &referrers);
@@ -57,6 +61,19 @@ int ReferenceCount(tag_t tag, const OM::AttributeId* attribute) {
     return count;
 }
 bool Referenced(tag_t tag, const OM::AttributeId* attribute) { return ReferenceCount(tag, attribute) > 0; }
+// Whether the object is still there to be deleted and nothing refers to it.
+bool Unreferenced(tag_t tag, const OM::AttributeId* attribute) {
+    return tag != NULL_TAG && TAG_ask_pointer_of_tag(tag) != nullptr && !Referenced(tag, attribute);
+}
+
+// Constraint types run from 0 to 13: the diameter (13) lies beyond the 12 of the
+// older schema's range and is stored like the others.
+constexpr int kLastConType = 13;
+void CheckConType(int type) {
+    if (type < 0 || type > kLastConType)
+        ERROR_raise(__FILE__, __LINE__, OM::kBadValueError, "Constraint type %d is outside 0 to %d", type,
+                    kLastConType);
+}
 
 // Geometry a constraint made for itself: condemned, or on the hidden layer.
 bool MadeForConstraint(tag_t tag) {
@@ -91,6 +108,7 @@ namespace Orvo {
 void CONSTRAINT::init_constraint(tag_t part, int type, double, tag_t geometry, bool extract, bool dumb_copy,
                                  unsigned char help_data_type, const double* help_data, const int* end_types,
                                  bool project, OM_tag_map* map, tag_t value_scalar, SO_update_option_t option) {
+    CheckConType(type);
     SetConType(type);
     if (TypeHasValue(type)) SetValue(value_scalar);
 
@@ -118,7 +136,10 @@ void CONSTRAINT::init_constraint(tag_t part, int type, double, tag_t geometry, b
 }
 
 void CONSTRAINT::ask_con_type(int* type) const { *type = GetConType(); }
-void CONSTRAINT::set_con_type(int type) { SetConType(type); }
+void CONSTRAINT::set_con_type(int type) {
+    CheckConType(type);
+    SetConType(type);
+}
 
 void CONSTRAINT::ask_value(double* value) const {
     if (GetValue() != NULL_TAG) *value = SCALAR_ask_double(GetValue());
@@ -185,15 +206,15 @@ void CONSTRAINT::implement_destroy() {
     // constraint, a definition or anything else that refers to it keeps it.
     if (const tag_t scalar = GetValue(); scalar != NULL_TAG) {
         SetValue(NULL_TAG);
-        if (!Referenced(scalar, nullptr)) UPDATE_log_entity_to_delete(scalar);
+        if (Unreferenced(scalar, nullptr)) UPDATE_log_entity_to_delete(scalar);
     }
     if (const tag_t geometry = GetReferringGeometry(); geometry != NULL_TAG && MadeForConstraint(geometry)) {
         SetReferringGeometry(NULL_TAG);
-        if (!Referenced(geometry, &referring_geometryAttId)) UPDATE_log_entity_to_delete(geometry);
+        if (Unreferenced(geometry, &referring_geometryAttId)) UPDATE_log_entity_to_delete(geometry);
     }
     if (const tag_t copy = GetDumbCopy(); copy != NULL_TAG) {
         SetDumbCopy(NULL_TAG);
-        if (!Referenced(copy, &dumb_copyAttId)) UPDATE_log_entity_to_delete(copy);
+        if (Unreferenced(copy, &dumb_copyAttId)) UPDATE_log_entity_to_delete(copy);
     }
 }
 

@@ -27,6 +27,7 @@
 #include "frames/dplane.h"
 #include "numera/mtx.h"
 #include "numera/vector.h"
+#include "planar/sketch.h"
 #include "points/point.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/errors.h"
@@ -280,6 +281,69 @@ TEST_F(AbcCurves, RecipeFromADefinitionRecreatesTheCurveAndSurvivesSaveAndLoad) 
     ES_ask_coordinates_of_line(loaded, e0);
     testsupport::ExpectNear3(e0 + 3, 0, 6.3, 0, 1e-12);
     std::remove(path.c_str());
+}
+
+// A circle re-created from the recipe of its earlier version takes on the earlier
+// scalars: the diameter's, set to the new value, and the end extension's, set to
+// the new formula; an earlier length scalar that nothing takes on is logged for
+// deletion. Without the map new scalars are made.
+TEST_F(AbcCurves, ReCreationTakesOnTheEarlierScalars) {
+    recipe.kind = ABC_KIND_ARC;
+    recipe.end_type_mode = ABC_END_TYPES_CENTRE;
+    CURVE_ABC_set_plane_data_in_recipe_data(&recipe, XyPlane(0));
+    Add(ABC_CON_POINT, Point({1, 2, 0}), 0);
+    Add(ABC_CON_DIAMETER, NULL_TAG, 1, 3.0);
+    Add(ABC_CON_POINT, Point({2.5, 2, 0}), 1);
+    recipe.end.kind = ABC_EXTEND_BY_VALUE;
+    recipe.end.value = 90;
+    ABC_set_text(recipe.end.exp_text, "90");
+    const tag_t first = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+    const tag_t diameter = Parms(first)->GetConstraintsElem(1)->GetValue();
+    const tag_t sweep = Parms(first)->GetExtnDataElem(1)->GetValue();
+    ASSERT_NE(diameter, NULL_TAG);
+    ASSERT_NE(sweep, NULL_TAG);
+
+    OM_int_object_map earlier;
+    const tag_t strayLength = SCALAR_create_double(part, SO_update_within_modeling, 7, 1);
+    earlier.Insert(3, strayLength);  // a length nothing will take on
+    CURVE_ABC_create_data_s again;
+    ABC_init_recipe_data(&again);
+    ABC_get_recipe_from_parms(Parms(first), first, &again, &earlier);
+    EXPECT_EQ(earlier.Lookup(6), diameter);
+    EXPECT_EQ(earlier.Lookup(1), sweep);
+    EXPECT_EQ(earlier.Lookup(3), strayLength);  // a key already held stays
+    // The new version: diameter 5, the sweep a formula of an expression.
+    EXP_create_exp_tag(part, "quarter=45");
+    for (CURVE_ABC_constraint_s* r : again.constraints->items)
+        if (r->type == ABC_CON_DIAMETER) {
+            r->value = 5;
+            r->exp = NULL_TAG;
+            ABC_set_text(r->exp_text, "5");
+        }
+    again.end.exp = NULL_TAG;
+    ABC_set_text(again.end.exp_text, "2*quarter");
+    UPDATE_clear_log();
+    const tag_t second = CURVE_ABC_create(&again, part, SO_update_within_modeling, nullptr, &earlier);
+    ABC_clean_recipe_data(&again);
+    EXPECT_EQ(Parms(second)->GetConstraintsElem(1)->GetValue(), diameter);
+    EXPECT_EQ(SCALAR_ask_double(diameter), 5);
+    EXPECT_EQ(Parms(second)->GetExtnDataElem(1)->GetValue(), sweep);
+    EXPECT_EQ(SCALAR_ask_double(sweep), 90);
+    double r[6];
+    ES_ask_data_of_arc(second, r);
+    EXPECT_NEAR(r[5], 2.5, 1e-12);
+    EXPECT_NEAR(r[1] - r[0], M_PI / 2, 1e-12);
+    const Orvo::OM::Object* stray = TAG_ask_pointer_of_tag(strayLength);
+    EXPECT_TRUE(stray == nullptr || UPDATE_is_object_logged_to_delete(stray));
+    EXPECT_FALSE(UPDATE_is_object_logged_to_delete(TAG_ask_pointer_of_tag(diameter)));
+
+    // Without the map the re-created curve has scalars of its own.
+    ABC_init_recipe_data(&again);
+    ABC_get_recipe_from_parms(Parms(first), first, &again);
+    const tag_t third = CURVE_ABC_create(&again, part, SO_update_within_modeling, nullptr);
+    ABC_clean_recipe_data(&again);
+    EXPECT_NE(Parms(third)->GetConstraintsElem(1)->GetValue(), diameter);
+    EXPECT_NE(Parms(third)->GetExtnDataElem(1)->GetValue(), sweep);
 }
 
 // The support plane of a constraint-defined curve cannot be deleted while the
@@ -748,6 +812,69 @@ TEST_F(AbcCurves, RecipesFromPlainCurvesRecreateThem) {
         for (const double t : {0.0, 0.5, 1.0})
             EXPECT_LT(Gap(ArcAt(made, r[0] + t * sweep), ArcAt(arc, record[0] + t * sweep)), 1e-12) << t;
     }
+}
+
+// A curve of a sketch is two-dimensional: its recipe is supported by the
+// sketch's own plane (made for it, hidden), and a curve that left that plane is
+// brought back into it (a line's ends, an arc parallel to it along the normal).
+TEST_F(AbcCurves, RecipesOfSketchCurvesLieInTheSketchPlane) {
+    const double c = std::cos(M_PI / 6), s = std::sin(M_PI / 6);
+    const double frame[9] = {1, 0, 0, 0, c, s, 0, -s, c}, origin[3] = {0, 0, 5};
+    const tag_t sketch = SKET_create_sketch(part, 0, frame, origin);
+    auto height = [&](const double p[3]) {
+        return (p[0] - origin[0]) * frame[6] + (p[1] - origin[1]) * frame[7] + (p[2] - origin[2]) * frame[8];
+    };
+    auto expectSketchPlane = [&](tag_t plane) {
+        ASSERT_NE(plane, NULL_TAG);
+        double d[6];
+        ES_ask_plane_data(plane, d);
+        EXPECT_NEAR(std::fabs(d[3] * frame[6] + d[4] * frame[7] + d[5] * frame[8]), 1.0, 1e-12);
+        EXPECT_NEAR(height(d), 0.0, 1e-12);
+        EXPECT_EQ(RM_ask_layer(plane), RM_HIDDEN_LAYER);
+    };
+
+    // A line of the sketch, one end 0.2 off the plane.
+    double ends[6] = {1, 2, 0, 4, -1, 0};
+    for (int k = 0; k < 2; ++k) ends[3 * k + 2] = 5 + (ends[3 * k + 1] * s) / c;  // on the plane
+    ends[5] += 0.2 / c;
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(part, ends, &line);
+    SKET_add_new_curve(sketch, line);
+    recipe.plain_curve = line;
+    ABC_create_recipe_from_curve(&recipe);
+    expectSketchPlane(recipe.plane);
+    double e[6];
+    ES_ask_coordinates_of_line(line, e);
+    EXPECT_NEAR(height(e), 0.0, 1e-12);
+    EXPECT_NEAR(height(e + 3), 0.0, 1e-12);
+    const tag_t copy = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+    double made[6];
+    ES_ask_coordinates_of_line(copy, made);
+    for (int k = 0; k < 6; ++k) EXPECT_NEAR(made[k], e[k], 1e-12) << k;
+
+    // An arc of the sketch parallel to its plane, 0.3 above it.
+    tag_t matrix = NULL_TAG, arc = NULL_TAG;
+    ES_create_matrix_in_part(part, frame, ES_MATRIX_NEW, &matrix);
+    const double record[6] = {0.25, 2.0, 1, 2, 5 * c + 0.3, 2.5};
+    ES_create_arc_in_part(part, record, matrix, &arc);
+    SKET_add_new_curve(sketch, arc);
+    ABC_clean_recipe_data(&recipe);
+    ABC_init_recipe_data(&recipe);
+    ABC_common_init_recipe_data(&recipe, part);
+    recipe.plain_curve = arc;
+    ABC_create_recipe_from_curve(&recipe);
+    expectSketchPlane(recipe.plane);
+    double r[6];
+    ES_ask_data_of_arc(arc, r);
+    EXPECT_NEAR(r[4], 5 * c, 1e-12);  // the plane's height along its normal
+    const Point3 start = ArcAt(arc, r[0]);
+    EXPECT_NEAR(height(start.data()), 0.0, 1e-12);
+    const tag_t remade = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+    double rr[6];
+    ES_ask_data_of_arc(remade, rr);
+    EXPECT_NEAR(rr[5], 2.5, 1e-12);
+    for (const double t : {0.0, 0.5, 1.0})
+        EXPECT_LT(Gap(ArcAt(remade, rr[0] + t * (rr[1] - rr[0])), ArcAt(arc, r[0] + t * (r[1] - r[0]))), 1e-12) << t;
 }
 
 }  // namespace

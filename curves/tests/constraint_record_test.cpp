@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "bedrock/om_class.h"
 #include "core/entity_types.h"
 #include "core/es_line.h"
 #include "core/es_point.h"
@@ -18,6 +19,7 @@
 #include "frames/daxis.h"
 #include "frames/dirr.h"
 #include "scalars/scalar.h"
+#include "testsupport/errors.h"
 #include "testsupport/curve_part.h"
 #include "xforms/xform.h"
 
@@ -92,6 +94,33 @@ TEST_F(ConstraintRecord, KeepsTheValueScalarOfTypesWithAValue) {
         int t = 0;
         c->ask_con_type(&t);
         EXPECT_EQ(t, type);
+    }
+}
+
+// Types run from 0 to 13 (the diameter, 13, is stored like the rest); a type
+// outside is refused by the factory and the setter, leaving nothing made and the
+// stored type as it was.
+TEST_F(ConstraintRecord, TypesOutsideZeroToThirteenAreRefused) {
+    CONSTRAINT* c = Make(13, Line());
+    int t = 0;
+    c->ask_con_type(&t);
+    EXPECT_EQ(t, 13);
+    c->set_con_type(0);
+    c->ask_con_type(&t);
+    EXPECT_EQ(t, 0);
+    for (int bad : {-1, 14}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(testsupport::CodeOf([&] { c->set_con_type(bad); }), Orvo::OM::kBadValueError);
+        c->ask_con_type(&t);
+        EXPECT_EQ(t, 0);
+        const tag_t line = Line();
+        const std::size_t objects = OM_ask_object_count();
+        EXPECT_EQ(testsupport::CodeOf([&] {
+                      CONSTRAINTFactory::constraint(part, bad, 0.0, line, false, false, 0, kNoHelp, kEnds, false,
+                                                    nullptr, NULL_TAG, SO_update_within_modeling);
+                  }),
+                  Orvo::OM::kBadValueError);
+        EXPECT_EQ(OM_ask_object_count(), objects);
     }
 }
 

@@ -1,4 +1,4 @@
-// The smart-point test of the measurement services below the points.
+// The smart-point tests of the measurement services below the points.
 #include "bedrock/om_class.h"
 #include "core/es_measured_kinds.h"
 #include "docu/so.h"
@@ -12,4 +12,9 @@ bool ES_is_smart_point(tag_t tag) {
     if (!object || !OM::IsSubClass(object->GetClassId(), POINTClassId)) return false;
     const SO_parms* parms = SO_ask_parms(tag);
     return parms && OM::IsSubClass(parms->GetClassId(), POINT_parmsClassId);
+}
+
+bool ES_is_extracted_point(tag_t tag) {
+    if (!ES_is_smart_point(tag)) return false;
+    return SO_ask_parms(tag)->GetClassId() == POINT_extract_parmsClassId;
 }

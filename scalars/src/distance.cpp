@@ -159,6 +159,13 @@ public:
         if (measured != object) m_made.push_back(measured);
         return measured;
     }
+    // The object the facet measurement reads for `object`: the long line of a
+    // datum axis (kept to be deleted), else the object itself.
+    tag_t DatumAxisMeasuredAs(tag_t object) {
+        const tag_t measured = MEASURE__datum_axis_line(object);
+        if (measured != object) m_made.push_back(measured);
+        return measured;
+    }
 
 private:
     std::vector<tag_t> m_made;
@@ -279,6 +286,8 @@ SO_evaluate_status_t MinimumDistance(SCALAR_distance_parms* parms, double value,
         approximate = !exact || IsFacetBody(bodies[0]) || IsFacetBody(bodies[1]);
     } else if (IsFacetBody(object[0]) || IsFacetBody(object[1])) {
         approximate = true;
+        object[0] = temporaries.DatumAxisMeasuredAs(object[0]);
+        object[1] = temporaries.DatumAxisMeasuredAs(object[1]);
         MTX4_s m[2];
         const bool applied0 = MEASURE_ask_asmo_transform(object[0], &m[0]);
         const bool applied1 = MEASURE_ask_asmo_transform(object[1], &m[1]);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
@@ -220,4 +221,34 @@ int MEASURE_get_expressions_of_so(tag_t scalar, int* count, EXP_expression*** li
     }
     SM_free(objects);
     return 0;
+}
+
+bool MEASURE_ask_so_in_formula(tag_t object, const char* formula) {
+    const tag_t part = PART_ask_part_of_object(object);
+    if (formula == nullptr || !PART_is_part_fully_loaded(part)) return false;
+    OM_rog_t group = OM_ask_root_object_group(TAG_ask_pointer_of_tag(part));
+    for (tag_t t = OM_cycle_root_object_group(group, NULL_TAG); t != NULL_TAG;
+         t = OM_cycle_root_object_group(group, t)) {
+        OM::Object* o = TAG_ask_pointer_of_tag(t);
+        if (!o || OM_is_stub(o) || !OM::IsSubClass(o->GetClassId(), SCALARClassId)) continue;
+        const char* name = NameOf(t);
+        if (*name != '\0' && std::strstr(formula, name) != nullptr) return true;
+    }
+    return false;
+}
+
+bool SCALAR_is_string_used_embedded_measure_scalar(const UString& text) {
+    const tag_t part = CONTEXT_ask_work_part();
+    if (part == NULL_TAG || EXP_ask_exp_of_var(part, text.utf8_str()) != nullptr) return false;
+    std::vector<std::string> names;
+    try {
+        names = EXP_ask_vars_of_exp_str(part, text.utf8_str());
+    } catch (const Error::Exception&) {
+        return false;  // not a formula: it names nothing
+    }
+    for (const std::string& name : names) {
+        SO* so = MEASURE_ask_so_of_name(part, name.c_str());
+        if (so && SCALAR__is_measure_so(OM_ask_object_tag(so))) return true;
+    }
+    return false;
 }

@@ -3,11 +3,13 @@
 
 #include "bedrock/memory.h"
 #include "core/entity_types.h"
+#include "core/es_daxis.h"
 #include "core/es_dirr.h"
 #include "core/es_line.h"
 #include "core/es_measured_kinds.h"
 #include "core/geom_reg.h"
 #include "docu/part.h"
+#include "docu/rm.h"
 #include "docu/so.h"
 #include "instances/occ.h"
 #include "numera/tol.h"
@@ -141,7 +143,32 @@ bool AxisOf(tag_t line, double start[3], double direction[3]) {
     return true;
 }
 
+// A condemned line of the work part through `start` along the unit direction,
+// `half` either way.
+tag_t LongLine(const double start[3], const double direction[3], double half) {
+    double ends[6];
+    for (int c = 0; c < 3; ++c) {
+        ends[c] = start[c] - half * direction[c];
+        ends[3 + c] = start[c] + half * direction[c];
+    }
+    tag_t made = NULL_TAG;
+    ES_create_line_in_part_condemn(NULL_TAG, ends, &made);
+    return made;
+}
+
 }  // namespace
+
+tag_t MEASURE__datum_axis_line(tag_t object) {
+    if (!Present(object) || RM_ask_entity_type(object) != DAXIS_TYPE) return object;
+    Math::Point3 point = DAXIS_ask_point(object);
+    Math::Vector3 direction = DAXIS_ask_direction(object);
+    if (MEASURE_apply_asmo_transform_to_point(object, &point, &point))
+        MEASURE_apply_asmo_transform_to_vector(object, &direction, &direction);
+    const double start[3] = {point.x, point.y, point.z}, d[3] = {direction.x, direction.y, direction.z};
+    double unit[3], length = 0.0;
+    if (VEC3_unitize(d, Numera::kZeroVectorTolerance, &length, unit) != 1) return object;
+    return LongLine(start, unit, kAxisHalfLength);
+}
 
 tag_t MEASURE_check_centerline(tag_t line, tag_t other) {
     if (line == NULL_TAG) return NULL_TAG;
@@ -153,12 +180,5 @@ tag_t MEASURE_check_centerline(tag_t line, tag_t other) {
     if (Present(other) && ES_is_axis_line(other) && AxisOf(other, otherStart, otherDirection) &&
         std::fabs(Math::Dot(direction, otherDirection)) > kParallelAxesCosine)
         half = kParallelAxisHalfLength;
-    double ends[6];
-    for (int c = 0; c < 3; ++c) {
-        ends[c] = start[c] - half * direction[c];
-        ends[3 + c] = start[c] + half * direction[c];
-    }
-    tag_t made = NULL_TAG;
-    ES_create_line_in_part_condemn(NULL_TAG, ends, &made);
-    return made;
+    return LongLine(start, direction, half);
 }

@@ -2,12 +2,18 @@
 // measurement's defining objects and the parent update options of new measurements.
 #include "scalars/measure_services.h"
 
+#include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "bedrock/memory.h"
+#include "core/es_measured_kinds.h"
 #include "core/interpart.h"
 #include "docu/part.h"
 #include "docu/rm.h"
+#include "docu/so.h"
+#include "scalars/SCALAR.h"
+#include "scalars/measure_names.h"
 #include "instances/occ.h"
 #include "numera/mtx.h"
 #include "timeline/cmcp.h"
@@ -104,6 +110,141 @@ bool MEASURE_is_ip_so(tag_t scalar, bool wide) {
     }
     SM_free(objects);
     SM_free(xforms);
+    return found;
+}
+
+namespace {
+
+// The defining objects and their transforms of a smart object's definition.
+struct DefiningData {
+    std::vector<tag_t> objects, xforms;
+};
+DefiningData DefiningDataOf(SO_parms* parms) {
+    DefiningData d;
+    tag_t* objects = nullptr;
+    tag_t* xforms = nullptr;
+    const int n = parms->ask_extract_defining_data(&objects, &xforms);
+    for (int i = 0; i < n; ++i) {
+        d.objects.push_back(objects[i]);
+        d.xforms.push_back(xforms ? xforms[i] : NULL_TAG);
+    }
+    SM_free(objects);
+    SM_free(xforms);
+    return d;
+}
+
+// Whether a smart object's definition reads objects of other parts: a scalar's
+// by its own rule (`wide`: also through entries that are gone), any other when a
+// parent lies in another part.
+bool ReadsAcrossParts(tag_t tag, bool wide) {
+    SO_parms* parms = SO_is_so(tag) ? SO_ask_parms(tag) : nullptr;
+    if (!parms) return false;
+    if (OM::IsSubClass(parms->GetClassId(), SCALAR_distance_parmsClassId))
+        return static_cast<SCALAR_distance_parms*>(parms)->is_ip_so(wide);
+    if (OM::IsSubClass(parms->GetClassId(), SCALAR_parmsClassId)) return MEASURE_is_ip_so(tag, wide);
+    return parms->is_ip_so() || SO_is_an_ip_so(tag, true);
+}
+
+bool IsInterpartSmartObject(tag_t tag) { return ReadsAcrossParts(tag, false); }
+
+}  // namespace
+
+int SCALAR__ask_parents_of_measure_so(tag_t scalar, OM::Set* set) {
+    SO_parms* parms = SO_is_so(scalar) ? SO_ask_parms(scalar) : nullptr;
+    if (!parms) return 0;
+    const tag_t part = PART_ask_part_of_object(scalar);
+    struct SetDeleter {
+        void operator()(OM::Set* set) const { OM_delete_object(set); }
+    };
+    const std::unique_ptr<OM::Set, SetDeleter> found(OM_create_tag_set());
+    auto collect = [&](tag_t object) {
+        SO_ask_parent_frecs(object, true, found.get());
+        SO_ask_parents(object, 6, found.get());
+    };
+    collect(scalar);
+    for (tag_t object : DefiningDataOf(parms).objects) {
+        if (!Scalars::Present(object) || !SO_is_so(object) || IsInterpartSmartObject(object)) continue;
+        collect(object);
+    }
+    for (int i = 0; i < found->Size(); ++i) {
+        const tag_t member = found->Member(i);
+        if (member != NULL_TAG && PART_ask_part_of_object(member) == part) OM_insert_into_tag_set(set, member);
+    }
+    return 0;
+}
+
+int MEASURE_ask_so_point_parents(tag_t object, OM::Set* set) {
+    SO_parms* parms = SO_is_so(object) ? SO_ask_parms(object) : nullptr;
+    if (!parms) return 0;
+    auto offer = [set](tag_t t) {
+        if (RM_is_object(t) && RM_is_entity_displayable(t)) OM_insert_into_tag_set(set, t);
+    };
+    if (ES_is_extracted_point(object)) {
+        const DefiningData d = DefiningDataOf(parms);
+        if (!d.objects.empty()) offer(d.objects.front());
+        return 0;
+    }
+    for (tag_t parent : SO_ask_parents(object, 4)) offer(parent);
+    return 0;
+}
+
+void MEASURE_cleanup_project_distance_so(tag_t part) {
+    std::vector<tag_t> orphans;
+    OM_rog_t group = OM_ask_root_object_group(TAG_ask_pointer_of_tag(part));
+    for (tag_t t = OM_cycle_root_object_group(group, NULL_TAG); t != NULL_TAG;
+         t = OM_cycle_root_object_group(group, t)) {
+        if (!SCALAR_is_projected_dist_so(t)) continue;
+        const tag_t direction = static_cast<SCALAR_projected_dist_parms*>(SO_ask_parms(t))->GetDir();
+        const OM::Object* d = direction != NULL_TAG ? TAG_ask_pointer_of_tag(direction) : nullptr;
+        if (d && OM_is_stub(d)) orphans.push_back(t);
+    }
+    for (tag_t scalar : orphans) SO_delete_parms(scalar);
+}
+
+namespace {
+
+bool TraverseToGeometry(tag_t object, tag_t transform, std::vector<tag_t>& geometry, std::vector<tag_t>& transforms,
+                        int depth) {
+    SO_parms* parms = SO_is_so(object) ? SO_ask_parms(object) : nullptr;
+    // A chain deeper than any real one means a cycle: it reads nothing.
+    constexpr int kDeepest = 64;
+    if (!parms || depth > kDeepest || !ReadsAcrossParts(object, true)) return false;
+    if (ReadsAcrossParts(object, false)) {
+        const DefiningData d = DefiningDataOf(parms);
+        for (std::size_t i = 0; i < d.objects.size(); ++i) {
+            const tag_t entry = d.objects[i];
+            const tag_t through = transform != NULL_TAG ? transform : d.xforms[i];
+            if (IsInterpartSmartObject(entry) && TraverseToGeometry(entry, through, geometry, transforms, depth + 1))
+                continue;
+            geometry.push_back(entry);
+            transforms.push_back(d.xforms[i] != NULL_TAG ? d.xforms[i] : transform);
+        }
+        return true;
+    }
+    bool found = false;
+    for (tag_t parent : SO_ask_parents(object, 6))
+        if (SO_is_so(parent)) found = TraverseToGeometry(parent, transform, geometry, transforms, depth + 1) || found;
+    return found;
+}
+
+tag_t* HostArray(const std::vector<tag_t>& tags) {
+    if (tags.empty()) return nullptr;
+    auto* out = static_cast<tag_t*>(SM_alloc(sizeof(tag_t) * tags.size()));
+    std::copy(tags.begin(), tags.end(), out);
+    return out;
+}
+
+}  // namespace
+
+bool MEASURE_traverse_to_geometry(tag_t object, int* count, tag_t** geometry, tag_t** transforms) {
+    *count = 0;
+    *geometry = nullptr;
+    *transforms = nullptr;
+    std::vector<tag_t> g, x;
+    const bool found = TraverseToGeometry(object, NULL_TAG, g, x, 0);
+    *count = static_cast<int>(g.size());
+    *geometry = HostArray(g);
+    *transforms = HostArray(x);
     return found;
 }
 

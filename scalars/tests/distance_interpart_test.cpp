@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "bedrock/memory.h"
+#include "core/es_scalar.h"
 #include "core/startup.h"
+#include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/so.h"
 #include "docu/update.h"
@@ -30,8 +32,8 @@ protected:
 
     // A minimum distance of the assembly, not evaluated (the test transforms
     // carry no matrix).
-    tag_t Distance(tag_t object0, tag_t xform0, tag_t object1, tag_t xform1) {
-        const tag_t scalar = SCALAR__create(assembly.Tag(), SCALAR_distance_parmsClassId);
+    tag_t Distance(tag_t object0, tag_t xform0, tag_t object1, tag_t xform1, tag_t part = NULL_TAG) {
+        const tag_t scalar = SCALAR__create(part != NULL_TAG ? part : assembly.Tag(), SCALAR_distance_parmsClassId);
         auto* parms = Parms(scalar);
         parms->SetObject0(object0);
         parms->SetXform0(xform0);
@@ -127,4 +129,76 @@ TEST_F(InterpartDistances, ReferencesMoveToTheSourceInstanceOfTheirOwnContext) {
     EXPECT_TRUE(parms->can_reference_be_reassociated(owner, 0, false, instance0));
     EXPECT_TRUE(parms->can_reference_be_reassociated(owner, 0, false, instance1));
     EXPECT_FALSE(parms->can_reference_be_reassociated(owner, 0, false, object0));
+}
+
+// What an interpart distance reads, down its chain: a distance of another part
+// measuring it reaches its objects through the transform it reads it by, its
+// own second object through its own transform. Its parents within its part only.
+TEST_F(InterpartDistances, GeometryDownTheChainAndParentsInThePart) {
+    const tag_t far = Thing::Create(source.Tag()), near = Thing::Create(assembly.Tag());
+    const tag_t xform = xforms.NewXform(assembly.Tag(), source.Tag());
+    const tag_t inner = Distance(near, NULL_TAG, far, xform);
+    int count = -1;
+    tag_t* geometry = nullptr;
+    tag_t* transforms = nullptr;
+    ASSERT_TRUE(MEASURE_traverse_to_geometry(inner, &count, &geometry, &transforms));
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(std::vector<tag_t>(geometry, geometry + 2), (std::vector<tag_t>{near, far}));
+    EXPECT_EQ(std::vector<tag_t>(transforms, transforms + 2), (std::vector<tag_t>{NULL_TAG, xform}));
+    SM_free(geometry);
+    SM_free(transforms);
+
+    const tag_t toInner = xforms.NewXform(other.Tag(), assembly.Tag());
+    const tag_t own = Thing::Create(source.Tag());
+    const tag_t ownXform = xforms.NewXform(other.Tag(), source.Tag());
+    const tag_t outer = Distance(inner, toInner, own, ownXform, other.Tag());
+    ASSERT_TRUE(MEASURE_traverse_to_geometry(outer, &count, &geometry, &transforms));
+    ASSERT_EQ(count, 3);
+    EXPECT_EQ(std::vector<tag_t>(geometry, geometry + 3), (std::vector<tag_t>{near, far, own}));
+    EXPECT_EQ(std::vector<tag_t>(transforms, transforms + 3), (std::vector<tag_t>{toInner, xform, ownXform}));
+    SM_free(geometry);
+    SM_free(transforms);
+
+    // A distance within its part reads no other part: nothing found.
+    const tag_t local = Distance(near, NULL_TAG, Thing::Create(assembly.Tag()), NULL_TAG);
+    EXPECT_FALSE(MEASURE_traverse_to_geometry(local, &count, &geometry, &transforms));
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(geometry, nullptr);
+    EXPECT_EQ(transforms, nullptr);
+
+    OM::Set* parents = OM_create_tag_set();
+    EXPECT_EQ(SCALAR__ask_parents_of_measure_so(inner, parents), 0);
+    EXPECT_TRUE(OM_is_in_set(parents, near));
+    EXPECT_FALSE(OM_is_in_set(parents, far));  // another part's
+    tag_t* members = nullptr;
+    const int n = OM_ask_set_members(parents, &members);
+    for (int i = 0; i < n; ++i) EXPECT_EQ(PART_ask_part_of_object(members[i]), assembly.Tag()) << members[i];
+    SM_free(members);
+    OM_delete_object(parents);
+    // A scalar without definition has none.
+    OM::Set* none = OM_create_tag_set();
+    EXPECT_EQ(
+        SCALAR__ask_parents_of_measure_so(SCALAR_create_double(assembly.Tag(), SO_update_within_modeling, 1, 0), none),
+        0);
+    EXPECT_EQ(OM_ask_set_size(none), 0);
+    OM_delete_object(none);
+}
+
+// A projected distance whose direction's part was closed loses its definition
+// and keeps its value; one whose direction is loaded keeps its definition.
+TEST_F(InterpartDistances, ProjectedDistancesOfClosedDirectionsBecomePlainScalars) {
+    auto projected = [&](tag_t direction) {
+        const tag_t scalar = SCALAR__create(assembly.Tag(), SCALAR_projected_dist_parmsClassId);
+        static_cast<SCALAR_projected_dist_parms*>(SO_ask_parms(scalar))->SetDir(direction);
+        return scalar;
+    };
+    const tag_t closing = projected(Thing::Create(other.Tag()));
+    const tag_t staying = projected(Thing::Create(assembly.Tag()));
+    const double value = SCALAR_ask_double(closing);
+    PART_save(other.Tag(), nullptr);
+    PART_close(other.Tag());
+    MEASURE_cleanup_project_distance_so(assembly.Tag());
+    EXPECT_EQ(SO_ask_parms(closing), nullptr);
+    EXPECT_EQ(SCALAR_ask_double(closing), value);
+    EXPECT_NE(SO_ask_parms(staying), nullptr);
 }

@@ -123,3 +123,24 @@ TEST_F(MeasureNames, TheRuleSetIsRebuiltFromThePartsMeasurementScalars) {
     EXPECT_EQ(MEASURE_get_so_of_name(part.Tag(), UString("length3")), OM::TagToPointer<SO>(length));
     EXPECT_EQ(MEASURE_ask_so_of_name(part.Tag(), "none"), nullptr);
 }
+
+// Formulas naming scalars: any named scalar of the part counts for the formula
+// test; a typed text names a measurement scalar only through the names it uses as
+// a formula, and never when it is an expression's own variable.
+TEST_F(MeasureNames, FormulasAndTypedTextsNamingScalars) {
+    Named("length7");
+    Named("offset_a");
+    EXPECT_TRUE(MEASURE_ask_so_in_formula(part.Tag(), "2*length7+1"));
+    EXPECT_TRUE(MEASURE_ask_so_in_formula(part.Tag(), "offset_a/2"));  // not a measurement: counts too
+    EXPECT_FALSE(MEASURE_ask_so_in_formula(part.Tag(), "2*width+1"));
+    EXPECT_FALSE(MEASURE_ask_so_in_formula(part.Tag(), nullptr));
+
+    EXPECT_TRUE(SCALAR_is_string_used_embedded_measure_scalar(UString("length7*2")));
+    EXPECT_TRUE(SCALAR_is_string_used_embedded_measure_scalar(UString("length7")));
+    EXPECT_FALSE(SCALAR_is_string_used_embedded_measure_scalar(UString("offset_a*2")));
+    EXPECT_FALSE(SCALAR_is_string_used_embedded_measure_scalar(UString("3*4")));
+    EXPECT_FALSE(SCALAR_is_string_used_embedded_measure_scalar(UString("length7*(")));  // no formula
+    // The variable of an expression of the work part is that expression's.
+    EXP_create_exp_tag(part.Tag(), "length7=5");
+    EXPECT_FALSE(SCALAR_is_string_used_embedded_measure_scalar(UString("length7")));
+}

@@ -2422,6 +2422,11 @@ void XFORM_assy_context::cascade_post_load() {
     implement_post_load();
 }
 
+void XFORM_assy_context::OnReferenceResolved(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, const Orvo::OM::ReferenceChangeData& change, Orvo::OM::ReferenceResolvedResult* result) {
+    Orvo::Assy::Core::InterPartLinkContext::OnReferenceResolved(referrer, attribute, change, result);
+    ImplementOnReferenceResolved(referrer, attribute, change, result);
+}
+
 // Builds the class's registrant at load and ends it at unload.
 class XFORM_assy_contextRegistrantHolder {
  public:

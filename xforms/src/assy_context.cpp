@@ -14,9 +14,11 @@
 #include "bedrock/om_unload.h"
 #include "core/interpart.h"
 #include "docu/part.h"
+#include "docu/qk_reference.h"
 #include "docu/rm.h"
 #include "docu/so.h"
 #include "docu/update.h"
+#include "instances/assembly_paths.h"
 #include "instances/occ.h"
 #include "instances/positions.h"
 #include "numera/mtx.h"
@@ -775,6 +777,12 @@ void XFORM_assy_context::InitObject(tag_t partOrObject, const OCC_instance_path*
     SetOldTransform(initial.m);
     SetNewTransform(initial.m);
     GetOwningSet()->Insert(this);
+    // A link through an instance of a transient part will not outlive the part's
+    // next build: the user is told.
+    std::vector<tag_t> listed = up;
+    listed.insert(listed.end(), down.begin(), down.end());
+    PART_warn_transient_part_reference(PART_ask_part_of_object(partOrObject), static_cast<int>(listed.size()),
+                                       static_cast<int>(up.size()), listed.data(), nullptr);
 }
 
 
@@ -1073,6 +1081,43 @@ void XFORM_assy_context::implement_on_reference_deleted(OM::MethodicObject*, con
     }
     ERROR_internal(__FILE__, __LINE__, "Unsupported reference %u %s", d,
                    deleted ? OM_ask_class_name(deleted->GetClassId()) : "");
+}
+
+bool XFORM_assy_context::ShouldContextUpdateForReference(tag_t referenced, const OM::AttributeId& attribute,
+                                                         bool during_update) {
+    if (attribute == up_override_pathAttId || attribute == down_override_pathAttId) {
+        if (!during_update && MACH__checking_level > 0) ERROR_assertion_failed(__FILE__, __LINE__, "on_update");
+        return true;
+    }
+    if (attribute == used_configAttId) return false;
+    if (attribute == shadow_part_occAttId || attribute == explosionAttId) return true;
+    const std::vector<tag_t> all = AllEntries(this);
+    const auto at = std::find(all.begin(), all.end(), referenced);
+    if (at == all.end() || !Loaded(referenced)) return false;
+    if (!during_update && PART_ask_initially_transient(HolderPart(referenced))) return true;
+    // This host keeps no modelling contexts of instances: a moved instance is
+    // told by its position version alone.
+    return GetNthVersionInPath(static_cast<int>(at - all.begin())) != OCC_ask_instance_position_version(referenced);
+}
+
+void XFORM_assy_context::ImplementOnReferenceResolved(OM::MethodicObject*, const OM::AttributeId& attribute,
+                                                      const OM::ReferenceChangeData& change,
+                                                      OM::ReferenceResolvedResult* result) {
+    if (!(attribute == up_pathAttId) && !(attribute == down_pathAttId)) return;
+    // The entry names the loaded instance instead of its stub: the context's key,
+    // by which its set finds it, changed with it.
+    if (GetOwningSet() != nullptr) RehashOwningSet();
+    const tag_t resolved = change.object != nullptr ? OM_ask_object_tag(change.object) : NULL_TAG;
+    if (change.type != OM::ReferenceChangeData::kChanged ||
+        !ShouldContextUpdateForReference(resolved, attribute, false)) {
+        *result = OM::ReferenceResolvedResult::DoNotLog;
+        return;
+    }
+    // The update's answer is 1 when the context's update is to be delayed.
+    if (DUC_should_be_delayed(ask_tag()) != 0)
+        DUC_delay_object_update(ask_tag());
+    else
+        *result = OM::ReferenceResolvedResult::LogToUpdate;
 }
 
 XFORM_assy_context* XFORM_assy_context::LookupContextAndFixBrokenLinksIfNecessary(InterPartLinkContextSet* set,

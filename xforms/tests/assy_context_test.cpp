@@ -17,8 +17,10 @@
 #include "bedrock/om_undo.h"
 #include "core/interpart.h"
 #include "docu/part.h"
+#include "docu/qk_reference.h"
 #include "docu/so.h"
 #include "docu/update.h"
+#include "instances/assembly_paths.h"
 #include "instances/link_context.h"
 #include "instances/occ.h"
 #include "instances/positions.h"
@@ -26,6 +28,7 @@
 #include "testsupport/assembly.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
+#include "testsupport/log.h"
 #include "testsupport/paths.h"
 #include "xforms/XFORM.h"
 #include "xforms/XFORM_RESOLVE_RULE.h"
@@ -529,3 +532,22 @@ TEST_F(AssyContexts, ValidityOfThePaths) {
 }
 
 }  // namespace
+
+// A context through an instance of a transient part is made, with a warning that
+// the link will not outlive the part's next build; other contexts warn nothing.
+TEST_F(AssyContexts, ContextsThroughTransientPartsAreWarnedAbout) {
+    const tag_t transient = PART_build_transient_part(
+        testsupport::TempPath("ctx_transient.prt").c_str(), PART_UNITS_MM, "ds-ctx", 0, [](tag_t, void*) {}, nullptr);
+    double m[16];
+    testsupport::Move(0, 0, 50, m);
+    const tag_t transientInA = OCC_create_instance(a, transient, m, "T");
+    XFORM_assy_context* context = nullptr;
+    const std::string warned = testsupport::LogAt(0, [&] { context = Context({l1InS1, s1InA}, {transientInA}); });
+    ASSERT_NE(context, nullptr);
+    EXPECT_NE(warned.find("refers to the transient part"), std::string::npos) << warned;
+    EXPECT_NE(warned.find("down path"), std::string::npos) << warned;
+    const std::string quiet = testsupport::LogAt(0, [&] { Context({l1InS1, s1InA}, {l2InS2, s2InA}); });
+    EXPECT_EQ(quiet.find("transient"), std::string::npos) << quiet;
+    EXPECT_EQ(PART_warn_transient_part_reference(a, 1, 1, &transientInA, nullptr), 1);
+    PART_close(transient);
+}

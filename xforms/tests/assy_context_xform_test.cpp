@@ -12,6 +12,7 @@
 
 #include "bedrock/debug.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_refcache.h"
 #include "core/interpart.h"
 #include "docu/part.h"
 #include "docu/so.h"
@@ -420,6 +421,71 @@ TEST_F(AssyContextFrames, RequestsMendBrokenContexts) {
     XFORM_assy_context_parms_create(s1Occ, DumbFrame(a), SO_update_within_modeling);
     EXPECT_EQ(untouched->GetNthInstanceInPath(1), NULL_TAG);
     EXPECT_EQ(PathEntries(untouched->GetDownPath()), (Path{l2InS2}));
+}
+
+// The repair's rewrite stores the requested up path whole: an entry whose part
+// is closed stays a reference to load later, not a null entry (a broken link).
+TEST_F(AssyContextFrames, RepairKeepsAnUnloadedEntryOfTheNewPath) {
+    OCC_instance_path_ptr up(OCC_build_ipath_of_instances(2, std::array<tag_t, 2>{l1InS1, s1InA}.data()));
+    OCC_instance_path_ptr down(OCC_build_ipath_of_instances(1, &l2InS2));
+    XFORM_assy_context* q = XFORM_assy_contextFactory::Object(a, up.get(), down.get(), NULL_TAG, nullptr);
+    q->SetNthInstanceInPath(1, NULL_TAG);
+    PART_save(s1, files[1].c_str());
+    PART_close(s1);
+    // The entry now names the closed instance through its stub.
+    const tag_t stub = q->GetNthInstanceInPath(0);
+    ASSERT_NE(stub, NULL_TAG);
+    ASSERT_FALSE(TAG_ask_tag_loaded(stub));
+
+    OCC_instance_path_ptr requestedUp(OCC_build_ipath_of_instances(0, nullptr));
+    requestedUp->instances = {stub, s1InA};
+    OCC_instance_path_ptr requestedDown(OCC_build_ipath_of_instances(2, std::array<tag_t, 2>{l2InS2, s2InA}.data()));
+    UPDATE_clear_log();
+    const tag_t context = XFORM_assy_context_create(a, requestedUp.get(), requestedDown.get(), NULL_TAG);
+    EXPECT_EQ(context, q->ask_tag());
+    EXPECT_EQ(q->GetReferenceCount(), 2);
+    EXPECT_EQ(PathEntries(q->GetUpPath()), (Path{stub, s1InA}));
+    EXPECT_EQ(PathEntries(q->GetDownPath()), (Path{l2InS2, s2InA}));
+    EXPECT_TRUE(UPDATE_ask_entity_ptr_app_data(q->ask_tag(), IP_definition_changed_reason()));
+    // Not updatable until the part is back; the link is not broken.
+    EXPECT_FALSE(q->IsUpdatePossible());
+    EXPECT_FALSE(q->IsLinkBroken());
+}
+
+// Entries whose parts were closed are stubs. When a stub resolves to a loaded
+// instance the context's set finds the context by its new paths, and the
+// context goes to the update only when the instance moved since its version
+// was stored.
+TEST_F(AssyContextFrames, ResolvedEntriesRehashTheSetAndLogOnlyAMove) {
+    const tag_t xform = XFORM_assy_context_parms_create(l1Occ, l2Occ, SO_update_within_modeling);
+    XFORM_assy_context* context = ContextOf(xform);
+    PART_save(s1, files[1].c_str());
+    PART_save(s2, files[2].c_str());
+    PART_close(s1);
+    PART_close(s2);
+    const tag_t upStub = context->GetNthUpPathInstance(0), downStub = context->GetNthDownPathInstance(0);
+    ASSERT_FALSE(TAG_ask_tag_loaded(upStub));
+    ASSERT_FALSE(TAG_ask_tag_loaded(downStub));
+
+    // Instances loaded anew stand for them, as a reopened part's would; the one
+    // standing for the down entry has moved.
+    double m[16];
+    testsupport::Move(0, 0, 0, m);
+    const tag_t upNew = OCC_create_instance(a, l1, m, "L1 again");
+    const tag_t downNew = OCC_create_instance(a, l2, m, "L2 again");
+    OCC_bump_instance_position_version(downNew);
+    UPDATE_clear_log();
+    std::vector<OM::Object*> toLog;
+    OM_resolve_stub(TAG_ask_pointer_of_tag(upStub), TAG_ask_pointer_of_tag(upNew), OM::ReferenceChangeData::kChanged,
+                    &toLog);
+    EXPECT_TRUE(toLog.empty());
+    OM_resolve_stub(TAG_ask_pointer_of_tag(downStub), TAG_ask_pointer_of_tag(downNew),
+                    OM::ReferenceChangeData::kChanged, &toLog);
+    EXPECT_EQ(toLog, (std::vector<OM::Object*>{context}));
+
+    auto* set = OCC_establish_link_context_set(OCC_ask_occ_part_of_part(a));
+    const Assy::Core::InterPartLinkContextKey key{Path{upNew, s1InA}, Path{downNew, s2InA}, NULL_TAG};
+    EXPECT_EQ(set->Lookup(key), context);
 }
 
 // Frames of extracted objects: an occurrence outside the work part is carried in

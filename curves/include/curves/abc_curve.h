@@ -46,6 +46,7 @@
 #pragma once
 
 #include "bedrock/om.h"
+#include "bedrock/om_int_map.h"
 #include "docu/so.h"
 #include "solidshape/abc_recipe.h"
 
@@ -82,8 +83,15 @@ inline constexpr int ABC_END_CENTRE = 3;
 // A new constraint-defined line or arc from the recipe, handed to its first update
 // with the option. With a tag map, a constraint geometry the map holds is replaced
 // by its image. Value scalars (constraint types 7, 8, 13, extensions by value) and
-// their expressions are made on the hidden layer: they go with the curve.
-tag_t CURVE_ABC_create(CURVE_ABC_create_data_s* recipe, tag_t part, SO_update_option_t option, OM_tag_map* map);
+// their expressions are made on the hidden layer: they go with the curve. With an
+// integer-to-object map (filled by ABC_get_recipe_from_parms from an earlier
+// version of the curve), the earlier scalars are taken on instead: keys 0 and 1
+// the extensions' values, 2 to 6 the values of constraint types 7, 8, 9, 11 and
+// 13; each taken on is set to the recipe's text (a formula) or value, and those of
+// angles, lengths, diameters and extensions that nothing takes on are logged for
+// deletion.
+tag_t CURVE_ABC_create(CURVE_ABC_create_data_s* recipe, tag_t part, SO_update_option_t option, OM_tag_map* map,
+                       OM_int_object_map* objects = nullptr);
 
 // Fills a recipe from the curve's definition: its constraint records (appended to
 // the recipe's list; for an arc about a centre, the end types relative to the
@@ -91,7 +99,10 @@ tag_t CURVE_ABC_create(CURVE_ABC_create_data_s* recipe, tag_t part, SO_update_op
 // text "0", the end of a line without one the rest of its length), support plane,
 // complement, the curve's own data and the distance tolerance (the session's when
 // the definition holds none). Texts are expression formulas or exact values.
-void ABC_get_recipe_from_parms(const Orvo::CURVE_ABC_parms* parms, tag_t curve, CURVE_ABC_create_data_s* recipe);
+// With an integer-to-object map, the definition's value scalars are entered
+// under the keys CURVE_ABC_create reads (a key already held stays).
+void ABC_get_recipe_from_parms(const Orvo::CURVE_ABC_parms* parms, tag_t curve, CURVE_ABC_create_data_s* recipe,
+                               OM_int_object_map* objects = nullptr);
 
 // Constraint records (ABC_init_constraint; the caller frees them with SM_free) made
 // from the definition's constraints and appended to the list: type, geometry,
@@ -126,7 +137,11 @@ void CURVE_ABC_add_constraints(ABC_constraint_list* list, int type, tag_t geomet
 // 2). A full circle: end types relative to the centre, its centre (0), its
 // diameter (type 13, value at 76 set to 1) and its start (1), the end extended by
 // 360 degrees. An arc gets a support plane through it, made for it (on the hidden
-// layer). Sketch and drawing curves are not told apart.
+// layer). A curve of a sketch is two-dimensional: its support plane is the
+// sketch's plane, made for the recipe (hidden), and a curve that leaves that plane
+// is brought into it first (a line's ends; an arc parallel to it, along the
+// normal; a tilted arc stays, its shadow being an ellipse). A curve drawn in a
+// drawing view is not told apart from a model curve.
 void ABC_create_recipe_from_curve(CURVE_ABC_create_data_s* recipe);
 
 // Records a support plane (nothing for 0): both plane fields, locked, its origin

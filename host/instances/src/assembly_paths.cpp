@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "bedrock/error.h"
+#include "docu/part.h"
+#include "docu/qk_reference.h"
 #include "instances/positions.h"
 #include "occ_internal.h"
 
@@ -114,4 +117,19 @@ void OCC_untrans_xform_to_part_occ(const double transform[16], tag_t partOcc, do
     const Instances::Mtx4 m = Instances::Product(
         Instances::Load(inverse), Instances::Product(Instances::Load(transform), Instances::Load(placed)));
     std::copy(m.begin(), m.end(), out);
+}
+
+int PART_warn_transient_part_reference(tag_t part, int count, int upLength, const tag_t* instances, const void*) {
+    int warnings = 0;
+    for (int i = 0; i < count && instances; ++i) {
+        const tag_t instance = instances[i];
+        if (instance == NULL_TAG || !TAG_ask_tag_loaded(instance)) continue;
+        const tag_t child = OCC_ask_child_of_instance(instance);
+        if (child == NULL_TAG || !PART_ask_initially_transient(child)) continue;
+        ERROR_note("Part %s refers to the transient part %s through instance %u of its %s path",
+                   PART_ask_filename_of_part(part), PART_ask_filename_of_part(child), instance,
+                   i < upLength ? "up" : "down");
+        ++warnings;
+    }
+    return warnings;
 }

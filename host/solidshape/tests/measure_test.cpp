@@ -102,6 +102,56 @@ TEST_F(SingleMeasure, ClearanceAlongAndAgainstADirection) {
               PX_ERROR_bad_value);
 }
 
+TEST_F(SingleMeasure, ClearanceOfCurvedFacesIsExactNotMeshDeep) {
+    // Curved contacts land between mesh nodes: the answer must be the exact
+    // travel, not the nodes' (deflection 2e-3 of the size).
+    auto cylinderAt = [](double x, double y, double z, double radius, double height) {
+        const TK_AXIS2_sf_s frame = testsupport::Frame(x * 1e-3, y * 1e-3, z * 1e-3);
+        int body = 0;
+        EXPECT_EQ(TK_BODY_create_solid_cyl(radius * 1e-3, height * 1e-3, &frame, &body), TK_ERROR_no_errors);
+        return body;
+    };
+    struct Case {
+        const char* what;
+        int first, second, type;
+        double direction[3];
+        double travel;
+        double start[3];  // the first side's contact point
+    };
+    // Spheres r 10 at 0 and r 40 at (100, 30, 0): touching when the centres are
+    // 50 apart, (100 - t)^2 + 30^2 = 50^2, t = 60, contact 10 along (0.8, 0.6).
+    // Cylinder r 10 (axis z, height 20) and sphere r 5 at (40, 7, 10):
+    // (40 - t)^2 + 7^2 = 15^2. Sphere r 10 at (3, -4, 50) falling on a block's top z = 0.
+    const double t = 40.0 - std::sqrt(15.0 * 15.0 - 49.0);
+    const Case cases[] = {
+        {"two spheres along +x", SphereAt(0, 0, 0, 10), SphereAt(100, 30, 0, 40), 1, {1, 0, 0}, 60.0, {8, 6, 0}},
+        {"two spheres against -x", SphereAt(0, 0, 0, 10), SphereAt(100, 30, 0, 40), 2, {-1, 0, 0}, 60.0, {8, 6, 0}},
+        {"two spheres, nearer way", SphereAt(0, 0, 0, 10), SphereAt(100, 30, 0, 40), 3, {-2, 0, 0}, 60.0, {8, 6, 0}},
+        {"cylinder side to sphere",
+         cylinderAt(0, 0, 0, 10, 20),
+         SphereAt(40, 7, 10, 5),
+         1,
+         {1, 0, 0},
+         t,
+         {10.0 * (40.0 - t) / 15.0, 10.0 * 7.0 / 15.0, 10}},
+        {"sphere onto a block", SphereAt(3, -4, 50, 10), BlockAt(-20, -20, -40, 40), 1, {0, 0, -1}, 40.0, {3, -4, 40}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Link(c.first, c.second);
+        ASSERT_EQ(JAUTL_SINGLE_MEASURE_ask_clearance_dist(c.type, kFirst, nullptr, kSecond, nullptr, true, c.direction,
+                                                          p0, p1),
+                  0);
+        EXPECT_NEAR(Distance(p0, p1), c.travel, c.travel * 1e-9);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(p0[i], c.start[i], 1e-5);
+        // The touching point is the start moved by the travel along the direction.
+        const double n = std::sqrt(c.direction[0] * c.direction[0] + c.direction[1] * c.direction[1] +
+                                   c.direction[2] * c.direction[2]);
+        const double sense = c.type == 2 ? -1.0 : (c.type == 3 && c.direction[0] < 0 ? -1.0 : 1.0);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(p1[i], p0[i] + sense * c.travel * c.direction[i] / n, 1e-6);
+    }
+}
+
 TEST_F(SingleMeasure, LocalMinimumStartsFromTheGuesses) {
     // Block [0, 10]^3 and block [30, 40] x [0, 10]^2: the global minimum is 20
     // between the facing sides; guesses beside the far sides give the local

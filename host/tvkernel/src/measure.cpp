@@ -3,6 +3,7 @@
 #include "tvkernel/measure.h"
 
 #include <BRepAdaptor_Curve.hxx>
+#include <BRepBndLib.hxx>
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRepClass_FaceClassifier.hxx>
@@ -10,6 +11,7 @@
 #include <BRepMesh_IncrementalMesh.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
+#include <Bnd_Box.hxx>
 #include <Extrema_ExtPC.hxx>
 #include <Extrema_ExtPS.hxx>
 #include <IntCurvesFace_ShapeIntersector.hxx>
@@ -26,6 +28,7 @@
 #include <gp_Trsf.hxx>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -231,6 +234,82 @@ void polish(const TopoDS_Shape& sa, const TopoDS_Shape& sb, gp_Pnt& p, gp_Pnt& q
     }
 }
 
+// --- clearance on the exact geometry ---------------------------------------------
+
+// The clearance along one line (through `through`, direction d, the first side
+// moving along d): for each point of the second side met on the line, the last
+// point of the first side met at or before it; the smallest such gap, with its
+// pair of points. Infinity when the line meets no such pair.
+double gap_along(IntCurvesFace_ShapeIntersector& first, IntCurvesFace_ShapeIntersector& second, const gp_Pnt& through,
+                 const gp_Dir& d, double reach, gp_Pnt& p, gp_Pnt& q) {
+    const gp_Lin line(through, d);
+    first.Perform(line, -reach, reach);
+    second.Perform(line, -reach, reach);
+    double best = std::numeric_limits<double>::infinity();
+    if (!first.IsDone() || !second.IsDone()) return best;
+    for (int j = 1; j <= second.NbPnt(); ++j) {
+        const double wb = second.WParameter(j);
+        double wa = -std::numeric_limits<double>::infinity();
+        for (int k = 1; k <= first.NbPnt(); ++k)
+            if (first.WParameter(k) <= wb + kRoundoff) wa = std::max(wa, first.WParameter(k));
+        if (wa == -std::numeric_limits<double>::infinity()) continue;
+        const double gap = std::max(0.0, wb - wa);
+        if (gap < best) {
+            best = gap;
+            p = through.Translated(gp_Vec(d) * wa);
+            q = through.Translated(gp_Vec(d) * wb);
+        }
+    }
+    return best;
+}
+
+// Refines the clearance found from the mesh nodes on the exact geometry: a
+// pattern search over lines parallel to d, moving the line across d while the
+// gap along it shrinks, the step halved when no move helps. It only ever takes
+// a smaller gap, so the answer never gets worse than the meshes' one.
+void refine_clearance(IntCurvesFace_ShapeIntersector& first, IntCurvesFace_ShapeIntersector& second, const gp_Dir& d,
+                      double size, double& best, gp_Pnt& p, gp_Pnt& q) {
+    if (!(size > 0.0)) return;
+    const double reach = 4.0 * size + best;
+    const gp_Dir e1 = std::fabs(d.X()) < 0.9 ? d.Crossed(gp::DX()) : d.Crossed(gp::DY());
+    const gp_Dir e2 = d.Crossed(e1);
+    const gp_Vec moves[8] = {gp_Vec(e1),
+                             -gp_Vec(e1),
+                             gp_Vec(e2),
+                             -gp_Vec(e2),
+                             gp_Vec(e1) + gp_Vec(e2),
+                             gp_Vec(e1) - gp_Vec(e2),
+                             -gp_Vec(e1) + gp_Vec(e2),
+                             -gp_Vec(e1) - gp_Vec(e2)};
+    gp_Pnt at = p;
+    gp_Pnt p1, q1;
+    double g = gap_along(first, second, at, d, reach, p1, q1);
+    if (g < best) {
+        best = g;
+        p = p1;
+        q = q1;
+    }
+    constexpr int kMaxEvaluations = 4000;
+    int evaluations = 1;
+    for (double h = 0.05 * size; h > 1e-10 * size && evaluations < kMaxEvaluations;) {
+        bool moved = false;
+        for (const gp_Vec& m : moves) {
+            const gp_Pnt next = at.Translated(m * h);
+            g = gap_along(first, second, next, d, reach, p1, q1);
+            ++evaluations;
+            if (g < best) {
+                best = g;
+                p = p1;
+                q = q1;
+                at = next;
+                moved = true;
+                break;
+            }
+        }
+        if (!moved) h *= 0.5;
+    }
+}
+
 }  // namespace
 
 TK_ERROR_t TK_MEASURE_minimum(const TK_MEASURE_side_s* first, const TK_MEASURE_side_s* second,
@@ -355,6 +434,7 @@ TK_ERROR_t TK_MEASURE_clearance(const TK_MEASURE_side_s* first, const TK_MEASURE
     double best = std::numeric_limits<double>::infinity();
     gp_Pnt bestP, bestQ;
     int bestA = 0, bestB = 0;
+    double bestSign = 1.0;
     const double far = std::numeric_limits<double>::max() / 4;
     // Rays along s*v from the first side's nodes to the second, and back along
     // -s*v from the second side's nodes to the first.
@@ -369,6 +449,7 @@ TK_ERROR_t TK_MEASURE_clearance(const TK_MEASURE_side_s* first, const TK_MEASURE
                     best = hitB.WParameter(k);
                     bestP = na[i];
                     bestQ = hitB.Pnt(k);
+                    bestSign = s;
                     bestA = oa[i];
                     bestB = index_of_nearest(b, bestQ);
                 }
@@ -381,6 +462,7 @@ TK_ERROR_t TK_MEASURE_clearance(const TK_MEASURE_side_s* first, const TK_MEASURE
                     best = hitA.WParameter(k);
                     bestP = hitA.Pnt(k);
                     bestQ = nb[j];
+                    bestSign = s;
                     bestA = index_of_nearest(a, bestP);
                     bestB = ob[j];
                 }
@@ -388,6 +470,18 @@ TK_ERROR_t TK_MEASURE_clearance(const TK_MEASURE_side_s* first, const TK_MEASURE
     }
     if (!(best < std::numeric_limits<double>::infinity()))
         return RDEBUG_REFUSE(TK_ERROR_failed, __func__, "the sides never meet along the direction (type %d)", type);
+    // The nodes only sample curved faces: the contact is sought on the exact faces
+    // near the best node's line.
+    Bnd_Box box;
+    for (const TopoDS_Shape& s : a.shapes) BRepBndLib::Add(s, box);
+    for (const TopoDS_Shape& s : b.shapes) BRepBndLib::Add(s, box);
+    const double size = box.IsVoid() ? 0.0 : std::sqrt(box.SquareExtent());
+    const double before = best;
+    refine_clearance(hitA, hitB, gp_Dir(v * bestSign), size, best, bestP, bestQ);
+    if (best < before) {
+        bestA = index_of_nearest(a, bestP);
+        bestB = index_of_nearest(b, bestQ);
+    }
     fill(result, bestP, bestQ, bestA, bestB);
     return TK_ERROR_no_errors;
     TK_GUARD_END

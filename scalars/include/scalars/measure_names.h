@@ -57,6 +57,16 @@ void MEASURE_build_measurement_kq_set(tag_t object);
 Orvo::SO* MEASURE_get_so_of_name(tag_t object, const Orvo::UString& name);
 Orvo::SO* MEASURE_ask_so_of_name(tag_t object, const char* name);
 
+// Whether the name of a loaded scalar of the part of `object` (any scalar with a
+// name, measurement or not) occurs in the formula; false when the part is partly
+// loaded.
+bool MEASURE_ask_so_in_formula(tag_t object, const char* formula);
+// Whether a text the user typed names a measurement scalar of the work part: false
+// when it is the variable of an expression of the work part; otherwise true when
+// one of the names the text uses (as a formula) is that of a measurement scalar.
+// A text that does not parse names nothing.
+bool SCALAR_is_string_used_embedded_measure_scalar(const Orvo::UString& text);
+
 // The expressions that refer to the scalar, as a new list (SM_free) of `count`
 // entries (null when none). Returns 0.
 int MEASURE_get_expressions_of_so(tag_t scalar, int* count, Orvo::EXP_expression*** list);

@@ -11,7 +11,7 @@
 namespace Orvo {
 class EXP_expression;
 class FEATURE_RECORD;
-}
+}  // namespace Orvo
 
 // ---- The analysis application's callbacks ---------------------------------------------
 // One process-wide record, all null when the library loads; each registration
@@ -55,6 +55,26 @@ bool MEASURE_apply_asmo_transform_to_vector(tag_t object, const Orvo::Math::Vect
 // interpart test answers true. False for a scalar without definition.
 bool MEASURE_is_ip_so(tag_t scalar, bool wide);
 
+// Adds to the tag set (OM_create_tag_set) the parent feature records (all
+// ancestors) and the direct parents of a smart scalar and of each defining object
+// of its definition, those in the scalar's own part only; defining objects that
+// are null, the tombstone, no smart object or interpart smart objects add nothing.
+// A scalar without definition adds nothing. Returns 0.
+int SCALAR__ask_parents_of_measure_so(tag_t scalar, Orvo::OM::Set* set);
+// Adds to the tag set the displayable entities a smart object measures from: an
+// extracted point its source, any other its plain direct parents. An object
+// without definition adds nothing. Returns 0.
+int MEASURE_ask_so_point_parents(tag_t object, Orvo::OM::Set* set);
+// Every projected-distance scalar of the part whose direction is a stub (its part
+// closed) loses its definition: it keeps its last value, no longer associative.
+void MEASURE_cleanup_project_distance_so(tag_t part);
+// The geometry an interpart smart object reads, followed down its chain of
+// interpart smart objects: each geometry with the transform it is read through
+// (the outermost transform met on the way down, else the entry's own). Outputs
+// are zero and null when nothing is found; the arrays are allocated (SM_alloc)
+// and the caller frees them. True when geometry was found.
+bool MEASURE_traverse_to_geometry(tag_t object, int* count, tag_t** geometry, tag_t** transforms);
+
 // The feature record that owns the scalar: the first live feature record that
 // refers to it (a measurement feature lists its scalars among its outputs), or
 // null. Returns 0.
@@ -91,3 +111,10 @@ tag_t MEASURE_get_occurrence(tag_t object, tag_t transform);
 // when it is done. A null line gives 0; a line that is no axis line, or one of no
 // length, is answered as it is.
 tag_t MEASURE_check_centerline(tag_t line, tag_t other);
+// A datum axis measured by the facet-body measurement as the axis it stands for:
+// a new condemned line of the work part through its point along its direction
+// (both first moved by the application's transform of the axis when one
+// applies), half length 1000 either way (no bounding-box object here). Anything
+// that is no datum axis, and an axis of no direction, is answered as it is. The
+// caller logs the new line for deletion when it is done.
+tag_t MEASURE__datum_axis_line(tag_t object);

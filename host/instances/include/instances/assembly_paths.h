@@ -54,3 +54,10 @@ bool OCC_ask_shadow_transform(tag_t shadowPartOcc, double transform[16]);
 // A transform given in the coordinates of the tree's root brought into those of
 // the part occurrence: T⁻¹ · M · T, with T the part occurrence's transform.
 void OCC_untrans_xform_to_part_occ(const double transform[16], tag_t partOcc, double out[16]);
+
+// Warns (a note on the host's log) about each loaded instance of the list that
+// places an initially transient part: a link through it holds tags that the next
+// build of that part will not give again. `count` instances, the first `upLength`
+// of them an up path, the rest a down path; `part` is the part that keeps the
+// link. The last argument is unused. Returns the number of warnings.
+int PART_warn_transient_part_reference(tag_t part, int count, int upLength, const tag_t* instances, const void* unused);

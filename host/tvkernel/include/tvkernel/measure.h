@@ -37,8 +37,10 @@ TK_ERROR_t TK_MEASURE_maximum(const TK_MEASURE_side_s* first, const TK_MEASURE_s
 
 // How far the first side can travel along `direction` before it touches the
 // second: type 1 along the direction, 2 against it, 3 the nearer of the two.
-// Measured by rays along the direction from the mesh nodes of each side to the
-// other; TK_ERROR_failed when no ray meets (the sides never touch that way).
+// Started by rays along the direction from the mesh nodes of each side to the
+// other, then refined on the exact faces by moving the best ray across the
+// direction while the gap shrinks; TK_ERROR_failed when no ray meets (the sides
+// never touch that way).
 // The ends are the first side's point and the point it touches.
 TK_ERROR_t TK_MEASURE_clearance(const TK_MEASURE_side_s* first, const TK_MEASURE_side_s* second, int type,
                                 const TK_VECTOR_s* direction, TK_MEASURE_result_s* result);

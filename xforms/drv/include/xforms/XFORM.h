@@ -608,6 +608,8 @@ class XFORM_assy_context : public Orvo::Assy::Core::InterPartLinkContext {
     void on_reference_deleted(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* deleted, OM_deleted_ref_action_t* action) override;
     // after its part is loaded: the set rehashed for stub entries, and a context whose path evaluates to another transform handed to the update (delayed when the update says so)
     void cascade_post_load() override;
+    // a path entry resolved from its stub: the set rehashed (the key names the loaded instance now), and the context handed to the update when the instance moved since it was stored
+    void OnReferenceResolved(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, const Orvo::OM::ReferenceChangeData& change, Orvo::OM::ReferenceResolvedResult* result) override;
 
     // Declared by the class description; defined inline or in src/.
     // ---- The path: up entries 0 to m-1, then down entries 0 to n-1 ----
@@ -705,6 +707,12 @@ class XFORM_assy_context : public Orvo::Assy::Core::InterPartLinkContext {
     static XFORM_assy_context* LookupContextAndFixBrokenLinksIfNecessary(Orvo::Assy::Core::InterPartLinkContextSet* set, const OCC_instance_path* up_path, const OCC_instance_path* down_path, tag_t explosion);
     // A user of the context let go of it: one user less (never below 0).
     void OnReferenceDeleted();
+    // Whether a change of the object the context refers to through the attribute
+    // changes the context: always through an override path, the shadow part
+    // occurrence or the explosion, never through the used configuration; through a
+    // path entry when the instance's position version differs from the stored one
+    // (outside an update also when the instance's part started transient).
+    bool ShouldContextUpdateForReference(tag_t referenced, const Orvo::OM::AttributeId& attribute, bool during_update);
     
     // ---- Loading, save-as and import ----
     // Every context on a path through the instance, when it can update and its
@@ -738,6 +746,7 @@ class XFORM_assy_context : public Orvo::Assy::Core::InterPartLinkContext {
     // Hand-written hooks (src/) that the generated overrides call.
     void implement_on_reference_deleted(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* deleted, OM_deleted_ref_action_t* action);
     void implement_post_load();
+    void ImplementOnReferenceResolved(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, const Orvo::OM::ReferenceChangeData& change, Orvo::OM::ReferenceResolvedResult* result);
 
     XFORM_assy_context(int classId, void* omData);
     ~XFORM_assy_context() override;
