@@ -54,6 +54,8 @@ constexpr double kZeroLength2 = 1e-20;
 // range), and how far (a share of its length) an end must go to count as moved.
 constexpr double kTurningShare = 0.1;
 constexpr double kMovedShare = 0.1;
+// Relative accuracy of the kept length: it only scales the moved test.
+constexpr double kShapeLengthAccuracy = 1e-6;
 // The ways of finding the solutions: minimum distance, the kernel's
 // intersection, the legacy routine.
 constexpr int kMethodDistance = 0;
@@ -196,7 +198,7 @@ void TakeCurveShape(MultiIntPointData* data, tag_t curve, bool reversed) {
         return EVC_evaluate(ev, 1, range[0] + (reversed ? 1.0 - s : s) * span, out);
     };
     if (at(0.0, first) != 0 || at(kTurningShare, tenth) != 0 || at(1.0, last) != 0) return;
-    const double length = ev_crv_length(ev, range, 0.0);
+    const double length = ev_crv_length(ev, range, kShapeLengthAccuracy);
     if (!(length >= 0.0)) return;
     // Reversal negates both derivatives, which leaves their cross product as it is.
     Math::Vector3 turning = Math::Cross(Math::Vector3{first[3], first[4], first[5]},

@@ -96,8 +96,8 @@ class MultiIntPointData : public Orvo::OM::SubObject {
     // measures of it that the choice needs). Returns 0.
     int ResolveMultiplicity(const MultiIntPointData* earlier, tag_t inputCurve);
     // Computes every solution of the input curve (read backwards when reversed)
-    // with the objects by the method (1 the intersection; other methods find
-    // none here). Returns 0.
+    // with the objects by the method (0 minimum distance, 1 the intersection,
+    // 2 the legacy routine; any other finds none). Returns 0.
     int PopulateIntPointArray(int method, const double helpPoint[3], const tag_t* objects, int count, tag_t inputCurve, bool reversed);
     // Removes the intersecting objects of the data and of its solutions.
     void RemoveIntersectingObjectAtt();
