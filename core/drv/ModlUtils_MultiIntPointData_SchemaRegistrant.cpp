@@ -28,6 +28,24 @@ template <class Base> concept NoGetExtendCurve = requires { &ProbeGetExtendCurve
 struct OnlyGetInputCurve { int GetInputCurve; };
 template <class Base> struct ProbeGetInputCurve : Base, OnlyGetInputCurve {};
 template <class Base> concept NoGetInputCurve = requires { &ProbeGetInputCurve<Base>::GetInputCurve; };
+struct OnlyGetInputCurveEnds { int GetInputCurveEnds; };
+template <class Base> struct ProbeGetInputCurveEnds : Base, OnlyGetInputCurveEnds {};
+template <class Base> concept NoGetInputCurveEnds = requires { &ProbeGetInputCurveEnds<Base>::GetInputCurveEnds; };
+struct OnlyGetInputCurveEndsElem { int GetInputCurveEndsElem; };
+template <class Base> struct ProbeGetInputCurveEndsElem : Base, OnlyGetInputCurveEndsElem {};
+template <class Base> concept NoGetInputCurveEndsElem = requires { &ProbeGetInputCurveEndsElem<Base>::GetInputCurveEndsElem; };
+struct OnlyGetInputCurveKnown { int GetInputCurveKnown; };
+template <class Base> struct ProbeGetInputCurveKnown : Base, OnlyGetInputCurveKnown {};
+template <class Base> concept NoGetInputCurveKnown = requires { &ProbeGetInputCurveKnown<Base>::GetInputCurveKnown; };
+struct OnlyGetInputCurveLength { int GetInputCurveLength; };
+template <class Base> struct ProbeGetInputCurveLength : Base, OnlyGetInputCurveLength {};
+template <class Base> concept NoGetInputCurveLength = requires { &ProbeGetInputCurveLength<Base>::GetInputCurveLength; };
+struct OnlyGetInputCurveTurning { int GetInputCurveTurning; };
+template <class Base> struct ProbeGetInputCurveTurning : Base, OnlyGetInputCurveTurning {};
+template <class Base> concept NoGetInputCurveTurning = requires { &ProbeGetInputCurveTurning<Base>::GetInputCurveTurning; };
+struct OnlyGetInputCurveTurningElem { int GetInputCurveTurningElem; };
+template <class Base> struct ProbeGetInputCurveTurningElem : Base, OnlyGetInputCurveTurningElem {};
+template <class Base> concept NoGetInputCurveTurningElem = requires { &ProbeGetInputCurveTurningElem<Base>::GetInputCurveTurningElem; };
 struct OnlyGetIntPointCoordinates { int GetIntPointCoordinates; };
 template <class Base> struct ProbeGetIntPointCoordinates : Base, OnlyGetIntPointCoordinates {};
 template <class Base> concept NoGetIntPointCoordinates = requires { &ProbeGetIntPointCoordinates<Base>::GetIntPointCoordinates; };
@@ -46,27 +64,27 @@ template <class Base> concept NoGetIntPointIndexOnInputCurve = requires { &Probe
 struct OnlyGetIntPointIndexOnIntersectingObject { int GetIntPointIndexOnIntersectingObject; };
 template <class Base> struct ProbeGetIntPointIndexOnIntersectingObject : Base, OnlyGetIntPointIndexOnIntersectingObject {};
 template <class Base> concept NoGetIntPointIndexOnIntersectingObject = requires { &ProbeGetIntPointIndexOnIntersectingObject<Base>::GetIntPointIndexOnIntersectingObject; };
-struct OnlyGetIntersectingObjectsElem { int GetIntersectingObjectsElem; };
-template <class Base> struct ProbeGetIntersectingObjectsElem : Base, OnlyGetIntersectingObjectsElem {};
-template <class Base> concept NoGetIntersectingObjectsElem = requires { &ProbeGetIntersectingObjectsElem<Base>::GetIntersectingObjectsElem; };
-struct OnlyGetIntersectingObjectsLength { int GetIntersectingObjectsLength; };
-template <class Base> struct ProbeGetIntersectingObjectsLength : Base, OnlyGetIntersectingObjectsLength {};
-template <class Base> concept NoGetIntersectingObjectsLength = requires { &ProbeGetIntersectingObjectsLength<Base>::GetIntersectingObjectsLength; };
+struct OnlyGetIntersectingObject { int GetIntersectingObject; };
+template <class Base> struct ProbeGetIntersectingObject : Base, OnlyGetIntersectingObject {};
+template <class Base> concept NoGetIntersectingObject = requires { &ProbeGetIntersectingObject<Base>::GetIntersectingObject; };
 struct OnlyGetIntersectionType { int GetIntersectionType; };
 template <class Base> struct ProbeGetIntersectionType : Base, OnlyGetIntersectionType {};
 template <class Base> concept NoGetIntersectionType = requires { &ProbeGetIntersectionType<Base>::GetIntersectionType; };
 struct OnlyGetNumIntersections { int GetNumIntersections; };
 template <class Base> struct ProbeGetNumIntersections : Base, OnlyGetNumIntersections {};
 template <class Base> concept NoGetNumIntersections = requires { &ProbeGetNumIntersections<Base>::GetNumIntersections; };
+struct OnlyGetNumberOfIntersectingObjects { int GetNumberOfIntersectingObjects; };
+template <class Base> struct ProbeGetNumberOfIntersectingObjects : Base, OnlyGetNumberOfIntersectingObjects {};
+template <class Base> concept NoGetNumberOfIntersectingObjects = requires { &ProbeGetNumberOfIntersectingObjects<Base>::GetNumberOfIntersectingObjects; };
 struct OnlyGetOptAttValues { int GetOptAttValues; };
 template <class Base> struct ProbeGetOptAttValues : Base, OnlyGetOptAttValues {};
 template <class Base> concept NoGetOptAttValues = requires { &ProbeGetOptAttValues<Base>::GetOptAttValues; };
 struct OnlyGetTolerance { int GetTolerance; };
 template <class Base> struct ProbeGetTolerance : Base, OnlyGetTolerance {};
 template <class Base> concept NoGetTolerance = requires { &ProbeGetTolerance<Base>::GetTolerance; };
-struct OnlyGetUseToleranceForInters { int GetUseToleranceForInters; };
-template <class Base> struct ProbeGetUseToleranceForInters : Base, OnlyGetUseToleranceForInters {};
-template <class Base> concept NoGetUseToleranceForInters = requires { &ProbeGetUseToleranceForInters<Base>::GetUseToleranceForInters; };
+struct OnlyGetUseTolForInters { int GetUseTolForInters; };
+template <class Base> struct ProbeGetUseTolForInters : Base, OnlyGetUseTolForInters {};
+template <class Base> concept NoGetUseTolForInters = requires { &ProbeGetUseTolForInters<Base>::GetUseTolForInters; };
 struct OnlyHasIntersectingObjects { int HasIntersectingObjects; };
 template <class Base> struct ProbeHasIntersectingObjects : Base, OnlyHasIntersectingObjects {};
 template <class Base> concept NoHasIntersectingObjects = requires { &ProbeHasIntersectingObjects<Base>::HasIntersectingObjects; };
@@ -79,42 +97,60 @@ template <class Base> concept NoSetExtendCurve = requires { &ProbeSetExtendCurve
 struct OnlySetInputCurve { int SetInputCurve; };
 template <class Base> struct ProbeSetInputCurve : Base, OnlySetInputCurve {};
 template <class Base> concept NoSetInputCurve = requires { &ProbeSetInputCurve<Base>::SetInputCurve; };
+struct OnlySetInputCurveEnds { int SetInputCurveEnds; };
+template <class Base> struct ProbeSetInputCurveEnds : Base, OnlySetInputCurveEnds {};
+template <class Base> concept NoSetInputCurveEnds = requires { &ProbeSetInputCurveEnds<Base>::SetInputCurveEnds; };
+struct OnlySetInputCurveEndsElem { int SetInputCurveEndsElem; };
+template <class Base> struct ProbeSetInputCurveEndsElem : Base, OnlySetInputCurveEndsElem {};
+template <class Base> concept NoSetInputCurveEndsElem = requires { &ProbeSetInputCurveEndsElem<Base>::SetInputCurveEndsElem; };
+struct OnlySetInputCurveKnown { int SetInputCurveKnown; };
+template <class Base> struct ProbeSetInputCurveKnown : Base, OnlySetInputCurveKnown {};
+template <class Base> concept NoSetInputCurveKnown = requires { &ProbeSetInputCurveKnown<Base>::SetInputCurveKnown; };
+struct OnlySetInputCurveLength { int SetInputCurveLength; };
+template <class Base> struct ProbeSetInputCurveLength : Base, OnlySetInputCurveLength {};
+template <class Base> concept NoSetInputCurveLength = requires { &ProbeSetInputCurveLength<Base>::SetInputCurveLength; };
+struct OnlySetInputCurveTurning { int SetInputCurveTurning; };
+template <class Base> struct ProbeSetInputCurveTurning : Base, OnlySetInputCurveTurning {};
+template <class Base> concept NoSetInputCurveTurning = requires { &ProbeSetInputCurveTurning<Base>::SetInputCurveTurning; };
+struct OnlySetInputCurveTurningElem { int SetInputCurveTurningElem; };
+template <class Base> struct ProbeSetInputCurveTurningElem : Base, OnlySetInputCurveTurningElem {};
+template <class Base> concept NoSetInputCurveTurningElem = requires { &ProbeSetInputCurveTurningElem<Base>::SetInputCurveTurningElem; };
 struct OnlySetIntPointCoordinates { int SetIntPointCoordinates; };
 template <class Base> struct ProbeSetIntPointCoordinates : Base, OnlySetIntPointCoordinates {};
 template <class Base> concept NoSetIntPointCoordinates = requires { &ProbeSetIntPointCoordinates<Base>::SetIntPointCoordinates; };
 struct OnlySetIntPointCoordinatesElem { int SetIntPointCoordinatesElem; };
 template <class Base> struct ProbeSetIntPointCoordinatesElem : Base, OnlySetIntPointCoordinatesElem {};
 template <class Base> concept NoSetIntPointCoordinatesElem = requires { &ProbeSetIntPointCoordinatesElem<Base>::SetIntPointCoordinatesElem; };
-struct OnlySetIntPointDataArrayElem { int SetIntPointDataArrayElem; };
-template <class Base> struct ProbeSetIntPointDataArrayElem : Base, OnlySetIntPointDataArrayElem {};
-template <class Base> concept NoSetIntPointDataArrayElem = requires { &ProbeSetIntPointDataArrayElem<Base>::SetIntPointDataArrayElem; };
-struct OnlySetIntPointDataArrayLength { int SetIntPointDataArrayLength; };
-template <class Base> struct ProbeSetIntPointDataArrayLength : Base, OnlySetIntPointDataArrayLength {};
-template <class Base> concept NoSetIntPointDataArrayLength = requires { &ProbeSetIntPointDataArrayLength<Base>::SetIntPointDataArrayLength; };
+struct OnlySetIntPointData { int SetIntPointData; };
+template <class Base> struct ProbeSetIntPointData : Base, OnlySetIntPointData {};
+template <class Base> concept NoSetIntPointData = requires { &ProbeSetIntPointData<Base>::SetIntPointData; };
 struct OnlySetIntPointIndexOnInputCurve { int SetIntPointIndexOnInputCurve; };
 template <class Base> struct ProbeSetIntPointIndexOnInputCurve : Base, OnlySetIntPointIndexOnInputCurve {};
 template <class Base> concept NoSetIntPointIndexOnInputCurve = requires { &ProbeSetIntPointIndexOnInputCurve<Base>::SetIntPointIndexOnInputCurve; };
 struct OnlySetIntPointIndexOnIntersectingObject { int SetIntPointIndexOnIntersectingObject; };
 template <class Base> struct ProbeSetIntPointIndexOnIntersectingObject : Base, OnlySetIntPointIndexOnIntersectingObject {};
 template <class Base> concept NoSetIntPointIndexOnIntersectingObject = requires { &ProbeSetIntPointIndexOnIntersectingObject<Base>::SetIntPointIndexOnIntersectingObject; };
-struct OnlySetIntersectingObjectsElem { int SetIntersectingObjectsElem; };
-template <class Base> struct ProbeSetIntersectingObjectsElem : Base, OnlySetIntersectingObjectsElem {};
-template <class Base> concept NoSetIntersectingObjectsElem = requires { &ProbeSetIntersectingObjectsElem<Base>::SetIntersectingObjectsElem; };
-struct OnlySetIntersectingObjectsLength { int SetIntersectingObjectsLength; };
-template <class Base> struct ProbeSetIntersectingObjectsLength : Base, OnlySetIntersectingObjectsLength {};
-template <class Base> concept NoSetIntersectingObjectsLength = requires { &ProbeSetIntersectingObjectsLength<Base>::SetIntersectingObjectsLength; };
-struct OnlySetIntersectionType { int SetIntersectionType; };
-template <class Base> struct ProbeSetIntersectionType : Base, OnlySetIntersectionType {};
-template <class Base> concept NoSetIntersectionType = requires { &ProbeSetIntersectionType<Base>::SetIntersectionType; };
+struct OnlySetIntersectingObject { int SetIntersectingObject; };
+template <class Base> struct ProbeSetIntersectingObject : Base, OnlySetIntersectingObject {};
+template <class Base> concept NoSetIntersectingObject = requires { &ProbeSetIntersectingObject<Base>::SetIntersectingObject; };
 struct OnlySetNumIntersections { int SetNumIntersections; };
 template <class Base> struct ProbeSetNumIntersections : Base, OnlySetNumIntersections {};
 template <class Base> concept NoSetNumIntersections = requires { &ProbeSetNumIntersections<Base>::SetNumIntersections; };
+struct OnlySetNumberIntPointData { int SetNumberIntPointData; };
+template <class Base> struct ProbeSetNumberIntPointData : Base, OnlySetNumberIntPointData {};
+template <class Base> concept NoSetNumberIntPointData = requires { &ProbeSetNumberIntPointData<Base>::SetNumberIntPointData; };
+struct OnlySetNumberOfIntersectingObjects { int SetNumberOfIntersectingObjects; };
+template <class Base> struct ProbeSetNumberOfIntersectingObjects : Base, OnlySetNumberOfIntersectingObjects {};
+template <class Base> concept NoSetNumberOfIntersectingObjects = requires { &ProbeSetNumberOfIntersectingObjects<Base>::SetNumberOfIntersectingObjects; };
 struct OnlySetTolerance { int SetTolerance; };
 template <class Base> struct ProbeSetTolerance : Base, OnlySetTolerance {};
 template <class Base> concept NoSetTolerance = requires { &ProbeSetTolerance<Base>::SetTolerance; };
-struct OnlySetUseToleranceForInters { int SetUseToleranceForInters; };
-template <class Base> struct ProbeSetUseToleranceForInters : Base, OnlySetUseToleranceForInters {};
-template <class Base> concept NoSetUseToleranceForInters = requires { &ProbeSetUseToleranceForInters<Base>::SetUseToleranceForInters; };
+struct OnlySetUseTolForInters { int SetUseTolForInters; };
+template <class Base> struct ProbeSetUseTolForInters : Base, OnlySetUseTolForInters {};
+template <class Base> concept NoSetUseTolForInters = requires { &ProbeSetUseTolForInters<Base>::SetUseTolForInters; };
+struct OnlyStoreIntersectionType { int StoreIntersectionType; };
+template <class Base> struct ProbeStoreIntersectionType : Base, OnlyStoreIntersectionType {};
+template <class Base> concept NoStoreIntersectionType = requires { &ProbeStoreIntersectionType<Base>::StoreIntersectionType; };
 
 static_assert(NoGetIntPointCoordinatesElem<Orvo::OM::SubObject>, "MultiIntPointData::GetIntPointCoordinatesElem, an accessor of m_intPointCoordinates, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoSetIntPointCoordinatesElem<Orvo::OM::SubObject>, "MultiIntPointData::SetIntPointCoordinatesElem, an accessor of m_intPointCoordinates, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
@@ -123,28 +159,40 @@ static_assert(NoSetIntPointCoordinates<Orvo::OM::SubObject>, "MultiIntPointData:
 static_assert(NoGetTolerance<Orvo::OM::SubObject>, "MultiIntPointData::GetTolerance, an accessor of m_tolerance, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoSetTolerance<Orvo::OM::SubObject>, "MultiIntPointData::SetTolerance, an accessor of m_tolerance, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoGetIntPointDataArrayLength<Orvo::OM::SubObject>, "MultiIntPointData::GetIntPointDataArrayLength, an accessor of m_intPointDataArray, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
-static_assert(NoSetIntPointDataArrayLength<Orvo::OM::SubObject>, "MultiIntPointData::SetIntPointDataArrayLength, an accessor of m_intPointDataArray, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetNumberIntPointData<Orvo::OM::SubObject>, "MultiIntPointData::SetNumberIntPointData, an accessor of m_intPointDataArray, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoGetIntPointDataArrayElem<Orvo::OM::SubObject>, "MultiIntPointData::GetIntPointDataArrayElem, an accessor of m_intPointDataArray, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
-static_assert(NoSetIntPointDataArrayElem<Orvo::OM::SubObject>, "MultiIntPointData::SetIntPointDataArrayElem, an accessor of m_intPointDataArray, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetIntPointData<Orvo::OM::SubObject>, "MultiIntPointData::SetIntPointData, an accessor of m_intPointDataArray, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoGetOptAttValues<Orvo::OM::SubObject>, "MultiIntPointData::GetOptAttValues, an accessor of om_opt_att_values, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoGetInputCurve<Orvo::OM::SubObject>, "MultiIntPointData::GetInputCurve, an accessor of m_inputCurve, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoSetInputCurve<Orvo::OM::SubObject>, "MultiIntPointData::SetInputCurve, an accessor of m_inputCurve, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoGetIntersectionType<Orvo::OM::SubObject>, "MultiIntPointData::GetIntersectionType, an accessor of m_intersectionType, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
-static_assert(NoSetIntersectionType<Orvo::OM::SubObject>, "MultiIntPointData::SetIntersectionType, an accessor of m_intersectionType, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoStoreIntersectionType<Orvo::OM::SubObject>, "MultiIntPointData::StoreIntersectionType, an accessor of m_intersectionType, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoGetNumIntersections<Orvo::OM::SubObject>, "MultiIntPointData::GetNumIntersections, an accessor of m_numIntersections, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoSetNumIntersections<Orvo::OM::SubObject>, "MultiIntPointData::SetNumIntersections, an accessor of m_numIntersections, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoGetIntPointIndexOnInputCurve<Orvo::OM::SubObject>, "MultiIntPointData::GetIntPointIndexOnInputCurve, an accessor of m_intPointIndexOnInputCurve, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoSetIntPointIndexOnInputCurve<Orvo::OM::SubObject>, "MultiIntPointData::SetIntPointIndexOnInputCurve, an accessor of m_intPointIndexOnInputCurve, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoGetIntPointIndexOnIntersectingObject<Orvo::OM::SubObject>, "MultiIntPointData::GetIntPointIndexOnIntersectingObject, an accessor of m_intPointIndexOnIntersectingObject, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoSetIntPointIndexOnIntersectingObject<Orvo::OM::SubObject>, "MultiIntPointData::SetIntPointIndexOnIntersectingObject, an accessor of m_intPointIndexOnIntersectingObject, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
-static_assert(NoGetUseToleranceForInters<Orvo::OM::SubObject>, "MultiIntPointData::GetUseToleranceForInters, an accessor of m_useToleranceForInters, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
-static_assert(NoSetUseToleranceForInters<Orvo::OM::SubObject>, "MultiIntPointData::SetUseToleranceForInters, an accessor of m_useToleranceForInters, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetUseTolForInters<Orvo::OM::SubObject>, "MultiIntPointData::GetUseTolForInters, an accessor of m_useToleranceForInters, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetUseTolForInters<Orvo::OM::SubObject>, "MultiIntPointData::SetUseTolForInters, an accessor of m_useToleranceForInters, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoGetExtendCurve<Orvo::OM::SubObject>, "MultiIntPointData::GetExtendCurve, an accessor of m_extendCurve, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoSetExtendCurve<Orvo::OM::SubObject>, "MultiIntPointData::SetExtendCurve, an accessor of m_extendCurve, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
-static_assert(NoGetIntersectingObjectsLength<Orvo::OM::SubObject>, "MultiIntPointData::GetIntersectingObjectsLength, an accessor of m_intersectingObjects, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
-static_assert(NoSetIntersectingObjectsLength<Orvo::OM::SubObject>, "MultiIntPointData::SetIntersectingObjectsLength, an accessor of m_intersectingObjects, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
-static_assert(NoGetIntersectingObjectsElem<Orvo::OM::SubObject>, "MultiIntPointData::GetIntersectingObjectsElem, an accessor of m_intersectingObjects, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
-static_assert(NoSetIntersectingObjectsElem<Orvo::OM::SubObject>, "MultiIntPointData::SetIntersectingObjectsElem, an accessor of m_intersectingObjects, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetInputCurveKnown<Orvo::OM::SubObject>, "MultiIntPointData::GetInputCurveKnown, an accessor of m_inputCurveKnown, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetInputCurveKnown<Orvo::OM::SubObject>, "MultiIntPointData::SetInputCurveKnown, an accessor of m_inputCurveKnown, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetInputCurveEndsElem<Orvo::OM::SubObject>, "MultiIntPointData::GetInputCurveEndsElem, an accessor of m_inputCurveEnds, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetInputCurveEndsElem<Orvo::OM::SubObject>, "MultiIntPointData::SetInputCurveEndsElem, an accessor of m_inputCurveEnds, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetInputCurveEnds<Orvo::OM::SubObject>, "MultiIntPointData::GetInputCurveEnds, an accessor of m_inputCurveEnds, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetInputCurveEnds<Orvo::OM::SubObject>, "MultiIntPointData::SetInputCurveEnds, an accessor of m_inputCurveEnds, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetInputCurveLength<Orvo::OM::SubObject>, "MultiIntPointData::GetInputCurveLength, an accessor of m_inputCurveLength, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetInputCurveLength<Orvo::OM::SubObject>, "MultiIntPointData::SetInputCurveLength, an accessor of m_inputCurveLength, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetInputCurveTurningElem<Orvo::OM::SubObject>, "MultiIntPointData::GetInputCurveTurningElem, an accessor of m_inputCurveTurning, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetInputCurveTurningElem<Orvo::OM::SubObject>, "MultiIntPointData::SetInputCurveTurningElem, an accessor of m_inputCurveTurning, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetInputCurveTurning<Orvo::OM::SubObject>, "MultiIntPointData::GetInputCurveTurning, an accessor of m_inputCurveTurning, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetInputCurveTurning<Orvo::OM::SubObject>, "MultiIntPointData::SetInputCurveTurning, an accessor of m_inputCurveTurning, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetNumberOfIntersectingObjects<Orvo::OM::SubObject>, "MultiIntPointData::GetNumberOfIntersectingObjects, an accessor of m_intersectingObjects, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetNumberOfIntersectingObjects<Orvo::OM::SubObject>, "MultiIntPointData::SetNumberOfIntersectingObjects, an accessor of m_intersectingObjects, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetIntersectingObject<Orvo::OM::SubObject>, "MultiIntPointData::GetIntersectingObject, an accessor of m_intersectingObjects, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetIntersectingObject<Orvo::OM::SubObject>, "MultiIntPointData::SetIntersectingObject, an accessor of m_intersectingObjects, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoHasIntersectingObjects<Orvo::OM::SubObject>, "MultiIntPointData::HasIntersectingObjects, an accessor of m_intersectingObjects, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoRemoveIntersectingObjectsAtt<Orvo::OM::SubObject>, "MultiIntPointData::RemoveIntersectingObjectsAtt, an accessor of m_intersectingObjects, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
 
@@ -167,6 +215,10 @@ Orvo::OM::AttributeId MultiIntPointData::m_intPointIndexOnInputCurveAttId;
 Orvo::OM::AttributeId MultiIntPointData::m_intPointIndexOnIntersectingObjectAttId;
 Orvo::OM::AttributeId MultiIntPointData::m_useToleranceForIntersAttId;
 Orvo::OM::AttributeId MultiIntPointData::m_extendCurveAttId;
+Orvo::OM::AttributeId MultiIntPointData::m_inputCurveKnownAttId;
+Orvo::OM::AttributeId MultiIntPointData::m_inputCurveEndsAttId;
+Orvo::OM::AttributeId MultiIntPointData::m_inputCurveLengthAttId;
+Orvo::OM::AttributeId MultiIntPointData::m_inputCurveTurningAttId;
 Orvo::OM::AttributeId MultiIntPointData::m_intersectingObjectsAttId;
 
 MultiIntPointData::MultiIntPointData(int classId, void* omData) : Orvo::OM::SubObject(classId, omData) {}
@@ -222,7 +274,7 @@ int MultiIntPointData::GetIntPointDataArrayLength() const {
     return OM_ask_array_length(this, m_intPointDataArrayAttId);
 }
 
-void MultiIntPointData::SetIntPointDataArrayLength(int length) {
+void MultiIntPointData::SetNumberIntPointData(int length) {
     OM_set_array_length(this, m_intPointDataArrayAttId, length);
 }
 
@@ -232,7 +284,7 @@ Orvo::OM::Object* MultiIntPointData::GetIntPointDataArrayElem(int index) const {
     return static_cast<Orvo::OM::Object*>(OM_ask_pointer_elem(this, m_intPointDataArrayAttId, index));
 }
 
-void MultiIntPointData::SetIntPointDataArrayElem(int index, Orvo::OM::Object* value) {
+void MultiIntPointData::SetIntPointData(int index, Orvo::OM::Object* value) {
     Orvo::OM::SetOrAppendElem(this, m_intPointDataArrayAttId, index, [&] { Orvo::OM::PointerVla::SetSubObjectPointerValue(this, m_intPointDataArrayAttId, index, value); });
 }
 
@@ -252,7 +304,7 @@ int MultiIntPointData::GetIntersectionType() const {
     return OM_ask_int(this, m_intersectionTypeAttId);
 }
 
-void MultiIntPointData::SetIntersectionType(int value) {
+void MultiIntPointData::StoreIntersectionType(int value) {
     OM_set_int(this, m_intersectionTypeAttId, value);
 }
 
@@ -280,11 +332,11 @@ void MultiIntPointData::SetIntPointIndexOnIntersectingObject(int value) {
     OM_set_int(this, m_intPointIndexOnIntersectingObjectAttId, value);
 }
 
-bool MultiIntPointData::GetUseToleranceForInters() const {
+bool MultiIntPointData::GetUseTolForInters() const {
     return OM_ask_logical(this, m_useToleranceForIntersAttId);
 }
 
-void MultiIntPointData::SetUseToleranceForInters(bool value) {
+void MultiIntPointData::SetUseTolForInters(bool value) {
     OM_set_logical(this, m_useToleranceForIntersAttId, value);
 }
 
@@ -296,21 +348,75 @@ void MultiIntPointData::SetExtendCurve(bool value) {
     OM_set_logical(this, m_extendCurveAttId, value);
 }
 
-int MultiIntPointData::GetIntersectingObjectsLength() const {
+bool MultiIntPointData::GetInputCurveKnown() const {
+    return OM_ask_logical(this, m_inputCurveKnownAttId);
+}
+
+void MultiIntPointData::SetInputCurveKnown(bool value) {
+    OM_set_logical(this, m_inputCurveKnownAttId, value);
+}
+
+double MultiIntPointData::GetInputCurveEndsElem(int index) const {
+    if (index < 0 || index >= 6) Orvo::OM::ThrowIndexOutOfRange(index, 0, 6);
+    return OM_ask_real_elem(this, m_inputCurveEndsAttId, index);
+}
+
+void MultiIntPointData::SetInputCurveEndsElem(int index, double value) {
+    if (index < 0 || index >= 6) Orvo::OM::ThrowIndexOutOfRange(index, 0, 6);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+    m_inputCurveEnds[index] = value;
+}
+
+void MultiIntPointData::GetInputCurveEnds(double values[6]) const {
+    OM_ask_reals(this, m_inputCurveEndsAttId, 0, 6, values);
+}
+
+void MultiIntPointData::SetInputCurveEnds(const double values[6]) {
+    for (int i = 0; i < 6; ++i) SetInputCurveEndsElem(i, values[i]);
+}
+
+double MultiIntPointData::GetInputCurveLength() const {
+    return OM_ask_real(this, m_inputCurveLengthAttId);
+}
+
+void MultiIntPointData::SetInputCurveLength(double value) {
+    OM_set_real(this, m_inputCurveLengthAttId, value);
+}
+
+double MultiIntPointData::GetInputCurveTurningElem(int index) const {
+    if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    return OM_ask_real_elem(this, m_inputCurveTurningAttId, index);
+}
+
+void MultiIntPointData::SetInputCurveTurningElem(int index, double value) {
+    if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+    m_inputCurveTurning[index] = value;
+}
+
+void MultiIntPointData::GetInputCurveTurning(double values[3]) const {
+    OM_ask_reals(this, m_inputCurveTurningAttId, 0, 3, values);
+}
+
+void MultiIntPointData::SetInputCurveTurning(const double values[3]) {
+    for (int i = 0; i < 3; ++i) SetInputCurveTurningElem(i, values[i]);
+}
+
+int MultiIntPointData::GetNumberOfIntersectingObjects() const {
     return OM_ask_array_length(this, m_intersectingObjectsAttId);
 }
 
-void MultiIntPointData::SetIntersectingObjectsLength(int length) {
+void MultiIntPointData::SetNumberOfIntersectingObjects(int length) {
     OM_set_array_length(this, m_intersectingObjectsAttId, length);
 }
 
-tag_t MultiIntPointData::GetIntersectingObjectsElem(int index) const {
+tag_t MultiIntPointData::GetIntersectingObject(int index) const {
     const int length = OM_ask_array_length(this, m_intersectingObjectsAttId);
     if (index < 0 || index >= length) Orvo::OM::ThrowIndexOutOfRange(index, 0, length);
     return OM_ask_tag_elem(this, m_intersectingObjectsAttId, index);
 }
 
-void MultiIntPointData::SetIntersectingObjectsElem(int index, tag_t value) {
+void MultiIntPointData::SetIntersectingObject(int index, tag_t value) {
     Orvo::OM::SetOrAppendElem(this, m_intersectingObjectsAttId, index, [&] { OM_set_tag_elem(this, m_intersectingObjectsAttId, index, value); });
 }
 
@@ -342,6 +448,10 @@ MultiIntPointDataRegistrantHolder::MultiIntPointDataRegistrantHolder() {
     static const char* const m_intPointDataArrayTargets[] = {"Orvo::ModlUtils::IntPointData"};
     static const char* const om_opt_att_valuesTargets[] = {"Orvo::OM::OptAttValue"};
     static const char* const m_inputCurveTargets[] = {"Orvo::WireFrame::Curve"};
+    static const Orvo::OM::UnitEntry m_inputCurveEndsUnits[] = {{0x889u, 0u, 0u, 0u}};
+    static const Orvo::OM::UnitProperty m_inputCurveEndsUnit = {1, m_inputCurveEndsUnits};
+    static const Orvo::OM::UnitEntry m_inputCurveLengthUnits[] = {{0x889u, 0u, 0u, 0u}};
+    static const Orvo::OM::UnitProperty m_inputCurveLengthUnit = {1, m_inputCurveLengthUnits};
     static const char* const m_intersectingObjectsTargets[] = {"Orvo::WireFrame::Curve", "Orvo::DPLANE", "Orvo::Solid::Face", "Orvo::PLANE"};
     // In field order; numbers as the schema's numbering gives them.
     static Orvo::OM::ClassAttributeStruct attributes[] = {
@@ -400,6 +510,26 @@ MultiIntPointDataRegistrantHolder::MultiIntPointDataRegistrantHolder() {
          Orvo::OM::AttributeId{},
          /* number, field code, offset, flags, - */ 0x80000000u, 0u, OM_FIELD_OFFSET(MultiIntPointData, m_extendCurve), 0x1u, 0u,
          /* type, count, default kind, targets */ 0, 0, 0, 0},
+        {&MultiIntPointDataClassId, &MultiIntPointData::m_inputCurveKnownAttId, "m_inputCurveKnown",
+         /* dims, default, targets, -, units, - */ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+         Orvo::OM::AttributeId{},
+         /* number, field code, offset, flags, - */ 0x80000001u, 0u, OM_FIELD_OFFSET(MultiIntPointData, m_inputCurveKnown), 0x1u, 0u,
+         /* type, count, default kind, targets */ 0, 0, 0, 0},
+        {&MultiIntPointDataClassId, &MultiIntPointData::m_inputCurveEndsAttId, "m_inputCurveEnds",
+         /* dims, default, targets, -, units, - */ nullptr, nullptr, nullptr, nullptr, &m_inputCurveEndsUnit, nullptr,
+         Orvo::OM::AttributeId{},
+         /* number, field code, offset, flags, - */ 0x80000002u, 0u, OM_FIELD_OFFSET(MultiIntPointData, m_inputCurveEnds), 0x1u, 0u,
+         /* type, count, default kind, targets */ 6, 6, 0, 0},
+        {&MultiIntPointDataClassId, &MultiIntPointData::m_inputCurveLengthAttId, "m_inputCurveLength",
+         /* dims, default, targets, -, units, - */ nullptr, nullptr, nullptr, nullptr, &m_inputCurveLengthUnit, nullptr,
+         Orvo::OM::AttributeId{},
+         /* number, field code, offset, flags, - */ 0x80000003u, 0u, OM_FIELD_OFFSET(MultiIntPointData, m_inputCurveLength), 0x1u, 0u,
+         /* type, count, default kind, targets */ 6, 0, 0, 0},
+        {&MultiIntPointDataClassId, &MultiIntPointData::m_inputCurveTurningAttId, "m_inputCurveTurning",
+         /* dims, default, targets, -, units, - */ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+         Orvo::OM::AttributeId{},
+         /* number, field code, offset, flags, - */ 0x80000004u, 0u, OM_FIELD_OFFSET(MultiIntPointData, m_inputCurveTurning), 0x1u, 0u,
+         /* type, count, default kind, targets */ 6, 3, 0, 0},
         {&MultiIntPointDataClassId, &MultiIntPointData::m_intersectingObjectsAttId, "m_intersectingObjects",
          /* dims, default, targets, -, units, - */ nullptr, nullptr, m_intersectingObjectsTargets, nullptr, nullptr, nullptr,
          Orvo::OM::AttributeId{},
@@ -410,7 +540,7 @@ MultiIntPointDataRegistrantHolder::MultiIntPointDataRegistrantHolder() {
     try {
         m_registrant = new (memory) Orvo::OM::ClassRegistrant(
             "Orvo::ModlUtils::MultiIntPointData", 0, nullptr, &MultiIntPointDataClassId, 100u, 0x200u,
-            12, attributes, "Orvo::OM::SubObject",
+            16, attributes, "Orvo::OM::SubObject",
             kSchemaName, kSchemaNameCount, kSchemaNames, kSchemaVersion,
             &MultiIntPointData::CreateMultiIntPointDataCallback, &MultiIntPointData::SizeOfMultiIntPointDataCallback, nullptr, nullptr);
     } catch (...) {

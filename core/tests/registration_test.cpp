@@ -115,7 +115,7 @@ const std::vector<ClassRow>& Classes() {
          2,
          0,
          {},
-         12},
+         16},
     };
     return rows;
 }
@@ -162,6 +162,10 @@ const std::vector<AttributeTable>& Attributes() {
           {"m_intPointIndexOnIntersectingObject", 107, 3, 0, 0, false},
           {"m_useToleranceForInters", 110, 0, 0, 0, false},
           {"m_extendCurve", 0x80000000, 0, 0x1, 0, false},
+          {"m_inputCurveKnown", 0x80000001, 0, 0x1, 0, false},
+          {"m_inputCurveEnds", 0x80000002, 6, 0x1, 6, false},
+          {"m_inputCurveLength", 0x80000003, 6, 0x1, 0, false},
+          {"m_inputCurveTurning", 0x80000004, 6, 0x1, 3, false},
           {"m_intersectingObjects", 102, 9, 0x4540c200, 0xFFFF, true}}},
     };
     return rows;
@@ -283,16 +287,26 @@ TEST(GeneratedAccessors, OptionalAttributeLivesInTheHolder) {
     auto* other = static_cast<IntPointData*>(Orvo::OM::ObjectFactory::CreateObject(IntPointDataClassId, 1, nullptr));
     point->SetIntersectingObject(OM_ask_object_tag(other));
     EXPECT_TRUE(point->HasIntersectingObject());
-    EXPECT_NE(point->GetOptAttValues(), nullptr);
+    EXPECT_NE(point->GetOptionalAttributes(), nullptr);
     EXPECT_EQ(point->GetIntersectingObject(), OM_ask_object_tag(other));
     point->RemoveIntersectingObjectAtt();
     EXPECT_FALSE(point->HasIntersectingObject());
 
     auto* multi = static_cast<MultiIntPointData*>(
         Orvo::OM::ObjectFactory::CreateObject(MultiIntPointDataClassId, 1, nullptr));
-    multi->SetIntPointDataArrayElem(0, point);
+    multi->SetIntPointData(0, point);
     EXPECT_EQ(multi->GetIntPointDataArrayLength(), 1);
-    RaisedText(Orvo::OM::kIndexOutOfRangeError, [&] { multi->SetIntersectingObjectsElem(1, 7); });
+    RaisedText(Orvo::OM::kIndexOutOfRangeError, [&] { multi->SetIntersectingObject(1, 7); });
+    EXPECT_FALSE(multi->HasIntersectingObjects());
+    // An index equal to the length appends; one past it, or a read past the end, raises.
+    multi->SetIntersectingObject(0, OM_ask_object_tag(other));
+    multi->SetIntersectingObject(1, OM_ask_object_tag(point));
+    EXPECT_EQ(multi->GetNumberOfIntersectingObjects(), 2);
+    EXPECT_EQ(multi->GetIntersectingObject(1), OM_ask_object_tag(point));
+    RaisedText(Orvo::OM::kIndexOutOfRangeError, [&] { multi->GetIntersectingObject(2); });
+    multi->SetNumberOfIntersectingObjects(1);
+    EXPECT_EQ(multi->GetNumberOfIntersectingObjects(), 1);
+    multi->RemoveIntersectingObjectsAtt();
     EXPECT_FALSE(multi->HasIntersectingObjects());
     OM_delete_object(multi);
     OM_delete_object(other);

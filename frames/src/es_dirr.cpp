@@ -11,6 +11,12 @@ bool ES_is_direction(tag_t tag) { return DIRR_is_dirr(tag); }
 Orvo::Math::Vector3 ES_ask_direction_vector(tag_t direction) { return DIRR_ask_direction(direction); }
 Orvo::Math::Point3 ES_ask_direction_point(tag_t direction) { return DIRR_ask_point(direction); }
 
+tag_t ES_create_axis_of_conic(tag_t part, SO_update_option_t option, tag_t conic, bool flip) {
+    return DIRR_create_axis_of_conic(part, option, conic, flip);
+}
+
+bool ES_flip_direction(tag_t direction) { return DIRR_flip_direction(direction); }
+
 tag_t ES_create_direction_from_csys(tag_t part, SO_update_option_t option, tag_t csys, int axis) {
     return DIRR_create_from_csys(part, option, csys, axis);
 }

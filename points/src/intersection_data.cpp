@@ -50,6 +50,12 @@ constexpr double kSameValue = 1e-10;
 constexpr int kLinesMeet = 4;
 // Squared lengths of tangents and normals at or below this count as zero.
 constexpr double kZeroLength2 = 1e-20;
+// Where the turning sense of an input curve is measured (a share of its
+// range), and how far (a share of its length) an end must go to count as moved.
+constexpr double kTurningShare = 0.1;
+constexpr double kMovedShare = 0.1;
+// Relative accuracy of the kept length: it only scales the moved test.
+constexpr double kShapeLengthAccuracy = 1e-6;
 // The ways of finding the solutions: minimum distance, the kernel's
 // intersection, the legacy routine.
 constexpr int kMethodDistance = 0;
@@ -176,6 +182,58 @@ bool IsClosed(tag_t curve, double tolerance) {
     return Math::Distance2(a, b) <= tolerance * tolerance;
 }
 
+// What the choice of a later update needs of the input curve as this data read
+// it (reversed when asked): its end points, its length, and its turning sense
+// near the start, the unit cross product of the first derivatives at the start
+// and a tenth along (zero when they are parallel). Nothing is stored when the
+// curve has no evaluator.
+void TakeCurveShape(MultiIntPointData* data, tag_t curve, bool reversed) {
+    CALC_CURVE_struct_s* ev = EVC_initialize(curve);
+    EVC_scoped_curve scope(ev);
+    if (!ev) return;
+    double range[2], first[6], tenth[6], last[6];
+    EVC_ask_curve_limits(ev, range);
+    const double span = range[1] - range[0];
+    auto at = [&](double s, double out[6]) {
+        return EVC_evaluate(ev, 1, range[0] + (reversed ? 1.0 - s : s) * span, out);
+    };
+    if (at(0.0, first) != 0 || at(kTurningShare, tenth) != 0 || at(1.0, last) != 0) return;
+    const double length = ev_crv_length(ev, range, kShapeLengthAccuracy);
+    if (!(length >= 0.0)) return;
+    // Reversal negates both derivatives, which leaves their cross product as it is.
+    Math::Vector3 turning = Math::Cross(Math::Vector3{first[3], first[4], first[5]},
+                                        Math::Vector3{tenth[3], tenth[4], tenth[5]});
+    const double norm = Math::Norm(turning);
+    turning = norm > kSameValue ? (1.0 / norm) * turning : Math::Vector3{0, 0, 0};
+    const double ends[6] = {first[0], first[1], first[2], last[0], last[1], last[2]};
+    data->SetInputCurveEnds(ends);
+    data->SetInputCurveLength(length);
+    data->SetInputCurveTurning(turning.data());
+    data->SetInputCurveKnown(true);
+}
+
+// Whether the input curve moved between the earlier data and this: an end of
+// it lies farther from where it was than a tenth of its earlier length. Unknown
+// shapes (data read from a file) count as not moved.
+bool CurveMoved(const MultiIntPointData* now, const MultiIntPointData* earlier) {
+    if (!now->GetInputCurveKnown() || !earlier->GetInputCurveKnown()) return false;
+    double a[6], b[6];
+    now->GetInputCurveEnds(a);
+    earlier->GetInputCurveEnds(b);
+    const double reach = kMovedShare * earlier->GetInputCurveLength() + kSameValue;
+    return Math::Distance(a, b) > reach || Math::Distance(a + 3, b + 3) > reach;
+}
+
+// Whether the two input curves turn in opposite senses near their starts.
+// Unknown shapes count as not opposite.
+bool TurningOpposite(const MultiIntPointData* now, const MultiIntPointData* earlier) {
+    if (!now->GetInputCurveKnown() || !earlier->GetInputCurveKnown()) return false;
+    double a[3], b[3];
+    now->GetInputCurveTurning(a);
+    earlier->GetInputCurveTurning(b);
+    return Math::Dot(a, b) < -kSameValue;
+}
+
 // The error of a failed search for the solutions of the curve with the object.
 [[noreturn]] void RaiseCannot(tag_t curve, tag_t object) {
     ERROR_raise(__FILE__, __LINE__, POINT_ERR_CANNOT_INTERSECT, "Cannot intersect two object %u and %u", curve, object);
@@ -184,7 +242,7 @@ bool IsClosed(tag_t curve, double tolerance) {
 // Solutions of one object with the curve by the kernel intersection (method 1),
 // each a record whose status word is 0.
 void KernelSolutions(MultiIntPointData* data, tag_t object, tag_t curve, std::vector<INT_info_s>* taken) {
-    const double tolerance = data->GetUseToleranceForInters() ? data->GetTolerance()
+    const double tolerance = data->GetUseTolForInters() ? data->GetTolerance()
                                                               : TK_LINEAR_PRECISION * pxsfac.kernel_to_part;
     int n = 0;
     INT_info_s* info = nullptr;
@@ -214,7 +272,7 @@ void KernelSolutions(MultiIntPointData* data, tag_t object, tag_t curve, std::ve
 // within the tolerance of the object, a tenth of it unless the record intersects
 // with its tolerance.
 void DistanceSolutions(const MultiIntPointData* data, tag_t object, tag_t curve, std::vector<INT_info_s>* taken) {
-    const double tolerance = data->GetUseToleranceForInters() ? data->GetTolerance()
+    const double tolerance = data->GetUseTolForInters() ? data->GetTolerance()
                                                               : data->GetTolerance() * kDistanceToleranceShare;
     int n = 0;
     MIN_record_s* records = nullptr;
@@ -262,6 +320,13 @@ void IntPointData::InitCreateIntPointData(tag_t inputCurve, const double coords[
     SetIntersectingObjectVParm(v);
 }
 
+Orvo::OM::Object* IntPointData::GetOptionalAttributes() const { return GetOptAttValues(); }
+
+int MultiIntPointData::SetIntersectionType(tag_t object) {
+    StoreIntersectionType(object != NULL_TAG ? IntersectionTypeOf(EntityOf(object)) : 1);
+    return 0;
+}
+
 // An index outside the array raises the object manager's index error.
 IntPointData* MultiIntPointData::GetIntPointData(int index) const {
     return static_cast<IntPointData*>(GetIntPointDataArrayElem(index));
@@ -271,7 +336,7 @@ void MultiIntPointData::InitCreateMultiIntPointData(tag_t inputCurve, const tag_
                                                     const double helpPoint[3], bool evaluate, double tolerance,
                                                     bool useTolerance, int method, bool reverse, bool extend,
                                                     bool report) {
-    SetIntersectionType(count > 0 ? IntersectionTypeOf(EntityOf(objects[0])) : 1);
+    SetIntersectionType(count > 0 ? objects[0] : NULL_TAG);
     SetExtendCurve(extend);
     std::vector<tag_t> list;
     for (int i = 0; i < count; ++i) {
@@ -280,8 +345,9 @@ void MultiIntPointData::InitCreateMultiIntPointData(tag_t inputCurve, const tag_
         list.push_back(objects[i]);
     }
     SetTolerance(tolerance);
-    SetUseToleranceForInters(useTolerance);
+    SetUseTolForInters(useTolerance);
     PopulateIntPointArray(method, helpPoint, list.data(), static_cast<int>(list.size()), inputCurve, reverse);
+    TakeCurveShape(this, inputCurve, reverse);
     if (evaluate) EvaluateIntersectionPointUsingHelpPoint(helpPoint, nullptr);
     if (report && GetNumIntersections() >= 2)
         Diagnostic::LogDiagnostic(INTERSECTION_MSG_SEVERAL, INTERSECTION_OWNER_CREATION, 1);
@@ -328,7 +394,7 @@ int MultiIntPointData::PopulateIntPointArray(int method, const double* helpPoint
     double largestU = 0.0;
     for (int i = 0; i < n; ++i) largestU = i == 0 ? found[i].u : std::max(largestU, found[i].u);
     const bool countDown = n > 0 && std::fabs(found[0].u - largestU) > kSameValue;
-    SetIntPointDataArrayLength(0);
+    SetNumberIntPointData(0);
     SetNumIntersections(n);
     for (int i = 0; i < n; ++i) {
         IntPointData* s = IntPointDataFactory::CreateIntPointData(NULL_TAG, found[i].coords, found[i].t, found[i].u,
@@ -337,7 +403,7 @@ int MultiIntPointData::PopulateIntPointArray(int method, const double* helpPoint
         s->SetInputCurveIndex(i + 1);
         if (type == 0) s->SetIntersectingObjectIndex(countDown ? n - i : i + 1);
         if (type == 1 && found[i].hasSense) s->SetSense(found[i].sense);
-        SetIntPointDataArrayElem(i, s);
+        SetIntPointData(i, s);
     }
     return 0;
 }
@@ -386,10 +452,9 @@ void MultiIntPointData::GetNewHelpPoint(const MultiIntPointData* earlier, bool f
         return;
     }
     earlier->GetIntPointCoordinates(helpPoint);
-    // The earlier data keeps no copy of its curve, so a move of the curve is
-    // not told apart here: an unforced choice starts from the earlier position.
-    // Without earlier solutions there is no earlier centre: no shift either.
-    if (n == 0 || !forced || earlier->GetNumIntersections() == 0) return;
+    // Unforced, the choice starts from the earlier position unless the curve
+    // moved. Without earlier solutions there is no earlier centre: no shift.
+    if (n == 0 || (!forced && !CurveMoved(this, earlier)) || earlier->GetNumIntersections() == 0) return;
     double now[3], before[3];
     Mean(this, now);
     Mean(earlier, before);
@@ -405,9 +470,11 @@ int MultiIntPointData::ResolveMultiplicity(const MultiIntPointData* earlier, tag
         EvaluateIntersectionPointUsingHelpPoint(help, earlier);
     };
     // Indices agree when a solution has the earlier choice's rank along the
-    // input curve (and, on a closed curve, along the intersecting curve too).
+    // input curve (and, on a closed curve, along the intersecting curve too,
+    // unless the curve now turns the other way round).
     auto indicesAgree = [&] {
-        const bool closed = type == 0 && IsClosed(inputCurve, GetTolerance());
+        const bool closed =
+            type == 0 && IsClosed(inputCurve, GetTolerance()) && !TurningOpposite(this, earlier);
         for (int i = 0; i < n; ++i) {
             const IntPointData* s = GetIntPointData(i);
             if (s->GetInputCurveIndex() != earlier->GetIntPointIndexOnInputCurve()) continue;

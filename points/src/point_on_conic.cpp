@@ -3,10 +3,14 @@
 #include "points/point_on_conic.h"
 
 #include <cmath>
+#include <memory>
 
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
+#include "bedrock/memory.h"
 #include "core/es_arc.h"
+#include "core/es_dirr.h"
+#include "core/es_point.h"
 #include "calculus/conic_angle.h"
 #include "calculus/evaluator.h"
 #include "core/caegeom_utility.h"
@@ -20,6 +24,7 @@
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/so.h"
+#include "docusolid/face_props.h"
 #include "docutools/docutools.h"
 #include "figurutil/sphere.h"
 #include "numera/numbered.h"
@@ -28,6 +33,7 @@
 #include "numera/vector.h"
 #include "points/POINT.h"
 #include "points/point.h"
+#include "points/point_extract.h"
 #include "points/point_on_curve.h"
 #include "scalars/SCALAR.h"
 #include "scalars/scalar.h"
@@ -45,6 +51,8 @@ constexpr int kConicType = 6;
 constexpr int kEdgeSubtype = 3;
 constexpr int kSolidType = 70;
 constexpr int kFaceSubtype = 2;
+// How closely a face normal must run along a conic's axis to orient it.
+constexpr double kAxisAlongNormal = 1e-10;
 
 
 // The arc's frame: rows X, Y and Z of its matrix.
@@ -309,6 +317,37 @@ bool POINT_center_of_conic_parms::can_reference_be_reassociated(OM::Object* refe
 
 bool POINT_center_of_conic_parms::can_so_update(OM::Set* const blocking, OM::Set* const pending) {
     return POINT_parms::can_so_update(blocking, pending) && GetConic() != NULL_TAG;
+}
+
+tag_t POINT_center_of_conic_parms::create_direction(SO_update_option_t option) {
+    const tag_t conic = GetConic();
+    if (conic == NULL_TAG) return NULL_TAG;
+    const tag_t point = AskOwnerTag();
+    const tag_t part = PART_ask_part_of_object(point);
+    if (!PART_is_part_fully_loaded(part))
+        ERROR_raise(__FILE__, __LINE__, POINT_ERR_NO_DIRECTION_PART, "Cannot create direction in %u", part);
+    const tag_t direction = ES_create_axis_of_conic(part, option, conic, true);
+    if (direction == NULL_TAG || !IsEdge(conic)) return direction;
+    // The axis of an edge has no sense of its own: the first face of the edge
+    // whose normal at the centre runs along the axis, either way, decides it.
+    int n = 0;
+    tag_t* faces = nullptr;
+    PX_edge_ask_faces_sm(conic, &n, &faces);
+    const std::unique_ptr<tag_t, void (*)(void*)> owned(faces, SM_free);
+    Math::Point3 at;
+    ES_ask_coordinates_of_point(point, at.data());
+    const Math::Vector3 axis = ES_ask_direction_vector(direction);
+    for (int i = 0; i < n; ++i) {
+        double normal[3];
+        if (MDL_CMP_ask_face_normal_at_point(faces[i], at.data(), normal) != 0) continue;
+        const double along = Math::Dot(normal, axis.data());
+        if (std::fabs(1.0 - along) <= kAxisAlongNormal) break;
+        if (std::fabs(-1.0 - along) <= kAxisAlongNormal) {
+            ES_flip_direction(direction);
+            break;
+        }
+    }
+    return direction;
 }
 
 void POINT_center_of_conic_parms::implement_get_navigator_substructure(OM::Object* navigator) {

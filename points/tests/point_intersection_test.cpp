@@ -263,6 +263,84 @@ TEST_F(IntersectionPoints, RecordChoiceRules) {
         OM_delete_object(o);
 }
 
+// The help point of an unforced new choice is the earlier position, moved by
+// the shift of the solutions' mean only when the input curve itself moved (an
+// end farther than a tenth of its earlier length); forced, it always moves.
+TEST_F(IntersectionPoints, HelpPointFollowsAMovedInputCurve) {
+    const tag_t wave = BCurve(Wave(1.0));
+    const tag_t line = Line(-1, 0.2, 0, 7, 0.2, 0);  // length 8: it moves beyond 0.8
+    const double help[3] = {2.1, 0.2, 0};
+    auto record = [&] {
+        return ModlUtils::MultiIntPointDataFactory::CreateMultiIntPointData(line, &wave, 1, help, true, 1e-6, false, 1,
+                                                                             false, false, false);
+    };
+    auto mean = [](const MultiIntPointData* r) {
+        Math::Point3 m{0, 0, 0};
+        const std::vector<Math::Point3> all = Solutions(r);
+        for (const Math::Point3& q : all)
+            for (int k = 0; k < 3; ++k) m.data()[k] += q.data()[k] / all.size();
+        return m;
+    };
+    MultiIntPointData* earlier = record();
+    double p[3];
+    earlier->GetIntPointCoordinates(p);
+    const Math::Point3 before = mean(earlier);
+    const struct {
+        const char* what;
+        Math::Point3 start, end;
+        bool forced, shifted;
+    } cases[] = {
+        {"an end moved by 0.5: not moved", {-0.5, 0.2, 0}, {7, 0.2, 0}, false, false},
+        {"the same, forced", {-0.5, 0.2, 0}, {7, 0.2, 0}, true, true},
+        {"both ends moved by 2.5", {1.5, 0.2, 0}, {9.5, 0.2, 0}, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LINE_set_end_points(line, c.start, c.end);
+        MultiIntPointData* now = record();
+        ASSERT_GT(now->GetNumIntersections(), 1);
+        double h[3];
+        now->GetNewHelpPoint(earlier, c.forced, h);
+        const Math::Point3 after = mean(now);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(h[k], p[k] + (c.shifted ? after.data()[k] - before.data()[k] : 0.0), kTol) << k;
+        OM_delete_object(now);
+    }
+    OM_delete_object(earlier);
+}
+
+// On a closed input curve the earlier choice carries over by both ranks; when
+// the curve now turns the other way round (read reversed), the rank along the
+// input curve alone decides.
+TEST_F(IntersectionPoints, ClosedInputCurveTurnedRoundKeepsItsRank) {
+    const tag_t loop = BCurve(testsupport::MakeCurve(
+        3, {0, 0, 0, 1, 2, 3, 4, 4, 4},
+        {{1, 0, 0, 1}, {1, 1, 0, 1}, {-1, 1, 0, 1}, {-1, -1, 0, 1}, {1, -1, 0, 1}, {1, 0, 0, 1}}));
+    const tag_t line = Line(-3, 0.2, 0, 3, 0.2, 0);
+    const double help[3] = {0.9, 0.2, 0};
+    auto record = [&](bool reversed) {
+        return ModlUtils::MultiIntPointDataFactory::CreateMultiIntPointData(loop, &line, 1, help, true, 1e-6, false, 1,
+                                                                             reversed, false, false);
+    };
+    MultiIntPointData* earlier = record(false);
+    ASSERT_EQ(earlier->GetNumIntersections(), 2);
+    MultiIntPointData* turned = record(true);
+    ASSERT_EQ(turned->GetNumIntersections(), 2);
+    const int rank = earlier->GetIntPointIndexOnInputCurve();
+    // The solution of the same rank along the turned curve has another rank
+    // along the line: by both ranks the indices would not agree.
+    ASSERT_NE(turned->GetIntPointData(rank - 1)->GetIntersectingObjectIndex(),
+              earlier->GetIntPointIndexOnIntersectingObject());
+    turned->ResolveMultiplicity(earlier, loop);
+    EXPECT_EQ(turned->GetIntPointIndexOnInputCurve(), rank);
+    double chosen[3], expected[3];
+    turned->GetIntPointCoordinates(chosen);
+    turned->GetIntPointData(rank - 1)->GetCoords(expected);
+    ExpectNear3(Math::Point3{chosen[0], chosen[1], chosen[2]}, expected[0], expected[1], expected[2], 0);
+    OM_delete_object(turned);
+    OM_delete_object(earlier);
+}
+
 // Solutions by minimum distance between two waves: every crossing OpenCASCADE
 // finds is among them, as with the kernel's intersection.
 TEST_F(IntersectionPoints, MinimumDistanceFindsEveryCrossingOpenCascadeFinds) {

@@ -11,6 +11,7 @@
 #include "bedrock/memory.h"
 #include "bedrock/om_undo.h"
 #include "core/es_arc.h"
+#include "core/es_dirr.h"
 #include "core/es_line.h"
 #include "curves/arc_services.h"
 #include "curves/conic_services.h"
@@ -282,6 +283,44 @@ TEST_F(PointsOnCircles, QuadrantsOfACircularEdgeStartAtItsCirclesReference) {
     EXPECT_FALSE(RM_ask_out_of_date_state(point));
     ExpectNear3(PositionOf(centre), 0, 0, 50, kTol);
     TK_ENTITY_delete(1, &turned);
+}
+
+// The direction a centre point makes is its conic's axis, reversed (an arc in
+// the XY frame: -Z); on a solid edge the first face whose normal at the centre
+// runs along the axis turns it to that normal: the caps of a cylinder turn the
+// rims' directions out of the solid (the side face, whose normal there is across
+// the axis, is passed over). The directions follow their conics.
+TEST_F(PointsOnCircles, CentreDirectionsFollowTheAxisAndTheEdgesFaces) {
+    auto directionOf = [](tag_t point) {
+        return static_cast<POINT_parms*>(SO_ask_parms(point))->create_direction(kNow);
+    };
+    const tag_t arcDirection = directionOf(POINT_create_center_of_conic(part, kNow, FlatArc(5)));
+    ASSERT_NE(arcDirection, NULL_TAG);
+    ExpectNear3(ES_ask_direction_vector(arcDirection).data(), 0, 0, -1, kTol);
+
+    const int body = testsupport::TurnedCylinder(0.02, 0.05, 0.3);
+    PX_create_body_entities(part, body);
+    tag_t rims[2] = {NULL_TAG, NULL_TAG};  // bottom, top
+    for (int e : testsupport::EdgesOf(body)) {
+        const tag_t edge = pxlook(e);
+        if (testsupport::TopCircleOf(body) == e) rims[1] = edge;
+        else if (edge != NULL_TAG && RM_ask_entity_type(edge) == 70 && testsupport::BoxOf(e).coord[5] < 1e-9)
+            rims[0] = edge;
+    }
+    ASSERT_NE(rims[0], NULL_TAG);
+    ASSERT_NE(rims[1], NULL_TAG);
+    const tag_t bottom = directionOf(POINT_create_center_of_conic(part, kNow, rims[0]));
+    const tag_t top = directionOf(POINT_create_center_of_conic(part, kNow, rims[1]));
+    ExpectNear3(ES_ask_direction_vector(bottom).data(), 0, 0, -1, kTol);
+    ExpectNear3(ES_ask_direction_vector(top).data(), 0, 0, 1, kTol);
+    ExpectNear3(ES_ask_direction_point(top).data(), 0, 0, 50, kTol);
+
+    const int taller = testsupport::TurnedCylinder(0.01, 0.08, 0.0);
+    PX_set_ptag_of_zw_eid(rims[1], testsupport::TopCircleOf(taller));
+    Update(rims[1]);
+    ExpectNear3(ES_ask_direction_point(top).data(), 0, 0, 80, kTol);
+    ExpectNear3(ES_ask_direction_vector(top).data(), 0, 0, 1, kTol);
+    TK_ENTITY_delete(1, &taller);
 }
 
 // An edge lofted between two ellipses (semi-axes 30 and 10 mm, the major axis

@@ -7,7 +7,6 @@
 #include <GeomAPI_ProjectPointOnCurve.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <gtest/gtest.h>
-#include <sisl.h>
 
 #include <cmath>
 #include <random>
@@ -18,6 +17,7 @@
 #include "calculus/surface.h"
 #include "testsupport/occ.h"
 #include "testsupport/records.h"
+#include "testsupport/sisl.h"
 
 namespace {
 
@@ -49,27 +49,6 @@ std::vector<double> PeriodicKnots(int n, int order) {
     for (int i = 0; i < n + 2 * order - 1; ++i) K.push_back(double(i - (order - 1)) / n);
     return K;
 }
-
-struct SislCurve {
-    SISLCurve* c;
-    explicit SislCurve(const BCURVE_DATA* b) {
-        std::vector<double> knots(b->knots, b->knots + b->pole_count + b->order);
-        std::vector<double> coef(b->poles, b->poles + 4 * b->pole_count);
-        c = newCurve(b->pole_count, b->order, knots.data(), coef.data(), 2, 3, 1);
-    }
-    ~SislCurve() { freeCurve(c); }
-};
-
-struct SislSurf {
-    SISLSurf* s;
-    explicit SislSurf(const BSURF_DATA* b) {
-        std::vector<double> ku(b->knots_u, b->knots_u + b->num_knots_u), kv(b->knots_v, b->knots_v + b->num_knots_v);
-        std::vector<double> coef;
-        for (int j = 0; j < b->num_poles_v; ++j) coef.insert(coef.end(), b->poles[j], b->poles[j] + 4 * b->num_poles_u);
-        s = newSurf(b->num_poles_u, b->num_poles_v, b->order_u, b->order_v, ku.data(), kv.data(), coef.data(), 2, 3, 1);
-    }
-    ~SislSurf() { freeSurf(s); }
-};
 
 // Probes: near points (a point of the geometry moved by up to 0.5) and far ones
 // (10 to 20 away in a random direction).

@@ -13,7 +13,6 @@
 #include <Geom2d_BSplineCurve.hxx>
 #include <TColgp_Array1OfPnt2d.hxx>
 #include <gtest/gtest.h>
-#include <sisl.h>
 
 #include <cmath>
 #include <random>
@@ -24,6 +23,7 @@
 #include "calculus/intersect.h"
 #include "testsupport/occ.h"
 #include "testsupport/records.h"
+#include "testsupport/sisl.h"
 
 namespace {
 
@@ -46,8 +46,9 @@ Handle(Geom2d_BSplineCurve) Occ2d(const BCURVE_DATA* c) {
     return new Geom2d_BSplineCurve(poles, weights, k.values, k.mults, c->order - 1);
 }
 
-// SISL's crossings as points of curve a.
-std::vector<std::array<double, 2>> SislCrossings(BCURVE_DATA* a, BCURVE_DATA* b) {
+// SISL's crossings as points of curve a (both curves planar: SISL takes them in
+// two dimensions).
+std::vector<std::array<double, 2>> SislPlanarCrossings(BCURVE_DATA* a, BCURVE_DATA* b) {
     auto make = [](const BCURVE_DATA* c) {
         std::vector<double> knots(c->knots, c->knots + c->pole_count + c->order), coef;
         for (int i = 0; i < c->pole_count; ++i)
@@ -55,18 +56,12 @@ std::vector<std::array<double, 2>> SislCrossings(BCURVE_DATA* a, BCURVE_DATA* b)
         return newCurve(c->pole_count, c->order, knots.data(), coef.data(), 2, 2, 1);
     };
     SISLCurve *sa = make(a), *sb = make(b);
-    int points = 0, curves = 0, status = 0;
-    double *pa = nullptr, *pb = nullptr;
-    SISLIntcurve** stretches = nullptr;
-    s1857(sa, sb, 1e-12, 1e-7, &points, &pa, &pb, &curves, &stretches, &status);
+    const SislCrossings found = SislCurveCurve(sa, sb, 1e-7);
     std::vector<std::array<double, 2>> out;
-    for (int i = 0; i < points; ++i) {
+    for (double t : found.first) {
         double q[3];
-        if (BCEV_evaluate(a, pa[i], 0, q) == 0) out.push_back({q[0], q[1]});
+        if (BCEV_evaluate(a, t, 0, q) == 0) out.push_back({q[0], q[1]});
     }
-    free(pa);
-    free(pb);
-    if (stretches) freeIntcrvlist(stretches, curves);
     freeCurve(sa);
     freeCurve(sb);
     return out;
@@ -117,7 +112,7 @@ TEST(IntersectReference, EveryCrossingOpenCascadeOrSislFindsIsOurs) {
         for (int i = 1; i <= occ.NbPoints(); ++i)
             EXPECT_TRUE(isOurs({occ.Point(i).X(), occ.Point(i).Y()}))
                 << "OpenCASCADE's crossing " << i << " trial " << trial;
-        const std::vector<std::array<double, 2>> sisl = SislCrossings(ca.get(), cb.get());
+        const std::vector<std::array<double, 2>> sisl = SislPlanarCrossings(ca.get(), cb.get());
         for (const auto& x : sisl) EXPECT_TRUE(isOurs(x)) << "SISL's crossing trial " << trial;
         ours += found;
         occTotal += occ.NbPoints();
@@ -181,27 +176,14 @@ TEST(IntersectReference, EveryCurveSurfaceCrossingOpenCascadeOrSislFindsIsOurs) 
             const double x[3] = {occ.Point(i).X(), occ.Point(i).Y(), occ.Point(i).Z()};
             ours(x, "OpenCASCADE");
         }
-        std::vector<double> sk(s->knots_u, s->knots_u + s->num_knots_u), sv(s->knots_v, s->knots_v + s->num_knots_v),
-            coef;
-        for (int j = 0; j < s->num_poles_v; ++j) coef.insert(coef.end(), s->poles[j], s->poles[j] + 4 * s->num_poles_u);
-        SISLSurf* ss = newSurf(s->num_poles_u, s->num_poles_v, 4, 4, sk.data(), sv.data(), coef.data(), 2, 3, 1);
-        std::vector<double> ck(c->knots, c->knots + c->pole_count + c->order),
-            cc(c->poles, c->poles + 4 * c->pole_count);
-        SISLCurve* sc = newCurve(c->pole_count, c->order, ck.data(), cc.data(), 2, 3, 1);
-        int points = 0, curves = 0, st = 0;
-        double *gs = nullptr, *gc = nullptr;
-        SISLIntcurve** stretches = nullptr;
-        s1858(ss, sc, 1e-12, 1e-7, &points, &gs, &gc, &curves, &stretches, &st);
-        for (int i = 0; i < points; ++i) {
+        const SislSurf ss(s.get());
+        const SislCurve sc(c.get());
+        const SislCrossings found = SislSurfaceCurve(ss.s, sc.c, 1e-7);
+        for (int i = 0; i < found.points; ++i) {
             double x[3];
-            ASSERT_EQ(BCEV_evaluate(c.get(), gc[i], 0, x), 0);
+            ASSERT_EQ(BCEV_evaluate(c.get(), found.second[i], 0, x), 0);
             ours(x, "SISL");
         }
-        free(gs);
-        free(gc);
-        if (stretches) freeIntcrvlist(stretches, curves);
-        freeCurve(sc);
-        freeSurf(ss);
     }
     RecordProperty("reference_crossings", crossings);
 }

@@ -47,3 +47,11 @@ int MODL_ask_face_props(tag_t face, const double uv[2], double point[3], double 
     if (normal) std::copy(unitNormal, unitNormal + 3, normal);
     return 0;
 }
+
+int MDL_CMP_ask_face_normal_at_point(tag_t face, const double point[3], double normal[3]) {
+    if (!normal) return RDEBUG_REFUSE(MODL_ERR_bad_value, __func__, "normal null");
+    std::fill(normal, normal + 3, 0.0);
+    double uv[2], on[3];
+    if (const int code = MODL_ask_face_parm(face, point, uv)) return code;
+    return MODL_ask_face_props(face, uv, on, nullptr, nullptr, normal);
+}

@@ -45,6 +45,17 @@ TEST_F(FaceProps, ParametersAndPointsAgree) {
     EXPECT_NEAR(su[2], 0, 1e-12);  // along the face
 }
 
+// The normal at a point off the face is the normal at its foot on the face's
+// surface, oriented like the face whichever side the point lies on.
+TEST_F(FaceProps, NormalAtAPoint) {
+    const double points[2][3] = {{3, 4, 25}, {7, 1, -4}};
+    for (const double* at : points) {
+        double normal[3] = {5, 5, 5};
+        ASSERT_EQ(MDL_CMP_ask_face_normal_at_point(top, at, normal), 0);
+        testsupport::ExpectNear3(normal, 0, 0, 1, 1e-12);
+    }
+}
+
 TEST_F(FaceProps, Refusals) {
     const double nan = std::nan(""), good[3] = {1, 1, 1}, bad[3] = {nan, 0, 0};
     double uv[2] = {5, 5}, point[3] = {5, 5, 5};
@@ -56,6 +67,11 @@ TEST_F(FaceProps, Refusals) {
     const double someUv[2] = {0, 0};
     EXPECT_EQ(MODL_ask_face_props(edge, someUv, point, nullptr, nullptr, nullptr), MODL_ERR_no_face);
     testsupport::ExpectNear3(point, 0, 0, 0, 0);
+    double normal[3] = {5, 5, 5};
+    EXPECT_EQ(MDL_CMP_ask_face_normal_at_point(top, bad, normal), MODL_ERR_bad_value);
+    testsupport::ExpectNear3(normal, 0, 0, 0, 0);
+    EXPECT_EQ(MDL_CMP_ask_face_normal_at_point(edge, good, normal), MODL_ERR_no_face);
+    EXPECT_EQ(MDL_CMP_ask_face_normal_at_point(top, good, nullptr), MODL_ERR_bad_value);
 }
 
 }  // namespace

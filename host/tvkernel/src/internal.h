@@ -203,6 +203,9 @@ inline constexpr double kUVTolerance = 1e-10;
 // Parameters within this fraction of a range's length (at least 1) lie in it:
 // what OpenCASCADE's own rounding leaves outside.
 inline constexpr double kRelativeMargin = 1e-9;
+// The scale (kernel metres to millimetres) of the copies that OpenCASCADE's
+// curve/surface intersection runs on: its absolute tolerances suit millimetres.
+inline constexpr double kIntersectionScale = 1000.0;
 // Directions whose cross product is at most this fraction of their lengths are
 // parallel (an angle under 1e-9 rad).
 inline constexpr double kParallelSine = 1e-9;

@@ -591,7 +591,17 @@ TK_ERROR_t TK_SURF_intersect_curve(TK_ENTITY_t surface, TK_ENTITY_t curve, const
     const bool periodic = !c->bounded && c->curve->IsPeriodic();
     const double period = periodic ? c->curve->Period() : 0.0;
     const double margin = kRelativeMargin * std::max(1.0, t1 - t0);
-    GeomAPI_IntCS inter(c->curve, s->surface);
+    // OpenCASCADE's curve/surface intersection samples and merges with absolute
+    // tolerances sized for millimetre models: on the kernel's metres it misses
+    // crossings (a wavy curve over a 0.1 m B-spline face lost about one in
+    // eight). It runs on copies scaled to millimetres; points come back scaled
+    // down and parameters mapped back to the originals.
+    gp_Trsf up;
+    up.SetScale(gp::Origin(), kIntersectionScale);
+    const gp_Trsf down = up.Inverted();
+    const Handle(Geom_Curve) scaledCurve = Handle(Geom_Curve)::DownCast(c->curve->Transformed(up));
+    const Handle(Geom_Surface) scaledSurface = Handle(Geom_Surface)::DownCast(s->surface->Transformed(up));
+    GeomAPI_IntCS inter(scaledCurve, scaledSurface);
     if (!inter.IsDone()) return RDEBUG_REFUSE(TK_ERROR_failed, __func__, "OpenCASCADE intersection not done");
     struct Hit {
         double t;
@@ -603,13 +613,15 @@ TK_ERROR_t TK_SURF_intersect_curve(TK_ENTITY_t surface, TK_ENTITY_t curve, const
     for (int i = 1; i <= inter.NbPoints(); ++i) {
         double u, v, w;
         inter.Parameters(i, u, v, w);
+        scaledSurface->TransformParameters(u, v, down);
+        w = scaledCurve->TransformedParameter(w, down);
         // A periodic curve reports its parameter in any period: bring it into the interval.
         if (periodic) {
             while (w < t0 - margin) w += period;
             while (w > t1 + margin && w - period >= t0 - margin) w -= period;
         }
         if (w < t0 - margin || w > t1 + margin) continue;
-        gp_Pnt p = inter.Point(i);
+        gp_Pnt p = inter.Point(i).Transformed(down);
         if (options && options->have_box && !in_box(options->box, p, kLocalTolerance)) continue;
         int type = TK_intersect_simple;
         // Tangent where the curve's direction makes a cosine below kBuildTolerance with the normal

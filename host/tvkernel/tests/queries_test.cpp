@@ -307,6 +307,67 @@ TEST(TkIntersect, LineWithSurfacesOverAnIntervalAndABox) {
     TK_ENTITY_delete(6, all);
 }
 
+// A cubic wave swinging 25 mm above and below a bicubic patch of 0.1 m square
+// (kernel metres) crosses it ten times or so, some crossings shallow: the
+// intersection finds every one. The patch's x and y are 0.1 u and 0.1 v exactly
+// (its poles are evenly spaced), so the reference counts the sign changes of the
+// height of the curve over the patch, sampled densely.
+TEST(TkIntersect, WavyCurveOverAPatchMeetsItAtEveryCrossing) {
+    double poles[16 * 3];
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) {
+            double* q = poles + 3 * (4 * j + i);
+            q[0] = 0.1 * i / 3.0, q[1] = 0.1 * j / 3.0, q[2] = 0.02 * ((i + 2 * j) % 3 - 1);
+        }
+    int sheet = testsupport::BezierSheet(3, 3, poles), surface = 0;
+    ASSERT_EQ(TK_FACE_ask_surf(FacesOf(sheet).front(), &surface), TK_ERROR_no_errors);
+    for (double across : {0.17, 0.45, 0.79, 0.83}) {
+        SCOPED_TRACE(across);
+        std::vector<double> vertices;
+        for (int k = 0; k <= 12; ++k) vertices.insert(vertices.end(), {-0.005 + 0.11 * k / 12, 0.1 * across, k % 2 ? 0.025 : -0.025});
+        std::vector<double> knots = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+        std::vector<int> mults = {4, 1, 1, 1, 1, 1, 1, 1, 1, 1, 4};
+        TK_BCURVE_sf_s sf{3, 13, 3, 0, vertices.data(), 11, mults.data(), knots.data(), 0, 0};
+        int curve = 0;
+        ASSERT_EQ(TK_BCURVE_create(&sf, &curve), TK_ERROR_no_errors);
+        auto height = [&](double t, bool* over) {
+            TK_VECTOR_s p, q;
+            TK_CURVE_eval(curve, t, 0, &p);
+            const TK_UV_s uv{{p.coord[0] / 0.1, p.coord[1] / 0.1}};
+            *over = uv.param[0] >= 0 && uv.param[0] <= 1;
+            TK_SURF_eval(surface, uv, 0, 0, &q);
+            return p.coord[2] - q.coord[2];
+        };
+        int expected = 0;
+        bool over = false, wasOver = false;
+        double before = height(0, &wasOver);
+        for (int k = 1; k <= 200000; ++k) {
+            const double h = height(10.0 * k / 200000, &over);
+            expected += over && wasOver && (h > 0) != (before > 0);
+            before = h, wasOver = over;
+        }
+        int n = 0;
+        TK_UV_s* uvs = nullptr;
+        TK_VECTOR_s* pts = nullptr;
+        ASSERT_EQ(TK_SURF_intersect_curve(surface, curve, nullptr, &n, &pts, &uvs, nullptr, nullptr),
+                  TK_ERROR_no_errors);
+        int inside = 0;
+        for (int i = 0; i < n; ++i) {
+            if (uvs[i].param[0] < 0 || uvs[i].param[0] > 1) continue;
+            ++inside;
+            TK_VECTOR_s q;
+            TK_SURF_eval(surface, uvs[i], 0, 0, &q);
+            expect_vec(pts[i], q.coord[0], q.coord[1], q.coord[2], 1e-9);
+        }
+        EXPECT_GE(expected, 8);
+        EXPECT_EQ(inside, expected);
+        TK_MEMORY_free(uvs);
+        TK_MEMORY_free(pts);
+        TK_ENTITY_delete(1, &curve);
+    }
+    TK_ENTITY_delete(1, &sheet);
+}
+
 TEST(TkIntersect, SurfacesGiveBoundedCurves) {
     int p1 = Plane(Frame());
     int p2 = Plane(Frame(0, 0, 0, {{1, 0, 0}}, {{0, 1, 0}}));

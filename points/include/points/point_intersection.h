@@ -67,8 +67,8 @@ int POINT_create_at_intersection_between_faces_and_curves(tag_t part, SO_update_
 // One intersection point computed without a point: a transient intersection
 // record of the curve (reversed when asked) with the objects, by `method` (0
 // minimum distance within the tolerance, a tenth of it unless `useTolerance`;
-// 1 the kernel's intersection; 2 the legacy routine, which finds nothing in this
-// host; any other finds nothing), choosing by the help point when `evaluate`.
+// 1 the kernel's intersection; 2 the legacy routine, the crossing nearest the
+// help point; any other finds nothing), choosing by the help point when `evaluate`.
 // True with the chosen position in `point` when there is a solution, false with
 // `point` untouched otherwise. The record is deleted on every path; a failure of
 // the search is raised (POINT_ERR_CANNOT_INTERSECT) after it. The record

@@ -54,6 +54,10 @@ class IntPointData : public Orvo::OM::SubObject {
     bool HasIntersectingObject() const;
     void RemoveIntersectingObjectAtt();
 
+    // Declared by the class description; defined inline or in src/.
+    // The holder of the optional attributes (the intersecting object).
+    Orvo::OM::Object* GetOptionalAttributes() const;
+
  protected:
     IntPointData(int classId, void* omData);
     ~IntPointData() override;

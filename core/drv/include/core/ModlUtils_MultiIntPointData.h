@@ -31,6 +31,10 @@ class MultiIntPointData : public Orvo::OM::SubObject {
     static Orvo::OM::AttributeId m_intPointIndexOnIntersectingObjectAttId;  // 107, int
     static Orvo::OM::AttributeId m_useToleranceForIntersAttId;  // 110, logical
     static Orvo::OM::AttributeId m_extendCurveAttId;  // 0x80000000, logical, transient: extend two lines that do not meet
+    static Orvo::OM::AttributeId m_inputCurveKnownAttId;  // 0x80000001, logical, transient: the three below were taken when the data was computed (not after loading)
+    static Orvo::OM::AttributeId m_inputCurveEndsAttId;  // 0x80000002, double[6], transient: start and end points of the input curve as the data read it
+    static Orvo::OM::AttributeId m_inputCurveLengthAttId;  // 0x80000003, double, transient: arc length of the input curve
+    static Orvo::OM::AttributeId m_inputCurveTurningAttId;  // 0x80000004, double[3], transient: unit turning sense of the input curve near its start (zero for a straight start)
     static Orvo::OM::AttributeId m_intersectingObjectsAttId;  // 102, tag[variable], optional
 
     double GetIntPointCoordinatesElem(int index) const;
@@ -40,48 +44,66 @@ class MultiIntPointData : public Orvo::OM::SubObject {
     double GetTolerance() const;
     void SetTolerance(double value);
     int GetIntPointDataArrayLength() const;
-    void SetIntPointDataArrayLength(int length);
+    void SetNumberIntPointData(int length);
     Orvo::OM::Object* GetIntPointDataArrayElem(int index) const;
-    void SetIntPointDataArrayElem(int index, Orvo::OM::Object* value);
+    void SetIntPointData(int index, Orvo::OM::Object* value);
     Orvo::OM::Object* GetOptAttValues() const;
     tag_t GetInputCurve() const;
     void SetInputCurve(tag_t value);
     int GetIntersectionType() const;
-    void SetIntersectionType(int value);
+    void StoreIntersectionType(int value);
     int GetNumIntersections() const;
     void SetNumIntersections(int value);
     int GetIntPointIndexOnInputCurve() const;
     void SetIntPointIndexOnInputCurve(int value);
     int GetIntPointIndexOnIntersectingObject() const;
     void SetIntPointIndexOnIntersectingObject(int value);
-    bool GetUseToleranceForInters() const;
-    void SetUseToleranceForInters(bool value);
+    bool GetUseTolForInters() const;
+    void SetUseTolForInters(bool value);
     bool GetExtendCurve() const;
     void SetExtendCurve(bool value);
-    int GetIntersectingObjectsLength() const;
-    void SetIntersectingObjectsLength(int length);
-    tag_t GetIntersectingObjectsElem(int index) const;
-    void SetIntersectingObjectsElem(int index, tag_t value);
+    bool GetInputCurveKnown() const;
+    void SetInputCurveKnown(bool value);
+    double GetInputCurveEndsElem(int index) const;
+    void SetInputCurveEndsElem(int index, double value);
+    void GetInputCurveEnds(double values[6]) const;
+    void SetInputCurveEnds(const double values[6]);
+    double GetInputCurveLength() const;
+    void SetInputCurveLength(double value);
+    double GetInputCurveTurningElem(int index) const;
+    void SetInputCurveTurningElem(int index, double value);
+    void GetInputCurveTurning(double values[3]) const;
+    void SetInputCurveTurning(const double values[3]);
+    int GetNumberOfIntersectingObjects() const;
+    void SetNumberOfIntersectingObjects(int length);
+    tag_t GetIntersectingObject(int index) const;
+    void SetIntersectingObject(int index, tag_t value);
     bool HasIntersectingObjects() const;
     void RemoveIntersectingObjectsAtt();
 
     // Declared by the class description; defined inline or in src/.
+    // Classifies the first object: lines, arcs, conics, B-curves, datum axes and
+    // kernel edges (an occurrence by its prototype) give 0 (curves), anything
+    // else 1. Returns 0.
+    int SetIntersectionType(tag_t object);
     // The solution at the index (from 0) of the array; the index is checked.
     Orvo::ModlUtils::IntPointData* GetIntPointData(int index) const;
     // Chooses the solution nearest the help point, keeping the earlier data's
     // choice among equally near ones. Returns 0.
     int EvaluateIntersectionPointUsingHelpPoint(const double helpPoint[3], const MultiIntPointData* earlier);
     // Carries the earlier data's choice over to these solutions of the input
-    // curve (the owner's curve: the data keeps no copy of it). Returns 0.
+    // curve (the owner's curve: the data keeps no copy of it, only the shape
+    // measures of it that the choice needs). Returns 0.
     int ResolveMultiplicity(const MultiIntPointData* earlier, tag_t inputCurve);
     // Computes every solution of the input curve (read backwards when reversed)
-    // with the objects by the method (1 the intersection; other methods find
-    // none here). Returns 0.
+    // with the objects by the method (0 minimum distance, 1 the intersection,
+    // 2 the legacy routine; any other finds none). Returns 0.
     int PopulateIntPointArray(int method, const double helpPoint[3], const tag_t* objects, int count, tag_t inputCurve, bool reversed);
     // Removes the intersecting objects of the data and of its solutions.
     void RemoveIntersectingObjectAtt();
     // The help point of a new choice: the only solution; else the earlier
-    // position, shifted when forced by the move of the solutions' mean.
+    // position, shifted by the move of the solutions' mean when forced or when
+    // the input curve moved.
     void GetNewHelpPoint(const MultiIntPointData* earlier, bool forced, double helpPoint[3]) const;
 
  protected:
@@ -109,6 +131,10 @@ class MultiIntPointData : public Orvo::OM::SubObject {
     int m_intPointIndexOnIntersectingObject;
     bool m_useToleranceForInters;
     bool m_extendCurve;
+    bool m_inputCurveKnown;
+    double m_inputCurveEnds[6];
+    double m_inputCurveLength;
+    double m_inputCurveTurning[3];
 };
 
 // Creates MultiIntPointData objects through the object manager; each creator then passes its

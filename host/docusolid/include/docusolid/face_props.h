@@ -20,3 +20,8 @@ int MODL_ask_face_parm(tag_t face, const double point[3], double uv[2]);
 // (oriented like the face); every output but `point` may be null. 0, or one of
 // the codes above with the outputs cleared.
 int MODL_ask_face_props(tag_t face, const double uv[2], double point[3], double su[3], double sv[3], double normal[3]);
+
+// The unit normal of the face (oriented like the face) at the point of its
+// surface nearest to `point` (MODL_ask_face_parm, then MODL_ask_face_props). 0,
+// or one of the codes above with the normal cleared.
+int MDL_CMP_ask_face_normal_at_point(tag_t face, const double point[3], double normal[3]);

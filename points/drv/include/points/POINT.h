@@ -373,6 +373,9 @@ class POINT_center_of_conic_parms : public Orvo::POINT_parms {
     bool can_reference_be_reassociated(Orvo::OM::Object* referrer, int index, bool flag, tag_t candidate) override;
     // The base's answer, and only with a conic.
     bool can_so_update(Orvo::OM::Set* const blocking, Orvo::OM::Set* const pending) override;
+    // The conic's axis at its centre, reversed; for a solid edge turned to agree
+    // with the first of its faces whose normal at the point lies along the axis.
+    tag_t create_direction(SO_update_option_t option) override;
 
  protected:
     // Hand-written hooks (src/) that the generated overrides call.
