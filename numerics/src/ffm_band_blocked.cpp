@@ -1,4 +1,5 @@
-// Blocked banded Cholesky through the system's LAPACK (dpbtrf, and dtbtrs for the substitutions), so that
+// Blocked banded Cholesky through the system's LAPACK (dpbtrf; dtrsm and dgemm for the forward substitution,
+// dtbtrs for the back substitution), so that
 // an optimised LAPACK serves when installed.
 #include "ffm_band_blocked.h"
 
@@ -15,9 +16,19 @@ extern "C" {
 void dpbtrf_(const char* uplo, const int* n, const int* kd, double* ab, const int* ldab, int* info);
 void dtbtrs_(const char* uplo, const char* trans, const char* diag, const int* n, const int* kd, const int* nrhs,
              const double* ab, const int* ldab, double* b, const int* ldb, int* info);
+void dtrsm_(const char* side, const char* uplo, const char* transa, const char* diag, const int* m, const int* n,
+            const double* alpha, const double* a, const int* lda, double* b, const int* ldb);
+void dgemm_(const char* transa, const char* transb, const int* m, const int* n, const int* k, const double* alpha,
+            const double* a, const int* lda, const double* b, const int* ldb, const double* beta, double* c,
+            const int* ldc);
 }
 
 namespace numerics::detail {
+
+namespace {
+// Columns of L per block of the forward substitution (dpbtrf's own block).
+constexpr int kSubstitutionBlock = 32;
+}  // namespace
 
 BlockedBandCholesky::~BlockedBandCholesky() {
     if (owned_) Orvo::Numerics::BandStore::Give(factor_);
@@ -104,29 +115,88 @@ void BlockedBandCholesky::Forward(double* x, int count) const {
     // L is lower triangular: a vector whose first f entries are zero keeps them,
     // and its other entries solve the trailing system from row f. A constraint
     // row names the poles near one place, so this skips much of the
-    // substitution. The vectors go through together, column by column of L (as
-    // LAPACK's dtbsv does for one), so that the band, which is far larger than
-    // the caches, is read once for all of them rather than once each.
+    // substitution. The vectors are taken in the order of their first non-zero
+    // entry, so that those under way at any row are a leading run of them, and
+    // the substitution goes by blocks of columns of L as dpbtrf factors: a
+    // triangular solve of the block's rows, then matrix products for the rows
+    // below it that the band reaches. The band, far larger than the caches, is
+    // so read once for all vectors, and the products run at matrix speed.
     if (count < 1 || n_ < 1) return;
-    std::vector<int> first(static_cast<std::size_t>(count));
-    int start = n_;
+    const int n = n_;
+    const std::size_t stride = static_cast<std::size_t>(n);
+    std::vector<int> first(static_cast<std::size_t>(count)), order(static_cast<std::size_t>(count));
     for (int v = 0; v < count; ++v) {
-        const double* column = x + static_cast<std::size_t>(v) * n_;
+        const double* column = x + static_cast<std::size_t>(v) * stride;
         int f = 0;
-        while (f < n_ && column[f] == 0.0) ++f;
+        while (f < n && column[f] == 0.0) ++f;
         first[v] = f;
-        start = std::min(start, f);
+        order[v] = v;
     }
-    for (int j = start; j < n_; ++j) {
-        const double* __restrict l = factor_ + static_cast<std::size_t>(j) * ld_;
-        const int last = std::min(w_ - 1, n_ - 1 - j);
-        for (int v = 0; v < count; ++v) {
-            if (j < first[v]) continue;
-            double* __restrict column = x + static_cast<std::size_t>(v) * n_ + j;
-            if (column[0] == 0.0) continue;
-            const double t = column[0] /= l[0];
-            for (int k = 1; k <= last; ++k) column[k] -= t * l[k];
+    std::stable_sort(order.begin(), order.end(), [&first](int a, int b) { return first[a] < first[b]; });
+    // The vectors are put in that order in place (and back at the end),
+    // following the permutation's cycles through one vector of scratch.
+    std::vector<double> spare;
+    auto gather = [&](const std::vector<int>& from) {  // vector v takes vector from[v]
+        std::vector<char> done(static_cast<std::size_t>(count), 0);
+        for (int s = 0; s < count; ++s) {
+            if (done[s] || from[s] == s) continue;
+            spare.assign(x + s * stride, x + (s + 1) * stride);
+            int at = s;
+            while (from[at] != s) {
+                std::copy(x + from[at] * stride, x + (from[at] + 1) * stride, x + at * stride);
+                done[at] = 1;
+                at = from[at];
+            }
+            std::copy(spare.begin(), spare.end(), x + at * stride);
+            done[at] = 1;
         }
+    };
+    bool in_order = true;
+    for (int v = 0; v < count; ++v) in_order = in_order && order[v] == v;
+    if (!in_order) gather(order);
+    double* const y = x;
+    // L(i, j) = factor_[j ld + i - j] = factor_[i + j (ld - 1)]: within the band,
+    // L is a general column-major matrix of leading dimension ld - 1.
+    const int ldm = ld_ - 1;
+    const int start = first[order[0]];
+    if (w_ == 1) {
+        for (int v = 0; v < count; ++v)
+            for (int j = std::max(start, first[order[v]]); j < n; ++j)
+                y[v * stride + j] /= factor_[static_cast<std::size_t>(j) * ld_];
+    } else {
+        const int block = std::min(kSubstitutionBlock, w_ - 1);
+        std::vector<double> corner(static_cast<std::size_t>(block) * block);
+        const char left = 'L', lower = 'L', no = 'N';
+        const double one = 1.0, minus = -1.0;
+        const int ldy = n;
+        int active = 0;
+        for (int j0 = start; j0 < n; j0 += block) {
+            const int b = std::min(block, n - j0);
+            while (active < count && first[order[active]] < j0 + b) ++active;
+            const double* diagonal = factor_ + j0 + static_cast<std::size_t>(j0) * ldm;
+            double* top = y + j0;
+            dtrsm_(&left, &lower, &no, &no, &b, &active, &one, diagonal, &ldm, top, &ldy);
+            // rows j0 + b to j0 + w - 1: every column of the block reaches them
+            const int below = std::min(n, j0 + w_) - (j0 + b);
+            if (below > 0)
+                dgemm_(&no, &no, &below, &active, &b, &minus, diagonal + b, &ldm, top, &ldy, &one, top + b, &ldy);
+            // rows j0 + w to j0 + w + b - 2: column c of the block reaches row
+            // j0 + w + a only when c > a, so the band's corner is copied into a
+            // full block with zeros where the band ends
+            const int rest = std::min(n, j0 + w_ + b - 1) - (j0 + w_);
+            if (rest > 0) {
+                for (int c = 0; c < b; ++c)
+                    for (int a = 0; a < rest; ++a)
+                        corner[a + static_cast<std::size_t>(c) * rest] =
+                            c > a ? factor_[static_cast<std::size_t>(j0 + c) * ld_ + (w_ + a - c)] : 0.0;
+                dgemm_(&no, &no, &rest, &active, &b, &minus, corner.data(), &rest, top, &ldy, &one, top + w_, &ldy);
+            }
+        }
+    }
+    if (!in_order) {
+        std::vector<int> back(static_cast<std::size_t>(count));
+        for (int v = 0; v < count; ++v) back[order[v]] = v;
+        gather(back);
     }
 }
 

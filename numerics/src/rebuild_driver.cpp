@@ -9,6 +9,7 @@
 #include "bedrock/memory.h"
 #include "calculus/bspline.h"
 #include "calculus/evaluator.h"
+#include "numera/vector.h"
 #include "numerics/cnstr_fit.h"
 #include "numerics/cnstr_fit_discont.h"
 #include "numerics/ffm_records.h"
@@ -20,6 +21,7 @@
 
 namespace {
 
+namespace M = Orvo::Math;
 using namespace Orvo::Numerics::Rebuild;
 
 constexpr int kMaxIterations = 20;
@@ -72,14 +74,23 @@ int SetRefits(const DATA_POINT_INFO* set, int n, int p, CNSTR_FIT_INFO* fit, int
     if (curve) {
         CALC_CURVE_struct_s* c = ev09p1(curve);
         std::vector<double> row(set->num_coords);
+        double limits[2] = {0.0, 0.0};
+        if (c) EVC_ask_curve_limits(c, limits);
         *verdict = 1;
         for (int i = 0; c && i < set->num_points && status == 0; ++i) {
             for (int r = 0; r < set->num_coords; ++r) row[r] = set->coords[r][i];
-            double distance = 0.0;
-            status = CNSTR_FIT_compute_discont_at_common_pnt(CNSTR_FIT_MEASURE_POSITION, row.data(), c,
-                                                             set->params[0][i], nullptr, 0, 0, 0, nullptr, nullptr, fit,
-                                                             &distance);
             const double tol = set->num_coords > kPositionTolerance ? row[kPositionTolerance] : 0.0;
+            // The curve's point at the point's own parameter is no nearer than
+            // its closest point: within the tolerance there, the point passes
+            // without the search.
+            const double t = set->params[0][i];
+            double at[3];
+            if (tol > 0.0 && t >= limits[0] && t <= limits[1] && evcrve(c, 0, t, at) == 0 &&
+                M::Distance(at, row.data()) <= tol)
+                continue;
+            double distance = 0.0;
+            status = CNSTR_FIT_compute_discont_at_common_pnt(CNSTR_FIT_MEASURE_POSITION, row.data(), c, t, nullptr, 0,
+                                                             0, 0, nullptr, nullptr, fit, &distance);
             if (tol > 0.0 && distance > tol) *verdict = 0;
         }
         if (c) ev0951(c);

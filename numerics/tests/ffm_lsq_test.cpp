@@ -215,6 +215,50 @@ TEST_F(LsqTest, BlockedBandWithLocalConstraintRows) {
     for (int i = 0; i < p.n; ++i) EXPECT_NEAR(lsq->rhs[0][i], x[i], 1e-9) << i;
 }
 
+TEST_F(LsqTest, BlockedBandWideAgreesWithDgglse) {
+    // Bands wider than the substitution's blocks of columns: data rows touch
+    // `reach` neighbouring unknowns (band reach), the unknown counts leave a
+    // partial last block, and local constraint rows begin far apart and out
+    // of order (one names only the last unknown, one only the first).
+    const struct { int n, reach; } cases[] = {{150, 40}, {97, 34}, {130, 70}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.n << " unknowns, band " << k.reach);
+        std::mt19937 rng(23);
+        std::uniform_real_distribution<double> u(-1.0, 1.0);
+        Problem p;
+        p.n = k.n;
+        for (int r = 0; r < 2 * k.n; ++r) {
+            std::vector<double> row(k.n, 0.0);
+            const int s = (r / 2) % (k.n - k.reach + 1);
+            for (int q = 0; q < k.reach; ++q) row[s + q] = (q == 0 || q == k.reach - 1 ? 1.0 : 0.3) + 0.2 * u(rng);
+            p.M.push_back(row);
+            p.c.push_back(u(rng));
+        }
+        const std::vector<std::vector<std::pair<int, double>>> rows = {
+            {{k.n / 2, 1.0}, {k.n / 2 + 3, -0.5}}, {{k.n - 1, 1.0}}, {{0, 0.7}, {1, 0.2}}, {{k.n / 4, 0.4}, {k.n - 2, 0.9}},
+        };
+        for (std::size_t l = 0; l < rows.size(); ++l) {
+            std::vector<double> row(k.n, 0.0);
+            for (const auto& [i, v] : rows[l]) row[i] = v;
+            p.C.push_back(row);
+            p.d.push_back(0.1 * (static_cast<double>(l) + 1.0));
+        }
+        const std::vector<double> x = p.Reference();
+        for (bool constrained : {true, false}) {
+            SCOPED_TRACE(constrained ? "constrained" : "unconstrained");
+            SystemPtr blocked(p.Lsq(k.reach)), band(p.Lsq(k.reach)), c(constrained ? p.Cnstr() : nullptr);
+            ASSERT_EQ(FFM_LEQP_sys_band_blocked(blocked.s, c.s), 0);
+            if (constrained) {
+                for (int i = 0; i < p.n; ++i) EXPECT_NEAR(blocked->rhs[0][i], x[i], 1e-9) << i;
+            } else {
+                for (int i = 0; i < p.n; ++i) band->rhs[0][i] = -band->rhs[0][i];
+                ASSERT_EQ(FFM_sym_sys_band(band.s), 0);
+                for (int i = 0; i < p.n; ++i) EXPECT_NEAR(blocked->rhs[0][i], band->rhs[0][i], 1e-9) << i;
+            }
+        }
+    }
+}
+
 TEST_F(LsqTest, BlockedBandPivotRule) {
     // The pivot rule of the row-by-row factor: a pivot not above 1e-14 of its
     // row's diagonal is refused, a zero one (semi-definite energy) or one at
