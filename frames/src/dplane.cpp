@@ -19,6 +19,7 @@
 #include "frames/dplane_face_face.h"
 #include "instances/occ.h"
 #include "numera/mtx.h"
+#include "numera/numbered.h"
 #include "numera/tol.h"
 #include "numera/vec.h"
 #include "numera/vector.h"
@@ -78,6 +79,21 @@ void Carry(tag_t tag, double* point) {
 
 namespace Orvo {
 
+// Each corner is tested against the plane through the point with the normal;
+// one off the plane (beyond the length tolerance) is reported with its deviation.
+void DPLANE::check_validity(OM_check_control_s*) {
+    double record[kRecordItems];
+    rm403(OM_ask_object_tag(this), kRecord, 1, kRecordItems, record);
+    for (int i = 0; i < 4; ++i) {
+        double deviation = 0.0;
+        if (h638(record + 6 + 3 * i, record, record + 3, &deviation))
+            OM_check_message_with_severity(
+                1,
+                "The dplane [&%p] center and corner points [%d] are not on the same plane, and the deviation is %.10f.",
+                static_cast<void*>(this), i, deviation);
+    }
+}
+
 char* DPLANE::ask_icon_name() const { return SM_string_copy("datumplane"); }
 
 char* DPLANE::ask_journal_class_name() const { return SM_string_copy("DatumPlane"); }
@@ -125,8 +141,25 @@ bool DatumPlaneOfTag(tag_t tag, SKET_plane_s* plane) {
 
 }  // namespace
 
+namespace {
+
+// The checker of datum planes: the plane's own validity check; bad (5) when it
+// reported anything.
+int DPLANE_check_entity(tag_t tag, OM_check_control_s* control, void*) {
+    auto* plane = dynamic_cast<DPLANE*>(TAG_ask_pointer_of_tag(tag));
+    if (!plane) return 0;
+    const std::size_t before = control ? control->messages.size() : 0;
+    plane->check_validity(control);
+    return control && control->messages.size() > before ? 5 : 0;
+}
+
+}  // namespace
+
 void DPLANE_init_module() {
     RM_set_type_class_mapping(DPLANE_TYPE, 0, DPLANEClassId);
+    // Start-up may run more than once: the checker is added once.
+    static const bool checkerAdded = (RM_add_entity_checker(DPLANE_TYPE, &DPLANE_check_entity, nullptr), true);
+    (void)checkerAdded;
     CLASS_services_s services{};
     services.datum_plane = &DatumPlaneOfTag;
     CLASS_register_family_services(DPLANEClassId, services);

@@ -179,6 +179,33 @@ TEST_F(Datums, InternalSettersWriteSmartDatumsAndCheckTheClass) {
     EXPECT_EQ(DPLANE__ask_display_scale_factor(plane), 3.0);
 }
 
+// The validity check reports each corner off the plane with its deviation. A
+// plane made on a frame keeps the unit square at z = 0 as its corners, so one
+// made at z = 10 fails its own check on all four; corners moved onto it pass.
+TEST_F(Datums, ValidityCheckOfTheCorners) {
+    MTX3_s identity;
+    MTX3_identity(&identity);
+    const tag_t plane = DPLANE_create_doubles(part, SO_update_within_modeling, {0, 0, 10}, identity);
+    RM_check_result_s result = RM_check_entity(plane);
+    EXPECT_EQ(result.status, 5);
+    ASSERT_EQ(result.messages.size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NE(result.messages[static_cast<std::size_t>(i)].find("corner points [" + std::to_string(i) + "]"),
+                  std::string::npos);
+        EXPECT_NE(result.messages[static_cast<std::size_t>(i)].find("the deviation is -10.0000000000."),
+                  std::string::npos)
+            << result.messages[static_cast<std::size_t>(i)];
+    }
+    const double corners[4][3] = {{0, 0, 10}, {1, 0, 10}, {1, 1, 10}, {0, 1, 10.5}};
+    DPLANE_set_end_points(plane, corners);
+    result = RM_check_entity(plane);
+    ASSERT_EQ(result.messages.size(), 1u);
+    EXPECT_NE(result.messages[0].find("[3]"), std::string::npos);
+    const double onPlane[4][3] = {{0, 0, 10}, {1, 0, 10}, {1, 1, 10}, {0, 1, 10}};
+    DPLANE_set_end_points(plane, onPlane);
+    EXPECT_EQ(RM_check_entity(plane).status, 0);
+}
+
 TEST_F(Datums, ANewPlaneAndItsMatrixAgainstItsNormal) {
     const tag_t plane = DPLANE__create(part, -1);
     EXPECT_EQ(RM_ask_entity_type(plane), 197);

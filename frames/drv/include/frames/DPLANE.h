@@ -93,6 +93,8 @@ class DPLANE : public Orvo::SO {
     static Orvo::OM::Object* ResolveRefId(TAG_file_s* file, Orvo::OM::ReferenceId* id, const char* key);
     bool ask_in_selection_area(SEL_area_test_context_s* context) override;
     bool ask_attention_point(DSS_attention_point_context_s* context) override;
+    // Reports each corner that lies off the plane through the point with the normal (severity 1, with its deviation).
+    void check_validity(OM_check_control_s* control);
     bool AskVisualTagPositioning(IVisualTagPositioningContext* context) override;
     // The fixed flag: a fixed plane is drawn at a screen size.
     bool HasScreenSizeGeometry() const;
