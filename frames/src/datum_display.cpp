@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "bedrock/om.h"
 #include "docu/rm.h"
@@ -79,34 +80,41 @@ AxisEnds EndsOf(const DAXIS* axis) {
 
 // ---- Datum planes -------------------------------------------------------------------------
 
-// The corners of the plane as drawn: the stored ones, or for a fixed plane the
-// offset points in the active view: a datum coordinate system plane's quarter
-// square (the point, then X, X + Y and Y at the side s), another plane's corners
-// pulled to a screen length of 1 from the point.
-void DrawnCorners(tag_t tag, VIEW_base* view, double corners[4][3]) {
-    DPLANE_ask_end_points(tag, corners);
-    if (!DPLANE_ask_fixed_flag(tag)) return;
+// The screen points a fixed plane is drawn through: a datum coordinate system
+// plane's quarter square from the point along X, X + Y and Y at the side s;
+// another plane's corners pulled to a screen length of 1 from the point.
+std::vector<Display::ScreenPoint> FixedPlaneScreenPoints(tag_t tag) {
     const Math::Point3 p = DPLANE_ask_point(tag);
+    std::vector<Display::ScreenPoint> points;
     if (DPLANE_is_datum_csys_plane(tag)) {
         const double s = DPLANE_ask_datum_csys_plane_size(DPLANE_ask_display_scale_factor(tag));
         const MTX3_s m = DPLANE_ask_matrix(tag);
         const double* x = m.m;
         const double* y = m.m + 3;
         const double xy[3] = {x[0] + y[0], x[1] + y[1], x[2] + y[2]};
-        double unitXy[3];
-        double lengthXy = 0.0;
-        VEC3_unitize(xy, Numera::kZeroVectorTolerance, &lengthXy, unitXy);
-        std::copy(p.data(), p.data() + 3, corners[0]);
-        DISP_OBJ_compute_offset_point(view, p.data(), x, s, corners[1]);
-        DISP_OBJ_compute_offset_point(view, p.data(), unitXy, s * lengthXy, corners[2]);
-        DISP_OBJ_compute_offset_point(view, p.data(), y, s, corners[3]);
-        return;
+        for (const double* direction : {x, xy, y}) points.emplace_back(p.data(), direction, s);
+        return points;
     }
-    for (int i = 0; i < 4; ++i) {
+    double corners[4][3];
+    DPLANE_ask_end_points(tag, corners);
+    for (const auto& corner : corners) {
         double d[3];
-        UnitFromTo(p.data(), corners[i], d);
-        DISP_OBJ_compute_offset_point(view, p.data(), d, kFixedCornerLength, corners[i]);
+        UnitFromTo(p.data(), corner, d);
+        points.emplace_back(p.data(), d, kFixedCornerLength);
     }
+    return points;
+}
+
+// The corners of the plane as drawn: the stored ones, or for a fixed plane its
+// screen points placed in the view (a datum coordinate system plane's first
+// corner is the point itself).
+void DrawnCorners(tag_t tag, VIEW_base* view, double corners[4][3]) {
+    DPLANE_ask_end_points(tag, corners);
+    if (!DPLANE_ask_fixed_flag(tag)) return;
+    const std::vector<Display::ScreenPoint> points = FixedPlaneScreenPoints(tag);
+    const std::size_t first = 4 - points.size();
+    if (first == 1) std::copy(points[0].Anchor(), points[0].Anchor() + 3, corners[0]);
+    for (std::size_t i = 0; i < points.size(); ++i) points[i].ComputePositionInView(view, corners[first + i]);
 }
 
 }  // namespace
@@ -237,24 +245,8 @@ bool DPLANE::ask_attention_point(DSS_attention_point_context_s* context) {
 bool DPLANE::HasScreenSizeGeometry() const { return GetScalingWithZoom(); }
 
 void DPLANE::AddScreenPointsToFit(VIEW_base*, const MTX4_s*, Display::Fit* fit) {
-    const tag_t tag = OM_ask_object_tag(this);
-    const Math::Point3 p = DPLANE_ask_point(tag);
-    if (DPLANE_is_datum_csys_plane(tag)) {
-        const double s = DPLANE_ask_datum_csys_plane_size(DPLANE_ask_display_scale_factor(tag));
-        const MTX3_s m = DPLANE_ask_matrix(tag);
-        const double* x = m.m;
-        const double* y = m.m + 3;
-        const double xy[3] = {x[0] + y[0], x[1] + y[1], x[2] + y[2]};
-        for (const double* direction : {x, xy, y}) fit->AddScreenPoint(Display::ScreenPoint(p.data(), direction, s));
-        return;
-    }
-    double corners[4][3];
-    DPLANE_ask_end_points(tag, corners);
-    for (const auto& corner : corners) {
-        double d[3];
-        UnitFromTo(p.data(), corner, d);
-        fit->AddScreenPoint(Display::ScreenPoint(p.data(), d, kFixedCornerLength));
-    }
+    for (const Display::ScreenPoint& point : FixedPlaneScreenPoints(OM_ask_object_tag(this)))
+        fit->AddScreenPoint(point);
 }
 
 bool DPLANE::AskVisualTagPositioning(IVisualTagPositioningContext* context) {

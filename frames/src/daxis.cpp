@@ -82,6 +82,12 @@ void RequireSegment(const Point3& start, const Point3& end) {
                     start.x, start.y, start.z);
 }
 
+// A finite value through the axis's setter; refused, writing nothing, when it is not.
+void SetFinite(DAXIS* axis, void (DAXIS::*set)(double), double value, const char* what) {
+    RequireFinite(&value, 1, what);
+    (axis->*set)(value);
+}
+
 void WriteEnds(DAXIS* axis, const Point3& start, const Point3& end) {
     RM_set_modified(axis);
     const double v[6] = {start.x, start.y, start.z, end.x, end.y, end.z};
@@ -204,40 +210,28 @@ void DAXIS_set_datum_csys_axis(tag_t daxis, bool csysAxis) { ValueAxis(daxis)->S
 bool DAXIS__is_datum_csys_axis(tag_t daxis) { return Axis(Prototype(daxis))->GetIsDatumCsysAxis(); }
 bool DAXIS_is_datum_csys_axis(tag_t daxis) { return DAXIS__is_datum_csys_axis(daxis); }
 void DAXIS__set_display_scale_factor(tag_t daxis, double scale) {
-    DAXIS* axis = Axis(daxis);
-    RequireFinite(&scale, 1, "display scale");
-    axis->SetDisplayScaleFactor(scale);
+    SetFinite(Axis(daxis), &DAXIS::SetDisplayScaleFactor, scale, "display scale");
 }
 void DAXIS_set_display_scale_factor(tag_t daxis, double scale) {
-    DAXIS* axis = ValueAxis(daxis);
-    RequireFinite(&scale, 1, "display scale");
-    axis->SetDisplayScaleFactor(scale);
+    SetFinite(ValueAxis(daxis), &DAXIS::SetDisplayScaleFactor, scale, "display scale");
 }
 double DAXIS__ask_display_scale_factor(tag_t daxis) { return Axis(Prototype(daxis))->GetDisplayScaleFactor(); }
 double DAXIS_ask_display_scale_factor(tag_t daxis) { return DAXIS__ask_display_scale_factor(daxis); }
 void DAXIS_set_sop_ai_axis(tag_t daxis, bool marked) { ValueAxis(daxis)->SetIsSopAiAxis(marked); }
 bool DAXIS_is_sop_ai_axis(tag_t daxis) { return Axis(Prototype(daxis))->GetIsSopAiAxis(); }
 void DAXIS__set_resized_distance_at_start(tag_t daxis, double distance) {
-    DAXIS* axis = Axis(daxis);
-    RequireFinite(&distance, 1, "resized distance");
-    axis->SetResizedDistanceAtStart(distance);
+    SetFinite(Axis(daxis), &DAXIS::SetResizedDistanceAtStart, distance, "resized distance");
 }
 void DAXIS_set_resized_distance_at_start(tag_t daxis, double distance) {
-    DAXIS* axis = ValueAxis(daxis);
-    RequireFinite(&distance, 1, "resized distance");
-    axis->SetResizedDistanceAtStart(distance);
+    SetFinite(ValueAxis(daxis), &DAXIS::SetResizedDistanceAtStart, distance, "resized distance");
 }
 double DAXIS__ask_resized_distance_at_start(tag_t daxis) { return Axis(Prototype(daxis))->GetResizedDistanceAtStart(); }
 double DAXIS_ask_resized_distance_at_start(tag_t daxis) { return DAXIS__ask_resized_distance_at_start(daxis); }
 void DAXIS__set_resized_distance_at_end(tag_t daxis, double distance) {
-    DAXIS* axis = Axis(daxis);
-    RequireFinite(&distance, 1, "resized distance");
-    axis->SetResizedDistanceAtEnd(distance);
+    SetFinite(Axis(daxis), &DAXIS::SetResizedDistanceAtEnd, distance, "resized distance");
 }
 void DAXIS_set_resized_distance_at_end(tag_t daxis, double distance) {
-    DAXIS* axis = ValueAxis(daxis);
-    RequireFinite(&distance, 1, "resized distance");
-    axis->SetResizedDistanceAtEnd(distance);
+    SetFinite(ValueAxis(daxis), &DAXIS::SetResizedDistanceAtEnd, distance, "resized distance");
 }
 double DAXIS__ask_resized_distance_at_end(tag_t daxis) { return Axis(Prototype(daxis))->GetResizedDistanceAtEnd(); }
 double DAXIS_ask_resized_distance_at_end(tag_t daxis) { return DAXIS__ask_resized_distance_at_end(daxis); }

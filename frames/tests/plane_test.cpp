@@ -258,6 +258,27 @@ TEST_F(Planes, AThreePointPlaneFollowsItsPointsThroughUpdateUndoAndReload) {
     EXPECT_LT(Distance(loaded, bNow), kTol);
 }
 
+// With the flags "DATUM_UPDATE" and "DATUM_DEBUG" set, checking updates log the
+// plane before and after and each evaluation's origin and normal; without
+// checking, or without the flags, nothing is logged.
+TEST_F(Planes, DebugFlagsLogTheUpdate) {
+    const tag_t a = Point(0, 0, 0), b = Point(1, 0, 0), c = Point(0, 1, 0);
+    Defined(1, {{a, CONSTR_KIND_THROUGH}, {b, CONSTR_KIND_THROUGH}, {c, CONSTR_KIND_THROUGH}});
+    const auto update = [&](double z) { return [&, z] { Move(a, {0, 0, z}); }; };
+    EXPECT_EQ(testsupport::LogAt(1, update(1)), "");
+    RDEBUG_set_flag("DATUM_UPDATE", 1);
+    RDEBUG_set_flag("DATUM_DEBUG", 1);
+    EXPECT_EQ(testsupport::LogAt(0, update(2)), "");
+    const std::string text = testsupport::LogAt(1, update(3));
+    RDEBUG_set_flag("DATUM_UPDATE", 0);
+    RDEBUG_set_flag("DATUM_DEBUG", 0);
+    for (const char* line : {"++++++++++++++++++++DATUM_UPDATE (PLANE_parms::update_so):",
+                             "[Master_Feature_Time_Stamp = Error()", "new_origin", "so_plane_normal", "old_matrix",
+                             "-------------------------------end_so_plane", "Thru_Object[Linear Edge]"})
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+    EXPECT_LT(text.find("Thru_Object"), text.find("DATUM_UPDATE"));
+}
+
 // The update keeps its own fixed tolerances and does not consult its mode: a
 // move below them is no change, even for the initial update.
 TEST_F(Planes, TheUpdateWritesOnlyAChangeAboveItsOwnTolerances) {
