@@ -46,7 +46,8 @@ void PLANE_DATA::init_plane_data(tag_t, tag_t plane, bool locked, bool has_old_m
 void PLANE_DATA::get_plane(tag_t* plane) const { *plane = GetPlane(); }
 void PLANE_DATA::set_plane(tag_t plane) { SetPlane(plane); }
 void PLANE_DATA::get_locked_state(bool* locked) const { *locked = GetIsLocked(); }
-void PLANE_DATA::set_locked_state(bool locked) { SetIsLocked(locked); }
+// The locked state is the one the record was made with: this setter writes nothing.
+void PLANE_DATA::set_locked_state(bool) {}
 
 void PLANE_DATA::get_old_plane_matrix(double* values) const {
     for (int k = 0; k < kPlaneValues; ++k) values[k] = GetOldPlaneMatrixElem(k);

@@ -73,6 +73,10 @@ TEST_F(CurveRecords, PlaneDataKeepsThePlaneOfTheLastSolve) {
     bool locked = false;
     with->get_locked_state(&locked);
     EXPECT_TRUE(locked);
+    // Only the making of the record sets the locked state: the setter keeps it.
+    with->set_locked_state(false);
+    with->get_locked_state(&locked);
+    EXPECT_TRUE(locked);
     double values[12];
     with->get_old_plane_matrix(values);
     EXPECT_TRUE(std::equal(values, values + 12, kOld));

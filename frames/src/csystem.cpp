@@ -451,6 +451,13 @@ bool CSYSTEM::ask_box_in_view(VIEW_base* view, const MTX4_s* viewMatrix, BOX3_s*
     }
 }
 
+void CSYSTEM::AddScreenPointsToFit(VIEW_base*, const MTX4_s*, Display::Fit* fit) {
+    Point3 origin;
+    const MTX3_s m = GetOriginMatrix(&origin);
+    for (int row = 0; row < 3; ++row)
+        fit->AddScreenPoint(Display::ScreenPoint(origin.data(), m.m + 3 * row, kScreenAxisFactor));
+}
+
 // ---- Definitions ---------------------------------------------------------------------------
 
 // A definition whose evaluation finds no orthonormal frame leaves the system as it

@@ -1,12 +1,13 @@
 // What the display asks of datum axes and datum planes: their box in a view,
 // whether they lie in a selection area, their attention point and where their
-// visual tag goes. A datum with its fixed flag set is drawn at a screen size:
-// its extent is found from offset points the active view turns into model space
-// (show/datum_view.h). This host draws no axis decorations, so nothing widens or
-// moves for them.
+// visual tag goes, and the screen points they add to fits. A datum with its
+// fixed flag set is drawn at a screen size: its extent is found from offset
+// points the active view turns into model space (show/datum_view.h). Datum axes
+// carry the renderer's decorations (DatumAxisRenderer, axis type 0).
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "bedrock/om.h"
 #include "docu/rm.h"
@@ -17,7 +18,9 @@
 #include "numera/mtx.h"
 #include "numera/tol.h"
 #include "numera/vec.h"
+#include "numera/vector.h"
 #include "show/datum_view.h"
+#include "show/screen_points.h"
 #include "show/show.h"
 
 using namespace Orvo;
@@ -59,6 +62,9 @@ bool InArea(SEL_area_test_context_s* context, const double (*points)[3], int cou
 
 // ---- Datum axes ---------------------------------------------------------------------------
 
+// The renderer's type of a datum axis.
+constexpr int kDatumAxisType = 0;
+
 struct AxisEnds {
     double start[3];
     double end[3];
@@ -74,34 +80,41 @@ AxisEnds EndsOf(const DAXIS* axis) {
 
 // ---- Datum planes -------------------------------------------------------------------------
 
-// The corners of the plane as drawn: the stored ones, or for a fixed plane the
-// offset points in the active view: a datum coordinate system plane's quarter
-// square (the point, then X, X + Y and Y at the side s), another plane's corners
-// pulled to a screen length of 1 from the point.
-void DrawnCorners(tag_t tag, VIEW_base* view, double corners[4][3]) {
-    DPLANE_ask_end_points(tag, corners);
-    if (!DPLANE_ask_fixed_flag(tag)) return;
+// The screen points a fixed plane is drawn through: a datum coordinate system
+// plane's quarter square from the point along X, X + Y and Y at the side s;
+// another plane's corners pulled to a screen length of 1 from the point.
+std::vector<Display::ScreenPoint> FixedPlaneScreenPoints(tag_t tag) {
     const Math::Point3 p = DPLANE_ask_point(tag);
+    std::vector<Display::ScreenPoint> points;
     if (DPLANE_is_datum_csys_plane(tag)) {
         const double s = DPLANE_ask_datum_csys_plane_size(DPLANE_ask_display_scale_factor(tag));
         const MTX3_s m = DPLANE_ask_matrix(tag);
         const double* x = m.m;
         const double* y = m.m + 3;
         const double xy[3] = {x[0] + y[0], x[1] + y[1], x[2] + y[2]};
-        double unitXy[3];
-        double lengthXy = 0.0;
-        VEC3_unitize(xy, Numera::kZeroVectorTolerance, &lengthXy, unitXy);
-        std::copy(p.data(), p.data() + 3, corners[0]);
-        DISP_OBJ_compute_offset_point(view, p.data(), x, s, corners[1]);
-        DISP_OBJ_compute_offset_point(view, p.data(), unitXy, s * lengthXy, corners[2]);
-        DISP_OBJ_compute_offset_point(view, p.data(), y, s, corners[3]);
-        return;
+        for (const double* direction : {x, xy, y}) points.emplace_back(p.data(), direction, s);
+        return points;
     }
-    for (int i = 0; i < 4; ++i) {
+    double corners[4][3];
+    DPLANE_ask_end_points(tag, corners);
+    for (const auto& corner : corners) {
         double d[3];
-        UnitFromTo(p.data(), corners[i], d);
-        DISP_OBJ_compute_offset_point(view, p.data(), d, kFixedCornerLength, corners[i]);
+        UnitFromTo(p.data(), corner, d);
+        points.emplace_back(p.data(), d, kFixedCornerLength);
     }
+    return points;
+}
+
+// The corners of the plane as drawn: the stored ones, or for a fixed plane its
+// screen points placed in the view (a datum coordinate system plane's first
+// corner is the point itself).
+void DrawnCorners(tag_t tag, VIEW_base* view, double corners[4][3]) {
+    DPLANE_ask_end_points(tag, corners);
+    if (!DPLANE_ask_fixed_flag(tag)) return;
+    const std::vector<Display::ScreenPoint> points = FixedPlaneScreenPoints(tag);
+    const std::size_t first = 4 - points.size();
+    if (first == 1) std::copy(points[0].Anchor(), points[0].Anchor() + 3, corners[0]);
+    for (std::size_t i = 0; i < points.size(); ++i) points[i].ComputePositionInView(view, corners[first + i]);
 }
 
 }  // namespace
@@ -112,36 +125,64 @@ namespace Orvo {
 
 // The start; the end when drawn at model size; at a fixed size, with a view and
 // fits taking screen-sized geometry in, the projected start widened by the model
-// length of the fixed display length along the projected axis.
+// length of the fixed display length along the projected axis. With a view, the
+// renderer's decorations at the end as drawn.
 bool DAXIS::ask_box_in_view(VIEW_base* view, const MTX4_s* viewMatrix, BOX3_s* box) {
-    const AxisEnds ends = EndsOf(this);
+    AxisEnds ends = EndsOf(this);
     ProjectInto(box, viewMatrix, ends.start);
     if (!GetScalingWithZoom()) {
         ProjectInto(box, viewMatrix, ends.end);
-        return true;
+    } else {
+        if (!view) return true;
+        if (DSS_FIT_ask_include_screen_size_geometry()) {
+            const double distance = DISP_OBJ_compute_offset_distance(view, AskFixedAxisLength());
+            double ps[3], pe[3], d[3];
+            Project(viewMatrix, ends.start, ps);
+            Project(viewMatrix, ends.end, pe);
+            UnitFromTo(ps, pe, d);
+            const double far[3] = {ps[0] + distance * d[0], ps[1] + distance * d[1], ps[2] + distance * d[2]};
+            BOX3_expand_in_displayed_part(box, far);
+        }
+        DISP_OBJ_compute_offset_point(view, ends.start, ends.direction, AskFixedAxisLength(), ends.end);
     }
-    if (!view || !DSS_FIT_ask_include_screen_size_geometry()) return true;
-    const double distance = DISP_OBJ_compute_offset_distance(view, AskFixedAxisLength());
-    double ps[3], pe[3], d[3];
-    Project(viewMatrix, ends.start, ps);
-    Project(viewMatrix, ends.end, pe);
-    UnitFromTo(ps, pe, d);
-    const double far[3] = {ps[0] + distance * d[0], ps[1] + distance * d[1], ps[2] + distance * d[2]};
-    BOX3_expand_in_displayed_part(box, far);
+    if (view)
+        DatumAxisRenderer::AdjustAxisBoxForDecorations(OM_ask_object_tag(this), kDatumAxisType, ends.start, ends.end,
+                                                       ends.direction, viewMatrix, view, box);
     return true;
 }
 
-// Start, end (for a fixed axis the end of its screen length) and midpoint, in
-// that order, until a test decides.
+// Start, end (for a fixed axis the end of its screen length; moved on by the
+// decorations) and midpoint, in that order, until a test decides.
 bool DAXIS::ask_in_selection_area(SEL_area_test_context_s* context) {
     AxisEnds ends = EndsOf(this);
     if (GetScalingWithZoom())
         DISP_OBJ_compute_offset_point(nullptr, ends.start, ends.direction, AskFixedAxisLength(), ends.end);
+    DatumAxisRenderer::AdjustAxisEndPointForDecorations(OM_ask_object_tag(this), kDatumAxisType, ends.direction,
+                                                        nullptr, ends.end);
     const double points[3][3] = {
         {ends.start[0], ends.start[1], ends.start[2]},
         {ends.end[0], ends.end[1], ends.end[2]},
         {(ends.start[0] + ends.end[0]) / 2, (ends.start[1] + ends.end[1]) / 2, (ends.start[2] + ends.end[2]) / 2}};
     return InArea(context, points, 3);
+}
+
+bool DAXIS::HasScreenSizeGeometry() const {
+    return GetScalingWithZoom() || DatumAxisRenderer::UseDecorations(kDatumAxisType);
+}
+
+// A fixed axis: its screen point at the fixed length, which is then the length
+// the decorations take; then the decorations.
+void DAXIS::AddScreenPointsToFit(VIEW_base* view, const MTX4_s* transform, Display::Fit* fit) {
+    const AxisEnds ends = EndsOf(this);
+    double length = Math::Distance(ends.start, ends.end);
+    if (GetScalingWithZoom()) {
+        length = AskFixedAxisLength();
+        fit->AddScreenPoint(Display::ScreenPoint(ends.start, ends.direction, length));
+        // The decorations hang from the end as drawn: its model length in the view.
+        length = DISP_OBJ_compute_offset_distance(view, length);
+    }
+    DatumAxisRenderer::AddDecoratedAxisScreenPointsToFit(OM_ask_object_tag(this), kDatumAxisType, length, ends.start,
+                                                         ends.direction, view, transform, fit);
 }
 
 bool DAXIS::ask_attention_point(DSS_attention_point_context_s* context) {
@@ -199,6 +240,13 @@ bool DPLANE::ask_attention_point(DSS_attention_point_context_s* context) {
     for (const auto& [a, b] : {std::pair{2, 3}, std::pair{1, 2}, std::pair{0, 1}})
         if (context->segment(c[a], c[b], context)) return true;
     return false;
+}
+
+bool DPLANE::HasScreenSizeGeometry() const { return GetScalingWithZoom(); }
+
+void DPLANE::AddScreenPointsToFit(VIEW_base*, const MTX4_s*, Display::Fit* fit) {
+    for (const Display::ScreenPoint& point : FixedPlaneScreenPoints(OM_ask_object_tag(this)))
+        fit->AddScreenPoint(point);
 }
 
 bool DPLANE::AskVisualTagPositioning(IVisualTagPositioningContext* context) {

@@ -82,6 +82,12 @@ void RequireSegment(const Point3& start, const Point3& end) {
                     start.x, start.y, start.z);
 }
 
+// A finite value through the axis's setter; refused, writing nothing, when it is not.
+void SetFinite(DAXIS* axis, void (DAXIS::*set)(double), double value, const char* what) {
+    RequireFinite(&value, 1, what);
+    (axis->*set)(value);
+}
+
 void WriteEnds(DAXIS* axis, const Point3& start, const Point3& end) {
     RM_set_modified(axis);
     const double v[6] = {start.x, start.y, start.z, end.x, end.y, end.z};
@@ -192,32 +198,47 @@ void DAXIS_transform(tag_t daxis, const MTX4_s* matrix) {
     WriteEnds(axis, {s[0], s[1], s[2]}, {e[0], e[1], e[2]});
 }
 
+// The internal setters act on the axis they are given, with or without a
+// definition; the class is checked all the same, so that another object's
+// attributes are never written.
+void DAXIS__set_fixed_flag(tag_t daxis, bool fixed) { Axis(daxis)->SetScalingWithZoom(fixed); }
 void DAXIS_set_fixed_flag(tag_t daxis, bool fixed) { ValueAxis(daxis)->SetScalingWithZoom(fixed); }
-bool DAXIS_ask_fixed_flag(tag_t daxis) { return Axis(Prototype(daxis))->GetScalingWithZoom(); }
+bool DAXIS__ask_fixed_flag(tag_t daxis) { return Axis(Prototype(daxis))->GetScalingWithZoom(); }
+bool DAXIS_ask_fixed_flag(tag_t daxis) { return DAXIS__ask_fixed_flag(daxis); }
+void DAXIS__set_datum_csys_axis(tag_t daxis, bool csysAxis) { Axis(daxis)->SetIsDatumCsysAxis(csysAxis); }
 void DAXIS_set_datum_csys_axis(tag_t daxis, bool csysAxis) { ValueAxis(daxis)->SetIsDatumCsysAxis(csysAxis); }
-bool DAXIS_is_datum_csys_axis(tag_t daxis) { return Axis(Prototype(daxis))->GetIsDatumCsysAxis(); }
-void DAXIS_set_display_scale_factor(tag_t daxis, double scale) {
-    DAXIS* axis = ValueAxis(daxis);
-    RequireFinite(&scale, 1, "display scale");
-    axis->SetDisplayScaleFactor(scale);
+bool DAXIS__is_datum_csys_axis(tag_t daxis) { return Axis(Prototype(daxis))->GetIsDatumCsysAxis(); }
+bool DAXIS_is_datum_csys_axis(tag_t daxis) { return DAXIS__is_datum_csys_axis(daxis); }
+void DAXIS__set_display_scale_factor(tag_t daxis, double scale) {
+    SetFinite(Axis(daxis), &DAXIS::SetDisplayScaleFactor, scale, "display scale");
 }
-double DAXIS_ask_display_scale_factor(tag_t daxis) { return Axis(Prototype(daxis))->GetDisplayScaleFactor(); }
+void DAXIS_set_display_scale_factor(tag_t daxis, double scale) {
+    SetFinite(ValueAxis(daxis), &DAXIS::SetDisplayScaleFactor, scale, "display scale");
+}
+double DAXIS__ask_display_scale_factor(tag_t daxis) { return Axis(Prototype(daxis))->GetDisplayScaleFactor(); }
+double DAXIS_ask_display_scale_factor(tag_t daxis) { return DAXIS__ask_display_scale_factor(daxis); }
 void DAXIS_set_sop_ai_axis(tag_t daxis, bool marked) { ValueAxis(daxis)->SetIsSopAiAxis(marked); }
 bool DAXIS_is_sop_ai_axis(tag_t daxis) { return Axis(Prototype(daxis))->GetIsSopAiAxis(); }
+void DAXIS__set_resized_distance_at_start(tag_t daxis, double distance) {
+    SetFinite(Axis(daxis), &DAXIS::SetResizedDistanceAtStart, distance, "resized distance");
+}
 void DAXIS_set_resized_distance_at_start(tag_t daxis, double distance) {
-    DAXIS* axis = ValueAxis(daxis);
-    RequireFinite(&distance, 1, "resized distance");
-    axis->SetResizedDistanceAtStart(distance);
+    SetFinite(ValueAxis(daxis), &DAXIS::SetResizedDistanceAtStart, distance, "resized distance");
 }
-double DAXIS_ask_resized_distance_at_start(tag_t daxis) { return Axis(Prototype(daxis))->GetResizedDistanceAtStart(); }
+double DAXIS__ask_resized_distance_at_start(tag_t daxis) { return Axis(Prototype(daxis))->GetResizedDistanceAtStart(); }
+double DAXIS_ask_resized_distance_at_start(tag_t daxis) { return DAXIS__ask_resized_distance_at_start(daxis); }
+void DAXIS__set_resized_distance_at_end(tag_t daxis, double distance) {
+    SetFinite(Axis(daxis), &DAXIS::SetResizedDistanceAtEnd, distance, "resized distance");
+}
 void DAXIS_set_resized_distance_at_end(tag_t daxis, double distance) {
-    DAXIS* axis = ValueAxis(daxis);
-    RequireFinite(&distance, 1, "resized distance");
-    axis->SetResizedDistanceAtEnd(distance);
+    SetFinite(ValueAxis(daxis), &DAXIS::SetResizedDistanceAtEnd, distance, "resized distance");
 }
-double DAXIS_ask_resized_distance_at_end(tag_t daxis) { return Axis(Prototype(daxis))->GetResizedDistanceAtEnd(); }
+double DAXIS__ask_resized_distance_at_end(tag_t daxis) { return Axis(Prototype(daxis))->GetResizedDistanceAtEnd(); }
+double DAXIS_ask_resized_distance_at_end(tag_t daxis) { return DAXIS__ask_resized_distance_at_end(daxis); }
+void DAXIS__set_axis_index(tag_t daxis, int index) { Axis(daxis)->SetAxisIndex(index); }
 void DAXIS_set_axis_index(tag_t daxis, int index) { ValueAxis(daxis)->SetAxisIndex(index); }
-int DAXIS_ask_axis_index(tag_t daxis) { return Axis(Prototype(daxis))->GetAxisIndex(); }
+int DAXIS__ask_axis_index(tag_t daxis) { return Axis(Prototype(daxis))->GetAxisIndex(); }
+int DAXIS_ask_axis_index(tag_t daxis) { return DAXIS__ask_axis_index(daxis); }
 
 // The class is checked: a tag of another class would have the attribute of the
 // datum axis written into an object that does not have it.

@@ -19,6 +19,7 @@
 #include "frames/dplane_face_face.h"
 #include "instances/occ.h"
 #include "numera/mtx.h"
+#include "numera/numbered.h"
 #include "numera/tol.h"
 #include "numera/vec.h"
 #include "numera/vector.h"
@@ -78,6 +79,21 @@ void Carry(tag_t tag, double* point) {
 
 namespace Orvo {
 
+// Each corner is tested against the plane through the point with the normal;
+// one off the plane (beyond the length tolerance) is reported with its deviation.
+void DPLANE::check_validity(OM_check_control_s*) {
+    double record[kRecordItems];
+    rm403(OM_ask_object_tag(this), kRecord, 1, kRecordItems, record);
+    for (int i = 0; i < 4; ++i) {
+        double deviation = 0.0;
+        if (h638(record + 6 + 3 * i, record, record + 3, &deviation))
+            OM_check_message_with_severity(
+                1,
+                "The dplane [&%p] center and corner points [%d] are not on the same plane, and the deviation is %.10f.",
+                static_cast<void*>(this), i, deviation);
+    }
+}
+
 char* DPLANE::ask_icon_name() const { return SM_string_copy("datumplane"); }
 
 char* DPLANE::ask_journal_class_name() const { return SM_string_copy("DatumPlane"); }
@@ -125,8 +141,25 @@ bool DatumPlaneOfTag(tag_t tag, SKET_plane_s* plane) {
 
 }  // namespace
 
+namespace {
+
+// The checker of datum planes: the plane's own validity check; bad (5) when it
+// reported anything.
+int DPLANE_check_entity(tag_t tag, OM_check_control_s* control, void*) {
+    auto* plane = dynamic_cast<DPLANE*>(TAG_ask_pointer_of_tag(tag));
+    if (!plane) return 0;
+    const std::size_t before = control ? control->messages.size() : 0;
+    plane->check_validity(control);
+    return control && control->messages.size() > before ? 5 : 0;
+}
+
+}  // namespace
+
 void DPLANE_init_module() {
     RM_set_type_class_mapping(DPLANE_TYPE, 0, DPLANEClassId);
+    // Start-up may run more than once: the checker is added once.
+    static const bool checkerAdded = (RM_add_entity_checker(DPLANE_TYPE, &DPLANE_check_entity, nullptr), true);
+    (void)checkerAdded;
     CLASS_services_s services{};
     services.datum_plane = &DatumPlaneOfTag;
     CLASS_register_family_services(DPLANEClassId, services);
@@ -203,14 +236,14 @@ void DPLANE_set_end_points(tag_t dplane, const double corners[4][3]) {
     Write(plane, 7, 12, corners[0]);
 }
 
-Point3 DPLANE_ask_point(tag_t dplane) {
+Point3 DPLANE__ask_point(tag_t dplane) {
     Point3 p;
     Read(dplane, 1, 3, p.data());
     Carry(dplane, p.data());
     return p;
 }
 
-Vector3 DPLANE_ask_direction(tag_t dplane) {
+Vector3 DPLANE__ask_direction(tag_t dplane) {
     double n[3];
     Read(dplane, 4, 3, n);
     if (Prototype(dplane) != dplane) OCC_transform_vector(n, dplane, n);
@@ -220,15 +253,14 @@ Vector3 DPLANE_ask_direction(tag_t dplane) {
     return unit;
 }
 
-void DPLANE_ask_end_points(tag_t dplane, double corners[4][3]) {
+void DPLANE__ask_end_points(tag_t dplane, double corners[4][3]) {
     // A plane normal to a face-face intersection line keeps its corners in its
     // definition; that query answers zeros for an occurrence, so it is asked of
     // the prototype, and the corners are carried into the assembly after.
     const tag_t prototype = Prototype(dplane);
     if (Orvo::Geometry::IsDplaneNormalToFaceFaceIntersectionLineObject(prototype)) {
         Point3 c[4];
-        Orvo::Geometry::AskCornerPointsOfDplaneNormalToFaceFaceIntersectionLine(prototype, &c[0], &c[1], &c[2],
-                                                                               &c[3]);
+        Orvo::Geometry::AskCornerPointsOfDplaneNormalToFaceFaceIntersectionLine(prototype, &c[0], &c[1], &c[2], &c[3]);
         for (int i = 0; i < 4; ++i) std::copy(c[i].data(), c[i].data() + 3, corners[i]);
     } else {
         Read(dplane, 7, 12, corners[0]);
@@ -236,15 +268,15 @@ void DPLANE_ask_end_points(tag_t dplane, double corners[4][3]) {
     for (int i = 0; i < 4; ++i) Carry(dplane, corners[i]);
 }
 
-Point3 DPLANE_ask_center_point(tag_t dplane) {
+Point3 DPLANE__ask_center_point(tag_t dplane) {
     double c[4][3];
-    DPLANE_ask_end_points(dplane, c);
+    DPLANE__ask_end_points(dplane, c);
     Point3 centre;
     for (int d = 0; d < 3; ++d) centre.data()[d] = ((c[3][d] + c[2][d]) / 2 + (c[1][d] + c[0][d]) / 2) / 2;
     return centre;
 }
 
-MTX3_s DPLANE_ask_matrix(tag_t dplane) {
+MTX3_s DPLANE__ask_matrix(tag_t dplane) {
     const tag_t prototype = Prototype(dplane);
     double n[3];
     Read(prototype, 4, 3, n);
@@ -256,6 +288,12 @@ MTX3_s DPLANE_ask_matrix(tag_t dplane) {
     MTX3_init_y_z(y, z, &m);
     return m;
 }
+
+Point3 DPLANE_ask_point(tag_t dplane) { return DPLANE__ask_point(dplane); }
+Vector3 DPLANE_ask_direction(tag_t dplane) { return DPLANE__ask_direction(dplane); }
+void DPLANE_ask_end_points(tag_t dplane, double corners[4][3]) { DPLANE__ask_end_points(dplane, corners); }
+Point3 DPLANE_ask_center_point(tag_t dplane) { return DPLANE__ask_center_point(dplane); }
+MTX3_s DPLANE_ask_matrix(tag_t dplane) { return DPLANE__ask_matrix(dplane); }
 
 void DPLANE_transform(tag_t dplane, const MTX4_s* matrix) {
     DPLANE* plane = Plane(dplane);
@@ -282,16 +320,29 @@ void DPLANE_transform(tag_t dplane, const MTX4_s* matrix) {
     DPLANE__set_matrix(dplane, turned);
 }
 
+// The internal setters act on the plane they are given, with or without a
+// definition; the class is checked all the same, so that another object's
+// attributes are never written.
+void DPLANE__set_fixed_flag(tag_t dplane, bool fixed) { Plane(dplane)->SetScalingWithZoom(fixed); }
 void DPLANE_set_fixed_flag(tag_t dplane, bool fixed) { ValuePlane(dplane)->SetScalingWithZoom(fixed); }
-bool DPLANE_ask_fixed_flag(tag_t dplane) { return Plane(Prototype(dplane))->GetScalingWithZoom(); }
+bool DPLANE__ask_fixed_flag(tag_t dplane) { return Plane(Prototype(dplane))->GetScalingWithZoom(); }
+bool DPLANE_ask_fixed_flag(tag_t dplane) { return DPLANE__ask_fixed_flag(dplane); }
+void DPLANE__set_datum_csys_plane(tag_t dplane, bool csysPlane) { Plane(dplane)->SetIsDatumCsysPlane(csysPlane); }
 void DPLANE_set_datum_csys_plane(tag_t dplane, bool csysPlane) { ValuePlane(dplane)->SetIsDatumCsysPlane(csysPlane); }
-bool DPLANE_is_datum_csys_plane(tag_t dplane) { return Plane(Prototype(dplane))->GetIsDatumCsysPlane(); }
+bool DPLANE__is_datum_csys_plane(tag_t dplane) { return Plane(Prototype(dplane))->GetIsDatumCsysPlane(); }
+bool DPLANE_is_datum_csys_plane(tag_t dplane) { return DPLANE__is_datum_csys_plane(dplane); }
+void DPLANE__set_display_scale_factor(tag_t dplane, double scale) {
+    DPLANE* plane = Plane(dplane);
+    RequireFinite(&scale, 1, "display scale");
+    plane->SetDisplayScaleFactor(scale);
+}
 void DPLANE_set_display_scale_factor(tag_t dplane, double scale) {
     DPLANE* plane = ValuePlane(dplane);
     RequireFinite(&scale, 1, "display scale");
     plane->SetDisplayScaleFactor(scale);
 }
-double DPLANE_ask_display_scale_factor(tag_t dplane) { return Plane(Prototype(dplane))->GetDisplayScaleFactor(); }
+double DPLANE__ask_display_scale_factor(tag_t dplane) { return Plane(Prototype(dplane))->GetDisplayScaleFactor(); }
+double DPLANE_ask_display_scale_factor(tag_t dplane) { return DPLANE__ask_display_scale_factor(dplane); }
 double DPLANE_ask_datum_csys_plane_size(double displayScaleFactor) { return displayScaleFactor * kCsysPlaneSize; }
 
 void DPLANE_setSketchPlaneOfSlaveCSYS(tag_t dplane, int mark) {

@@ -1,6 +1,6 @@
-// What the display asks of a plane (its box, attention point and visual tag) and
-// the default display size of a constraint-defined plane with the point at which
-// it is shown.
+// What the display asks of a plane (its box, attention point and visual tag), the
+// default display size of a constraint-defined plane with the point at which it
+// is shown, and the preference that planes are drawn without translucency.
 #include <algorithm>
 #include <cmath>
 
@@ -14,6 +14,13 @@
 #include "numera/tol.h"
 #include "numera/vec.h"
 #include "numera/vector.h"
+#include "settings/settings.h"
+#include "instances/occ.h"
+#include "numera/wcs.h"
+#include "show/datum_view.h"
+#include "show/display_changes.h"
+#include "show/entity_display.h"
+#include "show/screen_points.h"
 #include "show/show.h"
 
 using namespace Orvo;
@@ -73,16 +80,130 @@ void BoxConstraintGeometry(const CONSTR_MNGMT_data_t* data, const MTX4_s& transf
     }
 }
 
+// The plane symbol's size in screen units, and the pen flags of its three strokes.
+constexpr double kSymbolSize = 0.3;
+constexpr int kSymbolPens[9] = {0, 1, 1, 0, 1, 1, 0, 1, 1};
+// The best pick distance before any edge is measured.
+constexpr double kNoPick = 1e20;
+
+// The plane triangle: the origin and the origin offset on the screen by symbol
+// points 2 and 5 (the symbol at the origin for the plane's normal) in the view
+// (null: the active view). False when the normal gives no symbol.
+bool PlaneTriangle(const PLANE* plane, VIEW_base* view, double triangle[3][3]) {
+    double symbol[8][3];
+    const double zero[3] = {0, 0, 0};
+    if (dd0461(zero, plane->ask_direction().data(), kSymbolSize, symbol) != 0) return false;
+    const Math::Point3 origin = plane->ask_origin();
+    std::copy(origin.data(), origin.data() + 3, triangle[0]);
+    Display::ScreenPoint(origin.data(), symbol[2]).ComputePositionInView(view, triangle[1]);
+    Display::ScreenPoint(origin.data(), symbol[5]).ComputePositionInView(view, triangle[2]);
+    return true;
+}
+
 }  // namespace
 
 namespace Orvo {
 
-bool PLANE::ask_box_in_view(VIEW_base*, const MTX4_s* view_matrix, BOX3_s* box) {
+// With a view whose fits take screen-sized geometry the plane triangle widens
+// the box; otherwise the origin alone.
+bool PLANE::ask_box_in_view(VIEW_base* view, const MTX4_s* view_matrix, BOX3_s* box) {
+    if (view && DSS_FIT_ask_include_screen_size_geometry()) {
+        double triangle[3][3];
+        if (PlaneTriangle(this, view, triangle)) {
+            for (double* p : triangle) {
+                if (view_matrix) MTX4_transform_point(view_matrix, p, p);
+                Expand(box, p);
+            }
+            return true;
+        }
+    }
     const Math::Point3 o = ask_origin();
     double p[3] = {o.x, o.y, o.z};
     if (view_matrix) MTX4_transform_point(view_matrix, p, p);
     Expand(box, p);
     return true;
+}
+
+bool PLANE::draw_primitives(DSS_regen_context_s* context) {
+    DSS_PRIM_set_line_font(context, 1);
+    const Math::Point3 origin = ask_origin();
+    const Math::Vector3 normal = ask_direction();
+    int status = 0;
+    if (DSS_DVC_is_cgpv2()) {
+        double symbol[8][3];
+        const double zero[3] = {0, 0, 0};
+        if (dd0461(zero, normal.data(), kSymbolSize, symbol) != 0) return context->drawn[0];
+        std::copy(origin.data(), origin.data() + 3, context->reference_point);
+        // Three strokes of three points, the first through the origin.
+        const double offsets[9][3] = {
+            {symbol[7][0], symbol[7][1], symbol[7][2]}, {0, 0, 0},
+            {symbol[0][0], symbol[0][1], symbol[0][2]}, {symbol[1][0], symbol[1][1], symbol[1][2]},
+            {symbol[2][0], symbol[2][1], symbol[2][2]}, {symbol[3][0], symbol[3][1], symbol[3][2]},
+            {symbol[4][0], symbol[4][1], symbol[4][2]}, {symbol[5][0], symbol[5][1], symbol[5][2]},
+            {symbol[6][0], symbol[6][1], symbol[6][2]}};
+        status = DSS_PRIM_draw_fixed_size_polyline(context, origin.data(), nullptr, 0.0, 9, offsets, kSymbolPens);
+    } else {
+        if (ds3010(context, origin.data()) != 1) return context->drawn[0];
+        // The symbol in model lengths: its screen size at the current view scale.
+        const double size = kSymbolSize * ACOM_ask_MEC() / MDPCOM_ask_VWSCAL();
+        double symbol[8][3];
+        if (dd0461(origin.data(), normal.data(), size, symbol) != 0) return context->drawn[0];
+        const double points[9][3] = {
+            {symbol[7][0], symbol[7][1], symbol[7][2]}, {origin.x, origin.y, origin.z},
+            {symbol[0][0], symbol[0][1], symbol[0][2]}, {symbol[1][0], symbol[1][1], symbol[1][2]},
+            {symbol[2][0], symbol[2][1], symbol[2][2]}, {symbol[3][0], symbol[3][1], symbol[3][2]},
+            {symbol[4][0], symbol[4][1], symbol[4][2]}, {symbol[5][0], symbol[5][1], symbol[5][2]},
+            {symbol[6][0], symbol[6][1], symbol[6][2]}};
+        status = ds2046(context, 9, points, kSymbolPens);
+    }
+    if (status == 1) context->drawn[0] = context->drawn[1] = context->drawn[2] = true;
+    return context->drawn[0];
+}
+
+void PLANE::AddScreenPointsToFit(VIEW_base*, const MTX4_s*, Display::Fit* fit) {
+    double symbol[8][3];
+    const double zero[3] = {0, 0, 0};
+    if (dd0461(zero, ask_direction().data(), kSymbolSize, symbol) != 0) return;
+    const Math::Point3 origin = ask_origin();
+    fit->AddScreenPoint(Display::ScreenPoint(origin.data(), symbol[2]));
+    fit->AddScreenPoint(Display::ScreenPoint(origin.data(), symbol[5]));
+}
+
+// The best of the triangle's edges (the nearest that the context's segment
+// routine measures), through the occurrence picked.
+bool PLANE::sel_distance_squared(SEL_distance_context_s* context) {
+    context->distance_squared = kNoPick;
+    double triangle[3][3];
+    if (!context->segment_distance || !PlaneTriangle(this, nullptr, triangle)) return false;
+    if (context->occurrence != NULL_TAG) {
+        double t[16];
+        OCC_ask_transform_of_occurrence(context->occurrence, t);
+        for (double* p : triangle) OCC_apply_transform_to_pt(t, p, p);
+    }
+    bool hit = false;
+    for (int i = 0; i < 3; ++i) {
+        double distanceSquared = 0.0, values[2] = {0, 0};
+        if (!context->segment_distance(context, triangle[i], triangle[(i + 1) % 3], &distanceSquared, values)) continue;
+        if (distanceSquared < context->distance_squared) {
+            context->distance_squared = distanceSquared;
+            context->values[0] = values[0];
+            context->values[1] = values[1];
+            hit = true;
+        }
+    }
+    return hit;
+}
+
+bool PLANE::ask_in_selection_area(SEL_area_test_context_s* context) {
+    double triangle[3][3];
+    if (!PlaneTriangle(this, nullptr, triangle)) return false;
+    int state = SEL_AREA_UNDECIDED;
+    for (int i = 0; i < 3 && state != SEL_AREA_IN; ++i) {
+        SEL_segment_scratch_s scratch{};
+        state = context->segment_test(context, triangle[i], triangle[(i + 1) % 3], &scratch);
+    }
+    if (state != SEL_AREA_UNDECIDED) return state == SEL_AREA_IN;
+    return context->closing_test(context, 0, context->mode);
 }
 
 bool PLANE::ask_attention_point(DSS_attention_point_context_s* context) {
@@ -179,4 +300,41 @@ void PLANE__ask_default_size_2(const CONSTR_MNGMT_data_t* data, double* width, d
         for (int i = 0; i < 3; ++i) shown[i] -= d * z[i];
     }
     std::copy(shown, shown + 3, point);
+}
+
+namespace {
+
+// The translucency preference as planes last read or were given it; the user's
+// preference is read at the first ask only.
+struct TranslucencyPreference {
+    bool disabled = false;
+    bool readPending = true;
+};
+
+TranslucencyPreference& Translucency() {
+    static TranslucencyPreference preference;
+    return preference;
+}
+
+}  // namespace
+
+bool PLANE__ask_disable_translucency_preference() {
+    TranslucencyPreference& preference = Translucency();
+    if (preference.readPending) {
+        bool disabled = false;
+        SETTINGS_ask_logical("Disable_Plane_Translucency", &disabled);
+        preference.disabled = disabled;
+        preference.readPending = false;
+    }
+    return preference.disabled;
+}
+
+void PLANE__set_disable_translucency_preference(bool disable) {
+    TranslucencyPreference& preference = Translucency();
+    if (disable == preference.disabled) return;
+    // The first ask still reads the user's preference over this value.
+    preference.disabled = disable;
+    DATUM_plane_regenerate_display_all();
+    SKELETON_BoundedGrid_RegenerateDisplayAll();
+    SKELETON_EntitySelectionPlane_RegenerateDisplayAll();
 }

@@ -24,6 +24,7 @@
 #include "numera/tol.h"
 #include "numera/vector.h"
 #include "solidshape/constr_parms.h"
+#include "timeline/frec.h"
 #include "timeline/cmcp.h"
 
 #include "plane_record_solve.h"
@@ -64,6 +65,43 @@ void DescribeSolvedPlane(const PLANE* plane, tag_t offset, bool offsetFlip, CONS
     CONSTR_MNGMT_set_offset_and_flip(data, &block);
 }
 
+
+// The update's record of a plane before and after, on the host log, when the
+// "DATUM_UPDATE" flag is set above checking level 0: the time stamp of the
+// first feature that refers to the plane, then origins, normals and matrices.
+void LogDatumUpdate(const PLANE* plane, const Point3& oldOrigin, const MTX3_s& oldMatrix, const Point3& newOrigin,
+                    const MTX3_s& newMatrix) {
+    if (MACH__checking_level <= 0 || !RDEBUG_ask_flag("DATUM_UPDATE", false)) return;
+    RDEBUG_print_message("\n\n++++++++++++++++++++DATUM_UPDATE (PLANE_parms::update_so):\n");
+    OM::Object** features = nullptr;
+    const int count = OM_ask_referencing_top_objects(plane, FEATURE_RECORDClassId, &features);
+    if (count > 0)
+        RDEBUG_print_message("SO Plane %p: [Master_Feature_Time_Stamp = %d](top_objects=%d)\n",
+                             static_cast<const void*>(plane), OM_ask_int(features[0], FEATURE_RECORD::time_stampAttId),
+                             count);
+    else
+        RDEBUG_print_message("SO Plane %p: [Master_Feature_Time_Stamp = Error()\n", static_cast<const void*>(plane));
+    SM_free(features);
+    const auto vector = [](const char* label, const double* v) {
+        RDEBUG_print_message("%s: ( %.15g, %.15g, %.15g )\n", label, v[0], v[1], v[2]);
+    };
+    const auto matrix = [&](const char* label, const MTX3_s& m) {
+        RDEBUG_print_message("%s:\n", label);
+        for (int r = 0; r < 3; ++r) vector("  row", m.m + 3 * r);
+    };
+    const Point3 current = plane->ask_origin();
+    const MTX3_s stored = plane->ask_matrix();
+    vector("\nold_origin", oldOrigin.data());
+    vector("new_origin", newOrigin.data());
+    vector("so_plane_origin", current.data());
+    vector("\nold_normal", oldMatrix.m + 6);
+    vector("new_normal", newMatrix.m + 6);
+    vector("so_plane_normal", stored.m + 6);
+    matrix("\nold_matrix", oldMatrix);
+    matrix("new_matrix", newMatrix);
+    RDEBUG_print_message("-------------------------------end_so_plane\n\n");
+}
+
 }  // namespace
 
 double PLANE_ask_offset_distance(tag_t offset) { return offset != NULL_TAG ? EXP_ask_value_of_exp_tag(offset) : 0.0; }
@@ -95,6 +133,7 @@ SO_update_status_t PLANE_parms::update_so(SO_update_mode_t) {
             PLANE__set_matrix_s(tag, matrix);
             written = true;
         }
+        LogDatumUpdate(plane, oldOrigin, oldMatrix, origin, matrix);
         return written ? SO_update_changed : SO_update_unchanged;
     } catch (const Error::Exception& e) {
         RDEBUG_REFUSAL("PLANE_parms::update_so", "plane %u: %d %s", tag, e.Code(), e.Text().c_str());
@@ -248,6 +287,12 @@ int PLANE_CONSTR_parms::evaluate_parms(Point3* origin, MTX3_s* matrix) {
                                                     PLANE_ask_offset_distance(GetOffset()), GetOffsetFlip(),
                                                     data.flip != 0, false, back);
         OwningPlane(this)->SetEvaluationOrigin(back, false);
+    }
+    if (MACH__checking_level > 0 && RDEBUG_ask_flag("DATUM_DEBUG", false)) {
+        static int calls = 0;
+        RDEBUG_print_message(
+            "Thru_Object[Linear Edge] (PLANE_CONSTR_parms::evaluate_parms, %d): origin(%f,%f,%f), vector[%f,%f,%f]\n",
+            ++calls, origin->x, origin->y, origin->z, data.normal[0], data.normal[1], data.normal[2]);
     }
     set_data(&data);
     return data.solve_status;

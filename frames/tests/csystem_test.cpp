@@ -26,6 +26,11 @@
 #include "numera/mtx.h"
 #include "rulelink/im.h"
 #include "rulelink/klink.h"
+#include "show/datum_view.h"
+#include "show/entity_display.h"
+#include "show/screen_points.h"
+#include "show/show.h"
+#include "show/views.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
@@ -248,6 +253,41 @@ TEST_F(Csystems, DisplayScaleDatumFlagAndRuleText) {
     char* journal = Of(csys)->ask_journal_class_name();
     EXPECT_STREQ(journal, "CartesianCoordinateSystem");
     SM_free(journal);
+}
+
+// The fit takes the three axes' screen points at half the screen unit from the
+// origin, in X, Y, Z order; placed in the view they reach as far as the box.
+TEST_F(Csystems, ScreenPointsForFitsMatchTheBox) {
+    const tag_t csys = Fixed({1, 2, 3}, kTurned);
+    EXPECT_TRUE(Of(csys)->HasScreenSizeGeometry());
+    Display::Fit fit;
+    Of(csys)->AddScreenPointsToFit(nullptr, nullptr, &fit);
+    ASSERT_EQ(fit.ScreenPoints().size(), 3u);
+    for (int row = 0; row < 3; ++row) {
+        ExpectNear3(fit.ScreenPoints()[row].Anchor(), 1, 2, 3, 0.0);
+        ExpectNear3(fit.ScreenPoints()[row].Offset(), 0.5 * kTurned[3 * row], 0.5 * kTurned[3 * row + 1],
+                    0.5 * kTurned[3 * row + 2], 0.0);
+    }
+    ASSERT_TRUE(DISP_set_active_view_scale(4.0));
+    VIEW_base* view = DSS_VIEW_open("csystem fit");
+    DSS_FIT_box_s fitBox;
+    DSS_FIT_init_box(&fitBox);
+    fit.WidenBox(view, nullptr, &fitBox);
+    BOX3_s box;
+    BOX3_init_empty(&box);
+    ASSERT_TRUE(Of(csys)->ask_box_in_view(view, nullptr, &box));
+    const double fromFit[6] = {fitBox.low[0],  fitBox.high[0], fitBox.low[1],
+                               fitBox.high[1], fitBox.low[2],  fitBox.high[2]};
+    const double fromBox[6] = {box.min_x, box.max_x, box.min_y, box.max_y, box.min_z, box.max_z};
+    // The axes' ends lie 2 from the origin along (0, 1, 0), (-1, 0, 0) and
+    // (0, 0, 1): both reach x -1 to 1, y 2 to 4, z 3 to 5.
+    const double expected[6] = {-1, 1, 2, 4, 3, 5};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_NEAR(fromFit[i], expected[i], kClose) << i;
+        EXPECT_NEAR(fromBox[i], expected[i], kClose) << i;
+    }
+    DSS_VIEW_close_all();
+    DISP_set_active_view_scale(1.0);
 }
 
 // A "zw_csystem" instance makes a system at its origin with X along its X axis

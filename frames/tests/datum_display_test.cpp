@@ -15,6 +15,8 @@
 #include "frames/dplane.h"
 #include "numera/mtx.h"
 #include "show/datum_view.h"
+#include "show/entity_display.h"
+#include "show/screen_points.h"
 #include "show/show.h"
 #include "show/views.h"
 #include "testsupport/expect.h"
@@ -82,25 +84,32 @@ protected:
 TEST_F(DatumDisplay, AxisAtModelAndAtFixedSize) {
     const tag_t tag = DAXIS_create_doubles(part.Tag(), SO_update_within_modeling, {0, 0, 0}, {2, 0, 0});
     auto* axis = OM::TagToPointer<DAXIS>(tag);
+    // The arrow tip of the decorations runs 0.1 screen units (of 3 model units)
+    // on from the end as drawn.
+    const double tip = DatumAxisRenderer::kTipLength * 3.0;
     BOX3_s box = EmptyBox();
     EXPECT_TRUE(axis->ask_box_in_view(view, nullptr, &box));
     EXPECT_EQ(box.min_x, 0.0);
+    EXPECT_NEAR(box.max_x, 2.0 + tip, kClose);
+    box = EmptyBox();
+    EXPECT_TRUE(axis->ask_box_in_view(nullptr, nullptr, &box));
     EXPECT_EQ(box.max_x, 2.0);
 
-    // Fixed: 1.4 screen units of 3 model units each along the projected axis;
-    // nothing beyond the start without a view or with screen-sized geometry left
-    // out of fits.
+    // Fixed: 1.4 screen units of 3 model units each along the projected axis,
+    // and the tip beyond; nothing beyond the start without a view; with
+    // screen-sized geometry left out of fits, the start and the decorations only.
     DAXIS_set_fixed_flag(tag, true);
     box = EmptyBox();
     axis->ask_box_in_view(view, nullptr, &box);
-    EXPECT_NEAR(box.max_x, 1.4 * 3.0, kClose);
+    EXPECT_NEAR(box.max_x, 1.4 * 3.0 + tip, kClose);
     box = EmptyBox();
     axis->ask_box_in_view(nullptr, nullptr, &box);
     EXPECT_EQ(box.max_x, 0.0);
     DSS_FIT_set_include_screen_size_geometry(false);
     box = EmptyBox();
     axis->ask_box_in_view(view, nullptr, &box);
-    EXPECT_EQ(box.max_x, 0.0);
+    EXPECT_EQ(box.min_x, 0.0);
+    EXPECT_NEAR(box.max_x, 1.4 * 3.0 + tip, kClose);
 
     // The model distance is laid along the projected direction: a view that
     // halves x sees the same distance, not the projected one.
@@ -112,12 +121,13 @@ TEST_F(DatumDisplay, AxisAtModelAndAtFixedSize) {
     axis->ask_box_in_view(view, &halve, &box);
     EXPECT_NEAR(box.max_x, 1.4 * 3.0, kClose);
 
-    // Selection: start, end (at the fixed length), midpoint; the first hit ends it.
+    // Selection: start, end (at the fixed length, moved on by the tip), midpoint;
+    // the first hit ends it.
     RecordingArea area;
     EXPECT_FALSE(axis->ask_in_selection_area(&area.context));
     ASSERT_EQ(area.asked.size(), 3u);
-    EXPECT_EQ(area.asked[1], (Point{1.4 * 3.0, 0, 0}));
-    EXPECT_EQ(area.asked[2], (Point{0.7 * 3.0, 0, 0}));
+    EXPECT_NEAR(area.asked[1][0], 1.4 * 3.0 + tip, kClose);
+    EXPECT_NEAR(area.asked[2][0], (1.4 * 3.0 + tip) / 2, kClose);
     RecordingArea hit;
     hit.hitAt = 1;
     EXPECT_TRUE(axis->ask_in_selection_area(&hit.context));
@@ -203,4 +213,62 @@ TEST_F(DatumDisplay, DatumCsysPlaneBoxesItsQuarterSquare) {
     VisualTagPlacement tagged;
     plane->AskVisualTagPositioning(&tagged);
     ExpectNear3(tagged.Direction().data(), -1, -1, 0, 0);
+}
+
+// The screen points fits take: a fixed axis's point at its fixed length and the
+// tip beyond the end as drawn (an axis at model size: the tip alone); a fixed
+// plane's unit offsets towards its corners or, for a datum coordinate system
+// plane, along X, X + Y and Y at its quarter-square size. Placed in the view,
+// the points widen the fit box as far as the datums' boxes reach.
+TEST_F(DatumDisplay, ScreenPointsForFits) {
+    const tag_t tag = DAXIS_create_doubles(part.Tag(), SO_update_within_modeling, {1, 0, 0}, {1, 2, 0});
+    auto* axis = OM::TagToPointer<DAXIS>(tag);
+    EXPECT_TRUE(axis->HasScreenSizeGeometry());  // decorated even at model size
+    Display::Fit modelSize;
+    axis->AddScreenPointsToFit(view, nullptr, &modelSize);
+    ASSERT_EQ(modelSize.ScreenPoints().size(), 1u);
+    ExpectNear3(modelSize.ScreenPoints()[0].Anchor(), 1, 2, 0, kClose);
+    ExpectNear3(modelSize.ScreenPoints()[0].Offset(), 0, DatumAxisRenderer::kTipLength, 0, kClose);
+
+    DAXIS_set_fixed_flag(tag, true);
+    Display::Fit fixed;
+    axis->AddScreenPointsToFit(view, nullptr, &fixed);
+    ASSERT_EQ(fixed.ScreenPoints().size(), 2u);
+    ExpectNear3(fixed.ScreenPoints()[0].Anchor(), 1, 0, 0, 0);
+    ExpectNear3(fixed.ScreenPoints()[0].Offset(), 0, 1.4, 0, kClose);
+    ExpectNear3(fixed.ScreenPoints()[1].Anchor(), 1, 1.4 * 3.0, 0, kClose);
+    DSS_FIT_box_s fitBox;
+    DSS_FIT_init_box(&fitBox);
+    fixed.WidenBox(view, nullptr, &fitBox);
+    BOX3_s box = EmptyBox();
+    axis->ask_box_in_view(view, nullptr, &box);
+    EXPECT_NEAR(fitBox.high[1], box.max_y, kClose);
+
+    MTX3_s identity;
+    MTX3_identity(&identity);
+    const tag_t planeTag = DPLANE_create_doubles(part.Tag(), SO_update_within_modeling, {0, 0, 0}, identity);
+    auto* plane = OM::TagToPointer<DPLANE>(planeTag);
+    EXPECT_FALSE(plane->HasScreenSizeGeometry());
+    DPLANE_set_fixed_flag(planeTag, true);
+    EXPECT_TRUE(plane->HasScreenSizeGeometry());
+    Display::Fit corners;
+    plane->AddScreenPointsToFit(view, nullptr, &corners);
+    ASSERT_EQ(corners.ScreenPoints().size(), 4u);
+    ExpectNear3(corners.ScreenPoints()[2].Offset(), 1 / std::sqrt(2.0), 1 / std::sqrt(2.0), 0, kClose);
+    ExpectNear3(corners.ScreenPoints()[0].Offset(), 0, 0, 0, 0);  // the corner on the point
+
+    DPLANE_set_datum_csys_plane(planeTag, true);
+    const double s = DPLANE_ask_datum_csys_plane_size(1.0);
+    Display::Fit quarter;
+    plane->AddScreenPointsToFit(view, nullptr, &quarter);
+    ASSERT_EQ(quarter.ScreenPoints().size(), 3u);
+    ExpectNear3(quarter.ScreenPoints()[0].Offset(), s, 0, 0, kClose);
+    ExpectNear3(quarter.ScreenPoints()[1].Offset(), s, s, 0, kClose);  // X + Y, not made unit
+    ExpectNear3(quarter.ScreenPoints()[2].Offset(), 0, s, 0, kClose);
+    DSS_FIT_init_box(&fitBox);
+    quarter.WidenBox(view, nullptr, &fitBox);
+    box = EmptyBox();
+    plane->ask_box_in_view(view, nullptr, &box);
+    EXPECT_NEAR(fitBox.high[0], box.max_x, kClose);
+    EXPECT_NEAR(fitBox.high[1], box.max_y, kClose);
 }

@@ -3,7 +3,9 @@
 // settings, the normal against the matrix, copies in a paste, and save and load.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "bedrock/debug.h"
@@ -20,6 +22,7 @@
 #include "numera/mtx.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
+#include "testsupport/log.h"
 #include "testsupport/occurrences.h"
 #include "testsupport/part.h"
 #include "testsupport/paths.h"
@@ -117,6 +120,90 @@ TEST_F(Datums, AxisDisplaySettingsAndResizing) {
     ExpectNear3(e, 0, 6, 8, 1e-14);
     DAXIS_setAxisOfCSYSOfActiveSketch(axis, true);
     EXPECT_TRUE(DAXIS_isAxisOfCSYSOfActiveSketch(axis));
+}
+
+// The internal setters write the datum they are given, also one with a
+// definition (where the public setters assert at checking level above 0); the
+// class is still checked, so another object is never written; readers of both
+// forms answer the same, through occurrences too.
+TEST_F(Datums, InternalSettersWriteSmartDatumsAndCheckTheClass) {
+    FixedAxisParms::Register();
+    const tag_t axis = DAXIS__create(part, FixedAxisParms::classId);
+    ASSERT_TRUE(SO_is_so(axis));
+    const tag_t plane = DPLANE__create(part, -1);
+    {
+        const testsupport::CheckingLevel checking(1);
+        DAXIS__set_fixed_flag(axis, true);
+        DAXIS__set_datum_csys_axis(axis, true);
+        DAXIS__set_display_scale_factor(axis, 2.5);
+        DAXIS__set_resized_distance_at_start(axis, -1.5);
+        DAXIS__set_resized_distance_at_end(axis, 4.0);
+        DAXIS__set_axis_index(axis, 7);
+        EXPECT_NE(testsupport::CodeOf([&] { DAXIS_set_axis_index(axis, 8); }), 0);
+    }
+    EXPECT_TRUE(DAXIS__ask_fixed_flag(axis) && DAXIS_ask_fixed_flag(axis));
+    EXPECT_TRUE(DAXIS__is_datum_csys_axis(axis) && DAXIS_is_datum_csys_axis(axis));
+    EXPECT_EQ(DAXIS__ask_display_scale_factor(axis), 2.5);
+    EXPECT_EQ(DAXIS__ask_resized_distance_at_start(axis), -1.5);
+    EXPECT_EQ(DAXIS__ask_resized_distance_at_end(axis), 4.0);
+    EXPECT_EQ(DAXIS__ask_axis_index(axis), 7);
+    EXPECT_EQ(DAXIS_ask_axis_index(axis), 7);
+    // A non-finite value is refused and the stored one kept.
+    EXPECT_EQ(testsupport::CodeOf([&] { DAXIS__set_display_scale_factor(axis, NAN); }), DAXIS_ERR_INVALID_INPUT);
+    EXPECT_EQ(DAXIS__ask_display_scale_factor(axis), 2.5);
+
+    DPLANE__set_fixed_flag(plane, true);
+    DPLANE__set_datum_csys_plane(plane, true);
+    DPLANE__set_display_scale_factor(plane, 3.0);
+    EXPECT_TRUE(DPLANE__ask_fixed_flag(plane) && DPLANE__is_datum_csys_plane(plane));
+    EXPECT_EQ(DPLANE__ask_display_scale_factor(plane), 3.0);
+    DPLANE_set_point(plane, {1, 2, 3});
+    tag_t assembly = NULL_TAG;
+    PART_create_part(testsupport::TempPath("datums_internal_assembly.prt").c_str(), PART_UNITS_MM, &assembly);
+    const tag_t occurrence = testsupport::OccurrenceIn(assembly, part, plane, 10.0);
+    ExpectNear3(DPLANE__ask_point(occurrence).data(), 11, 2, 3, 1e-15);
+    ExpectNear3(DPLANE__ask_center_point(occurrence).data(), 10.5, 0.5, 0, 1e-15);
+    ExpectNear3(DPLANE__ask_direction(occurrence).data(), 0, 0, 1, 1e-15);
+    EXPECT_EQ(DPLANE__ask_display_scale_factor(occurrence), 3.0);
+    PART_close(assembly);
+
+    // Each internal setter refuses an object of the other class, writing nothing.
+    const std::function<void()> wrong[] = {
+        [&] { DAXIS__set_fixed_flag(plane, true); },           [&] { DAXIS__set_datum_csys_axis(plane, true); },
+        [&] { DAXIS__set_display_scale_factor(plane, 1); },    [&] { DAXIS__set_resized_distance_at_start(plane, 1); },
+        [&] { DAXIS__set_resized_distance_at_end(plane, 1); }, [&] { DAXIS__set_axis_index(plane, 1); },
+        [&] { DPLANE__set_fixed_flag(axis, false); },          [&] { DPLANE__set_datum_csys_plane(axis, false); },
+        [&] { DPLANE__set_display_scale_factor(axis, 1); }};
+    for (const auto& call : wrong) EXPECT_EQ(testsupport::CodeOf(call), 660008);
+    EXPECT_TRUE(DAXIS__ask_fixed_flag(axis));
+    EXPECT_EQ(DPLANE__ask_display_scale_factor(plane), 3.0);
+}
+
+// The validity check reports each corner off the plane with its deviation. A
+// plane made on a frame keeps the unit square at z = 0 as its corners, so one
+// made at z = 10 fails its own check on all four; corners moved onto it pass.
+TEST_F(Datums, ValidityCheckOfTheCorners) {
+    MTX3_s identity;
+    MTX3_identity(&identity);
+    const tag_t plane = DPLANE_create_doubles(part, SO_update_within_modeling, {0, 0, 10}, identity);
+    RM_check_result_s result = RM_check_entity(plane);
+    EXPECT_EQ(result.status, 5);
+    ASSERT_EQ(result.messages.size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NE(result.messages[static_cast<std::size_t>(i)].find("corner points [" + std::to_string(i) + "]"),
+                  std::string::npos);
+        EXPECT_NE(result.messages[static_cast<std::size_t>(i)].find("the deviation is -10.0000000000."),
+                  std::string::npos)
+            << result.messages[static_cast<std::size_t>(i)];
+    }
+    const double corners[4][3] = {{0, 0, 10}, {1, 0, 10}, {1, 1, 10}, {0, 1, 10.5}};
+    DPLANE_set_end_points(plane, corners);
+    result = RM_check_entity(plane);
+    ASSERT_EQ(result.messages.size(), 1u);
+    EXPECT_NE(result.messages[0].find("[3]"), std::string::npos);
+    const double onPlane[4][3] = {{0, 0, 10}, {1, 0, 10}, {1, 1, 10}, {0, 1, 10}};
+    DPLANE_set_end_points(plane, onPlane);
+    EXPECT_EQ(RM_check_entity(plane).status, 0);
 }
 
 TEST_F(Datums, ANewPlaneAndItsMatrixAgainstItsNormal) {

@@ -5,6 +5,7 @@
 // the modification watch, fixing, the legacy entries and the legacy method types.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -23,18 +24,28 @@
 #include "docu/so.h"
 #include "docu/update.h"
 #include "frames/PLANE.h"
+#include "frames/dplane.h"
 #include "frames/plane.h"
 #include "numera/tol.h"
 #include "numera/vector.h"
 #include "points/point.h"
+#include "settings/settings.h"
+#include "numera/wcs.h"
+#include "show/datum_view.h"
+#include "show/display_changes.h"
+#include "show/entity_display.h"
+#include "show/screen_points.h"
+#include "show/views.h"
 #include "show/show.h"
 #include "solidshape/constr_parms.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
+#include "testsupport/log.h"
 #include "testsupport/occurrences.h"
 #include "testsupport/part.h"
+#include "testsupport/paths.h"
 #include "timeline/cmcp.h"
 
 using namespace Orvo;
@@ -245,6 +256,27 @@ TEST_F(Planes, AThreePointPlaneFollowsItsPointsThroughUpdateUndoAndReload) {
     Move(loadedB, {10, 0, -5});
     const double bNow[3] = {10, 0, -5};
     EXPECT_LT(Distance(loaded, bNow), kTol);
+}
+
+// With the flags "DATUM_UPDATE" and "DATUM_DEBUG" set, checking updates log the
+// plane before and after and each evaluation's origin and normal; without
+// checking, or without the flags, nothing is logged.
+TEST_F(Planes, DebugFlagsLogTheUpdate) {
+    const tag_t a = Point(0, 0, 0), b = Point(1, 0, 0), c = Point(0, 1, 0);
+    Defined(1, {{a, CONSTR_KIND_THROUGH}, {b, CONSTR_KIND_THROUGH}, {c, CONSTR_KIND_THROUGH}});
+    const auto update = [&](double z) { return [&, z] { Move(a, {0, 0, z}); }; };
+    EXPECT_EQ(testsupport::LogAt(1, update(1)), "");
+    RDEBUG_set_flag("DATUM_UPDATE", 1);
+    RDEBUG_set_flag("DATUM_DEBUG", 1);
+    EXPECT_EQ(testsupport::LogAt(0, update(2)), "");
+    const std::string text = testsupport::LogAt(1, update(3));
+    RDEBUG_set_flag("DATUM_UPDATE", 0);
+    RDEBUG_set_flag("DATUM_DEBUG", 0);
+    for (const char* line : {"++++++++++++++++++++DATUM_UPDATE (PLANE_parms::update_so):",
+                             "[Master_Feature_Time_Stamp = Error()", "new_origin", "so_plane_normal", "old_matrix",
+                             "-------------------------------end_so_plane", "Thru_Object[Linear Edge]"})
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+    EXPECT_LT(text.find("Thru_Object"), text.find("DATUM_UPDATE"));
 }
 
 // The update keeps its own fixed tolerances and does not consult its mode: a
@@ -469,6 +501,157 @@ TEST_F(Planes, WhatTheDisplayAsks) {
     EXPECT_EQ(box.max_y, 2);
 }
 
+// The symbol drawn at a screen size: the newer pipeline draws the 0.3 symbol's
+// points as screen offsets from the origin in three strokes (the same at any
+// zoom), the older path in model lengths at the view's scale. Fits, boxes,
+// picking and area selection all use the triangle of the origin and the origin
+// offset by symbol points 2 and 5.
+TEST_F(Planes, SymbolDrawingFitsAndPicking) {
+    const tag_t plane = Fixed({1, 2, 3}, {0, 0, 1});
+    PLANE* object = Object(plane);
+    const double zero[3] = {0, 0, 0}, up[3] = {0, 0, 1};
+    double symbol[8][3];
+    ASSERT_EQ(dd0461(zero, up, 0.3, symbol), 0);
+    const std::vector<int> pens = {0, 1, 1, 0, 1, 1, 0, 1, 1};
+    const int order[9] = {7, -1, 0, 1, 2, 3, 4, 5, 6};  // -1: the origin itself
+    for (const double scale : {2.0, 5.0}) {
+        ASSERT_TRUE(DISP_set_active_view_scale(scale));
+        DSS_regen_context_s context;
+        EXPECT_TRUE(object->draw_primitives(&context));
+        EXPECT_TRUE(context.drawn[0] && context.drawn[1] && context.drawn[2]);
+        testsupport::ExpectNear3(context.reference_point, 1, 2, 3, 0.0);
+        ASSERT_EQ(context.primitives.size(), 1u);
+        const DSS_primitive_s& drawn = context.primitives[0];
+        EXPECT_EQ(drawn.kind, DSS_PRIM_FIXED_SIZE_POLYLINE);
+        EXPECT_EQ(drawn.line_font, 1);
+        EXPECT_EQ(drawn.pens, pens);
+        ASSERT_EQ(drawn.vertices.size(), 27u);
+        for (int i = 0; i < 9; ++i)
+            for (int d = 0; d < 3; ++d)
+                EXPECT_EQ(drawn.vertices[3 * i + d], order[i] < 0 ? 0.0 : symbol[order[i]][d]) << i;
+    }
+    // The older path: the symbol at the origin, 0.3 times the model-extent
+    // constant over the view scale (screen units per model length) in size.
+    DSS_DVC_set_cgpv2(false);
+    DSS_regen_context_s older;
+    EXPECT_TRUE(object->draw_primitives(&older));
+    DSS_DVC_set_cgpv2(true);
+    ASSERT_EQ(older.primitives.size(), 1u);
+    EXPECT_EQ(older.primitives[0].kind, DSS_PRIM_POLYLINE);
+    const std::vector<double>& v = older.primitives[0].vertices;
+    testsupport::ExpectNear3(v.data() + 3, 1, 2, 3, 0.0);
+    const double size = 0.3 * ACOM_ask_MEC() * 5.0;
+    EXPECT_NEAR(std::hypot(v[6] - 1, v[7] - 2, v[8] - 3), size, 1e-12 * size);
+
+    // Fit: the origin offset by symbol points 2 and 5, in that order.
+    Display::Fit fit;
+    EXPECT_TRUE(object->HasScreenSizeGeometry());
+    object->AddScreenPointsToFit(nullptr, nullptr, &fit);
+    ASSERT_EQ(fit.ScreenPoints().size(), 2u);
+    testsupport::ExpectNear3(fit.ScreenPoints()[0].Anchor(), 1, 2, 3, 0.0);
+    testsupport::ExpectNear3(fit.ScreenPoints()[0].Offset(), symbol[2][0], symbol[2][1], symbol[2][2], 0.0);
+    testsupport::ExpectNear3(fit.ScreenPoints()[1].Offset(), symbol[5][0], symbol[5][1], symbol[5][2], 0.0);
+
+    // Box: the triangle with a view (it reaches the normal flag's tip, 0.3 screen
+    // units of 5 above the origin); the origin alone without one.
+    VIEW_base* view = DSS_VIEW_open("plane symbol");
+    BOX3_s box;
+    BOX3_init_empty(&box);
+    EXPECT_TRUE(object->ask_box_in_view(view, nullptr, &box));
+    EXPECT_NEAR(box.max_z, 3 + 1.5, 1e-12);
+    EXPECT_NEAR(box.min_z, 3, 1e-12);
+    BOX3_init_empty(&box);
+    object->ask_box_in_view(nullptr, nullptr, &box);
+    EXPECT_EQ(box.max_z, 3.0);
+    DSS_FIT_set_include_screen_size_geometry(false);
+    BOX3_init_empty(&box);
+    object->ask_box_in_view(view, nullptr, &box);
+    EXPECT_EQ(box.max_z, 3.0);
+    DSS_FIT_set_include_screen_size_geometry(true);
+    DSS_VIEW_close_all();
+
+    // Picking in a top view: the cursor on the origin is on two edges (distance
+    // 0); through an occurrence moved 10 along X the same cursor is 10 away from
+    // the nearest edge at least, and the cursor moved with it is on it again.
+    const double top[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const double atOrigin[2] = {1, 2}, moved[2] = {11, 2};
+    SEL_distance_context_s pick;
+    SEL_init_distance_context(&pick, top, atOrigin, NULL_TAG);
+    EXPECT_TRUE(object->sel_distance_squared(&pick));
+    EXPECT_NEAR(pick.distance_squared, 0.0, 1e-24);
+    tag_t assembly = NULL_TAG;
+    PART_create_part(testsupport::TempPath("plane_symbol_assembly.prt").c_str(), PART_UNITS_MM, &assembly);
+    const tag_t occurrence = testsupport::OccurrenceIn(assembly, part.Tag(), plane, 10.0);
+    SEL_init_distance_context(&pick, top, moved, occurrence);
+    EXPECT_TRUE(object->sel_distance_squared(&pick));
+    EXPECT_NEAR(pick.distance_squared, 0.0, 1e-24);
+    SEL_init_distance_context(&pick, top, atOrigin, occurrence);
+    EXPECT_TRUE(object->sel_distance_squared(&pick));
+    EXPECT_GT(pick.distance_squared, 1.5 * 1.5);
+    PART_close(assembly);
+    // A routine that measures nothing: no hit, the best distance left at 1e20.
+    SEL_init_distance_context(&pick, top, atOrigin, NULL_TAG);
+    pick.segment_distance = [](const SEL_distance_context_s*, const double*, const double*, double*, double*) {
+        return false;
+    };
+    EXPECT_FALSE(object->sel_distance_squared(&pick));
+    EXPECT_EQ(pick.distance_squared, 1e20);
+
+    // Area selection: crossing a rectangle about the origin selects; a rectangle
+    // away from the symbol does not; inside a rectangle that holds only the origin
+    // does not either (the triangle's edges leave it).
+    MTX4_s identity;
+    MTX4_identity(&identity);
+    const struct {
+        double low[2], high[2];
+        int mode;
+        bool selected;
+    } areas[] = {{{0.5, 1.5}, {1.5, 2.5}, SEL_AREA_MODE_CROSSING, true},
+                 {{20, 20}, {30, 30}, SEL_AREA_MODE_CROSSING, false},
+                 {{0.9, 1.9}, {1.1, 2.1}, SEL_AREA_MODE_INSIDE, false},
+                 {{-10, -10}, {10, 10}, SEL_AREA_MODE_INSIDE, true}};
+    for (const auto& a : areas) {
+        SEL_rectangle_area_s rectangle{identity, {a.low[0], a.low[1]}, {a.high[0], a.high[1]}};
+        SEL_area_test_context_s area;
+        SEL_init_rectangle_context(&area, &rectangle, a.mode);
+        EXPECT_EQ(object->ask_in_selection_area(&area), a.selected) << a.low[0];
+    }
+    DISP_set_active_view_scale(1.0);
+}
+
+// The translucency preference: the first ask reads the user's preference over a
+// value set before it (that value is lost); a change redraws datum planes, grids
+// and selection planes once each; setting the kept value redraws nothing.
+TEST_F(Planes, TranslucencyPreference) {
+    const auto redraws = [] {
+        std::vector<std::string> calls;
+        for (const auto& change : Show::DisplayChanges()) calls.push_back(change.call);
+        Show::ClearDisplayChanges();
+        return calls;
+    };
+    const std::vector<std::string> all = {"DATUM_plane_regenerate_display_all",
+                                          "SKELETON_BoundedGrid_RegenerateDisplayAll",
+                                          "SKELETON_EntitySelectionPlane_RegenerateDisplayAll"};
+    MTX3_s identity;
+    MTX3_identity(&identity);
+    const tag_t datum = DPLANE_create_doubles(part.Tag(), SO_update_within_modeling, {0, 0, 0}, identity);
+    SETTINGS_set_logical("Disable_Plane_Translucency", false);
+    Show::ClearDisplayChanges();
+    PLANE__set_disable_translucency_preference(true);
+    EXPECT_EQ(redraws(), all);
+    EXPECT_FALSE(PLANE__ask_disable_translucency_preference());
+    SETTINGS_set_logical("Disable_Plane_Translucency", true);
+    EXPECT_FALSE(PLANE__ask_disable_translucency_preference());
+    PLANE__set_disable_translucency_preference(false);
+    EXPECT_TRUE(redraws().empty());
+    PLANE__set_disable_translucency_preference(true);
+    const std::vector<Show::DisplayChange> changes = Show::DisplayChanges();
+    EXPECT_EQ(redraws(), all);
+    ASSERT_FALSE(changes.empty());
+    EXPECT_NE(std::find(changes[0].tags.begin(), changes[0].tags.end(), datum), changes[0].tags.end());
+    EXPECT_TRUE(PLANE__ask_disable_translucency_preference());
+}
+
 // An exception inside the evaluation is raised again as "Evaluation of plane %u
 // failed"; a successful evaluation stores the solved record back, so the
 // constraint objects are new after every update.
@@ -515,6 +698,40 @@ TEST_F(Planes, AMirroredNewParentKeepsTheOffsetPlaneOnItsSide) {
         UPDATE_do_update();
         // Five above the new parent's plane at z = 1, on the side it was.
         testsupport::ExpectNear3(PLANE_ask_point(plane), 0, 0, 6, kTol);
+    }
+}
+
+// A replacement on a definition with fewer constraints than its method names
+// (type 10 asks two, type 19 one) changes nothing: only the checking build
+// stops it, with the assertion.
+TEST_F(Planes, AReplacementWithTooFewConstraintsChangesNothing) {
+    const tag_t base = Fixed({0, 0, 0}, {0, 0, 1}), other = Fixed({0, 0, 1}, {0, 0, -1});
+    const struct {
+        int method;
+        std::vector<Con> cons;
+        const char* assertion;
+    } cases[] = {{10, {{base, CONSTR_KIND_THROUGH}}, "numGeoms > 1"}, {19, {}, "numGeoms > 0"}};
+    for (const auto& c : cases) {
+        const tag_t plane = Defined(c.method, c.cons, SO_update_dont_update);
+        PLANE_CONSTR_parms* parms = Parms(plane);
+        OM_tag_map* map = OM_create_tag_map();
+        OM_insert_into_tag_map(map, base, other);
+        const bool flip = parms->ask_flip();
+        const int constraints = parms->GetConstraintsLength();
+        {
+            const testsupport::CheckingLevel unchecked(0);
+            parms->replace_parents(map);
+        }
+        EXPECT_EQ(parms->ask_flip(), flip) << c.method;
+        EXPECT_EQ(parms->GetConstraintsLength(), constraints);
+        {
+            const testsupport::CheckingLevel checked(1);
+            EXPECT_NE(testsupport::RaisedText(Orvo::Error::kAssertionFailedCode, [&] { parms->replace_parents(map); })
+                          .find(c.assertion),
+                      std::string::npos)
+                << c.method;
+        }
+        OM_delete_tag_map(map);
     }
 }
 

@@ -54,20 +54,35 @@ void DAXIS__ask_end_points(tag_t daxis, double start[3], double end[3]);
 // Moves both ends of a value axis as homogeneous points; a smart axis is left alone.
 void DAXIS_transform(tag_t daxis, const MTX4_s* matrix);
 
-// Display settings (setters: value axis only; readers: occurrence-aware).
+// Display settings (public setters: value axis only, an occurrence setting its
+// prototype; double-underscore setters: the axis given, with or without
+// definition; readers occurrence-aware, both forms alike). Every form checks the
+// class.
+void DAXIS__set_fixed_flag(tag_t daxis, bool fixed);
 void DAXIS_set_fixed_flag(tag_t daxis, bool fixed);
+bool DAXIS__ask_fixed_flag(tag_t daxis);
 bool DAXIS_ask_fixed_flag(tag_t daxis);
+void DAXIS__set_datum_csys_axis(tag_t daxis, bool csysAxis);
 void DAXIS_set_datum_csys_axis(tag_t daxis, bool csysAxis);
+bool DAXIS__is_datum_csys_axis(tag_t daxis);
 bool DAXIS_is_datum_csys_axis(tag_t daxis);
+void DAXIS__set_display_scale_factor(tag_t daxis, double scale);
 void DAXIS_set_display_scale_factor(tag_t daxis, double scale);
+double DAXIS__ask_display_scale_factor(tag_t daxis);
 double DAXIS_ask_display_scale_factor(tag_t daxis);
 void DAXIS_set_sop_ai_axis(tag_t daxis, bool marked);
 bool DAXIS_is_sop_ai_axis(tag_t daxis);
+void DAXIS__set_resized_distance_at_start(tag_t daxis, double distance);
 void DAXIS_set_resized_distance_at_start(tag_t daxis, double distance);
+double DAXIS__ask_resized_distance_at_start(tag_t daxis);
 double DAXIS_ask_resized_distance_at_start(tag_t daxis);
+void DAXIS__set_resized_distance_at_end(tag_t daxis, double distance);
 void DAXIS_set_resized_distance_at_end(tag_t daxis, double distance);
+double DAXIS__ask_resized_distance_at_end(tag_t daxis);
 double DAXIS_ask_resized_distance_at_end(tag_t daxis);
+void DAXIS__set_axis_index(tag_t daxis, int index);
 void DAXIS_set_axis_index(tag_t daxis, int index);
+int DAXIS__ask_axis_index(tag_t daxis);
 int DAXIS_ask_axis_index(tag_t daxis);
 // The session-only mark of an axis of the active sketch's coordinate system (on
 // the prototype; no class check).

@@ -55,12 +55,17 @@ void DPLANE_set_matrix(tag_t dplane, const MTX3_s& matrix);
 void DPLANE__set_end_points(tag_t dplane, const double corners[4][3]);
 void DPLANE_set_end_points(tag_t dplane, const double corners[4][3]);
 
-// Occurrence-aware readers.
+// Occurrence-aware readers; the double-underscore forms answer the same.
 // DPLANE_ask_point, DPLANE_ask_direction: core/es_dplane.h.
+Orvo::Math::Point3 DPLANE__ask_point(tag_t dplane);
+Orvo::Math::Vector3 DPLANE__ask_direction(tag_t dplane);
+void DPLANE__ask_end_points(tag_t dplane, double corners[4][3]);
 void DPLANE_ask_end_points(tag_t dplane, double corners[4][3]);
+Orvo::Math::Point3 DPLANE__ask_center_point(tag_t dplane);
 Orvo::Math::Point3 DPLANE_ask_center_point(tag_t dplane);
 // The prototype's matrix, its Z turned to agree with the stored normal (Y and Z
 // negated, X kept, when they disagree); not carried into an assembly.
+MTX3_s DPLANE__ask_matrix(tag_t dplane);
 MTX3_s DPLANE_ask_matrix(tag_t dplane);
 
 // Moves a plane without definition: point and corners as homogeneous points,
@@ -69,12 +74,20 @@ MTX3_s DPLANE_ask_matrix(tag_t dplane);
 // an uneven scale) is refused with 660015 before anything is written.
 void DPLANE_transform(tag_t dplane, const MTX4_s* matrix);
 
-// Display settings (setters: plane without definition only; readers occurrence-aware).
+// Display settings (public setters: plane without definition only, an occurrence
+// setting its prototype; double-underscore setters: the plane given, with or
+// without definition; readers occurrence-aware). Every form checks the class.
+void DPLANE__set_fixed_flag(tag_t dplane, bool fixed);
 void DPLANE_set_fixed_flag(tag_t dplane, bool fixed);
+bool DPLANE__ask_fixed_flag(tag_t dplane);
 bool DPLANE_ask_fixed_flag(tag_t dplane);
+void DPLANE__set_datum_csys_plane(tag_t dplane, bool csysPlane);
 void DPLANE_set_datum_csys_plane(tag_t dplane, bool csysPlane);
+bool DPLANE__is_datum_csys_plane(tag_t dplane);
 bool DPLANE_is_datum_csys_plane(tag_t dplane);
+void DPLANE__set_display_scale_factor(tag_t dplane, double scale);
 void DPLANE_set_display_scale_factor(tag_t dplane, double scale);
+double DPLANE__ask_display_scale_factor(tag_t dplane);
 double DPLANE_ask_display_scale_factor(tag_t dplane);
 // The side of the quarter square drawn for a plane of a datum coordinate system.
 double DPLANE_ask_datum_csys_plane_size(double displayScaleFactor);

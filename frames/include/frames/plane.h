@@ -91,6 +91,15 @@ double PLANE_ask_offset_distance(tag_t offset);
 void PLANE__ask_default_size(tag_t plane, double* width, double* height, double point[3]);
 void PLANE__ask_default_size_2(const CONSTR_MNGMT_data_t* data, double* width, double* height, double point[3]);
 
+// Whether planes are drawn without translucency. The first ask reads the user's
+// preference "Disable_Plane_Translucency" (settings/settings.h; false when not
+// set) and keeps it; later asks answer the kept value, so a value set before the
+// first ask is replaced by the preference then. Setting another value than the
+// kept one keeps it and redraws every datum plane, bounded grid and entity
+// selection plane; setting the kept value redraws nothing.
+bool PLANE__ask_disable_translucency_preference();
+void PLANE__set_disable_translucency_preference(bool disable);
+
 // Size of each label buffer of PLANE_ask_ui_exp.
 inline constexpr std::size_t kPlaneUiTextSize = 1024;
 namespace Orvo {

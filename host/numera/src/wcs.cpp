@@ -137,6 +137,8 @@ void ACOM_set_int(int byte_offset, std::int32_t value) {
 
 double ACOM_ask_real(int index) { return ACOM_ask_double(8 * index); }
 
+double ACOM_ask_MEC() { return ACOM_ask_real(Orvo::Numera::Acom::kModelSizeReal); }
+
 void ACOM_set_matrix(const double matrix[9]) {
     std::memcpy(acom.bytes + Orvo::Numera::Acom::kMatrixByte, matrix, 9 * sizeof(double));
 }

@@ -3,6 +3,10 @@
 
 #include <cmath>
 
+#include "numera/mtx.h"
+#include "show/screen_points.h"
+#include "show/show.h"
+
 namespace {
 
 double g_modelPerScreenUnit = 1.0;
@@ -29,3 +33,31 @@ void DISP_OBJ_compute_offset_point(VIEW_base* view, const double point[3], const
 bool DSS_FIT_ask_include_screen_size_geometry() { return g_fitScreenSizeGeometry; }
 
 void DSS_FIT_set_include_screen_size_geometry(bool include) { g_fitScreenSizeGeometry = include; }
+
+bool DatumAxisRenderer::UseDecorations(int axisType) { return axisType == 0; }
+
+void DatumAxisRenderer::AdjustAxisBoxForDecorations(tag_t, int axisType, const double[3], const double end[3],
+                                                    const double direction[3], const MTX4_s* viewMatrix,
+                                                    VIEW_base* view, BOX3_s* box) {
+    if (!UseDecorations(axisType)) return;
+    double tip[3];
+    DISP_OBJ_compute_offset_point(view, end, direction, DatumAxisRenderer::kTipLength, tip);
+    if (viewMatrix) MTX4_transform_point(viewMatrix, tip, tip);
+    BOX3_expand_in_displayed_part(box, tip);
+}
+
+void DatumAxisRenderer::AdjustAxisEndPointForDecorations(tag_t, int axisType, const double direction[3],
+                                                         VIEW_base* view, double end[3]) {
+    if (!UseDecorations(axisType)) return;
+    const double from[3] = {end[0], end[1], end[2]};
+    DISP_OBJ_compute_offset_point(view, from, direction, DatumAxisRenderer::kTipLength, end);
+}
+
+void DatumAxisRenderer::AddDecoratedAxisScreenPointsToFit(tag_t, int axisType, double length, const double start[3],
+                                                          const double direction[3], VIEW_base*, const MTX4_s*,
+                                                          Orvo::Display::Fit* fit) {
+    if (!UseDecorations(axisType)) return;
+    const double end[3] = {start[0] + length * direction[0], start[1] + length * direction[1],
+                           start[2] + length * direction[2]};
+    fit->AddScreenPoint(Orvo::Display::ScreenPoint(end, direction, DatumAxisRenderer::kTipLength));
+}

@@ -2,6 +2,7 @@
 // open series and deferral they leave.
 #include "show/display_changes.h"
 
+#include "docu/part.h"
 #include "docu/rm.h"
 #include "show/view_removal.h"
 
@@ -46,6 +47,24 @@ void DSS_REGEN_regen_objs_in_views(int count, const tag_t* objects) {
     for (int i = 0; objects != nullptr && i < count; ++i)
         if (objects[i] != NULL_TAG) tags.push_back(objects[i]);
     Record("DSS_REGEN_regen_objs_in_views", std::move(tags), count);
+}
+
+void DATUM_plane_regenerate_display_all() {
+    constexpr int kDatumPlaneType = 197;
+    std::vector<tag_t> planes;
+    for (const tag_t part : PART_ask_loaded_parts()) {
+        tag_t state = NULL_TAG;
+        RM_cycle_entities_by_type(part, kDatumPlaneType, &state);
+        while (const tag_t plane = RM_next_entity_of_type(part, kDatumPlaneType, &state)) planes.push_back(plane);
+    }
+    const int count = static_cast<int>(planes.size());
+    Record("DATUM_plane_regenerate_display_all", std::move(planes), count);
+}
+
+void SKELETON_BoundedGrid_RegenerateDisplayAll() { Record("SKELETON_BoundedGrid_RegenerateDisplayAll", {}, 0); }
+
+void SKELETON_EntitySelectionPlane_RegenerateDisplayAll() {
+    Record("SKELETON_EntitySelectionPlane_RegenerateDisplayAll", {}, 0);
 }
 
 bool DISP_OBJ_defer_display_updates(bool defer) {

@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "bedrock/debug.h"
 #include "bedrock/om_cast.h"
 #include "docu/rm.h"
 #include "numera/mtx.h"
 #include "numera/vector.h"
+#include "show/datum_view.h"
 #include "show/show.h"
 
 namespace {
@@ -72,6 +74,58 @@ void DSS_PRIM_draw_fixed_length_line(DSS_regen_context_s* context, const double 
                       length};
     context->primitives.push_back(p);
 }
+
+void DSS_PRIM_set_line_font(DSS_regen_context_s* context, int font) {
+    if (context) context->line_font = font;
+}
+
+namespace {
+
+// A polyline primitive of the context's font, or false when the input is not finite.
+bool Polyline(DSS_regen_context_s* context, int kind, const double anchor[3], int count, const double (*points)[3],
+              const int* pens) {
+    if (!context || count < 0 || (count > 0 && (!points || !pens))) return false;
+    if (anchor && !Orvo::Math::AllFinite(anchor, 3)) return false;
+    for (int i = 0; i < count; ++i)
+        if (!Orvo::Math::AllFinite(points[i], 3)) return false;
+    DSS_primitive_s p{kind, {{0, 0, 0}, {0, 0, 0}}, 0.0};
+    if (anchor) std::copy(anchor, anchor + 3, p.points[0]);
+    for (int i = 0; i < count; ++i) {
+        p.vertices.insert(p.vertices.end(), points[i], points[i] + 3);
+        p.pens.push_back(pens[i]);
+    }
+    p.line_font = context->line_font;
+    context->primitives.push_back(std::move(p));
+    return true;
+}
+
+bool& NewerPipeline() {
+    static bool newer = true;
+    return newer;
+}
+
+}  // namespace
+
+int DSS_PRIM_draw_fixed_size_polyline(DSS_regen_context_s* context, const double anchor[3], const double*, double,
+                                      int count, const double (*offsets)[3], const int* pens) {
+    if (!anchor) return 0;
+    return Polyline(context, DSS_PRIM_FIXED_SIZE_POLYLINE, anchor, count, offsets, pens) ? 1 : 0;
+}
+
+bool DSS_DVC_is_cgpv2() { return NewerPipeline(); }
+void DSS_DVC_set_cgpv2(bool newer) { NewerPipeline() = newer; }
+
+int ds3010(DSS_regen_context_s* context, const double point[3]) {
+    if (!context || !point || !Orvo::Math::AllFinite(point, 3)) return 0;
+    std::copy(point, point + 3, context->reference_point);
+    return 1;
+}
+
+int ds2046(DSS_regen_context_s* context, int count, const double (*points)[3], const int* pens) {
+    return Polyline(context, DSS_PRIM_POLYLINE, nullptr, count, points, pens) ? 1 : 0;
+}
+
+double MDPCOM_ask_VWSCAL() { return 1.0 / DISP_ask_active_view_scale(); }
 
 bool MDPCOM_is_MDPPLT() { return Plotting(); }
 

@@ -8,6 +8,7 @@
 #include "bedrock/om.h"
 #include "docu/so.h"
 #include "numera/types.h"
+#include "show/screen_points.h"
 
 namespace Orvo {
 
@@ -78,6 +79,10 @@ class CSYSTEM : public Orvo::SO {
     bool ask_in_selection_area(SEL_area_test_context_s* context) override;
     bool ask_attention_point(DSS_attention_point_context_s* context) override;
     bool ask_box_in_view(VIEW_base* view, const MTX4_s* viewMatrix, BOX3_s* box) override;
+    // Drawn at a screen size: true.
+    bool HasScreenSizeGeometry() const { return true; }
+    // The three axes' screen points from the origin at half the screen unit, in X, Y, Z order.
+    void AddScreenPointsToFit(VIEW_base* view, const MTX4_s* transform, Orvo::Display::Fit* fit);
 
  protected:
     CSYSTEM(int classId, void* omData);

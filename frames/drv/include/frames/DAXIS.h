@@ -9,6 +9,7 @@
 #include "bedrock/om_refcache.h"
 #include "docu/so.h"
 #include "numera/types.h"
+#include "show/screen_points.h"
 
 namespace Orvo {
 
@@ -100,6 +101,10 @@ class DAXIS : public Orvo::SO {
     bool ask_in_selection_area(SEL_area_test_context_s* context) override;
     bool ask_attention_point(DSS_attention_point_context_s* context) override;
     bool AskVisualTagPositioning(IVisualTagPositioningContext* context) override;
+    // Whether the display draws part of the axis at a screen size: a fixed axis, or an axis the renderer decorates.
+    bool HasScreenSizeGeometry() const;
+    // A fixed axis's screen point at its fixed length from the start, then the renderer's decorations.
+    void AddScreenPointsToFit(VIEW_base* view, const MTX4_s* transform, Orvo::Display::Fit* fit);
 
  protected:
     DAXIS(int classId, void* omData);

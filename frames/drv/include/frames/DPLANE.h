@@ -10,6 +10,7 @@
 #include "curves/ABC.h"
 #include "docu/so.h"
 #include "numera/types.h"
+#include "show/screen_points.h"
 
 namespace Orvo {
 
@@ -92,7 +93,13 @@ class DPLANE : public Orvo::SO {
     static Orvo::OM::Object* ResolveRefId(TAG_file_s* file, Orvo::OM::ReferenceId* id, const char* key);
     bool ask_in_selection_area(SEL_area_test_context_s* context) override;
     bool ask_attention_point(DSS_attention_point_context_s* context) override;
+    // Reports each corner that lies off the plane through the point with the normal (severity 1, with its deviation).
+    void check_validity(OM_check_control_s* control);
     bool AskVisualTagPositioning(IVisualTagPositioningContext* context) override;
+    // The fixed flag: a fixed plane is drawn at a screen size.
+    bool HasScreenSizeGeometry() const;
+    // A datum coordinate system plane: three screen points from the point along X, X + Y and Y at its quarter-square size; another plane: one screen point a unit towards each corner.
+    void AddScreenPointsToFit(VIEW_base* view, const MTX4_s* transform, Orvo::Display::Fit* fit);
 
  protected:
     DPLANE(int classId, void* omData);

@@ -9,6 +9,7 @@
 #include "docu/so.h"
 #include "numera/types.h"
 #include "solidshape/constr_plane.h"
+#include "show/screen_points.h"
 
 namespace Orvo {
 
@@ -74,6 +75,16 @@ class PLANE : public Orvo::SO {
     bool ask_attention_point(DSS_attention_point_context_s* context) override;
     // A tag at the origin, normal to the plane, its reference direction perpendicular to the normal.
     bool AskVisualTagPositioning(IVisualTagPositioningContext* context) override;
+    // The plane symbol at a fixed screen size: the newer pipeline draws it at screen offsets from the origin, the older path in model lengths at the view's scale; the answer is the context's first drawn flag.
+    bool draw_primitives(DSS_regen_context_s* context) override;
+    // The nearest edge of the plane triangle (origin and the origin offset on the screen by symbol points 2 and 5) to the cursor, through the occurrence picked; true when an edge was measured.
+    bool sel_distance_squared(SEL_distance_context_s* context) override;
+    // The edges of the plane triangle offered to the area's segment test in turn.
+    bool ask_in_selection_area(SEL_area_test_context_s* context) override;
+    // Drawn at a screen size: true.
+    bool HasScreenSizeGeometry() const { return true; }
+    // The origin offset on the screen by symbol points 2 and 5, in that order.
+    void AddScreenPointsToFit(VIEW_base* view, const MTX4_s* transform, Orvo::Display::Fit* fit);
     // Origin and unit normal: the six reals of the record.
     virtual Orvo::Math::Point3 ask_origin() const;
     virtual void set_origin(const Orvo::Math::Point3& origin);

@@ -80,6 +80,9 @@ std::int32_t ACOM_ask_int(int byte_offset);
 void ACOM_set_int(int byte_offset, std::int32_t value);
 // The double at index i (byte 8 i).
 double ACOM_ask_real(int index);
+// The legacy model-extent constant: the model size held in the record (real
+// kModelSizeReal, in part units).
+double ACOM_ask_MEC();
 // The nine doubles of the matrix field.
 void ACOM_set_matrix(const double matrix[9]);
 void ACOM_ask_matrix(double matrix[9]);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "bedrock/om.h"
+#include "numera/types.h"
 
 class VIEW_base;
 
@@ -28,3 +29,32 @@ void DISP_OBJ_compute_offset_point(VIEW_base* view, const double point[3], const
 // (true until set otherwise).
 bool DSS_FIT_ask_include_screen_size_geometry();
 void DSS_FIT_set_include_screen_size_geometry(bool include);
+
+namespace Orvo::Display {
+class Fit;
+}
+
+// The decorations the display draws on datum axes. This display's own: an axis
+// of type 0 (an ordinary datum axis) carries an arrow tip that runs kTipLength
+// screen units on from its end along the axis; other types have none. The tip
+// widens the axis's box, moves the end that selection tests, and adds its end
+// to fits.
+class DatumAxisRenderer {
+public:
+    static constexpr double kTipLength = 0.1;
+
+    static bool UseDecorations(int axisType);
+    // Widens the box (view coordinates through the view matrix, null: none) by
+    // the tip beyond the end, placed in the view (null: the active view).
+    static void AdjustAxisBoxForDecorations(tag_t axis, int axisType, const double start[3], const double end[3],
+                                            const double direction[3], const MTX4_s* viewMatrix, VIEW_base* view,
+                                            BOX3_s* box);
+    // Moves the end to the end of the tip.
+    static void AdjustAxisEndPointForDecorations(tag_t axis, int axisType, const double direction[3], VIEW_base* view,
+                                                 double end[3]);
+    // Adds the tip's end to the fit: a screen point at the axis's end (start +
+    // length direction) offset by the tip along the direction.
+    static void AddDecoratedAxisScreenPointsToFit(tag_t axis, int axisType, double length, const double start[3],
+                                                  const double direction[3], VIEW_base* view, const MTX4_s* viewMatrix,
+                                                  Orvo::Display::Fit* fit);
+};

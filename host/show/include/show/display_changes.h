@@ -26,6 +26,14 @@ void DSS_ATTR_end_series_of_changes();
 // Redraws `count` objects in all views (null entries skipped).
 void DSS_REGEN_regen_objs_in_views(int count, const tag_t* objects);
 
+// After a change of how planes are shown (the translucency preference): redraws
+// every datum plane (entity type 197) of every loaded part, recorded as one
+// entry naming them; and every bounded grid and entity selection plane, of which
+// this host has none (each call recorded with no tags).
+void DATUM_plane_regenerate_display_all();
+void SKELETON_BoundedGrid_RegenerateDisplayAll();
+void SKELETON_EntitySelectionPlane_RegenerateDisplayAll();
+
 // Defers display updates (true) or ends the deferral (false); answers whether
 // updates were deferred before the call.
 bool DISP_OBJ_defer_display_updates(bool defer);

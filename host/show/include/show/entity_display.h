@@ -16,27 +16,38 @@
 // ---- Regeneration --------------------------------------------------------------------
 
 // Kinds of primitives.
-inline constexpr int DSS_PRIM_LINE = 1;               // a line object between two points
-inline constexpr int DSS_PRIM_FIXED_LENGTH_LINE = 2;  // a line of a fixed length about a point
+inline constexpr int DSS_PRIM_LINE = 1;                 // a line object between two points
+inline constexpr int DSS_PRIM_FIXED_LENGTH_LINE = 2;    // a line of a fixed length about a point
+inline constexpr int DSS_PRIM_FIXED_SIZE_POLYLINE = 3;  // strokes at screen offsets from a model anchor
+inline constexpr int DSS_PRIM_POLYLINE = 4;             // strokes through model points
 
 // A primitive as drawn: a line object between points[0] and points[1]; a
 // fixed-length line of `length` centred on points[0] along the unit direction
-// points[1].
+// points[1]. A polyline keeps its vertices (x, y, z after each other) with a pen
+// flag each (0 lifts the pen: a new stroke starts there); a fixed-size polyline
+// has its anchor in points[0] and its vertices as screen offsets from it.
 struct DSS_primitive_s {
     int kind;
     double points[2][3];
     double length;
+    std::vector<double> vertices = {};
+    std::vector<int> pens = {};
+    int line_font = 0;
 };
 
 // The drawing of one object in one view. `occurrence` is the occurrence being
 // drawn (0 when the object itself is): its points are carried into the
-// assembly by the occurrence's transform. `drawn` are the display's two flags
-// that an object sets when it has drawn itself: its geometry is drawn, and the
-// view holds something of it.
+// assembly by the occurrence's transform. `drawn` are the display's flags that
+// an object sets when it has drawn itself: its geometry is drawn, the view holds
+// something of it, and its screen-sized parts are drawn. The line font is the
+// one later primitives take; the reference point is the model point the
+// object's screen-sized drawing hangs from.
 struct DSS_regen_context_s {
     tag_t occurrence = NULL_TAG;
-    bool drawn[2] = {false, false};
+    bool drawn[3] = {false, false, false};
     std::vector<DSS_primitive_s> primitives;
+    int line_font = 0;
+    double reference_point[3] = {0, 0, 0};
 };
 
 // Draws a line object from `start` to `end`.
@@ -45,6 +56,31 @@ void DSS_LINE_draw_line_object(DSS_regen_context_s* context, const double start[
 // `direction` (the display clips it to the view).
 void DSS_PRIM_draw_fixed_length_line(DSS_regen_context_s* context, const double centre[3], const double direction[3],
                                      double length);
+
+// Sets the line font of the primitives drawn after it (1 solid).
+void DSS_PRIM_set_line_font(DSS_regen_context_s* context, int font);
+// Draws strokes at fixed screen offsets from the model anchor: `count` offsets
+// (screen units along model directions) with a pen flag each (0 starts a new
+// stroke). The direction and size of an oriented symbol are not used by this
+// host (null and 0 draw the offsets as given). Answers 1 when drawn, 0 for a
+// null context or input that is not finite.
+int DSS_PRIM_draw_fixed_size_polyline(DSS_regen_context_s* context, const double anchor[3], const double* direction,
+                                      double size, int count, const double (*offsets)[3], const int* pens);
+// Whether the device draws through the newer graphics pipeline (screen-sized
+// primitives); true until set otherwise (tests set it).
+bool DSS_DVC_is_cgpv2();
+void DSS_DVC_set_cgpv2(bool newer);
+
+// The older drawing path. ds3010 places the model point for the context (its
+// reference point) and answers 1 when it can be drawn there, 0 for a null
+// context or a point that is not finite; ds2046 then draws strokes through
+// model points (pen flags as above; answers 1 when drawn). The current view
+// scale is screen units per model length: the inverse of the active view's
+// model length of one screen unit (show/datum_view.h). Views here keep no saved
+// scale of their own.
+int ds3010(DSS_regen_context_s* context, const double point[3]);
+int ds2046(DSS_regen_context_s* context, int count, const double (*points)[3], const int* pens);
+double MDPCOM_ask_VWSCAL();
 
 // Whether the display is drawing for a plot; set by the plot driver (and tests).
 bool MDPCOM_is_MDPPLT();
