@@ -360,7 +360,7 @@ TEST_F(DirectionAutomation, SelectionFunctionsJournalTheFittingOverload) {
 }
 
 // Directions at a point on its parent curve and on a face, and along a vector
-// expression; an expression that is no vector expression is refused.
+// expression; an expression that is no vector expression, or none, is refused.
 TEST_F(DirectionAutomation, AtPointsOnCurvesAndFacesAndAlongVectorExpressions) {
     const double ends[6] = {0, 0, 0, 3, 4, 0};
     tag_t line = NULL_TAG;
@@ -387,6 +387,10 @@ TEST_F(DirectionAutomation, AtPointsOnCurvesAndFacesAndAlongVectorExpressions) {
     testsupport::ExpectNear3(DIRR_ask_direction(d), 0, 0, -1, 1e-12);
     const tag_t plainExp = EXP_create_exp_tag(part, "k = 2");
     EXPECT_EQ(X23JA_DIRECTION_COLLECTION_create_direction_exp_vector(part, onLine, plainExp, kForward, kWithin, &d),
+              JA_ERR_GENERAL);
+    EXPECT_EQ(d, NULL_TAG);
+    // No expression at all is refused the same way, nothing made.
+    EXPECT_EQ(X23JA_DIRECTION_COLLECTION_create_direction_exp_vector(part, onLine, NULL_TAG, kForward, kWithin, &d),
               JA_ERR_GENERAL);
     EXPECT_EQ(d, NULL_TAG);
 }
