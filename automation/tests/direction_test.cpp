@@ -379,6 +379,17 @@ TEST_F(DirectionAutomation, AtPointsOnCurvesAndFacesAndAlongVectorExpressions) {
               0);
     const Vector3 normal = DIRR_ask_direction(d);  // radial at angle 0: along X
     EXPECT_NEAR(std::abs(normal.x), 1.0, 1e-9);
+    // The same by the face's u and v, and reversed.
+    ASSERT_EQ(X14JA_DIRECTION_COLLECTION_create_direction(part, face, Scalar(0.0), Scalar(0.5), false,
+                                                          JA_DIRECTION_on_face_option_Normal, NULL_TAG, kForward,
+                                                          kWithin, &d),
+              0);
+    testsupport::ExpectNear3(DIRR_ask_direction(d), normal.x, normal.y, normal.z, 1e-12);
+    ASSERT_EQ(X14JA_DIRECTION_COLLECTION_create_direction(part, face, Scalar(0.0), Scalar(0.5), false,
+                                                          JA_DIRECTION_on_face_option_Normal, NULL_TAG, kReverse,
+                                                          kWithin, &d),
+              0);
+    testsupport::ExpectNear3(DIRR_ask_direction(d), -normal.x, -normal.y, -normal.z, 1e-12);
 
     const double v[3] = {0, 0, 2};
     const tag_t vectorExp = OM_ask_object_tag(EXP_kq_create_vector_exp(part, v));
