@@ -33,6 +33,7 @@
 #include "planar/skt_arc.h"
 #include "scalars/scalar.h"
 #include "testsupport/automation.h"
+#include "testsupport/curves.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
@@ -47,6 +48,7 @@ using testsupport::Journaled;
 using testsupport::PositionOf;
 
 constexpr double kPi = 3.14159265358979323846;
+constexpr auto kWithin = JA_SMART_OBJECT_update_option_WithinModeling;
 
 class CurveAutomation : public testsupport::AutomationTest {
 protected:
@@ -388,6 +390,42 @@ TEST_F(CurveAutomation, FindingAndWalking) {
     for (tag_t t = NULL_TAG; XJA_InfiniteLineCollection_enumerate(part, &t, &state) == 0 && t != NULL_TAG;) ++infinite;
     EXPECT_EQ(lines, 2);
     EXPECT_EQ(infinite, 0);
+}
+
+// Smart composite and extracted curves through the collection, and the checks
+// the blend-curve methods make before their creator: the composite refuses an
+// update option outside 0 to 3 and a missing curve; the extracted curve leaves
+// its input on the delete log.
+TEST_F(CurveAutomation, CompositeExtractedAndBlendCurveChecks) {
+    const tag_t line = Line({0, 0, 0}, {3, 4, 0});
+    tag_t composite = NULL_TAG;
+    ASSERT_EQ(X17JA_CURVES_create_smart_composite_curve(part, line, kWithin, &composite), 0);
+    ASSERT_NE(composite, NULL_TAG);
+    EXPECT_TRUE(SO_is_so(composite));
+    const auto badOption = static_cast<JA_SMART_OBJECT_update_option>(7);
+    composite = 5;
+    EXPECT_EQ(X17JA_CURVES_create_smart_composite_curve(part, line, badOption, &composite), 1520050);
+    EXPECT_EQ(composite, NULL_TAG);
+    EXPECT_EQ(X16JA_CURVES_create_smart_composite_curve(part, NULL_TAG, badOption, 0.01, &composite), 1520050);
+    EXPECT_EQ(X17JA_CURVES_create_smart_composite_curve(part, NULL_TAG, kWithin, &composite), 1520049);
+    EXPECT_EQ(composite, NULL_TAG);
+
+    UPDATE_log_entity_to_delete(line);
+    ASSERT_TRUE(UPDATE_is_entity_logged_to_delete(line));
+    tag_t extracted = NULL_TAG;
+    ASSERT_EQ(XJA_CURVES_create_extracted_curve(part, line, 0, -1, NULL_TAG, 0.0, kWithin, &extracted), 0);
+    ASSERT_NE(extracted, NULL_TAG);
+    EXPECT_TRUE(SO_is_so(extracted));
+    // Its input stayed on the delete log, so the update the creation ran
+    // deleted it under the new curve.
+    EXPECT_EQ(TAG_ask_pointer_of_tag(line), nullptr);
+
+    tag_t blend = 5;
+    EXPECT_EQ(XJA_CURVES_create_virtual_blend_curve(part, kWithin, NULL_TAG, 0.01, &blend), 3190140);
+    EXPECT_EQ(blend, NULL_TAG);
+    const tag_t face = testsupport::QuarterCylinderFace(part);
+    EXPECT_EQ(XJA_CURVES_create_virtual_centerline_curve(part, badOption, face, 0.01, &blend), 3190141);
+    EXPECT_EQ(blend, NULL_TAG);
 }
 
 TEST_F(CurveAutomation, ASessionReplaysIntoAFreshPartAsRecorded) {

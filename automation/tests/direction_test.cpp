@@ -360,7 +360,7 @@ TEST_F(DirectionAutomation, SelectionFunctionsJournalTheFittingOverload) {
 }
 
 // Directions at a point on its parent curve and on a face, and along a vector
-// expression; an expression that is no vector expression is refused.
+// expression; an expression that is no vector expression, or none, is refused.
 TEST_F(DirectionAutomation, AtPointsOnCurvesAndFacesAndAlongVectorExpressions) {
     const double ends[6] = {0, 0, 0, 3, 4, 0};
     tag_t line = NULL_TAG;
@@ -379,6 +379,17 @@ TEST_F(DirectionAutomation, AtPointsOnCurvesAndFacesAndAlongVectorExpressions) {
               0);
     const Vector3 normal = DIRR_ask_direction(d);  // radial at angle 0: along X
     EXPECT_NEAR(std::abs(normal.x), 1.0, 1e-9);
+    // The same by the face's u and v, and reversed.
+    ASSERT_EQ(X14JA_DIRECTION_COLLECTION_create_direction(part, face, Scalar(0.0), Scalar(0.5), false,
+                                                          JA_DIRECTION_on_face_option_Normal, NULL_TAG, kForward,
+                                                          kWithin, &d),
+              0);
+    testsupport::ExpectNear3(DIRR_ask_direction(d), normal.x, normal.y, normal.z, 1e-12);
+    ASSERT_EQ(X14JA_DIRECTION_COLLECTION_create_direction(part, face, Scalar(0.0), Scalar(0.5), false,
+                                                          JA_DIRECTION_on_face_option_Normal, NULL_TAG, kReverse,
+                                                          kWithin, &d),
+              0);
+    testsupport::ExpectNear3(DIRR_ask_direction(d), -normal.x, -normal.y, -normal.z, 1e-12);
 
     const double v[3] = {0, 0, 2};
     const tag_t vectorExp = OM_ask_object_tag(EXP_kq_create_vector_exp(part, v));
@@ -387,6 +398,10 @@ TEST_F(DirectionAutomation, AtPointsOnCurvesAndFacesAndAlongVectorExpressions) {
     testsupport::ExpectNear3(DIRR_ask_direction(d), 0, 0, -1, 1e-12);
     const tag_t plainExp = EXP_create_exp_tag(part, "k = 2");
     EXPECT_EQ(X23JA_DIRECTION_COLLECTION_create_direction_exp_vector(part, onLine, plainExp, kForward, kWithin, &d),
+              JA_ERR_GENERAL);
+    EXPECT_EQ(d, NULL_TAG);
+    // No expression at all is refused the same way, nothing made.
+    EXPECT_EQ(X23JA_DIRECTION_COLLECTION_create_direction_exp_vector(part, onLine, NULL_TAG, kForward, kWithin, &d),
               JA_ERR_GENERAL);
     EXPECT_EQ(d, NULL_TAG);
 }

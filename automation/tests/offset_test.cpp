@@ -24,6 +24,7 @@
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
 #include "points/point_on_curve.h"
+#include "points/point_on_surface.h"
 #include "scalars/OFFSET.h"
 #include "scalars/offset.h"
 #include "scalars/scalar.h"
@@ -185,6 +186,41 @@ TEST_F(OffsetAutomation, CurvatureOffsetsTakeTheirListedInputsOffTheDeleteLog) {
     parms = dynamic_cast<const Orvo::OFFSET_surf_cvtr_parms*>(SO_ask_parms(byU));
     ASSERT_NE(parms, nullptr);
     EXPECT_EQ(parms->GetOption(), JA_OFFSET_on_face_option_U);
+
+    // The derivative by an option, and both at a point on the face, which give
+    // what the same u and v give; the point comes off the delete log, the
+    // section direction stays on it.
+    tag_t byUNow = NULL_TAG, derivative = NULL_TAG, atPoint = NULL_TAG, derivativeAtPoint = NULL_TAG, kept = NULL_TAG;
+    ASSERT_EQ(X10JA_OFFSET_COLLECTION_create_curvature(part, face, u, v, false, JA_OFFSET_on_face_option_U, direction,
+                                                       kWithin, &byUNow),
+              0);
+    ASSERT_EQ(X11JA_OFFSET_COLLECTION_create_curvature_derivative(part, face, u, v, false, JA_OFFSET_on_face_option_U,
+                                                                  direction, kWithin, &derivative),
+              0);
+    const tag_t onFace = POINT_create_on_surface(part, SO_update_within_modeling, face, u, v);
+    ASSERT_EQ(X12JA_OFFSET_COLLECTION_create_curvature_at_point(part, onFace, face, JA_OFFSET_on_face_option_U,
+                                                                direction, kWithin, &atPoint),
+              0);
+    ASSERT_EQ(X13JA_OFFSET_COLLECTION_create_curvature_derivative_at_point(
+                  part, onFace, face, JA_OFFSET_on_face_option_U, direction, kWithin, &derivativeAtPoint),
+              0);
+    for (tag_t input : {onFace, direction}) UPDATE_log_entity_to_delete(input);
+    ASSERT_EQ(X13JA_OFFSET_COLLECTION_create_curvature_derivative_at_point(
+                  part, onFace, face, JA_OFFSET_on_face_option_U, direction, kDontUpdate, &kept),
+              0);
+    EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(onFace));
+    EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(direction));
+    UPDATE_unlog_entity_from_delete(direction);
+    UPDATE_do_update();
+    const Vector3 byUValue = OFFSET_ask_offset(byUNow), derivativeValue = OFFSET_ask_offset(derivative);
+    testsupport::ExpectNear3(OFFSET_ask_offset(atPoint), byUValue.x, byUValue.y, byUValue.z, 1e-12);
+    testsupport::ExpectNear3(OFFSET_ask_offset(derivativeAtPoint), derivativeValue.x, derivativeValue.y,
+                             derivativeValue.z, 1e-12);
+    for (tag_t made : {derivative, atPoint, derivativeAtPoint}) {
+        parms = dynamic_cast<const Orvo::OFFSET_surf_cvtr_parms*>(SO_ask_parms(made));
+        ASSERT_NE(parms, nullptr);
+        EXPECT_EQ(parms->GetOption(), JA_OFFSET_on_face_option_U);
+    }
 }
 
 // Offsets of scalars, of a direction and a distance (both journal names),

@@ -154,6 +154,27 @@ TEST_F(PlaneClass, WritesOfPlanesWithAndWithoutConstraints) {
     EXPECT_EQ(XJA_PLANE_set_matrix(solved, &identity), kAssociativeWrite);
     EXPECT_NEAR(PLANE_ask_point(solved).z, 5.0, 1e-12);
     testsupport::ExpectNear3(PLANE_ask_direction(solved), 0, 0, 1, 1e-12);
+
+    // The matrix reads back as written; its third row is the normal.
+    const MTX3_s turned{{0, 1, 0, 0, 0, 1, 1, 0, 0}};
+    ASSERT_EQ(XJA_PLANE_set_matrix(fixed, &turned), 0);
+    MTX3_s read{};
+    ASSERT_EQ(XJA_PLANE_get_matrix(fixed, &read), 0);
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(read.m[i], turned.m[i]) << i;
+    testsupport::ExpectNear3(PLANE_ask_direction(fixed), 1, 0, 0, 0.0);
+
+    // Evaluating a plane without definition answers 0 and moves nothing (the
+    // evaluation's own answer is not used).
+    const Point3 before = PLANE_ask_point(fixed);
+    EXPECT_EQ(XJA_PLANE_evaluate(fixed), 0);
+    testsupport::ExpectNear3(PLANE_ask_point(fixed), before.x, before.y, before.z, 0.0);
+    testsupport::ExpectNear3(PLANE_ask_direction(fixed), 1, 0, 0, 0.0);
+
+    // The update option: one of the four is stored, another value refused.
+    EXPECT_EQ(XJA_PLANE_set_update_option(solved, JA_SMART_OBJECT_update_option_AfterModeling), 0);
+    EXPECT_EQ(SO_ask_update_option(solved), SO_update_after_modeling);
+    EXPECT_EQ(XJA_PLANE_set_update_option(solved, static_cast<JA_SMART_OBJECT_update_option>(4)), JA_ERR_GENERAL);
+    EXPECT_EQ(SO_ask_update_option(solved), SO_update_after_modeling);
 }
 
 // The same method writes nothing; the same objects write nothing on data older

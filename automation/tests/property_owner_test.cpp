@@ -5,6 +5,7 @@
 // and missing list entries guarded, and owners that unregister when destroyed.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -15,8 +16,10 @@
 #include "automation/ja_curve_collection.h"
 #include "automation/ja_direction_collection.h"
 #include "automation/ja_offset_collection.h"
+#include "automation/ja_plane_collection.h"
 #include "automation/ja_point_collection.h"
 #include "automation/ja_protocol.h"
+#include "automation/ja_qvmatrix_collection.h"
 #include "automation/ja_scalar_collection.h"
 #include "automation/ja_xform_collection.h"
 #include "bedrock/property.h"
@@ -25,6 +28,8 @@
 #include "core/es_point.h"
 #include "curves/ARC.h"
 #include "docu/exp.h"
+#include "frames/daxis.h"
+#include "frames/dplane.h"
 #include "scalars/SCALAR.h"
 #include "scalars/scalar.h"
 #include "scriptor/autotest.h"
@@ -51,6 +56,23 @@ protected:
         std::vector<std::string> names;
         for (int i = 0; i < list.Count(); ++i) names.emplace_back(list.Name(i));
         return names;
+    }
+    // A value as text through its own reader, so values of any type compare.
+    static std::string Text(const Value& value) {
+        double d[3] = {0, 0, 0};
+        switch (value.GetType()) {
+        case Orvo::Property::Type::Point: value.GetPoint(d); break;
+        case Orvo::Property::Type::Vector: value.GetVector(d); break;
+        case Orvo::Property::Type::Double: d[0] = value.GetDouble(); break;
+        case Orvo::Property::Type::Tag: d[0] = value.GetTag(); break;
+        case Orvo::Property::Type::Enum: d[0] = value.GetEnum(); break;
+        case Orvo::Property::Type::Logical: d[0] = value.GetLogical(); break;
+        case Orvo::Property::Type::Integer: d[0] = value.GetInteger(); break;
+        case Orvo::Property::Type::String: return value.GetString();
+        default: break;
+        }
+        // Adding 0 makes -0 read as 0.
+        return std::to_string(d[0] + 0.0) + " " + std::to_string(d[1] + 0.0) + " " + std::to_string(d[2] + 0.0);
     }
     tag_t Arc() {
         const double data[6] = {0.0, M_PI / 2, 0, 0, 0, 2};
@@ -216,19 +238,6 @@ TEST_F(PropertyOwners, EverySettablePropertySetAndReadBackByName) {
         value->SetValue(v);
         return value;
     };
-    // The expected value read back, as a string of the value's own reader.
-    const auto text = [](const Value& value) {
-        double d[3] = {0, 0, 0};
-        switch (value.GetType()) {
-        case Orvo::Property::Type::Point: value.GetPoint(d); break;
-        case Orvo::Property::Type::Vector: value.GetVector(d); break;
-        case Orvo::Property::Type::Double: d[0] = value.GetDouble(); break;
-        case Orvo::Property::Type::Tag: d[0] = value.GetTag(); break;
-        case Orvo::Property::Type::Enum: d[0] = value.GetEnum(); break;
-        default: break;
-        }
-        return std::to_string(d[0]) + " " + std::to_string(d[1]) + " " + std::to_string(d[2]);
-    };
     struct Row {
         const char* cls;
         tag_t object;
@@ -264,7 +273,7 @@ TEST_F(PropertyOwners, EverySettablePropertySetAndReadBackByName) {
         EXPECT_NE(journal.find(row.cls), std::string::npos) << journal;
         std::unique_ptr<Value> read(OwnerOf(row.cls).GetProperty(Of(row.object), row.name));
         ASSERT_NE(read, nullptr);
-        EXPECT_EQ(text(*read), text(*value));
+        EXPECT_EQ(Text(*read), Text(*value));
     }
     // The visibility of any smart object, by its enum value.
     const Orvo::Property::Value* visibility = nullptr;
@@ -279,6 +288,93 @@ TEST_F(PropertyOwners, EverySettablePropertySetAndReadBackByName) {
     OwnerOf("Offset").SetProperties(Of(offset), &values);
     std::unique_ptr<Value> read(OwnerOf("Offset").GetProperty(Of(offset), "visibility"));
     EXPECT_EQ(read->GetEnum(), JA_SMART_OBJECT_visibility_option_Invisible);
+}
+
+// The classes the tests above do not reach: each lists its own properties first,
+// every listed name reads back by its snake_case form with the listed value and
+// nothing journaled, and writing the list back journals the settable ones under
+// the class that declares them and changes no value.
+TEST_F(PropertyOwners, EveryListedPropertyReadsByNameAndWritesBack) {
+    const Orvo::Math::Point3 at{1, 2, 3};
+    const Orvo::Math::Vector3 x{1, 0, 0}, y{0, 1, 0}, z{0, 0, 1};
+    tag_t ellipse = NULL_TAG, hyperbola = NULL_TAG, parabola = NULL_TAG, plane = NULL_TAG, point = NULL_TAG,
+          matrix = NULL_TAG;
+    ASSERT_EQ(X9JA_CURVES_create_ellipse(part, &at, &x, &y, 3, 2, 0, M_PI, &ellipse), 0);
+    ASSERT_EQ(X13JA_CURVES_create_hyperbola(part, &at, &x, &y, 2, 1, -1, 3, &hyperbola), 0);
+    ASSERT_EQ(X11JA_CURVES_create_parabola(part, &at, &x, &y, 1.0, -1, 1, &parabola), 0);
+    ASSERT_EQ(X0JA_PLANE_COLLECTION_create_plane(part, &at, &z, kWithin, &plane), 0);
+    ASSERT_EQ(X0JA_POINT_COLLECTION_create_point(part, &at, &point), 0);
+    const MTX3_s identity{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+    ASSERT_EQ(XJA_MATRIX_create(part, &identity, &matrix), 0);
+    const tag_t daxis = DAXIS_create_doubles(part, SO_update_within_modeling, {0, 0, 0}, {0, 0, 10});
+    const tag_t dplane = DPLANE_create_doubles(part, SO_update_within_modeling, at, identity);
+    const double ends[6] = {0, 0, 0, 3, 0, 0};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(part, ends, &line);
+
+    struct Row {
+        const char* cls;
+        tag_t object;
+        std::vector<std::string> own;
+        std::vector<const char*> journaledAs;  // classes whose settable properties the write-back journals
+    };
+    const Row rows[] = {
+        {"Ellipse", ellipse, {"MajorRadius", "MinorRadius", "StartAngle", "EndAngle", "CenterPoint"}, {"SmartObject"}},
+        {"Hyperbola", hyperbola, {"SemiTransverseLength", "SemiConjugateLength", "MinimumDY", "MaximumDY"},
+         {"SmartObject"}},
+        {"Parabola", parabola, {"FocalLength", "MinimumDY", "MaximumDY", "CenterPoint", "RotationAngle", "Matrix"},
+         {"Parabola", "SmartObject"}},
+        {"Conic", Arc(), {"CenterPoint", "RotationAngle", "Matrix", "IsReference", "Update", "Visibility"},
+         {"SmartObject"}},
+        {"Plane",
+         plane,
+         {"Method", "Origin", "Normal", "Matrix", "Expression", "Flip", "Percent", "FrenetSubtype",
+          "OffsetExpression", "OffsetFlip", "Update", "Visibility"},
+         {"Plane", "SmartObject"}},
+        {"Point", point, {"Coordinates", "IsReference", "Update", "Visibility"}, {"Point", "SmartObject"}},
+        {"QVMatrix", matrix, {"Element"}, {}},
+        {"DatumAxis", daxis, {"Origin", "Direction", "Feature"}, {}},
+        {"DatumPlane", dplane, {"Origin", "Normal", "Feature", "ReverseSection"}, {}},
+        {"Curve", line, {"IsReference", "Update", "Visibility"}, {"SmartObject"}},
+    };
+    const std::string nothing = testsupport::Journaled([] {});
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.cls);
+        Owner& owner = OwnerOf(row.cls);
+        List list;
+        owner.GetProperties(Of(row.object), &list);
+        std::vector<std::string> names = Names(list);
+        ASSERT_GE(names.size(), row.own.size());
+        EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + row.own.size()), row.own);
+
+        const std::string reads = testsupport::Journaled([&] {
+            for (int i = 0; i < list.Count(); ++i) {
+                std::string snake;
+                for (const char c : std::string(list.Name(i))) {
+                    if (std::isupper(static_cast<unsigned char>(c)) && !snake.empty()) snake += '_';
+                    snake += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                }
+                std::unique_ptr<Value> value(owner.GetProperty(Of(row.object), snake.c_str()));
+                ASSERT_NE(value, nullptr) << snake;
+                EXPECT_EQ(value->GetType(), list.GetProperty(list.Name(i))->GetType()) << snake;
+                EXPECT_EQ(Text(*value), Text(*list.GetProperty(list.Name(i)))) << snake;
+            }
+        });
+        EXPECT_EQ(reads, nothing);
+
+        // A datum plane no feature made refuses the reverse-section write, so its
+        // list is not written back (its write is tested with its feature).
+        if (std::string(row.cls) == "DatumPlane") continue;
+        const std::string writes = testsupport::Journaled([&] { owner.SetProperties(Of(row.object), &list); });
+        for (const char* cls : row.journaledAs) EXPECT_NE(writes.find(cls), std::string::npos) << writes;
+        if (row.journaledAs.empty()) {
+            EXPECT_EQ(writes, nothing);
+        }
+        List after;
+        owner.GetProperties(Of(row.object), &after);
+        for (int i = 0; i < list.Count(); ++i)
+            EXPECT_EQ(Text(*after.GetProperty(list.Name(i))), Text(*list.GetProperty(list.Name(i)))) << list.Name(i);
+    }
 }
 
 // The automatic tests' print functions of the classes print their properties,

@@ -7,7 +7,10 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "automation/ja_axis_collection.h"
+#include "automation/ja_curve_collection.h"
 #include "automation/ja_direction_collection.h"
 #include "automation/ja_plane_collection.h"
 #include "automation/ja_point_collection.h"
@@ -16,9 +19,15 @@
 #include "automation/ja_xform.h"
 #include "automation/ja_xform_collection.h"
 #include "core/entity_types.h"
+#include "core/es_line.h"
+#include "core/es_point.h"
+#include "docu/rm.h"
 #include "docu/update.h"
+#include "frames/axis.h"
+#include "frames/dirr.h"
 #include "frames/dplane.h"
 #include "frames/xform_three_objects.h"
+#include "scalars/offset.h"
 #include "scalars/scalar.h"
 #include "testsupport/automation.h"
 #include "testsupport/entities.h"
@@ -362,6 +371,142 @@ TEST_F(XformAutomation, FramesOfThreeObjectsPlaneDirectionPointAndView) {
     EXPECT_EQ(XFORM_ask_scale(xform), 1.0);
 }
 
+// The frames of planes, axes, curves and coordinate systems, and the motions:
+// each row hands its inputs to its creator in their places (non-symmetric cases
+// where a swap would show), takes them off the delete log first, and answers 0
+// with the frame.
+TEST_F(XformAutomation, FramesOfAxesCurvesAndMotions) {
+    constexpr auto opt = SO_update_within_modeling;
+    const auto P = [&](double x, double y, double z) {
+        const double c[3] = {x, y, z};
+        tag_t point = NULL_TAG;
+        ES_create_point_in_part(part, c, &point);
+        return point;
+    };
+    const auto D = [&](Vector3 v, Point3 at = {0, 0, 0}) { return DIRR_create_doubles(part, opt, at, v); };
+    const auto A = [&](Point3 at, Vector3 v) { return AXIS_create_doubles(part, opt, at, v); };
+    const auto E = [&](double v) { return EXP_create_system_exp_tag(part, std::to_string(v).c_str()); };
+    const auto Csys = [&](const double (&origin)[3], const double (&rows)[9]) {
+        tag_t csys = NULL_TAG;
+        ES_create_csys(origin, rows, &csys);
+        return csys;
+    };
+    const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, turned[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};
+    const MTX3_s unit{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+    const double ends[6] = {0, 0, 0, 10, 0, 0};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(part, ends, &line);
+    const Point3 zero{0, 0, 0};
+    const Vector3 alongX{1, 0, 0};
+
+    struct Row {
+        const char* name;
+        std::vector<tag_t> inputs;
+        std::function<int(const std::vector<tag_t>&, tag_t*)> call;
+        Point3 origin;
+        Vector3 x, y;
+    };
+    const Row rows[] = {
+        {"plane and axis", {DPLANE_create_doubles(part, opt, {0, 0, 5}, unit), D({0, 1, 1}, {1, 2, 0})},
+         [&](const std::vector<tag_t>& in, tag_t* out) {
+             return X13JA_XFORM_COLLECTION_create_xform_from_plane_and_axis(part, in[0], in[1], kWithin, 2.0, out);
+         },
+         {1, 7, 5}, {0, 0, 1}, {0, 1, 0}},
+        {"x point, z axis", {P(1, 4, 9), A({1, 1, 1}, {0, 0, 2})},
+         [&](const std::vector<tag_t>& in, tag_t* out) {
+             return X14JA_XFORM_COLLECTION_create_xform_by_x_point_z_axis(part, in[0], in[1], kWithin, out);
+         },
+         {1, 1, 1}, {0, 1, 0}, {-1, 0, 0}},
+        {"point perpendicular to a curve", {P(3, 4, 0), P(9, 1, 0), line},
+         [&](const std::vector<tag_t>& in, tag_t* out) {
+             return X15JA_XFORM_COLLECTION_create_xform_by_point_and_perpendicular_curve(part, in[0], in[1], in[2],
+                                                                                        kWithin, out);
+         },
+         {3, 0, 0}, {0, 1, 0}, {0, 0, -1}},
+        {"offset from a coordinate system by points", {Csys({1, 2, 3}, identity), P(0, 0, 0), P(1, 1, 1)},
+         [&](const std::vector<tag_t>& in, tag_t* out) {
+             return X5JA_XFORM_COLLECTION_create_xform_by_point_from_csys(part, in[0], in[1], in[2], NULL_TAG, NULL_TAG,
+                                                                          NULL_TAG, 0, kWithin, 1.0, out);
+         },
+         {2, 3, 4}, {1, 0, 0}, {0, 1, 0}},
+        {"offset from a coordinate system, turned axes",
+         {Csys({1, 2, 3}, identity), OFFSET_create_doubles(part, opt, &zero, &alongX),
+          SCALAR_create_double(part, opt, 90, 0)},
+         [&](const std::vector<tag_t>& in, tag_t* out) {
+             return X7JA_XFORM_COLLECTION_create_xform_by_offset_from_csys(part, in[0], NULL_TAG, in[1], NULL_TAG,
+                                                                           NULL_TAG, in[2], 1, kWithin, 1.0, out);
+         },
+         {1, 3, 3}, {0, 1, 0}, {-1, 0, 0}},
+        {"distance along a direction", {D({0, 2, 0}), E(4)},
+         [&](const std::vector<tag_t>& in, tag_t* out) {
+             return XJA_XFORM_COLLECTION_create_xform_distance_direction(part, in[0], in[1], kWithin, out);
+         },
+         {0, 4, 0}, {1, 0, 0}, {0, 1, 0}},
+        {"distance between points", {P(0, 0, 0), P(3, 0, 0), D({1, 0, 0}), E(5), E(0)},
+         [&](const std::vector<tag_t>& in, tag_t* out) {
+             return XJA_XFORM_COLLECTION_create_xform_distance_between_points(part, in[0], in[1], in[2], in[3], in[4],
+                                                                             kWithin, out);
+         },
+         {2, 0, 0}, {1, 0, 0}, {0, 1, 0}},
+        {"radial distance", {A({0, 0, 0}, {0, 0, 1}), P(3, 0, 4), E(5), E(0)},
+         [&](const std::vector<tag_t>& in, tag_t* out) {
+             return XJA_XFORM_COLLECTION_create_xform_distance_radial(part, in[0], in[1], in[2], in[3], kWithin, out);
+         },
+         {2, 0, 0}, {1, 0, 0}, {0, 1, 0}},
+        {"angle about an axis", {A({1, 0, 0}, {0, 0, 1}), E(90)},
+         [&](const std::vector<tag_t>& in, tag_t* out) {
+             return XJA_XFORM_COLLECTION_create_xform_angle_axis(part, in[0], in[1], kWithin, out);
+         },
+         {1, -1, 0}, {0, -1, 0}, {1, 0, 0}},
+        {"rotation through three points", {A({0, 0, 0}, {0, 0, 1}), P(1, 0, 0), P(0, 2, 5)},
+         [&](const std::vector<tag_t>& in, tag_t* out) {
+             return XJA_XFORM_COLLECTION_create_xform_rotate_three_points(part, in[0], in[1], in[2], kWithin, out);
+         },
+         {0, 0, 0}, {0, -1, 0}, {1, 0, 0}},
+        {"axis onto a vector", {A({0, 0, 0}, {1, 0, 0}), D({0, 1, 0}, {2, 0, 0})},
+         [&](const std::vector<tag_t>& in, tag_t* out) {
+             return XJA_XFORM_COLLECTION_create_xform_axis_vector(part, in[0], in[1], kWithin, out);
+         },
+         {2, -2, 0}, {0, -1, 0}, {1, 0, 0}},
+        {"coordinate system to coordinate system", {Csys({1, 2, 3}, identity), Csys({0, 0, 0}, turned)},
+         [&](const std::vector<tag_t>& in, tag_t* out) {
+             return XJA_XFORM_COLLECTION_create_xform_csys_to_csys(part, in[0], in[1], kWithin, out);
+         },
+         {2, -1, -3}, {0, -1, 0}, {1, 0, 0}},
+        {"distance and angle", {E(5), E(90), A({0, 0, 0}, {1, 0, 0}), D({0, 0, 1})},
+         [&](const std::vector<tag_t>& in, tag_t* out) {
+             return XJA_XFORM_COLLECTION_create_xform_distance_angle(part, in[0], in[1], in[2], in[3], kWithin, out);
+         },
+         {0, 5, 0}, {0, -1, 0}, {1, 0, 0}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (tag_t input : row.inputs) UPDATE_log_entity_to_delete(input);
+        tag_t xform = NULL_TAG;
+        ASSERT_EQ(row.call(row.inputs, &xform), 0);
+        ASSERT_NE(xform, NULL_TAG);
+        for (tag_t input : row.inputs) EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(input)) << input;
+        EXPECT_FALSE(RM_ask_condemned_state(xform));
+        testsupport::ExpectNear3(XFORM_ask_point(xform), row.origin.x, row.origin.y, row.origin.z, 1e-12);
+        testsupport::ExpectNear3(XFORM_ask_x_direction(xform), row.x.x, row.x.y, row.x.z, 1e-12);
+        testsupport::ExpectNear3(XFORM_ask_y_direction(xform), row.y.x, row.y.y, row.y.z, 1e-12);
+    }
+    tag_t scaled = NULL_TAG;
+    ASSERT_EQ(X13JA_XFORM_COLLECTION_create_xform_from_plane_and_axis(
+                  part, DPLANE_create_doubles(part, opt, {0, 0, 5}, unit), D({0, 0, 1}), kWithin, 2.0, &scaled),
+              0);
+    EXPECT_EQ(XFORM_ask_scale(scaled), 2.0);
+
+    // A motion's returned tag is not tested: a measure point on the axis gives a
+    // frame that never evaluated, answered as success.
+    tag_t failed = NULL_TAG;
+    EXPECT_EQ(XJA_XFORM_COLLECTION_create_xform_distance_radial(part, A({0, 0, 0}, {0, 0, 1}), P(0, 0, 7), E(5),
+                                                                 E(0), kWithin, &failed),
+              0);
+    ASSERT_NE(failed, NULL_TAG);
+    EXPECT_TRUE(RM_ask_condemned_state(failed));
+}
+
 TEST_F(XformAutomation, ASessionReplaysIntoAFreshPartAsRecorded) {
     const std::string original = testsupport::Journaled([&] {
         const Point3 origin{1, 2, 3};
@@ -395,7 +540,21 @@ TEST_F(XformAutomation, ASessionReplaysIntoAFreshPartAsRecorded) {
         X0JA_PLANE_COLLECTION_create_plane(part, &origin, &y, kWithin, &plane);
         XJA_XFORM_COLLECTION_create_xform_by_plane_x_dir_point(part, plane, direction, p[1], kWithin, 1.0, false, true,
                                                                &c);
+        // Frames of axes, a curve and a plane, and two motions.
+        const Point3 axisAt{1, 0, -1}, lineEnd{10, 0, 0}, above{3, 4, 5};
+        const Vector3 z{0, 0, 1};
+        tag_t axis = NULL_TAG, line = NULL_TAG, off = NULL_TAG, up = NULL_TAG;
+        X1JA_AXIS_COLLECTION_create_axis(part, &axisAt, &z, kWithin, &axis);
+        X0JA_CURVES_create_line(part, &at[0], &lineEnd, &line);
+        X0JA_POINT_COLLECTION_create_point(part, &above, &off);
+        X0JA_DIRECTION_COLLECTION_create_direction(part, &at[1], &y, kWithin, &up);
+        X13JA_XFORM_COLLECTION_create_xform_from_plane_and_axis(part, plane, up, kWithin, 1.0, &c);
+        X14JA_XFORM_COLLECTION_create_xform_by_x_point_z_axis(part, p[2], axis, kWithin, &c);
+        X15JA_XFORM_COLLECTION_create_xform_by_point_and_perpendicular_curve(part, off, p[1], line, kWithin, &c);
+        XJA_XFORM_COLLECTION_create_xform_rotate_three_points(part, axis, p[2], p[0], kWithin, &c);
+        XJA_XFORM_COLLECTION_create_xform_axis_vector(part, axis, up, kWithin, &c);
     });
+    EXPECT_NE(original.find("CreateXformAxisVector"), std::string::npos) << original;
     EXPECT_NE(original.find("CreateXformByPlaneXDirPoint"), std::string::npos) << original;
     EXPECT_NE(original.find("CreateXformDeltaXyz"), std::string::npos) << original;
     const tag_t fresh = testsupport::NewPart("xform_fresh");

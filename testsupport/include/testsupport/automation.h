@@ -54,23 +54,4 @@ inline std::pair<Orvo::SCRIPTOR::ReplayResult, std::string> ReplayRecorded(const
     return {result, Orvo::SCRIPTOR::AskJournal()->Text()};
 }
 
-// A method of an automation class whose creator no object family offers yet,
-// with the name of that creator.
-struct WaitingCreator {
-    const char* creator;
-    std::function<void(tag_t*)> call;
-};
-
-// Each method raises an error naming its creator and makes nothing (its output
-// cleared).
-inline void ExpectCreatorsWait(const std::vector<WaitingCreator>& rows) {
-    for (const WaitingCreator& row : rows) {
-        SCOPED_TRACE(row.creator);
-        tag_t made = 7;
-        const std::string text = TextOf([&] { row.call(&made); });
-        EXPECT_NE(text.find(row.creator), std::string::npos) << text;
-        EXPECT_EQ(made, NULL_TAG);
-    }
-}
-
 }  // namespace testsupport
