@@ -4,10 +4,14 @@
 // definition, which never evaluates; their constraining objects.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "core/es_point.h"
 #include "docu/rm.h"
 #include "frames/DIRR.h"
 #include "frames/dirr.h"
+#include "frames/dplane.h"
+#include "numera/mtx.h"
 #include "points/POINT.h"
 #include "scalars/scalar.h"
 #include "testsupport/curve_part.h"
@@ -16,6 +20,7 @@
 #include "xforms/XFORM.h"
 #include "xforms/xform.h"
 #include "frame_definition_test.h"
+#include "test_operator.h"
 
 using Orvo::Math::Point3;
 using Orvo::Math::Vector3;
@@ -126,6 +131,43 @@ TEST_F(RoleFrames, OffsetDefinitionNeverEvaluates) {
     bool ignored = false;
     parms->ask_xform_constraints(objects, &count, &ignored, &count2);
     EXPECT_EQ(count, 0);
+}
+
+// A director through an operator's plane (a datum plane z = 2): origin where the
+// director's line crosses it, X along the plane's normal, Y the director's part
+// perpendicular to it; a director along the normal gets a Y perpendicular to X
+// instead of one parallel to it; one parallel to the plane finds no crossing (an
+// error of code 0). Without a director the operator's own frame is taken.
+TEST_F(RoleFrames, DirectorThroughAnOperatorPlane) {
+    MTX3_s rows;
+    const Vector3 ex{1, 0, 0}, ey{0, 1, 0};
+    MTX3_init(ex.data(), ey.data(), &rows);
+    const tag_t plane = DPLANE_create_doubles(part, kOption, {0, 0, 2}, rows);
+    const frametest::OperatorData data{{0, 0, 2}, {1, 0, 0, 0, 1, 0, 0, 0, 1}, plane};
+    auto frame = [&](Vector3 d, Point3 p) {
+        auto [xform, parms] = NewFrame<Orvo::XFORM_dirr_operator_parms>();
+        parms->SetObject(frametest::TestOperator::Make(part, data));
+        parms->SetDirection(Director(d, p, parms));
+        SO_update_called_from_create(xform, kOption);
+        return xform;
+    };
+    ExpectFrame(frame({1, 0, 1}, {0, 0, 0}), {2, 0, 2}, {0, 0, 1}, {1, 0, 0}, 1.0);
+    const tag_t across = frame({0, 0, 1}, {1, 1, 0});
+    ASSERT_FALSE(RM_ask_condemned_state(across));
+    ExpectNear3(XFORM_ask_point(across), 1, 1, 2, kTol);
+    ExpectNear3(XFORM_ask_x_direction(across), 0, 0, 1, kTol);
+    const Vector3 y = XFORM_ask_y_direction(across);
+    EXPECT_NEAR(y.z, 0.0, kTol);
+    EXPECT_NEAR(std::hypot(y.x, y.y), 1.0, kTol);
+    EXPECT_EQ(testsupport::RaisedText(0, [&] { frame({1, 0, 0}, {0, 0, 0}); }),
+              "No intersection found, vector parallel to plane");
+
+    auto [own, parms] = NewFrame<Orvo::XFORM_dirr_operator_parms>();
+    const frametest::OperatorData turned{{5, 6, 7}, {0, 1, 0, -1, 0, 0, 0, 0, 1}, plane};
+    parms->SetObject(frametest::TestOperator::Make(part, turned));
+    SO_update_called_from_create(own, kOption);
+    ExpectFrame(own, {5, 6, 7}, {0, 1, 0}, {-1, 0, 0});
+    frametest::Operators().clear();
 }
 
 }  // namespace
