@@ -1,13 +1,17 @@
 // Frames defined through role objects: a locator and one director (the director's
 // line and the locator's point), a locator and two directors (crossing lines; a
-// Z axis and an X point; a point and two directions), and the obsolete offset
-// definition, which never evaluates; their constraining objects.
+// Z axis and an X point; a point and two directions), a director through an
+// operator's plane, three operators, and the obsolete offset definition, which
+// never evaluates; their constraining objects.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "core/es_point.h"
 #include "docu/rm.h"
+#include "docutools/docutools.h"
+#include "docutools/solid.h"
 #include "frames/DIRR.h"
 #include "frames/dirr.h"
 #include "frames/dplane.h"
@@ -17,6 +21,7 @@
 #include "testsupport/curve_part.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
+#include "testsupport/kernel.h"
 #include "xforms/XFORM.h"
 #include "xforms/xform.h"
 #include "frame_definition_test.h"
@@ -167,6 +172,38 @@ TEST_F(RoleFrames, DirectorThroughAnOperatorPlane) {
     parms->SetObject(frametest::TestOperator::Make(part, turned));
     SO_update_called_from_create(own, kOption);
     ExpectFrame(own, {5, 6, 7}, {0, 1, 0}, {-1, 0, 0});
+    frametest::Operators().clear();
+}
+
+// Three operators meet where their planes do (x = 1, y = 2, z = 3), X and Y along
+// the first two normals. Only datum planes, planes and the application's planar
+// objects are taken as an operator's geometry: a planar solid face is refused,
+// though the text names solid faces.
+TEST_F(RoleFrames, ThreeOperators) {
+    MTX3_s rows;
+    const Vector3 ex{1, 0, 0}, ey{0, 1, 0};
+    MTX3_init(ex.data(), ey.data(), &rows);
+    const tag_t plane = DPLANE_create_doubles(part, kOption, {0, 0, 0}, rows);
+    const frametest::OperatorData planes[3] = {{{1, 0, 0}, {0, 1, 0, 0, 0, 1, 1, 0, 0}, plane},
+                                               {{0, 2, 0}, {0, 0, 1, 1, 0, 0, 0, 1, 0}, plane},
+                                               {{0, 0, 3}, {1, 0, 0, 0, 1, 0, 0, 0, 1}, plane}};
+    auto frame = [&](tag_t lastGeometry) {
+        auto [xform, parms] = NewFrame<Orvo::XFORM_three_operator_parms>();
+        frametest::OperatorData last = planes[2];
+        last.geometry = lastGeometry;
+        parms->SetOp1(frametest::TestOperator::Make(part, planes[0]));
+        parms->SetOp2(frametest::TestOperator::Make(part, planes[1]));
+        parms->SetOp3(frametest::TestOperator::Make(part, last));
+        SO_update_called_from_create(xform, kOption);
+        return xform;
+    };
+    ExpectFrame(frame(plane), {1, 2, 3}, {1, 0, 0}, {0, 1, 0}, 1.0);
+
+    const int block = testsupport::SolidBlockMm(10.0);
+    PX_create_body_entities(part, block);
+    const tag_t face = pxlook(testsupport::FacesOf(block).front());
+    const std::string text = testsupport::RaisedText(1520038, [&] { frame(face); });
+    EXPECT_NE(text.find(" is not of class DPLANE_c or ES_solid_face_c"), std::string::npos) << text;
     frametest::Operators().clear();
 }
 
