@@ -346,6 +346,13 @@ TEST_F(XformAutomation, FramesOfThreeObjectsPlaneDirectionPointAndView) {
     testsupport::ExpectNear3(XFORM_ask_point(xform), 2, 3, 4, 1e-12);
     testsupport::ExpectNear3(XFORM_ask_x_direction(xform), 1, 0, 0, 1e-15);
     testsupport::ExpectNear3(XFORM_ask_y_direction(xform), 0, 1, 0, 1e-15);
+    // Two parallel planes are refused with an error of code 0, which the entry
+    // answers as its failure, not as success.
+    const tag_t px2 = datum(alongX, {5, 0, 0});
+    xform = 7;
+    EXPECT_EQ(X4JA_XFORM_COLLECTION_create_xform_by_three_planes(part, px, px2, pz, kWithin, 1.0, &xform),
+              JA_ENTRY_EXCEPTION);
+    EXPECT_EQ(xform, NULL_TAG);
 
     // Z along the plane's normal (reversed), X the direction projected (reversed),
     // the origin the point projected onto the plane.

@@ -73,7 +73,9 @@ Math::Vector3 DIRR_section_tangent(int option, tag_t section, const Math::Vector
     if (section == NULL_TAG) ERROR_internal(__FILE__, __LINE__, "Option %d is not valid", option);
     if (DIRR_is_dirr(section)) {
         Math::Vector3 d = DIRR_ask_direction(section);
-        if (planes && DIRR_is_of_subclass(section, DIRR_plane_parmsClassId)) {
+        // Only a smart direction can be defined as a plane's normal; a plain one is
+        // projected like any other.
+        if (planes && SO_is_so(section) && DIRR_is_of_subclass(section, DIRR_plane_parmsClassId)) {
             if (VEC3_is_parallel(n.data(), d.data(), Numera::kAngleTolerance))
                 ERROR_internal(__FILE__, __LINE__, "Section %d is not valid", section);
             return VEC3_cross(n, d);

@@ -117,7 +117,7 @@ SO_evaluate_status_t FaceCurvature(const OFFSET_surf_cvtr_parms& parms, double u
     // Order 2: S, Su, Suu, Sv, Suv, Suuv, Svv, Suvv, Suuvv.
     double values[27];
     Vector3 n;
-    EvaluateFace(parms.GetFace(), u, v, parms.GetAbsoluteUv(), 2, kCurvatureCode, values, n);
+    EvaluateFace(parms.GetFace(), u, v, parms.GetIsAbsoluteParameter(), 2, kCurvatureCode, values, n);
     const Vector3 su = Row(values + 3), suu = Row(values + 6), sv = Row(values + 9), suv = Row(values + 12),
                   svv = Row(values + 18);
     const int option = parms.GetOption();
@@ -166,7 +166,7 @@ SO_evaluate_status_t FaceVariation(const OFFSET_surf_cvtr_parms& parms, double u
     // Order 3: sixteen vectors, index j * 4 + i for d^(i+j) S / du^i dv^j.
     double values[48];
     Vector3 n;
-    EvaluateFace(parms.GetFace(), u, v, parms.GetAbsoluteUv(), 3, kVariationCode, values, n);
+    EvaluateFace(parms.GetFace(), u, v, parms.GetIsAbsoluteParameter(), 3, kVariationCode, values, n);
     auto at = [&](int i, int j) { return values + 3 * (j * 4 + i); };
     const int option = parms.GetOption();
     Vector3 vector;
@@ -203,13 +203,13 @@ SO_evaluate_status_t OFFSET_curve_dcvtr_parms::evaluate_offset_parms(SO_update_m
 
 SO_evaluate_status_t OFFSET_surf_cvtr_parms::evaluate_offset_parms(SO_update_mode_t, const Point3*, const Vector3*,
                                                                    Point3* newPoint, Vector3* newOffset) {
-    return FaceCurvature(*this, SCALAR_ask_double(GetParameter(0)), SCALAR_ask_double(GetParameter(1)), newPoint,
+    return FaceCurvature(*this, SCALAR_ask_double(GetParameters(0)), SCALAR_ask_double(GetParameters(1)), newPoint,
                          newOffset);
 }
 
 SO_evaluate_status_t OFFSET_surf_dcvtr_parms::evaluate_offset_parms(SO_update_mode_t, const Point3*, const Vector3*,
                                                                     Point3* newPoint, Vector3* newOffset) {
-    return FaceVariation(*this, SCALAR_ask_double(GetParameter(0)), SCALAR_ask_double(GetParameter(1)), newPoint,
+    return FaceVariation(*this, SCALAR_ask_double(GetParameters(0)), SCALAR_ask_double(GetParameters(1)), newPoint,
                          newOffset);
 }
 
@@ -235,7 +235,7 @@ tag_t CreateOnFace(tag_t part, SO_update_option_t option, tag_t face, const tag_
     parms->SetFace(face);
     parms->SetParameters(0, uv[0]);
     parms->SetParameters(1, uv[1]);
-    parms->SetAbsoluteUv(absolute);
+    parms->SetIsAbsoluteParameter(absolute);
     parms->SetOption(faceOption);
     if (faceOption == kSection) parms->SetSectionDirection(section);
     SO_update_called_from_create(offset, option);
@@ -305,7 +305,7 @@ void InitOnFace(Parms& parms, tag_t offset, tag_t part, SO_update_option_t optio
     parms.SetAtPoint(point);
     parms.SetOption(faceOption);
     if (faceOption == kSection) parms.SetSectionDirection(section);
-    parms.SetAbsoluteUv(true);
+    parms.SetIsAbsoluteParameter(true);
     parms.SetParameters(0, NewParameterScalar(part, option));
     parms.SetParameters(1, NewParameterScalar(part, option));
     parms.UpdateTheFace();
@@ -334,9 +334,9 @@ SO_evaluate_status_t EvaluateOnFace(Parms& parms, Evaluate&& evaluate, Point3* n
         double normalised[2], natural[2];
         util.EvaluateParametersOnFace(parms.GetAtPoint(), face, normalised, natural);
         if (face != parms.GetFace()) parms.SetFace(face);
-        const double* uv = parms.GetAbsoluteUv() ? natural : normalised;
-        Frames::StoreParameter(parms.GetParameter(0), uv[0]);
-        Frames::StoreParameter(parms.GetParameter(1), uv[1]);
+        const double* uv = parms.GetIsAbsoluteParameter() ? natural : normalised;
+        Frames::StoreParameter(parms.GetParameters(0), uv[0]);
+        Frames::StoreParameter(parms.GetParameters(1), uv[1]);
         return evaluate(parms, uv[0], uv[1], newPoint, newOffset);
     });
 }

@@ -6,6 +6,7 @@
 
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
+#include "bedrock/error_pass_on.h"
 #include "core/caegeom_utility.h"
 #include "core/entity_types.h"
 #include "core/es_csys.h"
@@ -13,6 +14,8 @@
 #include "core/undoable.h"
 #include "docu/es.h"
 #include "docu/rm.h"
+#include "frames/CSYSTEM.h"
+#include "frames/csystem.h"
 #include "instances/occ.h"
 #include "numera/mtx.h"
 #include "numera/tol.h"
@@ -37,8 +40,36 @@ Vector3 Row(const MTX4_s& m, int row) { return {m.m[4 * row], m.m[4 * row + 1], 
 
 // The rows and origin of a coordinate system (an occurrence carried into the assembly).
 void CsysAxes(tag_t csys, double rows[9], double origin[3]) {
-    ES_ask_matrix_values_of_entity(csys, rows);
-    ES_ask_csys_origin(csys, origin);
+    const bool occurrence = OCC_is_occurrence(csys);
+    const tag_t prototype = occurrence ? OCC_ask_prototype_of_occ(csys) : csys;
+    ES_ask_matrix_values_of_entity(prototype, rows);
+    ES_ask_csys_origin(prototype, origin);
+    if (!occurrence) return;
+    OCC_transform_point(origin, csys, origin);
+    for (int row = 0; row < 3; ++row) OCC_transform_direction(rows + 3 * row, csys, rows + 3 * row);
+}
+
+// The frame of a coordinate system defined by a frame of its own: that frame's
+// origin, stored X and effective Y, carried into the assembly when the object is
+// an occurrence of the coordinate system. A definition that gives no frame fails
+// the update (the values kept would be a new frame's unset ones, or stale).
+SO_evaluate_status_t FrameOfDefinedCsys(tag_t object, tag_t prototype, Point3* origin, Vector3* x, Vector3* y) {
+    const auto* defined = dynamic_cast<const CSYSTEM_xform_parms*>(SO_ask_parms(prototype));
+    const tag_t frame = defined ? defined->ask_xform() : NULL_TAG;
+    if (!Live(frame))
+        return RDEBUG_REFUSE(SO_evaluate_failed, "XFORM_from_object_parms", "coordinate system %u gives no frame",
+                             object);
+    Point3 o = XFORM_ask_point(frame);
+    Vector3 fx = XFORM_ask_x_direction(frame), fy = XFORM_ask_y_direction(frame);
+    if (object != prototype) {
+        OCC_transform_point(o.data(), object, o.data());
+        OCC_transform_direction(fx.data(), object, fx.data());
+        OCC_transform_direction(fy.data(), object, fy.data());
+    }
+    *origin = o;
+    *x = fx;
+    *y = fy;
+    return SO_evaluate_ok;
 }
 
 template <class Parms>
@@ -148,22 +179,24 @@ SO_evaluate_status_t XFORM_from_object_parms::evaluate_xform_parms(SO_update_mod
     if (!Live(object)) return SO_evaluate_failed;
     *scale = oldScale;
     double rows[9], at[3];
-    if (RM_ask_entity_type(object) == ES_CSYS_TYPE) {
-        const tag_t prototype = OCC_is_occurrence(object) ? OCC_ask_prototype_of_occ(object) : object;
-        // Coordinate systems defined by a frame of their own are not built in this
-        // library: such a one gives no frame rather than the values stored before.
-        if (SO_is_so(prototype))
-            return RDEBUG_REFUSE(SO_evaluate_failed, "XFORM_from_object_parms", "coordinate system %u has a definition",
-                                 object);
+    const tag_t prototype = OCC_is_occurrence(object) ? OCC_ask_prototype_of_occ(object) : object;
+    if (RM_ask_entity_type(prototype) == ES_CSYS_TYPE) {
+        if (SO_is_so(prototype)) return FrameOfDefinedCsys(object, prototype, origin, x, y);
         CsysAxes(object, rows, at);
     } else {
         const char* name = OM_ask_debug_object_name_of_tag(object);
         try {
             if (ES_ask_csys_of_object(object, rows, at) != 0)
                 ERROR_exception(__FILE__, __LINE__, XFORM_ERR_NO_CSYS, "Object %s must be planar", name);
-        } catch (const Error::Exception& e) {
+        } catch (const std::exception& caught) {
+            Error::Severe converted;
+            const auto* known = dynamic_cast<const Error::Exception*>(&caught);
+            const Error::Exception& e = known ? *known : converted.Convert(caught);
             e.RecordCatchSite(__FILE__, __LINE__, 0);
-            if (e.Code() == Error::kOutOfMemoryCode || e.Code() == XFORM_ERR_NO_CSYS) throw;
+            if (ERROR_is_out_of_memory_code(e.Code()) || e.Code() == XFORM_ERR_NO_CSYS) e.Rethrow();
+            // A coordinate system's own refusals leave their report in the log
+            // before the caller hears of them as this frame's.
+            if (e.Code() == CSYSTEM_COPY_WITHOUT_OUTPUT || e.Code() == CSYSTEM_ERR_NOT_A_XFORM) e.AdditionalReport();
             ERROR_exception(__FILE__, __LINE__, XFORM_ERR_NO_CSYS, "Cannot compute csys from %s", name);
         }
     }

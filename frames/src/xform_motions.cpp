@@ -6,6 +6,7 @@
 #include "frames/xform_motions.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
@@ -20,7 +21,9 @@
 #include "docu/docunav_folder.h"
 #include "docu/es.h"
 #include "docu/exp.h"
+#include "docu/part.h"
 #include "docu/rm.h"
+#include "docu/so_internal.h"
 #include "docu/update.h"
 #include "frames/AXIS.h"
 #include "frames/DIRR.h"
@@ -34,6 +37,7 @@
 #include "numera/vector.h"
 #include "scalars/scalar.h"
 #include "solidops/trans.h"
+#include "timeline/cmcp_ui_parents.h"
 #include "xforms/XFORM.h"
 #include "xforms/xform.h"
 #include "frame_definitions.h"
@@ -411,6 +415,73 @@ int XformDistanceDirectionParms::AskExps(EXP_expression*** e, char*** n, int* co
 
 int XformDistanceRadialParms::AskExps(EXP_expression*** e, char*** n, int* count) {
     AppendExpression(tag_to_expression(GetDistance()), "MeasureDistance", e, n, count);
+    return 0;
+}
+
+// ---- Parents offered to dialogs -------------------------------------------------------------
+// Each parent that may be shown goes to the dialog's list with its part, its
+// label and whether it is an internal smart object. The labels are those of the
+// move dialogs, the distance between points offering its vector as a second
+// "Measure Point".
+
+namespace {
+
+struct UiParent {
+    tag_t parent;
+    const char* label;
+};
+
+void OfferUiParents(std::initializer_list<UiParent> offered, CMCP_parent_select_c** parents, int* count,
+                    bool (*valid)(tag_t) = CMCP_IsValidSoToExposeInUi) {
+    for (const UiParent& p : offered) {
+        if (p.parent == NULL_TAG || !valid(p.parent)) continue;
+        CMCP_ask_so_ui_parents(p.parent, PART_ask_part_of_object(p.parent), true, p.label, SO_IsSoInternal(p.parent),
+                               -1, -1, parents, count);
+    }
+}
+
+}  // namespace
+
+int XformAngleAxisParms::AskUiParents(CMCP_parent_select_c** parents, int* count) {
+    OfferUiParents({{GetAxis(), "Axis"}}, parents, count);
+    return 0;
+}
+int XformAxisToVectorParms::AskUiParents(CMCP_parent_select_c** parents, int* count) {
+    OfferUiParents({{GetAxis(), "Axis"}, {GetVector(), "Vector"}}, parents, count);
+    return 0;
+}
+int XformCsysToCsysParms::AskUiParents(CMCP_parent_select_c** parents, int* count) {
+    OfferUiParents({{GetFromCsys(), "From Csys"}, {GetToCsys(), "To Csys"}}, parents, count);
+    return 0;
+}
+int XformDeltaXYZParms::AskUiParents(CMCP_parent_select_c**, int*) { return 0; }
+int XformDistanceAngleParms::AskUiParents(CMCP_parent_select_c** parents, int* count) {
+    OfferUiParents({{GetDirr(), "Axis"}}, parents, count, [](tag_t parent) { return SO_is_so(parent); });
+    return 0;
+}
+int XformDistanceBetweenPtsParms::AskUiParents(CMCP_parent_select_c** parents, int* count) {
+    OfferUiParents({{GetDisptOriginPoint(), "Origin Point"},
+                    {GetDisptMeasuPoint(), "Measure Point"},
+                    {GetDisptVector(), "Measure Point"}},
+                   parents, count);
+    return 0;
+}
+int XformDistanceDirectionParms::AskUiParents(CMCP_parent_select_c** parents, int* count) {
+    OfferUiParents({{GetDirection(), "Distance Direction"}}, parents, count);
+    return 0;
+}
+int XformDistanceRadialParms::AskUiParents(CMCP_parent_select_c** parents, int* count) {
+    OfferUiParents({{GetAxis(), "Axis"}, {GetPoint(), "Measure Point"}}, parents, count);
+    return 0;
+}
+int XformDynamicParms::AskUiParents(CMCP_parent_select_c**, int*) { return 0; }
+int XformRotateThreePtsParms::AskUiParents(CMCP_parent_select_c** parents, int* count) {
+    OfferUiParents({{GetVector(), "Vector"}, {GetStartPoint(), "Start Point"}, {GetEndPoint(), "End Point"}}, parents,
+                   count);
+    return 0;
+}
+int XformTwoPointsParms::AskUiParents(CMCP_parent_select_c** parents, int* count) {
+    OfferUiParents({{GetFromPoint(), "From Point"}, {GetToPoint(), "To Point"}}, parents, count);
     return 0;
 }
 

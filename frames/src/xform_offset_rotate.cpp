@@ -10,9 +10,11 @@
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_range.h"
 #include "core/entity_types.h"
 #include "core/es_csys.h"
 #include "core/es_point.h"
+#include "core/extract_source.h"
 #include "core/interpart.h"
 #include "core/tag_to_expression.h"
 #include "core/undoable.h"
@@ -150,8 +152,8 @@ SO_evaluate_status_t XFORM_offset_xform_parms::evaluate_xform_parms(SO_update_mo
 }
 
 void XFORM_offset_xform_parms::SetMirrorOption(int value) {
-    if (value < XFORM_MIRROR_NONE || value > XFORM_MIRROR_Y_FROM_Z_X)
-        ERROR_raise(__FILE__, __LINE__, OM::kBadValueError, "Mirror option %d is outside 0 to 2", value);
+    if (!OM::CheckAttributeValue(this, mirrorOptionAttId, value))
+        OM::ThrowAttributeOutOfRange(this, mirrorOptionAttId, value);
     StoreMirrorOption(value);
 }
 
@@ -250,8 +252,15 @@ int XFORM_offset_xform_parms::copy(tag_t source, CMCP_closure* closure, tag_t ta
         return base;
     }
     auto* copied = SO_is_so(target) ? dynamic_cast<XFORM_offset_xform_parms*>(SO_ask_parms(target)) : nullptr;
-    if (!copied || carried == NULL_TAG) return 0;
-    if (copied->GetXform() == NULL_TAG && map) copied->SetXform(OM_lookup_in_tag_map(map, carried));
+    if (!copied) return 0;
+    tag_t frame = copied->GetXform();
+    if (carried != NULL_TAG && frame != NULL_TAG) return 0;
+    if (carried != NULL_TAG && map) frame = OM_lookup_in_tag_map(map, carried);
+    // A coordinate system copied into another part is read through a frame made
+    // for the copy (none when the copy reads it in its own part).
+    if (frame == NULL_TAG && csysCopy != NULL_TAG)
+        frame = EXTRACT_UTILS_CreateXformForRiplLinkCopy(source, carried, GetCsys(), target, {csysCopy});
+    if (frame != copied->GetXform()) copied->SetXform(frame);
     return 0;
 }
 

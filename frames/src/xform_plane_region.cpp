@@ -97,6 +97,24 @@ int XformPlaneXaxisPointAskXDir(tag_t axis, Vector3* x) {
     return 0;
 }
 
+namespace {
+
+// The region's X and Y about its Z: the default frame's X (its Y when X lies
+// along Z) made perpendicular to Z, turned round when that takes it more than a
+// quarter turn from the default frame's direction.
+void XformRegionAskAxes(tag_t frame, const Vector3& z, Vector3* x, Vector3* y) {
+    Vector3 d = XFORM_ask_x_direction(frame);
+    const Vector3 w = XFORM_ask_z_direction(frame);
+    if (Parallel(z, d)) d = XFORM_ask_y_direction(frame);
+    *x = Unit(Cross(Cross(z, d), z));
+    constexpr double kQuarterTurn = 1.5707963267948966, kThreeQuarterTurns = 4.71238898038469;
+    const double angle = VEC3_angle_between(d.data(), x->data(), w.data());
+    if (angle > kQuarterTurn && angle < kThreeQuarterTurns) *x = -1.0 * *x;
+    *y = Cross(z, *x);
+}
+
+}  // namespace
+
 namespace Orvo {
 
 SO_evaluate_status_t XformPlaneXaxisPointParms::evaluate_xform_parms(SO_update_mode_t, const Point3*, const Vector3*,
@@ -142,17 +160,8 @@ SO_evaluate_status_t XformRegionParms::evaluate_xform_parms(SO_update_mode_t, co
     if (!Live(frame) || !Live(GetOrigin()) || (GetNormal() != NULL_TAG && !Live(GetNormal())))
         return SO_evaluate_failed;
     const Vector3 z = GetNormal() != NULL_TAG ? DIRR_ask_direction(GetNormal()) : XFORM_ask_z_direction(frame);
-    Vector3 d = XFORM_ask_x_direction(frame);
-    const Vector3 w = XFORM_ask_z_direction(frame);
-    if (Parallel(z, d)) d = XFORM_ask_y_direction(frame);
-    Vector3 x = Unit(Cross(Cross(z, d), z));
-    // X stays within a quarter turn of the default frame's direction.
-    constexpr double kQuarterTurn = 1.5707963267948966, kThreeQuarterTurns = 4.71238898038469;
-    const double angle = VEC3_angle_between(d.data(), x.data(), w.data());
-    if (angle > kQuarterTurn && angle < kThreeQuarterTurns) x = -1.0 * x;
+    XformRegionAskAxes(frame, z, newX, newY);
     ES_ask_coordinates_of_point(GetOrigin(), newOrigin->data());
-    *newX = x;
-    *newY = Cross(z, x);
     *newScale = 1.0;
     return SO_evaluate_ok;
 }
@@ -179,24 +188,24 @@ namespace {
 
 // A face is loaded when it is no occurrence, or when the part of its prototype
 // loads fully.
-bool FaceIsLoaded(tag_t face) {
+bool XformRegionFaceIsLoaded(tag_t face) {
     if (!OCC_is_occurrence(face)) return true;
     const tag_t prototype = OCC_ask_prototype_of_occ(face);
     const tag_t prototypePart = prototype == NULL_TAG ? NULL_TAG : PART_ask_part_of_object(prototype);
     return prototypePart != NULL_TAG && PART_ensure_parts_fully_loaded(1, &prototypePart) == 0;
 }
 
-bool FacesAreUsable(int count, const tag_t faces[]) {
+bool XformRegionFacesAreUsable(int count, const tag_t faces[]) {
     for (int i = 0; i < count; ++i) {
         const tag_t feature = MODL_ask_feature_of_rm_entity(faces[i]);
-        if (!FaceIsLoaded(faces[i]) || (feature != NULL_TAG && SUP_is_feature_suppressed(feature)) ||
+        if (!XformRegionFaceIsLoaded(faces[i]) || (feature != NULL_TAG && SUP_is_feature_suppressed(feature)) ||
             RM_ask_sleep_state(faces[i]))
             return RDEBUG_REFUSE(false, "XformCreateRegion", "face %u is not loaded, suppressed or asleep", faces[i]);
     }
     return true;
 }
 
-bool FacesAreCoplanar(int count, const tag_t faces[]) {
+bool XformRegionFacesAreCoplanar(int count, const tag_t faces[]) {
     if (count == 0) return false;
     if (count == 1) return true;
     double point[3], normal[3];
@@ -209,7 +218,7 @@ bool FacesAreCoplanar(int count, const tag_t faces[]) {
 // The face whose normal the region's frame takes: the last the point lies on,
 // or the first of coplanar faces; null when there is none.
 tag_t RegionFace(tag_t origin, int count, const tag_t faces[], bool onFace) {
-    if (!onFace) return FacesAreCoplanar(count, faces) ? faces[0] : NULL_TAG;
+    if (!onFace) return XformRegionFacesAreCoplanar(count, faces) ? faces[0] : NULL_TAG;
     double p[3];
     ES_ask_coordinates_of_point(origin, p);
     tag_t found = NULL_TAG;
@@ -226,7 +235,7 @@ tag_t XformCreateRegion(tag_t part, SO_update_option_t option, tag_t defaultFram
     if (!Live(defaultFrame) || !Live(origin) || count < 0 || (count > 0 && !faces))
         ERROR_exception(__FILE__, __LINE__, XFORM_ERR_INVALID_INPUT,
                         "Region frame needs a default frame and an origin");
-    if (!FacesAreUsable(count, faces)) return NULL_TAG;
+    if (!XformRegionFacesAreUsable(count, faces)) return NULL_TAG;
     return CreateFrame<XformRegionParms>(part, option, [&](XformRegionParms* parms) {
         const tag_t face = RegionFace(origin, count, faces, onFace);
         const tag_t normal = face == NULL_TAG ? NULL_TAG

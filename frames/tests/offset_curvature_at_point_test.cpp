@@ -118,13 +118,13 @@ TEST_F(CurvatureAtPoint, OnAFace) {
     ExpectNear3(OFFSET__ask_point(k), 20, 0, 15, 1e-6);
     ExpectNear3(OFFSET_ask_offset(k), -0.05, 0, 0, 1e-9);
     auto* parms = Definition<Orvo::OffsetSurfaceCurvatureAtPointParms>(k);
-    EXPECT_TRUE(parms->GetAbsoluteUv());
-    EXPECT_NEAR(SCALAR_ask_double(parms->GetParameter(0)), 0.0, 1e-9);
+    EXPECT_TRUE(parms->GetIsAbsoluteParameter());
+    EXPECT_NEAR(SCALAR_ask_double(parms->GetParameters(0)), 0.0, 1e-9);
     const tag_t dk = Orvo::OffsetSurfaceDCurvatureAtPointParms::CreateOffset(part, kOption, point, face, 1, NULL_TAG);
     ExpectNear3(OFFSET_ask_offset(dk), 0, 0, 0, 1e-9);
 
     // The face parameters are indexed 0 and 1 only, for reading and for writing.
-    EXPECT_EQ(CodeOf([&] { parms->GetParameter(2); }), Orvo::OM::kIndexOutOfRangeError);
+    EXPECT_EQ(CodeOf([&] { parms->GetParameters(2); }), Orvo::OM::kIndexOutOfRangeError);
     EXPECT_EQ(CodeOf([&] { parms->SetParameters(2, NULL_TAG); }), Orvo::OM::kIndexOutOfRangeError);
 }
 
@@ -144,6 +144,31 @@ TEST_F(CurvatureAtPoint, ParameterDrivenRulesKept) {
     const std::string text = testsupport::RaisedText(
         Orvo::Error::kInternalErrorCode, [&] { OFFSET_create_surf_cvtr(part, kOption, face, uv, false, 2, NULL_TAG); });
     EXPECT_NE(text.find("Option 2 is not valid"), std::string::npos) << text;
+}
+
+// Sections of the quarter cylinder at (20, 0, 15), where the u line runs along
+// (0, 1, 0): the normal curvature follows Euler's formula (cos^2 a / 20 towards
+// the axis: 1/40 at 45 degrees, none at 90); a direction is projected into the
+// tangent plane first ((1, 1, 1) is the 45 degree section); the section's
+// variation at 0 degrees is the u line's (-k^2 T); a direction along the normal
+// leaves no tangent (1520029) and an option other than 0 to 2 is refused
+// (1520038) by both.
+TEST_F(CurvatureAtPoint, FaceSections) {
+    const tag_t face = testsupport::QuarterCylinderFace(part);
+    ASSERT_NE(face, NULL_TAG);
+    const tag_t uv[2] = {Scalar(0.0), Scalar(0.5)};
+    auto vectorOf = [&](bool variation, int option, tag_t section) {
+        const tag_t o = variation ? OFFSET_create_surf_cvtr_derivative(part, kOption, face, uv, false, option, section)
+                                  : OFFSET_create_surf_cvtr(part, kOption, face, uv, false, option, section);
+        return OFFSET_ask_offset(o);
+    };
+    ExpectNear3(vectorOf(false, 2, Scalar(45)), -0.025, 0, 0, 1e-12);
+    ExpectNear3(vectorOf(false, 2, Scalar(90)), 0, 0, 0, 1e-12);
+    ExpectNear3(vectorOf(false, 2, Dir({1, 1, 1})), -0.025, 0, 0, 1e-12);
+    ExpectNear3(vectorOf(true, 2, Scalar(0)), 0, -0.0025, 0, 1e-12);
+    EXPECT_EQ(CodeOf([&] { vectorOf(false, 2, Dir({1, 0, 0})); }), 1520029);
+    EXPECT_EQ(CodeOf([&] { vectorOf(false, 3, NULL_TAG); }), 1520038);
+    EXPECT_EQ(CodeOf([&] { vectorOf(true, 3, NULL_TAG); }), 1520038);
 }
 
 }  // namespace

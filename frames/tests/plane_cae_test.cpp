@@ -35,60 +35,21 @@
 #include "testsupport/expect.h"
 #include "testsupport/log.h"
 #include "testsupport/part.h"
+#include "test_operator.h"
 
 using namespace Orvo;
 using Math::Point3;
 using Math::Vector3;
 using testsupport::ExpectNear3;
+using frametest::OperatorData;
+using frametest::Operators;
+using frametest::TestOperator;
 
 namespace {
 
 constexpr double kTol = 1e-12;
 constexpr SO_update_option_t kOption = SO_update_within_modeling;
 
-// An operator of the analysis application: a frame and a geometry, kept by tag.
-struct OperatorData {
-    double origin[3];
-    double axes[9];
-    tag_t geometry;
-};
-std::map<tag_t, OperatorData>& Operators() {
-    static std::map<tag_t, OperatorData> data;
-    return data;
-}
-
-class TestOperator : public ModlUtils::ISoParmOperator {
-public:
-    static int classId;
-    static int& ThisClassId;
-    static int Register() {
-        static OM::ClassRegistrant registrant("Test::Operator", 0, nullptr, &classId, 1, 0, 0, nullptr,
-                                              "Orvo::ModlUtils::ISoParmOperator", "Test::Operators", 0, nullptr, 1,
-                                              Create, Size, nullptr, nullptr);
-        return classId;
-    }
-    static tag_t Make(tag_t part, const OperatorData& data) {
-        auto* op = static_cast<TestOperator*>(OM_create_object(Register()));
-        op->InitObject(TAG_ask_pointer_of_tag(part));
-        Operators()[op->ask_tag()] = data;
-        return op->ask_tag();
-    }
-    void ask_csys_for_object(double origin[3], double matrix[9]) const override {
-        const OperatorData& d = Operators().at(ask_tag());
-        std::copy(d.origin, d.origin + 3, origin);
-        std::copy(d.axes, d.axes + 9, matrix);
-    }
-    tag_t ask_operator_geometry() const override { return Operators().at(ask_tag()).geometry; }
-
-private:
-    static OM::Object* Create(void* memory, int id, void* omData) {
-        return memory ? new (memory) TestOperator(id, omData) : nullptr;
-    }
-    static std::size_t Size(void*) { return sizeof(TestOperator); }
-    TestOperator(int id, void* omData) : ISoParmOperator(id, omData) {}
-};
-int TestOperator::classId = 0;
-int& TestOperator::ThisClassId = TestOperator::classId;
 
 // The application's faces and edges, by tag: kind, point, direction, two values.
 struct AnalysisGeometry {

@@ -11,12 +11,16 @@
 #include "bedrock/om_undo.h"
 #include "core/entity_types.h"
 #include "core/es_csys.h"
+#include "docu/es.h"
 #include "docu/rm.h"
 #include "docu/update.h"
 #include "docutools/bcurve_entities.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
+#include "frames/CSYSTEM.h"
+#include "frames/csystem.h"
 #include "frames/xform_from_objects.h"
+#include "instances/occ.h"
 #include "scalars/offset.h"
 #include "scalars/scalar.h"
 #include "testsupport/curve_part.h"
@@ -24,6 +28,8 @@
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "testsupport/kernel.h"
+#include "testsupport/occurrences.h"
+#include "testsupport/part.h"
 #include "timeline/frec.h"
 #include "tvkernel/tvkernel.h"
 #include "xforms/XFORM.h"
@@ -144,6 +150,45 @@ TEST_F(FramesFromObjects, FromObjects) {
                                       [&] { XFORM_create_from_object(part, kOption, NULL_TAG); }),
               "Object tag passed is NULL\n");
     EXPECT_EQ(Frames(), before);
+}
+
+// A coordinate system defined by a frame gives that frame and follows it; an
+// occurrence of it, or of one without a definition, is carried into the
+// assembly (turned a quarter about Z and moved 100 along X); a definition that
+// names no frame fails the first update instead of writing a frame of unset
+// values.
+TEST_F(FramesFromObjects, FromACoordinateSystemDefinedByAFrame) {
+    const tag_t source = Dumb({1, 2, 3}, {0, 1, 0}, {-1, 0, 0});
+    const tag_t csys = CSYSTEM_xform_create(part, kOption, source);
+    const tag_t frame = XFORM_create_from_object(part, kOption, csys);
+    ExpectFrame(frame, {1, 2, 3}, {0, 1, 0}, {-1, 0, 0}, 1.0);
+
+    const Point3 o{4, 5, 6};
+    const Vector3 x{0, 0, 1}, y{1, 0, 0};
+    XFORM_set_point(source, &o);
+    XFORM_set_xy_directions(source, &x, &y);
+    UPDATE_log_entity_changed(source);
+    EXPECT_EQ(UPDATE_do_update(), 0);
+    ExpectFrame(frame, {4, 5, 6}, {0, 0, 1}, {1, 0, 0});
+
+    const double at[3] = {1, 0, 0}, identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    tag_t plainCsys = NULL_TAG;
+    ES_create_csys(at, identity, &plainCsys);
+    testsupport::ScratchPart assembly{"from_object_assembly.prt"};
+    const double place[16] = {0, -1, 0, 100, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const tag_t partOcc = testsupport::PlaceInAssembly(assembly.Tag(), part, place, "child");
+    const tag_t occurrence = OCC_establish_occurrence(partOcc, csys);
+    ASSERT_NE(occurrence, NULL_TAG);
+    const tag_t placed = XFORM_create_from_object(assembly.Tag(), kOption, occurrence);
+    ExpectFrame(placed, {95, 4, 6}, {0, 0, 1}, {0, 1, 0});
+    // A coordinate system without a definition is carried in the same way.
+    const tag_t plainPlaced =
+        XFORM_create_from_object(assembly.Tag(), kOption, OCC_establish_occurrence(partOcc, plainCsys));
+    ExpectFrame(plainPlaced, {100, 1, 0}, {0, 1, 0}, {-1, 0, 0});
+
+    static_cast<Orvo::CSYSTEM_xform_parms*>(SO_ask_parms(csys))->SetXform(NULL_TAG);
+    const tag_t orphaned = XFORM_create_from_object(part, kOption, csys);
+    EXPECT_TRUE(RM_ask_condemned_state(orphaned));
 }
 
 // A planar face set gives the frame at its point with Z opposite to its normal;

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bedrock/memory.h"
@@ -17,12 +18,15 @@
 #include "docu/docunav_folder.h"
 #include "docu/exp.h"
 #include "docu/rm.h"
+#include "docu/so.h"
+#include "docu/so_internal.h"
 #include "docu/update.h"
 #include "frames/axis.h"
 #include "frames/dirr.h"
 #include "frames/xform_motions.h"
 #include "scalars/scalar.h"
 #include "solidops/trans.h"
+#include "timeline/cmcp_ui_parents.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
@@ -292,6 +296,56 @@ TEST_F(MotionFrames, NavigatorFolders) {
         EXPECT_EQ(folders[i].key, labels[i][1]);
         EXPECT_EQ(DOCUNAV_ask_objects_of_folder(folders[i].folder), std::vector<tag_t>{contents[i]});
     }
+}
+
+// Parents offered to the dialogs: each that may be shown, in order, with its part
+// and label (the distance between points offers its vector as a second "Measure
+// Point"), appended to what the list holds; the distance and angle offers its
+// axis only when it is smart (a hidden one marked internal); the delta motion
+// leaves the list untouched.
+TEST_F(MotionFrames, DialogParents) {
+    const tag_t origin = Point(0, 0, 0), measure = Point(3, 0, 0), vector = Dir({1, 0, 0});
+    const tag_t from = Point(1, 1, 1), to = Point(4, 5, 6);
+    const tag_t between = XformDistanceBetweenPtsParmsCreate(part, kOption, origin, measure, vector, Exp(5), Exp(0));
+    const tag_t moved = XformTwoPointsParmsCreate(part, kOption, from, to);
+    auto parmsOf = [](tag_t xform) { return static_cast<Orvo::XFORM_parms*>(SO_ask_parms(xform)); };
+    CMCP_parent_select_c* parents = nullptr;
+    int count = 0;
+    EXPECT_EQ(parmsOf(between)->AskUiParents(&parents, &count), 0);
+    EXPECT_EQ(parmsOf(moved)->AskUiParents(&parents, &count), 0);
+    const std::pair<tag_t, std::string> expected[] = {{origin, "Origin Point"}, {measure, "Measure Point"},
+                                                      {vector, "Measure Point"}, {from, "From Point"},
+                                                      {to, "To Point"}};
+    ASSERT_EQ(count, 5);
+    for (int i = 0; i < count; ++i) {
+        EXPECT_EQ(parents[i].parent, expected[i].first) << i;
+        EXPECT_EQ(parents[i].label, expected[i].second) << i;
+        EXPECT_EQ(parents[i].part, part);
+        EXPECT_TRUE(parents[i].replaceable);
+        EXPECT_FALSE(parents[i].internal);
+        EXPECT_EQ(parents[i].row, -1);
+        EXPECT_EQ(parents[i].column, -1);
+    }
+
+    const tag_t axis = Axis({0, 0, 0}, {1, 0, 0});
+    const tag_t plain = XformDistanceAngleParmsCreate(part, kOption, Exp(5), Exp(90), axis, Dir({0, 0, 1}));
+    EXPECT_EQ(parmsOf(plain)->AskUiParents(&parents, &count), 0);
+    EXPECT_EQ(count, 5);
+    const tag_t smart = AXIS_create_point_dir(part, kOption, Point(0, 0, 0), Dir({1, 0, 0}));
+    SO_set_visibility_option(smart, 0);
+    const tag_t turned = XformDistanceAngleParmsCreate(part, kOption, Exp(5), Exp(90), smart, Dir({0, 0, 1}));
+    EXPECT_EQ(parmsOf(turned)->AskUiParents(&parents, &count), 0);
+    ASSERT_EQ(count, 6);
+    EXPECT_EQ(parents[5].parent, smart);
+    EXPECT_STREQ(parents[5].label, "Axis");
+    EXPECT_TRUE(parents[5].internal);
+
+    const tag_t delta[3] = {Scalar(1), Scalar(2), Scalar(3)};
+    CMCP_parent_select_c* const held = parents;
+    EXPECT_EQ(parmsOf(XformDeltaXYZParmsCreate(part, kOption, delta))->AskUiParents(&parents, &count), 0);
+    EXPECT_EQ(parents, held);
+    EXPECT_EQ(count, 6);
+    CMCP_free_ui_parents(parents, count);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "bedrock/memory.h"
 #include "bedrock/om_class.h"
+#include "bedrock/om_range.h"
 #include "core/entity_types.h"
 #include "core/es_csys.h"
 #include "core/es_point.h"
@@ -18,9 +19,12 @@
 #include "docu/docunav.h"
 #include "docu/docunav_folder.h"
 #include "docu/exp.h"
+#include "docu/part.h"
 #include "docu/rm.h"
+#include "docu/update.h"
 #include "frames/xform_from_objects.h"
 #include "frames/xform_offset_rotate.h"
+#include "instances/occ.h"
 #include "scalars/offset.h"
 #include "timeline/cmcp.h"
 #include "scalars/scalar.h"
@@ -28,6 +32,8 @@
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
+#include "testsupport/occurrences.h"
+#include "testsupport/part.h"
 #include "xforms/XFORM.h"
 #include "xforms/xform.h"
 #include "frame_definition_test.h"
@@ -116,6 +122,13 @@ TEST_F(OffsetFrames, CarriedThroughAFrame) {
     EXPECT_EQ(CodeOf([&] { Parms(mirrored)->SetMirrorOption(3); }), Orvo::OM::kBadValueError);
     EXPECT_EQ(CodeOf([&] { Parms(mirrored)->SetMirrorOption(-1); }), Orvo::OM::kBadValueError);
     EXPECT_EQ(Parms(mirrored)->GetMirrorOption(), XFORM_MIRROR_X_FROM_Y_Z);
+    // The range 0 to 2 is the class description's; an int attribute without one
+    // takes any value.
+    const auto& mirrorOption = Orvo::XFORM_offset_xform_parms::mirrorOptionAttId;
+    EXPECT_TRUE(Orvo::OM::CheckAttributeValue(Parms(mirrored), mirrorOption, 2));
+    EXPECT_FALSE(Orvo::OM::CheckAttributeValue(Parms(mirrored), mirrorOption, 3));
+    EXPECT_TRUE(
+        Orvo::OM::CheckAttributeValue(Parms(mirrored), Orvo::XFORM_offset_xform_parms::rotation_optionAttId, 7));
 }
 
 // Without its coordinate system the evaluation hands back the frame's own values
@@ -213,6 +226,52 @@ TEST_F(OffsetFrames, CopyKeepsTheSourceDefinition) {
     CMCP_copy_object(refusing, source, &none);
     EXPECT_EQ(Parms(source)->GetXform(), carrier);
     CMCP_delete_closure(refusing);
+}
+
+// A coordinate system whose copy in the paste is an occurrence of one in a placed
+// component: the copy reads the component's coordinate system through a frame
+// made for it, so it stands where the occurrence does (moved 100 along X).
+TEST_F(OffsetFrames, CopyOntoAnOccurrenceReadsItThroughANewFrame) {
+    testsupport::ScratchPart component{"offset_frame_component.prt"};
+    CONTEXT_set_work_part(component.Tag());
+    const double origin[3] = {5, 0, 0}, rows[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    tag_t placedCsys = NULL_TAG;
+    ES_create_csys(origin, rows, &placedCsys);
+    CONTEXT_set_work_part(part);
+    const tag_t occurrence = testsupport::OccurrenceIn(part, component.Tag(), placedCsys, 100);
+    ASSERT_NE(occurrence, NULL_TAG);
+
+    const tag_t rotations[3] = {NULL_TAG, NULL_TAG, Scalar(90)};
+    const tag_t source = XFORM_create_offset_xform_with_parent_load_option(part, kOption, csys, NULL_TAG, NULL_TAG,
+                                                                          rotations, NULL_TAG, 0, NULL_TAG, false);
+    EXPECT_FALSE(IsIpParentCMLoadRequired(Parms(source)));
+    Orvo::CMCP_closure* closure = CMCP_create_closure(true);
+    OM_insert_into_tag_map(CMCP_ask_copy_map(closure), csys, occurrence);
+    tag_t copy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, source, &copy), 0);
+    EXPECT_EQ(OM_lookup_in_tag_map(CMCP_ask_copy_map(closure), csys), occurrence);
+    CMCP_delete_closure(closure);
+    ASSERT_NE(copy, NULL_TAG);
+    EXPECT_EQ(Parms(copy)->GetCsys(), placedCsys);
+    ASSERT_NE(Parms(copy)->GetXform(), NULL_TAG);
+    EXPECT_EQ(Parms(source)->GetXform(), NULL_TAG);
+    UPDATE_log_entity_to_update(copy);
+    UPDATE_do_update();
+    ExpectFrame(copy, {105, 0, 0}, {0, 1, 0}, {-1, 0, 0});
+    ExpectFrame(source, {1, 2, 3}, {0, 1, 0}, {-1, 0, 0});
+
+    // The copy names its coordinate system and frame as its defining data; a
+    // reference to the component's instance may be reassociated through the frame.
+    tag_t* parents = nullptr;
+    tag_t* frames = nullptr;
+    EXPECT_EQ(Parms(copy)->ask_extract_defining_data(&parents, &frames), 1);
+    EXPECT_EQ(parents[0], placedCsys);
+    EXPECT_EQ(frames[0], Parms(copy)->GetXform());
+    SM_free(parents);
+    SM_free(frames);
+    const tag_t instance = OCC_ask_instance_of_part_occ(OCC_ask_part_occurrence(occurrence));
+    EXPECT_TRUE(Parms(copy)->can_reference_be_reassociated(nullptr, 0, false, instance));
+    EXPECT_FALSE(Parms(source)->can_reference_be_reassociated(nullptr, 0, false, instance));
 }
 
 }  // namespace

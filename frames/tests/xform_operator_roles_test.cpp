@@ -1,21 +1,31 @@
 // Frames defined through role objects: a locator and one director (the director's
 // line and the locator's point), a locator and two directors (crossing lines; a
-// Z axis and an X point; a point and two directions), and the obsolete offset
-// definition, which never evaluates; their constraining objects.
+// Z axis and an X point; a point and two directions), a director through an
+// operator's plane, three operators, and the obsolete offset definition, which
+// never evaluates; their constraining objects.
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
 
 #include "core/es_point.h"
 #include "docu/rm.h"
+#include "docutools/docutools.h"
+#include "docutools/solid.h"
 #include "frames/DIRR.h"
 #include "frames/dirr.h"
+#include "frames/dplane.h"
+#include "numera/mtx.h"
 #include "points/POINT.h"
 #include "scalars/scalar.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
+#include "testsupport/kernel.h"
 #include "xforms/XFORM.h"
 #include "xforms/xform.h"
 #include "frame_definition_test.h"
+#include "test_operator.h"
 
 using Orvo::Math::Point3;
 using Orvo::Math::Vector3;
@@ -126,6 +136,75 @@ TEST_F(RoleFrames, OffsetDefinitionNeverEvaluates) {
     bool ignored = false;
     parms->ask_xform_constraints(objects, &count, &ignored, &count2);
     EXPECT_EQ(count, 0);
+}
+
+// A director through an operator's plane (a datum plane z = 2): origin where the
+// director's line crosses it, X along the plane's normal, Y the director's part
+// perpendicular to it; a director along the normal gets a Y perpendicular to X
+// instead of one parallel to it; one parallel to the plane finds no crossing (an
+// error of code 0). Without a director the operator's own frame is taken.
+TEST_F(RoleFrames, DirectorThroughAnOperatorPlane) {
+    MTX3_s rows;
+    const Vector3 ex{1, 0, 0}, ey{0, 1, 0};
+    MTX3_init(ex.data(), ey.data(), &rows);
+    const tag_t plane = DPLANE_create_doubles(part, kOption, {0, 0, 2}, rows);
+    const frametest::OperatorData data{{0, 0, 2}, {1, 0, 0, 0, 1, 0, 0, 0, 1}, plane};
+    auto frame = [&](Vector3 d, Point3 p) {
+        auto [xform, parms] = NewFrame<Orvo::XFORM_dirr_operator_parms>();
+        parms->SetObject(frametest::TestOperator::Make(part, data));
+        parms->SetDirection(Director(d, p, parms));
+        SO_update_called_from_create(xform, kOption);
+        return xform;
+    };
+    ExpectFrame(frame({1, 0, 1}, {0, 0, 0}), {2, 0, 2}, {0, 0, 1}, {1, 0, 0}, 1.0);
+    const tag_t across = frame({0, 0, 1}, {1, 1, 0});
+    ASSERT_FALSE(RM_ask_condemned_state(across));
+    ExpectNear3(XFORM_ask_point(across), 1, 1, 2, kTol);
+    ExpectNear3(XFORM_ask_x_direction(across), 0, 0, 1, kTol);
+    const Vector3 y = XFORM_ask_y_direction(across);
+    EXPECT_NEAR(y.z, 0.0, kTol);
+    EXPECT_NEAR(std::hypot(y.x, y.y), 1.0, kTol);
+    EXPECT_EQ(testsupport::RaisedText(0, [&] { frame({1, 0, 0}, {0, 0, 0}); }),
+              "No intersection found, vector parallel to plane");
+
+    auto [own, parms] = NewFrame<Orvo::XFORM_dirr_operator_parms>();
+    const frametest::OperatorData turned{{5, 6, 7}, {0, 1, 0, -1, 0, 0, 0, 0, 1}, plane};
+    parms->SetObject(frametest::TestOperator::Make(part, turned));
+    SO_update_called_from_create(own, kOption);
+    ExpectFrame(own, {5, 6, 7}, {0, 1, 0}, {-1, 0, 0});
+    frametest::Operators().clear();
+}
+
+// Three operators meet where their planes do (x = 1, y = 2, z = 3), X and Y along
+// the first two normals. Only datum planes, planes and the application's planar
+// objects are taken as an operator's geometry: a planar solid face is refused,
+// though the text names solid faces.
+TEST_F(RoleFrames, ThreeOperators) {
+    MTX3_s rows;
+    const Vector3 ex{1, 0, 0}, ey{0, 1, 0};
+    MTX3_init(ex.data(), ey.data(), &rows);
+    const tag_t plane = DPLANE_create_doubles(part, kOption, {0, 0, 0}, rows);
+    const frametest::OperatorData planes[3] = {{{1, 0, 0}, {0, 1, 0, 0, 0, 1, 1, 0, 0}, plane},
+                                               {{0, 2, 0}, {0, 0, 1, 1, 0, 0, 0, 1, 0}, plane},
+                                               {{0, 0, 3}, {1, 0, 0, 0, 1, 0, 0, 0, 1}, plane}};
+    auto frame = [&](tag_t lastGeometry) {
+        auto [xform, parms] = NewFrame<Orvo::XFORM_three_operator_parms>();
+        frametest::OperatorData last = planes[2];
+        last.geometry = lastGeometry;
+        parms->SetOp1(frametest::TestOperator::Make(part, planes[0]));
+        parms->SetOp2(frametest::TestOperator::Make(part, planes[1]));
+        parms->SetOp3(frametest::TestOperator::Make(part, last));
+        SO_update_called_from_create(xform, kOption);
+        return xform;
+    };
+    ExpectFrame(frame(plane), {1, 2, 3}, {1, 0, 0}, {0, 1, 0}, 1.0);
+
+    const int block = testsupport::SolidBlockMm(10.0);
+    PX_create_body_entities(part, block);
+    const tag_t face = pxlook(testsupport::FacesOf(block).front());
+    const std::string text = testsupport::RaisedText(1520038, [&] { frame(face); });
+    EXPECT_NE(text.find(" is not of class DPLANE_c or ES_solid_face_c"), std::string::npos) << text;
+    frametest::Operators().clear();
 }
 
 }  // namespace

@@ -23,9 +23,6 @@ constexpr unsigned kSchemaVersion = 8;
 // Generated accessors hide nothing their classes inherit.
 namespace inherited_names {
 
-struct OnlyGetAbsoluteUv { int GetAbsoluteUv; };
-template <class Base> struct ProbeGetAbsoluteUv : Base, OnlyGetAbsoluteUv {};
-template <class Base> concept NoGetAbsoluteUv = requires { &ProbeGetAbsoluteUv<Base>::GetAbsoluteUv; };
 struct OnlyGetAngle { int GetAngle; };
 template <class Base> struct ProbeGetAngle : Base, OnlyGetAngle {};
 template <class Base> concept NoGetAngle = requires { &ProbeGetAngle<Base>::GetAngle; };
@@ -53,6 +50,9 @@ template <class Base> concept NoGetFace = requires { &ProbeGetFace<Base>::GetFac
 struct OnlyGetFlip { int GetFlip; };
 template <class Base> struct ProbeGetFlip : Base, OnlyGetFlip {};
 template <class Base> concept NoGetFlip = requires { &ProbeGetFlip<Base>::GetFlip; };
+struct OnlyGetIsAbsoluteParameter { int GetIsAbsoluteParameter; };
+template <class Base> struct ProbeGetIsAbsoluteParameter : Base, OnlyGetIsAbsoluteParameter {};
+template <class Base> concept NoGetIsAbsoluteParameter = requires { &ProbeGetIsAbsoluteParameter<Base>::GetIsAbsoluteParameter; };
 struct OnlyGetOffset { int GetOffset; };
 template <class Base> struct ProbeGetOffset : Base, OnlyGetOffset {};
 template <class Base> concept NoGetOffset = requires { &ProbeGetOffset<Base>::GetOffset; };
@@ -65,6 +65,9 @@ template <class Base> concept NoGetOption = requires { &ProbeGetOption<Base>::Ge
 struct OnlyGetParameter { int GetParameter; };
 template <class Base> struct ProbeGetParameter : Base, OnlyGetParameter {};
 template <class Base> concept NoGetParameter = requires { &ProbeGetParameter<Base>::GetParameter; };
+struct OnlyGetParameters { int GetParameters; };
+template <class Base> struct ProbeGetParameters : Base, OnlyGetParameters {};
+template <class Base> concept NoGetParameters = requires { &ProbeGetParameters<Base>::GetParameters; };
 struct OnlyGetParametersAll { int GetParametersAll; };
 template <class Base> struct ProbeGetParametersAll : Base, OnlyGetParametersAll {};
 template <class Base> concept NoGetParametersAll = requires { &ProbeGetParametersAll<Base>::GetParametersAll; };
@@ -98,9 +101,6 @@ template <class Base> concept NoGetZdelta = requires { &ProbeGetZdelta<Base>::Ge
 struct OnlyHasUserSpecifiedCurve { int HasUserSpecifiedCurve; };
 template <class Base> struct ProbeHasUserSpecifiedCurve : Base, OnlyHasUserSpecifiedCurve {};
 template <class Base> concept NoHasUserSpecifiedCurve = requires { &ProbeHasUserSpecifiedCurve<Base>::HasUserSpecifiedCurve; };
-struct OnlySetAbsoluteUv { int SetAbsoluteUv; };
-template <class Base> struct ProbeSetAbsoluteUv : Base, OnlySetAbsoluteUv {};
-template <class Base> concept NoSetAbsoluteUv = requires { &ProbeSetAbsoluteUv<Base>::SetAbsoluteUv; };
 struct OnlySetAngle { int SetAngle; };
 template <class Base> struct ProbeSetAngle : Base, OnlySetAngle {};
 template <class Base> concept NoSetAngle = requires { &ProbeSetAngle<Base>::SetAngle; };
@@ -131,6 +131,9 @@ template <class Base> concept NoSetFlip = requires { &ProbeSetFlip<Base>::SetFli
 struct OnlySetHasUserSpecifiedCurve { int SetHasUserSpecifiedCurve; };
 template <class Base> struct ProbeSetHasUserSpecifiedCurve : Base, OnlySetHasUserSpecifiedCurve {};
 template <class Base> concept NoSetHasUserSpecifiedCurve = requires { &ProbeSetHasUserSpecifiedCurve<Base>::SetHasUserSpecifiedCurve; };
+struct OnlySetIsAbsoluteParameter { int SetIsAbsoluteParameter; };
+template <class Base> struct ProbeSetIsAbsoluteParameter : Base, OnlySetIsAbsoluteParameter {};
+template <class Base> concept NoSetIsAbsoluteParameter = requires { &ProbeSetIsAbsoluteParameter<Base>::SetIsAbsoluteParameter; };
 struct OnlySetOffset { int SetOffset; };
 template <class Base> struct ProbeSetOffset : Base, OnlySetOffset {};
 template <class Base> concept NoSetOffset = requires { &ProbeSetOffset<Base>::SetOffset; };
@@ -219,7 +222,7 @@ static_assert(NoGetParameter<Orvo::OFFSET_rm_parms>, "OFFSET_curve_cvtr_parms::G
 static_assert(NoSetParameter<Orvo::OFFSET_rm_parms>, "OFFSET_curve_cvtr_parms::SetParameter, an accessor of t, hides a member of Orvo::OFFSET_rm_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoGetFace<Orvo::OFFSET_rm_parms>, "OFFSET_surf_cvtr_parms::GetFace, an accessor of face, hides a member of Orvo::OFFSET_rm_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoSetFace<Orvo::OFFSET_rm_parms>, "OFFSET_surf_cvtr_parms::SetFace, an accessor of face, hides a member of Orvo::OFFSET_rm_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
-static_assert(NoGetParameter<Orvo::OFFSET_rm_parms>, "OFFSET_surf_cvtr_parms::GetParameter, an accessor of uv, hides a member of Orvo::OFFSET_rm_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetParameters<Orvo::OFFSET_rm_parms>, "OFFSET_surf_cvtr_parms::GetParameters, an accessor of uv, hides a member of Orvo::OFFSET_rm_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoSetParameters<Orvo::OFFSET_rm_parms>, "OFFSET_surf_cvtr_parms::SetParameters, an accessor of uv, hides a member of Orvo::OFFSET_rm_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoGetParametersAll<Orvo::OFFSET_rm_parms>, "OFFSET_surf_cvtr_parms::GetParametersAll, an accessor of uv, hides a member of Orvo::OFFSET_rm_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoSetParametersAll<Orvo::OFFSET_rm_parms>, "OFFSET_surf_cvtr_parms::SetParametersAll, an accessor of uv, hides a member of Orvo::OFFSET_rm_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
@@ -227,8 +230,8 @@ static_assert(NoGetOption<Orvo::OFFSET_rm_parms>, "OFFSET_surf_cvtr_parms::GetOp
 static_assert(NoSetOption<Orvo::OFFSET_rm_parms>, "OFFSET_surf_cvtr_parms::SetOption, an accessor of option, hides a member of Orvo::OFFSET_rm_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoGetSectionDirection<Orvo::OFFSET_rm_parms>, "OFFSET_surf_cvtr_parms::GetSectionDirection, an accessor of sdir, hides a member of Orvo::OFFSET_rm_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoSetSectionDirection<Orvo::OFFSET_rm_parms>, "OFFSET_surf_cvtr_parms::SetSectionDirection, an accessor of sdir, hides a member of Orvo::OFFSET_rm_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
-static_assert(NoGetAbsoluteUv<Orvo::OFFSET_rm_parms>, "OFFSET_surf_cvtr_parms::GetAbsoluteUv, an accessor of absolute_uv, hides a member of Orvo::OFFSET_rm_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
-static_assert(NoSetAbsoluteUv<Orvo::OFFSET_rm_parms>, "OFFSET_surf_cvtr_parms::SetAbsoluteUv, an accessor of absolute_uv, hides a member of Orvo::OFFSET_rm_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetIsAbsoluteParameter<Orvo::OFFSET_rm_parms>, "OFFSET_surf_cvtr_parms::GetIsAbsoluteParameter, an accessor of absolute_uv, hides a member of Orvo::OFFSET_rm_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetIsAbsoluteParameter<Orvo::OFFSET_rm_parms>, "OFFSET_surf_cvtr_parms::SetIsAbsoluteParameter, an accessor of absolute_uv, hides a member of Orvo::OFFSET_rm_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoGetAtPoint<Orvo::OFFSET_curve_cvtr_parms>, "OffsetCurveCurvatureAtPointParms::GetAtPoint, an accessor of m_atPoint, hides a member of Orvo::OFFSET_curve_cvtr_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoSetAtPoint<Orvo::OFFSET_curve_cvtr_parms>, "OffsetCurveCurvatureAtPointParms::SetAtPoint, an accessor of m_atPoint, hides a member of Orvo::OFFSET_curve_cvtr_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoHasUserSpecifiedCurve<Orvo::OFFSET_curve_cvtr_parms>, "OffsetCurveCurvatureAtPointParms::HasUserSpecifiedCurve, an accessor of m_hasUserSpecifiedCurve, hides a member of Orvo::OFFSET_curve_cvtr_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
@@ -1024,7 +1027,7 @@ void OFFSET_surf_cvtr_parms::SetFace(tag_t value) {
     Orvo::OM::SetReferencedObject(this, faceAttId, value);
 }
 
-tag_t OFFSET_surf_cvtr_parms::GetParameter(int index) const {
+tag_t OFFSET_surf_cvtr_parms::GetParameters(int index) const {
     if (index < 0 || index >= 2) Orvo::OM::ThrowIndexOutOfRange(index, 0, 2);
     return OM_ask_tag_elem(this, uvAttId, index);
 }
@@ -1035,7 +1038,7 @@ void OFFSET_surf_cvtr_parms::SetParameters(int index, tag_t value) {
 }
 
 void OFFSET_surf_cvtr_parms::GetParametersAll(tag_t values[2]) const {
-    for (int i = 0; i < 2; ++i) values[i] = GetParameter(i);
+    for (int i = 0; i < 2; ++i) values[i] = GetParameters(i);
 }
 
 void OFFSET_surf_cvtr_parms::SetParametersAll(const tag_t values[2]) {
@@ -1058,11 +1061,11 @@ void OFFSET_surf_cvtr_parms::SetSectionDirection(tag_t value) {
     Orvo::OM::SetReferencedObject(this, sdirAttId, value);
 }
 
-bool OFFSET_surf_cvtr_parms::GetAbsoluteUv() const {
+bool OFFSET_surf_cvtr_parms::GetIsAbsoluteParameter() const {
     return OM_ask_logical(this, absolute_uvAttId);
 }
 
-void OFFSET_surf_cvtr_parms::SetAbsoluteUv(bool value) {
+void OFFSET_surf_cvtr_parms::SetIsAbsoluteParameter(bool value) {
     OM_set_logical(this, absolute_uvAttId, value);
 }
 

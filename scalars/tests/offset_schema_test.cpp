@@ -104,6 +104,6 @@ TEST(OffsetSchema, FaceParametersTakeTheIndexesZeroAndOneOnly) {
     parms->SetParameters(0, offset);
     parms->SetParameters(1, part.Tag());
     for (int bad : {2, -1}) EXPECT_NE(testsupport::CodeOf([&] { parms->SetParameters(bad, offset); }), 0) << bad;
-    EXPECT_EQ(parms->GetParameter(0), offset);
-    EXPECT_EQ(parms->GetParameter(1), part.Tag());
+    EXPECT_EQ(parms->GetParameters(0), offset);
+    EXPECT_EQ(parms->GetParameters(1), part.Tag());
 }

@@ -449,9 +449,9 @@ TEST_F(Offsets, PlainAndDefinedOffsetsSurviveSaveAndLoad) {
         ASSERT_EQ(back->GetClassId(), OFFSET_surf_cvtr_parmsClassId);
         EXPECT_EQ(back->GetOption(), 2);
         EXPECT_TRUE(back->GetFlip());
-        EXPECT_EQ(back->GetParameter(0), NULL_TAG);
-        ASSERT_NE(back->GetParameter(1), NULL_TAG);
-        EXPECT_EQ(SCALAR_ask_double(back->GetParameter(1)), 0.25);
+        EXPECT_EQ(back->GetParameters(0), NULL_TAG);
+        ASSERT_NE(back->GetParameters(1), NULL_TAG);
+        EXPECT_EQ(SCALAR_ask_double(back->GetParameters(1)), 0.25);
     }
     EXPECT_EQ(plain, 1);
     EXPECT_EQ(defined, 1);

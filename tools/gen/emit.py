@@ -582,6 +582,8 @@ def emit_holder(schema, cls):
                 w("    static const char %sDefault[] = %s;\n" % (a.name, default_literal(a)))
             else:
                 w("    static const %s %sDefault = %s;\n" % (a.element_type, a.name, default_literal(a)))
+        if a.range is not None:
+            w("    static std::int32_t %sRange[] = {%d, %d};\n" % (a.name, a.range[0], a.range[1]))
         if a.unit:
             w("    static const Orvo::OM::UnitEntry %sUnits[] = {{0x%Xu, 0u, 0u, 0u}};\n" % (a.name, model.UNITS[a.unit]))
             w("    static const Orvo::OM::UnitProperty %sUnit = {1, %sUnits};\n" % (a.name, a.name))
@@ -593,9 +595,13 @@ def emit_holder(schema, cls):
             default = ("&%sDefault" % a.name if a.type_name != "string" else "%sDefault" % a.name) \
                 if a.default is not None else "nullptr"
             w("        {&%sClassId, &%s::%sAttId, %s,\n" % (q, q, a.name, c_string(a.name)))
-            w("         /* dims, default, targets, -, units, - */ %s, %s, %s, nullptr, %s, nullptr,\n" % (
+            # The fourth slot holds an int attribute's range when it has one.
+            w("         /* dims, default, targets, %s, units, - */ %s, %s, %s, %s, %s, nullptr,\n" % (
+                "range" if a.range is not None else "-",
                 "%sDims" % a.name if a.dims else "nullptr", default,
-                "%sTargets" % a.name if a.targets else "nullptr", "&%sUnit" % a.name if a.unit else "nullptr"))
+                "%sTargets" % a.name if a.targets else "nullptr",
+                "%sRange" % a.name if a.range is not None else "nullptr",
+                "&%sUnit" % a.name if a.unit else "nullptr"))
             w("         Orvo::OM::AttributeId{},\n")
             w("         /* number, field code, offset, flags, - */ %s, %s, %s, %s, 0u,\n" % (
                 number_literal(a.number), "0x%08Xu" % a.field_code if a.field_code else "0u", offset, hex32(a.flags)))

@@ -150,7 +150,7 @@ def accessor_stem(name):
 class Attribute:
     def __init__(self, cls, data, where):
         _check_keys(data, ("name", "decl", "type", "length", "dims", "flags", "targets", "default",
-                           "default_kind", "unit", "field_code", "access", "setter_access", "optional", "accessor",
+                           "default_kind", "range", "unit", "field_code", "access", "setter_access", "optional", "accessor",
                            "names", "value_class", "override", "parent", "two_way", "number", "doc"), where)
         self.cls = cls
         self.where = where
@@ -172,6 +172,7 @@ class Attribute:
             self.optional = False
             self.default = None
             self.default_kind = 0
+            self.range = None
             self.unit = None
             self.field_code = 0
             self.access = "public"
@@ -223,6 +224,13 @@ class Attribute:
         self.default_kind = _int(data.get("default_kind", 0), where + ".default_kind")
         if self.default is not None and self.type_name in ("subobject", "pointer", "transient_data"):
             raise DescriptionError("%s: no default for a %s attribute" % (where, self.type_name))
+        self.range = data.get("range")
+        if self.range is not None:
+            if self.type_name != "int" or not isinstance(self.range, list) or len(self.range) != 2:
+                raise DescriptionError("%s: a range is [lowest, highest] of an int attribute" % where)
+            self.range = [_int(v, where + ".range") for v in self.range]
+            if self.range[0] > self.range[1]:
+                raise DescriptionError("%s: range lowest above highest" % where)
         self.unit = data.get("unit")
         if self.unit is not None and self.unit not in UNITS:
             raise DescriptionError("%s: unit must be one of %s" % (where, ", ".join(sorted(UNITS))))

@@ -178,6 +178,21 @@ class Emission(unittest.TestCase):
         self.assertIn("{{0x889u, 0u, 0u, 0u}}", text)
         self.assertNotIn("class BaseFactory", emit.emit_header(s))
 
+    def test_an_int_range_goes_to_the_table_and_other_ranges_are_refused(self):
+        data = copy.deepcopy(POINTS)
+        data["classes"][1]["attributes"].append({"name": "m_mode", "decl": 4, "type": "int", "range": [0, 2]})
+        text = emit.emit_source(schema(data))
+        self.assertIn("static std::int32_t m_modeRange[] = {0, 2};", text)
+        self.assertIn("/* dims, default, targets, range, units, - */ nullptr, nullptr, nullptr, m_modeRange,", text)
+        for what, bad in {"a double": {"type": "double", "range": [0, 2]},
+                          "lowest above highest": {"type": "int", "range": [3, 2]},
+                          "one bound": {"type": "int", "range": [3]}}.items():
+            with self.subTest(what):
+                data = copy.deepcopy(POINTS)
+                data["classes"][1]["attributes"].append(dict(name="m_mode", decl=4, **bad))
+                with self.assertRaises(model.DescriptionError):
+                    schema(data)
+
     def test_abstract_stub_raises_580203_with_its_message(self):
         text = emit.emit_source(schema(POINTS))
         self.assertIn("int Base::evaluate(double value) const {", text)

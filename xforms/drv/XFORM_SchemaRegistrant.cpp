@@ -2946,6 +2946,7 @@ XFORM_offset_xform_parmsRegistrantHolder::XFORM_offset_xform_parmsRegistrantHold
     static const int rotation_optionDefault = 0;
     static const char* const xformTargets[] = {"Orvo::XFORM"};
     static const int mirrorOptionDefault = 0;
+    static std::int32_t mirrorOptionRange[] = {0, 2};
     // In field order; numbers as the schema's numbering gives them.
     static Orvo::OM::ClassAttributeStruct attributes[] = {
         {&XFORM_offset_xform_parmsClassId, &XFORM_offset_xform_parms::csysAttId, "csys",
@@ -2984,7 +2985,7 @@ XFORM_offset_xform_parmsRegistrantHolder::XFORM_offset_xform_parmsRegistrantHold
          /* number, field code, offset, flags, - */ 1407u, 0u, OM_FIELD_OFFSET(XFORM_offset_xform_parms, xform), 0x204000u, 0u,
          /* type, count, default kind, targets */ 9, 0, 0, 1},
         {&XFORM_offset_xform_parmsClassId, &XFORM_offset_xform_parms::mirrorOptionAttId, "mirrorOption",
-         /* dims, default, targets, -, units, - */ nullptr, &mirrorOptionDefault, nullptr, nullptr, nullptr, nullptr,
+         /* dims, default, targets, range, units, - */ nullptr, &mirrorOptionDefault, nullptr, mirrorOptionRange, nullptr, nullptr,
          Orvo::OM::AttributeId{},
          /* number, field code, offset, flags, - */ 1408u, 0u, OM_FIELD_OFFSET(XFORM_offset_xform_parms, mirrorOption), 0x0u, 0u,
          /* type, count, default kind, targets */ 3, 0, 7, 0},

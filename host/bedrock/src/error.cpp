@@ -1,5 +1,6 @@
 // Host error services: formatting, the host exception, notes and decoder tables.
 #include "bedrock/error.h"
+#include "bedrock/error_pass_on.h"
 
 #include <cstdio>
 #include <iterator>
@@ -204,7 +205,9 @@ const char* ERROR_decode(int code) {
     return slot.c_str();
 }
 
+bool ERROR_is_out_of_memory_code(int code) { return code == Orvo::Error::kOutOfMemoryCode; }
+
 bool ERROR_should_be_reraised(int code) {
     return code == Orvo::Error::kInternalErrorCode || code == Orvo::Error::kAssertionFailedCode ||
-           code == Orvo::Error::kOutOfMemoryCode;
+           ERROR_is_out_of_memory_code(code);
 }

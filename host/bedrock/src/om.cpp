@@ -198,6 +198,15 @@ int RegisterClass(const char* className, unsigned formerCount, const char* const
                 d.defaultElem.assign(p, p + d.elemSize);
             }
         }
+        // The slot at 48 holds an int attribute's range (lowest, highest) when it has one.
+        if (const auto* range = static_cast<const std::int32_t*>(a.reserved48)) {
+            if (a.type != kTypeInt || range[0] > range[1])
+                Raise(kRegistrationError, "Class %s attribute %s: a range is [lowest, highest] of an int", className,
+                      d.name.c_str());
+            d.hasRange = true;
+            d.rangeLow = range[0];
+            d.rangeHigh = range[1];
+        }
         c->ownSlots.push_back(d.slot);
         if (d.optHolder) c->optHolderSlot = d.slot;
         pending.push_back(std::move(d));

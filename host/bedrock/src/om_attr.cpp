@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bedrock/error.h"
+#include "bedrock/om_range.h"
 #include "om_internal.h"
 
 using namespace Orvo::OM;
@@ -531,6 +532,21 @@ void PointerVla::SetSubObjectPointerValue(Object* object, const AttributeId& att
 
 void TagVla::SetTwoWayTagValue(Object* object, const AttributeId& attribute, int index, tag_t value) {
     OM_set_tag_elem(object, attribute, index, value);
+}
+
+}  // namespace Orvo::OM
+
+namespace Orvo::OM {
+
+bool CheckAttributeValue(const Object* object, const AttributeId& attribute, long long value) {
+    const AttrDesc& d = Check(object, attribute);
+    return !d.hasRange || (value >= d.rangeLow && value <= d.rangeHigh);
+}
+
+void ThrowAttributeOutOfRange(const Object* object, const AttributeId& attribute, long long value) {
+    const AttrDesc& d = Check(object, attribute);
+    Raise(kBadValueError, "Value %lld of attribute %s is outside %lld to %lld", value, d.name.c_str(), d.rangeLow,
+          d.rangeHigh);
 }
 
 }  // namespace Orvo::OM

@@ -66,6 +66,8 @@ struct AttrDesc {
     std::vector<unsigned char> defaultElem;  // one element's default (elemSize bytes), empty: zero
     std::string defaultString;
     bool hasDefaultString = false;
+    bool hasRange = false;  // an int attribute's registered range
+    long long rangeLow = 0, rangeHigh = 0;
     bool Transient() const { return (flags & kAttTransient) || type == kTypePointer || type == kTypeTransientData; }
     bool IsReference() const { return type == kTypeTag && (flags & (kAttReference | kAttDeleteReferent)); }
 };

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "bedrock/error.h"
+#include "bedrock/error_pass_on.h"
 #include "bedrock/memory.h"
 #include "testsupport/log.h"
 
@@ -49,6 +50,8 @@ TEST(Error, DecodeGivesTheRegisteredTextOrNamesTheCode) {
     EXPECT_TRUE(ERROR_should_be_reraised(Orvo::Error::kInternalErrorCode));
     EXPECT_TRUE(ERROR_should_be_reraised(Orvo::Error::kAssertionFailedCode));
     EXPECT_FALSE(ERROR_should_be_reraised(1720005));
+    EXPECT_TRUE(ERROR_is_out_of_memory_code(Orvo::Error::kOutOfMemoryCode));
+    EXPECT_FALSE(ERROR_is_out_of_memory_code(Orvo::Error::kInternalErrorCode));
 }
 
 TEST(Memory, OutOfMemoryIsDistinguishable) {

@@ -10,6 +10,7 @@
 #include "bedrock/om_copy.h"
 #include "bedrock/om_describe.h"
 #include "bedrock/om_undo.h"
+#include "docu/so_internal.h"
 #include "docu/update.h"
 #include "docu_internal.h"
 #include "update_internal.h"
@@ -487,6 +488,8 @@ void SO_set_algorithm_version(tag_t tag, int version) {
 }
 
 int SO_ask_visibility_option(tag_t tag) { return Docu::SmartObject(tag)->m_hidden ? 0 : 1; }
+
+bool SO_IsSoInternal(tag_t tag) { return SO_is_so(tag) && Docu::SmartObject(tag)->m_hidden; }
 
 void SO_set_visibility_option(tag_t tag, int option) {
     if (option != 0 && option != 1)

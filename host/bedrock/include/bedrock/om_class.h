@@ -129,7 +129,7 @@ struct ClassAttributeStruct {
     const std::int32_t* dimensions;       // 24
     const void* defaultValue;             // 32
     const char* const* targetClassNames;  // 40
-    void* reserved48;                     // 48
+    void* reserved48;                     // 48: an int attribute's range, std::int32_t[2] (om_range.h), or null
     const UnitProperty* unitProperty;     // 56
     void* reserved64;                     // 64
     AttributeId nullId;                   // 72

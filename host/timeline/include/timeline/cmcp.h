@@ -42,9 +42,9 @@ protected:
 
 }  // namespace Orvo
 
-// A parent that a user may pick when editing a definition in the host's dialogs.
-// This host has no such dialogs: definitions offer none, and the record is only
-// named.
+// A parent that a user may pick when editing a definition in the host's dialogs
+// (timeline/cmcp_ui_parents.h: the record, offering parents, which may be shown;
+// the dialogs themselves are not in this host).
 struct CMCP_parent_select_c;
 
 extern int CMCP_closureClassId;

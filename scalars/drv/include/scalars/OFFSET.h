@@ -351,7 +351,7 @@ class OFFSET_surf_cvtr_parms : public Orvo::OFFSET_rm_parms {
 
     tag_t GetFace() const;
     void SetFace(tag_t value);
-    tag_t GetParameter(int index) const;
+    tag_t GetParameters(int index) const;
     void SetParameters(int index, tag_t value);
     void GetParametersAll(tag_t values[2]) const;
     void SetParametersAll(const tag_t values[2]);
@@ -359,8 +359,8 @@ class OFFSET_surf_cvtr_parms : public Orvo::OFFSET_rm_parms {
     void SetOption(int value);
     tag_t GetSectionDirection() const;
     void SetSectionDirection(tag_t value);
-    bool GetAbsoluteUv() const;
-    void SetAbsoluteUv(bool value);
+    bool GetIsAbsoluteParameter() const;
+    void SetIsAbsoluteParameter(bool value);
 
     // Declared by the class description; defined inline or in src/.
     SO_evaluate_status_t evaluate_offset_parms(SO_update_mode_t mode, const Orvo::Math::Point3* oldPoint, const Orvo::Math::Vector3* oldOffset, Orvo::Math::Point3* newPoint, Orvo::Math::Vector3* newOffset) override;

@@ -919,7 +919,7 @@ class XFORM_offset_xform_parms : public Orvo::XFORM_parms {
     static Orvo::OM::AttributeId rotational_offsetsAttId;  // 1405, tag[3]: the X, Y and Z rotations (scalars)
     static Orvo::OM::AttributeId rotation_optionAttId;  // 1406, int
     static Orvo::OM::AttributeId xformAttId;  // 1407, tag: a transform (class XFORM only)
-    static Orvo::OM::AttributeId mirrorOptionAttId;  // 1408, int: with a frame applied: 1 recomputes X as Y x Z, 2 recomputes Y as Z x X, 0 changes nothing (0 to 2; SetMirrorOption checks)
+    static Orvo::OM::AttributeId mirrorOptionAttId;  // 1408, int: with a frame applied: 1 recomputes X as Y x Z, 2 recomputes Y as Z x X, 0 changes nothing
 
     tag_t GetCsys() const;
     void SetCsys(tag_t value);
@@ -1880,6 +1880,7 @@ class XformDistanceDirectionParms : public Orvo::XFORM_parms {
 
     // Declared by the class description; defined inline or in src/.
     SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+    int AskUiParents(CMCP_parent_select_c** parents, int* count) override;
     int AskExps(Orvo::EXP_expression*** expressions, char*** names, int* count) override;
 
  protected:
@@ -1929,6 +1930,7 @@ class XformDistanceBetweenPtsParms : public Orvo::XFORM_parms {
 
     // Declared by the class description; defined inline or in src/.
     SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+    int AskUiParents(CMCP_parent_select_c** parents, int* count) override;
     int AskExps(Orvo::EXP_expression*** expressions, char*** names, int* count) override;
 
  protected:
@@ -1978,6 +1980,7 @@ class XformDistanceRadialParms : public Orvo::XFORM_parms {
 
     // Declared by the class description; defined inline or in src/.
     SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+    int AskUiParents(CMCP_parent_select_c** parents, int* count) override;
     int AskExps(Orvo::EXP_expression*** expressions, char*** names, int* count) override;
 
  protected:
@@ -2020,6 +2023,7 @@ class XformAngleAxisParms : public Orvo::XFORM_parms {
 
     // Declared by the class description; defined inline or in src/.
     SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+    int AskUiParents(CMCP_parent_select_c** parents, int* count) override;
     int AskExps(Orvo::EXP_expression*** expressions, char*** names, int* count) override;
 
  protected:
@@ -2060,6 +2064,7 @@ class XformTwoPointsParms : public Orvo::XFORM_parms {
 
     // Declared by the class description; defined inline or in src/.
     SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+    int AskUiParents(CMCP_parent_select_c** parents, int* count) override;
 
  protected:
     // Hand-written hooks (src/) that the generated overrides call.
@@ -2102,6 +2107,7 @@ class XformRotateThreePtsParms : public Orvo::XFORM_parms {
 
     // Declared by the class description; defined inline or in src/.
     SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+    int AskUiParents(CMCP_parent_select_c** parents, int* count) override;
 
  protected:
     // Hand-written hooks (src/) that the generated overrides call.
@@ -2142,6 +2148,7 @@ class XformAxisToVectorParms : public Orvo::XFORM_parms {
 
     // Declared by the class description; defined inline or in src/.
     SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+    int AskUiParents(CMCP_parent_select_c** parents, int* count) override;
 
  protected:
     // Hand-written hooks (src/) that the generated overrides call.
@@ -2177,6 +2184,7 @@ class XformCsysToCsysParms : public Orvo::XFORM_parms {
 
     // Declared by the class description; defined inline or in src/.
     SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+    int AskUiParents(CMCP_parent_select_c** parents, int* count) override;
 
  protected:
     XformCsysToCsysParms(int classId, void* omData);
@@ -2215,6 +2223,7 @@ class XformDistanceAngleParms : public Orvo::XFORM_parms {
 
     // Declared by the class description; defined inline or in src/.
     SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+    int AskUiParents(CMCP_parent_select_c** parents, int* count) override;
     int AskExps(Orvo::EXP_expression*** expressions, char*** names, int* count) override;
 
  protected:
@@ -2254,6 +2263,7 @@ class XformDynamicParms : public Orvo::XFORM_parms {
 
     // Declared by the class description; defined inline or in src/.
     SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+    int AskUiParents(CMCP_parent_select_c** parents, int* count) override;
 
  protected:
     XformDynamicParms(int classId, void* omData);
@@ -2413,6 +2423,7 @@ class XformDeltaXYZParms : public Orvo::XFORM_parms {
 
     // Declared by the class description; defined inline or in src/.
     SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+    int AskUiParents(CMCP_parent_select_c** parents, int* count) override;
     int AskExps(Orvo::EXP_expression*** expressions, char*** names, int* count) override;
 
  protected:
