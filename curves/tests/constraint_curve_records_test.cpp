@@ -115,6 +115,16 @@ TEST_F(CurveRecords, ExtensionDataReadsItsScalarAndIntersection) {
     byValue->get_intersection_parm(parms);
     EXPECT_EQ(parms[0], 0.25);
     EXPECT_EQ(parms[1], 0.75);
+    // The value scalar and the limiting entity stay as the record was made.
+    tag_t limiting = 99;
+    byValue->get_limiting_entity(&limiting);
+    byValue->set_value(NULL_TAG);
+    byValue->set_limiting_entity(scalar);
+    byValue->ask_value(&value);
+    EXPECT_EQ(value, 15);
+    tag_t after = 99;
+    byValue->get_limiting_entity(&after);
+    EXPECT_EQ(after, limiting);
 
     EXTN_DATA* plain = Extension(SCALAR_create_double(part, SO_update_within_modeling, 2.0, 0));
     plain->ask_expression(&e);

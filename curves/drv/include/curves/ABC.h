@@ -230,10 +230,12 @@ class EXTN_DATA : public Orvo::OM::SubObject {
     // Declared by the class description; defined inline or in src/.
     // The value scalar's value, 0 without a scalar.
     virtual void ask_value(double* value) const;
+    // Changes nothing: the value scalar is fixed when the record is made.
     virtual void set_value(tag_t scalar);
     // The value scalar's expression when the scalar has a definition, else 0.
     virtual void ask_expression(tag_t* expression) const;
     virtual void get_limiting_entity(tag_t* entity) const;
+    // Changes nothing: the limiting entity is fixed when the record is made.
     virtual void set_limiting_entity(tag_t entity);
     virtual void get_intersection_parm(double* parms) const;
     virtual void set_intersection_parm(const double* parms);
