@@ -146,3 +146,25 @@ TEST_F(CurveRecords, OnlyAScalarMadeForTheCurveGoesWithItsLastExtension) {
 }
 
 }  // namespace
+
+// A definition made by the factory keeps its attribute defaults whatever it is
+// given: no constraints, no support plane, no extensions, not flipped.
+TEST_F(CurveRecords, TheFactorysDefinitionKeepsItsDefaults) {
+    EXTN_DATA* extension = Extension(NULL_TAG);
+    PLANE_DATA* plane = Plane(DatumPlane(false));
+    Orvo::CURVE_ABC_parms* made = Orvo::CURVE_ABC_parmsFactory::abc_parms(part, 3, nullptr, plane, extension, true,
+                                                                          true);
+    ASSERT_NE(made, nullptr);
+    int count = -1;
+    made->get_constraints(&count, nullptr);
+    EXPECT_EQ(count, 0);
+    PLANE_DATA* read = plane;
+    made->get_plane_data(&read);
+    EXPECT_EQ(read, nullptr);
+    EXTN_DATA* ends[2] = {extension, extension};
+    made->get_extn_data(ends);
+    EXPECT_EQ(ends[0], nullptr);
+    EXPECT_EQ(ends[1], nullptr);
+    EXPECT_FALSE(made->is_arc_flipped());
+    OM_delete_object(made);
+}
