@@ -46,10 +46,11 @@ bool Condemned(tag_t tag);
 SO_parms* DefinitionOrRaise(tag_t scalar, int classId);
 // Sets a new definition on an existing scalar: `create` makes a new scalar of the
 // same class with the new inputs (given the existing scalar's tag for its part)
-// and its definition moves into the scalar; the former transforms in `doomed`
-// are logged for deletion; the scalar is updated as after a replacement and
-// logged for an interpart change. One undo mark: when `create` refuses its
-// input, nothing has changed.
+// and its definition moves into the scalar, whose dimensionality becomes the new
+// one's (a new value type may measure another quantity); the former transforms
+// in `doomed` are logged for deletion; the scalar is updated as after a
+// replacement and logged for an interpart change. One undo mark: when `create`
+// refuses its input, nothing has changed.
 void ReplaceDefinition(tag_t scalar, SO_update_option_t option, const std::vector<tag_t>& doomed,
                        const std::function<tag_t(tag_t)>& create);
 

@@ -166,7 +166,12 @@ SO_parms* DefinitionOrRaise(tag_t scalar, int classId) {
 void ReplaceDefinition(tag_t scalar, SO_update_option_t option, const std::vector<tag_t>& doomed,
                        const std::function<tag_t(tag_t)>& create) {
     Core::RunUndoable([&] {
-        SO_replace_parms(scalar, create(scalar));
+        const tag_t made = create(scalar);
+        // A new value type may measure another kind of quantity: the scalar's
+        // dimensionality follows its definition, so that its units do.
+        const int dimensionality = SCALAR_ask_dimensionality(made);
+        SO_replace_parms(scalar, made);
+        if (SCALAR_ask_dimensionality(scalar) != dimensionality) SCALAR__set_dimensionality(scalar, dimensionality);
         for (tag_t t : doomed) UPDATE_log_entity_to_delete(t);
         SO_update_called_from_replace(scalar, option);
         IP_log_for_change(scalar);

@@ -9,6 +9,7 @@
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_cast.h"
 #include "core/caegeom_utility.h"
 #include "core/interpart.h"
 #include "core/undoable.h"

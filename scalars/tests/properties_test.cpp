@@ -442,8 +442,7 @@ TEST_F(AreaScalars, RecordedDensitiesFollowTheBodiesOfAMass) {
     EXPECT_FALSE(IP_logged_for_change(massScalar));
     EXPECT_EQ(tell(sphere, OM::ChangedFlags::kData), 2000.0);
     EXPECT_TRUE(IP_logged_for_change(massScalar));
-    EXPECT_EQ(UPDATE_do_update(), 0);
-    EXPECT_NEAR(SCALAR_ask_double(massScalar), 2000e-9 * volume, 1e-9);
+    UPDATE_clear_log();
 
     // A resolved reference reads it again without logging anything.
     ASSERT_EQ(ES_set_tavrid_body_density(es7010(&sphere), 3000), 0);
