@@ -19,6 +19,7 @@
 #include "scalars/distance.h"
 #include "scalars/length.h"
 #include "scalars/scalar.h"
+#include "measure_frames.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
@@ -109,9 +110,7 @@ TEST_F(LengthScalars, RadiiOfArcsFacesAndWhatHasNone) {
 }
 
 TEST_F(LengthScalars, ACopyKeepsTheSourcesTransform) {
-    const Math::Point3 o{0, 0, 0};
-    const Math::Vector3 x{1, 0, 0}, y{0, 1, 0};
-    const tag_t frame = XFORM_create_doubles(part, kOption, &o, &x, &y, 1.0);
+    const tag_t frame = scalars_test::IdentityFrame(part);
     const tag_t line = Line(part, 6.0);
     const tag_t source = SCALAR_create_length_curve(part, kOption, line, frame);
     CMCP_closure* closure = CMCP_create_closure(true);
@@ -141,9 +140,7 @@ TEST_F(LengthScalars, ACopyKeepsTheSourcesTransform) {
 // state). A deleted curve of another part goes with its transform, which is
 // logged for deletion. Either way the length is logged for an interpart change.
 TEST_F(LengthScalars, ADeletedCurveOrTransformIsLetGo) {
-    const Math::Point3 o{0, 0, 0};
-    const Math::Vector3 x{1, 0, 0}, y{0, 1, 0};
-    const tag_t frame = XFORM_create_doubles(part, kOption, &o, &x, &y, 1.0);
+    const tag_t frame = scalars_test::IdentityFrame(part);
     const tag_t line = Line(part, 6.0);
     const tag_t scalar = SCALAR_create_length_curve(part, kOption, line, frame);
     auto* parms = static_cast<SCALAR_length_curve_parms*>(SO_ask_parms(scalar));
@@ -157,7 +154,7 @@ TEST_F(LengthScalars, ADeletedCurveOrTransformIsLetGo) {
     EXPECT_TRUE(IP_logged_for_change(scalar));
 
     const tag_t far = Line(testsupport::NewPart("length_far"), 3.0);
-    const tag_t placement = XFORM_create_doubles(part, kOption, &o, &x, &y, 1.0);
+    const tag_t placement = scalars_test::IdentityFrame(part);
     const tag_t across = SCALAR_create_length_curve(part, kOption, far, placement);
     auto* acrossParms = static_cast<SCALAR_length_curve_parms*>(SO_ask_parms(across));
     UPDATE_clear_log();
@@ -173,19 +170,12 @@ TEST_F(LengthScalars, ADeletedCurveOrTransformIsLetGo) {
 // new definition does not use is deleted, one it keeps stays. A scalar of another
 // kind, or inputs the creators refuse, change nothing.
 TEST_F(LengthScalars, NewDefinitionsFollowTheirNewCurves) {
-    const Math::Point3 o{0, 0, 0};
-    const Math::Vector3 x{1, 0, 0}, y{0, 1, 0};
-    auto condemnedFrame = [&] {
-        const tag_t frame = XFORM_create_doubles(part, kOption, &o, &x, &y, 1.0);
-        RM_condemn_entity_quick(frame);
-        return frame;
-    };
-    const tag_t dropped = condemnedFrame(), kept = condemnedFrame();
+    const tag_t dropped = scalars_test::CondemnedFrame(part), kept = scalars_test::CondemnedFrame(part);
     const tag_t length = SCALAR_create_length_curve(part, kOption, Line(part, 6.0), dropped);
     SCALAR_length_set_definition(length, kOption, Line(part, 8.0), NULL_TAG);
     const tag_t radius = SCALAR_create_arc_radius(part, kOption, Arc(part, 0, 1, 4), kept, true);
     SCALAR_arc_radius_set_definition(radius, kOption, Arc(part, 0, 1, 7), kept);
-    const tag_t goes = condemnedFrame(), stays = condemnedFrame();
+    const tag_t goes = scalars_test::CondemnedFrame(part), stays = scalars_test::CondemnedFrame(part);
     const tag_t twoCurves[2] = {Line(part, 1.0), Line(part, 2.0)}, twoFrames[2] = {goes, stays};
     const tag_t total = SCALAR_create_length(part, kOption, 2, twoCurves, twoFrames);
     const tag_t oneCurve[1] = {Line(part, 5.0)}, oneFrame[1] = {stays};

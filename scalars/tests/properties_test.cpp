@@ -17,13 +17,13 @@
 #include "scalars/measure_services.h"
 #include "scalars/properties.h"
 #include "scalars/scalar.h"
+#include "measure_frames.h"
 #include "testsupport/assembly.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/kernel.h"
 #include "timeline/cmcp.h"
-#include "xforms/xform.h"
 #include "timeline/frec.h"
 #include "solidshape/measure_feature.h"
 #include "docu/exp.h"
@@ -333,20 +333,13 @@ TEST_F(AreaScalars, ScalarsOfAMassPropertyFeatureShareOneComputation) {
 // scalar of the other kind, or refused inputs, change nothing.
 TEST_F(AreaScalars, NewDefinitionsOfAreasAndMasses) {
     const std::vector<tag_t> faces = BlockFaces();
-    const Math::Point3 o{0, 0, 0};
-    const Math::Vector3 x{1, 0, 0}, y{0, 1, 0};
-    auto condemnedFrame = [&] {
-        const tag_t frame = XFORM_create_doubles(part, kOption, &o, &x, &y, 1.0);
-        RM_condemn_entity_quick(frame);
-        return frame;
-    };
-    const tag_t goes = condemnedFrame(), stays = condemnedFrame();
+    const tag_t goes = scalars_test::CondemnedFrame(part), stays = scalars_test::CondemnedFrame(part);
     const tag_t two[2] = {goes, stays};
     const tag_t area = SCALAR_create_area_property(part, kOption, 2, faces.data(), two, 0, kAccuracy);
     SCALAR_area_property_set_definitions(area, kOption, 1, faces.data(), &stays, 1, kAccuracy);
 
     const tag_t sphere = Sphere(part, 0, 10, 7850);
-    const tag_t massFrame = condemnedFrame();
+    const tag_t massFrame = scalars_test::CondemnedFrame(part);
     const tag_t mass = SCALAR_create_mass_property(part, kOption, 1, &sphere, &massFrame, 2, 0, 0, kAccuracies);
     double accuracies[MEASURE_MASS_ACCURACIES] = {};
     accuracies[0] = 1e-8;
@@ -389,8 +382,7 @@ TEST_F(AreaScalars, NewDefinitionsOfAreasAndMasses) {
     auto values = [&] { return std::vector<double>{SCALAR_ask_double(area), SCALAR_ask_double(mass)}; };
     const testsupport::CodedRefusalCase cases[] = {
         {"a mass given to the area setter", SCALAR_ERR_WRONG_CLASS,
-         [&] { SCALAR_area_property_set_definitions(mass, kOption, 1, faces.data(), nullptr, 0, kAccuracy); },
-         values},
+         [&] { SCALAR_area_property_set_definitions(mass, kOption, 1, faces.data(), nullptr, 0, kAccuracy); }, values},
         {"an area given to the mass setter", SCALAR_ERR_WRONG_CLASS,
          [&] { SCALAR_mass_property_set_definitions(area, kOption, 1, &sphere, nullptr, 1, 0, 0, kAccuracies); },
          values},
