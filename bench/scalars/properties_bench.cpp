@@ -1,6 +1,6 @@
 // Area and length scalars beside OpenCASCADE. Areas: 1,000 area scalars, each
-// over all faces of one of 40 bodies (blocks, cylinders, spheres of varied sizes
-// and bicubic B-spline sheets), beside BRepGProp::SurfaceProperties on twins
+// over all faces of one of 40 bodies (blocks, cylinders, spheres, ring tori of
+// varied sizes and bicubic B-spline sheets), beside BRepGProp::SurfaceProperties on twins
 // built with OpenCASCADE's own primitives, both at the relative accuracy 1e-9.
 // Mass properties: 1,000 volume scalars of the solid bodies beside
 // BRepGProp::VolumeProperties and SurfaceProperties (our service computes both).
@@ -8,12 +8,13 @@
 // GCPnts_AbscissaPoint::Length on GeomAdaptor_Curve twins. Ours are the
 // scalars' evaluations; interleaved, thread time. Counters: the largest
 // relative difference from the reference, and from the closed forms where there
-// are some (blocks, cylinders, spheres; arcs).
+// are some (blocks, cylinders, spheres, tori; arcs).
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepGProp.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepPrimAPI_MakeSphere.hxx>
+#include <BRepPrimAPI_MakeTorus.hxx>
 #include <GCPnts_AbscissaPoint.hxx>
 #include <GProp_GProps.hxx>
 #include <GeomAdaptor_Curve.hxx>
@@ -46,11 +47,13 @@
 #include "testsupport/benchmark_pair.h"
 #include "testsupport/curves.h"
 #include "testsupport/kernel.h"
+#include "tvkernel/torus.h"
 
 namespace {
 
 constexpr int kScalars = 1000;
 constexpr int kBodies = 40;
+constexpr int kKinds = 5;  // blocks, cylinders, spheres, tori, sheets
 constexpr double kAccuracy = 1e-9;
 constexpr double kMm = 1e-3;  // kernel metres per millimetre
 
@@ -71,7 +74,7 @@ Body MakeBody(int k) {
     const double s = 5.0 + k;  // a size in millimetres
     const TK_AXIS2_sf_s frame = testsupport::Frame();
     Body b;
-    switch (k % 4) {
+    switch (k % kKinds) {
     case 0:
         TK_BODY_create_solid_block(s * kMm, 2 * s * kMm, 3 * s * kMm, &frame, &b.kernel);
         b.twin = BRepPrimAPI_MakeBox(s, 2 * s, 3 * s).Shape();
@@ -90,6 +93,15 @@ Body MakeBody(int k) {
         b.closedForm = 4 * M_PI * s * s;
         b.closedVolume = 4.0 / 3.0 * M_PI * s * s * s;
         break;
+    case 3: {
+        // A ring torus, the tube a quarter of the ring's radius.
+        const double R = 2 * s, r = s / 2;
+        TK_BODY_create_solid_torus(R * kMm, r * kMm, &frame, &b.kernel);
+        b.twin = BRepPrimAPI_MakeTorus(R, r).Shape();
+        b.closedForm = 4 * M_PI * M_PI * R * r;
+        b.closedVolume = 2 * M_PI * M_PI * R * r * r;
+        break;
+    }
     default: {
         double poles[48];
         TColgp_Array2OfPnt twinPoles(1, 4, 1, 4);
@@ -160,7 +172,7 @@ void Areas(benchmark::State& state) {
     state.counters["closed_form_error"] = closed;
 }
 
-// Mass properties (volume scalars) of the 30 solid bodies of the area scene's
+// Mass properties (volume scalars) of the 32 solid bodies of the area scene's
 // kinds, each body alone, beside BRepGProp::VolumeProperties on the twins.
 struct MassScene {
     std::vector<Body> bodies;
@@ -172,7 +184,7 @@ struct MassScene {
         CONTEXT_set_work_part(part);
         std::vector<tag_t> solids;
         for (int k = 0; k < kBodies; ++k) {
-            if (k % 4 == 3) continue;  // sheets have no volume
+            if (k % kKinds == kKinds - 1) continue;  // sheets have no volume
             bodies.push_back(MakeBody(k));
             ES_set_tavrid_body_density(bodies.back().kernel, 7850.0);
             solids.push_back(PX_create_body_entities(part, bodies.back().kernel));

@@ -784,8 +784,15 @@ Orvo::OM::Object* CURVE_ABC_parms::CreateCURVE_ABC_parmsCallback(void* memory, i
 
 std::size_t CURVE_ABC_parms::SizeOfCURVE_ABC_parmsCallback(void*) { return sizeof(CURVE_ABC_parms); }
 
-CURVE_ABC_parms* CURVE_ABC_parmsFactory::Create() {
+CURVE_ABC_parms* CURVE_ABC_parmsFactory::abc_parms(tag_t part, int type, Orvo::CONSTRAINT** constraints, Orvo::PLANE_DATA* plane_data, Orvo::EXTN_DATA* extn_data, bool closed, bool arc_flipped) {
     auto* object = static_cast<CURVE_ABC_parms*>(Orvo::OM::ObjectFactory::CreateObject(CURVE_ABC_parmsClassId, 1, nullptr));
+    try {
+        object->init_abc_parms(part, type, constraints, plane_data, extn_data, closed, arc_flipped);
+    } catch (...) {
+        // an object its initialiser refused is not left half made
+        OM_delete_object(object);
+        throw;
+    }
     return object;
 }
 

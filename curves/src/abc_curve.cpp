@@ -1355,6 +1355,8 @@ void CURVE_ABC_parms::set_constraints(int count, CONSTRAINT** list) {
     for (int i = 0; i < count; ++i) SetConstraintsElem(first + i, list[i]);
 }
 
+void CURVE_ABC_parms::init_abc_parms(tag_t, int, CONSTRAINT**, PLANE_DATA*, EXTN_DATA*, bool, bool) {}
+
 void CURVE_ABC_parms::get_plane_data(PLANE_DATA** data) const { *data = GetPlaneData(); }
 void CURVE_ABC_parms::set_plane_data(PLANE_DATA*) {}
 

@@ -75,7 +75,9 @@ void EXTN_DATA::init_extn_data(tag_t, double, tag_t limiting_entity, const doubl
 void EXTN_DATA::ask_value(double* value) const {
     *value = GetValue() != NULL_TAG ? SCALAR_ask_double(GetValue()) : 0.0;
 }
-void EXTN_DATA::set_value(tag_t scalar) { SetValue(scalar); }
+// The value scalar and the limiting entity are fixed when the record is made:
+// these setters change nothing.
+void EXTN_DATA::set_value(tag_t) {}
 
 void EXTN_DATA::ask_expression(tag_t* expression) const {
     *expression = NULL_TAG;
@@ -84,7 +86,7 @@ void EXTN_DATA::ask_expression(tag_t* expression) const {
 }
 
 void EXTN_DATA::get_limiting_entity(tag_t* entity) const { *entity = GetLimitingEntity(); }
-void EXTN_DATA::set_limiting_entity(tag_t entity) { SetLimitingEntity(entity); }
+void EXTN_DATA::set_limiting_entity(tag_t) {}
 void EXTN_DATA::get_intersection_parm(double* parms) const { GetIntersectionParm(parms); }
 void EXTN_DATA::set_intersection_parm(const double* parms) { SetIntersectionParm(parms); }
 

@@ -5,11 +5,13 @@
 #include "curves/curve_services.h"
 
 #include <cmath>
+#include <string>
 
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_cast.h"
+#include "bedrock/om_user_class.h"
 #include "calculus/evaluator.h"
 #include "core/entity_copy.h"
 #include "core/es_arc.h"
@@ -20,6 +22,7 @@
 #include "curves/entity_evaluators.h"
 #include "curves/line_services.h"
 #include "docu/es.h"
+#include "docu/es_attribute_cache.h"
 #include "docu/rm.h"
 #include "docu/so.h"
 #include "instances/occ.h"
@@ -28,6 +31,7 @@
 #include "docutools/solid.h"
 #include "numera/tol.h"
 #include "numera/vector.h"
+#include "planar/sket_ref.h"
 #include "planar/sketch_members.h"
 #include "planar/sketch_patterns.h"
 #include "show/show.h"
@@ -199,6 +203,13 @@ void Curve::SetUserAttributeSource(Orvo::OM::MethodicObject* source) {
     SetAttributeSource(OM_ask_object_tag(source));
 }
 
+char* Curve::ask_user_class_name() const {
+    const tag_t self = OM_ask_object_tag(this);
+    const std::string name = OM_ask_user_class_name_of_tag(self);
+    if (!SKET_ask_ref_bit_state(self)) return SM_string_copy(name.c_str());
+    return SM_string_copy(("Reference " + name).c_str());
+}
+
 int Curve::ask_curve_inter_needle_density() const { return GetCurveInterNeedleDensity(); }
 
 void Curve::set_curve_inter_needle_density(int density) { SetCurveInterNeedleDensity(density); }
@@ -216,9 +227,16 @@ void Curve::implement_prepare_for_xfer(TRAV_data_s*, OM_xfer_data_s* transfer) {
     SKETCH_XFER_prepare_sketch(sketch, transfer);
 }
 
-// A copy outside every sketch keeps none of the sketcher's vertices.
-void Curve::implement_fixup_xfered_object(OM::MethodicObject*, OM_xfer_data_s*) {
-    SKETCH_XFER_drop_vertices_outside_sketch(OM_ask_object_tag(this));
+// A copy outside every sketch keeps none of the sketcher's vertices. The
+// transfers of this host carry no application data, so the copy lets go of the
+// user-attribute source it was copied with (the original keeps its own) and of
+// any attributes cached from a source.
+void Curve::implement_fixup_xfered_object(OM::MethodicObject*, OM_xfer_data_s* transfer) {
+    const tag_t self = OM_ask_object_tag(this);
+    SKETCH_XFER_drop_vertices_outside_sketch(self);
+    if (!transfer) return;
+    if (HasAttributeSource()) RemoveAttributeSourceAtt();
+    if (ES_ask_cached_attribute_source(self) != NULL_TAG) ES_remove_cached_attributes(self);
 }
 
 // Destroying a curve takes it out of the sketches that hold it. This host has no

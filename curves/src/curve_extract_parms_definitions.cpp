@@ -570,6 +570,12 @@ void CURVE_extract_set_definition(tag_t curve, SO_update_option_t option, tag_t 
     ES_cache_entity_attributes(parent, curve);
 }
 
+tag_t CURVE_extract_ask_occ_of_parent_curve(tag_t curve) {
+    const CurveExtractParms* parms = ExtractParmsOf(curve);
+    if (!parms || parms->GetXform() == NULL_TAG) return NULL_TAG;
+    return XFORM_ask_occ_in_assembly(parms->GetXform(), parms->GetCurve());
+}
+
 void CURVE_extract_replace_parent(tag_t curve, tag_t parent, tag_t* oldParent) {
     *oldParent = NULL_TAG;
     CurveExtractParms* parms = ExtractParmsOf(curve);

@@ -11,6 +11,7 @@
 #include "docu/part.h"
 #include "numera/mtx.h"
 #include "numera/vector.h"
+#include "planar/sketch.h"
 #include "rulelink/im.h"
 #include "rulelink/klink.h"
 #include "show/show.h"
@@ -114,6 +115,22 @@ char* Line::ask_icon_name() const { return SM_string_copy("line_wendpts"); }
 char* Line::ask_journal_class_name() const {
     if (char* name = SO::ask_journal_class_name()) return name;
     return SM_string_copy("Line");
+}
+
+OM_can_delete_result_t Line::can_delete() const {
+    const tag_t self = OM_ask_object_tag(this);
+    if (self != NULL_TAG && CS2__geom_is_cs_axis(self)) return kCanDeleteSketchAxis;
+    return SO::can_delete();
+}
+
+char* Line::ask_user_class_name() const {
+    SO_parms* parms = GetParms();
+    if (parms && OM::IsSubClass(parms->GetClassId(), LineParmsClassId)) {
+        char* name = static_cast<LineParms*>(parms)->ask_user_class_name();
+        if (name && *name) return name;
+        SM_free(name);
+    }
+    return Curve::ask_user_class_name();
 }
 
 int Line::ask_entity_subtype() const { return m_subtype; }

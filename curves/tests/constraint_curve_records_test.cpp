@@ -119,6 +119,16 @@ TEST_F(CurveRecords, ExtensionDataReadsItsScalarAndIntersection) {
     byValue->get_intersection_parm(parms);
     EXPECT_EQ(parms[0], 0.25);
     EXPECT_EQ(parms[1], 0.75);
+    // The value scalar and the limiting entity stay as the record was made.
+    tag_t limiting = 99;
+    byValue->get_limiting_entity(&limiting);
+    byValue->set_value(NULL_TAG);
+    byValue->set_limiting_entity(scalar);
+    byValue->ask_value(&value);
+    EXPECT_EQ(value, 15);
+    tag_t after = 99;
+    byValue->get_limiting_entity(&after);
+    EXPECT_EQ(after, limiting);
 
     EXTN_DATA* plain = Extension(SCALAR_create_double(part, SO_update_within_modeling, 2.0, 0));
     plain->ask_expression(&e);
@@ -140,3 +150,25 @@ TEST_F(CurveRecords, OnlyAScalarMadeForTheCurveGoesWithItsLastExtension) {
 }
 
 }  // namespace
+
+// A definition made by the factory keeps its attribute defaults whatever it is
+// given: no constraints, no support plane, no extensions, not flipped.
+TEST_F(CurveRecords, TheFactorysDefinitionKeepsItsDefaults) {
+    EXTN_DATA* extension = Extension(NULL_TAG);
+    PLANE_DATA* plane = Plane(DatumPlane(false));
+    Orvo::CURVE_ABC_parms* made = Orvo::CURVE_ABC_parmsFactory::abc_parms(part, 3, nullptr, plane, extension, true,
+                                                                          true);
+    ASSERT_NE(made, nullptr);
+    int count = -1;
+    made->get_constraints(&count, nullptr);
+    EXPECT_EQ(count, 0);
+    PLANE_DATA* read = plane;
+    made->get_plane_data(&read);
+    EXPECT_EQ(read, nullptr);
+    EXTN_DATA* ends[2] = {extension, extension};
+    made->get_extn_data(ends);
+    EXPECT_EQ(ends[0], nullptr);
+    EXPECT_EQ(ends[1], nullptr);
+    EXPECT_FALSE(made->is_arc_flipped());
+    OM_delete_object(made);
+}

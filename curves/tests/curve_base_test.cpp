@@ -11,6 +11,8 @@
 #include "core/es_line.h"
 #include "curves/ARC.h"
 #include "curves/WireFrame_Line.h"
+#include "docu/es_attribute_cache.h"
+#include "docu/xfer.h"
 #include "docutools/solid.h"
 #include "show/show.h"
 #include "testsupport/curve_part.h"
@@ -117,6 +119,18 @@ TEST_F(CurveBase, UserAttributeSourcesAreEdgesOrCurvesOnly) {
     c->SetUserAttributeSource(nullptr);
     EXPECT_FALSE(c->HasUserAttributeSource());
     EXPECT_EQ(c->GetUserAttributeSource(), nullptr);
+
+    // A transferred copy lets go of the source it was copied with and of the
+    // attributes cached from a source; the original keeps both.
+    c->SetUserAttributeSource(Of(other));
+    ASSERT_EQ(ES_cache_entity_attributes(other, curve), 0);
+    tag_t copy = NULL_TAG;
+    XFER_transfer_entities(1, &curve, part, &copy);
+    ASSERT_NE(copy, NULL_TAG);
+    EXPECT_FALSE(Of(copy)->HasUserAttributeSource());
+    EXPECT_EQ(ES_ask_cached_attribute_source(copy), NULL_TAG);
+    EXPECT_EQ(Of(curve)->GetUserAttributeSource(), TAG_ask_pointer_of_tag(other));
+    EXPECT_EQ(ES_ask_cached_attribute_source(curve), other);
 }
 
 }  // namespace

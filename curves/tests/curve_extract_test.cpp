@@ -674,6 +674,8 @@ TEST_F(ExtractedCurves, CopyReadsItsCopiedParentThroughAFrameOfItsOwn) {
         if (c.newFrame) {
             EXPECT_NE(frame, NULL_TAG);
             EXPECT_NE(frame, xform);
+            // The copy's own frame places the parent where the occurrence stands.
+            EXPECT_EQ(CURVE_extract_ask_occ_of_parent_curve(copy), occurrence);
         } else {
             EXPECT_EQ(frame, c.frameCopy);
         }
@@ -681,6 +683,12 @@ TEST_F(ExtractedCurves, CopyReadsItsCopiedParentThroughAFrameOfItsOwn) {
         UpdateEdited(copy);
         ExpectSamePoints(Samples(copy), c.expected);
     }
+
+    // A frame with no assembly context places the parent itself; no frame, or no
+    // extract definition, no occurrence.
+    EXPECT_EQ(CURVE_extract_ask_occ_of_parent_curve(original), parent);
+    EXPECT_EQ(CURVE_extract_ask_occ_of_parent_curve(Extract(local)), NULL_TAG);
+    EXPECT_EQ(CURVE_extract_ask_occ_of_parent_curve(local), NULL_TAG);
 
     CopyingRouting routing(original);
     Orvo::Part::SetRoutingModuleRoot(&routing);

@@ -360,8 +360,7 @@ TEST_F(InfiniteLines, VisibleLengthInsideItsDrawingViewBoundary) {
 
     DWG_set_current_drawing(NULL_TAG, nullptr);
     if (MACH__checking_level > 0) {
-        EXPECT_EQ(testsupport::CodeOf([&] { Of(line)->AskVisibleLength(ends); }),
-                  Orvo::Error::kAssertionFailedCode)
+        EXPECT_EQ(testsupport::CodeOf([&] { Of(line)->AskVisibleLength(ends); }), Orvo::Error::kAssertionFailedCode)
             << "asked without a drawing layout";
     }
     SHEET_clear_views();
@@ -377,9 +376,7 @@ TEST_F(InfiniteLines, SubtypeReportedAndStored) {
     tag_t plain = NULL_TAG;
     ES_create_line_in_part(scratch.Tag(), segment, &plain);
     auto* plainLine = Orvo::OM::TagToPointer<Orvo::WireFrame::Line>(plain);
-    const struct {
-        int given, storedInfinite, storedPlain;
-    } steps[] = {{-1, -1, -1}, {-1, 2, 0}, {7, 7, 7}};
+    const struct { int given, storedInfinite, storedPlain; } steps[] = {{-1, -1, -1}, {-1, 2, 0}, {7, 7, 7}};
     const OM_undo_mark_t mark = OM_set_undo_mark();
     for (const auto& step : steps) {
         SCOPED_TRACE(step.given);
@@ -463,6 +460,31 @@ TEST_F(PairedInSketch, DeletedSegmentHandsItsConstraintsToTheLine) {
     doomed = TAG_ask_pointer_of_tag(other);
     UPDATE_delete_objects_immediately(1, &doomed);
     EXPECT_EQ(GeometryOf(collinear), (std::vector<tag_t>{line, segment}));
+}
+
+// A line that is an axis of the sketch's coordinate system goes only with its
+// sketch: it refuses deletion while marked and a member, and the mark is undone
+// with the rest. Marking asks for a sketch and one of its members.
+TEST_F(PairedInSketch, AnAxisOfTheSketchIsNotDeleted) {
+    auto answer = [](tag_t t) { return static_cast<Orvo::RM_entity*>(TAG_ask_pointer_of_tag(t))->can_delete(); };
+    static_cast<Orvo::RM_entity*>(TAG_ask_pointer_of_tag(other))->condemn();
+    EXPECT_EQ(answer(other), OM_can_delete_yes);
+    EXPECT_TRUE(RM_is_entity_deleteable(other));
+    const OM_undo_mark_t mark = OM_set_undo_mark();
+    CS2_set_cs_axis(sketch, other, true);
+    EXPECT_TRUE(CS2__geom_is_cs_axis(other));
+    EXPECT_EQ(answer(other), Orvo::WireFrame::Line::kCanDeleteSketchAxis);
+    EXPECT_FALSE(RM_is_entity_deleteable(other));
+    OM_rollback_to_mark(mark);
+    EXPECT_EQ(answer(other), OM_can_delete_yes);
+
+    const double ends[6] = {0, 0, 0, 0, 1, 0};
+    tag_t outside = NULL_TAG;
+    ES_create_line_in_part(scratch.Tag(), ends, &outside);
+    EXPECT_EQ(testsupport::CodeOf([&] { CS2_set_cs_axis(outside, segment, true); }), SKET_ERR_not_a_sketch);
+    EXPECT_EQ(testsupport::CodeOf([&] { CS2_set_cs_axis(sketch, outside, true); }), SKET_ERR_bad_geometry);
+    EXPECT_FALSE(CS2__geom_is_cs_axis(outside));
+    EXPECT_FALSE(CS2__geom_is_cs_axis(NULL_TAG));
 }
 
 // A local copy of the sketch takes along the sketch of a member curve, and that

@@ -8,6 +8,7 @@
 
 #include "bedrock/memory.h"
 #include "core/es_line.h"
+#include "core/es_point.h"
 #include "curves/WireFrame_Line.h"
 #include "curves/curve_extract.h"
 #include "curves/line_definitions.h"
@@ -19,6 +20,7 @@
 #include "numera/mtx.h"
 #include "numera/tol.h"
 #include "numera/vector.h"
+#include "planar/sket_ref.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
@@ -129,6 +131,22 @@ TEST_F(FaceAxisLines, RefusalsAndQueries) {
     ASSERT_NE(name, nullptr);
     EXPECT_STREQ(name, "Centerline");
     SM_free(name);
+
+    // The name the user sees: the definition's when it gives one, else the curve
+    // base's, prefixed for a reference curve of a sketch.
+    auto userName = [](tag_t t) {
+        char* text = Orvo::OM::TagToPointer<Orvo::WireFrame::Line>(t)->ask_user_class_name();
+        std::string copy = text ? text : "(null)";
+        SM_free(text);
+        return copy;
+    };
+    EXPECT_EQ(userName(line), "Centerline");
+    EXPECT_EQ(userName(plain), "Line");
+    tag_t points[2] = {};
+    for (int i = 0; i < 2; ++i) ES_create_point_in_part(part, ends + 3 * i, &points[i]);
+    EXPECT_EQ(userName(LINE_create_two_points(part, SO_update_within_modeling, points[0], points[1])), "Line");
+    SKET_set_ref_bit_state(plain, true);
+    EXPECT_EQ(userName(plain), "Reference Line");
 }
 
 // A revolved face: a circle's arc spun about Z, its extremes inside the face; a

@@ -1924,6 +1924,16 @@ void MEASURE_obj_parms::SetValueType(int value) {
     OM_set_int(this, m_valueTypeAttId, value);
 }
 
+void MEASURE_obj_parms::notify_on_update(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* changed, Orvo::OM::ChangedFlags flags, bool* logged) {
+    Orvo::SCALAR_parms::notify_on_update(referrer, attribute, changed, flags, logged);
+    implement_notify_on_update(referrer, attribute, changed, flags, logged);
+}
+
+void MEASURE_obj_parms::OnReferenceResolved(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, const Orvo::OM::ReferenceChangeData& change, Orvo::OM::ReferenceResolvedResult* result) {
+    Orvo::SCALAR_parms::OnReferenceResolved(referrer, attribute, change, result);
+    ImplementOnReferenceResolved(referrer, attribute, change, result);
+}
+
 // Builds the class's registrant at load and ends it at unload.
 class MEASURE_obj_parmsRegistrantHolder {
  public:
@@ -2535,6 +2545,16 @@ double MEASURE_object_density::GetDensity() const {
 
 void MEASURE_object_density::SetDensity(double value) {
     OM_set_real(this, densityAttId, value);
+}
+
+void MEASURE_object_density::notify_on_update(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* changed, Orvo::OM::ChangedFlags flags, bool* logged) {
+    Orvo::MEASURE_object::notify_on_update(referrer, attribute, changed, flags, logged);
+    implement_notify_on_update(referrer, attribute, changed, flags, logged);
+}
+
+void MEASURE_object_density::OnReferenceResolved(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, const Orvo::OM::ReferenceChangeData& change, Orvo::OM::ReferenceResolvedResult* result) {
+    Orvo::MEASURE_object::OnReferenceResolved(referrer, attribute, change, result);
+    ImplementOnReferenceResolved(referrer, attribute, change, result);
 }
 
 // Builds the class's registrant at load and ends it at unload.

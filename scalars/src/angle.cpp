@@ -22,6 +22,7 @@ using namespace Orvo;
 using Scalars::EntityTypeOf;
 using Scalars::PasteFailed;
 using Scalars::Present;
+using Scalars::ReferredToByOthers;
 
 namespace {
 
@@ -43,18 +44,6 @@ bool ArePoints(const tag_t points[3]) {
     for (int i = 0; i < 3; ++i)
         if (EntityTypeOf(points[i]) != ES_POINT_TYPE) return false;
     return true;
-}
-
-// Whether anything but `except` refers to the object.
-bool ReferredToByOthers(tag_t object, tag_t except) {
-    OM::Object* o = TAG_ask_pointer_of_tag(object);
-    if (!o) return false;
-    OM::Object** referrers = nullptr;
-    const int n = OM_ask_referencing_objects(o, nullptr, &referrers);
-    bool others = false;
-    for (int i = 0; i < n && !others; ++i) others = OM_ask_object_tag(OM_ask_top_object(referrers[i])) != except;
-    SM_free(referrers);
-    return others;
 }
 
 }  // namespace
@@ -84,6 +73,11 @@ SO_evaluate_status_t SCALAR_angle_3_pts_parms::evaluate_scalar_parms(SO_update_m
 
 SO_evaluate_status_t SCALAR_angle_3_pts_parms::EvalParmsOnly(double* value) {
     return evaluate_scalar_parms(SO_update_mode_normal, 0.0, value);
+}
+
+bool SCALAR_angle_3_pts_parms::delete_so_link(tag_t parent) {
+    return Scalars::DeleteMeasuredLink(
+        this, parent, {{&point0AttId, nullptr}, {&point1AttId, nullptr}, {&point2AttId, nullptr}}, false);
 }
 
 bool SCALAR_angle_3_pts_parms::can_so_update(OM::Set* const blocking, OM::Set* const pending) {

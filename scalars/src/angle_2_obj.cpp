@@ -318,6 +318,11 @@ SO_evaluate_status_t SCALAR_angle_2_obj_parms::EvalParmsOnly(double* value) {
     return evaluate_angle(*value, true, value);
 }
 
+bool SCALAR_angle_2_obj_parms::delete_so_link(tag_t parent) {
+    return Scalars::DeleteMeasuredLink(this, parent, {{&object0AttId, &xform0AttId}, {&object1AttId, &xform1AttId}},
+                                       true);
+}
+
 bool SCALAR_angle_2_obj_parms::can_so_update(OM::Set* const blocking, OM::Set* const pending) {
     const tag_t object[2] = {GetObject0(), GetObject1()};
     const tag_t xform[2] = {GetXform0(), GetXform1()};

@@ -841,28 +841,16 @@ int SCALAR_ask_local_dist(tag_t scalar, tag_t objects[2], tag_t transforms[2], t
 namespace {
 
 // Replaces the scalar's definition by the one `create` makes for a new scalar
-// (given the scalar's tag for its part), under one undo mark.
+// (given the scalar's tag for its part); a condemned former transform goes
+// unless the new definition keeps it in its place.
 template <class Create>
 void SetDefinition(tag_t scalar, SO_update_option_t option, int classId, const tag_t transforms[2], Create create) {
-    Scalars::ScalarOrRaise(scalar);
-    SO_parms* parms = SO_ask_parms(scalar);
-    if (!parms || parms->GetClassId() != classId)
-        ERROR_raise(__FILE__, __LINE__, SCALAR_ERR_WRONG_CLASS, "Scalar %u has no definition of class %s", scalar,
-                    OM_ask_class_name(classId));
-    const auto* old = static_cast<SCALAR_distance_parms*>(parms);
+    const auto* old = static_cast<SCALAR_distance_parms*>(Scalars::DefinitionOrRaise(scalar, classId));
     const tag_t former[2] = {old->GetXform0(), old->GetXform1()};
-    bool condemned[2];
-    for (int i = 0; i < 2; ++i) condemned[i] = Present(former[i]) && RM_ask_condemned_state(former[i]);
-    Core::RunUndoable([&] {
-        const tag_t made = create(scalar);
-        SO_replace_parms(scalar, made);
-        for (int i = 0; i < 2; ++i)
-            if (condemned[i] && (!transforms || transforms[i] != former[i])) UPDATE_log_entity_to_delete(former[i]);
-        SO_update_called_from_replace(scalar, option);
-        IP_log_for_change(scalar);
-        IP_log_definition_set(scalar);
-        return 0;
-    });
+    std::vector<tag_t> doomed;
+    for (int i = 0; i < 2; ++i)
+        if (Scalars::Condemned(former[i]) && (!transforms || transforms[i] != former[i])) doomed.push_back(former[i]);
+    Scalars::ReplaceDefinition(scalar, option, doomed, create);
 }
 
 }  // namespace

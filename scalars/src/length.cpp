@@ -4,6 +4,7 @@
 #include "scalars/length.h"
 
 #include <cmath>
+#include <vector>
 
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
@@ -16,6 +17,7 @@
 #include "core/shared_curve_evaluation.h"
 #include "core/undoable.h"
 #include "docu/rm.h"
+#include "docu/update.h"
 #include "docutools/docutools.h"
 #include "instances/occ.h"
 #include "numera/vector.h"
@@ -123,6 +125,10 @@ SO_evaluate_status_t SCALAR_length_curve_parms::evaluate_scalar_parms(SO_update_
     return SO_evaluate_ok;
 }
 
+bool SCALAR_length_curve_parms::delete_so_link(tag_t parent) {
+    return Scalars::DeleteMeasuredLink(this, parent, {{&curveAttId, &xformAttId}}, true);
+}
+
 bool SCALAR_length_curve_parms::can_so_update(OM::Set* const blocking, OM::Set* const pending) {
     if (!Present(GetCurve())) return false;
     if (GetXform() != NULL_TAG && !TAG_ask_tag_loaded(GetXform())) return false;
@@ -195,6 +201,36 @@ tag_t SCALAR_create_arc_radius(tag_t part, SO_update_option_t option, tag_t curv
     return CreateCurveMeasure(part, option, SCALAR_arc_radius_parmsClassId, curve, transform, loadParents);
 }
 
+void SCALAR_length_set_definition(tag_t scalar, SO_update_option_t option, tag_t curve, tag_t transform) {
+    Scalars::ScalarOrRaise(scalar);
+    SCALAR_length_curve_parms* parms = CurveParmsOf(scalar);
+    if (!parms)
+        ERROR_raise(__FILE__, __LINE__, SCALAR_ERR_WRONG_CLASS, "Scalar %u has no curve length definition", scalar);
+    RefuseUnless(Present(curve) && (transform == NULL_TAG || XFORM_is_xform(transform)));
+    Core::RunUndoable([&] {
+        const tag_t former = parms->GetXform();
+        const bool doomed = Scalars::Condemned(former) && former != transform;
+        parms->SetCurve(curve);
+        parms->SetXform(transform);
+        if (doomed) UPDATE_log_entity_to_delete(former);
+        SO_update_called_from_replace(scalar, option);
+        IP_log_for_change(scalar);
+        IP_log_definition_set(scalar);
+        return 0;
+    });
+}
+
+void SCALAR_arc_radius_set_definition(tag_t scalar, SO_update_option_t option, tag_t curve, tag_t transform) {
+    const auto* old = static_cast<SCALAR_length_curve_parms*>(
+        Scalars::DefinitionOrRaise(scalar, SCALAR_arc_radius_parmsClassId));
+    const tag_t former = old->GetXform();
+    std::vector<tag_t> doomed;
+    if (Scalars::Condemned(former) && former != transform) doomed.push_back(former);
+    Scalars::ReplaceDefinition(scalar, option, doomed, [&](tag_t part) {
+        return SCALAR_create_arc_radius(part, option, curve, transform, true);
+    });
+}
+
 void SCALAR_length_ask_object(tag_t scalar, tag_t* curve) {
     if (MACH__checking_level > 0 && !curve) ERROR_assertion_failed(__FILE__, __LINE__, "object != NULL");
     const SCALAR_length_curve_parms* parms = CurveParmsOf(scalar);
@@ -259,6 +295,14 @@ tag_t SCALAR_create_length(tag_t part, SO_update_option_t option, int count, con
         SO_update_called_from_create(made, option);
         return made;
     });
+}
+
+void SCALAR_length_set_definitions(tag_t scalar, SO_update_option_t option, int count, const tag_t curves[],
+                                   const tag_t transforms[]) {
+    const auto* old = static_cast<MEASURE_obj_parms*>(Scalars::DefinitionOrRaise(scalar, SCALAR_length_parmsClassId));
+    Scalars::ReplaceDefinition(
+        scalar, option, Scalars::DoomedMeasuredTransforms(old, count, transforms),
+        [&](tag_t part) { return SCALAR_create_length(part, option, count, curves, transforms); });
 }
 
 int SCALAR_length_ask_objects(tag_t scalar, int* count, tag_t** curves, tag_t** transforms) {

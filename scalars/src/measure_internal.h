@@ -1,8 +1,16 @@
 // Helpers the measurement definitions share.
 #pragma once
 
+#include <functional>
+#include <initializer_list>
+#include <vector>
+
 #include "bedrock/om.h"
 #include "docu/so.h"
+
+namespace Orvo {
+class MEASURE_obj_parms;
+}
 
 namespace Orvo::Scalars {
 
@@ -27,6 +35,48 @@ double LengthInUnitsOf(tag_t scalar, tag_t measured, double length);
 // Whether the feature record that owns the scalar (MEASURE_get_owning_frec_of_so)
 // is suppressed; false when none owns it.
 bool OwningFeatureSuppressed(tag_t scalar);
+// Whether a top object other than `except` refers to the object.
+bool ReferredToByOthers(tag_t object, tag_t except);
+
+// Whether the tag names a live entity in the condemned state.
+bool Condemned(tag_t tag);
+// The scalar's definition when it is of `classId` exactly; raises
+// SCALAR_ERR_WRONG_CLASS for another definition or none (and the scalar errors
+// for a tag that is no scalar).
+SO_parms* DefinitionOrRaise(tag_t scalar, int classId);
+// Sets a new definition on an existing scalar: `create` makes a new scalar of the
+// same class with the new inputs (given the existing scalar's tag for its part)
+// and its definition moves into the scalar, whose dimensionality becomes the new
+// one's (a new value type may measure another quantity); the former transforms
+// in `doomed` are logged for deletion; the scalar is updated as after a
+// replacement and logged for an interpart change. One undo mark: when `create`
+// refuses its input, nothing has changed.
+void ReplaceDefinition(tag_t scalar, SO_update_option_t option, const std::vector<tag_t>& doomed,
+                       const std::function<tag_t(tag_t)>& create);
+
+// The former transforms of a set-based definition that a new definition with
+// `transforms` (`count` of them, or none) lets go: those condemned that do not
+// occur among the new ones.
+std::vector<tag_t> DoomedMeasuredTransforms(const MEASURE_obj_parms* former, int count, const tag_t transforms[]);
+
+// A measured object of a definition as DeleteMeasuredLink sees it: the attribute
+// holding it and the one holding its transform (null for an object that has
+// none: a point or a direction).
+struct MeasuredSlot {
+    const OM::AttributeId* object;
+    const OM::AttributeId* xform;
+};
+// A parent of the measurement `parms` is deleted (delete_so_link). A live tag of
+// the scalar's own part can only be a transform (when `transforms` is set): the
+// slots holding it let go of it. Any other tag: each slot whose object is that
+// tag or the tombstone lets go of it; its transform, or else the object itself,
+// is logged for deletion when nothing else refers to it, and the scalar's
+// tombstone-reference state is cleared. The transform of a cleared object is
+// cleared with it, so that the definition keeps no reference to what it logged
+// for deletion. When no slot matched, the host's SO_delete_modeling_ref
+// decides. True when the definition let go of something; the scalar is then
+// logged for an interpart change.
+bool DeleteMeasuredLink(SO_parms* parms, tag_t deleted, std::initializer_list<MeasuredSlot> slots, bool transforms);
 
 // Keeps a two-object definition's transforms aside for a copy and puts them back on every
 // way out (the source keeps its transforms whatever the copy does).

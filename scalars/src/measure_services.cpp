@@ -6,19 +6,24 @@
 #include <memory>
 #include <vector>
 
+#include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "core/es_measured_kinds.h"
 #include "core/interpart.h"
+#include "core/undoable.h"
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/so.h"
+#include "docu/update.h"
 #include "scalars/SCALAR.h"
 #include "scalars/measure_names.h"
 #include "instances/occ.h"
 #include "numera/mtx.h"
+#include "scalars/scalar.h"
 #include "timeline/cmcp.h"
 #include "timeline/frec.h"
 #include "measure_internal.h"
+#include "scalar_internal.h"
 
 using namespace Orvo;
 
@@ -275,6 +280,78 @@ bool OwningFeatureSuppressed(tag_t scalar) {
     FEATURE_RECORD* record = nullptr;
     MEASURE_get_owning_frec_of_so(scalar, &record);
     return record && SUP_is_feature_suppressed(record->ask_tag());
+}
+
+bool ReferredToByOthers(tag_t object, tag_t except) {
+    OM::Object* o = TAG_ask_pointer_of_tag(object);
+    if (!o) return false;
+    OM::Object** referrers = nullptr;
+    const int n = OM_ask_referencing_objects(o, nullptr, &referrers);
+    bool others = false;
+    for (int i = 0; i < n && !others; ++i) others = OM_ask_object_tag(OM_ask_top_object(referrers[i])) != except;
+    SM_free(referrers);
+    return others;
+}
+
+bool Condemned(tag_t tag) { return Present(tag) && TAG_ask_pointer_of_tag(tag) && RM_ask_condemned_state(tag); }
+
+SO_parms* DefinitionOrRaise(tag_t scalar, int classId) {
+    ScalarOrRaise(scalar);
+    SO_parms* parms = SO_ask_parms(scalar);
+    if (!parms || parms->GetClassId() != classId)
+        ERROR_raise(__FILE__, __LINE__, SCALAR_ERR_WRONG_CLASS, "Scalar %u has no definition of class %s", scalar,
+                    OM_ask_class_name(classId));
+    return parms;
+}
+
+void ReplaceDefinition(tag_t scalar, SO_update_option_t option, const std::vector<tag_t>& doomed,
+                       const std::function<tag_t(tag_t)>& create) {
+    Core::RunUndoable([&] {
+        const tag_t made = create(scalar);
+        // A new value type may measure another kind of quantity: the scalar's
+        // dimensionality follows its definition, so that its units do.
+        const int dimensionality = SCALAR_ask_dimensionality(made);
+        SO_replace_parms(scalar, made);
+        if (SCALAR_ask_dimensionality(scalar) != dimensionality) SCALAR__set_dimensionality(scalar, dimensionality);
+        for (tag_t t : doomed) UPDATE_log_entity_to_delete(t);
+        SO_update_called_from_replace(scalar, option);
+        IP_log_for_change(scalar);
+        IP_log_definition_set(scalar);
+        return 0;
+    });
+}
+
+bool DeleteMeasuredLink(SO_parms* parms, tag_t deleted, std::initializer_list<MeasuredSlot> slots, bool transforms) {
+    const tag_t scalar = parms->AskOwnerTag();
+    bool changed = false;
+    if (transforms && Present(deleted) && TAG_ask_pointer_of_tag(deleted) &&
+        PART_ask_part_of_object(deleted) == PART_ask_part_of_object(scalar)) {
+        for (const MeasuredSlot& slot : slots)
+            if (slot.xform && OM_ask_tag(parms, *slot.xform) == deleted) {
+                OM_set_tag(parms, *slot.xform, NULL_TAG);
+                changed = true;
+            }
+        if (changed) IP_log_for_change(scalar);
+        return changed;
+    }
+    const tag_t tombstone = OM_ask_tombstone_tag();
+    for (const MeasuredSlot& slot : slots) {
+        const tag_t object = OM_ask_tag(parms, *slot.object);
+        if (object == NULL_TAG || (object != deleted && object != tombstone)) continue;
+        OM_set_tag(parms, *slot.object, NULL_TAG);
+        const tag_t xform = slot.xform ? OM_ask_tag(parms, *slot.xform) : NULL_TAG;
+        if (slot.xform) OM_set_tag(parms, *slot.xform, NULL_TAG);
+        const tag_t doomed = slot.xform ? xform : object;
+        if (Present(doomed) && TAG_ask_pointer_of_tag(doomed) && !ReferredToByOthers(doomed, scalar))
+            UPDATE_log_entity_to_delete(doomed);
+        changed = true;
+    }
+    if (changed)
+        RM_set_tombstone_refs_state(scalar, false);
+    else if (!SO_delete_modeling_ref(scalar, deleted))
+        return false;
+    IP_log_for_change(scalar);
+    return true;
 }
 
 bool HasTypeAndSubtype(tag_t object, int type, int subtype) {

@@ -9,7 +9,9 @@
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_cast.h"
 #include "core/caegeom_utility.h"
+#include "core/interpart.h"
 #include "core/undoable.h"
 #include "docu/rm.h"
 #include "docutools/density.h"
@@ -153,6 +155,20 @@ void MEASURE_obj_parms::set_measure_objs(int count, const tag_t entities[], cons
     }
 }
 
+std::vector<tag_t> Scalars::DoomedMeasuredTransforms(const MEASURE_obj_parms* former, int count,
+                                                     const tag_t transforms[]) {
+    std::vector<tag_t> doomed;
+    const tag_t* end = transforms ? transforms + count : transforms;
+    for (int i = 0; i < former->GetMeasureObjsLength(); ++i) {
+        const MEASURE_object* o = former->GetMeasureObjsElem(i);
+        const tag_t xform = o ? o->GetXform() : NULL_TAG;
+        if (Scalars::Condemned(xform) && std::find(transforms, end, xform) == end &&
+            std::find(doomed.begin(), doomed.end(), xform) == doomed.end())
+            doomed.push_back(xform);
+    }
+    return doomed;
+}
+
 int MEASURE_obj_parms::ask_extract_defining_data(tag_t** parents, tag_t** xforms) {
     std::vector<tag_t> e, x;
     for (int i = 0; i < GetMeasureObjsLength(); ++i)
@@ -267,6 +283,16 @@ void SCALAR_area_property_ask_objects(tag_t scalar, int* count, tag_t** faces, t
     *count = parms->ask_extract_defining_data(faces, transforms);
     *valueType = parms->GetValueType();
     *accuracy = parms->GetAccuracy();
+}
+
+void SCALAR_area_property_set_definitions(tag_t scalar, SO_update_option_t option, int count, const tag_t faces[],
+                                          const tag_t transforms[], int valueType, double accuracy) {
+    const auto* old = static_cast<MEASURE_obj_parms*>(
+        Scalars::DefinitionOrRaise(scalar, SCALAR_area_property_parmsClassId));
+    Scalars::ReplaceDefinition(
+        scalar, option, Scalars::DoomedMeasuredTransforms(old, count, transforms), [&](tag_t part) {
+            return SCALAR_create_area_property(part, option, count, faces, transforms, valueType, accuracy);
+        });
 }
 
 // ---- Mass properties --------------------------------------------------------------------------
@@ -440,6 +466,86 @@ void SCALAR_mass_property_parms::set_measure_objs(int count, const tag_t entitie
     }
 }
 
+// ---- Measured-object records hearing of their objects ----------------------------------------
+
+// Every record of the set hears the notification in order, until one of them
+// says the scalar must update. The update engine tells the scalar (the top
+// object), so the definition is where the records hear of it; the flag the
+// definition base has already answered does not stop them, as reading the
+// densities again is what the notification is for.
+void MEASURE_obj_parms::implement_notify_on_update(OM::MethodicObject* referrer, const OM::AttributeId& attribute,
+                                                   OM::MethodicObject* changed, OM::ChangedFlags flags, bool* logged) {
+    for (int i = 0; i < GetMeasureObjsLength(); ++i) {
+        MEASURE_object* o = GetMeasureObjsElem(i);
+        if (!o) continue;
+        bool handled = false;
+        o->notify_on_update(referrer, attribute, changed, flags, &handled);
+        if (handled) {
+            if (logged) *logged = true;
+            break;
+        }
+    }
+}
+
+// A resolved reference of a record is answered by the record itself.
+void MEASURE_obj_parms::ImplementOnReferenceResolved(OM::MethodicObject* referrer, const OM::AttributeId& attribute,
+                                                     const OM::ReferenceChangeData& change,
+                                                     OM::ReferenceResolvedResult* result) {
+    for (int i = 0; i < GetMeasureObjsLength(); ++i)
+        if (MEASURE_object* o = GetMeasureObjsElem(i); o && o == referrer)
+            o->OnReferenceResolved(referrer, attribute, change, result);
+}
+
+namespace {
+
+constexpr int kMassValueType = 2;
+
+// Whether the record belongs to a definition reporting a mass: only then do the
+// stored densities follow the bodies.
+bool OfMassDefinition(const OM::Object* record) {
+    const OM::Object* owner = OM_ask_subobject_owner(record);
+    return owner && OM::IsSubClass(owner->GetClassId(), MEASURE_obj_parmsClassId) &&
+           static_cast<const MEASURE_obj_parms*>(owner)->GetValueType() == kMassValueType;
+}
+
+// Reads the density of the record's body again and stores it when it moved by
+// more than the smallest density; a body that yields none keeps the stored one.
+bool RefreshDensity(MEASURE_object_density* record) {
+    double density = 0.0;
+    if (!DensityOf(record->GetEid(), &density)) return false;
+    if (std::fabs(density - record->GetDensity()) <= kSmallestDensity) return false;
+    record->SetDensity(density);
+    return true;
+}
+
+}  // namespace
+
+// A data change of the record's body (a body alive, loaded and awake, with a
+// live kernel body) reads its density again; a new density makes the scalar
+// change across parts, so that readers in other parts follow it.
+void MEASURE_object_density::implement_notify_on_update(OM::MethodicObject* referrer, const OM::AttributeId& attribute,
+                                                        OM::MethodicObject* changed, OM::ChangedFlags flags, bool*) {
+    if (referrer != this || attribute != eidAttId || !changed || !flags.Has(OM::ChangedFlags::kData)) return;
+    const tag_t body = OM_ask_object_tag(changed);
+    if (body != GetEid() || OM_is_stub(changed) || (RM_is_entity(body) && RM_ask_sleep_state(body))) return;
+    if (!OfMassDefinition(this) || !RefreshDensity(this)) return;
+    if (const OM::Object* parms = OM_ask_subobject_owner(this))
+        if (const tag_t scalar = static_cast<const SO_parms*>(parms)->AskOwnerTag(); scalar != NULL_TAG)
+            IP_log_for_change(scalar);
+}
+
+// The body a reference resolved to (changed, or resolved with no state to
+// compare) has its density read again; nothing is logged.
+void MEASURE_object_density::ImplementOnReferenceResolved(OM::MethodicObject* referrer,
+                                                          const OM::AttributeId& attribute,
+                                                          const OM::ReferenceChangeData& change,
+                                                          OM::ReferenceResolvedResult*) {
+    if (referrer != this || attribute != eidAttId) return;
+    if (change.type != OM::ReferenceChangeData::kChanged && change.type != OM::ReferenceChangeData::kResolvedNoState)
+        return;
+    if (OfMassDefinition(this)) RefreshDensity(this);
+}
+
 SO_evaluate_status_t SCALAR_mass_property_parms::evaluate_scalar_parms(SO_update_mode_t, double value, double* result) {
     *result = value;
     tag_t* bodies = nullptr;
@@ -545,4 +651,33 @@ tag_t SCALAR_create_mass_property(tag_t part, SO_update_option_t option, int cou
                                   const double accuracies[MEASURE_MASS_ACCURACIES]) {
     return SCALAR_create_mass_property(part, option, count, bodies, transforms, valueType, analysisType, accuracyType,
                                        accuracies, false, nullptr);
+}
+
+void SCALAR_mass_property_set_definitions(tag_t scalar, SO_update_option_t option, int count, const tag_t bodies[],
+                                          const tag_t transforms[], int valueType, int analysisType, int accuracyType,
+                                          const double accuracies[MEASURE_MASS_ACCURACIES]) {
+    const auto* old = static_cast<MEASURE_obj_parms*>(
+        Scalars::DefinitionOrRaise(scalar, SCALAR_mass_property_parmsClassId));
+    Scalars::ReplaceDefinition(
+        scalar, option, Scalars::DoomedMeasuredTransforms(old, count, transforms), [&](tag_t part) {
+            return SCALAR_create_mass_property(part, option, count, bodies, transforms, valueType, analysisType,
+                                               accuracyType, accuracies);
+        });
+}
+
+void SCALAR_mass_property_ask_objects(tag_t scalar, int* count, tag_t** bodies, tag_t** transforms, int* valueType,
+                                      int* analysisType, int* accuracyType,
+                                      double accuracies[MEASURE_MASS_ACCURACIES]) {
+    *count = 0;
+    *bodies = *transforms = nullptr;
+    *valueType = 0;
+    *analysisType = *accuracyType = 1;
+    const auto* parms = OM::ObjectIfOfClass<SCALAR_mass_property_parms>(SO_ask_parms(scalar));
+    if (!parms) return;
+    *count = const_cast<SCALAR_mass_property_parms*>(parms)->ask_extract_defining_data(bodies, transforms);
+    *valueType = parms->GetValueType();
+    *analysisType = parms->GetAnalysisType();
+    *accuracyType = parms->GetAccuracyType();
+    for (int i = 0; i < MEASURE_MASS_ACCURACIES && i < parms->GetAccuraciesLength(); ++i)
+        accuracies[i] = parms->GetAccuraciesElem(i);
 }

@@ -11,6 +11,7 @@
 #include "core/es_dirr.h"
 #include "core/es_line.h"
 #include "core/es_plane.h"
+#include "core/interpart.h"
 #include "curves/line_services.h"
 #include "docu/rm.h"
 #include "bedrock/om_undo.h"
@@ -262,6 +263,26 @@ TEST_F(TwoObjectAngles, FollowsItsObjectsAndGoesBackWithUndo) {
     EXPECT_NEAR(v1[3], -0.5, 1e-12);
     OM_rollback_to_mark(mark);
     EXPECT_NEAR(SCALAR_ask_double(scalar), 45.0, 1e-9);
+}
+
+// The angle lets go of a deleted transform of its own part, slot by slot; an
+// object of its own part is no transform and stays.
+TEST_F(TwoObjectAngles, ADeletedTransformIsLetGo) {
+    const tag_t a = DIRR_create_doubles(part, kOption, Math::Point3{0, 0, 0}, Math::Vector3{1, 0, 0});
+    const tag_t b = DIRR_create_doubles(part, kOption, Math::Point3{0, 0, 0}, Math::Vector3{0, 1, 0});
+    const tag_t frames[2] = {Frame(0, 0, 0), Frame(1, 0, 0)};
+    const tag_t objects[2] = {a, b};
+    const int qualifiers[2] = {kAtEnd, kAtEnd};
+    const tag_t scalar = SCALAR_create_angle_2_objects_new(part, kOption, objects, qualifiers, frames, 0);
+    auto* parms = static_cast<SCALAR_angle_2_obj_parms*>(SO_ask_parms(scalar));
+    UPDATE_clear_log();
+    EXPECT_FALSE(parms->delete_so_link(b));
+    EXPECT_EQ(parms->GetObject1(), b);
+    EXPECT_TRUE(parms->delete_so_link(frames[1]));
+    EXPECT_EQ(parms->GetXform1(), NULL_TAG);
+    EXPECT_EQ(parms->GetXform0(), frames[0]);
+    EXPECT_EQ(parms->GetObject1(), b);
+    EXPECT_TRUE(IP_logged_for_change(scalar));
 }
 
 // The copy an angle makes of each line is its own, not a link to another part:

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "core/es_point.h"
+#include "core/interpart.h"
 #include "docu/rm.h"
 #include "docu/update.h"
 #include "points/point.h"
@@ -90,6 +91,29 @@ TEST_F(ThreePointAngles, ANewDefinitionLeavesAPointOthersRead) {
     SCALAR_angle_3_pts_set_definition(angle, kOption, fourth, 0);
     UPDATE_do_update();
     EXPECT_FALSE(RM_is_entity(lonely));
+}
+
+// A deleted point of a three-point angle is let go: cleared, logged for deletion
+// unless another measurement reads it, and the angle logged for an interpart
+// change. A tag the angle does not read is left to the host and changes nothing.
+TEST_F(ThreePointAngles, ADeletedPointIsLetGo) {
+    const tag_t vertex = Point(0, 0, 0), shared = Point(1, 0, 0), own = Point(0, 1, 0);
+    const tag_t points[3] = {vertex, shared, own};
+    const tag_t angle = SCALAR_create_angle_3_pts(part, kOption, points, 0);
+    const tag_t ends[2] = {shared, Point(3, 3, 3)};
+    SCALAR_create_dist_2_points(part, kOption, ends);
+    UPDATE_clear_log();
+    auto* parms = static_cast<SCALAR_angle_3_pts_parms*>(SO_ask_parms(angle));
+    EXPECT_FALSE(parms->delete_so_link(Point(9, 9, 9)));
+    EXPECT_FALSE(IP_logged_for_change(angle));
+    EXPECT_TRUE(parms->delete_so_link(shared));
+    EXPECT_EQ(parms->GetPoint1(), NULL_TAG);
+    EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(shared));
+    EXPECT_TRUE(IP_logged_for_change(angle));
+    EXPECT_TRUE(parms->delete_so_link(own));
+    EXPECT_EQ(parms->GetPoint2(), NULL_TAG);
+    EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(own));
+    EXPECT_EQ(parms->GetPoint0(), vertex);
 }
 
 TEST_F(ThreePointAngles, SurvivesSaveAndReopenAndStillFollowsItsPoints) {

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "bedrock/memory.h"
 #include "core/es_arc.h"
 #include "core/es_line.h"
+#include "core/interpart.h"
 #include "docu/so_parent_load.h"
 #include "docu/update.h"
 #include "docutools/docutools.h"
@@ -17,6 +19,7 @@
 #include "scalars/distance.h"
 #include "scalars/length.h"
 #include "scalars/scalar.h"
+#include "measure_frames.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
@@ -107,9 +110,7 @@ TEST_F(LengthScalars, RadiiOfArcsFacesAndWhatHasNone) {
 }
 
 TEST_F(LengthScalars, ACopyKeepsTheSourcesTransform) {
-    const Math::Point3 o{0, 0, 0};
-    const Math::Vector3 x{1, 0, 0}, y{0, 1, 0};
-    const tag_t frame = XFORM_create_doubles(part, kOption, &o, &x, &y, 1.0);
+    const tag_t frame = scalars_test::IdentityFrame(part);
     const tag_t line = Line(part, 6.0);
     const tag_t source = SCALAR_create_length_curve(part, kOption, line, frame);
     CMCP_closure* closure = CMCP_create_closure(true);
@@ -132,6 +133,81 @@ TEST_F(LengthScalars, ACopyKeepsTheSourcesTransform) {
     SCALAR_length_ask_xform(copy, &copied);
     EXPECT_EQ(copied, NULL_TAG);
     CMCP_delete_closure(closure);
+}
+
+// A length lets go of a deleted transform of its own part; a curve of its own
+// part is no transform and stays (its deletion is the host's deleted-parent
+// state). A deleted curve of another part goes with its transform, which is
+// logged for deletion. Either way the length is logged for an interpart change.
+TEST_F(LengthScalars, ADeletedCurveOrTransformIsLetGo) {
+    const tag_t frame = scalars_test::IdentityFrame(part);
+    const tag_t line = Line(part, 6.0);
+    const tag_t scalar = SCALAR_create_length_curve(part, kOption, line, frame);
+    auto* parms = static_cast<SCALAR_length_curve_parms*>(SO_ask_parms(scalar));
+    UPDATE_clear_log();
+    EXPECT_FALSE(parms->delete_so_link(line));
+    EXPECT_EQ(parms->GetCurve(), line);
+    EXPECT_FALSE(IP_logged_for_change(scalar));
+    EXPECT_TRUE(parms->delete_so_link(frame));
+    EXPECT_EQ(parms->GetXform(), NULL_TAG);
+    EXPECT_EQ(parms->GetCurve(), line);
+    EXPECT_TRUE(IP_logged_for_change(scalar));
+
+    const tag_t far = Line(testsupport::NewPart("length_far"), 3.0);
+    const tag_t placement = scalars_test::IdentityFrame(part);
+    const tag_t across = SCALAR_create_length_curve(part, kOption, far, placement);
+    auto* acrossParms = static_cast<SCALAR_length_curve_parms*>(SO_ask_parms(across));
+    UPDATE_clear_log();
+    EXPECT_TRUE(acrossParms->delete_so_link(far));
+    EXPECT_EQ(acrossParms->GetCurve(), NULL_TAG);
+    EXPECT_EQ(acrossParms->GetXform(), NULL_TAG);
+    EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(placement));
+    EXPECT_TRUE(IP_logged_for_change(across));
+}
+
+// New inputs for a length (changed in place), a radius and a total length (new
+// definitions): each measures its new curves; a condemned former transform the
+// new definition does not use is deleted, one it keeps stays. A scalar of another
+// kind, or inputs the creators refuse, change nothing.
+TEST_F(LengthScalars, NewDefinitionsFollowTheirNewCurves) {
+    const tag_t dropped = scalars_test::CondemnedFrame(part), kept = scalars_test::CondemnedFrame(part);
+    const tag_t length = SCALAR_create_length_curve(part, kOption, Line(part, 6.0), dropped);
+    SCALAR_length_set_definition(length, kOption, Line(part, 8.0), NULL_TAG);
+    const tag_t radius = SCALAR_create_arc_radius(part, kOption, Arc(part, 0, 1, 4), kept, true);
+    SCALAR_arc_radius_set_definition(radius, kOption, Arc(part, 0, 1, 7), kept);
+    const tag_t goes = scalars_test::CondemnedFrame(part), stays = scalars_test::CondemnedFrame(part);
+    const tag_t twoCurves[2] = {Line(part, 1.0), Line(part, 2.0)}, twoFrames[2] = {goes, stays};
+    const tag_t total = SCALAR_create_length(part, kOption, 2, twoCurves, twoFrames);
+    const tag_t oneCurve[1] = {Line(part, 5.0)}, oneFrame[1] = {stays};
+    SCALAR_length_set_definitions(total, kOption, 1, oneCurve, oneFrame);
+    UPDATE_do_update();
+    EXPECT_NEAR(SCALAR_ask_double(length), 8.0, 1e-9);
+    EXPECT_NEAR(SCALAR_ask_double(radius), 7.0, 1e-9);
+    EXPECT_NEAR(SCALAR_ask_double(total), 5.0, 1e-9);
+    EXPECT_FALSE(RM_is_entity(dropped));
+    EXPECT_FALSE(RM_is_entity(goes));
+    EXPECT_TRUE(RM_is_entity(kept));
+    EXPECT_TRUE(RM_is_entity(stays));
+
+    auto values = [&] {
+        return std::vector<double>{SCALAR_ask_double(length), SCALAR_ask_double(radius), SCALAR_ask_double(total)};
+    };
+    const tag_t line = Line(part, 3.0);
+    const testsupport::CodedRefusalCase cases[] = {
+        {"a length given to the radius setter", SCALAR_ERR_WRONG_CLASS,
+         [&] { SCALAR_arc_radius_set_definition(length, kOption, line, NULL_TAG); }, values},
+        {"a radius given to the total-length setter", SCALAR_ERR_WRONG_CLASS,
+         [&] { SCALAR_length_set_definitions(radius, kOption, 1, &line, nullptr); }, values},
+        {"no curve for the length", SCALAR_ERR_INVALID_INPUT,
+         [&] { SCALAR_length_set_definition(length, kOption, NULL_TAG, NULL_TAG); }, values},
+        {"a transform that is none", SCALAR_ERR_INVALID_INPUT,
+         [&] { SCALAR_length_set_definition(length, kOption, line, line); }, values},
+        {"no curve for the radius", SCALAR_ERR_INVALID_INPUT,
+         [&] { SCALAR_arc_radius_set_definition(radius, kOption, NULL_TAG, NULL_TAG); }, values},
+        {"a negative count", SCALAR_ERR_INVALID_INPUT,
+         [&] { SCALAR_length_set_definitions(total, kOption, -1, &line, nullptr); }, values},
+    };
+    testsupport::ExpectRefusedChangingNothing(cases);
 }
 
 TEST_F(LengthScalars, TotalLengthsAddTheCurvesThatAreAwake) {

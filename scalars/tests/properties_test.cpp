@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "bedrock/memory.h"
+#include "bedrock/om_undo.h"
+#include "core/interpart.h"
 #include "core/startup.h"
 #include "docutools/density.h"
 #include "docutools/docutools.h"
@@ -15,6 +17,7 @@
 #include "scalars/measure_services.h"
 #include "scalars/properties.h"
 #include "scalars/scalar.h"
+#include "measure_frames.h"
 #include "testsupport/assembly.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/entities.h"
@@ -267,8 +270,12 @@ TEST_F(AreaScalars, ScalarsOfAMassPropertyFeatureShareOneComputation) {
     const tag_t volumeScalar = SCALAR_create_mass_property(part, kOption, 1, &sphere, nullptr, 1, 0, 0, kAccuracies);
     const tag_t massScalar = SCALAR_create_mass_property(part, kOption, 1, &sphere, nullptr, 2, 0, 0, kAccuracies);
     const tag_t centroid = SCALAR_create_mass_property(part, kOption, 1, &sphere, nullptr, 3, 0, 0, kAccuracies);
-    const tag_t outputs[6] = {volumeScalar, massScalar, centroid, ExpressionReading(part, volumeScalar),
-                              ExpressionReading(part, massScalar), ExpressionReading(part, centroid)};
+    const tag_t outputs[6] = {volumeScalar,
+                              massScalar,
+                              centroid,
+                              ExpressionReading(part, volumeScalar),
+                              ExpressionReading(part, massScalar),
+                              ExpressionReading(part, centroid)};
     const tag_t feature = MEASURE_create_feature(part, 1, MEASURE_FEATURE_mass_property, 6, outputs);
     for (tag_t s : {volumeScalar, massScalar, centroid}) EXPECT_EQ(SCALAR__mass_property_cache_owner(s), volumeScalar);
     FEATURE_RECORD* owning = nullptr;
@@ -318,6 +325,137 @@ TEST_F(AreaScalars, ScalarsOfAMassPropertyFeatureShareOneComputation) {
     UPDATE_log_entity_to_update(massScalar);
     UPDATE_do_update();
     EXPECT_NEAR(SCALAR_ask_double(massScalar), mass(3000), 1e-9 * mass(3000));
+}
+
+// New definitions of area and mass scalars measure their new inputs; a condemned
+// former transform the new definition does not use is deleted, one it keeps
+// stays. The mass definition answers its inputs back (defaults without one). A
+// scalar of the other kind, or refused inputs, change nothing.
+TEST_F(AreaScalars, NewDefinitionsOfAreasAndMasses) {
+    const std::vector<tag_t> faces = BlockFaces();
+    const tag_t goes = scalars_test::CondemnedFrame(part), stays = scalars_test::CondemnedFrame(part);
+    const tag_t two[2] = {goes, stays};
+    const tag_t area = SCALAR_create_area_property(part, kOption, 2, faces.data(), two, 0, kAccuracy);
+    SCALAR_area_property_set_definitions(area, kOption, 1, faces.data(), &stays, 1, kAccuracy);
+
+    const tag_t sphere = Sphere(part, 0, 10, 7850);
+    const tag_t massFrame = scalars_test::CondemnedFrame(part);
+    const tag_t mass = SCALAR_create_mass_property(part, kOption, 1, &sphere, &massFrame, 2, 0, 0, kAccuracies);
+    double accuracies[MEASURE_MASS_ACCURACIES] = {};
+    accuracies[0] = 1e-8;
+    SCALAR_mass_property_set_definitions(mass, kOption, 1, &sphere, nullptr, 1, 0, 0, accuracies);
+    UPDATE_do_update();
+    EXPECT_NEAR(SCALAR_ask_double(area), 40.0, 1e-9);
+    EXPECT_EQ(SCALAR_ask_dimensionality(area), SCALAR_dim_length);
+    EXPECT_NEAR(SCALAR_ask_double(mass), 4.0 / 3.0 * M_PI * 1000.0, 1e-6);
+    EXPECT_EQ(SCALAR_ask_dimensionality(mass), SCALAR_dim_volume);
+    EXPECT_FALSE(RM_is_entity(goes));
+    EXPECT_FALSE(RM_is_entity(massFrame));
+    EXPECT_TRUE(RM_is_entity(stays));
+
+    int count = -1, valueType = -1, analysisType = -1, accuracyType = -1;
+    tag_t* bodies = nullptr;
+    tag_t* transforms = nullptr;
+    double read[MEASURE_MASS_ACCURACIES] = {};
+    SCALAR_mass_property_ask_objects(mass, &count, &bodies, &transforms, &valueType, &analysisType, &accuracyType,
+                                     read);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(bodies[0], sphere);
+    EXPECT_EQ(transforms[0], NULL_TAG);
+    EXPECT_EQ(valueType, 1);
+    EXPECT_EQ(analysisType, 0);
+    EXPECT_EQ(accuracyType, 0);
+    EXPECT_EQ(read[0], 1e-8);
+    SM_free(bodies);
+    SM_free(transforms);
+    read[0] = 5.0;
+    SCALAR_mass_property_ask_objects(area, &count, &bodies, &transforms, &valueType, &analysisType, &accuracyType,
+                                     read);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(bodies, nullptr);
+    EXPECT_EQ(valueType, 0);
+    EXPECT_EQ(analysisType, 1);
+    EXPECT_EQ(accuracyType, 1);
+    EXPECT_EQ(read[0], 5.0);
+
+    const double nanAccuracies[MEASURE_MASS_ACCURACIES] = {NAN};
+    auto values = [&] { return std::vector<double>{SCALAR_ask_double(area), SCALAR_ask_double(mass)}; };
+    const testsupport::CodedRefusalCase cases[] = {
+        {"a mass given to the area setter", SCALAR_ERR_WRONG_CLASS,
+         [&] { SCALAR_area_property_set_definitions(mass, kOption, 1, faces.data(), nullptr, 0, kAccuracy); }, values},
+        {"an area given to the mass setter", SCALAR_ERR_WRONG_CLASS,
+         [&] { SCALAR_mass_property_set_definitions(area, kOption, 1, &sphere, nullptr, 1, 0, 0, kAccuracies); },
+         values},
+        {"an accuracy that is no number", SCALAR_ERR_INVALID_INPUT,
+         [&] { SCALAR_area_property_set_definitions(area, kOption, 1, faces.data(), nullptr, 0, NAN); }, values},
+        {"accuracies that are no number", SCALAR_ERR_INVALID_INPUT,
+         [&] { SCALAR_mass_property_set_definitions(mass, kOption, 1, &sphere, nullptr, 1, 0, 0, nanAccuracies); },
+         values},
+    };
+    testsupport::ExpectRefusedChangingNothing(cases);
+}
+
+// The densities recorded with a mass follow the bodies: a data change of a body
+// reads its density again (and logs the scalar for other parts' readers), a
+// resolved reference too; a scalar of another value type keeps what it recorded,
+// and so does a record told of another object or of a minor change.
+TEST_F(AreaScalars, RecordedDensitiesFollowTheBodiesOfAMass) {
+    const tag_t sphere = Sphere(part, 30, 10, 7850);
+    const tag_t other = Sphere(part, -30, 10, 7850);
+    const double volume = 4.0 / 3.0 * M_PI * 1000.0;
+    const tag_t massScalar = SCALAR_create_mass_property(part, kOption, 1, &sphere, nullptr, 2, 0, 0, kAccuracies);
+    const tag_t volumeScalar = SCALAR_create_mass_property(part, kOption, 1, &sphere, nullptr, 1, 0, 0, kAccuracies);
+    auto record = [](tag_t scalar) {
+        auto* parms = static_cast<MEASURE_obj_parms*>(SO_ask_parms(scalar));
+        return static_cast<MEASURE_object_density*>(parms->GetMeasureObjsElem(0));
+    };
+
+    ASSERT_EQ(ES_set_tavrid_body_density(es7010(&sphere), 1000), 0);
+    UPDATE_log_entity_changed(sphere);
+    EXPECT_EQ(UPDATE_do_update(), 0);
+    EXPECT_EQ(record(massScalar)->GetDensity(), 1000.0);
+    EXPECT_NEAR(SCALAR_ask_double(massScalar), 1000e-9 * volume, 1e-9);
+    EXPECT_EQ(record(volumeScalar)->GetDensity(), 7850.0);
+
+    // Told directly: only a data change of its own body counts, and a new
+    // density logs the scalar for an interpart change.
+    ASSERT_EQ(ES_set_tavrid_body_density(es7010(&sphere), 2000), 0);
+    UPDATE_clear_log();
+    auto tell = [&](tag_t changed, std::uint32_t flags) {
+        MEASURE_object_density* r = record(massScalar);
+        bool logged = false;
+        SO_ask_parms(massScalar)
+            ->notify_on_update(r, MEASURE_object::eidAttId, OM::TagToPointer<OM::MethodicObject>(changed),
+                               OM::ChangedFlags(flags), &logged);
+        return r->GetDensity();
+    };
+    EXPECT_EQ(tell(other, OM::ChangedFlags::kData), 1000.0);
+    EXPECT_EQ(tell(sphere, OM::ChangedFlags::kUserAttributes), 1000.0);
+    EXPECT_FALSE(IP_logged_for_change(massScalar));
+    EXPECT_EQ(tell(sphere, OM::ChangedFlags::kData), 2000.0);
+    EXPECT_TRUE(IP_logged_for_change(massScalar));
+    UPDATE_clear_log();
+
+    // A resolved reference reads it again without logging anything.
+    ASSERT_EQ(ES_set_tavrid_body_density(es7010(&sphere), 3000), 0);
+    OM::ReferenceChangeData change;
+    change.type = OM::ReferenceChangeData::kResolvedNoState;
+    change.object = OM::TagToPointer<OM::MethodicObject>(sphere);
+    auto result = OM::ReferenceResolvedResult::DoNotLog;
+    SO_ask_parms(massScalar)->OnReferenceResolved(record(massScalar), MEASURE_object::eidAttId, change, &result);
+    EXPECT_EQ(record(massScalar)->GetDensity(), 3000.0);
+    EXPECT_FALSE(IP_logged_for_change(massScalar));
+    SO_ask_parms(volumeScalar)->OnReferenceResolved(record(volumeScalar), MEASURE_object::eidAttId, change, &result);
+    EXPECT_EQ(record(volumeScalar)->GetDensity(), 7850.0);
+
+    // Undo takes the recorded density back with the update.
+    const OM_undo_mark_t mark = OM_set_undo_mark();
+    ASSERT_EQ(ES_set_tavrid_body_density(es7010(&sphere), 4000), 0);
+    UPDATE_log_entity_changed(sphere);
+    EXPECT_EQ(UPDATE_do_update(), 0);
+    EXPECT_EQ(record(massScalar)->GetDensity(), 4000.0);
+    OM_rollback_to_mark(mark);
+    EXPECT_EQ(record(massScalar)->GetDensity(), 3000.0);
 }
 
 namespace {

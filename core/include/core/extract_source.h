@@ -24,6 +24,11 @@ void XFORM_extract_source_resolved(tag_t owner, bool isSource, const Orvo::OM::R
 void XFORM_extract_source_notified(tag_t owner, bool isSource, Orvo::OM::MethodicObject* changed,
                                    Orvo::OM::ChangedFlags flags);
 
+// The occurrence of `prototype` in the assembly of the frame's context, made
+// when needed; the prototype for a frame with no context (declared with the
+// assembly-context frames, xforms/assy_context_xform.h).
+tag_t XFORM_ask_occ_in_assembly(tag_t xform, tag_t prototype);
+
 // The frame for the copy of a linked object (`original`, read through `xform`
 // from the parent the user picked, `uiParent`) whose parent was copied too: the
 // copy `copy` reads the first of `copiedParents` (the copies of the original's

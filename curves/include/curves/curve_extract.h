@@ -53,6 +53,10 @@ void CURVE_extract_set_definition(tag_t curve, SO_update_option_t option, tag_t 
 void CURVE_extract_mark_owned(tag_t curve);
 // Replaces the transform alone (no update is asked).
 void CURVE_extract_set_xform(tag_t curve, tag_t xform);
+// The occurrence of the parent in the assembly of an extracted curve's transform
+// (XFORM_ask_occ_in_assembly; the parent itself for a transform with no assembly
+// context); 0 for a curve without an extract definition or without a transform.
+tag_t CURVE_extract_ask_occ_of_parent_curve(tag_t curve);
 // For an extract definition: the former parent out, then the new parent set; any
 // other curve answers 0 and is left alone.
 void CURVE_extract_replace_parent(tag_t curve, tag_t parent, tag_t* oldParent);

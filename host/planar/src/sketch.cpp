@@ -10,6 +10,7 @@
 #include "calculus/evaluator.h"
 #include "docu/om_table.h"
 #include "docu/rm.h"
+#include "docu/rm_flag.h"
 #include "docutools/docutools.h"
 #include "numera/tol.h"
 #include "numera/vector.h"
@@ -460,6 +461,25 @@ void CS2_activate_cs_of_object(tag_t object) {
 tag_t CS2_ask_assoc_cs(tag_t geometry) {
     const std::vector<tag_t> holding = SKET_ask_sketches_of_member(geometry);
     return holding.empty() ? NULL_TAG : holding.front();
+}
+
+namespace {
+
+// Entry of the record-code table under which the axis mark is kept.
+constexpr int kCsAxisRecordEntry = 903;
+
+}  // namespace
+
+void CS2_set_cs_axis(tag_t cs, tag_t geometry, bool axis) {
+    NeedSketch(cs);
+    if (!RM_is_entity(geometry) || !SKET_ask_is_member_of_sketch(cs, geometry))
+        ERROR_raise(__FILE__, __LINE__, SKET_ERR_bad_geometry, "Tag %u is no member of sketch %u", geometry, cs);
+    RM_set_flag_record(geometry, RM__record_type_codes[kCsAxisRecordEntry], axis);
+}
+
+bool CS2__geom_is_cs_axis(tag_t geometry) {
+    return RM_is_entity(geometry) && RM_ask_flag_record(geometry, RM__record_type_codes[kCsAxisRecordEntry]) &&
+           CS2_ask_assoc_cs(geometry) != NULL_TAG;
 }
 
 tag_t CS2_create_vertex(tag_t cs, tag_t geometry, int end) {

@@ -2,6 +2,7 @@
 // bodies, faces, loops, fins, edges and vertices; boxes, uv boxes, point
 // containment and extreme points of faces.
 #include "internal.h"
+#include "tvkernel/torus.h"
 
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
@@ -18,6 +19,7 @@
 #include <BRepPrimAPI_MakeCone.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepPrimAPI_MakeSphere.hxx>
+#include <BRepPrimAPI_MakeTorus.hxx>
 #include <BRepTools.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
@@ -184,6 +186,26 @@ TK_ERROR_t TK_BODY_create_solid_sphere(double radius, const TK_AXIS2_sf_s* basis
         return RDEBUG_REFUSE(TK_ERROR_degenerate, __func__, "radius %g not above %g", radius, TK_LINEAR_PRECISION);
     TK_GUARD_BEGIN
     return make_body(BRepPrimAPI_MakeSphere(ax, radius).Shape(), body);
+    TK_GUARD_END
+}
+
+TK_ERROR_t TK_BODY_create_solid_torus(double major_radius, double minor_radius, const TK_AXIS2_sf_s* basis_set,
+                                      TK_ENTITY_t* body) {
+    if (!basis_set || !body) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "basis set or body null");
+    *body = 0;
+    gp_Ax2 ax;
+    if (TK_ERROR_t err = make_ax2(*basis_set, ax)) return err;
+    if (!std::isfinite(major_radius) || !std::isfinite(minor_radius))
+        return RDEBUG_REFUSE(TK_ERROR_bad_value, __func__, "radii %g and %g not finite", major_radius, minor_radius);
+    if (minor_radius <= TK_LINEAR_PRECISION)
+        return RDEBUG_REFUSE(TK_ERROR_degenerate, __func__, "minor radius %g not above %g", minor_radius,
+                             TK_LINEAR_PRECISION);
+    // A ring torus only: the tube may not reach the axis.
+    if (major_radius - minor_radius <= TK_LINEAR_PRECISION)
+        return RDEBUG_REFUSE(TK_ERROR_bad_value, __func__, "major radius %g not above the minor radius %g",
+                             major_radius, minor_radius);
+    TK_GUARD_BEGIN
+    return make_body(BRepPrimAPI_MakeTorus(ax, major_radius, minor_radius).Shape(), body);
     TK_GUARD_END
 }
 

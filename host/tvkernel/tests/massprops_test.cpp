@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "testsupport/kernel.h"
+#include "tvkernel/torus.h"
 
 TEST(MassProps, SphereBlockAndRefusals) {
     const double r = 0.5;
@@ -42,4 +43,37 @@ TEST(MassProps, SphereBlockAndRefusals) {
     EXPECT_EQ(TK_TOPOL_ask_length(-1, &block, &length), TK_ERROR_bad_value);
     TK_ENTITY_delete(1, &sphere);
     TK_ENTITY_delete(1, &block);
+}
+
+// A ring torus (major radius R, minor r): one face closed both ways, volume
+// 2 pi^2 R r^2, area 4 pi^2 R r, mean radius of gyration sqrt(R^2 + r^2)
+// (inertia about the axis m (R^2 + 3 r^2 / 4), about a diameter m (R^2 / 2 + 5 r^2 / 8)); its face's area alone is the whole area. A tube that
+// would reach the axis, or none, is refused.
+TEST(MassProps, RingTorus) {
+    const double R = 0.8, r = 0.25;
+    const TK_AXIS2_sf_s frame = testsupport::Frame();
+    int torus = 0;
+    ASSERT_EQ(TK_BODY_create_solid_torus(R, r, &frame, &torus), TK_ERROR_no_errors);
+    const std::vector<int> faces = testsupport::FacesOf(torus);
+    ASSERT_EQ(faces.size(), 1u);
+    int surf = 0;
+    TK_CLASS_t cls{};
+    TK_FACE_ask_surf(faces[0], &surf);
+    TK_ENTITY_ask_class(surf, &cls);
+    EXPECT_EQ(cls, TK_CLASS_torus);
+    TK_MASS_props_s p;
+    ASSERT_EQ(TK_BODY_ask_mass_props(1, &torus, nullptr, 1e-9, &p), TK_ERROR_no_errors);
+    EXPECT_NEAR(p.volume, 2 * M_PI * M_PI * R * r * r, 1e-9);
+    EXPECT_NEAR(p.area, 4 * M_PI * M_PI * R * r, 1e-9);
+    EXPECT_NEAR(p.gyration, std::sqrt(R * R + r * r), 1e-9);
+    double area = 0;
+    ASSERT_EQ(TK_TOPOL_ask_area(1, &faces[0], 1e-9, &area), TK_ERROR_no_errors);
+    EXPECT_NEAR(area, 4 * M_PI * M_PI * R * r, 1e-9);
+    TK_ENTITY_delete(1, &torus);
+
+    int body = 7;
+    EXPECT_EQ(TK_BODY_create_solid_torus(r, r, &frame, &body), TK_ERROR_bad_value);
+    EXPECT_EQ(body, 0);
+    EXPECT_EQ(TK_BODY_create_solid_torus(R, 0, &frame, &body), TK_ERROR_degenerate);
+    EXPECT_EQ(TK_BODY_create_solid_torus(NAN, r, &frame, &body), TK_ERROR_bad_value);
 }

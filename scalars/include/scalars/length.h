@@ -13,6 +13,15 @@
 tag_t SCALAR_create_length_curve(tag_t part, SO_update_option_t option, tag_t curve, tag_t transform);
 tag_t SCALAR_create_arc_radius(tag_t part, SO_update_option_t option, tag_t curve, tag_t transform, bool loadParents);
 
+// New inputs for a curve-length or radius scalar (refused as by the creators,
+// changing nothing; SCALAR_ERR_WRONG_CLASS for a scalar without such a
+// definition). The length's definition is changed in place; the radius gets a new
+// definition (loading its parents). A condemned former transform that the new
+// definition does not use is logged for deletion; the scalar is updated and
+// logged for an interpart change.
+void SCALAR_length_set_definition(tag_t scalar, SO_update_option_t option, tag_t curve, tag_t transform);
+void SCALAR_arc_radius_set_definition(tag_t scalar, SO_update_option_t option, tag_t curve, tag_t transform);
+
 // The stored curve and transform of a curve-length or radius scalar; zeros for a
 // scalar without such a definition.
 void SCALAR_length_ask_object(tag_t scalar, tag_t* curve);
@@ -31,6 +40,10 @@ inline constexpr int SCALAR_PASTE_CURVE_BASE_COPY_FAILED = 674493;
 // negative count or missing curves.
 tag_t SCALAR_create_length(tag_t part, SO_update_option_t option, int count, const tag_t curves[],
                            const tag_t transforms[]);
+// A new definition in place of a total length's, as the area-property setter does
+// it (properties.h).
+void SCALAR_length_set_definitions(tag_t scalar, SO_update_option_t option, int count, const tag_t curves[],
+                                   const tag_t transforms[]);
 // The measured curves and their transforms (new arrays, SM_free); 0 and null for a
 // scalar without a total-length definition. Returns 0.
 int SCALAR_length_ask_objects(tag_t scalar, int* count, tag_t** curves, tag_t** transforms);

@@ -18,6 +18,14 @@ tag_t SCALAR_create_area_property(tag_t part, SO_update_option_t option, int cou
 void SCALAR_area_property_ask_objects(tag_t scalar, int* count, tag_t** faces, tag_t** transforms, int* valueType,
                                       double* accuracy);
 
+// A new definition of these inputs (as the creator takes them) in place of an
+// area-property scalar's: a condemned former transform that does not occur among
+// the new ones is logged for deletion, and the scalar is updated and logged for an
+// interpart change. SCALAR_ERR_WRONG_CLASS for a scalar without an area-property
+// definition; input the creator refuses changes nothing.
+void SCALAR_area_property_set_definitions(tag_t scalar, SO_update_option_t option, int count, const tag_t faces[],
+                                          const tag_t transforms[], int valueType, double accuracy);
+
 // The total area (and the second value the kernel's request gives, here 0) and
 // perimeter of faces: each application face adds what the application reports,
 // each kernel face its area or the length of its edges, others nothing. 0, or
@@ -55,6 +63,16 @@ tag_t SCALAR_create_mass_property(tag_t part, SO_update_option_t option, int cou
                                   const tag_t transforms[], int valueType, int analysisType, int accuracyType,
                                   const double accuracies[MEASURE_MASS_ACCURACIES], bool useCache,
                                   const double results[MEASURE_MASS_RESULTS]);
+// A new definition in place of a mass-property scalar's, as the area-property
+// setter does it (with the first creator).
+void SCALAR_mass_property_set_definitions(tag_t scalar, SO_update_option_t option, int count, const tag_t bodies[],
+                                          const tag_t transforms[], int valueType, int analysisType, int accuracyType,
+                                          const double accuracies[MEASURE_MASS_ACCURACIES]);
+// The definition's bodies and transforms (new arrays, SM_free), value, analysis
+// and accuracy types and accuracies; 0, null, null, 0, 1 and 1 (accuracies
+// untouched) for a scalar without a mass-property definition.
+void SCALAR_mass_property_ask_objects(tag_t scalar, int* count, tag_t** bodies, tag_t** transforms, int* valueType,
+                                      int* analysisType, int* accuracyType, double accuracies[MEASURE_MASS_ACCURACIES]);
 // The mass properties of the bodies in the units of `part` (see
 // INFO_SAN_ask_mass_props_3d): bodies that are null or asleep are left out, and so
 // are bodies without density (noted "Mass density is not set"); every kept body

@@ -230,10 +230,12 @@ class EXTN_DATA : public Orvo::OM::SubObject {
     // Declared by the class description; defined inline or in src/.
     // The value scalar's value, 0 without a scalar.
     virtual void ask_value(double* value) const;
+    // Changes nothing: the value scalar is fixed when the record is made.
     virtual void set_value(tag_t scalar);
     // The value scalar's expression when the scalar has a definition, else 0.
     virtual void ask_expression(tag_t* expression) const;
     virtual void get_limiting_entity(tag_t* entity) const;
+    // Changes nothing: the limiting entity is fixed when the record is made.
     virtual void set_limiting_entity(tag_t entity);
     virtual void get_intersection_parm(double* parms) const;
     virtual void set_intersection_parm(const double* parms);
@@ -346,6 +348,10 @@ class CURVE_ABC_parms : public Orvo::WireFrame::CurveParms {
     CURVE_ABC_parms(int classId, void* omData);
     ~CURVE_ABC_parms() override;
 
+    // Declared by the class description; defined inline or in src/.
+    // Ignores its arguments: the definition keeps its attribute defaults.
+    void init_abc_parms(tag_t part, int type, Orvo::CONSTRAINT** constraints, Orvo::PLANE_DATA* plane_data, Orvo::EXTN_DATA* extn_data, bool closed, bool arc_flipped);
+
  private:
     friend class CURVE_ABC_parmsRegistrantHolder;
     friend class CURVE_ABC_parmsFactory;
@@ -368,7 +374,8 @@ class CURVE_ABC_parms : public Orvo::WireFrame::CurveParms {
 // arguments on to the class's initialiser.
 class CURVE_ABC_parmsFactory {
  public:
-    static CURVE_ABC_parms* Create();
+    // a definition with the attribute defaults: the initialiser ignores its arguments
+    static CURVE_ABC_parms* abc_parms(tag_t part, int type, Orvo::CONSTRAINT** constraints, Orvo::PLANE_DATA* plane_data, Orvo::EXTN_DATA* extn_data, bool closed, bool arc_flipped);  // then init_abc_parms
 };
 
 }  // namespace Orvo

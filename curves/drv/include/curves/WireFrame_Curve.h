@@ -177,6 +177,8 @@ class Curve : public Orvo::SO {
     void fixup_xfered_object(Orvo::OM::MethodicObject* source, OM_xfer_data_s* transfer) override;
 
     // Declared by the class description; defined inline or in src/.
+    // The name users see for the curve's kind: its class's user name, "Reference %s" of it for a reference curve of a sketch; a new string (SM_free).
+    virtual char* ask_user_class_name() const;
     virtual int ask_curve_inter_needle_density() const;
     virtual void set_curve_inter_needle_density(int density);
     // A plain copy of the curve's geometry in the paste, then the base copy of its definition.

@@ -144,6 +144,12 @@ class Line : public Orvo::WireFrame::Curve {
     Orvo::KLINK* create_klink(Orvo::OM::Object* rule_instance) override;
     char* ask_icon_name() const override;
     char* ask_journal_class_name() const override;
+    // The refusal of a line that is an axis of a sketch coordinate system: it goes only with its sketch.
+    static constexpr OM_can_delete_result_t kCanDeleteSketchAxis = static_cast<OM_can_delete_result_t>(2);
+    // kCanDeleteSketchAxis while the line is an axis of a sketch coordinate system; otherwise the smart object's answer.
+    OM_can_delete_result_t can_delete() const override;
+    // The definition's name when it gives one (a face-axis line's "Centerline"), else the curve base's.
+    char* ask_user_class_name() const override;
     // The subtype the line reports: the stored one.
     virtual int ask_entity_subtype() const;
     // Stores a subtype, logged for undo: -1 given while -1 is stored becomes 0, any other value is stored as given; a value beyond the record's range is refused (DOCU_ERR_BAD_ARGUMENT) and nothing changes.
@@ -226,7 +232,7 @@ class InfiniteLine : public Orvo::WireFrame::Line {
     // Whether the condemned line is owned by a general pattern of a sketch; the pattern constraint's tag in `pattern` when asked.
     virtual bool IsOwnedBySketchGeneralPattern(tag_t* pattern = nullptr);
     // "Infinite Line", as the user sees it; a new string (SM_free).
-    virtual char* ask_user_class_name() const;
+    char* ask_user_class_name() const override;
     bool ask_in_selection_area(SEL_area_test_context_s* context) override;
     // The first defining point.
     bool ask_attention_point(DSS_attention_point_context_s* context) override;

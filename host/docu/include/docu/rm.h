@@ -42,9 +42,9 @@ struct SEL_distance_context_s;
 class IVisualTagPositioningContext;
 class VIEW_base;
 
-// Whether an entity may be deleted as far as the entity itself is concerned (its
-// state, condemned or asleep, is the record manager's to ask): 0, the first value,
-// yes; 1 no, a live entity of its part refers to it.
+// Whether an entity may be deleted as the entity itself sees it (its state is the
+// record manager's to ask): 0 yes; 1 no, a live entity of its part refers to it;
+// classes may refuse with values of their own (a sketch axis line: 2, curves).
 enum OM_can_delete_result_t : int { OM_can_delete_yes = 0, OM_can_delete_referenced = 1 };
 
 namespace Orvo {

@@ -137,6 +137,15 @@ tag_t CS2_create_vertex(tag_t cs, tag_t geometry, int end);
 void CS2_ask_assoc_vertex(tag_t geometry, int* count, tag_t** vertices);
 // Deletes the vertex; a tag that is no vertex: nothing.
 void CS2_remove_vertex(tag_t vertex);
+// The axes of a sketch coordinate system: member lines of the sketch that show
+// its directions. Marks (or unmarks) a member geometry as such an axis, a mark
+// kept with the geometry (saved, loaded and undone with it). Raises
+// SKET_ERR_not_a_sketch for `cs`, SKET_ERR_bad_geometry for geometry that is no
+// member of that sketch; nothing changes then.
+void CS2_set_cs_axis(tag_t cs, tag_t geometry, bool axis);
+// Whether the geometry is marked as an axis and still belongs to a sketch; false
+// for anything else.
+bool CS2__geom_is_cs_axis(tag_t geometry);
 // The coordinate system of the active edit (CS2_activate_cs_of_object) until
 // CS2_deactivate_cs; 0 for none.
 tag_t CS2_ask_active_cs();

@@ -269,6 +269,8 @@ class SCALAR_length_curve_parms : public Orvo::SCALAR_parms {
     void SetXform(tag_t value);
 
     // Declared by the class description; defined inline or in src/.
+    // Lets go of a deleted curve or transform (the measurements' deletion rule).
+    bool delete_so_link(tag_t parent) override;
     SO_evaluate_status_t evaluate_scalar_parms(SO_update_mode_t mode, double value, double* result) override;
     bool can_so_update(OM::Set* const blocking, OM::Set* const pending) override;
     int ask_extract_defining_data(tag_t** parents, tag_t** xforms) override;
@@ -352,6 +354,8 @@ class SCALAR_angle_2_obj_parms : public Orvo::SCALAR_angle_parms {
     void SetXform1(tag_t value);
 
     // Declared by the class description; defined inline or in src/.
+    // Lets go of a deleted object or transform (the measurements' deletion rule).
+    bool delete_so_link(tag_t parent) override;
     SO_evaluate_status_t evaluate_scalar_parms(SO_update_mode_t mode, double value, double* result) override;
     SO_evaluate_status_t EvalParmsOnly(double* value) override;
     bool can_so_update(OM::Set* const blocking, OM::Set* const pending) override;
@@ -635,6 +639,12 @@ class MEASURE_obj_parms : public Orvo::SCALAR_parms {
     int GetValueType() const;
     void SetValueType(int value);
 
+    // Inherited operations overridden by generated bodies (see each definition).
+    // the measured-object records hear of their objects' changes
+    void notify_on_update(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* changed, Orvo::OM::ChangedFlags flags, bool* logged) override;
+    // a measured-object record hears that its reference resolved
+    void OnReferenceResolved(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, const Orvo::OM::ReferenceChangeData& change, Orvo::OM::ReferenceResolvedResult* result) override;
+
     // Declared by the class description; defined inline or in src/.
     bool can_so_update(OM::Set* const blocking, OM::Set* const pending) override;
     int ask_extract_defining_data(tag_t** parents, tag_t** xforms) override;
@@ -644,6 +654,10 @@ class MEASURE_obj_parms : public Orvo::SCALAR_parms {
     virtual void set_measure_objs(int count, const tag_t entities[], const tag_t transforms[]);
 
  protected:
+    // Hand-written hooks (src/) that the generated overrides call.
+    void implement_notify_on_update(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* changed, Orvo::OM::ChangedFlags flags, bool* logged);
+    void ImplementOnReferenceResolved(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, const Orvo::OM::ReferenceChangeData& change, Orvo::OM::ReferenceResolvedResult* result);
+
     MEASURE_obj_parms(int classId, void* omData);
     ~MEASURE_obj_parms() override;
 
@@ -730,6 +744,8 @@ class SCALAR_angle_3_pts_parms : public Orvo::SCALAR_angle_parms {
     void SetPoint2(tag_t value);
 
     // Declared by the class description; defined inline or in src/.
+    // Lets go of a deleted point (the measurements' deletion rule, without transforms).
+    bool delete_so_link(tag_t parent) override;
     SO_evaluate_status_t evaluate_scalar_parms(SO_update_mode_t mode, double value, double* result) override;
     SO_evaluate_status_t EvalParmsOnly(double* value) override;
     bool can_so_update(OM::Set* const blocking, OM::Set* const pending) override;
@@ -875,7 +891,17 @@ class MEASURE_object_density : public Orvo::MEASURE_object {
     double GetDensity() const;
     void SetDensity(double value);
 
+    // Inherited operations overridden by generated bodies (see each definition).
+    // a changed body of a mass measurement has its density read again
+    void notify_on_update(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* changed, Orvo::OM::ChangedFlags flags, bool* logged) override;
+    // a resolved body of a mass measurement has its density read again
+    void OnReferenceResolved(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, const Orvo::OM::ReferenceChangeData& change, Orvo::OM::ReferenceResolvedResult* result) override;
+
  protected:
+    // Hand-written hooks (src/) that the generated overrides call.
+    void implement_notify_on_update(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* changed, Orvo::OM::ChangedFlags flags, bool* logged);
+    void ImplementOnReferenceResolved(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, const Orvo::OM::ReferenceChangeData& change, Orvo::OM::ReferenceResolvedResult* result);
+
     MEASURE_object_density(int classId, void* omData);
     ~MEASURE_object_density() override;
 
