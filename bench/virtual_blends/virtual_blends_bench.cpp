@@ -140,8 +140,9 @@ int UprightEdge(int body, double x, double y) {
 }
 
 // The blend face of radius r rounding the upright edge through (x, y) (kernel
-// lengths): a face off any plane whose box reaches the edge and spans less
-// than the radius across it; 0 when none is.
+// lengths): a face off any plane whose box lies within r of the edge and spans
+// at most 2r across it (the arc of a corner of 60 degrees spans r sqrt 3); 0
+// when none is.
 int BlendAt(int body, double x, double y, double r) {
     for (int f : testsupport::FacesOf(body)) {
         int surface = 0;
@@ -149,9 +150,7 @@ int BlendAt(int body, double x, double y, double r) {
         const TK_BOX_s b = testsupport::BoxOf(f);
         const double dx = std::max({b.coord[0] - x, x - b.coord[3], 0.0});
         const double dy = std::max({b.coord[1] - y, y - b.coord[4], 0.0});
-        if (std::hypot(dx, dy) < 1e-7 && b.coord[3] - b.coord[0] <= r * (1 + 1e-6) &&
-            b.coord[4] - b.coord[1] <= r * (1 + 1e-6))
-            return f;
+        if (std::hypot(dx, dy) <= r && b.coord[3] - b.coord[0] <= 2 * r && b.coord[4] - b.coord[1] <= 2 * r) return f;
     }
     return 0;
 }
@@ -545,13 +544,13 @@ void Register() {
     for (const auto& m : models) {
         const std::string name = m.name;
         const Model model = m.model;
-        benchmark::RegisterBenchmark(name + "/sharp_edges/create", [model](benchmark::State& s) {
+        benchmark::RegisterBenchmark((name + "/sharp_edges/create").c_str(), [model](benchmark::State& s) {
             Run(s, Kind::CreateEdges, model);
         })->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(name + "/centerlines/create", [model](benchmark::State& s) {
+        benchmark::RegisterBenchmark((name + "/centerlines/create").c_str(), [model](benchmark::State& s) {
             Run(s, Kind::CreateCenterlines, model);
         })->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(name + "/sharp_edges/update", [model](benchmark::State& s) {
+        benchmark::RegisterBenchmark((name + "/sharp_edges/update").c_str(), [model](benchmark::State& s) {
             Run(s, Kind::UpdateEdges, model);
         })->Unit(benchmark::kMillisecond);
     }
