@@ -61,6 +61,7 @@
 #include "testsupport/benchmark_pair.h"
 #include "testsupport/curves.h"
 #include "testsupport/kernel.h"
+#include "testsupport/shape_body.h"
 #include "tvkernel/tvkernel.h"
 
 namespace {
@@ -170,12 +171,7 @@ int FaceWithHole() {
     BRep_Builder builder;
     builder.MakeShell(shell);
     builder.Add(shell, face);
-    std::ostringstream out(std::ios::out | std::ios::binary);
-    BinTools::Write(shell, out, Standard_False, Standard_False, BinTools_FormatVersion_CURRENT);
-    const std::string form = out.str();
-    int body = 0;
-    TK_BODY_read_from_memory(static_cast<int>(form.size()), form.data(), &body);
-    return body;
+    return testsupport::BodyOfShape(shell);
 }
 
 int CylinderPatch() {

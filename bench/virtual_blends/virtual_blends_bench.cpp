@@ -1,44 +1,61 @@
-// Virtual blend curves of 200 filleted straight edges (200 blocks of sizes 10 to
-// 30 mm, the top edge along x of each rounded with 2 mm) and of a rounded rim
-// (a cylinder of radius 4 mm whose top circle is rounded with 1 mm).
+// Virtual blend curves of filleted straight edges and of a rounded rim.
+// The straight edges: 200 blocks of sizes 10 to 30 mm, the top edge along x of
+// each rounded with 2 mm; a plate of 50 teeth (OpenCASCADE's extrusion of a
+// toothed outline, 505 mm long, 10 mm thick) whose 200 upright tooth edges,
+// 100 convex and 100 concave, are rounded with 1 mm at once; and the upright
+// edge where a cylinder of radius 20 mm meets a plane at 60 degrees (the
+// extrusion of a circular segment, 10 mm high) rounded with 2 mm. The plate
+// and the segment reach the kernel stand-in through its stored form; each edge
+// is kept before filleting as the oracle.
 // Ours: CreateVirtualBlendCurve / CreateVirtualCenterlineCurve for every blend
-// (each creation undone before the next iteration), and the update of the 200
+// (each creation undone before the next iteration), and the update of the
 // sharp edges after their blend faces were logged changed. Reference:
 // OpenCASCADE's bare path for the same edges, GeomAPI_IntSS of the two
-// construction planes and GeomAPI_IntCS of the line with the two end planes.
+// construction surfaces and GeomAPI_IntCS of the line with the two end planes.
 // The two run interleaved and are timed in thread processor time, per edge
 // ("ours_cpu_ns", "ref_cpu_ns").
 // Counters: "edge_deviation", the largest distance of a sharp edge's samples
 // from the edge the fillet replaced, and "centerline_deviation", the largest
 // difference of a centerline sample's distance to either construction face from
-// the radius, both over the model size; "rim_deviation" for the rounded rim's
-// sharp edge against its circle. The free-form rim (a loft through three
-// circles whose top rim is rounded with 0.2 m, a kernel blend surface): the
-// sharp edge and the centerline created, against OpenCASCADE's intersection
-// of the two support surfaces (the plane and the loft, built again by
-// OpenCASCADE through the same circles); "free_form_edge_deviation" against
-// the rim circle, "free_form_centerline_deviation" the largest difference of a
-// centerline sample's distance to either support surface (projected by
-// OpenCASCADE, the surfaces extended past the faces) from the radius, both over
-// the model size (3 m).
+// the radius, both over the model size (each block's own size for the blocks);
+// "rim_deviation" for the rounded rim's (a cylinder of radius 4 mm whose top
+// circle is rounded with 1 mm) sharp edge against its circle. The free-form rim
+// (a loft through three circles whose top rim is rounded with 0.2 m, a kernel
+// blend surface): the sharp edge and the centerline created, against
+// OpenCASCADE's intersection of the two support surfaces (the plane and the
+// loft, built again by OpenCASCADE through the same circles);
+// "free_form_edge_deviation" against the rim circle,
+// "free_form_centerline_deviation" the largest difference of a centerline
+// sample's distance to either support surface (projected by OpenCASCADE, the
+// surfaces extended past the faces) from the radius, both over the model size
+// (3 m).
 #include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRepOffsetAPI_ThruSections.hxx>
+#include <BRepPrimAPI_MakePrism.hxx>
 #include <BRep_Tool.hxx>
+#include <GeomAdaptor_Curve.hxx>
 #include <GeomAPI_IntCS.hxx>
 #include <GeomAPI_IntSS.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <Geom_Circle.hxx>
+#include <Geom_CylindricalSurface.hxx>
 #include <Geom_Line.hxx>
 #include <Geom_Plane.hxx>
 #include <gp_Ax3.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
+#include <TopoDS_Wire.hxx>
+#include <gp_Lin.hxx>
 #include <gp_Pln.hxx>
+#include <gp_Pnt2d.hxx>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,6 +71,7 @@
 #include "testsupport/benchmark_pair.h"
 #include "testsupport/curves.h"
 #include "testsupport/kernel.h"
+#include "testsupport/shape_body.h"
 #include "tvkernel/tvkernel.h"
 
 namespace {
@@ -63,17 +81,76 @@ constexpr double kMm = 0.001;
 constexpr double kRadius = 2.0;
 constexpr int kSamples = 16;
 
+// A filleted edge and what measures it, in millimetres: the edge before
+// filleting (the oracle), the radius and the length deviations are taken over;
+// the host faces of the blend, of its two construction faces and of the two
+// faces its ends lie on; a point near the edge (kernel metres) that picks it
+// among the lines where the construction surfaces meet.
 struct Fillet {
-    double size = 0;  // mm
-    tag_t blend = NULL_TAG, top = NULL_TAG, side = NULL_TAG, ends[2] = {NULL_TAG, NULL_TAG};
+    double size = 0, radius = 0;
+    gp_Pnt from, to, near;
+    tag_t blend = NULL_TAG, faces[2] = {NULL_TAG, NULL_TAG}, ends[2] = {NULL_TAG, NULL_TAG};
 };
 
 bool Near(double a, double b) { return std::fabs(a - b) < 1e-9; }
 
-int PlaneFace(int body, int axis, double value) {
+// A face lying in the plane where the axis has the value (kernel lengths),
+// whose box holds the point, when one is given, in the other two axes; 0 when
+// none does.
+int PlaneFace(int body, int axis, double value, const gp_Pnt* inside = nullptr) {
     for (int f : testsupport::FacesOf(body)) {
         const TK_BOX_s b = testsupport::BoxOf(f);
-        if (Near(b.coord[axis], value) && Near(b.coord[axis + 3], value)) return f;
+        if (!Near(b.coord[axis], value) || !Near(b.coord[axis + 3], value)) continue;
+        bool holds = true;
+        for (int k = 0; k < 3 && inside; ++k)
+            if (k != axis)
+                holds = holds && b.coord[k] - 1e-9 <= inside->Coord(k + 1) &&
+                        inside->Coord(k + 1) <= b.coord[k + 3] + 1e-9;
+        if (holds) return f;
+    }
+    return 0;
+}
+
+TK_CLASS_t SurfaceClass(int face, int* surface) {
+    TK_CLASS_t c = 0;
+    TK_FACE_ask_surf(face, surface);
+    TK_ENTITY_ask_class(*surface, &c);
+    return c;
+}
+
+// The face of the body on a cylinder of the radius (kernel lengths); 0 when none is.
+int CylinderFace(int body, double radius) {
+    for (int f : testsupport::FacesOf(body)) {
+        int surface = 0;
+        TK_CYL_sf_s sf{};
+        if (SurfaceClass(f, &surface) == TK_CLASS_cyl && TK_CYL_ask(surface, &sf) == TK_ERROR_no_errors &&
+            Near(sf.radius, radius))
+            return f;
+    }
+    return 0;
+}
+
+// The upright edge through (x, y) (kernel lengths); 0 when the body has none.
+int UprightEdge(int body, double x, double y) {
+    for (int e : testsupport::EdgesOf(body)) {
+        const TK_BOX_s b = testsupport::BoxOf(e);
+        if (Near(b.coord[0], x) && Near(b.coord[3], x) && Near(b.coord[1], y) && Near(b.coord[4], y)) return e;
+    }
+    return 0;
+}
+
+// The blend face of radius r rounding the upright edge through (x, y) (kernel
+// lengths): a face off any plane whose box lies within r of the edge and spans
+// at most 2r across it (the arc of a corner of 60 degrees spans r sqrt 3); 0
+// when none is.
+int BlendAt(int body, double x, double y, double r) {
+    for (int f : testsupport::FacesOf(body)) {
+        int surface = 0;
+        if (SurfaceClass(f, &surface) == TK_CLASS_plane) continue;
+        const TK_BOX_s b = testsupport::BoxOf(f);
+        const double dx = std::max({b.coord[0] - x, x - b.coord[3], 0.0});
+        const double dy = std::max({b.coord[1] - y, y - b.coord[4], 0.0});
+        if (std::hypot(dx, dy) <= r && b.coord[3] - b.coord[0] <= 2 * r && b.coord[4] - b.coord[1] <= 2 * r) return f;
     }
     return 0;
 }
@@ -81,8 +158,12 @@ int PlaneFace(int body, int axis, double value) {
 Fillet RoundedBlock(tag_t part, double size) {
     Fillet f;
     f.size = size;
+    f.radius = kRadius;
+    f.from = gp_Pnt(0, size, size);
+    f.to = gp_Pnt(size, size, size);
     const int body = testsupport::SolidBlockMm(size);
     const double s = size * kMm;
+    f.near = gp_Pnt(s / 2, s, s);
     for (int e : testsupport::EdgesOf(body)) {
         const TK_BOX_s b = testsupport::BoxOf(e);
         if (Near(b.coord[0], 0) && Near(b.coord[3], s) && Near(b.coord[1], s) && Near(b.coord[2], s)) {
@@ -92,34 +173,58 @@ Fillet RoundedBlock(tag_t part, double size) {
     }
     PX_create_body_entities(part, body);
     f.blend = pxlook(testsupport::FaceOfClass(body, TK_CLASS_cyl));
-    f.top = pxlook(PlaneFace(body, 2, s));
-    f.side = pxlook(PlaneFace(body, 1, s));
+    f.faces[0] = pxlook(PlaneFace(body, 2, s));
+    f.faces[1] = pxlook(PlaneFace(body, 1, s));
     f.ends[0] = pxlook(PlaneFace(body, 0, 0));
     f.ends[1] = pxlook(PlaneFace(body, 0, s));
     return f;
 }
 
-gp_Pln PlaneOf(tag_t face) {
-    int surface = 0;
-    TK_FACE_ask_surf(ES_solid_ask_tavrid_tag(face), &surface);
-    TK_PLANE_sf_s sf{};
-    TK_PLANE_ask(surface, &sf);
-    const TK_AXIS2_sf_s& a = sf.basis_set;
-    return gp_Pln(gp_Ax3(gp_Pnt(a.location.coord[0], a.location.coord[1], a.location.coord[2]),
-                         gp_Dir(a.axis.coord[0], a.axis.coord[1], a.axis.coord[2]),
-                         gp_Dir(a.ref_direction.coord[0], a.ref_direction.coord[1], a.ref_direction.coord[2])));
+gp_Ax3 FrameOf(const TK_AXIS2_sf_s& a) {
+    return gp_Ax3(gp_Pnt(a.location.coord[0], a.location.coord[1], a.location.coord[2]),
+                  gp_Dir(a.axis.coord[0], a.axis.coord[1], a.axis.coord[2]),
+                  gp_Dir(a.ref_direction.coord[0], a.ref_direction.coord[1], a.ref_direction.coord[2]));
 }
 
-// The bare path: the planes' line cut at the end planes; its length, so that
+// The face's plane or cylinder as OpenCASCADE's surface; null for any other.
+Handle(Geom_Surface) SurfaceOf(tag_t face) {
+    int surface = 0;
+    switch (SurfaceClass(ES_solid_ask_tavrid_tag(face), &surface)) {
+    case TK_CLASS_plane: {
+        TK_PLANE_sf_s sf{};
+        TK_PLANE_ask(surface, &sf);
+        return new Geom_Plane(FrameOf(sf.basis_set));
+    }
+    case TK_CLASS_cyl: {
+        TK_CYL_sf_s sf{};
+        TK_CYL_ask(surface, &sf);
+        return new Geom_CylindricalSurface(FrameOf(sf.basis_set), sf.radius);
+    }
+    default: return Handle(Geom_Surface)();
+    }
+}
+
+// The bare path: the construction surfaces' line (the one nearest the edge
+// where they meet in more than one) cut at the end planes; its length, so that
 // nothing is optimised away.
 double Reference(const Fillet& f) {
-    Handle(Geom_Plane) top = new Geom_Plane(PlaneOf(f.top)), side = new Geom_Plane(PlaneOf(f.side));
-    GeomAPI_IntSS meet(top, side, 1e-8);
+    GeomAPI_IntSS meet(SurfaceOf(f.faces[0]), SurfaceOf(f.faces[1]), 1e-8);
     if (!meet.IsDone() || meet.NbLines() < 1) return 0;
-    const Handle(Geom_Curve) line = meet.Line(1);
+    int nearest = 1;
+    if (meet.NbLines() > 1) {
+        double best = 1e300;
+        for (int i = 1; i <= meet.NbLines(); ++i) {
+            const GeomAdaptor_Curve c(meet.Line(i));
+            if (c.GetType() == GeomAbs_Line && c.Line().Distance(f.near) < best) {
+                best = c.Line().Distance(f.near);
+                nearest = i;
+            }
+        }
+    }
+    const Handle(Geom_Curve) line = meet.Line(nearest);
     double t[2] = {0, 0};
     for (int i = 0; i < 2; ++i) {
-        GeomAPI_IntCS cut(line, new Geom_Plane(PlaneOf(f.ends[i])));
+        GeomAPI_IntCS cut(line, SurfaceOf(f.ends[i]));
         if (cut.IsDone() && cut.NbPoints() > 0) {
             double u = 0, v = 0, w = 0;
             cut.Parameters(1, u, v, w);
@@ -129,62 +234,165 @@ double Reference(const Fillet& f) {
     return std::fabs(t[1] - t[0]);
 }
 
-std::vector<std::array<double, 3>> Samples(tag_t curve) {
-    std::vector<std::array<double, 3>> points;
+std::vector<gp_Pnt> Samples(tag_t curve) {
+    std::vector<gp_Pnt> points;
     CALC_CURVE_struct_s* ev = EVC_initialize(curve);
     if (!ev) return points;
     for (int k = 0; k <= kSamples; ++k) {
-        std::array<double, 3> p{};
-        EVC_evaluate(ev, 0, ev->start + ev->span * k / kSamples, p.data());
-        points.push_back(p);
+        double p[3] = {0, 0, 0};
+        EVC_evaluate(ev, 0, ev->start + ev->span * k / kSamples, p);
+        points.emplace_back(p[0], p[1], p[2]);
     }
     EVC_free(ev);
     return points;
 }
 
-// Largest distance of the sharp edge from the segment (0..s, s, s), over s.
-double EdgeDeviation(tag_t curve, double size) {
+// Largest distance of the sharp edge from the edge the fillet replaced, over
+// the size: its samples from the edge's line, its ends from the edge's ends.
+// No curve counts as a miss.
+double EdgeDeviation(tag_t curve, const Fillet& f) {
+    const std::vector<gp_Pnt> s = Samples(curve);
+    if (s.empty()) return 1e300;
+    const gp_Lin line(f.from, gp_Dir(gp_Vec(f.from, f.to)));
     double worst = 0;
-    const std::vector<std::array<double, 3>> s = Samples(curve);
-    for (const auto& p : s) worst = std::max(worst, std::hypot(p[1] - size, p[2] - size));
-    // Its ends are the block's end faces.
-    if (!s.empty()) {
-        const double a = std::min(s.front()[0], s.back()[0]), b = std::max(s.front()[0], s.back()[0]);
-        worst = std::max({worst, std::fabs(a), std::fabs(b - size)});
-    }
-    return worst / size;
+    for (const gp_Pnt& p : s) worst = std::max(worst, line.Distance(p));
+    const double ends = std::min(std::max(s.front().Distance(f.from), s.back().Distance(f.to)),
+                                 std::max(s.front().Distance(f.to), s.back().Distance(f.from)));
+    return std::max(worst, ends) / f.size;
 }
 
-// Largest |distance to either construction face - r| of the centerline, over s.
+// Largest |distance to either construction face - r| of the centerline, over
+// the size. No curve counts as a miss.
 double CenterlineDeviation(tag_t curve, const Fillet& f) {
     const TK_range_o_s options{
         2, TK_range_bound_none, TK_range_bound_none, TK_range_guess_none, 500, TK_range_type_minimum, 0.0};
+    const std::vector<gp_Pnt> s = Samples(curve);
+    if (s.empty()) return 1e300;
     double worst = 0;
-    for (const auto& p : Samples(curve)) {
-        const TK_VECTOR_s at{{p[0] * kMm, p[1] * kMm, p[2] * kMm}};
-        for (tag_t face : {f.top, f.side}) {
+    for (const gp_Pnt& p : s) {
+        const TK_VECTOR_s at{{p.X() * kMm, p.Y() * kMm, p.Z() * kMm}};
+        for (tag_t face : f.faces) {
             int result = 0;
             TK_range_1_r_s range{};
             TK_TOPOL_range_vector(ES_solid_ask_tavrid_tag(face), &at, &options, &result, &range);
-            worst = std::max(worst, std::fabs(range.distance / kMm - kRadius));
+            worst = std::max(worst, std::fabs(range.distance / kMm - f.radius));
         }
     }
     return worst / f.size;
 }
 
-std::vector<Fillet> Fillets(tag_t part) {
+std::vector<Fillet> Blocks(tag_t part) {
     std::vector<Fillet> fillets;
     for (int i = 0; i < kEdges; ++i) fillets.push_back(RoundedBlock(part, 10 + 20.0 * i / (kEdges - 1)));
     return fillets;
 }
 
+// The upright edges through the corners (millimetres) of a body extruded by
+// `height` from z = 0, rounded with r at once; for each its blend, its two
+// construction faces (`sides` of the corner's index, asked once the blend is
+// made: the kernel numbers the faces afresh) and the end faces, in the part.
+// Empty when the kernel refuses the blend or a face is not found.
+std::vector<Fillet> RoundUprightEdges(tag_t part, int body, const std::vector<gp_Pnt2d>& corners, double height,
+                                      double r, double size,
+                                      const std::function<std::array<int, 2>(std::size_t)>& sides) {
+    std::vector<int> edges;
+    for (const gp_Pnt2d& c : corners) edges.push_back(UprightEdge(body, c.X() * kMm, c.Y() * kMm));
+    if (!body || std::count(edges.begin(), edges.end(), 0) > 0 ||
+        TK_BODY_blend_edges(body, static_cast<int>(edges.size()), edges.data(), r * kMm) != TK_ERROR_no_errors)
+        return {};
+    PX_create_body_entities(part, body);
+    const int ends[2] = {PlaneFace(body, 2, 0), PlaneFace(body, 2, height * kMm)};
+    std::vector<Fillet> fillets;
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+        Fillet f;
+        f.size = size;
+        f.radius = r;
+        f.from = gp_Pnt(corners[i].X(), corners[i].Y(), 0);
+        f.to = gp_Pnt(corners[i].X(), corners[i].Y(), height);
+        f.near = gp_Pnt(corners[i].X() * kMm, corners[i].Y() * kMm, height * kMm / 2);
+        const int blend = BlendAt(body, corners[i].X() * kMm, corners[i].Y() * kMm, r * kMm);
+        const std::array<int, 2> faces = sides(i);
+        if (!blend || !faces[0] || !faces[1] || !ends[0] || !ends[1]) return {};
+        f.blend = pxlook(blend);
+        for (int k = 0; k < 2; ++k) f.faces[k] = pxlook(faces[k]), f.ends[k] = pxlook(ends[k]);
+        fillets.push_back(f);
+    }
+    return fillets;
+}
+
+// The extrusion of a planar profile at z = 0 by `height` along z as a kernel
+// body, through the kernel's stored form; 0 when the kernel refuses it.
+int Extruded(const TopoDS_Wire& profile, double height) {
+    const TopoDS_Face face = BRepBuilderAPI_MakeFace(profile, Standard_True);
+    return testsupport::BodyOfShape(BRepPrimAPI_MakePrism(face, gp_Vec(0, 0, height * kMm)).Shape());
+}
+
+// A plate of 50 teeth, 5 mm wide and 8 mm high at a pitch of 10 mm, on a base
+// 505 by 20 mm, 10 mm thick; the 200 upright edges of the teeth rounded with
+// 1 mm, the plate's length the size.
+std::vector<Fillet> Plate(tag_t part) {
+    constexpr int kTeeth = kEdges / 4;
+    constexpr double kPitch = 10, kTooth = 5, kRise = 8, kBase = 20, kThick = 10, kRound = 1;
+    constexpr double kLength = kTooth + kPitch * kTeeth;
+    // Counter-clockwise: the base's three outer corners, then the teeth from
+    // right to left, then the fourth corner.
+    std::vector<gp_Pnt2d> outline = {{0, 0}, {kLength, 0}, {kLength, kBase}};
+    for (int k = kTeeth - 1; k >= 0; --k) {
+        const double x = kTooth + kPitch * k;
+        for (const gp_Pnt2d& p : {gp_Pnt2d(x + kTooth, kBase), gp_Pnt2d(x + kTooth, kBase + kRise),
+                                  gp_Pnt2d(x, kBase + kRise), gp_Pnt2d(x, kBase)})
+            outline.push_back(p);
+    }
+    outline.emplace_back(0, kBase);
+    BRepBuilderAPI_MakePolygon polygon;
+    for (const gp_Pnt2d& p : outline) polygon.Add(gp_Pnt(p.X() * kMm, p.Y() * kMm, 0));
+    polygon.Close();
+    const int body = Extruded(polygon.Wire(), kThick);
+    // The outline's side from a to b: the face in its plane holding its middle.
+    const auto side = [&](const gp_Pnt2d& a, const gp_Pnt2d& b) {
+        const int axis = Near(a.X(), b.X()) ? 0 : 1;
+        const gp_Pnt middle((a.X() + b.X()) / 2 * kMm, (a.Y() + b.Y()) / 2 * kMm, kThick / 2 * kMm);
+        return PlaneFace(body, axis, (axis == 0 ? a.X() : a.Y()) * kMm, &middle);
+    };
+    // The teeth's corners: all but the base's four.
+    const std::vector<gp_Pnt2d> corners(outline.begin() + 3, outline.end() - 1);
+    return RoundUprightEdges(part, body, corners, kThick, kRound, kLength, [&](std::size_t i) {
+        return std::array<int, 2>{side(outline[i + 2], outline[i + 3]), side(outline[i + 3], outline[i + 4])};
+    });
+}
+
+// A circular segment of radius 20 mm whose arc spans 120 degrees, extruded by
+// 10 mm: at each end of the chord the cylinder meets the plane at 60 degrees.
+// The upright edge at the upper end rounded with 2 mm; the chord the size.
+std::vector<Fillet> CylinderPlane(tag_t part) {
+    constexpr double kArc = 20, kHeight = 10, kRound = 2;
+    const double half = M_PI / 3;
+    const gp_Pnt2d upper(kArc * std::cos(half), kArc * std::sin(half));
+    const gp_Pnt ends[2] = {gp_Pnt(upper.X() * kMm, -upper.Y() * kMm, 0), gp_Pnt(upper.X() * kMm, upper.Y() * kMm, 0)};
+    Handle(Geom_Circle) circle = new Geom_Circle(gp_Ax2(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1), gp_Dir(1, 0, 0)), kArc * kMm);
+    const TopoDS_Wire profile = BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(circle, -half, half),
+                                                        BRepBuilderAPI_MakeEdge(ends[1], ends[0]));
+    const int body = Extruded(profile, kHeight);
+    return RoundUprightEdges(part, body, {upper}, kHeight, kRound, 2 * upper.Y(), [&](std::size_t) {
+        return std::array<int, 2>{CylinderFace(body, kArc * kMm), PlaneFace(body, 0, upper.X() * kMm)};
+    });
+}
+
+using Model = std::vector<Fillet> (*)(tag_t);
+
 enum class Kind { CreateEdges, CreateCenterlines, UpdateEdges };
 
-void Run(benchmark::State& state, Kind kind) {
+void Run(benchmark::State& state, Kind kind, Model model) {
     static int run = 0;
     const tag_t part = testsupport::NewPart("virtual_blends_bench_" + std::to_string(++run));
     CONTEXT_set_work_part(part);
-    const std::vector<Fillet> fillets = Fillets(part);
+    const std::vector<Fillet> fillets = model(part);
+    if (fillets.empty()) {
+        state.SkipWithError("the model was not built");
+        PART_close(part);
+        return;
+    }
+    const int n = static_cast<int>(fillets.size());
     std::vector<tag_t> curves(fillets.size(), NULL_TAG);
     const auto create = [&](bool centerline) {
         for (std::size_t i = 0; i < fillets.size(); ++i)
@@ -201,7 +409,7 @@ void Run(benchmark::State& state, Kind kind) {
             for (const Fillet& f : fillets) UPDATE_log_entity_changed(f.blend);
             UPDATE_do_update();
         };
-        testsupport::InterleavedPair(state, kEdges, update, reference);
+        testsupport::InterleavedPair(state, n, update, reference);
     } else {
         const bool centerline = kind == Kind::CreateCenterlines;
         OM_undo_mark_t mark = OM_set_undo_mark();
@@ -216,14 +424,14 @@ void Run(benchmark::State& state, Kind kind) {
             mark = OM_set_undo_mark();
             made = false;
         };
-        testsupport::InterleavedPair(state, kEdges, ours, reference, prepare);
+        testsupport::InterleavedPair(state, n, ours, reference, prepare);
         if (!made) create(centerline);
     }
     benchmark::DoNotOptimize(total);
     double worst = 0;
     for (std::size_t i = 0; i < fillets.size(); ++i)
         worst = std::max(worst, kind == Kind::CreateCenterlines ? CenterlineDeviation(curves[i], fillets[i])
-                                                                : EdgeDeviation(curves[i], fillets[i].size));
+                                                                : EdgeDeviation(curves[i], fillets[i]));
     state.counters[kind == Kind::CreateCenterlines ? "centerline_deviation" : "edge_deviation"] = worst;
     UPDATE_clear_log();
     PART_close(part);
@@ -255,7 +463,8 @@ void Rim(benchmark::State& state) {
     }
     Orvo::WireFrame::CreateVirtualBlendCurve(part, SO_update_within_modeling, torus, 0, &curve);
     double worst = 0;
-    for (const auto& p : Samples(curve)) worst = std::max(worst, std::hypot(std::hypot(p[0], p[1]) - 4, p[2] - 6) / 4);
+    for (const gp_Pnt& p : Samples(curve))
+        worst = std::max(worst, std::hypot(std::hypot(p.X(), p.Y()) - 4, p.Z() - 6) / 4);
     state.counters["rim_deviation"] = worst;
     PART_close(part);
 }
@@ -313,11 +522,11 @@ void FreeForm(benchmark::State& state) {
     if (!made) ours();
     benchmark::DoNotOptimize(total);
     double worstEdge = 0, worstCentre = 0;
-    for (const auto& p : Samples(edge))
-        worstEdge = std::max(worstEdge, std::hypot(std::hypot(p[0], p[1]) - 1500, p[2] - 3000) * kMm / kModelSize);
-    for (const auto& p : Samples(centerline))
+    for (const gp_Pnt& p : Samples(edge))
+        worstEdge = std::max(worstEdge, std::hypot(std::hypot(p.X(), p.Y()) - 1500, p.Z() - 3000) * kMm / kModelSize);
+    for (const gp_Pnt& p : Samples(centerline))
         for (const Handle(Geom_Surface) & s : supports) {
-            GeomAPI_ProjectPointOnSurf foot(gp_Pnt(p[0] * kMm, p[1] * kMm, p[2] * kMm), s);
+            GeomAPI_ProjectPointOnSurf foot(gp_Pnt(p.X() * kMm, p.Y() * kMm, p.Z() * kMm), s);
             const double d = foot.NbPoints() > 0 ? foot.LowerDistance() : 1e300;
             worstCentre = std::max(worstCentre, std::fabs(d - kRound) / kModelSize);
         }
@@ -327,15 +536,24 @@ void FreeForm(benchmark::State& state) {
 }
 
 void Register() {
-    benchmark::RegisterBenchmark("VirtualBlends/sharp_edges/create", [](benchmark::State& s) {
-        Run(s, Kind::CreateEdges);
-    })->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("VirtualBlends/centerlines/create", [](benchmark::State& s) {
-        Run(s, Kind::CreateCenterlines);
-    })->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("VirtualBlends/sharp_edges/update", [](benchmark::State& s) {
-        Run(s, Kind::UpdateEdges);
-    })->Unit(benchmark::kMillisecond);
+    const struct {
+        const char* name;
+        Model model;
+    } models[] = {
+        {"VirtualBlends", Blocks}, {"VirtualBlends/plate", Plate}, {"VirtualBlends/cylinder_plane", CylinderPlane}};
+    for (const auto& m : models) {
+        const std::string name = m.name;
+        const Model model = m.model;
+        benchmark::RegisterBenchmark((name + "/sharp_edges/create").c_str(), [model](benchmark::State& s) {
+            Run(s, Kind::CreateEdges, model);
+        })->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((name + "/centerlines/create").c_str(), [model](benchmark::State& s) {
+            Run(s, Kind::CreateCenterlines, model);
+        })->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((name + "/sharp_edges/update").c_str(), [model](benchmark::State& s) {
+            Run(s, Kind::UpdateEdges, model);
+        })->Unit(benchmark::kMillisecond);
+    }
     benchmark::RegisterBenchmark("VirtualBlends/rim/create", Rim)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("VirtualBlends/free_form/create", FreeForm)->Unit(benchmark::kMillisecond);
 }
