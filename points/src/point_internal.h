@@ -39,6 +39,13 @@ tag_t CreateExtractOfClass(tag_t part, SO_update_option_t option, int classId, t
 // Raises 660008 unless `xform` is 0 or a frame.
 void CheckFrame(tag_t xform);
 
+// The second chance of a point whose update the base permission refuses: when
+// its parent `edge` is a loaded solid edge that is not an occurrence, the objects
+// that refer to `point` are told it cannot update (they may let go of the edge's
+// old state), then `askAgain` is asked and its answer returned; for any other
+// parent the answer stays false.
+bool AskAgainAfterTellingReferrers(tag_t point, tag_t edge, const std::function<bool()>& askAgain);
+
 // One defining entity without transform, as the extraction of a point asks:
 // both arrays new (SM_alloc); returns 1.
 int OneDefiningEntity(tag_t entity, tag_t** parents, tag_t** xforms);

@@ -316,7 +316,10 @@ bool POINT_center_of_conic_parms::can_reference_be_reassociated(OM::Object* refe
 }
 
 bool POINT_center_of_conic_parms::can_so_update(OM::Set* const blocking, OM::Set* const pending) {
-    return POINT_parms::can_so_update(blocking, pending) && GetConic() != NULL_TAG;
+    if (!POINT_parms::can_so_update(blocking, pending))
+        return points::AskAgainAfterTellingReferrers(AskOwnerTag(), GetConic(),
+                                                     [&] { return POINT_parms::can_so_update(blocking, pending); });
+    return GetConic() != NULL_TAG;
 }
 
 tag_t POINT_center_of_conic_parms::create_direction(SO_update_option_t option) {

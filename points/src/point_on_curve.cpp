@@ -352,7 +352,9 @@ SO_evaluate_status_t POINT_on_curve_parms::evaluate_point_parms(SO_update_mode_t
 }
 
 bool POINT_on_curve_parms::can_so_update(OM::Set* const blocking, OM::Set* const pending) {
-    if (!POINT_parms::can_so_update(blocking, pending)) return false;
+    if (!POINT_parms::can_so_update(blocking, pending))
+        return points::AskAgainAfterTellingReferrers(AskOwnerTag(), curve,
+                                                     [&] { return POINT_parms::can_so_update(blocking, pending); });
     return (curve != NULL_TAG && t != NULL_TAG) || DUC_is_object_deferred(AskOwnerTag());
 }
 

@@ -15,6 +15,8 @@
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/so.h"
+#include "docu/so_listener.h"
+#include "docutools/solid.h"
 #include "instances/occ.h"
 #include "numera/tol.h"
 #include "points/POINT.h"
@@ -197,4 +199,11 @@ POINT_marker_t POINT_ask_display_marker(tag_t point) {
         }
     }
     return marker;
+}
+
+bool points::AskAgainAfterTellingReferrers(tag_t point, tag_t edge, const std::function<bool()>& askAgain) {
+    if (!points::IsSet(edge) || !TAG_ask_tag_loaded(edge) || OCC_is_occurrence(edge) || !ES_solid_is_a_edge(edge))
+        return false;
+    Orvo::ModlUtils::SmartObject::IListener::ForAllReferencingObjects(point);
+    return askAgain();
 }

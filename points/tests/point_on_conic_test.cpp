@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include "bedrock/memory.h"
@@ -19,6 +20,7 @@
 #include "docu/exp.h"
 #include "docu/part.h"
 #include "docu/rm.h"
+#include "docu/so_listener.h"
 #include "docu/update.h"
 #include "points/POINT.h"
 #include "points/point.h"
@@ -32,6 +34,7 @@
 #include "testsupport/expect.h"
 #include "testsupport/kernel.h"
 #include "testsupport/part.h"
+#include "testsupport/referring_entity.h"
 #include "timeline/cmcp.h"
 #include "xforms/xform.h"
 
@@ -321,6 +324,48 @@ TEST_F(PointsOnCircles, CentreDirectionsFollowTheAxisAndTheEdgesFaces) {
     ExpectNear3(ES_ask_direction_point(top).data(), 0, 0, 80, kTol);
     ExpectNear3(ES_ask_direction_vector(top).data(), 0, 0, 1, kTol);
     TK_ENTITY_delete(1, &taller);
+}
+
+// An object of another library that refers to a point and keeps, in order, the
+// (listener, object) pairs it is told of.
+struct CannotUpdateRecorder : ModlUtils::SmartObject::IListener {
+    static inline std::vector<std::pair<tag_t, tag_t>> told;
+    void OnReferencedObjectCannotUpdate(tag_t object) override {
+        told.emplace_back(OM_ask_object_tag(dynamic_cast<const OM::Object*>(this)), object);
+    }
+};
+using Watcher = testsupport::ReferringEntity<908, CannotUpdateRecorder>;
+
+// A centre point and a point on a curve whose solid edge is asleep may not
+// update: the objects that refer to each point are told first; on an asleep
+// arc that is no solid edge nobody is told. Awake, nobody is told either.
+TEST_F(PointsOnCircles, ReferrersOfPointsOnASolidEdgeThatCannotUpdateAreTold) {
+    const int body = testsupport::TurnedCylinder(0.02, 0.05, 0.3);
+    PX_create_body_entities(part, body);
+    const tag_t rim = pxlook(testsupport::TopCircleOf(body));
+    const tag_t arc = FlatArc(5);
+    ASSERT_NE(rim, NULL_TAG);
+    auto permission = [](tag_t point) { return SO_ask_parms(point)->can_so_update(nullptr, nullptr); };
+    const tag_t centre = POINT_create_center_of_conic(part, kNow, rim);
+    const tag_t onRim = POINT_create_on_curve(part, kNow, rim, Scalar(0.25),
+                                              static_cast<POINT_on_curve_location_option_t>(0), false);
+    const tag_t onArc = POINT_create_on_curve(part, kNow, arc, Scalar(0.25),
+                                              static_cast<POINT_on_curve_location_option_t>(0), false);
+    const tag_t arcCentre = POINT_create_center_of_conic(part, kNow, arc);
+    const tag_t ofCentre = Watcher::Create(part, centre), ofRim = Watcher::Create(part, onRim);
+    Watcher::Create(part, onArc);
+    Watcher::Create(part, arcCentre);
+    CannotUpdateRecorder::told.clear();
+    for (tag_t point : {centre, onRim, onArc, arcCentre}) EXPECT_TRUE(permission(point));
+    EXPECT_TRUE(CannotUpdateRecorder::told.empty());
+
+    RM_set_sleep_state(rim, true);
+    RM_set_sleep_state(arc, true);
+    for (tag_t point : {centre, onRim, onArc, arcCentre}) EXPECT_FALSE(permission(point));
+    const std::vector<std::pair<tag_t, tag_t>> expected{{ofCentre, centre}, {ofRim, onRim}};
+    EXPECT_EQ(CannotUpdateRecorder::told, expected);
+    RM_set_sleep_state(rim, false);
+    RM_set_sleep_state(arc, false);
 }
 
 // An edge lofted between two ellipses (semi-axes 30 and 10 mm, the major axis
