@@ -41,7 +41,17 @@ EXP_expression* ExpOrNull(tag_t tag) {
 struct NameIndex {
     std::uint64_t epoch = 0;  // the session's epoch the index was built or kept in
     std::unordered_map<std::string, tag_t> tags;
+    // The highest number n of the system names "p<n>" in the index, -1 for none;
+    // unknown after the name holding it went, found again from the index when asked.
+    long highestSystem = -1;
+    bool highestKnown = true;
 };
+
+// The number n of a system name "p<n>", or -1 for any other name.
+long SystemNumber(const char* name) {
+    if (!name || name[0] != 'p' || !name[1] || std::strspn(name + 1, "0123456789") != std::strlen(name + 1)) return -1;
+    return std::strtol(name + 1, nullptr, 10);
+}
 
 struct NameIndexes {
     std::uint64_t epoch = 1;  // a new epoch makes every index stale
@@ -70,9 +80,14 @@ NameIndex& IndexOf(OM_rog_t group) {
     NameIndex& index = all.groups[group];
     if (index.epoch == all.epoch) return index;
     index.tags.clear();
+    index.highestSystem = -1;
+    index.highestKnown = true;
     for (tag_t t = OM_cycle_root_object_group(group, NULL_TAG); t != NULL_TAG; t = OM_cycle_root_object_group(group, t))
         if (EXP_expression* e = ExpOrNull(t))
-            if (e->m_name) index.tags.emplace(e->m_name, t);
+            if (e->m_name) {
+                index.tags.emplace(e->m_name, t);
+                index.highestSystem = std::max(index.highestSystem, SystemNumber(e->m_name));
+            }
     index.epoch = all.epoch;
     return index;
 }
@@ -101,12 +116,17 @@ void NoteName(const EXP_expression* exp, const char* former, const char* name) {
     const auto it = all.groups.find(OM_ask_root_object_group(exp));
     if (it == all.groups.end() || it->second.epoch != all.epoch) return;  // built afresh when asked
     const tag_t tag = OM_ask_object_tag(exp);
-    auto& tags = it->second.tags;
+    NameIndex& index = it->second;
+    auto& tags = index.tags;
     if (former) {
         const auto old = tags.find(former);
-        if (old != tags.end() && old->second == tag) tags.erase(old);
+        if (old != tags.end() && old->second == tag) {
+            tags.erase(old);
+            if (SystemNumber(former) == index.highestSystem) index.highestKnown = false;
+        }
     }
-    if (name) tags.emplace(name, tag);
+    if (name && tags.emplace(name, tag).second && index.highestKnown)
+        index.highestSystem = std::max(index.highestSystem, SystemNumber(name));
 }
 
 EXP_expression* Exp(tag_t tag) {
@@ -411,14 +431,16 @@ std::string EXP_create_system_name(tag_t part) {
     // One above the highest "p<number>" in use, and above every name proposed
     // before in the session, so that a caller that asks again gets a new name.
     static std::unordered_map<tag_t, long> proposed;
-    long highest = -1;
-    OM_rog_t group = OM_ask_root_object_group(Docu::Part(p));
-    for (tag_t t = OM_cycle_root_object_group(group, NULL_TAG); t != NULL_TAG; t = OM_cycle_root_object_group(group, t))
-        if (EXP_expression* e = ExpOrNull(t)) {
-            const char* n = e->m_name;
-            if (n && n[0] == 'p' && n[1] && std::strspn(n + 1, "0123456789") == std::strlen(n + 1))
-                highest = std::max(highest, std::strtol(n + 1, nullptr, 10));
-        }
+    // The part's name index knows the highest system name in use (built from
+    // the part's expressions when stale), so asking costs no walk of the part.
+    NameIndex& index = IndexOf(OM_ask_root_object_group(Docu::Part(p)));
+    if (!index.highestKnown) {
+        index.highestSystem = -1;
+        for (const auto& [name, tag] : index.tags)
+            index.highestSystem = std::max(index.highestSystem, SystemNumber(name.c_str()));
+        index.highestKnown = true;
+    }
+    const long highest = index.highestSystem;
     long& last = proposed.try_emplace(p, -1).first->second;
     last = std::max(last + 1, highest + 1);
     return "p" + std::to_string(last);
