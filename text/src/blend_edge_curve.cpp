@@ -49,6 +49,32 @@ int SurfaceOfFace(tag_t face) {
     return surface;
 }
 
+// Whether the box holds the ball of the radius about the centre.
+bool BoxHoldsBall(const TK_BOX_s& box, const double centre[3], double radius) {
+    for (int k = 0; k < 3; ++k)
+        if (centre[k] - radius < box.coord[k] || centre[k] + radius > box.coord[k + 3]) return false;
+    return true;
+}
+
+// Whether a boxed intersection of the blend's construction surfaces gave the
+// line nearest the blend among all their lines: the box only speeds the
+// intersection up, and a line nearer the blend than every curve found must
+// cross the ball about the blend's mid-point through the nearest of them. When
+// the box holds that ball the box cannot have cut such a line away. At a corner
+// sharper than a right angle the sharp edge stands off the faces, outside
+// their boxes, and the boxed intersection may give only a far line.
+bool BoxedCurvesHoldTheNearest(tag_t blend, const TK_BOX_s& box, int count, const int* curves) {
+    double mid[3];
+    BlendEdgeCurve::BlendMidPoint(blend, mid);
+    double nearest = kUnmeasuredDistance;
+    for (int i = 0; i < count; ++i) {
+        double d = 0, t = 0;
+        if (BlendEdgeCurve::NearestOnCurve(curves[i], mid, TK_range_type_minimum_curve, &d, &t))
+            nearest = std::min(nearest, d);
+    }
+    return nearest < kUnmeasuredDistance && BoxHoldsBall(box, mid, nearest + kBlendTolerance);
+}
+
 double Distance(const double a[3], const double b[3]) {
     const double d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
     return Orvo::Math::Norm(d);
@@ -150,7 +176,9 @@ int BlendEdgeCurve::ConstructEdgeCurve(tag_t blend, const tag_t faces[2], int se
     TK_VECTOR_s* vectors = nullptr;
     int* curves = nullptr;
     TK_ERROR_t err = TK_SURF_intersect_surf(surfaces[0], surfaces[1], &options, &nVectors, &vectors, &nCurves, &curves);
-    if (err == TK_ERROR_no_errors && nCurves == 0 && options.have_box) {
+    if (err == TK_ERROR_no_errors && options.have_box &&
+        (nCurves == 0 || !BoxedCurvesHoldTheNearest(blend, options.box, nCurves, curves))) {
+        for (int i = 0; i < nCurves; ++i) DeleteKernelEntity(curves[i]);
         TK_MEMORY_free(vectors);
         TK_MEMORY_free(curves);
         vectors = nullptr;

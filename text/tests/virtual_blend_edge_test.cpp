@@ -4,7 +4,15 @@
 // replaced is the oracle.
 #include <gtest/gtest.h>
 
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakeWire.hxx>
+#include <BRepPrimAPI_MakePrism.hxx>
+#include <Geom_Circle.hxx>
+#include <gp_Ax2.hxx>
+
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -31,6 +39,7 @@
 #include "testsupport/errors.h"
 #include "testsupport/part.h"
 #include "testsupport/referring_entity.h"
+#include "testsupport/shape_body.h"
 #include "timeline/cmcp.h"
 #include "text/blend_faces.h"
 #include "text/virtual_blend_errors.h"
@@ -132,6 +141,40 @@ TEST_F(VirtualBlendEdgeTest, FilletBetweenPlanesGivesTheEdgeItReplacedCutAtTheEn
     EXPECT_NE(parms->GetTrimObject(0)->GetEntity(), parms->GetTrimObject(1)->GetEntity());
     EXPECT_FALSE(parms->IsPeriodicBlend());
     EXPECT_EQ(parms->GetType(), 0);
+}
+
+// A circular segment (radius 20 mm, its arc spanning 120 degrees) extruded by
+// 10 mm: at each end of the chord the cylinder meets the chord's plane at 60
+// degrees. The upright edge at the upper end rounded with 2 mm: the sharp edge
+// is the edge the fillet replaced, not the cylinder's other line on the plane
+// at the lower end, though at so sharp a corner it stands off every face's box.
+TEST_F(VirtualBlendEdgeTest, SharpEdgeOfACornerSharperThanARightAngle) {
+    const double half = std::numbers::pi / 3, radius = 20, height = 10;
+    const double x = radius * std::cos(half), y = radius * std::sin(half);
+    Handle(Geom_Circle) circle =
+        new Geom_Circle(gp_Ax2(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1), gp_Dir(1, 0, 0)), radius * kMm);
+    const TopoDS_Wire profile =
+        BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(circle, -half, half),
+                                BRepBuilderAPI_MakeEdge(gp_Pnt(x * kMm, y * kMm, 0), gp_Pnt(x * kMm, -y * kMm, 0)));
+    const TopoDS_Face face = BRepBuilderAPI_MakeFace(profile, Standard_True);
+    const int body = testsupport::BodyOfShape(BRepPrimAPI_MakePrism(face, gp_Vec(0, 0, height * kMm)).Shape());
+    ASSERT_NE(body, 0);
+    int upright = 0;
+    for (int e : testsupport::EdgesOf(body)) {
+        const TK_BOX_s b = BoxOf(e);
+        if (std::fabs(b.coord[0] - x * kMm) < 1e-6 && std::fabs(b.coord[4] - y * kMm) < 1e-6 &&
+            b.coord[5] - b.coord[2] > 0.9 * height * kMm)
+            upright = e;
+    }
+    ASSERT_NE(upright, 0);
+    ASSERT_EQ(TK_BODY_blend_edges(body, 1, &upright, 2 * kMm), TK_ERROR_no_errors);
+    MakeHostEntities(body);
+    for (tag_t f : HostFacesOfClass(body, TK_CLASS_cyl))
+        if (const TK_BOX_s b = BoxOf(ES_solid_ask_tavrid_tag(f)); b.coord[3] - b.coord[0] < 5 * kMm) blend = f;
+    ASSERT_NE(blend, NULL_TAG);
+    const tag_t curve = Create();
+    ASSERT_NE(curve, NULL_TAG);
+    ExpectAlongSegment(curve, {x, y, 0}, {x, y, height});
 }
 
 TEST_F(VirtualBlendEdgeTest, QueriesOnTheEdgeItsFacesAndOtherTags) {
