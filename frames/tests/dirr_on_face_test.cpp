@@ -530,6 +530,42 @@ TEST_F(DirectionsOnFaces, TheNormalAtTheNearestFacePointIsTheFacesOwn) {
     EXPECT_NE(text.find("is not of class ES_solid_face_c while evaluating"), std::string::npos) << text;
 }
 
+// A face used against its surface: a cylinder sheet sewn to a plane sheet whose
+// normal opposes it comes out reversed (planes here always run with their
+// faces, so the cylinder is the one turned). The normal at its nearest point is
+// the face's, opposite to the surface's; with flip it is the surface's.
+TEST_F(DirectionsOnFaces, TheNormalOfAFaceUsedAgainstItsSurface) {
+    constexpr double kRadius = 0.02;
+    const int barrel = CylinderKernelFace({{0, 0, 1}});
+    int flat = 0;
+    ASSERT_EQ(TK_SURF_make_sheet_body(testsupport::Plane(testsupport::Frame(kRadius, 0, 0, {{-1, 0, 0}}, {{0, -1, 0}})),
+                                      TK_UVBOX_s{{0, 0, 0.05, 0.03}}, &flat),
+              TK_ERROR_no_errors);
+    const int pieces[2] = {testsupport::FacesOf(flat).front(), barrel};
+    int sheet = 0, sheets = 0;
+    ASSERT_EQ(TK_FACE_sew(2, pieces, 1e-6, &sheet, &sheets), TK_ERROR_no_errors);
+    ASSERT_EQ(sheets, 1);
+    int reversed = 0;
+    for (int face : testsupport::FacesOf(sheet)) {
+        int surface = 0;
+        TK_LOGICAL_t opposed = 0;
+        ASSERT_EQ(TK_FACE_ask_oriented_surf(face, &surface, &opposed), TK_ERROR_no_errors);
+        TK_CLASS_t type{};
+        TK_ENTITY_ask_class(surface, &type);
+        if (opposed && type == TK_CLASS_cyl) reversed = face;
+    }
+    ASSERT_NE(reversed, 0) << "the sewing turned no cylinder face";
+    PX_create_body_entities(Part(), sheet);
+    const tag_t face = pxlook(reversed);
+    const double c = std::sqrt(0.5);
+    const tag_t inward = DIRR_create_nor_to_surf_pt(Part(), SO_update_within_modeling, face,
+                                                    PlainPoint(25 * c, 25 * c, 10), false);
+    ExpectNear3(DIRR_ask_direction(inward), -c, -c, 0, kClose);
+    const tag_t outward = DIRR_create_nor_to_surf_pt(Part(), SO_update_within_modeling, face,
+                                                     PlainPoint(25 * c, 25 * c, 10), true);
+    ExpectNear3(DIRR_ask_direction(outward), c, c, 0, kClose);
+}
+
 // Plane normals: a planar face gives its own normal when the direction is marked
 // v1701, its surface's for older directions (the kernel here builds every face
 // of a solid along its surface, so both agree); a datum plane its normal at its
