@@ -92,8 +92,8 @@ TEST_F(ConstraintUtils, ParameterOnCurve) {
 }
 
 // A point on an edge of a plane sheet (one face) is attached to the face, and
-// its face parameters are the projection's; on an edge of a block (two faces)
-// it is attached to nothing.
+// its face parameters are the projection's, within 1e-10 of a side snapped to
+// it; on an edge of a block (two faces) it is attached to nothing.
 TEST_F(ConstraintUtils, AttachmentToSheetFaces) {
     int sheet = 0;
     ASSERT_EQ(TK_SURF_make_sheet_body(testsupport::Plane(testsupport::Frame()), TK_UVBOX_s{{0, 0, 0.04, 0.05}}, &sheet),
@@ -114,6 +114,19 @@ TEST_F(ConstraintUtils, AttachmentToSheetFaces) {
     EXPECT_NEAR(natural[1], p[1] * 0.001, 1e-12);
     EXPECT_NEAR(normalised[0], p[0] / 40, 1e-12);
     EXPECT_NEAR(normalised[1], p[1] / 50, 1e-12);
+
+    // A projection 1e-11 of the box short of its far side is reported on it; a
+    // point with no face to project onto raises 671722.
+    tag_t plain = NULL_TAG;
+    const double nearEnd[3] = {40 - 4e-10, 50 - 5e-10, 3};
+    ES_create_point_in_part(part, nearEnd, &plain);
+    util->EvaluateParametersOnFace(plain, face, normalised, nullptr);
+    EXPECT_EQ(normalised[0], 1.0);
+    EXPECT_EQ(normalised[1], 1.0);
+    tag_t noFace = NULL_TAG;
+    EXPECT_EQ(testsupport::CodeOf([&] { util->EvaluateParametersOnFace(plain, noFace, normalised, natural); }),
+              671722);
+    EXPECT_EQ(natural[0], 0.0);
 
     const tag_t blockEdge = Edges(testsupport::SolidBlockMm(10)).front();
     EXPECT_FALSE(util->IsPointOnFace(OnCurve(blockEdge, 0.5), true, face));

@@ -16,6 +16,7 @@
 #include "core/shared_curve_evaluation.h"
 #include "core/undoable.h"
 #include "docu/exp.h"
+#include "docu/exp_generic.h"
 #include "docu/part.h"
 #include "docu/so.h"
 #include "docutools/docutools.h"
@@ -385,6 +386,8 @@ void DIRR_on_curve_create_expression(tag_t point, tag_t dirr, SO_update_option_t
         int location = POINT_on_curve_parameter;
         POINT_ask_on_curve(point, &curve, &scalar, &location);
         if (location == POINT_on_curve_parameter) POINT_ask_u_param_exp(point, &pointExp);
+        if (pointExp != NULL_TAG && !EXP_is_generic(pointExp))
+            ERROR_assertion_failed(__FILE__, __LINE__, "EXP_is_generic(point_exp)");
     }
     tag_t ownExp = NULL_TAG;
     DIRR_ask_curve_u_param_exp(dirr, &ownExp);

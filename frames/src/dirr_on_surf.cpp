@@ -10,6 +10,7 @@
 #include "bedrock/error.h"
 #include "core/undoable.h"
 #include "docu/exp.h"
+#include "docu/exp_generic.h"
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/so.h"
@@ -60,6 +61,24 @@ bool ToSurfaceParameters(tag_t face, double* u, double* v) {
     *u = box.param[0] + (box.param[2] - box.param[0]) * *u;
     *v = box.param[1] + (box.param[3] - box.param[1]) * *v;
     return true;
+}
+
+// The range an expression-driven parameter of the direction must lie in: the
+// fractions [0, 1], or the face's parameter box for a direction that stores
+// surface parameters (the fractions' range when the box cannot be found). The
+// box is widened by half a unit of the last digit "%f" writes, so that a value at
+// the box's edge, written and read back, is still inside.
+void ParameterBounds(tag_t dirr, tag_t face, double lo[2], double hi[2]) {
+    lo[0] = lo[1] = 0.0;
+    hi[0] = hi[1] = 1.0;
+    if (!DIRR_is_using_absoluate_parameters(dirr)) return;
+    TK_UVBOX_s box{};
+    if (TK_FACE_find_uvbox(ES_solid_ask_tavrid_tag(face), &box) != 0) return;
+    constexpr double kPrintedHalfDigit = 5e-7;
+    for (int i = 0; i < 2; ++i) {
+        lo[i] = box.param[i] - kPrintedHalfDigit;
+        hi[i] = box.param[i + 2] + kPrintedHalfDigit;
+    }
 }
 
 // The section direction through the face at a point with normal n and u
@@ -338,6 +357,8 @@ void DIRR_set_surf_uv_values(tag_t dirr, const double values[2]) {
             if (parms->GetUvElem(i) != NULL_TAG) SCALAR_set_double(parms->GetUvElem(i), values[i]);
         return;
     }
+    double lo[2], hi[2];
+    ParameterBounds(dirr, parms->GetFace(), lo, hi);
     for (int i = 0; i < 2; ++i) {
         const std::string old = EXP_ask_formula_of_exp_tag(exps[i]);
         if (MACH__checking_level > 0 && old.empty()) ERROR_assertion_failed(__FILE__, __LINE__, "!old_rhs.empty()");
@@ -346,7 +367,7 @@ void DIRR_set_surf_uv_values(tag_t dirr, const double values[2]) {
         if (const int code = EXP_edit_exp_tag(exps[i], text))
             ERROR_raise(__FILE__, __LINE__, code, "Cannot set the parameters of direction %u", dirr);
         const double value = EXP_ask_value_of_exp_tag(exps[i]);
-        if (value < 0.0 || value > 1.0) {
+        if (value < lo[i] || value > hi[i]) {
             EXP_edit_exp_tag(exps[i], old.c_str());
             if (MACH__checking_level > 0) ERROR_assertion_failed(__FILE__, __LINE__, "checked");
             return;
@@ -395,6 +416,8 @@ void DIRR_on_surf_create_expressions(tag_t point, tag_t dirr, SO_update_option_t
         for (int i = 0; i < 2; ++i) {
             std::string text;
             if (pointExps[i] != NULL_TAG) {
+                if (!EXP_is_generic(pointExps[i]))
+                    ERROR_assertion_failed(__FILE__, __LINE__, "EXP_is_generic(point_exp)");
                 text = EXP_ask_name_of_exp_tag(pointExps[i]);
                 if (text.empty()) ERROR_assertion_failed(__FILE__, __LINE__, "!exp_str.empty()");
             } else {

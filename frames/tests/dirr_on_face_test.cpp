@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "bedrock/debug.h"
 #include "bedrock/om_undo.h"
@@ -34,6 +35,7 @@
 #include "testsupport/expect.h"
 #include "testsupport/kernel.h"
 #include "testsupport/part.h"
+#include "timeline/cmcp.h"
 #include "tvkernel/tvkernel.h"
 
 using namespace Orvo;
@@ -79,6 +81,14 @@ protected:
         const TK_CYL_sf_s cylinder{testsupport::Frame(0, 0, 0, axis, ref), 0.02};
         EXPECT_EQ(TK_CYL_create(&cylinder, &surface), TK_ERROR_no_errors);
         EXPECT_EQ(TK_SURF_make_sheet_body(surface, TK_UVBOX_s{{0, 0, M_PI / 2, 0.03}}, &sheet), TK_ERROR_no_errors);
+        return testsupport::FacesOf(sheet).front();
+    }
+    // The kernel face of a square plane sheet of 50 mm from `origin` (kernel
+    // metres), u along `ref`, its normal `axis`.
+    static int PlaneKernelFace(TK_AXIS2_sf_s frame) {
+        int sheet = 0;
+        EXPECT_EQ(TK_SURF_make_sheet_body(testsupport::Plane(frame), TK_UVBOX_s{{0, 0, 0.05, 0.05}}, &sheet),
+                  TK_ERROR_no_errors);
         return testsupport::FacesOf(sheet).front();
     }
     std::vector<tag_t> FacesOfBody(int body) {
@@ -146,6 +156,105 @@ TEST_F(DirectionsOnFaces, AtAPointFollowingThePoint) {
     ExpectNear3(DIRR_ask_point(found), 30, 30, 0, kClose);
 }
 
+// Each direction that reads a face (on the face at fractions of its box, the
+// face's axis, the normal at the face point nearest a point, the plane normal)
+// follows its face through update and undo, still follows it after save and
+// load, and a copy reads the faces the copy map gives it.
+TEST_F(DirectionsOnFaces, FaceDirectionsFollowTheirFacesThroughUndoLoadAndCopy) {
+    const tag_t sheet = PX_create_solid_entity(Part(), PlaneKernelFace(testsupport::Frame()));
+    const tag_t barrel = PX_create_solid_entity(Part(), CylinderKernelFace({{0, 0, 1}}));
+    const tag_t uv[2] = {Scalar(0.5), Scalar(0.5)};
+    const tag_t anchor = PlainPoint(10, 10, 5);
+    struct Kind {
+        const char* name;
+        tag_t dirr;
+        Point3 before, after;  // its point with the faces as made and as moved (+X normal, +X axis)
+    };
+    std::vector<Kind> kinds = {
+        {"on face", DIRR_create_on_surf(Part(), SO_update_within_modeling, sheet, uv, false, DIRR_ON_SURF_NORMAL,
+                                        NULL_TAG, false),
+         {25, 25, 0}, {0, 25, 25}},
+        // (anchored at the point of the cylinder's axis, the origin)
+        {"face axis", DIRR_create_axis_of_surface(Part(), SO_update_within_modeling, barrel, false), {}, {}},
+        {"nearest normal", DIRR_create_nor_to_surf_pt(Part(), SO_update_within_modeling, sheet, anchor, false),
+         {10, 10, 5}, {10, 10, 5}},
+        {"plane", DIRR_create_plane(Part(), SO_update_within_modeling, sheet, false), {25, 25, 0}, {0, 25, 25}},
+    };
+    const auto expect = [&](const Vector3& along, bool moved) {
+        for (const Kind& k : kinds) {
+            SCOPED_TRACE(k.name);
+            const Point3 at = moved ? k.after : k.before;
+            ExpectNear3(DIRR_ask_point(k.dirr), at.x, at.y, at.z, kClose);
+            ExpectNear3(DIRR_ask_direction(k.dirr), along.x, along.y, along.z, kClose);
+        }
+    };
+    // The faces turned so that the plane's normal and the cylinder's axis run along +X.
+    const auto turnFaces = [&](tag_t plane, tag_t cylinder) {
+        PX_set_ptag_of_zw_eid(plane, PlaneKernelFace(testsupport::Frame(0, 0, 0, {{1, 0, 0}}, {{0, 1, 0}})));
+        PX_set_ptag_of_zw_eid(cylinder, CylinderKernelFace({{1, 0, 0}}, {{0, 1, 0}}));
+        UPDATE_log_entity_changed(plane);
+        UPDATE_log_entity_changed(cylinder);
+        ASSERT_EQ(UPDATE_do_update(), 0);
+    };
+    expect({0, 0, 1}, false);
+
+    const OM_undo_mark_t mark = OM_set_undo_mark();
+    turnFaces(sheet, barrel);
+    expect({1, 0, 0}, true);
+    OM_rollback_to_mark(mark);
+    expect({0, 0, 1}, false);
+
+    const tag_t loaded = part.SaveAndReopen();
+    CONTEXT_set_work_part(loaded);
+    CONTEXT_set_root_part_quiet(loaded);
+    tag_t state = NULL_TAG;
+    RM_cycle_entities_by_type(loaded, DIRR_ENTITY_TYPE, &state);
+    int found = 0;
+    while (tag_t d = RM_next_entity_of_type(loaded, DIRR_ENTITY_TYPE, &state)) {
+        // The loaded direction of each kind, the nearest normal before the axis it derives from.
+        const int kind = DIRR_is_of_subclass(d, DIRR_on_surf_parmsClassId)          ? 0
+                         : DIRR_is_of_subclass(d, DIRR_nor_to_surf_pt_parmsClassId)  ? 2
+                         : DIRR_is_of_subclass(d, DIRR_axis_of_surface_parmsClassId) ? 1
+                         : DIRR_is_of_subclass(d, DIRR_plane_parmsClassId)           ? 3
+                                                                                     : -1;
+        if (kind < 0) continue;
+        kinds[kind].dirr = d;
+        ++found;
+    }
+    ASSERT_EQ(found, 4);
+    expect({0, 0, 1}, false);
+    tag_t face = NULL_TAG, at = NULL_TAG, scalars[2];
+    bool flip = true;
+    DIRR_get_nor_to_surf_pt_parms(kinds[2].dirr, &face, &at, &flip);
+    const tag_t loadedBarrel = static_cast<DIRR_axis_of_surface_parms*>(SO_ask_parms(kinds[1].dirr))->GetFace();
+    EXPECT_EQ(static_cast<DIRR_plane_parms*>(SO_ask_parms(kinds[3].dirr))->GetPlane(), face);
+    DIRR_ask_on_surface(kinds[0].dirr, &at, scalars);
+    EXPECT_EQ(at, face);
+    turnFaces(face, loadedBarrel);
+    expect({1, 0, 0}, true);
+
+    // Copies given a plane 7 mm higher and a cylinder about Y read those.
+    const tag_t higher = PX_create_solid_entity(loaded, PlaneKernelFace(testsupport::Frame(0, 0, 0.007)));
+    const tag_t sideways = PX_create_solid_entity(loaded, CylinderKernelFace({{0, 1, 0}}));
+    CMCP_closure* closure = CMCP_create_closure(false);
+    OM_insert_into_tag_map(CMCP_ask_copy_map(closure), face, higher);
+    OM_insert_into_tag_map(CMCP_ask_copy_map(closure), loadedBarrel, sideways);
+    tag_t copiedScalars[2];
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(CMCP_copy_object(closure, scalars[i], &copiedScalars[i]), 0);
+    const Vector3 along[4] = {{0, 0, 1}, {0, 1, 0}, {0, 0, 1}, {0, 0, 1}};
+    const Point3 copiedAt[4] = {{25, 25, 7}, {0, 0, 0}, {10, 10, 5}, {25, 25, 7}};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(kinds[i].name);
+        tag_t copy = NULL_TAG;
+        ASSERT_EQ(CMCP_copy_object(closure, kinds[i].dirr, &copy), 0);
+        UPDATE_log_entity_to_update(copy);
+        ASSERT_EQ(UPDATE_do_update(), 0);
+        ExpectNear3(DIRR_ask_point(copy), copiedAt[i].x, copiedAt[i].y, copiedAt[i].z, kClose);
+        ExpectNear3(DIRR_ask_direction(copy), along[i].x, along[i].y, along[i].z, kClose);
+    }
+    CMCP_delete_closure(closure);
+}
+
 // A point on a face lends its two scalars (fractions of the face's box) to the
 // normal made at it: an edit of a scalar moves point and direction together.
 // The point's own direction is that normal too, and expressions made for the
@@ -196,8 +305,9 @@ TEST_F(DirectionsOnFaces, TheNormalAtAPointOnAFaceSharesItsScalars) {
 
 // The parameters as values, plain scalars and expressions. Expression-driven
 // parameters take only values within [0, 1]: (0.2, 1.5) sets u and leaves v's
-// text as it was, without an error. Values that are not finite and directions of
-// another kind are refused, changing nothing.
+// text as it was, without an error; a direction storing surface parameters takes
+// values within the face's parameter box. Values that are not finite and
+// directions of another kind are refused, changing nothing.
 TEST_F(DirectionsOnFaces, TheParametersAsValuesScalarsAndExpressions) {
     const tag_t face = SquareSheet();
     const tag_t middle[2] = {Scalar(0.5), Scalar(0.5)};
@@ -254,6 +364,31 @@ TEST_F(DirectionsOnFaces, TheParametersAsValuesScalarsAndExpressions) {
     DIRR_ask_on_surface(other, &onFace, uv);
     EXPECT_EQ(onFace, NULL_TAG);
     EXPECT_EQ(uv[0], NULL_TAG);
+
+    // A direction storing surface parameters bounds them by the face's parameter
+    // box instead (here u in [0, pi/2] radians, v in [0, 0.03] metres).
+    const tag_t barrel = PX_create_solid_entity(Part(), CylinderKernelFace({{0, 0, 1}}));
+    const tag_t start[2] = {Scalar(0.5), Scalar(0.01)};
+    const tag_t absolute = DIRR_create_on_surf(Part(), SO_update_within_modeling, barrel, start, true,
+                                               DIRR_ON_SURF_NORMAL, NULL_TAG, false);
+    DIRR_on_surf_create_expressions(NULL_TAG, absolute, SO_update_within_modeling);
+    const struct {
+        double u, v;       // asked
+        double gotU, gotV;  // kept
+    } edits[] = {
+        {1.2, 0.02, 1.2, 0.02},   // beyond the fractions' range, inside the box
+        {1.3, 0.5, 1.3, 0.02},    // v beyond the box: refused, u kept
+        {2.0, 0.01, 1.3, 0.02},   // u beyond the box: nothing changes
+        {0.0, 0.03, 0.0, 0.03},   // the box's corner
+    };
+    for (const auto& e : edits) {
+        const double asked[2] = {e.u, e.v};
+        EXPECT_EQ(CodeOf([&] { DIRR_set_surf_uv_values(absolute, asked); }),
+                  MACH__checking_level > 0 && (e.u != e.gotU || e.v != e.gotV) ? Error::kAssertionFailedCode : 0);
+        DIRR_ask_surf_uv_values(absolute, values);
+        EXPECT_NEAR(values[0], e.gotU, 1e-6) << e.u << ", " << e.v;
+        EXPECT_NEAR(values[1], e.gotV, 1e-6) << e.u << ", " << e.v;
+    }
 }
 
 // The section rules: a direction defined by a plane gives the line the plane cuts
@@ -393,6 +528,42 @@ TEST_F(DirectionsOnFaces, TheNormalAtTheNearestFacePointIsTheFacesOwn) {
         DIRR_create_nor_to_surf_pt(Part(), SO_update_within_modeling, PlainPoint(1, 1, 1), PlainPoint(0, 0, 0), false);
     });
     EXPECT_NE(text.find("is not of class ES_solid_face_c while evaluating"), std::string::npos) << text;
+}
+
+// A face used against its surface: a cylinder sheet sewn to a plane sheet whose
+// normal opposes it comes out reversed (planes here always run with their
+// faces, so the cylinder is the one turned). The normal at its nearest point is
+// the face's, opposite to the surface's; with flip it is the surface's.
+TEST_F(DirectionsOnFaces, TheNormalOfAFaceUsedAgainstItsSurface) {
+    constexpr double kRadius = 0.02;
+    const int barrel = CylinderKernelFace({{0, 0, 1}});
+    int flat = 0;
+    ASSERT_EQ(TK_SURF_make_sheet_body(testsupport::Plane(testsupport::Frame(kRadius, 0, 0, {{-1, 0, 0}}, {{0, -1, 0}})),
+                                      TK_UVBOX_s{{0, 0, 0.05, 0.03}}, &flat),
+              TK_ERROR_no_errors);
+    const int pieces[2] = {testsupport::FacesOf(flat).front(), barrel};
+    int sheet = 0, sheets = 0;
+    ASSERT_EQ(TK_FACE_sew(2, pieces, 1e-6, &sheet, &sheets), TK_ERROR_no_errors);
+    ASSERT_EQ(sheets, 1);
+    int reversed = 0;
+    for (int face : testsupport::FacesOf(sheet)) {
+        int surface = 0;
+        TK_LOGICAL_t opposed = 0;
+        ASSERT_EQ(TK_FACE_ask_oriented_surf(face, &surface, &opposed), TK_ERROR_no_errors);
+        TK_CLASS_t type{};
+        TK_ENTITY_ask_class(surface, &type);
+        if (opposed && type == TK_CLASS_cyl) reversed = face;
+    }
+    ASSERT_NE(reversed, 0) << "the sewing turned no cylinder face";
+    PX_create_body_entities(Part(), sheet);
+    const tag_t face = pxlook(reversed);
+    const double c = std::sqrt(0.5);
+    const tag_t inward = DIRR_create_nor_to_surf_pt(Part(), SO_update_within_modeling, face,
+                                                    PlainPoint(25 * c, 25 * c, 10), false);
+    ExpectNear3(DIRR_ask_direction(inward), -c, -c, 0, kClose);
+    const tag_t outward = DIRR_create_nor_to_surf_pt(Part(), SO_update_within_modeling, face,
+                                                     PlainPoint(25 * c, 25 * c, 10), true);
+    ExpectNear3(DIRR_ask_direction(outward), c, c, 0, kClose);
 }
 
 // Plane normals: a planar face gives its own normal when the direction is marked

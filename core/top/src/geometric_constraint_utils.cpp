@@ -37,7 +37,7 @@ constexpr double kSnap = 1e-10;
 }
 
 // Each value within kSnap of 0 becomes 0, else within kSnap of 1 becomes 1.
-void Snap(double* values, int count) {
+void RegularizeNormalValues(double* values, int count) {
     for (int i = 0; i < count; ++i) {
         if (std::abs(values[i]) <= kSnap)
             values[i] = 0.0;
@@ -230,7 +230,7 @@ void GeometricConstraintUtils::EvaluateParameterOnCurve(tag_t point, tag_t& curv
     if (normalised) {
         const double span = range[1] - range[0];
         *normalised = span != 0.0 ? (t - range[0]) / span : 0.0;
-        Snap(normalised, 1);
+        RegularizeNormalValues(normalised, 1);
     }
 }
 
@@ -275,7 +275,7 @@ void GeometricConstraintUtils::EvaluateParametersOnFace(tag_t point, tag_t& face
     } else {
         normalised[0] = du != 0.0 ? (uv[0] - box.param[0]) / du : 0.0;
         normalised[1] = dv != 0.0 ? (uv[1] - box.param[1]) / dv : 0.0;
-        Snap(normalised, 2);
+        RegularizeNormalValues(normalised, 2);
     }
 }
 

@@ -227,8 +227,9 @@ void DIRR_ask_surf_uv_param_exp(tag_t dirr, tag_t exps[2]);
 // scalars' (0 for a missing scalar).
 void DIRR_ask_surf_uv_values(tag_t dirr, double values[2]);
 // Sets u and v: plain scalars take the values; expressions are edited u first,
-// then v, each accepting only a value within [0, 1]: a value outside gets the old
-// text back and ends the edit without an error (an edited u stays). Values that
+// then v, each accepting only a value within [0, 1] (within the face's parameter
+// box for a direction that stores surface parameters): a value outside gets the
+// old text back and ends the edit without an error (an edited u stays). Values that
 // are not finite, or a direction not on a face, raise 1520038 and change nothing.
 void DIRR_set_surf_uv_values(tag_t dirr, const double values[2]);
 // Stores the two scalars as u and v (1520038 for a direction not on a face or a

@@ -13,6 +13,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "docu/exp_generic.h"
+
 #include "bedrock/memory.h"
 #include "bedrock/om_undo.h"
 #include "docu/update.h"
@@ -597,3 +599,5 @@ std::vector<std::string> EXP_ask_vars_of_exp_str(tag_t part, const char* text) {
 }
 
 bool EXP__is_number_type(tag_t exp) { return IsNumber(Exp(exp)); }
+
+bool EXP_is_generic(tag_t tag) { return ExpOrNull(tag) != nullptr; }

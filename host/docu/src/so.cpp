@@ -179,7 +179,7 @@ void SO_parms::ask_parents(std::vector<tag_t>& parents) const {
     Docu::KeepFirstOfEach(parents, start);
 }
 
-int SO_parms::copy(tag_t /*source*/, CMCP_closure* closure, tag_t target) {
+int SO_parms::copy(tag_t source, CMCP_closure* closure, tag_t target) {
     const OM_tag_map* map = closure && g_closureCopyMap ? g_closureCopyMap(closure) : nullptr;
     if (!map) return 670001;
     auto* copy = static_cast<SO_parms*>(OM_copy_object(this));
@@ -189,6 +189,15 @@ int SO_parms::copy(tag_t /*source*/, CMCP_closure* closure, tag_t target) {
     } catch (...) {
         if (!OM_ask_subobject_owner(copy)) OM_delete_object(copy);
         throw;
+    }
+    // The copy computes as its source does: with the version gates and the
+    // algorithm version its definition was made under, updated the same way.
+    const SO* from = Docu::SmartObjectOrNull(source);
+    SO* to = Docu::SmartObjectOrNull(target);
+    if (from && to && from != to) {
+        OM_set_int(to, SO::versionGatesAttId, from->m_versionGates);
+        OM_set_int(to, SO::algorithmVersionAttId, from->m_algorithmVersion);
+        OM_set_int(to, SO::updateOptionAttId, from->m_updateOption);
     }
     return 0;
 }

@@ -12,6 +12,9 @@
 #include "bedrock/om_undo.h"
 #include "docu/errors.h"
 #include "docu/exp.h"
+#include "docu/exp_generic.h"
+#include "docu/exp_point.h"
+#include "docu/exp_vector.h"
 #include "docu/part.h"
 #include "docu/update.h"
 #include "testsupport/errors.h"
@@ -196,6 +199,29 @@ TEST_F(Exp, StringExpressionsHoldNoNumberForFormulas) {
     EXPECT_FALSE(EXP__is_number_type(zero));
     EXPECT_TRUE(UPDATE_is_entity_logged(zero));
     EXPECT_EQ(EXP_edit_exp_tag(zero, "\"a\" + \"b\""), DOCU_ERR_EXP_SYNTAX);  // one quoted text only
+}
+
+// The generic class test accepts the expressions that carry a text and a name
+// (numbers and texts) and nothing else.
+TEST_F(Exp, TheGenericClassTest) {
+    const double value[3] = {1, 2, 3};
+    const tag_t gone = EXP_create_exp_tag(part, "gone = 1");
+    EXP_delete_exp_tag(gone);
+    const struct {
+        const char* what;
+        tag_t tag;
+        bool generic;
+    } cases[] = {
+        {"number", EXP_create_exp_tag(part, "n = 4"), true},
+        {"text", EXP_create_exp_tag(part, "material = \"steel\""), true},
+        {"system", EXP_create_system_exp_tag(part, "2 * n"), true},
+        {"vector", OM_ask_object_tag(EXP_kq_create_vector_exp(part, value)), false},
+        {"point", OM_ask_object_tag(EXP_kq_create_point_exp(part, value)), false},
+        {"deleted", gone, false},
+        {"part", part, false},
+        {"null", NULL_TAG, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(EXP_is_generic(c.tag), c.generic) << c.what;
 }
 
 TEST_F(Exp, PartsAndContext) {
