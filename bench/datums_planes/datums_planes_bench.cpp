@@ -39,6 +39,7 @@
 #include "solidshape/abc_plane_data.h"
 #include "testsupport/benchmark_main.h"
 #include "testsupport/benchmark_pair.h"
+#include "testsupport/engine_cost_pair.h"
 #include "testsupport/paths.h"
 #include "xforms/XFORM.h"
 #include "xforms/xform_pilo.h"
@@ -109,15 +110,6 @@ public:
         }
     }
 
-    void MoveAndLogPerPartFrames() {
-        MTX4_s move;
-        MTX4_identity(&move);
-        move.m[3] = m_step;
-        for (tag_t frame : m_perPart) {
-            static_cast<Orvo::XFORM_moved_pilo_parms*>(SO_ask_parms(frame))->set_transform(move);
-            UPDATE_log_entity_to_update(frame);
-        }
-    }
 
     // The reference: the plane through the three points, and the same plane moved
     // by the distance along its normal.
@@ -166,6 +158,11 @@ public:
         return d;
     }
 
+    // The frames on moved placements that measure the engine's own cost, and
+    // where they are moved next.
+    const std::vector<tag_t>& PlacementFrames() const { return m_perPart; }
+    const double& Step() const { return m_step; }
+
 private:
     struct Con {
         int type;
@@ -202,18 +199,9 @@ private:
 
 void Run(benchmark::State& state, int pairs) {
     Scene scene(pairs);
-    double engine = 0;
-    testsupport::InterleavedPair(
-        state, scene.Planes(), [&] { UPDATE_do_update(); }, [&] { scene.ComputeByHand(); },
-        [&] {
-            scene.MoveAndLogPerPartFrames();
-            engine += testsupport::ThreadTime([] { UPDATE_do_update(); });
-            scene.MovePoints();
-        });
-    const double n = static_cast<double>(state.iterations()) * scene.Planes();
-    const double ours = state.counters["ours_cpu_ns"], ref = state.counters["ref_cpu_ns"];
-    state.counters["engine_cpu_ns"] = engine / n;
-    state.counters["excess_ratio"] = ref > 0 ? (ours - engine / n) / ref : 0.0;
+    testsupport::EngineCostPair(
+        state, scene.Planes(), scene.PlacementFrames(), scene.Step(), [&] { scene.ComputeByHand(); },
+        [&] { scene.MovePoints(); });
     const Scene::Deviation d = scene.Deviations();
     state.counters["dist"] = d.distance;
     state.counters["angle"] = d.angle;

@@ -42,6 +42,7 @@
 #include "scalars/scalar.h"
 #include "testsupport/benchmark_main.h"
 #include "testsupport/benchmark_pair.h"
+#include "testsupport/engine_cost_pair.h"
 #include "testsupport/curves.h"
 #include "xforms/XFORM.h"
 #include "xforms/xform.h"
@@ -123,15 +124,6 @@ public:
         }
     }
 
-    void MoveAndLogPerPartFrames() {
-        MTX4_s move;
-        MTX4_identity(&move);
-        move.m[3] = m_step;
-        for (tag_t frame : m_perPart) {
-            static_cast<Orvo::XFORM_moved_pilo_parms*>(SO_ask_parms(frame))->set_transform(move);
-            UPDATE_log_entity_to_update(frame);
-        }
-    }
 
     // The frames computed from the parents' values.
     void ComputeByHand() {
@@ -151,6 +143,11 @@ public:
         }
         return worst;
     }
+
+    // The frames on moved placements that measure the engine's own cost, and
+    // where they are moved next.
+    const std::vector<tag_t>& PlacementFrames() const { return m_perPart; }
+    const double& Step() const { return m_step; }
 
 private:
     // The parents' values at a step of +1 or -1: all of them move between steps.
@@ -328,18 +325,9 @@ private:
 
 void Run(benchmark::State& state, int frames) {
     Scene scene(frames);
-    double engine = 0;
-    testsupport::InterleavedPair(
-        state, scene.Frames(), [&] { UPDATE_do_update(); }, [&] { scene.ComputeByHand(); },
-        [&] {
-            scene.MoveAndLogPerPartFrames();
-            engine += testsupport::ThreadTime([] { UPDATE_do_update(); });
-            scene.MoveParents();
-        });
-    const double n = static_cast<double>(state.iterations()) * frames;
-    const double ours = state.counters["ours_cpu_ns"], ref = state.counters["ref_cpu_ns"];
-    state.counters["engine_cpu_ns"] = engine / n;
-    state.counters["excess_ratio"] = ref > 0 ? (ours - engine / n) / ref : 0.0;
+    testsupport::EngineCostPair(
+        state, scene.Frames(), scene.PlacementFrames(), scene.Step(), [&] { scene.ComputeByHand(); },
+        [&] { scene.MoveParents(); });
     static const char* const kNames[kMethods] = {"dev_three_points", "dev_point_two_dirs",  "dev_plane_axis",
                                                  "dev_two_points",   "dev_along_direction", "dev_offset_rotate"};
     const std::vector<double> deviations = scene.Deviations();

@@ -34,6 +34,7 @@
 #include "testsupport/assembly.h"
 #include "testsupport/benchmark_main.h"
 #include "testsupport/benchmark_pair.h"
+#include "testsupport/engine_cost_pair.h"
 #include "xforms/XFORM.h"
 #include "xforms/assy_context.h"
 #include "xforms/assy_context_xform.h"
@@ -134,17 +135,6 @@ public:
         }
     }
 
-    // The per-part frames moved a little (so that their update writes a new frame,
-    // as the frames through contexts do) and logged.
-    void MoveAndLogPerPartFrames() {
-        MTX4_s move;
-        MTX4_identity(&move);
-        move.m[3] = m_step;
-        for (tag_t frame : m_perPart) {
-            static_cast<Orvo::XFORM_moved_pilo_parms*>(SO_ask_parms(frame))->set_transform(move);
-            UPDATE_log_entity_to_update(frame);
-        }
-    }
 
     // The frames composed by hand from the placements.
     void ComposeByHand() {
@@ -170,6 +160,11 @@ public:
         return worst;
     }
 
+    // The frames on moved placements that measure the engine's own cost, and
+    // where they are moved next.
+    const std::vector<tag_t>& PlacementFrames() const { return m_perPart; }
+    const double& Step() const { return m_step; }
+
 private:
     const RowMajor4& Level(tag_t instance) const {
         for (const auto& [tag, level] : m_levels)
@@ -189,18 +184,9 @@ private:
 
 void Run(benchmark::State& state, int frames) {
     Scene scene(frames);
-    double engine = 0;
-    testsupport::InterleavedPair(
-        state, scene.Frames(), [&] { UPDATE_do_update(); }, [&] { scene.ComposeByHand(); },
-        [&] {
-            scene.MoveAndLogPerPartFrames();
-            engine += testsupport::ThreadTime([] { UPDATE_do_update(); });
-            scene.MoveS2();
-        });
-    const double n = static_cast<double>(state.iterations()) * frames;
-    const double ours = state.counters["ours_cpu_ns"], ref = state.counters["ref_cpu_ns"];
-    state.counters["engine_cpu_ns"] = engine / n;
-    state.counters["excess_ratio"] = ref > 0 ? (ours - engine / n) / ref : 0.0;
+    testsupport::EngineCostPair(
+        state, scene.Frames(), scene.PlacementFrames(), scene.Step(), [&] { scene.ComposeByHand(); },
+        [&] { scene.MoveS2(); });
     state.counters["dev"] = scene.Deviation();
 }
 
