@@ -7,6 +7,7 @@
 #include "bedrock/error.h"
 #include "calculus/evaluator.h"
 #include "core/es_arc.h"
+#include "core/es_line.h"
 #include "core/es_matrix.h"
 #include "core/matrix.h"
 #include "core/undoable.h"
@@ -21,9 +22,12 @@
 #include "docu/rm.h"
 #include "docu/so.h"
 #include "docu/update.h"
+#include "docutools/docutools.h"
+#include "docutools/solid.h"
 #include "instances/occ.h"
 #include "numera/mtx.h"
 #include "numera/vector.h"
+#include "tvkernel/tvkernel.h"
 #include "curve_internal.h"
 
 namespace {
@@ -220,6 +224,15 @@ void es0603(const tag_t* conic, const double values[13]) {
 // ---- Reading ----------------------------------------------------------------------------
 
 void es0610(const tag_t* conic, double values[13]) {
+    int type = 0, entity_subtype = 0;
+    RM_ask_entity_type_and_subtype(*conic, &type, &entity_subtype);
+    if (type == PX_SOLID_TYPE && entity_subtype == PX_SOLID_EDGE && PX_curve_ask_type(*conic) == TK_CLASS_ellipse) {
+        // An elliptical edge has no record: the kernel's ellipse over the edge's range.
+        double range[2] = {0.0, 0.0};
+        es0330(conic, range);
+        txerr(kfp_ftn_ellipse(es7010(conic), range, values, nullptr));
+        return;
+    }
     bool occurrence = false;
     const tag_t holder = RecordHolder(*conic, &occurrence);
     ReadStored(holder, values);

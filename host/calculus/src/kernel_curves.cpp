@@ -3,12 +3,48 @@
 // units with the kernel-to-part factor and may run against the kernel curve.
 #include "kernel_curves.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "bedrock/debug.h"
 #include "numera/tol.h"
+#include "numera/vector.h"
 #include "tvkernel/tvkernel.h"
+
+int kfp_ftn_ellipse(int edge, const double range[2], double values[13], double axes[9]) {
+    if (values) std::fill(values, values + 13, 0.0);
+    if (axes) std::fill(axes, axes + 9, 0.0);
+    if (!values || !range || !std::isfinite(range[0]) || !std::isfinite(range[1]))
+        return RDEBUG_REFUSE(1, __func__, "no output or no finite range");
+    TK_ENTITY_t curve = 0;
+    TK_ELLIPSE_sf_s e;
+    if (TK_EDGE_ask_geometry(edge, &curve, nullptr, nullptr, nullptr) != TK_ERROR_no_errors || curve == 0 ||
+        TK_ELLIPSE_ask(curve, &e) != TK_ERROR_no_errors)
+        return RDEBUG_REFUSE(1, __func__, "kernel edge %d has no elliptical curve", edge);
+    const double scale = pxsfac.kernel_to_part;
+    const double* z = e.basis_set.axis.coord;
+    const double* x = e.basis_set.ref_direction.coord;
+    double y[3];
+    Orvo::Math::Cross(z, x, y);
+    const double* rows[3] = {x, y, z};
+    double c[3];
+    for (int r = 0; r < 3; ++r) c[r] = Orvo::Math::Dot(e.basis_set.location.coord, rows[r]) * scale;
+    const double a = e.R1 * scale, b = e.R2 * scale;
+    values[0] = range[0], values[1] = range[1];
+    values[2] = c[2];
+    for (int i = 0; i < 2; ++i) {
+        values[3 + 2 * i] = c[0] + a * std::cos(range[i]);
+        values[4 + 2 * i] = c[1] + b * std::sin(range[i]);
+    }
+    values[7] = c[0], values[8] = c[1];
+    values[9] = a, values[10] = b;
+    values[11] = 0.0, values[12] = 1.0;
+    if (axes)
+        for (int r = 0; r < 3; ++r)
+            for (int k = 0; k < 3; ++k) axes[r * 3 + k] = rows[r][k];
+    return 0;
+}
 
 namespace calculus {
 

@@ -143,6 +143,15 @@ CALC_CURVE_struct_s* kfp_crv(int curve, int option1, int option2, double toleran
 // needed: the edge's curve is evaluated exactly.
 int kfp_tv_edge_ev(int fin, double tolerance, int* sense, CALC_CURVE_struct_s** curve);
 
+// The 13 conic values (the conic record's layout, limits as angles) of an
+// elliptical kernel edge over `range`, a parameter interval of its ellipse:
+// limits, centre z, start x y, end x y, centre x y, radii R1 R2, and the sine
+// and cosine of the rotation (0 and 1). Coordinates are relative to the
+// ellipse's own frame, whose rows X (major axis), Y = Z x X and Z (normal) go to
+// `axes` when given; lengths in part units. 0 success; 1 for an edge without an
+// elliptical curve or a range that is not finite (values zeroed).
+int kfp_ftn_ellipse(int edge, const double range[2], double values[13], double axes[9]);
+
 // Curve kinds of EVC_ask_curve_type.
 inline constexpr int EVC_point = 1;
 inline constexpr int EVC_line = 2;
