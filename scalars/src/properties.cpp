@@ -42,12 +42,18 @@ using Scalars::Present;
 
 namespace {
 
-constexpr int kApplicationType = 31, kApplicationFaceSubtype = 9;
+constexpr int kApplicationType = 31, kApplicationFaceSubtype = 9, kApplicationBodySubtype = 12;
 // The accuracy a scalar without definition reports.
 constexpr double kDefaultAccuracy = 0.001;
 
 bool IsApplicationFace(tag_t face) {
     return Scalars::HasTypeAndSubtype(face, kApplicationType, kApplicationFaceSubtype);
+}
+
+// Whether the body is one of the analysis application's, which reports its own
+// density and mass properties.
+bool IsApplicationBody(tag_t body) {
+    return Scalars::HasTypeAndSubtype(body, kApplicationType, kApplicationBodySubtype);
 }
 
 // The face's kernel face (of its prototype for an occurrence); 0 for none.
@@ -316,9 +322,11 @@ bool IsSolidBody(tag_t body) {
     return Scalars::HasTypeAndSubtype(prototype, kSolidType, kBodySubtype);
 }
 
-// The density of a body's kernel body in kilograms per cubic metre; false when
+// The density of a body in kilograms per cubic metre: the analysis
+// application's for its bodies, else that of the body's kernel body; false when
 // it has none.
 bool DensityOf(tag_t body, double* density) {
+    if (IsApplicationBody(body)) return CAEGEOM_UTILITY_body_ask_density(body, density) == 0 && *density >= 0.0;
     tag_t eid = body;
     const int kernel = Present(body) ? es7010_occ(&eid) : 0;
     return kernel && ES_ask_tavrid_body_density(kernel, density) == 0;
@@ -372,11 +380,6 @@ int MEASURE_calculate_mass_properties(tag_t part, int count, const tag_t bodies[
     }
     if (dropped) ERROR_note("Mass density is not set");
     if (kept.empty()) return MEASURE_ERR_NO_BODY;
-    // Every body takes the density of the first one.
-    double density = 0.0;
-    DensityOf(kept.front(), &density);
-    const bool inches = PART_ask_units(PART_ask_part_of_object(part)) == PART_UNITS_INCHES;
-    density *= inches ? kPoundMassPerCubicInch : kPerCubicMillimetre;
     // The bodies are measured where their transforms place them.
     const int n = static_cast<int>(kept.size());
     tag_t* occurrences = nullptr;
@@ -387,6 +390,18 @@ int MEASURE_calculate_mass_properties(tag_t part, int count, const tag_t bodies[
         RDEBUG_REFUSAL(__func__, "A body has no occurrence where its transform places it");
         return MEASURE_ERR_NO_BODY;
     }
+    // Bodies of the analysis application are measured by the application, in
+    // its own units, with the densities of their materials.
+    if (IsApplicationBody(kept.front())) {
+        if (CAEGEOM_UTILITY_body_ask_mass_properties(placed, results) == 0) return 0;
+        RDEBUG_REFUSAL(__func__, "The analysis application does not measure its bodies");
+        return MEASURE_ERR_NO_BODY;
+    }
+    // Every body takes the density of the first one.
+    double density = 0.0;
+    DensityOf(kept.front(), &density);
+    const bool inches = PART_ask_units(PART_ask_part_of_object(part)) == PART_UNITS_INCHES;
+    density *= inches ? kPoundMassPerCubicInch : kPerCubicMillimetre;
     double statistics[13];
     int error = 0;
     return INFO_SAN_ask_mass_props_3d(n, placed.data(), analysisType, inches ? 1 : 3, density, accuracyType, accuracies,

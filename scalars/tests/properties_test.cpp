@@ -8,6 +8,7 @@
 
 #include "bedrock/memory.h"
 #include "bedrock/om_undo.h"
+#include "core/caegeom_utility.h"
 #include "core/interpart.h"
 #include "core/startup.h"
 #include "docutools/density.h"
@@ -459,6 +460,47 @@ TEST_F(AreaScalars, RecordedDensitiesFollowTheBodiesOfAMass) {
 }
 
 namespace {
+
+// The analysis application's side of its bodies: their material, its
+// density, and their mass properties, with the bodies it was asked for.
+struct ApplicationMass {
+    static inline std::vector<tag_t> asked;
+    static unsigned Material(tag_t) { return 3; }
+    static double Density(tag_t material) { return 900.0 * material; }
+    static void Measure(const std::vector<tag_t>& bodies, double* results) {
+        asked = bodies;
+        for (int i = 0; i < MEASURE_MASS_RESULTS; ++i) results[i] = 0.5 * i;
+    }
+};
+
+// Bodies of the analysis application are measured by the application, as it
+// gives the results (no density of ours, no unit conversion), and a mass scalar
+// records the density of their material; without the application's measure
+// nothing is measured.
+TEST_F(AreaScalars, BodiesOfTheAnalysisApplicationAreMeasuredByIt) {
+    const tag_t bodies[2] = {testsupport::TypedEntity<31>::Create(part, 12),
+                             testsupport::TypedEntity<31>::Create(part, 12)};
+    double results[MEASURE_MASS_RESULTS];
+    EXPECT_EQ(MEASURE_calculate_mass_properties(part, 2, bodies, nullptr, 0, 0, kAccuracies, results),
+              MEASURE_ERR_NO_BODY);
+
+    CAEGEOM_UTILITY_funcs_s application{};
+    application.body_ask_material = ApplicationMass::Material;
+    application.body_ask_density = ApplicationMass::Density;
+    application.bodies_ask_mass_properties = ApplicationMass::Measure;
+    CAEGEOM_UTILITY_register_funcs(application);
+    EXPECT_FALSE(MEASURE_is_zero_density_body(bodies[0]));
+    ASSERT_EQ(MEASURE_calculate_mass_properties(part, 2, bodies, nullptr, 0, 0, kAccuracies, results), 0);
+    EXPECT_EQ(ApplicationMass::asked, std::vector<tag_t>(bodies, bodies + 2));
+    for (int i = 0; i < MEASURE_MASS_RESULTS; ++i) EXPECT_EQ(results[i], 0.5 * i) << i;
+
+    const tag_t mass = SCALAR_create_mass_property(part, kOption, 2, bodies, nullptr, 2, 0, 0, kAccuracies);
+    ASSERT_NE(mass, NULL_TAG);
+    EXPECT_EQ(SCALAR_ask_double(mass), 1.0);  // results[2], the mass
+    auto* parms = static_cast<SCALAR_mass_property_parms*>(SO_ask_parms(mass));
+    EXPECT_EQ(static_cast<MEASURE_object_density*>(parms->GetMeasureObjsElem(0))->GetDensity(), 2700.0);
+    CAEGEOM_UTILITY_register_funcs(CAEGEOM_UTILITY_funcs_s{});
+}
 
 class PlacedMassProperties : public ::testing::Test, protected testsupport::ThreeLevelAssembly {
 protected:
