@@ -33,6 +33,7 @@ OM::AttributeId FEATURE_RECORD::metaAttId;
 OM::AttributeId FEATURE_RECORD::instanceAttId;
 OM::AttributeId FEATURE_RECORD::convertibleAttId;
 OM::AttributeId FEATURE_RECORD::algorithm_versionAttId;
+OM::AttributeId FEATURE_RECORD::parentsAttId;
 
 int FEATURE_PARMSClassId = 0;
 int BREP_PARMSClassId = 0;
@@ -84,6 +85,9 @@ OM::ClassAttributeStruct g_frecAtts[] = {
                    OM_FIELD_OFFSET(Orvo::FEATURE_RECORD, m_convertible), OM::kTypeLogical),
     AttributeEntry(&FEATURE_RECORDClassId, &Orvo::FEATURE_RECORD::algorithm_versionAttId, "algorithm_version", 110,
                    OM_FIELD_OFFSET(Orvo::FEATURE_RECORD, m_algorithmVersion), OM::kTypeInt),
+    AttributeEntry(&FEATURE_RECORDClassId, &Orvo::FEATURE_RECORD::parentsAttId, "parents", 111,
+                   OM_FIELD_OFFSET(Orvo::FEATURE_RECORD, m_parents), OM::kTypeTag,
+                   OM::kAttVariableArray | OM::kAttReference, OM::kVariableLength),
 };
 
 OM::ClassAttributeStruct g_brefAtts[] = {
