@@ -34,6 +34,14 @@ std::vector<int> KernelFacesOfEdge(int edge) {
     return testsupport::TakeKernelArray(faces, n);
 }
 
+// The version and method the staged plane's feature reports in its constraint
+// record.
+struct Staging {
+    tag_t plane = NULL_TAG;
+    int version = 0;
+    int method = 0;
+};
+
 class DplaneFaceAssociation : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -67,12 +75,6 @@ protected:
         s_staged = {};
     }
 
-    // The constraint record the staged plane's feature reports: version and method.
-    struct Staging {
-        tag_t plane = NULL_TAG;
-        int version = 0;
-        int method = 0;
-    };
     static inline Staging s_staged;
     static inline DATUM_CONSTR_record_reader_fn_t s_reader = nullptr;
     static inline DATUM_CONSTR_record_writer_fn_t s_writer = nullptr;
