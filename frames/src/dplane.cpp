@@ -3,11 +3,14 @@
 // and names, and the plane of a datum plane for the sketch library.
 #include "frames/dplane.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_cast.h"
 #include "core/class_services.h"
 #include "core/entity_copy.h"
 #include "core/es_matrix.h"
@@ -15,6 +18,8 @@
 #include "docu/es_attribute_cache.h"
 #include "docu/part.h"
 #include "docu/rm.h"
+#include "docutools/docutools.h"
+#include "docutools/solid.h"
 #include "frames/DPLANE.h"
 #include "frames/dplane_face_face.h"
 #include "instances/occ.h"
@@ -24,7 +29,13 @@
 #include "numera/vec.h"
 #include "numera/vector.h"
 #include "planar/sket.h"
+#include "solidshape/datum_constr.h"
 #include "timeline/cmcp.h"
+#include "timeline/edge_refs.h"
+#include "timeline/frec.h"
+#include "timeline/fref_face.h"
+#include "timeline/refs.h"
+#include "tvkernel/tvkernel.h"
 
 using namespace Orvo;
 using Orvo::Math::Point3;
@@ -354,3 +365,73 @@ int DPLANE_isSketchPlaneOfSlaveCSYS(tag_t dplane) {
 
 void DPLANE_set_flip_normal_option(tag_t dplane, bool flip) { Plane(dplane)->SetFlipNormal(flip); }
 bool DPLANE_ask_flip_normal_option(tag_t dplane) { return Plane(Prototype(dplane))->GetFlipNormal(); }
+
+namespace {
+
+constexpr int kFaceFreeVersion = 0x2000;
+constexpr int kFaceFreeMethod = 21;
+
+// The host faces bounding both kernel edges, in the first edge's order.
+std::vector<tag_t> CommonFaces(int first, int second) {
+    int n1 = 0, n2 = 0;
+    TK_ENTITY_t *faces1 = nullptr, *faces2 = nullptr;
+    std::vector<tag_t> common;
+    if (TK_EDGE_ask_faces(first, &n1, &faces1) == TK_ERROR_no_errors &&
+        TK_EDGE_ask_faces(second, &n2, &faces2) == TK_ERROR_no_errors)
+        for (int i = 0; i < n1; ++i)
+            if (std::find(faces2, faces2 + n2, faces1[i]) != faces2 + n2) common.push_back(pxlook(faces1[i]));
+    TK_MEMORY_free(faces1);
+    TK_MEMORY_free(faces2);
+    return common;
+}
+
+// The face of an entity's feature; `seen` holds the entities on the way, so a
+// chain of datum planes that leads back to itself ends with no face.
+bool AssociatedFace(tag_t entity, std::vector<tag_t>& seen, tag_t* face) {
+    *face = NULL_TAG;
+    if (std::find(seen.begin(), seen.end(), entity) != seen.end()) return false;
+    seen.push_back(entity);
+    const tag_t feature = MODL_ask_feature_of_rm_entity(entity);
+    if (feature == NULL_TAG) return false;
+    CONSTR_MNGMT_data_t record;
+    DATUM_CONSTR_get_constraint_data(FREC_ask_parms(feature), true, &record);
+    if (record.version >= kFaceFreeVersion && record.method_type == kFaceFreeMethod) return false;
+
+    int count = 0;
+    tag_t* parents = nullptr;
+    FMI_invoke_ask_parents(feature, 1, &count, &parents);
+    std::vector<tag_t> edges;
+    tag_t faceReference = NULL_TAG;
+    for (int i = 0; i < count && faceReference == NULL_TAG; ++i) {
+        if (OM::TagIfLoadedOfClass<FACE_REFERENCE>(parents[i]))
+            faceReference = parents[i];
+        else if (OM::TagIfLoadedOfClass<EDGE_REFERENCE>(parents[i]))
+            edges.push_back(parents[i]);
+    }
+    SM_free(parents);
+
+    if (edges.size() == 2 && EREF_is_solid_eref(edges[0]) && EREF_is_solid_eref(edges[1])) {
+        const std::vector<tag_t> common = CommonFaces(EREF_ask_edge_of_eref(edges[0]), EREF_ask_edge_of_eref(edges[1]));
+        bool found = false;
+        for (tag_t f : common) {
+            *face = f;
+            found = found || f != NULL_TAG;
+        }
+        return found;
+    }
+    if (faceReference == NULL_TAG) return false;
+    if (FREF_is_solid_fref(faceReference)) {
+        *face = pxlook(ES_solid_ask_tavrid_tag(FREF_ask_zw_eid(faceReference)));
+        return *face != NULL_TAG;
+    }
+    return AssociatedFace(FREF_ask_zw_eid(faceReference), seen, face);
+}
+
+}  // namespace
+
+bool DPLANE_isAssociatedWithFace(tag_t dplane, tag_t* face) {
+    *face = NULL_TAG;
+    Plane(dplane);
+    std::vector<tag_t> seen;
+    return AssociatedFace(dplane, seen, face);
+}

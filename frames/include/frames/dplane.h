@@ -100,6 +100,14 @@ int DPLANE_isSketchPlaneOfSlaveCSYS(tag_t dplane);
 // occurrence-aware; both raise DPLANE_ERR_NOT_A_DPLANE for another tag.
 void DPLANE_set_flip_normal_option(tag_t dplane, bool flip);
 bool DPLANE_ask_flip_normal_option(tag_t dplane);
+// Whether the plane's feature was built on a face of a solid, and which: two
+// solid edge references among its parents (before any face reference) give the
+// last face bounding both edges; else its first face reference gives its face
+// when on a solid, or, when it refers to another datum plane, that plane's face.
+// A feature of algorithm version 0x2000 or later with method 21 has none. False
+// with face 0 without a feature or a face; raises DPLANE_ERR_NOT_A_DPLANE for a
+// tag that is no datum plane.
+bool DPLANE_isAssociatedWithFace(tag_t dplane, tag_t* face);
 
 // ---- Definitions ----------------------------------------------------------------------------
 // A defined datum plane is rewritten by its update when its value moved: point,

@@ -33,6 +33,7 @@ OM::AttributeId FEATURE_RECORD::metaAttId;
 OM::AttributeId FEATURE_RECORD::instanceAttId;
 OM::AttributeId FEATURE_RECORD::convertibleAttId;
 OM::AttributeId FEATURE_RECORD::algorithm_versionAttId;
+OM::AttributeId FEATURE_RECORD::parentsAttId;
 
 int FEATURE_PARMSClassId = 0;
 int BREP_PARMSClassId = 0;
@@ -84,6 +85,9 @@ OM::ClassAttributeStruct g_frecAtts[] = {
                    OM_FIELD_OFFSET(Orvo::FEATURE_RECORD, m_convertible), OM::kTypeLogical),
     AttributeEntry(&FEATURE_RECORDClassId, &Orvo::FEATURE_RECORD::algorithm_versionAttId, "algorithm_version", 110,
                    OM_FIELD_OFFSET(Orvo::FEATURE_RECORD, m_algorithmVersion), OM::kTypeInt),
+    AttributeEntry(&FEATURE_RECORDClassId, &Orvo::FEATURE_RECORD::parentsAttId, "parents", 111,
+                   OM_FIELD_OFFSET(Orvo::FEATURE_RECORD, m_parents), OM::kTypeTag,
+                   OM::kAttVariableArray | OM::kAttReference, OM::kVariableLength),
 };
 
 OM::ClassAttributeStruct g_brefAtts[] = {
@@ -106,7 +110,7 @@ OM::ClassRegistrant g_closure("Orvo::CMCP_closure", 0, nullptr, &CMCP_closureCla
                               2, g_closureAtts, "Orvo::OM::TaggedObject", kSchema, 2, kSchemaNames, kSchemaVersion,
                               ClassAccess::Create<Orvo::CMCP_closure>, ClassAccess::Size<Orvo::CMCP_closure>, nullptr,
                               nullptr);
-OM::ClassRegistrant g_frec("Orvo::FEATURE_RECORD", 1, kFrecFormer, &FEATURE_RECORDClassId, 100, 0, 10, g_frecAtts,
+OM::ClassRegistrant g_frec("Orvo::FEATURE_RECORD", 1, kFrecFormer, &FEATURE_RECORDClassId, 100, 0, 11, g_frecAtts,
                            "Orvo::OM::TaggedObject", kSchema, 2, kSchemaNames, kSchemaVersion,
                            ClassAccess::Create<Orvo::FEATURE_RECORD>, ClassAccess::Size<Orvo::FEATURE_RECORD>, nullptr,
                            nullptr);

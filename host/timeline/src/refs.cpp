@@ -11,6 +11,8 @@
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docutools/docutools.h"
+#include "docutools/solid.h"
+#include "timeline/edge_refs.h"
 #include "timeline/frec.h"
 
 using Orvo::BODY_REFERENCE;
@@ -107,6 +109,31 @@ void FREC_add_used_body(tag_t record, tag_t body_reference) {
     if (FEATURE_RECORD* r = Record(record)) Append(r, FEATURE_RECORD::used_bodiesAttId, body_reference);
 }
 
+void FREC_add_parent(tag_t record, tag_t reference) {
+    FEATURE_RECORD* r = Record(record);
+    if (!r || (!Face(reference) && !Live<Orvo::OM::Object>(reference, EDGE_REFERENCEClassId))) return;
+    const int n = OM_ask_array_length(r, FEATURE_RECORD::parentsAttId);
+    for (int i = 0; i < n; ++i)
+        if (OM_ask_tag_elem(r, FEATURE_RECORD::parentsAttId, i) == reference) return;
+    Append(r, FEATURE_RECORD::parentsAttId, reference);
+}
+
+int FMI_invoke_ask_parents(tag_t record, int /*asReferences*/, int* count, tag_t** parents) {
+    if (count) *count = 0;
+    if (parents) *parents = nullptr;
+    FEATURE_RECORD* r = Record(record);
+    if (!r) return TIMELINE_ERR_not_a_feature;
+    std::vector<tag_t> live;
+    const int n = OM_ask_array_length(r, FEATURE_RECORD::parentsAttId);
+    for (int i = 0; i < n; ++i) {
+        const tag_t t = OM_ask_tag_elem(r, FEATURE_RECORD::parentsAttId, i);
+        if (Face(t) || Live<Orvo::OM::Object>(t, EDGE_REFERENCEClassId)) live.push_back(t);
+    }
+    if (live.empty()) return 0;
+    Give(live, count, parents);
+    return 0;
+}
+
 void FREC_set_kind(tag_t record, bool meta, bool instance, bool convertible) {
     FEATURE_RECORD* r = Record(record);
     if (!r) return;
@@ -201,6 +228,11 @@ tag_t FREF_ask_fref_of_face(int kernel_face) {
 tag_t FREF_ask_frec_of_fref(tag_t face_reference) {
     FACE_REFERENCE* f = Face(face_reference);
     return f && Record(f->m_record) ? f->m_record : NULL_TAG;
+}
+
+bool FREF_is_solid_fref(tag_t face_reference) {
+    FACE_REFERENCE* f = Face(face_reference);
+    return f && f->m_face != NULL_TAG && ES_solid_is_a_face(f->m_face);
 }
 
 int ASSO_ask_tv_tag_of_fref(const FACE_REFERENCE* face_reference) {

@@ -11,7 +11,9 @@
 #include "docutools/solid.h"
 #include "testsupport/kernel.h"
 #include "testsupport/part.h"
+#include "timeline/edge_refs.h"
 #include "timeline/frec.h"
+#include "timeline/fref_face.h"
 #include "timeline/refs.h"
 
 namespace {
@@ -117,6 +119,51 @@ TEST(TimelineRefs, FaceReferences) {
     ASSERT_NE(kernel_face, 0);
     EXPECT_EQ(FREF_ask_fref_of_face(kernel_face), loaded);
     EXPECT_EQ(FREC_ask_time_stamp(FREF_ask_frec_of_fref(loaded)), 5);
+}
+
+TEST(TimelineRefs, FeatureParentsAndSolidFaceReferences) {
+    testsupport::ScratchPart part("timeline_refs_parents");
+    const int body = Block();
+    PX_create_body_entities(part.Tag(), body);
+    const tag_t record = FREC_create(part.Tag(), 7), feature = FREC_create(part.Tag(), 8);
+    const tag_t onFace = FREF_create(pxlook(testsupport::FacesOf(body)[0]), feature);
+    const tag_t edgeEntity = pxlook(testsupport::EdgesOf(body)[0]);
+    const tag_t onEdge = EREF_create(edgeEntity, record, NULL_TAG);
+    const tag_t onNoFace = FREF_create(edgeEntity, record);
+    EXPECT_TRUE(FREF_is_solid_fref(onFace));
+    EXPECT_FALSE(FREF_is_solid_fref(onNoFace));
+    EXPECT_FALSE(FREF_is_solid_fref(onEdge));
+
+    for (tag_t p : {onEdge, onFace, onEdge, BREF_create(part.Tag()), record, onNoFace}) FREC_add_parent(feature, p);
+    auto parents = [](tag_t f) {
+        int n = -1;
+        tag_t* list = nullptr;
+        EXPECT_EQ(FMI_invoke_ask_parents(f, 1, &n, &list), 0);
+        return Take(list, n);
+    };
+    // In the order given, each once, references only.
+    EXPECT_EQ(parents(feature), (std::vector<tag_t>{onEdge, onFace, onNoFace}));
+    EXPECT_TRUE(parents(record).empty());
+    int n = -1;
+    tag_t* list = nullptr;
+    EXPECT_EQ(FMI_invoke_ask_parents(onFace, 1, &n, &list), TIMELINE_ERR_not_a_feature);
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(list, nullptr);
+
+    // Kept with the record through a save and load (found again through the
+    // face reference it made).
+    PART_save(part.Tag(), nullptr);
+    const std::string path = part.Path();
+    PART_close(part.Tag());
+    part.Reopened(PART_open(path.c_str()));
+    tag_t loaded = NULL_TAG, state = NULL_TAG;
+    while (const tag_t e = RM_next_entity_of_type(part.Tag(), PX_SOLID_TYPE, &state))
+        if (const tag_t f = ASSO_lookup_into_eid_ref_map(e); f && FREF_is_solid_fref(f)) loaded = f;
+    ASSERT_NE(loaded, NULL_TAG);
+    const std::vector<tag_t> reloaded = parents(FREF_ask_frec_of_fref(loaded));
+    ASSERT_EQ(reloaded.size(), 3u);
+    EXPECT_EQ(reloaded[1], loaded);
+    EXPECT_EQ(EREF_ask_zw_eid_of_eref(reloaded[0]), FREF_ask_zw_eid(reloaded[2]));
 }
 
 TEST(TimelineRefs, CurrentModelRecord) {

@@ -47,6 +47,9 @@ public:
     static OM::AttributeId convertibleAttId;
     // The algorithm version the feature was made with (timeline/feature_versions.h).
     static OM::AttributeId algorithm_versionAttId;
+    // The edge and face references the feature was built on, in the order they
+    // were given (FREC_add_parent, timeline/refs.h).
+    static OM::AttributeId parentsAttId;
 
     OM::VarArray m_outputs;
     bool m_suppressed;
@@ -58,6 +61,7 @@ public:
     bool m_instance;
     bool m_convertible;
     int m_algorithmVersion;
+    OM::VarArray m_parents;
 
 protected:
     friend struct Docu::ClassAccess;
@@ -91,6 +95,12 @@ int EREF_ask_edge_label_of_edge(tag_t edge, tag_t records[2]);
 // (TIMELINE_ERR_not_a_feature for anything but a live record).
 int FMI_invoke_ask_direction(tag_t record, double direction[3]);
 int FMI_invoke_ask_point(tag_t record, double point[3]);
+// A feature's parents: the live edge and face references it was built on, in
+// the order they were given, each once: 0 with the count and the list in host
+// memory (SM_free; null when none), or TIMELINE_ERR_not_a_feature (no list) for
+// anything but a live record. The flag asks for the parents as references; this
+// host keeps them only as references, so it has no effect.
+int FMI_invoke_ask_parents(tag_t record, int asReferences, int* count, tag_t** parents);
 
 // The live feature records that refer to the object through any of their
 // attributes (its makers among them), in the order the references were made:

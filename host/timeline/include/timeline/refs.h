@@ -97,6 +97,9 @@ void FREC_set_parms(tag_t record, tag_t parms);
 tag_t FREC_ask_tool_body(tag_t record);
 void FREC_set_tool_body(tag_t record, tag_t body_reference);
 void FREC_add_used_body(tag_t record, tag_t body_reference);
+// Appends an edge or face reference to the feature's parents (once; another tag
+// is ignored). FMI_invoke_ask_parents (timeline/frec.h) reads them.
+void FREC_add_parent(tag_t record, tag_t reference);
 // The kind of a record: meta, instance (DM_is_a_instance_frec of the solid
 // modelling library asks it), convertible into a plain body.
 void FREC_set_kind(tag_t record, bool meta, bool instance, bool convertible);
@@ -132,6 +135,10 @@ tag_t FREF_create(tag_t face_entity, tag_t record);
 tag_t FREF_ask_fref_of_face(int kernel_face);
 // The record that made the referenced face (0 for no face reference).
 tag_t FREF_ask_frec_of_fref(tag_t face_reference);
+// Whether the face reference names a solid face entity (one linked to the
+// kernel); false for a reference to anything else (a datum plane) or for no
+// face reference.
+bool FREF_is_solid_fref(tag_t face_reference);
 // The kernel face of a face reference (0 when its face entity has none).
 int ASSO_ask_tv_tag_of_fref(const Orvo::FACE_REFERENCE* face_reference);
 // The face reference that refers to a face entity, kept also when the entity
