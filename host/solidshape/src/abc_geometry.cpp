@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "numera/mtx.h"
 #include "numera/tol.h"
 #include "numera/vector.h"
 
@@ -20,9 +21,9 @@ int CPROJ_point_vec_plane(const double p[3], const double v[3], const double ori
 }
 
 void ABC_xform_point(const double matrix[9], const double p[3], double out[3]) {
-    double q[3];
-    for (int k = 0; k < 3; ++k) q[k] = matrix[k] * p[0] + matrix[3 + k] * p[1] + matrix[6 + k] * p[2];
-    std::copy(q, q + 3, out);
+    MTX3_s m;
+    std::copy(matrix, matrix + 9, m.m);
+    MTX3_vec_multiply_t(&m, p, out);
 }
 
 int ABC_line_along_vector(const double point[3], const double v[3], bool, ABC_line_s* line) {
@@ -36,16 +37,12 @@ int ABC_line_along_vector(const double point[3], const double v[3], bool, ABC_li
 
 int ABC_eval_line_thro_pt_angle_to_vec(const double point[3], const double reference[3], bool at_end,
                                        const double normal[3], double angle, ABC_line_s* line) {
-    double d[3], n[3];
-    if (!Math::Unit(reference, Numera::kZeroVectorTolerance, d) || !Math::Unit(normal, Numera::kZeroVectorTolerance, n))
-        return 1;
-    // d turned by the angle about n (Rodrigues).
-    const double ca = std::cos(angle), sa = std::sin(angle);
-    double nxd[3];
-    Math::Cross(n, d, nxd);
-    const double nd = Math::Dot(n, d);
+    double d[3];
+    MTX3_s turn;
+    if (!Math::Unit(reference, Numera::kZeroVectorTolerance, d) || !MTX3_rot_about_axis(angle, normal, &turn)) return 1;
+    // d turned by the angle about the normal.
     double turned[3];
-    for (int k = 0; k < 3; ++k) turned[k] = ca * d[k] + sa * nxd[k] + (1 - ca) * nd * n[k];
+    MTX3_vec_multiply(&turn, d, turned);
     return ABC_line_along_vector(point, turned, at_end, line);
 }
 
