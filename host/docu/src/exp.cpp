@@ -445,7 +445,9 @@ std::string EXP_create_system_name(tag_t part) {
     const long highest = index.highestSystem;
     long& last = proposed.try_emplace(p, -1).first->second;
     last = std::max(last + 1, highest + 1);
-    return "p" + std::to_string(last);
+    std::string name = "p";
+    name += std::to_string(last);
+    return name;
 }
 
 tag_t EXP_create_system_exp_tag(tag_t part, const char* formula) {

@@ -41,6 +41,10 @@ void base_ListWin_OutputInteger(const char* label, int value) { Labelled(label, 
 void base_ListWin_OutputString(const char* label, const char* text) { Labelled(label, text ? text : ""); }
 
 void base_ListWin_OutputPoint(const char* label, const double work[3], const double absolute[3]) {
-    auto triple = [](const double v[3]) { return "(" + Real(v[0]) + ", " + Real(v[1]) + ", " + Real(v[2]) + ")"; };
+    auto triple = [](const double v[3]) {
+        std::string text = "(";
+        text += Real(v[0]) + ", " + Real(v[1]) + ", " + Real(v[2]) + ")";
+        return text;
+    };
     Labelled(label, "WCS " + triple(work) + " Absolute " + triple(absolute));
 }

@@ -134,6 +134,14 @@ inline void BasisTable(int i, double u, int prt, const double* U, double (&ndu)[
 
 // Basis functions and their derivatives up to nd (nd <= p) of span i at u:
 // ders[k * (p + 1) + j] is derivative k of N_{i-p+j} (Algorithm A2.3).
+// The table's triangle is filled by BasisTable for every index the recurrence
+// reads (0..p); GCC cannot follow that through the inlined loops at -O3 and warns
+// of a read it cannot prove written, so the warning is off for this function only
+// (clearing the table would cost every evaluation).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 template <int P>
 inline void DersBasisFunsT(int i, double u, int prt, int nd, const double* U, double* ders) {
     constexpr int kN = P >= 0 ? P + 1 : kMaxBasisOrder;
@@ -177,6 +185,9 @@ inline void DersBasisFunsT(int i, double u, int prt, int nd, const double* U, do
         f *= (p - k);
     }
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 inline void DersBasisFuns(int i, double u, int p, int nd, const double* U, double* ders) {
     switch (p) {
