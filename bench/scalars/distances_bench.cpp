@@ -8,6 +8,10 @@
 // primitives and located by the same transforms. Interleaved, thread time.
 // Counters: the largest relative difference of the distances, and the largest
 // relative error of sphere-to-sphere maximum distances against d + r1 + r2.
+// GCC follows a fixed 4 x 4 pole grid into the row table of OpenCASCADE's
+// two-dimensional arrays and misjudges its bounds; the warning is off for them.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
@@ -18,6 +22,7 @@
 #include <TopLoc_Location.hxx>
 #include <gp_Ax2.hxx>
 #include <gp_Trsf.hxx>
+#pragma GCC diagnostic pop
 
 #include <algorithm>
 #include <cmath>
@@ -113,7 +118,7 @@ struct Scene {
         for (int a = 0; a < kInstances; ++a) {
             double m[16];
             InstanceTransform(a, m);
-            instances.push_back(testsupport::PlaceInAssembly(assembly, child, m, ("i" + std::to_string(a)).c_str()));
+            instances.push_back(testsupport::PlaceInAssembly(assembly, child, m, (std::string("i") + std::to_string(a)).c_str()));
             gp_Trsf trsf;
             trsf.SetValues(m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8], m[9], m[10], m[11]);
             placements.push_back(trsf);

@@ -9,6 +9,10 @@
 // scalars' evaluations; interleaved, thread time. Counters: the largest
 // relative difference from the reference, and from the closed forms where there
 // are some (blocks, cylinders, spheres, tori; arcs).
+// GCC follows a fixed 4 x 4 pole grid into the row table of OpenCASCADE's
+// two-dimensional arrays and misjudges its bounds; the warning is off for them.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepGProp.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
@@ -27,6 +31,7 @@
 #include <TColgp_Array1OfPnt.hxx>
 #include <TColgp_Array2OfPnt.hxx>
 #include <gp_Ax2.hxx>
+#pragma GCC diagnostic pop
 
 #include <algorithm>
 #include <cmath>

@@ -72,9 +72,11 @@ int main(int argc, char** argv) {
     std::vector<tag_t> expressions, scalars;
     const double s0 = Now();
     expressions.push_back(EXP_create_exp_tag(part, "e0 = 1"));
-    for (int i = 1; i < n; ++i)
-        expressions.push_back(
-            EXP_create_exp_tag(part, ("e" + std::to_string(i) + " = e" + std::to_string(i - 1) + " + 1").c_str()));
+    for (int i = 1; i < n; ++i) {
+        std::string formula = "e";
+        formula += std::to_string(i) + " = e" + std::to_string(i - 1) + " + 1";
+        expressions.push_back(EXP_create_exp_tag(part, formula.c_str()));
+    }
     const double s1 = Now();
     for (int i = 0; i < n; ++i)
         scalars.push_back(SCALAR_create_exp(part, SO_update_within_modeling, expressions[i], SCALAR_dim_length));

@@ -18,12 +18,17 @@
 //       distance from the faces, last pass); "ours_points_ns" (the auxiliary
 //       record: each point's distance query against the kernel faces, and its
 //       conditions).
+// GCC follows a fixed 4 x 4 pole grid into the row table of OpenCASCADE's
+// two-dimensional arrays and misjudges its bounds; the warning is off for them.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
 #include <GeomAPI_PointsToBSpline.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <Geom_BSplineCurve.hxx>
 #include <Geom_BezierSurface.hxx>
 #include <TColgp_Array1OfPnt.hxx>
 #include <TColgp_Array2OfPnt.hxx>
+#pragma GCC diagnostic pop
 #include <benchmark/benchmark.h>
 
 #include <array>
