@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/mman.h>
+
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_change_stamp.h"
@@ -18,15 +20,32 @@ namespace {
 // Snapshots and the cells in them are aligned for the attribute types (at most 8 bytes).
 constexpr std::size_t kAlign = 8;
 static_assert(alignof(double) <= kAlign && alignof(VarArray) <= kAlign && alignof(void*) <= kAlign);
+// Snapshot chunks: the first ones, which a run of small marks keeps, are small;
+// those beyond, which only a large mark needs and gives back, are huge pages.
 constexpr std::size_t kChunkBytes = kUndoStorageKept / 2;
-static_assert(kChunkBytes % kAlign == 0);
+constexpr std::size_t kKeptChunks = kUndoStorageKept / kChunkBytes;
+constexpr std::size_t kHugePage = std::size_t(2) << 20;
+static_assert(kChunkBytes % kAlign == 0 && kHugePage % kAlign == 0);
 constexpr std::size_t kDropWorkKept = kUndoStorageKept / sizeof(std::size_t);  // entries of Registry::dropWork
 
 // Undo storage comes from the system, not from the host pool: the stores keep
 // what the next marks need themselves, and what they give up must leave the
 // process's heap rather than wait in the pool for a request of its size.
+// Storage beyond the bound is taken anew by every large mark, and each page of
+// it costs a fault when first written (dear on virtual machines that trap page
+// table changes): a block of a huge page or more starts on a huge-page boundary
+// and asks for huge pages, which take one fault per 2 MiB where the system
+// grants them (elsewhere the advice is ignored).
 void* StorageTake(std::size_t bytes) {
-    void* block = Orvo::Memory::SizeCanBeMeant(bytes, 1) ? std::malloc(bytes) : nullptr;
+    void* block = nullptr;
+    if (!Orvo::Memory::SizeCanBeMeant(bytes, 1)) throw Orvo::Error::OutOfMemory(bytes);
+    if (bytes < kHugePage) {
+        block = std::malloc(bytes);
+    } else if (posix_memalign(&block, kHugePage, bytes) == 0) {
+        (void)madvise(block, bytes, MADV_HUGEPAGE);
+    } else {
+        block = nullptr;
+    }
     if (!block) throw Orvo::Error::OutOfMemory(bytes);
     return block;
 }
@@ -349,7 +368,8 @@ void* SnapshotArena::Take(std::size_t bytes) {
     // The next chunk, or a new one in its place when there is none or it is too small.
     std::size_t next = m_chunks.empty() ? 0 : m_top.chunk + 1;
     if (next >= m_chunks.size() || m_chunks[next].size < bytes) {
-        std::size_t size = bytes > kChunkBytes ? bytes : kChunkBytes;
+        const std::size_t least = next < kKeptChunks ? kChunkBytes : kHugePage;
+        const std::size_t size = bytes > least ? bytes : least;
         auto* data = static_cast<unsigned char*>(StorageTake(size));
         m_chunks.insert(m_chunks.begin() + static_cast<std::ptrdiff_t>(next), Chunk{data, size});
     }
