@@ -148,9 +148,17 @@ inline tag_t NextInGroup(Object* object) {
     return OA::Next(object);
 }
 
+// The most storage each undo store (the log, the snapshot arena, the list of
+// entries to drop) keeps between outermost marks. Within it, a run of like small
+// or medium marks (updates of a few thousand objects) takes nothing from the
+// system after the first; a larger mark takes the rest from the system and gives
+// it back when it ends, so that what it leaves behind does not grow with its size.
+constexpr std::size_t kUndoStorageKept = std::size_t(512) << 10;
+
 // The most storage that the last few outermost marks used: what a run of like
-// updates needs, kept from one to the next so that none takes memory from the
-// system again; what lies beyond it goes back when an outermost mark ends.
+// updates needs, kept from one to the next (up to kUndoStorageKept) so that none
+// takes memory from the system again; what lies beyond it goes back when an
+// outermost mark ends.
 class RecentPeaks {
 public:
     void Record(std::size_t peak) {
@@ -174,8 +182,8 @@ private:
 // inner mark moves nothing. Storage grows in chunks of doubling size that never
 // move (chunk k holds kFirstChunk 2^k entries): an entry costs the same however
 // long the log is. The chunks stay for the marks that follow as far as the
-// recent outermost marks needed them (RecentPeaks); the others go back to the
-// host pool when the outermost mark ends.
+// recent outermost marks needed them (RecentPeaks) and kUndoStorageKept allows;
+// the others go back to the system when the outermost mark ends.
 class UndoLog {
 public:
     UndoLog() = default;
@@ -200,7 +208,8 @@ public:
     }
     // Forgets the entries from `size` on.
     void Truncate(std::size_t size);
-    // With nothing logged: gives the chunks that recent marks did not need back to the pool.
+    // With nothing logged: gives the chunks that recent marks did not need, and
+    // those beyond kUndoStorageKept, back to the system.
     void Trim();
 
 private:
@@ -220,7 +229,8 @@ private:
 // Memory of undo snapshots: chunks used as a stack. Everything taken after a
 // mark was set belongs to that mark or to one nested in it, so rolling back to
 // the mark, or dropping the outermost mark, gives it back by lowering the top.
-// Chunks stay for the marks that follow as the undo log's do.
+// Chunks stay for the marks that follow as the undo log's do, within
+// kUndoStorageKept.
 class SnapshotArena {
 public:
     struct Top {
@@ -236,7 +246,8 @@ public:
     Top Position() const { return m_top; }
     // Gives back everything taken since `top`.
     void Release(Top top) { m_top = top; }
-    // With nothing taken: gives the chunks that recent marks did not need back to the pool.
+    // With nothing taken: gives the chunks that recent marks did not need, and
+    // those beyond kUndoStorageKept, back to the system.
     void Trim();
 
 private:

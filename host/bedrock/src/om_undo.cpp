@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/mman.h>
+
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_change_stamp.h"
@@ -18,8 +20,35 @@ namespace {
 // Snapshots and the cells in them are aligned for the attribute types (at most 8 bytes).
 constexpr std::size_t kAlign = 8;
 static_assert(alignof(double) <= kAlign && alignof(VarArray) <= kAlign && alignof(void*) <= kAlign);
-constexpr std::size_t kChunkBytes = std::size_t(1) << 20;
-constexpr std::size_t kDropWorkKept = 1 << 16;  // entries of Registry::dropWork kept between marks
+// Snapshot chunks: the first ones, which a run of small marks keeps, are small;
+// those beyond, which only a large mark needs and gives back, are huge pages.
+constexpr std::size_t kChunkBytes = kUndoStorageKept / 2;
+constexpr std::size_t kKeptChunks = kUndoStorageKept / kChunkBytes;
+constexpr std::size_t kHugePage = std::size_t(2) << 20;
+static_assert(kChunkBytes % kAlign == 0 && kHugePage % kAlign == 0);
+constexpr std::size_t kDropWorkKept = kUndoStorageKept / sizeof(std::size_t);  // entries of Registry::dropWork
+
+// Undo storage comes from the system, not from the host pool: the stores keep
+// what the next marks need themselves, and what they give up must leave the
+// process's heap rather than wait in the pool for a request of its size.
+// Storage beyond the bound is taken anew by every large mark, and each page of
+// it costs a fault when first written (dear on virtual machines that trap page
+// table changes): a block of a huge page or more starts on a huge-page boundary
+// and asks for huge pages, which take one fault per 2 MiB where the system
+// grants them (elsewhere the advice is ignored).
+void* StorageTake(std::size_t bytes) {
+    void* block = nullptr;
+    if (!Orvo::Memory::SizeCanBeMeant(bytes, 1)) throw Orvo::Error::OutOfMemory(bytes);
+    if (bytes < kHugePage) {
+        block = std::malloc(bytes);
+    } else if (posix_memalign(&block, kHugePage, bytes) == 0) {
+        (void)madvise(block, bytes, MADV_HUGEPAGE);
+    } else {
+        block = nullptr;
+    }
+    if (!block) throw Orvo::Error::OutOfMemory(bytes);
+    return block;
+}
 
 // The holder of an object's optional values and the values present, as they were.
 struct SavedOptional {
@@ -115,6 +144,17 @@ void FreeSnapshot(void* memory, const ClassDesc& c) {
 
 // Whether dropping a snapshot of the class has anything to free.
 bool SnapshotOwnsMemory(const ClassDesc& c) { return c.hasOutOfLine || c.optHolderSlot != 0xFFFFFFFFu; }
+
+// With no mark set: the list of entries to drop is empty, and a long one goes
+// (it was as long as the largest mark needed).
+void TrimDropWork() {
+    std::vector<std::size_t>& w = R().dropWork;
+    if (w.capacity() > kDropWorkKept) {
+        std::vector<std::size_t>().swap(w);
+    } else {
+        w.clear();
+    }
+}
 
 // Room for one more entry of Registry::dropWork (raises OutOfMemory).
 void ReserveDropWork() {
@@ -315,7 +355,7 @@ void OM__log(Object* object) {
 }
 
 SnapshotArena::~SnapshotArena() {
-    for (Chunk& chunk : m_chunks) Orvo::Memory::PoolGive(chunk.data, chunk.size);
+    for (Chunk& chunk : m_chunks) std::free(chunk.data);
 }
 
 void* SnapshotArena::Take(std::size_t bytes) {
@@ -328,8 +368,9 @@ void* SnapshotArena::Take(std::size_t bytes) {
     // The next chunk, or a new one in its place when there is none or it is too small.
     std::size_t next = m_chunks.empty() ? 0 : m_top.chunk + 1;
     if (next >= m_chunks.size() || m_chunks[next].size < bytes) {
-        std::size_t size = bytes > kChunkBytes ? bytes : kChunkBytes;
-        auto* data = static_cast<unsigned char*>(Orvo::Memory::PoolTake(size));
+        const std::size_t least = next < kKeptChunks ? kChunkBytes : kHugePage;
+        const std::size_t size = bytes > least ? bytes : least;
+        auto* data = static_cast<unsigned char*>(StorageTake(size));
         m_chunks.insert(m_chunks.begin() + static_cast<std::ptrdiff_t>(next), Chunk{data, size});
     }
     m_top.chunk = next;
@@ -342,25 +383,28 @@ void SnapshotArena::Trim() {
     if (m_top.chunk != 0 || m_top.used != 0) return;
     m_recent.Record(std::max<std::size_t>(m_peakChunks, m_chunks.empty() ? 0 : 1));
     m_peakChunks = 0;
-    const std::size_t kept = m_recent.Largest();
-    for (std::size_t i = kept; i < m_chunks.size(); ++i) Orvo::Memory::PoolGive(m_chunks[i].data, m_chunks[i].size);
+    // the first chunks, as many as recent marks used and the bound holds
+    std::size_t kept = 0, bytes = 0;
+    const std::size_t needed = m_recent.Largest();
+    while (kept < m_chunks.size() && kept < needed && bytes + m_chunks[kept].size <= kUndoStorageKept)
+        bytes += m_chunks[kept++].size;
+    for (std::size_t i = kept; i < m_chunks.size(); ++i) std::free(m_chunks[i].data);
     if (m_chunks.size() > kept) m_chunks.resize(kept);
 }
 
 UndoLog::~UndoLog() {
-    for (std::size_t k = 0; k < m_chunks.size(); ++k)
-        Orvo::Memory::PoolGive(m_chunks[k], (kFirstChunk << k) * sizeof(UndoEntry));
+    for (UndoEntry* chunk : m_chunks) std::free(chunk);
 }
 
 void UndoLog::NextChunk() {
     if (m_size == m_capacity) {
         const std::size_t k = m_chunks.size();
         const std::size_t bytes = (kFirstChunk << k) * sizeof(UndoEntry);
-        auto* chunk = static_cast<UndoEntry*>(Orvo::Memory::PoolTake(bytes));
+        auto* chunk = static_cast<UndoEntry*>(StorageTake(bytes));
         try {
             m_chunks.push_back(chunk);
         } catch (...) {
-            Orvo::Memory::PoolGive(chunk, bytes);
+            std::free(chunk);
             throw Orvo::Error::OutOfMemory(bytes);
         }
         m_capacity += kFirstChunk << k;
@@ -382,13 +426,15 @@ void UndoLog::Trim() {
     if (m_size != 0) return;
     m_recent.Record(m_peak);
     m_peak = 0;
-    // chunk k ends at entry kFirstChunk (2^(k+1) - 1): keep those the recent peaks reached
+    // chunk k ends at entry kFirstChunk (2^(k+1) - 1): keep those the recent
+    // peaks reached, within the bound
     const std::size_t needed = m_recent.Largest();
-    while (!m_chunks.empty() && m_capacity - (kFirstChunk << (m_chunks.size() - 1)) >= needed) {
-        const std::size_t k = m_chunks.size() - 1;
-        Orvo::Memory::PoolGive(m_chunks[k], (kFirstChunk << k) * sizeof(UndoEntry));
+    while (!m_chunks.empty()) {
+        const std::size_t last = kFirstChunk << (m_chunks.size() - 1);
+        if (m_capacity - last < needed && m_capacity * sizeof(UndoEntry) <= kUndoStorageKept) break;
+        std::free(m_chunks.back());
         m_chunks.pop_back();
-        m_capacity -= kFirstChunk << k;
+        m_capacity -= last;
     }
     Truncate(0);
 }
@@ -493,6 +539,7 @@ void OM_rollback_to_mark(OM_undo_mark_t mark) {
     if (index == 0) {
         r.snapshots.Trim();
         r.undo.Trim();
+        TrimDropWork();
     }
     r.suspendLogging = saved;
     for (const OM_undo_client_s* c : Clients()) c->rolled_back(static_cast<int>(index));
@@ -517,12 +564,7 @@ void OM_discard_undo_mark(OM_undo_mark_t mark) {
                 dead.push_back(e.object);
             }
         }
-        // a long list goes: it is as long as the largest mark needed
-        if (r.dropWork.capacity() > kDropWorkKept) {
-            std::vector<std::size_t>().swap(r.dropWork);
-        } else {
-            r.dropWork.clear();
-        }
+        TrimDropWork();
         for (Object* o : dead) DestroyFinal(o);
         r.snapshots.Release(SnapshotArena::Top{});
         r.snapshots.Trim();

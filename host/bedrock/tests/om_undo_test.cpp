@@ -9,6 +9,7 @@
 #include "bedrock/om_undo.h"
 #include "bedrock/om_group_classes.h"
 #include "om_test_classes.h"
+#include "testsupport/system_allocations.h"
 
 using namespace omtest;
 
@@ -231,6 +232,43 @@ TEST(OmUndo, ManySnapshotsThroughNestedMarks) {
     for (Thing* t : things) OM_delete_object(t);
 }
 
+
+// The undo storage that an outermost mark leaves behind when it ends, rolled back
+// or discarded, stays within a fixed bound however much it logged (the log, the
+// snapshots and the list of snapshots owning memory keep at most 512 KiB each),
+// and a mark as large again takes what it needs anew.
+TEST(OmUndo, StorageKeptAfterALargeMarkIsBounded) {
+    if (!testsupport::SystemAllocationsCounted()) GTEST_SKIP() << "the sanitizer owns the system allocator";
+    constexpr int kCount = 40000;  // about 8 MB of snapshots and entries
+    constexpr std::size_t kBound = 3 * (std::size_t(512) << 10);
+    std::vector<Thing*> things(kCount);
+    for (int i = 0; i < kCount; ++i) {
+        things[i] = NewThing();
+        OM_set_int(things[i], Thing::countAttId, i);
+    }
+    auto setAll = [&](int delta) {
+        for (int i = 0; i < kCount; ++i) OM_set_int(things[i], Thing::countAttId, i + delta);
+    };
+    auto expectAll = [&](int delta) {
+        int wrong = 0;
+        for (int i = 0; i < kCount; ++i) wrong += OM_ask_int(things[i], Thing::countAttId) != i + delta;
+        EXPECT_EQ(wrong, 0);
+    };
+    const std::size_t before = testsupport::HeapBytesInUse();
+    for (bool rollBack : {false, true, false}) {
+        OM_undo_mark_t mark = OM_set_undo_mark();
+        setAll(rollBack ? 7 : 1);
+        EXPECT_GT(testsupport::HeapBytesInUse(), before + 2 * kBound);  // the mark needs more than is kept
+        if (rollBack) {
+            OM_rollback_to_mark(mark);
+        } else {
+            OM_discard_undo_mark(mark);
+        }
+        expectAll(1);
+        EXPECT_LE(testsupport::HeapBytesInUse(), before + kBound) << (rollBack ? "rolled back" : "discarded");
+    }
+    for (Thing* t : things) OM_delete_object(t);
+}
 
 namespace {
 std::vector<Object*> MembersOf(OM_rog_t g) {

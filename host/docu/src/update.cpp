@@ -15,6 +15,7 @@
 #include "docu/update.h"
 #include "docu/update_occurrences.h"
 #include "docu_internal.h"
+#include "tag_pages.h"
 #include "update_cache.h"
 #include "update_internal.h"
 #include "update_log.h"
@@ -42,10 +43,26 @@ struct Node {
 };
 static_assert(sizeof(Node) == 12, "nodes stay small: an update may hold a million of them");
 
+// The scratch of the running update is kept between updates while it holds at
+// most this many bytes, so that a run of small and medium updates (a few thousand
+// objects) takes no memory from the system for it; a larger update gives it back
+// when it ends.
+constexpr std::size_t kScratchKept = std::size_t(256) << 10;
+
+template <class T>
+std::size_t CapacityBytes(const std::vector<T>& v) {
+    return v.capacity() * sizeof(T);
+}
+
+template <class T>
+void Release(std::vector<T>& v) {
+    std::vector<T>().swap(v);
+}
+
 // Everything the update engine keeps for the session: the log, the deletions and
 // the deferred and delayed objects (undoable, in `state`), the last update's
-// results, and the scratch of the running update (kept between updates so that
-// its memory is reused).
+// results, and the scratch of the running update (kept between updates, within
+// kScratchKept, so that its memory is reused).
 class UpdateSession {
 public:
     Docu::UndoableLog state;
@@ -55,8 +72,8 @@ public:
     bool inUpdate = false;
     bool parentStatusValid = false;  // the nodes' parent status answers queries
     bool delayedMode = false;
-    // Status of each object's last evaluation by tag (tags are dense); -1: none.
-    std::vector<signed char> lastStatus;
+    // Status of each object's last evaluation by tag; -1: none.
+    Docu::TagPages<signed char, -1> lastStatus;
     UPDATE_statistics_s stats{};
     std::vector<tag_t> lastOrder;
     // What definitions share within the running update (or the evaluation of one
@@ -67,8 +84,8 @@ public:
 
     // Scratch of the running update.
     std::vector<Node> nodes;
-    std::vector<tag_t> parents;            // all nodes' parents, node after node
-    std::vector<std::uint32_t> nodeOfTag;  // by tag; meaningful only where the node names the tag
+    std::vector<tag_t> parents;  // all nodes' parents, node after node
+    Docu::TagSlots nodeOfTag;    // meaningful only where the node names the tag
     std::vector<std::uint32_t> indegree;
     std::vector<std::uint32_t> childStart;  // children lists (node indices), CSR form
     std::vector<std::uint32_t> children;
@@ -78,12 +95,29 @@ public:
 
     // The node of a tag in the running update, or null.
     Node* NodeOf(tag_t tag) {
-        if (tag >= nodeOfTag.size()) return nullptr;
         std::uint32_t i = nodeOfTag[tag];
         return i < nodes.size() && nodes[i].tag == tag ? &nodes[i] : nullptr;
     }
     std::uint32_t ParentEnd(std::uint32_t i) const {
         return i + 1 < nodes.size() ? nodes[i + 1].firstParent : static_cast<std::uint32_t>(parents.size());
+    }
+    // Once an update has ended: gives the scratch back when it holds more than
+    // kScratchKept, and the last order's spare room with it.
+    void TrimScratch() {
+        if (CapacityBytes(lastOrder) > kScratchKept) lastOrder.shrink_to_fit();
+        const std::size_t bytes = CapacityBytes(nodes) + CapacityBytes(parents) + nodeOfTag.Bytes() +
+                                  CapacityBytes(indegree) + CapacityBytes(childStart) + CapacityBytes(children) +
+                                  CapacityBytes(order) + CapacityBytes(nowParents) + CapacityBytes(references);
+        if (bytes <= kScratchKept) return;
+        Release(nodes);
+        Release(parents);
+        nodeOfTag.Clear();
+        Release(indegree);
+        Release(childStart);
+        Release(children);
+        Release(order);
+        Release(nowParents);
+        Release(references);
     }
 };
 
@@ -130,10 +164,9 @@ int DeltaBits(const LogEntry& entry) {
 // `firstParent`.
 inline std::uint32_t AppendNode(UpdateSession& u, tag_t tag, std::uint8_t flags, std::uint32_t firstParent) {
     auto index = static_cast<std::uint32_t>(u.nodes.size());
+    std::uint32_t& slot = u.nodeOfTag.At(tag);
     u.nodes.push_back(Node{tag, firstParent, flags, 0, -1, 0});
-    if (tag >= u.nodeOfTag.size())
-        u.nodeOfTag.resize(std::max<std::size_t>(static_cast<std::size_t>(tag) + 1, 2 * u.nodeOfTag.size()), 0);
-    u.nodeOfTag[tag] = index;
+    slot = index;
     return index;
 }
 
@@ -299,11 +332,7 @@ int OutsideParentBits(tag_t parent) {
     return 0;
 }
 
-void RecordStatus(tag_t tag, int status) {
-    std::vector<signed char>& last = Session().lastStatus;
-    if (tag >= last.size()) last.resize(std::max<std::size_t>(static_cast<std::size_t>(tag) + 1, 2 * last.size()), -1);
-    last[tag] = static_cast<signed char>(status);
-}
+void RecordStatus(tag_t tag, int status) { Session().lastStatus.At(tag) = static_cast<signed char>(status); }
 
 // Runs the definition of one object; a failure is said as a refusal of `call`
 // when the call runs the object on its own (an update says it with its order).
@@ -540,11 +569,13 @@ SO_update_status_t EvaluateNow(tag_t tag, bool initial, const char* call) {
         u.cache.Clear();
         u.inUpdate = false;
         OM_discard_undo_mark(mark);
+        u.TrimScratch();
         return status;
     } catch (...) {
         u.cache.Clear();
         u.inUpdate = false;
         OM_rollback_to_mark(mark);
+        u.TrimScratch();
         throw;
     }
 }
@@ -659,7 +690,10 @@ int UPDATE_do_update() {
     if (u.inUpdate)
         ERROR_raise(__FILE__, __LINE__, DOCU_ERR_UPDATE_BUSY, "An update cannot be started from inside an update");
     u.stats = UPDATE_statistics_s{};
+    // The last order is the last update's until this one starts; a long one's
+    // room is not kept for it.
     u.lastOrder.clear();
+    if (CapacityBytes(u.lastOrder) > kScratchKept) Release(u.lastOrder);
     if (u.state.Current().Empty() && u.state.Deletions().Tags().empty()) return 0;
     // The log is taken under the update's own undo mark, so that rolling the mark
     // back (an exception inside the update, or an outer mark later) brings it back.
@@ -681,6 +715,7 @@ int UPDATE_do_update() {
         u.inUpdate = false;
         OM_discard_undo_mark(mark);
         Docu::ClearUpdateProtection();
+        u.TrimScratch();
     } catch (...) {
         u.cache.Clear();
         u.parentStatusValid = false;
@@ -688,6 +723,7 @@ int UPDATE_do_update() {
         u.inUpdate = false;
         OM_rollback_to_mark(mark);
         Docu::ClearUpdateProtection();
+        u.TrimScratch();
         throw;
     }
     return u.stats.failed;
@@ -801,10 +837,7 @@ int SO_ask_parent_status_recursively(tag_t tag) {
     return status;
 }
 
-int SO_ask_last_update_status(tag_t tag) {
-    const std::vector<signed char>& last = Session().lastStatus;
-    return tag < last.size() ? last[tag] : -1;
-}
+int SO_ask_last_update_status(tag_t tag) { return Session().lastStatus[tag]; }
 
 // ---- Delayed and deferred update -------------------------------------------------------------
 

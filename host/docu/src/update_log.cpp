@@ -12,9 +12,11 @@ namespace Orvo::Docu {
 
 namespace {
 
-// Log storage kept from one update to the next: beyond this many entries it goes
-// back to the system.
+// Log storage kept from one update to the next: beyond this many entries (or
+// bytes of an index) it goes back to the system, so that a large update leaves
+// no storage behind that grows with its size.
 constexpr std::size_t kKeptEntries = std::size_t(1) << 12;
+constexpr std::size_t kKeptIndexBytes = std::size_t(64) << 10;
 
 UndoableLog* g_journaled = nullptr;
 
@@ -23,10 +25,18 @@ void OnRolledBack(int index) { g_journaled->RolledBack(index); }
 void OnDiscarded(int index) { g_journaled->Discarded(index); }
 const OM_undo_client_s g_client{OnMarkSet, OnRolledBack, OnDiscarded};
 
+// Empties a list, giving its storage back when it holds more than kKeptEntries.
 template <class T>
-void GrowIndex(std::vector<T>& index, tag_t tag) {
-    if (tag >= index.size())
-        index.resize(std::max<std::size_t>(static_cast<std::size_t>(tag) + 1, 2 * index.size()), 0);
+void ClearWithinBound(std::vector<T>& list) {
+    if (list.capacity() > kKeptEntries)
+        std::vector<T>().swap(list);
+    else
+        list.clear();
+}
+
+// Frees an index whose entries are gone when it holds more than kKeptIndexBytes.
+void TrimIndex(TagSlots& index) {
+    if (index.Bytes() > kKeptIndexBytes) index.Clear();
 }
 
 LogEntry Copy(const LogEntry& entry) {
@@ -43,18 +53,15 @@ LogEntry Copy(const LogEntry& entry) {
 // ---- Log and TagList ------------------------------------------------------------------------
 
 LogEntry& Log::Add(tag_t tag) {
-    GrowIndex(m_slotOfTag, tag);
+    std::uint32_t& slot = m_slotOfTag.At(tag);
     m_entries.emplace_back();
     m_entries.back().tag = tag;
-    m_slotOfTag[tag] = static_cast<std::uint32_t>(m_entries.size() - 1);
+    slot = static_cast<std::uint32_t>(m_entries.size() - 1);
     return m_entries.back();
 }
 
 void Log::Reindex() {
-    for (std::size_t i = 0; i < m_entries.size(); ++i) {
-        GrowIndex(m_slotOfTag, m_entries[i].tag);
-        m_slotOfTag[m_entries[i].tag] = static_cast<std::uint32_t>(i);
-    }
+    for (std::size_t i = 0; i < m_entries.size(); ++i) m_slotOfTag.At(m_entries[i].tag) = static_cast<std::uint32_t>(i);
 }
 
 void Log::Remove(tag_t tag) {
@@ -66,13 +73,14 @@ void Log::Remove(tag_t tag) {
     if (!entry) return;
     auto at = static_cast<std::size_t>(entry - m_entries.data());
     m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(at));
-    for (std::size_t i = at; i < m_entries.size(); ++i) m_slotOfTag[m_entries[i].tag] = static_cast<std::uint32_t>(i);
+    for (std::size_t i = at; i < m_entries.size(); ++i)
+        m_slotOfTag.At(m_entries[i].tag) = static_cast<std::uint32_t>(i);
 }
 
 void TagList::Add(tag_t tag) {
-    GrowIndex(m_slotOfTag, tag);
+    std::uint32_t& slot = m_slotOfTag.At(tag);
     m_tags.push_back(tag);
-    m_slotOfTag[tag] = static_cast<std::uint32_t>(m_tags.size() - 1);
+    slot = static_cast<std::uint32_t>(m_tags.size() - 1);
 }
 
 std::uint32_t TagList::Remove(tag_t tag) {
@@ -83,17 +91,14 @@ std::uint32_t TagList::Remove(tag_t tag) {
 }
 
 void TagList::Insert(std::uint32_t position, tag_t tag) {
-    GrowIndex(m_slotOfTag, tag);
+    (void)m_slotOfTag.At(tag);  // made before the list changes
     position = std::min<std::uint32_t>(position, static_cast<std::uint32_t>(m_tags.size()));
     m_tags.insert(m_tags.begin() + position, tag);
     Reindex(position);
 }
 
 void TagList::Reindex(std::size_t from) {
-    for (std::size_t i = from; i < m_tags.size(); ++i) {
-        GrowIndex(m_slotOfTag, m_tags[i]);
-        m_slotOfTag[m_tags[i]] = static_cast<std::uint32_t>(i);
-    }
+    for (std::size_t i = from; i < m_tags.size(); ++i) m_slotOfTag.At(m_tags[i]) = static_cast<std::uint32_t>(i);
 }
 
 // ---- UndoableLog -----------------------------------------------------------------------------
@@ -160,10 +165,12 @@ void UndoableLog::EndTake(const Log& taken) {
 }
 
 void UndoableLog::Clear() {
-    if (Journaling() && !m_log.Empty())
+    if (Journaling() && !m_log.Empty()) {
         EndTake(Take());
-    else
-        m_log.m_entries.clear();
+    } else {
+        ClearWithinBound(m_log.m_entries);
+        TrimIndex(m_log.m_slotOfTag);
+    }
     ClearDeletions();
 }
 
@@ -183,7 +190,8 @@ void UndoableLog::RemoveDeletion(tag_t tag) {
 void UndoableLog::ClearDeletions() {
     if (m_deletions.m_tags.empty()) return;
     if (!Journaling()) {
-        m_deletions.m_tags.clear();
+        ClearWithinBound(m_deletions.m_tags);
+        TrimIndex(m_deletions.m_slotOfTag);
         return;
     }
     ReserveRecord();
@@ -281,12 +289,13 @@ void UndoableLog::Undo(const Record& record) {
 }
 
 void UndoableLog::ReleaseJournal() {
-    m_records.clear();
-    m_savedEntries.clear();
+    ClearWithinBound(m_records);
+    ClearWithinBound(m_savedEntries);
     m_savedDeletions.clear();
     for (std::unique_ptr<Log>& log : m_savedLogs) Recycle(std::move(log));
     m_savedLogs.clear();
-    if (m_records.capacity() > kKeptEntries) std::vector<Record>().swap(m_records);
+    // the deletions carried out under the marks are gone: their index is storage now
+    if (m_deletions.m_tags.empty()) TrimIndex(m_deletions.m_slotOfTag);
 }
 
 void UndoableLog::Recycle(std::unique_ptr<Log> log) {
@@ -301,8 +310,8 @@ void UndoableLog::KeepEntries(std::vector<LogEntry> entries) {
         m_spareEntries = std::move(entries);
 }
 
-void UndoableLog::KeepIndex(std::vector<std::uint32_t> index) {
-    if (index.capacity() > m_spareIndex.capacity()) m_spareIndex = std::move(index);
+void UndoableLog::KeepIndex(TagSlots index) {
+    if (index.Bytes() <= kKeptIndexBytes && index.Bytes() > m_spareIndex.Bytes()) m_spareIndex = std::move(index);
 }
 
 }  // namespace Orvo::Docu

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bedrock/om.h"
+#include "tag_pages.h"
 
 namespace Orvo::Docu {
 
@@ -36,12 +37,11 @@ struct LogEntry {
     }
 };
 
-// Entries in logging order, found by tag through a dense index. The index is never
-// cleared: a slot counts only where the entry it points at names the tag.
+// Entries in logging order, found by tag through an index by tag. The index is
+// never cleared: a slot counts only where the entry it points at names the tag.
 class Log {
 public:
     const LogEntry* Find(tag_t tag) const {
-        if (tag >= m_slotOfTag.size()) return nullptr;
         std::uint32_t i = m_slotOfTag[tag];
         return i < m_entries.size() && m_entries[i].tag == tag ? &m_entries[i] : nullptr;
     }
@@ -56,14 +56,13 @@ private:
     void Reindex();
 
     std::vector<LogEntry> m_entries;
-    std::vector<std::uint32_t> m_slotOfTag;
+    TagSlots m_slotOfTag;
 };
 
-// Tags in order with a membership test in constant time (same dense index).
+// Tags in order with a membership test in constant time (the same kind of index).
 class TagList {
 public:
     bool Has(tag_t tag) const {
-        if (tag >= m_slotOfTag.size()) return false;
         std::uint32_t i = m_slotOfTag[tag];
         return i < m_tags.size() && m_tags[i] == tag;
     }
@@ -78,7 +77,7 @@ private:
     void Reindex(std::size_t from);
 
     std::vector<tag_t> m_tags;
-    std::vector<std::uint32_t> m_slotOfTag;
+    TagSlots m_slotOfTag;
 };
 
 // The undoable state with its journal. Registers itself with the object manager's
@@ -149,10 +148,10 @@ private:
     void ReserveRecord();
     void Undo(const Record& record);
     void ReleaseJournal();
-    // Keeps a log's storage for the next one (within reason).
+    // Keeps a log's storage for the next one, within a small bound.
     void Recycle(std::unique_ptr<Log> log);
     void KeepEntries(std::vector<LogEntry> entries);
-    void KeepIndex(std::vector<std::uint32_t> index);
+    void KeepIndex(TagSlots index);
 
     Log m_log;
     TagList m_deletions;
@@ -170,7 +169,7 @@ private:
     std::uint32_t m_nextSerial = 1;
     // Storage kept for the next log.
     std::vector<LogEntry> m_spareEntries;
-    std::vector<std::uint32_t> m_spareIndex;
+    TagSlots m_spareIndex;
     std::unique_ptr<Log> m_taken;  // a log taken while no mark was set
 };
 
