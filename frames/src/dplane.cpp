@@ -14,6 +14,7 @@
 #include "core/class_services.h"
 #include "core/entity_copy.h"
 #include "core/es_matrix.h"
+#include "core/matrix.h"
 #include "docu/es.h"
 #include "docu/es_attribute_cache.h"
 #include "docu/part.h"
@@ -64,9 +65,9 @@ DPLANE* ValuePlane(tag_t tag) {
     return plane;
 }
 
-// Items [first, first + count) of the prototype's record.
-void Read(tag_t tag, int first, int count, double* values) {
-    const tag_t prototype = Prototype(tag);
+// Items [first, first + count) of the record of a prototype (or of a plane
+// that is no occurrence).
+void ReadPrototype(tag_t prototype, int first, int count, double* values) {
     Plane(prototype);
     rm403(prototype, kRecord, first, count, values);
 }
@@ -79,11 +80,6 @@ void RequireFinite(const double* values, int count, const char* what) {
 void Write(DPLANE* plane, int first, int count, const double* values) {
     RM_set_modified(plane);
     rm413(OM_ask_object_tag(plane), kRecord, first, count, values);
-}
-
-// Points of the prototype carried into the assembly for an occurrence.
-void Carry(tag_t tag, double* point) {
-    if (Prototype(tag) != tag) OCC_transform_point(point, tag, point);
 }
 
 }  // namespace
@@ -228,8 +224,19 @@ void DPLANE_set_direction(tag_t dplane, const Vector3& normal) {
 }
 
 void DPLANE__set_matrix(tag_t dplane, const MTX3_s& matrix) {
-    Plane(dplane);
+    DPLANE* plane = Plane(dplane);
     const tag_t current = ES_ask_matrix_tag_of_entity(dplane);
+    // A matrix that only this plane refers to is its own: the new rows are written
+    // into it, as any other value of the plane. One that others share stays
+    // theirs, and the plane gets a matrix of its own.
+    thread_local std::vector<OM_reference_s> references;
+    if (current != NULL_TAG && OM_ask_references_to_tag(current, references) == 1 && !OCC_is_occurrence(current)) {
+        if (!MTX3_is_ortho_normal(&matrix))
+            ERROR_raise(__FILE__, __LINE__, ES_ERR_NOT_ORTHONORMAL, "Input matrix is not orthonormal");
+        MATRIX_set_raw_data(current, matrix.m);
+        RM_set_modified(plane);
+        return;
+    }
     tag_t made = NULL_TAG;
     ES_create_matrix_in_part(RM_ask_rm_part_of_entity(dplane), matrix.m, ES_MATRIX_NEW, &made);
     if (made != current) ES_replace_matrix_of_entity(dplane, made);
@@ -241,6 +248,14 @@ void DPLANE_set_matrix(tag_t dplane, const MTX3_s& matrix) {
 }
 
 void DPLANE__set_end_points(tag_t dplane, const double corners[4][3]) { Write(Plane(dplane), 7, 12, corners[0]); }
+void DPLANE__set_point_normal_and_end_points(tag_t dplane, const Point3& point, const Vector3& normal,
+                                            const double corners[4][3]) {
+    double record[kRecordItems];
+    std::copy(point.data(), point.data() + 3, record);
+    std::copy(normal.data(), normal.data() + 3, record + 3);
+    std::copy(corners[0], corners[0] + 12, record + 6);
+    Write(Plane(dplane), 1, kRecordItems, record);
+}
 void DPLANE_set_end_points(tag_t dplane, const double corners[4][3]) {
     DPLANE* plane = ValuePlane(dplane);
     RequireFinite(corners[0], 12, "corner");
@@ -248,16 +263,18 @@ void DPLANE_set_end_points(tag_t dplane, const double corners[4][3]) {
 }
 
 Point3 DPLANE__ask_point(tag_t dplane) {
+    const tag_t prototype = Prototype(dplane);
     Point3 p;
-    Read(dplane, 1, 3, p.data());
-    Carry(dplane, p.data());
+    ReadPrototype(prototype, 1, 3, p.data());
+    if (prototype != dplane) OCC_transform_point(p.data(), dplane, p.data());
     return p;
 }
 
 Vector3 DPLANE__ask_direction(tag_t dplane) {
+    const tag_t prototype = Prototype(dplane);
     double n[3];
-    Read(dplane, 4, 3, n);
-    if (Prototype(dplane) != dplane) OCC_transform_vector(n, dplane, n);
+    ReadPrototype(prototype, 4, 3, n);
+    if (prototype != dplane) OCC_transform_vector(n, dplane, n);
     Vector3 unit;
     double length = 0.0;
     VEC3_unitize(n, Numera::kZeroVectorTolerance, &length, unit.data());
@@ -274,9 +291,10 @@ void DPLANE__ask_end_points(tag_t dplane, double corners[4][3]) {
         Orvo::Geometry::AskCornerPointsOfDplaneNormalToFaceFaceIntersectionLine(prototype, &c[0], &c[1], &c[2], &c[3]);
         for (int i = 0; i < 4; ++i) std::copy(c[i].data(), c[i].data() + 3, corners[i]);
     } else {
-        Read(dplane, 7, 12, corners[0]);
+        ReadPrototype(prototype, 7, 12, corners[0]);
     }
-    for (int i = 0; i < 4; ++i) Carry(dplane, corners[i]);
+    if (prototype != dplane)
+        for (int i = 0; i < 4; ++i) OCC_transform_point(corners[i], dplane, corners[i]);
 }
 
 Point3 DPLANE__ask_center_point(tag_t dplane) {
@@ -290,7 +308,7 @@ Point3 DPLANE__ask_center_point(tag_t dplane) {
 MTX3_s DPLANE__ask_matrix(tag_t dplane) {
     const tag_t prototype = Prototype(dplane);
     double n[3];
-    Read(prototype, 4, 3, n);
+    ReadPrototype(prototype, 4, 3, n);
     MTX3_s m;
     ES_ask_matrix_values_of_entity(prototype, m.m);
     if (VEC3_dot(m.m + 6, n) >= 0.0) return m;

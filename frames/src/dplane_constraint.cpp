@@ -68,8 +68,6 @@ constexpr int kHelpSecond = 2;
 // An occurrence is an entity of its prototype's type.
 tag_t Typed(tag_t tag) { return OCC_is_occurrence(tag) ? OCC_ask_prototype_of_occ(tag) : tag; }
 
-int TypeOf(tag_t tag) { return RM_is_entity(Typed(tag)) ? RM_ask_entity_type(Typed(tag)) : 0; }
-
 // Geometry the constraint refers to through a copy made for it: the curves and
 // datum axes that a constraint can copy, also occurrences of them. Points,
 // directions, datum planes, planes, faces and display entities of subtype 2 are
@@ -113,8 +111,9 @@ void CheckRecords(const CURVE_ABC_plane_data_s* data) {
 // The solver's geometry code of a referenced object; 0 (as the record was
 // initialised) for what is no record-manager entity, such as a kernel face.
 int GeometryCode(tag_t geometry) {
-    if (!RM_is_entity(Typed(geometry))) return 0;
-    switch (TypeOf(geometry)) {
+    const tag_t typed = Typed(geometry);
+    if (!RM_is_entity(typed)) return 0;
+    switch (RM_ask_entity_type(typed)) {
     case ES_POINT_TYPE: return CONSTR_GEOM_POINT;
     case ES_LINE_TYPE: return CONSTR_GEOM_SOLID_EDGE;
     case DIRR_ENTITY_TYPE: return CONSTR_GEOM_DIRECTION;

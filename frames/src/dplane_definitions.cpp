@@ -7,6 +7,7 @@
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "core/es_plane.h"
 #include "core/es_xform.h"
 #include "core/interpart.h"
 #include "core/undoable.h"
@@ -82,8 +83,11 @@ namespace Orvo {
 
 SO_update_status_t DPLANE_parms::update_so(SO_update_mode_t mode) {
     const tag_t owner = AskOwnerTag();
-    const Point3 p0 = DPLANE_ask_point(owner);
-    const Vector3 n0 = DPLANE_ask_direction(owner);
+    // The point and unit normal in one read of the record.
+    double stored[6];
+    ES_ask_plane_data(owner, stored);
+    const Point3 p0{stored[0], stored[1], stored[2]};
+    const Vector3 n0{stored[3], stored[4], stored[5]};
     Point3 p1 = p0;
     Vector3 n1 = n0;
     const SO_evaluate_status_t status = evaluate_dplane_parms(mode, &p0, &n0, &p1, &n1);
@@ -97,30 +101,32 @@ SO_update_status_t DPLANE_parms::update_so(SO_update_mode_t mode) {
     if (verdict == Frames::LineVerdict::kUnchanged) return SO_update_unchanged;
     MTX3_s matrix;
     MTX3_init_z(n1.data(), &matrix);
-    DPLANE__set_point(owner, p1);
-    DPLANE__set_direction(owner, n1);
-    DPLANE__set_matrix(owner, matrix);
 
     // An extracted plane takes the corners of its source carried through the
     // link, or, without its source among the parents, its own corners moved by the
     // link's change; a constraint-defined plane the square sized from the view
     // about its new point; any other plane keeps the corners its feature last set.
+    // Point, normal and corners are then written at once.
     double corners[4][3];
-    DPLANE_ask_end_points(owner, corners);
-    if (OM::IsSubClass(GetClassId(), DPLANE_CONSTRAINT_parmsClassId)) {
+    const int classId = GetClassId();
+    if (OM::IsSubClass(classId, DPLANE_CONSTRAINT_parmsClassId)) {
         DPLANE_CONSTRAINT_parms_get_end_points_from_origin_and_matrix(p1.data(), &matrix, corners);
-    } else if (OM::IsSubClass(GetClassId(), DPLANE_extract_parmsClassId)) {
-        tag_t source = NULL_TAG, xform = NULL_TAG;
-        Frames::AskExtractParents(owner, DPLANEClassId, &source, &xform);
-        if (source != NULL_TAG) {
-            DPLANE_ask_end_points(source, corners);
-            for (auto& corner : corners) IP_scale_point_if_mixed_units(owner, source, corner);
-            if (xform != NULL_TAG) CarryCorners(XFORM_ask_xform(xform), corners);
-        } else if (const tag_t own = static_cast<DPLANE_extract_parms*>(this)->GetXform()) {
-            CarryCorners(XFORM_ask_delta(own), corners);
+    } else {
+        DPLANE_ask_end_points(owner, corners);
+        if (OM::IsSubClass(classId, DPLANE_extract_parmsClassId)) {
+            tag_t source = NULL_TAG, xform = NULL_TAG;
+            Frames::AskExtractParents(owner, DPLANEClassId, &source, &xform);
+            if (source != NULL_TAG) {
+                DPLANE_ask_end_points(source, corners);
+                for (auto& corner : corners) IP_scale_point_if_mixed_units(owner, source, corner);
+                if (xform != NULL_TAG) CarryCorners(XFORM_ask_xform(xform), corners);
+            } else if (const tag_t own = static_cast<DPLANE_extract_parms*>(this)->GetXform()) {
+                CarryCorners(XFORM_ask_delta(own), corners);
+            }
         }
     }
-    DPLANE__set_end_points(owner, corners);
+    DPLANE__set_point_normal_and_end_points(owner, p1, n1, corners);
+    DPLANE__set_matrix(owner, matrix);
     // The plane's attribute display goes with its corners.
     ES_edit_att_display_location(owner, 12, corners[0]);
     return SO_update_changed;

@@ -13,6 +13,7 @@
 #include "calculus/evaluator.h"
 #include "core/es_arc.h"
 #include "core/es_line.h"
+#include "core/es_matrix.h"
 #include "core/es_point.h"
 #include "core/es_scalar.h"
 #include "core/interpart.h"
@@ -20,6 +21,7 @@
 #include "curves/ABC.h"
 #include "curves/line_definitions.h"
 #include "curves/line_services.h"
+#include "docu/es.h"
 #include "docu/exp.h"
 #include "docu/part.h"
 #include "docu/rm.h"
@@ -769,6 +771,46 @@ TEST_F(ConstraintPlanes, UndoAndSaveAndLoad) {
     Move(third, {0, 0, 3});
     ExpectOnPlane(loaded, {0, 0, 3});
     ExpectOnPlane(loaded, {1, 0, 0});
+}
+
+// An update writes the plane's new rows into the matrix that only the plane
+// refers to: the part keeps one matrix per plane however often it moves, and
+// undo gives the rows back. A matrix that another entity shares stays as it
+// is, and the plane takes one of its own; rows that are not orthonormal are
+// refused with nothing written.
+TEST_F(ConstraintPlanes, UpdatesWriteTheirOwnMatrixAndLeaveASharedOne) {
+    const tag_t a = Point({1, 0, 0}), b = Point({0, 1, 0}), c = Point({0, 0, 1});
+    const tag_t plane = Make({{1, a}, {1, b}, {1, c}});
+    const tag_t own = ES_ask_matrix_tag_of_entity(plane);
+    const int matrices = testsupport::CountOfType(part.Tag(), ES_MATRIX_TYPE);
+    double before[9], values[9];
+    ES_ask_matrix_values_of_entity(plane, before);
+    const OM_undo_mark_t mark = OM_set_undo_mark();
+    for (double z : {3.0, 5.0, 7.0}) Move(c, {0, 0, z});
+    EXPECT_EQ(ES_ask_matrix_tag_of_entity(plane), own);
+    EXPECT_EQ(testsupport::CountOfType(part.Tag(), ES_MATRIX_TYPE), matrices);
+    ExpectNormalAlong(plane, {7, 7, 1});
+    OM_rollback_to_mark(mark);
+    ES_ask_matrix_values_of_entity(plane, values);
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(values[i], before[i]) << i;
+    ExpectNormalAlong(plane, {1, 1, 1});
+
+    const tag_t fixed = Datum({0, 0, 0}, {0, 0, 1});
+    ES_set_matrix_of_entity(fixed, own);
+    Move(c, {0, 0, 3});
+    EXPECT_NE(ES_ask_matrix_tag_of_entity(plane), own);
+    ExpectNormalAlong(plane, {3, 3, 1});
+    EXPECT_EQ(ES_ask_matrix_tag_of_entity(fixed), own);
+    ES_ask_matrix_values_of_entity(fixed, values);
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(values[i], before[i]) << i;
+
+    MTX3_s skewed;
+    ES_ask_matrix_values_of_entity(plane, skewed.m);
+    const MTX3_s kept = skewed;
+    skewed.m[1] += 0.5;
+    EXPECT_EQ(testsupport::CodeOf([&] { DPLANE__set_matrix(plane, skewed); }), ES_ERR_NOT_ORTHONORMAL);
+    ES_ask_matrix_values_of_entity(plane, values);
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(values[i], kept.m[i]) << i;
 }
 
 }  // namespace

@@ -48,12 +48,16 @@ void DPLANE_set_point(tag_t dplane, const Orvo::Math::Point3& point);
 // The normal is stored as given; readers make it unit.
 void DPLANE__set_direction(tag_t dplane, const Orvo::Math::Vector3& normal);
 void DPLANE_set_direction(tag_t dplane, const Orvo::Math::Vector3& normal);
-// A matrix entity of the part with those rows becomes the plane's (an equal
-// existing one may be taken).
+// The plane's matrix entity takes the rows in place when nothing else refers to
+// it; otherwise a new matrix entity of the part with those rows becomes the
+// plane's. A matrix that is not orthonormal raises 660015 and changes nothing.
 void DPLANE__set_matrix(tag_t dplane, const MTX3_s& matrix);
 void DPLANE_set_matrix(tag_t dplane, const MTX3_s& matrix);
 void DPLANE__set_end_points(tag_t dplane, const double corners[4][3]);
 void DPLANE_set_end_points(tag_t dplane, const double corners[4][3]);
+// Point, normal (as given) and corners in one write of the record.
+void DPLANE__set_point_normal_and_end_points(tag_t dplane, const Orvo::Math::Point3& point,
+                                            const Orvo::Math::Vector3& normal, const double corners[4][3]);
 
 // Occurrence-aware readers; the double-underscore forms answer the same.
 // DPLANE_ask_point, DPLANE_ask_direction: core/es_dplane.h.

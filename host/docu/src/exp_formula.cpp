@@ -91,9 +91,10 @@ bool IsValidVariableName(const std::string& name) {
     // The parser's own constants (_pi, _e) cannot be variables: a formula naming
     // them would read the constant, never the expression.
     try {
-        mu::Parser parser;
+        std::deque<double> slots;
+        ParserLease parser(CollectVariable, &slots);
         double slot = 0.0;
-        parser.DefineVar(name, &slot);
+        (*parser).DefineVar(name, &slot);
     } catch (const mu::Parser::exception_type&) {
         return false;
     }

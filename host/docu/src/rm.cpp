@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <map>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,32 @@ namespace {
 std::map<std::pair<int, int>, int>& TypeMap() {
     static std::map<std::pair<int, int>, int> map;
     return map;
+}
+
+// class -> (type, subtype) as RM_ask_type_of_class found them: every new entity
+// asks, and the answer changes only with the mapping, which empties this.
+std::unordered_map<int, std::pair<int, int>>& TypeOfClassMemo() {
+    static std::unordered_map<int, std::pair<int, int>> memo;
+    return memo;
+}
+
+// The entity type of a class: the class itself first, then its superclasses;
+// of several subtypes mapped to one class, the least.
+std::pair<int, int> TypeOfClass(int classId) {
+    for (int c = classId; c > 0; c = OM_ask_superclass(c)) {
+        int bestType = -1;
+        int bestSubtype = 0;
+        for (const auto& [key, mapped] : TypeMap()) {
+            if (mapped != c) continue;
+            int sub = key.second < 0 ? 0 : key.second;
+            if (bestType < 0 || sub < bestSubtype) {
+                bestType = key.first;
+                bestSubtype = sub;
+            }
+        }
+        if (bestType >= 0) return {bestType, bestSubtype};
+    }
+    return {-1, 0};
 }
 
 struct Checker {
@@ -89,6 +116,7 @@ void RM_set_type_class_mapping(int type, int subtype, int classId) {
         ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "Cannot map entity type %d subtype %d to class id %d",
                     type, subtype, classId);
     TypeMap()[{type, subtype}] = classId;
+    TypeOfClassMemo().clear();
 }
 
 void RM_set_ambiguous_subtype_mapping(int type, int classId) { RM_set_type_class_mapping(type, -1, classId); }
@@ -102,25 +130,11 @@ int RM_ask_class_of_type(int type, int subtype) {
 }
 
 int RM_ask_type_of_class(int classId, int* subtype) {
-    // The class itself first, then its superclasses.
-    for (int c = classId; c > 0; c = OM_ask_superclass(c)) {
-        int bestType = -1;
-        int bestSubtype = 0;
-        for (const auto& [key, mapped] : TypeMap()) {
-            if (mapped != c) continue;
-            int sub = key.second < 0 ? 0 : key.second;
-            if (bestType < 0 || sub < bestSubtype) {
-                bestType = key.first;
-                bestSubtype = sub;
-            }
-        }
-        if (bestType >= 0) {
-            if (subtype) *subtype = bestSubtype;
-            return bestType;
-        }
-    }
-    if (subtype) *subtype = 0;
-    return -1;
+    auto& memo = TypeOfClassMemo();
+    auto found = memo.find(classId);
+    if (found == memo.end()) found = memo.emplace(classId, TypeOfClass(classId)).first;
+    if (subtype) *subtype = found->second.second;
+    return found->second.first;
 }
 
 // ---- Entities ----------------------------------------------------------------------

@@ -62,6 +62,21 @@ Orvo::OM::ClassRegistrant g_arc("RmTest::Arc", 0, nullptr, &ArcClassId, 200, 0, 
                                 Orvo::Docu::ClassAccess::Create<Arc>, Orvo::Docu::ClassAccess::Size<Arc>, nullptr,
                                 nullptr);
 
+// A line class without a mapping of its own.
+int BoltClassId = 0;
+class Bolt : public Line {
+public:
+    static int& ThisClassId;
+
+protected:
+    friend struct Orvo::Docu::ClassAccess;
+    Bolt(int classId, void* omData) : Line(classId, omData) {}
+};
+int& Bolt::ThisClassId = BoltClassId;
+Orvo::OM::ClassRegistrant g_bolt("RmTest::Bolt", 0, nullptr, &BoltClassId, 400, 0, 0, nullptr, "RmTest::Line",
+                                 "Test::Rm", 2, kSchemaNames, 1, Orvo::Docu::ClassAccess::Create<Bolt>,
+                                 Orvo::Docu::ClassAccess::Size<Bolt>, nullptr, nullptr);
+
 // A matrix entity keeping its X and Y rows in an attribute that mirrors the
 // real-data record.
 int MatrixClassId = 0;
@@ -158,6 +173,25 @@ TEST_F(Rm, TypeMappingGivesTypeSubtypeAndClass) {
     EXPECT_EQ(CodeOf([&] { RM_ask_entity_type(part); }), DOCU_ERR_NOT_ENTITY);
     EXPECT_EQ(CodeOf([&] { RM_ask_entity_type(999999); }), DOCU_ERR_BAD_TAG);
     EXPECT_EQ(CodeOf([&] { RM_init_entity(OM_create_object(LineClassId), 0); }), DOCU_ERR_BAD_TAG);
+}
+
+// A class without a mapping is an entity of its nearest mapped superclass's
+// type, of the least subtype mapped to it; mapped itself, of its own from then
+// on, and its superclass keeps its type.
+TEST_F(Rm, TypeOfClassFollowsTheMapping) {
+    int subtype = -1;
+    EXPECT_EQ(RM_ask_type_of_class(BoltClassId, &subtype), 3);
+    EXPECT_EQ(subtype, 0);
+    EXPECT_EQ(RM_ask_entity_type(RM_init_entity(OM_create_object(BoltClassId), part)), 3);
+    RM_set_type_class_mapping(9, 4, BoltClassId);
+    EXPECT_EQ(RM_ask_type_of_class(BoltClassId, &subtype), 9);
+    EXPECT_EQ(subtype, 4);
+    const tag_t bolt = RM_init_entity(OM_create_object(BoltClassId), part);
+    EXPECT_EQ(RM_ask_entity_type(bolt), 9);
+    EXPECT_EQ(RM_ask_entity_subtype(bolt), 4);
+    EXPECT_EQ(RM_ask_type_of_class(LineClassId, &subtype), 3);
+    EXPECT_EQ(subtype, 0);
+    EXPECT_EQ(RM_ask_type_of_class(0, &subtype), -1);
 }
 
 // The numbered kind query: the entity type, with infinite lines (lines of
