@@ -7,6 +7,7 @@
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_in_place.h"
 
 namespace {
 
@@ -76,6 +77,7 @@ MATRIX* MATRIXFactory::Create() {
 
 double MATRIX::GetElemsElem(int index) const {
     if (index < 0 || index >= 6) Orvo::OM::ThrowIndexOutOfRange(index, 0, 6);
+    if (Orvo::OM::InPlaceAccess(this)) return elems[index];
     return OM_ask_real_elem(this, elemsAttId, index);
 }
 
@@ -86,6 +88,10 @@ void MATRIX::SetElemsElem(int index, double value) {
 }
 
 void MATRIX::GetElems(double values[6]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 6; ++i) values[i] = elems[i];
+        return;
+    }
     OM_ask_reals(this, elemsAttId, 0, 6, values);
 }
 
@@ -94,6 +100,7 @@ void MATRIX::SetElems(const double values[6]) {
 }
 
 Orvo::OM::Object* MATRIX::GetPromOccPartsOwningMatrixOccs() const {
+    if (Orvo::OM::InPlaceAccess(this)) return static_cast<Orvo::OM::Object*>(prom_occ_parts_owning_matrix_occs);
     return static_cast<Orvo::OM::Object*>(OM_ask_subobject(this, prom_occ_parts_owning_matrix_occsAttId));
 }
 

@@ -7,6 +7,7 @@
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_in_place.h"
 
 namespace {
 
@@ -245,6 +246,7 @@ MultiIntPointData* MultiIntPointDataFactory::CreateMultiIntPointData(tag_t input
 
 double MultiIntPointData::GetIntPointCoordinatesElem(int index) const {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (Orvo::OM::InPlaceAccess(this)) return m_intPointCoordinates[index];
     return OM_ask_real_elem(this, m_intPointCoordinatesAttId, index);
 }
 
@@ -255,6 +257,10 @@ void MultiIntPointData::SetIntPointCoordinatesElem(int index, double value) {
 }
 
 void MultiIntPointData::GetIntPointCoordinates(double values[3]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 3; ++i) values[i] = m_intPointCoordinates[i];
+        return;
+    }
     OM_ask_reals(this, m_intPointCoordinatesAttId, 0, 3, values);
 }
 
@@ -263,10 +269,16 @@ void MultiIntPointData::SetIntPointCoordinates(const double values[3]) {
 }
 
 double MultiIntPointData::GetTolerance() const {
+    if (Orvo::OM::InPlaceAccess(this)) return m_tolerance;
     return OM_ask_real(this, m_toleranceAttId);
 }
 
 void MultiIntPointData::SetTolerance(double value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        m_tolerance = value;
+        return;
+    }
     OM_set_real(this, m_toleranceAttId, value);
 }
 
@@ -293,6 +305,7 @@ Orvo::OM::Object* MultiIntPointData::GetOptAttValues() const {
 }
 
 tag_t MultiIntPointData::GetInputCurve() const {
+    if (Orvo::OM::InPlaceAccess(this)) return m_inputCurve;
     return OM_ask_tag(this, m_inputCurveAttId);
 }
 
@@ -301,63 +314,106 @@ void MultiIntPointData::SetInputCurve(tag_t value) {
 }
 
 int MultiIntPointData::GetIntersectionType() const {
+    if (Orvo::OM::InPlaceAccess(this)) return m_intersectionType;
     return OM_ask_int(this, m_intersectionTypeAttId);
 }
 
 void MultiIntPointData::StoreIntersectionType(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        m_intersectionType = value;
+        return;
+    }
     OM_set_int(this, m_intersectionTypeAttId, value);
 }
 
 int MultiIntPointData::GetNumIntersections() const {
+    if (Orvo::OM::InPlaceAccess(this)) return m_numIntersections;
     return OM_ask_int(this, m_numIntersectionsAttId);
 }
 
 void MultiIntPointData::SetNumIntersections(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        m_numIntersections = value;
+        return;
+    }
     OM_set_int(this, m_numIntersectionsAttId, value);
 }
 
 int MultiIntPointData::GetIntPointIndexOnInputCurve() const {
+    if (Orvo::OM::InPlaceAccess(this)) return m_intPointIndexOnInputCurve;
     return OM_ask_int(this, m_intPointIndexOnInputCurveAttId);
 }
 
 void MultiIntPointData::SetIntPointIndexOnInputCurve(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        m_intPointIndexOnInputCurve = value;
+        return;
+    }
     OM_set_int(this, m_intPointIndexOnInputCurveAttId, value);
 }
 
 int MultiIntPointData::GetIntPointIndexOnIntersectingObject() const {
+    if (Orvo::OM::InPlaceAccess(this)) return m_intPointIndexOnIntersectingObject;
     return OM_ask_int(this, m_intPointIndexOnIntersectingObjectAttId);
 }
 
 void MultiIntPointData::SetIntPointIndexOnIntersectingObject(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        m_intPointIndexOnIntersectingObject = value;
+        return;
+    }
     OM_set_int(this, m_intPointIndexOnIntersectingObjectAttId, value);
 }
 
 bool MultiIntPointData::GetUseTolForInters() const {
+    if (Orvo::OM::InPlaceAccess(this)) return m_useToleranceForInters;
     return OM_ask_logical(this, m_useToleranceForIntersAttId);
 }
 
 void MultiIntPointData::SetUseTolForInters(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        m_useToleranceForInters = value;
+        return;
+    }
     OM_set_logical(this, m_useToleranceForIntersAttId, value);
 }
 
 bool MultiIntPointData::GetExtendCurve() const {
+    if (Orvo::OM::InPlaceAccess(this)) return m_extendCurve;
     return OM_ask_logical(this, m_extendCurveAttId);
 }
 
 void MultiIntPointData::SetExtendCurve(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        m_extendCurve = value;
+        return;
+    }
     OM_set_logical(this, m_extendCurveAttId, value);
 }
 
 bool MultiIntPointData::GetInputCurveKnown() const {
+    if (Orvo::OM::InPlaceAccess(this)) return m_inputCurveKnown;
     return OM_ask_logical(this, m_inputCurveKnownAttId);
 }
 
 void MultiIntPointData::SetInputCurveKnown(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        m_inputCurveKnown = value;
+        return;
+    }
     OM_set_logical(this, m_inputCurveKnownAttId, value);
 }
 
 double MultiIntPointData::GetInputCurveEndsElem(int index) const {
     if (index < 0 || index >= 6) Orvo::OM::ThrowIndexOutOfRange(index, 0, 6);
+    if (Orvo::OM::InPlaceAccess(this)) return m_inputCurveEnds[index];
     return OM_ask_real_elem(this, m_inputCurveEndsAttId, index);
 }
 
@@ -368,6 +424,10 @@ void MultiIntPointData::SetInputCurveEndsElem(int index, double value) {
 }
 
 void MultiIntPointData::GetInputCurveEnds(double values[6]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 6; ++i) values[i] = m_inputCurveEnds[i];
+        return;
+    }
     OM_ask_reals(this, m_inputCurveEndsAttId, 0, 6, values);
 }
 
@@ -376,15 +436,22 @@ void MultiIntPointData::SetInputCurveEnds(const double values[6]) {
 }
 
 double MultiIntPointData::GetInputCurveLength() const {
+    if (Orvo::OM::InPlaceAccess(this)) return m_inputCurveLength;
     return OM_ask_real(this, m_inputCurveLengthAttId);
 }
 
 void MultiIntPointData::SetInputCurveLength(double value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        m_inputCurveLength = value;
+        return;
+    }
     OM_set_real(this, m_inputCurveLengthAttId, value);
 }
 
 double MultiIntPointData::GetInputCurveTurningElem(int index) const {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (Orvo::OM::InPlaceAccess(this)) return m_inputCurveTurning[index];
     return OM_ask_real_elem(this, m_inputCurveTurningAttId, index);
 }
 
@@ -395,6 +462,10 @@ void MultiIntPointData::SetInputCurveTurningElem(int index, double value) {
 }
 
 void MultiIntPointData::GetInputCurveTurning(double values[3]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 3; ++i) values[i] = m_inputCurveTurning[i];
+        return;
+    }
     OM_ask_reals(this, m_inputCurveTurningAttId, 0, 3, values);
 }
 

@@ -7,6 +7,7 @@
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_in_place.h"
 #include "docu/so.h"
 
 namespace {
@@ -223,6 +224,7 @@ LineTwoPointsParms* LineTwoPointsParmsFactory::Create() {
 }
 
 tag_t LineTwoPointsParms::GetStartPoint() const {
+    if (Orvo::OM::InPlaceAccess(this)) return start_point;
     return OM_ask_tag(this, start_pointAttId);
 }
 
@@ -231,6 +233,7 @@ void LineTwoPointsParms::SetStartPoint(tag_t value) {
 }
 
 tag_t LineTwoPointsParms::GetEndPoint() const {
+    if (Orvo::OM::InPlaceAccess(this)) return end_point;
     return OM_ask_tag(this, end_pointAttId);
 }
 
@@ -322,6 +325,7 @@ Line* LineFactory::create_from_points(tag_t part, const Orvo::Math::Point3& star
 
 double Line::GetStartPointElem(int index) const {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (Orvo::OM::InPlaceAccess(this)) return start_point[index];
     return OM_ask_real_elem(this, start_pointAttId, index);
 }
 
@@ -332,6 +336,10 @@ void Line::SetStartPointElem(int index, double value) {
 }
 
 void Line::GetStartPoint(double values[3]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 3; ++i) values[i] = start_point[i];
+        return;
+    }
     OM_ask_reals(this, start_pointAttId, 0, 3, values);
 }
 
@@ -341,6 +349,7 @@ void Line::SetStartPoint(const double values[3]) {
 
 double Line::GetEndPointElem(int index) const {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (Orvo::OM::InPlaceAccess(this)) return end_point[index];
     return OM_ask_real_elem(this, end_pointAttId, index);
 }
 
@@ -351,6 +360,10 @@ void Line::SetEndPointElem(int index, double value) {
 }
 
 void Line::GetEndPoint(double values[3]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 3; ++i) values[i] = end_point[i];
+        return;
+    }
     OM_ask_reals(this, end_pointAttId, 0, 3, values);
 }
 
@@ -359,6 +372,7 @@ void Line::SetEndPoint(const double values[3]) {
 }
 
 Orvo::SO_parms* Line::GetParms() const {
+    if (Orvo::OM::InPlaceAccess(this)) return static_cast<Orvo::SO_parms*>(parms);
     return static_cast<Orvo::SO_parms*>(OM_ask_subobject(this, parmsAttId));
 }
 
@@ -456,6 +470,7 @@ InfiniteLine* InfiniteLineFactory::CreateFromPoints(tag_t part, const Orvo::Math
 }
 
 tag_t InfiniteLine::GetPairedSegment() const {
+    if (Orvo::OM::InPlaceAccess(this)) return m_pairedSegment;
     return OM_ask_tag(this, m_pairedSegmentAttId);
 }
 
@@ -465,6 +480,7 @@ void InfiniteLine::SetPairedSegment(tag_t value) {
 
 double InfiniteLine::GetDefiningStartPtElem(int index) const {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (Orvo::OM::InPlaceAccess(this)) return m_definingStartPt[index];
     return OM_ask_real_elem(this, m_definingStartPtAttId, index);
 }
 
@@ -475,6 +491,10 @@ void InfiniteLine::SetDefiningStartPtElem(int index, double value) {
 }
 
 void InfiniteLine::GetDefiningStartPt(double values[3]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 3; ++i) values[i] = m_definingStartPt[i];
+        return;
+    }
     OM_ask_reals(this, m_definingStartPtAttId, 0, 3, values);
 }
 
@@ -484,6 +504,7 @@ void InfiniteLine::SetDefiningStartPt(const double values[3]) {
 
 double InfiniteLine::GetDefiningEndPtElem(int index) const {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (Orvo::OM::InPlaceAccess(this)) return m_definingEndPt[index];
     return OM_ask_real_elem(this, m_definingEndPtAttId, index);
 }
 
@@ -494,6 +515,10 @@ void InfiniteLine::SetDefiningEndPtElem(int index, double value) {
 }
 
 void InfiniteLine::GetDefiningEndPt(double values[3]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 3; ++i) values[i] = m_definingEndPt[i];
+        return;
+    }
     OM_ask_reals(this, m_definingEndPtAttId, 0, 3, values);
 }
 
@@ -580,6 +605,7 @@ LineDatumAxisParms* LineDatumAxisParmsFactory::Create() {
 }
 
 tag_t LineDatumAxisParms::GetDaxis() const {
+    if (Orvo::OM::InPlaceAccess(this)) return daxis;
     return OM_ask_tag(this, daxisAttId);
 }
 
@@ -656,6 +682,7 @@ LineTwoPlaneParms* LineTwoPlaneParmsFactory::Create() {
 }
 
 tag_t LineTwoPlaneParms::GetPlane0() const {
+    if (Orvo::OM::InPlaceAccess(this)) return plane0;
     return OM_ask_tag(this, plane0AttId);
 }
 
@@ -664,6 +691,7 @@ void LineTwoPlaneParms::SetPlane0(tag_t value) {
 }
 
 tag_t LineTwoPlaneParms::GetPlane1() const {
+    if (Orvo::OM::InPlaceAccess(this)) return plane1;
     return OM_ask_tag(this, plane1AttId);
 }
 
@@ -797,6 +825,7 @@ LineFaceAxisParms* LineFaceAxisParmsFactory::Create() {
 }
 
 tag_t LineFaceAxisParms::GetFace() const {
+    if (Orvo::OM::InPlaceAccess(this)) return face;
     return OM_ask_tag(this, faceAttId);
 }
 
@@ -805,6 +834,7 @@ void LineFaceAxisParms::SetFace(tag_t value) {
 }
 
 tag_t LineFaceAxisParms::GetXform() const {
+    if (Orvo::OM::InPlaceAccess(this)) return xform;
     return OM_ask_tag(this, xformAttId);
 }
 

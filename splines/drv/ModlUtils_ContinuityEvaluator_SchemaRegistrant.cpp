@@ -7,6 +7,7 @@
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_in_place.h"
 
 namespace {
 
@@ -454,23 +455,36 @@ ContinuityEvaluator* ContinuityEvaluatorFactory::FromBCurveData(Orvo::ModlCurve:
 }
 
 double ContinuityEvaluator::GetBetaFactor() const {
+    if (Orvo::OM::InPlaceAccess(this)) return m_betaFactor;
     return OM_ask_real(this, m_betaFactorAttId);
 }
 
 void ContinuityEvaluator::SetBetaFactor(double value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        m_betaFactor = value;
+        return;
+    }
     OM_set_real(this, m_betaFactorAttId, value);
 }
 
 double ContinuityEvaluator::GetGammaFactor() const {
+    if (Orvo::OM::InPlaceAccess(this)) return m_gammaFactor;
     return OM_ask_real(this, m_gammaFactorAttId);
 }
 
 void ContinuityEvaluator::SetGammaFactor(double value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        m_gammaFactor = value;
+        return;
+    }
     OM_set_real(this, m_gammaFactorAttId, value);
 }
 
 double ContinuityEvaluator::GetPoleFactorValuesElem(int index) const {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (Orvo::OM::InPlaceAccess(this)) return m_poleFactors[index];
     return OM_ask_real_elem(this, m_poleFactorsAttId, index);
 }
 
@@ -481,6 +495,10 @@ void ContinuityEvaluator::SetPoleFactorValuesElem(int index, double value) {
 }
 
 void ContinuityEvaluator::GetPoleFactorValues(double values[3]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 3; ++i) values[i] = m_poleFactors[i];
+        return;
+    }
     OM_ask_reals(this, m_poleFactorsAttId, 0, 3, values);
 }
 
@@ -490,6 +508,7 @@ void ContinuityEvaluator::SetPoleFactorValues(const double values[3]) {
 
 double ContinuityEvaluator::GetPoleDragVectorValuesElem(int index) const {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (Orvo::OM::InPlaceAccess(this)) return m_poleDragVector[index];
     return OM_ask_real_elem(this, m_poleDragVectorAttId, index);
 }
 
@@ -500,6 +519,10 @@ void ContinuityEvaluator::SetPoleDragVectorValuesElem(int index, double value) {
 }
 
 void ContinuityEvaluator::GetPoleDragVectorValues(double values[3]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 3; ++i) values[i] = m_poleDragVector[i];
+        return;
+    }
     OM_ask_reals(this, m_poleDragVectorAttId, 0, 3, values);
 }
 
@@ -509,6 +532,7 @@ void ContinuityEvaluator::SetPoleDragVectorValues(const double values[3]) {
 
 double ContinuityEvaluator::GetCoefficientValuesElem(int index) const {
     if (index < 0 || index >= 16) Orvo::OM::ThrowIndexOutOfRange(index, 0, 16);
+    if (Orvo::OM::InPlaceAccess(this)) return m_coefficients[index];
     return OM_ask_real_elem(this, m_coefficientsAttId, index);
 }
 
@@ -519,6 +543,10 @@ void ContinuityEvaluator::SetCoefficientValuesElem(int index, double value) {
 }
 
 void ContinuityEvaluator::GetCoefficientValues(double values[16]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 16; ++i) values[i] = m_coefficients[i];
+        return;
+    }
     OM_ask_reals(this, m_coefficientsAttId, 0, 16, values);
 }
 
@@ -528,6 +556,7 @@ void ContinuityEvaluator::SetCoefficientValues(const double values[16]) {
 
 double ContinuityEvaluator::GetNeighborPoleGeometryValuesElem(int index) const {
     if (index < 0 || index >= 12) Orvo::OM::ThrowIndexOutOfRange(index, 0, 12);
+    if (Orvo::OM::InPlaceAccess(this)) return m_neighborPoleGeometry[index];
     return OM_ask_real_elem(this, m_neighborPoleGeometryAttId, index);
 }
 
@@ -538,6 +567,10 @@ void ContinuityEvaluator::SetNeighborPoleGeometryValuesElem(int index, double va
 }
 
 void ContinuityEvaluator::GetNeighborPoleGeometryValues(double values[12]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 12; ++i) values[i] = m_neighborPoleGeometry[i];
+        return;
+    }
     OM_ask_reals(this, m_neighborPoleGeometryAttId, 0, 12, values);
 }
 
@@ -547,6 +580,7 @@ void ContinuityEvaluator::SetNeighborPoleGeometryValues(const double values[12])
 
 double ContinuityEvaluator::GetBeginDragVDCValuesElem(int index) const {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (Orvo::OM::InPlaceAccess(this)) return m_beginDragVDC[index];
     return OM_ask_real_elem(this, m_beginDragVDCAttId, index);
 }
 
@@ -557,6 +591,10 @@ void ContinuityEvaluator::SetBeginDragVDCValuesElem(int index, double value) {
 }
 
 void ContinuityEvaluator::GetBeginDragVDCValues(double values[3]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 3; ++i) values[i] = m_beginDragVDC[i];
+        return;
+    }
     OM_ask_reals(this, m_beginDragVDCAttId, 0, 3, values);
 }
 
@@ -566,6 +604,7 @@ void ContinuityEvaluator::SetBeginDragVDCValues(const double values[3]) {
 
 double ContinuityEvaluator::GetBeginDragPointValuesElem(int index) const {
     if (index < 0 || index >= 6) Orvo::OM::ThrowIndexOutOfRange(index, 0, 6);
+    if (Orvo::OM::InPlaceAccess(this)) return m_beginDragPoints[index];
     return OM_ask_real_elem(this, m_beginDragPointsAttId, index);
 }
 
@@ -576,6 +615,10 @@ void ContinuityEvaluator::SetBeginDragPointValuesElem(int index, double value) {
 }
 
 void ContinuityEvaluator::GetBeginDragPointValues(double values[6]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 6; ++i) values[i] = m_beginDragPoints[i];
+        return;
+    }
     OM_ask_reals(this, m_beginDragPointsAttId, 0, 6, values);
 }
 
@@ -585,6 +628,7 @@ void ContinuityEvaluator::SetBeginDragPointValues(const double values[6]) {
 
 double ContinuityEvaluator::GetViewPlaneMatrixValuesElem(int index) const {
     if (index < 0 || index >= 9) Orvo::OM::ThrowIndexOutOfRange(index, 0, 9);
+    if (Orvo::OM::InPlaceAccess(this)) return m_viewPlaneMatrix[index];
     return OM_ask_real_elem(this, m_viewPlaneMatrixAttId, index);
 }
 
@@ -595,6 +639,10 @@ void ContinuityEvaluator::SetViewPlaneMatrixValuesElem(int index, double value) 
 }
 
 void ContinuityEvaluator::GetViewPlaneMatrixValues(double values[9]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 9; ++i) values[i] = m_viewPlaneMatrix[i];
+        return;
+    }
     OM_ask_reals(this, m_viewPlaneMatrixAttId, 0, 9, values);
 }
 
@@ -604,6 +652,7 @@ void ContinuityEvaluator::SetViewPlaneMatrixValues(const double values[9]) {
 
 double ContinuityEvaluator::GetBeginDragPoleGeometryValuesElem(int index) const {
     if (index < 0 || index >= 12) Orvo::OM::ThrowIndexOutOfRange(index, 0, 12);
+    if (Orvo::OM::InPlaceAccess(this)) return m_beginDragPoleGeometry[index];
     return OM_ask_real_elem(this, m_beginDragPoleGeometryAttId, index);
 }
 
@@ -614,6 +663,10 @@ void ContinuityEvaluator::SetBeginDragPoleGeometryValuesElem(int index, double v
 }
 
 void ContinuityEvaluator::GetBeginDragPoleGeometryValues(double values[12]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 12; ++i) values[i] = m_beginDragPoleGeometry[i];
+        return;
+    }
     OM_ask_reals(this, m_beginDragPoleGeometryAttId, 0, 12, values);
 }
 
@@ -623,6 +676,7 @@ void ContinuityEvaluator::SetBeginDragPoleGeometryValues(const double values[12]
 
 double ContinuityEvaluator::GetProjectedPoleDragPositionValuesElem(int index) const {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (Orvo::OM::InPlaceAccess(this)) return m_projectedPoleDragPosition[index];
     return OM_ask_real_elem(this, m_projectedPoleDragPositionAttId, index);
 }
 
@@ -633,6 +687,10 @@ void ContinuityEvaluator::SetProjectedPoleDragPositionValuesElem(int index, doub
 }
 
 void ContinuityEvaluator::GetProjectedPoleDragPositionValues(double values[3]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 3; ++i) values[i] = m_projectedPoleDragPosition[i];
+        return;
+    }
     OM_ask_reals(this, m_projectedPoleDragPositionAttId, 0, 3, values);
 }
 
@@ -641,6 +699,7 @@ void ContinuityEvaluator::SetProjectedPoleDragPositionValues(const double values
 }
 
 tag_t ContinuityEvaluator::GetBSurfaceDataTag() const {
+    if (Orvo::OM::InPlaceAccess(this)) return m_bsData;
     return OM_ask_tag(this, m_bsDataAttId);
 }
 
@@ -649,6 +708,7 @@ void ContinuityEvaluator::SetBSurfaceDataTag(tag_t value) {
 }
 
 tag_t ContinuityEvaluator::GetBCurveDataTag() const {
+    if (Orvo::OM::InPlaceAccess(this)) return m_bcData;
     return OM_ask_tag(this, m_bcDataAttId);
 }
 
@@ -729,14 +789,21 @@ void ContinuityEvaluator::SetC3PoleValuesElem(int index, double value) {
 }
 
 int ContinuityEvaluator::GetConstraintType() const {
+    if (Orvo::OM::InPlaceAccess(this)) return m_constraintType;
     return OM_ask_int(this, m_constraintTypeAttId);
 }
 
 void ContinuityEvaluator::SetConstraintType(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        m_constraintType = value;
+        return;
+    }
     OM_set_int(this, m_constraintTypeAttId, value);
 }
 
 tag_t ContinuityEvaluator::GetPoleHandle() const {
+    if (Orvo::OM::InPlaceAccess(this)) return m_poleHandle;
     return OM_ask_tag(this, m_poleHandleAttId);
 }
 
@@ -745,31 +812,50 @@ void ContinuityEvaluator::SetPoleHandle(tag_t value) {
 }
 
 int ContinuityEvaluator::GetEdgeIndex() const {
+    if (Orvo::OM::InPlaceAccess(this)) return m_edgeIndex;
     return OM_ask_int(this, m_edgeIndexAttId);
 }
 
 void ContinuityEvaluator::SetEdgeIndex(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        m_edgeIndex = value;
+        return;
+    }
     OM_set_int(this, m_edgeIndexAttId, value);
 }
 
 int ContinuityEvaluator::GetPoleDraggedIndex() const {
+    if (Orvo::OM::InPlaceAccess(this)) return m_poleDraggedIndex;
     return OM_ask_int(this, m_poleDraggedIndexAttId);
 }
 
 void ContinuityEvaluator::SetPoleDraggedIndex(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        m_poleDraggedIndex = value;
+        return;
+    }
     OM_set_int(this, m_poleDraggedIndexAttId, value);
 }
 
 int ContinuityEvaluator::GetConstraintColumnIndex() const {
+    if (Orvo::OM::InPlaceAccess(this)) return m_constraintColumnIndex;
     return OM_ask_int(this, m_constraintColumnIndexAttId);
 }
 
 void ContinuityEvaluator::SetConstraintColumnIndex(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        m_constraintColumnIndex = value;
+        return;
+    }
     OM_set_int(this, m_constraintColumnIndexAttId, value);
 }
 
 int ContinuityEvaluator::GetQuadruplePoleIndexValuesElem(int index) const {
     if (index < 0 || index >= 4) Orvo::OM::ThrowIndexOutOfRange(index, 0, 4);
+    if (Orvo::OM::InPlaceAccess(this)) return m_quadruplePoleIndex[index];
     return OM_ask_int_elem(this, m_quadruplePoleIndexAttId, index);
 }
 
@@ -780,6 +866,10 @@ void ContinuityEvaluator::SetQuadruplePoleIndexValuesElem(int index, int value) 
 }
 
 void ContinuityEvaluator::GetQuadruplePoleIndexValues(int values[4]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 4; ++i) values[i] = m_quadruplePoleIndex[i];
+        return;
+    }
     OM_ask_ints(this, m_quadruplePoleIndexAttId, 0, 4, values);
 }
 
@@ -789,6 +879,7 @@ void ContinuityEvaluator::SetQuadruplePoleIndexValues(const int values[4]) {
 
 int ContinuityEvaluator::GetAllContinuityTypeValuesElem(int index) const {
     if (index < 0 || index >= 4) Orvo::OM::ThrowIndexOutOfRange(index, 0, 4);
+    if (Orvo::OM::InPlaceAccess(this)) return m_allContinuityTypes[index];
     return OM_ask_int_elem(this, m_allContinuityTypesAttId, index);
 }
 
@@ -799,6 +890,10 @@ void ContinuityEvaluator::SetAllContinuityTypeValuesElem(int index, int value) {
 }
 
 void ContinuityEvaluator::GetAllContinuityTypeValues(int values[4]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 4; ++i) values[i] = m_allContinuityTypes[i];
+        return;
+    }
     OM_ask_ints(this, m_allContinuityTypesAttId, 0, 4, values);
 }
 
@@ -807,42 +902,72 @@ void ContinuityEvaluator::SetAllContinuityTypeValues(const int values[4]) {
 }
 
 bool ContinuityEvaluator::GetKeepG0() const {
+    if (Orvo::OM::InPlaceAccess(this)) return m_keepG0;
     return OM_ask_logical(this, m_keepG0AttId);
 }
 
 void ContinuityEvaluator::SetKeepG0(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        m_keepG0 = value;
+        return;
+    }
     OM_set_logical(this, m_keepG0AttId, value);
 }
 
 bool ContinuityEvaluator::GetKeepG1() const {
+    if (Orvo::OM::InPlaceAccess(this)) return m_keepG1;
     return OM_ask_logical(this, m_keepG1AttId);
 }
 
 void ContinuityEvaluator::SetKeepG1(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        m_keepG1 = value;
+        return;
+    }
     OM_set_logical(this, m_keepG1AttId, value);
 }
 
 bool ContinuityEvaluator::GetKeepG2() const {
+    if (Orvo::OM::InPlaceAccess(this)) return m_keepG2;
     return OM_ask_logical(this, m_keepG2AttId);
 }
 
 void ContinuityEvaluator::SetKeepG2(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        m_keepG2 = value;
+        return;
+    }
     OM_set_logical(this, m_keepG2AttId, value);
 }
 
 bool ContinuityEvaluator::GetKeepG3() const {
+    if (Orvo::OM::InPlaceAccess(this)) return m_keepG3;
     return OM_ask_logical(this, m_keepG3AttId);
 }
 
 void ContinuityEvaluator::SetKeepG3(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        m_keepG3 = value;
+        return;
+    }
     OM_set_logical(this, m_keepG3AttId, value);
 }
 
 bool ContinuityEvaluator::GetSinglePoleDrag() const {
+    if (Orvo::OM::InPlaceAccess(this)) return m_singlePoleDrag;
     return OM_ask_logical(this, m_singlePoleDragAttId);
 }
 
 void ContinuityEvaluator::SetSinglePoleDrag(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        m_singlePoleDrag = value;
+        return;
+    }
     OM_set_logical(this, m_singlePoleDragAttId, value);
 }
 

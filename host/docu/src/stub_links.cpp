@@ -102,7 +102,15 @@ std::vector<std::vector<std::pair<tag_t, StubSource>>>& ResolvedSinceMark() {
     return resolved;
 }
 
-void StubsMarkSet(int count) { ResolvedSinceMark().resize(static_cast<std::size_t>(count)); }
+void StubsMarkSet(int count) {
+    auto& resolved = ResolvedSinceMark();
+    const auto marks = static_cast<std::size_t>(count);
+    // Most marks nest one deeper than the last (an update sets one per object).
+    if (resolved.size() + 1 == marks)
+        resolved.emplace_back();
+    else
+        resolved.resize(marks);
+}
 
 void StubsRolledBack(int index) {
     auto& resolved = ResolvedSinceMark();
@@ -120,8 +128,12 @@ void StubsDiscarded(int index) {
     if (first >= resolved.size()) return;
     if (first > 0)
         for (std::size_t i = first; i < resolved.size(); ++i)
-            resolved[first - 1].insert(resolved[first - 1].end(), resolved[i].begin(), resolved[i].end());
-    resolved.resize(first);
+            if (!resolved[i].empty())
+                resolved[first - 1].insert(resolved[first - 1].end(), resolved[i].begin(), resolved[i].end());
+    if (first + 1 == resolved.size())
+        resolved.pop_back();
+    else
+        resolved.resize(first);
 }
 
 const OM_undo_client_s g_stubsUndo = {StubsMarkSet, StubsRolledBack, StubsDiscarded};
