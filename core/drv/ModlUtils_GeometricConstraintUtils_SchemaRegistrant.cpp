@@ -59,14 +59,14 @@ GeometricConstraintUtils* GeometricConstraintUtilsFactory::Create() {
 }
 
 int GeometricConstraintUtils::GetAlgorithmVersion() const {
-    if (Orvo::OM::InPlaceAccess(this)) return m_algorithmVersion;
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_algorithmVersion;
     return OM_ask_int(this, m_algorithmVersionAttId);
 }
 
 void GeometricConstraintUtils::SetAlgorithmVersion(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-        m_algorithmVersion = value;
+        this->m_algorithmVersion = value;
         return;
     }
     OM_set_int(this, m_algorithmVersionAttId, value);

@@ -224,7 +224,7 @@ LineTwoPointsParms* LineTwoPointsParmsFactory::Create() {
 }
 
 tag_t LineTwoPointsParms::GetStartPoint() const {
-    if (Orvo::OM::InPlaceAccess(this)) return start_point;
+    if (Orvo::OM::InPlaceAccess(this)) return this->start_point;
     return OM_ask_tag(this, start_pointAttId);
 }
 
@@ -233,7 +233,7 @@ void LineTwoPointsParms::SetStartPoint(tag_t value) {
 }
 
 tag_t LineTwoPointsParms::GetEndPoint() const {
-    if (Orvo::OM::InPlaceAccess(this)) return end_point;
+    if (Orvo::OM::InPlaceAccess(this)) return this->end_point;
     return OM_ask_tag(this, end_pointAttId);
 }
 
@@ -325,19 +325,19 @@ Line* LineFactory::create_from_points(tag_t part, const Orvo::Math::Point3& star
 
 double Line::GetStartPointElem(int index) const {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
-    if (Orvo::OM::InPlaceAccess(this)) return start_point[index];
+    if (Orvo::OM::InPlaceAccess(this)) return this->start_point[index];
     return OM_ask_real_elem(this, start_pointAttId, index);
 }
 
 void Line::SetStartPointElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    start_point[index] = value;
+    this->start_point[index] = value;
 }
 
 void Line::GetStartPoint(double values[3]) const {
     if (Orvo::OM::InPlaceAccess(this)) {
-        for (int i = 0; i < 3; ++i) values[i] = start_point[i];
+        for (int i = 0; i < 3; ++i) values[i] = this->start_point[i];
         return;
     }
     OM_ask_reals(this, start_pointAttId, 0, 3, values);
@@ -349,19 +349,19 @@ void Line::SetStartPoint(const double values[3]) {
 
 double Line::GetEndPointElem(int index) const {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
-    if (Orvo::OM::InPlaceAccess(this)) return end_point[index];
+    if (Orvo::OM::InPlaceAccess(this)) return this->end_point[index];
     return OM_ask_real_elem(this, end_pointAttId, index);
 }
 
 void Line::SetEndPointElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    end_point[index] = value;
+    this->end_point[index] = value;
 }
 
 void Line::GetEndPoint(double values[3]) const {
     if (Orvo::OM::InPlaceAccess(this)) {
-        for (int i = 0; i < 3; ++i) values[i] = end_point[i];
+        for (int i = 0; i < 3; ++i) values[i] = this->end_point[i];
         return;
     }
     OM_ask_reals(this, end_pointAttId, 0, 3, values);
@@ -372,7 +372,7 @@ void Line::SetEndPoint(const double values[3]) {
 }
 
 Orvo::SO_parms* Line::GetParms() const {
-    if (Orvo::OM::InPlaceAccess(this)) return static_cast<Orvo::SO_parms*>(parms);
+    if (Orvo::OM::InPlaceAccess(this)) return static_cast<Orvo::SO_parms*>(this->parms);
     return static_cast<Orvo::SO_parms*>(OM_ask_subobject(this, parmsAttId));
 }
 
@@ -470,7 +470,7 @@ InfiniteLine* InfiniteLineFactory::CreateFromPoints(tag_t part, const Orvo::Math
 }
 
 tag_t InfiniteLine::GetPairedSegment() const {
-    if (Orvo::OM::InPlaceAccess(this)) return m_pairedSegment;
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_pairedSegment;
     return OM_ask_tag(this, m_pairedSegmentAttId);
 }
 
@@ -480,19 +480,19 @@ void InfiniteLine::SetPairedSegment(tag_t value) {
 
 double InfiniteLine::GetDefiningStartPtElem(int index) const {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
-    if (Orvo::OM::InPlaceAccess(this)) return m_definingStartPt[index];
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_definingStartPt[index];
     return OM_ask_real_elem(this, m_definingStartPtAttId, index);
 }
 
 void InfiniteLine::SetDefiningStartPtElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    m_definingStartPt[index] = value;
+    this->m_definingStartPt[index] = value;
 }
 
 void InfiniteLine::GetDefiningStartPt(double values[3]) const {
     if (Orvo::OM::InPlaceAccess(this)) {
-        for (int i = 0; i < 3; ++i) values[i] = m_definingStartPt[i];
+        for (int i = 0; i < 3; ++i) values[i] = this->m_definingStartPt[i];
         return;
     }
     OM_ask_reals(this, m_definingStartPtAttId, 0, 3, values);
@@ -504,19 +504,19 @@ void InfiniteLine::SetDefiningStartPt(const double values[3]) {
 
 double InfiniteLine::GetDefiningEndPtElem(int index) const {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
-    if (Orvo::OM::InPlaceAccess(this)) return m_definingEndPt[index];
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_definingEndPt[index];
     return OM_ask_real_elem(this, m_definingEndPtAttId, index);
 }
 
 void InfiniteLine::SetDefiningEndPtElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    m_definingEndPt[index] = value;
+    this->m_definingEndPt[index] = value;
 }
 
 void InfiniteLine::GetDefiningEndPt(double values[3]) const {
     if (Orvo::OM::InPlaceAccess(this)) {
-        for (int i = 0; i < 3; ++i) values[i] = m_definingEndPt[i];
+        for (int i = 0; i < 3; ++i) values[i] = this->m_definingEndPt[i];
         return;
     }
     OM_ask_reals(this, m_definingEndPtAttId, 0, 3, values);
@@ -605,7 +605,7 @@ LineDatumAxisParms* LineDatumAxisParmsFactory::Create() {
 }
 
 tag_t LineDatumAxisParms::GetDaxis() const {
-    if (Orvo::OM::InPlaceAccess(this)) return daxis;
+    if (Orvo::OM::InPlaceAccess(this)) return this->daxis;
     return OM_ask_tag(this, daxisAttId);
 }
 
@@ -682,7 +682,7 @@ LineTwoPlaneParms* LineTwoPlaneParmsFactory::Create() {
 }
 
 tag_t LineTwoPlaneParms::GetPlane0() const {
-    if (Orvo::OM::InPlaceAccess(this)) return plane0;
+    if (Orvo::OM::InPlaceAccess(this)) return this->plane0;
     return OM_ask_tag(this, plane0AttId);
 }
 
@@ -691,7 +691,7 @@ void LineTwoPlaneParms::SetPlane0(tag_t value) {
 }
 
 tag_t LineTwoPlaneParms::GetPlane1() const {
-    if (Orvo::OM::InPlaceAccess(this)) return plane1;
+    if (Orvo::OM::InPlaceAccess(this)) return this->plane1;
     return OM_ask_tag(this, plane1AttId);
 }
 
@@ -825,7 +825,7 @@ LineFaceAxisParms* LineFaceAxisParmsFactory::Create() {
 }
 
 tag_t LineFaceAxisParms::GetFace() const {
-    if (Orvo::OM::InPlaceAccess(this)) return face;
+    if (Orvo::OM::InPlaceAccess(this)) return this->face;
     return OM_ask_tag(this, faceAttId);
 }
 
@@ -834,7 +834,7 @@ void LineFaceAxisParms::SetFace(tag_t value) {
 }
 
 tag_t LineFaceAxisParms::GetXform() const {
-    if (Orvo::OM::InPlaceAccess(this)) return xform;
+    if (Orvo::OM::InPlaceAccess(this)) return this->xform;
     return OM_ask_tag(this, xformAttId);
 }
 

@@ -108,14 +108,14 @@ SmartCompositeCurveParms* SmartCompositeCurveParmsFactory::Create() {
 }
 
 double SmartCompositeCurveParms::GetTolerance() const {
-    if (Orvo::OM::InPlaceAccess(this)) return m_tolerance;
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_tolerance;
     return OM_ask_real(this, m_toleranceAttId);
 }
 
 void SmartCompositeCurveParms::SetTolerance(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-        m_tolerance = value;
+        this->m_tolerance = value;
         return;
     }
     OM_set_real(this, m_toleranceAttId, value);
@@ -126,7 +126,7 @@ Orvo::OM::Object* SmartCompositeCurveParms::GetOptAttValues() const {
 }
 
 tag_t SmartCompositeCurveParms::GetSection() const {
-    if (Orvo::OM::InPlaceAccess(this)) return m_section;
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_section;
     return OM_ask_tag(this, m_sectionAttId);
 }
 

@@ -169,19 +169,19 @@ std::size_t AXIS::SizeOfAXISCallback(void*) { return sizeof(AXIS); }
 
 double AXIS::GetOriginElem(int index) const {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
-    if (Orvo::OM::InPlaceAccess(this)) return origin[index];
+    if (Orvo::OM::InPlaceAccess(this)) return this->origin[index];
     return OM_ask_real_elem(this, originAttId, index);
 }
 
 void AXIS::SetOriginElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    origin[index] = value;
+    this->origin[index] = value;
 }
 
 void AXIS::GetOrigin(double values[3]) const {
     if (Orvo::OM::InPlaceAccess(this)) {
-        for (int i = 0; i < 3; ++i) values[i] = origin[i];
+        for (int i = 0; i < 3; ++i) values[i] = this->origin[i];
         return;
     }
     OM_ask_reals(this, originAttId, 0, 3, values);
@@ -193,19 +193,19 @@ void AXIS::SetOrigin(const double values[3]) {
 
 double AXIS::GetDirElem(int index) const {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
-    if (Orvo::OM::InPlaceAccess(this)) return dir[index];
+    if (Orvo::OM::InPlaceAccess(this)) return this->dir[index];
     return OM_ask_real_elem(this, dirAttId, index);
 }
 
 void AXIS::SetDirElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    dir[index] = value;
+    this->dir[index] = value;
 }
 
 void AXIS::GetDir(double values[3]) const {
     if (Orvo::OM::InPlaceAccess(this)) {
-        for (int i = 0; i < 3; ++i) values[i] = dir[i];
+        for (int i = 0; i < 3; ++i) values[i] = this->dir[i];
         return;
     }
     OM_ask_reals(this, dirAttId, 0, 3, values);
@@ -216,7 +216,7 @@ void AXIS::SetDir(const double values[3]) {
 }
 
 Orvo::SO_parms* AXIS::GetParms() const {
-    if (Orvo::OM::InPlaceAccess(this)) return static_cast<Orvo::SO_parms*>(parms);
+    if (Orvo::OM::InPlaceAccess(this)) return static_cast<Orvo::SO_parms*>(this->parms);
     return static_cast<Orvo::SO_parms*>(OM_ask_subobject(this, parmsAttId));
 }
 
@@ -302,7 +302,7 @@ AXIS_point_dir_parms* AXIS_point_dir_parmsFactory::Create() {
 }
 
 tag_t AXIS_point_dir_parms::GetPoint() const {
-    if (Orvo::OM::InPlaceAccess(this)) return point;
+    if (Orvo::OM::InPlaceAccess(this)) return this->point;
     return OM_ask_tag(this, pointAttId);
 }
 
@@ -311,7 +311,7 @@ void AXIS_point_dir_parms::SetPoint(tag_t value) {
 }
 
 tag_t AXIS_point_dir_parms::GetDirection() const {
-    if (Orvo::OM::InPlaceAccess(this)) return direction;
+    if (Orvo::OM::InPlaceAccess(this)) return this->direction;
     return OM_ask_tag(this, directionAttId);
 }
 
@@ -394,7 +394,7 @@ AXIS_extract_parms* AXIS_extract_parmsFactory::Create() {
 }
 
 tag_t AXIS_extract_parms::GetAxis() const {
-    if (Orvo::OM::InPlaceAccess(this)) return axis;
+    if (Orvo::OM::InPlaceAccess(this)) return this->axis;
     return OM_ask_tag(this, axisAttId);
 }
 
@@ -403,7 +403,7 @@ void AXIS_extract_parms::SetAxis(tag_t value) {
 }
 
 tag_t AXIS_extract_parms::GetXform() const {
-    if (Orvo::OM::InPlaceAccess(this)) return xform;
+    if (Orvo::OM::InPlaceAccess(this)) return this->xform;
     return OM_ask_tag(this, xformAttId);
 }
 

@@ -95,21 +95,21 @@ Orvo::OM::Object* CSYSTEM::CreateCSYSTEMCallback(void* memory, int classId, void
 std::size_t CSYSTEM::SizeOfCSYSTEMCallback(void*) { return sizeof(CSYSTEM); }
 
 double CSYSTEM::GetDisplayScaleFactor() const {
-    if (Orvo::OM::InPlaceAccess(this)) return display_scale_factor;
+    if (Orvo::OM::InPlaceAccess(this)) return this->display_scale_factor;
     return OM_ask_real(this, display_scale_factorAttId);
 }
 
 void CSYSTEM::SetDisplayScaleFactor(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-        display_scale_factor = value;
+        this->display_scale_factor = value;
         return;
     }
     OM_set_real(this, display_scale_factorAttId, value);
 }
 
 Orvo::SO_parms* CSYSTEM::GetParms() const {
-    if (Orvo::OM::InPlaceAccess(this)) return static_cast<Orvo::SO_parms*>(parms);
+    if (Orvo::OM::InPlaceAccess(this)) return static_cast<Orvo::SO_parms*>(this->parms);
     return static_cast<Orvo::SO_parms*>(OM_ask_subobject(this, parmsAttId));
 }
 
@@ -118,14 +118,14 @@ void CSYSTEM::SetParms(Orvo::SO_parms* value) {
 }
 
 bool CSYSTEM::GetIsDatumCsys() const {
-    if (Orvo::OM::InPlaceAccess(this)) return is_datum_csys;
+    if (Orvo::OM::InPlaceAccess(this)) return this->is_datum_csys;
     return OM_ask_logical(this, is_datum_csysAttId);
 }
 
 void CSYSTEM::SetIsDatumCsys(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-        is_datum_csys = value;
+        this->is_datum_csys = value;
         return;
     }
     OM_set_logical(this, is_datum_csysAttId, value);
@@ -310,7 +310,7 @@ CSYSTEM_xform_parms* CSYSTEM_xform_parmsFactory::Create() {
 }
 
 tag_t CSYSTEM_xform_parms::GetXform() const {
-    if (Orvo::OM::InPlaceAccess(this)) return xform;
+    if (Orvo::OM::InPlaceAccess(this)) return this->xform;
     return OM_ask_tag(this, xformAttId);
 }
 

@@ -743,19 +743,19 @@ std::size_t BCURVE_curvature_derivative::SizeOfBCURVE_curvature_derivativeCallba
 
 double BCURVE_curvature_derivative::GetVectorElem(int index) const {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
-    if (Orvo::OM::InPlaceAccess(this)) return vector[index];
+    if (Orvo::OM::InPlaceAccess(this)) return this->vector[index];
     return OM_ask_real_elem(this, vectorAttId, index);
 }
 
 void BCURVE_curvature_derivative::SetVectorElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    vector[index] = value;
+    this->vector[index] = value;
 }
 
 void BCURVE_curvature_derivative::GetVector(double values[3]) const {
     if (Orvo::OM::InPlaceAccess(this)) {
-        for (int i = 0; i < 3; ++i) values[i] = vector[i];
+        for (int i = 0; i < 3; ++i) values[i] = this->vector[i];
         return;
     }
     OM_ask_reals(this, vectorAttId, 0, 3, values);
@@ -766,28 +766,28 @@ void BCURVE_curvature_derivative::SetVector(const double values[3]) {
 }
 
 int BCURVE_curvature_derivative::GetPosition() const {
-    if (Orvo::OM::InPlaceAccess(this)) return position;
+    if (Orvo::OM::InPlaceAccess(this)) return this->position;
     return OM_ask_int(this, positionAttId);
 }
 
 void BCURVE_curvature_derivative::SetPosition(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-        position = value;
+        this->position = value;
         return;
     }
     OM_set_int(this, positionAttId, value);
 }
 
 int BCURVE_curvature_derivative::GetType() const {
-    if (Orvo::OM::InPlaceAccess(this)) return type;
+    if (Orvo::OM::InPlaceAccess(this)) return this->type;
     return OM_ask_int(this, typeAttId);
 }
 
 void BCURVE_curvature_derivative::SetType(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-        type = value;
+        this->type = value;
         return;
     }
     OM_set_int(this, typeAttId, value);
@@ -868,7 +868,7 @@ Orvo::OM::Object* BCURVE::CreateBCURVECallback(void* memory, int classId, void* 
 std::size_t BCURVE::SizeOfBCURVECallback(void*) { return sizeof(BCURVE); }
 
 Orvo::SO_parms* BCURVE::GetParms() const {
-    if (Orvo::OM::InPlaceAccess(this)) return static_cast<Orvo::SO_parms*>(parms);
+    if (Orvo::OM::InPlaceAccess(this)) return static_cast<Orvo::SO_parms*>(this->parms);
     return static_cast<Orvo::SO_parms*>(OM_ask_subobject(this, parmsAttId));
 }
 
@@ -913,28 +913,28 @@ void BCURVE::SetCurvatureDerivativesElem(int index, BCURVE_curvature_derivative*
 }
 
 short BCURVE::GetAlgorithmVersion() const {
-    if (Orvo::OM::InPlaceAccess(this)) return algorithm_version;
+    if (Orvo::OM::InPlaceAccess(this)) return this->algorithm_version;
     return OM_ask_short(this, algorithm_versionAttId);
 }
 
 void BCURVE::SetAlgorithmVersion(short value) {
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-        algorithm_version = value;
+        this->algorithm_version = value;
         return;
     }
     OM_set_short(this, algorithm_versionAttId, value);
 }
 
 bool BCURVE::GetUniformSegments() const {
-    if (Orvo::OM::InPlaceAccess(this)) return uniform_segments;
+    if (Orvo::OM::InPlaceAccess(this)) return this->uniform_segments;
     return OM_ask_logical(this, uniform_segmentsAttId);
 }
 
 void BCURVE::SetUniformSegments(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-        uniform_segments = value;
+        this->uniform_segments = value;
         return;
     }
     OM_set_logical(this, uniform_segmentsAttId, value);
@@ -1068,7 +1068,7 @@ void BCURVE_thru_points_parms::SetParametersElem(int index, double value) {
 }
 
 tag_t BCURVE_thru_points_parms::GetStartSlope() const {
-    if (Orvo::OM::InPlaceAccess(this)) return start_slope;
+    if (Orvo::OM::InPlaceAccess(this)) return this->start_slope;
     return OM_ask_tag(this, start_slopeAttId);
 }
 
@@ -1077,7 +1077,7 @@ void BCURVE_thru_points_parms::SetStartSlope(tag_t value) {
 }
 
 tag_t BCURVE_thru_points_parms::GetEndSlope() const {
-    if (Orvo::OM::InPlaceAccess(this)) return end_slope;
+    if (Orvo::OM::InPlaceAccess(this)) return this->end_slope;
     return OM_ask_tag(this, end_slopeAttId);
 }
 
@@ -1086,56 +1086,56 @@ void BCURVE_thru_points_parms::SetEndSlope(tag_t value) {
 }
 
 short BCURVE_thru_points_parms::GetDegree() const {
-    if (Orvo::OM::InPlaceAccess(this)) return degree;
+    if (Orvo::OM::InPlaceAccess(this)) return this->degree;
     return OM_ask_short(this, degreeAttId);
 }
 
 void BCURVE_thru_points_parms::SetDegree(short value) {
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-        degree = value;
+        this->degree = value;
         return;
     }
     OM_set_short(this, degreeAttId, value);
 }
 
 short BCURVE_thru_points_parms::GetPeriodic() const {
-    if (Orvo::OM::InPlaceAccess(this)) return periodic;
+    if (Orvo::OM::InPlaceAccess(this)) return this->periodic;
     return OM_ask_short(this, periodicAttId);
 }
 
 void BCURVE_thru_points_parms::SetPeriodic(short value) {
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-        periodic = value;
+        this->periodic = value;
         return;
     }
     OM_set_short(this, periodicAttId, value);
 }
 
 short BCURVE_thru_points_parms::GetStartSlopeType() const {
-    if (Orvo::OM::InPlaceAccess(this)) return start_slope_type;
+    if (Orvo::OM::InPlaceAccess(this)) return this->start_slope_type;
     return OM_ask_short(this, start_slope_typeAttId);
 }
 
 void BCURVE_thru_points_parms::SetStartSlopeType(short value) {
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-        start_slope_type = value;
+        this->start_slope_type = value;
         return;
     }
     OM_set_short(this, start_slope_typeAttId, value);
 }
 
 short BCURVE_thru_points_parms::GetEndSlopeType() const {
-    if (Orvo::OM::InPlaceAccess(this)) return end_slope_type;
+    if (Orvo::OM::InPlaceAccess(this)) return this->end_slope_type;
     return OM_ask_short(this, end_slope_typeAttId);
 }
 
 void BCURVE_thru_points_parms::SetEndSlopeType(short value) {
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-        end_slope_type = value;
+        this->end_slope_type = value;
         return;
     }
     OM_set_short(this, end_slope_typeAttId, value);
@@ -1246,7 +1246,7 @@ Orvo::OM::Object* BCURVE_slope_extens_parms::CreateBCURVE_slope_extens_parmsCall
 std::size_t BCURVE_slope_extens_parms::SizeOfBCURVE_slope_extens_parmsCallback(void*) { return sizeof(BCURVE_slope_extens_parms); }
 
 tag_t BCURVE_slope_extens_parms::GetStartExtension() const {
-    if (Orvo::OM::InPlaceAccess(this)) return start_extension;
+    if (Orvo::OM::InPlaceAccess(this)) return this->start_extension;
     return OM_ask_tag(this, start_extensionAttId);
 }
 
@@ -1255,7 +1255,7 @@ void BCURVE_slope_extens_parms::SetStartExtension(tag_t value) {
 }
 
 tag_t BCURVE_slope_extens_parms::GetEndExtension() const {
-    if (Orvo::OM::InPlaceAccess(this)) return end_extension;
+    if (Orvo::OM::InPlaceAccess(this)) return this->end_extension;
     return OM_ask_tag(this, end_extensionAttId);
 }
 
@@ -1343,56 +1343,56 @@ Orvo::OM::Object* BCURVE_endcvtr_parms::CreateBCURVE_endcvtr_parmsCallback(void*
 std::size_t BCURVE_endcvtr_parms::SizeOfBCURVE_endcvtr_parmsCallback(void*) { return sizeof(BCURVE_endcvtr_parms); }
 
 double BCURVE_endcvtr_parms::GetStartPar() const {
-    if (Orvo::OM::InPlaceAccess(this)) return start_par;
+    if (Orvo::OM::InPlaceAccess(this)) return this->start_par;
     return OM_ask_real(this, start_parAttId);
 }
 
 void BCURVE_endcvtr_parms::SetStartPar(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-        start_par = value;
+        this->start_par = value;
         return;
     }
     OM_set_real(this, start_parAttId, value);
 }
 
 double BCURVE_endcvtr_parms::GetEndPar() const {
-    if (Orvo::OM::InPlaceAccess(this)) return end_par;
+    if (Orvo::OM::InPlaceAccess(this)) return this->end_par;
     return OM_ask_real(this, end_parAttId);
 }
 
 void BCURVE_endcvtr_parms::SetEndPar(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-        end_par = value;
+        this->end_par = value;
         return;
     }
     OM_set_real(this, end_parAttId, value);
 }
 
 double BCURVE_endcvtr_parms::GetStartMag() const {
-    if (Orvo::OM::InPlaceAccess(this)) return start_mag;
+    if (Orvo::OM::InPlaceAccess(this)) return this->start_mag;
     return OM_ask_real(this, start_magAttId);
 }
 
 void BCURVE_endcvtr_parms::SetStartMag(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-        start_mag = value;
+        this->start_mag = value;
         return;
     }
     OM_set_real(this, start_magAttId, value);
 }
 
 double BCURVE_endcvtr_parms::GetEndMag() const {
-    if (Orvo::OM::InPlaceAccess(this)) return end_mag;
+    if (Orvo::OM::InPlaceAccess(this)) return this->end_mag;
     return OM_ask_real(this, end_magAttId);
 }
 
 void BCURVE_endcvtr_parms::SetEndMag(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-        end_mag = value;
+        this->end_mag = value;
         return;
     }
     OM_set_real(this, end_magAttId, value);
@@ -1419,35 +1419,35 @@ void BCURVE_endcvtr_parms::SetEndCvtrElem(int index, Orvo::OM::Object* value) {
 }
 
 int BCURVE_endcvtr_parms::GetStartEvalType() const {
-    if (Orvo::OM::InPlaceAccess(this)) return start_eval_type;
+    if (Orvo::OM::InPlaceAccess(this)) return this->start_eval_type;
     return OM_ask_int(this, start_eval_typeAttId);
 }
 
 void BCURVE_endcvtr_parms::SetStartEvalType(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-        start_eval_type = value;
+        this->start_eval_type = value;
         return;
     }
     OM_set_int(this, start_eval_typeAttId, value);
 }
 
 int BCURVE_endcvtr_parms::GetEndEvalType() const {
-    if (Orvo::OM::InPlaceAccess(this)) return end_eval_type;
+    if (Orvo::OM::InPlaceAccess(this)) return this->end_eval_type;
     return OM_ask_int(this, end_eval_typeAttId);
 }
 
 void BCURVE_endcvtr_parms::SetEndEvalType(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-        end_eval_type = value;
+        this->end_eval_type = value;
         return;
     }
     OM_set_int(this, end_eval_typeAttId, value);
 }
 
 tag_t BCURVE_endcvtr_parms::GetStartCurve() const {
-    if (Orvo::OM::InPlaceAccess(this)) return start_curve;
+    if (Orvo::OM::InPlaceAccess(this)) return this->start_curve;
     return OM_ask_tag(this, start_curveAttId);
 }
 
@@ -1456,7 +1456,7 @@ void BCURVE_endcvtr_parms::SetStartCurve(tag_t value) {
 }
 
 tag_t BCURVE_endcvtr_parms::GetEndCurve() const {
-    if (Orvo::OM::InPlaceAccess(this)) return end_curve;
+    if (Orvo::OM::InPlaceAccess(this)) return this->end_curve;
     return OM_ask_tag(this, end_curveAttId);
 }
 
@@ -1465,28 +1465,28 @@ void BCURVE_endcvtr_parms::SetEndCurve(tag_t value) {
 }
 
 short BCURVE_endcvtr_parms::GetStartCvtrType() const {
-    if (Orvo::OM::InPlaceAccess(this)) return start_cvtr_type;
+    if (Orvo::OM::InPlaceAccess(this)) return this->start_cvtr_type;
     return OM_ask_short(this, start_cvtr_typeAttId);
 }
 
 void BCURVE_endcvtr_parms::SetStartCvtrType(short value) {
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-        start_cvtr_type = value;
+        this->start_cvtr_type = value;
         return;
     }
     OM_set_short(this, start_cvtr_typeAttId, value);
 }
 
 short BCURVE_endcvtr_parms::GetEndCvtrType() const {
-    if (Orvo::OM::InPlaceAccess(this)) return end_cvtr_type;
+    if (Orvo::OM::InPlaceAccess(this)) return this->end_cvtr_type;
     return OM_ask_short(this, end_cvtr_typeAttId);
 }
 
 void BCURVE_endcvtr_parms::SetEndCvtrType(short value) {
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-        end_cvtr_type = value;
+        this->end_cvtr_type = value;
         return;
     }
     OM_set_short(this, end_cvtr_typeAttId, value);
@@ -1641,28 +1641,28 @@ Orvo::OM::Object* BCURVE_general_parms::CreateBCURVE_general_parmsCallback(void*
 std::size_t BCURVE_general_parms::SizeOfBCURVE_general_parmsCallback(void*) { return sizeof(BCURVE_general_parms); }
 
 double BCURVE_general_parms::GetDistanceTolerance() const {
-    if (Orvo::OM::InPlaceAccess(this)) return m_distanceTolerance;
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_distanceTolerance;
     return OM_ask_real(this, m_distanceToleranceAttId);
 }
 
 void BCURVE_general_parms::SetDistanceTolerance(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-        m_distanceTolerance = value;
+        this->m_distanceTolerance = value;
         return;
     }
     OM_set_real(this, m_distanceToleranceAttId, value);
 }
 
 double BCURVE_general_parms::GetAngleTolerance() const {
-    if (Orvo::OM::InPlaceAccess(this)) return m_angleTolerance;
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_angleTolerance;
     return OM_ask_real(this, m_angleToleranceAttId);
 }
 
 void BCURVE_general_parms::SetAngleTolerance(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-        m_angleTolerance = value;
+        this->m_angleTolerance = value;
         return;
     }
     OM_set_real(this, m_angleToleranceAttId, value);
@@ -1670,19 +1670,19 @@ void BCURVE_general_parms::SetAngleTolerance(double value) {
 
 double BCURVE_general_parms::GetPreviousConstraintPlaneElem(int index) const {
     if (index < 0 || index >= 12) Orvo::OM::ThrowIndexOutOfRange(index, 0, 12);
-    if (Orvo::OM::InPlaceAccess(this)) return m_previousConstraintPlane[index];
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_previousConstraintPlane[index];
     return OM_ask_real_elem(this, m_previousConstraintPlaneAttId, index);
 }
 
 void BCURVE_general_parms::SetPreviousConstraintPlaneElem(int index, double value) {
     if (index < 0 || index >= 12) Orvo::OM::ThrowIndexOutOfRange(index, 0, 12);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    m_previousConstraintPlane[index] = value;
+    this->m_previousConstraintPlane[index] = value;
 }
 
 void BCURVE_general_parms::GetPreviousConstraintPlane(double values[12]) const {
     if (Orvo::OM::InPlaceAccess(this)) {
-        for (int i = 0; i < 12; ++i) values[i] = m_previousConstraintPlane[i];
+        for (int i = 0; i < 12; ++i) values[i] = this->m_previousConstraintPlane[i];
         return;
     }
     OM_ask_reals(this, m_previousConstraintPlaneAttId, 0, 12, values);
@@ -1837,7 +1837,7 @@ void BCURVE_general_parms::SetNthDCvtr(int index, tag_t value) {
 }
 
 Orvo::ModlCurve::SplineCache* BCURVE_general_parms::GetReferenceCache() const {
-    if (Orvo::OM::InPlaceAccess(this)) return static_cast<Orvo::ModlCurve::SplineCache*>(m_referenceCache);
+    if (Orvo::OM::InPlaceAccess(this)) return static_cast<Orvo::ModlCurve::SplineCache*>(this->m_referenceCache);
     return static_cast<Orvo::ModlCurve::SplineCache*>(OM_ask_subobject(this, m_referenceCacheAttId));
 }
 
@@ -1846,7 +1846,7 @@ void BCURVE_general_parms::SetReferenceCache(Orvo::ModlCurve::SplineCache* value
 }
 
 Orvo::ModlCurve::StudioSplineExtender* BCURVE_general_parms::GetExtender() const {
-    if (Orvo::OM::InPlaceAccess(this)) return static_cast<Orvo::ModlCurve::StudioSplineExtender*>(m_extender);
+    if (Orvo::OM::InPlaceAccess(this)) return static_cast<Orvo::ModlCurve::StudioSplineExtender*>(this->m_extender);
     return static_cast<Orvo::ModlCurve::StudioSplineExtender*>(OM_ask_subobject(this, m_extenderAttId));
 }
 
@@ -1855,7 +1855,7 @@ void BCURVE_general_parms::SetExtender(Orvo::ModlCurve::StudioSplineExtender* va
 }
 
 Orvo::ModlUtils::GeometricConstraintUtils* BCURVE_general_parms::AskGeometricConstraintUtil() const {
-    if (Orvo::OM::InPlaceAccess(this)) return static_cast<Orvo::ModlUtils::GeometricConstraintUtils*>(m_geometricConstraintUtil);
+    if (Orvo::OM::InPlaceAccess(this)) return static_cast<Orvo::ModlUtils::GeometricConstraintUtils*>(this->m_geometricConstraintUtil);
     return static_cast<Orvo::ModlUtils::GeometricConstraintUtils*>(OM_ask_subobject(this, m_geometricConstraintUtilAttId));
 }
 
@@ -1864,7 +1864,7 @@ void BCURVE_general_parms::SetGeometricConstraintUtil(Orvo::ModlUtils::Geometric
 }
 
 Orvo::OM::Object* BCURVE_general_parms::AskEvaluationStatusString() const {
-    if (Orvo::OM::InPlaceAccess(this)) return static_cast<Orvo::OM::Object*>(m_evaluationStatus);
+    if (Orvo::OM::InPlaceAccess(this)) return static_cast<Orvo::OM::Object*>(this->m_evaluationStatus);
     return static_cast<Orvo::OM::Object*>(OM_ask_subobject(this, m_evaluationStatusAttId));
 }
 
@@ -1881,7 +1881,7 @@ void BCURVE_general_parms::StoreUtility(void* value) {
 }
 
 tag_t BCURVE_general_parms::GetConstraintPlane() const {
-    if (Orvo::OM::InPlaceAccess(this)) return m_constraintPlane;
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_constraintPlane;
     return OM_ask_tag(this, m_constraintPlaneAttId);
 }
 
@@ -1890,7 +1890,7 @@ void BCURVE_general_parms::SetConstraintPlane(tag_t value) {
 }
 
 tag_t BCURVE_general_parms::GetPristineCurve() const {
-    if (Orvo::OM::InPlaceAccess(this)) return m_pristineCurve;
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_pristineCurve;
     return OM_ask_tag(this, m_pristineCurveAttId);
 }
 
@@ -1899,42 +1899,42 @@ void BCURVE_general_parms::SetPristineCurve(tag_t value) {
 }
 
 short BCURVE_general_parms::GetMethod() const {
-    if (Orvo::OM::InPlaceAccess(this)) return meth;
+    if (Orvo::OM::InPlaceAccess(this)) return this->meth;
     return OM_ask_short(this, methAttId);
 }
 
 void BCURVE_general_parms::SetMethod(short value) {
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-        meth = value;
+        this->meth = value;
         return;
     }
     OM_set_short(this, methAttId, value);
 }
 
 short BCURVE_general_parms::GetDegree() const {
-    if (Orvo::OM::InPlaceAccess(this)) return degree;
+    if (Orvo::OM::InPlaceAccess(this)) return this->degree;
     return OM_ask_short(this, degreeAttId);
 }
 
 void BCURVE_general_parms::SetDegree(short value) {
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-        degree = value;
+        this->degree = value;
         return;
     }
     OM_set_short(this, degreeAttId, value);
 }
 
 short BCURVE_general_parms::GetPeriodic() const {
-    if (Orvo::OM::InPlaceAccess(this)) return periodic;
+    if (Orvo::OM::InPlaceAccess(this)) return this->periodic;
     return OM_ask_short(this, periodicAttId);
 }
 
 void BCURVE_general_parms::SetPeriodic(short value) {
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-        periodic = value;
+        this->periodic = value;
         return;
     }
     OM_set_short(this, periodicAttId, value);
@@ -1942,19 +1942,19 @@ void BCURVE_general_parms::SetPeriodic(short value) {
 
 short BCURVE_general_parms::GetSymmetricFlagElem(int index) const {
     if (index < 0 || index >= 2) Orvo::OM::ThrowIndexOutOfRange(index, 0, 2);
-    if (Orvo::OM::InPlaceAccess(this)) return sflags[index];
+    if (Orvo::OM::InPlaceAccess(this)) return this->sflags[index];
     return OM_ask_short_elem(this, sflagsAttId, index);
 }
 
 void BCURVE_general_parms::SetSymmetricFlagElem(int index, short value) {
     if (index < 0 || index >= 2) Orvo::OM::ThrowIndexOutOfRange(index, 0, 2);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    sflags[index] = value;
+    this->sflags[index] = value;
 }
 
 void BCURVE_general_parms::GetSymmetricFlags(short values[2]) const {
     if (Orvo::OM::InPlaceAccess(this)) {
-        for (int i = 0; i < 2; ++i) values[i] = sflags[i];
+        for (int i = 0; i < 2; ++i) values[i] = this->sflags[i];
         return;
     }
     for (int i = 0; i < 2; ++i) values[i] = GetSymmetricFlagElem(i);
@@ -1965,70 +1965,70 @@ void BCURVE_general_parms::SetSymmetricFlags(const short values[2]) {
 }
 
 char BCURVE_general_parms::GetVersion() const {
-    if (Orvo::OM::InPlaceAccess(this)) return version;
+    if (Orvo::OM::InPlaceAccess(this)) return this->version;
     return OM_ask_char(this, versionAttId);
 }
 
 void BCURVE_general_parms::SetVersion(char value) {
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-        version = value;
+        this->version = value;
         return;
     }
     OM_set_char(this, versionAttId, value);
 }
 
 char BCURVE_general_parms::GetModeFlags() const {
-    if (Orvo::OM::InPlaceAccess(this)) return mflags;
+    if (Orvo::OM::InPlaceAccess(this)) return this->mflags;
     return OM_ask_char(this, mflagsAttId);
 }
 
 void BCURVE_general_parms::SetModeFlags(char value) {
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-        mflags = value;
+        this->mflags = value;
         return;
     }
     OM_set_char(this, mflagsAttId, value);
 }
 
 bool BCURVE_general_parms::CanUpdateProportionally() const {
-    if (Orvo::OM::InPlaceAccess(this)) return m_canUpdateProportionally;
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_canUpdateProportionally;
     return OM_ask_logical(this, m_canUpdateProportionallyAttId);
 }
 
 void BCURVE_general_parms::SetCanUpdateProportionally(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-        m_canUpdateProportionally = value;
+        this->m_canUpdateProportionally = value;
         return;
     }
     OM_set_logical(this, m_canUpdateProportionallyAttId, value);
 }
 
 bool BCURVE_general_parms::IsProportionalUpdateLocked() const {
-    if (Orvo::OM::InPlaceAccess(this)) return m_isProportionalUpdateLocked;
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_isProportionalUpdateLocked;
     return OM_ask_logical(this, m_isProportionalUpdateLockedAttId);
 }
 
 void BCURVE_general_parms::SetIsProportionalUpdateLocked(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-        m_isProportionalUpdateLocked = value;
+        this->m_isProportionalUpdateLocked = value;
         return;
     }
     OM_set_logical(this, m_isProportionalUpdateLockedAttId, value);
 }
 
 bool BCURVE_general_parms::IsEvaluationLocked() const {
-    if (Orvo::OM::InPlaceAccess(this)) return m_isEvaluationLocked;
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_isEvaluationLocked;
     return OM_ask_logical(this, m_isEvaluationLockedAttId);
 }
 
 void BCURVE_general_parms::SetIsEvaluationLocked(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-        m_isEvaluationLocked = value;
+        this->m_isEvaluationLocked = value;
         return;
     }
     OM_set_logical(this, m_isEvaluationLockedAttId, value);
@@ -2246,14 +2246,14 @@ Orvo::OM::Object* BCURVE_cos_parms::CreateBCURVE_cos_parmsCallback(void* memory,
 std::size_t BCURVE_cos_parms::SizeOfBCURVE_cos_parmsCallback(void*) { return sizeof(BCURVE_cos_parms); }
 
 double BCURVE_cos_parms::GetTol() const {
-    if (Orvo::OM::InPlaceAccess(this)) return tol;
+    if (Orvo::OM::InPlaceAccess(this)) return this->tol;
     return OM_ask_real(this, tolAttId);
 }
 
 void BCURVE_cos_parms::SetTol(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-        tol = value;
+        this->tol = value;
         return;
     }
     OM_set_real(this, tolAttId, value);
@@ -2261,19 +2261,19 @@ void BCURVE_cos_parms::SetTol(double value) {
 
 double BCURVE_cos_parms::GetEndsElem(int index) const {
     if (index < 0 || index >= 8) Orvo::OM::ThrowIndexOutOfRange(index, 0, 8);
-    if (Orvo::OM::InPlaceAccess(this)) return ends[index];
+    if (Orvo::OM::InPlaceAccess(this)) return this->ends[index];
     return OM_ask_real_elem(this, endsAttId, index);
 }
 
 void BCURVE_cos_parms::SetEndsElem(int index, double value) {
     if (index < 0 || index >= 8) Orvo::OM::ThrowIndexOutOfRange(index, 0, 8);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    ends[index] = value;
+    this->ends[index] = value;
 }
 
 void BCURVE_cos_parms::GetEnds(double values[8]) const {
     if (Orvo::OM::InPlaceAccess(this)) {
-        for (int i = 0; i < 8; ++i) values[i] = ends[i];
+        for (int i = 0; i < 8; ++i) values[i] = this->ends[i];
         return;
     }
     OM_ask_reals(this, endsAttId, 0, 8, values);
@@ -2302,7 +2302,7 @@ void BCURVE_cos_parms::SetPointsElem(int index, tag_t value) {
 }
 
 Orvo::OM::Object* BCURVE_cos_parms::GetDoRefit() const {
-    if (Orvo::OM::InPlaceAccess(this)) return static_cast<Orvo::OM::Object*>(do_refit);
+    if (Orvo::OM::InPlaceAccess(this)) return static_cast<Orvo::OM::Object*>(this->do_refit);
     return static_cast<Orvo::OM::Object*>(OM_ask_subobject(this, do_refitAttId));
 }
 
@@ -2311,7 +2311,7 @@ void BCURVE_cos_parms::SetDoRefit(Orvo::OM::Object* value) {
 }
 
 tag_t BCURVE_cos_parms::GetFace() const {
-    if (Orvo::OM::InPlaceAccess(this)) return face;
+    if (Orvo::OM::InPlaceAccess(this)) return this->face;
     return OM_ask_tag(this, faceAttId);
 }
 
@@ -2321,7 +2321,7 @@ void BCURVE_cos_parms::SetFace(tag_t value) {
 
 tag_t BCURVE_cos_parms::GetCcurvesElem(int index) const {
     if (index < 0 || index >= 2) Orvo::OM::ThrowIndexOutOfRange(index, 0, 2);
-    if (Orvo::OM::InPlaceAccess(this)) return ccurves[index];
+    if (Orvo::OM::InPlaceAccess(this)) return this->ccurves[index];
     return OM_ask_tag_elem(this, ccurvesAttId, index);
 }
 
@@ -2332,7 +2332,7 @@ void BCURVE_cos_parms::SetCcurvesElem(int index, tag_t value) {
 
 void BCURVE_cos_parms::GetCcurves(tag_t values[2]) const {
     if (Orvo::OM::InPlaceAccess(this)) {
-        for (int i = 0; i < 2; ++i) values[i] = ccurves[i];
+        for (int i = 0; i < 2; ++i) values[i] = this->ccurves[i];
         return;
     }
     for (int i = 0; i < 2; ++i) values[i] = GetCcurvesElem(i);
@@ -2343,42 +2343,42 @@ void BCURVE_cos_parms::SetCcurves(const tag_t values[2]) {
 }
 
 short BCURVE_cos_parms::GetSegment() const {
-    if (Orvo::OM::InPlaceAccess(this)) return segment;
+    if (Orvo::OM::InPlaceAccess(this)) return this->segment;
     return OM_ask_short(this, segmentAttId);
 }
 
 void BCURVE_cos_parms::SetSegment(short value) {
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-        segment = value;
+        this->segment = value;
         return;
     }
     OM_set_short(this, segmentAttId, value);
 }
 
 short BCURVE_cos_parms::GetDegree() const {
-    if (Orvo::OM::InPlaceAccess(this)) return degree;
+    if (Orvo::OM::InPlaceAccess(this)) return this->degree;
     return OM_ask_short(this, degreeAttId);
 }
 
 void BCURVE_cos_parms::SetDegree(short value) {
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-        degree = value;
+        this->degree = value;
         return;
     }
     OM_set_short(this, degreeAttId, value);
 }
 
 short BCURVE_cos_parms::GetPeriodic() const {
-    if (Orvo::OM::InPlaceAccess(this)) return periodic;
+    if (Orvo::OM::InPlaceAccess(this)) return this->periodic;
     return OM_ask_short(this, periodicAttId);
 }
 
 void BCURVE_cos_parms::SetPeriodic(short value) {
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-        periodic = value;
+        this->periodic = value;
         return;
     }
     OM_set_short(this, periodicAttId, value);
@@ -2386,19 +2386,19 @@ void BCURVE_cos_parms::SetPeriodic(short value) {
 
 short BCURVE_cos_parms::GetCflagsElem(int index) const {
     if (index < 0 || index >= 2) Orvo::OM::ThrowIndexOutOfRange(index, 0, 2);
-    if (Orvo::OM::InPlaceAccess(this)) return cflags[index];
+    if (Orvo::OM::InPlaceAccess(this)) return this->cflags[index];
     return OM_ask_short_elem(this, cflagsAttId, index);
 }
 
 void BCURVE_cos_parms::SetCflagsElem(int index, short value) {
     if (index < 0 || index >= 2) Orvo::OM::ThrowIndexOutOfRange(index, 0, 2);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    cflags[index] = value;
+    this->cflags[index] = value;
 }
 
 void BCURVE_cos_parms::GetCflags(short values[2]) const {
     if (Orvo::OM::InPlaceAccess(this)) {
-        for (int i = 0; i < 2; ++i) values[i] = cflags[i];
+        for (int i = 0; i < 2; ++i) values[i] = this->cflags[i];
         return;
     }
     for (int i = 0; i < 2; ++i) values[i] = GetCflagsElem(i);

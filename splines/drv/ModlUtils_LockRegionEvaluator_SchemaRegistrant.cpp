@@ -111,7 +111,7 @@ LockRegionEvaluator* LockRegionEvaluatorFactory::Create() {
 }
 
 tag_t LockRegionEvaluator::GetBSurfaceDataTag() const {
-    if (Orvo::OM::InPlaceAccess(this)) return m_bSurfaceData;
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_bSurfaceData;
     return OM_ask_tag(this, m_bSurfaceDataAttId);
 }
 
@@ -120,7 +120,7 @@ void LockRegionEvaluator::SetBSurfaceDataTag(tag_t value) {
 }
 
 tag_t LockRegionEvaluator::GetBCurveDataTag() const {
-    if (Orvo::OM::InPlaceAccess(this)) return m_bCurveData;
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_bCurveData;
     return OM_ask_tag(this, m_bCurveDataAttId);
 }
 
@@ -129,7 +129,7 @@ void LockRegionEvaluator::SetBCurveDataTag(tag_t value) {
 }
 
 tag_t LockRegionEvaluator::GetBSLZTag() const {
-    if (Orvo::OM::InPlaceAccess(this)) return m_bSurfaceLockZone;
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_bSurfaceLockZone;
     return OM_ask_tag(this, m_bSurfaceLockZoneAttId);
 }
 
@@ -138,7 +138,7 @@ void LockRegionEvaluator::SetBSLZTag(tag_t value) {
 }
 
 tag_t LockRegionEvaluator::GetBCLZTag() const {
-    if (Orvo::OM::InPlaceAccess(this)) return m_bCurveLockZone;
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_bCurveLockZone;
     return OM_ask_tag(this, m_bCurveLockZoneAttId);
 }
 
@@ -147,28 +147,28 @@ void LockRegionEvaluator::SetBCLZTag(tag_t value) {
 }
 
 int LockRegionEvaluator::GetType() const {
-    if (Orvo::OM::InPlaceAccess(this)) return m_type;
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_type;
     return OM_ask_int(this, m_typeAttId);
 }
 
 void LockRegionEvaluator::SetType(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-        m_type = value;
+        this->m_type = value;
         return;
     }
     OM_set_int(this, m_typeAttId, value);
 }
 
 bool LockRegionEvaluator::GetActivate() const {
-    if (Orvo::OM::InPlaceAccess(this)) return m_activate;
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_activate;
     return OM_ask_logical(this, m_activateAttId);
 }
 
 void LockRegionEvaluator::SetActivate(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-        m_activate = value;
+        this->m_activate = value;
         return;
     }
     OM_set_logical(this, m_activateAttId, value);

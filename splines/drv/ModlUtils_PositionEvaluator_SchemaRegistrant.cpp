@@ -84,7 +84,7 @@ PositionEvaluator* PositionEvaluatorFactory::Create() {
 }
 
 Orvo::ModlUtils::BasicPositionEvaluator* PositionEvaluator::GetBasicPositionEvaluator() const {
-    if (Orvo::OM::InPlaceAccess(this)) return static_cast<Orvo::ModlUtils::BasicPositionEvaluator*>(m_basicPositionEvaluator);
+    if (Orvo::OM::InPlaceAccess(this)) return static_cast<Orvo::ModlUtils::BasicPositionEvaluator*>(this->m_basicPositionEvaluator);
     return static_cast<Orvo::ModlUtils::BasicPositionEvaluator*>(OM_ask_subobject(this, m_basicPositionEvaluatorAttId));
 }
 
@@ -93,7 +93,7 @@ void PositionEvaluator::SetBasicPositionEvaluator(Orvo::ModlUtils::BasicPosition
 }
 
 Orvo::ModlUtils::ContinuityEvaluator* PositionEvaluator::GetContinuityEvaluator() const {
-    if (Orvo::OM::InPlaceAccess(this)) return static_cast<Orvo::ModlUtils::ContinuityEvaluator*>(m_continuityEvaluator);
+    if (Orvo::OM::InPlaceAccess(this)) return static_cast<Orvo::ModlUtils::ContinuityEvaluator*>(this->m_continuityEvaluator);
     return static_cast<Orvo::ModlUtils::ContinuityEvaluator*>(OM_ask_subobject(this, m_continuityEvaluatorAttId));
 }
 
@@ -102,14 +102,14 @@ void PositionEvaluator::SetContinuityEvaluator(Orvo::ModlUtils::ContinuityEvalua
 }
 
 int PositionEvaluator::GetConstraintType() const {
-    if (Orvo::OM::InPlaceAccess(this)) return m_constraintType;
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_constraintType;
     return OM_ask_int(this, m_constraintTypeAttId);
 }
 
 void PositionEvaluator::SetConstraintType(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
         if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-        m_constraintType = value;
+        this->m_constraintType = value;
         return;
     }
     OM_set_int(this, m_constraintTypeAttId, value);

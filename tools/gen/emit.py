@@ -191,14 +191,16 @@ def accessor_defs(schema, cls, a):
             setter = "OM_set_%s(this, %s, value);" % (stem, att)
         get_body = ["return %s;" % getter]
         if in_place:
-            field = "static_cast<%s>(%s)" % (get_t, a.member) if a.type_name == "subobject" else a.member
+            field = "this->" + a.member
+            if a.type_name == "subobject":
+                field = "static_cast<%s>(%s)" % (get_t, field)
             get_body = ["if (Orvo::OM::InPlaceAccess(this)) return %s;" % field] + get_body
         fn("%s %s::%s() const" % (get_t, q, n("get")), get_body)
         set_body = [setter]
         if in_place and a.type_name in NUMERIC:
             set_body = ["if (Orvo::OM::InPlaceAccess(this)) {",
                         "    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);",
-                        "    %s = value;" % a.member,
+                        "    this->%s = value;" % a.member,
                         "    return;",
                         "}"] + set_body
         fn("void %s::%s(%s value)" % (q, n("set"), set_t), set_body)
@@ -220,14 +222,14 @@ def accessor_defs(schema, cls, a):
         check = "if (index < 0 || index >= %d) Orvo::OM::ThrowIndexOutOfRange(index, 0, %d);" % (size, size)
         get_elem = [check, "return %s;" % ask_elem()]
         if in_place and a.type_name != "subobject":
-            get_elem.insert(1, "if (Orvo::OM::InPlaceAccess(this)) return %s[index];" % a.member)
+            get_elem.insert(1, "if (Orvo::OM::InPlaceAccess(this)) return this->%s[index];" % a.member)
         fn("%s %s::%s(int index) const" % (get_t, q, n("get_elem")), get_elem)
         if a.type_name in NUMERIC and a.has_field:
             # The field is the object manager's storage: log the object once per undo
             # mark, then store in place.
             body = [check,
                     "if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);",
-                    "%s[index] = value;" % a.member]
+                    "this->%s[index] = value;" % a.member]
         else:
             body = [check, set_elem_stmt()]
         fn("void %s::%s(int index, %s value)" % (q, n("set_elem"), set_t), body)
@@ -240,7 +242,7 @@ def accessor_defs(schema, cls, a):
                 get_all = ["for (int i = 0; i < %d; ++i) values[i] = %s(i);" % (size, n("get_elem"))]
             if in_place and a.type_name != "subobject":
                 get_all = ["if (Orvo::OM::InPlaceAccess(this)) {",
-                           "    for (int i = 0; i < %d; ++i) values[i] = %s[i];" % (size, a.member),
+                           "    for (int i = 0; i < %d; ++i) values[i] = this->%s[i];" % (size, a.member),
                            "    return;",
                            "}"] + get_all
             fn("void %s::%s(%s values[%d]) const" % (q, n("get_all"), get_t, size), get_all)
