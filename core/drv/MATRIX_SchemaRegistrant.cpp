@@ -7,6 +7,7 @@
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_in_place.h"
 
 namespace {
 
@@ -76,16 +77,21 @@ MATRIX* MATRIXFactory::Create() {
 
 double MATRIX::GetElemsElem(int index) const {
     if (index < 0 || index >= 6) Orvo::OM::ThrowIndexOutOfRange(index, 0, 6);
+    if (Orvo::OM::InPlaceAccess(this)) return this->elems[index];
     return OM_ask_real_elem(this, elemsAttId, index);
 }
 
 void MATRIX::SetElemsElem(int index, double value) {
     if (index < 0 || index >= 6) Orvo::OM::ThrowIndexOutOfRange(index, 0, 6);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    elems[index] = value;
+    this->elems[index] = value;
 }
 
 void MATRIX::GetElems(double values[6]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 6; ++i) values[i] = this->elems[i];
+        return;
+    }
     OM_ask_reals(this, elemsAttId, 0, 6, values);
 }
 
@@ -94,6 +100,7 @@ void MATRIX::SetElems(const double values[6]) {
 }
 
 Orvo::OM::Object* MATRIX::GetPromOccPartsOwningMatrixOccs() const {
+    if (Orvo::OM::InPlaceAccess(this)) return static_cast<Orvo::OM::Object*>(this->prom_occ_parts_owning_matrix_occs);
     return static_cast<Orvo::OM::Object*>(OM_ask_subobject(this, prom_occ_parts_owning_matrix_occsAttId));
 }
 

@@ -7,6 +7,7 @@
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_in_place.h"
 
 namespace {
 
@@ -192,16 +193,21 @@ FrameOnPathData* FrameOnPathDataFactory::Create() {
 
 double FrameOnPathData::GetBoundaryArcLengthElem(int index) const {
     if (index < 0 || index >= 2) Orvo::OM::ThrowIndexOutOfRange(index, 0, 2);
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_boundaryArcLength[index];
     return OM_ask_real_elem(this, m_boundaryArcLengthAttId, index);
 }
 
 void FrameOnPathData::SetBoundaryArcLengthElem(int index, double value) {
     if (index < 0 || index >= 2) Orvo::OM::ThrowIndexOutOfRange(index, 0, 2);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    m_boundaryArcLength[index] = value;
+    this->m_boundaryArcLength[index] = value;
 }
 
 void FrameOnPathData::GetBoundaryArcLength(double values[2]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 2; ++i) values[i] = this->m_boundaryArcLength[i];
+        return;
+    }
     OM_ask_reals(this, m_boundaryArcLengthAttId, 0, 2, values);
 }
 
@@ -210,6 +216,7 @@ void FrameOnPathData::SetBoundaryArcLength(const double values[2]) {
 }
 
 FrameOnPathPlacement* FrameOnPathData::GetLeftPlacement() const {
+    if (Orvo::OM::InPlaceAccess(this)) return static_cast<FrameOnPathPlacement*>(this->m_leftPlacement);
     return static_cast<FrameOnPathPlacement*>(OM_ask_subobject(this, m_leftPlacementAttId));
 }
 
@@ -218,6 +225,7 @@ void FrameOnPathData::SetLeftPlacement(FrameOnPathPlacement* value) {
 }
 
 FrameOnPathPlacement* FrameOnPathData::GetCenterPlacement() const {
+    if (Orvo::OM::InPlaceAccess(this)) return static_cast<FrameOnPathPlacement*>(this->m_centerPlacement);
     return static_cast<FrameOnPathPlacement*>(OM_ask_subobject(this, m_centerPlacementAttId));
 }
 
@@ -226,6 +234,7 @@ void FrameOnPathData::SetCenterPlacement(FrameOnPathPlacement* value) {
 }
 
 FrameOnPathPlacement* FrameOnPathData::GetRightPlacement() const {
+    if (Orvo::OM::InPlaceAccess(this)) return static_cast<FrameOnPathPlacement*>(this->m_rightPlacement);
     return static_cast<FrameOnPathPlacement*>(OM_ask_subobject(this, m_rightPlacementAttId));
 }
 
@@ -252,6 +261,7 @@ void FrameOnPathData::SetItemPlacementsElem(int index, FrameOnPathPlacement* val
 }
 
 tag_t FrameOnPathData::GetOrientation() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_orientation;
     return OM_ask_tag(this, m_orientationAttId);
 }
 
@@ -260,10 +270,16 @@ void FrameOnPathData::SetOrientation(tag_t value) {
 }
 
 bool FrameOnPathData::GetIsEvaluated() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_isEvaluated;
     return OM_ask_logical(this, m_isEvaluatedAttId);
 }
 
 void FrameOnPathData::SetIsEvaluated(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_isEvaluated = value;
+        return;
+    }
     OM_set_logical(this, m_isEvaluatedAttId, value);
 }
 
@@ -369,25 +385,36 @@ FrameOnPathPlacement* FrameOnPathPlacementFactory::Create() {
 }
 
 double FrameOnPathPlacement::GetParameter() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_parameter;
     return OM_ask_real(this, m_parameterAttId);
 }
 
 void FrameOnPathPlacement::SetParameter(double value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_parameter = value;
+        return;
+    }
     OM_set_real(this, m_parameterAttId, value);
 }
 
 double FrameOnPathPlacement::GetPositionElem(int index) const {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_position[index];
     return OM_ask_real_elem(this, m_positionAttId, index);
 }
 
 void FrameOnPathPlacement::SetPositionElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    m_position[index] = value;
+    this->m_position[index] = value;
 }
 
 void FrameOnPathPlacement::GetPosition(double values[3]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 3; ++i) values[i] = this->m_position[i];
+        return;
+    }
     OM_ask_reals(this, m_positionAttId, 0, 3, values);
 }
 
@@ -397,16 +424,21 @@ void FrameOnPathPlacement::SetPosition(const double values[3]) {
 
 double FrameOnPathPlacement::GetTangentElem(int index) const {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_tangent[index];
     return OM_ask_real_elem(this, m_tangentAttId, index);
 }
 
 void FrameOnPathPlacement::SetTangentElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    m_tangent[index] = value;
+    this->m_tangent[index] = value;
 }
 
 void FrameOnPathPlacement::GetTangent(double values[3]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 3; ++i) values[i] = this->m_tangent[i];
+        return;
+    }
     OM_ask_reals(this, m_tangentAttId, 0, 3, values);
 }
 
@@ -416,16 +448,21 @@ void FrameOnPathPlacement::SetTangent(const double values[3]) {
 
 double FrameOnPathPlacement::GetNormalElem(int index) const {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_normal[index];
     return OM_ask_real_elem(this, m_normalAttId, index);
 }
 
 void FrameOnPathPlacement::SetNormalElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    m_normal[index] = value;
+    this->m_normal[index] = value;
 }
 
 void FrameOnPathPlacement::GetNormal(double values[3]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 3; ++i) values[i] = this->m_normal[i];
+        return;
+    }
     OM_ask_reals(this, m_normalAttId, 0, 3, values);
 }
 

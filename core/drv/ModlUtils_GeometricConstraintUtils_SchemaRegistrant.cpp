@@ -7,6 +7,7 @@
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_in_place.h"
 
 namespace {
 
@@ -58,10 +59,16 @@ GeometricConstraintUtils* GeometricConstraintUtilsFactory::Create() {
 }
 
 int GeometricConstraintUtils::GetAlgorithmVersion() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_algorithmVersion;
     return OM_ask_int(this, m_algorithmVersionAttId);
 }
 
 void GeometricConstraintUtils::SetAlgorithmVersion(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_algorithmVersion = value;
+        return;
+    }
     OM_set_int(this, m_algorithmVersionAttId, value);
 }
 

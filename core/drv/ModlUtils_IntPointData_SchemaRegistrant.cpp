@@ -7,6 +7,7 @@
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_in_place.h"
 
 namespace {
 
@@ -159,16 +160,21 @@ IntPointData* IntPointDataFactory::CreateIntPointData(tag_t inputCurve, const do
 
 double IntPointData::GetCoordsElem(int index) const {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_coords[index];
     return OM_ask_real_elem(this, m_coordsAttId, index);
 }
 
 void IntPointData::SetCoordsElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    m_coords[index] = value;
+    this->m_coords[index] = value;
 }
 
 void IntPointData::GetCoords(double values[3]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 3; ++i) values[i] = this->m_coords[i];
+        return;
+    }
     OM_ask_reals(this, m_coordsAttId, 0, 3, values);
 }
 
@@ -177,26 +183,44 @@ void IntPointData::SetCoords(const double values[3]) {
 }
 
 double IntPointData::GetInputCurveParm() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_inputCurveParm;
     return OM_ask_real(this, m_inputCurveParmAttId);
 }
 
 void IntPointData::SetInputCurveParm(double value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_inputCurveParm = value;
+        return;
+    }
     OM_set_real(this, m_inputCurveParmAttId, value);
 }
 
 double IntPointData::GetIntersectingObjectUParm() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_intersectingObjectUParm;
     return OM_ask_real(this, m_intersectingObjectUParmAttId);
 }
 
 void IntPointData::SetIntersectingObjectUParm(double value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_intersectingObjectUParm = value;
+        return;
+    }
     OM_set_real(this, m_intersectingObjectUParmAttId, value);
 }
 
 double IntPointData::GetIntersectingObjectVParm() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_intersectingObjectVParm;
     return OM_ask_real(this, m_intersectingObjectVParmAttId);
 }
 
 void IntPointData::SetIntersectingObjectVParm(double value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_intersectingObjectVParm = value;
+        return;
+    }
     OM_set_real(this, m_intersectingObjectVParmAttId, value);
 }
 
@@ -205,6 +229,7 @@ Orvo::OM::Object* IntPointData::GetOptAttValues() const {
 }
 
 tag_t IntPointData::GetInputCurve() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_inputCurve;
     return OM_ask_tag(this, m_inputCurveAttId);
 }
 
@@ -213,26 +238,44 @@ void IntPointData::SetInputCurve(tag_t value) {
 }
 
 int IntPointData::GetInputCurveIndex() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_inputCurveIndex;
     return OM_ask_int(this, m_inputCurveIndexAttId);
 }
 
 void IntPointData::SetInputCurveIndex(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_inputCurveIndex = value;
+        return;
+    }
     OM_set_int(this, m_inputCurveIndexAttId, value);
 }
 
 int IntPointData::GetIntersectingObjectIndex() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_intersectingObjectIndex;
     return OM_ask_int(this, m_intersectingObjectIndexAttId);
 }
 
 void IntPointData::SetIntersectingObjectIndex(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_intersectingObjectIndex = value;
+        return;
+    }
     OM_set_int(this, m_intersectingObjectIndexAttId, value);
 }
 
 int IntPointData::GetSense() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_sense;
     return OM_ask_int(this, m_senseAttId);
 }
 
 void IntPointData::SetSense(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_sense = value;
+        return;
+    }
     OM_set_int(this, m_senseAttId, value);
 }
 

@@ -7,6 +7,7 @@
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_in_place.h"
 
 namespace {
 
@@ -245,16 +246,21 @@ MultiIntPointData* MultiIntPointDataFactory::CreateMultiIntPointData(tag_t input
 
 double MultiIntPointData::GetIntPointCoordinatesElem(int index) const {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_intPointCoordinates[index];
     return OM_ask_real_elem(this, m_intPointCoordinatesAttId, index);
 }
 
 void MultiIntPointData::SetIntPointCoordinatesElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    m_intPointCoordinates[index] = value;
+    this->m_intPointCoordinates[index] = value;
 }
 
 void MultiIntPointData::GetIntPointCoordinates(double values[3]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 3; ++i) values[i] = this->m_intPointCoordinates[i];
+        return;
+    }
     OM_ask_reals(this, m_intPointCoordinatesAttId, 0, 3, values);
 }
 
@@ -263,10 +269,16 @@ void MultiIntPointData::SetIntPointCoordinates(const double values[3]) {
 }
 
 double MultiIntPointData::GetTolerance() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_tolerance;
     return OM_ask_real(this, m_toleranceAttId);
 }
 
 void MultiIntPointData::SetTolerance(double value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_tolerance = value;
+        return;
+    }
     OM_set_real(this, m_toleranceAttId, value);
 }
 
@@ -293,6 +305,7 @@ Orvo::OM::Object* MultiIntPointData::GetOptAttValues() const {
 }
 
 tag_t MultiIntPointData::GetInputCurve() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_inputCurve;
     return OM_ask_tag(this, m_inputCurveAttId);
 }
 
@@ -301,73 +314,120 @@ void MultiIntPointData::SetInputCurve(tag_t value) {
 }
 
 int MultiIntPointData::GetIntersectionType() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_intersectionType;
     return OM_ask_int(this, m_intersectionTypeAttId);
 }
 
 void MultiIntPointData::StoreIntersectionType(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_intersectionType = value;
+        return;
+    }
     OM_set_int(this, m_intersectionTypeAttId, value);
 }
 
 int MultiIntPointData::GetNumIntersections() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_numIntersections;
     return OM_ask_int(this, m_numIntersectionsAttId);
 }
 
 void MultiIntPointData::SetNumIntersections(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_numIntersections = value;
+        return;
+    }
     OM_set_int(this, m_numIntersectionsAttId, value);
 }
 
 int MultiIntPointData::GetIntPointIndexOnInputCurve() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_intPointIndexOnInputCurve;
     return OM_ask_int(this, m_intPointIndexOnInputCurveAttId);
 }
 
 void MultiIntPointData::SetIntPointIndexOnInputCurve(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_intPointIndexOnInputCurve = value;
+        return;
+    }
     OM_set_int(this, m_intPointIndexOnInputCurveAttId, value);
 }
 
 int MultiIntPointData::GetIntPointIndexOnIntersectingObject() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_intPointIndexOnIntersectingObject;
     return OM_ask_int(this, m_intPointIndexOnIntersectingObjectAttId);
 }
 
 void MultiIntPointData::SetIntPointIndexOnIntersectingObject(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_intPointIndexOnIntersectingObject = value;
+        return;
+    }
     OM_set_int(this, m_intPointIndexOnIntersectingObjectAttId, value);
 }
 
 bool MultiIntPointData::GetUseTolForInters() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_useToleranceForInters;
     return OM_ask_logical(this, m_useToleranceForIntersAttId);
 }
 
 void MultiIntPointData::SetUseTolForInters(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_useToleranceForInters = value;
+        return;
+    }
     OM_set_logical(this, m_useToleranceForIntersAttId, value);
 }
 
 bool MultiIntPointData::GetExtendCurve() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_extendCurve;
     return OM_ask_logical(this, m_extendCurveAttId);
 }
 
 void MultiIntPointData::SetExtendCurve(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_extendCurve = value;
+        return;
+    }
     OM_set_logical(this, m_extendCurveAttId, value);
 }
 
 bool MultiIntPointData::GetInputCurveKnown() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_inputCurveKnown;
     return OM_ask_logical(this, m_inputCurveKnownAttId);
 }
 
 void MultiIntPointData::SetInputCurveKnown(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_inputCurveKnown = value;
+        return;
+    }
     OM_set_logical(this, m_inputCurveKnownAttId, value);
 }
 
 double MultiIntPointData::GetInputCurveEndsElem(int index) const {
     if (index < 0 || index >= 6) Orvo::OM::ThrowIndexOutOfRange(index, 0, 6);
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_inputCurveEnds[index];
     return OM_ask_real_elem(this, m_inputCurveEndsAttId, index);
 }
 
 void MultiIntPointData::SetInputCurveEndsElem(int index, double value) {
     if (index < 0 || index >= 6) Orvo::OM::ThrowIndexOutOfRange(index, 0, 6);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    m_inputCurveEnds[index] = value;
+    this->m_inputCurveEnds[index] = value;
 }
 
 void MultiIntPointData::GetInputCurveEnds(double values[6]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 6; ++i) values[i] = this->m_inputCurveEnds[i];
+        return;
+    }
     OM_ask_reals(this, m_inputCurveEndsAttId, 0, 6, values);
 }
 
@@ -376,25 +436,36 @@ void MultiIntPointData::SetInputCurveEnds(const double values[6]) {
 }
 
 double MultiIntPointData::GetInputCurveLength() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_inputCurveLength;
     return OM_ask_real(this, m_inputCurveLengthAttId);
 }
 
 void MultiIntPointData::SetInputCurveLength(double value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_inputCurveLength = value;
+        return;
+    }
     OM_set_real(this, m_inputCurveLengthAttId, value);
 }
 
 double MultiIntPointData::GetInputCurveTurningElem(int index) const {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_inputCurveTurning[index];
     return OM_ask_real_elem(this, m_inputCurveTurningAttId, index);
 }
 
 void MultiIntPointData::SetInputCurveTurningElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    m_inputCurveTurning[index] = value;
+    this->m_inputCurveTurning[index] = value;
 }
 
 void MultiIntPointData::GetInputCurveTurning(double values[3]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 3; ++i) values[i] = this->m_inputCurveTurning[i];
+        return;
+    }
     OM_ask_reals(this, m_inputCurveTurningAttId, 0, 3, values);
 }
 

@@ -7,6 +7,7 @@
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_in_place.h"
 
 namespace {
 
@@ -317,14 +318,21 @@ void CONSTRAINT::SetHelpDataElem(int index, double value) {
 }
 
 int CONSTRAINT::GetConType() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->con_type;
     return OM_ask_int(this, con_typeAttId);
 }
 
 void CONSTRAINT::SetConType(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->con_type = value;
+        return;
+    }
     OM_set_int(this, con_typeAttId, value);
 }
 
 tag_t CONSTRAINT::GetValue() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->value;
     return OM_ask_tag(this, valueAttId);
 }
 
@@ -333,6 +341,7 @@ void CONSTRAINT::SetValue(tag_t value) {
 }
 
 tag_t CONSTRAINT::GetReferringGeometry() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->referring_geometry;
     return OM_ask_tag(this, referring_geometryAttId);
 }
 
@@ -341,6 +350,7 @@ void CONSTRAINT::SetReferringGeometry(tag_t value) {
 }
 
 tag_t CONSTRAINT::GetDumbCopy() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->dumb_copy;
     return OM_ask_tag(this, dumb_copyAttId);
 }
 
@@ -350,16 +360,21 @@ void CONSTRAINT::SetDumbCopy(tag_t value) {
 
 int CONSTRAINT::GetEndTypeElem(int index) const {
     if (index < 0 || index >= 2) Orvo::OM::ThrowIndexOutOfRange(index, 0, 2);
+    if (Orvo::OM::InPlaceAccess(this)) return this->end_type[index];
     return OM_ask_int_elem(this, end_typeAttId, index);
 }
 
 void CONSTRAINT::SetEndTypeElem(int index, int value) {
     if (index < 0 || index >= 2) Orvo::OM::ThrowIndexOutOfRange(index, 0, 2);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    end_type[index] = value;
+    this->end_type[index] = value;
 }
 
 void CONSTRAINT::GetEndType(int values[2]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 2; ++i) values[i] = this->end_type[i];
+        return;
+    }
     OM_ask_ints(this, end_typeAttId, 0, 2, values);
 }
 
@@ -368,6 +383,7 @@ void CONSTRAINT::SetEndType(const int values[2]) {
 }
 
 tag_t CONSTRAINT::GetGeometry() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_geometry;
     return OM_ask_tag(this, m_geometryAttId);
 }
 
@@ -376,18 +392,30 @@ void CONSTRAINT::SetGeometry(tag_t value) {
 }
 
 char CONSTRAINT::GetHelpDataType() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->help_data_type;
     return OM_ask_char(this, help_data_typeAttId);
 }
 
 void CONSTRAINT::SetHelpDataType(char value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->help_data_type = value;
+        return;
+    }
     OM_set_char(this, help_data_typeAttId, value);
 }
 
 bool CONSTRAINT::GetProject() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->project;
     return OM_ask_logical(this, projectAttId);
 }
 
 void CONSTRAINT::SetProject(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->project = value;
+        return;
+    }
     OM_set_logical(this, projectAttId, value);
 }
 
@@ -544,6 +572,7 @@ void PLANE_DATA::SetOldPlaneMatrixElem(int index, double value) {
 }
 
 tag_t PLANE_DATA::GetPlane() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->plane;
     return OM_ask_tag(this, planeAttId);
 }
 
@@ -552,10 +581,16 @@ void PLANE_DATA::SetPlane(tag_t value) {
 }
 
 bool PLANE_DATA::GetIsLocked() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->is_locked;
     return OM_ask_logical(this, is_lockedAttId);
 }
 
 void PLANE_DATA::SetIsLocked(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->is_locked = value;
+        return;
+    }
     OM_set_logical(this, is_lockedAttId, value);
 }
 
@@ -652,16 +687,21 @@ EXTN_DATA* EXTN_DATAFactory::extn_data(tag_t part, double value, tag_t limiting_
 
 double EXTN_DATA::GetIntersectionParmElem(int index) const {
     if (index < 0 || index >= 2) Orvo::OM::ThrowIndexOutOfRange(index, 0, 2);
+    if (Orvo::OM::InPlaceAccess(this)) return this->intersection_parm[index];
     return OM_ask_real_elem(this, intersection_parmAttId, index);
 }
 
 void EXTN_DATA::SetIntersectionParmElem(int index, double value) {
     if (index < 0 || index >= 2) Orvo::OM::ThrowIndexOutOfRange(index, 0, 2);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    intersection_parm[index] = value;
+    this->intersection_parm[index] = value;
 }
 
 void EXTN_DATA::GetIntersectionParm(double values[2]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 2; ++i) values[i] = this->intersection_parm[i];
+        return;
+    }
     OM_ask_reals(this, intersection_parmAttId, 0, 2, values);
 }
 
@@ -670,6 +710,7 @@ void EXTN_DATA::SetIntersectionParm(const double values[2]) {
 }
 
 tag_t EXTN_DATA::GetValue() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->value;
     return OM_ask_tag(this, valueAttId);
 }
 
@@ -678,6 +719,7 @@ void EXTN_DATA::SetValue(tag_t value) {
 }
 
 tag_t EXTN_DATA::GetLimitingEntity() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->limiting_entity;
     return OM_ask_tag(this, limiting_entityAttId);
 }
 
@@ -686,6 +728,7 @@ void EXTN_DATA::SetLimitingEntity(tag_t value) {
 }
 
 tag_t EXTN_DATA::GetLimitingGeometry() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_limitingGeometry;
     return OM_ask_tag(this, m_limitingGeometryAttId);
 }
 
@@ -797,26 +840,44 @@ CURVE_ABC_parms* CURVE_ABC_parmsFactory::abc_parms(tag_t part, int type, Orvo::C
 }
 
 double CURVE_ABC_parms::GetLastSolvedStartAngle() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->last_solved_start_angle;
     return OM_ask_real(this, last_solved_start_angleAttId);
 }
 
 void CURVE_ABC_parms::SetLastSolvedStartAngle(double value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->last_solved_start_angle = value;
+        return;
+    }
     OM_set_real(this, last_solved_start_angleAttId, value);
 }
 
 double CURVE_ABC_parms::GetLastSolvedEndAngle() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->last_solved_end_angle;
     return OM_ask_real(this, last_solved_end_angleAttId);
 }
 
 void CURVE_ABC_parms::SetLastSolvedEndAngle(double value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->last_solved_end_angle = value;
+        return;
+    }
     OM_set_real(this, last_solved_end_angleAttId, value);
 }
 
 double CURVE_ABC_parms::GetDistanceTolerance() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_distanceTolerance;
     return OM_ask_real(this, m_distanceToleranceAttId);
 }
 
 void CURVE_ABC_parms::SetDistanceTolerance(double value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_distanceTolerance = value;
+        return;
+    }
     OM_set_real(this, m_distanceToleranceAttId, value);
 }
 
@@ -839,6 +900,7 @@ void CURVE_ABC_parms::SetConstraintsElem(int index, CONSTRAINT* value) {
 }
 
 PLANE_DATA* CURVE_ABC_parms::GetPlaneData() const {
+    if (Orvo::OM::InPlaceAccess(this)) return static_cast<PLANE_DATA*>(this->plane_data);
     return static_cast<PLANE_DATA*>(OM_ask_subobject(this, plane_dataAttId));
 }
 
@@ -857,26 +919,44 @@ void CURVE_ABC_parms::SetExtnDataElem(int index, EXTN_DATA* value) {
 }
 
 bool CURVE_ABC_parms::GetComplement() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->complement;
     return OM_ask_logical(this, complementAttId);
 }
 
 void CURVE_ABC_parms::SetComplement(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->complement = value;
+        return;
+    }
     OM_set_logical(this, complementAttId, value);
 }
 
 bool CURVE_ABC_parms::GetIsClosed() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->is_closed;
     return OM_ask_logical(this, is_closedAttId);
 }
 
 void CURVE_ABC_parms::SetIsClosed(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->is_closed = value;
+        return;
+    }
     OM_set_logical(this, is_closedAttId, value);
 }
 
 bool CURVE_ABC_parms::GetIsArcFlipped() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_is_arc_flipped;
     return OM_ask_logical(this, m_is_arc_flippedAttId);
 }
 
 void CURVE_ABC_parms::SetIsArcFlipped(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_is_arc_flipped = value;
+        return;
+    }
     OM_set_logical(this, m_is_arc_flippedAttId, value);
 }
 

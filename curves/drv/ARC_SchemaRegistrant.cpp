@@ -7,6 +7,7 @@
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_in_place.h"
 #include "docu/so.h"
 
 namespace {
@@ -268,16 +269,21 @@ ARC* ARCFactory::object(tag_t part, double start_angle, double end_angle, double
 
 double ARC::GetCentreElem(int index) const {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (Orvo::OM::InPlaceAccess(this)) return this->centre[index];
     return OM_ask_real_elem(this, centreAttId, index);
 }
 
 void ARC::SetCentreElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    centre[index] = value;
+    this->centre[index] = value;
 }
 
 void ARC::GetCentre(double values[3]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 3; ++i) values[i] = this->centre[i];
+        return;
+    }
     OM_ask_reals(this, centreAttId, 0, 3, values);
 }
 
@@ -286,25 +292,36 @@ void ARC::SetCentre(const double values[3]) {
 }
 
 double ARC::GetRadius() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->radius;
     return OM_ask_real(this, radiusAttId);
 }
 
 void ARC::SetRadius(double value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->radius = value;
+        return;
+    }
     OM_set_real(this, radiusAttId, value);
 }
 
 double ARC::GetParametersElem(int index) const {
     if (index < 0 || index >= 2) Orvo::OM::ThrowIndexOutOfRange(index, 0, 2);
+    if (Orvo::OM::InPlaceAccess(this)) return this->parameters[index];
     return OM_ask_real_elem(this, parametersAttId, index);
 }
 
 void ARC::SetParametersElem(int index, double value) {
     if (index < 0 || index >= 2) Orvo::OM::ThrowIndexOutOfRange(index, 0, 2);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    parameters[index] = value;
+    this->parameters[index] = value;
 }
 
 void ARC::GetParameters(double values[2]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 2; ++i) values[i] = this->parameters[i];
+        return;
+    }
     OM_ask_reals(this, parametersAttId, 0, 2, values);
 }
 
@@ -313,6 +330,7 @@ void ARC::SetParameters(const double values[2]) {
 }
 
 tag_t ARC::GetCsysMatrixTag() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->csys_matrix;
     return OM_ask_tag(this, csys_matrixAttId);
 }
 
@@ -321,6 +339,7 @@ void ARC::SetCsysMatrixTag(tag_t value) {
 }
 
 Orvo::SO_parms* ARC::GetParms() const {
+    if (Orvo::OM::InPlaceAccess(this)) return static_cast<Orvo::SO_parms*>(this->parms);
     return static_cast<Orvo::SO_parms*>(OM_ask_subobject(this, parmsAttId));
 }
 
@@ -424,6 +443,7 @@ ARC_three_points_parms* ARC_three_points_parmsFactory::Create() {
 }
 
 tag_t ARC_three_points_parms::GetStartPoint() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->start_point;
     return OM_ask_tag(this, start_pointAttId);
 }
 
@@ -432,6 +452,7 @@ void ARC_three_points_parms::SetStartPoint(tag_t value) {
 }
 
 tag_t ARC_three_points_parms::GetMidPoint() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->mid_point;
     return OM_ask_tag(this, mid_pointAttId);
 }
 
@@ -440,6 +461,7 @@ void ARC_three_points_parms::SetMidPoint(tag_t value) {
 }
 
 tag_t ARC_three_points_parms::GetEndPoint() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->end_point;
     return OM_ask_tag(this, end_pointAttId);
 }
 
@@ -529,6 +551,7 @@ ARC_center_two_points_parms* ARC_center_two_points_parmsFactory::Create() {
 }
 
 tag_t ARC_center_two_points_parms::GetCenterPoint() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->center_point;
     return OM_ask_tag(this, center_pointAttId);
 }
 
@@ -537,6 +560,7 @@ void ARC_center_two_points_parms::SetCenterPoint(tag_t value) {
 }
 
 tag_t ARC_center_two_points_parms::GetStartPoint() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->start_point;
     return OM_ask_tag(this, start_pointAttId);
 }
 
@@ -545,6 +569,7 @@ void ARC_center_two_points_parms::SetStartPoint(tag_t value) {
 }
 
 tag_t ARC_center_two_points_parms::GetEndPoint() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->end_point;
     return OM_ask_tag(this, end_pointAttId);
 }
 
@@ -635,6 +660,7 @@ ARC_radius_angles_parms* ARC_radius_angles_parmsFactory::Create() {
 }
 
 tag_t ARC_radius_angles_parms::GetXform() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->xform;
     return OM_ask_tag(this, xformAttId);
 }
 
@@ -643,6 +669,7 @@ void ARC_radius_angles_parms::SetXform(tag_t value) {
 }
 
 tag_t ARC_radius_angles_parms::GetRadius() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->radius;
     return OM_ask_tag(this, radiusAttId);
 }
 
@@ -651,6 +678,7 @@ void ARC_radius_angles_parms::SetRadius(tag_t value) {
 }
 
 tag_t ARC_radius_angles_parms::GetAngle1() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->angle1;
     return OM_ask_tag(this, angle1AttId);
 }
 
@@ -659,6 +687,7 @@ void ARC_radius_angles_parms::SetAngle1(tag_t value) {
 }
 
 tag_t ARC_radius_angles_parms::GetAngle2() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->angle2;
     return OM_ask_tag(this, angle2AttId);
 }
 
@@ -761,6 +790,7 @@ ARC_xform_two_points_parms* ARC_xform_two_points_parmsFactory::object(Orvo::ARC*
 }
 
 tag_t ARC_xform_two_points_parms::GetXform() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->xform;
     return OM_ask_tag(this, xformAttId);
 }
 
@@ -769,6 +799,7 @@ void ARC_xform_two_points_parms::SetXform(tag_t value) {
 }
 
 tag_t ARC_xform_two_points_parms::GetStartPoint() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->start_point;
     return OM_ask_tag(this, start_pointAttId);
 }
 
@@ -777,6 +808,7 @@ void ARC_xform_two_points_parms::SetStartPoint(tag_t value) {
 }
 
 tag_t ARC_xform_two_points_parms::GetEndPoint() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->end_point;
     return OM_ask_tag(this, end_pointAttId);
 }
 
@@ -867,6 +899,7 @@ ARC_face_point_angles_parms* ARC_face_point_angles_parmsFactory::Create() {
 }
 
 tag_t ARC_face_point_angles_parms::GetFace() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->face;
     return OM_ask_tag(this, faceAttId);
 }
 
@@ -875,6 +908,7 @@ void ARC_face_point_angles_parms::SetFace(tag_t value) {
 }
 
 tag_t ARC_face_point_angles_parms::GetPoint() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->point;
     return OM_ask_tag(this, pointAttId);
 }
 
@@ -883,6 +917,7 @@ void ARC_face_point_angles_parms::SetPoint(tag_t value) {
 }
 
 tag_t ARC_face_point_angles_parms::GetAngle1() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->angle1;
     return OM_ask_tag(this, angle1AttId);
 }
 
@@ -891,6 +926,7 @@ void ARC_face_point_angles_parms::SetAngle1(tag_t value) {
 }
 
 tag_t ARC_face_point_angles_parms::GetAngle2() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->angle2;
     return OM_ask_tag(this, angle2AttId);
 }
 
@@ -994,6 +1030,7 @@ ARC_offset_center_parms* ARC_offset_center_parmsFactory::object(Orvo::ARC* arc, 
 }
 
 tag_t ARC_offset_center_parms::GetXform() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->xform;
     return OM_ask_tag(this, xformAttId);
 }
 
@@ -1002,6 +1039,7 @@ void ARC_offset_center_parms::SetXform(tag_t value) {
 }
 
 tag_t ARC_offset_center_parms::GetPoint() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->point;
     return OM_ask_tag(this, pointAttId);
 }
 
@@ -1010,6 +1048,7 @@ void ARC_offset_center_parms::SetPoint(tag_t value) {
 }
 
 tag_t ARC_offset_center_parms::GetDistance() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->distance;
     return OM_ask_tag(this, distanceAttId);
 }
 
@@ -1018,6 +1057,7 @@ void ARC_offset_center_parms::SetDistance(tag_t value) {
 }
 
 tag_t ARC_offset_center_parms::GetDiameter() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->diameter;
     return OM_ask_tag(this, diameterAttId);
 }
 

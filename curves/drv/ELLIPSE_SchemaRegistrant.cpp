@@ -7,6 +7,7 @@
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_in_place.h"
 
 namespace {
 
@@ -87,6 +88,7 @@ Orvo::OM::Object* ELLIPSE::CreateELLIPSECallback(void* memory, int classId, void
 std::size_t ELLIPSE::SizeOfELLIPSECallback(void*) { return sizeof(ELLIPSE); }
 
 Orvo::SO_parms* ELLIPSE::GetParms() const {
+    if (Orvo::OM::InPlaceAccess(this)) return static_cast<Orvo::SO_parms*>(this->parms);
     return static_cast<Orvo::SO_parms*>(OM_ask_subobject(this, parmsAttId));
 }
 

@@ -7,6 +7,7 @@
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_in_place.h"
 
 namespace {
 
@@ -87,6 +88,7 @@ Orvo::OM::Object* HYPERBOLA::CreateHYPERBOLACallback(void* memory, int classId, 
 std::size_t HYPERBOLA::SizeOfHYPERBOLACallback(void*) { return sizeof(HYPERBOLA); }
 
 Orvo::SO_parms* HYPERBOLA::GetParms() const {
+    if (Orvo::OM::InPlaceAccess(this)) return static_cast<Orvo::SO_parms*>(this->parms);
     return static_cast<Orvo::SO_parms*>(OM_ask_subobject(this, parmsAttId));
 }
 

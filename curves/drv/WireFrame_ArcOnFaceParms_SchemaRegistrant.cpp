@@ -7,6 +7,7 @@
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_in_place.h"
 #include "docu/so.h"
 
 namespace {
@@ -101,33 +102,50 @@ ArcOnFaceParms* ArcOnFaceParmsFactory::Create(Orvo::ARC* arc, tag_t face, double
 }
 
 double ArcOnFaceParms::GetUparm() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_uParm;
     return OM_ask_real(this, m_uParmAttId);
 }
 
 void ArcOnFaceParms::SetUparm(double value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_uParm = value;
+        return;
+    }
     OM_set_real(this, m_uParmAttId, value);
 }
 
 double ArcOnFaceParms::GetVparm() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_vParm;
     return OM_ask_real(this, m_vParmAttId);
 }
 
 void ArcOnFaceParms::SetVparm(double value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_vParm = value;
+        return;
+    }
     OM_set_real(this, m_vParmAttId, value);
 }
 
 double ArcOnFaceParms::AskPlaneNormalElem(int index) const {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_planeNormal[index];
     return OM_ask_real_elem(this, m_planeNormalAttId, index);
 }
 
 void ArcOnFaceParms::StorePlaneNormalElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    m_planeNormal[index] = value;
+    this->m_planeNormal[index] = value;
 }
 
 void ArcOnFaceParms::AskPlaneNormalValues(double values[3]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 3; ++i) values[i] = this->m_planeNormal[i];
+        return;
+    }
     OM_ask_reals(this, m_planeNormalAttId, 0, 3, values);
 }
 
@@ -136,6 +154,7 @@ void ArcOnFaceParms::StorePlaneNormalValues(const double values[3]) {
 }
 
 tag_t ArcOnFaceParms::GetFace() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_face;
     return OM_ask_tag(this, m_faceAttId);
 }
 

@@ -7,6 +7,7 @@
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_in_place.h"
 
 namespace {
 
@@ -47,38 +48,63 @@ CurveGeomFacetRefParms* CurveGeomFacetRefParmsFactory::Create() {
 }
 
 double CurveGeomFacetRefParms::GetStartUParam() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_startUParam;
     return OM_ask_real(this, m_startUParamAttId);
 }
 
 void CurveGeomFacetRefParms::SetStartUParam(double value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_startUParam = value;
+        return;
+    }
     OM_set_real(this, m_startUParamAttId, value);
 }
 
 double CurveGeomFacetRefParms::GetStartVParam() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_startVParam;
     return OM_ask_real(this, m_startVParamAttId);
 }
 
 void CurveGeomFacetRefParms::SetStartVParam(double value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_startVParam = value;
+        return;
+    }
     OM_set_real(this, m_startVParamAttId, value);
 }
 
 double CurveGeomFacetRefParms::GetEndUParam() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_endUParam;
     return OM_ask_real(this, m_endUParamAttId);
 }
 
 void CurveGeomFacetRefParms::SetEndUParam(double value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_endUParam = value;
+        return;
+    }
     OM_set_real(this, m_endUParamAttId, value);
 }
 
 double CurveGeomFacetRefParms::GetEndVParam() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_endVParam;
     return OM_ask_real(this, m_endVParamAttId);
 }
 
 void CurveGeomFacetRefParms::SetEndVParam(double value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_endVParam = value;
+        return;
+    }
     OM_set_real(this, m_endVParamAttId, value);
 }
 
 tag_t CurveGeomFacetRefParms::GetGeomRef() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_geomRef;
     return OM_ask_tag(this, m_geomRefAttId);
 }
 

@@ -7,6 +7,7 @@
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_in_place.h"
 
 namespace {
 
@@ -47,38 +48,63 @@ CurveGeomPreciseRefParms* CurveGeomPreciseRefParmsFactory::Create() {
 }
 
 double CurveGeomPreciseRefParms::GetStartUParam() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_startUParam;
     return OM_ask_real(this, m_startUParamAttId);
 }
 
 void CurveGeomPreciseRefParms::SetStartUParam(double value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_startUParam = value;
+        return;
+    }
     OM_set_real(this, m_startUParamAttId, value);
 }
 
 double CurveGeomPreciseRefParms::GetStartVParam() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_startVParam;
     return OM_ask_real(this, m_startVParamAttId);
 }
 
 void CurveGeomPreciseRefParms::SetStartVParam(double value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_startVParam = value;
+        return;
+    }
     OM_set_real(this, m_startVParamAttId, value);
 }
 
 double CurveGeomPreciseRefParms::GetEndUParam() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_endUParam;
     return OM_ask_real(this, m_endUParamAttId);
 }
 
 void CurveGeomPreciseRefParms::SetEndUParam(double value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_endUParam = value;
+        return;
+    }
     OM_set_real(this, m_endUParamAttId, value);
 }
 
 double CurveGeomPreciseRefParms::GetEndVParam() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_endVParam;
     return OM_ask_real(this, m_endVParamAttId);
 }
 
 void CurveGeomPreciseRefParms::SetEndVParam(double value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_endVParam = value;
+        return;
+    }
     OM_set_real(this, m_endVParamAttId, value);
 }
 
 tag_t CurveGeomPreciseRefParms::GetGeomRef() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_geomRef;
     return OM_ask_tag(this, m_geomRefAttId);
 }
 

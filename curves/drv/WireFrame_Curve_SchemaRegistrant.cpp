@@ -7,6 +7,7 @@
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_in_place.h"
 #include "docu/so.h"
 
 namespace {
@@ -121,18 +122,30 @@ Orvo::OM::Object* CurveParms::CreateCurveParmsCallback(void* memory, int classId
 }
 
 int CurveParms::GetType() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->type;
     return OM_ask_int(this, typeAttId);
 }
 
 void CurveParms::SetType(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->type = value;
+        return;
+    }
     OM_set_int(this, typeAttId, value);
 }
 
 int CurveParms::GetSubtype() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->subtype;
     return OM_ask_int(this, subtypeAttId);
 }
 
 void CurveParms::SetSubtype(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->subtype = value;
+        return;
+    }
     OM_set_int(this, subtypeAttId, value);
 }
 
@@ -217,14 +230,21 @@ CurveExtractParms* CurveExtractParmsFactory::Create() {
 }
 
 double CurveExtractParms::GetTolerance() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->tolerance;
     return OM_ask_real(this, toleranceAttId);
 }
 
 void CurveExtractParms::SetTolerance(double value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->tolerance = value;
+        return;
+    }
     OM_set_real(this, toleranceAttId, value);
 }
 
 tag_t CurveExtractParms::GetCurve() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->curve;
     return OM_ask_tag(this, curveAttId);
 }
 
@@ -233,6 +253,7 @@ void CurveExtractParms::SetCurve(tag_t value) {
 }
 
 tag_t CurveExtractParms::GetXform() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->xform;
     return OM_ask_tag(this, xformAttId);
 }
 
@@ -241,10 +262,16 @@ void CurveExtractParms::SetXform(tag_t value) {
 }
 
 char CurveExtractParms::GetDirFlags() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->dir_flags;
     return OM_ask_char(this, dir_flagsAttId);
 }
 
 void CurveExtractParms::SetDirFlags(char value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->dir_flags = value;
+        return;
+    }
     OM_set_char(this, dir_flagsAttId, value);
 }
 
@@ -337,10 +364,16 @@ Orvo::OM::Object* Curve::CreateCurveCallback(void* memory, int classId, void* om
 }
 
 int Curve::GetCurveInterNeedleDensity() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->curve_inter_needle_density;
     return OM_ask_int(this, curve_inter_needle_densityAttId);
 }
 
 void Curve::SetCurveInterNeedleDensity(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->curve_inter_needle_density = value;
+        return;
+    }
     OM_set_int(this, curve_inter_needle_densityAttId, value);
 }
 

@@ -7,6 +7,7 @@
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_in_place.h"
 #include "docu/so.h"
 
 namespace {
@@ -223,6 +224,7 @@ LineTwoPointsParms* LineTwoPointsParmsFactory::Create() {
 }
 
 tag_t LineTwoPointsParms::GetStartPoint() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->start_point;
     return OM_ask_tag(this, start_pointAttId);
 }
 
@@ -231,6 +233,7 @@ void LineTwoPointsParms::SetStartPoint(tag_t value) {
 }
 
 tag_t LineTwoPointsParms::GetEndPoint() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->end_point;
     return OM_ask_tag(this, end_pointAttId);
 }
 
@@ -322,16 +325,21 @@ Line* LineFactory::create_from_points(tag_t part, const Orvo::Math::Point3& star
 
 double Line::GetStartPointElem(int index) const {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (Orvo::OM::InPlaceAccess(this)) return this->start_point[index];
     return OM_ask_real_elem(this, start_pointAttId, index);
 }
 
 void Line::SetStartPointElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    start_point[index] = value;
+    this->start_point[index] = value;
 }
 
 void Line::GetStartPoint(double values[3]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 3; ++i) values[i] = this->start_point[i];
+        return;
+    }
     OM_ask_reals(this, start_pointAttId, 0, 3, values);
 }
 
@@ -341,16 +349,21 @@ void Line::SetStartPoint(const double values[3]) {
 
 double Line::GetEndPointElem(int index) const {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (Orvo::OM::InPlaceAccess(this)) return this->end_point[index];
     return OM_ask_real_elem(this, end_pointAttId, index);
 }
 
 void Line::SetEndPointElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    end_point[index] = value;
+    this->end_point[index] = value;
 }
 
 void Line::GetEndPoint(double values[3]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 3; ++i) values[i] = this->end_point[i];
+        return;
+    }
     OM_ask_reals(this, end_pointAttId, 0, 3, values);
 }
 
@@ -359,6 +372,7 @@ void Line::SetEndPoint(const double values[3]) {
 }
 
 Orvo::SO_parms* Line::GetParms() const {
+    if (Orvo::OM::InPlaceAccess(this)) return static_cast<Orvo::SO_parms*>(this->parms);
     return static_cast<Orvo::SO_parms*>(OM_ask_subobject(this, parmsAttId));
 }
 
@@ -456,6 +470,7 @@ InfiniteLine* InfiniteLineFactory::CreateFromPoints(tag_t part, const Orvo::Math
 }
 
 tag_t InfiniteLine::GetPairedSegment() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_pairedSegment;
     return OM_ask_tag(this, m_pairedSegmentAttId);
 }
 
@@ -465,16 +480,21 @@ void InfiniteLine::SetPairedSegment(tag_t value) {
 
 double InfiniteLine::GetDefiningStartPtElem(int index) const {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_definingStartPt[index];
     return OM_ask_real_elem(this, m_definingStartPtAttId, index);
 }
 
 void InfiniteLine::SetDefiningStartPtElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    m_definingStartPt[index] = value;
+    this->m_definingStartPt[index] = value;
 }
 
 void InfiniteLine::GetDefiningStartPt(double values[3]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 3; ++i) values[i] = this->m_definingStartPt[i];
+        return;
+    }
     OM_ask_reals(this, m_definingStartPtAttId, 0, 3, values);
 }
 
@@ -484,16 +504,21 @@ void InfiniteLine::SetDefiningStartPt(const double values[3]) {
 
 double InfiniteLine::GetDefiningEndPtElem(int index) const {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_definingEndPt[index];
     return OM_ask_real_elem(this, m_definingEndPtAttId, index);
 }
 
 void InfiniteLine::SetDefiningEndPtElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    m_definingEndPt[index] = value;
+    this->m_definingEndPt[index] = value;
 }
 
 void InfiniteLine::GetDefiningEndPt(double values[3]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 3; ++i) values[i] = this->m_definingEndPt[i];
+        return;
+    }
     OM_ask_reals(this, m_definingEndPtAttId, 0, 3, values);
 }
 
@@ -580,6 +605,7 @@ LineDatumAxisParms* LineDatumAxisParmsFactory::Create() {
 }
 
 tag_t LineDatumAxisParms::GetDaxis() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->daxis;
     return OM_ask_tag(this, daxisAttId);
 }
 
@@ -656,6 +682,7 @@ LineTwoPlaneParms* LineTwoPlaneParmsFactory::Create() {
 }
 
 tag_t LineTwoPlaneParms::GetPlane0() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->plane0;
     return OM_ask_tag(this, plane0AttId);
 }
 
@@ -664,6 +691,7 @@ void LineTwoPlaneParms::SetPlane0(tag_t value) {
 }
 
 tag_t LineTwoPlaneParms::GetPlane1() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->plane1;
     return OM_ask_tag(this, plane1AttId);
 }
 
@@ -797,6 +825,7 @@ LineFaceAxisParms* LineFaceAxisParmsFactory::Create() {
 }
 
 tag_t LineFaceAxisParms::GetFace() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->face;
     return OM_ask_tag(this, faceAttId);
 }
 
@@ -805,6 +834,7 @@ void LineFaceAxisParms::SetFace(tag_t value) {
 }
 
 tag_t LineFaceAxisParms::GetXform() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->xform;
     return OM_ask_tag(this, xformAttId);
 }
 

@@ -7,6 +7,7 @@
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_in_place.h"
 #include "docu/so.h"
 
 namespace {
@@ -107,10 +108,16 @@ SmartCompositeCurveParms* SmartCompositeCurveParmsFactory::Create() {
 }
 
 double SmartCompositeCurveParms::GetTolerance() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_tolerance;
     return OM_ask_real(this, m_toleranceAttId);
 }
 
 void SmartCompositeCurveParms::SetTolerance(double value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_tolerance = value;
+        return;
+    }
     OM_set_real(this, m_toleranceAttId, value);
 }
 
@@ -119,6 +126,7 @@ Orvo::OM::Object* SmartCompositeCurveParms::GetOptAttValues() const {
 }
 
 tag_t SmartCompositeCurveParms::GetSection() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_section;
     return OM_ask_tag(this, m_sectionAttId);
 }
 

@@ -7,6 +7,7 @@
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_in_place.h"
 #include "docu/so.h"
 
 namespace {
@@ -173,22 +174,35 @@ TerminalObject* TerminalObjectFactory::Object(tag_t entity, int intersectionType
 }
 
 double TerminalObject::GetParam() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_param;
     return OM_ask_real(this, m_paramAttId);
 }
 
 void TerminalObject::SetParam(double value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_param = value;
+        return;
+    }
     OM_set_real(this, m_paramAttId, value);
 }
 
 double TerminalObject::GetDistance() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_distance;
     return OM_ask_real(this, m_distanceAttId);
 }
 
 void TerminalObject::SetDistance(double value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_distance = value;
+        return;
+    }
     OM_set_real(this, m_distanceAttId, value);
 }
 
 tag_t TerminalObject::GetEntity() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_entity;
     return OM_ask_tag(this, m_entityAttId);
 }
 
@@ -197,10 +211,16 @@ void TerminalObject::SetEntity(tag_t value) {
 }
 
 int TerminalObject::AskIntersectionTypeValue() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_intersectionType;
     return OM_ask_int(this, m_intersectionTypeAttId);
 }
 
 void TerminalObject::StoreIntersectionTypeValue(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_intersectionType = value;
+        return;
+    }
     OM_set_int(this, m_intersectionTypeAttId, value);
 }
 
@@ -379,6 +399,7 @@ VirtualBlendEdgeParms* VirtualBlendEdgeParmsFactory::Create() {
 }
 
 tag_t VirtualBlendEdgeParms::GetBlendFace() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_blendFace;
     return OM_ask_tag(this, m_blendFaceAttId);
 }
 
@@ -415,25 +436,36 @@ void VirtualBlendEdgeParms::SetTrimObject(int index, TerminalObject* value) {
 }
 
 bool VirtualBlendEdgeParms::GetDisplay() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_display;
     return OM_ask_logical(this, m_displayAttId);
 }
 
 void VirtualBlendEdgeParms::SetDisplay(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_display = value;
+        return;
+    }
     OM_set_logical(this, m_displayAttId, value);
 }
 
 double VirtualBlendEdgeParms::GetIntersectCurveRange(int index) const {
     if (index < 0 || index >= 2) Orvo::OM::ThrowIndexOutOfRange(index, 0, 2);
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_intersectionCurveRange[index];
     return OM_ask_real_elem(this, m_intersectionCurveRangeAttId, index);
 }
 
 void VirtualBlendEdgeParms::SetIntersectCurveRange(int index, double value) {
     if (index < 0 || index >= 2) Orvo::OM::ThrowIndexOutOfRange(index, 0, 2);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    m_intersectionCurveRange[index] = value;
+    this->m_intersectionCurveRange[index] = value;
 }
 
 void VirtualBlendEdgeParms::GetIntersectionCurveRange(double values[2]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 2; ++i) values[i] = this->m_intersectionCurveRange[i];
+        return;
+    }
     OM_ask_reals(this, m_intersectionCurveRangeAttId, 0, 2, values);
 }
 
@@ -442,10 +474,16 @@ void VirtualBlendEdgeParms::SetIntersectionCurveRange(const double values[2]) {
 }
 
 bool VirtualBlendEdgeParms::IsPeriodicBlend() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_periodicBlend;
     return OM_ask_logical(this, m_periodicBlendAttId);
 }
 
 void VirtualBlendEdgeParms::SetPeriodicBlend(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_periodicBlend = value;
+        return;
+    }
     OM_set_logical(this, m_periodicBlendAttId, value);
 }
 

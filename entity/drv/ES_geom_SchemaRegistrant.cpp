@@ -7,6 +7,7 @@
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_in_place.h"
 
 namespace {
 
@@ -79,16 +80,21 @@ std::size_t ES_geom_face::SizeOfES_geom_faceCallback(void*) { return sizeof(ES_g
 
 double ES_geom_face::GetMaxminElem(int index) const {
     if (index < 0 || index >= 12) Orvo::OM::ThrowIndexOutOfRange(index, 0, 12);
+    if (Orvo::OM::InPlaceAccess(this)) return this->maxmin[index];
     return OM_ask_real_elem(this, maxminAttId, index);
 }
 
 void ES_geom_face::SetMaxminElem(int index, double value) {
     if (index < 0 || index >= 12) Orvo::OM::ThrowIndexOutOfRange(index, 0, 12);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    maxmin[index] = value;
+    this->maxmin[index] = value;
 }
 
 void ES_geom_face::GetMaxmin(double values[12]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 12; ++i) values[i] = this->maxmin[i];
+        return;
+    }
     OM_ask_reals(this, maxminAttId, 0, 12, values);
 }
 
@@ -97,10 +103,16 @@ void ES_geom_face::SetMaxmin(const double values[12]) {
 }
 
 short ES_geom_face::GetNormal() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->normal;
     return OM_ask_short(this, normalAttId);
 }
 
 void ES_geom_face::SetNormal(short value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->normal = value;
+        return;
+    }
     OM_set_short(this, normalAttId, value);
 }
 
@@ -170,10 +182,16 @@ Orvo::OM::Object* ES_geom_edge::CreateES_geom_edgeCallback(void* memory, int cla
 std::size_t ES_geom_edge::SizeOfES_geom_edgeCallback(void*) { return sizeof(ES_geom_edge); }
 
 short ES_geom_edge::GetSense() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->sense;
     return OM_ask_short(this, senseAttId);
 }
 
 void ES_geom_edge::SetSense(short value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->sense = value;
+        return;
+    }
     OM_set_short(this, senseAttId, value);
 }
 

@@ -7,6 +7,7 @@
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_in_place.h"
 #include "docu/so.h"
 
 namespace {
@@ -168,16 +169,21 @@ std::size_t AXIS::SizeOfAXISCallback(void*) { return sizeof(AXIS); }
 
 double AXIS::GetOriginElem(int index) const {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (Orvo::OM::InPlaceAccess(this)) return this->origin[index];
     return OM_ask_real_elem(this, originAttId, index);
 }
 
 void AXIS::SetOriginElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    origin[index] = value;
+    this->origin[index] = value;
 }
 
 void AXIS::GetOrigin(double values[3]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 3; ++i) values[i] = this->origin[i];
+        return;
+    }
     OM_ask_reals(this, originAttId, 0, 3, values);
 }
 
@@ -187,16 +193,21 @@ void AXIS::SetOrigin(const double values[3]) {
 
 double AXIS::GetDirElem(int index) const {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (Orvo::OM::InPlaceAccess(this)) return this->dir[index];
     return OM_ask_real_elem(this, dirAttId, index);
 }
 
 void AXIS::SetDirElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    dir[index] = value;
+    this->dir[index] = value;
 }
 
 void AXIS::GetDir(double values[3]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 3; ++i) values[i] = this->dir[i];
+        return;
+    }
     OM_ask_reals(this, dirAttId, 0, 3, values);
 }
 
@@ -205,6 +216,7 @@ void AXIS::SetDir(const double values[3]) {
 }
 
 Orvo::SO_parms* AXIS::GetParms() const {
+    if (Orvo::OM::InPlaceAccess(this)) return static_cast<Orvo::SO_parms*>(this->parms);
     return static_cast<Orvo::SO_parms*>(OM_ask_subobject(this, parmsAttId));
 }
 
@@ -290,6 +302,7 @@ AXIS_point_dir_parms* AXIS_point_dir_parmsFactory::Create() {
 }
 
 tag_t AXIS_point_dir_parms::GetPoint() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->point;
     return OM_ask_tag(this, pointAttId);
 }
 
@@ -298,6 +311,7 @@ void AXIS_point_dir_parms::SetPoint(tag_t value) {
 }
 
 tag_t AXIS_point_dir_parms::GetDirection() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->direction;
     return OM_ask_tag(this, directionAttId);
 }
 
@@ -380,6 +394,7 @@ AXIS_extract_parms* AXIS_extract_parmsFactory::Create() {
 }
 
 tag_t AXIS_extract_parms::GetAxis() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->axis;
     return OM_ask_tag(this, axisAttId);
 }
 
@@ -388,6 +403,7 @@ void AXIS_extract_parms::SetAxis(tag_t value) {
 }
 
 tag_t AXIS_extract_parms::GetXform() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->xform;
     return OM_ask_tag(this, xformAttId);
 }
 

@@ -7,6 +7,7 @@
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_in_place.h"
 #include "docu/so.h"
 
 namespace {
@@ -94,14 +95,21 @@ Orvo::OM::Object* CSYSTEM::CreateCSYSTEMCallback(void* memory, int classId, void
 std::size_t CSYSTEM::SizeOfCSYSTEMCallback(void*) { return sizeof(CSYSTEM); }
 
 double CSYSTEM::GetDisplayScaleFactor() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->display_scale_factor;
     return OM_ask_real(this, display_scale_factorAttId);
 }
 
 void CSYSTEM::SetDisplayScaleFactor(double value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->display_scale_factor = value;
+        return;
+    }
     OM_set_real(this, display_scale_factorAttId, value);
 }
 
 Orvo::SO_parms* CSYSTEM::GetParms() const {
+    if (Orvo::OM::InPlaceAccess(this)) return static_cast<Orvo::SO_parms*>(this->parms);
     return static_cast<Orvo::SO_parms*>(OM_ask_subobject(this, parmsAttId));
 }
 
@@ -110,10 +118,16 @@ void CSYSTEM::SetParms(Orvo::SO_parms* value) {
 }
 
 bool CSYSTEM::GetIsDatumCsys() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->is_datum_csys;
     return OM_ask_logical(this, is_datum_csysAttId);
 }
 
 void CSYSTEM::SetIsDatumCsys(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->is_datum_csys = value;
+        return;
+    }
     OM_set_logical(this, is_datum_csysAttId, value);
 }
 
@@ -296,6 +310,7 @@ CSYSTEM_xform_parms* CSYSTEM_xform_parmsFactory::Create() {
 }
 
 tag_t CSYSTEM_xform_parms::GetXform() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->xform;
     return OM_ask_tag(this, xformAttId);
 }
 

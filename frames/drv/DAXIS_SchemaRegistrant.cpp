@@ -7,6 +7,7 @@
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_in_place.h"
 #include "docu/so.h"
 
 namespace {
@@ -197,6 +198,7 @@ Orvo::OM::Object* DAXIS::CreateDAXISCallback(void* memory, int classId, void* om
 std::size_t DAXIS::SizeOfDAXISCallback(void*) { return sizeof(DAXIS); }
 
 Orvo::SO_parms* DAXIS::GetParms() const {
+    if (Orvo::OM::InPlaceAccess(this)) return static_cast<Orvo::SO_parms*>(this->parms);
     return static_cast<Orvo::SO_parms*>(OM_ask_subobject(this, parmsAttId));
 }
 
@@ -205,66 +207,114 @@ void DAXIS::SetParms(Orvo::SO_parms* value) {
 }
 
 int DAXIS::GetAxisIndex() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->index;
     return OM_ask_int(this, indexAttId);
 }
 
 void DAXIS::SetAxisIndex(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->index = value;
+        return;
+    }
     OM_set_int(this, indexAttId, value);
 }
 
 bool DAXIS::GetScalingWithZoom() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->scaling_with_zoom;
     return OM_ask_logical(this, scaling_with_zoomAttId);
 }
 
 void DAXIS::SetScalingWithZoom(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->scaling_with_zoom = value;
+        return;
+    }
     OM_set_logical(this, scaling_with_zoomAttId, value);
 }
 
 bool DAXIS::GetIsDatumCsysAxis() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->is_datum_csys_axis;
     return OM_ask_logical(this, is_datum_csys_axisAttId);
 }
 
 void DAXIS::SetIsDatumCsysAxis(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->is_datum_csys_axis = value;
+        return;
+    }
     OM_set_logical(this, is_datum_csys_axisAttId, value);
 }
 
 double DAXIS::GetDisplayScaleFactor() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->display_scale_factor;
     return OM_ask_real(this, display_scale_factorAttId);
 }
 
 void DAXIS::SetDisplayScaleFactor(double value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->display_scale_factor = value;
+        return;
+    }
     OM_set_real(this, display_scale_factorAttId, value);
 }
 
 bool DAXIS::GetIsSopAiAxis() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->is_sop_ai_axis;
     return OM_ask_logical(this, is_sop_ai_axisAttId);
 }
 
 void DAXIS::SetIsSopAiAxis(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->is_sop_ai_axis = value;
+        return;
+    }
     OM_set_logical(this, is_sop_ai_axisAttId, value);
 }
 
 double DAXIS::GetResizedDistanceAtStart() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->resized_distance_at_start;
     return OM_ask_real(this, resized_distance_at_startAttId);
 }
 
 void DAXIS::SetResizedDistanceAtStart(double value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->resized_distance_at_start = value;
+        return;
+    }
     OM_set_real(this, resized_distance_at_startAttId, value);
 }
 
 double DAXIS::GetResizedDistanceAtEnd() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->resized_distance_at_end;
     return OM_ask_real(this, resized_distance_at_endAttId);
 }
 
 void DAXIS::SetResizedDistanceAtEnd(double value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->resized_distance_at_end = value;
+        return;
+    }
     OM_set_real(this, resized_distance_at_endAttId, value);
 }
 
 bool DAXIS::GetIsAxisOfCSYSOfActiveSketch() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->isAxisOfCSYSOfActiveSketch;
     return OM_ask_logical(this, isAxisOfCSYSOfActiveSketchAttId);
 }
 
 void DAXIS::SetIsAxisOfCSYSOfActiveSketch(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->isAxisOfCSYSOfActiveSketch = value;
+        return;
+    }
     OM_set_logical(this, isAxisOfCSYSOfActiveSketchAttId, value);
 }
 
@@ -388,6 +438,7 @@ DAXIS_extract_parms* DAXIS_extract_parmsFactory::Create() {
 }
 
 tag_t DAXIS_extract_parms::GetDaxis() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->daxis;
     return OM_ask_tag(this, daxisAttId);
 }
 
@@ -396,6 +447,7 @@ void DAXIS_extract_parms::SetDaxis(tag_t value) {
 }
 
 tag_t DAXIS_extract_parms::GetXform() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->xform;
     return OM_ask_tag(this, xformAttId);
 }
 
@@ -477,6 +529,7 @@ DAXIS_axis_parms* DAXIS_axis_parmsFactory::Create() {
 }
 
 tag_t DAXIS_axis_parms::GetAxis() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->axis;
     return OM_ask_tag(this, axisAttId);
 }
 

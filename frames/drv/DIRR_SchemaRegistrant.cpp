@@ -7,6 +7,7 @@
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_in_place.h"
 #include "docu/so.h"
 
 namespace {
@@ -444,16 +445,21 @@ std::size_t DIRR::SizeOfDIRRCallback(void*) { return sizeof(DIRR); }
 
 double DIRR::GetDirectionElem(int index) const {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (Orvo::OM::InPlaceAccess(this)) return this->direction[index];
     return OM_ask_real_elem(this, directionAttId, index);
 }
 
 void DIRR::SetDirectionElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    direction[index] = value;
+    this->direction[index] = value;
 }
 
 void DIRR::GetDirection(double values[3]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 3; ++i) values[i] = this->direction[i];
+        return;
+    }
     OM_ask_reals(this, directionAttId, 0, 3, values);
 }
 
@@ -463,16 +469,21 @@ void DIRR::SetDirection(const double values[3]) {
 
 double DIRR::GetPointElem(int index) const {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (Orvo::OM::InPlaceAccess(this)) return this->point[index];
     return OM_ask_real_elem(this, pointAttId, index);
 }
 
 void DIRR::SetPointElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    point[index] = value;
+    this->point[index] = value;
 }
 
 void DIRR::GetPoint(double values[3]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 3; ++i) values[i] = this->point[i];
+        return;
+    }
     OM_ask_reals(this, pointAttId, 0, 3, values);
 }
 
@@ -481,6 +492,7 @@ void DIRR::SetPoint(const double values[3]) {
 }
 
 Orvo::SO_parms* DIRR::GetParms() const {
+    if (Orvo::OM::InPlaceAccess(this)) return static_cast<Orvo::SO_parms*>(this->parms);
     return static_cast<Orvo::SO_parms*>(OM_ask_subobject(this, parmsAttId));
 }
 
@@ -571,6 +583,7 @@ DIRR_two_points_parms* DIRR_two_points_parmsFactory::Create() {
 }
 
 tag_t DIRR_two_points_parms::GetStartPoint() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->start_point;
     return OM_ask_tag(this, start_pointAttId);
 }
 
@@ -579,6 +592,7 @@ void DIRR_two_points_parms::SetStartPoint(tag_t value) {
 }
 
 tag_t DIRR_two_points_parms::GetEndPoint() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->end_point;
     return OM_ask_tag(this, end_pointAttId);
 }
 
@@ -669,6 +683,7 @@ DIRR_on_curve_parms* DIRR_on_curve_parmsFactory::Create() {
 }
 
 tag_t DIRR_on_curve_parms::GetCurve() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->curve;
     return OM_ask_tag(this, curveAttId);
 }
 
@@ -677,6 +692,7 @@ void DIRR_on_curve_parms::SetCurve(tag_t value) {
 }
 
 tag_t DIRR_on_curve_parms::GetT() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->t;
     return OM_ask_tag(this, tAttId);
 }
 
@@ -685,14 +701,21 @@ void DIRR_on_curve_parms::SetT(tag_t value) {
 }
 
 int DIRR_on_curve_parms::GetOption() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->option;
     return OM_ask_int(this, optionAttId);
 }
 
 void DIRR_on_curve_parms::SetOption(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->option = value;
+        return;
+    }
     OM_set_int(this, optionAttId, value);
 }
 
 tag_t DIRR_on_curve_parms::GetSection() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_section;
     return OM_ask_tag(this, m_sectionAttId);
 }
 
@@ -701,10 +724,16 @@ void DIRR_on_curve_parms::SetSection(tag_t value) {
 }
 
 bool DIRR_on_curve_parms::GetFlip() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->flip;
     return OM_ask_logical(this, flipAttId);
 }
 
 void DIRR_on_curve_parms::SetFlip(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->flip = value;
+        return;
+    }
     OM_set_logical(this, flipAttId, value);
 }
 
@@ -804,6 +833,7 @@ DIRR_on_curve_at_point_parms* DIRR_on_curve_at_point_parmsFactory::Create() {
 }
 
 tag_t DIRR_on_curve_at_point_parms::GetPoint() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->point;
     return OM_ask_tag(this, pointAttId);
 }
 
@@ -812,10 +842,16 @@ void DIRR_on_curve_at_point_parms::SetPoint(tag_t value) {
 }
 
 bool DIRR_on_curve_at_point_parms::GetEvaluateBeyondCurve() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_evaluateBeyondCurve;
     return OM_ask_logical(this, m_evaluateBeyondCurveAttId);
 }
 
 void DIRR_on_curve_at_point_parms::SetEvaluateBeyondCurve(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_evaluateBeyondCurve = value;
+        return;
+    }
     OM_set_logical(this, m_evaluateBeyondCurveAttId, value);
 }
 
@@ -894,6 +930,7 @@ DIRR_line_parms* DIRR_line_parmsFactory::Create() {
 }
 
 tag_t DIRR_line_parms::GetLine() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->line;
     return OM_ask_tag(this, lineAttId);
 }
 
@@ -902,10 +939,16 @@ void DIRR_line_parms::SetLine(tag_t value) {
 }
 
 bool DIRR_line_parms::GetFlip() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->flip;
     return OM_ask_logical(this, flipAttId);
 }
 
 void DIRR_line_parms::SetFlip(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->flip = value;
+        return;
+    }
     OM_set_logical(this, flipAttId, value);
 }
 
@@ -988,6 +1031,7 @@ DIRR_plane_parms* DIRR_plane_parmsFactory::Create() {
 }
 
 tag_t DIRR_plane_parms::GetPlane() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->plane;
     return OM_ask_tag(this, planeAttId);
 }
 
@@ -996,10 +1040,16 @@ void DIRR_plane_parms::SetPlane(tag_t value) {
 }
 
 bool DIRR_plane_parms::GetFlip() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->flip;
     return OM_ask_logical(this, flipAttId);
 }
 
 void DIRR_plane_parms::SetFlip(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->flip = value;
+        return;
+    }
     OM_set_logical(this, flipAttId, value);
 }
 
@@ -1082,6 +1132,7 @@ DIRR_axis_of_conic_parms* DIRR_axis_of_conic_parmsFactory::Create() {
 }
 
 tag_t DIRR_axis_of_conic_parms::GetConic() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->conic;
     return OM_ask_tag(this, conicAttId);
 }
 
@@ -1090,10 +1141,16 @@ void DIRR_axis_of_conic_parms::SetConic(tag_t value) {
 }
 
 bool DIRR_axis_of_conic_parms::GetFlip() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->flip;
     return OM_ask_logical(this, flipAttId);
 }
 
 void DIRR_axis_of_conic_parms::SetFlip(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->flip = value;
+        return;
+    }
     OM_set_logical(this, flipAttId, value);
 }
 
@@ -1176,6 +1233,7 @@ DIRR_extract_parms* DIRR_extract_parmsFactory::Create() {
 }
 
 tag_t DIRR_extract_parms::GetDir() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->dir;
     return OM_ask_tag(this, dirAttId);
 }
 
@@ -1184,6 +1242,7 @@ void DIRR_extract_parms::SetDir(tag_t value) {
 }
 
 tag_t DIRR_extract_parms::GetXform() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->xform;
     return OM_ask_tag(this, xformAttId);
 }
 
@@ -1266,6 +1325,7 @@ DIRR_two_dirs_parms* DIRR_two_dirs_parmsFactory::Create() {
 }
 
 tag_t DIRR_two_dirs_parms::GetDirection0() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->direction0;
     return OM_ask_tag(this, direction0AttId);
 }
 
@@ -1274,6 +1334,7 @@ void DIRR_two_dirs_parms::SetDirection0(tag_t value) {
 }
 
 tag_t DIRR_two_dirs_parms::GetDirection1() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->direction1;
     return OM_ask_tag(this, direction1AttId);
 }
 
@@ -1356,6 +1417,7 @@ DIRR_axis_of_surface_parms* DIRR_axis_of_surface_parmsFactory::Create() {
 }
 
 tag_t DIRR_axis_of_surface_parms::GetFace() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->face;
     return OM_ask_tag(this, faceAttId);
 }
 
@@ -1364,10 +1426,16 @@ void DIRR_axis_of_surface_parms::SetFace(tag_t value) {
 }
 
 bool DIRR_axis_of_surface_parms::GetFlip() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->flip;
     return OM_ask_logical(this, flipAttId);
 }
 
 void DIRR_axis_of_surface_parms::SetFlip(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->flip = value;
+        return;
+    }
     OM_set_logical(this, flipAttId, value);
 }
 
@@ -1449,6 +1517,7 @@ DIRR_nor_to_surf_pt_parms* DIRR_nor_to_surf_pt_parmsFactory::Create() {
 }
 
 tag_t DIRR_nor_to_surf_pt_parms::GetPoint() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->point;
     return OM_ask_tag(this, pointAttId);
 }
 
@@ -1528,6 +1597,7 @@ DIRR_on_surf_parms* DIRR_on_surf_parmsFactory::Create() {
 }
 
 tag_t DIRR_on_surf_parms::GetFace() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->face;
     return OM_ask_tag(this, faceAttId);
 }
 
@@ -1537,6 +1607,7 @@ void DIRR_on_surf_parms::SetFace(tag_t value) {
 
 tag_t DIRR_on_surf_parms::GetUvElem(int index) const {
     if (index < 0 || index >= 2) Orvo::OM::ThrowIndexOutOfRange(index, 0, 2);
+    if (Orvo::OM::InPlaceAccess(this)) return this->uv[index];
     return OM_ask_tag_elem(this, uvAttId, index);
 }
 
@@ -1546,6 +1617,10 @@ void DIRR_on_surf_parms::SetUvElem(int index, tag_t value) {
 }
 
 void DIRR_on_surf_parms::GetUv(tag_t values[2]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 2; ++i) values[i] = this->uv[i];
+        return;
+    }
     for (int i = 0; i < 2; ++i) values[i] = GetUvElem(i);
 }
 
@@ -1554,14 +1629,21 @@ void DIRR_on_surf_parms::SetUv(const tag_t values[2]) {
 }
 
 int DIRR_on_surf_parms::GetOption() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->option;
     return OM_ask_int(this, optionAttId);
 }
 
 void DIRR_on_surf_parms::SetOption(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->option = value;
+        return;
+    }
     OM_set_int(this, optionAttId, value);
 }
 
 tag_t DIRR_on_surf_parms::GetSdir() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->sdir;
     return OM_ask_tag(this, sdirAttId);
 }
 
@@ -1570,10 +1652,16 @@ void DIRR_on_surf_parms::SetSdir(tag_t value) {
 }
 
 bool DIRR_on_surf_parms::GetFlip() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->flip;
     return OM_ask_logical(this, flipAttId);
 }
 
 void DIRR_on_surf_parms::SetFlip(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->flip = value;
+        return;
+    }
     OM_set_logical(this, flipAttId, value);
 }
 
@@ -1668,6 +1756,7 @@ DIRR_mirrored_parms* DIRR_mirrored_parmsFactory::Create() {
 }
 
 tag_t DIRR_mirrored_parms::GetPlane() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->plane;
     return OM_ask_tag(this, planeAttId);
 }
 
@@ -1676,6 +1765,7 @@ void DIRR_mirrored_parms::SetPlane(tag_t value) {
 }
 
 tag_t DIRR_mirrored_parms::GetDirection() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->direction;
     return OM_ask_tag(this, directionAttId);
 }
 
@@ -1758,6 +1848,7 @@ DIRR_projected_parms* DIRR_projected_parmsFactory::Create() {
 }
 
 tag_t DIRR_projected_parms::GetPlane() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->plane;
     return OM_ask_tag(this, planeAttId);
 }
 
@@ -1766,6 +1857,7 @@ void DIRR_projected_parms::SetPlane(tag_t value) {
 }
 
 tag_t DIRR_projected_parms::GetDirection() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->direction;
     return OM_ask_tag(this, directionAttId);
 }
 
@@ -1849,6 +1941,7 @@ DIRR_translated_parms* DIRR_translated_parmsFactory::Create() {
 }
 
 tag_t DIRR_translated_parms::GetSourceDirection() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->source_direction;
     return OM_ask_tag(this, source_directionAttId);
 }
 
@@ -1857,6 +1950,7 @@ void DIRR_translated_parms::SetSourceDirection(tag_t value) {
 }
 
 tag_t DIRR_translated_parms::GetAlongDirection() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->along_direction;
     return OM_ask_tag(this, along_directionAttId);
 }
 
@@ -1865,6 +1959,7 @@ void DIRR_translated_parms::SetAlongDirection(tag_t value) {
 }
 
 tag_t DIRR_translated_parms::GetDistance() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->distance;
     return OM_ask_tag(this, distanceAttId);
 }
 
@@ -1953,6 +2048,7 @@ DIRR_from_csys_parms* DIRR_from_csys_parmsFactory::Create() {
 }
 
 tag_t DIRR_from_csys_parms::GetCsys() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->csys;
     return OM_ask_tag(this, csysAttId);
 }
 
@@ -1961,10 +2057,16 @@ void DIRR_from_csys_parms::SetCsys(tag_t value) {
 }
 
 int DIRR_from_csys_parms::GetAxis() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->axis;
     return OM_ask_int(this, axisAttId);
 }
 
 void DIRR_from_csys_parms::SetAxis(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->axis = value;
+        return;
+    }
     OM_set_int(this, axisAttId, value);
 }
 
@@ -2042,6 +2144,7 @@ DIRR_two_loc_parms* DIRR_two_loc_parmsFactory::Create() {
 
 tag_t DIRR_two_loc_parms::GetLocatorsElem(int index) const {
     if (index < 0 || index >= 2) Orvo::OM::ThrowIndexOutOfRange(index, 0, 2);
+    if (Orvo::OM::InPlaceAccess(this)) return this->locators[index];
     return OM_ask_tag_elem(this, locatorsAttId, index);
 }
 
@@ -2051,6 +2154,10 @@ void DIRR_two_loc_parms::SetLocatorsElem(int index, tag_t value) {
 }
 
 void DIRR_two_loc_parms::GetLocators(tag_t values[2]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 2; ++i) values[i] = this->locators[i];
+        return;
+    }
     for (int i = 0; i < 2; ++i) values[i] = GetLocatorsElem(i);
 }
 
@@ -2126,6 +2233,7 @@ DIRR_one_dir_parms* DIRR_one_dir_parmsFactory::Create() {
 }
 
 tag_t DIRR_one_dir_parms::GetDirector() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->director;
     return OM_ask_tag(this, directorAttId);
 }
 
@@ -2208,6 +2316,7 @@ DIRR_director* DIRR_directorFactory::dirr_director(tag_t dirr, Orvo::OM::Object*
 }
 
 tag_t DIRR_director::GetDirr() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->dirr;
     return OM_ask_tag(this, dirrAttId);
 }
 
@@ -2283,6 +2392,7 @@ DirrExpVectorParms* DirrExpVectorParmsFactory::Create() {
 }
 
 tag_t DirrExpVectorParms::GetPointTag() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->point_tag;
     return OM_ask_tag(this, point_tagAttId);
 }
 
@@ -2291,6 +2401,7 @@ void DirrExpVectorParms::SetPointTag(tag_t value) {
 }
 
 tag_t DirrExpVectorParms::GetExpTag() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->exp_tag;
     return OM_ask_tag(this, exp_tagAttId);
 }
 
@@ -2299,10 +2410,16 @@ void DirrExpVectorParms::SetExpTag(tag_t value) {
 }
 
 bool DirrExpVectorParms::GetFlip() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->flip;
     return OM_ask_logical(this, flipAttId);
 }
 
 void DirrExpVectorParms::SetFlip(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->flip = value;
+        return;
+    }
     OM_set_logical(this, flipAttId, value);
 }
 
@@ -2387,16 +2504,21 @@ DirrProjectedAlongViewNormalParms* DirrProjectedAlongViewNormalParmsFactory::Cre
 
 double DirrProjectedAlongViewNormalParms::GetViewMatrixCoordinate(int index) const {
     if (index < 0 || index >= 9) Orvo::OM::ThrowIndexOutOfRange(index, 0, 9);
+    if (Orvo::OM::InPlaceAccess(this)) return this->viewMatrix[index];
     return OM_ask_real_elem(this, viewMatrixAttId, index);
 }
 
 void DirrProjectedAlongViewNormalParms::SetViewMatrixCoordinate(int index, double value) {
     if (index < 0 || index >= 9) Orvo::OM::ThrowIndexOutOfRange(index, 0, 9);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    viewMatrix[index] = value;
+    this->viewMatrix[index] = value;
 }
 
 void DirrProjectedAlongViewNormalParms::GetViewMatrix(double values[9]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 9; ++i) values[i] = this->viewMatrix[i];
+        return;
+    }
     OM_ask_reals(this, viewMatrixAttId, 0, 9, values);
 }
 
@@ -2405,6 +2527,7 @@ void DirrProjectedAlongViewNormalParms::SetViewMatrix(const double values[9]) {
 }
 
 tag_t DirrProjectedAlongViewNormalParms::GetReferencePoint() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->referencePoint;
     return OM_ask_tag(this, referencePointAttId);
 }
 
@@ -2492,10 +2615,16 @@ DirectionOnParentCurveAtPointParms* DirectionOnParentCurveAtPointParmsFactory::C
 }
 
 bool DirectionOnParentCurveAtPointParms::HasUserSpecifiedCurve() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_hasUserSpecifiedCurve;
     return OM_ask_logical(this, m_hasUserSpecifiedCurveAttId);
 }
 
 void DirectionOnParentCurveAtPointParms::SetHasUserSpecifiedCurve(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_hasUserSpecifiedCurve = value;
+        return;
+    }
     OM_set_logical(this, m_hasUserSpecifiedCurveAttId, value);
 }
 
@@ -2572,6 +2701,7 @@ DirectionOnSurfaceAtPointParms* DirectionOnSurfaceAtPointParmsFactory::Create(ta
 }
 
 tag_t DirectionOnSurfaceAtPointParms::GetAtPoint() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_atPoint;
     return OM_ask_tag(this, m_atPointAttId);
 }
 

@@ -7,6 +7,7 @@
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_in_place.h"
 #include "docu/so.h"
 
 namespace {
@@ -194,6 +195,7 @@ Orvo::OM::Object* DPLANE::CreateDPLANECallback(void* memory, int classId, void* 
 std::size_t DPLANE::SizeOfDPLANECallback(void*) { return sizeof(DPLANE); }
 
 Orvo::SO_parms* DPLANE::GetParms() const {
+    if (Orvo::OM::InPlaceAccess(this)) return static_cast<Orvo::SO_parms*>(this->parms);
     return static_cast<Orvo::SO_parms*>(OM_ask_subobject(this, parmsAttId));
 }
 
@@ -202,42 +204,72 @@ void DPLANE::SetParms(Orvo::SO_parms* value) {
 }
 
 bool DPLANE::GetScalingWithZoom() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->scaling_with_zoom;
     return OM_ask_logical(this, scaling_with_zoomAttId);
 }
 
 void DPLANE::SetScalingWithZoom(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->scaling_with_zoom = value;
+        return;
+    }
     OM_set_logical(this, scaling_with_zoomAttId, value);
 }
 
 bool DPLANE::GetIsDatumCsysPlane() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->is_datum_csys_plane;
     return OM_ask_logical(this, is_datum_csys_planeAttId);
 }
 
 void DPLANE::SetIsDatumCsysPlane(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->is_datum_csys_plane = value;
+        return;
+    }
     OM_set_logical(this, is_datum_csys_planeAttId, value);
 }
 
 double DPLANE::GetDisplayScaleFactor() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->display_scale_factor;
     return OM_ask_real(this, display_scale_factorAttId);
 }
 
 void DPLANE::SetDisplayScaleFactor(double value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->display_scale_factor = value;
+        return;
+    }
     OM_set_real(this, display_scale_factorAttId, value);
 }
 
 bool DPLANE::GetFlipNormal() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->flip_normal;
     return OM_ask_logical(this, flip_normalAttId);
 }
 
 void DPLANE::SetFlipNormal(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->flip_normal = value;
+        return;
+    }
     OM_set_logical(this, flip_normalAttId, value);
 }
 
 int DPLANE::GetIsSketchPlaneOfSlaveCSYS() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->isSketchPlaneOfSlaveCSYS;
     return OM_ask_int(this, isSketchPlaneOfSlaveCSYSAttId);
 }
 
 void DPLANE::SetIsSketchPlaneOfSlaveCSYS(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->isSketchPlaneOfSlaveCSYS = value;
+        return;
+    }
     OM_set_int(this, isSketchPlaneOfSlaveCSYSAttId, value);
 }
 
@@ -340,6 +372,7 @@ DPLANE_extract_parms* DPLANE_extract_parmsFactory::Create() {
 }
 
 tag_t DPLANE_extract_parms::GetDplane() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->dplane;
     return OM_ask_tag(this, dplaneAttId);
 }
 
@@ -348,6 +381,7 @@ void DPLANE_extract_parms::SetDplane(tag_t value) {
 }
 
 tag_t DPLANE_extract_parms::GetXform() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->xform;
     return OM_ask_tag(this, xformAttId);
 }
 
@@ -429,6 +463,7 @@ DPLANE_axis_parms* DPLANE_axis_parmsFactory::Create() {
 }
 
 tag_t DPLANE_axis_parms::GetAxis() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->axis;
     return OM_ask_tag(this, axisAttId);
 }
 
@@ -523,10 +558,16 @@ void DPLANE_CONSTRAINT_parms::SetConstraintsElem(int index, Orvo::CONSTRAINT* va
 }
 
 bool DPLANE_CONSTRAINT_parms::GetFlipFlag() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->flip_flag;
     return OM_ask_logical(this, flip_flagAttId);
 }
 
 void DPLANE_CONSTRAINT_parms::SetFlipFlag(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->flip_flag = value;
+        return;
+    }
     OM_set_logical(this, flip_flagAttId, value);
 }
 

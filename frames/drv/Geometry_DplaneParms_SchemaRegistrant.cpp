@@ -7,6 +7,7 @@
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_in_place.h"
 #include "docu/so.h"
 
 namespace {
@@ -112,33 +113,50 @@ DplaneNormalToFaceFaceIntersectionLineParms* DplaneNormalToFaceFaceIntersectionL
 }
 
 double DplaneNormalToFaceFaceIntersectionLineParms::GetPointParamU() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_pointParamU;
     return OM_ask_real(this, m_pointParamUAttId);
 }
 
 void DplaneNormalToFaceFaceIntersectionLineParms::SetPointParamU(double value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_pointParamU = value;
+        return;
+    }
     OM_set_real(this, m_pointParamUAttId, value);
 }
 
 double DplaneNormalToFaceFaceIntersectionLineParms::GetPointParamV() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_pointParamV;
     return OM_ask_real(this, m_pointParamVAttId);
 }
 
 void DplaneNormalToFaceFaceIntersectionLineParms::SetPointParamV(double value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_pointParamV = value;
+        return;
+    }
     OM_set_real(this, m_pointParamVAttId, value);
 }
 
 double DplaneNormalToFaceFaceIntersectionLineParms::AskCornerValue(int index) const {
     if (index < 0 || index >= 12) Orvo::OM::ThrowIndexOutOfRange(index, 0, 12);
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_cornerPoints[index];
     return OM_ask_real_elem(this, m_cornerPointsAttId, index);
 }
 
 void DplaneNormalToFaceFaceIntersectionLineParms::StoreCornerValue(int index, double value) {
     if (index < 0 || index >= 12) Orvo::OM::ThrowIndexOutOfRange(index, 0, 12);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    m_cornerPoints[index] = value;
+    this->m_cornerPoints[index] = value;
 }
 
 void DplaneNormalToFaceFaceIntersectionLineParms::AskCornerValues(double values[12]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 12; ++i) values[i] = this->m_cornerPoints[i];
+        return;
+    }
     OM_ask_reals(this, m_cornerPointsAttId, 0, 12, values);
 }
 
@@ -147,6 +165,7 @@ void DplaneNormalToFaceFaceIntersectionLineParms::StoreCornerValues(const double
 }
 
 tag_t DplaneNormalToFaceFaceIntersectionLineParms::GetFace1() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_face1;
     return OM_ask_tag(this, m_face1AttId);
 }
 
@@ -155,6 +174,7 @@ void DplaneNormalToFaceFaceIntersectionLineParms::SetFace1(tag_t value) {
 }
 
 tag_t DplaneNormalToFaceFaceIntersectionLineParms::GetFace2() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_face2;
     return OM_ask_tag(this, m_face2AttId);
 }
 
@@ -163,10 +183,16 @@ void DplaneNormalToFaceFaceIntersectionLineParms::SetFace2(tag_t value) {
 }
 
 int DplaneNormalToFaceFaceIntersectionLineParms::GetFaceIdx() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_faceIdx;
     return OM_ask_int(this, m_faceIdxAttId);
 }
 
 void DplaneNormalToFaceFaceIntersectionLineParms::SetFaceIdx(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_faceIdx = value;
+        return;
+    }
     OM_set_int(this, m_faceIdxAttId, value);
 }
 

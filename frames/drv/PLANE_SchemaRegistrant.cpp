@@ -7,6 +7,7 @@
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_in_place.h"
 #include "docu/so.h"
 
 namespace {
@@ -244,6 +245,7 @@ PLANE* PLANEFactory::from_constraints(tag_t part, const CONSTR_MNGMT_data_t* dat
 }
 
 Orvo::SO_parms* PLANE::GetParms() const {
+    if (Orvo::OM::InPlaceAccess(this)) return static_cast<Orvo::SO_parms*>(this->parms);
     return static_cast<Orvo::SO_parms*>(OM_ask_subobject(this, parmsAttId));
 }
 
@@ -252,6 +254,7 @@ void PLANE::SetParms(Orvo::SO_parms* value) {
 }
 
 tag_t PLANE::GetSharedExp() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_sharedExp;
     return OM_ask_tag(this, m_sharedExpAttId);
 }
 
@@ -260,10 +263,16 @@ void PLANE::SetSharedExp(tag_t value) {
 }
 
 bool PLANE::GetUsePickPoint() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_usePickPoint;
     return OM_ask_logical(this, m_usePickPointAttId);
 }
 
 void PLANE::SetUsePickPoint(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_usePickPoint = value;
+        return;
+    }
     OM_set_logical(this, m_usePickPointAttId, value);
 }
 
@@ -433,6 +442,7 @@ Orvo::OM::Object* PLANE_parms::CreatePLANE_parmsCallback(void* memory, int class
 }
 
 tag_t PLANE_parms::GetOffset() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_offset;
     return OM_ask_tag(this, m_offsetAttId);
 }
 
@@ -441,10 +451,16 @@ void PLANE_parms::SetOffset(tag_t value) {
 }
 
 bool PLANE_parms::GetOffsetFlip() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_offsetFlip;
     return OM_ask_logical(this, m_offsetFlipAttId);
 }
 
 void PLANE_parms::SetOffsetFlip(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_offsetFlip = value;
+        return;
+    }
     OM_set_logical(this, m_offsetFlipAttId, value);
 }
 
@@ -560,26 +576,44 @@ void PLANE_CONSTR_parms::SetConstraintsElem(int index, Orvo::OM::Object* value) 
 }
 
 int PLANE_CONSTR_parms::GetType() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->type;
     return OM_ask_int(this, typeAttId);
 }
 
 void PLANE_CONSTR_parms::SetType(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->type = value;
+        return;
+    }
     OM_set_int(this, typeAttId, value);
 }
 
 int PLANE_CONSTR_parms::GetZwVersion() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->zw_version;
     return OM_ask_int(this, zw_versionAttId);
 }
 
 void PLANE_CONSTR_parms::SetZwVersion(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->zw_version = value;
+        return;
+    }
     OM_set_int(this, zw_versionAttId, value);
 }
 
 bool PLANE_CONSTR_parms::GetFlip() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->flip;
     return OM_ask_logical(this, flipAttId);
 }
 
 void PLANE_CONSTR_parms::SetFlip(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->flip = value;
+        return;
+    }
     OM_set_logical(this, flipAttId, value);
 }
 
@@ -694,14 +728,21 @@ void PLANE_CAE_parms::SetLodsElem(int index, tag_t value) {
 }
 
 int PLANE_CAE_parms::GetType() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->type;
     return OM_ask_int(this, typeAttId);
 }
 
 void PLANE_CAE_parms::SetType(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->type = value;
+        return;
+    }
     OM_set_int(this, typeAttId, value);
 }
 
 tag_t PLANE_CAE_parms::GetExp() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->exp;
     return OM_ask_tag(this, expAttId);
 }
 
@@ -710,10 +751,16 @@ void PLANE_CAE_parms::SetExp(tag_t value) {
 }
 
 bool PLANE_CAE_parms::GetFlip() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->flip;
     return OM_ask_logical(this, flipAttId);
 }
 
 void PLANE_CAE_parms::SetFlip(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->flip = value;
+        return;
+    }
     OM_set_logical(this, flipAttId, value);
 }
 

@@ -7,6 +7,7 @@
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_in_place.h"
 #include "docu/so.h"
 
 namespace {
@@ -943,10 +944,16 @@ Orvo::OM::Object* POINT_parms::CreatePOINT_parmsCallback(void* memory, int class
 }
 
 int POINT_parms::GetPointDisplayMarker() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->point_display_marker;
     return OM_ask_int(this, point_display_markerAttId);
 }
 
 void POINT_parms::SetPointDisplayMarker(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->point_display_marker = value;
+        return;
+    }
     OM_set_int(this, point_display_markerAttId, value);
 }
 
@@ -1031,25 +1038,36 @@ POINT_on_curve_parms* POINT_on_curve_parmsFactory::Create() {
 }
 
 double POINT_on_curve_parms::GetShift() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->shift;
     return OM_ask_real(this, shiftAttId);
 }
 
 void POINT_on_curve_parms::SetShift(double value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->shift = value;
+        return;
+    }
     OM_set_real(this, shiftAttId, value);
 }
 
 double POINT_on_curve_parms::GetVectorElem(int index) const {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (Orvo::OM::InPlaceAccess(this)) return this->vector[index];
     return OM_ask_real_elem(this, vectorAttId, index);
 }
 
 void POINT_on_curve_parms::SetVectorElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    vector[index] = value;
+    this->vector[index] = value;
 }
 
 void POINT_on_curve_parms::GetVector(double values[3]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 3; ++i) values[i] = this->vector[i];
+        return;
+    }
     OM_ask_reals(this, vectorAttId, 0, 3, values);
 }
 
@@ -1062,6 +1080,7 @@ Orvo::OM::Object* POINT_on_curve_parms::GetOptAttValues() const {
 }
 
 tag_t POINT_on_curve_parms::GetCurve() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->curve;
     return OM_ask_tag(this, curveAttId);
 }
 
@@ -1070,6 +1089,7 @@ void POINT_on_curve_parms::SetCurve(tag_t value) {
 }
 
 tag_t POINT_on_curve_parms::GetT() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->t;
     return OM_ask_tag(this, tAttId);
 }
 
@@ -1078,26 +1098,44 @@ void POINT_on_curve_parms::SetT(tag_t value) {
 }
 
 int POINT_on_curve_parms::GetLocationOptionValue() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_option;
     return OM_ask_int(this, m_optionAttId);
 }
 
 void POINT_on_curve_parms::SetLocationOptionValue(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_option = value;
+        return;
+    }
     OM_set_int(this, m_optionAttId, value);
 }
 
 bool POINT_on_curve_parms::GetVectorFlag() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->vector_flag;
     return OM_ask_logical(this, vector_flagAttId);
 }
 
 void POINT_on_curve_parms::SetVectorFlag(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->vector_flag = value;
+        return;
+    }
     OM_set_logical(this, vector_flagAttId, value);
 }
 
 bool POINT_on_curve_parms::GetFixedTValue() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->fixed_t;
     return OM_ask_logical(this, fixed_tAttId);
 }
 
 void POINT_on_curve_parms::SetFixedTValue(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->fixed_t = value;
+        return;
+    }
     OM_set_logical(this, fixed_tAttId, value);
 }
 
@@ -1230,6 +1268,7 @@ POINT_offset_parms* POINT_offset_parmsFactory::Create() {
 }
 
 tag_t POINT_offset_parms::GetPoint() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->point;
     return OM_ask_tag(this, pointAttId);
 }
 
@@ -1238,6 +1277,7 @@ void POINT_offset_parms::SetPoint(tag_t value) {
 }
 
 tag_t POINT_offset_parms::GetOffset() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->offset;
     return OM_ask_tag(this, offsetAttId);
 }
 
@@ -1319,6 +1359,7 @@ POINT_center_of_conic_parms* POINT_center_of_conic_parmsFactory::Create() {
 }
 
 tag_t POINT_center_of_conic_parms::GetConic() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->conic;
     return OM_ask_tag(this, conicAttId);
 }
 
@@ -1410,10 +1451,16 @@ POINT_two_curves_parms* POINT_two_curves_parmsFactory::Create() {
 }
 
 double POINT_two_curves_parms::GetTolerance() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_tolerance;
     return OM_ask_real(this, m_toleranceAttId);
 }
 
 void POINT_two_curves_parms::SetTolerance(double value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_tolerance = value;
+        return;
+    }
     OM_set_real(this, m_toleranceAttId, value);
 }
 
@@ -1436,6 +1483,7 @@ void POINT_two_curves_parms::SetSolutionFlagsElem(int index, int value) {
 }
 
 Orvo::OM::Object* POINT_two_curves_parms::GetMultiIntPointData() const {
+    if (Orvo::OM::InPlaceAccess(this)) return static_cast<Orvo::OM::Object*>(this->m_multiIntPointData);
     return static_cast<Orvo::OM::Object*>(OM_ask_subobject(this, m_multiIntPointDataAttId));
 }
 
@@ -1448,6 +1496,7 @@ Orvo::OM::Object* POINT_two_curves_parms::GetOptAttValues() const {
 }
 
 tag_t POINT_two_curves_parms::GetCurve1() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->curve1;
     return OM_ask_tag(this, curve1AttId);
 }
 
@@ -1456,6 +1505,7 @@ void POINT_two_curves_parms::SetCurve1(tag_t value) {
 }
 
 tag_t POINT_two_curves_parms::GetCurve2() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->curve2;
     return OM_ask_tag(this, curve2AttId);
 }
 
@@ -1464,6 +1514,7 @@ void POINT_two_curves_parms::SetCurve2(tag_t value) {
 }
 
 tag_t POINT_two_curves_parms::GetHelpPoint1() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->help_point1;
     return OM_ask_tag(this, help_point1AttId);
 }
 
@@ -1472,6 +1523,7 @@ void POINT_two_curves_parms::SetHelpPoint1(tag_t value) {
 }
 
 tag_t POINT_two_curves_parms::GetHelpPoint2() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->help_point2;
     return OM_ask_tag(this, help_point2AttId);
 }
 
@@ -1480,18 +1532,30 @@ void POINT_two_curves_parms::SetHelpPoint2(tag_t value) {
 }
 
 bool POINT_two_curves_parms::GetVectorFlag() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_vectorFlag;
     return OM_ask_logical(this, m_vectorFlagAttId);
 }
 
 void POINT_two_curves_parms::SetVectorFlag(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_vectorFlag = value;
+        return;
+    }
     OM_set_logical(this, m_vectorFlagAttId, value);
 }
 
 bool POINT_two_curves_parms::GetUseOldBehavior() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_useOldBehavior;
     return OM_ask_logical(this, m_useOldBehaviorAttId);
 }
 
 void POINT_two_curves_parms::SetUseOldBehavior(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_useOldBehavior = value;
+        return;
+    }
     OM_set_logical(this, m_useOldBehaviorAttId, value);
 }
 
@@ -1668,16 +1732,21 @@ POINT_on_surface_parms* POINT_on_surface_parmsFactory::Create() {
 
 double POINT_on_surface_parms::GetUVectorElem(int index) const {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (Orvo::OM::InPlaceAccess(this)) return this->u_vector[index];
     return OM_ask_real_elem(this, u_vectorAttId, index);
 }
 
 void POINT_on_surface_parms::SetUVectorElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    u_vector[index] = value;
+    this->u_vector[index] = value;
 }
 
 void POINT_on_surface_parms::GetUVector(double values[3]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 3; ++i) values[i] = this->u_vector[i];
+        return;
+    }
     OM_ask_reals(this, u_vectorAttId, 0, 3, values);
 }
 
@@ -1687,16 +1756,21 @@ void POINT_on_surface_parms::SetUVector(const double values[3]) {
 
 double POINT_on_surface_parms::GetVVectorElem(int index) const {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (Orvo::OM::InPlaceAccess(this)) return this->v_vector[index];
     return OM_ask_real_elem(this, v_vectorAttId, index);
 }
 
 void POINT_on_surface_parms::SetVVectorElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    v_vector[index] = value;
+    this->v_vector[index] = value;
 }
 
 void POINT_on_surface_parms::GetVVector(double values[3]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 3; ++i) values[i] = this->v_vector[i];
+        return;
+    }
     OM_ask_reals(this, v_vectorAttId, 0, 3, values);
 }
 
@@ -1705,6 +1779,7 @@ void POINT_on_surface_parms::SetVVector(const double values[3]) {
 }
 
 tag_t POINT_on_surface_parms::GetFace() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->face;
     return OM_ask_tag(this, faceAttId);
 }
 
@@ -1713,6 +1788,7 @@ void POINT_on_surface_parms::SetFace(tag_t value) {
 }
 
 tag_t POINT_on_surface_parms::GetU() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->u;
     return OM_ask_tag(this, uAttId);
 }
 
@@ -1721,6 +1797,7 @@ void POINT_on_surface_parms::SetU(tag_t value) {
 }
 
 tag_t POINT_on_surface_parms::GetV() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->v;
     return OM_ask_tag(this, vAttId);
 }
 
@@ -1729,26 +1806,44 @@ void POINT_on_surface_parms::SetV(tag_t value) {
 }
 
 bool POINT_on_surface_parms::GetUVectorFlag() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->u_vector_flag;
     return OM_ask_logical(this, u_vector_flagAttId);
 }
 
 void POINT_on_surface_parms::SetUVectorFlag(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->u_vector_flag = value;
+        return;
+    }
     OM_set_logical(this, u_vector_flagAttId, value);
 }
 
 bool POINT_on_surface_parms::GetVVectorFlag() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->v_vector_flag;
     return OM_ask_logical(this, v_vector_flagAttId);
 }
 
 void POINT_on_surface_parms::SetVVectorFlag(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->v_vector_flag = value;
+        return;
+    }
     OM_set_logical(this, v_vector_flagAttId, value);
 }
 
 bool POINT_on_surface_parms::GetFixedUv() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->fixed_uv;
     return OM_ask_logical(this, fixed_uvAttId);
 }
 
 void POINT_on_surface_parms::SetFixedUv(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->fixed_uv = value;
+        return;
+    }
     OM_set_logical(this, fixed_uvAttId, value);
 }
 
@@ -1864,6 +1959,7 @@ POINT_extract_parms* POINT_extract_parmsFactory::Create() {
 }
 
 tag_t POINT_extract_parms::GetPoint() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->point;
     return OM_ask_tag(this, pointAttId);
 }
 
@@ -1872,6 +1968,7 @@ void POINT_extract_parms::SetPoint(tag_t value) {
 }
 
 tag_t POINT_extract_parms::GetXform() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->xform;
     return OM_ask_tag(this, xformAttId);
 }
 
@@ -1880,10 +1977,16 @@ void POINT_extract_parms::SetXform(tag_t value) {
 }
 
 bool POINT_extract_parms::GetInCreation() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_bInCreate;
     return OM_ask_logical(this, m_bInCreateAttId);
 }
 
 void POINT_extract_parms::SetInCreation(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_bInCreate = value;
+        return;
+    }
     OM_set_logical(this, m_bInCreateAttId, value);
 }
 
@@ -1984,6 +2087,7 @@ POINT_three_scalars_parms* POINT_three_scalars_parmsFactory::Create() {
 }
 
 tag_t POINT_three_scalars_parms::GetX() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->x;
     return OM_ask_tag(this, xAttId);
 }
 
@@ -1992,6 +2096,7 @@ void POINT_three_scalars_parms::SetX(tag_t value) {
 }
 
 tag_t POINT_three_scalars_parms::GetY() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->y;
     return OM_ask_tag(this, yAttId);
 }
 
@@ -2000,6 +2105,7 @@ void POINT_three_scalars_parms::SetY(tag_t value) {
 }
 
 tag_t POINT_three_scalars_parms::GetZ() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->z;
     return OM_ask_tag(this, zAttId);
 }
 
@@ -2085,16 +2191,21 @@ std::size_t POINT::SizeOfPOINTCallback(void*) { return sizeof(POINT); }
 
 double POINT::GetCoordsElem(int index) const {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (Orvo::OM::InPlaceAccess(this)) return this->coords[index];
     return OM_ask_real_elem(this, coordsAttId, index);
 }
 
 void POINT::SetCoordsElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    coords[index] = value;
+    this->coords[index] = value;
 }
 
 void POINT::GetCoords(double values[3]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 3; ++i) values[i] = this->coords[i];
+        return;
+    }
     OM_ask_reals(this, coordsAttId, 0, 3, values);
 }
 
@@ -2103,6 +2214,7 @@ void POINT::SetCoords(const double values[3]) {
 }
 
 Orvo::SO_parms* POINT::GetParms() const {
+    if (Orvo::OM::InPlaceAccess(this)) return static_cast<Orvo::SO_parms*>(this->parms);
     return static_cast<Orvo::SO_parms*>(OM_ask_subobject(this, parmsAttId));
 }
 
@@ -2111,10 +2223,16 @@ void POINT::SetParms(Orvo::SO_parms* value) {
 }
 
 int POINT::GetSidIndexCell() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_cachedSidIndex;
     return OM_ask_int(this, m_cachedSidIndexAttId);
 }
 
 void POINT::SetSidIndexCell(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_cachedSidIndex = value;
+        return;
+    }
     OM_set_int(this, m_cachedSidIndexAttId, value);
 }
 
@@ -2210,6 +2328,7 @@ POINT_on_arc_at_angle_parms* POINT_on_arc_at_angle_parmsFactory::Create() {
 }
 
 tag_t POINT_on_arc_at_angle_parms::GetArc() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->arc;
     return OM_ask_tag(this, arcAttId);
 }
 
@@ -2218,6 +2337,7 @@ void POINT_on_arc_at_angle_parms::SetArc(tag_t value) {
 }
 
 tag_t POINT_on_arc_at_angle_parms::GetAngle() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->angle;
     return OM_ask_tag(this, angleAttId);
 }
 
@@ -2226,6 +2346,7 @@ void POINT_on_arc_at_angle_parms::SetAngle(tag_t value) {
 }
 
 tag_t POINT_on_arc_at_angle_parms::GetXform() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->xform;
     return OM_ask_tag(this, xformAttId);
 }
 
@@ -2321,6 +2442,7 @@ POINT_on_annotation_parms* POINT_on_annotation_parmsFactory::Create() {
 }
 
 tag_t POINT_on_annotation_parms::GetAnnotation() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->annotation;
     return OM_ask_tag(this, annotationAttId);
 }
 
@@ -2329,6 +2451,7 @@ void POINT_on_annotation_parms::SetAnnotation(tag_t value) {
 }
 
 tag_t POINT_on_annotation_parms::GetT() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->t;
     return OM_ask_tag(this, tAttId);
 }
 
@@ -2337,18 +2460,30 @@ void POINT_on_annotation_parms::SetT(tag_t value) {
 }
 
 int POINT_on_annotation_parms::GetSide() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->side;
     return OM_ask_int(this, sideAttId);
 }
 
 void POINT_on_annotation_parms::SetSide(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->side = value;
+        return;
+    }
     OM_set_int(this, sideAttId, value);
 }
 
 int POINT_on_annotation_parms::GetBlock() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->block;
     return OM_ask_int(this, blockAttId);
 }
 
 void POINT_on_annotation_parms::SetBlock(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->block = value;
+        return;
+    }
     OM_set_int(this, blockAttId, value);
 }
 
@@ -2440,6 +2575,7 @@ POINT_on_leader_parms* POINT_on_leader_parmsFactory::Create() {
 }
 
 tag_t POINT_on_leader_parms::GetObject() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->object;
     return OM_ask_tag(this, objectAttId);
 }
 
@@ -2448,6 +2584,7 @@ void POINT_on_leader_parms::SetObject(tag_t value) {
 }
 
 tag_t POINT_on_leader_parms::GetT() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->t;
     return OM_ask_tag(this, tAttId);
 }
 
@@ -2456,18 +2593,30 @@ void POINT_on_leader_parms::SetT(tag_t value) {
 }
 
 int POINT_on_leader_parms::GetLeaderLineIndex() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->leader_line_index;
     return OM_ask_int(this, leader_line_indexAttId);
 }
 
 void POINT_on_leader_parms::SetLeaderLineIndex(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->leader_line_index = value;
+        return;
+    }
     OM_set_int(this, leader_line_indexAttId, value);
 }
 
 int POINT_on_leader_parms::GetNthLeader() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->nth_leader;
     return OM_ask_int(this, nth_leaderAttId);
 }
 
 void POINT_on_leader_parms::SetNthLeader(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->nth_leader = value;
+        return;
+    }
     OM_set_int(this, nth_leaderAttId, value);
 }
 
@@ -2558,6 +2707,7 @@ POINT_on_dimextline_parms* POINT_on_dimextline_parmsFactory::Create() {
 }
 
 tag_t POINT_on_dimextline_parms::GetDimension() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->dimension;
     return OM_ask_tag(this, dimensionAttId);
 }
 
@@ -2566,6 +2716,7 @@ void POINT_on_dimextline_parms::SetDimension(tag_t value) {
 }
 
 tag_t POINT_on_dimextline_parms::GetT() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->t;
     return OM_ask_tag(this, tAttId);
 }
 
@@ -2574,10 +2725,16 @@ void POINT_on_dimextline_parms::SetT(tag_t value) {
 }
 
 int POINT_on_dimextline_parms::GetDimensionLineIndex() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->dimension_line_index;
     return OM_ask_int(this, dimension_line_indexAttId);
 }
 
 void POINT_on_dimextline_parms::SetDimensionLineIndex(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->dimension_line_index = value;
+        return;
+    }
     OM_set_int(this, dimension_line_indexAttId, value);
 }
 
@@ -2671,10 +2828,16 @@ POINT_surface_curve_parms* POINT_surface_curve_parmsFactory::Create() {
 }
 
 double POINT_surface_curve_parms::GetTolerance() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_tolerance;
     return OM_ask_real(this, m_toleranceAttId);
 }
 
 void POINT_surface_curve_parms::SetTolerance(double value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_tolerance = value;
+        return;
+    }
     OM_set_real(this, m_toleranceAttId, value);
 }
 
@@ -2697,6 +2860,7 @@ void POINT_surface_curve_parms::SetSolutionFlagsElem(int index, int value) {
 }
 
 Orvo::OM::Object* POINT_surface_curve_parms::GetMultiIntPointData() const {
+    if (Orvo::OM::InPlaceAccess(this)) return static_cast<Orvo::OM::Object*>(this->m_multiIntPointData);
     return static_cast<Orvo::OM::Object*>(OM_ask_subobject(this, m_multiIntPointDataAttId));
 }
 
@@ -2709,6 +2873,7 @@ Orvo::OM::Object* POINT_surface_curve_parms::GetOptAttValues() const {
 }
 
 tag_t POINT_surface_curve_parms::GetFace() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->face;
     return OM_ask_tag(this, faceAttId);
 }
 
@@ -2717,6 +2882,7 @@ void POINT_surface_curve_parms::SetFace(tag_t value) {
 }
 
 tag_t POINT_surface_curve_parms::GetCurve() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->curve;
     return OM_ask_tag(this, curveAttId);
 }
 
@@ -2725,6 +2891,7 @@ void POINT_surface_curve_parms::SetCurve(tag_t value) {
 }
 
 tag_t POINT_surface_curve_parms::GetHelpPoint1() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->help_point1;
     return OM_ask_tag(this, help_point1AttId);
 }
 
@@ -2733,6 +2900,7 @@ void POINT_surface_curve_parms::SetHelpPoint1(tag_t value) {
 }
 
 tag_t POINT_surface_curve_parms::GetHelpPoint2() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->help_point2;
     return OM_ask_tag(this, help_point2AttId);
 }
 
@@ -2741,6 +2909,7 @@ void POINT_surface_curve_parms::SetHelpPoint2(tag_t value) {
 }
 
 tag_t POINT_surface_curve_parms::GetFaceCollector() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_faceCollector;
     return OM_ask_tag(this, m_faceCollectorAttId);
 }
 
@@ -2749,18 +2918,30 @@ void POINT_surface_curve_parms::SetFaceCollector(tag_t value) {
 }
 
 bool POINT_surface_curve_parms::GetVectorFlag() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_vectorFlag;
     return OM_ask_logical(this, m_vectorFlagAttId);
 }
 
 void POINT_surface_curve_parms::SetVectorFlag(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_vectorFlag = value;
+        return;
+    }
     OM_set_logical(this, m_vectorFlagAttId, value);
 }
 
 bool POINT_surface_curve_parms::GetUseOldBehavior() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_useOldBehavior;
     return OM_ask_logical(this, m_useOldBehaviorAttId);
 }
 
 void POINT_surface_curve_parms::SetUseOldBehavior(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_useOldBehavior = value;
+        return;
+    }
     OM_set_logical(this, m_useOldBehaviorAttId, value);
 }
 
@@ -2929,6 +3110,7 @@ Orvo::OM::Object* POINT_along_curve_parms::GetOptAttValues() const {
 }
 
 tag_t POINT_along_curve_parms::GetCurve() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->curve;
     return OM_ask_tag(this, curveAttId);
 }
 
@@ -2937,6 +3119,7 @@ void POINT_along_curve_parms::SetCurve(tag_t value) {
 }
 
 tag_t POINT_along_curve_parms::GetPoint() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->point;
     return OM_ask_tag(this, pointAttId);
 }
 
@@ -2945,6 +3128,7 @@ void POINT_along_curve_parms::SetPoint(tag_t value) {
 }
 
 tag_t POINT_along_curve_parms::GetT() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->t;
     return OM_ask_tag(this, tAttId);
 }
 
@@ -2953,18 +3137,30 @@ void POINT_along_curve_parms::SetT(tag_t value) {
 }
 
 int POINT_along_curve_parms::GetOption() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->option;
     return OM_ask_int(this, optionAttId);
 }
 
 void POINT_along_curve_parms::SetOption(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->option = value;
+        return;
+    }
     OM_set_int(this, optionAttId, value);
 }
 
 bool POINT_along_curve_parms::GetFlip() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->flip;
     return OM_ask_logical(this, flipAttId);
 }
 
 void POINT_along_curve_parms::SetFlip(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->flip = value;
+        return;
+    }
     OM_set_logical(this, flipAttId, value);
 }
 
@@ -3087,14 +3283,21 @@ POINT_draft_parms* POINT_draft_parmsFactory::Create() {
 }
 
 short POINT_draft_parms::GetUpdateAllowed() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->update_allowed;
     return OM_ask_short(this, update_allowedAttId);
 }
 
 void POINT_draft_parms::SetUpdateAllowed(short value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->update_allowed = value;
+        return;
+    }
     OM_set_short(this, update_allowedAttId, value);
 }
 
 tag_t POINT_draft_parms::GetProjectionXform() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->projection_xform;
     return OM_ask_tag(this, projection_xformAttId);
 }
 
@@ -3176,6 +3379,7 @@ POINT_on_dplane_parms* POINT_on_dplane_parmsFactory::Create() {
 }
 
 tag_t POINT_on_dplane_parms::GetDplane() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->dplane;
     return OM_ask_tag(this, dplaneAttId);
 }
 
@@ -3255,16 +3459,21 @@ POINT_view_two_curves_parms* POINT_view_two_curves_parmsFactory::Create() {
 
 double POINT_view_two_curves_parms::GetStartPointElem(int index) const {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (Orvo::OM::InPlaceAccess(this)) return this->start_point[index];
     return OM_ask_real_elem(this, start_pointAttId, index);
 }
 
 void POINT_view_two_curves_parms::SetStartPointElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    start_point[index] = value;
+    this->start_point[index] = value;
 }
 
 void POINT_view_two_curves_parms::GetStartPoint(double values[3]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 3; ++i) values[i] = this->start_point[i];
+        return;
+    }
     OM_ask_reals(this, start_pointAttId, 0, 3, values);
 }
 
@@ -3273,6 +3482,7 @@ void POINT_view_two_curves_parms::SetStartPoint(const double values[3]) {
 }
 
 tag_t POINT_view_two_curves_parms::GetView() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->view;
     return OM_ask_tag(this, viewAttId);
 }
 
@@ -3281,6 +3491,7 @@ void POINT_view_two_curves_parms::SetView(tag_t value) {
 }
 
 tag_t POINT_view_two_curves_parms::GetCurve1() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->curve1;
     return OM_ask_tag(this, curve1AttId);
 }
 
@@ -3289,6 +3500,7 @@ void POINT_view_two_curves_parms::SetCurve1(tag_t value) {
 }
 
 tag_t POINT_view_two_curves_parms::GetCurve2() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->curve2;
     return OM_ask_tag(this, curve2AttId);
 }
 
@@ -3381,6 +3593,7 @@ POINT_drf_conversion_parms* POINT_drf_conversion_parmsFactory::Create() {
 }
 
 tag_t POINT_drf_conversion_parms::GetDraftingPoint() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->drafting_point;
     return OM_ask_tag(this, drafting_pointAttId);
 }
 
@@ -3467,6 +3680,7 @@ POINT_midpoint_parms* POINT_midpoint_parmsFactory::Create() {
 }
 
 tag_t POINT_midpoint_parms::GetPoint1() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->point_1;
     return OM_ask_tag(this, point_1AttId);
 }
 
@@ -3475,6 +3689,7 @@ void POINT_midpoint_parms::SetPoint1(tag_t value) {
 }
 
 tag_t POINT_midpoint_parms::GetPoint2() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->point_2;
     return OM_ask_tag(this, point_2AttId);
 }
 
@@ -3557,6 +3772,7 @@ POINT_on_axis_parms* POINT_on_axis_parmsFactory::Create() {
 }
 
 tag_t POINT_on_axis_parms::GetPoint() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->point;
     return OM_ask_tag(this, pointAttId);
 }
 
@@ -3565,6 +3781,7 @@ void POINT_on_axis_parms::SetPoint(tag_t value) {
 }
 
 tag_t POINT_on_axis_parms::GetAxis() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->axis;
     return OM_ask_tag(this, axisAttId);
 }
 
@@ -3649,6 +3866,7 @@ POINT_face_two_points_parms* POINT_face_two_points_parmsFactory::Create() {
 }
 
 tag_t POINT_face_two_points_parms::GetFace() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->face;
     return OM_ask_tag(this, faceAttId);
 }
 
@@ -3657,6 +3875,7 @@ void POINT_face_two_points_parms::SetFace(tag_t value) {
 }
 
 tag_t POINT_face_two_points_parms::GetPoint() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->point;
     return OM_ask_tag(this, pointAttId);
 }
 
@@ -3665,6 +3884,7 @@ void POINT_face_two_points_parms::SetPoint(tag_t value) {
 }
 
 tag_t POINT_face_two_points_parms::GetRefPoint() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->ref_point;
     return OM_ask_tag(this, ref_pointAttId);
 }
 
@@ -3673,10 +3893,16 @@ void POINT_face_two_points_parms::SetRefPoint(tag_t value) {
 }
 
 bool POINT_face_two_points_parms::GetExtend() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->extend;
     return OM_ask_logical(this, extendAttId);
 }
 
 void POINT_face_two_points_parms::SetExtend(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->extend = value;
+        return;
+    }
     OM_set_logical(this, extendAttId, value);
 }
 
@@ -3765,10 +3991,16 @@ POINT_disp_marker_parms* POINT_disp_marker_parmsFactory::Create() {
 }
 
 int POINT_disp_marker_parms::GetDisplayMarker() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->display_marker;
     return OM_ask_int(this, display_markerAttId);
 }
 
 void POINT_disp_marker_parms::SetDisplayMarker(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->display_marker = value;
+        return;
+    }
     OM_set_int(this, display_markerAttId, value);
 }
 
@@ -3899,6 +4131,7 @@ POINT_rect_corner_parms* POINT_rect_corner_parmsFactory::Create() {
 }
 
 tag_t POINT_rect_corner_parms::GetPoint() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->point;
     return OM_ask_tag(this, pointAttId);
 }
 
@@ -3907,6 +4140,7 @@ void POINT_rect_corner_parms::SetPoint(tag_t value) {
 }
 
 tag_t POINT_rect_corner_parms::GetXform() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->xform;
     return OM_ask_tag(this, xformAttId);
 }
 
@@ -3915,6 +4149,7 @@ void POINT_rect_corner_parms::SetXform(tag_t value) {
 }
 
 tag_t POINT_rect_corner_parms::GetDistance() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->distance;
     return OM_ask_tag(this, distanceAttId);
 }
 
@@ -3923,6 +4158,7 @@ void POINT_rect_corner_parms::SetDistance(tag_t value) {
 }
 
 tag_t POINT_rect_corner_parms::GetLength() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->length;
     return OM_ask_tag(this, lengthAttId);
 }
 
@@ -3931,6 +4167,7 @@ void POINT_rect_corner_parms::SetLength(tag_t value) {
 }
 
 tag_t POINT_rect_corner_parms::GetHeight() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->height;
     return OM_ask_tag(this, heightAttId);
 }
 
@@ -3939,10 +4176,16 @@ void POINT_rect_corner_parms::SetHeight(tag_t value) {
 }
 
 int POINT_rect_corner_parms::GetCorner() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->corner;
     return OM_ask_int(this, cornerAttId);
 }
 
 void POINT_rect_corner_parms::SetCorner(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->corner = value;
+        return;
+    }
     OM_set_int(this, cornerAttId, value);
 }
 
@@ -4045,16 +4288,21 @@ POINT_on_dmv_facet_parms* POINT_on_dmv_facet_parmsFactory::Create() {
 
 double POINT_on_dmv_facet_parms::GetCoordsElem(int index) const {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (Orvo::OM::InPlaceAccess(this)) return this->coords[index];
     return OM_ask_real_elem(this, coordsAttId, index);
 }
 
 void POINT_on_dmv_facet_parms::SetCoordsElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    coords[index] = value;
+    this->coords[index] = value;
 }
 
 void POINT_on_dmv_facet_parms::GetCoords(double values[3]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 3; ++i) values[i] = this->coords[i];
+        return;
+    }
     OM_ask_reals(this, coordsAttId, 0, 3, values);
 }
 
@@ -4130,6 +4378,7 @@ POINT_on_datum_target_parms* POINT_on_datum_target_parmsFactory::Create() {
 }
 
 tag_t POINT_on_datum_target_parms::GetFeature() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->feature;
     return OM_ask_tag(this, featureAttId);
 }
 
@@ -4208,6 +4457,7 @@ POINT_csys_3_scalars_parms* POINT_csys_3_scalars_parmsFactory::Create() {
 }
 
 tag_t POINT_csys_3_scalars_parms::GetX() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->x;
     return OM_ask_tag(this, xAttId);
 }
 
@@ -4216,6 +4466,7 @@ void POINT_csys_3_scalars_parms::SetX(tag_t value) {
 }
 
 tag_t POINT_csys_3_scalars_parms::GetY() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->y;
     return OM_ask_tag(this, yAttId);
 }
 
@@ -4224,6 +4475,7 @@ void POINT_csys_3_scalars_parms::SetY(tag_t value) {
 }
 
 tag_t POINT_csys_3_scalars_parms::GetZ() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->z;
     return OM_ask_tag(this, zAttId);
 }
 
@@ -4232,6 +4484,7 @@ void POINT_csys_3_scalars_parms::SetZ(tag_t value) {
 }
 
 tag_t POINT_csys_3_scalars_parms::GetCsys() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->csys;
     return OM_ask_tag(this, csysAttId);
 }
 
@@ -4333,22 +4586,35 @@ POINT_on_sxseg_parms* POINT_on_sxseg_parmsFactory::Create() {
 }
 
 double POINT_on_sxseg_parms::GetDistance() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->distance;
     return OM_ask_real(this, distanceAttId);
 }
 
 void POINT_on_sxseg_parms::SetDistance(double value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->distance = value;
+        return;
+    }
     OM_set_real(this, distanceAttId, value);
 }
 
 double POINT_on_sxseg_parms::GetAngle() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->angle;
     return OM_ask_real(this, angleAttId);
 }
 
 void POINT_on_sxseg_parms::SetAngle(double value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->angle = value;
+        return;
+    }
     OM_set_real(this, angleAttId, value);
 }
 
 tag_t POINT_on_sxseg_parms::GetSxsegCurve1() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->sxseg_curve1;
     return OM_ask_tag(this, sxseg_curve1AttId);
 }
 
@@ -4357,6 +4623,7 @@ void POINT_on_sxseg_parms::SetSxsegCurve1(tag_t value) {
 }
 
 tag_t POINT_on_sxseg_parms::GetSxsegCurve2() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->sxseg_curve2;
     return OM_ask_tag(this, sxseg_curve2AttId);
 }
 
@@ -4451,6 +4718,7 @@ POINT_surface_vector_parms* POINT_surface_vector_parmsFactory::Create() {
 }
 
 tag_t POINT_surface_vector_parms::GetFace() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->face;
     return OM_ask_tag(this, faceAttId);
 }
 
@@ -4459,6 +4727,7 @@ void POINT_surface_vector_parms::SetFace(tag_t value) {
 }
 
 tag_t POINT_surface_vector_parms::GetVector() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->vector;
     return OM_ask_tag(this, vectorAttId);
 }
 
@@ -4467,6 +4736,7 @@ void POINT_surface_vector_parms::SetVector(tag_t value) {
 }
 
 tag_t POINT_surface_vector_parms::GetHintPoint() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->hint_point;
     return OM_ask_tag(this, hint_pointAttId);
 }
 
@@ -4475,10 +4745,16 @@ void POINT_surface_vector_parms::SetHintPoint(tag_t value) {
 }
 
 bool POINT_surface_vector_parms::GetBounded() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->bounded;
     return OM_ask_logical(this, boundedAttId);
 }
 
 void POINT_surface_vector_parms::SetBounded(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->bounded = value;
+        return;
+    }
     OM_set_logical(this, boundedAttId, value);
 }
 
@@ -4567,6 +4843,7 @@ POINT_sphere_center_parms* POINT_sphere_center_parmsFactory::Create() {
 }
 
 tag_t POINT_sphere_center_parms::GetFace() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->face;
     return OM_ask_tag(this, faceAttId);
 }
 
@@ -4643,6 +4920,7 @@ POINT_on_surf_parms* POINT_on_surf_parmsFactory::Create() {
 }
 
 tag_t POINT_on_surf_parms::GetFace() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->face;
     return OM_ask_tag(this, faceAttId);
 }
 
@@ -4652,6 +4930,7 @@ void POINT_on_surf_parms::SetFace(tag_t value) {
 
 tag_t POINT_on_surf_parms::GetUvElem(int index) const {
     if (index < 0 || index >= 2) Orvo::OM::ThrowIndexOutOfRange(index, 0, 2);
+    if (Orvo::OM::InPlaceAccess(this)) return this->uv[index];
     return OM_ask_tag_elem(this, uvAttId, index);
 }
 
@@ -4661,6 +4940,10 @@ void POINT_on_surf_parms::SetUvElem(int index, tag_t value) {
 }
 
 void POINT_on_surf_parms::GetUv(tag_t values[2]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 2; ++i) values[i] = this->uv[i];
+        return;
+    }
     for (int i = 0; i < 2; ++i) values[i] = GetUvElem(i);
 }
 
@@ -4743,6 +5026,7 @@ POINT_projected_parms* POINT_projected_parmsFactory::Create() {
 }
 
 tag_t POINT_projected_parms::GetObject() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->object;
     return OM_ask_tag(this, objectAttId);
 }
 
@@ -4751,6 +5035,7 @@ void POINT_projected_parms::SetObject(tag_t value) {
 }
 
 tag_t POINT_projected_parms::GetPoint() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->point;
     return OM_ask_tag(this, pointAttId);
 }
 
@@ -4833,6 +5118,7 @@ POINT_mirrored_parms* POINT_mirrored_parmsFactory::Create() {
 }
 
 tag_t POINT_mirrored_parms::GetObject() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->object;
     return OM_ask_tag(this, objectAttId);
 }
 
@@ -4841,6 +5127,7 @@ void POINT_mirrored_parms::SetObject(tag_t value) {
 }
 
 tag_t POINT_mirrored_parms::GetPoint() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->point;
     return OM_ask_tag(this, pointAttId);
 }
 
@@ -4924,6 +5211,7 @@ POINT_between_points_parms* POINT_between_points_parmsFactory::Create() {
 }
 
 tag_t POINT_between_points_parms::GetPercentage() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->percentage;
     return OM_ask_tag(this, percentageAttId);
 }
 
@@ -4932,6 +5220,7 @@ void POINT_between_points_parms::SetPercentage(tag_t value) {
 }
 
 tag_t POINT_between_points_parms::GetPoint1() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->point1;
     return OM_ask_tag(this, point1AttId);
 }
 
@@ -4940,6 +5229,7 @@ void POINT_between_points_parms::SetPoint1(tag_t value) {
 }
 
 tag_t POINT_between_points_parms::GetPoint2() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->point2;
     return OM_ask_tag(this, point2AttId);
 }
 
@@ -5028,14 +5318,21 @@ POINT_quad_with_angle_parms* POINT_quad_with_angle_parmsFactory::Create() {
 }
 
 double POINT_quad_with_angle_parms::GetAngle() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->angle;
     return OM_ask_real(this, angleAttId);
 }
 
 void POINT_quad_with_angle_parms::SetAngle(double value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->angle = value;
+        return;
+    }
     OM_set_real(this, angleAttId, value);
 }
 
 tag_t POINT_quad_with_angle_parms::GetArc() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->arc;
     return OM_ask_tag(this, arcAttId);
 }
 
@@ -5117,6 +5414,7 @@ CAE_POINT_parms* CAE_POINT_parmsFactory::Create() {
 }
 
 tag_t CAE_POINT_parms::GetLocator() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->locator;
     return OM_ask_tag(this, locatorAttId);
 }
 
@@ -5125,10 +5423,16 @@ void CAE_POINT_parms::SetLocator(tag_t value) {
 }
 
 int CAE_POINT_parms::GetConstrMethodValue() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->constr_method;
     return OM_ask_int(this, constr_methodAttId);
 }
 
 void CAE_POINT_parms::SetConstrMethodValue(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->constr_method = value;
+        return;
+    }
     OM_set_int(this, constr_methodAttId, value);
 }
 
@@ -5213,6 +5517,7 @@ POINT_locator* POINT_locatorFactory::point_locator(tag_t point, Orvo::OM::Object
 }
 
 tag_t POINT_locator::GetPoint() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->point;
     return OM_ask_tag(this, pointAttId);
 }
 
@@ -5288,6 +5593,7 @@ POINT_projected_along_direction_parms* POINT_projected_along_direction_parmsFact
 }
 
 tag_t POINT_projected_along_direction_parms::GetFace() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->face;
     return OM_ask_tag(this, faceAttId);
 }
 
@@ -5296,6 +5602,7 @@ void POINT_projected_along_direction_parms::SetFace(tag_t value) {
 }
 
 tag_t POINT_projected_along_direction_parms::GetDirection() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->direction;
     return OM_ask_tag(this, directionAttId);
 }
 
@@ -5304,6 +5611,7 @@ void POINT_projected_along_direction_parms::SetDirection(tag_t value) {
 }
 
 tag_t POINT_projected_along_direction_parms::GetPoint() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->point;
     return OM_ask_tag(this, pointAttId);
 }
 
@@ -5394,30 +5702,49 @@ PointProjectToFaceUsingPlaneOfCsysParms* PointProjectToFaceUsingPlaneOfCsysParms
 }
 
 int PointProjectToFaceUsingPlaneOfCsysParms::GetStoredPlaneType() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_planeType;
     return OM_ask_int(this, m_planeTypeAttId);
 }
 
 void PointProjectToFaceUsingPlaneOfCsysParms::SetStoredPlaneType(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_planeType = value;
+        return;
+    }
     OM_set_int(this, m_planeTypeAttId, value);
 }
 
 int PointProjectToFaceUsingPlaneOfCsysParms::GetStoredDirectionType() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_directionType;
     return OM_ask_int(this, m_directionTypeAttId);
 }
 
 void PointProjectToFaceUsingPlaneOfCsysParms::SetStoredDirectionType(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_directionType = value;
+        return;
+    }
     OM_set_int(this, m_directionTypeAttId, value);
 }
 
 int PointProjectToFaceUsingPlaneOfCsysParms::GetStoredPointType() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_pointType;
     return OM_ask_int(this, m_pointTypeAttId);
 }
 
 void PointProjectToFaceUsingPlaneOfCsysParms::SetStoredPointType(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_pointType = value;
+        return;
+    }
     OM_set_int(this, m_pointTypeAttId, value);
 }
 
 tag_t PointProjectToFaceUsingPlaneOfCsysParms::GetStoredCsys() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_csys;
     return OM_ask_tag(this, m_csysAttId);
 }
 
@@ -5508,6 +5835,7 @@ PointAtCsysOriginParms* PointAtCsysOriginParmsFactory::Create() {
 }
 
 tag_t PointAtCsysOriginParms::GetCsys() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_csys;
     return OM_ask_tag(this, m_csysAttId);
 }
 
@@ -5584,6 +5912,7 @@ PointOnDatumAxisParms* PointOnDatumAxisParmsFactory::Create() {
 }
 
 tag_t PointOnDatumAxisParms::GetAxis() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_axis;
     return OM_ask_tag(this, m_axisAttId);
 }
 
@@ -5661,6 +5990,7 @@ PointOnSurfaceAxisParms* PointOnSurfaceAxisParmsFactory::Create() {
 }
 
 tag_t PointOnSurfaceAxisParms::GetFace() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_face;
     return OM_ask_tag(this, m_faceAttId);
 }
 
@@ -5669,6 +5999,7 @@ void PointOnSurfaceAxisParms::SetFace(tag_t value) {
 }
 
 tag_t PointOnSurfaceAxisParms::GetScalar() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_parameter;
     return OM_ask_tag(this, m_parameterAttId);
 }
 
@@ -5807,6 +6138,7 @@ PointExpPointParms* PointExpPointParmsFactory::Create() {
 }
 
 tag_t PointExpPointParms::GetExpTag() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->exp_tag;
     return OM_ask_tag(this, exp_tagAttId);
 }
 
@@ -5883,6 +6215,7 @@ PointOnDimArrowParms* PointOnDimArrowParmsFactory::Create() {
 }
 
 tag_t PointOnDimArrowParms::GetDimension() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_dimension;
     return OM_ask_tag(this, m_dimensionAttId);
 }
 
@@ -5891,10 +6224,16 @@ void PointOnDimArrowParms::SetDimension(tag_t value) {
 }
 
 char PointOnDimArrowParms::GetDimLineIndex() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_dimLineIndex;
     return OM_ask_char(this, m_dimLineIndexAttId);
 }
 
 void PointOnDimArrowParms::SetDimLineIndex(char value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_dimLineIndex = value;
+        return;
+    }
     OM_set_char(this, m_dimLineIndexAttId, value);
 }
 
@@ -6042,6 +6381,7 @@ POINT_quadrant_point_parms* POINT_quadrant_point_parmsFactory::New(tag_t curve, 
 }
 
 tag_t POINT_quadrant_point_parms::GetCurve() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_curve;
     return OM_ask_tag(this, m_curveAttId);
 }
 
@@ -6050,10 +6390,16 @@ void POINT_quadrant_point_parms::SetCurve(tag_t value) {
 }
 
 short POINT_quadrant_point_parms::GetQuadrant() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_quadrant;
     return OM_ask_short(this, m_quadrantAttId);
 }
 
 void POINT_quadrant_point_parms::SetQuadrant(short value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_quadrant = value;
+        return;
+    }
     OM_set_short(this, m_quadrantAttId, value);
 }
 
@@ -6130,6 +6476,7 @@ POINT_SectionCenterGravity* POINT_SectionCenterGravityFactory::Create() {
 }
 
 tag_t POINT_SectionCenterGravity::GetPointFace() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_face;
     return OM_ask_tag(this, m_faceAttId);
 }
 
@@ -6206,6 +6553,7 @@ PointOnDraftingSplarcCurveParms* PointOnDraftingSplarcCurveParmsFactory::Create(
 }
 
 tag_t PointOnDraftingSplarcCurveParms::GetSplarcCurve() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_splarcCurve;
     return OM_ask_tag(this, m_splarcCurveAttId);
 }
 
@@ -6214,6 +6562,7 @@ void PointOnDraftingSplarcCurveParms::SetSplarcCurve(tag_t value) {
 }
 
 tag_t PointOnDraftingSplarcCurveParms::GetView() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_view;
     return OM_ask_tag(this, m_viewAttId);
 }
 

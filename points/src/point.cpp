@@ -139,7 +139,7 @@ namespace points {
 
 void SetCoordinates(POINT* point, const Math::Point3& coordinates) {
     RM_set_modified(point);
-    OM_set_reals(point, POINT::coordsAttId, 0, 3, coordinates.data());
+    point->SetCoords(coordinates.data());
 }
 
 int OneDefiningEntity(tag_t entity, tag_t** parents, tag_t** xforms) {

@@ -7,6 +7,7 @@
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_in_place.h"
 #include "docu/so.h"
 
 namespace {
@@ -264,10 +265,16 @@ Orvo::OM::Object* OFFSET_rm_parms::CreateOFFSET_rm_parmsCallback(void* memory, i
 }
 
 bool OFFSET_rm_parms::GetFlip() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_flip;
     return OM_ask_logical(this, m_flipAttId);
 }
 
 void OFFSET_rm_parms::SetFlip(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_flip = value;
+        return;
+    }
     OM_set_logical(this, m_flipAttId, value);
 }
 
@@ -341,16 +348,21 @@ std::size_t OFFSET::SizeOfOFFSETCallback(void*) { return sizeof(OFFSET); }
 
 double OFFSET::GetOffsetElem(int index) const {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (Orvo::OM::InPlaceAccess(this)) return this->offset[index];
     return OM_ask_real_elem(this, offsetAttId, index);
 }
 
 void OFFSET::SetOffsetElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    offset[index] = value;
+    this->offset[index] = value;
 }
 
 void OFFSET::GetOffset(double values[3]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 3; ++i) values[i] = this->offset[i];
+        return;
+    }
     OM_ask_reals(this, offsetAttId, 0, 3, values);
 }
 
@@ -360,16 +372,21 @@ void OFFSET::SetOffset(const double values[3]) {
 
 double OFFSET::GetPointElem(int index) const {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (Orvo::OM::InPlaceAccess(this)) return this->point[index];
     return OM_ask_real_elem(this, pointAttId, index);
 }
 
 void OFFSET::SetPointElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    point[index] = value;
+    this->point[index] = value;
 }
 
 void OFFSET::GetPoint(double values[3]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 3; ++i) values[i] = this->point[i];
+        return;
+    }
     OM_ask_reals(this, pointAttId, 0, 3, values);
 }
 
@@ -378,6 +395,7 @@ void OFFSET::SetPoint(const double values[3]) {
 }
 
 Orvo::SO_parms* OFFSET::GetParms() const {
+    if (Orvo::OM::InPlaceAccess(this)) return static_cast<Orvo::SO_parms*>(this->parms);
     return static_cast<Orvo::SO_parms*>(OM_ask_subobject(this, parmsAttId));
 }
 
@@ -462,6 +480,7 @@ Orvo::OM::Object* OFFSET_dir_dist_parms::CreateOFFSET_dir_dist_parmsCallback(voi
 std::size_t OFFSET_dir_dist_parms::SizeOfOFFSET_dir_dist_parmsCallback(void*) { return sizeof(OFFSET_dir_dist_parms); }
 
 tag_t OFFSET_dir_dist_parms::GetDirection() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->direction;
     return OM_ask_tag(this, directionAttId);
 }
 
@@ -470,6 +489,7 @@ void OFFSET_dir_dist_parms::SetDirection(tag_t value) {
 }
 
 tag_t OFFSET_dir_dist_parms::GetDistance() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->distance;
     return OM_ask_tag(this, distanceAttId);
 }
 
@@ -547,6 +567,7 @@ Orvo::OM::Object* OFFSET_extract_parms::CreateOFFSET_extract_parmsCallback(void*
 std::size_t OFFSET_extract_parms::SizeOfOFFSET_extract_parmsCallback(void*) { return sizeof(OFFSET_extract_parms); }
 
 tag_t OFFSET_extract_parms::GetOffset() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->offset;
     return OM_ask_tag(this, offsetAttId);
 }
 
@@ -555,6 +576,7 @@ void OFFSET_extract_parms::SetOffset(tag_t value) {
 }
 
 tag_t OFFSET_extract_parms::GetXform() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->xform;
     return OM_ask_tag(this, xformAttId);
 }
 
@@ -633,6 +655,7 @@ Orvo::OM::Object* OFFSET_three_scalars_parms::CreateOFFSET_three_scalars_parmsCa
 std::size_t OFFSET_three_scalars_parms::SizeOfOFFSET_three_scalars_parmsCallback(void*) { return sizeof(OFFSET_three_scalars_parms); }
 
 tag_t OFFSET_three_scalars_parms::GetX() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->x;
     return OM_ask_tag(this, xAttId);
 }
 
@@ -641,6 +664,7 @@ void OFFSET_three_scalars_parms::SetX(tag_t value) {
 }
 
 tag_t OFFSET_three_scalars_parms::GetY() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->y;
     return OM_ask_tag(this, yAttId);
 }
 
@@ -649,6 +673,7 @@ void OFFSET_three_scalars_parms::SetY(tag_t value) {
 }
 
 tag_t OFFSET_three_scalars_parms::GetZ() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->z;
     return OM_ask_tag(this, zAttId);
 }
 
@@ -733,6 +758,7 @@ Orvo::OM::Object* OFFSET_cylindrical_parms::CreateOFFSET_cylindrical_parmsCallba
 std::size_t OFFSET_cylindrical_parms::SizeOfOFFSET_cylindrical_parmsCallback(void*) { return sizeof(OFFSET_cylindrical_parms); }
 
 tag_t OFFSET_cylindrical_parms::GetRadius() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->radius;
     return OM_ask_tag(this, radiusAttId);
 }
 
@@ -741,6 +767,7 @@ void OFFSET_cylindrical_parms::SetRadius(tag_t value) {
 }
 
 tag_t OFFSET_cylindrical_parms::GetAngle() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->angle;
     return OM_ask_tag(this, angleAttId);
 }
 
@@ -749,6 +776,7 @@ void OFFSET_cylindrical_parms::SetAngle(tag_t value) {
 }
 
 tag_t OFFSET_cylindrical_parms::GetZdelta() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->zdelta;
     return OM_ask_tag(this, zdeltaAttId);
 }
 
@@ -833,6 +861,7 @@ Orvo::OM::Object* OFFSET_spherical_parms::CreateOFFSET_spherical_parmsCallback(v
 std::size_t OFFSET_spherical_parms::SizeOfOFFSET_spherical_parmsCallback(void*) { return sizeof(OFFSET_spherical_parms); }
 
 tag_t OFFSET_spherical_parms::GetRadius() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->radius;
     return OM_ask_tag(this, radiusAttId);
 }
 
@@ -841,6 +870,7 @@ void OFFSET_spherical_parms::SetRadius(tag_t value) {
 }
 
 tag_t OFFSET_spherical_parms::GetAngle1() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->angle1;
     return OM_ask_tag(this, angle1AttId);
 }
 
@@ -849,6 +879,7 @@ void OFFSET_spherical_parms::SetAngle1(tag_t value) {
 }
 
 tag_t OFFSET_spherical_parms::GetAngle2() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->angle2;
     return OM_ask_tag(this, angle2AttId);
 }
 
@@ -932,6 +963,7 @@ Orvo::OM::Object* OFFSET_curve_cvtr_parms::CreateOFFSET_curve_cvtr_parmsCallback
 std::size_t OFFSET_curve_cvtr_parms::SizeOfOFFSET_curve_cvtr_parmsCallback(void*) { return sizeof(OFFSET_curve_cvtr_parms); }
 
 tag_t OFFSET_curve_cvtr_parms::GetCurve() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->curve;
     return OM_ask_tag(this, curveAttId);
 }
 
@@ -940,6 +972,7 @@ void OFFSET_curve_cvtr_parms::SetCurve(tag_t value) {
 }
 
 tag_t OFFSET_curve_cvtr_parms::GetParameter() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->t;
     return OM_ask_tag(this, tAttId);
 }
 
@@ -1020,6 +1053,7 @@ Orvo::OM::Object* OFFSET_surf_cvtr_parms::CreateOFFSET_surf_cvtr_parmsCallback(v
 std::size_t OFFSET_surf_cvtr_parms::SizeOfOFFSET_surf_cvtr_parmsCallback(void*) { return sizeof(OFFSET_surf_cvtr_parms); }
 
 tag_t OFFSET_surf_cvtr_parms::GetFace() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->face;
     return OM_ask_tag(this, faceAttId);
 }
 
@@ -1029,6 +1063,7 @@ void OFFSET_surf_cvtr_parms::SetFace(tag_t value) {
 
 tag_t OFFSET_surf_cvtr_parms::GetParameters(int index) const {
     if (index < 0 || index >= 2) Orvo::OM::ThrowIndexOutOfRange(index, 0, 2);
+    if (Orvo::OM::InPlaceAccess(this)) return this->uv[index];
     return OM_ask_tag_elem(this, uvAttId, index);
 }
 
@@ -1038,6 +1073,10 @@ void OFFSET_surf_cvtr_parms::SetParameters(int index, tag_t value) {
 }
 
 void OFFSET_surf_cvtr_parms::GetParametersAll(tag_t values[2]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 2; ++i) values[i] = this->uv[i];
+        return;
+    }
     for (int i = 0; i < 2; ++i) values[i] = GetParameters(i);
 }
 
@@ -1046,14 +1085,21 @@ void OFFSET_surf_cvtr_parms::SetParametersAll(const tag_t values[2]) {
 }
 
 int OFFSET_surf_cvtr_parms::GetOption() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->option;
     return OM_ask_int(this, optionAttId);
 }
 
 void OFFSET_surf_cvtr_parms::SetOption(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->option = value;
+        return;
+    }
     OM_set_int(this, optionAttId, value);
 }
 
 tag_t OFFSET_surf_cvtr_parms::GetSectionDirection() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->sdir;
     return OM_ask_tag(this, sdirAttId);
 }
 
@@ -1062,10 +1108,16 @@ void OFFSET_surf_cvtr_parms::SetSectionDirection(tag_t value) {
 }
 
 bool OFFSET_surf_cvtr_parms::GetIsAbsoluteParameter() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->absolute_uv;
     return OM_ask_logical(this, absolute_uvAttId);
 }
 
 void OFFSET_surf_cvtr_parms::SetIsAbsoluteParameter(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->absolute_uv = value;
+        return;
+    }
     OM_set_logical(this, absolute_uvAttId, value);
 }
 
@@ -1269,6 +1321,7 @@ OffsetCurveCurvatureAtPointParms* OffsetCurveCurvatureAtPointParmsFactory::Creat
 }
 
 tag_t OffsetCurveCurvatureAtPointParms::GetAtPoint() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_atPoint;
     return OM_ask_tag(this, m_atPointAttId);
 }
 
@@ -1277,10 +1330,16 @@ void OffsetCurveCurvatureAtPointParms::SetAtPoint(tag_t value) {
 }
 
 bool OffsetCurveCurvatureAtPointParms::HasUserSpecifiedCurve() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_hasUserSpecifiedCurve;
     return OM_ask_logical(this, m_hasUserSpecifiedCurveAttId);
 }
 
 void OffsetCurveCurvatureAtPointParms::SetHasUserSpecifiedCurve(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_hasUserSpecifiedCurve = value;
+        return;
+    }
     OM_set_logical(this, m_hasUserSpecifiedCurveAttId, value);
 }
 
@@ -1365,6 +1424,7 @@ OffsetCurveDCurvatureAtPointParms* OffsetCurveDCurvatureAtPointParmsFactory::Cre
 }
 
 tag_t OffsetCurveDCurvatureAtPointParms::GetAtPoint() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_atPoint;
     return OM_ask_tag(this, m_atPointAttId);
 }
 
@@ -1373,10 +1433,16 @@ void OffsetCurveDCurvatureAtPointParms::SetAtPoint(tag_t value) {
 }
 
 bool OffsetCurveDCurvatureAtPointParms::HasUserSpecifiedCurve() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_hasUserSpecifiedCurve;
     return OM_ask_logical(this, m_hasUserSpecifiedCurveAttId);
 }
 
 void OffsetCurveDCurvatureAtPointParms::SetHasUserSpecifiedCurve(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_hasUserSpecifiedCurve = value;
+        return;
+    }
     OM_set_logical(this, m_hasUserSpecifiedCurveAttId, value);
 }
 
@@ -1460,6 +1526,7 @@ OffsetSurfaceCurvatureAtPointParms* OffsetSurfaceCurvatureAtPointParmsFactory::C
 }
 
 tag_t OffsetSurfaceCurvatureAtPointParms::GetAtPoint() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_atPoint;
     return OM_ask_tag(this, m_atPointAttId);
 }
 
@@ -1542,6 +1609,7 @@ OffsetSurfaceDCurvatureAtPointParms* OffsetSurfaceDCurvatureAtPointParmsFactory:
 }
 
 tag_t OffsetSurfaceDCurvatureAtPointParms::GetAtPoint() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_atPoint;
     return OM_ask_tag(this, m_atPointAttId);
 }
 

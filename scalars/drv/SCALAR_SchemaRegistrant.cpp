@@ -7,6 +7,7 @@
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_in_place.h"
 #include "docu/so.h"
 
 namespace {
@@ -549,14 +550,21 @@ Orvo::OM::Object* SCALAR::CreateSCALARCallback(void* memory, int classId, void* 
 std::size_t SCALAR::SizeOfSCALARCallback(void*) { return sizeof(SCALAR); }
 
 double SCALAR::GetDbl() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->dbl;
     return OM_ask_real(this, dblAttId);
 }
 
 void SCALAR::SetDbl(double value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->dbl = value;
+        return;
+    }
     OM_set_real(this, dblAttId, value);
 }
 
 Orvo::SO_parms* SCALAR::GetParms() const {
+    if (Orvo::OM::InPlaceAccess(this)) return static_cast<Orvo::SO_parms*>(this->parms);
     return static_cast<Orvo::SO_parms*>(OM_ask_subobject(this, parmsAttId));
 }
 
@@ -565,6 +573,7 @@ void SCALAR::SetParms(Orvo::SO_parms* value) {
 }
 
 Orvo::UNIT_type* SCALAR::GetUnitType() const {
+    if (Orvo::OM::InPlaceAccess(this)) return static_cast<Orvo::UNIT_type*>(this->unit_type);
     return static_cast<Orvo::UNIT_type*>(OM_ask_subobject(this, unit_typeAttId));
 }
 
@@ -581,10 +590,16 @@ void SCALAR::SetNameText(const char* value) {
 }
 
 int SCALAR::GetDimensionality() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->dimensionality;
     return OM_ask_int(this, dimensionalityAttId);
 }
 
 void SCALAR::SetDimensionality(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->dimensionality = value;
+        return;
+    }
     OM_set_int(this, dimensionalityAttId, value);
 }
 
@@ -682,6 +697,7 @@ Orvo::OM::Object* SCALAR_exp_parms::CreateSCALAR_exp_parmsCallback(void* memory,
 std::size_t SCALAR_exp_parms::SizeOfSCALAR_exp_parmsCallback(void*) { return sizeof(SCALAR_exp_parms); }
 
 tag_t SCALAR_exp_parms::GetExp() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->exp;
     return OM_ask_tag(this, expAttId);
 }
 
@@ -753,6 +769,7 @@ Orvo::OM::Object* SCALAR_extract_parms::CreateSCALAR_extract_parmsCallback(void*
 std::size_t SCALAR_extract_parms::SizeOfSCALAR_extract_parmsCallback(void*) { return sizeof(SCALAR_extract_parms); }
 
 tag_t SCALAR_extract_parms::GetSourceScalar() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->scalar;
     return OM_ask_tag(this, scalarAttId);
 }
 
@@ -761,6 +778,7 @@ void SCALAR_extract_parms::SetSourceScalar(tag_t value) {
 }
 
 tag_t SCALAR_extract_parms::GetScale() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->scale;
     return OM_ask_tag(this, scaleAttId);
 }
 
@@ -838,6 +856,7 @@ Orvo::OM::Object* SCALAR_dist_2_points_parms::CreateSCALAR_dist_2_points_parmsCa
 std::size_t SCALAR_dist_2_points_parms::SizeOfSCALAR_dist_2_points_parmsCallback(void*) { return sizeof(SCALAR_dist_2_points_parms); }
 
 tag_t SCALAR_dist_2_points_parms::GetPoint0() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->point0;
     return OM_ask_tag(this, point0AttId);
 }
 
@@ -846,6 +865,7 @@ void SCALAR_dist_2_points_parms::SetPoint0(tag_t value) {
 }
 
 tag_t SCALAR_dist_2_points_parms::GetPoint1() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->point1;
     return OM_ask_tag(this, point1AttId);
 }
 
@@ -923,6 +943,7 @@ Orvo::OM::Object* SCALAR_length_curve_parms::CreateSCALAR_length_curve_parmsCall
 std::size_t SCALAR_length_curve_parms::SizeOfSCALAR_length_curve_parmsCallback(void*) { return sizeof(SCALAR_length_curve_parms); }
 
 tag_t SCALAR_length_curve_parms::GetCurve() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->curve;
     return OM_ask_tag(this, curveAttId);
 }
 
@@ -931,6 +952,7 @@ void SCALAR_length_curve_parms::SetCurve(tag_t value) {
 }
 
 tag_t SCALAR_length_curve_parms::GetXform() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->xform;
     return OM_ask_tag(this, xformAttId);
 }
 
@@ -1005,10 +1027,16 @@ Orvo::OM::Object* SCALAR_angle_parms::CreateSCALAR_angle_parmsCallback(void* mem
 }
 
 int SCALAR_angle_parms::GetAngleOption() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->angle_option;
     return OM_ask_int(this, angle_optionAttId);
 }
 
 void SCALAR_angle_parms::SetAngleOption(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->angle_option = value;
+        return;
+    }
     OM_set_int(this, angle_optionAttId, value);
 }
 
@@ -1081,16 +1109,21 @@ std::size_t SCALAR_angle_2_obj_parms::SizeOfSCALAR_angle_2_obj_parmsCallback(voi
 
 double SCALAR_angle_2_obj_parms::GetVector0Elem(int index) const {
     if (index < 0 || index >= 6) Orvo::OM::ThrowIndexOutOfRange(index, 0, 6);
+    if (Orvo::OM::InPlaceAccess(this)) return this->vector0[index];
     return OM_ask_real_elem(this, vector0AttId, index);
 }
 
 void SCALAR_angle_2_obj_parms::SetVector0Elem(int index, double value) {
     if (index < 0 || index >= 6) Orvo::OM::ThrowIndexOutOfRange(index, 0, 6);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    vector0[index] = value;
+    this->vector0[index] = value;
 }
 
 void SCALAR_angle_2_obj_parms::GetVector0(double values[6]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 6; ++i) values[i] = this->vector0[i];
+        return;
+    }
     OM_ask_reals(this, vector0AttId, 0, 6, values);
 }
 
@@ -1100,16 +1133,21 @@ void SCALAR_angle_2_obj_parms::SetVector0(const double values[6]) {
 
 double SCALAR_angle_2_obj_parms::GetVector1Elem(int index) const {
     if (index < 0 || index >= 6) Orvo::OM::ThrowIndexOutOfRange(index, 0, 6);
+    if (Orvo::OM::InPlaceAccess(this)) return this->vector1[index];
     return OM_ask_real_elem(this, vector1AttId, index);
 }
 
 void SCALAR_angle_2_obj_parms::SetVector1Elem(int index, double value) {
     if (index < 0 || index >= 6) Orvo::OM::ThrowIndexOutOfRange(index, 0, 6);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    vector1[index] = value;
+    this->vector1[index] = value;
 }
 
 void SCALAR_angle_2_obj_parms::GetVector1(double values[6]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 6; ++i) values[i] = this->vector1[i];
+        return;
+    }
     OM_ask_reals(this, vector1AttId, 0, 6, values);
 }
 
@@ -1118,6 +1156,7 @@ void SCALAR_angle_2_obj_parms::SetVector1(const double values[6]) {
 }
 
 tag_t SCALAR_angle_2_obj_parms::GetObject0() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->object0;
     return OM_ask_tag(this, object0AttId);
 }
 
@@ -1126,14 +1165,21 @@ void SCALAR_angle_2_obj_parms::SetObject0(tag_t value) {
 }
 
 int SCALAR_angle_2_obj_parms::GetQualifier0() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->qualifier0;
     return OM_ask_int(this, qualifier0AttId);
 }
 
 void SCALAR_angle_2_obj_parms::SetQualifier0(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->qualifier0 = value;
+        return;
+    }
     OM_set_int(this, qualifier0AttId, value);
 }
 
 tag_t SCALAR_angle_2_obj_parms::GetObject1() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->object1;
     return OM_ask_tag(this, object1AttId);
 }
 
@@ -1142,14 +1188,21 @@ void SCALAR_angle_2_obj_parms::SetObject1(tag_t value) {
 }
 
 int SCALAR_angle_2_obj_parms::GetQualifier1() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->qualifier1;
     return OM_ask_int(this, qualifier1AttId);
 }
 
 void SCALAR_angle_2_obj_parms::SetQualifier1(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->qualifier1 = value;
+        return;
+    }
     OM_set_int(this, qualifier1AttId, value);
 }
 
 tag_t SCALAR_angle_2_obj_parms::GetXform0() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->xform0;
     return OM_ask_tag(this, xform0AttId);
 }
 
@@ -1158,6 +1211,7 @@ void SCALAR_angle_2_obj_parms::SetXform0(tag_t value) {
 }
 
 tag_t SCALAR_angle_2_obj_parms::GetXform1() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->xform1;
     return OM_ask_tag(this, xform1AttId);
 }
 
@@ -1273,16 +1327,21 @@ std::size_t SCALAR_distance_parms::SizeOfSCALAR_distance_parmsCallback(void*) { 
 
 double SCALAR_distance_parms::GetClosestPoint0Elem(int index) const {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (Orvo::OM::InPlaceAccess(this)) return this->closest_point0[index];
     return OM_ask_real_elem(this, closest_point0AttId, index);
 }
 
 void SCALAR_distance_parms::SetClosestPoint0Elem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    closest_point0[index] = value;
+    this->closest_point0[index] = value;
 }
 
 void SCALAR_distance_parms::GetClosestPoint0(double values[3]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 3; ++i) values[i] = this->closest_point0[i];
+        return;
+    }
     OM_ask_reals(this, closest_point0AttId, 0, 3, values);
 }
 
@@ -1292,16 +1351,21 @@ void SCALAR_distance_parms::SetClosestPoint0(const double values[3]) {
 
 double SCALAR_distance_parms::GetClosestPoint1Elem(int index) const {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (Orvo::OM::InPlaceAccess(this)) return this->closest_point1[index];
     return OM_ask_real_elem(this, closest_point1AttId, index);
 }
 
 void SCALAR_distance_parms::SetClosestPoint1Elem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    closest_point1[index] = value;
+    this->closest_point1[index] = value;
 }
 
 void SCALAR_distance_parms::GetClosestPoint1(double values[3]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 3; ++i) values[i] = this->closest_point1[i];
+        return;
+    }
     OM_ask_reals(this, closest_point1AttId, 0, 3, values);
 }
 
@@ -1310,6 +1374,7 @@ void SCALAR_distance_parms::SetClosestPoint1(const double values[3]) {
 }
 
 tag_t SCALAR_distance_parms::GetObject0() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->object0;
     return OM_ask_tag(this, object0AttId);
 }
 
@@ -1318,6 +1383,7 @@ void SCALAR_distance_parms::SetObject0(tag_t value) {
 }
 
 tag_t SCALAR_distance_parms::GetObject1() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->object1;
     return OM_ask_tag(this, object1AttId);
 }
 
@@ -1326,6 +1392,7 @@ void SCALAR_distance_parms::SetObject1(tag_t value) {
 }
 
 tag_t SCALAR_distance_parms::GetXform0() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->xform0;
     return OM_ask_tag(this, xform0AttId);
 }
 
@@ -1334,6 +1401,7 @@ void SCALAR_distance_parms::SetXform0(tag_t value) {
 }
 
 tag_t SCALAR_distance_parms::GetXform1() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->xform1;
     return OM_ask_tag(this, xform1AttId);
 }
 
@@ -1342,10 +1410,16 @@ void SCALAR_distance_parms::SetXform1(tag_t value) {
 }
 
 bool SCALAR_distance_parms::GetIsApproximate() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->is_approximate;
     return OM_ask_logical(this, is_approximateAttId);
 }
 
 void SCALAR_distance_parms::SetIsApproximate(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->is_approximate = value;
+        return;
+    }
     OM_set_logical(this, is_approximateAttId, value);
 }
 
@@ -1447,22 +1521,35 @@ Orvo::OM::Object* SCALAR_volume_parms::CreateSCALAR_volume_parmsCallback(void* m
 std::size_t SCALAR_volume_parms::SizeOfSCALAR_volume_parmsCallback(void*) { return sizeof(SCALAR_volume_parms); }
 
 double SCALAR_volume_parms::GetAccuracy() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->accuracy;
     return OM_ask_real(this, accuracyAttId);
 }
 
 void SCALAR_volume_parms::SetAccuracy(double value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->accuracy = value;
+        return;
+    }
     OM_set_real(this, accuracyAttId, value);
 }
 
 double SCALAR_volume_parms::GetRelativeError() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->relative_error;
     return OM_ask_real(this, relative_errorAttId);
 }
 
 void SCALAR_volume_parms::SetRelativeError(double value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->relative_error = value;
+        return;
+    }
     OM_set_real(this, relative_errorAttId, value);
 }
 
 tag_t SCALAR_volume_parms::GetBody() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->body;
     return OM_ask_tag(this, bodyAttId);
 }
 
@@ -1545,22 +1632,35 @@ Orvo::OM::Object* SCALAR_area_parms::CreateSCALAR_area_parmsCallback(void* memor
 std::size_t SCALAR_area_parms::SizeOfSCALAR_area_parmsCallback(void*) { return sizeof(SCALAR_area_parms); }
 
 double SCALAR_area_parms::GetAccuracy() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->accuracy;
     return OM_ask_real(this, accuracyAttId);
 }
 
 void SCALAR_area_parms::SetAccuracy(double value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->accuracy = value;
+        return;
+    }
     OM_set_real(this, accuracyAttId, value);
 }
 
 double SCALAR_area_parms::GetRelativeError() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->relative_error;
     return OM_ask_real(this, relative_errorAttId);
 }
 
 void SCALAR_area_parms::SetRelativeError(double value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->relative_error = value;
+        return;
+    }
     OM_set_real(this, relative_errorAttId, value);
 }
 
 tag_t SCALAR_area_parms::GetFace() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->face;
     return OM_ask_tag(this, faceAttId);
 }
 
@@ -1722,6 +1822,7 @@ Orvo::OM::Object* SCALAR_curve_par_parms::CreateSCALAR_curve_par_parmsCallback(v
 std::size_t SCALAR_curve_par_parms::SizeOfSCALAR_curve_par_parmsCallback(void*) { return sizeof(SCALAR_curve_par_parms); }
 
 tag_t SCALAR_curve_par_parms::GetPoint() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->point;
     return OM_ask_tag(this, pointAttId);
 }
 
@@ -1730,6 +1831,7 @@ void SCALAR_curve_par_parms::SetPoint(tag_t value) {
 }
 
 tag_t SCALAR_curve_par_parms::GetCurve() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->curve;
     return OM_ask_tag(this, curveAttId);
 }
 
@@ -1807,6 +1909,7 @@ Orvo::OM::Object* MEASURE_object::CreateMEASURE_objectCallback(void* memory, int
 std::size_t MEASURE_object::SizeOfMEASURE_objectCallback(void*) { return sizeof(MEASURE_object); }
 
 tag_t MEASURE_object::GetEid() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->eid;
     return OM_ask_tag(this, eidAttId);
 }
 
@@ -1815,6 +1918,7 @@ void MEASURE_object::SetEid(tag_t value) {
 }
 
 tag_t MEASURE_object::GetXform() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->xform;
     return OM_ask_tag(this, xformAttId);
 }
 
@@ -1891,10 +1995,16 @@ Orvo::OM::Object* MEASURE_obj_parms::CreateMEASURE_obj_parmsCallback(void* memor
 }
 
 double MEASURE_obj_parms::GetRelativeError() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->relative_error;
     return OM_ask_real(this, relative_errorAttId);
 }
 
 void MEASURE_obj_parms::SetRelativeError(double value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->relative_error = value;
+        return;
+    }
     OM_set_real(this, relative_errorAttId, value);
 }
 
@@ -1917,10 +2027,16 @@ void MEASURE_obj_parms::SetMeasureObjsElem(int index, MEASURE_object* value) {
 }
 
 int MEASURE_obj_parms::GetValueType() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_valueType;
     return OM_ask_int(this, m_valueTypeAttId);
 }
 
 void MEASURE_obj_parms::SetValueType(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_valueType = value;
+        return;
+    }
     OM_set_int(this, m_valueTypeAttId, value);
 }
 
@@ -2058,6 +2174,7 @@ Orvo::OM::Object* SCALAR_projected_dist_parms::CreateSCALAR_projected_dist_parms
 std::size_t SCALAR_projected_dist_parms::SizeOfSCALAR_projected_dist_parmsCallback(void*) { return sizeof(SCALAR_projected_dist_parms); }
 
 tag_t SCALAR_projected_dist_parms::GetDir() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->dir;
     return OM_ask_tag(this, dirAttId);
 }
 
@@ -2066,10 +2183,16 @@ void SCALAR_projected_dist_parms::SetDir(tag_t value) {
 }
 
 int SCALAR_projected_dist_parms::GetProjectionType() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->projection_type;
     return OM_ask_int(this, projection_typeAttId);
 }
 
 void SCALAR_projected_dist_parms::SetProjectionType(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->projection_type = value;
+        return;
+    }
     OM_set_int(this, projection_typeAttId, value);
 }
 
@@ -2144,6 +2267,7 @@ Orvo::OM::Object* SCALAR_angle_3_pts_parms::CreateSCALAR_angle_3_pts_parmsCallba
 std::size_t SCALAR_angle_3_pts_parms::SizeOfSCALAR_angle_3_pts_parmsCallback(void*) { return sizeof(SCALAR_angle_3_pts_parms); }
 
 tag_t SCALAR_angle_3_pts_parms::GetPoint0() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->point0;
     return OM_ask_tag(this, point0AttId);
 }
 
@@ -2152,6 +2276,7 @@ void SCALAR_angle_3_pts_parms::SetPoint0(tag_t value) {
 }
 
 tag_t SCALAR_angle_3_pts_parms::GetPoint1() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->point1;
     return OM_ask_tag(this, point1AttId);
 }
 
@@ -2160,6 +2285,7 @@ void SCALAR_angle_3_pts_parms::SetPoint1(tag_t value) {
 }
 
 tag_t SCALAR_angle_3_pts_parms::GetPoint2() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->point2;
     return OM_ask_tag(this, point2AttId);
 }
 
@@ -2243,6 +2369,7 @@ Orvo::OM::Object* SCALAR_local_dist_parms::CreateSCALAR_local_dist_parmsCallback
 std::size_t SCALAR_local_dist_parms::SizeOfSCALAR_local_dist_parmsCallback(void*) { return sizeof(SCALAR_local_dist_parms); }
 
 tag_t SCALAR_local_dist_parms::GetPoint0() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->point0;
     return OM_ask_tag(this, point0AttId);
 }
 
@@ -2251,6 +2378,7 @@ void SCALAR_local_dist_parms::SetPoint0(tag_t value) {
 }
 
 tag_t SCALAR_local_dist_parms::GetPoint1() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->point1;
     return OM_ask_tag(this, point1AttId);
 }
 
@@ -2327,10 +2455,16 @@ Orvo::OM::Object* SCALAR_area_property_parms::CreateSCALAR_area_property_parmsCa
 std::size_t SCALAR_area_property_parms::SizeOfSCALAR_area_property_parmsCallback(void*) { return sizeof(SCALAR_area_property_parms); }
 
 double SCALAR_area_property_parms::GetAccuracy() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->accuracy;
     return OM_ask_real(this, accuracyAttId);
 }
 
 void SCALAR_area_property_parms::SetAccuracy(double value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->accuracy = value;
+        return;
+    }
     OM_set_real(this, accuracyAttId, value);
 }
 
@@ -2400,16 +2534,21 @@ std::size_t SCALAR_mass_property_parms::SizeOfSCALAR_mass_property_parmsCallback
 
 double SCALAR_mass_property_parms::GetResultsCacheElem(int index) const {
     if (index < 0 || index >= 47) Orvo::OM::ThrowIndexOutOfRange(index, 0, 47);
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_resultsCache[index];
     return OM_ask_real_elem(this, m_resultsCacheAttId, index);
 }
 
 void SCALAR_mass_property_parms::SetResultsCacheElem(int index, double value) {
     if (index < 0 || index >= 47) Orvo::OM::ThrowIndexOutOfRange(index, 0, 47);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    m_resultsCache[index] = value;
+    this->m_resultsCache[index] = value;
 }
 
 void SCALAR_mass_property_parms::GetResultsCache(double values[47]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 47; ++i) values[i] = this->m_resultsCache[i];
+        return;
+    }
     OM_ask_reals(this, m_resultsCacheAttId, 0, 47, values);
 }
 
@@ -2436,26 +2575,44 @@ void SCALAR_mass_property_parms::SetAccuraciesElem(int index, double value) {
 }
 
 int SCALAR_mass_property_parms::GetAnalysisType() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->analysis_type;
     return OM_ask_int(this, analysis_typeAttId);
 }
 
 void SCALAR_mass_property_parms::SetAnalysisType(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->analysis_type = value;
+        return;
+    }
     OM_set_int(this, analysis_typeAttId, value);
 }
 
 int SCALAR_mass_property_parms::GetAccuracyType() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->accuracy_type;
     return OM_ask_int(this, accuracy_typeAttId);
 }
 
 void SCALAR_mass_property_parms::SetAccuracyType(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->accuracy_type = value;
+        return;
+    }
     OM_set_int(this, accuracy_typeAttId, value);
 }
 
 bool SCALAR_mass_property_parms::GetUseResultsCache() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_useResultsCache;
     return OM_ask_logical(this, m_useResultsCacheAttId);
 }
 
 void SCALAR_mass_property_parms::SetUseResultsCache(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_useResultsCache = value;
+        return;
+    }
     OM_set_logical(this, m_useResultsCacheAttId, value);
 }
 
@@ -2540,10 +2697,16 @@ Orvo::OM::Object* MEASURE_object_density::CreateMEASURE_object_densityCallback(v
 std::size_t MEASURE_object_density::SizeOfMEASURE_object_densityCallback(void*) { return sizeof(MEASURE_object_density); }
 
 double MEASURE_object_density::GetDensity() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->density;
     return OM_ask_real(this, densityAttId);
 }
 
 void MEASURE_object_density::SetDensity(double value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->density = value;
+        return;
+    }
     OM_set_real(this, densityAttId, value);
 }
 
@@ -2812,6 +2975,7 @@ ReciprocalValueScalarParms* ReciprocalValueScalarParmsFactory::Create(tag_t scal
 }
 
 tag_t ReciprocalValueScalarParms::GetScalar() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_scalar;
     return OM_ask_tag(this, m_scalarAttId);
 }
 

@@ -7,6 +7,7 @@
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_in_place.h"
 #include "docu/so.h"
 
 namespace {
@@ -742,16 +743,21 @@ std::size_t BCURVE_curvature_derivative::SizeOfBCURVE_curvature_derivativeCallba
 
 double BCURVE_curvature_derivative::GetVectorElem(int index) const {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (Orvo::OM::InPlaceAccess(this)) return this->vector[index];
     return OM_ask_real_elem(this, vectorAttId, index);
 }
 
 void BCURVE_curvature_derivative::SetVectorElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    vector[index] = value;
+    this->vector[index] = value;
 }
 
 void BCURVE_curvature_derivative::GetVector(double values[3]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 3; ++i) values[i] = this->vector[i];
+        return;
+    }
     OM_ask_reals(this, vectorAttId, 0, 3, values);
 }
 
@@ -760,18 +766,30 @@ void BCURVE_curvature_derivative::SetVector(const double values[3]) {
 }
 
 int BCURVE_curvature_derivative::GetPosition() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->position;
     return OM_ask_int(this, positionAttId);
 }
 
 void BCURVE_curvature_derivative::SetPosition(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->position = value;
+        return;
+    }
     OM_set_int(this, positionAttId, value);
 }
 
 int BCURVE_curvature_derivative::GetType() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->type;
     return OM_ask_int(this, typeAttId);
 }
 
 void BCURVE_curvature_derivative::SetType(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->type = value;
+        return;
+    }
     OM_set_int(this, typeAttId, value);
 }
 
@@ -850,6 +868,7 @@ Orvo::OM::Object* BCURVE::CreateBCURVECallback(void* memory, int classId, void* 
 std::size_t BCURVE::SizeOfBCURVECallback(void*) { return sizeof(BCURVE); }
 
 Orvo::SO_parms* BCURVE::GetParms() const {
+    if (Orvo::OM::InPlaceAccess(this)) return static_cast<Orvo::SO_parms*>(this->parms);
     return static_cast<Orvo::SO_parms*>(OM_ask_subobject(this, parmsAttId));
 }
 
@@ -894,18 +913,30 @@ void BCURVE::SetCurvatureDerivativesElem(int index, BCURVE_curvature_derivative*
 }
 
 short BCURVE::GetAlgorithmVersion() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->algorithm_version;
     return OM_ask_short(this, algorithm_versionAttId);
 }
 
 void BCURVE::SetAlgorithmVersion(short value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->algorithm_version = value;
+        return;
+    }
     OM_set_short(this, algorithm_versionAttId, value);
 }
 
 bool BCURVE::GetUniformSegments() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->uniform_segments;
     return OM_ask_logical(this, uniform_segmentsAttId);
 }
 
 void BCURVE::SetUniformSegments(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->uniform_segments = value;
+        return;
+    }
     OM_set_logical(this, uniform_segmentsAttId, value);
 }
 
@@ -1037,6 +1068,7 @@ void BCURVE_thru_points_parms::SetParametersElem(int index, double value) {
 }
 
 tag_t BCURVE_thru_points_parms::GetStartSlope() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->start_slope;
     return OM_ask_tag(this, start_slopeAttId);
 }
 
@@ -1045,6 +1077,7 @@ void BCURVE_thru_points_parms::SetStartSlope(tag_t value) {
 }
 
 tag_t BCURVE_thru_points_parms::GetEndSlope() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->end_slope;
     return OM_ask_tag(this, end_slopeAttId);
 }
 
@@ -1053,34 +1086,58 @@ void BCURVE_thru_points_parms::SetEndSlope(tag_t value) {
 }
 
 short BCURVE_thru_points_parms::GetDegree() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->degree;
     return OM_ask_short(this, degreeAttId);
 }
 
 void BCURVE_thru_points_parms::SetDegree(short value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->degree = value;
+        return;
+    }
     OM_set_short(this, degreeAttId, value);
 }
 
 short BCURVE_thru_points_parms::GetPeriodic() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->periodic;
     return OM_ask_short(this, periodicAttId);
 }
 
 void BCURVE_thru_points_parms::SetPeriodic(short value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->periodic = value;
+        return;
+    }
     OM_set_short(this, periodicAttId, value);
 }
 
 short BCURVE_thru_points_parms::GetStartSlopeType() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->start_slope_type;
     return OM_ask_short(this, start_slope_typeAttId);
 }
 
 void BCURVE_thru_points_parms::SetStartSlopeType(short value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->start_slope_type = value;
+        return;
+    }
     OM_set_short(this, start_slope_typeAttId, value);
 }
 
 short BCURVE_thru_points_parms::GetEndSlopeType() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->end_slope_type;
     return OM_ask_short(this, end_slope_typeAttId);
 }
 
 void BCURVE_thru_points_parms::SetEndSlopeType(short value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->end_slope_type = value;
+        return;
+    }
     OM_set_short(this, end_slope_typeAttId, value);
 }
 
@@ -1189,6 +1246,7 @@ Orvo::OM::Object* BCURVE_slope_extens_parms::CreateBCURVE_slope_extens_parmsCall
 std::size_t BCURVE_slope_extens_parms::SizeOfBCURVE_slope_extens_parmsCallback(void*) { return sizeof(BCURVE_slope_extens_parms); }
 
 tag_t BCURVE_slope_extens_parms::GetStartExtension() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->start_extension;
     return OM_ask_tag(this, start_extensionAttId);
 }
 
@@ -1197,6 +1255,7 @@ void BCURVE_slope_extens_parms::SetStartExtension(tag_t value) {
 }
 
 tag_t BCURVE_slope_extens_parms::GetEndExtension() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->end_extension;
     return OM_ask_tag(this, end_extensionAttId);
 }
 
@@ -1284,34 +1343,58 @@ Orvo::OM::Object* BCURVE_endcvtr_parms::CreateBCURVE_endcvtr_parmsCallback(void*
 std::size_t BCURVE_endcvtr_parms::SizeOfBCURVE_endcvtr_parmsCallback(void*) { return sizeof(BCURVE_endcvtr_parms); }
 
 double BCURVE_endcvtr_parms::GetStartPar() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->start_par;
     return OM_ask_real(this, start_parAttId);
 }
 
 void BCURVE_endcvtr_parms::SetStartPar(double value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->start_par = value;
+        return;
+    }
     OM_set_real(this, start_parAttId, value);
 }
 
 double BCURVE_endcvtr_parms::GetEndPar() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->end_par;
     return OM_ask_real(this, end_parAttId);
 }
 
 void BCURVE_endcvtr_parms::SetEndPar(double value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->end_par = value;
+        return;
+    }
     OM_set_real(this, end_parAttId, value);
 }
 
 double BCURVE_endcvtr_parms::GetStartMag() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->start_mag;
     return OM_ask_real(this, start_magAttId);
 }
 
 void BCURVE_endcvtr_parms::SetStartMag(double value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->start_mag = value;
+        return;
+    }
     OM_set_real(this, start_magAttId, value);
 }
 
 double BCURVE_endcvtr_parms::GetEndMag() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->end_mag;
     return OM_ask_real(this, end_magAttId);
 }
 
 void BCURVE_endcvtr_parms::SetEndMag(double value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->end_mag = value;
+        return;
+    }
     OM_set_real(this, end_magAttId, value);
 }
 
@@ -1336,22 +1419,35 @@ void BCURVE_endcvtr_parms::SetEndCvtrElem(int index, Orvo::OM::Object* value) {
 }
 
 int BCURVE_endcvtr_parms::GetStartEvalType() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->start_eval_type;
     return OM_ask_int(this, start_eval_typeAttId);
 }
 
 void BCURVE_endcvtr_parms::SetStartEvalType(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->start_eval_type = value;
+        return;
+    }
     OM_set_int(this, start_eval_typeAttId, value);
 }
 
 int BCURVE_endcvtr_parms::GetEndEvalType() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->end_eval_type;
     return OM_ask_int(this, end_eval_typeAttId);
 }
 
 void BCURVE_endcvtr_parms::SetEndEvalType(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->end_eval_type = value;
+        return;
+    }
     OM_set_int(this, end_eval_typeAttId, value);
 }
 
 tag_t BCURVE_endcvtr_parms::GetStartCurve() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->start_curve;
     return OM_ask_tag(this, start_curveAttId);
 }
 
@@ -1360,6 +1456,7 @@ void BCURVE_endcvtr_parms::SetStartCurve(tag_t value) {
 }
 
 tag_t BCURVE_endcvtr_parms::GetEndCurve() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->end_curve;
     return OM_ask_tag(this, end_curveAttId);
 }
 
@@ -1368,18 +1465,30 @@ void BCURVE_endcvtr_parms::SetEndCurve(tag_t value) {
 }
 
 short BCURVE_endcvtr_parms::GetStartCvtrType() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->start_cvtr_type;
     return OM_ask_short(this, start_cvtr_typeAttId);
 }
 
 void BCURVE_endcvtr_parms::SetStartCvtrType(short value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->start_cvtr_type = value;
+        return;
+    }
     OM_set_short(this, start_cvtr_typeAttId, value);
 }
 
 short BCURVE_endcvtr_parms::GetEndCvtrType() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->end_cvtr_type;
     return OM_ask_short(this, end_cvtr_typeAttId);
 }
 
 void BCURVE_endcvtr_parms::SetEndCvtrType(short value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->end_cvtr_type = value;
+        return;
+    }
     OM_set_short(this, end_cvtr_typeAttId, value);
 }
 
@@ -1532,33 +1641,50 @@ Orvo::OM::Object* BCURVE_general_parms::CreateBCURVE_general_parmsCallback(void*
 std::size_t BCURVE_general_parms::SizeOfBCURVE_general_parmsCallback(void*) { return sizeof(BCURVE_general_parms); }
 
 double BCURVE_general_parms::GetDistanceTolerance() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_distanceTolerance;
     return OM_ask_real(this, m_distanceToleranceAttId);
 }
 
 void BCURVE_general_parms::SetDistanceTolerance(double value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_distanceTolerance = value;
+        return;
+    }
     OM_set_real(this, m_distanceToleranceAttId, value);
 }
 
 double BCURVE_general_parms::GetAngleTolerance() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_angleTolerance;
     return OM_ask_real(this, m_angleToleranceAttId);
 }
 
 void BCURVE_general_parms::SetAngleTolerance(double value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_angleTolerance = value;
+        return;
+    }
     OM_set_real(this, m_angleToleranceAttId, value);
 }
 
 double BCURVE_general_parms::GetPreviousConstraintPlaneElem(int index) const {
     if (index < 0 || index >= 12) Orvo::OM::ThrowIndexOutOfRange(index, 0, 12);
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_previousConstraintPlane[index];
     return OM_ask_real_elem(this, m_previousConstraintPlaneAttId, index);
 }
 
 void BCURVE_general_parms::SetPreviousConstraintPlaneElem(int index, double value) {
     if (index < 0 || index >= 12) Orvo::OM::ThrowIndexOutOfRange(index, 0, 12);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    m_previousConstraintPlane[index] = value;
+    this->m_previousConstraintPlane[index] = value;
 }
 
 void BCURVE_general_parms::GetPreviousConstraintPlane(double values[12]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 12; ++i) values[i] = this->m_previousConstraintPlane[i];
+        return;
+    }
     OM_ask_reals(this, m_previousConstraintPlaneAttId, 0, 12, values);
 }
 
@@ -1711,6 +1837,7 @@ void BCURVE_general_parms::SetNthDCvtr(int index, tag_t value) {
 }
 
 Orvo::ModlCurve::SplineCache* BCURVE_general_parms::GetReferenceCache() const {
+    if (Orvo::OM::InPlaceAccess(this)) return static_cast<Orvo::ModlCurve::SplineCache*>(this->m_referenceCache);
     return static_cast<Orvo::ModlCurve::SplineCache*>(OM_ask_subobject(this, m_referenceCacheAttId));
 }
 
@@ -1719,6 +1846,7 @@ void BCURVE_general_parms::SetReferenceCache(Orvo::ModlCurve::SplineCache* value
 }
 
 Orvo::ModlCurve::StudioSplineExtender* BCURVE_general_parms::GetExtender() const {
+    if (Orvo::OM::InPlaceAccess(this)) return static_cast<Orvo::ModlCurve::StudioSplineExtender*>(this->m_extender);
     return static_cast<Orvo::ModlCurve::StudioSplineExtender*>(OM_ask_subobject(this, m_extenderAttId));
 }
 
@@ -1727,6 +1855,7 @@ void BCURVE_general_parms::SetExtender(Orvo::ModlCurve::StudioSplineExtender* va
 }
 
 Orvo::ModlUtils::GeometricConstraintUtils* BCURVE_general_parms::AskGeometricConstraintUtil() const {
+    if (Orvo::OM::InPlaceAccess(this)) return static_cast<Orvo::ModlUtils::GeometricConstraintUtils*>(this->m_geometricConstraintUtil);
     return static_cast<Orvo::ModlUtils::GeometricConstraintUtils*>(OM_ask_subobject(this, m_geometricConstraintUtilAttId));
 }
 
@@ -1735,6 +1864,7 @@ void BCURVE_general_parms::SetGeometricConstraintUtil(Orvo::ModlUtils::Geometric
 }
 
 Orvo::OM::Object* BCURVE_general_parms::AskEvaluationStatusString() const {
+    if (Orvo::OM::InPlaceAccess(this)) return static_cast<Orvo::OM::Object*>(this->m_evaluationStatus);
     return static_cast<Orvo::OM::Object*>(OM_ask_subobject(this, m_evaluationStatusAttId));
 }
 
@@ -1751,6 +1881,7 @@ void BCURVE_general_parms::StoreUtility(void* value) {
 }
 
 tag_t BCURVE_general_parms::GetConstraintPlane() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_constraintPlane;
     return OM_ask_tag(this, m_constraintPlaneAttId);
 }
 
@@ -1759,6 +1890,7 @@ void BCURVE_general_parms::SetConstraintPlane(tag_t value) {
 }
 
 tag_t BCURVE_general_parms::GetPristineCurve() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_pristineCurve;
     return OM_ask_tag(this, m_pristineCurveAttId);
 }
 
@@ -1767,41 +1899,64 @@ void BCURVE_general_parms::SetPristineCurve(tag_t value) {
 }
 
 short BCURVE_general_parms::GetMethod() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->meth;
     return OM_ask_short(this, methAttId);
 }
 
 void BCURVE_general_parms::SetMethod(short value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->meth = value;
+        return;
+    }
     OM_set_short(this, methAttId, value);
 }
 
 short BCURVE_general_parms::GetDegree() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->degree;
     return OM_ask_short(this, degreeAttId);
 }
 
 void BCURVE_general_parms::SetDegree(short value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->degree = value;
+        return;
+    }
     OM_set_short(this, degreeAttId, value);
 }
 
 short BCURVE_general_parms::GetPeriodic() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->periodic;
     return OM_ask_short(this, periodicAttId);
 }
 
 void BCURVE_general_parms::SetPeriodic(short value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->periodic = value;
+        return;
+    }
     OM_set_short(this, periodicAttId, value);
 }
 
 short BCURVE_general_parms::GetSymmetricFlagElem(int index) const {
     if (index < 0 || index >= 2) Orvo::OM::ThrowIndexOutOfRange(index, 0, 2);
+    if (Orvo::OM::InPlaceAccess(this)) return this->sflags[index];
     return OM_ask_short_elem(this, sflagsAttId, index);
 }
 
 void BCURVE_general_parms::SetSymmetricFlagElem(int index, short value) {
     if (index < 0 || index >= 2) Orvo::OM::ThrowIndexOutOfRange(index, 0, 2);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    sflags[index] = value;
+    this->sflags[index] = value;
 }
 
 void BCURVE_general_parms::GetSymmetricFlags(short values[2]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 2; ++i) values[i] = this->sflags[i];
+        return;
+    }
     for (int i = 0; i < 2; ++i) values[i] = GetSymmetricFlagElem(i);
 }
 
@@ -1810,42 +1965,72 @@ void BCURVE_general_parms::SetSymmetricFlags(const short values[2]) {
 }
 
 char BCURVE_general_parms::GetVersion() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->version;
     return OM_ask_char(this, versionAttId);
 }
 
 void BCURVE_general_parms::SetVersion(char value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->version = value;
+        return;
+    }
     OM_set_char(this, versionAttId, value);
 }
 
 char BCURVE_general_parms::GetModeFlags() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->mflags;
     return OM_ask_char(this, mflagsAttId);
 }
 
 void BCURVE_general_parms::SetModeFlags(char value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->mflags = value;
+        return;
+    }
     OM_set_char(this, mflagsAttId, value);
 }
 
 bool BCURVE_general_parms::CanUpdateProportionally() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_canUpdateProportionally;
     return OM_ask_logical(this, m_canUpdateProportionallyAttId);
 }
 
 void BCURVE_general_parms::SetCanUpdateProportionally(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_canUpdateProportionally = value;
+        return;
+    }
     OM_set_logical(this, m_canUpdateProportionallyAttId, value);
 }
 
 bool BCURVE_general_parms::IsProportionalUpdateLocked() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_isProportionalUpdateLocked;
     return OM_ask_logical(this, m_isProportionalUpdateLockedAttId);
 }
 
 void BCURVE_general_parms::SetIsProportionalUpdateLocked(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_isProportionalUpdateLocked = value;
+        return;
+    }
     OM_set_logical(this, m_isProportionalUpdateLockedAttId, value);
 }
 
 bool BCURVE_general_parms::IsEvaluationLocked() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_isEvaluationLocked;
     return OM_ask_logical(this, m_isEvaluationLockedAttId);
 }
 
 void BCURVE_general_parms::SetIsEvaluationLocked(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_isEvaluationLocked = value;
+        return;
+    }
     OM_set_logical(this, m_isEvaluationLockedAttId, value);
 }
 
@@ -2061,25 +2246,36 @@ Orvo::OM::Object* BCURVE_cos_parms::CreateBCURVE_cos_parmsCallback(void* memory,
 std::size_t BCURVE_cos_parms::SizeOfBCURVE_cos_parmsCallback(void*) { return sizeof(BCURVE_cos_parms); }
 
 double BCURVE_cos_parms::GetTol() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->tol;
     return OM_ask_real(this, tolAttId);
 }
 
 void BCURVE_cos_parms::SetTol(double value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->tol = value;
+        return;
+    }
     OM_set_real(this, tolAttId, value);
 }
 
 double BCURVE_cos_parms::GetEndsElem(int index) const {
     if (index < 0 || index >= 8) Orvo::OM::ThrowIndexOutOfRange(index, 0, 8);
+    if (Orvo::OM::InPlaceAccess(this)) return this->ends[index];
     return OM_ask_real_elem(this, endsAttId, index);
 }
 
 void BCURVE_cos_parms::SetEndsElem(int index, double value) {
     if (index < 0 || index >= 8) Orvo::OM::ThrowIndexOutOfRange(index, 0, 8);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    ends[index] = value;
+    this->ends[index] = value;
 }
 
 void BCURVE_cos_parms::GetEnds(double values[8]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 8; ++i) values[i] = this->ends[i];
+        return;
+    }
     OM_ask_reals(this, endsAttId, 0, 8, values);
 }
 
@@ -2106,6 +2302,7 @@ void BCURVE_cos_parms::SetPointsElem(int index, tag_t value) {
 }
 
 Orvo::OM::Object* BCURVE_cos_parms::GetDoRefit() const {
+    if (Orvo::OM::InPlaceAccess(this)) return static_cast<Orvo::OM::Object*>(this->do_refit);
     return static_cast<Orvo::OM::Object*>(OM_ask_subobject(this, do_refitAttId));
 }
 
@@ -2114,6 +2311,7 @@ void BCURVE_cos_parms::SetDoRefit(Orvo::OM::Object* value) {
 }
 
 tag_t BCURVE_cos_parms::GetFace() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->face;
     return OM_ask_tag(this, faceAttId);
 }
 
@@ -2123,6 +2321,7 @@ void BCURVE_cos_parms::SetFace(tag_t value) {
 
 tag_t BCURVE_cos_parms::GetCcurvesElem(int index) const {
     if (index < 0 || index >= 2) Orvo::OM::ThrowIndexOutOfRange(index, 0, 2);
+    if (Orvo::OM::InPlaceAccess(this)) return this->ccurves[index];
     return OM_ask_tag_elem(this, ccurvesAttId, index);
 }
 
@@ -2132,6 +2331,10 @@ void BCURVE_cos_parms::SetCcurvesElem(int index, tag_t value) {
 }
 
 void BCURVE_cos_parms::GetCcurves(tag_t values[2]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 2; ++i) values[i] = this->ccurves[i];
+        return;
+    }
     for (int i = 0; i < 2; ++i) values[i] = GetCcurvesElem(i);
 }
 
@@ -2140,41 +2343,64 @@ void BCURVE_cos_parms::SetCcurves(const tag_t values[2]) {
 }
 
 short BCURVE_cos_parms::GetSegment() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->segment;
     return OM_ask_short(this, segmentAttId);
 }
 
 void BCURVE_cos_parms::SetSegment(short value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->segment = value;
+        return;
+    }
     OM_set_short(this, segmentAttId, value);
 }
 
 short BCURVE_cos_parms::GetDegree() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->degree;
     return OM_ask_short(this, degreeAttId);
 }
 
 void BCURVE_cos_parms::SetDegree(short value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->degree = value;
+        return;
+    }
     OM_set_short(this, degreeAttId, value);
 }
 
 short BCURVE_cos_parms::GetPeriodic() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->periodic;
     return OM_ask_short(this, periodicAttId);
 }
 
 void BCURVE_cos_parms::SetPeriodic(short value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->periodic = value;
+        return;
+    }
     OM_set_short(this, periodicAttId, value);
 }
 
 short BCURVE_cos_parms::GetCflagsElem(int index) const {
     if (index < 0 || index >= 2) Orvo::OM::ThrowIndexOutOfRange(index, 0, 2);
+    if (Orvo::OM::InPlaceAccess(this)) return this->cflags[index];
     return OM_ask_short_elem(this, cflagsAttId, index);
 }
 
 void BCURVE_cos_parms::SetCflagsElem(int index, short value) {
     if (index < 0 || index >= 2) Orvo::OM::ThrowIndexOutOfRange(index, 0, 2);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    cflags[index] = value;
+    this->cflags[index] = value;
 }
 
 void BCURVE_cos_parms::GetCflags(short values[2]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 2; ++i) values[i] = this->cflags[i];
+        return;
+    }
     for (int i = 0; i < 2; ++i) values[i] = GetCflagsElem(i);
 }
 

@@ -7,6 +7,7 @@
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_in_place.h"
 #include "docu/so.h"
 
 namespace {
@@ -325,18 +326,30 @@ CurveOnSurfaceParms* CurveOnSurfaceParmsFactory::CreateFromV18Parms(Orvo::BCURVE
 }
 
 double CurveOnSurfaceParms::GetDistanceTolerance() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_distanceTolerance;
     return OM_ask_real(this, m_distanceToleranceAttId);
 }
 
 void CurveOnSurfaceParms::SetDistanceTolerance(double value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_distanceTolerance = value;
+        return;
+    }
     OM_set_real(this, m_distanceToleranceAttId, value);
 }
 
 double CurveOnSurfaceParms::GetAngleTolerance() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_angleTolerance;
     return OM_ask_real(this, m_angleToleranceAttId);
 }
 
 void CurveOnSurfaceParms::SetAngleTolerance(double value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_angleTolerance = value;
+        return;
+    }
     OM_set_real(this, m_angleToleranceAttId, value);
 }
 
@@ -449,14 +462,21 @@ void CurveOnSurfaceParms::SetCacheDataElem(int index, CurveOnSurfaceCacheData* v
 }
 
 int CurveOnSurfaceParms::GetAlgorithmVersion() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_algorithmVersion;
     return OM_ask_int(this, m_algorithmVersionAttId);
 }
 
 void CurveOnSurfaceParms::SetAlgorithmVersion(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_algorithmVersion = value;
+        return;
+    }
     OM_set_int(this, m_algorithmVersionAttId, value);
 }
 
 tag_t CurveOnSurfaceParms::GetFaceCollector() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_faceCollector;
     return OM_ask_tag(this, m_faceCollectorAttId);
 }
 
@@ -465,50 +485,86 @@ void CurveOnSurfaceParms::SetFaceCollector(tag_t value) {
 }
 
 int CurveOnSurfaceParms::GetDegree() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_degree;
     return OM_ask_int(this, m_degreeAttId);
 }
 
 void CurveOnSurfaceParms::SetDegree(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_degree = value;
+        return;
+    }
     OM_set_int(this, m_degreeAttId, value);
 }
 
 int CurveOnSurfaceParms::GetNumSegments() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_segments;
     return OM_ask_int(this, m_segmentsAttId);
 }
 
 void CurveOnSurfaceParms::SetNumSegments(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_segments = value;
+        return;
+    }
     OM_set_int(this, m_segmentsAttId, value);
 }
 
 bool CurveOnSurfaceParms::IsPeriodic() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_periodic;
     return OM_ask_logical(this, m_periodicAttId);
 }
 
 void CurveOnSurfaceParms::SetPeriodicity(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_periodic = value;
+        return;
+    }
     OM_set_logical(this, m_periodicAttId, value);
 }
 
 bool CurveOnSurfaceParms::GetAllowOutOfTolerance() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_allowOutOfTolerance;
     return OM_ask_logical(this, m_allowOutOfToleranceAttId);
 }
 
 void CurveOnSurfaceParms::SetAllowOutOfTolerance(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_allowOutOfTolerance = value;
+        return;
+    }
     OM_set_logical(this, m_allowOutOfToleranceAttId, value);
 }
 
 bool CurveOnSurfaceParms::GetUseCacheData() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_useCacheData;
     return OM_ask_logical(this, m_useCacheDataAttId);
 }
 
 void CurveOnSurfaceParms::SetUseCacheData(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_useCacheData = value;
+        return;
+    }
     OM_set_logical(this, m_useCacheDataAttId, value);
 }
 
 bool CurveOnSurfaceParms::IsCurveInTolerance() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_curveStatus;
     return OM_ask_logical(this, m_curveStatusAttId);
 }
 
 void CurveOnSurfaceParms::SetCurveToleranceStatus(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_curveStatus = value;
+        return;
+    }
     OM_set_logical(this, m_curveStatusAttId, value);
 }
 
@@ -673,16 +729,21 @@ CurveOnSurfaceCacheData* CurveOnSurfaceCacheDataFactory::Create(tag_t face, bool
 
 double CurveOnSurfaceCacheData::GetBoxElem(int index) const {
     if (index < 0 || index >= 6) Orvo::OM::ThrowIndexOutOfRange(index, 0, 6);
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_box[index];
     return OM_ask_real_elem(this, m_boxAttId, index);
 }
 
 void CurveOnSurfaceCacheData::SetBoxElem(int index, double value) {
     if (index < 0 || index >= 6) Orvo::OM::ThrowIndexOutOfRange(index, 0, 6);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    m_box[index] = value;
+    this->m_box[index] = value;
 }
 
 void CurveOnSurfaceCacheData::GetBox(double values[6]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 6; ++i) values[i] = this->m_box[i];
+        return;
+    }
     OM_ask_reals(this, m_boxAttId, 0, 6, values);
 }
 
@@ -707,6 +768,7 @@ void CurveOnSurfaceCacheData::SetSurfacePoints(void* value) {
 }
 
 tag_t CurveOnSurfaceCacheData::GetFaceTag() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_faceTag;
     return OM_ask_tag(this, m_faceTagAttId);
 }
 
@@ -715,26 +777,44 @@ void CurveOnSurfaceCacheData::SetFaceTag(tag_t value) {
 }
 
 int CurveOnSurfaceCacheData::GetTkFace() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_tkFace;
     return OM_ask_int(this, m_tkFaceAttId);
 }
 
 void CurveOnSurfaceCacheData::SetTkFace(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_tkFace = value;
+        return;
+    }
     OM_set_int(this, m_tkFaceAttId, value);
 }
 
 int CurveOnSurfaceCacheData::GetNumSurfacePoints() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_numSurfacePoints;
     return OM_ask_int(this, m_numSurfacePointsAttId);
 }
 
 void CurveOnSurfaceCacheData::SetNumSurfacePoints(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_numSurfacePoints = value;
+        return;
+    }
     OM_set_int(this, m_numSurfacePointsAttId, value);
 }
 
 bool CurveOnSurfaceCacheData::GetIsTrimmed() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_isTrimmed;
     return OM_ask_logical(this, m_isTrimmedAttId);
 }
 
 void CurveOnSurfaceCacheData::SetIsTrimmed(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_isTrimmed = value;
+        return;
+    }
     OM_set_logical(this, m_isTrimmedAttId, value);
 }
 

@@ -7,6 +7,7 @@
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_in_place.h"
 
 namespace {
 
@@ -112,14 +113,21 @@ StudioSplineExtender* StudioSplineExtenderFactory::Create() {
 }
 
 double StudioSplineExtender::GetDistanceTolerance() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_distanceTolerance;
     return OM_ask_real(this, m_distanceToleranceAttId);
 }
 
 void StudioSplineExtender::SetDistanceTolerance(double value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_distanceTolerance = value;
+        return;
+    }
     OM_set_real(this, m_distanceToleranceAttId, value);
 }
 
 tag_t StudioSplineExtender::GetStartValue() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_startValue;
     return OM_ask_tag(this, m_startValueAttId);
 }
 
@@ -128,6 +136,7 @@ void StudioSplineExtender::SetStartValue(tag_t value) {
 }
 
 tag_t StudioSplineExtender::GetStartPoint() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_startPoint;
     return OM_ask_tag(this, m_startPointAttId);
 }
 
@@ -136,6 +145,7 @@ void StudioSplineExtender::SetStartPoint(tag_t value) {
 }
 
 tag_t StudioSplineExtender::GetEndValue() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_endValue;
     return OM_ask_tag(this, m_endValueAttId);
 }
 
@@ -144,6 +154,7 @@ void StudioSplineExtender::SetEndValue(tag_t value) {
 }
 
 tag_t StudioSplineExtender::GetEndPoint() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_endPoint;
     return OM_ask_tag(this, m_endPointAttId);
 }
 
@@ -152,6 +163,7 @@ void StudioSplineExtender::SetEndPoint(tag_t value) {
 }
 
 tag_t StudioSplineExtender::GetSpline() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_spline;
     return OM_ask_tag(this, m_splineAttId);
 }
 
@@ -160,10 +172,16 @@ void StudioSplineExtender::SetSpline(tag_t value) {
 }
 
 bool StudioSplineExtender::IsSymmetric() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_isSymmetric;
     return OM_ask_logical(this, m_isSymmetricAttId);
 }
 
 void StudioSplineExtender::SetIsSymmetric(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_isSymmetric = value;
+        return;
+    }
     OM_set_logical(this, m_isSymmetricAttId, value);
 }
 

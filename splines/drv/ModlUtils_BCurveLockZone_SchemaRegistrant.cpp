@@ -7,6 +7,7 @@
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_in_place.h"
 
 namespace {
 
@@ -254,34 +255,58 @@ BCurveLockZone* BCurveLockZoneFactory::Create() {
 }
 
 double BCurveLockZone::GetTol() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_tol;
     return OM_ask_real(this, m_tolAttId);
 }
 
 void BCurveLockZone::SetTol(double value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_tol = value;
+        return;
+    }
     OM_set_real(this, m_tolAttId, value);
 }
 
 double BCurveLockZone::GetKnotRemovalTol() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_rmTol;
     return OM_ask_real(this, m_rmTolAttId);
 }
 
 void BCurveLockZone::SetKnotRemovalTol(double value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_rmTol = value;
+        return;
+    }
     OM_set_real(this, m_rmTolAttId, value);
 }
 
 double BCurveLockZone::GetPara0() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_para0;
     return OM_ask_real(this, m_para0AttId);
 }
 
 void BCurveLockZone::SetPara0(double value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_para0 = value;
+        return;
+    }
     OM_set_real(this, m_para0AttId, value);
 }
 
 double BCurveLockZone::GetPara1() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_para1;
     return OM_ask_real(this, m_para1AttId);
 }
 
 void BCurveLockZone::SetPara1(double value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_para1 = value;
+        return;
+    }
     OM_set_real(this, m_para1AttId, value);
 }
 
@@ -322,122 +347,212 @@ void BCurveLockZone::SetPole(int index, double value) {
 }
 
 int BCurveLockZone::GetNpol() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_npol;
     return OM_ask_int(this, m_npolAttId);
 }
 
 void BCurveLockZone::SetNpol(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_npol = value;
+        return;
+    }
     OM_set_int(this, m_npolAttId, value);
 }
 
 int BCurveLockZone::GetDups() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_dups;
     return OM_ask_int(this, m_dupsAttId);
 }
 
 void BCurveLockZone::SetDups(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_dups = value;
+        return;
+    }
     OM_set_int(this, m_dupsAttId, value);
 }
 
 int BCurveLockZone::GetOrder() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_ord;
     return OM_ask_int(this, m_ordAttId);
 }
 
 void BCurveLockZone::SetOrder(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_ord = value;
+        return;
+    }
     OM_set_int(this, m_ordAttId, value);
 }
 
 int BCurveLockZone::GetNPol0() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_npol0;
     return OM_ask_int(this, m_npol0AttId);
 }
 
 void BCurveLockZone::SetNPol0(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_npol0 = value;
+        return;
+    }
     OM_set_int(this, m_npol0AttId, value);
 }
 
 int BCurveLockZone::GetType() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_type;
     return OM_ask_int(this, m_typeAttId);
 }
 
 void BCurveLockZone::SetType(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_type = value;
+        return;
+    }
     OM_set_int(this, m_typeAttId, value);
 }
 
 int BCurveLockZone::GetStatus() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_status;
     return OM_ask_int(this, m_statusAttId);
 }
 
 void BCurveLockZone::SetStatus(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_status = value;
+        return;
+    }
     OM_set_int(this, m_statusAttId, value);
 }
 
 int BCurveLockZone::GetMaxFlex() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_maxflex;
     return OM_ask_int(this, m_maxflexAttId);
 }
 
 void BCurveLockZone::SetMaxFlex(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_maxflex = value;
+        return;
+    }
     OM_set_int(this, m_maxflexAttId, value);
 }
 
 int BCurveLockZone::GetIndx0() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_indx0;
     return OM_ask_int(this, m_indx0AttId);
 }
 
 void BCurveLockZone::SetIndx0(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_indx0 = value;
+        return;
+    }
     OM_set_int(this, m_indx0AttId, value);
 }
 
 int BCurveLockZone::GetIndx1() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_indx1;
     return OM_ask_int(this, m_indx1AttId);
 }
 
 void BCurveLockZone::SetIndx1(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_indx1 = value;
+        return;
+    }
     OM_set_int(this, m_indx1AttId, value);
 }
 
 int BCurveLockZone::GetLckx0() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_lckx0;
     return OM_ask_int(this, m_lckx0AttId);
 }
 
 void BCurveLockZone::SetLckx0(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_lckx0 = value;
+        return;
+    }
     OM_set_int(this, m_lckx0AttId, value);
 }
 
 int BCurveLockZone::GetLckx1() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_lckx1;
     return OM_ask_int(this, m_lckx1AttId);
 }
 
 void BCurveLockZone::SetLckx1(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_lckx1 = value;
+        return;
+    }
     OM_set_int(this, m_lckx1AttId, value);
 }
 
 int BCurveLockZone::GetMult0() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_mult0;
     return OM_ask_int(this, m_mult0AttId);
 }
 
 void BCurveLockZone::SetMult0(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_mult0 = value;
+        return;
+    }
     OM_set_int(this, m_mult0AttId, value);
 }
 
 int BCurveLockZone::GetMult1() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_mult1;
     return OM_ask_int(this, m_mult1AttId);
 }
 
 void BCurveLockZone::SetMult1(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_mult1 = value;
+        return;
+    }
     OM_set_int(this, m_mult1AttId, value);
 }
 
 int BCurveLockZone::GetFlex0() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_flex0;
     return OM_ask_int(this, m_flex0AttId);
 }
 
 void BCurveLockZone::SetFlex0(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_flex0 = value;
+        return;
+    }
     OM_set_int(this, m_flex0AttId, value);
 }
 
 int BCurveLockZone::GetFlex1() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_flex1;
     return OM_ask_int(this, m_flex1AttId);
 }
 
 void BCurveLockZone::SetFlex1(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_flex1 = value;
+        return;
+    }
     OM_set_int(this, m_flex1AttId, value);
 }
 

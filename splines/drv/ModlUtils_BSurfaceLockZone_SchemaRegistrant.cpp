@@ -7,6 +7,7 @@
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_in_place.h"
 
 namespace {
 
@@ -136,22 +137,35 @@ BSurfaceLockZone* BSurfaceLockZoneFactory::Create() {
 }
 
 double BSurfaceLockZone::GetTol() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_tol;
     return OM_ask_real(this, m_tolAttId);
 }
 
 void BSurfaceLockZone::SetTol(double value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_tol = value;
+        return;
+    }
     OM_set_real(this, m_tolAttId, value);
 }
 
 double BSurfaceLockZone::GetKnotRemovalTol() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_rmTol;
     return OM_ask_real(this, m_rmTolAttId);
 }
 
 void BSurfaceLockZone::SetKnotRemovalTol(double value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_rmTol = value;
+        return;
+    }
     OM_set_real(this, m_rmTolAttId, value);
 }
 
 tag_t BSurfaceLockZone::GetULockTag() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_uLock;
     return OM_ask_tag(this, m_uLockAttId);
 }
 
@@ -160,6 +174,7 @@ void BSurfaceLockZone::SetULockTag(tag_t value) {
 }
 
 tag_t BSurfaceLockZone::GetVLockTag() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_vLock;
     return OM_ask_tag(this, m_vLockAttId);
 }
 
@@ -186,26 +201,44 @@ void BSurfaceLockZone::SetPole(int index, double value) {
 }
 
 int BSurfaceLockZone::GetNPol0() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_npol0;
     return OM_ask_int(this, m_npol0AttId);
 }
 
 void BSurfaceLockZone::SetNPol0(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_npol0 = value;
+        return;
+    }
     OM_set_int(this, m_npol0AttId, value);
 }
 
 int BSurfaceLockZone::GetType() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_type;
     return OM_ask_int(this, m_typeAttId);
 }
 
 void BSurfaceLockZone::SetType(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_type = value;
+        return;
+    }
     OM_set_int(this, m_typeAttId, value);
 }
 
 int BSurfaceLockZone::GetStatus() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_status;
     return OM_ask_int(this, m_statusAttId);
 }
 
 void BSurfaceLockZone::SetStatus(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_status = value;
+        return;
+    }
     OM_set_int(this, m_statusAttId, value);
 }
 

@@ -7,6 +7,7 @@
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_in_place.h"
 
 namespace {
 
@@ -454,33 +455,50 @@ ContinuityEvaluator* ContinuityEvaluatorFactory::FromBCurveData(Orvo::ModlCurve:
 }
 
 double ContinuityEvaluator::GetBetaFactor() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_betaFactor;
     return OM_ask_real(this, m_betaFactorAttId);
 }
 
 void ContinuityEvaluator::SetBetaFactor(double value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_betaFactor = value;
+        return;
+    }
     OM_set_real(this, m_betaFactorAttId, value);
 }
 
 double ContinuityEvaluator::GetGammaFactor() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_gammaFactor;
     return OM_ask_real(this, m_gammaFactorAttId);
 }
 
 void ContinuityEvaluator::SetGammaFactor(double value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_gammaFactor = value;
+        return;
+    }
     OM_set_real(this, m_gammaFactorAttId, value);
 }
 
 double ContinuityEvaluator::GetPoleFactorValuesElem(int index) const {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_poleFactors[index];
     return OM_ask_real_elem(this, m_poleFactorsAttId, index);
 }
 
 void ContinuityEvaluator::SetPoleFactorValuesElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    m_poleFactors[index] = value;
+    this->m_poleFactors[index] = value;
 }
 
 void ContinuityEvaluator::GetPoleFactorValues(double values[3]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 3; ++i) values[i] = this->m_poleFactors[i];
+        return;
+    }
     OM_ask_reals(this, m_poleFactorsAttId, 0, 3, values);
 }
 
@@ -490,16 +508,21 @@ void ContinuityEvaluator::SetPoleFactorValues(const double values[3]) {
 
 double ContinuityEvaluator::GetPoleDragVectorValuesElem(int index) const {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_poleDragVector[index];
     return OM_ask_real_elem(this, m_poleDragVectorAttId, index);
 }
 
 void ContinuityEvaluator::SetPoleDragVectorValuesElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    m_poleDragVector[index] = value;
+    this->m_poleDragVector[index] = value;
 }
 
 void ContinuityEvaluator::GetPoleDragVectorValues(double values[3]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 3; ++i) values[i] = this->m_poleDragVector[i];
+        return;
+    }
     OM_ask_reals(this, m_poleDragVectorAttId, 0, 3, values);
 }
 
@@ -509,16 +532,21 @@ void ContinuityEvaluator::SetPoleDragVectorValues(const double values[3]) {
 
 double ContinuityEvaluator::GetCoefficientValuesElem(int index) const {
     if (index < 0 || index >= 16) Orvo::OM::ThrowIndexOutOfRange(index, 0, 16);
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_coefficients[index];
     return OM_ask_real_elem(this, m_coefficientsAttId, index);
 }
 
 void ContinuityEvaluator::SetCoefficientValuesElem(int index, double value) {
     if (index < 0 || index >= 16) Orvo::OM::ThrowIndexOutOfRange(index, 0, 16);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    m_coefficients[index] = value;
+    this->m_coefficients[index] = value;
 }
 
 void ContinuityEvaluator::GetCoefficientValues(double values[16]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 16; ++i) values[i] = this->m_coefficients[i];
+        return;
+    }
     OM_ask_reals(this, m_coefficientsAttId, 0, 16, values);
 }
 
@@ -528,16 +556,21 @@ void ContinuityEvaluator::SetCoefficientValues(const double values[16]) {
 
 double ContinuityEvaluator::GetNeighborPoleGeometryValuesElem(int index) const {
     if (index < 0 || index >= 12) Orvo::OM::ThrowIndexOutOfRange(index, 0, 12);
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_neighborPoleGeometry[index];
     return OM_ask_real_elem(this, m_neighborPoleGeometryAttId, index);
 }
 
 void ContinuityEvaluator::SetNeighborPoleGeometryValuesElem(int index, double value) {
     if (index < 0 || index >= 12) Orvo::OM::ThrowIndexOutOfRange(index, 0, 12);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    m_neighborPoleGeometry[index] = value;
+    this->m_neighborPoleGeometry[index] = value;
 }
 
 void ContinuityEvaluator::GetNeighborPoleGeometryValues(double values[12]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 12; ++i) values[i] = this->m_neighborPoleGeometry[i];
+        return;
+    }
     OM_ask_reals(this, m_neighborPoleGeometryAttId, 0, 12, values);
 }
 
@@ -547,16 +580,21 @@ void ContinuityEvaluator::SetNeighborPoleGeometryValues(const double values[12])
 
 double ContinuityEvaluator::GetBeginDragVDCValuesElem(int index) const {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_beginDragVDC[index];
     return OM_ask_real_elem(this, m_beginDragVDCAttId, index);
 }
 
 void ContinuityEvaluator::SetBeginDragVDCValuesElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    m_beginDragVDC[index] = value;
+    this->m_beginDragVDC[index] = value;
 }
 
 void ContinuityEvaluator::GetBeginDragVDCValues(double values[3]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 3; ++i) values[i] = this->m_beginDragVDC[i];
+        return;
+    }
     OM_ask_reals(this, m_beginDragVDCAttId, 0, 3, values);
 }
 
@@ -566,16 +604,21 @@ void ContinuityEvaluator::SetBeginDragVDCValues(const double values[3]) {
 
 double ContinuityEvaluator::GetBeginDragPointValuesElem(int index) const {
     if (index < 0 || index >= 6) Orvo::OM::ThrowIndexOutOfRange(index, 0, 6);
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_beginDragPoints[index];
     return OM_ask_real_elem(this, m_beginDragPointsAttId, index);
 }
 
 void ContinuityEvaluator::SetBeginDragPointValuesElem(int index, double value) {
     if (index < 0 || index >= 6) Orvo::OM::ThrowIndexOutOfRange(index, 0, 6);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    m_beginDragPoints[index] = value;
+    this->m_beginDragPoints[index] = value;
 }
 
 void ContinuityEvaluator::GetBeginDragPointValues(double values[6]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 6; ++i) values[i] = this->m_beginDragPoints[i];
+        return;
+    }
     OM_ask_reals(this, m_beginDragPointsAttId, 0, 6, values);
 }
 
@@ -585,16 +628,21 @@ void ContinuityEvaluator::SetBeginDragPointValues(const double values[6]) {
 
 double ContinuityEvaluator::GetViewPlaneMatrixValuesElem(int index) const {
     if (index < 0 || index >= 9) Orvo::OM::ThrowIndexOutOfRange(index, 0, 9);
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_viewPlaneMatrix[index];
     return OM_ask_real_elem(this, m_viewPlaneMatrixAttId, index);
 }
 
 void ContinuityEvaluator::SetViewPlaneMatrixValuesElem(int index, double value) {
     if (index < 0 || index >= 9) Orvo::OM::ThrowIndexOutOfRange(index, 0, 9);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    m_viewPlaneMatrix[index] = value;
+    this->m_viewPlaneMatrix[index] = value;
 }
 
 void ContinuityEvaluator::GetViewPlaneMatrixValues(double values[9]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 9; ++i) values[i] = this->m_viewPlaneMatrix[i];
+        return;
+    }
     OM_ask_reals(this, m_viewPlaneMatrixAttId, 0, 9, values);
 }
 
@@ -604,16 +652,21 @@ void ContinuityEvaluator::SetViewPlaneMatrixValues(const double values[9]) {
 
 double ContinuityEvaluator::GetBeginDragPoleGeometryValuesElem(int index) const {
     if (index < 0 || index >= 12) Orvo::OM::ThrowIndexOutOfRange(index, 0, 12);
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_beginDragPoleGeometry[index];
     return OM_ask_real_elem(this, m_beginDragPoleGeometryAttId, index);
 }
 
 void ContinuityEvaluator::SetBeginDragPoleGeometryValuesElem(int index, double value) {
     if (index < 0 || index >= 12) Orvo::OM::ThrowIndexOutOfRange(index, 0, 12);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    m_beginDragPoleGeometry[index] = value;
+    this->m_beginDragPoleGeometry[index] = value;
 }
 
 void ContinuityEvaluator::GetBeginDragPoleGeometryValues(double values[12]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 12; ++i) values[i] = this->m_beginDragPoleGeometry[i];
+        return;
+    }
     OM_ask_reals(this, m_beginDragPoleGeometryAttId, 0, 12, values);
 }
 
@@ -623,16 +676,21 @@ void ContinuityEvaluator::SetBeginDragPoleGeometryValues(const double values[12]
 
 double ContinuityEvaluator::GetProjectedPoleDragPositionValuesElem(int index) const {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_projectedPoleDragPosition[index];
     return OM_ask_real_elem(this, m_projectedPoleDragPositionAttId, index);
 }
 
 void ContinuityEvaluator::SetProjectedPoleDragPositionValuesElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    m_projectedPoleDragPosition[index] = value;
+    this->m_projectedPoleDragPosition[index] = value;
 }
 
 void ContinuityEvaluator::GetProjectedPoleDragPositionValues(double values[3]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 3; ++i) values[i] = this->m_projectedPoleDragPosition[i];
+        return;
+    }
     OM_ask_reals(this, m_projectedPoleDragPositionAttId, 0, 3, values);
 }
 
@@ -641,6 +699,7 @@ void ContinuityEvaluator::SetProjectedPoleDragPositionValues(const double values
 }
 
 tag_t ContinuityEvaluator::GetBSurfaceDataTag() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_bsData;
     return OM_ask_tag(this, m_bsDataAttId);
 }
 
@@ -649,6 +708,7 @@ void ContinuityEvaluator::SetBSurfaceDataTag(tag_t value) {
 }
 
 tag_t ContinuityEvaluator::GetBCurveDataTag() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_bcData;
     return OM_ask_tag(this, m_bcDataAttId);
 }
 
@@ -729,14 +789,21 @@ void ContinuityEvaluator::SetC3PoleValuesElem(int index, double value) {
 }
 
 int ContinuityEvaluator::GetConstraintType() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_constraintType;
     return OM_ask_int(this, m_constraintTypeAttId);
 }
 
 void ContinuityEvaluator::SetConstraintType(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_constraintType = value;
+        return;
+    }
     OM_set_int(this, m_constraintTypeAttId, value);
 }
 
 tag_t ContinuityEvaluator::GetPoleHandle() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_poleHandle;
     return OM_ask_tag(this, m_poleHandleAttId);
 }
 
@@ -745,41 +812,64 @@ void ContinuityEvaluator::SetPoleHandle(tag_t value) {
 }
 
 int ContinuityEvaluator::GetEdgeIndex() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_edgeIndex;
     return OM_ask_int(this, m_edgeIndexAttId);
 }
 
 void ContinuityEvaluator::SetEdgeIndex(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_edgeIndex = value;
+        return;
+    }
     OM_set_int(this, m_edgeIndexAttId, value);
 }
 
 int ContinuityEvaluator::GetPoleDraggedIndex() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_poleDraggedIndex;
     return OM_ask_int(this, m_poleDraggedIndexAttId);
 }
 
 void ContinuityEvaluator::SetPoleDraggedIndex(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_poleDraggedIndex = value;
+        return;
+    }
     OM_set_int(this, m_poleDraggedIndexAttId, value);
 }
 
 int ContinuityEvaluator::GetConstraintColumnIndex() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_constraintColumnIndex;
     return OM_ask_int(this, m_constraintColumnIndexAttId);
 }
 
 void ContinuityEvaluator::SetConstraintColumnIndex(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_constraintColumnIndex = value;
+        return;
+    }
     OM_set_int(this, m_constraintColumnIndexAttId, value);
 }
 
 int ContinuityEvaluator::GetQuadruplePoleIndexValuesElem(int index) const {
     if (index < 0 || index >= 4) Orvo::OM::ThrowIndexOutOfRange(index, 0, 4);
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_quadruplePoleIndex[index];
     return OM_ask_int_elem(this, m_quadruplePoleIndexAttId, index);
 }
 
 void ContinuityEvaluator::SetQuadruplePoleIndexValuesElem(int index, int value) {
     if (index < 0 || index >= 4) Orvo::OM::ThrowIndexOutOfRange(index, 0, 4);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    m_quadruplePoleIndex[index] = value;
+    this->m_quadruplePoleIndex[index] = value;
 }
 
 void ContinuityEvaluator::GetQuadruplePoleIndexValues(int values[4]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 4; ++i) values[i] = this->m_quadruplePoleIndex[i];
+        return;
+    }
     OM_ask_ints(this, m_quadruplePoleIndexAttId, 0, 4, values);
 }
 
@@ -789,16 +879,21 @@ void ContinuityEvaluator::SetQuadruplePoleIndexValues(const int values[4]) {
 
 int ContinuityEvaluator::GetAllContinuityTypeValuesElem(int index) const {
     if (index < 0 || index >= 4) Orvo::OM::ThrowIndexOutOfRange(index, 0, 4);
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_allContinuityTypes[index];
     return OM_ask_int_elem(this, m_allContinuityTypesAttId, index);
 }
 
 void ContinuityEvaluator::SetAllContinuityTypeValuesElem(int index, int value) {
     if (index < 0 || index >= 4) Orvo::OM::ThrowIndexOutOfRange(index, 0, 4);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    m_allContinuityTypes[index] = value;
+    this->m_allContinuityTypes[index] = value;
 }
 
 void ContinuityEvaluator::GetAllContinuityTypeValues(int values[4]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 4; ++i) values[i] = this->m_allContinuityTypes[i];
+        return;
+    }
     OM_ask_ints(this, m_allContinuityTypesAttId, 0, 4, values);
 }
 
@@ -807,42 +902,72 @@ void ContinuityEvaluator::SetAllContinuityTypeValues(const int values[4]) {
 }
 
 bool ContinuityEvaluator::GetKeepG0() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_keepG0;
     return OM_ask_logical(this, m_keepG0AttId);
 }
 
 void ContinuityEvaluator::SetKeepG0(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_keepG0 = value;
+        return;
+    }
     OM_set_logical(this, m_keepG0AttId, value);
 }
 
 bool ContinuityEvaluator::GetKeepG1() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_keepG1;
     return OM_ask_logical(this, m_keepG1AttId);
 }
 
 void ContinuityEvaluator::SetKeepG1(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_keepG1 = value;
+        return;
+    }
     OM_set_logical(this, m_keepG1AttId, value);
 }
 
 bool ContinuityEvaluator::GetKeepG2() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_keepG2;
     return OM_ask_logical(this, m_keepG2AttId);
 }
 
 void ContinuityEvaluator::SetKeepG2(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_keepG2 = value;
+        return;
+    }
     OM_set_logical(this, m_keepG2AttId, value);
 }
 
 bool ContinuityEvaluator::GetKeepG3() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_keepG3;
     return OM_ask_logical(this, m_keepG3AttId);
 }
 
 void ContinuityEvaluator::SetKeepG3(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_keepG3 = value;
+        return;
+    }
     OM_set_logical(this, m_keepG3AttId, value);
 }
 
 bool ContinuityEvaluator::GetSinglePoleDrag() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_singlePoleDrag;
     return OM_ask_logical(this, m_singlePoleDragAttId);
 }
 
 void ContinuityEvaluator::SetSinglePoleDrag(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_singlePoleDrag = value;
+        return;
+    }
     OM_set_logical(this, m_singlePoleDragAttId, value);
 }
 

@@ -7,6 +7,7 @@
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_in_place.h"
 
 namespace {
 
@@ -214,16 +215,21 @@ FairingEvaluator* FairingEvaluatorFactory::Create() {
 
 double FairingEvaluator::GetDecayRateValuesElem(int index) const {
     if (index < 0 || index >= 2) Orvo::OM::ThrowIndexOutOfRange(index, 0, 2);
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_decayRate[index];
     return OM_ask_real_elem(this, m_decayRateAttId, index);
 }
 
 void FairingEvaluator::SetDecayRateValuesElem(int index, double value) {
     if (index < 0 || index >= 2) Orvo::OM::ThrowIndexOutOfRange(index, 0, 2);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    m_decayRate[index] = value;
+    this->m_decayRate[index] = value;
 }
 
 void FairingEvaluator::GetDecayRateValues(double values[2]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 2; ++i) values[i] = this->m_decayRate[i];
+        return;
+    }
     OM_ask_reals(this, m_decayRateAttId, 0, 2, values);
 }
 
@@ -268,25 +274,36 @@ void FairingEvaluator::SetSelectedPoleValuesElem(int index, int value) {
 }
 
 int FairingEvaluator::GetFairingType() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_fairingType;
     return OM_ask_int(this, m_fairingTypeAttId);
 }
 
 void FairingEvaluator::SetFairingType(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_fairingType = value;
+        return;
+    }
     OM_set_int(this, m_fairingTypeAttId, value);
 }
 
 int FairingEvaluator::GetPolesShiftValuesElem(int index) const {
     if (index < 0 || index >= 2) Orvo::OM::ThrowIndexOutOfRange(index, 0, 2);
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_polesShift[index];
     return OM_ask_int_elem(this, m_polesShiftAttId, index);
 }
 
 void FairingEvaluator::SetPolesShiftValuesElem(int index, int value) {
     if (index < 0 || index >= 2) Orvo::OM::ThrowIndexOutOfRange(index, 0, 2);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    m_polesShift[index] = value;
+    this->m_polesShift[index] = value;
 }
 
 void FairingEvaluator::GetPolesShiftValues(int values[2]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 2; ++i) values[i] = this->m_polesShift[i];
+        return;
+    }
     OM_ask_ints(this, m_polesShiftAttId, 0, 2, values);
 }
 
@@ -296,16 +313,21 @@ void FairingEvaluator::SetPolesShiftValues(const int values[2]) {
 
 int FairingEvaluator::GetDimensions(int index) const {
     if (index < 0 || index >= 2) Orvo::OM::ThrowIndexOutOfRange(index, 0, 2);
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_dimensions[index];
     return OM_ask_int_elem(this, m_dimensionsAttId, index);
 }
 
 void FairingEvaluator::SetDimensions(int index, int value) {
     if (index < 0 || index >= 2) Orvo::OM::ThrowIndexOutOfRange(index, 0, 2);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    m_dimensions[index] = value;
+    this->m_dimensions[index] = value;
 }
 
 void FairingEvaluator::GetAllDimensions(int values[2]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 2; ++i) values[i] = this->m_dimensions[i];
+        return;
+    }
     OM_ask_ints(this, m_dimensionsAttId, 0, 2, values);
 }
 
@@ -315,16 +337,21 @@ void FairingEvaluator::SetAllDimensions(const int values[2]) {
 
 int FairingEvaluator::GetFairWindowValuesElem(int index) const {
     if (index < 0 || index >= 4) Orvo::OM::ThrowIndexOutOfRange(index, 0, 4);
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_fairWindow[index];
     return OM_ask_int_elem(this, m_fairWindowAttId, index);
 }
 
 void FairingEvaluator::SetFairWindowValuesElem(int index, int value) {
     if (index < 0 || index >= 4) Orvo::OM::ThrowIndexOutOfRange(index, 0, 4);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    m_fairWindow[index] = value;
+    this->m_fairWindow[index] = value;
 }
 
 void FairingEvaluator::GetFairWindowValues(int values[4]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 4; ++i) values[i] = this->m_fairWindow[i];
+        return;
+    }
     OM_ask_ints(this, m_fairWindowAttId, 0, 4, values);
 }
 
@@ -333,49 +360,78 @@ void FairingEvaluator::SetFairWindowValues(const int values[4]) {
 }
 
 int FairingEvaluator::GetNumPoints() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_numPoints;
     return OM_ask_int(this, m_numPointsAttId);
 }
 
 void FairingEvaluator::SetNumPoints(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_numPoints = value;
+        return;
+    }
     OM_set_int(this, m_numPointsAttId, value);
 }
 
 int FairingEvaluator::GetAlongUPolyline() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_alongUPolyline;
     return OM_ask_int(this, m_alongUPolylineAttId);
 }
 
 void FairingEvaluator::SetAlongUPolyline(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_alongUPolyline = value;
+        return;
+    }
     OM_set_int(this, m_alongUPolylineAttId, value);
 }
 
 bool FairingEvaluator::GetFairAllU() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_fairAllU;
     return OM_ask_logical(this, m_fairAllUAttId);
 }
 
 void FairingEvaluator::SetFairAllU(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_fairAllU = value;
+        return;
+    }
     OM_set_logical(this, m_fairAllUAttId, value);
 }
 
 bool FairingEvaluator::GetFairAllV() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_fairAllV;
     return OM_ask_logical(this, m_fairAllVAttId);
 }
 
 void FairingEvaluator::SetFairAllV(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_fairAllV = value;
+        return;
+    }
     OM_set_logical(this, m_fairAllVAttId, value);
 }
 
 bool FairingEvaluator::GetPeriodicValuesElem(int index) const {
     if (index < 0 || index >= 2) Orvo::OM::ThrowIndexOutOfRange(index, 0, 2);
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_periodic[index];
     return OM_ask_logical_elem(this, m_periodicAttId, index);
 }
 
 void FairingEvaluator::SetPeriodicValuesElem(int index, bool value) {
     if (index < 0 || index >= 2) Orvo::OM::ThrowIndexOutOfRange(index, 0, 2);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    m_periodic[index] = value;
+    this->m_periodic[index] = value;
 }
 
 void FairingEvaluator::GetPeriodicValues(bool values[2]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 2; ++i) values[i] = this->m_periodic[i];
+        return;
+    }
     for (int i = 0; i < 2; ++i) values[i] = GetPeriodicValuesElem(i);
 }
 

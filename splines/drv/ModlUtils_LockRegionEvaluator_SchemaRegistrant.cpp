@@ -7,6 +7,7 @@
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_in_place.h"
 
 namespace {
 
@@ -110,6 +111,7 @@ LockRegionEvaluator* LockRegionEvaluatorFactory::Create() {
 }
 
 tag_t LockRegionEvaluator::GetBSurfaceDataTag() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_bSurfaceData;
     return OM_ask_tag(this, m_bSurfaceDataAttId);
 }
 
@@ -118,6 +120,7 @@ void LockRegionEvaluator::SetBSurfaceDataTag(tag_t value) {
 }
 
 tag_t LockRegionEvaluator::GetBCurveDataTag() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_bCurveData;
     return OM_ask_tag(this, m_bCurveDataAttId);
 }
 
@@ -126,6 +129,7 @@ void LockRegionEvaluator::SetBCurveDataTag(tag_t value) {
 }
 
 tag_t LockRegionEvaluator::GetBSLZTag() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_bSurfaceLockZone;
     return OM_ask_tag(this, m_bSurfaceLockZoneAttId);
 }
 
@@ -134,6 +138,7 @@ void LockRegionEvaluator::SetBSLZTag(tag_t value) {
 }
 
 tag_t LockRegionEvaluator::GetBCLZTag() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_bCurveLockZone;
     return OM_ask_tag(this, m_bCurveLockZoneAttId);
 }
 
@@ -142,18 +147,30 @@ void LockRegionEvaluator::SetBCLZTag(tag_t value) {
 }
 
 int LockRegionEvaluator::GetType() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_type;
     return OM_ask_int(this, m_typeAttId);
 }
 
 void LockRegionEvaluator::SetType(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_type = value;
+        return;
+    }
     OM_set_int(this, m_typeAttId, value);
 }
 
 bool LockRegionEvaluator::GetActivate() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_activate;
     return OM_ask_logical(this, m_activateAttId);
 }
 
 void LockRegionEvaluator::SetActivate(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_activate = value;
+        return;
+    }
     OM_set_logical(this, m_activateAttId, value);
 }
 

@@ -7,6 +7,7 @@
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_in_place.h"
 
 namespace {
 
@@ -83,6 +84,7 @@ PositionEvaluator* PositionEvaluatorFactory::Create() {
 }
 
 Orvo::ModlUtils::BasicPositionEvaluator* PositionEvaluator::GetBasicPositionEvaluator() const {
+    if (Orvo::OM::InPlaceAccess(this)) return static_cast<Orvo::ModlUtils::BasicPositionEvaluator*>(this->m_basicPositionEvaluator);
     return static_cast<Orvo::ModlUtils::BasicPositionEvaluator*>(OM_ask_subobject(this, m_basicPositionEvaluatorAttId));
 }
 
@@ -91,6 +93,7 @@ void PositionEvaluator::SetBasicPositionEvaluator(Orvo::ModlUtils::BasicPosition
 }
 
 Orvo::ModlUtils::ContinuityEvaluator* PositionEvaluator::GetContinuityEvaluator() const {
+    if (Orvo::OM::InPlaceAccess(this)) return static_cast<Orvo::ModlUtils::ContinuityEvaluator*>(this->m_continuityEvaluator);
     return static_cast<Orvo::ModlUtils::ContinuityEvaluator*>(OM_ask_subobject(this, m_continuityEvaluatorAttId));
 }
 
@@ -99,10 +102,16 @@ void PositionEvaluator::SetContinuityEvaluator(Orvo::ModlUtils::ContinuityEvalua
 }
 
 int PositionEvaluator::GetConstraintType() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_constraintType;
     return OM_ask_int(this, m_constraintTypeAttId);
 }
 
 void PositionEvaluator::SetConstraintType(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_constraintType = value;
+        return;
+    }
     OM_set_int(this, m_constraintTypeAttId, value);
 }
 

@@ -7,6 +7,7 @@
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_in_place.h"
 
 namespace {
 
@@ -310,18 +311,30 @@ TextClientData* TextClientDataFactory::Create() {
 }
 
 double TextClientData::GetFontHeight() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_fontHeight;
     return OM_ask_real(this, m_fontHeightAttId);
 }
 
 void TextClientData::SetFontHeight(double value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_fontHeight = value;
+        return;
+    }
     OM_set_real(this, m_fontHeightAttId, value);
 }
 
 double TextClientData::GetStringLength() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_stringLength;
     return OM_ask_real(this, m_stringLengthAttId);
 }
 
 void TextClientData::SetStringLength(double value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_stringLength = value;
+        return;
+    }
     OM_set_real(this, m_stringLengthAttId, value);
 }
 
@@ -422,18 +435,30 @@ TextCharacter* TextCharacterFactory::Create() {
 }
 
 double TextCharacter::GetNaturalReferencePosition() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_naturalReferencePosition;
     return OM_ask_real(this, m_naturalReferencePositionAttId);
 }
 
 void TextCharacter::SetNaturalReferencePosition(double value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_naturalReferencePosition = value;
+        return;
+    }
     OM_set_real(this, m_naturalReferencePositionAttId, value);
 }
 
 double TextCharacter::GetNaturalCellWidth() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_naturalCellWidth;
     return OM_ask_real(this, m_naturalCellWidthAttId);
 }
 
 void TextCharacter::SetNaturalCellWidth(double value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_naturalCellWidth = value;
+        return;
+    }
     OM_set_real(this, m_naturalCellWidthAttId, value);
 }
 
@@ -583,6 +608,7 @@ void TextCharacterSegment::SetNthOutputCurve(int index, tag_t value) {
 }
 
 TextCharacterSegmentData* TextCharacterSegment::GetSegmentData() const {
+    if (Orvo::OM::InPlaceAccess(this)) return static_cast<TextCharacterSegmentData*>(this->m_segmentData);
     return static_cast<TextCharacterSegmentData*>(OM_ask_subobject(this, m_segmentDataAttId));
 }
 
@@ -591,14 +617,21 @@ void TextCharacterSegment::SetSegmentData(TextCharacterSegmentData* value) {
 }
 
 int TextCharacterSegment::GetType() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_type;
     return OM_ask_int(this, m_typeAttId);
 }
 
 void TextCharacterSegment::SetType(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_type = value;
+        return;
+    }
     OM_set_int(this, m_typeAttId, value);
 }
 
 tag_t TextCharacterSegment::GetMasterCurve() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_masterCurve;
     return OM_ask_tag(this, m_masterCurveAttId);
 }
 
@@ -698,16 +731,21 @@ TextCharacterSegmentData* TextCharacterSegmentDataFactory::Create() {
 
 double TextCharacterSegmentData::GetStartCoordinate(int index) const {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_start[index];
     return OM_ask_real_elem(this, m_startAttId, index);
 }
 
 void TextCharacterSegmentData::SetStartCoordinate(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    m_start[index] = value;
+    this->m_start[index] = value;
 }
 
 void TextCharacterSegmentData::GetStart(double values[3]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 3; ++i) values[i] = this->m_start[i];
+        return;
+    }
     OM_ask_reals(this, m_startAttId, 0, 3, values);
 }
 
@@ -717,16 +755,21 @@ void TextCharacterSegmentData::SetStart(const double values[3]) {
 
 double TextCharacterSegmentData::GetMid1Coordinate(int index) const {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_mid1[index];
     return OM_ask_real_elem(this, m_mid1AttId, index);
 }
 
 void TextCharacterSegmentData::SetMid1Coordinate(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    m_mid1[index] = value;
+    this->m_mid1[index] = value;
 }
 
 void TextCharacterSegmentData::GetMid1(double values[3]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 3; ++i) values[i] = this->m_mid1[i];
+        return;
+    }
     OM_ask_reals(this, m_mid1AttId, 0, 3, values);
 }
 
@@ -736,16 +779,21 @@ void TextCharacterSegmentData::SetMid1(const double values[3]) {
 
 double TextCharacterSegmentData::GetMid2Coordinate(int index) const {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_mid2[index];
     return OM_ask_real_elem(this, m_mid2AttId, index);
 }
 
 void TextCharacterSegmentData::SetMid2Coordinate(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    m_mid2[index] = value;
+    this->m_mid2[index] = value;
 }
 
 void TextCharacterSegmentData::GetMid2(double values[3]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 3; ++i) values[i] = this->m_mid2[i];
+        return;
+    }
     OM_ask_reals(this, m_mid2AttId, 0, 3, values);
 }
 
@@ -755,16 +803,21 @@ void TextCharacterSegmentData::SetMid2(const double values[3]) {
 
 double TextCharacterSegmentData::GetEndCoordinate(int index) const {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_end[index];
     return OM_ask_real_elem(this, m_endAttId, index);
 }
 
 void TextCharacterSegmentData::SetEndCoordinate(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    m_end[index] = value;
+    this->m_end[index] = value;
 }
 
 void TextCharacterSegmentData::GetEnd(double values[3]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 3; ++i) values[i] = this->m_end[i];
+        return;
+    }
     OM_ask_reals(this, m_endAttId, 0, 3, values);
 }
 
@@ -774,16 +827,21 @@ void TextCharacterSegmentData::SetEnd(const double values[3]) {
 
 double TextCharacterSegmentData::GetCurveStartCoordinate(int index) const {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_curveStart[index];
     return OM_ask_real_elem(this, m_curveStartAttId, index);
 }
 
 void TextCharacterSegmentData::SetCurveStartCoordinate(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    m_curveStart[index] = value;
+    this->m_curveStart[index] = value;
 }
 
 void TextCharacterSegmentData::GetCurveStart(double values[3]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 3; ++i) values[i] = this->m_curveStart[i];
+        return;
+    }
     OM_ask_reals(this, m_curveStartAttId, 0, 3, values);
 }
 
@@ -793,16 +851,21 @@ void TextCharacterSegmentData::SetCurveStart(const double values[3]) {
 
 double TextCharacterSegmentData::GetCurveMid1Coordinate(int index) const {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_curveMid1[index];
     return OM_ask_real_elem(this, m_curveMid1AttId, index);
 }
 
 void TextCharacterSegmentData::SetCurveMid1Coordinate(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    m_curveMid1[index] = value;
+    this->m_curveMid1[index] = value;
 }
 
 void TextCharacterSegmentData::GetCurveMid1(double values[3]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 3; ++i) values[i] = this->m_curveMid1[i];
+        return;
+    }
     OM_ask_reals(this, m_curveMid1AttId, 0, 3, values);
 }
 
@@ -812,16 +875,21 @@ void TextCharacterSegmentData::SetCurveMid1(const double values[3]) {
 
 double TextCharacterSegmentData::GetCurveMid2Coordinate(int index) const {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_curveMid2[index];
     return OM_ask_real_elem(this, m_curveMid2AttId, index);
 }
 
 void TextCharacterSegmentData::SetCurveMid2Coordinate(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    m_curveMid2[index] = value;
+    this->m_curveMid2[index] = value;
 }
 
 void TextCharacterSegmentData::GetCurveMid2(double values[3]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 3; ++i) values[i] = this->m_curveMid2[i];
+        return;
+    }
     OM_ask_reals(this, m_curveMid2AttId, 0, 3, values);
 }
 
@@ -831,16 +899,21 @@ void TextCharacterSegmentData::SetCurveMid2(const double values[3]) {
 
 double TextCharacterSegmentData::GetCurveEndCoordinate(int index) const {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_curveEnd[index];
     return OM_ask_real_elem(this, m_curveEndAttId, index);
 }
 
 void TextCharacterSegmentData::SetCurveEndCoordinate(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    m_curveEnd[index] = value;
+    this->m_curveEnd[index] = value;
 }
 
 void TextCharacterSegmentData::GetCurveEnd(double values[3]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 3; ++i) values[i] = this->m_curveEnd[i];
+        return;
+    }
     OM_ask_reals(this, m_curveEndAttId, 0, 3, values);
 }
 
@@ -850,16 +923,21 @@ void TextCharacterSegmentData::SetCurveEnd(const double values[3]) {
 
 int TextCharacterSegmentData::GetType(int index) const {
     if (index < 0 || index >= 4) Orvo::OM::ThrowIndexOutOfRange(index, 0, 4);
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_type[index];
     return OM_ask_int_elem(this, m_typeAttId, index);
 }
 
 void TextCharacterSegmentData::SetType(int index, int value) {
     if (index < 0 || index >= 4) Orvo::OM::ThrowIndexOutOfRange(index, 0, 4);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    m_type[index] = value;
+    this->m_type[index] = value;
 }
 
 void TextCharacterSegmentData::GetTypes(int values[4]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 4; ++i) values[i] = this->m_type[i];
+        return;
+    }
     OM_ask_ints(this, m_typeAttId, 0, 4, values);
 }
 

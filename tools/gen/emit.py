@@ -109,6 +109,10 @@ def om_stem(a):
 
 RUN_READ_STEMS = {"double": "reals", "int": "ints"}
 
+# Types whose field a generated getter may read in place (the field holds the
+# value as the object manager reads it).
+IN_PLACE_READS = NUMERIC + ("tag", "subobject")
+
 
 SETTER_KINDS = ("set", "set_length", "set_elem", "set_all", "remove")
 
@@ -170,6 +174,11 @@ def accessor_defs(schema, cls, a):
             return "Orvo::OM::TagVla::SetTwoWayTagValue(this, %s, index, value);" % att
         return "OM_set_%s_elem(this, %s, index, value);" % (stem, att)
 
+    # The field is the object manager's storage: where no checking level asks for
+    # the manager's checks and the object is not deleted, a read takes the field
+    # itself, and a write of a plain value logs the object once per undo mark and
+    # stores in place. Otherwise the manager's checked calls serve.
+    in_place = a.has_field and a.type_name in IN_PLACE_READS
     if not a.is_array:
         if a.type_name == "subobject":
             getter = "static_cast<%s>(OM_ask_subobject(this, %s))" % (get_t, att)
@@ -180,8 +189,21 @@ def accessor_defs(schema, cls, a):
         else:
             getter = "OM_ask_%s(this, %s)" % (stem, att)
             setter = "OM_set_%s(this, %s, value);" % (stem, att)
-        fn("%s %s::%s() const" % (get_t, q, n("get")), ["return %s;" % getter])
-        fn("void %s::%s(%s value)" % (q, n("set"), set_t), [setter])
+        get_body = ["return %s;" % getter]
+        if in_place:
+            field = "this->" + a.member
+            if a.type_name == "subobject":
+                field = "static_cast<%s>(%s)" % (get_t, field)
+            get_body = ["if (Orvo::OM::InPlaceAccess(this)) return %s;" % field] + get_body
+        fn("%s %s::%s() const" % (get_t, q, n("get")), get_body)
+        set_body = [setter]
+        if in_place and a.type_name in NUMERIC:
+            set_body = ["if (Orvo::OM::InPlaceAccess(this)) {",
+                        "    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);",
+                        "    this->%s = value;" % a.member,
+                        "    return;",
+                        "}"] + set_body
+        fn("void %s::%s(%s value)" % (q, n("set"), set_t), set_body)
     elif a.variable:
         fn("int %s::%s() const" % (q, n("get_length")), ["return OM_ask_array_length(this, %s);" % att])
         fn("void %s::%s(int length)" % (q, n("set_length")), ["OM_set_array_length(this, %s, length);" % att])
@@ -198,13 +220,16 @@ def accessor_defs(schema, cls, a):
     else:
         size = a.length
         check = "if (index < 0 || index >= %d) Orvo::OM::ThrowIndexOutOfRange(index, 0, %d);" % (size, size)
-        fn("%s %s::%s(int index) const" % (get_t, q, n("get_elem")), [check, "return %s;" % ask_elem()])
+        get_elem = [check, "return %s;" % ask_elem()]
+        if in_place and a.type_name != "subobject":
+            get_elem.insert(1, "if (Orvo::OM::InPlaceAccess(this)) return this->%s[index];" % a.member)
+        fn("%s %s::%s(int index) const" % (get_t, q, n("get_elem")), get_elem)
         if a.type_name in NUMERIC and a.has_field:
             # The field is the object manager's storage: log the object once per undo
             # mark, then store in place.
             body = [check,
                     "if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);",
-                    "%s[index] = value;" % a.member]
+                    "this->%s[index] = value;" % a.member]
         else:
             body = [check, set_elem_stmt()]
         fn("void %s::%s(int index, %s value)" % (q, n("set_elem"), set_t), body)
@@ -215,6 +240,11 @@ def accessor_defs(schema, cls, a):
                 get_all = ["OM_ask_%s(this, %s, 0, %d, values);" % (RUN_READ_STEMS[a.type_name], att, size)]
             else:
                 get_all = ["for (int i = 0; i < %d; ++i) values[i] = %s(i);" % (size, n("get_elem"))]
+            if in_place and a.type_name != "subobject":
+                get_all = ["if (Orvo::OM::InPlaceAccess(this)) {",
+                           "    for (int i = 0; i < %d; ++i) values[i] = this->%s[i];" % (size, a.member),
+                           "    return;",
+                           "}"] + get_all
             fn("void %s::%s(%s values[%d]) const" % (q, n("get_all"), get_t, size), get_all)
             fn("void %s::%s(const %s values[%d])" % (q, n("set_all"), set_t, size),
                ["for (int i = 0; i < %d; ++i) %s(i, values[i]);" % (size, n("set_elem"))])
@@ -434,7 +464,7 @@ def default_literal(a):
 
 def emit_source(schema):
     out = [header_comment(schema, "Registration of schema %s and the generated members of its classes." % schema.name)]
-    out.append('#include "%s"\n\n#include <new>\n\n#include "bedrock/error.h"\n#include "bedrock/memory.h"\n' % header_include(schema))
+    out.append('#include "%s"\n\n#include <new>\n\n#include "bedrock/error.h"\n#include "bedrock/memory.h"\n#include "bedrock/om_in_place.h"\n' % header_include(schema))
     if any(a.parent for c in schema.classes for a in c.attributes):
         out.append('#include "docu/so.h"\n')
     out.append("\nnamespace {\n\n")

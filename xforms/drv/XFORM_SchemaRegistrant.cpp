@@ -7,6 +7,7 @@
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_in_place.h"
 #include "docu/so.h"
 
 namespace {
@@ -1136,26 +1137,44 @@ Orvo::OM::Object* XFORM_parms::CreateXFORM_parmsCallback(void* memory, int class
 }
 
 bool XFORM_parms::GetFlipXDirection() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_flipXDirection;
     return OM_ask_logical(this, m_flipXDirectionAttId);
 }
 
 void XFORM_parms::SetFlipXDirection(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_flipXDirection = value;
+        return;
+    }
     OM_set_logical(this, m_flipXDirectionAttId, value);
 }
 
 bool XFORM_parms::GetFlipYDirection() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_flipYDirection;
     return OM_ask_logical(this, m_flipYDirectionAttId);
 }
 
 void XFORM_parms::SetFlipYDirection(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_flipYDirection = value;
+        return;
+    }
     OM_set_logical(this, m_flipYDirectionAttId, value);
 }
 
 bool XFORM_parms::GetFlipZDirection() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_flipZDirection;
     return OM_ask_logical(this, m_flipZDirectionAttId);
 }
 
 void XFORM_parms::SetFlipZDirection(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_flipZDirection = value;
+        return;
+    }
     OM_set_logical(this, m_flipZDirectionAttId, value);
 }
 
@@ -1242,16 +1261,21 @@ std::size_t XFORM::SizeOfXFORMCallback(void*) { return sizeof(XFORM); }
 
 double XFORM::GetOriginElem(int index) const {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (Orvo::OM::InPlaceAccess(this)) return this->origin[index];
     return OM_ask_real_elem(this, originAttId, index);
 }
 
 void XFORM::SetOriginElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    origin[index] = value;
+    this->origin[index] = value;
 }
 
 void XFORM::GetOrigin(double values[3]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 3; ++i) values[i] = this->origin[i];
+        return;
+    }
     OM_ask_reals(this, originAttId, 0, 3, values);
 }
 
@@ -1261,16 +1285,21 @@ void XFORM::SetOrigin(const double values[3]) {
 
 double XFORM::GetXDirElem(int index) const {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (Orvo::OM::InPlaceAccess(this)) return this->x_dir[index];
     return OM_ask_real_elem(this, x_dirAttId, index);
 }
 
 void XFORM::SetXDirElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    x_dir[index] = value;
+    this->x_dir[index] = value;
 }
 
 void XFORM::GetXDir(double values[3]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 3; ++i) values[i] = this->x_dir[i];
+        return;
+    }
     OM_ask_reals(this, x_dirAttId, 0, 3, values);
 }
 
@@ -1280,16 +1309,21 @@ void XFORM::SetXDir(const double values[3]) {
 
 double XFORM::GetYDirElem(int index) const {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (Orvo::OM::InPlaceAccess(this)) return this->y_dir[index];
     return OM_ask_real_elem(this, y_dirAttId, index);
 }
 
 void XFORM::SetYDirElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    y_dir[index] = value;
+    this->y_dir[index] = value;
 }
 
 void XFORM::GetYDir(double values[3]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 3; ++i) values[i] = this->y_dir[i];
+        return;
+    }
     OM_ask_reals(this, y_dirAttId, 0, 3, values);
 }
 
@@ -1298,14 +1332,21 @@ void XFORM::SetYDir(const double values[3]) {
 }
 
 double XFORM::GetScale() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->scale;
     return OM_ask_real(this, scaleAttId);
 }
 
 void XFORM::SetScale(double value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->scale = value;
+        return;
+    }
     OM_set_real(this, scaleAttId, value);
 }
 
 Orvo::SO_parms* XFORM::GetParms() const {
+    if (Orvo::OM::InPlaceAccess(this)) return static_cast<Orvo::SO_parms*>(this->parms);
     return static_cast<Orvo::SO_parms*>(OM_ask_subobject(this, parmsAttId));
 }
 
@@ -1314,10 +1355,16 @@ void XFORM::SetParms(Orvo::SO_parms* value) {
 }
 
 bool XFORM::GetLeftHandedFlag() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->is_left_handed;
     return OM_ask_logical(this, is_left_handedAttId);
 }
 
 void XFORM::SetLeftHandedFlag(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->is_left_handed = value;
+        return;
+    }
     OM_set_logical(this, is_left_handedAttId, value);
 }
 
@@ -1417,6 +1464,7 @@ Orvo::OM::Object* XFORM_point_one_dir_parms::CreateXFORM_point_one_dir_parmsCall
 }
 
 tag_t XFORM_point_one_dir_parms::GetPoint() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->point;
     return OM_ask_tag(this, pointAttId);
 }
 
@@ -1425,6 +1473,7 @@ void XFORM_point_one_dir_parms::SetPoint(tag_t value) {
 }
 
 tag_t XFORM_point_one_dir_parms::GetDirection() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->direction;
     return OM_ask_tag(this, directionAttId);
 }
 
@@ -1433,6 +1482,7 @@ void XFORM_point_one_dir_parms::SetDirection(tag_t value) {
 }
 
 tag_t XFORM_point_one_dir_parms::GetScale() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->scale;
     return OM_ask_tag(this, scaleAttId);
 }
 
@@ -1684,6 +1734,7 @@ Orvo::OM::Object* XFORM_point_two_dirs_parms::CreateXFORM_point_two_dirs_parmsCa
 }
 
 tag_t XFORM_point_two_dirs_parms::GetPoint() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->point;
     return OM_ask_tag(this, pointAttId);
 }
 
@@ -1692,6 +1743,7 @@ void XFORM_point_two_dirs_parms::SetPoint(tag_t value) {
 }
 
 tag_t XFORM_point_two_dirs_parms::GetDirection0() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->direction0;
     return OM_ask_tag(this, direction0AttId);
 }
 
@@ -1700,6 +1752,7 @@ void XFORM_point_two_dirs_parms::SetDirection0(tag_t value) {
 }
 
 tag_t XFORM_point_two_dirs_parms::GetDirection1() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->direction1;
     return OM_ask_tag(this, direction1AttId);
 }
 
@@ -1708,6 +1761,7 @@ void XFORM_point_two_dirs_parms::SetDirection1(tag_t value) {
 }
 
 tag_t XFORM_point_two_dirs_parms::GetScale() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->scale;
     return OM_ask_tag(this, scaleAttId);
 }
 
@@ -2057,6 +2111,7 @@ Orvo::OM::Object* XFORM_extract_parms::CreateXFORM_extract_parmsCallback(void* m
 std::size_t XFORM_extract_parms::SizeOfXFORM_extract_parmsCallback(void*) { return sizeof(XFORM_extract_parms); }
 
 tag_t XFORM_extract_parms::GetXform1() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->xform1;
     return OM_ask_tag(this, xform1AttId);
 }
 
@@ -2065,6 +2120,7 @@ void XFORM_extract_parms::SetXform1(tag_t value) {
 }
 
 tag_t XFORM_extract_parms::GetXform2() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->xform2;
     return OM_ask_tag(this, xform2AttId);
 }
 
@@ -2241,6 +2297,7 @@ void XFORM_assy_context::SetDownVersionStoredElem(int index, int value) {
 }
 
 Orvo::OM_string_object_map* XFORM_assy_context::GetIpParentPartnameSet() const {
+    if (Orvo::OM::InPlaceAccess(this)) return static_cast<Orvo::OM_string_object_map*>(this->ip_parent_partname_set);
     return static_cast<Orvo::OM_string_object_map*>(OM_ask_subobject(this, ip_parent_partname_setAttId));
 }
 
@@ -2289,6 +2346,7 @@ Orvo::OM::Object* XFORM_assy_context::GetOptAttValues() const {
 }
 
 tag_t XFORM_assy_context::GetUsedConfig() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->used_config;
     return OM_ask_tag(this, used_configAttId);
 }
 
@@ -2297,6 +2355,7 @@ void XFORM_assy_context::SetUsedConfig(tag_t value) {
 }
 
 tag_t XFORM_assy_context::GetShadowPartOcc() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->shadow_part_occ;
     return OM_ask_tag(this, shadow_part_occAttId);
 }
 
@@ -2305,6 +2364,7 @@ void XFORM_assy_context::SetShadowPartOcc(tag_t value) {
 }
 
 tag_t XFORM_assy_context::GetExplosion() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->explosion;
     return OM_ask_tag(this, explosionAttId);
 }
 
@@ -2313,18 +2373,30 @@ void XFORM_assy_context::SetExplosion(tag_t value) {
 }
 
 bool XFORM_assy_context::GetOverridesUnknown() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->overrides_unknown;
     return OM_ask_logical(this, overrides_unknownAttId);
 }
 
 void XFORM_assy_context::SetOverridesUnknown(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->overrides_unknown = value;
+        return;
+    }
     OM_set_logical(this, overrides_unknownAttId, value);
 }
 
 bool XFORM_assy_context::GetDoOwningSetRehashFlag() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_doOwningSetRehash;
     return OM_ask_logical(this, m_doOwningSetRehashAttId);
 }
 
 void XFORM_assy_context::SetDoOwningSetRehashFlag(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->m_doOwningSetRehash = value;
+        return;
+    }
     OM_set_logical(this, m_doOwningSetRehashAttId, value);
 }
 
@@ -2574,6 +2646,7 @@ Orvo::OM::Object* XFORM_assy_context_parms::CreateXFORM_assy_context_parmsCallba
 std::size_t XFORM_assy_context_parms::SizeOfXFORM_assy_context_parmsCallback(void*) { return sizeof(XFORM_assy_context_parms); }
 
 tag_t XFORM_assy_context_parms::GetContext() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->context;
     return OM_ask_tag(this, contextAttId);
 }
 
@@ -2657,6 +2730,7 @@ Orvo::OM::Object* XFORM_three_points_parms::CreateXFORM_three_points_parmsCallba
 std::size_t XFORM_three_points_parms::SizeOfXFORM_three_points_parmsCallback(void*) { return sizeof(XFORM_three_points_parms); }
 
 tag_t XFORM_three_points_parms::GetPoint0() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->point0;
     return OM_ask_tag(this, point0AttId);
 }
 
@@ -2665,6 +2739,7 @@ void XFORM_three_points_parms::SetPoint0(tag_t value) {
 }
 
 tag_t XFORM_three_points_parms::GetPoint1() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->point1;
     return OM_ask_tag(this, point1AttId);
 }
 
@@ -2673,6 +2748,7 @@ void XFORM_three_points_parms::SetPoint1(tag_t value) {
 }
 
 tag_t XFORM_three_points_parms::GetPoint2() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->point2;
     return OM_ask_tag(this, point2AttId);
 }
 
@@ -2681,6 +2757,7 @@ void XFORM_three_points_parms::SetPoint2(tag_t value) {
 }
 
 tag_t XFORM_three_points_parms::GetScale() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->scale;
     return OM_ask_tag(this, scaleAttId);
 }
 
@@ -2774,6 +2851,7 @@ Orvo::OM::Object* XFORM_view_parms::CreateXFORM_view_parmsCallback(void* memory,
 std::size_t XFORM_view_parms::SizeOfXFORM_view_parmsCallback(void*) { return sizeof(XFORM_view_parms); }
 
 tag_t XFORM_view_parms::GetView() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->view;
     return OM_ask_tag(this, viewAttId);
 }
 
@@ -2851,6 +2929,7 @@ Orvo::OM::Object* XFORM_offset_xform_parms::CreateXFORM_offset_xform_parmsCallba
 std::size_t XFORM_offset_xform_parms::SizeOfXFORM_offset_xform_parmsCallback(void*) { return sizeof(XFORM_offset_xform_parms); }
 
 tag_t XFORM_offset_xform_parms::GetCsys() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->csys;
     return OM_ask_tag(this, csysAttId);
 }
 
@@ -2859,6 +2938,7 @@ void XFORM_offset_xform_parms::SetCsys(tag_t value) {
 }
 
 tag_t XFORM_offset_xform_parms::GetPoint0() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->point0;
     return OM_ask_tag(this, point0AttId);
 }
 
@@ -2867,6 +2947,7 @@ void XFORM_offset_xform_parms::SetPoint0(tag_t value) {
 }
 
 tag_t XFORM_offset_xform_parms::GetPoint1() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->point1;
     return OM_ask_tag(this, point1AttId);
 }
 
@@ -2875,6 +2956,7 @@ void XFORM_offset_xform_parms::SetPoint1(tag_t value) {
 }
 
 tag_t XFORM_offset_xform_parms::GetScale() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->scale;
     return OM_ask_tag(this, scaleAttId);
 }
 
@@ -2884,6 +2966,7 @@ void XFORM_offset_xform_parms::SetScale(tag_t value) {
 
 tag_t XFORM_offset_xform_parms::GetRotationalOffsetsElem(int index) const {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (Orvo::OM::InPlaceAccess(this)) return this->rotational_offsets[index];
     return OM_ask_tag_elem(this, rotational_offsetsAttId, index);
 }
 
@@ -2893,6 +2976,10 @@ void XFORM_offset_xform_parms::SetRotationalOffsetsElem(int index, tag_t value) 
 }
 
 void XFORM_offset_xform_parms::GetRotationalOffsets(tag_t values[3]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 3; ++i) values[i] = this->rotational_offsets[i];
+        return;
+    }
     for (int i = 0; i < 3; ++i) values[i] = GetRotationalOffsetsElem(i);
 }
 
@@ -2901,14 +2988,21 @@ void XFORM_offset_xform_parms::SetRotationalOffsets(const tag_t values[3]) {
 }
 
 int XFORM_offset_xform_parms::GetRotationOption() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->rotation_option;
     return OM_ask_int(this, rotation_optionAttId);
 }
 
 void XFORM_offset_xform_parms::SetRotationOption(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->rotation_option = value;
+        return;
+    }
     OM_set_int(this, rotation_optionAttId, value);
 }
 
 tag_t XFORM_offset_xform_parms::GetXform() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->xform;
     return OM_ask_tag(this, xformAttId);
 }
 
@@ -2917,10 +3011,16 @@ void XFORM_offset_xform_parms::SetXform(tag_t value) {
 }
 
 int XFORM_offset_xform_parms::GetMirrorOption() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->mirrorOption;
     return OM_ask_int(this, mirrorOptionAttId);
 }
 
 void XFORM_offset_xform_parms::StoreMirrorOption(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->mirrorOption = value;
+        return;
+    }
     OM_set_int(this, mirrorOptionAttId, value);
 }
 
@@ -3038,6 +3138,7 @@ Orvo::OM::Object* XFORM_two_dirs_parms::CreateXFORM_two_dirs_parmsCallback(void*
 std::size_t XFORM_two_dirs_parms::SizeOfXFORM_two_dirs_parmsCallback(void*) { return sizeof(XFORM_two_dirs_parms); }
 
 tag_t XFORM_two_dirs_parms::GetDirection0() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->direction0;
     return OM_ask_tag(this, direction0AttId);
 }
 
@@ -3046,6 +3147,7 @@ void XFORM_two_dirs_parms::SetDirection0(tag_t value) {
 }
 
 tag_t XFORM_two_dirs_parms::GetDirection1() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->direction1;
     return OM_ask_tag(this, direction1AttId);
 }
 
@@ -3054,6 +3156,7 @@ void XFORM_two_dirs_parms::SetDirection1(tag_t value) {
 }
 
 tag_t XFORM_two_dirs_parms::GetScale() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->scale;
     return OM_ask_tag(this, scaleAttId);
 }
 
@@ -3144,6 +3247,7 @@ Orvo::OM::Object* XFORM_three_planes_parms::CreateXFORM_three_planes_parmsCallba
 std::size_t XFORM_three_planes_parms::SizeOfXFORM_three_planes_parmsCallback(void*) { return sizeof(XFORM_three_planes_parms); }
 
 tag_t XFORM_three_planes_parms::GetPlane0() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->plane0;
     return OM_ask_tag(this, plane0AttId);
 }
 
@@ -3152,6 +3256,7 @@ void XFORM_three_planes_parms::SetPlane0(tag_t value) {
 }
 
 tag_t XFORM_three_planes_parms::GetPlane1() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->plane1;
     return OM_ask_tag(this, plane1AttId);
 }
 
@@ -3160,6 +3265,7 @@ void XFORM_three_planes_parms::SetPlane1(tag_t value) {
 }
 
 tag_t XFORM_three_planes_parms::GetPlane2() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->plane2;
     return OM_ask_tag(this, plane2AttId);
 }
 
@@ -3168,6 +3274,7 @@ void XFORM_three_planes_parms::SetPlane2(tag_t value) {
 }
 
 tag_t XFORM_three_planes_parms::GetScale() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->scale;
     return OM_ask_tag(this, scaleAttId);
 }
 
@@ -3263,6 +3370,7 @@ Orvo::OM::Object* XFORM_plane_axis_parms::CreateXFORM_plane_axis_parmsCallback(v
 std::size_t XFORM_plane_axis_parms::SizeOfXFORM_plane_axis_parmsCallback(void*) { return sizeof(XFORM_plane_axis_parms); }
 
 tag_t XFORM_plane_axis_parms::GetPlane0() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->plane0;
     return OM_ask_tag(this, plane0AttId);
 }
 
@@ -3271,6 +3379,7 @@ void XFORM_plane_axis_parms::SetPlane0(tag_t value) {
 }
 
 tag_t XFORM_plane_axis_parms::GetDirection0() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->direction0;
     return OM_ask_tag(this, direction0AttId);
 }
 
@@ -3279,6 +3388,7 @@ void XFORM_plane_axis_parms::SetDirection0(tag_t value) {
 }
 
 tag_t XFORM_plane_axis_parms::GetScale() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->scale;
     return OM_ask_tag(this, scaleAttId);
 }
 
@@ -3414,16 +3524,21 @@ std::size_t XFORM_moved_pilo_parms::SizeOfXFORM_moved_pilo_parmsCallback(void*) 
 
 double XFORM_moved_pilo_parms::GetOldTransformElem(int index) const {
     if (index < 0 || index >= 16) Orvo::OM::ThrowIndexOutOfRange(index, 0, 16);
+    if (Orvo::OM::InPlaceAccess(this)) return this->old_transform[index];
     return OM_ask_real_elem(this, old_transformAttId, index);
 }
 
 void XFORM_moved_pilo_parms::SetOldTransformElem(int index, double value) {
     if (index < 0 || index >= 16) Orvo::OM::ThrowIndexOutOfRange(index, 0, 16);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    old_transform[index] = value;
+    this->old_transform[index] = value;
 }
 
 void XFORM_moved_pilo_parms::GetOldTransform(double values[16]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 16; ++i) values[i] = this->old_transform[i];
+        return;
+    }
     OM_ask_reals(this, old_transformAttId, 0, 16, values);
 }
 
@@ -3433,16 +3548,21 @@ void XFORM_moved_pilo_parms::SetOldTransform(const double values[16]) {
 
 double XFORM_moved_pilo_parms::GetNewTransformElem(int index) const {
     if (index < 0 || index >= 16) Orvo::OM::ThrowIndexOutOfRange(index, 0, 16);
+    if (Orvo::OM::InPlaceAccess(this)) return this->new_transform[index];
     return OM_ask_real_elem(this, new_transformAttId, index);
 }
 
 void XFORM_moved_pilo_parms::SetNewTransformElem(int index, double value) {
     if (index < 0 || index >= 16) Orvo::OM::ThrowIndexOutOfRange(index, 0, 16);
     if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    new_transform[index] = value;
+    this->new_transform[index] = value;
 }
 
 void XFORM_moved_pilo_parms::GetNewTransform(double values[16]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 16; ++i) values[i] = this->new_transform[i];
+        return;
+    }
     OM_ask_reals(this, new_transformAttId, 0, 16, values);
 }
 
@@ -3518,6 +3638,7 @@ Orvo::OM::Object* XFORM_extracted_face_set::CreateXFORM_extracted_face_setCallba
 std::size_t XFORM_extracted_face_set::SizeOfXFORM_extracted_face_setCallback(void*) { return sizeof(XFORM_extracted_face_set); }
 
 tag_t XFORM_extracted_face_set::GetFaceSet() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->face_set;
     return OM_ask_tag(this, face_setAttId);
 }
 
@@ -3593,6 +3714,7 @@ Orvo::OM::Object* XFORM_from_object_parms::CreateXFORM_from_object_parmsCallback
 std::size_t XFORM_from_object_parms::SizeOfXFORM_from_object_parmsCallback(void*) { return sizeof(XFORM_from_object_parms); }
 
 tag_t XFORM_from_object_parms::GetObject() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->object;
     return OM_ask_tag(this, objectAttId);
 }
 
@@ -3664,6 +3786,7 @@ Orvo::OM::Object* XFORM_zaxis_xpoint_parms::CreateXFORM_zaxis_xpoint_parmsCallba
 std::size_t XFORM_zaxis_xpoint_parms::SizeOfXFORM_zaxis_xpoint_parmsCallback(void*) { return sizeof(XFORM_zaxis_xpoint_parms); }
 
 tag_t XFORM_zaxis_xpoint_parms::GetZAxis() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->z_axis;
     return OM_ask_tag(this, z_axisAttId);
 }
 
@@ -3672,6 +3795,7 @@ void XFORM_zaxis_xpoint_parms::SetZAxis(tag_t value) {
 }
 
 tag_t XFORM_zaxis_xpoint_parms::GetXPoint() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->x_point;
     return OM_ask_tag(this, x_pointAttId);
 }
 
@@ -3750,6 +3874,7 @@ Orvo::OM::Object* XFORM_pt_perp_curve_parms::CreateXFORM_pt_perp_curve_parmsCall
 std::size_t XFORM_pt_perp_curve_parms::SizeOfXFORM_pt_perp_curve_parmsCallback(void*) { return sizeof(XFORM_pt_perp_curve_parms); }
 
 tag_t XFORM_pt_perp_curve_parms::GetPoint() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->point;
     return OM_ask_tag(this, pointAttId);
 }
 
@@ -3758,6 +3883,7 @@ void XFORM_pt_perp_curve_parms::SetPoint(tag_t value) {
 }
 
 tag_t XFORM_pt_perp_curve_parms::GetHelpPoint() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->help_point;
     return OM_ask_tag(this, help_pointAttId);
 }
 
@@ -3766,6 +3892,7 @@ void XFORM_pt_perp_curve_parms::SetHelpPoint(tag_t value) {
 }
 
 tag_t XFORM_pt_perp_curve_parms::GetCurve() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->curve;
     return OM_ask_tag(this, curveAttId);
 }
 
@@ -3848,6 +3975,7 @@ Orvo::OM::Object* XFORM_normal_parms::CreateXFORM_normal_parmsCallback(void* mem
 std::size_t XFORM_normal_parms::SizeOfXFORM_normal_parmsCallback(void*) { return sizeof(XFORM_normal_parms); }
 
 tag_t XFORM_normal_parms::GetXform() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->xform;
     return OM_ask_tag(this, xformAttId);
 }
 
@@ -3921,6 +4049,7 @@ Orvo::OM::Object* XFORM_twin_axial_parms::CreateXFORM_twin_axial_parmsCallback(v
 std::size_t XFORM_twin_axial_parms::SizeOfXFORM_twin_axial_parmsCallback(void*) { return sizeof(XFORM_twin_axial_parms); }
 
 tag_t XFORM_twin_axial_parms::GetOrigin() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->origin;
     return OM_ask_tag(this, originAttId);
 }
 
@@ -3929,6 +4058,7 @@ void XFORM_twin_axial_parms::SetOrigin(tag_t value) {
 }
 
 tag_t XFORM_twin_axial_parms::GetAxialFace1() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->axial_face1;
     return OM_ask_tag(this, axial_face1AttId);
 }
 
@@ -3937,6 +4067,7 @@ void XFORM_twin_axial_parms::SetAxialFace1(tag_t value) {
 }
 
 tag_t XFORM_twin_axial_parms::GetAxialFace2() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->axial_face2;
     return OM_ask_tag(this, axial_face2AttId);
 }
 
@@ -3945,6 +4076,7 @@ void XFORM_twin_axial_parms::SetAxialFace2(tag_t value) {
 }
 
 tag_t XFORM_twin_axial_parms::GetScale() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->scale;
     return OM_ask_tag(this, scaleAttId);
 }
 
@@ -4036,6 +4168,7 @@ Orvo::OM::Object* XFORM_axis_perp_plane_parms::CreateXFORM_axis_perp_plane_parms
 std::size_t XFORM_axis_perp_plane_parms::SizeOfXFORM_axis_perp_plane_parmsCallback(void*) { return sizeof(XFORM_axis_perp_plane_parms); }
 
 tag_t XFORM_axis_perp_plane_parms::GetOrigin() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->origin;
     return OM_ask_tag(this, originAttId);
 }
 
@@ -4044,6 +4177,7 @@ void XFORM_axis_perp_plane_parms::SetOrigin(tag_t value) {
 }
 
 tag_t XFORM_axis_perp_plane_parms::GetAxialFace() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->axial_face;
     return OM_ask_tag(this, axial_faceAttId);
 }
 
@@ -4052,6 +4186,7 @@ void XFORM_axis_perp_plane_parms::SetAxialFace(tag_t value) {
 }
 
 tag_t XFORM_axis_perp_plane_parms::GetPlanarFace() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->planar_face;
     return OM_ask_tag(this, planar_faceAttId);
 }
 
@@ -4060,6 +4195,7 @@ void XFORM_axis_perp_plane_parms::SetPlanarFace(tag_t value) {
 }
 
 tag_t XFORM_axis_perp_plane_parms::GetScale() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->scale;
     return OM_ask_tag(this, scaleAttId);
 }
 
@@ -4213,6 +4349,7 @@ Orvo::OM::Object* XFORM_three_locatble_parms::CreateXFORM_three_locatble_parmsCa
 std::size_t XFORM_three_locatble_parms::SizeOfXFORM_three_locatble_parmsCallback(void*) { return sizeof(XFORM_three_locatble_parms); }
 
 tag_t XFORM_three_locatble_parms::GetLocator1() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->locator1;
     return OM_ask_tag(this, locator1AttId);
 }
 
@@ -4221,6 +4358,7 @@ void XFORM_three_locatble_parms::SetLocator1(tag_t value) {
 }
 
 tag_t XFORM_three_locatble_parms::GetLocator2() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->locator2;
     return OM_ask_tag(this, locator2AttId);
 }
 
@@ -4229,6 +4367,7 @@ void XFORM_three_locatble_parms::SetLocator2(tag_t value) {
 }
 
 tag_t XFORM_three_locatble_parms::GetLocator3() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->locator3;
     return OM_ask_tag(this, locator3AttId);
 }
 
@@ -4237,6 +4376,7 @@ void XFORM_three_locatble_parms::SetLocator3(tag_t value) {
 }
 
 tag_t XFORM_three_locatble_parms::GetScale() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->scale;
     return OM_ask_tag(this, scaleAttId);
 }
 
@@ -4245,10 +4385,16 @@ void XFORM_three_locatble_parms::SetScale(tag_t value) {
 }
 
 int XFORM_three_locatble_parms::GetParmsType() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->parms_type;
     return OM_ask_int(this, parms_typeAttId);
 }
 
 void XFORM_three_locatble_parms::SetParmsType(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->parms_type = value;
+        return;
+    }
     OM_set_int(this, parms_typeAttId, value);
 }
 
@@ -4341,6 +4487,7 @@ Orvo::OM::Object* XFORM_dirr_operator_parms::CreateXFORM_dirr_operator_parmsCall
 std::size_t XFORM_dirr_operator_parms::SizeOfXFORM_dirr_operator_parmsCallback(void*) { return sizeof(XFORM_dirr_operator_parms); }
 
 tag_t XFORM_dirr_operator_parms::GetObject() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->object;
     return OM_ask_tag(this, objectAttId);
 }
 
@@ -4349,6 +4496,7 @@ void XFORM_dirr_operator_parms::SetObject(tag_t value) {
 }
 
 tag_t XFORM_dirr_operator_parms::GetDirection() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->direction;
     return OM_ask_tag(this, directionAttId);
 }
 
@@ -4357,6 +4505,7 @@ void XFORM_dirr_operator_parms::SetDirection(tag_t value) {
 }
 
 tag_t XFORM_dirr_operator_parms::GetScale() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->scale;
     return OM_ask_tag(this, scaleAttId);
 }
 
@@ -4365,10 +4514,16 @@ void XFORM_dirr_operator_parms::SetScale(tag_t value) {
 }
 
 int XFORM_dirr_operator_parms::GetParmsType() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->parms_type;
     return OM_ask_int(this, parms_typeAttId);
 }
 
 void XFORM_dirr_operator_parms::SetParmsType(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->parms_type = value;
+        return;
+    }
     OM_set_int(this, parms_typeAttId, value);
 }
 
@@ -4456,6 +4611,7 @@ Orvo::OM::Object* XFORM_loc_two_dirr_parms::CreateXFORM_loc_two_dirr_parmsCallba
 std::size_t XFORM_loc_two_dirr_parms::SizeOfXFORM_loc_two_dirr_parmsCallback(void*) { return sizeof(XFORM_loc_two_dirr_parms); }
 
 tag_t XFORM_loc_two_dirr_parms::GetLocator() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->locator;
     return OM_ask_tag(this, locatorAttId);
 }
 
@@ -4464,6 +4620,7 @@ void XFORM_loc_two_dirr_parms::SetLocator(tag_t value) {
 }
 
 tag_t XFORM_loc_two_dirr_parms::GetDirection1() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->direction1;
     return OM_ask_tag(this, direction1AttId);
 }
 
@@ -4472,6 +4629,7 @@ void XFORM_loc_two_dirr_parms::SetDirection1(tag_t value) {
 }
 
 tag_t XFORM_loc_two_dirr_parms::GetDirection2() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->direction2;
     return OM_ask_tag(this, direction2AttId);
 }
 
@@ -4480,6 +4638,7 @@ void XFORM_loc_two_dirr_parms::SetDirection2(tag_t value) {
 }
 
 tag_t XFORM_loc_two_dirr_parms::GetScale() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->scale;
     return OM_ask_tag(this, scaleAttId);
 }
 
@@ -4488,10 +4647,16 @@ void XFORM_loc_two_dirr_parms::SetScale(tag_t value) {
 }
 
 int XFORM_loc_two_dirr_parms::GetParmsType() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->parms_type;
     return OM_ask_int(this, parms_typeAttId);
 }
 
 void XFORM_loc_two_dirr_parms::SetParmsType(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->parms_type = value;
+        return;
+    }
     OM_set_int(this, parms_typeAttId, value);
 }
 
@@ -4585,6 +4750,7 @@ Orvo::OM::Object* XFORM_three_operator_parms::CreateXFORM_three_operator_parmsCa
 std::size_t XFORM_three_operator_parms::SizeOfXFORM_three_operator_parmsCallback(void*) { return sizeof(XFORM_three_operator_parms); }
 
 tag_t XFORM_three_operator_parms::GetOp1() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->op1;
     return OM_ask_tag(this, op1AttId);
 }
 
@@ -4593,6 +4759,7 @@ void XFORM_three_operator_parms::SetOp1(tag_t value) {
 }
 
 tag_t XFORM_three_operator_parms::GetOp2() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->op2;
     return OM_ask_tag(this, op2AttId);
 }
 
@@ -4601,6 +4768,7 @@ void XFORM_three_operator_parms::SetOp2(tag_t value) {
 }
 
 tag_t XFORM_three_operator_parms::GetOp3() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->op3;
     return OM_ask_tag(this, op3AttId);
 }
 
@@ -4609,6 +4777,7 @@ void XFORM_three_operator_parms::SetOp3(tag_t value) {
 }
 
 tag_t XFORM_three_operator_parms::GetScale() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->scale;
     return OM_ask_tag(this, scaleAttId);
 }
 
@@ -4617,10 +4786,16 @@ void XFORM_three_operator_parms::SetScale(tag_t value) {
 }
 
 int XFORM_three_operator_parms::GetParmsType() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->parms_type;
     return OM_ask_int(this, parms_typeAttId);
 }
 
 void XFORM_three_operator_parms::SetParmsType(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->parms_type = value;
+        return;
+    }
     OM_set_int(this, parms_typeAttId, value);
 }
 
@@ -4712,6 +4887,7 @@ Orvo::OM::Object* XFORM_offset_parms::CreateXFORM_offset_parmsCallback(void* mem
 std::size_t XFORM_offset_parms::SizeOfXFORM_offset_parmsCallback(void*) { return sizeof(XFORM_offset_parms); }
 
 tag_t XFORM_offset_parms::GetOffset() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->offset;
     return OM_ask_tag(this, offsetAttId);
 }
 
@@ -4720,6 +4896,7 @@ void XFORM_offset_parms::SetOffset(tag_t value) {
 }
 
 tag_t XFORM_offset_parms::GetScale() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->scale;
     return OM_ask_tag(this, scaleAttId);
 }
 
@@ -4728,10 +4905,16 @@ void XFORM_offset_parms::SetScale(tag_t value) {
 }
 
 int XFORM_offset_parms::GetParmsType() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->parms_type;
     return OM_ask_int(this, parms_typeAttId);
 }
 
 void XFORM_offset_parms::SetParmsType(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->parms_type = value;
+        return;
+    }
     OM_set_int(this, parms_typeAttId, value);
 }
 
@@ -4814,6 +4997,7 @@ Orvo::OM::Object* XFORM_dim_inf_plane_parms::CreateXFORM_dim_inf_plane_parmsCall
 std::size_t XFORM_dim_inf_plane_parms::SizeOfXFORM_dim_inf_plane_parmsCallback(void*) { return sizeof(XFORM_dim_inf_plane_parms); }
 
 tag_t XFORM_dim_inf_plane_parms::GetDefaultPlane() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->default_plane;
     return OM_ask_tag(this, default_planeAttId);
 }
 
@@ -4822,14 +5006,21 @@ void XFORM_dim_inf_plane_parms::SetDefaultPlane(tag_t value) {
 }
 
 int XFORM_dim_inf_plane_parms::GetDimType() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->dim_type;
     return OM_ask_int(this, dim_typeAttId);
 }
 
 void XFORM_dim_inf_plane_parms::SetDimType(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->dim_type = value;
+        return;
+    }
     OM_set_int(this, dim_typeAttId, value);
 }
 
 tag_t XFORM_dim_inf_plane_parms::GetGeom1() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->geom1;
     return OM_ask_tag(this, geom1AttId);
 }
 
@@ -4838,14 +5029,21 @@ void XFORM_dim_inf_plane_parms::SetGeom1(tag_t value) {
 }
 
 int XFORM_dim_inf_plane_parms::GetGeom1Type() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->geom1_type;
     return OM_ask_int(this, geom1_typeAttId);
 }
 
 void XFORM_dim_inf_plane_parms::SetGeom1Type(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->geom1_type = value;
+        return;
+    }
     OM_set_int(this, geom1_typeAttId, value);
 }
 
 tag_t XFORM_dim_inf_plane_parms::GetGeom2() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->geom2;
     return OM_ask_tag(this, geom2AttId);
 }
 
@@ -4854,10 +5052,16 @@ void XFORM_dim_inf_plane_parms::SetGeom2(tag_t value) {
 }
 
 int XFORM_dim_inf_plane_parms::GetGeom2Type() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->geom2_type;
     return OM_ask_int(this, geom2_typeAttId);
 }
 
 void XFORM_dim_inf_plane_parms::SetGeom2Type(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->geom2_type = value;
+        return;
+    }
     OM_set_int(this, geom2_typeAttId, value);
 }
 
@@ -4952,6 +5156,7 @@ Orvo::OM::Object* XFORM_shadow_delta_parms::CreateXFORM_shadow_delta_parmsCallba
 std::size_t XFORM_shadow_delta_parms::SizeOfXFORM_shadow_delta_parmsCallback(void*) { return sizeof(XFORM_shadow_delta_parms); }
 
 tag_t XFORM_shadow_delta_parms::GetSourceXform() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->source_xform;
     return OM_ask_tag(this, source_xformAttId);
 }
 
@@ -4960,6 +5165,7 @@ void XFORM_shadow_delta_parms::SetSourceXform(tag_t value) {
 }
 
 tag_t XFORM_shadow_delta_parms::GetDestXform() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->dest_xform;
     return OM_ask_tag(this, dest_xformAttId);
 }
 
@@ -5037,6 +5243,7 @@ Orvo::OM::Object* XFORM_shadow_prom_parms::CreateXFORM_shadow_prom_parmsCallback
 std::size_t XFORM_shadow_prom_parms::SizeOfXFORM_shadow_prom_parmsCallback(void*) { return sizeof(XFORM_shadow_prom_parms); }
 
 tag_t XFORM_shadow_prom_parms::GetPromXform() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->prom_xform;
     return OM_ask_tag(this, prom_xformAttId);
 }
 
@@ -5045,6 +5252,7 @@ void XFORM_shadow_prom_parms::SetPromXform(tag_t value) {
 }
 
 tag_t XFORM_shadow_prom_parms::GetXform() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->xform;
     return OM_ask_tag(this, xformAttId);
 }
 
@@ -5123,6 +5331,7 @@ Orvo::OM::Object* XFORM_flipped_parms::CreateXFORM_flipped_parmsCallback(void* m
 std::size_t XFORM_flipped_parms::SizeOfXFORM_flipped_parmsCallback(void*) { return sizeof(XFORM_flipped_parms); }
 
 tag_t XFORM_flipped_parms::GetPlane() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->plane;
     return OM_ask_tag(this, planeAttId);
 }
 
@@ -5131,18 +5340,30 @@ void XFORM_flipped_parms::SetPlane(tag_t value) {
 }
 
 bool XFORM_flipped_parms::GetFlipX() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->flip_x;
     return OM_ask_logical(this, flip_xAttId);
 }
 
 void XFORM_flipped_parms::SetFlipX(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->flip_x = value;
+        return;
+    }
     OM_set_logical(this, flip_xAttId, value);
 }
 
 bool XFORM_flipped_parms::GetFlipY() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->flip_y;
     return OM_ask_logical(this, flip_yAttId);
 }
 
 void XFORM_flipped_parms::SetFlipY(bool value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->flip_y = value;
+        return;
+    }
     OM_set_logical(this, flip_yAttId, value);
 }
 
@@ -5222,6 +5443,7 @@ Orvo::OM::Object* XFORM_loc_one_dirr_parms::CreateXFORM_loc_one_dirr_parmsCallba
 std::size_t XFORM_loc_one_dirr_parms::SizeOfXFORM_loc_one_dirr_parmsCallback(void*) { return sizeof(XFORM_loc_one_dirr_parms); }
 
 tag_t XFORM_loc_one_dirr_parms::GetLocator() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->locator;
     return OM_ask_tag(this, locatorAttId);
 }
 
@@ -5230,6 +5452,7 @@ void XFORM_loc_one_dirr_parms::SetLocator(tag_t value) {
 }
 
 tag_t XFORM_loc_one_dirr_parms::GetDirection() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->direction;
     return OM_ask_tag(this, directionAttId);
 }
 
@@ -5238,6 +5461,7 @@ void XFORM_loc_one_dirr_parms::SetDirection(tag_t value) {
 }
 
 tag_t XFORM_loc_one_dirr_parms::GetScale() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->scale;
     return OM_ask_tag(this, scaleAttId);
 }
 
@@ -5246,10 +5470,16 @@ void XFORM_loc_one_dirr_parms::SetScale(tag_t value) {
 }
 
 int XFORM_loc_one_dirr_parms::GetParmsType() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->parms_type;
     return OM_ask_int(this, parms_typeAttId);
 }
 
 void XFORM_loc_one_dirr_parms::SetParmsType(int value) {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+        this->parms_type = value;
+        return;
+    }
     OM_set_int(this, parms_typeAttId, value);
 }
 
@@ -5334,6 +5564,7 @@ Orvo::OM::Object* XformDistanceDirectionParms::CreateXformDistanceDirectionParms
 std::size_t XformDistanceDirectionParms::SizeOfXformDistanceDirectionParmsCallback(void*) { return sizeof(XformDistanceDirectionParms); }
 
 tag_t XformDistanceDirectionParms::GetDirection() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_direction;
     return OM_ask_tag(this, m_directionAttId);
 }
 
@@ -5342,6 +5573,7 @@ void XformDistanceDirectionParms::SetDirection(tag_t value) {
 }
 
 tag_t XformDistanceDirectionParms::GetDistance() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_distance;
     return OM_ask_tag(this, m_distanceAttId);
 }
 
@@ -5427,6 +5659,7 @@ Orvo::OM::Object* XformDistanceBetweenPtsParms::CreateXformDistanceBetweenPtsPar
 std::size_t XformDistanceBetweenPtsParms::SizeOfXformDistanceBetweenPtsParmsCallback(void*) { return sizeof(XformDistanceBetweenPtsParms); }
 
 tag_t XformDistanceBetweenPtsParms::GetDisptOriginPoint() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_disptOriginPoint;
     return OM_ask_tag(this, m_disptOriginPointAttId);
 }
 
@@ -5435,6 +5668,7 @@ void XformDistanceBetweenPtsParms::SetDisptOriginPoint(tag_t value) {
 }
 
 tag_t XformDistanceBetweenPtsParms::GetDisptMeasuPoint() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_disptMeasuPoint;
     return OM_ask_tag(this, m_disptMeasuPointAttId);
 }
 
@@ -5443,6 +5677,7 @@ void XformDistanceBetweenPtsParms::SetDisptMeasuPoint(tag_t value) {
 }
 
 tag_t XformDistanceBetweenPtsParms::GetDisptVector() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_disptVector;
     return OM_ask_tag(this, m_disptVectorAttId);
 }
 
@@ -5451,6 +5686,7 @@ void XformDistanceBetweenPtsParms::SetDisptVector(tag_t value) {
 }
 
 tag_t XformDistanceBetweenPtsParms::GetDisptDistance() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_disptDistance;
     return OM_ask_tag(this, m_disptDistanceAttId);
 }
 
@@ -5459,6 +5695,7 @@ void XformDistanceBetweenPtsParms::SetDisptDistance(tag_t value) {
 }
 
 tag_t XformDistanceBetweenPtsParms::GetOriginDistance() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_originDistance;
     return OM_ask_tag(this, m_originDistanceAttId);
 }
 
@@ -5561,6 +5798,7 @@ Orvo::OM::Object* XformDistanceRadialParms::CreateXformDistanceRadialParmsCallba
 std::size_t XformDistanceRadialParms::SizeOfXformDistanceRadialParmsCallback(void*) { return sizeof(XformDistanceRadialParms); }
 
 tag_t XformDistanceRadialParms::GetAxis() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_axis;
     return OM_ask_tag(this, m_axisAttId);
 }
 
@@ -5569,6 +5807,7 @@ void XformDistanceRadialParms::SetAxis(tag_t value) {
 }
 
 tag_t XformDistanceRadialParms::GetPoint() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_point;
     return OM_ask_tag(this, m_pointAttId);
 }
 
@@ -5577,6 +5816,7 @@ void XformDistanceRadialParms::SetPoint(tag_t value) {
 }
 
 tag_t XformDistanceRadialParms::GetDistance() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_distance;
     return OM_ask_tag(this, m_distanceAttId);
 }
 
@@ -5585,6 +5825,7 @@ void XformDistanceRadialParms::SetDistance(tag_t value) {
 }
 
 tag_t XformDistanceRadialParms::GetOriginDistance() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_originDistance;
     return OM_ask_tag(this, m_originDistanceAttId);
 }
 
@@ -5679,6 +5920,7 @@ Orvo::OM::Object* XformAngleAxisParms::CreateXformAngleAxisParmsCallback(void* m
 std::size_t XformAngleAxisParms::SizeOfXformAngleAxisParmsCallback(void*) { return sizeof(XformAngleAxisParms); }
 
 tag_t XformAngleAxisParms::GetAxis() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_axis;
     return OM_ask_tag(this, m_axisAttId);
 }
 
@@ -5687,6 +5929,7 @@ void XformAngleAxisParms::SetAxis(tag_t value) {
 }
 
 tag_t XformAngleAxisParms::GetAngle() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_angle;
     return OM_ask_tag(this, m_angleAttId);
 }
 
@@ -5769,6 +6012,7 @@ Orvo::OM::Object* XformTwoPointsParms::CreateXformTwoPointsParmsCallback(void* m
 std::size_t XformTwoPointsParms::SizeOfXformTwoPointsParmsCallback(void*) { return sizeof(XformTwoPointsParms); }
 
 tag_t XformTwoPointsParms::GetFromPoint() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_fromPoint;
     return OM_ask_tag(this, m_fromPointAttId);
 }
 
@@ -5777,6 +6021,7 @@ void XformTwoPointsParms::SetFromPoint(tag_t value) {
 }
 
 tag_t XformTwoPointsParms::GetToPoint() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_toPoint;
     return OM_ask_tag(this, m_toPointAttId);
 }
 
@@ -5860,6 +6105,7 @@ Orvo::OM::Object* XformRotateThreePtsParms::CreateXformRotateThreePtsParmsCallba
 std::size_t XformRotateThreePtsParms::SizeOfXformRotateThreePtsParmsCallback(void*) { return sizeof(XformRotateThreePtsParms); }
 
 tag_t XformRotateThreePtsParms::GetVector() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_vector;
     return OM_ask_tag(this, m_vectorAttId);
 }
 
@@ -5868,6 +6114,7 @@ void XformRotateThreePtsParms::SetVector(tag_t value) {
 }
 
 tag_t XformRotateThreePtsParms::GetStartPoint() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_startPoint;
     return OM_ask_tag(this, m_startPointAttId);
 }
 
@@ -5876,6 +6123,7 @@ void XformRotateThreePtsParms::SetStartPoint(tag_t value) {
 }
 
 tag_t XformRotateThreePtsParms::GetEndPoint() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_endPoint;
     return OM_ask_tag(this, m_endPointAttId);
 }
 
@@ -5964,6 +6212,7 @@ Orvo::OM::Object* XformAxisToVectorParms::CreateXformAxisToVectorParmsCallback(v
 std::size_t XformAxisToVectorParms::SizeOfXformAxisToVectorParmsCallback(void*) { return sizeof(XformAxisToVectorParms); }
 
 tag_t XformAxisToVectorParms::GetAxis() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_axis;
     return OM_ask_tag(this, m_axisAttId);
 }
 
@@ -5972,6 +6221,7 @@ void XformAxisToVectorParms::SetAxis(tag_t value) {
 }
 
 tag_t XformAxisToVectorParms::GetVector() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_vector;
     return OM_ask_tag(this, m_vectorAttId);
 }
 
@@ -6054,6 +6304,7 @@ Orvo::OM::Object* XformCsysToCsysParms::CreateXformCsysToCsysParmsCallback(void*
 std::size_t XformCsysToCsysParms::SizeOfXformCsysToCsysParmsCallback(void*) { return sizeof(XformCsysToCsysParms); }
 
 tag_t XformCsysToCsysParms::GetFromCsys() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_fromCsys;
     return OM_ask_tag(this, m_fromCsysAttId);
 }
 
@@ -6062,6 +6313,7 @@ void XformCsysToCsysParms::SetFromCsys(tag_t value) {
 }
 
 tag_t XformCsysToCsysParms::GetToCsys() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_toCsys;
     return OM_ask_tag(this, m_toCsysAttId);
 }
 
@@ -6141,6 +6393,7 @@ Orvo::OM::Object* XformDistanceAngleParms::CreateXformDistanceAngleParmsCallback
 std::size_t XformDistanceAngleParms::SizeOfXformDistanceAngleParmsCallback(void*) { return sizeof(XformDistanceAngleParms); }
 
 tag_t XformDistanceAngleParms::GetDistance() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_distance;
     return OM_ask_tag(this, m_distanceAttId);
 }
 
@@ -6149,6 +6402,7 @@ void XformDistanceAngleParms::SetDistance(tag_t value) {
 }
 
 tag_t XformDistanceAngleParms::GetAngle() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_angle;
     return OM_ask_tag(this, m_angleAttId);
 }
 
@@ -6157,6 +6411,7 @@ void XformDistanceAngleParms::SetAngle(tag_t value) {
 }
 
 tag_t XformDistanceAngleParms::GetDirr() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_dirr;
     return OM_ask_tag(this, m_dirrAttId);
 }
 
@@ -6165,6 +6420,7 @@ void XformDistanceAngleParms::SetDirr(tag_t value) {
 }
 
 tag_t XformDistanceAngleParms::GetAngularDirr() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_angularDirr;
     return OM_ask_tag(this, m_angularDirrAttId);
 }
 
@@ -6255,6 +6511,7 @@ std::size_t XformDynamicParms::SizeOfXformDynamicParmsCallback(void*) { return s
 
 tag_t XformDynamicParms::GetMainpOriginElem(int index) const {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_mainpOrigin[index];
     return OM_ask_tag_elem(this, m_mainpOriginAttId, index);
 }
 
@@ -6264,6 +6521,10 @@ void XformDynamicParms::SetMainpOriginElem(int index, tag_t value) {
 }
 
 void XformDynamicParms::GetMainpOrigin(tag_t values[3]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 3; ++i) values[i] = this->m_mainpOrigin[i];
+        return;
+    }
     for (int i = 0; i < 3; ++i) values[i] = GetMainpOriginElem(i);
 }
 
@@ -6273,6 +6534,7 @@ void XformDynamicParms::SetMainpOrigin(const tag_t values[3]) {
 
 tag_t XformDynamicParms::GetMainpMatrixElem(int index) const {
     if (index < 0 || index >= 9) Orvo::OM::ThrowIndexOutOfRange(index, 0, 9);
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_mainpMatrix[index];
     return OM_ask_tag_elem(this, m_mainpMatrixAttId, index);
 }
 
@@ -6282,6 +6544,10 @@ void XformDynamicParms::SetMainpMatrixElem(int index, tag_t value) {
 }
 
 void XformDynamicParms::GetMainpMatrix(tag_t values[9]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 9; ++i) values[i] = this->m_mainpMatrix[i];
+        return;
+    }
     for (int i = 0; i < 9; ++i) values[i] = GetMainpMatrixElem(i);
 }
 
@@ -6361,6 +6627,7 @@ Orvo::OM::Object* XFORM_dynamic_offset_parms::CreateXFORM_dynamic_offset_parmsCa
 std::size_t XFORM_dynamic_offset_parms::SizeOfXFORM_dynamic_offset_parmsCallback(void*) { return sizeof(XFORM_dynamic_offset_parms); }
 
 tag_t XFORM_dynamic_offset_parms::GetCsys() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_csys;
     return OM_ask_tag(this, m_csysAttId);
 }
 
@@ -6370,6 +6637,7 @@ void XFORM_dynamic_offset_parms::SetCsys(tag_t value) {
 
 tag_t XFORM_dynamic_offset_parms::GetTransformElem(int index) const {
     if (index < 0 || index >= 9) Orvo::OM::ThrowIndexOutOfRange(index, 0, 9);
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_transform[index];
     return OM_ask_tag_elem(this, m_transformAttId, index);
 }
 
@@ -6379,6 +6647,10 @@ void XFORM_dynamic_offset_parms::SetTransformElem(int index, tag_t value) {
 }
 
 void XFORM_dynamic_offset_parms::GetTransform(tag_t values[9]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 9; ++i) values[i] = this->m_transform[i];
+        return;
+    }
     for (int i = 0; i < 9; ++i) values[i] = GetTransformElem(i);
 }
 
@@ -6387,6 +6659,7 @@ void XFORM_dynamic_offset_parms::SetTransform(const tag_t values[9]) {
 }
 
 tag_t XFORM_dynamic_offset_parms::GetOffset() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_offset;
     return OM_ask_tag(this, m_offsetAttId);
 }
 
@@ -6395,6 +6668,7 @@ void XFORM_dynamic_offset_parms::SetOffset(tag_t value) {
 }
 
 tag_t XFORM_dynamic_offset_parms::GetScale() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_scale;
     return OM_ask_tag(this, m_scaleAttId);
 }
 
@@ -6488,6 +6762,7 @@ Orvo::OM::Object* XFORM_from_absolute_parms::CreateXFORM_from_absolute_parmsCall
 std::size_t XFORM_from_absolute_parms::SizeOfXFORM_from_absolute_parmsCallback(void*) { return sizeof(XFORM_from_absolute_parms); }
 
 tag_t XFORM_from_absolute_parms::GetScale() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_scale;
     return OM_ask_tag(this, m_scaleAttId);
 }
 
@@ -6565,6 +6840,7 @@ Orvo::OM::Object* XformRegionParms::CreateXformRegionParmsCallback(void* memory,
 std::size_t XformRegionParms::SizeOfXformRegionParmsCallback(void*) { return sizeof(XformRegionParms); }
 
 tag_t XformRegionParms::GetDefaultPlane() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_defaultPlane;
     return OM_ask_tag(this, m_defaultPlaneAttId);
 }
 
@@ -6573,6 +6849,7 @@ void XformRegionParms::SetDefaultPlane(tag_t value) {
 }
 
 tag_t XformRegionParms::GetNormal() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_normal;
     return OM_ask_tag(this, m_normalAttId);
 }
 
@@ -6581,6 +6858,7 @@ void XformRegionParms::SetNormal(tag_t value) {
 }
 
 tag_t XformRegionParms::GetOrigin() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_origin;
     return OM_ask_tag(this, m_originAttId);
 }
 
@@ -6664,6 +6942,7 @@ std::size_t XformDeltaXYZParms::SizeOfXformDeltaXYZParmsCallback(void*) { return
 
 tag_t XformDeltaXYZParms::GetDeltaElem(int index) const {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_delta[index];
     return OM_ask_tag_elem(this, m_deltaAttId, index);
 }
 
@@ -6673,6 +6952,10 @@ void XformDeltaXYZParms::SetDeltaElem(int index, tag_t value) {
 }
 
 void XformDeltaXYZParms::GetDelta(tag_t values[3]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 3; ++i) values[i] = this->m_delta[i];
+        return;
+    }
     for (int i = 0; i < 3; ++i) values[i] = GetDeltaElem(i);
 }
 
@@ -6746,6 +7029,7 @@ Orvo::OM::Object* XformPlaneXaxisPointParms::CreateXformPlaneXaxisPointParmsCall
 std::size_t XformPlaneXaxisPointParms::SizeOfXformPlaneXaxisPointParmsCallback(void*) { return sizeof(XformPlaneXaxisPointParms); }
 
 tag_t XformPlaneXaxisPointParms::GetPlane() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_plane;
     return OM_ask_tag(this, m_planeAttId);
 }
 
@@ -6754,6 +7038,7 @@ void XformPlaneXaxisPointParms::SetPlane(tag_t value) {
 }
 
 tag_t XformPlaneXaxisPointParms::GetXAxis() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_xAxis;
     return OM_ask_tag(this, m_xAxisAttId);
 }
 
@@ -6762,6 +7047,7 @@ void XformPlaneXaxisPointParms::SetXAxis(tag_t value) {
 }
 
 tag_t XformPlaneXaxisPointParms::GetPoint() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_point;
     return OM_ask_tag(this, m_pointAttId);
 }
 
@@ -6770,6 +7056,7 @@ void XformPlaneXaxisPointParms::SetPoint(tag_t value) {
 }
 
 tag_t XformPlaneXaxisPointParms::GetScale() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_scale;
     return OM_ask_tag(this, m_scaleAttId);
 }
 

@@ -2,6 +2,7 @@
 // is a PART_part; the session keeps the list of its parts, the work part, the root
 // part and the work occurrence.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -46,35 +47,58 @@ void ForgetDeadParts() {
 // they were when it was set.
 struct PartSessionState {
     std::vector<tag_t> parts;
-    tag_t workPart, rootPart, workOcc;
+    tag_t workPart = NULL_TAG, rootPart = NULL_TAG, workOcc = NULL_TAG;
+    bool IsCurrent() const {
+        return workPart == g_workPart && rootPart == g_rootPart && workOcc == g_workOcc && parts == g_parts;
+    }
 };
 
-std::vector<PartSessionState>& MarkStates() {
-    static std::vector<PartSessionState> states;
+// The states of the marks set. The marks nested within one another (an update
+// sets one per object it evaluates) mostly see the session as the enclosing mark
+// did: such a mark shares that mark's state instead of copying the list. The
+// state of the newest mark is always the last of `distinct`.
+struct MarkStates {
+    std::vector<PartSessionState> distinct;
+    std::vector<std::uint32_t> ofMark;  // by mark: its state in `distinct`
+    // Forgets the marks from `index` on, and the states only they held.
+    void Trim(std::size_t index) {
+        ofMark.resize(index);
+        distinct.resize(ofMark.empty() ? 0 : ofMark.back() + 1);
+    }
+};
+
+MarkStates& States() {
+    static MarkStates states;
     return states;
 }
 
 void PartStateMarkSet(int count) {
-    std::vector<PartSessionState>& states = MarkStates();
-    states.resize(static_cast<std::size_t>(count - 1), PartSessionState{g_parts, g_workPart, g_rootPart, g_workOcc});
-    states.push_back(PartSessionState{g_parts, g_workPart, g_rootPart, g_workOcc});
+    MarkStates& states = States();
+    const auto marks = static_cast<std::size_t>(count);
+    if (states.ofMark.size() >= marks) states.Trim(marks - 1);
+    while (states.ofMark.size() < marks) {
+        if (states.ofMark.empty() || !states.distinct.back().IsCurrent())
+            states.distinct.push_back(PartSessionState{g_parts, g_workPart, g_rootPart, g_workOcc});
+        states.ofMark.push_back(static_cast<std::uint32_t>(states.distinct.size() - 1));
+    }
 }
 
 void PartStateRolledBack(int index) {
-    std::vector<PartSessionState>& states = MarkStates();
-    if (static_cast<std::size_t>(index) >= states.size()) return;
-    PartSessionState& state = states[static_cast<std::size_t>(index)];
-    g_parts.swap(state.parts);
+    MarkStates& states = States();
+    const auto mark = static_cast<std::size_t>(index);
+    if (mark >= states.ofMark.size()) return;
+    const PartSessionState state = states.distinct[states.ofMark[mark]];  // a lower mark may share it
+    states.Trim(mark);
+    g_parts = state.parts;
     g_workPart = state.workPart;
     g_rootPart = state.rootPart;
     g_workOcc = state.workOcc;
-    states.resize(static_cast<std::size_t>(index));
     ForgetDeadParts();
 }
 
 void PartStateDiscarded(int index) {
-    std::vector<PartSessionState>& states = MarkStates();
-    if (static_cast<std::size_t>(index) < states.size()) states.resize(static_cast<std::size_t>(index));
+    MarkStates& states = States();
+    if (static_cast<std::size_t>(index) < states.ofMark.size()) states.Trim(static_cast<std::size_t>(index));
 }
 
 const OM_undo_client_s g_partStateUndo = {PartStateMarkSet, PartStateRolledBack, PartStateDiscarded};

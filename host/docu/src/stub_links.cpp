@@ -95,44 +95,60 @@ std::unordered_map<tag_t, StubSource>& Pending() {
 }
 
 // A stub resolved under undo marks revives when the marks are rolled back, and
-// must find its object again later: the sources of the stubs resolved since each
-// mark are kept until the mark goes, and taken back by a rollback.
-std::vector<std::vector<std::pair<tag_t, StubSource>>>& ResolvedSinceMark() {
-    static std::vector<std::vector<std::pair<tag_t, StubSource>>> resolved;
+// must find its object again later: the source of a stub resolved while marks are
+// set is kept with the newest mark of that moment until that mark goes (a
+// discarded mark's entries pass to the mark around it), and taken back by a
+// rollback. The entries stay in the order of their marks, so that the end of a
+// mark looks at the last entries only, and setting a mark costs nothing.
+struct ResolvedStub {
+    std::size_t mark;  // index of the mark, 0 the outermost
+    tag_t stub;
+    StubSource source;
+};
+
+std::vector<ResolvedStub>& ResolvedUnderMarks() {
+    static std::vector<ResolvedStub> resolved;
     return resolved;
 }
 
-void StubsMarkSet(int count) { ResolvedSinceMark().resize(static_cast<std::size_t>(count)); }
+// Where the entries of the mark `index` and of those nested in it begin.
+std::size_t FirstResolvedFrom(std::size_t index) {
+    const std::vector<ResolvedStub>& resolved = ResolvedUnderMarks();
+    std::size_t first = resolved.size();
+    while (first > 0 && resolved[first - 1].mark >= index) --first;
+    return first;
+}
 
 void StubsRolledBack(int index) {
-    auto& resolved = ResolvedSinceMark();
-    for (std::size_t i = static_cast<std::size_t>(index); i < resolved.size(); ++i)
-        for (const auto& [stub, source] : resolved[i]) {
-            Pending()[stub] = source;
-            PART_set_stub_file(stub, source.file.c_str());
-        }
-    if (static_cast<std::size_t>(index) < resolved.size()) resolved.resize(static_cast<std::size_t>(index));
+    auto& resolved = ResolvedUnderMarks();
+    const std::size_t first = FirstResolvedFrom(static_cast<std::size_t>(index));
+    for (std::size_t i = first; i < resolved.size(); ++i) {
+        Pending()[resolved[i].stub] = resolved[i].source;
+        PART_set_stub_file(resolved[i].stub, resolved[i].source.file.c_str());
+    }
+    resolved.erase(resolved.begin() + static_cast<std::ptrdiff_t>(first), resolved.end());
 }
 
 void StubsDiscarded(int index) {
-    auto& resolved = ResolvedSinceMark();
-    const auto first = static_cast<std::size_t>(index);
-    if (first >= resolved.size()) return;
-    if (first > 0)
-        for (std::size_t i = first; i < resolved.size(); ++i)
-            resolved[first - 1].insert(resolved[first - 1].end(), resolved[i].begin(), resolved[i].end());
-    resolved.resize(first);
+    auto& resolved = ResolvedUnderMarks();
+    const auto mark = static_cast<std::size_t>(index);
+    const std::size_t first = FirstResolvedFrom(mark);
+    if (mark == 0) {
+        resolved.erase(resolved.begin() + static_cast<std::ptrdiff_t>(first), resolved.end());
+        return;
+    }
+    for (std::size_t i = first; i < resolved.size(); ++i) resolved[i].mark = mark - 1;
 }
 
-const OM_undo_client_s g_stubsUndo = {StubsMarkSet, StubsRolledBack, StubsDiscarded};
+const OM_undo_client_s g_stubsUndo = {[](int) {}, StubsRolledBack, StubsDiscarded};
 [[maybe_unused]] const bool g_stubsUndoRegistered = (OM_add_undo_client(&g_stubsUndo), true);
 
 // Forgets a resolved stub's source, keeping it for the marks set.
 void ForgetResolved(tag_t stub) {
     auto it = Pending().find(stub);
     if (it == Pending().end()) return;
-    auto& resolved = ResolvedSinceMark();
-    if (!resolved.empty()) resolved.back().emplace_back(stub, it->second);
+    if (const int marks = OM_ask_undo_mark_count(); marks > 0)
+        ResolvedUnderMarks().push_back(ResolvedStub{static_cast<std::size_t>(marks - 1), stub, it->second});
     Pending().erase(it);
     PART_set_stub_file(stub, nullptr);
 }

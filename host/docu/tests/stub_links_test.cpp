@@ -392,6 +392,21 @@ TEST_F(ClosedPartLinks, UndoPastACloseOrAnOpenKeepsTheLinksConsistent) {
         const tag_t resolved = Input(sum, 1);
         ASSERT_TRUE(TAG_ask_tag_loaded(resolved));
         EXPECT_EQ(PART_ask_part_of_object(resolved), reopened);
+
+        // Opened under an inner mark that is discarded: the mark around it still
+        // gives the stub back.
+        PART_close(reopened);
+        const tag_t stubAgain = Input(sum, 1);
+        const OM_undo_mark_t outer = OM_set_undo_mark();
+        const OM_undo_mark_t inner = OM_set_undo_mark();
+        Open(source);
+        OM_discard_undo_mark(inner);
+        ASSERT_TRUE(TAG_ask_tag_loaded(Input(sum, 1)));
+        OM_rollback_to_mark(outer);
+        EXPECT_EQ(Input(sum, 1), stubAgain);
+        EXPECT_EQ(PART_ask_source_file_of_stub(stubAgain), source.Path());
+        Open(source);
+        EXPECT_TRUE(TAG_ask_tag_loaded(Input(sum, 1)));
     }
 }
 

@@ -154,15 +154,35 @@ TEST_F(GenCoverage, SubObjectsAreOwnedAndOptionalValuesComeAndGo) {
     EXPECT_EQ(TAG_ask_pointer_of_tag(childTag), nullptr);  // deleted with its owner
 }
 
-TEST_F(GenCoverage, ElementWritesAreUndone) {
+TEST_F(GenCoverage, ElementAndScalarWritesAreUndone) {
     Holder* h = HolderFactory::Make();
     const OM_undo_mark_t mark = OM_set_undo_mark();
     h->SetFrameElem(5, 3.0);
     h->SetSamplesElem(0, 4.0);
     h->SetLabel("changed");
+    h->SetValue(8.0);  // logged once in the mark by the first write
+    h->SetFlag(false);
+    h->SetCount(11);
     OM_rollback_to_mark(mark);
     EXPECT_EQ(h->GetFrameElem(5), 0.0);
     EXPECT_EQ(h->GetSamplesLength(), 0);
     EXPECT_STREQ(h->GetLabel(), "none");
+    EXPECT_EQ(h->GetValue(), 2.5);
+    EXPECT_TRUE(h->GetFlag());
+    EXPECT_EQ(h->GetCount(), 7);
+    OM_delete_object(h);
+}
+
+// An object deleted under a mark is kept for undo: its accessors refuse it as the
+// object manager's calls do, and serve again once the deletion is rolled back.
+TEST_F(GenCoverage, AnObjectKeptForUndoRefusesItsAccessors) {
+    Holder* h = HolderFactory::Make();
+    const OM_undo_mark_t mark = OM_set_undo_mark();
+    OM_delete_object(h);
+    testsupport::RaisedText(Orvo::OM::kDeletedTagError, [&] { (void)h->GetValue(); });
+    testsupport::RaisedText(Orvo::OM::kDeletedTagError, [&] { (void)h->GetFrameElem(0); });
+    testsupport::RaisedText(Orvo::OM::kDeletedTagError, [&] { h->SetValue(1.0); });
+    OM_rollback_to_mark(mark);
+    EXPECT_EQ(h->GetValue(), 2.5);
     OM_delete_object(h);
 }

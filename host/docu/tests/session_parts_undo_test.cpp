@@ -1,0 +1,69 @@
+// The session's parts, work part and root part follow undo marks, nested ones
+// included: a mark set while the session is as its enclosing mark saw it gives
+// back that state, and one set after a change gives back its own.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "bedrock/om_undo.h"
+#include "docu/part.h"
+#include "testsupport/part.h"
+#include "testsupport/paths.h"
+
+namespace {
+
+bool IsLoaded(tag_t part) {
+    const std::vector<tag_t> parts = PART_ask_loaded_parts();
+    return std::find(parts.begin(), parts.end(), part) != parts.end();
+}
+
+tag_t NewPart(const char* name) {
+    const std::string path = testsupport::TempPath(name);
+    std::remove(path.c_str());
+    return PART_create_part(path.c_str(), PART_UNITS_MM, nullptr);
+}
+
+TEST(SessionPartsUndo, NestedMarksGiveBackTheSessionAsEachFoundIt) {
+    testsupport::ScratchPart first("session_parts_first.prt");
+    const tag_t base = first.Tag();
+    CONTEXT_set_root_part_quiet(base);
+
+    const OM_undo_mark_t outer = OM_set_undo_mark();
+    const OM_undo_mark_t sameAsOuter = OM_set_undo_mark();  // nothing changed in between
+    const tag_t second = NewPart("session_parts_second.prt");
+    CONTEXT_set_work_part(second);
+    const OM_undo_mark_t afterSecond = OM_set_undo_mark();
+    const OM_undo_mark_t sameAsAfterSecond = OM_set_undo_mark();
+    CONTEXT_set_work_part(base);
+    CONTEXT_set_root_part_quiet(second);
+    const tag_t third = NewPart("session_parts_third.prt");
+
+    OM_rollback_to_mark(sameAsAfterSecond);
+    EXPECT_FALSE(IsLoaded(third));
+    EXPECT_TRUE(IsLoaded(second));
+    EXPECT_EQ(CONTEXT_ask_work_part(), second);
+    EXPECT_EQ(CONTEXT_ask_root_part(), base);
+
+    // A discarded mark's changes belong to the mark around it.
+    const OM_undo_mark_t inner = OM_set_undo_mark();
+    CONTEXT_set_work_part(base);
+    OM_discard_undo_mark(inner);
+    OM_rollback_to_mark(afterSecond);
+    EXPECT_EQ(CONTEXT_ask_work_part(), second);
+
+    OM_rollback_to_mark(sameAsOuter);
+    EXPECT_FALSE(IsLoaded(second));
+    EXPECT_TRUE(IsLoaded(base));
+    EXPECT_EQ(CONTEXT_ask_work_part(), base);
+    EXPECT_EQ(CONTEXT_ask_root_part(), base);
+
+    // The outer mark, set before the shared state, still holds it.
+    CONTEXT_set_work_part(NewPart("session_parts_fourth.prt"));
+    OM_rollback_to_mark(outer);
+    EXPECT_EQ(CONTEXT_ask_work_part(), base);
+    EXPECT_EQ(PART_ask_loaded_parts(), std::vector<tag_t>{base});
+}
+
+}  // namespace
