@@ -192,9 +192,10 @@ void GiveObjectMemory(void* memory, std::size_t size) {
     // the slab of the slot: the last that starts before it
     auto at = std::upper_bound(c.slabs.begin(), c.slabs.end(), memory,
                                [](const void* m, const Slab* s) { return m < static_cast<const void*>(s); });
-    if (at == c.slabs.begin())
+    Slab* s = at == c.slabs.begin() ? nullptr : *(at - 1);
+    const std::size_t offset = s ? static_cast<std::size_t>(static_cast<unsigned char*>(memory) - s->Slot(0, size)) : 0;
+    if (!s || offset >= std::size_t(s->slots) * size || offset % size != 0)
         ERROR_internal(__FILE__, __LINE__, "Object memory %p of size %zu was not taken from the object pool", memory, size);
-    Slab* s = *(at - 1);
     auto* slot = static_cast<FreeSlot*>(memory);
     slot->next = s->freeSlots;
     s->freeSlots = slot;
