@@ -4,6 +4,8 @@
 // expressions, copy and parent replacement, and the failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "bedrock/memory.h"
+#include "bedrock/om_memory.h"
 #include "bedrock/om_undo.h"
 #include "calculus/evaluator.h"
 #include "core/es_line.h"
@@ -686,6 +689,60 @@ TEST_F(PointsOnCurves, ANewCurveThatRunsTheOtherWayTurnsTheSense) {
     EXPECT_TRUE(PointOnCurveAskReverseParameter(p));
     EXPECT_EQ(SO_evaluate(p), SO_update_unchanged);  // the same place, from the other end
     EXPECT_NEAR(PositionOf(p).x, 2.0, 1e-12);
+}
+
+// Many points with their scalars (objects packed in the object manager's slabs,
+// their fields laid into their bases' padding) made and rolled back, made again,
+// moved, saved and reopened: each keeps its value and position, and closing the
+// part gives the objects' memory back.
+TEST_F(PointsOnCurves, ManyPointsKeepTheirPlacesAndClosingThePartGivesTheirMemoryBack) {
+    constexpr int kLines = 20, kPoints = 10000;
+    const OM_object_memory_s start = OM_ask_object_memory();
+    std::vector<tag_t> lines;
+    for (int i = 0; i < kLines; ++i) lines.push_back(Line(0, i, 0, 10, i, 0));
+    auto percent = [](int k) { return 1.0 + k % 97; };
+    auto make = [&] {
+        for (int k = 0; k < kPoints; ++k) OnCurvePoint(lines[static_cast<std::size_t>(k % kLines)], percent(k), 3);
+    };
+    const OM_undo_mark_t mark = OM_set_undo_mark();
+    make();
+    OM_rollback_to_mark(mark);
+    make();
+    for (int i = 0; i < kLines; ++i) {
+        LINE_set_end_points(lines[static_cast<std::size_t>(i)], {0, double(i), 1}, {20, double(i), 1});
+        UPDATE_log_entity_changed(lines[static_cast<std::size_t>(i)]);
+    }
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    // every position once, as a point at that percentage of its moved line stands
+    std::vector<std::array<double, 3>> expected;
+    for (int k = 0; k < kPoints; ++k) expected.push_back({0.2 * percent(k), double(k % kLines), 1.0});
+    std::sort(expected.begin(), expected.end());
+    auto positions = [](tag_t part) {
+        std::vector<std::array<double, 3>> found;
+        tag_t state = NULL_TAG;
+        RM_cycle_entities_by_type(part, 2, &state);
+        while (tag_t t = RM_next_entity_of_type(part, 2, &state)) {
+            const Math::Point3 p = PositionOf(t);
+            found.push_back({p.x, p.y, p.z});
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    auto expectSame = [&](const std::vector<std::array<double, 3>>& found) {
+        ASSERT_EQ(found.size(), expected.size());
+        for (std::size_t i = 0; i < found.size(); ++i)
+            for (int c = 0; c < 3; ++c) ASSERT_NEAR(found[i][c], expected[i][c], 1e-9) << i;
+    };
+    expectSame(positions(part.Tag()));
+    const OM_object_memory_s full = OM_ask_object_memory();
+    const tag_t loaded = part.SaveAndReopen();
+    expectSame(positions(loaded));
+    PART_close(loaded);
+    const OM_object_memory_s closed = OM_ask_object_memory();
+    EXPECT_LT(closed.inUse, start.inUse);  // the part's own objects went too
+    // one empty slab of each size stays
+    EXPECT_LT(static_cast<double>(closed.held) - static_cast<double>(start.held),
+              0.15 * static_cast<double>(full.held - start.held));
 }
 
 TEST_F(PointsOnCurves, CurvesOfTheAnalysisApplicationGetItsPoints) {

@@ -67,6 +67,10 @@ void SCALAR::ask_rule_text(const char* /*data*/, char** text) {
     SM_free(pointer);
 }
 
+// The dimensionality, declared first, sits in the definition base's tail padding
+// (RM_entity's pointer leads its fields for this): a scalar is 128 bytes.
+static_assert(sizeof(SCALAR) == 128, "the scalar's layout fills its base's tail");
+
 void SCALAR::ask_value(double* value) { *value = GetDbl(); }
 
 char* SCALAR::ask_string() {

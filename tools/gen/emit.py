@@ -397,7 +397,7 @@ def emit_class_decl(schema, cls):
             for m in extra:
                 body.append("    " + m)
         if access == "private":
-            fields = [a for a in cls.attributes if a.has_field]
+            fields = cls.fields
             if fields:
                 body.append("")
                 body.append("    // The object manager's storage of the attributes (offsets in the attribute table).")

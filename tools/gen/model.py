@@ -442,7 +442,7 @@ class Class:
     def __init__(self, schema, data, where):
         _check_keys(data, ("name", "number", "flags", "superclass", "former_names", "size_callback",
                            "factory", "attributes", "operations", "overrides", "members", "destructor_hook", "doc",
-                           "interfaces"),
+                           "interfaces", "fields_first"),
                     where)
         self.schema = schema
         self.name = data.get("name")
@@ -511,6 +511,22 @@ class Class:
         self.members = {k: list(members.get(k, [])) for k in ACCESS}
         self._check_attributes()
         self._check_member_names()
+        # Attributes whose fields are declared before the others (in this order):
+        # small fields that fill the tail padding of the superclass, where the
+        # attribute order would leave it empty. Only the object's layout changes;
+        # the attributes keep their order in the attribute table and in files.
+        first = data.get("fields_first", [])
+        fields = {a.name: a for a in self.attributes if a.has_field}
+        if not isinstance(first, list) or len(set(first)) != len(first) or any(n not in fields for n in first):
+            raise DescriptionError("%s: fields_first names attributes of the class that have fields, once each"
+                                   % self.where)
+        self.fields_first = first
+
+    @property
+    def fields(self):
+        """The attributes that have a field in the object, in their declaration order."""
+        first = [a for n in self.fields_first for a in self.attributes if a.name == n]
+        return first + [a for a in self.attributes if a.has_field and a.name not in self.fields_first]
 
     @property
     def abstract(self):

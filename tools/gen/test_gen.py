@@ -213,6 +213,22 @@ class Emission(unittest.TestCase):
         with self.assertRaises(model.DescriptionError):
             schema(data)
 
+    def test_fields_first_moves_fields_and_keeps_the_attribute_table(self):
+        data = copy.deepcopy(POINTS)
+        data["classes"][1]["fields_first"] = ["m_extend", "m_curve"]
+        s = schema(data)
+        header = emit.emit_header(s)
+        fields = header[header.index("// The object manager's storage"):]
+        self.assertLess(fields.index("bool m_extend;"), fields.index("tag_t m_curve;"))
+        self.assertLess(fields.index("tag_t m_curve;"), fields.index("double m_coords[3];"))
+        self.assertEqual(numbers(s), numbers(schema(POINTS)))
+        self.assertEqual(emit.emit_source(s), emit.emit_source(schema(POINTS)))
+        for bad in (["m_object"], ["m_none"], ["m_curve", "m_curve"], "m_curve"):  # optional, unknown, twice, no list
+            with self.subTest(bad=bad):
+                data["classes"][1]["fields_first"] = bad
+                with self.assertRaises(model.DescriptionError):
+                    schema(data)
+
     def test_interfaces_follow_the_superclass(self):
         data = copy.deepcopy(POINTS)
         data["classes"][1]["interfaces"] = ["Orvo::Test::IFirst", "Orvo::Test::ISecond"]

@@ -592,17 +592,16 @@ Object* CreateObjectRaw(int classId) {
         c.checkedSize = size;
     }
     if (r.tags.size() >= 0xFFFFFFF0u) Raise(kUnknownClassError, "No tags left in this session");
-    void* memory = std::calloc(1, size);
-    if (!memory) throw Orvo::Error::OutOfMemory(size);
+    void* memory = TakeObjectMemory(size);
     Object* o = nullptr;
     try {
         o = c.create(memory, classId, &g_creatingToken);
     } catch (...) {
-        std::free(memory);
+        GiveObjectMemory(memory, size);
         throw;
     }
     if (!o) {
-        std::free(memory);
+        GiveObjectMemory(memory, size);
         Raise(kRegistrationError, "Create callback of class %s gave no object", c.name.c_str());
     }
     OA::ClassId(o) = classId;
@@ -641,7 +640,7 @@ void DestroyFinal(Object* o) {
         }
     }
     ObjectAccess::RunDestructor(o);
-    std::free(o);
+    GiveObjectMemory(o, c.checkedSize);
 }
 
 void LogCreated(Object* object) {

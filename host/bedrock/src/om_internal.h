@@ -101,7 +101,9 @@ struct ClassDesc {
     bool hasOutOfLine = false;  // any variable array or string
     bool hasReferences = false;
     bool hasSubObjects = false;
-    mutable std::size_t checkedSize = 0;  // instance size whose field layout has been checked
+    // instance size whose field layout has been checked: the size of every
+    // instance made, whose memory goes back to the object pool at that size
+    mutable std::size_t checkedSize = 0;
     // Undo snapshot layout of an instance, built at the first snapshot of the
     // class: a snapshot is a copy of the bytes from `snapshotStart` that hold
     // the non-optional cells, each cell at its own offset less the start
@@ -557,6 +559,11 @@ void FreeCellOutOfLine(const AttrDesc& d, unsigned char* cell);
 void CopyCellDeep(const AttrDesc& d, unsigned char* dst, const unsigned char* src);
 void InitCell(const AttrDesc& d, unsigned char* cell);
 void ResizeVla(const AttrDesc& d, VarArray* v, std::uint32_t length);
+
+// Object memory (om_object_pool.cpp): zeroed memory for an instance of `size`
+// bytes, and its return at the same size.
+void* TakeObjectMemory(std::size_t size);
+void GiveObjectMemory(void* memory, std::size_t size);
 
 // Object life cycle.
 Object* CreateObjectRaw(int classId);

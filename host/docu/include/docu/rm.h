@@ -85,13 +85,16 @@ public:
     // Null for an entity outside any part.
     virtual char* GetSid() const;
 
+    // The pointer first: the 36 bytes then end 4 short of a multiple of 8, and a
+    // derived class's first field of 4 bytes or less (the definition's update
+    // option) takes that tail instead of padding after the layer and display.
+    OM::Object* m_records;
     short m_status;
     short m_status2;
     short m_type;
     short m_subtype;
     int m_layer;
     int m_display[4];
-    OM::Object* m_records;
 
 protected:
     friend struct Docu::ClassAccess;

@@ -765,9 +765,9 @@ class POINT : public Orvo::SO {
     static std::size_t SizeOfPOINTCallback(void* object);
 
     // The object manager's storage of the attributes (offsets in the attribute table).
+    int m_cachedSidIndex;
     double coords[3];
     Orvo::OM::Object* parms;
-    int m_cachedSidIndex;
 };
 
 // Orvo::POINT_on_arc_at_angle_parms: class number 1000, flags 0x200 (concrete, sub-object).

@@ -152,11 +152,11 @@ class SCALAR : public Orvo::SO {
     static std::size_t SizeOfSCALARCallback(void* object);
 
     // The object manager's storage of the attributes (offsets in the attribute table).
+    int dimensionality;
     double dbl;
     Orvo::OM::Object* parms;
     Orvo::OM::Object* unit_type;
     char* name;
-    int dimensionality;
 };
 
 // A scalar whose value is an expression's.
