@@ -108,12 +108,19 @@ bool nearest_point_of_planar_face(const Entity& e, const gp_Pnt& p, gp_Pnt& q, s
         q = on_plane;
         foot = uv;
     }
-    for (TopExp_Explorer x(e.shape, TopAbs_EDGE); x.More(); x.Next()) {
-        const TopoDS_Edge& edge = TopoDS::Edge(x.Current());
-        if (BRep_Tool::Degenerated(edge)) continue;
-        double f = 0.0, l = 0.0;
-        const Handle(Geom_Curve) c = BRep_Tool::Curve(edge, f, l);
-        if (c.IsNull()) return false;
+    // The edges are searched nearest box first; an edge whose box lies farther
+    // than the best point found cannot hold a nearer point. Of points equally
+    // near, the first in the order of the face's edges and of each edge's
+    // candidates is kept (the foot before them all), as a walk over every edge
+    // in turn would keep it.
+    const FaceEdges& edges = face_edges(e);
+    if (!edges.complete()) return false;
+    // The place of the best point in that order: edge, then candidate.
+    std::pair<int, std::size_t> best_rank{-1, 0};
+    edges.visit_near(p, best, [&](int index) {
+        const FaceEdges::Edge& edge = edges.edges()[index];
+        const Handle(Geom_Curve)& c = edge.curve;
+        const double f = edge.first, l = edge.last;
         // The edge's nearest point: one of its ends or a foot between them. A
         // straight edge's foot is where the position's offset along the line
         // falls, held to the edge's interval: no search is needed.
@@ -133,13 +140,18 @@ bool nearest_point_of_planar_face(const Entity& e, const gp_Pnt& p, gp_Pnt& q, s
             GeomAPI_ProjectPointOnCurve feet(p, c, f, l);
             for (int i = 1; i <= feet.NbPoints(); ++i) candidates.push_back(feet.Point(i));
         }
-        for (const gp_Pnt& on : candidates)
-            if (p.Distance(on) < best) {
-                best = p.Distance(on);
-                q = on;
+        for (std::size_t i = 0; i < candidates.size(); ++i) {
+            const double d = p.Distance(candidates[i]);
+            const std::pair<int, std::size_t> rank{index, i};
+            if (d < best || (d == best && rank < best_rank)) {
+                best = d;
+                best_rank = rank;
+                q = candidates[i];
                 foot.reset();
             }
-    }
+        }
+        return best;
+    });
     return std::isfinite(best);
 }
 
