@@ -8,7 +8,9 @@
 #include <Geom_Line.hxx>
 #include <Geom_TrimmedCurve.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
+#include <TopoDS_Edge.hxx>
 
 #include <algorithm>
 #include <limits>
@@ -97,11 +99,22 @@ double FaceEdges::Box::distance(const gp_Pnt& p) const {
 
 FaceEdges::FaceEdges(const TopoDS_Face& face) : m_face(face) {
     std::vector<int> boxed;
+    // The edges met so far, and where each was first met.
+    TopTools_IndexedMapOfShape met;
+    std::vector<int> firstOf;
     for (TopExp_Explorer x(face, TopAbs_EDGE); x.More(); x.Next()) {
         const TopoDS_Edge& edge = TopoDS::Edge(x.Current());
         if (BRep_Tool::Degenerated(edge)) continue;
         Edge e;
         e.curve = BRep_Tool::Curve(edge, e.first, e.last);
+        e.reversed = edge.Orientation() == TopAbs_REVERSED;
+        if (const int known = met.FindIndex(edge); known > 0) {
+            e.twice = true;
+            m_edges[firstOf[known - 1]].twice = true;
+        } else {
+            met.Add(edge);
+            firstOf.push_back(static_cast<int>(m_edges.size()));
+        }
         if (e.curve.IsNull()) m_complete = false;
         if (!e.curve.IsNull() && curve_box(e.curve, e.first, e.last, e.box))
             boxed.push_back(static_cast<int>(m_edges.size()));

@@ -191,6 +191,12 @@ public:
         Handle(Geom_Curve) curve;
         double first = 0.0, last = 0.0;
         Box box{};
+        // The edge's direction within the face, the face's own orientation
+        // composed in: the face lies to the left of it, seen against the
+        // face's normal (its surface's turned for a reversed face).
+        bool reversed = false;
+        // The face lies on both sides of an edge the face uses twice.
+        bool twice = false;
     };
 
     explicit FaceEdges(const TopoDS_Face& face);

@@ -105,7 +105,8 @@ TEST(FaceDistance, TheDiscOfACylinderAgainstItsRim) {
                 TK_range_1_r_s range{};
                 ASSERT_EQ(TK_TOPOL_range_vector(top, &at, &options, &result, &range), TK_ERROR_no_errors);
                 ASSERT_EQ(result, TK_range_found);
-                EXPECT_NEAR(range.distance, std::hypot(radius - reach, z - h), 1e-9) << k << ", " << radius << ", " << z;
+                EXPECT_NEAR(range.distance, std::hypot(radius - reach, z - h), 1e-9)
+                    << k << ", " << radius << ", " << z;
                 testsupport::ExpectNear3(range.end.vector, q[0], q[1], q[2], 1e-8);
             }
     TK_ENTITY_delete(1, &body);
@@ -117,8 +118,9 @@ TEST(FaceDistance, TheDiscOfACylinderAgainstItsRim) {
 // boxes lie side by side, many of them about as far from a position as the
 // nearest: a search that opened too few edges would answer a farther point.
 // Positions over the teeth, in the gaps, beyond the tips and ends, above,
-// below and in the face's plane, against the distance to the outline worked
-// out by hand (the face is the union of rectangles and the tips' discs).
+// below and in the planes of the top and the bottom face (the two face
+// opposite ways), against the distance to the outline worked out by hand (the
+// face is the union of rectangles and the tips' discs).
 constexpr double kMm = 0.001;
 constexpr double kPitch = 2 * kMm, kWidth = 1 * kMm, kRise = 3 * kMm, kBase = 2 * kMm, kTip = 0.3 * kMm;
 constexpr int kTeeth = 40;
@@ -163,40 +165,41 @@ TEST(FaceDistance, AFaceOfManyEdgesAgainstItsOutline) {
     rounding.Build();
     ASSERT_TRUE(rounding.IsDone());
     constexpr double kHeight = 1 * kMm;
-    const int body =
-        testsupport::BodyOfShape(BRepPrimAPI_MakePrism(rounding.Shape(), gp_Vec(0, 0, kHeight)).Shape());
+    const int body = testsupport::BodyOfShape(BRepPrimAPI_MakePrism(rounding.Shape(), gp_Vec(0, 0, kHeight)).Shape());
     ASSERT_NE(body, 0);
-    int top = 0;
-    for (int f : testsupport::FacesOf(body)) {
-        const TK_BOX_s b = testsupport::BoxOf(f);
-        if (std::fabs(b.coord[2] - kHeight) < 1e-12 && std::fabs(b.coord[5] - kHeight) < 1e-12) top = f;
-    }
-    ASSERT_NE(top, 0);
-    int nEdges = 0;
-    int* edges = nullptr;
-    ASSERT_EQ(TK_FACE_ask_edges(top, &nEdges, &edges), TK_ERROR_no_errors);
-    TK_MEMORY_free(edges);
-    ASSERT_EQ(nEdges, 4 + 6 * kTeeth);
-
     const TK_range_o_s options{
         2, TK_range_bound_none, TK_range_bound_none, TK_range_guess_none, 500, TK_range_type_minimum, 0.0};
-    for (double z : {kHeight, 1.4 * kMm, -2 * kMm, 30 * kMm})
-        for (double x = -3 * kMm; x <= kTeeth * kPitch + 3 * kMm; x += 0.37 * kMm)
-            for (double y : {-1.0, 0.0, 1.1, 2.15, 3.5, 4.85, 4.95, 5.0, 5.2, 9.0}) {
-                const gp_Pnt p(x, y * kMm, z);
-                const TK_VECTOR_s at{{p.X(), p.Y(), p.Z()}};
-                int result = 0;
-                TK_range_1_r_s range{};
-                ASSERT_EQ(TK_TOPOL_range_vector(top, &at, &options, &result, &range), TK_ERROR_no_errors);
-                ASSERT_EQ(result, TK_range_found);
-                EXPECT_NEAR(range.distance, std::hypot(DistanceToComb(p.X(), p.Y()), z - kHeight), 1e-10)
-                    << x << ", " << y << ", " << z;
-                // The point answered lies on the face at that distance.
-                const TK_VECTOR_s& q = range.end.vector;
-                EXPECT_NEAR(p.Distance(gp_Pnt(q.coord[0], q.coord[1], q.coord[2])), range.distance, 1e-12);
-                EXPECT_NEAR(q.coord[2], kHeight, 1e-12);
-                EXPECT_LT(DistanceToComb(q.coord[0], q.coord[1]), 1e-10) << x << ", " << y << ", " << z;
-            }
+    for (double height : {0.0, kHeight}) {
+        int face = 0;
+        for (int f : testsupport::FacesOf(body)) {
+            const TK_BOX_s b = testsupport::BoxOf(f);
+            if (std::fabs(b.coord[2] - height) < 1e-12 && std::fabs(b.coord[5] - height) < 1e-12) face = f;
+        }
+        ASSERT_NE(face, 0);
+        int nEdges = 0;
+        int* edges = nullptr;
+        ASSERT_EQ(TK_FACE_ask_edges(face, &nEdges, &edges), TK_ERROR_no_errors);
+        TK_MEMORY_free(edges);
+        ASSERT_EQ(nEdges, 4 + 6 * kTeeth);
+
+        for (double z : {height, height + 0.4 * kMm, -2 * kMm, 30 * kMm})
+            for (double x = -3 * kMm; x <= kTeeth * kPitch + 3 * kMm; x += 0.37 * kMm)
+                for (double y : {-1.0, 0.0, 0.7, 1.1, 2.15, 3.5, 4.85, 4.95, 5.0, 5.2, 9.0}) {
+                    const gp_Pnt p(x, y * kMm, z);
+                    const TK_VECTOR_s at{{p.X(), p.Y(), p.Z()}};
+                    int result = 0;
+                    TK_range_1_r_s range{};
+                    ASSERT_EQ(TK_TOPOL_range_vector(face, &at, &options, &result, &range), TK_ERROR_no_errors);
+                    ASSERT_EQ(result, TK_range_found);
+                    EXPECT_NEAR(range.distance, std::hypot(DistanceToComb(p.X(), p.Y()), z - height), 1e-10)
+                        << x << ", " << y << ", " << z;
+                    // The point answered lies on the face at that distance.
+                    const TK_VECTOR_s& q = range.end.vector;
+                    EXPECT_NEAR(p.Distance(gp_Pnt(q.coord[0], q.coord[1], q.coord[2])), range.distance, 1e-12);
+                    EXPECT_NEAR(q.coord[2], height, 1e-12);
+                    EXPECT_LT(DistanceToComb(q.coord[0], q.coord[1]), 1e-10) << x << ", " << y << ", " << z;
+                }
+    }
     TK_ENTITY_delete(1, &body);
 }
 
