@@ -61,30 +61,19 @@ bool IsPeriodicSurface(int surface) {
 
 double AngularToleranceRadians() { return TOLER_ask_angular_tol() * kRadiansPerDegree; }
 
-// The edges of the second face that the first face has too, in the second's
-// order: a plain list for the tests made within this file, which would
-// otherwise make and delete an undoable set each time.
-std::vector<tag_t> CommonEdges(tag_t first, tag_t second) {
-    const std::vector<tag_t> firstEdges = HostEdgesOfFace(first);
-    std::vector<tag_t> common;
-    for (tag_t e : HostEdgesOfFace(second))
-        if (Contains(firstEdges, e)) common.push_back(e);
-    return common;
-}
-
 // The edges the blend shares with its unders.
 std::vector<tag_t> ConstructionEdges(tag_t blend) {
     std::vector<tag_t> unders, edges;
     BlendFaces::FindBlendUnders(blend, unders);
     for (tag_t u : unders)
-        for (tag_t e : CommonEdges(blend, u)) edges.push_back(e);
+        for (tag_t e : BlendFaces::CommonEdges(blend, u)) edges.push_back(e);
     return edges;
 }
 
 // The first common edge of the blend with the face: its kernel curve's point
 // and unit tangent at the middle of the edge; false when there is none.
 bool MiddleOfCommonEdge(tag_t blend, tag_t face, TK_VECTOR_s* point, TK_VECTOR_s* tangent) {
-    const std::vector<tag_t> common = CommonEdges(blend, face);
+    const std::vector<tag_t> common = BlendFaces::CommonEdges(blend, face);
     const tag_t edge = common.empty() ? NULL_TAG : common.front();
     const int kernelEdge = edge ? ES_solid_ask_tavrid_tag(edge) : 0;
     if (kernelEdge == 0) return false;
@@ -368,6 +357,16 @@ bool BlendFaces::IsConnectedBlend(tag_t face, tag_t other) {
 }
 
 bool BlendFaces::EdgeIsConstructionEdge(tag_t edge, tag_t blend) { return Contains(ConstructionEdges(blend), edge); }
+
+// A plain list: the tests within the family ask it without making and
+// deleting an undoable set each time.
+std::vector<tag_t> BlendFaces::CommonEdges(tag_t first, tag_t second) {
+    const std::vector<tag_t> firstEdges = HostEdgesOfFace(first);
+    std::vector<tag_t> common;
+    for (tag_t e : HostEdgesOfFace(second))
+        if (Contains(firstEdges, e)) common.push_back(e);
+    return common;
+}
 
 void BlendFaces::AddCommonEdges(tag_t first, tag_t second, Orvo::OM::Set* set) {
     for (tag_t e : CommonEdges(first, second)) OM_insert_into_tag_set(set, e);
