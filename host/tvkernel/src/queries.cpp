@@ -95,6 +95,9 @@ Handle(Geom_Circle) CircleOf(const Handle(Geom_Curve)& c) {
 // is classified with) is on the side of the nearest edge that its offset from
 // the edge's nearest point shows.
 constexpr double kLocalSideMargin = 10 * kBuildTolerance;
+// Distances equal but for rounding (relative to the distance, or absolute
+// below a metre).
+constexpr double kSameDistance = 1e-12;
 
 bool nearest_point_of_planar_face(const Entity& e, const gp_Pnt& p, gp_Pnt& q, std::optional<gp_Pnt2d>& foot) {
     const Handle(Geom_Surface) surface = projected_surface(e);
@@ -117,11 +120,13 @@ bool nearest_point_of_planar_face(const Entity& e, const gp_Pnt& p, gp_Pnt& q, s
     double best = INFINITY;
     gp_Pnt nearest;
     std::pair<int, std::size_t> best_rank{-1, 0};
-    // The edge of the best point, its parameter there, and whether it lies
-    // between the edge's ends.
-    int best_edge = -1;
-    double best_param = 0.0;
-    bool best_inside = false;
+    // The nearest point found between an edge's ends, its edge and parameter:
+    // where the foot lies is read there (the best point may be an edge's end
+    // and as near).
+    double side_distance = INFINITY;
+    gp_Pnt side_point;
+    int side_edge = -1;
+    double side_param = 0.0;
     edges.visit_near(p, best, [&](int index) {
         const FaceEdges::Edge& edge = edges.edges()[index];
         const Handle(Geom_Curve)& c = edge.curve;
@@ -147,10 +152,22 @@ bool nearest_point_of_planar_face(const Entity& e, const gp_Pnt& p, gp_Pnt& q, s
             // is as near).
             const double t = ElCLib::InPeriod(ElCLib::Parameter(circle->Circ(), p), f, f + 2 * M_PI);
             if (t <= l) candidates.push_back({circle->Value(t), t, t > f && t < l});
+            // From the circle's axis every point is as near, and the foot may
+            // miss the edge: its middle serves too to read the side from (it
+            // is used only when it is as near as the nearest point).
+            const double middle = 0.5 * (f + l);
+            const gp_Pnt at = circle->Value(middle);
+            if (p.Distance(at) < side_distance) {
+                side_distance = p.Distance(at);
+                side_point = at;
+                side_edge = index;
+                side_param = middle;
+            }
         } else {
             GeomAPI_ProjectPointOnCurve feet(p, c, f, l);
             for (int i = 1; i <= feet.NbPoints(); ++i)
-                candidates.push_back({feet.Point(i), feet.Parameter(i), feet.Parameter(i) > f && feet.Parameter(i) < l});
+                candidates.push_back(
+                    {feet.Point(i), feet.Parameter(i), feet.Parameter(i) > f && feet.Parameter(i) < l});
         }
         for (std::size_t i = 0; i < candidates.size(); ++i) {
             const double d = p.Distance(candidates[i].point);
@@ -159,31 +176,35 @@ bool nearest_point_of_planar_face(const Entity& e, const gp_Pnt& p, gp_Pnt& q, s
                 best = d;
                 best_rank = rank;
                 nearest = candidates[i].point;
-                best_edge = index;
-                best_param = candidates[i].param;
-                best_inside = candidates[i].inside;
+            }
+            if (candidates[i].inside && d < side_distance) {
+                side_distance = d;
+                side_point = candidates[i].point;
+                side_edge = index;
+                side_param = candidates[i].param;
             }
         }
         return best;
     });
 
-    // Where the foot lies. Its nearest boundary point is the nearest edge
-    // point, and no boundary comes between the two: a foot well clear of the
-    // boundary whose nearest point lies between the ends of an edge bounding
-    // the face on one side is inside when its offset from there points to the
-    // face's side of the edge. Otherwise (near the boundary, nearest to a
-    // vertex, an edge used twice) the face's classifier decides.
+    // Where the foot lies. Its nearest boundary points are the nearest edge
+    // points, and no boundary comes between the foot and them: a foot well
+    // clear of the boundary with a nearest point between the ends of an edge
+    // bounding the face on one side is inside when its offset from there
+    // points to the face's side of the edge. Otherwise (near the boundary,
+    // nearest only to vertices, an edge used twice) the face's classifier
+    // decides.
     std::optional<TopAbs_State> state;
-    if (best_edge >= 0 && best_inside && !edges.edges()[best_edge].twice &&
-        on_plane.Distance(nearest) >= kLocalSideMargin) {
-        const FaceEdges::Edge& edge = edges.edges()[best_edge];
+    if (side_edge >= 0 && side_distance <= best + kSameDistance * (1.0 + best) && !edges.edges()[side_edge].twice &&
+        on_plane.Distance(side_point) >= kLocalSideMargin) {
+        const FaceEdges::Edge& edge = edges.edges()[side_edge];
         gp_Pnt at;
         gp_Vec tangent;
-        edge.curve->D1(best_param, at, tangent);
+        edge.curve->D1(side_param, at, tangent);
         if (edge.reversed) tangent.Reverse();
         gp_Vec normal(plane->Axis().Direction());
         if (e.shape.Orientation() == TopAbs_REVERSED) normal.Reverse();
-        const gp_Vec offset(nearest, on_plane);
+        const gp_Vec offset(side_point, on_plane);
         const double side = offset.Dot(normal.Crossed(tangent));
         // The offset is normal to the edge: the side is plain unless the
         // tangent vanishes or the foot stands off the edge's normal.

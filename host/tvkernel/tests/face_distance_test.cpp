@@ -199,6 +199,16 @@ TEST(FaceDistance, AFaceOfManyEdgesAgainstItsOutline) {
                     EXPECT_NEAR(q.coord[2], height, 1e-12);
                     EXPECT_LT(DistanceToComb(q.coord[0], q.coord[1]), 1e-10) << x << ", " << y << ", " << z;
                 }
+        // Over the centres of the tips' arcs every point of an arc is as near
+        // as its ends: the foot is inside all the same.
+        for (int k = 0; k < kTeeth; ++k)
+            for (double cx : {k * kPitch + kWidth / 2 + kTip, k * kPitch + kWidth / 2 + kWidth - kTip}) {
+                const TK_VECTOR_s at{{cx, kBase + kRise - kTip, height + 0.4 * kMm}};
+                int result = 0;
+                TK_range_1_r_s range{};
+                ASSERT_EQ(TK_TOPOL_range_vector(face, &at, &options, &result, &range), TK_ERROR_no_errors);
+                EXPECT_NEAR(range.distance, 0.4 * kMm, 1e-15) << k;
+            }
     }
     TK_ENTITY_delete(1, &body);
 }
