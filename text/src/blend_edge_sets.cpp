@@ -44,25 +44,110 @@ void DeleteChains(int count, Orvo::OM::Set** chains) {
     SM_free(chains);
 }
 
+Orvo::OM::Set* SetOf(const std::vector<tag_t>& tags) {
+    Orvo::OM::Set* set = OM_create_tag_set();
+    for (tag_t t : tags) OM_insert_into_tag_set(set, t);
+    return set;
+}
+
+// Chains of connected edges as plain lists, with two kernel vertices per chain
+// (where its walk started and stopped); the steps within this file use them
+// without making undoable sets they would delete again at once.
+struct Chains {
+    std::vector<std::vector<tag_t>> edges;
+    std::vector<int> ends;
+};
+
+// The chains of the edges (distinct tags), as FindSetsOfConnectedEdges
+// describes them.
+Chains ConnectedChains(const std::vector<tag_t>& edges) {
+    Chains made;
+    const int n = static_cast<int>(edges.size());
+    if (n == 1 && ES_solid_ask_tavrid_tag(edges[0]) != 0) {
+        made.edges.push_back({edges[0]});
+        const std::array<int, 2> v = VerticesOf(edges[0]);
+        made.ends = {v[0], v[1]};
+    } else if (n > 1) {
+        // Each edge's vertices, read once.
+        std::vector<std::array<int, 2>> edgeEnds(n);
+        for (int i = 0; i < n; ++i) edgeEnds[i] = VerticesOf(edges[i]);
+        // The distinct vertices, edge by edge in set order, with the number of
+        // the set's edges at each (an edge closing on one vertex counts once);
+        // the ends of chains are the vertices with one.
+        std::vector<int> vertices, edgesAt;
+        for (const std::array<int, 2>& v : edgeEnds)
+            for (int k = 0; k < 2; ++k) {
+                if (v[k] == 0 || (k == 1 && v[1] == v[0])) continue;
+                const auto known = std::find(vertices.begin(), vertices.end(), v[k]);
+                if (known != vertices.end()) {
+                    ++edgesAt[known - vertices.begin()];
+                } else {
+                    vertices.push_back(v[k]);
+                    edgesAt.push_back(1);
+                }
+            }
+        std::vector<int> chainEnds;
+        for (std::size_t i = 0; i < vertices.size(); ++i)
+            if (edgesAt[i] == 1) chainEnds.push_back(vertices[i]);
+        // One walk per end not yet reached; an edge joins one chain only.
+        std::vector<int> recorded;
+        std::vector<bool> used(n, false);
+        for (int start : chainEnds) {
+            if (std::find(recorded.begin(), recorded.end(), start) != recorded.end()) continue;
+            recorded.push_back(start);
+            std::vector<tag_t> chain;
+            int at = start;
+            for (;;) {
+                int next = -1;
+                for (int i = 0; i < n && next < 0; ++i)
+                    if (!used[i] && (edgeEnds[i][0] == at || edgeEnds[i][1] == at)) next = i;
+                if (next < 0) break;
+                used[next] = true;
+                chain.push_back(edges[next]);
+                at = edgeEnds[next][0] == at ? edgeEnds[next][1] : edgeEnds[next][0];
+            }
+            recorded.push_back(at);
+            // Empty when every edge at this end was taken by an earlier walk.
+            if (chain.empty()) continue;
+            made.edges.push_back(std::move(chain));
+            made.ends.push_back(start);
+            made.ends.push_back(at);
+        }
+    }
+    return made;
+}
+
+// The chains along which the blend meets each construction face, in order.
+Chains ConstructionChains(tag_t blend, int faceCount, const tag_t* constructionFaces) {
+    Chains all;
+    for (int i = 0; i < faceCount; ++i) {
+        std::vector<tag_t> common = BlendFaces::CommonEdges(blend, constructionFaces[i]);
+        if (common.empty())
+            common = BlendFaces::CommonEdges(blend,
+                                             BlendFaces::FindUnderForConstructionFace(blend, constructionFaces[i]));
+        Chains split = ConnectedChains(common);
+        for (std::vector<tag_t>& chain : split.edges) all.edges.push_back(std::move(chain));
+    }
+    return all;
+}
+
+// Hands the chains out as a new array of new sets; none for no chain.
+void HandOut(const Chains& chains, int* count, Orvo::OM::Set*** array) {
+    std::vector<Orvo::OM::Set*> sets;
+    for (const std::vector<tag_t>& chain : chains.edges) sets.push_back(SetOf(chain));
+    HandOut(sets, count, array);
+}
+
+void Remove(std::vector<tag_t>& list, tag_t tag) {
+    const auto at = std::find(list.begin(), list.end(), tag);
+    if (at != list.end()) list.erase(at);
+}
+
 }  // namespace
 
 void BlendEdgeSets::FindConstructionEdgeSets(tag_t blend, int faceCount, const tag_t* constructionFaces, int* count,
                                              Orvo::OM::Set*** chains) {
-    std::vector<Orvo::OM::Set*> all;
-    for (int i = 0; i < faceCount; ++i) {
-        Orvo::OM::Set* common = OM_create_tag_set();
-        BlendFaces::AddCommonEdges(blend, constructionFaces[i], common);
-        if (common->Size() == 0)
-            BlendFaces::AddCommonEdges(blend, BlendFaces::FindUnderForConstructionFace(blend, constructionFaces[i]),
-                                       common);
-        int n = 0;
-        Orvo::OM::Set** split = nullptr;
-        FindSetsOfConnectedEdges(common, &n, &split, nullptr);
-        all.insert(all.end(), split, split + n);
-        SM_free(split);
-        OM_delete_object(common);
-    }
-    HandOut(all, count, chains);
+    HandOut(ConstructionChains(blend, faceCount, constructionFaces), count, chains);
 }
 
 void BlendEdgeSets::FindBoundingEdgeSets(tag_t blend, int faceCount, const tag_t* constructionFaces, bool periodic,
@@ -71,8 +156,7 @@ void BlendEdgeSets::FindBoundingEdgeSets(tag_t blend, int faceCount, const tag_t
     *chains = nullptr;
     const int kernelFace = blend ? ES_solid_ask_tavrid_tag(blend) : 0;
     if (periodic || kernelFace == 0) return;
-    Orvo::OM::Set* rest = OM_create_tag_set();
-    for (tag_t e : HostEdgesOfFace(blend)) OM_insert_into_tag_set(rest, e);
+    std::vector<tag_t> rest = HostEdgesOfFace(blend);
     // Inner loops are holes in the blend, not its ends.
     int nLoops = 0;
     int* loops = nullptr;
@@ -84,19 +168,14 @@ void BlendEdgeSets::FindBoundingEdgeSets(tag_t blend, int faceCount, const tag_t
             int nEdges = 0;
             int* edges = nullptr;
             if (TK_LOOP_ask_edges(loops[l], &nEdges, &edges) != TK_ERROR_no_errors) continue;
-            for (int i = 0; i < nEdges; ++i) OM_remove_from_set(rest, pxlook(edges[i]));
+            for (int i = 0; i < nEdges; ++i) Remove(rest, pxlook(edges[i]));
             TK_MEMORY_free(edges);
         }
         TK_MEMORY_free(loops);
     }
-    int nConstruction = 0;
-    Orvo::OM::Set** construction = nullptr;
-    FindConstructionEdgeSets(blend, faceCount, constructionFaces, &nConstruction, &construction);
-    for (int c = 0; c < nConstruction; ++c)
-        for (int i = 0; i < construction[c]->Size(); ++i) OM_remove_from_set(rest, construction[c]->Member(i));
-    DeleteChains(nConstruction, construction);
-    FindSetsOfConnectedEdges(rest, count, chains, nullptr);
-    OM_delete_object(rest);
+    for (const std::vector<tag_t>& chain : ConstructionChains(blend, faceCount, constructionFaces).edges)
+        for (tag_t e : chain) Remove(rest, e);
+    HandOut(ConnectedChains(rest), count, chains);
     // Every chain holds an edge: a blend that is not closed and has no end
     // chain has only the edges along its construction faces.
     if (*count == 0) RaiseVirtualBlendError(kVirtualBlendTwoEdges);
@@ -168,75 +247,15 @@ void BlendEdgeSets::FindTrimFaceSet(tag_t blend, int faceCount, const tag_t* con
 
 void BlendEdgeSets::FindSetsOfConnectedEdges(const Orvo::OM::Set* edges, int* count, Orvo::OM::Set*** chains,
                                              int** ends) {
-    *count = 0;
-    *chains = nullptr;
-    if (ends) *ends = nullptr;
-    const int n = edges ? edges->Size() : 0;
-    std::vector<Orvo::OM::Set*> made;
-    std::vector<int> madeEnds;
-    if (n == 1 && ES_solid_ask_tavrid_tag(edges->Member(0)) != 0) {
-        Orvo::OM::Set* chain = OM_create_tag_set();
-        OM_insert_into_tag_set(chain, edges->Member(0));
-        made.push_back(chain);
-        const std::array<int, 2> v = VerticesOf(edges->Member(0));
-        madeEnds = {v[0], v[1]};
-    } else if (n > 1) {
-        // Each edge's vertices, read once.
-        std::vector<std::array<int, 2>> edgeEnds(n);
-        for (int i = 0; i < n; ++i) edgeEnds[i] = VerticesOf(edges->Member(i));
-        // The distinct vertices, edge by edge in set order, with the number of
-        // the set's edges at each (an edge closing on one vertex counts once);
-        // the ends of chains are the vertices with one.
-        std::vector<int> vertices, edgesAt;
-        for (const std::array<int, 2>& v : edgeEnds)
-            for (int k = 0; k < 2; ++k) {
-                if (v[k] == 0 || (k == 1 && v[1] == v[0])) continue;
-                const auto known = std::find(vertices.begin(), vertices.end(), v[k]);
-                if (known != vertices.end()) {
-                    ++edgesAt[known - vertices.begin()];
-                } else {
-                    vertices.push_back(v[k]);
-                    edgesAt.push_back(1);
-                }
-            }
-        std::vector<int> chainEnds;
-        for (std::size_t i = 0; i < vertices.size(); ++i)
-            if (edgesAt[i] == 1) chainEnds.push_back(vertices[i]);
-        // One walk per end not yet reached; an edge joins one chain only.
-        std::vector<int> recorded;
-        std::vector<bool> used(n, false);
-        for (int start : chainEnds) {
-            if (std::find(recorded.begin(), recorded.end(), start) != recorded.end()) continue;
-            recorded.push_back(start);
-            Orvo::OM::Set* chain = OM_create_tag_set();
-            int at = start;
-            for (;;) {
-                int next = -1;
-                for (int i = 0; i < n && next < 0; ++i)
-                    if (!used[i] && (edgeEnds[i][0] == at || edgeEnds[i][1] == at)) next = i;
-                if (next < 0) break;
-                used[next] = true;
-                OM_insert_into_tag_set(chain, edges->Member(next));
-                at = edgeEnds[next][0] == at ? edgeEnds[next][1] : edgeEnds[next][0];
-            }
-            recorded.push_back(at);
-            if (chain->Size() == 0) {
-                // Every edge at this end was taken by an earlier walk.
-                OM_delete_object(chain);
-                continue;
-            }
-            made.push_back(chain);
-            madeEnds.push_back(start);
-            madeEnds.push_back(at);
-        }
-    }
-    *count = static_cast<int>(made.size());
-    if (made.empty()) return;
-    *chains = static_cast<Orvo::OM::Set**>(SM_alloc(sizeof(Orvo::OM::Set*) * made.size()));
-    std::copy(made.begin(), made.end(), *chains);
+    std::vector<tag_t> members;
+    for (int i = 0; edges && i < edges->Size(); ++i) members.push_back(edges->Member(i));
+    const Chains made = ConnectedChains(members);
+    HandOut(made, count, chains);
     if (ends) {
-        *ends = static_cast<int*>(SM_alloc(sizeof(int) * madeEnds.size()));
-        std::copy(madeEnds.begin(), madeEnds.end(), *ends);
+        *ends = nullptr;
+        if (made.edges.empty()) return;
+        *ends = static_cast<int*>(SM_alloc(sizeof(int) * made.ends.size()));
+        std::copy(made.ends.begin(), made.ends.end(), *ends);
     }
 }
 

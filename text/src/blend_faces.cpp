@@ -61,13 +61,20 @@ bool IsPeriodicSurface(int surface) {
 
 double AngularToleranceRadians() { return TOLER_ask_angular_tol() * kRadiansPerDegree; }
 
+// The edges the blend shares with its unders.
+std::vector<tag_t> ConstructionEdges(tag_t blend) {
+    std::vector<tag_t> unders, edges;
+    BlendFaces::FindBlendUnders(blend, unders);
+    for (tag_t u : unders)
+        for (tag_t e : BlendFaces::CommonEdges(blend, u)) edges.push_back(e);
+    return edges;
+}
+
 // The first common edge of the blend with the face: its kernel curve's point
 // and unit tangent at the middle of the edge; false when there is none.
 bool MiddleOfCommonEdge(tag_t blend, tag_t face, TK_VECTOR_s* point, TK_VECTOR_s* tangent) {
-    Orvo::OM::Set* common = OM_create_tag_set();
-    BlendFaces::AddCommonEdges(blend, face, common);
-    const tag_t edge = OM_ask_set_size(common) > 0 ? common->Member(0) : NULL_TAG;
-    OM_delete_object(common);
+    const std::vector<tag_t> common = BlendFaces::CommonEdges(blend, face);
+    const tag_t edge = common.empty() ? NULL_TAG : common.front();
     const int kernelEdge = edge ? ES_solid_ask_tavrid_tag(edge) : 0;
     if (kernelEdge == 0) return false;
     int curve = 0;
@@ -317,13 +324,10 @@ bool BlendFaces::IsCharacterBlend(tag_t face, CharacterTest test) {
 
 bool BlendFaces::IsConnectedBlend(tag_t face) {
     if (face == NULL_TAG) return false;
-    Orvo::OM::Set* construction = OM_create_tag_set();
-    std::vector<tag_t> unders;
-    FindBlendUnders(face, unders);
-    for (tag_t u : unders) AddCommonEdges(face, u, construction);
+    const std::vector<tag_t> construction = ConstructionEdges(face);
     bool connected = false;
     for (tag_t edge : HostEdgesOfFace(face)) {
-        if (OM_is_in_set(construction, edge)) continue;
+        if (Contains(construction, edge)) continue;
         for (tag_t c : HostFacesOfEdge(edge)) {
             if (c == face) continue;
             if (IsBlendFace(c) && !EdgeIsConstructionEdge(edge, c)) {
@@ -333,7 +337,6 @@ bool BlendFaces::IsConnectedBlend(tag_t face) {
         }
         if (connected) break;
     }
-    OM_delete_object(construction);
     return connected;
 }
 
@@ -341,35 +344,32 @@ bool BlendFaces::IsConnectedBlend(tag_t face, tag_t other) {
     if (face == NULL_TAG || other == NULL_TAG) return false;
     // Both must be blends: a face without a kernel face is none either.
     if (!IsBlendFace(face) || !IsBlendFace(other)) return false;
-    Orvo::OM::Set* shared = OM_create_tag_set();
-    AddCommonEdges(face, other, shared);
-    const int n = OM_ask_set_size(shared);
-    bool smooth = n > 0;
+    const std::vector<tag_t> shared = CommonEdges(face, other);
+    bool smooth = !shared.empty();
     const double tolerance = AngularToleranceRadians();
-    for (int i = 0; i < n && smooth; ++i) {
+    for (std::size_t i = 0; i < shared.size() && smooth; ++i) {
         TK_LOGICAL_t isSmooth = 0;
-        const int kernelEdge = ES_solid_ask_tavrid_tag(shared->Member(i));
+        const int kernelEdge = ES_solid_ask_tavrid_tag(shared[i]);
         if (kernelEdge == 0 || TK_EDGE_is_smooth(kernelEdge, tolerance, &isSmooth) != TK_ERROR_no_errors || !isSmooth)
             smooth = false;
     }
-    OM_delete_object(shared);
     return smooth;
 }
 
-bool BlendFaces::EdgeIsConstructionEdge(tag_t edge, tag_t blend) {
-    std::vector<tag_t> unders;
-    FindBlendUnders(blend, unders);
-    Orvo::OM::Set* construction = OM_create_tag_set();
-    for (tag_t u : unders) AddCommonEdges(blend, u, construction);
-    const bool found = OM_is_in_set(construction, edge);
-    OM_delete_object(construction);
-    return found;
+bool BlendFaces::EdgeIsConstructionEdge(tag_t edge, tag_t blend) { return Contains(ConstructionEdges(blend), edge); }
+
+// A plain list: the tests within the family ask it without making and
+// deleting an undoable set each time.
+std::vector<tag_t> BlendFaces::CommonEdges(tag_t first, tag_t second) {
+    const std::vector<tag_t> firstEdges = HostEdgesOfFace(first);
+    std::vector<tag_t> common;
+    for (tag_t e : HostEdgesOfFace(second))
+        if (Contains(firstEdges, e)) common.push_back(e);
+    return common;
 }
 
 void BlendFaces::AddCommonEdges(tag_t first, tag_t second, Orvo::OM::Set* set) {
-    const std::vector<tag_t> firstEdges = HostEdgesOfFace(first);
-    for (tag_t e : HostEdgesOfFace(second))
-        if (Contains(firstEdges, e)) OM_insert_into_tag_set(set, e);
+    for (tag_t e : CommonEdges(first, second)) OM_insert_into_tag_set(set, e);
 }
 
 }  // namespace Orvo::WireFrame

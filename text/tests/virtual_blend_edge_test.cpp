@@ -6,6 +6,7 @@
 
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
 #include <Geom_Circle.hxx>
@@ -151,11 +152,11 @@ TEST_F(VirtualBlendEdgeTest, FilletBetweenPlanesGivesTheEdgeItReplacedCutAtTheEn
 TEST_F(VirtualBlendEdgeTest, SharpEdgeOfACornerSharperThanARightAngle) {
     const double half = std::numbers::pi / 3, radius = 20, height = 10;
     const double x = radius * std::cos(half), y = radius * std::sin(half);
-    Handle(Geom_Circle) circle =
-        new Geom_Circle(gp_Ax2(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1), gp_Dir(1, 0, 0)), radius * kMm);
-    const TopoDS_Wire profile =
-        BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(circle, -half, half),
-                                BRepBuilderAPI_MakeEdge(gp_Pnt(x * kMm, y * kMm, 0), gp_Pnt(x * kMm, -y * kMm, 0)));
+    Handle(Geom_Circle)
+        circle = new Geom_Circle(gp_Ax2(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1), gp_Dir(1, 0, 0)), radius * kMm);
+    const TopoDS_Wire profile = BRepBuilderAPI_MakeWire(
+        BRepBuilderAPI_MakeEdge(circle, -half, half),
+        BRepBuilderAPI_MakeEdge(gp_Pnt(x * kMm, y * kMm, 0), gp_Pnt(x * kMm, -y * kMm, 0)));
     const TopoDS_Face face = BRepBuilderAPI_MakeFace(profile, Standard_True);
     const int body = testsupport::BodyOfShape(BRepPrimAPI_MakePrism(face, gp_Vec(0, 0, height * kMm)).Shape());
     ASSERT_NE(body, 0);
@@ -175,6 +176,83 @@ TEST_F(VirtualBlendEdgeTest, SharpEdgeOfACornerSharperThanARightAngle) {
     const tag_t curve = Create();
     ASSERT_NE(curve, NULL_TAG);
     ExpectAlongSegment(curve, {x, y, 0}, {x, y, height});
+}
+
+// A plate of 12 teeth (5 mm wide, 8 mm high at a pitch of 10 mm on a base 20
+// mm deep, 10 mm thick) whose 48 upright tooth edges are rounded with 1 mm: the
+// top and bottom faces, where every sharp edge ends, have a hundred edges
+// each, most of them about as near a corner as the one it was rounded into.
+// Every sharp edge is the upright edge the fillet replaced, cut at the top and
+// bottom faces; a convex corner lies (sqrt(2) - 1) r outside them, a concave
+// one on them.
+TEST_F(VirtualBlendEdgeTest, SharpEdgesOfAToothedPlateEndOnFacesOfManyEdges) {
+    constexpr int kTeeth = 12;
+    constexpr double kPitch = 10, kTooth = 5, kRise = 8, kBase = 20, kThick = 10, kRound = 1;
+    constexpr double kLength = kTooth + kPitch * kTeeth;
+    BRepBuilderAPI_MakePolygon outline;
+    outline.Add(gp_Pnt(0, 0, 0));
+    outline.Add(gp_Pnt(kLength * kMm, 0, 0));
+    outline.Add(gp_Pnt(kLength * kMm, kBase * kMm, 0));
+    std::vector<gp_Pnt> corners;
+    for (int k = kTeeth - 1; k >= 0; --k) {
+        const double x = kTooth + kPitch * k;
+        for (const gp_Pnt& c : {gp_Pnt(x + kTooth, kBase, 0), gp_Pnt(x + kTooth, kBase + kRise, 0),
+                                gp_Pnt(x, kBase + kRise, 0), gp_Pnt(x, kBase, 0)}) {
+            corners.push_back(c);
+            outline.Add(gp_Pnt(c.X() * kMm, c.Y() * kMm, 0));
+        }
+    }
+    outline.Add(gp_Pnt(0, kBase * kMm, 0));
+    outline.Close();
+    const TopoDS_Face face = BRepBuilderAPI_MakeFace(outline.Wire(), Standard_True);
+    const int body = testsupport::BodyOfShape(BRepPrimAPI_MakePrism(face, gp_Vec(0, 0, kThick * kMm)).Shape());
+    ASSERT_NE(body, 0);
+    std::vector<int> upright;
+    for (const gp_Pnt& c : corners)
+        for (int e : testsupport::EdgesOf(body)) {
+            const TK_BOX_s b = BoxOf(e);
+            if (std::fabs(b.coord[0] - c.X() * kMm) < 1e-9 && std::fabs(b.coord[3] - c.X() * kMm) < 1e-9 &&
+                std::fabs(b.coord[1] - c.Y() * kMm) < 1e-9 && b.coord[5] - b.coord[2] > 0.9 * kThick * kMm)
+                upright.push_back(e);
+        }
+    ASSERT_EQ(upright.size(), corners.size());
+    ASSERT_EQ(TK_BODY_blend_edges(body, static_cast<int>(upright.size()), upright.data(), kRound * kMm),
+              TK_ERROR_no_errors);
+    MakeHostEntities(body);
+    const tag_t ends[2] = {BlockFace(body, 2, 0), BlockFace(body, 2, kThick)};
+    ASSERT_NE(ends[0], NULL_TAG);
+    ASSERT_NE(ends[1], NULL_TAG);
+    int* edges = nullptr;
+    int nEdges = 0;
+    TK_FACE_ask_edges(ES_solid_ask_tavrid_tag(ends[1]), &nEdges, &edges);
+    TK_MEMORY_free(edges);
+    EXPECT_EQ(nEdges, 4 + 8 * kTeeth);  // per tooth four straight edges, four arcs
+    const std::vector<tag_t> blends = HostFacesOfClass(body, TK_CLASS_cyl);
+    ASSERT_EQ(blends.size(), corners.size());
+    for (tag_t b : blends) {
+        blend = b;
+        const tag_t curve = Create();
+        ASSERT_NE(curve, NULL_TAG);
+        // The corner the blend rounded: its box is the square between the
+        // cylinder's axis and the corner.
+        const TK_BOX_s box = BoxOf(ES_solid_ask_tavrid_tag(b));
+        int surface = 0;
+        TK_CYL_sf_s cylinder{};
+        TK_FACE_ask_surf(ES_solid_ask_tavrid_tag(b), &surface);
+        ASSERT_EQ(TK_CYL_ask(surface, &cylinder), TK_ERROR_no_errors);
+        const double x = (box.coord[0] + box.coord[3] - cylinder.basis_set.location.coord[0]) / kMm;
+        const double y = (box.coord[1] + box.coord[4] - cylinder.basis_set.location.coord[1]) / kMm;
+        ExpectAlongSegment(curve, {x, y, 0}, {x, y, kThick});
+        // Tooth tips are convex, the corners at the base concave.
+        const double outside = std::fabs(y - (kBase + kRise)) < 1e-6 ? (std::sqrt(2.0) - 1) * kRound * kMm : 0.0;
+        const VirtualBlendEdgeParms* parms = Definition(curve);
+        EXPECT_NE(parms->GetTrimObject(0)->GetEntity(), parms->GetTrimObject(1)->GetEntity());
+        for (int i = 0; i < 2; ++i) {
+            const TerminalObject* trim = parms->GetTrimObject(i);
+            EXPECT_TRUE(trim->GetEntity() == ends[0] || trim->GetEntity() == ends[1]);
+            EXPECT_NEAR(trim->GetDistance(), outside, 1e-12) << x << ", " << y;
+        }
+    }
 }
 
 TEST_F(VirtualBlendEdgeTest, QueriesOnTheEdgeItsFacesAndOtherTags) {

@@ -10,6 +10,7 @@
 #include <Geom_Surface.hxx>
 #include <Standard_Failure.hxx>
 #include <TopAbs_State.hxx>
+#include <TopoDS_Face.hxx>
 #include <TopoDS_Shape.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <gp_Ax2.hxx>
@@ -18,6 +19,7 @@
 #include <gp_Vec.hxx>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <new>
@@ -48,6 +50,7 @@ struct BlendRecord {
 
 class SurfaceProjector;
 class FaceClassifier;
+class FaceEdges;
 struct KeptBox;
 
 // Where an entity keeps a helper it sets up once (projection.cpp). A copy of an
@@ -93,6 +96,8 @@ struct Entity {
     // first use (see surface_uv); faces: their classifier (see face_state)
     mutable KeptSlot<SurfaceProjector> projection;
     mutable KeptSlot<FaceClassifier> classification;
+    // faces: their edges in a tree of boxes (see FaceEdges)
+    mutable KeptSlot<FaceEdges> edge_tree;
     // topology: its exact box, found on first need (TK_TOPOL_find_box)
     mutable KeptSlot<KeptBox> box;
 };
@@ -171,6 +176,59 @@ gp_Pnt2d surface_uv(const Entity& e, const gp_Pnt& p);
 // (BRepTopAdaptor_FClass2d, which asks that classifier itself for points near
 // the boundary), kept in the entity while it holds the same face shape.
 TopAbs_State face_state(const Entity& face, const gp_Pnt2d& uv);
+// The edges of a face (degenerate ones left out) with their curves and
+// intervals, in the order TopExp_Explorer meets them, and a tree of boxes over
+// the straight and circular ones. Set up at the first search and kept in the
+// face entity while it holds the same face shape (face_edges).
+class FaceEdges {
+public:
+    struct Box {
+        double lo[3], hi[3];
+        // The distance from p to the box: no point of the box is nearer.
+        double distance(const gp_Pnt& p) const;
+    };
+    struct Edge {
+        Handle(Geom_Curve) curve;
+        double first = 0.0, last = 0.0;
+        Box box{};
+        // The edge's direction within the face, the face's own orientation
+        // composed in: the face lies to the left of it, seen against the
+        // face's normal (its surface's turned for a reversed face).
+        bool reversed = false;
+        // The face lies on both sides of an edge the face uses twice.
+        bool twice = false;
+    };
+
+    explicit FaceEdges(const TopoDS_Face& face);
+    bool serves(const TopoDS_Shape& face) const { return m_face.IsEqual(face); }
+    // False when an edge has no 3D curve.
+    bool complete() const { return m_complete; }
+    const std::vector<Edge>& edges() const { return m_edges; }
+    // Calls visit with the index of every edge that may hold a point within
+    // `reach` of p: first the edges without a box, then the boxed ones nearest
+    // box first. visit answers the reach from then on (the distance of the
+    // nearest point found so far, or more), and edges whose boxes lie farther
+    // are not visited. Every edge with a point nearer than the final reach, or
+    // as near, is visited.
+    void visit_near(const gp_Pnt& p, double reach, const std::function<double(int)>& visit) const;
+
+private:
+    struct Node {
+        Box box{};
+        int left = -1, right = -1;  // children; -1 for a leaf
+        int begin = 0, end = 0;     // a leaf's edges in m_order
+    };
+    int build(std::vector<int>& order, int begin, int end);
+
+    TopoDS_Shape m_face;
+    bool m_complete = true;
+    std::vector<Edge> m_edges;
+    std::vector<int> m_unboxed, m_order;
+    std::vector<Node> m_nodes;
+};
+// The face entity's kept FaceEdges, set up when it has none for its shape.
+const FaceEdges& face_edges(const Entity& face);
+
 // The surface surface_uv projects onto: the surface entity's, or the face's
 // located surface (null for other entities).
 Handle(Geom_Surface) projected_surface(const Entity& e);

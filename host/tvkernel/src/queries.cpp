@@ -90,57 +90,136 @@ Handle(Geom_Circle) CircleOf(const Handle(Geom_Curve)& c) {
     return Handle(Geom_Circle)::DownCast(c);
 }
 
+// Where a face is known to lie by its nearest edge point alone: a foot in the
+// plane at least this far from the boundary (ten times the tolerance the face
+// is classified with) is on the side of the nearest edge that its offset from
+// the edge's nearest point shows.
+constexpr double kLocalSideMargin = 10 * kBuildTolerance;
+// Distances equal but for rounding (relative to the distance, or absolute
+// below a metre).
+constexpr double kSameDistance = 1e-12;
+
 bool nearest_point_of_planar_face(const Entity& e, const gp_Pnt& p, gp_Pnt& q, std::optional<gp_Pnt2d>& foot) {
     const Handle(Geom_Surface) surface = projected_surface(e);
-    if (Handle(Geom_Plane)::DownCast(surface).IsNull()) return false;
+    const Handle(Geom_Plane) plane = Handle(Geom_Plane)::DownCast(surface);
+    if (plane.IsNull()) return false;
     const gp_Pnt2d uv = surface_uv(e, p);
-    const TopAbs_State state = face_state(e, uv);
     const gp_Pnt on_plane = surface->Value(uv.X(), uv.Y());
-    if (state == TopAbs_IN) {
+    const auto at_foot = [&] {
         q = on_plane;
         foot = uv;
         return true;
-    }
-    // A foot on the boundary (within the face's tolerance) is a point of the
-    // face too, as near as any point of the edges.
-    double best = state == TopAbs_ON ? p.Distance(on_plane) : INFINITY;
-    if (state == TopAbs_ON) {
-        q = on_plane;
-        foot = uv;
-    }
-    for (TopExp_Explorer x(e.shape, TopAbs_EDGE); x.More(); x.Next()) {
-        const TopoDS_Edge& edge = TopoDS::Edge(x.Current());
-        if (BRep_Tool::Degenerated(edge)) continue;
-        double f = 0.0, l = 0.0;
-        const Handle(Geom_Curve) c = BRep_Tool::Curve(edge, f, l);
-        if (c.IsNull()) return false;
+    };
+    const FaceEdges& edges = face_edges(e);
+    if (!edges.complete()) return face_state(e, uv) == TopAbs_IN && at_foot();
+
+    // The nearest point of the edges, searched nearest box first: an edge whose
+    // box lies farther than the best point found cannot hold a nearer point. Of
+    // points equally near, the first in the order of the face's edges and of
+    // each edge's candidates is kept, as a walk over every edge in turn keeps it.
+    double best = INFINITY;
+    gp_Pnt nearest;
+    std::pair<int, std::size_t> best_rank{-1, 0};
+    // The nearest point found between an edge's ends, its edge and parameter:
+    // where the foot lies is read there (the best point may be an edge's end
+    // and as near).
+    double side_distance = INFINITY;
+    gp_Pnt side_point;
+    int side_edge = -1;
+    double side_param = 0.0;
+    edges.visit_near(p, best, [&](int index) {
+        const FaceEdges::Edge& edge = edges.edges()[index];
+        const Handle(Geom_Curve)& c = edge.curve;
+        const double f = edge.first, l = edge.last;
+        struct Candidate {
+            gp_Pnt point;
+            double param;
+            bool inside;
+        };
         // The edge's nearest point: one of its ends or a foot between them. A
         // straight edge's foot is where the position's offset along the line
         // falls, held to the edge's interval: no search is needed.
-        std::vector<gp_Pnt> candidates = {c->Value(f), c->Value(l)};
+        std::vector<Candidate> candidates = {{c->Value(f), f, false}, {c->Value(l), l, false}};
         if (const Handle(Geom_Line) line = Handle(Geom_Line)::DownCast(c); !line.IsNull()) {
             const gp_Ax1& axis = line->Position();
             const double t = gp_Vec(axis.Location(), p).Dot(gp_Vec(axis.Direction()));
-            candidates.push_back(line->Value(std::clamp(t, std::min(f, l), std::max(f, l))));
+            const double held = std::clamp(t, std::min(f, l), std::max(f, l));
+            candidates.push_back({line->Value(held), held, held == t && t != f && t != l});
         } else if (const Handle(Geom_Circle) circle = CircleOf(c); !circle.IsNull()) {
             // A circular edge's foot is the circle's point in the direction of the
             // position's projection into its plane, when the edge reaches it (the
             // ends cover the rest, and a position on the axis, where every point
             // is as near).
             const double t = ElCLib::InPeriod(ElCLib::Parameter(circle->Circ(), p), f, f + 2 * M_PI);
-            if (t <= l) candidates.push_back(circle->Value(t));
+            if (t <= l) candidates.push_back({circle->Value(t), t, t > f && t < l});
+            // From the circle's axis every point is as near, and the foot may
+            // miss the edge: its middle serves too to read the side from (it
+            // is used only when it is as near as the nearest point).
+            const double middle = 0.5 * (f + l);
+            const gp_Pnt at = circle->Value(middle);
+            if (p.Distance(at) < side_distance) {
+                side_distance = p.Distance(at);
+                side_point = at;
+                side_edge = index;
+                side_param = middle;
+            }
         } else {
             GeomAPI_ProjectPointOnCurve feet(p, c, f, l);
-            for (int i = 1; i <= feet.NbPoints(); ++i) candidates.push_back(feet.Point(i));
+            for (int i = 1; i <= feet.NbPoints(); ++i)
+                candidates.push_back(
+                    {feet.Point(i), feet.Parameter(i), feet.Parameter(i) > f && feet.Parameter(i) < l});
         }
-        for (const gp_Pnt& on : candidates)
-            if (p.Distance(on) < best) {
-                best = p.Distance(on);
-                q = on;
-                foot.reset();
+        for (std::size_t i = 0; i < candidates.size(); ++i) {
+            const double d = p.Distance(candidates[i].point);
+            const std::pair<int, std::size_t> rank{index, i};
+            if (d < best || (d == best && rank < best_rank)) {
+                best = d;
+                best_rank = rank;
+                nearest = candidates[i].point;
             }
+            if (candidates[i].inside && d < side_distance) {
+                side_distance = d;
+                side_point = candidates[i].point;
+                side_edge = index;
+                side_param = candidates[i].param;
+            }
+        }
+        return best;
+    });
+
+    // Where the foot lies. Its nearest boundary points are the nearest edge
+    // points, and no boundary comes between the foot and them: a foot well
+    // clear of the boundary with a nearest point between the ends of an edge
+    // bounding the face on one side is inside when its offset from there
+    // points to the face's side of the edge. Otherwise (near the boundary,
+    // nearest only to vertices, an edge used twice) the face's classifier
+    // decides.
+    std::optional<TopAbs_State> state;
+    if (side_edge >= 0 && side_distance <= best + kSameDistance * (1.0 + best) && !edges.edges()[side_edge].twice &&
+        on_plane.Distance(side_point) >= kLocalSideMargin) {
+        const FaceEdges::Edge& edge = edges.edges()[side_edge];
+        gp_Pnt at;
+        gp_Vec tangent;
+        edge.curve->D1(side_param, at, tangent);
+        if (edge.reversed) tangent.Reverse();
+        gp_Vec normal(plane->Axis().Direction());
+        if (e.shape.Orientation() == TopAbs_REVERSED) normal.Reverse();
+        const gp_Vec offset(side_point, on_plane);
+        const double side = offset.Dot(normal.Crossed(tangent));
+        // The offset is normal to the edge: the side is plain unless the
+        // tangent vanishes or the foot stands off the edge's normal.
+        if (std::fabs(side) >= 0.5 * offset.Magnitude() * tangent.Magnitude() && tangent.Magnitude() > 0)
+            state = side > 0 ? TopAbs_IN : TopAbs_OUT;
     }
-    return std::isfinite(best);
+    if (!state) state = face_state(e, uv);
+    if (*state == TopAbs_IN) return at_foot();
+    // A foot on the boundary (within the face's tolerance) is a point of the
+    // face too, as near as any point of the edges, and kept before them.
+    if (*state == TopAbs_ON && !(best < p.Distance(on_plane))) return at_foot();
+    if (!std::isfinite(best)) return false;
+    q = nearest;
+    foot.reset();
+    return true;
 }
 
 // The nearest point of an entity to a position. Where it is the foot of the

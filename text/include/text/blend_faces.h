@@ -83,8 +83,9 @@ public:
     // blend unders.
     static bool EdgeIsConstructionEdge(tag_t edge, tag_t blend);
 
-    // Inserts into `set` the edges of `second` that are also edges of `first`,
-    // in the second face's order.
+    // The edges of `second` that are also edges of `first`, in the second
+    // face's order; AddCommonEdges inserts them into `set`.
+    static std::vector<tag_t> CommonEdges(tag_t first, tag_t second);
     static void AddCommonEdges(tag_t first, tag_t second, Orvo::OM::Set* set);
 };
 

@@ -1,0 +1,197 @@
+// The edges of a face in a tree of boxes, for searches of the face's nearest
+// edge point that open only the edges whose boxes come near enough: a face of
+// hundreds of edges costs a search about what a face of a few costs.
+#include "internal.h"
+
+#include <BRep_Tool.hxx>
+#include <Geom_Circle.hxx>
+#include <Geom_Line.hxx>
+#include <Geom_TrimmedCurve.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Edge.hxx>
+
+#include <algorithm>
+#include <limits>
+#include <queue>
+
+namespace tk {
+
+namespace {
+
+// Leaves hold at most this many edges.
+constexpr int kLeafSize = 4;
+
+// A box grows by this share of its size and coordinates, so that every point
+// OpenCASCADE evaluates on the edge's curve lies inside despite rounding.
+constexpr double kBoxMargin = 1e-9;
+
+constexpr double kUnbounded = std::numeric_limits<double>::infinity();
+
+void grow(FaceEdges::Box& b, const gp_Pnt& p) {
+    for (int k = 0; k < 3; ++k) {
+        b.lo[k] = std::min(b.lo[k], p.Coord(k + 1));
+        b.hi[k] = std::max(b.hi[k], p.Coord(k + 1));
+    }
+}
+
+void grow(FaceEdges::Box& b, const FaceEdges::Box& other) {
+    for (int k = 0; k < 3; ++k) {
+        b.lo[k] = std::min(b.lo[k], other.lo[k]);
+        b.hi[k] = std::max(b.hi[k], other.hi[k]);
+    }
+}
+
+FaceEdges::Box empty_box() {
+    FaceEdges::Box b;
+    for (int k = 0; k < 3; ++k) {
+        b.lo[k] = kUnbounded;
+        b.hi[k] = -kUnbounded;
+    }
+    return b;
+}
+
+// A box that holds the curve over [f, l]: the segment's ends for a line, the
+// whole circle for a circle (a trimmed one through its basis); false for other
+// curves, whose points have no box here.
+bool curve_box(const Handle(Geom_Curve) & c, double f, double l, FaceEdges::Box& box) {
+    box = empty_box();
+    Handle(Geom_Curve) basis = c;
+    if (const Handle(Geom_TrimmedCurve) trimmed = Handle(Geom_TrimmedCurve)::DownCast(c); !trimmed.IsNull())
+        basis = trimmed->BasisCurve();
+    if (!Handle(Geom_Line)::DownCast(basis).IsNull()) {
+        grow(box, c->Value(f));
+        grow(box, c->Value(l));
+    } else if (const Handle(Geom_Circle) circle = Handle(Geom_Circle)::DownCast(basis); !circle.IsNull()) {
+        const gp_Pnt centre = circle->Location();
+        const gp_Dir normal = circle->Axis().Direction();
+        for (int k = 0; k < 3; ++k) {
+            // The circle's reach along axis k: r times the sine of its plane's
+            // angle with the axis.
+            const double n = normal.Coord(k + 1);
+            const double reach = circle->Radius() * std::sqrt(std::max(0.0, 1.0 - n * n));
+            box.lo[k] = centre.Coord(k + 1) - reach;
+            box.hi[k] = centre.Coord(k + 1) + reach;
+        }
+    } else {
+        return false;
+    }
+    for (int k = 0; k < 3; ++k) {
+        const double margin = kBoxMargin * (box.hi[k] - box.lo[k] + std::fabs(box.lo[k]) + std::fabs(box.hi[k]));
+        box.lo[k] -= margin;
+        box.hi[k] += margin;
+    }
+    return true;
+}
+
+}  // namespace
+
+double FaceEdges::Box::distance(const gp_Pnt& p) const {
+    double sum = 0.0;
+    for (int k = 0; k < 3; ++k) {
+        const double x = p.Coord(k + 1);
+        const double out = x < lo[k] ? lo[k] - x : x > hi[k] ? x - hi[k] : 0.0;
+        sum += out * out;
+    }
+    return std::sqrt(sum);
+}
+
+FaceEdges::FaceEdges(const TopoDS_Face& face) : m_face(face) {
+    std::vector<int> boxed;
+    // The edges met so far, and where each was first met.
+    TopTools_IndexedMapOfShape met;
+    std::vector<int> firstOf;
+    for (TopExp_Explorer x(face, TopAbs_EDGE); x.More(); x.Next()) {
+        const TopoDS_Edge& edge = TopoDS::Edge(x.Current());
+        if (BRep_Tool::Degenerated(edge)) continue;
+        Edge e;
+        e.curve = BRep_Tool::Curve(edge, e.first, e.last);
+        e.reversed = edge.Orientation() == TopAbs_REVERSED;
+        if (const int known = met.FindIndex(edge); known > 0) {
+            e.twice = true;
+            m_edges[firstOf[known - 1]].twice = true;
+        } else {
+            met.Add(edge);
+            firstOf.push_back(static_cast<int>(m_edges.size()));
+        }
+        if (e.curve.IsNull()) m_complete = false;
+        if (!e.curve.IsNull() && curve_box(e.curve, e.first, e.last, e.box))
+            boxed.push_back(static_cast<int>(m_edges.size()));
+        else
+            m_unboxed.push_back(static_cast<int>(m_edges.size()));
+        m_edges.push_back(e);
+    }
+    if (!boxed.empty()) build(boxed, 0, static_cast<int>(boxed.size()));
+    m_order = std::move(boxed);
+}
+
+// Builds the node over m_order's [begin, end) (the order is sorted in place)
+// and answers its index: the edges split at the median of their boxes' centres
+// along the centres' longest extent.
+int FaceEdges::build(std::vector<int>& order, int begin, int end) {
+    Node node;
+    node.box = empty_box();
+    Box centres = empty_box();
+    for (int i = begin; i < end; ++i) {
+        const Box& b = m_edges[order[i]].box;
+        grow(node.box, b);
+        grow(centres, gp_Pnt(0.5 * (b.lo[0] + b.hi[0]), 0.5 * (b.lo[1] + b.hi[1]), 0.5 * (b.lo[2] + b.hi[2])));
+    }
+    const int at = static_cast<int>(m_nodes.size());
+    m_nodes.push_back(node);
+    if (end - begin <= kLeafSize) {
+        m_nodes[at].begin = begin;
+        m_nodes[at].end = end;
+        return at;
+    }
+    int axis = 0;
+    for (int k = 1; k < 3; ++k)
+        if (centres.hi[k] - centres.lo[k] > centres.hi[axis] - centres.lo[axis]) axis = k;
+    const int middle = (begin + end) / 2;
+    const auto centre = [&](int e) { return m_edges[e].box.lo[axis] + m_edges[e].box.hi[axis]; };
+    std::nth_element(order.begin() + begin, order.begin() + middle, order.begin() + end,
+                     [&](int a, int b) { return centre(a) < centre(b); });
+    const int left = build(order, begin, middle);
+    const int right = build(order, middle, end);
+    m_nodes[at].left = left;
+    m_nodes[at].right = right;
+    return at;
+}
+
+void FaceEdges::visit_near(const gp_Pnt& p, double reach, const std::function<double(int)>& visit) const {
+    for (int e : m_unboxed) reach = std::min(reach, visit(e));
+    if (m_nodes.empty()) return;
+    // Nodes by the distance of their boxes, nearest first; a node whose box
+    // lies farther than the reach holds no edge that can come nearer, and
+    // neither does any node after it.
+    using Entry = std::pair<double, int>;
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> open;
+    open.emplace(m_nodes[0].box.distance(p), 0);
+    while (!open.empty()) {
+        const auto [near, index] = open.top();
+        open.pop();
+        if (near > reach) break;
+        const Node& node = m_nodes[index];
+        if (node.left < 0) {
+            for (int i = node.begin; i < node.end; ++i) {
+                const int e = m_order[i];
+                if (m_edges[e].box.distance(p) <= reach) reach = std::min(reach, visit(e));
+            }
+            continue;
+        }
+        for (int child : {node.left, node.right}) {
+            const double d = m_nodes[child].box.distance(p);
+            if (d <= reach) open.emplace(d, child);
+        }
+    }
+}
+
+const FaceEdges& face_edges(const Entity& face) {
+    if (face.cls != TK_CLASS_face || face.shape.IsNull()) throw Standard_Failure("no face to index the edges of");
+    std::shared_ptr<FaceEdges>& slot = face.edge_tree.helper;
+    if (!slot || !slot->serves(face.shape)) slot = std::make_shared<FaceEdges>(TopoDS::Face(face.shape));
+    return *slot;
+}
+
+}  // namespace tk
