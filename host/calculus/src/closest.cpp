@@ -479,9 +479,44 @@ bool Speed(CALC_CURVE_struct_s* c, double t, double& s) {
     return true;
 }
 
+// The span polynomial of a cubic B-curve evaluator that holds all of [a, b]
+// with unit weights, made by evaluating once inside (null when the curve is no
+// such B-curve there). Its first derivative is the curve's, read from the
+// coefficients exactly as the evaluator reads them: a quadrature over a span
+// evaluates the polynomial alone instead of checking the record per node.
+const CALC_CURVE_cubic_span_s* PolynomialSpan(CALC_CURVE_struct_s* c, double a, double b) {
+    if (c->type != CALC_CURVE_BCURVE || c->has_xform) return nullptr;
+    const auto* record = static_cast<const BCURVE_DATA*>(c->data);
+    if (record->order != 4) return nullptr;
+    double e[6];
+    if (evcrve(c, 1, 0.5 * (a + b), e) != 0) return nullptr;
+    const CALC_CURVE_cubic_span_s& k = c->cubic;
+    constexpr int32_t kUnitWeights = 4;
+    if (k.knots != record->knots || k.poles != record->poles || !(k.flags & kUnitWeights) || a < k.lo || b > k.hi)
+        return nullptr;
+    return &k;
+}
+
+double SpanSpeed(const CALC_CURVE_cubic_span_s& k, double t) {
+    const double x = (t - k.mid) * k.inv_half;
+    const double(*c)[4] = k.coef;
+    double d[3];
+    for (int i = 0; i < 3; ++i) d[i] = ((3 * c[3][i] * x + 2 * c[2][i]) * x + c[1][i]) * k.inv_half;
+    return Norm(d);
+}
+
 bool Gauss(CALC_CURVE_struct_s* c, double a, double b, double& out) {
     const double m = 0.5 * (a + b), h = 0.5 * (b - a);
     double sum = 0.0;
+    if (const CALC_CURVE_cubic_span_s* span = PolynomialSpan(c, a, b)) {
+        for (int i = 0; i < 5; ++i) {
+            const double s1 = SpanSpeed(*span, m - h * kGx[i]), s2 = SpanSpeed(*span, m + h * kGx[i]);
+            if (!std::isfinite(s1 + s2)) return false;
+            sum += kGw[i] * (s1 + s2);
+        }
+        out = sum * h;
+        return true;
+    }
     for (int i = 0; i < 5; ++i) {
         double s1, s2;
         if (!Speed(c, m - h * kGx[i], s1) || !Speed(c, m + h * kGx[i], s2)) return false;
