@@ -480,10 +480,11 @@ bool Speed(CALC_CURVE_struct_s* c, double t, double& s) {
 }
 
 // The span polynomial of a cubic B-curve evaluator that holds all of [a, b]
-// with unit weights, made by evaluating once inside (null when the curve is no
-// such B-curve there). Its first derivative is the curve's, read from the
-// coefficients exactly as the evaluator reads them: a quadrature over a span
-// evaluates the polynomial alone instead of checking the record per node.
+// with unit weights, made (and the record checked) by evaluating once inside;
+// null when the curve is no such B-curve there. Its first derivative is the
+// curve's, read from the coefficients exactly as the evaluator reads them: the
+// quadrature of a smooth piece evaluates the polynomial alone instead of
+// checking the record per node.
 const CALC_CURVE_cubic_span_s* PolynomialSpan(CALC_CURVE_struct_s* c, double a, double b) {
     if (c->type != CALC_CURVE_BCURVE || c->has_xform) return nullptr;
     const auto* record = static_cast<const BCURVE_DATA*>(c->data);
@@ -505,10 +506,12 @@ double SpanSpeed(const CALC_CURVE_cubic_span_s& k, double t) {
     return Norm(d);
 }
 
-bool Gauss(CALC_CURVE_struct_s* c, double a, double b, double& out) {
+// Gauss-Legendre over [a, b]; `span` (when given) is PolynomialSpan's for a
+// piece holding [a, b].
+bool Gauss(CALC_CURVE_struct_s* c, double a, double b, double& out, const CALC_CURVE_cubic_span_s* span = nullptr) {
     const double m = 0.5 * (a + b), h = 0.5 * (b - a);
     double sum = 0.0;
-    if (const CALC_CURVE_cubic_span_s* span = PolynomialSpan(c, a, b)) {
+    if (span) {
         for (int i = 0; i < 5; ++i) {
             const double s1 = SpanSpeed(*span, m - h * kGx[i]), s2 = SpanSpeed(*span, m + h * kGx[i]);
             if (!std::isfinite(s1 + s2)) return false;
@@ -526,16 +529,17 @@ bool Gauss(CALC_CURVE_struct_s* c, double a, double b, double& out) {
     return true;
 }
 
-bool Adaptive(CALC_CURVE_struct_s* c, double a, double b, double whole, double tol, int depth, double& out) {
+bool Adaptive(CALC_CURVE_struct_s* c, double a, double b, double whole, double tol, int depth, double& out,
+              const CALC_CURVE_cubic_span_s* span) {
     const double m = 0.5 * (a + b);
     double l, r;
-    if (!Gauss(c, a, m, l) || !Gauss(c, m, b, r)) return false;
+    if (!Gauss(c, a, m, l, span) || !Gauss(c, m, b, r, span)) return false;
     if (depth >= 40 || std::fabs(l + r - whole) <= tol * std::max(l + r, kTinyLength)) {
         out = l + r;
         return true;
     }
     double x, y;
-    if (!Adaptive(c, a, m, l, tol, depth + 1, x) || !Adaptive(c, m, b, r, tol, depth + 1, y)) return false;
+    if (!Adaptive(c, a, m, l, tol, depth + 1, x, span) || !Adaptive(c, m, b, r, tol, depth + 1, y, span)) return false;
     out = x + y;
     return true;
 }
@@ -567,8 +571,9 @@ double Length(CALC_CURVE_struct_s* c, double a, double b, double tol) {
     double total = 0.0;
     for (size_t i = 0; i + 1 < br.size(); ++i) {
         double whole, piece;
-        if (!Gauss(c, br[i], br[i + 1], whole)) return -1;
-        if (!Adaptive(c, br[i], br[i + 1], whole, tol, 0, piece)) return -1;
+        const CALC_CURVE_cubic_span_s* span = PolynomialSpan(c, br[i], br[i + 1]);
+        if (!Gauss(c, br[i], br[i + 1], whole, span)) return -1;
+        if (!Adaptive(c, br[i], br[i + 1], whole, tol, 0, piece, span)) return -1;
         total += piece;
     }
     return total;

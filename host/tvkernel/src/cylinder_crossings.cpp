@@ -50,10 +50,17 @@ constexpr double kSplitAt = 0.4873;
 
 using Terms = std::array<double, kMostTerms>;
 
-double binomial(int n, int k) {
-    double b = 1.0;
-    for (int i = 1; i <= k; ++i) b = b * (n - k + i) / i;
-    return b;
+// Binomial coefficients C(n, k) for n < kMostTerms, exact in doubles.
+const std::array<Terms, kMostTerms>& binomials() {
+    static const std::array<Terms, kMostTerms> table = [] {
+        std::array<Terms, kMostTerms> t{};
+        for (int n = 0; n < kMostTerms; ++n) {
+            t[n][0] = t[n][n] = 1.0;
+            for (int k = 1; k < n; ++k) t[n][k] = t[n - 1][k - 1] + t[n - 1][k];
+        }
+        return t;
+    }();
+    return table;
 }
 
 // The Bernstein polynomial of degree n at s, by de Casteljau's scheme.
@@ -128,16 +135,16 @@ public:
     // that holds every point within kLocalTolerance of the cylinder.
     void prepare() {
         const int n = 2 * m_p;
+        const auto& C = binomials();
         double wmax = 0.0;
         for (int i = 0; i <= m_p; ++i) wmax = std::max(wmax, std::fabs(w[i]));
         for (int k = 0; k <= n; ++k) {
             double sum = 0.0;
             for (int i = std::max(0, k - m_p); i <= std::min(k, m_p); ++i) {
                 const int j = k - i;
-                sum += binomial(m_p, i) * binomial(m_p, j) *
-                       (x[i] * x[j] + y[i] * y[j] - m_r * m_r * w[i] * w[j]);
+                sum += C[m_p][i] * C[m_p][j] * (x[i] * x[j] + y[i] * y[j] - m_r * m_r * w[i] * w[j]);
             }
-            m_g[k] = sum / binomial(n, k);
+            m_g[k] = sum / C[n][k];
         }
         m_band = (2 * m_r + kLocalTolerance) * kLocalTolerance * wmax * wmax;
     }
@@ -194,18 +201,21 @@ private:
         for (int k = 0; k < n; ++k) slope[k] = n * (g[k + 1] - g[k]);
         const int turns = variations(slope, n - 1);
         auto f = [this](double s, double& v, double& d) { distance(s, v, d); };
-        double fa, fb, unused;
-        if (turns <= 1) {
-            distance(a, fa, unused);
-            distance(b, fb, unused);
-        }
+        // At the piece's ends g is its end coefficients, of the distance's sign.
+        const double fa = g[0], fb = g[n];
+        double unused;
+        auto near = [&](double s) {
+            double d;
+            distance(s, d, unused);
+            return std::fabs(d) <= kLocalTolerance;
+        };
         if (turns == 0) {
             // Monotone: one crossing where the ends differ in sign.
             if ((fa <= 0) != (fb <= 0) || fa == 0 || fb == 0) {
                 m_found->push_back(bracketed_root(f, a, b, fa, fb));
             } else {
-                touchesStart = touchesStart || (a == 0.0 && std::fabs(fa) <= kLocalTolerance);
-                touchesEnd = touchesEnd || (b == 1.0 && std::fabs(fb) <= kLocalTolerance);
+                touchesStart = touchesStart || (a == 0.0 && near(a));
+                touchesEnd = touchesEnd || (b == 1.0 && near(b));
             }
             return true;
         }

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -229,6 +230,7 @@ TEST_F(CylinderCrossings, TangentAndGrazingLines) {
         {"touch inside a span", kRadius, 3, 1, TK_intersect_tangent},
         {"touch in a span's first fifth", kRadius, 5, 1, TK_intersect_tangent},
         {"grazing outside within tolerance", kRadius + 1e-12, 3, 1, TK_intersect_tangent},
+        {"grazing on a knot", kRadius + 1e-12, 2, 1, TK_intersect_tangent},
         {"missing outside", kRadius + 1e-7, 3, 0, 0},
         {"crossing just inside", kRadius - 1e-9, 3, 2, TK_intersect_simple},
     };
@@ -246,6 +248,42 @@ TEST_F(CylinderCrossings, TangentAndGrazingLines) {
         for (const gp_Pnt& q : theirs) EXPECT_TRUE(Near(q, ours.points)) << q.X() << " " << q.Y() << " " << q.Z();
         TK_ENTITY_delete(1, &curve);
     }
+}
+
+// Many random cubic waves about the radius, at angles all round (the seam
+// included), some swinging just across it: our crossings are exactly the sign
+// changes of the distance from the cylinder along the curve, sampled densely,
+// and every crossing OpenCASCADE finds is among ours.
+TEST_F(CylinderCrossings, RandomWavesAgreeWithSignChangesAndOpenCascade) {
+    std::mt19937 random(20261214);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    int total = 0;
+    for (int trial = 0; trial < 200; ++trial) {
+        Spline s{3, {}, {}, {}};
+        const double angle = 2 * M_PI * unit(random), centre = kRadius + 0.002 * (unit(random) - 0.5);
+        for (int k = 0; k <= 12; ++k) {
+            const double r = centre + 0.004 * (unit(random) - 0.5);
+            const double a = angle + 0.3 * (unit(random) - 0.5);
+            s.poles.insert(s.poles.end(), {r * std::cos(a), r * std::sin(a), 0.03 * k / 12});
+        }
+        Uniform(s, 13);
+        const int curve = KernelCurve(s);
+        const Found ours = Ours(cylinder, curve);
+        int changes = 0;
+        double before = 0;
+        for (int k = 0; k <= 100000; ++k) {
+            TK_VECTOR_s p;
+            TK_CURVE_eval(curve, 10.0 * k / 100000, 0, &p);
+            const double d = std::hypot(p.coord[0], p.coord[1]) - kRadius;
+            changes += k > 0 && (d > 0) != (before > 0);
+            before = d;
+        }
+        EXPECT_EQ(static_cast<int>(ours.points.size()), changes) << "trial " << trial;
+        for (const gp_Pnt& q : Theirs(s)) EXPECT_TRUE(Near(q, ours.points)) << "trial " << trial;
+        total += changes;
+        TK_ENTITY_delete(1, &curve);
+    }
+    EXPECT_GT(total, 200);
 }
 
 // A curve lying on the cylinder meets it everywhere: no points, as OpenCASCADE
