@@ -196,7 +196,9 @@ private:
             flat = flat && std::fabs(g[k]) <= m_band;
         }
         if (above || below) return true;
-        if (flat || ++m_pieces > kMostPieces || depth > kMostDepth) return false;
+        // g is a polynomial on the span: a whole span within the band lies on the
+        // cylinder; a piece of it within the band is a near touch, searched on.
+        if ((flat && depth == 0) || ++m_pieces > kMostPieces || depth > kMostDepth) return false;
         double slope[kMostTerms];
         for (int k = 0; k < n; ++k) slope[k] = n * (g[k + 1] - g[k]);
         const int turns = variations(slope, n - 1);
