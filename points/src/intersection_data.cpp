@@ -100,10 +100,8 @@ int Intersect(tag_t object, tag_t curve, double tolerance, int* count, INT_info_
     return INT_object_object_no_ip_transform(object, curve, tolerance, count, info);
 }
 
-// The unit tangent of the curve at the normalised parameter (false: none).
-bool UnitTangent(tag_t curve, double t, bool reversed, double tangent[3]) {
-    CALC_CURVE_struct_s* ev = EVC_initialize(curve);
-    EVC_scoped_curve scope(ev);
+// The unit tangent of the curve's evaluator at the normalised parameter (false: none).
+bool UnitTangent(CALC_CURVE_struct_s* ev, double t, bool reversed, double tangent[3]) {
     if (!ev) return false;
     double range[2], out[6];
     EVC_ask_curve_limits(ev, range);
@@ -116,9 +114,10 @@ bool UnitTangent(tag_t curve, double t, bool reversed, double tangent[3]) {
 }
 
 // The sense of a surface solution: 1 when the curve leaves the surface along
-// its normal, -1 against it, 0 tangent to it. 0 with the value, or the
-// failure's code (670333 zero tangent or normal, 670422 no kernel answer).
-int SenseOf(tag_t curve, bool reversed, tag_t object, double t, double u, double v, int* sense) {
+// its normal, -1 against it, 0 tangent to it (the curve read through its
+// evaluator). 0 with the value, or the failure's code (670333 zero tangent or
+// normal, 670422 no kernel answer).
+int SenseOf(CALC_CURVE_struct_s* curve, bool reversed, tag_t object, double t, double u, double v, int* sense) {
     double tangent[3];
     if (!UnitTangent(curve, t, reversed, tangent)) return 670333;
     double normal[3] = {0, 0, 0};
@@ -362,6 +361,7 @@ int MultiIntPointData::PopulateIntPointArray(int method, const double* helpPoint
         bool hasSense;
     };
     std::vector<Found> found;
+    EVC_scoped_curve senseCurve(nullptr);
     for (int i = 0; i < count; ++i) {
         const tag_t object = objects[i];
         if (object == NULL_TAG) continue;
@@ -378,9 +378,11 @@ int MultiIntPointData::PopulateIntPointArray(int method, const double* helpPoint
             if (e.Code() == POINT_ERR_CANNOT_INTERSECT) throw;
             RaiseCannot(curve, object);
         }
+        // One evaluator of the input curve serves the senses of all solutions.
+        if (type == 1 && !taken.empty() && !senseCurve.curve) senseCurve.curve = EVC_initialize(curve);
         for (const INT_info_s& k : taken) {
             Found f{{k.point[0], k.point[1], k.point[2]}, reversed ? 1.0 - k.t : k.t, k.u, k.v, 0, false};
-            if (type == 1) f.hasSense = SenseOf(curve, reversed, object, k.t, f.u, f.v, &f.sense) == 0;
+            if (type == 1) f.hasSense = SenseOf(senseCurve.curve, reversed, object, k.t, f.u, f.v, &f.sense) == 0;
             found.push_back(f);
         }
     }

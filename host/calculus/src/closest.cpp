@@ -479,9 +479,47 @@ bool Speed(CALC_CURVE_struct_s* c, double t, double& s) {
     return true;
 }
 
-bool Gauss(CALC_CURVE_struct_s* c, double a, double b, double& out) {
+// The span polynomial of a cubic B-curve evaluator that holds all of [a, b]
+// with unit weights, made (and the record checked) by evaluating once inside;
+// null when the curve is no such B-curve there. Its first derivative is the
+// curve's, read from the coefficients exactly as the evaluator reads them: the
+// quadrature of a smooth piece evaluates the polynomial alone instead of
+// checking the record per node.
+const CALC_CURVE_cubic_span_s* PolynomialSpan(CALC_CURVE_struct_s* c, double a, double b) {
+    if (c->type != CALC_CURVE_BCURVE || c->has_xform) return nullptr;
+    const auto* record = static_cast<const BCURVE_DATA*>(c->data);
+    if (record->order != 4) return nullptr;
+    double e[6];
+    if (evcrve(c, 1, 0.5 * (a + b), e) != 0) return nullptr;
+    const CALC_CURVE_cubic_span_s& k = c->cubic;
+    constexpr int32_t kUnitWeights = 4;
+    if (k.knots != record->knots || k.poles != record->poles || !(k.flags & kUnitWeights) || a < k.lo || b > k.hi)
+        return nullptr;
+    return &k;
+}
+
+double SpanSpeed(const CALC_CURVE_cubic_span_s& k, double t) {
+    const double x = (t - k.mid) * k.inv_half;
+    const double(*c)[4] = k.coef;
+    double d[3];
+    for (int i = 0; i < 3; ++i) d[i] = ((3 * c[3][i] * x + 2 * c[2][i]) * x + c[1][i]) * k.inv_half;
+    return Norm(d);
+}
+
+// Gauss-Legendre over [a, b]; `span` (when given) is PolynomialSpan's for a
+// piece holding [a, b].
+bool Gauss(CALC_CURVE_struct_s* c, double a, double b, double& out, const CALC_CURVE_cubic_span_s* span = nullptr) {
     const double m = 0.5 * (a + b), h = 0.5 * (b - a);
     double sum = 0.0;
+    if (span) {
+        for (int i = 0; i < 5; ++i) {
+            const double s1 = SpanSpeed(*span, m - h * kGx[i]), s2 = SpanSpeed(*span, m + h * kGx[i]);
+            if (!std::isfinite(s1 + s2)) return false;
+            sum += kGw[i] * (s1 + s2);
+        }
+        out = sum * h;
+        return true;
+    }
     for (int i = 0; i < 5; ++i) {
         double s1, s2;
         if (!Speed(c, m - h * kGx[i], s1) || !Speed(c, m + h * kGx[i], s2)) return false;
@@ -491,16 +529,17 @@ bool Gauss(CALC_CURVE_struct_s* c, double a, double b, double& out) {
     return true;
 }
 
-bool Adaptive(CALC_CURVE_struct_s* c, double a, double b, double whole, double tol, int depth, double& out) {
+bool Adaptive(CALC_CURVE_struct_s* c, double a, double b, double whole, double tol, int depth, double& out,
+              const CALC_CURVE_cubic_span_s* span) {
     const double m = 0.5 * (a + b);
     double l, r;
-    if (!Gauss(c, a, m, l) || !Gauss(c, m, b, r)) return false;
+    if (!Gauss(c, a, m, l, span) || !Gauss(c, m, b, r, span)) return false;
     if (depth >= 40 || std::fabs(l + r - whole) <= tol * std::max(l + r, kTinyLength)) {
         out = l + r;
         return true;
     }
     double x, y;
-    if (!Adaptive(c, a, m, l, tol, depth + 1, x) || !Adaptive(c, m, b, r, tol, depth + 1, y)) return false;
+    if (!Adaptive(c, a, m, l, tol, depth + 1, x, span) || !Adaptive(c, m, b, r, tol, depth + 1, y, span)) return false;
     out = x + y;
     return true;
 }
@@ -532,8 +571,9 @@ double Length(CALC_CURVE_struct_s* c, double a, double b, double tol) {
     double total = 0.0;
     for (size_t i = 0; i + 1 < br.size(); ++i) {
         double whole, piece;
-        if (!Gauss(c, br[i], br[i + 1], whole)) return -1;
-        if (!Adaptive(c, br[i], br[i + 1], whole, tol, 0, piece)) return -1;
+        const CALC_CURVE_cubic_span_s* span = PolynomialSpan(c, br[i], br[i + 1]);
+        if (!Gauss(c, br[i], br[i + 1], whole, span)) return -1;
+        if (!Adaptive(c, br[i], br[i + 1], whole, tol, 0, piece, span)) return -1;
         total += piece;
     }
     return total;

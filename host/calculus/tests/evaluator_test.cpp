@@ -8,6 +8,7 @@
 #include <GeomAdaptor_Curve.hxx>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <climits>
 
 #include <cmath>
@@ -312,6 +313,17 @@ TEST(Length, ExactCurvesOpenCascadeAndInverse) {
     EXPECT_NEAR(ours, occLen, 1e-8 * occLen);
     const double rev[2] = {2, 0};
     EXPECT_DOUBLE_EQ(ev_crv_length(bc.get(), rev, 0), ours);
+
+    // A polynomial cubic (its lengths come from its spans' polynomials), over
+    // the whole range and over ends inside spans.
+    Evaluator poly(ev09p1(MakeCurve(4, {0, 0, 0, 0, 0.3, 0.5, 0.5, 1.2, 2, 2, 2, 2},
+                                    {{0, 0, 0, 1}, {1, 2, 0, 1}, {2, 2.5, 1, 1}, {3, 1, 1, 1}, {4, 0, -1, 1},
+                                     {5, 1, 0, 1}, {6, 3, 1, 1}, {7, 2, 2, 1}})));
+    GeomAdaptor_Curve polyOcc(ToOcc(EVC_ask_bcurve_data(poly.get())));
+    for (const auto& range : {std::array<double, 2>{0, 2}, {0.4, 1.5}, {0.31, 0.49}}) {
+        const double reference = GCPnts_AbscissaPoint::Length(polyOcc, range[0], range[1], 1e-12);
+        EXPECT_NEAR(ev_crv_length(poly.get(), range.data(), 1e-10), reference, 1e-9 * reference) << range[0];
+    }
 
     // Inverse: the parameter at a third of the length gives a third of the length back.
     double t;

@@ -21,6 +21,9 @@ namespace {
 
 // Most curve-curve meetings asked of one pair.
 constexpr int kMostCurveMeetings = 256;
+// A point computed two ways (by the kernel and by the evaluator) is one point
+// when they agree to this fraction of its size (at least 1): rounding.
+constexpr double kSamePointShare = 1e-12;
 
 struct Evaluator {
     CALC_CURVE_struct_s* curve;
@@ -95,10 +98,9 @@ struct SurfaceHits {
 int SurfaceMeetsCurve(TK_ENTITY_t surface, TK_ENTITY_t curve, TK_ENTITY_t face, const char* call, KernelScope& scope,
                       SurfaceHits* hits) {
     const TK_SURF_intersect_curve_o_s options{1, 0, {}, 0, {}};
-    int* types = nullptr;
     const TK_ERROR_t err = TK_SURF_intersect_curve(surface, curve, &options, &hits->n, &hits->vectors, &hits->uvs,
-                                                   &hits->ts, &types);
-    scope.arrays = {hits->vectors, hits->uvs, hits->ts, types};
+                                                   &hits->ts, nullptr);
+    scope.arrays = {hits->vectors, hits->uvs, hits->ts};
     if (err != TK_ERROR_no_errors) return RDEBUG_REFUSE(1, call, "kernel intersection failed (%d)", err);
     const int n = hits->n;
     hits->inside.assign(static_cast<std::size_t>(n), 1);
@@ -137,10 +139,14 @@ int CurveSurface(CALC_CURVE_struct_s* curve, TK_ENTITY_t surface, TK_ENTITY_t fa
         if (!hits.inside[i]) continue;
         INT_info_s s{0, 0.0, uvs[i].param[0], uvs[i].param[1], {}};
         for (int k = 0; k < 3; ++k) s.point[k] = vectors[i].coord[k] * pxsfac.kernel_to_part;
-        // The kernel curve's parameter is the record's; the evaluator's is found
-        // at the point, starting from it.
+        // The kernel curve's parameter is the record's. Where the evaluator
+        // gives the meeting point there too (a B-curve read as it stands), it is
+        // the evaluator's; otherwise that is found at the point, starting from it.
         double t = std::clamp(hits.ts[i], std::min(range[0], range[1]), std::max(range[0], range[1])), foot[3];
-        if (!EVC_closest_on_range(em015c(s.point, curve, 1, t, 0, &t, foot))) continue;
+        const bool same = evcrve(curve, 0, t, foot) == 0 &&
+                          Orvo::Math::Distance(foot, s.point) <=
+                              kSamePointShare * std::max(1.0, Orvo::Math::Norm(s.point));
+        if (!same && !EVC_closest_on_range(em015c(s.point, curve, 1, t, 0, &t, foot))) continue;
         s.t = Normalised(curve, t);
         found.push_back(s);
     }

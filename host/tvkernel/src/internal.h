@@ -52,6 +52,7 @@ class SurfaceProjector;
 class FaceClassifier;
 class FaceEdges;
 struct KeptBox;
+class ScaledSurface;
 
 // Where an entity keeps a helper it sets up once (projection.cpp). A copy of an
 // entity starts without one: the helper belongs to the geometry it was set up
@@ -100,6 +101,8 @@ struct Entity {
     mutable KeptSlot<FaceEdges> edge_tree;
     // topology: its exact box, found on first need (TK_TOPOL_find_box)
     mutable KeptSlot<KeptBox> box;
+    // surfaces: the copy scaled for OpenCASCADE's curve intersection (see scaled_surface)
+    mutable KeptSlot<ScaledSurface> scaled;
 };
 
 // The record of a blend face of a body; null when the face is no blend.
@@ -232,6 +235,26 @@ const FaceEdges& face_edges(const Entity& face);
 // The surface surface_uv projects onto: the surface entity's, or the face's
 // located surface (null for other entities).
 Handle(Geom_Surface) projected_surface(const Entity& e);
+
+// --- curve/surface intersection (cylinder_crossings.cpp) ----------------------------
+// One place where a curve meets a surface: the curve's parameter, the surface's,
+// and the point on the curve.
+struct CurveSurfaceCrossing {
+    double t, u, v;
+    gp_Pnt point;
+};
+// Where a non-periodic B-spline curve (of degree 9 at most) meets a cylinder
+// over the curve's parameters [t0, t1] (whole knot spans: the caller keeps what
+// lies in the interval), ascending along the curve: crossings on the cylinder to
+// rounding, and extrema within kLocalTolerance of it as tangential meetings; u
+// and v as ElSLib gives them for the point. False, with nothing found, for other
+// curves and surfaces, or a piece of the curve that lies on the cylinder: the
+// caller then asks OpenCASCADE.
+bool cylinder_crossings(const Handle(Geom_Curve) & curve, const Handle(Geom_Surface) & surface, double t0, double t1,
+                        std::vector<CurveSurfaceCrossing>& out);
+// The surface entity's surface scaled by kIntersectionScale, made on first use
+// and kept in the entity while it holds the same surface handle.
+Handle(Geom_Surface) scaled_surface(const Entity& e);
 
 // --- stored forms (stored_form.cpp) ----------------------------------------------
 // Why a stored form must not reach OpenCASCADE's reader: the form walked as the

@@ -670,18 +670,30 @@ TK_ERROR_t TK_SURF_intersect_curve(TK_ENTITY_t surface, TK_ENTITY_t curve, const
     const bool periodic = !c->bounded && c->curve->IsPeriodic();
     const double period = periodic ? c->curve->Period() : 0.0;
     const double margin = kRelativeMargin * std::max(1.0, t1 - t0);
-    // OpenCASCADE's curve/surface intersection samples and merges with absolute
-    // tolerances sized for millimetre models: on the kernel's metres it misses
-    // crossings (a wavy curve over a 0.1 m B-spline face lost about one in
-    // eight). It runs on copies scaled to millimetres; points come back scaled
-    // down and parameters mapped back to the originals.
-    gp_Trsf up;
-    up.SetScale(gp::Origin(), kIntersectionScale);
-    const gp_Trsf down = up.Inverted();
-    const Handle(Geom_Curve) scaledCurve = Handle(Geom_Curve)::DownCast(c->curve->Transformed(up));
-    const Handle(Geom_Surface) scaledSurface = Handle(Geom_Surface)::DownCast(s->surface->Transformed(up));
-    GeomAPI_IntCS inter(scaledCurve, scaledSurface);
-    if (!inter.IsDone()) return RDEBUG_REFUSE(TK_ERROR_failed, __func__, "OpenCASCADE intersection not done");
+    // A B-spline curve meets a cylinder where its Bézier pieces say, in closed
+    // form (cylinder_crossings). Elsewhere OpenCASCADE's curve/surface
+    // intersection samples and merges with absolute tolerances sized for
+    // millimetre models: on the kernel's metres it misses crossings (a wavy curve
+    // over a 0.1 m B-spline face lost about one in eight). It runs on copies
+    // scaled to millimetres (the surface's kept with it); points come back
+    // scaled down and parameters mapped back to the originals.
+    std::vector<CurveSurfaceCrossing> found;
+    if (!cylinder_crossings(c->curve, s->surface, t0 - margin, t1 + margin, found)) {
+        gp_Trsf up;
+        up.SetScale(gp::Origin(), kIntersectionScale);
+        const gp_Trsf down = up.Inverted();
+        const Handle(Geom_Curve) scaledCurve = Handle(Geom_Curve)::DownCast(c->curve->Transformed(up));
+        const Handle(Geom_Surface) scaledSurface = scaled_surface(*s);
+        GeomAPI_IntCS inter(scaledCurve, scaledSurface);
+        if (!inter.IsDone()) return RDEBUG_REFUSE(TK_ERROR_failed, __func__, "OpenCASCADE intersection not done");
+        for (int i = 1; i <= inter.NbPoints(); ++i) {
+            CurveSurfaceCrossing x{0.0, 0.0, 0.0, inter.Point(i).Transformed(down)};
+            inter.Parameters(i, x.u, x.v, x.t);
+            scaledSurface->TransformParameters(x.u, x.v, down);
+            x.t = scaledCurve->TransformedParameter(x.t, down);
+            found.push_back(x);
+        }
+    }
     struct Hit {
         double t;
         TK_VECTOR_s p;
@@ -689,18 +701,15 @@ TK_ERROR_t TK_SURF_intersect_curve(TK_ENTITY_t surface, TK_ENTITY_t curve, const
         int type;
     };
     std::vector<Hit> hits;
-    for (int i = 1; i <= inter.NbPoints(); ++i) {
-        double u, v, w;
-        inter.Parameters(i, u, v, w);
-        scaledSurface->TransformParameters(u, v, down);
-        w = scaledCurve->TransformedParameter(w, down);
+    for (const CurveSurfaceCrossing& x : found) {
+        double u = x.u, v = x.v, w = x.t;
         // A periodic curve reports its parameter in any period: bring it into the interval.
         if (periodic) {
             while (w < t0 - margin) w += period;
             while (w > t1 + margin && w - period >= t0 - margin) w -= period;
         }
         if (w < t0 - margin || w > t1 + margin) continue;
-        gp_Pnt p = inter.Point(i).Transformed(down);
+        const gp_Pnt& p = x.point;
         if (options && options->have_box && !in_box(options->box, p, kLocalTolerance)) continue;
         int type = TK_intersect_simple;
         // Tangent where the curve's direction makes a cosine below kBuildTolerance with the normal
