@@ -9,6 +9,7 @@
 #include <sys/mman.h>
 
 #include "bedrock/error.h"
+#include "bedrock/kept_storage.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_change_stamp.h"
 #include "om_internal.h"
@@ -26,7 +27,6 @@ constexpr std::size_t kChunkBytes = kUndoStorageKept / 2;
 constexpr std::size_t kKeptChunks = kUndoStorageKept / kChunkBytes;
 constexpr std::size_t kHugePage = std::size_t(2) << 20;
 static_assert(kChunkBytes % kAlign == 0 && kHugePage % kAlign == 0);
-constexpr std::size_t kDropWorkKept = kUndoStorageKept / sizeof(std::size_t);  // entries of Registry::dropWork
 
 // Undo storage comes from the system, not from the host pool: the stores keep
 // what the next marks need themselves, and what they give up must leave the
@@ -147,14 +147,7 @@ bool SnapshotOwnsMemory(const ClassDesc& c) { return c.hasOutOfLine || c.optHold
 
 // With no mark set: the list of entries to drop is empty, and a long one goes
 // (it was as long as the largest mark needed).
-void TrimDropWork() {
-    std::vector<std::size_t>& w = R().dropWork;
-    if (w.capacity() > kDropWorkKept) {
-        std::vector<std::size_t>().swap(w);
-    } else {
-        w.clear();
-    }
-}
+void TrimDropWork() { Orvo::Memory::ClearKeepingWithin(R().dropWork, kUndoStorageKept); }
 
 // Room for one more entry of Registry::dropWork (raises OutOfMemory).
 void ReserveDropWork() {

@@ -10,6 +10,7 @@
 
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
+#include "bedrock/kept_storage.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_undo.h"
 #include "docu/update.h"
@@ -49,15 +50,8 @@ static_assert(sizeof(Node) == 12, "nodes stay small: an update may hold a millio
 // when it ends.
 constexpr std::size_t kScratchKept = std::size_t(256) << 10;
 
-template <class T>
-std::size_t CapacityBytes(const std::vector<T>& v) {
-    return v.capacity() * sizeof(T);
-}
-
-template <class T>
-void Release(std::vector<T>& v) {
-    std::vector<T>().swap(v);
-}
+using Memory::CapacityBytes;
+using Memory::GiveBack;
 
 // Everything the update engine keeps for the session: the log, the deletions and
 // the deferred and delayed objects (undoable, in `state`), the last update's
@@ -109,15 +103,15 @@ public:
                                   CapacityBytes(indegree) + CapacityBytes(childStart) + CapacityBytes(children) +
                                   CapacityBytes(order) + CapacityBytes(nowParents) + CapacityBytes(references);
         if (bytes <= kScratchKept) return;
-        Release(nodes);
-        Release(parents);
+        GiveBack(nodes);
+        GiveBack(parents);
         nodeOfTag.Clear();
-        Release(indegree);
-        Release(childStart);
-        Release(children);
-        Release(order);
-        Release(nowParents);
-        Release(references);
+        GiveBack(indegree);
+        GiveBack(childStart);
+        GiveBack(children);
+        GiveBack(order);
+        GiveBack(nowParents);
+        GiveBack(references);
     }
 };
 
@@ -692,8 +686,7 @@ int UPDATE_do_update() {
     u.stats = UPDATE_statistics_s{};
     // The last order is the last update's until this one starts; a long one's
     // room is not kept for it.
-    u.lastOrder.clear();
-    if (CapacityBytes(u.lastOrder) > kScratchKept) Release(u.lastOrder);
+    Memory::ClearKeepingWithin(u.lastOrder, kScratchKept);
     if (u.state.Current().Empty() && u.state.Deletions().Tags().empty()) return 0;
     // The log is taken under the update's own undo mark, so that rolling the mark
     // back (an exception inside the update, or an outer mark later) brings it back.

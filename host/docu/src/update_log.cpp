@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "bedrock/kept_storage.h"
 #include "bedrock/om_undo.h"
 
 namespace Orvo::Docu {
@@ -28,10 +29,7 @@ const OM_undo_client_s g_client{OnMarkSet, OnRolledBack, OnDiscarded};
 // Empties a list, giving its storage back when it holds more than kKeptEntries.
 template <class T>
 void ClearWithinBound(std::vector<T>& list) {
-    if (list.capacity() > kKeptEntries)
-        std::vector<T>().swap(list);
-    else
-        list.clear();
+    Memory::ClearKeepingWithin(list, kKeptEntries * sizeof(T));
 }
 
 // Frees an index whose entries are gone when it holds more than kKeptIndexBytes.
