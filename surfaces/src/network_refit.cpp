@@ -3,6 +3,8 @@
 // and row fits of the split problem and the extraction of the final curves.
 #include "surfaces/network_fit.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -15,7 +17,9 @@
 #include "numerics/ffu_sampling.h"
 #include "numerics/rebuild.h"
 #include "numerics/rebuild_bndry.h"
+#include "numera/vector.h"
 #include "network_fit_internal.h"
+#include "surfaces/constr_refit.h"
 #include "owners.h"
 #include "surfaces/mesh_rebuild.h"
 #include "surfaces/network_rebuild.h"
@@ -23,6 +27,7 @@
 namespace {
 
 using namespace Orvo::Surfaces::NetworkFit;
+using Orvo::Surfaces::CurvePtr;
 using Orvo::Surfaces::PointsPtr;
 using Orvo::Surfaces::SurfacePtr;
 
@@ -32,6 +37,235 @@ void FreeProblem(CNSTR_FIT_INFO*& p) {
     SM_free(p);
     p = nullptr;
 }
+
+
+// The refit of one direction's flagged curves on the common parameters.
+// Each curve is carried onto the common parameter s by its map (s to its own
+// parameter t), so that curve k stands for C_k(map_k(s)); all curves are
+// fitted at once on one knot vector (one factorisation serves them all, the
+// data being taken at the same s), holding their ends and their crossings
+// exactly at the common crossing parameters. The fit is then compared with
+// C_k(map_k(s)) densely in every span (a bound of the distance to the curve,
+// between the samples too); each span where some curve misses by more than
+// its share of the tolerance gets a knot at its centre, and the curves are
+// fitted again, until every curve is met or the span limit is reached (the
+// caller's dense comparison then reports the miss).
+class CommonParameterRefit {
+  public:
+    // Data samples per span beyond the degree, comparisons per span per order.
+    static constexpr int kExtraSamples = 3, kChecksPerOrder = 4;
+    // Share of a curve's tolerance the fit must keep to: the comparison is
+    // dense but not continuous.
+    static constexpr double kToleranceShare = 0.8;
+    // Rounds of knot insertion at most (each round splits every failing span).
+    static constexpr int kMaxRounds = 24;
+    // Knots closer than this are one.
+    static constexpr double kSameKnot = 1e-8;
+
+    struct Input {
+        int count;                 // curves of the direction
+        BCURVE_DATA** curves;      // in/out: the direction's scratch copies
+        BCURVE_DATA** maps;        // per curve, or null (the linear map)
+        double*** table;           // per curve its crossing parameters
+        int crossings;             // interior crossings per curve
+        const double* common;      // their common parameters
+        int degree;
+        int knot_count;            // the direction's knot vector (its interior knots are kept)
+        const double* knots;
+        int max_spans;             // 0 or less: no limit but the rounds
+        std::vector<double> tolerances;
+    };
+
+    // 0 with the curves replaced by their refits, -2 when a curve cannot be
+    // evaluated or fitted.
+    static int Run(const Input& in) {
+        constexpr const char* kCall = "M_RAIL_refit_flagged_crvs";
+        const int n = in.count, m = in.crossings, p = in.degree;
+        if (n < 2 || p < 1 || !in.curves || !in.table || (m > 0 && !in.common))
+            return RDEBUG_REFUSE(-2, kCall, "%d curves, degree %d, no crossing parameters", n, p);
+        std::vector<double> fixed_at = {0.0};
+        for (int j = 0; j < m; ++j) {
+            if (!(in.common[j] > fixed_at.back() && in.common[j] < 1.0))
+                return RDEBUG_REFUSE(-2, kCall, "crossing parameter %d (%g) out of order", j, in.common[j]);
+            fixed_at.push_back(in.common[j]);
+        }
+        fixed_at.push_back(1.0);
+        // Ends and crossings of every curve, held exactly.
+        const int fixed = m + 2;
+        std::vector<double> fixed_values(static_cast<std::size_t>(fixed) * 3 * n);
+        for (int k = 0; k < n; ++k) {
+            if (!in.curves[k]) return RDEBUG_REFUSE(-2, kCall, "no curve %d", k);
+            for (int j = 0; j < fixed; ++j)
+                if (BCEV_evaluate(in.curves[k], in.table[k][j][2], 0, &fixed_values[(j * n + k) * 3]) != 0)
+                    return RDEBUG_REFUSE(-2, kCall, "curve %d not evaluated at crossing %d", k, j);
+        }
+        std::vector<double> knots = StartKnots(in, fixed_at);
+        std::vector<double> poles;
+        CurvePtr space;
+        for (int round = 0;; ++round) {
+            space.reset(FFU_create_empty_BCURVE_DATA(p + 1, static_cast<int>(knots.size()) - p - 1, 0));
+            if (!space) return -2;
+            std::copy(knots.begin(), knots.end(), space->knots);
+            if (int s = Fit(in, *space, fixed_at, fixed_values, poles)) return s;
+            std::vector<double> centres;
+            if (int s = FailingSpans(in, space.get(), poles, centres)) return s;
+            const int spans = CountSpans(knots);
+            if (centres.empty() || round + 1 >= kMaxRounds ||
+                (in.max_spans > 0 && spans + static_cast<int>(centres.size()) > in.max_spans))
+                break;
+            knots.insert(knots.end(), centres.begin(), centres.end());
+            std::sort(knots.begin(), knots.end());
+        }
+        for (int k = 0; k < n; ++k) {
+            BCURVE_DATA* c = Curve(*space, poles, n, k);
+            if (!c) return -2;
+            ev0952(in.curves[k]);
+            in.curves[k] = c;
+        }
+        return 0;
+    }
+
+  private:
+    static int CountSpans(const std::vector<double>& knots) {
+        int spans = 0;
+        for (std::size_t i = 0; i + 1 < knots.size(); ++i) spans += knots[i + 1] > knots[i] ? 1 : 0;
+        return spans;
+    }
+
+    // Clamped on [0, 1]: the direction's interior knots carried onto [0, 1],
+    // and the crossing parameters.
+    static std::vector<double> StartKnots(const Input& in, const std::vector<double>& fixed_at) {
+        const int p = in.degree;
+        std::vector<double> interior;
+        if (in.knots && in.knot_count > 2 * (p + 1)) {
+            const double a = in.knots[p], b = in.knots[in.knot_count - p - 1];
+            for (int i = p + 1; b > a && i < in.knot_count - p - 1; ++i) {
+                const double s = (in.knots[i] - a) / (b - a);
+                if (s > kSameKnot && s < 1.0 - kSameKnot) interior.push_back(s);
+            }
+        }
+        for (std::size_t j = 1; j + 1 < fixed_at.size(); ++j) {
+            const double c = fixed_at[j];
+            if (std::none_of(interior.begin(), interior.end(), [c](double x) { return std::fabs(x - c) <= kSameKnot; }))
+                interior.push_back(c);
+        }
+        std::sort(interior.begin(), interior.end());
+        std::vector<double> knots(p + 1, 0.0);
+        knots.insert(knots.end(), interior.begin(), interior.end());
+        knots.insert(knots.end(), p + 1, 1.0);
+        return knots;
+    }
+
+    // The own parameter of curve k at common parameter s (within its range).
+    static bool Own(const Input& in, int k, double s, double* t) {
+        const double a = in.table[k][0][2], b = in.table[k][in.crossings + 1][2];
+        if (in.maps && in.maps[k]) {
+            double at[3];
+            if (BCEV_evaluate(in.maps[k], s, 0, at) != 0) return false;
+            *t = at[0];
+        } else {
+            *t = a + (b - a) * s;
+        }
+        *t = std::clamp(*t, std::min(a, b), std::max(a, b));
+        return std::isfinite(*t);
+    }
+
+    static bool Target(const Input& in, int k, double s, double point[3]) {
+        double t = 0.0;
+        return Own(in, k, s, &t) && BCEV_evaluate(in.curves[k], t, 0, point) == 0;
+    }
+
+    // All curves at once on the knots of `space`: poles of curve k in columns 3k .. 3k + 2.
+    static int Fit(const Input& in, const BCURVE_DATA& space, const std::vector<double>& fixed_at,
+                   const std::vector<double>& fixed_values, std::vector<double>& poles) {
+        const int n = in.count, q = in.degree + 1 + kExtraSamples;
+        std::vector<double> at;
+        for (int i = 0; i + 1 < space.pole_count + space.order; ++i) {
+            const double a = space.knots[i], b = space.knots[i + 1];
+            if (!(b > a)) continue;
+            for (int r = 0; r < q; ++r) at.push_back(a + (b - a) * (r + 0.5) / q);
+        }
+        const int dimension = 3 * n;
+        PointsPtr points(FFU_construct_data_point_info(dimension, 1, static_cast<int>(at.size())));
+        if (!points) return -2;
+        for (std::size_t i = 0; i < at.size(); ++i) {
+            points->params[0][i] = at[i];
+            for (int k = 0; k < n; ++k) {
+                double x[3];
+                if (!Target(in, k, at[i], x))
+                    return RDEBUG_REFUSE(-2, "M_RAIL_refit_flagged_crvs", "curve %d not evaluated at %g", k, at[i]);
+                for (int c = 0; c < 3; ++c) points->coords[3 * k + c][i] = x[c];
+            }
+        }
+        static constexpr double kNoFairing[3] = {0.0, 0.0, 0.0};
+        poles.assign(static_cast<std::size_t>(space.pole_count) * dimension, 0.0);
+        const int status =
+            M_RAIL_constr_refit_poles(&space, points.get(), nullptr, nullptr, static_cast<int>(fixed_at.size()),
+                                      fixed_values.data(), fixed_at.data(), dimension, kNoFairing, poles.data());
+        return status == 0 ? 0 : RDEBUG_REFUSE(-2, "M_RAIL_refit_flagged_crvs", "common fit failed (%d)", status);
+    }
+
+    static BCURVE_DATA* Curve(const BCURVE_DATA& space, const std::vector<double>& poles, int n, int k) {
+        BCURVE_DATA* c = FFU_create_empty_BCURVE_DATA(space.order, space.pole_count, 0);
+        if (!c) return nullptr;
+        std::copy(space.knots, space.knots + space.pole_count + space.order, c->knots);
+        for (int i = 0; i < space.pole_count; ++i) {
+            for (int a = 0; a < 3; ++a) c->poles[4 * i + a] = poles[(static_cast<std::size_t>(i) * n + k) * 3 + a];
+            c->poles[4 * i + 3] = 1.0;
+        }
+        return c;
+    }
+
+    // Distance from x to the fitted curve near parameter s (the point of the
+    // curve x stands for): Newton steps on the foot-point condition from s,
+    // kept within the span [a, b] widened by its length on each side; never
+    // more than the distance at s itself.
+    static bool NearestNear(BCURVE_DATA* fitted, const double x[3], double s, double a, double b, double* distance) {
+        constexpr int kSteps = 4;
+        double d[9];
+        if (BCEV_evaluate(fitted, s, 0, d) != 0) return false;
+        *distance = Orvo::Math::Distance(x, d);
+        const double lo = a - (b - a), hi = b + (b - a);
+        double u = s;
+        for (int step = 0; step < kSteps; ++step) {
+            if (BCEV_evaluate(fitted, u, 2, d) != 0) return false;
+            const double r[3] = {d[0] - x[0], d[1] - x[1], d[2] - x[2]};
+            const double g = Orvo::Math::Dot(r, d + 3);
+            const double h = Orvo::Math::Dot(d + 3, d + 3) + Orvo::Math::Dot(r, d + 6);
+            if (!(h > 0.0)) break;
+            u = std::clamp(u - g / h, lo, hi);
+            if (BCEV_evaluate(fitted, u, 0, d) != 0) return false;
+            *distance = std::min(*distance, Orvo::Math::Distance(x, d));
+        }
+        return std::isfinite(*distance);
+    }
+
+    // Centres of the spans where some curve leaves its target by more than its share.
+    static int FailingSpans(const Input& in, const BCURVE_DATA* space, const std::vector<double>& poles,
+                            std::vector<double>& centres) {
+        const int n = in.count, checks = kChecksPerOrder * space->order;
+        std::vector<CurvePtr> fitted;
+        for (int k = 0; k < n; ++k) {
+            fitted.emplace_back(Curve(*space, poles, n, k));
+            if (!fitted.back()) return -2;
+        }
+        for (int i = 0; i + 1 < space->pole_count + space->order; ++i) {
+            const double a = space->knots[i], b = space->knots[i + 1];
+            if (!(b > a)) continue;
+            bool misses = false;
+            for (int r = 1; r < checks && !misses; ++r) {
+                const double s = a + (b - a) * r / checks;
+                for (int k = 0; k < n && !misses; ++k) {
+                    double x[3], distance = 0.0;
+                    if (!Target(in, k, s, x) || !NearestNear(fitted[k].get(), x, s, a, b, &distance)) return -2;
+                    misses = distance > kToleranceShare * in.tolerances[k];
+                }
+            }
+            if (misses) centres.push_back(0.5 * (a + b));
+        }
+        return 0;
+    }
+};
 
 }  // namespace
 
@@ -176,9 +410,33 @@ int M_RAIL_refit_flagged_crvs(int degrees[2], int pole_counts[2], int knot_count
     for (int j = 0; j < nc; ++j) flagged[0] = flagged[0] || (info->column_rebuild && info->column_rebuild[j]);
     for (int i = 0; i < nr; ++i) flagged[1] = flagged[1] || (info->row_rebuild && info->row_rebuild[i]);
 
+    // Without continuity at any side the fit has nothing but the curves to
+    // meet: each flagged direction is refitted on its common parameters
+    // directly, to the curves themselves rather than to samples of them.
+    const bool plain = order[0] == 0 && order[1] == 0 && order[2] == 0 && order[3] == 0;
     SurfacePtr fitted[2];
     for (int own = 0; own < 2; ++own) {
         if (!flagged[own]) continue;
+        if (plain) {
+            const bool columns = own == 0;
+            const int n = columns ? nc : nr, d = columns ? 1 : 0;
+            CommonParameterRefit::Input in{};
+            in.count = n;
+            in.curves = columns ? column_copies : row_copies;
+            in.maps = columns ? info->column_maps : info->row_maps;
+            in.table = columns ? column_table : row_table;
+            in.crossings = columns ? nr - 2 : nc - 2;
+            in.common = columns ? b->interior_row_params : b->interior_col_params;
+            in.degree = degrees[d];
+            in.knot_count = knot_counts[d];
+            in.knots = knot_vectors[d];
+            in.max_spans = columns ? settings.max_column_segments : settings.max_row_segments;
+            for (int k = 0; k < n; ++k)
+                in.tolerances.push_back(k == 0 || k == n - 1 ? info->g0_tolerance
+                                                             : std::max(info->g0_tolerance, info->interior_gap));
+            if (int s = CommonParameterRefit::Run(in)) return s;
+            continue;
+        }
         CNSTR_FIT_INFO* p = own == 0 ? split->columns : split->rows;
         const bool columns = own == 0;
         const int n = columns ? nc : nr;

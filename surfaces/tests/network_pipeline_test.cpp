@@ -3,6 +3,7 @@
 // Gordon surface), as a caller builds one: every input curve must lie on the
 // surface within the G0 tolerance, checked by OpenCASCADE's projection.
 #include <GeomAPI_ProjectPointOnCurve.hxx>
+#include <ShapeAnalysis_Surface.hxx>
 
 #include <gtest/gtest.h>
 
@@ -65,14 +66,15 @@ double CurveMiss(BCURVE_DATA* given, BCURVE_DATA* final_curve) {
 // asks for `degree` in both directions.
 // With `measure` the final rows are compared with the input's and the surface is also built from a network reported to leave its
 // curves (444).
-Outcome Build(const Net& net, int degree_mode, int degree = 3, bool measure = false) {
+// `max_segments` bounds the spans of a refitted direction.
+Outcome Build(const Net& net, int degree_mode, int degree = 3, bool measure = false, int max_segments = 200) {
     Outcome out;
     const int nr = static_cast<int>(net.rows.size()), nc = static_cast<int>(net.columns.size());
     REBUILD_data_s settings{};
     settings.row_degree_mode = settings.column_degree_mode = degree_mode;
     settings.row_degree = settings.column_degree = degree;
     settings.max_row_degree = settings.max_column_degree = 5;
-    settings.max_row_segments = settings.max_column_segments = 200;
+    settings.max_row_segments = settings.max_column_segments = max_segments;
     settings.g0_tolerance = kG0, settings.g1_tolerance = 0.01, settings.g2_tolerance = 0.1;
     settings.intersection_tolerance = 1e-5, settings.interior_gap = kG0;
     M_RAIL_INFO info{};
@@ -128,22 +130,33 @@ Outcome Build(const Net& net, int degree_mode, int degree = 3, bool measure = fa
     return out;
 }
 
-// Largest distance of the input curves (41 points each) from the surface,
-// projected by OpenCASCADE.
-double Miss(const Net& net, const BSURF_DATA* s, int samples = 40) {
+// Largest distance of the input curves from the surface, projected by
+// OpenCASCADE: 41 points per curve, or with `dense` 8 per span and at least 64
+// (each projection starting from the last one's foot, which ShapeAnalysis
+// falls back from to a global search where it does not converge).
+double Miss(const Net& net, const BSURF_DATA* s, bool dense = false) {
     const Handle(Geom_BSplineSurface) surface = testsupport::ToOcc(s);
     double u0, u1, v0, v1;
     surface->Bounds(u0, u1, v0, v1);
     GeomAPI_ProjectPointOnSurf projection;
     projection.Init(surface, u0, u1, v0, v1);
+    const Handle(ShapeAnalysis_Surface) analysis = new ShapeAnalysis_Surface(surface);
     std::vector<BCURVE_DATA*> all = net.Rows(), columns = net.Columns();
     all.insert(all.end(), columns.begin(), columns.end());
     double worst = 0.0;
     for (BCURVE_DATA* c : all) {
         const Handle(Geom_BSplineCurve) curve = testsupport::ToOcc(c);
-        for (int k = 0; k <= 40; ++k) {
-            projection.Perform(
-                curve->Value(curve->FirstParameter() + (curve->LastParameter() - curve->FirstParameter()) * k / 40));
+        const int samples = dense ? std::max(64, 8 * (c->pole_count - c->order + 1)) : 40;
+        gp_Pnt2d foot;
+        for (int k = 0; k <= samples; ++k) {
+            const gp_Pnt p =
+                curve->Value(curve->FirstParameter() + (curve->LastParameter() - curve->FirstParameter()) * k / samples);
+            if (dense) {
+                foot = k == 0 ? analysis->ValueOfUV(p, 1e-9) : analysis->NextValueOfUV(foot, p, 1e-9);
+                worst = std::max(worst, analysis->Gap());
+                continue;
+            }
+            projection.Perform(p);
             worst = std::max(worst, projection.NbPoints() > 0 ? projection.LowerDistance() : 1e300);
         }
     }
@@ -176,16 +189,18 @@ Net BodyNetwork(const std::vector<double>& vs, const std::vector<double>& us) {
     return net;
 }
 
-// The body's guides with profiles interpolated (chord length) through the
-// body's points at the guides and half way between: the profiles cross the
-// guides exactly, but each at parameters of its own.
-Net ChordProfileNetwork(const std::vector<double>& vs, const std::vector<double>& us) {
+// The body's guides with profiles interpolated through the body's points at
+// the guides and at `between` of the way to the next guide (chord length, or
+// centripetal): the profiles cross the guides exactly, but each at parameters
+// of its own.
+Net ChordProfileNetwork(const std::vector<double>& vs, const std::vector<double>& us, double between = 0.5,
+                        int method = BCEV_PARAM_CHORD) {
     Surface body(Body());
     Net net;
     for (double v : vs) {
         std::vector<double> points;
         for (std::size_t j = 0; j < us.size(); ++j)
-            for (double u : j + 1 < us.size() ? std::vector<double>{us[j], 0.5 * (us[j] + us[j + 1])}
+            for (double u : j + 1 < us.size() ? std::vector<double>{us[j], us[j] + between * (us[j + 1] - us[j])}
                                               : std::vector<double>{us[j]}) {
                 double uv[2] = {u, v};
                 SRF_VALUE value;
@@ -193,12 +208,19 @@ Net ChordProfileNetwork(const std::vector<double>& vs, const std::vector<double>
                 points.insert(points.end(), value.position, value.position + 3);
             }
         int status = -1;
-        net.rows.emplace_back(BCEV_interpolate_points(static_cast<int>(points.size() / 3), points.data(), 4,
-                                                      BCEV_PARAM_CHORD, nullptr, nullptr, nullptr, &status));
+        net.rows.emplace_back(BCEV_interpolate_points(static_cast<int>(points.size() / 3), points.data(), 4, method,
+                                                      nullptr, nullptr, nullptr, &status));
         EXPECT_EQ(status, 0);
     }
     for (double u : us) net.columns.emplace_back(em0918(body.get(), 1, u));
     return net;
+}
+
+// Values a + (b - a) k / (n - 1), k = 0 .. n - 1.
+std::vector<double> Even(int n, double a = 0.0, double b = 1.0) {
+    std::vector<double> v;
+    for (int k = 0; k < n; ++k) v.push_back(a + (b - a) * k / (n - 1));
+    return v;
 }
 
 // A wing-like piece: two straight cubic profiles and two guides with a C0
@@ -273,32 +295,41 @@ TEST(NetworkPipeline, WellFormedNetworksBuildThroughTheirCurves) {
     }
 }
 
-// Profiles that cross the guides at parameters of their own are refitted;
-// where the refit leaves them by more than the G0 tolerance between its
-// samples, the preprocessing says so (444) rather than succeed, the miss
-// confirmed independently; the mesh rebuild goes on to a surface with its
-// warning.
-TEST(NetworkPipeline, RefitThatLeavesItsCurvesIsReported) {
+// Profiles that cross the guides exactly but at parameters of their own (as
+// every profile drawn in a modeller does) are carried onto common parameters
+// and refitted: the network builds, and every input curve lies on the surface
+// within the G0 tolerance between its samples too.
+TEST(NetworkPipeline, ProfilesCrossingAtTheirOwnParametersBuild) {
     testsupport::MemoryBalance balance;
-    const Net net = ChordProfileNetwork({0, 0.12, 0.3, 0.5, 0.71, 0.9, 1},
-                                        {0, 0.1, 0.25, 0.4, 0.5, 0.65, 0.8, 0.93, 1});
-    const Outcome o = Build(net, 1, 3, true);
-    EXPECT_EQ(o.status, M_RAIL_NETWORK_MISSES_CURVES);
-    EXPECT_GT(o.finals_miss, kG0);
+    struct Case {
+        const char* name;
+        Net net;
+    };
+    const std::vector<double> vs = {0, 0.12, 0.3, 0.5, 0.71, 0.9, 1};
+    const std::vector<double> us = {0, 0.1, 0.25, 0.4, 0.5, 0.65, 0.8, 0.93, 1};
+    std::vector<Case> cases;
+    cases.push_back({"chord profiles 7 x 9", ChordProfileNetwork(vs, us)});
+    cases.push_back({"chord profiles 12 x 10", ChordProfileNetwork(Even(12), Even(10))});
+    cases.push_back({"centripetal profiles of uneven speed", ChordProfileNetwork(vs, us, 0.2, BCEV_PARAM_CENTRIPETAL)});
+    cases.push_back({"chord profiles, guides shuffled", ChordProfileNetwork(vs, us)});
+    std::swap(cases.back().net.columns[1], cases.back().net.columns[5]);
+    std::swap(cases.back().net.columns[3], cases.back().net.columns[7]);
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome o = Build(c.net, 1, 3);
+        ASSERT_EQ(o.status, 0);
+        EXPECT_LT(Miss(c.net, o.surface.get(), true), kG0);
+        int input_poles = 0;
+        for (const Curve& row : c.net.rows) input_poles = std::max(input_poles, row->pole_count);
+        // Refitted where a span misses, well short of the span limit.
+        EXPECT_LE(std::max(o.surface->num_poles_u, o.surface->num_poles_v), 8 * input_poles);
+    }
 
-    REBUILD_data_s settings{};
-    settings.row_degree_mode = settings.column_degree_mode = 1;
-    settings.row_degree = settings.column_degree = 3;
-    settings.max_row_degree = settings.max_column_degree = 5;
-    settings.max_row_segments = settings.max_column_segments = 200;
-    settings.g0_tolerance = kG0, settings.g1_tolerance = 0.01, settings.g2_tolerance = 0.1;
-    settings.intersection_tolerance = 1e-5, settings.interior_gap = kG0;
-    const std::vector<BCURVE_DATA*> rows = net.Rows(), columns = net.Columns();
-    int status = -1;
-    Surface s(M_RAIL_rebuild_mesh_bsurf(static_cast<int>(rows.size()), rows.data(), static_cast<int>(columns.size()),
-                                        columns.data(), &settings, nullptr, &status));
-    EXPECT_NE(s, nullptr);
-    EXPECT_EQ(status, 444);
+    // Held to too few spans to follow its curves, the refit is reported as
+    // leaving them (444), the miss confirmed independently.
+    const Outcome short_of_spans = Build(cases.front().net, 1, 3, true, 8);
+    EXPECT_EQ(short_of_spans.status, M_RAIL_NETWORK_MISSES_CURVES);
+    EXPECT_GT(short_of_spans.finals_miss, kG0);
 }
 
 // Curves that do not meet within the intersection tolerance are refused.
@@ -311,3 +342,4 @@ TEST(NetworkPipeline, CurvesThatDoNotMeetAreRefused) {
 }
 
 }  // namespace
+
