@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bedrock/debug.h"
+#include "calculus/bspline.h"
 #include "calculus/evaluator.h"
 #include "calculus/surface.h"
 #include "numerics/cnstr_fit.h"
@@ -59,56 +60,83 @@ class CommonParameterRefit {
     static constexpr double kToleranceShare = 0.8;
     // Rounds of knot insertion at most (each round splits every failing span).
     static constexpr int kMaxRounds = 24;
-    // Knots closer than this are one.
+    // Knots closer than this share of the range are one.
     static constexpr double kSameKnot = 1e-8;
 
     struct Input {
-        int count;                 // curves of the direction
-        BCURVE_DATA** curves;      // in/out: the direction's scratch copies
-        BCURVE_DATA** maps;        // per curve, or null (the linear map)
-        double*** table;           // per curve its crossing parameters
-        int crossings;             // interior crossings per curve
-        const double* common;      // their common parameters
+        int count;                   // curves of the direction
+        BCURVE_DATA** curves;        // in/out: the direction's scratch copies
+        const unsigned char* refit;  // per curve: refitted (else kept as it is)
+        BCURVE_DATA** maps;          // per curve, or null (the linear map)
+        double*** table;             // per curve its crossing parameters
+        BCURVE_DATA** others;        // the other direction's curves
+        double*** other_table;       // and their crossing parameters
+        int crossings;               // interior crossings per curve
+        const double* common;        // their common parameters
         int degree;
-        int knot_count;            // the direction's knot vector (its interior knots are kept)
+        int knot_count;              // the direction's knot vector: the start, its range the common one
         const double* knots;
-        int max_spans;             // 0 or less: no limit but the rounds
+        int max_spans;               // 0 or less: no limit but the rounds
         std::vector<double> tolerances;
     };
 
-    // 0 with the curves replaced by their refits, -2 when a curve cannot be
-    // evaluated or fitted.
-    static int Run(const Input& in) {
+    // 0 with the refitted curves replaced (their pole count in *poles_out),
+    // -2 when a curve cannot be evaluated or fitted.
+    static int Run(const Input& in, int* poles_out) {
         constexpr const char* kCall = "M_RAIL_refit_flagged_crvs";
-        const int n = in.count, m = in.crossings, p = in.degree;
-        if (n < 2 || p < 1 || !in.curves || !in.table || (m > 0 && !in.common))
-            return RDEBUG_REFUSE(-2, kCall, "%d curves, degree %d, no crossing parameters", n, p);
-        std::vector<double> fixed_at = {0.0};
+        const int m = in.crossings, p = in.degree;
+        if (in.count < 2 || p < 1 || !in.curves || !in.refit || !in.table || !in.knots ||
+            in.knot_count < 2 * (p + 1) || (m > 0 && (!in.common || !in.others || !in.other_table)))
+            return RDEBUG_REFUSE(-2, kCall, "%d curves, degree %d, no knots or crossings", in.count, p);
+        std::vector<int> fitted;  // the curves refitted
+        for (int k = 0; k < in.count; ++k)
+            if (in.refit[k]) fitted.push_back(k);
+        if (fitted.empty()) return 0;
+        const double lo = in.knots[p], hi = in.knots[in.knot_count - p - 1];
+        std::vector<double> fixed_at = {lo};
         for (int j = 0; j < m; ++j) {
-            if (!(in.common[j] > fixed_at.back() && in.common[j] < 1.0))
+            if (!(in.common[j] > fixed_at.back() && in.common[j] < hi))
                 return RDEBUG_REFUSE(-2, kCall, "crossing parameter %d (%g) out of order", j, in.common[j]);
             fixed_at.push_back(in.common[j]);
         }
-        fixed_at.push_back(1.0);
-        // Ends and crossings of every curve, held exactly.
-        const int fixed = m + 2;
+        fixed_at.push_back(hi);
+        // Ends held exactly; each crossing at the middle of the two curves'
+        // points there (they meet within the gaps the preprocessing measured).
+        const int n = static_cast<int>(fitted.size()), fixed = m + 2;
         std::vector<double> fixed_values(static_cast<std::size_t>(fixed) * 3 * n);
-        for (int k = 0; k < n; ++k) {
+        for (int f = 0; f < n; ++f) {
+            const int k = fitted[f];
             if (!in.curves[k]) return RDEBUG_REFUSE(-2, kCall, "no curve %d", k);
-            for (int j = 0; j < fixed; ++j)
-                if (BCEV_evaluate(in.curves[k], in.table[k][j][2], 0, &fixed_values[(j * n + k) * 3]) != 0)
+            for (int j = 0; j < fixed; ++j) {
+                double* value = &fixed_values[(j * n + f) * 3];
+                if (BCEV_evaluate(in.curves[k], in.table[k][j][2], 0, value) != 0)
                     return RDEBUG_REFUSE(-2, kCall, "curve %d not evaluated at crossing %d", k, j);
+                if (j == 0 || j == fixed - 1) continue;
+                double other[3];
+                if (!in.others[j] || BCEV_evaluate(in.others[j], in.other_table[j][k][2], 0, other) != 0)
+                    return RDEBUG_REFUSE(-2, kCall, "crossing curve %d not evaluated at curve %d", j, k);
+                for (int c = 0; c < 3; ++c) value[c] = 0.5 * (value[c] + other[c]);
+            }
         }
-        std::vector<double> knots = StartKnots(in, fixed_at);
+        // The direction's knots with the crossing parameters added: a span
+        // between each two held points.
+        std::vector<double> knots(in.knots, in.knots + in.knot_count);
+        for (int j = 1; j <= m; ++j) {
+            const double c = fixed_at[j];
+            if (std::none_of(knots.begin(), knots.end(),
+                             [&](double x) { return std::fabs(x - c) <= kSameKnot * (hi - lo); }))
+                knots.push_back(c);
+        }
+        std::sort(knots.begin(), knots.end());
         std::vector<double> poles;
         CurvePtr space;
         for (int round = 0;; ++round) {
             space.reset(FFU_create_empty_BCURVE_DATA(p + 1, static_cast<int>(knots.size()) - p - 1, 0));
             if (!space) return -2;
             std::copy(knots.begin(), knots.end(), space->knots);
-            if (int s = Fit(in, *space, fixed_at, fixed_values, poles)) return s;
+            if (int s = Fit(in, fitted, *space, fixed_at, fixed_values, poles)) return s;
             std::vector<double> centres;
-            if (int s = FailingSpans(in, space.get(), poles, centres)) return s;
+            if (int s = FailingSpans(in, fitted, space.get(), poles, centres)) return s;
             const int spans = CountSpans(knots);
             if (centres.empty() || round + 1 >= kMaxRounds ||
                 (in.max_spans > 0 && spans + static_cast<int>(centres.size()) > in.max_spans))
@@ -116,12 +144,24 @@ class CommonParameterRefit {
             knots.insert(knots.end(), centres.begin(), centres.end());
             std::sort(knots.begin(), knots.end());
         }
-        for (int k = 0; k < n; ++k) {
-            BCURVE_DATA* c = Curve(*space, poles, n, k);
+        for (int f = 0; f < n; ++f) {
+            BCURVE_DATA* c = Curve(*space, poles, n, f);
             if (!c) return -2;
-            ev0952(in.curves[k]);
-            in.curves[k] = c;
+            ev0952(in.curves[fitted[f]]);
+            in.curves[fitted[f]] = c;
         }
+        // The curves kept take the refitted ones' knots and give theirs, so
+        // that the direction ends on one knot vector (twice round: every
+        // curve then carries the union).
+        BCURVE_DATA* first = in.curves[fitted[0]];
+        for (int pass = 0; pass < 2; ++pass)
+            for (int k = 0; k < in.count; ++k)
+                if (k != fitted[0] && !in.refit[k] && BCEV_make_2bcs_compatible(first, in.curves[k]) != 0)
+                    return RDEBUG_REFUSE(-2, kCall, "kept curve %d not made compatible with the refitted", k);
+        for (int f = 1; f < n; ++f)
+            if (BCEV_make_2bcs_compatible(first, in.curves[fitted[f]]) != 0)
+                return RDEBUG_REFUSE(-2, kCall, "refitted curve %d not made compatible", fitted[f]);
+        *poles_out = first->pole_count;
         return 0;
     }
 
@@ -132,39 +172,16 @@ class CommonParameterRefit {
         return spans;
     }
 
-    // Clamped on [0, 1]: the direction's interior knots carried onto [0, 1],
-    // and the crossing parameters.
-    static std::vector<double> StartKnots(const Input& in, const std::vector<double>& fixed_at) {
-        const int p = in.degree;
-        std::vector<double> interior;
-        if (in.knots && in.knot_count > 2 * (p + 1)) {
-            const double a = in.knots[p], b = in.knots[in.knot_count - p - 1];
-            for (int i = p + 1; b > a && i < in.knot_count - p - 1; ++i) {
-                const double s = (in.knots[i] - a) / (b - a);
-                if (s > kSameKnot && s < 1.0 - kSameKnot) interior.push_back(s);
-            }
-        }
-        for (std::size_t j = 1; j + 1 < fixed_at.size(); ++j) {
-            const double c = fixed_at[j];
-            if (std::none_of(interior.begin(), interior.end(), [c](double x) { return std::fabs(x - c) <= kSameKnot; }))
-                interior.push_back(c);
-        }
-        std::sort(interior.begin(), interior.end());
-        std::vector<double> knots(p + 1, 0.0);
-        knots.insert(knots.end(), interior.begin(), interior.end());
-        knots.insert(knots.end(), p + 1, 1.0);
-        return knots;
-    }
-
     // The own parameter of curve k at common parameter s (within its range).
     static bool Own(const Input& in, int k, double s, double* t) {
         const double a = in.table[k][0][2], b = in.table[k][in.crossings + 1][2];
+        const double lo = in.knots[in.degree], hi = in.knots[in.knot_count - in.degree - 1];
         if (in.maps && in.maps[k]) {
             double at[3];
             if (BCEV_evaluate(in.maps[k], s, 0, at) != 0) return false;
             *t = at[0];
         } else {
-            *t = a + (b - a) * s;
+            *t = a + (b - a) * (s - lo) / (hi - lo);
         }
         *t = std::clamp(*t, std::min(a, b), std::max(a, b));
         return std::isfinite(*t);
@@ -176,9 +193,10 @@ class CommonParameterRefit {
     }
 
     // All curves at once on the knots of `space`: poles of curve k in columns 3k .. 3k + 2.
-    static int Fit(const Input& in, const BCURVE_DATA& space, const std::vector<double>& fixed_at,
-                   const std::vector<double>& fixed_values, std::vector<double>& poles) {
-        const int n = in.count, q = in.degree + 1 + kExtraSamples;
+    static int Fit(const Input& in, const std::vector<int>& fitted, const BCURVE_DATA& space,
+                   const std::vector<double>& fixed_at, const std::vector<double>& fixed_values,
+                   std::vector<double>& poles) {
+        const int n = static_cast<int>(fitted.size()), q = in.degree + 1 + kExtraSamples;
         std::vector<double> at;
         for (int i = 0; i + 1 < space.pole_count + space.order; ++i) {
             const double a = space.knots[i], b = space.knots[i + 1];
@@ -190,11 +208,12 @@ class CommonParameterRefit {
         if (!points) return -2;
         for (std::size_t i = 0; i < at.size(); ++i) {
             points->params[0][i] = at[i];
-            for (int k = 0; k < n; ++k) {
+            for (int f = 0; f < n; ++f) {
                 double x[3];
-                if (!Target(in, k, at[i], x))
-                    return RDEBUG_REFUSE(-2, "M_RAIL_refit_flagged_crvs", "curve %d not evaluated at %g", k, at[i]);
-                for (int c = 0; c < 3; ++c) points->coords[3 * k + c][i] = x[c];
+                if (!Target(in, fitted[f], at[i], x))
+                    return RDEBUG_REFUSE(-2, "M_RAIL_refit_flagged_crvs", "curve %d not evaluated at %g", fitted[f],
+                                         at[i]);
+                for (int c = 0; c < 3; ++c) points->coords[3 * f + c][i] = x[c];
             }
         }
         static constexpr double kNoFairing[3] = {0.0, 0.0, 0.0};
@@ -241,12 +260,12 @@ class CommonParameterRefit {
     }
 
     // Centres of the spans where some curve leaves its target by more than its share.
-    static int FailingSpans(const Input& in, const BCURVE_DATA* space, const std::vector<double>& poles,
-                            std::vector<double>& centres) {
-        const int n = in.count, checks = kChecksPerOrder * space->order;
+    static int FailingSpans(const Input& in, const std::vector<int>& refitted, const BCURVE_DATA* space,
+                            const std::vector<double>& poles, std::vector<double>& centres) {
+        const int n = static_cast<int>(refitted.size()), checks = kChecksPerOrder * space->order;
         std::vector<CurvePtr> fitted;
-        for (int k = 0; k < n; ++k) {
-            fitted.emplace_back(Curve(*space, poles, n, k));
+        for (int f = 0; f < n; ++f) {
+            fitted.emplace_back(Curve(*space, poles, n, f));
             if (!fitted.back()) return -2;
         }
         for (int i = 0; i + 1 < space->pole_count + space->order; ++i) {
@@ -255,10 +274,11 @@ class CommonParameterRefit {
             bool misses = false;
             for (int r = 1; r < checks && !misses; ++r) {
                 const double s = a + (b - a) * r / checks;
-                for (int k = 0; k < n && !misses; ++k) {
+                for (int f = 0; f < n && !misses; ++f) {
                     double x[3], distance = 0.0;
-                    if (!Target(in, k, s, x) || !NearestNear(fitted[k].get(), x, s, a, b, &distance)) return -2;
-                    misses = distance > kToleranceShare * in.tolerances[k];
+                    if (!Target(in, refitted[f], s, x) || !NearestNear(fitted[f].get(), x, s, a, b, &distance))
+                        return -2;
+                    misses = distance > kToleranceShare * in.tolerances[refitted[f]];
                 }
             }
             if (misses) centres.push_back(0.5 * (a + b));
@@ -423,8 +443,11 @@ int M_RAIL_refit_flagged_crvs(int degrees[2], int pole_counts[2], int knot_count
             CommonParameterRefit::Input in{};
             in.count = n;
             in.curves = columns ? column_copies : row_copies;
+            in.refit = columns ? info->column_rebuild : info->row_rebuild;
             in.maps = columns ? info->column_maps : info->row_maps;
             in.table = columns ? column_table : row_table;
+            in.others = columns ? row_copies : column_copies;
+            in.other_table = columns ? row_table : column_table;
             in.crossings = columns ? nr - 2 : nc - 2;
             in.common = columns ? b->interior_row_params : b->interior_col_params;
             in.degree = degrees[d];
@@ -434,7 +457,9 @@ int M_RAIL_refit_flagged_crvs(int degrees[2], int pole_counts[2], int knot_count
             for (int k = 0; k < n; ++k)
                 in.tolerances.push_back(k == 0 || k == n - 1 ? info->g0_tolerance
                                                              : std::max(info->g0_tolerance, info->interior_gap));
-            if (int s = CommonParameterRefit::Run(in)) return s;
+            int poles = 0;
+            if (int s = CommonParameterRefit::Run(in, &poles)) return s;
+            pole_counts[d] = std::max(pole_counts[d], poles);
             continue;
         }
         CNSTR_FIT_INFO* p = own == 0 ? split->columns : split->rows;
