@@ -392,8 +392,18 @@ double FFU_locate_pnt_on_crv_by_arclength(CALC_CURVE_struct_s* curve, double arc
 
     // Residual g(x) = length(t0, x) - s and its Newton step g / |C'(x)|. A
     // vanishing speed gives a step wider than the interval, which sends the
-    // search to the bracketing branches.
-    auto residual = [&](double x) { return curve_length(curve, t0, x) - s; };
+    // search to the bracketing branches. With a start guess the length up to
+    // it is measured once and each residual adds only the piece from there:
+    // callers walking along a curve then integrate short pieces.
+    double anchor = t0, anchor_length = 0.0;
+    if (start_guess && *start_guess > t0 && *start_guess <= t1) {
+        anchor = *start_guess;
+        anchor_length = curve_length(curve, t0, anchor);
+    }
+    auto residual = [&](double x) {
+        const double piece = x >= anchor ? curve_length(curve, anchor, x) : -curve_length(curve, x, anchor);
+        return anchor_length + piece - s;
+    };
     auto newton_step = [&](double x, double g) {
         double out[6];
         double speed = 0.0;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bedrock/debug.h"
+#include "bedrock/memory.h"
 #include "calculus/evaluator.h"
 #include "numerics/curve_refit_hook.h"
 #include "numerics/ffu_records.h"
@@ -116,9 +117,17 @@ int REBUILD_fit_maps_to_unify_constr_pars(CALC_CURVE_struct_s** curves, int coun
         if (!curve) return RDEBUG_REFUSE(kFail, __func__, "no curve %d", k);
         DATA_POINT_INFO* rec = points[k] = FFU_construct_data_point_info(3, 1, per_curve);
         if (!rec) return RDEBUG_REFUSE(kFail, __func__, "no point record");
-        double range[2];
-        evcrvp(curve, range);
-        const double total = ev_crv_length(curve, range, 0.0);
+        // The curve's arc-length table, measured once for all its points.
+        ArclRepar table{curve, 0, 0, nullptr, nullptr};
+        if (ev_fill_arclrepar(&table) != 0) return RDEBUG_REFUSE(kFail, __func__, "no arc length of curve %d", k);
+        struct ReleaseTable {
+            ArclRepar& t;
+            ~ReleaseTable() {
+                SM_free(t.params);
+                SM_free(t.lengths);
+            }
+        } release_table{table};
+        const double total = table.lengths[table.count - 1];
         int index = 0;
         auto put = [&](double t) {
             rec->coords[0][index] = t;
@@ -128,20 +137,18 @@ int REBUILD_fit_maps_to_unify_constr_pars(CALC_CURVE_struct_s** curves, int coun
         };
         for (int j = 0; j <= n; ++j) {
             const double t0 = Node(node_params, k, j), t1 = Node(node_params, k, j + 1);
-            const double before[2] = {range[0], t0}, segment[2] = {t0, t1};
-            const double start = ev_crv_length(curve, before, 0.0), length = ev_crv_length(curve, segment, 0.0);
-            if (!(total > 0.0) || start < 0.0 || length < 0.0)
-                return RDEBUG_REFUSE(kFail, __func__, "no arc length of curve %d", k);
+            const double segment[2] = {t0, t1};
+            const double length = ev_crv_length(curve, segment, 0.0);
+            if (!(total > 0.0) || length < 0.0) return RDEBUG_REFUSE(kFail, __func__, "no arc length of curve %d", k);
             put(t0);
-            double guess = t0;
+            // Each point a step of arc length beyond the one before.
+            double previous = t0;
             for (int m = 1; m < kPointsPerSegment; ++m) {
-                double error = 0.0;
-                const double t = FFU_locate_pnt_on_crv_by_arclength(curve, start + length * m / kPointsPerSegment,
-                                                                    total, &guess, &error);
-                if (!(error * error <= FFU_ARCLENGTH_CONVERGED2))
+                double t = previous;
+                if (ev_cv_par_by_arcl2(&table, previous, length / kPointsPerSegment, &t) != 0)
                     return RDEBUG_REFUSE(kFail, __func__, "point %d of segment %d of curve %d not located", m, j, k);
                 put(t);
-                guess = t;
+                previous = t;
             }
         }
         put(Node(node_params, k, n + 1));

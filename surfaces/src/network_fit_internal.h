@@ -56,6 +56,15 @@ void AllocateCurveSlots(BNDRY_CURVE_INFO* curves, int d, int n);
 // The end-flag pair {start met, end met} of curve k of direction d (host memory).
 void PutEndFlags(BNDRY_CURVE_INFO* curves, int d, int k, const std::int32_t flags[2]);
 
+// Whether the flagged curves are refitted straight onto their common
+// parameters rather than by the constrained surface fit: when no side asks
+// for continuity, the fit has nothing to meet but the curves themselves.
+inline bool RefitsOnCommonParameters(const M_RAIL_INFO& info) {
+    for (int s = 0; s < 4; ++s)
+        if (info.side_continuity[s] != 0) return false;
+    return true;
+}
+
 int NodeCount(const DATA_PNT_LINK_LIST* n);
 // Writes the work record's G0, G1 and G2 tolerances into value rows 21 .. 23
 // of point k of a 24 x 5 set.

@@ -20,6 +20,7 @@
 #include "numerics/ffu_records.h"
 #include "numerics/ffu_sampling.h"
 #include "numerics/rebuild_bndry.h"
+#include "network_fit_internal.h"
 #include "owners.h"
 #include "surfaces/mesh_rebuild.h"
 #include "surfaces/network_fit.h"
@@ -444,12 +445,15 @@ int M_RAIL_rebuild_crv_net(int nr, BCURVE_DATA** rows, int (*row_flags)[2], doub
                 }
         }
     } release_samples{info};
-    for (int j = 1; j < nc - 1; ++j)
+    // The refit onto the common parameters reads the curves themselves; only
+    // the constrained surface fit takes samples.
+    const bool sampled = !Orvo::Surfaces::NetworkFit::RefitsOnCommonParameters(*info);
+    for (int j = 1; sampled && j < nc - 1; ++j)
         if (info->column_rebuild && info->column_rebuild[j])
             if ((status = M_RAIL_sample_crv(columns[j], 3, 3, info->column_maps ? info->column_maps[j] : nullptr,
                                             &info->interior_column_samples[j - 1])) != 0)
                 return status;
-    for (int i = 1; i < nr - 1; ++i)
+    for (int i = 1; sampled && i < nr - 1; ++i)
         if (info->row_rebuild && info->row_rebuild[i])
             if ((status = M_RAIL_sample_crv(rows[i], 3, 3, info->row_maps ? info->row_maps[i] : nullptr,
                                             &info->interior_row_samples[i - 1])) != 0)

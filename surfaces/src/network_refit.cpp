@@ -29,6 +29,7 @@ namespace {
 
 using namespace Orvo::Surfaces::NetworkFit;
 using Orvo::Surfaces::CurvePtr;
+using Orvo::Surfaces::HandlePtr;
 using Orvo::Surfaces::PointsPtr;
 using Orvo::Surfaces::SurfacePtr;
 
@@ -235,35 +236,12 @@ class CommonParameterRefit {
         return c;
     }
 
-    // Distance from x to the fitted curve near parameter s (the point of the
-    // curve x stands for): Newton steps on the foot-point condition from s,
-    // kept within the span [a, b] widened by its length on each side; never
-    // more than the distance at s itself.
-    static bool NearestNear(BCURVE_DATA* fitted, const double x[3], double s, double a, double b, double* distance) {
-        constexpr int kSteps = 4;
-        double d[9];
-        if (BCEV_evaluate(fitted, s, 0, d) != 0) return false;
-        *distance = Orvo::Math::Distance(x, d);
-        const double lo = a - (b - a), hi = b + (b - a);
-        double u = s;
-        for (int step = 0; step < kSteps; ++step) {
-            if (BCEV_evaluate(fitted, u, 2, d) != 0) return false;
-            const double r[3] = {d[0] - x[0], d[1] - x[1], d[2] - x[2]};
-            const double g = Orvo::Math::Dot(r, d + 3);
-            const double h = Orvo::Math::Dot(d + 3, d + 3) + Orvo::Math::Dot(r, d + 6);
-            if (!(h > 0.0)) break;
-            u = std::clamp(u - g / h, lo, hi);
-            if (BCEV_evaluate(fitted, u, 0, d) != 0) return false;
-            *distance = std::min(*distance, Orvo::Math::Distance(x, d));
-        }
-        return std::isfinite(*distance);
-    }
-
     // Centres of the spans where some curve leaves its target by more than its share.
     static int FailingSpans(const Input& in, const std::vector<int>& refitted, const BCURVE_DATA* space,
                             const std::vector<double>& poles, std::vector<double>& centres) {
         const int n = static_cast<int>(refitted.size()), checks = kChecksPerOrder * space->order;
         std::vector<CurvePtr> fitted;
+        std::vector<HandlePtr> handles(n);  // made where a search needs them
         for (int f = 0; f < n; ++f) {
             fitted.emplace_back(Curve(*space, poles, n, f));
             if (!fitted.back()) return -2;
@@ -275,10 +253,17 @@ class CommonParameterRefit {
             for (int r = 1; r < checks && !misses; ++r) {
                 const double s = a + (b - a) * r / checks;
                 for (int f = 0; f < n && !misses; ++f) {
-                    double x[3], distance = 0.0;
-                    if (!Target(in, refitted[f], s, x) || !NearestNear(fitted[f].get(), x, s, a, b, &distance))
-                        return -2;
-                    misses = distance > kToleranceShare * in.tolerances[refitted[f]];
+                    // The distance between the fitted curve and the point it
+                    // stands for there (never below the true distance); where
+                    // that is too far, the distance to the curve, searched
+                    // from there.
+                    const double limit = kToleranceShare * in.tolerances[refitted[f]];
+                    double x[3], y[3], t = s;
+                    if (!Target(in, refitted[f], s, x) || BCEV_evaluate(fitted[f].get(), s, 0, y) != 0) return -2;
+                    if (Orvo::Math::Distance(x, y) <= limit) continue;
+                    if (!handles[f] && !(handles[f] = HandlePtr(ev09p1(fitted[f].get())))) return -2;
+                    if (!EVC_closest_on_range(em015a(x, handles[f].get(), 1, s, 0, &t, y))) return -2;
+                    misses = Orvo::Math::Distance(x, y) > limit;
                 }
             }
             if (misses) centres.push_back(0.5 * (a + b));
@@ -405,39 +390,16 @@ int M_RAIL_refit_flagged_crvs(int degrees[2], int pole_counts[2], int knot_count
         if (M_RAIL_param_bndry_points(points, side_maps[side], b->pnt_lists[side], count, params) != 0) return -2;
     }
 
-    const int flag_words[2] = {row_copies[0]->closure, column_copies[0]->closure};
-    CNSTR_FIT_INFO* problem = Zeroed<CNSTR_FIT_INFO>();
-    struct Release {
-        CNSTR_FIT_INFO*& p;
-        ~Release() {
-            if (!p) return;
-            if (auto* s = static_cast<M_RAIL_SPLIT_INFO*>(p->extra)) {
-                FreeProblem(s->columns);
-                FreeProblem(s->rows);
-            }
-            FreeProblem(p);
-        }
-    } release{problem};
-    if (int s = M_RAIL_setup_cnstr_fit_info(flag_words, degrees, pole_counts, knot_counts, knot_vectors, row_copies,
-                                            row_flags, row_table, column_copies, column_flags, column_table, info,
-                                            problem))
-        return s;
-    if (int s = M_RAIL_split_cnstr_fit_info(problem)) return s;
-    auto* split = static_cast<M_RAIL_SPLIT_INFO*>(problem->extra);
-
     const REBUILD_data_s& settings = *info->settings;
     bool flagged[2] = {false, false};  // columns, rows
     for (int j = 0; j < nc; ++j) flagged[0] = flagged[0] || (info->column_rebuild && info->column_rebuild[j]);
     for (int i = 0; i < nr; ++i) flagged[1] = flagged[1] || (info->row_rebuild && info->row_rebuild[i]);
 
-    // Without continuity at any side the fit has nothing but the curves to
-    // meet: each flagged direction is refitted on its common parameters
-    // directly, to the curves themselves rather than to samples of them.
-    const bool plain = order[0] == 0 && order[1] == 0 && order[2] == 0 && order[3] == 0;
-    SurfacePtr fitted[2];
-    for (int own = 0; own < 2; ++own) {
-        if (!flagged[own]) continue;
-        if (plain) {
+    // Without continuity at any side each flagged direction is refitted on its
+    // common parameters to the curves themselves; no fit problem is needed.
+    if (RefitsOnCommonParameters(*info)) {
+        for (int own = 0; own < 2; ++own) {
+            if (!flagged[own]) continue;
             const bool columns = own == 0;
             const int n = columns ? nc : nr, d = columns ? 1 : 0;
             CommonParameterRefit::Input in{};
@@ -460,8 +422,34 @@ int M_RAIL_refit_flagged_crvs(int degrees[2], int pole_counts[2], int knot_count
             int poles = 0;
             if (int s = CommonParameterRefit::Run(in, &poles)) return s;
             pole_counts[d] = std::max(pole_counts[d], poles);
-            continue;
         }
+        BSURF_DATA* const none[2] = {nullptr, nullptr};
+        return M_RAIL_extract_net_crvs(none, 1, row_copies, column_copies, info);
+    }
+
+    const int flag_words[2] = {row_copies[0]->closure, column_copies[0]->closure};
+    CNSTR_FIT_INFO* problem = Zeroed<CNSTR_FIT_INFO>();
+    struct Release {
+        CNSTR_FIT_INFO*& p;
+        ~Release() {
+            if (!p) return;
+            if (auto* s = static_cast<M_RAIL_SPLIT_INFO*>(p->extra)) {
+                FreeProblem(s->columns);
+                FreeProblem(s->rows);
+            }
+            FreeProblem(p);
+        }
+    } release{problem};
+    if (int s = M_RAIL_setup_cnstr_fit_info(flag_words, degrees, pole_counts, knot_counts, knot_vectors, row_copies,
+                                            row_flags, row_table, column_copies, column_flags, column_table, info,
+                                            problem))
+        return s;
+    if (int s = M_RAIL_split_cnstr_fit_info(problem)) return s;
+    auto* split = static_cast<M_RAIL_SPLIT_INFO*>(problem->extra);
+
+    SurfacePtr fitted[2];
+    for (int own = 0; own < 2; ++own) {
+        if (!flagged[own]) continue;
         CNSTR_FIT_INFO* p = own == 0 ? split->columns : split->rows;
         const bool columns = own == 0;
         const int n = columns ? nc : nr;

@@ -342,4 +342,3 @@ TEST(NetworkPipeline, CurvesThatDoNotMeetAreRefused) {
 }
 
 }  // namespace
-
