@@ -250,6 +250,44 @@ Net KinkedWing() {
     return net;
 }
 
+// A wing-like piece whose three guides (at x = 0, 5, 10) have a C0 kink half
+// way, and whose profiles at `vs` are interpolated (chord length) through the
+// guides and cambered points between them: the profiles cross the middle
+// guide at parameters of their own.
+Net KinkedWingWithChordProfiles(const std::vector<double>& vs) {
+    Net net;
+    auto guide = [](double x, double scale) {
+        std::vector<P4> p = {{x, 0, 0, 1},
+                             {x, 0.3, 0.5 * scale, 1},
+                             {x, 0.8, 1.0 * scale, 1},
+                             {x, 1.0, 2.0 * scale, 1},
+                             {x, 0.7, 2.8 * scale, 1},
+                             {x, 0.3, 3.4 * scale, 1},
+                             {x, 0, 4 * scale, 1}};
+        return testsupport::MakeCurve(4, {0, 0, 0, 0, 0.5, 0.5, 0.5, 1, 1, 1, 1}, p);
+    };
+    const double xs[3] = {0, 5, 10}, scales[3] = {1, 0.8, 0.5};
+    for (int j = 0; j < 3; ++j) net.columns.emplace_back(guide(xs[j], scales[j]));
+    for (double v : vs) {
+        std::vector<double> points;
+        double at[3][3];
+        for (int j = 0; j < 3; ++j) EXPECT_EQ(BCEV_evaluate(net.columns[j].get(), v, 0, at[j]), 0);
+        for (int j = 0; j < 3; ++j) {
+            points.insert(points.end(), at[j], at[j] + 3);
+            if (j == 2) break;
+            // Cambered points at a third and two thirds of the way to the next guide.
+            for (double f : {1.0 / 3, 2.0 / 3})
+                for (int c = 0; c < 3; ++c)
+                    points.push_back(at[j][c] + f * (at[j + 1][c] - at[j][c]) + (c == 1 ? 0.3 * f * (1 - f) : 0.0));
+        }
+        int status = -1;
+        net.rows.emplace_back(BCEV_interpolate_points(static_cast<int>(points.size() / 3), points.data(), 4,
+                                                      BCEV_PARAM_CHORD, nullptr, nullptr, nullptr, &status));
+        EXPECT_EQ(status, 0);
+    }
+    return net;
+}
+
 // Every other curve of the family turned round.
 void ReverseEveryOther(std::vector<Curve>& family) {
     for (std::size_t k = 1; k < family.size(); k += 2) ASSERT_EQ(bc_rev_dir(family[k].get()), 0);
@@ -314,6 +352,7 @@ TEST(NetworkPipeline, ProfilesCrossingAtTheirOwnParametersBuild) {
     cases.push_back({"chord profiles, guides shuffled", ChordProfileNetwork(vs, us)});
     std::swap(cases.back().net.columns[1], cases.back().net.columns[5]);
     std::swap(cases.back().net.columns[3], cases.back().net.columns[7]);
+    cases.push_back({"kinked wing, chord profiles", KinkedWingWithChordProfiles({0, 0.2, 0.4, 0.5, 0.65, 0.85, 1})});
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Outcome o = Build(c.net, 1, 3);
