@@ -223,6 +223,19 @@ std::vector<double> Even(int n, double a = 0.0, double b = 1.0) {
     return v;
 }
 
+// A cubic guide in the plane x = `x` with a C0 kink (a triple knot) half way,
+// its height scaled by `scale`.
+BCURVE_DATA* KinkedGuide(double x, double scale) {
+    std::vector<P4> p = {{x, 0, 0, 1},
+                         {x, 0.3, 0.5 * scale, 1},
+                         {x, 0.8, 1.0 * scale, 1},
+                         {x, 1.0, 2.0 * scale, 1},
+                         {x, 0.7, 2.8 * scale, 1},
+                         {x, 0.3, 3.4 * scale, 1},
+                         {x, 0, 4 * scale, 1}};
+    return testsupport::MakeCurve(4, {0, 0, 0, 0, 0.5, 0.5, 0.5, 1, 1, 1, 1}, p);
+}
+
 // A wing-like piece: two straight cubic profiles and two guides with a C0
 // kink (a triple knot) half way.
 Net KinkedWing() {
@@ -233,20 +246,10 @@ Net KinkedWing() {
             p.push_back({a.x + (b.x - a.x) * k / 3, a.y + (b.y - a.y) * k / 3, a.z + (b.z - a.z) * k / 3, 1});
         return testsupport::MakeCurve(4, {0, 0, 0, 0, 1, 1, 1, 1}, p);
     };
-    auto guide = [](double x, double scale) {
-        std::vector<P4> p = {{x, 0, 0, 1},
-                             {x, 0.3, 0.5 * scale, 1},
-                             {x, 0.8, 1.0 * scale, 1},
-                             {x, 1.0, 2.0 * scale, 1},
-                             {x, 0.7, 2.8 * scale, 1},
-                             {x, 0.3, 3.4 * scale, 1},
-                             {x, 0, 4 * scale, 1}};
-        return testsupport::MakeCurve(4, {0, 0, 0, 0, 0.5, 0.5, 0.5, 1, 1, 1, 1}, p);
-    };
     net.rows.emplace_back(line({0, 0, 0, 1}, {10, 0, 0, 1}));
     net.rows.emplace_back(line({0, 0, 4, 1}, {10, 0, 2, 1}));
-    net.columns.emplace_back(guide(0, 1));
-    net.columns.emplace_back(guide(10, 0.5));
+    net.columns.emplace_back(KinkedGuide(0, 1));
+    net.columns.emplace_back(KinkedGuide(10, 0.5));
     return net;
 }
 
@@ -256,18 +259,8 @@ Net KinkedWing() {
 // guide at parameters of their own.
 Net KinkedWingWithChordProfiles(const std::vector<double>& vs) {
     Net net;
-    auto guide = [](double x, double scale) {
-        std::vector<P4> p = {{x, 0, 0, 1},
-                             {x, 0.3, 0.5 * scale, 1},
-                             {x, 0.8, 1.0 * scale, 1},
-                             {x, 1.0, 2.0 * scale, 1},
-                             {x, 0.7, 2.8 * scale, 1},
-                             {x, 0.3, 3.4 * scale, 1},
-                             {x, 0, 4 * scale, 1}};
-        return testsupport::MakeCurve(4, {0, 0, 0, 0, 0.5, 0.5, 0.5, 1, 1, 1, 1}, p);
-    };
     const double xs[3] = {0, 5, 10}, scales[3] = {1, 0.8, 0.5};
-    for (int j = 0; j < 3; ++j) net.columns.emplace_back(guide(xs[j], scales[j]));
+    for (int j = 0; j < 3; ++j) net.columns.emplace_back(KinkedGuide(xs[j], scales[j]));
     for (double v : vs) {
         std::vector<double> points;
         double at[3][3];
