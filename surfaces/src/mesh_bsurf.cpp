@@ -55,17 +55,28 @@ bool ValidNetwork(int nr, BCURVE_DATA* const* rows, int nc, BCURVE_DATA* const* 
            std::all_of(columns, columns + nc, [](const BCURVE_DATA* c) { return c != nullptr; });
 }
 
-// Samples per network curve when the result is measured against the network.
-constexpr int kCurveSamples = 40;
+// Samples per span of a network curve when the result is measured against the
+// network, and at least this many per curve.
+constexpr int kSamplesPerSpan = 8;
+constexpr int kCurveSamples = 64;
 
-// Worst distance from the result to the caller's network: each curve, cut to
-// its span inside the network like the rebuild's own copies, is sampled and
-// every sample projected onto the surface. The refits' own records measure a
-// refit against its samples, not the surface that came out of all stages, so
-// they can understate a miss by orders of magnitude. False when a curve cannot
-// be copied, cut or measured.
-bool WorstNetworkDeviation(const BSURF_DATA* surface, int nr, BCURVE_DATA* const* rows, int nc,
-                           BCURVE_DATA* const* columns, const M_RAIL_INFO& record, double* worst, double point[3]) {
+// The result measured against the caller's network: each curve, cut to its
+// span inside the network like the rebuild's own copies, is sampled densely
+// and every sample projected onto the surface (from the last sample's foot;
+// a distance beyond the curve's tolerance is searched again over the whole
+// surface before it counts). The refits' own records measure a refit against
+// its samples, not the surface that came out of all stages, so they can
+// understate a miss by orders of magnitude.
+struct NetworkMiss {
+    double worst = 0.0;           // largest distance found
+    double point[3] = {0, 0, 0};  // the surface point there
+    bool beyond = false;          // some curve leaves the surface by more than its tolerance
+};
+
+// False when a curve cannot be copied, cut or measured. A boundary curve is
+// held to the G0 tolerance, an interior one to its gap when that is larger.
+bool MeasureNetworkMiss(const BSURF_DATA* surface, int nr, BCURVE_DATA* const* rows, int nc,
+                        BCURVE_DATA* const* columns, const M_RAIL_INFO& record, NetworkMiss* miss) {
     Run cut(nr, nc);
     // The cut raises these tolerances where crossings are loose; the record
     // already holds the values the run settled on.
@@ -77,18 +88,32 @@ bool WorstNetworkDeviation(const BSURF_DATA* surface, int nr, BCURVE_DATA* const
     for (int j = 0; j < nc; ++j)
         if (!(cut.columns[j] = FFU_copy_a_BCURVE_DATA(columns[j]))) return false;
     if (M_RAIL_trim_crvs_to_net(cut.rows.data(), nr, cut.columns.data(), nc, &cut.info) != 0) return false;
-    *worst = 0.0;
+    *miss = NetworkMiss{};
+    const double interior_tolerance = std::max(record.g0_tolerance, record.interior_gap);
     for (auto* family : {&cut.rows, &cut.columns}) {
-        for (BCURVE_DATA* c : *family) {
-            double range[2];
+        const int n = static_cast<int>(family->size());
+        for (int index = 0; index < n; ++index) {
+            BCURVE_DATA* c = (*family)[index];
+            const double tolerance = index == 0 || index == n - 1 ? record.g0_tolerance : interior_tolerance;
+            const int samples = std::max(kCurveSamples, kSamplesPerSpan * (c->pole_count - c->order + 1));
+            double range[2], uv[2];
             BCEV_ask_range(c, range);
-            for (int k = 0; k <= kCurveSamples; ++k) {
-                double p[3], foot[3], uv[2];
-                if (BCEV_evaluate(c, range[0] + (range[1] - range[0]) * k / kCurveSamples, 0, p) != 0 ||
-                    BSRF_closest_point(surface, p, nullptr, foot, uv) != 0)
+            bool started = false;
+            for (int k = 0; k <= samples; ++k) {
+                double p[3], foot[3];
+                if (BCEV_evaluate(c, range[0] + (range[1] - range[0]) * k / samples, 0, p) != 0 ||
+                    BSRF_closest_point(surface, p, started ? uv : nullptr, foot, uv) != 0)
                     return false;
-                const double d = std::hypot(p[0] - foot[0], p[1] - foot[1], p[2] - foot[2]);
-                if (d > *worst) *worst = d, std::copy(foot, foot + 3, point);
+                started = true;
+                double d = std::hypot(p[0] - foot[0], p[1] - foot[1], p[2] - foot[2]);
+                if (d > tolerance) {
+                    double whole_foot[3], whole_uv[2];
+                    if (BSRF_closest_point(surface, p, nullptr, whole_foot, whole_uv) != 0) return false;
+                    const double whole = std::hypot(p[0] - whole_foot[0], p[1] - whole_foot[1], p[2] - whole_foot[2]);
+                    if (whole < d) d = whole, std::copy(whole_foot, whole_foot + 3, foot), std::copy(whole_uv, whole_uv + 2, uv);
+                }
+                if (d > tolerance) miss->beyond = true;
+                if (d > miss->worst) miss->worst = d, std::copy(foot, foot + 3, miss->point);
             }
         }
     }
@@ -159,18 +184,22 @@ BSURF_DATA* M_RAIL_rebuild_mesh_bsurf(int nr, BCURVE_DATA* const* rows, int nc, 
         result.reset(surface);
         if (*status != 0 && *status != kPartlyMet) return nullptr;
     }
+    // Every result is measured against the caller's network: one that leaves
+    // a curve by more than its tolerance is reported as met only in part,
+    // whatever the stages said (the base surface alone only approximates the
+    // interior curves of a direction with more curves than its degree + 1).
+    NetworkMiss miss;
+    const bool measured = MeasureNetworkMiss(result.get(), nr, rows, nc, columns, info, &miss);
+    if (*status == 0 && measured && miss.beyond) *status = kPartlyMet;
     if (*status == kPartlyMet && max_error) {
         // A position miss is the worst kind: measured on the result, it
         // replaces the stages' own position record, and outranks their
         // tangent and curvature records once it exceeds the position tolerance.
-        double worst = 0.0, point[3] = {0, 0, 0};
-        const bool measured = WorstNetworkDeviation(result.get(), nr, rows, nc, columns, info, &worst, point) &&
-                              (worst > info.g0_tolerance || (info.max_error_valid && info.max_error_level == 0));
-        if (measured) {
+        if (measured && (miss.worst > info.g0_tolerance || (info.max_error_valid && info.max_error_level == 0))) {
             max_error->valid = 1;
             max_error->level = 0;
-            max_error->deviation = worst;
-            std::copy(point, point + 3, max_error->point);
+            max_error->deviation = miss.worst;
+            std::copy(miss.point, miss.point + 3, max_error->point);
         } else if (info.max_error_valid) {
             max_error->valid = 1;
             max_error->level = info.max_error_level;

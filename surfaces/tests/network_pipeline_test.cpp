@@ -364,6 +364,56 @@ TEST(NetworkPipeline, ProfilesCrossingAtTheirOwnParametersBuild) {
     EXPECT_GT(short_of_spans.finals_miss, kG0);
 }
 
+// The mesh rebuild without walls ends on the base surface, one span across,
+// which interpolates a direction of up to degree + 1 curves and only
+// approximates more: its result is measured against the caller's curves, and
+// one that leaves them beyond the G0 tolerance comes with 444 and its worst
+// place, never as a success.
+TEST(NetworkPipeline, MeshRebuildReportsABaseSurfaceThatLeavesItsCurves) {
+    testsupport::MemoryBalance balance;
+    struct Case {
+        const char* name;
+        Net net;
+        int status;
+    };
+    Case cases[] = {{"4 x 4 body: interpolated", BodyNetwork({0, 0.4, 0.7, 1}, {0, 0.3, 0.6, 1}), 0},
+                    {"7 x 9 body: approximated", BodyNetwork({0, 0.12, 0.3, 0.5, 0.71, 0.9, 1},
+                                                             {0, 0.1, 0.25, 0.4, 0.5, 0.65, 0.8, 0.93, 1}),
+                     444}};
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        REBUILD_data_s settings{};
+        settings.row_degree_mode = settings.column_degree_mode = 1;
+        settings.row_degree = settings.column_degree = 3;
+        settings.max_row_degree = settings.max_column_degree = 5;
+        settings.max_row_segments = settings.max_column_segments = 200;
+        settings.g0_tolerance = kG0, settings.g1_tolerance = 0.01, settings.g2_tolerance = 0.1;
+        settings.intersection_tolerance = 1e-5, settings.interior_gap = kG0;
+        const std::vector<BCURVE_DATA*> rows = c.net.Rows(), columns = c.net.Columns();
+        REBUILD_max_error_s max_error{};
+        int status = -1;
+        Surface s(M_RAIL_rebuild_mesh_bsurf(static_cast<int>(rows.size()), rows.data(),
+                                            static_cast<int>(columns.size()), columns.data(), &settings, &max_error,
+                                            &status));
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(status, c.status);
+        const double miss = Miss(c.net, s.get(), true);
+        if (c.status == 0) {
+            EXPECT_LT(miss, kG0);
+            EXPECT_EQ(max_error.valid, 0);
+            continue;
+        }
+        EXPECT_GT(miss, kG0);
+        ASSERT_EQ(max_error.valid, 1);
+        EXPECT_EQ(max_error.level, 0);
+        EXPECT_NEAR(max_error.deviation, miss, 0.05 * miss);
+        double foot[3], uv[2];
+        ASSERT_EQ(BSRF_closest_point(s.get(), max_error.point, nullptr, foot, uv), 0);
+        EXPECT_LT(std::hypot(foot[0] - max_error.point[0], foot[1] - max_error.point[1], foot[2] - max_error.point[2]),
+                  1e-9);
+    }
+}
+
 // Curves that do not meet within the intersection tolerance are refused.
 TEST(NetworkPipeline, CurvesThatDoNotMeetAreRefused) {
     testsupport::MemoryBalance balance;
