@@ -86,9 +86,14 @@ inline double Gap(const double* a, const gp_Vec& v) { return std::hypot(a[0] - v
 
 // Largest distance from the curves to the surface: samples + 1 points of each
 // curve at equal parameter steps over its range, projected by OpenCASCADE
-// (1e300 for a point without a projection).
+// (1e300 for a point without a projection). The projection is set up once
+// for the surface (its grid of samples), not once per point.
 inline double LargestDistance(const std::vector<BCURVE_DATA*>& curves, const Handle(Geom_Surface) & surface,
                               int samples) {
+    double u0, u1, v0, v1;
+    surface->Bounds(u0, u1, v0, v1);
+    GeomAPI_ProjectPointOnSurf projection;
+    projection.Init(surface, u0, u1, v0, v1);
     double worst = 0.0;
     for (BCURVE_DATA* c : curves) {
         double range[2];
@@ -96,7 +101,7 @@ inline double LargestDistance(const std::vector<BCURVE_DATA*>& curves, const Han
         for (int k = 0; k <= samples; ++k) {
             double p[3];
             BCEV_evaluate(c, range[0] + (range[1] - range[0]) * k / samples, 0, p);
-            GeomAPI_ProjectPointOnSurf projection(gp_Pnt(p[0], p[1], p[2]), surface);
+            projection.Perform(gp_Pnt(p[0], p[1], p[2]));
             worst = std::max(worst, projection.NbPoints() > 0 ? projection.LowerDistance() : 1e300);
         }
     }
