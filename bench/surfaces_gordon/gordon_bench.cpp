@@ -385,8 +385,8 @@ std::vector<Handle(Geom_BSplineCurve)> ToOcc(const std::vector<BCURVE_DATA*>& cu
 
 // Largest distances from the network's profiles and guides to `surface`.
 std::pair<double, double> Distances(const Network& net, const Handle(Geom_Surface) & surface) {
-    return {testsupport::LargestDistance(net.profiles, surface, kSamples),
-            testsupport::LargestDistance(net.guides, surface, kSamples)};
+    return {testsupport::LargestDistance(net.profiles, surface, kSamples, Extrema_ExtAlgo_Tree),
+            testsupport::LargestDistance(net.guides, surface, kSamples, Extrema_ExtAlgo_Tree)};
 }
 
 // Ours and the reference on one network, alternately, in thread processor time.

@@ -87,13 +87,15 @@ inline double Gap(const double* a, const gp_Vec& v) { return std::hypot(a[0] - v
 // Largest distance from the curves to the surface: samples + 1 points of each
 // curve at equal parameter steps over its range, projected by OpenCASCADE
 // (1e300 for a point without a projection). The projection is set up once
-// for the surface (its grid of samples), not once per point.
+// for the surface (its grid of samples), not once per point; `algorithm`
+// Extrema_ExtAlgo_Tree searches that grid through a tree of its boxes (faster
+// on large surfaces, the same global search).
 inline double LargestDistance(const std::vector<BCURVE_DATA*>& curves, const Handle(Geom_Surface) & surface,
-                              int samples) {
+                              int samples, Extrema_ExtAlgo algorithm = Extrema_ExtAlgo_Grad) {
     double u0, u1, v0, v1;
     surface->Bounds(u0, u1, v0, v1);
     GeomAPI_ProjectPointOnSurf projection;
-    projection.Init(surface, u0, u1, v0, v1);
+    projection.Init(surface, u0, u1, v0, v1, algorithm);
     double worst = 0.0;
     for (BCURVE_DATA* c : curves) {
         double range[2];
