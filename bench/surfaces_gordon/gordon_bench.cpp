@@ -37,6 +37,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -383,10 +384,14 @@ std::vector<Handle(Geom_BSplineCurve)> ToOcc(const std::vector<BCURVE_DATA*>& cu
     return out;
 }
 
+// Projections through the tree of boxes are trusted up to this distance; a
+// farther one is searched again on the whole grid.
+constexpr double kTreeTrust = 1e-9;
+
 // Largest distances from the network's profiles and guides to `surface`.
 std::pair<double, double> Distances(const Network& net, const Handle(Geom_Surface) & surface) {
-    return {testsupport::LargestDistance(net.profiles, surface, kSamples, Extrema_ExtAlgo_Tree),
-            testsupport::LargestDistance(net.guides, surface, kSamples, Extrema_ExtAlgo_Tree)};
+    return {testsupport::LargestDistance(net.profiles, surface, kSamples, kTreeTrust),
+            testsupport::LargestDistance(net.guides, surface, kSamples, kTreeTrust)};
 }
 
 // Ours and the reference on one network, alternately, in thread processor time.
@@ -408,32 +413,32 @@ void Gordon(benchmark::State& state, const NamedNetwork* which) {
             ev4350(ours);
             ours = nullptr;
         });
-    if (ours == nullptr && ours_status == M_RAIL_NETWORK_MISSES_CURVES) Ours(net, size, true, &ours);
     state.counters["ours_status"] = ours_status;
     state.counters["ref_status"] = ref.status;
-    int poles[4] = {0, 0, 0, 0};  // ours u, v; the reference's u, v
-    if (ours != nullptr) {
-        const auto [dp, dg] = Distances(net, testsupport::ToOcc(ours));
-        poles[0] = ours->num_poles_u, poles[1] = ours->num_poles_v;
-        state.counters["ours_dist_profiles"] = dp;
-        state.counters["ours_dist_guides"] = dg;
-        state.counters["ours_dist"] = std::max(dp, dg);
-        ev4350(ours);
+    // The surfaces' poles and distances, measured once per network and process
+    // (the benchmark library calls this function again for every trial count).
+    static std::map<std::string, std::map<std::string, double>> measured;
+    auto [entry, first] = measured.try_emplace(which->name);
+    std::map<std::string, double>& m = entry->second;
+    if (first) {
+        if (ours == nullptr && ours_status == M_RAIL_NETWORK_MISSES_CURVES) Ours(net, size, true, &ours);
+        m["ours_poles_u"] = m["ours_poles_v"] = m["ref_poles_u"] = m["ref_poles_v"] = 0;
+        if (ours != nullptr) {
+            const auto [dp, dg] = Distances(net, testsupport::ToOcc(ours));
+            m["ours_poles_u"] = ours->num_poles_u, m["ours_poles_v"] = ours->num_poles_v;
+            m["ours_dist_profiles"] = dp, m["ours_dist_guides"] = dg, m["ours_dist"] = std::max(dp, dg);
+        }
+        if (!ref.surface.IsNull()) {
+            const auto [dp, dg] = Distances(net, ref.surface);
+            m["ref_poles_u"] = ref.surface->NbUPoles(), m["ref_poles_v"] = ref.surface->NbVPoles();
+            m["ref_dist_profiles"] = dp, m["ref_dist_guides"] = dg, m["ref_dist"] = std::max(dp, dg);
+        }
+        // At most 1: no more poles than the reference in either direction.
+        if (m["ours_poles_u"] > 0 && m["ref_poles_u"] > 0)
+            m["poles_ratio"] = std::max(m["ours_poles_u"] / m["ref_poles_u"], m["ours_poles_v"] / m["ref_poles_v"]);
     }
-    if (!ref.surface.IsNull()) {
-        const auto [dp, dg] = Distances(net, ref.surface);
-        poles[2] = ref.surface->NbUPoles(), poles[3] = ref.surface->NbVPoles();
-        state.counters["ref_dist_profiles"] = dp;
-        state.counters["ref_dist_guides"] = dg;
-        state.counters["ref_dist"] = std::max(dp, dg);
-    }
-    state.counters["ours_poles_u"] = poles[0];
-    state.counters["ours_poles_v"] = poles[1];
-    state.counters["ref_poles_u"] = poles[2];
-    state.counters["ref_poles_v"] = poles[3];
-    // At most 1: no more poles than the reference in either direction.
-    if (poles[0] > 0 && poles[2] > 0)
-        state.counters["poles_ratio"] = std::max(double(poles[0]) / poles[2], double(poles[1]) / poles[3]);
+    ev4350(ours);
+    for (const auto& [name, value] : m) state.counters[name] = value;
 }
 
 void Register() {
