@@ -11,10 +11,11 @@
 //     the two guides through the seam take its two ends), every curve is cut to
 //     its first and last crossing and mapped onto [0, 1];
 //  3. each family is brought onto common crossing parameters (the mean of its
-//     curves'): a curve already crossing there is kept as it is, another is
-//     reparameterised by a monotone cubic map through its crossings and
-//     interpolated (GeomAPI_Interpolate) at samples of c(phi(s)), refined until
-//     it stays within the tolerance of c(phi(s));
+//     curves'): a curve whose points there lie within a tenth of the tolerance
+//     of its crossings is kept as it is; the others are reparameterised by an
+//     increasing cubic spline phi through their crossings and interpolated
+//     (GeomAPI_Interpolate) at samples of c(phi(s)) common to the family, the
+//     samples doubled until every curve stays within the tolerance;
 //  4. each family is made compatible (degree raised, knots united) and skinned
 //     by interpolating every pole column across the curves at their common
 //     parameters (cubic where there are enough curves, averaged knots, one
