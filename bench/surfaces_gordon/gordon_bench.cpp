@@ -1,11 +1,23 @@
-// Gordon surfaces of a 5 x 7 and a 12 x 12 curve network, read from the plain
-// network files beside this source (format below), against OpenCASCADE's
-// approximated loft through the profiles alone (BRepOffsetAPI_ThruSections,
-// not ruled, maximum degree 3, chord-length parameters, C2). Reports the time
-// of each and, as counters, the pole counts in u and v and the largest
-// distance from each network curve (201 points each; for the loft the profiles
-// and, for information, the guides) to the surface, measured by OpenCASCADE's
-// projection.
+// Gordon surfaces of curve networks through the library's public entries in
+// the order a caller uses them (the record, the copies, the preprocessing, the
+// network record, the Gordon sum; G0 1e-5, intersection tolerance 1e-5 of the
+// network's size, cubic in both directions), beside the independent Gordon
+// builder on OpenCASCADE of reference_gordon.cpp, the two run alternately in thread
+// processor time (testsupport/benchmark_pair.h). Counters per network: the
+// status of each, the pole counts u x v of each surface, and the largest
+// distance from the network's profiles and from its guides (201 points each,
+// projected by OpenCASCADE) to each surface.
+//
+// The networks: two sheets read from the plain network files beside this
+// source (format below), lofted bodies with closed profiles (the seam guide
+// given at both ends), one with its families shuffled and curves turned round,
+// one whose profiles are interpolated by chord length (each crossing the
+// guides at parameters of its own), a cranked wing whose guides have a C0 kink,
+// and networks of two profiles.
+//
+// --self-check builds the reference on every network, prints its distances and
+// fails when a curve leaves its surface by more than the tolerance or a network
+// whose curves do not meet is not refused.
 //
 // Network file format (text, '#' starts a comment line):
 //   profiles <count>            then that many curves: the profiles (rows)
@@ -20,25 +32,25 @@
 // the first and last curve of each family are the boundaries.
 //
 // The files are written by this program: surfaces_gordon_bench --write-networks=DIR.
-#include <BRepBuilderAPI_MakeEdge.hxx>
-#include <BRepBuilderAPI_MakeWire.hxx>
-#include <BRepOffsetAPI_ThruSections.hxx>
-#include <BRep_Tool.hxx>
-#include <TopExp_Explorer.hxx>
-#include <TopoDS.hxx>
-
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "calculus/bspline.h"
+#include "calculus/fitting.h"
 #include "calculus/surface.h"
+#include "reference_gordon.h"
 #include "surfaces/gordon.h"
+#include "surfaces/mesh_rebuild.h"
+#include "surfaces/network_prep.h"
 #include "testsupport/benchmark_main.h"
+#include "testsupport/benchmark_pair.h"
 #include "testsupport/occ.h"
 #include "testsupport/records.h"
 
@@ -46,10 +58,15 @@ namespace {
 
 constexpr int kSamples = 200;
 
-// A network read from a file: profiles (rows) and guides (columns) with their parameters.
+// A network, owning its curves: profiles (rows) and guides (columns), with
+// their parameters where read from a file.
 struct Network {
     std::vector<BCURVE_DATA*> profiles, guides;
     std::vector<double> profile_params, guide_params;
+    Network() = default;
+    Network(Network&&) = default;
+    Network(const Network&) = delete;
+    Network& operator=(const Network&) = delete;
     ~Network() {
         for (BCURVE_DATA* c : profiles) ev0952(c);
         for (BCURVE_DATA* c : guides) ev0952(c);
@@ -148,77 +165,324 @@ int WriteNetworks(const std::string& dir) {
     return 0;
 }
 
-double LargestDistance(const std::vector<BCURVE_DATA*>& curves, const Handle(Geom_Surface) & surface) {
-    return testsupport::LargestDistance(curves, surface, kSamples);
-}
-
 std::string g_dir = BENCH_NETWORK_DIR;
 
-void Gordon(benchmark::State& state, std::string file) {
-    Network net;
-    if (!ReadNetwork(g_dir + "/" + file, net)) return state.SkipWithError("network not read");
-    std::vector<BCURVE_DATA*> ic(net.guides.begin() + 1, net.guides.end() - 1);
-    std::vector<BCURVE_DATA*> ir(net.profiles.begin() + 1, net.profiles.end() - 1);
-    BCURVE_DATA* boundaries[4] = {net.guides.front(), net.profiles.front(), net.guides.back(), net.profiles.back()};
-    std::vector<int> cflags(ic.size(), 1), rflags(ir.size(), 1);
-    BSURF_DATA* surface = nullptr;
-    for (auto _ : state) {
-        ev4350(surface);
-        surface = nullptr;
-        CRV_NETWORK_INFO info{};
-        int status = M_RAIL_build_crv_network_info(boundaries, int(ic.size()), ic.data(), cflags.data(),
-                                                   net.guide_params.data() + 1, int(ir.size()), ir.data(),
-                                                   rflags.data(), net.profile_params.data() + 1, &info);
-        if (status == 0) status = M_RAIL_construct_gordon_surface(&info, true, &surface);
-        M_RAIL_free_crv_network_info(&info, false);
-        if (status != 0) return state.SkipWithError("Gordon surface failed");
-    }
-    const Handle(Geom_BSplineSurface) occ = testsupport::ToOcc(surface);
-    state.counters["poles_u"] = surface->num_poles_u;
-    state.counters["poles_v"] = surface->num_poles_v;
-    state.counters["dist_profiles"] = LargestDistance(net.profiles, occ);
-    state.counters["dist_guides"] = LargestDistance(net.guides, occ);
-    ev4350(surface);
+// Parameters 0 = p_0 < ... < p_{n-1} = 1, unevenly spaced.
+std::vector<double> Spread(int n, double phase) {
+    std::vector<double> p(n);
+    for (int i = 0; i < n; ++i)
+        p[i] = i == 0 ? 0.0 : i == n - 1 ? 1.0 : (i + 0.3 * std::sin(2.1 * i + phase)) / (n - 1);
+    return p;
 }
 
-void LoftOcc(benchmark::State& state, std::string file) {
-    Network net;
-    if (!ReadNetwork(g_dir + "/" + file, net)) return state.SkipWithError("network not read");
-    Handle(Geom_BSplineSurface) surface;
-    for (auto _ : state) {
-        BRepOffsetAPI_ThruSections loft(Standard_False, Standard_False, 1e-6);
-        loft.SetMaxDegree(3);
-        loft.SetParType(Approx_ChordLength);
-        loft.SetContinuity(GeomAbs_C2);
-        loft.CheckCompatibility(Standard_False);
-        for (BCURVE_DATA* c : net.profiles)
-            loft.AddWire(BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(testsupport::ToOcc(c)).Edge()).Wire());
-        loft.Build();
-        if (!loft.IsDone()) return state.SkipWithError("reference loft failed");
-        TopExp_Explorer face(loft.Shape(), TopAbs_FACE);
-        surface = Handle(Geom_BSplineSurface)::DownCast(BRep_Tool::Surface(TopoDS::Face(face.Current())));
+// A fuselage-like body closed round its axis x: u runs round (clamped at the
+// seam, the first and last pole columns equal), v along; the section widens
+// and narrows, carries a canopy bulge and the axis sweeps up to the tail.
+BSURF_DATA* Fuselage() {
+    const std::vector<double> ku = {0, 0, 0, 0, 0.12, 0.27, 0.38, 0.5, 0.63, 0.74, 0.88, 1, 1, 1, 1};
+    const std::vector<double> kv = {0, 0, 0, 0, 0.18, 0.33, 0.5, 0.68, 0.84, 1, 1, 1, 1};
+    const int nu = static_cast<int>(ku.size()) - 4, nv = static_cast<int>(kv.size()) - 4;
+    std::vector<testsupport::P4> pts;
+    for (int j = 0; j < nv; ++j) {
+        const double f = double(j) / (nv - 1), x = 30.0 * f;
+        const double r = 0.6 + 1.4 * std::sin(M_PI * (0.12 + 0.76 * f)), lift = 1.2 * f * f * f;
+        for (int i = 0; i < nu; ++i) {
+            const double a = 2 * M_PI * (i == nu - 1 ? 0 : i) / (nu - 1);
+            const double bulge = f < 0.5 ? 0.5 * r * std::max(0.0, std::sin(a)) * std::sin(2 * M_PI * f) : 0.0;
+            pts.push_back({x + 0.2 * std::cos(a), r * std::cos(a), lift + 1.1 * r * std::sin(a) + bulge, 1});
+        }
     }
-    if (surface.IsNull()) return state.SkipWithError("reference loft made no B-surface");
-    state.counters["poles_u"] = surface->NbUPoles();
-    state.counters["poles_v"] = surface->NbVPoles();
-    state.counters["dist_profiles"] = LargestDistance(net.profiles, surface);
-    state.counters["dist_guides"] = LargestDistance(net.guides, surface);
+    return testsupport::MakeSurface(4, 4, ku, kv, pts);
+}
+
+// A cranked wing: u runs round the section from the lower trailing edge over
+// the leading edge to the upper trailing edge (open), v along the span with a
+// triple knot at the crank, where sweep, taper and dihedral change: every
+// guide (iso-u curve) has a C0 kink there.
+BSURF_DATA* CrankedWing() {
+    const std::vector<double> ku = {0, 0, 0, 0, 0.2, 0.35, 0.5, 0.65, 0.8, 1, 1, 1, 1};
+    const std::vector<double> kv = {0, 0, 0, 0, 0.4, 0.4, 0.4, 1, 1, 1, 1};
+    const double ax[] = {1, 0.7, 0.35, 0.05, 0, 0.05, 0.35, 0.7, 1};
+    const double az[] = {-0.004, -0.04, -0.06, -0.04, 0, 0.06, 0.09, 0.05, 0.004};
+    const double span[] = {0, 1.5, 3, 4.5, 7, 10, 13};
+    std::vector<testsupport::P4> pts;
+    for (double y : span) {
+        const bool inboard = y <= 4.5;
+        const double le = inboard ? 0.15 * y : 0.675 + 0.55 * (y - 4.5);
+        const double chord = inboard ? 6.0 - 0.45 * y : 3.975 - 0.28 * (y - 4.5);
+        const double z = inboard ? 0.02 * y : 0.09 + 0.1 * (y - 4.5);
+        for (int i = 0; i < 9; ++i) pts.push_back({le + chord * ax[i], y, z + chord * az[i], 1});
+    }
+    return testsupport::MakeSurface(4, 4, ku, kv, pts);
+}
+
+// Iso-curves of `s`: profiles at the v parameters, guides at the u parameters.
+Network IsoNetwork(const BSURF_DATA* s, const std::vector<double>& vs, const std::vector<double>& us) {
+    Network net;
+    for (double v : vs) net.profiles.push_back(em0918(s, 2, v));
+    for (double u : us) net.guides.push_back(em0918(s, 1, u));
+    return net;
+}
+
+// The body's guides with profiles interpolated (chord length, cubic) through
+// the body's points at the guides and half way between: the profiles pass
+// through the crossings, each at parameters of its own.
+Network ChordProfiles(const BSURF_DATA* s, const std::vector<double>& vs, const std::vector<double>& us) {
+    Network net;
+    for (double v : vs) {
+        std::vector<double> points;
+        for (std::size_t j = 0; j < us.size(); ++j)
+            for (double u : {us[j], j + 1 < us.size() ? 0.5 * (us[j] + us[j + 1]) : -1.0}) {
+                if (u < 0) continue;
+                double uv[2] = {u, v};
+                SRF_VALUE value;
+                if (ev4300(s, 0, uv, &value) != 0) return net;
+                points.insert(points.end(), value.position, value.position + 3);
+            }
+        int status = -1;
+        net.profiles.push_back(BCEV_interpolate_points(static_cast<int>(points.size() / 3), points.data(), 4,
+                                                       BCEV_PARAM_CHORD, nullptr, nullptr, nullptr, &status));
+        if (status != 0) return net;
+    }
+    for (double u : us) net.guides.push_back(em0918(s, 1, u));
+    return net;
+}
+
+// The families shuffled (a fixed permutation) and every third curve of each turned round.
+Network Shuffled(Network net) {
+    for (auto* family : {&net.profiles, &net.guides}) {
+        const std::size_t n = family->size();
+        std::vector<BCURVE_DATA*> mixed(n);
+        for (std::size_t k = 0; k < n; ++k) mixed[k] = (*family)[(7 * k + 3) % n];  // n is prime to 7
+        for (std::size_t k = 0; k < n; k += 3) bc_rev_dir(mixed[k]);
+        *family = mixed;
+    }
+    return net;
+}
+
+Network ReadFile(const std::string& name) {
+    Network net;
+    if (!ReadNetwork(g_dir + "/network_" + name + ".txt", net)) {
+        for (BCURVE_DATA* c : net.profiles) ev0952(c);
+        for (BCURVE_DATA* c : net.guides) ev0952(c);
+        net.profiles.clear(), net.guides.clear();
+    }
+    return net;
+}
+
+struct NamedNetwork {
+    std::string name;
+    Network (*make)();
+};
+
+// The networks of the benchmark, made afresh per run.
+const std::vector<NamedNetwork>& Networks() {
+    static const std::vector<NamedNetwork> all = {
+        {"sheet_5x7", [] { return ReadFile("5x7"); }},
+        {"sheet_12x12", [] { return ReadFile("12x12"); }},
+        {"body_12x10",
+         [] {
+             testsupport::Surface s(Fuselage());
+             return IsoNetwork(s.get(), Spread(12, 0.4), Spread(10, 1.3));
+         }},
+        {"body_40x30",
+         [] {
+             testsupport::Surface s(Fuselage());
+             return IsoNetwork(s.get(), Spread(40, 0.4), Spread(30, 1.3));
+         }},
+        {"body_12x10_shuffled",
+         [] {
+             testsupport::Surface s(Fuselage());
+             return Shuffled(IsoNetwork(s.get(), Spread(12, 0.4), Spread(10, 1.3)));
+         }},
+        {"body_2x10",
+         [] {
+             testsupport::Surface s(Fuselage());
+             return IsoNetwork(s.get(), {0, 1}, Spread(10, 1.3));
+         }},
+        {"body_12x10_chord_profiles",
+         [] {
+             testsupport::Surface s(Fuselage());
+             return ChordProfiles(s.get(), Spread(12, 0.4), Spread(10, 1.3));
+         }},
+        {"wing_7x6_kinked_guides",
+         [] {
+             testsupport::Surface s(CrankedWing());
+             return IsoNetwork(s.get(), {0, 0.15, 0.3, 0.4, 0.6, 0.8, 1}, Spread(6, 0.7));
+         }},
+        {"wing_2x5_kinked_guides",
+         [] {
+             testsupport::Surface s(CrankedWing());
+             return IsoNetwork(s.get(), {0, 1}, Spread(5, 0.7));
+         }},
+    };
+    return all;
+}
+
+// The diagonal of the box of every pole of the network.
+double NetworkSize(const Network& net) {
+    double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    for (const auto* family : {&net.profiles, &net.guides})
+        for (const BCURVE_DATA* c : *family)
+            for (int k = 0; k < c->pole_count; ++k)
+                for (int d = 0; d < 3; ++d) {
+                    const double x = c->poles[4 * k + d] / c->poles[4 * k + 3];
+                    lo[d] = std::min(lo[d], x), hi[d] = std::max(hi[d], x);
+                }
+    return std::hypot(hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]);
+}
+
+constexpr double kG0 = 1e-5;
+
+// Ours as a caller builds it: the record, the copies, the preprocessing, the
+// network record and the Gordon sum, cubic in both directions. The status of
+// the first step that fails; with `past_misses` a network reported to leave its
+// curves (444) is still summed, for measuring. The surface is the caller's.
+int Ours(const Network& net, double size, bool past_misses, BSURF_DATA** surface) {
+    *surface = nullptr;
+    const int nr = static_cast<int>(net.profiles.size()), nc = static_cast<int>(net.guides.size());
+    REBUILD_data_s settings{};
+    settings.row_degree_mode = settings.column_degree_mode = 1;
+    settings.row_degree = settings.column_degree = 3;
+    settings.max_row_degree = settings.max_column_degree = 5;
+    settings.max_row_segments = settings.max_column_segments = 200;
+    settings.g0_tolerance = kG0, settings.g1_tolerance = 0.01, settings.g2_tolerance = 0.1;
+    settings.intersection_tolerance = 1e-5 * size, settings.interior_gap = kG0;
+    M_RAIL_INFO info{};
+    info.row_count = nr, info.column_count = nc;
+    int status = M_RAIL_init_m_rail_info(&info, &settings);
+    std::vector<BCURVE_DATA*> rows(nr, nullptr), columns(nc, nullptr);
+    int degrees[2] = {0, 0};
+    if (status == 0)
+        status = M_RAIL_copy_input_curves(net.profiles.data(), net.guides.data(), rows.data(), columns.data(), degrees,
+                                          &info);
+    if (status == 0) {
+        for (int i = 0; i < nr; ++i) info.row_codes[i] = M_RAIL_CODE_PROCESS;
+        for (int j = 0; j < nc; ++j) info.column_codes[j] = M_RAIL_CODE_PROCESS;
+        status = M_RAIL_crv_net_preprocessor(nr, rows.data(), info.row_codes, nc, columns.data(), info.column_codes,
+                                             degrees, &info);
+    }
+    if (status == 0 || (past_misses && status == M_RAIL_NETWORK_MISSES_CURVES)) {
+        CRV_NETWORK_INFO network{};
+        std::vector<int> column_flags(std::max(nc - 2, 1), 1), row_flags(std::max(nr - 2, 1), 1);
+        int built = M_RAIL_build_crv_network_info(
+            info.final_boundaries, nc - 2, info.interior_columns, column_flags.data(), info.interior_column_params,
+            nr - 2, info.interior_rows, row_flags.data(), info.interior_row_params, &network);
+        if (built == 0) built = M_RAIL_construct_gordon_surface(&network, true, surface);
+        M_RAIL_free_crv_network_info(&network, false);
+        if (status == 0) status = built;
+    }
+    M_RAIL_destruct_m_rail_info(&info);
+    for (BCURVE_DATA* c : rows) ev0952(c);
+    for (BCURVE_DATA* c : columns) ev0952(c);
+    return status;
+}
+
+std::vector<Handle(Geom_BSplineCurve)> ToOcc(const std::vector<BCURVE_DATA*>& curves) {
+    std::vector<Handle(Geom_BSplineCurve)> out;
+    for (const BCURVE_DATA* c : curves) out.push_back(testsupport::ToOcc(c));
+    return out;
+}
+
+// Projections through the tree of boxes are trusted up to this distance; a
+// farther one is searched again on the whole grid.
+constexpr double kTreeTrust = 1e-9;
+
+// Largest distances from the network's profiles and guides to `surface`.
+std::pair<double, double> Distances(const Network& net, const Handle(Geom_Surface) & surface) {
+    return {testsupport::LargestDistance(net.profiles, surface, kSamples, kTreeTrust),
+            testsupport::LargestDistance(net.guides, surface, kSamples, kTreeTrust)};
+}
+
+// Ours and the reference on one network, alternately, in thread processor time.
+// A network that ours refuses or reports off its curves is timed as it
+// is (the failing pipeline against the reference) and summed anyway, once, for
+// its distances.
+void Gordon(benchmark::State& state, const NamedNetwork* which) {
+    const Network net = which->make();
+    if (net.profiles.empty() || net.guides.empty()) return state.SkipWithError("network not made");
+    const double size = NetworkSize(net);
+    const auto profiles = ToOcc(net.profiles), guides = ToOcc(net.guides);
+    BSURF_DATA* ours = nullptr;
+    int ours_status = -1;
+    reference_gordon::Result ref;
+    testsupport::InterleavedPair(
+        state, 1, [&] { ours_status = Ours(net, size, false, &ours); },
+        [&] { ref = reference_gordon::Build(profiles, guides, kG0); },
+        [&] {
+            ev4350(ours);
+            ours = nullptr;
+        });
+    state.counters["ours_status"] = ours_status;
+    state.counters["ref_status"] = ref.status;
+    // The surfaces' poles and distances, measured once per network and process
+    // (the benchmark library calls this function again for every trial count).
+    static std::map<std::string, std::map<std::string, double>> measured;
+    auto [entry, first] = measured.try_emplace(which->name);
+    std::map<std::string, double>& m = entry->second;
+    if (first) {
+        if (ours == nullptr && ours_status == M_RAIL_NETWORK_MISSES_CURVES) Ours(net, size, true, &ours);
+        m["ours_poles_u"] = m["ours_poles_v"] = m["ref_poles_u"] = m["ref_poles_v"] = 0;
+        if (ours != nullptr) {
+            const auto [dp, dg] = Distances(net, testsupport::ToOcc(ours));
+            m["ours_poles_u"] = ours->num_poles_u, m["ours_poles_v"] = ours->num_poles_v;
+            m["ours_dist_profiles"] = dp, m["ours_dist_guides"] = dg, m["ours_dist"] = std::max(dp, dg);
+        }
+        if (!ref.surface.IsNull()) {
+            const auto [dp, dg] = Distances(net, ref.surface);
+            m["ref_poles_u"] = ref.surface->NbUPoles(), m["ref_poles_v"] = ref.surface->NbVPoles();
+            m["ref_dist_profiles"] = dp, m["ref_dist_guides"] = dg, m["ref_dist"] = std::max(dp, dg);
+        }
+        // At most 1: no more poles than the reference in either direction.
+        if (m["ours_poles_u"] > 0 && m["ref_poles_u"] > 0)
+            m["poles_ratio"] = std::max(m["ours_poles_u"] / m["ref_poles_u"], m["ours_poles_v"] / m["ref_poles_v"]);
+    }
+    ev4350(ours);
+    for (const auto& [name, value] : m) state.counters[name] = value;
 }
 
 void Register() {
-    for (const char* name : {"5x7", "12x12"}) {
-        const std::string file = std::string("network_") + name + ".txt";
-        benchmark::RegisterBenchmark((std::string("Gordon/") + name + "/ours").c_str(), Gordon, file)
+    for (const NamedNetwork& n : Networks())
+        benchmark::RegisterBenchmark(("Gordon/" + n.name + "/ours_and_reference").c_str(), Gordon, &n)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((std::string("Gordon/") + name + "/occt_loft_profiles").c_str(), LoftOcc, file)
-            ->Unit(benchmark::kMillisecond);
+}
+
+// The reference on every network: each curve must lie on its surface within
+// the tolerance; a network with a guide lifted off the profiles must be refused.
+int SelfCheck() {
+    int failures = 0;
+    for (const NamedNetwork& n : Networks()) {
+        const Network net = n.make();
+        const reference_gordon::Result r = reference_gordon::Build(ToOcc(net.profiles), ToOcc(net.guides), kG0);
+        if (r.status != reference_gordon::kDone) {
+            std::printf("%-28s reference status %d (%s)  FAILED\n", n.name.c_str(), r.status, r.message.c_str());
+            ++failures;
+            continue;
+        }
+        std::printf("%-28s reference %3d x %3d poles", n.name.c_str(), r.surface->NbUPoles(), r.surface->NbVPoles());
+        std::fflush(stdout);
+        const auto [dp, dg] = Distances(net, r.surface);
+        const bool ok = dp <= kG0 && dg <= kG0;
+        failures += ok ? 0 : 1;
+        std::printf(", profiles %.2e, guides %.2e off  %s\n", dp, dg, ok ? "ok" : "FAILED");
     }
+    Network lifted = Networks()[2].make();
+    BCURVE_DATA* guide = lifted.guides[4];
+    for (int k = 0; k < guide->pole_count; ++k) guide->poles[4 * k + 2] += 1e-3 * guide->poles[4 * k + 3];
+    const reference_gordon::Result r = reference_gordon::Build(ToOcc(lifted.profiles), ToOcc(lifted.guides), kG0);
+    const bool refused = r.status == reference_gordon::kCurvesApart;
+    failures += refused ? 0 : 1;
+    std::printf("%-28s reference status %d (%s)  %s\n", "guide lifted by 1e-3", r.status, r.message.c_str(),
+                refused ? "ok" : "FAILED");
+    return failures == 0 ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
+    for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--write-networks=", 17) == 0) return WriteNetworks(argv[i] + 17);
+        if (std::strcmp(argv[i], "--self-check") == 0) return SelfCheck();
+    }
     return testsupport::RunRegisteredBenchmarks(argc, argv, Register);
 }

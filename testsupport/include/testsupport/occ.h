@@ -86,9 +86,25 @@ inline double Gap(const double* a, const gp_Vec& v) { return std::hypot(a[0] - v
 
 // Largest distance from the curves to the surface: samples + 1 points of each
 // curve at equal parameter steps over its range, projected by OpenCASCADE
-// (1e300 for a point without a projection).
+// (1e300 for a point without a projection). The projection is set up once
+// for the surface (its grid of samples), not once per point. With
+// `tree_trust` >= 0 each point is first projected through a tree of the
+// grid's boxes (much faster on large surfaces) and that distance is kept when
+// it is at most `tree_trust`; a farther one is measured again by the plain
+// grid search (the tree can stop at a local minimum, on a thin part of a
+// surface say) and the nearer of the two counts: both are distances to points
+// of the surface, so neither is below the true one.
 inline double LargestDistance(const std::vector<BCURVE_DATA*>& curves, const Handle(Geom_Surface) & surface,
-                              int samples) {
+                              int samples, double tree_trust = -1.0) {
+    double u0, u1, v0, v1;
+    surface->Bounds(u0, u1, v0, v1);
+    GeomAPI_ProjectPointOnSurf grid, tree;
+    grid.Init(surface, u0, u1, v0, v1);
+    if (tree_trust >= 0) tree.Init(surface, u0, u1, v0, v1, Extrema_ExtAlgo_Tree);
+    auto distance = [](GeomAPI_ProjectPointOnSurf& projection, const gp_Pnt& p) {
+        projection.Perform(p);
+        return projection.NbPoints() > 0 ? projection.LowerDistance() : 1e300;
+    };
     double worst = 0.0;
     for (BCURVE_DATA* c : curves) {
         double range[2];
@@ -96,8 +112,10 @@ inline double LargestDistance(const std::vector<BCURVE_DATA*>& curves, const Han
         for (int k = 0; k <= samples; ++k) {
             double p[3];
             BCEV_evaluate(c, range[0] + (range[1] - range[0]) * k / samples, 0, p);
-            GeomAPI_ProjectPointOnSurf projection(gp_Pnt(p[0], p[1], p[2]), surface);
-            worst = std::max(worst, projection.NbPoints() > 0 ? projection.LowerDistance() : 1e300);
+            const gp_Pnt point(p[0], p[1], p[2]);
+            double d = tree_trust >= 0 ? distance(tree, point) : 1e300;
+            if (d > tree_trust) d = std::min(d, distance(grid, point));
+            worst = std::max(worst, d);
         }
     }
     return worst;
