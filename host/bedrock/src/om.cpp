@@ -389,12 +389,12 @@ Object::Object(int classId, void* omData)
 }
 
 Object::~Object() = default;
+OptAttValue::~OptAttValue() = default;
 
 void ObjectAccess::OwnedAndGrouped(const Object* o) {
     ERROR_internal(__FILE__, __LINE__, "%s would be both a member of root object group %u and owned",
                    OM_ask_debug_object_name(o), o->m_group);
 }
-OptAttValue::~OptAttValue() = default;
 
 tag_t TaggedObject::ask_tag() const noexcept { return OM_ask_object_tag(this); }
 
@@ -529,7 +529,7 @@ void GroupLink(std::uint32_t group, Object* object) { GroupLinkBefore(group, obj
 void GroupLinkBefore(std::uint32_t group, Object* object, Object* next) {
     NoteChange();
     Group& g = R().groups[group];
-    if (next && (OA::Group(next) != group || OA::Owner(next) || (OA::Flags(next) & kOmFlagDeleted))) next = nullptr;
+    if (next && (OA::Group(next) != group || (OA::Flags(next) & kOmFlagDeleted))) next = nullptr;
     const tag_t self = OA::Tag(object);
     const tag_t prev = next ? OA::Prev(next) : g.last;
     OA::SetGroup(object, group);
