@@ -15,29 +15,19 @@ static_assert(sizeof(Object) == 32);
 
 namespace {
 
-// A top object (no sub-object base) that owned sub-object attributes may still
-// take as a sub-object: it leaves its group for the owner.
+// A class flagged as a sub-object class but built on a top object's base (the
+// movable's layout), whose objects may join groups and still be taken by owners.
 int LooseClassId = 0;
-struct Loose : TaggedObject {
-    static int& ThisClassId;
-    int level;
-    static inline AttributeId levelAttId;
-    static Object* Create(void* m, int c, void* d) { return m ? new (m) Loose(c, d) : nullptr; }
-    static std::size_t Size(void*) { return sizeof(Loose); }
+AttributeId looseLevelAttId;
 
-protected:
-    Loose(int c, void* d) : TaggedObject(c, d) {}
-};
-int& Loose::ThisClassId = LooseClassId;
-
-Loose* NewLoose() {
+Movable* NewLoose() {
     static ClassAttributeStruct atts[] = {
-        Att(&LooseClassId, &Loose::levelAttId, "level", 501, OM_FIELD_OFFSET(Loose, level), kTypeInt, 0, 0),
+        Att(&LooseClassId, &looseLevelAttId, "level", 501, OM_FIELD_OFFSET(Movable, level), kTypeInt, 0, 0),
     };
     static ClassRegistrant r("Test::Loose", 0, nullptr, &LooseClassId, 500, kClassSubObject, 1, atts,
-                             "Orvo::OM::TaggedObject", "Test::Things", 0, nullptr, 3, Loose::Create, Loose::Size,
+                             "Orvo::OM::TaggedObject", "Test::Things", 0, nullptr, 3, Movable::Create, Movable::Size,
                              nullptr, nullptr);
-    return static_cast<Loose*>(OM_create_object(LooseClassId));
+    return static_cast<Movable*>(OM_create_object(LooseClassId));
 }
 
 // A thing with a parms sub-object and two children, in group `g`.
@@ -180,7 +170,7 @@ TEST(OmOwnerAndGroup, SubObjectDetachedAndAttachedAgain) {
 TEST(OmOwnerAndGroup, GroupMemberTakenAsSubObjectHandsOverItsLinks) {
     OM_rog_t g = OM_create_root_object_group("owner-taken");
     Thing* before = NewThing();
-    Loose* loose = NewLoose();
+    Movable* loose = NewLoose();
     Thing* after = NewThing();
     Thing* owner = NewThing();
     for (Object* o : {static_cast<Object*>(before), static_cast<Object*>(loose), static_cast<Object*>(after)})
@@ -189,7 +179,7 @@ TEST(OmOwnerAndGroup, GroupMemberTakenAsSubObjectHandsOverItsLinks) {
 
     for (bool rollBack : {true, false}) {
         OM_undo_mark_t mark = OM_set_undo_mark();
-        OM_set_int(loose, Loose::levelAttId, 4);  // its snapshot is taken while it is a member
+        OM_set_int(loose, looseLevelAttId, 4);  // its snapshot is taken while it is a member
         OM_set_subobject(owner, Thing::parmsAttId, loose);
         EXPECT_EQ(OM_ask_subobject_owner(loose), owner);
         EXPECT_EQ(OM_ask_root_object_group(loose), 0u);
@@ -204,7 +194,7 @@ TEST(OmOwnerAndGroup, GroupMemberTakenAsSubObjectHandsOverItsLinks) {
         EXPECT_EQ(OM_ask_subobject_owner(loose), nullptr);
         EXPECT_EQ(OM_ask_root_object_group(loose), g);
         EXPECT_EQ(OM_ask_subobject(owner, Thing::parmsAttId), nullptr);
-        EXPECT_EQ(OM_ask_int(loose, Loose::levelAttId), 0);
+        EXPECT_EQ(OM_ask_int(loose, looseLevelAttId), 0);
     }
     // taken for good; given up again it is a detached object of no group
     OM_set_subobject(owner, Thing::parmsAttId, nullptr);
