@@ -91,8 +91,8 @@ void POINT::set_hidden(bool hidden) {
 
 // A point is one slot of the object pool of its size: the cached index, declared
 // first, sits in the definition base's tail padding (RM_entity's pointer leads
-// its fields for this), so the 40 bytes of the point's own fields end at 128.
-static_assert(sizeof(POINT) == 128, "the point's layout fills its base's tail");
+// its fields for this), so the 40 bytes of the point's own fields end at 120.
+static_assert(sizeof(POINT) == 120, "the point's layout fills its base's tail");
 
 int POINT::GetCachedSidIndex() const { return GetSidIndexCell(); }
 

@@ -68,8 +68,8 @@ void SCALAR::ask_rule_text(const char* /*data*/, char** text) {
 }
 
 // The dimensionality, declared first, sits in the definition base's tail padding
-// (RM_entity's pointer leads its fields for this): a scalar is 128 bytes.
-static_assert(sizeof(SCALAR) == 128, "the scalar's layout fills its base's tail");
+// (RM_entity's pointer leads its fields for this): a scalar is 120 bytes.
+static_assert(sizeof(SCALAR) == 120, "the scalar's layout fills its base's tail");
 
 void SCALAR::ask_value(double* value) { *value = GetDbl(); }
 

@@ -382,8 +382,7 @@ bool IsSubClass(int classId, int superClassId) {
 bool Object::IsOfClass(int classId) const noexcept { return IsSubClass(m_classId, classId); }
 
 Object::Object(int classId, void* omData)
-    : m_classId(classId), m_omFlags(0), m_tag(0), m_group(0), m_owner(nullptr), m_groupPrev(NULL_TAG),
-      m_groupNext(NULL_TAG) {
+    : m_classId(classId), m_omFlags(0), m_tag(0), m_group(0), m_owner(nullptr) {
     if (omData != &g_creatingToken) {
         ERROR_internal(__FILE__, __LINE__, "Object of class %d constructed outside the object manager", classId);
     }
@@ -391,6 +390,11 @@ Object::Object(int classId, void* omData)
 
 Object::~Object() = default;
 OptAttValue::~OptAttValue() = default;
+
+void ObjectAccess::OwnedAndGrouped(const Object* o) {
+    ERROR_internal(__FILE__, __LINE__, "%s would be both a member of root object group %u and owned",
+                   OM_ask_debug_object_name(o), o->m_group);
+}
 
 tag_t TaggedObject::ask_tag() const noexcept { return OM_ask_object_tag(this); }
 
@@ -495,7 +499,7 @@ OptList* OptListOf(Object* object, bool create) {
     if (!*holderField) {
         if (!create) return nullptr;
         Object* holder = CreateObjectRaw(OptAttValueClassId);
-        OA::Owner(holder) = object;
+        OA::SetOwner(holder, object);
         *holderField = holder;
         LogCreated(holder);
     }
@@ -525,10 +529,10 @@ void GroupLink(std::uint32_t group, Object* object) { GroupLinkBefore(group, obj
 void GroupLinkBefore(std::uint32_t group, Object* object, Object* next) {
     NoteChange();
     Group& g = R().groups[group];
-    if (next && (OA::Group(next) != group || OA::Owner(next) || (OA::Flags(next) & kOmFlagDeleted))) next = nullptr;
+    if (next && (OA::Group(next) != group || (OA::Flags(next) & kOmFlagDeleted))) next = nullptr;
     const tag_t self = OA::Tag(object);
     const tag_t prev = next ? OA::Prev(next) : g.last;
-    OA::Group(object) = group;
+    OA::SetGroup(object, group);
     OA::Prev(object) = prev;
     OA::Next(object) = next ? OA::Tag(next) : NULL_TAG;
     if (prev)

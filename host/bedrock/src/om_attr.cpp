@@ -181,16 +181,16 @@ void StoreSubObject(Object* o, Object** elem, Object* sub) {
     if (old == sub) return;
     if (OwnedBy(old, o)) {
         LogWrite(old);
-        OA::Owner(old) = nullptr;
+        OA::SetOwner(old, nullptr);
     }
     if (sub) {
         LogWrite(sub);
         if (OA::Group(sub)) {
             LogGroupMove(sub);
             GroupUnlink(sub);
-            OA::Group(sub) = 0;
+            OA::SetGroup(sub, 0);
         }
-        OA::Owner(sub) = o;
+        OA::SetOwner(sub, o);
     }
     *elem = sub;
 }

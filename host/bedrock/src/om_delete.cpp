@@ -144,7 +144,7 @@ void OM_delete_object(Object* object) {
     for (Object* o : doomed) {
         UnregisterReferences(o);
         const tag_t next = NextInGroup(o);
-        if (OA::Group(o) && !OA::Owner(o)) GroupUnlink(o);
+        if (OA::Group(o)) GroupUnlink(o);
         r.tags[OA::Tag(o)] = nullptr;
         --r.liveObjects;
         if (keep) {

@@ -102,7 +102,7 @@ void OM_remove_from_root_object_group(Object* object) {
     LogWrite(object);
     LogGroupMove(object);
     GroupUnlink(object);
-    OA::Group(object) = 0;
+    OA::SetGroup(object, 0);
 }
 
 OM_rog_t OM_ask_root_object_group(const Object* object) {

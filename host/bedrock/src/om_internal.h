@@ -24,10 +24,34 @@ struct ObjectAccess {
     static int& ClassId(Object* o) { return o->m_classId; }
     static unsigned& Flags(Object* o) { return o->m_omFlags; }
     static tag_t& Tag(Object* o) { return o->m_tag; }
-    static std::uint32_t& Group(Object* o) { return o->m_group; }
-    static Object*& Owner(Object* o) { return o->m_owner; }
-    static tag_t& Prev(Object* o) { return o->m_groupPrev; }
-    static tag_t& Next(Object* o) { return o->m_groupNext; }
+    // The root object group of a top object, 0 for none. The group links and the
+    // owner share their bytes (Object::m_links, m_owner): joining a group takes
+    // them from a null owner, leaving it (0) gives them back as a null owner.
+    static std::uint32_t Group(const Object* o) { return o->m_group; }
+    static void SetGroup(Object* o, std::uint32_t group) {
+        if (group && !o->m_group) {
+            if (o->m_owner) OwnedAndGrouped(o);
+            o->m_links = {NULL_TAG, NULL_TAG};
+        } else if (!group && o->m_group) {
+            o->m_owner = nullptr;
+        }
+        o->m_group = group;
+    }
+    // The owner of a sub-object; null for a top object, which every group member is.
+    static Object* Owner(const Object* o) { return o->m_group ? nullptr : o->m_owner; }
+    // A group member takes no owner; giving it none changes nothing.
+    static void SetOwner(Object* o, Object* owner) {
+        if (o->m_group) {
+            if (owner) OwnedAndGrouped(o);
+            return;
+        }
+        o->m_owner = owner;
+    }
+    // A group member's links; read or written only while Group(o) is set.
+    static tag_t& Prev(Object* o) { return o->m_links.prev; }
+    static tag_t& Next(Object* o) { return o->m_links.next; }
+    // An object would be both a group member and owned: an internal error.
+    [[noreturn]] static void OwnedAndGrouped(const Object* o);
     static void*& OptValues(OptAttValue* o) { return o->m_values; }
     static VarArray& Members(Set* s) { return s->m_members; }
     static std::uint32_t SetMembersOffset();

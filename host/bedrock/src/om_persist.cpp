@@ -516,7 +516,7 @@ struct Loader {
                         if (sub == owner || OA::Owner(sub)) {
                             Raise(kFileCorruptError, "Part file is corrupt: bad or twice-owned sub-object");
                         }
-                        if (e) OA::Owner(sub) = owner;
+                        if (e) OA::SetOwner(sub, owner);
                     } else if (fa.flags & kAttOwnedSubObject) {
                         Raise(kFileCorruptError, "Part file is corrupt: a top object held as an owned sub-object");
                     }

@@ -222,16 +222,21 @@ void Restore(Object* o, void* memory) {
         }
     }
     // its place in a group came back with the moves logged after the snapshot
-    if (Object** owner = s.Owner()) OA::Owner(o) = *owner;
+    if (Object** owner = s.Owner()) OA::SetOwner(o, *owner);
     ClearLogged(o);
 }
 
 // Puts an object back where it stood before it moved: out of the group it
 // joined (if it did), back into the one it left, before the member that followed it.
 void UndoGroupMove(Object* o, std::uint32_t former, tag_t nextTag) {
-    if (OA::Group(o) && !OA::Owner(o)) GroupUnlink(o);
-    OA::Group(o) = 0;
-    if (former) GroupLinkBefore(former, o, nextTag ? R().tags[nextTag] : nullptr);
+    if (OA::Group(o)) GroupUnlink(o);
+    OA::SetGroup(o, 0);
+    if (former) {
+        // It left the group for an owner (StoreSubObject), which its snapshot,
+        // logged before the move and so restored after it, takes back.
+        OA::SetOwner(o, nullptr);
+        GroupLinkBefore(former, o, nextTag ? R().tags[nextTag] : nullptr);
+    }
 }
 
 void Revive(Object* o, tag_t nextTag) {
@@ -241,7 +246,7 @@ void Revive(Object* o, tag_t nextTag) {
     r.tags[OA::Tag(o)] = o;
     ++r.liveObjects;
     RegisterReferences(o);
-    if (OA::Group(o) && !OA::Owner(o)) GroupLinkBefore(OA::Group(o), o, nextTag ? r.tags[nextTag] : nullptr);
+    if (OA::Group(o)) GroupLinkBefore(OA::Group(o), o, nextTag ? r.tags[nextTag] : nullptr);
 }
 
 std::vector<const OM_undo_client_s*>& Clients() {
@@ -447,7 +452,7 @@ void DestroyCreated(Object* o) {
     }
     if (!(OA::Flags(o) & kOmFlagDeleted)) {
         UnregisterReferences(o);
-        if (OA::Group(o) && !OA::Owner(o)) GroupUnlink(o);
+        if (OA::Group(o)) GroupUnlink(o);
         DetachFromOwner(o, false);
         r.tags[OA::Tag(o)] = nullptr;
         --r.liveObjects;
@@ -459,7 +464,7 @@ void DestroyCreated(Object* o) {
         auto [data, n] = Elements(d, cell);
         for (std::uint32_t i = 0; i < n; ++i) {
             Object* sub = reinterpret_cast<Object**>(data)[i];
-            if (sub && OA::Owner(sub) == o) OA::Owner(sub) = nullptr;
+            if (sub && OA::Owner(sub) == o) OA::SetOwner(sub, nullptr);
         }
     });
     DestroyFinal(o);
@@ -474,8 +479,8 @@ void LogForDrop(UndoEntry::Kind kind, Object* object, void* snapshot, std::uint3
 
 void LogGroupMove(Object* object) {
     if (!LoggingActive() || CreatedInMark(object)) return;
-    const bool linked = OA::Group(object) && !OA::Owner(object);
-    const std::uintptr_t former = linked ? OA::Group(object) : 0;
+    const bool linked = OA::Group(object) != 0;
+    const std::uintptr_t former = OA::Group(object);
     Log(UndoEntry::kGroupMoved, object, reinterpret_cast<void*>(former), linked ? NextInGroup(object) : NULL_TAG);
 }
 

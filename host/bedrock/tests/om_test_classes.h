@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <new>
+#include <vector>
 
 #include "bedrock/om.h"
 #include "testsupport/om_classes.h"
@@ -173,5 +174,14 @@ inline const bool registered = RegisterTestClasses();
 inline Thing* NewThing() { return static_cast<Thing*>(OM_create_object(ThingClassId)); }
 inline Parms* NewParms() { return static_cast<Parms*>(OM_create_object(ParmsClassId)); }
 inline Link* NewLink() { return static_cast<Link*>(OM_create_object(LinkClassId)); }
+
+// The members of a root object group in the order its walk gives them.
+inline std::vector<Object*> MembersOf(OM_rog_t g) {
+    std::vector<Object*> members;
+    for (tag_t t = OM_cycle_root_object_group(g, NULL_TAG); t; t = OM_cycle_root_object_group(g, t)) {
+        members.push_back(TAG_ask_pointer_of_tag(t));
+    }
+    return members;
+}
 
 }  // namespace omtest

@@ -270,16 +270,6 @@ TEST(OmUndo, StorageKeptAfterALargeMarkIsBounded) {
     for (Thing* t : things) OM_delete_object(t);
 }
 
-namespace {
-std::vector<Object*> MembersOf(OM_rog_t g) {
-    std::vector<Object*> members;
-    for (tag_t t = OM_cycle_root_object_group(g, NULL_TAG); t; t = OM_cycle_root_object_group(g, t)) {
-        members.push_back(TAG_ask_pointer_of_tag(t));
-    }
-    return members;
-}
-}  // namespace
-
 // Objects written, moved between groups (more than once), taken out of a group,
 // deleted and made inside nested marks come back, on each rollback, to the
 // places in their groups they had when the mark was set.

@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "bedrock/error.h"
+#include "bedrock/om_undo.h"
 #include "docu/errors.h"
 #include "docu/part.h"
 #include "docu/rm.h"
@@ -70,6 +73,49 @@ TEST_F(Transfer, CopiesReadCopiesOfWhatWasTransferredWithThem) {
     SetPlain(a, 2.0);
     UPDATE_do_update();
     EXPECT_EQ(ValueOf(copies[1]), 112.0);
+}
+
+// A transferred entity's definition is owned by the copy and lies in the
+// destination's group with it, the source's keeps its owner; the group walks of
+// both parts list top objects only, and a rollback gives them back as they were.
+TEST_F(Transfer, DefinitionsStayWithTheirOwnersAcrossParts) {
+    auto members = [](OM_rog_t g) {
+        std::vector<tag_t> m;
+        for (tag_t t = OM_cycle_root_object_group(g, NULL_TAG); t; t = OM_cycle_root_object_group(g, t))
+            m.push_back(t);
+        return m;
+    };
+    const tag_t a = CreatePlain(from, 1.0);
+    const tag_t b = CreateSum(from, {a}, 10.0, SO_update_within_modeling);
+    const OM_rog_t gFrom = OM_ask_root_object_group(TAG_ask_pointer_of_tag(b));
+    const OM_rog_t gTo = OM_ask_root_object_group(TAG_ask_pointer_of_tag(CreatePlain(to, 0.0)));
+    ASSERT_NE(gFrom, 0u);
+    ASSERT_NE(gTo, gFrom);
+    const std::vector<tag_t> fromBefore = members(gFrom), toBefore = members(gTo);
+    SO_parms* definition = SO_ask_parms(b);
+    ASSERT_NE(definition, nullptr);
+
+    OM_undo_mark_t mark = OM_set_undo_mark();
+    tag_t copy = NULL_TAG;
+    XFER_transfer_entities(1, &b, to, &copy);
+    SO_parms* copied = SO_ask_parms(copy);
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(OM_ask_subobject_owner(copied), TAG_ask_pointer_of_tag(copy));
+    EXPECT_EQ(OM_ask_subobject_owner(definition), TAG_ask_pointer_of_tag(b));
+    EXPECT_EQ(OM_ask_root_object_group(TAG_ask_pointer_of_tag(copy)), gTo);
+    EXPECT_EQ(OM_ask_root_object_group(copied), gTo);
+    EXPECT_EQ(OM_ask_root_object_group(definition), gFrom);
+    EXPECT_EQ(members(gFrom), fromBefore);
+    const std::vector<tag_t> toAfter = members(gTo);
+    EXPECT_NE(std::find(toAfter.begin(), toAfter.end(), copy), toAfter.end());
+    for (tag_t t : toAfter) EXPECT_EQ(OM_ask_subobject_owner(TAG_ask_pointer_of_tag(t)), nullptr);
+    OM_rollback_to_mark(mark);
+
+    EXPECT_EQ(members(gFrom), fromBefore);
+    EXPECT_EQ(members(gTo), toBefore);
+    EXPECT_EQ(SO_ask_parms(b), definition);
+    EXPECT_EQ(OM_ask_subobject_owner(definition), TAG_ask_pointer_of_tag(b));
+    EXPECT_EQ(OM_ask_root_object_group(definition), gFrom);
 }
 
 TEST_F(Transfer, RefusalsChangeNothing) {

@@ -289,13 +289,23 @@ private:
     unsigned m_omFlags;
     tag_t m_tag;
     std::uint32_t m_group;  // root object group of a top object, 0 for none
-    Object* m_owner;        // owner of a sub-object
     // Root object group member list, linked by tag: 4 bytes a link, and an
     // exchange of tags exchanges the two objects' places with their links.
-    tag_t m_groupPrev;
-    tag_t m_groupNext;
+    struct GroupLinks {
+        tag_t prev;
+        tag_t next;
+    };
+    // A member of a root object group is a top object, which has no owner, and a
+    // sub-object is in no group: the two share these bytes. While m_group is set
+    // they hold the group links (kept, zero, while a deleted member waits for
+    // undo), otherwise the owner of a sub-object (null for a top object).
+    union {
+        Object* m_owner;
+        GroupLinks m_links;
+    };
 };
-static_assert(sizeof(Object) == 40, "the header every object of the object manager carries");
+static_assert(sizeof(Object) == 32, "the header every object of the object manager carries");
+static_assert(alignof(Object) == 8);
 
 class MethodicObject;
 
