@@ -50,6 +50,7 @@
 #include "surfaces/mesh_rebuild.h"
 #include "surfaces/network_prep.h"
 #include "testsupport/benchmark_main.h"
+#include "testsupport/curve_network.h"
 #include "testsupport/benchmark_pair.h"
 #include "testsupport/occ.h"
 #include "testsupport/records.h"
@@ -339,43 +340,9 @@ constexpr double kG0 = 1e-5;
 // the first step that fails; with `past_misses` a network reported to leave its
 // curves (444) is still summed, for measuring. The surface is the caller's.
 int Ours(const Network& net, double size, bool past_misses, BSURF_DATA** surface) {
-    *surface = nullptr;
-    const int nr = static_cast<int>(net.profiles.size()), nc = static_cast<int>(net.guides.size());
-    REBUILD_data_s settings{};
-    settings.row_degree_mode = settings.column_degree_mode = 1;
-    settings.row_degree = settings.column_degree = 3;
-    settings.max_row_degree = settings.max_column_degree = 5;
-    settings.max_row_segments = settings.max_column_segments = 200;
-    settings.g0_tolerance = kG0, settings.g1_tolerance = 0.01, settings.g2_tolerance = 0.1;
-    settings.intersection_tolerance = 1e-5 * size, settings.interior_gap = kG0;
-    M_RAIL_INFO info{};
-    info.row_count = nr, info.column_count = nc;
-    int status = M_RAIL_init_m_rail_info(&info, &settings);
-    std::vector<BCURVE_DATA*> rows(nr, nullptr), columns(nc, nullptr);
-    int degrees[2] = {0, 0};
-    if (status == 0)
-        status = M_RAIL_copy_input_curves(net.profiles.data(), net.guides.data(), rows.data(), columns.data(), degrees,
-                                          &info);
-    if (status == 0) {
-        for (int i = 0; i < nr; ++i) info.row_codes[i] = M_RAIL_CODE_PROCESS;
-        for (int j = 0; j < nc; ++j) info.column_codes[j] = M_RAIL_CODE_PROCESS;
-        status = M_RAIL_crv_net_preprocessor(nr, rows.data(), info.row_codes, nc, columns.data(), info.column_codes,
-                                             degrees, &info);
-    }
-    if (status == 0 || (past_misses && status == M_RAIL_NETWORK_MISSES_CURVES)) {
-        CRV_NETWORK_INFO network{};
-        std::vector<int> column_flags(std::max(nc - 2, 1), 1), row_flags(std::max(nr - 2, 1), 1);
-        int built = M_RAIL_build_crv_network_info(
-            info.final_boundaries, nc - 2, info.interior_columns, column_flags.data(), info.interior_column_params,
-            nr - 2, info.interior_rows, row_flags.data(), info.interior_row_params, &network);
-        if (built == 0) built = M_RAIL_construct_gordon_surface(&network, true, surface);
-        M_RAIL_free_crv_network_info(&network, false);
-        if (status == 0) status = built;
-    }
-    M_RAIL_destruct_m_rail_info(&info);
-    for (BCURVE_DATA* c : rows) ev0952(c);
-    for (BCURVE_DATA* c : columns) ev0952(c);
-    return status;
+    return testsupport::GordonThroughPublicEntries(net.profiles, net.guides,
+                                                   testsupport::NetworkSettings(1, 3, kG0, 1e-5 * size), past_misses,
+                                                   surface);
 }
 
 std::vector<Handle(Geom_BSplineCurve)> ToOcc(const std::vector<BCURVE_DATA*>& curves) {

@@ -17,6 +17,7 @@
 #include "surfaces/gordon.h"
 #include "surfaces/mesh_rebuild.h"
 #include "surfaces/network_prep.h"
+#include "testsupport/curve_network.h"
 #include "testsupport/evaluator_memory.h"
 #include "testsupport/occ.h"
 #include "testsupport/records.h"
@@ -63,37 +64,15 @@ double CurveMiss(BCURVE_DATA* given, BCURVE_DATA* final_curve) {
 }
 
 // The public entries in order; degree mode 0 keeps the curves' degrees, 1
-// asks for `degree` in both directions.
-// With `measure` the final rows are compared with the input's and the surface is also built from a network reported to leave its
-// curves (444).
-// `max_segments` bounds the spans of a refitted direction.
+// asks for `degree` in both directions; `max_segments` bounds the spans of a
+// refitted direction. With `measure` the final rows are compared with the
+// input's, and a network reported to leave its curves (444) is still summed.
 Outcome Build(const Net& net, int degree_mode, int degree = 3, bool measure = false, int max_segments = 200) {
     Outcome out;
-    const int nr = static_cast<int>(net.rows.size()), nc = static_cast<int>(net.columns.size());
-    REBUILD_data_s settings{};
-    settings.row_degree_mode = settings.column_degree_mode = degree_mode;
-    settings.row_degree = settings.column_degree = degree;
-    settings.max_row_degree = settings.max_column_degree = 5;
-    settings.max_row_segments = settings.max_column_segments = max_segments;
-    settings.g0_tolerance = kG0, settings.g1_tolerance = 0.01, settings.g2_tolerance = 0.1;
-    settings.intersection_tolerance = 1e-5, settings.interior_gap = kG0;
-    M_RAIL_INFO info{};
-    info.row_count = nr, info.column_count = nc;
-    out.status = M_RAIL_init_m_rail_info(&info, &settings);
-    std::vector<BCURVE_DATA*> rows(nr, nullptr), columns(nc, nullptr);
-    const std::vector<BCURVE_DATA*> in_rows = net.Rows(), in_columns = net.Columns();
-    int degrees[2] = {0, 0};
-    if (out.status == 0)
-        out.status = M_RAIL_copy_input_curves(in_rows.data(), in_columns.data(), rows.data(), columns.data(), degrees,
-                                              &info);
-    if (out.status == 0) {
-        for (int i = 0; i < nr; ++i) info.row_codes[i] = M_RAIL_CODE_PROCESS;
-        for (int j = 0; j < nc; ++j) info.column_codes[j] = M_RAIL_CODE_PROCESS;
-        out.status = M_RAIL_crv_net_preprocessor(nr, rows.data(), info.row_codes, nc, columns.data(), info.column_codes,
-                                                 degrees, &info);
-    }
-    const int preprocessed = out.status;
-    if (measure && (out.status == 0 || out.status == M_RAIL_NETWORK_MISSES_CURVES)) {
+    const int nr = static_cast<int>(net.rows.size());
+    const std::vector<BCURVE_DATA*> in_rows = net.Rows();
+    auto compare_rows = [&](const M_RAIL_INFO& info, int status) {
+        if (!measure || (status != 0 && status != M_RAIL_NETWORK_MISSES_CURVES)) return;
         // Each input row against the final row through its middle (the rows
         // may have been put in another order).
         std::vector<BCURVE_DATA*> finals = {info.final_boundaries[1], info.final_boundaries[3]};
@@ -111,22 +90,12 @@ Outcome Build(const Net& net, int degree_mode, int degree = 3, bool measure = fa
             });
             out.finals_miss = std::max(out.finals_miss, CurveMiss(given, nearest));
         }
-    }
-    if (out.status == 0 || (measure && out.status == M_RAIL_NETWORK_MISSES_CURVES)) {
-        CRV_NETWORK_INFO network{};
-        std::vector<int> column_flags(std::max(nc - 2, 1), 1), row_flags(std::max(nr - 2, 1), 1);
-        out.status = M_RAIL_build_crv_network_info(
-            info.final_boundaries, nc - 2, info.interior_columns, column_flags.data(), info.interior_column_params,
-            nr - 2, info.interior_rows, row_flags.data(), info.interior_row_params, &network);
-        BSURF_DATA* s = nullptr;
-        if (out.status == 0) out.status = M_RAIL_construct_gordon_surface(&network, true, &s);
-        out.surface.reset(s);
-        M_RAIL_free_crv_network_info(&network, false);
-        if (out.status == 0) out.status = preprocessed;
-    }
-    M_RAIL_destruct_m_rail_info(&info);
-    for (BCURVE_DATA* c : rows) ev0952(c);
-    for (BCURVE_DATA* c : columns) ev0952(c);
+    };
+    BSURF_DATA* s = nullptr;
+    out.status = testsupport::GordonThroughPublicEntries(
+        in_rows, net.Columns(), testsupport::NetworkSettings(degree_mode, degree, kG0, 1e-5, max_segments), measure,
+        &s, compare_rows);
+    out.surface.reset(s);
     return out;
 }
 
@@ -382,13 +351,7 @@ TEST(NetworkPipeline, MeshRebuildReportsABaseSurfaceThatLeavesItsCurves) {
                      444}};
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
-        REBUILD_data_s settings{};
-        settings.row_degree_mode = settings.column_degree_mode = 1;
-        settings.row_degree = settings.column_degree = 3;
-        settings.max_row_degree = settings.max_column_degree = 5;
-        settings.max_row_segments = settings.max_column_segments = 200;
-        settings.g0_tolerance = kG0, settings.g1_tolerance = 0.01, settings.g2_tolerance = 0.1;
-        settings.intersection_tolerance = 1e-5, settings.interior_gap = kG0;
+        const REBUILD_data_s settings = testsupport::NetworkSettings(1, 3, kG0, 1e-5);
         const std::vector<BCURVE_DATA*> rows = c.net.Rows(), columns = c.net.Columns();
         REBUILD_max_error_s max_error{};
         int status = -1;
