@@ -162,9 +162,9 @@ class Curve : public Orvo::SO {
 
     // Operations a subclass supplies; these bodies raise 580203.
     // the definition; each concrete curve class holds its own
-    virtual Orvo::SO_parms* GetParms() const;
+    Orvo::SO_parms* GetParms() const override;
     // stores the definition (null removes it); each concrete curve class holds its own
-    virtual void SetParms(Orvo::SO_parms* parms);
+    void SetParms(Orvo::SO_parms* parms) override;
     // widens the box by the curve over the parameter range `angles` (the whole curve when null) as the view shows it; false when it cannot
     virtual bool ask_box_of_segment_in_view(const double* angles, VIEW_base* view, const MTX4_s* view_matrix, BOX3_s* box);
 
