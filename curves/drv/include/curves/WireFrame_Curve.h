@@ -108,7 +108,7 @@ class CurveExtractParms : public Orvo::WireFrame::CurveParms {
     // The object whose user attributes the curve carries: the parent, null without one.
     Orvo::OM::Object* GetUserAttributeSource() const;
     // Whether the curve reads across parts: its parent lies in another part, or (asked with the flag) is itself such an object.
-    bool is_ip_so(bool flag);
+    bool is_ip_so(bool flag) override;
     // The owner may move to the frame's source instance; the parent reference only as the owner may.
     bool can_reference_be_reassociated(Orvo::OM::Object* referrer, int index, bool flag, tag_t candidate) override;
     // The frame of the link cannot be deleted while the curve reads it.
