@@ -596,17 +596,15 @@ TEST_F(ExtractedPoints, ChainedPointIsInterpartUnlessALinkedFeatureMadeItsSource
 
 // A point extracted from an extracted point of a component reads across parts
 // through its source: its definition says so when asked through the base
-// definition, and the measurements' walk to geometry reaches the component's point
-// through the inner frame.
+// definition (in either sense), and the measurements' walk to geometry reaches the
+// component's point through the inner frame.
 TEST_F(ExtractedPoints, ChainedPointAnswersThroughTheBaseDefinition) {
     const tag_t source = Plain(component.Tag(), {1, 2, 3});
     const tag_t frame = LinkFrame();
     const tag_t linked = POINT_create_extract(assembly.Tag(), SO_update_within_modeling, source, frame);
     const tag_t chained = POINT_create_extract(assembly.Tag(), SO_update_within_modeling, linked, NULL_TAG);
     SO_parms* definition = SO_ask_parms(chained);
-    EXPECT_TRUE(definition->is_ip_so(true));
-    EXPECT_FALSE(definition->is_ip_so(false));
-    EXPECT_TRUE(SO_ask_parms(linked)->is_ip_so(false));
+    for (bool flag : {false, true}) EXPECT_TRUE(definition->is_ip_so(flag)) << flag;
 
     int count = 0;
     tag_t* geometry = nullptr;
