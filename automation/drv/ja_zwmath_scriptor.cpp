@@ -15,11 +15,6 @@ using namespace Orvo::SCRIPTOR;
 
 namespace {
 
-// The types this file uses, filled by its initialise function.
-struct Types {
-    SCRIPTOR_type_class_s* self = nullptr;
-};
-Types s_types;
 unsigned char s_initialised = 0;
 
 }  // namespace

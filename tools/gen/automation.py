@@ -714,15 +714,18 @@ def source_start(f, what, system_includes=(), includes=()):
     out.append("using namespace Orvo::SCRIPTOR;\n\nnamespace {\n\n")
     out.append(SOURCE_NAME % c_string(f.source))
     classes, enums, structs = referenced(f)
-    out.append("// The types this file uses, filled by its initialise function.\nstruct Types {\n")
-    out.append("    SCRIPTOR_type_class_s* self = nullptr;\n")
-    for c in classes:
-        out.append("    SCRIPTOR_type_class_s* %s = nullptr;\n" % type_member("c", c))
-    for e in enums:
-        out.append("    SCRIPTOR_type_enum_s* %s = nullptr;\n" % type_member("e", e))
-    for s in structs:
-        out.append("    SCRIPTOR_type_struct_s* %s = nullptr;\n" % type_member("s", s))
-    out.append("};\nTypes s_types;\nunsigned char s_initialised = 0;\n\n")
+    # The structs of the maths file are made by name; that file looks up no types.
+    if f.kind != "structs":
+        out.append("// The types this file uses, filled by its initialise function.\nstruct Types {\n")
+        out.append("    SCRIPTOR_type_class_s* self = nullptr;\n")
+        for c in classes:
+            out.append("    SCRIPTOR_type_class_s* %s = nullptr;\n" % type_member("c", c))
+        for e in enums:
+            out.append("    SCRIPTOR_type_enum_s* %s = nullptr;\n" % type_member("e", e))
+        for s in structs:
+            out.append("    SCRIPTOR_type_struct_s* %s = nullptr;\n" % type_member("s", s))
+        out.append("};\nTypes s_types;\n")
+    out.append("unsigned char s_initialised = 0;\n\n")
     return out, classes, enums, structs
 
 
