@@ -15,8 +15,6 @@ using namespace Orvo::SCRIPTOR;
 
 namespace {
 
-const char* const kSource = "ja_infinite_line_scriptor";
-
 // The types this file uses, filled by its initialise function.
 struct Types {
     SCRIPTOR_type_class_s* self = nullptr;

@@ -15,13 +15,6 @@ using namespace Orvo::SCRIPTOR;
 
 namespace {
 
-const char* const kSource = "ja_zwmath_scriptor";
-
-// The types this file uses, filled by its initialise function.
-struct Types {
-    SCRIPTOR_type_class_s* self = nullptr;
-};
-Types s_types;
 unsigned char s_initialised = 0;
 
 }  // namespace

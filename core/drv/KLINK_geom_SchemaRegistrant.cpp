@@ -11,8 +11,6 @@
 
 namespace {
 
-// The source that the errors raised here name.
-const char* const kSourceFile = "KLINK_geom_SchemaRegistrant";
 const char* const kSchemaName = "Orvo::KLINK_geom";
 const char* const kSchemaNames[] = {"KLINK_geom", "Orvo::KLINK_geom"};
 constexpr unsigned kSchemaNameCount = 2;

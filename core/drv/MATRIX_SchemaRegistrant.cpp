@@ -11,8 +11,6 @@
 
 namespace {
 
-// The source that the errors raised here name.
-const char* const kSourceFile = "MATRIX_SchemaRegistrant";
 const char* const kSchemaName = "Orvo::MATRIX";
 const char* const kSchemaNames[] = {"MATRIX", "Orvo::MATRIX"};
 constexpr unsigned kSchemaNameCount = 2;

@@ -11,8 +11,6 @@
 
 namespace {
 
-// The source that the errors raised here name.
-const char* const kSourceFile = "ABC_SchemaRegistrant";
 const char* const kSchemaName = "Orvo::ABC";
 const char* const kSchemaNames[] = {"ABC", "Orvo::ABC"};
 constexpr unsigned kSchemaNameCount = 2;

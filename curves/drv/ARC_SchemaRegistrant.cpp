@@ -12,8 +12,6 @@
 
 namespace {
 
-// The source that the errors raised here name.
-const char* const kSourceFile = "ARC_SchemaRegistrant";
 const char* const kSchemaName = "Orvo::ARC";
 const char* const kSchemaNames[] = {"ARC", "Orvo::ARC"};
 constexpr unsigned kSchemaNameCount = 2;

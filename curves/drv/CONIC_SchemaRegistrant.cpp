@@ -11,8 +11,6 @@
 
 namespace {
 
-// The source that the errors raised here name.
-const char* const kSourceFile = "CONIC_SchemaRegistrant";
 const char* const kSchemaName = "Orvo::CONIC";
 const char* const kSchemaNames[] = {"CONIC", "Orvo::CONIC"};
 constexpr unsigned kSchemaNameCount = 2;

@@ -11,8 +11,6 @@
 
 namespace {
 
-// The source that the errors raised here name.
-const char* const kSourceFile = "ELLIPSE_SchemaRegistrant";
 const char* const kSchemaName = "Orvo::ELLIPSE";
 const char* const kSchemaNames[] = {"ELLIPSE", "Orvo::ELLIPSE"};
 constexpr unsigned kSchemaNameCount = 2;

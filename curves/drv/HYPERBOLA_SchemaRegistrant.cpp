@@ -11,8 +11,6 @@
 
 namespace {
 
-// The source that the errors raised here name.
-const char* const kSourceFile = "HYPERBOLA_SchemaRegistrant";
 const char* const kSchemaName = "Orvo::HYPERBOLA";
 const char* const kSchemaNames[] = {"HYPERBOLA", "Orvo::HYPERBOLA"};
 constexpr unsigned kSchemaNameCount = 2;

@@ -11,8 +11,6 @@
 
 namespace {
 
-// The source that the errors raised here name.
-const char* const kSourceFile = "PARABOLA_SchemaRegistrant";
 const char* const kSchemaName = "Orvo::PARABOLA";
 const char* const kSchemaNames[] = {"PARABOLA", "Orvo::PARABOLA"};
 constexpr unsigned kSchemaNameCount = 2;

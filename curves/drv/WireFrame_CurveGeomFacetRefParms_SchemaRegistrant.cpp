@@ -11,8 +11,6 @@
 
 namespace {
 
-// The source that the errors raised here name.
-const char* const kSourceFile = "WireFrame_CurveGeomFacetRefParms_SchemaRegistrant";
 const char* const kSchemaName = "Orvo::WireFrame::CurveGeomFacetRefParms";
 const char* const* const kSchemaNames = nullptr;
 constexpr unsigned kSchemaNameCount = 0;

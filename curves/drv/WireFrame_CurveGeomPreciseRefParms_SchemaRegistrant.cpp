@@ -11,8 +11,6 @@
 
 namespace {
 
-// The source that the errors raised here name.
-const char* const kSourceFile = "WireFrame_CurveGeomPreciseRefParms_SchemaRegistrant";
 const char* const kSchemaName = "Orvo::WireFrame::CurveGeomPreciseRefParms";
 const char* const* const kSchemaNames = nullptr;
 constexpr unsigned kSchemaNameCount = 0;

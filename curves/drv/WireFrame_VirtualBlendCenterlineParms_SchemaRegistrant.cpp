@@ -11,8 +11,6 @@
 
 namespace {
 
-// The source that the errors raised here name.
-const char* const kSourceFile = "WireFrame_VirtualBlendCenterlineParms_SchemaRegistrant";
 const char* const kSchemaName = "Orvo::WireFrame::VirtualBlendCenterlineParms";
 const char* const* const kSchemaNames = nullptr;
 constexpr unsigned kSchemaNameCount = 0;

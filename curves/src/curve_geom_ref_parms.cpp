@@ -66,7 +66,7 @@ SO_evaluate_status_t CurveGeomPreciseRefParms::evaluate_curve_parms(SO_update_mo
     return SO_evaluate_ok;
 }
 bool CurveGeomPreciseRefParms::ask_log_when_out_of_date() const { return false; }
-bool CurveGeomPreciseRefParms::is_ip_so() const { return false; }
+bool CurveGeomPreciseRefParms::is_ip_so(bool) { return false; }
 bool CurveGeomPreciseRefParms::IsUpdateHandledByApplication() const { return true; }
 OM::Object* CurveGeomPreciseRefParms::GetOMObject() { return dynamic_cast<OM::Object*>(this); }
 void CurveGeomPreciseRefParms::implement_is_xferable(int* answer) { *answer = 2; }
@@ -81,7 +81,7 @@ SO_evaluate_status_t CurveGeomFacetRefParms::evaluate_curve_parms(SO_update_mode
     return SO_evaluate_ok;
 }
 bool CurveGeomFacetRefParms::ask_log_when_out_of_date() const { return false; }
-bool CurveGeomFacetRefParms::is_ip_so() const { return false; }
+bool CurveGeomFacetRefParms::is_ip_so(bool) { return false; }
 bool CurveGeomFacetRefParms::IsUpdateHandledByApplication() const { return true; }
 OM::Object* CurveGeomFacetRefParms::GetOMObject() { return dynamic_cast<OM::Object*>(this); }
 void CurveGeomFacetRefParms::implement_is_xferable(int* answer) { *answer = 2; }

@@ -78,7 +78,7 @@ TEST_F(GeomRefs, TheCurveKeepsItsGeometryThroughUpdateSaveAndTransfer) {
         EXPECT_EQ(Ref(curve)->GetOMObject(), SO_ask_parms(curve));
         EXPECT_TRUE(SO_ask_parms(curve)->IsUpdateHandledByApplication());
         EXPECT_FALSE(SO_ask_parms(curve)->ask_log_when_out_of_date());
-        EXPECT_FALSE(SO_ask_parms(curve)->is_ip_so());
+        EXPECT_FALSE(SO_ask_parms(curve)->is_ip_so(true));
         int answer = 0;
         SO_ask_parms(curve)->is_xferable(&answer);
         EXPECT_EQ(answer, 2);

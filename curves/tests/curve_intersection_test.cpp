@@ -115,7 +115,6 @@ protected:
     }
 
     static inline int crossing = -1;
-    static constexpr double kIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     static constexpr double kPlaneYZ[9] = {0, 1, 0, 0, 0, 1, 1, 0, 0};  // normal along x
 };
 

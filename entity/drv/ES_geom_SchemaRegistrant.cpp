@@ -11,8 +11,6 @@
 
 namespace {
 
-// The source that the errors raised here name.
-const char* const kSourceFile = "ES_geom_SchemaRegistrant";
 const char* const kSchemaName = "Orvo::ES_geom";
 const char* const kSchemaNames[] = {"ES_geom", "Orvo::ES_geom"};
 constexpr unsigned kSchemaNameCount = 2;

@@ -245,8 +245,8 @@ TEST_F(EsArc, QueriesRefuseWhatIsNoArcAndCircularEdgesAnswerFromTheKernel) {
         {"transformed", [&](tag_t t) { ES_ask_data_of_arc_transformed(t, out); }},
     };
     for (const auto& [name, query] : queries) {
-        EXPECT_EQ(CodeOf([&] { query(line); }), ES_ERR_NOT_AN_ARC) << name;
-        EXPECT_EQ(CodeOf([&] { query(straight); }), ES_ERR_NOT_AN_ARC) << name;
+        EXPECT_EQ(CodeOf([&, &ask = query] { ask(line); }), ES_ERR_NOT_AN_ARC) << name;
+        EXPECT_EQ(CodeOf([&, &ask = query] { ask(straight); }), ES_ERR_NOT_AN_ARC) << name;
     }
     EXPECT_EQ(out[0] + out[5], 14.0);  // nothing written
 

@@ -12,8 +12,6 @@
 
 namespace {
 
-// The source that the errors raised here name.
-const char* const kSourceFile = "Geometry_DplaneParms_SchemaRegistrant";
 const char* const kSchemaName = "Orvo::Geometry::DplaneParms";
 const char* const* const kSchemaNames = nullptr;
 constexpr unsigned kSchemaNameCount = 0;

@@ -104,7 +104,7 @@ TEST_F(RoleFrames, LocatorAndTwoDirectors) {
     auto [parallel, c] = NewFrame<Orvo::XFORM_loc_two_dirr_parms>();
     c->SetDirection1(Director({1, 0, 0}, {0, 0, 0}, c));
     c->SetDirection2(Director({-1, 0, 0}, {0, 5, 0}, c));
-    EXPECT_EQ(CodeOf([&] { SO_update_called_from_create(parallel, kOption); }), XFORM_ERR_PARALLEL);
+    EXPECT_EQ(CodeOf([frame = parallel] { SO_update_called_from_create(frame, kOption); }), XFORM_ERR_PARALLEL);
 
     auto [zAxis, d] = NewFrame<Orvo::XFORM_loc_two_dirr_parms>();
     d->SetDirection1(Director({0, 0, 1}, {0, 0, 0}, d));
@@ -121,7 +121,7 @@ TEST_F(RoleFrames, LocatorAndTwoDirectors) {
     auto [onAxis, e] = NewFrame<Orvo::XFORM_loc_two_dirr_parms>();
     e->SetDirection1(Director({0, 0, 1}, {0, 0, 0}, e));
     e->SetLocator(Locator({0, 0, 5}, e));
-    EXPECT_EQ(testsupport::TextOf([&] { SO_update_called_from_create(onAxis, kOption); }),
+    EXPECT_EQ(testsupport::TextOf([frame = onAxis] { SO_update_called_from_create(frame, kOption); }),
               "X-point lies on the Z-axis");
 }
 

@@ -25,7 +25,9 @@ constexpr int kFailed = 2;
 // Rows of a fit data point.
 constexpr int kRows = 24;
 constexpr int kPosition = 0, kNormal = 3, kSu = 6, kSv = 9, kSuu = 12, kSvv = 15, kSuv = 18;
-constexpr int kPositionTol = 21, kTangentTol = 22, kCurvatureTol = 23;
+// Rows 21 to 23: the tolerances of the position, tangent and curvature levels,
+// read as kPositionTol + level.
+constexpr int kPositionTol = 21;
 constexpr int kLevelPosition = 0, kLevelTangent = 1, kLevelCurvature = 2;
 
 // Fitting versions: the tangent-plane check of the position level, the target

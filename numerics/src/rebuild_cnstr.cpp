@@ -241,7 +241,7 @@ int REBUILD_setup_constraint_matrix(void* problem, LINEAR_SYSTEM_INFO** system, 
     }
     // General rows stop at the free unknowns, so that with the fixing rows the
     // system never has more rows than unknowns (corner twists aside).
-    RowPass pass(ctx.col.k * (P - num_fixed), sys->num_rhs);
+    RowPass pass(ctx.col.k * (P - num_fixed));
     ctx.pass = &pass;
     if (int status = RunKinds(ctx, twist)) return status;
     const int general = pass.Rows();

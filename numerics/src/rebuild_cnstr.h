@@ -14,10 +14,11 @@ namespace Orvo::Numerics::Rebuild {
 
 // Counts rows, or writes them into the constraint system. General rows stop
 // at `limit` (the free unknowns: k (P - fixed poles)); exempt rows (the corner
-// twists) pass it.
+// twists) pass it. Right-hand sides go to as many columns as the system being
+// filled has.
 class RowPass {
 public:
-    RowPass(int limit, int num_rhs_rows) : limit_(limit), rhs_rows_(num_rhs_rows) {}
+    explicit RowPass(int limit) : limit_(limit) {}
     void StartFill(LINEAR_SYSTEM_INFO* system) {
         system_ = system;
         rows_ = 0;
@@ -39,7 +40,7 @@ public:
     int Rows() const { return rows_; }
 
 private:
-    int limit_, rhs_rows_;
+    int limit_;
     int rows_ = 0, current_ = -1;
     LINEAR_SYSTEM_INFO* system_ = nullptr;
 };

@@ -138,7 +138,7 @@ TEST(CnstrFitDiscont, PositionLevelChecksPositionOnly) {
 // checked and its code 0 the first point's tolerance is the limit instead.
 TEST(CnstrFitDiscont, PositionLimits) {
     for (auto [gap, passed] : {std::pair{150.0, 0}, std::pair{50.0, 1}}) {
-        Surface s(Sheet([gap](int, int) { return gap; }));
+        Surface s(Sheet([height = gap](int, int) { return height; }));
         Fixture f(0);
         for (int i = 0; i < 5; ++i) f.set()->coords[21][i] = 200.0;
         f.assess(s.get());

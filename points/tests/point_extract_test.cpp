@@ -33,6 +33,7 @@
 #include "points/POINT.h"
 #include "points/point.h"
 #include "points/point_extract.h"
+#include "scalars/measure_services.h"
 #include "testsupport/component_link.h"
 #include "testsupport/curves.h"
 #include "testsupport/entities.h"
@@ -591,6 +592,29 @@ TEST_F(ExtractedPoints, ChainedPointIsInterpartUnlessALinkedFeatureMadeItsSource
         const tag_t chained = POINT_create_extract(assembly.Tag(), SO_update_within_modeling, linked, NULL_TAG);
         EXPECT_EQ(Parms(chained)->is_ip_so(true), !madeByLinkedFeature);
     }
+}
+
+// A point extracted from an extracted point of a component reads across parts
+// through its source: its definition says so when asked through the base
+// definition (in either sense), and the measurements' walk to geometry reaches the
+// component's point through the inner frame.
+TEST_F(ExtractedPoints, ChainedPointAnswersThroughTheBaseDefinition) {
+    const tag_t source = Plain(component.Tag(), {1, 2, 3});
+    const tag_t frame = LinkFrame();
+    const tag_t linked = POINT_create_extract(assembly.Tag(), SO_update_within_modeling, source, frame);
+    const tag_t chained = POINT_create_extract(assembly.Tag(), SO_update_within_modeling, linked, NULL_TAG);
+    SO_parms* definition = SO_ask_parms(chained);
+    for (bool flag : {false, true}) EXPECT_TRUE(definition->is_ip_so(flag)) << flag;
+
+    int count = 0;
+    tag_t* geometry = nullptr;
+    tag_t* transforms = nullptr;
+    EXPECT_TRUE(MEASURE_traverse_to_geometry(chained, &count, &geometry, &transforms));
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(geometry[0], source);
+    EXPECT_EQ(transforms[0], frame);
+    SM_free(geometry);
+    SM_free(transforms);
 }
 
 // A point transferred into another part keeps its definition and parents (reading

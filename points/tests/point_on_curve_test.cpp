@@ -522,9 +522,10 @@ TEST_F(PointsOnCurves, AValueOutOfRangeFailsOnlyItsPoint) {
         SCOPED_TRACE(value);
         tag_t scalar = Scalar(value);
         std::size_t before = OM_ask_object_count();
+        const auto location = static_cast<POINT_on_curve_location_option_t>(option);
         std::string text = RaisedText(680011, [&] {
             POINT_create_on_curve(loaded, SO_update_within_modeling, POINT_on_curve_ask_curve(thirtyM), scalar,
-                                  static_cast<POINT_on_curve_location_option_t>(option), false);
+                                  location, false);
         });
         EXPECT_EQ(text.rfind("Invalid initial curve parameter &", 0), 0u) << text;
         EXPECT_EQ(OM_ask_object_count(), before);

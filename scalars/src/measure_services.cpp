@@ -139,15 +139,15 @@ DefiningData DefiningDataOf(SO_parms* parms) {
 }
 
 // Whether a smart object's definition reads objects of other parts: a scalar's
-// by its own rule (`wide`: also through entries that are gone), any other when a
-// parent lies in another part.
+// by its own rule (`wide`: also through entries that are gone), any other by its
+// definition's answer (`wide`: also through parents that read across parts) or
+// when a parent lies in another part.
 bool ReadsAcrossParts(tag_t tag, bool wide) {
     SO_parms* parms = SO_is_so(tag) ? SO_ask_parms(tag) : nullptr;
     if (!parms) return false;
-    if (OM::IsSubClass(parms->GetClassId(), SCALAR_distance_parmsClassId))
-        return static_cast<SCALAR_distance_parms*>(parms)->is_ip_so(wide);
+    if (OM::IsSubClass(parms->GetClassId(), SCALAR_distance_parmsClassId)) return parms->is_ip_so(wide);
     if (OM::IsSubClass(parms->GetClassId(), SCALAR_parmsClassId)) return MEASURE_is_ip_so(tag, wide);
-    return parms->is_ip_so() || SO_is_an_ip_so(tag, true);
+    return parms->is_ip_so(wide) || SO_is_an_ip_so(tag, true);
 }
 
 bool IsInterpartSmartObject(tag_t tag) { return ReadsAcrossParts(tag, false); }

@@ -12,8 +12,6 @@
 
 namespace {
 
-// The source that the errors raised here name.
-const char* const kSourceFile = "BCURVE_SchemaRegistrant";
 const char* const kSchemaName = "Orvo::BCURVE";
 const char* const kSchemaNames[] = {"BCURVE", "Orvo::BCURVE"};
 constexpr unsigned kSchemaNameCount = 2;

@@ -12,8 +12,6 @@
 
 namespace {
 
-// The source that the errors raised here name.
-const char* const kSourceFile = "ModlCurve_CurveOnSurfaceParms_SchemaRegistrant";
 const char* const kSchemaName = "Orvo::ModlCurve::CurveOnSurfaceParms";
 const char* const* const kSchemaNames = nullptr;
 constexpr unsigned kSchemaNameCount = 0;

@@ -11,8 +11,6 @@
 
 namespace {
 
-// The source that the errors raised here name.
-const char* const kSourceFile = "ModlCurve_SplineCache_SchemaRegistrant";
 const char* const kSchemaName = "Orvo::ModlCurve::SplineCache";
 const char* const* const kSchemaNames = nullptr;
 constexpr unsigned kSchemaNameCount = 0;

@@ -11,8 +11,6 @@
 
 namespace {
 
-// The source that the errors raised here name.
-const char* const kSourceFile = "ModlUtils_PositionEvaluator_SchemaRegistrant";
 const char* const kSchemaName = "Orvo::ModlUtils::PositionEvaluator";
 const char* const* const kSchemaNames = nullptr;
 constexpr unsigned kSchemaNameCount = 0;

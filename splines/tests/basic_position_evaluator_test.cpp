@@ -123,9 +123,11 @@ TEST(BasicPositionEvaluator, PoleIndicesOfAGrid) {
     EXPECT_EQ(i, 2);
     EXPECT_EQ(j, 1);
     // Checked at every checking level; no endless split for an empty row.
-    for (auto [n_u, n_v, index] : {std::tuple{3, 4, 12}, std::tuple{3, 4, -1}, std::tuple{3, 0, 2}})
-        EXPECT_EQ(testsupport::CodeOf([&] { ev.e->EvaluateIJIndx(n_u, n_v, index, &i, &j); }),
+    for (const auto& [n_u, n_v, index] : {std::tuple{3, 4, 12}, std::tuple{3, 4, -1}, std::tuple{3, 0, 2}}) {
+        const int nu = n_u, nv = n_v, at = index;
+        EXPECT_EQ(testsupport::CodeOf([&] { ev.e->EvaluateIJIndx(nu, nv, at, &i, &j); }),
                   Orvo::Error::kInternalErrorCode);
+    }
     int count = 0, *indices = nullptr;
     const int size[2] = {3, 4};
     ev.e->AskPoleIndexByUV(size, 1, 2, 0, &count, &indices);

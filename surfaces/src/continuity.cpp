@@ -30,8 +30,7 @@
 
 namespace {
 
-// Fit side of each work-record side, and back.
-constexpr int kFitSide[4] = {0, 2, 1, 3};   // work side -> fit side
+// Work-record side of each fit side (the exchange is its own inverse).
 constexpr int kWorkSide[4] = {0, 2, 1, 3};  // fit side -> work side
 constexpr int kWorkingTolerance = 6;        // option holding the working tolerance
 constexpr int kSmoothingWeight = 9;

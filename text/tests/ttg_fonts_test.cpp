@@ -48,9 +48,8 @@ protected:
     }
 };
 
-// The faces of DejaVu Sans in font units: the em, the capital M's height (its
-// cap height) and the advance of a space.
-constexpr double kSansUnitsPerEm = 2048;
+// The faces of DejaVu Sans in font units: the capital M's height (its cap
+// height) and the advance of a space.
 constexpr double kSansCapHeight = 1493;
 constexpr double kSansSpaceAdvance = 651;
 

@@ -698,6 +698,10 @@ SOURCE_INCLUDES = ("automation/ja_protocol.h", "core/undoable.h", "scriptor/auto
                    "scriptor/journal.h", "scriptor/types.h")
 
 
+# The definition of the name that converted exceptions carry as their source.
+SOURCE_NAME = "const char* const kSource = %s;\n\n"
+
+
 def source_start(f, what, system_includes=(), includes=()):
     """The start of the source: its comment, the file's header, the standard and
     the project headers (the form's own `system_includes` and `includes` among
@@ -708,17 +712,20 @@ def source_start(f, what, system_includes=(), includes=()):
     out.append("".join("#include <%s>\n" % h for h in sorted(SOURCE_SYSTEM_INCLUDES + tuple(system_includes))) + "\n")
     out.append("".join('#include "%s"\n' % h for h in sorted(SOURCE_INCLUDES + tuple(includes))) + "\n")
     out.append("using namespace Orvo::SCRIPTOR;\n\nnamespace {\n\n")
-    out.append("const char* const kSource = %s;\n\n" % c_string(f.source))
+    out.append(SOURCE_NAME % c_string(f.source))
     classes, enums, structs = referenced(f)
-    out.append("// The types this file uses, filled by its initialise function.\nstruct Types {\n")
-    out.append("    SCRIPTOR_type_class_s* self = nullptr;\n")
-    for c in classes:
-        out.append("    SCRIPTOR_type_class_s* %s = nullptr;\n" % type_member("c", c))
-    for e in enums:
-        out.append("    SCRIPTOR_type_enum_s* %s = nullptr;\n" % type_member("e", e))
-    for s in structs:
-        out.append("    SCRIPTOR_type_struct_s* %s = nullptr;\n" % type_member("s", s))
-    out.append("};\nTypes s_types;\nunsigned char s_initialised = 0;\n\n")
+    # The structs of the maths file are made by name; that file looks up no types.
+    if f.kind != "structs":
+        out.append("// The types this file uses, filled by its initialise function.\nstruct Types {\n")
+        out.append("    SCRIPTOR_type_class_s* self = nullptr;\n")
+        for c in classes:
+            out.append("    SCRIPTOR_type_class_s* %s = nullptr;\n" % type_member("c", c))
+        for e in enums:
+            out.append("    SCRIPTOR_type_enum_s* %s = nullptr;\n" % type_member("e", e))
+        for s in structs:
+            out.append("    SCRIPTOR_type_struct_s* %s = nullptr;\n" % type_member("s", s))
+        out.append("};\nTypes s_types;\n")
+    out.append("unsigned char s_initialised = 0;\n\n")
     return out, classes, enums, structs
 
 
@@ -1013,7 +1020,12 @@ def emit_source(f):
         out.append("ClassInitializer s_class(%s, &s_journalled, &s_unjournalled);\n" % c_string(f.name))
         out.append("ReplayTable s_replay(%s, kMethods, %d);\n" % (c_string(f.name), len(f.methods)))
     out.append("\n}  // namespace\n")
-    return "".join(out)
+    text = "".join(out)
+    # The source name serves the wrappers and prints that convert exceptions; a
+    # file with none of them does not define it.
+    if text.count("kSource") == 1:
+        text = text.replace(SOURCE_NAME % c_string(f.source), "")
+    return text
 
 
 def emit_print(f):

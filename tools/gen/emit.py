@@ -359,7 +359,10 @@ def emit_class_decl(schema, cls):
             for op in cls.operations:
                 if op.doc:
                     body.append("    // " + op.doc)
-                body.append("    virtual %s;" % operation_sig(op))
+                if op.override:
+                    body.append("    %s override;" % operation_sig(op))
+                else:
+                    body.append("    virtual %s;" % operation_sig(op))
         overrides = [o for o in cls.overrides if o.access == access]
         if overrides:
             body.append("")
@@ -468,8 +471,10 @@ def emit_source(schema):
     if any(a.parent for c in schema.classes for a in c.attributes):
         out.append('#include "docu/so.h"\n')
     out.append("\nnamespace {\n\n")
-    out.append("// The source that the errors raised here name.\n")
-    out.append("const char* const kSourceFile = %s;\n" % c_string(registrant_name(schema)))
+    if any(cls.operations for cls in schema.classes):
+        # Only the bodies of abstract operations raise errors here.
+        out.append("// The source that the errors raised here name.\n")
+        out.append("const char* const kSourceFile = %s;\n" % c_string(registrant_name(schema)))
     out.append("const char* const kSchemaName = %s;\n" % c_string(schema.name))
     if schema.schema_names:
         out.append("const char* const kSchemaNames[] = {%s};\n" % ", ".join(c_string(n) for n in schema.schema_names))

@@ -358,7 +358,7 @@ class Operation:
     """An abstract operation: declared virtual here, its body raises 580203."""
 
     def __init__(self, data, where):
-        _check_keys(data, ("name", "returns", "params", "const", "doc"), where)
+        _check_keys(data, ("name", "returns", "params", "const", "override", "doc"), where)
         self.name = data.get("name")
         if not self.name or not IDENT.match(self.name):
             raise DescriptionError("%s: bad operation name %r" % (where, self.name))
@@ -367,6 +367,10 @@ class Operation:
         if not isinstance(self.params, str):
             raise DescriptionError("%s: params must be the C++ parameter list as one string" % where)
         self.const = _bool(data.get("const", False), where + ".const")
+        # A virtual operation of a base (a host class) that this class declares
+        # again with the raising body: declared `override`, so the compiler checks
+        # that the signature matches the base's.
+        self.override = _bool(data.get("override", False), where + ".override")
         self.doc = data.get("doc", "")
 
 

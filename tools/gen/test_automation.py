@@ -84,6 +84,14 @@ class Numbering(unittest.TestCase):
         self.assertIn('#include "automation/ja_arc_interface.h"', header)
         self.assertIn("int JAX_ARC_set_parameters(tag_t object, double radius);", header)
 
+    def test_the_source_name_and_type_table_are_defined_only_where_used(self):
+        files = {f.name: f for f in load(ZWMATH, ARC)}
+        self.assertIn('kSource = "ja_arc_scriptor";', automation.emit_source(files["Arc"]))
+        # the maths file's structs are made by name: it neither converts nor looks up
+        maths = automation.emit_source(files["zwmath"])
+        self.assertNotIn("kSource", maths)
+        self.assertNotIn("s_types", maths)
+
     def test_tag_arrays_and_an_argument_named_object(self):
         frames = {"file": "XformCollection", "superclass": "TaggedObjectCollection", "prefix": "XFORM_COLLECTION",
                   "constant": "0xB7B26468", "methods": [

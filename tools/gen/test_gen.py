@@ -338,6 +338,21 @@ class Generation(unittest.TestCase):
                       "    return implement_update(mode, baseResult);\n}", source)
         self.assertIn("void Entity::destroy() {\n    cascade_destroy();\n}", source)
 
+    def test_abstract_operations_of_a_host_base_are_marked_override(self):
+        data = copy.deepcopy(FAMILY)
+        data["classes"][0]["operations"].append(
+            {"name": "GetParms", "returns": "Orvo::SO_parms*", "const": True, "override": True})
+        header = emit.emit_header(schema(data))
+        self.assertIn("    virtual int evaluate(double* value);", header)
+        self.assertIn("    Orvo::SO_parms* GetParms() const override;", header)
+        self.assertNotIn("virtual Orvo::SO_parms* GetParms", header)
+
+    def test_the_error_source_is_named_only_where_a_body_raises(self):
+        self.assertIn("kSourceFile", emit.emit_source(schema(FAMILY)))
+        data = copy.deepcopy(FAMILY)
+        del data["classes"][0]["operations"]
+        self.assertNotIn("kSourceFile", emit.emit_source(schema(data)))
+
     def test_parents_are_declared_when_the_class_registers(self):
         source = emit.emit_source(schema(FAMILY))
         self.assertIn('#include "docu/so.h"', source)

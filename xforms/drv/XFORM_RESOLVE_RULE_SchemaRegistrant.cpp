@@ -11,8 +11,6 @@
 
 namespace {
 
-// The source that the errors raised here name.
-const char* const kSourceFile = "XFORM_RESOLVE_RULE_SchemaRegistrant";
 const char* const kSchemaName = "Orvo::XFORM_RESOLVE_RULE";
 const char* const kSchemaNames[] = {"Orvo::XFORM_RESOLVE_RULE", "XFORM_RESOLVE_RULE"};
 constexpr unsigned kSchemaNameCount = 2;

@@ -104,7 +104,7 @@ void XFORM_parms::traverse_on_delete(OM::MethodicObject* referrer, const OM::Att
     *traverse = false;
 }
 
-bool XFORM_parms::IsUpdateHandledByApplication() {
+bool XFORM_parms::IsUpdateHandledByApplication() const {
     OM::Object* top = OM_ask_top_object(this);
     if (MACH__checking_level > 0) OM_check_ptr_class(__FILE__, __LINE__, top, XFORMClassId);
     const tag_t xform = OM_ask_object_tag(top);

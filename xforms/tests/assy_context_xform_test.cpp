@@ -525,8 +525,9 @@ TEST_F(AssyContextFrames, FramesOfExtractedObjects) {
     EXPECT_EQ(count, 1);
 
     // No part's features are being replayed here: the application never takes
-    // the update of a frame over.
-    EXPECT_FALSE(static_cast<XFORM_parms*>(SO_ask_parms(fromRoot))->IsUpdateHandledByApplication());
+    // the update of a frame over (asked as the update engine asks, through the
+    // base definition).
+    EXPECT_FALSE(SO_ask_parms(fromRoot)->IsUpdateHandledByApplication());
 }
 
 // A pasted copy of a frame goes through the same context: the definition's copy

@@ -90,7 +90,7 @@ bool BitsEqual(const double* a, const double* b, int count) {
 bool CubicSpanHolds(const CALC_CURVE_cubic_span_s& k, const BCURVE_DATA* c, double t) {
     if (c->knots != k.knots || c->poles != k.poles || c->pole_count != k.pole_count) return false;
     if (!(t >= k.lo || (k.flags & kFirstSpan)) || !(t < k.hi || (k.flags & kLastSpan))) return false;
-    return BitsEqual(c->knots + k.span - 3, k.window, 8) & BitsEqual(c->poles + 4 * (k.span - 3), k.copy, 16);
+    return BitsEqual(c->knots + k.span - 3, k.window, 8) && BitsEqual(c->poles + 4 * (k.span - 3), k.copy, 16);
 }
 
 // Fills the cache with span s of the record: copies of the knots and poles it

@@ -156,7 +156,7 @@ public:
     // behaviour). Shorts are answered as integers.
     SO_evaluate_status_t evaluate_curve_parms(SO_update_mode_t mode, tag_t curve, tag_t* new_curve) override;
     // A deleted parent: true, except for the object manager's tombstone tag.
-    virtual bool delete_so_link(tag_t parent);
+    bool delete_so_link(tag_t parent) override;
     virtual int ask_method() const;
     virtual void set_method(int method);
     virtual int ask_degree() const;

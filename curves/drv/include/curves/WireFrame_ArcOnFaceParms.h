@@ -38,7 +38,7 @@ class ArcOnFaceParms : public Orvo::ARC_parms {
     // False without a face or when the face's kernel entity is not valid.
     bool can_so_update(Orvo::OM::Set* const blocking, Orvo::OM::Set* const pending) override;
     // A parent was deleted: when it is the face, the reference is cleared and true answered.
-    bool delete_so_link(tag_t parent);
+    bool delete_so_link(tag_t parent) override;
     // The plane normal into / from a caller's three doubles (the write is logged for undo).
     virtual void GetPlaneNormal(double normal[3]) const;
     virtual void SetPlaneNormal(const double normal[3]);

@@ -108,7 +108,7 @@ class CurveExtractParms : public Orvo::WireFrame::CurveParms {
     // The object whose user attributes the curve carries: the parent, null without one.
     Orvo::OM::Object* GetUserAttributeSource() const;
     // Whether the curve reads across parts: its parent lies in another part, or (asked with the flag) is itself such an object.
-    bool is_ip_so(bool flag);
+    bool is_ip_so(bool flag) override;
     // The owner may move to the frame's source instance; the parent reference only as the owner may.
     bool can_reference_be_reassociated(Orvo::OM::Object* referrer, int index, bool flag, tag_t candidate) override;
     // The frame of the link cannot be deleted while the curve reads it.
@@ -162,9 +162,9 @@ class Curve : public Orvo::SO {
 
     // Operations a subclass supplies; these bodies raise 580203.
     // the definition; each concrete curve class holds its own
-    virtual Orvo::SO_parms* GetParms() const;
+    Orvo::SO_parms* GetParms() const override;
     // stores the definition (null removes it); each concrete curve class holds its own
-    virtual void SetParms(Orvo::SO_parms* parms);
+    void SetParms(Orvo::SO_parms* parms) override;
     // widens the box by the curve over the parameter range `angles` (the whole curve when null) as the view shows it; false when it cannot
     virtual bool ask_box_of_segment_in_view(const double* angles, VIEW_base* view, const MTX4_s* view_matrix, BOX3_s* box);
 

@@ -49,7 +49,7 @@ class CurveGeomFacetRefParms : public Orvo::WireFrame::CurveParms, public Orvo::
     // The owning curve itself, status 0: the application updates the curve.
     SO_evaluate_status_t evaluate_curve_parms(SO_update_mode_t mode, tag_t curve, tag_t* new_curve) override;
     bool ask_log_when_out_of_date() const override;
-    bool is_ip_so() const override;
+    bool is_ip_so(bool flag) override;
     bool IsUpdateHandledByApplication() const override;
     Orvo::OM::Object* GetOMObject() override;
 

@@ -43,7 +43,7 @@ class SmartCompositeCurveParms : public Orvo::WireFrame::CurveParms {
     // The section's single loop joined into one curve that replaces the owner's data in place; the owner's own tag is handed back (smart_composite_parms.cpp).
     SO_evaluate_status_t evaluate_curve_parms(SO_update_mode_t mode, tag_t curve, tag_t* new_curve) override;
     // A parent was deleted: drops the curve's reference to it; false for the section itself, else true unless every parent of the section is gone.
-    bool delete_so_link(tag_t parent);
+    bool delete_so_link(tag_t parent) override;
     // True when the section exists and all its parents are deleted.
     bool CanMakeDumbDuringUpdate() const;
     // After loading: the update option is removed.

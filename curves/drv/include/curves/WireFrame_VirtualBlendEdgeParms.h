@@ -154,7 +154,7 @@ class VirtualBlendEdgeParms : public Orvo::WireFrame::CurveParms {
     // True while the blend face is a live kernel face that is a blend.
     bool can_so_update(Orvo::OM::Set* const blocking, Orvo::OM::Set* const pending) override;
     // The blend face was deleted: the link and the closed-blend flag are cleared and true answered.
-    bool delete_so_link(tag_t parent);
+    bool delete_so_link(tag_t parent) override;
     // Adds the blend face, when there is one.
     void AskSoUiParents(Orvo::OM::Set* set) const;
     // Stores a face that has a kernel face and is a blend, with whether it closes on itself; anything else is passed over.

@@ -204,8 +204,9 @@ public:
     // Whether an owner left out of date is logged as such; the base answers true.
     virtual bool ask_log_when_out_of_date() const { return true; }
     // Whether the definition reads its parents across parts (an interpart smart
-    // object); the base answers false.
-    virtual bool is_ip_so() const { return false; }
+    // object); with `flag`, also when a parent is itself such an object. The base
+    // answers false; definitions that read parents of their own override it.
+    virtual bool is_ip_so(bool flag) { return false; }
     // Whether the owner's update may wait while delayed update is on
     // (DUC_should_be_delayed): 0 when it may not, so that it is updated at once;
     // the base answers 1, and overrides combine their own conditions with it.

@@ -28,11 +28,11 @@ struct SmartConstraintQueries {
 };
 void SmartConstraint_set_queries(const SmartConstraintQueries& queries);
 
-// The query object of one question session.
+// The query object of one question session. The session's associativity and kind
+// change none of the answers here: only the update option is kept.
 class SmartConstraint {
 public:
-    SmartConstraint(bool associative, int kind, int updateOption)
-        : m_associative(associative), m_kind(kind), m_updateOption(updateOption) {}
+    SmartConstraint(bool /*associative*/, int /*kind*/, int updateOption) : m_updateOption(updateOption) {}
     // The point's two parameter expressions (null where none).
     void GetPointParameterExpressions(tag_t point, EXP_expression* expressions[2]) const;
     // The expression of the direction's section angle (null when none).
@@ -42,8 +42,6 @@ public:
     int GetUpdateOption() const { return m_updateOption; }
 
 private:
-    bool m_associative;
-    int m_kind;
     int m_updateOption;
 };
 

@@ -619,7 +619,7 @@ class POINT_extract_parms : public Orvo::POINT_parms {
     int copy(tag_t source, Orvo::CMCP_closure* closure, tag_t target) override;
     tag_t create_direction(SO_update_option_t option) override;
     // Whether the point is an interpart smart object (its source lies in another part or is one).
-    bool is_ip_so(bool flag);
+    bool is_ip_so(bool flag) override;
     // The parents a user picked for the definition: the source, when the definition has an owner.
     std::vector<tag_t> AskSoUiParents() const;
     // The object whose user attributes the point carries (null without source).
@@ -1295,7 +1295,7 @@ class POINT_drf_conversion_parms : public Orvo::POINT_parms {
     // The drafting point's position (anchor plus offset).
     SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
     // Whether the point is an interpart smart object (its drafting point lies in another part or, with the flag, is one).
-    bool is_ip_so(bool flag);
+    bool is_ip_so(bool flag) override;
     // The drafting point the point follows.
     void ask_drafting_point(tag_t* drafting_point) const;
     // Whether the drafting point may be deleted: exactly when it was retained with association validity 2.

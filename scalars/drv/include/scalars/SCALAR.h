@@ -435,7 +435,7 @@ class SCALAR_distance_parms : public Orvo::SCALAR_parms {
     virtual SO_evaluate_status_t Measure(double value, bool application, double* result);
     // Whether a defining object lies in another part (or, with `wide`, is a null or
     // deleted entry the host reports as interpart).
-    virtual bool is_ip_so(bool wide);
+    bool is_ip_so(bool wide) override;
 
  protected:
     SCALAR_distance_parms(int classId, void* omData);

@@ -631,7 +631,7 @@ class BCURVE_cos_parms : public Orvo::BCURVE_parms {
     SO_evaluate_status_t evaluate_curve_parms(SO_update_mode_t mode, tag_t curve, tag_t* new_curve) override;
     // A parent being deleted: true (the face reference cleared) when it is the face,
     // false otherwise and for the null and tombstone tags.
-    bool delete_so_link(tag_t tag);
+    bool delete_so_link(tag_t tag) override;
 
  protected:
     BCURVE_cos_parms(int classId, void* omData);

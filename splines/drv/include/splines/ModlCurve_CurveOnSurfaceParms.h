@@ -95,7 +95,7 @@ class CurveOnSurfaceParms : public Orvo::BCURVE_parms {
     // tag with too few points (nothing rebuilt); raises 1520020 and the codes of the
     // point, tangent and curvature checks.
     SO_evaluate_status_t evaluate_curve_parms(SO_update_mode_t mode, tag_t curve, tag_t* new_curve) override;
-    bool delete_so_link(tag_t tag);
+    bool delete_so_link(tag_t tag) override;
     int replace_parents(const OM_tag_map* map) override;
     virtual bool AreConstraintsUpToDate() const;
     virtual void GetConstraintTypes(int* count, int** types, int** directionTypes) const;

@@ -168,7 +168,7 @@ class XFORM_parms : public Orvo::SO_parms {
     // Whether the definition refers to an instance of an alternate set, and whether that one is active; the base: false.
     virtual bool references_alternate_instance(bool* active, tag_t* instance);
     // Whether the application brings the frame up to date itself: the frame's part is the one whose features are being replayed, the frame is up to date, its part is loaded whole and the feature that made it is an interpart link feature.
-    bool IsUpdateHandledByApplication();
+    bool IsUpdateHandledByApplication() const override;
 
  protected:
     XFORM_parms(int classId, void* omData);
