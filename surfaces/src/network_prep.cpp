@@ -272,8 +272,11 @@ constexpr int kCheckSamplesLeast = 64;
 
 // Largest distance from `given` (sampled densely: every span of it and of
 // `final_curve`, so between any samples a refit was made from) to
-// `final_curve`; negative when a point is not projected.
-double Deviation(BCURVE_DATA* given, BCURVE_DATA* final_curve) {
+// `final_curve`; negative when a point is not projected. Each sample is
+// searched from the last one's foot; a distance beyond the tolerance is
+// searched again over the whole curve before it counts (a local search never
+// finds a point nearer than the nearest, so one within the tolerance stands).
+double Deviation(BCURVE_DATA* given, BCURVE_DATA* final_curve, double tolerance) {
     HandlePtr h(ev09p1(final_curve));
     if (!h) return -1.0;
     const int spans = std::max(1, given->pole_count - given->order + 1) +
@@ -285,9 +288,15 @@ double Deviation(BCURVE_DATA* given, BCURVE_DATA* final_curve) {
     for (int k = 0; k <= samples; ++k) {
         double p[3], q[3];
         if (BCEV_evaluate(given, a + (b - a) * k / samples, 0, p) != 0 ||
-            !EVC_closest_on_range(em015a(p, h.get(), 0, 0.0, 0, &t, q)))
+            !EVC_closest_on_range(em015a(p, h.get(), k == 0 ? 0 : 1, t, 0, &t, q)))
             return -1.0;
-        worst = std::max(worst, Distance(p, q));
+        double d = Distance(p, q);
+        if (k > 0 && d > tolerance) {
+            double whole_t = 0.0, whole[3];
+            if (!EVC_closest_on_range(em015a(p, h.get(), 0, 0.0, 0, &whole_t, whole))) return -1.0;
+            if (Distance(p, whole) < d) d = Distance(p, whole), t = whole_t;
+        }
+        worst = std::max(worst, d);
     }
     return worst;
 }
@@ -879,7 +888,7 @@ int M_RAIL_crv_net_preprocessor(int nr, BCURVE_DATA** rows, const int* row_codes
             BCURVE_DATA* final_curve = boundary ? info->final_boundaries[d == 0 ? (k == 0 ? 1 : 3) : (k == 0 ? 0 : 2)]
                                                 : (d == 0 ? info->interior_rows[k - 1] : info->interior_columns[k - 1]);
             const double tolerance = boundary ? info->g0_tolerance : std::max(info->g0_tolerance, info->interior_gap);
-            const double deviation = final_curve ? Deviation(given, final_curve) : -1.0;
+            const double deviation = final_curve ? Deviation(given, final_curve, tolerance) : -1.0;
             if (deviation < 0.0) return RDEBUG_REFUSE(-2, kCall, "%s %d not compared", d == 0 ? "row" : "column", k);
             if (deviation > tolerance)
                 return RDEBUG_REFUSE(M_RAIL_NETWORK_MISSES_CURVES, kCall,

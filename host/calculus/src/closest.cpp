@@ -135,11 +135,14 @@ bool Newton(CALC_CURVE_struct_s* c, const double* P, double t, Range r, bool cla
         // A step whose predicted decrease of the squared distance is below its
         // rounding cannot be judged by it: Newton's own step is taken.
         bool descended = std::fabs(f * step) <= kUnmeasurable * d2;
+        // A step halved below the convergence threshold is not taken: near the
+        // foot the distance's rounding hides any decrease, so halving further
+        // would only evaluate the curve for nothing.
         for (int h = 0; h < kHalvings && !descended; ++h) {
             double q[3];
             if (evcrve(c, 0, t + step, q) != 0) return false;
             descended = Distance2(q, P) <= d2;
-            if (!descended) step *= 0.5;
+            if (!descended && std::fabs(step *= 0.5) <= kStepConverged * scale) break;
         }
         if (!descended) break;
         t += step;
@@ -168,14 +171,17 @@ bool AtCorner(CALC_CURVE_struct_s* c, const double* P, double t) {
     return true;
 }
 
-// True when the point of parameter t is a perpendicular foot of P.
+// True when the point of parameter t is a perpendicular foot of P: the offset's
+// component along the tangent is within kFootCosine of the offset, or within
+// the rounding of the positions (kOnCurve of 1 + |C(t)|), which decides for a
+// point very near the curve, where the cosine itself is mostly rounding.
 bool IsFoot(CALC_CURVE_struct_s* c, const double* P, double t) {
     double e[6];
     if (evcrve(c, 1, t, e) != 0) return false;
     const double rv[3] = {e[0] - P[0], e[1] - P[1], e[2] - P[2]};
-    const double dist = Norm(rv), speed = Norm(e + 3);
-    if (dist <= kOnCurve * (1.0 + Norm(e))) return true;  // on the curve
-    return std::fabs(Dot(e + 3, rv)) <= kFootCosine * dist * speed;
+    const double dist = Norm(rv), speed = Norm(e + 3), rounding = kOnCurve * (1.0 + Norm(e));
+    if (dist <= rounding) return true;  // on the curve
+    return std::fabs(Dot(e + 3, rv)) <= (kFootCosine * dist + rounding) * speed;
 }
 
 // ---- B-curves: a global branch-and-bound over the Bézier pieces ---------------
