@@ -231,19 +231,8 @@ Network IsoNetwork(const BSURF_DATA* s, const std::vector<double>& vs, const std
 Network ChordProfiles(const BSURF_DATA* s, const std::vector<double>& vs, const std::vector<double>& us) {
     Network net;
     for (double v : vs) {
-        std::vector<double> points;
-        for (std::size_t j = 0; j < us.size(); ++j)
-            for (double u : {us[j], j + 1 < us.size() ? 0.5 * (us[j] + us[j + 1]) : -1.0}) {
-                if (u < 0) continue;
-                double uv[2] = {u, v};
-                SRF_VALUE value;
-                if (ev4300(s, 0, uv, &value) != 0) return net;
-                points.insert(points.end(), value.position, value.position + 3);
-            }
-        int status = -1;
-        net.profiles.push_back(BCEV_interpolate_points(static_cast<int>(points.size() / 3), points.data(), 4,
-                                                       BCEV_PARAM_CHORD, nullptr, nullptr, nullptr, &status));
-        if (status != 0) return net;
+        net.profiles.push_back(testsupport::InterpolatedProfile(s, v, us));
+        if (!net.profiles.back()) return net;
     }
     for (double u : us) net.guides.push_back(em0918(s, 1, u));
     return net;

@@ -13,12 +13,15 @@
 #include "calculus/bspline.h"
 #include "calculus/surface.h"
 #include "numerics/ffu_records.h"
+#include "fit_common.h"
 #include "owners.h"
 #include "surfaces/continuity.h"
 #include "surfaces/gordon.h"
 #include "surfaces/mesh_rebuild.h"
 #include "surfaces/network_prep.h"
 
+using Orvo::Surfaces::DenseSamples;
+using Orvo::Surfaces::NetworkCurveTolerance;
 using Orvo::Surfaces::SurfacePtr;
 
 namespace {
@@ -55,11 +58,6 @@ bool ValidNetwork(int nr, BCURVE_DATA* const* rows, int nc, BCURVE_DATA* const* 
            std::all_of(columns, columns + nc, [](const BCURVE_DATA* c) { return c != nullptr; });
 }
 
-// Samples per span of a network curve when the result is measured against the
-// network, and at least this many per curve.
-constexpr int kSamplesPerSpan = 8;
-constexpr int kCurveSamples = 64;
-
 // The result measured against the caller's network: each curve, cut to its
 // span inside the network like the rebuild's own copies, is sampled densely
 // and every sample projected onto the surface (from the last sample's foot;
@@ -89,13 +87,12 @@ bool MeasureNetworkMiss(const BSURF_DATA* surface, int nr, BCURVE_DATA* const* r
         if (!(cut.columns[j] = FFU_copy_a_BCURVE_DATA(columns[j]))) return false;
     if (M_RAIL_trim_crvs_to_net(cut.rows.data(), nr, cut.columns.data(), nc, &cut.info) != 0) return false;
     *miss = NetworkMiss{};
-    const double interior_tolerance = std::max(record.g0_tolerance, record.interior_gap);
     for (auto* family : {&cut.rows, &cut.columns}) {
         const int n = static_cast<int>(family->size());
         for (int index = 0; index < n; ++index) {
             BCURVE_DATA* c = (*family)[index];
-            const double tolerance = index == 0 || index == n - 1 ? record.g0_tolerance : interior_tolerance;
-            const int samples = std::max(kCurveSamples, kSamplesPerSpan * (c->pole_count - c->order + 1));
+            const double tolerance = NetworkCurveTolerance(record, index, n);
+            const int samples = DenseSamples(c->pole_count - c->order + 1);
             double range[2], uv[2];
             BCEV_ask_range(c, range);
             bool started = false;

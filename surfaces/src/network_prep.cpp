@@ -32,7 +32,9 @@ using Orvo::Math::Distance;
 using Orvo::Math::Dot;
 using Orvo::Math::Norm;
 using Orvo::Surfaces::CurvePtr;
+using Orvo::Surfaces::DenseSamples;
 using Orvo::Surfaces::HandlePtr;
+using Orvo::Surfaces::NetworkCurveTolerance;
 
 // Parameters this share of a range from an end are that end.
 constexpr double kEndSnap = 1e-6;
@@ -265,11 +267,6 @@ bool KeepCurvesOnCommonParameters(int n, BCURVE_DATA** curves, unsigned char* re
     return true;
 }
 
-// Samples per span of a curve when the network's final curves are compared
-// with the curves they stand for, and at least this many in all.
-constexpr int kCheckSamplesPerSpan = 8;
-constexpr int kCheckSamplesLeast = 64;
-
 // Largest distance from `given` (sampled densely: every span of it and of
 // `final_curve`, so between any samples a refit was made from) to
 // `final_curve`; negative when a point is not projected. Each sample is
@@ -281,7 +278,7 @@ double Deviation(BCURVE_DATA* given, BCURVE_DATA* final_curve, double tolerance)
     if (!h) return -1.0;
     const int spans = std::max(1, given->pole_count - given->order + 1) +
                       std::max(1, final_curve->pole_count - final_curve->order + 1);
-    const int samples = std::max(kCheckSamplesLeast, kCheckSamplesPerSpan * spans);
+    const int samples = DenseSamples(spans);
     double a, b;
     Range(given, a, b);
     double worst = 0.0, t = 0.0;
@@ -887,7 +884,7 @@ int M_RAIL_crv_net_preprocessor(int nr, BCURVE_DATA** rows, const int* row_codes
             const bool boundary = k == 0 || k == n - 1;
             BCURVE_DATA* final_curve = boundary ? info->final_boundaries[d == 0 ? (k == 0 ? 1 : 3) : (k == 0 ? 0 : 2)]
                                                 : (d == 0 ? info->interior_rows[k - 1] : info->interior_columns[k - 1]);
-            const double tolerance = boundary ? info->g0_tolerance : std::max(info->g0_tolerance, info->interior_gap);
+            const double tolerance = NetworkCurveTolerance(*info, k, n);
             const double deviation = final_curve ? Deviation(given, final_curve, tolerance) : -1.0;
             if (deviation < 0.0) return RDEBUG_REFUSE(-2, kCall, "%s %d not compared", d == 0 ? "row" : "column", k);
             if (deviation > tolerance)

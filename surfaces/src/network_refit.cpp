@@ -30,6 +30,7 @@ namespace {
 using namespace Orvo::Surfaces::NetworkFit;
 using Orvo::Surfaces::CurvePtr;
 using Orvo::Surfaces::HandlePtr;
+using Orvo::Surfaces::NetworkCurveTolerance;
 using Orvo::Surfaces::PointsPtr;
 using Orvo::Surfaces::SurfacePtr;
 
@@ -416,9 +417,7 @@ int M_RAIL_refit_flagged_crvs(int degrees[2], int pole_counts[2], int knot_count
             in.knot_count = knot_counts[d];
             in.knots = knot_vectors[d];
             in.max_spans = columns ? settings.max_column_segments : settings.max_row_segments;
-            for (int k = 0; k < n; ++k)
-                in.tolerances.push_back(k == 0 || k == n - 1 ? info->g0_tolerance
-                                                             : std::max(info->g0_tolerance, info->interior_gap));
+            for (int k = 0; k < n; ++k) in.tolerances.push_back(NetworkCurveTolerance(*info, k, n));
             int poles = 0;
             if (int s = CommonParameterRefit::Run(in, &poles)) return s;
             pole_counts[d] = std::max(pole_counts[d], poles);

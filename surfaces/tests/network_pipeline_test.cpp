@@ -105,28 +105,20 @@ Outcome Build(const Net& net, int degree_mode, int degree = 3, bool measure = fa
 // falls back from to a global search where it does not converge).
 double Miss(const Net& net, const BSURF_DATA* s, bool dense = false) {
     const Handle(Geom_BSplineSurface) surface = testsupport::ToOcc(s);
-    double u0, u1, v0, v1;
-    surface->Bounds(u0, u1, v0, v1);
-    GeomAPI_ProjectPointOnSurf projection;
-    projection.Init(surface, u0, u1, v0, v1);
-    const Handle(ShapeAnalysis_Surface) analysis = new ShapeAnalysis_Surface(surface);
     std::vector<BCURVE_DATA*> all = net.Rows(), columns = net.Columns();
     all.insert(all.end(), columns.begin(), columns.end());
+    if (!dense) return testsupport::LargestDistance(all, surface, 40);
+    const Handle(ShapeAnalysis_Surface) analysis = new ShapeAnalysis_Surface(surface);
     double worst = 0.0;
     for (BCURVE_DATA* c : all) {
         const Handle(Geom_BSplineCurve) curve = testsupport::ToOcc(c);
-        const int samples = dense ? std::max(64, 8 * (c->pole_count - c->order + 1)) : 40;
+        const int samples = std::max(64, 8 * (c->pole_count - c->order + 1));
         gp_Pnt2d foot;
         for (int k = 0; k <= samples; ++k) {
             const gp_Pnt p =
                 curve->Value(curve->FirstParameter() + (curve->LastParameter() - curve->FirstParameter()) * k / samples);
-            if (dense) {
-                foot = k == 0 ? analysis->ValueOfUV(p, 1e-9) : analysis->NextValueOfUV(foot, p, 1e-9);
-                worst = std::max(worst, analysis->Gap());
-                continue;
-            }
-            projection.Perform(p);
-            worst = std::max(worst, projection.NbPoints() > 0 ? projection.LowerDistance() : 1e300);
+            foot = k == 0 ? analysis->ValueOfUV(p, 1e-9) : analysis->NextValueOfUV(foot, p, 1e-9);
+            worst = std::max(worst, analysis->Gap());
         }
     }
     return worst;
@@ -167,19 +159,8 @@ Net ChordProfileNetwork(const std::vector<double>& vs, const std::vector<double>
     Surface body(Body());
     Net net;
     for (double v : vs) {
-        std::vector<double> points;
-        for (std::size_t j = 0; j < us.size(); ++j)
-            for (double u : j + 1 < us.size() ? std::vector<double>{us[j], us[j] + between * (us[j + 1] - us[j])}
-                                              : std::vector<double>{us[j]}) {
-                double uv[2] = {u, v};
-                SRF_VALUE value;
-                EXPECT_EQ(ev4300(body.get(), 0, uv, &value), 0);
-                points.insert(points.end(), value.position, value.position + 3);
-            }
-        int status = -1;
-        net.rows.emplace_back(BCEV_interpolate_points(static_cast<int>(points.size() / 3), points.data(), 4, method,
-                                                      nullptr, nullptr, nullptr, &status));
-        EXPECT_EQ(status, 0);
+        net.rows.emplace_back(testsupport::InterpolatedProfile(body.get(), v, us, between, method));
+        EXPECT_NE(net.rows.back(), nullptr);
     }
     for (double u : us) net.columns.emplace_back(em0918(body.get(), 1, u));
     return net;

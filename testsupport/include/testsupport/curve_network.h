@@ -9,11 +9,37 @@
 #include <vector>
 
 #include "calculus/bspline.h"
+#include "calculus/fitting.h"
+#include "calculus/surface.h"
 #include "surfaces/gordon.h"
 #include "surfaces/mesh_rebuild.h"
 #include "surfaces/network_prep.h"
 
 namespace testsupport {
+
+// A profile of `s` at v, a cubic interpolated (parameters by `method`)
+// through the surface's points at the u values `us` and at `between` of the
+// way from each to the next: it passes through the iso-curves at `us`, but
+// each at a parameter of its own, as a profile drawn through its guides does.
+// Null when a point is not evaluated or the interpolation fails.
+inline BCURVE_DATA* InterpolatedProfile(const BSURF_DATA* s, double v, const std::vector<double>& us,
+                                        double between = 0.5, int method = BCEV_PARAM_CHORD) {
+    std::vector<double> points;
+    for (std::size_t j = 0; j < us.size(); ++j)
+        for (double u : j + 1 < us.size() ? std::vector<double>{us[j], us[j] + between * (us[j + 1] - us[j])}
+                                          : std::vector<double>{us[j]}) {
+            double uv[2] = {u, v};
+            SRF_VALUE value;
+            if (ev4300(s, 0, uv, &value) != 0) return nullptr;
+            points.insert(points.end(), value.position, value.position + 3);
+        }
+    int status = -1;
+    BCURVE_DATA* profile = BCEV_interpolate_points(static_cast<int>(points.size() / 3), points.data(), 4, method,
+                                                   nullptr, nullptr, nullptr, &status);
+    if (status == 0) return profile;
+    ev0952(profile);
+    return nullptr;
+}
 
 // Degree mode 0 keeps the curves' degrees, 1 asks for `degree` in both
 // directions (at most 5); G0 and the interior gap `g0`, G1 0.01 rad, G2 0.1;
