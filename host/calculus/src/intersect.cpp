@@ -69,8 +69,15 @@ constexpr double kFlatFraction = 0.25;
 // tolerance by then).
 constexpr int kMaxDepth = 60;
 // Stretches of overlap whose ends on curve a are this fraction of its range
-// apart (or less) are one stretch.
+// apart (or less) are one stretch; a parameter this fraction of a range from
+// its end is at that end.
 constexpr double kStretchJoin = 1e-9;
+// Widening a stretch: the first step outwards, as a fraction of the
+// stretch, and the bisections of the place where the gap reaches the
+// tolerance (each halves an interval of a's parameter: these reach its
+// rounding).
+constexpr double kWidenFirstStep = 0.125;
+constexpr int kEndBisections = 60;
 // A stretch within the tolerance is an overlap when the gap across it varies
 // by at most this fraction of the way from its least value to the tolerance
 // (about a near touch it varies by a quarter of that way).
@@ -315,11 +322,16 @@ struct Pair {
 };
 
 // What a subdivision finds: meetings (parameters on the images) and stretches
-// where the curves run within the tolerance of each other.
+// where the curves run within the tolerance of each other. A brief stretch (no
+// longer than twice the tolerance) comes with the meeting of its pair: alone it
+// is that meeting, and it only ties longer stretches together where the pieces
+// of the two curves do not end at the same places (there the pairs' common
+// parts can be that short).
 struct Found {
     std::vector<std::array<double, 2>> meets;
     struct Stretch {
         double ta0, ta1, tb0, tb1;
+        bool brief = false;
     };
     std::vector<Stretch> overlaps;
 };
@@ -382,11 +394,12 @@ void Segments(const Piece& A, int pa, const Piece& B, int pb, double tol, Found&
             x0[d] = a0[d] + s0 * (a1[d] - a0[d]);
             x1[d] = a0[d] + s1 * (a1[d] - a0[d]);
         }
-        if (s1 > s0 && Distance(x0, x1) > 2 * tol && off(x0) <= tol && off(x1) <= tol) {
+        if (s1 > s0 && off(x0) <= tol && off(x1) <= tol) {
             const double ta0 = A.t0 + s0 * (A.t1 - A.t0), ta1 = A.t0 + s1 * (A.t1 - A.t0);
             const double v0 = std::clamp(along(x0), 0.0, 1.0), v1 = std::clamp(along(x1), 0.0, 1.0);
-            out.overlaps.push_back({ta0, ta1, B.t0 + v0 * (B.t1 - B.t0), B.t0 + v1 * (B.t1 - B.t0)});
-            return;
+            const bool brief = Distance(x0, x1) <= 2 * tol;
+            out.overlaps.push_back({ta0, ta1, B.t0 + v0 * (B.t1 - B.t0), B.t0 + v1 * (B.t1 - B.t0), brief});
+            if (!brief) return;
         }
     }
     out.meets.push_back({A.t0 + s * (A.t1 - A.t0), B.t0 + t * (B.t1 - B.t0)});
@@ -480,26 +493,6 @@ void Subdivide(const BCURVE_DATA* ra, double a0, double a1, const BCURVE_DATA* r
     }
 }
 
-// Whether a stretch found within the tolerance is one where the curves
-// coincide (an overlap) rather than the reach of the tolerance about a near
-// touch: the gap across it stays flat (within kOverlapFlatness of the way
-// still left to the tolerance) at its quarter points. About a touch the gap is
-// a bowl that rises to the tolerance at the stretch's ends, by a quarter of
-// that way between its middle and quarter points.
-bool Coincide(const Image& ia, CALC_CURVE_struct_s* b, const Found::Stretch& m) {
-    double lo = INFINITY, hi = 0.0;
-    for (double f : {0.25, 0.5, 0.75}) {
-        double q[3], t, foot[3];
-        if (BCEV_evaluate(const_cast<BCURVE_DATA*>(ia.record), m.ta0 + f * (m.ta1 - m.ta0), 0, q) != 0 ||
-            em015c(q, b, 0, 0.0, 0, &t, foot) < 1)
-            return true;  // as the stretch was found
-        const double g = Distance(q, foot);
-        lo = std::min(lo, g);
-        hi = std::max(hi, g);
-    }
-    return hi - lo <= kOverlapFlatness * (CALC_INTERSECT_TOLERANCE - lo);
-}
-
 // Whether two meetings are one place: within the tolerance of each other, or
 // (neither an end of an overlap) joined by curves that stay within the
 // tolerance between them and part there by no more than kSeparationFraction
@@ -546,6 +539,196 @@ bool Place(CALC_CURVE_struct_s* a, const Image& ia, CALC_CURVE_struct_s* b, cons
     return Settle(a, b, h);
 }
 
+// The gap between the point of a's image at ta and its foot on b; tb receives
+// the foot's parameter, searched from tb when fromGuess (the whole curve
+// otherwise). Infinite where it cannot be measured.
+double GapAt(const Image& ia, CALC_CURVE_struct_s* b, bool fromGuess, double ta, double& tb) {
+    double q[3], foot[3], t;
+    if (BCEV_evaluate(const_cast<BCURVE_DATA*>(ia.record), ta, 0, q) != 0 ||
+        !EVC_closest_on_range(em015c(q, b, fromGuess ? 1 : 0, tb, 0, &t, foot)))
+        return INFINITY;
+    tb = t;
+    return Distance(q, foot);
+}
+
+// Whether a stretch found within the tolerance is one where the curves
+// coincide (an overlap) rather than the reach of the tolerance about a near
+// touch: the gap across it stays flat (within kOverlapFlatness of the way
+// still left to the tolerance) at its quarter points. About a touch the gap is
+// a bowl that rises to the tolerance at the ends of the widened stretch, by a
+// quarter of that way between its middle and quarter points.
+bool Coincide(const Image& ia, CALC_CURVE_struct_s* b, const Found::Stretch& m) {
+    double lo = INFINITY, hi = 0.0;
+    for (double f : {0.25, 0.5, 0.75}) {
+        double t = 0.0;
+        const double g = GapAt(ia, b, false, m.ta0 + f * (m.ta1 - m.ta0), t);
+        if (g == INFINITY) return true;  // as the stretch was found
+        lo = std::min(lo, g);
+        hi = std::max(hi, g);
+    }
+    return hi - lo <= kOverlapFlatness * (CALC_INTERSECT_TOLERANCE - lo);
+}
+
+// Which end of its curve's range an image parameter lies at: 0 the start, 1 the
+// end, -1 neither (or a closed curve, which has no ends).
+int EndOf(CALC_CURVE_struct_s* c, const Image& im, double t) {
+    if (c->closure == 1) return -1;
+    double r[2];
+    BCEV_ask_range(im.record, r);
+    const double near = kStretchJoin * (r[1] - r[0]);
+    if (std::fabs(t - r[0]) <= near) return 0;
+    if (std::fabs(t - r[1]) <= near) return 1;
+    return -1;
+}
+
+// A stretch widened, on each side where neither curve's range ends, to where
+// the gap reaches the tolerance. The pairs of pieces about a near touch give
+// stretches only where both chords stay within the tolerance, which may be a
+// small part of the place where the curves do, and across which the gap
+// looks flat; about an overlap the stretch reaches that place's ends already.
+// The gap is followed outwards in steps that double from kWidenFirstStep of
+// the stretch, then bisected; a closed a is followed once round at most.
+void Widen(CALC_CURVE_struct_s* a, const Image& ia, CALC_CURVE_struct_s* b, const Image& ib, Found::Stretch& m) {
+    double ra[2];
+    BCEV_ask_range(ia.record, ra);
+    const double length = m.ta1 - m.ta0;
+    for (int side = 0; side < 2; ++side) {
+        double& ta = side ? m.ta1 : m.ta0;
+        double& tb = side ? m.tb1 : m.tb0;
+        if (EndOf(a, ia, ta) >= 0 || EndOf(b, ib, tb) >= 0) continue;
+        const double dir = side ? 1.0 : -1.0;
+        const double limit = a->closure == 1 ? (side ? m.ta0 + (ra[1] - ra[0]) : m.ta1 - (ra[1] - ra[0])) : ra[side];
+        // The foot on b is searched from the last one where b's image is its own record.
+        double in = ta, guess = tb, out = NAN, step = kWidenFirstStep * length;
+        while (dir * (limit - in) > 0.0) {
+            const double probe = dir * (in + dir * step - limit) > 0.0 ? limit : in + dir * step;
+            double t = guess;
+            if (GapAt(ia, b, ib.sameParameter, probe, t) > CALC_INTERSECT_TOLERANCE) {
+                out = probe;
+                break;
+            }
+            in = probe;
+            guess = t;
+            step *= 2.0;
+        }
+        for (int i = 0; i < kEndBisections && !std::isnan(out); ++i) {
+            const double mid = 0.5 * (in + out);
+            double t = guess;
+            if (GapAt(ia, b, ib.sameParameter, mid, t) > CALC_INTERSECT_TOLERANCE) {
+                out = mid;
+            } else {
+                in = mid;
+                guess = t;
+            }
+        }
+        ta = in;
+        if (ib.sameParameter) tb = guess;
+    }
+}
+
+// The evaluator's parameter of an image's parameter: the same where the image
+// is the evaluator's own record, the evaluator's end at an end of its range,
+// else the foot of the image's point.
+bool EvaluatorParameter(CALC_CURVE_struct_s* c, const Image& im, double t, double& out) {
+    if (im.sameParameter) {
+        out = t;
+        return true;
+    }
+    if (const int end = EndOf(c, im, t); end >= 0) {
+        out = end ? c->start + c->span : c->start;
+        return true;
+    }
+    double p[3], foot[3];
+    return BCEV_evaluate(const_cast<BCURVE_DATA*>(im.record), t, 0, p) == 0 &&
+           EVC_closest_on_range(em015c(p, c, 0, 0.0, 0, &out, foot));
+}
+
+// An end of an overlap, found without sliding along it: every point of an
+// overlap is a meeting, so Gauss-Newton and the closest approach move freely
+// along it and would settle anywhere inside. Where an open curve's range ends
+// on the overlap, its end point is held, else a's point at the end of the
+// (widened) stretch; the other curve's parameter is the foot of that point,
+// searched from the stretch's parameter where the image is the evaluator's
+// own record.
+bool PlaceEnd(CALC_CURVE_struct_s* a, const Image& ia, CALC_CURVE_struct_s* b, const Image& ib, double ta, double tb,
+              Hit& h) {
+    const bool holdB = EndOf(a, ia, ta) < 0 && EndOf(b, ib, tb) >= 0;
+    CALC_CURVE_struct_s* other = holdB ? a : b;
+    const Image& io = holdB ? ia : ib;
+    double held, p[3], foot[3], t;
+    if (!EvaluatorParameter(holdB ? b : a, holdB ? ib : ia, holdB ? tb : ta, held) ||
+        evcrve(holdB ? b : a, 0, held, p) != 0 ||
+        !EVC_closest_on_range(em015c(p, other, io.sameParameter ? 1 : 0, holdB ? ta : tb, 0, &t, foot)))
+        return false;
+    h.ta = holdB ? t : held;
+    h.tb = holdB ? held : t;
+    return Finish(a, b, h);
+}
+
+// Stretches (sorted along a) joined where they meet end to end: within
+// kStretchJoin of a's range, or, with brief stretches taking part, where a's
+// points at the two ends are within the tolerance of each other (pairs that
+// clip a's chord on neighbouring chords of b leave slivers between their
+// stretches on the outside of a bend). A joined stretch is brief when all its
+// parts are.
+std::vector<Found::Stretch> JoinStretches(const Image& ia, const std::vector<Found::Stretch>& sorted, bool withBrief) {
+    double ra[2];
+    BCEV_ask_range(ia.record, ra);
+    const double join = kStretchJoin * (ra[1] - ra[0]);
+    auto abut = [&](double end, double start) {
+        if (start <= end + join) return true;
+        double p[3], q[3];
+        return withBrief && BCEV_evaluate(const_cast<BCURVE_DATA*>(ia.record), end, 0, p) == 0 &&
+               BCEV_evaluate(const_cast<BCURVE_DATA*>(ia.record), start, 0, q) == 0 &&
+               Distance(p, q) <= CALC_INTERSECT_TOLERANCE;
+    };
+    std::vector<Found::Stretch> out;
+    for (const Found::Stretch& st : sorted) {
+        if (st.brief && !withBrief) continue;
+        if (!out.empty() && abut(out.back().ta1, st.ta0)) {
+            Found::Stretch& m = out.back();
+            if (st.ta1 > m.ta1) {
+                m.ta1 = st.ta1;
+                m.tb1 = st.tb1;
+            }
+            m.brief = m.brief && st.brief;
+        } else {
+            out.push_back(st);
+        }
+    }
+    return out;
+}
+
+// The overlaps of two curves: the stretches joined along a, brief ones
+// included, widened, where the curves coincide. The pieces of an overlap that
+// runs through the seam of a closed a (b passing it without a break) are one
+// overlap, running past a's range.
+std::vector<Found::Stretch> Overlaps(CALC_CURVE_struct_s* a, const Image& ia, CALC_CURVE_struct_s* b, const Image& ib,
+                                     const std::vector<Found::Stretch>& sorted) {
+    double ra[2], rb[2];
+    BCEV_ask_range(ia.record, ra);
+    BCEV_ask_range(ib.record, rb);
+    std::vector<Found::Stretch> joined = JoinStretches(ia, sorted, true);
+    std::erase_if(joined, [](const Found::Stretch& m) { return m.brief; });
+    if (a->closure == 1 && joined.size() >= 2) {
+        const Found::Stretch &first = joined.front(), &last = joined.back();
+        double db = last.tb1 - first.tb0;
+        if (b->closure == 1) db = std::remainder(db, rb[1] - rb[0]);
+        const double nearA = kStretchJoin * (ra[1] - ra[0]), nearB = kStretchJoin * (rb[1] - rb[0]);
+        if (first.ta0 <= ra[0] + nearA && last.ta1 >= ra[1] - nearA && std::fabs(db) <= nearB) {
+            joined.back().ta1 = first.ta1 + (ra[1] - ra[0]);
+            joined.back().tb1 = first.tb1;
+            joined.erase(joined.begin());
+        }
+    }
+    std::vector<Found::Stretch> overlaps;
+    for (Found::Stretch& m : joined) {
+        Widen(a, ia, b, ib, m);
+        if (Coincide(ia, b, m)) overlaps.push_back(m);
+    }
+    return overlaps;
+}
+
 // All meetings of two curves, ordered along a, one per point (within the
 // tolerance); a stretch of overlap gives its two end points only.
 bool Meetings(CALC_CURVE_struct_s* a, CALC_CURVE_struct_s* b, std::vector<Hit>& meets) {
@@ -556,57 +739,44 @@ bool Meetings(CALC_CURVE_struct_s* a, CALC_CURVE_struct_s* b, std::vector<Hit>& 
     BCEV_ask_range(ib.record, rb);
     Found found;
     Subdivide(ia.record, ra[0], ra[1], ib.record, rb[0], rb[1], CALC_INTERSECT_TOLERANCE, found);
-    // Stretches of overlap merged along a; their ends are meetings, and
-    // meetings inside them are not.
     std::sort(found.overlaps.begin(), found.overlaps.end(),
               [](const Found::Stretch& x, const Found::Stretch& y) { return x.ta0 < y.ta0; });
-    // Stretches found by neighbouring pairs meet end to end, up to the rounding
-    // of their clipping.
-    const double join = kStretchJoin * (ra[1] - ra[0]);
-    std::vector<Found::Stretch> merged;
-    for (const Found::Stretch& st : found.overlaps) {
-        if (!merged.empty() && st.ta0 <= merged.back().ta1 + join) {
-            Found::Stretch& m = merged.back();
-            if (st.ta1 > m.ta1) {
-                m.ta1 = st.ta1;
-                m.tb1 = st.tb1;
-            }
-        } else {
-            merged.push_back(st);
-        }
-    }
-    // A stretch where the curves coincide gives its ends; one where they only
-    // come within the tolerance about a near touch gives that touch.
+    // Overlaps give their ends, and meetings inside them are none.
+    const std::vector<Found::Stretch> overlaps = Overlaps(a, ia, b, ib, found.overlaps);
+    const double join = kStretchJoin * (ra[1] - ra[0]), period = a->closure == 1 ? ra[1] - ra[0] : 0.0;
+    auto inOverlap = [&](double ta) {
+        for (const Found::Stretch& m : overlaps)
+            for (double t : {ta, ta + period})
+                if (t >= m.ta0 - join && t <= m.ta1 + join) return true;
+        return false;
+    };
     struct Seed {
         double ta, tb;
         bool end;
     };
     std::vector<Seed> seeds;
-    std::vector<Found::Stretch> overlaps;
-    for (const Found::Stretch& m : merged) {
-        if (Coincide(ia, b, m)) {
-            overlaps.push_back(m);
-            seeds.push_back({m.ta0, m.tb0, true});
-            seeds.push_back({m.ta1, m.tb1, true});
-        } else {
-            seeds.push_back({0.5 * (m.ta0 + m.ta1), 0.5 * (m.tb0 + m.tb1), false});
-        }
+    for (const Found::Stretch& m : overlaps) {
+        seeds.push_back({m.ta0, m.tb0, true});
+        seeds.push_back({m.ta1, m.tb1, true});
     }
-    for (const auto& s : found.meets) {
-        bool inside = false;
-        for (const Found::Stretch& m : overlaps) inside = inside || (s[0] > m.ta0 && s[0] < m.ta1);
-        if (!inside) seeds.push_back({s[0], s[1], false});
-    }
+    // Other stretches, joined as found (brief ones stand for their meetings):
+    // where the curves only come within the tolerance about a near touch, that
+    // touch.
+    for (const Found::Stretch& m : JoinStretches(ia, found.overlaps, false))
+        if (!inOverlap(m.ta0) || !inOverlap(m.ta1)) seeds.push_back({0.5 * (m.ta0 + m.ta1), 0.5 * (m.tb0 + m.tb1), false});
+    for (const auto& s : found.meets)
+        if (!inOverlap(s[0])) seeds.push_back({s[0], s[1], false});
     for (const Seed& s : seeds) {
         Hit h;
-        if (!Place(a, ia, b, ib, s.ta, s.tb, h) || h.gap > CALC_INTERSECT_TOLERANCE) continue;
+        const bool placed = s.end ? PlaceEnd(a, ia, b, ib, s.ta, s.tb, h) : Place(a, ia, b, ib, s.ta, s.tb, h);
+        if (!placed || h.gap > CALC_INTERSECT_TOLERANCE) continue;
         h.overlap = s.end;
         Hit* same = nullptr;
         for (Hit& m : meets)
             if (!same && SamePlace(a, b, m, h)) same = &m;
         if (!same)
             meets.push_back(h);
-        else if (!same->overlap && h.gap < same->gap)
+        else if (!same->overlap && (h.overlap || h.gap < same->gap))
             *same = h;
     }
     std::sort(meets.begin(), meets.end(), [](const Hit& x, const Hit& y) { return x.ta < y.ta; });
