@@ -551,21 +551,45 @@ double GapAt(const Image& ia, CALC_CURVE_struct_s* b, bool fromGuess, double ta,
     return Distance(q, foot);
 }
 
+// Whether the point of a's image at ta lies within `level` of b. Its foot is
+// searched from tb where b's image is b's own record (whose parameters are
+// then the image's), and over the whole of b where that foot is farther (a
+// search from a start converges to the nearest foot about it, not always to
+// the nearest one); tb receives the foot's parameter where b's image is its
+// own record.
+bool Within(const Image& ia, CALC_CURVE_struct_s* b, const Image& ib, double ta, double level, double& tb) {
+    double t = tb;
+    if (ib.sameParameter && GapAt(ia, b, true, ta, t) <= level) {
+        tb = t;
+        return true;
+    }
+    if (GapAt(ia, b, false, ta, t) > level) return false;
+    if (ib.sameParameter) tb = t;
+    return true;
+}
+
 // Whether a stretch found within the tolerance is one where the curves
 // coincide (an overlap) rather than the reach of the tolerance about a near
 // touch: the gap across it stays flat (within kOverlapFlatness of the way
 // still left to the tolerance) at its quarter points. About a touch the gap is
 // a bowl that rises to the tolerance at the ends of the widened stretch, by a
-// quarter of that way between its middle and quarter points.
-bool Coincide(const Image& ia, CALC_CURVE_struct_s* b, const Found::Stretch& m) {
+// quarter of that way between its middle and quarter points. *band receives
+// the gap below which the curves run together: the largest of those gaps
+// and kOverlapFlatness of the way left from it to the tolerance.
+bool Coincide(const Image& ia, CALC_CURVE_struct_s* b, const Found::Stretch& m, double* band) {
     double lo = INFINITY, hi = 0.0;
     for (double f : {0.25, 0.5, 0.75}) {
         double t = 0.0;
         const double g = GapAt(ia, b, false, m.ta0 + f * (m.ta1 - m.ta0), t);
-        if (g == INFINITY) return true;  // as the stretch was found
+        if (g == INFINITY) {
+            // As the stretch was found.
+            *band = CALC_INTERSECT_TOLERANCE;
+            return true;
+        }
         lo = std::min(lo, g);
         hi = std::max(hi, g);
     }
+    *band = hi + kOverlapFlatness * (CALC_INTERSECT_TOLERANCE - hi);
     return hi - lo <= kOverlapFlatness * (CALC_INTERSECT_TOLERANCE - lo);
 }
 
@@ -581,48 +605,76 @@ int EndOf(CALC_CURVE_struct_s* c, const Image& im, double t) {
     return -1;
 }
 
+// Where the gap leaves `level` between a's parameter `in` (within it; the foot
+// on b at `guess`) and `out` (beyond it), by bisection: *ta and *tb receive the
+// last parameters within it (tb as Within gives it).
+void Bisect(const Image& ia, CALC_CURVE_struct_s* b, const Image& ib, double in, double guess, double out, double level,
+            double* ta, double* tb) {
+    for (int i = 0; i < kEndBisections; ++i) {
+        const double mid = 0.5 * (in + out);
+        double t = guess;
+        if (Within(ia, b, ib, mid, level, t)) {
+            in = mid;
+            guess = t;
+        } else {
+            out = mid;
+        }
+    }
+    *ta = in;
+    *tb = guess;
+}
+
 // A stretch widened, on each side where neither curve's range ends, to where
-// the gap reaches the tolerance. The pairs of pieces about a near touch give
-// stretches only where both chords stay within the tolerance, which may be a
-// small part of the place where the curves do, and across which the gap
-// looks flat; about an overlap the stretch reaches that place's ends already.
-// The gap is followed outwards in steps that double from kWidenFirstStep of
-// the stretch, then bisected; a closed a is followed once round at most.
-void Widen(CALC_CURVE_struct_s* a, const Image& ia, CALC_CURVE_struct_s* b, const Image& ib, Found::Stretch& m) {
+// the gap reaches the tolerance (widened[side] tells which). The pairs of
+// pieces about a near touch give stretches only where both chords stay within
+// the tolerance, which may be a small part of the place where the curves do,
+// and across which the gap looks flat; about an overlap the stretch reaches
+// that place's ends already. The gap is followed outwards in steps that double
+// from kWidenFirstStep of the stretch, then bisected; a closed a is followed
+// once round at most.
+void Widen(CALC_CURVE_struct_s* a, const Image& ia, CALC_CURVE_struct_s* b, const Image& ib, Found::Stretch& m,
+           bool widened[2]) {
     double ra[2];
     BCEV_ask_range(ia.record, ra);
     const double length = m.ta1 - m.ta0;
     for (int side = 0; side < 2; ++side) {
         double& ta = side ? m.ta1 : m.ta0;
         double& tb = side ? m.tb1 : m.tb0;
-        if (EndOf(a, ia, ta) >= 0 || EndOf(b, ib, tb) >= 0) continue;
+        widened[side] = EndOf(a, ia, ta) < 0 && EndOf(b, ib, tb) < 0;
+        if (!widened[side]) continue;
         const double dir = side ? 1.0 : -1.0;
         const double limit = a->closure == 1 ? (side ? m.ta0 + (ra[1] - ra[0]) : m.ta1 - (ra[1] - ra[0])) : ra[side];
-        // The foot on b is searched from the last one where b's image is its own record.
-        double in = ta, guess = tb, out = NAN, step = kWidenFirstStep * length;
+        double in = ta, step = kWidenFirstStep * length;
         while (dir * (limit - in) > 0.0) {
             const double probe = dir * (in + dir * step - limit) > 0.0 ? limit : in + dir * step;
-            double t = guess;
-            if (GapAt(ia, b, ib.sameParameter, probe, t) > CALC_INTERSECT_TOLERANCE) {
-                out = probe;
+            double t = tb;
+            if (!Within(ia, b, ib, probe, CALC_INTERSECT_TOLERANCE, t)) {
+                Bisect(ia, b, ib, in, tb, probe, CALC_INTERSECT_TOLERANCE, &ta, &tb);
                 break;
             }
-            in = probe;
-            guess = t;
+            in = ta = probe;
+            tb = t;
             step *= 2.0;
         }
-        for (int i = 0; i < kEndBisections && !std::isnan(out); ++i) {
-            const double mid = 0.5 * (in + out);
-            double t = guess;
-            if (GapAt(ia, b, ib.sameParameter, mid, t) > CALC_INTERSECT_TOLERANCE) {
-                out = mid;
-            } else {
-                in = mid;
-                guess = t;
-            }
-        }
-        ta = in;
-        if (ib.sameParameter) tb = guess;
+    }
+}
+
+// The widened sides of an overlap brought back to where the gap leaves the
+// overlap's band, coming from its quarter point on that side: where the
+// curves part (at a corner, or smoothly), the tolerance reaches on past the
+// place where they stop running together.
+void Trim(const Image& ia, CALC_CURVE_struct_s* b, const Image& ib, Found::Stretch& m, const bool widened[2],
+          double band) {
+    const Found::Stretch wide = m;
+    for (int side = 0; side < 2; ++side) {
+        if (!widened[side]) continue;
+        const double f = side ? 0.75 : 0.25, quarter = wide.ta0 + f * (wide.ta1 - wide.ta0);
+        const double end = side ? wide.ta1 : wide.ta0;
+        double guess = side ? wide.tb1 : wide.tb0;
+        if (Within(ia, b, ib, end, band, guess)) continue;
+        guess = wide.tb0 + f * (wide.tb1 - wide.tb0);
+        if (!Within(ia, b, ib, quarter, band, guess)) continue;
+        Bisect(ia, b, ib, quarter, guess, end, band, side ? &m.ta1 : &m.ta0, side ? &m.tb1 : &m.tb0);
     }
 }
 
@@ -647,7 +699,7 @@ bool EvaluatorParameter(CALC_CURVE_struct_s* c, const Image& im, double t, doubl
 // overlap is a meeting, so Gauss-Newton and the closest approach move freely
 // along it and would settle anywhere inside. Where an open curve's range ends
 // on the overlap, its end point is held, else a's point at the end of the
-// (widened) stretch; the other curve's parameter is the foot of that point,
+// (trimmed) stretch; the other curve's parameter is the foot of that point,
 // searched from the stretch's parameter where the image is the evaluator's
 // own record.
 bool PlaceEnd(CALC_CURVE_struct_s* a, const Image& ia, CALC_CURVE_struct_s* b, const Image& ib, double ta, double tb,
@@ -700,7 +752,8 @@ std::vector<Found::Stretch> JoinStretches(const Image& ia, const std::vector<Fou
 }
 
 // The overlaps of two curves: the stretches joined along a, brief ones
-// included, widened, where the curves coincide. The pieces of an overlap that
+// included, widened, where the curves coincide, their ends where the curves
+// stop running together. The pieces of an overlap that
 // runs through the seam of a closed a (b passing it without a break) are one
 // overlap, running past a's range.
 std::vector<Found::Stretch> Overlaps(CALC_CURVE_struct_s* a, const Image& ia, CALC_CURVE_struct_s* b, const Image& ib,
@@ -723,8 +776,12 @@ std::vector<Found::Stretch> Overlaps(CALC_CURVE_struct_s* a, const Image& ia, CA
     }
     std::vector<Found::Stretch> overlaps;
     for (Found::Stretch& m : joined) {
-        Widen(a, ia, b, ib, m);
-        if (Coincide(ia, b, m)) overlaps.push_back(m);
+        bool widened[2];
+        double band;
+        Widen(a, ia, b, ib, m, widened);
+        if (!Coincide(ia, b, m, &band)) continue;
+        Trim(ia, b, ib, m, widened, band);
+        overlaps.push_back(m);
     }
     return overlaps;
 }
@@ -743,34 +800,20 @@ bool Meetings(CALC_CURVE_struct_s* a, CALC_CURVE_struct_s* b, std::vector<Hit>& 
               [](const Found::Stretch& x, const Found::Stretch& y) { return x.ta0 < y.ta0; });
     // Overlaps give their ends, and meetings inside them are none.
     const std::vector<Found::Stretch> overlaps = Overlaps(a, ia, b, ib, found.overlaps);
+    // Whether image parameters lie on an overlap: along a, and along b where b
+    // is open (a closed b may run either way round).
     const double join = kStretchJoin * (ra[1] - ra[0]), period = a->closure == 1 ? ra[1] - ra[0] : 0.0;
-    auto inOverlap = [&](double ta) {
-        for (const Found::Stretch& m : overlaps)
+    const double joinB = kStretchJoin * (rb[1] - rb[0]);
+    auto inOverlap = [&](double ta, double tb) {
+        for (const Found::Stretch& m : overlaps) {
+            const bool alongB = b->closure == 1 ||
+                                (tb >= std::min(m.tb0, m.tb1) - joinB && tb <= std::max(m.tb0, m.tb1) + joinB);
             for (double t : {ta, ta + period})
-                if (t >= m.ta0 - join && t <= m.ta1 + join) return true;
+                if (alongB && t >= m.ta0 - join && t <= m.ta1 + join) return true;
+        }
         return false;
     };
-    struct Seed {
-        double ta, tb;
-        bool end;
-    };
-    std::vector<Seed> seeds;
-    for (const Found::Stretch& m : overlaps) {
-        seeds.push_back({m.ta0, m.tb0, true});
-        seeds.push_back({m.ta1, m.tb1, true});
-    }
-    // Other stretches, joined as found (brief ones stand for their meetings):
-    // where the curves only come within the tolerance about a near touch, that
-    // touch.
-    for (const Found::Stretch& m : JoinStretches(ia, found.overlaps, false))
-        if (!inOverlap(m.ta0) || !inOverlap(m.ta1)) seeds.push_back({0.5 * (m.ta0 + m.ta1), 0.5 * (m.tb0 + m.tb1), false});
-    for (const auto& s : found.meets)
-        if (!inOverlap(s[0])) seeds.push_back({s[0], s[1], false});
-    for (const Seed& s : seeds) {
-        Hit h;
-        const bool placed = s.end ? PlaceEnd(a, ia, b, ib, s.ta, s.tb, h) : Place(a, ia, b, ib, s.ta, s.tb, h);
-        if (!placed || h.gap > CALC_INTERSECT_TOLERANCE) continue;
-        h.overlap = s.end;
+    auto keep = [&](const Hit& h) {
         Hit* same = nullptr;
         for (Hit& m : meets)
             if (!same && SamePlace(a, b, m, h)) same = &m;
@@ -778,6 +821,49 @@ bool Meetings(CALC_CURVE_struct_s* a, CALC_CURVE_struct_s* b, std::vector<Hit>& 
             meets.push_back(h);
         else if (!same->overlap && (h.overlap || h.gap < same->gap))
             *same = h;
+    };
+    // The ends of the overlaps, and each overlap between them on the evaluators.
+    std::vector<std::array<Hit, 2>> spans;
+    for (const Found::Stretch& m : overlaps) {
+        std::array<Hit, 2> ends;
+        bool placed = true;
+        for (int k = 0; k < 2; ++k) {
+            placed = PlaceEnd(a, ia, b, ib, k ? m.ta1 : m.ta0, k ? m.tb1 : m.tb0, ends[k]) &&
+                     ends[k].gap <= CALC_INTERSECT_TOLERANCE;
+            if (!placed) break;
+            ends[k].overlap = true;
+            keep(ends[k]);
+        }
+        if (placed) spans.push_back(ends);
+    }
+    // Whether a meeting lies inside an overlap: between its ends along a, and
+    // along b where b is open (a closed b may run either way round). A meeting
+    // found apart from an overlap may settle inside it, where every point is
+    // a meeting.
+    auto between = [](CALC_CURVE_struct_s* c, double t, double t0, double t1) {
+        if (c->closure != 1) return std::min(t0, t1) < t && t < std::max(t0, t1);
+        const double run = Orvo::Math::WrapIntoPeriod(t1 - t0, 0.0, c->span);
+        const double at = Orvo::Math::WrapIntoPeriod(t - t0, 0.0, c->span);
+        return run == 0.0 || (at > 0.0 && at < run);  // one point: all round
+    };
+    auto insideSpan = [&](const Hit& h) {
+        for (const auto& e : spans)
+            if (between(a, h.ta, e[0].ta, e[1].ta) && (b->closure == 1 || between(b, h.tb, e[0].tb, e[1].tb)))
+                return true;
+        return false;
+    };
+    // Other stretches, joined as found (brief ones stand for their meetings):
+    // where the curves only come within the tolerance about a near touch, that
+    // touch.
+    std::vector<std::array<double, 2>> seeds;
+    for (const Found::Stretch& m : JoinStretches(ia, found.overlaps, false))
+        if (!inOverlap(m.ta0, m.tb0) || !inOverlap(m.ta1, m.tb1))
+            seeds.push_back({0.5 * (m.ta0 + m.ta1), 0.5 * (m.tb0 + m.tb1)});
+    for (const auto& s : found.meets)
+        if (!inOverlap(s[0], s[1])) seeds.push_back(s);
+    for (const auto& s : seeds) {
+        Hit h;
+        if (Place(a, ia, b, ib, s[0], s[1], h) && h.gap <= CALC_INTERSECT_TOLERANCE && !insideSpan(h)) keep(h);
     }
     std::sort(meets.begin(), meets.end(), [](const Hit& x, const Hit& y) { return x.ta < y.ta; });
     return true;
