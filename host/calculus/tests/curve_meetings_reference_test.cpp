@@ -338,21 +338,22 @@ TEST(CurveMeetings, SeededTableAgreesWithSislAndOpenCascade) {
             return ta > std::min(st[0], st[1]) + margin && ta < std::max(st[0], st[1]) - margin &&
                    tb > std::min(st[2], st[3]) + margin && tb < std::max(st[2], st[3]) - margin;
         };
-        auto check = [&](const Found& f, const char* who, const Found* exact) {
+        // `sisl` is null when f is SISL's own finding, else SISL's beside OpenCASCADE's f.
+        auto check = [&](const Found& f, const char* who, const Found* sisl) {
             for (double t : f.points) {
                 const Point x = At(a.get(), t);
-                bool onExact = false;
-                if (exact)
-                    for (const auto& st : exact->stretches)
-                        onExact = onExact || (t > std::min(st[0], st[1]) && t < std::max(st[0], st[1]));
-                if (onExact) continue;
+                bool onSislStretch = false;
+                if (sisl)
+                    for (const auto& st : sisl->stretches)
+                        onSislStretch = onSislStretch || (t > std::min(st[0], st[1]) && t < std::max(st[0], st[1]));
+                if (onSislStretch) continue;
                 EXPECT_TRUE(isOurs(x, 0.0)) << what << " " << who << "'s meeting at " << t;
                 for (int i = 0; i < o.n; ++i)
                     referencedOurs[i] = referencedOurs[i] || Distance(o.p + 3 * i, x.data()) < reach[i];
             }
             for (const auto& st : f.stretches) {
                 double miss[2] = {0.0, 0.0};
-                for (int side = 0; side < (exact ? 2 : 1); ++side) {
+                for (int side = 0; side < (sisl ? 2 : 1); ++side) {
                     for (int k = 2 * side; k < 2 * side + 2; ++k) {
                         const Point x = At(side ? b.get() : a.get(), st[k]);
                         miss[side] = std::max(miss[side], o.Nearest(x));
@@ -360,9 +361,9 @@ TEST(CurveMeetings, SeededTableAgreesWithSislAndOpenCascade) {
                             referencedOurs[i] = referencedOurs[i] || Distance(o.p + 3 * i, x.data()) < kStretchEndReach;
                     }
                 }
-                EXPECT_LT(exact ? std::min(miss[0], miss[1]) : miss[0], kStretchEndReach)
+                EXPECT_LT(sisl ? std::min(miss[0], miss[1]) : miss[0], kStretchEndReach)
                     << what << " " << who << "'s stretch " << st[0] << " " << st[1];
-                if (exact) continue;
+                if (sisl) continue;
                 for (int i = 0; i < o.n; ++i) {
                     EXPECT_FALSE(insideStretch(st, o.ta[i], o.tb[i]))
                         << what << " ours at " << o.ta[i] << " inside " << who << "'s stretch";
