@@ -435,6 +435,18 @@ BCURVE_fixed_length_parmsRegistrantHolder::BCURVE_fixed_length_parmsRegistrantHo
                              kBcurveSchemaNames, std::size(kBcurveSchemaNames),
                              &BCURVE_fixed_length_parms::CreateBCURVE_fixed_length_parmsCallback,
                              &BCURVE_fixed_length_parms::SizeOfBCURVE_fixed_length_parmsCallback});
+    // Every object the evaluation reads: the route points, their extension
+    // directions and magnitudes, the length, the slack direction and value.
+    if (m_registrant)
+        DeclareParents([] {
+            using P = BCURVE_fixed_length_parms;
+            const int id = BCURVE_fixed_length_parmsClassId;
+            for (const OM::AttributeId* array :
+                 {&P::pointsAttId, &P::ext_dirsAttId, &P::fwd_ext_magsAttId, &P::back_ext_magsAttId})
+                SO_declare_parent_attribute(id, array, true);
+            for (const OM::AttributeId* single : {&P::lengthAttId, &P::slack_dirAttId, &P::slack_valueAttId})
+                SO_declare_parent_attribute(id, single, false);
+        });
 }
 
 // ---- DIRR_from_port_align_parms ----
