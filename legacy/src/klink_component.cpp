@@ -1,12 +1,51 @@
-// The rule-language link of assembly components: its operations hand over to
-// libinstances, and its factory.
+// The rule-language link of assembly components: its registration, its
+// operations, which hand over to libinstances, and its factory.
+#include <iterator>
+#include <new>
+
 #include "bedrock/error.h"
 #include "bedrock/om.h"
 #include "instances/klink_component.h"
 #include "legacy/legacy.h"
 #include "legacy/older_build_classes.h"
+#include "older_build_registration.h"
 
 namespace Orvo {
+
+namespace {
+
+// The link class carries no flag word.
+constexpr unsigned kLinkFlags = 0;
+// The schema's name list: it starts with the schema's former name.
+const char* const kKlinkSchemaNames[] = {"KLINK_geom", "Orvo::KLINK_geom"};
+
+}  // namespace
+
+// ---- Registration ----
+
+int KLINK_componentClassId = 0;
+int& KLINK_component::ThisClassId = KLINK_componentClassId;
+
+KLINK_component::KLINK_component(int classId, void* omData) : KLINK_geom(classId, omData) {}
+KLINK_component::~KLINK_component() = default;
+
+OM::Object* KLINK_component::CreateKLINK_componentCallback(void* memory, int classId, void* omData) {
+    if (!memory) return nullptr;
+    return new (memory) KLINK_component(classId, omData);
+}
+
+std::size_t KLINK_component::SizeOfKLINK_componentCallback(void*) { return sizeof(KLINK_component); }
+
+KLINK_componentRegistrantHolder::KLINK_componentRegistrantHolder() : m_registrant(nullptr) {
+    static const char* const formerName[] = {"KLINK_component"};
+    OlderBuild::BuildTableOnce(10);  // no attributes: no table
+    m_registrant = OlderBuild::Register({"Orvo::KLINK_component", formerName, &KLINK_componentClassId, 1100, kLinkFlags,
+                                         0, nullptr, "Orvo::KLINK_geom", "Orvo::KLINK_geom", kKlinkSchemaNames,
+                                         std::size(kKlinkSchemaNames), &KLINK_component::CreateKLINK_componentCallback,
+                                         &KLINK_component::SizeOfKLINK_componentCallback});
+}
+
+// ---- Operations ----
 
 void KLINK_component::ask_kbe_attributes(int* count, int** tokens, int** kinds) {
     Assy::klink_component_ask_kbe_attributes(this, count, tokens, kinds);
