@@ -23,26 +23,12 @@ const char* const kKlinkSchemaNames[] = {"KLINK_geom", "Orvo::KLINK_geom"};
 
 // ---- Registration ----
 
-int KLINK_componentClassId = 0;
-int& KLINK_component::ThisClassId = KLINK_componentClassId;
-
-KLINK_component::KLINK_component(int classId, void* omData) : KLINK_geom(classId, omData) {}
-KLINK_component::~KLINK_component() = default;
-
-OM::Object* KLINK_component::CreateKLINK_componentCallback(void* memory, int classId, void* omData) {
-    if (!memory) return nullptr;
-    return new (memory) KLINK_component(classId, omData);
-}
-
-std::size_t KLINK_component::SizeOfKLINK_componentCallback(void*) { return sizeof(KLINK_component); }
+FIGUR_OLDER_BUILD_CLASS_DEFINITIONS(KLINK_component, KLINK_geom)
 
 KLINK_componentRegistrantHolder::KLINK_componentRegistrantHolder() : m_registrant(nullptr) {
-    static const char* const formerName[] = {"KLINK_component"};
     OlderBuild::BuildTableOnce(10);  // no attributes: no table
-    m_registrant = OlderBuild::Register({"Orvo::KLINK_component", formerName, &KLINK_componentClassId, 1100, kLinkFlags,
-                                         0, nullptr, "Orvo::KLINK_geom", "Orvo::KLINK_geom", kKlinkSchemaNames,
-                                         std::size(kKlinkSchemaNames), &KLINK_component::CreateKLINK_componentCallback,
-                                         &KLINK_component::SizeOfKLINK_componentCallback});
+    m_registrant = FIGUR_OLDER_BUILD_REGISTER(KLINK_component, 1100, kLinkFlags, 0, nullptr, "Orvo::KLINK_geom",
+                                              "Orvo::KLINK_geom", kKlinkSchemaNames);
 }
 
 // ---- Operations ----

@@ -43,26 +43,11 @@ const OM::UnitProperty kLengthProperty = {1, kLengthUnit};
 
 // ---- DIRR_from_port_align_parms ----
 
-int DIRR_from_port_align_parmsClassId = 0;
-int& DIRR_from_port_align_parms::ThisClassId = DIRR_from_port_align_parmsClassId;
+FIGUR_OLDER_BUILD_CLASS_DEFINITIONS(DIRR_from_port_align_parms, DIRR_parms)
 OM::AttributeId DIRR_from_port_align_parms::portAttId;
 OM::AttributeId DIRR_from_port_align_parms::flipAttId;
 
-DIRR_from_port_align_parms::DIRR_from_port_align_parms(int classId, void* omData) : DIRR_parms(classId, omData) {}
-DIRR_from_port_align_parms::~DIRR_from_port_align_parms() = default;
-
-OM::Object* DIRR_from_port_align_parms::CreateDIRR_from_port_align_parmsCallback(void* memory, int classId,
-                                                                                 void* omData) {
-    if (!memory) return nullptr;
-    return new (memory) DIRR_from_port_align_parms(classId, omData);
-}
-
-std::size_t DIRR_from_port_align_parms::SizeOfDIRR_from_port_align_parmsCallback(void*) {
-    return sizeof(DIRR_from_port_align_parms);
-}
-
 DIRR_from_port_align_parmsRegistrantHolder::DIRR_from_port_align_parmsRegistrantHolder() : m_registrant(nullptr) {
-    static const char* const formerName[] = {"DIRR_from_port_align_parms"};
     static OM::ClassAttributeStruct table[2];
     if (BuildTableOnce(7)) {
         table[0] = Entry(&DIRR_from_port_align_parmsClassId, &DIRR_from_port_align_parms::portAttId, "port", 1101,
@@ -70,11 +55,8 @@ DIRR_from_port_align_parmsRegistrantHolder::DIRR_from_port_align_parmsRegistrant
         table[1] = Entry(&DIRR_from_port_align_parmsClassId, &DIRR_from_port_align_parms::flipAttId, "flip", 1102,
                          OM::kTypeLogical, 0x0, OM_FIELD_OFFSET(DIRR_from_port_align_parms, flip));
     }
-    m_registrant = Register({"Orvo::DIRR_from_port_align_parms", formerName, &DIRR_from_port_align_parmsClassId, 1100,
-                             kDefinitionFlags, std::size(table), table, "Orvo::DIRR_parms", "Orvo::DIRR",
-                             kDirrSchemaNames, std::size(kDirrSchemaNames),
-                             &DIRR_from_port_align_parms::CreateDIRR_from_port_align_parmsCallback,
-                             &DIRR_from_port_align_parms::SizeOfDIRR_from_port_align_parmsCallback});
+    m_registrant = FIGUR_OLDER_BUILD_REGISTER(DIRR_from_port_align_parms, 1100, kDefinitionFlags, std::size(table),
+                                              table, "Orvo::DIRR_parms", "Orvo::DIRR", kDirrSchemaNames);
     if (m_registrant)
         DeclareParents([] {
             SO_declare_parent_attribute(DIRR_from_port_align_parmsClassId, &DIRR_from_port_align_parms::portAttId,
@@ -84,27 +66,12 @@ DIRR_from_port_align_parmsRegistrantHolder::DIRR_from_port_align_parmsRegistrant
 
 // ---- DIRR_from_segment_end_parms ----
 
-int DIRR_from_segment_end_parmsClassId = 0;
-int& DIRR_from_segment_end_parms::ThisClassId = DIRR_from_segment_end_parmsClassId;
+FIGUR_OLDER_BUILD_CLASS_DEFINITIONS(DIRR_from_segment_end_parms, DIRR_parms)
 OM::AttributeId DIRR_from_segment_end_parms::segmentAttId;
 OM::AttributeId DIRR_from_segment_end_parms::endAttId;
 OM::AttributeId DIRR_from_segment_end_parms::flipAttId;
 
-DIRR_from_segment_end_parms::DIRR_from_segment_end_parms(int classId, void* omData) : DIRR_parms(classId, omData) {}
-DIRR_from_segment_end_parms::~DIRR_from_segment_end_parms() = default;
-
-OM::Object* DIRR_from_segment_end_parms::CreateDIRR_from_segment_end_parmsCallback(void* memory, int classId,
-                                                                                   void* omData) {
-    if (!memory) return nullptr;
-    return new (memory) DIRR_from_segment_end_parms(classId, omData);
-}
-
-std::size_t DIRR_from_segment_end_parms::SizeOfDIRR_from_segment_end_parmsCallback(void*) {
-    return sizeof(DIRR_from_segment_end_parms);
-}
-
 DIRR_from_segment_end_parmsRegistrantHolder::DIRR_from_segment_end_parmsRegistrantHolder() : m_registrant(nullptr) {
-    static const char* const formerName[] = {"DIRR_from_segment_end_parms"};
     static OM::ClassAttributeStruct table[3];
     if (BuildTableOnce(8)) {
         table[0] = Entry(&DIRR_from_segment_end_parmsClassId, &DIRR_from_segment_end_parms::segmentAttId, "segment",
@@ -114,11 +81,8 @@ DIRR_from_segment_end_parmsRegistrantHolder::DIRR_from_segment_end_parmsRegistra
         table[2] = Entry(&DIRR_from_segment_end_parmsClassId, &DIRR_from_segment_end_parms::flipAttId, "flip", 1202,
                          OM::kTypeLogical, 0x0, OM_FIELD_OFFSET(DIRR_from_segment_end_parms, flip));
     }
-    m_registrant = Register({"Orvo::DIRR_from_segment_end_parms", formerName, &DIRR_from_segment_end_parmsClassId, 1200,
-                             kDefinitionFlags, std::size(table), table, "Orvo::DIRR_parms", "Orvo::DIRR",
-                             kDirrSchemaNames, std::size(kDirrSchemaNames),
-                             &DIRR_from_segment_end_parms::CreateDIRR_from_segment_end_parmsCallback,
-                             &DIRR_from_segment_end_parms::SizeOfDIRR_from_segment_end_parmsCallback});
+    m_registrant = FIGUR_OLDER_BUILD_REGISTER(DIRR_from_segment_end_parms, 1200, kDefinitionFlags, std::size(table),
+                                              table, "Orvo::DIRR_parms", "Orvo::DIRR", kDirrSchemaNames);
     if (m_registrant)
         DeclareParents([] {
             SO_declare_parent_attribute(DIRR_from_segment_end_parmsClassId, &DIRR_from_segment_end_parms::segmentAttId,
@@ -128,26 +92,11 @@ DIRR_from_segment_end_parmsRegistrantHolder::DIRR_from_segment_end_parmsRegistra
 
 // ---- DIRR_from_port_rotate_parms ----
 
-int DIRR_from_port_rotate_parmsClassId = 0;
-int& DIRR_from_port_rotate_parms::ThisClassId = DIRR_from_port_rotate_parmsClassId;
+FIGUR_OLDER_BUILD_CLASS_DEFINITIONS(DIRR_from_port_rotate_parms, DIRR_parms)
 OM::AttributeId DIRR_from_port_rotate_parms::portAttId;
 OM::AttributeId DIRR_from_port_rotate_parms::flipAttId;
 
-DIRR_from_port_rotate_parms::DIRR_from_port_rotate_parms(int classId, void* omData) : DIRR_parms(classId, omData) {}
-DIRR_from_port_rotate_parms::~DIRR_from_port_rotate_parms() = default;
-
-OM::Object* DIRR_from_port_rotate_parms::CreateDIRR_from_port_rotate_parmsCallback(void* memory, int classId,
-                                                                                   void* omData) {
-    if (!memory) return nullptr;
-    return new (memory) DIRR_from_port_rotate_parms(classId, omData);
-}
-
-std::size_t DIRR_from_port_rotate_parms::SizeOfDIRR_from_port_rotate_parmsCallback(void*) {
-    return sizeof(DIRR_from_port_rotate_parms);
-}
-
 DIRR_from_port_rotate_parmsRegistrantHolder::DIRR_from_port_rotate_parmsRegistrantHolder() : m_registrant(nullptr) {
-    static const char* const formerName[] = {"DIRR_from_port_rotate_parms"};
     static OM::ClassAttributeStruct table[2];
     if (BuildTableOnce(9)) {
         table[0] = Entry(&DIRR_from_port_rotate_parmsClassId, &DIRR_from_port_rotate_parms::portAttId, "port", 1501,
@@ -155,11 +104,8 @@ DIRR_from_port_rotate_parmsRegistrantHolder::DIRR_from_port_rotate_parmsRegistra
         table[1] = Entry(&DIRR_from_port_rotate_parmsClassId, &DIRR_from_port_rotate_parms::flipAttId, "flip", 1502,
                          OM::kTypeLogical, 0x0, OM_FIELD_OFFSET(DIRR_from_port_rotate_parms, flip));
     }
-    m_registrant = Register({"Orvo::DIRR_from_port_rotate_parms", formerName, &DIRR_from_port_rotate_parmsClassId, 1500,
-                             kDefinitionFlags, std::size(table), table, "Orvo::DIRR_parms", "Orvo::DIRR",
-                             kDirrSchemaNames, std::size(kDirrSchemaNames),
-                             &DIRR_from_port_rotate_parms::CreateDIRR_from_port_rotate_parmsCallback,
-                             &DIRR_from_port_rotate_parms::SizeOfDIRR_from_port_rotate_parmsCallback});
+    m_registrant = FIGUR_OLDER_BUILD_REGISTER(DIRR_from_port_rotate_parms, 1500, kDefinitionFlags, std::size(table),
+                                              table, "Orvo::DIRR_parms", "Orvo::DIRR", kDirrSchemaNames);
     if (m_registrant)
         DeclareParents([] {
             SO_declare_parent_attribute(DIRR_from_port_rotate_parmsClassId, &DIRR_from_port_rotate_parms::portAttId,
@@ -169,27 +115,11 @@ DIRR_from_port_rotate_parmsRegistrantHolder::DIRR_from_port_rotate_parmsRegistra
 
 // ---- POINT_at_segment_end_parms ----
 
-int POINT_at_segment_end_parmsClassId = 0;
-int& POINT_at_segment_end_parms::ThisClassId = POINT_at_segment_end_parmsClassId;
+FIGUR_OLDER_BUILD_CLASS_DEFINITIONS(POINT_at_segment_end_parms, POINT_extract_parms)
 OM::AttributeId POINT_at_segment_end_parms::segmentAttId;
 OM::AttributeId POINT_at_segment_end_parms::endAttId;
 
-POINT_at_segment_end_parms::POINT_at_segment_end_parms(int classId, void* omData)
-    : POINT_extract_parms(classId, omData) {}
-POINT_at_segment_end_parms::~POINT_at_segment_end_parms() = default;
-
-OM::Object* POINT_at_segment_end_parms::CreatePOINT_at_segment_end_parmsCallback(void* memory, int classId,
-                                                                                 void* omData) {
-    if (!memory) return nullptr;
-    return new (memory) POINT_at_segment_end_parms(classId, omData);
-}
-
-std::size_t POINT_at_segment_end_parms::SizeOfPOINT_at_segment_end_parmsCallback(void*) {
-    return sizeof(POINT_at_segment_end_parms);
-}
-
 POINT_at_segment_end_parmsRegistrantHolder::POINT_at_segment_end_parmsRegistrantHolder() : m_registrant(nullptr) {
-    static const char* const formerName[] = {"POINT_at_segment_end_parms"};
     static OM::ClassAttributeStruct table[2];
     if (BuildTableOnce(11)) {
         table[0] = Entry(&POINT_at_segment_end_parmsClassId, &POINT_at_segment_end_parms::segmentAttId, "segment", 2301,
@@ -197,11 +127,8 @@ POINT_at_segment_end_parmsRegistrantHolder::POINT_at_segment_end_parmsRegistrant
         table[1] = Entry(&POINT_at_segment_end_parmsClassId, &POINT_at_segment_end_parms::endAttId, "end", 2302,
                          OM::kTypeShort, 0x0, OM_FIELD_OFFSET(POINT_at_segment_end_parms, end));
     }
-    m_registrant = Register({"Orvo::POINT_at_segment_end_parms", formerName, &POINT_at_segment_end_parmsClassId, 2300,
-                             kDefinitionFlags, std::size(table), table, "Orvo::POINT_extract_parms", "Orvo::POINT",
-                             kPointSchemaNames, std::size(kPointSchemaNames),
-                             &POINT_at_segment_end_parms::CreatePOINT_at_segment_end_parmsCallback,
-                             &POINT_at_segment_end_parms::SizeOfPOINT_at_segment_end_parmsCallback});
+    m_registrant = FIGUR_OLDER_BUILD_REGISTER(POINT_at_segment_end_parms, 2300, kDefinitionFlags, std::size(table),
+                                              table, "Orvo::POINT_extract_parms", "Orvo::POINT", kPointSchemaNames);
     if (m_registrant)
         DeclareParents([] {
             SO_declare_parent_attribute(POINT_at_segment_end_parmsClassId, &POINT_at_segment_end_parms::segmentAttId,
@@ -211,34 +138,17 @@ POINT_at_segment_end_parmsRegistrantHolder::POINT_at_segment_end_parmsRegistrant
 
 // ---- POINT_at_route_pos_parms ----
 
-int POINT_at_route_pos_parmsClassId = 0;
-int& POINT_at_route_pos_parms::ThisClassId = POINT_at_route_pos_parmsClassId;
+FIGUR_OLDER_BUILD_CLASS_DEFINITIONS(POINT_at_route_pos_parms, POINT_extract_parms)
 OM::AttributeId POINT_at_route_pos_parms::routeAttId;
 
-POINT_at_route_pos_parms::POINT_at_route_pos_parms(int classId, void* omData) : POINT_extract_parms(classId, omData) {}
-POINT_at_route_pos_parms::~POINT_at_route_pos_parms() = default;
-
-OM::Object* POINT_at_route_pos_parms::CreatePOINT_at_route_pos_parmsCallback(void* memory, int classId, void* omData) {
-    if (!memory) return nullptr;
-    return new (memory) POINT_at_route_pos_parms(classId, omData);
-}
-
-std::size_t POINT_at_route_pos_parms::SizeOfPOINT_at_route_pos_parmsCallback(void*) {
-    return sizeof(POINT_at_route_pos_parms);
-}
-
 POINT_at_route_pos_parmsRegistrantHolder::POINT_at_route_pos_parmsRegistrantHolder() : m_registrant(nullptr) {
-    static const char* const formerName[] = {"POINT_at_route_pos_parms"};
     static OM::ClassAttributeStruct table[1];
     if (BuildTableOnce(12)) {
         table[0] = Entry(&POINT_at_route_pos_parmsClassId, &POINT_at_route_pos_parms::routeAttId, "route", 2401,
                          OM::kTypeTag, 0x2204000, OM_FIELD_OFFSET(POINT_at_route_pos_parms, route));
     }
-    m_registrant = Register({"Orvo::POINT_at_route_pos_parms", formerName, &POINT_at_route_pos_parmsClassId, 2400,
-                             kDefinitionFlags, std::size(table), table, "Orvo::POINT_extract_parms", "Orvo::POINT",
-                             kPointSchemaNames, std::size(kPointSchemaNames),
-                             &POINT_at_route_pos_parms::CreatePOINT_at_route_pos_parmsCallback,
-                             &POINT_at_route_pos_parms::SizeOfPOINT_at_route_pos_parmsCallback});
+    m_registrant = FIGUR_OLDER_BUILD_REGISTER(POINT_at_route_pos_parms, 2400, kDefinitionFlags, std::size(table), table,
+                                              "Orvo::POINT_extract_parms", "Orvo::POINT", kPointSchemaNames);
     if (m_registrant)
         DeclareParents([] {
             SO_declare_parent_attribute(POINT_at_route_pos_parmsClassId, &POINT_at_route_pos_parms::routeAttId, false);
@@ -247,36 +157,17 @@ POINT_at_route_pos_parmsRegistrantHolder::POINT_at_route_pos_parmsRegistrantHold
 
 // ---- POINT_on_port_align_parms ----
 
-int POINT_on_port_align_parmsClassId = 0;
-int& POINT_on_port_align_parms::ThisClassId = POINT_on_port_align_parmsClassId;
+FIGUR_OLDER_BUILD_CLASS_DEFINITIONS(POINT_on_port_align_parms, POINT_extract_parms)
 OM::AttributeId POINT_on_port_align_parms::distanceAttId;
 
-POINT_on_port_align_parms::POINT_on_port_align_parms(int classId, void* omData)
-    : POINT_extract_parms(classId, omData) {}
-POINT_on_port_align_parms::~POINT_on_port_align_parms() = default;
-
-OM::Object* POINT_on_port_align_parms::CreatePOINT_on_port_align_parmsCallback(void* memory, int classId,
-                                                                               void* omData) {
-    if (!memory) return nullptr;
-    return new (memory) POINT_on_port_align_parms(classId, omData);
-}
-
-std::size_t POINT_on_port_align_parms::SizeOfPOINT_on_port_align_parmsCallback(void*) {
-    return sizeof(POINT_on_port_align_parms);
-}
-
 POINT_on_port_align_parmsRegistrantHolder::POINT_on_port_align_parmsRegistrantHolder() : m_registrant(nullptr) {
-    static const char* const formerName[] = {"POINT_on_port_align_parms"};
     static OM::ClassAttributeStruct table[1];
     if (BuildTableOnce(13)) {
         table[0] = Entry(&POINT_on_port_align_parmsClassId, &POINT_on_port_align_parms::distanceAttId, "distance", 3601,
                          OM::kTypeTag, 0x204000, OM_FIELD_OFFSET(POINT_on_port_align_parms, distance));
     }
-    m_registrant = Register({"Orvo::POINT_on_port_align_parms", formerName, &POINT_on_port_align_parmsClassId, 3600,
-                             kDefinitionFlags, std::size(table), table, "Orvo::POINT_extract_parms", "Orvo::POINT",
-                             kPointSchemaNames, std::size(kPointSchemaNames),
-                             &POINT_on_port_align_parms::CreatePOINT_on_port_align_parmsCallback,
-                             &POINT_on_port_align_parms::SizeOfPOINT_on_port_align_parmsCallback});
+    m_registrant = FIGUR_OLDER_BUILD_REGISTER(POINT_on_port_align_parms, 3600, kDefinitionFlags, std::size(table),
+                                              table, "Orvo::POINT_extract_parms", "Orvo::POINT", kPointSchemaNames);
     if (m_registrant)
         DeclareParents([] {
             SO_declare_parent_attribute(POINT_on_port_align_parmsClassId, &POINT_on_port_align_parms::distanceAttId,
@@ -286,28 +177,14 @@ POINT_on_port_align_parmsRegistrantHolder::POINT_on_port_align_parmsRegistrantHo
 
 // ---- POINT_route_offset_parms ----
 
-int POINT_route_offset_parmsClassId = 0;
-int& POINT_route_offset_parms::ThisClassId = POINT_route_offset_parmsClassId;
+FIGUR_OLDER_BUILD_CLASS_DEFINITIONS(POINT_route_offset_parms, POINT_parms)
 OM::AttributeId POINT_route_offset_parms::max_path_stock_dia_valAttId;
 OM::AttributeId POINT_route_offset_parms::referenced_exp_varsAttId;
 OM::AttributeId POINT_route_offset_parms::offset_exp_stringAttId;
 OM::AttributeId POINT_route_offset_parms::vectorAttId;
 OM::AttributeId POINT_route_offset_parms::originAttId;
 
-POINT_route_offset_parms::POINT_route_offset_parms(int classId, void* omData) : POINT_parms(classId, omData) {}
-POINT_route_offset_parms::~POINT_route_offset_parms() = default;
-
-OM::Object* POINT_route_offset_parms::CreatePOINT_route_offset_parmsCallback(void* memory, int classId, void* omData) {
-    if (!memory) return nullptr;
-    return new (memory) POINT_route_offset_parms(classId, omData);
-}
-
-std::size_t POINT_route_offset_parms::SizeOfPOINT_route_offset_parmsCallback(void*) {
-    return sizeof(POINT_route_offset_parms);
-}
-
 POINT_route_offset_parmsRegistrantHolder::POINT_route_offset_parmsRegistrantHolder() : m_registrant(nullptr) {
-    static const char* const formerName[] = {"POINT_route_offset_parms"};
     static OM::ClassAttributeStruct table[5];
     if (BuildTableOnce(14)) {
         table[0] = Entry(&POINT_route_offset_parmsClassId, &POINT_route_offset_parms::max_path_stock_dia_valAttId,
@@ -327,11 +204,8 @@ POINT_route_offset_parmsRegistrantHolder::POINT_route_offset_parmsRegistrantHold
                          OM::kTypeTag, 0x1604000, OM_FIELD_OFFSET(POINT_route_offset_parms, origin), false,
                          kPointTarget);
     }
-    m_registrant = Register({"Orvo::POINT_route_offset_parms", formerName, &POINT_route_offset_parmsClassId, 4100,
-                             kDefinitionFlags, std::size(table), table, "Orvo::POINT_parms", "Orvo::POINT",
-                             kPointSchemaNames, std::size(kPointSchemaNames),
-                             &POINT_route_offset_parms::CreatePOINT_route_offset_parmsCallback,
-                             &POINT_route_offset_parms::SizeOfPOINT_route_offset_parmsCallback});
+    m_registrant = FIGUR_OLDER_BUILD_REGISTER(POINT_route_offset_parms, 4100, kDefinitionFlags, std::size(table), table,
+                                              "Orvo::POINT_parms", "Orvo::POINT", kPointSchemaNames);
     if (m_registrant)
         DeclareParents([] {
             SO_declare_parent_attribute(POINT_route_offset_parmsClassId, &POINT_route_offset_parms::originAttId, false);
@@ -343,27 +217,12 @@ POINT_route_offset_parmsRegistrantHolder::POINT_route_offset_parmsRegistrantHold
 
 // ---- SCALAR_port_extension_parms ----
 
-int SCALAR_port_extension_parmsClassId = 0;
-int& SCALAR_port_extension_parms::ThisClassId = SCALAR_port_extension_parmsClassId;
+FIGUR_OLDER_BUILD_CLASS_DEFINITIONS(SCALAR_port_extension_parms, SCALAR_parms)
 OM::AttributeId SCALAR_port_extension_parms::portAttId;
 OM::AttributeId SCALAR_port_extension_parms::xformAttId;
 OM::AttributeId SCALAR_port_extension_parms::back_extensionAttId;
 
-SCALAR_port_extension_parms::SCALAR_port_extension_parms(int classId, void* omData) : SCALAR_parms(classId, omData) {}
-SCALAR_port_extension_parms::~SCALAR_port_extension_parms() = default;
-
-OM::Object* SCALAR_port_extension_parms::CreateSCALAR_port_extension_parmsCallback(void* memory, int classId,
-                                                                                   void* omData) {
-    if (!memory) return nullptr;
-    return new (memory) SCALAR_port_extension_parms(classId, omData);
-}
-
-std::size_t SCALAR_port_extension_parms::SizeOfSCALAR_port_extension_parmsCallback(void*) {
-    return sizeof(SCALAR_port_extension_parms);
-}
-
 SCALAR_port_extension_parmsRegistrantHolder::SCALAR_port_extension_parmsRegistrantHolder() : m_registrant(nullptr) {
-    static const char* const formerName[] = {"SCALAR_port_extension_parms"};
     static OM::ClassAttributeStruct table[3];
     if (BuildTableOnce(15)) {
         table[0] = Entry(&SCALAR_port_extension_parmsClassId, &SCALAR_port_extension_parms::portAttId, "port", 1201,
@@ -374,11 +233,8 @@ SCALAR_port_extension_parmsRegistrantHolder::SCALAR_port_extension_parmsRegistra
                          "back_extension", 1203, OM::kTypeLogical, 0x0,
                          OM_FIELD_OFFSET(SCALAR_port_extension_parms, back_extension));
     }
-    m_registrant = Register({"Orvo::SCALAR_port_extension_parms", formerName, &SCALAR_port_extension_parmsClassId, 1200,
-                             kDefinitionFlags, std::size(table), table, "Orvo::SCALAR_parms", "Orvo::SCALAR",
-                             kScalarSchemaNames, std::size(kScalarSchemaNames),
-                             &SCALAR_port_extension_parms::CreateSCALAR_port_extension_parmsCallback,
-                             &SCALAR_port_extension_parms::SizeOfSCALAR_port_extension_parmsCallback});
+    m_registrant = FIGUR_OLDER_BUILD_REGISTER(SCALAR_port_extension_parms, 1200, kDefinitionFlags, std::size(table),
+                                              table, "Orvo::SCALAR_parms", "Orvo::SCALAR", kScalarSchemaNames);
     if (m_registrant)
         DeclareParents([] {
             SO_declare_parent_attribute(SCALAR_port_extension_parmsClassId, &SCALAR_port_extension_parms::portAttId,
@@ -390,8 +246,7 @@ SCALAR_port_extension_parmsRegistrantHolder::SCALAR_port_extension_parmsRegistra
 
 // ---- BCURVE_fixed_length_parms ----
 
-int BCURVE_fixed_length_parmsClassId = 0;
-int& BCURVE_fixed_length_parms::ThisClassId = BCURVE_fixed_length_parmsClassId;
+FIGUR_OLDER_BUILD_CLASS_DEFINITIONS(BCURVE_fixed_length_parms, BCURVE_parms)
 OM::AttributeId BCURVE_fixed_length_parms::pointsAttId;
 OM::AttributeId BCURVE_fixed_length_parms::ext_dirsAttId;
 OM::AttributeId BCURVE_fixed_length_parms::fwd_ext_magsAttId;
@@ -404,21 +259,7 @@ OM::AttributeId BCURVE_fixed_length_parms::slack_methodAttId;
 OM::AttributeId BCURVE_fixed_length_parms::methodAttId;
 OM::AttributeId BCURVE_fixed_length_parms::length_lockedAttId;
 
-BCURVE_fixed_length_parms::BCURVE_fixed_length_parms(int classId, void* omData) : BCURVE_parms(classId, omData) {}
-BCURVE_fixed_length_parms::~BCURVE_fixed_length_parms() = default;
-
-OM::Object* BCURVE_fixed_length_parms::CreateBCURVE_fixed_length_parmsCallback(void* memory, int classId,
-                                                                               void* omData) {
-    if (!memory) return nullptr;
-    return new (memory) BCURVE_fixed_length_parms(classId, omData);
-}
-
-std::size_t BCURVE_fixed_length_parms::SizeOfBCURVE_fixed_length_parmsCallback(void*) {
-    return sizeof(BCURVE_fixed_length_parms);
-}
-
 BCURVE_fixed_length_parmsRegistrantHolder::BCURVE_fixed_length_parmsRegistrantHolder() : m_registrant(nullptr) {
-    static const char* const formerName[] = {"BCURVE_fixed_length_parms"};
     static OM::ClassAttributeStruct table[11];
     if (BuildTableOnce(6)) {
         table[0] = Entry(&BCURVE_fixed_length_parmsClassId, &BCURVE_fixed_length_parms::pointsAttId, "points", 803,
@@ -452,11 +293,8 @@ BCURVE_fixed_length_parmsRegistrantHolder::BCURVE_fixed_length_parmsRegistrantHo
                           "length_locked", 807, OM::kTypeLogical, 0x0,
                           OM_FIELD_OFFSET(BCURVE_fixed_length_parms, length_locked));
     }
-    m_registrant = Register({"Orvo::BCURVE_fixed_length_parms", formerName, &BCURVE_fixed_length_parmsClassId, 800,
-                             kDefinitionFlags, std::size(table), table, "Orvo::BCURVE_parms", "Orvo::BCURVE",
-                             kBcurveSchemaNames, std::size(kBcurveSchemaNames),
-                             &BCURVE_fixed_length_parms::CreateBCURVE_fixed_length_parmsCallback,
-                             &BCURVE_fixed_length_parms::SizeOfBCURVE_fixed_length_parmsCallback});
+    m_registrant = FIGUR_OLDER_BUILD_REGISTER(BCURVE_fixed_length_parms, 800, kDefinitionFlags, std::size(table), table,
+                                              "Orvo::BCURVE_parms", "Orvo::BCURVE", kBcurveSchemaNames);
     // Every object the evaluation reads: the route points, their extension
     // directions and magnitudes, the length, the slack direction and value.
     if (m_registrant)

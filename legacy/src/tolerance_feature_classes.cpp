@@ -35,32 +35,17 @@ constexpr std::uint16_t kInferTypeDefaultKind = 6;
 
 // ---- AXIS_drf_datum_parms ----
 
-int AXIS_drf_datum_parmsClassId = 0;
-int& AXIS_drf_datum_parms::ThisClassId = AXIS_drf_datum_parmsClassId;
+FIGUR_OLDER_BUILD_CLASS_DEFINITIONS(AXIS_drf_datum_parms, AXIS_parms)
 OM::AttributeId AXIS_drf_datum_parms::datumAttId;
 
-AXIS_drf_datum_parms::AXIS_drf_datum_parms(int classId, void* omData) : AXIS_parms(classId, omData) {}
-AXIS_drf_datum_parms::~AXIS_drf_datum_parms() = default;
-
-OM::Object* AXIS_drf_datum_parms::CreateAXIS_drf_datum_parmsCallback(void* memory, int classId, void* omData) {
-    if (!memory) return nullptr;
-    return new (memory) AXIS_drf_datum_parms(classId, omData);
-}
-
-std::size_t AXIS_drf_datum_parms::SizeOfAXIS_drf_datum_parmsCallback(void*) { return sizeof(AXIS_drf_datum_parms); }
-
 AXIS_drf_datum_parmsRegistrantHolder::AXIS_drf_datum_parmsRegistrantHolder() : m_registrant(nullptr) {
-    static const char* const formerName[] = {"AXIS_drf_datum_parms"};
     static OM::ClassAttributeStruct table[1];
     if (BuildTableOnce(0)) {
         table[0] = Entry(&AXIS_drf_datum_parmsClassId, &AXIS_drf_datum_parms::datumAttId, "datum", 501, OM::kTypeTag,
                          0x2204000, OM_FIELD_OFFSET(AXIS_drf_datum_parms, datum));
     }
-    m_registrant = Register({"Orvo::AXIS_drf_datum_parms", formerName, &AXIS_drf_datum_parmsClassId, 500,
-                             kDefinitionFlags, std::size(table), table, "Orvo::AXIS_parms", "Orvo::AXIS",
-                             kAxisSchemaNames, std::size(kAxisSchemaNames),
-                             &AXIS_drf_datum_parms::CreateAXIS_drf_datum_parmsCallback,
-                             &AXIS_drf_datum_parms::SizeOfAXIS_drf_datum_parmsCallback});
+    m_registrant = FIGUR_OLDER_BUILD_REGISTER(AXIS_drf_datum_parms, 500, kDefinitionFlags, std::size(table), table,
+                                              "Orvo::AXIS_parms", "Orvo::AXIS", kAxisSchemaNames);
     if (m_registrant)
         DeclareParents(
             [] { SO_declare_parent_attribute(AXIS_drf_datum_parmsClassId, &AXIS_drf_datum_parms::datumAttId, false); });
@@ -68,32 +53,17 @@ AXIS_drf_datum_parmsRegistrantHolder::AXIS_drf_datum_parmsRegistrantHolder() : m
 
 // ---- AXIS_drf_xform_parms ----
 
-int AXIS_drf_xform_parmsClassId = 0;
-int& AXIS_drf_xform_parms::ThisClassId = AXIS_drf_xform_parmsClassId;
+FIGUR_OLDER_BUILD_CLASS_DEFINITIONS(AXIS_drf_xform_parms, AXIS_drf_datum_parms)
 OM::AttributeId AXIS_drf_xform_parms::xformAttId;
 
-AXIS_drf_xform_parms::AXIS_drf_xform_parms(int classId, void* omData) : AXIS_drf_datum_parms(classId, omData) {}
-AXIS_drf_xform_parms::~AXIS_drf_xform_parms() = default;
-
-OM::Object* AXIS_drf_xform_parms::CreateAXIS_drf_xform_parmsCallback(void* memory, int classId, void* omData) {
-    if (!memory) return nullptr;
-    return new (memory) AXIS_drf_xform_parms(classId, omData);
-}
-
-std::size_t AXIS_drf_xform_parms::SizeOfAXIS_drf_xform_parmsCallback(void*) { return sizeof(AXIS_drf_xform_parms); }
-
 AXIS_drf_xform_parmsRegistrantHolder::AXIS_drf_xform_parmsRegistrantHolder() : m_registrant(nullptr) {
-    static const char* const formerName[] = {"AXIS_drf_xform_parms"};
     static OM::ClassAttributeStruct table[1];
     if (BuildTableOnce(1)) {
         table[0] = Entry(&AXIS_drf_xform_parmsClassId, &AXIS_drf_xform_parms::xformAttId, "xform", 601, OM::kTypeTag,
                          0x2204000, OM_FIELD_OFFSET(AXIS_drf_xform_parms, xform));
     }
-    m_registrant = Register({"Orvo::AXIS_drf_xform_parms", formerName, &AXIS_drf_xform_parmsClassId, 600,
-                             kDefinitionFlags, std::size(table), table, "Orvo::AXIS_drf_datum_parms", "Orvo::AXIS",
-                             kAxisSchemaNames, std::size(kAxisSchemaNames),
-                             &AXIS_drf_xform_parms::CreateAXIS_drf_xform_parmsCallback,
-                             &AXIS_drf_xform_parms::SizeOfAXIS_drf_xform_parmsCallback});
+    m_registrant = FIGUR_OLDER_BUILD_REGISTER(AXIS_drf_xform_parms, 600, kDefinitionFlags, std::size(table), table,
+                                              "Orvo::AXIS_drf_datum_parms", "Orvo::AXIS", kAxisSchemaNames);
     if (m_registrant)
         DeclareParents(
             [] { SO_declare_parent_attribute(AXIS_drf_xform_parmsClassId, &AXIS_drf_xform_parms::xformAttId, false); });
@@ -101,36 +71,17 @@ AXIS_drf_xform_parmsRegistrantHolder::AXIS_drf_xform_parmsRegistrantHolder() : m
 
 // ---- AXIS_drf_two_xforms_parms ----
 
-int AXIS_drf_two_xforms_parmsClassId = 0;
-int& AXIS_drf_two_xforms_parms::ThisClassId = AXIS_drf_two_xforms_parmsClassId;
+FIGUR_OLDER_BUILD_CLASS_DEFINITIONS(AXIS_drf_two_xforms_parms, AXIS_drf_xform_parms)
 OM::AttributeId AXIS_drf_two_xforms_parms::xform2AttId;
 
-AXIS_drf_two_xforms_parms::AXIS_drf_two_xforms_parms(int classId, void* omData)
-    : AXIS_drf_xform_parms(classId, omData) {}
-AXIS_drf_two_xforms_parms::~AXIS_drf_two_xforms_parms() = default;
-
-OM::Object* AXIS_drf_two_xforms_parms::CreateAXIS_drf_two_xforms_parmsCallback(void* memory, int classId,
-                                                                               void* omData) {
-    if (!memory) return nullptr;
-    return new (memory) AXIS_drf_two_xforms_parms(classId, omData);
-}
-
-std::size_t AXIS_drf_two_xforms_parms::SizeOfAXIS_drf_two_xforms_parmsCallback(void*) {
-    return sizeof(AXIS_drf_two_xforms_parms);
-}
-
 AXIS_drf_two_xforms_parmsRegistrantHolder::AXIS_drf_two_xforms_parmsRegistrantHolder() : m_registrant(nullptr) {
-    static const char* const formerName[] = {"AXIS_drf_two_xforms_parms"};
     static OM::ClassAttributeStruct table[1];
     if (BuildTableOnce(2)) {
         table[0] = Entry(&AXIS_drf_two_xforms_parmsClassId, &AXIS_drf_two_xforms_parms::xform2AttId, "xform2", 701,
                          OM::kTypeTag, 0x2204000, OM_FIELD_OFFSET(AXIS_drf_two_xforms_parms, xform2));
     }
-    m_registrant = Register({"Orvo::AXIS_drf_two_xforms_parms", formerName, &AXIS_drf_two_xforms_parmsClassId, 700,
-                             kDefinitionFlags, std::size(table), table, "Orvo::AXIS_drf_xform_parms", "Orvo::AXIS",
-                             kAxisSchemaNames, std::size(kAxisSchemaNames),
-                             &AXIS_drf_two_xforms_parms::CreateAXIS_drf_two_xforms_parmsCallback,
-                             &AXIS_drf_two_xforms_parms::SizeOfAXIS_drf_two_xforms_parmsCallback});
+    m_registrant = FIGUR_OLDER_BUILD_REGISTER(AXIS_drf_two_xforms_parms, 700, kDefinitionFlags, std::size(table), table,
+                                              "Orvo::AXIS_drf_xform_parms", "Orvo::AXIS", kAxisSchemaNames);
     if (m_registrant)
         DeclareParents([] {
             SO_declare_parent_attribute(AXIS_drf_two_xforms_parmsClassId, &AXIS_drf_two_xforms_parms::xform2AttId,
@@ -140,32 +91,17 @@ AXIS_drf_two_xforms_parmsRegistrantHolder::AXIS_drf_two_xforms_parmsRegistrantHo
 
 // ---- AXIS_drf_axis_parms ----
 
-int AXIS_drf_axis_parmsClassId = 0;
-int& AXIS_drf_axis_parms::ThisClassId = AXIS_drf_axis_parmsClassId;
+FIGUR_OLDER_BUILD_CLASS_DEFINITIONS(AXIS_drf_axis_parms, AXIS_drf_datum_parms)
 OM::AttributeId AXIS_drf_axis_parms::axisAttId;
 
-AXIS_drf_axis_parms::AXIS_drf_axis_parms(int classId, void* omData) : AXIS_drf_datum_parms(classId, omData) {}
-AXIS_drf_axis_parms::~AXIS_drf_axis_parms() = default;
-
-OM::Object* AXIS_drf_axis_parms::CreateAXIS_drf_axis_parmsCallback(void* memory, int classId, void* omData) {
-    if (!memory) return nullptr;
-    return new (memory) AXIS_drf_axis_parms(classId, omData);
-}
-
-std::size_t AXIS_drf_axis_parms::SizeOfAXIS_drf_axis_parmsCallback(void*) { return sizeof(AXIS_drf_axis_parms); }
-
 AXIS_drf_axis_parmsRegistrantHolder::AXIS_drf_axis_parmsRegistrantHolder() : m_registrant(nullptr) {
-    static const char* const formerName[] = {"AXIS_drf_axis_parms"};
     static OM::ClassAttributeStruct table[1];
     if (BuildTableOnce(3)) {
         table[0] = Entry(&AXIS_drf_axis_parmsClassId, &AXIS_drf_axis_parms::axisAttId, "axis", 801, OM::kTypeTag,
                          0x2204000, OM_FIELD_OFFSET(AXIS_drf_axis_parms, axis));
     }
-    m_registrant = Register({"Orvo::AXIS_drf_axis_parms", formerName, &AXIS_drf_axis_parmsClassId, 800,
-                             kDefinitionFlags, std::size(table), table, "Orvo::AXIS_drf_datum_parms", "Orvo::AXIS",
-                             kAxisSchemaNames, std::size(kAxisSchemaNames),
-                             &AXIS_drf_axis_parms::CreateAXIS_drf_axis_parmsCallback,
-                             &AXIS_drf_axis_parms::SizeOfAXIS_drf_axis_parmsCallback});
+    m_registrant = FIGUR_OLDER_BUILD_REGISTER(AXIS_drf_axis_parms, 800, kDefinitionFlags, std::size(table), table,
+                                              "Orvo::AXIS_drf_datum_parms", "Orvo::AXIS", kAxisSchemaNames);
     if (m_registrant)
         DeclareParents(
             [] { SO_declare_parent_attribute(AXIS_drf_axis_parmsClassId, &AXIS_drf_axis_parms::axisAttId, false); });
@@ -173,34 +109,17 @@ AXIS_drf_axis_parmsRegistrantHolder::AXIS_drf_axis_parmsRegistrantHolder() : m_r
 
 // ---- AXIS_drf_two_axis_parms ----
 
-int AXIS_drf_two_axis_parmsClassId = 0;
-int& AXIS_drf_two_axis_parms::ThisClassId = AXIS_drf_two_axis_parmsClassId;
+FIGUR_OLDER_BUILD_CLASS_DEFINITIONS(AXIS_drf_two_axis_parms, AXIS_drf_axis_parms)
 OM::AttributeId AXIS_drf_two_axis_parms::axis2AttId;
 
-AXIS_drf_two_axis_parms::AXIS_drf_two_axis_parms(int classId, void* omData) : AXIS_drf_axis_parms(classId, omData) {}
-AXIS_drf_two_axis_parms::~AXIS_drf_two_axis_parms() = default;
-
-OM::Object* AXIS_drf_two_axis_parms::CreateAXIS_drf_two_axis_parmsCallback(void* memory, int classId, void* omData) {
-    if (!memory) return nullptr;
-    return new (memory) AXIS_drf_two_axis_parms(classId, omData);
-}
-
-std::size_t AXIS_drf_two_axis_parms::SizeOfAXIS_drf_two_axis_parmsCallback(void*) {
-    return sizeof(AXIS_drf_two_axis_parms);
-}
-
 AXIS_drf_two_axis_parmsRegistrantHolder::AXIS_drf_two_axis_parmsRegistrantHolder() : m_registrant(nullptr) {
-    static const char* const formerName[] = {"AXIS_drf_two_axis_parms"};
     static OM::ClassAttributeStruct table[1];
     if (BuildTableOnce(4)) {
         table[0] = Entry(&AXIS_drf_two_axis_parmsClassId, &AXIS_drf_two_axis_parms::axis2AttId, "axis2", 901,
                          OM::kTypeTag, 0x2204000, OM_FIELD_OFFSET(AXIS_drf_two_axis_parms, axis2));
     }
-    m_registrant = Register({"Orvo::AXIS_drf_two_axis_parms", formerName, &AXIS_drf_two_axis_parmsClassId, 900,
-                             kDefinitionFlags, std::size(table), table, "Orvo::AXIS_drf_axis_parms", "Orvo::AXIS",
-                             kAxisSchemaNames, std::size(kAxisSchemaNames),
-                             &AXIS_drf_two_axis_parms::CreateAXIS_drf_two_axis_parmsCallback,
-                             &AXIS_drf_two_axis_parms::SizeOfAXIS_drf_two_axis_parmsCallback});
+    m_registrant = FIGUR_OLDER_BUILD_REGISTER(AXIS_drf_two_axis_parms, 900, kDefinitionFlags, std::size(table), table,
+                                              "Orvo::AXIS_drf_axis_parms", "Orvo::AXIS", kAxisSchemaNames);
     if (m_registrant)
         DeclareParents([] {
             SO_declare_parent_attribute(AXIS_drf_two_axis_parmsClassId, &AXIS_drf_two_axis_parms::axis2AttId, false);
@@ -209,27 +128,11 @@ AXIS_drf_two_axis_parmsRegistrantHolder::AXIS_drf_two_axis_parmsRegistrantHolder
 
 // ---- AXIS_drf_xform_axis_parms ----
 
-int AXIS_drf_xform_axis_parmsClassId = 0;
-int& AXIS_drf_xform_axis_parms::ThisClassId = AXIS_drf_xform_axis_parmsClassId;
+FIGUR_OLDER_BUILD_CLASS_DEFINITIONS(AXIS_drf_xform_axis_parms, AXIS_drf_datum_parms)
 OM::AttributeId AXIS_drf_xform_axis_parms::xformAttId;
 OM::AttributeId AXIS_drf_xform_axis_parms::axisAttId;
 
-AXIS_drf_xform_axis_parms::AXIS_drf_xform_axis_parms(int classId, void* omData)
-    : AXIS_drf_datum_parms(classId, omData) {}
-AXIS_drf_xform_axis_parms::~AXIS_drf_xform_axis_parms() = default;
-
-OM::Object* AXIS_drf_xform_axis_parms::CreateAXIS_drf_xform_axis_parmsCallback(void* memory, int classId,
-                                                                               void* omData) {
-    if (!memory) return nullptr;
-    return new (memory) AXIS_drf_xform_axis_parms(classId, omData);
-}
-
-std::size_t AXIS_drf_xform_axis_parms::SizeOfAXIS_drf_xform_axis_parmsCallback(void*) {
-    return sizeof(AXIS_drf_xform_axis_parms);
-}
-
 AXIS_drf_xform_axis_parmsRegistrantHolder::AXIS_drf_xform_axis_parmsRegistrantHolder() : m_registrant(nullptr) {
-    static const char* const formerName[] = {"AXIS_drf_xform_axis_parms"};
     static OM::ClassAttributeStruct table[2];
     if (BuildTableOnce(5)) {
         table[0] = Entry(&AXIS_drf_xform_axis_parmsClassId, &AXIS_drf_xform_axis_parms::xformAttId, "xform", 1001,
@@ -237,11 +140,8 @@ AXIS_drf_xform_axis_parmsRegistrantHolder::AXIS_drf_xform_axis_parmsRegistrantHo
         table[1] = Entry(&AXIS_drf_xform_axis_parmsClassId, &AXIS_drf_xform_axis_parms::axisAttId, "axis", 1002,
                          OM::kTypeTag, 0x2204000, OM_FIELD_OFFSET(AXIS_drf_xform_axis_parms, axis));
     }
-    m_registrant = Register({"Orvo::AXIS_drf_xform_axis_parms", formerName, &AXIS_drf_xform_axis_parmsClassId, 1000,
-                             kDefinitionFlags, std::size(table), table, "Orvo::AXIS_drf_datum_parms", "Orvo::AXIS",
-                             kAxisSchemaNames, std::size(kAxisSchemaNames),
-                             &AXIS_drf_xform_axis_parms::CreateAXIS_drf_xform_axis_parmsCallback,
-                             &AXIS_drf_xform_axis_parms::SizeOfAXIS_drf_xform_axis_parmsCallback});
+    m_registrant = FIGUR_OLDER_BUILD_REGISTER(AXIS_drf_xform_axis_parms, 1000, kDefinitionFlags, std::size(table),
+                                              table, "Orvo::AXIS_drf_datum_parms", "Orvo::AXIS", kAxisSchemaNames);
     if (m_registrant)
         DeclareParents([] {
             SO_declare_parent_attribute(AXIS_drf_xform_axis_parmsClassId, &AXIS_drf_xform_axis_parms::xformAttId,
@@ -252,25 +152,11 @@ AXIS_drf_xform_axis_parmsRegistrantHolder::AXIS_drf_xform_axis_parmsRegistrantHo
 
 // ---- XFORM_tol_feature_parms ----
 
-int XFORM_tol_feature_parmsClassId = 0;
-int& XFORM_tol_feature_parms::ThisClassId = XFORM_tol_feature_parmsClassId;
+FIGUR_OLDER_BUILD_CLASS_DEFINITIONS(XFORM_tol_feature_parms, XFORM_parms)
 OM::AttributeId XFORM_tol_feature_parms::tolerance_featureAttId;
 OM::AttributeId XFORM_tol_feature_parms::face_setAttId;
 
-XFORM_tol_feature_parms::XFORM_tol_feature_parms(int classId, void* omData) : XFORM_parms(classId, omData) {}
-XFORM_tol_feature_parms::~XFORM_tol_feature_parms() = default;
-
-OM::Object* XFORM_tol_feature_parms::CreateXFORM_tol_feature_parmsCallback(void* memory, int classId, void* omData) {
-    if (!memory) return nullptr;
-    return new (memory) XFORM_tol_feature_parms(classId, omData);
-}
-
-std::size_t XFORM_tol_feature_parms::SizeOfXFORM_tol_feature_parmsCallback(void*) {
-    return sizeof(XFORM_tol_feature_parms);
-}
-
 XFORM_tol_feature_parmsRegistrantHolder::XFORM_tol_feature_parmsRegistrantHolder() : m_registrant(nullptr) {
-    static const char* const formerName[] = {"XFORM_tol_feature_parms"};
     static OM::ClassAttributeStruct table[2];
     if (BuildTableOnce(16)) {
         table[0] = Entry(&XFORM_tol_feature_parmsClassId, &XFORM_tol_feature_parms::tolerance_featureAttId,
@@ -279,11 +165,8 @@ XFORM_tol_feature_parmsRegistrantHolder::XFORM_tol_feature_parmsRegistrantHolder
         table[1] = Entry(&XFORM_tol_feature_parmsClassId, &XFORM_tol_feature_parms::face_setAttId, "face_set", 1602,
                          OM::kTypeTag, 0x2204000, OM_FIELD_OFFSET(XFORM_tol_feature_parms, face_set));
     }
-    m_registrant = Register({"Orvo::XFORM_tol_feature_parms", formerName, &XFORM_tol_feature_parmsClassId, 1600,
-                             kDefinitionFlags, std::size(table), table, "Orvo::XFORM_parms", "Orvo::XFORM",
-                             kXformSchemaNames, std::size(kXformSchemaNames),
-                             &XFORM_tol_feature_parms::CreateXFORM_tol_feature_parmsCallback,
-                             &XFORM_tol_feature_parms::SizeOfXFORM_tol_feature_parmsCallback});
+    m_registrant = FIGUR_OLDER_BUILD_REGISTER(XFORM_tol_feature_parms, 1600, kDefinitionFlags, std::size(table), table,
+                                              "Orvo::XFORM_parms", "Orvo::XFORM", kXformSchemaNames);
     if (m_registrant)
         DeclareParents([] {
             SO_declare_parent_attribute(XFORM_tol_feature_parmsClassId,
@@ -294,23 +177,11 @@ XFORM_tol_feature_parmsRegistrantHolder::XFORM_tol_feature_parmsRegistrantHolder
 
 // ---- XFORM_drf_datum_parms ----
 
-int XFORM_drf_datum_parmsClassId = 0;
-int& XFORM_drf_datum_parms::ThisClassId = XFORM_drf_datum_parmsClassId;
+FIGUR_OLDER_BUILD_CLASS_DEFINITIONS(XFORM_drf_datum_parms, XFORM_parms)
 OM::AttributeId XFORM_drf_datum_parms::datumAttId;
 OM::AttributeId XFORM_drf_datum_parms::infer_typeAttId;
 
-XFORM_drf_datum_parms::XFORM_drf_datum_parms(int classId, void* omData) : XFORM_parms(classId, omData) {}
-XFORM_drf_datum_parms::~XFORM_drf_datum_parms() = default;
-
-OM::Object* XFORM_drf_datum_parms::CreateXFORM_drf_datum_parmsCallback(void* memory, int classId, void* omData) {
-    if (!memory) return nullptr;
-    return new (memory) XFORM_drf_datum_parms(classId, omData);
-}
-
-std::size_t XFORM_drf_datum_parms::SizeOfXFORM_drf_datum_parmsCallback(void*) { return sizeof(XFORM_drf_datum_parms); }
-
 XFORM_drf_datum_parmsRegistrantHolder::XFORM_drf_datum_parmsRegistrantHolder() : m_registrant(nullptr) {
-    static const char* const formerName[] = {"XFORM_drf_datum_parms"};
     static OM::ClassAttributeStruct table[2];
     if (BuildTableOnce(17)) {
         table[0] = Entry(&XFORM_drf_datum_parmsClassId, &XFORM_drf_datum_parms::datumAttId, "datum", 2801, OM::kTypeTag,
@@ -320,11 +191,8 @@ XFORM_drf_datum_parmsRegistrantHolder::XFORM_drf_datum_parmsRegistrantHolder() :
         table[1].defaultValue = &kInferTypeDefault;
         table[1].defaultKind = kInferTypeDefaultKind;
     }
-    m_registrant = Register({"Orvo::XFORM_drf_datum_parms", formerName, &XFORM_drf_datum_parmsClassId, 2800,
-                             kDefinitionFlags, std::size(table), table, "Orvo::XFORM_parms", "Orvo::XFORM",
-                             kXformSchemaNames, std::size(kXformSchemaNames),
-                             &XFORM_drf_datum_parms::CreateXFORM_drf_datum_parmsCallback,
-                             &XFORM_drf_datum_parms::SizeOfXFORM_drf_datum_parmsCallback});
+    m_registrant = FIGUR_OLDER_BUILD_REGISTER(XFORM_drf_datum_parms, 2800, kDefinitionFlags, std::size(table), table,
+                                              "Orvo::XFORM_parms", "Orvo::XFORM", kXformSchemaNames);
     if (m_registrant)
         DeclareParents([] {
             SO_declare_parent_attribute(XFORM_drf_datum_parmsClassId, &XFORM_drf_datum_parms::datumAttId, false);
@@ -333,32 +201,17 @@ XFORM_drf_datum_parmsRegistrantHolder::XFORM_drf_datum_parmsRegistrantHolder() :
 
 // ---- XFORM_drf_xform_parms ----
 
-int XFORM_drf_xform_parmsClassId = 0;
-int& XFORM_drf_xform_parms::ThisClassId = XFORM_drf_xform_parmsClassId;
+FIGUR_OLDER_BUILD_CLASS_DEFINITIONS(XFORM_drf_xform_parms, XFORM_drf_datum_parms)
 OM::AttributeId XFORM_drf_xform_parms::xformAttId;
 
-XFORM_drf_xform_parms::XFORM_drf_xform_parms(int classId, void* omData) : XFORM_drf_datum_parms(classId, omData) {}
-XFORM_drf_xform_parms::~XFORM_drf_xform_parms() = default;
-
-OM::Object* XFORM_drf_xform_parms::CreateXFORM_drf_xform_parmsCallback(void* memory, int classId, void* omData) {
-    if (!memory) return nullptr;
-    return new (memory) XFORM_drf_xform_parms(classId, omData);
-}
-
-std::size_t XFORM_drf_xform_parms::SizeOfXFORM_drf_xform_parmsCallback(void*) { return sizeof(XFORM_drf_xform_parms); }
-
 XFORM_drf_xform_parmsRegistrantHolder::XFORM_drf_xform_parmsRegistrantHolder() : m_registrant(nullptr) {
-    static const char* const formerName[] = {"XFORM_drf_xform_parms"};
     static OM::ClassAttributeStruct table[1];
     if (BuildTableOnce(18)) {
         table[0] = Entry(&XFORM_drf_xform_parmsClassId, &XFORM_drf_xform_parms::xformAttId, "xform", 2901, OM::kTypeTag,
                          0x2204000, OM_FIELD_OFFSET(XFORM_drf_xform_parms, xform));
     }
-    m_registrant = Register({"Orvo::XFORM_drf_xform_parms", formerName, &XFORM_drf_xform_parmsClassId, 2900,
-                             kDefinitionFlags, std::size(table), table, "Orvo::XFORM_drf_datum_parms", "Orvo::XFORM",
-                             kXformSchemaNames, std::size(kXformSchemaNames),
-                             &XFORM_drf_xform_parms::CreateXFORM_drf_xform_parmsCallback,
-                             &XFORM_drf_xform_parms::SizeOfXFORM_drf_xform_parmsCallback});
+    m_registrant = FIGUR_OLDER_BUILD_REGISTER(XFORM_drf_xform_parms, 2900, kDefinitionFlags, std::size(table), table,
+                                              "Orvo::XFORM_drf_datum_parms", "Orvo::XFORM", kXformSchemaNames);
     if (m_registrant)
         DeclareParents([] {
             SO_declare_parent_attribute(XFORM_drf_xform_parmsClassId, &XFORM_drf_xform_parms::xformAttId, false);
@@ -367,36 +220,17 @@ XFORM_drf_xform_parmsRegistrantHolder::XFORM_drf_xform_parmsRegistrantHolder() :
 
 // ---- XFORM_drf_two_xforms_parms ----
 
-int XFORM_drf_two_xforms_parmsClassId = 0;
-int& XFORM_drf_two_xforms_parms::ThisClassId = XFORM_drf_two_xforms_parmsClassId;
+FIGUR_OLDER_BUILD_CLASS_DEFINITIONS(XFORM_drf_two_xforms_parms, XFORM_drf_xform_parms)
 OM::AttributeId XFORM_drf_two_xforms_parms::xform2AttId;
 
-XFORM_drf_two_xforms_parms::XFORM_drf_two_xforms_parms(int classId, void* omData)
-    : XFORM_drf_xform_parms(classId, omData) {}
-XFORM_drf_two_xforms_parms::~XFORM_drf_two_xforms_parms() = default;
-
-OM::Object* XFORM_drf_two_xforms_parms::CreateXFORM_drf_two_xforms_parmsCallback(void* memory, int classId,
-                                                                                 void* omData) {
-    if (!memory) return nullptr;
-    return new (memory) XFORM_drf_two_xforms_parms(classId, omData);
-}
-
-std::size_t XFORM_drf_two_xforms_parms::SizeOfXFORM_drf_two_xforms_parmsCallback(void*) {
-    return sizeof(XFORM_drf_two_xforms_parms);
-}
-
 XFORM_drf_two_xforms_parmsRegistrantHolder::XFORM_drf_two_xforms_parmsRegistrantHolder() : m_registrant(nullptr) {
-    static const char* const formerName[] = {"XFORM_drf_two_xforms_parms"};
     static OM::ClassAttributeStruct table[1];
     if (BuildTableOnce(19)) {
         table[0] = Entry(&XFORM_drf_two_xforms_parmsClassId, &XFORM_drf_two_xforms_parms::xform2AttId, "xform2", 3001,
                          OM::kTypeTag, 0x2204000, OM_FIELD_OFFSET(XFORM_drf_two_xforms_parms, xform2));
     }
-    m_registrant = Register({"Orvo::XFORM_drf_two_xforms_parms", formerName, &XFORM_drf_two_xforms_parmsClassId, 3000,
-                             kDefinitionFlags, std::size(table), table, "Orvo::XFORM_drf_xform_parms", "Orvo::XFORM",
-                             kXformSchemaNames, std::size(kXformSchemaNames),
-                             &XFORM_drf_two_xforms_parms::CreateXFORM_drf_two_xforms_parmsCallback,
-                             &XFORM_drf_two_xforms_parms::SizeOfXFORM_drf_two_xforms_parmsCallback});
+    m_registrant = FIGUR_OLDER_BUILD_REGISTER(XFORM_drf_two_xforms_parms, 3000, kDefinitionFlags, std::size(table),
+                                              table, "Orvo::XFORM_drf_xform_parms", "Orvo::XFORM", kXformSchemaNames);
     if (m_registrant)
         DeclareParents([] {
             SO_declare_parent_attribute(XFORM_drf_two_xforms_parmsClassId, &XFORM_drf_two_xforms_parms::xform2AttId,
@@ -406,32 +240,17 @@ XFORM_drf_two_xforms_parmsRegistrantHolder::XFORM_drf_two_xforms_parmsRegistrant
 
 // ---- XFORM_drf_axis_parms ----
 
-int XFORM_drf_axis_parmsClassId = 0;
-int& XFORM_drf_axis_parms::ThisClassId = XFORM_drf_axis_parmsClassId;
+FIGUR_OLDER_BUILD_CLASS_DEFINITIONS(XFORM_drf_axis_parms, XFORM_drf_datum_parms)
 OM::AttributeId XFORM_drf_axis_parms::axisAttId;
 
-XFORM_drf_axis_parms::XFORM_drf_axis_parms(int classId, void* omData) : XFORM_drf_datum_parms(classId, omData) {}
-XFORM_drf_axis_parms::~XFORM_drf_axis_parms() = default;
-
-OM::Object* XFORM_drf_axis_parms::CreateXFORM_drf_axis_parmsCallback(void* memory, int classId, void* omData) {
-    if (!memory) return nullptr;
-    return new (memory) XFORM_drf_axis_parms(classId, omData);
-}
-
-std::size_t XFORM_drf_axis_parms::SizeOfXFORM_drf_axis_parmsCallback(void*) { return sizeof(XFORM_drf_axis_parms); }
-
 XFORM_drf_axis_parmsRegistrantHolder::XFORM_drf_axis_parmsRegistrantHolder() : m_registrant(nullptr) {
-    static const char* const formerName[] = {"XFORM_drf_axis_parms"};
     static OM::ClassAttributeStruct table[1];
     if (BuildTableOnce(20)) {
         table[0] = Entry(&XFORM_drf_axis_parmsClassId, &XFORM_drf_axis_parms::axisAttId, "axis", 3101, OM::kTypeTag,
                          0x2204000, OM_FIELD_OFFSET(XFORM_drf_axis_parms, axis));
     }
-    m_registrant = Register({"Orvo::XFORM_drf_axis_parms", formerName, &XFORM_drf_axis_parmsClassId, 3100,
-                             kDefinitionFlags, std::size(table), table, "Orvo::XFORM_drf_datum_parms", "Orvo::XFORM",
-                             kXformSchemaNames, std::size(kXformSchemaNames),
-                             &XFORM_drf_axis_parms::CreateXFORM_drf_axis_parmsCallback,
-                             &XFORM_drf_axis_parms::SizeOfXFORM_drf_axis_parmsCallback});
+    m_registrant = FIGUR_OLDER_BUILD_REGISTER(XFORM_drf_axis_parms, 3100, kDefinitionFlags, std::size(table), table,
+                                              "Orvo::XFORM_drf_datum_parms", "Orvo::XFORM", kXformSchemaNames);
     if (m_registrant)
         DeclareParents(
             [] { SO_declare_parent_attribute(XFORM_drf_axis_parmsClassId, &XFORM_drf_axis_parms::axisAttId, false); });
@@ -439,34 +258,17 @@ XFORM_drf_axis_parmsRegistrantHolder::XFORM_drf_axis_parmsRegistrantHolder() : m
 
 // ---- XFORM_drf_two_axis_parms ----
 
-int XFORM_drf_two_axis_parmsClassId = 0;
-int& XFORM_drf_two_axis_parms::ThisClassId = XFORM_drf_two_axis_parmsClassId;
+FIGUR_OLDER_BUILD_CLASS_DEFINITIONS(XFORM_drf_two_axis_parms, XFORM_drf_axis_parms)
 OM::AttributeId XFORM_drf_two_axis_parms::axis2AttId;
 
-XFORM_drf_two_axis_parms::XFORM_drf_two_axis_parms(int classId, void* omData) : XFORM_drf_axis_parms(classId, omData) {}
-XFORM_drf_two_axis_parms::~XFORM_drf_two_axis_parms() = default;
-
-OM::Object* XFORM_drf_two_axis_parms::CreateXFORM_drf_two_axis_parmsCallback(void* memory, int classId, void* omData) {
-    if (!memory) return nullptr;
-    return new (memory) XFORM_drf_two_axis_parms(classId, omData);
-}
-
-std::size_t XFORM_drf_two_axis_parms::SizeOfXFORM_drf_two_axis_parmsCallback(void*) {
-    return sizeof(XFORM_drf_two_axis_parms);
-}
-
 XFORM_drf_two_axis_parmsRegistrantHolder::XFORM_drf_two_axis_parmsRegistrantHolder() : m_registrant(nullptr) {
-    static const char* const formerName[] = {"XFORM_drf_two_axis_parms"};
     static OM::ClassAttributeStruct table[1];
     if (BuildTableOnce(21)) {
         table[0] = Entry(&XFORM_drf_two_axis_parmsClassId, &XFORM_drf_two_axis_parms::axis2AttId, "axis2", 3201,
                          OM::kTypeTag, 0x2204000, OM_FIELD_OFFSET(XFORM_drf_two_axis_parms, axis2));
     }
-    m_registrant = Register({"Orvo::XFORM_drf_two_axis_parms", formerName, &XFORM_drf_two_axis_parmsClassId, 3200,
-                             kDefinitionFlags, std::size(table), table, "Orvo::XFORM_drf_axis_parms", "Orvo::XFORM",
-                             kXformSchemaNames, std::size(kXformSchemaNames),
-                             &XFORM_drf_two_axis_parms::CreateXFORM_drf_two_axis_parmsCallback,
-                             &XFORM_drf_two_axis_parms::SizeOfXFORM_drf_two_axis_parmsCallback});
+    m_registrant = FIGUR_OLDER_BUILD_REGISTER(XFORM_drf_two_axis_parms, 3200, kDefinitionFlags, std::size(table), table,
+                                              "Orvo::XFORM_drf_axis_parms", "Orvo::XFORM", kXformSchemaNames);
     if (m_registrant)
         DeclareParents([] {
             SO_declare_parent_attribute(XFORM_drf_two_axis_parmsClassId, &XFORM_drf_two_axis_parms::axis2AttId, false);
@@ -475,27 +277,11 @@ XFORM_drf_two_axis_parmsRegistrantHolder::XFORM_drf_two_axis_parmsRegistrantHold
 
 // ---- XFORM_drf_xform_axis_parms ----
 
-int XFORM_drf_xform_axis_parmsClassId = 0;
-int& XFORM_drf_xform_axis_parms::ThisClassId = XFORM_drf_xform_axis_parmsClassId;
+FIGUR_OLDER_BUILD_CLASS_DEFINITIONS(XFORM_drf_xform_axis_parms, XFORM_drf_datum_parms)
 OM::AttributeId XFORM_drf_xform_axis_parms::xformAttId;
 OM::AttributeId XFORM_drf_xform_axis_parms::axisAttId;
 
-XFORM_drf_xform_axis_parms::XFORM_drf_xform_axis_parms(int classId, void* omData)
-    : XFORM_drf_datum_parms(classId, omData) {}
-XFORM_drf_xform_axis_parms::~XFORM_drf_xform_axis_parms() = default;
-
-OM::Object* XFORM_drf_xform_axis_parms::CreateXFORM_drf_xform_axis_parmsCallback(void* memory, int classId,
-                                                                                 void* omData) {
-    if (!memory) return nullptr;
-    return new (memory) XFORM_drf_xform_axis_parms(classId, omData);
-}
-
-std::size_t XFORM_drf_xform_axis_parms::SizeOfXFORM_drf_xform_axis_parmsCallback(void*) {
-    return sizeof(XFORM_drf_xform_axis_parms);
-}
-
 XFORM_drf_xform_axis_parmsRegistrantHolder::XFORM_drf_xform_axis_parmsRegistrantHolder() : m_registrant(nullptr) {
-    static const char* const formerName[] = {"XFORM_drf_xform_axis_parms"};
     static OM::ClassAttributeStruct table[2];
     if (BuildTableOnce(22)) {
         table[0] = Entry(&XFORM_drf_xform_axis_parmsClassId, &XFORM_drf_xform_axis_parms::xformAttId, "xform", 3301,
@@ -503,11 +289,8 @@ XFORM_drf_xform_axis_parmsRegistrantHolder::XFORM_drf_xform_axis_parmsRegistrant
         table[1] = Entry(&XFORM_drf_xform_axis_parmsClassId, &XFORM_drf_xform_axis_parms::axisAttId, "axis", 3302,
                          OM::kTypeTag, 0x2204000, OM_FIELD_OFFSET(XFORM_drf_xform_axis_parms, axis));
     }
-    m_registrant = Register({"Orvo::XFORM_drf_xform_axis_parms", formerName, &XFORM_drf_xform_axis_parmsClassId, 3300,
-                             kDefinitionFlags, std::size(table), table, "Orvo::XFORM_drf_datum_parms", "Orvo::XFORM",
-                             kXformSchemaNames, std::size(kXformSchemaNames),
-                             &XFORM_drf_xform_axis_parms::CreateXFORM_drf_xform_axis_parmsCallback,
-                             &XFORM_drf_xform_axis_parms::SizeOfXFORM_drf_xform_axis_parmsCallback});
+    m_registrant = FIGUR_OLDER_BUILD_REGISTER(XFORM_drf_xform_axis_parms, 3300, kDefinitionFlags, std::size(table),
+                                              table, "Orvo::XFORM_drf_datum_parms", "Orvo::XFORM", kXformSchemaNames);
     if (m_registrant)
         DeclareParents([] {
             SO_declare_parent_attribute(XFORM_drf_xform_axis_parmsClassId, &XFORM_drf_xform_axis_parms::xformAttId,

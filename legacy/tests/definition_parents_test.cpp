@@ -1,13 +1,12 @@
 // The parents of every definition class a build registers: built once against
-// `figur_legacy` and once (FIGUR_TEST_CURRENT_BUILD) against `figur`. A reference
-// attribute of a definition (a tag attribute with the reference flag, its own or
-// inherited), or of a sub-object the definition owns, names an object the
-// definition reads, and must be declared to the update engine as a parent, or the
-// definition does not follow that object when it changes. The few references
-// that are no input of the evaluation are listed below with the reason. Each
-// reference is probed through the engine's own view of the parents
-// (SO_parms::ask_parents on an object of the class holding one sub-object of
-// each owned kind).
+// `figur_legacy` and once against `figur`. A reference attribute of a definition
+// (a tag attribute with the reference flag, its own or inherited), or of a
+// sub-object the definition owns, names an object the definition reads, and must
+// be declared to the update engine as a parent, or the definition does not
+// follow that object when it changes. The few references that are no input of
+// the evaluation are listed below with the reason. Each reference is probed
+// through the engine's own view of the parents (SO_parms::ask_parents on an
+// object of the class holding one sub-object of each owned kind).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,18 +17,13 @@
 #include "bedrock/error.h"
 #include "bedrock/om.h"
 #include "bedrock/om_describe.h"
+#include "core/build_variant.h"
 #include "core/es_point.h"
 #include "core/startup.h"
 #include "docu/so.h"
 #include "testsupport/part.h"
 
 namespace {
-
-#ifdef FIGUR_TEST_CURRENT_BUILD
-constexpr bool kOlderBuild = false;
-#else
-constexpr bool kOlderBuild = true;
-#endif
 
 // References that the evaluation of the definition does not read as input,
 // by the class that declares the attribute.
@@ -213,7 +207,7 @@ TEST_F(DefinitionParents, EveryReferenceTheEvaluationReadsIsAParent) {
     auto found = [&](const char* name) { return std::find(names.begin(), names.end(), name) != names.end(); };
     for (const char* name : {"Orvo::POINT_on_curve_parms", "Orvo::BCURVE_general_parms", "Orvo::SCALAR_exp_parms"})
         EXPECT_TRUE(found(name)) << name;
-    EXPECT_EQ(found("Orvo::BCURVE_fixed_length_parms"), kOlderBuild);
+    EXPECT_EQ(found("Orvo::BCURVE_fixed_length_parms"), FIGUR_is_older_build());
 
     for (int c : classes) Check(c);
 
