@@ -71,12 +71,14 @@ endfunction()
 # with BOTH_CHECKING_LEVELS <prefix>_<file>_checking1 runs them again, from the same
 # executable, at the host checking level 1. Every test links the test support's base
 # layer (`testsupport`) and the counting system allocator; a test that uses a higher
-# layer names it in LIBS (`testsupport_calculus`, ...).
+# layer names it in LIBS (`testsupport_calculus`, ...). With EXECUTABLE_PER_FILE each
+# file is linked into an executable of its own, <prefix>_tests_<file>: for tests that
+# register classes of the same names from static initialisers.
 function(figur_add_tests prefix)
   if(NOT FIGUR_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "BOTH_CHECKING_LEVELS" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(A "BOTH_CHECKING_LEVELS;EXECUTABLE_PER_FILE" "" "LIBS" ${ARGN})
   figur_libraries_built(built ${A_LIBS})
   if(NOT built)
     return()  # the library under test is not built yet
@@ -89,11 +91,17 @@ function(figur_add_tests prefix)
   if(A_BOTH_CHECKING_LEVELS)
     set(both BOTH_CHECKING_LEVELS)
   endif()
-  set(exe ${prefix}_tests)
-  add_executable(${exe})
-  target_link_libraries(${exe} PRIVATE ${A_LIBS} testsupport testsupport_main testsupport_system_allocations)
   foreach(f IN LISTS files)
     get_filename_component(n ${f} NAME_WE)
+    if(A_EXECUTABLE_PER_FILE)
+      set(exe ${prefix}_tests_${n})
+    else()
+      set(exe ${prefix}_tests)
+    endif()
+    if(NOT TARGET ${exe})
+      add_executable(${exe})
+      target_link_libraries(${exe} PRIVATE ${A_LIBS} testsupport testsupport_main testsupport_system_allocations)
+    endif()
     figur_add_test_object(${prefix}_${n} ${f} LIBS ${A_LIBS})
     target_link_libraries(${exe} PRIVATE ${prefix}_${n})
     figur_register_test(${prefix}_${n} ${exe} --test_file=${n}.cpp ${both})
