@@ -3,7 +3,8 @@
 // equal to the length without slack, unmeetable with and without relaxing), the
 // cleaning of end magnitudes, what a deleted parent clears, the record services,
 // refusals that make nothing, the spline following every object its evaluation
-// reads, and update, undo, save and load.
+// reads, the same curve from an update with nothing changed, and update, undo,
+// save and load.
 #include <gtest/gtest.h>
 
 #include <algorithm>
