@@ -175,7 +175,6 @@ void DPLANE_init_module() {
     static bool parentsDeclared = false;
     if (parentsDeclared) return;
     parentsDeclared = true;
-    SO_declare_parent_attribute(DPLANE_CONSTRAINT_parmsClassId, &DPLANE_CONSTRAINT_parms::constraintsAttId, true);
     SO_declare_parent_attribute(CONSTRAINTClassId, &CONSTRAINT::referring_geometryAttId, false);
     SO_declare_parent_attribute(CONSTRAINTClassId, &CONSTRAINT::valueAttId, false);
 }
