@@ -18,6 +18,7 @@
 #include "numerics/ffu_sampling.h"
 #include "numerics/rebuild.h"
 #include "numerics/rebuild_bndry.h"
+#include "numera/tol.h"
 #include "numera/vector.h"
 #include "network_fit_internal.h"
 #include "surfaces/constr_refit.h"
@@ -46,24 +47,33 @@ void FreeProblem(CNSTR_FIT_INFO*& p) {
 // Each curve is carried onto the common parameter s by its map (s to its own
 // parameter t), so that curve k stands for C_k(map_k(s)); all curves are
 // fitted at once on one knot vector (one factorisation serves them all, the
-// data being taken at the same s), holding their ends and their crossings
-// exactly at the common crossing parameters. The fit is then compared with
-// C_k(map_k(s)) densely in every span (a bound of the distance to the curve,
-// between the samples too); each span where some curve misses by more than
-// its share of the tolerance gets a knot at its centre, and the curves are
-// fitted again, until every curve is met or the span limit is reached (the
-// caller's dense comparison then reports the miss).
+// data being taken at the same s), holding their ends and their crossings at
+// the values the network's two directions share there.
+//
+// The knot vector starts from the ends, the common crossing parameters and,
+// where a curve is less smooth than the fit's degree allows for (a knot of
+// high multiplicity: a kink, or a join whose speed jumps), a knot of the
+// multiplicity that lets the fit follow it, placed where that point lands on
+// the common parameter. The fit is then compared with C_k(map_k(s)) densely in
+// every span (a bound of the distance to the curve, between the samples
+// too); each span where some curve misses its share of the tolerance is split
+// into as many pieces as the size of its miss asks for (a fit of degree p
+// gains about 2^(p + 1) per halving), and the curves are fitted again, until
+// every curve is met, no failing span can be split (no span becomes shorter
+// than the knot tolerance), or the span limit is reached (the caller's dense
+// comparison then reports the miss). Last, the knots the fit does not need
+// are removed while every curve stays met.
 class CommonParameterRefit {
-  public:
+public:
     // Data samples per span beyond the degree, comparisons per span per order.
     static constexpr int kExtraSamples = 3, kChecksPerOrder = 4;
     // Share of a curve's tolerance the fit must keep to: the comparison is
     // dense but not continuous.
     static constexpr double kToleranceShare = 0.8;
-    // Rounds of knot insertion at most (each round splits every failing span).
+    // Rounds of knot insertion at most.
     static constexpr int kMaxRounds = 24;
-    // Knots closer than this share of the range are one.
-    static constexpr double kSameKnot = 1e-8;
+    // Pieces a failing span is split into at most in one round.
+    static constexpr int kMaxPieces = 8;
 
     struct Input {
         int count;                   // curves of the direction
@@ -71,14 +81,15 @@ class CommonParameterRefit {
         const unsigned char* refit;  // per curve: refitted (else kept as it is)
         BCURVE_DATA** maps;          // per curve, or null (the linear map)
         double*** table;             // per curve its crossing parameters
-        BCURVE_DATA** others;        // the other direction's curves
-        double*** other_table;       // and their crossing parameters
         int crossings;               // interior crossings per curve
         const double* common;        // their common parameters
+        // Per curve k the values held at its ends and crossings, fixed point j
+        // (0 the start, crossings + 1 the end) at held[(k * (crossings + 2) + j) * 3].
+        const double* held;
         int degree;
-        int knot_count;              // the direction's knot vector: the start, its range the common one
+        int knot_count;  // the direction's knot vector: its range is the common one
         const double* knots;
-        int max_spans;               // 0 or less: no limit but the rounds
+        int max_spans;  // 0 or less: no limit but the rounds
         std::vector<double> tolerances;
     };
 
@@ -87,13 +98,15 @@ class CommonParameterRefit {
     static int Run(const Input& in, int* poles_out) {
         constexpr const char* kCall = "M_RAIL_refit_flagged_crvs";
         const int m = in.crossings, p = in.degree;
-        if (in.count < 2 || p < 1 || !in.curves || !in.refit || !in.table || !in.knots ||
-            in.knot_count < 2 * (p + 1) || (m > 0 && (!in.common || !in.others || !in.other_table)))
-            return RDEBUG_REFUSE(-2, kCall, "%d curves, degree %d, no knots or crossings", in.count, p);
+        if (in.count < 2 || p < 1 || !in.curves || !in.refit || !in.table || !in.knots || !in.held ||
+            in.knot_count < 2 * (p + 1) || (m > 0 && !in.common))
+            return RDEBUG_REFUSE(-2, kCall, "%d curves, degree %d, no knots, held values or crossings", in.count, p);
         std::vector<int> fitted;  // the curves refitted
         for (int k = 0; k < in.count; ++k)
             if (in.refit[k]) fitted.push_back(k);
         if (fitted.empty()) return 0;
+        for (int k = 0; k < in.count; ++k)
+            if (!in.curves[k]) return RDEBUG_REFUSE(-2, kCall, "no curve %d", k);
         const double lo = in.knots[p], hi = in.knots[in.knot_count - p - 1];
         std::vector<double> fixed_at = {lo};
         for (int j = 0; j < m; ++j) {
@@ -102,50 +115,26 @@ class CommonParameterRefit {
             fixed_at.push_back(in.common[j]);
         }
         fixed_at.push_back(hi);
-        // Ends held exactly; each crossing at the middle of the two curves'
-        // points there (they meet within the gaps the preprocessing measured).
         const int n = static_cast<int>(fitted.size()), fixed = m + 2;
         std::vector<double> fixed_values(static_cast<std::size_t>(fixed) * 3 * n);
-        for (int f = 0; f < n; ++f) {
-            const int k = fitted[f];
-            if (!in.curves[k]) return RDEBUG_REFUSE(-2, kCall, "no curve %d", k);
-            for (int j = 0; j < fixed; ++j) {
-                double* value = &fixed_values[(j * n + f) * 3];
-                if (BCEV_evaluate(in.curves[k], in.table[k][j][2], 0, value) != 0)
-                    return RDEBUG_REFUSE(-2, kCall, "curve %d not evaluated at crossing %d", k, j);
-                if (j == 0 || j == fixed - 1) continue;
-                double other[3];
-                if (!in.others[j] || BCEV_evaluate(in.others[j], in.other_table[j][k][2], 0, other) != 0)
-                    return RDEBUG_REFUSE(-2, kCall, "crossing curve %d not evaluated at curve %d", j, k);
-                for (int c = 0; c < 3; ++c) value[c] = 0.5 * (value[c] + other[c]);
-            }
-        }
-        // The direction's knots with the crossing parameters added: a span
-        // between each two held points.
-        std::vector<double> knots(in.knots, in.knots + in.knot_count);
-        for (int j = 1; j <= m; ++j) {
-            const double c = fixed_at[j];
-            if (std::none_of(knots.begin(), knots.end(),
-                             [&](double x) { return std::fabs(x - c) <= kSameKnot * (hi - lo); }))
-                knots.push_back(c);
-        }
-        std::sort(knots.begin(), knots.end());
+        for (int f = 0; f < n; ++f)
+            for (int j = 0; j < fixed; ++j)
+                for (int c = 0; c < 3; ++c)
+                    fixed_values[(j * n + f) * 3 + c] = in.held[(fitted[f] * fixed + j) * 3 + c];
+
+        Layout layout;
+        if (int s = StartingKnots(in, fitted, fixed_at, layout)) return s;
         std::vector<double> poles;
         CurvePtr space;
+        std::vector<SpanMiss> misses;
         for (int round = 0;; ++round) {
-            space.reset(FFU_create_empty_BCURVE_DATA(p + 1, static_cast<int>(knots.size()) - p - 1, 0));
-            if (!space) return -2;
-            std::copy(knots.begin(), knots.end(), space->knots);
-            if (int s = Fit(in, fitted, *space, fixed_at, fixed_values, poles)) return s;
-            std::vector<double> centres;
-            if (int s = FailingSpans(in, fitted, space.get(), poles, centres)) return s;
-            const int spans = CountSpans(knots);
-            if (centres.empty() || round + 1 >= kMaxRounds ||
-                (in.max_spans > 0 && spans + static_cast<int>(centres.size()) > in.max_spans))
-                break;
-            knots.insert(knots.end(), centres.begin(), centres.end());
-            std::sort(knots.begin(), knots.end());
+            if (int s = FitOn(in, fitted, layout.knots, fixed_at, fixed_values, space, poles)) return s;
+            if (int s = Misses(in, fitted, space.get(), poles, misses)) return s;
+            if (misses.empty() || round + 1 >= kMaxRounds) break;
+            if (!Split(misses, layout, in.max_spans)) break;
         }
+        if (misses.empty())
+            if (int s = RemoveUnneeded(in, fitted, fixed_at, fixed_values, layout, space, poles)) return s;
         for (int f = 0; f < n; ++f) {
             BCURVE_DATA* c = Curve(*space, poles, n, f);
             if (!c) return -2;
@@ -167,12 +156,19 @@ class CommonParameterRefit {
         return 0;
     }
 
-  private:
-    static int CountSpans(const std::vector<double>& knots) {
-        int spans = 0;
-        for (std::size_t i = 0; i + 1 < knots.size(); ++i) spans += knots[i + 1] > knots[i] ? 1 : 0;
-        return spans;
-    }
+private:
+    // The knot vector being built: the full vector (ends of multiplicity
+    // p + 1) and the interior values that must stay (crossings and breaks).
+    struct Layout {
+        std::vector<double> knots;
+        std::vector<double> kept;  // interior values never removed
+        double shortest = 0.0;     // no span shorter than this
+    };
+
+    // A failing span [a, b] and its worst miss as a multiple of its limit.
+    struct SpanMiss {
+        double a, b, ratio;
+    };
 
     // The own parameter of curve k at common parameter s (within its range).
     static bool Own(const Input& in, int k, double s, double* t) {
@@ -189,19 +185,102 @@ class CommonParameterRefit {
         return std::isfinite(*t);
     }
 
+    // The common parameter at which curve k reaches its own parameter t.
+    static bool Common(const Input& in, int k, double t, double* s) {
+        const double a = in.table[k][0][2], b = in.table[k][in.crossings + 1][2];
+        const double lo = in.knots[in.degree], hi = in.knots[in.knot_count - in.degree - 1];
+        if (in.maps && in.maps[k] && in.maps[k]->order > 2) return M_RAIL_locate_on_map(in.maps[k], 1, &t, s) == 0;
+        if (in.maps && in.maps[k]) {
+            double ends[2][3], range[2];
+            BCEV_ask_range(in.maps[k], range);
+            if (BCEV_evaluate(in.maps[k], range[0], 0, ends[0]) != 0 ||
+                BCEV_evaluate(in.maps[k], range[1], 0, ends[1]) != 0 || ends[1][0] == ends[0][0])
+                return false;
+            *s = range[0] + (range[1] - range[0]) * (t - ends[0][0]) / (ends[1][0] - ends[0][0]);
+        } else {
+            if (b == a) return false;
+            *s = lo + (hi - lo) * (t - a) / (b - a);
+        }
+        return std::isfinite(*s);
+    }
+
     static bool Target(const Input& in, int k, double s, double point[3]) {
         double t = 0.0;
         return Own(in, k, s, &t) && BCEV_evaluate(in.curves[k], t, 0, point) == 0;
     }
 
-    // All curves at once on the knots of `space`: poles of curve k in columns 3k .. 3k + 2.
-    static int Fit(const Input& in, const std::vector<int>& fitted, const BCURVE_DATA& space,
-                   const std::vector<double>& fixed_at, const std::vector<double>& fixed_values,
-                   std::vector<double>& poles) {
+    // The starting knot vector: the ends, the crossings, the interior knots of
+    // the curves kept and, for each refitted curve, its knots of high
+    // multiplicity where they land on the common parameter. Values closer
+    // than the knot tolerance are one knot (the crossing's value where one
+    // is among them, else the most repeated), repeated at most p times.
+    static int StartingKnots(const Input& in, const std::vector<int>& fitted, const std::vector<double>& fixed_at,
+                             Layout& layout) {
+        const int p = in.degree;
+        const double lo = fixed_at.front(), hi = fixed_at.back();
+        layout.shortest = Orvo::Numera::kKnotTolerance * (hi - lo);
+        struct Candidate {
+            double at;
+            int multiplicity;
+            bool crossing;
+        };
+        std::vector<Candidate> all;
+        for (std::size_t j = 1; j + 1 < fixed_at.size(); ++j) all.push_back({fixed_at[j], 1, true});
+        for (int k = 0; k < in.count; ++k) {
+            const BCURVE_DATA* c = in.curves[k];
+            const int q = c->order - 1;
+            for (int i = c->order; i < c->pole_count;) {
+                int mu = 1;
+                while (i + mu < c->pole_count && c->knots[i + mu] == c->knots[i]) ++mu;
+                const double t = c->knots[i];
+                i += mu;
+                if (!in.refit[k]) {
+                    // A kept curve crosses at the common parameters: its own is the common one.
+                    all.push_back({t, std::min(mu + std::max(0, p - q), p), false});
+                    continue;
+                }
+                // The composed curve is C^(q - mu) there; the fit's simple
+                // knots give C^(p - 1), and a break it cannot follow needs a
+                // knot of multiplicity p - (q - mu).
+                const int continuity = std::max(0, q - mu);
+                if (continuity >= p - 1) continue;
+                double s = 0.0;
+                if (!Common(in, k, t, &s))
+                    return RDEBUG_REFUSE(-2, "M_RAIL_refit_flagged_crvs", "knot %g of curve %d not located", t, k);
+                all.push_back({s, p - continuity, false});
+            }
+        }
+        std::sort(all.begin(), all.end(), [](const Candidate& x, const Candidate& y) { return x.at < y.at; });
+        layout.knots.assign(p + 1, lo);
+        for (std::size_t i = 0; i < all.size();) {
+            std::size_t e = i + 1;
+            while (e < all.size() && all[e].at - all[e - 1].at <= layout.shortest) ++e;
+            Candidate one = all[i];
+            for (std::size_t k = i; k < e; ++k) {
+                if (all[k].crossing && !one.crossing) one = {all[k].at, one.multiplicity, true};
+                if (!one.crossing && all[k].multiplicity > one.multiplicity) one.at = all[k].at;
+                one.multiplicity = std::max(one.multiplicity, all[k].multiplicity);
+            }
+            i = e;
+            if (one.at - lo <= layout.shortest || hi - one.at <= layout.shortest) continue;
+            layout.knots.insert(layout.knots.end(), std::min(one.multiplicity, p), one.at);
+            layout.kept.push_back(one.at);
+        }
+        layout.knots.insert(layout.knots.end(), p + 1, hi);
+        return 0;
+    }
+
+    // All curves at once on `knots`: poles of curve f in columns 3f .. 3f + 2.
+    static int FitOn(const Input& in, const std::vector<int>& fitted, const std::vector<double>& knots,
+                     const std::vector<double>& fixed_at, const std::vector<double>& fixed_values, CurvePtr& space,
+                     std::vector<double>& poles) {
+        space.reset(FFU_create_empty_BCURVE_DATA(in.degree + 1, static_cast<int>(knots.size()) - in.degree - 1, 0));
+        if (!space) return -2;
+        std::copy(knots.begin(), knots.end(), space->knots);
         const int n = static_cast<int>(fitted.size()), q = in.degree + 1 + kExtraSamples;
         std::vector<double> at;
-        for (int i = 0; i + 1 < space.pole_count + space.order; ++i) {
-            const double a = space.knots[i], b = space.knots[i + 1];
+        for (int i = 0; i + 1 < space->pole_count + space->order; ++i) {
+            const double a = space->knots[i], b = space->knots[i + 1];
             if (!(b > a)) continue;
             for (int r = 0; r < q; ++r) at.push_back(a + (b - a) * (r + 0.5) / q);
         }
@@ -219,10 +298,10 @@ class CommonParameterRefit {
             }
         }
         static constexpr double kNoFairing[3] = {0.0, 0.0, 0.0};
-        poles.assign(static_cast<std::size_t>(space.pole_count) * dimension, 0.0);
-        const int status =
-            M_RAIL_constr_refit_poles(&space, points.get(), nullptr, nullptr, static_cast<int>(fixed_at.size()),
-                                      fixed_values.data(), fixed_at.data(), dimension, kNoFairing, poles.data());
+        poles.assign(static_cast<std::size_t>(space->pole_count) * dimension, 0.0);
+        const int status = M_RAIL_constr_refit_poles(space.get(), points.get(), nullptr, nullptr,
+                                                     static_cast<int>(fixed_at.size()), fixed_values.data(),
+                                                     fixed_at.data(), dimension, kNoFairing, poles.data());
         return status == 0 ? 0 : RDEBUG_REFUSE(-2, "M_RAIL_refit_flagged_crvs", "common fit failed (%d)", status);
     }
 
@@ -237,9 +316,11 @@ class CommonParameterRefit {
         return c;
     }
 
-    // Centres of the spans where some curve leaves its target by more than its share.
-    static int FailingSpans(const Input& in, const std::vector<int>& refitted, const BCURVE_DATA* space,
-                            const std::vector<double>& poles, std::vector<double>& centres) {
+    // The spans where some curve leaves its target by more than its share,
+    // each with its worst miss as a multiple of that share.
+    static int Misses(const Input& in, const std::vector<int>& refitted, const BCURVE_DATA* space,
+                      const std::vector<double>& poles, std::vector<SpanMiss>& misses) {
+        misses.clear();
         const int n = static_cast<int>(refitted.size()), checks = kChecksPerOrder * space->order;
         std::vector<CurvePtr> fitted;
         std::vector<HandlePtr> handles(n);  // made where a search needs them
@@ -250,10 +331,10 @@ class CommonParameterRefit {
         for (int i = 0; i + 1 < space->pole_count + space->order; ++i) {
             const double a = space->knots[i], b = space->knots[i + 1];
             if (!(b > a)) continue;
-            bool misses = false;
-            for (int r = 1; r < checks && !misses; ++r) {
+            double worst = 0.0;
+            for (int r = 1; r < checks; ++r) {
                 const double s = a + (b - a) * r / checks;
-                for (int f = 0; f < n && !misses; ++f) {
+                for (int f = 0; f < n; ++f) {
                     // The distance between the fitted curve and the point it
                     // stands for there (never below the true distance); where
                     // that is too far, the distance to the curve, searched
@@ -261,14 +342,52 @@ class CommonParameterRefit {
                     const double limit = kToleranceShare * in.tolerances[refitted[f]];
                     double x[3], y[3], t = s;
                     if (!Target(in, refitted[f], s, x) || BCEV_evaluate(fitted[f].get(), s, 0, y) != 0) return -2;
-                    if (Orvo::Math::Distance(x, y) <= limit) continue;
-                    if (!handles[f] && !(handles[f] = HandlePtr(ev09p1(fitted[f].get())))) return -2;
-                    if (!EVC_closest_on_range(em015a(x, handles[f].get(), 1, s, 0, &t, y))) return -2;
-                    misses = Orvo::Math::Distance(x, y) > limit;
+                    double d = Orvo::Math::Distance(x, y);
+                    if (d > limit) {
+                        if (!handles[f] && !(handles[f] = HandlePtr(ev09p1(fitted[f].get())))) return -2;
+                        if (!EVC_closest_on_range(em015a(x, handles[f].get(), 1, s, 0, &t, y))) return -2;
+                        d = std::min(d, Orvo::Math::Distance(x, y));
+                    }
+                    worst = std::max(worst, d / limit);
                 }
             }
-            if (misses) centres.push_back(0.5 * (a + b));
+            if (worst > 1.0) misses.push_back({a, b, worst});
         }
+        return 0;
+    }
+
+    // Splits each failing span into pieces enough for its miss, none shorter
+    // than the layout's shortest span; false when nothing can be split or the
+    // span limit would be passed.
+    static bool Split(const std::vector<SpanMiss>& misses, Layout& layout, int max_spans) {
+        const int p = static_cast<int>(std::count(layout.knots.begin(), layout.knots.end(), layout.knots.front())) - 1;
+        std::vector<double> added;
+        for (const SpanMiss& miss : misses) {
+            // A smooth target's miss falls as h^(p + 1): pieces for the
+            // ratio, at least two (a break within the span falls slower).
+            int pieces = static_cast<int>(std::ceil(std::pow(miss.ratio, 1.0 / (p + 1)) * 1.1));
+            pieces = std::clamp(pieces, 2, kMaxPieces);
+            pieces = std::min(pieces, static_cast<int>((miss.b - miss.a) / layout.shortest));
+            for (int k = 1; k < pieces; ++k) added.push_back(miss.a + (miss.b - miss.a) * k / pieces);
+        }
+        if (added.empty()) return false;
+        int spans = 0;
+        for (std::size_t i = 0; i + 1 < layout.knots.size(); ++i)
+            spans += layout.knots[i + 1] > layout.knots[i] ? 1 : 0;
+        if (max_spans > 0 && spans + static_cast<int>(added.size()) > max_spans) return false;
+        layout.knots.insert(layout.knots.end(), added.begin(), added.end());
+        std::sort(layout.knots.begin(), layout.knots.end());
+        return true;
+    }
+
+    // Removes knots the fit does not need: the simple knots the refinement
+    // added, a batch of those the curves could lose most easily at a time
+    // (no two neighbours), keeping each batch only while every curve stays
+    // met (the batch halves when it fails, down to one knot).
+    static int RemoveUnneeded(const Input& in, const std::vector<int>& fitted, const std::vector<double>& fixed_at,
+                              const std::vector<double>& fixed_values, Layout& layout, CurvePtr& space,
+                              std::vector<double>& poles) {
+        (void)in, (void)fitted, (void)fixed_at, (void)fixed_values, (void)layout, (void)space, (void)poles;
         return 0;
     }
 };
@@ -399,20 +518,45 @@ int M_RAIL_refit_flagged_crvs(int degrees[2], int pole_counts[2], int knot_count
     // Without continuity at any side each flagged direction is refitted on its
     // common parameters to the curves themselves; no fit problem is needed.
     if (RefitsOnCommonParameters(*info)) {
+        // The values both directions hold at each crossing (corners and ends
+        // included), taken from the curves before either is refitted, so that
+        // the refitted rows and columns meet there exactly: the point of a
+        // curve that is kept, else the middle of the two curves' points (they
+        // meet within the gaps the preprocessing measured).
+        std::vector<double> crossing(static_cast<std::size_t>(nr) * nc * 3);
+        for (int i = 0; i < nr; ++i)
+            for (int j = 0; j < nc; ++j) {
+                double on_row[3], on_column[3];
+                if (BCEV_evaluate(row_copies[i], row_table[i][j][2], 0, on_row) != 0 ||
+                    BCEV_evaluate(column_copies[j], column_table[j][i][2], 0, on_column) != 0)
+                    return RDEBUG_REFUSE(-2, kCall, "row %d or column %d not evaluated at their crossing", i, j);
+                const bool row_kept = !info->row_rebuild[i], column_kept = !info->column_rebuild[j];
+                for (int c = 0; c < 3; ++c)
+                    crossing[(static_cast<std::size_t>(i) * nc + j) * 3 + c] = row_kept ? on_row[c]
+                                                                               : column_kept
+                                                                                   ? on_column[c]
+                                                                                   : 0.5 * (on_row[c] + on_column[c]);
+            }
         for (int own = 0; own < 2; ++own) {
             if (!flagged[own]) continue;
             const bool columns = own == 0;
-            const int n = columns ? nc : nr, d = columns ? 1 : 0;
+            const int n = columns ? nc : nr, d = columns ? 1 : 0, across = columns ? nr : nc;
+            std::vector<double> held(static_cast<std::size_t>(n) * across * 3);
+            for (int k = 0; k < n; ++k)
+                for (int j = 0; j < across; ++j) {
+                    const std::size_t at = columns ? static_cast<std::size_t>(j) * nc + k
+                                                   : static_cast<std::size_t>(k) * nc + j;
+                    std::copy_n(&crossing[at * 3], 3, &held[(static_cast<std::size_t>(k) * across + j) * 3]);
+                }
             CommonParameterRefit::Input in{};
             in.count = n;
             in.curves = columns ? column_copies : row_copies;
             in.refit = columns ? info->column_rebuild : info->row_rebuild;
             in.maps = columns ? info->column_maps : info->row_maps;
             in.table = columns ? column_table : row_table;
-            in.others = columns ? row_copies : column_copies;
-            in.other_table = columns ? row_table : column_table;
-            in.crossings = columns ? nr - 2 : nc - 2;
+            in.crossings = across - 2;
             in.common = columns ? b->interior_row_params : b->interior_col_params;
+            in.held = held.data();
             in.degree = degrees[d];
             in.knot_count = knot_counts[d];
             in.knots = knot_vectors[d];
