@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <numeric>
@@ -269,11 +270,12 @@ bool KeepCurvesOnCommonParameters(int n, BCURVE_DATA** curves, unsigned char* re
 
 // Largest distance from `given` (sampled densely: every span of it and of
 // `final_curve`, so between any samples a refit was made from) to
-// `final_curve`; negative when a point is not projected. Each sample is
-// searched from the last one's foot; a distance beyond the tolerance is
-// searched again over the whole curve before it counts (a local search never
-// finds a point nearer than the nearest, so one within the tolerance stands).
-double Deviation(BCURVE_DATA* given, BCURVE_DATA* final_curve, double tolerance) {
+// `final_curve`, with the foot on `final_curve` where it occurs; negative
+// when a point is not projected. Each sample is searched from the last one's
+// foot; a distance beyond the tolerance is searched again over the whole
+// curve before it counts (a local search never finds a point nearer than the
+// nearest, so one within the tolerance stands).
+double Deviation(BCURVE_DATA* given, BCURVE_DATA* final_curve, double tolerance, double foot[3]) {
     HandlePtr h(ev09p1(final_curve));
     if (!h) return -1.0;
     const int spans = std::max(1, given->pole_count - given->order + 1) +
@@ -291,11 +293,54 @@ double Deviation(BCURVE_DATA* given, BCURVE_DATA* final_curve, double tolerance)
         if (k > 0 && d > tolerance) {
             double whole_t = 0.0, whole[3];
             if (!EVC_closest_on_range(em015a(p, h.get(), 0, 0.0, 0, &whole_t, whole))) return -1.0;
-            if (Distance(p, whole) < d) d = Distance(p, whole), t = whole_t;
+            if (Distance(p, whole) < d) d = Distance(p, whole), t = whole_t, std::copy(whole, whole + 3, q);
         }
-        worst = std::max(worst, d);
+        if (k == 0 || d > worst) worst = d, std::copy(q, q + 3, foot);
     }
     return worst;
+}
+
+// The largest miss of the network handed on: of a refitted curve from the
+// curve it stands for, or of a row and a column from each other at their
+// recorded crossing; `beyond` when some miss exceeds its tolerance.
+class NetworkMiss {
+public:
+    double distance = 0.0;
+    double point[3] = {0.0, 0.0, 0.0};
+    bool beyond = false;
+    char what[80] = "";
+    void Curve(double d, const double at[3], double tolerance, bool row, int k) {
+        if (Take(d, at, tolerance))
+            std::snprintf(what, sizeof what, "%s %d leaves its curve", row ? "row" : "column", k);
+    }
+    void Crossing(double d, const double at[3], double tolerance, int i, int j) {
+        if (Take(d, at, tolerance))
+            std::snprintf(what, sizeof what, "row %d and column %d part at their crossing", i, j);
+    }
+
+private:
+    bool Take(double d, const double at[3], double tolerance) {
+        beyond = beyond || d > tolerance;
+        if (d <= distance) return false;
+        distance = d;
+        std::copy(at, at + 3, point);
+        return true;
+    }
+};
+
+// The final curve of row (d 0) or column (d 1) k of a family of n.
+BCURVE_DATA* FinalCurve(const M_RAIL_INFO& info, int d, int k, int n) {
+    if (k == 0 || k == n - 1) return info.final_boundaries[d == 0 ? (k == 0 ? 1 : 3) : (k == 0 ? 0 : 2)];
+    BCURVE_DATA** interior = d == 0 ? info.interior_rows : info.interior_columns;
+    return interior ? interior[k - 1] : nullptr;
+}
+
+// Where a final curve of a family of n meets curve l of the other family of
+// m: its range ends for the boundaries, else the recorded parameter.
+double RecordedCrossing(const BCURVE_DATA* c, int l, int m, const double* params) {
+    double range[2];
+    BCEV_ask_range(c, range);
+    return l == 0 ? range[0] : l == m - 1 ? range[1] : params[l - 1];
 }
 
 }  // namespace
@@ -872,26 +917,50 @@ int M_RAIL_crv_net_preprocessor(int nr, BCURVE_DATA** rows, const int* row_codes
     if ((status = M_RAIL_snap_crv_ends_to_boundary(info)) != 0) return status;
 
     // The curves handed on stand for the caller's: none may leave its curve by
-    // more than the G0 tolerance (interior curves: their gap), anywhere along it.
-    // A curve kept has only gained knots and degree and had its ends moved
-    // onto the boundaries within the gaps measured: only refitted ones can.
+    // more than the G0 tolerance (interior curves: their gap), anywhere along
+    // it, and every row and column must still meet at the crossing recorded
+    // for them (the Gordon surface is built from both). A curve kept has only
+    // gained knots and degree and had its ends moved onto the boundaries
+    // within the gaps measured: only refitted ones can leave their curves.
+    NetworkMiss miss;
     for (int d = 0; d < 2; ++d) {
         const int n = d == 0 ? nr : nc;
         const unsigned char* refitted = d == 0 ? info->row_rebuild : info->column_rebuild;
         for (int k = 0; k < n; ++k) {
             if (!refitted[k]) continue;
             BCURVE_DATA* given = d == 0 ? rows[k] : columns[k];
-            const bool boundary = k == 0 || k == n - 1;
-            BCURVE_DATA* final_curve = boundary ? info->final_boundaries[d == 0 ? (k == 0 ? 1 : 3) : (k == 0 ? 0 : 2)]
-                                                : (d == 0 ? info->interior_rows[k - 1] : info->interior_columns[k - 1]);
+            BCURVE_DATA* final_curve = FinalCurve(*info, d, k, n);
             const double tolerance = NetworkCurveTolerance(*info, k, n);
-            const double deviation = final_curve ? Deviation(given, final_curve, tolerance) : -1.0;
+            double foot[3];
+            const double deviation = final_curve ? Deviation(given, final_curve, tolerance, foot) : -1.0;
             if (deviation < 0.0) return RDEBUG_REFUSE(-2, kCall, "%s %d not compared", d == 0 ? "row" : "column", k);
-            if (deviation > tolerance)
-                return RDEBUG_REFUSE(M_RAIL_NETWORK_MISSES_CURVES, kCall,
-                                     "the network's %s %d leaves its curve by %g (tolerance %g)",
-                                     d == 0 ? "row" : "column", k, deviation, tolerance);
+            miss.Curve(deviation, foot, tolerance, d == 0, k);
         }
     }
-    return 0;
+    for (int i = 0; i < nr; ++i)
+        for (int j = 0; j < nc; ++j) {
+            BCURVE_DATA *row = FinalCurve(*info, 0, i, nr), *column = FinalCurve(*info, 1, j, nc);
+            double on_row[3], on_column[3];
+            if (!row || !column ||
+                BCEV_evaluate(row, RecordedCrossing(row, j, nc, info->interior_column_params), 0, on_row) != 0 ||
+                BCEV_evaluate(column, RecordedCrossing(column, i, nr, info->interior_row_params), 0, on_column) != 0)
+                return RDEBUG_REFUSE(-2, kCall, "row %d or column %d not evaluated at their crossing", i, j);
+            const double middle[3] = {0.5 * (on_row[0] + on_column[0]), 0.5 * (on_row[1] + on_column[1]),
+                                      0.5 * (on_row[2] + on_column[2])};
+            const double tolerance = std::max(NetworkCurveTolerance(*info, i, nr), NetworkCurveTolerance(*info, j, nc));
+            miss.Crossing(Distance(on_row, on_column), middle, tolerance, i, j);
+        }
+    if (!miss.beyond) return 0;
+    // The network is complete but misses: the refit of its curves met its
+    // tolerances only in part, and the largest miss is the work record's
+    // worst deviation (a position one).
+    info->fit_warning = 1;
+    if (!info->max_error_valid || info->max_error_level > 0 || miss.distance > info->max_error_deviation) {
+        info->max_error_valid = 1;
+        info->max_error_level = 0;
+        info->max_error_deviation = miss.distance;
+        std::copy(miss.point, miss.point + 3, info->max_error_point);
+    }
+    return RDEBUG_REFUSE(M_RAIL_NETWORK_MISSES_CURVES, kCall, "the network misses by %g at most: %s", miss.distance,
+                         miss.what);
 }
