@@ -1,7 +1,7 @@
 // Gordon surfaces of curve networks through the library's public entries in
 // the order a caller uses them (the record, the copies, the preprocessing, the
 // network record, the Gordon sum; G0 1e-5, intersection tolerance 1e-5 of the
-// network's size, of the network's highest degree in both directions), beside
+// network's size, each direction of its family's highest degree), beside
 // the independent Gordon builder on OpenCASCADE of reference_gordon.cpp, the two
 // run alternately in thread processor time (testsupport/benchmark_pair.h). Counters per network: the
 // status of each, the pole counts u x v of each surface, and the largest
@@ -368,24 +368,24 @@ double NetworkSize(const Network& net) {
 
 constexpr double kG0 = 1e-5;
 
-// The highest degree of the network's curves: both builders give a surface of
-// it (the reference raises every curve to it).
-int HighestDegree(const Network& net) {
+// The highest degree of a family's curves: both builders give the surface
+// that degree along it (the reference raises each family to it).
+int HighestDegree(const std::vector<BCURVE_DATA*>& family) {
     int degree = 1;
-    for (const auto* family : {&net.profiles, &net.guides})
-        for (const BCURVE_DATA* c : *family) degree = std::max(degree, c->order - 1);
+    for (const BCURVE_DATA* c : family) degree = std::max(degree, c->order - 1);
     return degree;
 }
 
 // Ours as a caller builds it: the record, the copies, the preprocessing, the
-// network record and the Gordon sum, of the network's highest degree in both
-// directions. The status of the first step that fails; with `past_misses` a
+// network record and the Gordon sum, each direction of its family's highest
+// degree. The status of the first step that fails; with `past_misses` a
 // network reported to leave its curves (444) is still summed, for measuring.
 // The surface is the caller's.
 int Ours(const Network& net, double size, bool past_misses, BSURF_DATA** surface) {
-    return testsupport::GordonThroughPublicEntries(
-        net.profiles, net.guides, testsupport::NetworkSettings(1, HighestDegree(net), kG0, 1e-5 * size), past_misses,
-        surface);
+    REBUILD_data_s settings = testsupport::NetworkSettings(1, 3, kG0, 1e-5 * size);
+    settings.row_degree = HighestDegree(net.profiles);
+    settings.column_degree = HighestDegree(net.guides);
+    return testsupport::GordonThroughPublicEntries(net.profiles, net.guides, settings, past_misses, surface);
 }
 
 std::vector<Handle(Geom_BSplineCurve)> ToOcc(const std::vector<BCURVE_DATA*>& curves) {

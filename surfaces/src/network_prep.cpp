@@ -268,6 +268,94 @@ bool KeepCurvesOnCommonParameters(int n, BCURVE_DATA** curves, unsigned char* re
     return true;
 }
 
+// Share of a curve's tolerance that moving its knots onto the family's
+// common values may cost it.
+constexpr double kKnotSnapShare = 0.05;
+
+// One knot vector for a family: knots of its curves closer together than the
+// knot tolerance (of the common range) are one knot, as the knot unions
+// after it (the Gordon sum's among them) count them, so the family's union
+// must not hold them apart. Each cluster of such values takes one value (one
+// of `preferred`, the positions of the other family's curves along this one,
+// where one lies in it, else the value most curves hold) and every curve's
+// knots there move onto it. A curve keeps its knots where that would move it
+// by more than kKnotSnapShare of its tolerance (measured densely at equal
+// parameters, a bound of the distance) or raise a multiplicity beyond its
+// degree. False when a curve cannot be evaluated.
+bool UniteCloseKnots(int n, BCURVE_DATA** curves, const std::vector<double>& preferred, const M_RAIL_INFO& info) {
+    if (n < 1) return true;
+    double lo, hi;
+    Range(curves[0], lo, hi);
+    const double tolerance = Orvo::Numera::kKnotTolerance * (hi - lo);
+    // Every interior value, with the number of curves holding it.
+    std::vector<std::pair<double, int>> values;
+    for (int k = 0; k < n; ++k) {
+        const BCURVE_DATA* c = curves[k];
+        for (int i = c->order; i < c->pole_count; ++i)
+            if (c->knots[i] != c->knots[i - 1] || i == c->order) values.push_back({c->knots[i], 1});
+    }
+    std::sort(values.begin(), values.end());
+    std::vector<std::pair<double, int>> distinct;
+    for (const auto& v : values)
+        if (!distinct.empty() && distinct.back().first == v.first)
+            ++distinct.back().second;
+        else
+            distinct.push_back(v);
+    // Clusters and the value each takes.
+    std::vector<std::pair<double, double>> moves;  // from, to
+    for (std::size_t i = 0; i < distinct.size();) {
+        std::size_t e = i + 1;
+        while (e < distinct.size() && distinct[e].first - distinct[e - 1].first <= tolerance) ++e;
+        if (e - i > 1 || std::any_of(preferred.begin(), preferred.end(), [&](double x) {
+                return x != distinct[i].first && std::fabs(x - distinct[i].first) <= tolerance;
+            })) {
+            const double first = distinct[i].first, last = distinct[e - 1].first;
+            double to = distinct[i].first;
+            int most = 0;
+            for (std::size_t k = i; k < e; ++k)
+                if (distinct[k].second > most) most = distinct[k].second, to = distinct[k].first;
+            for (double x : preferred)
+                if (x >= first - tolerance && x <= last + tolerance) {
+                    to = x;
+                    break;
+                }
+            for (std::size_t k = i; k < e; ++k)
+                if (distinct[k].first != to) moves.push_back({distinct[k].first, to});
+        }
+        i = e;
+    }
+    if (moves.empty()) return true;
+    for (int k = 0; k < n; ++k) {
+        BCURVE_DATA* c = curves[k];
+        CurvePtr moved(FFU_copy_a_BCURVE_DATA(c));
+        if (!moved) return false;
+        bool changed = false;
+        for (int i = c->order; i < c->pole_count; ++i)
+            for (const auto& [from, to] : moves)
+                if (moved->knots[i] == from) moved->knots[i] = to, changed = true;
+        if (!changed) continue;
+        moved->span_cache = -1;
+        bool usable = std::is_sorted(moved->knots, moved->knots + moved->pole_count + moved->order);
+        for (int i = moved->order; usable && i < moved->pole_count; ++i)
+            usable = std::count(moved->knots + moved->order, moved->knots + moved->pole_count, moved->knots[i]) <=
+                     moved->order - 1;
+        if (!usable) continue;
+        // The move's cost, at equal parameters: the samples of a dense comparison.
+        const int samples = DenseSamples(c->pole_count - c->order + 1);
+        double worst = 0.0;
+        for (int q = 0; q <= samples; ++q) {
+            double p[3], r[3];
+            const double t = lo + (hi - lo) * q / samples;
+            if (BCEV_evaluate(c, t, 0, p) != 0 || BCEV_evaluate(moved.get(), t, 0, r) != 0) return false;
+            worst = std::max(worst, Distance(p, r));
+        }
+        if (worst > kKnotSnapShare * NetworkCurveTolerance(info, k, n)) continue;
+        std::copy(moved->knots, moved->knots + c->pole_count + c->order, c->knots);
+        c->span_cache = -1;
+    }
+    return true;
+}
+
 // Largest distance from `given` (sampled densely: every span of it and of
 // `final_curve`, so between any samples a refit was made from) to
 // `final_curve`, with the foot on `final_curve` where it occurs; negative
@@ -753,6 +841,15 @@ int IntersectionParams(int nr, BCURVE_DATA** rows, int nc, BCURVE_DATA** columns
                                       keep_columns ? degrees[1] : 0, info->g0_tolerance))
         return RDEBUG_REFUSE(-2, kCall, "a curve not evaluated at its crossings or not raised");
     if (degrees) {
+        // Each family on knots that the unions after it keep apart.
+        for (int d = 0; d < 2; ++d) {
+            const int n = d == 0 ? nr : nc, m = d == 0 ? nc : nr;
+            double*** table = d == 0 ? row_table : column_table;
+            std::vector<double> positions;
+            for (int o = 1; o < m - 1; ++o) positions.push_back(table[0][o][2]);
+            if (!UniteCloseKnots(n, d == 0 ? rows : columns, positions, *info))
+                return RDEBUG_REFUSE(-2, kCall, "a curve not evaluated while its knots were united");
+        }
         // Handles over the curves as they now are (a kept curve may be a raised copy).
         for (auto [handles, curves] : {std::pair{&row_handles.h, rows}, std::pair{&column_handles.h, columns}})
             for (std::size_t k = 0; k < handles->size(); ++k) {
