@@ -356,34 +356,42 @@ bool UniteCloseKnots(int n, BCURVE_DATA** curves, const std::vector<double>& pre
     return true;
 }
 
-// Largest distance from `given` (sampled densely: every span of it and of
-// `final_curve`, so between any samples a refit was made from) to
-// `final_curve`, with the foot on `final_curve` where it occurs; negative
-// when a point is not projected. Each sample is searched from the last one's
-// foot; a distance beyond the tolerance is searched again over the whole
-// curve before it counts (a local search never finds a point nearer than the
-// nearest, so one within the tolerance stands).
-double Deviation(BCURVE_DATA* given, BCURVE_DATA* final_curve, double tolerance, double foot[3]) {
-    HandlePtr h(ev09p1(final_curve));
-    if (!h) return -1.0;
+// Largest distance from `given` to `final_curve`, which stands for it over
+// the common parameter that `map` carries onto given's own (null: the two
+// ranges in proportion), with the foot on `final_curve` where it occurs;
+// negative when a point is not evaluated or projected. Sampled densely (every
+// span of both curves, so between any samples a refit was made from): at each
+// common parameter s the point of `given` at map(s) is compared first with
+// the point of `final_curve` at s (a bound of its distance to the final
+// curve); only where that exceeds the tolerance is the nearest point searched,
+// near s and then over the whole curve (a local search never finds a point
+// nearer than the nearest, so one within the tolerance stands).
+double Deviation(BCURVE_DATA* given, BCURVE_DATA* final_curve, BCURVE_DATA* map, double tolerance, double foot[3]) {
+    HandlePtr h;
     const int spans = std::max(1, given->pole_count - given->order + 1) +
                       std::max(1, final_curve->pole_count - final_curve->order + 1);
     const int samples = DenseSamples(spans);
-    double a, b;
+    double a, b, lo, hi;
     Range(given, a, b);
-    double worst = 0.0, t = 0.0;
+    Range(final_curve, lo, hi);
+    double worst = -1.0;
     for (int k = 0; k <= samples; ++k) {
-        double p[3], q[3];
-        if (BCEV_evaluate(given, a + (b - a) * k / samples, 0, p) != 0 ||
-            !EVC_closest_on_range(em015a(p, h.get(), k == 0 ? 0 : 1, t, 0, &t, q)))
-            return -1.0;
-        double d = Distance(p, q);
-        if (k > 0 && d > tolerance) {
-            double whole_t = 0.0, whole[3];
-            if (!EVC_closest_on_range(em015a(p, h.get(), 0, 0.0, 0, &whole_t, whole))) return -1.0;
-            if (Distance(p, whole) < d) d = Distance(p, whole), t = whole_t, std::copy(whole, whole + 3, q);
+        const double s = lo + (hi - lo) * k / samples;
+        double t = a + (b - a) * k / samples, p[3], q[3];
+        if (map) {
+            double at[3];
+            if (BCEV_evaluate(map, s, 0, at) != 0) return -1.0;
+            t = std::clamp(at[0], a, b);
         }
-        if (k == 0 || d > worst) worst = d, std::copy(q, q + 3, foot);
+        if (BCEV_evaluate(given, t, 0, p) != 0 || BCEV_evaluate(final_curve, s, 0, q) != 0) return -1.0;
+        double d = Distance(p, q);
+        for (int whole = 0; whole < 2 && d > tolerance; ++whole) {
+            if (!h && !(h = HandlePtr(ev09p1(final_curve)))) return -1.0;
+            double found_t = s, found[3];
+            if (!EVC_closest_on_range(em015a(p, h.get(), whole ? 0 : 1, s, 0, &found_t, found))) return -1.0;
+            if (Distance(p, found) < d) d = Distance(p, found), std::copy(found, found + 3, q);
+        }
+        if (d > worst) worst = d, std::copy(q, q + 3, foot);
     }
     return worst;
 }
@@ -1029,7 +1037,10 @@ int M_RAIL_crv_net_preprocessor(int nr, BCURVE_DATA** rows, const int* row_codes
             BCURVE_DATA* final_curve = FinalCurve(*info, d, k, n);
             const double tolerance = NetworkCurveTolerance(*info, k, n);
             double foot[3];
-            const double deviation = final_curve ? Deviation(given, final_curve, tolerance, foot) : -1.0;
+            BCURVE_DATA** maps = d == 0 ? info->row_maps : info->column_maps;
+            const double deviation = final_curve
+                                         ? Deviation(given, final_curve, maps ? maps[k] : nullptr, tolerance, foot)
+                                         : -1.0;
             if (deviation < 0.0) return RDEBUG_REFUSE(-2, kCall, "%s %d not compared", d == 0 ? "row" : "column", k);
             miss.Curve(deviation, foot, tolerance, d == 0, k);
         }

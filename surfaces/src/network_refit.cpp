@@ -4,8 +4,10 @@
 #include "surfaces/network_fit.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "bedrock/debug.h"
@@ -18,6 +20,7 @@
 #include "numerics/ffu_sampling.h"
 #include "numerics/rebuild.h"
 #include "numerics/rebuild_bndry.h"
+#include "numera/bspline_basis.h"
 #include "numera/tol.h"
 #include "numera/vector.h"
 #include "network_fit_internal.h"
@@ -74,6 +77,12 @@ public:
     static constexpr int kMaxRounds = 24;
     // Pieces a failing span is split into at most in one round.
     static constexpr int kMaxPieces = 8;
+    // A knot is worth trying to remove where removing it alone would cost each
+    // curve at most this multiple of its share of the tolerance (the bound is
+    // one of moving poles; a fit without the knot does better), in so many
+    // passes at most.
+    static constexpr double kRemovalShare = 2.0;
+    static constexpr int kRemovalPasses = 3;
 
     struct Input {
         int count;                   // curves of the direction
@@ -91,6 +100,14 @@ public:
         const double* knots;
         int max_spans;  // 0 or less: no limit but the rounds
         std::vector<double> tolerances;
+        // Per span [a, b] met so far, the refitted curves' targets at its data
+        // samples and then at its check points (point i of curve f at
+        // [(i * curves + f) * 3]): a span that a round leaves as it was is
+        // sampled and checked at the same places again.
+        mutable std::map<std::pair<double, double>, std::vector<double>> span_targets;
+        // Evaluators over the curves and their maps as given (their span caches
+        // serve the samples, which come in order along each span).
+        mutable std::vector<HandlePtr> curve_handles, map_handles;
     };
 
     // 0 with the refitted curves replaced (their pole count in *poles_out),
@@ -122,6 +139,13 @@ public:
                 for (int c = 0; c < 3; ++c)
                     fixed_values[(j * n + f) * 3 + c] = in.held[(fitted[f] * fixed + j) * 3 + c];
 
+        in.curve_handles.clear(), in.map_handles.clear();
+        for (int k = 0; k < in.count; ++k) {
+            in.curve_handles.emplace_back(ev09p1(in.curves[k]));
+            in.map_handles.emplace_back(in.maps && in.maps[k] ? ev09p1(in.maps[k]) : nullptr);
+            if (!in.curve_handles.back() || (in.maps && in.maps[k] && !in.map_handles.back()))
+                return RDEBUG_REFUSE(-2, kCall, "no evaluator of curve %d or its map", k);
+        }
         Layout layout;
         if (int s = StartingKnots(in, fitted, fixed_at, layout)) return s;
         std::vector<double> poles;
@@ -133,8 +157,13 @@ public:
             if (misses.empty() || round + 1 >= kMaxRounds) break;
             if (!Split(misses, layout, in.max_spans)) break;
         }
-        if (misses.empty())
-            if (int s = RemoveUnneeded(in, fitted, fixed_at, fixed_values, layout, space, poles)) return s;
+        for (int pass = 0; misses.empty() && pass < kRemovalPasses; ++pass) {
+            int status = 0;
+            const bool removed = RemoveUnneeded(in, fitted, fixed_at, fixed_values, layout, space, poles, &status);
+            if (status != 0) return status;
+            if (!removed) break;
+        }
+        in.curve_handles.clear(), in.map_handles.clear();  // before their records go
         for (int f = 0; f < n; ++f) {
             BCURVE_DATA* c = Curve(*space, poles, n, f);
             if (!c) return -2;
@@ -176,7 +205,7 @@ private:
         const double lo = in.knots[in.degree], hi = in.knots[in.knot_count - in.degree - 1];
         if (in.maps && in.maps[k]) {
             double at[3];
-            if (BCEV_evaluate(in.maps[k], s, 0, at) != 0) return false;
+            if (!in.map_handles[k] || evcrve(in.map_handles[k].get(), 0, s, at) != 0) return false;
             *t = at[0];
         } else {
             *t = a + (b - a) * (s - lo) / (hi - lo);
@@ -206,7 +235,33 @@ private:
 
     static bool Target(const Input& in, int k, double s, double point[3]) {
         double t = 0.0;
-        return Own(in, k, s, &t) && BCEV_evaluate(in.curves[k], t, 0, point) == 0;
+        return Own(in, k, s, &t) && in.curve_handles[k] && evcrve(in.curve_handles[k].get(), 0, t, point) == 0;
+    }
+
+    // Where span [a, b] is sampled for the fit (first `q`) and checked (the
+    // rest): the fit's data inside it, its checks between its ends.
+    static int Samples(int order) { return order + kExtraSamples; }
+    static int Checks(int order) { return kChecksPerOrder * order - 1; }
+    static double SampleAt(double a, double b, int order, int i) {
+        const int q = Samples(order);
+        return i < q ? a + (b - a) * (i + 0.5) / q : a + (b - a) * (i - q + 1) / (Checks(order) + 1);
+    }
+
+    // The targets of the refitted curves over span [a, b] (see span_targets),
+    // null when a curve cannot be evaluated.
+    static const double* SpanTargets(const Input& in, const std::vector<int>& fitted, int order, double a, double b) {
+        auto [at, added] = in.span_targets.try_emplace({a, b});
+        if (added) {
+            const int n = static_cast<int>(fitted.size()), count = Samples(order) + Checks(order);
+            at->second.resize(static_cast<std::size_t>(count) * n * 3);
+            for (int i = 0; i < count; ++i)
+                for (int f = 0; f < n; ++f)
+                    if (!Target(in, fitted[f], SampleAt(a, b, order, i), &at->second[(i * n + f) * 3])) {
+                        in.span_targets.erase(at);
+                        return nullptr;
+                    }
+        }
+        return at->second.data();
     }
 
     // The starting knot vector: the ends, the crossings, the interior knots of
@@ -277,24 +332,23 @@ private:
         space.reset(FFU_create_empty_BCURVE_DATA(in.degree + 1, static_cast<int>(knots.size()) - in.degree - 1, 0));
         if (!space) return -2;
         std::copy(knots.begin(), knots.end(), space->knots);
-        const int n = static_cast<int>(fitted.size()), q = in.degree + 1 + kExtraSamples;
-        std::vector<double> at;
+        const int n = static_cast<int>(fitted.size()), order = in.degree + 1, q = Samples(order);
+        int spans = 0;
+        for (int i = 0; i + 1 < space->pole_count + space->order; ++i) spans += space->knots[i + 1] > space->knots[i];
+        const int dimension = 3 * n;
+        PointsPtr points(FFU_construct_data_point_info(dimension, 1, spans * q));
+        if (!points) return -2;
+        int k = 0;
         for (int i = 0; i + 1 < space->pole_count + space->order; ++i) {
             const double a = space->knots[i], b = space->knots[i + 1];
             if (!(b > a)) continue;
-            for (int r = 0; r < q; ++r) at.push_back(a + (b - a) * (r + 0.5) / q);
-        }
-        const int dimension = 3 * n;
-        PointsPtr points(FFU_construct_data_point_info(dimension, 1, static_cast<int>(at.size())));
-        if (!points) return -2;
-        for (std::size_t i = 0; i < at.size(); ++i) {
-            points->params[0][i] = at[i];
-            for (int f = 0; f < n; ++f) {
-                double x[3];
-                if (!Target(in, fitted[f], at[i], x))
-                    return RDEBUG_REFUSE(-2, "M_RAIL_refit_flagged_crvs", "curve %d not evaluated at %g", fitted[f],
-                                         at[i]);
-                for (int c = 0; c < 3; ++c) points->coords[3 * f + c][i] = x[c];
+            const double* targets = SpanTargets(in, fitted, order, a, b);
+            if (!targets)
+                return RDEBUG_REFUSE(-2, "M_RAIL_refit_flagged_crvs", "a curve not evaluated in [%g, %g]", a, b);
+            for (int r = 0; r < q; ++r, ++k) {
+                points->params[0][k] = SampleAt(a, b, order, r);
+                for (int f = 0; f < n; ++f)
+                    for (int c = 0; c < 3; ++c) points->coords[3 * f + c][k] = targets[(r * n + f) * 3 + c];
             }
         }
         static constexpr double kNoFairing[3] = {0.0, 0.0, 0.0};
@@ -317,41 +371,62 @@ private:
     }
 
     // The spans where some curve leaves its target by more than its share,
-    // each with its worst miss as a multiple of that share.
+    // each with its miss as a multiple of that share. In each span the fitted
+    // curves are compared with their targets at equal parameters (a bound of
+    // the distance); only points beyond the share are searched for their
+    // nearest point on the fitted curve, the farthest first: the first that
+    // stays beyond it fails the span (its miss is the ratio), and a span
+    // whose points all come within it passes.
     static int Misses(const Input& in, const std::vector<int>& refitted, const BCURVE_DATA* space,
                       const std::vector<double>& poles, std::vector<SpanMiss>& misses) {
         misses.clear();
-        const int n = static_cast<int>(refitted.size()), checks = kChecksPerOrder * space->order;
-        std::vector<CurvePtr> fitted;
-        std::vector<HandlePtr> handles(n);  // made where a search needs them
-        for (int f = 0; f < n; ++f) {
-            fitted.emplace_back(Curve(*space, poles, n, f));
-            if (!fitted.back()) return -2;
-        }
-        for (int i = 0; i + 1 < space->pole_count + space->order; ++i) {
+        const int n = static_cast<int>(refitted.size()), order = space->order, p = order - 1;
+        std::vector<CurvePtr> fitted(n);  // made where a search needs them
+        std::vector<HandlePtr> handles(n);
+        struct Beyond {
+            double ratio, s;
+            int f;
+            double target[3];
+        };
+        std::vector<Beyond> beyond;
+        std::vector<double> basis(space->order);
+        for (int i = p; i < space->pole_count; ++i) {
             const double a = space->knots[i], b = space->knots[i + 1];
             if (!(b > a)) continue;
-            double worst = 0.0;
-            for (int r = 1; r < checks; ++r) {
-                const double s = a + (b - a) * r / checks;
+            beyond.clear();
+            const double* targets = SpanTargets(in, refitted, order, a, b);
+            if (!targets) return -2;
+            for (int r = Samples(order); r < Samples(order) + Checks(order); ++r) {
+                const double s = SampleAt(a, b, order, r);
+                // One basis serves every fitted curve: they share the knots.
+                Orvo::Math::BasisFuns(i, s, p, space->knots, basis.data());
                 for (int f = 0; f < n; ++f) {
-                    // The distance between the fitted curve and the point it
-                    // stands for there (never below the true distance); where
-                    // that is too far, the distance to the curve, searched
-                    // from there.
                     const double limit = kToleranceShare * in.tolerances[refitted[f]];
-                    double x[3], y[3], t = s;
-                    if (!Target(in, refitted[f], s, x) || BCEV_evaluate(fitted[f].get(), s, 0, y) != 0) return -2;
-                    double d = Orvo::Math::Distance(x, y);
-                    if (d > limit) {
-                        if (!handles[f] && !(handles[f] = HandlePtr(ev09p1(fitted[f].get())))) return -2;
-                        if (!EVC_closest_on_range(em015a(x, handles[f].get(), 1, s, 0, &t, y))) return -2;
-                        d = std::min(d, Orvo::Math::Distance(x, y));
-                    }
-                    worst = std::max(worst, d / limit);
+                    Beyond x{0.0, s, f, {}};
+                    std::copy_n(targets + (r * n + f) * 3, 3, x.target);
+                    double y[3] = {0.0, 0.0, 0.0};
+                    for (int k = 0; k <= p; ++k)
+                        for (int c = 0; c < 3; ++c)
+                            y[c] += basis[k] * poles[(static_cast<std::size_t>(i - p + k) * n + f) * 3 + c];
+                    x.ratio = Orvo::Math::Distance(x.target, y) / limit;
+                    if (x.ratio > 1.0) beyond.push_back(x);
                 }
             }
-            if (worst > 1.0) misses.push_back({a, b, worst});
+            std::sort(beyond.begin(), beyond.end(), [](const Beyond& u, const Beyond& v) { return u.ratio > v.ratio; });
+            for (const Beyond& x : beyond) {
+                const double limit = kToleranceShare * in.tolerances[refitted[x.f]];
+                if (!handles[x.f]) {
+                    fitted[x.f].reset(Curve(*space, poles, n, x.f));
+                    if (!fitted[x.f] || !(handles[x.f] = HandlePtr(ev09p1(fitted[x.f].get())))) return -2;
+                }
+                double t = x.s, y[3];
+                if (!EVC_closest_on_range(em015a(x.target, handles[x.f].get(), 1, x.s, 0, &t, y))) return -2;
+                const double ratio = std::min(x.ratio, Orvo::Math::Distance(x.target, y) / limit);
+                if (ratio > 1.0) {
+                    misses.push_back({a, b, ratio});
+                    break;
+                }
+            }
         }
         return 0;
     }
@@ -380,15 +455,86 @@ private:
         return true;
     }
 
-    // Removes knots the fit does not need: the simple knots the refinement
-    // added, a batch of those the curves could lose most easily at a time
-    // (no two neighbours), keeping each batch only while every curve stays
-    // met (the batch halves when it fails, down to one knot).
-    static int RemoveUnneeded(const Input& in, const std::vector<int>& fitted, const std::vector<double>& fixed_at,
-                              const std::vector<double>& fixed_values, Layout& layout, CurvePtr& space,
-                              std::vector<double>& poles) {
-        (void)in, (void)fitted, (void)fixed_at, (void)fixed_values, (void)layout, (void)space, (void)poles;
-        return 0;
+    // What removing simple knot r of the fitted curves would cost them at
+    // most, as a multiple of each curve's share of its tolerance: the gap
+    // that the knot removal of Tiller leaves between the poles computed from
+    // either side (for one removal it bounds the change of the curve).
+    static double RemovalCost(const Input& in, const std::vector<int>& fitted, const BCURVE_DATA& space,
+                              const std::vector<double>& poles, int r) {
+        const int p = space.order - 1, n = static_cast<int>(fitted.size()), first = r - p, last = r - 1;
+        const double* U = space.knots;
+        const double u = U[r];
+        double worst = 0.0;
+        for (int f = 0; f < n; ++f) {
+            auto pole = [&](int i, int c) { return poles[(static_cast<std::size_t>(i) * n + f) * 3 + c]; };
+            // temp[0] = P[first - 1], temp[last + 1 - off] = P[last + 1].
+            const int off = first - 1;
+            std::vector<std::array<double, 3>> temp(static_cast<std::size_t>(last - off + 2));
+            for (int c = 0; c < 3; ++c) temp[0][c] = pole(off, c), temp[last + 1 - off][c] = pole(last + 1, c);
+            int i = first, j = last, ii = 1, jj = last - off;
+            while (j - i > 0) {
+                const double ai = (u - U[i]) / (U[i + p + 1] - U[i]), aj = (u - U[j]) / (U[j + p + 1] - U[j]);
+                for (int c = 0; c < 3; ++c) {
+                    temp[ii][c] = (pole(i, c) - (1.0 - ai) * temp[ii - 1][c]) / ai;
+                    temp[jj][c] = (pole(j, c) - aj * temp[jj + 1][c]) / (1.0 - aj);
+                }
+                ++i, ++ii, --j, --jj;
+            }
+            double gap = 0.0;
+            if (j - i < 0) {
+                gap = Orvo::Math::Distance(temp[ii - 1].data(), temp[jj + 1].data());
+            } else {
+                const double ai = (u - U[i]) / (U[i + p + 1] - U[i]);
+                double q[3];
+                for (int c = 0; c < 3; ++c) q[c] = ai * temp[ii + 1][c] + (1.0 - ai) * temp[ii - 1][c];
+                double at[3] = {pole(i, 0), pole(i, 1), pole(i, 2)};
+                gap = Orvo::Math::Distance(at, q);
+            }
+            worst = std::max(worst, gap / (kToleranceShare * in.tolerances[fitted[f]]));
+        }
+        return worst;
+    }
+
+    // Removes knots the fit does not need: of the simple knots the refinement
+    // added (crossings and breaks stay), those whose removal would cost each
+    // curve least, no two neighbours, in one batch; the curves are fitted
+    // again without them and the batch is kept when every curve stays met,
+    // else its cheaper half is tried once. False when nothing was removed.
+    static bool RemoveUnneeded(const Input& in, const std::vector<int>& fitted, const std::vector<double>& fixed_at,
+                               const std::vector<double>& fixed_values, Layout& layout, CurvePtr& space,
+                               std::vector<double>& poles, int* status) {
+        const int p = space->order - 1;
+        std::vector<std::pair<double, double>> candidates;  // cost, knot
+        bool previous = false;                              // the knot before was taken
+        for (int r = p + 1; r < space->pole_count; ++r) {
+            const double u = space->knots[r];
+            const bool simple = space->knots[r - 1] < u && u < space->knots[r + 1];
+            const bool kept = std::find(layout.kept.begin(), layout.kept.end(), u) != layout.kept.end();
+            const double cost = simple && !kept && !previous ? RemovalCost(in, fitted, *space, poles, r) : HUGE_VAL;
+            previous = cost <= kRemovalShare;
+            if (previous) candidates.push_back({cost, u});
+        }
+        std::sort(candidates.begin(), candidates.end());
+        for (std::size_t batch = candidates.size(); batch > 0; batch = batch == candidates.size() ? batch / 2 : 0) {
+            std::vector<double> remove;
+            for (std::size_t k = 0; k < batch; ++k) remove.push_back(candidates[k].second);
+            std::sort(remove.begin(), remove.end());
+            std::vector<double> knots;
+            for (double u : layout.knots)
+                if (!std::binary_search(remove.begin(), remove.end(), u)) knots.push_back(u);
+            CurvePtr fewer;
+            std::vector<double> fewer_poles;
+            std::vector<SpanMiss> misses;
+            if ((*status = FitOn(in, fitted, knots, fixed_at, fixed_values, fewer, fewer_poles)) != 0 ||
+                (*status = Misses(in, fitted, fewer.get(), fewer_poles, misses)) != 0)
+                return false;
+            if (!misses.empty()) continue;
+            layout.knots = std::move(knots);
+            space = std::move(fewer);
+            poles = std::move(fewer_poles);
+            return true;
+        }
+        return false;
     }
 };
 
@@ -502,12 +648,35 @@ int M_RAIL_refit_flagged_crvs(int degrees[2], int pole_counts[2], int knot_count
     BCURVE_DATA* side_maps[4] = {
         info->column_maps ? info->column_maps[0] : nullptr, info->row_maps ? info->row_maps[0] : nullptr,
         info->column_maps ? info->column_maps[nc - 1] : nullptr, info->row_maps ? info->row_maps[nr - 1] : nullptr};
-    for (int side = 0; side < 4; ++side) {
-        const bool columns_side = side % 2 == 0;  // runs along v, crossed by the rows
-        int* count = columns_side ? &b->num_interior_rows : &b->num_interior_cols;
-        double** params = columns_side ? &b->interior_row_params : &b->interior_col_params;
-        const int points = b->list_lengths ? b->list_lengths[side] : 0;
-        if (M_RAIL_param_bndry_points(points, side_maps[side], b->pnt_lists[side], count, params) != 0) return -2;
+    if (RefitsOnCommonParameters(*info)) {
+        // No fit problem reads the boundary points: the interior positions are
+        // where the crossings of row 0 and column 0 lie on the common
+        // parameters, which their maps carry to their own.
+        for (int side = 0; side < 2; ++side) {
+            const bool columns_side = side == 0;
+            const int n = columns_side ? nr - 2 : nc - 2;
+            int* count = columns_side ? &b->num_interior_rows : &b->num_interior_cols;
+            double** params = columns_side ? &b->interior_row_params : &b->interior_col_params;
+            *count = n;
+            if (*params || n < 1) continue;
+            std::vector<double> own(n), common(n);
+            for (int k = 0; k < n; ++k) own[k] = (columns_side ? column_table[0] : row_table[0])[k + 1][2];
+            BCURVE_DATA* map = side_maps[side];
+            if (map && map->order > 2) {
+                if (M_RAIL_locate_on_map(map, n, own.data(), common.data()) != 0) return -2;
+            } else {
+                common = own;
+            }
+            *params = Host(common);
+        }
+    } else {
+        for (int side = 0; side < 4; ++side) {
+            const bool columns_side = side % 2 == 0;  // runs along v, crossed by the rows
+            int* count = columns_side ? &b->num_interior_rows : &b->num_interior_cols;
+            double** params = columns_side ? &b->interior_row_params : &b->interior_col_params;
+            const int points = b->list_lengths ? b->list_lengths[side] : 0;
+            if (M_RAIL_param_bndry_points(points, side_maps[side], b->pnt_lists[side], count, params) != 0) return -2;
+        }
     }
 
     const REBUILD_data_s& settings = *info->settings;
