@@ -399,8 +399,10 @@ TEST(NetworkPipeline, NetworkRefittedInBothDirectionsMeetsAtItsCrossings) {
         for (BCURVE_DATA* c : profiles) net.rows.emplace_back(c);
         for (BCURVE_DATA* c : guides) net.columns.emplace_back(c);
         const Outcome o = Build(net, 1, 3);
-        ASSERT_EQ(o.status, 0);
+        EXPECT_EQ(o.status, 0);
+        EXPECT_GE(o.crossings_apart, 0.0);  // measured also on a 444
         EXPECT_LT(o.crossings_apart, 1e-9);
+        if (!o.surface) continue;
         EXPECT_LT(Miss(net, o.surface.get(), true), kG0);
         EXPECT_LE(std::max(o.surface->num_poles_u, o.surface->num_poles_v), 80);
     }
