@@ -351,34 +351,56 @@ TEST(NetworkPipeline, ProfilesCrossingAtTheirOwnParametersBuild) {
     EXPECT_NEAR(short_of_spans.max_error, short_of_spans.finals_miss, 0.02 * short_of_spans.finals_miss);
 }
 
-// Quintic profiles read from a file over ranges of their own (31 / 7, 2.4 / 7,
+// Quintic curves read from a file over ranges of their own (31 / 7, 2.4 / 7,
 // ...) with nine significant digits: knots equal on [0, 1] differ there by
-// rounding (by about 1e-9). Kept as they are (they cross the guides where the
-// first does), the family must end on one knot vector whose rounded copies
-// are one knot, as the Gordon sum's knot union counts them: the network
-// builds through every curve.
+// rounding (by about 1e-9). Kept as they are (they cross the other family
+// where its first curve does), the family must end on one knot vector whose
+// rounded copies are one knot, as the Gordon sum's knot union counts them:
+// the network builds through every curve, whether the other family is kept
+// too (body profiles) or refitted (profiles interpolated by chord length,
+// crossing the guides at parameters of their own).
 TEST(NetworkPipeline, KnotsThatDifferByRoundingAreOneKnot) {
     testsupport::MemoryBalance balance;
     Surface body(Body());
-    Net net;
-    const std::vector<double> vs = {0, 0.2, 0.45, 0.7, 1}, ranges = {31.0 / 7, 1, 2.4 / 7, 7.3 / 3, 12.0 / 11};
-    for (std::size_t i = 0; i < vs.size(); ++i) {
-        const Curve iso(em0918(body.get(), 2, vs[i]));
-        const Curve quintic(BCEV_elevate_degree(iso.get(), 2));
-        net.rows.emplace_back(testsupport::RoundedKnotsCopy(quintic.get(), ranges[i], 9));
-        ASSERT_NE(net.rows.back(), nullptr);
+    const std::vector<double> vs = {0, 0.2, 0.45, 0.7, 1}, us = {0.0, 0.1, 0.25, 0.4, 0.5, 0.65, 0.8, 0.93, 1.0};
+    auto rounded = [&](int direction, const std::vector<double>& at, std::vector<Curve>& family) {
+        const std::vector<double> ranges = {31.0 / 7, 1, 2.4 / 7, 7.3 / 3, 12.0 / 11};
+        for (std::size_t i = 0; i < at.size(); ++i) {
+            const Curve iso(em0918(body.get(), direction, at[i]));
+            const Curve quintic(BCEV_elevate_degree(iso.get(), 2));
+            family.emplace_back(testsupport::RoundedKnotsCopy(quintic.get(), ranges[i % ranges.size()], 9));
+            ASSERT_NE(family.back(), nullptr);
+        }
+        // The rounding really parts the copies of one knot.
+        const double first = family[0]->knots[6] / ranges[0], third = family[2]->knots[6] / ranges[2];
+        ASSERT_NE(first, third);
+        ASSERT_LT(std::fabs(first - third), 1e-8);
+    };
+    {
+        SCOPED_TRACE("rounded profiles, body guides");
+        Net net;
+        rounded(2, vs, net.rows);
+        for (double u : us) net.columns.emplace_back(em0918(body.get(), 1, u));
+        const Outcome o = Build(net, 1, 5);
+        EXPECT_EQ(o.status, 0);
+        if (o.surface) {
+            EXPECT_LT(Miss(net, o.surface.get(), true), kG0);
+            // One knot per rounded value: the profiles' own spans, not five times as many.
+            EXPECT_LE(o.surface->num_poles_u, 2 * net.rows[0]->pole_count);
+        }
     }
-    // The rounding really parts the copies of one knot.
-    const double first = net.rows[0]->knots[6] / ranges[0], third = net.rows[2]->knots[6] / ranges[2];
-    ASSERT_NE(first, third);
-    ASSERT_LT(std::fabs(first - third), 1e-8);
-    for (double u : {0.0, 0.1, 0.25, 0.4, 0.5, 0.65, 0.8, 0.93, 1.0})
-        net.columns.emplace_back(em0918(body.get(), 1, u));
-    const Outcome o = Build(net, 1, 5);
-    ASSERT_EQ(o.status, 0);
-    EXPECT_LT(Miss(net, o.surface.get(), true), kG0);
-    // One knot per rounded value: the profiles' own spans, not five times as many.
-    EXPECT_LE(o.surface->num_poles_u, 2 * net.rows[0]->pole_count);
+    {
+        SCOPED_TRACE("rounded guides, chord-length profiles");
+        Net net = ChordProfileNetwork(vs, us);
+        net.columns.clear();
+        rounded(1, us, net.columns);
+        const Outcome o = Build(net, 1, 5);
+        EXPECT_EQ(o.status, 0);
+        if (o.surface) {
+            EXPECT_LT(Miss(net, o.surface.get(), true), kG0);
+            EXPECT_LE(o.surface->num_poles_v, 2 * net.columns[0]->pole_count);
+        }
+    }
 }
 
 // A nacelle-like duct whose closed rings and guides both cross at parameters
