@@ -33,6 +33,7 @@
 #include "docu/exp.h"
 #include "frames/daxis.h"
 #include "frames/dplane.h"
+#include "frames/plane.h"
 #include "scalars/SCALAR.h"
 #include "scalars/scalar.h"
 #include "scriptor/autotest.h"
@@ -487,6 +488,13 @@ TEST_F(PropertyOwners, EveryOwnerListsItsDeclaredKindsAndPlaneExpressionsAreSubo
     ASSERT_EQ(X2JA_PLANE_COLLECTION_create_plane(part, JA_PLANE_method_type_Distance, JA_PLANE_alternate_type_One, &o,
                                                  &z, "5", false, false, 1, &base, &plane),
               0);
+    // A distance by an expression.
+    CONSTR_MNGMT_data_t data;
+    PLANE__ask_data(plane, &data);
+    data.constraints[0].kind = CONSTR_KIND_DISTANCE;
+    data.constraints[0].value = 5;
+    data.constraints[0].exp = EXP_create_system_exp_tag(part, "5");
+    PLANE__set_data(plane, &data);
     tag_t expression = NULL_TAG;
     ASSERT_EQ(XJA_PLANE_get_expression(plane, &expression), 0);
     ASSERT_NE(expression, NULL_TAG);
