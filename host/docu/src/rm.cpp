@@ -63,11 +63,25 @@ std::map<int, std::vector<Checker>>& Checkers() {
 // The check in progress.
 OM_check_control_s* g_checkControl = nullptr;
 
+// Entity type -> the checks of its records when a part file is read.
+std::map<int, std::vector<RM_load_check_fn_t>>& LoadChecks() {
+    static std::map<int, std::vector<RM_load_check_fn_t>> checks;
+    return checks;
+}
+
 }  // namespace
 
 namespace Orvo {
 
 void RM_entity::condemn() { ChangeStatus(this, RM_STATUS_CONDEMNED, RM_STATUS_ALIVE); }
+
+void RM_entity::verify_load() {
+    const auto& checks = LoadChecks();
+    const auto it = checks.find(m_type);
+    if (it == checks.end()) return;
+    const tag_t tag = OM_ask_object_tag(this);
+    for (RM_load_check_fn_t check : it->second) check(tag);
+}
 
 OM_can_delete_result_t RM_entity::can_delete() const {
     auto* self = const_cast<RM_entity*>(this);
@@ -120,6 +134,11 @@ void RM_set_type_class_mapping(int type, int subtype, int classId) {
 }
 
 void RM_set_ambiguous_subtype_mapping(int type, int classId) { RM_set_type_class_mapping(type, -1, classId); }
+
+void RM_add_load_check(int type, RM_load_check_fn_t check) {
+    if (!check) ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "No load check for entity type %d", type);
+    LoadChecks()[type].push_back(check);
+}
 
 int RM_ask_class_of_type(int type, int subtype) {
     const auto& map = TypeMap();

@@ -45,10 +45,10 @@ const char* const kSchemaNames[] = {"Orvo::NOTES"};
 constexpr const char* kSchema = "Orvo::NOTES";
 
 template <class T>
-OM::ClassRegistrant* Register(const char* name, int* classId, unsigned number, OM::ClassAttributeStruct* atts,
-                              unsigned count, const char* superclass) {
-    return new OM::ClassRegistrant(name, 0, nullptr, classId, number, 0, count, atts, superclass, kSchema, 1,
-                                   kSchemaNames, 1, ClassAccess::Create<T>, ClassAccess::Size<T>, nullptr, nullptr);
+OM::ClassRegistrant Register(const char* name, int* classId, unsigned number, OM::ClassAttributeStruct* atts,
+                             unsigned count, const char* superclass) {
+    return OM::ClassRegistrant(name, 0, nullptr, classId, number, 0, count, atts, superclass, kSchema, 1, kSchemaNames,
+                               1, ClassAccess::Create<T>, ClassAccess::Size<T>, nullptr, nullptr);
 }
 
 OM::ClassAttributeStruct g_baseAtts[] = {
@@ -93,19 +93,20 @@ constexpr unsigned Count(const OM::ClassAttributeStruct (&)[N]) {
     return static_cast<unsigned>(N);
 }
 
-// Registered in this order (a superclass before its subclasses) when the library loads.
-OM::ClassRegistrant* const g_base = Register<ANN_BASE>("Orvo::ANN_BASE", &ANN_BASEClassId, 100, g_baseAtts,
-                                                       Count(g_baseAtts), "Orvo::OM::TaggedObject");
-OM::ClassRegistrant* const g_annotation = Register<ANNOT_annotation>("Orvo::ANNOT_annotation", &ANNOT_annotationClassId,
-                                                                     200, g_annotationAtts, Count(g_annotationAtts),
-                                                                     "Orvo::ANN_BASE");
-OM::ClassRegistrant* const g_leader = Register<LEADER>("Orvo::LEADER", &LEADERClassId, 300, g_leaderAtts,
-                                                       Count(g_leaderAtts), "Orvo::ANN_BASE");
-OM::ClassRegistrant* const g_dimension = Register<BaseDimension>("Orvo::Annot::BaseDimension",
-                                                                 &Annot_BaseDimensionClassId, 400, g_dimensionAtts,
-                                                                 Count(g_dimensionAtts), "Orvo::ANNOT_annotation");
-OM::ClassRegistrant* const g_drfpt = Register<ANN_DRFPT>("Orvo::ANN_DRFPT", &ANN_DRFPTClassId, 500, g_drfptAtts,
-                                                         Count(g_drfptAtts), "Orvo::ANN_BASE");
+// Registered in this order (a superclass before its subclasses) when the library
+// loads, and kept for its lifetime.
+const OM::ClassRegistrant g_base = Register<ANN_BASE>("Orvo::ANN_BASE", &ANN_BASEClassId, 100, g_baseAtts,
+                                                      Count(g_baseAtts), "Orvo::OM::TaggedObject");
+const OM::ClassRegistrant g_annotation = Register<ANNOT_annotation>("Orvo::ANNOT_annotation", &ANNOT_annotationClassId,
+                                                                    200, g_annotationAtts, Count(g_annotationAtts),
+                                                                    "Orvo::ANN_BASE");
+const OM::ClassRegistrant g_leader = Register<LEADER>("Orvo::LEADER", &LEADERClassId, 300, g_leaderAtts,
+                                                      Count(g_leaderAtts), "Orvo::ANN_BASE");
+const OM::ClassRegistrant g_dimension = Register<BaseDimension>("Orvo::Annot::BaseDimension",
+                                                                &Annot_BaseDimensionClassId, 400, g_dimensionAtts,
+                                                                Count(g_dimensionAtts), "Orvo::ANNOT_annotation");
+const OM::ClassRegistrant g_drfpt = Register<ANN_DRFPT>("Orvo::ANN_DRFPT", &ANN_DRFPTClassId, 500, g_drfptAtts,
+                                                        Count(g_drfptAtts), "Orvo::ANN_BASE");
 
 void Refuse(const char* what) { ERROR_raise(__FILE__, __LINE__, ANN_ERR_BAD_DATA, "Annotation data: %s", what); }
 

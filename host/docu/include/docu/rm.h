@@ -77,6 +77,9 @@ public:
 
     // Removes the partner ends of this entity's links before it goes.
     void cascade_destroy() override;
+    // Runs the load checks of the entity's type (RM_add_load_check) on the entity
+    // of a part file being read.
+    void verify_load() override;
 
     // The entity's journal identifier, a new host string (SM_free): how a journal
     // names it within its part. The base names it by its type and its place
@@ -227,6 +230,13 @@ int RM_ask_class_of_type(int type, int subtype);
 // -1 when unmapped; `subtype` receives the smallest subtype mapped to it (0 for an
 // ambiguous mapping).
 int RM_ask_type_of_class(int classId, int* subtype);
+
+// A check of an entity's records as its part file is read, before anything of the
+// part joins the session: it raises OM::kFileCorruptError (910021) when the records
+// cannot be what an entity of its type holds, which refuses the whole file. The
+// library that reads a type's records adds the checks of that type when it loads.
+using RM_load_check_fn_t = void (*)(tag_t entity);
+void RM_add_load_check(int type, RM_load_check_fn_t check);
 
 // ---- Entities -----------------------------------------------------------------
 
