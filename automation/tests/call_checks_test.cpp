@@ -11,8 +11,10 @@
 
 #include "automation/ja_arc.h"
 #include "automation/ja_curve_collection.h"
+#include "automation/ja_point.h"
 #include "automation/ja_point_collection.h"
 #include "automation/ja_protocol.h"
+#include "automation/ja_scalar.h"
 #include "automation/ja_scalar_collection.h"
 #include "automation/jax_common.h"
 #include "core/es_line.h"
@@ -32,6 +34,7 @@ using Orvo::Math::Vector3;
 using namespace Orvo::SCRIPTOR;
 
 constexpr auto kWithin = JA_SMART_OBJECT_update_option_WithinModeling;
+constexpr int kNotOfClass = 660008;
 
 // The entities of a part.
 std::set<tag_t> EntitiesOf(tag_t part) {
@@ -200,8 +203,20 @@ TEST_F(CallChecks, TagsOfAnotherClassAreRefusedWithTheMethodsCode) {
          JA_ERR_GENERAL},
         {"a collection of a point", [&] { return X1JA_CURVES_create_line(point, point, point, &made); },
          JA_ERR_GENERAL},
-        {"an arc's radius set on a line", [&] { return XJA_ARC_set_radius(line, 2.0); }, JA_ERR_GENERAL},
-        {"an arc's radius set on a matrix", [&] { return XJA_ARC_set_radius(matrix, 2.0); }, JA_ERR_GENERAL},
+        // An object of another class is refused with the code the class's own
+        // readers and writers refuse it with.
+        {"an arc's radius set on a line", [&] { return XJA_ARC_set_radius(line, 2.0); }, kNotOfClass},
+        {"an arc's radius set on a matrix", [&] { return XJA_ARC_set_radius(matrix, 2.0); }, kNotOfClass},
+        {"a point's coordinates set on a line", [&] { return XJA_POINT_set_coordinates(line, &centre); }, kNotOfClass},
+        {"a point's coordinates read from a scalar",
+         [&] {
+             Point3 at;
+             return XJA_POINT_get_coordinates(scalar, &at);
+         },
+         kNotOfClass},
+        {"a point on a curve's fixed flag set on a line",
+         [&] { return XJA_POINT_set_point_on_curve_t_parameter_fixed(line, true); }, JA_ERR_NOT_ON_CURVE},
+        {"a scalar's value set on a point", [&] { return XJA_SCALAR_set_value(point, 2.0); }, kNotOfClass},
     };
     const std::set<tag_t> before = EntitiesOf(part);
     for (const Case& c : cases) {
@@ -217,6 +232,12 @@ TEST_F(CallChecks, TagsOfAnotherClassAreRefusedWithTheMethodsCode) {
     EXPECT_EQ(testsupport::RaisedText(JA_ERR_GENERAL, [&] { points->DeletePoint(part, part); }),
               "Tag " + std::to_string(part) + " is not a Point");
     EXPECT_TRUE(PART_is_part_loaded(part));
+
+    // A reading whose implementation takes any entity answers for it as its
+    // class's readers do: the reference flag of a line.
+    bool isReference = true;
+    EXPECT_EQ(XJA_POINT_get_is_reference(line, &isReference), 0);
+    EXPECT_FALSE(isReference);
 
     // The declared classes pass: a point is deleted, a point made on the line.
     EXPECT_EQ(X4JA_POINT_COLLECTION_create_point_on_curve(part, line, scalar, kWithin, &made), 0);
