@@ -279,10 +279,12 @@ int JAX_PLANE_set_expression(tag_t object, const char* text) {
     if (!PLANE_is_associative(plane)) return 0;
     Orvo::PLANE_CONSTR_parms* parms = ConstraintParms(plane);
     if (!parms) return 0;
+    // No text (a journal holds it as the empty one) is no formula to judge.
     const tag_t current = parms->ask_exp();
-    const int refused = current != NULL_TAG
-                            ? EXP_edit_exp_tag(EXP_ask_part_of_exp_tag(current), current, text ? text : "")
-                            : RefusalOfFormula(RM_ask_rm_part_of_entity(plane), text ? text : "");
+    const bool formula = text && *text;
+    const int refused = !formula              ? 0
+                        : current != NULL_TAG ? EXP_edit_exp_tag(EXP_ask_part_of_exp_tag(current), current, text)
+                                              : RefusalOfFormula(RM_ask_rm_part_of_entity(plane), text);
     if (refused != 0) return RDEBUG_REFUSE(refused, "JAX_PLANE_set_expression", "formula \"%s\" refused", text);
     parms->set_value(text);
     Modified(plane);

@@ -115,10 +115,10 @@ TEST_F(PlaneClass, ObjectsThatAreNoPlaneAreRefused) {
     EXPECT_EQ(XJA_PLANE_get_flip(NULL_TAG, &flip), kNoPlane);
     EXPECT_EQ(tags, nullptr);
     tag_t copy = 9;
-    EXPECT_EQ(XJA_PLANE_copy_so_plane(point, &copy), JA_ERR_GENERAL);
+    EXPECT_EQ(XJA_PLANE_copy_so_plane(point, &copy), kNoPlane);
     EXPECT_EQ(JAX_PLANE_copy_so_plane(point, &copy), kNoPlane);
     EXPECT_EQ(copy, NULL_TAG);
-    EXPECT_EQ(XJA_PLANE_destroy_plane(point), JA_ERR_GENERAL);
+    EXPECT_EQ(XJA_PLANE_destroy_plane(point), kNoPlane);
     EXPECT_NE(TAG_ask_pointer_of_tag(point), nullptr);
 }
 

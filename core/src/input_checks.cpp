@@ -2,6 +2,7 @@
 #include "core/input_checks.h"
 
 #include "bedrock/error.h"
+#include "bedrock/om_class.h"
 #include "core/entity_types.h"
 #include "core/es_geom_class.h"
 #include "core/geometry_factory.h"
@@ -41,6 +42,17 @@ bool IsFace(tag_t tag) {
 }
 
 bool IsOfClass(const OM::Object* object, int classId) { return OM::IsSubClass(object->GetClassId(), classId); }
+
+// Whether what the tag stands for (an occurrence: its prototype) is an entity of
+// the type, or an object of the class named: the type tells once the library has
+// mapped the types of its classes, the class also before (a module started on
+// its own).
+bool IsEntityOrOfClass(tag_t tag, int type, const char* className) {
+    if (InputIsEntityOfType(tag, type)) return true;
+    const int classId = OM_lookup_class(className);
+    const OM::Object* object = ObjectOf(PrototypeOf(tag));
+    return classId > 0 && object && IsOfClass(object, classId);
+}
 
 // What a refusal names as the expected class.
 const char* ExpectedOf(InputKind kind) {
@@ -85,19 +97,20 @@ bool InputIs(tag_t tag, InputKind kind) {
     if (!object) return false;
     if (OM_is_stub(object)) return true;
     switch (kind) {
-    case InputKind::Point: return InputIsEntityOfType(tag, ES_POINT_TYPE);
+    case InputKind::Point: return IsEntityOrOfClass(tag, ES_POINT_TYPE, "Orvo::POINT");
     case InputKind::Curve: return IsCurve(tag);
     case InputKind::Face: return IsFace(tag);
     case InputKind::Planar:
-        return InputIsEntityOfType(tag, ES_PLANE_TYPE) || InputIsEntityOfType(tag, DPLANE_TYPE) || IsFace(tag);
-    case InputKind::Direction: return InputIsEntityOfType(tag, DIRR_ENTITY_TYPE);
-    case InputKind::DirectionOrLine: return InputIsEntityOfType(tag, DIRR_ENTITY_TYPE) || IsCurve(tag);
-    case InputKind::Axis: return InputIsEntityOfType(tag, AXIS_ENTITY_TYPE);
-    case InputKind::DatumAxis: return InputIsEntityOfType(tag, DAXIS_TYPE);
-    case InputKind::Scalar: return InputIsEntityOfType(tag, SCALAR_ENTITY_TYPE);
-    case InputKind::Offset: return InputIsEntityOfType(tag, OFFSET_ENTITY_TYPE);
-    case InputKind::Xform: return InputIsEntityOfType(tag, XFORM_ENTITY_TYPE);
-    case InputKind::Csys: return InputIsEntityOfType(tag, ES_CSYS_TYPE);
+        return IsEntityOrOfClass(tag, ES_PLANE_TYPE, "Orvo::PLANE") ||
+               IsEntityOrOfClass(tag, DPLANE_TYPE, "Orvo::DPLANE") || IsFace(tag);
+    case InputKind::Direction: return IsEntityOrOfClass(tag, DIRR_ENTITY_TYPE, "Orvo::DIRR");
+    case InputKind::DirectionOrLine: return IsEntityOrOfClass(tag, DIRR_ENTITY_TYPE, "Orvo::DIRR") || IsCurve(tag);
+    case InputKind::Axis: return IsEntityOrOfClass(tag, AXIS_ENTITY_TYPE, "Orvo::AXIS");
+    case InputKind::DatumAxis: return IsEntityOrOfClass(tag, DAXIS_TYPE, "Orvo::DAXIS");
+    case InputKind::Scalar: return IsEntityOrOfClass(tag, SCALAR_ENTITY_TYPE, "Orvo::SCALAR");
+    case InputKind::Offset: return IsEntityOrOfClass(tag, OFFSET_ENTITY_TYPE, "Orvo::OFFSET");
+    case InputKind::Xform: return IsEntityOrOfClass(tag, XFORM_ENTITY_TYPE, "Orvo::XFORM");
+    case InputKind::Csys: return IsEntityOrOfClass(tag, ES_CSYS_TYPE, "Orvo::CSYSTEM");
     case InputKind::Expression:
         object = ObjectOf(PrototypeOf(tag));
         if (!object || OM_is_stub(object)) return object != nullptr;
@@ -116,7 +129,9 @@ void RequireInput(bool ok, tag_t tag, int code, const char* expected) {
     if (!ok) ERROR_raise(__FILE__, __LINE__, code, "%s %u is not of class %s", InputClassName(tag), tag, expected);
 }
 
-void RequireInput(tag_t tag, InputKind kind, int code) { RequireInput(InputIs(tag, kind), tag, code, ExpectedOf(kind)); }
+void RequireInput(tag_t tag, InputKind kind, int code) {
+    RequireInput(InputIs(tag, kind), tag, code, ExpectedOf(kind));
+}
 
 void RequireOptionalInput(tag_t tag, InputKind kind, int code) {
     if (tag != NULL_TAG) RequireInput(tag, kind, code);

@@ -46,10 +46,7 @@ constexpr int kCannotComputeCode = 1520028;
 void RequireFaceOption(int dirOption, tag_t sdir) {
     if (dirOption < kAlongU || dirOption > kSection)
         ERROR_raise(__FILE__, __LINE__, DIRR_ERR_INVALID_INPUT, "Option %d is not valid", dirOption);
-    if (dirOption == kSection)
-        Core::RequireInput(Core::InputIs(sdir, Core::InputKind::Direction) ||
-                               Core::InputIs(sdir, Core::InputKind::Scalar),
-                           sdir, DIRR_ERR_INVALID_INPUT, "DIRR_c or SCALAR_c");
+    if (dirOption == kSection) DIRR_require_section(dirOption, sdir);
 }
 
 Math::Vector3 Unitised(const Math::Vector3& v) {
@@ -98,6 +95,12 @@ void ParameterBounds(tag_t dirr, tag_t face, double lo[2], double hi[2]) {
 // turned about n by a scalar's angle (degrees). With `planes`, a plane's normal
 // direction gives the line in which that plane cuts the tangent plane (n x d).
 }  // namespace
+
+void DIRR_require_section(int option, tag_t section) {
+    if (!Core::InputIsSet(section)) ERROR_internal(__FILE__, __LINE__, "Option %d is not valid", option);
+    if (!Core::InputIs(section, Core::InputKind::Direction) && !Core::InputIs(section, Core::InputKind::Scalar))
+        ERROR_internal(__FILE__, __LINE__, "Section %d is not valid", section);
+}
 
 Math::Vector3 DIRR_section_tangent(int option, tag_t section, const Math::Vector3& n, const Math::Vector3& du,
                                    bool planes) {

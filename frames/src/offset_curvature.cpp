@@ -223,10 +223,7 @@ namespace {
 void RequireFaceOption(int faceOption, tag_t section) {
     if (faceOption != kAlongU && faceOption != kAlongV && faceOption != kSection)
         ERROR_raise(__FILE__, __LINE__, kOptionCode, "Option %d is not valid", faceOption);
-    if (faceOption == kSection)
-        Core::RequireInput(Core::InputIs(section, Core::InputKind::Direction) ||
-                               Core::InputIs(section, Core::InputKind::Scalar),
-                           section, OFFSET_ERR_INVALID_INPUT, "DIRR_c or SCALAR_c");
+    if (faceOption == kSection) DIRR_require_section(faceOption, section);
 }
 
 template <class Parms>

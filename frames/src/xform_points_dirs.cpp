@@ -404,7 +404,9 @@ tag_t XFORM_create_plane_axis(tag_t part, SO_update_option_t option, tag_t plane
     tag_t tested[2] = {direction, plane};
     if (CAEGEOM_UTILITY_has_cae_input(tested, 2))
         return CAEGEOM_UTILITY_xform_create_plane_axis(part, option, plane, direction, scale);
-    RequireParent(plane, Kind::Planar);
+    // Refused as the evaluation would refuse it.
+    Core::RequireInput(Core::InputIs(plane, Kind::Planar), plane, XFORM_ERR_INVALID_PARENT,
+                       "DPLANE_c or a solid face ");
     RequireParent(direction, Kind::Direction);
     RequireOptionalParent(scale, Kind::Scalar);
     return CreateFrame<XFORM_plane_axis_parms>(part, option, [&](XFORM_plane_axis_parms* parms, tag_t) {

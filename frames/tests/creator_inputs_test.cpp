@@ -38,8 +38,11 @@ using Orvo::Math::Vector3;
 constexpr auto kWithin = SO_update_within_modeling;
 constexpr int kParent = XFORM_ERR_INVALID_PARENT;  // the frames' code
 constexpr int kClass = 660008;                     // the axes', datum axes' and datum planes'
-constexpr int kSection = 3;                        // the section option of a direction on a face
-constexpr int kOffsetSection = 2;                  // and of a curvature offset
+// A section option without a section (or with one that is neither a direction
+// nor a scalar) is the internal error its evaluation raises.
+constexpr int kNoSection = Orvo::Error::kInternalErrorCode;
+constexpr int kSection = 3;        // the section option of a direction on a face
+constexpr int kOffsetSection = 2;  // and of a curvature offset
 
 class FrameCreatorInputs : public testsupport::LibraryPartTest {
 protected:
@@ -75,21 +78,28 @@ TEST_F(FrameCreatorInputs, FramesRefuseAMissingParentOrOneOfAnotherKind) {
     const tag_t three[3] = {s, s, s};
     const tag_t rotations[3] = {};
     const testsupport::InputRefusalCase cases[] = {
-        {"plane of plane and axis", kParent, s, [&](tag_t t) { XFORM_create_plane_axis(part, kWithin, t, x, NULL_TAG); }},
-        {"axis of plane and axis", kParent, s, [&](tag_t t) { XFORM_create_plane_axis(part, kWithin, dplane, t, NULL_TAG); }},
+        {"plane of plane and axis", kParent, s,
+         [&](tag_t t) { XFORM_create_plane_axis(part, kWithin, t, x, NULL_TAG); }},
+        {"axis of plane and axis", kParent, s,
+         [&](tag_t t) { XFORM_create_plane_axis(part, kWithin, dplane, t, NULL_TAG); }},
         {"point of point and X", kParent, s, [&](tag_t t) { XFORM_create_point_x_dir(part, kWithin, t, x, NULL_TAG); }},
         {"X of point and X", kParent, s, [&](tag_t t) { XFORM_create_point_x_dir(part, kWithin, p, t, NULL_TAG); }},
-        {"Y of point, X and Y", kParent, s, [&](tag_t t) { XFORM_create_point_xy_dirs(part, kWithin, p, x, t, NULL_TAG); }},
+        {"Y of point, X and Y", kParent, s,
+         [&](tag_t t) { XFORM_create_point_xy_dirs(part, kWithin, p, x, t, NULL_TAG); }},
         {"curve of point and curve", kParent, s,
          [&](tag_t t) { XFORM_create_point_perp_curve(part, kWithin, p, NULL_TAG, t); }},
         {"Z axis of Z axis and X point", kParent, s, [&](tag_t t) { XFORM_create_zaxis_xpoint(part, kWithin, p, t); }},
-        {"third of three points", kParent, s, [&](tag_t t) { XFORM_create_three_points(part, kWithin, p, q, t, NULL_TAG); }},
-        {"plane of three planes", kParent, s, [&](tag_t t) { XFORM_create_three_planes(part, kWithin, t, dplane, dplane, NULL_TAG); }},
-        {"face of twin axial faces", kParent, s, [&](tag_t t) { XFORM_create_twin_axial(part, kWithin, p, t, face, NULL_TAG); }},
+        {"third of three points", kParent, s,
+         [&](tag_t t) { XFORM_create_three_points(part, kWithin, p, q, t, NULL_TAG); }},
+        {"plane of three planes", kParent, s,
+         [&](tag_t t) { XFORM_create_three_planes(part, kWithin, t, dplane, dplane, NULL_TAG); }},
+        {"face of twin axial faces", kParent, s,
+         [&](tag_t t) { XFORM_create_twin_axial(part, kWithin, p, t, face, NULL_TAG); }},
         {"source of an extract", kParent, s, [&](tag_t t) { XFORM_create_extract(part, kWithin, t, NULL_TAG); }},
         {"base of a flipped frame", kParent, s, [&](tag_t t) { XFORM_create_flipped(part, kWithin, t, true, false); }},
         {"source of a reversed normal", kParent, s, [&](tag_t t) { XFORM_reverse_normal(part, kWithin, t); }},
-        {"csys of a dynamic offset", kParent, s, [&](tag_t t) { XFORM_create_dynamic_offset(part, kWithin, t, nine, NULL_TAG, NULL_TAG); }},
+        {"csys of a dynamic offset", kParent, s,
+         [&](tag_t t) { XFORM_create_dynamic_offset(part, kWithin, t, nine, NULL_TAG, NULL_TAG); }},
         {"csys of an offset frame", kParent, s,
          [&](tag_t t) { XFORM_create_offset_xform(part, kWithin, t, p, q, rotations, NULL_TAG, 0, NULL_TAG); }},
         {"plane of plane, X and point", kParent, s,
@@ -97,22 +107,27 @@ TEST_F(FrameCreatorInputs, FramesRefuseAMissingParentOrOneOfAnotherKind) {
         {"axial face", kParent, s, [&](tag_t t) { XFORM_create_axis_perp_plane(part, kWithin, p, t, face, NULL_TAG); }},
         {"axis of a rotation", kParent, s, [&](tag_t t) { XformAngleAxisParmsCreate(part, kWithin, t, expression); }},
         {"angle of a rotation", kParent, s, [&](tag_t t) { XformAngleAxisParmsCreate(part, kWithin, axis, t); }},
-        {"vector of axis to vector", kParent, s, [&](tag_t t) { XformAxisToVectorParmsCreate(part, kWithin, axis, t); }},
+        {"vector of axis to vector", kParent, s,
+         [&](tag_t t) { XformAxisToVectorParmsCreate(part, kWithin, axis, t); }},
         {"csys of csys to csys", kParent, s, [&](tag_t t) { XformCsysToCsysParmsCreate(part, kWithin, csys, t); }},
-        {"distance of a translation", kParent, s, [&](tag_t t) { XformDistanceDirectionParmsCreate(part, kWithin, x, t); }},
+        {"distance of a translation", kParent, s,
+         [&](tag_t t) { XformDistanceDirectionParmsCreate(part, kWithin, x, t); }},
         {"measure point of a distance", kParent, s,
          [&](tag_t t) { XformDistanceBetweenPtsParmsCreate(part, kWithin, p, t, x, expression, NULL_TAG); }},
         {"point of a radial distance", kParent, s,
          [&](tag_t t) { XformDistanceRadialParmsCreate(part, kWithin, axis, t, expression, NULL_TAG); }},
         {"axis of distance and angle", kParent, s,
          [&](tag_t t) { XformDistanceAngleParmsCreate(part, kWithin, expression, expression, t, NULL_TAG); }},
-        {"end of a three-point rotation", kParent, s, [&](tag_t t) { XformRotateThreePtsParmsCreate(part, kWithin, axis, p, t); }},
+        {"end of a three-point rotation", kParent, s,
+         [&](tag_t t) { XformRotateThreePtsParmsCreate(part, kWithin, axis, p, t); }},
         {"target of two points", kParent, s, [&](tag_t t) { XformTwoPointsParmsCreate(part, kWithin, p, t); }},
-        {"a delta", kParent, p, [&](tag_t t) {
+        {"a delta", kParent, p,
+         [&](tag_t t) {
              const tag_t delta[3] = {s, t, s};
              XformDeltaXYZParmsCreate(part, kWithin, delta);
          }},
-        {"an origin scalar of a dynamic frame", kParent, p, [&](tag_t t) {
+        {"an origin scalar of a dynamic frame", kParent, p,
+         [&](tag_t t) {
              const tag_t origin[3] = {t, s, s};
              XformDynamicParmsCreate(part, kWithin, origin, nine);
          }},
@@ -139,7 +154,7 @@ TEST_F(FrameCreatorInputs, DirectionsAxesDatumsAndOffsetsRefuseAMissingParentOrO
          [&](tag_t t) { DIRR_create_extract(part, kWithin, t, NULL_TAG); }},
         {"face of a direction on a face", DIRR_ERR_INVALID_INPUT, s,
          [&](tag_t t) { DIRR_create_on_surf(part, kWithin, t, uv, false, 2, NULL_TAG, false); }},
-        {"section of a direction on a face", DIRR_ERR_INVALID_INPUT, p,
+        {"section of a direction on a face", kNoSection, p,
          [&](tag_t t) { DIRR_create_on_surf(part, kWithin, face, uv, false, kSection, t, false); }},
         {"point of a direction on a face at a point", DIRR_ERR_INVALID_INPUT, s,
          [&](tag_t t) {
@@ -158,7 +173,7 @@ TEST_F(FrameCreatorInputs, DirectionsAxesDatumsAndOffsetsRefuseAMissingParentOrO
          [&](tag_t t) { OFFSET_create_curve_cvtr(part, kWithin, line, t); }},
         {"face of a face curvature", OFFSET_ERR_INVALID_INPUT, s,
          [&](tag_t t) { OFFSET_create_surf_cvtr(part, kWithin, t, uv, false, 0, NULL_TAG); }},
-        {"section of a face curvature", OFFSET_ERR_INVALID_INPUT, p,
+        {"section of a face curvature", kNoSection, p,
          [&](tag_t t) { OFFSET_create_surf_cvtr(part, kWithin, face, uv, false, kOffsetSection, t); }},
         {"point of a curvature at a point", OFFSET_ERR_INVALID_INPUT, s,
          [&](tag_t t) { Orvo::OffsetCurveCurvatureAtPointParms::CreateOffset(part, kWithin, t, line); }},

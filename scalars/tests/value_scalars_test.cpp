@@ -219,8 +219,11 @@ TEST_F(ValueScalars, FaceDiagonalsAddTwiceEachBoxDiagonal) {
     // Sheets of 0.01 by 0.02 and 0.03 by 0.04 kernel units: 10 by 20 and 30 by 40 in
     // this millimetre part.
     const tag_t faces[] = {Face(part.Tag(), 0.01, 0.02), Face(part.Tag(), 0.03, 0.04), Point(0, 0, 0)};
-    const tag_t s = SCALAR_create_faces_dbl_diag(part.Tag(), SO_update_within_modeling, 3, faces);
-    // The point has no surface and adds nothing.
+    // A point among the faces has no surface: refused.
+    EXPECT_EQ(
+        testsupport::CodeOf([&] { SCALAR_create_faces_dbl_diag(part.Tag(), SO_update_within_modeling, 3, faces); }),
+        SCALAR_ERR_INVALID_INPUT);
+    const tag_t s = SCALAR_create_faces_dbl_diag(part.Tag(), SO_update_within_modeling, 2, faces);
     EXPECT_NEAR(SCALAR_ask_double(s), 2 * std::hypot(10.0, 20.0) + 2 * 50.0, 1e-6);
     EXPECT_EQ(SCALAR_ask_dimensionality(s), SCALAR_dim_none);
 }
@@ -275,15 +278,15 @@ TEST_F(ValueScalars, AMissingParentOrOneOfAnotherKindMakesNothing) {
     const testsupport::InputRefusalCase cases[] = {
         {"reciprocal", SCALAR_ERR_INVALID_INPUT, point,
          [&](tag_t t) { ReciprocalValueScalarParms::CreateScalar(part.Tag(), option, t, 0); }},
-        {"expression", SCALAR_ERR_INVALID_INPUT, point,
-         [&](tag_t t) { SCALAR_create_exp(part.Tag(), option, t, 0); }},
+        {"expression", SCALAR_ERR_INVALID_INPUT, point, [&](tag_t t) { SCALAR_create_exp(part.Tag(), option, t, 0); }},
         {"extracted scalar", SCALAR_ERR_INVALID_INPUT, point,
          [&](tag_t t) { SCALAR_create_extract(part.Tag(), option, t, NULL_TAG, 0); }},
         {"point of a curve parameter", SCALAR_ERR_INVALID_INPUT, scalar,
          [&](tag_t t) { SCALAR_create_curve_par(part.Tag(), option, t, line); }},
         {"curve of a curve parameter", SCALAR_ERR_INVALID_INPUT, scalar,
          [&](tag_t t) { SCALAR_create_curve_par(part.Tag(), option, point, t); }},
-        {"face of a diagonal", SCALAR_ERR_INVALID_INPUT, scalar, [&](tag_t t) {
+        {"face of a diagonal", SCALAR_ERR_INVALID_INPUT, scalar,
+         [&](tag_t t) {
              const tag_t faces[2] = {face, t};
              SCALAR_create_faces_dbl_diag(part.Tag(), option, 2, faces);
          }},
@@ -301,9 +304,7 @@ TEST_F(ValueScalars, AMissingParentOrOneOfAnotherKindMakesNothing) {
 TEST_F(ValueScalars, AReciprocalRefusedAtItsFirstUpdateLeavesNothing) {
     const tag_t zero = Plain(0.0);
     const std::size_t objects = OM_ask_object_count();
-    EXPECT_EQ(CodeOf([&] {
-                  ReciprocalValueScalarParms::CreateScalar(part.Tag(), SO_update_within_modeling, zero, 0);
-              }),
+    EXPECT_EQ(CodeOf([&] { ReciprocalValueScalarParms::CreateScalar(part.Tag(), SO_update_within_modeling, zero, 0); }),
               SCALAR_ERR_RECIPROCAL_VALUE);
     EXPECT_EQ(OM_ask_object_count(), objects);
 }
