@@ -172,8 +172,8 @@ TEST_F(DplaneFaceAssociation, VersionAndMethodRuleOutTheParents) {
         int version, method;
         bool associated;
     };
-    for (const Case c :
-         {Case{0x2000, 21, false}, Case{0x3005, 21, false}, Case{0x1FFF, 21, true}, Case{0x2000, 20, true}}) {
+    for (const Case c : {Case{0x2000, 21, false}, Case{0x3005, 21, false}, Case{0x1FFF, 21, true},
+                         Case{0x2000, 20, true}}) {
         SCOPED_TRACE(testing::Message() << c.version << " " << c.method);
         const tag_t plane = Plane();
         Feature(plane, {Fref(block.y0)});

@@ -210,8 +210,7 @@ TEST_F(FaceFacePlane, NormalToTheLineThroughTheNearestPoint) {
     ExpectSquare(c, Point3{0, 0, 3}, Vector3{1, 0, 0}, Vector3{0, 1, 0}, 25.4);
     double stored[4][3];
     DPLANE_ask_end_points(plane, stored);
-    for (int i = 0; i < 4; ++i)
-        ExpectNear3(Point3{stored[i][0], stored[i][1], stored[i][2]}, c[i].x, c[i].y, c[i].z, kTol);
+    for (int i = 0; i < 4; ++i) ExpectNear3(Point3{stored[i][0], stored[i][1], stored[i][2]}, c[i].x, c[i].y, c[i].z, kTol);
     // Any index beyond the third is the fourth corner.
     ExpectNear3(Parms(plane)->GetCornerPoint(7), c[3].x, c[3].y, c[3].z, kTol);
 
@@ -273,7 +272,7 @@ TEST_F(FaceFacePlane, RefusalsAndFacesThatNoLongerMeet) {
         const Point3* point;
         int code;
     } cases[] = {{cylindrical, y0, &pick, 2}, {y0, cylindrical, &pick, 3}, {x0, x10, &pick, 4},
-                 {x0, xPlane, &pick, 4},      {NULL_TAG, y0, &pick, 2},    {x0, y0, &nan, DPLANE_ERR_INVALID_INPUT}};
+                 {x0, xPlane, &pick, 4},      {NULL_TAG, y0, &pick, 2},   {x0, y0, &nan, DPLANE_ERR_INVALID_INPUT}};
     for (const Case& c : cases) {
         tag_t plane = 77;
         EXPECT_EQ(CreateDplaneNormalToFaceFaceIntersectionLine(part, kNow, c.face1, c.face2, c.point, &plane), c.code);
@@ -335,10 +334,8 @@ TEST_F(FaceFacePlane, SavedAndLoaded) {
     tag_t found = NULL_TAG, first = NULL_TAG, state = NULL_TAG;
     RM_cycle_entities_by_type(loaded, DPLANE_TYPE, &state);
     while (tag_t t = RM_next_entity_of_type(loaded, DPLANE_TYPE, &state)) {
-        if (IsDplaneNormalToFaceFaceIntersectionLineObject(t))
-            found = t;
-        else if (DPLANE_ask_direction(t).x > 0.5)
-            first = t;
+        if (IsDplaneNormalToFaceFaceIntersectionLineObject(t)) found = t;
+        else if (DPLANE_ask_direction(t).x > 0.5) first = t;
     }
     ASSERT_NE(found, NULL_TAG);
     ASSERT_NE(first, NULL_TAG);
@@ -371,8 +368,7 @@ TEST_F(FaceFacePlane, CornersOfAnOccurrence) {
     double carried[4][3];
     DPLANE_ask_end_points(occurrence, carried);
     for (int i = 0; i < 4; ++i)
-        ExpectNear3(Point3{carried[i][0], carried[i][1], carried[i][2]}, before[i].x + 100, before[i].y, before[i].z,
-                    kTol);
+        ExpectNear3(Point3{carried[i][0], carried[i][1], carried[i][2]}, before[i].x + 100, before[i].y, before[i].z, kTol);
 }
 
 }  // namespace

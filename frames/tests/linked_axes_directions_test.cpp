@@ -78,9 +78,7 @@ protected:
         UPDATE_log_entity_changed(direction);
         UPDATE_log_entity_changed(axis);
     }
-    static void InterpartUpdate(const Linked& linked) {
-        LinkedAssembly::InterpartUpdate({linked.direction, linked.axis});
-    }
+    static void InterpartUpdate(const Linked& linked) { LinkedAssembly::InterpartUpdate({linked.direction, linked.axis}); }
     // The assembly saved, closed with the component and opened alone: its linked pair.
     Linked ReopenedPair() {
         const tag_t part = SaveCloseAndOpenTheAssemblyAlone();
@@ -164,8 +162,7 @@ TEST_F(LinkedAxesAndDirections, StubResolveRuleFollowsTheFrame) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const tag_t direction = DIRR_create_extract(assembly.Tag(), SO_update_within_modeling, sourceDirection,
-                                                    c.xform);
+        const tag_t direction = DIRR_create_extract(assembly.Tag(), SO_update_within_modeling, sourceDirection, c.xform);
         const tag_t axis = AXIS_create_extract(assembly.Tag(), SO_update_within_modeling, sourceAxis, c.xform);
         EXPECT_EQ(DirectionParms(direction)->ask_stubref_resolve_rule(DIRR_extract_parms::dirAttId, 0, sourceDirection),
                   c.rule);
@@ -192,7 +189,8 @@ TEST_F(LinkedAxesAndDirections, DirectionOfAnExtractedPointTakesACopyOfItsFrame)
     };
     const Case cases[] = {
         {"assembly context", link->NewFrame(), XFORM_is_assy_context_xform},
-        {"shadow promotion", XFORM_create_shadow_prom(explosion, SO_update_within_modeling, componentOcc, NULL_TAG),
+        {"shadow promotion",
+         XFORM_create_shadow_prom(explosion, SO_update_within_modeling, componentOcc, NULL_TAG),
          XFORM_is_shadow_prom_xform},
     };
     for (const Case& c : cases) {
@@ -213,8 +211,9 @@ TEST_F(LinkedAxesAndDirections, DirectionOfAnExtractedPointTakesACopyOfItsFrame)
 
     const tag_t point = POINT_create_extract(assembly.Tag(), SO_update_within_modeling, source, link->NewFrame());
     PART_set_partially_loaded(assembly.Tag(), true);
-    EXPECT_EQ(testsupport::CodeOf(
-                  [&] { static_cast<POINT_parms*>(SO_ask_parms(point))->create_direction(SO_update_within_modeling); }),
+    EXPECT_EQ(testsupport::CodeOf([&] {
+                  static_cast<POINT_parms*>(SO_ask_parms(point))->create_direction(SO_update_within_modeling);
+              }),
               POINT_ERR_NO_DIRECTION_PART);
     PART_set_partially_loaded(assembly.Tag(), false);
 }

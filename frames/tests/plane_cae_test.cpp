@@ -38,12 +38,12 @@
 #include "test_operator.h"
 
 using namespace Orvo;
-using frametest::OperatorData;
-using frametest::Operators;
-using frametest::TestOperator;
 using Math::Point3;
 using Math::Vector3;
 using testsupport::ExpectNear3;
+using frametest::OperatorData;
+using frametest::Operators;
+using frametest::TestOperator;
 
 namespace {
 

@@ -182,8 +182,8 @@ TEST_F(FramesFromObjects, FromACoordinateSystemDefinedByAFrame) {
     const tag_t placed = XFORM_create_from_object(assembly.Tag(), kOption, occurrence);
     ExpectFrame(placed, {95, 4, 6}, {0, 0, 1}, {0, 1, 0});
     // A coordinate system without a definition is carried in the same way.
-    const tag_t plainPlaced = XFORM_create_from_object(assembly.Tag(), kOption,
-                                                       OCC_establish_occurrence(partOcc, plainCsys));
+    const tag_t plainPlaced =
+        XFORM_create_from_object(assembly.Tag(), kOption, OCC_establish_occurrence(partOcc, plainCsys));
     ExpectFrame(plainPlaced, {100, 1, 0}, {0, 1, 0}, {-1, 0, 0});
 
     static_cast<Orvo::CSYSTEM_xform_parms*>(SO_ask_parms(csys))->SetXform(NULL_TAG);

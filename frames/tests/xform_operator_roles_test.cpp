@@ -164,10 +164,7 @@ TEST_F(RoleFrames, DirectorThroughAnOperatorPlane) {
     const Vector3 y = XFORM_ask_y_direction(across);
     EXPECT_NEAR(y.z, 0.0, kTol);
     EXPECT_NEAR(std::hypot(y.x, y.y), 1.0, kTol);
-    EXPECT_EQ(testsupport::RaisedText(0,
-                                      [&] {
-                                          frame({1, 0, 0}, {0, 0, 0});
-                                      }),
+    EXPECT_EQ(testsupport::RaisedText(0, [&] { frame({1, 0, 0}, {0, 0, 0}); }),
               "No intersection found, vector parallel to plane");
 
     auto [own, parms] = NewFrame<Orvo::XFORM_dirr_operator_parms>();
