@@ -149,11 +149,14 @@ bool ResolveEntityGeometry(tag_t tag, CONSTR_MNGMT_geometry_s* out) {
 
 // An occurrence is its prototype's geometry carried into the assembly: the point
 // scaled into the assembly's units and moved, the vector turned (a line's, which
-// spans the line, scaled too; the others are directions).
+// spans the line, scaled too; the others are directions), a cylinder's radius
+// scaled. The prototype may be a face of a body, which the constraint manager
+// reads itself.
 bool ResolveGeometry(tag_t tag, CONSTR_MNGMT_geometry_s* out) {
     if (!OCC_is_entity_occurrence(tag)) return ResolveEntityGeometry(tag, out);
-    if (!ResolveEntityGeometry(OCC_ask_prototype_of_occ(tag), out)) return false;
+    if (!CONSTR_MNGMT_ask_geometry(OCC_ask_prototype_of_occ(tag), out)) return false;
     const double units = OCC_ask_units_scale(tag);
+    out->radius *= units;
     const double point[3] = {out->point[0] * units, out->point[1] * units, out->point[2] * units};
     OCC_transform_point(point, tag, out->point);
     const double along = out->kind == CONSTR_GEOMETRY_LINE ? units : 1.0;

@@ -530,6 +530,26 @@ TEST_F(DirectionsOnFaces, TheNormalAtTheNearestFacePointIsTheFacesOwn) {
     EXPECT_NE(text.find("is not of class ES_solid_face_c while evaluating"), std::string::npos) << text;
 }
 
+// At the poles of a sphere (radius 8 mm about (50, 0, 0)), where its surface is
+// singular, the normal at the nearest point points out of the sphere as it does
+// everywhere else.
+TEST_F(DirectionsOnFaces, TheNormalAtASpheresPolesPointsOut) {
+    const TK_AXIS2_sf_s frame = testsupport::Frame(0.05, 0, 0);
+    int body = 0;
+    ASSERT_EQ(TK_BODY_create_solid_sphere(0.008, &frame, &body), TK_ERROR_no_errors);
+    const tag_t face = FacesOfBody(body).front();
+    struct Row {
+        Point3 at;
+        Vector3 normal;
+    };
+    for (const Row& row : {Row{{50, 0, 30}, {0, 0, 1}}, Row{{50, 0, -30}, {0, 0, -1}}, Row{{80, 0, 0}, {1, 0, 0}}}) {
+        const tag_t normal = DIRR_create_nor_to_surf_pt(Part(), SO_update_within_modeling, face,
+                                                        PlainPoint(row.at.x, row.at.y, row.at.z), false);
+        SCOPED_TRACE(row.at.z);
+        ExpectNear3(DIRR_ask_direction(normal), row.normal.x, row.normal.y, row.normal.z, kClose);
+    }
+}
+
 // A face used against its surface: a cylinder sheet sewn to a plane sheet whose
 // normal opposes it comes out reversed (planes here always run with their
 // faces, so the cylinder is the one turned). The normal at its nearest point is

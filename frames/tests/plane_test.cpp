@@ -23,8 +23,11 @@
 #include "docu/rm.h"
 #include "docu/so.h"
 #include "docu/update.h"
+#include "docutools/docutools.h"
+#include "docutools/solid.h"
 #include "frames/PLANE.h"
 #include "frames/dplane.h"
+#include "frames/dplane_constraint.h"
 #include "frames/plane.h"
 #include "numera/tol.h"
 #include "numera/vector.h"
@@ -37,16 +40,21 @@
 #include "show/screen_points.h"
 #include "show/views.h"
 #include "show/show.h"
+#include "solidshape/abc_plane_data.h"
 #include "solidshape/constr_parms.h"
+#include "testsupport/block_entities.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
+#include "testsupport/kernel.h"
 #include "testsupport/log.h"
 #include "testsupport/occurrences.h"
 #include "testsupport/part.h"
 #include "testsupport/paths.h"
 #include "timeline/cmcp.h"
+#include "timeline/frec.h"
+#include "timeline/refs.h"
 
 using namespace Orvo;
 using Math::Point3;
@@ -56,6 +64,26 @@ using testsupport::CodeOf;
 namespace {
 
 constexpr double kTol = 1e-12;
+
+// A planar kernel face whose kernel tag is `number`: a face of a block made
+// once kernel points have used up the numbers before it. 0 when the kernel's
+// numbers have passed it already.
+int PlanarKernelFaceNumbered(tag_t number) {
+    const TK_POINT_sf_s origin{{{0, 0, 0}}};
+    const TK_AXIS2_sf_s frame = testsupport::Frame(1, 1, 1);
+    int point = 0, block = 0;
+    // How far past the point before it a block's first face is numbered.
+    TK_POINT_create(&origin, &point);
+    TK_BODY_create_solid_block(0.001, 0.001, 0.001, &frame, &block);
+    const std::vector<int> probe = testsupport::FacesOf(block);
+    const int offset = *std::min_element(probe.begin(), probe.end()) - point;
+    while (point < static_cast<int>(number) - offset) TK_POINT_create(&origin, &point);
+    if (point != static_cast<int>(number) - offset) return 0;
+    TK_BODY_create_solid_block(0.001, 0.001, 0.001, &frame, &block);
+    const std::vector<int> faces = testsupport::FacesOf(block);
+    return std::find(faces.begin(), faces.end(), static_cast<int>(number)) != faces.end() ? static_cast<int>(number)
+                                                                                          : 0;
+}
 
 class Planes : public ::testing::Test {
 protected:
@@ -126,6 +154,28 @@ protected:
         const Point3 o = PLANE_ask_point(plane);
         const Vector3 n = PLANE_ask_direction(plane);
         return std::abs((q[0] - o.x) * n.x + (q[1] - o.y) * n.y + (q[2] - o.z) * n.z);
+    }
+
+    // A solid cylinder of the part standing on the origin about Z (millimetres;
+    // the kernel in metres) and the entity of its side face.
+    tag_t CylinderSide(double radius, double height) {
+        const int body = testsupport::TurnedCylinder(radius * 0.001, height * 0.001, 0.0);
+        PX_create_body_entities(part.Tag(), body);
+        for (int face : testsupport::FacesOf(body))
+            if (PX_face_ask_type(pxlook(face)) == TK_CLASS_cyl) return pxlook(face);
+        return NULL_TAG;
+    }
+
+    // The side face of such a cylinder whose tag is also the number of a planar
+    // kernel face (null when that cannot be arranged): the part's tags are first
+    // brought well past the kernel's numbers, which then catch up.
+    tag_t CylinderSideNumberingAPlanarKernelFace(double radius, double height) {
+        const TK_POINT_sf_s origin{{{0, 0, 0}}};
+        int kernelNext = 0;
+        TK_POINT_create(&origin, &kernelNext);
+        while (Point(0, 0, 0) < static_cast<tag_t>(kernelNext) + 1000) continue;
+        const tag_t side = CylinderSide(radius, height);
+        return PlanarKernelFaceNumbered(side) != 0 ? side : NULL_TAG;
     }
 
     testsupport::ScratchPart part{"plane.prt"};
@@ -309,6 +359,61 @@ TEST_F(Planes, AFailedSolveLeavesThePlaneAndEvaluateStillAnswersOne) {
     const double origin[3] = {0, 0, 0};
     es4601(origin, identity, &bare);
     EXPECT_EQ(Object(bare)->evaluate(), -1);
+}
+
+// Planes on faces of bodies, read through their face entities in millimetres:
+// tangent to a cylinder (radius 5, height 20, about Z) through a point, parallel
+// to a block's face through a point, a datum plane parallel to that face, and a
+// plane tangent to a second cylinder whose side face's tag is also the number of
+// a planar kernel face (the cylinder is read, not that face). Each plane is
+// checked by the points it must contain and its normal.
+TEST_F(Planes, PlanesOnFacesOfBodiesAreSolvedInPartUnits) {
+    const tag_t side = CylinderSide(5, 20);
+    const testsupport::BlockEntities block = testsupport::BlockEntitiesMm(part.Tag(), 10);
+    const tag_t colliding = CylinderSideNumberingAPlanarKernelFace(5, 20);
+    ASSERT_NE(side, NULL_TAG);
+    ASSERT_NE(colliding, NULL_TAG);
+    const tag_t through = Point(13, 0, 7), beside = Point(3, 4, 5);
+    // The tangent from (13, 0, 7) touches the cylinder at (25, 60, z) / 13.
+    const Vector3 tangentNormal{5.0 / 13, 12.0 / 13, 0};
+    const std::vector<Point3> onTangent = {{13, 0, 7}, {25.0 / 13, 60.0 / 13, 0}, {25.0 / 13, 60.0 / 13, 20}};
+    const auto datum = [&](tag_t face) {
+        CURVE_ABC_plane_data_s data;
+        ABC_plane_data_push(&data, DPLANE_CON_PARALLEL, face, 0.0);
+        ABC_plane_data_push(&data, DPLANE_CON_THROUGH, beside, 0.0);
+        tag_t plane = NULL_TAG;
+        EXPECT_EQ(
+            CodeOf([&] { plane = DPLANE_create_constraint(part.Tag(), SO_update_within_modeling, &data, nullptr); }),
+            0);
+        ABC_clean_plane_data(&data);
+        return plane;
+    };
+    struct Row {
+        const char* name;
+        tag_t plane;
+        bool isDatum;
+        Vector3 normal;
+        std::vector<Point3> on;
+    };
+    const tag_t tangent = Defined(13, {{side, CONSTR_KIND_TANGENT}, {through, CONSTR_KIND_THROUGH}});
+    const tag_t parallel = Defined(6, {{block.xSize, CONSTR_KIND_PARALLEL}, {beside, CONSTR_KIND_THROUGH}});
+    const tag_t tangentColliding = Defined(13, {{colliding, CONSTR_KIND_TANGENT}, {through, CONSTR_KIND_THROUGH}});
+    const std::vector<Point3> onParallel = {{3, 4, 5}, {3, -10, 50}};
+    const Row rows[] = {
+        {"tangent to a cylinder", tangent, false, tangentNormal, onTangent},
+        {"parallel to a block's face", parallel, false, {1, 0, 0}, onParallel},
+        {"datum plane parallel to a block's face", datum(block.xSize), true, {1, 0, 0}, onParallel},
+        {"tangent to a cylinder whose tag numbers a planar kernel face", tangentColliding, false, tangentNormal,
+         onTangent},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.plane == NULL_TAG) continue;
+        const Point3 origin = row.isDatum ? DPLANE_ask_point(row.plane) : PLANE_ask_point(row.plane);
+        const Vector3 normal = row.isDatum ? DPLANE_ask_direction(row.plane) : PLANE_ask_direction(row.plane);
+        testsupport::ExpectNear3(normal, row.normal.x, row.normal.y, row.normal.z, 1e-9);
+        for (const Point3& q : row.on) EXPECT_NEAR(Math::Dot(q - origin, normal), 0.0, 1e-9) << q.x << ", " << q.z;
+    }
 }
 
 TEST_F(Planes, AnOffsetPlaneFollowsItsExpressionAndKeepsItsEvaluationOrigin) {
@@ -813,13 +918,15 @@ TEST_F(Planes, OccurrencesReadThePrototypeAndCannotBeWritten) {
 }
 
 // A plane of an assembly constrained directly by occurrences reads their
-// prototypes carried into the assembly: a point (through it) and a plane (offset
-// from it), under an instance that turns and moves its part.
+// prototypes carried into the assembly: a point (through it), a plane (offset
+// from it) and a cylindrical face (tangent to it), under an instance that turns
+// and moves its part.
 TEST_F(Planes, ConstraintsOnOccurrencesReadTheGeometryInTheAssembly) {
     testsupport::ScratchPart assembly{"plane_constraint_assembly.prt"};
     CONTEXT_set_work_part(part.Tag());
     const tag_t point = Point(1, 2, 5);
     const tag_t base = Fixed({1, 2, 3}, {1, 0, 0});
+    const tag_t side = CylinderSide(5, 20);
     // A quarter turn about Z, then 100 along X: (x, y, z) goes to (100 - y, x, z).
     const double place[16] = {0, -1, 0, 100, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     const tag_t partOcc = testsupport::PlaceInAssembly(assembly.Tag(), part.Tag(), place, "child");
@@ -846,6 +953,18 @@ TEST_F(Planes, ConstraintsOnOccurrencesReadTheGeometryInTheAssembly) {
     const tag_t offsetOcc = defined(19, {{baseThere, CONSTR_KIND_DISTANCE, 0, gap}});
     testsupport::ExpectNear3(PLANE_ask_point(offsetOcc), 98, 11, 3, kTol);
     testsupport::ExpectNear3(PLANE_ask_direction(offsetOcc), 0, 1, 0, kTol);
+
+    // The cylinder's axis runs along Z through (100, 0); the tangent from
+    // (100, 13, 7) touches it at (100 - 60 / 13, 25 / 13, z).
+    tag_t from = NULL_TAG;
+    const double fromAt[3] = {100, 13, 7};
+    ES_create_point_in_part(assembly.Tag(), fromAt, &from);
+    const tag_t tangentOcc = defined(
+        13, {{OCC_establish_occurrence(partOcc, side), CONSTR_KIND_TANGENT}, {from, CONSTR_KIND_THROUGH}});
+    testsupport::ExpectNear3(PLANE_ask_direction(tangentOcc), -12.0 / 13, 5.0 / 13, 0, 1e-9);
+    const double touching[3] = {100 - 60.0 / 13, 25.0 / 13, 20};
+    EXPECT_LT(Distance(tangentOcc, fromAt), 1e-9);
+    EXPECT_LT(Distance(tangentOcc, touching), 1e-9);
 }
 
 TEST_F(Planes, CreationRollsBackWithItsUndoMark) {

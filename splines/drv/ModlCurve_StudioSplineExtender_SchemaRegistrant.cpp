@@ -9,6 +9,7 @@
 #include "bedrock/memory.h"
 #include "bedrock/om_in_place.h"
 #include "bedrock/om_undo.h"
+#include "docu/so.h"
 
 namespace {
 
@@ -250,6 +251,11 @@ StudioSplineExtenderRegistrantHolder::StudioSplineExtenderRegistrantHolder() {
         Orvo::Memory::CppMemory::free(memory);
         throw;
     }
+    // The definition's parents, for the update engine.
+    SO_declare_parent_attribute(StudioSplineExtenderClassId, &StudioSplineExtender::m_startValueAttId, false);
+    SO_declare_parent_attribute(StudioSplineExtenderClassId, &StudioSplineExtender::m_startPointAttId, false);
+    SO_declare_parent_attribute(StudioSplineExtenderClassId, &StudioSplineExtender::m_endValueAttId, false);
+    SO_declare_parent_attribute(StudioSplineExtenderClassId, &StudioSplineExtender::m_endPointAttId, false);
 }
 
 StudioSplineExtenderRegistrantHolder::~StudioSplineExtenderRegistrantHolder() {

@@ -38,8 +38,10 @@
 // `orientation` chooses; for a distance from a line also its side value (`role`)
 // and the value's sign, each taking the other plane. A plane at a distance from a
 // line has its normal pointing away from the line (but for a plane parallel to a
-// plane, which keeps that plane's normal). A plane, a datum plane or a planar face all count as a
-// plane; a direction counts as a line through its point.
+// plane, which keeps that plane's normal). A plane, a datum plane or a planar
+// face all count as a plane, a cylindrical face as a cylinder; a direction counts
+// as a line through its point. A face is named by its face entity or a face
+// reference (never by a kernel tag) and read in part units.
 #include "solidshape/constr_plane.h"
 
 #include <algorithm>
@@ -49,9 +51,12 @@
 #include "bedrock/debug.h"
 #include "calculus/evaluator.h"
 #include "docu/exp.h"
+#include "docutools/docutools.h"
+#include "docutools/solid.h"
 #include "numera/line_frame.h"
 #include "numera/tol.h"
 #include "numera/vector.h"
+#include "solidshape/constr_plane_methods.h"
 #include "tvkernel/tvkernel.h"
 
 namespace {
@@ -265,6 +270,30 @@ bool PointOnCurve(tag_t curve, const double* point, CONSTR_MNGMT_geometry_s* out
     if (status != 0 && status != 3) return false;
     out->kind = CONSTR_GEOMETRY_POINT;
     Copy3(point, out->point);
+    return true;
+}
+
+// A face of a body, named by its face entity or a face reference: its plane
+// (the face's normal, with the face's sense) or its cylinder, read through the
+// entity's kernel face in part units. The tag is the part's, never a kernel tag.
+bool FaceGeometry(tag_t geometry, CONSTR_MNGMT_geometry_s* out) {
+    int error = 0;
+    const tag_t face = CONSTR_MNGMT_get_zw_eid(nullptr, geometry, &error);
+    if (error != 0 || !ES_solid_is_a_face(face)) return false;
+    int type = 0, sense = 0;
+    double point[3], direction[3], radius = 0.0;
+    if (TX_face_ask_data(face, &type, point, direction, nullptr, &radius, nullptr, &sense) != 0) return false;
+    if (type == TK_CLASS_plane) {
+        out->kind = CONSTR_GEOMETRY_PLANE;
+        for (double& c : direction) c *= sense;
+    } else if (type == TK_CLASS_cyl) {
+        out->kind = CONSTR_GEOMETRY_CYLINDER;
+        out->radius = radius;
+    } else {
+        return false;
+    }
+    Copy3(point, out->point);
+    Copy3(direction, out->vector);
     return true;
 }
 
@@ -536,33 +565,7 @@ bool CONSTR_MNGMT_ask_geometry(tag_t geometry, CONSTR_MNGMT_geometry_s* out) {
     *out = CONSTR_MNGMT_geometry_s{};
     if (geometry == NULL_TAG) return false;
     if (g_resolver && g_resolver(geometry, out)) return out->kind != CONSTR_GEOMETRY_NONE;
-    // A kernel face: its plane or cylinder, the plane's normal with the face's sense.
-    const auto face = static_cast<TK_ENTITY_t>(geometry);
-    TK_CLASS_t cls{};
-    if (TK_ENTITY_ask_class(face, &cls) != TK_ERROR_no_errors || cls != TK_CLASS_face) return false;
-    TK_ENTITY_t surface = 0;
-    TK_LOGICAL_t opposed = 0;  // the face normal opposes the surface's
-    if (TK_FACE_ask_oriented_surf(face, &surface, &opposed) != TK_ERROR_no_errors) return false;
-    if (TK_ENTITY_ask_class(surface, &cls) != TK_ERROR_no_errors) return false;
-    if (cls == TK_CLASS_plane) {
-        TK_PLANE_sf_s sf{};
-        if (TK_PLANE_ask(surface, &sf) != TK_ERROR_no_errors) return false;
-        out->kind = CONSTR_GEOMETRY_PLANE;
-        Copy3(sf.basis_set.location.coord, out->point);
-        const double s = opposed ? -1.0 : 1.0;
-        for (int i = 0; i < 3; ++i) out->vector[i] = s * sf.basis_set.axis.coord[i];
-        return true;
-    }
-    if (cls == TK_CLASS_cyl) {
-        TK_CYL_sf_s sf{};
-        if (TK_CYL_ask(surface, &sf) != TK_ERROR_no_errors) return false;
-        out->kind = CONSTR_GEOMETRY_CYLINDER;
-        Copy3(sf.basis_set.location.coord, out->point);
-        Copy3(sf.basis_set.axis.coord, out->vector);
-        out->radius = sf.radius;
-        return true;
-    }
-    return false;
+    return FaceGeometry(geometry, out);
 }
 
 int CONSTR_MNGMT_plane_evaluate(const CONSTR_MNGMT_data_t* data, double origin[3], double normal[3], MTX3_s* matrix,

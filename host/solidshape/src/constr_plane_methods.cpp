@@ -111,18 +111,7 @@ int CONSTR_MNGMT_ask_methods(const CONSTR_MNGMT_data_t* data, int* count, int** 
 
 bool CONSTR_MNGMT_is_cyl_con_tor_rev_face(tag_t face) {
     if (face == NULL_TAG) return false;
-    int cls = PX_face_ask_type(face);
-    if (cls == 0) {
-        // Not a face entity: perhaps a kernel face itself.
-        TK_CLASS_t entityClass{};
-        const auto kernelFace = static_cast<TK_ENTITY_t>(face);
-        TK_ENTITY_t surface = 0;
-        TK_CLASS_t surfaceClass{};
-        if (TK_ENTITY_ask_class(kernelFace, &entityClass) == TK_ERROR_no_errors && entityClass == TK_CLASS_face &&
-            TK_FACE_ask_surf(kernelFace, &surface) == TK_ERROR_no_errors &&
-            TK_ENTITY_ask_class(surface, &surfaceClass) == TK_ERROR_no_errors)
-            cls = surfaceClass;
-    }
+    const int cls = PX_face_ask_type(face);
     return cls == TK_CLASS_cyl || cls == TK_CLASS_cone || cls == TK_CLASS_torus || cls == TK_CLASS_spun;
 }
 

@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "bedrock/memory.h"
+#include "docutools/docutools.h"
+#include "docutools/solid.h"
 #include "solidshape/constr_plane_methods.h"
 #include "testsupport/constraint_geometry.h"
 #include "testsupport/kernel.h"
+#include "testsupport/part.h"
 
 namespace {
 
@@ -89,22 +92,33 @@ TEST(ConstrPlaneMethods, ARecordOfTooManyConstraintsIsRefusedListingNothing) {
     }
 }
 
-// Kernel faces: the side of a cylinder has an axis; its flat ends, a block's and
-// a sphere's faces have none, nor has what is no face.
+// Face entities: the side of a cylinder has an axis; its flat ends, a block's and
+// a sphere's faces have none, nor has what is no face entity: the body, or the
+// kernel's own tag of the cylinder's side (unless the part's tag of that number
+// is a face entity itself).
 TEST(ConstrPlaneMethods, FacesWithAnAxis) {
+    testsupport::ScratchPart part{"constr_plane_methods_faces.prt"};
+    const auto entities = [&](int body) {
+        PX_create_body_entities(part.Tag(), body);
+        std::vector<tag_t> faces;
+        for (int face : testsupport::FacesOf(body)) faces.push_back(pxlook(face));
+        return faces;
+    };
     const TK_AXIS2_sf_s frame = testsupport::Frame();
     int cylinder = 0;
     ASSERT_EQ(TK_BODY_create_solid_cyl(0.002, 0.01, &frame, &cylinder), TK_ERROR_no_errors);
     int round = 0, flat = 0;
-    for (int face : testsupport::FacesOf(cylinder)) (CONSTR_MNGMT_is_cyl_con_tor_rev_face(face) ? round : flat)++;
+    for (tag_t face : entities(cylinder)) (CONSTR_MNGMT_is_cyl_con_tor_rev_face(face) ? round : flat)++;
     EXPECT_EQ(round, 1);
     EXPECT_EQ(flat, 2);
-    for (int face : testsupport::FacesOf(testsupport::SolidBlockMm(5)))
-        EXPECT_FALSE(CONSTR_MNGMT_is_cyl_con_tor_rev_face(face));
-    for (int face : testsupport::FacesOf(testsupport::SolidSphereMm(5)))
-        EXPECT_FALSE(CONSTR_MNGMT_is_cyl_con_tor_rev_face(face));
+    for (tag_t face : entities(testsupport::SolidBlockMm(5))) EXPECT_FALSE(CONSTR_MNGMT_is_cyl_con_tor_rev_face(face));
+    for (tag_t face : entities(testsupport::SolidSphereMm(5))) EXPECT_FALSE(CONSTR_MNGMT_is_cyl_con_tor_rev_face(face));
     EXPECT_FALSE(CONSTR_MNGMT_is_cyl_con_tor_rev_face(NULL_TAG));
-    EXPECT_FALSE(CONSTR_MNGMT_is_cyl_con_tor_rev_face(cylinder));
+    EXPECT_FALSE(CONSTR_MNGMT_is_cyl_con_tor_rev_face(pxlook(cylinder)));
+    for (int face : testsupport::FacesOf(cylinder))
+        if (!ES_solid_is_a_face(static_cast<tag_t>(face))) {
+            EXPECT_FALSE(CONSTR_MNGMT_is_cyl_con_tor_rev_face(static_cast<tag_t>(face))) << "kernel face " << face;
+        }
 }
 
 TEST(ConstrPlaneMethods, GeometryThatStandsForNoEntity) {

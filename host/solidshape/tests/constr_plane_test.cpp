@@ -1,7 +1,7 @@
 // The plane solver of the constraint manager: each constraint set it claims,
 // solved on skewed data and checked by the geometric conditions of the set (the
 // three-point plane against OpenCASCADE's gce_MakePln), the degenerate sets it
-// refuses, the flip and offset, faces read through the kernel, and the record's
+// refuses, the flip and offset, faces read through their entities, and the record's
 // layout and initial values.
 #include <gtest/gtest.h>
 
@@ -19,12 +19,16 @@
 
 #include "docu/exp.h"
 #include "docu/part.h"
+#include "docutools/docutools.h"
+#include "docutools/solid.h"
 #include "numera/vector.h"
 #include "testsupport/constraint_geometry.h"
 #include "solidshape/constr_plane.h"
 #include "solidshape/constr_plane_solutions.h"
 #include "testsupport/kernel.h"
 #include "testsupport/part.h"
+#include "timeline/frec.h"
+#include "timeline/refs.h"
 
 #include "plane_solve.h"
 
@@ -485,29 +489,49 @@ TEST_F(PlaneSolver, FlipAndOffsetMoveTheSolvedPlane) {
     }
 }
 
-TEST_F(PlaneSolver, KernelFacesAreReadFromTheirSurfaces) {
-    // A cylinder of radius 2 about Z: its side face is a cylinder, its caps planes.
-    const int body = testsupport::TurnedCylinder(2.0, 5.0, 0.3);
-    int side = 0, cap = 0;
+// Faces are read through their face entities, or a face reference, in part
+// units: a cylinder of radius 2 mm and height 5 mm about Z, its caps facing out.
+// A kernel tag names no face (the part's tag of that number is read, if
+// anything), nor does an edge.
+TEST_F(PlaneSolver, FacesAreReadThroughTheirEntitiesInPartUnits) {
+    testsupport::ScratchPart part{"constr_plane_faces.prt"};
+    const int body = testsupport::TurnedCylinder(0.002, 0.005, 0.3);
+    PX_create_body_entities(part.Tag(), body);
+    tag_t side = NULL_TAG;
+    int caps = 0;
     for (int face : testsupport::FacesOf(body)) {
         CONSTR_MNGMT_geometry_s g;
-        ASSERT_TRUE(CONSTR_MNGMT_ask_geometry(static_cast<tag_t>(face), &g));
-        if (g.kind == CONSTR_GEOMETRY_CYLINDER) side = face;
-        if (g.kind == CONSTR_GEOMETRY_PLANE && g.point[2] > 1) cap = face;
+        ASSERT_TRUE(CONSTR_MNGMT_ask_geometry(pxlook(face), &g));
+        if (g.kind == CONSTR_GEOMETRY_CYLINDER) {
+            side = pxlook(face);
+            EXPECT_NEAR(g.radius, 2.0, kTol);
+            EXPECT_NEAR(std::abs(g.vector[2]), 1.0, kTol);
+            EXPECT_NEAR(std::hypot(g.point[0], g.point[1]), 0.0, kTol);
+        } else {
+            ASSERT_EQ(g.kind, CONSTR_GEOMETRY_PLANE);
+            ++caps;
+            const bool top = g.point[2] > 1.0;
+            EXPECT_NEAR(g.point[2], top ? 5.0 : 0.0, kTol);
+            EXPECT_NEAR(g.vector[2], top ? 1.0 : -1.0, kTol);
+        }
+        if (!ES_solid_is_a_face(static_cast<tag_t>(face))) {
+            EXPECT_FALSE(CONSTR_MNGMT_ask_geometry(static_cast<tag_t>(face), &g)) << "kernel face " << face;
+        }
     }
-    ASSERT_NE(side, 0);
-    ASSERT_NE(cap, 0);
-    CONSTR_MNGMT_geometry_s top;
-    CONSTR_MNGMT_ask_geometry(static_cast<tag_t>(cap), &top);
-    EXPECT_NEAR(top.vector[2], 1.0, kTol);  // the top cap faces up
+    ASSERT_NE(side, NULL_TAG);
+    EXPECT_EQ(caps, 2);
+    CONSTR_MNGMT_geometry_s referenced;
+    ASSERT_TRUE(CONSTR_MNGMT_ask_geometry(FREF_create(side, FREC_create(part.Tag(), 1)), &referenced));
+    EXPECT_EQ(referenced.kind, CONSTR_GEOMETRY_CYLINDER);
+    EXPECT_NEAR(referenced.radius, 2.0, kTol);
+
     const tag_t outside = testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_POINT, {0, 4, 1});
-    const Solved s = Solve(Record({{static_cast<tag_t>(side), CONSTR_KIND_TANGENT}, {outside, 0}}));
+    const Solved s = Solve(Record({{side, CONSTR_KIND_TANGENT}, {outside, 0}}));
     ASSERT_EQ(s.status, CONSTR_SOLVE_SOLVED);
     const double centre[3] = {0, 0, 3};
     EXPECT_NEAR(DistanceToPlane(s, centre), 2.0, kTol);
-    // An edge is no face.
     CONSTR_MNGMT_geometry_s none;
-    EXPECT_FALSE(CONSTR_MNGMT_ask_geometry(static_cast<tag_t>(testsupport::EdgesOf(body)[0]), &none));
+    EXPECT_FALSE(CONSTR_MNGMT_ask_geometry(pxlook(testsupport::EdgesOf(body)[0]), &none));
 }
 
 // The alternate solutions: each distinct plane once, in the same order whatever

@@ -28,6 +28,7 @@
 #include <TColStd_Array2OfReal.hxx>
 #include <TColgp_Array1OfPnt.hxx>
 #include <TColgp_Array2OfPnt.hxx>
+#include <Precision.hxx>
 #include <gp_Ax3.hxx>
 
 using namespace tk;
@@ -89,6 +90,61 @@ bool check_knots(int degree, int n_vertices, bool periodic, int n_knots, const i
     }
     err = TK_ERROR_no_errors;
     return true;
+}
+
+// The sine between the first derivatives below which a point counts as singular.
+constexpr double kRegularSine = 1e-6;
+
+// The unit normal of a regular point from its first derivatives (their cross
+// product); false where a derivative or their product is shorter than the local
+// tolerance, or where they are nearly parallel: the point may be singular there.
+bool regular_normal(const gp_Vec& su, const gp_Vec& sv, gp_XYZ& normal) {
+    const gp_XYZ cross = su.XYZ().Crossed(sv.XYZ());
+    const double tolerance2 = kLocalTolerance * kLocalTolerance;
+    const double su2 = su.SquareMagnitude(), sv2 = sv.SquareMagnitude(), cross2 = cross.SquareModulus();
+    if (su2 < tolerance2 || sv2 < tolerance2 || cross2 < tolerance2 || cross2 < kRegularSine * kRegularSine * su2 * sv2)
+        return false;
+    normal = cross / std::sqrt(cross2);
+    return true;
+}
+
+// The half-width of the parameter ring about a singular point whose regular
+// normals orient its normal: this fraction of a bounded parameter range, or of
+// (1 + |parameter|) along an unbounded one.
+constexpr double kRingFraction = 1e-4;
+constexpr int kRingPoints = 8;
+
+// Orients the normal estimated at a singular point (a sphere's pole, the
+// collapsed edge of a B-surface) as the regular normals around it run. The
+// estimate has the right line but may point either way: OpenCASCADE builds it
+// from higher derivatives whose sign depends on the parameterisation and on the
+// surface's size (both poles of a small sphere come out pointing down). The
+// points of a small ring about (u, v) that lie in the surface's parameter
+// range and are regular vote by the sum of their normals; a ring whose normals
+// cancel leaves the estimate as it is.
+void orient_singular_normal(const Handle(Geom_Surface) & s, double u, double v, gp_Dir& normal) {
+    double u0, u1, v0, v1;
+    s->Bounds(u0, u1, v0, v1);
+    auto half_width = [](double lo, double hi, double at) {
+        return Precision::IsInfinite(lo) || Precision::IsInfinite(hi) ? kRingFraction * (1.0 + std::fabs(at))
+                                                                      : kRingFraction * (hi - lo);
+    };
+    const double du = half_width(u0, u1, u), dv = half_width(v0, v1, v);
+    const bool u_periodic = s->IsUPeriodic(), v_periodic = s->IsVPeriodic();
+    gp_XYZ sum(0, 0, 0);
+    for (int k = 0; k < kRingPoints; ++k) {
+        // Half a step off the parameter directions, so that no point of the ring
+        // lies on the singular line through (u, v).
+        const double angle = (k + 0.5) * 2.0 * M_PI / kRingPoints;
+        const double uk = u + du * std::cos(angle), vk = v + dv * std::sin(angle);
+        if ((!u_periodic && (uk < u0 || uk > u1)) || (!v_periodic && (vk < v0 || vk > v1))) continue;
+        gp_Pnt p;
+        gp_Vec su, sv;
+        s->D1(uk, vk, p, su, sv);
+        gp_XYZ n;
+        if (regular_normal(su, sv, n)) sum += n;
+    }
+    if (sum.Dot(normal.XYZ()) < 0.0) normal.Reverse();
 }
 
 }  // namespace
@@ -788,20 +844,14 @@ TK_ERROR_t TK_SURF_eval_with_normal(TK_ENTITY_t surface, TK_UV_s uv, int n_u_der
     if (n_u_derivs >= 1 && n_v_derivs >= 1) {
         // The first derivatives are at hand: at a regular point the normal is
         // their cross product, which the estimate below would find by
-        // evaluating the point and both derivatives again. Where a derivative or
-        // their product is short, or they are nearly parallel, the point may be
-        // singular: the estimate decides there.
+        // evaluating the point and both derivatives again. Where the point may
+        // be singular the estimate decides.
         const TK_VECTOR_s& du = p[1];
         const TK_VECTOR_s& dv = p[n_u_derivs + 1];
-        const gp_XYZ su(du.coord[0], du.coord[1], du.coord[2]), sv(dv.coord[0], dv.coord[1], dv.coord[2]);
-        const gp_XYZ cross = su.Crossed(sv);
-        // The sine between the derivatives below which the estimate decides.
-        constexpr double kRegularSine = 1e-6;
-        const double tolerance2 = kLocalTolerance * kLocalTolerance;
-        const double su2 = su.SquareModulus(), sv2 = sv.SquareModulus(), cross2 = cross.SquareModulus();
-        if (su2 >= tolerance2 && sv2 >= tolerance2 && cross2 >= tolerance2 &&
-            cross2 >= kRegularSine * kRegularSine * su2 * sv2) {
-            *normal = tkv(gp_Dir(cross).XYZ());
+        gp_XYZ regular;
+        if (regular_normal(gp_Vec(du.coord[0], du.coord[1], du.coord[2]), gp_Vec(dv.coord[0], dv.coord[1], dv.coord[2]),
+                           regular)) {
+            *normal = tkv(regular);
             return TK_ERROR_no_errors;
         }
     }
@@ -811,6 +861,7 @@ TK_ERROR_t TK_SURF_eval_with_normal(TK_ENTITY_t surface, TK_UV_s uv, int n_u_der
     if (status > 1)
         return RDEBUG_REFUSE(TK_ERROR_degenerate, __func__, "no normal at (%g, %g) (estimate status %d)", uv.param[0],
                              uv.param[1], status);
+    if (status == 1) orient_singular_normal(e->surface, uv.param[0], uv.param[1], n);
     *normal = tkv(n.XYZ());
     return TK_ERROR_no_errors;
     TK_GUARD_END

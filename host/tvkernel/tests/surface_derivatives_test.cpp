@@ -1,10 +1,12 @@
 // Partial derivatives of B-spline surfaces from one evaluation of the basis in
 // each direction, against OpenCASCADE's own derivative of each order alone, on a
 // polynomial and a rational surface with interior knots, at knots, ends and in
-// between.
+// between; normals with and without derivatives, and normals at singular points
+// (poles of spheres, a collapsed side) against the regular normals beside them.
 #include "tvkernel/tvkernel.h"
 
 #include <Geom_BSplineSurface.hxx>
+#include <gp_Ax3.hxx>
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
 #include <TColStd_Array2OfReal.hxx>
@@ -24,9 +26,10 @@ int g_vMults[4] = {3, 1, 1, 3};  // quadratic in v
 
 // Pole (i, j) and its weight (1 for the polynomial surface). A collapsed
 // surface has one pole for its whole first row: its v = 0 side is a point.
-gp_Pnt Pole(int i, int j, bool collapsed = false) {
-    if (collapsed && j == 0) return gp_Pnt(2, -1, 0.5);
-    return gp_Pnt(i + 0.3 * std::sin(j), j + 0.2 * std::cos(i), std::sin(0.9 * i) * std::cos(0.7 * j));
+// Every pole is scaled by `scale` about the origin.
+gp_Pnt Pole(int i, int j, bool collapsed = false, double scale = 1.0) {
+    if (collapsed && j == 0) return gp_Pnt(2 * scale, -scale, 0.5 * scale);
+    return gp_Pnt(i + 0.3 * std::sin(j), j + 0.2 * std::cos(i), std::sin(0.9 * i) * std::cos(0.7 * j)).XYZ() * scale;
 }
 double Weight(int i, int j, bool rational) { return rational ? 1.0 + 0.4 * ((i + 2 * j) % 3) : 1.0; }
 
@@ -35,13 +38,13 @@ struct Made {
     Handle(Geom_BSplineSurface) reference;
 };
 
-Made Make(bool rational, bool collapsed = false) {
+Made Make(bool rational, bool collapsed = false, double scale = 1.0) {
     std::vector<double> vertices;
     TColgp_Array2OfPnt poles(1, kNu, 1, kNv);
     TColStd_Array2OfReal weights(1, kNu, 1, kNv);
     for (int j = 0; j < kNv; ++j)
         for (int i = 0; i < kNu; ++i) {
-            const gp_Pnt p = Pole(i, j, collapsed);
+            const gp_Pnt p = Pole(i, j, collapsed, scale);
             const double w = Weight(i, j, rational);
             vertices.insert(vertices.end(), {w * p.X(), w * p.Y(), w * p.Z()});
             if (rational) vertices.push_back(w);
@@ -119,6 +122,57 @@ TEST(SurfaceDerivatives, NormalsWithDerivativesAreTheNormalsWithout) {
                             << u << ", " << v << ") order " << order;
                     }
                 }
+            TK_ENTITY_delete(1, &made.kernel);
+        }
+}
+
+// At a singular point the normal points as the regular normals around it: at
+// both poles of spheres (closed form: away from the centre) of a large and of a
+// small radius (in kernel lengths, where the kernel's estimate at both poles of
+// the small one pointed down), about a tilted axis too; and along the collapsed
+// side of B-surfaces, large and small, as OpenCASCADE's regular normal a short
+// way in along the same u.
+TEST(SurfaceDerivatives, NormalsAtSingularPointsRunAsTheRegularNormalsBesideThem) {
+    struct Sphere {
+        double radius;
+        gp_Dir axis;
+    };
+    const gp_Pnt centre(0.05, 0, 0);
+    for (const Sphere& sphere :
+         {Sphere{3.0, gp_Dir(0, 0, 1)}, Sphere{0.008, gp_Dir(0, 0, 1)}, Sphere{0.008, gp_Dir(1, -2, 0.5)}}) {
+        const gp_Ax3 frame(centre, sphere.axis);
+        const gp_Dir ref = frame.XDirection();
+        TK_SPHERE_sf_s sf{{{{centre.X(), centre.Y(), centre.Z()}},
+                           {{sphere.axis.X(), sphere.axis.Y(), sphere.axis.Z()}},
+                           {{ref.X(), ref.Y(), ref.Z()}}},
+                          sphere.radius};
+        int made = 0;
+        ASSERT_EQ(TK_SPHERE_create(&sf, &made), TK_ERROR_no_errors);
+        for (const double v : {M_PI / 2, -M_PI / 2})
+            for (const double u : {0.0, 0.3, 4.0})
+                for (const int order : {0, 1}) {
+                    TK_VECTOR_s p[4], n{};
+                    ASSERT_EQ(TK_SURF_eval_with_normal(made, TK_UV_s{{u, v}}, order, order, p, &n), TK_ERROR_no_errors);
+                    const gp_Vec outward(centre, gp_Pnt(p[0].coord[0], p[0].coord[1], p[0].coord[2]));
+                    EXPECT_NEAR(outward.Magnitude(), sphere.radius, 1e-12);
+                    EXPECT_LT(gp_Vec(n.coord[0], n.coord[1], n.coord[2]).Angle(outward), 1e-9)
+                        << "radius " << sphere.radius << " at (" << u << ", " << v << ") order " << order;
+                }
+        TK_ENTITY_delete(1, &made);
+    }
+    for (const double scale : {1.0, 0.002})
+        for (const bool rational : {false, true}) {
+            const Made made = Make(rational, true, scale);
+            ASSERT_NE(made.kernel, 0);
+            for (const double u : {0.0, 0.25, 0.4, 0.7, 1.0}) {
+                TK_VECTOR_s p[1], n{};
+                ASSERT_EQ(TK_SURF_eval_with_normal(made.kernel, TK_UV_s{{u, 0.0}}, 0, 0, p, &n), TK_ERROR_no_errors);
+                gp_Pnt at;
+                gp_Vec su, sv;
+                made.reference->D1(u, 1e-6, at, su, sv);
+                EXPECT_LT(gp_Vec(n.coord[0], n.coord[1], n.coord[2]).Angle(su.Crossed(sv)), 1e-4)
+                    << (rational ? "rational" : "polynomial") << " scale " << scale << " at u " << u;
+            }
             TK_ENTITY_delete(1, &made.kernel);
         }
 }

@@ -13,8 +13,9 @@
 // cylinder, the section of a curve, at a distance from a line, at an angle to a
 // line) and refuses every other set. The geometry of a tag is asked of the
 // resolver that the library installs (CONSTR_MNGMT_set_geometry_resolver), because
-// points, lines, planes and directions are the library's objects; faces are read
-// through the kernel.
+// points, lines, planes and directions are the library's objects; faces of bodies
+// (face entities and face references) are read here, through the kernel faces
+// their entities are linked to, in part units.
 #pragma once
 
 #include <cstddef>
@@ -190,10 +191,11 @@ struct CONSTR_MNGMT_geometry_s {
 // Answers the geometry of a tag; false when it has none the solver can use.
 using CONSTR_MNGMT_geometry_resolver_fn_t = bool (*)(tag_t geometry, CONSTR_MNGMT_geometry_s* out);
 // Installs the resolver (the library's, at start-up); null removes it. Without a
-// resolver only kernel faces are known.
+// resolver only faces are known.
 void CONSTR_MNGMT_set_geometry_resolver(CONSTR_MNGMT_geometry_resolver_fn_t resolver);
-// The geometry of a tag: the resolver's answer, else a planar or cylindrical
-// kernel face.
+// The geometry of a tag: the resolver's answer, else a planar or cylindrical face
+// named by its face entity or a face reference, in part units (a plane with the
+// face's normal, a cylinder with its axis and radius). A kernel tag is no face.
 bool CONSTR_MNGMT_ask_geometry(tag_t geometry, CONSTR_MNGMT_geometry_s* out);
 
 // Solves the plane of the record's constraints into origin, normal and matrix

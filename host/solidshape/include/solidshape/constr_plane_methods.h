@@ -60,8 +60,8 @@ inline constexpr int CONSTR_ERR_NO_ENTITY = 2660033;
 // than its entries.
 int CONSTR_MNGMT_ask_methods(const CONSTR_MNGMT_data_t* data, int* count, int** methods);
 
-// Whether a face (a face entity or a kernel face) lies on a cylinder, cone,
-// torus or surface of revolution: a face with an axis.
+// Whether a face entity lies on a cylinder, cone, torus or surface of
+// revolution: a face with an axis. Anything else (a kernel tag included) is not.
 bool CONSTR_MNGMT_is_cyl_con_tor_rev_face(tag_t face);
 
 // The entity that a constraint's geometry stands for: the edge (or curve) of an
