@@ -11,11 +11,13 @@
 
 #include "automation/ja_arc.h"
 #include "automation/ja_curve_collection.h"
+#include "automation/ja_offset_collection.h"
 #include "automation/ja_point.h"
 #include "automation/ja_point_collection.h"
 #include "automation/ja_protocol.h"
 #include "automation/ja_scalar.h"
 #include "automation/ja_scalar_collection.h"
+#include "automation/ja_xform_collection.h"
 #include "automation/jax_common.h"
 #include "core/es_line.h"
 #include "core/es_point.h"
@@ -35,6 +37,9 @@ using namespace Orvo::SCRIPTOR;
 
 constexpr auto kWithin = JA_SMART_OBJECT_update_option_WithinModeling;
 constexpr int kNotOfClass = 660008;
+constexpr int kNoCurve = 674550;       // a point on a curve without its curve
+constexpr int kNoParameter = 674551;   // or without its parameter scalar
+constexpr int kFrameParent = 1520038;  // a frame's or a derived scalar's parent
 
 // The entities of a part.
 std::set<tag_t> EntitiesOf(tag_t part) {
@@ -175,21 +180,24 @@ TEST_F(CallChecks, TagsOfAnotherClassAreRefusedWithTheMethodsCode) {
         {"deleting a line", [&] { return XJA_POINT_COLLECTION_DeletePoint(part, line); }, JA_ERR_GENERAL},
         {"deleting a scalar", [&] { return XJA_POINT_COLLECTION_DeletePoint(part, scalar); }, JA_ERR_GENERAL},
         {"stripping a line", [&] { return XJA_POINT_COLLECTION_RemoveParameters(part, line); }, JA_ERR_GENERAL},
+        // A creator's input of another class is refused with the code its
+        // implementation refuses a missing or wrong input with.
         {"a point on the part",
-         [&] { return X4JA_POINT_COLLECTION_create_point_on_curve(part, part, scalar, kWithin, &made); },
-         JA_ERR_GENERAL},
+         [&] { return X4JA_POINT_COLLECTION_create_point_on_curve(part, part, scalar, kWithin, &made); }, kNoCurve},
         {"a point on a scalar",
-         [&] { return X4JA_POINT_COLLECTION_create_point_on_curve(part, scalar, scalar, kWithin, &made); },
-         JA_ERR_GENERAL},
+         [&] { return X4JA_POINT_COLLECTION_create_point_on_curve(part, scalar, scalar, kWithin, &made); }, kNoCurve},
         {"a point on a point",
          [&] { return X6JA_POINT_COLLECTION_create_point_on_curve_1(part, point, scalar, kWithin, false, &made); },
-         JA_ERR_GENERAL},
+         kNoCurve},
         {"a point on a line at a point",
-         [&] { return X4JA_POINT_COLLECTION_create_point_on_curve(part, line, point, kWithin, &made); },
-         JA_ERR_GENERAL},
+         [&] { return X4JA_POINT_COLLECTION_create_point_on_curve(part, line, point, kWithin, &made); }, kNoParameter},
         {"a point on a deleted curve",
-         [&] { return X4JA_POINT_COLLECTION_create_point_on_curve(part, deleted, scalar, kWithin, &made); },
-         JA_ERR_GENERAL},
+         [&] { return X4JA_POINT_COLLECTION_create_point_on_curve(part, deleted, scalar, kWithin, &made); }, kNoCurve},
+        {"an offset along a point",
+         [&] { return XJA_OFFSET_COLLECTION_create_offset_vector(part, point, scalar, kWithin, &made); }, kNotOfClass},
+        {"a frame from a point to a scalar",
+         [&] { return XJA_XFORM_COLLECTION_create_xform_two_points(part, point, scalar, kWithin, &made); },
+         kFrameParent},
         {"a line from a scalar", [&] { return X1JA_CURVES_create_line(part, scalar, point, &made); },
          JA_ERR_NULL_START},
         {"a line to the part", [&] { return X1JA_CURVES_create_line(part, point, part, &made); }, JA_ERR_NULL_END},
@@ -200,7 +208,7 @@ TEST_F(CallChecks, TagsOfAnotherClassAreRefusedWithTheMethodsCode) {
              return XJA_SCALAR_COLLECTION_create_scalar_reciprocal_value(
                  part, point, JA_SCALAR_dimensionality_type_None, kWithin, &made);
          },
-         JA_ERR_GENERAL},
+         kFrameParent},
         {"a collection of a point", [&] { return X1JA_CURVES_create_line(point, point, point, &made); },
          JA_ERR_GENERAL},
         // An object of another class is refused with the code the class's own
