@@ -28,8 +28,11 @@
 #include "scriptor/journal.h"
 #include "testsupport/automation.h"
 #include "testsupport/errors.h"
+#include "testsupport/part.h"
 
 namespace {
+
+using testsupport::EntitiesOf;
 
 using Orvo::Math::Point3;
 using Orvo::Math::Vector3;
@@ -40,15 +43,6 @@ constexpr int kNotOfClass = 660008;
 constexpr int kNoCurve = 674550;       // a point on a curve without its curve
 constexpr int kNoParameter = 674551;   // or without its parameter scalar
 constexpr int kFrameParent = 1520038;  // a frame's or a derived scalar's parent
-
-// The entities of a part.
-std::set<tag_t> EntitiesOf(tag_t part) {
-    std::set<tag_t> out;
-    OM_rog_t group = OM_ask_root_object_group(TAG_ask_pointer_of_tag(part));
-    for (tag_t m = OM_cycle_root_object_group(group, NULL_TAG); m != NULL_TAG; m = OM_cycle_root_object_group(group, m))
-        if (RM_is_entity(m)) out.insert(m);
-    return out;
-}
 
 class CallChecks : public testsupport::AutomationTest {
 protected:

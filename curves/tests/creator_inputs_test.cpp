@@ -21,24 +21,18 @@
 #include "scalars/scalar.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/errors.h"
+#include "testsupport/part.h"
 #include "xforms/xform.h"
 
 namespace {
+
+using testsupport::EntitiesOf;
 
 using Orvo::Math::Point3;
 using Orvo::Math::Vector3;
 
 constexpr auto kWithin = SO_update_within_modeling;
 constexpr int kWrongParent = 660008;
-
-// The entities of a part.
-std::set<tag_t> EntitiesOf(tag_t part) {
-    std::set<tag_t> out;
-    OM_rog_t group = OM_ask_root_object_group(TAG_ask_pointer_of_tag(part));
-    for (tag_t m = OM_cycle_root_object_group(group, NULL_TAG); m != NULL_TAG; m = OM_cycle_root_object_group(group, m))
-        if (RM_is_entity(m)) out.insert(m);
-    return out;
-}
 
 class CurveCreatorInputs : public testsupport::LibraryPartTest {
 protected:
@@ -72,8 +66,7 @@ TEST_F(CurveCreatorInputs, AMissingParentOrOneOfAnotherKindMakesNothing) {
         {"line datum axis", kWrongParent, a, [&](tag_t t) { LINE_create_daxis(part, kWithin, t); }},
         {"arc start", kWrongParent, notAPoint, [&](tag_t t) { ARC_create_three_points(part, kWithin, t, b, c); }},
         {"arc middle", kWrongParent, notAPoint, [&](tag_t t) { ARC_create_three_points(part, kWithin, a, t, c); }},
-        {"arc centre", kWrongParent, notAPoint,
-         [&](tag_t t) { ARC_create_center_two_points(part, kWithin, t, b, c); }},
+        {"arc centre", kWrongParent, notAPoint, [&](tag_t t) { ARC_create_center_two_points(part, kWithin, t, b, c); }},
         {"arc radius", kWrongParent, a,
          [&](tag_t t) { ARC_create_radius_angles(part, kWithin, frame, t, start, end); }},
         {"arc end angle", kWrongParent, a,
@@ -93,9 +86,10 @@ TEST_F(CurveCreatorInputs, AMissingParentOrOneOfAnotherKindMakesNothing) {
     EXPECT_NE(ARC_create_radius_angles(part, kWithin, NULL_TAG, radius, start, end), NULL_TAG);
     EXPECT_EQ(testsupport::CodeOf([&] { ARC_create_radius_angles(part, kWithin, a, radius, start, end); }),
               kWrongParent);
-    EXPECT_EQ(testsupport::CodeOf(
-                  [&] { CURVE_create_extract(part, kWithin, LINE_create_two_points(part, kWithin, a, b), ES_LINE_TYPE,
-                                             0, a, 0.0); }),
+    EXPECT_EQ(testsupport::CodeOf([&] {
+                  CURVE_create_extract(part, kWithin, LINE_create_two_points(part, kWithin, a, b), ES_LINE_TYPE, 0, a,
+                                       0.0);
+              }),
               CURVE_EXTRACT_ERR_NOT_A_CURVE);
 }
 
