@@ -8,6 +8,7 @@
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_in_place.h"
+#include "bedrock/om_undo.h"
 #include "docu/so.h"
 
 namespace {
@@ -5505,14 +5506,17 @@ Orvo::OM::Object* POINT_locator::CreatePOINT_locatorCallback(void* memory, int c
 std::size_t POINT_locator::SizeOfPOINT_locatorCallback(void*) { return sizeof(POINT_locator); }
 
 POINT_locator* POINT_locatorFactory::point_locator(tag_t point, Orvo::OM::Object* owner) {
+    const OM_undo_mark_t mark = OM_set_undo_mark();
     auto* object = static_cast<POINT_locator*>(Orvo::OM::ObjectFactory::CreateObject(POINT_locatorClassId, 1, nullptr));
     try {
         object->init_point_locator(point, owner);
     } catch (...) {
-        // an object its initialiser refused is not left half made
-        OM_delete_object(object);
+        // an object its initialiser refused is not left half made: it goes
+        // with everything the initialiser made or changed
+        OM_rollback_to_mark(mark);
         throw;
     }
+    OM_discard_undo_mark(mark);
     return object;
 }
 
@@ -6304,14 +6308,17 @@ Orvo::OM::Object* PointOnEntireSurfaceParms::CreatePointOnEntireSurfaceParmsCall
 std::size_t PointOnEntireSurfaceParms::SizeOfPointOnEntireSurfaceParmsCallback(void*) { return sizeof(PointOnEntireSurfaceParms); }
 
 PointOnEntireSurfaceParms* PointOnEntireSurfaceParmsFactory::Create(tag_t point, tag_t face, tag_t u, tag_t v) {
+    const OM_undo_mark_t mark = OM_set_undo_mark();
     auto* object = static_cast<PointOnEntireSurfaceParms*>(Orvo::OM::ObjectFactory::CreateObject(PointOnEntireSurfaceParmsClassId, 1, nullptr));
     try {
         object->InitCreate(point, face, u, v);
     } catch (...) {
-        // an object its initialiser refused is not left half made
-        OM_delete_object(object);
+        // an object its initialiser refused is not left half made: it goes
+        // with everything the initialiser made or changed
+        OM_rollback_to_mark(mark);
         throw;
     }
+    OM_discard_undo_mark(mark);
     return object;
 }
 
@@ -6369,14 +6376,17 @@ Orvo::OM::Object* POINT_quadrant_point_parms::CreatePOINT_quadrant_point_parmsCa
 std::size_t POINT_quadrant_point_parms::SizeOfPOINT_quadrant_point_parmsCallback(void*) { return sizeof(POINT_quadrant_point_parms); }
 
 POINT_quadrant_point_parms* POINT_quadrant_point_parmsFactory::New(tag_t curve, short quadrant) {
+    const OM_undo_mark_t mark = OM_set_undo_mark();
     auto* object = static_cast<POINT_quadrant_point_parms*>(Orvo::OM::ObjectFactory::CreateObject(POINT_quadrant_point_parmsClassId, 1, nullptr));
     try {
         object->InitNew(curve, quadrant);
     } catch (...) {
-        // an object its initialiser refused is not left half made
-        OM_delete_object(object);
+        // an object its initialiser refused is not left half made: it goes
+        // with everything the initialiser made or changed
+        OM_rollback_to_mark(mark);
         throw;
     }
+    OM_discard_undo_mark(mark);
     return object;
 }
 

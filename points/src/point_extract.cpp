@@ -9,6 +9,7 @@
 #include "bedrock/memory.h"
 #include "core/es_point.h"
 #include "core/interpart.h"
+#include "core/input_checks.h"
 #include "core/undoable.h"
 #include "docu/es_attribute_cache.h"
 #include "docu/docunav.h"
@@ -58,7 +59,11 @@ POINT_extract_parms* ExtractParmsOf(tag_t point) {
 }
 
 // The refusals of the creators and setters, before anything is made or written.
+// A missing source is refused; one in a part that is not loaded is taken as it is.
 void CheckSource(tag_t source) {
+    if (!Core::InputIsSet(source))
+        ERROR_raise(__FILE__, __LINE__, POINT_ERR_NOT_A_POINT_SOURCE,
+                    "Cannot compute point as %s is not a point or anchor type", Core::InputClassName(source));
     if (!IsLoaded(source)) return;
     const int type = RM_is_entity(source) ? RM_ask_entity_type(source) : -1;
     if (type != kPointType && !IsRoutingType(type))

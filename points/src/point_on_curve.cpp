@@ -17,6 +17,7 @@
 #include "bedrock/memory.h"
 #include "calculus/evaluator.h"
 #include "core/caegeom_utility.h"
+#include "core/input_checks.h"
 #include "core/interpart.h"
 #include "core/shared_curve_evaluation.h"
 #include "core/undoable.h"
@@ -449,6 +450,8 @@ tag_t POINT_create_on_curve(tag_t part, SO_update_option_t option, tag_t curve, 
         ERROR_raise(__FILE__, __LINE__, POINT_ERR_ON_CURVE,
                     "The input location option %d for creation of point on curve point is invalid.",
                     static_cast<int>(location));
+    Core::RequireInput(curve, Core::InputKind::Curve, POINT_ERR_ON_CURVE);
+    Core::RequireInput(scalar, Core::InputKind::Scalar, POINT_ERR_ON_CURVE_NO_SCALAR);
     if (MACH__checking_level > 0 && RM_is_entity(curve) && RM_ask_entity_type(curve) == 2)
         ERROR_assertion_failed(__FILE__, __LINE__, "FTN( es0017 )( &curve, &zero ) != point_type");
     return Core::RunUndoable([&] {

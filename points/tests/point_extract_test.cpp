@@ -245,6 +245,8 @@ TEST_F(ExtractedPoints, RefusedInputsChangeNothing) {
     const testsupport::CodedRefusalCase cases[] = {
         {"create from no point", POINT_ERR_NOT_A_POINT_SOURCE,
          [&] { POINT_create_extract(assembly.Tag(), SO_update_within_modeling, notAPoint, xform); }, state},
+        {"create from nothing", POINT_ERR_NOT_A_POINT_SOURCE,
+         [&] { POINT_create_extract(assembly.Tag(), SO_update_within_modeling, NULL_TAG, xform); }, state},
         {"create through no frame", POINT_ERR_NOT_A_POINT,
          [&] { POINT_create_extract(assembly.Tag(), SO_update_within_modeling, source, source); }, state},
         {"frame of a plain point", POINT_ERR_NOT_A_POINT, [&] { POINT_extract_set_xform(plain, xform); }, state},

@@ -418,6 +418,16 @@ TEST_F(PointsOnCurves, AFailingCreationOrEvaluationLeavesNothingBehind) {
     });
     EXPECT_EQ(text, "The input location option 4 for creation of point on curve point is invalid.");
     EXPECT_EQ(OM_ask_object_count(), before);
+    // No curve (or none of a curve) and no scalar (or none of a scalar) make no
+    // point at the origin: they are refused before anything is made.
+    const tag_t notAPoint = Scalar(0.25);
+    const testsupport::InputRefusalCase inputs[] = {
+        {"curve", POINT_ERR_ON_CURVE, notAPoint,
+         [&](tag_t t) { POINT_create_on_curve(part.Tag(), SO_update_within_modeling, t, scalar, false); }},
+        {"scalar", POINT_ERR_ON_CURVE_NO_SCALAR, line,
+         [&](tag_t t) { POINT_create_on_curve(part.Tag(), SO_update_within_modeling, line, t, false); }},
+    };
+    testsupport::ExpectInputsRefused(inputs);
 
     // A curve without length has no arc-length position: the point fails and stays condemned.
     tag_t dot = Line(1, 1, 1, 1, 1, 1);

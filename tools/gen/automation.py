@@ -80,7 +80,7 @@ class Arg(object):
             raise DescriptionError("%s: enum argument %s needs its enum" % (where, self.name))
         if self.type in ("struct", "structs") and not self.struct:
             raise DescriptionError("%s: struct argument %s needs its struct" % (where, self.name))
-        if self.refuse is not None and (self.type not in ("tag", "tag!") or direction != "in"):
+        if self.refuse is not None and (self.type not in ("tag", "tag!", "tags") or direction != "in"):
             raise DescriptionError("%s: only tag inputs carry a refusal code (%s)" % (where, self.name))
         if self.refuse is not None and (not isinstance(self.refuse, int) or self.refuse <= 0):
             raise DescriptionError("%s: the refusal code of %s is a positive number" % (where, self.name))
@@ -130,6 +130,13 @@ class Method(object):
         self.print = d.get("print")  # for property getters: how the print function shows it
         # A pointer class's method that ends its object's life (older form).
         self.disposer = bool(d.get("disposer", False))
+        # The code that refuses an object of another class for this method (the
+        # class's unless given), or false: the implementation verifies its object
+        # itself and answers the codes its Part gives.
+        self.refuse = d.get("refuse")
+        if self.refuse is not None and self.refuse is not False and (
+                not isinstance(self.refuse, int) or isinstance(self.refuse, bool) or self.refuse <= 0):
+            raise DescriptionError("%s: %s refuses with %r, not a code or false" % (where, self.name, self.refuse))
         self.numbered = False  # set when another method shares the journal name
         self.prefix = prefix
         names = [a.name for a in self.args()]
@@ -167,7 +174,8 @@ class AutomationFile(object):
                 raise DescriptionError("%s: %s" % (where, e))
         known = {"file", "kind", "superclass", "prefix", "constant", "depends", "classes", "enums",
                  "structs", "lookup_structs", "interfaces", "tag_accessors", "find_object", "enumerate",
-                 "print_classes", "methods", "static", "doc", "c_structs", "form", "pointer", "includes"}
+                 "print_classes", "methods", "static", "doc", "c_structs", "form", "pointer", "includes",
+                 "refuse"}
         unknown = sorted(set(d) - known)
         if unknown:
             raise DescriptionError("%s: unknown keys %s" % (where, ", ".join(unknown)))
@@ -202,6 +210,12 @@ class AutomationFile(object):
         self.find_object = d.get("find_object")
         self.enumerate = d.get("enumerate")
         self.static = bool(d.get("static", False))
+        # The code that refuses a method's object of another class (3520001 unless
+        # given): the code the class's Part answers for one.
+        self.refuse = d.get("refuse")
+        if self.refuse is not None and (not isinstance(self.refuse, int) or isinstance(self.refuse, bool)
+                                        or self.refuse <= 0):
+            raise DescriptionError("%s: refuse %r is not a code" % (where, self.refuse))
         self.print_classes = list(d.get("print_classes", [self.superclass] if self.superclass else []))
         self.enums = []
         for e in d.get("enums", []):
@@ -561,20 +575,24 @@ def object_class(f):
 
 def class_checks(f, m, prefix="c_"):
     """The class checks of the object and the tag inputs, before the implementation
-    runs: an object of another class is refused with the argument's code. The
-    wrapper checks its copies of the inputs (prefix c_), the unjournalled interface
-    the arguments themselves (prefix "")."""
+    runs: an object of another class is refused with the method's (or the class's)
+    code, an input with the argument's. A method whose `refuse` is false has its
+    object verified by its implementation alone. The wrapper checks its copies of
+    the inputs (prefix c_), the unjournalled interface the arguments themselves
+    (prefix "")."""
     out = []
     cls = object_class(f)
-    if cls:
-        out.append("JA__check_class(%s, %s, JA_ERR_GENERAL);" % (this_param(m), c_string(cls)))
+    code = m.refuse if m.refuse is not None else f.refuse
+    if cls and code is not False:
+        out.append("JA__check_class(%s, %s, %s);" % (this_param(m), c_string(cls),
+                                                      "JA_ERR_GENERAL" if code is None else str(code)))
     for a in m.inputs:
+        code = "JA_ERR_GENERAL" if a.refuse is None else str(a.refuse)
         if a.type in ("tag", "tag!"):
-            code = "JA_ERR_GENERAL" if a.refuse is None else str(a.refuse)
             out.append("JA__check_class(%s%s, %s, %s);" % (prefix, a.name, c_string(a.cls), code))
         if a.type == "tags":
-            out.append("for (int i = 0; %s && i < %sCount; ++i) JA__check_class(%s[i], %s, JA_ERR_GENERAL);"
-                       % (a.name, a.name, a.name, c_string(a.cls)))
+            out.append("for (int i = 0; %s && i < %sCount; ++i) JA__check_class(%s[i], %s, %s);"
+                       % (a.name, a.name, a.name, c_string(a.cls), code))
     return out
 
 
