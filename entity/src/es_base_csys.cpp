@@ -231,8 +231,7 @@ void AnnotationFrame(tag_t object, double matrix[9], double origin[3]) {
     const tag_t prototype = occurrence ? OCC_ask_prototype_of_occ(object) : object;
     // Checked at every level: only an annotation has the origin asked below.
     const auto* annotation = Orvo::OM::ObjectIfOfClass<Orvo::ANNOT_annotation>(TAG_ask_pointer_of_tag(prototype));
-    if (!annotation)
-        ERROR_raise(__FILE__, __LINE__, ES_ERR_NOT_ANNOTATION, "Tag %u is not an annotation", prototype);
+    if (!annotation) ERROR_raise(__FILE__, __LINE__, ES_ERR_NOT_ANNOTATION, "Tag %u is not an annotation", prototype);
     const tag_t matrixTag = annotation->ask_matrix_tag();
     double rows[9], point[3];
     ES_ask_elements_of_matrix(matrixTag, rows);
@@ -314,7 +313,7 @@ int ES_ask_csys_of_object(tag_t object, double matrix[9], double origin[3]) {
     }
     // Anything else lies in the frame of its orientation matrix.
     if (v6047(object, matrix, origin) != 0)
-        ERROR_raise(__FILE__, __LINE__, ES_ERR_NO_FRAME, "No frame is known for object %u of entity type %d",
-                    object, type);
+        ERROR_raise(__FILE__, __LINE__, ES_ERR_NO_FRAME, "No frame is known for object %u of entity type %d", object,
+                    type);
     return 0;
 }

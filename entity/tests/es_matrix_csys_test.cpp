@@ -334,8 +334,8 @@ TEST_F(EsCsys, FramesOfPlanesAnnotationsAndObjectsWithAMatrix) {
     ScratchPart assembly("es_csys_frames_assembly.prt");
     for (const Case& c : cases) {
         for (bool throughOccurrence : {false, true}) {
-            const tag_t asked =
-                throughOccurrence ? testsupport::OccurrenceIn(assembly.Tag(), part, c.object, 10.0) : c.object;
+            const tag_t asked = throughOccurrence ? testsupport::OccurrenceIn(assembly.Tag(), part, c.object, 10.0)
+                                                  : c.object;
             double rows[9] = {}, at[3] = {};
             ASSERT_EQ(ES_ask_csys_of_object(asked, rows, at), 0) << c.object;
             for (int i = 0; i < 9; ++i) EXPECT_NEAR(rows[i], c.rows[i], 1e-12) << c.object;
