@@ -24,6 +24,7 @@
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
 #include "frames/dplane.h"
+#include "frames/plane.h"
 #include "notes/annotations.h"
 #include "instances/occ.h"
 #include "numera/mtx.h"
@@ -310,6 +311,8 @@ TEST_F(EsCsys, FrameOfAFaceAndOfAMotionObject) {
 // Planes, datum planes, annotations and anything with a matrix, also through an
 // occurrence moved by (10, 0, 0); an object without a matrix has no frame.
 TEST_F(EsCsys, FramesOfPlanesAnnotationsAndObjectsWithAMatrix) {
+    PLANE_init_module();
+    DPLANE_init_module();
     CONTEXT_set_work_part(part);
     const double origin[3] = {1, 2, 3};
     tag_t plane = NULL_TAG, csys = NULL_TAG, matrix = NULL_TAG, point = NULL_TAG;
