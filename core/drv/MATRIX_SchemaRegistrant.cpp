@@ -112,6 +112,16 @@ bool MATRIX::on_logged_to_delete() {
     return implement_on_logged_to_delete(baseResult);
 }
 
+void MATRIX::is_xferable(int* answer) {
+    implement_is_xferable(answer);
+    Orvo::RM_entity::is_xferable(answer);
+}
+
+void MATRIX::fixup_xfered_object(Orvo::OM::MethodicObject* source, OM_xfer_data_s* transfer) {
+    implement_fixup_xfered_object(source, transfer);
+    Orvo::RM_entity::fixup_xfered_object(source, transfer);
+}
+
 void MATRIX::cascade_destroy() {
     implement_cascade_destroy();
     Orvo::RM_entity::cascade_destroy();

@@ -320,6 +320,16 @@ struct RM_display_data_s {
 };
 void RM_set_display_data(tag_t tag, const RM_display_data_s* data);
 void RM_ask_display_data(tag_t tag, RM_display_data_s* data);
+// Display words of an entity by kind, beside its display data: the display's own
+// settings that libraries write by number (for example kind 9, 1 when a new entity
+// is to be shown). rmwdsp writes the value of a kind, rmrdsp reads it (0 for a
+// kind never written); they are kept as records of the entity, so they are saved
+// and undone with it. Kinds run from 1 to RM_DISPLAY_WORD_KINDS; another kind, or a
+// tag that names no live entity, raises DOCU_ERR_BAD_ARGUMENT or the record
+// manager's error, changing nothing.
+inline constexpr int RM_DISPLAY_WORD_KINDS = 64;
+void rmwdsp(tag_t entity, int kind, int value);
+int rmrdsp(tag_t entity, int kind);
 int RM_ask_layer(tag_t tag);
 // Layers run from 1 to 256; layer 257 is the system's hidden layer, where the
 // library keeps entities that are never shown (the unextended copy of a spline).
