@@ -90,4 +90,8 @@ void RegisterReferenceCache();
 // range (a short) is refused with DOCU_ERR_BAD_ARGUMENT and nothing changes.
 void StoreEntitySubtype(Orvo::RM_entity* entity, int subtype);
 
+// Hands the sketch constraints of a line segment that is going to the infinite
+// lines paired with it, while the segment is still in its sketches.
+void HandConstraintsToPairedLines(tag_t segment);
+
 }  // namespace curves

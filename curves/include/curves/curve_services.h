@@ -4,6 +4,7 @@
 #pragma once
 
 #include "bedrock/om.h"
+#include "bedrock/om_class.h"
 
 struct CALC_CURVE_struct_s;
 struct ArclRepar;
@@ -68,6 +69,12 @@ bool CURVE_is_degenerate(tag_t curve);
 // the curve and no dropped-curve group (DROP_curve_group) does. The referenced
 // object is not read.
 bool CURVE_ask_should_be_logged(tag_t curve, tag_t referenced);
+
+// The SID context that the object's part gives for it: the answer of the part's
+// first entity of type 53, subtype 63 (RM_entity::ask_sid_context_of_object with
+// the object's tag); null when the part has no such entity or the object lies in
+// no part.
+Orvo::OM::MethodicObject* CURVE_ask_sid_context_from_part(tag_t object);
 
 // Sets every reference to the old curve object, pointer or tag, in the top
 // objects that refer to it (and in the sub-objects they own) to the new curve.

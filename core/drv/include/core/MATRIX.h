@@ -51,7 +51,7 @@ class MATRIX : public Orvo::RM_entity {
     // Automation: the naming context ".QVMatrices" of the matrix's part, the journal class
     // name and the name of the matrix in journals (copies the caller frees with SM_free):
     // "WCS" for the work coordinate system's matrix, else its six stored values.
-    Orvo::SCRIPTOR::NamingContext* ask_sid_context() const;
+    Orvo::SCRIPTOR::NamingContext* ask_sid_context() const override;
     char* ask_journal_class_name() const;
     char* GetSid() const override;
     // Every stored value within 1e-10 of the given one.

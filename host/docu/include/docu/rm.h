@@ -87,6 +87,18 @@ public:
     // ("LINE(2)": the second line); families with a name of their own override it.
     // Null for an entity outside any part.
     virtual char* GetSid() const;
+    // The object a journal names the entity relative to (its SID context):
+    // families with an owner of their own (a feature, a sketch, a naming context)
+    // override it. The base: the entity's part, whose GetObjectOfSid finds the
+    // entity by GetSid; null for an entity outside any part.
+    virtual OM::MethodicObject* ask_sid_context() const;
+    // The SID context this entity gives for another object of its part
+    // (`object`), for entities that name the objects of their part; the base
+    // gives none (null).
+    virtual OM::MethodicObject* ask_sid_context_of_object(tag_t object) const;
+    // Whether the entity shows in the part navigator in the navigator's view
+    // `kind`; the base shows in none.
+    virtual bool is_displayable_in_part_nav(int kind) const;
 
     // The pointer first: the 36 bytes then end 4 short of a multiple of 8, and a
     // derived class's first field of 4 bytes or less (the definition's update

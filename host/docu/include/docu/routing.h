@@ -31,6 +31,9 @@ public:
     virtual int FindExtractedPort(tag_t port, tag_t* extracted);
     // A point on an extracted port, along its alignment at the distance (a scalar).
     virtual tag_t CreatePointOnExtractedPortAlign(tag_t part, int option, tag_t extractedPort, tag_t distance);
+    // A curve was logged for deletion: the routing objects that depend on it are
+    // dealt with as the application sees fit. The base has none to deal with.
+    virtual void CurveLoggedToDelete(tag_t curve) { (void)curve; }
     // How many routing objects take charge of copying the object (a curve a route
     // owns goes with the route's copy); a linked curve whose copy is handled makes
     // no copy of its own. The base handles none.
