@@ -11,6 +11,7 @@
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_cast.h"
+#include "bedrock/om_unload.h"
 #include "bedrock/om_user_class.h"
 #include "calculus/evaluator.h"
 #include "core/entity_copy.h"
@@ -25,6 +26,7 @@
 #include "docu/es_attribute_cache.h"
 #include "docu/rm.h"
 #include "docu/so.h"
+#include "docu/update.h"
 #include "instances/occ.h"
 #include "docutools/bcurve_entities.h"
 #include "docutools/docutools.h"
@@ -32,6 +34,7 @@
 #include "numera/tol.h"
 #include "numera/vector.h"
 #include "planar/sket_ref.h"
+#include "planar/sketch.h"
 #include "planar/sketch_members.h"
 #include "planar/sketch_patterns.h"
 #include "show/show.h"
@@ -239,11 +242,19 @@ void Curve::implement_fixup_xfered_object(OM::MethodicObject*, OM_xfer_data_s* t
     if (ES_ask_cached_attribute_source(self) != NULL_TAG) ES_remove_cached_attributes(self);
 }
 
-// Destroying a curve takes it out of the sketches that hold it. This host has no
-// sketches (nothing makes a curve a sketch member), so there is nothing to undo.
-void Curve::implement_destroy() {}
+// Destroying a curve takes it out of the sketch that holds it.
+void Curve::implement_destroy() { CURVE_leave_sketch_on_destroy(OM_ask_object_tag(this)); }
 
 }  // namespace Orvo::WireFrame
+
+void CURVE_leave_sketch_on_destroy(tag_t object) {
+    // A part that closes takes its sketches with it: nothing to tell them.
+    if (OM_is_object_being_unloaded(TAG_ask_pointer_of_tag(object))) return;
+    const tag_t sketch = SKET_ask_parent_sketch(object);
+    if (!SKET_is_sketch(sketch)) return;
+    UPDATE_log_entity_to_update(sketch);
+    SKET_remove_geom(sketch, object);
+}
 
 void CURVE_init_module() {
     CURVE_register_solid_entity_services();

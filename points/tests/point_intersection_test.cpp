@@ -272,7 +272,7 @@ TEST_F(IntersectionPoints, HelpPointFollowsAMovedInputCurve) {
     const double help[3] = {2.1, 0.2, 0};
     auto record = [&] {
         return ModlUtils::MultiIntPointDataFactory::CreateMultiIntPointData(line, &wave, 1, help, true, 1e-6, false, 1,
-                                                                             false, false, false);
+                                                                            false, false, false);
     };
     auto mean = [](const MultiIntPointData* r) {
         Math::Point3 m{0, 0, 0};
@@ -320,7 +320,7 @@ TEST_F(IntersectionPoints, ClosedInputCurveTurnedRoundKeepsItsRank) {
     const double help[3] = {0.9, 0.2, 0};
     auto record = [&](bool reversed) {
         return ModlUtils::MultiIntPointDataFactory::CreateMultiIntPointData(loop, &line, 1, help, true, 1e-6, false, 1,
-                                                                             reversed, false, false);
+                                                                            reversed, false, false);
     };
     MultiIntPointData* earlier = record(false);
     ASSERT_EQ(earlier->GetNumIntersections(), 2);
@@ -775,6 +775,57 @@ TEST_F(IntersectionPoints, FollowsItsCurvesThroughUndoAndSaveAndLoad) {
     LINE_set_end_points(c2, Math::Point3{0, 6, 0}, Math::Point3{6, 0, 0});
     Update(c2);
     ExpectNear3(PositionOf(again), 3, 3, 0, kTol);
+    part = fixturePart;
+    CONTEXT_set_work_part(fixturePart);
+}
+
+// The parents a user picked are the curves alone (not the help point); the
+// navigator shows each curve, a smart composite curve's section in its place; a
+// curve that went dumb while condemned, made by no feature, lets the point go
+// dumb in an update; neither the section references nor the record's
+// intersecting objects are kept by a loaded part.
+TEST_F(IntersectionPoints, TwoCurvesUiParentsNavigatorAndLoad) {
+    const tag_t fixturePart = part;
+    testsupport::ScratchPart file("intersection_points_parents");
+    part = file.Tag();
+    const tag_t a = Line(0, 0, 0, 10, 10, 0), b = Line(0, 10, 0, 10, 0, 0);
+    const tag_t composite = CreateSmartCompositeCurveFromCurve(part, b, kNow);
+    const tag_t section = static_cast<WireFrame::SmartCompositeCurveParms*>(SO_ask_parms(composite))->GetSection();
+    ASSERT_NE(section, NULL_TAG);
+    const tag_t point = POINT_create_two_curves(part, kNow, a, composite, Point(4, 6, 0), NULL_TAG);
+    ExpectNear3(PositionOf(point), 5, 5, 0, kTol);
+    auto* parms = static_cast<POINT_two_curves_parms*>(SO_ask_parms(point));
+    EXPECT_EQ(parms->AskSoUiParents(), (std::vector<tag_t>{a, composite}));
+    OM::Object* folder = TAG_ask_pointer_of_tag(testsupport::TypedEntity<905>::Create(part));
+    parms->get_navigator_substructure(folder);
+    EXPECT_EQ(DOCUNAV_ask_objects_of_folder(folder), (std::vector<tag_t>{a, section}));
+
+    EXPECT_FALSE(parms->CanMakeDumbDuringUpdate());
+    const tag_t dumb = Line(0, 0, 1, 1, 0, 1);
+    RM_set_got_dumb_state(dumb, true);
+    RM_condemn_entity_quick(dumb);
+    const tag_t onDumb = POINT__create(part, POINT_two_curves_parmsClassId);
+    auto* dumbParms = static_cast<POINT_two_curves_parms*>(SO_ask_parms(onDumb));
+    dumbParms->SetCurve1(a);
+    dumbParms->SetCurve2(dumb);
+    EXPECT_TRUE(dumbParms->CanMakeDumbDuringUpdate());
+
+    parms->SetSection2(section);
+    ASSERT_TRUE(RecordOf(point)->HasIntersectingObjects());
+    const tag_t loaded = file.SaveAndReopen();
+    part = loaded;
+    CONTEXT_set_work_part(loaded);
+    tag_t state = NULL_TAG;
+    RM_cycle_entities_by_type(loaded, ES_POINT_TYPE, &state);
+    int checked = 0;
+    while (tag_t t = RM_next_entity_of_type(loaded, ES_POINT_TYPE, &state)) {
+        if (!POINT_is_two_curves(t) || !RecordOf(t)) continue;
+        auto* again = static_cast<POINT_two_curves_parms*>(SO_ask_parms(t));
+        EXPECT_FALSE(again->HasSection2());
+        EXPECT_FALSE(RecordOf(t)->HasIntersectingObjects());
+        ++checked;
+    }
+    EXPECT_EQ(checked, 1);
     part = fixturePart;
     CONTEXT_set_work_part(fixturePart);
 }

@@ -324,6 +324,22 @@ std::vector<tag_t> SKET_ask_members(tag_t sketch) {
     return object ? LiveOnly(Tags(object, SKETCH::membersAttId)) : std::vector<tag_t>{};
 }
 
+void SKET_remove_geom(tag_t sketch, tag_t geometry) {
+    SKETCH* object = SketchOf(sketch);
+    if (!object || geometry == NULL_TAG) return;
+    std::vector<tag_t> members = Tags(object, SKETCH::membersAttId);
+    if (!Contains(members, geometry)) return;
+    for (tag_t con : LiveOnly(Tags(object, SKETCH::constraintsAttId)))
+        if (Contains(Tags(ConOf(con), SKETCH_con::geometryAttId), geometry)) SKET_delete_con_tag(con);
+    members.erase(std::remove(members.begin(), members.end(), geometry), members.end());
+    SetTags(object, SKETCH::membersAttId, members);
+    std::vector<tag_t> edited = Tags(object, SKETCH::editedAttId);
+    if (Contains(edited, geometry)) {
+        edited.erase(std::remove(edited.begin(), edited.end(), geometry), edited.end());
+        SetTags(object, SKETCH::editedAttId, edited);
+    }
+}
+
 void SKET_edit_curve(tag_t curve) {
     for (tag_t s : SKET_ask_sketches_of_member(curve)) sk_edit_curve(s, curve);
 }

@@ -106,7 +106,7 @@ class CurveExtractParms : public Orvo::WireFrame::CurveParms {
     // The rule by which the parent, loaded as an unloaded stub, may resolve (see xforms/xform_extract.h).
     PART_stub_resolve_rule_t ask_stubref_resolve_rule(const Orvo::OM::AttributeId& attribute, int index, tag_t stub) override;
     // The object whose user attributes the curve carries: the parent, null without one.
-    Orvo::OM::Object* GetUserAttributeSource() const;
+    Orvo::OM::Object* GetUserAttributeSource() const override;
     // Whether the curve reads across parts: its parent lies in another part, or (asked with the flag) is itself such an object.
     bool is_ip_so(bool flag) override;
     // The owner may move to the frame's source instance; the parent reference only as the owner may.
@@ -187,9 +187,9 @@ class Curve : public Orvo::SO {
     bool ask_attention_point(DSS_attention_point_context_s* context) override;
     bool AskVisualTagPositioning(IVisualTagPositioningContext* context) override;
     // The object whose user attributes the curve shows: an edge or another curve, null for none.
-    bool SupportUserAttributeSource() const { return true; }
-    bool HasUserAttributeSource() const;
-    Orvo::OM::Object* GetUserAttributeSource() const;
+    bool SupportUserAttributeSource() const override { return true; }
+    bool HasUserAttributeSource() const override;
+    Orvo::OM::Object* GetUserAttributeSource() const override;
     // Takes an edge or a curve as the source (other objects are ignored); null clears it.
     void SetUserAttributeSource(Orvo::OM::MethodicObject* source);
     // Reference caches of a curve of a transient part (WireFrame_Curve_ReferenceCache.cpp).

@@ -31,6 +31,10 @@ public:
     virtual int FindExtractedPort(tag_t port, tag_t* extracted);
     // A point on an extracted port, along its alignment at the distance (a scalar).
     virtual tag_t CreatePointOnExtractedPortAlign(tag_t part, int option, tag_t extractedPort, tag_t distance);
+    // The position of a routing object that stands for a point (a control point or
+    // an anchor, entity types 220 and 225), in its part's units: true with the
+    // position, false when the object has none. The base knows none.
+    virtual bool AskPosition(tag_t object, double position[3]) const;
     // How many routing objects take charge of copying the object (a curve a route
     // owns goes with the route's copy); a linked curve whose copy is handled makes
     // no copy of its own. The base handles none.

@@ -77,6 +77,10 @@ bool SKET_ask_is_member_of_sketch(tag_t sketch, tag_t geometry);
 bool SKET_is_active_sketch_member(tag_t geometry);
 // The live members in the order they were added.
 std::vector<tag_t> SKET_ask_members(tag_t sketch);
+// Takes the geometry out of the sketch: it is no member of it any more, is no
+// longer marked edited there, and the sketch's constraints that hold it go. A
+// tag that is no sketch, or geometry that is no member of it: nothing.
+void SKET_remove_geom(tag_t sketch, tag_t geometry);
 // Marks a member curve as edited, in each sketch that holds it, so that the next
 // sketch update takes its new geometry; a curve of no sketch is left alone.
 void SKET_edit_curve(tag_t curve);
