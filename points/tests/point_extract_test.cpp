@@ -285,7 +285,7 @@ TEST_F(ExtractedPoints, CreationAndQueries) {
     EXPECT_FALSE(IsIpParentCMLoadRequired(Parms(
         POINT_create_extract_with_parent_load_option(assembly.Tag(), SO_update_dont_update, source, NULL_TAG, true))));
 
-    OM::Object* folder = TAG_ask_pointer_of_tag(testsupport::TypedEntity<905>::Create(assembly.Tag()));
+    OM::Object* folder = testsupport::EmptyNavigatorFolder(assembly.Tag());
     Parms(point)->get_navigator_substructure(folder);
     EXPECT_EQ(DOCUNAV_ask_objects_of_folder(folder), std::vector<tag_t>{source});
     // A source without a direction of its own gives the point none.
@@ -534,6 +534,15 @@ TEST_F(ExtractedPoints, LoadsWhileTheSourcePartIsNotLoaded) {
     EXPECT_FALSE(Parms(point)->detect_save_as(&objects, &instances, &count));
     InterpartUpdate({point});
     ExpectAt(PositionOf(point), Placed({1, 2, 3}), kClose);
+
+    // A new point of the unloaded source carries its attributes only when its
+    // creator may load the source.
+    const tag_t part = PART_ask_part_of_object(point);
+    const tag_t loading = POINT_create_extract(part, SO_update_dont_update, unloaded, NULL_TAG);
+    const tag_t notLoading = POINT_create_extract_without_loading(part, SO_update_dont_update, unloaded, NULL_TAG);
+    EXPECT_EQ(ES_ask_cached_attribute_source(loading), unloaded);
+    EXPECT_EQ(ES_ask_cached_attribute_source(notLoading), NULL_TAG);
+    EXPECT_TRUE(POINT_is_extracted_point(notLoading));
 }
 
 // The point carries its source's user attributes: from its creation, after its

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "bedrock/error.h"
 #include "bedrock/om_undo.h"
 #include "calculus/bspline.h"
 #include "core/ModlUtils_MultiIntPointData.h"
@@ -197,6 +198,13 @@ TEST_F(IntersectionPoints, KeepsItsCrossingWhileTheCurveMoves) {
     const int chosen = RecordOf(point)->GetIntPointIndexOnInputCurve();
     const Math::Point3 first = PositionOf(point);
     EXPECT_NEAR(first.x, 2.0, 0.2);
+    // The help point was moved onto the crossing; the definition names all four.
+    ExpectNear3(PositionOf(help), first.x, first.y, first.z, kTol);
+    tag_t c1 = NULL_TAG, c2 = NULL_TAG, h1 = 1, h2 = NULL_TAG;
+    POINT_ask_two_curves_geometry(point, &c1, &c2, &h1, &h2);
+    EXPECT_EQ((std::vector<tag_t>{c1, c2, h1, h2}), (std::vector<tag_t>{line, curve, NULL_TAG, help}));
+    POINT_ask_two_curves_geometry(help, &c1, &c2, &h1, &h2);
+    EXPECT_EQ((std::vector<tag_t>{c1, c2, h1, h2}), (std::vector<tag_t>(4, NULL_TAG)));
     for (double y : {0.3, 0.1, 0.25}) {
         LINE_set_end_points(line, Math::Point3{-1, y, 0}, Math::Point3{7, y, 0});
         Update(line);
@@ -648,7 +656,7 @@ TEST_F(CollectorPoints, NavigatorShowsTheCollectorAndTheSection) {
     ExpectNear3(PositionOf(point), 0, 5, 5, kTol);
     const tag_t section = static_cast<WireFrame::SmartCompositeCurveParms*>(SO_ask_parms(composite))->GetSection();
     ASSERT_NE(section, NULL_TAG);
-    OM::Object* folder = TAG_ask_pointer_of_tag(testsupport::TypedEntity<905>::Create(part));
+    OM::Object* folder = testsupport::EmptyNavigatorFolder(part);
     SO_ask_parms(point)->get_navigator_substructure(folder);
     EXPECT_EQ(DOCUNAV_ask_objects_of_folder(folder), (std::vector<tag_t>{collector, section}));
 }
@@ -664,6 +672,16 @@ TEST_F(CollectorPoints, DeletingLinks) {
     EXPECT_EQ(parms->GetFaceCollector(), NULL_TAG);
     const tag_t plain = POINT_create_surface_curve(part, kNow, x0, through, NULL_TAG, NULL_TAG);
     EXPECT_FALSE(SO_ask_parms(plain)->delete_so_link(x0));
+}
+
+// The point error table decodes its range from start-up; registering it again
+// changes nothing (a second decoder of the range would be refused).
+TEST(PointErrorTable, DecodesThePointRange) {
+    POINT_SEL__init_error_table();
+    EXPECT_STREQ(ERROR_ask_code_text(1705000),
+                 "An error occured which has an error code of %d, but no associated error message.");
+    EXPECT_STREQ(ERROR_ask_code_text(1705001), "Intersection point not found, reselect intersection entities ");
+    EXPECT_EQ(ERROR_ask_code_text(1705003), nullptr);
 }
 
 // The creators refuse what they cannot intersect, making nothing.
@@ -796,7 +814,7 @@ TEST_F(IntersectionPoints, TwoCurvesUiParentsNavigatorAndLoad) {
     ExpectNear3(PositionOf(point), 5, 5, 0, kTol);
     auto* parms = static_cast<POINT_two_curves_parms*>(SO_ask_parms(point));
     EXPECT_EQ(parms->AskSoUiParents(), (std::vector<tag_t>{a, composite}));
-    OM::Object* folder = TAG_ask_pointer_of_tag(testsupport::TypedEntity<905>::Create(part));
+    OM::Object* folder = testsupport::EmptyNavigatorFolder(part);
     parms->get_navigator_substructure(folder);
     EXPECT_EQ(DOCUNAV_ask_objects_of_folder(folder), (std::vector<tag_t>{a, section}));
 
@@ -810,7 +828,10 @@ TEST_F(IntersectionPoints, TwoCurvesUiParentsNavigatorAndLoad) {
     dumbParms->SetCurve2(dumb);
     EXPECT_TRUE(dumbParms->CanMakeDumbDuringUpdate());
 
+    // As an older file holds them: the section and the record's intersecting objects.
     parms->SetSection2(section);
+    RecordOf(point)->SetNumberOfIntersectingObjects(1);
+    RecordOf(point)->SetIntersectingObject(0, a);
     ASSERT_TRUE(RecordOf(point)->HasIntersectingObjects());
     const tag_t loaded = file.SaveAndReopen();
     part = loaded;

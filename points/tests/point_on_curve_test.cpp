@@ -420,6 +420,17 @@ TEST_F(PointsOnCurves, ClosedEdgeKeepsPointsWhereTheyWereWhenItsStartMoves) {
     // In the new parametrisation the forward point lies a quarter further on.
     Math::Point3 shifted = CurvePointAt(edge, 0.85);
     ExpectNear3(PositionOf(forward).data(), shifted.x, shifted.y, shifted.z, 1e-12);
+
+    // Rebuilt again without the host bringing the record up to date: a late
+    // update of a point of the newer gate (updating within modelling) brings it up
+    // to date itself, a normal one reads the record as it is.
+    CircleEdge(kPi, edge);
+    auto* parms = static_cast<POINT_parms*>(SO_ask_parms(forward));
+    Math::Point3 at;
+    ASSERT_EQ(parms->evaluate_point_parms(SO_update_mode_normal, at, &at), SO_evaluate_ok);
+    EXPECT_GT(Math::Distance(at.data(), f0.data()), 1e-3);
+    ASSERT_EQ(parms->evaluate_point_parms(SO_update_mode_late, at, &at), SO_evaluate_ok);
+    ExpectNear3(at.data(), f0.x, f0.y, f0.z, 1e-12);
 }
 
 TEST_F(PointsOnCurves, AFailingCreationOrEvaluationLeavesNothingBehind) {
@@ -926,7 +937,7 @@ TEST_F(PointsOnCurves, NavigatorCompositeCurvesDumbCurvesAndLoad) {
     const tag_t line = Line(0, 0, 0, 10, 0, 0);
     const tag_t p = OnCurvePoint(line, 0.5, 0);
     auto* parms = static_cast<POINT_on_curve_parms*>(SO_ask_parms(p));
-    OM::Object* folder = TAG_ask_pointer_of_tag(testsupport::TypedEntity<905>::Create(part.Tag()));
+    OM::Object* folder = testsupport::EmptyNavigatorFolder(part.Tag());
     parms->get_navigator_substructure(folder);
     EXPECT_EQ(DOCUNAV_ask_objects_of_folder(folder), std::vector<tag_t>{line});
 

@@ -12,10 +12,14 @@
 #include "bedrock/memory.h"
 #include "bedrock/om_undo.h"
 #include "core/KLINK_geom.h"
+#include "core/entity_types.h"
 #include "core/es_apattr.h"
 #include "core/es_point.h"
 #include "docu/docunav.h"
 #include "docu/errors.h"
+#include "docu/interpart_load.h"
+#include "docu/om_table.h"
+#include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/so.h"
 #include "docu/update.h"
@@ -59,6 +63,14 @@ std::string Text(const Math::Point3& p, bool usePrecision = false, int precision
     SM_free(text);
     return s;
 }
+
+// The parameters of the modelling application's linked point feature, which
+// this host does not register.
+class ExtractPointParms : public FEATURE_PARMS {
+protected:
+    friend struct Docu::ClassAccess;
+    ExtractPointParms(int id, void* omData) : FEATURE_PARMS(id, omData) {}
+};
 
 class Points : public ::testing::Test {
 protected:
@@ -435,7 +447,7 @@ TEST_F(Points, JournalNamesNavigatorEntriesAndSketches) {
     EXPECT_EQ(point->ask_sid_context(), TAG_ask_pointer_of_tag(sketch));
     SKET_set_active_sketch(NULL_TAG);
 
-    OM::Object* folder = TAG_ask_pointer_of_tag(testsupport::TypedEntity<905>::Create(part.Tag()));
+    OM::Object* folder = testsupport::EmptyNavigatorFolder(part.Tag());
     point->get_navigator_substructure(folder);
     EXPECT_EQ(DOCUNAV_ask_objects_of_folder(folder), std::vector<tag_t>{sketch});
 
@@ -470,4 +482,71 @@ TEST_F(Points, JournalNamesNavigatorEntriesAndSketches) {
     EXPECT_EQ(SKET_ask_members(sketch), (std::vector<tag_t>{tag, smart}));
     EXPECT_EQ(TAG_ask_pointer_of_tag(constraint), nullptr);
     EXPECT_TRUE(SKET_ask_constraints(sketch).empty());
+}
+
+// A point of a linked point feature (an interpart smart point whose feature's
+// parameters are of the modelling application's class "EXTRACT_point_parms")
+// told of a major change waits while that feature's update is delayed, and is
+// deferred otherwise. Without the class registered no feature is one.
+TEST_F(Points, LinkedPointFeatureWaitsOrIsDeferred) {
+    static int extractClassId = 0;
+    static OM::ClassRegistrant registrant("EXTRACT_point_parms", 0, nullptr, &extractClassId, 1, 0, 0, nullptr,
+                                          "Orvo::FEATURE_PARMS", "Test::LinkedPoints", 0, nullptr, 1,
+                                          Docu::ClassAccess::Create<ExtractPointParms>,
+                                          Docu::ClassAccess::Size<ExtractPointParms>, nullptr, nullptr);
+    const tag_t source = Plain(part.Tag(), 1, 1, 1);
+    const tag_t point = Follower(source, SO_update_within_modeling);
+    SO_set_interpart(point, true);
+    const tag_t record = FREC_create(part.Tag(), 1);
+    OM::Object* recordObject = TAG_ask_pointer_of_tag(record);
+    OM_set_array_length(recordObject, FEATURE_RECORD::outputsAttId, 1);
+    OM_set_tags(recordObject, FEATURE_RECORD::outputsAttId, 0, 1, &point);
+    FREC_set_parms(record, FEATURE_PARMS_create(part.Tag(), extractClassId));
+
+    auto told = [&] {
+        bool logged = true;  // as a parent's change would leave it
+        auto* changed = static_cast<OM::MethodicObject*>(TAG_ask_pointer_of_tag(LocatorOf(point)));
+        OM::TagToPointer<POINT>(point)->notify_on_update(changed, POINT_locator::pointAttId, changed,
+                                                         OM::ChangedFlags(OM::ChangedFlags::kData), &logged);
+        return logged;
+    };
+    DUC_set_delayed_update(true);
+    EXPECT_TRUE(told());
+    EXPECT_FALSE(DUC_is_object_deferred(point));
+    DUC_set_delayed_update(false);
+    EXPECT_FALSE(told());
+    EXPECT_TRUE(DUC_is_object_deferred(point));
+    DUC_undefer_object(point);
+    // A point that is no interpart smart object stays logged.
+    SO_set_interpart(point, false);
+    EXPECT_TRUE(told());
+    EXPECT_FALSE(DUC_is_object_deferred(point));
+}
+
+// The automatic load of interpart parents concerns help points of constraint
+// references only, which this host's assemblies have none of: with an
+// interpart update under way an interpart point answers as the smart-object
+// base does.
+TEST_F(Points, AutoloadLeavesOtherPointsToTheBase) {
+    const tag_t point = Follower(Plain(part.Tag(), 1, 1, 1), SO_update_within_modeling);
+    auto* entity = OM::TagToPointer<POINT>(point);
+    Part::InterpartUpdateLoadController::Start(1);
+    EXPECT_EQ(entity->can_update(), entity->SO::can_update());
+    EXPECT_EQ(entity->can_undefer(), entity->SO::can_undefer());
+    Part::InterpartUpdateLoadController::Finish();
+}
+
+// The creation display data of points are set in the work part, which is marked
+// transiently modified for the call only.
+TEST_F(Points, CreationDisplayDefaultsOfPoints) {
+    int values[RM_CREATION_DISPLAY_VALUES] = {};
+    EXPECT_FALSE(RM_ask_creation_display_data(part.Tag(), ES_POINT_TYPE, values));
+    POINT_convert_creation_display_defaults();
+    ASSERT_TRUE(RM_ask_creation_display_data(part.Tag(), ES_POINT_TYPE, values));
+    const int expected[RM_CREATION_DISPLAY_VALUES] = {-1, 0, -1, -1, 2147483647};
+    for (int i = 0; i < RM_CREATION_DISPLAY_VALUES; ++i) EXPECT_EQ(values[i], expected[i]) << i;
+    EXPECT_FALSE(PART_ask_transient_mod(part.Tag()));
+    PART_set_transient_mod(part.Tag());
+    POINT_convert_creation_display_defaults();
+    EXPECT_TRUE(PART_ask_transient_mod(part.Tag()));
 }
