@@ -23,6 +23,10 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
+# Thread CPU time counts only the calling thread: OpenBLAS helper threads would
+# hide part of a solve's cost, so every benchmark runs with one BLAS thread.
+os.environ["OPENBLAS_NUM_THREADS"] = "1"
+
 
 def parse_cases(path):
     cases = []

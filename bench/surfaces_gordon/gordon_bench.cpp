@@ -1,9 +1,9 @@
 // Gordon surfaces of curve networks through the library's public entries in
 // the order a caller uses them (the record, the copies, the preprocessing, the
 // network record, the Gordon sum; G0 1e-5, intersection tolerance 1e-5 of the
-// network's size, cubic in both directions), beside the independent Gordon
-// builder on OpenCASCADE of reference_gordon.cpp, the two run alternately in thread
-// processor time (testsupport/benchmark_pair.h). Counters per network: the
+// network's size, each direction of its family's highest degree), beside
+// the independent Gordon builder on OpenCASCADE of reference_gordon.cpp, the two
+// run alternately in thread processor time (testsupport/benchmark_pair.h). Counters per network: the
 // status of each, the pole counts u x v of each surface, and the largest
 // distance from the network's profiles and from its guides (201 points each,
 // projected by OpenCASCADE) to each surface.
@@ -13,7 +13,9 @@
 // given at both ends), one with its families shuffled and curves turned round,
 // one whose profiles are interpolated by chord length (each crossing the
 // guides at parameters of its own), a cranked wing whose guides have a C0 kink,
-// and networks of two profiles.
+// networks of two profiles, quintic profiles whose knots differ by rounding
+// (written over ranges of their own with nine digits), and a nacelle-like duct
+// of closed rings and guides that both cross at parameters of their own.
 //
 // --self-check builds the reference on every network, prints its distances and
 // fails when a curve leaves its surface by more than the tolerance or a network
@@ -40,6 +42,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "calculus/bspline.h"
@@ -238,6 +241,35 @@ Network ChordProfiles(const BSURF_DATA* s, const std::vector<double>& vs, const 
     return net;
 }
 
+// The sheet's profiles raised to quintics and written over ranges of their own
+// (`ranges`) with nine significant digits, as read from a file: their knots,
+// equal on [0, 1], now differ there by rounding; the guides are the sheet's
+// cubic iso-curves, crossing every profile where the others do.
+Network RoundedQuintics(const std::vector<double>& ranges, const std::vector<double>& us) {
+    testsupport::Surface sheet(Sheet());
+    Network net;
+    const std::vector<double> vs = Spread(static_cast<int>(ranges.size()), 0.9);
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+        testsupport::Curve iso(em0918(sheet.get(), 2, vs[i]));
+        testsupport::Curve quintic(iso ? BCEV_elevate_degree(iso.get(), 2) : nullptr);
+        net.profiles.push_back(quintic ? testsupport::RoundedKnotsCopy(quintic.get(), ranges[i], 9) : nullptr);
+        if (!net.profiles.back()) {
+            net.profiles.pop_back();
+            return net;
+        }
+    }
+    for (double u : us) net.guides.push_back(em0918(sheet.get(), 1, u));
+    return net;
+}
+
+// The nacelle-like duct of the test support: closed rings and guides along,
+// both interpolated through their crossings, each at parameters of its own.
+Network Nacelle(const std::vector<double>& along, const std::vector<double>& around) {
+    Network net;
+    std::tie(net.profiles, net.guides) = testsupport::NacelleNetwork(along, around);
+    return net;
+}
+
 // The families shuffled (a fixed permutation) and every third curve of each turned round.
 Network Shuffled(Network net) {
     for (auto* family : {&net.profiles, &net.guides}) {
@@ -305,6 +337,18 @@ const std::vector<NamedNetwork>& Networks() {
              testsupport::Surface s(CrankedWing());
              return IsoNetwork(s.get(), {0, 1}, Spread(5, 0.7));
          }},
+        {"sheet_5x7_rounded_quintics",
+         [] {
+             return RoundedQuintics({31, 1, 2.4, 7.3, 12}, Spread(7, 0.2));
+         }},
+        {"nacelle_12x9_own_parameters",
+         [] {
+             return Nacelle(Spread(12, 0.5), {0, 0.11, 0.24, 0.37, 0.5, 0.61, 0.74, 0.88, 1});
+         }},
+        {"nacelle_3x9_own_parameters",
+         [] {
+             return Nacelle({0, 0.45, 1}, {0, 0.11, 0.24, 0.37, 0.5, 0.61, 0.74, 0.88, 1});
+         }},
     };
     return all;
 }
@@ -324,14 +368,24 @@ double NetworkSize(const Network& net) {
 
 constexpr double kG0 = 1e-5;
 
+// The highest degree of a family's curves: both builders give the surface
+// that degree along it (the reference raises each family to it).
+int HighestDegree(const std::vector<BCURVE_DATA*>& family) {
+    int degree = 1;
+    for (const BCURVE_DATA* c : family) degree = std::max(degree, c->order - 1);
+    return degree;
+}
+
 // Ours as a caller builds it: the record, the copies, the preprocessing, the
-// network record and the Gordon sum, cubic in both directions. The status of
-// the first step that fails; with `past_misses` a network reported to leave its
-// curves (444) is still summed, for measuring. The surface is the caller's.
+// network record and the Gordon sum, each direction of its family's highest
+// degree. The status of the first step that fails; with `past_misses` a
+// network reported to leave its curves (444) is still summed, for measuring.
+// The surface is the caller's.
 int Ours(const Network& net, double size, bool past_misses, BSURF_DATA** surface) {
-    return testsupport::GordonThroughPublicEntries(net.profiles, net.guides,
-                                                   testsupport::NetworkSettings(1, 3, kG0, 1e-5 * size), past_misses,
-                                                   surface);
+    REBUILD_data_s settings = testsupport::NetworkSettings(1, 3, kG0, 1e-5 * size);
+    settings.row_degree = HighestDegree(net.profiles);
+    settings.column_degree = HighestDegree(net.guides);
+    return testsupport::GordonThroughPublicEntries(net.profiles, net.guides, settings, past_misses, surface);
 }
 
 std::vector<Handle(Geom_BSplineCurve)> ToOcc(const std::vector<BCURVE_DATA*>& curves) {

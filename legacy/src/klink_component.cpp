@@ -1,12 +1,37 @@
-// The rule-language link of assembly components: its operations hand over to
-// libinstances, and its factory.
+// The rule-language link of assembly components: its registration, its
+// operations, which hand over to libinstances, and its factory.
+#include <iterator>
+#include <new>
+
 #include "bedrock/error.h"
 #include "bedrock/om.h"
 #include "instances/klink_component.h"
 #include "legacy/legacy.h"
 #include "legacy/older_build_classes.h"
+#include "older_build_registration.h"
 
 namespace Orvo {
+
+namespace {
+
+// The link class carries no flag word.
+constexpr unsigned kLinkFlags = 0;
+// The schema's name list: it starts with the schema's former name.
+const char* const kKlinkSchemaNames[] = {"KLINK_geom", "Orvo::KLINK_geom"};
+
+}  // namespace
+
+// ---- Registration ----
+
+FIGUR_OLDER_BUILD_CLASS_DEFINITIONS(KLINK_component, KLINK_geom)
+
+KLINK_componentRegistrantHolder::KLINK_componentRegistrantHolder() : m_registrant(nullptr) {
+    OlderBuild::BuildTableOnce(10);  // no attributes: no table
+    m_registrant = FIGUR_OLDER_BUILD_REGISTER(KLINK_component, 1100, kLinkFlags, 0, nullptr, "Orvo::KLINK_geom",
+                                              "Orvo::KLINK_geom", kKlinkSchemaNames);
+}
+
+// ---- Operations ----
 
 void KLINK_component::ask_kbe_attributes(int* count, int** tokens, int** kinds) {
     Assy::klink_component_ask_kbe_attributes(this, count, tokens, kinds);

@@ -13,7 +13,6 @@
 #include "core/undoable.h"
 #include "docu/exp.h"
 #include "docu/rm.h"
-#include "frames/DIRR.h"
 #include "numera/tol.h"
 #include "numera/vec.h"
 #include "numera/vector.h"
@@ -134,9 +133,11 @@ tag_t BCURVE_create_endcvtr(SO_update_option_t option, int count, const tag_t* p
             if (slopeTypes[end] == 2 && !mags)
                 Refuse(LEGACY_ERR_INVALID_INPUT, "a slope of type 2 from a curve without its magnitude");
         } else {
-            if (slopeTypes[end] != 0 && (!slopes || !Orvo::OM::TagIsOfClass<Orvo::DIRR>(slopes[end])))
-                Refuse(BCURVE_ERR_SLOPE_NOT_A_DIRECTION, "a slope type without a direction");
-            if (cvtrTypes[end] != 0) {
+            // The evaluation takes the slope from the point's position less the
+            // end point: a slope condition needs a point.
+            if (slopeTypes[end] > 0 && (!slopes || !Orvo::OM::TagIsOfClass<Orvo::POINT>(slopes[end])))
+                Refuse(BCURVE_ERR_NOT_A_POINT, "a slope type without a slope point");
+            if (cvtrTypes[end] > 0) {
                 if (!cvtrExpressions) Refuse(LEGACY_ERR_INVALID_INPUT, "a curvature type without its expressions");
                 for (int k = 0; k < 3; ++k)
                     if (!cvtrExpressions[3 * end + k])

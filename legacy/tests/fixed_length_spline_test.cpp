@@ -2,10 +2,14 @@
 // solves meeting their target within the routing tolerance, locked lengths (met,
 // equal to the length without slack, unmeetable with and without relaxing), the
 // cleaning of end magnitudes, what a deleted parent clears, the record services,
-// refusals that make nothing, and update, undo, save and load.
+// refusals that make nothing, the spline following every object its evaluation
+// reads, and update, undo, save and load.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -24,6 +28,7 @@
 #include "frames/dirr.h"
 #include "legacy/fixed_length_spline.h"
 #include "piping/route_settings.h"
+#include "points/point.h"
 #include "scalars/scalar.h"
 #include "splines/BCURVE.h"
 #include "testsupport/errors.h"
@@ -45,6 +50,28 @@ double CurveLength(tag_t spline) {
 }
 
 FixedParms* Definition(tag_t spline) { return static_cast<FixedParms*>(SO_ask_parms(spline)); }
+
+// How far the point lies from the spline.
+double DistanceFrom(tag_t spline, const Point3& p) {
+    EVC_scoped_curve curve{evcrvu(spline)};
+    double t = 0, foot[3];
+    EXPECT_EQ(EVC_ask_closest_point(curve.curve, p.data(), &t, foot), 0);
+    return Orvo::Math::Distance(foot, p.data());
+}
+
+// The least and greatest coordinate `axis` of the spline's points, sampled.
+std::pair<double, double> Extent(tag_t spline, int axis) {
+    EVC_scoped_curve curve{evcrvu(spline)};
+    double range[2];
+    evcrvp(curve.curve, range);
+    std::pair<double, double> extent{1e300, -1e300};
+    for (int k = 0; k <= 64; ++k) {
+        double p[3];
+        evcrve(curve.curve, 0, range[0] + k * (range[1] - range[0]) / 64, p);
+        extent = {std::min(extent.first, p[axis]), std::max(extent.second, p[axis])};
+    }
+    return extent;
+}
 
 class FixedLengthSpline : public testsupport::GeneralSplineTest {
 protected:
@@ -278,6 +305,103 @@ TEST_F(FixedLengthSpline, ARelaxedLockReplacesTheSlackScalarAndUndoRestoresIt) {
     EXPECT_NEAR(CurveLength(spline), 120, Tolerance());
 }
 
+TEST_F(FixedLengthSpline, MovingARoutePointMovesTheSpline) {
+    // Route points along x with a slack of 10: 110 long; the last moved to
+    // (120, 10, 0): the update that follows ends the spline there, 10 longer
+    // than the spline through the new points.
+    Route r = Along({0, 40, 100});
+    BCURVE_fixed_length_data_s d = Record(r, 0, 3);
+    d.slack_method = 1;
+    d.slack_value = Scalar(10);
+    const tag_t spline = BCURVE_create_fixed_length(SO_update_within_modeling, &d);
+    ASSERT_NEAR(CurveLength(spline), 110, Tolerance());
+    POINT_set_coordinates(r.points[2], {120, 10, 0});
+    UPDATE_log_entity_changed(r.points[2]);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    EXPECT_NEAR(CurveLength(spline), 130.68, 0.01);
+    EXPECT_LT(DistanceFrom(spline, {120, 10, 0}), 1e-6);
+}
+
+TEST_F(FixedLengthSpline, TheSplineFollowsEveryObjectItsEvaluationReads) {
+    // Each case changes one object the spline reads, as a user's edit does (the
+    // object written and logged changed), and checks the spline the update
+    // that follows leaves. The middle route point (40, 0, 0) leaves along y for
+    // 8 and enters along it for 6; the slack (10 percent) hangs along -z.
+    struct Case {
+        const char* what;
+        bool locked;
+        std::function<void(Route&, BCURVE_fixed_length_data_s&)> change;
+        std::function<void(tag_t spline, double lengthBefore)> check;
+    };
+    auto setScalar = [](tag_t scalar, double value) {
+        SCALAR_set_double(scalar, value);
+        UPDATE_log_entity_changed(scalar);
+    };
+    auto turn = [](tag_t dir, const Vector3& to) {
+        DIRR__set_direction(dir, to);
+        UPDATE_log_entity_changed(dir);
+    };
+    auto passes = [this](tag_t spline, const Point3& p) { EXPECT_LT(DistanceFrom(spline, p), 1e-6); };
+    const Case cases[] = {
+        {"a route point", false,
+         [](Route& r, auto&) {
+             POINT_set_coordinates(r.points[1], {40, 15, 0});
+             UPDATE_log_entity_changed(r.points[1]);
+         },
+         [&](tag_t spline, double) {
+             passes(spline, {40, 15, 0});
+             passes(spline, {40, 23, 0});
+         }},
+        {"an extension direction", false,
+         [&](Route& r, auto&) {
+             turn(r.dirs[1], {0, 0, 1});
+         },
+         [&](tag_t spline, double) {
+             passes(spline, {40, 0, 8});
+         }},
+        {"a forward magnitude", false, [&](Route& r, auto&) { setScalar(r.fwd[1], 12); },
+         [&](tag_t spline, double) {
+             passes(spline, {40, 12, 0});
+         }},
+        {"a back magnitude", false, [&](Route& r, auto&) { setScalar(r.back[1], 4); },
+         [&](tag_t spline, double) {
+             passes(spline, {40, -4, 0});
+         }},
+        {"the locked length", true, [&](Route&, auto& d) { setScalar(d.length, 135); },
+         [&](tag_t spline, double) { EXPECT_NEAR(CurveLength(spline), 135, Tolerance()); }},
+        {"the slack direction", false,
+         [&](Route&, auto& d) {
+             turn(d.slack_dir, {0, 0, 1});
+         },
+         [&](tag_t spline, double) {
+             EXPECT_GT(Extent(spline, 2).second, 1.0);
+             EXPECT_GT(Extent(spline, 2).first, -0.1);
+         }},
+        {"the slack value", false, [&](Route&, auto& d) { setScalar(d.slack_value, 15); },
+         [&](tag_t spline, double before) {
+             // The same spline without slack: 15 percent of it where there were 10.
+             EXPECT_NEAR(CurveLength(spline), before / 1.10 * 1.15, 2 * Tolerance());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Route r = Along({0, 40, 100});
+        r.dirs[1] = Direction({0, 1, 0});
+        r.fwd[1] = Scalar(8);
+        r.back[1] = Scalar(6);
+        BCURVE_fixed_length_data_s d = Record(r, 0, 3);
+        d.slack_value = Scalar(10);
+        d.length_locked = c.locked;
+        if (c.locked) d.length = Scalar(130);
+        const tag_t spline = BCURVE_create_fixed_length(SO_update_within_modeling, &d);
+        ASSERT_LT(Extent(spline, 2).first, -1.0);
+        const double before = CurveLength(spline);
+        c.change(r, d);
+        ASSERT_EQ(UPDATE_do_update(), 0);
+        c.check(spline, before);
+    }
+}
+
 TEST_F(FixedLengthSpline, OutwardEndMagnitudesOfPlainDirectionsAreCleared) {
     Route r = Along({0, 100});
     r.dirs[0] = Direction({1, 0, 0});
@@ -420,11 +544,10 @@ TEST_F(FixedLengthSpline, UpdateUndoSaveAndLoad) {
     const tag_t spline = BCURVE_create_fixed_length(SO_update_within_modeling, &d);
     EXPECT_NEAR(CurveLength(spline), 105, Tolerance());
 
-    // The slack value is no parent: a change of it takes the spline's update.
     UNDO_ZW_mark_id_t mark = 0;
     ASSERT_EQ(UNDO_ZW_set_mark(UNDO_ZW_visible, "slack", &mark), UNDO_ZW_ERROR_none);
-    SCALAR_set_double_blindly(d.slack_value, 12);
-    UPDATE_log_entity_to_update(spline);
+    SCALAR_set_double(d.slack_value, 12);
+    UPDATE_log_entity_changed(d.slack_value);
     EXPECT_EQ(UPDATE_do_update(), 0);
     EXPECT_NEAR(CurveLength(spline), 112, Tolerance());
     ASSERT_EQ(UNDO_ZW_undo_to_mark(mark, nullptr), UNDO_ZW_ERROR_none);

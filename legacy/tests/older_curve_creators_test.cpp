@@ -1,13 +1,15 @@
 // The older build's curve creators: the circle through a point touching a curve
 // (the general circle, the one enclosing an arc's circle, which of the two is
 // taken, refusals that write nothing) and the end-curvature spline (what it
-// stores, magnitudes for slopes of type 2 only, refusals that make nothing).
+// stores, magnitudes for slopes of type 2 only, end conditions from slope points
+// and curvature expressions, refusals that make nothing).
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
 #include "bedrock/om.h"
+#include "calculus/evaluator.h"
 #include "core/es_arc.h"
 #include "core/es_line.h"
 #include "core/es_point.h"
@@ -21,6 +23,7 @@
 #include "testsupport/general_splines.h"
 
 using Orvo::Math::Point3;
+using Orvo::Math::Vector3;
 
 namespace {
 
@@ -157,6 +160,52 @@ TEST_F(OlderCurveCreators, CurvatureExpressionsGoThreeToEachEnd) {
     EXPECT_NE(SO_ask_last_update_status(spline), SO_update_failed);
 }
 
+TEST_F(OlderCurveCreators, EndConditionsFromSlopePointsAndExpressions) {
+    // Ends evaluated from their slopes (evaluation type 0): the slope runs from
+    // the end point to the slope point. The start takes the direction (type 1)
+    // and a curvature from expressions; the end the derivative itself (type 2).
+    const std::vector<tag_t> points = Points({{10, 0, 0}, {11, 1, 0}, {12, 0, 0}, {13, 1, 0}});
+    const tag_t slopes[2] = {PointAt({10, 5, 0}), PointAt({16, 1, 0})};
+    const char* const formulas[6] = {"0.5", "0", "0"};
+    Orvo::EXP_expression* expressions[6] = {};
+    for (int k = 0; k < 3; ++k) expressions[k] = EXP_create_system_exp(part, formulas[k]);
+    const int slopeTypes[2] = {1, 2}, cvtrTypes[2] = {1, 0}, evalTypes[2] = {0, 0};
+    const tag_t spline = BCURVE_create_endcvtr(SO_update_within_modeling, 4, points.data(), nullptr, 3, 0, slopeTypes,
+                                               cvtrTypes, evalTypes, slopes, nullptr, nullptr, nullptr, expressions);
+    ASSERT_NE(SO_ask_last_update_status(spline), SO_update_failed);
+    auto* parms = static_cast<Orvo::BCURVE_endcvtr_parms*>(SO_ask_parms(spline));
+    EXPECT_EQ(parms->GetStartSlope(), slopes[0]);
+    EXPECT_EQ(parms->GetEndSlope(), slopes[1]);
+
+    EVC_scoped_curve curve{evcrvu(spline)};
+    double range[2], start[9], end[9];
+    evcrvp(curve.curve, range);
+    ASSERT_EQ(evcrve(curve.curve, 2, range[0], start), 0);
+    ASSERT_EQ(evcrve(curve.curve, 1, range[1], end), 0);
+    // Start: along +y (the slope point less the first point), with the
+    // curvature vector (0.5, 0, 0), which is normal to it.
+    const Vector3 d1{start[3], start[4], start[5]}, d2{start[6], start[7], start[8]};
+    EXPECT_NEAR(d1.x / Orvo::Math::Norm(d1), 0, 1e-9);
+    EXPECT_GT(d1.y, 0);
+    const double s2 = Orvo::Math::Dot(d1, d1);
+    const Vector3 k = (1.0 / (s2 * s2)) * Orvo::Math::Cross(d1, Orvo::Math::Cross(d2, d1));
+    EXPECT_NEAR(k.x, 0.5, 1e-7);
+    EXPECT_NEAR(k.y, 0, 1e-7);
+    // End: the derivative (3, 0, 0).
+    EXPECT_NEAR(end[3], 3, 1e-7);
+    EXPECT_NEAR(end[4], 0, 1e-7);
+
+    // A direction cannot give a slope that is read from a position.
+    const tag_t direction[2] = {Direction({0, 1, 0}), slopes[1]};
+    const std::size_t objects = OM_ask_object_count();
+    EXPECT_EQ(testsupport::CodeOf([&] {
+                  BCURVE_create_endcvtr(SO_update_within_modeling, 4, points.data(), nullptr, 3, 0, slopeTypes,
+                                        cvtrTypes, evalTypes, direction, nullptr, nullptr, nullptr, expressions);
+              }),
+              BCURVE_ERR_NOT_A_POINT);
+    EXPECT_EQ(OM_ask_object_count(), objects) << "something was made";
+}
+
 TEST_F(OlderCurveCreators, AnEndCurvatureSplineOfBadDataIsRefusedBeforeAnythingIsMade) {
     const std::vector<tag_t> points = Points({{0, 0, 0}, {1, 1, 0}, {2, 0, 0}});
     const tag_t notAPoint = Scalar(1.0);
@@ -181,7 +230,7 @@ TEST_F(OlderCurveCreators, AnEndCurvatureSplineOfBadDataIsRefusedBeforeAnythingI
         {"degree of the count", 3, points.data(), 3, none, none, none, nullptr, nullptr, nullptr,
          LEGACY_ERR_INVALID_INPUT},
         {"a slope type without a slope", 3, points.data(), 2, slope, none, none, nullptr, nullptr, nullptr,
-         BCURVE_ERR_SLOPE_NOT_A_DIRECTION},
+         BCURVE_ERR_NOT_A_POINT},
         {"an end from a curve without curves", 3, points.data(), 2, none, none, fromCurve, nullptr, nullptr, nullptr,
          LEGACY_ERR_INVALID_INPUT},
         {"a curve parameter that is no number", 3, points.data(), 2, none, none, fromCurve, curves, nanPars, nullptr,

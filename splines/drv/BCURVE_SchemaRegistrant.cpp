@@ -2206,6 +2206,7 @@ BCURVE_general_parmsRegistrantHolder::BCURVE_general_parmsRegistrantHolder() {
     SO_declare_parent_attribute(BCURVE_general_parmsClassId, &BCURVE_general_parms::magsAttId, true);
     SO_declare_parent_attribute(BCURVE_general_parmsClassId, &BCURVE_general_parms::cvtrsAttId, true);
     SO_declare_parent_attribute(BCURVE_general_parmsClassId, &BCURVE_general_parms::dcvtrsAttId, true);
+    SO_declare_parent_attribute(BCURVE_general_parmsClassId, &BCURVE_general_parms::m_extenderAttId, false);
     SO_declare_parent_attribute(BCURVE_general_parmsClassId, &BCURVE_general_parms::m_constraintPlaneAttId, false);
 }
 

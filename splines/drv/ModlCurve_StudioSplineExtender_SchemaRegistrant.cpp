@@ -8,6 +8,7 @@
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_in_place.h"
+#include "docu/so.h"
 
 namespace {
 
@@ -249,6 +250,11 @@ StudioSplineExtenderRegistrantHolder::StudioSplineExtenderRegistrantHolder() {
         Orvo::Memory::CppMemory::free(memory);
         throw;
     }
+    // The definition's parents, for the update engine.
+    SO_declare_parent_attribute(StudioSplineExtenderClassId, &StudioSplineExtender::m_startValueAttId, false);
+    SO_declare_parent_attribute(StudioSplineExtenderClassId, &StudioSplineExtender::m_startPointAttId, false);
+    SO_declare_parent_attribute(StudioSplineExtenderClassId, &StudioSplineExtender::m_endValueAttId, false);
+    SO_declare_parent_attribute(StudioSplineExtenderClassId, &StudioSplineExtender::m_endPointAttId, false);
 }
 
 StudioSplineExtenderRegistrantHolder::~StudioSplineExtenderRegistrantHolder() {

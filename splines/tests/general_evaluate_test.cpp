@@ -1,16 +1,21 @@
 // The evaluation of a general spline: the lock, the routing to the models, the
-// working object and proportional-update lock around a failing model, and the
-// unextended copy an extension keeps.
+// working object and proportional-update lock around a failing model, the
+// unextended copy an extension keeps, and the spline following its extension's
+// values and points.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "bedrock/om.h"
 #include "docu/exp.h"
 #include "docu/rm.h"
 #include "docu/so.h"
 #include "docu/update.h"
+#include "points/point.h"
 #include "splines/BCURVE.h"
 #include "splines/bcurve.h"
 #include "splines/spline_errors.h"
@@ -138,6 +143,69 @@ TEST_F(Evaluation, PristineCurveOfExtension) {
     tag_t result = NULL_TAG;
     ASSERT_EQ(parms->evaluate_curve_parms(SO_update_mode_normal, spline, &result), SO_evaluate_ok);
     EXPECT_EQ(parms->GetPristineCurve(), NULL_TAG);
+}
+
+// The extension's values and points are parents of the spline: a changed one
+// moves the spline at the update that follows, as updating it by hand does.
+TEST_F(Evaluation, TheSplineFollowsItsExtensionValuesAndPoints) {
+    struct Case {
+        const char* what;
+        std::function<void(BCURVE_GENERAL_data_s&)> set;
+        std::function<void(const BCURVE_GENERAL_data_s&)> change;
+    };
+    auto edit = [](Orvo::EXP_expression* value, const char* formula) {
+        ASSERT_EQ(EXP_edit_exp_tag(OM_ask_object_tag(value), formula), 0);
+    };
+    auto move = [](tag_t point, const Orvo::Math::Point3& to) {
+        POINT_set_coordinates(point, to);
+        UPDATE_log_entity_changed(point);
+    };
+    const Case cases[] = {
+        {"the start value", [&](auto& d) { d.start_value = Value(2.0); },
+         [&](const auto& d) { edit(d.start_value, "3.5"); }},
+        {"the end value", [&](auto& d) { d.end_value = Value(2.0); }, [&](const auto& d) { edit(d.end_value, "1"); }},
+        {"the start point",
+         [&](auto& d) {
+             d.start_point = PointAt({-2, -1, 0});
+         },
+         [&](const auto& d) {
+             move(d.start_point, {-3, -1, 0});
+         }},
+        {"the end point",
+         [&](auto& d) {
+             d.end_point = PointAt({7, 2, 0});
+         },
+         [&](const auto& d) {
+             move(d.end_point, {8, 2, 0});
+         }},
+    };
+    auto shape = [](tag_t spline) {
+        const Curve curve(spline);
+        std::vector<Vector3> samples;
+        for (int k = 0; k <= 8; ++k)
+            samples.push_back(curve.At(curve.Start() + k * (curve.End() - curve.Start()) / 8).p);
+        return samples;
+    };
+    auto gap = [](const std::vector<Vector3>& a, const std::vector<Vector3>& b) {
+        double most = 0;
+        for (std::size_t i = 0; i < a.size(); ++i) most = std::max(most, Norm(a[i] - b[i]));
+        return most;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BCURVE_GENERAL_data_s& d = Record(Poles(), 0, 3);
+        c.set(d);
+        const tag_t spline = BCURVE_create_general(SO_update_within_modeling, &d);
+        ASSERT_NE(Parms(spline)->GetPristineCurve(), NULL_TAG) << "no extension was made";
+        const std::vector<Vector3> before = shape(spline);
+        c.change(d);
+        ASSERT_EQ(UPDATE_do_update(), 0);
+        const std::vector<Vector3> followed = shape(spline);
+        EXPECT_GT(gap(before, followed), 0.1) << "the spline did not follow";
+        UPDATE_log_entity_to_update(spline);
+        ASSERT_EQ(UPDATE_do_update(), 0);
+        EXPECT_LT(gap(followed, shape(spline)), 1e-9) << "updating by hand gives another spline";
+    }
 }
 
 }  // namespace

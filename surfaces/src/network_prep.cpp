@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <numeric>
@@ -267,35 +268,175 @@ bool KeepCurvesOnCommonParameters(int n, BCURVE_DATA** curves, unsigned char* re
     return true;
 }
 
-// Largest distance from `given` (sampled densely: every span of it and of
-// `final_curve`, so between any samples a refit was made from) to
-// `final_curve`; negative when a point is not projected. Each sample is
-// searched from the last one's foot; a distance beyond the tolerance is
-// searched again over the whole curve before it counts (a local search never
-// finds a point nearer than the nearest, so one within the tolerance stands).
-double Deviation(BCURVE_DATA* given, BCURVE_DATA* final_curve, double tolerance) {
-    HandlePtr h(ev09p1(final_curve));
-    if (!h) return -1.0;
+// Share of a curve's tolerance that moving its knots onto the family's
+// common values may cost it.
+constexpr double kKnotSnapShare = 0.05;
+
+// One knot vector for a family: knots of its curves closer together than the
+// knot tolerance (of the common range) are one knot, as the knot unions
+// after it (the Gordon sum's among them) count them, so the family's union
+// must not hold them apart. Each cluster of such values takes one value (one
+// of `preferred`, the positions of the other family's curves along this one,
+// where one lies in it, else the value most curves hold) and every curve's
+// knots there move onto it. A curve keeps its knots where that would move it
+// by more than kKnotSnapShare of its tolerance (measured densely at equal
+// parameters, a bound of the distance) or raise a multiplicity beyond its
+// degree. False when a curve cannot be evaluated.
+bool UniteCloseKnots(int n, BCURVE_DATA** curves, const std::vector<double>& preferred, const M_RAIL_INFO& info) {
+    if (n < 1) return true;
+    double lo, hi;
+    Range(curves[0], lo, hi);
+    const double tolerance = Orvo::Numera::kKnotTolerance * (hi - lo);
+    // Every interior value, with the number of curves holding it.
+    std::vector<std::pair<double, int>> values;
+    for (int k = 0; k < n; ++k) {
+        const BCURVE_DATA* c = curves[k];
+        for (int i = c->order; i < c->pole_count; ++i)
+            if (c->knots[i] != c->knots[i - 1] || i == c->order) values.push_back({c->knots[i], 1});
+    }
+    std::sort(values.begin(), values.end());
+    std::vector<std::pair<double, int>> distinct;
+    for (const auto& v : values)
+        if (!distinct.empty() && distinct.back().first == v.first)
+            ++distinct.back().second;
+        else
+            distinct.push_back(v);
+    // Clusters and the value each takes.
+    std::vector<std::pair<double, double>> moves;  // from, to
+    for (std::size_t i = 0; i < distinct.size();) {
+        std::size_t e = i + 1;
+        while (e < distinct.size() && distinct[e].first - distinct[e - 1].first <= tolerance) ++e;
+        if (e - i > 1 || std::any_of(preferred.begin(), preferred.end(), [&](double x) {
+                return x != distinct[i].first && std::fabs(x - distinct[i].first) <= tolerance;
+            })) {
+            const double first = distinct[i].first, last = distinct[e - 1].first;
+            double to = distinct[i].first;
+            int most = 0;
+            for (std::size_t k = i; k < e; ++k)
+                if (distinct[k].second > most) most = distinct[k].second, to = distinct[k].first;
+            for (double x : preferred)
+                if (x >= first - tolerance && x <= last + tolerance) {
+                    to = x;
+                    break;
+                }
+            for (std::size_t k = i; k < e; ++k)
+                if (distinct[k].first != to) moves.push_back({distinct[k].first, to});
+        }
+        i = e;
+    }
+    if (moves.empty()) return true;
+    for (int k = 0; k < n; ++k) {
+        BCURVE_DATA* c = curves[k];
+        CurvePtr moved(FFU_copy_a_BCURVE_DATA(c));
+        if (!moved) return false;
+        bool changed = false;
+        for (int i = c->order; i < c->pole_count; ++i)
+            for (const auto& [from, to] : moves)
+                if (moved->knots[i] == from) moved->knots[i] = to, changed = true;
+        if (!changed) continue;
+        moved->span_cache = -1;
+        bool usable = std::is_sorted(moved->knots, moved->knots + moved->pole_count + moved->order);
+        for (int i = moved->order; usable && i < moved->pole_count; ++i)
+            usable = std::count(moved->knots + moved->order, moved->knots + moved->pole_count, moved->knots[i]) <=
+                     moved->order - 1;
+        if (!usable) continue;
+        // The move's cost, at equal parameters: the samples of a dense comparison.
+        const int samples = DenseSamples(c->pole_count - c->order + 1);
+        double worst = 0.0;
+        for (int q = 0; q <= samples; ++q) {
+            double p[3], r[3];
+            const double t = lo + (hi - lo) * q / samples;
+            if (BCEV_evaluate(c, t, 0, p) != 0 || BCEV_evaluate(moved.get(), t, 0, r) != 0) return false;
+            worst = std::max(worst, Distance(p, r));
+        }
+        if (worst > kKnotSnapShare * NetworkCurveTolerance(info, k, n)) continue;
+        std::copy(moved->knots, moved->knots + c->pole_count + c->order, c->knots);
+        c->span_cache = -1;
+    }
+    return true;
+}
+
+// Largest distance from `given` to `final_curve`, which stands for it over
+// the common parameter that `map` carries onto given's own (null: the two
+// ranges in proportion), with the foot on `final_curve` where it occurs;
+// negative when a point is not evaluated or projected. Sampled densely (every
+// span of both curves, so between any samples a refit was made from): at each
+// common parameter s the point of `given` at map(s) is compared first with
+// the point of `final_curve` at s (a bound of its distance to the final
+// curve); only where that exceeds the tolerance is the nearest point searched,
+// near s and then over the whole curve (a local search never finds a point
+// nearer than the nearest, so one within the tolerance stands).
+double Deviation(BCURVE_DATA* given, BCURVE_DATA* final_curve, BCURVE_DATA* map, double tolerance, double foot[3]) {
+    HandlePtr h;
     const int spans = std::max(1, given->pole_count - given->order + 1) +
                       std::max(1, final_curve->pole_count - final_curve->order + 1);
     const int samples = DenseSamples(spans);
-    double a, b;
+    double a, b, lo, hi;
     Range(given, a, b);
-    double worst = 0.0, t = 0.0;
+    Range(final_curve, lo, hi);
+    double worst = -1.0;
     for (int k = 0; k <= samples; ++k) {
-        double p[3], q[3];
-        if (BCEV_evaluate(given, a + (b - a) * k / samples, 0, p) != 0 ||
-            !EVC_closest_on_range(em015a(p, h.get(), k == 0 ? 0 : 1, t, 0, &t, q)))
-            return -1.0;
-        double d = Distance(p, q);
-        if (k > 0 && d > tolerance) {
-            double whole_t = 0.0, whole[3];
-            if (!EVC_closest_on_range(em015a(p, h.get(), 0, 0.0, 0, &whole_t, whole))) return -1.0;
-            if (Distance(p, whole) < d) d = Distance(p, whole), t = whole_t;
+        const double s = lo + (hi - lo) * k / samples;
+        double t = a + (b - a) * k / samples, p[3], q[3];
+        if (map) {
+            double at[3];
+            if (BCEV_evaluate(map, s, 0, at) != 0) return -1.0;
+            t = std::clamp(at[0], a, b);
         }
-        worst = std::max(worst, d);
+        if (BCEV_evaluate(given, t, 0, p) != 0 || BCEV_evaluate(final_curve, s, 0, q) != 0) return -1.0;
+        double d = Distance(p, q);
+        for (int whole = 0; whole < 2 && d > tolerance; ++whole) {
+            if (!h && !(h = HandlePtr(ev09p1(final_curve)))) return -1.0;
+            double found_t = s, found[3];
+            if (!EVC_closest_on_range(em015a(p, h.get(), whole ? 0 : 1, s, 0, &found_t, found))) return -1.0;
+            if (Distance(p, found) < d) d = Distance(p, found), std::copy(found, found + 3, q);
+        }
+        if (d > worst) worst = d, std::copy(q, q + 3, foot);
     }
     return worst;
+}
+
+// The largest miss of the network handed on: of a refitted curve from the
+// curve it stands for, or of a row and a column from each other at their
+// recorded crossing; `beyond` when some miss exceeds its tolerance.
+class NetworkMiss {
+public:
+    double distance = 0.0;
+    double point[3] = {0.0, 0.0, 0.0};
+    bool beyond = false;
+    char what[80] = "";
+    void Curve(double d, const double at[3], double tolerance, bool row, int k) {
+        if (Take(d, at, tolerance))
+            std::snprintf(what, sizeof what, "%s %d leaves its curve", row ? "row" : "column", k);
+    }
+    void Crossing(double d, const double at[3], double tolerance, int i, int j) {
+        if (Take(d, at, tolerance))
+            std::snprintf(what, sizeof what, "row %d and column %d part at their crossing", i, j);
+    }
+
+private:
+    bool Take(double d, const double at[3], double tolerance) {
+        beyond = beyond || d > tolerance;
+        if (d <= distance) return false;
+        distance = d;
+        std::copy(at, at + 3, point);
+        return true;
+    }
+};
+
+// The final curve of row (d 0) or column (d 1) k of a family of n.
+BCURVE_DATA* FinalCurve(const M_RAIL_INFO& info, int d, int k, int n) {
+    if (k == 0 || k == n - 1) return info.final_boundaries[d == 0 ? (k == 0 ? 1 : 3) : (k == 0 ? 0 : 2)];
+    BCURVE_DATA** interior = d == 0 ? info.interior_rows : info.interior_columns;
+    return interior ? interior[k - 1] : nullptr;
+}
+
+// Where a final curve of a family of n meets curve l of the other family of
+// m: its range ends for the boundaries, else the recorded parameter.
+double RecordedCrossing(const BCURVE_DATA* c, int l, int m, const double* params) {
+    double range[2];
+    BCEV_ask_range(c, range);
+    return l == 0 ? range[0] : l == m - 1 ? range[1] : params[l - 1];
 }
 
 }  // namespace
@@ -708,6 +849,15 @@ int IntersectionParams(int nr, BCURVE_DATA** rows, int nc, BCURVE_DATA** columns
                                       keep_columns ? degrees[1] : 0, info->g0_tolerance))
         return RDEBUG_REFUSE(-2, kCall, "a curve not evaluated at its crossings or not raised");
     if (degrees) {
+        // Each family on knots that the unions after it keep apart.
+        for (int d = 0; d < 2; ++d) {
+            const int n = d == 0 ? nr : nc, m = d == 0 ? nc : nr;
+            double*** table = d == 0 ? row_table : column_table;
+            std::vector<double> positions;
+            for (int o = 1; o < m - 1; ++o) positions.push_back(table[0][o][2]);
+            if (!UniteCloseKnots(n, d == 0 ? rows : columns, positions, *info))
+                return RDEBUG_REFUSE(-2, kCall, "a curve not evaluated while its knots were united");
+        }
         // Handles over the curves as they now are (a kept curve may be a raised copy).
         for (auto [handles, curves] : {std::pair{&row_handles.h, rows}, std::pair{&column_handles.h, columns}})
             for (std::size_t k = 0; k < handles->size(); ++k) {
@@ -872,26 +1022,53 @@ int M_RAIL_crv_net_preprocessor(int nr, BCURVE_DATA** rows, const int* row_codes
     if ((status = M_RAIL_snap_crv_ends_to_boundary(info)) != 0) return status;
 
     // The curves handed on stand for the caller's: none may leave its curve by
-    // more than the G0 tolerance (interior curves: their gap), anywhere along it.
-    // A curve kept has only gained knots and degree and had its ends moved
-    // onto the boundaries within the gaps measured: only refitted ones can.
+    // more than the G0 tolerance (interior curves: their gap), anywhere along
+    // it, and every row and column must still meet at the crossing recorded
+    // for them (the Gordon surface is built from both). A curve kept has only
+    // gained knots and degree and had its ends moved onto the boundaries
+    // within the gaps measured: only refitted ones can leave their curves.
+    NetworkMiss miss;
     for (int d = 0; d < 2; ++d) {
         const int n = d == 0 ? nr : nc;
         const unsigned char* refitted = d == 0 ? info->row_rebuild : info->column_rebuild;
         for (int k = 0; k < n; ++k) {
             if (!refitted[k]) continue;
             BCURVE_DATA* given = d == 0 ? rows[k] : columns[k];
-            const bool boundary = k == 0 || k == n - 1;
-            BCURVE_DATA* final_curve = boundary ? info->final_boundaries[d == 0 ? (k == 0 ? 1 : 3) : (k == 0 ? 0 : 2)]
-                                                : (d == 0 ? info->interior_rows[k - 1] : info->interior_columns[k - 1]);
+            BCURVE_DATA* final_curve = FinalCurve(*info, d, k, n);
             const double tolerance = NetworkCurveTolerance(*info, k, n);
-            const double deviation = final_curve ? Deviation(given, final_curve, tolerance) : -1.0;
+            double foot[3];
+            BCURVE_DATA** maps = d == 0 ? info->row_maps : info->column_maps;
+            const double deviation = final_curve
+                                         ? Deviation(given, final_curve, maps ? maps[k] : nullptr, tolerance, foot)
+                                         : -1.0;
             if (deviation < 0.0) return RDEBUG_REFUSE(-2, kCall, "%s %d not compared", d == 0 ? "row" : "column", k);
-            if (deviation > tolerance)
-                return RDEBUG_REFUSE(M_RAIL_NETWORK_MISSES_CURVES, kCall,
-                                     "the network's %s %d leaves its curve by %g (tolerance %g)",
-                                     d == 0 ? "row" : "column", k, deviation, tolerance);
+            miss.Curve(deviation, foot, tolerance, d == 0, k);
         }
     }
-    return 0;
+    for (int i = 0; i < nr; ++i)
+        for (int j = 0; j < nc; ++j) {
+            BCURVE_DATA *row = FinalCurve(*info, 0, i, nr), *column = FinalCurve(*info, 1, j, nc);
+            double on_row[3], on_column[3];
+            if (!row || !column ||
+                BCEV_evaluate(row, RecordedCrossing(row, j, nc, info->interior_column_params), 0, on_row) != 0 ||
+                BCEV_evaluate(column, RecordedCrossing(column, i, nr, info->interior_row_params), 0, on_column) != 0)
+                return RDEBUG_REFUSE(-2, kCall, "row %d or column %d not evaluated at their crossing", i, j);
+            const double middle[3] = {0.5 * (on_row[0] + on_column[0]), 0.5 * (on_row[1] + on_column[1]),
+                                      0.5 * (on_row[2] + on_column[2])};
+            const double tolerance = std::max(NetworkCurveTolerance(*info, i, nr), NetworkCurveTolerance(*info, j, nc));
+            miss.Crossing(Distance(on_row, on_column), middle, tolerance, i, j);
+        }
+    if (!miss.beyond) return 0;
+    // The network is complete but misses: the refit of its curves met its
+    // tolerances only in part, and the largest miss is the work record's
+    // worst deviation (a position one).
+    info->fit_warning = 1;
+    if (!info->max_error_valid || info->max_error_level > 0 || miss.distance > info->max_error_deviation) {
+        info->max_error_valid = 1;
+        info->max_error_level = 0;
+        info->max_error_deviation = miss.distance;
+        std::copy(miss.point, miss.point + 3, info->max_error_point);
+    }
+    return RDEBUG_REFUSE(M_RAIL_NETWORK_MISSES_CURVES, kCall, "the network misses by %g at most: %s", miss.distance,
+                         miss.what);
 }

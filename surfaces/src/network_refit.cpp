@@ -4,8 +4,10 @@
 #include "surfaces/network_fit.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "bedrock/debug.h"
@@ -18,6 +20,8 @@
 #include "numerics/ffu_sampling.h"
 #include "numerics/rebuild.h"
 #include "numerics/rebuild_bndry.h"
+#include "numera/bspline_basis.h"
+#include "numera/tol.h"
 #include "numera/vector.h"
 #include "network_fit_internal.h"
 #include "surfaces/constr_refit.h"
@@ -46,24 +50,39 @@ void FreeProblem(CNSTR_FIT_INFO*& p) {
 // Each curve is carried onto the common parameter s by its map (s to its own
 // parameter t), so that curve k stands for C_k(map_k(s)); all curves are
 // fitted at once on one knot vector (one factorisation serves them all, the
-// data being taken at the same s), holding their ends and their crossings
-// exactly at the common crossing parameters. The fit is then compared with
-// C_k(map_k(s)) densely in every span (a bound of the distance to the curve,
-// between the samples too); each span where some curve misses by more than
-// its share of the tolerance gets a knot at its centre, and the curves are
-// fitted again, until every curve is met or the span limit is reached (the
-// caller's dense comparison then reports the miss).
+// data being taken at the same s), holding their ends and their crossings at
+// the values the network's two directions share there.
+//
+// The knot vector starts from the ends, the common crossing parameters and,
+// where a curve is less smooth than the fit's degree allows for (a knot of
+// high multiplicity: a kink, or a join whose speed jumps), a knot of the
+// multiplicity that lets the fit follow it, placed where that point lands on
+// the common parameter. The fit is then compared with C_k(map_k(s)) densely in
+// every span (a bound of the distance to the curve, between the samples
+// too); each span where some curve misses its share of the tolerance is split
+// into as many pieces as the size of its miss asks for (a fit of degree p
+// gains about 2^(p + 1) per halving), and the curves are fitted again, until
+// every curve is met, no failing span can be split (no span becomes shorter
+// than the knot tolerance), or the span limit is reached (the caller's dense
+// comparison then reports the miss). Last, the knots the fit does not need
+// are removed while every curve stays met.
 class CommonParameterRefit {
-  public:
+public:
     // Data samples per span beyond the degree, comparisons per span per order.
     static constexpr int kExtraSamples = 3, kChecksPerOrder = 4;
     // Share of a curve's tolerance the fit must keep to: the comparison is
     // dense but not continuous.
     static constexpr double kToleranceShare = 0.8;
-    // Rounds of knot insertion at most (each round splits every failing span).
+    // Rounds of knot insertion at most.
     static constexpr int kMaxRounds = 24;
-    // Knots closer than this share of the range are one.
-    static constexpr double kSameKnot = 1e-8;
+    // Pieces a failing span is split into at most in one round.
+    static constexpr int kMaxPieces = 8;
+    // A knot is worth trying to remove where removing it alone would cost each
+    // curve at most this multiple of its share of the tolerance (the bound is
+    // one of moving poles; a fit without the knot does better), in so many
+    // passes at most.
+    static constexpr double kRemovalShare = 2.0;
+    static constexpr int kRemovalPasses = 3;
 
     struct Input {
         int count;                   // curves of the direction
@@ -71,15 +90,24 @@ class CommonParameterRefit {
         const unsigned char* refit;  // per curve: refitted (else kept as it is)
         BCURVE_DATA** maps;          // per curve, or null (the linear map)
         double*** table;             // per curve its crossing parameters
-        BCURVE_DATA** others;        // the other direction's curves
-        double*** other_table;       // and their crossing parameters
         int crossings;               // interior crossings per curve
         const double* common;        // their common parameters
+        // Per curve k the values held at its ends and crossings, fixed point j
+        // (0 the start, crossings + 1 the end) at held[(k * (crossings + 2) + j) * 3].
+        const double* held;
         int degree;
-        int knot_count;              // the direction's knot vector: the start, its range the common one
+        int knot_count;  // the direction's knot vector: its range is the common one
         const double* knots;
-        int max_spans;               // 0 or less: no limit but the rounds
+        int max_spans;  // 0 or less: no limit but the rounds
         std::vector<double> tolerances;
+        // Per span [a, b] met so far, the refitted curves' targets at its data
+        // samples and then at its check points (point i of curve f at
+        // [(i * curves + f) * 3]): a span that a round leaves as it was is
+        // sampled and checked at the same places again.
+        mutable std::map<std::pair<double, double>, std::vector<double>> span_targets;
+        // Evaluators over the curves and their maps as given (their span caches
+        // serve the samples, which come in order along each span).
+        mutable std::vector<HandlePtr> curve_handles, map_handles;
     };
 
     // 0 with the refitted curves replaced (their pole count in *poles_out),
@@ -87,13 +115,15 @@ class CommonParameterRefit {
     static int Run(const Input& in, int* poles_out) {
         constexpr const char* kCall = "M_RAIL_refit_flagged_crvs";
         const int m = in.crossings, p = in.degree;
-        if (in.count < 2 || p < 1 || !in.curves || !in.refit || !in.table || !in.knots ||
-            in.knot_count < 2 * (p + 1) || (m > 0 && (!in.common || !in.others || !in.other_table)))
-            return RDEBUG_REFUSE(-2, kCall, "%d curves, degree %d, no knots or crossings", in.count, p);
+        if (in.count < 2 || p < 1 || !in.curves || !in.refit || !in.table || !in.knots || !in.held ||
+            in.knot_count < 2 * (p + 1) || (m > 0 && !in.common))
+            return RDEBUG_REFUSE(-2, kCall, "%d curves, degree %d, no knots, held values or crossings", in.count, p);
         std::vector<int> fitted;  // the curves refitted
         for (int k = 0; k < in.count; ++k)
             if (in.refit[k]) fitted.push_back(k);
         if (fitted.empty()) return 0;
+        for (int k = 0; k < in.count; ++k)
+            if (!in.curves[k]) return RDEBUG_REFUSE(-2, kCall, "no curve %d", k);
         const double lo = in.knots[p], hi = in.knots[in.knot_count - p - 1];
         std::vector<double> fixed_at = {lo};
         for (int j = 0; j < m; ++j) {
@@ -102,50 +132,38 @@ class CommonParameterRefit {
             fixed_at.push_back(in.common[j]);
         }
         fixed_at.push_back(hi);
-        // Ends held exactly; each crossing at the middle of the two curves'
-        // points there (they meet within the gaps the preprocessing measured).
         const int n = static_cast<int>(fitted.size()), fixed = m + 2;
         std::vector<double> fixed_values(static_cast<std::size_t>(fixed) * 3 * n);
-        for (int f = 0; f < n; ++f) {
-            const int k = fitted[f];
-            if (!in.curves[k]) return RDEBUG_REFUSE(-2, kCall, "no curve %d", k);
-            for (int j = 0; j < fixed; ++j) {
-                double* value = &fixed_values[(j * n + f) * 3];
-                if (BCEV_evaluate(in.curves[k], in.table[k][j][2], 0, value) != 0)
-                    return RDEBUG_REFUSE(-2, kCall, "curve %d not evaluated at crossing %d", k, j);
-                if (j == 0 || j == fixed - 1) continue;
-                double other[3];
-                if (!in.others[j] || BCEV_evaluate(in.others[j], in.other_table[j][k][2], 0, other) != 0)
-                    return RDEBUG_REFUSE(-2, kCall, "crossing curve %d not evaluated at curve %d", j, k);
-                for (int c = 0; c < 3; ++c) value[c] = 0.5 * (value[c] + other[c]);
-            }
+        for (int f = 0; f < n; ++f)
+            for (int j = 0; j < fixed; ++j)
+                for (int c = 0; c < 3; ++c)
+                    fixed_values[(j * n + f) * 3 + c] = in.held[(fitted[f] * fixed + j) * 3 + c];
+
+        in.curve_handles.clear(), in.map_handles.clear();
+        for (int k = 0; k < in.count; ++k) {
+            in.curve_handles.emplace_back(ev09p1(in.curves[k]));
+            in.map_handles.emplace_back(in.maps && in.maps[k] ? ev09p1(in.maps[k]) : nullptr);
+            if (!in.curve_handles.back() || (in.maps && in.maps[k] && !in.map_handles.back()))
+                return RDEBUG_REFUSE(-2, kCall, "no evaluator of curve %d or its map", k);
         }
-        // The direction's knots with the crossing parameters added: a span
-        // between each two held points.
-        std::vector<double> knots(in.knots, in.knots + in.knot_count);
-        for (int j = 1; j <= m; ++j) {
-            const double c = fixed_at[j];
-            if (std::none_of(knots.begin(), knots.end(),
-                             [&](double x) { return std::fabs(x - c) <= kSameKnot * (hi - lo); }))
-                knots.push_back(c);
-        }
-        std::sort(knots.begin(), knots.end());
+        Layout layout;
+        if (int s = StartingKnots(in, fitted, fixed_at, layout)) return s;
         std::vector<double> poles;
         CurvePtr space;
+        std::vector<SpanMiss> misses;
         for (int round = 0;; ++round) {
-            space.reset(FFU_create_empty_BCURVE_DATA(p + 1, static_cast<int>(knots.size()) - p - 1, 0));
-            if (!space) return -2;
-            std::copy(knots.begin(), knots.end(), space->knots);
-            if (int s = Fit(in, fitted, *space, fixed_at, fixed_values, poles)) return s;
-            std::vector<double> centres;
-            if (int s = FailingSpans(in, fitted, space.get(), poles, centres)) return s;
-            const int spans = CountSpans(knots);
-            if (centres.empty() || round + 1 >= kMaxRounds ||
-                (in.max_spans > 0 && spans + static_cast<int>(centres.size()) > in.max_spans))
-                break;
-            knots.insert(knots.end(), centres.begin(), centres.end());
-            std::sort(knots.begin(), knots.end());
+            if (int s = FitOn(in, fitted, layout.knots, fixed_at, fixed_values, space, poles)) return s;
+            if (int s = Misses(in, fitted, space.get(), poles, misses)) return s;
+            if (misses.empty() || round + 1 >= kMaxRounds) break;
+            if (!Split(misses, layout, in.max_spans)) break;
         }
+        for (int pass = 0; misses.empty() && pass < kRemovalPasses; ++pass) {
+            int status = 0;
+            const bool removed = RemoveUnneeded(in, fitted, fixed_at, fixed_values, layout, space, poles, &status);
+            if (status != 0) return status;
+            if (!removed) break;
+        }
+        in.curve_handles.clear(), in.map_handles.clear();  // before their records go
         for (int f = 0; f < n; ++f) {
             BCURVE_DATA* c = Curve(*space, poles, n, f);
             if (!c) return -2;
@@ -167,12 +185,19 @@ class CommonParameterRefit {
         return 0;
     }
 
-  private:
-    static int CountSpans(const std::vector<double>& knots) {
-        int spans = 0;
-        for (std::size_t i = 0; i + 1 < knots.size(); ++i) spans += knots[i + 1] > knots[i] ? 1 : 0;
-        return spans;
-    }
+private:
+    // The knot vector being built: the full vector (ends of multiplicity
+    // p + 1) and the interior values that must stay (crossings and breaks).
+    struct Layout {
+        std::vector<double> knots;
+        std::vector<double> kept;  // interior values never removed
+        double shortest = 0.0;     // no span shorter than this
+    };
+
+    // A failing span [a, b] and its worst miss as a multiple of its limit.
+    struct SpanMiss {
+        double a, b, ratio;
+    };
 
     // The own parameter of curve k at common parameter s (within its range).
     static bool Own(const Input& in, int k, double s, double* t) {
@@ -180,7 +205,7 @@ class CommonParameterRefit {
         const double lo = in.knots[in.degree], hi = in.knots[in.knot_count - in.degree - 1];
         if (in.maps && in.maps[k]) {
             double at[3];
-            if (BCEV_evaluate(in.maps[k], s, 0, at) != 0) return false;
+            if (!in.map_handles[k] || evcrve(in.map_handles[k].get(), 0, s, at) != 0) return false;
             *t = at[0];
         } else {
             *t = a + (b - a) * (s - lo) / (hi - lo);
@@ -189,40 +214,148 @@ class CommonParameterRefit {
         return std::isfinite(*t);
     }
 
-    static bool Target(const Input& in, int k, double s, double point[3]) {
-        double t = 0.0;
-        return Own(in, k, s, &t) && BCEV_evaluate(in.curves[k], t, 0, point) == 0;
+    // The common parameter at which curve k reaches its own parameter t.
+    static bool Common(const Input& in, int k, double t, double* s) {
+        const double a = in.table[k][0][2], b = in.table[k][in.crossings + 1][2];
+        const double lo = in.knots[in.degree], hi = in.knots[in.knot_count - in.degree - 1];
+        if (in.maps && in.maps[k] && in.maps[k]->order > 2) return M_RAIL_locate_on_map(in.maps[k], 1, &t, s) == 0;
+        if (in.maps && in.maps[k]) {
+            double ends[2][3], range[2];
+            BCEV_ask_range(in.maps[k], range);
+            if (BCEV_evaluate(in.maps[k], range[0], 0, ends[0]) != 0 ||
+                BCEV_evaluate(in.maps[k], range[1], 0, ends[1]) != 0 || ends[1][0] == ends[0][0])
+                return false;
+            *s = range[0] + (range[1] - range[0]) * (t - ends[0][0]) / (ends[1][0] - ends[0][0]);
+        } else {
+            if (b == a) return false;
+            *s = lo + (hi - lo) * (t - a) / (b - a);
+        }
+        return std::isfinite(*s);
     }
 
-    // All curves at once on the knots of `space`: poles of curve k in columns 3k .. 3k + 2.
-    static int Fit(const Input& in, const std::vector<int>& fitted, const BCURVE_DATA& space,
-                   const std::vector<double>& fixed_at, const std::vector<double>& fixed_values,
-                   std::vector<double>& poles) {
-        const int n = static_cast<int>(fitted.size()), q = in.degree + 1 + kExtraSamples;
-        std::vector<double> at;
-        for (int i = 0; i + 1 < space.pole_count + space.order; ++i) {
-            const double a = space.knots[i], b = space.knots[i + 1];
-            if (!(b > a)) continue;
-            for (int r = 0; r < q; ++r) at.push_back(a + (b - a) * (r + 0.5) / q);
+    static bool Target(const Input& in, int k, double s, double point[3]) {
+        double t = 0.0;
+        return Own(in, k, s, &t) && in.curve_handles[k] && evcrve(in.curve_handles[k].get(), 0, t, point) == 0;
+    }
+
+    // Where span [a, b] is sampled for the fit (first `q`) and checked (the
+    // rest): the fit's data inside it, its checks between its ends.
+    static int Samples(int order) { return order + kExtraSamples; }
+    static int Checks(int order) { return kChecksPerOrder * order - 1; }
+    static double SampleAt(double a, double b, int order, int i) {
+        const int q = Samples(order);
+        return i < q ? a + (b - a) * (i + 0.5) / q : a + (b - a) * (i - q + 1) / (Checks(order) + 1);
+    }
+
+    // The targets of the refitted curves over span [a, b] (see span_targets),
+    // null when a curve cannot be evaluated.
+    static const double* SpanTargets(const Input& in, const std::vector<int>& fitted, int order, double a, double b) {
+        auto [at, added] = in.span_targets.try_emplace({a, b});
+        if (added) {
+            const int n = static_cast<int>(fitted.size()), count = Samples(order) + Checks(order);
+            at->second.resize(static_cast<std::size_t>(count) * n * 3);
+            for (int i = 0; i < count; ++i)
+                for (int f = 0; f < n; ++f)
+                    if (!Target(in, fitted[f], SampleAt(a, b, order, i), &at->second[(i * n + f) * 3])) {
+                        in.span_targets.erase(at);
+                        return nullptr;
+                    }
         }
+        return at->second.data();
+    }
+
+    // The starting knot vector: the ends, the crossings, the interior knots of
+    // the curves kept and, for each refitted curve, its knots of high
+    // multiplicity where they land on the common parameter. Values closer
+    // than the knot tolerance are one knot (the crossing's value where one
+    // is among them, else the most repeated), repeated at most p times.
+    static int StartingKnots(const Input& in, const std::vector<int>& fitted, const std::vector<double>& fixed_at,
+                             Layout& layout) {
+        const int p = in.degree;
+        const double lo = fixed_at.front(), hi = fixed_at.back();
+        layout.shortest = Orvo::Numera::kKnotTolerance * (hi - lo);
+        struct Candidate {
+            double at;
+            int multiplicity;
+            bool crossing;
+        };
+        std::vector<Candidate> all;
+        for (std::size_t j = 1; j + 1 < fixed_at.size(); ++j) all.push_back({fixed_at[j], 1, true});
+        for (int k = 0; k < in.count; ++k) {
+            const BCURVE_DATA* c = in.curves[k];
+            const int q = c->order - 1;
+            for (int i = c->order; i < c->pole_count;) {
+                int mu = 1;
+                while (i + mu < c->pole_count && c->knots[i + mu] == c->knots[i]) ++mu;
+                const double t = c->knots[i];
+                i += mu;
+                if (!in.refit[k]) {
+                    // A kept curve crosses at the common parameters: its own is the common one.
+                    all.push_back({t, std::min(mu + std::max(0, p - q), p), false});
+                    continue;
+                }
+                // The composed curve is C^(q - mu) there; the fit's simple
+                // knots give C^(p - 1), and a break it cannot follow needs a
+                // knot of multiplicity p - (q - mu).
+                const int continuity = std::max(0, q - mu);
+                if (continuity >= p - 1) continue;
+                double s = 0.0;
+                if (!Common(in, k, t, &s))
+                    return RDEBUG_REFUSE(-2, "M_RAIL_refit_flagged_crvs", "knot %g of curve %d not located", t, k);
+                all.push_back({s, p - continuity, false});
+            }
+        }
+        std::sort(all.begin(), all.end(), [](const Candidate& x, const Candidate& y) { return x.at < y.at; });
+        layout.knots.assign(p + 1, lo);
+        for (std::size_t i = 0; i < all.size();) {
+            std::size_t e = i + 1;
+            while (e < all.size() && all[e].at - all[e - 1].at <= layout.shortest) ++e;
+            Candidate one = all[i];
+            for (std::size_t k = i; k < e; ++k) {
+                if (all[k].crossing && !one.crossing) one = {all[k].at, one.multiplicity, true};
+                if (!one.crossing && all[k].multiplicity > one.multiplicity) one.at = all[k].at;
+                one.multiplicity = std::max(one.multiplicity, all[k].multiplicity);
+            }
+            i = e;
+            if (one.at - lo <= layout.shortest || hi - one.at <= layout.shortest) continue;
+            layout.knots.insert(layout.knots.end(), std::min(one.multiplicity, p), one.at);
+            layout.kept.push_back(one.at);
+        }
+        layout.knots.insert(layout.knots.end(), p + 1, hi);
+        return 0;
+    }
+
+    // All curves at once on `knots`: poles of curve f in columns 3f .. 3f + 2.
+    static int FitOn(const Input& in, const std::vector<int>& fitted, const std::vector<double>& knots,
+                     const std::vector<double>& fixed_at, const std::vector<double>& fixed_values, CurvePtr& space,
+                     std::vector<double>& poles) {
+        space.reset(FFU_create_empty_BCURVE_DATA(in.degree + 1, static_cast<int>(knots.size()) - in.degree - 1, 0));
+        if (!space) return -2;
+        std::copy(knots.begin(), knots.end(), space->knots);
+        const int n = static_cast<int>(fitted.size()), order = in.degree + 1, q = Samples(order);
+        int spans = 0;
+        for (int i = 0; i + 1 < space->pole_count + space->order; ++i) spans += space->knots[i + 1] > space->knots[i];
         const int dimension = 3 * n;
-        PointsPtr points(FFU_construct_data_point_info(dimension, 1, static_cast<int>(at.size())));
+        PointsPtr points(FFU_construct_data_point_info(dimension, 1, spans * q));
         if (!points) return -2;
-        for (std::size_t i = 0; i < at.size(); ++i) {
-            points->params[0][i] = at[i];
-            for (int f = 0; f < n; ++f) {
-                double x[3];
-                if (!Target(in, fitted[f], at[i], x))
-                    return RDEBUG_REFUSE(-2, "M_RAIL_refit_flagged_crvs", "curve %d not evaluated at %g", fitted[f],
-                                         at[i]);
-                for (int c = 0; c < 3; ++c) points->coords[3 * f + c][i] = x[c];
+        int k = 0;
+        for (int i = 0; i + 1 < space->pole_count + space->order; ++i) {
+            const double a = space->knots[i], b = space->knots[i + 1];
+            if (!(b > a)) continue;
+            const double* targets = SpanTargets(in, fitted, order, a, b);
+            if (!targets)
+                return RDEBUG_REFUSE(-2, "M_RAIL_refit_flagged_crvs", "a curve not evaluated in [%g, %g]", a, b);
+            for (int r = 0; r < q; ++r, ++k) {
+                points->params[0][k] = SampleAt(a, b, order, r);
+                for (int f = 0; f < n; ++f)
+                    for (int c = 0; c < 3; ++c) points->coords[3 * f + c][k] = targets[(r * n + f) * 3 + c];
             }
         }
         static constexpr double kNoFairing[3] = {0.0, 0.0, 0.0};
-        poles.assign(static_cast<std::size_t>(space.pole_count) * dimension, 0.0);
-        const int status =
-            M_RAIL_constr_refit_poles(&space, points.get(), nullptr, nullptr, static_cast<int>(fixed_at.size()),
-                                      fixed_values.data(), fixed_at.data(), dimension, kNoFairing, poles.data());
+        poles.assign(static_cast<std::size_t>(space->pole_count) * dimension, 0.0);
+        const int status = M_RAIL_constr_refit_poles(space.get(), points.get(), nullptr, nullptr,
+                                                     static_cast<int>(fixed_at.size()), fixed_values.data(),
+                                                     fixed_at.data(), dimension, kNoFairing, poles.data());
         return status == 0 ? 0 : RDEBUG_REFUSE(-2, "M_RAIL_refit_flagged_crvs", "common fit failed (%d)", status);
     }
 
@@ -237,39 +370,171 @@ class CommonParameterRefit {
         return c;
     }
 
-    // Centres of the spans where some curve leaves its target by more than its share.
-    static int FailingSpans(const Input& in, const std::vector<int>& refitted, const BCURVE_DATA* space,
-                            const std::vector<double>& poles, std::vector<double>& centres) {
-        const int n = static_cast<int>(refitted.size()), checks = kChecksPerOrder * space->order;
-        std::vector<CurvePtr> fitted;
-        std::vector<HandlePtr> handles(n);  // made where a search needs them
-        for (int f = 0; f < n; ++f) {
-            fitted.emplace_back(Curve(*space, poles, n, f));
-            if (!fitted.back()) return -2;
-        }
-        for (int i = 0; i + 1 < space->pole_count + space->order; ++i) {
+    // The spans where some curve leaves its target by more than its share,
+    // each with its miss as a multiple of that share. In each span the fitted
+    // curves are compared with their targets at equal parameters (a bound of
+    // the distance); only points beyond the share are searched for their
+    // nearest point on the fitted curve, the farthest first: the first that
+    // stays beyond it fails the span (its miss is the ratio), and a span
+    // whose points all come within it passes.
+    static int Misses(const Input& in, const std::vector<int>& refitted, const BCURVE_DATA* space,
+                      const std::vector<double>& poles, std::vector<SpanMiss>& misses) {
+        misses.clear();
+        const int n = static_cast<int>(refitted.size()), order = space->order, p = order - 1;
+        std::vector<CurvePtr> fitted(n);  // made where a search needs them
+        std::vector<HandlePtr> handles(n);
+        struct Beyond {
+            double ratio, s;
+            int f;
+            double target[3];
+        };
+        std::vector<Beyond> beyond;
+        std::vector<double> basis(space->order);
+        for (int i = p; i < space->pole_count; ++i) {
             const double a = space->knots[i], b = space->knots[i + 1];
             if (!(b > a)) continue;
-            bool misses = false;
-            for (int r = 1; r < checks && !misses; ++r) {
-                const double s = a + (b - a) * r / checks;
-                for (int f = 0; f < n && !misses; ++f) {
-                    // The distance between the fitted curve and the point it
-                    // stands for there (never below the true distance); where
-                    // that is too far, the distance to the curve, searched
-                    // from there.
+            beyond.clear();
+            const double* targets = SpanTargets(in, refitted, order, a, b);
+            if (!targets) return -2;
+            for (int r = Samples(order); r < Samples(order) + Checks(order); ++r) {
+                const double s = SampleAt(a, b, order, r);
+                // One basis serves every fitted curve: they share the knots.
+                Orvo::Math::BasisFuns(i, s, p, space->knots, basis.data());
+                for (int f = 0; f < n; ++f) {
                     const double limit = kToleranceShare * in.tolerances[refitted[f]];
-                    double x[3], y[3], t = s;
-                    if (!Target(in, refitted[f], s, x) || BCEV_evaluate(fitted[f].get(), s, 0, y) != 0) return -2;
-                    if (Orvo::Math::Distance(x, y) <= limit) continue;
-                    if (!handles[f] && !(handles[f] = HandlePtr(ev09p1(fitted[f].get())))) return -2;
-                    if (!EVC_closest_on_range(em015a(x, handles[f].get(), 1, s, 0, &t, y))) return -2;
-                    misses = Orvo::Math::Distance(x, y) > limit;
+                    Beyond x{0.0, s, f, {}};
+                    std::copy_n(targets + (r * n + f) * 3, 3, x.target);
+                    double y[3] = {0.0, 0.0, 0.0};
+                    for (int k = 0; k <= p; ++k)
+                        for (int c = 0; c < 3; ++c)
+                            y[c] += basis[k] * poles[(static_cast<std::size_t>(i - p + k) * n + f) * 3 + c];
+                    x.ratio = Orvo::Math::Distance(x.target, y) / limit;
+                    if (x.ratio > 1.0) beyond.push_back(x);
                 }
             }
-            if (misses) centres.push_back(0.5 * (a + b));
+            std::sort(beyond.begin(), beyond.end(), [](const Beyond& u, const Beyond& v) { return u.ratio > v.ratio; });
+            for (const Beyond& x : beyond) {
+                const double limit = kToleranceShare * in.tolerances[refitted[x.f]];
+                if (!handles[x.f]) {
+                    fitted[x.f].reset(Curve(*space, poles, n, x.f));
+                    if (!fitted[x.f] || !(handles[x.f] = HandlePtr(ev09p1(fitted[x.f].get())))) return -2;
+                }
+                double t = x.s, y[3];
+                if (!EVC_closest_on_range(em015a(x.target, handles[x.f].get(), 1, x.s, 0, &t, y))) return -2;
+                const double ratio = std::min(x.ratio, Orvo::Math::Distance(x.target, y) / limit);
+                if (ratio > 1.0) {
+                    misses.push_back({a, b, ratio});
+                    break;
+                }
+            }
         }
         return 0;
+    }
+
+    // Splits each failing span into pieces enough for its miss, none shorter
+    // than the layout's shortest span; false when nothing can be split or the
+    // span limit would be passed.
+    static bool Split(const std::vector<SpanMiss>& misses, Layout& layout, int max_spans) {
+        const int p = static_cast<int>(std::count(layout.knots.begin(), layout.knots.end(), layout.knots.front())) - 1;
+        std::vector<double> added;
+        for (const SpanMiss& miss : misses) {
+            // A smooth target's miss falls as h^(p + 1): pieces for the
+            // ratio, at least two (a break within the span falls slower).
+            int pieces = static_cast<int>(std::ceil(std::pow(miss.ratio, 1.0 / (p + 1)) * 1.1));
+            pieces = std::clamp(pieces, 2, kMaxPieces);
+            pieces = std::min(pieces, static_cast<int>((miss.b - miss.a) / layout.shortest));
+            for (int k = 1; k < pieces; ++k) added.push_back(miss.a + (miss.b - miss.a) * k / pieces);
+        }
+        if (added.empty()) return false;
+        int spans = 0;
+        for (std::size_t i = 0; i + 1 < layout.knots.size(); ++i)
+            spans += layout.knots[i + 1] > layout.knots[i] ? 1 : 0;
+        if (max_spans > 0 && spans + static_cast<int>(added.size()) > max_spans) return false;
+        layout.knots.insert(layout.knots.end(), added.begin(), added.end());
+        std::sort(layout.knots.begin(), layout.knots.end());
+        return true;
+    }
+
+    // What removing simple knot r of the fitted curves would cost them at
+    // most, as a multiple of each curve's share of its tolerance: the gap
+    // that the knot removal of Tiller leaves between the poles computed from
+    // either side (for one removal it bounds the change of the curve).
+    static double RemovalCost(const Input& in, const std::vector<int>& fitted, const BCURVE_DATA& space,
+                              const std::vector<double>& poles, int r) {
+        const int p = space.order - 1, n = static_cast<int>(fitted.size()), first = r - p, last = r - 1;
+        const double* U = space.knots;
+        const double u = U[r];
+        double worst = 0.0;
+        for (int f = 0; f < n; ++f) {
+            auto pole = [&](int i, int c) { return poles[(static_cast<std::size_t>(i) * n + f) * 3 + c]; };
+            // temp[0] = P[first - 1], temp[last + 1 - off] = P[last + 1].
+            const int off = first - 1;
+            std::vector<std::array<double, 3>> temp(static_cast<std::size_t>(last - off + 2));
+            for (int c = 0; c < 3; ++c) temp[0][c] = pole(off, c), temp[last + 1 - off][c] = pole(last + 1, c);
+            int i = first, j = last, ii = 1, jj = last - off;
+            while (j - i > 0) {
+                const double ai = (u - U[i]) / (U[i + p + 1] - U[i]), aj = (u - U[j]) / (U[j + p + 1] - U[j]);
+                for (int c = 0; c < 3; ++c) {
+                    temp[ii][c] = (pole(i, c) - (1.0 - ai) * temp[ii - 1][c]) / ai;
+                    temp[jj][c] = (pole(j, c) - aj * temp[jj + 1][c]) / (1.0 - aj);
+                }
+                ++i, ++ii, --j, --jj;
+            }
+            double gap = 0.0;
+            if (j - i < 0) {
+                gap = Orvo::Math::Distance(temp[ii - 1].data(), temp[jj + 1].data());
+            } else {
+                const double ai = (u - U[i]) / (U[i + p + 1] - U[i]);
+                double q[3];
+                for (int c = 0; c < 3; ++c) q[c] = ai * temp[ii + 1][c] + (1.0 - ai) * temp[ii - 1][c];
+                double at[3] = {pole(i, 0), pole(i, 1), pole(i, 2)};
+                gap = Orvo::Math::Distance(at, q);
+            }
+            worst = std::max(worst, gap / (kToleranceShare * in.tolerances[fitted[f]]));
+        }
+        return worst;
+    }
+
+    // Removes knots the fit does not need: of the simple knots the refinement
+    // added (crossings and breaks stay), those whose removal would cost each
+    // curve least, no two neighbours, in one batch; the curves are fitted
+    // again without them and the batch is kept when every curve stays met,
+    // else its cheaper half is tried once. False when nothing was removed.
+    static bool RemoveUnneeded(const Input& in, const std::vector<int>& fitted, const std::vector<double>& fixed_at,
+                               const std::vector<double>& fixed_values, Layout& layout, CurvePtr& space,
+                               std::vector<double>& poles, int* status) {
+        const int p = space->order - 1;
+        std::vector<std::pair<double, double>> candidates;  // cost, knot
+        bool previous = false;                              // the knot before was taken
+        for (int r = p + 1; r < space->pole_count; ++r) {
+            const double u = space->knots[r];
+            const bool simple = space->knots[r - 1] < u && u < space->knots[r + 1];
+            const bool kept = std::find(layout.kept.begin(), layout.kept.end(), u) != layout.kept.end();
+            const double cost = simple && !kept && !previous ? RemovalCost(in, fitted, *space, poles, r) : HUGE_VAL;
+            previous = cost <= kRemovalShare;
+            if (previous) candidates.push_back({cost, u});
+        }
+        std::sort(candidates.begin(), candidates.end());
+        for (std::size_t batch = candidates.size(); batch > 0; batch = batch == candidates.size() ? batch / 2 : 0) {
+            std::vector<double> remove;
+            for (std::size_t k = 0; k < batch; ++k) remove.push_back(candidates[k].second);
+            std::sort(remove.begin(), remove.end());
+            std::vector<double> knots;
+            for (double u : layout.knots)
+                if (!std::binary_search(remove.begin(), remove.end(), u)) knots.push_back(u);
+            CurvePtr fewer;
+            std::vector<double> fewer_poles;
+            std::vector<SpanMiss> misses;
+            if ((*status = FitOn(in, fitted, knots, fixed_at, fixed_values, fewer, fewer_poles)) != 0 ||
+                (*status = Misses(in, fitted, fewer.get(), fewer_poles, misses)) != 0)
+                return false;
+            if (!misses.empty()) continue;
+            layout.knots = std::move(knots);
+            space = std::move(fewer);
+            poles = std::move(fewer_poles);
+            return true;
+        }
+        return false;
     }
 };
 
@@ -383,12 +648,35 @@ int M_RAIL_refit_flagged_crvs(int degrees[2], int pole_counts[2], int knot_count
     BCURVE_DATA* side_maps[4] = {
         info->column_maps ? info->column_maps[0] : nullptr, info->row_maps ? info->row_maps[0] : nullptr,
         info->column_maps ? info->column_maps[nc - 1] : nullptr, info->row_maps ? info->row_maps[nr - 1] : nullptr};
-    for (int side = 0; side < 4; ++side) {
-        const bool columns_side = side % 2 == 0;  // runs along v, crossed by the rows
-        int* count = columns_side ? &b->num_interior_rows : &b->num_interior_cols;
-        double** params = columns_side ? &b->interior_row_params : &b->interior_col_params;
-        const int points = b->list_lengths ? b->list_lengths[side] : 0;
-        if (M_RAIL_param_bndry_points(points, side_maps[side], b->pnt_lists[side], count, params) != 0) return -2;
+    if (RefitsOnCommonParameters(*info)) {
+        // No fit problem reads the boundary points: the interior positions are
+        // where the crossings of row 0 and column 0 lie on the common
+        // parameters, which their maps carry to their own.
+        for (int side = 0; side < 2; ++side) {
+            const bool columns_side = side == 0;
+            const int n = columns_side ? nr - 2 : nc - 2;
+            int* count = columns_side ? &b->num_interior_rows : &b->num_interior_cols;
+            double** params = columns_side ? &b->interior_row_params : &b->interior_col_params;
+            *count = n;
+            if (*params || n < 1) continue;
+            std::vector<double> own(n), common(n);
+            for (int k = 0; k < n; ++k) own[k] = (columns_side ? column_table[0] : row_table[0])[k + 1][2];
+            BCURVE_DATA* map = side_maps[side];
+            if (map && map->order > 2) {
+                if (M_RAIL_locate_on_map(map, n, own.data(), common.data()) != 0) return -2;
+            } else {
+                common = own;
+            }
+            *params = Host(common);
+        }
+    } else {
+        for (int side = 0; side < 4; ++side) {
+            const bool columns_side = side % 2 == 0;  // runs along v, crossed by the rows
+            int* count = columns_side ? &b->num_interior_rows : &b->num_interior_cols;
+            double** params = columns_side ? &b->interior_row_params : &b->interior_col_params;
+            const int points = b->list_lengths ? b->list_lengths[side] : 0;
+            if (M_RAIL_param_bndry_points(points, side_maps[side], b->pnt_lists[side], count, params) != 0) return -2;
+        }
     }
 
     const REBUILD_data_s& settings = *info->settings;
@@ -399,20 +687,45 @@ int M_RAIL_refit_flagged_crvs(int degrees[2], int pole_counts[2], int knot_count
     // Without continuity at any side each flagged direction is refitted on its
     // common parameters to the curves themselves; no fit problem is needed.
     if (RefitsOnCommonParameters(*info)) {
+        // The values both directions hold at each crossing (corners and ends
+        // included), taken from the curves before either is refitted, so that
+        // the refitted rows and columns meet there exactly: the point of a
+        // curve that is kept, else the middle of the two curves' points (they
+        // meet within the gaps the preprocessing measured).
+        std::vector<double> crossing(static_cast<std::size_t>(nr) * nc * 3);
+        for (int i = 0; i < nr; ++i)
+            for (int j = 0; j < nc; ++j) {
+                double on_row[3], on_column[3];
+                if (BCEV_evaluate(row_copies[i], row_table[i][j][2], 0, on_row) != 0 ||
+                    BCEV_evaluate(column_copies[j], column_table[j][i][2], 0, on_column) != 0)
+                    return RDEBUG_REFUSE(-2, kCall, "row %d or column %d not evaluated at their crossing", i, j);
+                const bool row_kept = !info->row_rebuild[i], column_kept = !info->column_rebuild[j];
+                for (int c = 0; c < 3; ++c)
+                    crossing[(static_cast<std::size_t>(i) * nc + j) * 3 + c] = row_kept ? on_row[c]
+                                                                               : column_kept
+                                                                                   ? on_column[c]
+                                                                                   : 0.5 * (on_row[c] + on_column[c]);
+            }
         for (int own = 0; own < 2; ++own) {
             if (!flagged[own]) continue;
             const bool columns = own == 0;
-            const int n = columns ? nc : nr, d = columns ? 1 : 0;
+            const int n = columns ? nc : nr, d = columns ? 1 : 0, across = columns ? nr : nc;
+            std::vector<double> held(static_cast<std::size_t>(n) * across * 3);
+            for (int k = 0; k < n; ++k)
+                for (int j = 0; j < across; ++j) {
+                    const std::size_t at = columns ? static_cast<std::size_t>(j) * nc + k
+                                                   : static_cast<std::size_t>(k) * nc + j;
+                    std::copy_n(&crossing[at * 3], 3, &held[(static_cast<std::size_t>(k) * across + j) * 3]);
+                }
             CommonParameterRefit::Input in{};
             in.count = n;
             in.curves = columns ? column_copies : row_copies;
             in.refit = columns ? info->column_rebuild : info->row_rebuild;
             in.maps = columns ? info->column_maps : info->row_maps;
             in.table = columns ? column_table : row_table;
-            in.others = columns ? row_copies : column_copies;
-            in.other_table = columns ? row_table : column_table;
-            in.crossings = columns ? nr - 2 : nc - 2;
+            in.crossings = across - 2;
             in.common = columns ? b->interior_row_params : b->interior_col_params;
+            in.held = held.data();
             in.degree = degrees[d];
             in.knot_count = knot_counts[d];
             in.knots = knot_vectors[d];

@@ -423,14 +423,15 @@ TEST(NetworkRefit, FlaggedColumnPassesItsCrossingsOnCommonKnots) {
             EXPECT_LT(testsupport::DistanceToCurve(rows[i], p), 1e-12) << "row " << i << " column " << j;
         }
     // Lifted by 4e-4 (within the gap the crossings allow), the flagged column
-    // passes the middle of its interior crossings with the rows.
+    // passes the kept rows at their interior crossings: the network handed on
+    // meets itself there.
     {
         Network lifted(ys, xs, {0, 0, 0, 0}, 0, -1, 0.02);
         for (int k = 0; k < lifted.columns[1]->pole_count; ++k) lifted.columns[1]->poles[4 * k + 2] += 4e-4;
         lifted.FlagColumn(1);
         ASSERT_EQ(lifted.Refit(2), 0);
         for (int i = 1; i < 3; ++i) {
-            const double p[3] = {xs[1], ys[i], 0.02 * (xs[1] * xs[1] - ys[i] * ys[i]) + 2e-4};
+            const double p[3] = {xs[1], ys[i], 0.02 * (xs[1] * xs[1] - ys[i] * ys[i])};
             EXPECT_LT(testsupport::DistanceToCurve(lifted.Final(true)[1], p), 1e-7) << "row " << i;
         }
     }

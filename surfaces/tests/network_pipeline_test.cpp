@@ -48,7 +48,11 @@ struct Net {
 struct Outcome {
     int status = -1;
     Surface surface;
-    double finals_miss = -1;  // the network's final rows against the input's
+    double finals_miss = -1;      // the network's final rows against the input's
+    double crossings_apart = -1;  // the final rows and columns at their recorded crossings
+    int fit_warning = 0;          // the work record after the preprocessing
+    bool max_error_valid = false;
+    double max_error = 0;
 };
 
 // Largest distance from `given` (1000 points) to `final_curve`, projected by OpenCASCADE.
@@ -63,6 +67,30 @@ double CurveMiss(BCURVE_DATA* given, BCURVE_DATA* final_curve) {
     return worst;
 }
 
+// How far the network handed on parts at its crossings: each final row at the
+// recorded position of each column (its range ends for the boundaries)
+// against that column at the recorded position of the row.
+double CrossingsApart(const M_RAIL_INFO& info) {
+    const int nr = info.row_count, nc = info.column_count;
+    auto final_curve = [&](bool row, int k, int n) {
+        if (k == 0 || k == n - 1) return info.final_boundaries[row ? (k == 0 ? 1 : 3) : (k == 0 ? 0 : 2)];
+        return row ? info.interior_rows[k - 1] : info.interior_columns[k - 1];
+    };
+    auto at = [](BCURVE_DATA* c, int l, int m, const double* params) {
+        double range[2];
+        BCEV_ask_range(c, range);
+        return testsupport::ReferencePoint(c, l == 0 ? range[0] : l == m - 1 ? range[1] : params[l - 1]);
+    };
+    double worst = 0;
+    for (int i = 0; i < nr; ++i)
+        for (int j = 0; j < nc; ++j) {
+            const auto p = at(final_curve(true, i, nr), j, nc, info.interior_column_params);
+            const auto q = at(final_curve(false, j, nc), i, nr, info.interior_row_params);
+            worst = std::max(worst, std::hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]));
+        }
+    return worst;
+}
+
 // The public entries in order; degree mode 0 keeps the curves' degrees, 1
 // asks for `degree` in both directions; `max_segments` bounds the spans of a
 // refitted direction. With `measure` the final rows are compared with the
@@ -72,7 +100,12 @@ Outcome Build(const Net& net, int degree_mode, int degree = 3, bool measure = fa
     const int nr = static_cast<int>(net.rows.size());
     const std::vector<BCURVE_DATA*> in_rows = net.Rows();
     auto compare_rows = [&](const M_RAIL_INFO& info, int status) {
-        if (!measure || (status != 0 && status != M_RAIL_NETWORK_MISSES_CURVES)) return;
+        if (status != 0 && status != M_RAIL_NETWORK_MISSES_CURVES) return;
+        out.fit_warning = info.fit_warning;
+        out.max_error_valid = info.max_error_valid != 0;
+        out.max_error = info.max_error_deviation;
+        out.crossings_apart = CrossingsApart(info);
+        if (!measure) return;
         // Each input row against the final row through its middle (the rows
         // may have been put in another order).
         std::vector<BCURVE_DATA*> finals = {info.final_boundaries[1], info.final_boundaries[3]};
@@ -93,8 +126,8 @@ Outcome Build(const Net& net, int degree_mode, int degree = 3, bool measure = fa
     };
     BSURF_DATA* s = nullptr;
     out.status = testsupport::GordonThroughPublicEntries(
-        in_rows, net.Columns(), testsupport::NetworkSettings(degree_mode, degree, kG0, 1e-5, max_segments), measure,
-        &s, compare_rows);
+        in_rows, net.Columns(), testsupport::NetworkSettings(degree_mode, degree, kG0, 1e-5, max_segments), measure, &s,
+        compare_rows);
     out.surface.reset(s);
     return out;
 }
@@ -115,8 +148,8 @@ double Miss(const Net& net, const BSURF_DATA* s, bool dense = false) {
         const int samples = std::max(64, 8 * (c->pole_count - c->order + 1));
         gp_Pnt2d foot;
         for (int k = 0; k <= samples; ++k) {
-            const gp_Pnt p =
-                curve->Value(curve->FirstParameter() + (curve->LastParameter() - curve->FirstParameter()) * k / samples);
+            const gp_Pnt p = curve->Value(curve->FirstParameter() +
+                                          (curve->LastParameter() - curve->FirstParameter()) * k / samples);
             foot = k == 0 ? analysis->ValueOfUV(p, 1e-9) : analysis->NextValueOfUV(foot, p, 1e-9);
             worst = std::max(worst, analysis->Gap());
         }
@@ -308,10 +341,93 @@ TEST(NetworkPipeline, ProfilesCrossingAtTheirOwnParametersBuild) {
     }
 
     // Held to too few spans to follow its curves, the refit is reported as
-    // leaving them (444), the miss confirmed independently.
+    // leaving them (444) with the largest miss in the work record, the miss
+    // confirmed independently (OpenCASCADE, 1000 points per curve).
     const Outcome short_of_spans = Build(cases.front().net, 1, 3, true, 8);
     EXPECT_EQ(short_of_spans.status, M_RAIL_NETWORK_MISSES_CURVES);
     EXPECT_GT(short_of_spans.finals_miss, kG0);
+    EXPECT_EQ(short_of_spans.fit_warning, 1);
+    EXPECT_TRUE(short_of_spans.max_error_valid);
+    EXPECT_NEAR(short_of_spans.max_error, short_of_spans.finals_miss, 0.02 * short_of_spans.finals_miss);
+}
+
+// Quintic curves read from a file over ranges of their own (31 / 7, 2.4 / 7,
+// ...) with nine significant digits: knots equal on [0, 1] differ there by
+// rounding (by about 1e-9). Kept as they are (they cross the other family
+// where its first curve does), the family must end on one knot vector whose
+// rounded copies are one knot, as the Gordon sum's knot union counts them:
+// the network builds through every curve, whether the other family is kept
+// too (body profiles) or refitted (profiles interpolated by chord length,
+// crossing the guides at parameters of their own).
+TEST(NetworkPipeline, KnotsThatDifferByRoundingAreOneKnot) {
+    testsupport::MemoryBalance balance;
+    Surface body(Body());
+    const std::vector<double> vs = {0, 0.2, 0.45, 0.7, 1}, us = {0.0, 0.1, 0.25, 0.4, 0.5, 0.65, 0.8, 0.93, 1.0};
+    auto rounded = [&](int direction, const std::vector<double>& at, std::vector<Curve>& family) {
+        const std::vector<double> ranges = {31.0 / 7, 1, 2.4 / 7, 7.3 / 3, 12.0 / 11};
+        for (std::size_t i = 0; i < at.size(); ++i) {
+            const Curve iso(em0918(body.get(), direction, at[i]));
+            const Curve quintic(BCEV_elevate_degree(iso.get(), 2));
+            family.emplace_back(testsupport::RoundedKnotsCopy(quintic.get(), ranges[i % ranges.size()], 9));
+            ASSERT_NE(family.back(), nullptr);
+        }
+        // The rounding really parts the copies of one knot.
+        const double first = family[0]->knots[6] / ranges[0], third = family[2]->knots[6] / ranges[2];
+        ASSERT_NE(first, third);
+        ASSERT_LT(std::fabs(first - third), 1e-8);
+    };
+    {
+        SCOPED_TRACE("rounded profiles, body guides");
+        Net net;
+        rounded(2, vs, net.rows);
+        for (double u : us) net.columns.emplace_back(em0918(body.get(), 1, u));
+        const Outcome o = Build(net, 1, 5);
+        EXPECT_EQ(o.status, 0);
+        if (o.surface) {
+            EXPECT_LT(Miss(net, o.surface.get(), true), kG0);
+            // One knot per rounded value: the profiles' own spans, not five times as many.
+            EXPECT_LE(o.surface->num_poles_u, 2 * net.rows[0]->pole_count);
+        }
+    }
+    {
+        SCOPED_TRACE("rounded guides, chord-length profiles");
+        Net net = ChordProfileNetwork(vs, us);
+        net.columns.clear();
+        rounded(1, us, net.columns);
+        const Outcome o = Build(net, 1, 5);
+        EXPECT_EQ(o.status, 0);
+        if (o.surface) {
+            EXPECT_LT(Miss(net, o.surface.get(), true), kG0);
+            EXPECT_LE(o.surface->num_poles_v, 2 * net.columns[0]->pole_count);
+        }
+    }
+}
+
+// A nacelle-like duct whose closed rings and guides both cross at parameters
+// of their own (each interpolated through the crossings): both directions are
+// refitted, and the network handed on must still meet itself at the recorded
+// crossings, so that the Gordon surface lies within the G0 tolerance of every
+// input curve, measured densely by OpenCASCADE. The refit places its knots
+// where the curves need them: far fewer poles than a span per sample.
+TEST(NetworkPipeline, NetworkRefittedInBothDirectionsMeetsAtItsCrossings) {
+    testsupport::MemoryBalance balance;
+    const std::vector<double> around = {0, 0.11, 0.24, 0.37, 0.5, 0.61, 0.74, 0.88, 1};
+    for (const std::vector<double>& along :
+         {std::vector<double>{0, 0.45, 1}, std::vector<double>{0, 0.08, 0.2, 0.35, 0.5, 0.62, 0.8, 1}}) {
+        SCOPED_TRACE(along.size());
+        auto [profiles, guides] = testsupport::NacelleNetwork(along, around);
+        ASSERT_FALSE(profiles.empty());
+        Net net;
+        for (BCURVE_DATA* c : profiles) net.rows.emplace_back(c);
+        for (BCURVE_DATA* c : guides) net.columns.emplace_back(c);
+        const Outcome o = Build(net, 1, 3);
+        EXPECT_EQ(o.status, 0);
+        EXPECT_GE(o.crossings_apart, 0.0);  // measured also on a 444
+        EXPECT_LT(o.crossings_apart, 1e-9);
+        if (!o.surface) continue;
+        EXPECT_LT(Miss(net, o.surface.get(), true), kG0);
+        EXPECT_LE(std::max(o.surface->num_poles_u, o.surface->num_poles_v), 80);
+    }
 }
 
 // The mesh rebuild without walls ends on the base surface, one span across,
@@ -326,10 +442,10 @@ TEST(NetworkPipeline, MeshRebuildReportsABaseSurfaceThatLeavesItsCurves) {
         Net net;
         int status;
     };
-    Case cases[] = {{"4 x 4 body: interpolated", BodyNetwork({0, 0.4, 0.7, 1}, {0, 0.3, 0.6, 1}), 0},
-                    {"7 x 9 body: approximated", BodyNetwork({0, 0.12, 0.3, 0.5, 0.71, 0.9, 1},
-                                                             {0, 0.1, 0.25, 0.4, 0.5, 0.65, 0.8, 0.93, 1}),
-                     444}};
+    Case cases[] = {
+        {"4 x 4 body: interpolated", BodyNetwork({0, 0.4, 0.7, 1}, {0, 0.3, 0.6, 1}), 0},
+        {"7 x 9 body: approximated",
+         BodyNetwork({0, 0.12, 0.3, 0.5, 0.71, 0.9, 1}, {0, 0.1, 0.25, 0.4, 0.5, 0.65, 0.8, 0.93, 1}), 444}};
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
         const REBUILD_data_s settings = testsupport::NetworkSettings(1, 3, kG0, 1e-5);

@@ -22,21 +22,28 @@ namespace {
 // so that curves running just to a face's border are not cut short.
 constexpr double kBoxGrowth = 1.05;
 
-// Of the curves, the one nearest the blend face's mid-point (0 when none is
-// measured); every other curve is deleted.
-int KeepNearestCurve(tag_t blend, int count, const int* curves) {
-    double mid[3];
-    BlendEdgeCurve::BlendMidPoint(blend, mid);
+// Of the curves, the one nearest the blend face's mid-point and its distance
+// (0 and kUnmeasuredDistance when none is measured).
+int NearestCurve(const double mid[3], int count, const int* curves, double* distance) {
     int winner = 0;
-    double best = kUnmeasuredDistance;
+    *distance = kUnmeasuredDistance;
     for (int i = 0; i < count; ++i) {
         double d = 0, t = 0;
         if (BlendEdgeCurve::NearestOnCurve(curves[i], mid, TK_range_type_minimum_curve, &d, &t) &&
-            d < best - kBlendTolerance) {
-            best = d;
+            d < *distance - kBlendTolerance) {
+            *distance = d;
             winner = curves[i];
         }
     }
+    return winner;
+}
+
+// Of the curves, the one nearest the blend face's mid-point (0 when none is
+// measured); every other curve is deleted.
+int KeepNearestCurve(tag_t blend, int count, const int* curves) {
+    double mid[3], distance = 0;
+    BlendEdgeCurve::BlendMidPoint(blend, mid);
+    const int winner = NearestCurve(mid, count, curves, &distance);
     for (int i = 0; i < count; ++i)
         if (curves[i] != winner) DeleteKernelEntity(curves[i]);
     return winner;
@@ -56,23 +63,37 @@ bool BoxHoldsBall(const TK_BOX_s& box, const double centre[3], double radius) {
     return true;
 }
 
-// Whether a boxed intersection of the blend's construction surfaces gave the
-// line nearest the blend among all their lines: the box only speeds the
-// intersection up, and a line nearer the blend than every curve found must
-// cross the ball about the blend's mid-point through the nearest of them. When
-// the box holds that ball the box cannot have cut such a line away. At a corner
-// sharper than a right angle the sharp edge stands off the faces, outside
-// their boxes, and the boxed intersection may give only a far line.
-bool BoxedCurvesHoldTheNearest(tag_t blend, const TK_BOX_s& box, int count, const int* curves) {
+// Whether an end of the curve lies on the box's boundary, where the box cut it
+// off (an end not evaluated counts as cut).
+bool BoxCutsCurve(const TK_BOX_s& box, int curve) {
+    TK_INTERVAL_s interval{};
+    if (TK_CURVE_ask_interval(curve, &interval) != TK_ERROR_no_errors) return true;
+    for (double t : interval.value) {
+        TK_VECTOR_s p[1];
+        if (TK_CURVE_eval(curve, t, 0, p) != TK_ERROR_no_errors) return true;
+        for (int k = 0; k < 3; ++k)
+            if (p[0].coord[k] <= box.coord[k] + TK_LINEAR_PRECISION ||
+                p[0].coord[k] >= box.coord[k + 3] - TK_LINEAR_PRECISION)
+                return true;
+    }
+    return false;
+}
+
+// Whether a boxed intersection of the blend's construction surfaces gives what
+// the intersection without the box would: the box only leaves far curves out.
+// The sharp edge stands off the faces whose boxes make up the box, the farther
+// the sharper the corner, so the box may miss it or cut it wherever the model
+// stands. It may not have cut away a line nearer the blend than every curve
+// found: such a line crosses the ball about the blend's mid-point through the
+// nearest curve found, so the box must hold that ball. Nor may it have cut the
+// nearest curve short: its ends must lie inside the box, else the edge would end
+// before the faces that trim it.
+bool BoxedCurvesStandForAll(tag_t blend, const TK_BOX_s& box, int count, const int* curves) {
     double mid[3];
     BlendEdgeCurve::BlendMidPoint(blend, mid);
-    double nearest = kUnmeasuredDistance;
-    for (int i = 0; i < count; ++i) {
-        double d = 0, t = 0;
-        if (BlendEdgeCurve::NearestOnCurve(curves[i], mid, TK_range_type_minimum_curve, &d, &t))
-            nearest = std::min(nearest, d);
-    }
-    return nearest < kUnmeasuredDistance && BoxHoldsBall(box, mid, nearest + kBlendTolerance);
+    double nearest = 0;
+    const int curve = NearestCurve(mid, count, curves, &nearest);
+    return curve != 0 && BoxHoldsBall(box, mid, nearest + kBlendTolerance) && !BoxCutsCurve(box, curve);
 }
 
 double Distance(const double a[3], const double b[3]) {
@@ -176,8 +197,7 @@ int BlendEdgeCurve::ConstructEdgeCurve(tag_t blend, const tag_t faces[2], int se
     TK_VECTOR_s* vectors = nullptr;
     int* curves = nullptr;
     TK_ERROR_t err = TK_SURF_intersect_surf(surfaces[0], surfaces[1], &options, &nVectors, &vectors, &nCurves, &curves);
-    if (err == TK_ERROR_no_errors && options.have_box &&
-        (nCurves == 0 || !BoxedCurvesHoldTheNearest(blend, options.box, nCurves, curves))) {
+    if (err == TK_ERROR_no_errors && options.have_box && !BoxedCurvesStandForAll(blend, options.box, nCurves, curves)) {
         for (int i = 0; i < nCurves; ++i) DeleteKernelEntity(curves[i]);
         TK_MEMORY_free(vectors);
         TK_MEMORY_free(curves);

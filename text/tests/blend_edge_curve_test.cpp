@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -55,7 +56,7 @@ TEST_F(BlendEdgeCurveTest, PlanesUnderAFilletMeetAlongTheEdgeItReplaced) {
     const int before = TK_SESSION_ask_entity_count();
     double range[2] = {0, 0};
     int status = -1;
-    // Unbounded, and bounded by the boxes of the faces at the blend's ends.
+    // Without the boxes of the faces at the blend's ends, and with them.
     Orvo::OM::Set* ends = OM_create_tag_set();
     OM_insert_into_tag_set(ends, BlockFace(block, 0, 0));
     OM_insert_into_tag_set(ends, BlockFace(block, 0, 10));
@@ -67,11 +68,11 @@ TEST_F(BlendEdgeCurveTest, PlanesUnderAFilletMeetAlongTheEdgeItReplaced) {
             EXPECT_NEAR(p.coord[1], 10, 1e-7);
             EXPECT_NEAR(p.coord[2], 10, 1e-7);
         }
-        if (setCount == 1) {
-            // The curve spans the grown box: the 10 mm block and 5% more.
-            const std::vector<TK_VECTOR_s> p = Samples(curve, range, 1);
-            EXPECT_NEAR(std::fabs(p[1].coord[0] - p[0].coord[0]), 10.5, 1e-6);
-        }
+        // The line runs on past both end faces (x = 0 and x = 10), where it
+        // is trimmed.
+        const std::vector<TK_VECTOR_s> p = Samples(curve, range, 1);
+        EXPECT_GT(std::max(p[0].coord[0], p[1].coord[0]), 10);
+        EXPECT_LT(std::min(p[0].coord[0], p[1].coord[0]), 0);
         TK_ENTITY_delete(1, &curve);
     }
     OM_delete_object(ends);

@@ -9,6 +9,13 @@
 #include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
+#include <BRepBuilderAPI_Transform.hxx>
+#include <BRep_Tool.hxx>
+#include <TopExp.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS.hxx>
+#include <gp.hxx>
+#include <gp_Trsf.hxx>
 #include <Geom_Circle.hxx>
 #include <gp_Ax2.hxx>
 
@@ -176,6 +183,94 @@ TEST_F(VirtualBlendEdgeTest, SharpEdgeOfACornerSharperThanARightAngle) {
     const tag_t curve = Create();
     ASSERT_NE(curve, NULL_TAG);
     ExpectAlongSegment(curve, {x, y, 0}, {x, y, height});
+}
+
+// A prism 12 mm high on a parallelogram of 30 mm sides, the corner at the
+// origin of the angle, turned about an axis through the origin and moved; its
+// upright edge at that corner rounded with 2 mm. The sharp edge is that edge of
+// the unrounded prism, cut at the top and bottom faces by real crossings, the
+// corner (r / sin(angle / 2) - r) outside them, whatever the corner's angle and
+// wherever the model stands: the edge stands off the faces' boxes at a sharp
+// corner, the more so the sharper.
+TEST_F(VirtualBlendEdgeTest, SharpEdgeOfAParallelogramCornerAtAnyAngleAndPlacement) {
+    struct Placement {
+        const char* what;
+        gp_Dir axis;
+        double turn;  // radians
+        gp_Vec move;  // mm
+    };
+    const Placement placements[] = {
+        {"unturned", gp_Dir(0, 0, 1), 0, gp_Vec(0, 0, 0)},
+        {"turned 0.7 about (1, 1, 1)", gp_Dir(1, 1, 1), 0.7, gp_Vec(5, -3, 2)},
+        {"tipped 0.4 about y", gp_Dir(0, 1, 0), 0.4, gp_Vec(0, 0, 0)},
+        {"turned 2.3 about (-2, 1, 3)", gp_Dir(-2, 1, 3), 2.3, gp_Vec(-40, 17, 9)},
+    };
+    constexpr double kSide = 30, kHeight = 12, kRound = 2;
+    for (double degrees : {30.0, 45.0, 60.0, 75.0, 90.0, 120.0, 165.0})
+        for (const Placement& at : placements) {
+            SCOPED_TRACE(std::to_string(degrees) + " degrees, " + at.what);
+            const double angle = degrees * std::numbers::pi / 180;
+            const gp_Vec along(kSide * kMm, 0, 0),
+                across(kSide * std::cos(angle) * kMm, kSide * std::sin(angle) * kMm, 0);
+            const gp_Pnt corner(0, 0, 0);
+            const TopoDS_Wire profile = BRepBuilderAPI_MakePolygon(corner, corner.Translated(along),
+                                                                   corner.Translated(along + across),
+                                                                   corner.Translated(across), Standard_True);
+            const TopoDS_Shape prism = BRepPrimAPI_MakePrism(BRepBuilderAPI_MakeFace(profile, Standard_True),
+                                                             gp_Vec(0, 0, kHeight * kMm));
+            gp_Trsf place;
+            place.SetRotation(gp_Ax1(gp::Origin(), at.axis), at.turn);
+            place.SetTranslationPart(at.move * kMm);
+            const TopoDS_Shape placed = BRepBuilderAPI_Transform(prism, place, Standard_True).Shape();
+
+            // The edge the fillet replaces, as OpenCASCADE has it on the
+            // unrounded prism: the one whose ends are the placed corner at the
+            // bottom and at the top.
+            const gp_Pnt bottom = corner.Transformed(place), top = gp_Pnt(0, 0, kHeight * kMm).Transformed(place);
+            gp_Pnt ends[2];
+            int matched = 0;
+            TopTools_IndexedMapOfShape edges;
+            TopExp::MapShapes(placed, TopAbs_EDGE, edges);
+            for (int i = 1; i <= edges.Extent(); ++i) {
+                const TopoDS_Edge e = TopoDS::Edge(edges(i));
+                const gp_Pnt a = BRep_Tool::Pnt(TopExp::FirstVertex(e)), b = BRep_Tool::Pnt(TopExp::LastVertex(e));
+                if ((a.Distance(bottom) < 1e-9 && b.Distance(top) < 1e-9) ||
+                    (a.Distance(top) < 1e-9 && b.Distance(bottom) < 1e-9)) {
+                    ends[0] = a;
+                    ends[1] = b;
+                    ++matched;
+                }
+            }
+            ASSERT_EQ(matched, 1);
+
+            const int body = testsupport::BodyOfShape(placed);
+            ASSERT_NE(body, 0);
+            int upright = 0;
+            for (int e : testsupport::EdgesOf(body)) {
+                const TK_BOX_s b = BoxOf(e);
+                bool same = true;
+                for (int k = 0; k < 3; ++k)
+                    same = same && Near(b.coord[k], std::min(ends[0].Coord(k + 1), ends[1].Coord(k + 1))) &&
+                           Near(b.coord[k + 3], std::max(ends[0].Coord(k + 1), ends[1].Coord(k + 1)));
+                if (same) upright = e;
+            }
+            ASSERT_NE(upright, 0);
+            ASSERT_EQ(TK_BODY_blend_edges(body, 1, &upright, kRound * kMm), TK_ERROR_no_errors);
+            MakeHostEntities(body);
+            blend = HostFacesOfClass(body, TK_CLASS_cyl).at(0);
+            const tag_t curve = Create();
+            ASSERT_NE(curve, NULL_TAG);
+            EXPECT_TRUE(VirtualBlendEdgeParms::VirtualBlendCurveIsLine(curve));
+            ExpectAlongSegment(curve, {ends[0].X() / kMm, ends[0].Y() / kMm, ends[0].Z() / kMm},
+                               {ends[1].X() / kMm, ends[1].Y() / kMm, ends[1].Z() / kMm});
+            const VirtualBlendEdgeParms* parms = Definition(curve);
+            EXPECT_NE(parms->GetTrimObject(0)->GetEntity(), parms->GetTrimObject(1)->GetEntity());
+            for (int i = 0; i < 2; ++i) {
+                const TerminalObject* trim = parms->GetTrimObject(i);
+                EXPECT_EQ(static_cast<int>(trim->GetIntersectionType()), 1) << i;
+                EXPECT_NEAR(trim->GetDistance(), kRound * kMm * (1 / std::sin(angle / 2) - 1), 1e-9) << i;
+            }
+        }
 }
 
 // A plate of 12 teeth (5 mm wide, 8 mm high at a pitch of 10 mm on a base 20

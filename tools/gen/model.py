@@ -247,9 +247,13 @@ class Attribute:
             raise DescriptionError("%s: bad accessor stem %r" % (where, self.accessor))
         self._read_accessor_keys(data, where)
         # A definition's parent: declared to the update engine at registration.
+        # Owned sub-objects give the definition their own declared parents.
         self.parent = _bool(data.get("parent", False), where + ".parent")
-        if self.parent and (self.type_name != "tag" or not self.flags & ATT_REFERENCE):
-            raise DescriptionError("%s: a parent is a reference tag attribute (type tag, flag 0x4000)" % where)
+        reference = self.type_name == "tag" and self.flags & ATT_REFERENCE
+        owned = self.type_name == "subobject" and self.flags & ATT_OWNED
+        if self.parent and not (reference or owned):
+            raise DescriptionError("%s: a parent is a reference tag attribute (type tag, flag 0x4000) or owned "
+                                   "sub-objects (type subobject, flag 0x10000)" % where)
         self.two_way = _bool(data.get("two_way", False), where + ".two_way")
         if self.two_way and not (self.type_name == "tag" and self.variable and self.flags & ATT_REFERENCE):
             raise DescriptionError("%s: two_way is for variable-length reference tag arrays (flag 0x4000)" % where)

@@ -294,7 +294,8 @@ FAMILY = {
              {"name": "points", "decl": 2, "type": "tag", "length": "variable", "flags": "0x4200", "parent": True,
               "two_way": True, "names": {"set_elem": "SetNthPoint", "get_length": "GetNumberOfPoints"}},
              {"name": "ends", "decl": 3, "type": "tag", "length": 2, "flags": "0x4000", "parent": True},
-             {"name": "weight", "decl": 4, "type": "double"}]},
+             {"name": "weight", "decl": 4, "type": "double"},
+             {"name": "holder", "decl": 5, "type": "subobject", "flags": "0x10000", "parent": True}]},
     ],
 }
 
@@ -364,6 +365,7 @@ class Generation(unittest.TestCase):
         self.assertIn("SO_declare_parent_attribute(BetweenClassId, &Between::point_1AttId, false);", holder)
         self.assertIn("SO_declare_parent_attribute(BetweenClassId, &Between::pointsAttId, true);", holder)
         self.assertIn("SO_declare_parent_attribute(BetweenClassId, &Between::endsAttId, true);", holder)
+        self.assertIn("SO_declare_parent_attribute(BetweenClassId, &Between::holderAttId, false);", holder)
         self.assertNotIn("weightAttId, ", holder[holder.index("SO_declare"):])
         self.assertNotIn("docu/so.h", emit.emit_source(schema(POINTS)))
 
@@ -392,6 +394,7 @@ class Generation(unittest.TestCase):
         cases = {
             "parent that is not a reference": lambda d: between(d)["attributes"][3].update(parent=True),
             "parent without flag 0x4000": lambda d: between(d)["attributes"][0].update(flags="0x0"),
+            "parent sub-objects not owned": lambda d: between(d)["attributes"][4].update(flags="0x0"),
             "two-way single tag": lambda d: between(d)["attributes"][0].update(two_way=True),
             "unnamed creator argument": lambda d: entity(d)["factory"][0].update(params="tag_t, int n"),
             "creator arguments without initialiser": lambda d: entity(d)["factory"][1].pop("initialiser"),

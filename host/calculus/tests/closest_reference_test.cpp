@@ -43,13 +43,6 @@ std::vector<double> RandomKnots(std::mt19937& rng, int order, int spans) {
     return K;
 }
 
-// A uniform periodic knot vector over n distinct poles (n + 2 order - 1 knots).
-std::vector<double> PeriodicKnots(int n, int order) {
-    std::vector<double> K;
-    for (int i = 0; i < n + 2 * order - 1; ++i) K.push_back(double(i - (order - 1)) / n);
-    return K;
-}
-
 // Probes: near points (a point of the geometry moved by up to 0.5) and far ones
 // (10 to 20 away in a random direction).
 std::vector<std::array<double, 3>> Probes(std::mt19937& rng, const std::vector<std::array<double, 3>>& on) {

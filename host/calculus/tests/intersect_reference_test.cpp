@@ -202,19 +202,6 @@ constexpr double kTouchPlace = 1e-4;
 // less precisely than the construction does) check every this many cases.
 constexpr int kReferenceEvery = 10;
 
-// The quadratic Bézier x(s) = P + s T + (k / 2) s^2 N for s in [-h, h]: tangent to
-// T at P, bending towards N with curvature k.
-BCURVE_DATA* TouchingQuadratic(const double P[3], const double T[3], const double N[3], double k, double h) {
-    double b0[3], b1[3], b2[3];
-    for (int d = 0; d < 3; ++d) {
-        b0[d] = P[d] - h * T[d] + 0.5 * k * h * h * N[d];
-        b2[d] = P[d] + h * T[d] + 0.5 * k * h * h * N[d];
-        b1[d] = 2 * P[d] - 0.5 * (b0[d] + b2[d]);  // x(0) = P
-    }
-    return MakeCurve(3, {0, 0, 0, 1, 1, 1},
-                     {{b0[0], b0[1], b0[2], 1}, {b1[0], b1[1], b1[2], 1}, {b2[0], b2[1], b2[2], 1}});
-}
-
 // A random bicubic Bézier patch and a quadratic tangent to it at (0.5, 0.5),
 // in a random direction, bending away from it (its curvature 1 to 3 more than
 // the surface's along that direction), lifted along the normal by the gap:

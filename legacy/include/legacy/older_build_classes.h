@@ -2,8 +2,10 @@
 // directions, points, scalars, frames and splines driven by routing objects and
 // tolerance features, and the rule-language link class of assembly components.
 // Each registers itself when the library loads, through a static
-// <Class>RegistrantHolder (legacy/src/older_build_classes.cpp) whose constructor
-// builds the class's attribute table once and hands it to the object manager.
+// <Class>RegistrantHolder (defined in legacy/src/older_build_registration.cpp, in
+// registration order; its constructor, with the class's statics and callbacks, in
+// the file of the class's application) whose constructor builds the class's
+// attribute table once and hands it to the object manager.
 // Class names, numbers and attribute numbers are those that stored parts carry.
 //
 // The attribute members are the object manager's storage: read and write them

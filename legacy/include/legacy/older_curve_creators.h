@@ -38,15 +38,16 @@ void ARCUI_ask_two_object_tangency(tag_t object, const double throughPoint[3], d
 // Orvo::BCURVE_endcvtr_parms): the points (count of them, at the parameters when
 // given), the degree and periodicity; per end (index 0 start, 1 end) the slope
 // type, curvature type and evaluation type (0: the conditions come from the slope
-// direction and the curvature expressions; else from a curve at a parameter). The
-// slopes are read when given; the curves, their parameters and, for an end of
-// slope type 2 only, the magnitude when curves are given; the expressions (three
-// per end) when given. Checked before anything is made: at least two points, all
-// points; a degree of 1 to count − 1 (LEGACY_ERR_INVALID_INPUT otherwise); finite
-// parameters, curve parameters and magnitudes; for an end evaluated from a curve,
-// its curve and parameter (and magnitude for slope type 2); for an end evaluated
-// from its slope with a slope type, a direction; with a curvature type, its three
-// expressions. Refusals raise and make nothing.
+// point and the curvature expressions; else from a curve at a parameter). A slope
+// is a point: the slope vector runs from the end point to it. The slopes are read
+// when given; the curves, their parameters and, for an end of slope type 2 only,
+// the magnitude when curves are given; the expressions (three per end) when given.
+// Checked before anything is made: at least two points, all points; a degree of 1
+// to count − 1 (LEGACY_ERR_INVALID_INPUT otherwise); finite parameters, curve
+// parameters and magnitudes; for an end evaluated from a curve, its curve and
+// parameter (and magnitude for slope type 2); for an end evaluated from its slope
+// with a slope type above 0, a point (BCURVE_ERR_NOT_A_POINT); with a curvature
+// type above 0, its three expressions. Refusals raise and make nothing.
 tag_t BCURVE_create_endcvtr(SO_update_option_t option, int count, const tag_t* points, const double* parameters,
                             int degree, int periodic, const int slopeTypes[2], const int cvtrTypes[2],
                             const int evalTypes[2], const tag_t* slopes, const tag_t* curves, const double* pars,

@@ -17,7 +17,10 @@
 // and a column that pass each other further apart than the intersection
 // tolerance; 444 (M_RAIL_NETWORK_MISSES_CURVES) a network complete in the
 // work record whose curves leave the curves they stand for by more than the
-// G0 tolerance somewhere (the refit could not follow them).
+// G0 tolerance somewhere (the refit could not follow them; an interior curve
+// by more than its gap), or whose rows and columns part at their recorded
+// crossings by more than that: the work record's fit warning is set and its
+// max error holds the largest miss (a position one) and where it lies.
 #pragma once
 
 #include "calculus/evaluator.h"

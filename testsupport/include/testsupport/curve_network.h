@@ -5,7 +5,9 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "calculus/bspline.h"
@@ -14,6 +16,7 @@
 #include "surfaces/gordon.h"
 #include "surfaces/mesh_rebuild.h"
 #include "surfaces/network_prep.h"
+#include "testsupport/records.h"
 
 namespace testsupport {
 
@@ -41,6 +44,94 @@ inline BCURVE_DATA* InterpolatedProfile(const BSURF_DATA* s, double v, const std
     return nullptr;
 }
 
+// A nacelle-like duct round the axis x, closed round: profiles (rings at
+// `along`, fractions of its length) and guides (lines along it at the angles
+// `around`, fractions of a turn; 0 and 1 are both the seam, so the seam guide
+// is given at both ends). The intake lip is scarfed (the front ring leans),
+// the section is flattened below and the axis droops towards the exhaust.
+// Both families are cubics interpolated by chord length through the duct's
+// points where they cross and half way between: every crossing is exact, but
+// each curve passes through it at a parameter of its own. Empty families
+// when an interpolation fails.
+inline std::pair<std::vector<BCURVE_DATA*>, std::vector<BCURVE_DATA*>> NacelleNetwork(
+    const std::vector<double>& along, const std::vector<double>& around) {
+    constexpr double kLength = 4.0, kRadius = 1.1, kTwoPi = 6.283185307179586;
+    auto point = [&](double f, double a, double* out) {
+        const double theta = kTwoPi * a, c = std::cos(theta), s = std::sin(theta);
+        const double r = kRadius * (0.72 + 0.28 * std::sin(3.14159 * (0.2 + 0.75 * f)) - 0.1 * f * f);
+        out[0] = kLength * f + 0.18 * kRadius * (1.0 - f) * (1.0 - f) * c;
+        out[1] = r * c;
+        out[2] = r * s * (1.0 - 0.07 * (1.0 - s)) + 0.06 * kRadius * f * f;
+    };
+    auto interpolate = [&](const std::vector<double>& fixed_then, bool profile, double at) -> BCURVE_DATA* {
+        std::vector<double> points;
+        for (std::size_t k = 0; k < fixed_then.size(); ++k) {
+            std::vector<double> here = {fixed_then[k]};
+            if (k + 1 < fixed_then.size()) here.push_back(0.5 * (fixed_then[k] + fixed_then[k + 1]));
+            for (double x : here) {
+                double p[3];
+                if (profile)
+                    point(at, x, p);
+                else
+                    point(x, at, p);
+                points.insert(points.end(), p, p + 3);
+            }
+        }
+        int status = -1;
+        BCURVE_DATA* c = BCEV_interpolate_points(static_cast<int>(points.size() / 3), points.data(), 4,
+                                                 BCEV_PARAM_CHORD, nullptr, nullptr, nullptr, &status);
+        if (status == 0) return c;
+        ev0952(c);
+        return nullptr;
+    };
+    std::vector<BCURVE_DATA*> profiles, guides;
+    auto give_up = [&] {
+        for (BCURVE_DATA* c : profiles) ev0952(c);
+        for (BCURVE_DATA* c : guides) ev0952(c);
+        profiles.clear(), guides.clear();
+    };
+    for (double f : along)
+        if (BCURVE_DATA* c = interpolate(around, true, f))
+            profiles.push_back(c);
+        else
+            return give_up(), std::pair{profiles, guides};
+    for (double a : around)
+        if (BCURVE_DATA* c = interpolate(along, false, a))
+            guides.push_back(c);
+        else
+            return give_up(), std::pair{profiles, guides};
+    return {profiles, guides};
+}
+
+// A copy of `c` over [0, range] whose knots are written with `digits`
+// significant digits, as a curve read from a file of rounded values is: knot
+// values that were equal on [0, 1] now differ there by rounding. The poles
+// stay (weights within rounding of 1 written as 1). Null when the record
+// refuses the knots.
+inline BCURVE_DATA* RoundedKnotsCopy(const BCURVE_DATA* c, double range, int digits) {
+    std::vector<double> knots(c->knots, c->knots + c->pole_count + c->order);
+    const double a = knots.front(), b = knots.back();
+    for (double& k : knots) {
+        const double x = range * (k - a) / (b - a);
+        if (x == 0.0) {
+            k = 0.0;
+            continue;
+        }
+        const double unit = std::pow(10.0, std::floor(std::log10(std::fabs(x))) - (digits - 1));
+        k = std::round(x / unit) * unit;
+    }
+    knots.front() = 0.0;
+    for (int i = 0; i < c->order; ++i) knots[knots.size() - 1 - i] = range, knots[i] = 0.0;
+    std::vector<P4> poles;
+    for (int i = 0; i < c->pole_count; ++i) {
+        const double* q = c->poles + 4 * i;
+        // A weight within rounding of 1 is written as 1: a polynomial curve stays one.
+        const double w = std::fabs(q[3] - 1.0) <= 1e-12 ? 1.0 : q[3];
+        poles.push_back({q[0] / q[3], q[1] / q[3], q[2] / q[3], w});
+    }
+    return MakeCurve(c->order, knots, poles);
+}
+
 // Degree mode 0 keeps the curves' degrees, 1 asks for `degree` in both
 // directions (at most 5); G0 and the interior gap `g0`, G1 0.01 rad, G2 0.1;
 // crossings within `intersection_tolerance`; a refitted direction at most
@@ -62,10 +153,10 @@ inline REBUILD_data_s NetworkSettings(int degree_mode, int degree, double g0, do
 // fails. With `past_misses` a network reported to leave its curves (444) is
 // still summed. `preprocessed`, when given, sees the rebuild record after the
 // preprocessing with its status. *surface is the caller's (null when none).
-inline int GordonThroughPublicEntries(
-    const std::vector<BCURVE_DATA*>& in_rows, const std::vector<BCURVE_DATA*>& in_columns,
-    const REBUILD_data_s& settings, bool past_misses, BSURF_DATA** surface,
-    const std::function<void(const M_RAIL_INFO&, int status)>& preprocessed = {}) {
+inline int GordonThroughPublicEntries(const std::vector<BCURVE_DATA*>& in_rows,
+                                      const std::vector<BCURVE_DATA*>& in_columns, const REBUILD_data_s& settings,
+                                      bool past_misses, BSURF_DATA** surface,
+                                      const std::function<void(const M_RAIL_INFO&, int status)>& preprocessed = {}) {
     *surface = nullptr;
     const int nr = static_cast<int>(in_rows.size()), nc = static_cast<int>(in_columns.size());
     M_RAIL_INFO info{};

@@ -149,6 +149,38 @@ inline BCURVE_DATA* PolynomialQuintic() {
                       {7, 1, 1, 1}});
 }
 
+// A uniform periodic knot vector over n distinct poles (n + 2 order - 1 knots,
+// range [0, 1]).
+inline std::vector<double> PeriodicKnots(int n, int order) {
+    std::vector<double> K;
+    for (int i = 0; i < n + 2 * order - 1; ++i) K.push_back(double(i - (order - 1)) / n);
+    return K;
+}
+
+// A closed (periodic) curve over [0, 1] through the distinct weighted points
+// taken from index `shift` on: the same curve for every shift, its seam moved
+// by shift / n.
+inline BCURVE_DATA* PeriodicCurve(int order, const std::vector<P4>& distinct, int shift = 0) {
+    const int n = static_cast<int>(distinct.size());
+    std::vector<P4> pts;
+    for (int i = 0; i < n + order - 1; ++i) pts.push_back(distinct[(i + shift) % n]);
+    return MakeCurve(order, PeriodicKnots(n, order), pts, 1);
+}
+
+// The quadratic Bezier x(s) = P + s T + (k / 2) s^2 N for s in [-h, h] (record
+// range [0, 1]): tangent to T at P, bending towards N with curvature k (T and N
+// unit and perpendicular).
+inline BCURVE_DATA* TouchingQuadratic(const double P[3], const double T[3], const double N[3], double k, double h) {
+    double b0[3], b1[3], b2[3];
+    for (int d = 0; d < 3; ++d) {
+        b0[d] = P[d] - h * T[d] + 0.5 * k * h * h * N[d];
+        b2[d] = P[d] + h * T[d] + 0.5 * k * h * h * N[d];
+        b1[d] = 2 * P[d] - 0.5 * (b0[d] + b2[d]);  // x(0) = P
+    }
+    return MakeCurve(3, {0, 0, 0, 1, 1, 1},
+                     {{b0[0], b0[1], b0[2], 1}, {b1[0], b1[1], b1[2], 1}, {b2[0], b2[1], b2[2], 1}});
+}
+
 // A quarter circle of radius 1 as a rational quadratic.
 inline BCURVE_DATA* QuarterCircle() {
     const double h = std::sqrt(0.5);

@@ -6,6 +6,7 @@
 
 #include <sisl.h>
 
+#include <array>
 #include <vector>
 
 #include "calculus/records.h"
@@ -38,11 +39,14 @@ struct SislSurf {
 };
 
 // The parameters of the isolated crossings SISL reports (s1857 for two curves,
-// s1858 for a surface and a curve), at the given point tolerance; stretches of
-// coincidence are dropped. For the surface, `first` holds u v pairs.
+// s1858 for a surface and a curve), at the given point tolerance. For the
+// surface, `first` holds u v pairs and stretches of coincidence are dropped;
+// for two curves, `stretches` holds the parameters of each stretch's ends (on
+// the first curve at its start and end, then on the second at the same ends).
 struct SislCrossings {
     int points = 0, status = 0;
     std::vector<double> first, second;
+    std::vector<std::array<double, 4>> stretches;
 };
 
 inline SislCrossings SislCurveCurve(SISLCurve* a, SISLCurve* b, double tolerance) {
@@ -53,6 +57,11 @@ inline SislCrossings SislCurveCurve(SISLCurve* a, SISLCurve* b, double tolerance
     s1857(a, b, 1e-12, tolerance, &out.points, &pa, &pb, &curves, &stretches, &out.status);
     out.first.assign(pa, pa + out.points);
     out.second.assign(pb, pb + out.points);
+    for (int i = 0; i < curves; ++i) {
+        const SISLIntcurve* c = stretches[i];
+        const int last = c->ipoint - 1;
+        out.stretches.push_back({c->epar1[0], c->epar1[last], c->epar2[0], c->epar2[last]});
+    }
     free(pa);
     free(pb);
     if (stretches) freeIntcrvlist(stretches, curves);

@@ -26,7 +26,11 @@ int em0155b(CALC_CURVE_struct_s* a, CALC_CURVE_struct_s* b, double t[2], double*
 // touch, where the curves pass within the tolerance without meeting, gives its
 // closest approach, once); points within the tolerance of each other are one.
 // Returns the count, or -1 for bad input. Overlapping pieces give their end
-// points.
+// points and no point between them: an end is the end point of the curve
+// whose range ends there, or where the curves part, the place where their gap
+// leaves the band of the gap inside the overlap (that gap and an eighth of the
+// way from it to the tolerance). An overlap all round two closed curves has
+// no ends and gives one point of it, the start of a.
 int EVC_intersect_curves(CALC_CURVE_struct_s* a, CALC_CURVE_struct_s* b, int max, double* ta, double* tb,
                          double* points);
 
