@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_class.h"
 #include "bedrock/om_undo.h"
 #include "core/KLINK_geom.h"
 #include "core/entity_types.h"
@@ -70,6 +73,33 @@ class ExtractPointParms : public FEATURE_PARMS {
 protected:
     friend struct Docu::ClassAccess;
     ExtractPointParms(int id, void* omData) : FEATURE_PARMS(id, omData) {}
+};
+
+// A definition whose evaluation keeps the position and answers the status the
+// test sets.
+class GivenStatusParms : public POINT_parms {
+public:
+    static inline int classId = 0;
+    static inline SO_evaluate_status_t status = SO_evaluate_ok;
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t, const Math::Point3& current,
+                                              Math::Point3* position) override {
+        *position = current;
+        return status;
+    }
+    static OM::Object* Create(void* memory, int id, void* omData) {
+        return memory ? new (memory) GivenStatusParms(id, omData) : nullptr;
+    }
+    static std::size_t Size(void*) { return sizeof(GivenStatusParms); }
+    static int Register() {
+        static const char* const names[] = {"TestPoints", "Test::Points"};
+        static OM::ClassRegistrant registrant("Test::GivenStatusParms", 0, nullptr, &classId, 100, OM::kClassSubObject,
+                                              0, nullptr, "Orvo::POINT_parms", "Test::Points", 2, names, 1, &Create,
+                                              &Size, nullptr, nullptr);
+        return classId;
+    }
+
+private:
+    GivenStatusParms(int id, void* omData) : POINT_parms(id, omData) {}
 };
 
 class Points : public ::testing::Test {
@@ -210,6 +240,23 @@ TEST_F(Points, ParentMovedByADeltaFailsADefinitionWithoutDeltaEvaluation) {
     UPDATE_log_entity_to_update(point);
     EXPECT_EQ(UPDATE_do_update(), 0);
     ExpectNear3(PositionOf(point).data(), 5, 5, 5, 0);
+}
+
+// An evaluation status the update does not know is an internal error naming the
+// point; a failure leaves the point where it was.
+TEST_F(Points, UnknownEvaluationStatusIsAnInternalError) {
+    const tag_t point = POINT__create(part.Tag(), GivenStatusParms::Register());
+    POINT__set_coordinates(point, {1, 2, 3});
+    SO_parms* parms = SO_ask_parms(point);
+    GivenStatusParms::status = SO_evaluate_failed;
+    EXPECT_EQ(parms->update_so(SO_update_mode_normal), SO_update_failed);
+    GivenStatusParms::status = static_cast<SO_evaluate_status_t>(7);
+    const std::string text = RaisedText(Error::kInternalErrorCode, [&] { parms->update_so(SO_update_mode_normal); });
+    EXPECT_NE(text.find("Unexpected evaluate status 7 encountered for point " + std::to_string(point)),
+              std::string::npos)
+        << text;
+    GivenStatusParms::status = SO_evaluate_ok;
+    ExpectNear3(PositionOf(point).data(), 1, 2, 3, 0);
 }
 
 TEST_F(Points, CreatedPointStaysCondemnedUntilItsFirstUpdateSucceeds) {
