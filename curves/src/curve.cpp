@@ -242,8 +242,10 @@ void Curve::implement_fixup_xfered_object(OM::MethodicObject*, OM_xfer_data_s* t
     if (ES_ask_cached_attribute_source(self) != NULL_TAG) ES_remove_cached_attributes(self);
 }
 
-// Destroying a curve takes it out of the sketch that holds it.
-void Curve::implement_destroy() { CURVE_leave_sketch_on_destroy(OM_ask_object_tag(this)); }
+// A destroyed curve drops out of its sketch's members, which are read live only;
+// its constraints stay for the objects told of the deletion (a line paired with
+// a segment takes the segment's constraints).
+void Curve::implement_destroy() {}
 
 }  // namespace Orvo::WireFrame
 

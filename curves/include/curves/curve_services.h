@@ -20,7 +20,7 @@ tag_t CURVE__create(tag_t part, int definitionClassId);
 void CURVE_init_module();
 void CONIC_init_module();
 
-// What destroying a curve or a point does to its sketch: the live sketch it
+// What destroying a point does to its sketch: the live sketch it
 // belongs to is logged for update and the object is taken out of it
 // (SKET_remove_geom, with the constraints that hold it); nothing while its part
 // closes. The sketches of this host have no trim or offset constraints, which
