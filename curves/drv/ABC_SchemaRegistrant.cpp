@@ -8,6 +8,7 @@
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_in_place.h"
+#include "docu/so.h"
 
 namespace {
 
@@ -510,6 +511,9 @@ CONSTRAINTRegistrantHolder::CONSTRAINTRegistrantHolder() {
         Orvo::Memory::CppMemory::free(memory);
         throw;
     }
+    // The definition's parents, for the update engine.
+    SO_declare_parent_attribute(CONSTRAINTClassId, &CONSTRAINT::valueAttId, false);
+    SO_declare_parent_attribute(CONSTRAINTClassId, &CONSTRAINT::referring_geometryAttId, false);
 }
 
 CONSTRAINTRegistrantHolder::~CONSTRAINTRegistrantHolder() {
@@ -641,6 +645,8 @@ PLANE_DATARegistrantHolder::PLANE_DATARegistrantHolder() {
         Orvo::Memory::CppMemory::free(memory);
         throw;
     }
+    // The definition's parents, for the update engine.
+    SO_declare_parent_attribute(PLANE_DATAClassId, &PLANE_DATA::planeAttId, false);
 }
 
 PLANE_DATARegistrantHolder::~PLANE_DATARegistrantHolder() {
@@ -790,6 +796,9 @@ EXTN_DATARegistrantHolder::EXTN_DATARegistrantHolder() {
         Orvo::Memory::CppMemory::free(memory);
         throw;
     }
+    // The definition's parents, for the update engine.
+    SO_declare_parent_attribute(EXTN_DATAClassId, &EXTN_DATA::valueAttId, false);
+    SO_declare_parent_attribute(EXTN_DATAClassId, &EXTN_DATA::limiting_entityAttId, false);
 }
 
 EXTN_DATARegistrantHolder::~EXTN_DATARegistrantHolder() {
@@ -1049,6 +1058,10 @@ CURVE_ABC_parmsRegistrantHolder::CURVE_ABC_parmsRegistrantHolder() {
         Orvo::Memory::CppMemory::free(memory);
         throw;
     }
+    // The definition's parents, for the update engine.
+    SO_declare_parent_attribute(CURVE_ABC_parmsClassId, &CURVE_ABC_parms::constraintsAttId, true);
+    SO_declare_parent_attribute(CURVE_ABC_parmsClassId, &CURVE_ABC_parms::plane_dataAttId, false);
+    SO_declare_parent_attribute(CURVE_ABC_parmsClassId, &CURVE_ABC_parms::extn_dataAttId, true);
 }
 
 CURVE_ABC_parmsRegistrantHolder::~CURVE_ABC_parmsRegistrantHolder() {

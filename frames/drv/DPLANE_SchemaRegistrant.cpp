@@ -620,6 +620,8 @@ DPLANE_CONSTRAINT_parmsRegistrantHolder::DPLANE_CONSTRAINT_parmsRegistrantHolder
         Orvo::Memory::CppMemory::free(memory);
         throw;
     }
+    // The definition's parents, for the update engine.
+    SO_declare_parent_attribute(DPLANE_CONSTRAINT_parmsClassId, &DPLANE_CONSTRAINT_parms::constraintsAttId, true);
 }
 
 DPLANE_CONSTRAINT_parmsRegistrantHolder::~DPLANE_CONSTRAINT_parmsRegistrantHolder() {

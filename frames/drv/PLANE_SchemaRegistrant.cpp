@@ -515,6 +515,8 @@ PLANE_parmsRegistrantHolder::PLANE_parmsRegistrantHolder() {
         Orvo::Memory::CppMemory::free(memory);
         throw;
     }
+    // The definition's parents, for the update engine.
+    SO_declare_parent_attribute(PLANE_parmsClassId, &PLANE_parms::m_offsetAttId, false);
 }
 
 PLANE_parmsRegistrantHolder::~PLANE_parmsRegistrantHolder() {
@@ -667,6 +669,8 @@ PLANE_CONSTR_parmsRegistrantHolder::PLANE_CONSTR_parmsRegistrantHolder() {
         Orvo::Memory::CppMemory::free(memory);
         throw;
     }
+    // The definition's parents, for the update engine.
+    SO_declare_parent_attribute(PLANE_CONSTR_parmsClassId, &PLANE_CONSTR_parms::constraintsAttId, true);
 }
 
 PLANE_CONSTR_parmsRegistrantHolder::~PLANE_CONSTR_parmsRegistrantHolder() {

@@ -170,14 +170,6 @@ void DPLANE_init_module() {
     CLASS_services_s services{};
     services.datum_plane = &DatumPlaneOfTag;
     CLASS_register_family_services(DPLANEClassId, services);
-    // A constraint-defined plane follows the geometry and the value scalars of
-    // its constraint objects.
-    static bool parentsDeclared = false;
-    if (parentsDeclared) return;
-    parentsDeclared = true;
-    SO_declare_parent_attribute(DPLANE_CONSTRAINT_parmsClassId, &DPLANE_CONSTRAINT_parms::constraintsAttId, true);
-    SO_declare_parent_attribute(CONSTRAINTClassId, &CONSTRAINT::referring_geometryAttId, false);
-    SO_declare_parent_attribute(CONSTRAINTClassId, &CONSTRAINT::valueAttId, false);
 }
 
 tag_t DPLANE__create(tag_t part, int definitionClassId) {

@@ -172,12 +172,12 @@ void PLANE_init_module() {
     CONSTR_PLANE_register_solver();
     CONSTR_MNGMT_set_geometry_resolver(&ResolveGeometry);
     // A constraint-defined plane follows the geometry and expressions of its
-    // constraint objects and its offset expression.
+    // constraint objects (their class, the constraint manager's, is registered by
+    // hand, not from a class description); the plane's own parents are declared
+    // by the generated registration.
     static bool parentsDeclared = false;
     if (parentsDeclared) return;
     parentsDeclared = true;
-    SO_declare_parent_attribute(PLANE_parmsClassId, &PLANE_parms::m_offsetAttId, false);
-    SO_declare_parent_attribute(PLANE_CONSTR_parmsClassId, &PLANE_CONSTR_parms::constraintsAttId, true);
     SO_declare_parent_attribute(CONSTR_PARMSClassId, &CONSTR_PARMS::geomAttId, false);
     SO_declare_parent_attribute(CONSTR_PARMSClassId, &CONSTR_PARMS::expAttId, false);
 }

@@ -204,8 +204,9 @@ struct SlackSolve {
 };
 
 // Solves for the displacement that meets the target and makes the entity;
-// NULL_TAG when it cannot. *degree gets the degree the search settled on.
-tag_t SolveSlack(SlackSolve& s, double tolerance, int* degree) {
+// NULL_TAG when it cannot. The degree search starts from s.degree and leaves
+// the degree it settled on there.
+tag_t SolveSlack(SlackSolve& s, double tolerance) {
     const int count = static_cast<int>(s.start.size());
     if (s.movable.empty() || !(s.weights[0] > 0.0)) {
         RDEBUG_REFUSAL("SolveSlack", "no movable point, or a first span of no length");
@@ -239,7 +240,6 @@ tag_t SolveSlack(SlackSolve& s, double tolerance, int* degree) {
         e *= kRefinementShrink;
         s.Residual(x);
     }
-    *degree = s.degree;
     const std::vector<Vector3> points = s.Displaced(x);
     if (s.method == kThroughPoints) {
         const int request[3] = {s.degree, 0, count};
@@ -494,6 +494,11 @@ Vector3 SlackDirection(const BCURVE_fixed_length_parms* parms) {
     return Orvo::OM::TagIsOfClass<DIRR>(dir) ? DIRR_ask_direction(dir) : Vector3{0.0, 0.0, 0.0};
 }
 
+// The slack solves choose their curve's degree from the stored degree at every
+// update and leave the stored degree as it is: it is where the next update
+// starts from, and a degree lowered (raised) to meet the length would be raised
+// (lowered) back there by the at-least-cubic rule, so that the curve would
+// change from one update to the next with nothing changed.
 int ThroughPointsSlack(BCURVE_fixed_length_parms* parms, const Inputs& in, double tolerance, tag_t* made) {
     if (!Orvo::OM::TagIsOfClass<DIRR>(parms->ask_slack_dir())) return kFail;
     std::vector<Vector3> plain, slotted;
@@ -517,7 +522,10 @@ int ThroughPointsSlack(BCURVE_fixed_length_parms* parms, const Inputs& in, doubl
         *made = MakeEntity(trial.get());
         return *made != NULL_TAG ? 0 : kFail;
     }
+    // The degree of the solve: lowered until the trial is short enough, else
+    // at least cubic where the points with slots allow it.
     const int withSlots = static_cast<int>(slotted.size());
+    int solveDegree = parms->ask_degree();
     if (l0 > target + tolerance) {
         while (l0 > target + tolerance) {
             if (--degree < 1) return kFail;
@@ -525,11 +533,11 @@ int ThroughPointsSlack(BCURVE_fixed_length_parms* parms, const Inputs& in, doubl
             if (!trial) return kFail;
             l0 = Length(trial.get());
         }
-        parms->set_degree(degree);
-    } else if (parms->ask_degree() < withSlots - 1) {
-        parms->set_degree(withSlots - 1 >= 3 ? 3 : withSlots - 1);
+        solveDegree = degree;
+    } else if (solveDegree < withSlots - 1) {
+        solveDegree = withSlots - 1 >= 3 ? 3 : withSlots - 1;
     }
-    SlackSolve solve{kThroughPoints, parms->ask_degree(), slotted, slots, {}, SlackDirection(parms), target};
+    SlackSolve solve{kThroughPoints, solveDegree, slotted, slots, {}, SlackDirection(parms), target};
     double range[2];
     evcrvp(trial.get(), range);
     double previous = range[0];
@@ -545,11 +553,8 @@ int ThroughPointsSlack(BCURVE_fixed_length_parms* parms, const Inputs& in, doubl
         solve.weights.push_back(Length(trial.get(), previous, t));
         previous = t;
     }
-    int settled = solve.degree;
-    *made = SolveSlack(solve, tolerance, &settled);
-    if (*made == NULL_TAG) return kFail;
-    if (settled != parms->ask_degree()) parms->set_degree(settled);
-    return 0;
+    *made = SolveSlack(solve, tolerance);
+    return *made != NULL_TAG ? 0 : kFail;
 }
 
 int ByPolesSlack(BCURVE_fixed_length_parms* parms, const Inputs& in, double tolerance, tag_t* made) {
@@ -599,16 +604,15 @@ int ByPolesSlack(BCURVE_fixed_length_parms* parms, const Inputs& in, double tole
         const double* h = record->poles + 4 * k;
         solve.start.push_back({h[0] / h[3], h[1] / h[3], h[2] / h[3]});
     }
-    if (raised)
-        parms->set_degree(degree);
-    else if (parms->ask_degree() < count - 1)
-        parms->set_degree(count - 1 >= 3 ? 3 : count - 1);
+    // The degree of the solve: raised until the spline is short enough, else
+    // at least cubic where the refined poles allow it.
     solve.degree = parms->ask_degree();
-    int settled = solve.degree;
-    *made = SolveSlack(solve, tolerance, &settled);
-    if (*made == NULL_TAG) return kFail;
-    if (settled != parms->ask_degree()) parms->set_degree(settled);
-    return 0;
+    if (raised)
+        solve.degree = degree;
+    else if (solve.degree < count - 1)
+        solve.degree = count - 1 >= 3 ? 3 : count - 1;
+    *made = SolveSlack(solve, tolerance);
+    return *made != NULL_TAG ? 0 : kFail;
 }
 
 }  // namespace

@@ -179,8 +179,8 @@ tag_t BCURVE_create_endcvtr(SO_update_option_t option, int count, const tag_t* p
         }
         if (cvtrExpressions)
             for (int k = 0; k < 3; ++k) {
-                if (cvtrExpressions[k]) parms->SetStartCvtrElem(k, cvtrExpressions[k]);
-                if (cvtrExpressions[3 + k]) parms->SetEndCvtrElem(k, cvtrExpressions[3 + k]);
+                if (cvtrExpressions[k]) parms->SetStartCvtrElem(k, cvtrExpressions[k]->ask_tag());
+                if (cvtrExpressions[3 + k]) parms->SetEndCvtrElem(k, cvtrExpressions[3 + k]->ask_tag());
             }
         SO_update_called_from_create(spline, option);
         return spline;

@@ -6,7 +6,10 @@
 // follow that object when it changes. The few references that are no input of
 // the evaluation are listed below with the reason. Each reference is probed
 // through the engine's own view of the parents (SO_parms::ask_parents on an
-// object of the class holding one sub-object of each owned kind).
+// object of the class holding one sub-object of each owned kind). A sub-object
+// attribute that does not own what it holds holds objects of the part by
+// pointer, out of the reference index: neither a parent nor safe from their
+// deletion, so the walk refuses it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -54,6 +57,18 @@ const NoInput kNoInputs[] = {
     {"Orvo::WireFrame::TerminalObject", "m_entity", "what the trim met: written by the evaluation"},
     {"Orvo::WireFrame::VirtualBlendEdgeParms", "m_constructionFaces",
      "found again from the blend face and rewritten by every evaluation"},
+};
+
+// References the walk must meet as parents, by the class that declares the
+// attribute: inputs once held in a form the walk could not see.
+struct Followed {
+    const char* declaringClass;
+    const char* attribute;
+};
+
+const Followed kFollowed[] = {
+    {"Orvo::BCURVE_endcvtr_parms", "start_cvtr"},
+    {"Orvo::BCURVE_endcvtr_parms", "end_cvtr"},
 };
 
 // The class of the sub-objects an owned sub-object attribute holds, by the
@@ -123,7 +138,7 @@ protected:
 
     testsupport::ScratchPart part{"definition_parents"};
     std::vector<tag_t> points;
-    std::vector<std::string> noInputsSeen, ownedSeen;
+    std::vector<std::string> noInputsSeen, ownedSeen, parentsSeen;
 
     tag_t Point(std::size_t index) {
         while (points.size() <= index) {
@@ -152,8 +167,10 @@ protected:
                         object, id, info, [&](int k) { OM_set_tag_elem(object, id, k, point); },
                         [&] { OM_set_tag(object, id, point); });
                     probes->push_back({where + "::" + name, declaring, name, point});
-                } else if (info.type == Orvo::OM::kTypeSubObject && (info.flags & Orvo::OM::kAttOwnedSubObject) &&
-                           name != "om_opt_att_values") {
+                } else if (info.type == Orvo::OM::kTypeSubObject && !(info.flags & Orvo::OM::kAttOwnedSubObject)) {
+                    ADD_FAILURE() << where << ": " << declaring << "::" << name
+                                  << " holds objects by pointer, which the update engine cannot follow";
+                } else if (info.type == Orvo::OM::kTypeSubObject && name != "om_opt_att_values") {
                     const Owned* owned = Find(kOwned, declaring, name);
                     if (!owned) {
                         ADD_FAILURE() << where << ": sub-objects of " << declaring << "::" << name
@@ -194,6 +211,7 @@ protected:
                 EXPECT_FALSE(parent) << p.where << " is a parent, yet listed as no input: " << noInput->why;
             } else {
                 EXPECT_TRUE(parent) << p.where << " (declared by " << p.declaringClass << ") is no parent";
+                if (parent) parentsSeen.push_back(p.declaringClass + "::" + p.attribute);
             }
         }
     }
@@ -208,6 +226,7 @@ TEST_F(DefinitionParents, EveryReferenceTheEvaluationReadsIsAParent) {
     for (const char* name : {"Orvo::POINT_on_curve_parms", "Orvo::BCURVE_general_parms", "Orvo::SCALAR_exp_parms"})
         EXPECT_TRUE(found(name)) << name;
     EXPECT_EQ(found("Orvo::BCURVE_fixed_length_parms"), FIGUR_is_older_build());
+    EXPECT_TRUE(found("Orvo::BCURVE_endcvtr_parms"));
 
     for (int c : classes) Check(c);
 
@@ -219,6 +238,8 @@ TEST_F(DefinitionParents, EveryReferenceTheEvaluationReadsIsAParent) {
         EXPECT_TRUE(seen(noInputsSeen, n.declaringClass, n.attribute)) << n.declaringClass << "::" << n.attribute;
     for (const Owned& o : kOwned)
         EXPECT_TRUE(seen(ownedSeen, o.declaringClass, o.attribute)) << o.declaringClass << "::" << o.attribute;
+    for (const Followed& f : kFollowed)
+        EXPECT_TRUE(seen(parentsSeen, f.declaringClass, f.attribute)) << f.declaringClass << "::" << f.attribute;
 }
 
 }  // namespace

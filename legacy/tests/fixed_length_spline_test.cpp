@@ -3,7 +3,8 @@
 // equal to the length without slack, unmeetable with and without relaxing), the
 // cleaning of end magnitudes, what a deleted parent clears, the record services,
 // refusals that make nothing, the spline following every object its evaluation
-// reads, and update, undo, save and load.
+// reads, the same curve from an update with nothing changed, and update, undo,
+// save and load.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -399,6 +400,51 @@ TEST_F(FixedLengthSpline, TheSplineFollowsEveryObjectItsEvaluationReads) {
         c.change(r, d);
         ASSERT_EQ(UPDATE_do_update(), 0);
         c.check(spline, before);
+    }
+}
+
+TEST_F(FixedLengthSpline, AnUpdateWithNothingChangedGivesTheSameCurve) {
+    // The middle route point leaves along y for 8 and enters along it for 6. The
+    // cubic through its defining points is longer than the lock of 130, so the
+    // through-points solve lowers its degree.
+    struct Case {
+        const char* what;
+        int method;
+        bool locked;
+    };
+    const Case cases[] = {{"through points, locked", 0, true},
+                          {"by poles, locked", 1, true},
+                          {"through points, 10 percent slack", 0, false}};
+    auto record = [](tag_t spline) {
+        const Curve curve(spline);
+        const BCURVE_DATA* b = curve.record;
+        std::vector<double> data = {double(b->pole_count), double(b->order)};
+        data.insert(data.end(), b->knots, b->knots + b->pole_count + b->order);
+        data.insert(data.end(), b->poles, b->poles + 4 * b->pole_count);
+        return data;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Route r = Along({0, 40, 100});
+        r.dirs[1] = Direction({0, 1, 0});
+        r.fwd[1] = Scalar(8);
+        r.back[1] = Scalar(6);
+        BCURVE_fixed_length_data_s d = Record(r, c.method, 3);
+        d.slack_value = Scalar(10);
+        d.length_locked = c.locked;
+        if (c.locked) d.length = Scalar(130);
+        const tag_t spline = BCURVE_create_fixed_length(SO_update_within_modeling, &d);
+        if (c.locked) {
+            EXPECT_NEAR(CurveLength(spline), 130, Tolerance());
+        }
+        const std::vector<double> created = record(spline);
+        const int degree = Definition(spline)->ask_degree();
+        for (int update = 1; update <= 2; ++update) {
+            UPDATE_log_entity_to_update(spline);
+            ASSERT_EQ(UPDATE_do_update(), 0);
+            EXPECT_EQ(record(spline), created) << "update " << update;
+            EXPECT_EQ(Definition(spline)->ask_degree(), degree) << "update " << update;
+        }
     }
 }
 

@@ -2,25 +2,39 @@
 // (the general circle, the one enclosing an arc's circle, which of the two is
 // taken, refusals that write nothing) and the end-curvature spline (what it
 // stores, magnitudes for slopes of type 2 only, end conditions from slope points
-// and curvature expressions, refusals that make nothing).
+// and curvature expressions, refusals that make nothing; the spline following
+// its curvature expressions, which cannot be deleted while it reads them, also
+// from a part file of the older form that held them by pointer).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "bedrock/om.h"
+#include "bedrock/om_cast.h"
 #include "calculus/evaluator.h"
 #include "core/es_arc.h"
 #include "core/es_line.h"
 #include "core/es_point.h"
 #include "docu/exp.h"
+#include "docu/errors.h"
+#include "docu/part.h"
 #include "docu/so.h"
+#include "docu/update.h"
 #include "legacy/older_curve_creators.h"
 #include "numera/tol.h"
 #include "splines/BCURVE.h"
 #include "splines/bcurve_thru_points.h"
 #include "testsupport/errors.h"
 #include "testsupport/general_splines.h"
+#include "testsupport/om_classes.h"
+#include "testsupport/part.h"
 
 using Orvo::Math::Point3;
 using Orvo::Math::Vector3;
@@ -154,8 +168,8 @@ TEST_F(OlderCurveCreators, CurvatureExpressionsGoThreeToEachEnd) {
     EXPECT_EQ(parms->GetStartCvtrType(), 1);
     EXPECT_EQ(parms->GetEndCvtrType(), 1);
     for (int k = 0; k < 3; ++k) {
-        EXPECT_EQ(parms->GetStartCvtrElem(k), expressions[k]) << k;
-        EXPECT_EQ(parms->GetEndCvtrElem(k), expressions[3 + k]) << k;
+        EXPECT_EQ(parms->GetStartCvtrElem(k), expressions[k]->ask_tag()) << k;
+        EXPECT_EQ(parms->GetEndCvtrElem(k), expressions[3 + k]->ask_tag()) << k;
     }
     EXPECT_NE(SO_ask_last_update_status(spline), SO_update_failed);
 }
@@ -204,6 +218,164 @@ TEST_F(OlderCurveCreators, EndConditionsFromSlopePointsAndExpressions) {
               }),
               BCURVE_ERR_NOT_A_POINT);
     EXPECT_EQ(OM_ask_object_count(), objects) << "something was made";
+}
+
+// A spline whose two ends take their slopes from points and their curvatures
+// from expressions; no slope lies along an axis, so that each expression moves
+// the curvature vector normal to its slope.
+struct CurvatureExpressionSpline {
+    std::vector<tag_t> points;
+    tag_t slopes[2] = {};
+    tag_t expressions[6] = {};
+    tag_t spline = NULL_TAG;
+};
+
+// The curvature vector at an end of the spline, and the one the definition
+// imposes there: the expressions' vector less its part along the end slope.
+Vector3 CurvatureAt(tag_t spline, bool start) {
+    EVC_scoped_curve curve{evcrvu(spline)};
+    double range[2], at[9];
+    evcrvp(curve.curve, range);
+    EXPECT_EQ(evcrve(curve.curve, 2, start ? range[0] : range[1], at), 0);
+    const Vector3 d1{at[3], at[4], at[5]}, d2{at[6], at[7], at[8]};
+    const double s2 = Orvo::Math::Dot(d1, d1);
+    return (1.0 / (s2 * s2)) * Orvo::Math::Cross(d1, Orvo::Math::Cross(d2, d1));
+}
+
+Vector3 Imposed(const CurvatureExpressionSpline& c, bool start) {
+    const int end = start ? 0 : 1;
+    double p[3], q[3];
+    ES_ask_coordinates_of_point(c.slopes[end], p);
+    ES_ask_coordinates_of_point(start ? c.points.front() : c.points.back(), q);
+    const Vector3 s{p[0] - q[0], p[1] - q[1], p[2] - q[2]};
+    Vector3 v;
+    for (int k = 0; k < 3; ++k) v.data()[k] = EXP_ask_value_of_exp_tag(c.expressions[3 * end + k]);
+    return (1.0 / Orvo::Math::Dot(s, s)) * Orvo::Math::Cross(s, Orvo::Math::Cross(v, s));
+}
+
+class EndCurvatureExpressions : public OlderCurveCreators {
+protected:
+    CurvatureExpressionSpline Make() {
+        CurvatureExpressionSpline c;
+        c.points = Points({{0, 0, 0}, {4, 3, 0}, {8, 0, 1}, {12, 2, 0}});
+        c.slopes[0] = PointAt({1, 2, 2});
+        c.slopes[1] = PointAt({14, 3, -2});
+        const char* const formulas[6] = {"0.1", "0.05", "-0.1", "-0.05", "0.1", "0.05"};
+        Orvo::EXP_expression* expressions[6];
+        for (int k = 0; k < 6; ++k) {
+            expressions[k] = EXP_create_system_exp(part, formulas[k]);
+            c.expressions[k] = expressions[k]->ask_tag();
+        }
+        const int slopeTypes[2] = {1, 1}, cvtrTypes[2] = {1, 1}, evalTypes[2] = {0, 0};
+        c.spline = BCURVE_create_endcvtr(SO_update_within_modeling, 4, c.points.data(), nullptr, 3, 0, slopeTypes,
+                                         cvtrTypes, evalTypes, c.slopes, nullptr, nullptr, nullptr, expressions);
+        return c;
+    }
+};
+
+TEST_F(EndCurvatureExpressions, TheSplineFollowsEachExpressionThroughTheUpdate) {
+    const CurvatureExpressionSpline c = Make();
+    for (bool start : {true, false}) EXPECT_LT(Norm(CurvatureAt(c.spline, start) - Imposed(c, start)), 1e-7);
+    const char* const edited[6] = {"0.3", "-0.2", "0.25", "0.2", "-0.15", "0.3"};
+    for (int k = 0; k < 6; ++k) {
+        SCOPED_TRACE(k);
+        const bool start = k < 3;
+        const Vector3 before = CurvatureAt(c.spline, start);
+        ASSERT_EQ(EXP_edit_exp_tag(c.expressions[k], edited[k]), 0);
+        ASSERT_EQ(UPDATE_do_update(), 0);
+        const Vector3 after = CurvatureAt(c.spline, start);
+        EXPECT_GT(Norm(after - before), 0.01) << "the spline did not follow the expression";
+        EXPECT_LT(Norm(after - Imposed(c, start)), 1e-7);
+    }
+}
+
+TEST_F(EndCurvatureExpressions, AnExpressionTheSplineReadsIsNotDeleted) {
+    const CurvatureExpressionSpline c = Make();
+    const Vector3 before = CurvatureAt(c.spline, true);
+    const std::string text = testsupport::RaisedText(DOCU_ERR_BAD_ARGUMENT,
+                                                     [&] { EXP_delete_exp_tag(c.expressions[1]); });
+    EXPECT_NE(text.find("reads it"), std::string::npos) << text;
+    ASSERT_NE(TAG_ask_pointer_of_tag(c.expressions[1]), nullptr);
+    // An expression made afterwards is not what the spline reads.
+    EXP_create_system_exp(part, "123");
+    UPDATE_log_entity_to_update(c.spline);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    EXPECT_LT(Norm(CurvatureAt(c.spline, true) - before), 1e-12);
+}
+
+TEST_F(EndCurvatureExpressions, SavedAndLoadedInTheOlderFormTheSplineStillFollowsItsExpressions) {
+    // The older form held the expressions by pointer, stored as sub-objects: a
+    // part file of schema version 19 whose two attributes are sub-object arrays
+    // holding the expressions' indexes.
+    const tag_t fixturePart = part;
+    testsupport::ScratchPart scratch("end_curvature_older_form");
+    part = scratch.Tag();
+    CurvatureExpressionSpline c = Make();
+    auto* parms = static_cast<Orvo::BCURVE_endcvtr_parms*>(SO_ask_parms(c.spline));
+    // Marks that find the values in the file: the two magnitudes stand just before
+    // the expressions.
+    parms->SetStartMag(1234.5);
+    parms->SetEndMag(-8765.25);
+    const testsupport::PlaceInPart place = testsupport::PlaceOf(c.spline);
+    PART_save(part, nullptr);
+    PART_close(part);
+    {
+        std::ifstream in(scratch.Path(), std::ios::binary);
+        std::vector<unsigned char> file(std::istreambuf_iterator<char>(in), {});
+        auto find = [&](const void* bytes, std::size_t n) {
+            const auto* b = static_cast<const unsigned char*>(bytes);
+            const auto it = std::search(file.begin(), file.end(), b, b + n);
+            EXPECT_NE(it, file.end());
+            return static_cast<std::size_t>(it - file.begin());
+        };
+        auto named = [&](const std::string& s) {
+            std::vector<unsigned char> prefixed(4 + s.size());
+            const std::uint32_t n = static_cast<std::uint32_t>(s.size());
+            std::memcpy(prefixed.data(), &n, 4);
+            std::memcpy(prefixed.data() + 4, s.data(), n);
+            return find(prefixed.data(), prefixed.size()) + prefixed.size();
+        };
+        const std::uint32_t older = 19, subObject = Orvo::OM::kTypeSubObject, noFlags = 0;
+        std::memcpy(file.data() + named("Orvo::BCURVE"), &older, 4);
+        for (const char* attribute : {"start_cvtr", "end_cvtr"}) {
+            const std::size_t at = named(attribute);  // type, array and optional bytes, count, flags
+            std::memcpy(file.data() + at, &subObject, 2);
+            std::memcpy(file.data() + at + 8, &noFlags, 4);
+        }
+        const double endMag = -8765.25;
+        const std::size_t values = find(&endMag, 8) + 8;
+        for (int k = 0; k < 6; ++k) {
+            std::uint32_t v;
+            std::memcpy(&v, file.data() + values + 4 * k, 4);
+            ASSERT_GE(v, 2u) << "not a reference to an object of the part";
+            --v;  // a reference counts the null and the tombstone, a sub-object the null only
+            std::memcpy(file.data() + values + 4 * k, &v, 4);
+        }
+        testsupport::ResealPartFile(file.data(), file.size());
+        std::ofstream out(scratch.Path(), std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    }
+    part = PART_open(scratch.Path().c_str());
+    scratch.Reopened(part);
+    CONTEXT_set_work_part(part);
+    c.spline = testsupport::ObjectAt(part, place);
+    ASSERT_NE(c.spline, NULL_TAG);
+    parms = static_cast<Orvo::BCURVE_endcvtr_parms*>(SO_ask_parms(c.spline));
+    for (int k = 0; k < 3; ++k) {
+        c.expressions[k] = parms->GetStartCvtrElem(k);
+        c.expressions[3 + k] = parms->GetEndCvtrElem(k);
+    }
+    for (tag_t e : c.expressions) ASSERT_TRUE(Orvo::OM::TagIsOfClass<Orvo::EXP_expression>(e));
+    EXPECT_STREQ(EXP_ask_formula_of_exp_tag(c.expressions[4]), "0.1");
+    for (int i = 0; i < 4; ++i) c.points[i] = parms->GetPointsElem(i);
+    c.slopes[0] = parms->GetStartSlope();
+    c.slopes[1] = parms->GetEndSlope();
+    ASSERT_EQ(EXP_edit_exp_tag(c.expressions[4], "-0.3"), 0);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    EXPECT_LT(Norm(CurvatureAt(c.spline, false) - Imposed(c, false)), 1e-7);
+    EXPECT_EQ(testsupport::CodeOf([&] { EXP_delete_exp_tag(c.expressions[4]); }), DOCU_ERR_BAD_ARGUMENT);
+    part = fixturePart;
+    CONTEXT_set_work_part(part);
 }
 
 TEST_F(OlderCurveCreators, AnEndCurvatureSplineOfBadDataIsRefusedBeforeAnythingIsMade) {

@@ -2094,6 +2094,8 @@ MEASURE_obj_parmsRegistrantHolder::MEASURE_obj_parmsRegistrantHolder() {
         Orvo::Memory::CppMemory::free(memory);
         throw;
     }
+    // The definition's parents, for the update engine.
+    SO_declare_parent_attribute(MEASURE_obj_parmsClassId, &MEASURE_obj_parms::measure_objsAttId, true);
 }
 
 MEASURE_obj_parmsRegistrantHolder::~MEASURE_obj_parmsRegistrantHolder() {

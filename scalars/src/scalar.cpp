@@ -89,12 +89,6 @@ void SCALAR_init_module() {
     for (const char* name : {"SCALAR_path_length_parms", "SCALAR_port_extension_parms"})
         FIGUR_declare_class_moved_to_routing("SCALAR", 26, name, "ROUTE_SCALAR");
     RM_set_type_class_mapping(SCALAR_ENTITY_TYPE, 0, SCALARClassId);
-    // A set-based measurement follows the entities and transforms of its
-    // measured-object records (declared parents of those records).
-    static bool parentsDeclared = false;
-    if (parentsDeclared) return;
-    parentsDeclared = true;
-    SO_declare_parent_attribute(MEASURE_obj_parmsClassId, &MEASURE_obj_parms::measure_objsAttId, true);
 }
 
 tag_t SCALAR__create(tag_t partOrObject, int definitionClassId) {

@@ -15,7 +15,7 @@ namespace {
 const char* const kSchemaName = "Orvo::BCURVE";
 const char* const kSchemaNames[] = {"BCURVE", "Orvo::BCURVE"};
 constexpr unsigned kSchemaNameCount = 2;
-constexpr unsigned kSchemaVersion = 19;
+constexpr unsigned kSchemaVersion = 20;
 
 }  // namespace
 
@@ -79,6 +79,9 @@ template <class Base> concept NoGetDoRefit = requires { &ProbeGetDoRefit<Base>::
 struct OnlyGetEndCurve { int GetEndCurve; };
 template <class Base> struct ProbeGetEndCurve : Base, OnlyGetEndCurve {};
 template <class Base> concept NoGetEndCurve = requires { &ProbeGetEndCurve<Base>::GetEndCurve; };
+struct OnlyGetEndCvtr { int GetEndCvtr; };
+template <class Base> struct ProbeGetEndCvtr : Base, OnlyGetEndCvtr {};
+template <class Base> concept NoGetEndCvtr = requires { &ProbeGetEndCvtr<Base>::GetEndCvtr; };
 struct OnlyGetEndCvtrElem { int GetEndCvtrElem; };
 template <class Base> struct ProbeGetEndCvtrElem : Base, OnlyGetEndCvtrElem {};
 template <class Base> concept NoGetEndCvtrElem = requires { &ProbeGetEndCvtrElem<Base>::GetEndCvtrElem; };
@@ -205,6 +208,9 @@ template <class Base> concept NoGetSegment = requires { &ProbeGetSegment<Base>::
 struct OnlyGetStartCurve { int GetStartCurve; };
 template <class Base> struct ProbeGetStartCurve : Base, OnlyGetStartCurve {};
 template <class Base> concept NoGetStartCurve = requires { &ProbeGetStartCurve<Base>::GetStartCurve; };
+struct OnlyGetStartCvtr { int GetStartCvtr; };
+template <class Base> struct ProbeGetStartCvtr : Base, OnlyGetStartCvtr {};
+template <class Base> concept NoGetStartCvtr = requires { &ProbeGetStartCvtr<Base>::GetStartCvtr; };
 struct OnlyGetStartCvtrElem { int GetStartCvtrElem; };
 template <class Base> struct ProbeGetStartCvtrElem : Base, OnlyGetStartCvtrElem {};
 template <class Base> concept NoGetStartCvtrElem = requires { &ProbeGetStartCvtrElem<Base>::GetStartCvtrElem; };
@@ -307,6 +313,9 @@ template <class Base> concept NoSetDoRefit = requires { &ProbeSetDoRefit<Base>::
 struct OnlySetEndCurve { int SetEndCurve; };
 template <class Base> struct ProbeSetEndCurve : Base, OnlySetEndCurve {};
 template <class Base> concept NoSetEndCurve = requires { &ProbeSetEndCurve<Base>::SetEndCurve; };
+struct OnlySetEndCvtr { int SetEndCvtr; };
+template <class Base> struct ProbeSetEndCvtr : Base, OnlySetEndCvtr {};
+template <class Base> concept NoSetEndCvtr = requires { &ProbeSetEndCvtr<Base>::SetEndCvtr; };
 struct OnlySetEndCvtrElem { int SetEndCvtrElem; };
 template <class Base> struct ProbeSetEndCvtrElem : Base, OnlySetEndCvtrElem {};
 template <class Base> concept NoSetEndCvtrElem = requires { &ProbeSetEndCvtrElem<Base>::SetEndCvtrElem; };
@@ -445,6 +454,9 @@ template <class Base> concept NoSetSegment = requires { &ProbeSetSegment<Base>::
 struct OnlySetStartCurve { int SetStartCurve; };
 template <class Base> struct ProbeSetStartCurve : Base, OnlySetStartCurve {};
 template <class Base> concept NoSetStartCurve = requires { &ProbeSetStartCurve<Base>::SetStartCurve; };
+struct OnlySetStartCvtr { int SetStartCvtr; };
+template <class Base> struct ProbeSetStartCvtr : Base, OnlySetStartCvtr {};
+template <class Base> concept NoSetStartCvtr = requires { &ProbeSetStartCvtr<Base>::SetStartCvtr; };
 struct OnlySetStartCvtrElem { int SetStartCvtrElem; };
 template <class Base> struct ProbeSetStartCvtrElem : Base, OnlySetStartCvtrElem {};
 template <class Base> concept NoSetStartCvtrElem = requires { &ProbeSetStartCvtrElem<Base>::SetStartCvtrElem; };
@@ -551,8 +563,12 @@ static_assert(NoGetEndMag<Orvo::BCURVE_thru_points_parms>, "BCURVE_endcvtr_parms
 static_assert(NoSetEndMag<Orvo::BCURVE_thru_points_parms>, "BCURVE_endcvtr_parms::SetEndMag, an accessor of end_mag, hides a member of Orvo::BCURVE_thru_points_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoGetStartCvtrElem<Orvo::BCURVE_thru_points_parms>, "BCURVE_endcvtr_parms::GetStartCvtrElem, an accessor of start_cvtr, hides a member of Orvo::BCURVE_thru_points_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoSetStartCvtrElem<Orvo::BCURVE_thru_points_parms>, "BCURVE_endcvtr_parms::SetStartCvtrElem, an accessor of start_cvtr, hides a member of Orvo::BCURVE_thru_points_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetStartCvtr<Orvo::BCURVE_thru_points_parms>, "BCURVE_endcvtr_parms::GetStartCvtr, an accessor of start_cvtr, hides a member of Orvo::BCURVE_thru_points_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetStartCvtr<Orvo::BCURVE_thru_points_parms>, "BCURVE_endcvtr_parms::SetStartCvtr, an accessor of start_cvtr, hides a member of Orvo::BCURVE_thru_points_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoGetEndCvtrElem<Orvo::BCURVE_thru_points_parms>, "BCURVE_endcvtr_parms::GetEndCvtrElem, an accessor of end_cvtr, hides a member of Orvo::BCURVE_thru_points_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoSetEndCvtrElem<Orvo::BCURVE_thru_points_parms>, "BCURVE_endcvtr_parms::SetEndCvtrElem, an accessor of end_cvtr, hides a member of Orvo::BCURVE_thru_points_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetEndCvtr<Orvo::BCURVE_thru_points_parms>, "BCURVE_endcvtr_parms::GetEndCvtr, an accessor of end_cvtr, hides a member of Orvo::BCURVE_thru_points_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetEndCvtr<Orvo::BCURVE_thru_points_parms>, "BCURVE_endcvtr_parms::SetEndCvtr, an accessor of end_cvtr, hides a member of Orvo::BCURVE_thru_points_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoGetStartEvalType<Orvo::BCURVE_thru_points_parms>, "BCURVE_endcvtr_parms::GetStartEvalType, an accessor of start_eval_type, hides a member of Orvo::BCURVE_thru_points_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoSetStartEvalType<Orvo::BCURVE_thru_points_parms>, "BCURVE_endcvtr_parms::SetStartEvalType, an accessor of start_eval_type, hides a member of Orvo::BCURVE_thru_points_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoGetEndEvalType<Orvo::BCURVE_thru_points_parms>, "BCURVE_endcvtr_parms::GetEndEvalType, an accessor of end_eval_type, hides a member of Orvo::BCURVE_thru_points_parms of that name: rename it (accessor, names) or make it the override (override, value_class)");
@@ -1396,24 +1412,50 @@ void BCURVE_endcvtr_parms::SetEndMag(double value) {
     OM_set_real(this, end_magAttId, value);
 }
 
-Orvo::OM::Object* BCURVE_endcvtr_parms::GetStartCvtrElem(int index) const {
+tag_t BCURVE_endcvtr_parms::GetStartCvtrElem(int index) const {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
-    return static_cast<Orvo::OM::Object*>(OM_ask_pointer_elem(this, start_cvtrAttId, index));
+    if (Orvo::OM::InPlaceAccess(this)) return this->start_cvtr[index];
+    return OM_ask_tag_elem(this, start_cvtrAttId, index);
 }
 
-void BCURVE_endcvtr_parms::SetStartCvtrElem(int index, Orvo::OM::Object* value) {
+void BCURVE_endcvtr_parms::SetStartCvtrElem(int index, tag_t value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
-    OM_set_pointer_elem(this, start_cvtrAttId, index, value);
+    OM_set_tag_elem(this, start_cvtrAttId, index, value);
 }
 
-Orvo::OM::Object* BCURVE_endcvtr_parms::GetEndCvtrElem(int index) const {
-    if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
-    return static_cast<Orvo::OM::Object*>(OM_ask_pointer_elem(this, end_cvtrAttId, index));
+void BCURVE_endcvtr_parms::GetStartCvtr(tag_t values[3]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 3; ++i) values[i] = this->start_cvtr[i];
+        return;
+    }
+    for (int i = 0; i < 3; ++i) values[i] = GetStartCvtrElem(i);
 }
 
-void BCURVE_endcvtr_parms::SetEndCvtrElem(int index, Orvo::OM::Object* value) {
+void BCURVE_endcvtr_parms::SetStartCvtr(const tag_t values[3]) {
+    for (int i = 0; i < 3; ++i) SetStartCvtrElem(i, values[i]);
+}
+
+tag_t BCURVE_endcvtr_parms::GetEndCvtrElem(int index) const {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
-    OM_set_pointer_elem(this, end_cvtrAttId, index, value);
+    if (Orvo::OM::InPlaceAccess(this)) return this->end_cvtr[index];
+    return OM_ask_tag_elem(this, end_cvtrAttId, index);
+}
+
+void BCURVE_endcvtr_parms::SetEndCvtrElem(int index, tag_t value) {
+    if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
+    OM_set_tag_elem(this, end_cvtrAttId, index, value);
+}
+
+void BCURVE_endcvtr_parms::GetEndCvtr(tag_t values[3]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 3; ++i) values[i] = this->end_cvtr[i];
+        return;
+    }
+    for (int i = 0; i < 3; ++i) values[i] = GetEndCvtrElem(i);
+}
+
+void BCURVE_endcvtr_parms::SetEndCvtr(const tag_t values[3]) {
+    for (int i = 0; i < 3; ++i) SetEndCvtrElem(i, values[i]);
 }
 
 int BCURVE_endcvtr_parms::GetStartEvalType() const {
@@ -1533,13 +1575,13 @@ BCURVE_endcvtr_parmsRegistrantHolder::BCURVE_endcvtr_parmsRegistrantHolder() {
         {&BCURVE_endcvtr_parmsClassId, &BCURVE_endcvtr_parms::start_cvtrAttId, "start_cvtr",
          /* dims, default, targets, -, units, - */ nullptr, nullptr, start_cvtrTargets, nullptr, nullptr, nullptr,
          Orvo::OM::AttributeId{},
-         /* number, field code, offset, flags, - */ 503u, 0u, OM_FIELD_OFFSET(BCURVE_endcvtr_parms, start_cvtr), 0x0u, 0u,
-         /* type, count, default kind, targets */ 4, 3, 0, 1},
+         /* number, field code, offset, flags, - */ 503u, 0u, OM_FIELD_OFFSET(BCURVE_endcvtr_parms, start_cvtr), 0x4000u, 0u,
+         /* type, count, default kind, targets */ 9, 3, 0, 1},
         {&BCURVE_endcvtr_parmsClassId, &BCURVE_endcvtr_parms::end_cvtrAttId, "end_cvtr",
          /* dims, default, targets, -, units, - */ nullptr, nullptr, end_cvtrTargets, nullptr, nullptr, nullptr,
          Orvo::OM::AttributeId{},
-         /* number, field code, offset, flags, - */ 504u, 0u, OM_FIELD_OFFSET(BCURVE_endcvtr_parms, end_cvtr), 0x0u, 0u,
-         /* type, count, default kind, targets */ 4, 3, 0, 1},
+         /* number, field code, offset, flags, - */ 504u, 0u, OM_FIELD_OFFSET(BCURVE_endcvtr_parms, end_cvtr), 0x4000u, 0u,
+         /* type, count, default kind, targets */ 9, 3, 0, 1},
         {&BCURVE_endcvtr_parmsClassId, &BCURVE_endcvtr_parms::start_eval_typeAttId, "start_eval_type",
          /* dims, default, targets, -, units, - */ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
          Orvo::OM::AttributeId{},
@@ -1583,6 +1625,8 @@ BCURVE_endcvtr_parmsRegistrantHolder::BCURVE_endcvtr_parmsRegistrantHolder() {
         throw;
     }
     // The definition's parents, for the update engine.
+    SO_declare_parent_attribute(BCURVE_endcvtr_parmsClassId, &BCURVE_endcvtr_parms::start_cvtrAttId, true);
+    SO_declare_parent_attribute(BCURVE_endcvtr_parmsClassId, &BCURVE_endcvtr_parms::end_cvtrAttId, true);
     SO_declare_parent_attribute(BCURVE_endcvtr_parmsClassId, &BCURVE_endcvtr_parms::start_curveAttId, false);
     SO_declare_parent_attribute(BCURVE_endcvtr_parmsClassId, &BCURVE_endcvtr_parms::end_curveAttId, false);
 }

@@ -108,7 +108,7 @@ struct EndConditions {
 // An end of an end-curvature definition: `point` is its end point, `chord`
 // runs from the first to the last point.
 EndConditions ReadEnd(tag_t curve_tag, int slope_type, int curvature_type, int eval_type, tag_t slope_tag,
-                      Orvo::OM::Object* const cvtr[3], tag_t curve, double par, double mag, const Vector3& point,
+                      const tag_t cvtr[3], tag_t curve, double par, double mag, const Vector3& point,
                       const Vector3& chord) {
     EndConditions e;
     if (slope_type <= 0) return e;
@@ -133,8 +133,7 @@ EndConditions ReadEnd(tag_t curve_tag, int slope_type, int curvature_type, int e
     if (curvature_type <= 0) return e;
     if (eval_type == 0) {
         Vector3 v;
-        for (int c = 0; c < 3; ++c)
-            v.data()[c] = cvtr[c] ? EXP_ask_value_of_exp(static_cast<Orvo::EXP_expression*>(cvtr[c])) : 0.0;
+        for (int c = 0; c < 3; ++c) v.data()[c] = cvtr[c] != NULL_TAG ? EXP_ask_value_of_exp_tag(cvtr[c]) : 0.0;
         const double s2 = Orvo::Math::Dot(e.slope, e.slope);
         if (!(s2 > kShortestDerivative2)) CannotCompute(curve_tag);
         e.curvature = (1.0 / s2) * Orvo::Math::Cross(e.slope, Orvo::Math::Cross(v, e.slope));
@@ -230,8 +229,9 @@ SO_evaluate_status_t BCURVE_endcvtr_parms::evaluate_curve_parms(SO_update_mode_t
     const int slopeTypes[2] = {GetStartSlopeType(), GetEndSlopeType()};
     const int cvtrTypes[2] = {GetStartCvtrType(), GetEndCvtrType()};
     const int mode = (cvtrTypes[0] > 0 || cvtrTypes[1] > 0) ? 2 : (slopeTypes[0] > 0 || slopeTypes[1] > 0) ? 1 : 0;
-    Orvo::OM::Object* startCvtr[3] = {GetStartCvtrElem(0), GetStartCvtrElem(1), GetStartCvtrElem(2)};
-    Orvo::OM::Object* endCvtr[3] = {GetEndCvtrElem(0), GetEndCvtrElem(1), GetEndCvtrElem(2)};
+    tag_t startCvtr[3], endCvtr[3];
+    GetStartCvtr(startCvtr);
+    GetEndCvtr(endCvtr);
     const EndConditions s = ReadEnd(curve, slopeTypes[0], cvtrTypes[0], GetStartEvalType(), GetStartSlope(), startCvtr,
                                     GetStartCurve(), GetStartPar(), GetStartMag(), p0, chord);
     const EndConditions e = ReadEnd(curve, slopeTypes[1], cvtrTypes[1], GetEndEvalType(), GetEndSlope(), endCvtr,

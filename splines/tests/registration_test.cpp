@@ -20,7 +20,7 @@ using testsupport::ClassRow;
 namespace {
 
 const std::vector<ClassRow>& Classes() {
-    constexpr testsupport::LibrarySchema Row{"Orvo::BCURVE", 19};
+    constexpr testsupport::LibrarySchema Row{"Orvo::BCURVE", 20};
     static const std::vector<ClassRow> rows = {
         Row(&BCURVE_parmsClassId, "Orvo::BCURVE_parms", 100, "Orvo::WireFrame::CurveParms", 0x201, 0),
         Row(&BCURVEClassId, "Orvo::BCURVE", 200, "Orvo::WireFrame::Curve", 0x0, 5),
@@ -96,6 +96,19 @@ const std::vector<AttributeTable>& Attributes() {
           {"curvature_derivatives", 205, 4, 0x10200, 0xFFFF, false},
           {"algorithm_version", 202, 2, 0, 0, false},
           {"uniform_segments", 203, 0, 0, 0, false}}},
+        {&BCURVE_endcvtr_parmsClassId,
+         {{"start_par", 507, 6, 0, 0, false},
+          {"end_par", 508, 6, 0, 0, false},
+          {"start_mag", 509, 6, 0, 0, false},
+          {"end_mag", 510, 6, 0, 0, false},
+          {"start_cvtr", 503, 9, 0x4000, 3, false},
+          {"end_cvtr", 504, 9, 0x4000, 3, false},
+          {"start_eval_type", 501, 3, 0, 0, false},
+          {"end_eval_type", 502, 3, 0, 0, false},
+          {"start_curve", 505, 9, 0x4000, 0, false},
+          {"end_curve", 506, 9, 0x4000, 0, false},
+          {"start_cvtr_type", 511, 2, 0, 0, false},
+          {"end_cvtr_type", 512, 2, 0, 0, false}}},
         {&BCURVE_curvature_derivativeClassId,
          {{"vector", 902, 6, 0, 3, false}, {"position", 901, 3, 0, 0, false}, {"type", 903, 3, 0, 0, false}}},
         {&ModlCurve::SplineCacheClassId, {{"m_points", 101, 6, 0x200, 0xFFFF, false}}},

@@ -12,6 +12,8 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -373,7 +375,28 @@ int LookupDeclaringClass(const std::string& name) {
     return 0;
 }
 
-void MapAttribute(FileAttr& fa, const ResolvedClass& rc, std::uint32_t fileVersion, const std::string& className) {
+// The version the file gives a schema, 0 when it lists none of that name.
+using FileSchemas = std::vector<std::pair<std::string, std::uint32_t>>;
+std::uint32_t FileVersionOf(const FileSchemas& schemas, const std::string& name) {
+    for (const auto& [schema, version] : schemas)
+        if (schema == name) return version;
+    return 0;
+}
+
+// Whether a file attribute that held a top object without owning it loads into
+// the reference tag attribute of the same shape that took its place: the held
+// object becomes its tag. Only files of an older version of the declaring
+// class's schema, which the change of the stored form came with, are read so.
+bool HeldObjectBecomesReference(const FileAttr& fa, const AttrDesc& d, const FileSchemas& schemas) {
+    if (fa.type != kTypeSubObject || (fa.flags & kAttOwnedSubObject) || !d.IsReference()) return false;
+    if (d.vla != fa.vla || (!d.vla && d.count != fa.count) || d.optional != fa.optional) return false;
+    const ClassDesc& declaring = Cls(d.classId);
+    const std::uint32_t version = FileVersionOf(schemas, declaring.schema);
+    return version != 0 && version < declaring.schemaVersion;
+}
+
+void MapAttribute(FileAttr& fa, const ResolvedClass& rc, std::uint32_t fileVersion, const std::string& className,
+                  const FileSchemas& schemas) {
     Registry& r = R();
     const ClassDesc& c = Cls(rc.classId);
     fa.target = nullptr;
@@ -406,6 +429,7 @@ void MapAttribute(FileAttr& fa, const ResolvedClass& rc, std::uint32_t fileVersi
     }
     if (fa.target) {
         const AttrDesc& d = *fa.target;
+        if (HeldObjectBecomesReference(fa, d, schemas)) return;
         if (d.type != fa.type || d.vla != fa.vla || (!d.vla && d.count != fa.count) || d.optional != fa.optional) {
             Raise(kFileAttributeError, "Part file attribute %s of class %s does not match the registered type or shape",
                   fa.name.c_str(), className.c_str());
@@ -512,7 +536,12 @@ struct Loader {
                     sub = objects[idx - 1];
                     // A sub-object is owned by the holder; a top object (held by an
                     // attribute that need not own) only referred to.
-                    if (IsSubObjectClass(sub->GetClassId())) {
+                    if (d && d->type == kTypeTag) {
+                        // Held by an older form of a reference (HeldObjectBecomesReference).
+                        if (IsSubObjectClass(sub->GetClassId()))
+                            Raise(kFileCorruptError,
+                                  "Part file is corrupt: a sub-object held where a reference is kept");
+                    } else if (IsSubObjectClass(sub->GetClassId())) {
                         if (sub == owner || OA::Owner(sub)) {
                             Raise(kFileCorruptError, "Part file is corrupt: bad or twice-owned sub-object");
                         }
@@ -521,7 +550,12 @@ struct Loader {
                         Raise(kFileCorruptError, "Part file is corrupt: a top object held as an owned sub-object");
                     }
                 }
-                if (e) std::memcpy(e, &sub, sizeof sub);
+                if (e && d->type == kTypeTag) {
+                    const tag_t t = sub ? OA::Tag(sub) : NULL_TAG;
+                    std::memcpy(e, &t, sizeof t);
+                } else if (e) {
+                    std::memcpy(e, &sub, sizeof sub);
+                }
                 break;
             }
             default: Raise(kFileCorruptError, "Part file is corrupt: attribute of unknown type %u", fa.type);
@@ -617,11 +651,10 @@ OM_rog_t Load(const unsigned char* data, std::size_t size, const char* groupName
     if (TAG_ask_group_of_name(name.c_str())) Raise(kGroupError, "Root object group %s already exists", name.c_str());
 
     std::uint32_t nSchemas = in.Count(8);
-    std::vector<std::string> schemas(nSchemas);
-    std::vector<std::uint32_t> versions(nSchemas);
-    for (std::uint32_t i = 0; i < nSchemas; ++i) {
-        in.Str(schemas[i]);
-        versions[i] = in.U32();
+    FileSchemas schemas(nSchemas);
+    for (auto& [schema, version] : schemas) {
+        in.Str(schema);
+        version = in.U32();
     }
     Loader L;
     std::uint32_t nClasses = in.Count(16);
@@ -631,7 +664,7 @@ OM_rog_t Load(const unsigned char* data, std::size_t size, const char* groupName
         std::uint32_t schema = in.U32();
         if (schema >= nSchemas) Raise(kFileCorruptError, "Part file is corrupt: bad schema index");
         in.U32();  // class number, as registered when saved
-        ResolvedClass rc = ResolveClass(cname, schemas[schema], versions[schema], true);
+        ResolvedClass rc = ResolveClass(cname, schemas[schema].first, schemas[schema].second, true);
         if (Cls(rc.classId).flags & kClassAbstract)
             Raise(kFileCorruptError, "Part file is corrupt: object of abstract class %s", cname.c_str());
         FileClass fc;
@@ -650,7 +683,7 @@ OM_rog_t Load(const unsigned char* data, std::size_t size, const char* groupName
             fa.elemSize = ElemSizeOfType(fa.type);
             if (!fa.vla && (fa.count == 0 || fa.count > 1u << 20))
                 Raise(kFileCorruptError, "Part file is corrupt: bad array size");
-            MapAttribute(fa, rc, versions[schema], cname);
+            MapAttribute(fa, rc, schemas[schema].second, cname, schemas);
             fc.attrs.push_back(std::move(fa));
         }
         L.classes.push_back(std::move(fc));

@@ -109,6 +109,47 @@ int LoadCode(const std::string& path, std::string* text = nullptr) {
     return 0;
 }
 
+// One attribute in its older and its current stored form: a pair of top objects
+// held without being owned (schema "Test::HeldOld" version 1), and the pair of
+// references that took its place (schema "Test::Held" version 2). A file of the
+// older form becomes one of the current by renaming the class and the schema.
+struct HolderOld : TaggedObject {
+    Object* held[2];
+    static inline AttributeId heldAttId;
+    static inline int classId = 0;
+    static Object* Create(void* m, int c, void* d) { return m ? new (m) HolderOld(c, d) : nullptr; }
+    static std::size_t Size(void*) { return sizeof(HolderOld); }
+
+protected:
+    HolderOld(int c, void* d) : TaggedObject(c, d) {}
+};
+
+struct Holder : TaggedObject {
+    tag_t held[2];
+    static inline AttributeId heldAttId;
+    static inline int classId = 0;
+    static Object* Create(void* m, int c, void* d) { return m ? new (m) Holder(c, d) : nullptr; }
+    static std::size_t Size(void*) { return sizeof(Holder); }
+
+protected:
+    Holder(int c, void* d) : TaggedObject(c, d) {}
+};
+
+bool RegisterHolders() {
+    static ClassAttributeStruct old[] = {testsupport::Att(&HolderOld::classId, &HolderOld::heldAttId, "held", 101,
+                                                          OM_FIELD_OFFSET(HolderOld, held), kTypeSubObject, 2, 0)};
+    static ClassAttributeStruct current[] = {testsupport::Att(
+        &Holder::classId, &Holder::heldAttId, "held", 101, OM_FIELD_OFFSET(Holder, held), kTypeTag, 2, kAttReference)};
+    static ClassRegistrant oldR("Test::HolderOld", 0, nullptr, &HolderOld::classId, 100, 0, 1, old,
+                                "Orvo::OM::TaggedObject", "Test::HeldOld", 0, nullptr, 1, HolderOld::Create,
+                                HolderOld::Size, nullptr, nullptr);
+    static ClassRegistrant currentR("Test::Holder", 0, nullptr, &Holder::classId, 100, 0, 1, current,
+                                    "Orvo::OM::TaggedObject", "Test::Held", 0, nullptr, 2, Holder::Create, Holder::Size,
+                                    nullptr, nullptr);
+    return true;
+}
+const bool holdersRegistered = RegisterHolders();
+
 class OmPersist : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -355,6 +396,50 @@ TEST_F(OmPersist, SchemaAndAttributeMismatchesAreCaught) {
     WriteFile(path, b);
     EXPECT_EQ(LoadCode(path), 0);
     OM_delete_object(outside);
+}
+
+TEST_F(OmPersist, HeldObjectsOfAnOlderFileLoadAsReferences) {
+    ASSERT_TRUE(holdersRegistered);
+    OM_rog_t g = OM_create_root_object_group("part");
+    Thing* held = NewThing();
+    auto* holder = static_cast<HolderOld*>(OM_create_object(HolderOld::classId));
+    OM_add_to_root_object_group(g, held);
+    OM_add_to_root_object_group(g, holder);
+    OM_set_int(held, Thing::countAttId, 5);
+    OM_set_pointer_elem(holder, HolderOld::heldAttId, 0, held);
+    OM_set_root_object(g, OM_ask_object_tag(holder));
+    OM_save_root_object_group(g, path.c_str());
+    Bytes older = ReadFile(path);
+    ReplaceString(older, "Test::HeldOld", "Test::Held");
+    ReplaceString(older, "Test::HolderOld", "Test::Holder");  // the class
+    ReplaceString(older, "Test::HolderOld", "Test::Holder");  // the attribute's declaring class
+    Reseal(older);
+    WriteFile(path, older);
+
+    const OM_rog_t loaded = OM_load_root_object_group(path.c_str(), "reloaded");
+    Object* root = TAG_ask_pointer_of_tag(OM_ask_root_object(loaded));
+    ASSERT_EQ(root->GetClassId(), Holder::classId);
+    const tag_t first = OM_ask_tag_elem(root, Holder::heldAttId, 0);
+    Object* thing = TAG_ask_pointer_of_tag(first);
+    ASSERT_NE(thing, nullptr);
+    EXPECT_NE(thing, held);
+    EXPECT_EQ(OM_ask_int(thing, Thing::countAttId), 5);
+    EXPECT_EQ(OM_ask_tag_elem(root, Holder::heldAttId, 1), NULL_TAG);
+    Object** referrers = nullptr;
+    ASSERT_EQ(OM_ask_referencing_top_objects(thing, ObjectClassId, &referrers), 1) << "not in the reference index";
+    EXPECT_EQ(referrers[0], root);
+    SM_free(referrers);
+    OM_delete_root_object_group(loaded);
+
+    // The same file with the current version of the schema is refused: only the
+    // older form is read so.
+    ReplaceWordAfter(older, "Test::Held", 2);
+    Reseal(older);
+    WriteFile(path, older);
+    const std::size_t count = OM_ask_object_count();
+    std::string text;
+    EXPECT_EQ(LoadCode(path, &text), kFileAttributeError) << text;
+    EXPECT_EQ(OM_ask_object_count(), count);
 }
 
 TEST_F(OmPersist, FailedSaveKeepsThePreviousFile) {

@@ -111,7 +111,12 @@ void SO_declare_parent_attribute(int classId, const OM::AttributeId* attribute, 
     if (!attribute || classId <= 0)
         ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "Bad parent attribute declaration for class %d",
                     classId);
-    ParentAttributes()[classId].push_back({attribute, array, DeclaredParent::kThroughManager});
+    // A declaration made again (a start-up run twice, or a class whose registration
+    // and start-up both declare it) adds nothing: each parent is read once.
+    std::vector<DeclaredParent>& declared = ParentAttributes()[classId];
+    for (const DeclaredParent& d : declared)
+        if (d.id == attribute && d.array == array) return;
+    declared.push_back({attribute, array, DeclaredParent::kThroughManager});
     for (Docu::ClassParents& entry : Docu::g_classParents) entry.cached = false;
 }
 

@@ -22,9 +22,12 @@ void OM_save_root_object_group(OM_rog_t group, const char* path);
 // file) and returns it. Only a regular file is read (a directory, device or pipe
 // is refused as unreadable). Stored classes are found by name, former name or a moved
 // class declaration; attributes are matched by number and checked against name
-// and type. A truncated or corrupted file, a newer schema version, an unknown
-// class or a mismatched attribute raises with a clear message, and nothing of the
-// file stays loaded.
+// and type. An attribute that held top objects without owning them, in a file of
+// an older version of its declaring class's schema, loads into the reference tag
+// attribute of the same number and shape that took its place (each held object
+// becomes its tag). A truncated or corrupted file, a newer schema version, an
+// unknown class or a mismatched attribute raises with a clear message, and
+// nothing of the file stays loaded.
 OM_rog_t OM_load_root_object_group(const char* path, const char* groupName);
 
 // The same from memory (the fuzz target uses it).

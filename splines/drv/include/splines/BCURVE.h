@@ -282,8 +282,8 @@ class BCURVE_endcvtr_parms : public Orvo::BCURVE_thru_points_parms {
     static Orvo::OM::AttributeId end_parAttId;  // 508, double: parameter on end_curve
     static Orvo::OM::AttributeId start_magAttId;  // 509, double: magnitude factor of the start slope
     static Orvo::OM::AttributeId end_magAttId;  // 510, double: magnitude factor of the end slope
-    static Orvo::OM::AttributeId start_cvtrAttId;  // 503, subobject[3]: expressions of x, y, z of the start curvature vector
-    static Orvo::OM::AttributeId end_cvtrAttId;  // 504, subobject[3]: expressions of x, y, z of the end curvature vector
+    static Orvo::OM::AttributeId start_cvtrAttId;  // 503, tag[3]: expressions of x, y, z of the start curvature vector (held as sub-objects by files before version 20)
+    static Orvo::OM::AttributeId end_cvtrAttId;  // 504, tag[3]: expressions of x, y, z of the end curvature vector (held as sub-objects by files before version 20)
     static Orvo::OM::AttributeId start_eval_typeAttId;  // 501, int: 0: start conditions from start_slope and start_cvtr; else from start_curve
     static Orvo::OM::AttributeId end_eval_typeAttId;  // 502, int: the same for the end
     static Orvo::OM::AttributeId start_curveAttId;  // 505, tag: curve giving the start conditions
@@ -299,10 +299,14 @@ class BCURVE_endcvtr_parms : public Orvo::BCURVE_thru_points_parms {
     void SetStartMag(double value);
     double GetEndMag() const;
     void SetEndMag(double value);
-    Orvo::OM::Object* GetStartCvtrElem(int index) const;
-    void SetStartCvtrElem(int index, Orvo::OM::Object* value);
-    Orvo::OM::Object* GetEndCvtrElem(int index) const;
-    void SetEndCvtrElem(int index, Orvo::OM::Object* value);
+    tag_t GetStartCvtrElem(int index) const;
+    void SetStartCvtrElem(int index, tag_t value);
+    void GetStartCvtr(tag_t values[3]) const;
+    void SetStartCvtr(const tag_t values[3]);
+    tag_t GetEndCvtrElem(int index) const;
+    void SetEndCvtrElem(int index, tag_t value);
+    void GetEndCvtr(tag_t values[3]) const;
+    void SetEndCvtr(const tag_t values[3]);
     int GetStartEvalType() const;
     void SetStartEvalType(int value);
     int GetEndEvalType() const;
@@ -334,8 +338,8 @@ class BCURVE_endcvtr_parms : public Orvo::BCURVE_thru_points_parms {
     double end_par;
     double start_mag;
     double end_mag;
-    Orvo::OM::Object* start_cvtr[3];
-    Orvo::OM::Object* end_cvtr[3];
+    tag_t start_cvtr[3];
+    tag_t end_cvtr[3];
     int start_eval_type;
     int end_eval_type;
     tag_t start_curve;
