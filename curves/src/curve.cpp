@@ -11,6 +11,7 @@
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_cast.h"
+#include "bedrock/om_unload.h"
 #include "bedrock/om_user_class.h"
 #include "calculus/evaluator.h"
 #include "core/entity_copy.h"
@@ -333,6 +334,15 @@ void Curve::implement_destroy() {
 }
 
 }  // namespace Orvo::WireFrame
+
+void CURVE_leave_sketch_on_destroy(tag_t object) {
+    // A part that closes takes its sketches with it: nothing to tell them.
+    if (OM_is_object_being_unloaded(TAG_ask_pointer_of_tag(object))) return;
+    const tag_t sketch = SKET_ask_parent_sketch(object);
+    if (!SKET_is_sketch(sketch)) return;
+    UPDATE_log_entity_to_update(sketch);
+    SKET_remove_geom(sketch, object);
+}
 
 void CURVE_init_module() {
     CURVE_register_solid_entity_services();

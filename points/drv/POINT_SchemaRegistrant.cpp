@@ -1156,6 +1156,11 @@ void POINT_on_curve_parms::RemoveSectionAtt() {
     OM_remove_opt_att(this, m_sectionAttId);
 }
 
+void POINT_on_curve_parms::get_navigator_substructure(Orvo::OM::Object* navigator) {
+    Orvo::POINT_parms::get_navigator_substructure(navigator);
+    implement_get_navigator_substructure(navigator);
+}
+
 // Builds the class's registrant at load and ends it at unload.
 class POINT_on_curve_parmsRegistrantHolder {
  public:
@@ -1590,6 +1595,11 @@ bool POINT_two_curves_parms::HasSection2() const {
 
 void POINT_two_curves_parms::RemoveSection2Att() {
     OM_remove_opt_att(this, m_section2AttId);
+}
+
+void POINT_two_curves_parms::get_navigator_substructure(Orvo::OM::Object* navigator) {
+    Orvo::POINT_parms::get_navigator_substructure(navigator);
+    implement_get_navigator_substructure(navigator);
 }
 
 // Builds the class's registrant at load and ends it at unload.
@@ -2238,13 +2248,33 @@ void POINT::SetSidIndexCell(int value) {
 }
 
 void POINT::prepare_for_xfer(TRAV_data_s* traversal, OM_xfer_data_s* transfer) {
-    Orvo::SO::prepare_for_xfer(traversal, transfer);
     implement_prepare_for_xfer(traversal, transfer);
+    Orvo::SO::prepare_for_xfer(traversal, transfer);
 }
 
 void POINT::fixup_xfered_object(Orvo::OM::MethodicObject* source, OM_xfer_data_s* transfer) {
     Orvo::SO::fixup_xfered_object(source, transfer);
     implement_fixup_xfered_object(source, transfer);
+}
+
+void POINT::notify_on_update(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* changed, Orvo::OM::ChangedFlags flags, bool* logged) {
+    Orvo::SO::notify_on_update(referrer, attribute, changed, flags, logged);
+    implement_notify_on_update(referrer, attribute, changed, flags, logged);
+}
+
+void POINT::OnReferenceResolved(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, const Orvo::OM::ReferenceChangeData& change, Orvo::OM::ReferenceResolvedResult* result) {
+    Orvo::SO::OnReferenceResolved(referrer, attribute, change, result);
+    ImplementOnReferenceResolved(referrer, attribute, change, result);
+}
+
+void POINT::get_navigator_substructure(Orvo::OM::Object* navigator) {
+    Orvo::SO::get_navigator_substructure(navigator);
+    implement_get_navigator_substructure(navigator);
+}
+
+void POINT::cascade_destroy() {
+    implement_destroy();
+    Orvo::SO::cascade_destroy();
 }
 
 // Builds the class's registrant at load and ends it at unload.

@@ -21,6 +21,13 @@ tag_t CURVE__create(tag_t part, int definitionClassId);
 void CURVE_init_module();
 void CONIC_init_module();
 
+// What destroying a point does to its sketch: the live sketch it
+// belongs to is logged for update and the object is taken out of it
+// (SKET_remove_geom, with the constraints that hold it); nothing while its part
+// closes. The sketches of this host have no trim or offset constraints, which
+// would be processed first.
+void CURVE_leave_sketch_on_destroy(tag_t object);
+
 // Percentages within this of 0 or 100 are the ends of a curve's range: the
 // services below give the ends for them, and a point on a curve takes them as in
 // range, so that the two agree on where the range ends.

@@ -202,9 +202,9 @@ class Curve : public Orvo::SO {
     bool ask_attention_point(DSS_attention_point_context_s* context) override;
     bool AskVisualTagPositioning(IVisualTagPositioningContext* context) override;
     // The object whose user attributes the curve shows: an edge or another curve, null for none.
-    bool SupportUserAttributeSource() const { return true; }
-    bool HasUserAttributeSource() const;
-    Orvo::OM::Object* GetUserAttributeSource() const;
+    bool SupportUserAttributeSource() const override { return true; }
+    bool HasUserAttributeSource() const override;
+    Orvo::OM::Object* GetUserAttributeSource() const override;
     // Takes an edge or a curve as the source (other objects are ignored); null clears it.
     void SetUserAttributeSource(Orvo::OM::MethodicObject* source);
     // Journal identification (curve_sid.cpp): the object the curve is named relative to (its

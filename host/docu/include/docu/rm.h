@@ -100,6 +100,20 @@ public:
     // `kind`; the base shows in none.
     virtual bool is_displayable_in_part_nav(int kind) const;
 
+    // ---- User attributes carried from a source (docu/user_attributes.h) ----
+    // Whether the entity's class may carry the user attributes of another object,
+    // whether this entity has such a source and which object it is; the base: no,
+    // no, null.
+    virtual bool SupportUserAttributeSource() const;
+    virtual bool HasUserAttributeSource() const;
+    virtual OM::Object* GetUserAttributeSource() const;
+    // Caches on the entity the user attributes of `source` or, for a null source
+    // with `fromOwnSource`, of its own source (GetUserAttributeSource), as
+    // ES_cache_entity_attributes does; with `loadedOnly` a source that is not
+    // loaded caches nothing (otherwise the entity keeps the copy it has of it).
+    // Nothing happens without a source.
+    void CacheUserAttributes(OM::Object* source, bool fromOwnSource, bool loadedOnly);
+
     // The pointer first: the 36 bytes then end 4 short of a multiple of 8, and a
     // derived class's first field of 4 bytes or less (the definition's update
     // option) takes that tail instead of padding after the layer and display.
@@ -342,6 +356,17 @@ void RM_ask_display_data(tag_t tag, RM_display_data_s* data);
 inline constexpr int RM_DISPLAY_WORD_KINDS = 64;
 void rmwdsp(tag_t entity, int kind, int value);
 int rmrdsp(tag_t entity, int kind);
+// The creation display data of an entity type in a part: five values the display
+// gives new entities of the type (-1 leaves a value at the part's default), kept
+// for the session with the part. Setting them allows them to replace the part's
+// defaults. `part` is the part or any object of it; a tag of no part raises
+// DOCU_ERR_BAD_ARGUMENT. The entities this stand-in creates take the display data
+// their creators give.
+inline constexpr int RM_CREATION_DISPLAY_VALUES = 5;
+void RM_set_creation_display_data_allowing_new_default(tag_t part, int type,
+                                                       const int values[RM_CREATION_DISPLAY_VALUES]);
+// The values set for the type in the part; false, writing nothing, when none are.
+bool RM_ask_creation_display_data(tag_t part, int type, int values[RM_CREATION_DISPLAY_VALUES]);
 int RM_ask_layer(tag_t tag);
 // Layers run from 1 to 256; layer 257 is the system's hidden layer, where the
 // library keeps entities that are never shown (the unextended copy of a spline).

@@ -34,6 +34,10 @@ public:
     // A curve was logged for deletion: the routing objects that depend on it are
     // dealt with as the application sees fit. The base has none to deal with.
     virtual void CurveLoggedToDelete(tag_t curve) { (void)curve; }
+    // The position of a routing object that stands for a point (a control point or
+    // an anchor, entity types 220 and 225), in its part's units: true with the
+    // position, false when the object has none. The base knows none.
+    virtual bool AskPosition(tag_t object, double position[3]) const;
     // How many routing objects take charge of copying the object (a curve a route
     // owns goes with the route's copy); a linked curve whose copy is handled makes
     // no copy of its own. The base handles none.
