@@ -4,6 +4,7 @@
 // of arc length to a parameter, and reversal of plain curves.
 #include "curves/curve_services.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -341,6 +342,15 @@ void CURVE_leave_sketch_on_destroy(tag_t object) {
     const tag_t sketch = SKET_ask_parent_sketch(object);
     if (!SKET_is_sketch(sketch)) return;
     UPDATE_log_entity_to_update(sketch);
+    // The sketch's constraints that hold the object go with it.
+    for (const tag_t constraint : SKET_ask_constraints(sketch)) {
+        int count = 0;
+        tag_t* geometry = nullptr;
+        SKET_ask_geom_of_con(constraint, &count, &geometry);
+        const bool holds = std::find(geometry, geometry + count, object) != geometry + count;
+        SM_free(geometry);
+        if (holds) SKET_delete_con_tag(constraint);
+    }
     SKET_remove_geom(sketch, object);
 }
 

@@ -232,13 +232,14 @@ char* POINT::ask_journal_class_name() const { return SM_string_copy("Point"); }
 
 bool POINT::is_displayable_in_part_nav(int flag) const { return flag == 0; }
 
-OM::Object* POINT::ask_sid_context() const {
+OM::MethodicObject* POINT::ask_sid_context() const {
     const tag_t self = ask_tag();
     const tag_t sketch = SKET_ask_active_sketch();
-    if (sketch != NULL_TAG && SKET_ask_is_member_of_sketch(sketch, self)) return TAG_ask_pointer_of_tag(sketch);
+    if (sketch != NULL_TAG && SKET_ask_is_member_of_sketch(sketch, self))
+        return static_cast<OM::MethodicObject*>(TAG_ask_pointer_of_tag(sketch));
     const tag_t part = PART_ask_part_of_object(self);
     if (!PART_partially_loaded(part))
-        if (const tag_t record = frec_by_eid(self)) return TAG_ask_pointer_of_tag(record);
+        if (const tag_t record = frec_by_eid(self)) return static_cast<OM::MethodicObject*>(TAG_ask_pointer_of_tag(record));
     return SCRIPTOR_create_naming_context(part, ".Points");
 }
 

@@ -23,7 +23,7 @@ void CONIC_init_module();
 
 // What destroying a point does to its sketch: the live sketch it
 // belongs to is logged for update and the object is taken out of it
-// (SKET_remove_geom, with the constraints that hold it); nothing while its part
+// with the sketch constraints that hold it (SKET_remove_geom); nothing while its part
 // closes. The sketches of this host have no trim or offset constraints, which
 // would be processed first.
 void CURVE_leave_sketch_on_destroy(tag_t object);

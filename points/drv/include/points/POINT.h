@@ -779,9 +779,9 @@ class POINT : public Orvo::SO {
     char* ask_icon_name() const override;
     char* ask_journal_class_name() const override;
     // Shown in the part navigator only for the flag 0.
-    virtual bool is_displayable_in_part_nav(int flag) const;
+    bool is_displayable_in_part_nav(int flag) const override;
     // What a journal names the point relative to: the active sketch holding it, its feature record, else the part's ".Points" context.
-    virtual Orvo::OM::Object* ask_sid_context() const;
+    Orvo::OM::MethodicObject* ask_sid_context() const override;
     // The text of the point's reference id, else the entity's identifier.
     char* GetSid() const override;
     bool SupportUserAttributeSource() const override;
