@@ -76,7 +76,7 @@ int JA_ARC_get_radius(tag_t object, double* radius)
         SCRIPTOR_this(object);
         SCRIPTOR_result_double(radius, "radius");
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Arc", JA_ERR_GENERAL);
+        JA__check_class(object, "Arc", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_ARC_get_radius(object, radius); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -95,7 +95,7 @@ int JA_ARC_get_start_angle(tag_t object, double* startAngle)
         SCRIPTOR_this(object);
         SCRIPTOR_result_double(startAngle, "startAngle");
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Arc", JA_ERR_GENERAL);
+        JA__check_class(object, "Arc", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_ARC_get_start_angle(object, startAngle); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -114,7 +114,7 @@ int JA_ARC_get_end_angle(tag_t object, double* endAngle)
         SCRIPTOR_this(object);
         SCRIPTOR_result_double(endAngle, "endAngle");
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Arc", JA_ERR_GENERAL);
+        JA__check_class(object, "Arc", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_ARC_get_end_angle(object, endAngle); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -134,7 +134,7 @@ int JA_ARC_set_radius(tag_t object, double radius)
         double c_radius = radius;
         SCRIPTOR_in_double(&c_radius, "radius", 0);
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Arc", JA_ERR_GENERAL);
+        JA__check_class(object, "Arc", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_ARC_set_radius(object, c_radius); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -154,7 +154,7 @@ int JA_ARC_get_angles(tag_t object, double* startAngle, double* endAngle)
         SCRIPTOR_out_double(startAngle, "startAngle");
         SCRIPTOR_out_double(endAngle, "endAngle");
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Arc", JA_ERR_GENERAL);
+        JA__check_class(object, "Arc", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_ARC_get_angles(object, startAngle, endAngle); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -176,7 +176,7 @@ int JA_ARC_set_angles(tag_t object, double startAngle, double endAngle)
         double c_endAngle = endAngle;
         SCRIPTOR_in_double(&c_endAngle, "endAngle", 0);
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Arc", JA_ERR_GENERAL);
+        JA__check_class(object, "Arc", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_ARC_set_angles(object, c_startAngle, c_endAngle); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -203,7 +203,7 @@ int JA_ARC_set_parameters_and_matrix(tag_t object, double radius, const Orvo::Ma
         tag_t c_matrix = matrix;
         SCRIPTOR_in_tag(&c_matrix, "matrix", s_types.c_QVMatrix);
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Arc", JA_ERR_GENERAL);
+        JA__check_class(object, "Arc", 660008);
         JA__check_class(c_matrix, "QVMatrix", 660001);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_ARC_set_parameters_and_matrix(object, c_radius, center, c_startAngle, c_endAngle, c_matrix); });
     } catch (const std::exception& e) {
@@ -229,7 +229,7 @@ int JA_ARC_set_parameters(tag_t object, double radius, const Orvo::Math::Point3*
         double c_endAngle = endAngle;
         SCRIPTOR_in_double(&c_endAngle, "endAngle", 2);
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Arc", JA_ERR_GENERAL);
+        JA__check_class(object, "Arc", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_ARC_set_parameters(object, c_radius, center, c_startAngle, c_endAngle); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -411,43 +411,43 @@ public:
     unsigned int GetInterfaceConstant() override { return kArcInterfaceConstant; }
     int GetRadius(tag_t object, double* radius) override
     {
-        JA__check_class(object, "Arc", JA_ERR_GENERAL);
+        JA__check_class(object, "Arc", 660008);
         return JAX_ARC_get_radius(object, radius);
     }
     int GetStartAngle(tag_t object, double* startAngle) override
     {
-        JA__check_class(object, "Arc", JA_ERR_GENERAL);
+        JA__check_class(object, "Arc", 660008);
         return JAX_ARC_get_start_angle(object, startAngle);
     }
     int GetEndAngle(tag_t object, double* endAngle) override
     {
-        JA__check_class(object, "Arc", JA_ERR_GENERAL);
+        JA__check_class(object, "Arc", 660008);
         return JAX_ARC_get_end_angle(object, endAngle);
     }
     int SetRadius(tag_t object, double radius) override
     {
-        JA__check_class(object, "Arc", JA_ERR_GENERAL);
+        JA__check_class(object, "Arc", 660008);
         return JAX_ARC_set_radius(object, radius);
     }
     int GetAngles(tag_t object, double* startAngle, double* endAngle) override
     {
-        JA__check_class(object, "Arc", JA_ERR_GENERAL);
+        JA__check_class(object, "Arc", 660008);
         return JAX_ARC_get_angles(object, startAngle, endAngle);
     }
     int SetAngles(tag_t object, double startAngle, double endAngle) override
     {
-        JA__check_class(object, "Arc", JA_ERR_GENERAL);
+        JA__check_class(object, "Arc", 660008);
         return JAX_ARC_set_angles(object, startAngle, endAngle);
     }
     int SetParametersAndMatrix(tag_t object, double radius, const Orvo::Math::Point3* center, double startAngle, double endAngle, tag_t matrix) override
     {
-        JA__check_class(object, "Arc", JA_ERR_GENERAL);
+        JA__check_class(object, "Arc", 660008);
         JA__check_class(matrix, "QVMatrix", 660001);
         return JAX_ARC_set_parameters_and_matrix(object, radius, center, startAngle, endAngle, matrix);
     }
     int SetParameters(tag_t object, double radius, const Orvo::Math::Point3* center, double startAngle, double endAngle) override
     {
-        JA__check_class(object, "Arc", JA_ERR_GENERAL);
+        JA__check_class(object, "Arc", 660008);
         return JAX_ARC_set_parameters(object, radius, center, startAngle, endAngle);
     }
 };

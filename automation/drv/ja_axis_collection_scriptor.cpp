@@ -93,7 +93,7 @@ int JA_AXIS_COLLECTION_create_axis(tag_t object, tag_t point, tag_t direction, J
         SCRIPTOR_end_of_arguments();
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
         JA__check_class(c_point, "Point", JA_ERR_GENERAL);
-        JA__check_class(c_direction, "Direction", JA_ERR_GENERAL);
+        JA__check_class(c_direction, "Direction", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_AXIS_COLLECTION_create_axis(object, c_point, c_direction, static_cast<JA_SMART_OBJECT_update_option>(c_update), axis); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -142,7 +142,7 @@ int JA_AXIS_COLLECTION_create_axis_extract(tag_t object, tag_t axis, tag_t xform
         SCRIPTOR_result_tag(extractAxis, "extractAxis", s_types.c_Axis);
         SCRIPTOR_end_of_arguments();
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(c_axis, "Axis", JA_ERR_GENERAL);
+        JA__check_class(c_axis, "Axis", 660008);
         JA__check_class(c_xform, "Xform", JA_ERR_GENERAL);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_AXIS_COLLECTION_create_axis_extract(object, c_axis, c_xform, static_cast<JA_SMART_OBJECT_update_option>(c_update), extractAxis); });
     } catch (const std::exception& e) {
@@ -251,7 +251,7 @@ public:
     {
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
         JA__check_class(point, "Point", JA_ERR_GENERAL);
-        JA__check_class(direction, "Direction", JA_ERR_GENERAL);
+        JA__check_class(direction, "Direction", 660008);
         return JAX_AXIS_COLLECTION_create_axis(object, point, direction, update, axis);
     }
     int CreateAxis(tag_t object, const Orvo::Math::Point3* point, const Orvo::Math::Vector3* direction, JA_SMART_OBJECT_update_option update, tag_t* axis) override
@@ -262,7 +262,7 @@ public:
     int CreateAxisExtract(tag_t object, tag_t axis, tag_t xform, JA_SMART_OBJECT_update_option update, tag_t* extractAxis) override
     {
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(axis, "Axis", JA_ERR_GENERAL);
+        JA__check_class(axis, "Axis", 660008);
         JA__check_class(xform, "Xform", JA_ERR_GENERAL);
         return JAX_AXIS_COLLECTION_create_axis_extract(object, axis, xform, update, extractAxis);
     }

@@ -91,7 +91,7 @@ int JA_AXIS_get_type(tag_t object, JA_AXIS_types* type)
         SCRIPTOR_this(object);
         SCRIPTOR_result_enum(reinterpret_cast<int*>(type), "type", s_types.e_Axis_Types);
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Axis", JA_ERR_GENERAL);
+        JA__check_class(object, "Axis", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_AXIS_get_type(object, type); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -111,7 +111,7 @@ int JA_AXIS_set_point(tag_t object, tag_t point)
         tag_t c_point = point;
         SCRIPTOR_in_tag(&c_point, "point", s_types.c_Point);
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Axis", JA_ERR_GENERAL);
+        JA__check_class(object, "Axis", 660008);
         JA__check_class(c_point, "Point", JA_ERR_GENERAL);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_AXIS_set_point(object, c_point); });
     } catch (const std::exception& e) {
@@ -132,7 +132,7 @@ int JA_AXIS_set_direction(tag_t object, tag_t direction)
         tag_t c_direction = direction;
         SCRIPTOR_in_non_null_tag(&c_direction, "direction", s_types.c_Direction);
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Axis", JA_ERR_GENERAL);
+        JA__check_class(object, "Axis", 660008);
         JA__check_class(c_direction, "Direction", JA_ERR_GENERAL);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_AXIS_set_direction(object, c_direction); });
     } catch (const std::exception& e) {
@@ -152,7 +152,7 @@ int JA_AXIS_get_point(tag_t object, tag_t* point)
         SCRIPTOR_this(object);
         SCRIPTOR_result_tag(point, "point", s_types.c_Point);
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Axis", JA_ERR_GENERAL);
+        JA__check_class(object, "Axis", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_AXIS_get_point(object, point); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -171,7 +171,7 @@ int JA_AXIS_get_direction(tag_t object, tag_t* direction)
         SCRIPTOR_this(object);
         SCRIPTOR_result_tag(direction, "direction", s_types.c_Direction);
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Axis", JA_ERR_GENERAL);
+        JA__check_class(object, "Axis", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_AXIS_get_direction(object, direction); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -190,7 +190,7 @@ int JA_AXIS_get_origin(tag_t object, Orvo::Math::Point3* origin)
         SCRIPTOR_this(object);
         SCRIPTOR_result_struct(origin, "origin", s_types.s_Point3d);
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Axis", JA_ERR_GENERAL);
+        JA__check_class(object, "Axis", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_AXIS_get_origin(object, origin); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -209,7 +209,7 @@ int JA_AXIS_set_origin(tag_t object, const Orvo::Math::Point3* origin)
         SCRIPTOR_this(object);
         SCRIPTOR_in_struct(origin, "origin", s_types.s_Point3d);
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Axis", JA_ERR_GENERAL);
+        JA__check_class(object, "Axis", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_AXIS_set_origin(object, origin); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -228,7 +228,7 @@ int JA_AXIS_get_direction_vector(tag_t object, Orvo::Math::Vector3* vector)
         SCRIPTOR_this(object);
         SCRIPTOR_result_struct(vector, "vector", s_types.s_Vector3d);
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Axis", JA_ERR_GENERAL);
+        JA__check_class(object, "Axis", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_AXIS_get_direction_vector(object, vector); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -247,7 +247,7 @@ int JA_AXIS_set_direction_vector(tag_t object, const Orvo::Math::Vector3* vector
         SCRIPTOR_this(object);
         SCRIPTOR_in_struct(vector, "vector", s_types.s_Vector3d);
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Axis", JA_ERR_GENERAL);
+        JA__check_class(object, "Axis", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_AXIS_set_direction_vector(object, vector); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -490,49 +490,49 @@ public:
     unsigned int GetInterfaceConstant() override { return kAxisInterfaceConstant; }
     int GetType(tag_t object, JA_AXIS_types* type) override
     {
-        JA__check_class(object, "Axis", JA_ERR_GENERAL);
+        JA__check_class(object, "Axis", 660008);
         return JAX_AXIS_get_type(object, type);
     }
     int SetPoint(tag_t object, tag_t point) override
     {
-        JA__check_class(object, "Axis", JA_ERR_GENERAL);
+        JA__check_class(object, "Axis", 660008);
         JA__check_class(point, "Point", JA_ERR_GENERAL);
         return JAX_AXIS_set_point(object, point);
     }
     int SetDirection(tag_t object, tag_t direction) override
     {
-        JA__check_class(object, "Axis", JA_ERR_GENERAL);
+        JA__check_class(object, "Axis", 660008);
         JA__check_class(direction, "Direction", JA_ERR_GENERAL);
         return JAX_AXIS_set_direction(object, direction);
     }
     int GetPoint(tag_t object, tag_t* point) override
     {
-        JA__check_class(object, "Axis", JA_ERR_GENERAL);
+        JA__check_class(object, "Axis", 660008);
         return JAX_AXIS_get_point(object, point);
     }
     int GetDirection(tag_t object, tag_t* direction) override
     {
-        JA__check_class(object, "Axis", JA_ERR_GENERAL);
+        JA__check_class(object, "Axis", 660008);
         return JAX_AXIS_get_direction(object, direction);
     }
     int GetOrigin(tag_t object, Orvo::Math::Point3* origin) override
     {
-        JA__check_class(object, "Axis", JA_ERR_GENERAL);
+        JA__check_class(object, "Axis", 660008);
         return JAX_AXIS_get_origin(object, origin);
     }
     int SetOrigin(tag_t object, const Orvo::Math::Point3* origin) override
     {
-        JA__check_class(object, "Axis", JA_ERR_GENERAL);
+        JA__check_class(object, "Axis", 660008);
         return JAX_AXIS_set_origin(object, origin);
     }
     int GetDirectionVector(tag_t object, Orvo::Math::Vector3* vector) override
     {
-        JA__check_class(object, "Axis", JA_ERR_GENERAL);
+        JA__check_class(object, "Axis", 660008);
         return JAX_AXIS_get_direction_vector(object, vector);
     }
     int SetDirectionVector(tag_t object, const Orvo::Math::Vector3* vector) override
     {
-        JA__check_class(object, "Axis", JA_ERR_GENERAL);
+        JA__check_class(object, "Axis", 660008);
         return JAX_AXIS_set_direction_vector(object, vector);
     }
 };

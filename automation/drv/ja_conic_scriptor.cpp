@@ -78,7 +78,7 @@ int JA_CONIC_get_center_point(tag_t object, Orvo::Math::Point3* center)
         SCRIPTOR_this(object);
         SCRIPTOR_result_struct(center, "center", s_types.s_Point3d);
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Conic", JA_ERR_GENERAL);
+        JA__check_class(object, "Conic", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_CONIC_get_center_point(object, center); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -97,7 +97,7 @@ int JA_CONIC_get_rotation_angle(tag_t object, double* rotationAngle)
         SCRIPTOR_this(object);
         SCRIPTOR_result_double(rotationAngle, "rotationAngle");
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Conic", JA_ERR_GENERAL);
+        JA__check_class(object, "Conic", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_CONIC_get_rotation_angle(object, rotationAngle); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -116,7 +116,7 @@ int JA_CONIC_get_matrix(tag_t object, tag_t* matrix)
         SCRIPTOR_this(object);
         SCRIPTOR_result_tag(matrix, "matrix", s_types.c_QVMatrix);
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Conic", JA_ERR_GENERAL);
+        JA__check_class(object, "Conic", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_CONIC_get_matrix(object, matrix); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -137,7 +137,7 @@ int JA_CONIC_get_orientation(tag_t object, Orvo::Math::Point3* center, Orvo::Mat
         SCRIPTOR_out_struct(xDirection, "xDirection", s_types.s_Vector3d);
         SCRIPTOR_out_struct(yDirection, "yDirection", s_types.s_Vector3d);
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Conic", JA_ERR_GENERAL);
+        JA__check_class(object, "Conic", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_CONIC_get_orientation(object, center, xDirection, yDirection); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -158,7 +158,7 @@ int JA_CONIC_set_orientation(tag_t object, const Orvo::Math::Point3* center, con
         SCRIPTOR_in_struct(xDirection, "xDirection", s_types.s_Vector3d);
         SCRIPTOR_in_struct(yDirection, "yDirection", s_types.s_Vector3d);
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Conic", JA_ERR_GENERAL);
+        JA__check_class(object, "Conic", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_CONIC_set_orientation(object, center, xDirection, yDirection); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -309,27 +309,27 @@ public:
     unsigned int GetInterfaceConstant() override { return kConicInterfaceConstant; }
     int GetCenterPoint(tag_t object, Orvo::Math::Point3* center) override
     {
-        JA__check_class(object, "Conic", JA_ERR_GENERAL);
+        JA__check_class(object, "Conic", 660008);
         return JAX_CONIC_get_center_point(object, center);
     }
     int GetRotationAngle(tag_t object, double* rotationAngle) override
     {
-        JA__check_class(object, "Conic", JA_ERR_GENERAL);
+        JA__check_class(object, "Conic", 660008);
         return JAX_CONIC_get_rotation_angle(object, rotationAngle);
     }
     int GetMatrix(tag_t object, tag_t* matrix) override
     {
-        JA__check_class(object, "Conic", JA_ERR_GENERAL);
+        JA__check_class(object, "Conic", 660008);
         return JAX_CONIC_get_matrix(object, matrix);
     }
     int GetOrientation(tag_t object, Orvo::Math::Point3* center, Orvo::Math::Vector3* xDirection, Orvo::Math::Vector3* yDirection) override
     {
-        JA__check_class(object, "Conic", JA_ERR_GENERAL);
+        JA__check_class(object, "Conic", 660008);
         return JAX_CONIC_get_orientation(object, center, xDirection, yDirection);
     }
     int SetOrientation(tag_t object, const Orvo::Math::Point3* center, const Orvo::Math::Vector3* xDirection, const Orvo::Math::Vector3* yDirection) override
     {
-        JA__check_class(object, "Conic", JA_ERR_GENERAL);
+        JA__check_class(object, "Conic", 660008);
         return JAX_CONIC_set_orientation(object, center, xDirection, yDirection);
     }
 };

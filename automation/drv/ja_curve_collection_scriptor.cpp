@@ -329,7 +329,7 @@ int JA_CURVES_create_ellipse(tag_t object, const Orvo::Math::Point3* center, dou
         SCRIPTOR_result_tag(ellipse, "ellipse", s_types.c_Ellipse);
         SCRIPTOR_end_of_arguments();
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(c_matrix, "QVMatrix", JA_ERR_GENERAL);
+        JA__check_class(c_matrix, "QVMatrix", 660001);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_CURVES_create_ellipse(object, center, c_majorRadius, c_minorRadius, c_startAngle, c_endAngle, c_rotationAngle, c_matrix, ellipse); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -390,7 +390,7 @@ int JA_CURVES_create_parabola(tag_t object, const Orvo::Math::Point3* center, do
         SCRIPTOR_result_tag(parabola, "parabola", s_types.c_Parabola);
         SCRIPTOR_end_of_arguments();
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(c_matrix, "QVMatrix", JA_ERR_GENERAL);
+        JA__check_class(c_matrix, "QVMatrix", 660001);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_CURVES_create_parabola(object, center, c_focalLength, c_minimumDY, c_maximumDY, c_rotationAngle, c_matrix, parabola); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -451,7 +451,7 @@ int JA_CURVES_create_hyperbola(tag_t object, const Orvo::Math::Point3* center, d
         SCRIPTOR_result_tag(hyperbola, "hyperbola", s_types.c_Hyperbola);
         SCRIPTOR_end_of_arguments();
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(c_matrix, "QVMatrix", JA_ERR_GENERAL);
+        JA__check_class(c_matrix, "QVMatrix", 660001);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_CURVES_create_hyperbola(object, center, c_semiTransverseLength, c_semiConjugateLength, c_minimumDY, c_maximumDY, c_rotationAngle, c_matrix, hyperbola); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -1039,7 +1039,7 @@ public:
     int CreateEllipse(tag_t object, const Orvo::Math::Point3* center, double majorRadius, double minorRadius, double startAngle, double endAngle, double rotationAngle, tag_t matrix, tag_t* ellipse) override
     {
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(matrix, "QVMatrix", JA_ERR_GENERAL);
+        JA__check_class(matrix, "QVMatrix", 660001);
         return JAX_CURVES_create_ellipse(object, center, majorRadius, minorRadius, startAngle, endAngle, rotationAngle, matrix, ellipse);
     }
     int CreateEllipse(tag_t object, const Orvo::Math::Point3* center, const Orvo::Math::Vector3* xDirection, const Orvo::Math::Vector3* yDirection, double majorRadius, double minorRadius, double startAngle, double endAngle, tag_t* ellipse) override
@@ -1050,7 +1050,7 @@ public:
     int CreateParabola(tag_t object, const Orvo::Math::Point3* center, double focalLength, double minimumDY, double maximumDY, double rotationAngle, tag_t matrix, tag_t* parabola) override
     {
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(matrix, "QVMatrix", JA_ERR_GENERAL);
+        JA__check_class(matrix, "QVMatrix", 660001);
         return JAX_CURVES_create_parabola(object, center, focalLength, minimumDY, maximumDY, rotationAngle, matrix, parabola);
     }
     int CreateParabola(tag_t object, const Orvo::Math::Point3* center, const Orvo::Math::Vector3* xDirection, const Orvo::Math::Vector3* yDirection, double focalLength, double minimumDY, double maximumDY, tag_t* parabola) override
@@ -1061,7 +1061,7 @@ public:
     int CreateHyperbola(tag_t object, const Orvo::Math::Point3* center, double semiTransverseLength, double semiConjugateLength, double minimumDY, double maximumDY, double rotationAngle, tag_t matrix, tag_t* hyperbola) override
     {
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(matrix, "QVMatrix", JA_ERR_GENERAL);
+        JA__check_class(matrix, "QVMatrix", 660001);
         return JAX_CURVES_create_hyperbola(object, center, semiTransverseLength, semiConjugateLength, minimumDY, maximumDY, rotationAngle, matrix, hyperbola);
     }
     int CreateHyperbola(tag_t object, const Orvo::Math::Point3* center, const Orvo::Math::Vector3* xDirection, const Orvo::Math::Vector3* yDirection, double semiTransverseLength, double semiConjugateLength, double minimumDY, double maximumDY, tag_t* hyperbola) override

@@ -94,7 +94,7 @@ int JA_DATUM_AXIS_set_end_points(tag_t object, const Orvo::Math::Point3* start, 
         SCRIPTOR_in_struct(start, "start", s_types.s_Point3d);
         SCRIPTOR_in_struct(end, "end", s_types.s_Point3d);
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "DatumAxis", JA_ERR_GENERAL);
+        JA__check_class(object, "DatumAxis", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_DATUM_AXIS_set_end_points(object, start, end); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -113,7 +113,7 @@ int JA_DATUM_AXIS_get_origin(tag_t object, Orvo::Math::Point3* origin)
         SCRIPTOR_this(object);
         SCRIPTOR_result_struct(origin, "origin", s_types.s_Point3d);
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "DatumAxis", JA_ERR_GENERAL);
+        JA__check_class(object, "DatumAxis", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_DATUM_AXIS_get_origin(object, origin); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -132,7 +132,7 @@ int JA_DATUM_AXIS_get_direction(tag_t object, Orvo::Math::Vector3* direction)
         SCRIPTOR_this(object);
         SCRIPTOR_result_struct(direction, "direction", s_types.s_Vector3d);
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "DatumAxis", JA_ERR_GENERAL);
+        JA__check_class(object, "DatumAxis", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_DATUM_AXIS_get_direction(object, direction); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -152,7 +152,7 @@ int JA_DATUM_AXIS_get_end_points(tag_t object, Orvo::Math::Point3* start, Orvo::
         SCRIPTOR_out_struct(start, "start", s_types.s_Point3d);
         SCRIPTOR_out_struct(end, "end", s_types.s_Point3d);
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "DatumAxis", JA_ERR_GENERAL);
+        JA__check_class(object, "DatumAxis", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_DATUM_AXIS_get_end_points(object, start, end); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -171,7 +171,7 @@ int JA_DATUM_AXIS_get_feature(tag_t object, tag_t* feature)
         SCRIPTOR_this(object);
         SCRIPTOR_result_tag(feature, "feature", s_types.c_Features_Feature);
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "DatumAxis", JA_ERR_GENERAL);
+        JA__check_class(object, "DatumAxis", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_DATUM_AXIS_get_feature(object, feature); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -345,27 +345,27 @@ public:
     unsigned int GetInterfaceConstant() override { return kDatumAxisInterfaceConstant; }
     int SetEndPoints(tag_t object, const Orvo::Math::Point3* start, const Orvo::Math::Point3* end) override
     {
-        JA__check_class(object, "DatumAxis", JA_ERR_GENERAL);
+        JA__check_class(object, "DatumAxis", 660008);
         return JAX_DATUM_AXIS_set_end_points(object, start, end);
     }
     int GetOrigin(tag_t object, Orvo::Math::Point3* origin) override
     {
-        JA__check_class(object, "DatumAxis", JA_ERR_GENERAL);
+        JA__check_class(object, "DatumAxis", 660008);
         return JAX_DATUM_AXIS_get_origin(object, origin);
     }
     int GetDirection(tag_t object, Orvo::Math::Vector3* direction) override
     {
-        JA__check_class(object, "DatumAxis", JA_ERR_GENERAL);
+        JA__check_class(object, "DatumAxis", 660008);
         return JAX_DATUM_AXIS_get_direction(object, direction);
     }
     int GetEndPoints(tag_t object, Orvo::Math::Point3* start, Orvo::Math::Point3* end) override
     {
-        JA__check_class(object, "DatumAxis", JA_ERR_GENERAL);
+        JA__check_class(object, "DatumAxis", 660008);
         return JAX_DATUM_AXIS_get_end_points(object, start, end);
     }
     int GetFeature(tag_t object, tag_t* feature) override
     {
-        JA__check_class(object, "DatumAxis", JA_ERR_GENERAL);
+        JA__check_class(object, "DatumAxis", 660008);
         return JAX_DATUM_AXIS_get_feature(object, feature);
     }
 };

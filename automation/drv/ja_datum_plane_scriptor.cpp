@@ -98,7 +98,7 @@ int JA_DATUM_PLANE_get_origin(tag_t object, Orvo::Math::Point3* origin)
         SCRIPTOR_this(object);
         SCRIPTOR_result_struct(origin, "origin", s_types.s_Point3d);
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "DatumPlane", JA_ERR_GENERAL);
+        JA__check_class(object, "DatumPlane", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_DATUM_PLANE_get_origin(object, origin); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -117,7 +117,7 @@ int JA_DATUM_PLANE_get_normal(tag_t object, Orvo::Math::Vector3* direction)
         SCRIPTOR_this(object);
         SCRIPTOR_result_struct(direction, "direction", s_types.s_Vector3d);
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "DatumPlane", JA_ERR_GENERAL);
+        JA__check_class(object, "DatumPlane", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_DATUM_PLANE_get_normal(object, direction); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -139,7 +139,7 @@ int JA_DATUM_PLANE_set_corner_points(tag_t object, const Orvo::Math::Point3* poi
         SCRIPTOR_in_struct(point3, "point3", s_types.s_Point3d);
         SCRIPTOR_in_struct(point4, "point4", s_types.s_Point3d);
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "DatumPlane", JA_ERR_GENERAL);
+        JA__check_class(object, "DatumPlane", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_DATUM_PLANE_set_corner_points(object, point1, point2, point3, point4); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -161,7 +161,7 @@ int JA_DATUM_PLANE_get_corner_points(tag_t object, Orvo::Math::Point3* point1, O
         SCRIPTOR_out_struct(point3, "point3", s_types.s_Point3d);
         SCRIPTOR_out_struct(point4, "point4", s_types.s_Point3d);
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "DatumPlane", JA_ERR_GENERAL);
+        JA__check_class(object, "DatumPlane", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_DATUM_PLANE_get_corner_points(object, point1, point2, point3, point4); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -180,7 +180,7 @@ int JA_DATUM_PLANE_get_feature(tag_t object, tag_t* feature)
         SCRIPTOR_this(object);
         SCRIPTOR_result_tag(feature, "feature", s_types.c_Features_Feature);
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "DatumPlane", JA_ERR_GENERAL);
+        JA__check_class(object, "DatumPlane", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_DATUM_PLANE_get_feature(object, feature); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -200,7 +200,7 @@ int JA_DATUM_PLANE_set_reverse_section(tag_t object, bool reverseSection)
         bool c_reverseSection = reverseSection;
         SCRIPTOR_in_logical(&c_reverseSection, "reverseSection");
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "DatumPlane", JA_ERR_GENERAL);
+        JA__check_class(object, "DatumPlane", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_DATUM_PLANE_set_reverse_section(object, c_reverseSection); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -219,7 +219,7 @@ int JA_DATUM_PLANE_get_reverse_section(tag_t object, bool* reverseSection)
         SCRIPTOR_this(object);
         SCRIPTOR_result_logical(reverseSection, "reverseSection");
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "DatumPlane", JA_ERR_GENERAL);
+        JA__check_class(object, "DatumPlane", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_DATUM_PLANE_get_reverse_section(object, reverseSection); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -429,37 +429,37 @@ public:
     unsigned int GetInterfaceConstant() override { return kDatumPlaneInterfaceConstant; }
     int GetOrigin(tag_t object, Orvo::Math::Point3* origin) override
     {
-        JA__check_class(object, "DatumPlane", JA_ERR_GENERAL);
+        JA__check_class(object, "DatumPlane", 660008);
         return JAX_DATUM_PLANE_get_origin(object, origin);
     }
     int GetNormal(tag_t object, Orvo::Math::Vector3* direction) override
     {
-        JA__check_class(object, "DatumPlane", JA_ERR_GENERAL);
+        JA__check_class(object, "DatumPlane", 660008);
         return JAX_DATUM_PLANE_get_normal(object, direction);
     }
     int SetCornerPoints(tag_t object, const Orvo::Math::Point3* point1, const Orvo::Math::Point3* point2, const Orvo::Math::Point3* point3, const Orvo::Math::Point3* point4) override
     {
-        JA__check_class(object, "DatumPlane", JA_ERR_GENERAL);
+        JA__check_class(object, "DatumPlane", 660008);
         return JAX_DATUM_PLANE_set_corner_points(object, point1, point2, point3, point4);
     }
     int GetCornerPoints(tag_t object, Orvo::Math::Point3* point1, Orvo::Math::Point3* point2, Orvo::Math::Point3* point3, Orvo::Math::Point3* point4) override
     {
-        JA__check_class(object, "DatumPlane", JA_ERR_GENERAL);
+        JA__check_class(object, "DatumPlane", 660008);
         return JAX_DATUM_PLANE_get_corner_points(object, point1, point2, point3, point4);
     }
     int GetFeature(tag_t object, tag_t* feature) override
     {
-        JA__check_class(object, "DatumPlane", JA_ERR_GENERAL);
+        JA__check_class(object, "DatumPlane", 660008);
         return JAX_DATUM_PLANE_get_feature(object, feature);
     }
     int SetReverseSection(tag_t object, bool reverseSection) override
     {
-        JA__check_class(object, "DatumPlane", JA_ERR_GENERAL);
+        JA__check_class(object, "DatumPlane", 660008);
         return JAX_DATUM_PLANE_set_reverse_section(object, reverseSection);
     }
     int GetReverseSection(tag_t object, bool* reverseSection) override
     {
-        JA__check_class(object, "DatumPlane", JA_ERR_GENERAL);
+        JA__check_class(object, "DatumPlane", 660008);
         return JAX_DATUM_PLANE_get_reverse_section(object, reverseSection);
     }
 };

@@ -169,7 +169,7 @@ int JA_DIRECTION_COLLECTION_create_direction_line(tag_t object, tag_t line, int 
         SCRIPTOR_result_tag(direction, "direction", s_types.c_Direction);
         SCRIPTOR_end_of_arguments();
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(c_line, "Line", JA_ERR_GENERAL);
+        JA__check_class(c_line, "Line", 1520038);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_DIRECTION_COLLECTION_create_direction_line(object, c_line, static_cast<int>(c_sense), static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), direction); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -221,7 +221,7 @@ int JA_DIRECTION_COLLECTION_create_direction_datum_axis(tag_t object, tag_t datu
         SCRIPTOR_result_tag(direction, "direction", s_types.c_Direction);
         SCRIPTOR_end_of_arguments();
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(c_datumAxis, "DatumAxis", JA_ERR_GENERAL);
+        JA__check_class(c_datumAxis, "DatumAxis", 1520038);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_DIRECTION_COLLECTION_create_direction_datum_axis(object, c_datumAxis, static_cast<int>(c_sense), static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), direction); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -379,7 +379,7 @@ int JA_DIRECTION_COLLECTION_create_direction_axis_of_conic(tag_t object, tag_t c
         SCRIPTOR_result_tag(direction, "direction", s_types.c_Direction);
         SCRIPTOR_end_of_arguments();
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(c_conic, "Conic", JA_ERR_GENERAL);
+        JA__check_class(c_conic, "Conic", 1520038);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_DIRECTION_COLLECTION_create_direction_axis_of_conic(object, c_conic, static_cast<int>(c_sense), static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), direction); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -410,7 +410,7 @@ int JA_DIRECTION_COLLECTION_create_direction_on_curve(tag_t object, tag_t icurve
         SCRIPTOR_end_of_arguments();
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
         JA__check_class(c_icurve, "IBaseCurve", JA_ERR_GENERAL);
-        JA__check_class(c_t, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(c_t, "Scalar", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_DIRECTION_COLLECTION_create_direction_on_curve(object, c_icurve, c_t, static_cast<JA_DIRECTION_on_curve_option>(c_option), static_cast<int>(c_sense), static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), direction); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -503,8 +503,8 @@ int JA_DIRECTION_COLLECTION_create_direction(tag_t object, tag_t face, tag_t u, 
         SCRIPTOR_end_of_arguments();
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
         JA__check_class(c_face, "Face", JA_ERR_GENERAL);
-        JA__check_class(c_u, "Scalar", JA_ERR_GENERAL);
-        JA__check_class(c_v, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(c_u, "Scalar", 1520038);
+        JA__check_class(c_v, "Scalar", 1520038);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_DIRECTION_COLLECTION_create_direction(object, c_face, c_u, c_v, static_cast<int>(c_sense), static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), direction); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -541,8 +541,8 @@ int JA_DIRECTION_COLLECTION_create_direction(tag_t object, tag_t face, tag_t u, 
         SCRIPTOR_end_of_arguments();
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
         JA__check_class(c_face, "Face", JA_ERR_GENERAL);
-        JA__check_class(c_u, "Scalar", JA_ERR_GENERAL);
-        JA__check_class(c_v, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(c_u, "Scalar", 1520038);
+        JA__check_class(c_v, "Scalar", 1520038);
         JA__check_class(c_sectionDirection, "Direction", JA_ERR_GENERAL);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_DIRECTION_COLLECTION_create_direction(object, c_face, c_u, c_v, c_absoluteUv, static_cast<JA_DIRECTION_on_face_option>(c_option), c_sectionDirection, static_cast<int>(c_sense), static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), direction); });
     } catch (const std::exception& e) {
@@ -578,8 +578,8 @@ int JA_DIRECTION_COLLECTION_create_direction(tag_t object, tag_t face, tag_t u, 
         SCRIPTOR_end_of_arguments();
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
         JA__check_class(c_face, "Face", JA_ERR_GENERAL);
-        JA__check_class(c_u, "Scalar", JA_ERR_GENERAL);
-        JA__check_class(c_v, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(c_u, "Scalar", 1520038);
+        JA__check_class(c_v, "Scalar", 1520038);
         JA__check_class(c_sectionAngle, "Scalar", JA_ERR_GENERAL);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_DIRECTION_COLLECTION_create_direction(object, c_face, c_u, c_v, c_absoluteUv, c_sectionAngle, static_cast<int>(c_sense), static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), direction); });
     } catch (const std::exception& e) {
@@ -612,7 +612,7 @@ int JA_DIRECTION_COLLECTION_create_direction(tag_t object, tag_t atpoint, tag_t 
         SCRIPTOR_result_tag(direction, "direction", s_types.c_Direction);
         SCRIPTOR_end_of_arguments();
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(c_atpoint, "Point", JA_ERR_GENERAL);
+        JA__check_class(c_atpoint, "Point", 1520038);
         JA__check_class(c_face, "Face", JA_ERR_GENERAL);
         JA__check_class(c_sectiondirection, "SmartObject", JA_ERR_GENERAL);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_DIRECTION_COLLECTION_create_direction(object, c_atpoint, c_face, static_cast<JA_DIRECTION_on_face_option>(c_option), c_sectiondirection, static_cast<int>(c_sense), static_cast<JA_SMART_OBJECT_update_option>(c_updateoption), direction); });
@@ -640,7 +640,7 @@ int JA_DIRECTION_COLLECTION_create_direction(tag_t object, tag_t directionExtrac
         SCRIPTOR_result_tag(direction, "direction", s_types.c_Direction);
         SCRIPTOR_end_of_arguments();
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(c_directionExtract, "Direction", JA_ERR_GENERAL);
+        JA__check_class(c_directionExtract, "Direction", 660008);
         JA__check_class(c_xform, "Xform", JA_ERR_GENERAL);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_DIRECTION_COLLECTION_create_direction(object, c_directionExtract, c_xform, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), direction); });
     } catch (const std::exception& e) {
@@ -717,7 +717,7 @@ int JA_DIRECTION_COLLECTION_create_direction_reverse(tag_t object, tag_t directi
         SCRIPTOR_result_tag(reverseDirection, "reverseDirection", s_types.c_Direction);
         SCRIPTOR_end_of_arguments();
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(c_direction, "Direction", JA_ERR_GENERAL);
+        JA__check_class(c_direction, "Direction", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_DIRECTION_COLLECTION_create_direction_reverse(object, c_direction, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), reverseDirection); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -769,8 +769,8 @@ int JA_DIRECTION_COLLECTION_create_direction_two_directions(tag_t object, tag_t 
         SCRIPTOR_result_tag(direction, "direction", s_types.c_Direction);
         SCRIPTOR_end_of_arguments();
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(c_direction1, "Direction", JA_ERR_GENERAL);
-        JA__check_class(c_direction2, "Direction", JA_ERR_GENERAL);
+        JA__check_class(c_direction1, "Direction", 660008);
+        JA__check_class(c_direction2, "Direction", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_DIRECTION_COLLECTION_create_direction_two_directions(object, c_direction1, c_direction2, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), direction); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -1314,7 +1314,7 @@ public:
     int CreateDirectionLine(tag_t object, tag_t line, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction) override
     {
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(line, "Line", JA_ERR_GENERAL);
+        JA__check_class(line, "Line", 1520038);
         return JAX_DIRECTION_COLLECTION_create_direction_line(object, line, sense, updateOption, direction);
     }
     int CreateDirectionEdge(tag_t object, tag_t edge, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction) override
@@ -1326,7 +1326,7 @@ public:
     int CreateDirectionDatumAxis(tag_t object, tag_t datumAxis, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction) override
     {
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(datumAxis, "DatumAxis", JA_ERR_GENERAL);
+        JA__check_class(datumAxis, "DatumAxis", 1520038);
         return JAX_DIRECTION_COLLECTION_create_direction_datum_axis(object, datumAxis, sense, updateOption, direction);
     }
     int CreateDirectionTwoRoutingControlPoints(tag_t object, tag_t startPoint, tag_t endPoint, JA_SMART_OBJECT_update_option updateOption, tag_t* direction) override
@@ -1364,14 +1364,14 @@ public:
     int CreateDirectionAxisOfConic(tag_t object, tag_t conic, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction) override
     {
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(conic, "Conic", JA_ERR_GENERAL);
+        JA__check_class(conic, "Conic", 1520038);
         return JAX_DIRECTION_COLLECTION_create_direction_axis_of_conic(object, conic, sense, updateOption, direction);
     }
     int CreateDirectionOnCurve(tag_t object, tag_t icurve, tag_t t, JA_DIRECTION_on_curve_option option, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction) override
     {
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
         JA__check_class(icurve, "IBaseCurve", JA_ERR_GENERAL);
-        JA__check_class(t, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(t, "Scalar", 660008);
         return JAX_DIRECTION_COLLECTION_create_direction_on_curve(object, icurve, t, option, sense, updateOption, direction);
     }
     int CreateDirectionOnCurveAtPoint(tag_t object, tag_t icurve, tag_t point, JA_DIRECTION_on_curve_option option, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction) override
@@ -1392,16 +1392,16 @@ public:
     {
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
         JA__check_class(face, "Face", JA_ERR_GENERAL);
-        JA__check_class(u, "Scalar", JA_ERR_GENERAL);
-        JA__check_class(v, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(u, "Scalar", 1520038);
+        JA__check_class(v, "Scalar", 1520038);
         return JAX_DIRECTION_COLLECTION_create_direction(object, face, u, v, sense, updateOption, direction);
     }
     int CreateDirection(tag_t object, tag_t face, tag_t u, tag_t v, bool absoluteUv, JA_DIRECTION_on_face_option option, tag_t sectionDirection, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction) override
     {
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
         JA__check_class(face, "Face", JA_ERR_GENERAL);
-        JA__check_class(u, "Scalar", JA_ERR_GENERAL);
-        JA__check_class(v, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(u, "Scalar", 1520038);
+        JA__check_class(v, "Scalar", 1520038);
         JA__check_class(sectionDirection, "Direction", JA_ERR_GENERAL);
         return JAX_DIRECTION_COLLECTION_create_direction(object, face, u, v, absoluteUv, option, sectionDirection, sense, updateOption, direction);
     }
@@ -1409,15 +1409,15 @@ public:
     {
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
         JA__check_class(face, "Face", JA_ERR_GENERAL);
-        JA__check_class(u, "Scalar", JA_ERR_GENERAL);
-        JA__check_class(v, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(u, "Scalar", 1520038);
+        JA__check_class(v, "Scalar", 1520038);
         JA__check_class(sectionAngle, "Scalar", JA_ERR_GENERAL);
         return JAX_DIRECTION_COLLECTION_create_direction(object, face, u, v, absoluteUv, sectionAngle, sense, updateOption, direction);
     }
     int CreateDirection(tag_t object, tag_t atpoint, tag_t face, JA_DIRECTION_on_face_option option, tag_t sectiondirection, int sense, JA_SMART_OBJECT_update_option updateoption, tag_t* direction) override
     {
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(atpoint, "Point", JA_ERR_GENERAL);
+        JA__check_class(atpoint, "Point", 1520038);
         JA__check_class(face, "Face", JA_ERR_GENERAL);
         JA__check_class(sectiondirection, "SmartObject", JA_ERR_GENERAL);
         return JAX_DIRECTION_COLLECTION_create_direction(object, atpoint, face, option, sectiondirection, sense, updateoption, direction);
@@ -1425,7 +1425,7 @@ public:
     int CreateDirection(tag_t object, tag_t directionExtract, tag_t xform, JA_SMART_OBJECT_update_option updateOption, tag_t* direction) override
     {
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(directionExtract, "Direction", JA_ERR_GENERAL);
+        JA__check_class(directionExtract, "Direction", 660008);
         JA__check_class(xform, "Xform", JA_ERR_GENERAL);
         return JAX_DIRECTION_COLLECTION_create_direction(object, directionExtract, xform, updateOption, direction);
     }
@@ -1445,7 +1445,7 @@ public:
     int CreateDirectionReverse(tag_t object, tag_t direction, JA_SMART_OBJECT_update_option updateOption, tag_t* reverseDirection) override
     {
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(direction, "Direction", JA_ERR_GENERAL);
+        JA__check_class(direction, "Direction", 660008);
         return JAX_DIRECTION_COLLECTION_create_direction_reverse(object, direction, updateOption, reverseDirection);
     }
     int CreateDirectionFromPortAlign(tag_t object, tag_t port, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* reverseDirection) override
@@ -1457,8 +1457,8 @@ public:
     int CreateDirectionTwoDirections(tag_t object, tag_t direction1, tag_t direction2, JA_SMART_OBJECT_update_option updateOption, tag_t* direction) override
     {
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(direction1, "Direction", JA_ERR_GENERAL);
-        JA__check_class(direction2, "Direction", JA_ERR_GENERAL);
+        JA__check_class(direction1, "Direction", 660008);
+        JA__check_class(direction2, "Direction", 660008);
         return JAX_DIRECTION_COLLECTION_create_direction_two_directions(object, direction1, direction2, updateOption, direction);
     }
     int CreateDirectionExpVector(tag_t object, tag_t point, tag_t exp, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction) override

@@ -100,7 +100,7 @@ int JA_DIRECTION_reverse_direction(tag_t object, bool* success)
         SCRIPTOR_this(object);
         SCRIPTOR_result_logical(success, "success");
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Direction", JA_ERR_GENERAL);
+        JA__check_class(object, "Direction", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_DIRECTION_reverse_direction(object, success); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -119,7 +119,7 @@ int JA_DIRECTION_get_sense(tag_t object, int* sense)
         SCRIPTOR_this(object);
         SCRIPTOR_result_enum(reinterpret_cast<int*>(sense), "sense", s_types.e_Sense);
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Direction", JA_ERR_GENERAL);
+        JA__check_class(object, "Direction", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_DIRECTION_get_sense(object, sense); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -138,7 +138,7 @@ int JA_DIRECTION_get_vector(tag_t object, Orvo::Math::Vector3* vector)
         SCRIPTOR_this(object);
         SCRIPTOR_result_struct(vector, "vector", s_types.s_Vector3d);
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Direction", JA_ERR_GENERAL);
+        JA__check_class(object, "Direction", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_DIRECTION_get_vector(object, vector); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -157,7 +157,7 @@ int JA_DIRECTION_get_origin(tag_t object, Orvo::Math::Point3* origin)
         SCRIPTOR_this(object);
         SCRIPTOR_result_struct(origin, "origin", s_types.s_Point3d);
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Direction", JA_ERR_GENERAL);
+        JA__check_class(object, "Direction", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_DIRECTION_get_origin(object, origin); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -176,7 +176,7 @@ int JA_DIRECTION_set_origin(tag_t object, const Orvo::Math::Point3* origin)
         SCRIPTOR_this(object);
         SCRIPTOR_in_struct(origin, "origin", s_types.s_Point3d);
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Direction", JA_ERR_GENERAL);
+        JA__check_class(object, "Direction", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_DIRECTION_set_origin(object, origin); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -195,7 +195,7 @@ int JA_DIRECTION_set_vector(tag_t object, const Orvo::Math::Vector3* vector)
         SCRIPTOR_this(object);
         SCRIPTOR_in_struct(vector, "vector", s_types.s_Vector3d);
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Direction", JA_ERR_GENERAL);
+        JA__check_class(object, "Direction", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_DIRECTION_set_vector(object, vector); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -387,32 +387,32 @@ public:
     unsigned int GetInterfaceConstant() override { return kDirectionInterfaceConstant; }
     int ReverseDirection(tag_t object, bool* success) override
     {
-        JA__check_class(object, "Direction", JA_ERR_GENERAL);
+        JA__check_class(object, "Direction", 660008);
         return JAX_DIRECTION_reverse_direction(object, success);
     }
     int GetSense(tag_t object, int* sense) override
     {
-        JA__check_class(object, "Direction", JA_ERR_GENERAL);
+        JA__check_class(object, "Direction", 660008);
         return JAX_DIRECTION_get_sense(object, sense);
     }
     int GetVector(tag_t object, Orvo::Math::Vector3* vector) override
     {
-        JA__check_class(object, "Direction", JA_ERR_GENERAL);
+        JA__check_class(object, "Direction", 660008);
         return JAX_DIRECTION_get_vector(object, vector);
     }
     int GetOrigin(tag_t object, Orvo::Math::Point3* origin) override
     {
-        JA__check_class(object, "Direction", JA_ERR_GENERAL);
+        JA__check_class(object, "Direction", 660008);
         return JAX_DIRECTION_get_origin(object, origin);
     }
     int SetOrigin(tag_t object, const Orvo::Math::Point3* origin) override
     {
-        JA__check_class(object, "Direction", JA_ERR_GENERAL);
+        JA__check_class(object, "Direction", 660008);
         return JAX_DIRECTION_set_origin(object, origin);
     }
     int SetVector(tag_t object, const Orvo::Math::Vector3* vector) override
     {
-        JA__check_class(object, "Direction", JA_ERR_GENERAL);
+        JA__check_class(object, "Direction", 660008);
         return JAX_DIRECTION_set_vector(object, vector);
     }
 };

@@ -71,7 +71,7 @@ int JA_ELLIPSE_get_major_radius(tag_t object, double* majorRadius)
         SCRIPTOR_this(object);
         SCRIPTOR_result_double(majorRadius, "majorRadius");
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Ellipse", JA_ERR_GENERAL);
+        JA__check_class(object, "Ellipse", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_ELLIPSE_get_major_radius(object, majorRadius); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -90,7 +90,7 @@ int JA_ELLIPSE_get_minor_radius(tag_t object, double* minorRadius)
         SCRIPTOR_this(object);
         SCRIPTOR_result_double(minorRadius, "minorRadius");
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Ellipse", JA_ERR_GENERAL);
+        JA__check_class(object, "Ellipse", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_ELLIPSE_get_minor_radius(object, minorRadius); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -109,7 +109,7 @@ int JA_ELLIPSE_get_start_angle(tag_t object, double* startAngle)
         SCRIPTOR_this(object);
         SCRIPTOR_result_double(startAngle, "startAngle");
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Ellipse", JA_ERR_GENERAL);
+        JA__check_class(object, "Ellipse", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_ELLIPSE_get_start_angle(object, startAngle); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -128,7 +128,7 @@ int JA_ELLIPSE_get_end_angle(tag_t object, double* endAngle)
         SCRIPTOR_this(object);
         SCRIPTOR_result_double(endAngle, "endAngle");
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Ellipse", JA_ERR_GENERAL);
+        JA__check_class(object, "Ellipse", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_ELLIPSE_get_end_angle(object, endAngle); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -148,7 +148,7 @@ int JA_ELLIPSE_get_angles(tag_t object, double* startAngle, double* endAngle)
         SCRIPTOR_out_double(startAngle, "startAngle");
         SCRIPTOR_out_double(endAngle, "endAngle");
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Ellipse", JA_ERR_GENERAL);
+        JA__check_class(object, "Ellipse", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_ELLIPSE_get_angles(object, startAngle, endAngle); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -170,7 +170,7 @@ int JA_ELLIPSE_set_angles(tag_t object, double startAngle, double endAngle)
         double c_endAngle = endAngle;
         SCRIPTOR_in_double(&c_endAngle, "endAngle", 0);
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Ellipse", JA_ERR_GENERAL);
+        JA__check_class(object, "Ellipse", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_ELLIPSE_set_angles(object, c_startAngle, c_endAngle); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -190,7 +190,7 @@ int JA_ELLIPSE_get_radii(tag_t object, double* majorRadius, double* minorRadius)
         SCRIPTOR_out_double(majorRadius, "majorRadius");
         SCRIPTOR_out_double(minorRadius, "minorRadius");
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Ellipse", JA_ERR_GENERAL);
+        JA__check_class(object, "Ellipse", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_ELLIPSE_get_radii(object, majorRadius, minorRadius); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -212,7 +212,7 @@ int JA_ELLIPSE_set_radii(tag_t object, double majorRadius, double minorRadius)
         double c_minorRadius = minorRadius;
         SCRIPTOR_in_double(&c_minorRadius, "minorRadius", 0);
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Ellipse", JA_ERR_GENERAL);
+        JA__check_class(object, "Ellipse", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_ELLIPSE_set_radii(object, c_majorRadius, c_minorRadius); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -395,42 +395,42 @@ public:
     unsigned int GetInterfaceConstant() override { return kEllipseInterfaceConstant; }
     int GetMajorRadius(tag_t object, double* majorRadius) override
     {
-        JA__check_class(object, "Ellipse", JA_ERR_GENERAL);
+        JA__check_class(object, "Ellipse", 660008);
         return JAX_ELLIPSE_get_major_radius(object, majorRadius);
     }
     int GetMinorRadius(tag_t object, double* minorRadius) override
     {
-        JA__check_class(object, "Ellipse", JA_ERR_GENERAL);
+        JA__check_class(object, "Ellipse", 660008);
         return JAX_ELLIPSE_get_minor_radius(object, minorRadius);
     }
     int GetStartAngle(tag_t object, double* startAngle) override
     {
-        JA__check_class(object, "Ellipse", JA_ERR_GENERAL);
+        JA__check_class(object, "Ellipse", 660008);
         return JAX_ELLIPSE_get_start_angle(object, startAngle);
     }
     int GetEndAngle(tag_t object, double* endAngle) override
     {
-        JA__check_class(object, "Ellipse", JA_ERR_GENERAL);
+        JA__check_class(object, "Ellipse", 660008);
         return JAX_ELLIPSE_get_end_angle(object, endAngle);
     }
     int GetAngles(tag_t object, double* startAngle, double* endAngle) override
     {
-        JA__check_class(object, "Ellipse", JA_ERR_GENERAL);
+        JA__check_class(object, "Ellipse", 660008);
         return JAX_ELLIPSE_get_angles(object, startAngle, endAngle);
     }
     int SetAngles(tag_t object, double startAngle, double endAngle) override
     {
-        JA__check_class(object, "Ellipse", JA_ERR_GENERAL);
+        JA__check_class(object, "Ellipse", 660008);
         return JAX_ELLIPSE_set_angles(object, startAngle, endAngle);
     }
     int GetRadii(tag_t object, double* majorRadius, double* minorRadius) override
     {
-        JA__check_class(object, "Ellipse", JA_ERR_GENERAL);
+        JA__check_class(object, "Ellipse", 660008);
         return JAX_ELLIPSE_get_radii(object, majorRadius, minorRadius);
     }
     int SetRadii(tag_t object, double majorRadius, double minorRadius) override
     {
-        JA__check_class(object, "Ellipse", JA_ERR_GENERAL);
+        JA__check_class(object, "Ellipse", 660008);
         return JAX_ELLIPSE_set_radii(object, majorRadius, minorRadius);
     }
 };

@@ -71,7 +71,7 @@ int JA_HYPERBOLA_get_semi_transverse_length(tag_t object, double* semiTransverse
         SCRIPTOR_this(object);
         SCRIPTOR_result_double(semiTransverseLength, "semiTransverseLength");
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Hyperbola", JA_ERR_GENERAL);
+        JA__check_class(object, "Hyperbola", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_HYPERBOLA_get_semi_transverse_length(object, semiTransverseLength); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -90,7 +90,7 @@ int JA_HYPERBOLA_get_semi_conjugate_length(tag_t object, double* semiConjugateLe
         SCRIPTOR_this(object);
         SCRIPTOR_result_double(semiConjugateLength, "semiConjugateLength");
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Hyperbola", JA_ERR_GENERAL);
+        JA__check_class(object, "Hyperbola", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_HYPERBOLA_get_semi_conjugate_length(object, semiConjugateLength); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -109,7 +109,7 @@ int JA_HYPERBOLA_get_minimum_d_y(tag_t object, double* minimumDY)
         SCRIPTOR_this(object);
         SCRIPTOR_result_double(minimumDY, "minimumDY");
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Hyperbola", JA_ERR_GENERAL);
+        JA__check_class(object, "Hyperbola", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_HYPERBOLA_get_minimum_d_y(object, minimumDY); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -128,7 +128,7 @@ int JA_HYPERBOLA_get_maximum_d_y(tag_t object, double* maximumDY)
         SCRIPTOR_this(object);
         SCRIPTOR_result_double(maximumDY, "maximumDY");
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Hyperbola", JA_ERR_GENERAL);
+        JA__check_class(object, "Hyperbola", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_HYPERBOLA_get_maximum_d_y(object, maximumDY); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -148,7 +148,7 @@ int JA_HYPERBOLA_get_semi_lengths(tag_t object, double* semiTransverseLength, do
         SCRIPTOR_out_double(semiTransverseLength, "semiTransverseLength");
         SCRIPTOR_out_double(semiConjugateLength, "semiConjugateLength");
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Hyperbola", JA_ERR_GENERAL);
+        JA__check_class(object, "Hyperbola", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_HYPERBOLA_get_semi_lengths(object, semiTransverseLength, semiConjugateLength); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -170,7 +170,7 @@ int JA_HYPERBOLA_set_semi_lengths(tag_t object, double semiTransverseLength, dou
         double c_semiConjugateLength = semiConjugateLength;
         SCRIPTOR_in_double(&c_semiConjugateLength, "semiConjugateLength", 0);
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Hyperbola", JA_ERR_GENERAL);
+        JA__check_class(object, "Hyperbola", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_HYPERBOLA_set_semi_lengths(object, c_semiTransverseLength, c_semiConjugateLength); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -190,7 +190,7 @@ int JA_HYPERBOLA_get_d_y_widths(tag_t object, double* minimumDY, double* maximum
         SCRIPTOR_out_double(minimumDY, "minimumDY");
         SCRIPTOR_out_double(maximumDY, "maximumDY");
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Hyperbola", JA_ERR_GENERAL);
+        JA__check_class(object, "Hyperbola", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_HYPERBOLA_get_d_y_widths(object, minimumDY, maximumDY); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -212,7 +212,7 @@ int JA_HYPERBOLA_set_d_y_widths(tag_t object, double minimumDY, double maximumDY
         double c_maximumDY = maximumDY;
         SCRIPTOR_in_double(&c_maximumDY, "maximumDY", 0);
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Hyperbola", JA_ERR_GENERAL);
+        JA__check_class(object, "Hyperbola", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_HYPERBOLA_set_d_y_widths(object, c_minimumDY, c_maximumDY); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -395,42 +395,42 @@ public:
     unsigned int GetInterfaceConstant() override { return kHyperbolaInterfaceConstant; }
     int GetSemiTransverseLength(tag_t object, double* semiTransverseLength) override
     {
-        JA__check_class(object, "Hyperbola", JA_ERR_GENERAL);
+        JA__check_class(object, "Hyperbola", 660008);
         return JAX_HYPERBOLA_get_semi_transverse_length(object, semiTransverseLength);
     }
     int GetSemiConjugateLength(tag_t object, double* semiConjugateLength) override
     {
-        JA__check_class(object, "Hyperbola", JA_ERR_GENERAL);
+        JA__check_class(object, "Hyperbola", 660008);
         return JAX_HYPERBOLA_get_semi_conjugate_length(object, semiConjugateLength);
     }
     int GetMinimumDY(tag_t object, double* minimumDY) override
     {
-        JA__check_class(object, "Hyperbola", JA_ERR_GENERAL);
+        JA__check_class(object, "Hyperbola", 660008);
         return JAX_HYPERBOLA_get_minimum_d_y(object, minimumDY);
     }
     int GetMaximumDY(tag_t object, double* maximumDY) override
     {
-        JA__check_class(object, "Hyperbola", JA_ERR_GENERAL);
+        JA__check_class(object, "Hyperbola", 660008);
         return JAX_HYPERBOLA_get_maximum_d_y(object, maximumDY);
     }
     int GetSemiLengths(tag_t object, double* semiTransverseLength, double* semiConjugateLength) override
     {
-        JA__check_class(object, "Hyperbola", JA_ERR_GENERAL);
+        JA__check_class(object, "Hyperbola", 660008);
         return JAX_HYPERBOLA_get_semi_lengths(object, semiTransverseLength, semiConjugateLength);
     }
     int SetSemiLengths(tag_t object, double semiTransverseLength, double semiConjugateLength) override
     {
-        JA__check_class(object, "Hyperbola", JA_ERR_GENERAL);
+        JA__check_class(object, "Hyperbola", 660008);
         return JAX_HYPERBOLA_set_semi_lengths(object, semiTransverseLength, semiConjugateLength);
     }
     int GetDYWidths(tag_t object, double* minimumDY, double* maximumDY) override
     {
-        JA__check_class(object, "Hyperbola", JA_ERR_GENERAL);
+        JA__check_class(object, "Hyperbola", 660008);
         return JAX_HYPERBOLA_get_d_y_widths(object, minimumDY, maximumDY);
     }
     int SetDYWidths(tag_t object, double minimumDY, double maximumDY) override
     {
-        JA__check_class(object, "Hyperbola", JA_ERR_GENERAL);
+        JA__check_class(object, "Hyperbola", 660008);
         return JAX_HYPERBOLA_set_d_y_widths(object, minimumDY, maximumDY);
     }
 };

@@ -71,7 +71,7 @@ int JA_LINE_get_start_point(tag_t object, Orvo::Math::Point3* startPoint)
         SCRIPTOR_this(object);
         SCRIPTOR_result_struct(startPoint, "startPoint", s_types.s_Point3d);
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Line", JA_ERR_GENERAL);
+        JA__check_class(object, "Line", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_LINE_get_start_point(object, startPoint); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -90,7 +90,7 @@ int JA_LINE_get_end_point(tag_t object, Orvo::Math::Point3* endPoint)
         SCRIPTOR_this(object);
         SCRIPTOR_result_struct(endPoint, "endPoint", s_types.s_Point3d);
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Line", JA_ERR_GENERAL);
+        JA__check_class(object, "Line", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_LINE_get_end_point(object, endPoint); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -109,7 +109,7 @@ int JA_LINE_set_start_point(tag_t object, const Orvo::Math::Point3* startPoint)
         SCRIPTOR_this(object);
         SCRIPTOR_in_struct(startPoint, "startPoint", s_types.s_Point3d);
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Line", JA_ERR_GENERAL);
+        JA__check_class(object, "Line", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_LINE_set_start_point(object, startPoint); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -128,7 +128,7 @@ int JA_LINE_set_end_point(tag_t object, const Orvo::Math::Point3* endPoint)
         SCRIPTOR_this(object);
         SCRIPTOR_in_struct(endPoint, "endPoint", s_types.s_Point3d);
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Line", JA_ERR_GENERAL);
+        JA__check_class(object, "Line", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_LINE_set_end_point(object, endPoint); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -148,7 +148,7 @@ int JA_LINE_set_endpoints(tag_t object, const Orvo::Math::Point3* startPoint, co
         SCRIPTOR_in_struct(startPoint, "startPoint", s_types.s_Point3d);
         SCRIPTOR_in_struct(endPoint, "endPoint", s_types.s_Point3d);
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Line", JA_ERR_GENERAL);
+        JA__check_class(object, "Line", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_LINE_set_endpoints(object, startPoint, endPoint); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -318,27 +318,27 @@ public:
     unsigned int GetInterfaceConstant() override { return kLineInterfaceConstant; }
     int GetStartPoint(tag_t object, Orvo::Math::Point3* startPoint) override
     {
-        JA__check_class(object, "Line", JA_ERR_GENERAL);
+        JA__check_class(object, "Line", 660008);
         return JAX_LINE_get_start_point(object, startPoint);
     }
     int GetEndPoint(tag_t object, Orvo::Math::Point3* endPoint) override
     {
-        JA__check_class(object, "Line", JA_ERR_GENERAL);
+        JA__check_class(object, "Line", 660008);
         return JAX_LINE_get_end_point(object, endPoint);
     }
     int SetStartPoint(tag_t object, const Orvo::Math::Point3* startPoint) override
     {
-        JA__check_class(object, "Line", JA_ERR_GENERAL);
+        JA__check_class(object, "Line", 660008);
         return JAX_LINE_set_start_point(object, startPoint);
     }
     int SetEndPoint(tag_t object, const Orvo::Math::Point3* endPoint) override
     {
-        JA__check_class(object, "Line", JA_ERR_GENERAL);
+        JA__check_class(object, "Line", 660008);
         return JAX_LINE_set_end_point(object, endPoint);
     }
     int SetEndpoints(tag_t object, const Orvo::Math::Point3* startPoint, const Orvo::Math::Point3* endPoint) override
     {
-        JA__check_class(object, "Line", JA_ERR_GENERAL);
+        JA__check_class(object, "Line", 660008);
         return JAX_LINE_set_endpoints(object, startPoint, endPoint);
     }
 };

@@ -142,9 +142,9 @@ int JA_OFFSET_COLLECTION_create_offset_rectangular(tag_t object, tag_t deltaX, t
         SCRIPTOR_result_tag(offset, "offset", s_types.c_Offset);
         SCRIPTOR_end_of_arguments();
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(c_deltaX, "Scalar", JA_ERR_GENERAL);
-        JA__check_class(c_deltaY, "Scalar", JA_ERR_GENERAL);
-        JA__check_class(c_deltaZ, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(c_deltaX, "Scalar", 660008);
+        JA__check_class(c_deltaY, "Scalar", 660008);
+        JA__check_class(c_deltaZ, "Scalar", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_OFFSET_COLLECTION_create_offset_rectangular(object, c_deltaX, c_deltaY, c_deltaZ, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), offset); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -172,9 +172,9 @@ int JA_OFFSET_COLLECTION_create_offset_cylindrical(tag_t object, tag_t radius, t
         SCRIPTOR_result_tag(offset, "offset", s_types.c_Offset);
         SCRIPTOR_end_of_arguments();
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(c_radius, "Scalar", JA_ERR_GENERAL);
-        JA__check_class(c_angle, "Scalar", JA_ERR_GENERAL);
-        JA__check_class(c_deltaZ, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(c_radius, "Scalar", 660008);
+        JA__check_class(c_angle, "Scalar", 660008);
+        JA__check_class(c_deltaZ, "Scalar", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_OFFSET_COLLECTION_create_offset_cylindrical(object, c_radius, c_angle, c_deltaZ, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), offset); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -202,9 +202,9 @@ int JA_OFFSET_COLLECTION_create_offset_spherical(tag_t object, tag_t radius, tag
         SCRIPTOR_result_tag(offset, "offset", s_types.c_Offset);
         SCRIPTOR_end_of_arguments();
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(c_radius, "Scalar", JA_ERR_GENERAL);
-        JA__check_class(c_angle1, "Scalar", JA_ERR_GENERAL);
-        JA__check_class(c_angle2, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(c_radius, "Scalar", 660008);
+        JA__check_class(c_angle1, "Scalar", 660008);
+        JA__check_class(c_angle2, "Scalar", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_OFFSET_COLLECTION_create_offset_spherical(object, c_radius, c_angle1, c_angle2, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), offset); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -231,8 +231,8 @@ int JA_OFFSET_COLLECTION_create_offset_vector(tag_t object, tag_t direction, tag
         SCRIPTOR_result_tag(offset, "offset", s_types.c_Offset);
         SCRIPTOR_end_of_arguments();
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(c_direction, "Direction", JA_ERR_GENERAL);
-        JA__check_class(c_distance, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(c_direction, "Direction", 660008);
+        JA__check_class(c_distance, "Scalar", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_OFFSET_COLLECTION_create_offset_vector(object, c_direction, c_distance, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), offset); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -258,8 +258,8 @@ int JA_OFFSET_COLLECTION_create_offset(tag_t object, tag_t direction, tag_t dist
         SCRIPTOR_result_tag(offset, "offset", s_types.c_Offset);
         SCRIPTOR_end_of_arguments();
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(c_direction, "Direction", JA_ERR_GENERAL);
-        JA__check_class(c_distance, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(c_direction, "Direction", 660008);
+        JA__check_class(c_distance, "Scalar", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_OFFSET_COLLECTION_create_offset(object, c_direction, c_distance, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), offset); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -285,8 +285,8 @@ int JA_OFFSET_COLLECTION_create_curvature(tag_t object, tag_t icurve, tag_t t, J
         SCRIPTOR_result_tag(curvature, "curvature", s_types.c_Offset);
         SCRIPTOR_end_of_arguments();
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(c_icurve, "ICurve", JA_ERR_GENERAL);
-        JA__check_class(c_t, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(c_icurve, "ICurve", 1520038);
+        JA__check_class(c_t, "Scalar", 1520038);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_OFFSET_COLLECTION_create_curvature(object, c_icurve, c_t, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), curvature); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -312,7 +312,7 @@ int JA_OFFSET_COLLECTION_create_curvature_at_point(tag_t object, tag_t atpoint, 
         SCRIPTOR_result_tag(curvature, "curvature", s_types.c_Offset);
         SCRIPTOR_end_of_arguments();
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(c_atpoint, "Point", JA_ERR_GENERAL);
+        JA__check_class(c_atpoint, "Point", 1520038);
         JA__check_class(c_icurve, "ICurve", JA_ERR_GENERAL);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_OFFSET_COLLECTION_create_curvature_at_point(object, c_atpoint, c_icurve, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), curvature); });
     } catch (const std::exception& e) {
@@ -339,8 +339,8 @@ int JA_OFFSET_COLLECTION_create_curvature_derivative(tag_t object, tag_t icurve,
         SCRIPTOR_result_tag(curvatureDerivative, "curvatureDerivative", s_types.c_Offset);
         SCRIPTOR_end_of_arguments();
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(c_icurve, "ICurve", JA_ERR_GENERAL);
-        JA__check_class(c_t, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(c_icurve, "ICurve", 1520038);
+        JA__check_class(c_t, "Scalar", 1520038);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_OFFSET_COLLECTION_create_curvature_derivative(object, c_icurve, c_t, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), curvatureDerivative); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -366,7 +366,7 @@ int JA_OFFSET_COLLECTION_create_curvature_derivative_at_point(tag_t object, tag_
         SCRIPTOR_result_tag(curvatureDerivative, "curvatureDerivative", s_types.c_Offset);
         SCRIPTOR_end_of_arguments();
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(c_atpoint, "Point", JA_ERR_GENERAL);
+        JA__check_class(c_atpoint, "Point", 1520038);
         JA__check_class(c_icurve, "ICurve", JA_ERR_GENERAL);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_OFFSET_COLLECTION_create_curvature_derivative_at_point(object, c_atpoint, c_icurve, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), curvatureDerivative); });
     } catch (const std::exception& e) {
@@ -402,8 +402,8 @@ int JA_OFFSET_COLLECTION_create_curvature(tag_t object, tag_t face, tag_t u, tag
         SCRIPTOR_end_of_arguments();
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
         JA__check_class(c_face, "Face", JA_ERR_GENERAL);
-        JA__check_class(c_u, "Scalar", JA_ERR_GENERAL);
-        JA__check_class(c_v, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(c_u, "Scalar", 1520038);
+        JA__check_class(c_v, "Scalar", 1520038);
         JA__check_class(c_sectionDirection, "Direction", JA_ERR_GENERAL);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_OFFSET_COLLECTION_create_curvature(object, c_face, c_u, c_v, c_absoluteUv, static_cast<JA_OFFSET_on_face_option>(c_option), c_sectionDirection, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), curvature); });
     } catch (const std::exception& e) {
@@ -439,8 +439,8 @@ int JA_OFFSET_COLLECTION_create_curvature_derivative(tag_t object, tag_t face, t
         SCRIPTOR_end_of_arguments();
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
         JA__check_class(c_face, "Face", JA_ERR_GENERAL);
-        JA__check_class(c_u, "Scalar", JA_ERR_GENERAL);
-        JA__check_class(c_v, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(c_u, "Scalar", 1520038);
+        JA__check_class(c_v, "Scalar", 1520038);
         JA__check_class(c_sectionDirection, "Direction", JA_ERR_GENERAL);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_OFFSET_COLLECTION_create_curvature_derivative(object, c_face, c_u, c_v, c_absoluteUv, static_cast<JA_OFFSET_on_face_option>(c_option), c_sectionDirection, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), curvatureDerivative); });
     } catch (const std::exception& e) {
@@ -471,7 +471,7 @@ int JA_OFFSET_COLLECTION_create_curvature_at_point(tag_t object, tag_t atpoint, 
         SCRIPTOR_result_tag(curvature, "curvature", s_types.c_Offset);
         SCRIPTOR_end_of_arguments();
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(c_atpoint, "Point", JA_ERR_GENERAL);
+        JA__check_class(c_atpoint, "Point", 1520038);
         JA__check_class(c_face, "Face", JA_ERR_GENERAL);
         JA__check_class(c_sectionDirection, "SmartObject", JA_ERR_GENERAL);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_OFFSET_COLLECTION_create_curvature_at_point(object, c_atpoint, c_face, static_cast<JA_OFFSET_on_face_option>(c_option), c_sectionDirection, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), curvature); });
@@ -503,7 +503,7 @@ int JA_OFFSET_COLLECTION_create_curvature_derivative_at_point(tag_t object, tag_
         SCRIPTOR_result_tag(curvatureDerivative, "curvatureDerivative", s_types.c_Offset);
         SCRIPTOR_end_of_arguments();
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(c_atpoint, "Point", JA_ERR_GENERAL);
+        JA__check_class(c_atpoint, "Point", 1520038);
         JA__check_class(c_face, "Face", JA_ERR_GENERAL);
         JA__check_class(c_sectionDirection, "SmartObject", JA_ERR_GENERAL);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_OFFSET_COLLECTION_create_curvature_derivative_at_point(object, c_atpoint, c_face, static_cast<JA_OFFSET_on_face_option>(c_option), c_sectionDirection, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), curvatureDerivative); });
@@ -538,8 +538,8 @@ int JA_OFFSET_COLLECTION_create_curvature(tag_t object, tag_t face, tag_t u, tag
         SCRIPTOR_end_of_arguments();
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
         JA__check_class(c_face, "Face", JA_ERR_GENERAL);
-        JA__check_class(c_u, "Scalar", JA_ERR_GENERAL);
-        JA__check_class(c_v, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(c_u, "Scalar", 1520038);
+        JA__check_class(c_v, "Scalar", 1520038);
         JA__check_class(c_sectionAngle, "Scalar", JA_ERR_GENERAL);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_OFFSET_COLLECTION_create_curvature(object, c_face, c_u, c_v, c_absoluteUv, c_sectionAngle, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), curvature); });
     } catch (const std::exception& e) {
@@ -573,8 +573,8 @@ int JA_OFFSET_COLLECTION_create_curvature_derivative(tag_t object, tag_t face, t
         SCRIPTOR_end_of_arguments();
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
         JA__check_class(c_face, "Face", JA_ERR_GENERAL);
-        JA__check_class(c_u, "Scalar", JA_ERR_GENERAL);
-        JA__check_class(c_v, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(c_u, "Scalar", 1520038);
+        JA__check_class(c_v, "Scalar", 1520038);
         JA__check_class(c_sectionAngle, "Scalar", JA_ERR_GENERAL);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_OFFSET_COLLECTION_create_curvature_derivative(object, c_face, c_u, c_v, c_absoluteUv, c_sectionAngle, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), curvatureDerivative); });
     } catch (const std::exception& e) {
@@ -601,7 +601,7 @@ int JA_OFFSET_COLLECTION_create_offset_extract(tag_t object, tag_t offsetIn, tag
         SCRIPTOR_result_tag(offset, "offset", s_types.c_Offset);
         SCRIPTOR_end_of_arguments();
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(c_offsetIn, "Offset", JA_ERR_GENERAL);
+        JA__check_class(c_offsetIn, "Offset", 660008);
         JA__check_class(c_xform, "Xform", JA_ERR_GENERAL);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_OFFSET_COLLECTION_create_offset_extract(object, c_offsetIn, c_xform, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), offset); });
     } catch (const std::exception& e) {
@@ -952,66 +952,66 @@ public:
     int CreateOffsetRectangular(tag_t object, tag_t deltaX, tag_t deltaY, tag_t deltaZ, JA_SMART_OBJECT_update_option updateOption, tag_t* offset) override
     {
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(deltaX, "Scalar", JA_ERR_GENERAL);
-        JA__check_class(deltaY, "Scalar", JA_ERR_GENERAL);
-        JA__check_class(deltaZ, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(deltaX, "Scalar", 660008);
+        JA__check_class(deltaY, "Scalar", 660008);
+        JA__check_class(deltaZ, "Scalar", 660008);
         return JAX_OFFSET_COLLECTION_create_offset_rectangular(object, deltaX, deltaY, deltaZ, updateOption, offset);
     }
     int CreateOffsetCylindrical(tag_t object, tag_t radius, tag_t angle, tag_t deltaZ, JA_SMART_OBJECT_update_option updateOption, tag_t* offset) override
     {
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(radius, "Scalar", JA_ERR_GENERAL);
-        JA__check_class(angle, "Scalar", JA_ERR_GENERAL);
-        JA__check_class(deltaZ, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(radius, "Scalar", 660008);
+        JA__check_class(angle, "Scalar", 660008);
+        JA__check_class(deltaZ, "Scalar", 660008);
         return JAX_OFFSET_COLLECTION_create_offset_cylindrical(object, radius, angle, deltaZ, updateOption, offset);
     }
     int CreateOffsetSpherical(tag_t object, tag_t radius, tag_t angle1, tag_t angle2, JA_SMART_OBJECT_update_option updateOption, tag_t* offset) override
     {
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(radius, "Scalar", JA_ERR_GENERAL);
-        JA__check_class(angle1, "Scalar", JA_ERR_GENERAL);
-        JA__check_class(angle2, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(radius, "Scalar", 660008);
+        JA__check_class(angle1, "Scalar", 660008);
+        JA__check_class(angle2, "Scalar", 660008);
         return JAX_OFFSET_COLLECTION_create_offset_spherical(object, radius, angle1, angle2, updateOption, offset);
     }
     int CreateOffsetVector(tag_t object, tag_t direction, tag_t distance, JA_SMART_OBJECT_update_option updateOption, tag_t* offset) override
     {
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(direction, "Direction", JA_ERR_GENERAL);
-        JA__check_class(distance, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(direction, "Direction", 660008);
+        JA__check_class(distance, "Scalar", 660008);
         return JAX_OFFSET_COLLECTION_create_offset_vector(object, direction, distance, updateOption, offset);
     }
     int CreateOffset(tag_t object, tag_t direction, tag_t distance, JA_SMART_OBJECT_update_option updateOption, tag_t* offset) override
     {
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(direction, "Direction", JA_ERR_GENERAL);
-        JA__check_class(distance, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(direction, "Direction", 660008);
+        JA__check_class(distance, "Scalar", 660008);
         return JAX_OFFSET_COLLECTION_create_offset(object, direction, distance, updateOption, offset);
     }
     int CreateCurvature(tag_t object, tag_t icurve, tag_t t, JA_SMART_OBJECT_update_option updateOption, tag_t* curvature) override
     {
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(icurve, "ICurve", JA_ERR_GENERAL);
-        JA__check_class(t, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(icurve, "ICurve", 1520038);
+        JA__check_class(t, "Scalar", 1520038);
         return JAX_OFFSET_COLLECTION_create_curvature(object, icurve, t, updateOption, curvature);
     }
     int CreateCurvatureAtPoint(tag_t object, tag_t atpoint, tag_t icurve, JA_SMART_OBJECT_update_option updateOption, tag_t* curvature) override
     {
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(atpoint, "Point", JA_ERR_GENERAL);
+        JA__check_class(atpoint, "Point", 1520038);
         JA__check_class(icurve, "ICurve", JA_ERR_GENERAL);
         return JAX_OFFSET_COLLECTION_create_curvature_at_point(object, atpoint, icurve, updateOption, curvature);
     }
     int CreateCurvatureDerivative(tag_t object, tag_t icurve, tag_t t, JA_SMART_OBJECT_update_option updateOption, tag_t* curvatureDerivative) override
     {
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(icurve, "ICurve", JA_ERR_GENERAL);
-        JA__check_class(t, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(icurve, "ICurve", 1520038);
+        JA__check_class(t, "Scalar", 1520038);
         return JAX_OFFSET_COLLECTION_create_curvature_derivative(object, icurve, t, updateOption, curvatureDerivative);
     }
     int CreateCurvatureDerivativeAtPoint(tag_t object, tag_t atpoint, tag_t icurve, JA_SMART_OBJECT_update_option updateOption, tag_t* curvatureDerivative) override
     {
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(atpoint, "Point", JA_ERR_GENERAL);
+        JA__check_class(atpoint, "Point", 1520038);
         JA__check_class(icurve, "ICurve", JA_ERR_GENERAL);
         return JAX_OFFSET_COLLECTION_create_curvature_derivative_at_point(object, atpoint, icurve, updateOption, curvatureDerivative);
     }
@@ -1019,8 +1019,8 @@ public:
     {
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
         JA__check_class(face, "Face", JA_ERR_GENERAL);
-        JA__check_class(u, "Scalar", JA_ERR_GENERAL);
-        JA__check_class(v, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(u, "Scalar", 1520038);
+        JA__check_class(v, "Scalar", 1520038);
         JA__check_class(sectionDirection, "Direction", JA_ERR_GENERAL);
         return JAX_OFFSET_COLLECTION_create_curvature(object, face, u, v, absoluteUv, option, sectionDirection, updateOption, curvature);
     }
@@ -1028,15 +1028,15 @@ public:
     {
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
         JA__check_class(face, "Face", JA_ERR_GENERAL);
-        JA__check_class(u, "Scalar", JA_ERR_GENERAL);
-        JA__check_class(v, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(u, "Scalar", 1520038);
+        JA__check_class(v, "Scalar", 1520038);
         JA__check_class(sectionDirection, "Direction", JA_ERR_GENERAL);
         return JAX_OFFSET_COLLECTION_create_curvature_derivative(object, face, u, v, absoluteUv, option, sectionDirection, updateOption, curvatureDerivative);
     }
     int CreateCurvatureAtPoint(tag_t object, tag_t atpoint, tag_t face, JA_OFFSET_on_face_option option, tag_t sectionDirection, JA_SMART_OBJECT_update_option updateOption, tag_t* curvature) override
     {
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(atpoint, "Point", JA_ERR_GENERAL);
+        JA__check_class(atpoint, "Point", 1520038);
         JA__check_class(face, "Face", JA_ERR_GENERAL);
         JA__check_class(sectionDirection, "SmartObject", JA_ERR_GENERAL);
         return JAX_OFFSET_COLLECTION_create_curvature_at_point(object, atpoint, face, option, sectionDirection, updateOption, curvature);
@@ -1044,7 +1044,7 @@ public:
     int CreateCurvatureDerivativeAtPoint(tag_t object, tag_t atpoint, tag_t face, JA_OFFSET_on_face_option option, tag_t sectionDirection, JA_SMART_OBJECT_update_option updateOption, tag_t* curvatureDerivative) override
     {
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(atpoint, "Point", JA_ERR_GENERAL);
+        JA__check_class(atpoint, "Point", 1520038);
         JA__check_class(face, "Face", JA_ERR_GENERAL);
         JA__check_class(sectionDirection, "SmartObject", JA_ERR_GENERAL);
         return JAX_OFFSET_COLLECTION_create_curvature_derivative_at_point(object, atpoint, face, option, sectionDirection, updateOption, curvatureDerivative);
@@ -1053,8 +1053,8 @@ public:
     {
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
         JA__check_class(face, "Face", JA_ERR_GENERAL);
-        JA__check_class(u, "Scalar", JA_ERR_GENERAL);
-        JA__check_class(v, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(u, "Scalar", 1520038);
+        JA__check_class(v, "Scalar", 1520038);
         JA__check_class(sectionAngle, "Scalar", JA_ERR_GENERAL);
         return JAX_OFFSET_COLLECTION_create_curvature(object, face, u, v, absoluteUv, sectionAngle, updateOption, curvature);
     }
@@ -1062,15 +1062,15 @@ public:
     {
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
         JA__check_class(face, "Face", JA_ERR_GENERAL);
-        JA__check_class(u, "Scalar", JA_ERR_GENERAL);
-        JA__check_class(v, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(u, "Scalar", 1520038);
+        JA__check_class(v, "Scalar", 1520038);
         JA__check_class(sectionAngle, "Scalar", JA_ERR_GENERAL);
         return JAX_OFFSET_COLLECTION_create_curvature_derivative(object, face, u, v, absoluteUv, sectionAngle, updateOption, curvatureDerivative);
     }
     int CreateOffsetExtract(tag_t object, tag_t offsetIn, tag_t xform, JA_SMART_OBJECT_update_option updateOption, tag_t* offset) override
     {
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(offsetIn, "Offset", JA_ERR_GENERAL);
+        JA__check_class(offsetIn, "Offset", 660008);
         JA__check_class(xform, "Xform", JA_ERR_GENERAL);
         return JAX_OFFSET_COLLECTION_create_offset_extract(object, offsetIn, xform, updateOption, offset);
     }

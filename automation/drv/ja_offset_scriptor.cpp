@@ -74,7 +74,7 @@ int JA_OFFSET_reverse_direction(tag_t object, bool* success)
         SCRIPTOR_this(object);
         SCRIPTOR_result_logical(success, "success");
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Offset", JA_ERR_GENERAL);
+        JA__check_class(object, "Offset", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_OFFSET_reverse_direction(object, success); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -93,7 +93,7 @@ int JA_OFFSET_get_vector(tag_t object, Orvo::Math::Vector3* vector)
         SCRIPTOR_this(object);
         SCRIPTOR_result_struct(vector, "vector", s_types.s_Vector3d);
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Offset", JA_ERR_GENERAL);
+        JA__check_class(object, "Offset", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_OFFSET_get_vector(object, vector); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -112,7 +112,7 @@ int JA_OFFSET_set_vector(tag_t object, const Orvo::Math::Vector3* vector)
         SCRIPTOR_this(object);
         SCRIPTOR_in_struct(vector, "vector", s_types.s_Vector3d);
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Offset", JA_ERR_GENERAL);
+        JA__check_class(object, "Offset", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_OFFSET_set_vector(object, vector); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -227,17 +227,17 @@ public:
     unsigned int GetInterfaceConstant() override { return kOffsetInterfaceConstant; }
     int ReverseDirection(tag_t object, bool* success) override
     {
-        JA__check_class(object, "Offset", JA_ERR_GENERAL);
+        JA__check_class(object, "Offset", 660008);
         return JAX_OFFSET_reverse_direction(object, success);
     }
     int GetVector(tag_t object, Orvo::Math::Vector3* vector) override
     {
-        JA__check_class(object, "Offset", JA_ERR_GENERAL);
+        JA__check_class(object, "Offset", 660008);
         return JAX_OFFSET_get_vector(object, vector);
     }
     int SetVector(tag_t object, const Orvo::Math::Vector3* vector) override
     {
-        JA__check_class(object, "Offset", JA_ERR_GENERAL);
+        JA__check_class(object, "Offset", 660008);
         return JAX_OFFSET_set_vector(object, vector);
     }
 };

@@ -69,7 +69,7 @@ int JA_PARABOLA_get_focal_length(tag_t object, double* focalLength)
         SCRIPTOR_this(object);
         SCRIPTOR_result_double(focalLength, "focalLength");
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Parabola", JA_ERR_GENERAL);
+        JA__check_class(object, "Parabola", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_PARABOLA_get_focal_length(object, focalLength); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -88,7 +88,7 @@ int JA_PARABOLA_get_minimum_d_y(tag_t object, double* minimumDY)
         SCRIPTOR_this(object);
         SCRIPTOR_result_double(minimumDY, "minimumDY");
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Parabola", JA_ERR_GENERAL);
+        JA__check_class(object, "Parabola", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_PARABOLA_get_minimum_d_y(object, minimumDY); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -107,7 +107,7 @@ int JA_PARABOLA_get_maximum_d_y(tag_t object, double* maximumDY)
         SCRIPTOR_this(object);
         SCRIPTOR_result_double(maximumDY, "maximumDY");
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Parabola", JA_ERR_GENERAL);
+        JA__check_class(object, "Parabola", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_PARABOLA_get_maximum_d_y(object, maximumDY); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -127,7 +127,7 @@ int JA_PARABOLA_set_focal_length(tag_t object, double focalLength)
         double c_focalLength = focalLength;
         SCRIPTOR_in_double(&c_focalLength, "focalLength", 0);
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Parabola", JA_ERR_GENERAL);
+        JA__check_class(object, "Parabola", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_PARABOLA_set_focal_length(object, c_focalLength); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -147,7 +147,7 @@ int JA_PARABOLA_get_d_y_widths(tag_t object, double* minimumDY, double* maximumD
         SCRIPTOR_out_double(minimumDY, "minimumDY");
         SCRIPTOR_out_double(maximumDY, "maximumDY");
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Parabola", JA_ERR_GENERAL);
+        JA__check_class(object, "Parabola", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_PARABOLA_get_d_y_widths(object, minimumDY, maximumDY); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -169,7 +169,7 @@ int JA_PARABOLA_set_d_y_widths(tag_t object, double minimumDY, double maximumDY)
         double c_maximumDY = maximumDY;
         SCRIPTOR_in_double(&c_maximumDY, "maximumDY", 0);
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Parabola", JA_ERR_GENERAL);
+        JA__check_class(object, "Parabola", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_PARABOLA_set_d_y_widths(object, c_minimumDY, c_maximumDY); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -317,32 +317,32 @@ public:
     unsigned int GetInterfaceConstant() override { return kParabolaInterfaceConstant; }
     int GetFocalLength(tag_t object, double* focalLength) override
     {
-        JA__check_class(object, "Parabola", JA_ERR_GENERAL);
+        JA__check_class(object, "Parabola", 660008);
         return JAX_PARABOLA_get_focal_length(object, focalLength);
     }
     int GetMinimumDY(tag_t object, double* minimumDY) override
     {
-        JA__check_class(object, "Parabola", JA_ERR_GENERAL);
+        JA__check_class(object, "Parabola", 660008);
         return JAX_PARABOLA_get_minimum_d_y(object, minimumDY);
     }
     int GetMaximumDY(tag_t object, double* maximumDY) override
     {
-        JA__check_class(object, "Parabola", JA_ERR_GENERAL);
+        JA__check_class(object, "Parabola", 660008);
         return JAX_PARABOLA_get_maximum_d_y(object, maximumDY);
     }
     int SetFocalLength(tag_t object, double focalLength) override
     {
-        JA__check_class(object, "Parabola", JA_ERR_GENERAL);
+        JA__check_class(object, "Parabola", 660008);
         return JAX_PARABOLA_set_focal_length(object, focalLength);
     }
     int GetDYWidths(tag_t object, double* minimumDY, double* maximumDY) override
     {
-        JA__check_class(object, "Parabola", JA_ERR_GENERAL);
+        JA__check_class(object, "Parabola", 660008);
         return JAX_PARABOLA_get_d_y_widths(object, minimumDY, maximumDY);
     }
     int SetDYWidths(tag_t object, double minimumDY, double maximumDY) override
     {
-        JA__check_class(object, "Parabola", JA_ERR_GENERAL);
+        JA__check_class(object, "Parabola", 660008);
         return JAX_PARABOLA_set_d_y_widths(object, minimumDY, maximumDY);
     }
 };

@@ -96,7 +96,7 @@ int JA_PLANE_copy_so_plane(tag_t object, tag_t* plane)
         SCRIPTOR_this(object);
         SCRIPTOR_result_tag(plane, "plane", s_types.c_Plane);
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Plane", JA_ERR_GENERAL);
+        JA__check_class(object, "Plane", 674481);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_PLANE_copy_so_plane(object, plane); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -114,7 +114,7 @@ int JA_PLANE_destroy_plane(tag_t object)
         SCRIPTOR_start_call(s_types.self, "DestroyPlane", JA_PLANE_destroy_plane_replay);
         SCRIPTOR_this(object);
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Plane", JA_ERR_GENERAL);
+        JA__check_class(object, "Plane", 674481);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_PLANE_destroy_plane(object); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -132,7 +132,7 @@ int JA_PLANE_convert_to_smart_plane(tag_t object)
         SCRIPTOR_start_call(s_types.self, "ConvertToSmartPlane", JA_PLANE_convert_to_smart_plane_replay);
         SCRIPTOR_this(object);
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Plane", JA_ERR_GENERAL);
+        JA__check_class(object, "Plane", 674481);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_PLANE_convert_to_smart_plane(object); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -229,17 +229,17 @@ public:
     unsigned int GetInterfaceConstant() override { return kPlaneInterfaceConstant; }
     int CopySoPlane(tag_t object, tag_t* plane) override
     {
-        JA__check_class(object, "Plane", JA_ERR_GENERAL);
+        JA__check_class(object, "Plane", 674481);
         return JAX_PLANE_copy_so_plane(object, plane);
     }
     int DestroyPlane(tag_t object) override
     {
-        JA__check_class(object, "Plane", JA_ERR_GENERAL);
+        JA__check_class(object, "Plane", 674481);
         return JAX_PLANE_destroy_plane(object);
     }
     int ConvertToSmartPlane(tag_t object) override
     {
-        JA__check_class(object, "Plane", JA_ERR_GENERAL);
+        JA__check_class(object, "Plane", 674481);
         return JAX_PLANE_convert_to_smart_plane(object);
     }
 };

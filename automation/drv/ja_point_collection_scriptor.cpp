@@ -180,8 +180,8 @@ int JA_POINT_COLLECTION_create_point_offset(tag_t object, tag_t offset, tag_t of
         SCRIPTOR_result_tag(point, "point", s_types.c_Point);
         SCRIPTOR_end_of_arguments();
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(c_offset, "Offset", JA_ERR_GENERAL);
-        JA__check_class(c_offsetPoint, "Point", JA_ERR_GENERAL);
+        JA__check_class(c_offset, "Offset", 660008);
+        JA__check_class(c_offsetPoint, "Point", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_POINT_COLLECTION_create_point_offset(object, c_offset, c_offsetPoint, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), point); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -210,8 +210,8 @@ int JA_POINT_COLLECTION_create_point_on_surface(tag_t object, tag_t face, tag_t 
         SCRIPTOR_end_of_arguments();
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
         JA__check_class(c_face, "IParameterizedSurface", JA_ERR_GENERAL);
-        JA__check_class(c_scalarU, "Scalar", JA_ERR_GENERAL);
-        JA__check_class(c_scalarV, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(c_scalarU, "Scalar", 660008);
+        JA__check_class(c_scalarV, "Scalar", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_POINT_COLLECTION_create_point_on_surface(object, c_face, c_scalarU, c_scalarV, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), point); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -268,8 +268,8 @@ int JA_POINT_COLLECTION_create_point_on_curve(tag_t object, tag_t edgeCurve, tag
         SCRIPTOR_result_tag(point, "point", s_types.c_Point);
         SCRIPTOR_end_of_arguments();
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(c_edgeCurve, "IBaseCurve", JA_ERR_GENERAL);
-        JA__check_class(c_scalarT, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(c_edgeCurve, "IBaseCurve", 674550);
+        JA__check_class(c_scalarT, "Scalar", 674551);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_POINT_COLLECTION_create_point_on_curve(object, c_edgeCurve, c_scalarT, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), point); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -297,8 +297,8 @@ int JA_POINT_COLLECTION_create_point_on_curve(tag_t object, tag_t edgeCurve, tag
         SCRIPTOR_result_tag(point, "point", s_types.c_Point);
         SCRIPTOR_end_of_arguments();
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(c_edgeCurve, "IBaseCurve", JA_ERR_GENERAL);
-        JA__check_class(c_scalarT, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(c_edgeCurve, "IBaseCurve", 674550);
+        JA__check_class(c_scalarT, "Scalar", 674551);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_POINT_COLLECTION_create_point_on_curve(object, c_edgeCurve, c_scalarT, static_cast<JA_POINT_COLLECTION_on_curve_location_option>(c_locationOption), static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), point); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -326,8 +326,8 @@ int JA_POINT_COLLECTION_create_point_on_curve_1(tag_t object, tag_t edgeCurve, t
         SCRIPTOR_result_tag(point, "point", s_types.c_Point);
         SCRIPTOR_end_of_arguments();
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(c_edgeCurve, "IBaseCurve", JA_ERR_GENERAL);
-        JA__check_class(c_scalarT, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(c_edgeCurve, "IBaseCurve", 674550);
+        JA__check_class(c_scalarT, "Scalar", 674551);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_POINT_COLLECTION_create_point_on_curve_1(object, c_edgeCurve, c_scalarT, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), c_usereverseparameter, point); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -359,9 +359,9 @@ int JA_POINT_COLLECTION_create_point_offset_along_curve(tag_t object, tag_t edge
         SCRIPTOR_result_tag(point, "point", s_types.c_Point);
         SCRIPTOR_end_of_arguments();
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(c_edgeCurve, "IBaseCurve", JA_ERR_GENERAL);
-        JA__check_class(c_pointOffset, "Point", JA_ERR_GENERAL);
-        JA__check_class(c_distancePercent, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(c_edgeCurve, "IBaseCurve", 660008);
+        JA__check_class(c_pointOffset, "Point", 660008);
+        JA__check_class(c_distancePercent, "Scalar", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_POINT_COLLECTION_create_point_offset_along_curve(object, c_edgeCurve, c_pointOffset, c_distancePercent, static_cast<JA_POINT_COLLECTION_along_curve_option>(c_option), static_cast<int>(c_sense), static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), point); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -389,9 +389,9 @@ int JA_POINT_COLLECTION_create_point_three_scalars(tag_t object, tag_t scalarX, 
         SCRIPTOR_result_tag(point, "point", s_types.c_Point);
         SCRIPTOR_end_of_arguments();
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(c_scalarX, "Scalar", JA_ERR_GENERAL);
-        JA__check_class(c_scalarY, "Scalar", JA_ERR_GENERAL);
-        JA__check_class(c_scalarZ, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(c_scalarX, "Scalar", 660008);
+        JA__check_class(c_scalarY, "Scalar", 660008);
+        JA__check_class(c_scalarZ, "Scalar", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_POINT_COLLECTION_create_point_three_scalars(object, c_scalarX, c_scalarY, c_scalarZ, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), point); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -417,7 +417,7 @@ int JA_POINT_COLLECTION_create_point_extract(tag_t object, tag_t pointExtract, t
         SCRIPTOR_result_tag(point, "point", s_types.c_Point);
         SCRIPTOR_end_of_arguments();
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(c_pointExtract, "Point", JA_ERR_GENERAL);
+        JA__check_class(c_pointExtract, "Point", 1520027);
         JA__check_class(c_xform, "Xform", JA_ERR_GENERAL);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_POINT_COLLECTION_create_point_extract(object, c_pointExtract, c_xform, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), point); });
     } catch (const std::exception& e) {
@@ -472,7 +472,7 @@ int JA_POINT_COLLECTION_create_point_edge_center(tag_t object, tag_t edgeCurve, 
         SCRIPTOR_result_tag(point, "point", s_types.c_Point);
         SCRIPTOR_end_of_arguments();
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(c_edgeCurve, "IBaseCurve", JA_ERR_GENERAL);
+        JA__check_class(c_edgeCurve, "IBaseCurve", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_POINT_COLLECTION_create_point_edge_center(object, c_edgeCurve, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), point); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -502,8 +502,8 @@ int JA_POINT_COLLECTION_create_point_intersect_curve_curve(tag_t object, tag_t c
         SCRIPTOR_result_tag(point, "point", s_types.c_Point);
         SCRIPTOR_end_of_arguments();
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(c_curve1, "IBaseCurve", JA_ERR_GENERAL);
-        JA__check_class(c_curve2, "IBaseCurve", JA_ERR_GENERAL);
+        JA__check_class(c_curve1, "IBaseCurve", 660008);
+        JA__check_class(c_curve2, "IBaseCurve", 660008);
         JA__check_class(c_helpPt1, "Point", JA_ERR_GENERAL);
         JA__check_class(c_helpPt2, "Point", JA_ERR_GENERAL);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_POINT_COLLECTION_create_point_intersect_curve_curve(object, c_curve1, c_curve2, c_helpPt1, c_helpPt2, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), point); });
@@ -567,7 +567,7 @@ int JA_POINT_COLLECTION_create_point_intersect_surface_curve(tag_t object, tag_t
         SCRIPTOR_end_of_arguments();
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
         JA__check_class(c_face, "IParameterizedSurface", JA_ERR_GENERAL);
-        JA__check_class(c_curve, "IBaseCurve", JA_ERR_GENERAL);
+        JA__check_class(c_curve, "IBaseCurve", 660008);
         JA__check_class(c_helpPt1, "Point", JA_ERR_GENERAL);
         JA__check_class(c_helpPt2, "Point", JA_ERR_GENERAL);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_POINT_COLLECTION_create_point_intersect_surface_curve(object, c_face, c_curve, c_helpPt1, c_helpPt2, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), point); });
@@ -600,7 +600,7 @@ int JA_POINT_COLLECTION_create_point_intersect_plane_curve(tag_t object, tag_t p
         SCRIPTOR_end_of_arguments();
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
         JA__check_class(c_plane, "IBasePlane", JA_ERR_GENERAL);
-        JA__check_class(c_curve, "IBaseCurve", JA_ERR_GENERAL);
+        JA__check_class(c_curve, "IBaseCurve", 660008);
         JA__check_class(c_helpPt1, "Point", JA_ERR_GENERAL);
         JA__check_class(c_helpPt2, "Point", JA_ERR_GENERAL);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_POINT_COLLECTION_create_point_intersect_plane_curve(object, c_plane, c_curve, c_helpPt1, c_helpPt2, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), point); });
@@ -703,10 +703,10 @@ int JA_POINT_COLLECTION_create_point_coordinate_system_three_scalars(tag_t objec
         SCRIPTOR_result_tag(point, "point", s_types.c_Point);
         SCRIPTOR_end_of_arguments();
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(c_csys, "CartesianCoordinateSystem", JA_ERR_GENERAL);
-        JA__check_class(c_scalarX, "Scalar", JA_ERR_GENERAL);
-        JA__check_class(c_scalarY, "Scalar", JA_ERR_GENERAL);
-        JA__check_class(c_scalarZ, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(c_csys, "CartesianCoordinateSystem", 660008);
+        JA__check_class(c_scalarX, "Scalar", 660008);
+        JA__check_class(c_scalarY, "Scalar", 660008);
+        JA__check_class(c_scalarZ, "Scalar", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_POINT_COLLECTION_create_point_coordinate_system_three_scalars(object, c_csys, c_scalarX, c_scalarY, c_scalarZ, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), point); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -734,9 +734,9 @@ int JA_POINT_COLLECTION_create_point_between_two_points(tag_t object, tag_t poin
         SCRIPTOR_result_tag(point, "point", s_types.c_Point);
         SCRIPTOR_end_of_arguments();
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(c_point1, "Point", JA_ERR_GENERAL);
-        JA__check_class(c_point2, "Point", JA_ERR_GENERAL);
-        JA__check_class(c_distancePercentage, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(c_point1, "Point", 660008);
+        JA__check_class(c_point2, "Point", 660008);
+        JA__check_class(c_distancePercentage, "Scalar", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_POINT_COLLECTION_create_point_between_two_points(object, c_point1, c_point2, c_distancePercentage, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), point); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -766,8 +766,8 @@ int JA_POINT_COLLECTION_CreateVirtualIntersectionPoint(tag_t object, tag_t curve
         SCRIPTOR_result_tag(point, "point", s_types.c_Point);
         SCRIPTOR_end_of_arguments();
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(c_curve1, "IBaseCurve", JA_ERR_GENERAL);
-        JA__check_class(c_curve2, "IBaseCurve", JA_ERR_GENERAL);
+        JA__check_class(c_curve1, "IBaseCurve", 660008);
+        JA__check_class(c_curve2, "IBaseCurve", 660008);
         JA__check_class(c_helpPt1, "Point", JA_ERR_GENERAL);
         JA__check_class(c_helpPt2, "Point", JA_ERR_GENERAL);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_POINT_COLLECTION_CreateVirtualIntersectionPoint(object, c_curve1, c_curve2, c_helpPt1, c_helpPt2, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), point); });
@@ -875,7 +875,7 @@ int JA_POINT_COLLECTION_CreatePointOnSurfaceAxis(tag_t object, tag_t face, tag_t
         SCRIPTOR_end_of_arguments();
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
         JA__check_class(c_face, "TaggedObject", JA_ERR_GENERAL);
-        JA__check_class(c_parameter, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(c_parameter, "Scalar", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_POINT_COLLECTION_CreatePointOnSurfaceAxis(object, c_face, c_parameter, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), point); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -1682,16 +1682,16 @@ public:
     int CreatePointOffset(tag_t object, tag_t offset, tag_t offsetPoint, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override
     {
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(offset, "Offset", JA_ERR_GENERAL);
-        JA__check_class(offsetPoint, "Point", JA_ERR_GENERAL);
+        JA__check_class(offset, "Offset", 660008);
+        JA__check_class(offsetPoint, "Point", 660008);
         return JAX_POINT_COLLECTION_create_point_offset(object, offset, offsetPoint, updateOption, point);
     }
     int CreatePointOnSurface(tag_t object, tag_t face, tag_t scalarU, tag_t scalarV, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override
     {
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
         JA__check_class(face, "IParameterizedSurface", JA_ERR_GENERAL);
-        JA__check_class(scalarU, "Scalar", JA_ERR_GENERAL);
-        JA__check_class(scalarV, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(scalarU, "Scalar", 660008);
+        JA__check_class(scalarV, "Scalar", 660008);
         return JAX_POINT_COLLECTION_create_point_on_surface(object, face, scalarU, scalarV, updateOption, point);
     }
     int CreatePointViewTwoCurves(tag_t object, tag_t view, tag_t edgeCurve1, tag_t edgeCurve2, const Orvo::Math::Point3* helpPt, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override
@@ -1705,44 +1705,44 @@ public:
     int CreatePointOnCurve(tag_t object, tag_t edgeCurve, tag_t scalarT, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override
     {
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(edgeCurve, "IBaseCurve", JA_ERR_GENERAL);
-        JA__check_class(scalarT, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(edgeCurve, "IBaseCurve", 674550);
+        JA__check_class(scalarT, "Scalar", 674551);
         return JAX_POINT_COLLECTION_create_point_on_curve(object, edgeCurve, scalarT, updateOption, point);
     }
     int CreatePointOnCurve(tag_t object, tag_t edgeCurve, tag_t scalarT, JA_POINT_COLLECTION_on_curve_location_option locationOption, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override
     {
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(edgeCurve, "IBaseCurve", JA_ERR_GENERAL);
-        JA__check_class(scalarT, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(edgeCurve, "IBaseCurve", 674550);
+        JA__check_class(scalarT, "Scalar", 674551);
         return JAX_POINT_COLLECTION_create_point_on_curve(object, edgeCurve, scalarT, locationOption, updateOption, point);
     }
     int CreatePointOnCurve1(tag_t object, tag_t edgeCurve, tag_t scalarT, JA_SMART_OBJECT_update_option updateOption, bool usereverseparameter, tag_t* point) override
     {
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(edgeCurve, "IBaseCurve", JA_ERR_GENERAL);
-        JA__check_class(scalarT, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(edgeCurve, "IBaseCurve", 674550);
+        JA__check_class(scalarT, "Scalar", 674551);
         return JAX_POINT_COLLECTION_create_point_on_curve_1(object, edgeCurve, scalarT, updateOption, usereverseparameter, point);
     }
     int CreatePointOffsetAlongCurve(tag_t object, tag_t edgeCurve, tag_t pointOffset, tag_t distancePercent, JA_POINT_COLLECTION_along_curve_option option, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override
     {
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(edgeCurve, "IBaseCurve", JA_ERR_GENERAL);
-        JA__check_class(pointOffset, "Point", JA_ERR_GENERAL);
-        JA__check_class(distancePercent, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(edgeCurve, "IBaseCurve", 660008);
+        JA__check_class(pointOffset, "Point", 660008);
+        JA__check_class(distancePercent, "Scalar", 660008);
         return JAX_POINT_COLLECTION_create_point_offset_along_curve(object, edgeCurve, pointOffset, distancePercent, option, sense, updateOption, point);
     }
     int CreatePointThreeScalars(tag_t object, tag_t scalarX, tag_t scalarY, tag_t scalarZ, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override
     {
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(scalarX, "Scalar", JA_ERR_GENERAL);
-        JA__check_class(scalarY, "Scalar", JA_ERR_GENERAL);
-        JA__check_class(scalarZ, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(scalarX, "Scalar", 660008);
+        JA__check_class(scalarY, "Scalar", 660008);
+        JA__check_class(scalarZ, "Scalar", 660008);
         return JAX_POINT_COLLECTION_create_point_three_scalars(object, scalarX, scalarY, scalarZ, updateOption, point);
     }
     int CreatePointExtract(tag_t object, tag_t pointExtract, tag_t xform, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override
     {
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(pointExtract, "Point", JA_ERR_GENERAL);
+        JA__check_class(pointExtract, "Point", 1520027);
         JA__check_class(xform, "Xform", JA_ERR_GENERAL);
         return JAX_POINT_COLLECTION_create_point_extract(object, pointExtract, xform, updateOption, point);
     }
@@ -1757,14 +1757,14 @@ public:
     int CreatePointEdgeCenter(tag_t object, tag_t edgeCurve, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override
     {
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(edgeCurve, "IBaseCurve", JA_ERR_GENERAL);
+        JA__check_class(edgeCurve, "IBaseCurve", 660008);
         return JAX_POINT_COLLECTION_create_point_edge_center(object, edgeCurve, updateOption, point);
     }
     int CreatePointIntersectCurveCurve(tag_t object, tag_t curve1, tag_t curve2, tag_t helpPt1, tag_t helpPt2, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override
     {
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(curve1, "IBaseCurve", JA_ERR_GENERAL);
-        JA__check_class(curve2, "IBaseCurve", JA_ERR_GENERAL);
+        JA__check_class(curve1, "IBaseCurve", 660008);
+        JA__check_class(curve2, "IBaseCurve", 660008);
         JA__check_class(helpPt1, "Point", JA_ERR_GENERAL);
         JA__check_class(helpPt2, "Point", JA_ERR_GENERAL);
         return JAX_POINT_COLLECTION_create_point_intersect_curve_curve(object, curve1, curve2, helpPt1, helpPt2, updateOption, point);
@@ -1781,7 +1781,7 @@ public:
     {
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
         JA__check_class(face, "IParameterizedSurface", JA_ERR_GENERAL);
-        JA__check_class(curve, "IBaseCurve", JA_ERR_GENERAL);
+        JA__check_class(curve, "IBaseCurve", 660008);
         JA__check_class(helpPt1, "Point", JA_ERR_GENERAL);
         JA__check_class(helpPt2, "Point", JA_ERR_GENERAL);
         return JAX_POINT_COLLECTION_create_point_intersect_surface_curve(object, face, curve, helpPt1, helpPt2, updateOption, point);
@@ -1790,7 +1790,7 @@ public:
     {
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
         JA__check_class(plane, "IBasePlane", JA_ERR_GENERAL);
-        JA__check_class(curve, "IBaseCurve", JA_ERR_GENERAL);
+        JA__check_class(curve, "IBaseCurve", 660008);
         JA__check_class(helpPt1, "Point", JA_ERR_GENERAL);
         JA__check_class(helpPt2, "Point", JA_ERR_GENERAL);
         return JAX_POINT_COLLECTION_create_point_intersect_plane_curve(object, plane, curve, helpPt1, helpPt2, updateOption, point);
@@ -1816,25 +1816,25 @@ public:
     int CreatePointCoordinateSystemThreeScalars(tag_t object, tag_t csys, tag_t scalarX, tag_t scalarY, tag_t scalarZ, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override
     {
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(csys, "CartesianCoordinateSystem", JA_ERR_GENERAL);
-        JA__check_class(scalarX, "Scalar", JA_ERR_GENERAL);
-        JA__check_class(scalarY, "Scalar", JA_ERR_GENERAL);
-        JA__check_class(scalarZ, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(csys, "CartesianCoordinateSystem", 660008);
+        JA__check_class(scalarX, "Scalar", 660008);
+        JA__check_class(scalarY, "Scalar", 660008);
+        JA__check_class(scalarZ, "Scalar", 660008);
         return JAX_POINT_COLLECTION_create_point_coordinate_system_three_scalars(object, csys, scalarX, scalarY, scalarZ, updateOption, point);
     }
     int CreatePointBetweenTwoPoints(tag_t object, tag_t point1, tag_t point2, tag_t distancePercentage, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override
     {
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(point1, "Point", JA_ERR_GENERAL);
-        JA__check_class(point2, "Point", JA_ERR_GENERAL);
-        JA__check_class(distancePercentage, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(point1, "Point", 660008);
+        JA__check_class(point2, "Point", 660008);
+        JA__check_class(distancePercentage, "Scalar", 660008);
         return JAX_POINT_COLLECTION_create_point_between_two_points(object, point1, point2, distancePercentage, updateOption, point);
     }
     int CreateVirtualIntersectionPoint(tag_t object, tag_t curve1, tag_t curve2, tag_t helpPt1, tag_t helpPt2, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override
     {
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(curve1, "IBaseCurve", JA_ERR_GENERAL);
-        JA__check_class(curve2, "IBaseCurve", JA_ERR_GENERAL);
+        JA__check_class(curve1, "IBaseCurve", 660008);
+        JA__check_class(curve2, "IBaseCurve", 660008);
         JA__check_class(helpPt1, "Point", JA_ERR_GENERAL);
         JA__check_class(helpPt2, "Point", JA_ERR_GENERAL);
         return JAX_POINT_COLLECTION_CreateVirtualIntersectionPoint(object, curve1, curve2, helpPt1, helpPt2, updateOption, point);
@@ -1863,7 +1863,7 @@ public:
     {
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
         JA__check_class(face, "TaggedObject", JA_ERR_GENERAL);
-        JA__check_class(parameter, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(parameter, "Scalar", 660008);
         return JAX_POINT_COLLECTION_CreatePointOnSurfaceAxis(object, face, parameter, updateOption, point);
     }
     int CreatePointProjectPoint(tag_t object, tag_t face, tag_t projectedPoint, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override

@@ -82,7 +82,7 @@ int JA_POINT_get_coordinates(tag_t object, Orvo::Math::Point3* coordinates)
         SCRIPTOR_this(object);
         SCRIPTOR_result_struct(coordinates, "coordinates", s_types.s_Point3d);
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Point", JA_ERR_GENERAL);
+        JA__check_class(object, "Point", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_POINT_get_coordinates(object, coordinates); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -101,7 +101,7 @@ int JA_POINT_set_coordinates(tag_t object, const Orvo::Math::Point3* coordinates
         SCRIPTOR_this(object);
         SCRIPTOR_in_struct(coordinates, "coordinates", s_types.s_Point3d);
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Point", JA_ERR_GENERAL);
+        JA__check_class(object, "Point", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_POINT_set_coordinates(object, coordinates); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -121,7 +121,7 @@ int JA_POINT_set_point_on_curve_t_parameter_fixed(tag_t object, bool isFixed)
         bool c_isFixed = isFixed;
         SCRIPTOR_in_logical(&c_isFixed, "isFixed");
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Point", JA_ERR_GENERAL);
+        JA__check_class(object, "Point", 3520027);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_POINT_set_point_on_curve_t_parameter_fixed(object, c_isFixed); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -140,7 +140,6 @@ int JA_POINT_get_is_reference(tag_t object, bool* isref)
         SCRIPTOR_this(object);
         SCRIPTOR_result_logical(isref, "isref");
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Point", JA_ERR_GENERAL);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_POINT_get_is_reference(object, isref); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -275,24 +274,20 @@ public:
     unsigned int GetInterfaceConstant() override { return kPointInterfaceConstant; }
     int GetCoordinates(tag_t object, Orvo::Math::Point3* coordinates) override
     {
-        JA__check_class(object, "Point", JA_ERR_GENERAL);
+        JA__check_class(object, "Point", 660008);
         return JAX_POINT_get_coordinates(object, coordinates);
     }
     int SetCoordinates(tag_t object, const Orvo::Math::Point3* coordinates) override
     {
-        JA__check_class(object, "Point", JA_ERR_GENERAL);
+        JA__check_class(object, "Point", 660008);
         return JAX_POINT_set_coordinates(object, coordinates);
     }
     int SetPointOnCurveTParameterFixed(tag_t object, bool isFixed) override
     {
-        JA__check_class(object, "Point", JA_ERR_GENERAL);
+        JA__check_class(object, "Point", 3520027);
         return JAX_POINT_set_point_on_curve_t_parameter_fixed(object, isFixed);
     }
-    int GetIsReference(tag_t object, bool* isref) override
-    {
-        JA__check_class(object, "Point", JA_ERR_GENERAL);
-        return JAX_POINT_get_is_reference(object, isref);
-    }
+    int GetIsReference(tag_t object, bool* isref) override { return JAX_POINT_get_is_reference(object, isref); }
 };
 
 Point_JournalledImpl s_journalled;

@@ -67,7 +67,7 @@ int JA_MATRIX_get_element(tag_t object, MTX3_s* orientation)
         SCRIPTOR_this(object);
         SCRIPTOR_result_struct(orientation, "orientation", s_types.s_Matrix3x3);
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "QVMatrix", JA_ERR_GENERAL);
+        JA__check_class(object, "QVMatrix", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_MATRIX_get_element(object, orientation); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -154,7 +154,7 @@ public:
     unsigned int GetInterfaceConstant() override { return kQVMatrixInterfaceConstant; }
     int GetElement(tag_t object, MTX3_s* orientation) override
     {
-        JA__check_class(object, "QVMatrix", JA_ERR_GENERAL);
+        JA__check_class(object, "QVMatrix", 660008);
         return JAX_MATRIX_get_element(object, orientation);
     }
 };

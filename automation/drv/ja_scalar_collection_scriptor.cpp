@@ -114,7 +114,7 @@ int JA_SCALAR_COLLECTION_create_scalar_extract(tag_t object, tag_t scalarExtract
         SCRIPTOR_result_tag(scalar, "scalar", s_types.c_Scalar);
         SCRIPTOR_end_of_arguments();
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(c_scalarExtract, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(c_scalarExtract, "Scalar", 1520038);
         JA__check_class(c_scalarOptional, "Scalar", JA_ERR_GENERAL);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_SCALAR_COLLECTION_create_scalar_extract(object, c_scalarExtract, c_scalarOptional, static_cast<JA_SCALAR_dimensionality_type>(c_dimensionality), static_cast<JA_SMART_OBJECT_update_option>(c_update), scalar); });
     } catch (const std::exception& e) {
@@ -167,7 +167,7 @@ int JA_SCALAR_COLLECTION_create_scalar_reciprocal_value(tag_t object, tag_t scal
         SCRIPTOR_result_tag(outscalar, "outscalar", s_types.c_Scalar);
         SCRIPTOR_end_of_arguments();
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(c_scalar, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(c_scalar, "Scalar", 1520038);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_SCALAR_COLLECTION_create_scalar_reciprocal_value(object, c_scalar, static_cast<JA_SCALAR_dimensionality_type>(c_dimensionality), static_cast<JA_SMART_OBJECT_update_option>(c_update), outscalar); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -296,7 +296,7 @@ public:
     int CreateScalarExtract(tag_t object, tag_t scalarExtract, tag_t scalarOptional, JA_SCALAR_dimensionality_type dimensionality, JA_SMART_OBJECT_update_option update, tag_t* scalar) override
     {
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(scalarExtract, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(scalarExtract, "Scalar", 1520038);
         JA__check_class(scalarOptional, "Scalar", JA_ERR_GENERAL);
         return JAX_SCALAR_COLLECTION_create_scalar_extract(object, scalarExtract, scalarOptional, dimensionality, update, scalar);
     }
@@ -309,7 +309,7 @@ public:
     int CreateScalarReciprocalValue(tag_t object, tag_t scalar, JA_SCALAR_dimensionality_type dimensionality, JA_SMART_OBJECT_update_option update, tag_t* outscalar) override
     {
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(scalar, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(scalar, "Scalar", 1520038);
         return JAX_SCALAR_COLLECTION_create_scalar_reciprocal_value(object, scalar, dimensionality, update, outscalar);
     }
     JA_enumerate_fn_t GetEnumerateFunction() override { return JAX_SCALAR_COLLECTION_enumerate; }

@@ -76,7 +76,7 @@ int JA_SCALAR_get_value(tag_t object, double* scalarvalue)
         SCRIPTOR_this(object);
         SCRIPTOR_result_double(scalarvalue, "scalarvalue");
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(object, "Scalar", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_SCALAR_get_value(object, scalarvalue); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -96,7 +96,7 @@ int JA_SCALAR_set_value(tag_t object, double scalarvalue)
         double c_scalarvalue = scalarvalue;
         SCRIPTOR_in_double(&c_scalarvalue, "scalarvalue", 0);
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(object, "Scalar", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_SCALAR_set_value(object, c_scalarvalue); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -115,7 +115,7 @@ int JA_SCALAR_get_dimensionality(tag_t object, JA_SCALAR_dimensionality_type* di
         SCRIPTOR_this(object);
         SCRIPTOR_result_enum(reinterpret_cast<int*>(dimensionality), "dimensionality", s_types.e_Scalar_DimensionalityType);
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(object, "Scalar", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_SCALAR_get_dimensionality(object, dimensionality); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -134,7 +134,7 @@ int JA_SCALAR_get_measurement_name(tag_t object, char** measurementName)
         SCRIPTOR_this(object);
         SCRIPTOR_result_string(measurementName, "measurementName");
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(object, "Scalar", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_SCALAR_get_measurement_name(object, measurementName); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -250,22 +250,22 @@ public:
     unsigned int GetInterfaceConstant() override { return kScalarInterfaceConstant; }
     int GetValue(tag_t object, double* scalarvalue) override
     {
-        JA__check_class(object, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(object, "Scalar", 660008);
         return JAX_SCALAR_get_value(object, scalarvalue);
     }
     int SetValue(tag_t object, double scalarvalue) override
     {
-        JA__check_class(object, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(object, "Scalar", 660008);
         return JAX_SCALAR_set_value(object, scalarvalue);
     }
     int GetDimensionality(tag_t object, JA_SCALAR_dimensionality_type* dimensionality) override
     {
-        JA__check_class(object, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(object, "Scalar", 660008);
         return JAX_SCALAR_get_dimensionality(object, dimensionality);
     }
     int GetMeasurementName(tag_t object, char** measurementName) override
     {
-        JA__check_class(object, "Scalar", JA_ERR_GENERAL);
+        JA__check_class(object, "Scalar", 660008);
         return JAX_SCALAR_get_measurement_name(object, measurementName);
     }
 };

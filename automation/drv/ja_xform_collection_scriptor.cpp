@@ -228,9 +228,9 @@ int JA_XFORM_COLLECTION_create_xform_by_three_points(tag_t object, tag_t point1,
         SCRIPTOR_result_tag(xform, "xform", s_types.c_Xform);
         SCRIPTOR_end_of_arguments();
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(c_point1, "Point", JA_ERR_GENERAL);
-        JA__check_class(c_point2, "Point", JA_ERR_GENERAL);
-        JA__check_class(c_point3, "Point", JA_ERR_GENERAL);
+        JA__check_class(c_point1, "Point", 1520038);
+        JA__check_class(c_point2, "Point", 1520038);
+        JA__check_class(c_point3, "Point", 1520038);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_XFORM_COLLECTION_create_xform_by_three_points(object, c_point1, c_point2, c_point3, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), c_scale, xform); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -430,9 +430,9 @@ int JA_XFORM_COLLECTION_create_xform_by_point_and_two_vectors(tag_t object, tag_
         SCRIPTOR_result_tag(xform, "xform", s_types.c_Xform);
         SCRIPTOR_end_of_arguments();
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(c_origin, "Point", JA_ERR_GENERAL);
-        JA__check_class(c_xDirection, "Direction", JA_ERR_GENERAL);
-        JA__check_class(c_yDirection, "Direction", JA_ERR_GENERAL);
+        JA__check_class(c_origin, "Point", 1520038);
+        JA__check_class(c_xDirection, "Direction", 1520038);
+        JA__check_class(c_yDirection, "Direction", 1520038);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_XFORM_COLLECTION_create_xform_by_point_and_two_vectors(object, c_origin, c_xDirection, c_yDirection, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), c_scale, xform); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -462,9 +462,9 @@ int JA_XFORM_COLLECTION_create_xform_by_point_x_dir_z_dir(tag_t object, tag_t or
         SCRIPTOR_result_tag(xform, "xform", s_types.c_Xform);
         SCRIPTOR_end_of_arguments();
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(c_origin, "Point", JA_ERR_GENERAL);
-        JA__check_class(c_xDirection, "Direction", JA_ERR_GENERAL);
-        JA__check_class(c_zDirection, "Direction", JA_ERR_GENERAL);
+        JA__check_class(c_origin, "Point", 1520038);
+        JA__check_class(c_xDirection, "Direction", 1520038);
+        JA__check_class(c_zDirection, "Direction", 1520038);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_XFORM_COLLECTION_create_xform_by_point_x_dir_z_dir(object, c_origin, c_xDirection, c_zDirection, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), c_scale, xform); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -494,9 +494,9 @@ int JA_XFORM_COLLECTION_create_xform_by_point_y_dir_z_dir(tag_t object, tag_t or
         SCRIPTOR_result_tag(xform, "xform", s_types.c_Xform);
         SCRIPTOR_end_of_arguments();
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(c_origin, "Point", JA_ERR_GENERAL);
-        JA__check_class(c_yDirection, "Direction", JA_ERR_GENERAL);
-        JA__check_class(c_zDirection, "Direction", JA_ERR_GENERAL);
+        JA__check_class(c_origin, "Point", 1520038);
+        JA__check_class(c_yDirection, "Direction", 1520038);
+        JA__check_class(c_zDirection, "Direction", 1520038);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_XFORM_COLLECTION_create_xform_by_point_y_dir_z_dir(object, c_origin, c_yDirection, c_zDirection, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), c_scale, xform); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -524,8 +524,8 @@ int JA_XFORM_COLLECTION_create_xform_by_two_vectors(tag_t object, tag_t xDirecti
         SCRIPTOR_result_tag(xform, "xform", s_types.c_Xform);
         SCRIPTOR_end_of_arguments();
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(c_xDirection, "Direction", JA_ERR_GENERAL);
-        JA__check_class(c_yDirection, "Direction", JA_ERR_GENERAL);
+        JA__check_class(c_xDirection, "Direction", 1520038);
+        JA__check_class(c_yDirection, "Direction", 1520038);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_XFORM_COLLECTION_create_xform_by_two_vectors(object, c_xDirection, c_yDirection, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), c_scale, xform); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -554,7 +554,7 @@ int JA_XFORM_COLLECTION_create_xform_from_plane_and_axis(tag_t object, tag_t pla
         SCRIPTOR_end_of_arguments();
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
         JA__check_class(c_plane, "DisplayableObject", JA_ERR_GENERAL);
-        JA__check_class(c_axis, "Direction", JA_ERR_GENERAL);
+        JA__check_class(c_axis, "Direction", 1520038);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_XFORM_COLLECTION_create_xform_from_plane_and_axis(object, c_plane, c_axis, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), c_scale, xform); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -580,8 +580,8 @@ int JA_XFORM_COLLECTION_create_xform_by_x_point_z_axis(tag_t object, tag_t xPoin
         SCRIPTOR_result_tag(xform, "xform", s_types.c_Xform);
         SCRIPTOR_end_of_arguments();
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(c_xPoint, "Point", JA_ERR_GENERAL);
-        JA__check_class(c_zAxis, "Axis", JA_ERR_GENERAL);
+        JA__check_class(c_xPoint, "Point", 1520038);
+        JA__check_class(c_zAxis, "Axis", 1520038);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_XFORM_COLLECTION_create_xform_by_x_point_z_axis(object, c_xPoint, c_zAxis, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), xform); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -609,9 +609,9 @@ int JA_XFORM_COLLECTION_create_xform_by_point_and_perpendicular_curve(tag_t obje
         SCRIPTOR_result_tag(xform, "xform", s_types.c_Xform);
         SCRIPTOR_end_of_arguments();
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(c_point, "Point", JA_ERR_GENERAL);
+        JA__check_class(c_point, "Point", 1520038);
         JA__check_class(c_helperPoint, "Point", JA_ERR_GENERAL);
-        JA__check_class(c_curve, "ICurve", JA_ERR_GENERAL);
+        JA__check_class(c_curve, "ICurve", 1520038);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_XFORM_COLLECTION_create_xform_by_point_and_perpendicular_curve(object, c_point, c_helperPoint, c_curve, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), xform); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -799,8 +799,8 @@ int JA_XFORM_COLLECTION_create_xform(tag_t object, tag_t origin, int axis, tag_t
         SCRIPTOR_result_tag(xform, "xform", s_types.c_Xform);
         SCRIPTOR_end_of_arguments();
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(c_origin, "Point", JA_ERR_GENERAL);
-        JA__check_class(c_direction, "Direction", JA_ERR_GENERAL);
+        JA__check_class(c_origin, "Point", 1520038);
+        JA__check_class(c_direction, "Direction", 1520038);
         JA__check_class(c_scale, "Scalar", JA_ERR_GENERAL);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_XFORM_COLLECTION_create_xform(object, c_origin, static_cast<int>(c_axis), c_direction, c_scale, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), xform); });
     } catch (const std::exception& e) {
@@ -825,7 +825,7 @@ int JA_XFORM_COLLECTION_create_xform_with_reverse_normal(tag_t object, tag_t xfo
         SCRIPTOR_result_tag(xformReverseNormal, "xformReverseNormal", s_types.c_Xform);
         SCRIPTOR_end_of_arguments();
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(c_xform, "Xform", JA_ERR_GENERAL);
+        JA__check_class(c_xform, "Xform", 1520038);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_XFORM_COLLECTION_create_xform_with_reverse_normal(object, c_xform, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), xformReverseNormal); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -974,8 +974,8 @@ int JA_XFORM_COLLECTION_create_xform_two_points(tag_t object, tag_t from, tag_t 
         SCRIPTOR_result_tag(xform, "xform", s_types.c_Xform);
         SCRIPTOR_end_of_arguments();
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(c_from, "Point", JA_ERR_GENERAL);
-        JA__check_class(c_to, "Point", JA_ERR_GENERAL);
+        JA__check_class(c_from, "Point", 1520038);
+        JA__check_class(c_to, "Point", 1520038);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_XFORM_COLLECTION_create_xform_two_points(object, c_from, c_to, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), xform); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -1003,9 +1003,9 @@ int JA_XFORM_COLLECTION_create_xform_rotate_three_points(tag_t object, tag_t vec
         SCRIPTOR_result_tag(xform, "xform", s_types.c_Xform);
         SCRIPTOR_end_of_arguments();
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(c_vector, "Axis", JA_ERR_GENERAL);
-        JA__check_class(c_start, "Point", JA_ERR_GENERAL);
-        JA__check_class(c_end, "Point", JA_ERR_GENERAL);
+        JA__check_class(c_vector, "Axis", 1520038);
+        JA__check_class(c_start, "Point", 1520038);
+        JA__check_class(c_end, "Point", 1520038);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_XFORM_COLLECTION_create_xform_rotate_three_points(object, c_vector, c_start, c_end, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), xform); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -1031,8 +1031,8 @@ int JA_XFORM_COLLECTION_create_xform_axis_vector(tag_t object, tag_t axis, tag_t
         SCRIPTOR_result_tag(xform, "xform", s_types.c_Xform);
         SCRIPTOR_end_of_arguments();
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(c_axis, "Axis", JA_ERR_GENERAL);
-        JA__check_class(c_vector, "Direction", JA_ERR_GENERAL);
+        JA__check_class(c_axis, "Axis", 1520038);
+        JA__check_class(c_vector, "Direction", 1520038);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_XFORM_COLLECTION_create_xform_axis_vector(object, c_axis, c_vector, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), xform); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -1175,8 +1175,8 @@ int JA_XFORM_COLLECTION_create_xform_by_plane_x_dir_point(tag_t object, tag_t pl
         SCRIPTOR_end_of_arguments();
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
         JA__check_class(c_plane, "DisplayableObject", JA_ERR_GENERAL);
-        JA__check_class(c_xDirection, "Direction", JA_ERR_GENERAL);
-        JA__check_class(c_point, "Point", JA_ERR_GENERAL);
+        JA__check_class(c_xDirection, "Direction", 1520038);
+        JA__check_class(c_point, "Point", 1520038);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_XFORM_COLLECTION_create_xform_by_plane_x_dir_point(object, c_plane, c_xDirection, c_point, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), c_scale, c_flipXDirection, c_flipZDirection, xform); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -1859,9 +1859,9 @@ public:
     int CreateXformByThreePoints(tag_t object, tag_t point1, tag_t point2, tag_t point3, JA_SMART_OBJECT_update_option updateOption, double scale, tag_t* xform) override
     {
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(point1, "Point", JA_ERR_GENERAL);
-        JA__check_class(point2, "Point", JA_ERR_GENERAL);
-        JA__check_class(point3, "Point", JA_ERR_GENERAL);
+        JA__check_class(point1, "Point", 1520038);
+        JA__check_class(point2, "Point", 1520038);
+        JA__check_class(point3, "Point", 1520038);
         return JAX_XFORM_COLLECTION_create_xform_by_three_points(object, point1, point2, point3, updateOption, scale, xform);
     }
     int CreateXformByThreePlanes(tag_t object, tag_t plane1, tag_t plane2, tag_t plane3, JA_SMART_OBJECT_update_option updateOption, double scale, tag_t* xform) override
@@ -1909,54 +1909,54 @@ public:
     int CreateXformByPointAndTwoVectors(tag_t object, tag_t origin, tag_t xDirection, tag_t yDirection, JA_SMART_OBJECT_update_option updateOption, double scale, tag_t* xform) override
     {
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(origin, "Point", JA_ERR_GENERAL);
-        JA__check_class(xDirection, "Direction", JA_ERR_GENERAL);
-        JA__check_class(yDirection, "Direction", JA_ERR_GENERAL);
+        JA__check_class(origin, "Point", 1520038);
+        JA__check_class(xDirection, "Direction", 1520038);
+        JA__check_class(yDirection, "Direction", 1520038);
         return JAX_XFORM_COLLECTION_create_xform_by_point_and_two_vectors(object, origin, xDirection, yDirection, updateOption, scale, xform);
     }
     int CreateXformByPointXDirZDir(tag_t object, tag_t origin, tag_t xDirection, tag_t zDirection, JA_SMART_OBJECT_update_option updateOption, double scale, tag_t* xform) override
     {
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(origin, "Point", JA_ERR_GENERAL);
-        JA__check_class(xDirection, "Direction", JA_ERR_GENERAL);
-        JA__check_class(zDirection, "Direction", JA_ERR_GENERAL);
+        JA__check_class(origin, "Point", 1520038);
+        JA__check_class(xDirection, "Direction", 1520038);
+        JA__check_class(zDirection, "Direction", 1520038);
         return JAX_XFORM_COLLECTION_create_xform_by_point_x_dir_z_dir(object, origin, xDirection, zDirection, updateOption, scale, xform);
     }
     int CreateXformByPointYDirZDir(tag_t object, tag_t origin, tag_t yDirection, tag_t zDirection, JA_SMART_OBJECT_update_option updateOption, double scale, tag_t* xform) override
     {
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(origin, "Point", JA_ERR_GENERAL);
-        JA__check_class(yDirection, "Direction", JA_ERR_GENERAL);
-        JA__check_class(zDirection, "Direction", JA_ERR_GENERAL);
+        JA__check_class(origin, "Point", 1520038);
+        JA__check_class(yDirection, "Direction", 1520038);
+        JA__check_class(zDirection, "Direction", 1520038);
         return JAX_XFORM_COLLECTION_create_xform_by_point_y_dir_z_dir(object, origin, yDirection, zDirection, updateOption, scale, xform);
     }
     int CreateXformByTwoVectors(tag_t object, tag_t xDirection, tag_t yDirection, JA_SMART_OBJECT_update_option updateOption, double scale, tag_t* xform) override
     {
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(xDirection, "Direction", JA_ERR_GENERAL);
-        JA__check_class(yDirection, "Direction", JA_ERR_GENERAL);
+        JA__check_class(xDirection, "Direction", 1520038);
+        JA__check_class(yDirection, "Direction", 1520038);
         return JAX_XFORM_COLLECTION_create_xform_by_two_vectors(object, xDirection, yDirection, updateOption, scale, xform);
     }
     int CreateXformFromPlaneAndAxis(tag_t object, tag_t plane, tag_t axis, JA_SMART_OBJECT_update_option updateOption, double scale, tag_t* xform) override
     {
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
         JA__check_class(plane, "DisplayableObject", JA_ERR_GENERAL);
-        JA__check_class(axis, "Direction", JA_ERR_GENERAL);
+        JA__check_class(axis, "Direction", 1520038);
         return JAX_XFORM_COLLECTION_create_xform_from_plane_and_axis(object, plane, axis, updateOption, scale, xform);
     }
     int CreateXformByXPointZAxis(tag_t object, tag_t xPoint, tag_t zAxis, JA_SMART_OBJECT_update_option updateOption, tag_t* xform) override
     {
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(xPoint, "Point", JA_ERR_GENERAL);
-        JA__check_class(zAxis, "Axis", JA_ERR_GENERAL);
+        JA__check_class(xPoint, "Point", 1520038);
+        JA__check_class(zAxis, "Axis", 1520038);
         return JAX_XFORM_COLLECTION_create_xform_by_x_point_z_axis(object, xPoint, zAxis, updateOption, xform);
     }
     int CreateXformByPointAndPerpendicularCurve(tag_t object, tag_t point, tag_t helperPoint, tag_t curve, JA_SMART_OBJECT_update_option updateOption, tag_t* xform) override
     {
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(point, "Point", JA_ERR_GENERAL);
+        JA__check_class(point, "Point", 1520038);
         JA__check_class(helperPoint, "Point", JA_ERR_GENERAL);
-        JA__check_class(curve, "ICurve", JA_ERR_GENERAL);
+        JA__check_class(curve, "ICurve", 1520038);
         return JAX_XFORM_COLLECTION_create_xform_by_point_and_perpendicular_curve(object, point, helperPoint, curve, updateOption, xform);
     }
     int CreateXformAssyContext(tag_t object, tag_t workOcc, tag_t contextObject, JA_SMART_OBJECT_update_option updateOption, tag_t* xform) override
@@ -2001,15 +2001,15 @@ public:
     int CreateXform(tag_t object, tag_t origin, int axis, tag_t direction, tag_t scale, JA_SMART_OBJECT_update_option updateOption, tag_t* xform) override
     {
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(origin, "Point", JA_ERR_GENERAL);
-        JA__check_class(direction, "Direction", JA_ERR_GENERAL);
+        JA__check_class(origin, "Point", 1520038);
+        JA__check_class(direction, "Direction", 1520038);
         JA__check_class(scale, "Scalar", JA_ERR_GENERAL);
         return JAX_XFORM_COLLECTION_create_xform(object, origin, axis, direction, scale, updateOption, xform);
     }
     int CreateXformWithReverseNormal(tag_t object, tag_t xform, JA_SMART_OBJECT_update_option updateOption, tag_t* xformReverseNormal) override
     {
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(xform, "Xform", JA_ERR_GENERAL);
+        JA__check_class(xform, "Xform", 1520038);
         return JAX_XFORM_COLLECTION_create_xform_with_reverse_normal(object, xform, updateOption, xformReverseNormal);
     }
     int CreateXformDistanceDirection(tag_t object, tag_t direction, tag_t distance, JA_SMART_OBJECT_update_option updateOption, tag_t* xform) override
@@ -2048,23 +2048,23 @@ public:
     int CreateXformTwoPoints(tag_t object, tag_t from, tag_t to, JA_SMART_OBJECT_update_option updateOption, tag_t* xform) override
     {
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(from, "Point", JA_ERR_GENERAL);
-        JA__check_class(to, "Point", JA_ERR_GENERAL);
+        JA__check_class(from, "Point", 1520038);
+        JA__check_class(to, "Point", 1520038);
         return JAX_XFORM_COLLECTION_create_xform_two_points(object, from, to, updateOption, xform);
     }
     int CreateXformRotateThreePoints(tag_t object, tag_t vector, tag_t start, tag_t end, JA_SMART_OBJECT_update_option updateOption, tag_t* xform) override
     {
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(vector, "Axis", JA_ERR_GENERAL);
-        JA__check_class(start, "Point", JA_ERR_GENERAL);
-        JA__check_class(end, "Point", JA_ERR_GENERAL);
+        JA__check_class(vector, "Axis", 1520038);
+        JA__check_class(start, "Point", 1520038);
+        JA__check_class(end, "Point", 1520038);
         return JAX_XFORM_COLLECTION_create_xform_rotate_three_points(object, vector, start, end, updateOption, xform);
     }
     int CreateXformAxisVector(tag_t object, tag_t axis, tag_t vector, JA_SMART_OBJECT_update_option updateOption, tag_t* xform) override
     {
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
-        JA__check_class(axis, "Axis", JA_ERR_GENERAL);
-        JA__check_class(vector, "Direction", JA_ERR_GENERAL);
+        JA__check_class(axis, "Axis", 1520038);
+        JA__check_class(vector, "Direction", 1520038);
         return JAX_XFORM_COLLECTION_create_xform_axis_vector(object, axis, vector, updateOption, xform);
     }
     int CreateXformCsysToCsys(tag_t object, tag_t from, tag_t to, JA_SMART_OBJECT_update_option updateOption, tag_t* xform) override
@@ -2100,8 +2100,8 @@ public:
     {
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
         JA__check_class(plane, "DisplayableObject", JA_ERR_GENERAL);
-        JA__check_class(xDirection, "Direction", JA_ERR_GENERAL);
-        JA__check_class(point, "Point", JA_ERR_GENERAL);
+        JA__check_class(xDirection, "Direction", 1520038);
+        JA__check_class(point, "Point", 1520038);
         return JAX_XFORM_COLLECTION_create_xform_by_plane_x_dir_point(object, plane, xDirection, point, updateOption, scale, flipXDirection, flipZDirection, xform);
     }
     JA_enumerate_fn_t GetEnumerateFunction() override { return JAX_XFORM_COLLECTION_enumerate; }

@@ -74,7 +74,7 @@ int JA_XFORM_get_origin(tag_t object, Orvo::Math::Point3* origin)
         SCRIPTOR_this(object);
         SCRIPTOR_result_struct(origin, "origin", s_types.s_Point3d);
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Xform", JA_ERR_GENERAL);
+        JA__check_class(object, "Xform", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_XFORM_get_origin(object, origin); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -93,7 +93,7 @@ int JA_XFORM_get_orientation(tag_t object, MTX3_s* orientation)
         SCRIPTOR_this(object);
         SCRIPTOR_result_struct(orientation, "orientation", s_types.s_Matrix3x3);
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Xform", JA_ERR_GENERAL);
+        JA__check_class(object, "Xform", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_XFORM_get_orientation(object, orientation); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -112,7 +112,7 @@ int JA_XFORM_set_origin(tag_t object, const Orvo::Math::Point3* origin)
         SCRIPTOR_this(object);
         SCRIPTOR_in_struct(origin, "origin", s_types.s_Point3d);
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Xform", JA_ERR_GENERAL);
+        JA__check_class(object, "Xform", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_XFORM_set_origin(object, origin); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -131,7 +131,7 @@ int JA_XFORM_set_orientation(tag_t object, const MTX3_s* orientation)
         SCRIPTOR_this(object);
         SCRIPTOR_in_struct(orientation, "orientation", s_types.s_Matrix3x3);
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Xform", JA_ERR_GENERAL);
+        JA__check_class(object, "Xform", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_XFORM_set_orientation(object, orientation); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -150,7 +150,7 @@ int JA_XFORM_get_scale(tag_t object, double* scale)
         SCRIPTOR_this(object);
         SCRIPTOR_result_double(scale, "scale");
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Xform", JA_ERR_GENERAL);
+        JA__check_class(object, "Xform", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_XFORM_get_scale(object, scale); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -170,7 +170,7 @@ int JA_XFORM_set_scale(tag_t object, double scale)
         double c_scale = scale;
         SCRIPTOR_in_double(&c_scale, "scale", 0);
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Xform", JA_ERR_GENERAL);
+        JA__check_class(object, "Xform", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_XFORM_set_scale(object, c_scale); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -364,32 +364,32 @@ public:
     unsigned int GetInterfaceConstant() override { return kXformInterfaceConstant; }
     int GetOrigin(tag_t object, Orvo::Math::Point3* origin) override
     {
-        JA__check_class(object, "Xform", JA_ERR_GENERAL);
+        JA__check_class(object, "Xform", 660008);
         return JAX_XFORM_get_origin(object, origin);
     }
     int GetOrientation(tag_t object, MTX3_s* orientation) override
     {
-        JA__check_class(object, "Xform", JA_ERR_GENERAL);
+        JA__check_class(object, "Xform", 660008);
         return JAX_XFORM_get_orientation(object, orientation);
     }
     int SetOrigin(tag_t object, const Orvo::Math::Point3* origin) override
     {
-        JA__check_class(object, "Xform", JA_ERR_GENERAL);
+        JA__check_class(object, "Xform", 660008);
         return JAX_XFORM_set_origin(object, origin);
     }
     int SetOrientation(tag_t object, const MTX3_s* orientation) override
     {
-        JA__check_class(object, "Xform", JA_ERR_GENERAL);
+        JA__check_class(object, "Xform", 660008);
         return JAX_XFORM_set_orientation(object, orientation);
     }
     int GetScale(tag_t object, double* scale) override
     {
-        JA__check_class(object, "Xform", JA_ERR_GENERAL);
+        JA__check_class(object, "Xform", 660008);
         return JAX_XFORM_get_scale(object, scale);
     }
     int SetScale(tag_t object, double scale) override
     {
-        JA__check_class(object, "Xform", JA_ERR_GENERAL);
+        JA__check_class(object, "Xform", 660008);
         return JAX_XFORM_set_scale(object, scale);
     }
 };

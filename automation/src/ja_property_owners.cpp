@@ -6,6 +6,7 @@
 // rows, registered with the property mapper for the library's lifetime.
 #include <cctype>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,6 +31,7 @@
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om.h"
 #include "bedrock/property.h"
 #include "core/es_apattr.h"
 #include "scriptor/interfaces.h"
@@ -63,11 +65,13 @@ I& Journalled(const char* className) {
 
 // One property: its CamelCase name, how its value is read (for a present object;
 // null for an absent one, which gives the zero value) and, unless it is
-// read-only, how a value is written.
+// read-only, how a value is written. A property whose writes `passUp` goes to the
+// superclass owner for writing, as a name the class does not declare would.
 struct Row {
     std::string name;
     std::function<Value*(const tag_t* object)> read;
     std::function<int(tag_t object, const Value& value)> write;
+    bool passUp = false;
 };
 
 // "StartAngle" -> "start_angle", "MinimumDY" -> "minimum_d_y".
@@ -105,7 +109,7 @@ public:
     void SetProperties(Object* object, List* list) override {
         if (!object) return;
         for (const Row& row : m_rows)
-            if (row.write)
+            if (row.write && !row.passUp)
                 if (const Value* value = list->GetProperty(row.name.c_str()))
                     SetProperty(object, row.name.c_str(), value);
         Super()->SetProperties(object, list);
@@ -124,7 +128,7 @@ public:
     // object and a value.
     int SetProperty(Object* object, const char* name, const Value* value) override {
         const Row* row = Find(name);
-        if (!row) return Super()->SetProperty(object, name, value);
+        if (!row || row->passUp) return Super()->SetProperty(object, name, value);
         if (!row->write) return 0;
         if (!object || !value) ERROR_raise(kSource, __LINE__, kNullObject, "null ptr");
         Check(row->write(OM_ask_object_tag(object), *value), __LINE__);
@@ -229,17 +233,18 @@ Row LogicalRow(const char* name, const char* cls, int (I::*get)(tag_t, bool*), i
 }
 
 // An enum property: its names in value order (values 0, 1, 2 ..., or the values
-// given, one per name), made once.
+// given, one per name), made once and owned by the row's reader, which lives as
+// long as its owner (the library).
 template <class I, class E>
 Row EnumRow(const char* name, const char* cls, const char* names, int (I::*get)(tag_t, E*),
             int (I::*set)(tag_t, E) = nullptr, const int* values = nullptr) {
-    const auto* vector = Orvo::Property::Enum::CreateStringVector(names);
-    const auto* map = Orvo::Property::Enum::CreateEnumMap(vector, values);
+    std::shared_ptr<const Orvo::Property::Enum::StringVector> vector(Orvo::Property::Enum::CreateStringVector(names));
+    std::shared_ptr<const Orvo::Property::Enum::EnumMap> map(Orvo::Property::Enum::CreateEnumMap(vector.get(), values));
     Row row{name,
             [cls, get, vector, map](const tag_t* t) -> Value* {
                 E v{};
                 if (t) Check((Unjournalled<I>(cls).*get)(*t, &v), __LINE__);
-                return new Orvo::Property::Enum(vector, map, static_cast<int>(v));
+                return new Orvo::Property::Enum(vector.get(), map.get(), static_cast<int>(v));
             },
             nullptr};
     if (set)
@@ -247,6 +252,24 @@ Row EnumRow(const char* name, const char* cls, const char* names, int (I::*get)(
             return (Journalled<I>(cls).*set)(t, static_cast<E>(v.GetEnum()));
         };
     return row;
+}
+
+// A sub-object property of class "Expression": the object of the tag read (null
+// for none), which is verified to be one when checking. Its writes go to the
+// superclass owner.
+template <class I>
+Row ExpressionRow(const char* name, const char* cls, int (I::*get)(tag_t, tag_t*)) {
+    return {name,
+            [cls, get](const tag_t* t) -> Value* {
+                tag_t v = NULL_TAG;
+                if (t) Check((Unjournalled<I>(cls).*get)(*t, &v), __LINE__);
+                if (MACH__checking_level > 0) OM_check_tag_class(__FILE__, __LINE__, v, Orvo::OM::ObjectClassId);
+                auto* value = new Orvo::Property::Subobject;
+                value->SetSubobject(v != NULL_TAG ? TAG_ask_pointer_of_tag(v) : nullptr);
+                value->SetClassName("Expression");
+                return value;
+            },
+            nullptr, true};
 }
 
 // A property of type "Matrix3x3" has no property form: an integer at its
@@ -379,8 +402,8 @@ TablePropertyOwner s_datumAxis("DatumAxis", "DisplayableObject",
 constexpr int kFrenetSubtypeValues[] = {0, 1, 2, 3, 7, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
 
 // Read and written through "IPlane"; "Expression" and "OffsetExpression" are
-// read here and written by the owner of "SmartObject" (which has no writer for
-// them either).
+// read here and their writes go to the owner of "SmartObject" (which has no
+// writer for them either).
 TablePropertyOwner s_plane(
     "Plane", "SmartObject",
     {EnumRow("Method", "IPlane",
@@ -393,7 +416,7 @@ TablePropertyOwner s_plane(
              &IPlane_Interface::GetMethod, &IPlane_Interface::SetMethod),
      PointRow("Origin", "IPlane", &IPlane_Interface::GetOrigin, &IPlane_Interface::SetOrigin),
      VectorRow("Normal", "IPlane", &IPlane_Interface::GetNormal, &IPlane_Interface::SetNormal), MatrixRow("Matrix"),
-     TagRow("Expression", "IPlane", &IPlane_Interface::GetExpression),
+     ExpressionRow("Expression", "IPlane", &IPlane_Interface::GetExpression),
      LogicalRow("Flip", "IPlane", &IPlane_Interface::GetFlip, &IPlane_Interface::SetFlip),
      LogicalRow("Percent", "IPlane", &IPlane_Interface::GetPercent, &IPlane_Interface::SetPercent),
      EnumRow("FrenetSubtype", "IPlane",
@@ -401,7 +424,7 @@ TablePropertyOwner s_plane(
              "ThruPointNormalToVector,ThruPointParallelToVector,ThruPointThruAxis,ThruPointNormal,"
              "ThruPointBinormal,ThruPointProject",
              &IPlane_Interface::GetFrenetSubtype, &IPlane_Interface::SetFrenetSubtype, kFrenetSubtypeValues),
-     TagRow("OffsetExpression", "IPlane", &IPlane_Interface::GetOffsetExpression),
+     ExpressionRow("OffsetExpression", "IPlane", &IPlane_Interface::GetOffsetExpression),
      LogicalRow("OffsetFlip", "IPlane", &IPlane_Interface::GetOffsetFlip, &IPlane_Interface::SetOffsetFlip)});
 
 TablePropertyOwner s_datumPlane("DatumPlane", "DisplayableObject",

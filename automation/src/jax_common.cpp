@@ -40,6 +40,18 @@ int JA__check_arc_angles(double start, double end) {
     return std::isfinite(start) && std::isfinite(end) && distinct ? 0 : JA_ERR_EQUAL_ANGLES;
 }
 
+int JA__check_conic_sizes(double a, double b, int first, int second) {
+    const auto usable = [](double size) {
+        return std::isfinite(size) && std::fabs(size) >= EQ_ask_length_tolerance();
+    };
+    if (!usable(a)) return first;
+    return usable(b) ? 0 : second;
+}
+
+int JA__check_ellipse_angles(double start, double end) {
+    return std::isfinite(start) && std::isfinite(end) ? 0 : JA_ERR_EQUAL_ANGLES;
+}
+
 void JA__in_matrix_axes(const MTX3_s& m, const double point[3], double out[3]) {
     const double p[3] = {point[0], point[1], point[2]};
     for (int r = 0; r < 3; ++r) out[r] = Orvo::Math::Dot(m.m + 3 * r, p);

@@ -19,6 +19,8 @@ namespace {
 
 constexpr int kEllipseSubtype = 2;
 
+int CheckRadii(double a, double b) { return JA__check_conic_sizes(a, b, JA_ERR_ELLIPSE_MAJOR, JA_ERR_ELLIPSE_MINOR); }
+
 void Sizes(tag_t ellipse, double sizes[2]) { es0615(&ellipse, sizes); }
 
 void Angles(tag_t ellipse, double angles[2]) {
@@ -66,9 +68,11 @@ int JAX_ELLIPSE_get_angles(tag_t object, double* startAngle, double* endAngle) {
     return 0;
 }
 
-// Equal angles are taken: the end goes one turn on, a full ellipse.
+// Equal angles are taken: the end goes one turn on, a full ellipse. Angles
+// that are no finite numbers are refused.
 int JAX_ELLIPSE_set_angles(tag_t object, double startAngle, double endAngle) {
     JA__refuse_conic_write(object);
+    if (const int refused = JA__check_ellipse_angles(startAngle, endAngle)) return refused;
     double sizes[2], parameters[2];
     const double angles[2] = {startAngle, endAngle};
     Sizes(object, sizes);
@@ -86,12 +90,11 @@ int JAX_ELLIPSE_get_radii(tag_t object, double* majorRadius, double* minorRadius
     return 0;
 }
 
-// Signs are dropped; a radius below the length tolerance (or no number) is refused.
+// Signs are dropped; a radius below the length tolerance (or not finite) is refused.
 int JAX_ELLIPSE_set_radii(tag_t object, double majorRadius, double minorRadius) {
     JA__refuse_conic_write(object);
     const double sizes[2] = {std::fabs(majorRadius), std::fabs(minorRadius)};
-    if (!(sizes[0] >= EQ_ask_length_tolerance())) return JA_ERR_ELLIPSE_MAJOR;
-    if (!(sizes[1] >= EQ_ask_length_tolerance())) return JA_ERR_ELLIPSE_MINOR;
+    if (const int refused = CheckRadii(sizes[0], sizes[1])) return refused;
     es0625(&object, sizes);
     UPDATE_log_entity_changed(object);
     return 0;
@@ -103,16 +106,11 @@ int JAX_ELLIPSE_COLLECTION_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s*
 
 namespace {
 
-int CheckRadii(double a, double b) {
-    if (!(std::fabs(a) >= EQ_ask_length_tolerance())) return JA_ERR_ELLIPSE_MAJOR;
-    if (!(std::fabs(b) >= EQ_ask_length_tolerance())) return JA_ERR_ELLIPSE_MINOR;
-    return 0;
-}
-
 // The ellipse's record from the radii and the angles of its end points.
 int Ellipse(tag_t part, const Orvo::Math::Point3& center, double a, double b, double startAngle, double endAngle,
             double rotation, tag_t matrix, tag_t* ellipse) {
     if (const int refused = CheckRadii(a, b)) return refused;
+    if (const int refused = JA__check_ellipse_angles(startAngle, endAngle)) return refused;
     const double sizes[2] = {std::fabs(a), std::fabs(b)}, angles[2] = {startAngle, endAngle};
     double parameters[2];
     JA__ellipse_angles_to_parameters(sizes[0], sizes[1], angles, parameters);
@@ -135,6 +133,7 @@ int JAX_CURVES_create_ellipse(tag_t object, const Orvo::Math::Point3* center, co
                               double startAngle, double endAngle, tag_t* ellipse) {
     *ellipse = NULL_TAG;
     if (const int refused = CheckRadii(majorRadius, minorRadius)) return refused;
+    if (const int refused = JA__check_ellipse_angles(startAngle, endAngle)) return refused;
     const tag_t part = PART_ask_part_of_object(object);
     tag_t matrix = NULL_TAG;
     if (const int refused = JA__matrix_of_directions(part, *xDirection, *yDirection, &matrix)) return refused;

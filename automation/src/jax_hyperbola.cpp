@@ -25,7 +25,8 @@ void Limits(tag_t hyperbola, double limits[2]) { es0611(&hyperbola, limits); }
 int JA__check_hyperbola_d_y(double minimumDY, double maximumDY) {
     const double tolerance = EQ_ask_length_tolerance();
     const bool apart = std::fabs(minimumDY - maximumDY) > EQ_ask_number_tolerance();
-    return std::fabs(minimumDY) > tolerance && std::fabs(maximumDY) > tolerance && apart ? 0 : JA_ERR_HYPERBOLA_DY;
+    const bool finite = std::isfinite(minimumDY) && std::isfinite(maximumDY);
+    return finite && std::fabs(minimumDY) > tolerance && std::fabs(maximumDY) > tolerance && apart ? 0 : JA_ERR_HYPERBOLA_DY;
 }
 
 int JAX_HYPERBOLA_get_semi_transverse_length(tag_t object, double* semiTransverseLength) {
@@ -64,12 +65,13 @@ int JAX_HYPERBOLA_get_semi_lengths(tag_t object, double* semiTransverseLength, d
     return 0;
 }
 
-// Signs are dropped; a length below the length tolerance (or no number) is refused.
+// Signs are dropped; a length below the length tolerance (or not finite) is refused.
 int JAX_HYPERBOLA_set_semi_lengths(tag_t object, double semiTransverseLength, double semiConjugateLength) {
     JA__refuse_conic_write(object);
     const double sizes[2] = {std::fabs(semiTransverseLength), std::fabs(semiConjugateLength)};
-    if (!(sizes[0] >= EQ_ask_length_tolerance())) return JA_ERR_HYPERBOLA_TRANSVERSE;
-    if (!(sizes[1] >= EQ_ask_length_tolerance())) return JA_ERR_HYPERBOLA_CONJUGATE;
+    if (const int refused =
+            JA__check_conic_sizes(sizes[0], sizes[1], JA_ERR_HYPERBOLA_TRANSVERSE, JA_ERR_HYPERBOLA_CONJUGATE))
+        return refused;
     es0625(&object, sizes);
     UPDATE_log_entity_changed(object);
     return 0;
@@ -99,8 +101,8 @@ int JAX_HYPERBOLA_COLLECTION_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_
 namespace {
 
 int CheckHyperbola(double a, double b, double minimumDY, double maximumDY) {
-    if (!(std::fabs(a) >= EQ_ask_length_tolerance())) return JA_ERR_HYPERBOLA_TRANSVERSE;
-    if (!(std::fabs(b) >= EQ_ask_length_tolerance())) return JA_ERR_HYPERBOLA_CONJUGATE;
+    if (const int refused = JA__check_conic_sizes(a, b, JA_ERR_HYPERBOLA_TRANSVERSE, JA_ERR_HYPERBOLA_CONJUGATE))
+        return refused;
     return JA__check_hyperbola_d_y(minimumDY, maximumDY);
 }
 

@@ -22,6 +22,12 @@ constexpr double kSizePerFocalLength = 4.0;
 
 void Limits(tag_t parabola, double limits[2]) { es0611(&parabola, limits); }
 
+// The y extent: two finite values apart beyond the number tolerance.
+int CheckWidths(double minimumDY, double maximumDY) {
+    const bool finite = std::isfinite(minimumDY) && std::isfinite(maximumDY);
+    return finite && std::fabs(minimumDY - maximumDY) > EQ_ask_number_tolerance() ? 0 : JA_ERR_PARABOLA_DY;
+}
+
 }  // namespace
 
 int JAX_PARABOLA_get_focal_length(tag_t object, double* focalLength) {
@@ -68,10 +74,11 @@ int JAX_PARABOLA_get_d_y_widths(tag_t object, double* minimumDY, double* maximum
     return 0;
 }
 
-// The two values must differ beyond the number tolerance; either order is taken.
+// The two values must be finite and differ beyond the number tolerance; either
+// order is taken.
 int JAX_PARABOLA_set_d_y_widths(tag_t object, double minimumDY, double maximumDY) {
     JA__refuse_conic_write(object);
-    if (!(std::fabs(minimumDY - maximumDY) > EQ_ask_number_tolerance())) return JA_ERR_PARABOLA_DY;
+    if (const int refused = CheckWidths(minimumDY, maximumDY)) return refused;
     const double limits[2] = {minimumDY, maximumDY};
     es0621(&object, limits);
     UPDATE_log_entity_changed(object);
@@ -87,8 +94,7 @@ namespace {
 int CheckParabola(double focalLength, double minimumDY, double maximumDY) {
     int zero = 0;
     if (!std::isfinite(focalLength) || h805(std::fabs(focalLength), 0.0, 0, &zero)) return JA_ERR_FOCAL_LENGTH;
-    if (!(std::fabs(minimumDY - maximumDY) > EQ_ask_number_tolerance())) return JA_ERR_PARABOLA_DY;
-    return 0;
+    return CheckWidths(minimumDY, maximumDY);
 }
 
 int Parabola(tag_t part, const Orvo::Math::Point3& center, double f, double minimumDY, double maximumDY,

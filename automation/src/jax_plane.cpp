@@ -21,7 +21,9 @@
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_cast.h"
+#include "bedrock/om_undo.h"
 #include "core/entity_types.h"
+#include "core/input_checks.h"
 #include "docu/exp.h"
 #include "docu/part.h"
 #include "docu/rm.h"
@@ -165,6 +167,21 @@ int FlagOfKind(const CONSTR_MNGMT_data_t& data, int kind, int CONSTR_MNGMT_const
     return value;
 }
 
+// The code with which the part's expressions refuse the text as a formula (0
+// when they take it): an expression of it is made and taken back.
+int RefusalOfFormula(tag_t part, const char* text) {
+    const OM_undo_mark_t mark = OM_set_undo_mark();
+    try {
+        EXP_create_system_exp_tag(part, text);
+    } catch (const Orvo::Error::Exception& e) {
+        OM_rollback_to_mark(mark);
+        if (e.IsOutOfMemory()) throw;
+        return e.askCode();
+    }
+    OM_rollback_to_mark(mark);
+    return 0;
+}
+
 // Measure types of a plane's value expression: angle, length, none.
 constexpr int kAngleMeasure = 7;
 constexpr int kLengthMeasure = 0;
@@ -254,11 +271,21 @@ int JAX_PLANE_set_matrix(tag_t object, const MTX3_s* matrix) {
 }
 
 // The value expression of an associative plane, whose unit then follows the method.
+// A text the expressions refuse (one that does not parse, names nothing of the
+// part or has no finite value, such as "1/0") answers their code, changing
+// nothing: the definition itself would only note the refusal.
 int JAX_PLANE_set_expression(tag_t object, const char* text) {
     const tag_t plane = PlaneOf(object);
     if (!PLANE_is_associative(plane)) return 0;
     Orvo::PLANE_CONSTR_parms* parms = ConstraintParms(plane);
     if (!parms) return 0;
+    // No text (a journal holds it as the empty one) is no formula to judge.
+    const tag_t current = parms->ask_exp();
+    const bool formula = text && *text;
+    const int refused = !formula              ? 0
+                        : current != NULL_TAG ? EXP_edit_exp_tag(EXP_ask_part_of_exp_tag(current), current, text)
+                                              : RefusalOfFormula(RM_ask_rm_part_of_entity(plane), text);
+    if (refused != 0) return RDEBUG_REFUSE(refused, "JAX_PLANE_set_expression", "formula \"%s\" refused", text);
     parms->set_value(text);
     Modified(plane);
     const tag_t exp = parms->ask_exp();
@@ -316,6 +343,10 @@ int JAX_PLANE_set_geometry(tag_t object, int count, const tag_t* geometry) {
     if (count < 0 || count > CONSTR_MNGMT_MAX_CONSTRAINTS || (count > 0 && !geometry))
         ERROR_raise(__FILE__, __LINE__, CONSTR_ERR_BAD_RECORD, "A plane takes at most %d defining objects, not %d",
                     CONSTR_MNGMT_MAX_CONSTRAINTS, count);
+    // A defining object that names nothing would leave a constraint without geometry.
+    for (int i = 0; i < count; ++i)
+        Orvo::Core::RequireInput(Orvo::Core::InputIsSet(geometry[i]), geometry[i], PLANE_ERR_INVALID_INPUT,
+                                 "a defining object");
     // Objects of the analysis application make it a plane of that application,
     // other objects a constraint-defined plane.
     PLANE__replace_parms(plane, count, geometry);

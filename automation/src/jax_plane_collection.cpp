@@ -241,7 +241,9 @@ int JAX_PLANE_COLLECTION_create_plane(tag_t object, JA_PLANE_method_type method,
         JAX_PLANE_set_method(made, method);
         JAX_PLANE_set_geometry(made, geometryCount, geometry);
         JAX_PLANE_set_flip(made, flip);
-        if (expression) JAX_PLANE_set_expression(made, expression);
+        if (expression)
+            if (const int refused = JAX_PLANE_set_expression(made, expression))
+                ERROR_raise(__FILE__, __LINE__, refused, "Plane expression \"%s\" refused", expression);
         JAX_PLANE_set_alternate(made, alternate);
         if (method == JA_PLANE_method_type_Frenet) JAX_PLANE_set_percent(made, percent);
         if (geometryCount > 0) SO_update_called_from_replace(made, SO_update_within_modeling);

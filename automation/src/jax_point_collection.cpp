@@ -22,11 +22,13 @@
 #include "core/es_point.h"
 #include "core/geometry_factory.h"
 #include "core/geometry_interfaces.h"
+#include "core/input_checks.h"
 #include "docu/jautl.h"
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/so.h"
 #include "docu/update.h"
+#include "points/point.h"
 #include "points/point_along_curve.h"
 #include "points/point_annotation.h"
 #include "points/point_drawing.h"
@@ -241,6 +243,11 @@ int JAX_POINT_COLLECTION_create_point_between_two_points(tag_t object, tag_t poi
 int JAX_POINT_COLLECTION_CreateVirtualIntersectionPoint(tag_t object, tag_t curve1, tag_t curve2, tag_t helpPt1,
                                                         tag_t helpPt2, JA_SMART_OBJECT_update_option updateOption,
                                                         tag_t* point) {
+    // The creator answers no point rather than raising; missing curves are
+    // refused here as the intersection point of two curves refuses them.
+    *point = NULL_TAG;
+    for (tag_t curve : {curve1, curve2})
+        Orvo::Core::RequireInput(curve, Orvo::Core::InputKind::Curve, POINT_ERR_NOT_A_POINT);
     return JA__create(
         "JAX_POINT_COLLECTION_CreateVirtualIntersectionPoint", {curve1, curve2, helpPt1, helpPt2},
         {curve1, curve2, helpPt1, helpPt2}, point,

@@ -39,14 +39,20 @@ int JAX_MATH_UTILS_orthonormalize(const MTX3_s* original, MTX3_s* orthoMatrix) {
     return 0;
 }
 
+// A matrix or an input that is not finite has no product: refused, the result
+// left as it was.
 int JAX_MATH_UTILS_multiply_matrix_and_vector(const MTX3_s* matrix, const Orvo::Math::Vector3* originalVector,
                                               Orvo::Math::Vector3* transformedVector) {
+    if (!Orvo::Math::AllFinite(matrix->m, 9) || !Orvo::Math::AllFinite(originalVector->data(), 3))
+        return JA_ERR_GENERAL;
     JA__in_matrix_axes(*matrix, originalVector->data(), transformedVector->data());
     return 0;
 }
 
 int JAX_MATH_UTILS_multiply_matrix_and_point(const MTX3_s* matrix, const Orvo::Math::Point3* originalPoint,
                                              Orvo::Math::Point3* transformedPoint) {
+    if (!Orvo::Math::AllFinite(matrix->m, 9) || !Orvo::Math::AllFinite(originalPoint->data(), 3))
+        return JA_ERR_GENERAL;
     JA__in_matrix_axes(*matrix, originalPoint->data(), transformedPoint->data());
     return 0;
 }

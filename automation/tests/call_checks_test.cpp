@@ -11,9 +11,13 @@
 
 #include "automation/ja_arc.h"
 #include "automation/ja_curve_collection.h"
+#include "automation/ja_offset_collection.h"
+#include "automation/ja_point.h"
 #include "automation/ja_point_collection.h"
 #include "automation/ja_protocol.h"
+#include "automation/ja_scalar.h"
 #include "automation/ja_scalar_collection.h"
+#include "automation/ja_xform_collection.h"
 #include "automation/jax_common.h"
 #include "core/es_line.h"
 #include "core/es_point.h"
@@ -24,23 +28,21 @@
 #include "scriptor/journal.h"
 #include "testsupport/automation.h"
 #include "testsupport/errors.h"
+#include "testsupport/part.h"
 
 namespace {
+
+using testsupport::EntitiesOf;
 
 using Orvo::Math::Point3;
 using Orvo::Math::Vector3;
 using namespace Orvo::SCRIPTOR;
 
 constexpr auto kWithin = JA_SMART_OBJECT_update_option_WithinModeling;
-
-// The entities of a part.
-std::set<tag_t> EntitiesOf(tag_t part) {
-    std::set<tag_t> out;
-    OM_rog_t group = OM_ask_root_object_group(TAG_ask_pointer_of_tag(part));
-    for (tag_t m = OM_cycle_root_object_group(group, NULL_TAG); m != NULL_TAG; m = OM_cycle_root_object_group(group, m))
-        if (RM_is_entity(m)) out.insert(m);
-    return out;
-}
+constexpr int kNotOfClass = 660008;
+constexpr int kNoCurve = 674550;       // a point on a curve without its curve
+constexpr int kNoParameter = 674551;   // or without its parameter scalar
+constexpr int kFrameParent = 1520038;  // a frame's or a derived scalar's parent
 
 class CallChecks : public testsupport::AutomationTest {
 protected:
@@ -172,21 +174,24 @@ TEST_F(CallChecks, TagsOfAnotherClassAreRefusedWithTheMethodsCode) {
         {"deleting a line", [&] { return XJA_POINT_COLLECTION_DeletePoint(part, line); }, JA_ERR_GENERAL},
         {"deleting a scalar", [&] { return XJA_POINT_COLLECTION_DeletePoint(part, scalar); }, JA_ERR_GENERAL},
         {"stripping a line", [&] { return XJA_POINT_COLLECTION_RemoveParameters(part, line); }, JA_ERR_GENERAL},
+        // A creator's input of another class is refused with the code its
+        // implementation refuses a missing or wrong input with.
         {"a point on the part",
-         [&] { return X4JA_POINT_COLLECTION_create_point_on_curve(part, part, scalar, kWithin, &made); },
-         JA_ERR_GENERAL},
+         [&] { return X4JA_POINT_COLLECTION_create_point_on_curve(part, part, scalar, kWithin, &made); }, kNoCurve},
         {"a point on a scalar",
-         [&] { return X4JA_POINT_COLLECTION_create_point_on_curve(part, scalar, scalar, kWithin, &made); },
-         JA_ERR_GENERAL},
+         [&] { return X4JA_POINT_COLLECTION_create_point_on_curve(part, scalar, scalar, kWithin, &made); }, kNoCurve},
         {"a point on a point",
          [&] { return X6JA_POINT_COLLECTION_create_point_on_curve_1(part, point, scalar, kWithin, false, &made); },
-         JA_ERR_GENERAL},
+         kNoCurve},
         {"a point on a line at a point",
-         [&] { return X4JA_POINT_COLLECTION_create_point_on_curve(part, line, point, kWithin, &made); },
-         JA_ERR_GENERAL},
+         [&] { return X4JA_POINT_COLLECTION_create_point_on_curve(part, line, point, kWithin, &made); }, kNoParameter},
         {"a point on a deleted curve",
-         [&] { return X4JA_POINT_COLLECTION_create_point_on_curve(part, deleted, scalar, kWithin, &made); },
-         JA_ERR_GENERAL},
+         [&] { return X4JA_POINT_COLLECTION_create_point_on_curve(part, deleted, scalar, kWithin, &made); }, kNoCurve},
+        {"an offset along a point",
+         [&] { return XJA_OFFSET_COLLECTION_create_offset_vector(part, point, scalar, kWithin, &made); }, kNotOfClass},
+        {"a frame from a point to a scalar",
+         [&] { return XJA_XFORM_COLLECTION_create_xform_two_points(part, point, scalar, kWithin, &made); },
+         kFrameParent},
         {"a line from a scalar", [&] { return X1JA_CURVES_create_line(part, scalar, point, &made); },
          JA_ERR_NULL_START},
         {"a line to the part", [&] { return X1JA_CURVES_create_line(part, point, part, &made); }, JA_ERR_NULL_END},
@@ -197,11 +202,23 @@ TEST_F(CallChecks, TagsOfAnotherClassAreRefusedWithTheMethodsCode) {
              return XJA_SCALAR_COLLECTION_create_scalar_reciprocal_value(
                  part, point, JA_SCALAR_dimensionality_type_None, kWithin, &made);
          },
-         JA_ERR_GENERAL},
+         kFrameParent},
         {"a collection of a point", [&] { return X1JA_CURVES_create_line(point, point, point, &made); },
          JA_ERR_GENERAL},
-        {"an arc's radius set on a line", [&] { return XJA_ARC_set_radius(line, 2.0); }, JA_ERR_GENERAL},
-        {"an arc's radius set on a matrix", [&] { return XJA_ARC_set_radius(matrix, 2.0); }, JA_ERR_GENERAL},
+        // An object of another class is refused with the code the class's own
+        // readers and writers refuse it with.
+        {"an arc's radius set on a line", [&] { return XJA_ARC_set_radius(line, 2.0); }, kNotOfClass},
+        {"an arc's radius set on a matrix", [&] { return XJA_ARC_set_radius(matrix, 2.0); }, kNotOfClass},
+        {"a point's coordinates set on a line", [&] { return XJA_POINT_set_coordinates(line, &centre); }, kNotOfClass},
+        {"a point's coordinates read from a scalar",
+         [&] {
+             Point3 at;
+             return XJA_POINT_get_coordinates(scalar, &at);
+         },
+         kNotOfClass},
+        {"a point on a curve's fixed flag set on a line",
+         [&] { return XJA_POINT_set_point_on_curve_t_parameter_fixed(line, true); }, JA_ERR_NOT_ON_CURVE},
+        {"a scalar's value set on a point", [&] { return XJA_SCALAR_set_value(point, 2.0); }, kNotOfClass},
     };
     const std::set<tag_t> before = EntitiesOf(part);
     for (const Case& c : cases) {
@@ -217,6 +234,12 @@ TEST_F(CallChecks, TagsOfAnotherClassAreRefusedWithTheMethodsCode) {
     EXPECT_EQ(testsupport::RaisedText(JA_ERR_GENERAL, [&] { points->DeletePoint(part, part); }),
               "Tag " + std::to_string(part) + " is not a Point");
     EXPECT_TRUE(PART_is_part_loaded(part));
+
+    // A reading whose implementation takes any entity answers for it as its
+    // class's readers do: the reference flag of a line.
+    bool isReference = true;
+    EXPECT_EQ(XJA_POINT_get_is_reference(line, &isReference), 0);
+    EXPECT_FALSE(isReference);
 
     // The declared classes pass: a point is deleted, a point made on the line.
     EXPECT_EQ(X4JA_POINT_COLLECTION_create_point_on_curve(part, line, scalar, kWithin, &made), 0);

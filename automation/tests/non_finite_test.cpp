@@ -13,8 +13,12 @@
 #include "automation/ja_arc.h"
 #include "automation/ja_curve_collection.h"
 #include "automation/ja_direction_collection.h"
+#include "automation/ja_ellipse.h"
+#include "automation/ja_hyperbola.h"
 #include "automation/ja_line.h"
+#include "automation/ja_math_utils.h"
 #include "automation/ja_offset_collection.h"
+#include "automation/ja_parabola.h"
 #include "automation/ja_point.h"
 #include "automation/ja_point_collection.h"
 #include "automation/ja_protocol.h"
@@ -29,6 +33,7 @@
 #include "core/es_matrix.h"
 #include "core/es_point.h"
 #include "curves/arc_services.h"
+#include "curves/conic_services.h"
 #include "curves/line_services.h"
 #include "frames/dirr.h"
 #include "planar/skt_arc.h"
@@ -129,6 +134,26 @@ TEST_F(NonFiniteAutomation, CreatorsRefuseAndMakeNothing) {
         {"offset, NaN vector", OFFSET_ERR_INVALID_INPUT,
          [&] { return X0JA_OFFSET_COLLECTION_create_offset(part, &origin, &nanVector, kWithin, &made); }},
         {"matrix, NaN element", JA_ERR_NOT_ORTHONORMAL, [&] { return XJA_MATRIX_create(part, &nanMatrix, &made); }},
+        // Ellipses, parabolas and hyperbolas, in both forms: angles that are no
+        // numbers give no end points, sizes and y extents no curve.
+        {"ellipse, NaN start angle", JA_ERR_EQUAL_ANGLES,
+         [&] { return X8JA_CURVES_create_ellipse(part, &centre, 4, 2, kNaN, 1.5, 0, m, &made); }},
+        {"ellipse, infinite end angle", JA_ERR_EQUAL_ANGLES,
+         [&] { return X8JA_CURVES_create_ellipse(part, &centre, 4, 2, 0, kInf, 0, m, &made); }},
+        {"ellipse by directions, NaN end angle", JA_ERR_EQUAL_ANGLES,
+         [&] { return X9JA_CURVES_create_ellipse(part, &centre, &x, &y, 4, 2, 0, kNaN, &made); }},
+        {"ellipse by directions, -infinite start angle", JA_ERR_EQUAL_ANGLES,
+         [&] { return X9JA_CURVES_create_ellipse(part, &centre, &x, &y, 4, 2, -kInf, 1, &made); }},
+        {"ellipse, infinite major radius", JA_ERR_ELLIPSE_MAJOR,
+         [&] { return X8JA_CURVES_create_ellipse(part, &centre, kInf, 2, 0, 1, 0, m, &made); }},
+        {"ellipse by directions, infinite minor radius", JA_ERR_ELLIPSE_MINOR,
+         [&] { return X9JA_CURVES_create_ellipse(part, &centre, &x, &y, 4, -kInf, 0, 1, &made); }},
+        {"parabola, infinite maximum DY", JA_ERR_PARABOLA_DY,
+         [&] { return X10JA_CURVES_create_parabola(part, &centre, 1, 0, kInf, 0, m, &made); }},
+        {"hyperbola, infinite semi-transverse length", JA_ERR_HYPERBOLA_TRANSVERSE,
+         [&] { return X12JA_CURVES_create_hyperbola(part, &centre, kInf, 1, 1, 2, 0, m, &made); }},
+        {"hyperbola by directions, infinite minimum DY", JA_ERR_HYPERBOLA_DY,
+         [&] { return X13JA_CURVES_create_hyperbola(part, &centre, &x, &y, 2, 1, -kInf, 2, &made); }},
         // Scalars: the value and the dimensionality.
         {"scalar, NaN", SCALAR_ERR_INVALID_INPUT,
          [&] { return X0JA_SCALAR_COLLECTION_create_scalar(part, kNaN, kLength, kDontUpdate, &made); }},
@@ -163,6 +188,17 @@ TEST_F(NonFiniteAutomation, SettersRefuseAndChangeNothing) {
     ASSERT_EQ(X0JA_POINT_COLLECTION_create_point(part, &centre, &point), 0);
     ASSERT_EQ(X0JA_SCALAR_COLLECTION_create_scalar(part, 2.5, kLength, kWithin, &scalar), 0);
     const tag_t otherMatrix = Matrix();
+    tag_t ellipse = NULL_TAG, parabola = NULL_TAG, hyperbola = NULL_TAG;
+    ASSERT_EQ(X8JA_CURVES_create_ellipse(part, &centre, 4, 2, 0, 1, 0, otherMatrix, &ellipse), 0);
+    ASSERT_EQ(X10JA_CURVES_create_parabola(part, &centre, 1, -1, 1, 0, otherMatrix, &parabola), 0);
+    ASSERT_EQ(X12JA_CURVES_create_hyperbola(part, &centre, 2, 1, 1, 2, 0, otherMatrix, &hyperbola), 0);
+    const auto conicState = [](tag_t conic) {
+        return [conic] {
+            double values[13];
+            es0610(&conic, values);
+            return std::vector<double>(values, values + 13);
+        };
+    };
 
     const auto scalarState = [&] {
         return std::vector<double>{SCALAR_ask_double(scalar), double(SCALAR_ask_dimensionality(scalar))};
@@ -193,11 +229,40 @@ TEST_F(NonFiniteAutomation, SettersRefuseAndChangeNothing) {
          lineState},
         {"point coordinates", POINT_ERR_INVALID_INPUT, [&] { return XJA_POINT_set_coordinates(point, &infPoint); },
          [&] { return PointState(point); }},
+        {"ellipse SetAngles NaN", JA_ERR_EQUAL_ANGLES, [&] { return XJA_ELLIPSE_set_angles(ellipse, kNaN, 1.5); },
+         conicState(ellipse)},
+        {"ellipse SetAngles infinite", JA_ERR_EQUAL_ANGLES, [&] { return XJA_ELLIPSE_set_angles(ellipse, 0, -kInf); },
+         conicState(ellipse)},
+        {"ellipse SetRadii infinite", JA_ERR_ELLIPSE_MAJOR, [&] { return XJA_ELLIPSE_set_radii(ellipse, kInf, 1); },
+         conicState(ellipse)},
+        {"parabola SetDYWidths infinite", JA_ERR_PARABOLA_DY,
+         [&] { return XJA_PARABOLA_set_d_y_widths(parabola, kInf, 1); }, conicState(parabola)},
+        {"hyperbola SetSemiLengths infinite", JA_ERR_HYPERBOLA_CONJUGATE,
+         [&] { return XJA_HYPERBOLA_set_semi_lengths(hyperbola, 2, kInf); }, conicState(hyperbola)},
+        {"hyperbola SetDYWidths infinite", JA_ERR_HYPERBOLA_DY,
+         [&] { return XJA_HYPERBOLA_set_d_y_widths(hyperbola, 1, kInf); }, conicState(hyperbola)},
         {"scalar value NaN", SCALAR_ERR_INVALID_INPUT, [&] { return XJA_SCALAR_set_value(scalar, kNaN); }, scalarState},
         {"scalar value infinite", SCALAR_ERR_INVALID_INPUT, [&] { return XJA_SCALAR_set_value(scalar, -kInf); },
          scalarState},
     };
     testsupport::ExpectRefusedChangingNothing(cases);
+}
+
+// A matrix or a vector that is no number has no product: refused, the result
+// left as it was.
+TEST_F(NonFiniteAutomation, MultiplyingWhatIsNoNumberIsRefused) {
+    const MTX3_s identity = {{1, 0, 0, 0, 1, 0, 0, 0, 1}}, nanMatrix = {{1, 0, 0, 0, kNaN, 0, 0, 0, 1}};
+    const Vector3 v{1, 2, 3}, nanVector{kNaN, 0, 0};
+    const Point3 infPoint{0, kInf, 0};
+    Vector3 out{7, 7, 7};
+    Point3 outPoint{7, 7, 7};
+    EXPECT_EQ(X1JA_MATH_UTILS_multiply_matrix_and_vector(&identity, &nanVector, &out), JA_ERR_GENERAL);
+    EXPECT_EQ(X1JA_MATH_UTILS_multiply_matrix_and_vector(&nanMatrix, &v, &out), JA_ERR_GENERAL);
+    EXPECT_EQ(X2JA_MATH_UTILS_multiply_matrix_and_point(&identity, &infPoint, &outPoint), JA_ERR_GENERAL);
+    EXPECT_EQ(out.x, 7.0);
+    EXPECT_EQ(outPoint.y, 7.0);
+    EXPECT_EQ(X1JA_MATH_UTILS_multiply_matrix_and_vector(&identity, &v, &out), 0);
+    EXPECT_EQ(out.y, 2.0);
 }
 
 // A journal whose arc has a radius that is no number: recorded from a good arc

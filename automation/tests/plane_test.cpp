@@ -115,10 +115,10 @@ TEST_F(PlaneClass, ObjectsThatAreNoPlaneAreRefused) {
     EXPECT_EQ(XJA_PLANE_get_flip(NULL_TAG, &flip), kNoPlane);
     EXPECT_EQ(tags, nullptr);
     tag_t copy = 9;
-    EXPECT_EQ(XJA_PLANE_copy_so_plane(point, &copy), JA_ERR_GENERAL);
+    EXPECT_EQ(XJA_PLANE_copy_so_plane(point, &copy), kNoPlane);
     EXPECT_EQ(JAX_PLANE_copy_so_plane(point, &copy), kNoPlane);
     EXPECT_EQ(copy, NULL_TAG);
-    EXPECT_EQ(XJA_PLANE_destroy_plane(point), JA_ERR_GENERAL);
+    EXPECT_EQ(XJA_PLANE_destroy_plane(point), kNoPlane);
     EXPECT_NE(TAG_ask_pointer_of_tag(point), nullptr);
 }
 
@@ -295,6 +295,31 @@ TEST_F(PlaneClass, TheValueExpression) {
     ASSERT_EQ(XJA_PLANE_set_expression(fixed, "4"), 0);
     XJA_PLANE_get_expression(fixed, &exp);
     EXPECT_EQ(exp, NULL_TAG);
+}
+
+// A text the expressions refuse (no finite value, a name of nothing) is refused
+// with their code, by the setter and by the creator that takes a text: the plane
+// keeps its expression, and the creator makes nothing.
+TEST_F(PlaneClass, AnExpressionWithoutAFiniteValueIsRefused) {
+    const tag_t plane = AtDistance(5);
+    tag_t exp = NULL_TAG;
+    XJA_PLANE_get_expression(plane, &exp);
+    const std::string formula = EXP_ask_formula_of_exp_tag(exp);
+    const tag_t base = Fixed({0, 0, 0}, {0, 0, 1});
+    const Point3 o{0, 0, 0};
+    const Vector3 n{0, 0, 1};
+    for (const char* text : {"1/0", "nan", "-1/0"}) {
+        EXPECT_NE(XJA_PLANE_set_expression(plane, text), 0) << text;
+        EXPECT_EQ(EXP_ask_formula_of_exp_tag(exp), formula) << text;
+        const std::size_t objects = OM_ask_object_count();
+        tag_t made = NULL_TAG;
+        EXPECT_NE(X2JA_PLANE_COLLECTION_create_plane(part, JA_PLANE_method_type_Distance, JA_PLANE_alternate_type_One,
+                                                     &o, &n, text, false, false, 1, &base, &made),
+                  0)
+            << text;
+        EXPECT_EQ(made, NULL_TAG) << text;
+        EXPECT_EQ(OM_ask_object_count(), objects) << text;
+    }
 }
 
 // The offset moves the solved plane along its normal, its flip the other way;

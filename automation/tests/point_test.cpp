@@ -99,7 +99,8 @@ TEST_F(PointAutomation, CreatorsOfTheOfferedMethods) {
     ASSERT_EQ(X0JA_OFFSET_COLLECTION_create_offset(part, &at, &up, kWithin, &offset), 0);
     EXPECT_EQ(X1JA_POINT_COLLECTION_create_point_offset(part, offset, p4, kWithin, &moved), 0);
     EXPECT_NEAR(PositionOf(moved).z, 4, 1e-9);
-    EXPECT_EQ(X1JA_POINT_COLLECTION_create_point_offset(part, offset, offset, kWithin, &moved), JA_ERR_GENERAL);
+    // An offset where the point belongs: refused with the points' code for an object of another class.
+    EXPECT_EQ(X1JA_POINT_COLLECTION_create_point_offset(part, offset, offset, kWithin, &moved), 660008);
 
     // Along the line from p4's foot (2.5, 0, 0): a quarter of its length, reversed.
     tag_t along = NULL_TAG;

@@ -5,16 +5,19 @@
 // and missing list entries guarded, and owners that unregister when destroyed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "automation/ja_axis_collection.h"
 #include "automation/ja_curve_collection.h"
 #include "automation/ja_direction_collection.h"
+#include "automation/ja_iplane.h"
 #include "automation/ja_offset_collection.h"
 #include "automation/ja_plane_collection.h"
 #include "automation/ja_point_collection.h"
@@ -30,6 +33,7 @@
 #include "docu/exp.h"
 #include "frames/daxis.h"
 #include "frames/dplane.h"
+#include "frames/plane.h"
 #include "scalars/SCALAR.h"
 #include "scalars/scalar.h"
 #include "scriptor/autotest.h"
@@ -48,10 +52,93 @@ using Orvo::SCRIPTOR::PropertyMapper;
 
 constexpr auto kWithin = JA_SMART_OBJECT_update_option_WithinModeling;
 
+using Kind = Orvo::Property::Type;
+
+// The properties each owner declares, with their kinds, in the order it lists
+// them, and the owner its other names go to.
+struct Declared {
+    const char* cls;
+    const char* superclass;
+    std::vector<std::pair<std::string, Kind>> own;
+};
+const std::vector<Declared> kDeclared = {
+    {"Arc", "Conic", {{"Radius", Kind::Double}, {"StartAngle", Kind::Double}, {"EndAngle", Kind::Double}}},
+    {"Axis",
+     "SmartObject",
+     {{"Type", Kind::Enum},
+      {"Point", Kind::Tag},
+      {"Direction", Kind::Tag},
+      {"Origin", Kind::Point},
+      {"DirectionVector", Kind::Vector}}},
+    {"Conic", "Curve", {{"CenterPoint", Kind::Point}, {"RotationAngle", Kind::Double}, {"Matrix", Kind::Tag}}},
+    {"Curve", "SmartObject", {{"IsReference", Kind::Logical}}},
+    {"DatumAxis", "DisplayableObject", {{"Origin", Kind::Point}, {"Direction", Kind::Vector}, {"Feature", Kind::Tag}}},
+    {"DatumPlane",
+     "DisplayableObject",
+     {{"Origin", Kind::Point}, {"Normal", Kind::Vector}, {"Feature", Kind::Tag}, {"ReverseSection", Kind::Logical}}},
+    {"Direction", "SmartObject", {{"Sense", Kind::Enum}, {"Vector", Kind::Vector}, {"Origin", Kind::Point}}},
+    {"Ellipse",
+     "Conic",
+     {{"MajorRadius", Kind::Double},
+      {"MinorRadius", Kind::Double},
+      {"StartAngle", Kind::Double},
+      {"EndAngle", Kind::Double}}},
+    {"Hyperbola",
+     "Conic",
+     {{"SemiTransverseLength", Kind::Double},
+      {"SemiConjugateLength", Kind::Double},
+      {"MinimumDY", Kind::Double},
+      {"MaximumDY", Kind::Double}}},
+    {"InfiniteLine", "Line", {}},
+    {"Line", "Curve", {{"StartPoint", Kind::Point}, {"EndPoint", Kind::Point}}},
+    {"QVMatrix", "QVObject", {{"Element", Kind::Integer}}},
+    {"Offset", "SmartObject", {{"Vector", Kind::Vector}}},
+    {"Parabola", "Conic", {{"FocalLength", Kind::Double}, {"MinimumDY", Kind::Double}, {"MaximumDY", Kind::Double}}},
+    {"Plane",
+     "SmartObject",
+     {{"Method", Kind::Enum},
+      {"Origin", Kind::Point},
+      {"Normal", Kind::Vector},
+      {"Matrix", Kind::Integer},
+      {"Expression", Kind::Subobject},
+      {"Flip", Kind::Logical},
+      {"Percent", Kind::Logical},
+      {"FrenetSubtype", Kind::Enum},
+      {"OffsetExpression", Kind::Subobject},
+      {"OffsetFlip", Kind::Logical}}},
+    {"Point", "SmartObject", {{"Coordinates", Kind::Point}, {"IsReference", Kind::Logical}}},
+    {"Scalar",
+     "SmartObject",
+     {{"Value", Kind::Double}, {"Dimensionality", Kind::Enum}, {"MeasurementName", Kind::String}}},
+    {"SmartObject", "DisplayableObject", {{"Update", Kind::Enum}, {"Visibility", Kind::Enum}}},
+    {"Spline", "Curve", {}},
+    {"Xform", "SmartObject", {{"Origin", Kind::Point}, {"Orientation", Kind::Integer}, {"Scale", Kind::Double}}},
+};
+
+// What an owner lists: its own properties, then those of the owners above it up
+// to the host's, which list none.
+std::vector<std::pair<std::string, Kind>> Listed(const std::string& cls) {
+    std::vector<std::pair<std::string, Kind>> out;
+    for (std::string at = cls;;) {
+        const auto it = std::find_if(kDeclared.begin(), kDeclared.end(),
+                                     [&](const Declared& d) { return d.cls == at; });
+        if (it == kDeclared.end()) return out;
+        out.insert(out.end(), it->own.begin(), it->own.end());
+        at = it->superclass;
+    }
+}
+
 class PropertyOwners : public testsupport::AutomationTest {
 protected:
     static Owner& OwnerOf(const char* cls) { return *PropertyMapper::GetPropertyOwner(cls); }
     static Orvo::OM::Object* Of(tag_t tag) { return TAG_ask_pointer_of_tag(tag); }
+    // Each listed name with the kind of its value.
+    static std::vector<std::pair<std::string, Kind>> Entries(const List& list) {
+        std::vector<std::pair<std::string, Kind>> entries;
+        for (int i = 0; i < list.Count(); ++i)
+            entries.emplace_back(list.Name(i), list.GetProperty(list.Name(i))->GetType());
+        return entries;
+    }
     static std::vector<std::string> Names(const List& list) {
         std::vector<std::string> names;
         for (int i = 0; i < list.Count(); ++i) names.emplace_back(list.Name(i));
@@ -69,6 +156,11 @@ protected:
         case Orvo::Property::Type::Logical: d[0] = value.GetLogical(); break;
         case Orvo::Property::Type::Integer: d[0] = value.GetInteger(); break;
         case Orvo::Property::Type::String: return value.GetString();
+        case Orvo::Property::Type::Subobject: {
+            const auto& subobject = static_cast<const Orvo::Property::Subobject&>(value);
+            return subobject.GetClassName() + std::string(" ") +
+                   std::to_string(subobject.m_object ? OM_ask_object_tag(subobject.m_object) : NULL_TAG);
+        }
         default: break;
         }
         // Adding 0 makes -0 read as 0.
@@ -290,10 +382,11 @@ TEST_F(PropertyOwners, EverySettablePropertySetAndReadBackByName) {
     EXPECT_EQ(read->GetEnum(), JA_SMART_OBJECT_visibility_option_Invisible);
 }
 
-// The classes the tests above do not reach: each lists its own properties first,
-// every listed name reads back by its snake_case form with the listed value and
-// nothing journaled, and writing the list back journals the settable ones under
-// the class that declares them and changes no value.
+// The classes the tests above do not reach: each lists the properties its owner
+// and the owners above it declare, of their declared kinds; every listed name
+// reads back by its snake_case form with the listed value and nothing journaled,
+// and writing the list back journals the settable ones under the class that
+// declares them and changes no value.
 TEST_F(PropertyOwners, EveryListedPropertyReadsByNameAndWritesBack) {
     const Orvo::Math::Point3 at{1, 2, 3};
     const Orvo::Math::Vector3 x{1, 0, 0}, y{0, 1, 0}, z{0, 0, 1};
@@ -315,27 +408,19 @@ TEST_F(PropertyOwners, EveryListedPropertyReadsByNameAndWritesBack) {
     struct Row {
         const char* cls;
         tag_t object;
-        std::vector<std::string> own;
         std::vector<const char*> journaledAs;  // classes whose settable properties the write-back journals
     };
     const Row rows[] = {
-        {"Ellipse", ellipse, {"MajorRadius", "MinorRadius", "StartAngle", "EndAngle", "CenterPoint"}, {"SmartObject"}},
-        {"Hyperbola", hyperbola, {"SemiTransverseLength", "SemiConjugateLength", "MinimumDY", "MaximumDY"},
-         {"SmartObject"}},
-        {"Parabola", parabola, {"FocalLength", "MinimumDY", "MaximumDY", "CenterPoint", "RotationAngle", "Matrix"},
-         {"Parabola", "SmartObject"}},
-        {"Conic", Arc(), {"CenterPoint", "RotationAngle", "Matrix", "IsReference", "Update", "Visibility"},
-         {"SmartObject"}},
-        {"Plane",
-         plane,
-         {"Method", "Origin", "Normal", "Matrix", "Expression", "Flip", "Percent", "FrenetSubtype",
-          "OffsetExpression", "OffsetFlip", "Update", "Visibility"},
-         {"Plane", "SmartObject"}},
-        {"Point", point, {"Coordinates", "IsReference", "Update", "Visibility"}, {"Point", "SmartObject"}},
-        {"QVMatrix", matrix, {"Element"}, {}},
-        {"DatumAxis", daxis, {"Origin", "Direction", "Feature"}, {}},
-        {"DatumPlane", dplane, {"Origin", "Normal", "Feature", "ReverseSection"}, {}},
-        {"Curve", line, {"IsReference", "Update", "Visibility"}, {"SmartObject"}},
+        {"Ellipse", ellipse, {"SmartObject"}},
+        {"Hyperbola", hyperbola, {"SmartObject"}},
+        {"Parabola", parabola, {"Parabola", "SmartObject"}},
+        {"Conic", Arc(), {"SmartObject"}},
+        {"Plane", plane, {"Plane", "SmartObject"}},
+        {"Point", point, {"Point", "SmartObject"}},
+        {"QVMatrix", matrix, {}},
+        {"DatumAxis", daxis, {}},
+        {"DatumPlane", dplane, {}},
+        {"Curve", line, {"SmartObject"}},
     };
     const std::string nothing = testsupport::Journaled([] {});
     for (const Row& row : rows) {
@@ -343,9 +428,8 @@ TEST_F(PropertyOwners, EveryListedPropertyReadsByNameAndWritesBack) {
         Owner& owner = OwnerOf(row.cls);
         List list;
         owner.GetProperties(Of(row.object), &list);
-        std::vector<std::string> names = Names(list);
-        ASSERT_GE(names.size(), row.own.size());
-        EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + row.own.size()), row.own);
+        const std::vector<std::pair<std::string, Kind>> listed = Listed(row.cls);
+        ASSERT_EQ(Entries(list), listed);
 
         const std::string reads = testsupport::Journaled([&] {
             for (int i = 0; i < list.Count(); ++i) {
@@ -356,7 +440,7 @@ TEST_F(PropertyOwners, EveryListedPropertyReadsByNameAndWritesBack) {
                 }
                 std::unique_ptr<Value> value(owner.GetProperty(Of(row.object), snake.c_str()));
                 ASSERT_NE(value, nullptr) << snake;
-                EXPECT_EQ(value->GetType(), list.GetProperty(list.Name(i))->GetType()) << snake;
+                EXPECT_EQ(value->GetType(), listed[static_cast<std::size_t>(i)].second) << snake;
                 EXPECT_EQ(Text(*value), Text(*list.GetProperty(list.Name(i)))) << snake;
             }
         });
@@ -375,6 +459,65 @@ TEST_F(PropertyOwners, EveryListedPropertyReadsByNameAndWritesBack) {
         for (int i = 0; i < list.Count(); ++i)
             EXPECT_EQ(Text(*after.GetProperty(list.Name(i))), Text(*list.GetProperty(list.Name(i)))) << list.Name(i);
     }
+}
+
+// Every owner, asked with no object, lists what it and the owners above it
+// declare, of the declared kinds, with zero values. A plane's expressions are
+// sub-objects of class "Expression" holding the expression object (none: null),
+// and the plane's owner leaves their writes to the owners above it, which know
+// no such property.
+TEST_F(PropertyOwners, EveryOwnerListsItsDeclaredKindsAndPlaneExpressionsAreSubobjects) {
+    for (const Declared& declared : kDeclared) {
+        SCOPED_TRACE(declared.cls);
+        Owner& owner = OwnerOf(declared.cls);
+        EXPECT_NE(&owner, &OwnerOf("DisplayableObject"));  // registered, not the host's
+        List list;
+        owner.GetProperties(nullptr, &list);
+        EXPECT_EQ(Entries(list), Listed(declared.cls));
+    }
+    List none;
+    OwnerOf("Plane").GetProperties(nullptr, &none);
+    const Value* zero = none.GetProperty("Expression");
+    ASSERT_NE(zero, nullptr);
+    EXPECT_EQ(Text(*zero), "Expression 0");
+
+    const Orvo::Math::Point3 o{0, 0, 0};
+    const Orvo::Math::Vector3 z{0, 0, 1};
+    tag_t base = NULL_TAG, plane = NULL_TAG;
+    ASSERT_EQ(X0JA_PLANE_COLLECTION_create_plane(part, &o, &z, kWithin, &base), 0);
+    ASSERT_EQ(X2JA_PLANE_COLLECTION_create_plane(part, JA_PLANE_method_type_Distance, JA_PLANE_alternate_type_One, &o,
+                                                 &z, "5", false, false, 1, &base, &plane),
+              0);
+    // A distance by an expression.
+    CONSTR_MNGMT_data_t data;
+    PLANE__ask_data(plane, &data);
+    data.constraints[0].kind = CONSTR_KIND_DISTANCE;
+    data.constraints[0].value = 5;
+    data.constraints[0].exp = EXP_create_system_exp_tag(part, "5");
+    PLANE__set_data(plane, &data);
+    tag_t expression = NULL_TAG;
+    ASSERT_EQ(XJA_PLANE_get_expression(plane, &expression), 0);
+    ASSERT_NE(expression, NULL_TAG);
+    for (const char* name : {"Expression", "expression"}) {
+        std::unique_ptr<Value> value(OwnerOf("Plane").GetProperty(Of(plane), name));
+        ASSERT_NE(value, nullptr);
+        ASSERT_EQ(value->GetType(), Kind::Subobject);
+        EXPECT_EQ(value->GetSubobject(), Of(expression)) << name;
+        EXPECT_STREQ(static_cast<const Orvo::Property::Subobject&>(*value).GetClassName(), "Expression");
+    }
+    std::unique_ptr<Value> offset(OwnerOf("Plane").GetProperty(Of(plane), "offset_expression"));
+    ASSERT_EQ(offset->GetType(), Kind::Subobject);
+    EXPECT_EQ(offset->GetSubobject(), nullptr);  // a distance plane has no offset
+
+    std::unique_ptr<Value> read(OwnerOf("Plane").GetProperty(Of(plane), "Expression"));
+    const std::string journal = testsupport::Journaled([&] {
+        EXPECT_EQ(OwnerOf("Plane").SetProperty(Of(plane), "Expression", read.get()), PROPERTY_ERR_UNKNOWN);
+        EXPECT_EQ(OwnerOf("Plane").SetProperty(Of(plane), "OffsetExpression", read.get()), PROPERTY_ERR_UNKNOWN);
+    });
+    EXPECT_EQ(journal.find("Expression"), std::string::npos) << journal;
+    tag_t after = NULL_TAG;
+    ASSERT_EQ(XJA_PLANE_get_expression(plane, &after), 0);
+    EXPECT_EQ(after, expression);
 }
 
 // The automatic tests' print functions of the classes print their properties,

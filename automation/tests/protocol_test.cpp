@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
 #include <string>
+#include <vector>
 
 #include "automation/ja_math_utils.h"
 #include "automation/ja_protocol.h"
@@ -128,49 +128,28 @@ TEST_F(Protocol, ExceptionsBecomeResultCodes) {
     EXPECT_EQ(text.find("end 0\n"), std::string::npos) << text;
 }
 
+// Once every file is initialised, the types left as placeholders are exactly the
+// host's application classes that this host does not stand in for, and every
+// file a dependency names is registered: a misspelt or lost registration of any
+// of the library's types or files shows up beside them.
 TEST_F(Protocol, RegistrationLeavesNoMisspeltPlaceholder) {
     FileInitializer::InitializeAll();
-    // What may stay a placeholder: the classes of the host's applications that
-    // this host does not stand in for, and the classes of the library's files not
-    // built yet. A misspelt name in a description would show up beside them.
-    const std::set<std::string> expected = {"class Annotations.Annotation",
-                                            "class Assemblies.Component",
-                                            "class Assemblies.Explosion",
-                                            "class Axis",
-                                            "class CoordinateSystem",
-                                            "class DatumAxis",
-                                            "class Features.Feature",
-                                            "class Routing.ControlPoint",
-                                            "class Sketch",
-                                            "class CAE.CAEFace",
-                                            "class CartesianCoordinateSystem",
-                                            "class Direction",
-                                            "class Offset",
-                                            "class Routing.IRoutePosition",
-                                            "class Routing.Port",
-                                            "class ScCollector",
-                                            "class Scalar",
-                                            "class View",
-                                            "class Xform",
-                                            "class Conic",
-                                            "class Curve",
-                                            "class IBasePlane",
-                                            "class Plane",
-                                            "class Ellipse",
-                                            "class Hyperbola",
-                                            "class Parabola",
-                                            "class Section",
-                                            "class ICurve",
-                                            "class InfiniteLine",
-                                            "class Line",
-                                            "class Arc",
-                                            "class Point",
-                                            "enum PointCollection.AlongCurveOption"};
-    for (const std::string& p : Orvo::SCRIPTOR::AskPlaceholders())
-        EXPECT_TRUE(expected.count(p) || p.rfind("class Test", 0) == 0) << p;
-    for (const std::string& f : Orvo::SCRIPTOR::AskMissingFiles())
-        EXPECT_TRUE(f == "SmartObject" || f == "Offset" || f == "Direction" || f == "Scalar" || f == "TestNoSuchFile")
-            << f;
+    const std::vector<std::string> expected = {"class Annotations.Annotation",
+                                               "class Assemblies.Component",
+                                               "class Assemblies.Explosion",
+                                               "class CAE.CAEFace",
+                                               "class CartesianCoordinateSystem",
+                                               "class CoordinateSystem",
+                                               "class Features.Feature",
+                                               "class Routing.ControlPoint",
+                                               "class Routing.IRoutePosition",
+                                               "class Routing.Port",
+                                               "class ScCollector",
+                                               "class Section",
+                                               "class Sketch",
+                                               "class View"};
+    EXPECT_EQ(Orvo::SCRIPTOR::AskPlaceholders(), expected);
+    EXPECT_EQ(Orvo::SCRIPTOR::AskMissingFiles(), std::vector<std::string>{});
 }
 
 TEST_F(Protocol, MathUtils) {

@@ -8,6 +8,7 @@
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_in_place.h"
+#include "bedrock/om_undo.h"
 
 namespace {
 
@@ -85,14 +86,17 @@ Orvo::OM::Object* KLINK_line::CreateKLINK_lineCallback(void* memory, int classId
 std::size_t KLINK_line::SizeOfKLINK_lineCallback(void*) { return sizeof(KLINK_line); }
 
 KLINK_line* KLINK_lineFactory::klink_line(Orvo::IM::Instance* instance, Orvo::OM::Object* host_object) {
+    const OM_undo_mark_t mark = OM_set_undo_mark();
     auto* object = static_cast<KLINK_line*>(Orvo::OM::ObjectFactory::CreateObject(KLINK_lineClassId, 1, nullptr));
     try {
         object->init_klink(instance, host_object);
     } catch (...) {
-        // an object its initialiser refused is not left half made
-        OM_delete_object(object);
+        // an object its initialiser refused is not left half made: it goes
+        // with everything the initialiser made or changed
+        OM_rollback_to_mark(mark);
         throw;
     }
+    OM_discard_undo_mark(mark);
     return object;
 }
 
@@ -148,14 +152,17 @@ Orvo::OM::Object* KLINK_arc::CreateKLINK_arcCallback(void* memory, int classId, 
 std::size_t KLINK_arc::SizeOfKLINK_arcCallback(void*) { return sizeof(KLINK_arc); }
 
 KLINK_arc* KLINK_arcFactory::klink_arc(Orvo::IM::Instance* instance, Orvo::OM::Object* host_object) {
+    const OM_undo_mark_t mark = OM_set_undo_mark();
     auto* object = static_cast<KLINK_arc*>(Orvo::OM::ObjectFactory::CreateObject(KLINK_arcClassId, 1, nullptr));
     try {
         object->init_klink(instance, host_object);
     } catch (...) {
-        // an object its initialiser refused is not left half made
-        OM_delete_object(object);
+        // an object its initialiser refused is not left half made: it goes
+        // with everything the initialiser made or changed
+        OM_rollback_to_mark(mark);
         throw;
     }
+    OM_discard_undo_mark(mark);
     return object;
 }
 
@@ -211,14 +218,17 @@ Orvo::OM::Object* KLINK_csystem::CreateKLINK_csystemCallback(void* memory, int c
 std::size_t KLINK_csystem::SizeOfKLINK_csystemCallback(void*) { return sizeof(KLINK_csystem); }
 
 KLINK_csystem* KLINK_csystemFactory::klink_csystem(Orvo::IM::Instance* instance, Orvo::OM::Object* host_object) {
+    const OM_undo_mark_t mark = OM_set_undo_mark();
     auto* object = static_cast<KLINK_csystem*>(Orvo::OM::ObjectFactory::CreateObject(KLINK_csystemClassId, 1, nullptr));
     try {
         object->init_klink(instance, host_object);
     } catch (...) {
-        // an object its initialiser refused is not left half made
-        OM_delete_object(object);
+        // an object its initialiser refused is not left half made: it goes
+        // with everything the initialiser made or changed
+        OM_rollback_to_mark(mark);
         throw;
     }
+    OM_discard_undo_mark(mark);
     return object;
 }
 
@@ -274,14 +284,17 @@ Orvo::OM::Object* KLINK_bcurve::CreateKLINK_bcurveCallback(void* memory, int cla
 std::size_t KLINK_bcurve::SizeOfKLINK_bcurveCallback(void*) { return sizeof(KLINK_bcurve); }
 
 KLINK_bcurve* KLINK_bcurveFactory::klink_bcurve(Orvo::IM::Instance* instance, Orvo::OM::Object* host_object) {
+    const OM_undo_mark_t mark = OM_set_undo_mark();
     auto* object = static_cast<KLINK_bcurve*>(Orvo::OM::ObjectFactory::CreateObject(KLINK_bcurveClassId, 1, nullptr));
     try {
         object->init_klink(instance, host_object);
     } catch (...) {
-        // an object its initialiser refused is not left half made
-        OM_delete_object(object);
+        // an object its initialiser refused is not left half made: it goes
+        // with everything the initialiser made or changed
+        OM_rollback_to_mark(mark);
         throw;
     }
+    OM_discard_undo_mark(mark);
     return object;
 }
 
@@ -337,14 +350,17 @@ Orvo::OM::Object* KLINK_point::CreateKLINK_pointCallback(void* memory, int class
 std::size_t KLINK_point::SizeOfKLINK_pointCallback(void*) { return sizeof(KLINK_point); }
 
 KLINK_point* KLINK_pointFactory::klink_point(Orvo::IM::Instance* instance, Orvo::OM::Object* host_object) {
+    const OM_undo_mark_t mark = OM_set_undo_mark();
     auto* object = static_cast<KLINK_point*>(Orvo::OM::ObjectFactory::CreateObject(KLINK_pointClassId, 1, nullptr));
     try {
         object->init_klink_point(instance, host_object);
     } catch (...) {
-        // an object its initialiser refused is not left half made
-        OM_delete_object(object);
+        // an object its initialiser refused is not left half made: it goes
+        // with everything the initialiser made or changed
+        OM_rollback_to_mark(mark);
         throw;
     }
+    OM_discard_undo_mark(mark);
     return object;
 }
 
@@ -400,14 +416,17 @@ Orvo::OM::Object* KLINK_ellipse::CreateKLINK_ellipseCallback(void* memory, int c
 std::size_t KLINK_ellipse::SizeOfKLINK_ellipseCallback(void*) { return sizeof(KLINK_ellipse); }
 
 KLINK_ellipse* KLINK_ellipseFactory::klink_ellipse(Orvo::IM::Instance* instance, Orvo::OM::Object* host_object) {
+    const OM_undo_mark_t mark = OM_set_undo_mark();
     auto* object = static_cast<KLINK_ellipse*>(Orvo::OM::ObjectFactory::CreateObject(KLINK_ellipseClassId, 1, nullptr));
     try {
         object->init_klink(instance, host_object);
     } catch (...) {
-        // an object its initialiser refused is not left half made
-        OM_delete_object(object);
+        // an object its initialiser refused is not left half made: it goes
+        // with everything the initialiser made or changed
+        OM_rollback_to_mark(mark);
         throw;
     }
+    OM_discard_undo_mark(mark);
     return object;
 }
 
@@ -463,14 +482,17 @@ Orvo::OM::Object* KLINK_parabola::CreateKLINK_parabolaCallback(void* memory, int
 std::size_t KLINK_parabola::SizeOfKLINK_parabolaCallback(void*) { return sizeof(KLINK_parabola); }
 
 KLINK_parabola* KLINK_parabolaFactory::klink_parabola(Orvo::IM::Instance* instance, Orvo::OM::Object* host_object) {
+    const OM_undo_mark_t mark = OM_set_undo_mark();
     auto* object = static_cast<KLINK_parabola*>(Orvo::OM::ObjectFactory::CreateObject(KLINK_parabolaClassId, 1, nullptr));
     try {
         object->init_klink(instance, host_object);
     } catch (...) {
-        // an object its initialiser refused is not left half made
-        OM_delete_object(object);
+        // an object its initialiser refused is not left half made: it goes
+        // with everything the initialiser made or changed
+        OM_rollback_to_mark(mark);
         throw;
     }
+    OM_discard_undo_mark(mark);
     return object;
 }
 
@@ -526,14 +548,17 @@ Orvo::OM::Object* KLINK_hyperbola::CreateKLINK_hyperbolaCallback(void* memory, i
 std::size_t KLINK_hyperbola::SizeOfKLINK_hyperbolaCallback(void*) { return sizeof(KLINK_hyperbola); }
 
 KLINK_hyperbola* KLINK_hyperbolaFactory::klink_hyperbola(Orvo::IM::Instance* instance, Orvo::OM::Object* host_object) {
+    const OM_undo_mark_t mark = OM_set_undo_mark();
     auto* object = static_cast<KLINK_hyperbola*>(Orvo::OM::ObjectFactory::CreateObject(KLINK_hyperbolaClassId, 1, nullptr));
     try {
         object->init_klink(instance, host_object);
     } catch (...) {
-        // an object its initialiser refused is not left half made
-        OM_delete_object(object);
+        // an object its initialiser refused is not left half made: it goes
+        // with everything the initialiser made or changed
+        OM_rollback_to_mark(mark);
         throw;
     }
+    OM_discard_undo_mark(mark);
     return object;
 }
 

@@ -8,6 +8,7 @@
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_in_place.h"
+#include "bedrock/om_undo.h"
 
 namespace {
 
@@ -109,6 +110,16 @@ void MATRIX::SetPromOccPartsOwningMatrixOccs(Orvo::OM::Object* value) {
 bool MATRIX::on_logged_to_delete() {
     bool baseResult = Orvo::RM_entity::on_logged_to_delete();
     return implement_on_logged_to_delete(baseResult);
+}
+
+void MATRIX::is_xferable(int* answer) {
+    implement_is_xferable(answer);
+    Orvo::RM_entity::is_xferable(answer);
+}
+
+void MATRIX::fixup_xfered_object(Orvo::OM::MethodicObject* source, OM_xfer_data_s* transfer) {
+    implement_fixup_xfered_object(source, transfer);
+    Orvo::RM_entity::fixup_xfered_object(source, transfer);
 }
 
 void MATRIX::cascade_destroy() {

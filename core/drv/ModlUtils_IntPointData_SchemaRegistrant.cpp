@@ -8,6 +8,7 @@
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_in_place.h"
+#include "bedrock/om_undo.h"
 
 namespace {
 
@@ -145,14 +146,17 @@ Orvo::OM::Object* IntPointData::CreateIntPointDataCallback(void* memory, int cla
 std::size_t IntPointData::SizeOfIntPointDataCallback(void*) { return sizeof(IntPointData); }
 
 IntPointData* IntPointDataFactory::CreateIntPointData(tag_t inputCurve, const double coords[3], double inputCurveParm, double u, double v) {
+    const OM_undo_mark_t mark = OM_set_undo_mark();
     auto* object = static_cast<IntPointData*>(Orvo::OM::ObjectFactory::CreateObject(IntPointDataClassId, 1, nullptr));
     try {
         object->InitCreateIntPointData(inputCurve, coords, inputCurveParm, u, v);
     } catch (...) {
-        // an object its initialiser refused is not left half made
-        OM_delete_object(object);
+        // an object its initialiser refused is not left half made: it goes
+        // with everything the initialiser made or changed
+        OM_rollback_to_mark(mark);
         throw;
     }
+    OM_discard_undo_mark(mark);
     return object;
 }
 

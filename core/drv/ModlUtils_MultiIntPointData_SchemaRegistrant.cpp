@@ -8,6 +8,7 @@
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_in_place.h"
+#include "bedrock/om_undo.h"
 
 namespace {
 
@@ -231,14 +232,17 @@ Orvo::OM::Object* MultiIntPointData::CreateMultiIntPointDataCallback(void* memor
 std::size_t MultiIntPointData::SizeOfMultiIntPointDataCallback(void*) { return sizeof(MultiIntPointData); }
 
 MultiIntPointData* MultiIntPointDataFactory::CreateMultiIntPointData(tag_t inputCurve, const tag_t* objects, int count, const double helpPoint[3], bool evaluate, double tolerance, bool useTolerance, int method, bool reverse, bool extend, bool report) {
+    const OM_undo_mark_t mark = OM_set_undo_mark();
     auto* object = static_cast<MultiIntPointData*>(Orvo::OM::ObjectFactory::CreateObject(MultiIntPointDataClassId, 1, nullptr));
     try {
         object->InitCreateMultiIntPointData(inputCurve, objects, count, helpPoint, evaluate, tolerance, useTolerance, method, reverse, extend, report);
     } catch (...) {
-        // an object its initialiser refused is not left half made
-        OM_delete_object(object);
+        // an object its initialiser refused is not left half made: it goes
+        // with everything the initialiser made or changed
+        OM_rollback_to_mark(mark);
         throw;
     }
+    OM_discard_undo_mark(mark);
     return object;
 }
 

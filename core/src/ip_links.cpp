@@ -503,6 +503,8 @@ tag_t IP_ask_part_tag_of_broken_cached_part_spec(const char* cachedName) {
     return valid ? PART_ask_part_of_filename_tol(name.c_str(), 0) : NULL_TAG;
 }
 
+std::vector<tag_t> IP_ask_interpart_parents(tag_t object) { return InterpartParents(object); }
+
 Orvo::OM_string_object_map* IP_ask_ip_parent_partnames(tag_t object) {
     const std::vector<tag_t> parents = InterpartParents(object);
     if (parents.empty()) return nullptr;

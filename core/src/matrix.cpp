@@ -106,6 +106,23 @@ bool MATRIX::implement_on_logged_to_delete(bool baseResult) {
     return baseResult;
 }
 
+void MATRIX::implement_is_xferable(int* answer) {
+    // An answer already decided stands. Every transfer names the part the copy is
+    // made in, so a matrix goes along as a copy of its own there.
+    if (*answer == 0) *answer = 2;
+}
+
+void MATRIX::implement_fixup_xfered_object(OM::MethodicObject* source, OM_xfer_data_s* transfer) {
+    (void)source;
+    (void)transfer;
+    // The copy is a new matrix of the destination part with the source's rows:
+    // the parts that own occurrences of the source own none of the copy.
+    if (auto* set = static_cast<OM::Set*>(GetPromOccPartsOwningMatrixOccs())) {
+        SetPromOccPartsOwningMatrixOccs(nullptr);
+        OM_delete_object(set);
+    }
+}
+
 void MATRIX::implement_cascade_destroy() {
     const tag_t tag = ask_tag();
     RM_part_forget_matrix(RM_ask_rm_part_of_entity(tag), tag);

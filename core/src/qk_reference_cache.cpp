@@ -80,7 +80,7 @@ OM::Object* ResolveElement(const QkCacheClass& cls, tag_t part, const OM::Refere
             NoteAmbiguity(found);
             continue;
         }
-        if (cls.accepts(found, integers)) return found;
+        if (cls.acceptsByChecksum ? cls.acceptsByChecksum(found) : cls.accepts(found, integers)) return found;
     }
     if (!nameFlag) return nullptr;
 

@@ -14,8 +14,10 @@
 #include "bedrock/om_undo.h"
 #include "core/MATRIX.h"
 #include "core/matrix.h"
+#include "docu/es.h"
 #include "docu/part.h"
 #include "docu/rm.h"
+#include "docu/xfer.h"
 #include "numera/wcs.h"
 #include "testsupport/errors.h"
 #include "testsupport/occurrences.h"
@@ -202,6 +204,33 @@ TEST_F(Matrix, JournalNamesAndOwningParts) {
     EXPECT_EQ(OM_ask_set_size(static_cast<Orvo::OM::Set*>(object->GetPromOccPartsOwningMatrixOccs())), 2);
     OM_delete_object_of_tag(matrix);
     EXPECT_EQ(TAG_ask_pointer_of_tag(occ), nullptr);
+}
+
+// A matrix goes along into another part as a new matrix there with its rows,
+// without the source's owning parts; an answer already decided stands.
+TEST_F(Matrix, TransferMakesANewMatrixInTheDestination) {
+    const tag_t matrix = Make(kTurned);
+    auto* object = Orvo::OM::TagToPointer<MATRIX>(matrix);
+    int answer = 0;
+    object->is_xferable(&answer);
+    EXPECT_EQ(answer, 2);
+    answer = 1;
+    object->is_xferable(&answer);
+    EXPECT_EQ(answer, 1);
+
+    testsupport::ScratchPart other("core_matrix_xfer.prt");
+    object->add_owning_prom_occ_part(other.Tag());
+    tag_t copy = NULL_TAG;
+    XFER_transfer_entities(1, &matrix, other.Tag(), &copy);
+    ASSERT_NE(copy, NULL_TAG);
+    EXPECT_NE(copy, matrix);
+    EXPECT_EQ(RM_ask_rm_part_of_entity(copy), other.Tag());
+    EXPECT_EQ(RM_ask_entity_type(copy), ES_MATRIX_TYPE);
+    double rows[6];
+    EXPECT_FALSE(MATRIX_ask_raw_data(copy, rows));
+    EXPECT_TRUE(MATRIX::MatricesMatch(rows, matrix));
+    EXPECT_EQ(Orvo::OM::TagToPointer<MATRIX>(copy)->GetPromOccPartsOwningMatrixOccs(), nullptr);
+    EXPECT_NE(object->GetPromOccPartsOwningMatrixOccs(), nullptr);
 }
 
 // Every part has its own work coordinate system: the identity at the origin until

@@ -8,6 +8,7 @@
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_in_place.h"
+#include "bedrock/om_undo.h"
 #include "docu/so.h"
 
 namespace {
@@ -287,14 +288,17 @@ Orvo::OM::Object* CONSTRAINT::CreateCONSTRAINTCallback(void* memory, int classId
 std::size_t CONSTRAINT::SizeOfCONSTRAINTCallback(void*) { return sizeof(CONSTRAINT); }
 
 CONSTRAINT* CONSTRAINTFactory::constraint(tag_t part, int type, double value, tag_t geometry, bool extract, bool dumb_copy, unsigned char help_data_type, const double* help_data, const int* end_types, bool project, Orvo::OM_tag_map* map, tag_t value_scalar, SO_update_option_t option) {
+    const OM_undo_mark_t mark = OM_set_undo_mark();
     auto* object = static_cast<CONSTRAINT*>(Orvo::OM::ObjectFactory::CreateObject(CONSTRAINTClassId, 1, nullptr));
     try {
         object->init_constraint(part, type, value, geometry, extract, dumb_copy, help_data_type, help_data, end_types, project, map, value_scalar, option);
     } catch (...) {
-        // an object its initialiser refused is not left half made
-        OM_delete_object(object);
+        // an object its initialiser refused is not left half made: it goes
+        // with everything the initialiser made or changed
+        OM_rollback_to_mark(mark);
         throw;
     }
+    OM_discard_undo_mark(mark);
     return object;
 }
 
@@ -544,14 +548,17 @@ Orvo::OM::Object* PLANE_DATA::CreatePLANE_DATACallback(void* memory, int classId
 std::size_t PLANE_DATA::SizeOfPLANE_DATACallback(void*) { return sizeof(PLANE_DATA); }
 
 PLANE_DATA* PLANE_DATAFactory::plane_data(tag_t part, tag_t plane, bool locked, bool has_old_matrix, const double* old_matrix) {
+    const OM_undo_mark_t mark = OM_set_undo_mark();
     auto* object = static_cast<PLANE_DATA*>(Orvo::OM::ObjectFactory::CreateObject(PLANE_DATAClassId, 1, nullptr));
     try {
         object->init_plane_data(part, plane, locked, has_old_matrix, old_matrix);
     } catch (...) {
-        // an object its initialiser refused is not left half made
-        OM_delete_object(object);
+        // an object its initialiser refused is not left half made: it goes
+        // with everything the initialiser made or changed
+        OM_rollback_to_mark(mark);
         throw;
     }
+    OM_discard_undo_mark(mark);
     return object;
 }
 
@@ -678,14 +685,17 @@ Orvo::OM::Object* EXTN_DATA::CreateEXTN_DATACallback(void* memory, int classId, 
 std::size_t EXTN_DATA::SizeOfEXTN_DATACallback(void*) { return sizeof(EXTN_DATA); }
 
 EXTN_DATA* EXTN_DATAFactory::extn_data(tag_t part, double value, tag_t limiting_entity, const double* intersection_parm, tag_t value_scalar) {
+    const OM_undo_mark_t mark = OM_set_undo_mark();
     auto* object = static_cast<EXTN_DATA*>(Orvo::OM::ObjectFactory::CreateObject(EXTN_DATAClassId, 1, nullptr));
     try {
         object->init_extn_data(part, value, limiting_entity, intersection_parm, value_scalar);
     } catch (...) {
-        // an object its initialiser refused is not left half made
-        OM_delete_object(object);
+        // an object its initialiser refused is not left half made: it goes
+        // with everything the initialiser made or changed
+        OM_rollback_to_mark(mark);
         throw;
     }
+    OM_discard_undo_mark(mark);
     return object;
 }
 
@@ -835,14 +845,17 @@ Orvo::OM::Object* CURVE_ABC_parms::CreateCURVE_ABC_parmsCallback(void* memory, i
 std::size_t CURVE_ABC_parms::SizeOfCURVE_ABC_parmsCallback(void*) { return sizeof(CURVE_ABC_parms); }
 
 CURVE_ABC_parms* CURVE_ABC_parmsFactory::abc_parms(tag_t part, int type, Orvo::CONSTRAINT** constraints, Orvo::PLANE_DATA* plane_data, Orvo::EXTN_DATA* extn_data, bool closed, bool arc_flipped) {
+    const OM_undo_mark_t mark = OM_set_undo_mark();
     auto* object = static_cast<CURVE_ABC_parms*>(Orvo::OM::ObjectFactory::CreateObject(CURVE_ABC_parmsClassId, 1, nullptr));
     try {
         object->init_abc_parms(part, type, constraints, plane_data, extn_data, closed, arc_flipped);
     } catch (...) {
-        // an object its initialiser refused is not left half made
-        OM_delete_object(object);
+        // an object its initialiser refused is not left half made: it goes
+        // with everything the initialiser made or changed
+        OM_rollback_to_mark(mark);
         throw;
     }
+    OM_discard_undo_mark(mark);
     return object;
 }
 

@@ -8,6 +8,7 @@
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_in_place.h"
+#include "bedrock/om_undo.h"
 #include "docu/so.h"
 
 namespace {
@@ -254,14 +255,17 @@ Orvo::OM::Object* ARC::CreateARCCallback(void* memory, int classId, void* omData
 std::size_t ARC::SizeOfARCCallback(void*) { return sizeof(ARC); }
 
 ARC* ARCFactory::object(tag_t part, double start_angle, double end_angle, double radius, const Orvo::Math::Point3& centre, tag_t matrix, bool condemned, bool occurrenceable) {
+    const OM_undo_mark_t mark = OM_set_undo_mark();
     auto* object = static_cast<ARC*>(Orvo::OM::ObjectFactory::CreateObject(ARCClassId, 1, nullptr));
     try {
         object->init_object(part, start_angle, end_angle, radius, centre, matrix, condemned, occurrenceable);
     } catch (...) {
-        // an object its initialiser refused is not left half made
-        OM_delete_object(object);
+        // an object its initialiser refused is not left half made: it goes
+        // with everything the initialiser made or changed
+        OM_rollback_to_mark(mark);
         throw;
     }
+    OM_discard_undo_mark(mark);
     return object;
 }
 
@@ -776,14 +780,17 @@ Orvo::OM::Object* ARC_xform_two_points_parms::CreateARC_xform_two_points_parmsCa
 std::size_t ARC_xform_two_points_parms::SizeOfARC_xform_two_points_parmsCallback(void*) { return sizeof(ARC_xform_two_points_parms); }
 
 ARC_xform_two_points_parms* ARC_xform_two_points_parmsFactory::object(Orvo::ARC* arc, const Orvo::OM::AttributeId& attribute, tag_t xform, tag_t start_point, tag_t end_point) {
+    const OM_undo_mark_t mark = OM_set_undo_mark();
     auto* object = static_cast<ARC_xform_two_points_parms*>(Orvo::OM::ObjectFactory::CreateObject(ARC_xform_two_points_parmsClassId, 1, nullptr));
     try {
         object->init_object(arc, attribute, xform, start_point, end_point);
     } catch (...) {
-        // an object its initialiser refused is not left half made
-        OM_delete_object(object);
+        // an object its initialiser refused is not left half made: it goes
+        // with everything the initialiser made or changed
+        OM_rollback_to_mark(mark);
         throw;
     }
+    OM_discard_undo_mark(mark);
     return object;
 }
 
@@ -1016,14 +1023,17 @@ Orvo::OM::Object* ARC_offset_center_parms::CreateARC_offset_center_parmsCallback
 std::size_t ARC_offset_center_parms::SizeOfARC_offset_center_parmsCallback(void*) { return sizeof(ARC_offset_center_parms); }
 
 ARC_offset_center_parms* ARC_offset_center_parmsFactory::object(Orvo::ARC* arc, const Orvo::OM::AttributeId& attribute, tag_t xform, tag_t distance, tag_t point, tag_t diameter) {
+    const OM_undo_mark_t mark = OM_set_undo_mark();
     auto* object = static_cast<ARC_offset_center_parms*>(Orvo::OM::ObjectFactory::CreateObject(ARC_offset_center_parmsClassId, 1, nullptr));
     try {
         object->init_object(arc, attribute, xform, distance, point, diameter);
     } catch (...) {
-        // an object its initialiser refused is not left half made
-        OM_delete_object(object);
+        // an object its initialiser refused is not left half made: it goes
+        // with everything the initialiser made or changed
+        OM_rollback_to_mark(mark);
         throw;
     }
+    OM_discard_undo_mark(mark);
     return object;
 }
 

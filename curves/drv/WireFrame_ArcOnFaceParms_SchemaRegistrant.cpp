@@ -8,6 +8,7 @@
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_in_place.h"
+#include "bedrock/om_undo.h"
 #include "docu/so.h"
 
 namespace {
@@ -88,14 +89,17 @@ Orvo::OM::Object* ArcOnFaceParms::CreateArcOnFaceParmsCallback(void* memory, int
 std::size_t ArcOnFaceParms::SizeOfArcOnFaceParmsCallback(void*) { return sizeof(ArcOnFaceParms); }
 
 ArcOnFaceParms* ArcOnFaceParmsFactory::Create(Orvo::ARC* arc, tag_t face, double u, double v, const double normal[3]) {
+    const OM_undo_mark_t mark = OM_set_undo_mark();
     auto* object = static_cast<ArcOnFaceParms*>(Orvo::OM::ObjectFactory::CreateObject(ArcOnFaceParmsClassId, 1, nullptr));
     try {
         object->InitCreate(arc, face, u, v, normal);
     } catch (...) {
-        // an object its initialiser refused is not left half made
-        OM_delete_object(object);
+        // an object its initialiser refused is not left half made: it goes
+        // with everything the initialiser made or changed
+        OM_rollback_to_mark(mark);
         throw;
     }
+    OM_discard_undo_mark(mark);
     return object;
 }
 

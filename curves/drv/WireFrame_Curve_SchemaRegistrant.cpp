@@ -8,6 +8,7 @@
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_in_place.h"
+#include "bedrock/om_undo.h"
 #include "docu/so.h"
 
 namespace {
@@ -27,6 +28,9 @@ namespace inherited_names {
 struct OnlyGetAttributeSource { int GetAttributeSource; };
 template <class Base> struct ProbeGetAttributeSource : Base, OnlyGetAttributeSource {};
 template <class Base> concept NoGetAttributeSource = requires { &ProbeGetAttributeSource<Base>::GetAttributeSource; };
+struct OnlyGetCachedSidIndex { int GetCachedSidIndex; };
+template <class Base> struct ProbeGetCachedSidIndex : Base, OnlyGetCachedSidIndex {};
+template <class Base> concept NoGetCachedSidIndex = requires { &ProbeGetCachedSidIndex<Base>::GetCachedSidIndex; };
 struct OnlyGetCurve { int GetCurve; };
 template <class Base> struct ProbeGetCurve : Base, OnlyGetCurve {};
 template <class Base> concept NoGetCurve = requires { &ProbeGetCurve<Base>::GetCurve; };
@@ -54,12 +58,21 @@ template <class Base> concept NoGetXform = requires { &ProbeGetXform<Base>::GetX
 struct OnlyHasAttributeSource { int HasAttributeSource; };
 template <class Base> struct ProbeHasAttributeSource : Base, OnlyHasAttributeSource {};
 template <class Base> concept NoHasAttributeSource = requires { &ProbeHasAttributeSource<Base>::HasAttributeSource; };
+struct OnlyIsCachedSidIndexPresent { int IsCachedSidIndexPresent; };
+template <class Base> struct ProbeIsCachedSidIndexPresent : Base, OnlyIsCachedSidIndexPresent {};
+template <class Base> concept NoIsCachedSidIndexPresent = requires { &ProbeIsCachedSidIndexPresent<Base>::IsCachedSidIndexPresent; };
 struct OnlyRemoveAttributeSourceAtt { int RemoveAttributeSourceAtt; };
 template <class Base> struct ProbeRemoveAttributeSourceAtt : Base, OnlyRemoveAttributeSourceAtt {};
 template <class Base> concept NoRemoveAttributeSourceAtt = requires { &ProbeRemoveAttributeSourceAtt<Base>::RemoveAttributeSourceAtt; };
+struct OnlyRemoveCachedSidIndex { int RemoveCachedSidIndex; };
+template <class Base> struct ProbeRemoveCachedSidIndex : Base, OnlyRemoveCachedSidIndex {};
+template <class Base> concept NoRemoveCachedSidIndex = requires { &ProbeRemoveCachedSidIndex<Base>::RemoveCachedSidIndex; };
 struct OnlySetAttributeSource { int SetAttributeSource; };
 template <class Base> struct ProbeSetAttributeSource : Base, OnlySetAttributeSource {};
 template <class Base> concept NoSetAttributeSource = requires { &ProbeSetAttributeSource<Base>::SetAttributeSource; };
+struct OnlySetCachedSidIndex { int SetCachedSidIndex; };
+template <class Base> struct ProbeSetCachedSidIndex : Base, OnlySetCachedSidIndex {};
+template <class Base> concept NoSetCachedSidIndex = requires { &ProbeSetCachedSidIndex<Base>::SetCachedSidIndex; };
 struct OnlySetCurve { int SetCurve; };
 template <class Base> struct ProbeSetCurve : Base, OnlySetCurve {};
 template <class Base> concept NoSetCurve = requires { &ProbeSetCurve<Base>::SetCurve; };
@@ -101,6 +114,10 @@ static_assert(NoGetAttributeSource<Orvo::SO>, "Curve::GetAttributeSource, an acc
 static_assert(NoSetAttributeSource<Orvo::SO>, "Curve::SetAttributeSource, an accessor of m_attributeSource, hides a member of Orvo::SO of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoHasAttributeSource<Orvo::SO>, "Curve::HasAttributeSource, an accessor of m_attributeSource, hides a member of Orvo::SO of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoRemoveAttributeSourceAtt<Orvo::SO>, "Curve::RemoveAttributeSourceAtt, an accessor of m_attributeSource, hides a member of Orvo::SO of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetCachedSidIndex<Orvo::SO>, "Curve::GetCachedSidIndex, an accessor of m_cachedSidIndex, hides a member of Orvo::SO of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetCachedSidIndex<Orvo::SO>, "Curve::SetCachedSidIndex, an accessor of m_cachedSidIndex, hides a member of Orvo::SO of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoIsCachedSidIndexPresent<Orvo::SO>, "Curve::IsCachedSidIndexPresent, an accessor of m_cachedSidIndex, hides a member of Orvo::SO of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoRemoveCachedSidIndex<Orvo::SO>, "Curve::RemoveCachedSidIndex, an accessor of m_cachedSidIndex, hides a member of Orvo::SO of that name: rename it (accessor, names) or make it the override (override, value_class)");
 
 }  // namespace inherited_names
 
@@ -354,6 +371,7 @@ int& Curve::ThisClassId = CurveClassId;
 Orvo::OM::AttributeId Curve::curve_inter_needle_densityAttId;
 Orvo::OM::AttributeId Curve::om_opt_att_valuesAttId;
 Orvo::OM::AttributeId Curve::m_attributeSourceAttId;
+Orvo::OM::AttributeId Curve::m_cachedSidIndexAttId;
 
 Curve::Curve(int classId, void* omData) : Orvo::SO(classId, omData) {}
 Curve::~Curve() = default;
@@ -397,6 +415,22 @@ void Curve::RemoveAttributeSourceAtt() {
     OM_remove_opt_att(this, m_attributeSourceAttId);
 }
 
+int Curve::GetCachedSidIndex() const {
+    return OM_ask_int(this, m_cachedSidIndexAttId);
+}
+
+void Curve::SetCachedSidIndex(int value) {
+    OM_set_int(this, m_cachedSidIndexAttId, value);
+}
+
+bool Curve::IsCachedSidIndexPresent() const {
+    return OM_is_opt_att_present(this, m_cachedSidIndexAttId);
+}
+
+void Curve::RemoveCachedSidIndex() {
+    OM_remove_opt_att(this, m_cachedSidIndexAttId);
+}
+
 void Curve::cascade_destroy() {
     implement_destroy();
     Orvo::SO::cascade_destroy();
@@ -410,6 +444,26 @@ void Curve::prepare_for_xfer(TRAV_data_s* traversal, OM_xfer_data_s* transfer) {
 void Curve::fixup_xfered_object(Orvo::OM::MethodicObject* source, OM_xfer_data_s* transfer) {
     Orvo::SO::fixup_xfered_object(source, transfer);
     implement_fixup_xfered_object(source, transfer);
+}
+
+void Curve::notify_on_update(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* changed, Orvo::OM::ChangedFlags flags, bool* logged) {
+    Orvo::SO::notify_on_update(referrer, attribute, changed, flags, logged);
+    implement_notify_on_update(referrer, attribute, changed, flags, logged);
+}
+
+void Curve::OnReferenceResolved(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, const Orvo::OM::ReferenceChangeData& change, Orvo::OM::ReferenceResolvedResult* result) {
+    Orvo::SO::OnReferenceResolved(referrer, attribute, change, result);
+    ImplementOnReferenceResolved(referrer, attribute, change, result);
+}
+
+void Curve::get_navigator_substructure(Orvo::OM::Object* navigator) {
+    Orvo::SO::get_navigator_substructure(navigator);
+    implement_get_navigator_substructure(navigator);
+}
+
+bool Curve::on_logged_to_delete() {
+    bool baseResult = Orvo::SO::on_logged_to_delete();
+    return implement_on_logged_to_delete(baseResult);
 }
 
 Orvo::SO_parms* Curve::GetParms() const {
@@ -464,12 +518,17 @@ CurveRegistrantHolder::CurveRegistrantHolder() {
          Orvo::OM::AttributeId{},
          /* number, field code, offset, flags, - */ 302u, 0u, Orvo::OM::kOptionalFieldOffset, 0x4040C000u, 0u,
          /* type, count, default kind, targets */ 9, 0, 0, 1},
+        {&CurveClassId, &Curve::m_cachedSidIndexAttId, "m_cachedSidIndex",
+         /* dims, default, targets, -, units, - */ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+         Orvo::OM::AttributeId{},
+         /* number, field code, offset, flags, - */ 0x80000000u, 0u, Orvo::OM::kOptionalFieldOffset, 0x1u, 0u,
+         /* type, count, default kind, targets */ 3, 0, 0, 0},
     };
     void* memory = Orvo::Memory::CppMemory::allocate(sizeof(Orvo::OM::ClassRegistrant));
     try {
         m_registrant = new (memory) Orvo::OM::ClassRegistrant(
             "Orvo::WireFrame::Curve", 2, formerNames, &CurveClassId, 300u, 0x1u,
-            3, attributes, "Orvo::SO",
+            4, attributes, "Orvo::SO",
             kSchemaName, kSchemaNameCount, kSchemaNames, kSchemaVersion,
             &Curve::CreateCurveCallback, nullptr, nullptr, nullptr);
     } catch (...) {

@@ -8,6 +8,7 @@
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_in_place.h"
+#include "bedrock/om_undo.h"
 #include "docu/so.h"
 
 namespace {
@@ -312,14 +313,17 @@ Orvo::OM::Object* Line::CreateLineCallback(void* memory, int classId, void* omDa
 std::size_t Line::SizeOfLineCallback(void*) { return sizeof(Line); }
 
 Line* LineFactory::create_from_points(tag_t part, const Orvo::Math::Point3& start, const Orvo::Math::Point3& end) {
+    const OM_undo_mark_t mark = OM_set_undo_mark();
     auto* object = static_cast<Line*>(Orvo::OM::ObjectFactory::CreateObject(LineClassId, 1, nullptr));
     try {
         object->init_create_from_points(part, start, end);
     } catch (...) {
-        // an object its initialiser refused is not left half made
-        OM_delete_object(object);
+        // an object its initialiser refused is not left half made: it goes
+        // with everything the initialiser made or changed
+        OM_rollback_to_mark(mark);
         throw;
     }
+    OM_discard_undo_mark(mark);
     return object;
 }
 
@@ -458,14 +462,17 @@ Orvo::OM::Object* InfiniteLine::CreateInfiniteLineCallback(void* memory, int cla
 std::size_t InfiniteLine::SizeOfInfiniteLineCallback(void*) { return sizeof(InfiniteLine); }
 
 InfiniteLine* InfiniteLineFactory::CreateFromPoints(tag_t part, const Orvo::Math::Point3& first, const Orvo::Math::Point3& second) {
+    const OM_undo_mark_t mark = OM_set_undo_mark();
     auto* object = static_cast<InfiniteLine*>(Orvo::OM::ObjectFactory::CreateObject(InfiniteLineClassId, 1, nullptr));
     try {
         object->InitCreateFromPoints(part, first, second);
     } catch (...) {
-        // an object its initialiser refused is not left half made
-        OM_delete_object(object);
+        // an object its initialiser refused is not left half made: it goes
+        // with everything the initialiser made or changed
+        OM_rollback_to_mark(mark);
         throw;
     }
+    OM_discard_undo_mark(mark);
     return object;
 }
 

@@ -8,6 +8,7 @@
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_in_place.h"
+#include "bedrock/om_undo.h"
 #include "docu/so.h"
 
 namespace {
@@ -160,14 +161,17 @@ Orvo::OM::Object* TerminalObject::CreateTerminalObjectCallback(void* memory, int
 std::size_t TerminalObject::SizeOfTerminalObjectCallback(void*) { return sizeof(TerminalObject); }
 
 TerminalObject* TerminalObjectFactory::Object(tag_t entity, int intersectionType, double param, double distance) {
+    const OM_undo_mark_t mark = OM_set_undo_mark();
     auto* object = static_cast<TerminalObject*>(Orvo::OM::ObjectFactory::CreateObject(TerminalObjectClassId, 1, nullptr));
     try {
         object->InitObject(entity, intersectionType, param, distance);
     } catch (...) {
-        // an object its initialiser refused is not left half made
-        OM_delete_object(object);
+        // an object its initialiser refused is not left half made: it goes
+        // with everything the initialiser made or changed
+        OM_rollback_to_mark(mark);
         throw;
     }
+    OM_discard_undo_mark(mark);
     return object;
 }
 
@@ -297,14 +301,17 @@ Orvo::OM::Object* IntersectObjects::CreateIntersectObjectsCallback(void* memory,
 std::size_t IntersectObjects::SizeOfIntersectObjectsCallback(void*) { return sizeof(IntersectObjects); }
 
 IntersectObjects* IntersectObjectsFactory::Object(int count, Orvo::WireFrame::TerminalObject* const* objects) {
+    const OM_undo_mark_t mark = OM_set_undo_mark();
     auto* object = static_cast<IntersectObjects*>(Orvo::OM::ObjectFactory::CreateObject(IntersectObjectsClassId, 1, nullptr));
     try {
         object->InitObject(count, objects);
     } catch (...) {
-        // an object its initialiser refused is not left half made
-        OM_delete_object(object);
+        // an object its initialiser refused is not left half made: it goes
+        // with everything the initialiser made or changed
+        OM_rollback_to_mark(mark);
         throw;
     }
+    OM_discard_undo_mark(mark);
     return object;
 }
 

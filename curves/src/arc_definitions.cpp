@@ -12,6 +12,7 @@
 #include "core/MATRIX.h"
 #include "core/matrix.h"
 #include "core/matrix_match.h"
+#include "core/undoable.h"
 #include "core/es_arc.h"
 #include "core/es_matrix.h"
 #include "core/es_point.h"
@@ -31,6 +32,7 @@
 #include "curve_internal.h"
 
 using namespace Orvo;
+using Kind = Core::InputKind;
 
 namespace {
 
@@ -269,61 +271,81 @@ tag_t ARC_create_three_points(tag_t part, SO_update_option_t option, tag_t start
     RefuseSameParents({{start, mid, "Point %u used for both start/mid point"},
                        {mid, end, "Point %u used for both mid/end point"},
                        {start, end, "Point %u used for both start/end point"}});
-    const tag_t arc = ARC__create(part, ARC_three_points_parmsClassId);
-    auto* parms = DefinitionOf<ARC_three_points_parms>(arc);
-    parms->SetStartPoint(start);
-    parms->SetMidPoint(mid);
-    parms->SetEndPoint(end);
-    SO_update_called_from_create(arc, option);
-    return arc;
+    for (tag_t point : {start, mid, end}) curves::RequireParent(point, Kind::Point);
+    return Core::RunUndoable([&] {
+        const tag_t arc = ARC__create(part, ARC_three_points_parmsClassId);
+        auto* parms = DefinitionOf<ARC_three_points_parms>(arc);
+        parms->SetStartPoint(start);
+        parms->SetMidPoint(mid);
+        parms->SetEndPoint(end);
+        SO_update_called_from_create(arc, option);
+        return arc;
+    });
 }
 
 tag_t ARC_create_center_two_points(tag_t part, SO_update_option_t option, tag_t center, tag_t start, tag_t end) {
     RefuseSameParents({{center, start, "Point %u used for both center/start point"},
                        {start, end, "Point %u used for both start/end point"},
                        {center, end, "Point %u used for both center/end point"}});
-    const tag_t arc = ARC__create(part, ARC_center_two_points_parmsClassId);
-    auto* parms = DefinitionOf<ARC_center_two_points_parms>(arc);
-    parms->SetCenterPoint(center);
-    parms->SetStartPoint(start);
-    parms->SetEndPoint(end);
-    SO_update_called_from_create(arc, option);
-    return arc;
+    for (tag_t point : {center, start, end}) curves::RequireParent(point, Kind::Point);
+    return Core::RunUndoable([&] {
+        const tag_t arc = ARC__create(part, ARC_center_two_points_parmsClassId);
+        auto* parms = DefinitionOf<ARC_center_two_points_parms>(arc);
+        parms->SetCenterPoint(center);
+        parms->SetStartPoint(start);
+        parms->SetEndPoint(end);
+        SO_update_called_from_create(arc, option);
+        return arc;
+    });
 }
 
 tag_t ARC_create_radius_angles(tag_t part, SO_update_option_t option, tag_t xform, tag_t radius, tag_t angle1,
                                tag_t angle2) {
     RefuseSameParents({{angle1, angle2, "Angle %u used for both start/end angle"}});
-    const tag_t arc = ARC__create(part, ARC_radius_angles_parmsClassId);
-    auto* parms = DefinitionOf<ARC_radius_angles_parms>(arc);
-    parms->SetXform(xform);
-    parms->SetRadius(radius);
-    parms->SetAngle1(angle1);
-    parms->SetAngle2(angle2);
-    SO_update_called_from_create(arc, option);
-    return arc;
+    curves::RequireOptionalParent(xform, Kind::Xform);  // none: the absolute frame
+    for (tag_t scalar : {radius, angle1, angle2}) curves::RequireParent(scalar, Kind::Scalar);
+    return Core::RunUndoable([&] {
+        const tag_t arc = ARC__create(part, ARC_radius_angles_parmsClassId);
+        auto* parms = DefinitionOf<ARC_radius_angles_parms>(arc);
+        parms->SetXform(xform);
+        parms->SetRadius(radius);
+        parms->SetAngle1(angle1);
+        parms->SetAngle2(angle2);
+        SO_update_called_from_create(arc, option);
+        return arc;
+    });
 }
 
 tag_t ARC_create_xform_two_points(tag_t part, SO_update_option_t option, tag_t xform, tag_t start, tag_t end,
                                   bool keep_condemned, bool occurrenceable) {
-    ARC* arc = PlaceholderCircle(part, true, occurrenceable);
-    const tag_t tag = OM_ask_object_tag(arc);
-    ARC_xform_two_points_parmsFactory::object(arc, ARC::parmsAttId, xform, start, end);
-    SO_update_called_from_create(tag, option);
-    // The update makes a new arc alive once it has its value; an arc its caller
-    // keeps condemned (a temporary one) is condemned again.
-    if (!keep_condemned)
-        RM_uncondemn_entity(tag);
-    else if (!RM_ask_condemned_state(tag))
-        RM_condemn_entity_quick(tag);
-    return tag;
+    curves::RequireOptionalParent(xform, Kind::Xform);  // none: the absolute frame
+    for (tag_t point : {start, end}) curves::RequireParent(point, Kind::Point);
+    return Core::RunUndoable([&] {
+        ARC* arc = PlaceholderCircle(part, true, occurrenceable);
+        const tag_t tag = OM_ask_object_tag(arc);
+        ARC_xform_two_points_parmsFactory::object(arc, ARC::parmsAttId, xform, start, end);
+        SO_update_called_from_create(tag, option);
+        // The update makes a new arc alive once it has its value; an arc its caller
+        // keeps condemned (a temporary one) is condemned again.
+        if (!keep_condemned)
+            RM_uncondemn_entity(tag);
+        else if (!RM_ask_condemned_state(tag))
+            RM_condemn_entity_quick(tag);
+        return tag;
+    });
 }
 
 tag_t ARC_create_offset_center(tag_t part, SO_update_option_t option, tag_t xform, tag_t distance, tag_t point,
                                tag_t diameter, bool condemned, bool occurrenceable) {
-    ARC* arc = PlaceholderCircle(part, condemned, occurrenceable);
-    const tag_t tag = OM_ask_object_tag(arc);
-    ARC_offset_center_parmsFactory::object(arc, ARC::parmsAttId, xform, distance, point, diameter);
-    SO_update_called_from_create(tag, option);
-    return tag;
+    curves::RequireOptionalParent(xform, Kind::Xform);  // none: the absolute frame
+    curves::RequireParent(distance, Kind::Scalar);
+    curves::RequireParent(point, Kind::Point);
+    curves::RequireParent(diameter, Kind::Expression);
+    return Core::RunUndoable([&] {
+        ARC* arc = PlaceholderCircle(part, condemned, occurrenceable);
+        const tag_t tag = OM_ask_object_tag(arc);
+        ARC_offset_center_parmsFactory::object(arc, ARC::parmsAttId, xform, distance, point, diameter);
+        SO_update_called_from_create(tag, option);
+        return tag;
+    });
 }

@@ -27,6 +27,10 @@
 #include "instances/occ.h"
 #include "numera/mtx.h"
 #include "numera/vector.h"
+#include "planar/cs2.h"
+#include "planar/sketch.h"
+#include "planar/sketch_members.h"
+#include "show/show.h"
 #include "tvkernel/tvkernel.h"
 #include "curve_internal.h"
 
@@ -352,16 +356,27 @@ void CONIC_ask_endpoints(const CALC_CURVE_conic_s* data, double start[3], double
     double v[13];
     ArrayOf(*data, v);
     EVC_conic_s* conic = ev06p0_load(data->type, v, nullptr);
-    // The end points follow the limits as they are stored: low first.
-    const double low = std::min(data->start, data->end), high = std::max(data->start, data->end);
-    const bool ok = conic && ev0600(conic, low, start) == 0 && ev0600(conic, high, end) == 0;
+    const bool ok = conic && ev0600(conic, data->start, start) == 0 && ev0600(conic, data->end, end) == 0;
     if (conic) evfree(conic, "ev");
     if (!ok) ERROR_raise(__FILE__, __LINE__, CONIC_ERR_INVALID, "Invalid conic.");
 }
 
+namespace {
+
+// The end points as a record stores them: at its limits taken low first, as the
+// record keeps the limits, so that a conic given the wrong way round keeps each
+// point with its limit.
+void StoredEndpoints(const CALC_CURVE_conic_s* data, double start[3], double end[3]) {
+    CONIC_ask_endpoints(data, start, end);
+    if (data->end < data->start)
+        for (int k = 0; k < 3; ++k) std::swap(start[k], end[k]);
+}
+
+}  // namespace
+
 void CONIC_record_of(const CALC_CURVE_conic_s* data, double values[13]) {
     double start[3], end[3];
-    CONIC_ask_endpoints(data, start, end);
+    StoredEndpoints(data, start, end);
     ArrayOf(*data, values);
     values[3] = start[0], values[4] = start[1], values[5] = end[0], values[6] = end[1];
 }
@@ -375,7 +390,7 @@ void CONIC_set_data(tag_t tag, const CALC_CURVE_conic_s* data) {
                              data->centre[1], data->centre[2], data->k1,       data->k2};
     RequireFinite(given, 8);
     double start[3], end[3];
-    CONIC_ask_endpoints(data, start, end);
+    StoredEndpoints(data, start, end);
     RM_set_modified(conic);
     const double limits[2] = {data->start, data->end};
     double v[13];
@@ -393,6 +408,8 @@ void CONIC_edit_data(tag_t tag, const CALC_CURVE_conic_s* data) {
     // A smart conic belongs to its definition: its matrix stays as well as its
     // record, and nothing has changed that the update should hear of.
     if (SO_is_so(tag)) return;
+    // The edit is read in the coordinate system of the conic's sketch.
+    CS2_activate_cs_of_object(tag);
     CALC_CURVE_conic_s external = *data;
     if (data->type == kSubtypeHyperbola) {
         external.start = HyperbolaExternal(data->start, data->k2);
@@ -404,6 +421,12 @@ void CONIC_edit_data(tag_t tag, const CALC_CURVE_conic_s* data) {
         CONIC_set_data(tag, &external);
         ES_set_matrix_of_entity(tag, data->matrix);
     });
+    DSS_REGEN_regen_object(tag);
+    // The one sketch that holds the conic takes its new geometry at its next update.
+    int sketches = 0;
+    tag_t sketch = NULL_TAG;
+    ES_find_sketch_of_member(tag, &sketches, &sketch);
+    if (sketches == 1) sk_edit_curve(sketch, tag);
     // An edit: the conic tells the update itself, so that what depends on it
     // follows at the next update.
     UPDATE_log_entity_changed(tag);

@@ -4,6 +4,7 @@
 // of arc length to a parameter, and reversal of plain curves.
 #include "curves/curve_services.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_cast.h"
+#include "bedrock/om_unload.h"
 #include "bedrock/om_user_class.h"
 #include "calculus/evaluator.h"
 #include "core/entity_copy.h"
@@ -21,10 +23,13 @@
 #include "curves/conic_services.h"
 #include "curves/entity_evaluators.h"
 #include "curves/line_services.h"
+#include "core/extract_source.h"
 #include "docu/es.h"
 #include "docu/es_attribute_cache.h"
 #include "docu/rm.h"
+#include "docu/routing.h"
 #include "docu/so.h"
+#include "docu/update.h"
 #include "instances/occ.h"
 #include "docutools/bcurve_entities.h"
 #include "docutools/docutools.h"
@@ -32,6 +37,7 @@
 #include "numera/tol.h"
 #include "numera/vector.h"
 #include "planar/sket_ref.h"
+#include "planar/sketch.h"
 #include "planar/sketch_members.h"
 #include "planar/sketch_patterns.h"
 #include "show/show.h"
@@ -110,6 +116,30 @@ void ReverseBCurve(tag_t curve) {
     if (written != 0) ERROR_internal(__FILE__, __LINE__, "B-curve %u not reversed (%d)", curve, written);
 }
 
+// The user-attribute source of the curve's definition; null for none.
+Orvo::OM::Object* DefinitionSource(const Orvo::WireFrame::Curve* curve) {
+    const auto* parms = Orvo::OM::ObjectIfOfClass<Orvo::WireFrame::CurveParms>(curve->GetParms());
+    return parms ? parms->GetUserAttributeSource() : nullptr;
+}
+
+// An object as the debug trace names it: its class and tag.
+std::string ObjectText(const Orvo::OM::Object* object) {
+    if (!object) return "(null)";
+    return std::string(OM_ask_class_name(object->GetClassId())) + " " + std::to_string(OM_ask_object_tag(object));
+}
+
+// The frame of a curve's visual tag: a sketch member's is its sketch's
+// coordinate system (the identity for a sketch without one), any other curve's
+// its own matrix (the identity for none).
+void TagFrame(tag_t curve, double m[9]) {
+    if (const tag_t sketch = SKET_ask_parent_sketch(curve); sketch != NULL_TAG) {
+        double origin[3];
+        CS2_ask_cs_csys_data(SKET_ask_cs_of_sketch(sketch), m, origin);
+        return;
+    }
+    ES_ask_matrix_values_of_entity(curve, m);
+}
+
 }  // namespace
 
 namespace Orvo::WireFrame {
@@ -136,11 +166,50 @@ int Curve::copy_so(CMCP_closure* closure, tag_t* copy) {
     return SO::copy_so(closure, copy);
 }
 
+// Before the update the curve carries the user attributes of the source it was
+// given (a definition with a source of its own carries that one's when it
+// evaluates).
 SO_update_status_t Curve::update(SO_update_mode_t mode) {
+    const tag_t self = OM_ask_object_tag(this);
     if (MACH__checking_level > 0 && RDEBUG_ask_flag("Attr_Update"))
-        RDEBUG_print_message("\nAttr_Update: Curve::update %d (&%p)\n", OM_ask_object_tag(this),
-                             static_cast<void*>(this));
+        RDEBUG_print_message("\nAttr_Update: Curve::update %d (&%p)\n", self, static_cast<void*>(this));
+    if (!DefinitionSource(this) && HasAttributeSource() && GetAttributeSource() != NULL_TAG)
+        ES_cache_entity_attributes(GetAttributeSource(), self);
     return SO::update(mode);
+}
+
+// A change that touches only user attributes is carried over from the attribute
+// source; any other change logs the curve for update as its definition decides,
+// unless only drawing-edge groups follow the curve.
+void Curve::implement_notify_on_update(OM::MethodicObject* referrer, const OM::AttributeId& attribute,
+                                       OM::MethodicObject* changed, OM::ChangedFlags flags, bool* logged) {
+    const tag_t self = OM_ask_object_tag(this);
+    const bool major = flags.HasAnyMajorFlags();
+    if (MACH__checking_level > 0 && RDEBUG_ask_flag("Attr_Update_Extensive")) {
+        RDEBUG_print_message("\nAttr_Update (Curve::implement_notify_on_update): \n\treferenced_object = %s",
+                             ObjectText(changed).c_str());
+        RDEBUG_print_message(" ===>>> has %s change only.\n\t\t", major ? "Major" : "Minor");
+        RDEBUG_print_message("referencer = %s\n\n", ObjectText(referrer).c_str());
+    }
+    if (!major) {
+        XFORM_extract_source_notified(self, referrer == this && attribute == m_attributeSourceAttId, changed, flags);
+        return;
+    }
+    if (logged && *logged) *logged = CURVE_ask_should_be_logged(self, changed ? OM_ask_object_tag(changed) : NULL_TAG);
+}
+
+void Curve::ImplementOnReferenceResolved(OM::MethodicObject* referrer, const OM::AttributeId& attribute,
+                                         const OM::ReferenceChangeData& change, OM::ReferenceResolvedResult*) {
+    XFORM_extract_source_resolved(OM_ask_object_tag(this), referrer == this && attribute == m_attributeSourceAttId,
+                                  change);
+}
+
+// What depends on a curve in a route is the routing application's to deal with.
+bool Curve::implement_on_logged_to_delete(bool baseResult) {
+    if (baseResult)
+        if (Routing::ModuleRoot* routing = Part::AskRoutingModuleRoot())
+            routing->CurveLoggedToDelete(OM_ask_object_tag(this));
+    return baseResult;
 }
 
 bool Curve::ask_attention_point(DSS_attention_point_context_s* context) {
@@ -151,8 +220,9 @@ bool Curve::ask_attention_point(DSS_attention_point_context_s* context) {
 }
 
 // A tag placed at the middle of the curve's range, along the curve in its plane.
-// The plane's normal N is the Z row of the curve's matrix (the identity for a
-// curve without one), X and Y its other rows. The direction follows the tangent
+// The plane's normal N is the Z row of the frame (the sketch's coordinate system
+// for a sketch member, else the curve's matrix; the identity for neither), X and
+// Y its other rows. The direction follows the tangent
 // T: N x T turns it a quarter in the plane; a tangent within about 25 degrees of
 // N (|cos| > 0.9) gives N x (Y x T) instead, which stays well defined; a curve
 // without a tangent there points along X + Y.
@@ -168,7 +238,7 @@ bool Curve::AskVisualTagPositioning(IVisualTagPositioningContext* context) {
     if (status != 0) return false;
     context->SetPosition({values[0], values[1], values[2]});
     double m[9];
-    ES_ask_matrix_values_of_entity(tag, m);
+    TagFrame(tag, m);
     const double *x = m, *y = m + 3, *n = m + 6, *t = values + 3;
     double d[3];
     if (Math::Norm(t) <= Numera::kZeroVectorTolerance) {  // no tangent
@@ -185,15 +255,20 @@ bool Curve::AskVisualTagPositioning(IVisualTagPositioningContext* context) {
     return true;
 }
 
-bool Curve::HasUserAttributeSource() const { return HasAttributeSource(); }
+// The definition's source comes first: a curve whose definition has one (an
+// extracted curve's parent) shows that one's attributes.
+bool Curve::HasUserAttributeSource() const { return DefinitionSource(this) || HasAttributeSource(); }
 
 Orvo::OM::Object* Curve::GetUserAttributeSource() const {
+    if (OM::Object* source = DefinitionSource(this)) return source;
     return HasAttributeSource() ? TAG_ask_pointer_of_tag(GetAttributeSource()) : nullptr;
 }
 
 // Only edges and curves lend a curve their user attributes; anything else is
-// ignored. Null clears a source that is there.
+// ignored, as is any source while the definition has its own. Null clears a
+// source that is there.
 void Curve::SetUserAttributeSource(Orvo::OM::MethodicObject* source) {
+    if (DefinitionSource(this)) return;
     if (!source) {
         if (HasAttributeSource()) RemoveAttributeSourceAtt();
         return;
@@ -227,10 +302,13 @@ void Curve::implement_prepare_for_xfer(TRAV_data_s*, OM_xfer_data_s* transfer) {
     SKETCH_XFER_prepare_sketch(sketch, transfer);
 }
 
-// A copy outside every sketch keeps none of the sketcher's vertices. The
-// transfers of this host carry no application data, so the copy lets go of the
-// user-attribute source it was copied with (the original keeps its own) and of
-// any attributes cached from a source.
+// A copy outside every sketch keeps none of the sketcher's vertices. A transfer
+// without application data (every transfer of this host: no part module and no
+// drawings make transfers here) lets the copy go of the user-attribute source it
+// was copied with (the original keeps its own) and of any attributes cached from
+// a source; the extract-curves features that would hand a source on through a
+// part-module transfer, and the drawing edges whose display data a copy takes,
+// are not among this host's objects.
 void Curve::implement_fixup_xfered_object(OM::MethodicObject*, OM_xfer_data_s* transfer) {
     const tag_t self = OM_ask_object_tag(this);
     SKETCH_XFER_drop_vertices_outside_sketch(self);
@@ -239,11 +317,42 @@ void Curve::implement_fixup_xfered_object(OM::MethodicObject*, OM_xfer_data_s* t
     if (ES_ask_cached_attribute_source(self) != NULL_TAG) ES_remove_cached_attributes(self);
 }
 
-// Destroying a curve takes it out of the sketches that hold it. This host has no
-// sketches (nothing makes a curve a sketch member), so there is nothing to undo.
-void Curve::implement_destroy() {}
+// Destroying a sketch member logs its sketch for update; the constraints the
+// curve takes part in are dealt with while it is still in its sketches (a
+// segment's pass to the infinite lines paired with it; the trim and offset
+// constraints that a sketch would also clean up are not kept by this host's
+// sketches), and then the first sketch that holds it lets it go.
+void Curve::implement_destroy() {
+    const tag_t self = OM_ask_object_tag(this);
+    int found = 0;
+    tag_t sketch = NULL_TAG;
+    ES_find_sketch_of_member(self, &found, &sketch);
+    if (found > 0 && sketch != NULL_TAG && TAG_ask_pointer_of_tag(sketch)) UPDATE_log_entity_to_update(sketch);
+    const std::vector<tag_t> holding = SKET_ask_sketches_of_member(self);
+    if (holding.empty()) return;
+    curves::HandConstraintsToPairedLines(self);
+    SKET_remove_geom(holding.front(), self);
+}
 
 }  // namespace Orvo::WireFrame
+
+void CURVE_leave_sketch_on_destroy(tag_t object) {
+    // A part that closes takes its sketches with it: nothing to tell them.
+    if (OM_is_object_being_unloaded(TAG_ask_pointer_of_tag(object))) return;
+    const tag_t sketch = SKET_ask_parent_sketch(object);
+    if (!SKET_is_sketch(sketch)) return;
+    UPDATE_log_entity_to_update(sketch);
+    // The sketch's constraints that hold the object go with it.
+    for (const tag_t constraint : SKET_ask_constraints(sketch)) {
+        int count = 0;
+        tag_t* geometry = nullptr;
+        SKET_ask_geom_of_con(constraint, &count, &geometry);
+        const bool holds = std::find(geometry, geometry + count, object) != geometry + count;
+        SM_free(geometry);
+        if (holds) SKET_delete_con_tag(constraint);
+    }
+    SKET_remove_geom(sketch, object);
+}
 
 void CURVE_init_module() {
     CURVE_register_solid_entity_services();

@@ -10,6 +10,7 @@
 #include "core/extract_source.h"
 #include "core/es_xform.h"
 #include "core/interpart.h"
+#include "core/undoable.h"
 #include "curves/WireFrame_Curve.h"
 #include "curves/curve_extract.h"
 #include "curves/curve_services.h"
@@ -491,6 +492,17 @@ void PopulateParms(tag_t curve, SO_update_option_t option, tag_t parent, int typ
     ES_cache_entity_attributes(parent, curve);
 }
 
+// A missing source (it may stand in a part that is not loaded, and be anything
+// with an evaluator), and a frame of another kind, are refused before anything is
+// made.
+void RequireSource(tag_t parent, tag_t xform) {
+    Orvo::Core::RequireInput(Orvo::Core::InputIsSet(parent), parent, CURVE_EXTRACT_ERR_NOT_A_CURVE, "a curve");
+    Orvo::Core::RequireOptionalInput(xform, Orvo::Core::InputKind::Xform, CURVE_EXTRACT_ERR_NOT_A_CURVE);
+}
+
+tag_t ExtractFromCurve(tag_t part, SO_update_option_t option, tag_t parent, int type, int subtype, tag_t xform,
+                       double tolerance);
+
 }  // namespace
 
 tag_t CURVE_create_extract(tag_t part, SO_update_option_t option, tag_t parent, int type, int subtype, tag_t xform,
@@ -500,14 +512,25 @@ tag_t CURVE_create_extract(tag_t part, SO_update_option_t option, tag_t parent, 
 
 tag_t CURVE_create_extract_with_parent_load_option(tag_t part, SO_update_option_t option, tag_t parent, int type,
                                                    int subtype, tag_t xform, double tolerance, bool loadParent) {
-    const tag_t curve = CURVE__create(part, CurveExtractParms::ThisClassId);
-    if (!loadParent) SetIpParentCMLoadRequired(ExtractParmsOf(curve), false);
-    PopulateParms(curve, option, parent, type, subtype, xform, tolerance);
-    return curve;
+    RequireSource(parent, xform);
+    return Orvo::Core::RunUndoable([&] {
+        const tag_t curve = CURVE__create(part, CurveExtractParms::ThisClassId);
+        if (!loadParent) SetIpParentCMLoadRequired(ExtractParmsOf(curve), false);
+        PopulateParms(curve, option, parent, type, subtype, xform, tolerance);
+        return curve;
+    });
 }
 
 tag_t CURVE_create_extract_from_curve(tag_t part, SO_update_option_t option, tag_t parent, int type, int subtype,
                                       tag_t xform, double tolerance) {
+    RequireSource(parent, xform);
+    return Orvo::Core::RunUndoable([&] { return ExtractFromCurve(part, option, parent, type, subtype, xform, tolerance); });
+}
+
+namespace {
+
+tag_t ExtractFromCurve(tag_t part, SO_update_option_t option, tag_t parent, int type, int subtype, tag_t xform,
+                       double tolerance) {
     const int parentType = RM_ask_entity_type(parent);
     if (parentType != 3 && parentType != 5 && parentType != 6 && parentType != 9)
         ERROR_exception(__FILE__, __LINE__, CURVE_EXTRACT_ERR_NOT_A_CURVE, "Tag %u (type %d) is not a curve type",
@@ -531,6 +554,8 @@ tag_t CURVE_create_extract_from_curve(tag_t part, SO_update_option_t option, tag
     PopulateParms(curve, option, parent, type, subtype, xform, tolerance);
     return curve;
 }
+
+}  // namespace
 
 void CURVE_extract_set_xform(tag_t curve, tag_t xform) {
     CurveExtractParms* parms = ExtractParmsOf(curve);

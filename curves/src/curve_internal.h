@@ -3,6 +3,7 @@
 #pragma once
 
 #include "bedrock/om.h"
+#include "core/input_checks.h"
 #include "docu/work_part_scope.h"
 #include "numera/types.h"
 
@@ -26,6 +27,17 @@ Orvo::OM::Object* ObjectOfClass(tag_t tag, int classId, const char* cName);
 template <class T>
 T* OfClass(tag_t tag, const char* cName) {
     return static_cast<T*>(ObjectOfClass(tag, T::ThisClassId, cName));
+}
+
+// A parent a curve's creator is given is refused (660008, as the reader of that
+// kind refuses it) before the curve is made when it is missing or of another
+// kind; an optional one may be null.
+inline constexpr int kWrongParentCode = 660008;
+inline void RequireParent(tag_t tag, Orvo::Core::InputKind kind) {
+    Orvo::Core::RequireInput(tag, kind, kWrongParentCode);
+}
+inline void RequireOptionalParent(tag_t tag, Orvo::Core::InputKind kind) {
+    Orvo::Core::RequireOptionalInput(tag, kind, kWrongParentCode);
 }
 
 // The line or arc of a tag; 660008 "%s %u is not of class LINE_c" (ARC_c) for
@@ -77,5 +89,9 @@ void RegisterReferenceCache();
 // Stores the entity's subtype, logged for undo; a value beyond the record's
 // range (a short) is refused with DOCU_ERR_BAD_ARGUMENT and nothing changes.
 void StoreEntitySubtype(Orvo::RM_entity* entity, int subtype);
+
+// Hands the sketch constraints of a line segment that is going to the infinite
+// lines paired with it, while the segment is still in its sketches.
+void HandConstraintsToPairedLines(tag_t segment);
 
 }  // namespace curves

@@ -2,6 +2,7 @@
 // pick distance, visibility, clipping to a drawing's view, view fitting), their
 // defining points, and the points of the line that views take.
 #include <limits>
+#include <vector>
 
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
@@ -277,6 +278,25 @@ void InfiniteLine::is_xferable(int* answer) {
     Line::is_xferable(answer);
 }
 
+}  // namespace Orvo::WireFrame
+
+void curves::HandConstraintsToPairedLines(tag_t segment) {
+    Orvo::OM::Object* object = TAG_ask_pointer_of_tag(segment);
+    if (!object || SKET_ask_parent_sketch(segment) == NULL_TAG) return;
+    Orvo::OM::Object** referrers = nullptr;
+    const int count = OM_ask_referencing_objects(object, &Orvo::WireFrame::InfiniteLine::m_pairedSegmentAttId,
+                                                 &referrers);
+    std::vector<tag_t> lines;
+    for (int i = 0; i < count; ++i) lines.push_back(OM_ask_object_tag(referrers[i]));
+    SM_free(referrers);
+    for (tag_t line : lines) Orvo::Sketch::MoveConstraintsFromSegmentToInfiniteLine(segment, line);
+}
+
+namespace Orvo::WireFrame {
+
+// A segment that goes hands its constraints over before it leaves its sketch
+// (see Curve::implement_destroy); a paired segment deleted while still in a
+// sketch hands them over here.
 void InfiniteLine::on_reference_deleted(OM::MethodicObject* referrer, const OM::AttributeId& attribute,
                                         OM::MethodicObject* deleted, OM_deleted_ref_action_t* action) {
     Line::on_reference_deleted(referrer, attribute, deleted, action);

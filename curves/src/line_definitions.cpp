@@ -10,6 +10,7 @@
 #include "core/es_daxis.h"
 #include "core/es_line.h"
 #include "core/es_point.h"
+#include "core/undoable.h"
 #include "curves/WireFrame_Line.h"
 #include "curves/line_definitions.h"
 #include "curves/line_services.h"
@@ -189,14 +190,20 @@ int LineDatumAxisParms::copy(tag_t source, CMCP_closure* closure, tag_t target) 
 
 }  // namespace Orvo::WireFrame
 
+// The line is made and updated under one undo mark: a first update that raises
+// (coincident points, 1520009) takes the line and its definition back with it.
 tag_t LINE_create_two_points(tag_t part, SO_update_option_t option, tag_t start, tag_t end) {
     if (start == end) ERROR_internal(__FILE__, __LINE__, "Point %u used for both start/end point", start);
-    const tag_t line = LINE__create(part, WireFrame::LineTwoPointsParmsClassId, kProvisional);
-    auto* parms = static_cast<WireFrame::LineTwoPointsParms*>(SO_ask_parms(line));
-    parms->SetStartPoint(start);
-    parms->SetEndPoint(end);
-    SO_update_called_from_create(line, option);
-    return line;
+    curves::RequireParent(start, Core::InputKind::Point);
+    curves::RequireParent(end, Core::InputKind::Point);
+    return Core::RunUndoable([&] {
+        const tag_t line = LINE__create(part, WireFrame::LineTwoPointsParmsClassId, kProvisional);
+        auto* parms = static_cast<WireFrame::LineTwoPointsParms*>(SO_ask_parms(line));
+        parms->SetStartPoint(start);
+        parms->SetEndPoint(end);
+        SO_update_called_from_create(line, option);
+        return line;
+    });
 }
 
 void LINE_ask_two_points(tag_t line, tag_t* start, tag_t* end) {
@@ -210,14 +217,22 @@ void LINE_ask_two_points(tag_t line, tag_t* start, tag_t* end) {
 }
 
 tag_t LINE_create_two_plane(tag_t part, SO_update_option_t option, tag_t plane0, tag_t plane1, double ends[6]) {
-    // The caller's points are the provisional ends only beside a sleeping plane.
-    if (!RM_ask_sleep_state(plane1)) std::copy(kProvisional, kProvisional + 6, ends);
-    const tag_t line = LINE__create(part, WireFrame::LineTwoPlaneParmsClassId, ends);
-    auto* parms = static_cast<WireFrame::LineTwoPlaneParms*>(SO_ask_parms(line));
-    parms->SetPlane0(plane0);
-    parms->SetPlane1(plane1);
-    SO_update_called_from_create(line, option);
-    return line;
+    curves::RequireParent(plane0, Core::InputKind::Planar);
+    curves::RequireParent(plane1, Core::InputKind::Planar);
+    // The caller's points are the provisional ends only beside a sleeping plane,
+    // and must be numbers then.
+    if (!RM_ask_sleep_state(plane1))
+        std::copy(kProvisional, kProvisional + 6, ends);
+    else if (!Math::AllFinite(ends, 6))
+        ERROR_raise(__FILE__, __LINE__, LINE_ERR_LENGTH, "The provisional ends of a line are not finite");
+    return Core::RunUndoable([&] {
+        const tag_t line = LINE__create(part, WireFrame::LineTwoPlaneParmsClassId, ends);
+        auto* parms = static_cast<WireFrame::LineTwoPlaneParms*>(SO_ask_parms(line));
+        parms->SetPlane0(plane0);
+        parms->SetPlane1(plane1);
+        SO_update_called_from_create(line, option);
+        return line;
+    });
 }
 
 void LINE_ask_two_planes(tag_t line, tag_t* plane0, tag_t* plane1) {
@@ -229,10 +244,13 @@ void LINE_ask_two_planes(tag_t line, tag_t* plane0, tag_t* plane1) {
 }
 
 tag_t LINE_create_daxis(tag_t part, SO_update_option_t option, tag_t daxis) {
-    const tag_t line = LINE__create(part, WireFrame::LineDatumAxisParmsClassId, kProvisional);
-    static_cast<WireFrame::LineDatumAxisParms*>(SO_ask_parms(line))->SetDaxis(daxis);
-    SO_update_called_from_create(line, option);
-    return line;
+    curves::RequireParent(daxis, Core::InputKind::DatumAxis);
+    return Core::RunUndoable([&] {
+        const tag_t line = LINE__create(part, WireFrame::LineDatumAxisParmsClassId, kProvisional);
+        static_cast<WireFrame::LineDatumAxisParms*>(SO_ask_parms(line))->SetDaxis(daxis);
+        SO_update_called_from_create(line, option);
+        return line;
+    });
 }
 
 void LINE_daxis_line_update_after_resize(tag_t daxis) {

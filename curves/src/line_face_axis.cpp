@@ -12,7 +12,9 @@
 #include "core/es_xform.h"
 #include "core/geometry_factory.h"
 #include "core/geometry_interfaces.h"
+#include "core/input_checks.h"
 #include "core/interpart.h"
+#include "core/undoable.h"
 #include "curves/WireFrame_Line.h"
 #include "curves/line_services.h"
 #include "docu/part.h"
@@ -75,34 +77,41 @@ void FootOnAxis(const double l[3], const double a[3], double p[3]) {
     for (int i = 0; i < 3; ++i) p[i] = l[i] + along * a[i];
 }
 
+// The face is refused before anything is made when it is missing or no face,
+// and the line made and first updated under one undo mark, so that a refusal
+// leaves nothing.
 tag_t CreateFaceAxis(tag_t part, SO_update_option_t option, tag_t face, bool loadRequired, int parmsClass,
                      bool facetAllowed) {
+    const bool facet = facetAllowed && Core::InputIsSet(face) && IsOfType(face, ES_FACET_BODY_TYPE, kFacetFaceSubtype);
+    Core::RequireInput(facet || Core::InputIs(face, Core::InputKind::Face), face, kInvalidInputCode, "a face");
     const tag_t prototype = PrototypeOf(face);
-    tag_t line = NULL_TAG;
-    if (facetAllowed && IsOfType(face, ES_FACET_BODY_TYPE, kFacetFaceSubtype)) {
-        // Without a registered creator there is no line to go on with.
-        if (!s_facetCreator)
-            ERROR_raise(__FILE__, __LINE__, kInvalidInputCode, "No creator of face-axis lines on facet faces");
-        line = s_facetCreator(part);
-    } else {
-        line = LINE__create(part, parmsClass, kProvisional);
-    }
-    WireFrame::LineFaceAxisParms* parms = FaceAxisParmsOf(line);
-    // Without the requirement the line may update while its face's part is not loaded.
-    if (!loadRequired) SetIpParentCMLoadRequired(parms, false);
-    if (OCC_is_entity_occurrence(face) || PART_ask_part_of_object(face) != PART_ask_part_of_object(line)) {
-        tag_t faceProto = NULL_TAG, positioning = NULL_TAG;
-        if (IP_is_object_not_in_work_context(face, &faceProto, &positioning))
-            ERROR_raise(__FILE__, __LINE__, kInvalidInputCode,
-                        "Face %u lies outside the work context: no assembly-context transform can be made", face);
-    }
-    parms->SetFace(prototype);
-    RM_display_data_s display{};
-    RM_ask_display_data(line, &display);
-    display.font = kCenterlineFont;
-    RM_set_display_data(line, &display);
-    SO_update_called_from_create(line, option);
-    return line;
+    return Core::RunUndoable([&] {
+        tag_t line = NULL_TAG;
+        if (facet) {
+            // Without a registered creator there is no line to go on with.
+            if (!s_facetCreator)
+                ERROR_raise(__FILE__, __LINE__, kInvalidInputCode, "No creator of face-axis lines on facet faces");
+            line = s_facetCreator(part);
+        } else {
+            line = LINE__create(part, parmsClass, kProvisional);
+        }
+        WireFrame::LineFaceAxisParms* parms = FaceAxisParmsOf(line);
+        // Without the requirement the line may update while its face's part is not loaded.
+        if (!loadRequired) SetIpParentCMLoadRequired(parms, false);
+        if (OCC_is_entity_occurrence(face) || PART_ask_part_of_object(face) != PART_ask_part_of_object(line)) {
+            tag_t faceProto = NULL_TAG, positioning = NULL_TAG;
+            if (IP_is_object_not_in_work_context(face, &faceProto, &positioning))
+                ERROR_raise(__FILE__, __LINE__, kInvalidInputCode,
+                            "Face %u lies outside the work context: no assembly-context transform can be made", face);
+        }
+        parms->SetFace(prototype);
+        RM_display_data_s display{};
+        RM_ask_display_data(line, &display);
+        display.font = kCenterlineFont;
+        RM_set_display_data(line, &display);
+        SO_update_called_from_create(line, option);
+        return line;
+    });
 }
 
 }  // namespace

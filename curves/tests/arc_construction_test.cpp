@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "core/es_line.h"
+#include "curves/ARC.h"
 #include "curves/arc_construction.h"
 #include "numera/mtx.h"
 #include "numera/tol.h"
@@ -153,6 +154,28 @@ TEST_F(ArcConstruction, CentreAndTwoPoints) {
     // A start at the centre has no radius.
     const double atCentre[3] = {1, 1, 9};
     EXPECT_EQ(ARCUI_ask_circle_cent_two_pts(c, atCentre, e, arc.matrix, arc.record), 1);
+
+    // On an existing arc: its matrix, the radius as the distance of the start from
+    // the centre in that matrix (height included), no radius check and no full
+    // circle.
+    const double x[3] = {0, 1, 0}, y[3] = {-1, 0, 0};
+    const tag_t existing = OM_ask_object_tag(
+        Orvo::ARCFactory::object(part, 0, 1, 1, {0, 0, 0}, testsupport::NewMatrix(part, x, y), false, true));
+    Arc edited;
+    ASSERT_EQ(ARCUI_edit_ask_arc_cent_2pts(existing, c, s, e, edited.matrix, edited.record), 0);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(edited.matrix[k], x[k]);
+    EXPECT_NEAR(edited.record[5], 2.0, kTol);
+    EXPECT_TRUE(edited.Holds(s));
+    double end[3];
+    edited.End(end);
+    // The end at the end point's angle, (1, 2) seen from the centre, at the radius.
+    EXPECT_NEAR(end[0], 1.0, kTol);
+    EXPECT_NEAR(end[1], 3.0, kTol);
+    ASSERT_EQ(ARCUI_edit_ask_arc_cent_2pts(existing, c, s, further, edited.matrix, edited.record), 0);
+    EXPECT_NEAR(edited.record[1], edited.record[0], kTol);
+    const double above[3] = {1, 1, 5};
+    ASSERT_EQ(ARCUI_edit_ask_arc_cent_2pts(existing, c, above, e, edited.matrix, edited.record), 0);
+    EXPECT_NEAR(edited.record[5], 2.0, kTol);
 }
 
 // Two points and a radius: the arc runs through both points (the end point
@@ -324,6 +347,9 @@ TEST_F(ArcConstruction, ArcTangentToALineAtItsKeyPoint) {
         {"A at the start", {0, 0, 0}, {2, 2, 0}, 1, {0, 0, 0}, {2, 2, 0}},
         {"A at the end", {4, 0, 0}, {2, -2, 0}, 1, {4, 0, 0}, {2, -2, 0}},
         {"B at the start", {3, 3, 0}, {0, 0, 0}, 0, {0, 0, 0}, {3, 3, 0}},
+        {"A at the middle", {2, 0, 0}, {3, 1, 0}, 0, {2, 0, 0}, {3, 1, 0}},
+        {"B at the middle", {1, -1, 0}, {2, 0, 0}, 1, {2, 0, 0}, {1, -1, 0}},
+        {"B at the end", {3, 2, 0}, {4, 0, 0}, 1, {4, 0, 0}, {3, 2, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -341,6 +367,11 @@ TEST_F(ArcConstruction, ArcTangentToALineAtItsKeyPoint) {
     const double a[3] = {1, 1, 0}, b[3] = {2, 2, 0};
     EXPECT_EQ(ARCUI_is_arc_coincident_line(a, b, nullptr, line, nullptr, record, &status), 0);
     EXPECT_EQ(status, 0);
+    for (double v : record) EXPECT_EQ(v, 7);
+    // The other point on the line: no circle touches the line there and passes through it.
+    const double start[3] = {0, 0, 0}, onLine[3] = {3, 0, 0};
+    EXPECT_EQ(ARCUI_is_arc_coincident_line(start, onLine, nullptr, line, nullptr, record, &status), 1);
+    EXPECT_EQ(status, 1);
     for (double v : record) EXPECT_EQ(v, 7);
 }
 

@@ -18,6 +18,7 @@
 #include "instances/occ.h"
 #include "numera/mtx.h"
 #include "numera/vector.h"
+#include "planar/sketch.h"
 #include "show/show.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/errors.h"
@@ -134,6 +135,22 @@ TEST_F(Conics, LimitsGivenTheWrongWayRoundAreStoredLowFirst) {
     es0620(&e, v);
     EXPECT_LT(Stored(e)[0], Stored(e)[1]);
     EXPECT_EQ(Stored(e)[3], 42.0);
+    // The end points are those of the limits as given; a record given the wrong way
+    // round keeps each point with its limit.
+    CALC_CURVE_conic_s data{};
+    CONIC_ask_data(e, &data);
+    double atLow[3], atHigh[3], first[3], second[3];
+    CONIC_ask_endpoints(&data, atLow, atHigh);
+    std::swap(data.start, data.end);
+    CONIC_ask_endpoints(&data, first, second);
+    testsupport::ExpectNear3(first, atHigh[0], atHigh[1], atHigh[2], 0);
+    testsupport::ExpectNear3(second, atLow[0], atLow[1], atLow[2], 0);
+    CONIC_set_data(e, &data);
+    EXPECT_EQ(Stored(e)[0], data.end);
+    EXPECT_EQ(Stored(e)[3], atLow[0]);
+    EXPECT_EQ(Stored(e)[4], atLow[1]);
+    EXPECT_EQ(Stored(e)[5], atHigh[0]);
+    EXPECT_EQ(Stored(e)[6], atHigh[1]);
 }
 
 TEST_F(Conics, EditingAHyperbolaWithANewSizeKeepsTheAnglesGiven) {
@@ -153,6 +170,29 @@ TEST_F(Conics, EditingAHyperbolaWithANewSizeKeepsTheAnglesGiven) {
     double limits[2];
     es0611(&h, limits);
     EXPECT_NEAR(limits[1], 8.0, 1e-13);  // y = k2 tan s with the new k2
+}
+
+// An edit is read in the conic's sketch's coordinate system, and the one sketch
+// that holds the conic is told of it; a conic of two sketches tells neither.
+TEST_F(Conics, AnEditActivatesAndTellsTheConicsOneSketch) {
+    const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, origin[3] = {0, 0, 0};
+    const tag_t first = SKET_create_sketch(part, SKET_TYPE_solved, identity, origin);
+    const tag_t second = SKET_create_sketch(part, SKET_TYPE_solved, identity, origin);
+    const tag_t alone = New(2, 0.0, 1.0, 2.0, 1.0), shared = New(2, 0.0, 1.0, 2.0, 1.0);
+    SKET_add_new_curve(first, alone);
+    SKET_add_new_curve(first, shared);
+    SKET_add_new_curve(second, shared);
+    for (tag_t conic : {alone, shared}) {
+        CALC_CURVE_conic_s data{};
+        CONIC_ask_data(conic, &data);
+        data.k1 = 3.0;
+        CONIC_edit_data(conic, &data);
+        EXPECT_EQ(CS2_ask_active_cs(), first);
+        CS2_deactivate_cs();
+    }
+    EXPECT_TRUE(SKET_ask_curve_edited(first, alone));
+    EXPECT_FALSE(SKET_ask_curve_edited(first, shared));
+    EXPECT_FALSE(SKET_ask_curve_edited(second, shared));
 }
 
 TEST_F(Conics, RefusedSubtypesClassesAndSmartConics) {

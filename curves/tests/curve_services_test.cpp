@@ -9,10 +9,13 @@
 #include "bedrock/debug.h"
 #include "bedrock/memory.h"
 #include "calculus/evaluator.h"
+#include "core/es_line.h"
+#include "core/es_point.h"
 #include "curves/ARC.h"
 #include "curves/WireFrame_Line.h"
 #include "curves/conic_services.h"
 #include "curves/curve_services.h"
+#include "curves/line_definitions.h"
 #include "docu/om_table.h"
 #include "docu/rm.h"
 #include "docu/update.h"
@@ -20,6 +23,7 @@
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
 #include "numera/tol.h"
+#include "points/point.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/curves.h"
 #include "testsupport/errors.h"
@@ -382,6 +386,27 @@ TEST_F(CurveServices, ChangesOfCurvesInDrawingEdgeGroupsAloneAreNotLogged) {
     EXPECT_FALSE(CURVE_ask_should_be_logged(drawn, free));
     EXPECT_TRUE(CURVE_ask_should_be_logged(dropped, NULL_TAG));
     EXPECT_TRUE(CURVE_ask_should_be_logged(onlyDropped, NULL_TAG));
+
+    // The update asks the curve: a line between two points follows a moved point
+    // unless drawing-edge groups alone follow the line.
+    tag_t a = NULL_TAG, b = NULL_TAG;
+    const double at[2][3] = {{0, 0, 0}, {1, 0, 0}};
+    ES_create_point_in_part(part, at[0], &a);
+    ES_create_point_in_part(part, at[1], &b);
+    tag_t lines[3];
+    for (tag_t& line : lines) line = LINE_create_two_points(part, SO_update_within_modeling, a, b);
+    DrawingEdgeGroup::Create(part, lines[1]);
+    DrawingEdgeGroup::Create(part, lines[2]);
+    DroppedCurveGroup::Create(part, lines[2]);
+    POINT_set_coordinates(b, {3, 0, 0});
+    UPDATE_log_entity_changed(b);
+    UPDATE_do_update();
+    const double expected[3] = {3, 1, 3};
+    for (int i = 0; i < 3; ++i) {
+        double ends[6];
+        ES_ask_coordinates_of_line(lines[i], ends);
+        EXPECT_EQ(ends[3], expected[i]) << i;
+    }
 }
 
 TEST_F(CurveServices, ReplacingACurveMovesEveryReferenceToTheNewOne) {

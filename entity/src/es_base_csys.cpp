@@ -2,7 +2,11 @@
 // work coordinate system of a part, the origin, and the frame of an object.
 #include "core/es_csys.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "bedrock/callback.h"
+#include "bedrock/om_cast.h"
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "core/entity_types.h"
@@ -10,14 +14,18 @@
 #include "core/es_saved_curve.h"
 #include "core/undoable.h"
 #include "docu/es.h"
+#include "docu/kinema.h"
 #include "docu/part.h"
 #include "docu/rm.h"
+#include "docutools/plane_frame.h"
 #include "docutools/solid.h"
 #include "instances/context.h"
 #include "instances/occ.h"
+#include "notes/annotations.h"
 #include "numera/mtx.h"
 #include "numera/numbered.h"
 #include "numera/vec.h"
+#include "numera/wcs.h"
 #include "points/point.h"
 #include "timeline/frec.h"
 
@@ -28,6 +36,11 @@ constexpr int kCsysWidth = 2;
 constexpr int kFaceSubtype = 2;
 constexpr int kPlanarSurface = 4001;
 constexpr int kModuleNotFound = 641139;
+// The annotation type that no annotation class of the drafting library takes.
+constexpr int kAnnotationType248 = 248;
+// What a new coordinate system shown at once writes into its display words.
+constexpr int kShownKind = 9;
+constexpr int kShown = 1;
 
 // The class of coordinate systems of a subtype: cylindrical (2) and spherical (3)
 // have their own, every other subtype is a plain coordinate system.
@@ -66,6 +79,13 @@ void AnnounceNewCsys(tag_t csys) {
     CALLBACK_call_list(&ES_csys_create_reason, &tag);
 }
 
+// A coordinate system asked to be shown: its display word says so, and it is
+// carried into the assemblies that show its part.
+void Show(tag_t csys) {
+    rmwdsp(csys, kShownKind, kShown);
+    OCC_sort_out_occurrences(csys);
+}
+
 void ClearDisplayData(tag_t csys) {
     const RM_display_data_s none{0, 0, 0, 0};
     RM_set_display_data(csys, &none);
@@ -96,7 +116,6 @@ void ES_create_csys(const double origin[3], const double matrix[9], tag_t* csys)
 }
 
 void ES_create_csys_in_part(tag_t matrix, const int* subtype, const double origin[3], bool display, tag_t* csys) {
-    (void)display;  // nothing is drawn here, and occurrences are made when asked for
     (void)CsysClass(*subtype);
     *csys = Orvo::Core::RunUndoable([&] {
         const tag_t tag = NewCsys(RM_ask_rm_part_of_entity(matrix), *subtype);
@@ -104,6 +123,7 @@ void ES_create_csys_in_part(tag_t matrix, const int* subtype, const double origi
         ES_write_width(tag, kCsysWidth);
         ES__set_matrix_of_entity(tag, matrix, false);
         WriteOrigin(tag, origin);
+        if (display) Show(tag);
         return tag;
     });
     AnnounceNewCsys(*csys);
@@ -134,7 +154,6 @@ void ES_create_csys_0(const double origin[3], tag_t matrix, tag_t* csys) {
 }
 
 void ES_create_csys_1(const double origin[3], tag_t matrix, bool display, tag_t* csys) {
-    (void)display;
     (void)CsysClass(ES_CSYS_WORK);
     const tag_t root = CONTEXT_ask_root_part();
     *csys = Orvo::Core::RunUndoable([&] {
@@ -150,6 +169,7 @@ void ES_create_csys_1(const double origin[3], tag_t matrix, bool display, tag_t*
         }
         ES__set_matrix_of_entity(tag, used, false);
         WriteOrigin(tag, origin);
+        if (display) Show(tag);
         return tag;
     });
     AnnounceNewCsys(*csys);
@@ -201,6 +221,38 @@ void es4520(const tag_t* csys, const double origin[3]) {
     WriteOrigin(*csys, origin);
 }
 
+namespace {
+
+// The frame of an annotation: the rows of its matrix entity and its origin; of an
+// occurrence, carried into the assembly. Its matrix tag goes into the legacy
+// record as well.
+void AnnotationFrame(tag_t object, double matrix[9], double origin[3]) {
+    const bool occurrence = OCC_is_entity_occurrence(object);
+    const tag_t prototype = occurrence ? OCC_ask_prototype_of_occ(object) : object;
+    // Checked at every level: only an annotation has the origin asked below.
+    const auto* annotation = Orvo::OM::ObjectIfOfClass<Orvo::ANNOT_annotation>(TAG_ask_pointer_of_tag(prototype));
+    if (!annotation) ERROR_raise(__FILE__, __LINE__, ES_ERR_NOT_ANNOTATION, "Tag %u is not an annotation", prototype);
+    const tag_t matrixTag = annotation->ask_matrix_tag();
+    double rows[9], point[3];
+    ES_ask_elements_of_matrix(matrixTag, rows);
+    annotation->AskOrigin(point);
+    ACOM_set_int(Orvo::Numera::Acom::kCsysTagByte, static_cast<std::int32_t>(matrixTag));
+    if (!occurrence) {
+        std::copy(rows, rows + 9, matrix);
+        std::copy(point, point + 3, origin);
+        return;
+    }
+    OCC_transform_point(point, object, origin);
+    for (int row = 0; row < 3; ++row) OCC_transform_direction(rows + 3 * row, object, matrix + 3 * row);
+}
+
+bool IsAnnotationType(int type) {
+    return type == ANN_ANNOTATION_TYPE || type == ANN_DIMENSION_TYPE || type == ANN_LEADER_TYPE ||
+           type == ANN_DRAFTING_POINT_TYPE || type == kAnnotationType248;
+}
+
+}  // namespace
+
 int ES_ask_csys_of_object(tag_t object, double matrix[9], double origin[3]) {
     int type = 0, subtype = 0;
     RM_ask_entity_type_and_subtype(OCC_ask_prototype_of_occ(object), &type, &subtype);
@@ -220,8 +272,24 @@ int ES_ask_csys_of_object(tag_t object, double matrix[9], double origin[3]) {
         for (int i = 0; i < 3; ++i) origin[i] = start[i];
         return 0;
     }
-    if (type == ES_MOTION_JOINT_TYPE || type == ES_MOTION_MARKER_TYPE)
-        ERROR_raise(__FILE__, __LINE__, kModuleNotFound, "warning : expected module not found");
+    if (type == ES_MOTION_JOINT_TYPE || type == ES_MOTION_MARKER_TYPE) {
+        Orvo::Kinema::ModuleRoot* motion = Part_AskKinemaModuleRoot();
+        if (motion == nullptr) ERROR_raise(__FILE__, __LINE__, kModuleNotFound, "warning : expected module not found");
+        if (type == ES_MOTION_JOINT_TYPE)
+            motion->AskJointFrame(object, matrix, origin);
+        else
+            motion->AskMarkerFrame(object, matrix, origin);
+        return 0;
+    }
+    if (IsAnnotationType(type)) {
+        AnnotationFrame(object, matrix, origin);
+        return 0;
+    }
+    if (type == ES_PLANE_TYPE || type == DPLANE_TYPE) {
+        if (v6071(object, matrix, origin) != 0)
+            ERROR_internal(__FILE__, __LINE__, "No frame is known for plane %u", object);
+        return 0;
+    }
     if (type == PX_SOLID_TYPE && subtype == kFaceSubtype) {
         const bool occurrence = OCC_is_occurrence(object);
         int surface = 0;
@@ -243,5 +311,9 @@ int ES_ask_csys_of_object(tag_t object, double matrix[9], double origin[3]) {
         for (int i = 0; i < 3; ++i) origin[i] = point[i];
         return 0;
     }
-    ERROR_internal(__FILE__, __LINE__, "No frame is known for object %u of entity type %d", object, type);
+    // Anything else lies in the frame of its orientation matrix.
+    if (v6047(object, matrix, origin) != 0)
+        ERROR_raise(__FILE__, __LINE__, ES_ERR_NO_FRAME, "No frame is known for object %u of entity type %d", object,
+                    type);
+    return 0;
 }

@@ -49,14 +49,14 @@ int ES_ask_matrix_exists_in_part(tag_t part, const MTX3_s* values, int mode, tag
          candidate = RM_next_entity_of_type(rmPart, ES_MATRIX_TYPE, &state)) {
         MTX3_s elements;
         ES_ask_elements_of_matrix(candidate, elements.m);
-        // The mode a match would answer; it becomes the search's mode only for the
-        // matrix that is accepted, so a skipped candidate cannot narrow the search.
-        int candidateMode = mode;
+        // The comparison may narrow the search's mode (2 to 1 on agreeing Z axes),
+        // also for a candidate that is then skipped as not orthonormal: the rest
+        // of the search compares under the narrowed mode.
         int match = 0;
-        v1103(&candidateMode, values->m, elements.m, &match);
+        v1103(&mode, values->m, elements.m, &match);
         if (match && MTX3_is_ortho_normal(&elements)) {
             *matrix = candidate;
-            return candidateMode;
+            return mode;
         }
     }
     *matrix = NULL_TAG;

@@ -13,6 +13,7 @@
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
 #include "instances/occ.h"
+#include "sheet/line_copy.h"
 
 using namespace Orvo;
 
@@ -92,6 +93,11 @@ void ES_create_line_trace(const double coords[6], tag_t* line) { ES_create_line_
 void es0300(const double coords[6], tag_t* line) { ES_create_line_trace(coords, line); }
 
 void es030c(const double coords[6], tag_t* line) { ES_create_line_in_part_condemn(NULL_TAG, coords, line); }
+
+void ES_create_line_copy(tag_t source, const double coords[6], tag_t* line) {
+    ES_create_line_trace(coords, line);
+    es0030(&source, line);
+}
 
 void es0330(const tag_t* curve, double range[2]) {
     int type = 0, subtype = 0;

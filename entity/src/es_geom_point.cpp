@@ -6,6 +6,7 @@
 #include "bedrock/error.h"
 #include "core/entity_types.h"
 #include "docu/rm.h"
+#include "docu/routing.h"
 #include "instances/occ.h"
 #include "points/POINT.h"
 #include "points/point.h"
@@ -14,7 +15,14 @@ using namespace Orvo;
 
 namespace {
 
-// Entity type of routing objects, which stand in for points.
+// The position of a routing object, asked of the routing application's module
+// root. Without a routing application, or for an object it does not know, there
+// is nobody who can answer: 641139, as for any module a query needs.
+void RoutingObjectPosition(tag_t object, double coords[3]) {
+    const Routing::ModuleRoot* routing = Part::AskRoutingModuleRoot();
+    if (routing == nullptr || !routing->AskRoutingObjectPosition(object, coords))
+        ERROR_raise(__FILE__, __LINE__, ES_ERR_MODULE_NOT_FOUND, "warning : expected module not found");
+}
 
 }  // namespace
 
@@ -34,15 +42,14 @@ void ES_ask_coordinates_of_point(tag_t point, double coords[3]) {
     if (occurrence) prototype = OCC_ask_prototype_of_occ(point);
     RM_entity* entity = RM_ask_entity_of_tag(prototype, 1);
     if (entity->m_type == ES_ROUTING_OBJECT_TYPE) {
-        // The position of a routing object is its routing module's; this host has
-        // none, so there is nobody to ask.
-        ERROR_raise(__FILE__, __LINE__, ES_ERR_MODULE_NOT_FOUND, "warning : expected module not found");
+        RoutingObjectPosition(prototype, coords);
+    } else {
+        if (!OM::IsSubClass(entity->GetClassId(), POINTClassId)) {
+            if (MACH__checking_level > 0) OM_error_print_object(entity);
+            ERROR_raise(__FILE__, __LINE__, ES_ERR_NOT_A_POINT, "Tag %x is not a point entity", prototype);
+        }
+        static_cast<POINT*>(entity)->GetCoords(coords);
     }
-    if (!OM::IsSubClass(entity->GetClassId(), POINTClassId)) {
-        if (MACH__checking_level > 0) OM_error_print_object(entity);
-        ERROR_raise(__FILE__, __LINE__, ES_ERR_NOT_A_POINT, "Tag %x is not a point entity", prototype);
-    }
-    static_cast<POINT*>(entity)->GetCoords(coords);
     if (!occurrence) return;
     // Lengths of the prototype's part in the units of the assembly, then moved.
     double factor = OCC_ask_units_scale(point);

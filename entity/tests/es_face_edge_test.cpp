@@ -248,6 +248,19 @@ TEST_F(EsFaceEdge, EdgesKeepCurveLinksWithNormalisedRanges) {
     EXPECT_EQ(value, -1);
     EXPECT_EQ(es7231(&edge), 1);
 
+    // es7200 stores the first range as given, and without a first curve links
+    // only the second.
+    tag_t raw = NULL_TAG, secondOnly = NULL_TAG;
+    const tag_t none = NULL_TAG;
+    es7200(&arc, range1, &other, range2, &sense, &raw);
+    es7214(&raw, &curve, stored);
+    EXPECT_EQ(stored[0], 0.5);
+    EXPECT_EQ(stored[1], 1.5);
+    es7200(&none, range1, &other, range2, &sense, &secondOnly);
+    EXPECT_EQ(es7231(&secondOnly), 0);
+    es7212(&secondOnly, &curve, stored);
+    EXPECT_EQ(curve, other);
+
     // A second first-curve link: es7214 and es7215 answer no curve.
     es7205(&edge, &other, range1);
     EXPECT_EQ(es7231(&edge), 2);

@@ -62,6 +62,20 @@ TEST_F(EsLine, CreatorsAndEndPoints) {
     tag_t plain = NULL_TAG;
     es0300(ends, &plain);
     EXPECT_TRUE(RM_ask_alive_state(plain));
+
+    // A copied line lies where it is told and looks like its source.
+    const RM_display_data_s look{6, 2, 3, 1};
+    RM_set_display_data(line, &look);
+    RM_set_layer(line, 42);
+    tag_t copy = NULL_TAG;
+    ES_create_line_copy(line, ends, &copy);
+    es0310(&copy, c);
+    ExpectNear3(c + 3, 1, 0, 0, 0);
+    RM_display_data_s copied{};
+    RM_ask_display_data(copy, &copied);
+    EXPECT_EQ(copied.color, 6);
+    EXPECT_EQ(copied.width, 3);
+    EXPECT_EQ(RM_ask_layer(copy), 42);
 }
 
 TEST_F(EsLine, OtherEntitiesAreNoLinesAtEveryCheckingLevel) {

@@ -13,13 +13,19 @@
 #include "core/class_services.h"
 #include "core/es_csys.h"
 #include "core/es_matrix.h"
+#include "core/es_plane.h"
+#include "core/es_point.h"
 #include "core/es_saved_curve.h"
 #include "core/matrix.h"
 #include "docu/es.h"
+#include "docu/kinema.h"
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
+#include "frames/dplane.h"
+#include "frames/plane.h"
+#include "notes/annotations.h"
 #include "instances/occ.h"
 #include "numera/mtx.h"
 #include "numera/wcs.h"
@@ -200,6 +206,34 @@ TEST_F(EsCsys, OriginThroughAnOccurrenceAndRefusedWrites) {
     EXPECT_EQ(read[2], 9.0);
 }
 
+// Shown at creation: the display word says so and every assembly that already
+// shows the part gets the new system's occurrence; not shown: neither.
+TEST_F(EsCsys, ShownCoordinateSystemsReachTheAssemblies) {
+    ScratchPart assembly("es_csys_shown_assembly.prt");
+    const double move[16] = {1, 0, 0, 10, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const tag_t partOcc = testsupport::PlaceInAssembly(assembly.Tag(), part, move, "child");
+    ASSERT_NE(partOcc, NULL_TAG);
+    CONTEXT_set_root_part_quiet(part);
+    CONTEXT_set_work_part(part);
+    const double origin[3] = {1, 2, 3};
+    tag_t matrix = NULL_TAG, shown = NULL_TAG, hidden = NULL_TAG, work = NULL_TAG;
+    ES_create_matrix_in_part(part, kIdentity, ES_MATRIX_NEW, &matrix);
+    const int subtype = 0;
+    ES_create_csys_in_part(matrix, &subtype, origin, true, &shown);
+    ES_create_csys_in_part(matrix, &subtype, origin, false, &hidden);
+    ES_create_csys_1(origin, matrix, true, &work);
+    for (tag_t csys : {shown, work}) {
+        EXPECT_EQ(rmrdsp(csys, 9), 1);
+        const tag_t occ = OCC_find_occurrence(partOcc, csys);
+        ASSERT_NE(occ, NULL_TAG);
+        double read[3];
+        ES_ask_csys_origin(occ, read);
+        EXPECT_EQ(read[0], 11.0);
+    }
+    EXPECT_EQ(rmrdsp(hidden, 9), 0);
+    EXPECT_EQ(OCC_find_occurrence(partOcc, hidden), NULL_TAG);
+}
+
 // ---- Frames of objects ----------------------------------------------------------------
 
 using BCurveEntity = testsupport::TypedEntity<9>;
@@ -249,7 +283,75 @@ TEST_F(EsCsys, FrameOfAFaceAndOfAMotionObject) {
     EXPECT_NEAR(std::fabs(matrix[8]), 1.0, 1e-12);  // Z along the cap's normal
     EXPECT_EQ(CodeOf([&] { ES_ask_csys_of_object(curved, matrix, origin); }), ES_ERR_NON_PLANAR_FACE);
     const tag_t joint = testsupport::TypedEntity<86>::Create(part);
+    const tag_t marker = testsupport::TypedEntity<97>::Create(part);
     EXPECT_EQ(CodeOf([&] { ES_ask_csys_of_object(joint, matrix, origin); }), 641139);
+
+    // With a motion application, joints and markers are answered by their own query.
+    struct Motion : Orvo::Kinema::ModuleRoot {
+        void AskJointFrame(tag_t, double m[9], double o[3]) override { Fill(m, o, 1.0); }
+        void AskMarkerFrame(tag_t, double m[9], double o[3]) override { Fill(m, o, 2.0); }
+        static void Fill(double m[9], double o[3], double at) {
+            const double rows[9] = {0, 1, 0, 0, 0, 1, 1, 0, 0};
+            std::copy(rows, rows + 9, m);
+            o[0] = o[1] = o[2] = at;
+        }
+    } motion;
+    Part_SetKinemaModuleRoot(&motion);
+    const int jointStatus = ES_ask_csys_of_object(joint, matrix, origin);
+    const double jointAt = origin[0];
+    const int markerStatus = ES_ask_csys_of_object(marker, matrix, origin);
+    Part_SetKinemaModuleRoot(nullptr);
+    EXPECT_EQ(jointStatus, 0);
+    EXPECT_EQ(markerStatus, 0);
+    EXPECT_EQ(jointAt, 1.0);
+    EXPECT_EQ(origin[0], 2.0);
+    EXPECT_EQ(matrix[1], 1.0);
+}
+
+// Planes, datum planes, annotations and anything with a matrix, also through an
+// occurrence moved by (10, 0, 0); an object without a matrix has no frame.
+TEST_F(EsCsys, FramesOfPlanesAnnotationsAndObjectsWithAMatrix) {
+    PLANE_init_module();
+    DPLANE_init_module();
+    CONTEXT_set_work_part(part);
+    const double origin[3] = {1, 2, 3};
+    tag_t plane = NULL_TAG, csys = NULL_TAG, matrix = NULL_TAG, point = NULL_TAG;
+    ES_create_plane(origin, kTurned, &plane);
+    const tag_t datumPlane = DPLANE_create_doubles(part, SO_update_within_modeling, {4, 5, 6},
+                                                   MTX3_s{{0, 0, 1, 1, 0, 0, 0, 1, 0}});
+    ES_create_csys(origin, kFlipped, &csys);
+    const double corner[3] = {7, 8, 9}, width[3] = {1, 0, 0}, height[3] = {0, 1, 0};
+    const tag_t note = ANNOT_create_annotation(part, corner, width, height);
+    ES_create_matrix_in_part(part, kTurned, ES_MATRIX_NEW, &matrix);
+    ES_set_matrix_of_entity(note, matrix);
+    ES_create_point_in_part(part, origin, &point);
+    struct Case {
+        tag_t object;
+        double rows[9], at[3];
+    } const cases[] = {
+        {plane, {0, 1, 0, -1, 0, 0, 0, 0, 1}, {1, 2, 3}},
+        {datumPlane, {0, 0, 1, 1, 0, 0, 0, 1, 0}, {4, 5, 6}},
+        {note, {0, 1, 0, -1, 0, 0, 0, 0, 1}, {7, 8, 9}},
+        {csys, {1, 0, 0, 0, -1, 0, 0, 0, -1}, {1, 2, 3}},
+    };
+    ScratchPart assembly("es_csys_frames_assembly.prt");
+    for (const Case& c : cases) {
+        for (bool throughOccurrence : {false, true}) {
+            const tag_t asked = throughOccurrence ? testsupport::OccurrenceIn(assembly.Tag(), part, c.object, 10.0)
+                                                  : c.object;
+            double rows[9] = {}, at[3] = {};
+            ASSERT_EQ(ES_ask_csys_of_object(asked, rows, at), 0) << c.object;
+            for (int i = 0; i < 9; ++i) EXPECT_NEAR(rows[i], c.rows[i], 1e-12) << c.object;
+            EXPECT_NEAR(at[0], c.at[0] + (throughOccurrence ? 10.0 : 0.0), 1e-12) << c.object;
+            EXPECT_NEAR(at[1], c.at[1], 1e-12);
+            EXPECT_NEAR(at[2], c.at[2], 1e-12);
+        }
+    }
+    // The annotation's matrix tag goes into the legacy record.
+    double rows[9], at[3];
+    ES_ask_csys_of_object(note, rows, at);
+    EXPECT_EQ(static_cast<tag_t>(ACOM_ask_int(Orvo::Numera::Acom::kCsysTagByte)), matrix);
+    EXPECT_EQ(CodeOf([&] { ES_ask_csys_of_object(point, rows, at); }), ES_ERR_NO_FRAME);
 }
 
 }  // namespace

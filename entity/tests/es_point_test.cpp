@@ -3,6 +3,8 @@
 // class test of the coordinate query.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "bedrock/om_undo.h"
 #include "core/MATRIX.h"
 #include "core/es_point.h"
@@ -15,6 +17,8 @@
 #include "testsupport/expect.h"
 #include "testsupport/occurrences.h"
 #include "testsupport/part.h"
+#include "testsupport/entities.h"
+#include "docu/routing.h"
 
 using namespace Orvo;
 using testsupport::CodeOf;
@@ -109,4 +113,33 @@ TEST_F(EsPoint, OccurrencesAreScaledBetweenUnitsThenTransformed) {
         // Scaled first, then moved: the translation is not scaled.
         ExpectNear3(out, 1 * c.factor + 100, 2 * c.factor, 3 * c.factor, 1e-12);
     }
+}
+
+// A routing object stands in for a point: the routing application answers its
+// position, and an occurrence of it is scaled and moved like a point's.
+TEST_F(EsPoint, RoutingObjectsAreAnsweredByTheRoutingApplication) {
+    struct Routing : Orvo::Routing::ModuleRoot {
+        tag_t known = NULL_TAG;
+        bool IsGuideCurve(tag_t) const override { return false; }
+        bool AskRoutingObjectPosition(tag_t object, double position[3]) const override {
+            if (object != known) return false;
+            position[0] = 1, position[1] = 2, position[2] = 3;
+            return true;
+        }
+    } routing;
+    testsupport::ScratchPart assembly("es_routing_assembly.prt", PART_UNITS_MM);
+    testsupport::ScratchPart child("es_routing_child.prt", PART_UNITS_INCHES);
+    routing.known = testsupport::TypedEntity<220>::Create(child.Tag());
+    const tag_t unknown = testsupport::TypedEntity<220>::Create(child.Tag());
+    double out[3] = {};
+    EXPECT_EQ(CodeOf([&] { ES_ask_coordinates_of_point(routing.known, out); }), ES_ERR_MODULE_NOT_FOUND);
+    Orvo::Part::SetRoutingModuleRoot(&routing);
+    const std::unique_ptr<Routing, void (*)(Routing*)> removed(
+        &routing, [](Routing*) { Orvo::Part::SetRoutingModuleRoot(nullptr); });
+    ES_ask_coordinates_of_point(routing.known, out);
+    ExpectNear3(out, 1, 2, 3, 0.0);
+    const tag_t occurrence = OccurrenceIn(assembly.Tag(), child.Tag(), routing.known, 100.0);
+    ES_ask_coordinates_of_point(occurrence, out);
+    ExpectNear3(out, 25.4 + 100, 50.8, 76.2, 1e-12);
+    EXPECT_EQ(CodeOf([&] { ES_ask_coordinates_of_point(unknown, out); }), ES_ERR_MODULE_NOT_FOUND);
 }

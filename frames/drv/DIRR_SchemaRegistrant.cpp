@@ -8,6 +8,7 @@
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_in_place.h"
+#include "bedrock/om_undo.h"
 #include "docu/so.h"
 
 namespace {
@@ -2304,14 +2305,17 @@ Orvo::OM::Object* DIRR_director::CreateDIRR_directorCallback(void* memory, int c
 std::size_t DIRR_director::SizeOfDIRR_directorCallback(void*) { return sizeof(DIRR_director); }
 
 DIRR_director* DIRR_directorFactory::dirr_director(tag_t dirr, Orvo::OM::Object* owner) {
+    const OM_undo_mark_t mark = OM_set_undo_mark();
     auto* object = static_cast<DIRR_director*>(Orvo::OM::ObjectFactory::CreateObject(DIRR_directorClassId, 1, nullptr));
     try {
         object->init_dirr_director(dirr, owner);
     } catch (...) {
-        // an object its initialiser refused is not left half made
-        OM_delete_object(object);
+        // an object its initialiser refused is not left half made: it goes
+        // with everything the initialiser made or changed
+        OM_rollback_to_mark(mark);
         throw;
     }
+    OM_discard_undo_mark(mark);
     return object;
 }
 
@@ -2603,14 +2607,17 @@ Orvo::OM::Object* DirectionOnParentCurveAtPointParms::CreateDirectionOnParentCur
 std::size_t DirectionOnParentCurveAtPointParms::SizeOfDirectionOnParentCurveAtPointParmsCallback(void*) { return sizeof(DirectionOnParentCurveAtPointParms); }
 
 DirectionOnParentCurveAtPointParms* DirectionOnParentCurveAtPointParmsFactory::Create(tag_t direction, tag_t part, SO_update_option_t option, tag_t point, tag_t curve, int dirOption, bool flip) {
+    const OM_undo_mark_t mark = OM_set_undo_mark();
     auto* object = static_cast<DirectionOnParentCurveAtPointParms*>(Orvo::OM::ObjectFactory::CreateObject(DirectionOnParentCurveAtPointParmsClassId, 1, nullptr));
     try {
         object->InitCreate(direction, part, option, point, curve, dirOption, flip);
     } catch (...) {
-        // an object its initialiser refused is not left half made
-        OM_delete_object(object);
+        // an object its initialiser refused is not left half made: it goes
+        // with everything the initialiser made or changed
+        OM_rollback_to_mark(mark);
         throw;
     }
+    OM_discard_undo_mark(mark);
     return object;
 }
 
@@ -2689,14 +2696,17 @@ Orvo::OM::Object* DirectionOnSurfaceAtPointParms::CreateDirectionOnSurfaceAtPoin
 std::size_t DirectionOnSurfaceAtPointParms::SizeOfDirectionOnSurfaceAtPointParmsCallback(void*) { return sizeof(DirectionOnSurfaceAtPointParms); }
 
 DirectionOnSurfaceAtPointParms* DirectionOnSurfaceAtPointParmsFactory::Create(tag_t direction, tag_t part, SO_update_option_t option, tag_t point, tag_t face, int dirOption, tag_t sdir, bool flip) {
+    const OM_undo_mark_t mark = OM_set_undo_mark();
     auto* object = static_cast<DirectionOnSurfaceAtPointParms*>(Orvo::OM::ObjectFactory::CreateObject(DirectionOnSurfaceAtPointParmsClassId, 1, nullptr));
     try {
         object->InitCreate(direction, part, option, point, face, dirOption, sdir, flip);
     } catch (...) {
-        // an object its initialiser refused is not left half made
-        OM_delete_object(object);
+        // an object its initialiser refused is not left half made: it goes
+        // with everything the initialiser made or changed
+        OM_rollback_to_mark(mark);
         throw;
     }
+    OM_discard_undo_mark(mark);
     return object;
 }
 

@@ -8,6 +8,7 @@
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_in_place.h"
+#include "bedrock/om_undo.h"
 #include "docu/so.h"
 
 namespace {
@@ -221,26 +222,32 @@ Orvo::OM::Object* PLANE::CreatePLANECallback(void* memory, int classId, void* om
 std::size_t PLANE::SizeOfPLANECallback(void*) { return sizeof(PLANE); }
 
 PLANE* PLANEFactory::from_point_and_direction(tag_t part, const Orvo::Math::Point3& point, const Orvo::Math::Vector3& direction, SO_update_option_t option) {
+    const OM_undo_mark_t mark = OM_set_undo_mark();
     auto* object = static_cast<PLANE*>(Orvo::OM::ObjectFactory::CreateObject(PLANEClassId, 1, nullptr));
     try {
         object->init_from_point_and_direction(part, point, direction, option);
     } catch (...) {
-        // an object its initialiser refused is not left half made
-        OM_delete_object(object);
+        // an object its initialiser refused is not left half made: it goes
+        // with everything the initialiser made or changed
+        OM_rollback_to_mark(mark);
         throw;
     }
+    OM_discard_undo_mark(mark);
     return object;
 }
 
 PLANE* PLANEFactory::from_constraints(tag_t part, const CONSTR_MNGMT_data_t* data, SO_update_option_t option) {
+    const OM_undo_mark_t mark = OM_set_undo_mark();
     auto* object = static_cast<PLANE*>(Orvo::OM::ObjectFactory::CreateObject(PLANEClassId, 1, nullptr));
     try {
         object->init_from_constraints(part, data, option);
     } catch (...) {
-        // an object its initialiser refused is not left half made
-        OM_delete_object(object);
+        // an object its initialiser refused is not left half made: it goes
+        // with everything the initialiser made or changed
+        OM_rollback_to_mark(mark);
         throw;
     }
+    OM_discard_undo_mark(mark);
     return object;
 }
 
@@ -548,14 +555,17 @@ Orvo::OM::Object* PLANE_CONSTR_parms::CreatePLANE_CONSTR_parmsCallback(void* mem
 std::size_t PLANE_CONSTR_parms::SizeOfPLANE_CONSTR_parmsCallback(void*) { return sizeof(PLANE_CONSTR_parms); }
 
 PLANE_CONSTR_parms* PLANE_CONSTR_parmsFactory::from_constraints(const CONSTR_MNGMT_data_t* data) {
+    const OM_undo_mark_t mark = OM_set_undo_mark();
     auto* object = static_cast<PLANE_CONSTR_parms*>(Orvo::OM::ObjectFactory::CreateObject(PLANE_CONSTR_parmsClassId, 1, nullptr));
     try {
         object->init_from_constraints(data);
     } catch (...) {
-        // an object its initialiser refused is not left half made
-        OM_delete_object(object);
+        // an object its initialiser refused is not left half made: it goes
+        // with everything the initialiser made or changed
+        OM_rollback_to_mark(mark);
         throw;
     }
+    OM_discard_undo_mark(mark);
     return object;
 }
 
@@ -702,14 +712,17 @@ Orvo::OM::Object* PLANE_CAE_parms::CreatePLANE_CAE_parmsCallback(void* memory, i
 std::size_t PLANE_CAE_parms::SizeOfPLANE_CAE_parmsCallback(void*) { return sizeof(PLANE_CAE_parms); }
 
 PLANE_CAE_parms* PLANE_CAE_parmsFactory::from_constraints(const CONSTR_MNGMT_data_t* data) {
+    const OM_undo_mark_t mark = OM_set_undo_mark();
     auto* object = static_cast<PLANE_CAE_parms*>(Orvo::OM::ObjectFactory::CreateObject(PLANE_CAE_parmsClassId, 1, nullptr));
     try {
         object->init_from_constraints(data);
     } catch (...) {
-        // an object its initialiser refused is not left half made
-        OM_delete_object(object);
+        // an object its initialiser refused is not left half made: it goes
+        // with everything the initialiser made or changed
+        OM_rollback_to_mark(mark);
         throw;
     }
+    OM_discard_undo_mark(mark);
     return object;
 }
 

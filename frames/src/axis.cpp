@@ -14,6 +14,7 @@
 #include "core/entity_copy.h"
 #include "core/es_point.h"
 #include "core/interpart.h"
+#include "core/input_checks.h"
 #include "core/undoable.h"
 #include "docu/part.h"
 #include "docu/rm.h"
@@ -121,6 +122,9 @@ tag_t AXIS_create_doubles(tag_t part, SO_update_option_t option, const Math::Poi
 }
 
 tag_t AXIS_create_point_dir(tag_t part, SO_update_option_t option, tag_t point, tag_t direction) {
+    // Without a point the axis passes through the direction's own.
+    Core::RequireOptionalInput(point, Core::InputKind::Point, AXIS_ERR_NOT_AN_AXIS);
+    Core::RequireInput(direction, Core::InputKind::Direction, AXIS_ERR_NOT_AN_AXIS);
     return Core::RunUndoable([&] {
         const tag_t axis = AXIS__create(part, AXIS_point_dir_parmsClassId);
         auto* parms = static_cast<AXIS_point_dir_parms*>(SO_ask_parms(axis));
@@ -132,6 +136,8 @@ tag_t AXIS_create_point_dir(tag_t part, SO_update_option_t option, tag_t point, 
 }
 
 tag_t AXIS_create_extract(tag_t part, SO_update_option_t option, tag_t parent, tag_t xform) {
+    Core::RequireInput(parent, Core::InputKind::Axis, AXIS_ERR_NOT_AN_AXIS);
+    Core::RequireOptionalInput(xform, Core::InputKind::Xform, AXIS_ERR_NOT_AN_AXIS);
     return Core::RunUndoable([&] {
         const tag_t axis = AXIS__create(part, AXIS_extract_parmsClassId);
         auto* parms = static_cast<AXIS_extract_parms*>(SO_ask_parms(axis));

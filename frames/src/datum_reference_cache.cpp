@@ -21,12 +21,13 @@ constexpr const char* kDplaneResolverName = "Foreign QK Dplane";
 // The datum axis's id element integers: [schema, axis index, stream version, name flag].
 constexpr std::size_t kAxisIndexAt = 1;
 
-// A datum axis with the stored axis index answers the reference, found by
-// checksum or by name.
+// A datum axis found by name answers the reference only with the stored axis
+// index; one found by its checksum (its geometry) answers as it is.
 bool AcceptsDatumAxis(const OM::Object* candidate, const std::vector<int>& integers) {
     const DAXIS* axis = OM::ObjectIfOfClass<DAXIS>(candidate);
     return axis && integers.size() > kAxisIndexAt && axis->GetAxisIndex() == integers[kAxisIndexAt];
 }
+bool IsDatumAxis(const OM::Object* candidate) { return OM::ObjectIfOfClass<DAXIS>(candidate) != nullptr; }
 // Any datum plane answers: the name fallback takes the first with the name.
 bool AcceptsDatumPlane(const OM::Object* candidate, const std::vector<int>&) {
     return OM::ObjectIfOfClass<DPLANE>(candidate) != nullptr;
@@ -36,7 +37,8 @@ int DatumPlaneType(const std::vector<int>&) { return DPLANE_TYPE; }
 
 const Core::QkCacheClass& DatumAxisCache() {
     static const Core::QkCacheClass cls{kDaxisResolverName, {0, 1},         &WireFrame::QkReferenceChecksum::Of,
-                                        &AcceptsDatumAxis,  &DatumAxisType, 1};
+                                        &AcceptsDatumAxis,  &DatumAxisType, 1,
+                                        &IsDatumAxis};
     return cls;
 }
 const Core::QkCacheClass& DatumPlaneCache() {

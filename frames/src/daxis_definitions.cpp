@@ -9,6 +9,7 @@
 #include "core/es_xform.h"
 #include "core/interpart.h"
 #include "core/undoable.h"
+#include "core/input_checks.h"
 #include "docu/es_attribute_cache.h"
 #include "docu/so_parent_load.h"
 #include "docu/rm.h"
@@ -30,8 +31,6 @@ namespace {
 // The interpart service's number of the extracted datum axis's source reference.
 constexpr int kSourceReference = 0;
 
-bool IsSet(tag_t tag) { return tag != NULL_TAG && tag != OM_ask_tombstone_tag(); }
-
 bool IsDatumAxis(tag_t tag) {
     const tag_t prototype = OCC_is_occurrence(tag) ? OCC_ask_prototype_of_occ(tag) : tag;
     const OM::Object* object = TAG_ask_pointer_of_tag(prototype);
@@ -40,17 +39,11 @@ bool IsDatumAxis(tag_t tag) {
 
 constexpr Frames::ExtractSource kDatumAxisSource{&IsDatumAxis, &DAXIS_ask_point, &DAXIS_ask_direction};
 
-void CheckSource(tag_t source) {
-    if (IsSet(source) && TAG_ask_tag_loaded(source) && !IsDatumAxis(source))
-        ERROR_raise(__FILE__, __LINE__, DAXIS_ERR_NOT_A_DAXIS, "%s %u is not of class DAXIS_c",
-                    OM_ask_debug_object_name_of_tag(source), source);
-}
+// A missing source, or one of another kind (a stub passes: its part is not
+// loaded), is refused; so is a frame of another kind.
+void CheckSource(tag_t source) { Core::RequireInput(source, Core::InputKind::DatumAxis, DAXIS_ERR_NOT_A_DAXIS); }
 
-void CheckXform(tag_t xform) {
-    if (xform != NULL_TAG && !XFORM_is_xform(xform))
-        ERROR_raise(__FILE__, __LINE__, DAXIS_ERR_NOT_A_DAXIS, "%s %u is not of class XFORM_c",
-                    OM_ask_debug_object_name_of_tag(xform), xform);
-}
+void CheckXform(tag_t xform) { Core::RequireOptionalInput(xform, Core::InputKind::Xform, DAXIS_ERR_NOT_A_DAXIS); }
 
 // Both ends carried as homogeneous points through the matrix.
 void CarryEnds(const MTX4_s& m, double start[3], double end[3]) {
@@ -175,6 +168,7 @@ int DAXIS_extract_parms::copy(tag_t source, CMCP_closure* closure, tag_t target)
 // ---- Creators -----------------------------------------------------------------------------
 
 tag_t DAXIS_create_axis(tag_t part, SO_update_option_t option, tag_t axis) {
+    Core::RequireInput(axis, Core::InputKind::Axis, DAXIS_ERR_NOT_A_DAXIS);
     return Core::RunUndoable([&] {
         const tag_t daxis = DAXIS__create(part, DAXIS_axis_parmsClassId);
         static_cast<DAXIS_axis_parms*>(SO_ask_parms(daxis))->SetAxis(axis);

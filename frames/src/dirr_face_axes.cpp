@@ -13,6 +13,7 @@
 #include "core/es_plane.h"
 #include "core/es_point.h"
 #include "core/geometry_factory.h"
+#include "core/input_checks.h"
 #include "core/undoable.h"
 #include "docu/part.h"
 #include "docu/rm.h"
@@ -265,6 +266,9 @@ tag_t DIRR_create_nor_to_surf_pt(tag_t part, SO_update_option_t option, tag_t fa
 
 tag_t DIRR_create_plane(tag_t part, SO_update_option_t option, tag_t plane, bool flip) {
     if (CAEGEOM_UTILITY_has_cae_input(&plane, 1)) return CAEGEOM_UTILITY_dirr_create_plane(part, option, plane, flip);
+    // A plane, a datum plane, a face or a sketch; anything else has no normal.
+    Core::RequireInput(Core::InputIs(plane, Core::InputKind::Planar) || (Core::InputIsSet(plane) && SKET_is_sketch(plane)),
+                       plane, DIRR_ERR_INVALID_INPUT, "PLANE_c, DPLANE_c, a face or a sketch");
     return CreateWith(part, option, DIRR_plane_parmsClassId, [&](SO_parms* parms) {
         auto* normal = static_cast<DIRR_plane_parms*>(parms);
         normal->SetPlane(plane);

@@ -8,6 +8,7 @@
 
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
+#include "core/input_checks.h"
 #include "core/undoable.h"
 #include "docu/exp.h"
 #include "docu/exp_generic.h"
@@ -39,6 +40,14 @@ constexpr int kNormal = 2;
 constexpr int kSection = 3;
 
 constexpr int kCannotComputeCode = 1520028;
+
+// The option of a direction on a face, and the section it needs when it is a
+// section: a direction or an angle scalar. Refused before anything is made.
+void RequireFaceOption(int dirOption, tag_t sdir) {
+    if (dirOption < kAlongU || dirOption > kSection)
+        ERROR_raise(__FILE__, __LINE__, DIRR_ERR_INVALID_INPUT, "Option %d is not valid", dirOption);
+    if (dirOption == kSection) DIRR_require_section(dirOption, sdir);
+}
 
 Math::Vector3 Unitised(const Math::Vector3& v) {
     Math::Vector3 unit;
@@ -86,6 +95,12 @@ void ParameterBounds(tag_t dirr, tag_t face, double lo[2], double hi[2]) {
 // turned about n by a scalar's angle (degrees). With `planes`, a plane's normal
 // direction gives the line in which that plane cuts the tangent plane (n x d).
 }  // namespace
+
+void DIRR_require_section(int option, tag_t section) {
+    if (!Core::InputIsSet(section)) ERROR_internal(__FILE__, __LINE__, "Option %d is not valid", option);
+    if (!Core::InputIs(section, Core::InputKind::Direction) && !Core::InputIs(section, Core::InputKind::Scalar))
+        ERROR_internal(__FILE__, __LINE__, "Section %d is not valid", section);
+}
 
 Math::Vector3 DIRR_section_tangent(int option, tag_t section, const Math::Vector3& n, const Math::Vector3& du,
                                    bool planes) {
@@ -224,6 +239,10 @@ void DirectionOnSurfaceAtPointParms::InitCreate(tag_t direction, tag_t part, SO_
 
 tag_t DirectionOnSurfaceAtPointParms::CreateDirection(tag_t part, SO_update_option_t option, tag_t point, tag_t face,
                                                       int dirOption, tag_t sdir, bool flip) {
+    // The face may be left to the point's attachment.
+    Core::RequireInput(point, Core::InputKind::Point, DIRR_ERR_INVALID_INPUT);
+    Core::RequireOptionalInput(face, Core::InputKind::Face, DIRR_ERR_INVALID_INPUT);
+    RequireFaceOption(dirOption, sdir);
     return Core::RunUndoable([&] {
         const tag_t dirr = DIRR__create(part, -1);
         DirectionOnSurfaceAtPointParmsFactory::Create(dirr, part, option, point, face, dirOption, sdir, flip);
@@ -264,6 +283,9 @@ SO_evaluate_status_t DirectionOnSurfaceAtPointParms::evaluate_dirr_parms(SO_upda
 
 tag_t DIRR_create_on_surf(tag_t part, SO_update_option_t option, tag_t face, const tag_t uv[2], bool absolute,
                           int dirOption, tag_t sdir, bool flip) {
+    Core::RequireInput(face, Core::InputKind::Face, DIRR_ERR_INVALID_INPUT);
+    for (int i = 0; i < 2; ++i) Core::RequireInput(uv[i], Core::InputKind::Scalar, DIRR_ERR_INVALID_INPUT);
+    RequireFaceOption(dirOption, sdir);
     return Core::RunUndoable([&] {
         const tag_t dirr = DIRR__create(part, DIRR_on_surf_parmsClassId);
         auto* parms = static_cast<DIRR_on_surf_parms*>(SO_ask_parms(dirr));

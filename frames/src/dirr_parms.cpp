@@ -10,6 +10,7 @@
 #include "bedrock/memory.h"
 #include "core/caegeom_utility.h"
 #include "core/interpart.h"
+#include "core/input_checks.h"
 #include "core/undoable.h"
 #include "docu/docunav.h"
 #include "docu/part.h"
@@ -329,6 +330,9 @@ PART_stub_resolve_rule_t DIRR_extract_parms::ask_stubref_resolve_rule(const OM::
 }  // namespace Orvo
 
 tag_t DIRR_create_extract(tag_t part, SO_update_option_t option, tag_t dirr, tag_t xform) {
+    // An occurrence of a direction (or the stub of one) is a source too.
+    Core::RequireInput(dirr, Core::InputKind::Direction, DIRR_ERR_NOT_A_DIRECTION);
+    Core::RequireOptionalInput(xform, Core::InputKind::Xform, DIRR_ERR_INVALID_INPUT);
     return Core::RunUndoable([&] {
         const tag_t made = DIRR__create(part, DIRR_extract_parmsClassId);
         auto* parms = static_cast<DIRR_extract_parms*>(SO_ask_parms(made));

@@ -11,6 +11,7 @@
 #include "core/es_xform.h"
 #include "core/interpart.h"
 #include "core/undoable.h"
+#include "core/input_checks.h"
 #include "docu/es_attribute_cache.h"
 #include "docu/so_parent_load.h"
 #include "docu/rm.h"
@@ -46,17 +47,13 @@ bool IsDatumPlane(tag_t tag) {
 
 constexpr Frames::ExtractSource kDatumPlaneSource{&IsDatumPlane, &DPLANE_ask_point, &DPLANE_ask_direction};
 
+// A missing source, or one of another kind (a stub passes: its part is not
+// loaded), is refused; so is a frame of another kind.
 void CheckSource(tag_t source) {
-    if (IsSet(source) && TAG_ask_tag_loaded(source) && !IsDatumPlane(source))
-        ERROR_raise(__FILE__, __LINE__, DPLANE_ERR_NOT_A_DPLANE, "%s %u is not of class DPLANE_c",
-                    OM_ask_debug_object_name_of_tag(source), source);
+    Core::RequireInput(Core::InputIsEntityOfType(source, DPLANE_TYPE), source, DPLANE_ERR_NOT_A_DPLANE, "DPLANE_c");
 }
 
-void CheckXform(tag_t xform) {
-    if (xform != NULL_TAG && !XFORM_is_xform(xform))
-        ERROR_raise(__FILE__, __LINE__, DPLANE_ERR_NOT_A_DPLANE, "%s %u is not of class XFORM_c",
-                    OM_ask_debug_object_name_of_tag(xform), xform);
-}
+void CheckXform(tag_t xform) { Core::RequireOptionalInput(xform, Core::InputKind::Xform, DPLANE_ERR_NOT_A_DPLANE); }
 
 // Whether the plane is claimed by its one link feature: exactly one feature
 // record holds it among its outputs, that record is an interpart link and its

@@ -7,6 +7,7 @@
 
 #include "bedrock/error.h"
 #include "bedrock/om.h"
+#include "core/input_checks.h"
 #include "core/undoable.h"
 #include "docu/docunav.h"
 #include "docu/docunav_folder.h"
@@ -22,6 +23,16 @@ namespace Orvo::FrameDefinitions {
 
 // Whether a parent tag names a live object.
 inline bool Live(tag_t tag) { return tag != NULL_TAG && TAG_ask_pointer_of_tag(tag) != nullptr; }
+
+// A parent a creator is given is refused (1520038) before the frame is made
+// when it is missing or not of the kind the definition reads; an optional one
+// may be null.
+inline void RequireParent(tag_t tag, Core::InputKind kind) {
+    Core::RequireInput(tag, kind, XFORM_ERR_INVALID_PARENT);
+}
+inline void RequireOptionalParent(tag_t tag, Core::InputKind kind) {
+    Core::RequireOptionalInput(tag, kind, XFORM_ERR_INVALID_PARENT);
+}
 
 // The scale a scalar holds (1 without one); a scale below the matrix tolerance
 // is refused.

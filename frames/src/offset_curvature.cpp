@@ -10,6 +10,7 @@
 #include "calculus/evaluator.h"
 #include "calculus/surface.h"
 #include "core/ModlUtils_GeometricConstraintUtils.h"
+#include "core/input_checks.h"
 #include "core/shared_curve_evaluation.h"
 #include "core/undoable.h"
 #include "docu/so.h"
@@ -217,29 +218,46 @@ SO_evaluate_status_t OFFSET_surf_dcvtr_parms::evaluate_offset_parms(SO_update_mo
 
 namespace {
 
+// The option of a face offset, and the section it needs when it is a section: a
+// direction or an angle scalar. Refused before anything is made.
+void RequireFaceOption(int faceOption, tag_t section) {
+    if (faceOption != kAlongU && faceOption != kAlongV && faceOption != kSection)
+        ERROR_raise(__FILE__, __LINE__, kOptionCode, "Option %d is not valid", faceOption);
+    if (faceOption == kSection) DIRR_require_section(faceOption, section);
+}
+
 template <class Parms>
 tag_t CreateOnCurve(tag_t part, SO_update_option_t option, tag_t curve, tag_t t) {
-    const tag_t offset = OFFSET__create(part, Parms::ThisClassId);
-    auto* parms = static_cast<Parms*>(SO_ask_parms(offset));
-    parms->SetCurve(curve);
-    parms->SetParameter(t);
-    SO_update_called_from_create(offset, option);
-    return offset;
+    Core::RequireInput(curve, Core::InputKind::Curve, OFFSET_ERR_INVALID_INPUT);
+    Core::RequireInput(t, Core::InputKind::Scalar, OFFSET_ERR_INVALID_INPUT);
+    return Core::RunUndoable([&] {
+        const tag_t offset = OFFSET__create(part, Parms::ThisClassId);
+        auto* parms = static_cast<Parms*>(SO_ask_parms(offset));
+        parms->SetCurve(curve);
+        parms->SetParameter(t);
+        SO_update_called_from_create(offset, option);
+        return offset;
+    });
 }
 
 template <class Parms>
 tag_t CreateOnFace(tag_t part, SO_update_option_t option, tag_t face, const tag_t uv[2], bool absolute, int faceOption,
                    tag_t section) {
-    const tag_t offset = OFFSET__create(part, Parms::ThisClassId);
-    auto* parms = static_cast<Parms*>(SO_ask_parms(offset));
-    parms->SetFace(face);
-    parms->SetParameters(0, uv[0]);
-    parms->SetParameters(1, uv[1]);
-    parms->SetIsAbsoluteParameter(absolute);
-    parms->SetOption(faceOption);
-    if (faceOption == kSection) parms->SetSectionDirection(section);
-    SO_update_called_from_create(offset, option);
-    return offset;
+    Core::RequireInput(face, Core::InputKind::Face, OFFSET_ERR_INVALID_INPUT);
+    for (int i = 0; i < 2; ++i) Core::RequireInput(uv[i], Core::InputKind::Scalar, OFFSET_ERR_INVALID_INPUT);
+    RequireFaceOption(faceOption, section);
+    return Core::RunUndoable([&] {
+        const tag_t offset = OFFSET__create(part, Parms::ThisClassId);
+        auto* parms = static_cast<Parms*>(SO_ask_parms(offset));
+        parms->SetFace(face);
+        parms->SetParameters(0, uv[0]);
+        parms->SetParameters(1, uv[1]);
+        parms->SetIsAbsoluteParameter(absolute);
+        parms->SetOption(faceOption);
+        if (faceOption == kSection) parms->SetSectionDirection(section);
+        SO_update_called_from_create(offset, option);
+        return offset;
+    });
 }
 
 }  // namespace
@@ -372,21 +390,33 @@ void OffsetSurfaceDCurvatureAtPointParms::InitCreate(tag_t offset, tag_t part, S
     InitOnFace(*this, offset, part, option, point, face, faceOption, section);
 }
 
+// A point-driven offset needs its point; the curve or face it lies on may be
+// left to the point's attachment.
 tag_t OffsetCurveCurvatureAtPointParms::CreateOffset(tag_t part, SO_update_option_t option, tag_t point, tag_t curve) {
+    Core::RequireInput(point, Core::InputKind::Point, OFFSET_ERR_INVALID_INPUT);
+    Core::RequireOptionalInput(curve, Core::InputKind::Curve, OFFSET_ERR_INVALID_INPUT);
     return CreateAtPoint<OffsetCurveCurvatureAtPointParms, OffsetCurveCurvatureAtPointParmsFactory>(part, option, point,
                                                                                                     curve);
 }
 tag_t OffsetCurveDCurvatureAtPointParms::CreateOffset(tag_t part, SO_update_option_t option, tag_t point, tag_t curve) {
+    Core::RequireInput(point, Core::InputKind::Point, OFFSET_ERR_INVALID_INPUT);
+    Core::RequireOptionalInput(curve, Core::InputKind::Curve, OFFSET_ERR_INVALID_INPUT);
     return CreateAtPoint<OffsetCurveDCurvatureAtPointParms, OffsetCurveDCurvatureAtPointParmsFactory>(part, option,
                                                                                                       point, curve);
 }
 tag_t OffsetSurfaceCurvatureAtPointParms::CreateOffset(tag_t part, SO_update_option_t option, tag_t point, tag_t face,
                                                        int faceOption, tag_t section) {
+    Core::RequireInput(point, Core::InputKind::Point, OFFSET_ERR_INVALID_INPUT);
+    Core::RequireOptionalInput(face, Core::InputKind::Face, OFFSET_ERR_INVALID_INPUT);
+    RequireFaceOption(faceOption, section);
     return CreateAtPoint<OffsetSurfaceCurvatureAtPointParms, OffsetSurfaceCurvatureAtPointParmsFactory>(
         part, option, point, face, faceOption, section);
 }
 tag_t OffsetSurfaceDCurvatureAtPointParms::CreateOffset(tag_t part, SO_update_option_t option, tag_t point, tag_t face,
                                                         int faceOption, tag_t section) {
+    Core::RequireInput(point, Core::InputKind::Point, OFFSET_ERR_INVALID_INPUT);
+    Core::RequireOptionalInput(face, Core::InputKind::Face, OFFSET_ERR_INVALID_INPUT);
+    RequireFaceOption(faceOption, section);
     return CreateAtPoint<OffsetSurfaceDCurvatureAtPointParms, OffsetSurfaceDCurvatureAtPointParmsFactory>(
         part, option, point, face, faceOption, section);
 }

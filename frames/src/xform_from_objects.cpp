@@ -29,6 +29,7 @@
 
 using namespace Orvo;
 using namespace Orvo::FrameDefinitions;
+using Kind = Orvo::Core::InputKind;
 using Math::Point3;
 using Math::Vector3;
 
@@ -279,6 +280,8 @@ void XFORM_dynamic_offset_parms::ConvertQV6Data() {
 // ---- Creators and queries -------------------------------------------------------------------
 
 tag_t XFORM_create_extract(tag_t part, SO_update_option_t option, tag_t xform1, tag_t xform2) {
+    RequireParent(xform1, Kind::Xform);
+    RequireOptionalParent(xform2, Kind::Xform);
     return CreateFrame<XFORM_extract_parms>(part, option, [&](XFORM_extract_parms* p) {
         p->SetXform1(xform1);
         p->SetXform2(xform2);
@@ -286,6 +289,7 @@ tag_t XFORM_create_extract(tag_t part, SO_update_option_t option, tag_t xform1, 
 }
 
 tag_t XFORM_create_flipped(tag_t part, SO_update_option_t option, tag_t plane, bool flipX, bool flipY) {
+    RequireParent(plane, Kind::Xform);
     return CreateFrame<XFORM_flipped_parms>(part, option, [&](XFORM_flipped_parms* p) {
         p->SetPlane(plane);
         p->SetFlipX(flipX);
@@ -319,6 +323,7 @@ bool XFORM_is_flipped_xform(tag_t xform) { return DefinitionOf<XFORM_flipped_par
 tag_t XFORM_flipped_ask_base_plane(tag_t xform) { return FlippedOf(xform)->GetPlane(); }
 
 tag_t XFORM_create_from_absolute(tag_t part, SO_update_option_t option, tag_t scale) {
+    RequireOptionalParent(scale, Kind::Scalar);
     return CreateFrame<XFORM_from_absolute_parms>(part, option,
                                                   [&](XFORM_from_absolute_parms* p) { p->SetScale(scale); });
 }
@@ -328,6 +333,7 @@ tag_t XFORM_create_from_object(tag_t part, SO_update_option_t option, tag_t obje
         return CAEGEOM_UTILITY_xform_create_from_object(part, option, object);
     // Refused before the frame is made, so that no frame without a parent stays.
     if (object == NULL_TAG) ERROR_internal(__FILE__, __LINE__, "Object tag passed is NULL\n");
+    Core::RequireInput(Core::InputIsSet(object), object, XFORM_ERR_INVALID_PARENT, "a coordinate system or a planar object");
     return CreateFrame<XFORM_from_object_parms>(part, option,
                                                 [&](XFORM_from_object_parms* p) { p->SetObject(object); });
 }
@@ -340,16 +346,22 @@ tag_t XFORM_from_object_ask_original_object(tag_t xform) {
 }
 
 tag_t XFORM_extract_from_face_set(tag_t part, SO_update_option_t option, tag_t faceSet) {
+    Core::RequireInput(Core::InputIsSet(faceSet), faceSet, XFORM_ERR_INVALID_PARENT, "a face set");
     return CreateFrame<XFORM_extracted_face_set>(part, option,
                                                  [&](XFORM_extracted_face_set* p) { p->SetFaceSet(faceSet); });
 }
 
 tag_t XFORM_reverse_normal(tag_t part, SO_update_option_t option, tag_t xform) {
+    RequireParent(xform, Kind::Xform);
     return CreateFrame<XFORM_normal_parms>(part, option, [&](XFORM_normal_parms* p) { p->SetXform(xform); });
 }
 
 tag_t XFORM_create_dynamic_offset(tag_t part, SO_update_option_t option, tag_t csys, const tag_t transform[9],
                                   tag_t offset, tag_t scale) {
+    RequireParent(csys, Kind::Csys);
+    for (int i = 0; i < 9; ++i) RequireParent(transform[i], Kind::Scalar);
+    RequireParent(offset, Kind::Offset);
+    RequireOptionalParent(scale, Kind::Scalar);
     return CreateFrame<XFORM_dynamic_offset_parms>(part, option, [&](XFORM_dynamic_offset_parms* p) {
         p->SetCsys(csys);
         p->SetOffset(offset);

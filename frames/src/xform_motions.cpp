@@ -44,6 +44,7 @@
 
 using namespace Orvo;
 using namespace Orvo::FrameDefinitions;
+using Kind = Orvo::Core::InputKind;
 using Math::Point3;
 using Math::Vector3;
 
@@ -583,6 +584,8 @@ void XFORM_install_motion_readers() {
 }
 
 tag_t XformAngleAxisParmsCreate(tag_t part, SO_update_option_t option, tag_t axis, tag_t angle) {
+    RequireParent(axis, Kind::Axis);
+    RequireParent(angle, Kind::Expression);
     return CreateFrame<XformAngleAxisParms>(part, option, [&](XformAngleAxisParms* p) {
         p->SetAxis(axis);
         p->SetAngle(angle);
@@ -604,6 +607,8 @@ void XformAngleAxisParmsEdit(tag_t xform, SO_update_option_t option, tag_t axis,
 }
 
 tag_t XformAxisToVectorParmsCreate(tag_t part, SO_update_option_t option, tag_t axis, tag_t vector) {
+    RequireParent(axis, Kind::Axis);
+    RequireParent(vector, Kind::Direction);
     return CreateFrame<XformAxisToVectorParms>(part, option, [&](XformAxisToVectorParms* p) {
         p->SetAxis(axis);
         p->SetVector(vector);
@@ -645,6 +650,8 @@ void XformAxisToVectorParmsAskData(tag_t axis, tag_t vector, Point3* centre, Vec
 }
 
 tag_t XformCsysToCsysParmsCreate(tag_t part, SO_update_option_t option, tag_t fromCsys, tag_t toCsys) {
+    RequireParent(fromCsys, Kind::Csys);
+    RequireParent(toCsys, Kind::Csys);
     return CreateFrame<XformCsysToCsysParms>(part, option, [&](XformCsysToCsysParms* p) {
         p->SetFromCsys(fromCsys);
         p->SetToCsys(toCsys);
@@ -666,6 +673,7 @@ void XformCsysToCsysParmsEdit(tag_t xform, SO_update_option_t option, tag_t from
 }
 
 tag_t XformDeltaXYZParmsCreate(tag_t part, SO_update_option_t option, const tag_t delta[3]) {
+    for (int i = 0; i < 3; ++i) RequireParent(delta[i], Kind::Scalar);
     return CreateFrame<XformDeltaXYZParms>(part, option, [&](XformDeltaXYZParms* p) { p->SetDelta(delta); });
 }
 void XformDeltaXYZParmsAsk(tag_t xform, tag_t** delta) {
@@ -684,6 +692,10 @@ void XformDeltaXYZParmsEdit(tag_t xform, SO_update_option_t option) {
 
 tag_t XformDistanceAngleParmsCreate(tag_t part, SO_update_option_t option, tag_t distance, tag_t angle, tag_t axis,
                                     tag_t angularDirection) {
+    RequireParent(distance, Kind::Expression);
+    RequireParent(angle, Kind::Expression);
+    RequireParent(axis, Kind::Axis);
+    RequireOptionalParent(angularDirection, Kind::Direction);
     return CreateFrame<XformDistanceAngleParms>(part, option, [&](XformDistanceAngleParms* p) {
         p->SetDistance(distance);
         p->SetAngle(angle);
@@ -715,6 +727,11 @@ void XformDistanceAngleParmsEdit(tag_t xform, SO_update_option_t option, tag_t d
 
 tag_t XformDistanceBetweenPtsParmsCreate(tag_t part, SO_update_option_t option, tag_t originPoint, tag_t measurePoint,
                                          tag_t vector, tag_t distance, tag_t originDistance) {
+    RequireParent(originPoint, Kind::Point);
+    RequireParent(measurePoint, Kind::Point);
+    RequireParent(vector, Kind::Direction);
+    RequireParent(distance, Kind::Expression);
+    RequireOptionalParent(originDistance, Kind::Expression);
     return CreateFrame<XformDistanceBetweenPtsParms>(part, option, [&](XformDistanceBetweenPtsParms* p) {
         p->SetDisptOriginPoint(originPoint);
         p->SetDisptMeasuPoint(measurePoint);
@@ -750,6 +767,8 @@ void XformDistanceBetweenPtsParmsEdit(tag_t xform, SO_update_option_t option, ta
 }
 
 tag_t XformDistanceDirectionParmsCreate(tag_t part, SO_update_option_t option, tag_t direction, tag_t distance) {
+    RequireParent(direction, Kind::Direction);
+    RequireParent(distance, Kind::Expression);
     return CreateFrame<XformDistanceDirectionParms>(part, option, [&](XformDistanceDirectionParms* p) {
         p->SetDirection(direction);
         p->SetDistance(distance);
@@ -772,6 +791,10 @@ void XformDistanceDirectionParmsEdit(tag_t xform, SO_update_option_t option, tag
 
 tag_t XformDistanceRadialParmsCreate(tag_t part, SO_update_option_t option, tag_t axis, tag_t point, tag_t distance,
                                      tag_t originDistance) {
+    RequireParent(axis, Kind::Axis);
+    RequireParent(point, Kind::Point);
+    RequireParent(distance, Kind::Expression);
+    RequireOptionalParent(originDistance, Kind::Expression);
     return CreateFrame<XformDistanceRadialParms>(part, option, [&](XformDistanceRadialParms* p) {
         p->SetAxis(axis);
         p->SetPoint(point);
@@ -802,6 +825,8 @@ void XformDistanceRadialParmsEdit(tag_t xform, SO_update_option_t option, tag_t 
 }
 
 tag_t XformDynamicParmsCreate(tag_t part, SO_update_option_t option, const tag_t origin[3], const tag_t matrix[9]) {
+    for (int i = 0; i < 3; ++i) RequireParent(origin[i], Kind::Scalar);
+    for (int i = 0; i < 9; ++i) RequireParent(matrix[i], Kind::Scalar);
     return CreateFrame<XformDynamicParms>(part, option, [&](XformDynamicParms* p) {
         p->SetMainpOrigin(origin);
         p->SetMainpMatrix(matrix);
@@ -830,6 +855,9 @@ void XformDynamicParmsEdit(tag_t xform, SO_update_option_t option, const tag_t o
 
 tag_t XformRotateThreePtsParmsCreate(tag_t part, SO_update_option_t option, tag_t axis, tag_t startPoint,
                                      tag_t endPoint) {
+    RequireParent(axis, Kind::Axis);
+    RequireParent(startPoint, Kind::Point);
+    RequireParent(endPoint, Kind::Point);
     return CreateFrame<XformRotateThreePtsParms>(part, option, [&](XformRotateThreePtsParms* p) {
         p->SetVector(axis);
         p->SetStartPoint(startPoint);
@@ -867,6 +895,8 @@ double XformRotateThreePtsParmsAskAngle(tag_t axis, tag_t startPoint, tag_t endP
 }
 
 tag_t XformTwoPointsParmsCreate(tag_t part, SO_update_option_t option, tag_t fromPoint, tag_t toPoint) {
+    RequireParent(fromPoint, Kind::Point);
+    RequireParent(toPoint, Kind::Point);
     return CreateFrame<XformTwoPointsParms>(part, option, [&](XformTwoPointsParms* p) {
         p->SetFromPoint(fromPoint);
         p->SetToPoint(toPoint);

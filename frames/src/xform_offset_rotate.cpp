@@ -40,6 +40,7 @@
 
 using namespace Orvo;
 using namespace Orvo::FrameDefinitions;
+using Kind = Orvo::Core::InputKind;
 using Math::Point3;
 using Math::Vector3;
 
@@ -280,6 +281,15 @@ tag_t XFORM_create_offset_xform(tag_t part, SO_update_option_t option, tag_t csy
 tag_t XFORM_create_offset_xform_with_parent_load_option(tag_t part, SO_update_option_t option, tag_t csys, tag_t point0,
                                                         tag_t point1, const tag_t rotations[3], tag_t scale,
                                                         int rotationOption, tag_t xform, bool loadParents) {
+    // The coordinate system is the one parent the frame cannot do without; the
+    // points of the offset may be points or offsets.
+    RequireParent(csys, Kind::Csys);
+    for (tag_t point : {point0, point1})
+        Core::RequireInput(point == NULL_TAG || Core::InputIs(point, Kind::Point) || Core::InputIs(point, Kind::Offset),
+                           point, XFORM_ERR_INVALID_PARENT, "POINT_c or OFFSET_c");
+    for (int i = 0; i < 3; ++i) RequireOptionalParent(rotations[i], Kind::Scalar);
+    RequireOptionalParent(scale, Kind::Scalar);
+    RequireOptionalParent(xform, Kind::Xform);
     return Core::RunUndoable([&] {
         const tag_t frame = XFORM__create(part, XFORM_offset_xform_parmsClassId);
         auto* parms = static_cast<XFORM_offset_xform_parms*>(SO_ask_parms(frame));

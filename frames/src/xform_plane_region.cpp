@@ -30,6 +30,7 @@
 
 using namespace Orvo;
 using namespace Orvo::FrameDefinitions;
+using Kind = Orvo::Core::InputKind;
 using Math::Cross;
 using Math::Point3;
 using Math::Vector3;
@@ -174,6 +175,10 @@ void XformRegionParms::EditDefaultPlane(SO_update_option_t, tag_t frame) { SetDe
 
 tag_t XformPlaneXaxisPointParmsCreate(tag_t part, SO_update_option_t option, tag_t plane, tag_t xAxis, tag_t point,
                                       tag_t scale, bool flipX, bool flipZ) {
+    RequireParent(plane, Kind::Planar);
+    RequireParent(xAxis, Kind::Direction);
+    RequireParent(point, Kind::Point);
+    RequireOptionalParent(scale, Kind::Scalar);
     return CreateFrame<XformPlaneXaxisPointParms>(part, option, [&](XformPlaneXaxisPointParms* parms) {
         parms->SetPoint(point);
         parms->SetPlane(plane);

@@ -34,6 +34,7 @@
 
 using namespace Orvo;
 using namespace Orvo::FrameDefinitions;
+using Kind = Orvo::Core::InputKind;
 using Math::Cross;
 using Math::Point3;
 using Math::Vector3;
@@ -601,6 +602,10 @@ SO_evaluate_status_t XFORM_dim_inf_plane_parms::evaluate_xform_parms(SO_update_m
 
 tag_t XFORM_create_axis_perp_plane(tag_t part, SO_update_option_t option, tag_t origin, tag_t axialFace,
                                    tag_t planarFace, tag_t scale) {
+    RequireParent(origin, Kind::Point);
+    RequireParent(axialFace, Kind::Face);
+    RequireParent(planarFace, Kind::Face);
+    RequireOptionalParent(scale, Kind::Scalar);
     return CreateFrame<XFORM_axis_perp_plane_parms>(part, option, [&](XFORM_axis_perp_plane_parms* parms) {
         parms->SetOrigin(origin);
         parms->SetAxialFace(axialFace);
@@ -611,6 +616,8 @@ tag_t XFORM_create_axis_perp_plane(tag_t part, SO_update_option_t option, tag_t 
 
 tag_t XFORM_create_dim_inf_plane(tag_t part, SO_update_option_t option, tag_t defaultPlane, int dimType, tag_t geom1,
                                  XFORM_geom_type_t geom1Type, tag_t geom2, XFORM_geom_type_t geom2Type) {
+    RequireOptionalParent(defaultPlane, Kind::Xform);
+    Core::RequireInput(Core::InputIsSet(geom1), geom1, XFORM_ERR_INVALID_PARENT, "a dimensioned object");
     return CreateFrame<XFORM_dim_inf_plane_parms>(part, option, [&](XFORM_dim_inf_plane_parms* parms) {
         parms->SetDefaultPlane(defaultPlane);
         parms->SetDimType(dimType);

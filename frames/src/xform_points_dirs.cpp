@@ -41,6 +41,7 @@
 
 using namespace Orvo;
 using namespace Orvo::FrameDefinitions;
+using Kind = Orvo::Core::InputKind;
 using Math::Point3;
 using Math::Vector3;
 
@@ -403,6 +404,11 @@ tag_t XFORM_create_plane_axis(tag_t part, SO_update_option_t option, tag_t plane
     tag_t tested[2] = {direction, plane};
     if (CAEGEOM_UTILITY_has_cae_input(tested, 2))
         return CAEGEOM_UTILITY_xform_create_plane_axis(part, option, plane, direction, scale);
+    // Refused as the evaluation would refuse it.
+    Core::RequireInput(Core::InputIs(plane, Kind::Planar), plane, XFORM_ERR_INVALID_PARENT,
+                       "DPLANE_c or a solid face ");
+    RequireParent(direction, Kind::Direction);
+    RequireOptionalParent(scale, Kind::Scalar);
     return CreateFrame<XFORM_plane_axis_parms>(part, option, [&](XFORM_plane_axis_parms* parms, tag_t) {
         parms->SetPlane0(plane);
         parms->SetDirection0(direction);
@@ -414,6 +420,9 @@ namespace {
 
 template <class Parms>
 tag_t CreatePointOneDir(tag_t part, SO_update_option_t option, tag_t point, tag_t direction, tag_t scale) {
+    RequireParent(point, Kind::Point);
+    RequireParent(direction, Kind::Direction);
+    RequireOptionalParent(scale, Kind::Scalar);
     return CreateFrame<Parms>(
         part, option, [&](Parms* parms, tag_t xform) { parms->set_data(option, point, direction, scale, xform); });
 }
@@ -422,6 +431,10 @@ template <class Parms>
 tag_t CreatePointTwoDirs(tag_t part, SO_update_option_t option, tag_t point, tag_t direction0, tag_t direction1,
                          tag_t scale) {
     // Refused before anything is made, so that no frame without parents stays.
+    RequireParent(point, Kind::Point);
+    RequireParent(direction0, Kind::DirectionOrLine);
+    RequireParent(direction1, Kind::DirectionOrLine);
+    RequireOptionalParent(scale, Kind::Scalar);
     if (direction0 == direction1) RaiseSameDirection(direction0);
     return CreateFrame<Parms>(part, option, [&](Parms* parms, tag_t) {
         parms->SetPoint(point);
@@ -463,6 +476,9 @@ tag_t XFORM_create_point_perp_curve(tag_t part, SO_update_option_t option, tag_t
     tag_t tested[2] = {point, curve};
     if (CAEGEOM_UTILITY_has_cae_input(tested, 2))
         return CAEGEOM_UTILITY_xform_create_point_perp_curve(part, option, point, helpPoint, curve);
+    RequireParent(point, Kind::Point);
+    RequireOptionalParent(helpPoint, Kind::Point);
+    RequireParent(curve, Kind::Curve);
     return CreateFrame<XFORM_pt_perp_curve_parms>(part, option, [&](XFORM_pt_perp_curve_parms* parms, tag_t) {
         parms->SetPoint(point);
         parms->SetCurve(curve);
@@ -474,6 +490,9 @@ tag_t XFORM_create_two_dirs(tag_t part, SO_update_option_t option, tag_t directi
     tag_t tested[2] = {direction0, direction1};
     if (CAEGEOM_UTILITY_has_cae_input(tested, 2))
         return CAEGEOM_UTILITY_xform_create_two_dirs(part, option, direction0, direction1, scale);
+    RequireParent(direction0, Kind::DirectionOrLine);
+    RequireParent(direction1, Kind::DirectionOrLine);
+    RequireOptionalParent(scale, Kind::Scalar);
     if (direction0 == direction1) RaiseSameDirection(direction0);
     return CreateFrame<XFORM_two_dirs_parms>(part, option, [&](XFORM_two_dirs_parms* parms, tag_t) {
         parms->SetDirection0(direction0);
@@ -486,6 +505,8 @@ tag_t XFORM_create_zaxis_xpoint(tag_t part, SO_update_option_t option, tag_t xPo
     tag_t tested[2] = {xPoint, zAxis};
     if (CAEGEOM_UTILITY_has_cae_input(tested, 2))
         return CAEGEOM_UTILITY_xform_create_zaxis_xpoint(part, option, xPoint, zAxis);
+    RequireParent(xPoint, Kind::Point);
+    RequireParent(zAxis, Kind::Axis);
     return CreateFrame<XFORM_zaxis_xpoint_parms>(part, option, [&](XFORM_zaxis_xpoint_parms* parms, tag_t) {
         parms->SetXPoint(xPoint);
         parms->SetZAxis(zAxis);

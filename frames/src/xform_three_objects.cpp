@@ -24,6 +24,7 @@
 
 using namespace Orvo;
 using namespace Orvo::FrameDefinitions;
+using Kind = Orvo::Core::InputKind;
 using Math::Cross;
 using Math::Point3;
 using Math::Vector3;
@@ -171,6 +172,8 @@ tag_t XFORM_create_three_points(tag_t part, SO_update_option_t option, tag_t poi
     if (CAEGEOM_UTILITY_has_cae_input(tested, 3))
         return CAEGEOM_UTILITY_xform_create_three_points(part, option, point0, point1, point2, scale);
     // Refused before the frame is made, so that a refusal leaves nothing.
+    for (tag_t point : tested) RequireParent(point, Kind::Point);
+    RequireOptionalParent(scale, Kind::Scalar);
     const int pairs[3][2] = {{0, 1}, {0, 2}, {1, 2}};
     for (const auto& pair : pairs)
         if (POINT_is_coincide(tested[pair[0]], tested[pair[1]]))
@@ -189,7 +192,10 @@ tag_t XFORM_create_three_planes(tag_t part, SO_update_option_t option, tag_t pla
     tag_t tested[3] = {plane0, plane1, plane2};
     if (CAEGEOM_UTILITY_has_cae_input(tested, 3))
         return CAEGEOM_UTILITY_xform_create_three_planes(part, option, plane0, plane1, plane2, scale);
-    // Refused before the frame is made: two normals equal or opposite.
+    // Refused before the frame is made: a parent that is no plane, two normals
+    // equal or opposite.
+    for (tag_t plane : tested) RequireParent(plane, Kind::Planar);
+    RequireOptionalParent(scale, Kind::Scalar);
     Point3 q;
     Vector3 n[3];
     for (int i = 0; i < 3; ++i) {
@@ -215,6 +221,9 @@ tag_t XFORM_create_three_planes(tag_t part, SO_update_option_t option, tag_t pla
 tag_t XFORM_create_twin_axial(tag_t part, SO_update_option_t option, tag_t origin, tag_t axialFace1, tag_t axialFace2,
                               tag_t scale) {
     const tag_t faces[2] = {axialFace1, axialFace2};
+    RequireParent(origin, Kind::Point);
+    for (tag_t face : faces) RequireParent(face, Kind::Face);
+    RequireOptionalParent(scale, Kind::Scalar);
     int flags[2] = {};
     if (CONSTRAINT_ask_faces_axial(faces, 2, flags) == 0)
         return RDEBUG_REFUSE(NULL_TAG, "XFORM_create_twin_axial", "neither %u nor %u is axial", axialFace1, axialFace2);
@@ -227,5 +236,7 @@ tag_t XFORM_create_twin_axial(tag_t part, SO_update_option_t option, tag_t origi
 }
 
 tag_t XFORM_create_view(tag_t part, SO_update_option_t option, tag_t view) {
+    Core::RequireInput(Core::InputIsSet(view) && VIEW_is_model_view(view), view, XFORM_ERR_INVALID_PARENT,
+                       "a model view");
     return CreateFrame<XFORM_view_parms>(part, option, [&](XFORM_view_parms* parms) { parms->SetView(view); });
 }

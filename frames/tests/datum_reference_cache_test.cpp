@@ -93,6 +93,7 @@ TEST_F(DatumReferenceCache, DatumAxesResolveByChecksumThenByNameAndIndex) {
     const Datum axis{true, {1, 2, 3}, "pin", 2};
     const Datum moved{true, {1, 2, 13}, "pin", 2};
     const Datum otherIndex{true, {1, 2, 13}, "pin", 5};
+    const Datum renumbered{true, {1, 2, 3}, "pin", 5};
     const Datum decoy{false, {0, 0, 0}, "pin", 0};
     struct Case {
         std::vector<Datum> after;
@@ -101,6 +102,7 @@ TEST_F(DatumReferenceCache, DatumAxesResolveByChecksumThenByNameAndIndex) {
         {{decoy, axis}, 1},   // the same axis under a new tag
         {{decoy, moved}, 1},  // moved: by name, never the plane of the name
         {{otherIndex}, -1},   // by name, but another axis index
+        {{renumbered}, 0},    // by its geometry, whatever its index now
     };
     for (const Case& c : cases) EXPECT_EQ(ResolveAcrossBuilds({{axis}}, {c.after}), c.found);
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -179,7 +180,11 @@ TEST_F(MotionFrames, DistanceAndAngle) {
     // Translate by (5, 0, 0), then a quarter turn about z: the translation turns too.
     ExpectMotion(XformDistanceAngleParmsCreate(part, kOption, Exp(5), Exp(90), axis, Dir({0, 0, 1})), {0, 5, 0},
                  {0, -1, 0}, {1, 0, 0});
-    ExpectFailed(XformDistanceAngleParmsCreate(part, kOption, Exp(5), Exp(90), Dir({1, 0, 0}), NULL_TAG));
+    // A direction is no axis: refused before anything is made.
+    EXPECT_EQ(CodeOf([&] {
+                  XformDistanceAngleParmsCreate(part, kOption, Exp(5), Exp(90), Dir({1, 0, 0}), NULL_TAG);
+              }),
+              XFORM_ERR_INVALID_PARENT);
 }
 
 // The nine scalars are a row-ordered matrix whose first two columns are X and Y.
@@ -209,15 +214,21 @@ TEST_F(MotionFrames, RotateThroughThreePoints) {
 }
 
 // Null or deleted parents of each kind fail the evaluation instead of being read.
-TEST_F(MotionFrames, MissingParentsFail) {
+TEST_F(MotionFrames, MissingParentsAreRefused) {
     const tag_t axis = Axis({0, 0, 0}, {0, 0, 1});
-    ExpectFailed(XformAngleAxisParmsCreate(part, kOption, NULL_TAG, Exp(30)));         // axis
-    ExpectFailed(XformAngleAxisParmsCreate(part, kOption, axis, NULL_TAG));            // expression
-    ExpectFailed(XformTwoPointsParmsCreate(part, kOption, Point(0, 0, 0), NULL_TAG));  // point
-    ExpectFailed(XformDistanceDirectionParmsCreate(part, kOption, NULL_TAG, Exp(1)));  // direction
-    ExpectFailed(XformAxisToVectorParmsCreate(part, kOption, axis, NULL_TAG));         // direction
     const tag_t delta[3] = {Scalar(1), NULL_TAG, Scalar(3)};
-    ExpectFailed(XformDeltaXYZParmsCreate(part, kOption, delta));  // scalar
+    const tag_t from = Point(0, 0, 0), distance = Exp(1), angle = Exp(30);
+    const std::size_t objects = OM_ask_object_count();
+    for (const auto& create : std::vector<std::function<void()>>{
+             [&] { XformAngleAxisParmsCreate(part, kOption, NULL_TAG, angle); },             // axis
+             [&] { XformAngleAxisParmsCreate(part, kOption, axis, NULL_TAG); },              // expression
+             [&] { XformTwoPointsParmsCreate(part, kOption, from, NULL_TAG); },              // point
+             [&] { XformDistanceDirectionParmsCreate(part, kOption, NULL_TAG, distance); },  // direction
+             [&] { XformAxisToVectorParmsCreate(part, kOption, axis, NULL_TAG); },           // direction
+             [&] { XformDeltaXYZParmsCreate(part, kOption, delta); },                        // scalar
+         })
+        EXPECT_EQ(CodeOf(create), XFORM_ERR_INVALID_PARENT);
+    EXPECT_EQ(OM_ask_object_count(), objects);
     // Without the modelling transforms (they answer null) a rotation about an axis
     // falls back to its own matrix; the translations that rely on them fail.
     TRANS_set_geometry_reader(nullptr);
@@ -313,8 +324,10 @@ TEST_F(MotionFrames, DialogParents) {
     int count = 0;
     EXPECT_EQ(parmsOf(between)->AskUiParents(&parents, &count), 0);
     EXPECT_EQ(parmsOf(moved)->AskUiParents(&parents, &count), 0);
-    const std::pair<tag_t, std::string> expected[] = {{origin, "Origin Point"}, {measure, "Measure Point"},
-                                                      {vector, "Measure Point"}, {from, "From Point"},
+    const std::pair<tag_t, std::string> expected[] = {{origin, "Origin Point"},
+                                                      {measure, "Measure Point"},
+                                                      {vector, "Measure Point"},
+                                                      {from, "From Point"},
                                                       {to, "To Point"}};
     ASSERT_EQ(count, 5);
     for (int i = 0; i < count; ++i) {

@@ -134,14 +134,20 @@ TEST_F(OffsetFrames, CarriedThroughAFrame) {
 // Without its coordinate system the evaluation hands back the frame's own values
 // as unchanged. A first evaluation has none: it fails and the frame stays
 // condemned rather than taking a new frame's unset axes as a frame.
-TEST_F(OffsetFrames, MissingCoordinateSystemKeepsTheFrame) {
+TEST_F(OffsetFrames, AMissingCoordinateSystemIsRefused) {
     const tag_t rotations[3] = {NULL_TAG, NULL_TAG, NULL_TAG};
-    const tag_t xform = XFORM_create_offset_xform(part, kOption, NULL_TAG, NULL_TAG, NULL_TAG, rotations, NULL_TAG, 0,
+    const std::size_t objects = OM_ask_object_count();
+    EXPECT_EQ(testsupport::CodeOf([&] {
+                  XFORM_create_offset_xform(part, kOption, NULL_TAG, NULL_TAG, NULL_TAG, rotations, NULL_TAG, 0,
+                                            NULL_TAG);
+              }),
+              XFORM_ERR_INVALID_PARENT);
+    EXPECT_EQ(OM_ask_object_count(), objects);
+    const tag_t xform = XFORM_create_offset_xform(part, kOption, csys, NULL_TAG, NULL_TAG, rotations, NULL_TAG, 0,
                                                   NULL_TAG);
-    EXPECT_TRUE(RM_ask_condemned_state(xform));
     EXPECT_TRUE(IsIpParentCMLoadRequired(SO_ask_parms(xform)));
     EXPECT_FALSE(IsIpParentCMLoadRequired(SO_ask_parms(XFORM_create_offset_xform_with_parent_load_option(
-        part, kOption, NULL_TAG, NULL_TAG, NULL_TAG, rotations, NULL_TAG, 0, NULL_TAG, false))));
+        part, kOption, csys, NULL_TAG, NULL_TAG, rotations, NULL_TAG, 0, NULL_TAG, false))));
 
     const tag_t later = Frame(0, 0, 90);
     XFORM_offset_xform_set_definition(later, kOption, NULL_TAG, NULL_TAG, false);
@@ -243,7 +249,7 @@ TEST_F(OffsetFrames, CopyOntoAnOccurrenceReadsItThroughANewFrame) {
 
     const tag_t rotations[3] = {NULL_TAG, NULL_TAG, Scalar(90)};
     const tag_t source = XFORM_create_offset_xform_with_parent_load_option(part, kOption, csys, NULL_TAG, NULL_TAG,
-                                                                          rotations, NULL_TAG, 0, NULL_TAG, false);
+                                                                           rotations, NULL_TAG, 0, NULL_TAG, false);
     EXPECT_FALSE(IsIpParentCMLoadRequired(Parms(source)));
     Orvo::CMCP_closure* closure = CMCP_create_closure(true);
     OM_insert_into_tag_map(CMCP_ask_copy_map(closure), csys, occurrence);

@@ -120,9 +120,14 @@ TEST_F(PlaneAndRegionFrames, PlaneXDirectionPointRefusals) {
     EXPECT_EQ(XformPlaneXaxisPointAskXDir(NULL_TAG, &x), 1);
     Vector3 n;
     EXPECT_EQ(XformPlaneXaxisPointAskNormal(NULL_TAG, &n), 1);
-    const tag_t failed = XformPlaneXaxisPointParmsCreate(part, kOption, plane, notADirection, Point(0, 0, 0), NULL_TAG,
-                                                         false, false);
-    EXPECT_TRUE(RM_ask_condemned_state(failed));
+    // A point is no X direction: refused, nothing made.
+    const tag_t origin = Point(0, 0, 0);
+    const int frames = Frames();
+    EXPECT_EQ(CodeOf([&] {
+                  XformPlaneXaxisPointParmsCreate(part, kOption, plane, notADirection, origin, NULL_TAG, false, false);
+              }),
+              XFORM_ERR_INVALID_PARENT);
+    EXPECT_EQ(Frames(), frames);
 }
 
 // The frame follows its plane and point; folders file the point under "Origin",

@@ -274,7 +274,8 @@ TEST_F(FramesOnPlanesAndAxes, DimensionFallbacks) {
         SCOPED_TRACE(type);
         EXPECT_TRUE(RM_ask_condemned_state(Dimension(type, l, XFORM_geom_start)));
     }
-    EXPECT_TRUE(RM_ask_condemned_state(Dimension(2, NULL_TAG, XFORM_geom_start)));
+    // No dimension at all: refused before anything is made.
+    EXPECT_EQ(testsupport::CodeOf([&] { Dimension(2, NULL_TAG, XFORM_geom_start); }), XFORM_ERR_INVALID_PARENT);
     // A line of no length makes no plane with another line.
     EXPECT_TRUE(RM_ask_condemned_state(Dimension(3, l, kWhole, Line({1, 1, 1}, {1, 1, 1}), kWhole)));
     // A point kind without a second geometry for type 3; kind 6 gives no point.

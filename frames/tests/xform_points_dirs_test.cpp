@@ -160,10 +160,12 @@ TEST_F(FramesFromPointsAndDirections, RefusedCreatorsLeaveNothing) {
         XFORM_ERR_PARALLEL);
     EXPECT_EQ(Frames(), before);
 
-    // A point is neither a direction nor a line: the frame is made, its update
-    // fails and it stays condemned, without values of its own.
-    const tag_t failed = XFORM_create_point_xy_dirs(part, kOption, p, x, Point(1, 1, 1), NULL_TAG);
-    EXPECT_TRUE(RM_ask_condemned_state(failed));
+    // A point is neither a direction nor a line: refused, nothing made.
+    const tag_t notADirection = Point(1, 1, 1);
+    const int frames = Frames();
+    EXPECT_EQ(CodeOf([&] { XFORM_create_point_xy_dirs(part, kOption, p, x, notADirection, NULL_TAG); }),
+              XFORM_ERR_INVALID_PARENT);
+    EXPECT_EQ(Frames(), frames);
 }
 
 // Two lines that meet: the origin at their crossing, X and Y along them.

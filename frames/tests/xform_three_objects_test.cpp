@@ -279,8 +279,11 @@ TEST_F(ThreeObjectFrames, Views) {
     const tag_t flat = VIEW_create_model_view(part, m, origin, 3.0, v);
     DMV_add_view_to_drawing(DWG_create_drawing(part, 0.0), flat, r);
     EXPECT_TRUE(RM_ask_condemned_state(XFORM_create_view(part, kOption, flat)));
-    // So does what is no view.
-    EXPECT_TRUE(RM_ask_condemned_state(XFORM_create_view(part, kOption, Point(0, 0, 0))));
+    // What is no view is refused before anything is made.
+    const tag_t notAView = Point(0, 0, 0);
+    const int frames = Frames();
+    EXPECT_EQ(CodeOf([&] { XFORM_create_view(part, kOption, notAView); }), XFORM_ERR_INVALID_PARENT);
+    EXPECT_EQ(Frames(), frames);
 }
 
 // The view and drawing stand-ins refuse what they cannot hold, and keep views

@@ -13,9 +13,11 @@
 #include "calculus/fit_records.h"
 #include "calculus/intersect.h"
 #include "calculus/records.h"
+#include "bedrock/error.h"
 #include "docu/rm.h"
 #include "docu/update.h"
 #include "docutools/bcurve_entities.h"
+#include "legacy/older_curve_creators.h"
 #include "numera/tol.h"
 #include "numera/vector.h"
 #include "numerics/ffm_records.h"
@@ -468,6 +470,10 @@ int CurveNetwork::AddCurve(CNCurve* curve, bool update) {
 }
 
 void CurveNetwork::SetNodeTolerance(double value) {
+    // A value that is no finite number would make every node (or none) coincide:
+    // refused, the tolerance kept.
+    if (!std::isfinite(value))
+        ERROR_raise(__FILE__, __LINE__, LEGACY_ERR_INVALID_INPUT, "Node tolerance %g is not a finite number", value);
     m_nodeTolerance = std::max(value, EQ_ask_length_tolerance());
     m_graph.SetNodeTolerance(m_nodeTolerance);
 }

@@ -9,6 +9,7 @@
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "bedrock/om.h"
+#include "core/undoable.h"
 #include "frames/axis.h"
 #include "legacy/legacy.h"
 #include "legacy/older_build_classes.h"
@@ -80,10 +81,14 @@ template <class Parms, class Hub, class Set>
 tag_t Create(Hub hub, SO_update_option_t option, Set set) {
     if (Parms::ThisClassId == 0)
         ERROR_raise(__FILE__, __LINE__, LEGACY_ERR_CLASS_NOT_REGISTERED, "A tolerance-feature class did not register");
-    const tag_t entity = hub(Parms::ThisClassId);
-    set(static_cast<Parms*>(SO_ask_parms(entity)));
-    SO_update_called_from_create(entity, option);
-    return entity;
+    // Made and first updated under one undo mark: a first update that raises
+    // leaves nothing.
+    return Orvo::Core::RunUndoable([&] {
+        const tag_t entity = hub(Parms::ThisClassId);
+        set(static_cast<Parms*>(SO_ask_parms(entity)));
+        SO_update_called_from_create(entity, option);
+        return entity;
+    });
 }
 
 }  // namespace

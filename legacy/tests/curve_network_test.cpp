@@ -13,11 +13,13 @@
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "legacy/curve_network.h"
+#include "legacy/older_curve_creators.h"
 #include "numera/tol.h"
 #include "numera/types.h"
 #include "numera/vector.h"
 #include "show/display_objects.h"
 #include "testsupport/curve_part.h"
+#include "testsupport/errors.h"
 #include "testsupport/memory.h"
 #include "testsupport/records.h"
 
@@ -231,6 +233,12 @@ TEST_F(Networks, NodeToleranceIsNeverBelowTheLengthTolerance) {
         network.SetNodeTolerance(value);
         EXPECT_EQ(network.GetNodeTolerance(), std::max(value, lengthTol));
         EXPECT_EQ(network.GetGraph().GetNodeTolerance(), network.GetNodeTolerance()) << "not published";
+    }
+    // A value that is no finite number is refused and changes nothing.
+    for (double value : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+        EXPECT_EQ(testsupport::CodeOf([&] { network.SetNodeTolerance(value); }), LEGACY_ERR_INVALID_INPUT) << value;
+        EXPECT_EQ(network.GetNodeTolerance(), 5 * lengthTol) << value;
+        EXPECT_EQ(network.GetGraph().GetNodeTolerance(), 5 * lengthTol) << value;
     }
 }
 

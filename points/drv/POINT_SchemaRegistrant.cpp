@@ -8,6 +8,7 @@
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_in_place.h"
+#include "bedrock/om_undo.h"
 #include "docu/so.h"
 
 namespace {
@@ -1155,6 +1156,11 @@ void POINT_on_curve_parms::RemoveSectionAtt() {
     OM_remove_opt_att(this, m_sectionAttId);
 }
 
+void POINT_on_curve_parms::get_navigator_substructure(Orvo::OM::Object* navigator) {
+    Orvo::POINT_parms::get_navigator_substructure(navigator);
+    implement_get_navigator_substructure(navigator);
+}
+
 // Builds the class's registrant at load and ends it at unload.
 class POINT_on_curve_parmsRegistrantHolder {
  public:
@@ -1589,6 +1595,11 @@ bool POINT_two_curves_parms::HasSection2() const {
 
 void POINT_two_curves_parms::RemoveSection2Att() {
     OM_remove_opt_att(this, m_section2AttId);
+}
+
+void POINT_two_curves_parms::get_navigator_substructure(Orvo::OM::Object* navigator) {
+    Orvo::POINT_parms::get_navigator_substructure(navigator);
+    implement_get_navigator_substructure(navigator);
 }
 
 // Builds the class's registrant at load and ends it at unload.
@@ -2237,13 +2248,33 @@ void POINT::SetSidIndexCell(int value) {
 }
 
 void POINT::prepare_for_xfer(TRAV_data_s* traversal, OM_xfer_data_s* transfer) {
-    Orvo::SO::prepare_for_xfer(traversal, transfer);
     implement_prepare_for_xfer(traversal, transfer);
+    Orvo::SO::prepare_for_xfer(traversal, transfer);
 }
 
 void POINT::fixup_xfered_object(Orvo::OM::MethodicObject* source, OM_xfer_data_s* transfer) {
     Orvo::SO::fixup_xfered_object(source, transfer);
     implement_fixup_xfered_object(source, transfer);
+}
+
+void POINT::notify_on_update(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* changed, Orvo::OM::ChangedFlags flags, bool* logged) {
+    Orvo::SO::notify_on_update(referrer, attribute, changed, flags, logged);
+    implement_notify_on_update(referrer, attribute, changed, flags, logged);
+}
+
+void POINT::OnReferenceResolved(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, const Orvo::OM::ReferenceChangeData& change, Orvo::OM::ReferenceResolvedResult* result) {
+    Orvo::SO::OnReferenceResolved(referrer, attribute, change, result);
+    ImplementOnReferenceResolved(referrer, attribute, change, result);
+}
+
+void POINT::get_navigator_substructure(Orvo::OM::Object* navigator) {
+    Orvo::SO::get_navigator_substructure(navigator);
+    implement_get_navigator_substructure(navigator);
+}
+
+void POINT::cascade_destroy() {
+    implement_destroy();
+    Orvo::SO::cascade_destroy();
 }
 
 // Builds the class's registrant at load and ends it at unload.
@@ -5505,14 +5536,17 @@ Orvo::OM::Object* POINT_locator::CreatePOINT_locatorCallback(void* memory, int c
 std::size_t POINT_locator::SizeOfPOINT_locatorCallback(void*) { return sizeof(POINT_locator); }
 
 POINT_locator* POINT_locatorFactory::point_locator(tag_t point, Orvo::OM::Object* owner) {
+    const OM_undo_mark_t mark = OM_set_undo_mark();
     auto* object = static_cast<POINT_locator*>(Orvo::OM::ObjectFactory::CreateObject(POINT_locatorClassId, 1, nullptr));
     try {
         object->init_point_locator(point, owner);
     } catch (...) {
-        // an object its initialiser refused is not left half made
-        OM_delete_object(object);
+        // an object its initialiser refused is not left half made: it goes
+        // with everything the initialiser made or changed
+        OM_rollback_to_mark(mark);
         throw;
     }
+    OM_discard_undo_mark(mark);
     return object;
 }
 
@@ -6304,14 +6338,17 @@ Orvo::OM::Object* PointOnEntireSurfaceParms::CreatePointOnEntireSurfaceParmsCall
 std::size_t PointOnEntireSurfaceParms::SizeOfPointOnEntireSurfaceParmsCallback(void*) { return sizeof(PointOnEntireSurfaceParms); }
 
 PointOnEntireSurfaceParms* PointOnEntireSurfaceParmsFactory::Create(tag_t point, tag_t face, tag_t u, tag_t v) {
+    const OM_undo_mark_t mark = OM_set_undo_mark();
     auto* object = static_cast<PointOnEntireSurfaceParms*>(Orvo::OM::ObjectFactory::CreateObject(PointOnEntireSurfaceParmsClassId, 1, nullptr));
     try {
         object->InitCreate(point, face, u, v);
     } catch (...) {
-        // an object its initialiser refused is not left half made
-        OM_delete_object(object);
+        // an object its initialiser refused is not left half made: it goes
+        // with everything the initialiser made or changed
+        OM_rollback_to_mark(mark);
         throw;
     }
+    OM_discard_undo_mark(mark);
     return object;
 }
 
@@ -6369,14 +6406,17 @@ Orvo::OM::Object* POINT_quadrant_point_parms::CreatePOINT_quadrant_point_parmsCa
 std::size_t POINT_quadrant_point_parms::SizeOfPOINT_quadrant_point_parmsCallback(void*) { return sizeof(POINT_quadrant_point_parms); }
 
 POINT_quadrant_point_parms* POINT_quadrant_point_parmsFactory::New(tag_t curve, short quadrant) {
+    const OM_undo_mark_t mark = OM_set_undo_mark();
     auto* object = static_cast<POINT_quadrant_point_parms*>(Orvo::OM::ObjectFactory::CreateObject(POINT_quadrant_point_parmsClassId, 1, nullptr));
     try {
         object->InitNew(curve, quadrant);
     } catch (...) {
-        // an object its initialiser refused is not left half made
-        OM_delete_object(object);
+        // an object its initialiser refused is not left half made: it goes
+        // with everything the initialiser made or changed
+        OM_rollback_to_mark(mark);
         throw;
     }
+    OM_discard_undo_mark(mark);
     return object;
 }
 

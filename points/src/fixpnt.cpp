@@ -254,15 +254,7 @@ void FIXPNT_adjust_part() {
     // Re-basing records needs no saving: the work part is marked transiently
     // modified for the duration, and unmarked afterwards when it was not before.
     tag_t workPart = CONTEXT_ask_work_part();
-    bool wasMarked = PART_ask_transient_mod(workPart);
-    PART_set_transient_mod(workPart);
-    struct Unmark {
-        tag_t part;
-        bool keep;
-        ~Unmark() {
-            if (!keep) PART_clear_transient_mod(part);
-        }
-    } unmark{workPart, wasMarked};
+    const PART_transient_mod_scope marked(workPart);
     tag_t part = PART_ask_rm_part_of_part(workPart);
     tag_t state = NULL_TAG;
     RM_cycle_entities_by_type(part, PX_SOLID_TYPE, &state);

@@ -1,6 +1,5 @@
-// The point entity: module start-up, the creation hub, the coordinate setters, the
-// shared point utilities and the operations the point class adds to the
-// smart-object base (copy, hidden state, the cached identifier index).
+// The point entity: module start-up, the creation hub, the coordinate setters and
+// the shared point utilities. The class's own operations are in point_class.cpp.
 #include "points/point.h"
 
 #include <cmath>
@@ -12,17 +11,15 @@
 #include "bedrock/memory.h"
 #include "core/build_variant.h"
 #include "core/class_services.h"
-#include "core/entity_copy.h"
 #include "core/entity_types.h"
 #include "core/es_point.h"
-#include "core/sketch_transfer.h"
+#include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/so.h"
 #include "instances/occ.h"
 #include "numera/mtx.h"
 #include "numera/tol.h"
 #include "numera/vector.h"
-#include "planar/sketch_members.h"
 #include "points/POINT.h"
 #include "points/point_intersection.h"
 #include "points/point_klink.h"
@@ -31,9 +28,6 @@
 using namespace Orvo;
 
 namespace {
-
-// Marks an absent cached identifier index in its transient cell.
-constexpr int kNoSidIndex = -1;
 
 POINT* PointOrRaise(tag_t tag) {
     OM::Object* object = TAG_ask_pointer_of_tag(tag);
@@ -53,58 +47,6 @@ bool PointPosition(tag_t point, double position[3]) {
 }
 
 }  // namespace
-
-// ---- The class's own operations ------------------------------------------------------
-
-namespace Orvo {
-
-int POINT::copy_so(CMCP_closure* closure, tag_t* copy) {
-    if (!copy) return SO::copy_so(closure, copy);
-    double coords[3];
-    GetCoords(coords);
-    tag_t made = NULL_TAG;
-    ES_create_point(coords, &made);
-    Core::EnterEntityCopy(closure, *this, made);
-    *copy = made;
-    return SO::copy_so(closure, copy);
-}
-
-// A local copy of a sketch takes the point's sketch along.
-void POINT::implement_prepare_for_xfer(TRAV_data_s*, OM_xfer_data_s* transfer) {
-    SKETCH_XFER_prepare_sketch(SKET_ask_parent_sketch(OM_ask_object_tag(this)), transfer);
-}
-
-// A copy outside every sketch keeps none of the sketcher's vertices.
-void POINT::implement_fixup_xfered_object(OM::MethodicObject*, OM_xfer_data_s*) {
-    SKETCH_XFER_drop_vertices_outside_sketch(OM_ask_object_tag(this));
-}
-
-void POINT::set_hidden(bool hidden) {
-    bool now = (AskStatus() & RM_STATUS_HIDDEN) != 0;
-    if (now == hidden) return;
-    RM_set_modified(this);
-    auto status = static_cast<unsigned short>(AskStatus());
-    status = hidden ? static_cast<unsigned short>(status | RM_STATUS_HIDDEN)
-                    : static_cast<unsigned short>(status & ~RM_STATUS_HIDDEN);
-    OM_set_short(this, RM_entity::statusAttId, static_cast<short>(status));
-}
-
-// A point is one slot of the object pool of its size: the cached index, declared
-// first, sits in the definition base's tail padding (RM_entity's pointer leads
-// its fields for this), so the 40 bytes of the point's own fields end at 120.
-static_assert(sizeof(POINT) == 120, "the point's layout fills its base's tail");
-
-int POINT::GetCachedSidIndex() const { return GetSidIndexCell(); }
-
-void POINT::SetCachedSidIndex(int index) { SetSidIndexCell(index); }
-
-bool POINT::IsCachedSidIndexPresent() const { return GetSidIndexCell() != kNoSidIndex; }
-
-void POINT::RemoveCachedSidIndex() {
-    if (IsCachedSidIndexPresent()) SetSidIndexCell(kNoSidIndex);
-}
-
-}  // namespace Orvo
 
 // ---- Module and hub -------------------------------------------------------------------
 
@@ -190,6 +132,15 @@ bool POINT_is_coincide(tag_t first, tag_t second) {
     return d2 < tol * tol;
 }
 
+void POINT_convert_creation_display_defaults() {
+    // A setting for the session: the work part is marked transiently modified for
+    // the call, and unmarked afterwards when it was not before.
+    const tag_t workPart = CONTEXT_ask_work_part();
+    const PART_transient_mod_scope marked(workPart);
+    const int values[RM_CREATION_DISPLAY_VALUES] = {-1, 0, -1, -1, 2147483647};
+    RM_set_creation_display_data_allowing_new_default(workPart, ES_POINT_TYPE, values);
+}
+
 // ---- Texts of a position ---------------------------------------------------------------
 
 char* POINT_point_to_string(const Math::Point3& position, bool use_precision, int precision) {
@@ -232,8 +183,8 @@ bool POINT_string_to_point(const char* text, Math::Point3* position) {
 // ---- Internal points ---------------------------------------------------------------------
 
 void DeleteParmsOfInternalSOPoint(tag_t point) {
-    if (!SO_is_so(point) || !RM_ask_condemned_state(point) || RM_ask_sleep_state(point) || OCC_is_occurrence(point) ||
-        !SO_is_not_referenced(point))
+    if (!SO_is_so(point) || !RM_ask_condemned_state(point) || RM_ask_sleep_state(point) ||
+        PROM_is_object_a_promotion(point) || OCC_is_occurrence(point) || !SO_is_not_referenced(point))
         return;
     SO_delete_parms(point);
     if (RM_ask_got_dumb_state(point)) RM_set_got_dumb_state(point, false);

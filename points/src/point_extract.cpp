@@ -9,14 +9,17 @@
 #include "bedrock/memory.h"
 #include "core/es_point.h"
 #include "core/interpart.h"
+#include "core/input_checks.h"
 #include "core/undoable.h"
 #include "docu/es_attribute_cache.h"
 #include "docu/docunav.h"
 #include "docu/part.h"
 #include "docu/rm.h"
+#include "docu/routing.h"
 #include "docu/so.h"
 #include "docu/so_parent_load.h"
 #include "docu/update.h"
+#include "docu/user_attributes.h"
 #include "instances/occ.h"
 #include "numera/vector.h"
 #include "points/POINT.h"
@@ -42,6 +45,8 @@ constexpr int kRoutingControlType = 220;
 constexpr int kRoutingAnchorType = 225;
 // Position of the `point` reference among the definition's parents.
 constexpr int kSourceReference = 0;
+// Why a point stops carrying its source's attributes: its source is replaced.
+constexpr int kSourceReplaced = 2;
 
 POINT_extract_direction_creator_t g_directionCreator = nullptr;
 
@@ -58,7 +63,11 @@ POINT_extract_parms* ExtractParmsOf(tag_t point) {
 }
 
 // The refusals of the creators and setters, before anything is made or written.
+// A missing source is refused; one in a part that is not loaded is taken as it is.
 void CheckSource(tag_t source) {
+    if (!Core::InputIsSet(source))
+        ERROR_raise(__FILE__, __LINE__, POINT_ERR_NOT_A_POINT_SOURCE,
+                    "Cannot compute point as %s is not a point or anchor type", Core::InputClassName(source));
     if (!IsLoaded(source)) return;
     const int type = RM_is_entity(source) ? RM_ask_entity_type(source) : -1;
     if (type != kPointType && !IsRoutingType(type))
@@ -175,16 +184,20 @@ SO_evaluate_status_t POINT_extract_parms::evaluate_point_parms(SO_update_mode_t 
             return RDEBUG_REFUSE(SO_evaluate_failed, "POINT_extract_parms::evaluate_point_parms",
                                  "point %u: source %u missing or not loaded", point, source);
         const int type = RM_is_entity(source) ? RM_ask_entity_type(source) : -1;
-        if (IsRoutingType(type))
-            // Routing objects are positioned by the routing module, which this host
-            // does not load: nothing to read.
-            return RDEBUG_REFUSE(SO_evaluate_failed, "POINT_extract_parms::evaluate_point_parms",
-                                 "point %u: routing source %u without a routing module", point, source);
-        if (type != kPointType)
+        if (IsRoutingType(type)) {
+            // Routing objects are positioned by the routing application's module,
+            // present only where that application is.
+            const Routing::ModuleRoot* routing = Part::AskRoutingModuleRoot();
+            if (!routing || !routing->AskPosition(source, p.data()))
+                return RDEBUG_REFUSE(SO_evaluate_failed, "POINT_extract_parms::evaluate_point_parms",
+                                     "point %u: routing source %u has no position", point, source);
+        } else if (type == kPointType) {
+            ES_ask_coordinates_of_point(source, p.data());
+        } else {
             ERROR_raise(__FILE__, __LINE__, POINT_ERR_NOT_A_POINT_SOURCE,
                         "Cannot compute point as %s is not a point or anchor type",
                         OM_ask_debug_object_name_of_tag(source));
-        ES_ask_coordinates_of_point(source, p.data());
+        }
         IP_scale_point_if_mixed_units(point, source, p.data());
     }
     if (xform == NULL_TAG) {
@@ -400,7 +413,11 @@ tag_t POINT_create_extract_with_parent_load_option(tag_t part, SO_update_option_
     // The point carries its source's attributes; those of an unloaded source only
     // when its part may be loaded for it.
     const tag_t named = ExtractParmsOf(point)->ask_source_entity();
-    if (named != NULL_TAG && (TAG_ask_tag_loaded(named) || load)) ES_cache_entity_attributes(named, point);
+    if (named != NULL_TAG && (TAG_ask_tag_loaded(named) || load)) {
+        ES_cache_entity_attributes(named, point);
+        Attr::DumpDebugDataForSetUserAttributeSourceReference(
+            point, named, "POINT_create_extract_with_parent_load_option, create_extract");
+    }
     return point;
 }
 
@@ -464,8 +481,10 @@ void POINT_extract_set_definition(tag_t point, SO_update_option_t option, tag_t 
         // The point carries the new source's attributes instead of the old one's.
         const tag_t named = parms->AskSourceEntity(false);
         if (IsLoaded(named)) {
-            ES_remove_cached_attributes(point);
+            Attr::RemoveUserAttributeSourceReference(point, kSourceReplaced);
             ES_cache_entity_attributes(named, point);
+            Attr::DumpDebugDataForSetUserAttributeSourceReference(point, named,
+                                                                  "POINT_extract_parms::set_defining_data");
         }
         return 0;
     });

@@ -46,6 +46,15 @@ void CheckFrame(tag_t xform);
 // parent the answer stays false.
 bool AskAgainAfterTellingReferrers(tag_t point, tag_t edge, const std::function<bool()>& askAgain);
 
+// Whether the parent is an entity that went dumb while condemned and that no
+// feature record made: a definition that reads it may turn its point dumb in an
+// update.
+bool IsDumbCondemnedWithoutRecord(tag_t parent);
+
+// What the navigator shows for a curve parent: the section of a smart composite
+// curve that has one, else the curve; null for a tag without object or a stub.
+Orvo::OM::Object* NavigatorObjectOfCurve(tag_t curve);
+
 // One defining entity without transform, as the extraction of a point asks:
 // both arrays new (SM_alloc); returns 1.
 int OneDefiningEntity(tag_t entity, tag_t** parents, tag_t** xforms);

@@ -2,7 +2,10 @@
 // copies and parent replacement.
 #include "points/point_intersection.h"
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <vector>
 
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
@@ -15,7 +18,6 @@
 #include "core/entity_types.h"
 #include "core/es_point.h"
 #include "core/undoable.h"
-#include "curves/WireFrame_SmartCompositeCurveParms.h"
 #include "curves/smart_composite.h"
 #include "docu/docunav.h"
 #include "docu/part.h"
@@ -328,17 +330,70 @@ SO_evaluate_status_t POINT_surface_curve_parms::evaluate_point_parms(SO_update_m
     return SO_evaluate_ok;
 }
 
+// Two objects at most: the curves (or a smart composite curve's section) and,
+// for the surface-curve point, the face or its collector first.
+void AddToNavigator(OM::Object* navigator, std::initializer_list<OM::Object*> objects) {
+    for (OM::Object* object : objects)
+        if (object) DOCUNAV_add_objects_to_folder(navigator, nullptr, 1, &object);
+}
+
+void POINT_two_curves_parms::implement_get_navigator_substructure(OM::Object* navigator) {
+    AddToNavigator(navigator,
+                   {points::NavigatorObjectOfCurve(GetCurve1()), points::NavigatorObjectOfCurve(GetCurve2())});
+}
+
 void POINT_surface_curve_parms::implement_get_navigator_substructure(OM::Object* navigator) {
-    const tag_t curve = GetCurve();
-    tag_t shown = curve;
-    if (IsSmartCompositeCurve(curve))
-        if (auto* composite = dynamic_cast<WireFrame::SmartCompositeCurveParms*>(SO_ask_parms(curve)))
-            if (composite->GetSection() != NULL_TAG) shown = composite->GetSection();
-    const tag_t objects[2] = {GetFace() != NULL_TAG ? GetFace() : GetFaceCollector(), shown};
-    for (tag_t object : objects) {
-        OM::Object* existing = object != NULL_TAG ? TAG_ask_pointer_of_tag(object) : nullptr;
-        if (existing) DOCUNAV_add_objects_to_folder(navigator, nullptr, 1, &existing);
-    }
+    const tag_t face = GetFace() != NULL_TAG ? GetFace() : GetFaceCollector();
+    AddToNavigator(navigator, {face != NULL_TAG ? TAG_ask_pointer_of_tag(face) : nullptr,
+                               points::NavigatorObjectOfCurve(GetCurve())});
+}
+
+// The user picked the curves (and the face or its collector); the help points
+// and the objects of the intersection record are the definition's own business.
+std::vector<tag_t> POINT_two_curves_parms::AskSoUiParents() const {
+    std::vector<tag_t> parents;
+    for (tag_t curve : {GetCurve1(), GetCurve2()})
+        if (curve != NULL_TAG && std::find(parents.begin(), parents.end(), curve) == parents.end())
+            parents.push_back(curve);
+    return parents;
+}
+
+std::vector<tag_t> POINT_surface_curve_parms::AskSoUiParents() const {
+    std::vector<tag_t> parents;
+    for (tag_t parent : {GetFace(), GetFaceCollector(), GetCurve()})
+        if (parent != NULL_TAG) parents.push_back(parent);
+    return parents;
+}
+
+bool POINT_two_curves_parms::CanMakeDumbDuringUpdate() const {
+    return points::IsDumbCondemnedWithoutRecord(GetCurve1()) || points::IsDumbCondemnedWithoutRecord(GetCurve2());
+}
+
+bool POINT_surface_curve_parms::CanMakeDumbDuringUpdate() const {
+    const SC_collector* collector = GetFaceCollector() != NULL_TAG ? SC_collector_of(GetFaceCollector()) : nullptr;
+    if (collector && collector->AreAllParentsDeleted()) return true;
+    return points::IsDumbCondemnedWithoutRecord(GetCurve());
+}
+
+void POINT_two_curves_parms::ParmsPostLoad() {
+    if (HasSection1()) RemoveSection1Att();
+    if (HasSection2()) RemoveSection2Att();
+    if (auto* record = static_cast<MultiIntPointData*>(GetMultiIntPointData())) record->RemoveIntersectingObjectAtt();
+}
+
+void POINT_two_curves_parms::cascade_post_load() {
+    POINT_parms::cascade_post_load();
+    ParmsPostLoad();
+}
+
+void POINT_surface_curve_parms::ParmsPostLoad() {
+    if (HasSection()) RemoveSectionAtt();
+    if (auto* record = static_cast<MultiIntPointData*>(GetMultiIntPointData())) record->RemoveIntersectingObjectAtt();
+}
+
+void POINT_surface_curve_parms::cascade_post_load() {
+    POINT_parms::cascade_post_load();
+    ParmsPostLoad();
 }
 
 // The modelling reference to the parent goes. The definition lets go of its face

@@ -96,4 +96,9 @@ void POINT_ask_kbe_attributes(int* count, int** tokens, int** kinds) {
     KLINK_ask_attributes(&g_pointTable, count, tokens, kinds);
 }
 
+int POINT_kbe_attribute_value(OM::Object* point, int token, IM::InstanceValue* value, bool write, bool* handled) {
+    return write ? KLINK_set_attribute_value(&g_pointTable, point, token, value, handled)
+                 : KLINK_ask_attribute_value(&g_pointTable, point, token, value, handled);
+}
+
 void POINT_install_klink_services() { KLINK_set_family_services(KLINK_pointClassId, &kPointLinkServices); }

@@ -17,10 +17,13 @@
 #include "bedrock/memory.h"
 #include "calculus/evaluator.h"
 #include "core/caegeom_utility.h"
+#include "core/input_checks.h"
 #include "core/interpart.h"
 #include "core/shared_curve_evaluation.h"
 #include "core/undoable.h"
 #include "curves/curve_services.h"
+#include "curves/smart_composite.h"
+#include "docu/docunav.h"
 #include "docu/exp.h"
 #include "docu/part.h"
 #include "docu/rm.h"
@@ -278,11 +281,15 @@ SO_evaluate_status_t POINT_on_curve_parms::evaluate_point_parms(SO_update_mode_t
     // is shared by the points on it: evaluation runs for every point of every update.
     tag_t onCurve = curve;
     if (onCurve == NULL_TAG || onCurve == OM_ask_tombstone_tag()) return SO_evaluate_failed;
+    OM::Object* owner = OM_ask_top_object(this);
+    tag_t point = OM_ask_object_tag(owner);
+    // A smart composite curve not yet brought up to date has no place to give
+    // points of newer parts: they wait for it.
+    if (SO_is_qv8_version_set(point) && IsSmartCompositeCurve(onCurve) && RM_ask_out_of_date_state(onCurve))
+        return RDEBUG_REFUSE(SO_evaluate_failed, __func__, "point %u: composite curve %u out of date", point, onCurve);
     std::shared_ptr<CurveState> c = CurveStateFor(onCurve);
     if (!c) return SO_evaluate_failed;
     Core::CurveEvaluation& evaluation = *c->curve;
-    OM::Object* owner = OM_ask_top_object(this);
-    tag_t point = OM_ask_object_tag(owner);
     double scale = UnitsScale(*c, point, OM_ask_root_object_group(owner));
     double value = SCALAR_ask_double(t);
 
@@ -358,6 +365,22 @@ bool POINT_on_curve_parms::can_so_update(OM::Set* const blocking, OM::Set* const
     return (curve != NULL_TAG && t != NULL_TAG) || DUC_is_object_deferred(AskOwnerTag());
 }
 
+void POINT_on_curve_parms::implement_get_navigator_substructure(OM::Object* navigator) {
+    if (OM::Object* shown = points::NavigatorObjectOfCurve(GetCurve()))
+        DOCUNAV_add_objects_to_folder(navigator, nullptr, 1, &shown);
+}
+
+bool POINT_on_curve_parms::CanMakeDumbDuringUpdate() const { return points::IsDumbCondemnedWithoutRecord(GetCurve()); }
+
+void POINT_on_curve_parms::ParmsPostLoad() {
+    if (HasSection()) RemoveSectionAtt();
+}
+
+void POINT_on_curve_parms::cascade_post_load() {
+    POINT_parms::cascade_post_load();
+    ParmsPostLoad();
+}
+
 int POINT_on_curve_parms::ask_extract_defining_data(tag_t** parents, tag_t** xforms) {
     return points::OneDefiningEntity(GetCurve(), parents, xforms);
 }
@@ -400,11 +423,22 @@ int POINT_on_curve_parms::copy(tag_t source, CMCP_closure* closure, tag_t target
     }
     OM_tag_map* map = closure ? CMCP_ask_copy_map(closure) : nullptr;
     tag_t curveCopy = map && curve ? OM_lookup_in_tag_map(map, curve) : NULL_TAG;
-    // A copy that is an occurrence is referred to through its prototype.
+    // A copy that is an occurrence is referred to through its prototype; a curve of
+    // another part without a copy is kept out of the base copy.
     if (curveCopy && OCC_is_occurrence(curveCopy))
         OM_insert_into_tag_map(map, curve, OCC_ask_prototype_of_occ(curveCopy));
-    int code = POINT_parms::copy(source, closure, target);
+    const bool cleared = !curveCopy && foreign;
+    if (cleared) SetCurve(NULL_TAG);
+    int code = 0;
+    try {
+        code = POINT_parms::copy(source, closure, target);
+    } catch (...) {
+        if (curveCopy) OM_insert_into_tag_map(map, curve, curveCopy);
+        if (cleared) SetCurve(curve);
+        throw;
+    }
     if (curveCopy) OM_insert_into_tag_map(map, curve, curveCopy);
+    if (cleared) SetCurve(curve);
     if (code != 0) {
         CMCP_register_paste_failed_object(__FILE__, __LINE__, source, target, POINT_ERR_COPY_FAILED);
         return code;
@@ -449,6 +483,8 @@ tag_t POINT_create_on_curve(tag_t part, SO_update_option_t option, tag_t curve, 
         ERROR_raise(__FILE__, __LINE__, POINT_ERR_ON_CURVE,
                     "The input location option %d for creation of point on curve point is invalid.",
                     static_cast<int>(location));
+    Core::RequireInput(curve, Core::InputKind::Curve, POINT_ERR_ON_CURVE);
+    Core::RequireInput(scalar, Core::InputKind::Scalar, POINT_ERR_ON_CURVE_NO_SCALAR);
     if (MACH__checking_level > 0 && RM_is_entity(curve) && RM_ask_entity_type(curve) == 2)
         ERROR_assertion_failed(__FILE__, __LINE__, "FTN( es0017 )( &curve, &zero ) != point_type");
     return Core::RunUndoable([&] {

@@ -10,14 +10,18 @@
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "core/es_apattr.h"
 #include "core/es_point.h"
 #include "core/interpart.h"
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/so.h"
 #include "docu/so_listener.h"
+#include "curves/WireFrame_SmartCompositeCurveParms.h"
+#include "curves/smart_composite.h"
 #include "docutools/solid.h"
 #include "instances/occ.h"
+#include "timeline/frec.h"
 #include "numera/tol.h"
 #include "points/POINT.h"
 #include "points/point.h"
@@ -28,6 +32,18 @@ using namespace Orvo;
 namespace {
 
 bool IsMarker(int marker) { return marker >= POINT_MARKER_FIRST && marker <= POINT_MARKER_LAST; }
+
+// Whether the object is a lightweight occurrence of either kind of the
+// assemblies library; without those classes registered no object is one.
+bool IsLightweight(tag_t tag) {
+    const OM::Object* object = tag != NULL_TAG ? TAG_ask_pointer_of_tag(tag) : nullptr;
+    if (!object) return false;
+    for (const char* name : {"OCC_light_weight_occ", "OCC_shadow_light_weight_occ"}) {
+        const int classId = OM_lookup_class(name);
+        if (classId > 0 && OM::IsSubClass(object->GetClassId(), classId)) return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -115,6 +131,8 @@ void POINT_disp_marker_parms::set_display_marker(int marker) { SetDisplayMarker(
 // ---- POINT_locator ------------------------------------------------------------------------
 
 void POINT_locator::init_point_locator(tag_t point, OM::Object* owner) {
+    // A lightweight occurrence is taken for modification before it is referred to.
+    if (IsLightweight(point)) RM_ask_modif_entity(point, 0);
     InitObject(owner);
     SetPoint(point);
 }
@@ -136,7 +154,11 @@ void POINT_locator::ask_parents(int* count, tag_t** parents) {
 
 void POINT_locator::set_parents(int index, const tag_t* parents) {
     if (index != 0 || !parents || parents[0] == NULL_TAG) return;
-    SetPoint(parents[0]);
+    const tag_t replacement = parents[0];
+    // Going over to a lightweight occurrence, the point let go of is taken for
+    // modification first.
+    if (IsLightweight(replacement)) RM_ask_modif_entity(GetPoint(), 0);
+    SetPoint(replacement);
 }
 
 bool POINT_locator::ask_pending_status() const { return false; }
@@ -198,6 +220,8 @@ POINT_marker_t POINT_ask_display_marker(tag_t point) {
             if (!IsMarker(marker)) marker = 1;
         }
     }
+    // A reference point shows with its own marker, whatever its definition holds.
+    if (ES_read_bit_state_of_APATTRecord(point, ES_APATTR_REFERENCE_BIT)) marker = POINT_MARKER_REFERENCE;
     return marker;
 }
 
@@ -206,4 +230,21 @@ bool points::AskAgainAfterTellingReferrers(tag_t point, tag_t edge, const std::f
         return false;
     Orvo::ModlUtils::SmartObject::IListener::ForAllReferencingObjects(point);
     return askAgain();
+}
+
+bool points::IsDumbCondemnedWithoutRecord(tag_t parent) {
+    if (!IsSet(parent) || !TAG_ask_tag_loaded(parent) || !RM_is_entity(parent)) return false;
+    return RM_ask_got_dumb_state(parent) && RM_ask_condemned_state(parent) && frec_by_eid(parent) == NULL_TAG;
+}
+
+Orvo::OM::Object* points::NavigatorObjectOfCurve(tag_t curve) {
+    OM::Object* object = IsSet(curve) ? TAG_ask_pointer_of_tag(curve) : nullptr;
+    if (!object || OM_is_stub(object)) return nullptr;
+    if (IsSmartCompositeCurve(curve))
+        if (auto* composite = dynamic_cast<WireFrame::SmartCompositeCurveParms*>(SO_ask_parms(curve)))
+            if (OM::Object* section = composite->GetSection() != NULL_TAG
+                                          ? TAG_ask_pointer_of_tag(composite->GetSection())
+                                          : nullptr)
+                return section;
+    return object;
 }

@@ -45,22 +45,33 @@ namespace Orvo {
 
 namespace Geom {
 
+namespace {
+
+// The class of the object that implements the interface, for the messages of
+// its abstract operations.
+const char* ImplementingClass(const IVirtualPointSupport* support) {
+    const auto* object = dynamic_cast<const OM::Object*>(support);
+    return object ? OM_ask_class_name(object->GetClassId()) : "(no object class)";
+}
+
+}  // namespace
+
 tag_t IVirtualPointSupport::CreateVirtualPoint(unsigned int, JA_SMART_OBJECT_update_option) {
     ERROR_raise(__FILE__, __LINE__, Error::kAbstractMethodCode,
-                "Attempt to invoke abstract method IVirtualPointSupport::CreateVirtualPoint on &%p",
-                static_cast<const void*>(this));
+                "Attempt to invoke abstract method IVirtualPointSupport::CreateVirtualPoint on &%p of class %s",
+                static_cast<const void*>(this), ImplementingClass(this));
 }
 
 Math::Point3 IVirtualPointSupport::GetVirtualPointCoordinates() {
     ERROR_raise(__FILE__, __LINE__, Error::kAbstractMethodCode,
-                "Attempt to invoke abstract method IVirtualPointSupport::GetVirtualPointCoordinates on &%p",
-                static_cast<const void*>(this));
+                "Attempt to invoke abstract method IVirtualPointSupport::GetVirtualPointCoordinates on &%p of class %s",
+                static_cast<const void*>(this), ImplementingClass(this));
 }
 
 bool IVirtualPointSupport::CanSupportVirtualPoint() {
     ERROR_raise(__FILE__, __LINE__, Error::kAbstractMethodCode,
-                "Attempt to invoke abstract method IVirtualPointSupport::CanSupportVirtualPoint on &%p",
-                static_cast<const void*>(this));
+                "Attempt to invoke abstract method IVirtualPointSupport::CanSupportVirtualPoint on &%p of class %s",
+                static_cast<const void*>(this), ImplementingClass(this));
 }
 
 }  // namespace Geom

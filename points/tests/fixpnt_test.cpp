@@ -8,13 +8,17 @@
 
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
+#include "docu/om_table.h"
 #include "docu/rm.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
 #include "points/fixpnt.h"
 #include "testsupport/errors.h"
+#include "testsupport/expect.h"
 #include "testsupport/kernel.h"
 #include "testsupport/part.h"
+#include "testsupport/om_classes.h"
+#include "timeline/frec.h"
 #include "tvkernel/tvkernel.h"
 
 namespace {
@@ -23,6 +27,49 @@ constexpr double kPi = std::numbers::pi;
 
 // A cylinder about Z turned by `angle`: its circular edges start at that angle.
 int Cylinder(double angle) { return testsupport::TurnedCylinder(0.02, 0.05, angle); }
+
+// A feature family of the test: a record that may answer a direction or a point
+// of its own (an empty one answers nothing).
+int TestFeatureClassId = 0;
+class TestFeature : public Orvo::FEATURE_RECORD {
+public:
+    static int& ThisClassId;
+    static inline Orvo::OM::AttributeId dataAttId;
+    double m_data[4];  // x, y, z and what they are: 0 nothing, 1 a direction, 2 a point
+
+    int ask_direction(double direction[3]) override { return Give(1, direction); }
+    int ask_point(double point[3]) override { return Give(2, point); }
+
+    // A record of the part that made the edge, answering `data`.
+    static tag_t Make(tag_t part, tag_t edge, const double data[4]) {
+        static const char* const schemaNames[] = {"FixedPointFeatures"};
+        static Orvo::OM::ClassAttributeStruct atts[] = {testsupport::Att(&TestFeatureClassId, &dataAttId, "data", 101,
+                                                                         OM_FIELD_OFFSET(TestFeature, m_data),
+                                                                         Orvo::OM::kTypeDouble, 4, 0)};
+        static Orvo::OM::ClassRegistrant registrant("Test::FixedPointFeature", 0, nullptr, &TestFeatureClassId, 100, 0,
+                                                    1, atts, "Orvo::FEATURE_RECORD", "Test::FixedPointFeatures", 1,
+                                                    schemaNames, 1, Orvo::Docu::ClassAccess::Create<TestFeature>,
+                                                    Orvo::Docu::ClassAccess::Size<TestFeature>, nullptr, nullptr);
+        auto* f = static_cast<TestFeature*>(OM_create_object(TestFeatureClassId));
+        OM_add_to_root_object_group(OM_ask_root_object_group(TAG_ask_pointer_of_tag(part)), f);
+        OM_set_array_length(f, Orvo::FEATURE_RECORD::outputsAttId, 1);
+        OM_set_tags(f, Orvo::FEATURE_RECORD::outputsAttId, 0, 1, &edge);
+        OM_set_reals(f, dataAttId, 0, 4, data);
+        return OM_ask_object_tag(f);
+    }
+
+protected:
+    friend struct Orvo::Docu::ClassAccess;
+    TestFeature(int c, void* d) : Orvo::FEATURE_RECORD(c, d) {}
+
+private:
+    int Give(double kind, double out[3]) const {
+        if (m_data[3] != kind) return TIMELINE_ERR_no_feature_data;
+        for (int k = 0; k < 3; ++k) out[k] = m_data[k];
+        return 0;
+    }
+};
+int& TestFeature::ThisClassId = TestFeatureClassId;
 
 class FixedPoints : public ::testing::Test {
 protected:
@@ -115,6 +162,38 @@ TEST_F(FixedPoints, ClosedEdgeGetsARecordAndFollowsAMovedStart) {
     Shift(edge, rs);
     EXPECT_NEAR(rs[1], 0.75, 1e-9);
     EXPECT_NEAR(FIXPNT_shift_to_start_point(edge, 1, 0.1), 0.85, 1e-9);
+}
+
+// The direction of the fixed point comes from the features that made the edge
+// first: the first record that gives a direction, else the points of two
+// records (first minus second); the faces' axis only without either. The fixed
+// point is then the edge's extreme point along that direction.
+TEST_F(FixedPoints, DirectionFromTheFeaturesThatMadeTheEdge) {
+    const int body = Cylinder(kPi / 3);
+    bodies.push_back(body);
+    PX_create_body_entities(part.Tag(), body);
+    const int kernelEdge = testsupport::TopCircleOf(body);
+    const tag_t edge = pxlook(kernelEdge);
+    double d[3];
+    ASSERT_TRUE(FIXPNT__find_direction(edge, kernelEdge, d));
+    EXPECT_NEAR(std::fabs(d[2]), 1.0, 1e-12);  // the faces' axis
+
+    const double nothing[4] = {0, 0, 0, 0}, alongX[4] = {2, 0, 0, 1};
+    const tag_t first = TestFeature::Make(part.Tag(), edge, nothing);
+    const tag_t second = TestFeature::Make(part.Tag(), edge, alongX);
+    ASSERT_TRUE(FIXPNT__find_direction(edge, kernelEdge, d));
+    testsupport::ExpectNear3(d, 1, 0, 0, 1e-15);
+    // The extreme point along +X of a circle about Z lies at angle 0, a sixth of
+    // a turn before the edge's start.
+    double fixed = 0, interval[2];
+    ASSERT_TRUE(FIXPNT__ask_fixed_parameter(edge, &fixed, interval));
+    EXPECT_NEAR((fixed - interval[0]) / (interval[1] - interval[0]), 5.0 / 6.0, 1e-9);
+
+    const double pointA[4] = {0, 3, 0, 2}, pointB[4] = {0, 1, 0, 2};
+    OM_set_reals(TAG_ask_pointer_of_tag(first), TestFeature::dataAttId, 0, 4, pointA);
+    OM_set_reals(TAG_ask_pointer_of_tag(second), TestFeature::dataAttId, 0, 4, pointB);
+    ASSERT_TRUE(FIXPNT__find_direction(edge, kernelEdge, d));
+    testsupport::ExpectNear3(d, 0, 1, 0, 1e-15);
 }
 
 TEST_F(FixedPoints, OpenAndStraightEdgesNeverGetRecords) {

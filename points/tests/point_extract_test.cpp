@@ -19,6 +19,7 @@
 #include "docu/es_attribute_cache.h"
 #include "docu/part.h"
 #include "docu/rm.h"
+#include "docu/routing.h"
 #include "docu/so.h"
 #include "docu/so_parent_load.h"
 #include "docu/update.h"
@@ -245,6 +246,8 @@ TEST_F(ExtractedPoints, RefusedInputsChangeNothing) {
     const testsupport::CodedRefusalCase cases[] = {
         {"create from no point", POINT_ERR_NOT_A_POINT_SOURCE,
          [&] { POINT_create_extract(assembly.Tag(), SO_update_within_modeling, notAPoint, xform); }, state},
+        {"create from nothing", POINT_ERR_NOT_A_POINT_SOURCE,
+         [&] { POINT_create_extract(assembly.Tag(), SO_update_within_modeling, NULL_TAG, xform); }, state},
         {"create through no frame", POINT_ERR_NOT_A_POINT,
          [&] { POINT_create_extract(assembly.Tag(), SO_update_within_modeling, source, source); }, state},
         {"frame of a plain point", POINT_ERR_NOT_A_POINT, [&] { POINT_extract_set_xform(plain, xform); }, state},
@@ -284,7 +287,7 @@ TEST_F(ExtractedPoints, CreationAndQueries) {
     EXPECT_FALSE(IsIpParentCMLoadRequired(Parms(
         POINT_create_extract_with_parent_load_option(assembly.Tag(), SO_update_dont_update, source, NULL_TAG, true))));
 
-    OM::Object* folder = TAG_ask_pointer_of_tag(testsupport::TypedEntity<905>::Create(assembly.Tag()));
+    OM::Object* folder = testsupport::EmptyNavigatorFolder(assembly.Tag());
     Parms(point)->get_navigator_substructure(folder);
     EXPECT_EQ(DOCUNAV_ask_objects_of_folder(folder), std::vector<tag_t>{source});
     // A source without a direction of its own gives the point none.
@@ -451,6 +454,71 @@ TEST_F(ExtractedPoints, CopyReadByARoutingControlPointIsPlain) {
     }
 }
 
+// A routing object that stands for a point is read through the routing
+// application's module: without one, or without a position from it, the point
+// keeps its place and fails its update; with one it stands where the module says.
+TEST_F(ExtractedPoints, RoutingSourceIsReadThroughTheRoutingModule) {
+    struct Routing : Orvo::Routing::ModuleRoot {
+        bool IsGuideCurve(tag_t) const override { return false; }
+        bool AskPosition(tag_t object, double position[3]) const override {
+            if (object != known) return false;
+            position[0] = 7, position[1] = 8, position[2] = 9;
+            return true;
+        }
+        tag_t known = NULL_TAG;
+    } routing;
+    const tag_t anchor = RouteControlPoint::Create(assembly.Tag(), NULL_TAG);
+    OM_set_short(TAG_ask_pointer_of_tag(anchor), RM_entity::typeAttId, 225);
+    const tag_t point = POINT_create_extract(assembly.Tag(), SO_update_within_modeling, anchor, NULL_TAG);
+    EXPECT_EQ(SO_ask_last_update_status(point), SO_update_failed);
+    Orvo::Part::SetRoutingModuleRoot(&routing);
+    EXPECT_EQ(SO_evaluate(point), SO_update_failed);
+    routing.known = anchor;
+    EXPECT_EQ(SO_evaluate(point), SO_update_changed);
+    ExpectAt(PositionOf(point), {7, 8, 9}, 0.0);
+    Orvo::Part::SetRoutingModuleRoot(nullptr);
+}
+
+// The point entity carries the user attributes of its definition's source: it
+// names the source, caches its attributes when it updates, and again when the
+// source's user attributes change or a reference to it resolves changed; other
+// changes leave the copy as it is.
+TEST_F(ExtractedPoints, PointEntityCarriesItsSourcesUserAttributes) {
+    const tag_t source = Plain(assembly.Tag(), {1, 2, 3});
+    const tag_t point = POINT_create_extract(assembly.Tag(), SO_update_within_modeling, source, NULL_TAG);
+    auto* entity = OM::TagToPointer<POINT>(point);
+    auto* sourceObject = static_cast<OM::MethodicObject*>(TAG_ask_pointer_of_tag(source));
+    EXPECT_TRUE(entity->SupportUserAttributeSource());
+    EXPECT_TRUE(entity->HasUserAttributeSource());
+    EXPECT_EQ(entity->GetUserAttributeSource(), sourceObject);
+    EXPECT_FALSE(OM::TagToPointer<POINT>(source)->HasUserAttributeSource());
+    EXPECT_EQ(OM::TagToPointer<POINT>(source)->GetUserAttributeSource(), nullptr);
+
+    OM::UserObjectName::Set(sourceObject, "one");
+    ES_remove_cached_attributes(point);
+    entity->update(SO_update_mode_normal);
+    EXPECT_EQ(ES_ask_cached_attribute_source(point), source);
+    EXPECT_EQ(ES_ask_cached_user_name(point), "one");
+
+    auto renamedAndTold = [&](const char* name, OM::ChangedFlags flags) {
+        OM::UserObjectName::Set(sourceObject, name);
+        bool logged = false;
+        entity->notify_on_update(entity, POINT::parmsAttId, sourceObject, flags, &logged);
+        return ES_ask_cached_user_name(point);
+    };
+    EXPECT_EQ(renamedAndTold("two", OM::ChangedFlags(OM::ChangedFlags::kUserAttributes)), "two");
+    EXPECT_EQ(renamedAndTold("three", OM::ChangedFlags(OM::ChangedFlags::kData)), "two");
+
+    auto renamedAndResolved = [&](const char* name, OM::ReferenceChangeData::Type type) {
+        OM::UserObjectName::Set(sourceObject, name);
+        OM::ReferenceResolvedResult result = OM::ReferenceResolvedResult::DoNotLog;
+        entity->OnReferenceResolved(entity, POINT::parmsAttId, OM::ReferenceChangeData{type, sourceObject}, &result);
+        return ES_ask_cached_user_name(point);
+    };
+    EXPECT_EQ(renamedAndResolved("four", OM::ReferenceChangeData::kUnchanged), "two");
+    EXPECT_EQ(renamedAndResolved("five", OM::ReferenceChangeData::kChanged), "five");
+}
+
 // A linked point loads while its source's part is not loaded: it keeps its
 // position and names its unloaded source, sees no save-as, and an update leaves
 // it where it is.
@@ -468,6 +536,15 @@ TEST_F(ExtractedPoints, LoadsWhileTheSourcePartIsNotLoaded) {
     EXPECT_FALSE(Parms(point)->detect_save_as(&objects, &instances, &count));
     InterpartUpdate({point});
     ExpectAt(PositionOf(point), Placed({1, 2, 3}), kClose);
+
+    // A new point of the unloaded source carries its attributes only when its
+    // creator may load the source.
+    const tag_t part = PART_ask_part_of_object(point);
+    const tag_t loading = POINT_create_extract(part, SO_update_dont_update, unloaded, NULL_TAG);
+    const tag_t notLoading = POINT_create_extract_without_loading(part, SO_update_dont_update, unloaded, NULL_TAG);
+    EXPECT_EQ(ES_ask_cached_attribute_source(loading), unloaded);
+    EXPECT_EQ(ES_ask_cached_attribute_source(notLoading), NULL_TAG);
+    EXPECT_TRUE(POINT_is_extracted_point(notLoading));
 }
 
 // The point carries its source's user attributes: from its creation, after its
@@ -683,8 +760,7 @@ TEST_F(ExtractedPoints, SketchLocalCopyTransferHooks) {
         return testsupport::TakeHostArray(list, n).size();
     };
     for (tag_t t : {member, recorded}) CS2_create_vertex(sketch, t, 0);
-    for (tag_t t : {member, recorded})
-        OM::TagToPointer<POINT>(t)->fixup_xfered_object(nullptr, nullptr);
+    for (tag_t t : {member, recorded}) OM::TagToPointer<POINT>(t)->fixup_xfered_object(nullptr, nullptr);
     EXPECT_EQ(vertices(member), 1u) << "its sketch is associated";
     EXPECT_EQ(vertices(recorded), 0u) << "recorded only: no sketch coordinate system";
 }

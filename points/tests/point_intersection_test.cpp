@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "bedrock/error.h"
 #include "bedrock/om_undo.h"
 #include "calculus/bspline.h"
 #include "core/ModlUtils_MultiIntPointData.h"
@@ -197,6 +198,13 @@ TEST_F(IntersectionPoints, KeepsItsCrossingWhileTheCurveMoves) {
     const int chosen = RecordOf(point)->GetIntPointIndexOnInputCurve();
     const Math::Point3 first = PositionOf(point);
     EXPECT_NEAR(first.x, 2.0, 0.2);
+    // The help point was moved onto the crossing; the definition names all four.
+    ExpectNear3(PositionOf(help), first.x, first.y, first.z, kTol);
+    tag_t c1 = NULL_TAG, c2 = NULL_TAG, h1 = 1, h2 = NULL_TAG;
+    POINT_ask_two_curves_geometry(point, &c1, &c2, &h1, &h2);
+    EXPECT_EQ((std::vector<tag_t>{c1, c2, h1, h2}), (std::vector<tag_t>{line, curve, NULL_TAG, help}));
+    POINT_ask_two_curves_geometry(help, &c1, &c2, &h1, &h2);
+    EXPECT_EQ((std::vector<tag_t>{c1, c2, h1, h2}), (std::vector<tag_t>(4, NULL_TAG)));
     for (double y : {0.3, 0.1, 0.25}) {
         LINE_set_end_points(line, Math::Point3{-1, y, 0}, Math::Point3{7, y, 0});
         Update(line);
@@ -272,7 +280,7 @@ TEST_F(IntersectionPoints, HelpPointFollowsAMovedInputCurve) {
     const double help[3] = {2.1, 0.2, 0};
     auto record = [&] {
         return ModlUtils::MultiIntPointDataFactory::CreateMultiIntPointData(line, &wave, 1, help, true, 1e-6, false, 1,
-                                                                             false, false, false);
+                                                                            false, false, false);
     };
     auto mean = [](const MultiIntPointData* r) {
         Math::Point3 m{0, 0, 0};
@@ -320,7 +328,7 @@ TEST_F(IntersectionPoints, ClosedInputCurveTurnedRoundKeepsItsRank) {
     const double help[3] = {0.9, 0.2, 0};
     auto record = [&](bool reversed) {
         return ModlUtils::MultiIntPointDataFactory::CreateMultiIntPointData(loop, &line, 1, help, true, 1e-6, false, 1,
-                                                                             reversed, false, false);
+                                                                            reversed, false, false);
     };
     MultiIntPointData* earlier = record(false);
     ASSERT_EQ(earlier->GetNumIntersections(), 2);
@@ -648,7 +656,7 @@ TEST_F(CollectorPoints, NavigatorShowsTheCollectorAndTheSection) {
     ExpectNear3(PositionOf(point), 0, 5, 5, kTol);
     const tag_t section = static_cast<WireFrame::SmartCompositeCurveParms*>(SO_ask_parms(composite))->GetSection();
     ASSERT_NE(section, NULL_TAG);
-    OM::Object* folder = TAG_ask_pointer_of_tag(testsupport::TypedEntity<905>::Create(part));
+    OM::Object* folder = testsupport::EmptyNavigatorFolder(part);
     SO_ask_parms(point)->get_navigator_substructure(folder);
     EXPECT_EQ(DOCUNAV_ask_objects_of_folder(folder), (std::vector<tag_t>{collector, section}));
 }
@@ -664,6 +672,16 @@ TEST_F(CollectorPoints, DeletingLinks) {
     EXPECT_EQ(parms->GetFaceCollector(), NULL_TAG);
     const tag_t plain = POINT_create_surface_curve(part, kNow, x0, through, NULL_TAG, NULL_TAG);
     EXPECT_FALSE(SO_ask_parms(plain)->delete_so_link(x0));
+}
+
+// The point error table decodes its range from start-up; registering it again
+// changes nothing (a second decoder of the range would be refused).
+TEST(PointErrorTable, DecodesThePointRange) {
+    POINT_SEL__init_error_table();
+    EXPECT_STREQ(ERROR_ask_code_text(1705000),
+                 "An error occured which has an error code of %d, but no associated error message.");
+    EXPECT_STREQ(ERROR_ask_code_text(1705001), "Intersection point not found, reselect intersection entities ");
+    EXPECT_EQ(ERROR_ask_code_text(1705003), nullptr);
 }
 
 // The creators refuse what they cannot intersect, making nothing.
@@ -775,6 +793,60 @@ TEST_F(IntersectionPoints, FollowsItsCurvesThroughUndoAndSaveAndLoad) {
     LINE_set_end_points(c2, Math::Point3{0, 6, 0}, Math::Point3{6, 0, 0});
     Update(c2);
     ExpectNear3(PositionOf(again), 3, 3, 0, kTol);
+    part = fixturePart;
+    CONTEXT_set_work_part(fixturePart);
+}
+
+// The parents a user picked are the curves alone (not the help point); the
+// navigator shows each curve, a smart composite curve's section in its place; a
+// curve that went dumb while condemned, made by no feature, lets the point go
+// dumb in an update; neither the section references nor the record's
+// intersecting objects are kept by a loaded part.
+TEST_F(IntersectionPoints, TwoCurvesUiParentsNavigatorAndLoad) {
+    const tag_t fixturePart = part;
+    testsupport::ScratchPart file("intersection_points_parents");
+    part = file.Tag();
+    const tag_t a = Line(0, 0, 0, 10, 10, 0), b = Line(0, 10, 0, 10, 0, 0);
+    const tag_t composite = CreateSmartCompositeCurveFromCurve(part, b, kNow);
+    const tag_t section = static_cast<WireFrame::SmartCompositeCurveParms*>(SO_ask_parms(composite))->GetSection();
+    ASSERT_NE(section, NULL_TAG);
+    const tag_t point = POINT_create_two_curves(part, kNow, a, composite, Point(4, 6, 0), NULL_TAG);
+    ExpectNear3(PositionOf(point), 5, 5, 0, kTol);
+    auto* parms = static_cast<POINT_two_curves_parms*>(SO_ask_parms(point));
+    EXPECT_EQ(parms->AskSoUiParents(), (std::vector<tag_t>{a, composite}));
+    OM::Object* folder = testsupport::EmptyNavigatorFolder(part);
+    parms->get_navigator_substructure(folder);
+    EXPECT_EQ(DOCUNAV_ask_objects_of_folder(folder), (std::vector<tag_t>{a, section}));
+
+    EXPECT_FALSE(parms->CanMakeDumbDuringUpdate());
+    const tag_t dumb = Line(0, 0, 1, 1, 0, 1);
+    RM_set_got_dumb_state(dumb, true);
+    RM_condemn_entity_quick(dumb);
+    const tag_t onDumb = POINT__create(part, POINT_two_curves_parmsClassId);
+    auto* dumbParms = static_cast<POINT_two_curves_parms*>(SO_ask_parms(onDumb));
+    dumbParms->SetCurve1(a);
+    dumbParms->SetCurve2(dumb);
+    EXPECT_TRUE(dumbParms->CanMakeDumbDuringUpdate());
+
+    // As an older file holds them: the section and the record's intersecting objects.
+    parms->SetSection2(section);
+    RecordOf(point)->SetNumberOfIntersectingObjects(1);
+    RecordOf(point)->SetIntersectingObject(0, a);
+    ASSERT_TRUE(RecordOf(point)->HasIntersectingObjects());
+    const tag_t loaded = file.SaveAndReopen();
+    part = loaded;
+    CONTEXT_set_work_part(loaded);
+    tag_t state = NULL_TAG;
+    RM_cycle_entities_by_type(loaded, ES_POINT_TYPE, &state);
+    int checked = 0;
+    while (tag_t t = RM_next_entity_of_type(loaded, ES_POINT_TYPE, &state)) {
+        if (!POINT_is_two_curves(t) || !RecordOf(t)) continue;
+        auto* again = static_cast<POINT_two_curves_parms*>(SO_ask_parms(t));
+        EXPECT_FALSE(again->HasSection2());
+        EXPECT_FALSE(RecordOf(t)->HasIntersectingObjects());
+        ++checked;
+    }
+    EXPECT_EQ(checked, 1);
     part = fixturePart;
     CONTEXT_set_work_part(fixturePart);
 }

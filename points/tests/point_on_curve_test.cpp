@@ -17,27 +17,36 @@
 #include "bedrock/om_memory.h"
 #include "bedrock/om_undo.h"
 #include "calculus/evaluator.h"
+#include "core/es_csys.h"
 #include "core/es_line.h"
 #include "core/es_point.h"
 #include "curves/ARC.h"
+#include "curves/WireFrame_SmartCompositeCurveParms.h"
 #include "curves/arc_services.h"
 #include "curves/line_services.h"
+#include "curves/smart_composite.h"
+#include "docu/docunav.h"
 #include "docu/exp.h"
 #include "docu/part.h"
 #include "docu/rm.h"
+#include "docu/so.h"
 #include "docu/update.h"
 #include "docutools/bcurve_entities.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
+#include "frames/csystem.h"
 #include "numera/tol.h"
 #include "numera/vector.h"
 #include "points/POINT.h"
 #include "points/fixpnt.h"
 #include "points/point.h"
 #include "points/point_on_curve.h"
+#include "scalars/OFFSET.h"
+#include "scalars/offset.h"
 #include "scalars/scalar.h"
 #include "splines/bcurve.h"
 #include "testsupport/curves.h"
+#include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "testsupport/kernel.h"
@@ -45,6 +54,7 @@
 #include "testsupport/splines.h"
 #include "timeline/cmcp.h"
 #include "tvkernel/tvkernel.h"
+#include "xforms/xform.h"
 
 using namespace Orvo;
 using testsupport::CodeOf;
@@ -144,6 +154,10 @@ protected:
         return OM_ask_object_tag(ARCFactory::object(part.Tag(), 0.0, kPi / 2, 2.0, {1, 1, 0}, matrix, false, true));
     }
     tag_t Scalar(double value) { return SCALAR_create_double(part.Tag(), SO_update_within_modeling, value, 0); }
+    // A scalar that follows a new expression of the part ("name = value").
+    tag_t ExpScalar(const char* text) {
+        return SCALAR_create_exp(part.Tag(), SO_update_within_modeling, EXP_create_exp_tag(part.Tag(), text), 0);
+    }
     tag_t OnCurvePoint(tag_t curve, double value, int option, bool reverse = false,
                        SO_update_option_t update = SO_update_within_modeling) {
         return POINT_create_on_curve(part.Tag(), update, curve, Scalar(value),
@@ -406,6 +420,17 @@ TEST_F(PointsOnCurves, ClosedEdgeKeepsPointsWhereTheyWereWhenItsStartMoves) {
     // In the new parametrisation the forward point lies a quarter further on.
     Math::Point3 shifted = CurvePointAt(edge, 0.85);
     ExpectNear3(PositionOf(forward).data(), shifted.x, shifted.y, shifted.z, 1e-12);
+
+    // Rebuilt again without the host bringing the record up to date: a late
+    // update of a point of the newer gate (updating within modelling) brings it up
+    // to date itself, a normal one reads the record as it is.
+    CircleEdge(kPi, edge);
+    auto* parms = static_cast<POINT_parms*>(SO_ask_parms(forward));
+    Math::Point3 at;
+    ASSERT_EQ(parms->evaluate_point_parms(SO_update_mode_normal, at, &at), SO_evaluate_ok);
+    EXPECT_GT(Math::Distance(at.data(), f0.data()), 1e-3);
+    ASSERT_EQ(parms->evaluate_point_parms(SO_update_mode_late, at, &at), SO_evaluate_ok);
+    ExpectNear3(at.data(), f0.x, f0.y, f0.z, 1e-12);
 }
 
 TEST_F(PointsOnCurves, AFailingCreationOrEvaluationLeavesNothingBehind) {
@@ -418,6 +443,16 @@ TEST_F(PointsOnCurves, AFailingCreationOrEvaluationLeavesNothingBehind) {
     });
     EXPECT_EQ(text, "The input location option 4 for creation of point on curve point is invalid.");
     EXPECT_EQ(OM_ask_object_count(), before);
+    // No curve (or none of a curve) and no scalar (or none of a scalar) make no
+    // point at the origin: they are refused before anything is made.
+    const tag_t notAPoint = Scalar(0.25);
+    const testsupport::InputRefusalCase inputs[] = {
+        {"curve", POINT_ERR_ON_CURVE, notAPoint,
+         [&](tag_t t) { POINT_create_on_curve(part.Tag(), SO_update_within_modeling, t, scalar, false); }},
+        {"scalar", POINT_ERR_ON_CURVE_NO_SCALAR, line,
+         [&](tag_t t) { POINT_create_on_curve(part.Tag(), SO_update_within_modeling, line, t, false); }},
+    };
+    testsupport::ExpectInputsRefused(inputs);
 
     // A curve without length has no arc-length position: the point fails and stays condemned.
     tag_t dot = Line(1, 1, 1, 1, 1, 1);
@@ -766,16 +801,13 @@ TEST_F(PointsOnCurves, CurvesOfTheAnalysisApplicationGetItsPoints) {
 }
 
 TEST_F(PointsOnCurves, ExpressionsThatDriveAPoint) {
-    auto expScalar = [&](const char* text) {
-        return SCALAR_create_exp(part.Tag(), SO_update_within_modeling, EXP_create_exp_tag(part.Tag(), text), 0);
-    };
     // Two three-scalar points and a point between them (their definitions need no
     // evaluation for the listing).
     auto threeScalars = [&](const char* x, const char* y) {
         tag_t p = POINT__create(part.Tag(), POINT_three_scalars_parmsClassId);
         auto* d = static_cast<POINT_three_scalars_parms*>(SO_ask_parms(p));
-        d->SetX(expScalar(x));
-        d->SetY(expScalar(y));
+        d->SetX(ExpScalar(x));
+        d->SetY(ExpScalar(y));
         d->SetZ(Scalar(0.0));  // a plain scalar has no expression
         return p;
     };
@@ -785,7 +817,7 @@ TEST_F(PointsOnCurves, ExpressionsThatDriveAPoint) {
     auto* d = static_cast<POINT_between_points_parms*>(SO_ask_parms(between));
     d->SetPoint1(a);
     d->SetPoint2(b);
-    d->SetPercentage(expScalar("f = 0.5"));
+    d->SetPercentage(ExpScalar("f = 0.5"));
 
     EXP_expression** expressions = nullptr;
     char** texts = nullptr;
@@ -801,7 +833,7 @@ TEST_F(PointsOnCurves, ExpressionsThatDriveAPoint) {
 
     // On a curve, with a prefix; a prefix longer than the text is cut.
     tag_t line = Line(0, 0, 0, 10, 0, 0);
-    tag_t p = POINT_create_on_curve(part.Tag(), SO_update_within_modeling, line, expScalar("t = 0.5"),
+    tag_t p = POINT_create_on_curve(part.Tag(), SO_update_within_modeling, line, ExpScalar("t = 0.5"),
                                     POINT_on_curve_parameter, false);
     ASSERT_EQ(POINT_ask_exps(p, "Point 7", &expressions, &texts, &count), 0);
     ASSERT_EQ(count, 6);
@@ -815,6 +847,151 @@ TEST_F(PointsOnCurves, ExpressionsThatDriveAPoint) {
 
     EXPECT_EQ(POINT_ask_exps(line, nullptr, &expressions, &texts, &count), POINT_ERR_EXPS_NOT_A_POINT);
     EXPECT_EQ(POINT_ask_exps(p, nullptr, nullptr, &texts, &count), POINT_ERR_EXPS_NO_OUTPUT);
+}
+
+// The expressions behind an offset point: its base point's, then those of the
+// offset's scalars by the offset's kind (an extracted scalar of a cylindrical or
+// spherical offset lists its source's); and the coordinates of a point in a
+// coordinate system, XC to ZC in a plain frame or one standing at the work
+// coordinate system, DX to DZ in any other.
+TEST_F(PointsOnCurves, ExpressionsOfOffsetAndFramePoints) {
+    auto labels = [](tag_t point, std::vector<std::string>* names) {
+        EXP_expression** expressions = nullptr;
+        char** texts = nullptr;
+        int count = 0;
+        EXPECT_EQ(POINT_ask_exps(point, nullptr, &expressions, &texts, &count), 0);
+        std::vector<std::string> out;
+        for (int i = 0; i < count; ++i) {
+            out.emplace_back(texts[i]);
+            if (names) names->emplace_back(EXP_ask_name_of_exp_tag(OM_ask_object_tag(expressions[i])));
+            SM_free(texts[i]);
+        }
+        SM_free(texts);
+        SM_free(expressions);
+        return out;
+    };
+    const tag_t base = POINT__create(part.Tag(), POINT_three_scalars_parmsClassId);
+    static_cast<POINT_three_scalars_parms*>(SO_ask_parms(base))->SetX(ExpScalar("bx = 1"));
+
+    struct Case {
+        int offsetClass;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {OFFSET_three_scalars_parmsClassId, {"X", "Offset Delta X", "Offset Delta Y", "Offset Delta Z"}},
+        {OFFSET_cylindrical_parmsClassId, {"X", "Offset Radius", "Offset Angle", "Offset Delta Z"}},
+        {OFFSET_spherical_parmsClassId, {"X", "Offset Radius", "Offset Angle 1", "Offset Angle 2"}},
+        {OFFSET_dir_dist_parmsClassId, {"X", "Offset Distance"}},
+    };
+    for (const Case& c : cases) {
+        const tag_t offset = OFFSET__create(part.Tag(), c.offsetClass);
+        SO_parms* parms = SO_ask_parms(offset);
+        const tag_t source = ExpScalar(("r" + std::to_string(c.offsetClass) + " = 2").c_str());
+        const tag_t extracted = SCALAR_create_extract(part.Tag(), SO_update_within_modeling, source, NULL_TAG, 0);
+        if (c.offsetClass == OFFSET_three_scalars_parmsClassId) {
+            auto* d = static_cast<OFFSET_three_scalars_parms*>(parms);
+            d->SetX(ExpScalar("dx = 1"));
+            d->SetY(ExpScalar("dy = 1"));
+            d->SetZ(ExpScalar("dz = 1"));
+        } else if (c.offsetClass == OFFSET_cylindrical_parmsClassId) {
+            auto* d = static_cast<OFFSET_cylindrical_parms*>(parms);
+            d->SetRadius(extracted);
+            d->SetAngle(ExpScalar("a = 1"));
+            d->SetZdelta(ExpScalar("z = 1"));
+        } else if (c.offsetClass == OFFSET_spherical_parmsClassId) {
+            auto* d = static_cast<OFFSET_spherical_parms*>(parms);
+            d->SetRadius(extracted);
+            d->SetAngle1(ExpScalar("a1 = 1"));
+            d->SetAngle2(ExpScalar("a2 = 1"));
+        } else {
+            static_cast<OFFSET_dir_dist_parms*>(parms)->SetDistance(ExpScalar("d = 1"));
+        }
+        const tag_t point = POINT__create(part.Tag(), POINT_offset_parmsClassId);
+        auto* d = static_cast<POINT_offset_parms*>(SO_ask_parms(point));
+        d->SetPoint(base);
+        d->SetOffset(offset);
+        std::vector<std::string> names;
+        EXPECT_EQ(labels(point, &names), c.expected) << c.offsetClass;
+        if (c.offsetClass == OFFSET_cylindrical_parmsClassId) {
+            EXPECT_EQ(names[1], EXP_ask_name_of_exp_tag(SCALAR_ask_exp(source)));
+        }
+    }
+
+    const tag_t coordinate = ExpScalar("x = 1");
+    auto inFrame = [&](tag_t csys) {
+        const tag_t point = POINT__create(part.Tag(), POINT_csys_3_scalars_parmsClassId);
+        auto* d = static_cast<POINT_csys_3_scalars_parms*>(SO_ask_parms(point));
+        d->SetX(coordinate);
+        d->SetCsys(csys);
+        return labels(point, nullptr);
+    };
+    const Math::Point3 origin{0, 0, 0}, moved{5, 0, 0};
+    const Math::Vector3 x{1, 0, 0}, y{0, 1, 0};
+    const tag_t atWork = XFORM_create_doubles(part.Tag(), SO_update_within_modeling, &origin, &x, &y, 1.0);
+    const tag_t away = XFORM_create_doubles(part.Tag(), SO_update_within_modeling, &moved, &x, &y, 1.0);
+    const double axes[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    tag_t plain = NULL_TAG;
+    ES_create_csys(moved.data(), axes, &plain);
+    EXPECT_EQ(inFrame(plain), std::vector<std::string>{"XC"});
+    EXPECT_EQ(inFrame(CSYSTEM_xform_create(part.Tag(), SO_update_within_modeling, atWork)),
+              std::vector<std::string>{"XC"});
+    EXPECT_EQ(inFrame(CSYSTEM_xform_create(part.Tag(), SO_update_within_modeling, away)),
+              std::vector<std::string>{"DX"});
+}
+
+// The navigator shows the curve, a smart composite curve's section in its place;
+// a point of the current gates on a composite curve not yet updated waits for
+// it; a curve that went dumb while condemned, made by no feature, lets the
+// point go dumb in an update; the section reference is not kept by a load.
+TEST_F(PointsOnCurves, NavigatorCompositeCurvesDumbCurvesAndLoad) {
+    const tag_t line = Line(0, 0, 0, 10, 0, 0);
+    const tag_t p = OnCurvePoint(line, 0.5, 0);
+    auto* parms = static_cast<POINT_on_curve_parms*>(SO_ask_parms(p));
+    OM::Object* folder = testsupport::EmptyNavigatorFolder(part.Tag());
+    parms->get_navigator_substructure(folder);
+    EXPECT_EQ(DOCUNAV_ask_objects_of_folder(folder), std::vector<tag_t>{line});
+
+    const tag_t composite = CreateSmartCompositeCurveFromCurve(part.Tag(), Line(0, 1, 0, 10, 1, 0),
+                                                               SO_update_within_modeling);
+    const tag_t section = static_cast<WireFrame::SmartCompositeCurveParms*>(SO_ask_parms(composite))->GetSection();
+    ASSERT_NE(section, NULL_TAG);
+    const tag_t onComposite = OnCurvePoint(composite, 0.5, 0);
+    ExpectNear3(PositionOf(onComposite).data(), 5, 1, 0, 1e-9);
+    DOCUNAV_clear_folder(folder);
+    SO_ask_parms(onComposite)->get_navigator_substructure(folder);
+    EXPECT_EQ(DOCUNAV_ask_objects_of_folder(folder), std::vector<tag_t>{section});
+    RM_set_out_of_date_state(composite, true);
+    Math::Point3 at;
+    EXPECT_EQ(
+        static_cast<POINT_parms*>(SO_ask_parms(onComposite))->evaluate_point_parms(SO_update_mode_normal, at, &at),
+        SO_evaluate_failed);
+    SO_set_version_gates(onComposite, SO_VERSION_CURRENT & ~SO_VERSION_QV8);
+    EXPECT_EQ(
+        static_cast<POINT_parms*>(SO_ask_parms(onComposite))->evaluate_point_parms(SO_update_mode_normal, at, &at),
+        SO_evaluate_ok);
+    RM_set_out_of_date_state(composite, false);
+
+    EXPECT_FALSE(parms->CanMakeDumbDuringUpdate());
+    RM_set_got_dumb_state(line, true);
+    RM_condemn_entity_quick(line);
+    EXPECT_TRUE(parms->CanMakeDumbDuringUpdate());
+    RM_set_got_dumb_state(line, false);
+    RM_uncondemn_entity(line);
+
+    parms->SetSection(section);
+    ASSERT_TRUE(parms->HasSection());
+    const tag_t loaded = part.SaveAndReopen();
+    CONTEXT_set_work_part(loaded);
+    CONTEXT_set_root_part_quiet(loaded);
+    tag_t state = NULL_TAG;
+    int checked = 0;
+    RM_cycle_entities_by_type(loaded, ES_POINT_TYPE, &state);
+    while (tag_t t = RM_next_entity_of_type(loaded, ES_POINT_TYPE, &state)) {
+        if (!POINT_is_on_curve(t)) continue;
+        EXPECT_FALSE(static_cast<POINT_on_curve_parms*>(SO_ask_parms(t))->HasSection());
+        ++checked;
+    }
+    EXPECT_EQ(checked, 2);
 }
 
 TEST_F(PointsOnCurves, DeletingAPointKeepsItsCurveAndScalar) {

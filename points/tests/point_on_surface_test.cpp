@@ -8,12 +8,16 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <vector>
 
+#include "bedrock/memory.h"
 #include "bedrock/om_undo.h"
 #include "core/es_line.h"
+#include "docu/docunav.h"
 #include "docu/exp.h"
 #include "docu/part.h"
 #include "docu/rm.h"
+#include "docu/so.h"
 #include "docu/update.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
@@ -25,6 +29,7 @@
 #include "points/surface_projection.h"
 #include "scalars/scalar.h"
 #include "testsupport/curve_part.h"
+#include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "testsupport/kernel.h"
@@ -246,6 +251,29 @@ TEST_F(PointsOnFaces, Refusals) {
     EXPECT_NE(text.find("cannot get surface of"), std::string::npos) << text;
     const tag_t both[2] = {s, s};
     EXPECT_EQ(CodeOf([&] { POINT_create_on_surf(part, kNow, line, both); }), POINT_ERR_FACE_EVALUATION);
+}
+
+// The face is what the definition extracts from and what the navigator shows; a
+// datum plane without a surface fails the point's update quietly (it keeps its
+// place), where any other entity without one raises.
+TEST_F(PointsOnFaces, ExtractedFaceNavigatorAndDatumPlaneWithoutSurface) {
+    const tag_t face = testsupport::QuarterCylinderFace(part);
+    const tag_t point = POINT_create_on_surface(part, kNow, face, Scalar(0.25), Scalar(0.5));
+    tag_t *parents = nullptr, *xforms = nullptr;
+    ASSERT_EQ(Definition(point)->ask_extract_defining_data(&parents, &xforms), 1);
+    EXPECT_EQ(parents[0], face);
+    EXPECT_EQ(xforms[0], NULL_TAG);
+    SM_free(parents);
+    SM_free(xforms);
+    OM::Object* folder = testsupport::EmptyNavigatorFolder(part);
+    Definition(point)->get_navigator_substructure(folder);
+    EXPECT_EQ(DOCUNAV_ask_objects_of_folder(folder), std::vector<tag_t>{face});
+
+    const tag_t bare = testsupport::TypedEntity<197>::Create(part, 7);
+    const tag_t onBare = POINT_create_on_surface(part, kNow, bare, Scalar(0.25), Scalar(0.5));
+    EXPECT_EQ(SO_ask_last_update_status(onBare), SO_update_failed);
+    Math::Point3 at;
+    EXPECT_EQ(Definition(onBare)->evaluate_point_parms(SO_update_mode_normal, at, &at), SO_evaluate_failed);
 }
 
 // A copy stands on the copy of its face (from the paste's map) with the copied

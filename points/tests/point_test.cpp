@@ -5,22 +5,45 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_class.h"
 #include "bedrock/om_undo.h"
+#include "core/KLINK_geom.h"
+#include "core/entity_types.h"
+#include "core/es_apattr.h"
 #include "core/es_point.h"
+#include "docu/docunav.h"
+#include "docu/errors.h"
+#include "docu/interpart_load.h"
+#include "docu/om_table.h"
+#include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/so.h"
 #include "docu/update.h"
+#include "numera/mtx.h"
 #include "numera/tol.h"
+#include "planar/sketch.h"
+#include "planar/sketch_members.h"
 #include "points/POINT.h"
 #include "points/point.h"
+#include "rulelink/im.h"
+#include "rulelink/klink.h"
+#include "scriptor/naming.h"
+#include "show/show.h"
 #include "testsupport/curves.h"
+#include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "testsupport/part.h"
 #include "timeline/cmcp.h"
+#include "timeline/frec.h"
+#include "timeline/refs.h"
 
 using namespace Orvo;
 using testsupport::CodeOf;
@@ -43,6 +66,41 @@ std::string Text(const Math::Point3& p, bool usePrecision = false, int precision
     SM_free(text);
     return s;
 }
+
+// The parameters of the modelling application's linked point feature, which
+// this host does not register.
+class ExtractPointParms : public FEATURE_PARMS {
+protected:
+    friend struct Docu::ClassAccess;
+    ExtractPointParms(int id, void* omData) : FEATURE_PARMS(id, omData) {}
+};
+
+// A definition whose evaluation keeps the position and answers the status the
+// test sets.
+class GivenStatusParms : public POINT_parms {
+public:
+    static inline int classId = 0;
+    static inline SO_evaluate_status_t status = SO_evaluate_ok;
+    SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t, const Math::Point3& current,
+                                              Math::Point3* position) override {
+        *position = current;
+        return status;
+    }
+    static OM::Object* Create(void* memory, int id, void* omData) {
+        return memory ? new (memory) GivenStatusParms(id, omData) : nullptr;
+    }
+    static std::size_t Size(void*) { return sizeof(GivenStatusParms); }
+    static int Register() {
+        static const char* const names[] = {"TestPoints", "Test::Points"};
+        static OM::ClassRegistrant registrant("Test::GivenStatusParms", 0, nullptr, &classId, 100, OM::kClassSubObject,
+                                              0, nullptr, "Orvo::POINT_parms", "Test::Points", 2, names, 1, &Create,
+                                              &Size, nullptr, nullptr);
+        return classId;
+    }
+
+private:
+    GivenStatusParms(int id, void* omData) : POINT_parms(id, omData) {}
+};
 
 class Points : public ::testing::Test {
 protected:
@@ -184,6 +242,23 @@ TEST_F(Points, ParentMovedByADeltaFailsADefinitionWithoutDeltaEvaluation) {
     ExpectNear3(PositionOf(point).data(), 5, 5, 5, 0);
 }
 
+// An evaluation status the update does not know is an internal error naming the
+// point; a failure leaves the point where it was.
+TEST_F(Points, UnknownEvaluationStatusIsAnInternalError) {
+    const tag_t point = POINT__create(part.Tag(), GivenStatusParms::Register());
+    POINT__set_coordinates(point, {1, 2, 3});
+    SO_parms* parms = SO_ask_parms(point);
+    GivenStatusParms::status = SO_evaluate_failed;
+    EXPECT_EQ(parms->update_so(SO_update_mode_normal), SO_update_failed);
+    GivenStatusParms::status = static_cast<SO_evaluate_status_t>(7);
+    const std::string text = RaisedText(Error::kInternalErrorCode, [&] { parms->update_so(SO_update_mode_normal); });
+    EXPECT_NE(text.find("Unexpected evaluate status 7 encountered for point " + std::to_string(point)),
+              std::string::npos)
+        << text;
+    GivenStatusParms::status = SO_evaluate_ok;
+    ExpectNear3(PositionOf(point).data(), 1, 2, 3, 0);
+}
+
 TEST_F(Points, CreatedPointStaysCondemnedUntilItsFirstUpdateSucceeds) {
     tag_t source = Plain(part.Tag(), 1, 1, 1);
     tag_t point = Follower(source, SO_update_dont_update);
@@ -239,6 +314,15 @@ TEST_F(Points, DisplayMarkersGoThroughTheDefinition) {
     EXPECT_EQ(parms->GetDisplayMarker(), 12);
     EXPECT_EQ(parms->GetPointDisplayMarker(), 1);
     EXPECT_EQ(POINT_ask_display_marker(marked), 12);
+
+    // A point flagged as a reference object shows the reference marker whatever
+    // its definition holds; a plain one too.
+    ES_set_bit_APATTRecord(point, ES_APATTR_REFERENCE_BIT, true);
+    EXPECT_EQ(POINT_ask_display_marker(point), POINT_MARKER_REFERENCE);
+    ES_set_bit_APATTRecord(plain, ES_APATTR_REFERENCE_BIT, true);
+    EXPECT_EQ(POINT_ask_display_marker(plain), POINT_MARKER_REFERENCE);
+    ES_set_bit_APATTRecord(point, ES_APATTR_REFERENCE_BIT, false);
+    EXPECT_EQ(POINT_ask_display_marker(point), 7);
 }
 
 TEST_F(Points, CopyMakesAPlainPointWithTheSourceStateAndMapsIt) {
@@ -280,4 +364,236 @@ TEST_F(Points, InternalSmartPointBecomesPlain) {
     tag_t live = Follower(source, SO_update_within_modeling);
     DeleteParmsOfInternalSOPoint(live);
     EXPECT_TRUE(SO_is_so(live));
+}
+
+// ---- The point class on the host's entity and smart-object bases ------------------------------
+
+// The names journals, the navigator and the rule language know the class by; the
+// rule-language attributes (the point's "Position" first, then the displayable
+// entity's), its link and its rule text.
+TEST_F(Points, ClassNamesRuleAttributesAndLink) {
+    const tag_t tag = Plain(part.Tag(), 1, 2, 3);
+    POINT* point = OM::TagToPointer<POINT>(tag);
+    const std::pair<char*, const char*> names[] = {{point->ask_icon_name(), "point"},
+                                                   {point->ask_journal_class_name(), "Point"},
+                                                   {point->ask_kbe_class_name(), "zw_point"}};
+    for (const auto& [text, expected] : names) {
+        EXPECT_STREQ(text ? text : "(null)", expected);
+        SM_free(text);
+    }
+    EXPECT_TRUE(point->is_displayable_in_part_nav(0));
+    EXPECT_FALSE(point->is_displayable_in_part_nav(1));
+
+    int count = 0;
+    int *tokens = nullptr, *kinds = nullptr;
+    point->ask_kbe_attributes(&count, &tokens, &kinds);
+    ASSERT_GE(count, 1);
+    EXPECT_STREQ(DFK_ask_token_name(tokens[0]), "Position");
+    EXPECT_EQ(kinds[0], IM::kKindPoint);
+    SM_free(tokens);
+    SM_free(kinds);
+
+    IM::PointInstanceValue* value = IM_create_point_value({0, 0, 0});
+    ASSERT_EQ(point->ask_kbe_attribute_value(DFK_get_token("Position"), value), 0);
+    ExpectNear3(value->GetPoint().data(), 1, 2, 3, 0);
+    value->SetPoint({4, 5, 6});
+    ASSERT_EQ(point->set_kbe_attribute_value(DFK_get_token("Position"), value), 0);
+    ExpectNear3(PositionOf(tag).data(), 4, 5, 6, 0);
+    // An attribute no table knows gets the displayable entity's answer.
+    IM::NumberInstanceValue* number = IM_create_number_value(1.0);
+    EXPECT_EQ(point->ask_kbe_attribute_value(DFK_get_token("Colour"), number), DOCU_ERR_KBE_ATTRIBUTE);
+    // A smart point keeps the place its definition gives it.
+    const tag_t smart = Follower(tag, SO_update_within_modeling);
+    value->SetPoint({7, 8, 9});
+    EXPECT_EQ(OM::TagToPointer<POINT>(smart)->set_kbe_attribute_value(DFK_get_token("Position"), value), 0);
+    ExpectNear3(PositionOf(smart).data(), 4, 5, 6, 0);
+    OM_delete_object(value);
+    OM_delete_object(number);
+
+    IM::Instance* instance = IM_create_instance(part.Tag(), "zw_point");
+    KLINK* link = point->create_klink(instance);
+    ASSERT_NE(link, nullptr);
+    EXPECT_TRUE(OM::IsSubClass(link->GetClassId(), KLINK_pointClassId));
+    EXPECT_EQ(link->ask_im_object(), instance);
+
+    char* text = nullptr;
+    point->ask_rule_text(point, "point", &text);
+    EXPECT_EQ(std::string(text), "zw_so_askPointPoint(HostPointer(" + std::to_string(tag) + "))");
+    SM_free(text);
+    testsupport::ScratchPart other{"points_other.prt"};
+    point->ask_rule_text(TAG_ask_pointer_of_tag(Plain(other.Tag(), 0, 0, 0)), "point", &text);
+    EXPECT_EQ(std::string(text).rfind("zw_so_askPointPoint(HostPointer(\"", 0), 0u) << text;
+    SM_free(text);
+}
+
+// What the display asks: the box in a view (the homogeneous image of the
+// position), the attention point, a visual tag and the area selection.
+TEST_F(Points, DisplayAndSelectionAskThePosition) {
+    const tag_t tag = Plain(part.Tag(), 1, 2, 3);
+    POINT* point = OM::TagToPointer<POINT>(tag);
+    BOX3_s box;
+    BOX3_init_empty(&box);
+    const MTX4_s view{{0, -1, 0, 10, 1, 0, 0, 20, 0, 0, 1, 30, 0, 0, 0, 2}};  // turned, moved, scale 2
+    ASSERT_TRUE(point->ask_box_in_view(nullptr, &view, &box));
+    const double image[3] = {(-2 + 10) / 2.0, (1 + 20) / 2.0, (3 + 30) / 2.0};
+    EXPECT_DOUBLE_EQ(box.min_x, image[0]);
+    EXPECT_DOUBLE_EQ(box.max_y, image[1]);
+    EXPECT_DOUBLE_EQ(box.min_z, image[2]);
+    // A point the box cannot hold is refused and leaves the box as it was.
+    const MTX4_s broken{{1, 0, 0, std::nan(""), 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+    EXPECT_FALSE(point->ask_box_in_view(nullptr, &broken, &box));
+    EXPECT_DOUBLE_EQ(box.max_x, image[0]);
+
+    DSS_attention_point_context_s attention{};
+    EXPECT_TRUE(point->ask_attention_point(&attention));
+    ExpectNear3(attention.point, 1, 2, 3, 0);
+
+    VisualTagPlacement placement;
+    EXPECT_TRUE(point->AskVisualTagPositioning(&placement));
+    ExpectNear3(placement.GetPosition().data(), 1, 2, 3, 0);
+    ExpectNear3(placement.Direction().data(), 1, 1, 0, 0);
+    ExpectNear3(placement.Normal().data(), 0, 0, 1, 0);
+    VisualTagPlacement another(Plain(part.Tag(), 0, 0, 0));
+    EXPECT_FALSE(point->AskVisualTagPositioning(&another));
+
+    SEL_rectangle_area_s area{};
+    MTX4_identity(&area.view);
+    area.low[0] = 0.5, area.low[1] = 1.5, area.high[0] = 1.5, area.high[1] = 2.5;
+    for (int mode : {SEL_AREA_MODE_INSIDE, SEL_AREA_MODE_CROSSING}) {
+        SEL_area_test_context_s context{};
+        SEL_init_rectangle_context(&context, &area, mode);
+        EXPECT_TRUE(point->ask_in_selection_area(&context)) << mode;
+        EXPECT_FALSE(OM::TagToPointer<POINT>(Plain(part.Tag(), 5, 2, 3))->ask_in_selection_area(&context)) << mode;
+    }
+}
+
+// How journals name a point (its entity identifier in a part of the session;
+// parts of foreign data name it by its reference id) and what they name it
+// relative to: the active sketch holding it, its feature record, else the part's
+// ".Points" context. The navigator shows the record (a sketch record: the
+// sketch), else the definition's entries, else a plain point's sketch.
+TEST_F(Points, JournalNamesNavigatorEntriesAndSketches) {
+    const tag_t tag = Plain(part.Tag(), 1, 2, 3);
+    POINT* point = OM::TagToPointer<POINT>(tag);
+    char* sid = point->GetSid();
+    char* entity = point->RM_entity::GetSid();
+    ASSERT_NE(sid, nullptr);
+    EXPECT_STREQ(sid, entity);
+    SM_free(sid);
+    SM_free(entity);
+
+    auto* context = static_cast<OM::Object*>(point->ask_sid_context());
+    ASSERT_TRUE(context && OM::IsSubClass(context->GetClassId(), SCRIPTOR_NamingContextClassId));
+    EXPECT_STREQ(static_cast<SCRIPTOR::NamingContext*>(context)->m_name, ".Points");
+
+    const double axes[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, origin[3] = {0, 0, 0};
+    const tag_t sketch = SKET_create_sketch(part.Tag(), SKET_TYPE_solved, axes, origin);
+    SKET_add_new_curve(sketch, tag);
+    EXPECT_NE(point->ask_sid_context(), TAG_ask_pointer_of_tag(sketch));  // not active
+    SKET_set_active_sketch(sketch);
+    EXPECT_EQ(point->ask_sid_context(), TAG_ask_pointer_of_tag(sketch));
+    SKET_set_active_sketch(NULL_TAG);
+
+    OM::Object* folder = testsupport::EmptyNavigatorFolder(part.Tag());
+    point->get_navigator_substructure(folder);
+    EXPECT_EQ(DOCUNAV_ask_objects_of_folder(folder), std::vector<tag_t>{sketch});
+
+    // A smart point without record shows what its definition shows: its locator's
+    // point has no entries of its own, so nothing.
+    const tag_t smart = Follower(tag, SO_update_within_modeling);
+    DOCUNAV_clear_folder(folder);
+    OM::TagToPointer<POINT>(smart)->get_navigator_substructure(folder);
+    EXPECT_TRUE(DOCUNAV_ask_objects_of_folder(folder).empty());
+
+    // A record that made the point comes first, for the journal and the navigator.
+    const tag_t record = FREC_create(part.Tag(), 1);
+    OM::Object* recordObject = TAG_ask_pointer_of_tag(record);
+    OM_set_array_length(recordObject, FEATURE_RECORD::outputsAttId, 1);
+    OM_set_tags(recordObject, FEATURE_RECORD::outputsAttId, 0, 1, &smart);
+    EXPECT_EQ(OM::TagToPointer<POINT>(smart)->ask_sid_context(), recordObject);
+    DOCUNAV_clear_folder(folder);
+    OM::TagToPointer<POINT>(smart)->get_navigator_substructure(folder);
+    EXPECT_EQ(DOCUNAV_ask_objects_of_folder(folder), std::vector<tag_t>{record});
+
+    // A smart point of a sketch stays out of the deletion log; a point that goes
+    // leaves its sketch, and the sketch's constraints that hold it go too.
+    EXPECT_FALSE(SKET_is_sketch_smart_point(smart));
+    SKET_add_new_curve(sketch, smart);
+    EXPECT_TRUE(SKET_is_sketch_smart_point(smart));
+    EXPECT_TRUE(OM::TagToPointer<POINT>(smart)->on_logged_to_delete());
+    const tag_t other = Plain(part.Tag(), 4, 5, 6);
+    SKET_add_new_curve(sketch, other);
+    const tag_t both[2] = {tag, other};
+    const tag_t constraint = SKET_create_con(sketch, SKET_CON_CLASS_ordinary, SKET_CON_coincident, 2, both);
+    OM_delete_object(TAG_ask_pointer_of_tag(other));
+    EXPECT_EQ(SKET_ask_members(sketch), (std::vector<tag_t>{tag, smart}));
+    EXPECT_EQ(TAG_ask_pointer_of_tag(constraint), nullptr);
+    EXPECT_TRUE(SKET_ask_constraints(sketch).empty());
+}
+
+// A point of a linked point feature (an interpart smart point whose feature's
+// parameters are of the modelling application's class "EXTRACT_point_parms")
+// told of a major change waits while that feature's update is delayed, and is
+// deferred otherwise. Without the class registered no feature is one.
+TEST_F(Points, LinkedPointFeatureWaitsOrIsDeferred) {
+    static int extractClassId = 0;
+    static OM::ClassRegistrant registrant("EXTRACT_point_parms", 0, nullptr, &extractClassId, 1, 0, 0, nullptr,
+                                          "Orvo::FEATURE_PARMS", "Test::LinkedPoints", 0, nullptr, 1,
+                                          Docu::ClassAccess::Create<ExtractPointParms>,
+                                          Docu::ClassAccess::Size<ExtractPointParms>, nullptr, nullptr);
+    const tag_t source = Plain(part.Tag(), 1, 1, 1);
+    const tag_t point = Follower(source, SO_update_within_modeling);
+    SO_set_interpart(point, true);
+    const tag_t record = FREC_create(part.Tag(), 1);
+    OM::Object* recordObject = TAG_ask_pointer_of_tag(record);
+    OM_set_array_length(recordObject, FEATURE_RECORD::outputsAttId, 1);
+    OM_set_tags(recordObject, FEATURE_RECORD::outputsAttId, 0, 1, &point);
+    FREC_set_parms(record, FEATURE_PARMS_create(part.Tag(), extractClassId));
+
+    auto told = [&] {
+        bool logged = true;  // as a parent's change would leave it
+        auto* changed = static_cast<OM::MethodicObject*>(TAG_ask_pointer_of_tag(LocatorOf(point)));
+        OM::TagToPointer<POINT>(point)->notify_on_update(changed, POINT_locator::pointAttId, changed,
+                                                         OM::ChangedFlags(OM::ChangedFlags::kData), &logged);
+        return logged;
+    };
+    DUC_set_delayed_update(true);
+    EXPECT_TRUE(told());
+    EXPECT_FALSE(DUC_is_object_deferred(point));
+    DUC_set_delayed_update(false);
+    EXPECT_FALSE(told());
+    EXPECT_TRUE(DUC_is_object_deferred(point));
+    DUC_undefer_object(point);
+    // A point that is no interpart smart object stays logged.
+    SO_set_interpart(point, false);
+    EXPECT_TRUE(told());
+    EXPECT_FALSE(DUC_is_object_deferred(point));
+}
+
+// The automatic load of interpart parents concerns help points of constraint
+// references only, which this host's assemblies have none of: with an
+// interpart update under way an interpart point answers as the smart-object
+// base does.
+TEST_F(Points, AutoloadLeavesOtherPointsToTheBase) {
+    const tag_t point = Follower(Plain(part.Tag(), 1, 1, 1), SO_update_within_modeling);
+    auto* entity = OM::TagToPointer<POINT>(point);
+    Part::InterpartUpdateLoadController::Start(1);
+    EXPECT_EQ(entity->can_update(), entity->SO::can_update());
+    EXPECT_EQ(entity->can_undefer(), entity->SO::can_undefer());
+    Part::InterpartUpdateLoadController::Finish();
+}
+
+// The creation display data of points are set in the work part, which is marked
+// transiently modified for the call only.
+TEST_F(Points, CreationDisplayDefaultsOfPoints) {
+    int values[RM_CREATION_DISPLAY_VALUES] = {};
+    EXPECT_FALSE(RM_ask_creation_display_data(part.Tag(), ES_POINT_TYPE, values));
+    POINT_convert_creation_display_defaults();
+    ASSERT_TRUE(RM_ask_creation_display_data(part.Tag(), ES_POINT_TYPE, values));
+    const int expected[RM_CREATION_DISPLAY_VALUES] = {-1, 0, -1, -1, 2147483647};
+    for (int i = 0; i < RM_CREATION_DISPLAY_VALUES; ++i) EXPECT_EQ(values[i], expected[i]) << i;
+    EXPECT_FALSE(PART_ask_transient_mod(part.Tag()));
+    PART_set_transient_mod(part.Tag());
+    POINT_convert_creation_display_defaults();
+    EXPECT_TRUE(PART_ask_transient_mod(part.Tag()));
 }

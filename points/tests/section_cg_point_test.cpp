@@ -5,6 +5,7 @@
 // the point; save and load; the abstract bodies of the interface.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "bedrock/error.h"
@@ -212,6 +213,17 @@ TEST(VirtualPointSupport, AbstractOperationsRaise) {
     EXPECT_EQ(testsupport::CodeOf([&] { bare.CanSupportVirtualPoint(); }), Error::kAbstractMethodCode);
     EXPECT_EQ(testsupport::CodeOf([&] { bare.CreateVirtualPoint(0, JA_SMART_OBJECT_update_option{}); }),
               Error::kAbstractMethodCode);
+    // The message names the class of the object that lacks the operation.
+    VirtualPointFeature::Register();
+    OM::Object* feature = OM_create_object(VirtualPointFeature::classId);
+    const std::string text = testsupport::RaisedText(Error::kAbstractMethodCode, [&] {
+        dynamic_cast<Geom::IVirtualPointSupport*>(feature)->CreateVirtualPoint(0, JA_SMART_OBJECT_update_option{});
+    });
+    EXPECT_NE(text.find("Attempt to invoke abstract method IVirtualPointSupport::CreateVirtualPoint on &"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("of class Test::VirtualPointFeature"), std::string::npos) << text;
+    OM_delete_object(feature);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_in_place.h"
+#include "bedrock/om_undo.h"
 #include "docu/so.h"
 
 namespace {
@@ -1309,14 +1310,17 @@ Orvo::OM::Object* OffsetCurveCurvatureAtPointParms::CreateOffsetCurveCurvatureAt
 std::size_t OffsetCurveCurvatureAtPointParms::SizeOfOffsetCurveCurvatureAtPointParmsCallback(void*) { return sizeof(OffsetCurveCurvatureAtPointParms); }
 
 OffsetCurveCurvatureAtPointParms* OffsetCurveCurvatureAtPointParmsFactory::Create(tag_t offset, tag_t part, SO_update_option_t option, tag_t point, tag_t curve) {
+    const OM_undo_mark_t mark = OM_set_undo_mark();
     auto* object = static_cast<OffsetCurveCurvatureAtPointParms*>(Orvo::OM::ObjectFactory::CreateObject(OffsetCurveCurvatureAtPointParmsClassId, 1, nullptr));
     try {
         object->InitCreate(offset, part, option, point, curve);
     } catch (...) {
-        // an object its initialiser refused is not left half made
-        OM_delete_object(object);
+        // an object its initialiser refused is not left half made: it goes
+        // with everything the initialiser made or changed
+        OM_rollback_to_mark(mark);
         throw;
     }
+    OM_discard_undo_mark(mark);
     return object;
 }
 
@@ -1412,14 +1416,17 @@ Orvo::OM::Object* OffsetCurveDCurvatureAtPointParms::CreateOffsetCurveDCurvature
 std::size_t OffsetCurveDCurvatureAtPointParms::SizeOfOffsetCurveDCurvatureAtPointParmsCallback(void*) { return sizeof(OffsetCurveDCurvatureAtPointParms); }
 
 OffsetCurveDCurvatureAtPointParms* OffsetCurveDCurvatureAtPointParmsFactory::Create(tag_t offset, tag_t part, SO_update_option_t option, tag_t point, tag_t curve) {
+    const OM_undo_mark_t mark = OM_set_undo_mark();
     auto* object = static_cast<OffsetCurveDCurvatureAtPointParms*>(Orvo::OM::ObjectFactory::CreateObject(OffsetCurveDCurvatureAtPointParmsClassId, 1, nullptr));
     try {
         object->InitCreate(offset, part, option, point, curve);
     } catch (...) {
-        // an object its initialiser refused is not left half made
-        OM_delete_object(object);
+        // an object its initialiser refused is not left half made: it goes
+        // with everything the initialiser made or changed
+        OM_rollback_to_mark(mark);
         throw;
     }
+    OM_discard_undo_mark(mark);
     return object;
 }
 
@@ -1514,14 +1521,17 @@ Orvo::OM::Object* OffsetSurfaceCurvatureAtPointParms::CreateOffsetSurfaceCurvatu
 std::size_t OffsetSurfaceCurvatureAtPointParms::SizeOfOffsetSurfaceCurvatureAtPointParmsCallback(void*) { return sizeof(OffsetSurfaceCurvatureAtPointParms); }
 
 OffsetSurfaceCurvatureAtPointParms* OffsetSurfaceCurvatureAtPointParmsFactory::Create(tag_t offset, tag_t part, SO_update_option_t option, tag_t point, tag_t face, int faceOption, tag_t section) {
+    const OM_undo_mark_t mark = OM_set_undo_mark();
     auto* object = static_cast<OffsetSurfaceCurvatureAtPointParms*>(Orvo::OM::ObjectFactory::CreateObject(OffsetSurfaceCurvatureAtPointParmsClassId, 1, nullptr));
     try {
         object->InitCreate(offset, part, option, point, face, faceOption, section);
     } catch (...) {
-        // an object its initialiser refused is not left half made
-        OM_delete_object(object);
+        // an object its initialiser refused is not left half made: it goes
+        // with everything the initialiser made or changed
+        OM_rollback_to_mark(mark);
         throw;
     }
+    OM_discard_undo_mark(mark);
     return object;
 }
 
@@ -1597,14 +1607,17 @@ Orvo::OM::Object* OffsetSurfaceDCurvatureAtPointParms::CreateOffsetSurfaceDCurva
 std::size_t OffsetSurfaceDCurvatureAtPointParms::SizeOfOffsetSurfaceDCurvatureAtPointParmsCallback(void*) { return sizeof(OffsetSurfaceDCurvatureAtPointParms); }
 
 OffsetSurfaceDCurvatureAtPointParms* OffsetSurfaceDCurvatureAtPointParmsFactory::Create(tag_t offset, tag_t part, SO_update_option_t option, tag_t point, tag_t face, int faceOption, tag_t section) {
+    const OM_undo_mark_t mark = OM_set_undo_mark();
     auto* object = static_cast<OffsetSurfaceDCurvatureAtPointParms*>(Orvo::OM::ObjectFactory::CreateObject(OffsetSurfaceDCurvatureAtPointParmsClassId, 1, nullptr));
     try {
         object->InitCreate(offset, part, option, point, face, faceOption, section);
     } catch (...) {
-        // an object its initialiser refused is not left half made
-        OM_delete_object(object);
+        // an object its initialiser refused is not left half made: it goes
+        // with everything the initialiser made or changed
+        OM_rollback_to_mark(mark);
         throw;
     }
+    OM_discard_undo_mark(mark);
     return object;
 }
 

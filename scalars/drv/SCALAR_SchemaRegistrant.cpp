@@ -8,6 +8,7 @@
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_in_place.h"
+#include "bedrock/om_undo.h"
 #include "docu/so.h"
 
 namespace {
@@ -2965,14 +2966,17 @@ Orvo::OM::Object* ReciprocalValueScalarParms::CreateReciprocalValueScalarParmsCa
 std::size_t ReciprocalValueScalarParms::SizeOfReciprocalValueScalarParmsCallback(void*) { return sizeof(ReciprocalValueScalarParms); }
 
 ReciprocalValueScalarParms* ReciprocalValueScalarParmsFactory::Create(tag_t scalar, tag_t source) {
+    const OM_undo_mark_t mark = OM_set_undo_mark();
     auto* object = static_cast<ReciprocalValueScalarParms*>(Orvo::OM::ObjectFactory::CreateObject(ReciprocalValueScalarParmsClassId, 1, nullptr));
     try {
         object->InitCreate(scalar, source);
     } catch (...) {
-        // an object its initialiser refused is not left half made
-        OM_delete_object(object);
+        // an object its initialiser refused is not left half made: it goes
+        // with everything the initialiser made or changed
+        OM_rollback_to_mark(mark);
         throw;
     }
+    OM_discard_undo_mark(mark);
     return object;
 }
 

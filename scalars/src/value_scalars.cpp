@@ -10,8 +10,10 @@
 #include "calculus/evaluator.h"
 #include "calculus/surface.h"
 #include "core/es_point.h"
+#include "core/input_checks.h"
 #include "core/interpart.h"
 #include "core/shared_curve_evaluation.h"
+#include "core/undoable.h"
 #include "docu/exp.h"
 #include "docu/part.h"
 #include "docu/rm.h"
@@ -83,11 +85,14 @@ tag_t SCALAR_extract_parms::ask_scalar() {
 tag_t ReciprocalValueScalarParms::CreateScalar(tag_t part, SO_update_option_t option, tag_t source,
                                                int dimensionality) {
     Scalars::RequireDimensionality(dimensionality);
-    const tag_t scalar = SCALAR__create(part, -1);
-    ReciprocalValueScalarParmsFactory::Create(scalar, source);
-    SCALAR__set_dimensionality(scalar, dimensionality);
-    SO_update_called_from_create(scalar, option);
-    return scalar;
+    Core::RequireInput(source, Core::InputKind::Scalar, SCALAR_ERR_INVALID_INPUT);
+    return Core::RunUndoable([&] {
+        const tag_t scalar = SCALAR__create(part, -1);
+        ReciprocalValueScalarParmsFactory::Create(scalar, source);
+        SCALAR__set_dimensionality(scalar, dimensionality);
+        SO_update_called_from_create(scalar, option);
+        return scalar;
+    });
 }
 
 void ReciprocalValueScalarParms::InitCreate(tag_t scalar, tag_t source) {
@@ -172,6 +177,7 @@ SO_evaluate_status_t SCALAR_volume_parms::evaluate_scalar_parms(SO_update_mode_t
 
 tag_t SCALAR_create_exp(tag_t partOrObject, SO_update_option_t option, tag_t expression, int dimensionality) {
     Orvo::Scalars::RequireDimensionality(dimensionality);
+    Core::RequireInput(expression, Core::InputKind::Expression, SCALAR_ERR_INVALID_INPUT);
     const tag_t part = PART_ask_part_of_object(partOrObject);
     if (EXP_ask_part_of_exp_tag(expression) != part) {
         // The scalar reads expressions of its own part only. With interpart
@@ -180,36 +186,54 @@ tag_t SCALAR_create_exp(tag_t partOrObject, SO_update_option_t option, tag_t exp
         // expression is refused either way.
         ERROR_exception(__FILE__, __LINE__, SCALAR_ERR_INTERPART_EXP, "No interpart expressions allowed");
     }
-    const tag_t scalar = SCALAR__create(part, SCALAR_exp_parmsClassId);
-    DefinitionOf<SCALAR_exp_parms>(scalar)->SetExp(expression);
-    SCALAR__set_dimensionality(scalar, dimensionality);
-    SO_update_called_from_create(scalar, option);
-    return scalar;
+    return Core::RunUndoable([&] {
+        const tag_t scalar = SCALAR__create(part, SCALAR_exp_parmsClassId);
+        DefinitionOf<SCALAR_exp_parms>(scalar)->SetExp(expression);
+        SCALAR__set_dimensionality(scalar, dimensionality);
+        SO_update_called_from_create(scalar, option);
+        return scalar;
+    });
 }
 
 tag_t SCALAR_create_extract(tag_t partOrObject, SO_update_option_t option, tag_t source, tag_t scale,
                             int dimensionality) {
     Orvo::Scalars::RequireDimensionality(dimensionality);
-    const tag_t scalar = SCALAR__create(partOrObject, SCALAR_extract_parmsClassId);
-    auto* parms = DefinitionOf<SCALAR_extract_parms>(scalar);
-    parms->SetSourceScalar(source);
-    parms->SetScale(scale);
-    SCALAR__set_dimensionality(scalar, dimensionality);
-    SO_update_called_from_create(scalar, option);
-    return scalar;
+    // The scale, when there is one, is a frame or a scalar.
+    Core::RequireInput(source, Core::InputKind::Scalar, SCALAR_ERR_INVALID_INPUT);
+    Core::RequireInput(scale == NULL_TAG || Core::InputIs(scale, Core::InputKind::Xform) ||
+                           Core::InputIs(scale, Core::InputKind::Scalar),
+                       scale, SCALAR_ERR_BAD_SCALE, "XFORM_c or SCALAR_c");
+    return Core::RunUndoable([&] {
+        const tag_t scalar = SCALAR__create(partOrObject, SCALAR_extract_parmsClassId);
+        auto* parms = DefinitionOf<SCALAR_extract_parms>(scalar);
+        parms->SetSourceScalar(source);
+        parms->SetScale(scale);
+        SCALAR__set_dimensionality(scalar, dimensionality);
+        SO_update_called_from_create(scalar, option);
+        return scalar;
+    });
 }
 
 tag_t SCALAR_create_curve_par(tag_t partOrObject, SO_update_option_t option, tag_t point, tag_t curve) {
-    const tag_t scalar = SCALAR__create(partOrObject, SCALAR_curve_par_parmsClassId);
-    auto* parms = DefinitionOf<SCALAR_curve_par_parms>(scalar);
-    parms->SetPoint(point);
-    parms->SetCurve(curve);
-    SCALAR__set_dimensionality(scalar, SCALAR_dim_none);
-    SO_update_called_from_create(scalar, option);
-    return scalar;
+    Core::RequireInput(point, Core::InputKind::Point, SCALAR_ERR_INVALID_INPUT);
+    Core::RequireInput(curve, Core::InputKind::Curve, SCALAR_ERR_INVALID_INPUT);
+    return Core::RunUndoable([&] {
+        const tag_t scalar = SCALAR__create(partOrObject, SCALAR_curve_par_parmsClassId);
+        auto* parms = DefinitionOf<SCALAR_curve_par_parms>(scalar);
+        parms->SetPoint(point);
+        parms->SetCurve(curve);
+        SCALAR__set_dimensionality(scalar, SCALAR_dim_none);
+        SO_update_called_from_create(scalar, option);
+        return scalar;
+    });
 }
 
-tag_t SCALAR_create_faces_dbl_diag(tag_t partOrObject, SO_update_option_t option, int count, const tag_t faces[]) {
+namespace {
+
+// A face of an occurrence is read through its prototype when the scalar
+// updates within modeling; the scalar then stands in the prototype's part and an
+// extracted scalar carries its value into the caller's.
+tag_t CreateFacesDoubleDiagonal(tag_t partOrObject, SO_update_option_t option, int count, const tag_t faces[]) {
     const tag_t scalar = SCALAR__create(partOrObject, SCALAR_faces_dbl_diag_parmsClassId);
     auto* parms = DefinitionOf<SCALAR_faces_dbl_diag_parms>(scalar);
     bool occurrence = false;
@@ -226,4 +250,12 @@ tag_t SCALAR_create_faces_dbl_diag(tag_t partOrObject, SO_update_option_t option
     if (occurrence)
         return SCALAR_create_extract(PART_ask_part_of_object(scalar), option, scalar, NULL_TAG, SCALAR_dim_length);
     return scalar;
+}
+
+}  // namespace
+
+tag_t SCALAR_create_faces_dbl_diag(tag_t partOrObject, SO_update_option_t option, int count, const tag_t faces[]) {
+    Core::RequireInput(count > 0 && faces, NULL_TAG, SCALAR_ERR_INVALID_INPUT, "a list of faces");
+    for (int i = 0; i < count; ++i) Core::RequireInput(faces[i], Core::InputKind::Face, SCALAR_ERR_INVALID_INPUT);
+    return Core::RunUndoable([&] { return CreateFacesDoubleDiagonal(partOrObject, option, count, faces); });
 }

@@ -219,8 +219,11 @@ TEST_F(ValueScalars, FaceDiagonalsAddTwiceEachBoxDiagonal) {
     // Sheets of 0.01 by 0.02 and 0.03 by 0.04 kernel units: 10 by 20 and 30 by 40 in
     // this millimetre part.
     const tag_t faces[] = {Face(part.Tag(), 0.01, 0.02), Face(part.Tag(), 0.03, 0.04), Point(0, 0, 0)};
-    const tag_t s = SCALAR_create_faces_dbl_diag(part.Tag(), SO_update_within_modeling, 3, faces);
-    // The point has no surface and adds nothing.
+    // A point among the faces has no surface: refused.
+    EXPECT_EQ(
+        testsupport::CodeOf([&] { SCALAR_create_faces_dbl_diag(part.Tag(), SO_update_within_modeling, 3, faces); }),
+        SCALAR_ERR_INVALID_INPUT);
+    const tag_t s = SCALAR_create_faces_dbl_diag(part.Tag(), SO_update_within_modeling, 2, faces);
     EXPECT_NEAR(SCALAR_ask_double(s), 2 * std::hypot(10.0, 20.0) + 2 * 50.0, 1e-6);
     EXPECT_EQ(SCALAR_ask_dimensionality(s), SCALAR_dim_none);
 }
@@ -259,4 +262,49 @@ TEST_F(ValueScalars, LegacyAreaAndVolumeScalarsFailEveryUpdate) {
         EXPECT_EQ(SO_evaluate(s), SO_update_failed);
         EXPECT_EQ(SCALAR_ask_double(s), 42.0);
     }
+}
+
+// A parent that is missing, or of another kind than the definition reads, is
+// refused before anything is made; so is a scale of an extracted scalar that is
+// neither a frame nor a scalar.
+TEST_F(ValueScalars, AMissingParentOrOneOfAnotherKindMakesNothing) {
+    const tag_t scalar = Plain(2.0), point = Point(1, 0, 0);
+    const double ends[6] = {0, 0, 0, 10, 0, 0};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(part.Tag(), ends, &line);
+    const tag_t face = Face(part.Tag(), 1, 2);
+    const tag_t expression = EXP_create_exp_tag(part.Tag(), "value = 3");
+    const auto option = SO_update_within_modeling;
+    const testsupport::InputRefusalCase cases[] = {
+        {"reciprocal", SCALAR_ERR_INVALID_INPUT, point,
+         [&](tag_t t) { ReciprocalValueScalarParms::CreateScalar(part.Tag(), option, t, 0); }},
+        {"expression", SCALAR_ERR_INVALID_INPUT, point, [&](tag_t t) { SCALAR_create_exp(part.Tag(), option, t, 0); }},
+        {"extracted scalar", SCALAR_ERR_INVALID_INPUT, point,
+         [&](tag_t t) { SCALAR_create_extract(part.Tag(), option, t, NULL_TAG, 0); }},
+        {"point of a curve parameter", SCALAR_ERR_INVALID_INPUT, scalar,
+         [&](tag_t t) { SCALAR_create_curve_par(part.Tag(), option, t, line); }},
+        {"curve of a curve parameter", SCALAR_ERR_INVALID_INPUT, scalar,
+         [&](tag_t t) { SCALAR_create_curve_par(part.Tag(), option, point, t); }},
+        {"face of a diagonal", SCALAR_ERR_INVALID_INPUT, scalar,
+         [&](tag_t t) {
+             const tag_t faces[2] = {face, t};
+             SCALAR_create_faces_dbl_diag(part.Tag(), option, 2, faces);
+         }},
+    };
+    testsupport::ExpectInputsRefused(cases);
+    EXPECT_EQ(CodeOf([&] { SCALAR_create_extract(part.Tag(), option, scalar, point, 0); }), SCALAR_ERR_BAD_SCALE);
+    EXPECT_EQ(CodeOf([&] { SCALAR_create_faces_dbl_diag(part.Tag(), option, 0, nullptr); }), SCALAR_ERR_INVALID_INPUT);
+    // Without a scale the extracted scalar copies its source.
+    EXPECT_EQ(SCALAR_ask_double(SCALAR_create_extract(part.Tag(), option, scalar, NULL_TAG, 0)), 2.0);
+    EXPECT_EQ(SCALAR_ask_double(SCALAR_create_exp(part.Tag(), option, expression, 0)), 3.0);
+}
+
+// A reciprocal of a value it refuses raises from its first update and leaves no
+// scalar behind.
+TEST_F(ValueScalars, AReciprocalRefusedAtItsFirstUpdateLeavesNothing) {
+    const tag_t zero = Plain(0.0);
+    const std::size_t objects = OM_ask_object_count();
+    EXPECT_EQ(CodeOf([&] { ReciprocalValueScalarParms::CreateScalar(part.Tag(), SO_update_within_modeling, zero, 0); }),
+              SCALAR_ERR_RECIPROCAL_VALUE);
+    EXPECT_EQ(OM_ask_object_count(), objects);
 }

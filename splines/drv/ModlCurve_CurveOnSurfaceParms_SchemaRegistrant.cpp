@@ -8,6 +8,7 @@
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_in_place.h"
+#include "bedrock/om_undo.h"
 #include "docu/so.h"
 
 namespace {
@@ -300,26 +301,32 @@ Orvo::OM::Object* CurveOnSurfaceParms::CreateCurveOnSurfaceParmsCallback(void* m
 std::size_t CurveOnSurfaceParms::SizeOfCurveOnSurfaceParmsCallback(void*) { return sizeof(CurveOnSurfaceParms); }
 
 CurveOnSurfaceParms* CurveOnSurfaceParmsFactory::Create() {
+    const OM_undo_mark_t mark = OM_set_undo_mark();
     auto* object = static_cast<CurveOnSurfaceParms*>(Orvo::OM::ObjectFactory::CreateObject(CurveOnSurfaceParmsClassId, 1, nullptr));
     try {
         object->InitCreate();
     } catch (...) {
-        // an object its initialiser refused is not left half made
-        OM_delete_object(object);
+        // an object its initialiser refused is not left half made: it goes
+        // with everything the initialiser made or changed
+        OM_rollback_to_mark(mark);
         throw;
     }
+    OM_discard_undo_mark(mark);
     return object;
 }
 
 CurveOnSurfaceParms* CurveOnSurfaceParmsFactory::CreateFromV18Parms(Orvo::BCURVE_cos_parms* older) {
+    const OM_undo_mark_t mark = OM_set_undo_mark();
     auto* object = static_cast<CurveOnSurfaceParms*>(Orvo::OM::ObjectFactory::CreateObject(CurveOnSurfaceParmsClassId, 1, nullptr));
     try {
         object->InitCreateFromV18Parms(older);
     } catch (...) {
-        // an object its initialiser refused is not left half made
-        OM_delete_object(object);
+        // an object its initialiser refused is not left half made: it goes
+        // with everything the initialiser made or changed
+        OM_rollback_to_mark(mark);
         throw;
     }
+    OM_discard_undo_mark(mark);
     return object;
 }
 
@@ -714,14 +721,17 @@ Orvo::OM::Object* CurveOnSurfaceCacheData::CreateCurveOnSurfaceCacheDataCallback
 std::size_t CurveOnSurfaceCacheData::SizeOfCurveOnSurfaceCacheDataCallback(void*) { return sizeof(CurveOnSurfaceCacheData); }
 
 CurveOnSurfaceCacheData* CurveOnSurfaceCacheDataFactory::Create(tag_t face, bool* result) {
+    const OM_undo_mark_t mark = OM_set_undo_mark();
     auto* object = static_cast<CurveOnSurfaceCacheData*>(Orvo::OM::ObjectFactory::CreateObject(CurveOnSurfaceCacheDataClassId, 1, nullptr));
     try {
         object->InitCreate(face, result);
     } catch (...) {
-        // an object its initialiser refused is not left half made
-        OM_delete_object(object);
+        // an object its initialiser refused is not left half made: it goes
+        // with everything the initialiser made or changed
+        OM_rollback_to_mark(mark);
         throw;
     }
+    OM_discard_undo_mark(mark);
     return object;
 }
 

@@ -8,6 +8,7 @@
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_in_place.h"
+#include "bedrock/om_undo.h"
 
 namespace {
 
@@ -123,14 +124,17 @@ Orvo::OM::Object* BSurfaceLockZone::CreateBSurfaceLockZoneCallback(void* memory,
 std::size_t BSurfaceLockZone::SizeOfBSurfaceLockZoneCallback(void*) { return sizeof(BSurfaceLockZone); }
 
 BSurfaceLockZone* BSurfaceLockZoneFactory::Create() {
+    const OM_undo_mark_t mark = OM_set_undo_mark();
     auto* object = static_cast<BSurfaceLockZone*>(Orvo::OM::ObjectFactory::CreateObject(BSurfaceLockZoneClassId, 1, nullptr));
     try {
         object->InitCreate();
     } catch (...) {
-        // an object its initialiser refused is not left half made
-        OM_delete_object(object);
+        // an object its initialiser refused is not left half made: it goes
+        // with everything the initialiser made or changed
+        OM_rollback_to_mark(mark);
         throw;
     }
+    OM_discard_undo_mark(mark);
     return object;
 }
 

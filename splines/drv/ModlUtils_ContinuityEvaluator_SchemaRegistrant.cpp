@@ -8,6 +8,7 @@
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_in_place.h"
+#include "bedrock/om_undo.h"
 
 namespace {
 
@@ -429,26 +430,32 @@ ContinuityEvaluator* ContinuityEvaluatorFactory::Create() {
 }
 
 ContinuityEvaluator* ContinuityEvaluatorFactory::FromBSurfaceData(Orvo::ModlSurface::BSurfaceData* data) {
+    const OM_undo_mark_t mark = OM_set_undo_mark();
     auto* object = static_cast<ContinuityEvaluator*>(Orvo::OM::ObjectFactory::CreateObject(ContinuityEvaluatorClassId, 1, nullptr));
     try {
         object->InitFromBSurfaceData(data);
     } catch (...) {
-        // an object its initialiser refused is not left half made
-        OM_delete_object(object);
+        // an object its initialiser refused is not left half made: it goes
+        // with everything the initialiser made or changed
+        OM_rollback_to_mark(mark);
         throw;
     }
+    OM_discard_undo_mark(mark);
     return object;
 }
 
 ContinuityEvaluator* ContinuityEvaluatorFactory::FromBCurveData(Orvo::ModlCurve::BCurveData* data) {
+    const OM_undo_mark_t mark = OM_set_undo_mark();
     auto* object = static_cast<ContinuityEvaluator*>(Orvo::OM::ObjectFactory::CreateObject(ContinuityEvaluatorClassId, 1, nullptr));
     try {
         object->InitFromBCurveData(data);
     } catch (...) {
-        // an object its initialiser refused is not left half made
-        OM_delete_object(object);
+        // an object its initialiser refused is not left half made: it goes
+        // with everything the initialiser made or changed
+        OM_rollback_to_mark(mark);
         throw;
     }
+    OM_discard_undo_mark(mark);
     return object;
 }
 

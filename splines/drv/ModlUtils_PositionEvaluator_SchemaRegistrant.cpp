@@ -8,6 +8,7 @@
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_in_place.h"
+#include "bedrock/om_undo.h"
 
 namespace {
 
@@ -70,14 +71,17 @@ Orvo::OM::Object* PositionEvaluator::CreatePositionEvaluatorCallback(void* memor
 std::size_t PositionEvaluator::SizeOfPositionEvaluatorCallback(void*) { return sizeof(PositionEvaluator); }
 
 PositionEvaluator* PositionEvaluatorFactory::Create() {
+    const OM_undo_mark_t mark = OM_set_undo_mark();
     auto* object = static_cast<PositionEvaluator*>(Orvo::OM::ObjectFactory::CreateObject(PositionEvaluatorClassId, 1, nullptr));
     try {
         object->InitCreate();
     } catch (...) {
-        // an object its initialiser refused is not left half made
-        OM_delete_object(object);
+        // an object its initialiser refused is not left half made: it goes
+        // with everything the initialiser made or changed
+        OM_rollback_to_mark(mark);
         throw;
     }
+    OM_discard_undo_mark(mark);
     return object;
 }
 

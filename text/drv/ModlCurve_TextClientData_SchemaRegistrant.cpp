@@ -8,6 +8,7 @@
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_in_place.h"
+#include "bedrock/om_undo.h"
 
 namespace {
 
@@ -576,14 +577,17 @@ Orvo::OM::Object* TextCharacterSegment::CreateTextCharacterSegmentCallback(void*
 std::size_t TextCharacterSegment::SizeOfTextCharacterSegmentCallback(void*) { return sizeof(TextCharacterSegment); }
 
 TextCharacterSegment* TextCharacterSegmentFactory::Create() {
+    const OM_undo_mark_t mark = OM_set_undo_mark();
     auto* object = static_cast<TextCharacterSegment*>(Orvo::OM::ObjectFactory::CreateObject(TextCharacterSegmentClassId, 1, nullptr));
     try {
         object->InitCreate();
     } catch (...) {
-        // an object its initialiser refused is not left half made
-        OM_delete_object(object);
+        // an object its initialiser refused is not left half made: it goes
+        // with everything the initialiser made or changed
+        OM_rollback_to_mark(mark);
         throw;
     }
+    OM_discard_undo_mark(mark);
     return object;
 }
 

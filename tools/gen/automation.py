@@ -258,20 +258,24 @@ def object_class(f):
 
 def class_checks(f, m, prefix="c_"):
     """The class checks of the object and the tag inputs, before the implementation
-    runs: an object of another class is refused with the argument's code. The
-    wrapper checks its copies of the inputs (prefix c_), the unjournalled interface
-    the arguments themselves (prefix "")."""
+    runs: an object of another class is refused with the method's (or the class's)
+    code, an input with the argument's. A method whose `refuse` is false has its
+    object verified by its implementation alone. The wrapper checks its copies of
+    the inputs (prefix c_), the unjournalled interface the arguments themselves
+    (prefix "")."""
     out = []
     cls = object_class(f)
-    if cls:
-        out.append("JA__check_class(%s, %s, JA_ERR_GENERAL);" % (this_param(m), c_string(cls)))
+    code = m.refuse if m.refuse is not None else f.refuse
+    if cls and code is not False:
+        out.append("JA__check_class(%s, %s, %s);" % (this_param(m), c_string(cls),
+                                                      "JA_ERR_GENERAL" if code is None else str(code)))
     for a in m.inputs:
+        code = "JA_ERR_GENERAL" if a.refuse is None else str(a.refuse)
         if a.type in ("tag", "tag!"):
-            code = "JA_ERR_GENERAL" if a.refuse is None else str(a.refuse)
             out.append("JA__check_class(%s%s, %s, %s);" % (prefix, a.name, c_string(a.cls), code))
         if a.type == "tags":
-            out.append("for (int i = 0; %s && i < %sCount; ++i) JA__check_class(%s[i], %s, JA_ERR_GENERAL);"
-                       % (a.name, a.name, a.name, c_string(a.cls)))
+            out.append("for (int i = 0; %s && i < %sCount; ++i) JA__check_class(%s[i], %s, %s);"
+                       % (a.name, a.name, a.name, c_string(a.cls), code))
     return out
 
 

@@ -68,7 +68,7 @@ class Arg(object):
             raise DescriptionError("%s: enum argument %s needs its enum" % (where, self.name))
         if self.type in ("struct", "structs") and not self.struct:
             raise DescriptionError("%s: struct argument %s needs its struct" % (where, self.name))
-        if self.refuse is not None and (self.type not in ("tag", "tag!") or direction != "in"):
+        if self.refuse is not None and (self.type not in ("tag", "tag!", "tags") or direction != "in"):
             raise DescriptionError("%s: only tag inputs carry a refusal code (%s)" % (where, self.name))
         if self.refuse is not None and (not isinstance(self.refuse, int) or self.refuse <= 0):
             raise DescriptionError("%s: the refusal code of %s is a positive number" % (where, self.name))
@@ -118,6 +118,13 @@ class Method(object):
         self.print = d.get("print")  # for property getters: how the print function shows it
         # A pointer class's method that ends its object's life (older form).
         self.disposer = bool(d.get("disposer", False))
+        # The code that refuses an object of another class for this method (the
+        # class's unless given), or false: the implementation verifies its object
+        # itself and answers the codes its Part gives.
+        self.refuse = d.get("refuse")
+        if self.refuse is not None and self.refuse is not False and (
+                not isinstance(self.refuse, int) or isinstance(self.refuse, bool) or self.refuse <= 0):
+            raise DescriptionError("%s: %s refuses with %r, not a code or false" % (where, self.name, self.refuse))
         self.numbered = False  # set when another method shares the journal name
         self.prefix = prefix
         names = [a.name for a in self.args()]
@@ -155,7 +162,8 @@ class AutomationFile(object):
                 raise DescriptionError("%s: %s" % (where, e))
         known = {"file", "kind", "superclass", "prefix", "constant", "depends", "classes", "enums",
                  "structs", "lookup_structs", "interfaces", "tag_accessors", "find_object", "enumerate",
-                 "print_classes", "methods", "static", "doc", "c_structs", "form", "pointer", "includes"}
+                 "print_classes", "methods", "static", "doc", "c_structs", "form", "pointer", "includes",
+                 "refuse"}
         unknown = sorted(set(d) - known)
         if unknown:
             raise DescriptionError("%s: unknown keys %s" % (where, ", ".join(unknown)))
@@ -190,6 +198,12 @@ class AutomationFile(object):
         self.find_object = d.get("find_object")
         self.enumerate = d.get("enumerate")
         self.static = bool(d.get("static", False))
+        # The code that refuses a method's object of another class (3520001 unless
+        # given): the code the class's Part answers for one.
+        self.refuse = d.get("refuse")
+        if self.refuse is not None and (not isinstance(self.refuse, int) or isinstance(self.refuse, bool)
+                                        or self.refuse <= 0):
+            raise DescriptionError("%s: refuse %r is not a code" % (where, self.refuse))
         self.print_classes = list(d.get("print_classes", [self.superclass] if self.superclass else []))
         self.enums = []
         for e in d.get("enums", []):

@@ -467,7 +467,7 @@ def default_literal(a):
 
 def emit_source(schema):
     out = [header_comment(schema, "Registration of schema %s and the generated members of its classes." % schema.name)]
-    out.append('#include "%s"\n\n#include <new>\n\n#include "bedrock/error.h"\n#include "bedrock/memory.h"\n#include "bedrock/om_in_place.h"\n' % header_include(schema))
+    out.append('#include "%s"\n\n#include <new>\n\n#include "bedrock/error.h"\n#include "bedrock/memory.h"\n#include "bedrock/om_in_place.h"\n#include "bedrock/om_undo.h"\n' % header_include(schema))
     if any(a.parent for c in schema.classes for a in c.attributes):
         out.append('#include "docu/so.h"\n')
     out.append("\nnamespace {\n\n")
@@ -551,15 +551,19 @@ def emit_class_source(schema, cls):
         w("\nstd::size_t %s::SizeOf%sCallback(void*) { return sizeof(%s); }\n" % (q, q, q))
     for c in cls.creators:
         w("\n%s* %sFactory::%s(%s) {\n" % (q, q, c.name, creator_defaults_stripped(c.params)))
+        if c.initialiser:
+            w("    const OM_undo_mark_t mark = OM_set_undo_mark();\n")
         w("    auto* object = static_cast<%s*>(Orvo::OM::ObjectFactory::CreateObject(%sClassId, 1, nullptr));\n" % (q, q))
         if c.initialiser:
             w("    try {\n")
             w("        object->%s(%s);\n" % (c.initialiser, ", ".join(c.args)))
             w("    } catch (...) {\n")
-            w("        // an object its initialiser refused is not left half made\n")
-            w("        OM_delete_object(object);\n")
+            w("        // an object its initialiser refused is not left half made: it goes\n")
+            w("        // with everything the initialiser made or changed\n")
+            w("        OM_rollback_to_mark(mark);\n")
             w("        throw;\n")
             w("    }\n")
+            w("    OM_discard_undo_mark(mark);\n")
         w("    return object;\n}\n")
     for a in cls.attributes:
         for d in accessor_defs(schema, cls, a):

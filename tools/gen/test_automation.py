@@ -115,6 +115,26 @@ class Numbering(unittest.TestCase):
         self.assertIn('JA__check_class(thisObject, "BasePart", JA_ERR_GENERAL);', source)
         self.assertIn("SCRIPTOR_this(thisObject);", source)
 
+    def test_the_object_is_refused_with_the_code_of_its_class_or_method(self):
+        point = {"file": "Point", "superclass": "SmartObject", "prefix": "POINT", "refuse": 660008,
+                 "constant": "0x0E823B0F", "methods": [
+                     {"name": "SetCoordinates", "c_name": "set_coordinates",
+                      "in": [{"name": "x", "type": "double"}]},
+                     {"name": "SetFixed", "c_name": "set_fixed", "refuse": 3520027,
+                      "in": [{"name": "fixed", "type": "logical"}]},
+                     {"call": "get", "name": "IsReference", "c_name": "get_is_reference", "refuse": False,
+                      "result": {"name": "isref", "type": "logical"}}]}
+        source = automation.emit_source(load(point)[0])
+        for wrapper, check in (("int JA_POINT_set_coordinates(", 'JA__check_class(object, "Point", 660008);'),
+                               ("int JA_POINT_set_fixed(", 'JA__check_class(object, "Point", 3520027);')):
+            body = source[source.index(wrapper):]
+            self.assertIn(check, body[:body.index("\n}\n")])
+        body = source[source.index("int JA_POINT_get_is_reference("):]
+        self.assertNotIn("JA__check_class", body[:body.index("\n}\n")])
+        point["methods"][2]["refuse"] = "660008"
+        with self.assertRaisesRegex(DescriptionError, "not a code or false"):
+            load(point)
+
     def test_a_tag_array_result(self):
         planes = {"file": "IPlane", "kind": "interface", "superclass": "IBasePlane", "prefix": "PLANE",
                   "constant": "0x9F5AB204", "methods": [

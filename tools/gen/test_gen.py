@@ -318,8 +318,13 @@ class Generation(unittest.TestCase):
         self.assertIn("Entity* EntityFactory::New(tag_t curve, short quadrant) {", source)
         self.assertIn("object->init_point_locator(point, owner);", source)
         self.assertIn("object->InitNew(curve, quadrant);", source)
-        self.assertIn("    } catch (...) {\n        // an object its initialiser refused is not left half made\n"
-                      "        OM_delete_object(object);\n        throw;", source)
+        # what the initialiser made goes with the object it refused
+        new = source[source.index("Entity* EntityFactory::New(tag_t curve, short quadrant) {"):]
+        new = new[:new.index("\n}\n")]
+        self.assertLess(new.index("const OM_undo_mark_t mark = OM_set_undo_mark();"), new.index("CreateObject("))
+        self.assertIn("    } catch (...) {\n", new)
+        self.assertIn("        OM_rollback_to_mark(mark);\n        throw;", new)
+        self.assertIn("OM_discard_undo_mark(mark);\n    return object;", new)
 
     def test_overrides_call_base_and_hook_in_the_described_order(self):
         s = schema(FAMILY)

@@ -8,6 +8,7 @@
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_in_place.h"
+#include "bedrock/om_undo.h"
 
 namespace {
 
@@ -36,14 +37,17 @@ Orvo::OM::Object* XFORM_ip_resolve_rule::CreateXFORM_ip_resolve_ruleCallback(voi
 std::size_t XFORM_ip_resolve_rule::SizeOfXFORM_ip_resolve_ruleCallback(void*) { return sizeof(XFORM_ip_resolve_rule); }
 
 XFORM_ip_resolve_rule* XFORM_ip_resolve_ruleFactory::FromInstances(int count, const tag_t* instances) {
+    const OM_undo_mark_t mark = OM_set_undo_mark();
     auto* object = static_cast<XFORM_ip_resolve_rule*>(Orvo::OM::ObjectFactory::CreateObject(XFORM_ip_resolve_ruleClassId, 1, nullptr));
     try {
         object->InitFromInstances(count, instances);
     } catch (...) {
-        // an object its initialiser refused is not left half made
-        OM_delete_object(object);
+        // an object its initialiser refused is not left half made: it goes
+        // with everything the initialiser made or changed
+        OM_rollback_to_mark(mark);
         throw;
     }
+    OM_discard_undo_mark(mark);
     return object;
 }
 

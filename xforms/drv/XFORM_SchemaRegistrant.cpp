@@ -8,6 +8,7 @@
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_in_place.h"
+#include "bedrock/om_undo.h"
 #include "docu/so.h"
 
 namespace {
@@ -2213,14 +2214,17 @@ Orvo::OM::Object* XFORM_assy_context::CreateXFORM_assy_contextCallback(void* mem
 std::size_t XFORM_assy_context::SizeOfXFORM_assy_contextCallback(void*) { return sizeof(XFORM_assy_context); }
 
 XFORM_assy_context* XFORM_assy_contextFactory::Object(tag_t partOrObject, const OCC_instance_path* up_path, const OCC_instance_path* down_path, tag_t explosion, const MTX4_s* transform) {
+    const OM_undo_mark_t mark = OM_set_undo_mark();
     auto* object = static_cast<XFORM_assy_context*>(Orvo::OM::ObjectFactory::CreateObject(XFORM_assy_contextClassId, 1, nullptr));
     try {
         object->InitObject(partOrObject, up_path, down_path, explosion, transform);
     } catch (...) {
-        // an object its initialiser refused is not left half made
-        OM_delete_object(object);
+        // an object its initialiser refused is not left half made: it goes
+        // with everything the initialiser made or changed
+        OM_rollback_to_mark(mark);
         throw;
     }
+    OM_discard_undo_mark(mark);
     return object;
 }
 

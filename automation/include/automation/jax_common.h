@@ -10,6 +10,7 @@
 #include "automation/ja_protocol.h"
 #include "bedrock/om.h"
 #include "bedrock/text.h"
+#include "core/undoable.h"
 #include "docu/update.h"
 #include "numera/types.h"
 
@@ -51,9 +52,17 @@ int JA__check_arc_angles(double start, double end);
 void JA__refuse_conic_write(tag_t conic);
 // An ellipse's limits (parameters t of the points (a cos t, b sin t)) and the
 // angles of those points seen from the centre, both ways; an end below the start
-// (within the number tolerance) goes one turn further.
+// (within the number tolerance) goes one turn further. Angles that are no finite
+// numbers have no points: they are refused with JA__check_ellipse_angles first.
 void JA__ellipse_parameters_to_angles(double a, double b, const double parameters[2], double angles[2]);
 void JA__ellipse_angles_to_parameters(double a, double b, const double angles[2], double parameters[2]);
+// The two sizes of an ellipse or a hyperbola (their signs dropped): `first` for a
+// first size below the length tolerance or not finite, then `second` for the
+// second, else 0.
+int JA__check_conic_sizes(double a, double b, int first, int second);
+// 1710014 for an ellipse's angles when either is not finite, else 0 (equal
+// angles are a full ellipse).
+int JA__check_ellipse_angles(double start, double end);
 // A new plain conic of the subtype in the part (the collection's) in the plane of
 // the matrix: the centre given in absolute coordinates, the sizes, the limits (in
 // the external form of the conic services) and the rotation in the plane. Its
@@ -64,8 +73,8 @@ int JA__create_conic(tag_t part, int subtype, const Orvo::Math::Point3& centre, 
 // the part of y perpendicular to x): 0, or 3520003 when the two make no frame (a
 // zero x, a y along x), nothing made then.
 int JA__matrix_of_directions(tag_t part, const Orvo::Math::Vector3& x, const Orvo::Math::Vector3& y, tag_t* matrix);
-// The y extent of a hyperbola: both values away from zero (beyond the length
-// tolerance) and apart (beyond the number tolerance), else 1710056.
+// The y extent of a hyperbola: both values finite, away from zero (beyond the
+// length tolerance) and apart (beyond the number tolerance), else 1710056.
 int JA__check_hyperbola_d_y(double minimumDY, double maximumDY);
 // The point's coordinates in the axes of the matrix (its dot products with the rows).
 void JA__in_matrix_axes(const MTX3_s& m, const double point[3], double out[3]);
@@ -74,8 +83,10 @@ void JA__in_matrix_axes(const MTX3_s& m, const double point[3], double out[3]);
 // are taken off the update's delete log, the update is protected (under `label`)
 // for the first input whose part needs it, and the creator runs; its tag is the
 // result. The result is null until the creator answers. A creator that fails puts
-// the inputs it took off the log back on it, so that a failed creation leaves the
-// log as it found it.
+// the inputs it took off the log back on it and leaves nothing of what it made
+// (it runs under an undo mark of its own, also when an implementation is called
+// directly rather than through its wrapper), so that a failed creation leaves the
+// part and the log as it found them.
 template <class Creator>
 int JA__create(const char* label, std::initializer_list<tag_t> unlogged, std::initializer_list<tag_t> protectedInputs,
                tag_t* made, Creator creator) {
@@ -88,7 +99,7 @@ int JA__create(const char* label, std::initializer_list<tag_t> unlogged, std::in
     const std::vector<tag_t> inputs(protectedInputs);
     JAUTL_SMART_OBJECT_ensure_update_protected(label, static_cast<int>(inputs.size()), inputs.data());
     try {
-        *made = creator();
+        *made = Orvo::Core::RunUndoable(creator);
     } catch (...) {
         for (tag_t input : relog) UPDATE_log_entity_to_delete(input);
         throw;

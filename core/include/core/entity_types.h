@@ -24,3 +24,5 @@ inline constexpr int OFFSET_ENTITY_TYPE = 216;
 inline constexpr int DIRR_ENTITY_TYPE = 217;
 inline constexpr int XFORM_ENTITY_TYPE = 219;
 inline constexpr int ES_ROUTING_OBJECT_TYPE = 220;
+// Axes (subtype 0).
+inline constexpr int AXIS_ENTITY_TYPE = 241;

@@ -24,6 +24,10 @@ void ES_create_line_in_part_condemn(tag_t part, const double coords[6], tag_t* l
 void ES_create_line_trace(const double coords[6], tag_t* line);
 void es0300(const double coords[6], tag_t* line);
 void es030c(const double coords[6], tag_t* line);
+// A line in the work part copied from the entity `source`: made as
+// ES_create_line_trace makes it, then handed with its source to the drafting
+// library (es0030, sheet/line_copy.h), which gives it the source's look.
+void ES_create_line_copy(tag_t source, const double coords[6], tag_t* line);
 
 // The parameter range (low, high) of a curve or edge by entity type: a kernel
 // edge its bounds on its curve; lines and B-curves 0 to 1; arcs their start and

@@ -27,7 +27,8 @@ void ES_create_matrix(const double values[9], tag_t* matrix);
 void es5500(const double values[9], tag_t* matrix);
 // The first orthonormal matrix of the part that matches under the mode: the mode
 // it matched under (see above), with its tag; 0 and tag 0 when none matches. A
-// candidate that is skipped (not orthonormal) leaves the mode as it was.
+// candidate that is skipped (not orthonormal) but whose Z axis agreed under mode 2
+// has already narrowed the search to mode 1: later candidates must agree in Z.
 int ES_ask_matrix_exists_in_part(tag_t part, const MTX3_s* values, int mode, tag_t* matrix);
 
 // The nine elements of a matrix entity or occurrence (rows X, Y, Z), also copied

@@ -8,6 +8,8 @@
 // Strings returned are host memory (SM_alloc); the caller frees them with SM_free.
 #pragma once
 
+#include <vector>
+
 #include "bedrock/om.h"
 
 namespace Orvo {
@@ -106,6 +108,9 @@ tag_t IP_ask_part_tag_of_broken_cached_part_spec(const char* name);
 // A new string-to-object map (the caller deletes it) keyed by the command-line file
 // names of the parts of the object's interpart parents; null when it has none.
 Orvo::OM_string_object_map* IP_ask_ip_parent_partnames(tag_t object);
+// The interpart parents of a smart object: its parents that lie in another part
+// or are unloaded stubs (none for an object without definition).
+std::vector<tag_t> IP_ask_interpart_parents(tag_t object);
 
 // ---- Transforms and features --------------------------------------------------------------
 

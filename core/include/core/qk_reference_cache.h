@@ -47,6 +47,10 @@ struct QkCacheClass {
     int (*nameSearchType)(const std::vector<int>& integers);
     // The number of integers the class puts between the schema and the version.
     int ownIntegerCount;
+    // Whether an object a checksum search found may answer, when that test is
+    // weaker than `accepts` (a datum axis found by its geometry needs no index);
+    // null: `accepts` decides on both paths.
+    bool (*acceptsByChecksum)(const OM::Object* candidate) = nullptr;
 };
 
 // What CompareQkRefState does with an exception while the current element is made:

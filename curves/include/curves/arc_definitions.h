@@ -7,7 +7,9 @@
 // Each creator makes the arc, stores the parents and hands the arc to its first
 // update with the option. Parents given twice to a creator (the same point as
 // start and end, the same angle scalar twice) are internal errors and no arc is
-// made.
+// made; a parent that is missing or of another kind is refused (660008) before
+// anything is made (a transform may be null: the absolute frame), and a first
+// update that raises takes the new arc back.
 //
 // Failures of the evaluation (the arc keeps its previous data):
 //   1520010 "Value %f of radius %u is less than or equal to zero" (a radius

@@ -121,12 +121,14 @@ void CONIC_set_data(tag_t conic, const CALC_CURVE_conic_s* data);
 // and the matrix, both or neither, and logs the conic as changed. A smart conic
 // is left as it is and not logged; a tag that is no conic raises 660008.
 void CONIC_edit_data(tag_t conic, const CALC_CURVE_conic_s* data);
-// The points at the two limits (external form, taken low first), relative to the
-// conic's matrix. 1710037 "Invalid conic." for data that make no conic.
+// The points at the start and at the end limit (external form) as given,
+// relative to the conic's matrix. 1710037 "Invalid conic." for data that make no
+// conic.
 void CONIC_ask_endpoints(const CALC_CURVE_conic_s* data, double start[3], double end[3]);
 // The 13 values of a new conic's record (external form) of the typed conic: its
-// limits as given, the end points computed from it (CONIC_ask_endpoints, which
-// raises for data that make no conic), the sine and cosine of its rotation.
+// limits as given, the end points at them taken low first as the record keeps
+// its limits (CONIC_ask_endpoints, which raises for data that make no conic), the
+// sine and cosine of its rotation.
 void CONIC_record_of(const CALC_CURVE_conic_s* data, double values[13]);
 // Moves the conic's centre to `centre` and turns its axes onto the rows of
 // `axes`, in place. Answers 0. A smart conic is left as it is; a centre that is

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "bedrock/om.h"
+#include "bedrock/om_class.h"
 
 struct CALC_CURVE_struct_s;
 struct ArclRepar;
@@ -19,6 +20,13 @@ tag_t CURVE__create(tag_t part, int definitionClassId);
 // faces linked to host tags) and of conics in the class table.
 void CURVE_init_module();
 void CONIC_init_module();
+
+// What destroying a point does to its sketch: the live sketch it
+// belongs to is logged for update and the object is taken out of it
+// with the sketch constraints that hold it (SKET_remove_geom); nothing while its part
+// closes. The sketches of this host have no trim or offset constraints, which
+// would be processed first.
+void CURVE_leave_sketch_on_destroy(tag_t object);
 
 // Percentages within this of 0 or 100 are the ends of a curve's range: the
 // services below give the ends for them, and a point on a curve takes them as in
@@ -68,6 +76,12 @@ bool CURVE_is_degenerate(tag_t curve);
 // the curve and no dropped-curve group (DROP_curve_group) does. The referenced
 // object is not read.
 bool CURVE_ask_should_be_logged(tag_t curve, tag_t referenced);
+
+// The SID context that the object's part gives for it: the answer of the part's
+// first entity of type 53, subtype 63 (RM_entity::ask_sid_context_of_object with
+// the object's tag); null when the part has no such entity or the object lies in
+// no part.
+Orvo::OM::MethodicObject* CURVE_ask_sid_context_from_part(tag_t object);
 
 // Sets every reference to the old curve object, pointer or tag, in the top
 // objects that refer to it (and in the sub-objects they own) to the new curve.

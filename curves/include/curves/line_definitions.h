@@ -14,6 +14,8 @@
 #include "bedrock/om.h"
 #include "docu/so.h"
 
+// The creators refuse a parent that is missing or of another kind (660008)
+// before anything is made, and a first update that raises takes the new line back.
 // Equal points are an internal error "Point %u used for both start/end point".
 tag_t LINE_create_two_points(tag_t part, SO_update_option_t option, tag_t start, tag_t end);
 // The start and end point of a line between points; both 0 for any other line.

@@ -13,12 +13,10 @@
 #pragma once
 
 #include "bedrock/om.h"
+#include "core/entity_types.h"
 #include "docu/so.h"
 #include "numera/mtx.h"
 #include "numera/types.h"
-
-// Entity type of axes (subtype 0).
-inline constexpr int AXIS_ENTITY_TYPE = 241;
 
 // Errors of the axis services.
 inline constexpr int AXIS_ERR_NOT_AN_AXIS = 660008;     // "%s %u is not of class AXIS_c"
@@ -64,10 +62,12 @@ void AXIS_set_direction(tag_t axis, const Orvo::Math::Vector3& direction);
 tag_t AXIS_create_doubles(tag_t part, SO_update_option_t option, const Orvo::Math::Point3& point,
                           const Orvo::Math::Vector3& direction);
 // An axis through the point entity `point` (0: the direction's own point) along
-// the direction smart object `direction`.
+// the direction smart object `direction`. A missing direction, or a parent of
+// another kind, is refused (660008) before anything is made.
 tag_t AXIS_create_point_dir(tag_t part, SO_update_option_t option, tag_t point, tag_t direction);
 // An axis extracted from `axis`, carried through the transform `xform` (0: a plain
-// copy).
+// copy). A missing axis, or a parent of another kind, is refused (660008) before
+// anything is made.
 tag_t AXIS_create_extract(tag_t part, SO_update_option_t option, tag_t axis, tag_t xform);
 
 // True when the axis's definition is of the class or a subclass (false for a fixed

@@ -277,6 +277,9 @@ void DIRR_transform_axis_of_surface_parms(tag_t dirr, const MTX4_s* matrix);
 // a section of another kind "Section %d is not valid".
 Orvo::Math::Vector3 DIRR_section_tangent(int option, tag_t section, const Orvo::Math::Vector3& n,
                                          const Orvo::Math::Vector3& du, bool planes);
+// The section a creator is given, refused as DIRR_section_tangent would refuse it
+// (before anything is made): none, or one that is neither a direction nor a scalar.
+void DIRR_require_section(int option, tag_t section);
 
 // From the first point to the second, anchored at the first: an internal error
 // for a missing point, 1520008 for points within the length tolerance of each

@@ -66,6 +66,14 @@ void InterpartUpdateLoadController::Finish() { Current().reset(); }
 void InterpartUpdateLoadController::AddObjectsForLoadOutOfDate(int count, const tag_t* objects) {
     AddEach(m_objects, count, objects);
 }
+bool InterpartUpdateLoadController::AddObjectsForLoad(tag_t dependent, int count, const tag_t* objects) {
+    for (int i = 0; i < count; ++i)
+        if (const OM_rog_t group = PART_ask_rog_of_stub(objects[i]); group != 0 && IsMemberOfFailedToLoadRogsSet(group))
+            return false;
+    AddEach(m_load, count, objects);
+    AddEach(m_dependents, 1, &dependent);
+    return true;
+}
 void InterpartUpdateLoadController::AddXformsForLoad(int count, const tag_t* xforms) {
     AddEach(m_xforms, count, xforms);
 }

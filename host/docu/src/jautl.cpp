@@ -112,6 +112,15 @@ char* RM_entity::GetSid() const {
     return SM_string_copy(sid.c_str());
 }
 
+OM::MethodicObject* RM_entity::ask_sid_context() const {
+    const tag_t part = PART_ask_part_of_object_p(this);
+    return part != NULL_TAG ? static_cast<OM::MethodicObject*>(TAG_ask_pointer_of_tag(part)) : nullptr;
+}
+
+OM::MethodicObject* RM_entity::ask_sid_context_of_object(tag_t) const { return nullptr; }
+
+bool RM_entity::is_displayable_in_part_nav(int) const { return false; }
+
 OM::MethodicObject* PART_part::GetObjectOfSid(const UString& sid) {
     const OM_rog_t group = OM_ask_root_object_group(this);
     const std::string text = sid.utf8_str();

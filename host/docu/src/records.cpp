@@ -78,12 +78,21 @@ RM_record* NeedRecord(tag_t tag, const RM_entity* entity, int code, int kind) {
     return record;
 }
 
+// Whether items [first, first + count) lie within `items`, counted wide: a first
+// item and count near the int limit must not wrap into range.
+bool WithinItems(int first, int count, int items) {
+    return first >= 1 && count >= 0 && static_cast<long long>(first) - 1 + count <= items;
+}
+
+[[noreturn]] void RefuseRange(tag_t tag, int code, int first, int count, int items) {
+    ERROR_raise(__FILE__, __LINE__, DOCU_ERR_RECORD_RANGE,
+                "Items %d to %lld are outside record 0x%x of entity %u, which has %d", first,
+                static_cast<long long>(first) + count - 1, code, tag, items);
+}
+
 void CheckRange(tag_t tag, const RM_record* record, int first, int count) {
-    int items = Items(record);
-    if (first < 1 || count < 0 || first - 1 + count > items)
-        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_RECORD_RANGE,
-                    "Items %d to %d are outside record 0x%x of entity %u, which has %d", first, first + count - 1,
-                    record->m_code, tag, items);
+    const int items = Items(record);
+    if (!WithinItems(first, count, items)) RefuseRange(tag, record->m_code, first, count, items);
 }
 
 void CheckValues(const void* values, int count) {
@@ -191,11 +200,8 @@ const Mirror& NeedMirrorOf(tag_t tag, const Mirror& m, int code, unsigned type) 
 }
 
 void CheckMirrorRange(tag_t tag, const RM_entity* entity, const Mirror& m, int code, int first, int count) {
-    int items = OM_ask_array_length(entity, m.id);
-    if (first < 1 || count < 0 || first - 1 + count > items)
-        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_RECORD_RANGE,
-                    "Items %d to %d are outside record 0x%x of entity %u, which has %d", first, first + count - 1, code,
-                    tag, items);
+    const int items = OM_ask_array_length(entity, m.id);
+    if (!WithinItems(first, count, items)) RefuseRange(tag, code, first, count, items);
 }
 
 [[noreturn]] void RefuseFixedLength(tag_t tag, const Mirror& m, int code) {

@@ -18,10 +18,12 @@ void CheckWidth(int width) {
 int FirstItem(tag_t entity, int code, int width, int element, int first, int count) {
     CheckWidth(width);
     const int elements = RM_count_elements(entity, code, width);
-    if (element < 1 || element > elements || first < 1 || count < 0 || first - 1 + count > width)
+    // Counted wide, so that a first position and count near the int limit cannot wrap into range.
+    const long long last = static_cast<long long>(first) - 1 + count;
+    if (element < 1 || element > elements || first < 1 || count < 0 || last > width)
         ERROR_raise(__FILE__, __LINE__, DOCU_ERR_RECORD_RANGE,
-                    "Positions %d to %d of element %d are outside record 0x%x of entity %u, which has %d of width %d",
-                    first, first + count - 1, element, code, entity, elements, width);
+                    "Positions %d to %lld of element %d are outside record 0x%x of entity %u, which has %d of width %d",
+                    first, last, element, code, entity, elements, width);
     return (element - 1) * width + first;
 }
 

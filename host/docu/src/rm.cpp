@@ -1,6 +1,7 @@
 // The record manager's entities: type-to-class mapping, entering objects into
 // parts, the status word, display data, layers, cycling and entity checkers.
 #include <algorithm>
+#include <array>
 #include <cstdarg>
 #include <map>
 #include <unordered_map>
@@ -63,11 +64,25 @@ std::map<int, std::vector<Checker>>& Checkers() {
 // The check in progress.
 OM_check_control_s* g_checkControl = nullptr;
 
+// Entity type -> the checks of its records when a part file is read.
+std::map<int, std::vector<RM_load_check_fn_t>>& LoadChecks() {
+    static std::map<int, std::vector<RM_load_check_fn_t>> checks;
+    return checks;
+}
+
 }  // namespace
 
 namespace Orvo {
 
 void RM_entity::condemn() { ChangeStatus(this, RM_STATUS_CONDEMNED, RM_STATUS_ALIVE); }
+
+void RM_entity::verify_load() {
+    const auto& checks = LoadChecks();
+    const auto it = checks.find(m_type);
+    if (it == checks.end()) return;
+    const tag_t tag = OM_ask_object_tag(this);
+    for (RM_load_check_fn_t check : it->second) check(tag);
+}
 
 OM_can_delete_result_t RM_entity::can_delete() const {
     auto* self = const_cast<RM_entity*>(this);
@@ -120,6 +135,11 @@ void RM_set_type_class_mapping(int type, int subtype, int classId) {
 }
 
 void RM_set_ambiguous_subtype_mapping(int type, int classId) { RM_set_type_class_mapping(type, -1, classId); }
+
+void RM_add_load_check(int type, RM_load_check_fn_t check) {
+    if (!check) ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "No load check for entity type %d", type);
+    LoadChecks()[type].push_back(check);
+}
 
 int RM_ask_class_of_type(int type, int subtype) {
     const auto& map = TypeMap();
@@ -262,6 +282,36 @@ void RM_ask_display_data(tag_t tag, RM_display_data_s* data) {
     data->font = entity->m_display[1];
     data->width = entity->m_display[2];
     data->density = entity->m_display[3];
+}
+
+namespace {
+
+// Creation display data by part and entity type.
+std::map<std::pair<tag_t, int>, std::array<int, RM_CREATION_DISPLAY_VALUES>>& CreationDisplayData() {
+    static std::map<std::pair<tag_t, int>, std::array<int, RM_CREATION_DISPLAY_VALUES>> data;
+    return data;
+}
+
+tag_t PartOrRaise(tag_t object) {
+    const tag_t part = object != NULL_TAG ? PART_ask_part_of_object(object) : NULL_TAG;
+    if (part == NULL_TAG) ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "Object %u lies in no part", object);
+    return part;
+}
+
+}  // namespace
+
+void RM_set_creation_display_data_allowing_new_default(tag_t part, int type,
+                                                       const int values[RM_CREATION_DISPLAY_VALUES]) {
+    const tag_t owner = PartOrRaise(part);
+    std::array<int, RM_CREATION_DISPLAY_VALUES>& kept = CreationDisplayData()[{owner, type}];
+    std::copy(values, values + RM_CREATION_DISPLAY_VALUES, kept.begin());
+}
+
+bool RM_ask_creation_display_data(tag_t part, int type, int values[RM_CREATION_DISPLAY_VALUES]) {
+    const auto it = CreationDisplayData().find({PartOrRaise(part), type});
+    if (it == CreationDisplayData().end()) return false;
+    std::copy(it->second.begin(), it->second.end(), values);
+    return true;
 }
 
 int RM_ask_layer(tag_t tag) { return Entity(tag)->m_layer; }

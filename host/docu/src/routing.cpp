@@ -17,6 +17,7 @@ int ModuleRoot::FindExtractedPort(tag_t, tag_t* extracted) {
     return 0;
 }
 tag_t ModuleRoot::CreatePointOnExtractedPortAlign(tag_t, int, tag_t, tag_t) { return NULL_TAG; }
+bool ModuleRoot::AskPosition(tag_t, double*) const { return false; }
 
 }  // namespace Orvo::Routing
 

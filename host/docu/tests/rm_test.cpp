@@ -498,6 +498,12 @@ TEST_F(Rm, JournalIdentifiersFindEntitiesAndEnumerationsWalkThem) {
     };
     EXPECT_EQ(find("LINE(2)"), line2);
     EXPECT_EQ(find("ARC(1)"), arc);
+    // The base names an entity relative to its part, shows it in no navigator
+    // view and names nothing else.
+    const Orvo::RM_entity* entity = RM_ask_entity_of_tag(line2, 1);
+    EXPECT_EQ(entity->ask_sid_context(), partObject);
+    EXPECT_EQ(entity->ask_sid_context_of_object(line), nullptr);
+    EXPECT_FALSE(entity->is_displayable_in_part_nav(0));
     for (const char* missing : {"LINE(4)", "LINE(0)", "LINE(02)", "LINE", "POINT(1)", "", "line(1)"})
         EXPECT_EQ(find(missing), NULL_TAG) << missing;
 

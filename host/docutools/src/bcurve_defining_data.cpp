@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bedrock/debug.h"
+#include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "docu/rm.h"
 #include "docutools/bcurve_entities.h"
@@ -36,6 +37,15 @@ std::vector<int> Indices(Ask ask) {
     for (int& i : out) --i;
     if (positions) SM_free(positions);
     return out;
+}
+
+// Whether the counts of a header of our format (`h`, kHeader ints) are those of
+// records of `ni` ints and `nr` reals. Counted wide, so that crafted counts cannot
+// wrap into the lengths the records have.
+bool CountsFit(const int* h, int ni, int nr) {
+    const long long n = h[1], periodic = h[3], ns = h[7], nc = h[8], nd = h[9], nt = h[10], nw = h[11];
+    if (n < 1 || ns < 0 || nc < 0 || nd < 0 || nt < 0 || nw < 0 || (periodic && n < 2)) return false;
+    return ni == kHeader + 2 * ns + 2 * nc + nd + nt && nr == 4 * n + 1 + 3 * (ns + nc + nd) + nw;
 }
 
 void Replace(tag_t curve, const std::vector<int>& ints, const std::vector<double>& reals) {
@@ -117,8 +127,7 @@ BCDF_s* BC_read_df_data(tag_t curve) {
     const int n = h[1], order = h[2], periodic = h[3], lsq = h[4], ns = h[7], nc = h[8], nd = h[9], nt = h[10],
               nw = h[11];
     // Records of another format or size are none of ours.
-    if (h[0] != kFormat || n < 1 || ns < 0 || nc < 0 || nd < 0 || nt < 0 || nw < 0 ||
-        ni != kHeader + 2 * ns + 2 * nc + nd + nt || nr != 4 * n + 1 + 3 * (ns + nc + nd) + nw || (periodic && n < 2))
+    if (h[0] != kFormat || !CountsFit(h.data(), ni, nr))
         return RDEBUG_REFUSE(nullptr, "BC_read_df_data", "definition records of entity %u not readable", curve);
     // Periodic data repeat the first point as the last: made open, then closed.
     BCDF_s* data = BCDF_create_df_from_pts(r.data(), periodic ? n - 1 : n, 3, lsq ? 1 : 0);
@@ -142,3 +151,38 @@ BCDF_s* BC_read_df_data(tag_t curve) {
     if (nw > 0) BCDF_add_weights(data, v);
     return data;
 }
+
+namespace {
+
+// The definition records of a B-curve entity of a part file being read: ints of
+// our format must count what both records hold; reals or ints of another kind
+// than their record's refuse the file too. Records of another format are kept as
+// they are (the reader takes them for none of ours).
+void CheckRecordsOfLoadedEntity(tag_t curve) {
+    const int ni = rm503(curve, IntsCode()), nr = rm503(curve, RealsCode());
+    if (ni == 0) return;
+    std::vector<int> h(static_cast<std::size_t>(ni));
+    bool sound = true;
+    try {
+        rm402(curve, IntsCode(), 1, ni, h.data());
+        if (h[0] == kFormat) {
+            sound = ni >= kHeader && CountsFit(h.data(), ni, nr);
+            if (sound) {  // the values must be reals
+                double first = 0;
+                rm403(curve, RealsCode(), 1, 1, &first);
+            }
+        }
+    } catch (const Orvo::Error::Exception&) {
+        sound = false;  // a record of the wrong kind
+    }
+    if (!sound)
+        ERROR_raise(__FILE__, __LINE__, Orvo::OM::kFileCorruptError,
+                    "Part file is corrupt: the definition records of B-curve entity %u count other than %d ints and "
+                    "%d reals",
+                    curve, ni, nr);
+}
+
+[[maybe_unused]] const bool kLoadCheckAdded = (RM_add_load_check(PX_BCURVE_ENTITY_TYPE, CheckRecordsOfLoadedEntity),
+                                               true);
+
+}  // namespace

@@ -21,11 +21,18 @@ CALC_spline_buffer_s savcrv;
 
 namespace {
 
-constexpr int kBCurveType = 9;
 constexpr int kHeaderItems = 3;  // pole count, order, closure
 
 int HeaderCode() { return RM__record_type_codes[2]; }
 int DataCode() { return RM__record_type_codes[1]; }
+
+// The real-data items that a header of `n` poles of order `order` calls for (the
+// knots, then four values a pole); -1 for counts no B-curve record has. Counted
+// wide, so that a crafted pole count cannot wrap into the length a record has.
+long long DataItemsOf(int n, int order) {
+    if (order < 2 || order > BCEV_MAX_ORDER || n < order) return -1;
+    return static_cast<long long>(n) + order + 4LL * n;
+}
 
 // The record is one a B-curve entity can hold.
 bool Acceptable(const BCURVE_DATA* r) {
@@ -53,11 +60,11 @@ void WriteRecords(tag_t entity, const BCURVE_DATA* r) {
     }
 }
 
-bool IsTypedBCurve(tag_t entity) { return RM_is_entity(entity) && RM_ask_entity_type(entity) == kBCurveType; }
+bool IsTypedBCurve(tag_t entity) { return RM_is_entity(entity) && RM_ask_entity_type(entity) == PX_BCURVE_ENTITY_TYPE; }
 
 // A new entity of the class mapped to type 9 in the work part; 0 without a class.
 tag_t NewEntity() {
-    const int classId = RM_ask_class_of_type(kBCurveType, 0);
+    const int classId = RM_ask_class_of_type(PX_BCURVE_ENTITY_TYPE, 0);
     if (classId == 0) return NULL_TAG;
     return RM_init_entity_with_subtype(OM_create_object(classId), RM_ask_current_part(), 0);
 }
@@ -135,6 +142,41 @@ int MakeFittedEntity(const BCURVE_DATA* record, unsigned int* entity) { return k
 
 }  // namespace
 
+namespace {
+
+// A B-curve entity of a part file being read: its records are both absent, or a
+// header of three ints whose pole count and order are those of the real data's
+// length. Anything else refuses the file: a reader would take the curve for no
+// B-curve, or read past its data.
+void CheckRecordsOfLoadedEntity(tag_t entity) {
+    const int headerItems = rm503(entity, HeaderCode()), dataItems = rm503(entity, DataCode());
+    if (headerItems == 0 && dataItems == 0) return;
+    int header[kHeaderItems] = {0, 0, 0};
+    bool sound = headerItems == kHeaderItems;
+    if (sound) {
+        try {
+            rm402(entity, HeaderCode(), 1, kHeaderItems, header);
+            sound = DataItemsOf(header[0], header[1]) == dataItems;
+            if (sound) {  // the data must be reals
+                double first = 0;
+                rm403(entity, DataCode(), 1, 1, &first);
+            }
+        } catch (const Orvo::Error::Exception&) {
+            sound = false;  // a record of the wrong kind
+        }
+    }
+    if (!sound)
+        ERROR_raise(__FILE__, __LINE__, Orvo::OM::kFileCorruptError,
+                    "Part file is corrupt: B-curve entity %u claims %d poles of order %d in a header of %d items and "
+                    "%d values",
+                    entity, header[0], header[1], headerItems, dataItems);
+}
+
+[[maybe_unused]] const bool kLoadCheckAdded = (RM_add_load_check(PX_BCURVE_ENTITY_TYPE, CheckRecordsOfLoadedEntity),
+                                               true);
+
+}  // namespace
+
 bool PX_is_bcurve_entity(tag_t entity) {
     return IsTypedBCurve(entity) && rm503(entity, HeaderCode()) == kHeaderItems && rm503(entity, DataCode()) > 0;
 }
@@ -144,8 +186,7 @@ BCURVE_DATA* PX_ask_bcurve_of_entity(tag_t entity) {
     int header[kHeaderItems];
     rm402(entity, HeaderCode(), 1, kHeaderItems, header);
     const int n = header[0], order = header[1];
-    if (order < 2 || order > BCEV_MAX_ORDER || n < order || rm503(entity, DataCode()) != n + order + 4 * n)
-        return nullptr;
+    if (DataItemsOf(n, order) != rm503(entity, DataCode())) return nullptr;
     auto* knots = static_cast<double*>(evallo(sizeof(double) * (n + order), "ev"));
     auto* poles = static_cast<double*>(evallo(sizeof(double) * 4 * n, "ev"));
     rm403(entity, DataCode(), 1, n + order, knots);

@@ -7,15 +7,22 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <functional>
+#include <string>
 #include <vector>
 
+#include "bedrock/error.h"
+#include "bedrock/om_persist.h"
 #include "bedrock/om_undo.h"
+#include "docu/part.h"
 #include "calculus/bspline.h"
 #include "calculus/evaluator.h"
 #include "docu/rm.h"
 #include "docutools/docutools.h"
 #include "testsupport/entities.h"
 #include "testsupport/part.h"
+#include "testsupport/paths.h"
 #include "testsupport/records.h"
 
 namespace {
@@ -158,6 +165,98 @@ TEST_F(BCurveEntities, ExtendThroughBox) {
     EXPECT_EQ(CRV_extend_through_box(turning, ahead, 5), PX_ERROR_no_result);
     testsupport::Curve unchanged(PX_ask_bcurve_of_entity(turning));
     EXPECT_EQ(testsupport::KnotsOf(unchanged.get()), (std::vector<double>{0, 0, 0, 0, 1, 1, 1, 1}));
+}
+
+// Part files whose B-curve records claim counts that their data do not hold:
+// refused as corrupt when read, with nothing of them left; in the session the
+// readers answer no B-curve (and no definition data) for such records without
+// reading past them. Counts are written into a saved copy of the part, checksum
+// and all, as a crafted file would carry them.
+TEST_F(BCurveEntities, RecordCountsBeyondTheirDataRefuseThePartFile) {
+    const tag_t curve = Cubic();  // 4 poles of order 4: 24 values
+    const int headerCode = RM__record_type_codes[2], dataCode = RM__record_type_codes[1];
+    const int intsCode = RM__record_type_codes[PX_DEFINING_INTS_RECORD_ENTRY];
+    const int realsCode = RM__record_type_codes[PX_DEFINING_REALS_RECORD_ENTRY];
+    auto header = [&](int n, int order) {
+        const int values[3] = {n, order, 0};
+        rm412(curve, headerCode, 1, 3, values);
+    };
+    // Definition data of format 1: a header of twelve ints, then `reals` values.
+    auto definition = [&](std::vector<int> ints, int reals) {
+        const std::vector<double> values(static_cast<std::size_t>(reals), 1.0);
+        rm202(curve, intsCode, static_cast<int>(ints.size()), ints.data());
+        rm203(curve, realsCode, reals, values.data());
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> craft;
+        bool definitionOnly;  // the B-curve itself still reads
+    };
+    const Case cases[] = {
+        {"a pole count whose value count overflows an int", [&] { header(2130706437, 4); }, false},
+        // 5 * 858993463 + 5 wraps to 24 in an int, the length the data has.
+        {"a pole count whose value count wraps to the data's length", [&] { header(858993463, 5); }, false},
+        {"one pole more than the data hold", [&] { header(5, 4); }, false},
+        {"an order above the highest", [&] { header(4, BCEV_MAX_ORDER + 1); }, false},
+        {"a header without data", [&] { rm221(curve, dataCode); }, false},
+        {"a header of two items", [&] { rm222(curve, headerCode, 3, 1); }, false},
+        // 2^30 slopes and curvatures: their counts wrap to the twelve ints and the
+        // thirteen reals (four points, 2^31 - 4 weights) the records hold.
+        {"definition counts that wrap to the records' lengths",
+         [&] {
+             definition({1, 4, 4, 0, 0, 0, 0, 1 << 30, 1 << 30, 0, 0, (1 << 30) + ((1 << 30) - 4)}, 13);
+         },
+         true},
+        {"definition data of four points in thirteen values",
+         [&] {
+             definition({1, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 13);
+         },
+         true},
+    };
+    const std::string path = testsupport::TempPath("docutools_bcurve_crafted.prt");
+    const OM_rog_t group = OM_ask_root_object_group(TAG_ask_pointer_of_tag(part.Tag()));
+    const std::size_t objects = OM_ask_object_count();
+    const std::size_t parts = PART_ask_loaded_parts().size();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const OM_undo_mark_t mark = OM_set_undo_mark();
+        c.craft();
+        testsupport::Curve read(PX_ask_bcurve_of_entity(curve));
+        EXPECT_EQ(read == nullptr, !c.definitionOnly);
+        EXPECT_EQ(BC_read_df_data(curve), nullptr);
+        OM_save_root_object_group(group, path.c_str());
+        OM_rollback_to_mark(mark);
+        tag_t opened = NULL_TAG;
+        int code = 0;
+        std::string text;
+        try {
+            opened = PART_open(path.c_str());
+        } catch (const Orvo::Error::Severe& e) {
+            code = e.Code();
+            text = e.Text();
+        }
+        if (opened != NULL_TAG) PART_close(opened);
+        EXPECT_EQ(code, Orvo::OM::kFileCorruptError) << text;
+        EXPECT_NE(text.find("B-curve entity"), std::string::npos) << text;
+        EXPECT_EQ(OM_ask_object_count(), objects);
+        EXPECT_EQ(PART_ask_loaded_parts().size(), parts);
+    }
+    // The part as it is loads, its curve whole.
+    OM_save_root_object_group(group, path.c_str());
+    const tag_t loaded = PART_open(path.c_str());
+    bool found = false;
+    const OM_rog_t loadedGroup = OM_ask_root_object_group(TAG_ask_pointer_of_tag(loaded));
+    for (tag_t t = OM_cycle_root_object_group(loadedGroup, NULL_TAG); t != NULL_TAG;
+         t = OM_cycle_root_object_group(loadedGroup, t))
+        if (PX_is_bcurve_entity(t)) {
+            testsupport::Curve back(PX_ask_bcurve_of_entity(t));
+            ASSERT_TRUE(back);
+            EXPECT_EQ(back->pole_count, 4);
+            found = true;
+        }
+    EXPECT_TRUE(found);
+    PART_close(loaded);
+    std::remove(path.c_str());
 }
 
 }  // namespace

@@ -204,6 +204,8 @@ std::vector<OM_rog_t> OCC_REG_ask_referenced_rogs_of_constraints(tag_t /*part*/)
 void OCC_REG_ask_constraint_data_for_interpart_update(tag_t /*part*/, std::vector<tag_t>* /*constraints*/,
                                                       std::vector<tag_t>* /*objects*/) {}
 
+bool OCC_REG_QVPOS_is_help_point_of_constraint_ref(tag_t /*point*/) { return false; }
+
 tag_t OCC_create_ref_set(tag_t part, const char* name, tag_t defining) {
     OM::Object* r = MakeInPart(OCC_reference_setClassId, part);
     OM_set_string(r, OCC_reference_set::nameAttId, name ? name : "");

@@ -11,6 +11,7 @@
 #include "docu/errors.h"
 #include "docu/om_table.h"
 #include "docu/part.h"
+#include "docu/rm.h"
 #include "docu/update_occurrences.h"
 #include "instances/occ.h"
 #include "instances/positions.h"
@@ -356,6 +357,20 @@ std::vector<tag_t> OCC_ask_part_occs_in_part(tag_t occPart, tag_t part) {
     for (OCC_part_occurrence* occ : Members<OCC_part_occurrence>(PART_ask_part_of_object(occPart)))
         if (occ->m_occPart == occPart && occ->m_part == part) result.push_back(OM_ask_object_tag(occ));
     return result;
+}
+
+void OCC_sort_out_occurrences(tag_t entity) {
+    if (entity == NULL_TAG || !RM_is_entity(entity))
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_TAG, "Tag %u does not name a live entity", entity);
+    const tag_t part = PART_ask_part_of_object(entity);
+    for (tag_t assembly : PART_ask_loaded_parts()) {
+        if (assembly == part) continue;
+        // Only trees already made: a part that was never looked at as an assembly
+        // shows nothing yet, and its tree takes the entity when it is made.
+        const tag_t occPart = PART_ask_occ_part_of_part(assembly);
+        if (!As<OCC_part>(occPart)) continue;
+        for (tag_t partOcc : OCC_ask_part_occs_in_part(occPart, part)) OCC_establish_occurrence(partOcc, entity);
+    }
 }
 
 std::vector<tag_t> OCC_ask_occs_of_entity_in_part(tag_t object, tag_t part) {

@@ -7,6 +7,7 @@
 #include "bedrock/error.h"
 #include "bedrock/om_cast.h"
 #include "docu/om_table.h"
+#include "docu/part.h"
 #include "docu/update.h"
 
 using Orvo::ANN_BASE;
@@ -45,10 +46,10 @@ const char* const kSchemaNames[] = {"Orvo::NOTES"};
 constexpr const char* kSchema = "Orvo::NOTES";
 
 template <class T>
-OM::ClassRegistrant* Register(const char* name, int* classId, unsigned number, OM::ClassAttributeStruct* atts,
-                              unsigned count, const char* superclass) {
-    return new OM::ClassRegistrant(name, 0, nullptr, classId, number, 0, count, atts, superclass, kSchema, 1,
-                                   kSchemaNames, 1, ClassAccess::Create<T>, ClassAccess::Size<T>, nullptr, nullptr);
+OM::ClassRegistrant Register(const char* name, int* classId, unsigned number, OM::ClassAttributeStruct* atts,
+                             unsigned count, const char* superclass) {
+    return OM::ClassRegistrant(name, 0, nullptr, classId, number, 0, count, atts, superclass, kSchema, 1, kSchemaNames,
+                               1, ClassAccess::Create<T>, ClassAccess::Size<T>, nullptr, nullptr);
 }
 
 OM::ClassAttributeStruct g_baseAtts[] = {
@@ -93,19 +94,20 @@ constexpr unsigned Count(const OM::ClassAttributeStruct (&)[N]) {
     return static_cast<unsigned>(N);
 }
 
-// Registered in this order (a superclass before its subclasses) when the library loads.
-OM::ClassRegistrant* const g_base = Register<ANN_BASE>("Orvo::ANN_BASE", &ANN_BASEClassId, 100, g_baseAtts,
-                                                       Count(g_baseAtts), "Orvo::OM::TaggedObject");
-OM::ClassRegistrant* const g_annotation = Register<ANNOT_annotation>("Orvo::ANNOT_annotation", &ANNOT_annotationClassId,
-                                                                     200, g_annotationAtts, Count(g_annotationAtts),
-                                                                     "Orvo::ANN_BASE");
-OM::ClassRegistrant* const g_leader = Register<LEADER>("Orvo::LEADER", &LEADERClassId, 300, g_leaderAtts,
-                                                       Count(g_leaderAtts), "Orvo::ANN_BASE");
-OM::ClassRegistrant* const g_dimension = Register<BaseDimension>("Orvo::Annot::BaseDimension",
-                                                                 &Annot_BaseDimensionClassId, 400, g_dimensionAtts,
-                                                                 Count(g_dimensionAtts), "Orvo::ANNOT_annotation");
-OM::ClassRegistrant* const g_drfpt = Register<ANN_DRFPT>("Orvo::ANN_DRFPT", &ANN_DRFPTClassId, 500, g_drfptAtts,
-                                                         Count(g_drfptAtts), "Orvo::ANN_BASE");
+// Registered in this order (a superclass before its subclasses) when the library
+// loads, and kept for its lifetime.
+const OM::ClassRegistrant g_base = Register<ANN_BASE>("Orvo::ANN_BASE", &ANN_BASEClassId, 100, g_baseAtts,
+                                                      Count(g_baseAtts), "Orvo::RM_displayable_entity");
+const OM::ClassRegistrant g_annotation = Register<ANNOT_annotation>("Orvo::ANNOT_annotation", &ANNOT_annotationClassId,
+                                                                    200, g_annotationAtts, Count(g_annotationAtts),
+                                                                    "Orvo::ANN_BASE");
+const OM::ClassRegistrant g_leader = Register<LEADER>("Orvo::LEADER", &LEADERClassId, 300, g_leaderAtts,
+                                                      Count(g_leaderAtts), "Orvo::ANN_BASE");
+const OM::ClassRegistrant g_dimension = Register<BaseDimension>("Orvo::Annot::BaseDimension",
+                                                                &Annot_BaseDimensionClassId, 400, g_dimensionAtts,
+                                                                Count(g_dimensionAtts), "Orvo::ANNOT_annotation");
+const OM::ClassRegistrant g_drfpt = Register<ANN_DRFPT>("Orvo::ANN_DRFPT", &ANN_DRFPTClassId, 500, g_drfptAtts,
+                                                        Count(g_drfptAtts), "Orvo::ANN_BASE");
 
 void Refuse(const char* what) { ERROR_raise(__FILE__, __LINE__, ANN_ERR_BAD_DATA, "Annotation data: %s", what); }
 
@@ -134,11 +136,24 @@ T* FindOrRefuse(tag_t tag, const char* kind) {
     return object;
 }
 
+// The entity types of the classes, mapped once (subtype 0).
+void MapTypes() {
+    static const bool mapped = [] {
+        RM_set_type_class_mapping(ANN_ANNOTATION_TYPE, 0, ANNOT_annotationClassId);
+        RM_set_type_class_mapping(ANN_DIMENSION_TYPE, 0, Annot_BaseDimensionClassId);
+        RM_set_type_class_mapping(ANN_LEADER_TYPE, 0, LEADERClassId);
+        RM_set_type_class_mapping(ANN_DRAFTING_POINT_TYPE, 0, ANN_DRFPTClassId);
+        return true;
+    }();
+    (void)mapped;
+}
+
 OM::Object* NewObject(tag_t part, int classId) {
     OM::Object* p = part ? TAG_ask_pointer_of_tag(part) : nullptr;
-    if (!p) ERROR_raise(__FILE__, __LINE__, ANN_ERR_WRONG_OBJECT, "%u is no part", part);
+    if (!p || !PART_is_part_loaded(part)) ERROR_raise(__FILE__, __LINE__, ANN_ERR_WRONG_OBJECT, "%u is no part", part);
+    MapTypes();
     OM::Object* o = OM_create_object(classId);
-    OM_add_to_root_object_group(OM_ask_root_object_group(p), o);
+    RM_init_entity_with_subtype(o, part, 0);
     return o;
 }
 
@@ -216,6 +231,10 @@ bool ANNOT_annotation::AskOriginRecord(ANN_origin_record_s* record) const {
     record->point = m_originPoint;
     record->flag = m_originFlag;
     return true;
+}
+
+void ANNOT_annotation::AskOrigin(double origin[3]) const {
+    for (int i = 0; i < 3; ++i) origin[i] = m_box[i];
 }
 
 bool LEADER::AskLine(int line, double start[3], double end[3]) const {

@@ -332,6 +332,17 @@ void sk_edit_curve(tag_t sketch, tag_t curve) {
     if (SKET_ask_is_member_of_sketch(sketch, curve)) Append(SketchOf(sketch), SKETCH::editedAttId, curve);
 }
 
+void SKET_remove_geom(tag_t sketch, tag_t geometry) {
+    SKETCH* object = NeedSketch(sketch);
+    for (const OM::AttributeId* list : {&SKETCH::membersAttId, &SKETCH::editedAttId}) {
+        std::vector<tag_t> tags = Tags(object, *list);
+        const auto kept = std::remove(tags.begin(), tags.end(), geometry);
+        if (kept == tags.end()) continue;
+        tags.erase(kept, tags.end());
+        SetTags(object, *list, tags);
+    }
+}
+
 bool SKET_ask_curve_edited(tag_t sketch, tag_t curve) {
     const SKETCH* object = SketchOf(sketch);
     return object && Contains(Tags(object, SKETCH::editedAttId), curve);

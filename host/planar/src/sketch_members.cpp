@@ -3,9 +3,14 @@
 
 #include <map>
 
+#include "docu/rm.h"
+#include "docu/so.h"
 #include "planar/sketch.h"
 
 namespace {
+
+// Entity type of points.
+constexpr int kPointType = 2;
 
 std::map<tag_t, tag_t>& Members() {
     static std::map<tag_t, tag_t> members;
@@ -39,4 +44,10 @@ tag_t SKET_ask_parent_sketch(tag_t geometry) {
     tag_t sketch = NULL_TAG;
     ES_find_sketch_of_member(geometry, nullptr, &sketch);
     return sketch;
+}
+
+bool SKET_is_sketch_smart_point(tag_t point) {
+    if (point == NULL_TAG || !TAG_ask_pointer_of_tag(point) || !RM_is_entity(point)) return false;
+    if (RM_ask_entity_type(point) != kPointType || !SO_is_so(point)) return false;
+    return SKET_ask_parent_sketch(point) != NULL_TAG;
 }

@@ -99,8 +99,8 @@ void CS2_constraint::is_xferable(int* answer) {
                 OM_ask_pointer_elem(pattern, CS2PatternConstraint::instancesAttId, i));
             const int outputs = OM_ask_array_length(instance, CS2PatternInstance::outputsAttId);
             for (int k = 0; k < outputs && allLive; ++k) {
-                auto* output =
-                    static_cast<const OM::Object*>(OM_ask_pointer_elem(instance, CS2PatternInstance::outputsAttId, k));
+                auto* output = static_cast<const OM::Object*>(
+                    OM_ask_pointer_elem(instance, CS2PatternInstance::outputsAttId, k));
                 allLive = LiveEntity(OM_ask_tag(output, CS2PatternOutput::geometryAttId));
             }
         }

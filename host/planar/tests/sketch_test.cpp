@@ -99,6 +99,20 @@ TEST(Sketches, ConstraintsByClassAndTheTrimsDeletableRule) {
     EXPECT_TRUE(SKET_ask_constraints(sketch).empty());
     EXPECT_FALSE(SKET_ask_curve_edited(sketch, a));
     EXPECT_EQ(SKET_ask_update_count(sketch), 1);
+
+    // Removing geometry takes it out of the members and its edited mark, undoably;
+    // geometry that is no member changes nothing.
+    SKET_edit_curve(line);
+    const OM_undo_mark_t removal = OM_set_undo_mark();
+    SKET_remove_geom(sketch, line);
+    SKET_remove_geom(sketch, outsider);
+    EXPECT_EQ(SKET_ask_members(sketch), std::vector<tag_t>{a});
+    EXPECT_FALSE(SKET_ask_curve_edited(sketch, line));
+    EXPECT_EQ(CS2_ask_assoc_cs(line), NULL_TAG);
+    OM_rollback_to_mark(removal);
+    EXPECT_EQ(SKET_ask_members(sketch), (std::vector<tag_t>{a, line}));
+    EXPECT_TRUE(SKET_ask_curve_edited(sketch, line));
+    EXPECT_THROW(SKET_remove_geom(line, a), Orvo::Error::Severe);
 }
 
 TEST(Sketches, SavedAndLoadedWithTheirMembers) {

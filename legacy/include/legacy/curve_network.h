@@ -128,7 +128,8 @@ public:
     void DeleteNode(CNNode* node);
     // Moves the node (its edges become dirty); the loops are not updated.
     void MoveNode(CNNode* node, const double point[3]);
-    // The larger of the value and the length tolerance; published to the graph.
+    // The larger of the value and the length tolerance; published to the graph. A
+    // value that is not finite raises LEGACY_ERR_INVALID_INPUT, changing nothing.
     void SetNodeTolerance(double value);
     double GetNodeTolerance() const { return m_nodeTolerance; }
     // The opposite edges of four-sided loops run the same way (senses set).

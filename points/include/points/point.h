@@ -16,11 +16,13 @@ inline constexpr int POINT_ERR_EXPS_NO_OUTPUT = 670156;    // POINT_ask_exps: an
 inline constexpr int POINT_ERR_NO_MARKER = 1520025;        // an object that cannot carry a display marker
 inline constexpr int POINT_ERR_INVALID_INPUT = 1520038;    // a coordinate that is not finite
 
-// Display markers of points run from 1 to 114; 96 marks a point flagged in its
-// bit record.
+// Display markers of points run from 1 to 114.
 using POINT_marker_t = int;
 inline constexpr POINT_marker_t POINT_MARKER_FIRST = 1;
 inline constexpr POINT_marker_t POINT_MARKER_LAST = 114;
+// The marker of a point flagged as a reference object (bit 1 of its attribute
+// record), whatever its definition holds.
+inline constexpr POINT_marker_t POINT_MARKER_REFERENCE = 96;
 
 // Start-up of the point module: the four routing point definitions of the older
 // build are declared moved to the routing schema, entity type 2 maps to the
@@ -56,6 +58,10 @@ char* POINT_point_to_string(const Orvo::Math::Point3& position, bool use_precisi
 // Reads "(x,y,z)"; false and (0, 0, 0) when fewer than three numbers were read.
 bool POINT_string_to_point(const char* text, Orvo::Math::Point3* position);
 
+// Sets the creation display data of points (entity type 2) in the work part,
+// which is marked transiently modified for the call.
+void POINT_convert_creation_display_defaults();
+
 // Appends to the arrays (grown with SM_realloc; the caller frees the arrays and
 // the texts with SM_free) the expressions that drive the point, each with a
 // description made from its label and the prefix (may be null). Returns 0,
@@ -70,6 +76,7 @@ void DeleteParmsOfInternalSOPoint(tag_t point);
 // The display marker of a smart point's definition; a marker outside 1 to 114 is
 // ignored. 1520025 for an object that is no smart point.
 void POINT_set_display_marker(tag_t point, POINT_marker_t marker);
-// The marker to display (an occurrence answers its prototype's); 1520025 for an
+// The marker to display (an occurrence answers its prototype's; a reference point
+// answers POINT_MARKER_REFERENCE); 1520025 for an
 // object that is no point.
 POINT_marker_t POINT_ask_display_marker(tag_t point);

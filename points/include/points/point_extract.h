@@ -22,9 +22,9 @@ inline constexpr int POINT_ERR_NO_DIRECTION_PART = 641097;  // "Cannot create di
 // A new extracted point of the part reading `source` through `xform` (0 for
 // none), handed to the update with the option. Before the first update the point
 // stands at the source's raw coordinates (a point source) or at (0, 0, 0).
-// Refuses, creating nothing: a source that is loaded and neither a point (entity
-// type 2) nor a routing object (220, 225) with 1520027; an `xform` that is no
-// frame with 660008. With `load` false, a source that is not loaded is not read.
+// Refuses, creating nothing: a source that is missing, or loaded and neither a
+// point (entity type 2) nor a routing object (220, 225), with 1520027; an `xform`
+// that is no frame with 660008. With `load` false, a source that is not loaded is not read.
 // Every extracted point may update without its source's part loaded
 // (SO_parms::SetIpParentCMLoadRequired with false): an interpart update does not
 // ask for that part.

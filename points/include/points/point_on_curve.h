@@ -32,7 +32,8 @@ inline constexpr int POINT_ERR_COPY = 671254;
 
 // A new point on the curve (a curve entity or a solid edge) at the scalar's value
 // read by the location option; `reverse` measures it from the curve's end. An
-// option outside 0 to 3 raises 674550 before anything is made; an arc length or
+// option outside 0 to 3, or a curve that is missing or no curve, raises 674550, a
+// missing scalar (or one that is no scalar) 674551, before anything is made; an arc length or
 // percentage of it outside the curve raises 680011 (the arc-length search's
 // refusal). A creation that fails leaves nothing in the part.
 tag_t POINT_create_on_curve(tag_t part, SO_update_option_t option, tag_t curve, tag_t scalar,

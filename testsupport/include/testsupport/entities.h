@@ -1,11 +1,12 @@
 // Plain entities of any entity type in a test: one small class per type, registered
-// on first use and mapped from (type, any subtype); and the count of a type's
-// entities in a part.
+// on first use and mapped from (type, any subtype); the count of a type's
+// entities in a part; an empty navigator folder.
 #pragma once
 
 #include <string>
 
 #include "bedrock/om.h"
+#include "docu/docunav.h"
 #include "docu/om_table.h"
 #include "docu/rm.h"
 
@@ -54,5 +55,14 @@ template <int Type>
 int TypedEntity<Type>::classId = 0;
 template <int Type>
 int& TypedEntity<Type>::ThisClassId = TypedEntity<Type>::classId;
+
+// A navigator folder for a test to read back: an entity of the part with no
+// entries yet. Folders are kept by address, which a new object may share with a
+// deleted one, so stale entries are cleared.
+inline Orvo::OM::Object* EmptyNavigatorFolder(tag_t part) {
+    Orvo::OM::Object* folder = TAG_ask_pointer_of_tag(TypedEntity<905>::Create(part));
+    DOCUNAV_clear_folder(folder);
+    return folder;
+}
 
 }  // namespace testsupport

@@ -87,4 +87,27 @@ void ExpectRefusedChangingNothing(const Cases& cases, int tableCode = 0) {
     }
 }
 
+// Rows of a table of creator inputs: a creator with one of its inputs left to the
+// table, the code that refuses that input missing or of another kind, and an object
+// of another kind to try.
+struct InputRefusalCase {
+    const char* what;
+    int code;
+    tag_t wrongKind;
+    std::function<void(tag_t input)> call;
+};
+
+// Runs each row with the null tag and with its object of another kind: both are
+// refused with the row's code and leave the number of objects as it was.
+template <class Cases>
+void ExpectInputsRefused(const Cases& cases) {
+    for (const auto& c : cases) {
+        for (const tag_t input : {NULL_TAG, c.wrongKind}) {
+            const std::size_t objects = OM_ask_object_count();
+            EXPECT_EQ(CodeOf([&] { c.call(input); }), c.code) << c.what << " given " << input;
+            EXPECT_EQ(OM_ask_object_count(), objects) << c.what << " given " << input << ": something was left";
+        }
+    }
+}
+
 }  // namespace testsupport

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdio>
+#include <set>
 #include <string>
 
 #include "bedrock/om.h"
 #include "docu/part.h"
+#include "docu/rm.h"
 #include "docu/update.h"
 #include "testsupport/paths.h"
 
@@ -71,6 +73,15 @@ inline tag_t ObjectAt(tag_t part, const PlaceInPart& place) {
     for (tag_t t = OM_cycle_root_object_group(group, NULL_TAG); t != NULL_TAG; t = OM_cycle_root_object_group(group, t))
         if (TAG_ask_pointer_of_tag(t)->GetClassId() == place.classId && index++ == place.index) return t;
     return NULL_TAG;
+}
+
+// The entities of a part (its top objects that are entities).
+inline std::set<tag_t> EntitiesOf(tag_t part) {
+    std::set<tag_t> out;
+    const OM_rog_t group = OM_ask_root_object_group(TAG_ask_pointer_of_tag(part));
+    for (tag_t t = OM_cycle_root_object_group(group, NULL_TAG); t != NULL_TAG; t = OM_cycle_root_object_group(group, t))
+        if (RM_is_entity(t)) out.insert(t);
+    return out;
 }
 
 }  // namespace testsupport

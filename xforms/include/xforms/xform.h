@@ -19,6 +19,9 @@ inline constexpr int XFORM_ERR_NOT_A_XFORM = 660008;      // "%s %u is not of cl
 inline constexpr int XFORM_ERR_ZERO_DIRECTION = 1520008;  // a direction of length zero
 inline constexpr int XFORM_ERR_ZERO_SCALE = 1520014;      // |scale| <= Numera::kMatrixTolerance
 inline constexpr int XFORM_ERR_PARALLEL = 1520015;        // X and Y parallel
+// A parent that a frame's creator is given missing, or of another kind than its
+// definition reads: "<class> <tag> is not of class <kind>".
+inline constexpr int XFORM_ERR_INVALID_PARENT = 1520038;
 // The transform module's range (5000 codes).
 inline constexpr int XFORM_ERR_FIRST = 3885000;
 inline constexpr int XFORM_ERR_UNLOADED_OBJECT = 3885001;

@@ -36,6 +36,10 @@ class MATRIX : public Orvo::RM_entity {
     // Inherited operations overridden by generated bodies (see each definition).
     // a matrix of a partially loaded part is kept out of the deletion log
     bool on_logged_to_delete() override;
+    // a matrix goes along with its own copy into the destination part (2), unless already decided
+    void is_xferable(int* answer) override;
+    // the copy is a new matrix of the destination part: it keeps the rows and nothing of the source's occurrences
+    void fixup_xfered_object(Orvo::OM::MethodicObject* source, OM_xfer_data_s* transfer) override;
     // its part forgets it and its occurrences go, everywhere, before the entity's own clean-up
     void cascade_destroy() override;
 
@@ -47,7 +51,7 @@ class MATRIX : public Orvo::RM_entity {
     // Automation: the naming context ".QVMatrices" of the matrix's part, the journal class
     // name and the name of the matrix in journals (copies the caller frees with SM_free):
     // "WCS" for the work coordinate system's matrix, else its six stored values.
-    Orvo::SCRIPTOR::NamingContext* ask_sid_context() const;
+    Orvo::SCRIPTOR::NamingContext* ask_sid_context() const override;
     char* ask_journal_class_name() const;
     char* GetSid() const override;
     // Every stored value within 1e-10 of the given one.
@@ -63,6 +67,8 @@ class MATRIX : public Orvo::RM_entity {
  protected:
     // Hand-written hooks (src/) that the generated overrides call.
     bool implement_on_logged_to_delete(bool baseResult);
+    void implement_is_xferable(int* answer);
+    void implement_fixup_xfered_object(Orvo::OM::MethodicObject* source, OM_xfer_data_s* transfer);
     void implement_cascade_destroy();
 
     MATRIX(int classId, void* omData);

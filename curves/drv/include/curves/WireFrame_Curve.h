@@ -43,6 +43,8 @@ class CurveParms : public Orvo::SO_parms {
     SO_update_status_t update_so(SO_update_mode_t mode) override;
     // Never pruned while an annotation follows the curve.
     bool ask_prune_update(int reason) const override;
+    // The object whose user attributes the curve shows by its definition (an extracted curve's parent); null for none.
+    virtual Orvo::OM::Object* GetUserAttributeSource() const { return nullptr; }
 
  protected:
     CurveParms(int classId, void* omData);
@@ -106,7 +108,7 @@ class CurveExtractParms : public Orvo::WireFrame::CurveParms {
     // The rule by which the parent, loaded as an unloaded stub, may resolve (see xforms/xform_extract.h).
     PART_stub_resolve_rule_t ask_stubref_resolve_rule(const Orvo::OM::AttributeId& attribute, int index, tag_t stub) override;
     // The object whose user attributes the curve carries: the parent, null without one.
-    Orvo::OM::Object* GetUserAttributeSource() const;
+    Orvo::OM::Object* GetUserAttributeSource() const override;
     // Whether the curve reads across parts: its parent lies in another part, or (asked with the flag) is itself such an object.
     bool is_ip_so(bool flag) override;
     // The owner may move to the frame's source instance; the parent reference only as the owner may.
@@ -152,6 +154,7 @@ class Curve : public Orvo::SO {
     static Orvo::OM::AttributeId curve_inter_needle_densityAttId;  // 301, int: needle density of the curve; kept across every replacement of the curve's data
     static Orvo::OM::AttributeId om_opt_att_valuesAttId;  // 0xC000012C, holder of the optional attributes
     static Orvo::OM::AttributeId m_attributeSourceAttId;  // 302, tag, optional: object whose user attributes the curve shows
+    static Orvo::OM::AttributeId m_cachedSidIndexAttId;  // 0x80000000, int, transient, optional: cached index of the curve's journal identifier (session only)
 
     int GetCurveInterNeedleDensity() const;
     Orvo::OM::Object* GetOptAttValues() const;
@@ -159,6 +162,10 @@ class Curve : public Orvo::SO {
     void SetAttributeSource(tag_t value);
     bool HasAttributeSource() const;
     void RemoveAttributeSourceAtt();
+    int GetCachedSidIndex() const;
+    void SetCachedSidIndex(int value);
+    bool IsCachedSidIndexPresent() const;
+    void RemoveCachedSidIndex();
 
     // Operations a subclass supplies; these bodies raise 580203.
     // the definition; each concrete curve class holds its own
@@ -173,8 +180,16 @@ class Curve : public Orvo::SO {
     void cascade_destroy() override;
     // a local copy of a sketch takes the curve's sketch along
     void prepare_for_xfer(TRAV_data_s* traversal, OM_xfer_data_s* transfer) override;
-    // a copy outside every sketch keeps no sketcher vertex
+    // a copy outside every sketch keeps no sketcher vertex nor the user-attribute source it was copied with
     void fixup_xfered_object(Orvo::OM::MethodicObject* source, OM_xfer_data_s* transfer) override;
+    // a change of the attribute source's user attributes is carried over; a curve that only drawing-edge groups follow is not logged
+    void notify_on_update(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* changed, Orvo::OM::ChangedFlags flags, bool* logged) override;
+    // a resolved attribute source gives the curve its attributes again
+    void OnReferenceResolved(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, const Orvo::OM::ReferenceChangeData& change, Orvo::OM::ReferenceResolvedResult* result) override;
+    // the feature that made the curve, or the sketch that holds it
+    void get_navigator_substructure(Orvo::OM::Object* navigator) override;
+    // a curve logged for deletion is handed to the routing application
+    bool on_logged_to_delete() override;
 
     // Declared by the class description; defined inline or in src/.
     // The name users see for the curve's kind: its class's user name, "Reference %s" of it for a reference curve of a sketch; a new string (SM_free).
@@ -187,11 +202,20 @@ class Curve : public Orvo::SO {
     bool ask_attention_point(DSS_attention_point_context_s* context) override;
     bool AskVisualTagPositioning(IVisualTagPositioningContext* context) override;
     // The object whose user attributes the curve shows: an edge or another curve, null for none.
-    bool SupportUserAttributeSource() const { return true; }
-    bool HasUserAttributeSource() const;
-    Orvo::OM::Object* GetUserAttributeSource() const;
+    bool SupportUserAttributeSource() const override { return true; }
+    bool HasUserAttributeSource() const override;
+    Orvo::OM::Object* GetUserAttributeSource() const override;
     // Takes an edge or a curve as the source (other objects are ignored); null clears it.
     void SetUserAttributeSource(Orvo::OM::MethodicObject* source);
+    // Journal identification (curve_sid.cpp): the object the curve is named relative to (its
+    // feature, its one sketch, the part's naming entity, a naming context of its kind, else the
+    // entity's), its identifier (its reference id's text where it has one) and the object an
+    // identifier names relative to the curve (its definition's answer).
+    Orvo::OM::MethodicObject* ask_sid_context() const override;
+    char* GetSid() const override;
+    Orvo::OM::MethodicObject* GetObjectOfSid(const Orvo::UString& sid) override;
+    // Shown in the navigator's first view only.
+    bool is_displayable_in_part_nav(int kind) const override { return kind == 0; }
     // Reference caches of a curve of a transient part (WireFrame_Curve_ReferenceCache.cpp).
     Orvo::OM::ReferenceStateSignature* AskDefaultRefStateSignature() override;
     Orvo::OM::ReferenceId* CreateRefId() override;
@@ -207,6 +231,10 @@ class Curve : public Orvo::SO {
     void implement_destroy();
     void implement_prepare_for_xfer(TRAV_data_s* traversal, OM_xfer_data_s* transfer);
     void implement_fixup_xfered_object(Orvo::OM::MethodicObject* source, OM_xfer_data_s* transfer);
+    void implement_notify_on_update(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* changed, Orvo::OM::ChangedFlags flags, bool* logged);
+    void ImplementOnReferenceResolved(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, const Orvo::OM::ReferenceChangeData& change, Orvo::OM::ReferenceResolvedResult* result);
+    void implement_get_navigator_substructure(Orvo::OM::Object* navigator);
+    bool implement_on_logged_to_delete(bool baseResult);
 
     Curve(int classId, void* omData);
     ~Curve() override;

@@ -139,7 +139,7 @@ class DPLANE_extract_parms : public Orvo::DPLANE_parms {
     bool detect_save_as(tag_t** parents, tag_t** xforms, int* count) override;
     bool can_reference_be_reassociated(Orvo::OM::Object* referrer, int index, bool flag, tag_t candidate) override;
     // The source object whose user attributes the owner carries, or null.
-    Orvo::OM::Object* GetUserAttributeSource() const;
+    Orvo::OM::Object* GetUserAttributeSource() const override;
     bool can_so_update(Orvo::OM::Set* const blocking, Orvo::OM::Set* const pending) override;
     int ask_extract_defining_data(tag_t** parents, tag_t** xforms) override;
     int copy(tag_t source, Orvo::CMCP_closure* closure, tag_t target) override;

@@ -28,6 +28,10 @@ public:
 
     int GetLoadMode() const { return m_loadMode; }
     void AddObjectsForLoadOutOfDate(int count, const tag_t* objects);
+    // Asks for `objects` (the unloaded interpart parents of `dependent`) to be
+    // loaded so that the dependent can update: false, adding nothing, when one of
+    // them is a stub of a part that already failed to load (the failed set).
+    bool AddObjectsForLoad(tag_t dependent, int count, const tag_t* objects);
     void AddXformsForLoad(int count, const tag_t* xforms);
     void AddToFailedToLoadRogsSet(int count, const OM_rog_t* groups);
     bool IsMemberOfFailedToLoadRogsSet(OM_rog_t group) const;
@@ -37,6 +41,8 @@ public:
 
     // What was collected, each once, in the order added.
     const std::vector<tag_t>& ObjectsForLoadOutOfDate() const { return m_objects; }
+    const std::vector<tag_t>& ObjectsForLoad() const { return m_load; }
+    const std::vector<tag_t>& DependentsForLoad() const { return m_dependents; }
     const std::vector<tag_t>& XformsForLoad() const { return m_xforms; }
     const std::vector<OM_rog_t>& FailedToLoadRogs() const { return m_failed; }
     const std::vector<std::string>& ReferencedFileNames() const { return m_files; }
@@ -46,7 +52,7 @@ public:
 private:
     explicit InterpartUpdateLoadController(int loadMode) : m_loadMode(loadMode) {}
     int m_loadMode;
-    std::vector<tag_t> m_objects, m_xforms, m_mating, m_compos;
+    std::vector<tag_t> m_objects, m_load, m_dependents, m_xforms, m_mating, m_compos;
     std::vector<OM_rog_t> m_failed;
     std::vector<std::string> m_files;
 };

@@ -147,6 +147,23 @@ void PART_set_wcs(tag_t part, const double origin[3], tag_t matrix);
 void PART_set_transient_mod(tag_t part);
 void PART_clear_transient_mod(tag_t part);
 bool PART_ask_transient_mod(tag_t part);
+// Marks the part transiently modified for the life of the object; the mark goes
+// again at its end unless it was set before.
+class PART_transient_mod_scope {
+public:
+    explicit PART_transient_mod_scope(tag_t part) : m_part(part), m_wasMarked(PART_ask_transient_mod(part)) {
+        PART_set_transient_mod(part);
+    }
+    ~PART_transient_mod_scope() {
+        if (!m_wasMarked) PART_clear_transient_mod(m_part);
+    }
+    PART_transient_mod_scope(const PART_transient_mod_scope&) = delete;
+    PART_transient_mod_scope& operator=(const PART_transient_mod_scope&) = delete;
+
+private:
+    tag_t m_part;
+    bool m_wasMarked;
+};
 
 // ---- Context ----------------------------------------------------------------------
 

@@ -77,6 +77,9 @@ public:
 
     // Removes the partner ends of this entity's links before it goes.
     void cascade_destroy() override;
+    // Runs the load checks of the entity's type (RM_add_load_check) on the entity
+    // of a part file being read.
+    void verify_load() override;
 
     // The entity's journal identifier, a new host string (SM_free): how a journal
     // names it within its part. The base names it by its type and its place
@@ -84,6 +87,32 @@ public:
     // ("LINE(2)": the second line); families with a name of their own override it.
     // Null for an entity outside any part.
     virtual char* GetSid() const;
+    // The object a journal names the entity relative to (its SID context):
+    // families with an owner of their own (a feature, a sketch, a naming context)
+    // override it. The base: the entity's part, whose GetObjectOfSid finds the
+    // entity by GetSid; null for an entity outside any part.
+    virtual OM::MethodicObject* ask_sid_context() const;
+    // The SID context this entity gives for another object of its part
+    // (`object`), for entities that name the objects of their part; the base
+    // gives none (null).
+    virtual OM::MethodicObject* ask_sid_context_of_object(tag_t object) const;
+    // Whether the entity shows in the part navigator in the navigator's view
+    // `kind`; the base shows in none.
+    virtual bool is_displayable_in_part_nav(int kind) const;
+
+    // ---- User attributes carried from a source (docu/user_attributes.h) ----
+    // Whether the entity's class may carry the user attributes of another object,
+    // whether this entity has such a source and which object it is; the base: no,
+    // no, null.
+    virtual bool SupportUserAttributeSource() const;
+    virtual bool HasUserAttributeSource() const;
+    virtual OM::Object* GetUserAttributeSource() const;
+    // Caches on the entity the user attributes of `source` or, for a null source
+    // with `fromOwnSource`, of its own source (GetUserAttributeSource), as
+    // ES_cache_entity_attributes does; with `loadedOnly` a source that is not
+    // loaded caches nothing (otherwise the entity keeps the copy it has of it).
+    // Nothing happens without a source.
+    void CacheUserAttributes(OM::Object* source, bool fromOwnSource, bool loadedOnly);
 
     // The pointer first: the 36 bytes then end 4 short of a multiple of 8, and a
     // derived class's first field of 4 bytes or less (the definition's update
@@ -228,6 +257,13 @@ int RM_ask_class_of_type(int type, int subtype);
 // ambiguous mapping).
 int RM_ask_type_of_class(int classId, int* subtype);
 
+// A check of an entity's records as its part file is read, before anything of the
+// part joins the session: it raises OM::kFileCorruptError (910021) when the records
+// cannot be what an entity of its type holds, which refuses the whole file. The
+// library that reads a type's records adds the checks of that type when it loads.
+using RM_load_check_fn_t = void (*)(tag_t entity);
+void RM_add_load_check(int type, RM_load_check_fn_t check);
+
 // ---- Entities -----------------------------------------------------------------
 
 // Makes a new object an entity of the part of `partOrObject` (the part or any
@@ -310,6 +346,27 @@ struct RM_display_data_s {
 };
 void RM_set_display_data(tag_t tag, const RM_display_data_s* data);
 void RM_ask_display_data(tag_t tag, RM_display_data_s* data);
+// Display words of an entity by kind, beside its display data: the display's own
+// settings that libraries write by number (for example kind 9, 1 when a new entity
+// is to be shown). rmwdsp writes the value of a kind, rmrdsp reads it (0 for a
+// kind never written); they are kept as records of the entity, so they are saved
+// and undone with it. Kinds run from 1 to RM_DISPLAY_WORD_KINDS; another kind, or a
+// tag that names no live entity, raises DOCU_ERR_BAD_ARGUMENT or the record
+// manager's error, changing nothing.
+inline constexpr int RM_DISPLAY_WORD_KINDS = 64;
+void rmwdsp(tag_t entity, int kind, int value);
+int rmrdsp(tag_t entity, int kind);
+// The creation display data of an entity type in a part: five values the display
+// gives new entities of the type (-1 leaves a value at the part's default), kept
+// for the session with the part. Setting them allows them to replace the part's
+// defaults. `part` is the part or any object of it; a tag of no part raises
+// DOCU_ERR_BAD_ARGUMENT. The entities this stand-in creates take the display data
+// their creators give.
+inline constexpr int RM_CREATION_DISPLAY_VALUES = 5;
+void RM_set_creation_display_data_allowing_new_default(tag_t part, int type,
+                                                       const int values[RM_CREATION_DISPLAY_VALUES]);
+// The values set for the type in the part; false, writing nothing, when none are.
+bool RM_ask_creation_display_data(tag_t part, int type, int values[RM_CREATION_DISPLAY_VALUES]);
 int RM_ask_layer(tag_t tag);
 // Layers run from 1 to 256; layer 257 is the system's hidden layer, where the
 // library keeps entities that are never shown (the unextended copy of a spline).

@@ -31,12 +31,27 @@ public:
     virtual int FindExtractedPort(tag_t port, tag_t* extracted);
     // A point on an extracted port, along its alignment at the distance (a scalar).
     virtual tag_t CreatePointOnExtractedPortAlign(tag_t part, int option, tag_t extractedPort, tag_t distance);
+    // A curve was logged for deletion: the routing objects that depend on it are
+    // dealt with as the application sees fit. The base has none to deal with.
+    virtual void CurveLoggedToDelete(tag_t curve) { (void)curve; }
+    // The position of a routing object that stands for a point (a control point or
+    // an anchor, entity types 220 and 225), in its part's units: true with the
+    // position, false when the object has none. The base knows none.
+    virtual bool AskPosition(tag_t object, double position[3]) const;
     // How many routing objects take charge of copying the object (a curve a route
     // owns goes with the route's copy); a linked curve whose copy is handled makes
     // no copy of its own. The base handles none.
     virtual int CountCopyHandlers(tag_t object) const {
         (void)object;
         return 0;
+    }
+    // The position of a routing object (an entity of type 220, which stands in
+    // for a point), in the units of its own part; false (nothing written) when
+    // the application does not know the object. The base knows none.
+    virtual bool AskRoutingObjectPosition(tag_t object, double position[3]) const {
+        (void)object;
+        (void)position;
+        return false;
     }
 };
 

@@ -214,6 +214,9 @@ public:
     // Whether the application that made the owner brings it up to date rather
     // than the definition's own evaluation; the base answers false.
     virtual bool IsUpdateHandledByApplication() const { return false; }
+    // The object whose user attributes the owner carries (docu/user_attributes.h);
+    // the base has none (null).
+    virtual OM::Object* GetUserAttributeSource() const { return nullptr; }
 
     // A major change of one of the definition's parents logs the owner for update
     // (SO_ask_should_be_logged); minor changes log nothing.

@@ -44,11 +44,15 @@ bool UPDATE_ask_app_data(tag_t tag, int key, int* value);
 // ---- Running updates -------------------------------------------------------------------
 
 // Runs the update: every logged object and every dependant of a logged or changed
-// object is evaluated once, parents before children; a failed object is left out
-// of date with its dependants; logged deletions are carried out at the end. A cycle
-// among the objects to update raises the cycle error, and any exception raised by
-// an evaluation rolls the part back to where the update started (the log
-// included) before it is passed on. Returns the number of failed objects.
+// object is evaluated once, parents before children; logged deletions are carried
+// out at the end. One failing object is contained: an object whose definition
+// fails is left out of date with its dependants, and one whose definition raises a
+// host error fails the same way, what it wrote rolled back to an undo mark of its
+// own and the error said on the host log; the update goes on with the objects that
+// do not read it. Only a cycle among the objects to update, an exhausted memory
+// manager, an error of the engine's own or an exception that is no host error
+// rolls the whole part back to where the update started, the log included, and
+// is passed on. Returns the number of failed objects.
 int UPDATE_do_update();
 bool UPDATE_is_update_in_progress();
 // Sorts objects in place into the order an update would evaluate them: each after

@@ -18,6 +18,9 @@
 #include "calculus/bezier_pieces.h"
 #include "calculus/records.h"
 
+// The entity type of B-curve entities.
+inline constexpr int PX_BCURVE_ENTITY_TYPE = 9;
+
 // Creates a B-curve entity in the work part of order `order` with `count` poles,
 // `closure` 1 for a periodic curve (0 open), count + order knots and count poles
 // given as weighted points (x, y, z, w, four doubles each, w > 0): 0 with its tag,

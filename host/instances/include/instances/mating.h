@@ -105,6 +105,9 @@ void OCC_ask_mating_constraint_data_for_interpart_update(tag_t part, std::vector
 std::vector<OM_rog_t> OCC_REG_ask_referenced_rogs_of_constraints(tag_t part);
 void OCC_REG_ask_constraint_data_for_interpart_update(tag_t part, std::vector<tag_t>* constraints,
                                                       std::vector<tag_t>* objects);
+// Whether the point is the help point of a reference of an assembly constraint:
+// never, as there are none.
+bool OCC_REG_QVPOS_is_help_point_of_constraint_ref(tag_t point);
 
 // ---- Interpart link contexts -----------------------------------------------------------------
 

@@ -178,6 +178,11 @@ tag_t OCC_establish_occurrence(tag_t partOcc, tag_t object);
 tag_t OCC_map_object(tag_t object, tag_t context);
 // Every entity occurrence of an object.
 std::vector<tag_t> OCC_ask_occurrences_of_entity(tag_t object);
+// Carries a new entity into the assemblies: in every loaded part whose occurrence
+// tree (already made) shows the entity's part, the entity's occurrence is
+// established at each part occurrence of that part. Raises DOCU_ERR_BAD_TAG for a
+// tag that names no live entity.
+void OCC_sort_out_occurrences(tag_t entity);
 
 // The parent part occurrence of a part occurrence (0 at a root).
 tag_t OCC_ask_parent_part_occ(tag_t partOcc);

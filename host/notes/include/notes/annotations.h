@@ -20,6 +20,16 @@
 
 #include "bedrock/om.h"
 #include "bedrock/om_class.h"
+#include "docu/rm.h"
+
+// Entity types of the annotation objects (each entered with subtype 0): notes
+// (annotations with a text box), dimensions, leaders and drafting points. Like
+// every part entity they may keep an orientation matrix (ES_set_matrix_of_entity,
+// docu/es.h), the frame they are drawn in.
+inline constexpr int ANN_ANNOTATION_TYPE = 25;
+inline constexpr int ANN_DIMENSION_TYPE = 26;
+inline constexpr int ANN_LEADER_TYPE = 158;
+inline constexpr int ANN_DRAFTING_POINT_TYPE = 165;
 
 // Refusals of the test side: a value that is not finite, an index out of range,
 // a tag that is no object of the kind asked (nothing is made or changed).
@@ -46,7 +56,7 @@ struct ClassAccess;
 // Base of the annotation objects: association with the model (validity 0 means
 // associated; other codes are the drafting application's) and whether the object
 // was retained after its model geometry went.
-class ANN_BASE : public OM::TaggedObject {
+class ANN_BASE : public RM_displayable_entity {
 public:
     static int& ThisClassId;
     static OM::AttributeId assocValidityAttId, retainedAttId;
@@ -55,7 +65,7 @@ public:
 
 protected:
     friend struct Docu::ClassAccess;
-    ANN_BASE(int classId, void* omData) : OM::TaggedObject(classId, omData) {}
+    ANN_BASE(int classId, void* omData) : RM_displayable_entity(classId, omData) {}
     ~ANN_BASE() override = default;
 };
 
@@ -78,6 +88,8 @@ public:
     virtual bool AskLeaderPoint(double t, int line, int nth, double point[3]) const;
     // The origin record; false when the annotation has none (no point set).
     virtual bool AskOriginRecord(ANN_origin_record_s* record) const;
+    // The origin the annotation is placed at: the corner C of its text box.
+    virtual void AskOrigin(double origin[3]) const;
 
 protected:
     friend struct Docu::ClassAccess;

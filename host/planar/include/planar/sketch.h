@@ -75,6 +75,10 @@ std::vector<tag_t> SKET_ask_sketches_of_member(tag_t geometry);
 // Whether a curve is a member of the sketch, of the active sketch.
 bool SKET_ask_is_member_of_sketch(tag_t sketch, tag_t geometry);
 bool SKET_is_active_sketch_member(tag_t geometry);
+// Takes the geometry out of the sketch's members (and its edited mark), the
+// sketch's constraints staying as they are; geometry that is no member changes
+// nothing. Raises SKET_ERR_not_a_sketch for a tag that is no sketch.
+void SKET_remove_geom(tag_t sketch, tag_t geometry);
 // The live members in the order they were added.
 std::vector<tag_t> SKET_ask_members(tag_t sketch);
 // Marks a member curve as edited, in each sketch that holds it, so that the next

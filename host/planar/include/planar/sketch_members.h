@@ -13,3 +13,6 @@ void ES_find_sketch_of_member(tag_t member, int* found, tag_t* sketch);
 // The sketch the geometry belongs to: the first that ES_find_sketch_of_member
 // finds; 0 for geometry of no sketch.
 tag_t SKET_ask_parent_sketch(tag_t geometry);
+// Whether the object is a smart point of a sketch: a point entity (type 2) with a
+// definition that belongs to a sketch.
+bool SKET_is_sketch_smart_point(tag_t point);

@@ -247,6 +247,10 @@ class POINT_on_curve_parms : public Orvo::POINT_parms {
     bool HasSection() const;
     void RemoveSectionAtt();
 
+    // Inherited operations overridden by generated bodies (see each definition).
+    // the curve, or a smart composite curve's section, follows the base's entries
+    void get_navigator_substructure(Orvo::OM::Object* navigator) override;
+
     // Declared by the class description; defined inline or in src/.
     bool can_so_update(Orvo::OM::Set* const blocking, Orvo::OM::Set* const pending) override;
     int ask_extract_defining_data(tag_t** parents, tag_t** xforms) override;
@@ -272,8 +276,16 @@ class POINT_on_curve_parms : public Orvo::POINT_parms {
     bool ValidateScalarRange(double value, int option);
     // The stored value expressed in another location option.
     double GetAlternateScalarValue(int option);
+    // The curve is a condemned entity that went dumb and no feature made it.
+    bool CanMakeDumbDuringUpdate() const;
+    // The section reference is not kept in loaded parts.
+    void ParmsPostLoad();
+    void cascade_post_load() override;
 
  protected:
+    // Hand-written hooks (src/) that the generated overrides call.
+    void implement_get_navigator_substructure(Orvo::OM::Object* navigator);
+
     POINT_on_curve_parms(int classId, void* omData);
     ~POINT_on_curve_parms() override;
 
@@ -450,6 +462,10 @@ class POINT_two_curves_parms : public Orvo::POINT_parms {
     bool HasSection2() const;
     void RemoveSection2Att();
 
+    // Inherited operations overridden by generated bodies (see each definition).
+    // both curves, a smart composite curve's section in its place
+    void get_navigator_substructure(Orvo::OM::Object* navigator) override;
+
     // Declared by the class description; defined inline or in src/.
     // The crossing of curve2 (the input curve) with curve1 nearest the help point at
     // creation, the same crossing at later updates; raises 1520021 without one.
@@ -459,8 +475,19 @@ class POINT_two_curves_parms : public Orvo::POINT_parms {
     int copy(tag_t source, Orvo::CMCP_closure* closure, tag_t target) override;
     // The base replacement; a replaced curve2 that runs the other way turns the sense.
     int replace_parents(const OM_tag_map* map) override;
+    // The parents a user picked: the two curves (never the help points or the record's objects).
+    std::vector<tag_t> AskSoUiParents() const;
+    // Either curve is a condemned entity that went dumb and no feature made it.
+    bool CanMakeDumbDuringUpdate() const;
+    // The section references and the record's intersecting-object reference are not kept in loaded parts.
+    void ParmsPostLoad();
+    void cascade_post_load() override;
+    Orvo::OM::Object* GetOptionalAttributes() const { return GetOptAttValues(); }
 
  protected:
+    // Hand-written hooks (src/) that the generated overrides call.
+    void implement_get_navigator_substructure(Orvo::OM::Object* navigator);
+
     POINT_two_curves_parms(int classId, void* omData);
     ~POINT_two_curves_parms() override;
 
@@ -623,7 +650,7 @@ class POINT_extract_parms : public Orvo::POINT_parms {
     // The parents a user picked for the definition: the source, when the definition has an owner.
     std::vector<tag_t> AskSoUiParents() const;
     // The object whose user attributes the point carries (null without source).
-    Orvo::OM::Object* GetUserAttributeSource() const;
+    Orvo::OM::Object* GetUserAttributeSource() const override;
     // The rule by which the source, loaded as an unloaded stub, may resolve (see xforms/xform_extract.h).
     PART_stub_resolve_rule_t ask_stubref_resolve_rule(const Orvo::OM::AttributeId& attribute, int index, tag_t stub) override;
     // The object the point stands for (see the point services); with checkLoaded an unloaded source in the point's part gives 0.
@@ -722,13 +749,53 @@ class POINT : public Orvo::SO {
     void SetParms(Orvo::SO_parms* value) override;
 
     // Inherited operations overridden by generated bodies (see each definition).
-    // a local copy of a sketch takes the point's sketch along
+    // a local copy of a sketch takes the point's sketch along (before the base)
     void prepare_for_xfer(TRAV_data_s* traversal, OM_xfer_data_s* transfer) override;
     // a copy outside every sketch keeps no sketcher vertex
     void fixup_xfered_object(Orvo::OM::MethodicObject* source, OM_xfer_data_s* transfer) override;
+    // user attributes of the source; a changed point logs the point; an interpart point of a linked point feature waits or is deferred
+    void notify_on_update(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* changed, Orvo::OM::ChangedFlags flags, bool* logged) override;
+    // a resolved source gives the point its user attributes again
+    void OnReferenceResolved(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, const Orvo::OM::ReferenceChangeData& change, Orvo::OM::ReferenceResolvedResult* result) override;
+    // the feature record or sketch of the point, else the definition's entries
+    void get_navigator_substructure(Orvo::OM::Object* navigator) override;
+    // the point leaves its sketch, then the smart object's clean-up
+    void cascade_destroy() override;
 
     // Declared by the class description; defined inline or in src/.
+    // Autoload of unloaded interpart parents of a help point of a constraint reference, else the base's answers.
+    bool can_undefer() override;
+    int can_update() override;
+    // Caches the user attributes of the point's source, then the base update.
+    SO_update_status_t update(SO_update_mode_t mode) override;
+    // The rule-language attributes: the point's table ("Position"), then the displayable entity's.
+    void ask_kbe_attributes(int* count, int** tokens, int** kinds) override;
+    int ask_kbe_attribute_value(int token, Orvo::IM::InstanceValue* value) override;
+    int set_kbe_attribute_value(int token, Orvo::IM::InstanceValue* value) override;
+    char* ask_kbe_class_name() const override;
+    Orvo::KLINK* create_klink(Orvo::OM::Object* ruleInstance) override;
+    // A smart point of a sketch stays out of the deletion log.
+    bool on_logged_to_delete() override;
+    char* ask_icon_name() const override;
+    char* ask_journal_class_name() const override;
+    // Shown in the part navigator only for the flag 0.
+    bool is_displayable_in_part_nav(int flag) const override;
+    // What a journal names the point relative to: the active sketch holding it, its feature record, else the part's ".Points" context.
+    Orvo::OM::MethodicObject* ask_sid_context() const override;
+    // The text of the point's reference id, else the entity's identifier.
+    char* GetSid() const override;
+    bool SupportUserAttributeSource() const override;
+    bool HasUserAttributeSource() const override;
+    // The definition's source (an extracted point's), null without one.
+    Orvo::OM::Object* GetUserAttributeSource() const override;
+    bool ask_in_selection_area(SEL_area_test_context_s* context) override;
+    bool ask_attention_point(DSS_attention_point_context_s* context) override;
+    bool AskVisualTagPositioning(IVisualTagPositioningContext* context) override;
+    // The position mapped through the view's matrix widens the box.
+    bool ask_box_in_view(VIEW_base* view, const MTX4_s* viewMatrix, BOX3_s* box) override;
     int copy_so(Orvo::CMCP_closure* closure, tag_t* copy) override;
+    // The rule-language text that reads the point's position (SM_free).
+    virtual void ask_rule_text(Orvo::OM::Object* context, const char* name, char** text);
     // Sets or clears the hidden bit of the status word.
     virtual void set_hidden(bool hidden);
     int GetCachedSidIndex() const;
@@ -755,6 +822,10 @@ class POINT : public Orvo::SO {
     // Hand-written hooks (src/) that the generated overrides call.
     void implement_prepare_for_xfer(TRAV_data_s* traversal, OM_xfer_data_s* transfer);
     void implement_fixup_xfered_object(Orvo::OM::MethodicObject* source, OM_xfer_data_s* transfer);
+    void implement_notify_on_update(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* changed, Orvo::OM::ChangedFlags flags, bool* logged);
+    void ImplementOnReferenceResolved(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, const Orvo::OM::ReferenceChangeData& change, Orvo::OM::ReferenceResolvedResult* result);
+    void implement_get_navigator_substructure(Orvo::OM::Object* navigator);
+    void implement_destroy();
 
     POINT(int classId, void* omData);
     ~POINT() override;
@@ -1041,6 +1112,14 @@ class POINT_surface_curve_parms : public Orvo::POINT_parms {
     // The modelling reference to the parent goes; true for the face collector
     // itself, and with a collector while not all of its objects are deleted.
     bool delete_so_link(tag_t parent) override;
+    // The parents a user picked: the face (or face collector) and the curve (never the help points or the record's objects).
+    std::vector<tag_t> AskSoUiParents() const;
+    // All parents of the face collector are deleted, or (without collector) the curve is a condemned entity that went dumb and no feature made it.
+    bool CanMakeDumbDuringUpdate() const;
+    // The section reference and the record's intersecting-object reference are not kept in loaded parts.
+    void ParmsPostLoad();
+    void cascade_post_load() override;
+    Orvo::OM::Object* GetOptionalAttributes() const { return GetOptAttValues(); }
 
  protected:
     // Hand-written hooks (src/) that the generated overrides call.
