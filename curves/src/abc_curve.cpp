@@ -283,19 +283,3 @@ bool CURVE_ABC_parms::ask_state_of_defining_entities() const {
 }
 
 }  // namespace Orvo
-
-void CURVE_ABC_init_module() {
-    // A constraint-defined curve follows the geometry and value scalars of its
-    // constraints, its support plane, and its extensions' values and limits.
-    static bool declared = false;
-    if (declared) return;
-    declared = true;
-    SO_declare_parent_attribute(CURVE_ABC_parmsClassId, &CURVE_ABC_parms::constraintsAttId, true);
-    SO_declare_parent_attribute(CURVE_ABC_parmsClassId, &CURVE_ABC_parms::plane_dataAttId, false);
-    SO_declare_parent_attribute(CURVE_ABC_parmsClassId, &CURVE_ABC_parms::extn_dataAttId, true);
-    SO_declare_parent_attribute(CONSTRAINTClassId, &CONSTRAINT::referring_geometryAttId, false);
-    SO_declare_parent_attribute(CONSTRAINTClassId, &CONSTRAINT::valueAttId, false);
-    SO_declare_parent_attribute(PLANE_DATAClassId, &PLANE_DATA::planeAttId, false);
-    SO_declare_parent_attribute(EXTN_DATAClassId, &EXTN_DATA::valueAttId, false);
-    SO_declare_parent_attribute(EXTN_DATAClassId, &EXTN_DATA::limiting_entityAttId, false);
-}
