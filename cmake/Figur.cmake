@@ -1,6 +1,14 @@
 # Shared build helpers: warnings, sanitizers, library and test registration.
 
 set(FIGUR_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+# Test files compile against the precompiled test framework, where GCC 12's bounds
+# and string-operation checks report std::string copies and concatenations inlined
+# into a test body as overflows (false reports of that compiler, from the library's
+# own string code); the libraries keep the checks.
+set(FIGUR_TEST_WARNINGS ${FIGUR_WARNINGS})
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND FIGUR_TEST_WARNINGS -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
+endif()
 
 if(FIGUR_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
@@ -122,7 +130,7 @@ function(figur_add_test name)
     return()  # the library under test is not built yet
   endif()
   add_executable(${name} ${A_SOURCES})
-  target_compile_options(${name} PRIVATE ${FIGUR_WARNINGS})
+  target_compile_options(${name} PRIVATE ${FIGUR_TEST_WARNINGS})
   target_link_libraries(${name} PRIVATE ${A_LIBS} testsupport testsupport_main testsupport_system_allocations)
   set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
   target_precompile_headers(${name} REUSE_FROM testsupport_main)
@@ -140,7 +148,7 @@ endfunction()
 function(figur_add_test_object target source)
   cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
   add_library(${target} OBJECT ${source})
-  target_compile_options(${target} PRIVATE ${FIGUR_WARNINGS})
+  target_compile_options(${target} PRIVATE ${FIGUR_TEST_WARNINGS})
   target_link_libraries(${target} PRIVATE ${A_LIBS} testsupport testsupport_main)
   set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
   target_precompile_headers(${target} REUSE_FROM testsupport_main)

@@ -67,7 +67,7 @@ TEST(InfoDisplayComplex, EntriesByKind) {
     const std::int32_t lengths[] = {0, 0, 0, 3, 0, 0, 0};
     EXPECT_EQ(
         Listed("T", labels.data(), kinds, reals, integers, &strings[0][0], lengths),
-        (Lines{"T", "real 1.5", "twice 0", "int 42", "text abc", "empty ", "other", std::string(99, 'L').append(" 2.25")}));
+        (Lines{"T", "real 1.5", "twice 0", "int 42", "text abc", "empty ", "other", std::string(99, 'L') + " 2.25"}));
     // Without kinds every label is listed alone.
     EXPECT_EQ(Listed("T", labels.data()),
               (Lines{"T", "real", "twice", "int", "text", "empty", "other", std::string(99, 'L')}));

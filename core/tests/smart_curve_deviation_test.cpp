@@ -257,7 +257,7 @@ std::vector<std::string> Summary(const std::string& units, const std::string& sa
     const std::vector<std::string>* blocks[] = {&distance, &angle, &curvature, &torsion};
     for (const auto* block : blocks) {
         lines.insert(lines.end(), block->begin(), block->end());
-        lines.emplace_back(BASE_LISTWIN_SEPARATOR);
+        lines.push_back(BASE_LISTWIN_SEPARATOR);
     }
     return lines;
 }
