@@ -1,6 +1,14 @@
 # Shared build helpers: warnings, sanitizers, library and test registration.
 
 set(FIGUR_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+# Test files compile against the precompiled test framework, where GCC 12's bounds
+# and string-operation checks report std::string copies and concatenations inlined
+# into a test body as overflows (false reports of that compiler, from the library's
+# own string code); the libraries keep the checks.
+set(FIGUR_TEST_WARNINGS ${FIGUR_WARNINGS})
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND FIGUR_TEST_WARNINGS -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
+endif()
 
 if(FIGUR_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
@@ -48,34 +56,121 @@ function(figur_add_library target)
   endif()
 endfunction()
 
-# figur_add_test(<name> SOURCES ... LIBS ... [BOTH_CHECKING_LEVELS] [LABELS ...])
-# One GoogleTest executable, registered with CTest. With BOTH_CHECKING_LEVELS it
-# runs twice: at the host checking level 0 (production) and 1 (checks on). Every
-# test links the test support's base layer (`testsupport`); a test that uses a
-# higher layer names it in LIBS (`testsupport_calculus`, ...).
+# figur_libraries_built(<result> <lib>...)
+# Whether every library of the project named (figur_*) is a target already: a test
+# of a library that this configuration does not build is left out.
+function(figur_libraries_built result)
+  set(${result} TRUE PARENT_SCOPE)
+  foreach(lib IN LISTS ARGN)
+    if(lib MATCHES "^figur_" AND NOT TARGET ${lib})
+      set(${result} FALSE PARENT_SCOPE)
+    endif()
+  endforeach()
+endfunction()
+
+# figur_add_tests(<prefix> LIBS ... [BOTH_CHECKING_LEVELS])
+# The tests of a family or stand-in: every tests/*_test.cpp of the calling directory
+# (a new file is picked up without a CMake edit). Each file is compiled on its own,
+# as the object library <prefix>_<file>: a file's own links, definitions and include
+# directories are given to that target, and its links reach the executable. All the
+# files are linked into one executable, <prefix>_tests, one link for the family. In
+# CTest each file stays a test of its own, <prefix>_<file>, which runs that file's
+# tests alone, in a process of its own (--test_file, testsupport/main/test_main.cpp);
+# with BOTH_CHECKING_LEVELS <prefix>_<file>_checking1 runs them again, from the same
+# executable, at the host checking level 1. Every test links the test support's base
+# layer (`testsupport`) and the counting system allocator; a test that uses a higher
+# layer names it in LIBS (`testsupport_calculus`, ...). With EXECUTABLE_PER_FILE each
+# file is linked into an executable of its own, <prefix>_tests_<file>: for tests that
+# register classes of the same names from static initialisers.
+function(figur_add_tests prefix)
+  if(NOT FIGUR_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(A "BOTH_CHECKING_LEVELS;EXECUTABLE_PER_FILE" "" "LIBS" ${ARGN})
+  figur_libraries_built(built ${A_LIBS})
+  if(NOT built)
+    return()  # the library under test is not built yet
+  endif()
+  file(GLOB files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
+  if(NOT files)
+    return()
+  endif()
+  set(both)
+  if(A_BOTH_CHECKING_LEVELS)
+    set(both BOTH_CHECKING_LEVELS)
+  endif()
+  foreach(f IN LISTS files)
+    get_filename_component(n ${f} NAME_WE)
+    if(A_EXECUTABLE_PER_FILE)
+      set(exe ${prefix}_tests_${n})
+    else()
+      set(exe ${prefix}_tests)
+    endif()
+    if(NOT TARGET ${exe})
+      add_executable(${exe})
+      target_link_libraries(${exe} PRIVATE ${A_LIBS} testsupport testsupport_main testsupport_system_allocations)
+    endif()
+    figur_add_test_object(${prefix}_${n} ${f} LIBS ${A_LIBS})
+    target_link_libraries(${exe} PRIVATE ${prefix}_${n})
+    figur_register_test(${prefix}_${n} ${exe} --test_file=${n}.cpp ${both})
+  endforeach()
+endfunction()
+
+# figur_add_test(<name> SOURCES ... LIBS ... [BOTH_CHECKING_LEVELS])
+# A test executable of its own, for a test that cannot share its family's: one
+# built from generated sources, or linked with another library than its family's.
+# Registered as figur_add_tests registers a file.
 function(figur_add_test name)
   if(NOT FIGUR_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "BOTH_CHECKING_LEVELS" "" "SOURCES;LIBS;LABELS" ${ARGN})
-  foreach(lib IN LISTS A_LIBS)
-    if(lib MATCHES "^figur_" AND NOT TARGET ${lib})
-      return()  # the library under test is not built yet
-    endif()
-  endforeach()
-  add_executable(${name} ${A_SOURCES})
-  target_compile_options(${name} PRIVATE ${FIGUR_WARNINGS})
-  target_link_libraries(${name} PRIVATE ${A_LIBS} testsupport GTest::gtest GTest::gtest_main)
-  # Tests run side by side (ctest -j): an OpenBLAS serving as the system's LAPACK
-  # keeps to one thread in each, as its threads would otherwise contend for the
-  # cores and turn small solves from microseconds into seconds.
-  add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "BEDROCK_CHECKING_LEVEL=0;OPENBLAS_NUM_THREADS=1")
-  if(A_LABELS)
-    set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}")
+  cmake_parse_arguments(A "BOTH_CHECKING_LEVELS" "" "SOURCES;LIBS" ${ARGN})
+  figur_libraries_built(built ${A_LIBS})
+  if(NOT built)
+    return()  # the library under test is not built yet
   endif()
+  add_executable(${name} ${A_SOURCES})
+  target_compile_options(${name} PRIVATE ${FIGUR_TEST_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} testsupport testsupport_main testsupport_system_allocations)
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  target_precompile_headers(${name} REUSE_FROM testsupport_main)
+  set(both)
   if(A_BOTH_CHECKING_LEVELS)
-    add_test(NAME ${name}_checking1 COMMAND ${name})
+    set(both BOTH_CHECKING_LEVELS)
+  endif()
+  figur_register_test(${name} ${name} "" ${both})
+endfunction()
+
+# figur_add_test_object(<target> <source> LIBS ...)
+# One test file compiled for a test executable, with the precompiled test framework
+# and standard headers (testsupport_main) and as position-independent executable
+# code, as the executable's own sources are.
+function(figur_add_test_object target source)
+  cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
+  add_library(${target} OBJECT ${source})
+  target_compile_options(${target} PRIVATE ${FIGUR_TEST_WARNINGS})
+  target_link_libraries(${target} PRIVATE ${A_LIBS} testsupport testsupport_main)
+  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  target_precompile_headers(${target} REUSE_FROM testsupport_main)
+endfunction()
+
+# figur_register_test(<name> <executable> <argument> [BOTH_CHECKING_LEVELS])
+# The CTest test <name>: the executable with the argument (may be empty), at the host
+# checking level 0 (production); with BOTH_CHECKING_LEVELS <name>_checking1 runs it
+# again at the checking level 1 (checks on). Tests run side by side (ctest -j): an
+# OpenBLAS serving as the system's LAPACK keeps to one thread in each, as its threads
+# would otherwise contend for the cores and turn small solves from microseconds into
+# seconds.
+function(figur_register_test name exe argument)
+  cmake_parse_arguments(A "BOTH_CHECKING_LEVELS" "" "" ${ARGN})
+  set(command ${exe})
+  if(argument)
+    list(APPEND command ${argument})
+  endif()
+  add_test(NAME ${name} COMMAND ${command})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "BEDROCK_CHECKING_LEVEL=0;OPENBLAS_NUM_THREADS=1")
+  if(A_BOTH_CHECKING_LEVELS)
+    add_test(NAME ${name}_checking1 COMMAND ${command})
     set_tests_properties(${name}_checking1 PROPERTIES ENVIRONMENT "BEDROCK_CHECKING_LEVEL=1;OPENBLAS_NUM_THREADS=1")
   endif()
 endfunction()

@@ -228,7 +228,6 @@ void ARC_init_module() {
     RM_set_type_class_mapping(5, 1, Orvo::ARCClassId);
     RM_set_ambiguous_subtype_mapping(5, Orvo::ARCClassId);
     CURVE_register_arc_services();
-    CURVE_ABC_init_module();
 }
 
 void ARC_set_parameters(tag_t tag, const double angles[2]) {

@@ -59,16 +59,16 @@ TEST(PlaneSchema, EveryClassAndAttributeRegistersAsTheTableSays) {
     for (const auto& table : tables) testsupport::ExpectAttributeTable(table);
 }
 
-class Planes : public testsupport::LibraryPartTest {};
+class PlaneModule : public testsupport::LibraryPartTest {};
 
-TEST_F(Planes, TheModuleMapsPlanesAndStartsTheSolver) {
+TEST_F(PlaneModule, TheModuleMapsPlanesAndStartsTheSolver) {
     EXPECT_EQ(RM_ask_class_of_type(46, 1), PLANEClassId);
     EXPECT_TRUE(CONSTR_MNGMT_is_zw_solver_initialised());
 }
 
 // The record and the matrix are stored; the session-only attributes (the optional
 // evaluation origin among them) are not.
-TEST_F(Planes, ASavedPlaneKeepsItsRecordAndDropsItsSessionAttributes) {
+TEST_F(PlaneModule, ASavedPlaneKeepsItsRecordAndDropsItsSessionAttributes) {
     const double origin[3] = {1, 2, 3};
     const double turned[9] = {0, 1, 0, 0, 0, 1, 1, 0, 0};
     tag_t plane = NULL_TAG;

@@ -16,7 +16,8 @@ The files are replayable as the current ones are: each registers its methods'
 replay callbacks (ReplayTable).
 """
 
-from automation import (BASIC_DOUBLE, BASIC_INT, BASIC_VARIANT, arg_names, c_string, create_self, entry_declarations,
+from automation_model import BASIC_DOUBLE, BASIC_INT, BASIC_VARIANT
+from automation import (arg_names, c_string, create_self, entry_declarations,
                         enum_definitions, enum_members, file_initializer, force_load_declaration,
                         function_declarations, guarded_entry, header_start, initialise_start, lookup_enums,
                         lookup_structs, method_table, params, print_getter, replay_callbacks, source_start,

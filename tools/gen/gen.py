@@ -6,7 +6,7 @@
                                         missing, stale or left over
 
 Input: <subsystem>/schema/<Schema>.json (see model.py for the format and the numbering)
-and <subsystem>/classes/<File>.json, the automation classes (see automation.py).
+and <subsystem>/classes/<File>.json, the automation classes (see automation_model.py and automation.py).
 Output per subsystem with descriptions, into <subsystem>/drv/:
     include/<subsystem>/<Schema>.h     classes, attribute identifiers, accessors
                                        (included as "<subsystem>/<Schema>.h")
@@ -28,6 +28,7 @@ sys.dont_write_bytecode = True  # keep the source tree free of caches
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import automation  # noqa: E402
+import automation_model  # noqa: E402
 import automation_older  # noqa: E402
 import emit  # noqa: E402
 import model  # noqa: E402
@@ -79,7 +80,7 @@ def render(root, found):
             files[os.path.join(header_dir(root, sub), emit.header_name(s))] = emit.emit_header(s)
             files[os.path.join(drv, emit.source_name(s))] = emit.emit_source(s)
         files[os.path.join(drv, "%s_register_schemas.cpp" % sub)] = emit.emit_subsystem_registration(sub, schemas)
-    for sub, ja_files in automation.load_all(root, SUBSYSTEMS).items():
+    for sub, ja_files in automation_model.load_all(root, SUBSYSTEMS).items():
         drv = os.path.join(root, sub, "drv")
         for f in ja_files:
             if f.form == "older":

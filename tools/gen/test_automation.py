@@ -11,6 +11,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import automation  # noqa: E402
+import automation_model  # noqa: E402
 from model import DescriptionError  # noqa: E402
 
 ZWMATH = {"file": "zwmath", "kind": "structs", "structs": [
@@ -41,7 +42,7 @@ def load(*descriptions):
         for d in descriptions:
             with open(os.path.join(root, "automation", "classes", d["file"] + ".json"), "w") as f:
                 json.dump(d, f)
-        return automation.load_all(root, ["automation"])["automation"]
+        return automation_model.load_all(root, ["automation"])["automation"]
 
 
 class Numbering(unittest.TestCase):

@@ -148,10 +148,6 @@ void ABC_create_recipe_from_curve(CURVE_ABC_create_data_s* recipe);
 // and matrix.
 void CURVE_ABC_set_plane_data_in_recipe_data(CURVE_ABC_create_data_s* recipe, tag_t plane);
 
-// Declares the parents of constraint-defined curves (called by the arc module's
-// start-up).
-void CURVE_ABC_init_module();
-
 // The frame of a support plane (a plane or datum plane): its origin, its unit
 // normal, and its matrix (rows X, Y, Z): the plane's own when its Z row is the
 // normal, else one made about the normal. Another entity is an internal error.

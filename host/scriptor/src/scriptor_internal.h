@@ -50,6 +50,8 @@ const char* CallKindToken(CallKind kind);
 std::string FormatDouble(double value);
 std::string QuoteText(const std::string& text);
 std::string ObjectToken(int object);
+// The first line of every journal (its format and version).
+std::string JournalHeader();
 std::string VariantText(const JournalVariant& variant);
 // The size in bytes of a basic type of struct fields; 0 for an unknown one.
 int BasicTypeSize(int basicType);

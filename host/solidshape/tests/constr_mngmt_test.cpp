@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(PlaneSolver, StartsOnceAndStaysStarted) {
+TEST(ConstraintManager, StartsOnceAndStaysStarted) {
     EXPECT_FALSE(CONSTR_MNGMT_is_zw_solver_initialised());
     CONSTR_MNGMT_init_zw_solver();
     EXPECT_TRUE(CONSTR_MNGMT_is_zw_solver_initialised());
