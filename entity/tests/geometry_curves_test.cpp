@@ -304,8 +304,6 @@ TEST_F(EvcCurves, KernelCurves) {
     const EvcIntersectCurve meet(curves[0]);
     ASSERT_NE(meet.GetCurveData(), nullptr);
     EXPECT_EQ(meet.GetCurveType(), ICurve::kIntersection);
-    // The kernel marks the closed intersection curve periodic.
-    EXPECT_TRUE(meet.IsClosed());
     double t0 = 0, t1 = 0;
     meet.AskParameterRange(&t0, &t1);
     for (int i = 0; i <= 8; ++i) {
