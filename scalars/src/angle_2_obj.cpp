@@ -199,8 +199,11 @@ bool PointAndNormal(tag_t object, bool application, Ray* out) {
     } else if (!(IsFace(object) ? CurvedFaceRay(object, &ray) : CurveNormalRay(object, &ray))) {
         return RDEBUG_REFUSE(false, "SCALAR__angle_point_and_normal", "object %u has no point and normal", object);
     }
-    if (application && MEASURE_apply_asmo_transform_to_point(object, &ray.point, &ray.point))
-        MEASURE_apply_asmo_transform_to_vector(object, &ray.vector, &ray.vector);
+    if (application) {
+        const tag_t placed = Scalars::ApplicationPlacedObject(object);
+        if (placed != NULL_TAG && MEASURE_apply_asmo_transform_to_point(placed, &ray.point, &ray.point))
+            MEASURE_apply_asmo_transform_to_vector(placed, &ray.vector, &ray.vector);
+    }
     *out = ray;
     return true;
 }
@@ -444,8 +447,10 @@ bool SCALAR_angle_2_obj_parms::can_so_update(OM::Set* const blocking, OM::Set* c
     const tag_t xform[2] = {GetXform0(), GetXform1()};
     for (int i = 0; i < 2; ++i) {
         if (!Present(object[i]) || !TAG_ask_tag_loaded(object[i])) return false;
-        if (xform[i] != NULL_TAG && !TAG_ask_tag_loaded(xform[i])) return false;
+        if (xform[i] != NULL_TAG && (!TAG_ask_tag_loaded(xform[i]) || !XFORM_assy_context_is_fully_loaded(xform[i])))
+            return false;
     }
+    if (Scalars::OwningFeatureSuppressed(AskOwnerTag())) return false;
     return SCALAR_angle_parms::can_so_update(blocking, pending);
 }
 

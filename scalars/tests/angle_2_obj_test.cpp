@@ -15,6 +15,7 @@
 #include "core/es_dirr.h"
 #include "core/es_line.h"
 #include "core/es_plane.h"
+#include "core/es_point.h"
 #include "core/interpart.h"
 #include "curves/line_services.h"
 #include "docu/rm.h"
@@ -27,6 +28,7 @@
 #include "scalars/angle.h"
 #include "scalars/distance.h"
 #include "scalars/measure_names.h"
+#include "scalars/measure_services.h"
 #include "scalars/scalar.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/entities.h"
@@ -65,6 +67,12 @@ protected:
         tag_t plane = NULL_TAG;
         ES_create_plane(origin, matrix, &plane);
         return plane;
+    }
+    tag_t Point(double x, double y, double z) {
+        const double p[3] = {x, y, z};
+        tag_t point = NULL_TAG;
+        ES_create_point_in_part(part, p, &point);
+        return point;
     }
     tag_t Frame(double x, double y, double z) {
         const Math::Point3 o{x, y, z};
@@ -463,6 +471,41 @@ TEST_F(TwoObjectAngles, ApplicationGeometryMeasuresByTheApplicationsVectors) {
               SO_evaluate_failed);
     EXPECT_EQ(value, 0.0);
     CAEGEOM_UTILITY_register_funcs(CAEGEOM_UTILITY_funcs_s{});
+}
+
+namespace {
+// The analysis application turns one object by 30 degrees about Y.
+tag_t g_turnedByApplication = NULL_TAG;
+bool TurnByApplication(tag_t object, MTX4_s* m) {
+    const double c = std::cos(30 * kDegree), s = std::sin(30 * kDegree);
+    *m = MTX4_s{{c, 0, s, 0, 0, 1, 0, 0, -s, 0, c, 0, 0, 0, 0, 1}};
+    return object == g_turnedByApplication;
+}
+}  // namespace
+
+// The application's own evaluation measures objects where it displaces them;
+// the update measures them where they are.
+TEST_F(TwoObjectAngles, TheApplicationMeasuresObjectsWhereItDisplacesThem) {
+    const tag_t plane = PlaneFromZ(0);
+    const tag_t scalar = Angle(plane, PlaneFromZ(0), 0);
+    const tag_t points[3] = {Point(0, 0, 0), Point(1, 0, 0), Point(0, 1, 0)};
+    const tag_t threePoints = SCALAR_create_angle_3_pts(part, kOption, points, 0);
+    g_turnedByApplication = plane;
+    MEASURE_register_asmo_transform_cb(TurnByApplication);
+    double value = -1.0;
+    EXPECT_EQ(static_cast<SCALAR_parms*>(SO_ask_parms(scalar))->EvalParmsOnly(&value), SO_evaluate_ok);
+    EXPECT_NEAR(value, 30.0, 1e-9);
+    double stored[6], other[6];
+    SCALAR_angle_ask_vectors(scalar, stored, other);
+    EXPECT_NEAR(stored[5], 1.0, 1e-12) << "the application's evaluation stores nothing";
+    // Plain points are not displaced for it: only smart ones that stand on geometry are.
+    g_turnedByApplication = points[1];
+    EXPECT_EQ(static_cast<SCALAR_parms*>(SO_ask_parms(threePoints))->EvalParmsOnly(&value), SO_evaluate_ok);
+    EXPECT_NEAR(value, 90.0, 1e-9);
+    MEASURE_register_asmo_transform_cb(nullptr);
+    UPDATE_log_entity_changed(plane);
+    UPDATE_do_update();
+    EXPECT_NEAR(SCALAR_ask_double(scalar), 0.0, 1e-9);
 }
 
 // A line is stored as a direction along its extract, running from the end not
