@@ -35,6 +35,12 @@ double LengthInUnitsOf(tag_t scalar, tag_t measured, double length);
 // Whether the feature record that owns the scalar (MEASURE_get_owning_frec_of_so)
 // is suppressed; false when none owns it.
 bool OwningFeatureSuppressed(tag_t scalar);
+// The object whose application transform (MEASURE_ask_asmo_transform) places
+// `object` for the analysis application: a smart object that is no occurrence
+// stands for the occurrence of the first geometry under it
+// (MEASURE_traverse_to_geometry); 0 when it has none. Any other object stands
+// for itself.
+tag_t ApplicationPlacedObject(tag_t object);
 // Whether a top object other than `except` refers to the object.
 bool ReferredToByOthers(tag_t object, tag_t except);
 
