@@ -212,4 +212,38 @@ TEST_F(CurvatureAtPoint, AbsoluteFaceParametersAreUsedAsTheyCome) {
     }
 }
 
+// A face that cannot be evaluated: without a kernel face its parameters cannot be
+// de-normalised, and at absolute parameters it cannot be evaluated; the
+// curvature fails with 1520029, its variation with 1520052, the offset keeping
+// its values.
+TEST_F(CurvatureAtPoint, FacesThatCannotBeEvaluated) {
+    const tag_t face = testsupport::QuarterCylinderFace(part);
+    ASSERT_NE(face, NULL_TAG);
+    const tag_t uv[2] = {Scalar(0.0), Scalar(0.5)};
+    const tag_t noKernel = testsupport::TypedEntity<70>::Create(part);
+    struct Case {
+        bool variation, absolute;
+        int code;
+        const char* text;
+    };
+    const Case cases[] = {
+        {false, false, 1520029, "Cannot de-normalize parameters on face"},
+        {true, false, 1520052, "Cannot de-normalize parameters on face"},
+        {false, true, 1520029, "Cannot compute curvature on face"},
+        {true, true, 1520052, "Cannot compute curvature on face"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const tag_t o = c.variation ? OFFSET_create_surf_cvtr_derivative(part, kOption, face, uv, false, 0, NULL_TAG)
+                                    : OFFSET_create_surf_cvtr(part, kOption, face, uv, false, 0, NULL_TAG);
+        const Vector3 before = OFFSET_ask_offset(o);
+        auto* parms = Definition<Orvo::OFFSET_surf_cvtr_parms>(o);
+        parms->SetFace(noKernel);
+        parms->SetIsAbsoluteParameter(c.absolute);
+        const std::string text = testsupport::RaisedText(c.code, [&] { SO_evaluate(o); });
+        EXPECT_NE(text.find(c.text), std::string::npos) << text;
+        ExpectNear3(OFFSET_ask_offset(o), before.x, before.y, before.z, 0.0);
+    }
+}
+
 }  // namespace

@@ -89,6 +89,28 @@ TEST_F(AreaScalars, AreasAndPerimetersOfFaces) {
     EXPECT_EQ(accuracy, 0.001);
 }
 
+// Faces of the analysis application add what the application reports, beside
+// kernel faces; without its measures they add nothing.
+TEST_F(AreaScalars, FacesOfTheAnalysisApplicationAreMeasuredByIt) {
+    const std::vector<tag_t> block = BlockFaces();
+    const tag_t faces[2] = {testsupport::TypedEntity<31>::Create(part, 9), block[0]};
+    double area = -1, perimeter = -1;
+    EXPECT_EQ(MEASURE_calculate_area_of_faces(1, faces, kAccuracy, &area, nullptr), MEASURE_ERR_NO_FACE_MEASURED);
+    EXPECT_EQ(MEASURE_calculate_perimeter_of_faces(1, faces, &perimeter), MEASURE_ERR_NO_FACE_MEASURED);
+
+    CAEGEOM_UTILITY_funcs_s application{};
+    application.face_ask_area = [](tag_t) { return 7.0; };
+    application.face_ask_perimeter = [](tag_t) { return 3.0; };
+    CAEGEOM_UTILITY_register_funcs(application);
+    EXPECT_EQ(MEASURE_calculate_area_of_faces(2, faces, kAccuracy, &area, nullptr), 0);
+    EXPECT_NEAR(area, 107.0, 1e-9);
+    EXPECT_EQ(MEASURE_calculate_perimeter_of_faces(2, faces, &perimeter), 0);
+    EXPECT_NEAR(perimeter, 43.0, 1e-9);
+    const tag_t scalar = SCALAR_create_area_property(part, kOption, 2, faces, nullptr, 1, kAccuracy);
+    EXPECT_NEAR(SCALAR_ask_double(scalar), 43.0, 1e-9);
+    CAEGEOM_UTILITY_register_funcs(CAEGEOM_UTILITY_funcs_s{});
+}
+
 TEST_F(AreaScalars, WhatCannotBeMeasured) {
     // Faces that are neither kernel nor application faces measure nothing: 670077,
     // and the scalar keeps its previous value.
@@ -207,6 +229,7 @@ TEST_F(AreaScalars, MassPropertiesOfSpheresAgainstClosedForms) {
     EXPECT_EQ(static_cast<MEASURE_object_density*>(parms->GetMeasureObjsElem(2))->GetDensity(), 1000.0);
     EXPECT_TRUE(MEASURE_is_zero_density_body(bare));
     EXPECT_FALSE(MEASURE_is_zero_density_body(sphere));
+    EXPECT_FALSE(MEASURE_is_zero_density_body(NULL_TAG));
 
     // Bodies without density only: nothing measured (671303), and the scalar keeps
     // its value instead of taking the zeros. A body left out for its density is
