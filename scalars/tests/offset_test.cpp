@@ -295,6 +295,15 @@ TEST_F(Offsets, EditingThreeScalarsWritesExpressionsAndPlainValuesExactly) {
     EXPECT_EQ(Formula(x), "1.2345678901234567");
     EXPECT_EQ(SCALAR_ask_double(y), -0.1);
     EXPECT_EQ(OFFSET_ask_offset(o).z, 9.0);
+
+    // Through an extracted offset only expressions take the values: a plain scalar
+    // of the source keeps its own.
+    double through[3] = {8, 7, 6};
+    const tag_t extracted = ExtractOf(o);
+    EXPECT_EQ(OFFSET_edit_offset(extracted, through), 0);
+    EXPECT_EQ(Formula(x), "8");
+    EXPECT_EQ(SCALAR_ask_double(y), -0.1);
+    EXPECT_EQ(OFFSET_ask_offset(extracted).y, 7.0);
 }
 
 TEST_F(Offsets, AFailingEditChangesNothing) {
