@@ -230,6 +230,18 @@ TEST_F(AreaScalars, MassPropertiesOfSpheresAgainstClosedForms) {
     EXPECT_TRUE(MEASURE_is_zero_density_body(bare));
     EXPECT_FALSE(MEASURE_is_zero_density_body(sphere));
     EXPECT_FALSE(MEASURE_is_zero_density_body(NULL_TAG));
+    // A body asleep is left out before its density is asked, and a scalar
+    // measuring it cannot update.
+    RM_set_sleep_state(bare, true);
+    EXPECT_FALSE(MEASURE_is_zero_density_body(bare));
+    RM_set_sleep_state(bare, false);
+    RM_set_sleep_state(other, true);
+    EXPECT_FALSE(static_cast<SCALAR_parms*>(SO_ask_parms(both))->can_so_update(nullptr, nullptr));
+    double asleep[MEASURE_MASS_RESULTS];
+    ASSERT_EQ(MEASURE_calculate_mass_properties(part, 2, three, nullptr, 0, 0, kAccuracies, asleep), 0);
+    EXPECT_NEAR(asleep[2], mass, 1e-9 * mass);
+    RM_set_sleep_state(other, false);
+    EXPECT_TRUE(static_cast<SCALAR_parms*>(SO_ask_parms(both))->can_so_update(nullptr, nullptr));
 
     // Bodies without density only: nothing measured (671303), and the scalar keeps
     // its value instead of taking the zeros. A body left out for its density is
