@@ -533,10 +533,9 @@ int SCALAR_angle_2_obj_parms::copy(tag_t source, CMCP_closure* closure, tag_t ta
     for (int i = 0; i < 2; ++i) {
         if (smart[i]) continue;
         const tag_t c = copied[i];
-        if (!OCC_is_occurrence(c)) continue;
+        const tag_t xform = Scalars::PastedObjectTransform(c, target);
+        if (xform == NULL_TAG) continue;
         const tag_t m = OCC_ask_prototype_of_occ(c);
-        if (TAG_ask_tag_loaded(m) && PART_ask_part_of_object(m) == PART_ask_part_of_object(target)) continue;
-        const tag_t xform = XFORM_assy_context_parms_create(CONTEXT_ask_work_occ(), c, SO_update_after_parent_body);
         if (i == 0) {
             made->SetObject0(m);
             made->SetXform0(xform);

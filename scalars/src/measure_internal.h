@@ -65,6 +65,12 @@ void ReplaceDefinition(tag_t scalar, SO_update_option_t option, const std::vecto
 // occur among the new ones.
 std::vector<tag_t> DoomedMeasuredTransforms(const MEASURE_obj_parms* former, int count, const tag_t transforms[]);
 
+// The transform through which a pasted measurement reads the copy of one of its
+// objects: an assembly-context transform from the work occurrence to the copy
+// when the copy is an occurrence whose prototype is not loaded or lies in another
+// part than `target`; 0 otherwise (the prototype is read as it is).
+tag_t PastedObjectTransform(tag_t copy, tag_t target);
+
 // A measured object of a definition as DeleteMeasuredLink sees it: the attribute
 // holding it and the one holding its transform (null for an object that has
 // none: a point or a direction).
