@@ -171,13 +171,16 @@ TEST_F(DirectionsOnFaces, FaceDirectionsFollowTheirFacesThroughUndoLoadAndCopy) 
         Point3 before, after;  // its point with the faces as made and as moved (+X normal, +X axis)
     };
     std::vector<Kind> kinds = {
-        {"on face", DIRR_create_on_surf(Part(), SO_update_within_modeling, sheet, uv, false, DIRR_ON_SURF_NORMAL,
-                                        NULL_TAG, false),
-         {25, 25, 0}, {0, 25, 25}},
+        {"on face",
+         DIRR_create_on_surf(Part(), SO_update_within_modeling, sheet, uv, false, DIRR_ON_SURF_NORMAL, NULL_TAG, false),
+         {25, 25, 0},
+         {0, 25, 25}},
         // (anchored at the point of the cylinder's axis, the origin)
         {"face axis", DIRR_create_axis_of_surface(Part(), SO_update_within_modeling, barrel, false), {}, {}},
-        {"nearest normal", DIRR_create_nor_to_surf_pt(Part(), SO_update_within_modeling, sheet, anchor, false),
-         {10, 10, 5}, {10, 10, 5}},
+        {"nearest normal",
+         DIRR_create_nor_to_surf_pt(Part(), SO_update_within_modeling, sheet, anchor, false),
+         {10, 10, 5},
+         {10, 10, 5}},
         {"plane", DIRR_create_plane(Part(), SO_update_within_modeling, sheet, false), {25, 25, 0}, {0, 25, 25}},
     };
     const auto expect = [&](const Vector3& along, bool moved) {
@@ -212,7 +215,7 @@ TEST_F(DirectionsOnFaces, FaceDirectionsFollowTheirFacesThroughUndoLoadAndCopy) 
     int found = 0;
     while (tag_t d = RM_next_entity_of_type(loaded, DIRR_ENTITY_TYPE, &state)) {
         // The loaded direction of each kind, the nearest normal before the axis it derives from.
-        const int kind = DIRR_is_of_subclass(d, DIRR_on_surf_parmsClassId)          ? 0
+        const int kind = DIRR_is_of_subclass(d, DIRR_on_surf_parmsClassId)           ? 0
                          : DIRR_is_of_subclass(d, DIRR_nor_to_surf_pt_parmsClassId)  ? 2
                          : DIRR_is_of_subclass(d, DIRR_axis_of_surface_parmsClassId) ? 1
                          : DIRR_is_of_subclass(d, DIRR_plane_parmsClassId)           ? 3
@@ -373,13 +376,13 @@ TEST_F(DirectionsOnFaces, TheParametersAsValuesScalarsAndExpressions) {
                                                DIRR_ON_SURF_NORMAL, NULL_TAG, false);
     DIRR_on_surf_create_expressions(NULL_TAG, absolute, SO_update_within_modeling);
     const struct {
-        double u, v;       // asked
+        double u, v;        // asked
         double gotU, gotV;  // kept
     } edits[] = {
-        {1.2, 0.02, 1.2, 0.02},   // beyond the fractions' range, inside the box
-        {1.3, 0.5, 1.3, 0.02},    // v beyond the box: refused, u kept
-        {2.0, 0.01, 1.3, 0.02},   // u beyond the box: nothing changes
-        {0.0, 0.03, 0.0, 0.03},   // the box's corner
+        {1.2, 0.02, 1.2, 0.02},  // beyond the fractions' range, inside the box
+        {1.3, 0.5, 1.3, 0.02},   // v beyond the box: refused, u kept
+        {2.0, 0.01, 1.3, 0.02},  // u beyond the box: nothing changes
+        {0.0, 0.03, 0.0, 0.03},  // the box's corner
     };
     for (const auto& e : edits) {
         const double asked[2] = {e.u, e.v};
@@ -528,6 +531,15 @@ TEST_F(DirectionsOnFaces, TheNormalAtTheNearestFacePointIsTheFacesOwn) {
         DIRR_create_nor_to_surf_pt(Part(), SO_update_within_modeling, PlainPoint(1, 1, 1), PlainPoint(0, 0, 0), false);
     });
     EXPECT_NE(text.find("is not of class ES_solid_face_c while evaluating"), std::string::npos) << text;
+
+    // A face whose kernel face is gone.
+    int block = testsupport::SolidBlockMm(10);
+    const tag_t orphan = FacesOfBody(block).front();
+    TK_ENTITY_delete(1, &block);
+    const std::string lost = testsupport::RaisedText(1520028, [&] {
+        DIRR_create_nor_to_surf_pt(Part(), SO_update_within_modeling, orphan, PlainPoint(0, 0, 0), false);
+    });
+    EXPECT_NE(lost.find("Cannot find tavrid tag for face"), std::string::npos) << lost;
 }
 
 // At the poles of a sphere (radius 8 mm about (50, 0, 0)), where its surface is

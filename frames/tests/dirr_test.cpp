@@ -4,6 +4,7 @@
 // operations, and the face vector of old on-face directions.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "bedrock/debug.h"
@@ -482,11 +483,22 @@ TEST_F(OldFaceDirections, ReportTheFaceVectorByOption) {
     };
     tag_t angle = SCALAR_create_double(part.Tag(), SO_update_within_modeling, 90.0, 0);
     tag_t slanted = Plain({}, {1, 0, 1});
-    const Case cases[] = {
-        {0, false, NULL_TAG, {1, 0, 0}}, {1, false, NULL_TAG, {0, 1, 0}}, {2, false, NULL_TAG, {0, 0, 1}},
-        {2, true, NULL_TAG, {0, 0, -1}}, {3, false, angle, {0, 1, 0}},  // u turned by 90 degrees about the normal
-        {3, false, slanted, {1, 0, 0}},  // the direction projected into the tangent plane
-    };
+    // A plane's normal as section: projected too (an update would cut the planes).
+    tag_t planeNormal = DIRR__create(part.Tag(), DIRR_plane_parmsClassId);
+    DIRR__set_direction(planeNormal, {std::sqrt(0.5), 0, std::sqrt(0.5)});
+    const Case
+        cases
+            [] =
+                {
+                    {0, false, NULL_TAG, {1, 0, 0}},
+                    {1, false, NULL_TAG, {0, 1, 0}},
+                    {2, false, NULL_TAG, {0, 0, 1}},
+                    {2, true, NULL_TAG, {0, 0, -1}},
+                    {3, false, angle, {0, 1, 0}},    // u turned by 90 degrees about the normal
+                    {3, false, slanted, {1, 0, 0}},  // the direction projected into the tangent plane
+                    {3, true, planeNormal, {-1, 0, 0}},
+                    {7, false, angle, {0, 1, 0}},  // an option beyond the four takes the section rules
+                };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.option);
         tag_t dirr = OnFace(c.option, c.flip, c.section);
