@@ -260,54 +260,6 @@ TEST_F(LineAndConicDirections, TheEdgePathRefusesEdgesItCannotRead) {
 
 namespace {
 
-// Entities of this type count as an edge and as a face of the topology factory;// Newer axes of a solid edge read the edge itself: an edge asleep, one whose
-// kernel edge is gone, and a straight one are refused, naming the edge.
-TEST_F(LineAndConicDirections, TheEdgePathRefusesEdgesItCannotRead) {
-    struct Case {
-        const char* what;
-        std::function<tag_t()> edge;
-        int code;
-        const char* text;
-    };
-    const Case cases[] = {
-        {"asleep",
-         [&] {
-             const int cylinder = testsupport::TurnedCylinder(0.01, 0.02, 0.3);
-             PX_create_body_entities(Part(), cylinder);
-             const tag_t rim = pxlook(testsupport::TopCircleOf(cylinder));
-             RM_set_sleep_state(rim, true);
-             return rim;
-         },
-         1520028, "because it is sleepy"},
-        {"without kernel edge",
-         [&] {
-             int cylinder = testsupport::TurnedCylinder(0.01, 0.02, 0.3);
-             PX_create_body_entities(Part(), cylinder);
-             const tag_t rim = pxlook(testsupport::TopCircleOf(cylinder));
-             TK_ENTITY_delete(1, &cylinder);
-             return rim;
-         },
-         1520028, "because of NULL TV tag"},
-        {"straight",
-         [&] {
-             const int block = testsupport::SolidBlockMm(10);
-             PX_create_body_entities(Part(), block);
-             return pxlook(testsupport::EdgesOf(block).front());
-         },
-         1520003, "because it is not conic"},
-    };
-    for (const Case& c : cases) {
-        const tag_t edge = c.edge();
-        const tag_t axis = DIRR_create_axis_of_conic(Part(), SO_update_dont_update, edge, false);
-        SO_set_version_gates(axis, SO_VERSION_CURRENT);
-        const std::string text = testsupport::RaisedText(c.code,
-                                                         [&] { SO_ask_parms(axis)->update_so(SO_update_mode_normal); });
-        EXPECT_NE(text.find(c.text), std::string::npos) << c.what << ": " << text;
-    }
-}
-
-namespace {
-
 // Entities of this type count as an edge and as a face of the topology factory;
 // the handlers make no objects, which the directions never ask for.
 constexpr int kTopologyType = 909;
