@@ -27,6 +27,7 @@
 #include "planar/sketch.h"
 #include "points/POINT.h"
 #include "points/point.h"
+#include "points/point_on_curve.h"
 #include "points/point_on_surface.h"
 #include "scalars/scalar.h"
 #include "testsupport/curve_part.h"
@@ -154,6 +155,27 @@ TEST_F(DirectionsOnFaces, AtAPointFollowingThePoint) {
     Move(moved, {30, 30, 1});
     ASSERT_EQ(UPDATE_do_update(), 0);
     ExpectNear3(DIRR_ask_point(found), 30, 30, 0, kClose);
+}
+
+// Made without a face, the direction takes the face its point is attached to: a
+// point on an open edge of a sheet is attached to the sheet's face.
+TEST_F(DirectionsOnFaces, AtAPointWithoutAFaceTakesTheFaceThePointIsAttachedTo) {
+    int sheet = 0;
+    ASSERT_EQ(TK_SURF_make_sheet_body(testsupport::Plane(testsupport::Frame()), TK_UVBOX_s{{0, 0, 0.05, 0.05}}, &sheet),
+              TK_ERROR_no_errors);
+    PX_create_body_entities(Part(), sheet);
+    const tag_t face = pxlook(testsupport::FacesOf(sheet).front());
+    const tag_t edge = pxlook(testsupport::EdgesOf(sheet).front());
+    const tag_t point = POINT_create_on_curve(Part(), SO_update_within_modeling, edge, Scalar(0.5), false);
+    Point3 at;
+    ES_ask_coordinates_of_point(point, at.data());
+    const tag_t normal = DirectionOnSurfaceAtPointParms::CreateDirection(
+        Part(), SO_update_within_modeling, point, NULL_TAG, DIRR_ON_SURF_NORMAL, NULL_TAG, false);
+    tag_t onFace = NULL_TAG, uv[2] = {NULL_TAG, NULL_TAG};
+    DIRR_ask_on_surface(normal, &onFace, uv);
+    EXPECT_EQ(onFace, face);
+    ExpectNear3(DIRR_ask_point(normal), at.x, at.y, 0, kClose);
+    ExpectNear3(DIRR_ask_direction(normal), 0, 0, 1, kClose);
 }
 
 // Each direction that reads a face (on the face at fractions of its box, the
