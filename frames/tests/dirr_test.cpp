@@ -90,6 +90,27 @@ private:
     TestPointParms(int id, void* omData) : POINT_parms(id, omData) {}
 };
 
+// A direction definition of the tests whose evaluation answers a given status,
+// writing a moved point and another vector.
+class GivenStatusDirrParms : public DIRR_parms {
+public:
+    static inline int classId = 0;
+    static inline SO_evaluate_status_t status = SO_evaluate_ok;
+    SO_evaluate_status_t evaluate_dirr_parms(SO_update_mode_t, const Math::Point3*, const Math::Vector3*,
+                                             Math::Point3* point, Math::Vector3* vector) override {
+        *point = {7, 7, 7};
+        *vector = {0, 1, 0};
+        return status;
+    }
+    static OM::Object* Create(void* memory, int id, void* omData) {
+        return memory ? new (memory) GivenStatusDirrParms(id, omData) : nullptr;
+    }
+    static std::size_t Size(void*) { return sizeof(GivenStatusDirrParms); }
+
+private:
+    GivenStatusDirrParms(int id, void* omData) : DIRR_parms(id, omData) {}
+};
+
 void RegisterTestClasses() {
     static const char* const names[] = {"TestDirr", "Test::Dirr"};
     static OM::ClassRegistrant dirr("Test::DirrParms", 0, nullptr, &TestDirrParms::classId, 100, OM::kClassSubObject, 0,
@@ -98,6 +119,9 @@ void RegisterTestClasses() {
     static OM::ClassRegistrant point("Test::PointParms", 0, nullptr, &TestPointParms::classId, 200, OM::kClassSubObject,
                                      0, nullptr, "Orvo::POINT_parms", "Test::Dirr", 2, names, 1,
                                      &TestPointParms::Create, &TestPointParms::Size, nullptr, nullptr);
+    static OM::ClassRegistrant given("Test::GivenStatusDirrParms", 0, nullptr, &GivenStatusDirrParms::classId, 300,
+                                     OM::kClassSubObject, 0, nullptr, "Orvo::DIRR_parms", "Test::Dirr", 2, names, 1,
+                                     &GivenStatusDirrParms::Create, &GivenStatusDirrParms::Size, nullptr, nullptr);
 }
 
 class Directions : public ::testing::Test {
@@ -316,6 +340,28 @@ TEST_F(Directions, DirectionsOfPoints) {
         EXPECT_EQ(DIRR_create_direction_from_point(odd, SO_update_within_modeling), NULL_TAG);
         ExpectNear3(DIRR_ask_direction(DIRR_create_direction_based_on_point(odd, nullptr)).data(), 1, 0, 0, 0);
     }
+}
+
+// A failed evaluation leaves the direction as it was; a status the update does
+// not know is an internal error naming the direction.
+TEST_F(Directions, UnknownEvaluationStatusIsAnInternalError) {
+    const tag_t dirr = DIRR__create(part.Tag(), GivenStatusDirrParms::classId);
+    DIRR__set_point(dirr, {1, 2, 3});
+    DIRR__set_direction(dirr, {1, 0, 0});
+    SO_parms* parms = SO_ask_parms(dirr);
+    GivenStatusDirrParms::status = SO_evaluate_failed;
+    EXPECT_EQ(parms->update_so(SO_update_mode_initial), SO_update_failed);
+    ExpectNear3(DIRR_ask_point(dirr).data(), 1, 2, 3, 0);
+    ExpectNear3(DIRR_ask_direction(dirr).data(), 1, 0, 0, 0);
+    GivenStatusDirrParms::status = static_cast<SO_evaluate_status_t>(7);
+    const std::string text = RaisedText(Error::kInternalErrorCode, [&] { parms->update_so(SO_update_mode_initial); });
+    EXPECT_NE(text.find("Unexpected evaluate status 7 encountered for direction " + std::to_string(dirr)),
+              std::string::npos)
+        << text;
+    ExpectNear3(DIRR_ask_point(dirr).data(), 1, 2, 3, 0);
+    GivenStatusDirrParms::status = SO_evaluate_ok;
+    EXPECT_EQ(parms->update_so(SO_update_mode_initial), SO_update_changed);
+    ExpectNear3(DIRR_ask_point(dirr).data(), 7, 7, 7, 0);
 }
 
 TEST_F(Directions, CreatorsRollBackWithTheirUndoMark) {
