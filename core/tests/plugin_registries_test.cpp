@@ -11,6 +11,7 @@
 #include "core/geom_reg.h"
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
+#include "testsupport/occurrences.h"
 #include "testsupport/part.h"
 
 using testsupport::CodeOf;
@@ -252,6 +253,41 @@ TEST(AnalysisTable, DensityOfABodyFollowsItsMaterial) {
     EXPECT_EQ(density, -1.0);
     EXPECT_EQ(CAEGEOM_UTILITY_body_ask_density_in_zw_base_units(5, &density), 1);  // no callback
     EXPECT_EQ(density, -1.0);
+}
+
+tag_t g_materialAskedOf = NULL_TAG;
+unsigned MaterialOf(tag_t body) {
+    g_materialAskedOf = body;
+    return 3;
+}
+int g_lodsCalls = 0;
+void Lods(tag_t*, int, int, tag_t*) { ++g_lodsCalls; }
+void ProcessForPlane(tag_t*, int*, int, tag_t*) {}
+
+// The material of an occurrence is the material of its prototype; the plane's
+// level-of-detail query is used only together with the plane's set-data entry.
+TEST(AnalysisTable, MaterialOfAnOccurrenceAndTheLevelOfDetailGate) {
+    testsupport::ScratchPart assembly("core_registries_d.prt");
+    testsupport::ScratchPart child("core_registries_e.prt");
+    const tag_t body = TypedEntity<140>::Create(child.Tag());
+    const tag_t occurrence = testsupport::OccurrenceIn(assembly.Tag(), child.Tag(), body, 5.0);
+    ASSERT_NE(occurrence, NULL_TAG);
+    CAEGEOM_UTILITY_funcs_s table{};
+    table.body_ask_material = MaterialOf;
+    table.ask_geometry_for_plane_lods = Lods;
+    CAEGEOM_UTILITY_register_funcs(table);
+    unsigned material = 0;
+    EXPECT_EQ(CAEGEOM_UTILITY_body_ask_material(occurrence, &material), 0);
+    EXPECT_EQ(material, 3u);
+    EXPECT_EQ(g_materialAskedOf, body);
+
+    tag_t lods[1] = {body}, geometry = NULL_TAG;
+    CAEGEOM_UTILITY_ask_geometry_for_plane_lods(lods, 1, 0, &geometry);
+    EXPECT_EQ(g_lodsCalls, 0);
+    table.process_geometry_for_plane = ProcessForPlane;
+    CAEGEOM_UTILITY_register_funcs(table);
+    CAEGEOM_UTILITY_ask_geometry_for_plane_lods(lods, 1, 0, &geometry);
+    EXPECT_EQ(g_lodsCalls, 1);
 }
 
 TEST(AnalysisTable, HasCaeInputLooksUpToCountOrTheFirstNullTag) {
