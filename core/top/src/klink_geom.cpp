@@ -14,6 +14,7 @@
 #include "curves/arc_services.h"
 #include "curves/line_services.h"
 #include "frames/csystem.h"
+#include "instances/klink_component.h"
 #include "splines/bcurve_rules.h"
 
 namespace Orvo {
@@ -155,16 +156,18 @@ const KLINK_bcurve_services_s kSplineServices{&CreateRuleSpline, &BCURVE_ask_kbe
 
 void KLINK_geom_init() {
     KLINK_bcurve_set_services(&kSplineServices);
-    // The rule-language classes of the library's geometry (components belong to
-    // the instances library).
+    // The rule-language classes of the library's geometry, then the components'
+    // link, which belongs to the instances library.
     const char* const modelling[] = {"solid_modeling|drafting"};
+    const char* const gateway[] = {"gateway"};
     KLINK_register_class("zw_point", Orvo::KLINK_pointClassId, 1, modelling);
     KLINK_register_class("zw_line", Orvo::KLINK_lineClassId, 1, modelling);
     KLINK_register_class("zw_arc", Orvo::KLINK_arcClassId, 1, modelling);
-    KLINK_register_class("zw_csystem", Orvo::KLINK_csystemClassId, 1, modelling);
     KLINK_register_class("zw_ellipse", Orvo::KLINK_ellipseClassId, 1, modelling);
     KLINK_register_class("zw_parabola", Orvo::KLINK_parabolaClassId, 1, modelling);
     KLINK_register_class("zw_hyperbola", Orvo::KLINK_hyperbolaClassId, 1, modelling);
     KLINK_register_class("zw_spline_thru", Orvo::KLINK_bcurveClassId, 1, modelling);
     KLINK_register_class("zw_spline_cntl", Orvo::KLINK_bcurveClassId, 1, modelling);
+    KLINK_register_class("zw_csystem", Orvo::KLINK_csystemClassId, 1, modelling);
+    KLINK_register_class("zw_component", Orvo::Assy::KlinkComponentClassId, 1, gateway);
 }
