@@ -6,6 +6,7 @@
 #include "docu/rm.h"
 #include "docu/update.h"
 #include "rulelink/im.h"
+#include "show/show.h"
 
 #include "core/KLINK_geom.h"
 #include "core/klink_services.h"
@@ -18,6 +19,12 @@
 #include "splines/bcurve_rules.h"
 
 namespace Orvo {
+
+// Called once the link holds its entity: asking for it here must not start an
+// update that would display again.
+void KLINK_geom::display_zw_object() {
+    if (OM::Object* entity = ask_zw_object_no_update()) DSS_REGEN_regen_object(OM_ask_object_tag(entity));
+}
 
 void KLINK_line::ask_kbe_attributes(int* count, int** tokens, int** kinds) {
     LINE_ask_kbe_attributes(count, tokens, kinds);
