@@ -16,6 +16,8 @@
 #include "testsupport/errors.h"
 #include "testsupport/interpart.h"
 #include "testsupport/part.h"
+#include "timeline/frec.h"
+#include "timeline/linked_features.h"
 
 using namespace Orvo;
 using testsupport::CodeOf;
@@ -150,6 +152,32 @@ TEST_F(Interpart, DumbAndInactiveLinks) {
     EXPECT_TRUE(IP_is_extract_so_dumb(object));
     EXPECT_FALSE(IP_is_extract_so_inactive(object, &reason));
     EXPECT_EQ(reason, 0);
+}
+
+// Only while geometry is being delayed: the object waits, and so does the feature
+// that made it, whose link is no longer marked broken or inactive.
+TEST_F(Interpart, ANewDefinitionDelaysTheObjectAndItsFeature) {
+    const tag_t object = NewLinked(part, {{Thing::Create(source.Tag()), NULL_TAG}});
+    const tag_t feature = LINKED_FEATURE_create(part, 1, LINKED_FEATURE_extract_point, "EXTRACT_POINT(1)");
+    OM::Object* record = TAG_ask_pointer_of_tag(feature);
+    OM_set_array_length(record, FEATURE_RECORD::outputsAttId, 1);
+    OM_set_tags(record, FEATURE_RECORD::outputsAttId, 0, 1, &object);
+    ASSERT_EQ(MODL_ask_feature_of_rm_entity(object), feature);
+    LINKED_FEATURE_set_state(feature, LINKED_FEATURE_linked | LINKED_FEATURE_broken | LINKED_FEATURE_inactive, 3);
+
+    EXPECT_FALSE(IP_delay_so_and_its_owner_after_defining_data_change(object));
+    EXPECT_FALSE(DUC_is_object_delayed(object));
+    EXPECT_TRUE(RIPL_is_link_broken(feature));
+
+    DUC_set_delayed_update(true);
+    EXPECT_TRUE(IP_delay_so_and_its_owner_after_defining_data_change(object));
+    EXPECT_TRUE(DUC_is_object_delayed(object));
+    EXPECT_TRUE(DUC_is_object_delayed(feature));
+    int reason = 0;
+    EXPECT_FALSE(LINKED_FEATURE_ask_parms(feature)->IsInactive(&reason));
+    EXPECT_EQ(reason, 0);
+    EXPECT_FALSE(RIPL_is_link_broken(feature));
+    EXPECT_TRUE(LINKED_FEATURE_ask_parms(feature)->IsLinked());
 }
 
 TEST_F(Interpart, SaveAsIsDetectedOnlyOutsideTheSourcePart) {
