@@ -12,9 +12,11 @@
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/update.h"
+#include "instances/occ.h"
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/interpart.h"
+#include "testsupport/occurrences.h"
 #include "testsupport/part.h"
 #include "timeline/frec.h"
 #include "timeline/linked_features.h"
@@ -178,6 +180,50 @@ TEST_F(Interpart, ANewDefinitionDelaysTheObjectAndItsFeature) {
     EXPECT_EQ(reason, 0);
     EXPECT_FALSE(RIPL_is_link_broken(feature));
     EXPECT_TRUE(LINKED_FEATURE_ask_parms(feature)->IsLinked());
+}
+
+// A feature of a settled part holds no delayable event only while something
+// holds it back: here, its suppression.
+TEST_F(Interpart, ASuppressedFeatureOfASettledPartHasNoDelayableEvent) {
+    const tag_t feature = LINKED_FEATURE_create(part, 1, LINKED_FEATURE_extract_point, "EXTRACT_POINT(1)");
+    EXPECT_TRUE(IP_linked_feature_has_delayable_update_event(feature));
+    OM_set_logical(TAG_ask_pointer_of_tag(feature), FEATURE_RECORD::suppressedAttId, true);
+    ASSERT_TRUE(SUP_is_feature_suppressed(feature));
+    EXPECT_FALSE(IP_linked_feature_has_delayable_update_event(feature));
+}
+
+// An object outside the work context, for plain objects by their part and the
+// root part, for occurrences by their prototype's part and positioning occurrence.
+TEST_F(Interpart, WhetherAnObjectLiesOutsideTheWorkContext) {
+    ScratchPart assembly("ip_assembly.prt");
+    const tag_t object = Thing::Create(source.Tag());
+    const tag_t occurrence = testsupport::OccurrenceIn(assembly.Tag(), source.Tag(), object, 1.0);
+    ASSERT_NE(occurrence, NULL_TAG);
+    tag_t prototypePart = NULL_TAG, positioning = NULL_TAG;
+    OCC_ask_prototype_part_and_positioning_part_occ(occurrence, &prototypePart, &positioning);
+    ASSERT_NE(positioning, NULL_TAG);
+    CONTEXT_set_root_part_quiet(assembly.Tag());
+    CONTEXT_set_work_occ(NULL_TAG);
+    const auto outside = [](tag_t tag, tag_t expectedPrototype, tag_t expectedPlace) {
+        tag_t prototype = 5, place = 5;
+        const bool result = IP_is_object_not_in_work_context(tag, &prototype, &place);
+        EXPECT_EQ(prototype, expectedPrototype);
+        EXPECT_EQ(place, expectedPlace);
+        return result;
+    };
+    CONTEXT_set_work_part(assembly.Tag());  // the root part
+    EXPECT_TRUE(outside(object, object, object));
+    EXPECT_TRUE(outside(occurrence, object, positioning));  // the prototype's part is not the work part
+    CONTEXT_set_work_part(source.Tag());
+    EXPECT_FALSE(outside(object, object, object));
+    // The right part, but no work occurrence to be positioned by.
+    EXPECT_TRUE(outside(occurrence, object, positioning));
+    CONTEXT_set_work_occ(positioning);
+    EXPECT_FALSE(outside(occurrence, object, positioning));
+    CONTEXT_set_work_occ(NULL_TAG);
+    CONTEXT_set_work_part(part);  // neither the root part nor a work occurrence
+    EXPECT_FALSE(outside(object, object, object));
+    CONTEXT_set_work_part(assembly.Tag());
 }
 
 TEST_F(Interpart, SaveAsIsDetectedOnlyOutsideTheSourcePart) {
