@@ -241,6 +241,57 @@ TEST(AnalysisTable, ForwardersPassTheirArgumentsAndTheLastTableWins) {
     EXPECT_EQ(CAEGEOM_UTILITY_point_create_projected(2, SO_update_after_modeling, 3, 4), 51u);
 }
 
+// Registered queries hand their answers back through the forwarders' outputs.
+int EdgeType(tag_t, double*, double*, double*, double*) { return 6; }
+double Measure(tag_t tag) { return tag * 1.5; }
+Orvo::Math::Point3 Centroid(tag_t) { return {1, 2, 3}; }
+double VolumeAndCentroid(tag_t, double* centroid) {
+    centroid[0] = centroid[1] = centroid[2] = 4.0;
+    return 8.0;
+}
+int Targets(tag_t, tag_t** targets) {
+    *targets = nullptr;
+    return 3;
+}
+unsigned Geometry(tag_t tag) { return tag + 100; }
+bool Flipped(tag_t tag) { return tag == 2; }
+int Flip(tag_t) { return 7; }
+
+TEST(AnalysisTable, RegisteredQueriesAnswerThroughTheirOutputs) {
+    CAEGEOM_UTILITY_funcs_s table{};
+    table.edge_ask_type = EdgeType;
+    table.edge_ask_length = table.face_ask_area = Measure;
+    table.face_ask_centroid = Centroid;
+    table.body_ask_volume_and_centroid = VolumeAndCentroid;
+    table.lbc_ask_targets_to_show = Targets;
+    table.ask_geometry = Geometry;
+    table.is_direction_flipped = Flipped;
+    table.flip_direction = Flip;
+    CAEGEOM_UTILITY_register_funcs(table);
+    double v[3] = {}, value = 0.0;
+    int type = -1, count = 0;
+    EXPECT_EQ(CAEGEOM_UTILITY_edge_ask_type(2, &type, v, v, &value, &value), 0);
+    EXPECT_EQ(type, 6);
+    EXPECT_EQ(CAEGEOM_UTILITY_edge_ask_length(4, &value), 0);
+    EXPECT_EQ(value, 6.0);
+    EXPECT_EQ(CAEGEOM_UTILITY_face_ask_area(2, &value), 0);
+    EXPECT_EQ(value, 3.0);
+    EXPECT_EQ(CAEGEOM_UTILITY_face_ask_centroid(2, v), 0);
+    EXPECT_EQ(v[0] + 10 * v[1] + 100 * v[2], 321.0);
+    EXPECT_EQ(CAEGEOM_UTILITY_body_ask_volume_and_centroid(2, &value, v), 0);
+    EXPECT_EQ(value, 8.0);
+    EXPECT_EQ(v[2], 4.0);
+    tag_t* targets = nullptr;
+    EXPECT_EQ(CAEGEOM_UTILITY_lbc_ask_targets_to_show(2, &count, &targets), 0);
+    EXPECT_EQ(count, 3);
+    tag_t geometry = 0;
+    EXPECT_EQ(CAEGEOM_UTILITY_ask_geometry(5, &geometry), 0);
+    EXPECT_EQ(geometry, 105u);
+    EXPECT_TRUE(CAEGEOM_UTILITY_is_direction_flipped(2));
+    EXPECT_FALSE(CAEGEOM_UTILITY_is_direction_flipped(3));
+    EXPECT_EQ(CAEGEOM_UTILITY_flip_direction(2), 7);
+}
+
 TEST(AnalysisTable, DensityOfABodyFollowsItsMaterial) {
     CAEGEOM_UTILITY_funcs_s table{};
     table.body_ask_material = Material;
