@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
@@ -16,6 +17,7 @@
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/interpart.h"
+#include "testsupport/log.h"
 #include "testsupport/occurrences.h"
 #include "testsupport/part.h"
 #include "timeline/frec.h"
@@ -83,6 +85,39 @@ TEST_F(Interpart, UpdatePermissionByTransformAndOption) {
     // Within modelling, with no parent features to wait for.
     const tag_t now = NewLinked(part, {{Thing::Create(source.Tag()), NULL_TAG}}, SO_update_within_modeling);
     EXPECT_TRUE(IP_can_ip_so_update(now, NULL_TAG, false));
+}
+
+// A transform through an alternate instance waits for the alternate to be active,
+// and then no longer asks about suppression.
+TEST_F(Interpart, UpdatePermissionThroughAlternatesAndUnloadedPaths) {
+    const tag_t xform = NewXform(source.Tag());
+    const tag_t object = NewLinked(part, {{Thing::Create(source.Tag()), xform}});
+    const tag_t alternates = Thing::Create(part);
+    xforms[xform].alternateSet = alternates;
+    xforms[xform].suppressed = true;
+    EXPECT_FALSE(IP_can_ip_so_update(object, xform, true));  // the alternate is not active
+    xforms[xform].alternateActive = true;
+    EXPECT_TRUE(IP_can_ip_so_update(object, xform, true));
+    if (MACH__checking_level > 0) {
+        RDEBUG_set_flag("ALT_debug", 1);
+        testsupport::LogCapture log;
+        IP_can_ip_so_update(object, xform, true);
+        RDEBUG_set_flag("ALT_debug", 0);
+        EXPECT_NE(log.Text().find("IP_can_ip_so_update: xform = " + std::to_string(xform) +
+                                  ", active = TRUE, altset = " + std::to_string(alternates)),
+                  std::string::npos)
+            << log.Text();
+    }
+
+    xforms[xform].alternateSet = NULL_TAG;
+    xforms[xform].suppressed = false;
+    // An unloaded path holds back only a deferred object, and deferred objects are
+    // held back before any transform is asked.
+    xforms[xform].pathUnloaded = true;
+    EXPECT_TRUE(IP_can_ip_so_update(object, xform, true));
+    DUC_defer_object(object);
+    EXPECT_FALSE(IP_can_ip_so_update(object, xform, true));
+    DUC_undefer_object(object);
 }
 
 TEST_F(Interpart, UpdateUsingDefinition) {
