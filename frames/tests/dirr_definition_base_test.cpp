@@ -197,6 +197,33 @@ TEST_F(DirectionDefinitions, KindsWithoutReversalRaiseTheInternalError) {
     }
 }
 
+// The objects that make a creator hand its call to the analysis application:
+// its entities, its points and its two kinds of direction; other points and
+// directions are ordinary input.
+TEST_F(DirectionDefinitions, TheAnalysisApplicationsObjectsAreItsInput) {
+    const tag_t caePoint = POINT__create(part.Tag(), CAE_POINT_parmsClassId);
+    SO_update_called_from_create(caePoint, SO_update_dont_update);
+    const tag_t plainPoint = PlainPoint(1, 2, 3);
+    const tag_t oneDir = Unevaluated(DIRR_one_dir_parmsClassId);
+    const tag_t twoLoc = Unevaluated(DIRR_two_loc_parmsClassId);
+    const tag_t twoDirs = Unevaluated(DIRR_two_dirs_parmsClassId);
+    const tag_t plainDir = Plain({0, 0, 0}, {0, 0, 1});
+    const struct {
+        const char* what;
+        std::vector<tag_t> tags;
+        bool cae;
+    } cases[] = {
+        {"point of the application", {caePoint}, true},
+        {"direction along one direction", {oneDir}, true},
+        {"direction by two locations", {twoLoc}, true},
+        {"ordinary point and directions", {plainPoint, twoDirs, plainDir}, false},
+        {"the application's direction after ordinary input", {plainPoint, plainDir, twoLoc}, true},
+        {"the application's direction after the first tag 0", {plainPoint, NULL_TAG, oneDir}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CAEGEOM_UTILITY_has_cae_input(c.tags.data(), static_cast<int>(c.tags.size())), c.cae) << c.what;
+}
+
 namespace {
 
 // What a creator of the analysis application last received: its entry number
