@@ -19,6 +19,9 @@
 #include "core/undoable.h"
 #include "curves/constr_plane_solver.h"
 #include "curves/ABC.h"
+#include "curves/WireFrame_Curve.h"
+#include "curves/WireFrame_Line.h"
+#include "curves/curve_extract.h"
 #include "docu/exp.h"
 #include "docusolid/mod_ui.h"
 #include "docutools/solid.h"
@@ -84,6 +87,21 @@ bool CopiedForConstraint(tag_t geometry) {
     if (type == kDisplayEntityType && subtype == kDisplayEntitySubtype) return false;
     return type == ES_LINE_TYPE || type == ES_ARC_TYPE || type == ES_CONIC_TYPE || type == ES_BCURVE_TYPE ||
            type == DAXIS_TYPE;
+}
+
+// The geometry an associative copy made for a constraint was made of: the source
+// of an extracted curve the constraint owns, the datum axis of a line along one;
+// 0 for geometry that is no such copy.
+tag_t OriginalOfCopy(tag_t geometry) {
+    SO_parms* parms = RM_is_entity(geometry) && SO_is_so(geometry) ? SO_ask_parms(geometry) : nullptr;
+    if (!parms) return NULL_TAG;
+    if (OM::IsSubClass(parms->GetClassId(), WireFrame::CurveExtractParms::ThisClassId)) {
+        const auto* extract = static_cast<const WireFrame::CurveExtractParms*>(parms);
+        return (extract->GetDirFlags() & CURVE_EXTRACT_OWNED) != 0 ? extract->GetCurve() : NULL_TAG;
+    }
+    if (OM::IsSubClass(parms->GetClassId(), WireFrame::LineDatumAxisParms::ThisClassId))
+        return static_cast<const WireFrame::LineDatumAxisParms*>(parms)->GetDaxis();
+    return NULL_TAG;
 }
 
 // The value scalar of a distance record: the record's expression, else a system
@@ -467,7 +485,8 @@ tag_t DPLANE_create_constraint(tag_t part, SO_update_option_t option, const CURV
     });
 }
 
-void DPLANE_CONSTRAINT_get_plane_data(const DPLANE_CONSTRAINT_parms* parms, CURVE_ABC_plane_data_s* data) {
+void DPLANE_CONSTRAINT_get_plane_data(const DPLANE_CONSTRAINT_parms* parms, CURVE_ABC_plane_data_s* data,
+                                      OM_tag_map* map) {
     const int count = std::min(parms->GetConstraintsLength(), CONSTR_MNGMT_MAX_CONSTRAINTS);
     for (int i = 0; i < count; ++i) {
         const CONSTRAINT* c = parms->GetConstraintsElem(i);
@@ -479,6 +498,8 @@ void DPLANE_CONSTRAINT_get_plane_data(const DPLANE_CONSTRAINT_parms* parms, CURV
         c->ask_refering_geom(&geometry);
         c->ask_value(&value);
         ABC_plane_data_push(data, type, geometry, value);
+        if (map)
+            if (const tag_t original = OriginalOfCopy(geometry); original != NULL_TAG) map->Insert(original, geometry);
     }
 }
 

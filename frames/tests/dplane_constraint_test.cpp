@@ -322,6 +322,24 @@ TEST_F(ConstraintPlanes, CopiesMadeForConstraints) {
     EXPECT_EQ(out.constraints.items[0]->geometry, referred[0]);
     EXPECT_EQ(out.constraints.items[1]->geometry, p);
     ABC_clean_plane_data(&out);
+
+    // With a map, each copy is entered under the geometry it was made of (a line
+    // or a datum axis); geometry referred to directly is not.
+    const tag_t daxis = DAXIS_create_doubles(part.Tag(), SO_update_within_modeling, {5, 0, 0}, {5, 1, 0});
+    const tag_t withAxis = Make({{DPLANE_CON_THROUGH, line}, {DPLANE_CON_THROUGH, daxis}});
+    tag_t copies[2] = {NULL_TAG, NULL_TAG};
+    for (int i = 0; i < 2; ++i) Parms(withAxis)->GetConstraintsElem(i)->ask_refering_geom(&copies[i]);
+    OM_tag_map read;
+    DPLANE_CONSTRAINT_get_plane_data(Parms(withAxis), &out, &read);
+    EXPECT_EQ(read.Lookup(line), copies[0]);
+    EXPECT_EQ(read.Lookup(daxis), copies[1]);
+    ABC_clean_plane_data(&out);
+    OM_tag_map mapped;
+    DPLANE_CONSTRAINT_get_plane_data(Parms(again), &out, &mapped);
+    EXPECT_EQ(mapped.Lookup(line), referred[0]);
+    EXPECT_EQ(mapped.Lookup(p), NULL_TAG);
+    EXPECT_EQ(mapped.Lookup(referred[0]), NULL_TAG);
+    ABC_clean_plane_data(&out);
 }
 
 // A plane follows a line it is constrained by when one of the line's end points
