@@ -521,12 +521,12 @@ TEST_F(DatumDefinitions, ExtractedDatumsCarryTheirSourcesUserAttributes) {
         EXPECT_EQ(resolved(parms, c.sourceAtt, "resolved", OM::ReferenceChangeData::kChanged), "resolved");
         EXPECT_EQ(resolved(entity, c.parms, "again", OM::ReferenceChangeData::kResolvedNoState), "again");
 
-        // A new source replaces the old one's attributes.
+        // A new source replaces the old one's attributes at once, before any update.
         OM::UserObjectName::Set(TAG_ask_pointer_of_tag(c.other), "other");
         if (c.datum == axis)
-            DAXIS_extract_set_definition(c.datum, SO_update_within_modeling, c.other, NULL_TAG, false);
+            DAXIS_extract_set_definition(c.datum, SO_update_dont_update, c.other, NULL_TAG, false);
         else
-            DPLANE_extract_set_definition(c.datum, SO_update_within_modeling, c.other, NULL_TAG, false);
+            DPLANE_extract_set_definition(c.datum, SO_update_dont_update, c.other, NULL_TAG, false);
         EXPECT_EQ(ES_ask_cached_attribute_source(c.datum), c.other);
         EXPECT_EQ(ES_ask_cached_user_name(c.datum), "other");
 
