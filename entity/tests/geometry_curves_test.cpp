@@ -95,6 +95,12 @@ TEST_F(EvcCurves, BCurveConstructionAndQueries) {
     std::vector<double> knots;
     twoSpans.GetKnots(knots);
     EXPECT_EQ(knots, (std::vector<double>{0, 0, 0, 0, 1, 2, 2, 2, 2}));
+
+    // Unclamped knots: the range runs from knot d to knot n (pole count), (3, 4).
+    const EvcBCurve unclamped(3, false, {0, 1, 2, 3, 4, 5, 6, 7}, four, {});
+    unclamped.AskParameterRange(&t0, &t1);
+    EXPECT_EQ(t0, 3.0);
+    EXPECT_EQ(t1, 4.0);
 }
 
 // A rational quarter circle carried by a turn and a move lies on the carried

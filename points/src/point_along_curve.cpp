@@ -142,6 +142,15 @@ int POINT_along_curve_parms::replace_parents(const OM_tag_map* map) {
     return 0;
 }
 
+void POINT_along_curve_parms::ParmsPostLoad() {
+    if (HasSection()) RemoveSectionAtt();
+}
+
+void POINT_along_curve_parms::cascade_post_load() {
+    POINT_parms::cascade_post_load();
+    ParmsPostLoad();
+}
+
 int POINT_along_curve_parms::copy(tag_t source, CMCP_closure* closure, tag_t target) {
     const int code = POINT_parms::copy(source, closure, target);
     if (code != 0) return code;

@@ -21,6 +21,7 @@
 #include "numera/vector.h"
 #include "points/POINT.h"
 #include "points/point.h"
+#include "point_internal.h"
 #include "scalars/scalar.h"
 #include "tvkernel/tvkernel.h"
 
@@ -78,6 +79,10 @@ SO_evaluate_status_t PointOnSurfaceAxisParms::evaluate_point_parms(SO_update_mod
     }
     *position = a + (SCALAR_ask_double(scalar) * length) * unit;
     return SO_evaluate_ok;
+}
+
+int PointOnSurfaceAxisParms::ask_extract_defining_data(tag_t** parents, tag_t** xforms) {
+    return points::OneDefiningEntity(GetFace(), parents, xforms);
 }
 
 // The box is the surface's where the surface is bounded; an unbounded surface

@@ -1,6 +1,6 @@
 // Point along a curve: the walk from the reference point's foot by distance or
 // share, in either sense; following the parents through update, undo, save and
-// load; a walk off the curve; the sense kept when the curve is replaced or
+// load (without the section an older file names); a walk off the curve; the sense kept when the curve is replaced or
 // copied the other way round; the creator's refusals.
 #include <gtest/gtest.h>
 
@@ -8,6 +8,8 @@
 
 #include "bedrock/om_undo.h"
 #include "core/es_line.h"
+#include "curves/WireFrame_SmartCompositeCurveParms.h"
+#include "curves/smart_composite.h"
 #include "core/es_point.h"
 #include "docu/exp.h"
 #include "docu/part.h"
@@ -125,6 +127,14 @@ TEST_F(PointAlongCurve, FollowsItsParentsThroughUpdateUndoSaveAndLoad) {
     OM_rollback_to_mark(mark);
     ExpectNear3(PositionOf(point), 5, 0, 0, kTol);
 
+    // As an older file holds it: the section the curve was picked from, which a
+    // loaded part does not keep.
+    const tag_t composite = CreateSmartCompositeCurveFromCurve(part, line, kNow);
+    const tag_t section = static_cast<WireFrame::SmartCompositeCurveParms*>(SO_ask_parms(composite))->GetSection();
+    ASSERT_NE(section, NULL_TAG);
+    Definition(point)->SetSection(section);
+    ASSERT_TRUE(Definition(point)->HasSection());
+
     const tag_t loaded = file.SaveAndReopen();
     part = loaded;
     CONTEXT_set_work_part(loaded);
@@ -134,6 +144,7 @@ TEST_F(PointAlongCurve, FollowsItsParentsThroughUpdateUndoSaveAndLoad) {
         if (SO_is_so(t)) found = t;
     ASSERT_NE(found, NULL_TAG);
     ExpectNear3(PositionOf(found), 5, 0, 0, kTol);
+    EXPECT_FALSE(Definition(found)->HasSection());
     const tag_t loadedReference = Definition(found)->GetPoint();
     POINT_set_coordinates(loadedReference, Math::Point3{1, 1, 1});
     UPDATE_log_entity_to_update(loadedReference);

@@ -144,6 +144,8 @@ TEST_F(PointsFromScalars, CoordinatesInACoordinateSystem) {
     POINT_ask_csys_and_scalars(atOrigin, &asked, parents);
     EXPECT_EQ(asked + parents[0] + parents[1] + parents[2], NULL_TAG);
     EXPECT_FALSE(PointIsThreeScalars(point));
+    // The scalars-in-a-system definition takes a coordinate system a feature made.
+    EXPECT_TRUE(static_cast<POINT_csys_3_scalars_parms*>(SO_ask_parms(point))->CanReferenceTimelineParent());
 
     for (int subtype : {2, 3}) {
         const tag_t curved = POINT_create_csys_3_scalars(part, kNow, scalars, Csys(origin, kTurned, subtype));

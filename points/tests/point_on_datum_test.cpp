@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bedrock/memory.h"
 #include "bedrock/om_undo.h"
 #include "core/es_point.h"
 #include "docu/update.h"
@@ -133,6 +134,13 @@ TEST_F(PointsOnDatums, FaceAxisPointAtTheScalarsFraction) {
     PointAskOnSurfaceAxisParms(point, &askedFace, &scalar);
     EXPECT_EQ(askedFace, face);
     ASSERT_NE(scalar, NULL_TAG);
+    tag_t* parents = nullptr;
+    tag_t* xforms = nullptr;
+    ASSERT_EQ(SO_ask_parms(point)->ask_extract_defining_data(&parents, &xforms), 1);
+    EXPECT_EQ(parents[0], face);
+    EXPECT_EQ(xforms[0], NULL_TAG);
+    SM_free(parents);
+    SM_free(xforms);
 
     const OM_undo_mark_t mark = OM_set_undo_mark();
     PointSetSurfaceAxisUValue(point, 0.25);

@@ -1192,6 +1192,10 @@ class POINT_along_curve_parms : public Orvo::POINT_parms {
     int copy(tag_t source, Orvo::CMCP_closure* closure, tag_t target) override;
     // The base replacement; a new curve that runs against the old one turns the walking sense.
     int replace_parents(const OM_tag_map* map) override;
+    // The section reference is not kept in loaded parts.
+    void ParmsPostLoad();
+    void cascade_post_load() override;
+    Orvo::OM::Object* GetOptionalAttributes() const { return GetOptAttValues(); }
 
  protected:
     POINT_along_curve_parms(int classId, void* omData);
@@ -1757,6 +1761,8 @@ class POINT_csys_3_scalars_parms : public Orvo::POINT_parms {
     // Declared by the class description; defined inline or in src/.
     // The scalars as coordinates in a plain coordinate system; (0, 0, 0) in a cylindrical or spherical one.
     SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
+    // The coordinate system may be one a feature of the timeline made.
+    bool CanReferenceTimelineParent() const { return true; }
 
  protected:
     // Hand-written hooks (src/) that the generated overrides call.
@@ -2408,6 +2414,8 @@ class PointOnSurfaceAxisParms : public Orvo::POINT_parms {
     void SetScalar(tag_t value);
 
     // Declared by the class description; defined inline or in src/.
+    // The face, without transform.
+    int ask_extract_defining_data(tag_t** parents, tag_t** xforms) override;
     // At the scalar's fraction along the face's axis segment.
     SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
 
