@@ -7,7 +7,10 @@
 //   0  IntCurvesFace_Intersector loaded once per face (its surface adaptor, its
 //      polyhedron and box tree of a B-spline surface, and its face classifier
 //      are made at the first line and kept), asked once per line over the
-//      reach both ways: OpenCASCADE's fastest path for many lines on one face;
+//      reach both ways cut to the face's box (made once): OpenCASCADE's fastest
+//      path for many lines on one face (it sorts the boxes of its polyhedron
+//      against the box of the line's segment, so a segment reaching far past
+//      the face costs it several times as much);
 //   1  the older reference: IntCurveSurface_HInter per line on a surface adaptor
 //      built once (it samples a B-spline surface afresh for every line), with a
 //      face classifier built once (BRepTopAdaptor_FClass2d), each way apart.
@@ -27,6 +30,8 @@
 #include <benchmark/benchmark.h>
 
 #include <BRepAdaptor_Surface.hxx>
+#include <BRepBndLib.hxx>
+#include <Bnd_Box.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
@@ -76,6 +81,9 @@ constexpr int kLines = 100000;
 // Parametric tolerance of the reference's classifier (the face's own edges are
 // exact: they lie on the surface by construction).
 constexpr double kClassifierTolerance = 1e-9;
+// The face's box for the reference is widened by this (kernel lengths): more
+// than its edges' tolerances.
+constexpr double kBoxSlack = 1e-6;
 // Points of ours and the reference closer than this (mm) are the same hit.
 constexpr double kSameHit = 1e-4;
 
@@ -96,6 +104,7 @@ struct Scene {
     Handle(GeomAdaptor_Surface) surface;
     std::unique_ptr<BRepTopAdaptor_FClass2d> classifier;
     std::unique_ptr<IntCurvesFace_Intersector> intersector;
+    double box[6] = {0, 0, 0, 0, 0, 0};  // the face's box (kernel lengths), min then max
     std::vector<Line> lines;
 };
 
@@ -139,8 +148,21 @@ Hit FaceIntersectorReference(Scene& s, const Line& l) {
     const double k = pxsfac.part_to_kernel;
     const gp_Lin line(gp_Pnt(l.point[0] * k, l.point[1] * k, l.point[2] * k),
                       gp_Dir(l.direction[0], l.direction[1], l.direction[2]));
-    s.intersector->Perform(line, -POINT_PROJECTION_REACH, POINT_PROJECTION_REACH);
+    // The line's parameters within the face's box.
+    double from = -POINT_PROJECTION_REACH, to = POINT_PROJECTION_REACH;
     Hit h;
+    for (int k = 0; k < 3; ++k) {
+        const double o = line.Location().Coord(k + 1), v = line.Direction().Coord(k + 1);
+        if (v == 0.0) {
+            if (o < s.box[k] || o > s.box[k + 3]) return h;
+            continue;
+        }
+        const double a = (s.box[k] - o) / v, b = (s.box[k + 3] - o) / v;
+        from = std::max(from, std::min(a, b));
+        to = std::min(to, std::max(a, b));
+    }
+    if (from > to) return h;
+    s.intersector->Perform(line, from, to);
     if (!s.intersector->IsDone()) return h;
     int best = 0;
     for (int i = 1; i <= s.intersector->NbPnt(); ++i) {
@@ -275,6 +297,10 @@ Scene& SceneOf(int which) {
             s.surface = new GeomAdaptor_Surface(BRep_Tool::Surface(s.occFace));
             s.classifier = std::make_unique<BRepTopAdaptor_FClass2d>(s.occFace, kClassifierTolerance);
             s.intersector = std::make_unique<IntCurvesFace_Intersector>(s.occFace, kClassifierTolerance);
+            Bnd_Box box;
+            BRepBndLib::AddOptimal(s.occFace, box, false, false);
+            box.Enlarge(kBoxSlack);
+            box.Get(s.box[0], s.box[1], s.box[2], s.box[3], s.box[4], s.box[5]);
             s.lines = i == 0 ? LinesOverSquare(random) : LinesRoundCylinder(random);
         }
         return true;

@@ -213,26 +213,27 @@ bool IsClosed(tag_t curve, double tolerance) {
 // and a tenth along (zero when they are parallel). Nothing is stored when the
 // curve has no evaluator.
 void TakeCurveShape(MultiIntPointData* data, tag_t curve, bool reversed) {
-    // Data computed again in its place forgets the shape it had.
-    if (data->GetInputCurveKnown()) {
+    // Data computed again in its place forgets a shape it can not take again.
+    auto forget = [data] {
+        if (!data->GetInputCurveKnown()) return;
         const double zero[6] = {0, 0, 0, 0, 0, 0};
         data->SetInputCurveEnds(zero);
         data->SetInputCurveLength(0.0);
         data->SetInputCurveTurning(zero);
         data->SetInputCurveKnown(false);
-    }
+    };
     CALC_CURVE_struct_s* ev = EVC_initialize(curve);
     EVC_scoped_curve scope(ev);
-    if (!ev) return;
+    if (!ev) return forget();
     double range[2], first[6], tenth[6], last[6];
     EVC_ask_curve_limits(ev, range);
     const double span = range[1] - range[0];
     auto at = [&](double s, double out[6]) {
         return EVC_evaluate(ev, 1, range[0] + (reversed ? 1.0 - s : s) * span, out);
     };
-    if (at(0.0, first) != 0 || at(kTurningShare, tenth) != 0 || at(1.0, last) != 0) return;
+    if (at(0.0, first) != 0 || at(kTurningShare, tenth) != 0 || at(1.0, last) != 0) return forget();
     const double length = ev_crv_length(ev, range, kShapeLengthAccuracy);
-    if (!(length >= 0.0)) return;
+    if (!(length >= 0.0)) return forget();
     // Reversal negates both derivatives, which leaves their cross product as it is.
     Math::Vector3 turning = Math::Cross(Math::Vector3{first[3], first[4], first[5]},
                                         Math::Vector3{tenth[3], tenth[4], tenth[5]});
@@ -242,7 +243,7 @@ void TakeCurveShape(MultiIntPointData* data, tag_t curve, bool reversed) {
     data->SetInputCurveEnds(ends);
     data->SetInputCurveLength(length);
     data->SetInputCurveTurning(turning.data());
-    data->SetInputCurveKnown(true);
+    if (!data->GetInputCurveKnown()) data->SetInputCurveKnown(true);
 }
 
 // Whether the input curve moved between the earlier data and this: an end of
@@ -436,16 +437,19 @@ void Resolve(MultiIntPointData* data, const Earlier& earlier, tag_t inputCurve) 
 // in a new record or again in a stored one, whose choice fields start over.
 void Fill(MultiIntPointData* data, tag_t inputCurve, const tag_t* objects, int count, const double helpPoint[3],
           double tolerance, bool useTolerance, int method, bool reverse, bool extend) {
-    data->SetIntersectionType(count > 0 ? objects[0] : NULL_TAG);
-    data->SetExtendCurve(extend);
+    // Settings are written where they change (every write is logged for undo).
+    const tag_t first = count > 0 ? objects[0] : NULL_TAG;
+    const int type = first != NULL_TAG ? IntersectionTypeOf(EntityOf(first)) : 1;
+    if (data->GetIntersectionType() != type) data->StoreIntersectionType(type);
+    if (data->GetExtendCurve() != extend) data->SetExtendCurve(extend);
     std::vector<tag_t> list;
     for (int i = 0; i < count; ++i) {
         if (objects[i] == NULL_TAG) continue;
         if (data->GetIntersectionType() == 1 && !RM_is_object(EntityOf(objects[i]))) continue;
         list.push_back(objects[i]);
     }
-    data->SetTolerance(tolerance);
-    data->SetUseTolForInters(useTolerance);
+    if (data->GetTolerance() != tolerance) data->SetTolerance(tolerance);
+    if (data->GetUseTolForInters() != useTolerance) data->SetUseTolForInters(useTolerance);
     data->PopulateIntPointArray(method, helpPoint, list.data(), static_cast<int>(list.size()), inputCurve, reverse);
     TakeCurveShape(data, inputCurve, reverse);
 }
@@ -462,13 +466,15 @@ void MultiIntPointData_compute_again(MultiIntPointData* data, tag_t inputCurve, 
                                      const double helpPoint[3], double tolerance, bool reverse, bool extend) {
     const Earlier earlier(data);
     Fill(data, inputCurve, objects, count, helpPoint, tolerance, false, kMethodKernel, reverse, extend);
-    // The choice starts where a new record's would: nothing chosen yet.
-    const double origin[3] = {0, 0, 0};
-    data->SetIntPointCoordinates(origin);
-    data->SetIntPointIndexOnInputCurve(0);
-    data->SetIntPointIndexOnIntersectingObject(0);
     if (data->HasIntersectingObjects()) data->RemoveIntersectingObjectsAtt();
     Resolve(data, earlier, inputCurve);
+    // The choice always writes the chosen position; the indices it leaves are
+    // those of a new record (nothing chosen).
+    if (data->GetNumIntersections() == 0 && data->GetIntPointIndexOnInputCurve() != 0)
+        data->SetIntPointIndexOnInputCurve(0);
+    if ((data->GetNumIntersections() == 0 || data->GetIntersectionType() != 0) &&
+        data->GetIntPointIndexOnIntersectingObject() != 0)
+        data->SetIntPointIndexOnIntersectingObject(0);
 }
 
 namespace Orvo::ModlUtils {
@@ -559,19 +565,22 @@ int MultiIntPointData::PopulateIntPointArray(int method, const double* helpPoint
         IntPointData* s = reused ? GetIntPointData(i)
                                  : IntPointDataFactory::CreateIntPointData(NULL_TAG, found[i].coords, found[i].t,
                                                                            found[i].u, found[i].v);
+        // A reused record is written where it changes: every write is logged
+        // for undo, a tag's with its reference.
         if (reused) {
-            s->SetInputCurve(NULL_TAG);
+            if (s->GetInputCurve() != NULL_TAG) s->SetInputCurve(NULL_TAG);
             s->SetCoords(found[i].coords);
             s->SetInputCurveParm(found[i].t);
             s->SetIntersectingObjectUParm(found[i].u);
             s->SetIntersectingObjectVParm(found[i].v);
             if (s->HasIntersectingObject()) s->RemoveIntersectingObjectAtt();
         }
-        s->SetInputCurveIndex(i + 1);
         const int objectIndex = type == 0 ? (countDown ? n - i : i + 1) : 0;
         const int sense = type == 1 && found[i].hasSense ? found[i].sense : 0;
-        if (reused || objectIndex != 0) s->SetIntersectingObjectIndex(objectIndex);
-        if (reused || sense != 0) s->SetSense(sense);
+        if (!reused || s->GetInputCurveIndex() != i + 1) s->SetInputCurveIndex(i + 1);
+        if (reused ? s->GetIntersectingObjectIndex() != objectIndex : objectIndex != 0)
+            s->SetIntersectingObjectIndex(objectIndex);
+        if (reused ? s->GetSense() != sense : sense != 0) s->SetSense(sense);
         if (!reused) SetIntPointData(i, s);
     }
     return 0;
