@@ -52,6 +52,10 @@ constexpr int kTracedDegree = 9;
 constexpr double kPieceConeSine = 0.35;
 // Pieces are cut this many times at most (4^6 pieces of a patch).
 constexpr int kMostCuts = 6;
+// What a surface entity keeps is bounded: a surface of more Bézier patches, or
+// whose tree would hold more nodes, is left to OpenCASCADE.
+constexpr int kMostPatches = 1024;
+constexpr std::size_t kMostNodes = 1 << 16;
 // The share of a piece's width its cone is widened by on every side.
 constexpr double kPieceMargin = 0.25;
 // Cross products shorter than this share of the product of their differences'
@@ -188,7 +192,8 @@ public:
         if (auto bezier = Handle(Geom_BezierSurface)::DownCast(raw)) {
             if (!bezier->IsURational() && !bezier->IsVRational()) add_patch(bezier, 0.0, 1.0, 0.0, 1.0);
         } else if (auto spline = Handle(Geom_BSplineSurface)::DownCast(raw)) {
-            if (!spline->IsURational() && !spline->IsVRational() && !spline->IsUPeriodic() && !spline->IsVPeriodic()) {
+            if (!spline->IsURational() && !spline->IsVRational() && !spline->IsUPeriodic() && !spline->IsVPeriodic() &&
+                (spline->NbUKnots() - 1) * (spline->NbVKnots() - 1) <= kMostPatches) {
                 GeomConvert_BSplineSurfaceToBezierSurface cut(spline);
                 TColStd_Array1OfReal uk(1, cut.NbUPatches() + 1), vk(1, cut.NbVPatches() + 1);
                 cut.UKnots(uk);
@@ -200,7 +205,12 @@ public:
                         add_patch(patches(i, j), uk(i), uk(i + 1), vk(j), vk(j + 1));
             }
         }
-        m_usable = !m_patches.empty() && m_roots.size() == m_patches.size();
+        m_usable = !m_patches.empty() && m_roots.size() == m_patches.size() && m_nodes.size() <= kMostNodes;
+        if (!m_usable) {
+            m_patches.clear();
+            m_nodes.clear();
+            m_roots.clear();
+        }
     }
     bool serves(const Handle(Geom_Surface) & raw) const { return m_raw == raw; }
     bool usable() const { return m_usable; }
@@ -276,6 +286,8 @@ private:
 
     int build(int patchIndex, double s0, double s1, double r0, double r1, int depth) {
         const Patch& patch = m_patches[patchIndex];
+        // Past the bound the tree is not used: its leaves stop being cut.
+        if (m_nodes.size() > kMostNodes) depth = kMostCuts;
         Node node;
         node.patch = patchIndex;
         node.s0 = s0, node.s1 = s1, node.r0 = r0, node.r1 = r1;
