@@ -181,11 +181,9 @@ struct Earlier {
     double curveEnds[6] = {0, 0, 0, 0, 0, 0}, curveLength = 0.0, curveTurning[3] = {0, 0, 0};
 
     explicit Earlier(const MultiIntPointData* data)
-        : type(data->GetIntersectionType()),
-          count(data->GetNumIntersections()),
+        : type(data->GetIntersectionType()), count(data->GetNumIntersections()),
           indexOnInputCurve(data->GetIntPointIndexOnInputCurve()),
-          indexOnObject(data->GetIntPointIndexOnIntersectingObject()),
-          curveKnown(data->GetInputCurveKnown()) {
+          indexOnObject(data->GetIntPointIndexOnIntersectingObject()), curveKnown(data->GetInputCurveKnown()) {
         data->GetIntPointCoordinates(coordinates);
         Mean(data, mean);
         for (int i = 0; i < count; ++i) senses.push_back(data->GetIntPointData(i)->GetSense());
@@ -276,7 +274,7 @@ bool TurningOpposite(const MultiIntPointData* now, const Earlier& earlier) {
 // each a record whose status word is 0.
 void KernelSolutions(MultiIntPointData* data, tag_t object, tag_t curve, std::vector<INT_info_s>* taken) {
     const double tolerance = data->GetUseTolForInters() ? data->GetTolerance()
-                                                              : TK_LINEAR_PRECISION * pxsfac.kernel_to_part;
+                                                        : TK_LINEAR_PRECISION * pxsfac.kernel_to_part;
     int n = 0;
     INT_info_s* info = nullptr;
     try {
@@ -306,7 +304,7 @@ void KernelSolutions(MultiIntPointData* data, tag_t object, tag_t curve, std::ve
 // with its tolerance.
 void DistanceSolutions(const MultiIntPointData* data, tag_t object, tag_t curve, std::vector<INT_info_s>* taken) {
     const double tolerance = data->GetUseTolForInters() ? data->GetTolerance()
-                                                              : data->GetTolerance() * kDistanceToleranceShare;
+                                                        : data->GetTolerance() * kDistanceToleranceShare;
     int n = 0;
     MIN_record_s* records = nullptr;
     if (TRCRV_min_object_object(curve, object, tolerance, &n, &records) != 0) RaiseCannot(curve, object);
@@ -399,8 +397,7 @@ void Resolve(MultiIntPointData* data, const Earlier& earlier, tag_t inputCurve) 
     // input curve (and, on a closed curve, along the intersecting curve too,
     // unless the curve now turns the other way round).
     auto indicesAgree = [&] {
-        const bool closed =
-            type == 0 && IsClosed(inputCurve, data->GetTolerance()) && !TurningOpposite(data, earlier);
+        const bool closed = type == 0 && IsClosed(inputCurve, data->GetTolerance()) && !TurningOpposite(data, earlier);
         for (int i = 0; i < n; ++i) {
             const IntPointData* s = data->GetIntPointData(i);
             if (s->GetInputCurveIndex() != earlier.indexOnInputCurve) continue;
@@ -428,9 +425,8 @@ void Resolve(MultiIntPointData* data, const Earlier& earlier, tag_t inputCurve) 
         byHelpPoint(true);
     }
     if (n > 1 && n != earlier.count)
-        Diagnostic::LogDiagnostic(
-            earlier.count > 0 ? INTERSECTION_MSG_COUNT_CHANGED : INTERSECTION_MSG_FOUND_AGAIN,
-            INTERSECTION_OWNER_UPDATE, 1);
+        Diagnostic::LogDiagnostic(earlier.count > 0 ? INTERSECTION_MSG_COUNT_CHANGED : INTERSECTION_MSG_FOUND_AGAIN,
+                                  INTERSECTION_OWNER_UPDATE, 1);
 }
 
 // Computes the data's solutions and settings (see InitCreateMultiIntPointData),

@@ -142,8 +142,9 @@ MultiIntPointData* Intersect(Parms* parms, SO_update_mode_t mode, tag_t inputCur
                                         parms->GetVectorFlag(), extend);
         return stored;
     }
-    MultiIntPointData* made = MultiIntPointDataFactory::CreateMultiIntPointData(
-        inputCurve, objects, count, helpPoint, true, parms->GetTolerance(), false, 1, parms->GetVectorFlag(), extend, true);
+    MultiIntPointData* made = MultiIntPointDataFactory::CreateMultiIntPointData(inputCurve, objects, count, helpPoint,
+                                                                                true, parms->GetTolerance(), false, 1,
+                                                                                parms->GetVectorFlag(), extend, true);
     parms->SetMultiIntPointData(made);
     return made;
 }

@@ -302,16 +302,15 @@ private:
             node.hi[k] += kLocalTolerance;
         }
         const double ws = kPieceMargin * (s1 - s0), wr = kPieceMargin * (r1 - r0);
-        node.coned =
-            normal_cone(net(patch, s0 - ws, s1 + ws, r0 - wr, r1 + wr), patch.p, patch.q, node.axis, node.sine);
+        node.coned = normal_cone(net(patch, s0 - ws, s1 + ws, r0 - wr, r1 + wr), patch.p, patch.q, node.axis,
+                                 node.sine);
         const int index = static_cast<int>(m_nodes.size());
         m_nodes.push_back(node);
         if ((node.coned && node.sine <= kPieceConeSine) || depth >= kMostCuts) return index;
         const double sm = 0.5 * (s0 + s1), rm = 0.5 * (r0 + r1);
-        const std::array<int, 4> child{build(patchIndex, s0, sm, r0, rm, depth + 1),
-                                       build(patchIndex, sm, s1, r0, rm, depth + 1),
-                                       build(patchIndex, s0, sm, rm, r1, depth + 1),
-                                       build(patchIndex, sm, s1, rm, r1, depth + 1)};
+        const std::array<int, 4> child{
+            build(patchIndex, s0, sm, r0, rm, depth + 1), build(patchIndex, sm, s1, r0, rm, depth + 1),
+            build(patchIndex, s0, sm, rm, r1, depth + 1), build(patchIndex, sm, s1, rm, r1, depth + 1)};
         m_nodes[index].child = child;
         return index;
     }

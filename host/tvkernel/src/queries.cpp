@@ -84,7 +84,7 @@ void fill_end(int tag, const Entity& e, const gp_Pnt& q, TK_range_end_s& end, co
 // `foot` receives the surface parameters of q when q is the foot.
 // The circle a curve runs on, through a trimmed curve's basis (a fillet's
 // section arcs come trimmed), in the curve's own parameters; null for others.
-Handle(Geom_Circle) CircleOf(const Handle(Geom_Curve)& c) {
+Handle(Geom_Circle) CircleOf(const Handle(Geom_Curve) & c) {
     if (const Handle(Geom_TrimmedCurve) trimmed = Handle(Geom_TrimmedCurve)::DownCast(c); !trimmed.IsNull())
         return Handle(Geom_Circle)::DownCast(trimmed->BasisCurve());
     return Handle(Geom_Circle)::DownCast(c);

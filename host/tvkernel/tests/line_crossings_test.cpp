@@ -146,8 +146,9 @@ struct WavySurface {
             }
     }
     int Kernel() {
-        TK_BSURF_sf_s sf{3,           3,           kPoles,       kPoles,       3, 0, vertices.data(), 3, 3,
-                         mults.data(), mults.data(), knots.data(), knots.data(), 0, 0};
+        TK_BSURF_sf_s sf{
+            3, 3, kPoles, kPoles, 3, 0, vertices.data(), 3, 3, mults.data(), mults.data(), knots.data(), knots.data(),
+            0, 0};
         int tag = 0;
         EXPECT_EQ(TK_BSURF_create(&sf, &tag), TK_ERROR_no_errors);
         return tag;

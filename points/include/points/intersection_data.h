@@ -26,6 +26,5 @@ class MultiIntPointData;
 // record's own tolerance), and carries the record's earlier choice over to the
 // new solutions (ResolveMultiplicity). The records of the solutions are
 // reused: an update makes records only for solutions beyond the earlier count.
-void MultiIntPointData_compute_again(Orvo::ModlUtils::MultiIntPointData* data, tag_t inputCurve,
-                                     const tag_t* objects, int count, const double helpPoint[3], double tolerance,
-                                     bool reverse, bool extend);
+void MultiIntPointData_compute_again(Orvo::ModlUtils::MultiIntPointData* data, tag_t inputCurve, const tag_t* objects,
+                                     int count, const double helpPoint[3], double tolerance, bool reverse, bool extend);
