@@ -1,13 +1,21 @@
 // Projection along a direction: 10^5 lines onto a face (POINT_project_to_surface,
 // one projection context per face) beside OpenCASCADE's intersection of a line
-// with the face's surface (IntCurveSurface_HInter on a surface adaptor built once)
-// and a face classifier built once (BRepTopAdaptor_FClass2d), interleaved, in
-// thread processor time. The faces: a trimmed bicubic B-spline face with a round
-// hole (100 mm square) and a quarter cylinder patch (radius 20 mm, 30 mm long),
-// made in our kernel; the reference reads the very same faces from our kernel's
-// stored form.
-//   Project/face:F   F 0 the face with a hole, 1 the cylinder patch; per line
-//       "ours_cpu_ns", "ref_cpu_ns", "ratio"; "hits" (ours) and "ref_hits";
+// with the face, interleaved, in thread processor time. The faces: a trimmed
+// bicubic B-spline face with a round hole (100 mm square) and a quarter cylinder
+// patch (radius 20 mm, 30 mm long), made in our kernel; the reference reads the
+// very same faces from our kernel's stored form. Two references:
+//   0  IntCurvesFace_Intersector loaded once per face (its surface adaptor, its
+//      polyhedron and box tree of a B-spline surface, and its face classifier
+//      are made at the first line and kept), asked once per line over the
+//      reach both ways cut to the face's box (made once): OpenCASCADE's fastest
+//      path for many lines on one face (it sorts the boxes of its polyhedron
+//      against the box of the line's segment, so a segment reaching far past
+//      the face costs it several times as much);
+//   1  the older reference: IntCurveSurface_HInter per line on a surface adaptor
+//      built once (it samples a B-spline surface afresh for every line), with a
+//      face classifier built once (BRepTopAdaptor_FClass2d), each way apart.
+//   Project/face:F/ref:R   F 0 the face with a hole, 1 the cylinder patch; per
+//       line "ours_cpu_ns", "ref_cpu_ns", "ratio"; "hits" (ours) and "ref_hits";
 //       "disagree" (lines where one hits and the other does not, or both hit
 //       different points), "unexplained" (disagreements that the first-hit rule
 //       does not explain), "max_diff_mm" (the largest distance between the two
@@ -22,6 +30,8 @@
 #include <benchmark/benchmark.h>
 
 #include <BRepAdaptor_Surface.hxx>
+#include <BRepBndLib.hxx>
+#include <Bnd_Box.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
@@ -37,6 +47,7 @@
 #include <Geom_Line.hxx>
 #include <IntCurveSurface_HInter.hxx>
 #include <IntCurveSurface_IntersectionPoint.hxx>
+#include <IntCurvesFace_Intersector.hxx>
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
 #include <TColgp_Array2OfPnt.hxx>
@@ -70,6 +81,9 @@ constexpr int kLines = 100000;
 // Parametric tolerance of the reference's classifier (the face's own edges are
 // exact: they lie on the surface by construction).
 constexpr double kClassifierTolerance = 1e-9;
+// The face's box for the reference is widened by this (kernel lengths): more
+// than its edges' tolerances.
+constexpr double kBoxSlack = 1e-6;
 // Points of ours and the reference closer than this (mm) are the same hit.
 constexpr double kSameHit = 1e-4;
 
@@ -89,6 +103,8 @@ struct Scene {
     TopoDS_Face occFace;
     Handle(GeomAdaptor_Surface) surface;
     std::unique_ptr<BRepTopAdaptor_FClass2d> classifier;
+    std::unique_ptr<IntCurvesFace_Intersector> intersector;
+    double box[6] = {0, 0, 0, 0, 0, 0};  // the face's box (kernel lengths), min then max
     std::vector<Line> lines;
 };
 
@@ -117,10 +133,57 @@ bool NearestOnFace(const Scene& s, const Line& l, double sense, bool first, doub
     return false;
 }
 
+// The older reference: each way apart, the first hit on the face (or, with
+// `firstHitRule`, the first hit on the surface when it lies on the face).
 Hit Reference(const Scene& s, const Line& l, bool firstHitRule) {
     Hit h;
     h.hit = NearestOnFace(s, l, 1.0, firstHitRule, h.point) || NearestOnFace(s, l, -1.0, firstHitRule, h.point);
     return h;
+}
+
+// The face intersector, once over the reach both ways: it keeps the hits on the
+// face (inside or on its boundary); the nearest ahead wins, else the nearest
+// behind.
+Hit FaceIntersectorReference(Scene& s, const Line& l) {
+    const double k = pxsfac.part_to_kernel;
+    const gp_Lin line(gp_Pnt(l.point[0] * k, l.point[1] * k, l.point[2] * k),
+                      gp_Dir(l.direction[0], l.direction[1], l.direction[2]));
+    // The line's parameters within the face's box.
+    double from = -POINT_PROJECTION_REACH, to = POINT_PROJECTION_REACH;
+    Hit h;
+    for (int k = 0; k < 3; ++k) {
+        const double o = line.Location().Coord(k + 1), v = line.Direction().Coord(k + 1);
+        if (v == 0.0) {
+            if (o < s.box[k] || o > s.box[k + 3]) return h;
+            continue;
+        }
+        const double a = (s.box[k] - o) / v, b = (s.box[k + 3] - o) / v;
+        from = std::max(from, std::min(a, b));
+        to = std::min(to, std::max(a, b));
+    }
+    if (from > to) return h;
+    s.intersector->Perform(line, from, to);
+    if (!s.intersector->IsDone()) return h;
+    int best = 0;
+    for (int i = 1; i <= s.intersector->NbPnt(); ++i) {
+        const double w = s.intersector->WParameter(i);
+        if (best == 0) {
+            best = i;
+            continue;
+        }
+        const double b = s.intersector->WParameter(best);
+        if (w >= 0.0 ? (b < 0.0 || w < b) : (b < 0.0 && w > b)) best = i;
+    }
+    if (best == 0) return h;
+    h.hit = true;
+    for (int i = 0; i < 3; ++i) h.point[i] = s.intersector->Pnt(best).Coord(i + 1) * pxsfac.kernel_to_part;
+    return h;
+}
+
+constexpr int kFaceIntersector = 0, kOlderReference = 1;
+
+Hit ReferenceOf(Scene& s, const Line& l, int reference) {
+    return reference == kFaceIntersector ? FaceIntersectorReference(s, l) : Reference(s, l, false);
 }
 
 Hit Ours(const Scene& s, const Line& l) {
@@ -233,6 +296,11 @@ Scene& SceneOf(int which) {
             s.occFace = FaceFromKernel(bodies[i]);
             s.surface = new GeomAdaptor_Surface(BRep_Tool::Surface(s.occFace));
             s.classifier = std::make_unique<BRepTopAdaptor_FClass2d>(s.occFace, kClassifierTolerance);
+            s.intersector = std::make_unique<IntCurvesFace_Intersector>(s.occFace, kClassifierTolerance);
+            Bnd_Box box;
+            BRepBndLib::AddOptimal(s.occFace, box, false, false);
+            box.Enlarge(kBoxSlack);
+            box.Get(s.box[0], s.box[1], s.box[2], s.box[3], s.box[4], s.box[5]);
             s.lines = i == 0 ? LinesOverSquare(random) : LinesRoundCylinder(random);
         }
         return true;
@@ -249,14 +317,14 @@ struct Agreement {
     double hits = 0, refHits = 0, disagree = 0, unexplained = 0, maxDiff = 0;
 };
 
-// Ours beside the reference on every line of the scene, untimed and once per
-// scene (not per repetition).
-const Agreement& AgreementOf(Scene& s) {
-    static std::map<const Scene*, Agreement> known;
-    if (auto found = known.find(&s); found != known.end()) return found->second;
+// Ours beside a reference on every line of the scene, untimed and once per
+// scene and reference (not per repetition).
+const Agreement& AgreementOf(Scene& s, int reference) {
+    static std::map<std::pair<const Scene*, int>, Agreement> known;
+    if (auto found = known.find({&s, reference}); found != known.end()) return found->second;
     Agreement a;
     for (const Line& l : s.lines) {
-        const Hit o = Ours(s, l), r = Reference(s, l, false);
+        const Hit o = Ours(s, l), r = ReferenceOf(s, l, reference);
         a.hits += o.hit, a.refHits += r.hit;
         const bool same = o.hit == r.hit && (!o.hit || Distance(o.point, r.point) < kSameHit);
         if (same) {
@@ -268,16 +336,17 @@ const Agreement& AgreementOf(Scene& s) {
         const Hit firstRule = Reference(s, l, true);
         if (firstRule.hit != o.hit || (o.hit && Distance(o.point, firstRule.point) >= kSameHit)) ++a.unexplained;
     }
-    return known[&s] = a;
+    return known[{&s, reference}] = a;
 }
 
 void Project(benchmark::State& state) {
     Scene& s = SceneOf(static_cast<int>(state.range(0)));
+    const int reference = static_cast<int>(state.range(1));
     if (!s.data) {
         state.SkipWithError("no projection context");
         return;
     }
-    const Agreement& a = AgreementOf(s);
+    const Agreement& a = AgreementOf(s, reference);
     double sink = 0;
     testsupport::InterleavedPair(
         state, kLines,
@@ -285,7 +354,7 @@ void Project(benchmark::State& state) {
             for (const Line& l : s.lines) sink += Ours(s, l).point[0];
         },
         [&] {
-            for (const Line& l : s.lines) sink += Reference(s, l, false).point[0];
+            for (const Line& l : s.lines) sink += ReferenceOf(s, l, reference).point[0];
         });
     benchmark::DoNotOptimize(sink);
     state.counters["hits"] = a.hits;
@@ -297,6 +366,10 @@ void Project(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(Project)->ArgName("face")->Arg(0)->Arg(1)->Iterations(1)->UseRealTime();
+BENCHMARK(Project)
+    ->ArgNames({"face", "ref"})
+    ->ArgsProduct({{0, 1}, {kFaceIntersector, kOlderReference}})
+    ->Iterations(1)
+    ->UseRealTime();
 
 BENCHMARK_MAIN();

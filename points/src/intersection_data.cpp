@@ -171,6 +171,30 @@ void Mean(const MultiIntPointData* data, double mean[3]) {
         for (int k = 0; k < 3; ++k) mean[k] += data->GetIntPointData(i)->GetCoordsElem(k) / n;
 }
 
+// What the choice of a later update reads of the earlier data, taken before the
+// data is computed again in its place.
+struct Earlier {
+    int type = 0, count = 0, indexOnInputCurve = 0, indexOnObject = 0;
+    double coordinates[3] = {0, 0, 0}, mean[3] = {0, 0, 0};
+    std::vector<int> senses;
+    bool curveKnown = false;
+    double curveEnds[6] = {0, 0, 0, 0, 0, 0}, curveLength = 0.0, curveTurning[3] = {0, 0, 0};
+
+    explicit Earlier(const MultiIntPointData* data)
+        : type(data->GetIntersectionType()), count(data->GetNumIntersections()),
+          indexOnInputCurve(data->GetIntPointIndexOnInputCurve()),
+          indexOnObject(data->GetIntPointIndexOnIntersectingObject()), curveKnown(data->GetInputCurveKnown()) {
+        data->GetIntPointCoordinates(coordinates);
+        Mean(data, mean);
+        for (int i = 0; i < count; ++i) senses.push_back(data->GetIntPointData(i)->GetSense());
+        if (curveKnown) {
+            data->GetInputCurveEnds(curveEnds);
+            curveLength = data->GetInputCurveLength();
+            data->GetInputCurveTurning(curveTurning);
+        }
+    }
+};
+
 bool IsClosed(tag_t curve, double tolerance) {
     CALC_CURVE_struct_s* ev = EVC_initialize(curve);
     EVC_scoped_curve scope(ev);
@@ -187,18 +211,27 @@ bool IsClosed(tag_t curve, double tolerance) {
 // and a tenth along (zero when they are parallel). Nothing is stored when the
 // curve has no evaluator.
 void TakeCurveShape(MultiIntPointData* data, tag_t curve, bool reversed) {
+    // Data computed again in its place forgets a shape it can not take again.
+    auto forget = [data] {
+        if (!data->GetInputCurveKnown()) return;
+        const double zero[6] = {0, 0, 0, 0, 0, 0};
+        data->SetInputCurveEnds(zero);
+        data->SetInputCurveLength(0.0);
+        data->SetInputCurveTurning(zero);
+        data->SetInputCurveKnown(false);
+    };
     CALC_CURVE_struct_s* ev = EVC_initialize(curve);
     EVC_scoped_curve scope(ev);
-    if (!ev) return;
+    if (!ev) return forget();
     double range[2], first[6], tenth[6], last[6];
     EVC_ask_curve_limits(ev, range);
     const double span = range[1] - range[0];
     auto at = [&](double s, double out[6]) {
         return EVC_evaluate(ev, 1, range[0] + (reversed ? 1.0 - s : s) * span, out);
     };
-    if (at(0.0, first) != 0 || at(kTurningShare, tenth) != 0 || at(1.0, last) != 0) return;
+    if (at(0.0, first) != 0 || at(kTurningShare, tenth) != 0 || at(1.0, last) != 0) return forget();
     const double length = ev_crv_length(ev, range, kShapeLengthAccuracy);
-    if (!(length >= 0.0)) return;
+    if (!(length >= 0.0)) return forget();
     // Reversal negates both derivatives, which leaves their cross product as it is.
     Math::Vector3 turning = Math::Cross(Math::Vector3{first[3], first[4], first[5]},
                                         Math::Vector3{tenth[3], tenth[4], tenth[5]});
@@ -208,29 +241,28 @@ void TakeCurveShape(MultiIntPointData* data, tag_t curve, bool reversed) {
     data->SetInputCurveEnds(ends);
     data->SetInputCurveLength(length);
     data->SetInputCurveTurning(turning.data());
-    data->SetInputCurveKnown(true);
+    if (!data->GetInputCurveKnown()) data->SetInputCurveKnown(true);
 }
 
 // Whether the input curve moved between the earlier data and this: an end of
 // it lies farther from where it was than a tenth of its earlier length. Unknown
 // shapes (data read from a file) count as not moved.
-bool CurveMoved(const MultiIntPointData* now, const MultiIntPointData* earlier) {
-    if (!now->GetInputCurveKnown() || !earlier->GetInputCurveKnown()) return false;
-    double a[6], b[6];
+bool CurveMoved(const MultiIntPointData* now, const Earlier& earlier) {
+    if (!now->GetInputCurveKnown() || !earlier.curveKnown) return false;
+    double a[6];
     now->GetInputCurveEnds(a);
-    earlier->GetInputCurveEnds(b);
-    const double reach = kMovedShare * earlier->GetInputCurveLength() + kSameValue;
+    const double* b = earlier.curveEnds;
+    const double reach = kMovedShare * earlier.curveLength + kSameValue;
     return Math::Distance(a, b) > reach || Math::Distance(a + 3, b + 3) > reach;
 }
 
 // Whether the two input curves turn in opposite senses near their starts.
 // Unknown shapes count as not opposite.
-bool TurningOpposite(const MultiIntPointData* now, const MultiIntPointData* earlier) {
-    if (!now->GetInputCurveKnown() || !earlier->GetInputCurveKnown()) return false;
-    double a[3], b[3];
+bool TurningOpposite(const MultiIntPointData* now, const Earlier& earlier) {
+    if (!now->GetInputCurveKnown() || !earlier.curveKnown) return false;
+    double a[3];
     now->GetInputCurveTurning(a);
-    earlier->GetInputCurveTurning(b);
-    return Math::Dot(a, b) < -kSameValue;
+    return Math::Dot(a, earlier.curveTurning) < -kSameValue;
 }
 
 // The error of a failed search for the solutions of the curve with the object.
@@ -242,7 +274,7 @@ bool TurningOpposite(const MultiIntPointData* now, const MultiIntPointData* earl
 // each a record whose status word is 0.
 void KernelSolutions(MultiIntPointData* data, tag_t object, tag_t curve, std::vector<INT_info_s>* taken) {
     const double tolerance = data->GetUseTolForInters() ? data->GetTolerance()
-                                                              : TK_LINEAR_PRECISION * pxsfac.kernel_to_part;
+                                                        : TK_LINEAR_PRECISION * pxsfac.kernel_to_part;
     int n = 0;
     INT_info_s* info = nullptr;
     try {
@@ -272,7 +304,7 @@ void KernelSolutions(MultiIntPointData* data, tag_t object, tag_t curve, std::ve
 // with its tolerance.
 void DistanceSolutions(const MultiIntPointData* data, tag_t object, tag_t curve, std::vector<INT_info_s>* taken) {
     const double tolerance = data->GetUseTolForInters() ? data->GetTolerance()
-                                                              : data->GetTolerance() * kDistanceToleranceShare;
+                                                        : data->GetTolerance() * kDistanceToleranceShare;
     int n = 0;
     MIN_record_s* records = nullptr;
     if (TRCRV_min_object_object(curve, object, tolerance, &n, &records) != 0) RaiseCannot(curve, object);
@@ -301,11 +333,144 @@ void LegacySolution(tag_t object, tag_t curve, const double* helpPoint, std::vec
     taken->push_back(found);
 }
 
+// The choice among the data's solutions (see the members of the same names),
+// against a snapshot of the earlier data.
+void ChooseNearest(MultiIntPointData* data, const double helpPoint[3], const Earlier* earlier) {
+    const int n = data->GetNumIntersections();
+    if (n == 0) {
+        data->SetIntPointCoordinates(helpPoint);
+        return;
+    }
+    std::vector<int> candidates;
+    double best = 0.0;
+    int chosen = 0;
+    for (int i = 0; i < n; ++i) {
+        double p[3];
+        data->GetIntPointData(i)->GetCoords(p);
+        const double d = Math::Distance(p, helpPoint);
+        if (i == 0 || d < best - kSameValue) {
+            candidates.assign(1, i);
+            best = d;
+            chosen = i;
+        } else if (d < best + kSameValue) {
+            candidates.push_back(i);
+            chosen = i;
+        }
+    }
+    if (earlier && candidates.size() > 1) {
+        const int index = earlier->indexOnInputCurve;
+        if (index <= n && std::find(candidates.begin(), candidates.end(), index - 1) != candidates.end())
+            chosen = index - 1;
+    }
+    const IntPointData* s = data->GetIntPointData(chosen);
+    double p[3];
+    s->GetCoords(p);
+    data->SetIntPointCoordinates(p);
+    data->SetIntPointIndexOnInputCurve(s->GetInputCurveIndex());
+    if (data->GetIntersectionType() == 0) data->SetIntPointIndexOnIntersectingObject(s->GetIntersectingObjectIndex());
+}
+
+void NewHelpPoint(const MultiIntPointData* data, const Earlier& earlier, bool forced, double helpPoint[3]) {
+    const int n = data->GetNumIntersections();
+    if (n == 1) {
+        data->GetIntPointCoordinates(helpPoint);
+        return;
+    }
+    std::copy(earlier.coordinates, earlier.coordinates + 3, helpPoint);
+    // Unforced, the choice starts from the earlier position unless the curve
+    // moved. Without earlier solutions there is no earlier centre: no shift.
+    if (n == 0 || (!forced && !CurveMoved(data, earlier)) || earlier.count == 0) return;
+    double now[3];
+    Mean(data, now);
+    for (int k = 0; k < 3; ++k) helpPoint[k] += now[k] - earlier.mean[k];
+}
+
+void Resolve(MultiIntPointData* data, const Earlier& earlier, tag_t inputCurve) {
+    const int type = data->GetIntersectionType();
+    const int n = data->GetNumIntersections();
+    auto byHelpPoint = [&](bool forced) {
+        double help[3];
+        NewHelpPoint(data, earlier, forced, help);
+        ChooseNearest(data, help, &earlier);
+    };
+    // Indices agree when a solution has the earlier choice's rank along the
+    // input curve (and, on a closed curve, along the intersecting curve too,
+    // unless the curve now turns the other way round).
+    auto indicesAgree = [&] {
+        const bool closed = type == 0 && IsClosed(inputCurve, data->GetTolerance()) && !TurningOpposite(data, earlier);
+        for (int i = 0; i < n; ++i) {
+            const IntPointData* s = data->GetIntPointData(i);
+            if (s->GetInputCurveIndex() != earlier.indexOnInputCurve) continue;
+            if (!closed || s->GetIntersectingObjectIndex() == earlier.indexOnObject) return true;
+        }
+        return false;
+    };
+    auto sensesAgree = [&] {
+        if (!IsClosed(inputCurve, data->GetTolerance())) return true;
+        for (int i = 0; i < n; ++i)
+            if (data->GetIntPointData(i)->GetSense() != earlier.senses[i]) return false;
+        return true;
+    };
+    if (type != earlier.type || n != earlier.count) {
+        byHelpPoint(false);
+    } else if ((type == 0 || sensesAgree()) && indicesAgree()) {
+        const int index = earlier.indexOnInputCurve;
+        const IntPointData* s = data->GetIntPointData(index - 1);
+        double p[3];
+        s->GetCoords(p);
+        data->SetIntPointCoordinates(p);
+        data->SetIntPointIndexOnInputCurve(index);
+        if (type == 0) data->SetIntPointIndexOnIntersectingObject(earlier.indexOnObject);
+    } else {
+        byHelpPoint(true);
+    }
+    if (n > 1 && n != earlier.count)
+        Diagnostic::LogDiagnostic(earlier.count > 0 ? INTERSECTION_MSG_COUNT_CHANGED : INTERSECTION_MSG_FOUND_AGAIN,
+                                  INTERSECTION_OWNER_UPDATE, 1);
+}
+
+// Computes the data's solutions and settings (see InitCreateMultiIntPointData),
+// in a new record or again in a stored one, whose choice fields start over.
+void Fill(MultiIntPointData* data, tag_t inputCurve, const tag_t* objects, int count, const double helpPoint[3],
+          double tolerance, bool useTolerance, int method, bool reverse, bool extend) {
+    // Settings are written where they change (every write is logged for undo).
+    const tag_t first = count > 0 ? objects[0] : NULL_TAG;
+    const int type = first != NULL_TAG ? IntersectionTypeOf(EntityOf(first)) : 1;
+    if (data->GetIntersectionType() != type) data->StoreIntersectionType(type);
+    if (data->GetExtendCurve() != extend) data->SetExtendCurve(extend);
+    std::vector<tag_t> list;
+    for (int i = 0; i < count; ++i) {
+        if (objects[i] == NULL_TAG) continue;
+        if (data->GetIntersectionType() == 1 && !RM_is_object(EntityOf(objects[i]))) continue;
+        list.push_back(objects[i]);
+    }
+    if (data->GetTolerance() != tolerance) data->SetTolerance(tolerance);
+    if (data->GetUseTolForInters() != useTolerance) data->SetUseTolForInters(useTolerance);
+    data->PopulateIntPointArray(method, helpPoint, list.data(), static_cast<int>(list.size()), inputCurve, reverse);
+    TakeCurveShape(data, inputCurve, reverse);
+}
+
 }  // namespace
+
 
 bool MultiIntPointData_are_lines(tag_t a, tag_t b) {
     auto isLine = [](tag_t t) { return t != NULL_TAG && RM_is_entity(t) && RM_ask_entity_type(t) == ES_LINE_TYPE; };
     return isLine(a) && isLine(b);
+}
+
+void MultiIntPointData_compute_again(MultiIntPointData* data, tag_t inputCurve, const tag_t* objects, int count,
+                                     const double helpPoint[3], double tolerance, bool reverse, bool extend) {
+    const Earlier earlier(data);
+    Fill(data, inputCurve, objects, count, helpPoint, tolerance, false, kMethodKernel, reverse, extend);
+    if (data->HasIntersectingObjects()) data->RemoveIntersectingObjectsAtt();
+    Resolve(data, earlier, inputCurve);
+    // The choice always writes the chosen position; the indices it leaves are
+    // those of a new record (nothing chosen).
+    if (data->GetNumIntersections() == 0 && data->GetIntPointIndexOnInputCurve() != 0)
+        data->SetIntPointIndexOnInputCurve(0);
+    if ((data->GetNumIntersections() == 0 || data->GetIntersectionType() != 0) &&
+        data->GetIntPointIndexOnIntersectingObject() != 0)
+        data->SetIntPointIndexOnIntersectingObject(0);
 }
 
 namespace Orvo::ModlUtils {
@@ -335,18 +500,7 @@ void MultiIntPointData::InitCreateMultiIntPointData(tag_t inputCurve, const tag_
                                                     const double helpPoint[3], bool evaluate, double tolerance,
                                                     bool useTolerance, int method, bool reverse, bool extend,
                                                     bool report) {
-    SetIntersectionType(count > 0 ? objects[0] : NULL_TAG);
-    SetExtendCurve(extend);
-    std::vector<tag_t> list;
-    for (int i = 0; i < count; ++i) {
-        if (objects[i] == NULL_TAG) continue;
-        if (GetIntersectionType() == 1 && !RM_is_object(EntityOf(objects[i]))) continue;
-        list.push_back(objects[i]);
-    }
-    SetTolerance(tolerance);
-    SetUseTolForInters(useTolerance);
-    PopulateIntPointArray(method, helpPoint, list.data(), static_cast<int>(list.size()), inputCurve, reverse);
-    TakeCurveShape(this, inputCurve, reverse);
+    Fill(this, inputCurve, objects, count, helpPoint, tolerance, useTolerance, method, reverse, extend);
     if (evaluate) EvaluateIntersectionPointUsingHelpPoint(helpPoint, nullptr);
     if (report && GetNumIntersections() >= 2)
         Diagnostic::LogDiagnostic(INTERSECTION_MSG_SEVERAL, INTERSECTION_OWNER_CREATION, 1);
@@ -396,118 +550,55 @@ int MultiIntPointData::PopulateIntPointArray(int method, const double* helpPoint
     double largestU = 0.0;
     for (int i = 0; i < n; ++i) largestU = i == 0 ? found[i].u : std::max(largestU, found[i].u);
     const bool countDown = n > 0 && std::fabs(found[0].u - largestU) > kSameValue;
-    SetNumberIntPointData(0);
+    // The records of the solutions already held are written again (every field
+    // as a new one would have it); only the missing ones are made, and surplus
+    // ones go with the shortened array.
+    const int held = std::min(n, GetIntPointDataArrayLength());
+    SetNumberIntPointData(n);
     SetNumIntersections(n);
     for (int i = 0; i < n; ++i) {
-        IntPointData* s = IntPointDataFactory::CreateIntPointData(NULL_TAG, found[i].coords, found[i].t, found[i].u,
-                                                                  found[i].v);
-        s->SetIntersectingObjectVParm(found[i].v);
-        s->SetInputCurveIndex(i + 1);
-        if (type == 0) s->SetIntersectingObjectIndex(countDown ? n - i : i + 1);
-        if (type == 1 && found[i].hasSense) s->SetSense(found[i].sense);
-        SetIntPointData(i, s);
+        const bool reused = i < held;
+        IntPointData* s = reused ? GetIntPointData(i)
+                                 : IntPointDataFactory::CreateIntPointData(NULL_TAG, found[i].coords, found[i].t,
+                                                                           found[i].u, found[i].v);
+        // A reused record is written where it changes: every write is logged
+        // for undo, a tag's with its reference.
+        if (reused) {
+            if (s->GetInputCurve() != NULL_TAG) s->SetInputCurve(NULL_TAG);
+            s->SetCoords(found[i].coords);
+            s->SetInputCurveParm(found[i].t);
+            s->SetIntersectingObjectUParm(found[i].u);
+            s->SetIntersectingObjectVParm(found[i].v);
+            if (s->HasIntersectingObject()) s->RemoveIntersectingObjectAtt();
+        }
+        const int objectIndex = type == 0 ? (countDown ? n - i : i + 1) : 0;
+        const int sense = type == 1 && found[i].hasSense ? found[i].sense : 0;
+        if (!reused || s->GetInputCurveIndex() != i + 1) s->SetInputCurveIndex(i + 1);
+        if (reused ? s->GetIntersectingObjectIndex() != objectIndex : objectIndex != 0)
+            s->SetIntersectingObjectIndex(objectIndex);
+        if (reused ? s->GetSense() != sense : sense != 0) s->SetSense(sense);
+        if (!reused) SetIntPointData(i, s);
     }
     return 0;
 }
 
 int MultiIntPointData::EvaluateIntersectionPointUsingHelpPoint(const double helpPoint[3],
                                                                const MultiIntPointData* earlier) {
-    const int n = GetNumIntersections();
-    if (n == 0) {
-        SetIntPointCoordinates(helpPoint);
-        return 0;
+    if (earlier) {
+        const Earlier taken(earlier);
+        ChooseNearest(this, helpPoint, &taken);
+    } else {
+        ChooseNearest(this, helpPoint, nullptr);
     }
-    std::vector<int> candidates;
-    double best = 0.0;
-    int chosen = 0;
-    for (int i = 0; i < n; ++i) {
-        double p[3];
-        GetIntPointData(i)->GetCoords(p);
-        const double d = Math::Distance(p, helpPoint);
-        if (i == 0 || d < best - kSameValue) {
-            candidates.assign(1, i);
-            best = d;
-            chosen = i;
-        } else if (d < best + kSameValue) {
-            candidates.push_back(i);
-            chosen = i;
-        }
-    }
-    if (earlier && candidates.size() > 1) {
-        const int index = earlier->GetIntPointIndexOnInputCurve();
-        if (index <= n && std::find(candidates.begin(), candidates.end(), index - 1) != candidates.end())
-            chosen = index - 1;
-    }
-    const IntPointData* s = GetIntPointData(chosen);
-    double p[3];
-    s->GetCoords(p);
-    SetIntPointCoordinates(p);
-    SetIntPointIndexOnInputCurve(s->GetInputCurveIndex());
-    if (GetIntersectionType() == 0) SetIntPointIndexOnIntersectingObject(s->GetIntersectingObjectIndex());
     return 0;
 }
 
 void MultiIntPointData::GetNewHelpPoint(const MultiIntPointData* earlier, bool forced, double helpPoint[3]) const {
-    const int n = GetNumIntersections();
-    if (n == 1) {
-        GetIntPointCoordinates(helpPoint);
-        return;
-    }
-    earlier->GetIntPointCoordinates(helpPoint);
-    // Unforced, the choice starts from the earlier position unless the curve
-    // moved. Without earlier solutions there is no earlier centre: no shift.
-    if (n == 0 || (!forced && !CurveMoved(this, earlier)) || earlier->GetNumIntersections() == 0) return;
-    double now[3], before[3];
-    Mean(this, now);
-    Mean(earlier, before);
-    for (int k = 0; k < 3; ++k) helpPoint[k] += now[k] - before[k];
+    NewHelpPoint(this, Earlier(earlier), forced, helpPoint);
 }
 
 int MultiIntPointData::ResolveMultiplicity(const MultiIntPointData* earlier, tag_t inputCurve) {
-    const int type = GetIntersectionType();
-    const int n = GetNumIntersections();
-    auto byHelpPoint = [&](bool forced) {
-        double help[3];
-        GetNewHelpPoint(earlier, forced, help);
-        EvaluateIntersectionPointUsingHelpPoint(help, earlier);
-    };
-    // Indices agree when a solution has the earlier choice's rank along the
-    // input curve (and, on a closed curve, along the intersecting curve too,
-    // unless the curve now turns the other way round).
-    auto indicesAgree = [&] {
-        const bool closed =
-            type == 0 && IsClosed(inputCurve, GetTolerance()) && !TurningOpposite(this, earlier);
-        for (int i = 0; i < n; ++i) {
-            const IntPointData* s = GetIntPointData(i);
-            if (s->GetInputCurveIndex() != earlier->GetIntPointIndexOnInputCurve()) continue;
-            if (!closed || s->GetIntersectingObjectIndex() == earlier->GetIntPointIndexOnIntersectingObject())
-                return true;
-        }
-        return false;
-    };
-    auto sensesAgree = [&] {
-        if (!IsClosed(inputCurve, GetTolerance())) return true;
-        for (int i = 0; i < n; ++i)
-            if (GetIntPointData(i)->GetSense() != earlier->GetIntPointData(i)->GetSense()) return false;
-        return true;
-    };
-    if (type != earlier->GetIntersectionType() || n != earlier->GetNumIntersections()) {
-        byHelpPoint(false);
-    } else if ((type == 0 || sensesAgree()) && indicesAgree()) {
-        const int index = earlier->GetIntPointIndexOnInputCurve();
-        const IntPointData* s = GetIntPointData(index - 1);
-        double p[3];
-        s->GetCoords(p);
-        SetIntPointCoordinates(p);
-        SetIntPointIndexOnInputCurve(index);
-        if (type == 0) SetIntPointIndexOnIntersectingObject(earlier->GetIntPointIndexOnIntersectingObject());
-    } else {
-        byHelpPoint(true);
-    }
-    if (n > 1 && n != earlier->GetNumIntersections())
-        Diagnostic::LogDiagnostic(
-            earlier->GetNumIntersections() > 0 ? INTERSECTION_MSG_COUNT_CHANGED : INTERSECTION_MSG_FOUND_AGAIN,
-            INTERSECTION_OWNER_UPDATE, 1);
+    Resolve(this, Earlier(earlier), inputCurve);
     return 0;
 }
 

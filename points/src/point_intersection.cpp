@@ -30,6 +30,7 @@
 #include "point_internal.h"
 #include "points/POINT.h"
 #include "points/point.h"
+#include "points/intersection_data.h"
 #include "points/point_face_projection.h"
 #include "points/point_on_curve.h"
 #include "scriptor/interfaces.h"
@@ -115,9 +116,10 @@ private:
 };
 
 // The intersection of one update, shared by the two-curve and surface-curve
-// definitions: the tolerance settled, the help point made plain and read, a new
-// record made and its choice carried over from the stored one, which it
-// replaces. Answers the new record.
+// definitions: the tolerance settled, the help point made plain and read, and
+// the record computed: a new one at the first evaluation, else the stored one
+// again in its place (its solutions' records reused) with its choice carried
+// over. Answers the record.
 template <class Parms>
 MultiIntPointData* Intersect(Parms* parms, SO_update_mode_t mode, tag_t inputCurve, const tag_t* objects, int count,
                              bool extend) {
@@ -135,18 +137,15 @@ MultiIntPointData* Intersect(Parms* parms, SO_update_mode_t mode, tag_t inputCur
         }
         ES_ask_coordinates_of_point(help, helpPoint);
     }
-    auto* stored = static_cast<MultiIntPointData*>(parms->GetMultiIntPointData());
-    const bool fresh = stored == nullptr;
-    MultiIntPointData* made = MultiIntPointDataFactory::CreateMultiIntPointData(inputCurve, objects, count, helpPoint,
-                                                                                fresh, parms->GetTolerance(), false, 1,
-                                                                                parms->GetVectorFlag(), extend, fresh);
-    if (stored) {
-        made->ResolveMultiplicity(stored, inputCurve);
-        parms->SetMultiIntPointData(made);
-        OM_delete_object(stored);
-    } else {
-        parms->SetMultiIntPointData(made);
+    if (auto* stored = static_cast<MultiIntPointData*>(parms->GetMultiIntPointData())) {
+        MultiIntPointData_compute_again(stored, inputCurve, objects, count, helpPoint, parms->GetTolerance(),
+                                        parms->GetVectorFlag(), extend);
+        return stored;
     }
+    MultiIntPointData* made = MultiIntPointDataFactory::CreateMultiIntPointData(inputCurve, objects, count, helpPoint,
+                                                                                true, parms->GetTolerance(), false, 1,
+                                                                                parms->GetVectorFlag(), extend, true);
+    parms->SetMultiIntPointData(made);
     return made;
 }
 

@@ -14,6 +14,7 @@
 #include <TopoDS_Shape.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <gp_Ax2.hxx>
+#include <gp_Lin.hxx>
 #include <gp_Pnt.hxx>
 #include <gp_Pnt2d.hxx>
 #include <gp_Vec.hxx>
@@ -53,6 +54,7 @@ class FaceClassifier;
 class FaceEdges;
 struct KeptBox;
 class ScaledSurface;
+class LineTracer;
 
 // Where an entity keeps a helper it sets up once (projection.cpp). A copy of an
 // entity starts without one: the helper belongs to the geometry it was set up
@@ -103,6 +105,8 @@ struct Entity {
     mutable KeptSlot<KeptBox> box;
     // surfaces: the copy scaled for OpenCASCADE's curve intersection (see scaled_surface)
     mutable KeptSlot<ScaledSurface> scaled;
+    // surfaces: the tree of pieces that lines are traced through (see line_crossings)
+    mutable KeptSlot<LineTracer> tracer;
 };
 
 // The record of a blend face of a body; null when the face is no blend.
@@ -252,6 +256,17 @@ struct CurveSurfaceCrossing {
 // caller then asks OpenCASCADE.
 bool cylinder_crossings(const Handle(Geom_Curve) & curve, const Handle(Geom_Surface) & surface, double t0, double t1,
                         std::vector<CurveSurfaceCrossing>& out);
+// Where the line meets the surface entity's surface over [t0, t1] of the
+// line's parameter, ascending along it: on a cylinder in closed form (a line
+// whose nearest approach to the axis lies within kLocalTolerance outside the
+// radius touches it there); on a polynomial, non-periodic B-spline or Bézier
+// surface (of degree 9 at most) through a tree of its pieces made on first use
+// and kept in the entity while it holds the same surface handle, each meeting a
+// crossing found to rounding (line_crossings.cpp). False, with nothing found,
+// for other surfaces, a line along the cylinder on it, or a line that grazes a
+// piece of the surface: the caller then asks OpenCASCADE.
+bool line_crossings(const Entity& surface, const gp_Lin& line, double t0, double t1,
+                    std::vector<CurveSurfaceCrossing>& out);
 // The surface entity's surface scaled by kIntersectionScale, made on first use
 // and kept in the entity while it holds the same surface handle.
 Handle(Geom_Surface) scaled_surface(const Entity& e);

@@ -84,7 +84,7 @@ void fill_end(int tag, const Entity& e, const gp_Pnt& q, TK_range_end_s& end, co
 // `foot` receives the surface parameters of q when q is the foot.
 // The circle a curve runs on, through a trimmed curve's basis (a fillet's
 // section arcs come trimmed), in the curve's own parameters; null for others.
-Handle(Geom_Circle) CircleOf(const Handle(Geom_Curve)& c) {
+Handle(Geom_Circle) CircleOf(const Handle(Geom_Curve) & c) {
     if (const Handle(Geom_TrimmedCurve) trimmed = Handle(Geom_TrimmedCurve)::DownCast(c); !trimmed.IsNull())
         return Handle(Geom_Circle)::DownCast(trimmed->BasisCurve());
     return Handle(Geom_Circle)::DownCast(c);
@@ -677,8 +677,13 @@ TK_ERROR_t TK_SURF_intersect_curve(TK_ENTITY_t surface, TK_ENTITY_t curve, const
     // over a 0.1 m B-spline face lost about one in eight). It runs on copies
     // scaled to millimetres (the surface's kept with it); points come back
     // scaled down and parameters mapped back to the originals.
+    // A line meets a cylinder in closed form, and a polynomial B-spline surface
+    // through the tree of its pieces the surface entity keeps (line_crossings).
     std::vector<CurveSurfaceCrossing> found;
-    if (!cylinder_crossings(c->curve, s->surface, t0 - margin, t1 + margin, found)) {
+    const Handle(Geom_Line) straight = Handle(Geom_Line)::DownCast(c->curve);
+    const bool traced = !straight.IsNull() && line_crossings(*s, straight->Lin(), t0 - margin, t1 + margin, found);
+    if (!traced && !cylinder_crossings(c->curve, s->surface, t0 - margin, t1 + margin, found)) {
+        found.clear();
         gp_Trsf up;
         up.SetScale(gp::Origin(), kIntersectionScale);
         const gp_Trsf down = up.Inverted();

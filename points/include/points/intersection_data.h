@@ -17,3 +17,14 @@ inline constexpr int INTERSECTION_OWNER_UPDATE = 51;
 // True when both objects are line entities (the second is not looked at when
 // the first is none).
 bool MultiIntPointData_are_lines(tag_t a, tag_t b);
+
+namespace Orvo::ModlUtils {
+class MultiIntPointData;
+}
+// Computes a stored intersection record again in its place, as a new record of
+// the same inputs would be computed (by the intersection, without the
+// record's own tolerance), and carries the record's earlier choice over to the
+// new solutions (ResolveMultiplicity). The records of the solutions are
+// reused: an update makes records only for solutions beyond the earlier count.
+void MultiIntPointData_compute_again(Orvo::ModlUtils::MultiIntPointData* data, tag_t inputCurve, const tag_t* objects,
+                                     int count, const double helpPoint[3], double tolerance, bool reverse, bool extend);

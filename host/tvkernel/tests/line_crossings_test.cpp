@@ -1,0 +1,199 @@
+// Where straight lines meet a cylinder and a polynomial B-spline surface
+// (TK_SURF_intersect_curve), against OpenCASCADE's GeomAPI_IntCS run on
+// millimetre copies of the same geometry built here from the same numbers:
+// lines through the cylinder, touching it, just missing it, along its axis and
+// cut short by an interval; and many lines, steep, tilted and grazing, through
+// a wavy B-spline surface of four Bézier patches, whose crossings on the
+// patches' common edges are found once.
+#include "testsupport/kernel.h"
+#include "tvkernel/tvkernel.h"
+
+#include <GeomAPI_IntCS.hxx>
+#include <Geom_BSplineSurface.hxx>
+#include <Geom_CylindricalSurface.hxx>
+#include <Geom_Line.hxx>
+#include <TColStd_Array1OfInteger.hxx>
+#include <TColStd_Array1OfReal.hxx>
+#include <TColgp_Array2OfPnt.hxx>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kRadius = 0.02;  // metres
+// Crossings of ours and the reference within this (m) are one crossing.
+constexpr double kSame = 1e-9;
+// The reach of the lines both ways (m).
+constexpr double kReach = 1000.0;
+
+struct Found {
+    std::vector<gp_Pnt> points;  // metres
+    std::vector<double> ts;
+    std::vector<TK_UV_s> uvs;
+};
+
+Found Ours(int surface, const gp_Pnt& from, const gp_Dir& along, double t0 = -kReach, double t1 = kReach) {
+    const TK_LINE_sf_s sf{{{{from.X(), from.Y(), from.Z()}}, {{along.X(), along.Y(), along.Z()}}}};
+    int line = 0;
+    EXPECT_EQ(TK_LINE_create(&sf, &line), TK_ERROR_no_errors);
+    TK_SURF_intersect_curve_o_s options{1, 1, {{t0, t1}}, 0, {}};
+    int n = 0;
+    TK_VECTOR_s* vectors = nullptr;
+    TK_UV_s* uvs = nullptr;
+    double* ts = nullptr;
+    EXPECT_EQ(TK_SURF_intersect_curve(surface, line, &options, &n, &vectors, &uvs, &ts, nullptr), TK_ERROR_no_errors);
+    Found f;
+    for (const TK_VECTOR_s& v : testsupport::TakeKernelArray(vectors, n))
+        f.points.emplace_back(v.coord[0], v.coord[1], v.coord[2]);
+    f.ts = testsupport::TakeKernelArray(ts, n);
+    f.uvs = testsupport::TakeKernelArray(uvs, n);
+    TK_ENTITY_delete(1, &line);
+    return f;
+}
+
+// OpenCASCADE's crossings of the millimetre copy, within [t0, t1], in metres.
+std::vector<gp_Pnt> Theirs(const Handle(Geom_Surface) & mm, const gp_Pnt& from, const gp_Dir& along,
+                           double t0 = -kReach, double t1 = kReach) {
+    GeomAPI_IntCS inter(new Geom_Line(gp_Pnt(from.XYZ() * 1000), along), mm);
+    EXPECT_TRUE(inter.IsDone());
+    std::vector<gp_Pnt> out;
+    for (int i = 1; inter.IsDone() && i <= inter.NbPoints(); ++i) {
+        double u, v, w;
+        inter.Parameters(i, u, v, w);
+        if (w / 1000 < t0 - kSame || w / 1000 > t1 + kSame) continue;
+        out.emplace_back(inter.Point(i).XYZ() / 1000);
+    }
+    return out;
+}
+
+bool Near(const gp_Pnt& p, const std::vector<gp_Pnt>& in) {
+    for (const gp_Pnt& q : in)
+        if (p.Distance(q) <= kSame) return true;
+    return false;
+}
+
+// Ours and the reference's agree one to one; ours come in rising parameter,
+// lie on the line at their parameters and on the surface at their (u, v).
+// A line within the local tolerance outside a cylinder touches it here, as a
+// curve does in the kernel's own cylinder search; OpenCASCADE may see no point:
+// then its points are only looked for among ours (`touchKept`).
+void ExpectSame(int surface, const Found& ours, const std::vector<gp_Pnt>& theirs, const gp_Pnt& from,
+                const gp_Dir& along, const std::string& what, bool touchKept = false) {
+    if (!touchKept) {
+        EXPECT_EQ(ours.points.size(), theirs.size()) << what;
+    }
+    for (const gp_Pnt& q : theirs) EXPECT_TRUE(Near(q, ours.points)) << what << ": " << q.X() << " " << q.Y();
+    for (std::size_t i = 0; i < ours.points.size(); ++i) {
+        const gp_Pnt& p = ours.points[i];
+        if (i > 0) {
+            EXPECT_LT(ours.ts[i - 1], ours.ts[i]) << what;
+        }
+        EXPECT_LT(p.Distance(gp_Pnt(from.XYZ() + ours.ts[i] * along.XYZ())), 1e-12) << what;
+        TK_VECTOR_s on;
+        ASSERT_EQ(TK_SURF_eval(surface, ours.uvs[i], 0, 0, &on), TK_ERROR_no_errors);
+        EXPECT_LT(p.Distance(gp_Pnt(on.coord[0], on.coord[1], on.coord[2])), 1e-12) << what;
+    }
+}
+
+TEST(LineCrossings, CylinderInClosedForm) {
+    int cylinder = 0;
+    const TK_CYL_sf_s sf{testsupport::Frame(), kRadius};
+    ASSERT_EQ(TK_CYL_create(&sf, &cylinder), TK_ERROR_no_errors);
+    const Handle(Geom_Surface) mm = new Geom_CylindricalSurface(gp_Ax3(gp::Origin(), gp::DZ(), gp::DX()), 20.0);
+    struct Case {
+        std::string what;
+        gp_Pnt from;
+        gp_Dir along;
+        int crossings;
+        double t0 = -kReach, t1 = kReach;
+        bool touchKept = false;
+    };
+    const Case cases[] = {
+        {"through the axis", {0.05, 0.01, 0.003}, {-1, -0.1, 0.2}, 2},
+        {"tilted, starting inside", {0.001, 0.002, 0.0}, {0.3, -1, 0.5}, 2},
+        {"touching", {kRadius, -0.05, 0.01}, {0, 1, 0}, 1},
+        {"grazing within the local tolerance", {kRadius + 1e-12, -0.05, 0.01}, {0, 1, 0}, 1, -kReach, kReach, true},
+        {"just missing", {kRadius + 1e-7, -0.05, 0.01}, {0, 1, 0}, 0},
+        {"along the axis, inside", {0.005, 0.0, 0.0}, {0, 0, 1}, 0},
+        {"the far crossing cut off", {0.05, 0.0, 0.0}, {-1, 0, 0}, 1, 0.0, 0.05},
+        {"behind the start only", {0.05, 0.0, 0.0}, {1, 0, 0}, 2, -kReach, 0.0},
+    };
+    for (const Case& c : cases) {
+        const Found ours = Ours(cylinder, c.from, c.along, c.t0, c.t1);
+        EXPECT_EQ(static_cast<int>(ours.points.size()), c.crossings) << c.what;
+        ExpectSame(cylinder, ours, Theirs(mm, c.from, c.along, c.t0, c.t1), c.from, c.along, c.what, c.touchKept);
+    }
+    TK_ENTITY_delete(1, &cylinder);
+}
+
+// A bicubic B-spline surface of 100 mm square over 2 x 2 Bézier patches whose
+// inner poles rise and fall by up to 30 mm (kernel metres).
+struct WavySurface {
+    static constexpr int kPoles = 5;
+    std::vector<double> vertices;  // u fastest, metres
+    std::vector<double> knots{0.0, 0.5, 1.0};
+    std::vector<int> mults{4, 1, 4};
+    WavySurface() {
+        for (int j = 0; j < kPoles; ++j)
+            for (int i = 0; i < kPoles; ++i) {
+                const bool inner = i > 0 && i < kPoles - 1 && j > 0 && j < kPoles - 1;
+                const double rise = inner ? 0.03 * (((i + 2 * j) % 3) - 1) : 0.0;
+                vertices.insert(vertices.end(), {0.1 * i / (kPoles - 1), 0.1 * j / (kPoles - 1), rise});
+            }
+    }
+    int Kernel() {
+        TK_BSURF_sf_s sf{
+            3, 3, kPoles, kPoles, 3, 0, vertices.data(), 3, 3, mults.data(), mults.data(), knots.data(), knots.data(),
+            0, 0};
+        int tag = 0;
+        EXPECT_EQ(TK_BSURF_create(&sf, &tag), TK_ERROR_no_errors);
+        return tag;
+    }
+    Handle(Geom_Surface) Millimetres() const {
+        TColgp_Array2OfPnt poles(1, kPoles, 1, kPoles);
+        for (int j = 0; j < kPoles; ++j)
+            for (int i = 0; i < kPoles; ++i) {
+                const double* q = &vertices[3 * (j * kPoles + i)];
+                poles(i + 1, j + 1) = gp_Pnt(1000 * q[0], 1000 * q[1], 1000 * q[2]);
+            }
+        TColStd_Array1OfReal k(1, 3);
+        TColStd_Array1OfInteger m(1, 3);
+        for (int i = 0; i < 3; ++i) k(i + 1) = knots[i], m(i + 1) = mults[i];
+        return new Geom_BSplineSurface(poles, k, k, m, m, 3, 3);
+    }
+};
+
+TEST(LineCrossings, BSplineSurfaceAgreesWithOpenCascade) {
+    WavySurface wavy;
+    const int surface = wavy.Kernel();
+    const Handle(Geom_Surface) mm = wavy.Millimetres();
+    std::mt19937 random(20261215);
+    std::uniform_real_distribution<double> across(-0.01, 0.11), height(-0.06, 0.06), unit(-1.0, 1.0);
+    int total = 0;
+    // Steep lines mostly, then ever flatter ones: those grazing a piece of the
+    // surface are left to OpenCASCADE inside the kernel, and must agree too.
+    for (int trial = 0; trial < 600; ++trial) {
+        const gp_Pnt from(across(random), across(random), height(random));
+        const double flat = trial < 300 ? 0.4 : 3.0;
+        const gp_Dir along(flat * unit(random), flat * unit(random), trial % 5 == 0 ? 1.0 : -1.0);
+        const Found ours = Ours(surface, from, along);
+        ExpectSame(surface, ours, Theirs(mm, from, along), from, along, "trial " + std::to_string(trial));
+        total += static_cast<int>(ours.points.size());
+    }
+    EXPECT_GT(total, 250);
+    // Lines through the patches' common edges (u or v = 0.5, x or y = 50 mm)
+    // and their common corner: one crossing each.
+    const gp_Pnt onEdges[] = {{0.05, 0.03, 0.1}, {0.07, 0.05, 0.1}, {0.05, 0.05, 0.1}};
+    for (const gp_Pnt& from : onEdges) {
+        const Found ours = Ours(surface, from, gp_Dir(0, 0, -1));
+        EXPECT_EQ(ours.points.size(), 1u) << from.X() << " " << from.Y();
+        ExpectSame(surface, ours, Theirs(mm, from, gp_Dir(0, 0, -1)), from, gp_Dir(0, 0, -1), "edge");
+    }
+    TK_ENTITY_delete(1, &surface);
+}
+
+}  // namespace
