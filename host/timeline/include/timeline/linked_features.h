@@ -161,6 +161,9 @@ tag_t SO_ask_terminal_frec(tag_t object, int flag1, int flag2);
 tag_t FREC_ask_previous_frec(tag_t record);
 // Whether a feature's link is broken (false for anything but a linked feature).
 bool RIPL_is_link_broken(tag_t record);
+// Clears the broken (dumb) and inactive marks of an extract feature's link, and
+// its inactive reason; anything but a linked feature is left alone.
+void EXTRACT_clear_extract_dumb_inactive_bits(tag_t record);
 namespace Orvo::Assy::Ripl::InfoUtils {
 // Whether the feature is an interpart feature (its linked parameters are linked).
 bool IsIP(tag_t record);
