@@ -214,6 +214,11 @@ int IP_ask_status_of_tag(tag_t object, bool loadingAllowed) {
     return p->IsAcknowledged() ? IP_LINK_STATUS_broken_acknowledged : IP_LINK_STATUS_broken;
 }
 
+bool IP_link_feature_holds(tag_t record, tag_t object) {
+    return record != NULL_TAG && object != NULL_TAG && Orvo::Assy::Ripl::InfoUtils::IsIP(record) &&
+           FREC_ask_parms_of_frec(record) != NULL_TAG && FREC_ask_body_eid_p(record) == object;
+}
+
 bool IP_is_frec_extracted_pilo(tag_t feature) {
     const LINKED_FEATURE_PARMS* p = LINKED_FEATURE_ask_parms(feature);
     if (!p || !p->IsLinked()) return false;

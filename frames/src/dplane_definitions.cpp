@@ -11,6 +11,7 @@
 #include "core/es_xform.h"
 #include "core/extract_source.h"
 #include "core/interpart.h"
+#include "core/interpart_links.h"
 #include "core/undoable.h"
 #include "core/input_checks.h"
 #include "docu/es_attribute_cache.h"
@@ -65,8 +66,7 @@ bool ClaimedByItsLinkFeature(tag_t plane) {
                                                  &records);
     const tag_t record = count == 1 ? OM_ask_object_tag(records[0]) : NULL_TAG;
     SM_free(records);
-    return record != NULL_TAG && Assy::Ripl::InfoUtils::IsIP(record) && FREC_ask_parms(record) != NULL_TAG &&
-           FREC_ask_body_eid_p(record) == plane;
+    return IP_link_feature_holds(record, plane);
 }
 
 void CarryCorners(const MTX4_s& m, double corners[4][3]) {

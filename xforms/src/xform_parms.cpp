@@ -4,6 +4,8 @@
 
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
+#include "bedrock/memory.h"
+#include "core/interpart_links.h"
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "numera/tol.h"
@@ -13,6 +15,7 @@
 #include "timeline/linked_features.h"
 #include "xform_internal.h"
 #include "xforms/XFORM.h"
+#include "xforms/assy_context_xform.h"
 #include "xforms/xform.h"
 
 using namespace Orvo;
@@ -24,6 +27,28 @@ namespace {
 // Squared direction changes up to (1e-10)² (computed in double arithmetic, one
 // unit in the last place above the double nearest 1e-20) are no change.
 constexpr double kDirectionChange2 = 1e-10 * 1e-10;
+
+// Whether an interpart link feature holds the frame: the frame's own feature, or,
+// when it has none, the first interpart link feature of the smart objects of its
+// part that use it. A late update leaves such a frame to that feature.
+bool HeldByLinkFeature(tag_t xform) {
+    tag_t holder = xform;
+    tag_t record = MODL_ask_feature_of_rm_entity(xform);
+    if (record == NULL_TAG) {
+        int count = 0;
+        tag_t* users = nullptr;
+        XFORM_ask_sos_using_xform(xform, PART_ask_part_of_object(xform), &count, &users);
+        for (int i = 0; i < count && record == NULL_TAG; ++i) {
+            const tag_t candidate = MODL_ask_feature_of_rm_entity(users[i]);
+            if (candidate != NULL_TAG && Assy::Ripl::InfoUtils::IsIP(candidate)) {
+                record = candidate;
+                holder = users[i];
+            }
+        }
+        SM_free(users);
+    }
+    return IP_link_feature_holds(record, holder);
+}
 
 }  // namespace
 
@@ -73,6 +98,7 @@ SO_update_status_t XFORM_parms::update_so(SO_update_mode_t mode) {
         if (!unitY)
             ERROR_assertion_failed(__FILE__, __LINE__, "EQ_is_equal( VEC3_mag( &new_y_dir ), 1.0, eq_tol_length )");
     }
+    if (mode == SO_update_mode_late && xform != NULL_TAG && HeldByLinkFeature(xform)) return SO_update_unchanged;
     if (!unitX || !unitY) return SO_update_failed;
     y = Xforms::EffectiveY(x, y);
     if (!(VEC3_mag(y) > 0))  // Y along X: no frame

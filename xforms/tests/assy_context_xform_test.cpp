@@ -26,6 +26,7 @@
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "timeline/cmcp.h"
+#include "timeline/frec.h"
 #include "timeline/linked_features.h"
 #include "xforms/XFORM.h"
 #include "xforms/assy_context.h"
@@ -345,6 +346,37 @@ TEST_F(AssyContextFrames, SmartObjectsUsingAFrame) {
     // Only an assembly-context frame is asked about.
     XFORM_ask_sos_using_xform(users[0], NULL_TAG, &count, &sos);
     EXPECT_EQ(count, 0);
+}
+
+// A frame without a feature of its own is left, in a late update, to the first
+// interpart link feature among the smart objects of its part that use it, when
+// that feature holds its object.
+TEST_F(AssyContextFrames, LateUpdateLeavesAFrameToTheLinkFeatureOfItsUser) {
+    const tag_t xform = XFORM_assy_context_parms_create(l1Occ, l2Occ, SO_update_within_modeling);
+    auto* parms = static_cast<XFORM_parms*>(SO_ask_parms(xform));
+    const tag_t user = XFORM__create(a, XFORM_extract_parmsClassId);
+    static_cast<XFORM_extract_parms*>(SO_ask_parms(user))->SetXform1(xform);
+    const tag_t record = LINKED_FEATURE_create(a, 1, LINKED_FEATURE_datum_extract, "Linked Frame");
+    OM::Object* recordObject = TAG_ask_pointer_of_tag(record);
+    OM_set_array_length(recordObject, FEATURE_RECORD::outputsAttId, 1);
+    OM_set_tags(recordObject, FEATURE_RECORD::outputsAttId, 0, 1, &user);
+    LINKED_FEATURE_set_tag(record, LINKED_FEATURE_PARMS::bodyAttId, user);
+
+    double m[16];
+    testsupport::TurnZ(0, 250, 40, m);
+    OCC_set_instance_transform(s2InA, m);
+    ContextOf(xform)->UpdateTransformation();
+    const MTX4_s before = XFORM_ask_xform(xform);
+    EXPECT_EQ(parms->update_so(SO_update_mode_late), SO_update_unchanged);
+    const MTX4_s kept = XFORM_ask_xform(xform);
+    EXPECT_TRUE(MTX4_is_equal(&kept, &before, 0));
+    EXPECT_EQ(parms->update_so(SO_update_mode_normal), SO_update_changed);
+    // A feature that does not hold its user leaves the late update to the frame.
+    testsupport::TurnZ(0, 100, 40, m);
+    OCC_set_instance_transform(s2InA, m);
+    ContextOf(xform)->UpdateTransformation();
+    LINKED_FEATURE_set_tag(record, LINKED_FEATURE_PARMS::bodyAttId, NULL_TAG);
+    EXPECT_EQ(parms->update_so(SO_update_mode_late), SO_update_changed);
 }
 
 // An unloaded component leaves the frame smart but not fully loaded; a deleted

@@ -26,6 +26,8 @@
 #include "testsupport/part.h"
 #include "testsupport/paths.h"
 #include "timeline/cmcp.h"
+#include "timeline/frec.h"
+#include "timeline/linked_features.h"
 #include "xforms/XFORM.h"
 #include "xforms/xform.h"
 
@@ -461,6 +463,41 @@ TEST_F(Xforms, TheEngineUpdatesFramesThroughTheirDefinitionsUnderUndo) {
     UPDATE_log_entity_to_update(xform);
     EXPECT_EQ(UPDATE_do_update(), 1);
     EXPECT_TRUE(RM_ask_out_of_date_state(xform));
+}
+
+// A late update (mode 2) leaves a frame that its interpart link feature holds (names
+// as its body) to that feature: unchanged, though its definition moved it. Any
+// other mode, or a feature that does not hold it, updates it. While the frame's
+// part is replayed such a frame's update is the application's.
+TEST_F(Xforms, LinkFeatureOfTheFrameTakesItsLateUpdateAndItsReplay) {
+    const tag_t xform = Smart();
+    auto* parms = static_cast<XFORM_parms*>(SO_ask_parms(xform));
+    const tag_t record = LINKED_FEATURE_create(part.Tag(), 1, LINKED_FEATURE_datum_extract, "Linked Frame");
+    OM::Object* recordObject = TAG_ask_pointer_of_tag(record);
+    OM_set_array_length(recordObject, FEATURE_RECORD::outputsAttId, 1);
+    OM_set_tags(recordObject, FEATURE_RECORD::outputsAttId, 0, 1, &xform);
+
+    g_next.origin = {0, 0, 5};
+    EXPECT_EQ(parms->update_so(SO_update_mode_late), SO_update_changed);  // the feature does not hold it
+    LINKED_FEATURE_set_tag(record, LINKED_FEATURE_PARMS::bodyAttId, xform);
+    g_next.origin = {0, 0, 7};
+    EXPECT_EQ(parms->update_so(SO_update_mode_late), SO_update_unchanged);
+    EXPECT_EQ(XFORM_ask_point(xform).z, 5.0);
+    EXPECT_EQ(parms->update_so(SO_update_mode_normal), SO_update_changed);
+    EXPECT_EQ(XFORM_ask_point(xform).z, 7.0);
+
+    struct Replay {
+        explicit Replay(tag_t p) { CM::SetPartBeingReplayed(p); }
+        ~Replay() { CM::SetPartBeingReplayed(NULL_TAG); }
+    };
+    EXPECT_FALSE(parms->IsUpdateHandledByApplication());  // its part is not replayed
+    {
+        Replay replay(part.Tag());
+        EXPECT_TRUE(parms->IsUpdateHandledByApplication());
+        EXPECT_FALSE(static_cast<XFORM_parms*>(SO_ask_parms(Smart()))->IsUpdateHandledByApplication());  // no feature
+        RM_set_out_of_date_state(xform, true);
+        EXPECT_FALSE(parms->IsUpdateHandledByApplication());
+    }
 }
 
 TEST_F(Xforms, OperatorStyleDefinitionWithoutRoleObjectsFailsItsUpdate) {

@@ -43,6 +43,10 @@ int IP_ask_status_of_tag(tag_t object);
 int IP_ask_status_of_tag(tag_t object, bool loadingAllowed);
 // Whether a linked feature is position independent.
 bool IP_is_frec_extracted_pilo(tag_t feature);
+// Whether the interpart link feature `record` holds `object` as its own: it has
+// parameters and they name the object as the feature's body. A late update
+// (mode 2) leaves such an object to its feature.
+bool IP_link_feature_holds(tag_t record, tag_t object);
 int IP_ask_reason_for_broken_status(tag_t object);
 // The inactive reason of a link that is not broken, else 0.
 int IP_ask_reason_for_inactive_status(tag_t object);

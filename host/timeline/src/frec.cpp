@@ -47,7 +47,12 @@ int FEATURE_RECORD::ask_point(double point[3]) {
     return TIMELINE_ERR_no_feature_data;
 }
 
-tag_t CM::GetPartBeingReplayed() { return NULL_TAG; }
+namespace {
+tag_t g_partBeingReplayed = NULL_TAG;
+}
+
+tag_t CM::GetPartBeingReplayed() { return g_partBeingReplayed; }
+void CM::SetPartBeingReplayed(tag_t part) { g_partBeingReplayed = part; }
 
 }  // namespace Orvo
 

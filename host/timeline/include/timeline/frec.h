@@ -70,8 +70,10 @@ protected:
 };
 
 namespace CM {
-// The part whose timeline is being replayed: none here (0).
+// The part whose timeline is being replayed (0 when none): set by the replay for
+// its duration and cleared after it.
 tag_t GetPartBeingReplayed();
+void SetPartBeingReplayed(tag_t part);
 }  // namespace CM
 
 }  // namespace Orvo
