@@ -34,6 +34,7 @@
 #include "bedrock/om.h"
 #include "bedrock/property.h"
 #include "core/es_apattr.h"
+#include "docu/exp.h"
 #include "scriptor/interfaces.h"
 #include "scriptor/property_mapper.h"
 
@@ -109,7 +110,7 @@ public:
     void SetProperties(Object* object, List* list) override {
         if (!object) return;
         for (const Row& row : m_rows)
-            if (row.write && !row.passUp)
+            if (row.write)
                 if (const Value* value = list->GetProperty(row.name.c_str()))
                     SetProperty(object, row.name.c_str(), value);
         Super()->SetProperties(object, list);
@@ -263,7 +264,7 @@ Row ExpressionRow(const char* name, const char* cls, int (I::*get)(tag_t, tag_t*
             [cls, get](const tag_t* t) -> Value* {
                 tag_t v = NULL_TAG;
                 if (t) Check((Unjournalled<I>(cls).*get)(*t, &v), __LINE__);
-                if (MACH__checking_level > 0) OM_check_tag_class(__FILE__, __LINE__, v, Orvo::OM::ObjectClassId);
+                if (MACH__checking_level > 0) OM_check_tag_class(__FILE__, __LINE__, v, EXP_expressionClassId);
                 auto* value = new Orvo::Property::Subobject;
                 value->SetSubobject(v != NULL_TAG ? TAG_ask_pointer_of_tag(v) : nullptr);
                 value->SetClassName("Expression");

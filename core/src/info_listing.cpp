@@ -17,6 +17,8 @@
 #include "toolbox/listwin.h"
 
 static_assert(PX_PLANE_TYPE == ES_PLANE_TYPE, "the plane entity type is one number");
+static_assert(PX_DATUM_PLANE_TYPE == DPLANE_TYPE, "the datum plane entity type is one number");
+static_assert(PX_CSYS_TYPE == ES_CSYS_TYPE, "the coordinate system entity type is one number");
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
+#include "bedrock/memory.h"
 #include "docu/part.h"
 #include "docu/qk_reference.h"
 #include "docu/rm.h"
@@ -230,6 +231,19 @@ OM::Object* ResolveQkRefId(const QkCacheClass& cls, TAG_file_s* file, OM::Refere
             if (OM::Object* found = ResolveElement(cls, part, element)) return found;
     }
     return Part::GetUnresolvedQkRefsFlag(part) ? OM_ask_tombstone() : nullptr;
+}
+
+char* QkSidOfReferenceId(OM::Object* object) {
+    OM::ReferenceId* id = nullptr;
+    try {
+        id = OM::ReferenceId::CreateFromObject(object);
+    } catch (const Error::Severe& error) {
+        if (ERROR_should_be_reraised(error.Code())) throw;
+    }
+    if (!id) return nullptr;
+    const std::string text = id->GetText();
+    OM_delete_object(id);
+    return SM_string_copy(text.c_str());
 }
 
 }  // namespace Orvo::Core

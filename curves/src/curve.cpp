@@ -118,7 +118,7 @@ void ReverseBCurve(tag_t curve) {
 
 // The user-attribute source of the curve's definition; null for none.
 Orvo::OM::Object* DefinitionSource(const Orvo::WireFrame::Curve* curve) {
-    const auto* parms = Orvo::OM::ObjectIfOfClass<Orvo::WireFrame::CurveParms>(curve->GetParms());
+    const Orvo::SO_parms* parms = curve->GetParms();
     return parms ? parms->GetUserAttributeSource() : nullptr;
 }
 

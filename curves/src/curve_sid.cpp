@@ -1,11 +1,10 @@
 // How journals and the part navigator name and show a curve: the object a journal
 // names the curve relative to (its SID context), its journal identifier, the
 // object an identifier names relative to it, and what the navigator lists below it.
-#include <string>
 
 #include "bedrock/memory.h"
 #include "bedrock/om_cast.h"
-#include "bedrock/om_refcache.h"
+#include "core/qk_reference_cache.h"
 #include "curves/ARC.h"
 #include "curves/WireFrame_Line.h"
 #include "curves/curve_services.h"
@@ -75,13 +74,10 @@ OM::MethodicObject* Curve::ask_sid_context() const {
 }
 
 // A curve with a reference id (a curve of a transient part) is named by the id's
-// text; the id is made for the question only.
+// text.
 char* Curve::GetSid() const {
-    OM::ReferenceId* id = OM::ReferenceId::CreateFromObject(const_cast<Curve*>(this));
-    if (!id) return RM_entity::GetSid();
-    const std::string text = id->GetText();
-    OM_delete_object(id);
-    return SM_string_copy(text.c_str());
+    char* sid = Core::QkSidOfReferenceId(const_cast<Curve*>(this));
+    return sid ? sid : RM_entity::GetSid();
 }
 
 OM::MethodicObject* Curve::GetObjectOfSid(const UString& sid) {

@@ -186,8 +186,7 @@ tag_t ES_find_wcs_in_part(tag_t part) {
 
 void ES_fixup_csys_in_part(tag_t csys) {
     const tag_t part = RM_ask_rm_part_of_entity(csys);
-    const bool wasMarked = PART_ask_transient_mod(part);
-    PART_set_transient_mod(part);
+    const PART_transient_mod_scope transient(part);
     if (RM_ask_entity_subtype(csys) != ES_CSYS_WORK)
         RM_change_entity_class(csys, CsysClass(ES_CSYS_WORK), ES_CSYS_WORK);
     tag_t state = NULL_TAG;
@@ -197,7 +196,6 @@ void ES_fixup_csys_in_part(tag_t csys) {
         if (other != csys && RM_ask_entity_subtype(other) == ES_CSYS_WORK)
             RM_change_entity_class(other, CsysClass(0), 0);
     }
-    if (!wasMarked) PART_clear_transient_mod(part);
 }
 
 void ES_ask_csys_origin(tag_t csys, double origin[3]) {

@@ -20,7 +20,7 @@ namespace {
 // is nobody who can answer: 641139, as for any module a query needs.
 void RoutingObjectPosition(tag_t object, double coords[3]) {
     const Routing::ModuleRoot* routing = Part::AskRoutingModuleRoot();
-    if (routing == nullptr || !routing->AskRoutingObjectPosition(object, coords))
+    if (routing == nullptr || !routing->AskPosition(object, coords))
         ERROR_raise(__FILE__, __LINE__, ES_ERR_MODULE_NOT_FOUND, "warning : expected module not found");
 }
 

@@ -121,7 +121,7 @@ TEST_F(EsPoint, RoutingObjectsAreAnsweredByTheRoutingApplication) {
     struct Routing : Orvo::Routing::ModuleRoot {
         tag_t known = NULL_TAG;
         bool IsGuideCurve(tag_t) const override { return false; }
-        bool AskRoutingObjectPosition(tag_t object, double position[3]) const override {
+        bool AskPosition(tag_t object, double position[3]) const override {
             if (object != known) return false;
             position[0] = 1, position[1] = 2, position[2] = 3;
             return true;

@@ -3,7 +3,6 @@
 // interpart parents, the rule-language link, the names journals and the navigator
 // show, display and selection, the user attributes it carries, the hidden state
 // and the cached identifier index.
-#include <string>
 #include <vector>
 
 #include "bedrock/debug.h"
@@ -13,6 +12,7 @@
 #include "core/KLINK_geom.h"
 #include "core/entity_copy.h"
 #include "core/es_point.h"
+#include "core/qk_reference_cache.h"
 #include "core/interpart_links.h"
 #include "core/sketch_transfer.h"
 #include "curves/curve_services.h"
@@ -246,17 +246,8 @@ OM::MethodicObject* POINT::ask_sid_context() const {
 // A point of a part made from foreign data is named by its reference id, which
 // finds it again in another session.
 char* POINT::GetSid() const {
-    OM::ReferenceId* id = nullptr;
-    try {
-        id = OM::ReferenceId::CreateFromObject(const_cast<POINT*>(this));
-    } catch (const Error::Severe& error) {
-        // A point that has nothing to be found by has no id.
-        if (ERROR_should_be_reraised(error.Code())) throw;
-    }
-    if (!id) return RM_entity::GetSid();
-    const std::string text = id->GetText();
-    OM_delete_object(id);
-    return SM_string_copy(text.c_str());
+    char* sid = Core::QkSidOfReferenceId(const_cast<POINT*>(this));
+    return sid ? sid : RM_entity::GetSid();
 }
 
 // Without a feature record the definition shows its parents; a plain point of a

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <utility>
 
 #include "bedrock/om.h"
 #include "docu/so.h"
@@ -13,6 +14,27 @@ class POINT_extract_parms;
 }  // namespace Orvo
 
 namespace points {
+
+// A tag attribute of a definition cleared for a scope and put back when the
+// scope ends, also when it ends by an exception (a parent kept out of a copy or
+// a help point kept out of an update). `clear` false leaves the attribute alone.
+class TagClearedForScope {
+public:
+    TagClearedForScope(tag_t kept, std::function<void(tag_t)> set, bool clear = true)
+        : m_kept(kept), m_set(std::move(set)), m_clear(clear) {
+        if (m_clear) m_set(NULL_TAG);
+    }
+    ~TagClearedForScope() {
+        if (m_clear) m_set(m_kept);
+    }
+    TagClearedForScope(const TagClearedForScope&) = delete;
+    TagClearedForScope& operator=(const TagClearedForScope&) = delete;
+
+private:
+    tag_t m_kept;
+    std::function<void(tag_t)> m_set;
+    bool m_clear;
+};
 
 // Whether a reference is set: neither 0 nor the tombstone of a deleted object.
 inline bool IsSet(tag_t tag) { return tag != NULL_TAG && tag != OM_ask_tombstone_tag(); }

@@ -90,31 +90,6 @@ void CheckHelpPoint(tag_t help) {
         ERROR_raise(__FILE__, __LINE__, POINT_ERR_NOT_A_POINT, "help point %u is no point", help);
 }
 
-// The help point's tag attribute of a definition cleared for a scope and put
-// back when the scope ends, also when it ends by an exception.
-template <class Parms>
-class ClearedHelpPoint {
-public:
-    ClearedHelpPoint(Parms* parms, bool first) : parms_(parms), first_(first) {
-        tag_ = first ? parms->GetHelpPoint1() : parms->GetHelpPoint2();
-        Set(NULL_TAG);
-    }
-    ~ClearedHelpPoint() { Set(tag_); }
-    ClearedHelpPoint(const ClearedHelpPoint&) = delete;
-    ClearedHelpPoint& operator=(const ClearedHelpPoint&) = delete;
-
-private:
-    void Set(tag_t t) {
-        if (first_)
-            parms_->SetHelpPoint1(t);
-        else
-            parms_->SetHelpPoint2(t);
-    }
-    Parms* parms_;
-    bool first_;
-    tag_t tag_;
-};
-
 // The intersection of one update, shared by the two-curve and surface-curve
 // definitions: the tolerance settled, the help point made plain and read, and
 // the record computed: a new one at the first evaluation, else the stored one
@@ -132,7 +107,12 @@ MultiIntPointData* Intersect(Parms* parms, SO_update_mode_t mode, tag_t inputCur
     double helpPoint[3] = {0.0, 0.0, 0.0};
     if (help != NULL_TAG) {
         {
-            ClearedHelpPoint<Parms> cleared(parms, first);
+            const points::TagClearedForScope cleared(help, [parms, first](tag_t t) {
+                if (first)
+                    parms->SetHelpPoint1(t);
+                else
+                    parms->SetHelpPoint2(t);
+            });
             DeleteParmsOfInternalSOPoint(help);
         }
         ES_ask_coordinates_of_point(help, helpPoint);

@@ -387,9 +387,11 @@ int POINT_quadrant_point_parms::ask_extract_defining_data(tag_t** parents, tag_t
 int POINT_center_of_conic_parms::copy(tag_t source, CMCP_closure* closure, tag_t target) {
     const tag_t conic = GetConic();
     const bool foreign = conic != NULL_TAG && PART_ask_part_of_object(conic) != PART_ask_part_of_object(target);
-    if (foreign) SetConic(NULL_TAG);
-    const int code = POINT_parms::copy(source, closure, target);
-    if (foreign) SetConic(conic);
+    int code = 0;
+    {
+        const points::TagClearedForScope cleared(conic, [this](tag_t t) { SetConic(t); }, foreign);
+        code = POINT_parms::copy(source, closure, target);
+    }
     if (code != 0) {
         CMCP_register_paste_failed_object(__FILE__, __LINE__, source, target, POINT_ERR_COPY_CENTRE);
         return code;

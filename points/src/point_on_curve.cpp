@@ -427,18 +427,17 @@ int POINT_on_curve_parms::copy(tag_t source, CMCP_closure* closure, tag_t target
     // another part without a copy is kept out of the base copy.
     if (curveCopy && OCC_is_occurrence(curveCopy))
         OM_insert_into_tag_map(map, curve, OCC_ask_prototype_of_occ(curveCopy));
-    const bool cleared = !curveCopy && foreign;
-    if (cleared) SetCurve(NULL_TAG);
     int code = 0;
-    try {
-        code = POINT_parms::copy(source, closure, target);
-    } catch (...) {
-        if (curveCopy) OM_insert_into_tag_map(map, curve, curveCopy);
-        if (cleared) SetCurve(curve);
-        throw;
+    {
+        const points::TagClearedForScope cleared(curve, [this](tag_t t) { SetCurve(t); }, !curveCopy && foreign);
+        try {
+            code = POINT_parms::copy(source, closure, target);
+        } catch (...) {
+            if (curveCopy) OM_insert_into_tag_map(map, curve, curveCopy);
+            throw;
+        }
     }
     if (curveCopy) OM_insert_into_tag_map(map, curve, curveCopy);
-    if (cleared) SetCurve(curve);
     if (code != 0) {
         CMCP_register_paste_failed_object(__FILE__, __LINE__, source, target, POINT_ERR_COPY_FAILED);
         return code;

@@ -78,4 +78,10 @@ OM::ReferenceChangeData::Type CompareQkRefState(const QkCacheClass& cls, const O
 // ResolveRefId of the class: the object, the tombstone object, or null.
 OM::Object* ResolveQkRefId(const QkCacheClass& cls, TAG_file_s* file, OM::ReferenceId* id, const char* key);
 
+// The journal identifier of an object of a transient part: the text of its
+// reference id, which finds it again in another session, as a copy the caller
+// frees (SM_free); null when the object has no id (nothing to be found by), so
+// that the caller names it its own way.
+char* QkSidOfReferenceId(OM::Object* object);
+
 }  // namespace Orvo::Core

@@ -21,11 +21,11 @@ tag_t CURVE__create(tag_t part, int definitionClassId);
 void CURVE_init_module();
 void CONIC_init_module();
 
-// What destroying a point does to its sketch: the live sketch it
-// belongs to is logged for update and the object is taken out of it
-// with the sketch constraints that hold it (SKET_remove_geom); nothing while its part
-// closes. The sketches of this host have no trim or offset constraints, which
-// would be processed first.
+// What destroying a point does to its sketch: the live sketch it belongs to is
+// logged for update, the sketch's constraints that hold the object are deleted
+// and the object is taken out of it (SKET_remove_geom, which leaves constraints
+// alone); nothing while its part closes. The sketches of this host have no trim
+// or offset constraints, which would be processed first.
 void CURVE_leave_sketch_on_destroy(tag_t object);
 
 // Percentages within this of 0 or 100 are the ends of a curve's range: the

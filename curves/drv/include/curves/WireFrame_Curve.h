@@ -43,8 +43,6 @@ class CurveParms : public Orvo::SO_parms {
     SO_update_status_t update_so(SO_update_mode_t mode) override;
     // Never pruned while an annotation follows the curve.
     bool ask_prune_update(int reason) const override;
-    // The object whose user attributes the curve shows by its definition (an extracted curve's parent); null for none.
-    virtual Orvo::OM::Object* GetUserAttributeSource() const { return nullptr; }
 
  protected:
     CurveParms(int classId, void* omData);

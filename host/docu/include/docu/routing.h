@@ -45,14 +45,6 @@ public:
         (void)object;
         return 0;
     }
-    // The position of a routing object (an entity of type 220, which stands in
-    // for a point), in the units of its own part; false (nothing written) when
-    // the application does not know the object. The base knows none.
-    virtual bool AskRoutingObjectPosition(tag_t object, double position[3]) const {
-        (void)object;
-        (void)position;
-        return false;
-    }
 };
 
 }  // namespace Orvo::Routing
