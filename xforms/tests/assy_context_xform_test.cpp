@@ -296,6 +296,14 @@ TEST_F(AssyContextFrames, AFrameWithoutContextAnswersNothing) {
     EXPECT_EQ(CodeOf([] { UPDATE_do_update(); }), 0);
     const MTX4_s after = XFORM_ask_xform(xform);
     for (int i = 0; i < 16; ++i) EXPECT_EQ(after.m[i], before.m[i]) << i;
+
+    // Only the context may be deleted from under the definition.
+    OM_deleted_ref_action_t action = OM_deleted_ref_keep;
+    auto* parms = static_cast<XFORM_assy_context_parms*>(SO_ask_parms(xform));
+    EXPECT_NE(testsupport::TextOf([&] {
+                  parms->on_reference_deleted(parms, XFORM_parms::m_flipXDirectionAttId, nullptr, &action);
+              }).find("Asked to delete reference"),
+              std::string::npos);
 }
 
 // The occurrence of a prototype of L2 in the assembly, through the frame: made
