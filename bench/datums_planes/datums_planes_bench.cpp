@@ -16,6 +16,15 @@
 // offset plane's origin from the reference's offset plane, and of the reference's
 // origin from ours), "angle" (the largest angle in radians between a normal of
 // ours and the reference's) and "failed" (planes that did not update).
+//
+// Datums/planes/against_points: the object model's cost of a datum plane beside
+// an associative point's. n datum planes through three points of their own (no
+// offset planes) and, in the same part, n points on lines of their own, each
+// with its scalar (percent parameter 50); every plane's points move, or every
+// line moves (untimed), and one update follows, the two alternating. Counters
+// per object, in thread processor time: "ours_cpu_ns" (a plane's update),
+// "ref_cpu_ns" (a point's), "ratio", and "failed" (planes or points that did
+// not update).
 #include <gce_MakePln.hxx>
 #include <gp_Pln.hxx>
 #include <gp_Vec.hxx>
@@ -27,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "core/es_line.h"
 #include "core/es_point.h"
 #include "core/startup.h"
 #include "docu/part.h"
@@ -35,7 +45,10 @@
 #include "frames/dplane.h"
 #include "frames/dplane_constraint.h"
 #include "instances/context.h"
+#include "curves/line_services.h"
 #include "points/point.h"
+#include "points/point_on_curve.h"
+#include "scalars/scalar.h"
 #include "solidshape/abc_plane_data.h"
 #include "testsupport/benchmark_main.h"
 #include "testsupport/benchmark_pair.h"
@@ -63,7 +76,8 @@ struct Pair {
 
 class Scene {
 public:
-    explicit Scene(int planes) {
+    // `offsets`: each datum plane has a plane offset from it.
+    explicit Scene(int planes, bool offsets = true) {
         LIBFIGUR_init_zwufun();
         m_path = testsupport::TempPath("datums_planes_bench.prt");
         std::remove(m_path.c_str());
@@ -82,11 +96,12 @@ public:
             p.plane = Make({{DPLANE_CON_THROUGH, p.points[0], 0.0},
                             {DPLANE_CON_THROUGH, p.points[1], 0.0},
                             {DPLANE_CON_THROUGH, p.points[2], 0.0}});
-            p.offset = Make({{DPLANE_CON_DISTANCE, p.plane, p.distance}});
-            for (int k = 0; k < 2; ++k)
+            if (offsets) p.offset = Make({{DPLANE_CON_DISTANCE, p.plane, p.distance}});
+            for (int k = 0; k < (offsets ? 2 : 1); ++k)
                 m_perPart.push_back(XFORM_create_moved_pilo_xform(m_part, kOption, &origin, &x, &y, 1.0));
         }
         m_ref.resize(m_pairs.size() * 2);
+        m_offsets = offsets;
     }
     ~Scene() {
         UPDATE_clear_log();
@@ -96,7 +111,9 @@ public:
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
 
-    int Planes() const { return static_cast<int>(m_pairs.size() * 2); }
+    int Planes() const { return static_cast<int>(m_pairs.size() * (m_offsets ? 2 : 1)); }
+
+    tag_t Part() const { return m_part; }
 
     // Every point moves, and is logged as changed.
     void MovePoints() {
@@ -133,7 +150,7 @@ public:
         Deviation d;
         for (std::size_t i = 0; i < m_pairs.size(); ++i) {
             const Pair& p = m_pairs[i];
-            for (int j = 0; j < 2; ++j) {
+            for (int j = 0; j < (m_offsets ? 2 : 1); ++j) {
                 const tag_t plane = j == 0 ? p.plane : p.offset;
                 const gp_Pln& ref = m_ref[2 * i + static_cast<std::size_t>(j)];
                 if (SO_ask_last_update_status(plane) == SO_update_failed) ++d.failed;
@@ -195,6 +212,45 @@ private:
     std::vector<tag_t> m_perPart;
     std::vector<gp_Pln> m_ref;
     double m_step = 1.0;
+    bool m_offsets = true;
+};
+
+// Associative points on lines of their own, each with its scalar, in a part.
+class PointsOnLines {
+public:
+    PointsOnLines(tag_t part, int count) {
+        for (int i = 0; i < count; ++i) {
+            const double x = i % 97, y = (i / 97) % 89, z = i / 8633.0;
+            const double c[6] = {x, y, z, x + 1.0, y + 0.5, z + 0.25};
+            tag_t line = NULL_TAG;
+            ES_create_line_in_part(part, c, &line);
+            const tag_t scalar = SCALAR_create_double(part, kOption, 50.0, 0);
+            m_lines.push_back(line);
+            m_points.push_back(
+                POINT_create_on_curve(part, kOption, line, scalar, POINT_on_curve_percent_parameter, false));
+        }
+    }
+
+    // Every line moves, and is logged as changed.
+    void MoveLines() {
+        m_step = -m_step;
+        for (std::size_t i = 0; i < m_lines.size(); ++i) {
+            const double x = static_cast<double>(i % 97), y = static_cast<double>((i / 97) % 89),
+                         z = static_cast<double>(i) / 8633.0;
+            LINE_set_end_points(m_lines[i], {x + 0.1 * m_step, y, z}, {x + 1.0, y + 0.5 + 0.1 * m_step, z + 0.25});
+            UPDATE_log_entity_changed(m_lines[i]);
+        }
+    }
+
+    int Failed() const {
+        int failed = 0;
+        for (tag_t point : m_points) failed += SO_ask_last_update_status(point) == SO_update_failed;
+        return failed;
+    }
+
+private:
+    std::vector<tag_t> m_lines, m_points;
+    double m_step = 1.0;
 };
 
 void Run(benchmark::State& state, int pairs) {
@@ -208,6 +264,33 @@ void Run(benchmark::State& state, int pairs) {
     state.counters["failed"] = d.failed;
 }
 
+// A datum plane's update beside an associative point's, alternating within the run.
+void RunAgainstPoints(benchmark::State& state, int count) {
+    Scene scene(count, false);
+    PointsOnLines points(scene.Part(), count);
+    double planes = 0, onPoints = 0;
+    bool planesFirst = true;
+    auto updatePlanes = [&] {
+        scene.MovePoints();
+        planes += testsupport::ThreadTime([] { UPDATE_do_update(); });
+    };
+    auto updatePoints = [&] {
+        points.MoveLines();
+        onPoints += testsupport::ThreadTime([] { UPDATE_do_update(); });
+    };
+    for (auto _ : state) {
+        if (planesFirst) updatePlanes();
+        updatePoints();
+        if (!planesFirst) updatePlanes();
+        planesFirst = !planesFirst;
+    }
+    const double n = static_cast<double>(state.iterations()) * count;
+    state.counters["ours_cpu_ns"] = planes / n;
+    state.counters["ref_cpu_ns"] = onPoints / n;
+    state.counters["ratio"] = onPoints > 0 ? planes / onPoints : 0.0;
+    state.counters["failed"] = scene.Deviations().failed + points.Failed();
+}
+
 void RegisterCases() {
     // DATUMS_BENCH_PLANES=n makes n datum planes (and n offset planes) instead of
     // 10,000 (profiling by hand).
@@ -215,6 +298,10 @@ void RegisterCases() {
     const int pairs = count ? std::max(1, std::atoi(count)) : 10000;
     const std::string name = "Datums/planes/three_points_and_offset/planes:" + std::to_string(pairs);
     benchmark::RegisterBenchmark(name.c_str(), [pairs](benchmark::State& s) { Run(s, pairs); })
+        ->Iterations(6)
+        ->Unit(benchmark::kMillisecond);
+    const std::string against = "Datums/planes/against_points/planes:" + std::to_string(pairs);
+    benchmark::RegisterBenchmark(against.c_str(), [pairs](benchmark::State& s) { RunAgainstPoints(s, pairs); })
         ->Iterations(6)
         ->Unit(benchmark::kMillisecond);
 }

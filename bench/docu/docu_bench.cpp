@@ -37,6 +37,7 @@
 #include "bedrock/om_undo.h"
 #include "docu/part.h"
 #include "docu/update.h"
+#include "testsupport/benchmark_pair.h"
 #include "testsupport/system_allocations.h"
 #include "test_family.h"
 
@@ -154,6 +155,45 @@ void Run(benchmark::State& state, bool chain, bool unchanged) {
     Close(m);
 }
 
+// The fan's growth: fans of 10^4 and of `size` objects in one process (two
+// parts), their updates alternating (the large fan first, then the small one
+// first), each timed in thread processor time, so that both see the same load
+// and the same heap. The small fan updates size / 10^4 times per iteration, so
+// that both update as many objects. Counters per object: "ours_cpu_ns" (the
+// fan of `size`), "ref_cpu_ns" (of 10^4), "ratio".
+void RunFanGrowth(benchmark::State& state) {
+    const int size = static_cast<int>(state.range(0));
+    constexpr int kSmall = 10000;
+    const int smallRuns = std::max(1, size / kSmall);
+    Model small = Build(false, kSmall, nullptr);
+    Model large = Build(false, size, nullptr);
+    double value = 1.0;
+    bool ok = true;
+    auto update = [&](Model& m) {
+        value += 1.0;
+        SetPlain(m.root, value);
+        const double ns = testsupport::ThreadTime([] { UPDATE_do_update(); });
+        const UPDATE_statistics_s stats = UPDATE_ask_last_statistics();
+        ok = ok && stats.evaluated == m.size && stats.changed == m.size;
+        return ns;
+    };
+    double onLarge = 0, onSmall = 0;
+    bool largeFirst = true;
+    for (auto _ : state) {
+        if (largeFirst) onLarge += update(large);
+        for (int i = 0; i < smallRuns; ++i) onSmall += update(small);
+        if (!largeFirst) onLarge += update(large);
+        largeFirst = !largeFirst;
+    }
+    if (!ok) state.SkipWithError("not every object was updated");
+    const double n = static_cast<double>(state.iterations()) * size;
+    state.counters["ours_cpu_ns"] = onLarge / n;
+    state.counters["ref_cpu_ns"] = onSmall / n;
+    state.counters["ratio"] = onSmall > 0 ? onLarge / onSmall : 0.0;
+    Close(large);
+    Close(small);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -176,6 +216,11 @@ int main(int argc, char** argv) {
                 ->Iterations(std::max(2, 2000000 / size))
                 ->Unit(benchmark::kMillisecond);
         }
+    for (int size : {100000, 1000000})
+        benchmark::RegisterBenchmark("BM_UpdateFanGrowth", RunFanGrowth)
+            ->Arg(size)
+            ->Iterations(std::max(3, 4000000 / size))
+            ->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

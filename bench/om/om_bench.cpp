@@ -196,6 +196,54 @@ void BM_TypedWriteLogged(benchmark::State& state) {
     state.counters["log_ns"] = state.counters["ns_per_object"] - state.counters["unlogged_ns"];
 }
 
+// The logged write's growth: the first N objects (allocation order) beside the
+// first 10^4, in one benchmark whose two sizes alternate (N first, then 10^4
+// first), each timed in thread processor time, so that both see the same load
+// and the same heap; on a shared machine two benchmarks run one after the
+// other do not. The 10^4 case runs N / 10^4 times per iteration, so that both
+// write as many objects. Counters per object: "ours_cpu_ns" (the logged write
+// at N), "ref_cpu_ns" (at 10^4), "ratio"; "ours_log_ns" and "ref_log_ns" are
+// logging's own share (the logged write less a plain write of the same
+// objects just before the mark), "log_ratio" their ratio.
+void BM_TypedWriteLoggedGrowth(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    constexpr int kSmall = 10000;
+    const std::vector<Object*> large = FirstObjects(n, false);
+    const std::vector<Object*> small = FirstObjects(kSmall, false);
+    const int smallRuns = std::max(1, n / kSmall);
+    double v = 0;
+    struct Times {
+        double logged = 0, plain = 0;
+    };
+    // One logged write of every object of `objects`, after a plain one.
+    auto once = [&v](const std::vector<Object*>& objects, Times& t) {
+        double t0 = ThreadSeconds();
+        for (Object* o : objects) OM_set_real(o, Small::lengthAttId, v += 1.0);
+        t.plain += ThreadSeconds() - t0;
+        const OM_undo_mark_t mark = OM_set_undo_mark();
+        t0 = ThreadSeconds();
+        for (Object* o : objects) OM_set_real(o, Small::lengthAttId, 1.0);
+        t.logged += ThreadSeconds() - t0;
+        OM_rollback_to_mark(mark);
+    };
+    Times atLarge, atSmall;
+    bool largeFirst = true;
+    for (auto _ : state) {
+        if (largeFirst) once(large, atLarge);
+        for (int i = 0; i < smallRuns; ++i) once(small, atSmall);
+        if (!largeFirst) once(large, atLarge);
+        largeFirst = !largeFirst;
+    }
+    const double writes = static_cast<double>(state.iterations()) * static_cast<double>(large.size());
+    const double smallWrites = static_cast<double>(state.iterations()) * smallRuns * kSmall;
+    state.counters["ours_cpu_ns"] = atLarge.logged * 1e9 / writes;
+    state.counters["ref_cpu_ns"] = atSmall.logged * 1e9 / smallWrites;
+    state.counters["ratio"] = state.counters["ours_cpu_ns"] / state.counters["ref_cpu_ns"];
+    state.counters["ours_log_ns"] = (atLarge.logged - atLarge.plain) * 1e9 / writes;
+    state.counters["ref_log_ns"] = (atSmall.logged - atSmall.plain) * 1e9 / smallWrites;
+    state.counters["log_ratio"] = state.counters["ours_log_ns"] / state.counters["ref_log_ns"];
+}
+
 // Ending the mark of the logged writes above, by a rollback (ns per object
 // restored) or by discarding it (ns per object logged).
 void EndLoggedMark(benchmark::State& state, void (*end)(OM_undo_mark_t)) {
@@ -276,6 +324,11 @@ void RegisterBySize(const char* name, Fn fn, bool orders) {
 const bool g_registeredBySize = [] {
     RegisterBySize("BM_TypedWriteUnlogged", BM_TypedWriteUnlogged, true);
     RegisterBySize("BM_TypedWriteLogged", BM_TypedWriteLogged, true);
+    for (int n : {100000, 1000000})
+        benchmark::RegisterBenchmark("BM_TypedWriteLoggedGrowth", BM_TypedWriteLoggedGrowth)
+            ->Arg(n)
+            ->Iterations(std::max(3, 4000000 / n))
+            ->Unit(benchmark::kMillisecond);
     RegisterBySize("BM_RollbackLogged", BM_RollbackLogged, false);
     RegisterBySize("BM_DiscardLogged", BM_DiscardLogged, false);
     return true;

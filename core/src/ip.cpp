@@ -14,6 +14,7 @@
 #include "docu/update.h"
 #include "instances/occ.h"
 #include "timeline/frec.h"
+#include "timeline/linked_features.h"
 
 const IP_transform_queries_s& IP_ask_transform_queries(tag_t tag) {
     static const IP_transform_queries_s kNone{};
@@ -159,9 +160,12 @@ bool IP_logged_for_change(tag_t entity) {
 bool IP_delay_so_and_its_owner_after_defining_data_change(tag_t object) {
     if (!DUC_are_geometry_and_expressions_delayed(1, PART_ask_part_of_object(object))) return false;
     DUC_delay_object_update(object);
-    // The feature's extract marks live with the solid-modelling features, which this
-    // host does not keep: delaying the feature is all there is to do.
-    if (const tag_t feature = MODL_ask_feature_of_rm_entity(object)) DUC_delay_object_update(feature);
+    // The feature that owns the object waits too, its link no longer marked broken
+    // or inactive: the new defining data decide that afresh.
+    if (const tag_t feature = MODL_ask_feature_of_rm_entity(object)) {
+        DUC_delay_object_update(feature);
+        EXTRACT_clear_extract_dumb_inactive_bits(feature);
+    }
     return true;
 }
 

@@ -247,6 +247,24 @@ TEST_F(InterpartLinks, BrokenNamesFromCachedSources) {
     EXPECT_EQ(Take(IP_ask_ip_broken_name(face, nullptr)), "F(6) in " + Shown("A") + " from S1");
 }
 
+// Position independence by kind of linked feature: the kinds that keep it answer
+// with it, a datum coordinate system only when it is placed independently, any
+// other kind and a link that is not linked never.
+TEST_F(InterpartLinks, PositionIndependenceByKind) {
+    constexpr int kIndependent = kLinked | LINKED_FEATURE_position_independent;
+    for (const LINKED_FEATURE_kind_t kind :
+         {LINKED_FEATURE_copy_body, LINKED_FEATURE_datum_csys, LINKED_FEATURE_extract, LINKED_FEATURE_extract_point,
+          LINKED_FEATURE_sketch_extract, LINKED_FEATURE_datum_extract, LINKED_FEATURE_linked_hole_package}) {
+        EXPECT_TRUE(IP_is_frec_extracted_pilo(Feature(kind, "F", {1}, NULL_TAG, kIndependent))) << kind;
+        EXPECT_FALSE(IP_is_frec_extracted_pilo(Feature(kind, "F", {1}))) << kind;
+        EXPECT_FALSE(IP_is_frec_extracted_pilo(Feature(kind, "F", {1}, NULL_TAG, LINKED_FEATURE_position_independent)))
+            << kind;
+    }
+    for (const LINKED_FEATURE_kind_t kind : {LINKED_FEATURE_other, LINKED_FEATURE_promotion, LINKED_FEATURE_curves})
+        EXPECT_FALSE(IP_is_frec_extracted_pilo(Feature(kind, "F", {1}, NULL_TAG, kIndependent))) << kind;
+    EXPECT_FALSE(IP_is_frec_extracted_pilo(Thing::Create(a.Tag())));
+}
+
 TEST_F(InterpartLinks, LinkTypes) {
     const tag_t xform = xforms.NewXform(a.Tag(), Part(1));
     const tag_t dumb = xforms.NewXform(a.Tag(), Part(1));

@@ -80,6 +80,12 @@ TEST_F(InterpartSources, ExtractionsAndSourceParts) {
     PART_set_partially_loaded(a.Tag(), true);
     EXPECT_FALSE(IP_is_source_part(sourceParts[0]->Path().c_str()));
     PART_set_partially_loaded(a.Tag(), false);
+
+    // Interpart expressions are another part's references, not links.
+    EXPECT_FALSE(IP_has_interpart_exps(a.Tag()));
+    EXP_create_interpart_reference(a.Tag(), sourceParts[2]->Path().c_str());
+    EXPECT_TRUE(IP_has_interpart_exps(a.Tag()));
+    EXPECT_FALSE(IP_has_interpart_exps(Part(1)));
 }
 
 TEST_F(InterpartSources, SourceGroupsOfEachKindAndTheirStatistics) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
@@ -12,10 +13,15 @@
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/update.h"
+#include "instances/occ.h"
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/interpart.h"
+#include "testsupport/log.h"
+#include "testsupport/occurrences.h"
 #include "testsupport/part.h"
+#include "timeline/frec.h"
+#include "timeline/linked_features.h"
 
 using namespace Orvo;
 using testsupport::CodeOf;
@@ -79,6 +85,39 @@ TEST_F(Interpart, UpdatePermissionByTransformAndOption) {
     // Within modelling, with no parent features to wait for.
     const tag_t now = NewLinked(part, {{Thing::Create(source.Tag()), NULL_TAG}}, SO_update_within_modeling);
     EXPECT_TRUE(IP_can_ip_so_update(now, NULL_TAG, false));
+}
+
+// A transform through an alternate instance waits for the alternate to be active,
+// and then no longer asks about suppression.
+TEST_F(Interpart, UpdatePermissionThroughAlternatesAndUnloadedPaths) {
+    const tag_t xform = NewXform(source.Tag());
+    const tag_t object = NewLinked(part, {{Thing::Create(source.Tag()), xform}});
+    const tag_t alternates = Thing::Create(part);
+    xforms[xform].alternateSet = alternates;
+    xforms[xform].suppressed = true;
+    EXPECT_FALSE(IP_can_ip_so_update(object, xform, true));  // the alternate is not active
+    xforms[xform].alternateActive = true;
+    EXPECT_TRUE(IP_can_ip_so_update(object, xform, true));
+    if (MACH__checking_level > 0) {
+        RDEBUG_set_flag("ALT_debug", 1);
+        testsupport::LogCapture log;
+        IP_can_ip_so_update(object, xform, true);
+        RDEBUG_set_flag("ALT_debug", 0);
+        EXPECT_NE(log.Text().find("IP_can_ip_so_update: xform = " + std::to_string(xform) +
+                                  ", active = TRUE, altset = " + std::to_string(alternates)),
+                  std::string::npos)
+            << log.Text();
+    }
+
+    xforms[xform].alternateSet = NULL_TAG;
+    xforms[xform].suppressed = false;
+    // An unloaded path holds back only a deferred object, and deferred objects are
+    // held back before any transform is asked.
+    xforms[xform].pathUnloaded = true;
+    EXPECT_TRUE(IP_can_ip_so_update(object, xform, true));
+    DUC_defer_object(object);
+    EXPECT_FALSE(IP_can_ip_so_update(object, xform, true));
+    DUC_undefer_object(object);
 }
 
 TEST_F(Interpart, UpdateUsingDefinition) {
@@ -150,6 +189,76 @@ TEST_F(Interpart, DumbAndInactiveLinks) {
     EXPECT_TRUE(IP_is_extract_so_dumb(object));
     EXPECT_FALSE(IP_is_extract_so_inactive(object, &reason));
     EXPECT_EQ(reason, 0);
+}
+
+// Only while geometry is being delayed: the object waits, and so does the feature
+// that made it, whose link is no longer marked broken or inactive.
+TEST_F(Interpart, ANewDefinitionDelaysTheObjectAndItsFeature) {
+    const tag_t object = NewLinked(part, {{Thing::Create(source.Tag()), NULL_TAG}});
+    const tag_t feature = LINKED_FEATURE_create(part, 1, LINKED_FEATURE_extract_point, "EXTRACT_POINT(1)");
+    OM::Object* record = TAG_ask_pointer_of_tag(feature);
+    OM_set_array_length(record, FEATURE_RECORD::outputsAttId, 1);
+    OM_set_tags(record, FEATURE_RECORD::outputsAttId, 0, 1, &object);
+    ASSERT_EQ(MODL_ask_feature_of_rm_entity(object), feature);
+    LINKED_FEATURE_set_state(feature, LINKED_FEATURE_linked | LINKED_FEATURE_broken | LINKED_FEATURE_inactive, 3);
+
+    EXPECT_FALSE(IP_delay_so_and_its_owner_after_defining_data_change(object));
+    EXPECT_FALSE(DUC_is_object_delayed(object));
+    EXPECT_TRUE(RIPL_is_link_broken(feature));
+
+    DUC_set_delayed_update(true);
+    EXPECT_TRUE(IP_delay_so_and_its_owner_after_defining_data_change(object));
+    EXPECT_TRUE(DUC_is_object_delayed(object));
+    EXPECT_TRUE(DUC_is_object_delayed(feature));
+    int reason = 0;
+    EXPECT_FALSE(LINKED_FEATURE_ask_parms(feature)->IsInactive(&reason));
+    EXPECT_EQ(reason, 0);
+    EXPECT_FALSE(RIPL_is_link_broken(feature));
+    EXPECT_TRUE(LINKED_FEATURE_ask_parms(feature)->IsLinked());
+}
+
+// A feature of a settled part holds no delayable event only while something
+// holds it back: here, its suppression.
+TEST_F(Interpart, ASuppressedFeatureOfASettledPartHasNoDelayableEvent) {
+    const tag_t feature = LINKED_FEATURE_create(part, 1, LINKED_FEATURE_extract_point, "EXTRACT_POINT(1)");
+    EXPECT_TRUE(IP_linked_feature_has_delayable_update_event(feature));
+    OM_set_logical(TAG_ask_pointer_of_tag(feature), FEATURE_RECORD::suppressedAttId, true);
+    ASSERT_TRUE(SUP_is_feature_suppressed(feature));
+    EXPECT_FALSE(IP_linked_feature_has_delayable_update_event(feature));
+}
+
+// An object outside the work context, for plain objects by their part and the
+// root part, for occurrences by their prototype's part and positioning occurrence.
+TEST_F(Interpart, WhetherAnObjectLiesOutsideTheWorkContext) {
+    ScratchPart assembly("ip_assembly.prt");
+    const tag_t object = Thing::Create(source.Tag());
+    const tag_t occurrence = testsupport::OccurrenceIn(assembly.Tag(), source.Tag(), object, 1.0);
+    ASSERT_NE(occurrence, NULL_TAG);
+    tag_t prototypePart = NULL_TAG, positioning = NULL_TAG;
+    OCC_ask_prototype_part_and_positioning_part_occ(occurrence, &prototypePart, &positioning);
+    ASSERT_NE(positioning, NULL_TAG);
+    CONTEXT_set_root_part_quiet(assembly.Tag());
+    CONTEXT_set_work_occ(NULL_TAG);
+    const auto outside = [](tag_t tag, tag_t expectedPrototype, tag_t expectedPlace) {
+        tag_t prototype = 5, place = 5;
+        const bool result = IP_is_object_not_in_work_context(tag, &prototype, &place);
+        EXPECT_EQ(prototype, expectedPrototype);
+        EXPECT_EQ(place, expectedPlace);
+        return result;
+    };
+    CONTEXT_set_work_part(assembly.Tag());  // the root part
+    EXPECT_TRUE(outside(object, object, object));
+    EXPECT_TRUE(outside(occurrence, object, positioning));  // the prototype's part is not the work part
+    CONTEXT_set_work_part(source.Tag());
+    EXPECT_FALSE(outside(object, object, object));
+    // The right part, but no work occurrence to be positioned by.
+    EXPECT_TRUE(outside(occurrence, object, positioning));
+    CONTEXT_set_work_occ(positioning);
+    EXPECT_FALSE(outside(occurrence, object, positioning));
+    CONTEXT_set_work_occ(NULL_TAG);
+    CONTEXT_set_work_part(part);  // neither the root part nor a work occurrence
+    EXPECT_FALSE(outside(object, object, object));
+    CONTEXT_set_work_part(assembly.Tag());
 }
 
 TEST_F(Interpart, SaveAsIsDetectedOnlyOutsideTheSourcePart) {

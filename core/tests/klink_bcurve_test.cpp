@@ -98,6 +98,20 @@ TEST_F(BcurveLinks, MadeOnceThenReplacedInPlaceOnlyWhenTheRulesChange) {
     EXPECT_EQ(Curves(), 1);
 }
 
+// A link without an instance, and one whose instance changed its class, make
+// nothing and answer 0.
+TEST_F(BcurveLinks, NoInstanceOrAChangedClassMakesNothing) {
+    KLINK_bcurve* orphan = KLINK_bcurveFactory::klink_bcurve(nullptr, nullptr);
+    EXPECT_EQ(orphan->klink_update(), OM::kUpdateResultNone);
+    KLINK_bcurve* changed = Link("zw_spline_thru");
+    auto* instance = static_cast<IM::Instance*>(changed->ask_im_object());
+    OM_set_string(instance, IM::Instance::classNameAttId, "zw_spline_cntl");
+    ASSERT_TRUE(changed->change_type());
+    EXPECT_EQ(changed->klink_update(), OM::kUpdateResultNone);
+    EXPECT_EQ(changed->ask_zw_object_no_update(), nullptr);
+    EXPECT_EQ(Curves(), 0);
+}
+
 TEST_F(BcurveLinks, AttributesFollowTheInstanceClassAndNoCreatorMakesNoCurve) {
     for (const auto& [ruleClass, expected] : {std::pair{"zw_spline_cntl", 2}, std::pair{"zw_spline_thru", 3}}) {
         int count = 0;

@@ -11,6 +11,7 @@
 #include "core/geom_reg.h"
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
+#include "testsupport/occurrences.h"
 #include "testsupport/part.h"
 
 using testsupport::CodeOf;
@@ -240,6 +241,57 @@ TEST(AnalysisTable, ForwardersPassTheirArgumentsAndTheLastTableWins) {
     EXPECT_EQ(CAEGEOM_UTILITY_point_create_projected(2, SO_update_after_modeling, 3, 4), 51u);
 }
 
+// Registered queries hand their answers back through the forwarders' outputs.
+int EdgeType(tag_t, double*, double*, double*, double*) { return 6; }
+double Measure(tag_t tag) { return tag * 1.5; }
+Orvo::Math::Point3 Centroid(tag_t) { return {1, 2, 3}; }
+double VolumeAndCentroid(tag_t, double* centroid) {
+    centroid[0] = centroid[1] = centroid[2] = 4.0;
+    return 8.0;
+}
+int Targets(tag_t, tag_t** targets) {
+    *targets = nullptr;
+    return 3;
+}
+unsigned Geometry(tag_t tag) { return tag + 100; }
+bool Flipped(tag_t tag) { return tag == 2; }
+int Flip(tag_t) { return 7; }
+
+TEST(AnalysisTable, RegisteredQueriesAnswerThroughTheirOutputs) {
+    CAEGEOM_UTILITY_funcs_s table{};
+    table.edge_ask_type = EdgeType;
+    table.edge_ask_length = table.face_ask_area = Measure;
+    table.face_ask_centroid = Centroid;
+    table.body_ask_volume_and_centroid = VolumeAndCentroid;
+    table.lbc_ask_targets_to_show = Targets;
+    table.ask_geometry = Geometry;
+    table.is_direction_flipped = Flipped;
+    table.flip_direction = Flip;
+    CAEGEOM_UTILITY_register_funcs(table);
+    double v[3] = {}, value = 0.0;
+    int type = -1, count = 0;
+    EXPECT_EQ(CAEGEOM_UTILITY_edge_ask_type(2, &type, v, v, &value, &value), 0);
+    EXPECT_EQ(type, 6);
+    EXPECT_EQ(CAEGEOM_UTILITY_edge_ask_length(4, &value), 0);
+    EXPECT_EQ(value, 6.0);
+    EXPECT_EQ(CAEGEOM_UTILITY_face_ask_area(2, &value), 0);
+    EXPECT_EQ(value, 3.0);
+    EXPECT_EQ(CAEGEOM_UTILITY_face_ask_centroid(2, v), 0);
+    EXPECT_EQ(v[0] + 10 * v[1] + 100 * v[2], 321.0);
+    EXPECT_EQ(CAEGEOM_UTILITY_body_ask_volume_and_centroid(2, &value, v), 0);
+    EXPECT_EQ(value, 8.0);
+    EXPECT_EQ(v[2], 4.0);
+    tag_t* targets = nullptr;
+    EXPECT_EQ(CAEGEOM_UTILITY_lbc_ask_targets_to_show(2, &count, &targets), 0);
+    EXPECT_EQ(count, 3);
+    tag_t geometry = 0;
+    EXPECT_EQ(CAEGEOM_UTILITY_ask_geometry(5, &geometry), 0);
+    EXPECT_EQ(geometry, 105u);
+    EXPECT_TRUE(CAEGEOM_UTILITY_is_direction_flipped(2));
+    EXPECT_FALSE(CAEGEOM_UTILITY_is_direction_flipped(3));
+    EXPECT_EQ(CAEGEOM_UTILITY_flip_direction(2), 7);
+}
+
 TEST(AnalysisTable, DensityOfABodyFollowsItsMaterial) {
     CAEGEOM_UTILITY_funcs_s table{};
     table.body_ask_material = Material;
@@ -252,6 +304,41 @@ TEST(AnalysisTable, DensityOfABodyFollowsItsMaterial) {
     EXPECT_EQ(density, -1.0);
     EXPECT_EQ(CAEGEOM_UTILITY_body_ask_density_in_zw_base_units(5, &density), 1);  // no callback
     EXPECT_EQ(density, -1.0);
+}
+
+tag_t g_materialAskedOf = NULL_TAG;
+unsigned MaterialOf(tag_t body) {
+    g_materialAskedOf = body;
+    return 3;
+}
+int g_lodsCalls = 0;
+void Lods(tag_t*, int, int, tag_t*) { ++g_lodsCalls; }
+void ProcessForPlane(tag_t*, int*, int, tag_t*) {}
+
+// The material of an occurrence is the material of its prototype; the plane's
+// level-of-detail query is used only together with the plane's set-data entry.
+TEST(AnalysisTable, MaterialOfAnOccurrenceAndTheLevelOfDetailGate) {
+    testsupport::ScratchPart assembly("core_registries_d.prt");
+    testsupport::ScratchPart child("core_registries_e.prt");
+    const tag_t body = TypedEntity<140>::Create(child.Tag());
+    const tag_t occurrence = testsupport::OccurrenceIn(assembly.Tag(), child.Tag(), body, 5.0);
+    ASSERT_NE(occurrence, NULL_TAG);
+    CAEGEOM_UTILITY_funcs_s table{};
+    table.body_ask_material = MaterialOf;
+    table.ask_geometry_for_plane_lods = Lods;
+    CAEGEOM_UTILITY_register_funcs(table);
+    unsigned material = 0;
+    EXPECT_EQ(CAEGEOM_UTILITY_body_ask_material(occurrence, &material), 0);
+    EXPECT_EQ(material, 3u);
+    EXPECT_EQ(g_materialAskedOf, body);
+
+    tag_t lods[1] = {body}, geometry = NULL_TAG;
+    CAEGEOM_UTILITY_ask_geometry_for_plane_lods(lods, 1, 0, &geometry);
+    EXPECT_EQ(g_lodsCalls, 0);
+    table.process_geometry_for_plane = ProcessForPlane;
+    CAEGEOM_UTILITY_register_funcs(table);
+    CAEGEOM_UTILITY_ask_geometry_for_plane_lods(lods, 1, 0, &geometry);
+    EXPECT_EQ(g_lodsCalls, 1);
 }
 
 TEST(AnalysisTable, HasCaeInputLooksUpToCountOrTheFirstNullTag) {

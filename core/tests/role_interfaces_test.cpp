@@ -4,8 +4,12 @@
 
 #include "bedrock/memory.h"
 #include "bedrock/om.h"
+#include "bedrock/om_moved.h"
 #include "core/ModlUtils_ISoParmDirector.h"
 #include "core/ModlUtils_ISoParmLocator.h"
+#include "core/ModlUtils_ISoParmOffset.h"
+#include "core/ModlUtils_ISoParmOperator.h"
+#include "core/so_parm_utils.h"
 #include "docu/om_table.h"
 #include "testsupport/om_classes.h"
 #include "testsupport/part.h"
@@ -86,6 +90,58 @@ OM::ClassRegistrant g_director("RoleTest::Director", 0, nullptr, &g_directorClas
                                Docu::ClassAccess::Create<TestDirector>, Docu::ClassAccess::Size<TestDirector>, nullptr,
                                nullptr);
 
+// An operator and an offset, each naming one object in its role.
+int g_operatorClassId = 0;
+int g_offsetClassId = 0;
+
+class TestOperator : public ISoParmOperator {
+public:
+    static int& ThisClassId;
+    static inline OM::AttributeId refAttId;
+    tag_t ask_operator_geometry() const override { return ask_operator(); }
+    tag_t ask_operator() const override { return OM_ask_tag(this, refAttId); }
+    void set_operator(tag_t op) override { OM_set_tag(this, refAttId, op); }
+    void ask_csys_for_object(double[3], double[9]) const override {}
+    bool ask_pending_status() const override { return false; }
+    void set_pending_status(bool) override {}
+    tag_t m_ref;
+
+protected:
+    friend struct Docu::ClassAccess;
+    TestOperator(int classId, void* omData) : ISoParmOperator(classId, omData) {}
+};
+int& TestOperator::ThisClassId = g_operatorClassId;
+
+class TestOffset : public ISoParmOffset {
+public:
+    static int& ThisClassId;
+    static inline OM::AttributeId refAttId;
+    tag_t ask_offset_object() const override { return OM_ask_tag(this, refAttId); }
+    void ask_offset_value_for_object(double* value) override { *value = 0.0; }
+    void ask_csys_for_offset(double[3], double[9]) override {}
+    tag_t m_ref;
+
+protected:
+    friend struct Docu::ClassAccess;
+    TestOffset(int classId, void* omData) : ISoParmOffset(classId, omData) {}
+};
+int& TestOffset::ThisClassId = g_offsetClassId;
+
+OM::ClassAttributeStruct g_operatorAtts[] = {testsupport::Att(&g_operatorClassId, &TestOperator::refAttId, "ref", 1,
+                                                              OM_FIELD_OFFSET(TestOperator, m_ref), OM::kTypeTag, 0,
+                                                              OM::kAttReference)};
+OM::ClassAttributeStruct g_offsetAtts[] = {testsupport::Att(&g_offsetClassId, &TestOffset::refAttId, "ref", 1,
+                                                            OM_FIELD_OFFSET(TestOffset, m_ref), OM::kTypeTag, 0,
+                                                            OM::kAttReference)};
+OM::ClassRegistrant g_operator("RoleTest::Operator", 0, nullptr, &g_operatorClassId, 3, 0, 1, g_operatorAtts,
+                               "Orvo::ModlUtils::ISoParmOperator", "RoleTest", 0, nullptr, 1,
+                               Docu::ClassAccess::Create<TestOperator>, Docu::ClassAccess::Size<TestOperator>, nullptr,
+                               nullptr);
+OM::ClassRegistrant g_offset("RoleTest::Offset", 0, nullptr, &g_offsetClassId, 4, 0, 1, g_offsetAtts,
+                             "Orvo::ModlUtils::ISoParmOffset", "RoleTest", 0, nullptr, 1,
+                             Docu::ClassAccess::Create<TestOffset>, Docu::ClassAccess::Size<TestOffset>, nullptr,
+                             nullptr);
+
 using Target = testsupport::TypedEntity<901>;
 
 TEST(RoleInterfaces, LocatorGoesWithAnyOfItsParentsButNotWithAnotherReference) {
@@ -118,6 +174,39 @@ TEST(RoleInterfaces, DirectorGoesWithItsDirectorOnly) {
     EXPECT_NE(TAG_ask_pointer_of_tag(tag), nullptr);
     OM_delete_object_of_tag(direction);
     EXPECT_EQ(TAG_ask_pointer_of_tag(tag), nullptr);
+}
+
+// The operator and the offset go with the object of their role, and only with it.
+TEST(RoleInterfaces, OperatorAndOffsetGoWithTheirObjectOnly) {
+    testsupport::ScratchPart scratch("core_roles_c.prt");
+    const tag_t part = scratch.Tag();
+    for (const int classId : {g_operatorClassId, g_offsetClassId}) {
+        const tag_t target = Target::Create(part);
+        OM::Object* role = OM_create_object(classId);
+        OM_set_tag(role, classId == g_operatorClassId ? TestOperator::refAttId : TestOffset::refAttId, target);
+        const tag_t tag = OM_ask_object_tag(role);
+        OM_delete_object_of_tag(Target::Create(part));
+        EXPECT_NE(TAG_ask_pointer_of_tag(tag), nullptr) << classId;
+        OM_delete_object_of_tag(target);
+        EXPECT_EQ(TAG_ask_pointer_of_tag(tag), nullptr) << classId;
+    }
+}
+
+// Objects stored under the old common schema load as the new interfaces; the
+// locator keeps the old schema's names and needs no move.
+TEST(RoleInterfaces, TheOldCommonSchemaMovesToTheNewInterfaces) {
+    SO_PARM_UTILS_init_module();
+    const char* const moves[][2] = {{"SO_PARM_UTILS_iDirect", "Orvo::ModlUtils::ISoParmDirector"},
+                                    {"SO_PARM_UTILS_iOperator", "Orvo::ModlUtils::ISoParmOperator"},
+                                    {"SO_PARM_UTILS_iOffset", "Orvo::ModlUtils::ISoParmOffset"}};
+    for (const auto& moved : moves) {
+        const char* schema = nullptr;
+        const char* to = OM_ask_class_moved_to("SO_PARM_UTILS", moved[0], &schema);
+        ASSERT_NE(to, nullptr) << moved[0];
+        EXPECT_STREQ(to, moved[1]);
+        EXPECT_STREQ(schema, moved[1]);
+    }
+    EXPECT_EQ(OM_ask_class_moved_to("SO_PARM_UTILS", "SO_PARM_UTILS_iLocate", nullptr), nullptr);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bedrock/memory.h"
+#include "core/es_arc.h"
 #include "core/es_line.h"
 #include "docu/part.h"
 #include "docusolid/deviation.h"
@@ -184,6 +185,91 @@ TEST_F(Deviation, DistancesAndAnglesAgainstTheirTolerances) {
         Data data = Pair(master, c.other, c.arcLength);
         c.change(data);
         EXPECT_EQ(Run(data), c.flags) << c.what;
+    }
+}
+
+// Curvature and torsion differences, absolute and relative to the mean. Concentric
+// arcs of radii 5 and 10 differ by 0.1 in curvature (2/3 of the mean 0.15); a
+// twisted cubic (t, t^2, t^3) against its plane shadow (t, t^2, 0) keeps a
+// positive torsion against none, so its relative torsion difference is exactly 2.
+TEST_F(Deviation, CurvatureAndTorsionDifferencesAgainstTheirTolerances) {
+    const auto arc = [this](double radius) {
+        const double data[6] = {0.0, M_PI / 2.0, 0, 0, 0, radius};
+        tag_t a = NULL_TAG;
+        ES_create_arc_in_part(part, data, NULL_TAG, &a);
+        return a;
+    };
+    const auto cubic = [](double lift) {
+        const double knots[8] = {0, 0, 0, 0, 1, 1, 1, 1};
+        const double poles[16] = {0, 0, 0, 1, 1.0 / 3, 0, 0, 1, 2.0 / 3, 1.0 / 3, 0, 1, 1, 1, lift, 1};
+        tag_t spline = NULL_TAG;
+        EXPECT_EQ(es0900(4, 4, 0, knots, poles, &spline), 0);
+        return spline;
+    };
+    const tag_t small = arc(5), large = arc(10), twisted = cubic(1), flat = cubic(0);
+    const auto relaxed = [](Data& d) {
+        d.distance_tolerance = 20;
+        d.angle_tolerance = 90;
+        d.curvature_tolerance = d.curvature_percent_tolerance = 100;
+        d.torsion_tolerance = d.torsion_percent_tolerance = 100;
+    };
+    const struct {
+        const char* what;
+        tag_t master, other;
+        std::function<void(Data&)> change;
+        std::vector<bool> flags;
+    } cases[] = {
+        {"curvature 0.1 apart, absolute 0.09",
+         small,
+         large,
+         [](Data& d) {
+             d.relative_curvature = false;
+             d.curvature_tolerance = 0.09;
+         },
+         {true, true, false, true}},
+        {"curvature 0.1 apart, absolute 0.11", small, large,
+         [](Data& d) {
+             d.relative_curvature = false;
+             d.curvature_tolerance = 0.11;
+         },
+         kAllWithin},
+        {"curvature 2/3 of the mean, relative 0.66",
+         small,
+         large,
+         [](Data& d) { d.curvature_percent_tolerance = 0.66; },
+         {true, true, false, true}},
+        {"curvature 2/3 of the mean, relative 0.67", small, large,
+         [](Data& d) { d.curvature_percent_tolerance = 0.67; }, kAllWithin},
+        {"relative torsion 2 against 1.99",
+         twisted,
+         flat,
+         [](Data& d) { d.torsion_percent_tolerance = 1.99; },
+         {true, true, true, false}},
+        {"relative torsion exactly 2 is not over", twisted, flat, [](Data& d) { d.torsion_percent_tolerance = 2.0; },
+         kAllWithin},
+        // The cubic's torsion 3 / (9t^4 + 9t^2 + 1) is 3 at its start.
+        {"absolute torsion up to 3 against 2.9",
+         twisted,
+         flat,
+         [](Data& d) {
+             d.relative_torsion = false;
+             d.torsion_tolerance = 2.9;
+         },
+         {true, true, true, false}},
+        {"absolute torsion up to 3 against 3.01", twisted, flat,
+         [](Data& d) {
+             d.relative_torsion = false;
+             d.torsion_tolerance = 3.01;
+         },
+         kAllWithin},
+    };
+    for (const auto& c : cases) {
+        for (const bool arcLength : {false, true}) {
+            Data data = Pair(c.master, c.other, arcLength);
+            relaxed(data);
+            c.change(data);
+            EXPECT_EQ(Run(data), c.flags) << c.what << (arcLength ? ", arc length" : ", parameter");
+        }
     }
 }
 

@@ -17,6 +17,8 @@
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docutools/bcurve_entities.h"
+#include "core/KLINK_geom.h"
+#include "instances/klink_component.h"
 #include "instances/occ.h"
 #include "rulelink/klink.h"
 #include "splines/BCURVE.h"
@@ -74,20 +76,27 @@ TEST_F(Startup, StepsRunInTheirFixedOrder) {
     const std::vector<const char*>& steps = LIBFIGUR_ask_startup_steps();
     EXPECT_EQ(std::vector<std::string>(steps.begin(), steps.end()), expected);
     EXPECT_EQ(RM_ask_class_of_type(55, 0), Orvo::MATRIXClassId);
-    EXPECT_EQ(RM_ask_class_of_type(45, 1), Orvo::CSYSTEMClassId);     // the work coordinate system
+    EXPECT_EQ(RM_ask_class_of_type(45, 1), Orvo::CSYSTEMClassId);      // the work coordinate system
     EXPECT_EQ(RM_ask_class_of_type(45, 3), Orvo::CSYSTEM_SPHClassId);  // spherical
-    EXPECT_EQ(RM_ask_class_of_type(45, 7), Orvo::CSYSTEMClassId);     // any other subtype
-    EXPECT_NE(RM_ask_class_of_type(2, 0), 0);                  // points
-    EXPECT_NE(RM_ask_class_of_type(217, 0), 0);                // directions
-    EXPECT_NE(RM_ask_class_of_type(215, 0), 0);                // scalars
-    EXPECT_NE(RM_ask_class_of_type(216, 0), 0);                // offsets
-    EXPECT_NE(RM_ask_class_of_type(3, 0), 0);                  // lines
-    EXPECT_NE(RM_ask_class_of_type(5, 0), 0);                  // arcs
-    EXPECT_NE(RM_ask_class_of_type(241, 0), 0);                // axes
-    EXPECT_NE(RM_ask_class_of_type(196, 0), 0);                // datum axes
-    EXPECT_NE(RM_ask_class_of_type(197, 0), 0);                // datum planes
-    EXPECT_NE(KLINK_ask_link_class("zw_arc", "drafting"), 0);  // rule-language links
+    EXPECT_EQ(RM_ask_class_of_type(45, 7), Orvo::CSYSTEMClassId);      // any other subtype
+    EXPECT_NE(RM_ask_class_of_type(2, 0), 0);                          // points
+    EXPECT_NE(RM_ask_class_of_type(217, 0), 0);                        // directions
+    EXPECT_NE(RM_ask_class_of_type(215, 0), 0);                        // scalars
+    EXPECT_NE(RM_ask_class_of_type(216, 0), 0);                        // offsets
+    EXPECT_NE(RM_ask_class_of_type(3, 0), 0);                          // lines
+    EXPECT_NE(RM_ask_class_of_type(5, 0), 0);                          // arcs
+    EXPECT_NE(RM_ask_class_of_type(241, 0), 0);                        // axes
+    EXPECT_NE(RM_ask_class_of_type(196, 0), 0);                        // datum axes
+    EXPECT_NE(RM_ask_class_of_type(197, 0), 0);                        // datum planes
+    EXPECT_NE(KLINK_ask_link_class("zw_arc", "drafting"), 0);          // rule-language links
     EXPECT_NE(KLINK_ask_link_class("zw_line", "solid_modeling"), 0);
+    // Both spline classes link through the one B-curve link; components through
+    // the instances library's link, for the gateway only.
+    EXPECT_EQ(KLINK_ask_link_class("zw_spline_thru", "drafting"), Orvo::KLINK_bcurveClassId);
+    EXPECT_EQ(KLINK_ask_link_class("zw_spline_cntl", "solid_modeling"), Orvo::KLINK_bcurveClassId);
+    EXPECT_NE(Orvo::Assy::KlinkComponentClassId, 0);
+    EXPECT_EQ(KLINK_ask_link_class("zw_component", "gateway"), Orvo::Assy::KlinkComponentClassId);
+    EXPECT_EQ(KLINK_ask_link_class("zw_component", "drafting"), 0);
     for (int subtype : {0, 1, 101, 7}) EXPECT_NE(RM_ask_class_of_type(9, subtype), 0) << subtype;  // B-splines
     EXPECT_NE(RM_ask_class_of_type(46, 1), 0);                                                     // planes
     EXPECT_NE(RM_ask_class_of_type(71, 16), 0);                                                    // legacy faces
@@ -124,6 +133,18 @@ TEST_F(Startup, MatrixChecker) {
     OM_check_control_s control;
     int clientData = 0;
     EXPECT_EQ(check_matrix(Matrix(good), &control, &clientData), 5);  // a bad parameter
+
+    // A sound matrix that another entity links to is suspicious; so is one that
+    // holds a link itself.
+    const tag_t linked = Matrix(good);
+    const tag_t holder = Matrix(good);
+    RM_add_link(holder, RM__record_type_codes[4], linked, RM__record_type_codes[5]);
+    for (const tag_t matrix : {linked, holder}) {
+        const RM_check_result_s links = RM_check_entity(matrix);
+        EXPECT_EQ(links.status, 4);
+        ASSERT_EQ(links.messages.size(), 1u);
+        EXPECT_EQ(links.messages[0], "Matrix entity " + std::to_string(matrix) + " has RM links");
+    }
 
     // A part of release 14 is never examined.
     ScratchPart old("core_startup_old.prt");

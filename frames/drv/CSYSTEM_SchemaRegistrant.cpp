@@ -152,6 +152,11 @@ void CSYSTEM::RemoveStoredLabelAtt() {
     OM_remove_opt_att(this, m_labelAttId);
 }
 
+void CSYSTEM::get_navigator_substructure(Orvo::OM::Object* navigator) {
+    Orvo::SO::get_navigator_substructure(navigator);
+    implement_get_navigator_substructure(navigator);
+}
+
 // Builds the class's registrant at load and ends it at unload.
 class CSYSTEMRegistrantHolder {
  public:
@@ -322,6 +327,11 @@ void CSYSTEM_xform_parms::SetXform(tag_t value) {
 void CSYSTEM_xform_parms::allow_delete(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* referent, bool* allow) {
     Orvo::CSYSTEM_parms::allow_delete(referrer, attribute, referent, allow);
     implement_allow_delete(referrer, attribute, referent, allow);
+}
+
+void CSYSTEM_xform_parms::get_navigator_substructure(Orvo::OM::Object* navigator) {
+    Orvo::CSYSTEM_parms::get_navigator_substructure(navigator);
+    implement_get_navigator_substructure(navigator);
 }
 
 // Builds the class's registrant at load and ends it at unload.

@@ -319,6 +319,16 @@ void DAXIS::SetIsAxisOfCSYSOfActiveSketch(bool value) {
     OM_set_logical(this, isAxisOfCSYSOfActiveSketchAttId, value);
 }
 
+void DAXIS::OnReferenceResolved(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, const Orvo::OM::ReferenceChangeData& change, Orvo::OM::ReferenceResolvedResult* result) {
+    Orvo::SO::OnReferenceResolved(referrer, attribute, change, result);
+    ImplementOnReferenceResolved(referrer, attribute, change, result);
+}
+
+void DAXIS::notify_on_update(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* changed, Orvo::OM::ChangedFlags flags, bool* logged) {
+    Orvo::SO::notify_on_update(referrer, attribute, changed, flags, logged);
+    implement_notify_on_update(referrer, attribute, changed, flags, logged);
+}
+
 // Builds the class's registrant at load and ends it at unload.
 class DAXISRegistrantHolder {
  public:
@@ -454,6 +464,16 @@ tag_t DAXIS_extract_parms::GetXform() const {
 
 void DAXIS_extract_parms::SetXform(tag_t value) {
     Orvo::OM::SetReferencedObject(this, xformAttId, value);
+}
+
+void DAXIS_extract_parms::OnReferenceResolved(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, const Orvo::OM::ReferenceChangeData& change, Orvo::OM::ReferenceResolvedResult* result) {
+    Orvo::DAXIS_parms::OnReferenceResolved(referrer, attribute, change, result);
+    ImplementOnReferenceResolved(referrer, attribute, change, result);
+}
+
+void DAXIS_extract_parms::notify_on_update(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* changed, Orvo::OM::ChangedFlags flags, bool* logged) {
+    Orvo::DAXIS_parms::notify_on_update(referrer, attribute, changed, flags, logged);
+    implement_notify_on_update(referrer, attribute, changed, flags, logged);
 }
 
 // Builds the class's registrant at load and ends it at unload.

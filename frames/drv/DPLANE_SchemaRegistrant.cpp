@@ -274,6 +274,16 @@ void DPLANE::SetIsSketchPlaneOfSlaveCSYS(int value) {
     OM_set_int(this, isSketchPlaneOfSlaveCSYSAttId, value);
 }
 
+void DPLANE::OnReferenceResolved(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, const Orvo::OM::ReferenceChangeData& change, Orvo::OM::ReferenceResolvedResult* result) {
+    Orvo::SO::OnReferenceResolved(referrer, attribute, change, result);
+    ImplementOnReferenceResolved(referrer, attribute, change, result);
+}
+
+void DPLANE::notify_on_update(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* changed, Orvo::OM::ChangedFlags flags, bool* logged) {
+    Orvo::SO::notify_on_update(referrer, attribute, changed, flags, logged);
+    implement_notify_on_update(referrer, attribute, changed, flags, logged);
+}
+
 // Builds the class's registrant at load and ends it at unload.
 class DPLANERegistrantHolder {
  public:
@@ -388,6 +398,16 @@ tag_t DPLANE_extract_parms::GetXform() const {
 
 void DPLANE_extract_parms::SetXform(tag_t value) {
     Orvo::OM::SetReferencedObject(this, xformAttId, value);
+}
+
+void DPLANE_extract_parms::OnReferenceResolved(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, const Orvo::OM::ReferenceChangeData& change, Orvo::OM::ReferenceResolvedResult* result) {
+    Orvo::DPLANE_parms::OnReferenceResolved(referrer, attribute, change, result);
+    ImplementOnReferenceResolved(referrer, attribute, change, result);
+}
+
+void DPLANE_extract_parms::notify_on_update(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* changed, Orvo::OM::ChangedFlags flags, bool* logged) {
+    Orvo::DPLANE_parms::notify_on_update(referrer, attribute, changed, flags, logged);
+    implement_notify_on_update(referrer, attribute, changed, flags, logged);
 }
 
 // Builds the class's registrant at load and ends it at unload.

@@ -379,6 +379,10 @@ int CSYSTEM::GetCsysLabel() {
 // A coordinate system of the same subtype in the current part at the source's
 // origin and orientation; without an out-pointer the copy is made and recorded,
 // and the answer is CSYSTEM_COPY_WITHOUT_OUTPUT all the same.
+void CSYSTEM::implement_get_navigator_substructure(OM::Object* navigator) {
+    if (SO_parms* parms = GetParms()) parms->get_navigator_substructure(navigator);
+}
+
 int CSYSTEM::copy_so(CMCP_closure* closure, tag_t* copy) {
     const tag_t tag = OM_ask_object_tag(this);
     double origin[3], m[9];
@@ -496,6 +500,13 @@ SO_evaluate_status_t CSYSTEM_xform_parms::evaluate_csystem_parms(SO_update_mode_
 void CSYSTEM_xform_parms::implement_allow_delete(OM::MethodicObject* referrer, const OM::AttributeId& attribute,
                                                  OM::MethodicObject*, bool* allow) {
     if (attribute == xformAttId && referrer == this) *allow = false;
+}
+
+// The transform's definition shows its parents below the coordinate system.
+void CSYSTEM_xform_parms::implement_get_navigator_substructure(OM::Object* navigator) {
+    const tag_t xform = GetXform();
+    if (xform == NULL_TAG || !TAG_ask_tag_loaded(xform) || !SO_is_so(xform)) return;
+    if (SO_parms* parms = SO_ask_parms(xform)) parms->get_navigator_substructure(navigator);
 }
 
 int CSYSTEM_xform_parms::ask_extract_defining_data(tag_t** parents, tag_t** xforms) {

@@ -10,6 +10,7 @@
 #include "core/entity_copy.h"
 #include "docu/part.h"
 #include "docu/rm.h"
+#include "docu/user_attributes.h"
 #include "frames/DAXIS.h"
 #include "instances/occ.h"
 #include "numera/mtx.h"
@@ -17,6 +18,7 @@
 #include "numera/vec.h"
 #include "numera/vector.h"
 #include "timeline/cmcp.h"
+#include "datum_entity.h"
 
 using namespace Orvo;
 using Orvo::Math::Point3;
@@ -101,6 +103,32 @@ namespace Orvo {
 char* DAXIS::ask_icon_name() const { return SM_string_copy("datumaxis"); }
 
 char* DAXIS::ask_journal_class_name() const { return SM_string_copy("DatumAxis"); }
+
+SO_update_status_t DAXIS::update(SO_update_mode_t mode) { return Frames::UpdateDatum(this, "DAXIS", mode); }
+
+bool DAXIS::is_displayable_in_part_nav(int flag) const { return flag == 0; }
+
+OM::MethodicObject* DAXIS::ask_sid_context() const { return Frames::DatumSidContext(this); }
+
+char* DAXIS::GetSid() const { return Frames::DatumSid(this); }
+
+// ---- User attributes of the definition's source ---------------------------------------------
+
+bool DAXIS::SupportUserAttributeSource() const { return true; }
+
+bool DAXIS::HasUserAttributeSource() const { return GetUserAttributeSource() != nullptr; }
+
+OM::Object* DAXIS::GetUserAttributeSource() const { return Frames::DatumUserAttributeSource(this); }
+
+void DAXIS::ImplementOnReferenceResolved(OM::MethodicObject* referrer, const OM::AttributeId& attribute,
+                                         const OM::ReferenceChangeData& change, OM::ReferenceResolvedResult*) {
+    Attr::ProcessImplementOnReferenceResolved(this, parmsAttId, referrer, attribute, change, "DAXIS");
+}
+
+void DAXIS::implement_notify_on_update(OM::MethodicObject* referrer, const OM::AttributeId& attribute,
+                                       OM::MethodicObject* changed, OM::ChangedFlags flags, bool*) {
+    Attr::ProcessImplementNotifyOnUpdate(this, referrer, attribute, changed, flags, "DAXIS");
+}
 
 double DAXIS::AskFixedAxisLength() const {
     if (MACH__checking_level > 0 && !GetScalingWithZoom())

@@ -7,11 +7,13 @@
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "core/es_xform.h"
+#include "core/extract_source.h"
 #include "core/interpart.h"
 #include "core/undoable.h"
 #include "core/input_checks.h"
 #include "docu/es_attribute_cache.h"
 #include "docu/so_parent_load.h"
+#include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/so.h"
 #include "frames/DAXIS.h"
@@ -135,6 +137,22 @@ void DAXIS_extract_parms::set_defining_data(SO_update_option_t option, tag_t sou
     SetDaxis(source);
     SetXform(xform);
     Frames::LinkDefiningDataSet(AskOwnerTag(), replaced, xform, option, delay);
+    Frames::LinkCarrySourceAttributes(AskOwnerTag(), source, true, "DAXIS_extract_parms::set_defining_data");
+}
+
+PART_stub_resolve_rule_t DAXIS_extract_parms::ask_stubref_resolve_rule(const OM::AttributeId&, int, tag_t stub) {
+    return XFORM_ask_extract_stubref_resolve_rule(GetXform(), stub);
+}
+
+void DAXIS_extract_parms::ImplementOnReferenceResolved(OM::MethodicObject* referrer, const OM::AttributeId& attribute,
+                                                       const OM::ReferenceChangeData& change,
+                                                       OM::ReferenceResolvedResult*) {
+    Frames::LinkSourceResolved(AskOwnerTag(), referrer == this && attribute == daxisAttId, change);
+}
+
+void DAXIS_extract_parms::implement_notify_on_update(OM::MethodicObject* referrer, const OM::AttributeId& attribute,
+                                                     OM::MethodicObject* changed, OM::ChangedFlags flags, bool*) {
+    XFORM_extract_source_notified(AskOwnerTag(), referrer == this && attribute == daxisAttId, changed, flags);
 }
 
 // The copy keeps the source when the paste did not copy it; with a copied
@@ -159,7 +177,17 @@ int DAXIS_extract_parms::copy(tag_t source, CMCP_closure* closure, tag_t target)
         return result;
     }
     auto* made = static_cast<DAXIS_extract_parms*>(SO_ask_parms(target));
-    made->SetXform(map && xform != NULL_TAG ? OM_lookup_in_tag_map(map, xform) : NULL_TAG);
+    const tag_t copiedXform = map && xform != NULL_TAG ? OM_lookup_in_tag_map(map, xform) : NULL_TAG;
+    made->SetXform(copiedXform);
+    // A copied source loaded in the copy's part is read there; otherwise, when the
+    // paste did not copy the link's transform, the copy gets one that carries the
+    // copied source into its part (none without a copy of the source).
+    const tag_t copiedSource = map ? OM_lookup_in_tag_map(map, sourceAxis) : NULL_TAG;
+    if (copiedSource != NULL_TAG && TAG_ask_tag_loaded(copiedSource) &&
+        PART_ask_part_of_object(copiedSource) == PART_ask_part_of_object(target))
+        return 0;
+    if (copiedXform == NULL_TAG && copiedSource != NULL_TAG)
+        made->SetXform(EXTRACT_UTILS_CreateXformForRiplLinkCopy(source, xform, sourceAxis, target, {copiedSource}));
     return 0;
 }
 
@@ -188,6 +216,7 @@ tag_t DAXIS_create_extract_with_parent_load_option(tag_t part, SO_update_option_
         parms->SetDaxis(source);
         parms->SetXform(xform);
         SO_update_called_from_create(daxis, option);
+        Frames::LinkCarrySourceAttributes(daxis, source, false, "DAXIS_create_extract_with_parent_load_option");
         return daxis;
     });
 }

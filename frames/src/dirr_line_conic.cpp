@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bedrock/error.h"
+#include "bedrock/memory.h"
 #include "bedrock/om.h"
 #include "calculus/curve_handle.h"
 #include "calculus/evaluator.h"
@@ -27,6 +28,7 @@
 #include "numera/tol.h"
 #include "numera/vec.h"
 #include "numera/vector.h"
+#include "timeline/refs.h"
 #include "tvkernel/tvkernel.h"
 
 #include "dirr_internal.h"
@@ -71,10 +73,16 @@ bool IsAcceptedCurve(tag_t tag) {
 
 using Evaluator = Calc::CurveHandle;
 
-// The raw labels of a face (pairs of an unsigned and a signed integer) by which
-// the fin of a shared edge is chosen. The feature records here keep no labels:
-// every face answers none, and the first fin is taken.
-std::vector<std::pair<unsigned, int>> RawFaceLabels(int) { return {}; }
+// The raw label of a kernel face (pairs of an unsigned and a signed integer) by
+// which the fin of a shared edge is chosen; empty for a face without one.
+std::vector<std::pair<unsigned, int>> RawFaceLabels(int face) {
+    FREF_raw_label_s* raw = nullptr;
+    const int count = FREF_ask_raw_face_label_attributes(face, &raw);
+    std::vector<std::pair<unsigned, int>> labels;
+    for (int i = 0; i < count; ++i) labels.emplace_back(raw[i].stamp, raw[i].index);
+    SM_free(raw);
+    return labels;
+}
 
 // The fin of the edge whose face carries the smaller first label; the first fin
 // when either face has none.

@@ -193,12 +193,15 @@ Math::Vector3 DIRR_ask_surf_direction(tag_t dirr) {
     const Math::Vector3 dv{values[6], values[7], values[8]};
 
     const int option = parms->GetOption();
-    // An option outside the four, or a section without its input or of another
-    // kind, gives no vector: (0, 0, 0) as for the other failures of this query.
+    // Any option but the first three takes the section rules (a plane's normal
+    // is projected like any other direction here). A section without its input or
+    // of another kind gives no vector: (0, 0, 0) as for the other failures of this
+    // query.
     const tag_t section = parms->GetSdir();
     const bool sectionUsable = section != NULL_TAG && TAG_ask_tag_loaded(section) &&
                                (DIRR_is_dirr(section) || SCALAR_is_scalar(section));
-    if (option < kAlongU || option > kSection || (option == kSection && !sectionUsable)) return {};
+    const bool alongSection = option != kAlongU && option != kAlongV && option != kNormal;
+    if (alongSection && !sectionUsable) return {};
     Math::Vector3 d = option == kAlongU   ? du
                       : option == kAlongV ? dv
                       : option == kNormal ? n

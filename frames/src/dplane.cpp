@@ -19,6 +19,7 @@
 #include "docu/es_attribute_cache.h"
 #include "docu/part.h"
 #include "docu/rm.h"
+#include "docu/user_attributes.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
 #include "frames/DPLANE.h"
@@ -37,6 +38,7 @@
 #include "timeline/fref_face.h"
 #include "timeline/refs.h"
 #include "tvkernel/tvkernel.h"
+#include "datum_entity.h"
 
 using namespace Orvo;
 using Orvo::Math::Point3;
@@ -104,6 +106,32 @@ void DPLANE::check_validity(OM_check_control_s*) {
 char* DPLANE::ask_icon_name() const { return SM_string_copy("datumplane"); }
 
 char* DPLANE::ask_journal_class_name() const { return SM_string_copy("DatumPlane"); }
+
+SO_update_status_t DPLANE::update(SO_update_mode_t mode) { return Frames::UpdateDatum(this, "DPLANE", mode); }
+
+bool DPLANE::is_displayable_in_part_nav(int flag) const { return flag == 0; }
+
+OM::MethodicObject* DPLANE::ask_sid_context() const { return Frames::DatumSidContext(this); }
+
+char* DPLANE::GetSid() const { return Frames::DatumSid(this); }
+
+// ---- User attributes of the definition's source ---------------------------------------------
+
+bool DPLANE::SupportUserAttributeSource() const { return true; }
+
+bool DPLANE::HasUserAttributeSource() const { return GetUserAttributeSource() != nullptr; }
+
+OM::Object* DPLANE::GetUserAttributeSource() const { return Frames::DatumUserAttributeSource(this); }
+
+void DPLANE::ImplementOnReferenceResolved(OM::MethodicObject* referrer, const OM::AttributeId& attribute,
+                                          const OM::ReferenceChangeData& change, OM::ReferenceResolvedResult*) {
+    Attr::ProcessImplementOnReferenceResolved(this, parmsAttId, referrer, attribute, change, "DPLANE");
+}
+
+void DPLANE::implement_notify_on_update(OM::MethodicObject* referrer, const OM::AttributeId& attribute,
+                                        OM::MethodicObject* changed, OM::ChangedFlags flags, bool*) {
+    Attr::ProcessImplementNotifyOnUpdate(this, referrer, attribute, changed, flags, "DPLANE");
+}
 
 // The copy is a plane of the work part without definition, with the source's
 // point, normal, matrix, corners and display settings; a definition copied onto
@@ -241,7 +269,7 @@ void DPLANE_set_matrix(tag_t dplane, const MTX3_s& matrix) {
 
 void DPLANE__set_end_points(tag_t dplane, const double corners[4][3]) { Write(Plane(dplane), 7, 12, corners[0]); }
 void DPLANE__set_point_normal_and_end_points(tag_t dplane, const Point3& point, const Vector3& normal,
-                                            const double corners[4][3]) {
+                                             const double corners[4][3]) {
     double record[kRecordItems];
     std::copy(point.data(), point.data() + 3, record);
     std::copy(normal.data(), normal.data() + 3, record + 3);

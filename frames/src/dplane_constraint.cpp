@@ -19,7 +19,12 @@
 #include "core/undoable.h"
 #include "curves/constr_plane_solver.h"
 #include "curves/ABC.h"
+#include "curves/WireFrame_Curve.h"
+#include "curves/WireFrame_Line.h"
+#include "curves/curve_extract.h"
 #include "docu/exp.h"
+#include "docusolid/mod_ui.h"
+#include "docutools/solid.h"
 #include "docu/rm.h"
 #include "docu/so.h"
 #include "frames/DPLANE.h"
@@ -36,7 +41,9 @@
 #include "solidshape/abc_plane_data.h"
 #include "solidshape/constr_mngmt.h"
 #include "solidshape/constr_plane_methods.h"
+#include "timeline/edge_refs.h"
 #include "timeline/feature_versions.h"
+#include "timeline/refs.h"
 
 using namespace Orvo;
 using Orvo::Math::Point3;
@@ -82,6 +89,21 @@ bool CopiedForConstraint(tag_t geometry) {
            type == DAXIS_TYPE;
 }
 
+// The geometry an associative copy made for a constraint was made of: the source
+// of an extracted curve the constraint owns, the datum axis of a line along one;
+// 0 for geometry that is no such copy.
+tag_t OriginalOfCopy(tag_t geometry) {
+    SO_parms* parms = RM_is_entity(geometry) && SO_is_so(geometry) ? SO_ask_parms(geometry) : nullptr;
+    if (!parms) return NULL_TAG;
+    if (OM::IsSubClass(parms->GetClassId(), WireFrame::CurveExtractParms::ThisClassId)) {
+        const auto* extract = static_cast<const WireFrame::CurveExtractParms*>(parms);
+        return (extract->GetDirFlags() & CURVE_EXTRACT_OWNED) != 0 ? extract->GetCurve() : NULL_TAG;
+    }
+    if (OM::IsSubClass(parms->GetClassId(), WireFrame::LineDatumAxisParms::ThisClassId))
+        return static_cast<const WireFrame::LineDatumAxisParms*>(parms)->GetDaxis();
+    return NULL_TAG;
+}
+
 // The value scalar of a distance record: the record's expression, else a system
 // expression of its value; made for the constraint, so on the hidden layer.
 tag_t DistanceScalar(tag_t part, SO_update_option_t option, const CURVE_ABC_constraint_s& record) {
@@ -108,18 +130,35 @@ void CheckRecords(const CURVE_ABC_plane_data_s* data) {
     }
 }
 
-// The solver's geometry code of a referenced object; 0 (as the record was
-// initialised) for what is no record-manager entity, such as a kernel face.
-int GeometryCode(tag_t geometry) {
-    const tag_t typed = Typed(geometry);
-    if (!RM_is_entity(typed)) return 0;
-    switch (RM_ask_entity_type(typed)) {
-    case ES_POINT_TYPE: return CONSTR_GEOM_POINT;
-    case ES_LINE_TYPE: return CONSTR_GEOM_SOLID_EDGE;
-    case DIRR_ENTITY_TYPE: return CONSTR_GEOM_DIRECTION;
-    case DPLANE_TYPE: return CONSTR_GEOM_PLANE;
-    default: return CONSTR_GEOM_OTHER;
+// The solver's geometry code of a referenced object. A solid entity (a face or
+// an edge) is handed on as the reference that names it, when it has one; a
+// reference is coded by its class: an edge reference as a solid edge when it
+// lies on a solid, else as a line, a face reference as a plane. What is neither
+// a record-manager entity nor a reference keeps the code 0 the record was
+// initialised with.
+int GeometryCode(tag_t* geometry) {
+    int code = 0;
+    const tag_t typed = Typed(*geometry);
+    if (RM_is_entity(typed)) {
+        switch (RM_ask_entity_type(typed)) {
+        case ES_POINT_TYPE: code = CONSTR_GEOM_POINT; break;
+        case ES_LINE_TYPE: code = CONSTR_GEOM_SOLID_EDGE; break;
+        case DIRR_ENTITY_TYPE: code = CONSTR_GEOM_DIRECTION; break;
+        case DPLANE_TYPE: code = CONSTR_GEOM_PLANE; break;
+        case PX_SOLID_TYPE:
+            code = CONSTR_GEOM_OTHER;
+            if (const tag_t reference = MOD_UI_ask_ref_of_disp_entity(*geometry); reference != NULL_TAG)
+                *geometry = reference;
+            break;
+        default: code = CONSTR_GEOM_OTHER; break;
+        }
     }
+    const OM::Object* object = TAG_ask_pointer_of_tag(*geometry);
+    if (!object) return code;
+    if (OM::IsSubClass(object->GetClassId(), EDGE_REFERENCEClassId))
+        return EREF_is_solid_eref(*geometry) ? CONSTR_GEOM_SOLID_EDGE : CONSTR_GEOM_LINE;
+    if (OM::IsSubClass(object->GetClassId(), FACE_REFERENCEClassId)) return CONSTR_GEOM_PLANE;
+    return code;
 }
 
 bool IsLinearCode(int code) { return code == CONSTR_GEOM_SOLID_EDGE || code == CONSTR_GEOM_LINE; }
@@ -367,7 +406,7 @@ int DPLANE_CONSTRAINT_fill_record(const DPLANE_CONSTRAINT_parms* parms, CONSTR_M
         if (!c) return RDEBUG_REFUSE(2, "DPLANE_CONSTRAINT_fill_record", "constraint %d missing", i);
         CONSTR_MNGMT_constraint_t& entry = record->constraints[i];
         c->ask_refering_geom(&entry.geom);
-        entry.geom_code = GeometryCode(entry.geom);
+        entry.geom_code = GeometryCode(&entry.geom);
         int type = 0;
         c->ask_con_type(&type);
         switch (type) {
@@ -446,7 +485,8 @@ tag_t DPLANE_create_constraint(tag_t part, SO_update_option_t option, const CURV
     });
 }
 
-void DPLANE_CONSTRAINT_get_plane_data(const DPLANE_CONSTRAINT_parms* parms, CURVE_ABC_plane_data_s* data) {
+void DPLANE_CONSTRAINT_get_plane_data(const DPLANE_CONSTRAINT_parms* parms, CURVE_ABC_plane_data_s* data,
+                                      OM_tag_map* map) {
     const int count = std::min(parms->GetConstraintsLength(), CONSTR_MNGMT_MAX_CONSTRAINTS);
     for (int i = 0; i < count; ++i) {
         const CONSTRAINT* c = parms->GetConstraintsElem(i);
@@ -458,6 +498,8 @@ void DPLANE_CONSTRAINT_get_plane_data(const DPLANE_CONSTRAINT_parms* parms, CURV
         c->ask_refering_geom(&geometry);
         c->ask_value(&value);
         ABC_plane_data_push(data, type, geometry, value);
+        if (map)
+            if (const tag_t original = OriginalOfCopy(geometry); original != NULL_TAG) map->Insert(original, geometry);
     }
 }
 

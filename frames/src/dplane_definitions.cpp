@@ -9,6 +9,7 @@
 #include "bedrock/memory.h"
 #include "core/es_plane.h"
 #include "core/es_xform.h"
+#include "core/extract_source.h"
 #include "core/interpart.h"
 #include "core/undoable.h"
 #include "core/input_checks.h"
@@ -212,6 +213,22 @@ void DPLANE_extract_parms::set_defining_data(SO_update_option_t option, tag_t so
     SetDplane(source);
     SetXform(xform);
     Frames::LinkDefiningDataSet(AskOwnerTag(), replaced, xform, option, delay);
+    Frames::LinkCarrySourceAttributes(AskOwnerTag(), source, true, "DPLANE_extract_parms::set_defining_data");
+}
+
+PART_stub_resolve_rule_t DPLANE_extract_parms::ask_stubref_resolve_rule(const OM::AttributeId&, int, tag_t stub) {
+    return XFORM_ask_extract_stubref_resolve_rule(GetXform(), stub);
+}
+
+void DPLANE_extract_parms::ImplementOnReferenceResolved(OM::MethodicObject* referrer, const OM::AttributeId& attribute,
+                                                        const OM::ReferenceChangeData& change,
+                                                        OM::ReferenceResolvedResult*) {
+    Frames::LinkSourceResolved(AskOwnerTag(), referrer == this && attribute == dplaneAttId, change);
+}
+
+void DPLANE_extract_parms::implement_notify_on_update(OM::MethodicObject* referrer, const OM::AttributeId& attribute,
+                                                      OM::MethodicObject* changed, OM::ChangedFlags flags, bool*) {
+    XFORM_extract_source_notified(AskOwnerTag(), referrer == this && attribute == dplaneAttId, changed, flags);
 }
 
 // The copy reads the copy of its source when the paste made one (through the
@@ -237,7 +254,12 @@ int DPLANE_extract_parms::copy(tag_t source, CMCP_closure* closure, tag_t target
     const tag_t prototype = copiedSource != NULL_TAG && OCC_is_occurrence(copiedSource)
                                 ? OCC_ask_prototype_of_occ(copiedSource)
                                 : copiedSource;
-    made->SetXform(map && xform != NULL_TAG ? OM_lookup_in_tag_map(map, xform) : NULL_TAG);
+    // The copy of the link's transform; without one, a transform that carries the
+    // copied source into the copy's part (none without a copy of the source).
+    tag_t copiedXform = map && xform != NULL_TAG ? OM_lookup_in_tag_map(map, xform) : NULL_TAG;
+    if (copiedXform == NULL_TAG && copiedSource != NULL_TAG)
+        copiedXform = EXTRACT_UTILS_CreateXformForRiplLinkCopy(source, xform, sourcePlane, target, {copiedSource});
+    made->SetXform(copiedXform);
     const bool otherParts = IsSet(sourcePlane) && RM_ask_rm_part_of_entity(source) != RM_ask_rm_part_of_entity(target);
     if ((prototype != NULL_TAG && prototype != sourcePlane) || otherParts) {
         if (prototype != NULL_TAG) return 0;
@@ -264,6 +286,7 @@ tag_t DPLANE_create_extract_with_parent_load_option(tag_t part, SO_update_option
         parms->SetDplane(source);
         parms->SetXform(xform);
         SO_update_called_from_create(dplane, option);
+        Frames::LinkCarrySourceAttributes(dplane, source, false, "DPLANE_create_extract_with_parent_load_option");
         return dplane;
     });
 }

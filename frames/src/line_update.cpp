@@ -11,16 +11,22 @@
 #include "bedrock/memory.h"
 #include "bedrock/om_class.h"
 #include "core/es_xform.h"
+#include "core/extract_source.h"
 #include "core/interpart.h"
+#include "docu/es_attribute_cache.h"
+#include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/so.h"
 #include "docu/update.h"
+#include "docu/user_attributes.h"
+#include "docusolid/extract_names.h"
 #include "frames/axis.h"
 #include "instances/occ.h"
 #include "numera/mtx.h"
 #include "numera/tol.h"
 #include "numera/vec.h"
 #include "numera/vector.h"
+#include "timeline/frec.h"
 #include "xforms/xform.h"
 
 namespace Orvo::Frames {
@@ -29,6 +35,10 @@ namespace {
 
 // A change of the unit vector whose squared length is at most this is no change.
 constexpr double kVectorChange2 = 1e-20;
+// Why the owner's carried attributes change: its source is being replaced.
+constexpr int kSourceReplaced = 2;
+// Which caller gives a link feature its source's user name: a resolved link.
+constexpr int kResolvedLink = 3;
 
 bool IsSet(tag_t tag) { return tag != NULL_TAG && tag != OM_ask_tombstone_tag(); }
 
@@ -80,6 +90,8 @@ SO_evaluate_status_t EvaluateExtracted(const ExtractSource& reader, tag_t owner,
         IP_scale_point_if_mixed_units(owner, source, p.data());
         if (reverse) d = {-d.x, -d.y, -d.z};
     }
+    // A link that read its source in an update carries the source's attributes.
+    if (use && mode != SO_update_mode_initial) ES_cache_entity_attributes(source, owner);
     if (xform != NULL_TAG) {
         const MTX4_s m = use ? XFORM_ask_xform(xform) : XFORM_ask_delta(xform);
         MTX4_transform_point(&m, p.data(), p.data());
@@ -143,6 +155,25 @@ void LinkDefiningDataSet(tag_t owner, tag_t replacedXform, tag_t xform, SO_updat
     if (!delayed) IP_log_definition_set(owner);
     SO_update_called_from_replace(owner, option, delayed);
     if (!delayed) IP_log_for_change(owner);
+}
+
+void LinkCarrySourceAttributes(tag_t owner, tag_t source, bool replacing, const char* where) {
+    if (replacing) Attr::RemoveUserAttributeSourceReference(owner, kSourceReplaced);
+    if (!IsSet(source)) return;
+    if (TAG_ask_tag_loaded(source)) ES_cache_entity_attributes(source, owner);
+    Attr::DumpDebugDataForSetUserAttributeSourceReference(owner, source, where);
+}
+
+void LinkSourceResolved(tag_t owner, bool isSource, const OM::ReferenceChangeData& change) {
+    XFORM_extract_source_resolved(owner, isSource, change);
+    if (!isSource || !change.object) return;
+    if (change.type != OM::ReferenceChangeData::kChanged && change.type != OM::ReferenceChangeData::kResolvedNoState)
+        return;
+    if (PART_partially_loaded(PART_ask_part_of_object(owner))) return;
+    const tag_t record = MODL_ask_feature_of_rm_entity(owner);
+    const tag_t object = OM_ask_object_tag(change.object);
+    if (record != NULL_TAG && PART_ask_part_of_object(record) != PART_ask_part_of_object(object))
+        EXTRACT_apply_user_name_if_present(kResolvedLink, object, record);
 }
 
 ExtractCopyGuard::ExtractCopyGuard(OM_tag_map* map, tag_t source, std::function<void(tag_t)> setXform, tag_t xform)

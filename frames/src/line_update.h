@@ -88,6 +88,18 @@ OM::Object* LinkUserAttributeSource(tag_t source);
 // logged for change.
 void LinkDefiningDataSet(tag_t owner, tag_t replacedXform, tag_t xform, SO_update_option_t option, bool delay);
 
+// The owner carries the user attributes of the link's source from now on: the
+// attributes it carried before dropped first when `replacing`, then the source's
+// cached on it (a source that is not loaded keeps the copy the owner has), with
+// the debug trace naming `where`.
+void LinkCarrySourceAttributes(tag_t owner, tag_t source, bool replacing, const char* where);
+// The link's source reference resolved (`isSource`): the owner carries the
+// attributes of the object it resolved to when that changed or could not be
+// compared, and, unless the owner's part is only partly loaded, the feature that
+// made the owner takes the object's user name when the object lies in another
+// part than the feature.
+void LinkSourceResolved(tag_t owner, bool isSource, const OM::ReferenceChangeData& change);
+
 // The part of the copy rule of an extracted datum that the datum axis and the
 // datum plane share: while the base copy runs, the definition's `xform` is
 // cleared and the source's entry in the copy map names the prototype of the

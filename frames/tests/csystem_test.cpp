@@ -13,8 +13,11 @@
 #include "core/entity_types.h"
 #include "core/es_csys.h"
 #include "core/es_matrix.h"
+#include "core/es_point.h"
 #include "core/startup.h"
 #include "docu/ap_types.h"
+#include "docu/docunav.h"
+#include "docu/docunav_folder.h"
 #include "docu/es.h"
 #include "docu/part.h"
 #include "docu/rm.h"
@@ -22,6 +25,8 @@
 #include "docu/update.h"
 #include "frames/CSYSTEM.h"
 #include "frames/csystem.h"
+#include "frames/dirr.h"
+#include "frames/xform_points_dirs.h"
 #include "instances/context.h"
 #include "numera/mtx.h"
 #include "rulelink/im.h"
@@ -119,6 +124,27 @@ TEST_F(Csystems, MadeOnAFrameFollowItThroughUpdateAndUndo) {
     bool allow = true;
     parms->allow_delete(parms, CSYSTEM_xform_parms::xformAttId, nullptr, &allow);
     EXPECT_FALSE(allow);
+
+    // Below the coordinate system the navigator shows what the transform's
+    // definition shows: the point and the direction of a frame made from them,
+    // each in its labelled folder.
+    tag_t point = NULL_TAG;
+    const double at[3] = {0, 0, 0};
+    ES_create_point_in_part(part.Tag(), at, &point);
+    const tag_t direction = DIRR_create_doubles(part.Tag(), SO_update_within_modeling, {0, 0, 0}, {1, 0, 0});
+    const tag_t defined = XFORM_create_point_x_dir(part.Tag(), SO_update_within_modeling, point, direction, NULL_TAG);
+    const tag_t onDefined = CSYSTEM_xform_create(part.Tag(), SO_update_within_modeling, defined);
+    auto* shown = static_cast<OM::MethodicObject*>(TAG_ask_pointer_of_tag(onDefined));
+    shown->get_navigator_substructure(shown);
+    const std::vector<DOCUNAV_folder_s> folders = DOCUNAV_ask_folders(shown);
+    ASSERT_EQ(folders.size(), 2u);
+    EXPECT_EQ(folders[0].label, "Origin");
+    EXPECT_EQ(DOCUNAV_ask_objects_of_folder(folders[0].folder), std::vector<tag_t>{point});
+    EXPECT_EQ(folders[1].label, "X Axis");
+    EXPECT_EQ(DOCUNAV_ask_objects_of_folder(folders[1].folder), std::vector<tag_t>{direction});
+    auto* plain = static_cast<OM::MethodicObject*>(TAG_ask_pointer_of_tag(made[0]));
+    plain->get_navigator_substructure(plain);
+    EXPECT_TRUE(DOCUNAV_ask_folders(plain).empty());  // a frame of no definition shows nothing
 
     // Something that is no frame is refused before anything is made.
     const int before = CountOfType(part.Tag(), ES_CSYS_TYPE);

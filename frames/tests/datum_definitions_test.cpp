@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bedrock/debug.h"
+#include "bedrock/memory.h"
 #include "bedrock/om_undo.h"
 #include "core/interpart.h"
 #include "core/startup.h"
@@ -462,6 +463,93 @@ TEST_F(DatumDefinitions, EntityOperationsOnDefinedDatums) {
     EXPECT_TRUE(MTX3_is_ortho_normal(&m));
     ExpectNear3(m.m + 6, DPLANE_ask_direction(defined).x, DPLANE_ask_direction(defined).y,
                 DPLANE_ask_direction(defined).z, kClose);
+}
+
+// Extracted datums carry the user attributes of their source: from creation,
+// after setting a new source (the old source's dropped), at an update, when the
+// source's attributes change or its reference resolves changed; plain datums
+// carry none. The source's stub resolves by the link's frame.
+TEST_F(DatumDefinitions, ExtractedDatumsCarryTheirSourcesUserAttributes) {
+    const tag_t sourceAxis = DatumAxis({0, 0, 0}, {1, 0, 0});
+    const tag_t sourcePlane = DatumPlane({0, 0, 0}, {0, 0, 1});
+    const tag_t otherAxis = DatumAxis({0, 1, 0}, {1, 1, 0});
+    const tag_t otherPlane = DatumPlane({0, 0, 1}, {0, 0, 1});
+    for (const tag_t t : {sourceAxis, sourcePlane, otherAxis, otherPlane})
+        OM::UserObjectName::Set(TAG_ask_pointer_of_tag(t), "source");
+    const tag_t axis = DAXIS_create_extract(part.Tag(), SO_update_within_modeling, sourceAxis, NULL_TAG);
+    const tag_t plane = DPLANE_create_extract(part.Tag(), SO_update_within_modeling, sourcePlane, NULL_TAG);
+    const struct {
+        tag_t datum, source, other;
+        const OM::AttributeId& parms;
+        const OM::AttributeId& sourceAtt;
+    } cases[] = {{axis, sourceAxis, otherAxis, DAXIS::parmsAttId, DAXIS_extract_parms::daxisAttId},
+                 {plane, sourcePlane, otherPlane, DPLANE::parmsAttId, DPLANE_extract_parms::dplaneAttId}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.datum);
+        auto* entity = static_cast<SO*>(TAG_ask_pointer_of_tag(c.datum));
+        auto* parms = SO_ask_parms(c.datum);
+        auto* source = static_cast<OM::MethodicObject*>(TAG_ask_pointer_of_tag(c.source));
+        EXPECT_TRUE(entity->SupportUserAttributeSource());
+        EXPECT_TRUE(entity->HasUserAttributeSource());
+        EXPECT_EQ(entity->GetUserAttributeSource(), source);
+        EXPECT_FALSE(static_cast<SO*>(source)->HasUserAttributeSource());
+        EXPECT_EQ(ES_ask_cached_attribute_source(c.datum), c.source);
+        EXPECT_EQ(ES_ask_cached_user_name(c.datum), "source");
+
+        // The whole object's update carries them again.
+        OM::UserObjectName::Set(source, "updated");
+        entity->update(SO_update_mode_normal);
+        EXPECT_EQ(ES_ask_cached_user_name(c.datum), "updated");
+
+        // Told by the definition's reference and by the entity's own hook.
+        auto told = [&](const char* name, OM::ChangedFlags flags) {
+            OM::UserObjectName::Set(source, name);
+            bool logged = false;
+            parms->notify_on_update(parms, c.sourceAtt, source, flags, &logged);
+            return ES_ask_cached_user_name(c.datum);
+        };
+        EXPECT_EQ(told("renamed", OM::ChangedFlags(OM::ChangedFlags::kUserAttributes)), "renamed");
+        EXPECT_EQ(told("moved", OM::ChangedFlags(OM::ChangedFlags::kData)), "renamed");
+        auto resolved = [&](OM::MethodicObject* referrer, const OM::AttributeId& att, const char* name,
+                            OM::ReferenceChangeData::Type type) {
+            OM::UserObjectName::Set(source, name);
+            OM::ReferenceResolvedResult result = OM::ReferenceResolvedResult::DoNotLog;
+            referrer->OnReferenceResolved(referrer, att, OM::ReferenceChangeData{type, source}, &result);
+            return ES_ask_cached_user_name(c.datum);
+        };
+        EXPECT_EQ(resolved(parms, c.sourceAtt, "same", OM::ReferenceChangeData::kUnchanged), "renamed");
+        EXPECT_EQ(resolved(parms, c.sourceAtt, "resolved", OM::ReferenceChangeData::kChanged), "resolved");
+        EXPECT_EQ(resolved(entity, c.parms, "again", OM::ReferenceChangeData::kResolvedNoState), "again");
+
+        // A new source replaces the old one's attributes at once, before any update.
+        OM::UserObjectName::Set(TAG_ask_pointer_of_tag(c.other), "other");
+        if (c.datum == axis)
+            DAXIS_extract_set_definition(c.datum, SO_update_dont_update, c.other, NULL_TAG, false);
+        else
+            DPLANE_extract_set_definition(c.datum, SO_update_dont_update, c.other, NULL_TAG, false);
+        EXPECT_EQ(ES_ask_cached_attribute_source(c.datum), c.other);
+        EXPECT_EQ(ES_ask_cached_user_name(c.datum), "other");
+
+        // The source's stub resolves by any revision without a context frame.
+        EXPECT_EQ(parms->ask_stubref_resolve_rule(c.sourceAtt, 0, c.other), PART_STUB_RULE_ANY_REVISION);
+
+        // Shown in the navigator's view 0 only; named by the entity without a
+        // reference id or feature.
+        EXPECT_TRUE(entity->is_displayable_in_part_nav(0));
+        EXPECT_FALSE(entity->is_displayable_in_part_nav(1));
+        EXPECT_EQ(entity->ask_sid_context(), entity->RM_entity::ask_sid_context());
+        char* sid = entity->GetSid();
+        char* base = entity->RM_entity::GetSid();
+        EXPECT_STREQ(sid, base);
+        SM_free(sid);
+        SM_free(base);
+    }
+    // Plain datums carry nothing.
+    for (const tag_t t : {sourceAxis, sourcePlane}) {
+        auto* entity = static_cast<SO*>(TAG_ask_pointer_of_tag(t));
+        EXPECT_FALSE(entity->HasUserAttributeSource());
+        EXPECT_EQ(ES_ask_cached_attribute_source(t), NULL_TAG);
+    }
 }
 
 // Extracted from a part in inches into a part in millimetres: points, ends and

@@ -13,6 +13,7 @@
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "bedrock/om_undo.h"
+#include "core/caegeom_utility.h"
 #include "core/es_point.h"
 #include "core/startup.h"
 #include "docu/docunav.h"
@@ -26,6 +27,8 @@
 #include "frames/dirr.h"
 #include "numera/tol.h"
 #include "numera/vec.h"
+#include "points/POINT.h"
+#include "points/point.h"
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
@@ -194,15 +197,143 @@ TEST_F(DirectionDefinitions, KindsWithoutReversalRaiseTheInternalError) {
     }
 }
 
-TEST_F(DirectionDefinitions, ACurveOfTheAnalysisApplicationIsHandedToIt) {
-    // With no creator registered the application answers no direction, and
-    // nothing is made here.
-    const tag_t curve = testsupport::TypedEntity<31>::Create(part.Tag());
+// The objects that make a creator hand its call to the analysis application:
+// its entities, its points and its two kinds of direction; other points and
+// directions are ordinary input.
+TEST_F(DirectionDefinitions, TheAnalysisApplicationsObjectsAreItsInput) {
+    const tag_t caePoint = POINT__create(part.Tag(), CAE_POINT_parmsClassId);
+    SO_update_called_from_create(caePoint, SO_update_dont_update);
+    const tag_t plainPoint = PlainPoint(1, 2, 3);
+    const tag_t oneDir = Unevaluated(DIRR_one_dir_parmsClassId);
+    const tag_t twoLoc = Unevaluated(DIRR_two_loc_parmsClassId);
+    const tag_t twoDirs = Unevaluated(DIRR_two_dirs_parmsClassId);
+    const tag_t plainDir = Plain({0, 0, 0}, {0, 0, 1});
+    const struct {
+        const char* what;
+        std::vector<tag_t> tags;
+        bool cae;
+    } cases[] = {
+        {"point of the application", {caePoint}, true},
+        {"direction along one direction", {oneDir}, true},
+        {"direction by two locations", {twoLoc}, true},
+        {"ordinary point and directions", {plainPoint, twoDirs, plainDir}, false},
+        {"the application's direction after ordinary input", {plainPoint, plainDir, twoLoc}, true},
+        {"the application's direction after the first tag 0", {plainPoint, NULL_TAG, oneDir}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CAEGEOM_UTILITY_has_cae_input(c.tags.data(), static_cast<int>(c.tags.size())), c.cae) << c.what;
+}
+
+namespace {
+
+// What a creator of the analysis application last received: its entry number
+// and the arguments in the order the entry takes them.
+struct CaeCall {
+    int entry = 0;
+    tag_t part = NULL_TAG;
+    SO_update_option_t option = SO_update_dont_update;
+    tag_t first = NULL_TAG, second = NULL_TAG;
+    int dirOption = -1;
+    bool flip = false;
+    bool operator==(const CaeCall&) const = default;
+};
+CaeCall g_cae;
+
+tag_t CaeOnCurve(tag_t part, SO_update_option_t option, tag_t curve, tag_t scalar, int dirOption, bool flip) {
+    g_cae = {61, part, option, curve, scalar, dirOption, flip};
+    return 6100;
+}
+tag_t CaeOnCurveAtPoint(tag_t part, SO_update_option_t option, tag_t curve, tag_t point, int dirOption, bool flip) {
+    g_cae = {68, part, option, curve, point, dirOption, flip};
+    return 6800;
+}
+template <int Entry>
+tag_t CaeFromOne(tag_t part, SO_update_option_t option, tag_t object, bool flip) {
+    g_cae = {Entry, part, option, object, NULL_TAG, -1, flip};
+    return Entry * 100;
+}
+tag_t CaeNormalAtPoint(tag_t part, SO_update_option_t option, tag_t face, tag_t point, bool flip) {
+    g_cae = {67, part, option, face, point, -1, flip};
+    return 6700;
+}
+tag_t CaeTwoPoints(tag_t part, SO_update_option_t option, tag_t first, tag_t second) {
+    g_cae = {60, part, option, first, second, -1, false};
+    return 6000;
+}
+tag_t g_flipped = NULL_TAG;
+int CaeFlip(tag_t dirr) {
+    g_flipped = dirr;
+    return 0;
+}
+bool CaeIsFlipped(tag_t dirr) { return dirr == g_flipped; }
+
+}  // namespace
+
+// A parent of the analysis application (an entity of its type, one of its
+// points) hands the whole request to the application's creator for that
+// kind, with the creator's own arguments, and its answer is returned; without
+// a registered creator the answer is 0. Nothing is made here either way.
+TEST_F(DirectionDefinitions, AnInputOfTheAnalysisApplicationIsHandedToItsCreator) {
+    const tag_t own = testsupport::TypedEntity<31>::Create(part.Tag());
+    const tag_t ownPoint = POINT__create(part.Tag(), CAE_POINT_parmsClassId);
+    POINT__set_coordinates(ownPoint, {5, 0, 0});
+    const tag_t point = PlainPoint(1, 2, 3), scalar = NULL_TAG;
+    const tag_t p = part.Tag();
+    constexpr SO_update_option_t kOption = SO_update_after_modeling;
+    struct Case {
+        std::function<tag_t()> create;
+        CaeCall call;
+    };
+    const Case cases[] = {
+        {[&] { return DIRR_create_on_curve(p, kOption, own, scalar, DIRR_ON_CURVE_BINORMAL, true); },
+         {61, p, kOption, own, scalar, DIRR_ON_CURVE_BINORMAL, true}},
+        {[&] { return DIRR__create_on_curve_at_point(p, kOption, own, point, DIRR_ON_CURVE_NORMAL, true, true); },
+         {68, p, kOption, own, point, DIRR_ON_CURVE_NORMAL, true}},
+        {[&] {
+             return DIRR__create_on_curve_at_point(p, kOption, point, ownPoint, DIRR_ON_CURVE_TANGENT, false, false);
+         },
+         {68, p, kOption, point, ownPoint, DIRR_ON_CURVE_TANGENT, false}},
+        {[&] { return DIRR_create_line(p, kOption, own, true); }, {62, p, kOption, own, NULL_TAG, -1, true}},
+        {[&] { return DIRR_create_axis_of_conic(p, kOption, own, false); }, {63, p, kOption, own, NULL_TAG, -1, false}},
+        {[&] { return DIRR_create_plane(p, kOption, own, true); }, {64, p, kOption, own, NULL_TAG, -1, true}},
+        {[&] { return DIRR_create_axis_of_surface(p, kOption, own, true); }, {66, p, kOption, own, NULL_TAG, -1, true}},
+        {[&] { return DIRR_create_nor_to_surf_pt(p, kOption, own, point, true); },
+         {67, p, kOption, own, point, -1, true}},
+        {[&] {
+             const tag_t points[2] = {point, ownPoint};
+             return DIRR_create_two_points(p, kOption, points);
+         },
+         {60, p, kOption, point, ownPoint, -1, false}},
+    };
     const std::size_t objects = OM_ask_object_count();
-    EXPECT_EQ(
-        DIRR_create_on_curve(part.Tag(), SO_update_within_modeling, curve, NULL_TAG, DIRR_ON_CURVE_TANGENT, false),
-        NULL_TAG);
+    for (const Case& c : cases) EXPECT_EQ(c.create(), NULL_TAG) << c.call.entry;
+    CAEGEOM_UTILITY_funcs_s table{};
+    table.dirr_create_on_curve = CaeOnCurve;
+    table.dirr_create_on_curve_at_point = CaeOnCurveAtPoint;
+    table.dirr_create_line = CaeFromOne<62>;
+    table.dirr_create_axis_of_conic = CaeFromOne<63>;
+    table.dirr_create_plane = CaeFromOne<64>;
+    table.dirr_create_axis_of_surface = CaeFromOne<66>;
+    table.dirr_create_nor_to_surf_pt = CaeNormalAtPoint;
+    table.dirr_create_two_points = CaeTwoPoints;
+    table.flip_direction = CaeFlip;
+    table.is_direction_flipped = CaeIsFlipped;
+    CAEGEOM_UTILITY_register_funcs(table);
+    for (const Case& c : cases) {
+        g_cae = {};
+        EXPECT_EQ(c.create(), static_cast<tag_t>(c.call.entry * 100)) << c.call.entry;
+        EXPECT_TRUE(g_cae == c.call) << c.call.entry << " got " << g_cae.entry;
+    }
     EXPECT_EQ(OM_ask_object_count(), objects);
+    // Its own directions reverse, and tell whether they are reversed, through it.
+    for (int classId : {DIRR_one_dir_parmsClassId, DIRR_two_loc_parmsClassId}) {
+        const tag_t dirr = Unevaluated(classId);
+        EXPECT_FALSE(DIRR_is_flipped(dirr));
+        EXPECT_TRUE(DIRR_flip_direction(dirr));
+        EXPECT_EQ(g_flipped, dirr);
+        EXPECT_TRUE(DIRR_is_flipped(dirr));
+    }
+    CAEGEOM_UTILITY_register_funcs(CAEGEOM_UTILITY_funcs_s{});
 }
 
 TEST_F(DirectionDefinitions, FlipOfAnExtractedDirectionReversesItsParentInTheSamePartOnly) {

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "bedrock/om_undo.h"
 #include "core/es_csys.h"
 #include "core/es_point.h"
 #include "core/startup.h"
+#include "docu/docunav.h"
 #include "docu/so.h"
 #include "docu/update.h"
 #include "frames/DIRR.h"
@@ -16,12 +19,14 @@
 #include "frames/dplane.h"
 #include "points/POINT.h"
 #include "points/point.h"
+#include "points/point_extract.h"
 #include "scalars/scalar.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "testsupport/part.h"
+#include "xforms/xform.h"
 
 using namespace Orvo;
 using Math::Point3;
@@ -95,6 +100,32 @@ TEST_F(DerivedDirections, FromOnePointToAnother) {
     EXPECT_EQ(OM_ask_object_count(), objects);
 }
 
+// A parent replacement goes to the points' own definitions (the start point's
+// first); the direction keeps its points, and the navigator shows both.
+TEST_F(DerivedDirections, TwoPointsReplaceThroughTheirPointsAndShowBoth) {
+    const tag_t a = PlainPoint(0, 0, 0), b = PlainPoint(0, 0, 2), elsewhere = PlainPoint(5, 0, 2);
+    const tag_t ends[2] = {POINT_create_extract(Part(), SO_update_within_modeling, a, NULL_TAG),
+                           POINT_create_extract(Part(), SO_update_within_modeling, b, NULL_TAG)};
+    const tag_t dirr = DIRR_create_two_points(Part(), SO_update_within_modeling, ends);
+    auto* parms = static_cast<DIRR_two_points_parms*>(SO_ask_parms(dirr));
+    OM_tag_map* map = OM_create_tag_map();
+    OM_insert_into_tag_map(map, a, elsewhere);
+    OM_insert_into_tag_map(map, ends[1], elsewhere);
+    EXPECT_EQ(parms->replace_parents(map), 0);
+    OM_delete_tag_map(map);
+    EXPECT_EQ(parms->GetStartPoint(), ends[0]);
+    EXPECT_EQ(parms->GetEndPoint(), ends[1]);
+    ASSERT_EQ(SO_ask_parms(ends[0])->update_so(SO_update_mode_normal), SO_update_changed);
+    ASSERT_EQ(parms->update_so(SO_update_mode_normal), SO_update_changed);
+    ExpectNear3(DIRR_ask_point(dirr), 5, 0, 2, 0);
+    ExpectNear3(DIRR_ask_direction(dirr), -1, 0, 0, kClose);
+
+    OM::Object* folder = TAG_ask_pointer_of_tag(Part());
+    parms->get_navigator_substructure(folder);
+    EXPECT_EQ(DOCUNAV_ask_objects_of_folder(folder), (std::vector<tag_t>{ends[0], ends[1]}));
+    DOCUNAV_clear_folder(folder);
+}
+
 // Along an axis of a coordinate system, as delivered and not reversible; an
 // axis outside 0 to 2 is refused at evaluation.
 TEST_F(DerivedDirections, AlongAnAxisOfACoordinateSystem) {
@@ -109,6 +140,16 @@ TEST_F(DerivedDirections, AlongAnAxisOfACoordinateSystem) {
     const std::string text = testsupport::RaisedText(
         1520028, [&] { DIRR_create_from_csys(Part(), SO_update_within_modeling, csys, 3); });
     EXPECT_NE(text.find("Invalid axis"), std::string::npos) << text;
+
+    // Along an axis of a frame, at its origin, as the frame gives it.
+    const Point3 at{4, 5, 6};
+    const Vector3 x{0, 0, 1}, y{1, 0, 0};
+    const tag_t frame = XFORM_create_doubles(Part(), SO_update_within_modeling, &at, &x, &y, 1.0);
+    const tag_t alongY = DIRR_create_from_csys(Part(), SO_update_within_modeling, frame, 1);
+    ExpectNear3(DIRR_ask_point(alongY), 4, 5, 6, kClose);
+    ExpectNear3(DIRR_ask_direction(alongY), 1, 0, 0, kClose);
+    ExpectNear3(DIRR_ask_direction(DIRR_create_from_csys(Part(), SO_update_within_modeling, frame, 2)), 0, 1, 0,
+                kClose);
 }
 
 // As a director reports: a director of a direction follows it; without a
@@ -144,6 +185,12 @@ TEST_F(DerivedDirections, FromOneLocatorToAnother) {
     tag_t locators[2];
     parms->ask_locators(locators);
     EXPECT_EQ(locators[1], parms->GetLocatorsElem(1));
+    // Located at one place, they give no direction: the update fails naming both.
+    Move(b, {1, 0, 0});
+    const std::string text = testsupport::RaisedText(DIRR_ERR_ZERO_VECTOR,
+                                                     [&] { SO_ask_parms(dirr)->update_so(SO_update_mode_normal); });
+    EXPECT_EQ(text, "Length of direction vector between points " + std::to_string(locators[0]) + " " +
+                        std::to_string(locators[1]) + " is zero");
 }
 
 // Cross product, mirror, projection and translation, with the edge cases of

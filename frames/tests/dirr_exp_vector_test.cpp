@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "bedrock/error.h"
 #include "bedrock/om_undo.h"
 #include "core/es_point.h"
 #include "core/startup.h"
@@ -120,6 +121,14 @@ TEST_F(ExpressionDirections, AnchorAtTheOriginWithoutAPointAndRefuseZeroVectors)
     // An expression edited to zero fails the update; the direction keeps its vector.
     ASSERT_EQ(Edit(exp, 0, 0, 1e-12), 0);
     EXPECT_EQ(UPDATE_do_update(), 1);
+    ExpectNear3(DIRR_ask_direction(dirr), 0, 0.6, 0.8, kClose);
+
+    // An expression that cannot be evaluated (here none is left) raises the
+    // expression service's own code with its decoded text.
+    static_cast<DirrExpVectorParms*>(SO_ask_parms(dirr))->SetExpTag(NULL_TAG);
+    const std::string refused = RaisedText(DOCU_ERR_BAD_ARGUMENT,
+                                           [&] { SO_ask_parms(dirr)->update_so(SO_update_mode_normal); });
+    EXPECT_EQ(refused, ERROR_decode(DOCU_ERR_BAD_ARGUMENT));
     ExpectNear3(DIRR_ask_direction(dirr), 0, 0.6, 0.8, kClose);
 }
 

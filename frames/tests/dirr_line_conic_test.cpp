@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,7 @@
 #include "testsupport/expect.h"
 #include "testsupport/kernel.h"
 #include "testsupport/part.h"
+#include "timeline/refs.h"
 #include "tvkernel/tvkernel.h"
 
 using namespace Orvo;
@@ -158,6 +161,101 @@ TEST_F(LineAndConicDirections, AlongTheAxisOfAConic) {
                                   DIRR_create_doubles(Part(), SO_update_within_modeling, {}, {1, 0, 0}), false);
     });
     EXPECT_NE(text.find("ES_solid_face_c or an implementer"), std::string::npos) << text;
+}
+
+// Newer axes of a circular edge shared by two faces read the fin whose face has
+// the smaller raw label, so the vector does not depend on the order the kernel
+// lists the fins in: unlabelled, the first fin; labelled, the fin of the face
+// whose first label pair is smaller (the stamp first, then the place).
+TEST_F(LineAndConicDirections, TheFinOfASharedConicEdgeIsChosenByItsFacesLabels) {
+    struct Case {
+        std::vector<std::pair<int, int>> labels;  // (stamp, fin whose face it labels), in order
+        bool secondFin;
+    };
+    const Case cases[] = {
+        {{}, false},
+        {{{1, 0}}, false},          // one face without a label: the first fin
+        {{{1, 0}, {1, 1}}, false},  // same stamp: the place among the record's faces
+        {{{1, 1}, {1, 0}}, true},
+        {{{4, 0}, {3, 1}}, true},  // the earlier stamp wins
+    };
+    double first = 0.0;
+    for (const Case& c : cases) {
+        const int cylinder = testsupport::TurnedCylinder(0.01, 0.02, 0.3);
+        PX_create_body_entities(Part(), cylinder);
+        const int rim = testsupport::TopCircleOf(cylinder);
+        int count = 0;
+        TK_ENTITY_t* fins = nullptr;
+        ASSERT_EQ(TK_EDGE_ask_fins(rim, &count, &fins), TK_ERROR_no_errors);
+        ASSERT_EQ(count, 2);
+        int faces[2] = {0, 0};
+        for (int i = 0; i < 2; ++i) {
+            TK_ENTITY_t loop = 0;
+            TK_FIN_ask_loop(fins[i], &loop);
+            TK_LOOP_ask_face(loop, &faces[i]);
+        }
+        TK_MEMORY_free(fins);
+        // One record per stamp; the faces a record labels take places in order.
+        std::map<int, tag_t> records;
+        for (const auto& [stamp, fin] : c.labels) {
+            tag_t& record = records[stamp];
+            if (record == NULL_TAG) record = FREC_create(Part(), stamp);
+            FREF_create(pxlook(faces[fin]), record);
+        }
+        const tag_t axis = DIRR_create_axis_of_conic(Part(), SO_update_dont_update, pxlook(rim), false);
+        SO_set_version_gates(axis, SO_VERSION_CURRENT);
+        ASSERT_EQ(SO_ask_parms(axis)->update_so(SO_update_mode_normal), SO_update_changed);
+        const double z = DIRR_ask_direction(axis).z;
+        ASSERT_NEAR(std::abs(z), 1.0, kClose);
+        if (c.labels.empty()) first = z;
+        EXPECT_EQ(z, c.secondFin ? -first : first) << c.labels.size() << " labels";
+    }
+}
+
+// Newer axes of a solid edge read the edge itself: an edge asleep, one whose
+// kernel edge is gone, and a straight one are refused, naming the edge.
+TEST_F(LineAndConicDirections, TheEdgePathRefusesEdgesItCannotRead) {
+    struct Case {
+        const char* what;
+        std::function<tag_t()> edge;
+        int code;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"asleep",
+         [&] {
+             const int cylinder = testsupport::TurnedCylinder(0.01, 0.02, 0.3);
+             PX_create_body_entities(Part(), cylinder);
+             const tag_t rim = pxlook(testsupport::TopCircleOf(cylinder));
+             RM_set_sleep_state(rim, true);
+             return rim;
+         },
+         1520028, "because it is sleepy"},
+        {"without kernel edge",
+         [&] {
+             int cylinder = testsupport::TurnedCylinder(0.01, 0.02, 0.3);
+             PX_create_body_entities(Part(), cylinder);
+             const tag_t rim = pxlook(testsupport::TopCircleOf(cylinder));
+             TK_ENTITY_delete(1, &cylinder);
+             return rim;
+         },
+         1520028, "because of NULL TV tag"},
+        {"straight",
+         [&] {
+             const int block = testsupport::SolidBlockMm(10);
+             PX_create_body_entities(Part(), block);
+             return pxlook(testsupport::EdgesOf(block).front());
+         },
+         1520003, "because it is not conic"},
+    };
+    for (const Case& c : cases) {
+        const tag_t edge = c.edge();
+        const tag_t axis = DIRR_create_axis_of_conic(Part(), SO_update_dont_update, edge, false);
+        SO_set_version_gates(axis, SO_VERSION_CURRENT);
+        const std::string text = testsupport::RaisedText(c.code,
+                                                         [&] { SO_ask_parms(axis)->update_so(SO_update_mode_normal); });
+        EXPECT_NE(text.find(c.text), std::string::npos) << c.what << ": " << text;
+    }
 }
 
 namespace {

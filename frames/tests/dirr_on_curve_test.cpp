@@ -20,6 +20,7 @@
 #include "docu/rm.h"
 #include "docu/so.h"
 #include "docu/update.h"
+#include "docusolid/section.h"
 #include "docutools/bcurve_entities.h"
 #include "frames/DIRR.h"
 #include "frames/dirr.h"
@@ -181,7 +182,8 @@ TEST_F(DirectionsOnCurvesAtPoints, NoNormalOfALineAtAPointForAnyUpdateOption) {
 }
 
 // Without a point or a curve the definition cannot be evaluated (1520028).
-TEST_F(DirectionsOnCurvesAtPoints, MissingPointOrCurveIsRefused) {
+// One that refers to a section comes from a later version (1520038).
+TEST_F(DirectionsOnCurvesAtPoints, MissingPointOrCurveAndAFutureDefinitionAreRefused) {
     const tag_t arc = HalfCircle();
     const tag_t point = PlainPoint(1, 1, 0);
     const std::size_t objects = OM_ask_object_count();
@@ -196,6 +198,26 @@ TEST_F(DirectionsOnCurvesAtPoints, MissingPointOrCurveIsRefused) {
               }),
               1520028);
     EXPECT_EQ(OM_ask_object_count(), objects);
+
+    // A definition that refers to a section was made by a later version: none of
+    // the three kinds evaluates it.
+    SC_section_data_s data;
+    SC_init_section_data(SC_RULE_CURVES, arc, false, 0.01, 0.01, 0.5, &data);
+    const double start[3] = {0, 0, 0}, along[3] = {1, 0, 0};
+    tag_t section = NULL_TAG;
+    ASSERT_EQ(SC_create_section(arc, 1, &data, arc, start, along, false, &section), 0);
+    const tag_t kinds[] = {
+        DIRR_create_on_curve(Part(), SO_update_within_modeling, arc, Scalar(0.5), DIRR_ON_CURVE_TANGENT, false),
+        DIRR__create_on_curve_at_point(Part(), SO_update_within_modeling, arc, point, DIRR_ON_CURVE_TANGENT, false,
+                                       false),
+        DirectionOnParentCurveAtPointParms::CreateDirection(Part(), SO_update_within_modeling, point, arc,
+                                                            DIRR_ON_CURVE_TANGENT, false)};
+    for (const tag_t dirr : kinds) {
+        auto* parms = static_cast<DIRR_on_curve_parms*>(SO_ask_parms(dirr));
+        parms->SetSection(section);
+        const std::string text = testsupport::RaisedText(1520038, [&] { parms->update_so(SO_update_mode_normal); });
+        EXPECT_NE(text.find("is from a future version"), std::string::npos) << text;
+    }
 }
 
 // A point on a curve makes its own direction: at a parameter location the two

@@ -27,6 +27,7 @@
 #include "planar/sketch.h"
 #include "points/POINT.h"
 #include "points/point.h"
+#include "points/point_on_curve.h"
 #include "points/point_on_surface.h"
 #include "scalars/scalar.h"
 #include "testsupport/curve_part.h"
@@ -156,6 +157,27 @@ TEST_F(DirectionsOnFaces, AtAPointFollowingThePoint) {
     ExpectNear3(DIRR_ask_point(found), 30, 30, 0, kClose);
 }
 
+// Made without a face, the direction takes the face its point is attached to: a
+// point on an open edge of a sheet is attached to the sheet's face.
+TEST_F(DirectionsOnFaces, AtAPointWithoutAFaceTakesTheFaceThePointIsAttachedTo) {
+    int sheet = 0;
+    ASSERT_EQ(TK_SURF_make_sheet_body(testsupport::Plane(testsupport::Frame()), TK_UVBOX_s{{0, 0, 0.05, 0.05}}, &sheet),
+              TK_ERROR_no_errors);
+    PX_create_body_entities(Part(), sheet);
+    const tag_t face = pxlook(testsupport::FacesOf(sheet).front());
+    const tag_t edge = pxlook(testsupport::EdgesOf(sheet).front());
+    const tag_t point = POINT_create_on_curve(Part(), SO_update_within_modeling, edge, Scalar(0.5), false);
+    Point3 at;
+    ES_ask_coordinates_of_point(point, at.data());
+    const tag_t normal = DirectionOnSurfaceAtPointParms::CreateDirection(
+        Part(), SO_update_within_modeling, point, NULL_TAG, DIRR_ON_SURF_NORMAL, NULL_TAG, false);
+    tag_t onFace = NULL_TAG, uv[2] = {NULL_TAG, NULL_TAG};
+    DIRR_ask_on_surface(normal, &onFace, uv);
+    EXPECT_EQ(onFace, face);
+    ExpectNear3(DIRR_ask_point(normal), at.x, at.y, 0, kClose);
+    ExpectNear3(DIRR_ask_direction(normal), 0, 0, 1, kClose);
+}
+
 // Each direction that reads a face (on the face at fractions of its box, the
 // face's axis, the normal at the face point nearest a point, the plane normal)
 // follows its face through update and undo, still follows it after save and
@@ -171,13 +193,16 @@ TEST_F(DirectionsOnFaces, FaceDirectionsFollowTheirFacesThroughUndoLoadAndCopy) 
         Point3 before, after;  // its point with the faces as made and as moved (+X normal, +X axis)
     };
     std::vector<Kind> kinds = {
-        {"on face", DIRR_create_on_surf(Part(), SO_update_within_modeling, sheet, uv, false, DIRR_ON_SURF_NORMAL,
-                                        NULL_TAG, false),
-         {25, 25, 0}, {0, 25, 25}},
+        {"on face",
+         DIRR_create_on_surf(Part(), SO_update_within_modeling, sheet, uv, false, DIRR_ON_SURF_NORMAL, NULL_TAG, false),
+         {25, 25, 0},
+         {0, 25, 25}},
         // (anchored at the point of the cylinder's axis, the origin)
         {"face axis", DIRR_create_axis_of_surface(Part(), SO_update_within_modeling, barrel, false), {}, {}},
-        {"nearest normal", DIRR_create_nor_to_surf_pt(Part(), SO_update_within_modeling, sheet, anchor, false),
-         {10, 10, 5}, {10, 10, 5}},
+        {"nearest normal",
+         DIRR_create_nor_to_surf_pt(Part(), SO_update_within_modeling, sheet, anchor, false),
+         {10, 10, 5},
+         {10, 10, 5}},
         {"plane", DIRR_create_plane(Part(), SO_update_within_modeling, sheet, false), {25, 25, 0}, {0, 25, 25}},
     };
     const auto expect = [&](const Vector3& along, bool moved) {
@@ -212,7 +237,7 @@ TEST_F(DirectionsOnFaces, FaceDirectionsFollowTheirFacesThroughUndoLoadAndCopy) 
     int found = 0;
     while (tag_t d = RM_next_entity_of_type(loaded, DIRR_ENTITY_TYPE, &state)) {
         // The loaded direction of each kind, the nearest normal before the axis it derives from.
-        const int kind = DIRR_is_of_subclass(d, DIRR_on_surf_parmsClassId)          ? 0
+        const int kind = DIRR_is_of_subclass(d, DIRR_on_surf_parmsClassId)           ? 0
                          : DIRR_is_of_subclass(d, DIRR_nor_to_surf_pt_parmsClassId)  ? 2
                          : DIRR_is_of_subclass(d, DIRR_axis_of_surface_parmsClassId) ? 1
                          : DIRR_is_of_subclass(d, DIRR_plane_parmsClassId)           ? 3
@@ -373,13 +398,13 @@ TEST_F(DirectionsOnFaces, TheParametersAsValuesScalarsAndExpressions) {
                                                DIRR_ON_SURF_NORMAL, NULL_TAG, false);
     DIRR_on_surf_create_expressions(NULL_TAG, absolute, SO_update_within_modeling);
     const struct {
-        double u, v;       // asked
+        double u, v;        // asked
         double gotU, gotV;  // kept
     } edits[] = {
-        {1.2, 0.02, 1.2, 0.02},   // beyond the fractions' range, inside the box
-        {1.3, 0.5, 1.3, 0.02},    // v beyond the box: refused, u kept
-        {2.0, 0.01, 1.3, 0.02},   // u beyond the box: nothing changes
-        {0.0, 0.03, 0.0, 0.03},   // the box's corner
+        {1.2, 0.02, 1.2, 0.02},  // beyond the fractions' range, inside the box
+        {1.3, 0.5, 1.3, 0.02},   // v beyond the box: refused, u kept
+        {2.0, 0.01, 1.3, 0.02},  // u beyond the box: nothing changes
+        {0.0, 0.03, 0.0, 0.03},  // the box's corner
     };
     for (const auto& e : edits) {
         const double asked[2] = {e.u, e.v};
@@ -528,6 +553,15 @@ TEST_F(DirectionsOnFaces, TheNormalAtTheNearestFacePointIsTheFacesOwn) {
         DIRR_create_nor_to_surf_pt(Part(), SO_update_within_modeling, PlainPoint(1, 1, 1), PlainPoint(0, 0, 0), false);
     });
     EXPECT_NE(text.find("is not of class ES_solid_face_c while evaluating"), std::string::npos) << text;
+
+    // A face whose kernel face is gone.
+    int block = testsupport::SolidBlockMm(10);
+    const tag_t orphan = FacesOfBody(block).front();
+    TK_ENTITY_delete(1, &block);
+    const std::string lost = testsupport::RaisedText(1520028, [&] {
+        DIRR_create_nor_to_surf_pt(Part(), SO_update_within_modeling, orphan, PlainPoint(0, 0, 0), false);
+    });
+    EXPECT_NE(lost.find("Cannot find tavrid tag for face"), std::string::npos) << lost;
 }
 
 // At the poles of a sphere (radius 8 mm about (50, 0, 0)), where its surface is

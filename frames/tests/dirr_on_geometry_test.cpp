@@ -109,19 +109,19 @@ TEST_F(DirectionsOnGeometry, NoNormalOfALine) {
     EXPECT_EQ(testsupport::CodeOf([&] { OnCurve(line, 0.5, DIRR_ON_CURVE_BINORMAL); }), 1520018);
 }
 
-// On a square plane sheet of 50 mm: fractions of the box or absolute
+// On a plane sheet of 50 by 30 mm: fractions of the box or absolute
 // parameters, the u, v and normal directions, and a section at 90 degrees
 // from u.
 TEST_F(DirectionsOnGeometry, OnFace) {
     int sheet = 0;
-    ASSERT_EQ(TK_SURF_make_sheet_body(testsupport::Plane(testsupport::Frame()), TK_UVBOX_s{{0, 0, 0.05, 0.05}}, &sheet),
+    ASSERT_EQ(TK_SURF_make_sheet_body(testsupport::Plane(testsupport::Frame()), TK_UVBOX_s{{0, 0, 0.05, 0.03}}, &sheet),
               TK_ERROR_no_errors);
     PX_create_body_entities(part, sheet);
     const tag_t face = pxlook(testsupport::FacesOf(sheet).front());
     const tag_t middle[2] = {Scalar(0.5), Scalar(0.5)};
     const tag_t along = DIRR_create_on_surf(part, SO_update_within_modeling, face, middle, false, DIRR_ON_SURF_U,
                                             NULL_TAG, false);
-    testsupport::ExpectNear3(DIRR_ask_point(along), 25, 25, 0, 1e-9);
+    testsupport::ExpectNear3(DIRR_ask_point(along), 25, 15, 0, 1e-9);
     testsupport::ExpectNear3(DIRR_ask_direction(along), 1, 0, 0, 1e-12);
     const tag_t v = DIRR_create_on_surf(part, SO_update_within_modeling, face, middle, false, DIRR_ON_SURF_V, NULL_TAG,
                                         true);

@@ -4,6 +4,7 @@
 // operations, and the face vector of old on-face directions.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "bedrock/debug.h"
@@ -89,6 +90,27 @@ private:
     TestPointParms(int id, void* omData) : POINT_parms(id, omData) {}
 };
 
+// A direction definition of the tests whose evaluation answers a given status,
+// writing a moved point and another vector.
+class GivenStatusDirrParms : public DIRR_parms {
+public:
+    static inline int classId = 0;
+    static inline SO_evaluate_status_t status = SO_evaluate_ok;
+    SO_evaluate_status_t evaluate_dirr_parms(SO_update_mode_t, const Math::Point3*, const Math::Vector3*,
+                                             Math::Point3* point, Math::Vector3* vector) override {
+        *point = {7, 7, 7};
+        *vector = {0, 1, 0};
+        return status;
+    }
+    static OM::Object* Create(void* memory, int id, void* omData) {
+        return memory ? new (memory) GivenStatusDirrParms(id, omData) : nullptr;
+    }
+    static std::size_t Size(void*) { return sizeof(GivenStatusDirrParms); }
+
+private:
+    GivenStatusDirrParms(int id, void* omData) : DIRR_parms(id, omData) {}
+};
+
 void RegisterTestClasses() {
     static const char* const names[] = {"TestDirr", "Test::Dirr"};
     static OM::ClassRegistrant dirr("Test::DirrParms", 0, nullptr, &TestDirrParms::classId, 100, OM::kClassSubObject, 0,
@@ -97,6 +119,9 @@ void RegisterTestClasses() {
     static OM::ClassRegistrant point("Test::PointParms", 0, nullptr, &TestPointParms::classId, 200, OM::kClassSubObject,
                                      0, nullptr, "Orvo::POINT_parms", "Test::Dirr", 2, names, 1,
                                      &TestPointParms::Create, &TestPointParms::Size, nullptr, nullptr);
+    static OM::ClassRegistrant given("Test::GivenStatusDirrParms", 0, nullptr, &GivenStatusDirrParms::classId, 300,
+                                     OM::kClassSubObject, 0, nullptr, "Orvo::DIRR_parms", "Test::Dirr", 2, names, 1,
+                                     &GivenStatusDirrParms::Create, &GivenStatusDirrParms::Size, nullptr, nullptr);
 }
 
 class Directions : public ::testing::Test {
@@ -317,6 +342,28 @@ TEST_F(Directions, DirectionsOfPoints) {
     }
 }
 
+// A failed evaluation leaves the direction as it was; a status the update does
+// not know is an internal error naming the direction.
+TEST_F(Directions, UnknownEvaluationStatusIsAnInternalError) {
+    const tag_t dirr = DIRR__create(part.Tag(), GivenStatusDirrParms::classId);
+    DIRR__set_point(dirr, {1, 2, 3});
+    DIRR__set_direction(dirr, {1, 0, 0});
+    SO_parms* parms = SO_ask_parms(dirr);
+    GivenStatusDirrParms::status = SO_evaluate_failed;
+    EXPECT_EQ(parms->update_so(SO_update_mode_initial), SO_update_failed);
+    ExpectNear3(DIRR_ask_point(dirr).data(), 1, 2, 3, 0);
+    ExpectNear3(DIRR_ask_direction(dirr).data(), 1, 0, 0, 0);
+    GivenStatusDirrParms::status = static_cast<SO_evaluate_status_t>(7);
+    const std::string text = RaisedText(Error::kInternalErrorCode, [&] { parms->update_so(SO_update_mode_initial); });
+    EXPECT_NE(text.find("Unexpected evaluate status 7 encountered for direction " + std::to_string(dirr)),
+              std::string::npos)
+        << text;
+    ExpectNear3(DIRR_ask_point(dirr).data(), 1, 2, 3, 0);
+    GivenStatusDirrParms::status = SO_evaluate_ok;
+    EXPECT_EQ(parms->update_so(SO_update_mode_initial), SO_update_changed);
+    ExpectNear3(DIRR_ask_point(dirr).data(), 7, 7, 7, 0);
+}
+
 TEST_F(Directions, CreatorsRollBackWithTheirUndoMark) {
     OM_undo_mark_t mark = OM_set_undo_mark();
     tag_t dirr = Plain({1, 2, 3}, {0, 1, 0});
@@ -482,11 +529,22 @@ TEST_F(OldFaceDirections, ReportTheFaceVectorByOption) {
     };
     tag_t angle = SCALAR_create_double(part.Tag(), SO_update_within_modeling, 90.0, 0);
     tag_t slanted = Plain({}, {1, 0, 1});
-    const Case cases[] = {
-        {0, false, NULL_TAG, {1, 0, 0}}, {1, false, NULL_TAG, {0, 1, 0}}, {2, false, NULL_TAG, {0, 0, 1}},
-        {2, true, NULL_TAG, {0, 0, -1}}, {3, false, angle, {0, 1, 0}},  // u turned by 90 degrees about the normal
-        {3, false, slanted, {1, 0, 0}},  // the direction projected into the tangent plane
-    };
+    // A plane's normal as section: projected too (an update would cut the planes).
+    tag_t planeNormal = DIRR__create(part.Tag(), DIRR_plane_parmsClassId);
+    DIRR__set_direction(planeNormal, {std::sqrt(0.5), 0, std::sqrt(0.5)});
+    const Case
+        cases
+            [] =
+                {
+                    {0, false, NULL_TAG, {1, 0, 0}},
+                    {1, false, NULL_TAG, {0, 1, 0}},
+                    {2, false, NULL_TAG, {0, 0, 1}},
+                    {2, true, NULL_TAG, {0, 0, -1}},
+                    {3, false, angle, {0, 1, 0}},    // u turned by 90 degrees about the normal
+                    {3, false, slanted, {1, 0, 0}},  // the direction projected into the tangent plane
+                    {3, true, planeNormal, {-1, 0, 0}},
+                    {7, false, angle, {0, 1, 0}},  // an option beyond the four takes the section rules
+                };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.option);
         tag_t dirr = OnFace(c.option, c.flip, c.section);

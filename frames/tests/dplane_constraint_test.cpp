@@ -27,6 +27,7 @@
 #include "docu/rm.h"
 #include "docu/so.h"
 #include "docu/update.h"
+#include "docutools/docutools.h"
 #include "frames/DPLANE.h"
 #include "frames/axis.h"
 #include "frames/daxis.h"
@@ -44,7 +45,9 @@
 #include "solidshape/datum_constr.h"
 #include "timeline/feature_versions.h"
 #include "timeline/frec.h"
+#include "timeline/edge_refs.h"
 #include "timeline/refs.h"
+#include "testsupport/block_entities.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
@@ -319,6 +322,24 @@ TEST_F(ConstraintPlanes, CopiesMadeForConstraints) {
     EXPECT_EQ(out.constraints.items[0]->geometry, referred[0]);
     EXPECT_EQ(out.constraints.items[1]->geometry, p);
     ABC_clean_plane_data(&out);
+
+    // With a map, each copy is entered under the geometry it was made of (a line
+    // or a datum axis); geometry referred to directly is not.
+    const tag_t daxis = DAXIS_create_doubles(part.Tag(), SO_update_within_modeling, {5, 0, 0}, {5, 1, 0});
+    const tag_t withAxis = Make({{DPLANE_CON_THROUGH, line}, {DPLANE_CON_THROUGH, daxis}});
+    tag_t copies[2] = {NULL_TAG, NULL_TAG};
+    for (int i = 0; i < 2; ++i) Parms(withAxis)->GetConstraintsElem(i)->ask_refering_geom(&copies[i]);
+    OM_tag_map read;
+    DPLANE_CONSTRAINT_get_plane_data(Parms(withAxis), &out, &read);
+    EXPECT_EQ(read.Lookup(line), copies[0]);
+    EXPECT_EQ(read.Lookup(daxis), copies[1]);
+    ABC_clean_plane_data(&out);
+    OM_tag_map mapped;
+    DPLANE_CONSTRAINT_get_plane_data(Parms(again), &out, &mapped);
+    EXPECT_EQ(mapped.Lookup(line), referred[0]);
+    EXPECT_EQ(mapped.Lookup(p), NULL_TAG);
+    EXPECT_EQ(mapped.Lookup(referred[0]), NULL_TAG);
+    ABC_clean_plane_data(&out);
 }
 
 // A plane follows a line it is constrained by when one of the line's end points
@@ -590,6 +611,38 @@ TEST_F(ConstraintPlanes, SolverRecord) {
     Parms(parallel)->SetFlipFlag(true);
     ASSERT_EQ(DPLANE_CONSTRAINT_fill_record(Parms(parallel), &record), 0);
     EXPECT_EQ(record.flip, 1);
+}
+
+// A face or an edge of a body goes to the solver as the reference that names
+// it: a face reference as a plane, an edge reference on a solid as a solid edge;
+// an entity without a reference stays itself. A plane through a block's edge and
+// a point off it solves through the edge.
+TEST_F(ConstraintPlanes, SolidGeometryGoesAsItsReference) {
+    const testsupport::BlockEntities block = testsupport::BlockEntitiesMm(part.Tag(), 10.0);
+    const tag_t fref = FREF_create(block.y0, NULL_TAG);
+    const tag_t eref = EREF_create(block.edge, NULL_TAG, NULL_TAG);
+    double start[3], end[3];
+    ASSERT_EQ(PX_edge_ask_vertices(block.edge, start, end), 0);
+    const Point3 off{start[0] + 3.0 * (end[1] - start[1]) + 1.0, start[1] + 2.0, start[2] + 7.0};
+    const tag_t point = Point(off);
+    const tag_t plane = Make({{DPLANE_CON_THROUGH, block.edge}, {DPLANE_CON_THROUGH, point}});
+    const tag_t onFaces = Make({{DPLANE_CON_THROUGH, block.y0}, {DPLANE_CON_THROUGH, block.x0}}, nullptr,
+                               SO_update_dont_update);
+
+    CONSTR_MNGMT_data_t record;
+    ASSERT_EQ(DPLANE_CONSTRAINT_fill_record(Parms(plane), &record), 0);
+    EXPECT_EQ(record.constraints[0].geom, eref);
+    EXPECT_EQ(record.constraints[0].geom_code, CONSTR_GEOM_SOLID_EDGE);
+    ASSERT_EQ(DPLANE_CONSTRAINT_fill_record(Parms(onFaces), &record), 0);
+    EXPECT_EQ(record.constraints[0].geom, fref);
+    EXPECT_EQ(record.constraints[0].geom_code, CONSTR_GEOM_PLANE);
+    EXPECT_EQ(record.constraints[1].geom, block.x0);
+    EXPECT_EQ(record.constraints[1].geom_code, CONSTR_GEOM_OTHER);
+
+    EXPECT_EQ(SO_ask_last_update_status(plane), SO_update_changed);
+    ExpectOnPlane(plane, Point3{start[0], start[1], start[2]});
+    ExpectOnPlane(plane, Point3{end[0], end[1], end[2]});
+    ExpectOnPlane(plane, off);
 }
 
 // Failures raise their codes instead of answering an evaluation status: the

@@ -16,6 +16,7 @@
 #include "docu/update.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
+#include "frames/dplane.h"
 #include "points/point.h"
 #include "points/point_on_curve.h"
 #include "scalars/OFFSET.h"
@@ -149,10 +150,13 @@ TEST_F(CurvatureAtPoint, ParameterDrivenRulesKept) {
 // Sections of the quarter cylinder at (20, 0, 15), where the u line runs along
 // (0, 1, 0): the normal curvature follows Euler's formula (cos^2 a / 20 towards
 // the axis: 1/40 at 45 degrees, none at 90); a direction is projected into the
-// tangent plane first ((1, 1, 1) is the 45 degree section); the section's
-// variation at 0 degrees is the u line's (-k^2 T); a direction along the normal
-// leaves no tangent (1520029) and an option other than 0 to 2 is refused
-// (1520038) by both.
+// tangent plane first ((1, 1, 1) is the 45 degree section, (0, 0, 1) the axis),
+// but a plane's normal direction cuts the tangent plane in the line n x d (the
+// XY plane's normal gives the u line); the section's variation at 0 degrees is
+// the u line's (-k^2 T); a direction along the normal leaves no tangent
+// (1520029), a plane whose normal is the face's and a section of another kind
+// are internal errors, and an option other than 0 to 2 is refused (1520038) by
+// both.
 TEST_F(CurvatureAtPoint, FaceSections) {
     const tag_t face = testsupport::QuarterCylinderFace(part);
     ASSERT_NE(face, NULL_TAG);
@@ -166,9 +170,80 @@ TEST_F(CurvatureAtPoint, FaceSections) {
     ExpectNear3(vectorOf(false, 2, Scalar(90)), 0, 0, 0, 1e-12);
     ExpectNear3(vectorOf(false, 2, Dir({1, 1, 1})), -0.025, 0, 0, 1e-12);
     ExpectNear3(vectorOf(true, 2, Scalar(0)), 0, -0.0025, 0, 1e-12);
+    ExpectNear3(vectorOf(false, 2, Dir({0, 0, 1})), 0, 0, 0, 1e-12);
+    const auto planeNormal = [&](const MTX3_s& axes) {
+        return DIRR_create_plane(part, kOption, DPLANE_create_doubles(part, kOption, {0, 0, 0}, axes), false);
+    };
+    ExpectNear3(vectorOf(false, 2, planeNormal(MTX3_s{{1, 0, 0, 0, 1, 0, 0, 0, 1}})), -0.05, 0, 0, 1e-12);
     EXPECT_EQ(CodeOf([&] { vectorOf(false, 2, Dir({1, 0, 0})); }), 1520029);
+    const tag_t alongNormal = planeNormal(MTX3_s{{0, 1, 0, 0, 0, 1, 1, 0, 0}});
+    for (bool variation : {false, true}) {
+        EXPECT_EQ(CodeOf([&] { vectorOf(variation, 2, alongNormal); }), Orvo::Error::kInternalErrorCode);
+        const std::string text = testsupport::RaisedText(Orvo::Error::kInternalErrorCode,
+                                                         [&] { vectorOf(variation, 2, Point(1, 2, 3)); });
+        EXPECT_NE(text.find("is not valid"), std::string::npos) << text;
+    }
     EXPECT_EQ(CodeOf([&] { vectorOf(false, 3, NULL_TAG); }), 1520038);
     EXPECT_EQ(CodeOf([&] { vectorOf(true, 3, NULL_TAG); }), 1520038);
+}
+
+// Absolute face parameters are used as they come, by the curvature and by its
+// variation alike: (pi/2, 0) is the far end of the quarter cylinder's u range,
+// where the normalised (1, 0) is too; there the u line runs along (-1, 0, 0).
+TEST_F(CurvatureAtPoint, AbsoluteFaceParametersAreUsedAsTheyCome) {
+    const tag_t face = testsupport::QuarterCylinderFace(part);
+    ASSERT_NE(face, NULL_TAG);
+    const tag_t absolute[2] = {Scalar(M_PI / 2), Scalar(0)};
+    const tag_t normalised[2] = {Scalar(1), Scalar(0)};
+    struct Case {
+        bool variation;
+        Vector3 expected;
+    };
+    for (const Case& c : {Case{false, {0, -0.05, 0}}, Case{true, {0.0025, 0, 0}}}) {
+        SCOPED_TRACE(c.variation);
+        const auto make = [&](const tag_t uv[2], bool isAbsolute) {
+            return c.variation ? OFFSET_create_surf_cvtr_derivative(part, kOption, face, uv, isAbsolute, 0, NULL_TAG)
+                               : OFFSET_create_surf_cvtr(part, kOption, face, uv, isAbsolute, 0, NULL_TAG);
+        };
+        for (tag_t o : {make(absolute, true), make(normalised, false)}) {
+            ExpectNear3(OFFSET__ask_point(o), 0, 20, 0, 1e-9);
+            ExpectNear3(OFFSET_ask_offset(o), c.expected.x, c.expected.y, c.expected.z, 1e-12);
+        }
+    }
+}
+
+// A face that cannot be evaluated: without a kernel face its parameters cannot be
+// de-normalised, and at absolute parameters it cannot be evaluated; the
+// curvature fails with 1520029, its variation with 1520052, the offset keeping
+// its values.
+TEST_F(CurvatureAtPoint, FacesThatCannotBeEvaluated) {
+    const tag_t face = testsupport::QuarterCylinderFace(part);
+    ASSERT_NE(face, NULL_TAG);
+    const tag_t uv[2] = {Scalar(0.0), Scalar(0.5)};
+    const tag_t noKernel = testsupport::TypedEntity<70>::Create(part);
+    struct Case {
+        bool variation, absolute;
+        int code;
+        const char* text;
+    };
+    const Case cases[] = {
+        {false, false, 1520029, "Cannot de-normalize parameters on face"},
+        {true, false, 1520052, "Cannot de-normalize parameters on face"},
+        {false, true, 1520029, "Cannot compute curvature on face"},
+        {true, true, 1520052, "Cannot compute curvature on face"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const tag_t o = c.variation ? OFFSET_create_surf_cvtr_derivative(part, kOption, face, uv, false, 0, NULL_TAG)
+                                    : OFFSET_create_surf_cvtr(part, kOption, face, uv, false, 0, NULL_TAG);
+        const Vector3 before = OFFSET_ask_offset(o);
+        auto* parms = Definition<Orvo::OFFSET_surf_cvtr_parms>(o);
+        parms->SetFace(noKernel);
+        parms->SetIsAbsoluteParameter(c.absolute);
+        const std::string text = testsupport::RaisedText(c.code, [&] { SO_evaluate(o); });
+        EXPECT_NE(text.find(c.text), std::string::npos) << text;
+        ExpectNear3(OFFSET_ask_offset(o), before.x, before.y, before.z, 0.0);
+    }
 }
 
 }  // namespace

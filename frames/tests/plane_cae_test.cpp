@@ -38,12 +38,12 @@
 #include "test_operator.h"
 
 using namespace Orvo;
-using Math::Point3;
-using Math::Vector3;
-using testsupport::ExpectNear3;
 using frametest::OperatorData;
 using frametest::Operators;
 using frametest::TestOperator;
+using Math::Point3;
+using Math::Vector3;
+using testsupport::ExpectNear3;
 
 namespace {
 
@@ -257,6 +257,19 @@ TEST_F(CaePlanes, TwoOperatorsMidwayOrBisecting) {
     const Result general = Evaluate(10, {floor2, wall2});
     ExpectNear3(general.matrix.m + 6, s, 0, s, kTol);
     EXPECT_NEAR((general.origin.x - 2) * s + general.origin.z * s, 0.0, kTol);
+
+    // Planes at 60 degrees meeting along x = 2, z = 0, their origins off that
+    // line: the origin is the line's point that the candidate on the first plane
+    // gives, the normal bisects the two.
+    const double c = 0.5, h = std::sqrt(3.0) / 2;
+    const tag_t ground = Operator({-3, 1, 0}, {1, 0, 0}, {0, 0, 1});
+    const tag_t inclined = Operator({0, 0, 4 * h}, {0, 1, 0}, {h, 0, c});
+    const Result tilted = Evaluate(10, {ground, inclined});
+    EXPECT_EQ(tilted.status, 1);
+    EXPECT_NEAR(tilted.origin.x, 2.0, kTol);
+    EXPECT_NEAR(tilted.origin.z, 0.0, kTol);
+    const double len = std::sqrt(h * h + (1 + c) * (1 + c));
+    ExpectNear3(tilted.matrix.m + 6, h / len, 0, (1 + c) / len, kTol);
 }
 
 // An offset plane with value 0 lies on its operator's plane; flipped, its normal

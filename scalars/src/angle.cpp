@@ -10,6 +10,7 @@
 #include "docu/rm.h"
 #include "docu/update.h"
 #include "numera/vec.h"
+#include "numera/vector.h"
 #include "scalars/SCALAR.h"
 #include "scalars/distance.h"
 #include "scalars/measure_services.h"
@@ -50,11 +51,20 @@ bool ArePoints(const tag_t points[3]) {
 
 namespace Orvo {
 
-SO_evaluate_status_t SCALAR_angle_3_pts_parms::evaluate_scalar_parms(SO_update_mode_t, double, double* result) {
+SO_evaluate_status_t SCALAR_angle_3_pts_parms::evaluate_angle(bool application, double* result) {
+    const tag_t points[3] = {GetPoint0(), GetPoint1(), GetPoint2()};
     double p[3][3];
-    ES_ask_coordinates_of_point(GetPoint0(), p[0]);
-    ES_ask_coordinates_of_point(GetPoint1(), p[1]);
-    ES_ask_coordinates_of_point(GetPoint2(), p[2]);
+    for (int i = 0; i < 3; ++i) {
+        ES_ask_coordinates_of_point(points[i], p[i]);
+        // The analysis application sees a smart point where it displaces the
+        // geometry the point stands on.
+        if (!application || !SO_is_so(points[i])) continue;
+        if (const tag_t placed = Scalars::ApplicationPlacedObject(points[i]); placed != NULL_TAG) {
+            Math::Point3 at{p[i][0], p[i][1], p[i][2]};
+            MEASURE_apply_asmo_transform_to_point(placed, &at, &at);
+            for (int c = 0; c < 3; ++c) p[i][c] = at.data()[c];
+        }
+    }
     double a[3], b[3], n[3], length = 0.0;
     for (int c = 0; c < 3; ++c) {
         a[c] = p[1][c] - p[0][c];
@@ -71,9 +81,11 @@ SO_evaluate_status_t SCALAR_angle_3_pts_parms::evaluate_scalar_parms(SO_update_m
     return SO_evaluate_ok;
 }
 
-SO_evaluate_status_t SCALAR_angle_3_pts_parms::EvalParmsOnly(double* value) {
-    return evaluate_scalar_parms(SO_update_mode_normal, 0.0, value);
+SO_evaluate_status_t SCALAR_angle_3_pts_parms::evaluate_scalar_parms(SO_update_mode_t, double, double* result) {
+    return evaluate_angle(false, result);
 }
+
+SO_evaluate_status_t SCALAR_angle_3_pts_parms::EvalParmsOnly(double* value) { return evaluate_angle(true, value); }
 
 bool SCALAR_angle_3_pts_parms::delete_so_link(tag_t parent) {
     return Scalars::DeleteMeasuredLink(
@@ -82,6 +94,7 @@ bool SCALAR_angle_3_pts_parms::delete_so_link(tag_t parent) {
 
 bool SCALAR_angle_3_pts_parms::can_so_update(OM::Set* const blocking, OM::Set* const pending) {
     if (!Present(GetPoint0()) || !Present(GetPoint1()) || !Present(GetPoint2())) return false;
+    if (Scalars::OwningFeatureSuppressed(AskOwnerTag())) return false;
     return SCALAR_angle_parms::can_so_update(blocking, pending);
 }
 

@@ -5,6 +5,9 @@
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "calculus/curve_handle.h"
+#include "calculus/evaluator.h"
+#include "core/caegeom_utility.h"
 #include "core/entity_types.h"
 #include "core/es_angle_parents.h"
 #include "core/es_dirr.h"
@@ -13,6 +16,7 @@
 #include "core/interpart.h"
 #include "core/undoable.h"
 #include "docu/part.h"
+#include "docu/units.h"
 #include "docu/rm.h"
 #include "docu/update.h"
 #include "docutools/docutools.h"
@@ -53,6 +57,8 @@ constexpr int kFaceSubtype = 2;
 constexpr int kStraightEdgeSubtype = 3;
 // Entity type of the analysis application's geometry.
 constexpr int kApplicationGeometryType = 31;
+// Entity subtype of the application's edges (its other objects are faces).
+constexpr int kApplicationEdgeSubtype = 10;
 // Entity subtype of the pasted geometry that takes the place of a direction
 // made on a line: the copy then stands for the direction itself.
 constexpr int kCopiedGeometrySubtype = 2;
@@ -104,10 +110,79 @@ bool IsPlanar(tag_t object) {
     return IsFace(object) && PlanarFaceRay(object, &ray);
 }
 
+// The entity behind an object: an occurrence's prototype, else the object.
+tag_t EntityOf(tag_t object) { return OCC_is_entity_occurrence(object) ? OCC_ask_prototype_of_occ(object) : object; }
+
+// Carries a ray found on an occurrence's prototype to where the occurrence places it.
+void PlaceByOccurrence(tag_t object, Ray* ray) {
+    if (!OCC_is_entity_occurrence(object)) return;
+    OCC_transform_point(ray->point.data(), object, ray->point.data());
+    OCC_transform_vector(ray->vector.data(), object, ray->vector.data());
+}
+
+// The axis of a face about one (cylinders, cones, tori, spun faces: a point of
+// the axis and its direction), else the face's point and outward normal at the
+// middle of its uv box (spheres and free-form faces). Planar faces give their
+// oriented normal.
+bool CurvedFaceRay(tag_t face, Ray* ray) {
+    const tag_t entity = EntityOf(face);
+    int type = 0, sense = 0;
+    double box[6], radius = 0.0, second = 0.0;
+    if (TX_face_ask_data(entity, &type, ray->point.data(), ray->vector.data(), box, &radius, &second, &sense) != 0)
+        return false;
+    if (type == TK_CLASS_plane) {
+        if (sense == -1) ray->vector = -1.0 * ray->vector;
+    } else if (type != TK_CLASS_cyl && type != TK_CLASS_cone && type != TK_CLASS_torus && type != TK_CLASS_spun) {
+        int reversed = 0;
+        if (PX_ask_face_normal_at_midpoint(entity, ray->point.data(), ray->vector.data(), &reversed) != 0) return false;
+        if (reversed) ray->vector = -1.0 * ray->vector;
+    }
+    PlaceByOccurrence(face, ray);
+    return Math::Norm(ray->vector) > Numera::kZeroVectorTolerance;
+}
+
+// A curve's evaluator (of an occurrence's prototype); null for an object that is
+// no curve.
+Calc::CurveHandle CurveOf(tag_t object) { return Calc::CurveHandle(EVC_initialize(EntityOf(object))); }
+
+// The point and normal of a curve that is not straight: the middle of its
+// parameter range and the binormal there (the normal of an arc's or a
+// conic's plane, in the sense the curve turns about it).
+bool CurveNormalRay(tag_t object, Ray* ray) {
+    const Calc::CurveHandle curve = CurveOf(object);
+    if (!curve) return false;
+    double range[2], tangent[3], normal[3];
+    EVC_ask_curve_limits(curve.get(), range);
+    if (EVC_evaluate_unit_vectors(curve.get(), 0.5 * (range[0] + range[1]), ray->point.data(), tangent, normal,
+                                  ray->vector.data()) != 0)
+        return false;
+    PlaceByOccurrence(object, ray);
+    return true;
+}
+
+// The ray leaving a curve through its picked end (the start when the qualifier
+// is 2, else the end): the tangent there, pointing away from the rest of the
+// curve.
+bool CurveEndRay(tag_t object, int qualifier, Ray* ray) {
+    const Calc::CurveHandle curve = CurveOf(object);
+    if (!curve) return false;
+    double range[2], derivatives[6];
+    EVC_ask_curve_limits(curve.get(), range);
+    const bool atStart = qualifier == kPickedAtStart;
+    if (EVC_evaluate(curve.get(), 1, atStart ? range[0] : range[1], derivatives) != 0) return false;
+    ray->point = {derivatives[0], derivatives[1], derivatives[2]};
+    ray->vector = {derivatives[3], derivatives[4], derivatives[5]};
+    if (atStart) ray->vector = -1.0 * ray->vector;
+    PlaceByOccurrence(object, ray);
+    return Math::Norm(ray->vector) > Numera::kZeroVectorTolerance;
+}
+
 // A point of the object and its direction or normal: a plane's origin and
-// normal, a planar face's, a line's start and its run to its end, a
-// direction's anchor and vector. For the analysis application the point and
-// vector go through the object's application transform.
+// normal, a face's (a curved face's axis, or its normal at its middle), a
+// line's start and its run to its end, a curve's middle and the normal of the
+// plane it turns in, a direction's anchor and vector. For the analysis
+// application the point and vector go through the object's application
+// transform.
 bool PointAndNormal(tag_t object, bool application, Ray* out) {
     Ray ray;
     const int type = EntityTypeOf(object);
@@ -121,29 +196,36 @@ bool PointAndNormal(tag_t object, bool application, Ray* out) {
         double ends[6];
         ES_ask_coordinates_of_line(object, ends);
         ray = {{ends[0], ends[1], ends[2]}, {ends[3] - ends[0], ends[4] - ends[1], ends[5] - ends[2]}};
-    } else if (!(IsFace(object) && PlanarFaceRay(object, &ray))) {
+    } else if (!(IsFace(object) ? CurvedFaceRay(object, &ray) : CurveNormalRay(object, &ray))) {
         return RDEBUG_REFUSE(false, "SCALAR__angle_point_and_normal", "object %u has no point and normal", object);
     }
-    if (application && MEASURE_apply_asmo_transform_to_point(object, &ray.point, &ray.point))
-        MEASURE_apply_asmo_transform_to_vector(object, &ray.vector, &ray.vector);
+    if (application) {
+        const tag_t placed = Scalars::ApplicationPlacedObject(object);
+        if (placed != NULL_TAG && MEASURE_apply_asmo_transform_to_point(placed, &ray.point, &ray.point))
+            MEASURE_apply_asmo_transform_to_vector(placed, &ray.vector, &ray.vector);
+    }
     *out = ray;
     return true;
 }
 
-// The point and vector a picked object measures with: planes and planar faces
-// their origin and normal; a linear object runs from the end not picked to the
-// picked one (the start when the qualifier is 2, else the end).
+// The point and vector a picked object measures with: planes and faces as
+// their point and normal (a curved face its axis, or its normal at its
+// middle); a curve runs from the end not picked to the picked one (the start
+// when the qualifier is 2, else the end) and leaves through it along its
+// tangent.
 bool PickRay(tag_t object, int qualifier, Ray* ray) {
-    if (IsPlanar(object)) return PointAndNormal(object, false, ray);
-    if (RM_ask_entity_state(OCC_is_entity_occurrence(object) ? OCC_ask_prototype_of_occ(object) : object) &
-        RM_STATUS_ASLEEP)
+    if (IsPlanar(object) || IsFace(object)) return PointAndNormal(object, false, ray);
+    if (RM_ask_entity_state(EntityOf(object)) & RM_STATUS_ASLEEP)
         ERROR_raise(__FILE__, __LINE__, SCALAR_ERR_SLEEPY_PARENT, "Angle could not be computed due to sleepy parent");
-    if (!IsLinear(object))
-        return RDEBUG_REFUSE(false, "SCALAR__angle_pick_data", "object %u is neither planar nor linear", object);
-    double ends[6];
-    ES_ask_coordinates_of_line(object, ends);
-    const Point3 start{ends[0], ends[1], ends[2]}, end{ends[3], ends[4], ends[5]};
-    *ray = qualifier == kPickedAtStart ? Ray{start, start - end} : Ray{end, end - start};
+    if (IsLinear(object)) {
+        double ends[6];
+        ES_ask_coordinates_of_line(object, ends);
+        const Point3 start{ends[0], ends[1], ends[2]}, end{ends[3], ends[4], ends[5]};
+        *ray = qualifier == kPickedAtStart ? Ray{start, start - end} : Ray{end, end - start};
+        return true;
+    }
+    if (!CurveEndRay(object, qualifier, ray))
+        return RDEBUG_REFUSE(false, "SCALAR__angle_pick_data", "object %u gives no pick data", object);
     return true;
 }
 
@@ -245,6 +327,41 @@ bool MeasureObjects(const SCALAR_angle_2_obj_parms* parms, tag_t object[2], bool
     return true;
 }
 
+// The point and vector of an object of the analysis application, from the
+// application's own data: an edge's or a face's reference point and its
+// direction (a straight edge's run, a planar face's normal, the axis of an
+// axial face or edge). Other objects measure by their point and normal.
+bool ApplicationRay(tag_t object, Ray* ray) {
+    if (EntityTypeOf(object) != kApplicationGeometryType) return PointAndNormal(object, false, ray);
+    int kind = 0;
+    double values[2] = {0.0, 0.0};
+    const int status = HasTypeAndSubtype(object, kApplicationGeometryType, kApplicationEdgeSubtype)
+                           ? CAEGEOM_UTILITY_edge_ask_type(object, &kind, ray->point.data(), ray->vector.data(),
+                                                           &values[0], &values[1])
+                           : CAEGEOM_UTILITY_face_ask_type(object, &kind, ray->point.data(), ray->vector.data(),
+                                                           values);
+    return status == 0 && Math::IsFinite(ray->point) && Math::IsFinite(ray->vector) &&
+           Math::Norm(ray->vector) > Numera::kZeroVectorTolerance;
+}
+
+// The angle between objects of which one at least is the analysis
+// application's: the angle between their vectors, given in the work part's
+// unit of angles. False when an object gives no vector.
+bool MeasureApplicationObjects(const tag_t object[2], Ray ray[2], double* degrees) {
+    if (!ApplicationRay(object[0], &ray[0]) || !ApplicationRay(object[1], &ray[1])) return false;
+    const double radians = VEC3_angle_between(ray[0].vector, ray[1].vector, Math::Cross(ray[0].vector, ray[1].vector));
+    const tag_t part = CONTEXT_ask_work_part();
+    const UNIT_type* radian = UNITS_get_unit_type_by_untranslated_name(part, UNIT_measure_angle, "Radian");
+    const UNIT_type* degree = UNITS_get_unit_type_by_untranslated_name(part, UNIT_measure_angle, "Degrees");
+    if (!radian || !degree) return false;
+    *degrees = UNIT_convert_value(radian, degree, radians);
+    for (int i = 0; i < 2; ++i) {
+        double length = 0.0;
+        VEC3_unitize(ray[i].vector, TOLER_ask_distance_tol(), &length, &ray[i].vector);
+    }
+    return true;
+}
+
 double ReportedBy(int option, double degrees) {
     if (option == 0 && degrees > 180.0) return 360.0 - degrees;
     if ((option == 1 || option == 3) && degrees < 180.0) return 360.0 - degrees;
@@ -289,15 +406,17 @@ SO_evaluate_status_t SCALAR_angle_2_obj_parms::evaluate_angle(double value, bool
     if (object[0] == NULL_TAG || object[1] == NULL_TAG)
         return RDEBUG_REFUSE(SO_evaluate_failed, "SCALAR_angle_2_obj_parms::evaluate_angle",
                              "an object of angle %u has no occurrence", AskOwnerTag());
-    if (EntityTypeOf(object[0]) == kApplicationGeometryType || EntityTypeOf(object[1]) == kApplicationGeometryType) {
-        // The application's point-and-vector service is not part of this host.
-        *result = 0.0;
-        return RDEBUG_REFUSE(SO_evaluate_failed, "SCALAR_angle_2_obj_parms::evaluate_angle",
-                             "no measurement service for the application geometry of angle %u", AskOwnerTag());
-    }
     Ray ray[2];
     double degrees = 0.0;
-    if (!MeasureObjects(this, object, application, ray, &degrees)) return SO_evaluate_failed;
+    if (EntityTypeOf(object[0]) == kApplicationGeometryType || EntityTypeOf(object[1]) == kApplicationGeometryType) {
+        if (!MeasureApplicationObjects(object, ray, &degrees)) {
+            *result = 0.0;
+            return RDEBUG_REFUSE(SO_evaluate_failed, "SCALAR_angle_2_obj_parms::evaluate_angle",
+                                 "the application geometry of angle %u gives no point and vector", AskOwnerTag());
+        }
+    } else if (!MeasureObjects(this, object, application, ray, &degrees)) {
+        return SO_evaluate_failed;
+    }
     if (!application) {
         const double v0[6] = {ray[0].point.x,  ray[0].point.y,  ray[0].point.z,
                               ray[0].vector.x, ray[0].vector.y, ray[0].vector.z};
@@ -328,8 +447,10 @@ bool SCALAR_angle_2_obj_parms::can_so_update(OM::Set* const blocking, OM::Set* c
     const tag_t xform[2] = {GetXform0(), GetXform1()};
     for (int i = 0; i < 2; ++i) {
         if (!Present(object[i]) || !TAG_ask_tag_loaded(object[i])) return false;
-        if (xform[i] != NULL_TAG && !TAG_ask_tag_loaded(xform[i])) return false;
+        if (xform[i] != NULL_TAG && (!TAG_ask_tag_loaded(xform[i]) || !XFORM_assy_context_is_fully_loaded(xform[i])))
+            return false;
     }
+    if (Scalars::OwningFeatureSuppressed(AskOwnerTag())) return false;
     return SCALAR_angle_parms::can_so_update(blocking, pending);
 }
 
@@ -412,10 +533,9 @@ int SCALAR_angle_2_obj_parms::copy(tag_t source, CMCP_closure* closure, tag_t ta
     for (int i = 0; i < 2; ++i) {
         if (smart[i]) continue;
         const tag_t c = copied[i];
-        if (!OCC_is_occurrence(c)) continue;
+        const tag_t xform = Scalars::PastedObjectTransform(c, target);
+        if (xform == NULL_TAG) continue;
         const tag_t m = OCC_ask_prototype_of_occ(c);
-        if (TAG_ask_tag_loaded(m) && PART_ask_part_of_object(m) == PART_ask_part_of_object(target)) continue;
-        const tag_t xform = XFORM_assy_context_parms_create(CONTEXT_ask_work_occ(), c, SO_update_after_parent_body);
         if (i == 0) {
             made->SetObject0(m);
             made->SetXform0(xform);

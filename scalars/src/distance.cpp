@@ -11,6 +11,7 @@
 #include "bedrock/memory.h"
 #include "bedrock/om_cast.h"
 #include "core/entity_types.h"
+#include "core/es_geom_class.h"
 #include "core/es_dirr.h"
 #include "core/es_measured_kinds.h"
 #include "core/es_point.h"
@@ -173,6 +174,9 @@ private:
 
 bool IsFacetBody(tag_t object) { return EntityTypeOf(object) == ES_FACET_BODY_TYPE; }
 
+// The geometry class the local minimum's start-guess rule gives a facet body.
+constexpr int kFacetGuessKind = 4;
+
 // Whether the scalar serves a geometric expression: exactly one feature record
 // references it, and that record is a geometric-expression feature. Such a
 // scalar measures in the assembly its transforms name and keeps its points in
@@ -297,6 +301,12 @@ SO_evaluate_status_t MinimumDistance(SCALAR_distance_parms* parms, double value,
             status = GEOM_REG_FACET_measure_distance_with_transform(object[0], object[1], r + 1, &m[0], &m[1]);
             r[0] = Math::Distance(r + 1, r + 4);
         }
+    } else if ((IsFacetBody(stored[0]) || IsFacetBody(stored[1])) &&
+               GEOM_REG_MEASURE_UTILS_should_measure_lightweight(false, object[0], object[1]) &&
+               GEOM_REG_MEASURE_UTILS_compute_min_distance_for_lightweight(object[0], r + 1, object[1], r + 4, &r[0])) {
+        // A faceted object measured through the precise solid it stands for may
+        // be measured on the solid's lightweight form instead.
+        approximate = true;
     } else {
         s392_placed(object[0], pair.Placement(0), object[1], pair.Placement(1), 0, 0, nullptr, nullptr, r, &status);
     }
@@ -523,6 +533,17 @@ SO_evaluate_status_t SCALAR_local_dist_parms::Measure(double value, bool applica
     // Bodies, facet bodies, datum axes and planes are measured whole: a start
     // guess only narrows faces, edges and curves.
     int guess[2] = {1, 1};
+    // A curve against a solid entity, or a facet body on either side, is
+    // measured without start guesses.
+    int kind[2];
+    for (int i = 0; i < 2; ++i) {
+        const int none = 0;
+        kind[i] = IsFacetBody(object[i]) ? kFacetGuessKind : es0017(&object[i], &none);
+    }
+    if (kind[0] == kFacetGuessKind || kind[1] == kFacetGuessKind ||
+        (kind[0] == ES_GEOM_CLASS_CURVE && EntityTypeOf(object[1]) == PX_SOLID_TYPE) ||
+        (kind[1] == ES_GEOM_CLASS_CURVE && EntityTypeOf(object[0]) == PX_SOLID_TYPE))
+        guess[0] = guess[1] = 0;
     for (int i = 0; i < 2; ++i) {
         const int type = EntityTypeOf(object[i]);
         const tag_t prototype = OCC_ask_prototype_of_occ(object[i]);
@@ -530,7 +551,6 @@ SO_evaluate_status_t SCALAR_local_dist_parms::Measure(double value, bool applica
             type == ES_PLANE_TYPE)
             guess[i] = 0;
     }
-    if (IsFacetBody(object[0]) || IsFacetBody(object[1])) guess[0] = guess[1] = 0;
     Math::Point3 near[2];
     for (int i = 0; i < 2; ++i) {
         double p[3];

@@ -11,11 +11,13 @@
 #include "bedrock/memory.h"
 #include "bedrock/om_cast.h"
 #include "calculus/evaluator.h"
+#include "calculus/fitting.h"
 #include "core/caegeom_utility.h"
 #include "core/entity_types.h"
 #include "core/interpart.h"
 #include "core/shared_curve_evaluation.h"
 #include "core/undoable.h"
+#include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/update.h"
 #include "docutools/docutools.h"
@@ -26,6 +28,7 @@
 #include "scalars/scalar.h"
 #include "timeline/cmcp.h"
 #include "tvkernel/tvkernel.h"
+#include "xforms/assy_context_xform.h"
 #include "xforms/xform.h"
 #include "measure_internal.h"
 #include "scalar_internal.h"
@@ -41,6 +44,8 @@ namespace {
 // Analysis-application edges and solid faces, by entity type and subtype.
 constexpr int kApplicationEdgeType = 31, kApplicationEdgeSubtype = 10;
 constexpr int kSolidType = 70, kFaceSubtype = 2;
+// The fitting version the lengths of a set are computed under.
+constexpr int kSetLengthFitVersion = 90;
 
 SCALAR_length_curve_parms* CurveParmsOf(tag_t scalar) {
     return OM::ObjectIfOfClass<SCALAR_length_curve_parms>(SO_ask_parms(scalar));
@@ -130,8 +135,9 @@ bool SCALAR_length_curve_parms::delete_so_link(tag_t parent) {
 }
 
 bool SCALAR_length_curve_parms::can_so_update(OM::Set* const blocking, OM::Set* const pending) {
-    if (!Present(GetCurve())) return false;
-    if (GetXform() != NULL_TAG && !TAG_ask_tag_loaded(GetXform())) return false;
+    if (!Present(GetCurve()) || Scalars::OwningFeatureSuppressed(AskOwnerTag())) return false;
+    const tag_t xform = GetXform();
+    if (xform != NULL_TAG && (!TAG_ask_tag_loaded(xform) || !XFORM_assy_context_is_fully_loaded(xform))) return false;
     return SCALAR_parms::can_so_update(blocking, pending);
 }
 
@@ -175,7 +181,23 @@ int SCALAR_length_curve_parms::copy(tag_t source, CMCP_closure* closure, tag_t t
     const int code = SCALAR_parms::copy(source, closure, target);
     if (occurrence) OM_insert_into_tag_map(map, curve, mapped);
     if (code != 0) return PasteFailed(source, target, SCALAR_PASTE_CURVE_BASE_COPY_FAILED, code);
-    static_cast<SCALAR_length_curve_parms*>(SO_ask_parms(target))->SetXform(NULL_TAG);
+    auto* made = static_cast<SCALAR_length_curve_parms*>(SO_ask_parms(target));
+    made->SetXform(NULL_TAG);
+    // A curve of another part (or not loaded) is measured through a transform
+    // from the work occurrence to its occurrence: an occurrence of the pasted
+    // curve in the target's part stands in for a curve pasted as itself.
+    const tag_t targetPart = PART_ask_part_of_object(target);
+    tag_t c = mapped;
+    const tag_t m = occurrence ? OCC_ask_prototype_of_occ(c) : c;
+    if (TAG_ask_tag_loaded(m) && PART_ask_part_of_object(m) == targetPart) return 0;
+    if (!occurrence) {
+        const std::vector<tag_t> inTarget = OCC_ask_occs_of_entity_in_part(c, targetPart);
+        if (!inTarget.empty()) c = inTarget.front();
+    }
+    // Without an occurrence there is no path to carry the curve along.
+    if (!OCC_is_occurrence(c)) return 0;
+    made->SetCurve(m);
+    made->SetXform(XFORM_assy_context_parms_create(CONTEXT_ask_work_occ(), c, SO_update_after_parent_body));
     return 0;
 }
 
@@ -271,6 +293,9 @@ SO_evaluate_status_t SCALAR_length_parms::evaluate_scalar_parms(SO_update_mode_t
     for (int i = 0; i < n; ++i) {
         const tag_t c = curves[i];
         if (!Present(c) || (RM_is_entity(c) && RM_ask_sleep_state(c))) continue;
+        // Each length of a set is computed under fitting version 90.
+        BSRF_crvfit_version_scope version;
+        version.set(kSetLengthFitVersion);
         total += Scalars::LengthInUnitsOf(owner, c, CurveLength(c));
     }
     *result = total;

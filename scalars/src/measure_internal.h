@@ -35,6 +35,12 @@ double LengthInUnitsOf(tag_t scalar, tag_t measured, double length);
 // Whether the feature record that owns the scalar (MEASURE_get_owning_frec_of_so)
 // is suppressed; false when none owns it.
 bool OwningFeatureSuppressed(tag_t scalar);
+// The object whose application transform (MEASURE_ask_asmo_transform) places
+// `object` for the analysis application: a smart object that is no occurrence
+// stands for the occurrence of the first geometry under it
+// (MEASURE_traverse_to_geometry); 0 when it has none. Any other object stands
+// for itself.
+tag_t ApplicationPlacedObject(tag_t object);
 // Whether a top object other than `except` refers to the object.
 bool ReferredToByOthers(tag_t object, tag_t except);
 
@@ -58,6 +64,12 @@ void ReplaceDefinition(tag_t scalar, SO_update_option_t option, const std::vecto
 // `transforms` (`count` of them, or none) lets go: those condemned that do not
 // occur among the new ones.
 std::vector<tag_t> DoomedMeasuredTransforms(const MEASURE_obj_parms* former, int count, const tag_t transforms[]);
+
+// The transform through which a pasted measurement reads the copy of one of its
+// objects: an assembly-context transform from the work occurrence to the copy
+// when the copy is an occurrence whose prototype is not loaded or lies in another
+// part than `target`; 0 otherwise (the prototype is read as it is).
+tag_t PastedObjectTransform(tag_t copy, tag_t target);
 
 // A measured object of a definition as DeleteMeasuredLink sees it: the attribute
 // holding it and the one holding its transform (null for an object that has

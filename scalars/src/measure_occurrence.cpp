@@ -182,3 +182,11 @@ tag_t MEASURE_check_centerline(tag_t line, tag_t other) {
         half = kParallelAxisHalfLength;
     return LongLine(start, direction, half);
 }
+
+tag_t Scalars::PastedObjectTransform(tag_t copy, tag_t target) {
+    if (!OCC_is_occurrence(copy)) return NULL_TAG;
+    const tag_t prototype = OCC_ask_prototype_of_occ(copy);
+    if (TAG_ask_tag_loaded(prototype) && PART_ask_part_of_object(prototype) == PART_ask_part_of_object(target))
+        return NULL_TAG;
+    return XFORM_assy_context_parms_create(CONTEXT_ask_work_occ(), copy, SO_update_after_parent_body);
+}

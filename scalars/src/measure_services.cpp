@@ -282,6 +282,19 @@ bool OwningFeatureSuppressed(tag_t scalar) {
     return record && SUP_is_feature_suppressed(record->ask_tag());
 }
 
+tag_t ApplicationPlacedObject(tag_t object) {
+    if (!Present(object) || !SO_is_so(object) || OCC_is_occurrence(object)) return object;
+    int count = 0;
+    tag_t* geometry = nullptr;
+    tag_t* transforms = nullptr;
+    tag_t placed = NULL_TAG;
+    if (MEASURE_traverse_to_geometry(object, &count, &geometry, &transforms) && count > 0)
+        placed = MEASURE_get_occurrence(geometry[0], transforms[0]);
+    SM_free(geometry);
+    SM_free(transforms);
+    return placed;
+}
+
 bool ReferredToByOthers(tag_t object, tag_t except) {
     OM::Object* o = TAG_ask_pointer_of_tag(object);
     if (!o) return false;

@@ -10,6 +10,7 @@
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_cast.h"
+#include "bedrock/text.h"
 #include "core/caegeom_utility.h"
 #include "core/interpart.h"
 #include "core/undoable.h"
@@ -19,6 +20,7 @@
 #include "docutools/solid.h"
 #include "docu/exp.h"
 #include "docu/part.h"
+#include "docu/units.h"
 #include "docu/update.h"
 #include "numera/vector.h"
 #include "solidshape/measure.h"
@@ -31,6 +33,7 @@
 #include "scalars/measure_services.h"
 #include "scalars/scalar.h"
 #include "timeline/cmcp.h"
+#include "timeline/diagnostic.h"
 #include "timeline/frec.h"
 #include "timeline/linked_features.h"
 #include "tvkernel/massprops.h"
@@ -221,15 +224,17 @@ int MEASURE_obj_parms::copy(tag_t source, CMCP_closure* closure, tag_t target) {
     set_measure_objs(n, entities, transforms);
     for (int i = 0; i < n; ++i)
         if (copies[i] != NULL_TAG && OCC_is_occurrence(copies[i])) OM_insert_into_tag_map(map, entities[i], copies[i]);
+    SM_free(entities);
+    SM_free(transforms);
+    if (code != 0) return code;
+    // Objects without a copy are dropped; a copy that is an occurrence of another
+    // part is read through a transform from the work occurrence.
     std::vector<tag_t> kept, keptTransforms;
     for (int i = 0; i < n; ++i)
         if (copies[i] != NULL_TAG) {
             kept.push_back(OCC_is_occurrence(copies[i]) ? OCC_ask_prototype_of_occ(copies[i]) : copies[i]);
-            keptTransforms.push_back(NULL_TAG);
+            keptTransforms.push_back(Scalars::PastedObjectTransform(copies[i], target));
         }
-    SM_free(entities);
-    SM_free(transforms);
-    if (code != 0) return code;
     auto* made = static_cast<MEASURE_obj_parms*>(SO_ask_parms(target));
     made->set_measure_objs(static_cast<int>(kept.size()), kept.data(), keptTransforms.data());
     made->SetValueType(GetValueType());
@@ -308,13 +313,16 @@ namespace {
 // A density below this is none.
 constexpr double kSmallestDensity = 1e-10;
 // Kernel densities are kilograms per cubic metre: per cubic millimetre they are
-// 1e-9 of that; per cubic inch, in pound-mass, 0.0254^3 / 0.45359237 of it.
+// 1e-9 of that; per cubic inch, in pound-mass, this factor of it (the one stored
+// parts were measured with: about 0.0254^3 / 0.45359237, larger by 1.7e-7 of it).
 constexpr double kPerCubicMillimetre = 1e-9;
-constexpr double kPoundMassPerCubicInch = 0.0254 * 0.0254 * 0.0254 / 0.45359237;
+constexpr double kPoundMassPerCubicInch = 3.6127298196871995e-05;
 // Standard gravity: a mass of one kilogram weighs this many newtons; a pound-mass
 // weighs one pound-force.
 constexpr double kStandardGravity = 9.80665;
 constexpr int kSolidType = 70, kBodySubtype = 0;
+// The kind of a diagnostic of the update.
+constexpr int kUpdateDiagnostic = 0;
 
 bool IsSolidBody(tag_t body) {
     tag_t prototype = body;
@@ -378,7 +386,7 @@ int MEASURE_calculate_mass_properties(tag_t part, int count, const tag_t bodies[
         kept.push_back(b);
         keptTransforms.push_back(transforms ? transforms[i] : NULL_TAG);
     }
-    if (dropped) ERROR_note("Mass density is not set");
+    if (dropped) Diagnostic::LogDiagnostic(nat110("Mass density is not set"), kUpdateDiagnostic, nullptr, 0, 2);
     if (kept.empty()) return MEASURE_ERR_NO_BODY;
     // The bodies are measured where their transforms place them.
     const int n = static_cast<int>(kept.size());
@@ -513,7 +521,14 @@ void MEASURE_obj_parms::ImplementOnReferenceResolved(OM::MethodicObject* referre
 
 namespace {
 
-constexpr int kMassValueType = 2;
+constexpr int kMassValueType = 2, kWeightValueType = 41;
+
+// A value given in the named unit of the measure, in the base unit of that
+// measure in the part of `object`; as it is when the part knows no such unit.
+double InBaseUnit(tag_t object, int measure, const char* unit, double value) {
+    const UNIT_type* known = UNITS_get_unit_type_by_untranslated_name(object, measure, unit);
+    return known ? UNIT_get_zw_base_unit_value(known, value) : value;
+}
 
 // Whether the record belongs to a definition reporting a mass: only then do the
 // stored densities follow the bodies.
@@ -617,12 +632,18 @@ SO_evaluate_status_t SCALAR_mass_property_parms::evaluate_scalar_parms(SO_update
     SetResultsCache(results);
     const int type = GetValueType();
     if (type < 0 || type >= MEASURE_MASS_RESULTS) return SO_evaluate_failed;
-    if (type == 41) {
-        const bool inches = PART_ask_units(PART_ask_part_of_object(AskOwnerTag())) == PART_UNITS_INCHES;
-        *result = results[2] * (inches ? 1.0 : kStandardGravity);
-    } else {
+    // Masses come in kilograms (millimetre parts) or pound-mass (inch parts); a
+    // weight is the mass under standard gravity, in newtons or pound-force. Both
+    // are given in the base unit of their measure in the scalar's part.
+    const tag_t scalar = AskOwnerTag();
+    const bool inches = PART_ask_units(PART_ask_part_of_object(scalar)) == PART_UNITS_INCHES;
+    if (type == kMassValueType)
+        *result = InBaseUnit(scalar, UNIT_measure_mass, inches ? "PoundMass" : "Kilogram", results[2]);
+    else if (type == kWeightValueType)
+        *result = InBaseUnit(scalar, UNIT_measure_force, inches ? "PoundForce" : "Newton",
+                             results[2] * (inches ? 1.0 : kStandardGravity));
+    else
         *result = results[type];
-    }
     return SO_evaluate_ok;
 }
 

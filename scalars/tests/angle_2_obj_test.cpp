@@ -6,11 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <map>
 
+#include "core/caegeom_utility.h"
 #include "core/es_angle_parents.h"
+#include "core/es_arc.h"
 #include "core/es_dirr.h"
 #include "core/es_line.h"
 #include "core/es_plane.h"
+#include "core/es_point.h"
 #include "core/interpart.h"
 #include "curves/line_services.h"
 #include "docu/rm.h"
@@ -23,6 +28,7 @@
 #include "scalars/angle.h"
 #include "scalars/distance.h"
 #include "scalars/measure_names.h"
+#include "scalars/measure_services.h"
 #include "scalars/scalar.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/entities.h"
@@ -61,6 +67,12 @@ protected:
         tag_t plane = NULL_TAG;
         ES_create_plane(origin, matrix, &plane);
         return plane;
+    }
+    tag_t Point(double x, double y, double z) {
+        const double p[3] = {x, y, z};
+        tag_t point = NULL_TAG;
+        ES_create_point_in_part(part, p, &point);
+        return point;
     }
     tag_t Frame(double x, double y, double z) {
         const Math::Point3 o{x, y, z};
@@ -358,6 +370,142 @@ TEST_F(TwoObjectAngles, ApplicationGeometryWithoutItsServiceFailsWithZero) {
     double value = 150.0;
     EXPECT_EQ(parms->evaluate_angle(150.0, false, &value), SO_evaluate_failed);
     EXPECT_EQ(value, 0.0);
+}
+
+// Arcs and curved faces: an arc picked at an end leaves through it along its
+// tangent; its point and normal are its middle and the normal of its plane; a
+// cylinder measures by its axis.
+TEST_F(TwoObjectAngles, ArcsAndCurvedFaces) {
+    // A quarter turn of radius 1 about the origin in XY: (1, 0, 0) to (0, 1, 0).
+    auto quarterArc = [&] {
+        const double data[6] = {0, M_PI / 2, 0, 0, 0, 1};
+        tag_t arc = NULL_TAG;
+        ES_create_arc_in_part(part, data, NULL_TAG, &arc);
+        return arc;
+    };
+    const double c40 = std::cos(40 * kDegree), s40 = std::sin(40 * kDegree);
+    // A cylinder whose axis lies in XZ at `degrees` from Z.
+    auto cylinderFromZ = [&](double degrees) {
+        const double c = std::cos(degrees * kDegree), s = std::sin(degrees * kDegree);
+        const TK_AXIS2_sf_s frame = testsupport::Frame(0, 0, 0, {{s, 0, c}}, {{c, 0, -s}});
+        int body = 0;
+        EXPECT_EQ(TK_BODY_create_solid_cyl(1e-2, 2e-2, &frame, &body), TK_ERROR_no_errors);
+        return PX_create_solid_entity(part, testsupport::FaceOfClass(body, TK_CLASS_cyl));
+    };
+    struct Case {
+        const char* what;
+        std::function<tag_t()> make;
+        double expected;
+    };
+    const Case cases[] = {
+        // Tangent at the arc's end (-1, 0, 0) against the line's run (cos 40, sin 40, 0).
+        {"arc at its end and a line", [&] { return Angle(quarterArc(), Line(0, 0, 0, c40, s40, 0), 2); }, 140},
+        // Picked at its start the arc leaves along (0, -1, 0).
+        {"arc at its start and a line", [&] { return Angle(quarterArc(), Line(0, 0, 0, c40, s40, 0), 2, kAtStart); },
+         130},
+        {"line and an arc at its end", [&] { return Angle(Line(0, 0, 0, c40, s40, 0), quarterArc(), 2); }, 140},
+        // The arc's tangent lies 150 from the plane's normal (sin 60, 0, cos 60).
+        {"arc and a plane", [&] { return Angle(quarterArc(), PlaneFromZ(60), 2); }, 120},
+        // Below option 2 the arc measures by the normal of its plane, +Z.
+        {"arc and a line, option 0", [&] { return Angle(quarterArc(), LineFromZ(30), 0); }, 30},
+        {"cylinders with axes 30 apart", [&] { return Angle(cylinderFromZ(0), cylinderFromZ(30), 2); }, 30},
+        {"cylinders with axes 30 apart, option 0", [&] { return Angle(cylinderFromZ(0), cylinderFromZ(30), 0); }, 30},
+        {"cylinder standing on a plane", [&] { return Angle(cylinderFromZ(0), PlaneFromZ(0), 2); }, 90},
+        {"plane and a cylinder 30 from its normal", [&] { return Angle(PlaneFromZ(0), cylinderFromZ(30), 2); }, 60},
+        {"cylinder and a line 50 from its axis", [&] { return Angle(cylinderFromZ(0), LineFromZ(50), 2); }, 50},
+    };
+    for (const Case& c : cases) {
+        const tag_t scalar = c.make();
+        EXPECT_TRUE(SO_ask_parms(scalar) && !RM_ask_condemned_state(scalar)) << c.what;
+        EXPECT_NEAR(SCALAR_ask_double(scalar), c.expected, 1e-7) << c.what;
+    }
+    // The arc's stored point and vector: where it was picked and the way it leaves.
+    double vector0[6], vector1[6];
+    SCALAR_angle_ask_vectors(Angle(quarterArc(), Line(0, 0, 0, c40, s40, 0), 2, kAtStart), vector0, vector1);
+    const double expected[6] = {1, 0, 0, 0, -1, 0};
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(vector0[i], expected[i], 1e-9) << i;
+}
+
+namespace {
+
+// An analysis application whose faces report a normal and whose edges a run,
+// each kept per tag by the test.
+struct ApplicationVectors {
+    static inline std::map<tag_t, Math::Vector3> vectors;
+    static int Report(tag_t object, double* point, double* direction, double*, double*) {
+        const auto found = vectors.find(object);
+        if (found == vectors.end()) return 1;
+        for (int i = 0; i < 3; ++i) {
+            point[i] = 0.0;
+            direction[i] = found->second.data()[i];
+        }
+        return 0;
+    }
+};
+
+}  // namespace
+
+TEST_F(TwoObjectAngles, ApplicationGeometryMeasuresByTheApplicationsVectors) {
+    const tag_t face = testsupport::TypedEntity<31>::Create(part);
+    const tag_t edge = testsupport::TypedEntity<31>::Create(part, 10);
+    const tag_t mute = testsupport::TypedEntity<31>::Create(part);
+    const double c = std::cos(30 * kDegree), s = std::sin(30 * kDegree);
+    ApplicationVectors::vectors = {{face, {0, 0, 2}}, {edge, {s, 0, c}}};
+    CAEGEOM_UTILITY_funcs_s application{};
+    application.edge_ask_type = ApplicationVectors::Report;
+    application.face_ask_type = ApplicationVectors::Report;
+    CAEGEOM_UTILITY_register_funcs(application);
+    EXPECT_NEAR(SCALAR_ask_double(Angle(face, edge, 0)), 30.0, 1e-9);
+    EXPECT_NEAR(SCALAR_ask_double(Angle(face, edge, 1)), 330.0, 1e-9);
+    // A plain plane beside it measures by its normal.
+    EXPECT_NEAR(SCALAR_ask_double(Angle(PlaneFromZ(75), face, 2)), 75.0, 1e-9);
+    double vector0[6], vector1[6];
+    SCALAR_angle_ask_vectors(Angle(face, edge, 0), vector0, vector1);
+    EXPECT_NEAR(vector0[5], 1.0, 1e-12);
+    EXPECT_NEAR(vector1[3], s, 1e-12);
+    // An object the application says nothing of fails with 0.
+    const tag_t scalar = Angle(face, edge, 0);
+    static_cast<SCALAR_angle_2_obj_parms*>(SO_ask_parms(scalar))->SetObject1(mute);
+    double value = 30.0;
+    EXPECT_EQ(static_cast<SCALAR_angle_2_obj_parms*>(SO_ask_parms(scalar))->evaluate_angle(30.0, false, &value),
+              SO_evaluate_failed);
+    EXPECT_EQ(value, 0.0);
+    CAEGEOM_UTILITY_register_funcs(CAEGEOM_UTILITY_funcs_s{});
+}
+
+namespace {
+// The analysis application turns one object by 30 degrees about Y.
+tag_t g_turnedByApplication = NULL_TAG;
+bool TurnByApplication(tag_t object, MTX4_s* m) {
+    const double c = std::cos(30 * kDegree), s = std::sin(30 * kDegree);
+    *m = MTX4_s{{c, 0, s, 0, 0, 1, 0, 0, -s, 0, c, 0, 0, 0, 0, 1}};
+    return object == g_turnedByApplication;
+}
+}  // namespace
+
+// The application's own evaluation measures objects where it displaces them;
+// the update measures them where they are.
+TEST_F(TwoObjectAngles, TheApplicationMeasuresObjectsWhereItDisplacesThem) {
+    const tag_t plane = PlaneFromZ(0);
+    const tag_t scalar = Angle(plane, PlaneFromZ(0), 0);
+    const tag_t points[3] = {Point(0, 0, 0), Point(1, 0, 0), Point(0, 1, 0)};
+    const tag_t threePoints = SCALAR_create_angle_3_pts(part, kOption, points, 0);
+    g_turnedByApplication = plane;
+    MEASURE_register_asmo_transform_cb(TurnByApplication);
+    double value = -1.0;
+    EXPECT_EQ(static_cast<SCALAR_parms*>(SO_ask_parms(scalar))->EvalParmsOnly(&value), SO_evaluate_ok);
+    EXPECT_NEAR(value, 30.0, 1e-9);
+    double stored[6], other[6];
+    SCALAR_angle_ask_vectors(scalar, stored, other);
+    EXPECT_NEAR(stored[5], 1.0, 1e-12) << "the application's evaluation stores nothing";
+    // Plain points are not displaced for it: only smart ones that stand on geometry are.
+    g_turnedByApplication = points[1];
+    EXPECT_EQ(static_cast<SCALAR_parms*>(SO_ask_parms(threePoints))->EvalParmsOnly(&value), SO_evaluate_ok);
+    EXPECT_NEAR(value, 90.0, 1e-9);
+    MEASURE_register_asmo_transform_cb(nullptr);
+    UPDATE_log_entity_changed(plane);
+    UPDATE_do_update();
+    EXPECT_NEAR(SCALAR_ask_double(scalar), 0.0, 1e-9);
 }
 
 // A line is stored as a direction along its extract, running from the end not

@@ -17,6 +17,7 @@
 #include "scalars/scalar.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/entities.h"
+#include "xforms/xform.h"
 
 namespace {
 
@@ -54,12 +55,36 @@ int MeasureFacet(tag_t first, tag_t second, double points[6], double* distance) 
 }
 bool IsFacet(tag_t object) { return RM_ask_entity_type(object) == ES_FACET_BODY_TYPE; }
 
+// The precise solid that one facet body stands for, loaded; and the lightweight
+// measurement of that solid, which the test lets measure or decline.
+tag_t g_facetWithSolid = NULL_TAG, g_solid = NULL_TAG;
+bool g_measureLightweight = false;
+bool HasAvailableSolid(tag_t object, unsigned* occurrence, bool*, unsigned*, unsigned* solid, bool* loaded) {
+    *occurrence = 0;
+    *solid = object == g_facetWithSolid ? g_solid : NULL_TAG;
+    *loaded = object == g_facetWithSolid;
+    return *loaded;
+}
+bool ShouldMeasureLightweight(bool, tag_t first, tag_t second) {
+    return g_measureLightweight && (first == g_solid || second == g_solid);
+}
+bool LightweightDistance(tag_t, double firstPoint[3], tag_t, double secondPoint[3], double* distance) {
+    for (int k = 0; k < 3; ++k) {
+        firstPoint[k] = k;
+        secondPoint[k] = k == 2 ? 5.5 : k;
+    }
+    *distance = 3.5;
+    return true;
+}
+
 class FacetDistances : public testsupport::LibraryPartTest {
 protected:
     static void SetUpTestSuite() {
         testsupport::LibraryPartTest::SetUpTestSuite();
-        static const GEOM_REG_data_s facets{MeasureFacet, nullptr, IsFacet, nullptr};
+        static const GEOM_REG_data_s facets{MeasureFacet, nullptr, IsFacet, HasAvailableSolid};
         GEOM_REG_register(&facets);
+        static const SOLIDSHAPE_REG_data_s lightweight{ShouldMeasureLightweight, LightweightDistance};
+        SOLIDSHAPE_REG_register(&lightweight);
         FacetBody::Register();
     }
 };
@@ -86,4 +111,30 @@ TEST_F(FacetDistances, ADatumAxisIsMeasuredAsItsLongLine) {
     // Anything else passes as it is.
     EXPECT_EQ(MEASURE__datum_axis_line(body), body);
     EXPECT_EQ(MEASURE__datum_axis_line(NULL_TAG), NULL_TAG);
+}
+
+// A facet body placed by a transform is measured through its loaded precise
+// solid; the lightweight measurement answers for it when it agrees to, and the
+// distance is then approximate. Otherwise the solid is measured exactly.
+TEST_F(FacetDistances, ALoadedSolidOfAFacetBodyMayBeMeasuredLightweight) {
+    const double ends[6] = {0, 0, 0, 0, 0, 10};
+    ES_create_line_in_part(part, ends, &g_solid);
+    g_facetWithSolid = FacetBody::Create(part);
+    const double far[6] = {20, 0, 0, 20, 0, 10};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(part, far, &line);
+    const Orvo::Math::Point3 o{0, 0, 0};
+    const Orvo::Math::Vector3 ex{1, 0, 0}, ey{0, 1, 0};
+    const tag_t frame = XFORM_create_doubles(part, SO_update_within_modeling, &o, &ex, &ey, 1.0);
+    const tag_t objects[2] = {g_facetWithSolid, line}, transforms[2] = {frame, NULL_TAG};
+    g_measureLightweight = true;
+    const tag_t scalar = SCALAR_create_minimum_distance(part, SO_update_within_modeling, objects, transforms);
+    EXPECT_DOUBLE_EQ(SCALAR_ask_double(scalar), 3.5);
+    EXPECT_TRUE(SCALAR_distance_is_approximate(scalar));
+    g_measureLightweight = false;
+    UPDATE_log_entity_changed(line);
+    UPDATE_do_update();
+    EXPECT_NEAR(SCALAR_ask_double(scalar), 20.0, 1e-9);
+    EXPECT_FALSE(SCALAR_distance_is_approximate(scalar));
+    g_facetWithSolid = g_solid = NULL_TAG;
 }

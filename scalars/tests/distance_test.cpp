@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "core/es_line.h"
 #include "core/es_point.h"
@@ -345,6 +347,49 @@ TEST(MeasureServices, ApplicationTransformsOfPointsAndVectors) {
         EXPECT_DOUBLE_EQ(r.x, 1.0 / c.divisor) << c.w;
     }
     MEASURE_register_asmo_transform_cb(nullptr);
+}
+
+namespace {
+std::vector<std::pair<char, bool>> g_applicationCalls;
+void Playback(bool flag) { g_applicationCalls.push_back({'p', flag}); }
+void Feedback(bool flag) { g_applicationCalls.push_back({'f', flag}); }
+bool IsApplication(int kind) { return kind == 7; }
+}  // namespace
+
+// Each call reaches its own registered callback; without one nothing is called.
+TEST(MeasureServices, ApplicationCallbacksReachTheirOwnRegistrations) {
+    g_applicationCalls.clear();
+    MEASURE_set_asmo_playback(true);
+    MEASURE_set_asmo_feedback(true);
+    EXPECT_TRUE(g_applicationCalls.empty());
+    MEASURE_register_asmo_cb(Playback);
+    MEASURE_register_asmo_feedback_cb(Feedback);
+    MEASURE_register_is_app_cb(IsApplication);
+    MEASURE_set_asmo_playback(true);
+    MEASURE_set_asmo_feedback(false);
+    MEASURE_set_asmo_playback(false);
+    EXPECT_EQ(g_applicationCalls, (std::vector<std::pair<char, bool>>{{'p', true}, {'f', false}, {'p', false}}));
+    EXPECT_TRUE(MEASURE_is_app(7));
+    EXPECT_FALSE(MEASURE_is_app(1));
+    // A registration replaces the callback before it.
+    MEASURE_register_is_app_cb([](int) { return true; });
+    EXPECT_TRUE(MEASURE_is_app(1));
+    MEASURE_register_asmo_cb(nullptr);
+    MEASURE_register_asmo_feedback_cb(nullptr);
+    MEASURE_register_is_app_cb(nullptr);
+}
+
+// A measurement updated with modeling brings its smart parents updated after
+// modeling into modeling; one updated after modeling leaves them as they are.
+TEST_F(DistanceScalars, SmartParentsUpdatedAfterModelingAreBroughtIntoModeling) {
+    const tag_t source = SCALAR_create_double(part, SO_update_within_modeling, 2.0, SCALAR_dim_length);
+    auto late = [&] { return SCALAR_create_extract(part, SO_update_after_modeling, source, NULL_TAG, 1); };
+    const tag_t parents[3] = {late(), late(), source};
+    MEASURE__reset_parent_update_options(SO_update_after_modeling, 3, parents);
+    EXPECT_EQ(SO_ask_update_option(parents[0]), SO_update_after_modeling);
+    MEASURE__reset_parent_update_options(SO_update_within_modeling, 2, parents);
+    EXPECT_EQ(SO_ask_update_option(parents[0]), SO_update_within_modeling);
+    EXPECT_EQ(SO_ask_update_option(parents[1]), SO_update_within_modeling);
 }
 
 TEST_F(DistanceScalars, ANewDefinitionKeepsTheScalarAndARefusedOneChangesNothing) {

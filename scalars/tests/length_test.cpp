@@ -7,6 +7,13 @@
 #include <vector>
 
 #include "bedrock/memory.h"
+#include "docu/part.h"
+#include "xforms/assy_context_xform.h"
+#include "testsupport/assembly.h"
+#include "instances/occ.h"
+#include "core/startup.h"
+#include "core/caegeom_utility.h"
+#include "calculus/fitting.h"
 #include "core/es_arc.h"
 #include "core/es_line.h"
 #include "core/interpart.h"
@@ -230,4 +237,65 @@ TEST_F(LengthScalars, TotalLengthsAddTheCurvesThatAreAwake) {
     SM_free(transforms);
     EXPECT_EQ(testsupport::CodeOf([&] { SCALAR_create_length(part, kOption, -1, curves, nullptr); }),
               SCALAR_ERR_INVALID_INPUT);
+}
+
+namespace {
+// An application edge of length 2 that records the fitting version it was measured under.
+int g_versionSeen = -1;
+double ApplicationEdgeLength(tag_t) {
+    BSRF_crvfit_qur_vers(&g_versionSeen);
+    return 2.0;
+}
+}  // namespace
+
+// Each length of a set is computed under fitting version 90, and the version
+// before is back afterwards.
+TEST_F(LengthScalars, SetLengthsAreComputedUnderFittingVersion90) {
+    CAEGEOM_UTILITY_funcs_s application{};
+    application.edge_ask_length = ApplicationEdgeLength;
+    CAEGEOM_UTILITY_register_funcs(application);
+    int before = 0;
+    BSRF_crvfit_qur_vers(&before);
+    const tag_t curves[2] = {Line(part, 3.0), testsupport::TypedEntity<31>::Create(part, 10)};
+    const tag_t total = SCALAR_create_length(part, kOption, 2, curves, nullptr);
+    EXPECT_NEAR(SCALAR_ask_double(total), 5.0, 1e-12);
+    EXPECT_EQ(g_versionSeen, 90);
+    int after = 0;
+    BSRF_crvfit_qur_vers(&after);
+    EXPECT_EQ(after, before);
+    CAEGEOM_UTILITY_register_funcs(CAEGEOM_UTILITY_funcs_s{});
+}
+
+namespace {
+class AssemblyLengths : public ::testing::Test, protected testsupport::ThreeLevelAssembly {
+protected:
+    static void SetUpTestSuite() { LIBFIGUR_init_zwufun(); }
+    void SetUp() override { Build("lengthcopy"); }
+    void TearDown() override { Close(); }
+};
+}  // namespace
+
+// A length pasted into the assembly whose curve was pasted as its occurrence
+// measures the curve of the subassembly through a transform to that occurrence.
+TEST_F(AssemblyLengths, APasteIntoTheAssemblyMeasuresThroughAContextTransform) {
+    const double ends[6] = {0, 0, 0, 6, 0, 0};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(s1, ends, &line);
+    const tag_t source = SCALAR_create_length_curve(s1, kOption, line, NULL_TAG);
+    const tag_t occurrence = OCC_establish_occurrence(s1Occ, line);
+    ASSERT_NE(occurrence, NULL_TAG);
+    CMCP_closure* closure = CMCP_create_closure(true);
+    OM_insert_into_tag_map(CMCP_ask_copy_map(closure), line, occurrence);
+    tag_t copy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, source, &copy), 0);
+    CMCP_delete_closure(closure);
+    EXPECT_EQ(PART_ask_part_of_object(copy), a);
+    tag_t curve = NULL_TAG, xform = NULL_TAG;
+    SCALAR_length_ask_object(copy, &curve);
+    SCALAR_length_ask_xform(copy, &xform);
+    EXPECT_EQ(curve, line);
+    ASSERT_NE(xform, NULL_TAG);
+    EXPECT_EQ(XFORM_ask_occ_in_assembly(xform, line, false), occurrence);
+    UPDATE_do_update();
+    EXPECT_NEAR(SCALAR_ask_double(copy), 6.0, 1e-9);
 }

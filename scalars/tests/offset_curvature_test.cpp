@@ -32,8 +32,9 @@ protected:
 };
 
 // A circle of radius 2 about the origin: the curvature vector has length 1/2
-// and points to the centre; reversed it points away; along the arc it turns
-// with dK/ds = -k^2 T. A line has none. The offsets follow the arc's radius.
+// and points to the centre, also past the arc's end; reversed it points away;
+// along the arc it turns with dK/ds = -k^2 T. A line has none. The offsets
+// follow the arc's radius.
 TEST_F(CurvatureOffsets, OfCurves) {
     const double data[6] = {0.0, M_PI, 0, 0, 0, 2};
     tag_t arc = NULL_TAG;
@@ -47,6 +48,10 @@ TEST_F(CurvatureOffsets, OfCurves) {
     testsupport::ExpectNear3(OFFSET_ask_offset(dk), 0.25, 0, 0, 1e-12);  // T = (-1, 0, 0) at the top
     EXPECT_TRUE(OFFSET_flip_direction(k));
     testsupport::ExpectNear3(OFFSET_ask_offset(k), 0, 0.5, 0, 1e-12);
+    // A parameter beyond 1 carries on past the end: 1.5 is three quarters round.
+    const tag_t beyond = OFFSET_create_curve_cvtr(part, SO_update_within_modeling, arc, Scalar(1.5));
+    testsupport::ExpectNear3(OFFSET__ask_point(beyond), 0, -2, 0, 1e-12);
+    testsupport::ExpectNear3(OFFSET_ask_offset(beyond), 0, 0.5, 0, 1e-12);
 
     ARC_set_radius(arc, 4.0);
     UPDATE_log_entity_changed(arc);

@@ -200,6 +200,16 @@ TEST_F(Offsets, UpdateComparesThePointAtTheLengthToleranceAndTheVectorAt1eMinus1
     EXPECT_EQ(parms->update_so(SO_update_mode_initial), SO_update_failed);
     EXPECT_EQ(OFFSET_ask_offset(o).z, 1.0);
 
+    // The base's abstract evaluation raises 580203 and names the definition's class.
+    Point3 p;
+    Vector3 v;
+    const std::string stub = RaisedText(
+        580203, [&] { parms->OFFSET_rm_parms::evaluate_offset_parms(SO_update_mode_normal, &p, &v, &p, &v); });
+    EXPECT_NE(stub.find("Attempt to invoke abstract method OFFSET_rm_parms::evaluate_offset_parms on &"),
+              std::string::npos)
+        << stub;
+    EXPECT_NE(stub.find("of class Test::GivenOffsetParms"), std::string::npos) << stub;
+
     // Every registered definition evaluates itself: a spherical definition without
     // its scalars fails in the scalar query, not in the base's abstract stub.
     const tag_t unset = Defined(OFFSET_spherical_parmsClassId);
@@ -285,6 +295,15 @@ TEST_F(Offsets, EditingThreeScalarsWritesExpressionsAndPlainValuesExactly) {
     EXPECT_EQ(Formula(x), "1.2345678901234567");
     EXPECT_EQ(SCALAR_ask_double(y), -0.1);
     EXPECT_EQ(OFFSET_ask_offset(o).z, 9.0);
+
+    // Through an extracted offset only expressions take the values: a plain scalar
+    // of the source keeps its own.
+    double through[3] = {8, 7, 6};
+    const tag_t extracted = ExtractOf(o);
+    EXPECT_EQ(OFFSET_edit_offset(extracted, through), 0);
+    EXPECT_EQ(Formula(x), "8");
+    EXPECT_EQ(SCALAR_ask_double(y), -0.1);
+    EXPECT_EQ(OFFSET_ask_offset(extracted).y, 7.0);
 }
 
 TEST_F(Offsets, AFailingEditChangesNothing) {

@@ -24,7 +24,9 @@
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/kernel.h"
+#include "testsupport/part.h"
 #include "timeline/cmcp.h"
+#include "timeline/diagnostic.h"
 #include "timeline/frec.h"
 #include "solidshape/measure_feature.h"
 #include "docu/exp.h"
@@ -85,6 +87,28 @@ TEST_F(AreaScalars, AreasAndPerimetersOfFaces) {
                                      &accuracy);
     EXPECT_EQ(count, 0);
     EXPECT_EQ(accuracy, 0.001);
+}
+
+// Faces of the analysis application add what the application reports, beside
+// kernel faces; without its measures they add nothing.
+TEST_F(AreaScalars, FacesOfTheAnalysisApplicationAreMeasuredByIt) {
+    const std::vector<tag_t> block = BlockFaces();
+    const tag_t faces[2] = {testsupport::TypedEntity<31>::Create(part, 9), block[0]};
+    double area = -1, perimeter = -1;
+    EXPECT_EQ(MEASURE_calculate_area_of_faces(1, faces, kAccuracy, &area, nullptr), MEASURE_ERR_NO_FACE_MEASURED);
+    EXPECT_EQ(MEASURE_calculate_perimeter_of_faces(1, faces, &perimeter), MEASURE_ERR_NO_FACE_MEASURED);
+
+    CAEGEOM_UTILITY_funcs_s application{};
+    application.face_ask_area = [](tag_t) { return 7.0; };
+    application.face_ask_perimeter = [](tag_t) { return 3.0; };
+    CAEGEOM_UTILITY_register_funcs(application);
+    EXPECT_EQ(MEASURE_calculate_area_of_faces(2, faces, kAccuracy, &area, nullptr), 0);
+    EXPECT_NEAR(area, 107.0, 1e-9);
+    EXPECT_EQ(MEASURE_calculate_perimeter_of_faces(2, faces, &perimeter), 0);
+    EXPECT_NEAR(perimeter, 43.0, 1e-9);
+    const tag_t scalar = SCALAR_create_area_property(part, kOption, 2, faces, nullptr, 1, kAccuracy);
+    EXPECT_NEAR(SCALAR_ask_double(scalar), 43.0, 1e-9);
+    CAEGEOM_UTILITY_register_funcs(CAEGEOM_UTILITY_funcs_s{});
 }
 
 TEST_F(AreaScalars, WhatCannotBeMeasured) {
@@ -205,18 +229,67 @@ TEST_F(AreaScalars, MassPropertiesOfSpheresAgainstClosedForms) {
     EXPECT_EQ(static_cast<MEASURE_object_density*>(parms->GetMeasureObjsElem(2))->GetDensity(), 1000.0);
     EXPECT_TRUE(MEASURE_is_zero_density_body(bare));
     EXPECT_FALSE(MEASURE_is_zero_density_body(sphere));
+    EXPECT_FALSE(MEASURE_is_zero_density_body(NULL_TAG));
+    // A body asleep is left out before its density is asked, and a scalar
+    // measuring it cannot update.
+    RM_set_sleep_state(bare, true);
+    EXPECT_FALSE(MEASURE_is_zero_density_body(bare));
+    RM_set_sleep_state(bare, false);
+    RM_set_sleep_state(other, true);
+    EXPECT_FALSE(static_cast<SCALAR_parms*>(SO_ask_parms(both))->can_so_update(nullptr, nullptr));
+    double asleep[MEASURE_MASS_RESULTS];
+    ASSERT_EQ(MEASURE_calculate_mass_properties(part, 2, three, nullptr, 0, 0, kAccuracies, asleep), 0);
+    EXPECT_NEAR(asleep[2], mass, 1e-9 * mass);
+    RM_set_sleep_state(other, false);
+    EXPECT_TRUE(static_cast<SCALAR_parms*>(SO_ask_parms(both))->can_so_update(nullptr, nullptr));
 
     // Bodies without density only: nothing measured (671303), and the scalar keeps
-    // its value instead of taking the zeros.
+    // its value instead of taking the zeros. A body left out for its density is
+    // told to the user as a diagnostic of the update.
     double results[MEASURE_MASS_RESULTS];
+    Diagnostic::ClearDiagnostics();
     EXPECT_EQ(MEASURE_calculate_mass_properties(part, 1, &bare, nullptr, 0, 0, kAccuracies, results),
               MEASURE_ERR_NO_BODY);
+    ASSERT_EQ(Diagnostic::LoggedDiagnostics().size(), 1u);
+    EXPECT_EQ(Diagnostic::LoggedDiagnostics()[0].text, "Mass density is not set");
+    EXPECT_EQ(Diagnostic::LoggedDiagnostics()[0].kind, 0);
+    EXPECT_EQ(Diagnostic::LoggedDiagnostics()[0].type, 2);
+    Diagnostic::ClearDiagnostics();
     const tag_t none = SCALAR_create_mass_property(part, kOption, 1, &sphere, nullptr, 1, 0, 0, kAccuracies);
     static_cast<MEASURE_obj_parms*>(SO_ask_parms(none))->set_measure_objs(1, &bare, nullptr);
     double value = 0;
     EXPECT_EQ(static_cast<SCALAR_parms*>(SO_ask_parms(none))->evaluate_scalar_parms(SO_update_mode_normal, 3.0, &value),
               SO_evaluate_failed);
     EXPECT_EQ(value, 3.0);
+
+    // A sheet body among the bodies: no mass properties, the value kept.
+    int surface = 0, sheet = 0;
+    const TK_CYL_sf_s cylinder{testsupport::Frame(), 0.02};
+    ASSERT_EQ(TK_CYL_create(&cylinder, &surface), TK_ERROR_no_errors);
+    ASSERT_EQ(TK_SURF_make_sheet_body(surface, TK_UVBOX_s{{0, 0, M_PI / 2, 0.03}}, &sheet), TK_ERROR_no_errors);
+    const tag_t withSheet[2] = {sphere, PX_create_body_entities(part, sheet)};
+    static_cast<MEASURE_obj_parms*>(SO_ask_parms(none))->set_measure_objs(2, withSheet, nullptr);
+    value = 0;
+    EXPECT_EQ(static_cast<SCALAR_parms*>(SO_ask_parms(none))->evaluate_scalar_parms(SO_update_mode_normal, 3.0, &value),
+              SO_evaluate_failed);
+    EXPECT_EQ(value, 3.0);
+}
+
+// In an inch part masses are in pound-mass (the density taken per cubic inch)
+// and a weight is the mass itself in pound-force: no standard gravity applies.
+TEST_F(AreaScalars, MassesOfAnInchPartInPoundMassAndWeightsInPoundForce) {
+    testsupport::ScratchPart inches("mass_properties_inch.prt", PART_UNITS_INCHES);
+    CONTEXT_set_work_part(inches.Tag());
+    const tag_t sphere = Sphere(inches.Tag(), 0, 10, 7850);
+    auto valueOf = [&](int valueType) {
+        return SCALAR_ask_double(
+            SCALAR_create_mass_property(inches.Tag(), kOption, 1, &sphere, nullptr, valueType, 0, 0, kAccuracies));
+    };
+    const double volume = valueOf(1), mass = valueOf(2), weight = valueOf(41);
+    CONTEXT_set_work_part(part);
+    ASSERT_GT(volume, 0.0);
+    EXPECT_NEAR(mass / volume, 7850 * 3.6127298196871995e-05, 1e-12);
+    EXPECT_DOUBLE_EQ(weight, mass);
 }
 
 TEST_F(AreaScalars, MassPropertiesGivenAtCreationServeTheCreationOnly) {
@@ -536,4 +609,40 @@ TEST_F(PlacedMassProperties, CentroidWhereTheTransformPlacesTheBody) {
         EXPECT_EQ(parms->evaluate_scalar_parms(SO_update_mode_normal, -1.0, &value), SO_evaluate_ok);
         EXPECT_NEAR(value, centroid[c], 1e-9 * 35) << c;
     }
+}
+
+// A pasted measurement reads a copy that is an occurrence of another part
+// through a transform from the work occurrence to that occurrence; a copy in the
+// target's own part is read as it is.
+TEST_F(PlacedMassProperties, APasteReadsOccurrencesOfOtherPartsThroughTransforms) {
+    const tag_t sphere = Sphere(l1, 30, 10, 7850);
+    const tag_t local = Sphere(a, 0, 5, 7850);
+    const tag_t xform = XFORM_assy_context_parms_create(root, l1Occ, kOption);
+    const tag_t occurrence = XFORM_ask_occ_in_assembly(xform, sphere, true);
+    ASSERT_NE(occurrence, NULL_TAG);
+    const tag_t bodies[2] = {sphere, local};
+    const tag_t transforms[2] = {xform, NULL_TAG};
+    const tag_t source = SCALAR_create_mass_property(a, kOption, 2, bodies, transforms, 1, 0, 0, kAccuracies);
+    CMCP_closure* closure = CMCP_create_closure(true);
+    OM_insert_into_tag_map(CMCP_ask_copy_map(closure), sphere, occurrence);
+    OM_insert_into_tag_map(CMCP_ask_copy_map(closure), local, local);
+    tag_t copy = NULL_TAG;
+    ASSERT_EQ(CMCP_copy_object(closure, source, &copy), 0);
+    int count = 0, valueType = -1, analysisType = -1, accuracyType = -1;
+    tag_t* got = nullptr;
+    tag_t* gotTransforms = nullptr;
+    double accuracies[MEASURE_MASS_ACCURACIES] = {};
+    SCALAR_mass_property_ask_objects(copy, &count, &got, &gotTransforms, &valueType, &analysisType, &accuracyType,
+                                     accuracies);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(got[0], sphere);
+    ASSERT_NE(gotTransforms[0], NULL_TAG);
+    EXPECT_NE(gotTransforms[0], xform);
+    EXPECT_EQ(MEASURE_get_occurrence(sphere, gotTransforms[0]), occurrence);
+    EXPECT_EQ(got[1], local);
+    EXPECT_EQ(gotTransforms[1], NULL_TAG);
+    EXPECT_EQ(valueType, 1);
+    SM_free(got);
+    SM_free(gotTransforms);
+    CMCP_delete_closure(closure);
 }

@@ -1,6 +1,7 @@
 // Entity checkers of matrices and B-curves, installed at start-up for the host's
 // entity check. They never raise: they report through the check's messages and
 // their status (4 suspicious, 5 bad).
+#include "bedrock/om.h"
 #include "calculus/evaluator.h"
 #include "core/matrix.h"
 #include "core/startup.h"
@@ -26,9 +27,12 @@ OM_check_status_t check_matrix(tag_t matrix, OM_check_control_s*, void* clientDa
         OM_check_message("Bad parameter passed to check_matrix");
         status = kBad;
     }
-    // Every object of this host's parts is stored in its part's format, so an
-    // object's version always agrees with its part's: the release decides.
     if (PART_ask_release_number(PART_ask_part_of_object(matrix)) < kFirstCheckedRelease) return status;
+    // Only a matrix whose data stand at the version of its part's root object (not
+    // an unloaded stub) has data to examine.
+    const Orvo::OM::Object* object = TAG_ask_pointer_of_tag(matrix);
+    const tag_t root = OM_ask_root_object(OM_ask_root_object_group(object));
+    if (root == NULL_TAG || OM_ask_major_version(object) != OM_ask_root_object_version(root)) return status;
     if (RM_ask_alive_state(matrix)) OM_escalate_status(&status, kSuspicious, "Matrix entity %u is alive", matrix);
     int held = 0, towards = 0, records = 0;
     rm517(matrix, &held, &towards, &records);

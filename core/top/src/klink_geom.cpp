@@ -6,6 +6,7 @@
 #include "docu/rm.h"
 #include "docu/update.h"
 #include "rulelink/im.h"
+#include "show/show.h"
 
 #include "core/KLINK_geom.h"
 #include "core/klink_services.h"
@@ -14,9 +15,16 @@
 #include "curves/arc_services.h"
 #include "curves/line_services.h"
 #include "frames/csystem.h"
+#include "instances/klink_component.h"
 #include "splines/bcurve_rules.h"
 
 namespace Orvo {
+
+// Called once the link holds its entity: asking for it here must not start an
+// update that would display again.
+void KLINK_geom::display_zw_object() {
+    if (OM::Object* entity = ask_zw_object_no_update()) DSS_REGEN_regen_object(OM_ask_object_tag(entity));
+}
 
 void KLINK_line::ask_kbe_attributes(int* count, int** tokens, int** kinds) {
     LINE_ask_kbe_attributes(count, tokens, kinds);
@@ -155,16 +163,18 @@ const KLINK_bcurve_services_s kSplineServices{&CreateRuleSpline, &BCURVE_ask_kbe
 
 void KLINK_geom_init() {
     KLINK_bcurve_set_services(&kSplineServices);
-    // The rule-language classes of the library's geometry (components belong to
-    // the instances library).
+    // The rule-language classes of the library's geometry, then the components'
+    // link, which belongs to the instances library.
     const char* const modelling[] = {"solid_modeling|drafting"};
+    const char* const gateway[] = {"gateway"};
     KLINK_register_class("zw_point", Orvo::KLINK_pointClassId, 1, modelling);
     KLINK_register_class("zw_line", Orvo::KLINK_lineClassId, 1, modelling);
     KLINK_register_class("zw_arc", Orvo::KLINK_arcClassId, 1, modelling);
-    KLINK_register_class("zw_csystem", Orvo::KLINK_csystemClassId, 1, modelling);
     KLINK_register_class("zw_ellipse", Orvo::KLINK_ellipseClassId, 1, modelling);
     KLINK_register_class("zw_parabola", Orvo::KLINK_parabolaClassId, 1, modelling);
     KLINK_register_class("zw_hyperbola", Orvo::KLINK_hyperbolaClassId, 1, modelling);
     KLINK_register_class("zw_spline_thru", Orvo::KLINK_bcurveClassId, 1, modelling);
     KLINK_register_class("zw_spline_cntl", Orvo::KLINK_bcurveClassId, 1, modelling);
+    KLINK_register_class("zw_csystem", Orvo::KLINK_csystemClassId, 1, modelling);
+    KLINK_register_class("zw_component", Orvo::Assy::KlinkComponentClassId, 1, gateway);
 }

@@ -54,8 +54,12 @@ tag_t DPLANE_create_constraint(tag_t part, SO_update_option_t option, const CURV
                                OM_tag_map* map);
 
 // Appends a record (type, referenced geometry, value) for each of the first three
-// constraints of the definition to the list.
-void DPLANE_CONSTRAINT_get_plane_data(const Orvo::DPLANE_CONSTRAINT_parms* parms, CURVE_ABC_plane_data_s* data);
+// constraints of the definition to the list. With a map, each record's geometry
+// that is an associative copy made for its constraint (an extracted curve the
+// constraint owns, a line along a datum axis) is entered under the geometry it
+// was made of, as the creator entered it: original -> copy.
+void DPLANE_CONSTRAINT_get_plane_data(const Orvo::DPLANE_CONSTRAINT_parms* parms, CURVE_ABC_plane_data_s* data,
+                                      OM_tag_map* map = nullptr);
 
 // The solver record of the definition: counts, flip, version, each constraint's
 // geometry, geometry code, kind and value. Returns 0, or 2 for more than three

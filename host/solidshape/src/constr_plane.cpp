@@ -273,16 +273,27 @@ bool PointOnCurve(tag_t curve, const double* point, CONSTR_MNGMT_geometry_s* out
     return true;
 }
 
-// A face of a body, named by its face entity or a face reference: its plane
-// (the face's normal, with the face's sense) or its cylinder, read through the
-// entity's kernel face in part units. The tag is the part's, never a kernel tag.
-bool FaceGeometry(tag_t geometry, CONSTR_MNGMT_geometry_s* out) {
+// A face or an edge of a body, named by its entity or by a face or edge
+// reference: a face's plane (the face's normal, with the face's sense) or its
+// cylinder, read through the entity's kernel face; a linear edge's line from its
+// first to its second vertex. In part units; the tag is the part's, never a
+// kernel tag.
+bool SolidGeometry(tag_t geometry, CONSTR_MNGMT_geometry_s* out) {
     int error = 0;
-    const tag_t face = CONSTR_MNGMT_get_zw_eid(nullptr, geometry, &error);
-    if (error != 0 || !ES_solid_is_a_face(face)) return false;
+    const tag_t entity = CONSTR_MNGMT_get_zw_eid(nullptr, geometry, &error);
+    if (error != 0) return false;
+    if (ES_solid_is_a_edge(entity)) {
+        double start[3], end[3];
+        if (PX_curve_ask_type(entity) != TK_CLASS_line || PX_edge_ask_vertices(entity, start, end) != 0) return false;
+        out->kind = CONSTR_GEOMETRY_LINE;
+        Copy3(start, out->point);
+        for (int i = 0; i < 3; ++i) out->vector[i] = end[i] - start[i];
+        return true;
+    }
+    if (!ES_solid_is_a_face(entity)) return false;
     int type = 0, sense = 0;
     double point[3], direction[3], radius = 0.0;
-    if (TX_face_ask_data(face, &type, point, direction, nullptr, &radius, nullptr, &sense) != 0) return false;
+    if (TX_face_ask_data(entity, &type, point, direction, nullptr, &radius, nullptr, &sense) != 0) return false;
     if (type == TK_CLASS_plane) {
         out->kind = CONSTR_GEOMETRY_PLANE;
         for (double& c : direction) c *= sense;
@@ -565,7 +576,7 @@ bool CONSTR_MNGMT_ask_geometry(tag_t geometry, CONSTR_MNGMT_geometry_s* out) {
     *out = CONSTR_MNGMT_geometry_s{};
     if (geometry == NULL_TAG) return false;
     if (g_resolver && g_resolver(geometry, out)) return out->kind != CONSTR_GEOMETRY_NONE;
-    return FaceGeometry(geometry, out);
+    return SolidGeometry(geometry, out);
 }
 
 int CONSTR_MNGMT_plane_evaluate(const CONSTR_MNGMT_data_t* data, double origin[3], double normal[3], MTX3_s* matrix,

@@ -28,6 +28,7 @@
 #include "testsupport/kernel.h"
 #include "testsupport/part.h"
 #include "timeline/frec.h"
+#include "timeline/edge_refs.h"
 #include "timeline/refs.h"
 
 #include "plane_solve.h"
@@ -532,6 +533,35 @@ TEST_F(PlaneSolver, FacesAreReadThroughTheirEntitiesInPartUnits) {
     EXPECT_NEAR(DistanceToPlane(s, centre), 2.0, kTol);
     CONSTR_MNGMT_geometry_s none;
     EXPECT_FALSE(CONSTR_MNGMT_ask_geometry(pxlook(testsupport::EdgesOf(body)[0]), &none));
+}
+
+// A linear edge of a body is a line, named by its edge entity or an edge
+// reference, in part units: from its first vertex to its second. A plane through
+// an edge of a 10 mm block and a point off it contains both.
+TEST_F(PlaneSolver, LinearEdgesAreReadAsLines) {
+    testsupport::ScratchPart part{"constr_plane_edges.prt"};
+    const int body = testsupport::SolidBlockMm(10.0);
+    PX_create_body_entities(part.Tag(), body);
+    const tag_t edge = pxlook(testsupport::EdgesOf(body)[0]);
+    double start[3], end[3];
+    ASSERT_EQ(PX_edge_ask_vertices(edge, start, end), 0);
+    for (const tag_t named : {edge, EREF_create(edge, NULL_TAG, NULL_TAG)}) {
+        CONSTR_MNGMT_geometry_s g;
+        ASSERT_TRUE(CONSTR_MNGMT_ask_geometry(named, &g)) << named;
+        EXPECT_EQ(g.kind, CONSTR_GEOMETRY_LINE);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(g.point[i], start[i], kTol);
+            EXPECT_NEAR(g.vector[i], end[i] - start[i], kTol);
+        }
+    }
+    // The block's centre lies off every edge.
+    const tag_t centre = testsupport::AddConstraintGeometry(CONSTR_GEOMETRY_POINT, {5, 5, 5});
+    const Solved s = Solve(Record({{edge, CONSTR_KIND_THROUGH}, {centre, CONSTR_KIND_THROUGH}}));
+    ASSERT_EQ(s.status, CONSTR_SOLVE_SOLVED);
+    const double q[3] = {5, 5, 5};
+    EXPECT_LT(DistanceToPlane(s, start), kTol);
+    EXPECT_LT(DistanceToPlane(s, end), kTol);
+    EXPECT_LT(DistanceToPlane(s, q), kTol);
 }
 
 // The alternate solutions: each distinct plane once, in the same order whatever

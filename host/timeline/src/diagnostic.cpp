@@ -10,6 +10,9 @@ std::vector<Entry>& Log() {
 }  // namespace
 
 void LogDiagnostic(int message, int owner, int type) { Log().push_back({message, owner, type}); }
+void LogDiagnostic(const char* text, int kind, const void*, int owner, int type) {
+    Log().push_back({0, owner, type, text ? text : "", kind});
+}
 const std::vector<Entry>& LoggedDiagnostics() { return Log(); }
 void ClearDiagnostics() { Log().clear(); }
 

@@ -145,6 +145,12 @@ void LINKED_FEATURE_set_state(tag_t record, int state, int inactive_reason) {
     OM_set_int(p, LINKED_FEATURE_PARMS::inactive_reasonAttId, inactive_reason);
 }
 
+void EXTRACT_clear_extract_dumb_inactive_bits(tag_t record) {
+    const LINKED_FEATURE_PARMS* p = LINKED_FEATURE_ask_parms(record);
+    if (!p) return;
+    LINKED_FEATURE_set_state(record, p->m_state & ~(LINKED_FEATURE_broken | LINKED_FEATURE_inactive), 0);
+}
+
 void LINKED_FEATURE_add_source(tag_t record, tag_t source, tag_t xform) {
     LINKED_FEATURE_PARMS* p = LINKED_FEATURE_ask_parms(record);
     if (!p) return;

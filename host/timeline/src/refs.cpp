@@ -225,6 +225,26 @@ tag_t FREF_ask_fref_of_face(int kernel_face) {
     return entity ? ASSO_lookup_into_eid_ref_map(entity) : NULL_TAG;
 }
 
+int FREF_ask_raw_face_label_attributes(int kernel_face, FREF_raw_label_s** labels) {
+    *labels = nullptr;
+    const tag_t entity = kernel_face ? pxlook(kernel_face) : NULL_TAG;
+    Orvo::OM::Object* face = entity ? TAG_ask_pointer_of_tag(entity) : nullptr;
+    if (!face) return 0;
+    std::vector<FREF_raw_label_s> pairs;
+    for (const tag_t reference : Referrers(face, FACE_REFERENCE::faceAttId, FACE_REFERENCEClassId)) {
+        const tag_t record = FREF_ask_frec_of_fref(reference);
+        if (record == NULL_TAG) continue;
+        const std::vector<tag_t> made = Referrers(TAG_ask_pointer_of_tag(record), FACE_REFERENCE::recordAttId,
+                                                  FACE_REFERENCEClassId);
+        const auto place = std::find(made.begin(), made.end(), reference) - made.begin();
+        pairs.push_back({static_cast<unsigned int>(FREC_ask_time_stamp(record)), static_cast<int>(place)});
+    }
+    if (pairs.empty()) return 0;
+    *labels = static_cast<FREF_raw_label_s*>(SM_alloc(sizeof(FREF_raw_label_s) * pairs.size()));
+    std::copy(pairs.begin(), pairs.end(), *labels);
+    return static_cast<int>(pairs.size());
+}
+
 tag_t FREF_ask_frec_of_fref(tag_t face_reference) {
     FACE_REFERENCE* f = Face(face_reference);
     return f && Record(f->m_record) ? f->m_record : NULL_TAG;

@@ -121,6 +121,29 @@ TEST(TimelineRefs, FaceReferences) {
     EXPECT_EQ(FREC_ask_time_stamp(FREF_ask_frec_of_fref(loaded)), 5);
 }
 
+// The raw label of a face: per reference of the face, its record's stamp and
+// the face's place among the faces that record made; none without a reference.
+TEST(TimelineRefs, RawFaceLabels) {
+    testsupport::ScratchPart part("timeline_refs_labels");
+    const int body = Block();
+    PX_create_body_entities(part.Tag(), body);
+    const std::vector<int> faces = testsupport::FacesOf(body);
+    const tag_t first = FREC_create(part.Tag(), 5), later = FREC_create(part.Tag(), 9);
+    FREF_create(pxlook(faces[2]), first);
+    FREF_create(pxlook(faces[0]), later);
+    FREF_create(pxlook(faces[2]), later);
+    FREF_raw_label_s* labels = nullptr;
+    ASSERT_EQ(FREF_ask_raw_face_label_attributes(faces[2], &labels), 2);
+    EXPECT_EQ(labels[0].stamp, 5u);
+    EXPECT_EQ(labels[0].index, 0);
+    EXPECT_EQ(labels[1].stamp, 9u);
+    EXPECT_EQ(labels[1].index, 1);
+    SM_free(labels);
+    EXPECT_EQ(FREF_ask_raw_face_label_attributes(faces[3], &labels), 0);
+    EXPECT_EQ(labels, nullptr);
+    EXPECT_EQ(FREF_ask_raw_face_label_attributes(0, &labels), 0);
+}
+
 TEST(TimelineRefs, FeatureParentsAndSolidFaceReferences) {
     testsupport::ScratchPart part("timeline_refs_parents");
     const int body = Block();

@@ -20,9 +20,9 @@ void SCALAR_angle_3_pts_set_definition(tag_t scalar, SO_update_option_t option, 
 inline constexpr int SCALAR_PASTE_ANGLE_POINT_MISSING = 674457;
 
 // ---- Angles of two objects ---------------------------------------------------------------
-// Lines, straight edges, planes, datum planes, planar faces and directions, each
-// with its transform (0: none) and qualifier (2: a linear object picked at its
-// start, else at its end). A line or straight edge is stored as a direction along
+// Lines, straight edges, planes, datum planes, faces, curves, directions and
+// the analysis application's faces and edges, each with its transform (0: none)
+// and qualifier (2: a curve picked at its start, else at its end). A line or straight edge is stored as a direction along
 // an associative extract of it, reversed when picked at its start. The angle is
 // in degrees; option 0 reports an angle above 180 as 360 minus it, options 1 and
 // 3 an angle below 180 so, other options as it is. Objects that are null or dead

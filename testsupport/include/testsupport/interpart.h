@@ -124,6 +124,11 @@ public:
         std::vector<OM_rog_t> pathGroups;
         std::vector<tag_t> upPath, downPath;
         bool pilo = false;
+        // An alternate instance the transform references (0: none), and whether
+        // it is the active member.
+        tag_t alternateSet = NULL_TAG;
+        bool alternateActive = false;
+        bool pathUnloaded = false;
     };
     using Xform = TypedEntity<219>;
     using Context = TypedEntity<906>;
@@ -180,7 +185,12 @@ private:
         [](tag_t x) { return Of(x) != nullptr; },
         [](tag_t x) { return Of(x) ? Of(x)->context : NULL_TAG; },
         [](tag_t c) { return OfContext(c) && OfContext(c)->dumb; },
-        [](tag_t, bool*, tag_t*) { return false; },
+        [](tag_t x, bool* active, tag_t* alternateSet) {
+            if (!Of(x) || Of(x)->alternateSet == NULL_TAG) return false;
+            *active = Of(x)->alternateActive;
+            *alternateSet = Of(x)->alternateSet;
+            return true;
+        },
         [](tag_t x) { return Of(x) && Of(x)->suppressed; },
         [](tag_t x) { return Of(x) && Of(x)->delta; },
         [](tag_t x) { return Of(x) && Of(x)->dumb; },
@@ -191,7 +201,7 @@ private:
         },
         [](tag_t x) -> OM_rog_t { return Of(x) ? Of(x)->sourceGroup : 0; },
         [](tag_t c) { return OfContext(c) ? OfContext(c)->sourceInstance : NULL_TAG; },
-        [](tag_t) { return false; },
+        [](tag_t c) { return OfContext(c) && OfContext(c)->pathUnloaded; },
         [](tag_t c) { return OfContext(c) ? OfContext(c)->usedConfig : NULL_TAG; },
         [](tag_t c, OM_rog_t** groups) {
             return Give(OfContext(c) ? OfContext(c)->pathGroups : std::vector<OM_rog_t>{}, groups);

@@ -43,6 +43,10 @@ class KLINK_geom : public Orvo::KLINK {
  public:
     static int& ThisClassId;
 
+    // Declared by the class description; defined inline or in src/.
+    // Redraws the linked entity.
+    void display_zw_object() override;
+
  protected:
     KLINK_geom(int classId, void* omData);
     ~KLINK_geom() override;

@@ -49,6 +49,10 @@ class CSYSTEM : public Orvo::SO {
     bool HasStoredLabel() const;
     void RemoveStoredLabelAtt();
 
+    // Inherited operations overridden by generated bodies (see each definition).
+    // after the base's entries, those of the definition
+    void get_navigator_substructure(Orvo::OM::Object* navigator) override;
+
     // Declared by the class description; defined inline or in src/.
     char* ask_icon_name() const override;
     char* ask_journal_class_name() const override;
@@ -85,6 +89,9 @@ class CSYSTEM : public Orvo::SO {
     void AddScreenPointsToFit(VIEW_base* view, const MTX4_s* transform, Orvo::Display::Fit* fit);
 
  protected:
+    // Hand-written hooks (src/) that the generated overrides call.
+    void implement_get_navigator_substructure(Orvo::OM::Object* navigator);
+
     CSYSTEM(int classId, void* omData);
     ~CSYSTEM() override;
 
@@ -141,6 +148,8 @@ class CSYSTEM_xform_parms : public Orvo::CSYSTEM_parms {
     // Inherited operations overridden by generated bodies (see each definition).
     // the defining transform may not be deleted from under the coordinate system
     void allow_delete(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* referent, bool* allow) override;
+    // after the base's entries, those of the transform's definition
+    void get_navigator_substructure(Orvo::OM::Object* navigator) override;
 
     // Declared by the class description; defined inline or in src/.
     void ask_dir_matrix(MTX3_s* matrix) override;
@@ -152,6 +161,7 @@ class CSYSTEM_xform_parms : public Orvo::CSYSTEM_parms {
  protected:
     // Hand-written hooks (src/) that the generated overrides call.
     void implement_allow_delete(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* referent, bool* allow);
+    void implement_get_navigator_substructure(Orvo::OM::Object* navigator);
 
     CSYSTEM_xform_parms(int classId, void* omData);
     ~CSYSTEM_xform_parms() override;

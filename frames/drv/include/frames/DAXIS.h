@@ -82,9 +82,27 @@ class DAXIS : public Orvo::SO {
     bool GetIsAxisOfCSYSOfActiveSketch() const;
     void SetIsAxisOfCSYSOfActiveSketch(bool value);
 
+    // Inherited operations overridden by generated bodies (see each definition).
+    // a resolved source of the definition gives the axis its user attributes again
+    void OnReferenceResolved(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, const Orvo::OM::ReferenceChangeData& change, Orvo::OM::ReferenceResolvedResult* result) override;
+    // a change of the source's user attributes gives the axis its attributes again
+    void notify_on_update(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* changed, Orvo::OM::ChangedFlags flags, bool* logged) override;
+
     // Declared by the class description; defined inline or in src/.
     char* ask_icon_name() const override;
     char* ask_journal_class_name() const override;
+    // Caches the user attributes of the definition's source, then the base update.
+    SO_update_status_t update(SO_update_mode_t mode) override;
+    // Shown in the part navigator only for the flag 0.
+    bool is_displayable_in_part_nav(int flag) const override;
+    // What a journal names the axis relative to: its part when it has a reference id, its feature's ".Datums" context, else the entity's.
+    Orvo::OM::MethodicObject* ask_sid_context() const override;
+    // The text of the axis's reference id, else the entity's identifier.
+    char* GetSid() const override;
+    bool SupportUserAttributeSource() const override;
+    bool HasUserAttributeSource() const override;
+    // The definition's source (an extracted axis's), null without one.
+    Orvo::OM::Object* GetUserAttributeSource() const override;
     // A new axis without definition in the work part with the source's end points and display settings.
     int copy_so(Orvo::CMCP_closure* closure, tag_t* copy) override;
     // The display length of an axis drawn at a fixed size.
@@ -107,6 +125,10 @@ class DAXIS : public Orvo::SO {
     void AddScreenPointsToFit(VIEW_base* view, const MTX4_s* transform, Orvo::Display::Fit* fit);
 
  protected:
+    // Hand-written hooks (src/) that the generated overrides call.
+    void ImplementOnReferenceResolved(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, const Orvo::OM::ReferenceChangeData& change, Orvo::OM::ReferenceResolvedResult* result);
+    void implement_notify_on_update(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* changed, Orvo::OM::ChangedFlags flags, bool* logged);
+
     DAXIS(int classId, void* omData);
     ~DAXIS() override;
 
@@ -142,6 +164,12 @@ class DAXIS_extract_parms : public Orvo::DAXIS_parms {
     tag_t GetXform() const;
     void SetXform(tag_t value);
 
+    // Inherited operations overridden by generated bodies (see each definition).
+    // a resolved source gives the owner its user attributes again
+    void OnReferenceResolved(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, const Orvo::OM::ReferenceChangeData& change, Orvo::OM::ReferenceResolvedResult* result) override;
+    // a change of the source's user attributes gives the owner its attributes again
+    void notify_on_update(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* changed, Orvo::OM::ChangedFlags flags, bool* logged) override;
+
     // Declared by the class description; defined inline or in src/.
     SO_evaluate_status_t evaluate_daxis_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_point, const Orvo::Math::Vector3* old_direction, Orvo::Math::Point3* new_point, Orvo::Math::Vector3* new_direction) override;
     bool detect_save_as(tag_t** parents, tag_t** xforms, int* count) override;
@@ -154,8 +182,14 @@ class DAXIS_extract_parms : public Orvo::DAXIS_parms {
     bool ask_prune_update(int reason) const override;
     // Stores the source and the transform, drops the replaced transform made for the link alone and hands the owner to its update.
     virtual void set_defining_data(SO_update_option_t option, tag_t source, tag_t xform, bool delay);
+    // The rule by which the source, loaded as an unloaded stub, may resolve (see core/extract_source.h).
+    PART_stub_resolve_rule_t ask_stubref_resolve_rule(const Orvo::OM::AttributeId& attribute, int index, tag_t stub) override;
 
  protected:
+    // Hand-written hooks (src/) that the generated overrides call.
+    void ImplementOnReferenceResolved(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, const Orvo::OM::ReferenceChangeData& change, Orvo::OM::ReferenceResolvedResult* result);
+    void implement_notify_on_update(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* changed, Orvo::OM::ChangedFlags flags, bool* logged);
+
     DAXIS_extract_parms(int classId, void* omData);
     ~DAXIS_extract_parms() override;
 

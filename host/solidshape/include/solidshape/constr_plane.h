@@ -191,11 +191,13 @@ struct CONSTR_MNGMT_geometry_s {
 // Answers the geometry of a tag; false when it has none the solver can use.
 using CONSTR_MNGMT_geometry_resolver_fn_t = bool (*)(tag_t geometry, CONSTR_MNGMT_geometry_s* out);
 // Installs the resolver (the library's, at start-up); null removes it. Without a
-// resolver only faces are known.
+// resolver only faces and edges are known.
 void CONSTR_MNGMT_set_geometry_resolver(CONSTR_MNGMT_geometry_resolver_fn_t resolver);
 // The geometry of a tag: the resolver's answer, else a planar or cylindrical face
-// named by its face entity or a face reference, in part units (a plane with the
-// face's normal, a cylinder with its axis and radius). A kernel tag is no face.
+// named by its face entity or a face reference (a plane with the face's normal, a
+// cylinder with its axis and radius), or a linear edge named by its edge entity
+// or an edge reference (a line from its first vertex to its second), in part
+// units. A kernel tag is neither.
 bool CONSTR_MNGMT_ask_geometry(tag_t geometry, CONSTR_MNGMT_geometry_s* out);
 
 // Solves the plane of the record's constraints into origin, normal and matrix

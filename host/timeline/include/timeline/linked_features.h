@@ -173,6 +173,9 @@ void RIPL_set_link_region_data(tag_t record, int count, const tag_t* sources, co
 void RIPL_set_link_mirror_data(tag_t record, tag_t body, tag_t body_xform, tag_t plane, tag_t plane_xform);
 // An extracted point: the linked point and its transform (0: no source).
 void RIPL_set_linked_pt_point(tag_t record, tag_t point, tag_t xform);
+// Clears the broken (dumb) and inactive marks of an extract feature's link, and
+// its inactive reason; anything but a linked feature is left alone.
+void EXTRACT_clear_extract_dumb_inactive_bits(tag_t record);
 namespace Orvo::Assy::Ripl::InfoUtils {
 // Whether the feature is an interpart feature (its linked parameters are linked).
 bool IsIP(tag_t record);

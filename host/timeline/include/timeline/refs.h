@@ -146,6 +146,19 @@ int ASSO_ask_tv_tag_of_fref(const Orvo::FACE_REFERENCE* face_reference);
 // 0 when none.
 tag_t ASSO_lookup_into_eid_ref_map(tag_t entity);
 
+// One pair of a face's raw label: the time stamp of the record that made the
+// face, and the face's place among the faces that record made (from 0, in the
+// order their references were made).
+struct FREF_raw_label_s {
+    unsigned int stamp;
+    int index;
+};
+// The raw label of a kernel face: one pair per face reference of its face
+// entity, in the order the references were made (a reference without a live
+// record is skipped). Returns the count; the list is in host memory (SM_free; null
+// when the count is 0, as for a kernel face without a face entity or reference).
+int FREF_ask_raw_face_label_attributes(int kernel_face, FREF_raw_label_s** labels);
+
 // ---- The current-model record -------------------------------------------------------------
 
 // The current-model record of the part (made on first request, kept for the

@@ -751,6 +751,8 @@ class SCALAR_angle_3_pts_parms : public Orvo::SCALAR_angle_parms {
     bool can_so_update(OM::Set* const blocking, OM::Set* const pending) override;
     int ask_extract_defining_data(tag_t** parents, tag_t** xforms) override;
     int copy(tag_t source, CMCP_closure* closure, tag_t target) override;
+    // The angle; for the analysis application (`application`) smart points are taken where it displaces them.
+    SO_evaluate_status_t evaluate_angle(bool application, double* result);
 
  protected:
     SCALAR_angle_3_pts_parms(int classId, void* omData);
