@@ -5,6 +5,10 @@
 // never evaluates; their constraining objects.
 #include <gtest/gtest.h>
 
+#include <utility>
+
+#include <functional>
+
 #include <cmath>
 #include <string>
 
@@ -75,6 +79,26 @@ TEST_F(RoleFrames, LocatorAndOneDirector) {
     EXPECT_EQ(RM_ask_entity_type(objects[0]), DIRR_ENTITY_TYPE);
     EXPECT_EQ(RM_ask_entity_type(objects[1]), ES_POINT_TYPE);
     EXPECT_EQ(count2, 0);
+    // The bases' own bodies are the abstract-method stubs, each naming itself.
+    Orvo::XFORM_generic_parms* generic = parms;
+    Orvo::XFORM_parms* base = parms;
+    const std::pair<const char*, std::function<void()>> stubs[] = {
+        {"XFORM_generic_parms::ask_constructor_type", [&] { generic->XFORM_generic_parms::ask_constructor_type(); }},
+        {"XFORM_generic_parms::ask_xform_constraints",
+         [&] { generic->XFORM_generic_parms::ask_xform_constraints(objects, &count, &ignored, &count2); }},
+        {"XFORM_parms::evaluate_xform_parms",
+         [&] {
+             Orvo::Math::Point3 o{};
+             Orvo::Math::Vector3 x{}, y{};
+             double scale = 1;
+             base->XFORM_parms::evaluate_xform_parms(SO_update_mode_t{}, &o, &x, &y, 1, &o, &x, &y, &scale);
+         }},
+    };
+    for (const auto& [name, call] : stubs) {
+        const std::string text = testsupport::RaisedText(580203, call);
+        EXPECT_NE(text.find(std::string("Attempt to invoke abstract method ") + name), std::string::npos) << text;
+        EXPECT_NE(text.find("XFORM_loc_one_dirr_parms"), std::string::npos) << text;
+    }
 
     auto [lonely, alone] = NewFrame<Orvo::XFORM_loc_one_dirr_parms>();
     alone->SetDirection(Director({0, 0, 1}, {1, 1, 0}, alone));
@@ -164,7 +188,10 @@ TEST_F(RoleFrames, DirectorThroughAnOperatorPlane) {
     const Vector3 y = XFORM_ask_y_direction(across);
     EXPECT_NEAR(y.z, 0.0, kTol);
     EXPECT_NEAR(std::hypot(y.x, y.y), 1.0, kTol);
-    EXPECT_EQ(testsupport::RaisedText(0, [&] { frame({1, 0, 0}, {0, 0, 0}); }),
+    EXPECT_EQ(testsupport::RaisedText(0,
+                                      [&] {
+                                          frame({1, 0, 0}, {0, 0, 0});
+                                      }),
               "No intersection found, vector parallel to plane");
 
     auto [own, parms] = NewFrame<Orvo::XFORM_dirr_operator_parms>();

@@ -4,6 +4,8 @@
 // through an update, and the navigator folders.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <algorithm>
 #include <cmath>
 
@@ -344,6 +346,55 @@ TEST_F(FramesFromPointsAndDirections, AnalysisApplicationInputs) {
     EXPECT_EQ(g_hookArgs[1], direction);
     EXPECT_EQ(g_hookArgs[2], scale);
     EXPECT_EQ(Frames(), before);
+}
+
+// Each creator with a hook tests its own two inputs and hands over to its own
+// creator (told apart by the answer), inputs in the creator's order.
+tag_t RecordPlaneAxis(tag_t p, SO_update_option_t o, tag_t a, tag_t b, tag_t c) {
+    return RecordTwoDirs(p, o, a, b, c) + 1;
+}
+tag_t RecordPerpCurve(tag_t p, SO_update_option_t o, tag_t a, tag_t b, tag_t c) {
+    return RecordTwoDirs(p, o, a, b, c) + 2;
+}
+tag_t RecordZAxis(tag_t p, SO_update_option_t o, tag_t a, tag_t b) { return RecordTwoDirs(p, o, a, b, NULL_TAG) + 3; }
+
+TEST_F(FramesFromPointsAndDirections, EachHookedCreatorHandsOverToItsOwnHook) {
+    const tag_t own = testsupport::TypedEntity<31>::Create(part);
+    const tag_t other = Dir({1, 0, 0}), third = Dir({0, 1, 0});
+    CAEGEOM_UTILITY_funcs_s table{};
+    table.xform_create_two_dirs = RecordTwoDirs;
+    table.xform_create_plane_axis = RecordPlaneAxis;
+    table.xform_create_point_perp_curve = RecordPerpCurve;
+    table.xform_create_zaxis_xpoint = RecordZAxis;
+    CAEGEOM_UTILITY_register_funcs(table);
+    const int before = Frames();
+    struct Case {
+        std::function<tag_t()> create;
+        tag_t answer;
+        std::array<tag_t, 3> args;
+    };
+    const Case cases[] = {
+        {[&] { return XFORM_create_plane_axis(part, kOption, other, own, third); }, 4243, {other, own, third}},
+        {[&] { return XFORM_create_plane_axis(part, kOption, own, other, third); }, 4243, {own, other, third}},
+        {[&] { return XFORM_create_point_perp_curve(part, kOption, own, third, other); }, 4244, {own, third, other}},
+        {[&] { return XFORM_create_point_perp_curve(part, kOption, other, third, own); }, 4244, {other, third, own}},
+        {[&] { return XFORM_create_zaxis_xpoint(part, kOption, own, other); }, 4245, {own, other, NULL_TAG}},
+        {[&] { return XFORM_create_zaxis_xpoint(part, kOption, other, own); }, 4245, {other, own, NULL_TAG}},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        g_hookArgs[0] = g_hookArgs[1] = g_hookArgs[2] = NULL_TAG;
+        EXPECT_EQ(cases[i].create(), cases[i].answer) << i;
+        EXPECT_EQ((std::array<tag_t, 3>{g_hookArgs[0], g_hookArgs[1], g_hookArgs[2]}), cases[i].args) << i;
+    }
+    CAEGEOM_UTILITY_register_funcs(CAEGEOM_UTILITY_funcs_s{});
+    EXPECT_EQ(Frames(), before);
+
+    // One direction given twice is refused after the frame was made.
+    for (auto create :
+         {std::function<tag_t()>([&] { return XFORM_create_two_dirs(part, kOption, other, other, NULL_TAG); }),
+          std::function<tag_t()>(
+              [&] { return XFORM_create_point_xy_dirs(part, kOption, Point(0, 0, 0), other, other, NULL_TAG); })})
+        EXPECT_NE(testsupport::TextOf(create).find("used for both directions"), std::string::npos);
 }
 
 }  // namespace

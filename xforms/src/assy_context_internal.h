@@ -52,4 +52,8 @@ std::vector<tag_t> UpOverrides(const XFORM_assy_context* c);
 std::vector<tag_t> DownOverrides(const XFORM_assy_context* c);
 std::vector<tag_t> AllEntries(const XFORM_assy_context* c);
 
+// Clears the link data of every linked feature that goes through the context (its
+// configuration was deleted: there are no positions left to link through).
+void ClearLinkDataOfFeatures(tag_t context);
+
 }  // namespace Orvo::Xforms

@@ -17,6 +17,7 @@
 #include "docu/rm.h"
 #include "docu/so.h"
 #include "docu/update.h"
+#include "timeline/linked_features.h"
 #include "instances/assembly_paths.h"
 #include "instances/occ.h"
 #include "instances/positions.h"
@@ -335,7 +336,24 @@ void XFORM_assy_context::implement_on_reference_deleted(OM::MethodicObject*, con
             return;
         }
     } else if (attribute == used_configAttId) {
-        // Parts load whole here: the reference is left as the object manager keeps it.
+        // A configuration of a part that was transient from the start goes with it.
+        if (d != NULL_TAG && PART_ask_initially_transient(HolderPart(d))) {
+            *action = OM_deleted_ref_tombstone;
+            return;
+        }
+        if (PART_partially_loaded(HolderPart(ask_tag()))) {
+            // The features that link through the context may not be loaded: the
+            // context keeps the tombstone and waits, and its next update clears
+            // the link data of its features.
+            SetUsedConfig(OM_ask_tombstone_tag());
+            *action = OM_deleted_ref_handled;
+            UPDATE_defer_entity(ask_tag());
+            return;
+        }
+        // A part loaded whole: the features lose their link data now (the stand-ins
+        // model no assembly cuts to take them out of), and the reference is left as
+        // the object manager keeps it.
+        ClearLinkDataOfFeatures(ask_tag());
         return;
     } else if (attribute == shadow_part_occAttId || attribute == explosionAttId) {
         *action = OM_deleted_ref_tombstone;
@@ -456,3 +474,22 @@ void XFORM_assy_context::OnReferenceDeleted() {
 }
 
 }  // namespace Orvo
+
+void Orvo::Xforms::ClearLinkDataOfFeatures(tag_t context) {
+    int count = 0;
+    tag_t* features = nullptr;
+    XFORM_ask_features_of_assy_context(context, &count, &features);
+    for (int i = 0; i < count; ++i) {
+        const tag_t record = features[i];
+        const LINKED_FEATURE_PARMS* parms = LINKED_FEATURE_ask_parms(record);
+        if (EXTRACT_is_region_frec(record))
+            RIPL_set_link_region_data(record, 0, nullptr, nullptr, NULL_TAG, false);
+        else if (MIRROR_is_mirror_frec(record))
+            RIPL_set_link_mirror_data(record, NULL_TAG, NULL_TAG, NULL_TAG, NULL_TAG);
+        else if (parms && parms->m_kind == LINKED_FEATURE_extract_point)
+            RIPL_set_linked_pt_point(record, NULL_TAG, NULL_TAG);
+        else
+            RIPL_set_link_data(record, 0, nullptr, nullptr);
+    }
+    SM_free(features);
+}

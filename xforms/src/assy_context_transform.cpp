@@ -324,9 +324,12 @@ bool XFORM_assy_context::EvaluateNextDelta(MTX4_s* delta) {
 }
 
 OM::UpdateResult XFORM_assy_context::update() {
-    // A deleted configuration leaves no positions to follow: the links through the
-    // context keep what they have (this host's features carry no link data).
-    if (GetUsedConfig() == OM_ask_tombstone_tag()) return OM::kUpdateResultDone;
+    // A deleted configuration leaves no positions to follow: the features that
+    // link through the context lose their link data.
+    if (GetUsedConfig() == OM_ask_tombstone_tag()) {
+        ClearLinkDataOfFeatures(ask_tag());
+        return OM::kUpdateResultDone;
+    }
     // An update that cannot run leaves the context out of date, and says so.
     if (!IsUpdatePossible()) return OM::kUpdateResultNone;
     UpdateTransformation();

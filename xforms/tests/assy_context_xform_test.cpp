@@ -15,6 +15,7 @@
 #include "bedrock/om_refcache.h"
 #include "core/interpart.h"
 #include "docu/part.h"
+#include "docu/part_names.h"
 #include "docu/so.h"
 #include "docu/update.h"
 #include "instances/link_context.h"
@@ -296,6 +297,14 @@ TEST_F(AssyContextFrames, AFrameWithoutContextAnswersNothing) {
     EXPECT_EQ(CodeOf([] { UPDATE_do_update(); }), 0);
     const MTX4_s after = XFORM_ask_xform(xform);
     for (int i = 0; i < 16; ++i) EXPECT_EQ(after.m[i], before.m[i]) << i;
+
+    // Only the context may be deleted from under the definition.
+    OM_deleted_ref_action_t action = OM_deleted_ref_keep;
+    auto* parms = static_cast<XFORM_assy_context_parms*>(SO_ask_parms(xform));
+    EXPECT_NE(testsupport::TextOf([&] {
+                  parms->on_reference_deleted(parms, XFORM_parms::m_flipXDirectionAttId, nullptr, &action);
+              }).find("Asked to delete reference"),
+              std::string::npos);
 }
 
 // The occurrence of a prototype of L2 in the assembly, through the frame: made
@@ -560,6 +569,49 @@ TEST_F(AssyContextFrames, FramesOfExtractedObjects) {
     // the update of a frame over (asked as the update engine asks, through the
     // base definition).
     EXPECT_FALSE(SO_ask_parms(fromRoot)->IsUpdateHandledByApplication());
+}
+
+// Deleting the configuration a context uses: in a part loaded whole the features
+// that link through the context lose their link data at once; in a partly loaded
+// part the context keeps the tombstone, is deferred, and its next update clears
+// the link data (each kind of feature through its own link data).
+TEST_F(AssyContextFrames, DeletedConfigurationClearsTheLinkDataOfItsFeatures) {
+    const tag_t ofL2 = DumbFrame(l2);
+    const tag_t occ = OCC_establish_occurrence(l2Occ, ofL2);
+    tag_t prototype = NULL_TAG;
+    const tag_t xform = XFORM_create_extract_xform(occ, SO_update_within_modeling, &prototype, false);
+    XFORM_assy_context* context = ContextOf(xform);
+    const tag_t point = LINKED_FEATURE_create(a, 1, LINKED_FEATURE_extract_point, "linked point");
+    LINKED_FEATURE_add_source(point, ofL2, xform);
+    const tag_t mirror = LINKED_FEATURE_create(a, 2, LINKED_FEATURE_mirror_body, "mirror");
+    LINKED_FEATURE_add_source(mirror, ofL2, xform);
+    LINKED_FEATURE_set_tag(mirror, LINKED_FEATURE_PARMS::mirror_plane_xformAttId, xform);
+    auto linked = [](tag_t record) {
+        const LINKED_FEATURE_PARMS* p = LINKED_FEATURE_ask_parms(record);
+        return OM_ask_array_length(p, LINKED_FEATURE_PARMS::sourcesAttId) + (p->m_mirrorPlaneXform ? 1 : 0);
+    };
+    ASSERT_EQ(linked(point), 1);
+    ASSERT_EQ(linked(mirror), 2);
+
+    // Partly loaded: the tombstone, deferred, link data kept until the update.
+    PART_set_partially_loaded(a, true);
+    const tag_t open = CONFG_create_configuration(a, "Open");
+    context->SetUsedConfig(open);
+    OM_delete_object(TAG_ask_pointer_of_tag(open));
+    EXPECT_EQ(context->GetUsedConfig(), OM_ask_tombstone_tag());
+    EXPECT_TRUE(DUC_is_object_deferred(context->ask_tag()));
+    EXPECT_EQ(linked(point), 1);
+    EXPECT_EQ(context->update(), OM::kUpdateResultDone);
+    EXPECT_EQ(linked(point), 0);
+    EXPECT_EQ(linked(mirror), 1);  // its mirror data went; the general sources are not its link data
+
+    // Loaded whole: cleared at the deletion itself.
+    PART_set_partially_loaded(a, false);
+    LINKED_FEATURE_add_source(point, ofL2, xform);
+    const tag_t closed = CONFG_create_configuration(a, "Closed");
+    context->SetUsedConfig(closed);
+    OM_delete_object(TAG_ask_pointer_of_tag(closed));
+    EXPECT_EQ(linked(point), 0);
 }
 
 // A pasted copy of a frame goes through the same context: the definition's copy

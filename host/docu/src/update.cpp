@@ -903,6 +903,13 @@ void DUC_undefer_object(tag_t tag) {
 
 bool DUC_is_object_deferred(tag_t tag) { return Session().state.IsDeferred(tag); }
 
+void UPDATE_defer_entity(tag_t tag) {
+    if (Docu::SmartObjectOrNull(tag)) return DUC_defer_object(tag);
+    if (!TAG_ask_pointer_of_tag(tag))
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_TAG, "Tag %u does not name a live object", tag);
+    Session().state.Defer(tag);
+}
+
 bool DUC_is_object_out_of_date(tag_t tag) {
     RM_entity* entity = Docu::EntityOrNull(tag);
     return entity && Docu::HasStatus(entity, RM_STATUS_OUT_OF_DATE);

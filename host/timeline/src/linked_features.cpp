@@ -263,3 +263,32 @@ bool Orvo::Assy::Ripl::InfoUtils::IsIP(tag_t record) {
     const LINKED_FEATURE_PARMS* p = LINKED_FEATURE_ask_parms(record);
     return p && p->IsLinked();
 }
+
+void RIPL_set_link_data(tag_t record, int count, const tag_t* sources, const tag_t* xforms) {
+    LINKED_FEATURE_PARMS* p = LINKED_FEATURE_ask_parms(record);
+    if (!p) return;
+    OM_set_array_length(p, LINKED_FEATURE_PARMS::sourcesAttId, 0);
+    OM_set_array_length(p, LINKED_FEATURE_PARMS::xformsAttId, 0);
+    for (int i = 0; i < count; ++i) LINKED_FEATURE_add_source(record, sources[i], xforms ? xforms[i] : NULL_TAG);
+}
+
+void RIPL_set_link_region_data(tag_t record, int count, const tag_t* sources, const tag_t* xforms, tag_t seed_face,
+                               bool keep_seed_face) {
+    LINKED_FEATURE_PARMS* p = LINKED_FEATURE_ask_parms(record);
+    if (!p) return;
+    RIPL_set_link_data(record, count, sources, xforms);
+    if (!keep_seed_face) OM_set_tag(p, LINKED_FEATURE_PARMS::seed_faceAttId, seed_face);
+}
+
+void RIPL_set_link_mirror_data(tag_t record, tag_t body, tag_t body_xform, tag_t plane, tag_t plane_xform) {
+    LINKED_FEATURE_PARMS* p = LINKED_FEATURE_ask_parms(record);
+    if (!p) return;
+    OM_set_tag(p, LINKED_FEATURE_PARMS::defining_bodyAttId, body);
+    OM_set_tag(p, LINKED_FEATURE_PARMS::mirror_body_xformAttId, body_xform);
+    OM_set_tag(p, LINKED_FEATURE_PARMS::mirror_planeAttId, plane);
+    OM_set_tag(p, LINKED_FEATURE_PARMS::mirror_plane_xformAttId, plane_xform);
+}
+
+void RIPL_set_linked_pt_point(tag_t record, tag_t point, tag_t xform) {
+    RIPL_set_link_data(record, point != NULL_TAG ? 1 : 0, &point, &xform);
+}

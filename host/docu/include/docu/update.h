@@ -128,6 +128,9 @@ bool DUC_are_geometry_and_expressions_delayed(int kind, tag_t part);
 void DUC_defer_object(tag_t tag);
 void DUC_undefer_object(tag_t tag);
 bool DUC_is_object_deferred(tag_t tag);
+// Defers any object with an update of its own: a smart object as DUC_defer_object
+// does; another object (an assembly context) is only kept out until undeferred.
+void UPDATE_defer_entity(tag_t tag);
 
 bool DUC_is_object_out_of_date(tag_t tag);
 // Out-of-date smart objects of a part, in part order.

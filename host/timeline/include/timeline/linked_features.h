@@ -161,6 +161,18 @@ tag_t SO_ask_terminal_frec(tag_t object, int flag1, int flag2);
 tag_t FREC_ask_previous_frec(tag_t record);
 // Whether a feature's link is broken (false for anything but a linked feature).
 bool RIPL_is_link_broken(tag_t record);
+// Link data of a linked feature, written whole (a zero count with null arrays
+// clears it; nothing for anything but a linked feature). The general form: the
+// sources and the transforms that position them (`xforms` may be null).
+void RIPL_set_link_data(tag_t record, int count, const tag_t* sources, const tag_t* xforms);
+// A region extract: the sources with their transforms and the seed face; the
+// flag keeps the seed face when set.
+void RIPL_set_link_region_data(tag_t record, int count, const tag_t* sources, const tag_t* xforms, tag_t seed_face,
+                               bool keep_seed_face);
+// A mirror body: the body it mirrors and the mirror plane, each with its transform.
+void RIPL_set_link_mirror_data(tag_t record, tag_t body, tag_t body_xform, tag_t plane, tag_t plane_xform);
+// An extracted point: the linked point and its transform (0: no source).
+void RIPL_set_linked_pt_point(tag_t record, tag_t point, tag_t xform);
 // Clears the broken (dumb) and inactive marks of an extract feature's link, and
 // its inactive reason; anything but a linked feature is left alone.
 void EXTRACT_clear_extract_dumb_inactive_bits(tag_t record);

@@ -781,7 +781,7 @@ class XFORM_assy_contextFactory {
     static XFORM_assy_context* Object(tag_t partOrObject, const OCC_instance_path* up_path, const OCC_instance_path* down_path, tag_t explosion, const MTX4_s* transform);  // then InitObject
 };
 
-// Transform definition XFORM_assy_context_parms; its evaluation comes with its definition method.
+// Transform definition XFORM_assy_context_parms; its evaluation comes with its definition method. The host's smart-object definitions have no delete_tag_ref operation: the removal of a deleted context (only `context` may be deleted: any other attribute is an internal error "Asked to delete reference %s from XFORM_assy_context_parms"; `context` cleared, then the context's OnReferenceDeleted) is the object manager's on_reference_deleted hook of this class.
 // Orvo::XFORM_assy_context_parms: class number 900, flags 0x200 (concrete, sub-object).
 class XFORM_assy_context_parms : public Orvo::XFORM_parms {
  public:
