@@ -739,17 +739,17 @@ TEST_F(VirtualBlendEdgeTest, VisibilityHidesTheCurveWithItsOccurrencesAndShowsIt
 // The definition's own setters: the construction faces append at their length
 // and refuse any index beyond it; the two trim objects take indices 0 and 1
 // only. The transient switches start shown and not closed.
-TEST(VirtualBlendEdgeSetters, ConstructionFacesAppendAndTrimObjectsTakeTwo) {
+TEST_F(VirtualBlendEdgeTest, DefinitionSettersAppendConstructionFacesAndTakeTwoTrimObjects) {
     auto* parms = static_cast<VirtualBlendEdgeParms*>(OM_create_object(Orvo::WireFrame::VirtualBlendEdgeParmsClassId));
     EXPECT_TRUE(parms->GetDisplay());
     EXPECT_FALSE(parms->IsPeriodicBlend());
     EXPECT_EQ(parms->GetNumConstructionFaces(), 0);
-    EXPECT_EQ(testsupport::CodeOf([&] { parms->SetConstructionFace(1, 7); }), Orvo::OM::kIndexOutOfRangeError);
-    EXPECT_EQ(testsupport::CodeOf([&] { parms->SetConstructionFace(-1, 7); }), Orvo::OM::kIndexOutOfRangeError);
-    parms->SetConstructionFace(0, 7);
+    EXPECT_EQ(testsupport::CodeOf([&] { parms->SetConstructionFace(1, part); }), Orvo::OM::kIndexOutOfRangeError);
+    EXPECT_EQ(testsupport::CodeOf([&] { parms->SetConstructionFace(-1, part); }), Orvo::OM::kIndexOutOfRangeError);
+    parms->SetConstructionFace(0, part);
     ASSERT_EQ(parms->GetNumConstructionFaces(), 1);
-    EXPECT_EQ(parms->GetConstructionFace(0), 7u);
-    EXPECT_EQ(testsupport::CodeOf([&] { parms->SetConstructionFace(2, 8); }), Orvo::OM::kIndexOutOfRangeError);
+    EXPECT_EQ(parms->GetConstructionFace(0), part);
+    EXPECT_EQ(testsupport::CodeOf([&] { parms->SetConstructionFace(2, part); }), Orvo::OM::kIndexOutOfRangeError);
     EXPECT_EQ(parms->GetNumConstructionFaces(), 1);
     parms->SetNumConstructionFaces(3);
     EXPECT_EQ(parms->GetNumConstructionFaces(), 3);
