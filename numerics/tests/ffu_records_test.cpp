@@ -291,5 +291,9 @@ TEST(FfuRecords, MoveTheStartOfAClosedCurve) {
         for (int k = 0; k < 3; ++k) EXPECT_NEAR(a[k], b[k], 1e-9) << s;
     }
     evcrvf(same);
+    // Freeing the old curve is the call's when asked: the balance holds.
+    CALC_CURVE_struct_s* moved = c;
+    ASSERT_EQ(FFU_reparameterize_closed_curve(&c, 0.25, true), 0);
+    EXPECT_NE(c, moved);
     evcrvf(c);
 }
