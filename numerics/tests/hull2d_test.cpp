@@ -139,6 +139,13 @@ TEST_F(HullTest, ClassifyOpenings) {
     const std::vector<double> under = {0, 0, 1, -1, -1, -2, 5, -2, 4, 0};
     EXPECT_EQ(HULL2D_classify_openings(0, 4, under.data(), 5, 10, 0.5, 1, &angle, ext, turn), 0);
 
+    // A side leaning 0.5 degrees back against the chord: within an angle
+    // tolerance of 1 it is steep, with none it is an undercut.
+    const double lean = 0.5 * M_PI / 180.0;
+    const std::vector<double> leaning = {0, 0, -2 * std::sin(lean), -2 * std::cos(lean), 4, -2, 4, 0};
+    EXPECT_EQ(HULL2D_classify_openings(0, 3, leaning.data(), 4, 10, 0.5, 1, &angle, ext, turn), 1);
+    EXPECT_EQ(HULL2D_classify_openings(0, 3, leaning.data(), 4, 10, 0.5, 0, &angle, ext, turn), 0);
+
     // A shallow V: neither steep nor undercut.
     const std::vector<double> shallow = {0, 0, 2, -0.5, 4, 0};
     EXPECT_EQ(HULL2D_classify_openings(0, 2, shallow.data(), 3, 10, 0.5, 1, &angle, ext, turn), 2);
