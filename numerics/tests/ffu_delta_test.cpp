@@ -277,6 +277,26 @@ TEST(FfuDelta, CollapsedEdgeOfTheBase) {
     }
 }
 
+// The bilinear base (2u + v, u v, 0) has parallel partials at its corner
+// (0, 0): Su = (2, 0, 0), Sv = (1, 0, 0). From version 60 the shorter, Sv,
+// gives way to the twist Suv = (0, 1, 0) and N = Su x Suv / 1.5; below 60
+// the frame is singular and the delta stays global.
+TEST(FfuDelta, ParallelPartialsOfTheBase) {
+    const std::vector<double> k = {0, 0, 1, 1};
+    Surface base(MakeSurface(2, 2, k, k, {{0, 0, 0, 1}, {2, 0, 0, 1}, {1, 0, 0, 1}, {3, 1, 0, 1}}));
+    struct Case {
+        int version;
+        double delta[3];
+    } cases[] = {{59, {2, 3, 4}}, {60, {1, 3, 3}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        Surface s(MakeSurface(2, 2, k, k, {{2, 3, 4, 1}, {2, 0, 1, 1}, {1, 0, 1, 1}, {3, 1, 1, 1}}));
+        FFU_delta_options_s o = options(0, 1, c.version);
+        FFU_delta_decomposition(base.get(), s.get(), &o);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(s->poles[0][i], c.delta[i], 1e-12);
+    }
+}
+
 // A pole of weight 0 has no Cartesian point: it is left as it is instead of
 // becoming a division by zero.
 TEST(FfuDelta, ZeroWeightPoleIsLeftAlone) {
