@@ -100,6 +100,13 @@ TEST_F(HullTest, Openings) {
         SM_free(h);
     }
 
+    // A hull vertex given twice (the corner (4, 0) repeated): the walk steps
+    // over the edge of no direction and goes on round the polyline.
+    const std::vector<double> doubled = {0, 0, 1, 0, 2, 1, 3, 0, 4, 0, 4, 0, 4, 4, 3, 4, 2, 3, 1, 4, 0, 4};
+    const int doubled_hull[5] = {0, 4, 5, 6, 10};
+    HULL2D_find_openings(doubled_hull, 5, doubled.data(), 11, 1e-6, &count, &op);
+    EXPECT_EQ(testsupport::TakeHostArray(op, 2 * count), (std::vector<int>{1, 3, 7, 9}));
+
     // Every point on a hull edge: no opening, null array.
     const std::vector<double> square = {0, 0, 1, 0, 2, 0, 2, 2, 1, 2, 0, 2};
     h = nullptr;
