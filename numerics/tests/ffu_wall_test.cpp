@@ -108,7 +108,8 @@ TEST(FfuWall, PlaneCutCurvatureOfASphere) {
 
     const double phi = M_PI / 3;
     const Vector3 m{std::sin(phi), std::cos(phi), 0};
-    ASSERT_EQ(FFU_compute_plane_cut_wall_curvature(sphere, p, m, &k, &on_wall), 0);
+    // (The plane normal is given 2.5 long: the section depends on its direction only.)
+    ASSERT_EQ(FFU_compute_plane_cut_wall_curvature(sphere, p, Vector3{2.5 * m.x, 2.5 * m.y, 0}, &k, &on_wall), 0);
     // Circle centre: the sphere's centre projected onto the plane through p.
     const double d = p[0] * m.x + p[1] * m.y + p[2] * m.z;
     const double to_centre[3] = {d * m.x - p[0], d * m.y - p[1], d * m.z - p[2]};
