@@ -246,12 +246,26 @@ TEST_F(SmartLines, CopiesInAPasteNeedTheirParentsCopiedAsTheRightKind) {
         int code;
         int failure;
     };
-    // A point entity stands in for a parent copied as something else.
+    // A point entity stands in for a parent copied as something else; a face of a
+    // block may take the second plane's place, not the first's.
     const tag_t notAPlane = Point({0, 0, 0});
+    const double k = pxsfac.part_to_kernel;
+    const TK_AXIS2_sf_s frame{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
+    int block = 0;
+    ASSERT_EQ(TK_BODY_create_solid_block(10 * k, 10 * k, 10 * k, &frame, &block), TK_ERROR_no_errors);
+    PX_create_body_entities(part, block);
+    int n = 0;
+    int* faces = nullptr;
+    TK_BODY_ask_faces(block, &n, &faces);
+    const tag_t face = pxlook(faces[0]);
+    TK_MEMORY_free(faces);
     const Case cases[] = {
         {"planes copied", line, {{floor, otherFloor}, {wall, otherWall}}, 0, 0},
+        {"second plane copied as a face", line, {{floor, otherFloor}, {wall, face}}, 0, 0},
         {"second plane not copied", line, {{floor, otherFloor}}, 671254, 674452},
         {"first plane copied as no datum plane", line, {{floor, notAPlane}, {wall, otherWall}}, 674256, 674256},
+        {"first plane copied as a face", line, {{floor, face}, {wall, otherWall}}, 674256, 674256},
+        {"a wrong kind and a missing copy: the missing copy first", line, {{floor, notAPlane}}, 671254, 674452},
         {"axis not copied", along, {}, 671254, 674411},
         {"axis copied as no axis", along, {{axis, notAPlane}}, 674256, 674411},
     };
@@ -271,12 +285,32 @@ TEST_F(SmartLines, CopiesInAPasteNeedTheirParentsCopiedAsTheRightKind) {
             tag_t p0 = NULL_TAG, p1 = NULL_TAG;
             LINE_ask_two_planes(copy, &p0, &p1);
             EXPECT_EQ(p0, otherFloor);
-            EXPECT_EQ(p1, otherWall);
-            EXPECT_EQ(SO_evaluate(copy), SO_update_changed);
-            ExpectEnds(copy, {3, 0, 1}, {3, 1, 1});
+            EXPECT_EQ(p1, c.map[1].second);
+            if (p1 == otherWall) {
+                EXPECT_EQ(SO_evaluate(copy), SO_update_changed);
+                ExpectEnds(copy, {3, 0, 1}, {3, 1, 1});
+            }
         }
         CMCP_delete_closure(closure);
     }
+}
+
+// Line definitions write their ends into the line: the curve definitions'
+// evaluation is never theirs, and the base's own evaluation is abstract.
+TEST_F(SmartLines, TheCurveEvaluationAndTheBaseEvaluationAreNotForUse) {
+    const tag_t axis = DAXIS_create_doubles(part, SO_update_within_modeling, {0, 0, 0}, {0, 0, 1});
+    auto* parms = static_cast<Orvo::WireFrame::LineParms*>(
+        SO_ask_parms(LINE_create_daxis(part, SO_update_within_modeling, axis)));
+    tag_t made = NULL_TAG;
+    EXPECT_NE(testsupport::TextOf([&] {
+                  parms->evaluate_curve_parms(SO_update_mode_normal, NULL_TAG, &made);
+              }).find("This method should never be invoked"),
+              std::string::npos);
+    Orvo::Math::Point3 a, b;
+    const std::string text = testsupport::RaisedText(
+        580203, [&] { parms->LineParms::evaluate_line_parms(SO_update_mode_normal, a, b, &a, &b); });
+    EXPECT_NE(text.find("Attempt to invoke abstract method LineParms::evaluate_line_parms on &"), std::string::npos);
+    EXPECT_NE(text.find("of class Orvo::WireFrame::LineDatumAxisParms"), std::string::npos) << text;
 }
 
 TEST_F(SmartLines, ResizingReevaluatesOnlyLinesThatASketchUses) {
