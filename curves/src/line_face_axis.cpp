@@ -333,7 +333,8 @@ tag_t LINE_create_face_axis(tag_t part, SO_update_option_t option, tag_t face, b
 }
 
 tag_t LINE_create_face_axis_no_extension(tag_t part, SO_update_option_t option, tag_t face) {
-    if (!IsOfType(face, PX_SOLID_TYPE, kFaceSubtype)) {
+    // An occurrence of a face is of its prototype's kind.
+    if (!IsOfType(PrototypeOf(face), PX_SOLID_TYPE, kFaceSubtype)) {
         const char* text = ERROR_decode(kNotASolidFaceText);
         ERROR_raise(__FILE__, __LINE__, kInvalidInputCode, "%s", text ? text : "");
     }
@@ -370,6 +371,9 @@ tag_t LINE_ask_prototype_face_axis(tag_t line, MTX4_s* matrix) {
 tag_t LINE_ask_face_axis(tag_t line) {
     const tag_t prototype = PrototypeOf(line);
     if (!LINE_is_axis_line(prototype)) return NULL_TAG;
+    // A face occurrence found through the transform is already seen from the
+    // line's context; the face of the line's own part is mapped into it.
     const tag_t face = FaceOfAxisLineInAssembly(line);
-    return face == NULL_TAG ? NULL_TAG : OCC_map_object(face, line);
+    if (face == NULL_TAG || OCC_is_occurrence(face)) return face;
+    return OCC_map_object(face, line);
 }

@@ -495,7 +495,9 @@ TEST_F(ExtractedCurves, SplineDefinitionDataFollowsTheCopyByVersion) {
         const tag_t copy = Extract(cubic);
         SO_set_version_gates(copy, c.gates);
         Parms(copy)->set_flip_direction(c.flip);
-        UpdateEdited(copy);
+        // A first evaluation: the result replaces the copy's data even where the
+        // geometry is the same.
+        ASSERT_EQ(Parms(copy)->update_so(SO_update_mode_initial), SO_update_changed);
         BCDF_s* carried = BC_read_df_data(copy);
         if (c.firstPoint < 0) {
             EXPECT_EQ(carried, nullptr);

@@ -217,6 +217,7 @@ TEST_F(CurveUpdate, TheMathematicsModeIsOneWhileEvaluatingAndRestoredAfterwards)
     EXPECT_FALSE(Parms(curve)->ask_prune_update(1));
     EXPECT_TRUE(Parms(curve)->ask_prune_update(0));
     // A curve an annotation follows is never pruned; another curve still is.
+    ScriptedCurveParms::script = Script::kArc;
     const tag_t other = CURVE__create(part, ScriptedCurveParms::classId);
     SO_update_called_from_create(other, SO_update_within_modeling);
     AnnotationAssociativity::Create(part, curve);
