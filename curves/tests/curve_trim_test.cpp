@@ -540,8 +540,7 @@ protected:
     static void ExpectSeenEndsEitherWay(tag_t curve, const double view[9], const gp_Pnt2d& a, const gp_Pnt2d& b) {
         const Ends e = EndsOf(curve);
         const auto seen = [&](const Point3& p) {
-            return gp_Pnt2d(view[0] * p.x + view[1] * p.y + view[2] * p.z,
-                            view[3] * p.x + view[4] * p.y + view[5] * p.z);
+            return gp_Pnt2d(view[0] * p.x + view[1] * p.y + view[2] * p.z, view[3] * p.x + view[4] * p.y + view[5] * p.z);
         };
         const gp_Pnt2d s = seen(e.start), f = seen(e.end);
         const bool along = s.Distance(a) < kExact && f.Distance(b) < kExact;
@@ -602,9 +601,10 @@ TEST_F(EdgeTrim, StraightEdgeGivesANewLineAndPiece) {
 TEST_F(EdgeTrim, CircularEdgeKeepsOneArcBetweenCrossings) {
     const double turn = 0.7, radius = 5;
     const double top[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-    const Handle(Geom2d_Curve)
-        twin = new Geom2d_Circle(gp_Ax2d(gp_Pnt2d(0, 0), gp_Dir2d(std::cos(turn), std::sin(turn))), radius);
-    const std::vector<double> u = Crossings(twin, {Segment(2, -10, 2, 10), Segment(-2, -10, -2, 10)});
+    const Handle(Geom2d_Curve) twin =
+        new Geom2d_Circle(gp_Ax2d(gp_Pnt2d(0, 0), gp_Dir2d(std::cos(turn), std::sin(turn))), radius);
+    const std::vector<double> u = Crossings(twin, {Segment(2, -10, 2, 10),
+                                                              Segment(-2, -10, -2, 10)});
     ASSERT_EQ(u.size(), 4u);
     Geom2dAdaptor_Curve adaptor(twin);
     for (std::size_t i = 0; i < 4; ++i) {
@@ -614,16 +614,17 @@ TEST_F(EdgeTrim, CircularEdgeKeepsOneArcBetweenCrossings) {
         const tag_t edge = EdgeEntity(body, testsupport::TopCircleOf(body));
         const Ends before = EvaluatorEnds(edge);
         const gp_Pnt2d pick = twin->Value(0.5 * (from + to));
-        const Trim t = Run(edge, {pick.X(), pick.Y(), 10},
-                           {Line({2, -10, 10}, {2, 10, 10}), Line({-2, -10, 10}, {-2, 10, 10})});
+        const Trim t = Run(edge, {pick.X(), pick.Y(), 10}, {Line({2, -10, 10}, {2, 10, 10}),
+                                                              Line({-2, -10, 10}, {-2, 10, 10})});
         ASSERT_EQ(t.status, CRVTRM_CURVE);
         EXPECT_EQ(t.results[3], NULL_TAG);
         ASSERT_NE(t.results[0], edge);
         EXPECT_EQ(RM_ask_entity_type(t.results[0]), ES_ARC_TYPE);
         ExpectSeenEndsEitherWay(t.results[0], top, twin->Value(to), twin->Value(from));
-        const double kept = to > 2 * M_PI ? GCPnts_AbscissaPoint::Length(adaptor, to - 2 * M_PI, from, 1e-12)
-                                          : GCPnts_AbscissaPoint::Length(adaptor, to, 2 * M_PI, 1e-12) +
-                                                GCPnts_AbscissaPoint::Length(adaptor, 0, from, 1e-12);
+        const double kept = to > 2 * M_PI
+                                ? GCPnts_AbscissaPoint::Length(adaptor, to - 2 * M_PI, from, 1e-12)
+                                : GCPnts_AbscissaPoint::Length(adaptor, to, 2 * M_PI, 1e-12) +
+                                      GCPnts_AbscissaPoint::Length(adaptor, 0, from, 1e-12);
         EXPECT_NEAR(Length(t.results[0]), kept, 1e-9);
         ExpectEdgeUnchanged(edge, before);
     }

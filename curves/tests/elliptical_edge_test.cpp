@@ -37,14 +37,12 @@ protected:
     void SetUp() override {
         CurvePartTest::SetUp();
         const double k = pxsfac.part_to_kernel;
-        TK_ELLIPSE_sf_s e{
-            testsupport::Frame(kCentre[0] * k, kCentre[1] * k, kCentre[2] * k, {{kNormal[0], kNormal[1], kNormal[2]}},
-                               {{kMajor[0], kMajor[1], kMajor[2]}}),
-            kR1 * k, kR2 * k};
-        TK_CIRCLE_sf_s c{
-            testsupport::Frame(kCentre[0] * k, (kCentre[1] + 24) * k, (kCentre[2] + 32) * k,
-                               {{kNormal[0], kNormal[1], kNormal[2]}}, {{kMajor[0], kMajor[1], kMajor[2]}}),
-            10 * k};
+        TK_ELLIPSE_sf_s e{testsupport::Frame(kCentre[0] * k, kCentre[1] * k, kCentre[2] * k,
+                                             {{kNormal[0], kNormal[1], kNormal[2]}}, {{kMajor[0], kMajor[1], kMajor[2]}}),
+                          kR1 * k, kR2 * k};
+        TK_CIRCLE_sf_s c{testsupport::Frame(kCentre[0] * k, (kCentre[1] + 24) * k, (kCentre[2] + 32) * k,
+                                            {{kNormal[0], kNormal[1], kNormal[2]}}, {{kMajor[0], kMajor[1], kMajor[2]}}),
+                         10 * k};
         int profiles[2] = {0, 0};
         ASSERT_EQ(TK_ELLIPSE_create(&e, &profiles[0]), TK_ERROR_no_errors);
         ASSERT_EQ(TK_CIRCLE_create(&c, &profiles[1]), TK_ERROR_no_errors);
@@ -81,10 +79,9 @@ TEST_F(EllipticalEdge, RecordMatchesTheReferenceEllipse) {
     auto absolute = [&](double x, double yy, double z, double out[3]) {
         for (int i = 0; i < 3; ++i) out[i] = x * rows[0][i] + yy * rows[1][i] + z * rows[2][i];
     };
-    const gp_Elips reference(
-        gp_Ax2(gp_Pnt(kCentre[0], kCentre[1], kCentre[2]), gp_Dir(kNormal[0], kNormal[1], kNormal[2]),
-               gp_Dir(kMajor[0], kMajor[1], kMajor[2])),
-        kR1, kR2);
+    const gp_Elips reference(gp_Ax2(gp_Pnt(kCentre[0], kCentre[1], kCentre[2]), gp_Dir(kNormal[0], kNormal[1], kNormal[2]),
+                                    gp_Dir(kMajor[0], kMajor[1], kMajor[2])),
+                             kR1, kR2);
     double p[3];
     absolute(v[7], v[8], v[2], p);
     testsupport::ExpectNear3(p, kCentre[0], kCentre[1], kCentre[2], 1e-9);
