@@ -110,6 +110,21 @@ protected:
     tag_t Extract(tag_t parent, tag_t xform = NULL_TAG, tag_t inPart = NULL_TAG) {
         return CURVE_create_extract(inPart ? inPart : part, SO_update_within_modeling, parent, 0, -1, xform, 0.0);
     }
+    // A polynomial cubic B-curve entity of 8 poles in the part; 0 when it cannot be made.
+    tag_t Cubic() {
+        BCURVE_DATA* record = BCEV_alloc_bcurve_data(8, 4, 0);
+        double poles[32];
+        for (int k = 0; k < 8; ++k) {
+            const double pole[4] = {1.0 * k, std::sin(0.7 * k), std::cos(0.4 * k), 1.0};
+            std::copy(pole, pole + 4, poles + 4 * k);
+        }
+        em0952(poles, record);
+        EVC_scoped_curve handle(ev09p1(record));
+        tag_t cubic = NULL_TAG;
+        int status = -1;
+        kcrvev(handle.curve, &cubic, &status);
+        return status == 0 ? cubic : NULL_TAG;
+    }
     // Extracted curves follow their parents in updates where the interpart services
     // logged them for a change (otherwise an update after a change passes them by).
     static void UpdateLinked(tag_t curve) {
@@ -156,21 +171,8 @@ TEST_F(ExtractedCurves, CopiesEachKindOfParentThroughATransform) {
         kcrvev(handle.curve, &bcurve, &status);
         ASSERT_EQ(status, 0);
     }
-    // A polynomial cubic B-curve of 8 poles.
-    tag_t cubic = NULL_TAG;
-    {
-        BCURVE_DATA* record = BCEV_alloc_bcurve_data(8, 4, 0);
-        double poles[32];
-        for (int k = 0; k < 8; ++k) {
-            const double pole[4] = {1.0 * k, std::sin(0.7 * k), std::cos(0.4 * k), 1.0};
-            std::copy(pole, pole + 4, poles + 4 * k);
-        }
-        em0952(poles, record);
-        EVC_scoped_curve handle(ev09p1(record));
-        int status = -1;
-        kcrvev(handle.curve, &cubic, &status);
-        ASSERT_EQ(status, 0);
-    }
+    const tag_t cubic = Cubic();
+    ASSERT_NE(cubic, NULL_TAG);
     const tag_t xform = Frame(part, 2.0);
     for (tag_t parent : {Line(part, 1, 2, 3, -4, 0.5, 7), arc, ellipse, bcurve, cubic}) {
         SCOPED_TRACE(RM_ask_entity_type(parent));
@@ -318,18 +320,8 @@ TEST_F(ExtractedCurves, InterpartAnswersAndTheFrameItHolds) {
 
 TEST_F(ExtractedCurves, FollowsItsTransform) {
     // A line and a polynomial cubic B-curve of 8 poles.
-    BCURVE_DATA* record = BCEV_alloc_bcurve_data(8, 4, 0);
-    double poles[32];
-    for (int k = 0; k < 8; ++k) {
-        const double pole[4] = {1.0 * k, std::sin(0.7 * k), std::cos(0.4 * k), 1.0};
-        std::copy(pole, pole + 4, poles + 4 * k);
-    }
-    em0952(poles, record);
-    EVC_scoped_curve handle(ev09p1(record));
-    tag_t cubic = NULL_TAG;
-    int status = -1;
-    kcrvev(handle.curve, &cubic, &status);
-    ASSERT_EQ(status, 0);
+    const tag_t cubic = Cubic();
+    ASSERT_NE(cubic, NULL_TAG);
     for (tag_t parent : {Line(part, 1, 2, 3, 4, 6, 3), cubic}) {
         const tag_t xform = Frame(part);
         const tag_t copy = Extract(parent, xform);
@@ -467,18 +459,8 @@ TEST_F(ExtractedCurves, EdgeParentRunsAlongItsFinAndTheFlipInvertsIt) {
 // curve's versions say: kept as it is when the copy runs along the parent (qv3),
 // turned round when it runs the other way (qv75); otherwise the copy has none.
 TEST_F(ExtractedCurves, SplineDefinitionDataFollowsTheCopyByVersion) {
-    BCURVE_DATA* record = BCEV_alloc_bcurve_data(8, 4, 0);
-    double poles[32];
-    for (int k = 0; k < 8; ++k) {
-        const double pole[4] = {1.0 * k, std::sin(0.7 * k), std::cos(0.4 * k), 1.0};
-        std::copy(pole, pole + 4, poles + 4 * k);
-    }
-    em0952(poles, record);
-    EVC_scoped_curve handle(ev09p1(record));
-    tag_t cubic = NULL_TAG;
-    int status = -1;
-    kcrvev(handle.curve, &cubic, &status);
-    ASSERT_EQ(status, 0);
+    const tag_t cubic = Cubic();
+    ASSERT_NE(cubic, NULL_TAG);
     const double through[9] = {0, 0, 1, 3.5, 0.3, 0.2, 7, 0.6, -0.9};
     BCDF_s* defining = BCDF_create_df_from_pts(through, 3, 3, 0);
     ASSERT_EQ(BC_store_df_data(cubic, defining), 0);
