@@ -11,6 +11,7 @@
 #include "core/es_point.h"
 #include "curves/WireFrame_Line.h"
 #include "curves/line_definitions.h"
+#include "curves/line_services.h"
 #include "docu/om_table.h"
 #include "docu/update.h"
 #include "docutools/docutools.h"
@@ -295,8 +296,36 @@ TEST_F(SmartLines, CopiesInAPasteNeedTheirParentsCopiedAsTheRightKind) {
     }
 }
 
+// A line definition whose evaluation answers the status the test sets.
+class StatusLineParms : public Orvo::WireFrame::LineParms {
+public:
+    static inline int classId = 0;
+    static inline SO_evaluate_status_t status = SO_evaluate_ok;
+
+    SO_evaluate_status_t evaluate_line_parms(SO_update_mode_t, const Orvo::Math::Point3& start,
+                                             const Orvo::Math::Point3& end, Orvo::Math::Point3* new_start,
+                                             Orvo::Math::Point3* new_end) override {
+        *new_start = start;
+        *new_end = end;
+        return status;
+    }
+    static Orvo::OM::Object* Create(void* memory, int id, void* omData) {
+        return memory ? new (memory) StatusLineParms(id, omData) : nullptr;
+    }
+    static std::size_t Size(void*) { return sizeof(StatusLineParms); }
+    static void Register() {
+        static Orvo::OM::ClassRegistrant registrant(
+            "Test::StatusLineParms", 0, nullptr, &classId, 902, Orvo::OM::kClassSubObject, 0, nullptr,
+            "Orvo::WireFrame::LineParms", "Test::StatusLine", 0, nullptr, 1, &Create, &Size, nullptr, nullptr);
+    }
+
+private:
+    StatusLineParms(int id, void* omData) : Orvo::WireFrame::LineParms(id, omData) {}
+};
+
 // Line definitions write their ends into the line: the curve definitions'
-// evaluation is never theirs, and the base's own evaluation is abstract.
+// evaluation is never theirs, the base's own evaluation is abstract, a failed
+// evaluation fails the update and any other status is an internal error.
 TEST_F(SmartLines, TheCurveEvaluationAndTheBaseEvaluationAreNotForUse) {
     const tag_t axis = DAXIS_create_doubles(part, SO_update_within_modeling, {0, 0, 0}, {0, 0, 1});
     auto* parms = static_cast<Orvo::WireFrame::LineParms*>(
@@ -311,6 +340,19 @@ TEST_F(SmartLines, TheCurveEvaluationAndTheBaseEvaluationAreNotForUse) {
         580203, [&] { parms->LineParms::evaluate_line_parms(SO_update_mode_normal, a, b, &a, &b); });
     EXPECT_NE(text.find("Attempt to invoke abstract method LineParms::evaluate_line_parms on &"), std::string::npos);
     EXPECT_NE(text.find("of class Orvo::WireFrame::LineDatumAxisParms"), std::string::npos) << text;
+
+    StatusLineParms::Register();
+    const double ends[6] = {0, 0, 0, 1, 0, 0};
+    const tag_t line = LINE__create(part, StatusLineParms::classId, ends);
+    auto* scripted = static_cast<Orvo::WireFrame::LineParms*>(SO_ask_parms(line));
+    StatusLineParms::status = SO_evaluate_failed;
+    EXPECT_EQ(scripted->update_so(SO_update_mode_normal), SO_update_failed);
+    StatusLineParms::status = static_cast<SO_evaluate_status_t>(7);
+    EXPECT_NE(testsupport::TextOf([&] {
+                  scripted->update_so(SO_update_mode_normal);
+              }).find("Unexpected evaluate status 7 encountered for line"),
+              std::string::npos);
+    StatusLineParms::status = SO_evaluate_ok;
 }
 
 TEST_F(SmartLines, ResizingReevaluatesOnlyLinesThatASketchUses) {
