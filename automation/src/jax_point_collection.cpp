@@ -42,6 +42,8 @@
 #include "points/point_on_surface.h"
 #include "points/virtual_point_support.h"
 #include "docutools/docutools.h"
+#include "instances/context.h"
+#include "instances/occ.h"
 #include "tvkernel/tvkernel.h"
 #include "scriptor/interfaces.h"
 #include "scriptor/session_update.h"
@@ -164,8 +166,9 @@ int JAX_POINT_COLLECTION_create_point_intersect_curve_curve(tag_t object, tag_t 
                                                             tag_t helpPt2, JA_SMART_OBJECT_update_option updateOption,
                                                             tag_t* point) {
     return JA__create(
-        "JAX_POINT_COLLECTION_create_point_intersect_curve_curve", {curve1, curve2, helpPt1, helpPt2}, {curve1, curve2},
-        point, [&] { return POINT_create_two_curves(object, Option(updateOption), curve1, curve2, helpPt1, helpPt2); });
+        "JAX_POINT_COLLECTION_create_point_intersect_curve_curve", {curve1, curve2, helpPt1, helpPt2},
+        {curve1, curve2, helpPt1, helpPt2}, point,
+        [&] { return POINT_create_two_curves(object, Option(updateOption), curve1, curve2, helpPt1, helpPt2); });
 }
 
 int JAX_POINT_COLLECTION_create_point_intersect_curve_curve(tag_t object, tag_t curve1, tag_t curve2,
@@ -181,8 +184,9 @@ int JAX_POINT_COLLECTION_create_point_intersect_surface_curve(tag_t object, tag_
                                                               tag_t* point) {
     JA__assert(object != NULL_TAG && face != NULL_TAG, "part != NULL_TAG && surface != NULL_TAG", kSource, __LINE__);
     return JA__create(
-        "JAX_POINT_COLLECTION_create_point_intersect_surface_curve", {face, curve, helpPt1, helpPt2}, {face, curve},
-        point, [&] { return POINT_create_surface_curve(object, Option(updateOption), face, curve, helpPt1, helpPt2); });
+        "JAX_POINT_COLLECTION_create_point_intersect_surface_curve", {face, curve, helpPt1, helpPt2},
+        {face, curve, helpPt1, helpPt2}, point,
+        [&] { return POINT_create_surface_curve(object, Option(updateOption), face, curve, helpPt1, helpPt2); });
 }
 
 // The plane goes to the surface-curve method of the collection's unjournalled
@@ -265,9 +269,10 @@ int JAX_POINT_COLLECTION_create_point_exp_point(tag_t, tag_t exp, JA_SMART_OBJEC
 // The stock-offset point and the point on an extracted port: see
 // jax_routing_creators.cpp.
 
+// Only the parameter is taken off the delete log, and no protection is asked for.
 int JAX_POINT_COLLECTION_CreatePointOnSurfaceAxis(tag_t object, tag_t face, tag_t parameter,
                                                   JA_SMART_OBJECT_update_option updateOption, tag_t* point) {
-    return JA__create("JAX_POINT_COLLECTION_CreatePointOnSurfaceAxis", {face, parameter}, {face, parameter}, point,
+    return JA__create("JAX_POINT_COLLECTION_CreatePointOnSurfaceAxis", {parameter}, {}, point,
                       [&] { return PointCreateOnSurfaceAxis(object, Option(updateOption), face, parameter); });
 }
 
@@ -288,6 +293,13 @@ int JAX_POINT_COLLECTION_create_point_project_point(tag_t object, tag_t face, ta
 int JAX_POINT_COLLECTION_CreateQuadrantPoint(tag_t object, tag_t curveoredge, int quadrant,
                                              JA_SMART_OBJECT_update_option updateOption, tag_t* point) {
     if (curveoredge == NULL_TAG) ERROR_raise(__FILE__, __LINE__, JA_ERR_NULL_CURVE, "curve is NULL");
+    // Seen in design in context, a curve that is not down the hierarchy stands for
+    // its prototype, which must lie in the collection's part.
+    if (CONTEXT_IsDesignInContext(curveoredge) && !CONTEXT_IsDownHierarchy(curveoredge)) {
+        if (OCC_is_occurrence(curveoredge)) curveoredge = OCC_ask_prototype_of_occ(curveoredge);
+        if (PART_ask_part_of_object(curveoredge) != PART_ask_part_of_object(object))
+            ERROR_raise(__FILE__, __LINE__, JA_ERR_GENERAL, "part != PART_ask_owning_part(curve)");
+    }
     int type = 0, subtype = 0;
     RM_ask_entity_type_and_subtype(curveoredge, &type, &subtype);
     bool conic = type == 5 || (type == 6 && subtype == 2);
@@ -307,7 +319,8 @@ int JAX_POINT_COLLECTION_CreateQuadrantPoint(tag_t object, tag_t curveoredge, in
 int JAX_POINT_COLLECTION_create_point_on_section_c_g(tag_t object, JA_SMART_OBJECT_update_option updateOption,
                                                      tag_t face, tag_t* point) {
     JA__assert(object != NULL_TAG, "part != NULL_TAG", kSource, __LINE__);
-    return JA__create("JAX_POINT_COLLECTION_create_point_on_section_c_g", {}, {face}, point,
+    // Protected under the method's journal name.
+    return JA__create("JAX_POINT_COLLECTION_CreatePointOnSectionCG", {}, {face}, point,
                       [&] { return POINT_create_on_section_cg(object, Option(updateOption), face); });
 }
 

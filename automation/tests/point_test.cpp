@@ -26,12 +26,15 @@
 #include "docutools/solid.h"
 #include "docu/exp.h"
 #include "docu/exp_point.h"
+#include "docu/jautl.h"
+#include "docu/part_names.h"
 #include "docu/rm.h"
 #include "docu/so.h"
 #include "docu/update.h"
 #include "notes/annotations.h"
 #include "show/model_views.h"
 #include "core/entity_types.h"
+#include "testsupport/assembly.h"
 #include "testsupport/entities.h"
 #include "frames/dplane.h"
 #include "points/point.h"
@@ -244,6 +247,48 @@ TEST_F(PointAutomation, QuadrantAndPlaneCurveCreators) {
     EXPECT_EQ(text.find("call", text.find("in plane tag IBasePlane") + 1), std::string::npos) << text;
 }
 
+// Seen in design in context, the quadrant point takes a curve that is not down
+// the hierarchy as its prototype, which must lie in the collection's part: the
+// work part's own arc seen in the assembly makes the point where the prototype
+// has it; an arc of a part beside the work part is refused; an arc of a
+// component of the work part is not held to the work part.
+TEST_F(PointAutomation, AQuadrantPointInContextTakesThePrototypeOfTheWorkPart) {
+    testsupport::ThreeLevelAssembly assy;
+    assy.Build("quadrant_context");
+    const auto arcIn = [](tag_t owner) {
+        const double data[6] = {0, 3, 0, 0, 0, 5};  // centre at the origin, radius 5
+        tag_t arc = NULL_TAG;
+        ES_create_arc_in_part(
+            owner, data,
+            testsupport::NewMatrix(owner, std::array<double, 3>{1, 0, 0}.data(), std::array<double, 3>{0, 1, 0}.data()),
+            &arc);
+        return arc;
+    };
+    const tag_t own = OCC_establish_occurrence(assy.s1Occ, arcIn(assy.s1));
+    const tag_t beside = OCC_establish_occurrence(assy.s2Occ, arcIn(assy.s2));
+    const tag_t below = OCC_establish_occurrence(assy.l1Occ, arcIn(assy.l1));
+    const std::string refused = "part != PART_ask_owning_part(curve)";
+    CONTEXT_set_work_part(assy.s1);
+    CONTEXT_set_work_occ(assy.s1Occ);
+    tag_t p = NULL_TAG;
+    EXPECT_EQ(JAX_POINT_COLLECTION_CreateQuadrantPoint(assy.s1, own, 1, kWithin, &p), 0);
+    EXPECT_EQ(PART_ask_part_of_object(p), assy.s1);
+    EXPECT_NEAR(PositionOf(p).y, 5, 1e-9);
+    EXPECT_EQ(testsupport::RaisedText(
+                  JA_ERR_GENERAL, [&] { JAX_POINT_COLLECTION_CreateQuadrantPoint(assy.s1, beside, 1, kWithin, &p); }),
+              refused);
+    EXPECT_NE(testsupport::TextOf([&] { JAX_POINT_COLLECTION_CreateQuadrantPoint(assy.s1, below, 1, kWithin, &p); }),
+              refused);
+    // Out of context the occurrence is the curve itself.
+    CONTEXT_set_work_occ(NULL_TAG);
+    CONTEXT_set_work_part(assy.a);
+    EXPECT_NE(testsupport::TextOf([&] { JAX_POINT_COLLECTION_CreateQuadrantPoint(assy.s1, beside, 1, kWithin, &p); }),
+              refused);
+    CONTEXT_set_work_part(part);
+    CONTEXT_set_root_part_quiet(part);
+    assy.Close();
+}
+
 // The faces of a face collector met by a curve: a collector of one datum plane
 // at x = 2 and a line along x give the point (2, 5, 5); the collector and the
 // curve are taken off the delete log first.
@@ -268,6 +313,60 @@ TEST_F(PointAutomation, CreatorOfFacesAndCurve) {
     POINT_ask_surface_curve_geometry(p, &face, &curve, &h1, &h2);
     EXPECT_EQ(face, collector);
     EXPECT_EQ(curve, through);
+}
+
+// In a partly loaded part each creator asks for update protection under its
+// label on the first of its listed inputs that lies there: the help points of
+// the two intersections count (their curves left out here, so the creator fails
+// after asking), the section centre of gravity asks under its journal name, and
+// the point on a surface's axis asks for none and leaves its face on the delete
+// log.
+TEST_F(PointAutomation, CreatorsAskProtectionOnTheirListedInputs) {
+    const double near[3] = {3, 0, 0};
+    tag_t help = NULL_TAG, p = NULL_TAG;
+    ES_create_point_in_part(part, near, &help);
+    const tag_t face = testsupport::QuarterCylinderFace(part);
+    const tag_t parameter = SCALAR_create_double(part, SO_update_within_modeling, 0.5, 0);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    PART_set_partially_loaded(part, true);
+    const auto protection = [] {
+        const char* name = JAUTL_UPDATE__ask_update_protection();
+        return std::string(name ? name : "none");
+    };
+    const std::vector<std::pair<std::function<void()>, std::string>> cases = {
+        {[&] {
+             JAX_POINT_COLLECTION_create_point_intersect_curve_curve(part, NULL_TAG, NULL_TAG, help, help, kWithin, &p);
+         },
+         "JAX_POINT_COLLECTION_create_point_intersect_curve_curve"},
+        {[&] {
+             JAX_POINT_COLLECTION_create_point_intersect_surface_curve(part, NULL_TAG, NULL_TAG, help, help, kWithin,
+                                                                       &p);
+         },
+         "JAX_POINT_COLLECTION_create_point_intersect_surface_curve"},
+        {[&] { JAX_POINT_COLLECTION_create_point_on_section_c_g(part, kWithin, face, &p); },
+         "JAX_POINT_COLLECTION_CreatePointOnSectionCG"},
+        {[&] {
+             UPDATE_log_entity_to_delete(face);
+             UPDATE_log_entity_to_delete(parameter);
+             EXPECT_EQ(JAX_POINT_COLLECTION_CreatePointOnSurfaceAxis(part, face, parameter, kWithin, &p), 0);
+             EXPECT_NE(p, NULL_TAG);
+             EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(face));
+             EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(parameter));
+             UPDATE_unlog_entity_from_delete(face);
+         },
+         "none"},
+    };
+    for (const auto& [call, label] : cases) {
+        try {
+            call();
+        } catch (const std::exception&) {
+        }
+        EXPECT_EQ(protection(), label);
+        PART_set_partially_loaded(part, false);
+        UPDATE_do_update();
+        PART_set_partially_loaded(part, true);
+    }
+    PART_set_partially_loaded(part, false);
 }
 
 // The crossing of two curves in a view (both overloads: the first curve's point

@@ -31,6 +31,17 @@ bool CONTEXT_ask_in_context() {
     return OCC_ask_part_occurrence(occ) != NULL_TAG && OCC_ask_part_of_part_occ(occ) == CONTEXT_ask_root_part();
 }
 
+bool CONTEXT_IsDesignInContext(tag_t /*object*/) { return CONTEXT_ask_in_context(); }
+
+bool CONTEXT_IsDownHierarchy(tag_t object) {
+    if (!CONTEXT_ask_in_context() || !OCC_is_entity_occurrence(object)) return false;
+    const tag_t work = CONTEXT_ask_work_occ();
+    for (tag_t p = OCC_ask_parent_part_occ(OCC_ask_part_occurrence(object)); p != NULL_TAG;
+         p = OCC_ask_parent_part_occ(p))
+        if (p == work) return true;
+    return false;
+}
+
 void CONTEXT_adjust_point(int from, const double in[3], int to, double out[3]) {
     tag_t occ = CONTEXT_ask_work_occ();
     switch (Direction(from, to)) {

@@ -15,6 +15,14 @@ enum CONTEXT_geometry_e : int {
 
 // True when a work occurrence below the root of the root part's tree is set.
 bool CONTEXT_ask_in_context();
+// Whether the object is seen in design in context (the object itself does not
+// change the answer: the session is in context or not).
+bool CONTEXT_IsDesignInContext(tag_t object);
+// Whether the object lies down the hierarchy from the work part: an occurrence
+// whose part occurrence is a component (at any depth) of the work occurrence, so
+// that the work part reaches it as interpart geometry. False out of context, and
+// for an object of the work part itself or of a part beside it.
+bool CONTEXT_IsDownHierarchy(tag_t object);
 // Carry a point, a direction or a 3x3 matrix (rows X, Y, Z) from kind `from` to
 // kind `to`; unchanged out of context or between equal kinds. Other kinds raise.
 // Points also change units when the work part and the root part differ in units
