@@ -24,17 +24,6 @@ namespace {
 constexpr double kUnitTolerance = 2e-6;
 constexpr double kPerpendicularTolerance = 4e-6;
 
-// A matrix of the part equal to `m`, 0 when none.
-tag_t FindEqualMatrix(tag_t part, const MTX3_s& m) {
-    JAUTL_enum_state_s state{};
-    for (tag_t t = NULL_TAG; JAUTL_PART__type_enumerate(part, ES_MATRIX_TYPE, &t, &state) == 0 && t != NULL_TAG;) {
-        MTX3_s other;
-        MATRIX_ask_matrix(t, &other);
-        if (MTX3_is_equal(&m, &other, Orvo::Numera::kMatrixTolerance)) return t;
-    }
-    return NULL_TAG;
-}
-
 }  // namespace
 
 int JAX_MATRIX_create(tag_t object, const MTX3_s* element, tag_t* matrix) {
@@ -45,9 +34,7 @@ int JAX_MATRIX_create(tag_t object, const MTX3_s* element, tag_t* matrix) {
 
 // The identifier is not looked up among the part's objects: it is "WCS" (the part's
 // work coordinate system) or the matrix's X and Y axes as six numbers
-// (MATRIX::GetSid). A matrix of the part with those axes is the one found; only
-// when the part has none is a matrix made, so that finding the same identifier
-// again (replaying a journal) does not add one more matrix each time.
+// (MATRIX::GetSid), from which a new matrix of the part is made each time.
 int JAX_MATRIX_find_object(tag_t object, const TEXT_s* sid, tag_t* matrix) {
     *matrix = NULL_TAG;
     const Orvo::UString text(sid ? sid->utf8 : nullptr);
@@ -71,8 +58,7 @@ int JAX_MATRIX_find_object(tag_t object, const TEXT_s* sid, tag_t* matrix) {
     for (int i = 0; i < 3; ++i) y[i] -= xy * m.m[i];
     if (!VEC3_unitize(y, Orvo::Numera::kZeroVectorTolerance, &length, m.m + 3)) return JA_ERR_NOT_FOUND;
     Orvo::Math::Cross(m.m, m.m + 3, m.m + 6);
-    *matrix = FindEqualMatrix(object, m);
-    if (*matrix == NULL_TAG) ES_create_matrix_in_part(object, m.m, ES_MATRIX_NEW, matrix);
+    ES_create_matrix_in_part(object, m.m, ES_MATRIX_NEW, matrix);
     return 0;
 }
 

@@ -217,19 +217,22 @@ TEST_F(Protocol, QVMatrixCreateAndFind) {
         EXPECT_EQ(XJA_MATRIX_find_object(part, &sid, &found), c.code) << c.sid;
         EXPECT_EQ(found == NULL_TAG, c.code != 0) << c.sid;
     }
-    // The identity's identifier finds the identity made above; the corrected one
-    // makes one matrix, found again the next time.
+    // Six numbers make a new matrix each time, never one the part has: the
+    // identity's identifier makes another identity, and the corrected one a
+    // matrix whose Y is unit.
     tag_t found = NULL_TAG;
     const TEXT_s identity{"1 0 0 0 1 0"};
-    EXPECT_EQ(XJA_MATRIX_find_object(part, &identity, &found), 0);
-    EXPECT_EQ(found, made);
     const int before = MatrixCount(part);
+    EXPECT_EQ(XJA_MATRIX_find_object(part, &identity, &found), 0);
+    EXPECT_NE(found, made);
+    MATRIX_ask_matrix(found, &element);
+    EXPECT_TRUE(MTX3_is_equal(&element, &kIdentity, 0.0));
     const TEXT_s tilted{"1 0 0 0 1 0.001"};
     tag_t first = NULL_TAG, second = NULL_TAG;
     XJA_MATRIX_find_object(part, &tilted, &first);
     XJA_MATRIX_find_object(part, &tilted, &second);
-    EXPECT_EQ(first, second);
-    EXPECT_EQ(MatrixCount(part), before);  // made by the cases above already
+    EXPECT_NE(first, second);
+    EXPECT_EQ(MatrixCount(part), before + 3);
     MATRIX_ask_matrix(first, &element);
     EXPECT_NEAR(element.m[4] * element.m[4] + element.m[5] * element.m[5], 1.0, 1e-15);  // Y made unit
 
