@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "automation/ja_math_utils.h"
+#include "automation/ja_offset_collection.h"
 #include "automation/ja_protocol.h"
 #include "automation/ja_qvmatrix.h"
 #include "automation/ja_qvmatrix_collection.h"
@@ -64,6 +65,30 @@ TEST_F(Protocol, AFileIsInitialisedOnItsFirstCallOnce) {
     EXPECT_NE(Orvo::SCRIPTOR::FindObjectFunction(made), nullptr);
     ASSERT_EQ(XJA_MATRIX_create(part, &kIdentity, &matrix), 0);
     EXPECT_EQ(Orvo::SCRIPTOR::FindClass("QVMatrixCollection"), made);
+
+    // An offset collection's first call creates the offset class with its face
+    // option, and the smart object's update option, before its own class; the
+    // scalar class, which it does not depend on, stays uncreated.
+    const auto created = [](const char* name) {
+        return Orvo::SCRIPTOR::IsClassCreated(Orvo::SCRIPTOR::FindClass(name));
+    };
+    ASSERT_FALSE(created("OffsetCollection"));
+    ASSERT_FALSE(created("Offset"));
+    const Orvo::Math::Point3 origin{0, 0, 0};
+    const Orvo::Math::Vector3 vector{1, 2, 3};
+    tag_t offset = NULL_TAG;
+    ASSERT_EQ(X0JA_OFFSET_COLLECTION_create_offset(part, &origin, &vector, JA_SMART_OBJECT_update_option_WithinModeling,
+                                                   &offset),
+              0);
+    for (const char* name : {"OffsetCollection", "Offset", "SmartObject", "BasePart"})
+        EXPECT_TRUE(created(name)) << name;
+    EXPECT_FALSE(created("Scalar"));
+    using Members = std::vector<std::pair<std::string, int>>;
+    EXPECT_EQ(Orvo::SCRIPTOR::EnumMembers(Orvo::SCRIPTOR::FindEnum("Offset.OnFaceOption")),
+              (Members{{"U", 0}, {"V", 1}, {"Section", 2}}));
+    EXPECT_EQ(Orvo::SCRIPTOR::EnumMembers(Orvo::SCRIPTOR::FindEnum("SmartObject.UpdateOption")),
+              (Members{{"DontUpdate", 0}, {"WithinModeling", 1}, {"AfterModeling", 2}, {"AfterParentBody", 3}}));
+    EXPECT_STREQ(Orvo::SCRIPTOR::SuperclassName(Orvo::SCRIPTOR::FindClass("Offset")), "SmartObject");
 }
 
 // The unjournalled object runs the implementation and records nothing; the
