@@ -18,6 +18,7 @@
 #include "core/es_line.h"
 #include "core/matrix.h"
 #include "docu/jautl.h"
+#include "docu/part.h"
 #include "docu/so.h"
 #include "numera/mtx.h"
 #include "numera/wcs.h"
@@ -29,6 +30,7 @@
 #include "testsupport/automation.h"
 #include "testsupport/errors.h"
 #include "testsupport/log.h"
+#include "testsupport/occurrences.h"
 
 namespace {
 
@@ -293,6 +295,17 @@ TEST_F(Protocol, SmartObjectMethods) {
     EXPECT_EQ(SO_ask_visibility_option(point), 0);
     EXPECT_EQ(XJA_SMART_OBJECT_evaluate(point), 0);
     EXPECT_NEAR(testsupport::PositionOf(point).x, 2.5, 1e-9);
+
+    // Seen in an assembly, the point is read, shown and evaluated as its prototype.
+    const tag_t assembly = testsupport::NewPart("smart_object_assembly");
+    const tag_t occurrence = testsupport::OccurrenceIn(assembly, part, point, 10);
+    ASSERT_NE(occurrence, NULL_TAG);
+    EXPECT_EQ(XJA_SMART_OBJECT_get_update(occurrence, &option), 0);
+    EXPECT_EQ(option, JA_SMART_OBJECT_update_option_AfterModeling);
+    EXPECT_EQ(XJA_SMART_OBJECT_set_visibility(occurrence, JA_SMART_OBJECT_visibility_option_Visible), 0);
+    EXPECT_EQ(SO_ask_visibility_option(point), 1);
+    EXPECT_EQ(XJA_SMART_OBJECT_evaluate(occurrence), 0);
+    PART_close(assembly);
 
     // A matrix is not displayed: under journal language 4 setting its visibility
     // changes nothing and succeeds; under others the smart-object call refuses it.
