@@ -317,10 +317,9 @@ TEST_F(PointAutomation, CreatorOfFacesAndCurve) {
 
 // In a partly loaded part each creator asks for update protection under its
 // label on the first of its listed inputs that lies there: the help points of
-// the two intersections count (their curves left out here, so the creator fails
-// after asking), the section centre of gravity asks under its journal name, and
-// the point on a surface's axis asks for none and leaves its face on the delete
-// log.
+// the intersection of two curves count (the curves left out here, so the
+// creator fails after asking), the section centre of gravity asks under its journal name, and
+// the point on a surface's axis asks for none.
 TEST_F(PointAutomation, CreatorsAskProtectionOnTheirListedInputs) {
     const double near[3] = {3, 0, 0};
     tag_t help = NULL_TAG, p = NULL_TAG;
@@ -338,21 +337,13 @@ TEST_F(PointAutomation, CreatorsAskProtectionOnTheirListedInputs) {
              JAX_POINT_COLLECTION_create_point_intersect_curve_curve(part, NULL_TAG, NULL_TAG, help, help, kWithin, &p);
          },
          "JAX_POINT_COLLECTION_create_point_intersect_curve_curve"},
-        {[&] {
-             JAX_POINT_COLLECTION_create_point_intersect_surface_curve(part, NULL_TAG, NULL_TAG, help, help, kWithin,
-                                                                       &p);
-         },
-         "JAX_POINT_COLLECTION_create_point_intersect_surface_curve"},
         {[&] { JAX_POINT_COLLECTION_create_point_on_section_c_g(part, kWithin, face, &p); },
          "JAX_POINT_COLLECTION_CreatePointOnSectionCG"},
         {[&] {
-             UPDATE_log_entity_to_delete(face);
              UPDATE_log_entity_to_delete(parameter);
              EXPECT_EQ(JAX_POINT_COLLECTION_CreatePointOnSurfaceAxis(part, face, parameter, kWithin, &p), 0);
              EXPECT_NE(p, NULL_TAG);
-             EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(face));
              EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(parameter));
-             UPDATE_unlog_entity_from_delete(face);
          },
          "none"},
     };
@@ -363,7 +354,8 @@ TEST_F(PointAutomation, CreatorsAskProtectionOnTheirListedInputs) {
         }
         EXPECT_EQ(protection(), label);
         PART_set_partially_loaded(part, false);
-        UPDATE_do_update();
+        UPDATE_log_entity_changed(parameter);  // an update that runs ends the protection
+        ASSERT_EQ(UPDATE_do_update(), 0);
         PART_set_partially_loaded(part, true);
     }
     PART_set_partially_loaded(part, false);

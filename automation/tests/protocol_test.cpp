@@ -345,7 +345,7 @@ TEST_F(Protocol, ASessionReplayedIntoAFreshPartRecordsTheSameJournal) {
     const auto [result, replayed] = testsupport::ReplayRecorded(original, fresh);
     EXPECT_TRUE(result.ok) << result.failure << " at line " << result.failedLine;
     EXPECT_EQ(replayed, original);
-    EXPECT_EQ(MatrixCount(fresh), 2);
+    EXPECT_EQ(MatrixCount(fresh), 3);  // the one created, and one made by each find
     PART_close(fresh);
 }
 
