@@ -3,6 +3,8 @@
 #include "timeline/datum_features.h"
 
 #include <cstring>
+#include <map>
+#include <string>
 
 #include "bedrock/memory.h"
 #include "timeline/face_features.h"
@@ -11,6 +13,12 @@
 namespace OM = Orvo::OM;
 
 namespace {
+
+// Icon names of features, for the session.
+std::map<tag_t, std::string>& Icons() {
+    static std::map<tag_t, std::string> icons;
+    return icons;
+}
 
 bool IsOfType(tag_t record, const char* type) { return std::strcmp(FREC_ask_type(record), type) == 0; }
 
@@ -49,4 +57,21 @@ tag_t DATUM_CSYS_ask_feature_of_component(tag_t object) {
     }
     SM_free(referrers);
     return feature;
+}
+
+tag_t MODL_ask_feature_of_general_object(tag_t object) { return frec_by_eid(object); }
+
+void FREC_set_icon_name(tag_t record, const char* icon) {
+    OM::Object* r = TAG_ask_pointer_of_tag(record);
+    if (!r || !OM::IsSubClass(r->GetClassId(), FEATURE_RECORDClassId)) return;
+    if (icon)
+        Icons()[record] = icon;
+    else
+        Icons().erase(record);
+}
+
+char* FREC_ask_icon_name(tag_t record) {
+    if (!TAG_ask_pointer_of_tag(record)) return nullptr;
+    const auto found = Icons().find(record);
+    return found == Icons().end() ? nullptr : SM_string_copy(found->second.c_str());
 }

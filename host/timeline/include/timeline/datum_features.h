@@ -34,3 +34,12 @@ bool IsFrecIntersectionPoint(tag_t record);
 // The datum coordinate system feature an object belongs to: the first datum-csys
 // feature among whose outputs the object is; 0 when none.
 tag_t DATUM_CSYS_ask_feature_of_component(tag_t object);
+
+// The feature that owns an object: the feature that made it (frec_by_eid); 0 when none.
+tag_t MODL_ask_feature_of_general_object(tag_t object);
+
+// The icon name a feature shows in the part navigator, as its maker set it for the
+// session (FREC_set_icon_name; null clears it): a new string (SM_free), or null when
+// the feature has none.
+void FREC_set_icon_name(tag_t record, const char* icon);
+char* FREC_ask_icon_name(tag_t record);
