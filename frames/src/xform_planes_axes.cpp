@@ -571,7 +571,9 @@ private:
     DefaultFrame m_d;
 };
 
-bool HiddenOccurrence(tag_t g) { return g != NULL_TAG && OCC_is_occurrence(g) && RM_is_hidden(g); }
+// An occurrence that is hidden. Only an occurrence that is an entity of its own
+// carries the hidden state; asking any other would raise.
+bool HiddenOccurrence(tag_t g) { return g != NULL_TAG && OCC_is_occurrence(g) && RM_is_entity(g) && RM_is_hidden(g); }
 
 }  // namespace
 

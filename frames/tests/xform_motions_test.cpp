@@ -17,6 +17,7 @@
 #include "core/es_point.h"
 #include "docu/docunav.h"
 #include "docu/docunav_folder.h"
+#include "core/tag_to_expression.h"
 #include "docu/exp.h"
 #include "docu/rm.h"
 #include "docu/so.h"
@@ -316,8 +317,8 @@ TEST_F(MotionFrames, AskAndEdit) {
     SM_free(expressions);
     SM_free(names);
 
-    // The dynamic edit logs each replaced scalar (not one kept at its index) and
-    // refuses a matrix entry that is no scalar.
+    // The dynamic edit logs each replaced scalar for deletion (not one kept at its
+    // index) and refuses a matrix entry that is no scalar.
     tag_t origin3[3] = {Scalar(0), Scalar(0), Scalar(0)};
     tag_t matrix9[9];
     for (int i = 0; i < 9; ++i) matrix9[i] = Scalar(i % 4 == 0 ? 1 : 0);
@@ -325,9 +326,9 @@ TEST_F(MotionFrames, AskAndEdit) {
     const tag_t replaced = origin3[1];
     origin3[1] = Scalar(7);
     XformDynamicParmsEdit(dynamic, kOption, origin3, matrix9);
-    EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(replaced));
-    EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(origin3[0]));
     UPDATE_do_update();
+    EXPECT_EQ(TAG_ask_pointer_of_tag(replaced), nullptr);
+    EXPECT_NE(TAG_ask_pointer_of_tag(origin3[0]), nullptr);
     ExpectNear3(XFORM_ask_point(dynamic), 0, 7, 0, kTol);
     matrix9[4] = from;
     EXPECT_EQ(CodeOf([&] { XformDynamicParmsEdit(dynamic, kOption, origin3, matrix9); }), XFORM_ERR_INVALID_PARENT);

@@ -18,6 +18,7 @@
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
 #include "figurutil/classify.h"
+#include "figurutil/constraint.h"
 #include "frames/dplane.h"
 #include "frames/xform_planes_axes.h"
 #include "frames/xform_three_objects.h"
@@ -27,6 +28,7 @@
 #include "testsupport/errors.h"
 #include "testsupport/kernel.h"
 #include "testsupport/occurrences.h"
+#include "testsupport/part.h"
 #include "testsupport/records.h"
 #include "tvkernel/tvkernel.h"
 #include "xforms/XFORM.h"
@@ -473,10 +475,11 @@ TEST_F(FramesOnPlanesAndAxes, DimensionRulesOfOtherPairs) {
     EXPECT_TRUE(RM_ask_condemned_state(Dimension(9, alongX, kWhole)));
 }
 
-// Geometry shown through a hidden occurrence: the update fails and the frame
-// keeps its values, even when its default frame moved.
-TEST_F(FramesOnPlanesAndAxes, DimensionOnAHiddenOccurrenceKeepsItsFrame) {
-    testsupport::ScratchPart child{"dim_hidden_child.prt"};
+// Geometry of another part seen through an occurrence is measured in the
+// assembly (the end of the line moved 10 along X), and the frame follows its
+// default frame.
+TEST_F(FramesOnPlanesAndAxes, DimensionOnAnOccurrence) {
+    testsupport::ScratchPart child{"dim_occurrence_child.prt"};
     const double ends[6] = {0, 0, 0, 4, 0, 0};
     tag_t line = NULL_TAG;
     ES_create_line_in_part(child.Tag(), ends, &line);
@@ -486,17 +489,14 @@ TEST_F(FramesOnPlanesAndAxes, DimensionOnAHiddenOccurrenceKeepsItsFrame) {
     const Vector3 x{1, 0, 0}, y{0, 1, 0};
     const tag_t d = XFORM_create_doubles(part, kOption, &o, &x, &y, 1.0);
     const tag_t xform = Dimension(2, occurrence, XFORM_geom_end, NULL_TAG, XFORM_geom_start, d);
+    ASSERT_FALSE(RM_ask_condemned_state(xform));
     testsupport::ExpectNear3(XFORM_ask_point(xform), 14, 0, 0, 1e-9);
-
-    auto* entity = static_cast<Orvo::RM_entity*>(TAG_ask_pointer_of_tag(occurrence));
-    OM_set_short(entity, Orvo::RM_entity::statusAttId, static_cast<short>(entity->AskStatus() | RM_STATUS_HIDDEN));
-    ASSERT_TRUE(RM_is_hidden(occurrence));
     const MTX4_s turn{{0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
     XFORM_transform(d, &turn);
-    UPDATE_log_entity_to_update(xform);
+    UPDATE_log_entity_changed(d);
     UPDATE_do_update();
     testsupport::ExpectNear3(XFORM_ask_point(xform), 14, 0, 0, 1e-9);
-    testsupport::ExpectNear3(XFORM_ask_x_direction(xform), 1, 0, 0, 1e-12);
+    testsupport::ExpectNear3(XFORM_ask_x_direction(xform), 0, 1, 0, 1e-12);
 }
 
 // The dimension frame follows its geometry and its default frame, and keeps its

@@ -68,7 +68,7 @@ public:
     bool can_be_left_handed() override { return true; }
     // The frame stands for an inactive alternate instance while g_alternate is set.
     bool references_alternate_instance(bool* active, tag_t* instance) override {
-        if (!g_alternate) return false;
+        if (!g_alternate) return XFORM_parms::references_alternate_instance(active, instance);
         *active = false;
         *instance = g_alternate;
         return true;
