@@ -12,6 +12,7 @@
 #include "calculus/evaluator.h"
 #include "core/es_conic.h"
 #include "core/es_line.h"
+#include "curves/conic_services.h"
 #include "curves/line_definitions.h"
 #include "docu/rm.h"
 #include "docu/update.h"
@@ -315,6 +316,22 @@ TEST_F(FramesOnPlanesAndAxes, DimensionOnEllipses) {
     testsupport::ExpectNear3(XFORM_ask_z_direction(larger), 0, 0, 1, 1e-12);
     testsupport::ExpectNear3(XFORM_ask_point(larger), 0, 0, 0, 1e-9);
     EXPECT_TRUE(RM_ask_condemned_state(Dimension(12, e1, kWhole, facing, kWhole)));
+
+    // A parabola (focal length 1, from y = -2 to 2) in a plane turned to face X:
+    // type 9 takes the plane of its matrix.
+    const double parabolaData[13] = {-2, 2, 0, 1, -2, 1, 2, 0, 0, 1, 0, 0, 1};
+    const int parabolaKind = 3;
+    const Vector3 py{0, 1, 0}, pz{0, 0, 1};
+    const tag_t parabolaMatrix = testsupport::NewMatrix(part, py.data(), pz.data());
+    tag_t parabola = NULL_TAG;
+    es060c(&parabolaKind, parabolaData, &parabolaMatrix, &parabola);
+    ASSERT_NE(parabola, NULL_TAG);
+    const tag_t curvePlane = Dimension(9, parabola, kWhole);
+    ASSERT_FALSE(RM_ask_condemned_state(curvePlane));
+    const Vector3 n = XFORM_ask_z_direction(curvePlane);
+    EXPECT_NEAR(std::fabs(n.x), 1.0, 1e-12);
+    EXPECT_NEAR(n.y, 0.0, 1e-12);
+    EXPECT_NEAR(n.z, 0.0, 1e-12);
 }
 
 // B-curves that the drafting library draws as centrelines: a linear one is a
