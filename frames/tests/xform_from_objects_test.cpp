@@ -295,8 +295,9 @@ TEST_F(FramesFromObjects, DynamicOffsetOfTheOlderLayoutIsConverted) {
 
 namespace {
 
-class ExtractedFramesAcrossParts : public ::testing::Test {
+class ExtractedFramesAcrossParts : public ::testing::Test, protected testsupport::InterpartParts {
 protected:
+    ExtractedFramesAcrossParts() : InterpartParts("ip_xforms") {}
     static void SetUpTestSuite() { LIBFIGUR_init_zwufun(); }
 
     // A frame of the assembly extracted from `source` through `through`, not evaluated.
@@ -315,11 +316,6 @@ protected:
         const Vector3 x{1, 0, 0}, y{0, 1, 0};
         return XFORM_create_doubles(part, kOption, &o, &x, &y, 1.0);
     }
-
-    testsupport::ScratchPart source{"ip_xforms_source.prt"};
-    testsupport::ScratchPart elsewhere{"ip_xforms_elsewhere.prt"};
-    testsupport::ScratchPart assembly{"ip_xforms_assy.prt"};
-    testsupport::TestTransforms xforms;
 };
 
 }  // namespace

@@ -406,6 +406,9 @@ TEST_F(FramesOnPlanesAndAxes, DimensionRulesOfOtherPairs) {
     ASSERT_EQ(CONSTRAINT_ask_defining_axis(b.side, axisDir, axisPoint), 0);
     double rimCentre[3], rimNormal[3], r = 0;
     ASSERT_EQ(CONSTRAINT_ask_circle_data(a.rims[0], rimCentre, rimNormal, &r), 0);
+    const Point3 onAxis{axisPoint[0], axisPoint[1], axisPoint[2]}, rim{rimCentre[0], rimCentre[1], rimCentre[2]};
+    const tag_t bAxis = b.side, cSide = c.side, aRim = a.rims[0];
+    constexpr auto kAxis = XFORM_geom_axis;
 
     struct Case {
         const char* what;
@@ -424,59 +427,19 @@ TEST_F(FramesOnPlanesAndAxes, DimensionRulesOfOtherPairs) {
         // The plane's normal along the default Z: the default Y, through the point.
         {"point and plane", 3, off, XFORM_geom_start, top, kWhole, {0, 1, 0}, false, {2, 0, 3}},
         // The axis along Z beside the top face (normal along it): the point and plane rule.
-        {"axis beside a planar face",
-         3,
-         b.side,
-         XFORM_geom_axis,
-         top,
-         kWhole,
-         {0, 1, 0},
-         false,
-         {axisPoint[0], axisPoint[1], axisPoint[2]}},
+        {"axis beside a planar face", 3, bAxis, kAxis, top, kWhole, {0, 1, 0}, false, onAxis},
         // Beside a parallel cylinder: the point and line rule, N across both axes.
-        {"axis beside a parallel cylinder",
-         3,
-         b.side,
-         XFORM_geom_axis,
-         c.side,
-         kWhole,
-         {1, 0, 0},
-         true,
-         {axisPoint[0], axisPoint[1], axisPoint[2]}},
+        {"axis beside a parallel cylinder", 3, bAxis, kAxis, cSide, kWhole, {1, 0, 0}, true, onAxis},
         // A line has no axis (the default Z); beside the top face the plane rule
         // gives the default Y through the face's point nearest the default origin.
-        {"no axis beside a planar face", 3, alongX, XFORM_geom_axis, top, kWhole, {0, 1, 0}, false, {0, 0, 10}},
+        {"no axis beside a planar face", 3, alongX, kAxis, top, kWhole, {0, 1, 0}, false, {0, 0, 10}},
         // A rim across the default Z: type 11 takes the default Z, type 10 the rim's normal.
-        {"type 11 circle across Z",
-         11,
-         a.rims[0],
-         kWhole,
-         NULL_TAG,
-         kWhole,
-         {0, 0, 1},
-         false,
-         {rimCentre[0], rimCentre[1], rimCentre[2]}},
-        {"type 10 circle across Z",
-         10,
-         a.rims[0],
-         kWhole,
-         NULL_TAG,
-         kWhole,
-         {1, 0, 0},
-         true,
-         {rimCentre[0], rimCentre[1], rimCentre[2]}},
+        {"type 11 circle across Z", 11, aRim, kWhole, NULL_TAG, kWhole, {0, 0, 1}, false, rim},
+        {"type 10 circle across Z", 10, aRim, kWhole, NULL_TAG, kWhole, {1, 0, 0}, true, rim},
         // A planar B-curve: its plane through its start.
         {"type 9 planar curve", 9, tag_t{planarCurve}, kWhole, NULL_TAG, kWhole, {0, 0, 1}, false, {1, 0, 0}},
         {"type 13 point", 13, off, XFORM_geom_start, NULL_TAG, kWhole, {0, 0, 1}, false, {2, 0, 3}},
-        {"type 13 axis",
-         13,
-         b.side,
-         XFORM_geom_axis,
-         NULL_TAG,
-         kWhole,
-         {0, 0, 1},
-         false,
-         {axisPoint[0], axisPoint[1], axisPoint[2]}},
+        {"type 13 axis", 13, bAxis, kAxis, NULL_TAG, kWhole, {0, 0, 1}, false, onAxis},
         {"type 16 face", 16, c.side, kWhole, NULL_TAG, kWhole, {0, 0, 1}, false, {0, -25, 0}},
     };
     for (const Case& k : cases) {
