@@ -179,6 +179,17 @@ TEST_F(ConstraintPlaneSize, EdgeReferencesStandForTheirEdges) {
     Add(data, reference, CONSTR_GEOM_POINT);
     CONSTR_PLANE_get_plane_size(NULL_TAG, &data, byReference);
     for (int i = 0; i < 4; ++i) EXPECT_LT(Distance(byReference + 3 * i, origin), kTol);
+
+    // Kind 32: a solid edge widens the box only beside another constraint.
+    data = Record(origin, 20);
+    Add(data, edge, CONSTR_GEOM_OTHER);
+    CONSTR_PLANE_get_plane_size(NULL_TAG, &data, byReference);
+    for (int i = 0; i < 4; ++i) EXPECT_LT(Distance(byReference + 3 * i, origin), kTol);
+    data = Record(origin, 20);
+    Add(data, Point(origin[0], origin[1], origin[2]), CONSTR_GEOM_POINT);
+    Add(data, reference, CONSTR_GEOM_OTHER);
+    CONSTR_PLANE_get_plane_size(NULL_TAG, &data, byReference);
+    for (int i = 0; i < 12; ++i) EXPECT_NEAR(byReference[i], byEdge[i], kTol) << i;
 }
 
 // Solving keeps the plane held before the solve as the previous plane and
