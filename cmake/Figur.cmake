@@ -1,14 +1,27 @@
 # Shared build helpers: warnings, sanitizers, library and test registration.
 
 set(FIGUR_WARNINGS -Wall -Wextra -Wno-unused-parameter)
-# Test files compile against the precompiled test framework, where GCC 12's bounds
-# and string-operation checks report std::string copies and concatenations inlined
-# into a test body as overflows (false reports of that compiler, from the library's
-# own string code); the libraries keep the checks.
-set(FIGUR_TEST_WARNINGS ${FIGUR_WARNINGS})
+# FIGUR_TEST_OPTIONS: the compile options of test files. They compile against the
+# precompiled test framework, where GCC 12's bounds and string-operation checks
+# report std::string copies and concatenations inlined into a test body as overflows
+# (false reports of that compiler, from the library's own string code); the
+# libraries keep the checks.
+set(FIGUR_TEST_OPTIONS ${FIGUR_WARNINGS})
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  list(APPEND FIGUR_TEST_WARNINGS -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
+  list(APPEND FIGUR_TEST_OPTIONS -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
 endif()
+
+# Test code is compiled lightly: a test file is mostly assertion macros that -O2 and
+# debug information make two to three times dearer to compile, while the code under
+# test keeps the build's own flags. The precompiled test framework is compiled with
+# the same options (testsupport/main). FIGUR_TEST_FLAGS= (empty) compiles the tests
+# as the libraries, e.g. to step through a test in a debugger.
+if(CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Release|MinSizeRel)$")
+  set(FIGUR_TEST_FLAGS "-O1;-g0" CACHE STRING "Extra compile options of the test files")
+else()
+  set(FIGUR_TEST_FLAGS "" CACHE STRING "Extra compile options of the test files")
+endif()
+list(APPEND FIGUR_TEST_OPTIONS ${FIGUR_TEST_FLAGS})
 
 if(FIGUR_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
@@ -130,7 +143,7 @@ function(figur_add_test name)
     return()  # the library under test is not built yet
   endif()
   add_executable(${name} ${A_SOURCES})
-  target_compile_options(${name} PRIVATE ${FIGUR_TEST_WARNINGS})
+  target_compile_options(${name} PRIVATE ${FIGUR_TEST_OPTIONS})
   target_link_libraries(${name} PRIVATE ${A_LIBS} testsupport testsupport_main testsupport_system_allocations)
   set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
   target_precompile_headers(${name} REUSE_FROM testsupport_main)
@@ -148,7 +161,7 @@ endfunction()
 function(figur_add_test_object target source)
   cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
   add_library(${target} OBJECT ${source})
-  target_compile_options(${target} PRIVATE ${FIGUR_TEST_WARNINGS})
+  target_compile_options(${target} PRIVATE ${FIGUR_TEST_OPTIONS})
   target_link_libraries(${target} PRIVATE ${A_LIBS} testsupport testsupport_main)
   set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
   target_precompile_headers(${target} REUSE_FROM testsupport_main)
