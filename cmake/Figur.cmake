@@ -35,6 +35,18 @@ if(FIGUR_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# The standard headers that most library files include, precompiled once for every
+# library of the project (figur_std_pch, reused by figur_add_library and
+# figur_add_subsystem): without it three quarters of a library file's compile time is
+# spent parsing them again. The libraries share one set of options (position-independent,
+# the project's warnings), which is what lets them share the header.
+# -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON builds without.
+set(FIGUR_STD_HEADERS <algorithm> <array> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <functional>
+    <limits> <map> <memory> <ostream> <string> <string_view> <tuple> <unordered_map> <utility> <vector>)
+add_library(figur_std_pch OBJECT ${CMAKE_CURRENT_LIST_DIR}/std_pch.cpp)
+target_compile_options(figur_std_pch PRIVATE ${FIGUR_WARNINGS})
+target_precompile_headers(figur_std_pch PRIVATE ${FIGUR_STD_HEADERS})
+
 include(GNUInstallDirs)
 # Installed libraries find each other beside themselves.
 set(CMAKE_INSTALL_RPATH "$ORIGIN")
@@ -54,6 +66,7 @@ endfunction()
 function(figur_add_library target)
   cmake_parse_arguments(A "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
   add_library(${target} ${A_SOURCES})
+  target_precompile_headers(${target} REUSE_FROM figur_std_pch)
   target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/include>
                                               $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
   figur_install_headers(${CMAKE_CURRENT_SOURCE_DIR}/include)
@@ -220,6 +233,7 @@ function(figur_add_subsystem name)
     return()
   endif()
   add_library(${target} OBJECT ${A_SOURCES})
+  target_precompile_headers(${target} REUSE_FROM figur_std_pch)
   if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/include)
     target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
     figur_install_headers(${CMAKE_CURRENT_SOURCE_DIR}/include)
@@ -297,6 +311,7 @@ function(figur_add_older_build_library)
       # An edit of a variant file reconfigures, so that the list stays true.
       set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${variants})
       add_library(${t}_older OBJECT ${variants})
+      target_precompile_headers(${t}_older REUSE_FROM figur_std_pch)
       target_compile_definitions(${t}_older PRIVATE FIGUR_OLDER_BUILD)
       target_compile_options(${t}_older PRIVATE ${FIGUR_WARNINGS})
       target_link_libraries(${t}_older PRIVATE $<BUILD_INTERFACE:${t}>)
