@@ -313,8 +313,7 @@ void XFORM_offset_xform_parms::implement_fixup_xfered_object(OM::MethodicObject*
     const tag_t sourceFrame = OwnerOf(source);
     const tag_t feature = FeatureOf(sourceFrame);
     IPartModuleUtils* utilities = IPartModuleUtils::Find();
-    if (!FeatureIsFromPartModule(sourceFrame) || feature == NULL_TAG || data->feature == NULL_TAG || !utilities)
-        return;
+    if (!FeatureIsFromPartModule(sourceFrame) || feature == NULL_TAG || data->feature == NULL_TAG || !utilities) return;
     if (utilities->IsFeatureOfPartModule(feature, data->feature))
         ModifyParmsForPartModuleExpatriate(transfer->copies, feature);
 }

@@ -446,8 +446,7 @@ void XFORM_assy_context::do_undelay_action(const void* event, int /*flags*/) {
 }
 
 void XFORM_assy_context::implement_notify_on_update(OM::MethodicObject*, const OM::AttributeId& attribute,
-                                                    OM::MethodicObject* changed, OM::ChangedFlags flags,
-                                                    bool* logged) {
+                                                    OM::MethodicObject* changed, OM::ChangedFlags flags, bool* logged) {
     if (!flags.HasAnyMajorFlags() || !changed) return;
     const tag_t tag = OM_ask_object_tag(changed);
     *logged = OCC_ask_should_be_logged(ask_tag(), tag) && ShouldContextUpdateForReference(tag, attribute, true);

@@ -44,4 +44,6 @@ tag_t EXTRACT_UTILS_CreateXformForRiplLinkCopy(tag_t original, tag_t xform, tag_
                          parent, part);
 }
 
-tag_t EXTRACT_UTILS_CreatePiloXform(tag_t part) { return XFORM_create_identity_pilo_xform(part, SO_update_within_modeling); }
+tag_t EXTRACT_UTILS_CreatePiloXform(tag_t part) {
+    return XFORM_create_identity_pilo_xform(part, SO_update_within_modeling);
+}

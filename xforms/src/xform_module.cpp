@@ -139,7 +139,8 @@ void XFORM_init_module() {
     CLASS_register_family_services(XFORM_assy_contextClassId, services);
     PART_add_stub_reference_hooks(ContextReferenceAboutToResolve, ContextReferenceUnresolved);
     OM_register_conversion(&XFORM_assy_contextClassId, [](OM::Object* context, unsigned storedVersion) {
-        static_cast<XFORM_assy_context*>(context)->implement_initialize_converted_object(static_cast<int>(storedVersion));
+        static_cast<XFORM_assy_context*>(context)->implement_initialize_converted_object(
+            static_cast<int>(storedVersion));
     });
 }
 

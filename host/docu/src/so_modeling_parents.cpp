@@ -43,8 +43,7 @@ using Orvo::SO_modeling_update_parents;
 
 OM::ClassAttributeStruct g_atts[] = {
     Orvo::Docu::AttributeEntry(&g_recordClassId, &SO_modeling_update_parents::ownerAttId, "owner", 101,
-                               OM_FIELD_OFFSET(SO_modeling_update_parents, m_owner), OM::kTypeTag,
-                               OM::kAttReference),
+                               OM_FIELD_OFFSET(SO_modeling_update_parents, m_owner), OM::kTypeTag, OM::kAttReference),
     Orvo::Docu::AttributeEntry(&g_recordClassId, &SO_modeling_update_parents::featuresAttId, "features", 102,
                                OM_FIELD_OFFSET(SO_modeling_update_parents, m_features), OM::kTypeTag,
                                OM::kAttVariableArray | OM::kAttReference, OM::kVariableLength),

@@ -331,7 +331,7 @@ std::vector<StubReferenceHooks>& Hooks() {
 }
 
 // Tells every reference to the stub to the hooks chosen by `which`.
-void TellReferences(tag_t stub, PART_stub_reference_hook_fn_t StubReferenceHooks::* which) {
+void TellReferences(tag_t stub, PART_stub_reference_hook_fn_t StubReferenceHooks::*which) {
     if (Hooks().empty()) return;
     std::vector<OM_reference_s> references;
     OM_ask_references_to_tag(stub, references);
@@ -345,7 +345,8 @@ void TellReferences(tag_t stub, PART_stub_reference_hook_fn_t StubReferenceHooks
 
 }  // namespace
 
-void PART_add_stub_reference_hooks(PART_stub_reference_hook_fn_t preResolved, PART_stub_reference_hook_fn_t unresolved) {
+void PART_add_stub_reference_hooks(PART_stub_reference_hook_fn_t preResolved,
+                                   PART_stub_reference_hook_fn_t unresolved) {
     for (const StubReferenceHooks& hooks : Hooks())
         if (hooks.preResolved == preResolved && hooks.unresolved == unresolved) return;
     Hooks().push_back({preResolved, unresolved});
