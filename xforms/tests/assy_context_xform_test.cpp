@@ -17,6 +17,7 @@
 #include "docu/part.h"
 #include "docu/part_names.h"
 #include "docu/so.h"
+#include "docu/stub_link_hooks.h"
 #include "docu/update.h"
 #include "instances/link_context.h"
 #include "instances/assembly_paths.h"
@@ -533,10 +534,17 @@ TEST_F(AssyContextFrames, ResolvedEntriesRehashTheSetAndLogOnlyAMove) {
     const tag_t downNew = OCC_create_instance(a, l2, m, "L2 again");
     OCC_bump_instance_position_version(downNew);
     UPDATE_clear_log();
+    // The stubs carry link ids (their parts were saved): each is said to the
+    // context before it resolves, as the part's opening says it.
+    ASSERT_TRUE(PART_stub_has_link_id(upStub));
     std::vector<OM::Object*> toLog;
+    context->on_pre_reference_resolved(context, XFORM_assy_context::up_pathAttId, TAG_ask_pointer_of_tag(upStub));
+    EXPECT_TRUE(context->GetDoOwningSetRehashFlag());
     OM_resolve_stub(TAG_ask_pointer_of_tag(upStub), TAG_ask_pointer_of_tag(upNew), OM::ReferenceChangeData::kChanged,
                     &toLog);
     EXPECT_TRUE(toLog.empty());
+    EXPECT_FALSE(context->GetDoOwningSetRehashFlag());
+    context->on_pre_reference_resolved(context, XFORM_assy_context::down_pathAttId, TAG_ask_pointer_of_tag(downStub));
     OM_resolve_stub(TAG_ask_pointer_of_tag(downStub), TAG_ask_pointer_of_tag(downNew),
                     OM::ReferenceChangeData::kChanged, &toLog);
     EXPECT_EQ(toLog, (std::vector<OM::Object*>{context}));
