@@ -729,3 +729,80 @@ TEST(RebuildRows, TangentCoordsSolveInTheTangentBasis) {
     EXPECT_EQ(REBUILD_tangent_coords(nullptr, u, v, 0, val.position, w, &a, &b), -2);
     EXPECT_EQ(REBUILD_tangent_coords(nullptr, u, v, 7, nullptr, w, &a, &b), -2);
 }
+
+// G1 and G2 corner rows of a rebuild of a 5 x 5 bicubic source from its own
+// boundary (walls: the source): each of the four boundaries has a row at each
+// corner unless the corner is covered, by a fixed pole one (G1) or two (G2)
+// steps inward, by an iso curve through it, or by a data point without wall
+// data there. Every row holds on the source.
+TEST(RebuildRows, CornerRowsLeaveCoveredCornersOut) {
+    testsupport::MemoryBalance balance;
+    const std::vector<double> k5 = {0, 0, 0, 0, 0.5, 1, 1, 1, 1};
+    std::vector<testsupport::P4> pts;
+    for (int j = 0; j < 5; ++j)
+        for (int i = 0; i < 5; ++i)
+            pts.push_back({0.25 * i, 0.25 * j + 0.05 * i, 0.2 * std::sin(1.0 * i + 0.7 * j) + 0.05 * i * j, 1.0});
+    testsupport::Surface source(testsupport::MakeSurface(4, 4, k5, k5, pts));
+    enum Cover { kNothing, kOneIn, kTwoIn, kIsoAtFirstV, kNoWallAtCorner };
+    struct Case {
+        int continuity;
+        Cover cover;
+        int corner_rows;  // G1 + G2 rows
+    } cases[] = {
+        {1, kNothing, 8},  {1, kOneIn, 6},  {1, kTwoIn, 8},  {1, kIsoAtFirstV, 6},  {1, kNoWallAtCorner, 7},
+        {2, kNothing, 16}, {2, kOneIn, 14}, {2, kTwoIn, 12}, {2, kIsoAtFirstV, 12}, {2, kNoWallAtCorner, 14},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "continuity " << c.continuity << " cover " << c.cover);
+        // The same problem without boundary rows gives the rows of everything else.
+        int general[2] = {0, 0};
+        for (int pass = 0; pass < 2; ++pass) {
+            const double tol[3] = {1e-3, 0.1, 0.05};
+            testsupport::RebuildProblem problem(source.get(), c.continuity, 5, tol);
+            CNSTR_FIT_INFO* fit = problem.record.fit;
+            fit->bndry_data->no_bndry_rows = pass == 0 ? 1 : 0;
+            problem.record.Layout(3, 3, k5, k5);
+            // Covers of the corners of boundary u min (its poles (0, 0) and (0, 4)).
+            // On five poles the pole two steps in from u min is also two steps
+            // in from u max: fixing it covers the G2 corners of both.
+            if (c.cover == kOneIn || c.cover == kTwoIn) {
+                const int i = c.cover == kOneIn ? 1 : 2;
+                const testsupport::P4 &a = pts[i], &b = pts[20 + i];
+                problem.record.Fixed({i, i}, {0, 4}, {a.x, b.x}, {a.y, b.y}, {a.z, b.z});
+            }
+            if (c.cover == kIsoAtFirstV) {
+                FIT_CNSTR_DATA_INFO* L = fit->cnstr_data;
+                L->num_iso_v = 1;
+                L->iso_v_params = testsupport::HostCopy(std::vector<double>{0.0});
+                L->iso_v_curves = testsupport::HostCopy(std::vector<BCURVE_DATA*>{em0918(source.get(), 2, 0.0)});
+            }
+            BSURF_DATA* surface = FFU_copy_a_BSURF_DATA(source.get());
+            SRF_FIT_SYSTEM_INFO* sys = nullptr;
+            ASSERT_EQ(CNSTR_FIT_setup_fit_system(fit, &surface, &sys), 0);
+            if (pass == 1) {
+                EXPECT_GT(sys->g1_weight, 0.0);
+                EXPECT_TRUE(c.continuity < 2 || sys->g2_weight > 0.0);
+            }
+            if (c.cover == kNoWallAtCorner) {
+                // The first point of boundary u min lies at its first corner.
+                DATA_POINT_INFO* set = fit->bndry_data->bndry_points[0];
+                ASSERT_NEAR(set->params[1][0], 0.0, 1e-12);
+                for (int r = 3; r < 6; ++r) set->coords[r][0] = 0.0;
+            }
+            LINEAR_SYSTEM_INFO* C = nullptr;
+            int n_fix = 0;
+            ASSERT_EQ(REBUILD_setup_constraint_matrix(sys, &C, &n_fix), 0);
+            general[pass] = C ? C->num_rows - n_fix : 0;
+            if (C) {
+                // (The start surface of an iso-curve target is not the source.)
+                if (c.cover != kIsoAtFirstV) {
+                    for (double r : RowResiduals(C, sys, source.get())) EXPECT_NEAR(r, 0.0, 1e-8);
+                }
+                FFU_destruct_linear_system(C);
+            }
+            CNSTR_FIT_free_fit_system(&sys);
+            ev4350(surface);
+        }
+        EXPECT_EQ(general[1] - general[0], c.corner_rows) << general[0] << ' ' << general[1];
+    }
+}
