@@ -256,6 +256,61 @@ TEST(RebuildTerms, ACallersSystemIsFilledOrLeftToTheCaller) {
     FFU_destruct_linear_system(mine);
 }
 
+// The data term of a curve fit: the rational basis of the current curve in
+// the separate layout (full or band storage), so that points on a rational
+// curve at their parameters give back its Cartesian poles; the coupled layout
+// adds nothing.
+TEST(RebuildTerms, CurveDataTermFitsWithTheRationalBasis) {
+    testsupport::MemoryBalance balance;
+    testsupport::Curve curve(testsupport::RationalCubic());
+    const BCURVE_DATA* c = curve.get();
+    const int n = c->pole_count, count = 25;
+    for (int banded : {0, 1})
+        for (int num_rhs : {3, 1}) {
+            SCOPED_TRACE(testing::Message() << "banded " << banded << " rhs " << num_rhs);
+            FitRecord rec;
+            DATA_POINT_INFO* pts = FFU_construct_data_point_info(3, 1, count);
+            for (int k = 0; k < count; ++k) {
+                const double t = 2.0 * k / (count - 1);
+                const auto p = testsupport::ReferencePoint(c, t);
+                for (int q = 0; q < 3; ++q) pts->coords[q][k] = p[q];
+                pts->params[0][k] = t;
+            }
+            rec.fit->fit_data->points = pts;
+            BCURVE_DATA* current = curve.get();
+            SRF_FIT_SYSTEM_INFO sys{};
+            sys.fit_kind = 0;
+            sys.num_rhs = num_rhs;
+            sys.banded = banded;
+            sys.data_weight = 2.0;
+            sys.current_curve = &current;
+            sys.fit_info = rec.fit;
+            LINEAR_SYSTEM_INFO* s = nullptr;
+            ASSERT_EQ(REBUILD_setup_banded_ls_matrix(&sys, &s), 0);
+            ASSERT_NE(s, nullptr);
+            const int unknowns = num_rhs == 1 ? 3 * n : n;
+            ASSERT_EQ(s->num_rows, unknowns);
+            ASSERT_EQ(s->num_columns, banded ? c->order + 1 : unknowns);
+            if (num_rhs == 1) {
+                for (int r = 0; r < s->num_rows; ++r)
+                    for (int k = 0; k < s->num_columns; ++k) EXPECT_EQ(s->matrix[r][k], 0.0);
+            } else {
+                // A x = -b in full storage gives the curve's poles.
+                LINEAR_SYSTEM_INFO* full = FFU_construct_linear_system(n, n, 3);
+                for (int r = 0; r < n; ++r) {
+                    for (int k = 0; k < n; ++k) full->matrix[r][k] = DataTerm::At(s, r, k);
+                    for (int q = 0; q < 3; ++q) full->rhs[q][r] = -s->rhs[q][r];
+                }
+                ASSERT_EQ(FFM_linear_system(full), 0);
+                for (int j = 0; j < n; ++j)
+                    for (int q = 0; q < 3; ++q)
+                        EXPECT_NEAR(full->rhs[q][j], c->poles[4 * j + q] / c->poles[4 * j + 3], 1e-8) << j;
+                FFU_destruct_linear_system(full);
+            }
+            FFU_destruct_linear_system(s);
+        }
+}
+
 TEST(RebuildTerms, CurvatureTermLeavesItsWeightAsItWas) {
     testsupport::MemoryBalance balance;
     auto source = Patch();
