@@ -219,6 +219,9 @@ class XFORM : public Orvo::SO {
 
     // Declared by the class description; defined inline or in src/.
     int copy_so(Orvo::CMCP_closure* closure, tag_t* copy) override;
+    char* ask_journal_class_name() const override;
+    // A frame draws nothing of its own.
+    bool is_displayable() const override;
     // Rule-language texts of the frame's point and axes (new strings; null outputs are skipped).
     virtual void ask_rule_text(const char* ignored, char** point_text, char** x_text, char** y_text, char** z_text);
     virtual void GetMatrix(MTX4_s* matrix);
@@ -891,6 +894,8 @@ class XFORM_view_parms : public Orvo::XFORM_parms {
 
     // Declared by the class description; defined inline or in src/.
     SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+    // A transfer into another part keeps the definition when the view is not transferred.
+    bool KeepParmsIfParentNotXferred() const { return true; }
 
  protected:
     XFORM_view_parms(int classId, void* omData);
