@@ -1,14 +1,27 @@
 # Shared build helpers: warnings, sanitizers, library and test registration.
 
 set(FIGUR_WARNINGS -Wall -Wextra -Wno-unused-parameter)
-# Test files compile against the precompiled test framework, where GCC 12's bounds
-# and string-operation checks report std::string copies and concatenations inlined
-# into a test body as overflows (false reports of that compiler, from the library's
-# own string code); the libraries keep the checks.
-set(FIGUR_TEST_WARNINGS ${FIGUR_WARNINGS})
+# FIGUR_TEST_OPTIONS: the compile options of test files. They compile against the
+# precompiled test framework, where GCC 12's bounds and string-operation checks
+# report std::string copies and concatenations inlined into a test body as overflows
+# (false reports of that compiler, from the library's own string code); the
+# libraries keep the checks.
+set(FIGUR_TEST_OPTIONS ${FIGUR_WARNINGS})
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  list(APPEND FIGUR_TEST_WARNINGS -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
+  list(APPEND FIGUR_TEST_OPTIONS -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
 endif()
+
+# Test code is compiled lightly: a test file is mostly assertion macros that -O2 and
+# debug information make two to three times dearer to compile, while the code under
+# test keeps the build's own flags. The precompiled test framework is compiled with
+# the same options (testsupport/main). FIGUR_TEST_FLAGS= (empty) compiles the tests
+# as the libraries, e.g. to step through a test in a debugger.
+if(CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Release|MinSizeRel)$")
+  set(FIGUR_TEST_FLAGS "-O1;-g0" CACHE STRING "Extra compile options of the test files")
+else()
+  set(FIGUR_TEST_FLAGS "" CACHE STRING "Extra compile options of the test files")
+endif()
+list(APPEND FIGUR_TEST_OPTIONS ${FIGUR_TEST_FLAGS})
 
 if(FIGUR_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
@@ -21,6 +34,18 @@ if(FIGUR_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
+
+# The standard headers that most library files include, precompiled once for every
+# library of the project (figur_std_pch, reused by figur_add_library and
+# figur_add_subsystem): without it three quarters of a library file's compile time is
+# spent parsing them again. The libraries share one set of options (position-independent,
+# the project's warnings), which is what lets them share the header.
+# -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON builds without.
+set(FIGUR_STD_HEADERS <algorithm> <array> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <functional>
+    <limits> <map> <memory> <ostream> <string> <string_view> <tuple> <unordered_map> <utility> <vector>)
+add_library(figur_std_pch OBJECT ${CMAKE_CURRENT_LIST_DIR}/std_pch.cpp)
+target_compile_options(figur_std_pch PRIVATE ${FIGUR_WARNINGS})
+target_precompile_headers(figur_std_pch PRIVATE ${FIGUR_STD_HEADERS})
 
 include(GNUInstallDirs)
 # Installed libraries find each other beside themselves.
@@ -41,6 +66,7 @@ endfunction()
 function(figur_add_library target)
   cmake_parse_arguments(A "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
   add_library(${target} ${A_SOURCES})
+  target_precompile_headers(${target} REUSE_FROM figur_std_pch)
   target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/include>
                                               $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
   figur_install_headers(${CMAKE_CURRENT_SOURCE_DIR}/include)
@@ -130,7 +156,7 @@ function(figur_add_test name)
     return()  # the library under test is not built yet
   endif()
   add_executable(${name} ${A_SOURCES})
-  target_compile_options(${name} PRIVATE ${FIGUR_TEST_WARNINGS})
+  target_compile_options(${name} PRIVATE ${FIGUR_TEST_OPTIONS})
   target_link_libraries(${name} PRIVATE ${A_LIBS} testsupport testsupport_main testsupport_system_allocations)
   set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
   target_precompile_headers(${name} REUSE_FROM testsupport_main)
@@ -148,7 +174,7 @@ endfunction()
 function(figur_add_test_object target source)
   cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
   add_library(${target} OBJECT ${source})
-  target_compile_options(${target} PRIVATE ${FIGUR_TEST_WARNINGS})
+  target_compile_options(${target} PRIVATE ${FIGUR_TEST_OPTIONS})
   target_link_libraries(${target} PRIVATE ${A_LIBS} testsupport testsupport_main)
   set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
   target_precompile_headers(${target} REUSE_FROM testsupport_main)
@@ -207,6 +233,7 @@ function(figur_add_subsystem name)
     return()
   endif()
   add_library(${target} OBJECT ${A_SOURCES})
+  target_precompile_headers(${target} REUSE_FROM figur_std_pch)
   if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/include)
     target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
     figur_install_headers(${CMAKE_CURRENT_SOURCE_DIR}/include)
@@ -284,6 +311,7 @@ function(figur_add_older_build_library)
       # An edit of a variant file reconfigures, so that the list stays true.
       set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${variants})
       add_library(${t}_older OBJECT ${variants})
+      target_precompile_headers(${t}_older REUSE_FROM figur_std_pch)
       target_compile_definitions(${t}_older PRIVATE FIGUR_OLDER_BUILD)
       target_compile_options(${t}_older PRIVATE ${FIGUR_WARNINGS})
       target_link_libraries(${t}_older PRIVATE $<BUILD_INTERFACE:${t}>)

@@ -103,6 +103,11 @@ void ABC_solve_using_cs2(const Plane& plane, const std::vector<Constraint>& cs, 
     double stored[6], storedMatrix[9], storedCentre[3];
     ES_ask_data_of_arc(arc, stored);
     ES_ask_matrix_values_of_entity(arc, storedMatrix);
+    // A full turn has no ends to keep: it starts the solve shortened by twice the
+    // angular tolerance at its end, so that ends no condition sets stay apart.
+    constexpr double kFullTurnSlack = 1e-10;
+    if (std::fabs(std::fabs(stored[1] - stored[0]) - Math::kTwoPi) <= kFullTurnSlack)
+        stored[1] = stored[0] + Math::kTwoPi - 2.0 * TOLER_ask_angular_tol() * M_PI / 180.0;
     ABC_xform_point(storedMatrix, stored + 2, storedCentre);
     double c2[2];
     frame.To2(storedCentre, c2);

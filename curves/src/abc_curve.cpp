@@ -206,7 +206,8 @@ void CURVE_ABC_parms::implement_fixup_xfered_object(OM::MethodicObject*, OM_xfer
 
 SO_evaluate_status_t CURVE_ABC_parms::evaluate_curve_parms(SO_update_mode_t mode, tag_t curve, tag_t* new_curve) {
     if (HasFutureData())
-        ERROR_exception(__FILE__, __LINE__, ABC_ERR_FUTURE_VERSION, "%s is from a future version", "CURVE_ABC_parms");
+        ERROR_raise(__FILE__, __LINE__, ABC_ERR_FUTURE_VERSION, "%s is from a future version",
+                    OM_ask_class_name(GetClassId()));
     *new_curve = curve;
     const int type = TypeOf(curve);
     if (type != ES_LINE_TYPE && type != ES_ARC_TYPE) return SO_evaluate_ok;

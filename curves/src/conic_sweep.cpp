@@ -424,9 +424,12 @@ bool NullPatch(const BCURVE_DATA* mid, const BCURVE_DATA* a, const BCURVE_DATA* 
     return true;
 }
 
-// The apex curve: one apex per row of section poles.
+// The apex curve: one apex per row of section poles. A polynomial row raised to
+// order 6 keeps its end legs' directions, so its apex is where its first and last
+// legs meet, as for the cubic row.
 BCURVE_DATA* ApexCurve(const BSURF_DATA* surface, int polynomial) {
-    if (surface->num_poles_u != 4) return nullptr;
+    const int m = surface->num_poles_u;
+    if (m < 4 || (polynomial == 0 && m != 4)) return nullptr;
     const int n = surface->num_poles_v;
     auto* knots = static_cast<double*>(evallo((n + surface->order_v) * sizeof(double), "conic_bsurf apex"));
     std::memcpy(knots, surface->knots_v, (n + surface->order_v) * sizeof(double));
@@ -440,8 +443,9 @@ BCURVE_DATA* ApexCurve(const BSURF_DATA* surface, int polynomial) {
             continue;
         }
         double a[4][3];
+        const int legs[4] = {0, 1, m - 2, m - 1};
         for (int i = 0; i < 4; ++i)
-            for (int k = 0; k < 3; ++k) a[i][k] = r[4 * i + k] / r[4 * i + 3];
+            for (int k = 0; k < 3; ++k) a[i][k] = r[4 * legs[i] + k] / r[4 * legs[i] + 3];
         double p[3], q[3];
         const int relation = h630(a[0], a[1], a[2], a[3], p);
         if (relation > 3) {

@@ -21,6 +21,7 @@
 #include "curves/WireFrame_Line.h"
 #include "curves/arc_services.h"
 #include "curves/conic_services.h"
+#include "curves/curve_utilities.h"
 #include "curves/entity_evaluators.h"
 #include "curves/line_services.h"
 #include "core/extract_source.h"
@@ -30,6 +31,8 @@
 #include "docu/routing.h"
 #include "docu/so.h"
 #include "docu/update.h"
+#include "docusolid/section.h"
+#include "docusolid/section_loops.h"
 #include "instances/occ.h"
 #include "docutools/bcurve_entities.h"
 #include "docutools/docutools.h"
@@ -41,6 +44,8 @@
 #include "planar/sketch_members.h"
 #include "planar/sketch_patterns.h"
 #include "show/show.h"
+#include "timeline/edge_refs.h"
+#include "timeline/frec.h"
 #include "curve_internal.h"
 
 namespace {
@@ -448,3 +453,28 @@ void CURVE_reverse(tag_t curve) {
     default: ERROR_internal(__FILE__, __LINE__, "Type %d not handled here", type);
     }
 }
+
+void IsParentCurveOfSectionAssociatedWithNonPMFrecORPMFrec(tag_t section, bool* byFeature,
+                                                           bool* byPartModuleFeatureSet) {
+    *byFeature = false;
+    *byPartModuleFeatureSet = false;
+    const Orvo::SC_section* object = Orvo::OM::TagIfOfClass<Orvo::SC_section>(section);
+    if (!object) return;
+    int count = 0, deleted = 0;
+    tag_t* curves = nullptr;
+    SC_section_ask_input(object, &count, &curves, &deleted);
+    for (int i = 0; i < count; ++i) {
+        // The seed is the curve and its own parent here.
+        tag_t parent = curves[i];
+        if (OCC_is_entity_occurrence(parent)) parent = OCC_ask_prototype_of_occ(parent);
+        if (Orvo::OM::TagIsOfClass<Orvo::EDGE_REFERENCE>(parent)) continue;
+        if (frec_by_eid(parent) != NULL_TAG) *byFeature = true;
+        // A record's part-module container with a feature set of kind 1 or 3 would
+        // set the second answer and end the walk; this host has none.
+    }
+    SM_free(curves);
+}
+
+namespace Orvo {
+UString ToTemporaryNameUString(const char* text) { return UString(text); }
+}  // namespace Orvo

@@ -10,6 +10,7 @@
 #include "core/es_line.h"
 #include "curves/WireFrame_Curve.h"
 #include "curves/curve_services.h"
+#include "curves/curve_utilities.h"
 #include "docu/es.h"
 #include "docu/rm.h"
 #include "docu/update.h"
@@ -127,3 +128,5 @@ tag_t CURVE__create(tag_t part, int definitionClassId) {
         CurveOf(curve)->SetParms(static_cast<Orvo::SO_parms*>(OM_create_object(definitionClassId)));
     return curve;
 }
+
+tag_t CURVE_create(tag_t part, int definitionClassId) { return CURVE__create(part, definitionClassId); }

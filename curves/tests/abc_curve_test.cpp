@@ -26,6 +26,7 @@
 #include "frames/dirr.h"
 #include "frames/dplane.h"
 #include "numera/mtx.h"
+#include "numera/tol.h"
 #include "numera/vector.h"
 #include "planar/sketch.h"
 #include "points/point.h"
@@ -64,6 +65,17 @@ protected:
     void Add(int type, tag_t geometry, int end, double value = 0) {
         CURVE_ABC_add_constraints(recipe.constraints, type, geometry, value, end, 0);
     }
+    // A line from a to b whose end extends by the value (given as a number only).
+    tag_t TwoPointLine(tag_t a, tag_t b, double endValue) {
+        recipe.kind = ABC_KIND_LINE;
+        recipe.end_type_mode = ABC_END_TYPES_LINE;
+        Add(ABC_CON_POINT, a, ABC_END_START);
+        Add(ABC_CON_POINT, b, ABC_END_END);
+        recipe.end.kind = ABC_EXTEND_BY_VALUE;
+        recipe.end.value = endValue;
+        ABC_set_text(recipe.end.exp_text, "");
+        return CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+    }
     tag_t XyPlane(double z) {
         MTX3_s m;
         const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
@@ -94,15 +106,8 @@ protected:
 // A line between two point constraints follows them; each end extends by its
 // value, and a value given only as a number keeps all its digits.
 TEST_F(AbcCurves, LineFollowsItsPointsAndExtendsItsEndsByExactValues) {
-    const tag_t a = Point({0, 0, 0}), b = Point({3, 4, 0});
-    recipe.kind = ABC_KIND_LINE;
-    recipe.end_type_mode = ABC_END_TYPES_LINE;
-    Add(ABC_CON_POINT, a, ABC_END_START);
-    Add(ABC_CON_POINT, b, ABC_END_END);
-    recipe.end.kind = ABC_EXTEND_BY_VALUE;
-    recipe.end.value = 12.3456789;
-    ABC_set_text(recipe.end.exp_text, "");
-    const tag_t line = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+    const tag_t b = Point({3, 4, 0});
+    const tag_t line = TwoPointLine(Point({0, 0, 0}), b, 12.3456789);
 
     double e[6];
     ES_ask_coordinates_of_line(line, e);
@@ -142,6 +147,23 @@ TEST_F(AbcCurves, ArcsThroughThreePointsAndAboutACentre) {
     EXPECT_NEAR(r[5], 1, 1e-12);
     EXPECT_NEAR(r[1] - r[0], M_PI, 1e-12);
     EXPECT_LT(Gap(ArcAt(arc, (r[0] + r[1]) / 2), {0, 1, 0}), 1e-12);
+    // The flip flag says whether the record runs from the end point to the start
+    // point; through the lower middle point the construction turns the other way.
+    auto expectFlipFollowsTheRecord = [&](tag_t through) {
+        double q[6];
+        ES_ask_data_of_arc(through, q);
+        const bool runsFromTheEnd = Gap(ArcAt(through, q[0]), {-1, 0, 0}) < 1e-9;
+        EXPECT_TRUE(runsFromTheEnd || Gap(ArcAt(through, q[0]), {1, 0, 0}) < 1e-9);
+        EXPECT_EQ(Parms(through)->is_arc_flipped(), runsFromTheEnd);
+        return runsFromTheEnd;
+    };
+    const bool upper = expectFlipFollowsTheRecord(arc);
+    Move(m, {0, -1, 0});
+    EXPECT_EQ(UPDATE_do_update(), 0);
+    EXPECT_NE(expectFlipFollowsTheRecord(arc), upper);
+    Move(m, {0, 1, 0});
+    EXPECT_EQ(UPDATE_do_update(), 0);
+    EXPECT_EQ(expectFlipFollowsTheRecord(arc), upper);
 
     ABC_clean_recipe_data(&recipe);
     ABC_init_recipe_data(&recipe);
@@ -184,6 +206,24 @@ TEST_F(AbcCurves, ArcsThroughThreePointsAndAboutACentre) {
     EXPECT_NE(SO_ask_visibility_option(plane), 0);
 }
 
+// An arc the solver starts from a full turn: ends that no condition sets keep the
+// stored turn shortened by twice the angular tolerance.
+TEST_F(AbcCurves, FullTurnStartsTheSolveShortened) {
+    recipe.kind = ABC_KIND_ARC;
+    CURVE_ABC_set_plane_data_in_recipe_data(&recipe, XyPlane(0));
+    const double record[6] = {0, 0, 0, 0, 2 * M_PI, 1};
+    std::copy(record, record + 6, recipe.data);
+    const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    std::copy(identity, identity + 9, recipe.matrix);
+    Add(ABC_CON_POINT, Point({0, 1, 0}), 2);
+    Add(ABC_CON_LENGTH, NULL_TAG, 1, 1.0);
+    const tag_t arc = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+    double r[6];
+    ES_ask_data_of_arc(arc, r);
+    EXPECT_NEAR(r[5], 1.0, 1e-9);
+    EXPECT_NEAR(r[1] - r[0], 2 * M_PI - 2 * TOLER_ask_angular_tol() * M_PI / 180, 1e-9);
+}
+
 // A solve that fails (the three points come onto a line) leaves the arc, its
 // definition's solved angles and flip flag, and its condemned state as they were.
 TEST_F(AbcCurves, FailedSolveLeavesCurveAndDefinitionAsBefore) {
@@ -208,6 +248,35 @@ TEST_F(AbcCurves, FailedSolveLeavesCurveAndDefinitionAsBefore) {
     EXPECT_EQ(parms->GetLastSolvedEndAngle(), a1);
     EXPECT_EQ(parms->GetIsArcFlipped(), flipped);
     EXPECT_EQ(RM_ask_condemned_state(arc), condemned);
+}
+
+// A constraint or a limit given as a section or collector is data of a later
+// version: the update refuses it before anything is written.
+TEST_F(AbcCurves, SectionReferencesAreFromAFutureVersion) {
+    const tag_t b = Point({3, 4, 0});
+    const tag_t line = TwoPointLine(Point({0, 0, 0}), b, 1.0);
+    CURVE_ABC_parms* parms = Parms(line);
+    double before[6], after[6];
+    ES_ask_coordinates_of_line(line, before);
+    const tag_t section = Point({9, 9, 9});  // any object stands for the section here
+    for (const bool onLimit : {false, true}) {
+        SCOPED_TRACE(onLimit ? "limit" : "constraint");
+        Orvo::OM::Object* holder = onLimit ? static_cast<Orvo::OM::Object*>(parms->GetExtnDataElem(1))
+                                           : static_cast<Orvo::OM::Object*>(parms->GetConstraintsElem(0));
+        const Orvo::OM::AttributeId& attribute = onLimit ? Orvo::EXTN_DATA::m_limitingGeometryAttId
+                                                         : Orvo::CONSTRAINT::m_geometryAttId;
+        OM_set_tag(holder, attribute, section);
+        EXPECT_TRUE(parms->HasFutureData());
+        Move(b, {0, 5, 0});
+        const std::string log = testsupport::LogAt(1, [] { EXPECT_EQ(UPDATE_do_update(), 1); });
+        EXPECT_NE(log.find("raised 1520038:"), std::string::npos) << log;
+        EXPECT_NE(log.find("CURVE_ABC_parms is from a future version"), std::string::npos) << log;
+        UPDATE_clear_log();
+        ES_ask_coordinates_of_line(line, after);
+        for (int k = 0; k < 6; ++k) EXPECT_EQ(after[k], before[k]) << k;
+        OM_set_tag(holder, attribute, NULL_TAG);
+        EXPECT_FALSE(parms->HasFutureData());
+    }
 }
 
 // A recipe filled from a definition re-creates the same curve: exact value texts,

@@ -42,7 +42,7 @@ struct Result {
 };
 
 Result Sweep(const Line& g0, const Line& g1, const Line& spine, double radius, double tolerance = 1e-5, int version = 0,
-             int sixth_order = 0) {
+             int sixth_order = 0, int polynomial = 0) {
     const int law = MODL_law_create_constant(radius);
     CALC_CURVE_struct_s* guides[2] = {g0.curve, g1.curve};
     SURF* faces[2] = {nullptr, nullptr};
@@ -50,8 +50,8 @@ Result Sweep(const Line& g0, const Line& g1, const Line& spine, double radius, d
     const int laws[6] = {0, law, 0, 0, version, sixth_order};
     Result r;
     BCURVE_DATA* apex = nullptr;
-    r.surface.reset(conic_bsurf(1, 11, 0, guides, faces, spine.curve, 1, tolerances, 1, 0, nullptr, laws, &r.status,
-                                &apex, nullptr));
+    r.surface.reset(conic_bsurf(1, 11, polynomial, guides, faces, spine.curve, 1, tolerances, 1, 0, nullptr, laws,
+                                &r.status, &apex, nullptr));
     r.apex.reset(apex);
     MODL_law_delete(law);
     return r;
@@ -107,6 +107,30 @@ TEST(ConicSweep, QuarterCylinderKeepsItsFirstSections) {
         EXPECT_NEAR(p[1], 0.0, 1e-12);
     }
     EXPECT_EQ(conic_bcurv_ask_state().version, 0);  // released at the end
+}
+
+// Polynomial sections: option 1 keeps cubic sections, option 2 raises them to
+// order 6 across the sections; both stay within the cubic's deviation from the
+// circle, and the apexes (the meeting of the end legs) lie on the z axis.
+TEST(ConicSweep, PolynomialSectionsAndTheirOrder) {
+    testsupport::MemoryBalance balance;
+    const Line g0({1, 0, 0}, {1, 0, 10}), g1({0, 1, 0}, {0, 1, 10}), spine({0, 0, 0}, {0, 0, 10});
+    for (const int polynomial : {1, 2}) {
+        SCOPED_TRACE(polynomial);
+        Result r = Sweep(g0, g1, spine, 1.0, 1e-3, 0, 0, polynomial);
+        ASSERT_EQ(r.status, 0);
+        ASSERT_NE(r.surface, nullptr);
+        EXPECT_EQ(r.surface->order_u, polynomial == 2 ? 6 : 4);
+        const double off = LargestOffSection(r.surface.get(), {1, 0, 0}, {1, 0, 10}, {0, 1, 0}, {0, 1, 10}, 1.0);
+        EXPECT_GT(off, 1e-5);
+        EXPECT_LT(off, 3e-4);
+        ASSERT_NE(r.apex, nullptr);
+        for (double t : {0.0, 0.5, 1.0}) {
+            const auto p = testsupport::ReferencePoint(r.apex.get(), t);
+            EXPECT_NEAR(p[0], 0.0, 1e-12);
+            EXPECT_NEAR(p[1], 0.0, 1e-12);
+        }
+    }
 }
 
 TEST(ConicSweep, ConvergingGuidesAreRefinedToTheTolerance) {

@@ -15,10 +15,12 @@
 #include "curves/WireFrame_Line.h"
 #include "curves/conic_services.h"
 #include "curves/curve_services.h"
+#include "curves/curve_utilities.h"
 #include "curves/line_definitions.h"
 #include "docu/om_table.h"
 #include "docu/rm.h"
 #include "docu/update.h"
+#include "docusolid/section.h"
 #include "docutools/bcurve_entities.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
@@ -30,6 +32,8 @@
 #include "testsupport/expect.h"
 #include "testsupport/kernel.h"
 #include "testsupport/records.h"
+#include "timeline/frec.h"
+#include "timeline/refs.h"
 
 using Orvo::Math::Point3;
 
@@ -424,4 +428,56 @@ TEST_F(CurveServices, ReplacingACurveMovesEveryReferenceToTheNewOne) {
     }
     EXPECT_EQ(OM_count_referencing_top_objects(TAG_ask_pointer_of_tag(oldCurve), Orvo::OM::ObjectClassId), 0);
     EXPECT_EQ(OM_count_referencing_top_objects(TAG_ask_pointer_of_tag(newCurve), Orvo::OM::ObjectClassId), 2);
+}
+
+// The placeholder of a new curve under both names: a condemned line from the
+// origin along X, with a definition of the class asked for, none for -1.
+TEST_F(CurveServices, NewCurvesArePlaceholderLinesWithTheirDefinition) {
+    for (const auto create : {&CURVE__create, &CURVE_create}) {
+        const tag_t bare = create(part, -1);
+        EXPECT_EQ(RM_ask_entity_type(bare), 3);
+        EXPECT_TRUE(RM_ask_condemned_state(bare));
+        EXPECT_FALSE(SO_is_so(bare));
+        Point3 start, end;
+        Orvo::OM::TagToPointer<Orvo::WireFrame::Line>(bare)->ask_end_points(start, end);
+        testsupport::ExpectNear3(start.data(), 0, 0, 0, 0.0);
+        testsupport::ExpectNear3(end.data(), 1, 0, 0, 0.0);
+        const tag_t defined = create(part, Orvo::WireFrame::LineTwoPointsParmsClassId);
+        ASSERT_TRUE(SO_is_so(defined));
+        EXPECT_EQ(SO_ask_parms(defined)->GetClassId(), Orvo::WireFrame::LineTwoPointsParmsClassId);
+    }
+    EXPECT_STREQ(Orvo::ToTemporaryNameUString("p12").utf8_str(), "p12");
+    EXPECT_TRUE(Orvo::ToTemporaryNameUString(nullptr).empty());
+}
+
+// The parents of a section's curves: a curve a feature made sets the first
+// answer, a plain curve does not; the second answer needs feature sets of part
+// modules, which this host has none of.
+TEST_F(CurveServices, SectionCurvesMadeByAFeature) {
+    const tag_t plain = NewLine({0, 0, 0}, {1, 0, 0});
+    const tag_t made = NewLine({1, 0, 0}, {1, 1, 0});
+    auto sectionOf = [&](tag_t curve) {
+        SC_section_data_s data{};
+        SC_init_section_data(SC_RULE_CURVES, curve, false, 1e-3, 1e-3, 0.5, &data);
+        const double start[3] = {0, 0, 0}, direction[3] = {1, 0, 0};
+        tag_t section = NULL_TAG;
+        EXPECT_EQ(SC_create_section(curve, 1, &data, curve, start, direction, false, &section), 0);
+        return section;
+    };
+    const tag_t record = FREC_create(part, 1);
+    OM_set_array_length(TAG_ask_pointer_of_tag(record), Orvo::FEATURE_RECORD::outputsAttId, 1);
+    OM_set_tag_elem(TAG_ask_pointer_of_tag(record), Orvo::FEATURE_RECORD::outputsAttId, 0, made);
+    bool byFeature = true, byFeatureSet = true;
+    IsParentCurveOfSectionAssociatedWithNonPMFrecORPMFrec(sectionOf(plain), &byFeature, &byFeatureSet);
+    EXPECT_FALSE(byFeature);
+    EXPECT_FALSE(byFeatureSet);
+    IsParentCurveOfSectionAssociatedWithNonPMFrecORPMFrec(sectionOf(made), &byFeature, &byFeatureSet);
+    EXPECT_TRUE(byFeature);
+    EXPECT_FALSE(byFeatureSet);
+    // No section: both false.
+    byFeature = byFeatureSet = true;
+    IsParentCurveOfSectionAssociatedWithNonPMFrecORPMFrec(plain, &byFeature, &byFeatureSet);
+    EXPECT_FALSE(byFeature || byFeatureSet);
+    IsParentCurveOfSectionAssociatedWithNonPMFrecORPMFrec(NULL_TAG, &byFeature, &byFeatureSet);
+    EXPECT_FALSE(byFeature || byFeatureSet);
 }

@@ -267,12 +267,14 @@ TEST_F(EsCsys, FrameOfAFaceAndOfAMotionObject) {
     ASSERT_EQ(TK_BODY_create_solid_cyl(0.01, 0.02, &basis, &body), TK_ERROR_no_errors);
     PX_create_body_entities(part, body);
     tag_t planar = NULL_TAG, curved = NULL_TAG;
+    double capNormal[3] = {0, 0, 0};
     for (int face : testsupport::FacesOf(body)) {
         const tag_t tag = pxlook(face);
         int type = 0;
         double p[3], n[3];
         CM_get_face_data(tag, &type, p, n);
         (type == 4001 ? planar : curved) = tag;
+        if (type == 4001) std::copy(n, n + 3, capNormal);
     }
     ASSERT_NE(planar, NULL_TAG);
     double matrix[9], origin[3];
@@ -280,7 +282,8 @@ TEST_F(EsCsys, FrameOfAFaceAndOfAMotionObject) {
     MTX3_s m;
     std::copy(matrix, matrix + 9, m.m);
     EXPECT_TRUE(MTX3_is_ortho_normal(&m));
-    EXPECT_NEAR(std::fabs(matrix[8]), 1.0, 1e-12);  // Z along the cap's normal
+    // A right-handed frame whose Z is the cap's own normal, not its reverse.
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(matrix[6 + i], capNormal[i], 1e-12) << i;
     EXPECT_EQ(CodeOf([&] { ES_ask_csys_of_object(curved, matrix, origin); }), ES_ERR_NON_PLANAR_FACE);
     const tag_t joint = testsupport::TypedEntity<86>::Create(part);
     const tag_t marker = testsupport::TypedEntity<97>::Create(part);

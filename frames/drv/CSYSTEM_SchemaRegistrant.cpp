@@ -152,6 +152,11 @@ void CSYSTEM::RemoveStoredLabelAtt() {
     OM_remove_opt_att(this, m_labelAttId);
 }
 
+void CSYSTEM::prepare_for_xfer(TRAV_data_s* traversal, OM_xfer_data_s* transfer) {
+    implement_prepare_for_xfer(traversal, transfer);
+    Orvo::SO::prepare_for_xfer(traversal, transfer);
+}
+
 void CSYSTEM::get_navigator_substructure(Orvo::OM::Object* navigator) {
     Orvo::SO::get_navigator_substructure(navigator);
     implement_get_navigator_substructure(navigator);

@@ -319,6 +319,11 @@ void DAXIS::SetIsAxisOfCSYSOfActiveSketch(bool value) {
     OM_set_logical(this, isAxisOfCSYSOfActiveSketchAttId, value);
 }
 
+void DAXIS::get_navigator_substructure(Orvo::OM::Object* navigator) {
+    Orvo::SO::get_navigator_substructure(navigator);
+    implement_get_navigator_substructure(navigator);
+}
+
 void DAXIS::OnReferenceResolved(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, const Orvo::OM::ReferenceChangeData& change, Orvo::OM::ReferenceResolvedResult* result) {
     Orvo::SO::OnReferenceResolved(referrer, attribute, change, result);
     ImplementOnReferenceResolved(referrer, attribute, change, result);

@@ -274,6 +274,11 @@ void DPLANE::SetIsSketchPlaneOfSlaveCSYS(int value) {
     OM_set_int(this, isSketchPlaneOfSlaveCSYSAttId, value);
 }
 
+void DPLANE::get_navigator_substructure(Orvo::OM::Object* navigator) {
+    Orvo::SO::get_navigator_substructure(navigator);
+    implement_get_navigator_substructure(navigator);
+}
+
 void DPLANE::OnReferenceResolved(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, const Orvo::OM::ReferenceChangeData& change, Orvo::OM::ReferenceResolvedResult* result) {
     Orvo::SO::OnReferenceResolved(referrer, attribute, change, result);
     ImplementOnReferenceResolved(referrer, attribute, change, result);

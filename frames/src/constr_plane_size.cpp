@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "bedrock/error.h"
+#include "bedrock/om_cast.h"
 #include "bodydata/ki.h"
 #include "bodydata/ki_box.h"
 #include "core/entity_types.h"
@@ -23,6 +24,7 @@
 #include "show/view_clipping.h"
 #include "show/work_view.h"
 #include "solidshape/plane_size.h"
+#include "timeline/edge_refs.h"
 #include "timeline/fref_face.h"
 #include "timeline/motion.h"
 
@@ -171,10 +173,12 @@ void FromDatumPlane(const double datum[4][3], const CONSTR_MNGMT_data_t* data, d
     Clamp(corners);
 }
 
-// The entity a constraint's geometry names: the face of a face reference, else
-// the tag itself (points, datum axes, lines, datum planes and solid entities are
-// given directly in this host; it has no edge reference objects).
+// The entity a constraint's geometry names: the face of a face reference, the
+// edge entity (or curve) of an edge reference, else the tag itself (points, datum
+// axes, lines, datum planes and solid entities may be given directly).
+bool IsEdgeReference(tag_t geometry) { return Orvo::OM::TagIsOfClass<Orvo::EDGE_REFERENCE>(geometry); }
 tag_t EntityOf(tag_t geometry) {
+    if (IsEdgeReference(geometry)) return EREF_ask_zw_eid_of_eref(geometry);
     const tag_t face = FREF_ask_zw_eid(geometry);
     return face != NULL_TAG ? face : geometry;
 }
@@ -192,7 +196,9 @@ bool SizeFromConstraints(const CONSTR_MNGMT_data_t* data, double default_box[6],
         const tag_t entity = EntityOf(constraint.geom);
         switch (constraint.geom_code) {
         case CONSTR_GEOM_POINT: {
-            if (IsSolid(entity)) break;  // an edge given as a point constraint
+            // An edge (its reference, or the solid edge itself) given as a point
+            // constraint adds nothing.
+            if (IsEdgeReference(constraint.geom) || IsSolid(entity)) break;
             double p[3];
             ES_ask_coordinates_of_point(entity, p);
             if (i == 0)
@@ -252,6 +258,8 @@ bool SizeFromConstraints(const CONSTR_MNGMT_data_t* data, double default_box[6],
             break;
         }
         case CONSTR_GEOM_OTHER:
+            // A solid edge, through its reference or given itself.
+            if (IsEdgeReference(constraint.geom) && !EREF_is_solid_eref(constraint.geom)) break;
             if (n >= 2 && IsSolid(entity) && ES_solid_is_a_edge(entity)) {
                 double edge[6];
                 SolidBox(entity, edge);

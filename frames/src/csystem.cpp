@@ -6,9 +6,11 @@
 
 #include <algorithm>
 
+#include "bedrock/callback.h"
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/text.h"
 #include "core/KLINK_geom.h"
 #include "core/entity_copy.h"
 #include "core/entity_types.h"
@@ -19,6 +21,7 @@
 #include "docu/es.h"
 #include "docu/es_layer.h"
 #include "docu/part.h"
+#include "docu/xfer.h"
 #include "docu/rm.h"
 #include "frames/CSYSTEM.h"
 #include "instances/context.h"
@@ -32,6 +35,7 @@
 #include "show/datum_view.h"
 #include "show/show.h"
 #include "timeline/cmcp.h"
+#include "timeline/datum_features.h"
 #include "xforms/xform.h"
 
 using namespace Orvo;
@@ -229,6 +233,24 @@ char* CSYSTEM::ask_icon_name() const { return SM_string_copy("csys"); }
 char* CSYSTEM::ask_journal_class_name() const { return SM_string_copy("CartesianCoordinateSystem"); }
 char* CSYSTEM_CYL::ask_journal_class_name() const { return SM_string_copy("CylindricalCoordinateSystem"); }
 char* CSYSTEM_SPH::ask_journal_class_name() const { return SM_string_copy("SphericalCoordinateSystem"); }
+char* CSYSTEM_CYL::ask_user_class_name() const { return SM_string_copy(nat110("Cylindrical Coordinate System")); }
+char* CSYSTEM_SPH::ask_user_class_name() const { return SM_string_copy(nat110("Spherical Coordinate System")); }
+
+// A component of a datum coordinate system goes nowhere without its feature.
+void CSYSTEM::implement_prepare_for_xfer(TRAV_data_s*, OM_xfer_data_s* transfer) {
+    const tag_t feature = DATUM_CSYS_ask_feature_of_component(ask_tag());
+    if (feature != NULL_TAG) XFER_prepare_dependent(feature, transfer);
+}
+
+void CSYSTEM::highlight(DSS_highlight_context_s* context) {
+    ES_csys_highlight_data_s data{context ? context->id : 0};
+    SO::highlight(context);
+    const int mode = context ? context->mode : -1;
+    if (mode == 0 || mode == 2)
+        CALLBACK_call_list(&ES_csys_highlight_reason, &data);
+    else if (mode == 1 || mode == 3)
+        CALLBACK_call_list(&ES_csys_unhighlight_reason, &data);
+}
 char* CSYSTEM::ask_kbe_class_name() const { return SM_string_copy("zw_csystem"); }
 bool CSYSTEM::is_groupable() const { return true; }
 

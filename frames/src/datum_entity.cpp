@@ -11,6 +11,8 @@
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "scriptor/naming.h"
+#include "docu/docunav.h"
+#include "timeline/datum_features.h"
 #include "timeline/frec.h"
 
 namespace Orvo::Frames {
@@ -60,6 +62,25 @@ char* DatumSid(const SO* datum) {
 OM::Object* DatumUserAttributeSource(const SO* datum) {
     const SO_parms* parms = datum->GetParms();
     return parms ? parms->GetUserAttributeSource() : nullptr;
+}
+
+char* DatumIconName(const SO* datum, const char* own) {
+    const tag_t feature = MODL_ask_feature_of_general_object(OM_ask_object_tag(datum));
+    if (feature != NULL_TAG && !DATUM_CSYS_is_csys_frec(feature))
+        if (char* icon = FREC_ask_icon_name(feature)) return icon;
+    return SM_string_copy(own);
+}
+
+void AddDatumFeatureToNavigator(const SO* datum, OM::Object* navigator, bool (*isOwnKind)(tag_t feature),
+                                bool (*isAbsoluteOwnKind)(tag_t feature)) {
+    const tag_t feature = MODL_ask_feature_of_general_object(OM_ask_object_tag(datum));
+    OM::Object* record = TAG_ask_pointer_of_tag(feature);
+    if (!record) return;
+    if (DATUM_CSYS_is_csys_frec(feature)) {
+        DOCUNAV_add_objects_to_folder(navigator, nullptr, 1, &record);
+    } else if (isAbsoluteOwnKind(feature) || isOwnKind(feature)) {
+        static_cast<OM::MethodicObject*>(record)->get_navigator_substructure(navigator);
+    }
 }
 
 }  // namespace Orvo::Frames

@@ -22,5 +22,14 @@ char* DatumSid(const SO* datum);
 // The object whose user attributes the datum carries: its definition's source,
 // null without a definition or source.
 OM::Object* DatumUserAttributeSource(const SO* datum);
+// The navigator icon of a datum: the icon of the feature that owns it unless it has
+// none or belongs to a datum coordinate system feature; else `own`. A new host
+// string (SM_free).
+char* DatumIconName(const SO* datum, const char* own);
+// What a datum adds below itself in the part navigator after the base's entries:
+// the datum coordinate system feature that owns it goes into the folder; a feature
+// of the datum's own kind (`isOwnKind`, absolute or not) adds its own entries.
+void AddDatumFeatureToNavigator(const SO* datum, OM::Object* navigator, bool (*isOwnKind)(tag_t feature),
+                                bool (*isAbsoluteOwnKind)(tag_t feature));
 
 }  // namespace Orvo::Frames

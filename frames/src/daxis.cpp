@@ -18,6 +18,7 @@
 #include "numera/vec.h"
 #include "numera/vector.h"
 #include "timeline/cmcp.h"
+#include "timeline/datum_features.h"
 #include "datum_entity.h"
 
 using namespace Orvo;
@@ -100,7 +101,11 @@ void WriteEnds(DAXIS* axis, const Point3& start, const Point3& end) {
 
 namespace Orvo {
 
-char* DAXIS::ask_icon_name() const { return SM_string_copy("datumaxis"); }
+char* DAXIS::ask_icon_name() const { return Frames::DatumIconName(this, "datumaxis"); }
+
+void DAXIS::implement_get_navigator_substructure(OM::Object* navigator) {
+    Frames::AddDatumFeatureToNavigator(this, navigator, DATUM_is_frec_a_daxis, DATUM_is_an_absolute_daxis);
+}
 
 char* DAXIS::ask_journal_class_name() const { return SM_string_copy("DatumAxis"); }
 

@@ -33,6 +33,7 @@
 #include "planar/sket.h"
 #include "solidshape/datum_constr.h"
 #include "timeline/cmcp.h"
+#include "timeline/datum_features.h"
 #include "timeline/edge_refs.h"
 #include "timeline/frec.h"
 #include "timeline/fref_face.h"
@@ -103,7 +104,11 @@ void DPLANE::check_validity(OM_check_control_s*) {
     }
 }
 
-char* DPLANE::ask_icon_name() const { return SM_string_copy("datumplane"); }
+char* DPLANE::ask_icon_name() const { return Frames::DatumIconName(this, "datumplane"); }
+
+void DPLANE::implement_get_navigator_substructure(OM::Object* navigator) {
+    Frames::AddDatumFeatureToNavigator(this, navigator, DATUM_is_frec_a_dplane, DATUM_is_an_absolute_dplane);
+}
 
 char* DPLANE::ask_journal_class_name() const { return SM_string_copy("DatumPlane"); }
 

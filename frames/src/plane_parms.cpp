@@ -25,6 +25,8 @@
 #include "numera/vector.h"
 #include "solidshape/constr_parms.h"
 #include "timeline/frec.h"
+#include "timeline/linked_features.h"
+#include "timeline/refs.h"
 #include "timeline/cmcp.h"
 
 #include "plane_record_solve.h"
@@ -212,6 +214,21 @@ bool PLANE_CONSTR_parms::is_associative() const {
     case 39: return false;
     default: return true;
     }
+}
+
+bool PLANE_CONSTR_parms::CanReferenceTimelineParent() const {
+    for (int i = 0; i < GetConstraintsLength(); ++i)
+        if (OM::IsSubClass(GetConstraintsElem(i)->GetClassId(), CONSTR_TGT_PARMSClassId)) return true;
+    // A direct edit of a cross section may use the plane as its section plane.
+    if (const SO* plane = AskOwner()) {
+        std::vector<OM::Object*> features;
+        OM_ask_referencing_top_objects(plane, FEATURE_RECORDClassId, features);
+        for (const OM::Object* feature : features) {
+            const OM::Object* parms = TAG_ask_pointer_of_tag(FREC_ask_parms_of_frec(OM_ask_object_tag(feature)));
+            if (parms && OM::IsSubClass(parms->GetClassId(), EditCrossSectionParmsClassId)) return true;
+        }
+    }
+    return PLANE_parms::CanReferenceTimelineParent();
 }
 
 int PLANE_CONSTR_parms::GetConstraintsParms(OM::Object*** constraints) const {

@@ -55,8 +55,8 @@ void CsysAxes(tag_t csys, double rows[9], double origin[3]) {
 // an occurrence of the coordinate system. A definition that gives no frame fails
 // the update (the values kept would be a new frame's unset ones, or stale).
 SO_evaluate_status_t FrameOfDefinedCsys(tag_t object, tag_t prototype, Point3* origin, Vector3* x, Vector3* y) {
-    const auto* defined = dynamic_cast<const CSYSTEM_xform_parms*>(SO_ask_parms(prototype));
-    const tag_t frame = defined ? defined->ask_xform() : NULL_TAG;
+    const auto* defined = static_cast<const CSYSTEM_xform_parms*>(SO_ask_parms(prototype));
+    const tag_t frame = defined->ask_xform();
     if (!Live(frame))
         return RDEBUG_REFUSE(SO_evaluate_failed, "XFORM_from_object_parms", "coordinate system %u gives no frame",
                              object);
@@ -182,7 +182,10 @@ SO_evaluate_status_t XFORM_from_object_parms::evaluate_xform_parms(SO_update_mod
     double rows[9], at[3];
     const tag_t prototype = OCC_is_occurrence(object) ? OCC_ask_prototype_of_occ(object) : object;
     if (RM_ask_entity_type(prototype) == ES_CSYS_TYPE) {
-        if (SO_is_so(prototype)) return FrameOfDefinedCsys(object, prototype, origin, x, y);
+        // A coordinate system defined by a frame gives that frame; any other
+        // gives its own axes and origin.
+        if (SO_is_so(prototype) && dynamic_cast<const CSYSTEM_xform_parms*>(SO_ask_parms(prototype)))
+            return FrameOfDefinedCsys(object, prototype, origin, x, y);
         CsysAxes(object, rows, at);
     } else {
         const char* name = OM_ask_debug_object_name_of_tag(object);

@@ -599,6 +599,8 @@ void XformAngleAxisParmsAsk(tag_t xform, tag_t* axis, tag_t* angle) {
 void XformAngleAxisParmsEdit(tag_t xform, SO_update_option_t option, tag_t axis, tag_t angle) {
     auto* p = EditedMotion<XformAngleAxisParms>(xform);
     if (!p) return;
+    RequireParent(axis, Kind::Axis);
+    RequireParent(angle, Kind::Expression);
     Replace(p->GetAxis(), axis);
     Replace(p->GetAngle(), angle);
     p->SetAxis(axis);
@@ -622,6 +624,8 @@ void XformAxisToVectorParmsAsk(tag_t xform, tag_t* axis, tag_t* vector) {
 void XformAxisToVectorParmsEdit(tag_t xform, SO_update_option_t option, tag_t axis, tag_t vector) {
     auto* p = EditedMotion<XformAxisToVectorParms>(xform);
     if (!p) return;
+    RequireParent(axis, Kind::Axis);
+    RequireParent(vector, Kind::Direction);
     Replace(p->GetAxis(), axis);
     Replace(p->GetVector(), vector);
     p->SetAxis(axis);
@@ -665,6 +669,8 @@ void XformCsysToCsysParmsAsk(tag_t xform, tag_t* fromCsys, tag_t* toCsys) {
 void XformCsysToCsysParmsEdit(tag_t xform, SO_update_option_t option, tag_t fromCsys, tag_t toCsys) {
     auto* p = EditedMotion<XformCsysToCsysParms>(xform);
     if (!p) return;
+    RequireParent(fromCsys, Kind::Csys);
+    RequireParent(toCsys, Kind::Csys);
     Replace(p->GetFromCsys(), fromCsys);
     Replace(p->GetToCsys(), toCsys);
     p->SetFromCsys(fromCsys);
@@ -714,6 +720,10 @@ void XformDistanceAngleParmsEdit(tag_t xform, SO_update_option_t option, tag_t d
                                  tag_t angularDirection) {
     auto* p = EditedMotion<XformDistanceAngleParms>(xform);
     if (!p) return;
+    RequireParent(distance, Kind::Expression);
+    RequireParent(angle, Kind::Expression);
+    RequireParent(axis, Kind::Axis);
+    RequireOptionalParent(angularDirection, Kind::Direction);
     Replace(p->GetDistance(), distance);
     Replace(p->GetAngle(), angle);
     Replace(p->GetDirr(), axis);
@@ -753,6 +763,11 @@ void XformDistanceBetweenPtsParmsEdit(tag_t xform, SO_update_option_t option, ta
                                       tag_t vector, tag_t distance, tag_t originDistance) {
     auto* p = EditedMotion<XformDistanceBetweenPtsParms>(xform);
     if (!p) return;
+    RequireParent(originPoint, Kind::Point);
+    RequireParent(measurePoint, Kind::Point);
+    RequireParent(vector, Kind::Direction);
+    RequireParent(distance, Kind::Expression);
+    RequireOptionalParent(originDistance, Kind::Expression);
     Replace(p->GetDisptOriginPoint(), originPoint);
     Replace(p->GetDisptMeasuPoint(), measurePoint);
     Replace(p->GetDisptVector(), vector);
@@ -782,6 +797,8 @@ void XformDistanceDirectionParmsAsk(tag_t xform, tag_t* direction, tag_t* distan
 void XformDistanceDirectionParmsEdit(tag_t xform, SO_update_option_t option, tag_t direction, tag_t distance) {
     auto* p = EditedMotion<XformDistanceDirectionParms>(xform);
     if (!p) return;
+    RequireParent(direction, Kind::Direction);
+    RequireParent(distance, Kind::Expression);
     Replace(p->GetDirection(), direction);
     Replace(p->GetDistance(), distance);
     p->SetDirection(direction);
@@ -813,6 +830,10 @@ void XformDistanceRadialParmsEdit(tag_t xform, SO_update_option_t option, tag_t 
                                   tag_t originDistance) {
     auto* p = EditedMotion<XformDistanceRadialParms>(xform);
     if (!p) return;
+    RequireParent(axis, Kind::Axis);
+    RequireParent(point, Kind::Point);
+    RequireParent(distance, Kind::Expression);
+    RequireOptionalParent(originDistance, Kind::Expression);
     Replace(p->GetAxis(), axis);
     Replace(p->GetPoint(), point);
     Replace(p->GetDistance(), distance);
@@ -843,6 +864,8 @@ void XformDynamicParmsAsk(tag_t xform, tag_t** origin, tag_t** matrix) {
 void XformDynamicParmsEdit(tag_t xform, SO_update_option_t option, const tag_t origin[3], const tag_t matrix[9]) {
     auto* p = EditedMotion<XformDynamicParms>(xform);
     if (!p) return;
+    for (int i = 0; i < 3; ++i) RequireParent(origin[i], Kind::Scalar);
+    for (int i = 0; i < 9; ++i) RequireParent(matrix[i], Kind::Scalar);
     tag_t o[3], m[9];
     p->GetMainpOrigin(o);
     p->GetMainpMatrix(m);
@@ -874,6 +897,9 @@ void XformRotateThreePtsParmsEdit(tag_t xform, SO_update_option_t option, tag_t 
                                   tag_t endPoint) {
     auto* p = EditedMotion<XformRotateThreePtsParms>(xform);
     if (!p) return;
+    RequireParent(axis, Kind::Axis);
+    RequireParent(startPoint, Kind::Point);
+    RequireParent(endPoint, Kind::Point);
     Replace(p->GetVector(), axis);
     Replace(p->GetStartPoint(), startPoint);
     Replace(p->GetEndPoint(), endPoint);
@@ -910,6 +936,8 @@ void XformTwoPointsParmsAsk(tag_t xform, tag_t* fromPoint, tag_t* toPoint) {
 void XformTwoPointsParmsEdit(tag_t xform, SO_update_option_t option, tag_t fromPoint, tag_t toPoint) {
     auto* p = EditedMotion<XformTwoPointsParms>(xform);
     if (!p) return;
+    RequireParent(fromPoint, Kind::Point);
+    RequireParent(toPoint, Kind::Point);
     Replace(p->GetFromPoint(), fromPoint);
     Replace(p->GetToPoint(), toPoint);
     p->SetFromPoint(fromPoint);

@@ -16,14 +16,18 @@
 #include "core/es_point.h"
 #include "core/extract_source.h"
 #include "core/interpart.h"
+#include "docu/part.h"
+#include "docu/so_modeling_parents.h"
 #include "core/tag_to_expression.h"
 #include "core/undoable.h"
+#include "documodule/part_module.h"
 #include "docu/so_parent_load.h"
 #include "docu/docunav.h"
 #include "docu/docunav_folder.h"
 #include "docu/es.h"
 #include "docu/rm.h"
 #include "docu/update.h"
+#include "docu/xfer.h"
 #include "instances/occ.h"
 #include "numera/mtx.h"
 #include "numera/tol.h"
@@ -33,7 +37,11 @@
 #include "scalars/SCALAR.h"
 #include "scalars/offset.h"
 #include "scalars/scalar.h"
+#include "solidshape/datum_csys_feature.h"
+#include "frames/CSYSTEM.h"
 #include "timeline/cmcp.h"
+#include "timeline/feature_versions.h"
+#include "timeline/linked_features.h"
 #include "xforms/XFORM.h"
 #include "xforms/xform.h"
 #include "frame_definitions.h"
@@ -68,6 +76,34 @@ EXP_expression* ExpressionOf(tag_t scalar) {
 tag_t OwnerOf(const OM::Object* parms) {
     const OM::Object* top = OM_ask_top_object(parms);
     return top && top != parms ? OM_ask_object_tag(top) : NULL_TAG;
+}
+
+// The feature record that made the frame (0 when none).
+tag_t FeatureOf(tag_t frame) { return frame != NULL_TAG ? FREC_find_child_frec_of_so(frame, true) : NULL_TAG; }
+
+// The part-module flag of the datum coordinate-system parameters of the frame's
+// feature; false without such a feature.
+bool FeatureIsFromPartModule(tag_t frame) {
+    const tag_t feature = FeatureOf(frame);
+    const tag_t parms = feature != NULL_TAG ? FREC_ask_parms_of_frec(feature) : NULL_TAG;
+    OM::Object* object = parms != NULL_TAG ? TAG_ask_pointer_of_tag(parms) : nullptr;
+    const auto* datumCsys = object && !OM_is_stub(object) ? dynamic_cast<const DATUM_CSYS_PARMS*>(object) : nullptr;
+    return datumCsys && datumCsys->IsFromPartModule();
+}
+
+// The coordinate system whose copy in the map is `copy` (the lowest tag of
+// several); 0 when the map holds none. Only coordinate systems are copied to
+// coordinate systems, so the loaded ones are the keys to try.
+tag_t OriginalOf(const OM_tag_map& map, tag_t copy) {
+    tag_t original = NULL_TAG;
+    for (tag_t part : PART_ask_loaded_parts()) {
+        tag_t state = 0;
+        RM_cycle_entities_by_type(part, ES_CSYS_TYPE, &state);
+        for (tag_t t = RM_next_entity_of_type(part, ES_CSYS_TYPE, &state); t != NULL_TAG;
+             t = RM_next_entity_of_type(part, ES_CSYS_TYPE, &state))
+            if (map.Lookup(t) == copy && (original == NULL_TAG || t < original)) original = t;
+    }
+    return original;
 }
 
 }  // namespace
@@ -263,6 +299,52 @@ int XFORM_offset_xform_parms::copy(tag_t source, CMCP_closure* closure, tag_t ta
         frame = EXTRACT_UTILS_CreateXformForRiplLinkCopy(source, carried, GetCsys(), target, {csysCopy});
     if (frame != copied->GetXform()) copied->SetXform(frame);
     return 0;
+}
+
+bool XFORM_offset_xform_parms::IsFromPartModule() const { return FeatureIsFromPartModule(OwnerOf(this)); }
+
+// A transfer made for a part module takes the frame out of the module when it
+// names no module to bring it back from. The transfer copies entities only, not
+// their feature records: the copy has no feature yet when it is fixed up, so the
+// feature and its part-module flag are those of the frame it was copied from.
+void XFORM_offset_xform_parms::implement_fixup_xfered_object(OM::MethodicObject* source, OM_xfer_data_s* transfer) {
+    const PartModule_xfer_s* data = PartModule_ask_xfer_data(transfer);
+    if (!data || data->module != NULL_TAG || !source) return;
+    const tag_t sourceFrame = OwnerOf(source);
+    const tag_t feature = FeatureOf(sourceFrame);
+    IPartModuleUtils* utilities = IPartModuleUtils::Find();
+    if (!FeatureIsFromPartModule(sourceFrame) || feature == NULL_TAG || data->feature == NULL_TAG || !utilities) return;
+    if (utilities->IsFeatureOfPartModule(feature, data->feature))
+        ModifyParmsForPartModuleExpatriate(transfer->copies, feature);
+}
+
+void XFORM_offset_xform_parms::ModifyParmsForPartModuleExpatriate(const OM_tag_map* map, tag_t feature) {
+    const tag_t frame = OwnerOf(this);
+    const tag_t pilo = EXTRACT_UTILS_CreatePiloXform(PART_ask_part_of_object(frame));
+    // The coordinate system the frame places: the one it was copied from becomes
+    // the base.
+    OM::Object** users = nullptr;
+    const int count = OM_ask_referencing_top_objects(TAG_ask_pointer_of_tag(frame), CSYSTEMClassId, &users);
+    const tag_t placed = count == 1 ? OM_ask_object_tag(users[0]) : NULL_TAG;
+    SM_free(users);
+    if (const tag_t original = placed != NULL_TAG && map ? OriginalOf(*map, placed) : NULL_TAG) SetCsys(original);
+    SetXform(pilo);
+    if (!SO_ask_modeling_update_parents(this).empty()) SO_set_modeling_update_parents(this, {feature});
+    // The names of the parts of a definition's interpart parents are found when
+    // asked (IP_ask_ip_parent_partnames): there is nothing to record here.
+}
+
+void XFORM_offset_xform_parms::ModifyParmsForPartModuleRepatriate(XFORM* source, const OM_tag_map* map) {
+    SetXform(EXTRACT_UTILS_CreatePiloXform(PART_ask_part_of_object(OwnerOf(this))));
+    const auto* sourceParms = source ? dynamic_cast<const XFORM_offset_xform_parms*>(source->GetParms()) : nullptr;
+    if (!sourceParms) return;
+    auto mapped = [map](tag_t t) {
+        const tag_t to = map ? OM_lookup_in_tag_map(map, t) : NULL_TAG;
+        return to != NULL_TAG ? to : t;
+    };
+    SetCsys(mapped(sourceParms->GetCsys()));
+    const std::vector<tag_t> parents = SO_ask_modeling_update_parents(sourceParms);
+    if (!parents.empty()) SO_set_modeling_update_parents(this, {mapped(parents.front())});
 }
 
 void XFORM_offset_xform_parms::implement_get_navigator_substructure(OM::Object* navigator) {

@@ -18,6 +18,7 @@
 #include "docu/rm.h"
 #include "docu/update.h"
 #include "docutools/docutools.h"
+#include "docutools/kernel_edge_curve.h"
 #include "docutools/solid.h"
 #include "figurutil/classify.h"
 #include "figurutil/constraint.h"
@@ -225,8 +226,10 @@ bool LineOf(tag_t g, Point3* a, Point3* b) {
 }
 
 // The Z axis and origin of the plane of a planar curve that is not straight: a
-// circle's normal and centre, an ellipse's axes and centre, a B-curve's plane
-// through its start.
+// circle's normal and centre, an ellipse's axes and centre, another curve's
+// coordinate system (a B-curve's plane through its start, a conic's matrix). A
+// solid edge is asked through a temporary curve along it, which is deleted with
+// the update; an occurrence of an edge answers in the assembly.
 bool CsysOfCurve(tag_t g, Vector3* z, Point3* origin) {
     if (CONSTRAINT_is_linear(g)) return false;
     double c[3], n[3], r = 0.0;
@@ -241,9 +244,21 @@ bool CsysOfCurve(tag_t g, Vector3* z, Point3* origin) {
         *origin = ToPoint(ellipse->centre);
         return true;
     }
-    if (TypeOf(g) != ES_BCURVE_TYPE) return false;
     double matrix[9], o[3];
-    if (ES_ask_csys_of_object(g, matrix, o) != 0) return false;
+    if (!CONSTRAINT_is_solid_edge(g)) {
+        if (ES_ask_csys_of_object(g, matrix, o) != 0) return false;
+    } else {
+        const tag_t edge = OCC_ask_prototype_of_occ(g);
+        tag_t temporary = NULL_TAG;
+        if (kfp_ps_edge(ES_solid_ask_tavrid_tag(edge), EQ_ask_length_tolerance(), &temporary) != 0) return false;
+        const int status = ES_ask_csys_of_object(temporary, matrix, o);
+        UPDATE_log_entity_to_delete(temporary);
+        if (status != 0) return false;
+        if (g != edge) {
+            OCC_transform_point(o, g, o);
+            OCC_transform_direction(matrix + 6, g, matrix + 6);
+        }
+    }
     *z = {matrix[6], matrix[7], matrix[8]};
     *origin = ToPoint(o);
     return true;
@@ -379,9 +394,9 @@ public:
         } else if (const auto ellipse = EllipseOf(g)) {
             axis = Found(Cross(ToVector(ellipse->x_axis), ToVector(ellipse->y_axis)), ToPoint(ellipse->centre));
         }
-        // A face beside the axis decides the plane instead when the axis crosses
-        // it or runs along it; only an axis that was found is measured so.
-        if (!axis.found || h == NULL_TAG || h == g || !CONSTRAINT_is_face(h)) return axis;
+        // A face beside the geometry decides the plane instead when the axis
+        // (the default Z when the geometry has none) crosses it or runs along it.
+        if (h == NULL_TAG || h == g || !CONSTRAINT_is_face(h)) return axis;
         if (CONSTRAINT_is_face_planar(h)) {
             double normal[3];
             if (CONSTRAINT_ask_planar_face_normal(h, normal) == 0 &&
@@ -556,7 +571,9 @@ private:
     DefaultFrame m_d;
 };
 
-bool HiddenOccurrence(tag_t g) { return g != NULL_TAG && OCC_is_occurrence(g) && RM_is_hidden(g); }
+// An occurrence that is hidden. Only an occurrence that is an entity of its own
+// carries the hidden state; asking any other would raise.
+bool HiddenOccurrence(tag_t g) { return g != NULL_TAG && OCC_is_occurrence(g) && RM_is_entity(g) && RM_is_hidden(g); }
 
 }  // namespace
 
@@ -576,9 +593,11 @@ SO_evaluate_status_t XFORM_dim_inf_plane_parms::evaluate_xform_parms(SO_update_m
     DefaultFrame d;
     if (const tag_t plane = GetDefaultPlane(); plane != NULL_TAG) {
         if (!Live(plane)) return SO_evaluate_failed;
-        d.x = XFORM_ask_x_direction(plane);
-        d.y = XFORM_ask_y_direction(plane);
-        d.z = XFORM_ask_z_direction(plane);
+        // The unit axis rows of the frame's matrix.
+        const MTX4_s m = XFORM_ask_xform(plane);
+        d.x = {m.m[0], m.m[1], m.m[2]};
+        d.y = {m.m[4], m.m[5], m.m[6]};
+        d.z = {m.m[8], m.m[9], m.m[10]};
         d.origin = XFORM_ask_point(plane);
     }
     const DimensionPlane rules(d);

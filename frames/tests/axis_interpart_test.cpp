@@ -17,8 +17,9 @@ using namespace Orvo;
 
 namespace {
 
-class InterpartAxes : public ::testing::Test {
+class InterpartAxes : public ::testing::Test, protected testsupport::InterpartParts {
 protected:
+    InterpartAxes() : InterpartParts("ip_axes") {}
     static void SetUpTestSuite() { LIBFIGUR_init_zwufun(); }
 
     // An extracted axis of the assembly, not evaluated (the test transforms carry
@@ -32,11 +33,6 @@ protected:
         return axis;
     }
     static AXIS_extract_parms* Parms(tag_t axis) { return static_cast<AXIS_extract_parms*>(SO_ask_parms(axis)); }
-
-    testsupport::ScratchPart source{"ip_axes_source.prt"};
-    testsupport::ScratchPart elsewhere{"ip_axes_elsewhere.prt"};
-    testsupport::ScratchPart assembly{"ip_axes_assy.prt"};
-    testsupport::TestTransforms xforms;
 };
 
 }  // namespace

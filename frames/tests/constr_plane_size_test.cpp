@@ -4,6 +4,7 @@
 // constraint entities, and the moving of a rectangle onto another frame.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -23,6 +24,7 @@
 #include "show/view_clipping.h"
 #include "show/views.h"
 #include "solidshape/plane_size.h"
+#include "timeline/edge_refs.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/kernel.h"
 
@@ -151,6 +153,74 @@ TEST_F(ConstraintPlaneSize, FirstSolidFaceDropsTheOrigin) {
     EXPECT_NEAR(lo[0], -1, 1e-6);
     EXPECT_NEAR(hi[0], 11, 1e-6);
     EXPECT_NEAR(hi[1], 11, 1e-6);
+}
+
+// An edge reference stands for its edge: as linear geometry it sizes the
+// rectangle as the solid edge itself does (neither falls back to the origin), as
+// a point constraint it adds nothing.
+TEST_F(ConstraintPlaneSize, EdgeReferencesStandForTheirEdges) {
+    const int block = testsupport::SolidBlockMm(10.0);
+    PX_create_body_entities(part, block);
+    const tag_t edge = pxlook(testsupport::EdgesOf(block).at(0));
+    ASSERT_NE(edge, NULL_TAG);
+    const tag_t reference = EREF_create(edge, NULL_TAG, NULL_TAG);
+    const double origin[3] = {-20, -20, -20};
+    double byEdge[12], byReference[12];
+    CONSTR_MNGMT_data_t data = Record(origin, 20);
+    Add(data, edge, CONSTR_GEOM_SOLID_EDGE);
+    CONSTR_PLANE_get_plane_size(NULL_TAG, &data, byEdge);
+    data = Record(origin, 20);
+    Add(data, reference, CONSTR_GEOM_SOLID_EDGE);
+    CONSTR_PLANE_get_plane_size(NULL_TAG, &data, byReference);
+    EXPECT_GT(Distance(byEdge, byEdge + 6), 20.0) << "the edge widens the box from the far origin";
+    for (int i = 0; i < 12; ++i) EXPECT_NEAR(byReference[i], byEdge[i], kTol) << i;
+
+    data = Record(origin, 20);
+    Add(data, reference, CONSTR_GEOM_POINT);
+    CONSTR_PLANE_get_plane_size(NULL_TAG, &data, byReference);
+    for (int i = 0; i < 4; ++i) EXPECT_LT(Distance(byReference + 3 * i, origin), kTol);
+
+    // Kind 32: a solid edge widens the box only beside another constraint.
+    data = Record(origin, 20);
+    Add(data, edge, CONSTR_GEOM_OTHER);
+    CONSTR_PLANE_get_plane_size(NULL_TAG, &data, byReference);
+    for (int i = 0; i < 4; ++i) EXPECT_LT(Distance(byReference + 3 * i, origin), kTol);
+    data = Record(origin, 20);
+    Add(data, Point(origin[0], origin[1], origin[2]), CONSTR_GEOM_POINT);
+    Add(data, reference, CONSTR_GEOM_OTHER);
+    CONSTR_PLANE_get_plane_size(NULL_TAG, &data, byReference);
+    for (int i = 0; i < 12; ++i) EXPECT_NEAR(byReference[i], byEdge[i], kTol) << i;
+}
+
+// Solving keeps the plane held before the solve as the previous plane and
+// stores the solved one: three points at z = 5 give the plane z = 5. A record of
+// more constraints than fit is the solver's error, raised with the previous plane
+// saved and the current one as it was.
+TEST_F(ConstraintPlaneSize, EvaluateKeepsThePreviousPlane) {
+    const double origin[3] = {1, 2, 3};
+    CONSTR_MNGMT_data_t data = Record(origin, 1);
+    for (const auto& p : {std::array<double, 3>{0, 0, 5}, {4, 0, 5}, {0, 3, 5}}) {
+        Add(data, Point(p[0], p[1], p[2]), CONSTR_GEOM_POINT);
+        data.constraints[data.num_constraints - 1].kind = CONSTR_KIND_THROUGH;
+    }
+    EXPECT_EQ(CONSTR_PLANE_evaluate(&data), CONSTR_SOLVE_SOLVED);
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(data.prev.previous_origin[c], origin[c]);
+    EXPECT_EQ(data.prev.previous_normal[2], 1.0);
+    EXPECT_NEAR(data.origin[2], 5.0, kTol);
+    EXPECT_NEAR(std::fabs(data.normal[2]), 1.0, kTol);
+
+    const double solved[3] = {data.origin[0], data.origin[1], data.origin[2]};
+    data.num_constraints = CONSTR_MNGMT_MAX_CONSTRAINTS + 1;
+    try {
+        CONSTR_PLANE_evaluate(&data);
+        ADD_FAILURE() << "no error raised";
+    } catch (const Orvo::Error::Exception& e) {
+        EXPECT_EQ(e.Code(), CONSTR_ERR_BAD_RECORD);
+    }
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_EQ(data.prev.previous_origin[c], solved[c]);
+        EXPECT_EQ(data.origin[c], solved[c]);
+    }
 }
 
 // A datum plane gives its own corners; with a solid face as the other of two

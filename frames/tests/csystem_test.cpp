@@ -6,8 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "bedrock/callback.h"
 #include "bedrock/memory.h"
+#include "bedrock/text.h"
 #include "bedrock/om_undo.h"
 #include "core/KLINK_geom.h"
 #include "core/entity_types.h"
@@ -23,6 +27,7 @@
 #include "docu/rm.h"
 #include "docu/so.h"
 #include "docu/update.h"
+#include "docu/xfer.h"
 #include "frames/CSYSTEM.h"
 #include "frames/csystem.h"
 #include "frames/dirr.h"
@@ -42,6 +47,8 @@
 #include "testsupport/expect.h"
 #include "testsupport/part.h"
 #include "timeline/cmcp.h"
+#include "timeline/datum_features.h"
+#include "timeline/face_features.h"
 #include "xforms/xform.h"
 
 using namespace Orvo;
@@ -279,6 +286,64 @@ TEST_F(Csystems, DisplayScaleDatumFlagAndRuleText) {
     char* journal = Of(csys)->ask_journal_class_name();
     EXPECT_STREQ(journal, "CartesianCoordinateSystem");
     SM_free(journal);
+}
+
+// The user sees the cylindrical and spherical kinds by their own (translated)
+// names, a Cartesian system by its class's; a highlight hands the system to the
+// context and tells the listeners of highlights (modes 0, 2) or unhighlights
+// (1, 3) the highlight's value; a component of a datum coordinate system brings
+// its feature along into a transfer.
+TEST_F(Csystems, UserClassNamesHighlightListenersAndTheDatumFeatureInATransfer) {
+    const tag_t cartesian = Fixed({0, 0, 0}, kIdentity);
+    const struct {
+        tag_t csys;
+        const char* name;
+    } names[] = {{cartesian, "CSYSTEM"},
+                 {Fixed({0, 0, 0}, kIdentity, 2), nat110("Cylindrical Coordinate System")},
+                 {Fixed({0, 0, 0}, kIdentity, 3), nat110("Spherical Coordinate System")}};
+    for (const auto& c : names) {
+        char* name = static_cast<SO*>(Of(c.csys))->ask_user_class_name();
+        EXPECT_STREQ(name, c.name);
+        SM_free(name);
+    }
+
+    std::vector<std::pair<char, int>> heard;
+    const auto listen = [](void* data, void* client) {
+        auto* calls = static_cast<std::vector<std::pair<char, int>>*>(client);
+        calls->push_back({'+', static_cast<ES_csys_highlight_data_s*>(data)->id});
+    };
+    const auto listenOff = [](void* data, void* client) {
+        auto* calls = static_cast<std::vector<std::pair<char, int>>*>(client);
+        calls->push_back({'-', static_cast<ES_csys_highlight_data_s*>(data)->id});
+    };
+    CALLBACK_add_to_list(&ES_csys_highlight_reason, listen, &heard);
+    CALLBACK_add_to_list(&ES_csys_unhighlight_reason, listenOff, &heard);
+    for (int mode : {0, 1, 2, 3, 4}) {
+        DSS_highlight_context_s context;
+        context.id = 40 + mode;
+        context.mode = mode;
+        static_cast<RM_displayable_entity*>(Of(cartesian))->highlight(&context);
+        EXPECT_EQ(context.entities, std::vector<tag_t>{cartesian}) << mode;
+    }
+    CALLBACK_remove_from_list(&ES_csys_highlight_reason, listen, &heard);
+    CALLBACK_remove_from_list(&ES_csys_unhighlight_reason, listenOff, &heard);
+    const std::vector<std::pair<char, int>> expected{{'+', 40}, {'-', 41}, {'+', 42}, {'-', 43}};
+    EXPECT_EQ(heard, expected);
+
+    testsupport::ScratchPart other{"csystems_other.prt"};
+    auto prepared = [&](tag_t csys) {
+        OM_tag_map map;
+        OM_xfer_data_s transfer{other.Tag(), &map};
+        Of(csys)->prepare_for_xfer(nullptr, &transfer);
+        return transfer.dependents;
+    };
+    const tag_t plainFeature = FREC_create_typed(part.Tag(), 1, FEATURE_TYPE_DATUM_PLANE);
+    FREC_add_output(plainFeature, cartesian);
+    EXPECT_EQ(prepared(cartesian), std::vector<tag_t>{});
+    const tag_t datumCsys = FREC_create_typed(part.Tag(), 2, FEATURE_TYPE_DATUM_CSYS);
+    FREC_add_output(datumCsys, cartesian);
+    EXPECT_EQ(DATUM_CSYS_ask_feature_of_component(cartesian), datumCsys);
+    EXPECT_EQ(prepared(cartesian), std::vector<tag_t>{datumCsys});
 }
 
 // The fit takes the three axes' screen points at half the screen unit from the

@@ -7,11 +7,13 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "bedrock/debug.h"
 #include "bedrock/memory.h"
 #include "core/es_matrix.h"
 #include "core/matrix.h"
+#include "docu/docunav.h"
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/so.h"
@@ -27,6 +29,8 @@
 #include "testsupport/part.h"
 #include "testsupport/paths.h"
 #include "timeline/cmcp.h"
+#include "timeline/datum_features.h"
+#include "timeline/face_features.h"
 
 using Orvo::Math::Point3;
 using Orvo::Math::Vector3;
@@ -313,3 +317,43 @@ TEST_F(Datums, CopiesAndPartFilesKeepTheirGeometryAndSettings) {
 }
 
 }  // namespace
+
+// A datum shows the icon of the feature that owns it, unless that feature has none or
+// is a datum coordinate system; in the navigator a datum coordinate system feature
+// goes into the datum's folder, a feature of the datum's own kind does not.
+TEST_F(Datums, FeatureIconsAndNavigatorEntriesOfOwningFeatures) {
+    const struct {
+        tag_t datum;
+        const char* own;
+        const char* ownKind;
+        const char* absoluteKind;
+    } cases[] = {{DAXIS__create(part, -1), "datumaxis", FEATURE_TYPE_DATUM_AXIS, FEATURE_TYPE_ABSOLUTE_DATUM_AXIS},
+                 {DPLANE__create(part, -1), "datumplane", FEATURE_TYPE_DATUM_PLANE, FEATURE_TYPE_ABSOLUTE_DATUM_PLANE}};
+    auto icon = [](tag_t datum) {
+        char* name = static_cast<Orvo::SO*>(TAG_ask_pointer_of_tag(datum))->ask_icon_name();
+        std::string text = name ? name : "(null)";
+        SM_free(name);
+        return text;
+    };
+    auto folder = [](tag_t datum) {
+        Orvo::OM::Object* navigator = TAG_ask_pointer_of_tag(datum);
+        DOCUNAV_clear_folder(navigator);
+        static_cast<Orvo::SO*>(navigator)->get_navigator_substructure(navigator);
+        return DOCUNAV_ask_objects_of_folder(navigator);
+    };
+    int stamp = 1;
+    for (const auto& c : cases) {
+        EXPECT_EQ(icon(c.datum), c.own);
+        EXPECT_EQ(folder(c.datum), std::vector<tag_t>{});
+        for (const char* kind : {c.ownKind, c.absoluteKind, FEATURE_TYPE_DATUM_CSYS}) {
+            const tag_t datum = c.datum == cases[0].datum ? DAXIS__create(part, -1) : DPLANE__create(part, -1);
+            const tag_t feature = FREC_create_typed(part, stamp++, kind);
+            FREC_add_output(feature, datum);
+            EXPECT_EQ(icon(datum), c.own) << kind;  // the feature has no icon yet
+            FREC_set_icon_name(feature, "feature_icon");
+            const bool csys = kind == FEATURE_TYPE_DATUM_CSYS;
+            EXPECT_EQ(icon(datum), csys ? c.own : "feature_icon") << kind;
+            EXPECT_EQ(folder(datum), csys ? std::vector<tag_t>{feature} : std::vector<tag_t>{}) << kind;
+        }
+    }
+}

@@ -25,8 +25,9 @@ namespace {
 
 constexpr double kClose = 1e-12;
 
-class InterpartDirections : public ::testing::Test {
+class InterpartDirections : public ::testing::Test, protected testsupport::InterpartParts {
 protected:
+    InterpartDirections() : InterpartParts("ip_dirs") {}
     static void SetUpTestSuite() { LIBFIGUR_init_zwufun(); }
 
     // An extracted direction of the assembly, not evaluated (the test transforms
@@ -43,11 +44,6 @@ protected:
     static tag_t Plain(tag_t part, Math::Point3 p, Math::Vector3 d) {
         return DIRR_create_doubles(part, SO_update_within_modeling, p, d);
     }
-
-    testsupport::ScratchPart source{"ip_dirs_source.prt"};
-    testsupport::ScratchPart elsewhere{"ip_dirs_elsewhere.prt"};
-    testsupport::ScratchPart assembly{"ip_dirs_assy.prt"};
-    testsupport::TestTransforms xforms;
 };
 
 }  // namespace

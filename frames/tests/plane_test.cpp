@@ -777,6 +777,40 @@ TEST_F(Planes, EvaluationRebuildsItsConstraintsAndFailuresRaiseTheirOwnError) {
     EXPECT_NE(text.find("Evaluation of plane"), std::string::npos) << text;
 }
 
+// A constraint-defined plane may read a parent of the timeline when it is tangent
+// to a face, or when a direct edit of a cross section refers to it; asked through
+// the definition base, as the update engine and the feature framework ask.
+TEST_F(Planes, TangencyOrACrossSectionEditLetsAPlaneReferenceTimelineParents) {
+    const tag_t base = Fixed({0, 0, 0}, {0, 0, 1});
+    const tag_t plane = Defined(19, {{base, CONSTR_KIND_DISTANCE, 3}});
+    const SO_parms* parms = SO_ask_parms(plane);
+    EXPECT_FALSE(parms->CanReferenceTimelineParent());
+    EXPECT_FALSE(SO_ask_parms(base) && SO_ask_parms(base)->CanReferenceTimelineParent());
+
+    // A tangency constraint among the constraints.
+    CONSTR_MNGMT_constraint_t entry{};
+    entry.geom = base;
+    entry.kind = CONSTR_KIND_TANGENT;
+    Parms(plane)->SetConstraintsLength(2);
+    Parms(plane)->SetConstraintsElem(1, CONSTR_create_from_entry(&entry));
+    EXPECT_TRUE(parms->CanReferenceTimelineParent());
+    Parms(plane)->SetConstraintsLength(1);
+    EXPECT_FALSE(parms->CanReferenceTimelineParent());
+
+    // Features referring to the plane: only a cross-section edit counts.
+    auto featureOn = [&](int parmsClass) {
+        const tag_t record = FREC_create(part.Tag(), 10);
+        FREC_set_parms(record, FEATURE_PARMS_create(part.Tag(), parmsClass));
+        OM::Object* object = TAG_ask_pointer_of_tag(record);
+        OM_set_array_length(object, FEATURE_RECORD::outputsAttId, 1);
+        OM_set_tags(object, FEATURE_RECORD::outputsAttId, 0, 1, &plane);
+    };
+    featureOn(BREP_PARMSClassId);
+    EXPECT_FALSE(parms->CanReferenceTimelineParent());
+    featureOn(EditCrossSectionParmsClassId);
+    EXPECT_TRUE(parms->CanReferenceTimelineParent());
+}
+
 // Replacing the parent of an offset plane by a copy recorded as running against
 // it reverses both flips, so that the plane stays on the side it was; a copy
 // running along it changes neither.

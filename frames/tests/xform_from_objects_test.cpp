@@ -8,7 +8,9 @@
 #include <cmath>
 #include <string>
 
+#include "bedrock/memory.h"
 #include "bedrock/om_undo.h"
+#include "core/caegeom_utility.h"
 #include "core/entity_types.h"
 #include "core/es_csys.h"
 #include "docu/es.h"
@@ -27,6 +29,7 @@
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
+#include "testsupport/interpart.h"
 #include "testsupport/kernel.h"
 #include "testsupport/occurrences.h"
 #include "testsupport/part.h"
@@ -152,6 +155,27 @@ TEST_F(FramesFromObjects, FromObjects) {
     EXPECT_EQ(Frames(), before);
 }
 
+// An object of the analysis application is handed to its creator, which answers
+// 0 when none is registered; nothing is made here either way.
+tag_t g_handed = NULL_TAG;
+tag_t HookFromObject(tag_t, SO_update_option_t, tag_t object) {
+    g_handed = object;
+    return 6161;
+}
+
+TEST_F(FramesFromObjects, AnalysisApplicationObjectGoesToItsCreator) {
+    const tag_t own = testsupport::TypedEntity<31>::Create(part);
+    const int before = Frames();
+    EXPECT_EQ(XFORM_create_from_object(part, kOption, own), NULL_TAG);
+    CAEGEOM_UTILITY_funcs_s table{};
+    table.xform_create_from_object = HookFromObject;
+    CAEGEOM_UTILITY_register_funcs(table);
+    EXPECT_EQ(XFORM_create_from_object(part, kOption, own), 6161u);
+    CAEGEOM_UTILITY_register_funcs(CAEGEOM_UTILITY_funcs_s{});
+    EXPECT_EQ(g_handed, own);
+    EXPECT_EQ(Frames(), before);
+}
+
 // A coordinate system defined by a frame gives that frame and follows it; an
 // occurrence of it, or of one without a definition, is carried into the
 // assembly (turned a quarter about Z and moved 100 along X); a definition that
@@ -182,8 +206,8 @@ TEST_F(FramesFromObjects, FromACoordinateSystemDefinedByAFrame) {
     const tag_t placed = XFORM_create_from_object(assembly.Tag(), kOption, occurrence);
     ExpectFrame(placed, {95, 4, 6}, {0, 0, 1}, {0, 1, 0});
     // A coordinate system without a definition is carried in the same way.
-    const tag_t plainPlaced =
-        XFORM_create_from_object(assembly.Tag(), kOption, OCC_establish_occurrence(partOcc, plainCsys));
+    const tag_t plainPlaced = XFORM_create_from_object(assembly.Tag(), kOption,
+                                                       OCC_establish_occurrence(partOcc, plainCsys));
     ExpectFrame(plainPlaced, {100, 1, 0}, {0, 1, 0}, {-1, 0, 0});
 
     static_cast<Orvo::CSYSTEM_xform_parms*>(SO_ask_parms(csys))->SetXform(NULL_TAG);
@@ -266,3 +290,75 @@ TEST_F(FramesFromObjects, DynamicOffsetOfTheOlderLayoutIsConverted) {
 }
 
 }  // namespace
+
+// ---- Extracted frames across parts ----------------------------------------------------------
+
+namespace {
+
+class ExtractedFramesAcrossParts : public ::testing::Test, protected testsupport::InterpartParts {
+protected:
+    ExtractedFramesAcrossParts() : InterpartParts("ip_xforms") {}
+    static void SetUpTestSuite() { LIBFIGUR_init_zwufun(); }
+
+    // A frame of the assembly extracted from `source` through `through`, not evaluated.
+    tag_t Extracted(tag_t source, tag_t through) {
+        const tag_t xform = XFORM__create(assembly.Tag(), Orvo::XFORM_extract_parmsClassId);
+        Parms(xform)->SetXform1(source);
+        Parms(xform)->SetXform2(through);
+        SO_update_called_from_create(xform, SO_update_dont_update);
+        return xform;
+    }
+    static Orvo::XFORM_extract_parms* Parms(tag_t xform) {
+        return static_cast<Orvo::XFORM_extract_parms*>(SO_ask_parms(xform));
+    }
+    static tag_t DumbIn(tag_t part) {
+        const Point3 o{0, 0, 0};
+        const Vector3 x{1, 0, 0}, y{0, 1, 0};
+        return XFORM_create_doubles(part, kOption, &o, &x, &y, 1.0);
+    }
+};
+
+}  // namespace
+
+// A source frame found outside the context's source part is a save-as: the
+// context's source instance and the frame are reported. A source in the source
+// part is none; tombstone references of the extracted frame, or a source that is
+// itself defined, leave the base's answer. Only the source frame's reference may
+// move to the context's source instance, and only when the definition asks.
+TEST_F(ExtractedFramesAcrossParts, SaveAsAndReassociationOfTheSource) {
+    const tag_t instance = testsupport::TypedEntity<906>::Create(assembly.Tag());
+    const tag_t through = xforms.NewXform(assembly.Tag(), source.Tag());
+    xforms[through].sourceInstance = instance;
+    const tag_t inSource = DumbIn(source.Tag()), moved = DumbIn(elsewhere.Tag());
+
+    int count = 0;
+    tag_t* objects = nullptr;
+    tag_t* instances = nullptr;
+    EXPECT_FALSE(Parms(Extracted(inSource, through))->detect_save_as(&objects, &instances, &count));
+    EXPECT_EQ(count, 0);
+    const tag_t linked = Extracted(moved, through);
+    EXPECT_TRUE(Parms(linked)->detect_save_as(&objects, &instances, &count));
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(objects[0], moved);
+    EXPECT_EQ(instances[0], instance);
+    SM_free(objects);
+    SM_free(instances);
+
+    count = 0;
+    objects = instances = nullptr;
+    const tag_t definedSource = Extracted(moved, NULL_TAG);
+    EXPECT_FALSE(Parms(Extracted(definedSource, through))->detect_save_as(&objects, &instances, &count));
+    RM_set_tombstone_refs_state(linked, true);
+    EXPECT_FALSE(Parms(linked)->detect_save_as(&objects, &instances, &count));
+    EXPECT_EQ(count, 0);
+
+    Orvo::XFORM_extract_parms* parms = Parms(Extracted(moved, through));
+    std::vector<tag_t> parents;
+    parms->ask_parents(parents);
+    ASSERT_FALSE(parents.empty());
+    const int sourceIndex = 0;
+    ASSERT_EQ(parents[sourceIndex], moved);
+    EXPECT_TRUE(parms->can_reference_be_reassociated(parms, sourceIndex, false, instance));
+    EXPECT_FALSE(parms->can_reference_be_reassociated(parms, sourceIndex, false, through));
+    EXPECT_FALSE(parms->can_reference_be_reassociated(TAG_ask_pointer_of_tag(instance), sourceIndex, false, instance));
+}

@@ -17,6 +17,7 @@
 #include "core/es_point.h"
 #include "docu/docunav.h"
 #include "docu/docunav_folder.h"
+#include "core/tag_to_expression.h"
 #include "docu/exp.h"
 #include "docu/rm.h"
 #include "docu/so.h"
@@ -267,6 +268,12 @@ TEST_F(MotionFrames, AskAndEdit) {
     EXPECT_NE(TAG_ask_pointer_of_tag(from), nullptr);
     ExpectNear3(XFORM_ask_point(xform), 0, 3, 0, kTol);
 
+    // An input of the wrong kind is refused and changes nothing.
+    EXPECT_EQ(CodeOf([&] { XformTwoPointsParmsEdit(xform, kOption, Scalar(1), to); }), XFORM_ERR_INVALID_PARENT);
+    XformTwoPointsParmsAsk(xform, &a, &b);
+    EXPECT_EQ(a, from);
+    EXPECT_EQ(b, further);
+
     const Point3 o{0, 0, 0};
     const Vector3 x{1, 0, 0}, y{0, 1, 0};
     const tag_t dumb = XFORM_create_doubles(part, kOption, &o, &x, &y, 1.0);
@@ -289,6 +296,48 @@ TEST_F(MotionFrames, AskAndEdit) {
     EXPECT_EQ(CodeOf([&] { parms->AskExps(&expressions, &names, &count); }), 660008);
     SM_free(expressions);
     SM_free(names);
+
+    // Expressions are appended to what the arrays hold, each with its name.
+    const tag_t distance = Exp(5), angle = Exp(90);
+    const tag_t turned = XformDistanceAngleParmsCreate(part, kOption, distance, angle, Axis({0, 0, 0}, {1, 0, 0}),
+                                                       NULL_TAG);
+    expressions = nullptr;
+    names = nullptr;
+    count = 0;
+    auto* both = static_cast<Orvo::XFORM_parms*>(SO_ask_parms(turned));
+    EXPECT_EQ(both->AskExps(&expressions, &names, &count), 0);
+    EXPECT_EQ(both->AskExps(&expressions, &names, &count), 0);
+    ASSERT_EQ(count, 4);
+    const char* expected[4] = {"Displacement", "Angle", "Displacement", "Angle"};
+    for (int i = 0; i < count; ++i) {
+        EXPECT_STREQ(names[i], expected[i]) << i;
+        EXPECT_EQ(expressions[i], tag_to_expression(i % 2 ? angle : distance)) << i;
+        SM_free(names[i]);
+    }
+    SM_free(expressions);
+    SM_free(names);
+
+    // The dynamic edit logs each replaced scalar for deletion (not one kept at its
+    // index) and refuses a matrix entry that is no scalar.
+    tag_t origin3[3] = {Scalar(0), Scalar(0), Scalar(0)};
+    tag_t matrix9[9];
+    for (int i = 0; i < 9; ++i) matrix9[i] = Scalar(i % 4 == 0 ? 1 : 0);
+    const tag_t dynamic = XformDynamicParmsCreate(part, kOption, origin3, matrix9);
+    const tag_t replaced = origin3[1];
+    origin3[1] = Scalar(7);
+    XformDynamicParmsEdit(dynamic, kOption, origin3, matrix9);
+    UPDATE_do_update();
+    EXPECT_EQ(TAG_ask_pointer_of_tag(replaced), nullptr);
+    EXPECT_NE(TAG_ask_pointer_of_tag(origin3[0]), nullptr);
+    ExpectNear3(XFORM_ask_point(dynamic), 0, 7, 0, kTol);
+    matrix9[4] = from;
+    EXPECT_EQ(CodeOf([&] { XformDynamicParmsEdit(dynamic, kOption, origin3, matrix9); }), XFORM_ERR_INVALID_PARENT);
+    tag_t* storedOrigin = nullptr;
+    tag_t* storedMatrix = nullptr;
+    XformDynamicParmsAsk(dynamic, &storedOrigin, &storedMatrix);
+    EXPECT_NE(storedMatrix[4], from);
+    SM_free(storedOrigin);
+    SM_free(storedMatrix);
 }
 
 // Navigator folders as the move dialogs label them (both points "From Point").

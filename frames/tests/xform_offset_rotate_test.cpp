@@ -22,6 +22,14 @@
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/update.h"
+#include "docu/xfer.h"
+#include "docu/so_modeling_parents.h"
+#include "documodule/part_module.h"
+#include "frames/csystem.h"
+#include "solidshape/datum_csys_feature.h"
+#include "timeline/frec.h"
+#include "timeline/refs.h"
+#include "xforms/xform_pilo.h"
 #include "frames/xform_from_objects.h"
 #include "frames/xform_offset_rotate.h"
 #include "instances/occ.h"
@@ -278,6 +286,130 @@ TEST_F(OffsetFrames, CopyOntoAnOccurrenceReadsItThroughANewFrame) {
     const tag_t instance = OCC_ask_instance_of_part_occ(OCC_ask_part_occurrence(occurrence));
     EXPECT_TRUE(Parms(copy)->can_reference_be_reassociated(nullptr, 0, false, instance));
     EXPECT_FALSE(Parms(source)->can_reference_be_reassociated(nullptr, 0, false, instance));
+}
+
+
+// ---- Part modules ---------------------------------------------------------------------------------
+
+// The part-module utilities as a part-module library would register them: a
+// feature belongs to the module feature it is listed under.
+struct ModuleUtilities : IPartModuleUtils {
+    bool IsFeatureOfPartModule(tag_t feature, tag_t moduleFeature) override {
+        return answer && feature != NULL_TAG && moduleFeature != NULL_TAG;
+    }
+    bool answer = true;
+};
+
+class PartModuleFrames : public OffsetFrames {
+protected:
+    void TearDown() override {
+        IPartModuleUtils::Register(nullptr);
+        OffsetFrames::TearDown();
+    }
+    // A datum coordinate-system feature that made the frame.
+    tag_t FeatureOf(tag_t frame, bool fromPartModule) {
+        const tag_t record = FREC_create(part, 1);
+        FREC_set_parms(record, DATUM_CSYS_PARMS_create(part, fromPartModule));
+        Orvo::OM::Object* object = TAG_ask_pointer_of_tag(record);
+        OM_set_array_length(object, Orvo::FEATURE_RECORD::outputsAttId, 1);
+        OM_set_tags(object, Orvo::FEATURE_RECORD::outputsAttId, 0, 1, &frame);
+        return record;
+    }
+};
+
+TEST_F(PartModuleFrames, FlagOfTheDatumCsysFeature) {
+    const tag_t plain = Frame(0, 0, 0), fromModule = Frame(0, 0, 0), notFromModule = Frame(0, 0, 0);
+    FeatureOf(fromModule, true);
+    FeatureOf(notFromModule, false);
+    EXPECT_FALSE(Parms(plain)->IsFromPartModule());
+    EXPECT_TRUE(Parms(fromModule)->IsFromPartModule());
+    EXPECT_FALSE(Parms(notFromModule)->IsFromPartModule());
+}
+
+// A frame and the coordinate system it places, copied out of a part module into
+// a part: the copy's base becomes the coordinate system it was copied with (the
+// original of the placed one), it is carried through the part's per-part
+// identity frame and its modelling-update parents shrink to the feature. Any
+// missing condition leaves the copy as the copy made it.
+TEST_F(PartModuleFrames, TransferOutOfAModuleExpatriates) {
+    ModuleUtilities utilities;
+    const tag_t moduleFeature = FREC_create(part, 2);
+    struct Case {
+        const char* name;
+        bool registered, answer, fromModule, back;
+        bool expatriated;
+    };
+    const Case cases[] = {
+        {"expatriated", true, true, true, false, true},
+        {"no utilities", false, true, true, false, false},
+        {"utilities say no", true, false, true, false, false},
+        {"feature not of a module", true, true, false, false, false},
+        {"brought back into the module", true, true, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const tag_t frame = Frame(0, 0, 0);
+        FeatureOf(frame, c.fromModule);
+        const tag_t placed = CSYSTEM_xform_create(part, kOption, frame);
+        IPartModuleUtils::Register(c.registered ? &utilities : nullptr);
+        utilities.answer = c.answer;
+        testsupport::ScratchPart target("offset_module_target.prt");
+        CONTEXT_set_work_part(part);
+        PartModule_xfer_s data(c.back ? part : NULL_TAG, moduleFeature);
+        const tag_t sources[2] = {frame, placed};
+        tag_t copies[2] = {NULL_TAG, NULL_TAG};
+        XFER_transfer_entities_with_data(2, sources, target.Tag(), copies, &data);
+        const auto* copied = Parms(copies[0]);
+        if (c.expatriated) {
+            EXPECT_EQ(copied->GetCsys(), placed);
+            EXPECT_TRUE(XFORM__is_identity_pilo_xform(copied->GetXform()));
+            EXPECT_EQ(PART_ask_part_of_object(copied->GetXform()), target.Tag());
+        } else {
+            EXPECT_EQ(copied->GetCsys(), csys);
+            EXPECT_EQ(copied->GetXform(), NULL_TAG);
+        }
+        UPDATE_clear_log();
+    }
+    // Modelling-update parents shrink to the feature; none stay none.
+    const tag_t withParents = Frame(0, 0, 0), withoutParents = Frame(0, 0, 0);
+    SO_set_modeling_update_parents(Parms(withParents), {FREC_create(part, 4), FREC_create(part, 5)});
+    OM_tag_map map;
+    Parms(withParents)->ModifyParmsForPartModuleExpatriate(&map, moduleFeature);
+    Parms(withoutParents)->ModifyParmsForPartModuleExpatriate(&map, moduleFeature);
+    EXPECT_EQ(SO_ask_modeling_update_parents(Parms(withParents)), std::vector<tag_t>{moduleFeature});
+    EXPECT_TRUE(SO_ask_modeling_update_parents(Parms(withoutParents)).empty());
+    EXPECT_EQ(Parms(withParents)->GetCsys(), csys);
+    EXPECT_TRUE(XFORM__is_identity_pilo_xform(Parms(withParents)->GetXform()));
+}
+
+// Brought back into the module: the per-part identity frame of its own part, the
+// source's coordinate system and first modelling-update parent, each through the
+// map when one is given (an object the map does not name stays itself).
+TEST_F(PartModuleFrames, RepatriationTakesTheSourcesData) {
+    const tag_t source = Frame(0, 0, 0), target = Frame(0, 0, 0), plain = Frame(0, 0, 0);
+    const tag_t first = FREC_create(part, 1), second = FREC_create(part, 2), mappedFeature = FREC_create(part, 3);
+    SO_set_modeling_update_parents(Parms(source), {first, second});
+    const double origin[3] = {0, 0, 0}, rows[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    tag_t mappedCsys = NULL_TAG;
+    ES_create_csys(origin, rows, &mappedCsys);
+    auto* sourceFrame = Orvo::OM::TagToPointer<Orvo::XFORM>(source);
+
+    Parms(target)->ModifyParmsForPartModuleRepatriate(sourceFrame, nullptr);
+    EXPECT_EQ(Parms(target)->GetCsys(), csys);
+    EXPECT_EQ(SO_ask_modeling_update_parents(Parms(target)), std::vector<tag_t>{first});
+    EXPECT_TRUE(XFORM__is_identity_pilo_xform(Parms(target)->GetXform()));
+
+    OM_tag_map map;
+    map.Insert(csys, mappedCsys);
+    map.Insert(first, mappedFeature);
+    Parms(target)->ModifyParmsForPartModuleRepatriate(sourceFrame, &map);
+    EXPECT_EQ(Parms(target)->GetCsys(), mappedCsys);
+    EXPECT_EQ(SO_ask_modeling_update_parents(Parms(target)), std::vector<tag_t>{mappedFeature});
+
+    // A source without modelling-update parents leaves the target's as they are.
+    SO_set_modeling_update_parents(Parms(target), {second});
+    Parms(target)->ModifyParmsForPartModuleRepatriate(Orvo::OM::TagToPointer<Orvo::XFORM>(plain), nullptr);
+    EXPECT_EQ(SO_ask_modeling_update_parents(Parms(target)), std::vector<tag_t>{second});
 }
 
 }  // namespace

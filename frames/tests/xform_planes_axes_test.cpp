@@ -12,12 +12,14 @@
 #include "calculus/evaluator.h"
 #include "core/es_conic.h"
 #include "core/es_line.h"
+#include "curves/conic_services.h"
 #include "curves/line_definitions.h"
 #include "docu/rm.h"
 #include "docu/update.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
 #include "figurutil/classify.h"
+#include "figurutil/constraint.h"
 #include "frames/dplane.h"
 #include "frames/xform_planes_axes.h"
 #include "frames/xform_three_objects.h"
@@ -26,6 +28,8 @@
 #include "points/point.h"
 #include "testsupport/errors.h"
 #include "testsupport/kernel.h"
+#include "testsupport/occurrences.h"
+#include "testsupport/part.h"
 #include "testsupport/records.h"
 #include "tvkernel/tvkernel.h"
 #include "xforms/XFORM.h"
@@ -312,6 +316,22 @@ TEST_F(FramesOnPlanesAndAxes, DimensionOnEllipses) {
     testsupport::ExpectNear3(XFORM_ask_z_direction(larger), 0, 0, 1, 1e-12);
     testsupport::ExpectNear3(XFORM_ask_point(larger), 0, 0, 0, 1e-9);
     EXPECT_TRUE(RM_ask_condemned_state(Dimension(12, e1, kWhole, facing, kWhole)));
+
+    // A parabola (focal length 1, from y = -2 to 2) in a plane turned to face X:
+    // type 9 takes the plane of its matrix.
+    const double parabolaData[13] = {-2, 2, 0, 1, -2, 1, 2, 0, 0, 1, 0, 0, 1};
+    const int parabolaKind = 3;
+    const Vector3 py{0, 1, 0}, pz{0, 0, 1};
+    const tag_t parabolaMatrix = testsupport::NewMatrix(part, py.data(), pz.data());
+    tag_t parabola = NULL_TAG;
+    es060c(&parabolaKind, parabolaData, &parabolaMatrix, &parabola);
+    ASSERT_NE(parabola, NULL_TAG);
+    const tag_t curvePlane = Dimension(9, parabola, kWhole);
+    ASSERT_FALSE(RM_ask_condemned_state(curvePlane));
+    const Vector3 n = XFORM_ask_z_direction(curvePlane);
+    EXPECT_NEAR(std::fabs(n.x), 1.0, 1e-12);
+    EXPECT_NEAR(n.y, 0.0, 1e-12);
+    EXPECT_NEAR(n.z, 0.0, 1e-12);
 }
 
 // B-curves that the drafting library draws as centrelines: a linear one is a
@@ -365,6 +385,98 @@ TEST_F(FramesOnPlanesAndAxes, DimensionOnAnnotationCentrelines) {
     testsupport::ExpectNear3(XFORM_ask_point(unplaced), 0, 0, 0, 0);
     for (tag_t curve : {centreline, mark, twisted})
         Orvo::Annot::SetTypeOfCurve(curve, Orvo::Annot::kNotACenterline, nullptr, nullptr);
+}
+
+// Rules of the remaining types and pairs, with the absolute default frame:
+// a line across a plane, a point against a plane, an axis beside a face (a
+// planar face not along the axis, a parallel cylinder; also the default Z of a
+// geometry that has no axis), the Z of types 11 replaced for a circle across it,
+// the plane of a planar curve for type 9, types 13 and 16.
+TEST_F(FramesOnPlanesAndAxes, DimensionRulesOfOtherPairs) {
+    const Cylinder b = MakeCylinder({0, 30, 0}, {{0, 0, 1}}, 3, 4);
+    const Cylinder c = MakeCylinder({0, -30, 0}, {{0, 0, 1}}, 5, 4);
+    const Cylinder a = MakeCylinder({20, 0, 0}, {{1, 0, 0}}, 3, 4);
+    const tag_t top = BlockFace({0, 0, 1});
+    const tag_t alongX = Line({1, 2, 3}, {5, 2, 3});
+    const tag_t off = Line({2, 0, 3}, {9, 9, 9});
+    const Orvo::Calc::CurveHandle quarter(ev09p1(testsupport::QuarterCircle()));
+    unsigned planarCurve = 0;
+    ASSERT_EQ(BC_generate_eid(quarter.get(), nullptr, 0, &planarCurve), 0);
+    double axisDir[3], axisPoint[3];
+    ASSERT_EQ(CONSTRAINT_ask_defining_axis(b.side, axisDir, axisPoint), 0);
+    double rimCentre[3], rimNormal[3], r = 0;
+    ASSERT_EQ(CONSTRAINT_ask_circle_data(a.rims[0], rimCentre, rimNormal, &r), 0);
+    const Point3 onAxis{axisPoint[0], axisPoint[1], axisPoint[2]}, rim{rimCentre[0], rimCentre[1], rimCentre[2]};
+    const tag_t bAxis = b.side, cSide = c.side, aRim = a.rims[0];
+    constexpr auto kAxis = XFORM_geom_axis;
+
+    struct Case {
+        const char* what;
+        int type;
+        tag_t g1;
+        XFORM_geom_type_t k1;
+        tag_t g2;
+        XFORM_geom_type_t k2;
+        Vector3 z;  // up to its sense where `either` is set
+        bool either;
+        Point3 o;
+    } cases[] = {
+        // u = (-1, 0, 0), n = (0, 0, 1): N = u x n = (0, 1, 0) at the line's first end.
+        {"line and plane", 3, alongX, kWhole, top, kWhole, {0, 1, 0}, false, {1, 2, 3}},
+        {"plane and line", 3, top, kWhole, alongX, kWhole, {0, 1, 0}, false, {1, 2, 3}},
+        // The plane's normal along the default Z: the default Y, through the point.
+        {"point and plane", 3, off, XFORM_geom_start, top, kWhole, {0, 1, 0}, false, {2, 0, 3}},
+        // The axis along Z beside the top face (normal along it): the point and plane rule.
+        {"axis beside a planar face", 3, bAxis, kAxis, top, kWhole, {0, 1, 0}, false, onAxis},
+        // Beside a parallel cylinder: the point and line rule, N across both axes.
+        {"axis beside a parallel cylinder", 3, bAxis, kAxis, cSide, kWhole, {1, 0, 0}, true, onAxis},
+        // A line has no axis (the default Z); beside the top face the plane rule
+        // gives the default Y through the face's point nearest the default origin.
+        {"no axis beside a planar face", 3, alongX, kAxis, top, kWhole, {0, 1, 0}, false, {0, 0, 10}},
+        // A rim across the default Z: type 11 takes the default Z, type 10 the rim's normal.
+        {"type 11 circle across Z", 11, aRim, kWhole, NULL_TAG, kWhole, {0, 0, 1}, false, rim},
+        {"type 10 circle across Z", 10, aRim, kWhole, NULL_TAG, kWhole, {1, 0, 0}, true, rim},
+        // A planar B-curve: its plane through its start.
+        {"type 9 planar curve", 9, tag_t{planarCurve}, kWhole, NULL_TAG, kWhole, {0, 0, 1}, false, {1, 0, 0}},
+        {"type 13 point", 13, off, XFORM_geom_start, NULL_TAG, kWhole, {0, 0, 1}, false, {2, 0, 3}},
+        {"type 13 axis", 13, bAxis, kAxis, NULL_TAG, kWhole, {0, 0, 1}, false, onAxis},
+        {"type 16 face", 16, c.side, kWhole, NULL_TAG, kWhole, {0, 0, 1}, false, {0, -25, 0}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const tag_t xform = Dimension(k.type, k.g1, k.k1, k.g2, k.k2);
+        ASSERT_FALSE(RM_ask_condemned_state(xform));
+        Vector3 z = XFORM_ask_z_direction(xform);
+        if (k.either && Orvo::Math::Dot(z, k.z) < 0) z = -1.0 * z;
+        testsupport::ExpectNear3(z, k.z.x, k.z.y, k.z.z, 1e-12);
+        testsupport::ExpectNear3(XFORM_ask_point(xform), k.o.x, k.o.y, k.o.z, 1e-6);
+    }
+    // A straight curve has no plane of its own for type 9.
+    EXPECT_TRUE(RM_ask_condemned_state(Dimension(9, alongX, kWhole)));
+}
+
+// Geometry of another part seen through an occurrence is measured in the
+// assembly (the end of the line moved 10 along X), and the frame follows its
+// default frame.
+TEST_F(FramesOnPlanesAndAxes, DimensionOnAnOccurrence) {
+    testsupport::ScratchPart child{"dim_occurrence_child.prt"};
+    const double ends[6] = {0, 0, 0, 4, 0, 0};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(child.Tag(), ends, &line);
+    const tag_t occurrence = testsupport::OccurrenceIn(part, child.Tag(), line, 10.0);
+    ASSERT_NE(occurrence, NULL_TAG);
+    const Point3 o{0, 0, 0};
+    const Vector3 x{1, 0, 0}, y{0, 1, 0};
+    const tag_t d = XFORM_create_doubles(part, kOption, &o, &x, &y, 1.0);
+    const tag_t xform = Dimension(2, occurrence, XFORM_geom_end, NULL_TAG, XFORM_geom_start, d);
+    ASSERT_FALSE(RM_ask_condemned_state(xform));
+    testsupport::ExpectNear3(XFORM_ask_point(xform), 14, 0, 0, 1e-9);
+    const MTX4_s turn{{0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+    XFORM_transform(d, &turn);
+    UPDATE_log_entity_changed(d);
+    UPDATE_do_update();
+    testsupport::ExpectNear3(XFORM_ask_point(xform), 14, 0, 0, 1e-9);
+    testsupport::ExpectNear3(XFORM_ask_x_direction(xform), 0, 1, 0, 1e-12);
 }
 
 // The dimension frame follows its geometry and its default frame, and keeps its

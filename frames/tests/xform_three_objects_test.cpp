@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bedrock/om_undo.h"
+#include "core/caegeom_utility.h"
 #include "core/entity_types.h"
 #include "core/es_point.h"
 #include "docu/docunav.h"
@@ -27,6 +28,7 @@
 #include "points/point.h"
 #include "sheet/drawings.h"
 #include "show/model_views.h"
+#include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/kernel.h"
 #include "testsupport/part.h"
@@ -118,6 +120,40 @@ TEST_F(ThreeObjectFrames, ThreePointsRefusals) {
     UPDATE_log_entity_changed(p2);
     UPDATE_do_update();
     ExpectFrame(xform, {0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+}
+
+// ---- The analysis application's inputs -------------------------------------------------
+
+tag_t g_hooked[4];
+tag_t HookThreePoints(tag_t, SO_update_option_t, tag_t a, tag_t b, tag_t c, tag_t s) {
+    g_hooked[0] = a, g_hooked[1] = b, g_hooked[2] = c, g_hooked[3] = s;
+    return 5151;
+}
+tag_t HookThreePlanes(tag_t p, SO_update_option_t o, tag_t a, tag_t b, tag_t c, tag_t s) {
+    return HookThreePoints(p, o, a, b, c, s) + 1;
+}
+
+// An input of the application among the three hands the creation to its creator
+// (inputs in order, the scale too), which answers 0 when none is registered;
+// nothing is made here either way.
+TEST_F(ThreeObjectFrames, AnalysisApplicationInputsGoToItsCreators) {
+    const tag_t own = testsupport::TypedEntity<31>::Create(part);
+    const tag_t point = Point(0, 0, 0), plane = DatumPlane({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    const tag_t scale = Scalar(2);
+    const int before = Frames();
+    EXPECT_EQ(XFORM_create_three_points(part, kOption, point, point, own, scale), NULL_TAG);
+    EXPECT_EQ(XFORM_create_three_planes(part, kOption, own, plane, plane, scale), NULL_TAG);
+
+    CAEGEOM_UTILITY_funcs_s table{};
+    table.xform_create_three_points = HookThreePoints;
+    table.xform_create_three_planes = HookThreePlanes;
+    CAEGEOM_UTILITY_register_funcs(table);
+    EXPECT_EQ(XFORM_create_three_points(part, kOption, point, point, own, scale), 5151u);
+    EXPECT_EQ((std::vector<tag_t>(g_hooked, g_hooked + 4)), (std::vector<tag_t>{point, point, own, scale}));
+    EXPECT_EQ(XFORM_create_three_planes(part, kOption, own, plane, plane, scale), 5152u);
+    EXPECT_EQ((std::vector<tag_t>(g_hooked, g_hooked + 4)), (std::vector<tag_t>{own, plane, plane, scale}));
+    CAEGEOM_UTILITY_register_funcs(CAEGEOM_UTILITY_funcs_s{});
+    EXPECT_EQ(Frames(), before);
 }
 
 // ---- Three planes ---------------------------------------------------------------------------

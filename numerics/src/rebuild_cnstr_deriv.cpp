@@ -108,13 +108,11 @@ int TangentDirectionRows(CnstrContext& ctx) {
         if (dir != 0 && dir != 1)
             return RDEBUG_REFUSE(kFailed, kCall, "tangent item %d constrains derivative %d", m, dir);
         const double t[3] = {L->tangent_x[m], L->tangent_y[m], L->tangent_z[m]};
-        // S' x t = 0: two of its three components, those that do not vanish
-        // with t's largest component, so that the condition holds whatever
-        // the direction's place in the world frame.
-        int big = 0;
-        for (int c = 1; c < 3; ++c)
-            if (std::fabs(t[c]) > std::fabs(t[big])) big = c;
-        if ((dir == 0 ? ctx.nu() : ctx.nv()) < 4 || !(std::fabs(t[big]) > tol)) continue;
+        // The rows below state that the x and y components of S' x t vanish;
+        // with t_z away from 0 the z component then vanishes too (t . (S' x t)
+        // = 0). A direction in the xy plane would leave the pair incomplete, so
+        // it adds no rows at all.
+        if ((dir == 0 ? ctx.nu() : ctx.nv()) < 4 || !(std::fabs(t[2]) > tol)) continue;
         const double u = L->tangent_u[m], v = L->tangent_v[m];
         Basis bu, bv;
         if (int status = ctx.MakeBasis(bu, 0, u, dir == 0 ? 1 : 0)) return status;
@@ -128,11 +126,11 @@ int TangentDirectionRows(CnstrContext& ctx) {
             }
         if (!exists) continue;
         if (dir == 0 ? ctx.OnIsoCurve(1, v) : ctx.OnIsoCurve(0, u)) continue;
-        // Component k of S' x t has coefficients (per coordinate of S') of e_k x ... :
-        // x: (0, t_z, -t_y); y: (-t_z, 0, t_x); z: (t_y, -t_x, 0).
-        const double cross[3][3] = {{0, t[2], -t[1]}, {-t[2], 0, t[0]}, {t[1], -t[0], 0}};
-        for (int k = 0; k < 3; ++k) {
-            if (k == big) continue;
+        // Components x and y of S' x t, per coordinate of S': row one
+        // (0, t_z, -t_y), row two (-t_z, 0, t_x). When the limit leaves room
+        // for one row, row one goes alone.
+        const double cross[2][3] = {{0, t[2], -t[1]}, {-t[2], 0, t[0]}};
+        for (int k = 0; k < 2; ++k) {
             if (!ctx.pass->Begin()) return 0;
             for (int b = 0; b < bv.order; ++b)
                 for (int a = 0; a < bu.order; ++a) {
@@ -205,9 +203,8 @@ int REBUILD_tangent_coords(SURF* surface, double u, double v, int wall, const do
         if (wall == 0 || !point) return RDEBUG_REFUSE(kFailed, __func__, "no surface, and no wall or point");
         double p[3] = {point[0], point[1], point[2]};
         int on_wall = 0;
-        // The full evaluation decides whether the point lies on the wall; a
-        // point off it has no tangent basis there.
-        if (FFU_evaluate_from_wall(wall, p, 0, &val, &on_wall) != 0 || on_wall == 0)
+        // Derivatives only: the tangent basis at the wall point nearest to the point.
+        if (FFU_evaluate_from_wall(wall, p, 1, &val, &on_wall) != 0 || on_wall == 0)
             return RDEBUG_REFUSE(kFailed, __func__, "point not on the wall of body %d", wall);
     }
     LINEAR_SYSTEM_INFO* s = FFU_construct_linear_system(2, 2, 1);

@@ -675,6 +675,23 @@ TEST(Loft, OnlyTheInteriorCheckWithoutFlags) {
     Surface surface;
     ASSERT_EQ(Loft(s, 3, surface, o), 0);
     EXPECT_EQ(surface->num_poles_v, 4);  // two active sections: one Bézier span
+    // Without its own flag the interior tolerance is ten times the end
+    // position tolerance: the same lofts as with that interior tolerance given.
+    for (double x : {5.0, 5e-4, 1e-4}) {
+        SCOPED_TRACE(x);
+        Options own = o, derived = o;
+        own.tol[0] = derived.tol[0] = x;
+        own.tol[3] = 10.0 * x;
+        derived.flags[6] = 0;
+        derived.tol[3] = 1e-12;  // not read
+        Surface a, b;
+        ASSERT_EQ(Loft(s, 3, a, own), 0);
+        ASSERT_EQ(Loft(s, 3, b, derived), 0);
+        EXPECT_EQ(a->num_poles_v, b->num_poles_v);
+        if (x < 1e-3) {
+            EXPECT_GT(a->num_poles_v, 4);  // the interior check refines
+        }
+    }
 }
 
 // Tangent and curvature checks: sections of a cylinder around z meet the loft
@@ -779,11 +796,11 @@ TEST(Loft, JumpingWeightsNeverGiveNonPositiveWeights) {
                     o.tol[0] = o.tol[3] = 1e-6;
                     int* segment_limit = limit ? &limit : nullptr;
                     BSURF_DATA* out = nullptr;
-                    const int status =
-                        constraint ? BSRF_loft_curves_constraint(s.data(), s.count(), nullptr, o.flags, o.tol, degree,
-                                                                 segment_limit, 0, 0, nullptr, nullptr, &out)
-                                   : BSRF_loft_curves(s.data(), s.count(), nullptr, o.flags, o.tol, degree,
-                                                      segment_limit, 0, &out);
+                    const int status = constraint ? BSRF_loft_curves_constraint(s.data(), s.count(), nullptr, o.flags,
+                                                                                o.tol, degree, segment_limit, 0, 0,
+                                                                                nullptr, nullptr, &out)
+                                                  : BSRF_loft_curves(s.data(), s.count(), nullptr, o.flags, o.tol,
+                                                                     degree, segment_limit, 0, &out);
                     Surface surface(out);
                     if (!surface) {
                         EXPECT_EQ(status, -2);

@@ -145,7 +145,7 @@ TEST_F(PointsFromScalars, CoordinatesInACoordinateSystem) {
     EXPECT_EQ(asked + parents[0] + parents[1] + parents[2], NULL_TAG);
     EXPECT_FALSE(PointIsThreeScalars(point));
     // The scalars-in-a-system definition takes a coordinate system a feature made.
-    EXPECT_TRUE(static_cast<POINT_csys_3_scalars_parms*>(SO_ask_parms(point))->CanReferenceTimelineParent());
+    EXPECT_TRUE(SO_ask_parms(point)->CanReferenceTimelineParent());  // through the definition base
 
     for (int subtype : {2, 3}) {
         const tag_t curved = POINT_create_csys_3_scalars(part, kNow, scalars, Csys(origin, kTurned, subtype));

@@ -24,11 +24,23 @@ namespace {
 using testsupport::Evaluator;
 using testsupport::Surface;
 
-double Project(const Handle(Geom_Surface) & s, double x, double y, double z) {
-    GeomAPI_ProjectPointOnSurf p(gp_Pnt(x, y, z), s);
-    EXPECT_GT(p.NbPoints(), 0);
-    return p.NbPoints() > 0 ? p.LowerDistance() : 1e9;
-}
+// The distance from points to one surface, its search set up once for all of them.
+class Projector {
+  public:
+    explicit Projector(const Handle(Geom_Surface) & s) {
+        Standard_Real u0, u1, v0, v1;
+        s->Bounds(u0, u1, v0, v1);
+        projection_.Init(s, u0, u1, v0, v1);
+    }
+    double operator()(double x, double y, double z) {
+        projection_.Perform(gp_Pnt(x, y, z));
+        EXPECT_GT(projection_.NbPoints(), 0);
+        return projection_.NbPoints() > 0 ? projection_.LowerDistance() : 1e9;
+    }
+
+  private:
+    GeomAPI_ProjectPointOnSurf projection_;
+};
 
 TEST(StyledSweepReference, CircleAlongABentCubicIsTheTube) {
     testsupport::MemoryBalance balance;
@@ -71,17 +83,18 @@ TEST(StyledSweepReference, CircleAlongABentCubicIsTheTube) {
     ASSERT_TRUE(pipe.IsDone());
     Handle(Geom_Surface) tube = pipe.Surface();
     Handle(Geom_Surface) twin = testsupport::ToOcc(ours.get());
+    Projector onto_tube(tube), onto_ours(twin);
     double worst = 0, worst_back = 0;
     for (int i = 0; i <= 24; ++i)
         for (int j = 0; j <= 60; ++j) {
             SRF_VALUE v;
             const double uv[2] = {i / 24.0, j / 60.0};
             ASSERT_EQ(ev4300(ours.get(), 0, uv, &v), 0);
-            worst = std::max(worst, Project(tube, v.position[0], v.position[1], v.position[2]));
+            worst = std::max(worst, onto_tube(v.position[0], v.position[1], v.position[2]));
             Standard_Real u0, u1, v0, v1;
             tube->Bounds(u0, u1, v0, v1);
             const gp_Pnt q = tube->Value(u0 + (u1 - u0) * i / 24.0, v0 + (v1 - v0) * j / 60.0);
-            worst_back = std::max(worst_back, Project(twin, q.X(), q.Y(), q.Z()));
+            worst_back = std::max(worst_back, onto_ours(q.X(), q.Y(), q.Z()));
         }
     EXPECT_LT(worst, d.distance_tolerance);
     EXPECT_LT(worst_back, d.distance_tolerance);

@@ -2503,6 +2503,16 @@ void XFORM_assy_context::OnReferenceResolved(Orvo::OM::MethodicObject* referrer,
     ImplementOnReferenceResolved(referrer, attribute, change, result);
 }
 
+void XFORM_assy_context::fixup_xfered_object(Orvo::OM::MethodicObject* source, OM_xfer_data_s* transfer) {
+    Orvo::Assy::Core::InterPartLinkContext::fixup_xfered_object(source, transfer);
+    implement_fixup_xfered_object(source, transfer);
+}
+
+void XFORM_assy_context::notify_on_update(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* changed, Orvo::OM::ChangedFlags flags, bool* logged) {
+    Orvo::Assy::Core::InterPartLinkContext::notify_on_update(referrer, attribute, changed, flags, logged);
+    implement_notify_on_update(referrer, attribute, changed, flags, logged);
+}
+
 // Builds the class's registrant at load and ends it at unload.
 class XFORM_assy_contextRegistrantHolder {
  public:
@@ -3031,6 +3041,11 @@ void XFORM_offset_xform_parms::StoreMirrorOption(int value) {
 void XFORM_offset_xform_parms::get_navigator_substructure(Orvo::OM::Object* navigator) {
     Orvo::XFORM_parms::get_navigator_substructure(navigator);
     implement_get_navigator_substructure(navigator);
+}
+
+void XFORM_offset_xform_parms::fixup_xfered_object(Orvo::OM::MethodicObject* source, OM_xfer_data_s* transfer) {
+    Orvo::XFORM_parms::fixup_xfered_object(source, transfer);
+    implement_fixup_xfered_object(source, transfer);
 }
 
 // Builds the class's registrant at load and ends it at unload.

@@ -12,7 +12,10 @@
 #include "bedrock/memory.h"
 #include "bedrock/om_unload.h"
 #include "core/interpart.h"
+#include "docu/interpart_load.h"
 #include "docu/part.h"
+#include "docu/stub_link_hooks.h"
+#include "docu/stub_links.h"
 #include "docu/qk_reference.h"
 #include "docu/rm.h"
 #include "docu/so.h"
@@ -384,9 +387,13 @@ void XFORM_assy_context::ImplementOnReferenceResolved(OM::MethodicObject*, const
                                                       const OM::ReferenceChangeData& change,
                                                       OM::ReferenceResolvedResult* result) {
     if (!(attribute == up_pathAttId) && !(attribute == down_pathAttId)) return;
-    // The entry names the loaded instance instead of its stub: the context's key,
-    // by which its set finds it, changed with it.
-    if (GetOwningSet() != nullptr) RehashOwningSet();
+    // The entry names the loaded instance instead of its stub: when the set hashed
+    // the context by the stub's link id (said before the stub resolved), the
+    // context's key changed with it.
+    if (GetDoOwningSetRehashFlag()) {
+        if (GetOwningSet() != nullptr) RehashOwningSet();
+        SetDoOwningSetRehash(false);
+    }
     const tag_t resolved = change.object != nullptr ? OM_ask_object_tag(change.object) : NULL_TAG;
     if (change.type != OM::ReferenceChangeData::kChanged ||
         !ShouldContextUpdateForReference(resolved, attribute, false)) {
@@ -398,6 +405,112 @@ void XFORM_assy_context::ImplementOnReferenceResolved(OM::MethodicObject*, const
         DUC_delay_object_update(ask_tag());
     else
         *result = OM::ReferenceResolvedResult::LogToUpdate;
+}
+
+// ---- Deferral, notification, stubs, transfer and stored forms --------------------------------------
+
+namespace {
+
+// Whether the context's part is partly loaded and the interpart update under way
+// cannot take on loading the rest of it.
+bool PartLoadRefused(XFORM_assy_context* context, bool* partlyLoaded) {
+    *partlyLoaded = PART_partially_loaded(HolderPart(context->ask_tag()));
+    if (!*partlyLoaded) return false;
+    Part::InterpartUpdateLoadController* controller = Part::InterpartUpdateLoadController::GetController();
+    return !controller || !controller->AddObjectsForPartLoad(context->ask_tag(), 0, nullptr);
+}
+
+bool IsPathAttribute(const OM::AttributeId& attribute) {
+    return attribute == XFORM_assy_context::up_pathAttId || attribute == XFORM_assy_context::down_pathAttId;
+}
+
+}  // namespace
+
+bool XFORM_assy_context::can_undefer() {
+    bool partlyLoaded = false;
+    return !PartLoadRefused(this, &partlyLoaded);
+}
+
+int XFORM_assy_context::can_update() {
+    // The link context itself has nothing against an update (0); a partly loaded
+    // part whose load the update takes on makes the context wait for it (4).
+    bool partlyLoaded = false;
+    const bool refused = PartLoadRefused(this, &partlyLoaded);
+    return partlyLoaded && !refused ? 4 : 0;
+}
+
+void XFORM_assy_context::do_undelay_action(const void* event, int /*flags*/) {
+    // The update log of this host keeps application data, not flags, with an entry.
+    UPDATE_log_object_to_update(this);
+    if (event) UPDATE_log_ptr_app_data(this, event);
+}
+
+void XFORM_assy_context::implement_notify_on_update(OM::MethodicObject*, const OM::AttributeId& attribute,
+                                                    OM::MethodicObject* changed, OM::ChangedFlags flags, bool* logged) {
+    if (!flags.HasAnyMajorFlags() || !changed) return;
+    const tag_t tag = OM_ask_object_tag(changed);
+    *logged = OCC_ask_should_be_logged(ask_tag(), tag) && ShouldContextUpdateForReference(tag, attribute, true);
+}
+
+void XFORM_assy_context::on_pre_reference_resolved(OM::MethodicObject*, const OM::AttributeId& attribute,
+                                                   OM::Object* object) {
+    if (!IsPathAttribute(attribute) || !object || !OM_is_stub(object)) return;
+    SetDoOwningSetRehash(PART_stub_has_link_id(OM_ask_object_tag(object)));
+}
+
+void XFORM_assy_context::on_reference_unresolved(OM::MethodicObject*, const OM::AttributeId&, OM::Object* stub) {
+    if (!stub || !OM_is_stub(stub)) {
+        if (MACH__checking_level > 0)
+            ERROR_assertion_failed(__FILE__, __LINE__, "received something other than a stub");
+        return;
+    }
+    if (!PART_stub_has_link_id(OM_ask_object_tag(stub))) return;
+    if (GetOwningSet() != nullptr) RehashOwningSet();
+    SetDoOwningSetRehash(false);
+}
+
+// The copy owns a copy of the source's map of part names, which names the
+// ancestor's part as the source sees it: the copy drops it (and deletes it, so
+// that no map is left without owner) until its own update names the part again.
+void XFORM_assy_context::implement_fixup_xfered_object(OM::MethodicObject*, OM_xfer_data_s*) {
+    if (OM_string_object_map* map = GetIpParentPartnameSet()) {
+        SetIpParentPartnameSet(nullptr);
+        OM_delete_object(map);
+    }
+}
+
+void XFORM_assy_context::implement_initialize_converted_object(int version) {
+    if (version < 8) {
+        // The positions of the instances when the transform was evaluated were not
+        // kept: unknown (-1), so that every instance reads as moved.
+        const int m = GetNumberOfUpPathInstances(), n = GetNumberOfDownPathInstances();
+        if (m > 0) {
+            SetUpVersionStoredLength(m);
+            for (int i = 0; i < m; ++i) SetUpVersionStoredElem(i, -1);
+        }
+        if (n > 0) {
+            SetDownVersionStoredLength(n);
+            for (int i = 0; i < n; ++i) SetDownVersionStoredElem(i, -1);
+        }
+    }
+    if (version <= 45) {
+        if (HasLegacyOwningSet()) RemoveLegacyOwningSetAtt();
+        if (HasLegacyReferenceCount()) {
+            SetReferenceCount(GetLegacyReferenceCount());
+            RemoveLegacyReferenceCountAtt();
+        }
+        double transform[16];
+        if (HasLegacyOldTransform()) {
+            GetLegacyOldTransform(transform);
+            SetOldTransform(transform);
+            RemoveLegacyOldTransformAtt();
+        }
+        if (HasLegacyNewTransform()) {
+            GetLegacyNewTransform(transform);
+            SetNewTransform(transform);
+            RemoveLegacyNewTransformAtt();
+        }
+    }
 }
 
 XFORM_assy_context* XFORM_assy_context::LookupContextAndFixBrokenLinksIfNecessary(InterPartLinkContextSet* set,

@@ -2,10 +2,12 @@
 #include "xforms/extract_utils.h"
 
 #include "bedrock/debug.h"
+#include "core/extract_source.h"
 #include "docu/part.h"
 #include "instances/occ.h"
 #include "xforms/assy_context_xform.h"
 #include "xforms/xform_extract.h"
+#include "xforms/xform_pilo.h"
 
 tag_t EXTRACT_UTILS_UI_EXTRACT_create_xform(tag_t source, SO_update_option_t option, tag_t* linked, bool force,
                                             int /*mode*/) {
@@ -40,4 +42,8 @@ tag_t EXTRACT_UTILS_CreateXformForRiplLinkCopy(tag_t original, tag_t xform, tag_
         return XFORM_copy_assy_context_xform(xform, SO_update_within_modeling);
     return RDEBUG_REFUSE(NULL_TAG, kWhere, "copy %u of %u: no context carries parent %u into part %u", copy, original,
                          parent, part);
+}
+
+tag_t EXTRACT_UTILS_CreatePiloXform(tag_t part) {
+    return XFORM_create_identity_pilo_xform(part, SO_update_within_modeling);
 }

@@ -441,6 +441,10 @@ int XFORM::copy_so(CMCP_closure* closure, tag_t* copy) {
     return result;
 }
 
+char* XFORM::ask_journal_class_name() const { return SM_string_copy("Xform"); }
+
+bool XFORM::is_displayable() const { return false; }
+
 void XFORM::ask_rule_text(const char*, char** point_text, char** x_text, char** y_text, char** z_text) {
     if (MACH__checking_level > 0 && !point_text && !x_text && !y_text && !z_text)
         ERROR_assertion_failed(__FILE__, __LINE__,

@@ -53,6 +53,10 @@ void XFORM_extract_source_notified(tag_t owner, bool isSource, OM::MethodicObjec
 
 tag_t XFORM_copy_assy_context_xform(tag_t xform, SO_update_option_t option) {
     if (!Xforms::DefinitionOf<XFORM_assy_context_parms>(xform)) return NULL_TAG;
+    // A part loaded in part may lack the occurrences the context leads through.
+    if (!PART_is_part_fully_loaded(PART_ask_part_of_object(xform))) return NULL_TAG;
+    // The copy goes through the frame's own context: one of the same paths and
+    // explosion, which establishing it again would find by its key.
     const tag_t context = XFORM_ask_assy_context_of_xform(xform);
     if (!Xforms::Loaded(context) || !XFORM_is_assy_context(context)) return NULL_TAG;
     return Core::RunUndoable([&] {

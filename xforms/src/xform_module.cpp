@@ -8,10 +8,13 @@
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_cast.h"
+#include "bedrock/om_convert.h"
 #include "core/class_services.h"
 #include "core/entity_types.h"
 #include "core/interpart_transforms.h"
 #include "docu/rm.h"
+#include "docu/stub_link_hooks.h"
 #include "xforms/XFORM.h"
 #include "xforms/assy_context.h"
 #include "xforms/xform.h"
@@ -91,6 +94,19 @@ bool ReferencesAlternateInstance(tag_t xform, bool* active, tag_t* instance) {
 
 bool HasUpdateDelta(tag_t xform) { return XFORM_is_xform(xform) && XFORM_has_update_delta(xform); }
 
+
+// The references of assembly contexts between their instances and the stubs of them.
+void ContextReferenceAboutToResolve(OM::Object* top, OM::Object* referrer, const OM::AttributeId& attribute,
+                                    OM::Object* stub) {
+    if (auto* context = OM::ObjectIfOfClass<XFORM_assy_context>(top))
+        context->on_pre_reference_resolved(static_cast<OM::MethodicObject*>(referrer), attribute, stub);
+}
+void ContextReferenceUnresolved(OM::Object* top, OM::Object* referrer, const OM::AttributeId& attribute,
+                                OM::Object* stub) {
+    if (auto* context = OM::ObjectIfOfClass<XFORM_assy_context>(top))
+        context->on_reference_unresolved(static_cast<OM::MethodicObject*>(referrer), attribute, stub);
+}
+
 }  // namespace
 
 void XFORM__init_error_decoder() {
@@ -121,6 +137,11 @@ void XFORM_init_module() {
     services.transform_queries = &queries;
     CLASS_register_family_services(XFORMClassId, services);
     CLASS_register_family_services(XFORM_assy_contextClassId, services);
+    PART_add_stub_reference_hooks(ContextReferenceAboutToResolve, ContextReferenceUnresolved);
+    OM_register_conversion(&XFORM_assy_contextClassId, [](OM::Object* context, unsigned storedVersion) {
+        static_cast<XFORM_assy_context*>(context)->implement_initialize_converted_object(
+            static_cast<int>(storedVersion));
+    });
 }
 
 bool XFORM_is_assy_context_xform(tag_t xform) {

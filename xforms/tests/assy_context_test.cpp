@@ -16,7 +16,9 @@
 #include "bedrock/memory.h"
 #include "bedrock/om_undo.h"
 #include "core/interpart.h"
+#include "docu/interpart_load.h"
 #include "docu/part.h"
+#include "docu/part_names.h"
 #include "docu/qk_reference.h"
 #include "docu/so.h"
 #include "docu/update.h"
@@ -34,6 +36,7 @@
 #include "xforms/XFORM_RESOLVE_RULE.h"
 #include "xforms/assy_context.h"
 #include "xforms/xform.h"
+#include "docu/xfer.h"
 
 using namespace Orvo;
 using Orvo::Assy::Core::InterPartLinkContextKey;
@@ -529,6 +532,98 @@ TEST_F(AssyContexts, ImportMovesOnlyContextsWithoutAnUpPath) {
 TEST_F(AssyContexts, ValidityOfThePaths) {
     EXPECT_EQ(Context({l1InS1, s1InA}, {l2InS2, s2InA})->CheckValidity(), 0);
     EXPECT_EQ(Context({l1InS1, s1InA}, {l1InS1, s1InA})->CheckValidity(), 5);
+}
+
+// A context of a partly loaded part waits for the rest of its part: it is not
+// undeferred and does not update (4, "not yet") unless the interpart update
+// under way takes on that load, which then has the part loaded whole; in a
+// part loaded whole it may do both. A released delay logs it with the event.
+TEST_F(AssyContexts, DeferralWaitsForThePartsLoad) {
+    XFORM_assy_context* context = Context({}, {s2InA});
+    EXPECT_TRUE(context->can_undefer());
+    EXPECT_EQ(context->can_update(), 0);
+    PART_set_partially_loaded(a, true);
+    EXPECT_FALSE(context->can_undefer());
+    EXPECT_EQ(context->can_update(), 0);
+    auto* controller = Part::InterpartUpdateLoadController::Start(0);
+    EXPECT_TRUE(context->can_undefer());
+    EXPECT_EQ(context->can_update(), 4);
+    EXPECT_EQ(controller->PartsForLoad(), std::vector<tag_t>{a});
+    const OM_rog_t group = OM_ask_root_object_group(TAG_ask_pointer_of_tag(a));
+    controller->AddToFailedToLoadRogsSet(1, &group);
+    EXPECT_FALSE(context->can_undefer());
+    EXPECT_EQ(context->can_update(), 0);
+    Part::InterpartUpdateLoadController::Finish();
+    PART_set_partially_loaded(a, false);
+
+    UPDATE_clear_log();
+    static const char event = 0;
+    context->do_undelay_action(&event, 0);
+    EXPECT_TRUE(UPDATE_is_object_logged(context));
+    EXPECT_TRUE(UPDATE_ask_entity_ptr_app_data(context->ask_tag(), &event));
+}
+
+// A major change of an instance of the path logs the context when the instance
+// moved since the context stored its position; a minor change, an unmoved
+// instance, or a deferred context does not.
+TEST_F(AssyContexts, NotifiedOfMovedInstances) {
+    XFORM_assy_context* context = Context({l1InS1, s1InA}, {l2InS2, s2InA});
+    auto notified = [&](tag_t instance, std::uint32_t flags) {
+        bool logged = false;
+        context->notify_on_update(context, XFORM_assy_context::down_pathAttId,
+                                  static_cast<OM::MethodicObject*>(TAG_ask_pointer_of_tag(instance)),
+                                  OM::ChangedFlags(flags), &logged);
+        return logged;
+    };
+    EXPECT_FALSE(notified(s2InA, OM::ChangedFlags::kData));
+    OCC_bump_instance_position_version(s2InA);
+    EXPECT_TRUE(notified(s2InA, OM::ChangedFlags::kData));
+    EXPECT_FALSE(notified(s2InA, OM::ChangedFlags::kUserAttributes));
+    UPDATE_defer_entity(context->ask_tag());
+    EXPECT_FALSE(notified(s2InA, OM::ChangedFlags::kData));
+    DUC_undefer_object(context->ask_tag());
+}
+
+// A context of an older stored form: below version 8 its positions are unknown
+// (-1); up to version 45 the users and transforms it kept itself move into the
+// link context and its own set is dropped; a current one is left as it is. A
+// transferred context drops its copy of the ancestor's part names.
+TEST_F(AssyContexts, OlderFormsAndTransfers) {
+    XFORM_assy_context* context = Context({l1InS1, s1InA}, {l2InS2, s2InA});
+    const int version = context->GetNthVersionInPath(0);
+    context->implement_initialize_converted_object(46);
+    EXPECT_EQ(context->GetNthVersionInPath(0), version);
+    context->implement_initialize_converted_object(7);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(context->GetNthVersionInPath(i), -1) << i;
+
+    double moved[16];
+    MTX4_s identity;
+    MTX4_identity(&identity);
+    for (int i = 0; i < 16; ++i) moved[i] = identity.m[i];
+    moved[3] = 7;
+    context->SetLegacyReferenceCount(3);
+    context->SetLegacyOldTransform(identity.m);
+    context->SetLegacyNewTransform(moved);
+    context->SetLegacyOwningSet(OM_create_object(OM::AutoSetClassId));
+    const std::size_t before = OM_ask_object_count();
+    context->implement_initialize_converted_object(45);
+    EXPECT_EQ(context->GetReferenceCount(), 3);
+    double got[16];
+    context->GetNewTransform(got);
+    EXPECT_EQ(got[3], 7);
+    EXPECT_FALSE(context->HasLegacyReferenceCount() || context->HasLegacyOldTransform() ||
+                 context->HasLegacyNewTransform() || context->HasLegacyOwningSet());
+    EXPECT_EQ(OM_ask_object_count(), before - 1);
+
+    OCC_instance_path_ptr up(OCC_build_ipath_of_instances(1, &s1InA));
+    OCC_instance_path_ptr down(OCC_build_ipath_of_instances(1, &s2InA));
+    XFORM_assy_context* other = XFORM_assy_contextFactory::Object(s1, up.get(), down.get(), NULL_TAG, nullptr);
+    other->set_ip_parent_partnames();
+    const std::size_t withMap = OM_ask_object_count();
+    OM_xfer_data_s transfer{s1, nullptr};
+    other->fixup_xfered_object(context, &transfer);
+    EXPECT_EQ(other->GetIpParentPartnameSet(), nullptr);
+    EXPECT_EQ(OM_ask_object_count(), withMap - 1);
 }
 
 }  // namespace

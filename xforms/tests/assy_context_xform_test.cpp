@@ -17,6 +17,7 @@
 #include "docu/part.h"
 #include "docu/part_names.h"
 #include "docu/so.h"
+#include "docu/stub_link_hooks.h"
 #include "docu/update.h"
 #include "instances/link_context.h"
 #include "instances/assembly_paths.h"
@@ -155,6 +156,7 @@ TEST_F(AssyContextFrames, PathsOfOneSide) {
     EXPECT_EQ(PART_ask_part_of_object(downOnly), a);
     EXPECT_EQ(PathEntries(XFORM_ask_up_ipath(downOnly)), Path{});
     EXPECT_EQ(PathEntries(XFORM_ask_down_ipath(downOnly)), (Path{l2InS2, s2InA}));
+    EXPECT_EQ(ContextOf(downOnly)->GetLinkUsageType(), 0);
     const P3 want = ByHand(l2Occ, root, {25.4, 0, 0});
     ExpectNear3(Carry(XFORM_ask_xform(downOnly), {25.4, 0, 0}).data(), want[0], want[1], want[2], kClose);
 
@@ -265,6 +267,22 @@ TEST_F(AssyContextFrames, RequestedPathsAreChecked) {
     // The link usage type is set on the context established.
     OCC_instance_path_ptr down(OCC_build_ipath_of_instances(1, &s2InA));
     EXPECT_EQ(InterPartLinkContextFactory::Establish(a, nullptr, down.get(), NULL_TAG, 3)->GetLinkUsageType(), 3);
+}
+
+// A frame whose path holds a suppressed component is inactive (flag value 4);
+// the flags are only ever added to. Showing the component again makes it active.
+TEST_F(AssyContextFrames, AFrameThroughASuppressedComponentIsInactive) {
+    const tag_t xform = XFORM_assy_context_parms_create(l1Occ, l2Occ, SO_update_within_modeling);
+    int flags = 1;
+    EXPECT_FALSE(XFORM_is_xform_inactive(xform, &flags));
+    EXPECT_EQ(flags, 1);
+    CONFG_set_component_suppressed(CONFG_ask_default_configuration(s2), l2InS2, true);
+    EXPECT_TRUE(XFORM_is_xform_inactive(xform, &flags));
+    EXPECT_EQ(flags, 1 | 4);
+    CONFG_set_component_suppressed(CONFG_ask_default_configuration(s2), l2InS2, false);
+    flags = 0;
+    EXPECT_FALSE(XFORM_is_xform_inactive(xform, &flags));
+    EXPECT_EQ(flags, 0);
 }
 
 // Once its context is deleted the frame lets go of it: every query answers 0,
@@ -516,10 +534,17 @@ TEST_F(AssyContextFrames, ResolvedEntriesRehashTheSetAndLogOnlyAMove) {
     const tag_t downNew = OCC_create_instance(a, l2, m, "L2 again");
     OCC_bump_instance_position_version(downNew);
     UPDATE_clear_log();
+    // The stubs carry link ids (their parts were saved): each is said to the
+    // context before it resolves, as the part's opening says it.
+    ASSERT_TRUE(PART_stub_has_link_id(upStub));
     std::vector<OM::Object*> toLog;
+    context->on_pre_reference_resolved(context, XFORM_assy_context::up_pathAttId, TAG_ask_pointer_of_tag(upStub));
+    EXPECT_TRUE(context->GetDoOwningSetRehashFlag());
     OM_resolve_stub(TAG_ask_pointer_of_tag(upStub), TAG_ask_pointer_of_tag(upNew), OM::ReferenceChangeData::kChanged,
                     &toLog);
     EXPECT_TRUE(toLog.empty());
+    EXPECT_FALSE(context->GetDoOwningSetRehashFlag());
+    context->on_pre_reference_resolved(context, XFORM_assy_context::down_pathAttId, TAG_ask_pointer_of_tag(downStub));
     OM_resolve_stub(TAG_ask_pointer_of_tag(downStub), TAG_ask_pointer_of_tag(downNew),
                     OM::ReferenceChangeData::kChanged, &toLog);
     EXPECT_EQ(toLog, (std::vector<OM::Object*>{context}));

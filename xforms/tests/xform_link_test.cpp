@@ -9,6 +9,7 @@
 
 #include "core/interpart.h"
 #include "docu/part.h"
+#include "docu/part_names.h"
 #include "docu/so.h"
 #include "docu/update.h"
 #include "instances/occ.h"
@@ -101,6 +102,13 @@ TEST_F(LinkFrames, SmartQueryAndCopy) {
     EXPECT_EQ(context->GetReferenceCount(), users + 1);
     ExpectNear3(XFORM_ask_point(copy), 10, 20, 30, kClose);
     EXPECT_EQ(XFORM_copy_assy_context_xform(dumb, SO_update_within_modeling), NULL_TAG);
+    EXPECT_EQ(XFORM_copy_assy_context_xform(NULL_TAG, SO_update_within_modeling), NULL_TAG);
+    // Not while the frame's part is loaded only in part.
+    const tag_t holder = PART_ask_part_of_object(xform);
+    PART_set_partially_loaded(holder, true);
+    EXPECT_EQ(XFORM_copy_assy_context_xform(xform, SO_update_within_modeling), NULL_TAG);
+    PART_set_partially_loaded(holder, false);
+    EXPECT_EQ(context->GetReferenceCount(), users + 1);
 
     // A broken context (a null path entry) is no smart one.
     context->SetNthInstanceInPath(0, NULL_TAG);

@@ -66,11 +66,20 @@ public:
         return g_next.status;
     }
     bool can_be_left_handed() override { return true; }
+    // The frame stands for an inactive alternate instance while g_alternate is set.
+    bool references_alternate_instance(bool* active, tag_t* instance) override {
+        if (!g_alternate) return XFORM_parms::references_alternate_instance(active, instance);
+        *active = false;
+        *instance = g_alternate;
+        return true;
+    }
+    static tag_t g_alternate;
 
 protected:
     TestParms(int c, void* d) : XFORM_parms(c, d) {}
 };
 int& TestParms::ThisClassId = TestParmsClassId;
+tag_t TestParms::g_alternate = NULL_TAG;
 OM::ClassRegistrant g_testParms("Test::XformTestParms", 0, nullptr, &TestParmsClassId, 100, OM::kClassSubObject, 0,
                                 nullptr, "Orvo::XFORM_parms", "Test::XFORM_TEST", 0, nullptr, 1, TestParms::Create,
                                 TestParms::Size, nullptr, nullptr);
@@ -322,6 +331,27 @@ TEST_F(Xforms, DelegationsWithAndWithoutADefinition) {
     EXPECT_TRUE(XFORM_is_xform_dumb(dumb));
     EXPECT_FALSE(XFORM_is_xform_dumb(smart));
     EXPECT_EQ(XFORM_ask_prototype_of_object(dumb), dumb);
+    // A frame standing for an inactive alternate instance is inactive (flag value 2,
+    // added to what the flags hold).
+    TestParms::g_alternate = dumb;
+    flags = 1;
+    EXPECT_TRUE(XFORM_is_xform_inactive(smart, &flags));
+    EXPECT_EQ(flags, 1 | 2);
+    TestParms::g_alternate = NULL_TAG;
+
+    // The entity's own operations: a frame draws nothing, journals as "Xform", and
+    // without a definition offers no expressions and no parents.
+    auto* entity = OM::TagToPointer<XFORM>(dumb);
+    char* journal = entity->ask_journal_class_name();
+    EXPECT_STREQ(journal, "Xform");
+    SM_free(journal);
+    EXPECT_FALSE(entity->is_displayable());
+    EXPECT_EQ(entity->AskExps(nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(entity->AskUiParents(nullptr, nullptr), 0);
+    MTX4_s matrix;
+    entity->GetMatrix(&matrix);
+    const MTX4_s asked = XFORM_ask_xform(dumb);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(matrix.m[i], asked.m[i]) << i;
 
     // At checking levels above 0 a definition that keeps the base's answer may not
     // make its frame left-handed.

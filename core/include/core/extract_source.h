@@ -45,3 +45,8 @@ tag_t XFORM_ask_occ_in_assembly(tag_t xform, tag_t prototype);
 // RDEBUG_REFUSE.
 tag_t EXTRACT_UTILS_CreateXformForRiplLinkCopy(tag_t original, tag_t xform, tag_t uiParent, tag_t copy,
                                                const std::vector<tag_t>& copiedParents);
+
+// The per-part identity frame of the part (made when it has none, handed to the
+// update within modeling): the frame of an object whose source lies in its own
+// part.
+tag_t EXTRACT_UTILS_CreatePiloXform(tag_t part);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bedrock/error.h"
+#include "bedrock/om_convert.h"
 #include "bedrock/om_persist.h"
 #include "om_persist_format.h"
 
@@ -132,6 +133,36 @@ std::uint32_t FileVersionOf(const FileSchemas& schemas, const std::string& name)
     for (const auto& [schema, version] : schemas)
         if (schema == name) return version;
     return 0;
+}
+
+// The registered converters, by the variable that holds the class id.
+std::vector<std::pair<const int*, OM_convert_fn_t>>& Converters() {
+    static std::vector<std::pair<const int*, OM_convert_fn_t>> converters;
+    return converters;
+}
+
+// The version the file gives a class's schema under any of its names; 0 for none.
+std::uint32_t StoredVersionOf(const FileSchemas& schemas, const ClassDesc& c) {
+    if (const std::uint32_t v = FileVersionOf(schemas, c.schema)) return v;
+    for (const std::string& name : c.schemaNames)
+        if (const std::uint32_t v = FileVersionOf(schemas, name)) return v;
+    return 0;
+}
+
+// Runs the converters of the loaded objects whose classes' schemas were stored
+// older than they are now, superclasses first.
+void ConvertOlderObjects(const std::vector<Object*>& objects, const FileSchemas& schemas) {
+    if (Converters().empty()) return;
+    for (Object* o : objects) {
+        const ClassDesc& own = Cls(o->GetClassId());
+        for (int classId : own.ancestors) {
+            const ClassDesc& c = Cls(classId);
+            const std::uint32_t stored = StoredVersionOf(schemas, c);
+            if (stored == 0 || stored >= c.schemaVersion) continue;
+            for (const auto& [id, convert] : Converters())
+                if (*id == classId) convert(o, stored);
+        }
+    }
 }
 
 // Whether a file attribute that held a top object without owning it loads into
@@ -560,8 +591,19 @@ OM_rog_t PartFile::Load(const unsigned char* data, std::size_t size, const char*
         RegisterReferences(o);
         LogCreated(o);
     }
+    ConvertOlderObjects(L.created, schemas);
     for (Object* o : L.created) {
         if (IsSubClass(o->GetClassId(), MethodicObjectClassId)) static_cast<MethodicObject*>(o)->cascade_post_load();
     }
     return group;
+}
+
+void OM_register_conversion(const int* classIdVariable, OM_convert_fn_t convert) {
+    if (!classIdVariable || !convert) Raise(kBadValueError, "Conversion without class or converter");
+    for (auto& entry : Converters())
+        if (entry.first == classIdVariable) {
+            entry.second = convert;
+            return;
+        }
+    Converters().emplace_back(classIdVariable, convert);
 }

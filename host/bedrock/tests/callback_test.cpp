@@ -4,6 +4,7 @@
 #include <string>
 
 #include "bedrock/callback.h"
+#include "bedrock/library_callbacks.h"
 
 namespace {
 
@@ -37,3 +38,21 @@ TEST(Callbacks, CalledInOrderOncePerEntryAndByReason) {
 }
 
 }  // namespace
+
+// Interfaces offered by module name: found while registered, replaced by a
+// second registration, gone once removed, and kept apart by both names.
+TEST(LibraryCallbackRegistrant, FindsWhatAModuleRegisteredUnderBothNames) {
+    using Orvo::LibraryCallbackRegistrant;
+    int first = 1, second = 2;
+    EXPECT_EQ(LibraryCallbackRegistrant::GetInterfaceInternal("libtestmodule", "ITest"), nullptr);
+    LibraryCallbackRegistrant::RegisterInterface("libtestmodule", "ITest", &first);
+    EXPECT_EQ(LibraryCallbackRegistrant::GetInterfaceInternal("libtestmodule", "ITest"), &first);
+    EXPECT_EQ(LibraryCallbackRegistrant::GetInterfaceInternal("libothermodule", "ITest"), nullptr);
+    EXPECT_EQ(LibraryCallbackRegistrant::GetInterfaceInternal("libtestmodule", "IOther"), nullptr);
+    LibraryCallbackRegistrant::RegisterInterface("libtestmodule", "ITest", &second);
+    EXPECT_EQ(LibraryCallbackRegistrant::GetInterfaceInternal("libtestmodule", "ITest"), &second);
+    LibraryCallbackRegistrant::RegisterInterface("libtestmodule", "ITest", nullptr);
+    EXPECT_EQ(LibraryCallbackRegistrant::GetInterfaceInternal("libtestmodule", "ITest"), nullptr);
+    EXPECT_ANY_THROW(LibraryCallbackRegistrant::GetInterfaceInternal("", "ITest"));
+    EXPECT_ANY_THROW(LibraryCallbackRegistrant::RegisterInterface("libtestmodule", nullptr, &first));
+}

@@ -143,6 +143,26 @@ TEST(Memory, SharedPointersDeleteTheWholeObjectOnceWithTheLastOwner) {
     EXPECT_EQ(SM_ask_live_blocks(), before);  // every count record freed
 }
 
+// A shared pointer whose count record cannot be had deletes the object it was
+// handed and raises the memory manager's error again, noting its own location.
+TEST(Memory, SharedPointerWithoutCountRecordDeletesTheObjectAndNotesItsLocation) {
+    using Orvo::Memory::SharedPtr;
+    const int deleted = g_deleted_faces;
+    Face* face = new Face;
+    SM_set_limit(1);
+    try {
+        SharedPtr<Face> owner(face);
+        SM_set_limit(0);
+        FAIL();
+    } catch (const Orvo::Error::Exception& e) {
+        SM_set_limit(0);
+        EXPECT_TRUE(e.IsOutOfMemory());
+        EXPECT_NE(std::strstr(e.CatchFile(), "bedrock/memory.h"), nullptr) << e.CatchFile();
+        EXPECT_GT(e.CatchLine(), 0);
+    }
+    EXPECT_EQ(g_deleted_faces, deleted + 1);
+}
+
 // A boundary that catches an exception notes its site and marks it handled; a
 // re-raise keeps the exception's class, and foreign exceptions convert to host
 // codes.

@@ -27,6 +27,7 @@
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_convert.h"
 #include "bedrock/om_persist.h"
 #include "bedrock/om_undo.h"
 #include "bedrock/om_unload.h"
@@ -440,6 +441,39 @@ TEST_F(OmPersist, HeldObjectsOfAnOlderFileLoadAsReferences) {
     std::string text;
     EXPECT_EQ(LoadCode(path, &text), kFileAttributeError) << text;
     EXPECT_EQ(OM_ask_object_count(), count);
+}
+
+// Objects of a schema stored older than it is now are converted after the load,
+// told the stored version; objects stored at the current version, and classes of
+// other schemas, are not.
+std::vector<std::pair<Object*, unsigned>> g_converted;
+
+TEST_F(OmPersist, ObjectsOfAnOlderSchemaAreConverted) {
+    ASSERT_TRUE(holdersRegistered);
+    OM_register_conversion(&Holder::classId, [](Object* o, unsigned v) { g_converted.emplace_back(o, v); });
+    OM_rog_t g = OM_create_root_object_group("part");
+    Thing* held = NewThing();
+    auto* holder = static_cast<Holder*>(OM_create_object(Holder::classId));
+    OM_add_to_root_object_group(g, held);
+    OM_add_to_root_object_group(g, holder);
+    OM_set_tag_elem(holder, Holder::heldAttId, 0, OM_ask_object_tag(held));
+    OM_set_root_object(g, OM_ask_object_tag(holder));
+    OM_save_root_object_group(g, path.c_str());
+
+    g_converted.clear();
+    OM_delete_root_object_group(OM_load_root_object_group(path.c_str(), "reloaded"));
+    EXPECT_TRUE(g_converted.empty());
+
+    Bytes older = ReadFile(path);
+    ReplaceWordAfter(older, "Test::Held", 1);
+    Reseal(older);
+    WriteFile(path, older);
+    const OM_rog_t loaded = OM_load_root_object_group(path.c_str(), "reloaded");
+    ASSERT_EQ(g_converted.size(), 1u);
+    EXPECT_EQ(g_converted[0].first, TAG_ask_pointer_of_tag(OM_ask_root_object(loaded)));
+    EXPECT_EQ(g_converted[0].second, 1u);
+    g_converted.clear();
+    EXPECT_ANY_THROW(OM_register_conversion(nullptr, [](Object*, unsigned) {}));
 }
 
 TEST_F(OmPersist, FailedSaveKeepsThePreviousFile) {

@@ -77,6 +77,8 @@ void ES_replace_matrix_of_entity(tag_t entity, tag_t matrix) {
 // ---- Coordinate-system entities -----------------------------------------------------------
 
 const CALLBACK_reason_s ES_csys_create_reason{"ES_csys_create_reason"};
+const CALLBACK_reason_s ES_csys_highlight_reason{"ES_csys_highlight_reason"};
+const CALLBACK_reason_s ES_csys_unhighlight_reason{"ES_csys_unhighlight_reason"};
 
 void ES_write_width(tag_t entity, int width) {
     RM_display_data_s data{};

@@ -74,6 +74,18 @@ bool InterpartUpdateLoadController::AddObjectsForLoad(tag_t dependent, int count
     AddEach(m_dependents, 1, &dependent);
     return true;
 }
+bool InterpartUpdateLoadController::AddObjectsForPartLoad(tag_t dependent, int count, const tag_t* objects) {
+    const tag_t part = PART_ask_part_of_object(dependent);
+    const OM_rog_t own = part != NULL_TAG ? OM_ask_root_object_group(TAG_ask_pointer_of_tag(part)) : 0;
+    if (own != 0 && IsMemberOfFailedToLoadRogsSet(own)) return false;
+    for (int i = 0; i < count; ++i)
+        if (const OM_rog_t group = PART_ask_rog_of_stub(objects[i]); group != 0 && IsMemberOfFailedToLoadRogsSet(group))
+            return false;
+    if (part != NULL_TAG) AddEach(m_parts, 1, &part);
+    AddEach(m_load, count, objects);
+    AddEach(m_dependents, 1, &dependent);
+    return true;
+}
 void InterpartUpdateLoadController::AddXformsForLoad(int count, const tag_t* xforms) {
     AddEach(m_xforms, count, xforms);
 }

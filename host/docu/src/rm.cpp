@@ -123,6 +123,10 @@ bool RM_displayable_entity::ask_attention_point(DSS_attention_point_context_s*) 
 
 bool RM_displayable_entity::AskVisualTagPositioning(IVisualTagPositioningContext*) { return false; }
 
+void RM_displayable_entity::highlight(DSS_highlight_context_s* context) {
+    if (context) context->entities.push_back(OM_ask_object_tag(this));
+}
+
 }  // namespace Orvo
 
 // ---- Type-to-class mapping -----------------------------------------------------

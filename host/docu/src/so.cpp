@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bedrock/memory.h"
+#include "bedrock/om_user_class.h"
 #include "bedrock/om_copy.h"
 #include "bedrock/om_describe.h"
 #include "bedrock/om_undo.h"
@@ -147,6 +148,8 @@ SO_update_status_t SO::update(SO_update_mode_t mode) {
 char* SO::ask_icon_name() const { return nullptr; }
 
 char* SO::ask_journal_class_name() const { return nullptr; }
+
+char* SO::ask_user_class_name() const { return SM_string_copy(OM_ask_user_class_name_of_tag(OM_ask_object_tag(this))); }
 
 void SO::init_xfered_object(OM::MethodicObject*, OM_xfer_data_s*) {}
 

@@ -3,6 +3,8 @@
 // and the resolution of those stubs once their parts are loaded.
 #include "docu/stub_links.h"
 
+#include "docu/stub_link_hooks.h"
+
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -316,6 +318,46 @@ std::string PART_ask_source_file_of_stub(tag_t stub) {
     return it != Pending().end() && IsLiveStub(stub) ? it->second.file : std::string();
 }
 
+namespace {
+
+struct StubReferenceHooks {
+    PART_stub_reference_hook_fn_t preResolved;
+    PART_stub_reference_hook_fn_t unresolved;
+};
+
+std::vector<StubReferenceHooks>& Hooks() {
+    static std::vector<StubReferenceHooks> hooks;
+    return hooks;
+}
+
+// Tells every reference to the stub to the hooks chosen by `which`.
+void TellReferences(tag_t stub, PART_stub_reference_hook_fn_t StubReferenceHooks::*which) {
+    if (Hooks().empty()) return;
+    std::vector<OM_reference_s> references;
+    OM_ask_references_to_tag(stub, references);
+    OM::Object* stubObject = TAG_ask_pointer_of_tag(stub);
+    for (const OM_reference_s& reference : references)
+        for (const StubReferenceHooks& hooks : Hooks())
+            if (hooks.*which)
+                (hooks.*which)(OM_ask_top_object(reference.referrer), reference.referrer, reference.attribute,
+                               stubObject);
+}
+
+}  // namespace
+
+void PART_add_stub_reference_hooks(PART_stub_reference_hook_fn_t preResolved,
+                                   PART_stub_reference_hook_fn_t unresolved) {
+    for (const StubReferenceHooks& hooks : Hooks())
+        if (hooks.preResolved == preResolved && hooks.unresolved == unresolved) return;
+    Hooks().push_back({preResolved, unresolved});
+}
+
+bool PART_stub_has_link_id(tag_t stub) {
+    if (!IsLiveStub(stub)) return false;
+    const auto it = Pending().find(stub);
+    return it != Pending().end() && !it->second.id.empty();
+}
+
 int PART_resolve_stubs() {
     std::vector<tag_t> stubs;
     for (auto it = Pending().begin(); it != Pending().end();) {
@@ -332,6 +374,7 @@ int PART_resolve_stubs() {
         const StubSource source = Pending()[stub];
         const tag_t object = FindObjectOfStub(stub, source, ids);
         if (object == NULL_TAG) continue;
+        TellReferences(stub, &StubReferenceHooks::preResolved);
         std::vector<OM::Object*> toLog;
         OM_resolve_stub(TAG_ask_pointer_of_tag(stub), TAG_ask_pointer_of_tag(object),
                         OM::ReferenceChangeData::kResolvedNoState, &toLog);
@@ -440,6 +483,7 @@ void UnloadStubLinks(tag_t part) {
             Pending()[stubTag] = StubSource{file, id, 0};
             PART_set_stub_file(stubTag, file.c_str());
         }
+        TellReferences(stubTag, &StubReferenceHooks::unresolved);
         unloaded.emplace(object, stubTag);
     }
     RetargetCachedAttributeSources(unloaded);

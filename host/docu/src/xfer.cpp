@@ -14,6 +14,11 @@
 using namespace Orvo;
 
 void XFER_transfer_entities(int count, const tag_t* entities, tag_t destination, tag_t* copies) {
+    XFER_transfer_entities_with_data(count, entities, destination, copies, nullptr);
+}
+
+void XFER_transfer_entities_with_data(int count, const tag_t* entities, tag_t destination, tag_t* copies,
+                                      OM_xfer_app_data_s* application) {
     Docu::EnsureErrorTexts();
     if (count < 0 || !Memory::SizeCanBeMeant(static_cast<std::size_t>(count), sizeof(tag_t)))
         ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "Cannot transfer %d entities", count);
@@ -30,6 +35,7 @@ void XFER_transfer_entities(int count, const tag_t* entities, tag_t destination,
 
     OM_tag_map map;
     OM_xfer_data_s transfer{destination, &map};
+    transfer.application = application;
     const OM_undo_mark_t mark = OM_set_undo_mark();
     try {
         for (RM_entity* source : sources) source->prepare_for_xfer(nullptr, &transfer);

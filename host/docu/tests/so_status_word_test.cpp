@@ -13,6 +13,7 @@
 
 #include "bedrock/om_undo.h"
 #include "docu/part.h"
+#include "docu/so_modeling_parents.h"
 #include "docu/update.h"
 #include "test_family.h"
 #include "testsupport/paths.h"
@@ -161,6 +162,52 @@ TEST_F(StatusWord, FileWrittenBeforeTheWordLoads) {
     SetPlain(parents[0], 5.0);
     UPDATE_do_update();
     EXPECT_DOUBLE_EQ(Value(reopened)->m_value, 7.0);
+}
+
+}  // namespace
+
+namespace {
+
+// Modelling-update parents kept beside a definition: stored and read in order,
+// undone, saved with the part, removed by an empty list and with their smart
+// object; null features and definitions without owner are refused.
+TEST_F(StatusWord, ModelingUpdateParentsBesideTheDefinition) {
+    Orvo::SO_parms* parms = SO_ask_parms(sum);
+    EXPECT_TRUE(SO_ask_modeling_update_parents(parms).empty());
+    const OM_undo_mark_t mark = OM_set_undo_mark();
+    SO_set_modeling_update_parents(parms, {input, sum});
+    EXPECT_EQ(SO_ask_modeling_update_parents(parms), (std::vector<tag_t>{input, sum}));
+    OM_rollback_to_mark(mark);
+    EXPECT_TRUE(SO_ask_modeling_update_parents(SO_ask_parms(sum)).empty());
+
+    EXPECT_ANY_THROW(SO_set_modeling_update_parents(SO_ask_parms(sum), {input, NULL_TAG}));
+    EXPECT_TRUE(SO_ask_modeling_update_parents(SO_ask_parms(sum)).empty());
+    EXPECT_ANY_THROW(SO_set_modeling_update_parents(nullptr, {input}));
+
+    SO_set_modeling_update_parents(SO_ask_parms(sum), {input});
+    PART_save(part, nullptr);
+    PART_close(part);
+    const tag_t reopened = ReopenedSum();
+    ASSERT_NE(reopened, NULL_TAG);
+    const std::vector<tag_t> kept = SO_ask_modeling_update_parents(SO_ask_parms(reopened));
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_NE(kept[0], reopened);
+    SO_set_modeling_update_parents(SO_ask_parms(reopened), {});
+    EXPECT_TRUE(SO_ask_modeling_update_parents(SO_ask_parms(reopened)).empty());
+
+    SO_set_modeling_update_parents(SO_ask_parms(reopened), {kept[0]});
+    auto records = [this] {
+        int n = 0;
+        const OM_rog_t group = OM_ask_root_object_group(TAG_ask_pointer_of_tag(part));
+        for (tag_t t = OM_cycle_root_object_group(group, NULL_TAG); t != NULL_TAG;
+             t = OM_cycle_root_object_group(group, t))
+            n += std::strcmp(OM_ask_class_name(TAG_ask_pointer_of_tag(t)->GetClassId()),
+                             "Orvo::SO_modeling_update_parents") == 0;
+        return n;
+    };
+    EXPECT_EQ(records(), 1);
+    OM_delete_object(TAG_ask_pointer_of_tag(reopened));
+    EXPECT_EQ(records(), 0);
 }
 
 }  // namespace

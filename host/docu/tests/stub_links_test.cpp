@@ -14,6 +14,7 @@
 #include "bedrock/om_undo.h"
 #include "docu/es_attribute_cache.h"
 #include "docu/part.h"
+#include "docu/stub_link_hooks.h"
 #include "docu/stub_links.h"
 #include "docu/update.h"
 #include "test_family.h"
@@ -408,6 +409,52 @@ TEST_F(ClosedPartLinks, UndoPastACloseOrAnOpenKeepsTheLinksConsistent) {
         Open(source);
         EXPECT_TRUE(TAG_ask_tag_loaded(Input(sum, 1)));
     }
+}
+
+// The hooks hear of each reference turned into a stub when its part closes and
+// of each stub about to resolve when the part opens again, with the referring
+// top object, the referring definition and the stub (which has a link id).
+struct HeardReference {
+    OM::Object* top;
+    OM::Object* referrer;
+    tag_t stub;
+    bool hasId;
+};
+std::vector<HeardReference> g_unresolved, g_aboutToResolve;
+
+TEST_F(StubLinks, HooksHearOfStubsMadeAndAboutToResolve) {
+    PART_add_stub_reference_hooks(
+        [](OM::Object* top, OM::Object* referrer, const OM::AttributeId&, OM::Object* stub) {
+            const tag_t t = OM_ask_object_tag(stub);
+            g_aboutToResolve.push_back({top, referrer, t, PART_stub_has_link_id(t)});
+        },
+        [](OM::Object* top, OM::Object* referrer, const OM::AttributeId&, OM::Object* stub) {
+            const tag_t t = OM_ask_object_tag(stub);
+            g_unresolved.push_back({top, referrer, t, PART_stub_has_link_id(t)});
+        });
+    ScratchPart source{"stub_hooks.prt"}, referring{"stub_hooks_referring.prt"};
+    Build(source, referring);
+    PART_save(source.Tag(), nullptr);
+    g_unresolved.clear();
+    g_aboutToResolve.clear();
+    PART_close(source.Tag());
+    const tag_t stub = Input(sum, 1);
+    ASSERT_EQ(g_unresolved.size(), 1u);
+    EXPECT_EQ(g_unresolved[0].top, TAG_ask_pointer_of_tag(sum));
+    EXPECT_EQ(g_unresolved[0].referrer, SO_ask_parms(sum));
+    EXPECT_EQ(g_unresolved[0].stub, stub);
+    EXPECT_TRUE(g_unresolved[0].hasId);
+    EXPECT_TRUE(g_aboutToResolve.empty());
+    EXPECT_FALSE(PART_stub_has_link_id(sum));
+
+    Open(source);
+    ASSERT_EQ(g_aboutToResolve.size(), 1u);
+    EXPECT_EQ(g_aboutToResolve[0].top, TAG_ask_pointer_of_tag(sum));
+    EXPECT_EQ(g_aboutToResolve[0].stub, stub);
+    EXPECT_TRUE(g_aboutToResolve[0].hasId);
+    EXPECT_TRUE(TAG_ask_tag_loaded(Input(sum, 1)));
+    g_unresolved.clear();
+    g_aboutToResolve.clear();
 }
 
 }  // namespace

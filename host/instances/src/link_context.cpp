@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "docu/om_table.h"
+#include "docu/update.h"
 #include "instances/link_context.h"
 #include "instances/occ.h"
 #include "occ_internal.h"
@@ -279,3 +280,10 @@ bool IPathResolveRule::DoesRuleHaveSameIPath(int count, const tag_t* instances) 
 }
 
 std::vector<tag_t> IPathResolveRule::GetIPath() const { return TagsOf(this, m_ipathAttId); }
+
+bool OCC_ask_should_be_logged(tag_t context, tag_t changed) {
+    OM::Object* c = context != NULL_TAG ? TAG_ask_pointer_of_tag(context) : nullptr;
+    OM::Object* o = changed != NULL_TAG ? TAG_ask_pointer_of_tag(changed) : nullptr;
+    if (!c || !o || OM_is_stub(c) || OM_is_stub(o)) return false;
+    return !DUC_is_object_deferred(context) && !UPDATE_is_object_logged_to_delete(c);
+}

@@ -37,7 +37,7 @@ OM::ClassAttributeStruct g_atts[] = {
                                OM_FIELD_OFFSET(MeasureFeatureParms, m_kind), OM::kTypeInt),
 };
 
-OM::ClassRegistrant g_measureParms("Orvo::MEASURE_feature_parms", 0, nullptr, &MEASURE_feature_parmsClassId, 300, 0,
+OM::ClassRegistrant g_measureParms("Orvo::MEASURE_feature_parms", 0, nullptr, &MEASURE_feature_parmsClassId, 500, 0,
                                    sizeof(g_atts) / sizeof(g_atts[0]), g_atts, "Orvo::FEATURE_PARMS",
                                    "Orvo::SOLIDSHAPE", 2, kSchemaNames, 1,
                                    Orvo::Docu::ClassAccess::Create<MeasureFeatureParms>,

@@ -39,6 +39,8 @@ int FEATURE_PARMSClassId = 0;
 int BREP_PARMSClassId = 0;
 int& FEATURE_PARMS::ThisClassId = FEATURE_PARMSClassId;
 int& BREP_PARMS::ThisClassId = BREP_PARMSClassId;
+int EditCrossSectionParmsClassId = 0;
+int& ModlDirect::EditCrossSectionParms::ThisClassId = EditCrossSectionParmsClassId;
 
 int& BODY_REFERENCE::ThisClassId = BODY_REFERENCEClassId;
 OM::AttributeId BODY_REFERENCE::recordsAttId;
@@ -122,6 +124,11 @@ OM::ClassRegistrant g_brepParms("Orvo::BREP_PARMS", 0, nullptr, &Orvo::BREP_PARM
                                 "Orvo::FEATURE_PARMS", kSchema, 2, kSchemaNames, kSchemaVersion,
                                 ClassAccess::Create<Orvo::BREP_PARMS>, ClassAccess::Size<Orvo::BREP_PARMS>, nullptr,
                                 nullptr);
+OM::ClassRegistrant g_editCrossSection("Orvo::ModlDirect::EditCrossSectionParms", 0, nullptr,
+                                       &Orvo::EditCrossSectionParmsClassId, 117, 0, 0, nullptr, "Orvo::FEATURE_PARMS",
+                                       kSchema, 2, kSchemaNames, kSchemaVersion,
+                                       ClassAccess::Create<Orvo::ModlDirect::EditCrossSectionParms>,
+                                       ClassAccess::Size<Orvo::ModlDirect::EditCrossSectionParms>, nullptr, nullptr);
 OM::ClassRegistrant g_bref("Orvo::BODY_REFERENCE", 0, nullptr, &BODY_REFERENCEClassId, 112, 0, 1, g_brefAtts,
                            "Orvo::OM::TaggedObject", kSchema, 2, kSchemaNames, kSchemaVersion,
                            ClassAccess::Create<Orvo::BODY_REFERENCE>, ClassAccess::Size<Orvo::BODY_REFERENCE>, nullptr,

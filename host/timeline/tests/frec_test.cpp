@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "copy_family.h"
 #include "docutools/docutools.h"
@@ -11,6 +12,8 @@
 #include "testsupport/expect.h"
 #include "testsupport/kernel.h"
 #include "testsupport/om_classes.h"
+#include "timeline/datum_features.h"
+#include "timeline/face_features.h"
 #include "timeline/frec.h"
 
 namespace {
@@ -161,3 +164,41 @@ TEST(FaceData, PlanarFacesGiveTheirNormalTurnedWithTheFace) {
 }
 
 }  // namespace
+
+// Datum features are typed records: each kind test accepts its own type name only,
+// and the datum-csys feature of a component is the first such record among those
+// that name it as an output (added once).
+TEST(Features, DatumFeatureKindsAndTheDatumCsysOfAComponent) {
+    tag_t part = NULL_TAG;
+    PART_create_part("frec_datum_features.prt", PART_UNITS_MM, &part);
+    const tag_t component = CopyFamily::CreatePlain(part, 1.0);
+    const struct {
+        const char* type;
+        bool (*test)(tag_t);
+    } kinds[] = {{FEATURE_TYPE_DATUM_CSYS, DATUM_CSYS_is_csys_frec},
+                 {FEATURE_TYPE_DATUM_AXIS, DATUM_is_frec_a_daxis},
+                 {FEATURE_TYPE_ABSOLUTE_DATUM_AXIS, DATUM_is_an_absolute_daxis},
+                 {FEATURE_TYPE_DATUM_PLANE, DATUM_is_frec_a_dplane},
+                 {FEATURE_TYPE_ABSOLUTE_DATUM_PLANE, DATUM_is_an_absolute_dplane},
+                 {FEATURE_TYPE_DATUM_ON_PATH, DOP_is_dop_frec},
+                 {FEATURE_TYPE_INTERSECTION_POINT, IsFrecIntersectionPoint}};
+    std::vector<tag_t> records;
+    for (const auto& k : kinds) records.push_back(FREC_create_typed(part, 1, k.type));
+    for (std::size_t i = 0; i < records.size(); ++i)
+        for (std::size_t j = 0; j < records.size(); ++j) EXPECT_EQ(kinds[j].test(records[i]), i == j) << i << j;
+    for (const auto& k : kinds) {
+        EXPECT_FALSE(k.test(NULL_TAG));
+        EXPECT_FALSE(k.test(component));
+    }
+
+    EXPECT_EQ(DATUM_CSYS_ask_feature_of_component(component), NULL_TAG);
+    FREC_add_output(records[3], component);  // a datum plane feature names it first
+    EXPECT_EQ(DATUM_CSYS_ask_feature_of_component(component), NULL_TAG);
+    FREC_add_output(records[0], component);
+    FREC_add_output(records[0], component);
+    EXPECT_EQ(DATUM_CSYS_ask_feature_of_component(component), records[0]);
+    EXPECT_EQ(OM_ask_array_length(TAG_ask_pointer_of_tag(records[0]), Orvo::FEATURE_RECORD::outputsAttId), 1);
+    FREC_add_output(component, records[0]);  // no record: nothing happens
+    EXPECT_EQ(DATUM_CSYS_ask_feature_of_component(NULL_TAG), NULL_TAG);
+    PART_close(part);
+}

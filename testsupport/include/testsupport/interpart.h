@@ -6,6 +6,7 @@
 
 #include <initializer_list>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "docu/rm.h"
 #include "docu/so.h"
 #include "testsupport/entities.h"
+#include "testsupport/part.h"
 
 namespace testsupport {
 
@@ -214,6 +216,19 @@ private:
     };
 
     std::map<tag_t, State> m_states;
+};
+
+// The parts of a test of objects linked across parts: the source part of the
+// transforms' contexts, a part elsewhere and the assembly that holds the linked
+// objects (files "<prefix>_source.prt", "<prefix>_elsewhere.prt",
+// "<prefix>_assy.prt"), with the test transforms.
+struct InterpartParts {
+    explicit InterpartParts(const std::string& prefix)
+        : source{prefix + "_source.prt"}, elsewhere{prefix + "_elsewhere.prt"}, assembly{prefix + "_assy.prt"} {}
+    ScratchPart source;
+    ScratchPart elsewhere;
+    ScratchPart assembly;
+    TestTransforms xforms;
 };
 
 }  // namespace testsupport

@@ -50,6 +50,8 @@ class CSYSTEM : public Orvo::SO {
     void RemoveStoredLabelAtt();
 
     // Inherited operations overridden by generated bodies (see each definition).
+    // a component of a datum coordinate system brings its feature along (before the base)
+    void prepare_for_xfer(TRAV_data_s* traversal, OM_xfer_data_s* transfer) override;
     // after the base's entries, those of the definition
     void get_navigator_substructure(Orvo::OM::Object* navigator) override;
 
@@ -83,6 +85,8 @@ class CSYSTEM : public Orvo::SO {
     bool ask_in_selection_area(SEL_area_test_context_s* context) override;
     bool ask_attention_point(DSS_attention_point_context_s* context) override;
     bool ask_box_in_view(VIEW_base* view, const MTX4_s* viewMatrix, BOX3_s* box) override;
+    // After the base highlight, the listeners of coordinate-system highlights (modes 0 and 2) or unhighlights (1 and 3).
+    void highlight(DSS_highlight_context_s* context) override;
     // Drawn at a screen size: true.
     bool HasScreenSizeGeometry() const { return true; }
     // The three axes' screen points from the origin at half the screen unit, in X, Y, Z order.
@@ -90,6 +94,7 @@ class CSYSTEM : public Orvo::SO {
 
  protected:
     // Hand-written hooks (src/) that the generated overrides call.
+    void implement_prepare_for_xfer(TRAV_data_s* traversal, OM_xfer_data_s* transfer);
     void implement_get_navigator_substructure(Orvo::OM::Object* navigator);
 
     CSYSTEM(int classId, void* omData);
@@ -191,6 +196,7 @@ class CSYSTEM_CYL : public Orvo::CSYSTEM {
 
     // Declared by the class description; defined inline or in src/.
     char* ask_journal_class_name() const override;
+    char* ask_user_class_name() const override;
     void GetXFormMatrix(const Orvo::Math::Point3& point, MTX3_s* matrix) override;
 
  protected:
@@ -211,6 +217,7 @@ class CSYSTEM_SPH : public Orvo::CSYSTEM {
 
     // Declared by the class description; defined inline or in src/.
     char* ask_journal_class_name() const override;
+    char* ask_user_class_name() const override;
     void GetXFormMatrix(const Orvo::Math::Point3& point, MTX3_s* matrix) override;
 
  protected:

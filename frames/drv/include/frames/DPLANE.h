@@ -78,6 +78,8 @@ class DPLANE : public Orvo::SO {
     void SetIsSketchPlaneOfSlaveCSYS(int value);
 
     // Inherited operations overridden by generated bodies (see each definition).
+    // after the base's entries: a datum coordinate system feature goes into the folder, a datum feature of the kind adds its own
+    void get_navigator_substructure(Orvo::OM::Object* navigator) override;
     // a resolved source of the definition gives the plane its user attributes again
     void OnReferenceResolved(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, const Orvo::OM::ReferenceChangeData& change, Orvo::OM::ReferenceResolvedResult* result) override;
     // a change of the source's user attributes gives the plane its attributes again
@@ -121,6 +123,7 @@ class DPLANE : public Orvo::SO {
 
  protected:
     // Hand-written hooks (src/) that the generated overrides call.
+    void implement_get_navigator_substructure(Orvo::OM::Object* navigator);
     void ImplementOnReferenceResolved(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, const Orvo::OM::ReferenceChangeData& change, Orvo::OM::ReferenceResolvedResult* result);
     void implement_notify_on_update(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* changed, Orvo::OM::ChangedFlags flags, bool* logged);
 

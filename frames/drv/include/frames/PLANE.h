@@ -207,6 +207,8 @@ class PLANE_CONSTR_parms : public Orvo::PLANE_parms {
     int replace_parents(const OM_tag_map* map) override;
     bool is_associative() const override;
     bool ask_flip() const override;
+    // True with a tangency constraint, or when a direct edit of a cross section refers to the plane.
+    bool CanReferenceTimelineParent() const override;
     virtual int ask_type() const;
     // Fills the record from the definition; with `solve`, solves it for an associative one.
     virtual void ask_data(CONSTR_MNGMT_data_t* data, bool solve);

@@ -9,6 +9,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "bedrock/error_pass_on.h"
+
 // Allocates `bytes` bytes; raises Orvo::Error::OutOfMemory when it cannot.
 void* SM_alloc(std::size_t bytes);
 // Allocates `count` zeroed elements of `size` bytes; raises on overflow or exhaustion.
@@ -96,7 +98,9 @@ struct SharedCount {
 // virtual destructor); when the weak count reaches 0 the count record is freed. A
 // shared pointer converted to a base class points at the base part but keeps the
 // original count record, so the object is still deleted whole. A shared pointer to
-// no object still owns a count record. Host thread only: the counts are plain.
+// no object still owns a count record. When the count record cannot be allocated the
+// object is deleted and the memory manager's error is raised again with the shared
+// pointer's location noted as where it was caught. Host thread only: the counts are plain.
 template <class T>
 class SharedPtr {
 public:
@@ -105,8 +109,10 @@ public:
         try {
             m_count = static_cast<SharedCount*>(SM_alloc(sizeof(SharedCount)));
         } catch (...) {
+            // The object was handed over: it is deleted whole, and the error travels
+            // on with this place noted on it.
             delete object;
-            throw;
+            ERROR_pass_on_caught(__FILE__, __LINE__);
         }
         *m_count = SharedCount{1, 1, object, [](void* p) { delete static_cast<T*>(p); }};
     }

@@ -36,5 +36,13 @@ void ES_replace_matrix_of_entity(tag_t entity, tag_t matrix);
 // The reason whose callback list is called with the tag (a tag_t*) of every new
 // coordinate-system entity.
 extern const CALLBACK_reason_s ES_csys_create_reason;
+// The reasons whose callback lists are called when a coordinate system is
+// highlighted and when its highlight is taken away, with an ES_csys_highlight_data_s*.
+extern const CALLBACK_reason_s ES_csys_highlight_reason;
+extern const CALLBACK_reason_s ES_csys_unhighlight_reason;
+// What those lists are told: the identifying value of the highlight.
+struct ES_csys_highlight_data_s {
+    int id;
+};
 // Sets the display width of an entity (the other display data stay).
 void ES_write_width(tag_t entity, int width);

@@ -32,6 +32,11 @@ public:
     // loaded so that the dependent can update: false, adding nothing, when one of
     // them is a stub of a part that already failed to load (the failed set).
     bool AddObjectsForLoad(tag_t dependent, int count, const tag_t* objects);
+    // Asks for the rest of the partly loaded part of `dependent`, and for
+    // `objects` (their parts), to be loaded so that the dependent can update:
+    // false, adding nothing, when that part or one of the objects' parts already
+    // failed to load (the failed set).
+    bool AddObjectsForPartLoad(tag_t dependent, int count, const tag_t* objects);
     void AddXformsForLoad(int count, const tag_t* xforms);
     void AddToFailedToLoadRogsSet(int count, const OM_rog_t* groups);
     bool IsMemberOfFailedToLoadRogsSet(OM_rog_t group) const;
@@ -44,6 +49,8 @@ public:
     const std::vector<tag_t>& ObjectsForLoad() const { return m_load; }
     const std::vector<tag_t>& DependentsForLoad() const { return m_dependents; }
     const std::vector<tag_t>& XformsForLoad() const { return m_xforms; }
+    // The parts to be loaded whole (AddObjectsForPartLoad).
+    const std::vector<tag_t>& PartsForLoad() const { return m_parts; }
     const std::vector<OM_rog_t>& FailedToLoadRogs() const { return m_failed; }
     const std::vector<std::string>& ReferencedFileNames() const { return m_files; }
     const std::vector<tag_t>& MatingConstraints() const { return m_mating; }
@@ -52,7 +59,7 @@ public:
 private:
     explicit InterpartUpdateLoadController(int loadMode) : m_loadMode(loadMode) {}
     int m_loadMode;
-    std::vector<tag_t> m_objects, m_load, m_dependents, m_xforms, m_mating, m_compos;
+    std::vector<tag_t> m_objects, m_load, m_dependents, m_xforms, m_mating, m_compos, m_parts;
     std::vector<OM_rog_t> m_failed;
     std::vector<std::string> m_files;
 };

@@ -42,6 +42,15 @@ struct SEL_distance_context_s;
 class IVisualTagPositioningContext;
 class VIEW_base;
 
+// A highlight the display asks of entities: the host's identifying value of the
+// highlight, its mode (the host's numbering: 0 and 2 show a highlight, 1 and 3
+// take it away) and the entities handed to it, in the order they were handed.
+struct DSS_highlight_context_s {
+    int id = 0;
+    int mode = 0;
+    std::vector<tag_t> entities;
+};
+
 // Whether an entity may be deleted as the entity itself sees it (its state is the
 // record manager's to ask): 0 yes; 1 no, a live entity of its part refers to it;
 // classes may refuse with values of their own (a sketch axis line: 2, curves).
@@ -177,6 +186,9 @@ public:
     // Whether the entity shows in the view (a view tag, as the drawing views
     // name them); the base shows in every view.
     virtual bool is_visible_in_view(tag_t view);
+    // Highlights (or takes the highlight from) the entity as the context's mode
+    // says; the base hands the entity itself to the context.
+    virtual void highlight(DSS_highlight_context_s* context);
 
 protected:
     friend struct Docu::ClassAccess;

@@ -108,6 +108,10 @@ public:
     // Class name under which the journal records calls on the object, a new
     // string the caller frees with SM_free; the base has none (null).
     virtual char* ask_journal_class_name() const;
+    // Name of the object's class as the user sees it, a new string the caller frees
+    // with SM_free; the base: the registered class name without namespace
+    // (OM_ask_user_class_name_of_tag).
+    virtual char* ask_user_class_name() const;
     // Whether the object draws anything itself; the base answers true.
     virtual bool is_displayable() const;
     // After a transfer between parts (a copy or an import) made the object from
@@ -217,6 +221,10 @@ public:
     // The object whose user attributes the owner carries (docu/user_attributes.h);
     // the base has none (null).
     virtual OM::Object* GetUserAttributeSource() const { return nullptr; }
+    // Whether the definition may read a parent that a feature of the timeline made
+    // (a parent earlier in the timeline than a feature that uses the owner). The
+    // base answers false; definitions whose parents may be such objects override it.
+    virtual bool CanReferenceTimelineParent() const { return false; }
 
     // A major change of one of the definition's parents logs the owner for update
     // (SO_ask_should_be_logged); minor changes log nothing.

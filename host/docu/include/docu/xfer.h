@@ -13,10 +13,19 @@
 // from each transferred entity to its copy (complete once every entity is copied)
 // and the objects the entities' prepare hooks named as dependents of the
 // transfer (XFER_prepare_dependent), each once, in the order they were named.
+struct OM_xfer_app_data_s;
 struct OM_xfer_data_s {
     tag_t destination;
     const OM_tag_map* copies;
     std::vector<tag_t> dependents{};
+    // What the application that asked for the transfer tells the hooks (null for
+    // none); its kind is told by its run-time type.
+    OM_xfer_app_data_s* application = nullptr;
+};
+
+// Base of the data an application hands to the hooks of its transfers.
+struct OM_xfer_app_data_s {
+    virtual ~OM_xfer_app_data_s() = default;
 };
 
 // Transfers the `count` entities (live entities of loaded parts, each named once)
@@ -31,6 +40,9 @@ struct OM_xfer_data_s {
 // (DOCU_ERR_BAD_ARGUMENT, DOCU_ERR_NOT_ENTITY, DOCU_ERR_NO_PART), and an exception
 // of a hook undoes the whole transfer: nothing is left behind.
 void XFER_transfer_entities(int count, const tag_t* entities, tag_t destination, tag_t* copies);
+// The same, with the application's data for the hooks (may be null).
+void XFER_transfer_entities_with_data(int count, const tag_t* entities, tag_t destination, tag_t* copies,
+                                      OM_xfer_app_data_s* application);
 
 // Names `object` (a live object) a dependent of the transfer under way: it is
 // recorded in transfer->dependents, and its own prepare_for_xfer runs the first

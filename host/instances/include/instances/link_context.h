@@ -159,3 +159,8 @@ extern int IPathResolveRuleClassId;
 
 // The set of contexts of the part's occurrence part, made when absent.
 Orvo::Assy::Core::InterPartLinkContextSet* OCC_establish_link_context_set(tag_t occPart);
+
+// Whether a change of `changed` (an instance or override a context refers to)
+// should log the context for update: both live, the context not deferred (a
+// deferred context waits until it is undeferred) and not logged for deletion.
+bool OCC_ask_should_be_logged(tag_t context, tag_t changed);

@@ -42,6 +42,20 @@ protected:
     ~BREP_PARMS() override = default;
 };
 
+namespace ModlDirect {
+// Parameters of a direct edit of a cross section: its section planes may be
+// referenced across the timeline.
+class EditCrossSectionParms : public FEATURE_PARMS {
+public:
+    static int& ThisClassId;
+
+protected:
+    friend struct Docu::ClassAccess;
+    EditCrossSectionParms(int classId, void* omData) : FEATURE_PARMS(classId, omData) {}
+    ~EditCrossSectionParms() override = default;
+};
+}  // namespace ModlDirect
+
 class BODY_REFERENCE : public OM::TaggedObject {
 public:
     static int& ThisClassId;
@@ -73,6 +87,7 @@ protected:
 // Class ids of the parameter classes (plain-body features: BREP_PARMSClassId).
 extern int FEATURE_PARMSClassId;
 extern int BREP_PARMSClassId;
+extern int EditCrossSectionParmsClassId;
 
 // The current-model record of a part: what the timeline keeps of the part for
 // the session. history_free is set while the part is modelled without history
@@ -111,7 +126,8 @@ bool FMA_can_be_converted(tag_t record);
 // TIMELINE_ERR_not_a_feature (an empty list) for anything but a live record.
 int FREC_ask_brefs(tag_t record, int* count, tag_t** brefs);
 
-// A new parameters object of the part, of FEATURE_PARMSClassId or BREP_PARMSClassId.
+// A new parameters object of the part, of FEATURE_PARMSClassId, BREP_PARMSClassId or
+// EditCrossSectionParmsClassId.
 tag_t FEATURE_PARMS_create(tag_t part, int class_id);
 
 // ---- Body references -------------------------------------------------------------------

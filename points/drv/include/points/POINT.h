@@ -1762,7 +1762,7 @@ class POINT_csys_3_scalars_parms : public Orvo::POINT_parms {
     // The scalars as coordinates in a plain coordinate system; (0, 0, 0) in a cylindrical or spherical one.
     SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t mode, const Orvo::Math::Point3& current, Orvo::Math::Point3* position) override;
     // The coordinate system may be one a feature of the timeline made.
-    bool CanReferenceTimelineParent() const { return true; }
+    bool CanReferenceTimelineParent() const override { return true; }
 
  protected:
     // Hand-written hooks (src/) that the generated overrides call.

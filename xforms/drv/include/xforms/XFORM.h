@@ -219,6 +219,9 @@ class XFORM : public Orvo::SO {
 
     // Declared by the class description; defined inline or in src/.
     int copy_so(Orvo::CMCP_closure* closure, tag_t* copy) override;
+    char* ask_journal_class_name() const override;
+    // A frame draws nothing of its own.
+    bool is_displayable() const override;
     // Rule-language texts of the frame's point and axes (new strings; null outputs are skipped).
     virtual void ask_rule_text(const char* ignored, char** point_text, char** x_text, char** y_text, char** z_text);
     virtual void GetMatrix(MTX4_s* matrix);
@@ -610,6 +613,10 @@ class XFORM_assy_context : public Orvo::Assy::Core::InterPartLinkContext {
     void cascade_post_load() override;
     // a path entry resolved from its stub: the set rehashed (the key names the loaded instance now), and the context handed to the update when the instance moved since it was stored
     void OnReferenceResolved(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, const Orvo::OM::ReferenceChangeData& change, Orvo::OM::ReferenceResolvedResult* result) override;
+    // a transferred context names no ancestor's part until it is updated: its copy of the map is dropped
+    void fixup_xfered_object(Orvo::OM::MethodicObject* source, OM_xfer_data_s* transfer) override;
+    // a major change of an instance or override the context refers to logs it when the change moves the path
+    void notify_on_update(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* changed, Orvo::OM::ChangedFlags flags, bool* logged) override;
 
     // Declared by the class description; defined inline or in src/.
     // ---- The path: up entries 0 to m-1, then down entries 0 to n-1 ----
@@ -741,12 +748,28 @@ class XFORM_assy_context : public Orvo::Assy::Core::InterPartLinkContext {
     // without an up path move into the destination's set; the others lose their
     // frames' definitions and are deleted; the source set is deleted.
     static void ImportAssyContextSets(tag_t destinationPart, tag_t sourcePart);
+    
+    // ---- Deferral, stubs and stored forms ----
+    // Whether the deferred context may be undeferred: not in a partly loaded part unless the interpart update under way takes on the load of that part.
+    bool can_undefer();
+    // 0 (the context may update now), or 4 when its part is partly loaded and the interpart update under way takes on the load of the part (the update waits for it).
+    int can_update();
+    // A delayed context released: logged for update with the event and flags.
+    void do_undelay_action(const void* event, int flags);
+    // A path entry about to resolve from its unloaded stub: whether the set is to be hashed again once it has (the stub has a link id, by which the set hashed it).
+    void on_pre_reference_resolved(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::Object* object);
+    // A path entry became an unloaded stub: the set is hashed again when the stub has a link id.
+    void on_reference_unresolved(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::Object* stub);
+    // A context stored by schema version `version`: below 8 the versions of its instances are unknown (-1); up to 45 the users and transforms it kept itself move into the link context and the set it kept is dropped.
+    void implement_initialize_converted_object(int version);
 
  protected:
     // Hand-written hooks (src/) that the generated overrides call.
     void implement_on_reference_deleted(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* deleted, OM_deleted_ref_action_t* action);
     void implement_post_load();
     void ImplementOnReferenceResolved(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, const Orvo::OM::ReferenceChangeData& change, Orvo::OM::ReferenceResolvedResult* result);
+    void implement_fixup_xfered_object(Orvo::OM::MethodicObject* source, OM_xfer_data_s* transfer);
+    void implement_notify_on_update(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* changed, Orvo::OM::ChangedFlags flags, bool* logged);
 
     XFORM_assy_context(int classId, void* omData);
     ~XFORM_assy_context() override;
@@ -891,6 +914,8 @@ class XFORM_view_parms : public Orvo::XFORM_parms {
 
     // Declared by the class description; defined inline or in src/.
     SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
+    // A transfer into another part keeps the definition when the view is not transferred.
+    bool KeepParmsIfParentNotXferred() const { return true; }
 
  protected:
     XFORM_view_parms(int classId, void* omData);
@@ -942,6 +967,8 @@ class XFORM_offset_xform_parms : public Orvo::XFORM_parms {
     // Inherited operations overridden by generated bodies (see each definition).
     // the base coordinate system and the offset point in folders
     void get_navigator_substructure(Orvo::OM::Object* navigator) override;
+    // a part-module transfer of the frame out of its module expatriates the definition
+    void fixup_xfered_object(Orvo::OM::MethodicObject* source, OM_xfer_data_s* transfer) override;
 
     // Declared by the class description; defined inline or in src/.
     SO_evaluate_status_t evaluate_xform_parms(SO_update_mode_t mode, const Orvo::Math::Point3* old_origin, const Orvo::Math::Vector3* old_x, const Orvo::Math::Vector3* old_y, double old_scale, Orvo::Math::Point3* new_origin, Orvo::Math::Vector3* new_x, Orvo::Math::Vector3* new_y, double* new_scale) override;
@@ -961,10 +988,17 @@ class XFORM_offset_xform_parms : public Orvo::XFORM_parms {
     bool can_so_update(Orvo::OM::Set* const blocking, Orvo::OM::Set* const pending) override;
     bool can_reference_be_reassociated(Orvo::OM::Object* referrer, int index, bool flag, tag_t candidate) override;
     int copy(tag_t source, Orvo::CMCP_closure* closure, tag_t target) override;
+    // Whether the frame's coordinate system came from a part module: the flag of the datum coordinate-system parameters of the frame's feature (false without such a feature).
+    bool IsFromPartModule() const;
+    // A frame copied out of a part module into a part: the coordinate system becomes its copy in the transfer's map (when exactly one coordinate system uses the frame), the frame is carried through the part's per-part identity frame, and the modelling-update parents shrink to the feature.
+    void ModifyParmsForPartModuleExpatriate(const OM_tag_map* map, tag_t feature);
+    // A frame copied back from a part into its part module: the per-part identity frame, the source's coordinate system (through the map when given) and the source's first modelling-update parent (mapped likewise).
+    void ModifyParmsForPartModuleRepatriate(Orvo::XFORM* source, const OM_tag_map* map);
 
  protected:
     // Hand-written hooks (src/) that the generated overrides call.
     void implement_get_navigator_substructure(Orvo::OM::Object* navigator);
+    void implement_fixup_xfered_object(Orvo::OM::MethodicObject* source, OM_xfer_data_s* transfer);
 
     XFORM_offset_xform_parms(int classId, void* omData);
     ~XFORM_offset_xform_parms() override;

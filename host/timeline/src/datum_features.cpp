@@ -1,0 +1,77 @@
+// Datum features: kind tests by the type name of a typed feature record, and the
+// datum coordinate system feature of its components.
+#include "timeline/datum_features.h"
+
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "bedrock/memory.h"
+#include "timeline/face_features.h"
+#include "timeline/frec.h"
+
+namespace OM = Orvo::OM;
+
+namespace {
+
+// Icon names of features, for the session.
+std::map<tag_t, std::string>& Icons() {
+    static std::map<tag_t, std::string> icons;
+    return icons;
+}
+
+bool IsOfType(tag_t record, const char* type) { return std::strcmp(FREC_ask_type(record), type) == 0; }
+
+}  // namespace
+
+void FREC_add_output(tag_t record, tag_t entity) {
+    OM::Object* r = TAG_ask_pointer_of_tag(record);
+    if (!r || !OM::IsSubClass(r->GetClassId(), FEATURE_RECORDClassId) || !TAG_ask_pointer_of_tag(entity)) return;
+    const int n = OM_ask_array_length(r, Orvo::FEATURE_RECORD::outputsAttId);
+    for (int i = 0; i < n; ++i) {
+        tag_t output = NULL_TAG;
+        OM_ask_tags(r, Orvo::FEATURE_RECORD::outputsAttId, i, 1, &output);
+        if (output == entity) return;
+    }
+    OM_set_array_length(r, Orvo::FEATURE_RECORD::outputsAttId, n + 1);
+    OM_set_tags(r, Orvo::FEATURE_RECORD::outputsAttId, n, 1, &entity);
+}
+
+bool DATUM_CSYS_is_csys_frec(tag_t record) { return IsOfType(record, FEATURE_TYPE_DATUM_CSYS); }
+bool DATUM_is_frec_a_daxis(tag_t record) { return IsOfType(record, FEATURE_TYPE_DATUM_AXIS); }
+bool DATUM_is_an_absolute_daxis(tag_t record) { return IsOfType(record, FEATURE_TYPE_ABSOLUTE_DATUM_AXIS); }
+bool DATUM_is_frec_a_dplane(tag_t record) { return IsOfType(record, FEATURE_TYPE_DATUM_PLANE); }
+bool DATUM_is_an_absolute_dplane(tag_t record) { return IsOfType(record, FEATURE_TYPE_ABSOLUTE_DATUM_PLANE); }
+bool DOP_is_dop_frec(tag_t record) { return IsOfType(record, FEATURE_TYPE_DATUM_ON_PATH); }
+bool IsFrecIntersectionPoint(tag_t record) { return IsOfType(record, FEATURE_TYPE_INTERSECTION_POINT); }
+
+tag_t DATUM_CSYS_ask_feature_of_component(tag_t object) {
+    OM::Object* o = object ? TAG_ask_pointer_of_tag(object) : nullptr;
+    if (!o) return NULL_TAG;
+    OM::Object** referrers = nullptr;
+    const int n = OM_ask_referencing_objects(o, &Orvo::FEATURE_RECORD::outputsAttId, &referrers);
+    tag_t feature = NULL_TAG;
+    for (int i = 0; i < n && feature == NULL_TAG; ++i) {
+        const tag_t record = OM_ask_object_tag(referrers[i]);
+        if (DATUM_CSYS_is_csys_frec(record)) feature = record;
+    }
+    SM_free(referrers);
+    return feature;
+}
+
+tag_t MODL_ask_feature_of_general_object(tag_t object) { return frec_by_eid(object); }
+
+void FREC_set_icon_name(tag_t record, const char* icon) {
+    OM::Object* r = TAG_ask_pointer_of_tag(record);
+    if (!r || !OM::IsSubClass(r->GetClassId(), FEATURE_RECORDClassId)) return;
+    if (icon)
+        Icons()[record] = icon;
+    else
+        Icons().erase(record);
+}
+
+char* FREC_ask_icon_name(tag_t record) {
+    if (!TAG_ask_pointer_of_tag(record)) return nullptr;
+    const auto found = Icons().find(record);
+    return found == Icons().end() ? nullptr : SM_string_copy(found->second.c_str());
+}
