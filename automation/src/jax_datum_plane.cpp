@@ -11,11 +11,15 @@
 #include "frames/dplane.h"
 #include "instances/occ.h"
 #include "show/show.h"
+#include "solidshape/constr_plane_methods.h"
 #include "solidshape/datum_constr.h"
 #include "timeline/frec.h"
 #include "timeline/refs.h"
 
 namespace {
+
+// How far a corner may lie off the datum plane and still count as on it.
+constexpr double kCornerTolerance = 1e-8;
 
 // The constraint record of the feature that made the datum plane: true and the
 // record, false when no feature made it. A feature whose record cannot be read
@@ -43,8 +47,10 @@ int JAX_DATUM_PLANE_get_normal(tag_t object, Orvo::Math::Vector3* direction) {
 }
 
 // The corners of the plain datum plane; an occurrence and a datum plane whose
-// definition computes it are refused before anything is written. The display
-// follows through the regeneration of the datum plane.
+// definition computes it are refused before anything is written. When the
+// first or third corner leaves the plane it was shown on (its origin before
+// the change, its normal after), the datum plane's display is rebuilt; it is
+// regenerated in any case.
 int JAX_DATUM_PLANE_set_corner_points(tag_t object, const Orvo::Math::Point3* point1, const Orvo::Math::Point3* point2,
                                       const Orvo::Math::Point3* point3, const Orvo::Math::Point3* point4) {
     if (OCC_is_occurrence(object)) ERROR_raise(__FILE__, __LINE__, JA_ERR_OCCURRENCE, "Not valid for occurrence");
@@ -53,7 +59,12 @@ int JAX_DATUM_PLANE_set_corner_points(tag_t object, const Orvo::Math::Point3* po
                                   {point2->x, point2->y, point2->z},
                                   {point3->x, point3->y, point3->z},
                                   {point4->x, point4->y, point4->z}};
+    const Orvo::Math::Point3 origin = DPLANE_ask_point(object);
     DPLANE_set_end_points(object, corners);
+    const Orvo::Math::Vector3 normal = DPLANE_ask_direction(object);
+    const bool offPlane = !CONSTR_MNGMT_point_on_plane(corners[0], origin.data(), normal.data(), kCornerTolerance) ||
+                          !CONSTR_MNGMT_point_on_plane(corners[2], origin.data(), normal.data(), kCornerTolerance);
+    if (offPlane) display_datum_plane(object, true);
     DSS_REGEN_regen_object(object);
     return 0;
 }

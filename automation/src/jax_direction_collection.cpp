@@ -1,9 +1,7 @@
 // "DirectionCollection": the directions of a part. The creators keep to the
 // creating convention with two departures they have always had: no input is
 // taken off the delete log, and update protection is tried only on the inputs
-// each method names (a "guard"), in order, until one asks for it. Methods whose
-// definition the direction family does not offer yet raise an internal error
-// naming the creator they wait for, before they change anything.
+// each method names (a "guard"), in order, until one asks for it.
 #include <initializer_list>
 #include <vector>
 

@@ -28,11 +28,13 @@
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/so.h"
+#include "docu/so_frecs.h"
 #include "docu/update.h"
 #include "docusolid/section.h"
 #include "frames/PLANE.h"
 #include "frames/plane.h"
 #include "frames/plane_cae.h"
+#include "instances/occ.h"
 #include "solidshape/constr_plane_geometry.h"
 #include "solidshape/constr_plane_solutions.h"
 
@@ -356,9 +358,19 @@ int JAX_PLANE_set_geometry(tag_t object, int count, const tag_t* geometry) {
     bool unchanged = old.version < kPlaneOldDataVersion && data.num_constraints == old.num_constraints;
     for (int i = 0; unchanged && i < data.num_constraints; ++i)
         unchanged = data.constraints[i].geom == old.constraints[i].geom;
-    if (unchanged) return 0;
-    if (count == 0 && !MethodNeedsNoGeometry(data.method_type)) data.method_type = JA_PLANE_method_type_Fixed;
-    Write(plane, &data);
+    if (!unchanged) {
+        if (count == 0 && !MethodNeedsNoGeometry(data.method_type)) data.method_type = JA_PLANE_method_type_Fixed;
+        Write(plane, &data);
+    }
+    // A plane updated within modeling has its objects' features brought up to
+    // date with it, when all of them are at hand: none an occurrence, each in a
+    // fully loaded part.
+    if (count > 0 && SO_ask_update_option(plane) == SO_update_within_modeling) {
+        bool atHand = true;
+        for (int i = 0; atHand && i < count; ++i)
+            atHand = !OCC_is_occurrence(geometry[i]) && PART_is_part_fully_loaded(PART_ask_part_of_object(geometry[i]));
+        if (atHand) SO_update_parent_frecs(plane);
+    }
     return 0;
 }
 

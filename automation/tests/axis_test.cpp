@@ -139,6 +139,14 @@ TEST_F(AxisAutomation, ParentsReadAndReplaced) {
     EXPECT_EQ(XJA_AXIS_get_point(axis, &read), 0);
     EXPECT_EQ(read, NULL_TAG);
     testsupport::ExpectNear3(AXIS_ask_point(axis), 0, 5, 0, 0.0);
+    // Without a point parent a new direction brings its anchor as the origin; a
+    // direction of another part is refused first.
+    const tag_t otherPart = testsupport::NewPart("axis_other_direction");
+    EXPECT_EQ(XJA_AXIS_set_direction(axis, Direction(otherPart, {0, 0, 0}, {0, 1, 0})), 3520000);
+    PART_close(otherPart);
+    EXPECT_EQ(XJA_AXIS_set_direction(axis, Direction(part, {7, 8, 9}, {0, 1, 0})), 0);
+    testsupport::ExpectNear3(AXIS_ask_point(axis), 7, 8, 9, 0.0);
+    testsupport::ExpectNear3(AXIS_ask_direction(axis), 0, 1, 0, 0.0);
 
     // An extracted axis is of another kind.
     tag_t extract = NULL_TAG;

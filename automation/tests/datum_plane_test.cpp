@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "automation/ja_datum_plane.h"
 #include "automation/ja_iplane.h"
@@ -31,6 +32,7 @@
 #include "testsupport/kernel.h"
 #include "testsupport/occurrences.h"
 #include "scriptor/property_mapper.h"
+#include "show/display_changes.h"
 #include "solidshape/datum_constr.h"
 #include "bedrock/debug.h"
 #include "docu/rm.h"
@@ -81,8 +83,26 @@ TEST_F(DatumPlaneAutomation, PlacementAndCornerPoints) {
     testsupport::ExpectNear3(origin, 1, 2, 3, 0.0);
     testsupport::ExpectNear3(normal, 1, 0, 0, 1e-15);
 
+    // Corners in the plane leave its display as it is, beyond the redraw; a
+    // first or third corner off it (only the second and fourth are not looked
+    // at) has the display rebuilt.
+    const auto rebuilds = [&] {
+        int count = 0;
+        for (const auto& change : Orvo::Show::DisplayChanges())
+            if (change.call == "display_datum_plane" && change.tags == std::vector<tag_t>{dplane}) ++count;
+        return count;
+    };
+    Orvo::Show::ClearDisplayChanges();
     const Point3 c1{1, 0, 0}, c2{1, 4, 0}, c3{1, 4, 5}, c4{1, 0, 5};
+    const Point3 off{1 + 1e-6, 4, 5}, offSecond{1.5, 4, 0};
+    EXPECT_EQ(XJA_DATUM_PLANE_set_corner_points(dplane, &c1, &offSecond, &c3, &c4), 0);
+    EXPECT_EQ(rebuilds(), 0);
+    EXPECT_EQ(XJA_DATUM_PLANE_set_corner_points(dplane, &c1, &c2, &off, &c4), 0);
+    EXPECT_EQ(rebuilds(), 1);
+    EXPECT_EQ(XJA_DATUM_PLANE_set_corner_points(dplane, &off, &c2, &c3, &c4), 0);
+    EXPECT_EQ(rebuilds(), 2);
     EXPECT_EQ(XJA_DATUM_PLANE_set_corner_points(dplane, &c1, &c2, &c3, &c4), 0);
+    EXPECT_EQ(rebuilds(), 2);
     Point3 r[4];
     EXPECT_EQ(XJA_DATUM_PLANE_get_corner_points(dplane, &r[0], &r[1], &r[2], &r[3]), 0);
     testsupport::ExpectNear3(r[0], 1, 0, 0, 0.0);

@@ -27,6 +27,8 @@
 #include "testsupport/automation.h"
 #include "testsupport/entities.h"
 #include "testsupport/expect.h"
+#include "timeline/frec.h"
+#include "timeline/refs.h"
 
 namespace {
 
@@ -198,6 +200,19 @@ TEST_F(PlaneClass, MethodAndGeometryRules) {
     ASSERT_EQ(XJA_PLANE_set_geometry(plane, 3, objects.data()), 0);
     EXPECT_FALSE(Object(plane).WasModified());
     Object(plane).WatchModifications(false);
+
+    // Within modeling, the features that made the objects are brought up to
+    // date with the plane; a plane updated after modeling leaves them.
+    const tag_t record = FREC_create(part, 1);
+    OM_set_array_length(TAG_ask_pointer_of_tag(record), Orvo::FEATURE_RECORD::outputsAttId, 1);
+    OM_set_tags(TAG_ask_pointer_of_tag(record), Orvo::FEATURE_RECORD::outputsAttId, 0, 1, &objects[1]);
+    UPDATE_clear_log();
+    ASSERT_EQ(XJA_PLANE_set_geometry(plane, 3, objects.data()), 0);
+    EXPECT_TRUE(UPDATE_is_entity_logged(record));
+    ASSERT_EQ(XJA_PLANE_set_update_option(plane, JA_SMART_OBJECT_update_option_AfterModeling), 0);
+    UPDATE_clear_log();
+    ASSERT_EQ(XJA_PLANE_set_geometry(plane, 3, objects.data()), 0);
+    EXPECT_FALSE(UPDATE_is_entity_logged(record));
 
     ASSERT_EQ(XJA_PLANE_set_geometry(plane, 0, nullptr), 0);
     JA_PLANE_method_type method{};

@@ -105,6 +105,7 @@ void BASE_OBJECT_set_color(tag_t object, int colour) {
 
 namespace Orvo::Show {
 
+void RecordDisplayChange(const char* call, std::vector<tag_t> tags, int count) { Record(call, std::move(tags), count); }
 const std::vector<DisplayChange>& DisplayChanges() { return State().log; }
 void ClearDisplayChanges() { State().log.clear(); }
 int OpenSeriesOfChanges() { return State().openSeries; }

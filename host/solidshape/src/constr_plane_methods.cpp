@@ -12,6 +12,7 @@
 #include "numera/tol.h"
 #include "numera/vector.h"
 #include "docutools/docutools.h"
+#include "show/display_changes.h"
 #include "timeline/edge_refs.h"
 #include "timeline/fref_face.h"
 #include "timeline/refs.h"
@@ -113,6 +114,18 @@ bool CONSTR_MNGMT_is_cyl_con_tor_rev_face(tag_t face) {
     if (face == NULL_TAG) return false;
     const int cls = PX_face_ask_type(face);
     return cls == TK_CLASS_cyl || cls == TK_CLASS_cone || cls == TK_CLASS_torus || cls == TK_CLASS_spun;
+}
+
+bool CONSTR_MNGMT_point_on_plane(const double point[3], const double origin[3], const double normal[3],
+                                 double tolerance) {
+    const double length = Orvo::Math::Norm(normal);
+    if (length == 0.0) return false;
+    const double offset[3] = {point[0] - origin[0], point[1] - origin[1], point[2] - origin[2]};
+    return std::abs(Orvo::Math::Dot(offset, normal)) / length <= tolerance;
+}
+
+void display_datum_plane(tag_t dplane, bool regenerate) {
+    Orvo::Show::RecordDisplayChange("display_datum_plane", {dplane}, regenerate ? 1 : 0);
 }
 
 tag_t CONSTR_MNGMT_get_zw_eid(const CONSTR_MNGMT_data_t* /*data*/, tag_t geometry, int* error) {

@@ -153,3 +153,24 @@ TEST(ConstrPlaneMethods, SpatialRelationshipOfTwoLinearObjects) {
 }
 
 }  // namespace
+
+// A point is on the plane within the tolerance, measured along the normal
+// whatever its length; a zero normal names no plane.
+TEST(ConstrPlaneMethods, PointOnPlaneWithinTolerance) {
+    const double origin[3] = {1, 2, 3};
+    const double normal[3] = {0, 0, 4};
+    const struct {
+        double point[3];
+        const double* normal;
+        bool on;
+    } cases[] = {
+        {{7, -5, 3}, normal, true},
+        {{1, 2, 3 + 0.9e-8}, normal, true},
+        {{1, 2, 3 - 1.1e-8}, normal, false},
+        {{1, 2, 4}, normal, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CONSTR_MNGMT_point_on_plane(c.point, origin, c.normal, 1e-8), c.on) << c.point[2];
+    const double zero[3] = {0, 0, 0};
+    EXPECT_FALSE(CONSTR_MNGMT_point_on_plane(origin, origin, zero, 1e-8));
+}

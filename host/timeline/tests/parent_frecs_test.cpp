@@ -4,6 +4,8 @@
 
 #include "copy_family.h"
 #include "docu/so.h"
+#include "docu/so_frecs.h"
+#include "docu/update.h"
 #include "testsupport/part.h"
 #include "timeline/frec.h"
 #include "timeline/refs.h"
@@ -28,6 +30,15 @@ TEST(ParentFeatureRecords, FoundThroughTheOutputsOfAParentOrOfAnAncestor) {
     EXPECT_FALSE(SO_has_parent_frecs(grandchild, false));
     EXPECT_TRUE(SO_has_parent_frecs(grandchild, true));
     EXPECT_FALSE(SO_has_parent_frecs(unrelated, true));
+
+    // Asking for the update of the parent records logs the record of a direct
+    // parent only.
+    UPDATE_clear_log();
+    SO_update_parent_frecs(grandchild);
+    EXPECT_FALSE(UPDATE_is_entity_logged(record));
+    SO_update_parent_frecs(child);
+    EXPECT_TRUE(UPDATE_is_entity_logged(record));
+    UPDATE_clear_log();
 }
 
 }  // namespace

@@ -66,6 +66,9 @@ struct DisplayChange {
     int colour = 0;  // of the calls that draw or colour
 };
 
+// Keeps a call of another library that changes what is shown (a datum plane's
+// display rebuilt, say) in the log, as the calls above are kept.
+void RecordDisplayChange(const char* call, std::vector<tag_t> tags, int count);
 const std::vector<DisplayChange>& DisplayChanges();
 // Forgets the log (the open series and the deferral stay as they are).
 void ClearDisplayChanges();

@@ -64,6 +64,18 @@ int CONSTR_MNGMT_ask_methods(const CONSTR_MNGMT_data_t* data, int* count, int** 
 // revolution: a face with an axis. Anything else (a kernel tag included) is not.
 bool CONSTR_MNGMT_is_cyl_con_tor_rev_face(tag_t face);
 
+// Whether a point lies on the plane through `origin` with the normal `normal`
+// (of any non-zero length): its distance from that plane is at most
+// `tolerance`. A zero normal names no plane: no point is on it.
+bool CONSTR_MNGMT_point_on_plane(const double point[3], const double origin[3], const double normal[3],
+                                 double tolerance);
+
+// Rebuilds the display of a datum plane after its corners moved off the plane
+// it was shown on; `regenerate` asks for the redraw in every view as well. This
+// host draws nothing: the call is kept in the display-change log
+// (show/display_changes.h) with the datum plane and, as its count, the flag.
+void display_datum_plane(tag_t dplane, bool regenerate);
+
 // The entity that a constraint's geometry stands for: the edge (or curve) of an
 // edge reference, the face entity of a face reference, any other live object
 // itself. A geometry that stands for nothing
