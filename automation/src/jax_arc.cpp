@@ -29,10 +29,16 @@ const Orvo::ARC& ArcOf(tag_t arc) {
     return *static_cast<const Orvo::ARC*>(TAG_ask_pointer_of_tag(arc));
 }
 
-// The arc may be written directly: not an occurrence, and no definition computes it.
-int Writable(tag_t arc) {
+// The arc may be edited: it is no occurrence (whose values are its prototype's).
+int NotAnOccurrence(tag_t arc) {
     if (OCC_is_occurrence(arc)) return JA_ERR_OCCURRENCE;
     ArcOf(arc);
+    return 0;
+}
+
+// The arc may be rebuilt whole: no occurrence, and no definition computes it.
+int Writable(tag_t arc) {
+    if (int code = NotAnOccurrence(arc)) return code;
     if (SO_is_so(arc)) return JA_ERR_SMART_OBJECT;
     return 0;
 }
@@ -59,8 +65,11 @@ int JAX_ARC_get_angles(tag_t object, double* startAngle, double* endAngle) {
     return 0;
 }
 
+// The radius and the angles are edits, not a new definition: an associative arc
+// takes them (the writer leaves its values to its definition, and the arc is
+// logged as changed so that its update recomputes them).
 int JAX_ARC_set_radius(tag_t object, double radius) {
-    if (int code = Writable(object)) return code;
+    if (int code = NotAnOccurrence(object)) return code;
     if (int code = JA__check_arc_radius(radius)) return code;
     ARC_set_radius(object, radius);
     UPDATE_log_entity_changed(object);
@@ -68,7 +77,7 @@ int JAX_ARC_set_radius(tag_t object, double radius) {
 }
 
 int JAX_ARC_set_angles(tag_t object, double startAngle, double endAngle) {
-    if (int code = Writable(object)) return code;
+    if (int code = NotAnOccurrence(object)) return code;
     if (int code = JA__check_arc_angles(startAngle, endAngle)) return code;
     const double angles[2] = {startAngle, endAngle};
     ARC_set_parameters(object, angles);

@@ -16,7 +16,6 @@
 
 int JA__find_entity(tag_t object, const TEXT_s* identifier, int type, int subtype, tag_t* found) {
     if (MACH__checking_level > 0) OM_check_tag_class(__FILE__, __LINE__, object, Orvo::OM::MethodicObjectClassId);
-    *found = NULL_TAG;
     const tag_t part = PART_ask_part_of_object(object);
     auto* owner = static_cast<Orvo::OM::MethodicObject*>(TAG_ask_pointer_of_tag(part));
     Orvo::OM::MethodicObject* named =
@@ -25,9 +24,10 @@ int JA__find_entity(tag_t object, const TEXT_s* identifier, int type, int subtyp
     const tag_t tag = OM_ask_object_tag(named);
     int t = 0, s = 0;
     RM_ask_entity_type_and_subtype(tag, &t, &s);
-    if (t != type || (subtype >= 0 && s != subtype)) return JA_ERR_NOT_FOUND;
     *found = tag;
-    return 0;
+    if (t == type && (subtype < 0 || s == subtype)) return 0;
+    *found = NULL_TAG;
+    return JA_ERR_NOT_FOUND;
 }
 
 // Written so that a radius or angle that is no number (NaN) fails the test too.

@@ -359,7 +359,7 @@ TEST_F(PointAutomation, FindDeleteAndStrip) {
     EXPECT_EQ(found, NULL_TAG);
     found = 77;
     EXPECT_EQ(XJA_POINT_COLLECTION_find_object(part, &none, &found), JA_ERR_NOT_FOUND);
-    EXPECT_EQ(found, NULL_TAG);  // written on every failure
+    EXPECT_EQ(found, 77u);  // nothing found: left as it was
 
     // Stripping a plain point or nothing changes nothing; a smart point keeps its place.
     const Orvo::Math::Point3 at{1, 1, 1};

@@ -39,7 +39,8 @@ inline constexpr double kMaxConicCoordinate = 1e12;
 
 // The object of the part (of `object`) that the journal identifier names, when
 // its entity type is `type` and, unless -1, its subtype `subtype`: 0 and its tag.
-// Otherwise the null tag and 3520016.
+// An object of another kind: the null tag and 3520016. No object of that
+// identifier: 3520016, the result left as the caller set it.
 int JA__find_entity(tag_t object, const TEXT_s* identifier, int type, int subtype, tag_t* found);
 // 1710021 for a radius below the length tolerance (a negative one among them) or
 // not finite, else 0.
