@@ -43,6 +43,16 @@ int Writable(tag_t arc) {
     return 0;
 }
 
+// A new radius or new angles are logged as a change of the arc; the older build
+// logs neither.
+void LogRadiusOrAngles(tag_t arc) {
+#ifndef FIGUR_OLDER_BUILD
+    UPDATE_log_entity_changed(arc);
+#else
+    (void)arc;
+#endif
+}
+
 }  // namespace
 
 int JAX_ARC_get_radius(tag_t object, double* radius) {
@@ -72,7 +82,7 @@ int JAX_ARC_set_radius(tag_t object, double radius) {
     if (int code = NotAnOccurrence(object)) return code;
     if (int code = JA__check_arc_radius(radius)) return code;
     ARC_set_radius(object, radius);
-    UPDATE_log_entity_changed(object);
+    LogRadiusOrAngles(object);
     return 0;
 }
 
@@ -81,13 +91,14 @@ int JAX_ARC_set_angles(tag_t object, double startAngle, double endAngle) {
     if (int code = JA__check_arc_angles(startAngle, endAngle)) return code;
     const double angles[2] = {startAngle, endAngle};
     ARC_set_parameters(object, angles);
-    UPDATE_log_entity_changed(object);
+    LogRadiusOrAngles(object);
     return 0;
 }
 
 // The centre is given in absolute coordinates and stored in the matrix's: the
 // given matrix, or the arc's own when none is given. Radius and angles are tested
-// as the arc's other writers test them.
+// as the arc's other writers test them. The arc is logged as changed (in the
+// older build for update).
 int JAX_ARC_set_parameters_and_matrix(tag_t object, double radius, const Orvo::Math::Point3* center, double startAngle,
                                       double endAngle, tag_t matrix) {
     if (int code = Writable(object)) return code;
@@ -103,7 +114,11 @@ int JAX_ARC_set_parameters_and_matrix(tag_t object, double radius, const Orvo::M
     else
         ARC_set_data(object, data);
     CS2_activate_cs_of_object(object);
+#ifdef FIGUR_OLDER_BUILD
+    UPDATE_log_entity_to_update(object);
+#else
     UPDATE_log_entity_changed(object);
+#endif
     return 0;
 }
 

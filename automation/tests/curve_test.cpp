@@ -331,6 +331,17 @@ TEST_F(CurveAutomation, InfiniteLineCreators) {
     ES_ask_coordinates_of_line(segment, ends);
     ES_ask_coordinates_of_line(paired, carrier);
     for (const double* p : {ends, ends + 3}) EXPECT_LT(h311(p, carrier, carrier + 3), 1e-9);
+
+    // The line collection walks the infinite lines among its lines; the
+    // infinite-line collection walks only them.
+    const auto walk = [&](int (*next)(tag_t, tag_t*, JAUTL_enum_state_s*)) {
+        JAUTL_enum_state_s state{};
+        std::vector<tag_t> walked;
+        for (tag_t t = NULL_TAG; next(part, &t, &state) == 0 && t != NULL_TAG;) walked.push_back(t);
+        return walked;
+    };
+    EXPECT_EQ(walk(XJA_LineCollection_enumerate), (std::vector<tag_t>{made, segment, paired}));
+    EXPECT_EQ(walk(XJA_InfiniteLineCollection_enumerate), (std::vector<tag_t>{made, paired}));
 }
 
 // The three face-axis creators make lines on a cylinder's axis; a line given as

@@ -51,6 +51,11 @@ int JA__check_arc_angles(double start, double end);
 // "Not valid for occurrence", a conic whose definition computes it 3520021
 // "Not valid for SO".
 void JA__refuse_conic_write(tag_t conic);
+// What the size and limit setters of conics do before and after their write:
+// the refusals above, then the conic logged as changed. The older build's
+// setters do neither.
+void JA__begin_conic_size_write(tag_t conic);
+void JA__end_conic_size_write(tag_t conic);
 // An ellipse's limits (parameters t of the points (a cos t, b sin t)) and the
 // angles of those points seen from the centre, both ways; an end below the start
 // (within the number tolerance) goes one turn further. Angles that are no finite
