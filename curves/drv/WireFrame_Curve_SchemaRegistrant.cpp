@@ -437,8 +437,8 @@ void Curve::cascade_destroy() {
 }
 
 void Curve::prepare_for_xfer(TRAV_data_s* traversal, OM_xfer_data_s* transfer) {
-    Orvo::SO::prepare_for_xfer(traversal, transfer);
     implement_prepare_for_xfer(traversal, transfer);
+    Orvo::SO::prepare_for_xfer(traversal, transfer);
 }
 
 void Curve::fixup_xfered_object(Orvo::OM::MethodicObject* source, OM_xfer_data_s* transfer) {

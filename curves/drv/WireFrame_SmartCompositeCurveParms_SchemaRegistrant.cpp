@@ -182,6 +182,8 @@ class SmartCompositeCurveParmsRegistrantHolder {
 SmartCompositeCurveParmsRegistrantHolder::SmartCompositeCurveParmsRegistrantHolder() {
     static const char* const om_opt_att_valuesTargets[] = {"Orvo::OM::OptAttValue"};
     static const char* const m_sectionTargets[] = {"Orvo::SC_section"};
+    static const int m_updateOptionDefault = 0;
+    static std::int32_t m_updateOptionRange[] = {0, 3};
     // In field order; numbers as the schema's numbering gives them.
     static Orvo::OM::ClassAttributeStruct attributes[] = {
         {&SmartCompositeCurveParmsClassId, &SmartCompositeCurveParms::m_toleranceAttId, "m_tolerance",
@@ -200,7 +202,7 @@ SmartCompositeCurveParmsRegistrantHolder::SmartCompositeCurveParmsRegistrantHold
          /* number, field code, offset, flags, - */ 101u, 0u, OM_FIELD_OFFSET(SmartCompositeCurveParms, m_section), 0x9A04000u, 0u,
          /* type, count, default kind, targets */ 9, 0, 0, 1},
         {&SmartCompositeCurveParmsClassId, &SmartCompositeCurveParms::m_updateOptionAttId, "m_updateOption",
-         /* dims, default, targets, -, units, - */ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+         /* dims, default, targets, range, units, - */ nullptr, &m_updateOptionDefault, nullptr, m_updateOptionRange, nullptr, nullptr,
          Orvo::OM::AttributeId{},
          /* number, field code, offset, flags, - */ 102u, 0u, Orvo::OM::kOptionalFieldOffset, 0x4008000u, 0u,
          /* type, count, default kind, targets */ 3, 0, 0, 0},

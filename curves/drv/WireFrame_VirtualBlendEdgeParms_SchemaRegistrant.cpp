@@ -120,20 +120,20 @@ static_assert(NoGetNumTerminalObjects<Orvo::OM::SubObject>, "IntersectObjects::G
 static_assert(NoSetNumTerminalObjects<Orvo::OM::SubObject>, "IntersectObjects::SetNumTerminalObjects, an accessor of m_terminalObjects, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoGetTerminalObject<Orvo::OM::SubObject>, "IntersectObjects::GetTerminalObject, an accessor of m_terminalObjects, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoSetTerminalObject<Orvo::OM::SubObject>, "IntersectObjects::SetTerminalObject, an accessor of m_terminalObjects, hides a member of Orvo::OM::SubObject of that name: rename it (accessor, names) or make it the override (override, value_class)");
-static_assert(NoGetBlendFace<Orvo::WireFrame::CurveParms>, "VirtualBlendEdgeParms::GetBlendFace, an accessor of m_blendFace, hides a member of Orvo::WireFrame::CurveParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
-static_assert(NoSetBlendFace<Orvo::WireFrame::CurveParms>, "VirtualBlendEdgeParms::SetBlendFace, an accessor of m_blendFace, hides a member of Orvo::WireFrame::CurveParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetIntersectCurveRange<Orvo::WireFrame::CurveParms>, "VirtualBlendEdgeParms::GetIntersectCurveRange, an accessor of m_intersectionCurveRange, hides a member of Orvo::WireFrame::CurveParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetIntersectCurveRange<Orvo::WireFrame::CurveParms>, "VirtualBlendEdgeParms::SetIntersectCurveRange, an accessor of m_intersectionCurveRange, hides a member of Orvo::WireFrame::CurveParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetIntersectionCurveRange<Orvo::WireFrame::CurveParms>, "VirtualBlendEdgeParms::GetIntersectionCurveRange, an accessor of m_intersectionCurveRange, hides a member of Orvo::WireFrame::CurveParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetIntersectionCurveRange<Orvo::WireFrame::CurveParms>, "VirtualBlendEdgeParms::SetIntersectionCurveRange, an accessor of m_intersectionCurveRange, hides a member of Orvo::WireFrame::CurveParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoGetNumConstructionFaces<Orvo::WireFrame::CurveParms>, "VirtualBlendEdgeParms::GetNumConstructionFaces, an accessor of m_constructionFaces, hides a member of Orvo::WireFrame::CurveParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoSetNumConstructionFaces<Orvo::WireFrame::CurveParms>, "VirtualBlendEdgeParms::SetNumConstructionFaces, an accessor of m_constructionFaces, hides a member of Orvo::WireFrame::CurveParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoGetConstructionFace<Orvo::WireFrame::CurveParms>, "VirtualBlendEdgeParms::GetConstructionFace, an accessor of m_constructionFaces, hides a member of Orvo::WireFrame::CurveParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoSetConstructionFace<Orvo::WireFrame::CurveParms>, "VirtualBlendEdgeParms::SetConstructionFace, an accessor of m_constructionFaces, hides a member of Orvo::WireFrame::CurveParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoGetTrimObject<Orvo::WireFrame::CurveParms>, "VirtualBlendEdgeParms::GetTrimObject, an accessor of m_trimObjects, hides a member of Orvo::WireFrame::CurveParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoSetTrimObject<Orvo::WireFrame::CurveParms>, "VirtualBlendEdgeParms::SetTrimObject, an accessor of m_trimObjects, hides a member of Orvo::WireFrame::CurveParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoGetBlendFace<Orvo::WireFrame::CurveParms>, "VirtualBlendEdgeParms::GetBlendFace, an accessor of m_blendFace, hides a member of Orvo::WireFrame::CurveParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
+static_assert(NoSetBlendFace<Orvo::WireFrame::CurveParms>, "VirtualBlendEdgeParms::SetBlendFace, an accessor of m_blendFace, hides a member of Orvo::WireFrame::CurveParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoGetDisplay<Orvo::WireFrame::CurveParms>, "VirtualBlendEdgeParms::GetDisplay, an accessor of m_display, hides a member of Orvo::WireFrame::CurveParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoSetDisplay<Orvo::WireFrame::CurveParms>, "VirtualBlendEdgeParms::SetDisplay, an accessor of m_display, hides a member of Orvo::WireFrame::CurveParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
-static_assert(NoGetIntersectCurveRange<Orvo::WireFrame::CurveParms>, "VirtualBlendEdgeParms::GetIntersectCurveRange, an accessor of m_intersectionCurveRange, hides a member of Orvo::WireFrame::CurveParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
-static_assert(NoSetIntersectCurveRange<Orvo::WireFrame::CurveParms>, "VirtualBlendEdgeParms::SetIntersectCurveRange, an accessor of m_intersectionCurveRange, hides a member of Orvo::WireFrame::CurveParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
-static_assert(NoGetIntersectionCurveRange<Orvo::WireFrame::CurveParms>, "VirtualBlendEdgeParms::GetIntersectionCurveRange, an accessor of m_intersectionCurveRange, hides a member of Orvo::WireFrame::CurveParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
-static_assert(NoSetIntersectionCurveRange<Orvo::WireFrame::CurveParms>, "VirtualBlendEdgeParms::SetIntersectionCurveRange, an accessor of m_intersectionCurveRange, hides a member of Orvo::WireFrame::CurveParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoIsPeriodicBlend<Orvo::WireFrame::CurveParms>, "VirtualBlendEdgeParms::IsPeriodicBlend, an accessor of m_periodicBlend, hides a member of Orvo::WireFrame::CurveParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 static_assert(NoSetPeriodicBlend<Orvo::WireFrame::CurveParms>, "VirtualBlendEdgeParms::SetPeriodicBlend, an accessor of m_periodicBlend, hides a member of Orvo::WireFrame::CurveParms of that name: rename it (accessor, names) or make it the override (override, value_class)");
 
@@ -381,11 +381,11 @@ namespace Orvo::WireFrame {
 
 int VirtualBlendEdgeParmsClassId = 0;
 int& VirtualBlendEdgeParms::ThisClassId = VirtualBlendEdgeParmsClassId;
-Orvo::OM::AttributeId VirtualBlendEdgeParms::m_blendFaceAttId;
+Orvo::OM::AttributeId VirtualBlendEdgeParms::m_intersectionCurveRangeAttId;
 Orvo::OM::AttributeId VirtualBlendEdgeParms::m_constructionFacesAttId;
 Orvo::OM::AttributeId VirtualBlendEdgeParms::m_trimObjectsAttId;
+Orvo::OM::AttributeId VirtualBlendEdgeParms::m_blendFaceAttId;
 Orvo::OM::AttributeId VirtualBlendEdgeParms::m_displayAttId;
-Orvo::OM::AttributeId VirtualBlendEdgeParms::m_intersectionCurveRangeAttId;
 Orvo::OM::AttributeId VirtualBlendEdgeParms::m_periodicBlendAttId;
 
 VirtualBlendEdgeParms::VirtualBlendEdgeParms(int classId, void* omData) : Orvo::WireFrame::CurveParms(classId, omData) {}
@@ -403,13 +403,28 @@ VirtualBlendEdgeParms* VirtualBlendEdgeParmsFactory::Create() {
     return object;
 }
 
-tag_t VirtualBlendEdgeParms::GetBlendFace() const {
-    if (Orvo::OM::InPlaceAccess(this)) return this->m_blendFace;
-    return OM_ask_tag(this, m_blendFaceAttId);
+double VirtualBlendEdgeParms::GetIntersectCurveRange(int index) const {
+    if (index < 0 || index >= 2) Orvo::OM::ThrowIndexOutOfRange(index, 0, 2);
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_intersectionCurveRange[index];
+    return OM_ask_real_elem(this, m_intersectionCurveRangeAttId, index);
 }
 
-void VirtualBlendEdgeParms::SetBlendFace(tag_t value) {
-    Orvo::OM::SetReferencedObject(this, m_blendFaceAttId, value);
+void VirtualBlendEdgeParms::SetIntersectCurveRange(int index, double value) {
+    if (index < 0 || index >= 2) Orvo::OM::ThrowIndexOutOfRange(index, 0, 2);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
+    this->m_intersectionCurveRange[index] = value;
+}
+
+void VirtualBlendEdgeParms::GetIntersectionCurveRange(double values[2]) const {
+    if (Orvo::OM::InPlaceAccess(this)) {
+        for (int i = 0; i < 2; ++i) values[i] = this->m_intersectionCurveRange[i];
+        return;
+    }
+    OM_ask_reals(this, m_intersectionCurveRangeAttId, 0, 2, values);
+}
+
+void VirtualBlendEdgeParms::SetIntersectionCurveRange(const double values[2]) {
+    for (int i = 0; i < 2; ++i) SetIntersectCurveRange(i, values[i]);
 }
 
 int VirtualBlendEdgeParms::GetNumConstructionFaces() const {
@@ -440,6 +455,15 @@ void VirtualBlendEdgeParms::SetTrimObject(int index, TerminalObject* value) {
     OM_set_pointer_elem(this, m_trimObjectsAttId, index, value);
 }
 
+tag_t VirtualBlendEdgeParms::GetBlendFace() const {
+    if (Orvo::OM::InPlaceAccess(this)) return this->m_blendFace;
+    return OM_ask_tag(this, m_blendFaceAttId);
+}
+
+void VirtualBlendEdgeParms::SetBlendFace(tag_t value) {
+    Orvo::OM::SetReferencedObject(this, m_blendFaceAttId, value);
+}
+
 bool VirtualBlendEdgeParms::GetDisplay() const {
     if (Orvo::OM::InPlaceAccess(this)) return this->m_display;
     return OM_ask_logical(this, m_displayAttId);
@@ -452,30 +476,6 @@ void VirtualBlendEdgeParms::SetDisplay(bool value) {
         return;
     }
     OM_set_logical(this, m_displayAttId, value);
-}
-
-double VirtualBlendEdgeParms::GetIntersectCurveRange(int index) const {
-    if (index < 0 || index >= 2) Orvo::OM::ThrowIndexOutOfRange(index, 0, 2);
-    if (Orvo::OM::InPlaceAccess(this)) return this->m_intersectionCurveRange[index];
-    return OM_ask_real_elem(this, m_intersectionCurveRangeAttId, index);
-}
-
-void VirtualBlendEdgeParms::SetIntersectCurveRange(int index, double value) {
-    if (index < 0 || index >= 2) Orvo::OM::ThrowIndexOutOfRange(index, 0, 2);
-    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
-    this->m_intersectionCurveRange[index] = value;
-}
-
-void VirtualBlendEdgeParms::GetIntersectionCurveRange(double values[2]) const {
-    if (Orvo::OM::InPlaceAccess(this)) {
-        for (int i = 0; i < 2; ++i) values[i] = this->m_intersectionCurveRange[i];
-        return;
-    }
-    OM_ask_reals(this, m_intersectionCurveRangeAttId, 0, 2, values);
-}
-
-void VirtualBlendEdgeParms::SetIntersectionCurveRange(const double values[2]) {
-    for (int i = 0; i < 2; ++i) SetIntersectCurveRange(i, values[i]);
 }
 
 bool VirtualBlendEdgeParms::IsPeriodicBlend() const {
@@ -510,11 +510,11 @@ VirtualBlendEdgeParmsRegistrantHolder::VirtualBlendEdgeParmsRegistrantHolder() {
     static const bool m_periodicBlendDefault = false;
     // In field order; numbers as the schema's numbering gives them.
     static Orvo::OM::ClassAttributeStruct attributes[] = {
-        {&VirtualBlendEdgeParmsClassId, &VirtualBlendEdgeParms::m_blendFaceAttId, "m_blendFace",
+        {&VirtualBlendEdgeParmsClassId, &VirtualBlendEdgeParms::m_intersectionCurveRangeAttId, "m_intersectionCurveRange",
          /* dims, default, targets, -, units, - */ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
          Orvo::OM::AttributeId{},
-         /* number, field code, offset, flags, - */ 101u, 0u, OM_FIELD_OFFSET(VirtualBlendEdgeParms, m_blendFace), 0x1604000u, 0u,
-         /* type, count, default kind, targets */ 9, 0, 0, 0},
+         /* number, field code, offset, flags, - */ 0x80000001u, 0u, OM_FIELD_OFFSET(VirtualBlendEdgeParms, m_intersectionCurveRange), 0x1u, 0u,
+         /* type, count, default kind, targets */ 6, 2, 0, 0},
         {&VirtualBlendEdgeParmsClassId, &VirtualBlendEdgeParms::m_constructionFacesAttId, "m_constructionFaces",
          /* dims, default, targets, -, units, - */ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
          Orvo::OM::AttributeId{},
@@ -525,16 +525,16 @@ VirtualBlendEdgeParmsRegistrantHolder::VirtualBlendEdgeParmsRegistrantHolder() {
          Orvo::OM::AttributeId{},
          /* number, field code, offset, flags, - */ 103u, 0u, OM_FIELD_OFFSET(VirtualBlendEdgeParms, m_trimObjects), 0x10000u, 0u,
          /* type, count, default kind, targets */ 4, 2, 0, 1},
+        {&VirtualBlendEdgeParmsClassId, &VirtualBlendEdgeParms::m_blendFaceAttId, "m_blendFace",
+         /* dims, default, targets, -, units, - */ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+         Orvo::OM::AttributeId{},
+         /* number, field code, offset, flags, - */ 101u, 0u, OM_FIELD_OFFSET(VirtualBlendEdgeParms, m_blendFace), 0x1604000u, 0u,
+         /* type, count, default kind, targets */ 9, 0, 0, 0},
         {&VirtualBlendEdgeParmsClassId, &VirtualBlendEdgeParms::m_displayAttId, "m_display",
          /* dims, default, targets, -, units, - */ nullptr, &m_displayDefault, nullptr, nullptr, nullptr, nullptr,
          Orvo::OM::AttributeId{},
          /* number, field code, offset, flags, - */ 0x80000000u, 0u, OM_FIELD_OFFSET(VirtualBlendEdgeParms, m_display), 0x1u, 0u,
          /* type, count, default kind, targets */ 0, 0, 0, 0},
-        {&VirtualBlendEdgeParmsClassId, &VirtualBlendEdgeParms::m_intersectionCurveRangeAttId, "m_intersectionCurveRange",
-         /* dims, default, targets, -, units, - */ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-         Orvo::OM::AttributeId{},
-         /* number, field code, offset, flags, - */ 0x80000001u, 0u, OM_FIELD_OFFSET(VirtualBlendEdgeParms, m_intersectionCurveRange), 0x1u, 0u,
-         /* type, count, default kind, targets */ 6, 2, 0, 0},
         {&VirtualBlendEdgeParmsClassId, &VirtualBlendEdgeParms::m_periodicBlendAttId, "m_periodicBlend",
          /* dims, default, targets, -, units, - */ nullptr, &m_periodicBlendDefault, nullptr, nullptr, nullptr, nullptr,
          Orvo::OM::AttributeId{},

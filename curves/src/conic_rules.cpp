@@ -9,6 +9,7 @@
 #include <cmath>
 #include <functional>
 
+#include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "core/KLINK_geom.h"
@@ -45,7 +46,11 @@ int g_radius, g_startAngle, g_endAngle, g_centre, g_xAxis, g_yAxis;
 
 // ---- Values ----
 
-double& NumberOf(IM::InstanceValue* value) { return static_cast<IM::NumberInstanceValue*>(value)->m_value; }
+// A number value; with checking on, a value of another class is refused.
+double& NumberOf(IM::InstanceValue* value) {
+    if (MACH__checking_level > 0) OM_check_ptr_class(__FILE__, __LINE__, value, IM::NumberInstanceValue::ThisClassId);
+    return static_cast<IM::NumberInstanceValue*>(value)->m_value;
+}
 void SetPoint(IM::InstanceValue* value, const double p[3]) {
     static_cast<IM::PointInstanceValue*>(value)->SetPoint({p[0], p[1], p[2]});
 }

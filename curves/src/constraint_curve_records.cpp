@@ -6,7 +6,9 @@
 // for themselves is (constraint_record.cpp); only such objects go with a record,
 // and only when nothing else uses them. The user's own datum planes and scalars
 // stay.
+#include "bedrock/debug.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_class.h"
 #include "core/es_scalar.h"
 #include "curves/ABC.h"
 #include "docu/rm.h"
@@ -82,7 +84,12 @@ void EXTN_DATA::set_value(tag_t) {}
 void EXTN_DATA::ask_expression(tag_t* expression) const {
     *expression = NULL_TAG;
     const tag_t scalar = GetValue();
-    if (scalar != NULL_TAG && SO_ask_parms(scalar)) *expression = SCALAR_ask_exp(scalar);
+    SO_parms* parms = scalar != NULL_TAG ? SO_ask_parms(scalar) : nullptr;
+    if (!parms) return;
+    // A value scalar is defined by an expression (the class lives with the scalars).
+    if (MACH__checking_level > 0)
+        OM_check_ptr_class(__FILE__, __LINE__, parms, OM_lookup_class("Orvo::SCALAR_exp_parms"));
+    *expression = SCALAR_ask_exp(scalar);
 }
 
 void EXTN_DATA::get_limiting_entity(tag_t* entity) const { *entity = GetLimitingEntity(); }

@@ -28,7 +28,11 @@
 #include "numera/tol.h"
 #include "timeline/cmcp.h"
 #include "timeline/feature_versions.h"
+#include "timeline/edge_refs.h"
 #include "tvkernel/tvkernel.h"
+#include "bodydata/ki.h"
+#include "docutools/bcurve_entities.h"
+#include "numera/bcdf.h"
 #include "curve_internal.h"
 
 namespace {
@@ -45,6 +49,8 @@ constexpr int kPasteFailed = 671254;
 constexpr int kPasteBaseFailed = 674470;
 // Algorithm-word bit of the newer edge handling.
 constexpr int kNewerEdgeHandling = 1;
+// Feature-version bit from which a feature's extracted edges follow their fins.
+constexpr int kFinSenseFeatureVersion = 8;
 // Position of the `curve` reference among the definition's parents.
 constexpr int kParentReference = 0;
 
@@ -134,28 +140,43 @@ bool EdgeFacesSwapped(tag_t source, tag_t target, tag_t parent, tag_t copiedPare
 CALC_CURVE_struct_s* SourceEvaluator(tag_t source) { return source ? evcrvu_go(source) : nullptr; }
 
 // Whether the edge parent's fin runs against its curve (the copy then runs the
-// other way). A parent in a partially loaded part keeps the stored answer.
+// other way). The fin is the one of the edge's reference (the side of the face
+// the edge was picked on); an edge without a reference runs along its curve. A
+// parent in a partially loaded part keeps the stored answer; a definition of the
+// older edge handling whose feature was made before fins counted answers no.
 bool EdgeReversed(tag_t owner, const CurveExtractParms* parms, tag_t parent) {
     const tag_t parentPart = parent ? PART_ask_part_of_object(parent) : NULL_TAG;
     if (parentPart && PART_partially_loaded(parentPart))
         return parms && (parms->GetDirFlags() & CURVE_EXTRACT_EDGE_REVERSED) != 0;
+    const bool newer = parms && (SO_ask_algorithm_version(owner) & kNewerEdgeHandling) != 0;
+    if (parms && !newer) {
+        const tag_t record = FREC_find_child_frec_of_so(owner, 1);
+        if (record != NULL_TAG && (FREC_ask_algorithm_version(record) & kFinSenseFeatureVersion) == 0) return false;
+    }
     if (!IsEdge(parent)) return false;
     const int edge = es7010_occ(&parent);
-    int count = 0;
-    TK_ENTITY_t* fins = nullptr;
-    if (!edge || TK_EDGE_ask_fins(edge, &count, &fins) != TK_ERROR_no_errors || count < 1) {
-        if (fins) TK_MEMORY_free(fins);
-        return false;
+    const tag_t reference = edge ? EREF_find_eref_of_edge(edge) : NULL_TAG;
+    if (reference == NULL_TAG) return false;
+    const int fin = EREF_ask_fin_of_eref(reference);
+    int finCurve = 0, finSense = 1;
+    if (fin == 0 || KI_ougeef(fin, 0, &finCurve, &finSense, nullptr) != 0) return false;
+    const bool reversed = finSense == 0;
+    const bool logging = MACH__checking_level > 0 && RDEBUG_ask_flag("SO") == 1;
+    if (newer) {
+        int edgeCurve = 0, edgeSense = 1;
+        KI_ougeef(edge, 0, &edgeCurve, &edgeSense, nullptr);
+        if (MACH__checking_level > 0 && edgeCurve != finCurve)
+            ERROR_lprintf("WARNING SO[%u] : edge[%d] has curve[%d] but fin[%d] has curve[%d]\n", owner, edge, edgeCurve,
+                          fin, finCurve);
+        if (logging)
+            ERROR_lprintf(
+                "SO[%u] : V16 version : reverse[%s] curve_tag[%d] edge_cv_sense[%d] fin_curve_tag[%d] "
+                "fin_cv_sense[%d]\n",
+                owner, reversed ? "t" : "f", edgeCurve, edgeSense, finCurve, finSense);
+    } else if (logging) {
+        ERROR_lprintf("SO[%u] : Pre-V16 version : reverse[%s] fin_curve_tag[%d] fin_cv_sense[%d]\n", owner,
+                      reversed ? "t" : "f", finCurve, finSense);
     }
-    const TK_ENTITY_t fin = fins[0];
-    TK_MEMORY_free(fins);
-    TK_LOGICAL_t positive = 1;
-    if (TK_FIN_is_positive(fin, &positive) != TK_ERROR_no_errors) return false;
-    const bool reversed = positive == 0;
-    if (MACH__checking_level > 0 && RDEBUG_ask_flag("SO") == 1)
-        ERROR_lprintf("SO[%u] : %s version : reverse[%s] fin[%d] fin_cv_sense[%d]\n", owner,
-                      parms && (SO_ask_algorithm_version(owner) & kNewerEdgeHandling) ? "V16" : "Pre-V16",
-                      reversed ? "t" : "f", fin, positive != 0 ? 1 : 0);
     return reversed;
 }
 
@@ -225,6 +246,27 @@ void CarryLineDirection(tag_t from, tag_t to, const MTX4_s* frame, bool reversed
     LINE_set_direction_data(to, {sign * v[0], sign * v[1], sign * v[2]});
 }
 
+// Whether the definition is one of the drawing library's curve definitions,
+// which derive from this class (none when that library registered no such class).
+bool IsDrawingDefinition(const CurveExtractParms& parms) {
+    const int drawing = OM_lookup_class("Orvo::DROP_parms");
+    return drawing > 0 && Orvo::OM::IsSubClass(parms.GetClassId(), drawing);
+}
+
+// The spline definition data (the points and conditions a B-curve was made
+// through) of a B-curve source, carried to its copy: as it is by curves of the
+// versions that keep it, turned round with the copy by those that keep it reversed.
+void CarrySplineDefinition(tag_t owner, tag_t source, tag_t made, bool reversed) {
+    const tag_t typed = OCC_is_occurrence(source) ? OCC_ask_prototype_of_occ(source) : source;
+    if (RM_ask_entity_type(typed) != 9) return;
+    if (!(reversed ? SO_is_qv75_version_set(owner) : SO_is_qv3_version_set(owner))) return;
+    BCDF_s* data = BC_read_df_data(typed);
+    if (!data) return;
+    if (reversed) BCDF_reverse_bcdf_data(data);
+    BC_store_df_data(made, data);
+    BCDF_free_structure(data);
+}
+
 }  // namespace
 
 namespace Orvo::WireFrame {
@@ -241,9 +283,11 @@ SO_evaluate_status_t CurveExtractParms::evaluate_curve_parms(SO_update_mode_t mo
     EVC_scoped_curve owned(curve);  // follows `curve` through its replacements below
     bool reversed = false;
     if (fromParent) {
-        // The newer edge handling keeps the stored reversal in updates after modelling.
-        const bool retest = (SO_ask_algorithm_version(owner) & kNewerEdgeHandling) == 0 ||
-                            SO_ask_update_option(owner) != SO_update_after_modeling;
+        // The newer edge handling keeps the stored reversal in updates after
+        // modelling; a drawing's definition of the older handling keeps it always.
+        const bool newer = (SO_ask_algorithm_version(owner) & kNewerEdgeHandling) != 0;
+        const bool retest = newer ? SO_ask_update_option(owner) != SO_update_after_modeling
+                                  : !IsDrawingDefinition(*this);
         if (retest) {
             reversed = EdgeReversed(owner, this, parent);
             SetDirFlags(static_cast<char>(reversed ? (GetDirFlags() | CURVE_EXTRACT_EDGE_REVERSED)
@@ -283,6 +327,7 @@ SO_evaluate_status_t CurveExtractParms::evaluate_curve_parms(SO_update_mode_t mo
         copied = CopyToEntity(owned.curve, &made);
     }
     if (!copied) RaiseCannotExtract(source);
+    CarrySplineDefinition(owner, source, made, fromParent && flip);
     CarryLineDirection(source, made, xform ? &frame : nullptr, fromParent && flip);
     // The curve carries the attributes of the parent it read; the new curve is
     // displayed with them where and as the owner is.
@@ -524,7 +569,8 @@ tag_t CURVE_create_extract_with_parent_load_option(tag_t part, SO_update_option_
 tag_t CURVE_create_extract_from_curve(tag_t part, SO_update_option_t option, tag_t parent, int type, int subtype,
                                       tag_t xform, double tolerance) {
     RequireSource(parent, xform);
-    return Orvo::Core::RunUndoable([&] { return ExtractFromCurve(part, option, parent, type, subtype, xform, tolerance); });
+    return Orvo::Core::RunUndoable(
+        [&] { return ExtractFromCurve(part, option, parent, type, subtype, xform, tolerance); });
 }
 
 namespace {

@@ -9,10 +9,12 @@
 #include "bedrock/memory.h"
 #include "bedrock/om_cast.h"
 #include "bedrock/text.h"
+#include "core/entity_types.h"
 #include "core/es_line.h"
 #include "core/es_point.h"
 #include "curves/WireFrame_Line.h"
 #include "curves/infinite_line.h"
+#include "docu/display_table.h"
 #include "docu/rm.h"
 #include "docu/update.h"
 #include "instances/occ.h"
@@ -34,6 +36,10 @@
 using Orvo::Math::Point3;
 
 namespace Orvo::WireFrame {
+
+void SetInfiniteLineCreationDisplayDefaults() {
+    RM_set_creation_display_data_from_table_entry(CONTEXT_ask_work_part(), ES_LINE_TYPE, kInfiniteLineSubtype, 0);
+}
 
 SO_parms* InfiniteLine::GetParms() const { return nullptr; }
 
@@ -139,9 +145,11 @@ void InfiniteLine::GetPointClosestToBoxCenter(tag_t, const MTX4_s*, const DSS_FI
 // the corners the fit box holds before its centre is asked.
 bool InfiniteLine::GetBoxInView(VIEW_base*, const MTX4_s* view_matrix, BOX3_s* box) {
     const DSS_FIT_box_s corners{{box->min_x, box->min_y, box->min_z}, {box->max_x, box->max_y, box->max_z}};
-    Point3 nearest{0, 0, 0};
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    Point3 nearest{nan, nan, nan};
     GetPointClosestToBoxCenter(NULL_TAG, view_matrix, &corners, &nearest);
-    AddMapped(view_matrix, nearest, box);
+    // Ends that are not finite give no point: the box stays as it is.
+    if (Math::AllFinite(nearest.data(), 3)) AddMapped(view_matrix, nearest, box);
     return true;
 }
 

@@ -176,6 +176,8 @@ void LINE_set_end_point(tag_t tag, const Point3& end) {
 }
 
 void LINE_set_direction(tag_t tag, const Vector3& direction) {
+    // Any smart object is left alone before the line check: a smart point is no error here.
+    if (SO_is_so(tag)) return;
     Orvo::WireFrame::Line* line = WritableLine(tag, {direction.data()}, "direction");
     if (!line) return;
     Point3 start, end;

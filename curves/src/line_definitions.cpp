@@ -151,18 +151,15 @@ SO_evaluate_status_t LineTwoPlaneParms::evaluate_line_parms(SO_update_mode_t, co
 // The first plane must have become a datum plane, the second a datum plane or a
 // planar face.
 int LineTwoPlaneParms::copy(tag_t source, CMCP_closure* closure, tag_t target) {
-    const tag_t planes[2] = {GetPlane0(), GetPlane1()};
-    for (int i = 0; i < 2; ++i) {
-        const tag_t copy = CopyOf(closure, planes[i]);
-        if (copy == NULL_TAG) {
-            CMCP_register_paste_failed_object(__FILE__, __LINE__, source, target, kPlaneNotCopied);
-            return kParentNotCopied;
-        }
-        const bool datumPlane = IsOfType(copy, DPLANE_TYPE);
-        if (!datumPlane && !(i == 1 && IsOfType(copy, PX_SOLID_TYPE, kFaceSubtype))) {
-            CMCP_register_paste_failed_object(__FILE__, __LINE__, source, target, kWrongParentKind);
-            return kWrongParentKind;
-        }
+    const tag_t copies[2] = {CopyOf(closure, GetPlane0()), CopyOf(closure, GetPlane1())};
+    if (copies[0] == NULL_TAG || copies[1] == NULL_TAG) {
+        CMCP_register_paste_failed_object(__FILE__, __LINE__, source, target, kPlaneNotCopied);
+        return kParentNotCopied;
+    }
+    if (!IsOfType(copies[0], DPLANE_TYPE) ||
+        !(IsOfType(copies[1], DPLANE_TYPE) || IsOfType(copies[1], PX_SOLID_TYPE, kFaceSubtype))) {
+        CMCP_register_paste_failed_object(__FILE__, __LINE__, source, target, kWrongParentKind);
+        return kWrongParentKind;
     }
     SO_parms::copy(source, closure, target);
     return 0;

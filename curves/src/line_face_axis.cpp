@@ -9,6 +9,7 @@
 #include "bedrock/memory.h"
 #include "bedrock/text.h"
 #include "core/entity_types.h"
+#include "core/es_assy_context_xform.h"
 #include "core/es_xform.h"
 #include "core/geometry_factory.h"
 #include "core/geometry_interfaces.h"
@@ -98,11 +99,17 @@ tag_t CreateFaceAxis(tag_t part, SO_update_option_t option, tag_t face, bool loa
         WireFrame::LineFaceAxisParms* parms = FaceAxisParmsOf(line);
         // Without the requirement the line may update while its face's part is not loaded.
         if (!loadRequired) SetIpParentCMLoadRequired(parms, false);
-        if (OCC_is_entity_occurrence(face) || PART_ask_part_of_object(face) != PART_ask_part_of_object(line)) {
+        const tag_t linePart = PART_ask_part_of_object(line), facePart = PART_ask_part_of_object(face);
+        if (OCC_is_entity_occurrence(face) || facePart != linePart) {
+            // A face seen from outside the work context is carried into the line's
+            // part by an assembly-context transform: from the root of the line's
+            // part when the face is seen from that part, else from the work occurrence.
             tag_t faceProto = NULL_TAG, positioning = NULL_TAG;
-            if (IP_is_object_not_in_work_context(face, &faceProto, &positioning))
-                ERROR_raise(__FILE__, __LINE__, kInvalidInputCode,
-                            "Face %u lies outside the work context: no assembly-context transform can be made", face);
+            if (IP_is_object_not_in_work_context(face, &faceProto, &positioning)) {
+                const tag_t source = facePart == linePart ? OCC_ask_root_of_occ_part(OCC_ask_occ_part_of_part(linePart))
+                                                          : CONTEXT_ask_work_occ();
+                parms->SetXform(XFORM_assy_context_parms_create(source, positioning, option));
+            }
         }
         parms->SetFace(prototype);
         RM_display_data_s display{};
@@ -112,6 +119,40 @@ tag_t CreateFaceAxis(tag_t part, SO_update_option_t option, tag_t face, bool loa
         SO_update_called_from_create(line, option);
         return line;
     });
+}
+
+// The face of an axis line as the line sees it in its assembly: the defining face
+// of a line in the face's own part; through a transform, the face's occurrence
+// below the part occurrence of a line occurrence (reached along the transform's
+// down path from the part occurrence of the part where that path starts), else
+// the occurrence the transform's context designates. 0 for a line that is no axis
+// line, or when no occurrence is found.
+tag_t FaceOfAxisLineInAssembly(tag_t line) {
+    const tag_t partOcc = OCC_is_entity_occurrence(line) ? OCC_ask_part_occurrence(line) : NULL_TAG;
+    const tag_t prototype = PrototypeOf(line);
+    if (!LINE_is_axis_line(prototype)) return NULL_TAG;
+    const auto* parms = static_cast<WireFrame::LineFaceAxisParms*>(SO_ask_parms(prototype));
+    const tag_t face = parms->GetFace(), xform = parms->ask_xform();
+    if (xform == NULL_TAG) return face;
+    if (partOcc != NULL_TAG) {
+        tag_t found = NULL_TAG;
+        if (const tag_t top = XFORM_assy_context_ask_top_of_down_path(xform)) {
+            // The down path starts in the part that holds its top instance.
+            const tag_t startPart = OCC_ask_parent_of_instance(top);
+            tag_t occ = partOcc;
+            while (occ != NULL_TAG && OCC_ask_prototype_of_occ(occ) != startPart) occ = OCC_ask_part_occurrence(occ);
+            if (occ != NULL_TAG) {
+                const OCC_instance_path_ptr down(XFORM_ask_down_ipath(xform));
+                const tag_t target = down ? OCC_map_part_occ_using_ipath(occ, down.get()) : NULL_TAG;
+                if (target != NULL_TAG) found = OCC_find_occurrence(target, face);
+            }
+        } else {
+            for (tag_t occ = partOcc; occ != NULL_TAG && found == NULL_TAG; occ = OCC_ask_part_occurrence(occ))
+                found = OCC_find_occurrence(occ, face);
+        }
+        if (found != NULL_TAG) return found;
+    }
+    return face != NULL_TAG && !IsGone(face) ? XFORM_ask_occ_in_assembly(xform, face, false) : NULL_TAG;
 }
 
 }  // namespace
@@ -292,7 +333,8 @@ tag_t LINE_create_face_axis(tag_t part, SO_update_option_t option, tag_t face, b
 }
 
 tag_t LINE_create_face_axis_no_extension(tag_t part, SO_update_option_t option, tag_t face) {
-    if (!IsOfType(face, PX_SOLID_TYPE, kFaceSubtype)) {
+    // An occurrence of a face is of its prototype's kind.
+    if (!IsOfType(PrototypeOf(face), PX_SOLID_TYPE, kFaceSubtype)) {
         const char* text = ERROR_decode(kNotASolidFaceText);
         ERROR_raise(__FILE__, __LINE__, kInvalidInputCode, "%s", text ? text : "");
     }
@@ -329,13 +371,9 @@ tag_t LINE_ask_prototype_face_axis(tag_t line, MTX4_s* matrix) {
 tag_t LINE_ask_face_axis(tag_t line) {
     const tag_t prototype = PrototypeOf(line);
     if (!LINE_is_axis_line(prototype)) return NULL_TAG;
-    const auto* parms = static_cast<WireFrame::LineFaceAxisParms*>(SO_ask_parms(prototype));
-    // The search through assembly contexts needs their down paths, which this
-    // host's transforms do not keep: asked of such a line, it raises rather than
-    // answer with a face of the wrong occurrence.
-    if (parms->ask_xform() != NULL_TAG)
-        ERROR_raise(__FILE__, __LINE__, kInvalidInputCode,
-                    "The face of centerline %u lies in another part: its occurrence cannot be found", line);
-    const tag_t face = parms->GetFace();
-    return face == NULL_TAG ? NULL_TAG : OCC_map_object(face, line);
+    // A face occurrence found through the transform is already seen from the
+    // line's context; the face of the line's own part is mapped into it.
+    const tag_t face = FaceOfAxisLineInAssembly(line);
+    if (face == NULL_TAG || OCC_is_occurrence(face)) return face;
+    return OCC_map_object(face, line);
 }

@@ -4,6 +4,7 @@
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_cast.h"
+#include "bedrock/om_range.h"
 #include "calculus/evaluator.h"
 #include "curves/WireFrame_SmartCompositeCurveParms.h"
 #include "curves/smart_composite.h"
@@ -15,8 +16,6 @@
 using namespace Orvo;
 
 namespace {
-
-constexpr int kLastUpdateOption = SO_update_after_parent_body;
 
 WireFrame::Curve* CurveOf(tag_t tag) { return static_cast<WireFrame::Curve*>(TAG_ask_pointer_of_tag(tag)); }
 
@@ -94,9 +93,7 @@ bool SmartCompositeCurveParms::delete_so_link(tag_t parent) {
     SO_delete_modeling_ref(AskOwnerTag(), parent);
     if (parent == sectionTag && parent != NULL_TAG) return false;
     if (section) return !allParentsGone;
-    // The definition base has no answer of its own: a parent the definition no
-    // longer holds may go.
-    return parent != NULL_TAG && parent != OM_ask_tombstone_tag();
+    return CurveParms::delete_so_link(parent);
 }
 
 void SmartCompositeCurveParms::ParmsPostLoad() {
@@ -109,9 +106,8 @@ void SmartCompositeCurveParms::cascade_post_load() {
 }
 
 void SmartCompositeCurveParms::SetUpdateOption(int option) {
-    if (option < 0 || option > kLastUpdateOption)
-        ERROR_raise(__FILE__, __LINE__, OM::kBadValueError,
-                    "Value %d of attribute m_updateOption is out of range 0 to %d", option, kLastUpdateOption);
+    if (!OM::CheckAttributeValue(this, m_updateOptionAttId, option))
+        OM::ThrowAttributeOutOfRange(this, m_updateOptionAttId, option);
     StoreUpdateOption(option);
 }
 

@@ -369,6 +369,19 @@ TEST_F(ConicEntities, HyperbolaAndParabolaRowsWriteOneValue) {
     const double r = 0.3, x = 16.0, y = 4.0;
     EXPECT_NEAR(v[5], 1.0 + std::cos(r) * x - std::sin(r) * y, 1e-12);
     EXPECT_NEAR(v[6], -2.0 + std::sin(r) * x + std::cos(r) * y, 1e-12);
+
+    // A value that is no number is refused before it is read or written, and
+    // the conic keeps its values.
+    auto* point = IM_create_point_value({1, 2, 3});
+    for (const auto& [conic, row] : {std::pair{parabola, "Focal_Length"}, std::pair{hyperbola, "Minimum_Y"}}) {
+        SCOPED_TRACE(row);
+        const int token = DFK_get_token(row);
+        EXPECT_EQ(Entity(conic)->ask_kbe_attribute_value(token, point), KLINK_ERR_wrong_kind);
+        EXPECT_EQ(Entity(conic)->set_kbe_attribute_value(token, point), KLINK_ERR_wrong_kind);
+    }
+    OM_delete_object(point);
+    EXPECT_EQ(Stored(parabola)[9], 0.25);
+    EXPECT_NEAR(Number(hyperbola, "Minimum_Y"), -0.5, 1e-14);
 }
 
 class ConicLinks : public ConicEntities {

@@ -133,6 +133,24 @@ TEST_F(CurveExtension, ExtendsToAPlaneAtTheChosenEnd) {
     }
 }
 
+// A point entity ahead of the end: with the pick flag the end nearer the point
+// itself is extended (the point given with the call lies near the start), and
+// the curve ends on the point.
+TEST_F(CurveExtension, ExtendsToAPointEntityChosenByItsOwnPosition) {
+    const tag_t curve = Bent();
+    const double at[3] = {12, -2, 0};  // on the end tangent (1, -1) from (10, 0)
+    tag_t point = NULL_TAG;
+    ES_create_point_in_part(part, at, &point);
+    const double far_from_it[3] = {-5, 0, 0};
+    const Outcome o = Extend(curve, point, far_from_it, 0.1, 1, CURVE_EXT_STRAIGHT);
+    ASSERT_EQ(o.status, CURVE_EXT_DONE);
+    EXPECT_EQ(o.end, 1.0);
+    const std::vector<double> ends = Ends(curve);
+    EXPECT_NEAR(ends[3], 12, 1e-9);
+    EXPECT_NEAR(ends[4], -2, 1e-9);
+    EXPECT_NEAR(ends[0], 0, 1e-12);
+}
+
 // The circular extension runs on along the end circle: the new end lies on the
 // circle of curvature at the old end, which OpenCASCADE-free closed forms give for
 // a circular arc exactly represented as a rational quadratic.

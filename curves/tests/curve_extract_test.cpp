@@ -12,6 +12,8 @@
 #include "bedrock/om_undo.h"
 #include "calculus/bspline.h"
 #include "calculus/evaluator.h"
+#include "docutools/bcurve_entities.h"
+#include "numera/bcdf.h"
 #include "core/es_arc.h"
 #include "core/es_line.h"
 #include "core/es_point.h"
@@ -37,7 +39,10 @@
 #include "testsupport/part.h"
 #include "testsupport/referring_entity.h"
 #include "timeline/cmcp.h"
+#include "timeline/edge_refs.h"
+#include "timeline/feature_versions.h"
 #include "timeline/frec.h"
+#include "timeline/refs.h"
 #include "timeline/linked_features.h"
 #include "tvkernel/tvkernel.h"
 #include "xforms/xform.h"
@@ -105,6 +110,21 @@ protected:
     tag_t Extract(tag_t parent, tag_t xform = NULL_TAG, tag_t inPart = NULL_TAG) {
         return CURVE_create_extract(inPart ? inPart : part, SO_update_within_modeling, parent, 0, -1, xform, 0.0);
     }
+    // A polynomial cubic B-curve entity of 8 poles in the part; 0 when it cannot be made.
+    tag_t Cubic() {
+        BCURVE_DATA* record = BCEV_alloc_bcurve_data(8, 4, 0);
+        double poles[32];
+        for (int k = 0; k < 8; ++k) {
+            const double pole[4] = {1.0 * k, std::sin(0.7 * k), std::cos(0.4 * k), 1.0};
+            std::copy(pole, pole + 4, poles + 4 * k);
+        }
+        em0952(poles, record);
+        EVC_scoped_curve handle(ev09p1(record));
+        tag_t cubic = NULL_TAG;
+        int status = -1;
+        kcrvev(handle.curve, &cubic, &status);
+        return status == 0 ? cubic : NULL_TAG;
+    }
     // Extracted curves follow their parents in updates where the interpart services
     // logged them for a change (otherwise an update after a change passes them by).
     static void UpdateLinked(tag_t curve) {
@@ -151,21 +171,8 @@ TEST_F(ExtractedCurves, CopiesEachKindOfParentThroughATransform) {
         kcrvev(handle.curve, &bcurve, &status);
         ASSERT_EQ(status, 0);
     }
-    // A polynomial cubic B-curve of 8 poles.
-    tag_t cubic = NULL_TAG;
-    {
-        BCURVE_DATA* record = BCEV_alloc_bcurve_data(8, 4, 0);
-        double poles[32];
-        for (int k = 0; k < 8; ++k) {
-            const double pole[4] = {1.0 * k, std::sin(0.7 * k), std::cos(0.4 * k), 1.0};
-            std::copy(pole, pole + 4, poles + 4 * k);
-        }
-        em0952(poles, record);
-        EVC_scoped_curve handle(ev09p1(record));
-        int status = -1;
-        kcrvev(handle.curve, &cubic, &status);
-        ASSERT_EQ(status, 0);
-    }
+    const tag_t cubic = Cubic();
+    ASSERT_NE(cubic, NULL_TAG);
     const tag_t xform = Frame(part, 2.0);
     for (tag_t parent : {Line(part, 1, 2, 3, -4, 0.5, 7), arc, ellipse, bcurve, cubic}) {
         SCOPED_TRACE(RM_ask_entity_type(parent));
@@ -313,18 +320,8 @@ TEST_F(ExtractedCurves, InterpartAnswersAndTheFrameItHolds) {
 
 TEST_F(ExtractedCurves, FollowsItsTransform) {
     // A line and a polynomial cubic B-curve of 8 poles.
-    BCURVE_DATA* record = BCEV_alloc_bcurve_data(8, 4, 0);
-    double poles[32];
-    for (int k = 0; k < 8; ++k) {
-        const double pole[4] = {1.0 * k, std::sin(0.7 * k), std::cos(0.4 * k), 1.0};
-        std::copy(pole, pole + 4, poles + 4 * k);
-    }
-    em0952(poles, record);
-    EVC_scoped_curve handle(ev09p1(record));
-    tag_t cubic = NULL_TAG;
-    int status = -1;
-    kcrvev(handle.curve, &cubic, &status);
-    ASSERT_EQ(status, 0);
+    const tag_t cubic = Cubic();
+    ASSERT_NE(cubic, NULL_TAG);
     for (tag_t parent : {Line(part, 1, 2, 3, 4, 6, 3), cubic}) {
         const tag_t xform = Frame(part);
         const tag_t copy = Extract(parent, xform);
@@ -393,32 +390,107 @@ TEST_F(ExtractedCurves, LineDirectionIsCarriedAsADirectionAndTurnsWithTheFlip) {
     EXPECT_NEAR(carried.z, -expected[2], kTol);
 }
 
+// An edge parent runs as the fin of its edge reference: the first fin of an edge
+// seen from no face, the fin of the face it was seen from otherwise. An edge
+// without a reference runs along its curve, and so does an edge of the older edge
+// handling whose feature was made before fins counted (version bit 3).
 TEST_F(ExtractedCurves, EdgeParentRunsAlongItsFinAndTheFlipInvertsIt) {
     int body = testsupport::SolidBlockMm(20.0);
     int reversedEdges = 0;
     for (int edge : testsupport::EdgesOf(body)) {
         const tag_t parent = PX_create_solid_entity(part, edge);
-        const tag_t copy = Extract(parent);
+        const std::vector<Point3> edgePoints = Samples(parent);
+        std::vector<Point3> againstEdge = edgePoints;
+        std::reverse(againstEdge.begin(), againstEdge.end());
+        const tag_t unreferenced = Extract(parent);
+        EXPECT_EQ(Parms(unreferenced)->GetDirFlags() & CURVE_EXTRACT_EDGE_REVERSED, 0);
+        ExpectSamePoints(Samples(unreferenced), edgePoints, 1e-7);
+
         int n = 0;
         TK_ENTITY_t* fins = nullptr;
         ASSERT_EQ(TK_EDGE_ask_fins(edge, &n, &fins), TK_ERROR_no_errors);
-        TK_LOGICAL_t positive = 1;
-        TK_FIN_is_positive(fins[0], &positive);
+        ASSERT_EQ(n, 2);
+        TK_LOGICAL_t positive[2] = {1, 1};
+        TK_ENTITY_t faces[2] = {0, 0};
+        for (int i = 0; i < 2; ++i) {
+            TK_ENTITY_t loop = 0;
+            TK_FIN_is_positive(fins[i], &positive[i]);
+            TK_FIN_ask_loop(fins[i], &loop);
+            TK_LOOP_ask_face(loop, &faces[i]);
+        }
         TK_MEMORY_free(fins);
-        EXPECT_EQ((Parms(copy)->GetDirFlags() & CURVE_EXTRACT_EDGE_REVERSED) != 0, positive == 0);
-        std::vector<Point3> edgePoints = Samples(parent);
+        ASSERT_NE(positive[0], positive[1]);  // the two fins of a block's edge run both ways
+        const tag_t reference = EREF_create(parent, NULL_TAG, NULL_TAG);
+        const tag_t copy = Extract(parent);
+        EXPECT_EQ((Parms(copy)->GetDirFlags() & CURVE_EXTRACT_EDGE_REVERSED) != 0, positive[0] == 0);
         const std::vector<Point3> copyPoints = Samples(copy);
-        if (positive == 0) std::reverse(edgePoints.begin(), edgePoints.end());
-        reversedEdges += positive == 0 ? 1 : 0;
-        ExpectSamePoints(copyPoints, edgePoints, 1e-7);
+        ExpectSamePoints(copyPoints, positive[0] == 0 ? againstEdge : edgePoints, 1e-7);
+        reversedEdges += positive[0] == 0 ? 1 : 0;
         // A flip on a reversed edge runs along the edge again: two inversions cancel.
         Parms(copy)->set_flip_direction(true);
         UpdateEdited(copy);
-        const std::vector<Point3> again = Samples(copy);
-        ExpectSamePoints({again.front()}, {copyPoints.back()}, 1e-7);
+        ExpectSamePoints({Samples(copy).front()}, {copyPoints.back()}, 1e-7);
+        Parms(copy)->set_flip_direction(false);
+
+        // Seen from the second fin's face, the copy runs the other way.
+        OM_set_tag(TAG_ask_pointer_of_tag(reference), Orvo::EDGE_REFERENCE::faceAttId,
+                   PX_create_solid_entity(part, faces[1]));
+        UpdateEdited(copy);
+        ExpectSamePoints(Samples(copy), positive[1] == 0 ? againstEdge : edgePoints, 1e-7);
+        if (positive[1] != 0) continue;
+        // The older handling with a feature of a version before fins counted: along the curve.
+        SO_set_algorithm_version(copy, 0);
+        const tag_t record = FREC_create(part, 1);
+        Orvo::OM::Object* recordObject = TAG_ask_pointer_of_tag(record);
+        OM_set_array_length(recordObject, Orvo::FEATURE_RECORD::outputsAttId, 1);
+        OM_set_tags(recordObject, Orvo::FEATURE_RECORD::outputsAttId, 0, 1, &copy);
+        FREC_set_algorithm_version(record, 7);
+        UpdateEdited(copy);
+        ExpectSamePoints(Samples(copy), edgePoints, 1e-7);
+        FREC_set_algorithm_version(record, 8);
+        UpdateEdited(copy);
+        ExpectSamePoints(Samples(copy), againstEdge, 1e-7);
     }
-    EXPECT_GT(reversedEdges, 0);  // the block's first fins run both ways
+    EXPECT_GT(reversedEdges, 0);
     TK_ENTITY_delete(1, &body);
+}
+
+// The spline definition data of a B-curve parent goes with its copy as the
+// curve's versions say: kept as it is when the copy runs along the parent (qv3),
+// turned round when it runs the other way (qv75); otherwise the copy has none.
+TEST_F(ExtractedCurves, SplineDefinitionDataFollowsTheCopyByVersion) {
+    const tag_t cubic = Cubic();
+    ASSERT_NE(cubic, NULL_TAG);
+    const double through[9] = {0, 0, 1, 3.5, 0.3, 0.2, 7, 0.6, -0.9};
+    BCDF_s* defining = BCDF_create_df_from_pts(through, 3, 3, 0);
+    ASSERT_EQ(BC_store_df_data(cubic, defining), 0);
+    BCDF_free_structure(defining);
+
+    struct Case {
+        int gates;
+        bool flip;
+        int firstPoint;  // -1: no data on the copy
+    };
+    for (const Case& c : {Case{0, false, -1}, Case{SO_VERSION_QV3, false, 0}, Case{SO_VERSION_QV3, true, -1},
+                          Case{SO_VERSION_QV75, true, 2}, Case{SO_VERSION_QV75, false, -1}}) {
+        SCOPED_TRACE(testing::Message() << "gates " << c.gates << " flip " << c.flip);
+        const tag_t copy = Extract(cubic);
+        SO_set_version_gates(copy, c.gates);
+        Parms(copy)->set_flip_direction(c.flip);
+        // A first evaluation: the result replaces the copy's data even where the
+        // geometry is the same.
+        ASSERT_EQ(Parms(copy)->update_so(SO_update_mode_initial), SO_update_changed);
+        BCDF_s* carried = BC_read_df_data(copy);
+        if (c.firstPoint < 0) {
+            EXPECT_EQ(carried, nullptr);
+        } else {
+            ASSERT_NE(carried, nullptr);
+            double first[3];
+            ASSERT_EQ(BCDF_copy_single_3d_point(carried, 0, first), 0);
+            for (int i = 0; i < 3; ++i) EXPECT_EQ(first[i], through[3 * c.firstPoint + i]);
+        }
+        BCDF_free_structure(carried);
+    }
 }
 
 TEST_F(ExtractedCurves, EditorsAndRefusals) {

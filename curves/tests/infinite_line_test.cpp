@@ -20,6 +20,7 @@
 #include "curves/infinite_line.h"
 #include "curves/line_services.h"
 #include "docu/errors.h"
+#include "docu/display_table.h"
 #include "docu/rm.h"
 #include "docu/update.h"
 #include "docu/xfer.h"
@@ -122,6 +123,18 @@ TEST_F(InfiniteLines, PointNearestTheCentreOfABox) {
     BOX3_s grown = box;
     ASSERT_TRUE(Of(line)->GetBoxInView(nullptr, &view, &grown));
     EXPECT_DOUBLE_EQ(grown.max_x, 11);
+
+    // Stored ends that are not numbers give no point: the output stays unwritten
+    // and the box as it was.
+    const double broken[3] = {testsupport::kNaN, 0, 0};
+    Of(line)->SetStartPoint(broken);
+    nearest = {7, 7, 7};
+    Of(line)->GetPointClosestToBoxCenter(NULL_TAG, &view, &fit, &nearest);
+    ExpectNear3(nearest.data(), 7, 7, 7, 0);
+    grown = box;
+    ASSERT_TRUE(Of(line)->GetBoxInView(nullptr, &view, &grown));
+    EXPECT_EQ(std::vector<double>({grown.min_x, grown.max_x, grown.min_y, grown.max_y, grown.min_z, grown.max_z}),
+              std::vector<double>({0, 4, 10, 30, -3, 9}));
 }
 
 // The nearest point joins a view-fit box through a temporary point, which is
@@ -392,6 +405,21 @@ TEST_F(InfiniteLines, SubtypeReportedAndStored) {
     OM_rollback_to_mark(mark);
     EXPECT_EQ(RM_ask_entity_subtype(line), kInfiniteLineSubtype);
     EXPECT_EQ(RM_ask_entity_subtype(plain), 0);
+}
+
+// The work part's creation display data of lines come from the display table's
+// entry of infinite lines, not from that of ordinary lines.
+TEST_F(InfiniteLines, CreationDisplayDefaultsFromTheTableEntryOfSubtype2) {
+    int values[RM_CREATION_DISPLAY_VALUES] = {};
+    Orvo::WireFrame::SetInfiniteLineCreationDisplayDefaults();
+    ASSERT_TRUE(RM_ask_creation_display_data(scratch.Tag(), 3, values));
+    for (int v : values) EXPECT_EQ(v, -1);  // no entry: every value at the part's default
+    const int infinite[RM_CREATION_DISPLAY_VALUES] = {186, 2, 1, -1, 7}, plain[RM_CREATION_DISPLAY_VALUES] = {};
+    RM_set_display_table_entry(3, kInfiniteLineSubtype, infinite);
+    RM_set_display_table_entry(3, 0, plain);
+    Orvo::WireFrame::SetInfiniteLineCreationDisplayDefaults();
+    ASSERT_TRUE(RM_ask_creation_display_data(scratch.Tag(), 3, values));
+    for (int i = 0; i < RM_CREATION_DISPLAY_VALUES; ++i) EXPECT_EQ(values[i], infinite[i]) << i;
 }
 
 // An infinite line paired with a segment in a sketch, the two held collinear,

@@ -11,6 +11,7 @@
 #include "core/es_point.h"
 #include "curves/WireFrame_Line.h"
 #include "curves/line_definitions.h"
+#include "curves/line_services.h"
 #include "docu/om_table.h"
 #include "docu/update.h"
 #include "docutools/docutools.h"
@@ -246,12 +247,26 @@ TEST_F(SmartLines, CopiesInAPasteNeedTheirParentsCopiedAsTheRightKind) {
         int code;
         int failure;
     };
-    // A point entity stands in for a parent copied as something else.
+    // A point entity stands in for a parent copied as something else; a face of a
+    // block may take the second plane's place, not the first's.
     const tag_t notAPlane = Point({0, 0, 0});
+    const double k = pxsfac.part_to_kernel;
+    const TK_AXIS2_sf_s frame{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
+    int block = 0;
+    ASSERT_EQ(TK_BODY_create_solid_block(10 * k, 10 * k, 10 * k, &frame, &block), TK_ERROR_no_errors);
+    PX_create_body_entities(part, block);
+    int n = 0;
+    int* faces = nullptr;
+    TK_BODY_ask_faces(block, &n, &faces);
+    const tag_t face = pxlook(faces[0]);
+    TK_MEMORY_free(faces);
     const Case cases[] = {
         {"planes copied", line, {{floor, otherFloor}, {wall, otherWall}}, 0, 0},
+        {"second plane copied as a face", line, {{floor, otherFloor}, {wall, face}}, 0, 0},
         {"second plane not copied", line, {{floor, otherFloor}}, 671254, 674452},
         {"first plane copied as no datum plane", line, {{floor, notAPlane}, {wall, otherWall}}, 674256, 674256},
+        {"first plane copied as a face", line, {{floor, face}, {wall, otherWall}}, 674256, 674256},
+        {"a wrong kind and a missing copy: the missing copy first", line, {{floor, notAPlane}}, 671254, 674452},
         {"axis not copied", along, {}, 671254, 674411},
         {"axis copied as no axis", along, {{axis, notAPlane}}, 674256, 674411},
     };
@@ -271,12 +286,73 @@ TEST_F(SmartLines, CopiesInAPasteNeedTheirParentsCopiedAsTheRightKind) {
             tag_t p0 = NULL_TAG, p1 = NULL_TAG;
             LINE_ask_two_planes(copy, &p0, &p1);
             EXPECT_EQ(p0, otherFloor);
-            EXPECT_EQ(p1, otherWall);
-            EXPECT_EQ(SO_evaluate(copy), SO_update_changed);
-            ExpectEnds(copy, {3, 0, 1}, {3, 1, 1});
+            EXPECT_EQ(p1, c.map[1].second);
+            if (p1 == otherWall) {
+                EXPECT_EQ(SO_evaluate(copy), SO_update_changed);
+                ExpectEnds(copy, {3, 0, 1}, {3, 1, 1});
+            }
         }
         CMCP_delete_closure(closure);
     }
+}
+
+// A line definition whose evaluation answers the status the test sets.
+class StatusLineParms : public Orvo::WireFrame::LineParms {
+public:
+    static inline int classId = 0;
+    static inline SO_evaluate_status_t status = SO_evaluate_ok;
+
+    SO_evaluate_status_t evaluate_line_parms(SO_update_mode_t, const Orvo::Math::Point3& start,
+                                             const Orvo::Math::Point3& end, Orvo::Math::Point3* new_start,
+                                             Orvo::Math::Point3* new_end) override {
+        *new_start = start;
+        *new_end = end;
+        return status;
+    }
+    static Orvo::OM::Object* Create(void* memory, int id, void* omData) {
+        return memory ? new (memory) StatusLineParms(id, omData) : nullptr;
+    }
+    static std::size_t Size(void*) { return sizeof(StatusLineParms); }
+    static void Register() {
+        static Orvo::OM::ClassRegistrant registrant(
+            "Test::StatusLineParms", 0, nullptr, &classId, 902, Orvo::OM::kClassSubObject, 0, nullptr,
+            "Orvo::WireFrame::LineParms", "Test::StatusLine", 0, nullptr, 1, &Create, &Size, nullptr, nullptr);
+    }
+
+private:
+    StatusLineParms(int id, void* omData) : Orvo::WireFrame::LineParms(id, omData) {}
+};
+
+// Line definitions write their ends into the line: the curve definitions'
+// evaluation is never theirs, the base's own evaluation is abstract, a failed
+// evaluation fails the update and any other status is an internal error.
+TEST_F(SmartLines, TheCurveEvaluationAndTheBaseEvaluationAreNotForUse) {
+    const tag_t axis = DAXIS_create_doubles(part, SO_update_within_modeling, {0, 0, 0}, {0, 0, 1});
+    auto* parms = static_cast<Orvo::WireFrame::LineParms*>(
+        SO_ask_parms(LINE_create_daxis(part, SO_update_within_modeling, axis)));
+    tag_t made = NULL_TAG;
+    EXPECT_NE(testsupport::TextOf([&] {
+                  parms->evaluate_curve_parms(SO_update_mode_normal, NULL_TAG, &made);
+              }).find("This method should never be invoked"),
+              std::string::npos);
+    Orvo::Math::Point3 a, b;
+    const std::string text = testsupport::RaisedText(
+        580203, [&] { parms->LineParms::evaluate_line_parms(SO_update_mode_normal, a, b, &a, &b); });
+    EXPECT_NE(text.find("Attempt to invoke abstract method LineParms::evaluate_line_parms on &"), std::string::npos);
+    EXPECT_NE(text.find("of class Orvo::WireFrame::LineDatumAxisParms"), std::string::npos) << text;
+
+    StatusLineParms::Register();
+    const double ends[6] = {0, 0, 0, 1, 0, 0};
+    const tag_t line = LINE__create(part, StatusLineParms::classId, ends);
+    auto* scripted = static_cast<Orvo::WireFrame::LineParms*>(SO_ask_parms(line));
+    StatusLineParms::status = SO_evaluate_failed;
+    EXPECT_EQ(scripted->update_so(SO_update_mode_normal), SO_update_failed);
+    StatusLineParms::status = static_cast<SO_evaluate_status_t>(7);
+    EXPECT_NE(testsupport::TextOf([&] {
+                  scripted->update_so(SO_update_mode_normal);
+              }).find("Unexpected evaluate status 7 encountered for line"),
+              std::string::npos);
+    StatusLineParms::status = SO_evaluate_ok;
 }
 
 TEST_F(SmartLines, ResizingReevaluatesOnlyLinesThatASketchUses) {

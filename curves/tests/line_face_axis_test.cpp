@@ -25,6 +25,8 @@
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "testsupport/kernel.h"
+#include "testsupport/occurrences.h"
+#include "testsupport/part.h"
 #include "tvkernel/tvkernel.h"
 #include "xforms/xform.h"
 
@@ -226,6 +228,57 @@ TEST_F(FaceAxisLines, GoneFacesAndTheCleanupAtLoad) {
     EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(lone));
     EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(used));
     EXPECT_FALSE(RM_ask_alive_state(used));
+}
+
+// A face of a component seen from the assembly: the line in the assembly is
+// carried through an assembly-context transform (the component's placement), the
+// bare line stays in the component's coordinates. The face of the line is the
+// face's occurrence in the assembly, and, for an occurrence of the line one level
+// up, the face's occurrence below the same part occurrence.
+TEST_F(FaceAxisLines, AComponentsFaceIsCarriedThroughAnAssemblyContext) {
+    const double k = pxsfac.part_to_kernel;
+    testsupport::ScratchPart component("face_axis_component.prt");
+    const TK_AXIS2_sf_s frame{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
+    int cyl = 0;
+    ASSERT_EQ(TK_BODY_create_solid_cyl(2 * k, 5 * k, &frame, &cyl), TK_ERROR_no_errors);
+    PX_create_body_entities(component.Tag(), cyl);
+    const tag_t face = pxlook(testsupport::FaceOfClass(cyl, TK_CLASS_cyl));
+    ASSERT_NE(face, NULL_TAG);
+    CONTEXT_set_work_part(part);
+    // A quarter turn about Z, then a move to (10, 20, 30).
+    const double placement[16] = {0, -1, 0, 10, 1, 0, 0, 20, 0, 0, 1, 30, 0, 0, 0, 1};
+    const tag_t componentOcc = testsupport::PlaceInAssembly(part, component.Tag(), placement, "C");
+    const tag_t faceOcc = OCC_establish_occurrence(componentOcc, face);
+    ASSERT_NE(faceOcc, NULL_TAG);
+
+    const tag_t line = LINE_create_face_axis(part, SO_update_within_modeling, faceOcc, true);
+    const tag_t bare = LINE_create_face_axis_no_extension(part, SO_update_within_modeling, faceOcc);
+    const auto* parms = static_cast<Orvo::WireFrame::LineFaceAxisParms*>(SO_ask_parms(line));
+    EXPECT_NE(parms->ask_xform(), NULL_TAG);
+    EXPECT_EQ(parms->GetFace(), face);
+    const double placed[3] = {10, 20, 30}, origin[3] = {0, 0, 0}, z[3] = {0, 0, 1};
+    ExpectOnAxis(line, placed, z, 5.5, -0.5);
+    ExpectOnAxis(bare, origin, z, 5, 0);
+    MTX4_s m;
+    EXPECT_EQ(LINE_ask_prototype_face_axis(line, &m), face);
+    for (int i = 0; i < 16; ++i) EXPECT_NEAR(m.m[i], placement[i], kTol) << i;
+    EXPECT_EQ(LINE_ask_face_axis(line), faceOcc);
+    EXPECT_EQ(LINE_ask_face_axis(bare), faceOcc);
+
+    // The assembly placed in a top part: the line's occurrence there finds the
+    // face's occurrence below the assembly's part occurrence, along the down path.
+    testsupport::ScratchPart top("face_axis_top.prt");
+    const double moved[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 50, 0, 0, 0, 1};
+    const tag_t assemblyOcc = testsupport::PlaceInAssembly(top.Tag(), part, moved, "A");
+    const tag_t lineOcc = OCC_establish_occurrence(assemblyOcc, line);
+    const tag_t componentInTop = OCC_ask_part_occurrence(OCC_establish_occurrence(
+        OCC_find_child_part_occ_of_instance(assemblyOcc, OCC_ask_instance_of_part_occ(componentOcc)), face));
+    const tag_t faceInTop = OCC_find_occurrence(componentInTop, face);
+    ASSERT_NE(faceInTop, NULL_TAG);
+    ASSERT_NE(faceInTop, faceOcc);
+    EXPECT_TRUE(LINE_is_axis_line(lineOcc));
+    EXPECT_EQ(LINE_ask_face_axis(lineOcc), faceInTop);
+    CONTEXT_set_work_part(part);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "bedrock/memory.h"
 #include "core/KLINK_geom.h"
+#include "core/es_arc.h"
 #include "core/klink_geom.h"
 #include "curves/WireFrame_Line.h"
 #include "docu/errors.h"
@@ -77,6 +78,14 @@ TEST_F(LineServices, OnePointAndDirectionWritersFollowTheSmartObjectRule) {
     LINE_set_direction(line, {1, 0, 0});
     ExpectEnds(line, {1, 0, 0}, {1, 0, 4});
     testsupport::RaisedText(660008, [&] { LINE_set_start_point(point + 1000, {0, 0, 0}); });
+    // The direction writer leaves any smart object alone before it checks for a
+    // line; the point writers check first.
+    const double arcData[6] = {0.0, 1.0, 0.0, 0.0, 0.0, 2.0};
+    tag_t arc = NULL_TAG;
+    ES_create_arc_in_part(part, arcData, NULL_TAG, &arc);
+    testsupport::MakeSmart(arc);
+    LINE_set_direction(arc, {1, 0, 0});
+    testsupport::RaisedText(660008, [&] { LINE_set_start_point(arc, {0, 0, 0}); });
 }
 
 TEST_F(LineServices, DirectionRecordAndDirection) {

@@ -6,11 +6,16 @@
 #include <vector>
 
 #include "bedrock/error.h"
+#include "curves/ABC.h"
 #include "curves/ARC.h"
 #include "curves/ELLIPSE.h"
 #include "curves/HYPERBOLA.h"
 #include "curves/PARABOLA.h"
+#include "curves/WireFrame_ArcOnFaceParms.h"
 #include "curves/WireFrame_Line.h"
+#include "curves/WireFrame_SmartCompositeCurveParms.h"
+#include "curves/WireFrame_VirtualBlendCenterlineParms.h"
+#include "curves/WireFrame_VirtualBlendEdgeParms.h"
 #include "testsupport/curves.h"
 #include "testsupport/errors.h"
 #include "testsupport/registration.h"
@@ -124,6 +129,175 @@ const std::vector<ClassRow>& Classes() {
     return rows;
 }
 
+// The constraint, arc-definition, virtual blend, arc-on-face and smart composite
+// schemas.
+const std::vector<ClassRow>& DefinitionClasses() {
+    constexpr testsupport::LibrarySchema Abc{"Orvo::ABC", 7}, Arc{"Orvo::ARC", 7};
+    static const std::vector<ClassRow> rows = {
+        Abc(&CONSTRAINTClassId, "Orvo::CONSTRAINT", 200, "Orvo::OM::SubObject", 0x200, 9),
+        Abc(&PLANE_DATAClassId, "Orvo::PLANE_DATA", 300, "Orvo::OM::SubObject", 0x200, 3),
+        Abc(&EXTN_DATAClassId, "Orvo::EXTN_DATA", 400, "Orvo::OM::SubObject", 0x200, 4),
+        Abc(&CURVE_ABC_parmsClassId, "Orvo::CURVE_ABC_parms", 500, "Orvo::WireFrame::CurveParms", 0x200, 9),
+        Arc(&ARC_three_points_parmsClassId, "Orvo::ARC_three_points_parms", 200, "Orvo::ARC_parms", 0x200, 3),
+        Arc(&ARC_center_two_points_parmsClassId, "Orvo::ARC_center_two_points_parms", 300, "Orvo::ARC_parms", 0x200, 3),
+        Arc(&ARC_radius_angles_parmsClassId, "Orvo::ARC_radius_angles_parms", 400, "Orvo::ARC_parms", 0x200, 4),
+        Arc(&ARC_xform_two_points_parmsClassId, "Orvo::ARC_xform_two_points_parms", 600, "Orvo::ARC_parms", 0x200, 3),
+        Arc(&ARC_face_point_angles_parmsClassId, "Orvo::ARC_face_point_angles_parms", 700, "Orvo::ARC_parms", 0x200, 4),
+        Arc(&ARC_offset_center_parmsClassId, "Orvo::ARC_offset_center_parms", 800, "Orvo::ARC_parms", 0x200, 4),
+        {&VirtualBlendEdgeParmsClassId,
+         "Orvo::WireFrame::VirtualBlendEdgeParms",
+         100,
+         0x200,
+         "Orvo::WireFrame::CurveParms",
+         "Orvo::WireFrame::VirtualBlendEdgeParms",
+         1,
+         0,
+         {},
+         6},
+        {&TerminalObjectClassId,
+         "Orvo::WireFrame::TerminalObject",
+         200,
+         0x200,
+         "Orvo::OM::SubObject",
+         "Orvo::WireFrame::VirtualBlendEdgeParms",
+         1,
+         0,
+         {},
+         4},
+        {&IntersectObjectsClassId,
+         "Orvo::WireFrame::IntersectObjects",
+         300,
+         0x200,
+         "Orvo::OM::SubObject",
+         "Orvo::WireFrame::VirtualBlendEdgeParms",
+         1,
+         0,
+         {},
+         1},
+        {&VirtualBlendCenterlineParmsClassId,
+         "Orvo::WireFrame::VirtualBlendCenterlineParms",
+         100,
+         0x200,
+         "Orvo::WireFrame::VirtualBlendEdgeParms",
+         "Orvo::WireFrame::VirtualBlendCenterlineParms",
+         1,
+         0,
+         {},
+         0},
+        {&ArcOnFaceParmsClassId,
+         "Orvo::WireFrame::ArcOnFaceParms",
+         100,
+         0x200,
+         "Orvo::ARC_parms",
+         "Orvo::WireFrame::ArcOnFaceParms",
+         1,
+         0,
+         {},
+         4},
+        // The seeds (m_seeds) follow the four attributes of the class's table.
+        {&SmartCompositeCurveParmsClassId,
+         "Orvo::WireFrame::SmartCompositeCurveParms",
+         100,
+         0x200,
+         "Orvo::WireFrame::CurveParms",
+         "Orvo::WireFrame::SmartCompositeCurveParms",
+         2,
+         0,
+         {},
+         5},
+    };
+    return rows;
+}
+
+const std::vector<AttributeTable>& DefinitionAttributes() {
+    using namespace testsupport::attribute_codes;
+    constexpr unsigned kChar = 7, kTransient = 0x1;
+    static const std::vector<AttributeTable> rows = {
+        {&CONSTRAINTClassId,
+         {{"help_data", 205, kDouble, 0x200, kVariable, false},
+          {"con_type", 201, kInt, 0, 0, false},
+          {"value", 202, kTag, 0x1a04000, 0, false},
+          {"referring_geometry", 203, kTag, 0x1604000, 0, false},
+          {"dumb_copy", 206, kTag, 0x1a04000, 0, false},
+          {"end_type", 207, kInt, 0, 2, false},
+          {"m_geometry", 209, kTag, 0x1a04000, 0, false},
+          {"help_data_type", 204, kChar, 0, 0, false},
+          {"project", 208, kLogical, 0, 0, false}}},
+        {&PLANE_DATAClassId,
+         {{"old_plane_matrix", 303, kDouble, 0x200, kVariable, false},
+          {"plane", 301, kTag, 0x1a04000, 0, false},
+          {"is_locked", 302, kLogical, 0, 0, false}}},
+        {&EXTN_DATAClassId,
+         {{"intersection_parm", 403, kDouble, 0, 2, false},
+          {"value", 401, kTag, 0x1a04000, 0, false},
+          {"limiting_entity", 402, kTag, 0x1604000, 0, false},
+          {"m_limitingGeometry", 404, kTag, 0x1a04000, 0, false}}},
+        {&CURVE_ABC_parmsClassId,
+         {{"last_solved_start_angle", 507, kDouble, 0, 0, false},
+          {"last_solved_end_angle", 508, kDouble, 0, 0, false},
+          {"m_distanceTolerance", 509, kDouble, 0, 0, false},
+          {"constraints", 501, kSub, 0x8010200, kVariable, false},
+          {"plane_data", 502, kSub, 0x8010000, 0, false},
+          {"extn_data", 503, kSub, 0x10000, 2, false},
+          {"complement", 504, kLogical, 0, 0, false},
+          {"is_closed", 505, kLogical, 0, 0, false},
+          {"m_is_arc_flipped", 506, kLogical, 0, 0, false}}},
+        {&ARC_three_points_parmsClassId,
+         {{"start_point", 201, kTag, kRef, 0, false},
+          {"mid_point", 202, kTag, kRef, 0, false},
+          {"end_point", 203, kTag, kRef, 0, false}}},
+        {&ARC_center_two_points_parmsClassId,
+         {{"center_point", 301, kTag, kRef, 0, false},
+          {"start_point", 302, kTag, kRef, 0, false},
+          {"end_point", 303, kTag, kRef, 0, false}}},
+        {&ARC_radius_angles_parmsClassId,
+         {{"xform", 401, kTag, kRef, 0, false},
+          {"radius", 402, kTag, kRef, 0, false},
+          {"angle1", 403, kTag, kRef, 0, false},
+          {"angle2", 404, kTag, kRef, 0, false}}},
+        {&ARC_xform_two_points_parmsClassId,
+         {{"xform", 601, kTag, kRef, 0, false},
+          {"start_point", 602, kTag, kRef, 0, false},
+          {"end_point", 603, kTag, kRef, 0, false}}},
+        {&ARC_face_point_angles_parmsClassId,
+         {{"face", 701, kTag, kRef, 0, false},
+          {"point", 702, kTag, kRef, 0, false},
+          {"angle1", 703, kTag, kRef, 0, false},
+          {"angle2", 704, kTag, kRef, 0, false}}},
+        {&ARC_offset_center_parmsClassId,
+         {{"xform", 801, kTag, kRef, 0, false},
+          {"point", 802, kTag, kRef, 0, false},
+          {"distance", 803, kTag, kRef, 0, false},
+          {"diameter", 804, kTag, kRef, 0, false}}},
+        {&VirtualBlendEdgeParmsClassId,
+         {{"m_intersectionCurveRange", 0x80000001, kDouble, kTransient, 2, false},
+          {"m_constructionFaces", 102, kTag, 0x1604200, kVariable, false},
+          {"m_trimObjects", 103, kSub, 0x10000, 2, false},
+          {"m_blendFace", 101, kTag, 0x1604000, 0, false},
+          {"m_display", 0x80000000, kLogical, kTransient, 0, false},
+          {"m_periodicBlend", 0x80000002, kLogical, kTransient, 0, false}}},
+        {&TerminalObjectClassId,
+         {{"m_param", 203, kDouble, 0, 0, false},
+          {"m_distance", 204, kDouble, 0, 0, false},
+          {"m_entity", 201, kTag, 0x1604000, 0, false},
+          {"m_intersectionType", 202, kInt, 0, 0, false}}},
+        {&IntersectObjectsClassId, {{"m_terminalObjects", 301, kSub, 0x10200, kVariable, false}}},
+        {&VirtualBlendCenterlineParmsClassId, {}},
+        {&ArcOnFaceParmsClassId,
+         {{"m_uParm", 110, kDouble, 0, 0, false},
+          {"m_vParm", 115, kDouble, 0, 0, false},
+          {"m_planeNormal", 120, kDouble, 0, 3, false},
+          {"m_face", 105, kTag, kRef, 0, false}}},
+        {&SmartCompositeCurveParmsClassId,
+         {{"m_tolerance", 103, kDouble, 0, 0, false},
+          {"om_opt_att_values", 0xC0000064, kSub, 0x10000, 0, false},
+          {"m_section", 101, kTag, 0x9a04000, 0, false},
+          {"m_updateOption", 102, kInt, 0x4008000, 0, true},
+          {"m_seeds", 104, kTag, 0x3e04200, kVariable, false}}},
+    };
+    return rows;
+}
+
 // Attribute tables in field order.
 const std::vector<AttributeTable>& Attributes() {
     static const std::vector<AttributeTable> rows = {
@@ -155,10 +329,12 @@ const std::vector<AttributeTable>& Attributes() {
 
 TEST(CurveRegistration, ClassesCarryTheirDescribedValues) {
     for (const ClassRow& row : Classes()) testsupport::ExpectClassRow(row);
+    for (const ClassRow& row : DefinitionClasses()) testsupport::ExpectClassRow(row);
 }
 
 TEST(CurveRegistration, AttributeTablesInFieldOrderWithTheirNumbers) {
     for (const AttributeTable& table : Attributes()) testsupport::ExpectAttributeTable(table);
+    for (const AttributeTable& table : DefinitionAttributes()) testsupport::ExpectAttributeTable(table);
 }
 
 TEST(CurveRegistration, StartUpHooksMapTheCurveEntityTypes) {

@@ -419,6 +419,8 @@ TEST_F(SmartComposite, DeletedParents) {
     // The section itself: the reference goes, the link stays.
     EXPECT_FALSE(parms->delete_so_link(section));
     EXPECT_EQ(parms->GetSection(), NULL_TAG);
+    // Without a section the definition keeps its other links, as every definition does.
+    EXPECT_FALSE(parms->delete_so_link(a));
 
     // Made within modelling, the section keeps its own seeds as its parents.
     const tag_t c = Line(0, 5, 10, 5);

@@ -144,7 +144,6 @@ private:
     F(TK_FACE_find_uvbox, "_Z18TK_FACE_find_uvboxiP10TK_UVBOX_s", (int a0, TK_UVBOX_s* a1), (a0, a1))               \
     F(TK_FACE_intersect_face, "_Z22TK_FACE_intersect_faceiiPiPS_PP13TK_INTERVAL_s",                                 \
       (int a0, int a1, int* a2, int** a3, TK_INTERVAL_s** a4), (a0, a1, a2, a3, a4))                                \
-    F(TK_FIN_is_positive, "_Z18TK_FIN_is_positiveiPi", (int a0, int* a1), (a0, a1))                                 \
     F(TK_GEOM_range_local, "_Z19TK_GEOM_range_localiiPK12TK_range_o_sPiPP14TK_range_2_r_s",                         \
       (int a0, int a1, const TK_range_o_s* a2, int* a3, TK_range_2_r_s** a4), (a0, a1, a2, a3, a4))                 \
     F(TK_GEOM_range_local_vector,                                                                                   \

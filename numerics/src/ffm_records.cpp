@@ -31,19 +31,21 @@ void RethrowUnlessOutOfMemory(int line, const char* call = __builtin_FUNCTION())
     }
 }
 
+// The memory of a matrix: the host's working memory, or its persistent pool.
+using CallocFn = void* (*)(std::size_t, std::size_t);
+
 template <class T>
-T** ConstructRowPointerMatrix(int rows, int columns, const char* call) {
+T** ConstructRowPointerMatrix(int rows, int columns, const char* call, CallocFn zeroed = SM_calloc) {
     // A matrix without row 0 cannot be freed.
     if (rows < 1 || columns < 0) return RDEBUG_REFUSE(nullptr, call, "%d rows of %d columns", rows, columns);
     // The row pointers and the block together, checked before either is taken.
     if (!Orvo::Memory::SizeCanBeMeant(static_cast<std::size_t>(rows),
                                       sizeof(T*) + static_cast<std::size_t>(columns) * sizeof(T)))
         return RDEBUG_REFUSE(nullptr, call, "%d rows of %d columns exceed the memory there is", rows, columns);
-    T** matrix = static_cast<T**>(SM_calloc(static_cast<std::size_t>(rows), sizeof(T*)));
+    T** matrix = static_cast<T**>(zeroed(static_cast<std::size_t>(rows), sizeof(T*)));
     T* block;
     try {
-        block = static_cast<T*>(
-            SM_calloc(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns), sizeof(T)));
+        block = static_cast<T*>(zeroed(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns), sizeof(T)));
     } catch (...) {
         SM_free(matrix);
         throw;
@@ -111,10 +113,10 @@ std::int32_t** FFU_construct_matrix_int(int rows, int columns) {
     return ConstructRowPointerMatrix<std::int32_t>(rows, columns, __func__);
 }
 
-// The host stand-in keeps persistent blocks in the same manager, so these
-// matrices are freed by FFU_destruct_matrix_int like the others.
+// Persistent blocks are ordinary blocks of the memory manager (SM_free frees
+// them), so these matrices are freed by FFU_destruct_matrix_int like the others.
 std::int32_t** FFU_construct_matrix_int_persistent(int rows, int columns) {
-    return ConstructRowPointerMatrix<std::int32_t>(rows, columns, __func__);
+    return ConstructRowPointerMatrix<std::int32_t>(rows, columns, __func__, SM_calloc_persistent);
 }
 
 void FFU_destruct_matrix_int(std::int32_t** matrix) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "calculus/bspline.h"
@@ -262,6 +263,8 @@ struct Script {
     int stop_at = 1000000, stop_flag = 1, fail_at = 1000000;
     bool drop = false;
     BSURF_DATA* last_completed = nullptr;
+    std::string steps;  // the call-backs after each termination, in order
+    int discont_status = 0;
 };
 Script* g_script = nullptr;
 int ScriptFit(CNSTR_FIT_INFO*, BSURF_DATA** surface) {
@@ -279,7 +282,16 @@ int ScriptTerm(void*, int iteration, BSURF_DATA** surface, CNSTR_FIT_INFO*, int*
 }
 int ScriptRefine(void*, int, BSURF_DATA**, CNSTR_FIT_INFO*) {
     ++g_script->refinements;
+    g_script->steps += "r";
     return 0;
+}
+int ScriptDiscont1(void*, int, BSURF_DATA**, CNSTR_FIT_INFO*) {
+    g_script->steps += "d1";
+    return 0;
+}
+int ScriptDiscont2(void*, int, BSURF_DATA**, CNSTR_FIT_INFO*) {
+    g_script->steps += "d2";
+    return g_script->discont_status;
 }
 
 TEST(ConstrainedSurfaceFit, IterativeFitKeepsTheLastCompletedSurfaceAndStops) {
@@ -325,7 +337,35 @@ TEST(ConstrainedSurfaceFit, IterativeFitKeepsTheLastCompletedSurfaceAndStops) {
         EXPECT_EQ(out, s.last_completed);
         ev4350(out);
     }
-    cb.refine_fn_1 = nullptr;
+    {
+        // The discontinuity call-backs run first, each pair in order; a
+        // failing one ends the fit with its status, the surface kept.
+        cb.discont_fn_1 = ScriptDiscont1;
+        cb.discont_fn_2 = ScriptDiscont2;
+        Script s;
+        s.stop_at = 2;
+        s.stop_flag = 2;
+        g_script = &s;
+        ASSERT_EQ(CNSTR_FIT_iterative_cnstr_fit(rec.fit, &cb, &out), 0);
+        EXPECT_EQ(s.steps, "d1d2rrd1d2rr");
+        ev4350(out);
+        Script failing;
+        failing.discont_status = 5;
+        g_script = &failing;
+        EXPECT_EQ(CNSTR_FIT_iterative_cnstr_fit(rec.fit, &cb, &out), 5);
+        EXPECT_EQ(failing.steps, "d1d2");
+        EXPECT_EQ(out, failing.last_completed);
+        ev4350(out);
+        // Without the first refinement the first discontinuity call-back suffices.
+        cb.refine_fn_1 = nullptr;
+        Script only_discont;
+        g_script = &only_discont;
+        only_discont.stop_at = 1;
+        EXPECT_EQ(CNSTR_FIT_iterative_cnstr_fit(rec.fit, &cb, &out), 0);
+        ev4350(out);
+        cb.discont_fn_1 = nullptr;
+        cb.discont_fn_2 = nullptr;
+    }
     EXPECT_EQ(CNSTR_FIT_iterative_cnstr_fit(rec.fit, &cb, &out), 2);
 }
 

@@ -11,6 +11,7 @@
 #include "calculus/records.h"
 #include "numerics/ffm_bspline_fit.h"
 #include "testsupport/bspline_reference.h"
+#include "testsupport/records.h"
 #include "testsupport/system_allocations.h"
 
 using testsupport::CoxDeBoor;
@@ -304,8 +305,7 @@ BCURVE_DATA* section_with_poles(const std::vector<double>& xyzw) {
 // the folded curve passes through every section's poles at its parameter.
 TEST(LoftFitPeriodic, InterpolatesAsManySectionsAsIndependentPoles) {
     const int order = 4, u = 6;
-    std::vector<double> U;  // uniform periodic vector of u + 2 order - 1 knots
-    for (int i = 0; i < u + 2 * order - 1; ++i) U.push_back(double(i - (order - 1)) / u);
+    const std::vector<double> U = testsupport::PeriodicKnots(u, order);
     std::vector<double> params;
     for (int i = 0; i < u; ++i) params.push_back((i + 0.3) / u);
 
@@ -344,8 +344,7 @@ TEST(LoftFitPeriodic, InterpolatesAsManySectionsAsIndependentPoles) {
 
 TEST(LoftFitPeriodic, PoleWithoutSectionFails) {
     const int order = 3, u = 6;
-    std::vector<double> U;
-    for (int i = 0; i < u + 2 * order - 1; ++i) U.push_back(double(i - (order - 1)) / u);
+    const std::vector<double> U = testsupport::PeriodicKnots(u, order);
     // Every section in the first span: independent poles far from it get nothing.
     std::vector<double> params = {0.01, 0.05, 0.1, 0.12};
     std::vector<BCURVE_DATA*> sections;
@@ -357,8 +356,7 @@ TEST(LoftFitPeriodic, PoleWithoutSectionFails) {
 
     // Four sections for four independent poles, two of them at one parameter:
     // every pole is seen, but the matrix has rank 3.
-    std::vector<double> U4;
-    for (int i = 0; i < 4 + 2 * 4 - 1; ++i) U4.push_back(double(i - 3) / 4);
+    const std::vector<double> U4 = testsupport::PeriodicKnots(4, 4);
     const std::vector<double> twice = {0.1, 0.35, 0.35, 0.8};
     EXPECT_EQ(
         loft_fit_periodic(sections.data(), 4, 4, U4.data(), static_cast<int>(U4.size()), 0, twice.data(), out.data()),

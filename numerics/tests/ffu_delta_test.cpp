@@ -125,6 +125,32 @@ TEST(FfuDelta, UniformParametersOfAnOpenDirection) {
         }
 }
 
+// Uniform parameters of a periodic direction: with d = 3 leading negative
+// knots the independent run starts at pole d / 2 = 1 and its parameters are
+// i / 5 (i = 1 .. 6); pole 0 is pole 6 wrapped. Method 0 then subtracts the
+// base's positions there, and the wrapped poles copy the independent ones.
+TEST(FfuDelta, UniformParametersOfAPeriodicDirection) {
+    Surface base(periodic_u(2.0)), s(periodic_u(2.5));
+    const auto before = poles_of(s.get());
+    FFU_delta_options_s o = options(0, 0, 60, 0);
+    FFU_delta_decomposition(base.get(), s.get(), &o);
+    const int nu = s->num_poles_u;
+    for (int j = 0; j < s->num_poles_v; ++j)
+        for (int i = 1; i <= 6; ++i) {
+            SCOPED_TRACE(testing::Message() << i << " " << j);
+            const double uv[2] = {i / 5.0, j / 3.0};
+            SRF_VALUE at{};
+            ASSERT_EQ(ev4300(base.get(), 0, uv, &at), 0);
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(s->poles[j][4 * i + c], before[4 * (j * nu + i) + c] - at.position[c], 1e-12);
+        }
+    for (int j = 0; j < s->num_poles_v; ++j)
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_EQ(s->poles[j][c], s->poles[j][4 * 6 + c]);
+            EXPECT_EQ(s->poles[j][4 * 7 + c], s->poles[j][4 * 1 + c]);
+        }
+}
+
 // A surface measured against itself: the control net (Greville parameters of
 // the same knots) and the re-interpolation in its own spline space give back
 // its own poles, so every delta is zero.
@@ -248,6 +274,26 @@ TEST(FfuDelta, CollapsedEdgeOfTheBase) {
         }
         FFU_delta_reconstruction(base.get(), s.get(), &o);
         EXPECT_LT(max_difference(poles_of(s.get()), before), 1e-12);
+    }
+}
+
+// The bilinear base (2u + v, u v, 0) has parallel partials at its corner
+// (0, 0): Su = (2, 0, 0), Sv = (1, 0, 0). From version 60 the shorter, Sv,
+// gives way to the twist Suv = (0, 1, 0) and N = Su x Suv / 1.5; below 60
+// the frame is singular and the delta stays global.
+TEST(FfuDelta, ParallelPartialsOfTheBase) {
+    const std::vector<double> k = {0, 0, 1, 1};
+    Surface base(MakeSurface(2, 2, k, k, {{0, 0, 0, 1}, {2, 0, 0, 1}, {1, 0, 0, 1}, {3, 1, 0, 1}}));
+    struct Case {
+        int version;
+        double delta[3];
+    } cases[] = {{59, {2, 3, 4}}, {60, {1, 3, 3}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        Surface s(MakeSurface(2, 2, k, k, {{2, 3, 4, 1}, {2, 0, 1, 1}, {1, 0, 1, 1}, {3, 1, 1, 1}}));
+        FFU_delta_options_s o = options(0, 1, c.version);
+        FFU_delta_decomposition(base.get(), s.get(), &o);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(s->poles[0][i], c.delta[i], 1e-12);
     }
 }
 

@@ -213,6 +213,19 @@ TEST_F(FfuMovePoleMoves, FactorsFromTargetsDragRatiosAndFits) {
     EXPECT_NEAR(along2, 0.0, 1e-9);
     EXPECT_NEAR(along3, 0.0, 1e-9);
 
+    // Dragging P2 with a fitted l: the target 0.3 (P1 - P0) beyond P2 gives h,
+    // and the moved P3 is as near its old place as G3 lets it be.
+    const Point3 target2{p[2].x + 0.3 * (p[1].x - p[0].x), p[2].y + 0.3 * (p[1].y - p[0].y),
+                         p[2].z + 0.3 * (p[1].z - p[0].z)};
+    FFU_move_pole_calc_factors(2, 4, true, true, 1, &p[0], &p[1], &p[2], &p[3], m, r2, r3, 0.0, &target2, true, f);
+    EXPECT_NEAR(f[1], r2 * 0.3, 1e-12);
+    const double hl[2] = {f[1], f[2]};
+    FFU_move_pole_c2(p, m, hl, 4, true, b, c);
+    along3 = 0;
+    for (int k = 0; k < 3; ++k) along3 += (p[3].data()[k] - c[k]) * d1.v[k];
+    EXPECT_NEAR(along3, 0.0, 1e-9);
+    EXPECT_NE(f[2], 0.0);
+
     // P1 on P0: no tangent, no direction; the factors stay finite.
     Point3 same[4] = {p[0], p[0], p[2], p[3]};
     FFU_move_pole_calc_factors(1, 4, true, true, 1, &same[0], &same[1], &same[2], &same[3], m, r2, r3, 0.0, &target,

@@ -205,6 +205,18 @@ TEST(FfuRecords, CompatibleSurfaces) {
     EXPECT_EQ(std::vector<double>(b->knots_u, b->knots_u + b->num_knots_u), expected);
     EXPECT_EQ(a->num_knots_v, 6);
 
+    // The same in v: the v knot vectors gain each other's knots, u stays.
+    const std::vector<double> ku = {0, 0, 0, 1, 1, 1};
+    BSURF_DATA* va = surface(3, 4, ku, {0, 0, 0, 0, 0.5, 1, 1, 1, 1});
+    BSURF_DATA* vb = surface(3, 4, ku, {0, 0, 0, 0, 0.25, 1, 1, 1, 1});
+    BSURF_DATA* in_v[2] = {va, vb};
+    ASSERT_EQ(FFU_make_BSURFs_compatible(2, in_v, false), 0);
+    for (BSURF_DATA* s : in_v) {
+        EXPECT_EQ(std::vector<double>(s->knots_v, s->knots_v + s->num_knots_v), expected);
+        EXPECT_EQ(s->num_knots_u, 6);
+        ev4350(s);
+    }
+
     // A target within 1e-6 of an existing interior knot is that knot.
     BSURF_DATA* near = surface(4, 3, {0, 0, 0, 0, 0.5000005, 1, 1, 1, 1}, kv);
     BSURF_DATA* d = surface(4, 3, {0, 0, 0, 0, 0.5, 1, 1, 1, 1}, kv);
@@ -291,5 +303,9 @@ TEST(FfuRecords, MoveTheStartOfAClosedCurve) {
         for (int k = 0; k < 3; ++k) EXPECT_NEAR(a[k], b[k], 1e-9) << s;
     }
     evcrvf(same);
+    // Freeing the old curve is the call's when asked: the balance holds.
+    CALC_CURVE_struct_s* moved = c;
+    ASSERT_EQ(FFU_reparameterize_closed_curve(&c, 0.25, true), 0);
+    EXPECT_NE(c, moved);
     evcrvf(c);
 }

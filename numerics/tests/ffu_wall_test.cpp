@@ -36,20 +36,23 @@ TEST(FfuWall, RegenerateSewsTheBodysFaces) {
 // A point 0.005 off the wall along its normal is on it under both rules; one
 // 0.005 off an edge at 45 degrees to both faces' normals is off it below
 // version 62 (more than a degree off the normal) and on it from 62 (within
-// 0.01).
+// 0.01); one 0.0005 off that edge is on it below 62 as well (within 0.001).
 TEST(FfuWall, OnWallRulesOfTheFittingVersions) {
     const int sphere = SolidSphereMm(50), block = SolidBlockMm(10);
     // (Points off the sphere's poles, where its parameterisation collapses.)
     const double along[3] = {0.6 * 50.005, 0, 0.8 * 50.005};
     const double h = 0.005 / std::sqrt(2.0);
     const double beside[3] = {10 + h, 5, 10 + h};
+    // 0.0005 off the edge at 45 degrees: within 0.001, on the wall below 62 too.
+    const double hn = 0.0005 / std::sqrt(2.0);
+    const double near_edge[3] = {10 + hn, 5, 10 + hn};
     struct Case {
         int version, body;
         const double* point;
         int on_wall;
     };
     for (Case c : {Case{61, sphere, along, 1}, Case{62, sphere, along, 1}, Case{61, block, beside, 0},
-                   Case{62, block, beside, 1}}) {
+                   Case{62, block, beside, 1}, Case{61, block, near_edge, 1}}) {
         SCOPED_TRACE(testing::Message() << c.version << " " << (c.point == along ? "along" : "beside"));
         FittingVersion version(c.version);
         SRF_VALUE v{};
@@ -105,7 +108,8 @@ TEST(FfuWall, PlaneCutCurvatureOfASphere) {
 
     const double phi = M_PI / 3;
     const Vector3 m{std::sin(phi), std::cos(phi), 0};
-    ASSERT_EQ(FFU_compute_plane_cut_wall_curvature(sphere, p, m, &k, &on_wall), 0);
+    // (The plane normal is given 2.5 long: the section depends on its direction only.)
+    ASSERT_EQ(FFU_compute_plane_cut_wall_curvature(sphere, p, Vector3{2.5 * m.x, 2.5 * m.y, 0}, &k, &on_wall), 0);
     // Circle centre: the sphere's centre projected onto the plane through p.
     const double d = p[0] * m.x + p[1] * m.y + p[2] * m.z;
     const double to_centre[3] = {d * m.x - p[0], d * m.y - p[1], d * m.z - p[2]};

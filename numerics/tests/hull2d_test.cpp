@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "testsupport/memory.h"
@@ -84,6 +85,28 @@ TEST_F(HullTest, Openings) {
     SM_free(op);
     SM_free(h);
 
+    // A notch in the bottom and one in the top edge: two openings. The same
+    // polyline started inside the bottom notch: the walk starts at the first
+    // hull vertex and the bottom opening runs across the end of the array.
+    const std::vector<double> notches = {0, 0, 1, 0, 2, 1, 3, 0, 4, 0, 4, 4, 3, 4, 2, 3, 1, 4, 0, 4};
+    const std::vector<double> rotated = {2, 1, 3, 0, 4, 0, 4, 4, 3, 4, 2, 3, 1, 4, 0, 4, 0, 0, 1, 0};
+    const std::pair<const std::vector<double>*, std::vector<int>> walks[] = {{&notches, {1, 3, 6, 8}},
+                                                                             {&rotated, {4, 6, 9, 1}}};
+    for (const auto& [poly, expected] : walks) {
+        h = nullptr;
+        const int c = HULL2D_find_hull(poly->data(), 10, &h);
+        HULL2D_find_openings(h, c, poly->data(), 10, 1e-6, &count, &op);
+        EXPECT_EQ(testsupport::TakeHostArray(op, 2 * count), expected);
+        SM_free(h);
+    }
+
+    // A hull vertex given twice (the corner (4, 0) repeated): the walk steps
+    // over the edge of no direction and goes on round the polyline.
+    const std::vector<double> doubled = {0, 0, 1, 0, 2, 1, 3, 0, 4, 0, 4, 0, 4, 4, 3, 4, 2, 3, 1, 4, 0, 4};
+    const int doubled_hull[5] = {0, 4, 5, 6, 10};
+    HULL2D_find_openings(doubled_hull, 5, doubled.data(), 11, 1e-6, &count, &op);
+    EXPECT_EQ(testsupport::TakeHostArray(op, 2 * count), (std::vector<int>{1, 3, 7, 9}));
+
     // Every point on a hull edge: no opening, null array.
     const std::vector<double> square = {0, 0, 1, 0, 2, 0, 2, 2, 1, 2, 0, 2};
     h = nullptr;
@@ -123,9 +146,24 @@ TEST_F(HullTest, ClassifyOpenings) {
     const std::vector<double> under = {0, 0, 1, -1, -1, -2, 5, -2, 4, 0};
     EXPECT_EQ(HULL2D_classify_openings(0, 4, under.data(), 5, 10, 0.5, 1, &angle, ext, turn), 0);
 
+    // A side leaning 0.5 degrees back against the chord: within an angle
+    // tolerance of 1 it is steep, with none it is an undercut.
+    const double lean = 0.5 * M_PI / 180.0;
+    const std::vector<double> leaning = {0, 0, -2 * std::sin(lean), -2 * std::cos(lean), 4, -2, 4, 0};
+    EXPECT_EQ(HULL2D_classify_openings(0, 3, leaning.data(), 4, 10, 0.5, 1, &angle, ext, turn), 1);
+    EXPECT_EQ(HULL2D_classify_openings(0, 3, leaning.data(), 4, 10, 0.5, 0, &angle, ext, turn), 0);
+
     // A shallow V: neither steep nor undercut.
     const std::vector<double> shallow = {0, 0, 2, -0.5, 4, 0};
     EXPECT_EQ(HULL2D_classify_openings(0, 2, shallow.data(), 3, 10, 0.5, 1, &angle, ext, turn), 2);
+    // Its turning: down by a = atan(1/4) from the chord (the maximum, at the
+    // first point), then up by 2a (the minimum -a, at the end).
+    const double a = std::atan(0.25) * 180.0 / M_PI;
+    EXPECT_NEAR(turn[0], a - 90.0, 1e-9);
+    EXPECT_NEAR(turn[1], -a + 90.0, 1e-9);
+    EXPECT_NEAR(angle, 180.0 - 2.0 * a, 1e-9);
+    EXPECT_EQ(ext[0], 0);
+    EXPECT_EQ(ext[1], 2);
 }
 
 TEST_F(HullTest, IntersectRays) {

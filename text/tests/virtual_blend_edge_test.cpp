@@ -27,6 +27,7 @@
 #include "blend_fixture.h"
 #include "automation/ja_curve_collection.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_class.h"
 #include "bedrock/om_undo.h"
 #include "calculus/evaluator.h"
 #include "curves/WireFrame_VirtualBlendEdgeParms.h"
@@ -734,3 +735,31 @@ TEST_F(VirtualBlendEdgeTest, VisibilityHidesTheCurveWithItsOccurrencesAndShowsIt
 }
 
 }  // namespace
+
+// The definition's own setters: the construction faces append at their length
+// and refuse any index beyond it; the two trim objects take indices 0 and 1
+// only. The transient switches start shown and not closed.
+TEST_F(VirtualBlendEdgeTest, DefinitionSettersAppendConstructionFacesAndTakeTwoTrimObjects) {
+    auto* parms = static_cast<VirtualBlendEdgeParms*>(OM_create_object(Orvo::WireFrame::VirtualBlendEdgeParmsClassId));
+    EXPECT_TRUE(parms->GetDisplay());
+    EXPECT_FALSE(parms->IsPeriodicBlend());
+    EXPECT_EQ(parms->GetNumConstructionFaces(), 0);
+    EXPECT_EQ(testsupport::CodeOf([&] { parms->SetConstructionFace(1, part); }), Orvo::OM::kIndexOutOfRangeError);
+    EXPECT_EQ(testsupport::CodeOf([&] { parms->SetConstructionFace(-1, part); }), Orvo::OM::kIndexOutOfRangeError);
+    parms->SetConstructionFace(0, part);
+    ASSERT_EQ(parms->GetNumConstructionFaces(), 1);
+    EXPECT_EQ(parms->GetConstructionFace(0), part);
+    EXPECT_EQ(testsupport::CodeOf([&] { parms->SetConstructionFace(2, part); }), Orvo::OM::kIndexOutOfRangeError);
+    EXPECT_EQ(parms->GetNumConstructionFaces(), 1);
+    parms->SetNumConstructionFaces(3);
+    EXPECT_EQ(parms->GetNumConstructionFaces(), 3);
+
+    Orvo::WireFrame::TerminalObject* end = Orvo::WireFrame::CreateTerminalObject(
+        NULL_TAG, Orvo::WireFrame::IntersectionType_e{}, 0.5, 1e10);
+    parms->SetTrimObject(1, end);
+    EXPECT_EQ(parms->GetTrimObject(1), end);
+    for (int index : {2, -1})
+        EXPECT_EQ(testsupport::CodeOf([&] { parms->SetTrimObject(index, end); }), Orvo::OM::kIndexOutOfRangeError)
+            << index;
+    OM_delete_object(parms);
+}

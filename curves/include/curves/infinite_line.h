@@ -19,6 +19,12 @@ inline constexpr int kInfiniteLineViewType = 10;
 
 #include "docu/rm.h"
 
+namespace Orvo::WireFrame {
+// Sets the work part's creation display data of lines from the display table's
+// entry of infinite lines (entity type 3, subtype 2).
+void SetInfiniteLineCreationDisplayDefaults();
+}  // namespace Orvo::WireFrame
+
 // The entity check of lines (type 3): an infinite line answers its own check
 // (InfiniteLine::check_validity), other lines pass.
 OM_check_status_t INFINITE_LINE_check_entity(tag_t line, OM_check_control_s* control, void* clientData);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bedrock/memory.h"
+#include "docu/display_table.h"
 #include "docu/update.h"
 #include "docu_internal.h"
 
@@ -312,6 +313,34 @@ bool RM_ask_creation_display_data(tag_t part, int type, int values[RM_CREATION_D
     if (it == CreationDisplayData().end()) return false;
     std::copy(it->second.begin(), it->second.end(), values);
     return true;
+}
+
+namespace {
+
+std::map<std::pair<int, int>, std::array<int, RM_CREATION_DISPLAY_VALUES>>& DisplayTable() {
+    static std::map<std::pair<int, int>, std::array<int, RM_CREATION_DISPLAY_VALUES>> table;
+    return table;
+}
+
+}  // namespace
+
+void RM_set_display_table_entry(int type, int subtype, const int values[RM_CREATION_DISPLAY_VALUES]) {
+    std::copy(values, values + RM_CREATION_DISPLAY_VALUES, DisplayTable()[{type, subtype}].begin());
+}
+
+void RM_ask_display_table_entry(int type, int subtype, int values[RM_CREATION_DISPLAY_VALUES]) {
+    const auto it = DisplayTable().find({type, subtype});
+    if (it == DisplayTable().end()) {
+        std::fill(values, values + RM_CREATION_DISPLAY_VALUES, -1);
+        return;
+    }
+    std::copy(it->second.begin(), it->second.end(), values);
+}
+
+void RM_set_creation_display_data_from_table_entry(tag_t part, int type, int subtype, int) {
+    int values[RM_CREATION_DISPLAY_VALUES];
+    RM_ask_display_table_entry(type, subtype, values);
+    RM_set_creation_display_data_allowing_new_default(part, type, values);
 }
 
 int RM_ask_layer(tag_t tag) { return Entity(tag)->m_layer; }

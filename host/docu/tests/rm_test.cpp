@@ -13,6 +13,7 @@
 #include "bedrock/memory.h"
 #include "bedrock/om_undo.h"
 #include "bedrock/ustring.h"
+#include "docu/display_table.h"
 #include "docu/errors.h"
 #include "docu/es.h"
 #include "docu/jautl.h"
@@ -474,6 +475,26 @@ TEST_F(Rm, TransientModificationMarkAndWidth) {
     EXPECT_EQ(data.color, 5);
     EXPECT_EQ(data.width, 2);
     EXPECT_EQ(data.density, 4);
+}
+
+// The display table keeps entries by type and subtype; a part takes an entry as
+// its creation display data of the type, -1 throughout for an entry never set.
+// A tag of no part is refused.
+TEST_F(Rm, CreationDisplayDataFromTheDisplayTable) {
+    int values[RM_CREATION_DISPLAY_VALUES] = {};
+    RM_ask_display_table_entry(31, 7, values);
+    for (int v : values) EXPECT_EQ(v, -1);
+    const int entry[RM_CREATION_DISPLAY_VALUES] = {3, 1, 2, -1, 9};
+    RM_set_display_table_entry(31, 7, entry);
+    EXPECT_FALSE(RM_ask_creation_display_data(part, 31, values));
+    RM_set_creation_display_data_from_table_entry(line, 31, 7, 0);
+    ASSERT_TRUE(RM_ask_creation_display_data(part, 31, values));
+    for (int i = 0; i < RM_CREATION_DISPLAY_VALUES; ++i) EXPECT_EQ(values[i], entry[i]) << i;
+    RM_set_creation_display_data_from_table_entry(part, 31, 8, 0);
+    ASSERT_TRUE(RM_ask_creation_display_data(part, 31, values));
+    for (int v : values) EXPECT_EQ(v, -1);
+    EXPECT_EQ(testsupport::CodeOf([&] { RM_set_creation_display_data_from_table_entry(NULL_TAG, 31, 7, 0); }),
+              DOCU_ERR_BAD_ARGUMENT);
 }
 
 // Journal identifiers name an entity by its type and place among the part's

@@ -33,7 +33,9 @@ void FFU_move_pole_c0(const Orvo::Math::Point3 poles[4], const Orvo::Math::Vecto
 void FFU_move_pole_c1(const Orvo::Math::Point3 poles[4], const double matrix[4][4], const double factors[3], int order,
                       bool keep_g2, bool keep_g3, double new_p1[3], double new_p2[3], double new_p3[3]);
 
-// Drag of the curvature pole P2 with factors (h, l).
+// Drag of the curvature pole P2 with factors (h, l). Without G3 (or below order
+// 4) the new P3 is the old P3, as in the other drags: an output named the new
+// third pole never sends that pole to the origin.
 void FFU_move_pole_c2(const Orvo::Math::Point3 poles[4], const double matrix[4][4], const double factors[2], int order,
                       bool keep_g3, double new_p2[3], double new_p3[3]);
 

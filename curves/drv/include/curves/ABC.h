@@ -280,15 +280,15 @@ class CURVE_ABC_parms : public Orvo::WireFrame::CurveParms {
     static int& ThisClassId;
 
     // Attribute identifiers, bound at registration.
-    static Orvo::OM::AttributeId last_solved_start_angleAttId;  // 501, double: start angle of the last solved arc (of the complement when complement is set)
-    static Orvo::OM::AttributeId last_solved_end_angleAttId;  // 502, double: end angle of the last solved arc
-    static Orvo::OM::AttributeId m_distanceToleranceAttId;  // 503, double: distance tolerance handed to the constraint solver
-    static Orvo::OM::AttributeId constraintsAttId;  // 504, subobject[variable]: the constraints
-    static Orvo::OM::AttributeId plane_dataAttId;  // 505, subobject: the support plane
-    static Orvo::OM::AttributeId extn_dataAttId;  // 506, subobject[2]: extension at the start (0) and at the end (1); either may be null
-    static Orvo::OM::AttributeId complementAttId;  // 507, logical: the arc is the complement of the solved arc
-    static Orvo::OM::AttributeId is_closedAttId;  // 508, logical: the arc is a full circle
-    static Orvo::OM::AttributeId m_is_arc_flippedAttId;  // 509, logical: the solved arc runs against the order of its defining points
+    static Orvo::OM::AttributeId last_solved_start_angleAttId;  // 507, double: start angle of the last solved arc (of the complement when complement is set)
+    static Orvo::OM::AttributeId last_solved_end_angleAttId;  // 508, double: end angle of the last solved arc
+    static Orvo::OM::AttributeId m_distanceToleranceAttId;  // 509, double: distance tolerance handed to the constraint solver
+    static Orvo::OM::AttributeId constraintsAttId;  // 501, subobject[variable]: the constraints
+    static Orvo::OM::AttributeId plane_dataAttId;  // 502, subobject: the support plane
+    static Orvo::OM::AttributeId extn_dataAttId;  // 503, subobject[2]: extension at the start (0) and at the end (1); either may be null
+    static Orvo::OM::AttributeId complementAttId;  // 504, logical: the arc is the complement of the solved arc
+    static Orvo::OM::AttributeId is_closedAttId;  // 505, logical: the arc is a full circle
+    static Orvo::OM::AttributeId m_is_arc_flippedAttId;  // 506, logical: the solved arc runs against the order of its defining points
 
     double GetLastSolvedStartAngle() const;
     void SetLastSolvedStartAngle(double value);

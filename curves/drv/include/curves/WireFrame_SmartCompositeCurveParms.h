@@ -42,7 +42,7 @@ class SmartCompositeCurveParms : public Orvo::WireFrame::CurveParms {
     // Declared by the class description; defined inline or in src/.
     // The section's single loop joined into one curve that replaces the owner's data in place; the owner's own tag is handed back (smart_composite_parms.cpp).
     SO_evaluate_status_t evaluate_curve_parms(SO_update_mode_t mode, tag_t curve, tag_t* new_curve) override;
-    // A parent was deleted: drops the curve's reference to it; false for the section itself, else true unless every parent of the section is gone.
+    // A parent was deleted: drops the curve's reference to it; false for the section itself, else true unless every parent of the section is gone; without a section the definition base answers.
     bool delete_so_link(tag_t parent) override;
     // True when the section exists and all its parents are deleted.
     bool CanMakeDumbDuringUpdate() const;

@@ -125,27 +125,27 @@ class VirtualBlendEdgeParms : public Orvo::WireFrame::CurveParms {
     static int& ThisClassId;
 
     // Attribute identifiers, bound at registration.
-    static Orvo::OM::AttributeId m_blendFaceAttId;  // 101, tag: the blend face; the only parent
+    static Orvo::OM::AttributeId m_intersectionCurveRangeAttId;  // 0x80000001, double[2], transient: parameter interval of the raw intersection curve on the kernel curve
     static Orvo::OM::AttributeId m_constructionFacesAttId;  // 102, tag[variable]: the non-blend faces the blend stands on
     static Orvo::OM::AttributeId m_trimObjectsAttId;  // 103, subobject[2]: what cuts the curve off at its start (0) and end (1)
+    static Orvo::OM::AttributeId m_blendFaceAttId;  // 101, tag: the blend face; the only parent
     static Orvo::OM::AttributeId m_displayAttId;  // 0x80000000, logical, transient: cleared while a trim face set is built; read by nothing in the library
-    static Orvo::OM::AttributeId m_intersectionCurveRangeAttId;  // 0x80000001, double[2], transient: parameter interval of the raw intersection curve on the kernel curve
     static Orvo::OM::AttributeId m_periodicBlendAttId;  // 0x80000002, logical, transient: the blend face closes on itself
 
-    tag_t GetBlendFace() const;
-    void SetBlendFace(tag_t value);
+    double GetIntersectCurveRange(int index) const;
+    void SetIntersectCurveRange(int index, double value);
+    void GetIntersectionCurveRange(double values[2]) const;
+    void SetIntersectionCurveRange(const double values[2]);
     int GetNumConstructionFaces() const;
     void SetNumConstructionFaces(int length);
     tag_t GetConstructionFace(int index) const;
     void SetConstructionFace(int index, tag_t value);
     TerminalObject* GetTrimObject(int index) const;
     void SetTrimObject(int index, TerminalObject* value);
+    tag_t GetBlendFace() const;
+    void SetBlendFace(tag_t value);
     bool GetDisplay() const;
     void SetDisplay(bool value);
-    double GetIntersectCurveRange(int index) const;
-    void SetIntersectCurveRange(int index, double value);
-    void GetIntersectionCurveRange(double values[2]) const;
-    void SetIntersectionCurveRange(const double values[2]);
     bool IsPeriodicBlend() const;
 
     // Declared by the class description; defined inline or in src/.
@@ -212,11 +212,11 @@ class VirtualBlendEdgeParms : public Orvo::WireFrame::CurveParms {
     static std::size_t SizeOfVirtualBlendEdgeParmsCallback(void* object);
 
     // The object manager's storage of the attributes (offsets in the attribute table).
-    tag_t m_blendFace;
+    double m_intersectionCurveRange[2];
     Orvo::OM::VarArray m_constructionFaces;
     Orvo::OM::Object* m_trimObjects[2];
+    tag_t m_blendFace;
     bool m_display;
-    double m_intersectionCurveRange[2];
     bool m_periodicBlend;
 };
 
