@@ -41,9 +41,7 @@ int JA__check_arc_angles(double start, double end) {
 }
 
 int JA__check_conic_sizes(double a, double b, int first, int second) {
-    const auto usable = [](double size) {
-        return std::isfinite(size) && std::fabs(size) >= EQ_ask_length_tolerance();
-    };
+    const auto usable = [](double size) { return std::isfinite(size) && std::fabs(size) >= EQ_ask_length_tolerance(); };
     if (!usable(a)) return first;
     return usable(b) ? 0 : second;
 }

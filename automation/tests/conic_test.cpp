@@ -196,17 +196,17 @@ TEST_F(ConicAutomation, SizesAndLimitsReadAndWritten) {
     testsupport::MakeSmart(smart);
     struct Row {
         const char* what;
+        int kind;
         std::function<int(tag_t)> write;
     };
     const Row rows[] = {
-        {"radii", [](tag_t t) { return XJA_ELLIPSE_set_radii(t, 5, 4); }},
-        {"angles", [](tag_t t) { return XJA_ELLIPSE_set_angles(t, 0.1, 0.2); }},
-        // The other kinds' writers refuse before they read the conic.
-        {"focal length", [](tag_t t) { return XJA_PARABOLA_set_focal_length(t, 2); }},
-        {"parabola DY", [](tag_t t) { return XJA_PARABOLA_set_d_y_widths(t, 1, 2); }},
-        {"semi-lengths", [](tag_t t) { return XJA_HYPERBOLA_set_semi_lengths(t, 2, 1); }},
-        {"hyperbola DY", [](tag_t t) { return XJA_HYPERBOLA_set_d_y_widths(t, 1, 2); }},
-        {"orientation",
+        {"radii", kEllipse, [](tag_t t) { return XJA_ELLIPSE_set_radii(t, 5, 4); }},
+        {"angles", kEllipse, [](tag_t t) { return XJA_ELLIPSE_set_angles(t, 0.1, 0.2); }},
+        {"focal length", kParabola, [](tag_t t) { return XJA_PARABOLA_set_focal_length(t, 2); }},
+        {"parabola DY", kParabola, [](tag_t t) { return XJA_PARABOLA_set_d_y_widths(t, 1, 2); }},
+        {"semi-lengths", kHyperbola, [](tag_t t) { return XJA_HYPERBOLA_set_semi_lengths(t, 2, 1); }},
+        {"hyperbola DY", kHyperbola, [](tag_t t) { return XJA_HYPERBOLA_set_d_y_widths(t, 1, 2); }},
+        {"orientation", kEllipse,
          [](tag_t t) {
              const Point3 at{0, 0, 0};
              const Vector3 x{1, 0, 0}, y{0, 1, 0};
@@ -215,8 +215,15 @@ TEST_F(ConicAutomation, SizesAndLimitsReadAndWritten) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        EXPECT_EQ(row.write(occurrence), JA_ERR_OCCURRENCE);
-        EXPECT_EQ(row.write(smart), JA_ERR_SMART_OBJECT);
+        const tag_t plain = row.kind == kEllipse ? ellipse : row.kind == kParabola ? parabola : hyperbola;
+        const tag_t ofKind = row.kind == kEllipse ? occurrence : testsupport::OccurrenceIn(assembly, part, plain, 10.0);
+        const tag_t smartOfKind = row.kind == kEllipse
+                                      ? smart
+                                      : New(part, row.kind, -1.0, 2.0, row.kind == kParabola ? 4.0 : 3.0,
+                                            row.kind == kParabola ? 0.0 : 2.0);
+        if (row.kind != kEllipse) testsupport::MakeSmart(smartOfKind);
+        EXPECT_EQ(row.write(ofKind), JA_ERR_OCCURRENCE);
+        EXPECT_EQ(row.write(smartOfKind), JA_ERR_SMART_OBJECT);
     }
     EXPECT_EQ(Sizes(ellipse, 0), 2.0);
     EXPECT_EQ(Sizes(smart, 0), 3.0);

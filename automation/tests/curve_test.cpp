@@ -318,6 +318,7 @@ TEST_F(CurveAutomation, InfiniteLineCreators) {
     EXPECT_EQ(type, ES_LINE_TYPE);
     EXPECT_EQ(subtype, 2);
     EXPECT_TRUE(SKET_ask_ref_bit_state(made));
+    const tag_t first = made;
 
     EXPECT_EQ(XJA_CURVES_create_paired_infinite_line(part, NULL_TAG, &made), JA_ERR_NULL_START);
     const tag_t segment = Line();
@@ -340,8 +341,8 @@ TEST_F(CurveAutomation, InfiniteLineCreators) {
         for (tag_t t = NULL_TAG; next(part, &t, &state) == 0 && t != NULL_TAG;) walked.push_back(t);
         return walked;
     };
-    EXPECT_EQ(walk(XJA_LineCollection_enumerate), (std::vector<tag_t>{made, segment, paired}));
-    EXPECT_EQ(walk(XJA_InfiniteLineCollection_enumerate), (std::vector<tag_t>{made, paired}));
+    EXPECT_EQ(walk(XJA_LineCollection_enumerate), (std::vector<tag_t>{first, segment, paired}));
+    EXPECT_EQ(walk(XJA_InfiniteLineCollection_enumerate), (std::vector<tag_t>{first, paired}));
 }
 
 // The three face-axis creators make lines on a cylinder's axis; a line given as
