@@ -29,12 +29,28 @@ const Orvo::ARC& ArcOf(tag_t arc) {
     return *static_cast<const Orvo::ARC*>(TAG_ask_pointer_of_tag(arc));
 }
 
-// The arc may be written directly: not an occurrence, and no definition computes it.
-int Writable(tag_t arc) {
+// The arc may be edited: it is no occurrence (whose values are its prototype's).
+int NotAnOccurrence(tag_t arc) {
     if (OCC_is_occurrence(arc)) return JA_ERR_OCCURRENCE;
     ArcOf(arc);
+    return 0;
+}
+
+// The arc may be rebuilt whole: no occurrence, and no definition computes it.
+int Writable(tag_t arc) {
+    if (int code = NotAnOccurrence(arc)) return code;
     if (SO_is_so(arc)) return JA_ERR_SMART_OBJECT;
     return 0;
+}
+
+// A new radius or new angles are logged as a change of the arc; the older build
+// logs neither.
+void LogRadiusOrAngles(tag_t arc) {
+#ifndef FIGUR_OLDER_BUILD
+    UPDATE_log_entity_changed(arc);
+#else
+    (void)arc;
+#endif
 }
 
 }  // namespace
@@ -59,26 +75,30 @@ int JAX_ARC_get_angles(tag_t object, double* startAngle, double* endAngle) {
     return 0;
 }
 
+// The radius and the angles are edits, not a new definition: an associative arc
+// takes them (the writer leaves its values to its definition, and the arc is
+// logged as changed so that its update recomputes them).
 int JAX_ARC_set_radius(tag_t object, double radius) {
-    if (int code = Writable(object)) return code;
+    if (int code = NotAnOccurrence(object)) return code;
     if (int code = JA__check_arc_radius(radius)) return code;
     ARC_set_radius(object, radius);
-    UPDATE_log_entity_changed(object);
+    LogRadiusOrAngles(object);
     return 0;
 }
 
 int JAX_ARC_set_angles(tag_t object, double startAngle, double endAngle) {
-    if (int code = Writable(object)) return code;
+    if (int code = NotAnOccurrence(object)) return code;
     if (int code = JA__check_arc_angles(startAngle, endAngle)) return code;
     const double angles[2] = {startAngle, endAngle};
     ARC_set_parameters(object, angles);
-    UPDATE_log_entity_changed(object);
+    LogRadiusOrAngles(object);
     return 0;
 }
 
 // The centre is given in absolute coordinates and stored in the matrix's: the
 // given matrix, or the arc's own when none is given. Radius and angles are tested
-// as the arc's other writers test them.
+// as the arc's other writers test them. The arc is logged as changed (in the
+// older build for update).
 int JAX_ARC_set_parameters_and_matrix(tag_t object, double radius, const Orvo::Math::Point3* center, double startAngle,
                                       double endAngle, tag_t matrix) {
     if (int code = Writable(object)) return code;
@@ -94,7 +114,11 @@ int JAX_ARC_set_parameters_and_matrix(tag_t object, double radius, const Orvo::M
     else
         ARC_set_data(object, data);
     CS2_activate_cs_of_object(object);
+#ifdef FIGUR_OLDER_BUILD
+    UPDATE_log_entity_to_update(object);
+#else
     UPDATE_log_entity_changed(object);
+#endif
     return 0;
 }
 

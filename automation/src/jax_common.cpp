@@ -59,6 +59,18 @@ void JA__refuse_conic_write(tag_t conic) {
     if (SO_is_so(conic)) ERROR_raise(__FILE__, __LINE__, JA_ERR_SMART_OBJECT, "Not valid for SO");
 }
 
+void JA__begin_conic_size_write(tag_t conic) {
+#ifndef FIGUR_OLDER_BUILD
+    JA__refuse_conic_write(conic);
+#endif
+}
+
+void JA__end_conic_size_write(tag_t conic) {
+#ifndef FIGUR_OLDER_BUILD
+    UPDATE_log_entity_changed(conic);
+#endif
+}
+
 namespace {
 
 // The second of a pair goes one turn on when it is not beyond the first.

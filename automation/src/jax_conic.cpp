@@ -99,9 +99,16 @@ int JAX_CONIC_get_orientation(tag_t object, Orvo::Math::Point3* center, Orvo::Ma
 // x) are refused before anything is written, as is a centre beyond the model
 // space. An arc turns about its centre onto the axes and is then moved to the
 // centre; a conic is moved and turned in one.
+//
+// The older build returns the code of an occurrence instead of raising it, takes
+// a smart conic, moves only an exact arc as an arc, and logs nothing.
 int JAX_CONIC_set_orientation(tag_t object, const Orvo::Math::Point3* center, const Orvo::Math::Vector3* xDirection,
                               const Orvo::Math::Vector3* yDirection) {
+#ifdef FIGUR_OLDER_BUILD
+    if (OCC_is_occurrence(object)) return JA_ERR_OCCURRENCE;
+#else
     JA__refuse_conic_write(object);
+#endif
     if (MACH__checking_level > 0) OM_check_tag_class(__FILE__, __LINE__, object, Orvo::CONIC::ThisClassId);
     const Orvo::Math::Vector3 perpendicular = Orvo::Math::Cross(Orvo::Math::Cross(*xDirection, *yDirection),
                                                                 *xDirection);
@@ -111,7 +118,12 @@ int JAX_CONIC_set_orientation(tag_t object, const Orvo::Math::Point3* center, co
     for (double c : {center->x, center->y, center->z})
         if (!(std::fabs(c) <= kMaxConicCoordinate)) return JA_ERR_CENTRE_TOO_FAR;
     auto* conic = static_cast<Orvo::CONIC*>(TAG_ask_pointer_of_tag(object));
-    if (IsArc(object)) {
+#ifdef FIGUR_OLDER_BUILD
+    const bool asArc = conic && conic->GetClassId() == Orvo::ARC::ThisClassId;
+#else
+    const bool asArc = IsArc(object);
+#endif
+    if (asArc) {
         double relative[3];
         JA__in_matrix_axes(axes, center->data(), relative);
         ARC_transform_arc(static_cast<Orvo::ARC*>(conic), axes);
@@ -119,7 +131,9 @@ int JAX_CONIC_set_orientation(tag_t object, const Orvo::Math::Point3* center, co
     } else {
         CONIC_transform_conic(conic, *center, axes);
     }
+#ifndef FIGUR_OLDER_BUILD
     UPDATE_log_entity_changed(object);
+#endif
     DSS_REGEN_regen_object(object);
     return 0;
 }

@@ -160,10 +160,16 @@ int JAX_CURVES_create_arc(tag_t object, const Orvo::Math::Point3* center, const 
     if (int code = JA__check_arc_angles(startAngle, endAngle)) return code;
     const tag_t part = PART_ask_part_of_object(object);
     MTX3_s m;
+#ifdef FIGUR_OLDER_BUILD
+    // The older build makes no fallback: the directions go to the repair as
+    // given, which refuses (raises) a zero x or a y along it.
+    MTX3_init_no_check(xDirection->data(), yDirection->data(), &m);
+#else
     if (!MTX3_init(xDirection->data(), yDirection->data(), &m)) {
         const Orvo::Math::Vector3 y = Orvo::Math::Cross(Orvo::Math::Cross(*xDirection, *yDirection), *xDirection);
         if (!MTX3_init(xDirection->data(), y.data(), &m)) return JA_ERR_NULL_END;
     }
+#endif
     if (!MTX3_is_ortho_normal(&m)) MTX3_ortho_normalize(&m);
     return Orvo::Core::RunUndoable([&] {
         tag_t matrix = NULL_TAG;

@@ -71,14 +71,14 @@ int JAX_ELLIPSE_get_angles(tag_t object, double* startAngle, double* endAngle) {
 // Equal angles are taken: the end goes one turn on, a full ellipse. Angles
 // that are no finite numbers are refused.
 int JAX_ELLIPSE_set_angles(tag_t object, double startAngle, double endAngle) {
-    JA__refuse_conic_write(object);
+    JA__begin_conic_size_write(object);
     if (const int refused = JA__check_ellipse_angles(startAngle, endAngle)) return refused;
     double sizes[2], parameters[2];
     const double angles[2] = {startAngle, endAngle};
     Sizes(object, sizes);
     JA__ellipse_angles_to_parameters(sizes[0], sizes[1], angles, parameters);
     es0621(&object, parameters);
-    UPDATE_log_entity_changed(object);
+    JA__end_conic_size_write(object);
     return 0;
 }
 
@@ -92,11 +92,11 @@ int JAX_ELLIPSE_get_radii(tag_t object, double* majorRadius, double* minorRadius
 
 // Signs are dropped; a radius below the length tolerance (or not finite) is refused.
 int JAX_ELLIPSE_set_radii(tag_t object, double majorRadius, double minorRadius) {
-    JA__refuse_conic_write(object);
+    JA__begin_conic_size_write(object);
     const double sizes[2] = {std::fabs(majorRadius), std::fabs(minorRadius)};
     if (const int refused = CheckRadii(sizes[0], sizes[1])) return refused;
     es0625(&object, sizes);
-    UPDATE_log_entity_changed(object);
+    JA__end_conic_size_write(object);
     return 0;
 }
 

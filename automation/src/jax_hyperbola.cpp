@@ -67,13 +67,13 @@ int JAX_HYPERBOLA_get_semi_lengths(tag_t object, double* semiTransverseLength, d
 
 // Signs are dropped; a length below the length tolerance (or not finite) is refused.
 int JAX_HYPERBOLA_set_semi_lengths(tag_t object, double semiTransverseLength, double semiConjugateLength) {
-    JA__refuse_conic_write(object);
+    JA__begin_conic_size_write(object);
     const double sizes[2] = {std::fabs(semiTransverseLength), std::fabs(semiConjugateLength)};
     if (const int refused =
             JA__check_conic_sizes(sizes[0], sizes[1], JA_ERR_HYPERBOLA_TRANSVERSE, JA_ERR_HYPERBOLA_CONJUGATE))
         return refused;
     es0625(&object, sizes);
-    UPDATE_log_entity_changed(object);
+    JA__end_conic_size_write(object);
     return 0;
 }
 
@@ -86,11 +86,11 @@ int JAX_HYPERBOLA_get_d_y_widths(tag_t object, double* minimumDY, double* maximu
 }
 
 int JAX_HYPERBOLA_set_d_y_widths(tag_t object, double minimumDY, double maximumDY) {
-    JA__refuse_conic_write(object);
+    JA__begin_conic_size_write(object);
     if (const int refused = JA__check_hyperbola_d_y(minimumDY, maximumDY)) return refused;
     const double limits[2] = {minimumDY, maximumDY};
     es0621(&object, limits);
-    UPDATE_log_entity_changed(object);
+    JA__end_conic_size_write(object);
     return 0;
 }
 

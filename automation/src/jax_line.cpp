@@ -52,7 +52,9 @@ int JAX_LINE_set_endpoints(tag_t object, const Orvo::Math::Point3* startPoint, c
     if (coincide) return JA_ERR_SAME_END_POINTS;
     CS2_activate_cs_of_object(object);
     LINE_set_end_points(object, *startPoint, *endPoint);
+#ifndef FIGUR_OLDER_BUILD  // the older build leaves the sketcher's half-spaces alone
     Orvo::Sketch::UpdateDimHalfSpaceOfLine(object);
+#endif
     UPDATE_log_entity_to_update(object);
     return 0;
 }

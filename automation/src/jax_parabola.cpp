@@ -54,7 +54,7 @@ int JAX_PARABOLA_get_maximum_d_y(tag_t object, double* maximumDY) {
 // The sign is dropped; a focal length of zero is refused (so is one that is no
 // number).
 int JAX_PARABOLA_set_focal_length(tag_t object, double focalLength) {
-    JA__refuse_conic_write(object);
+    JA__begin_conic_size_write(object);
     const double f = std::fabs(focalLength);
     int zero = 0;
     if (!std::isfinite(f) || h805(f, 0.0, 0, &zero)) return JA_ERR_FOCAL_LENGTH;
@@ -62,7 +62,7 @@ int JAX_PARABOLA_set_focal_length(tag_t object, double focalLength) {
     es0615(&object, sizes);
     sizes[0] = kSizePerFocalLength * f;
     es0625(&object, sizes);
-    UPDATE_log_entity_changed(object);
+    JA__end_conic_size_write(object);
     return 0;
 }
 
@@ -77,11 +77,11 @@ int JAX_PARABOLA_get_d_y_widths(tag_t object, double* minimumDY, double* maximum
 // The two values must be finite and differ beyond the number tolerance; either
 // order is taken.
 int JAX_PARABOLA_set_d_y_widths(tag_t object, double minimumDY, double maximumDY) {
-    JA__refuse_conic_write(object);
+    JA__begin_conic_size_write(object);
     if (const int refused = CheckWidths(minimumDY, maximumDY)) return refused;
     const double limits[2] = {minimumDY, maximumDY};
     es0621(&object, limits);
-    UPDATE_log_entity_changed(object);
+    JA__end_conic_size_write(object);
     return 0;
 }
 

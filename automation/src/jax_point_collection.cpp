@@ -217,7 +217,7 @@ int JAX_POINT_COLLECTION_create_point_sphere_center(tag_t object, tag_t spherica
 }
 
 // The identifier names an object of the part; anything but a point is not found
-// (the null tag).
+// (the result null), and no object at all leaves the result as it was.
 int JAX_POINT_COLLECTION_find_object(tag_t object, const TEXT_s* journalIdentifier, tag_t* found) {
     return JA__find_entity(object, journalIdentifier, ES_POINT_TYPE, -1, found);
 }

@@ -29,6 +29,7 @@
 #include "curves/conic_services.h"
 #include "curves/smart_composite.h"
 #include "docu/so.h"
+#include "docutools/bcurve_makers.h"
 #include "docu/es.h"
 #include "docu/part.h"
 #include "docu/update.h"
@@ -195,12 +196,17 @@ TEST_F(ConicAutomation, SizesAndLimitsReadAndWritten) {
     testsupport::MakeSmart(smart);
     struct Row {
         const char* what;
+        int kind;
         std::function<int(tag_t)> write;
     };
     const Row rows[] = {
-        {"radii", [](tag_t t) { return XJA_ELLIPSE_set_radii(t, 5, 4); }},
-        {"angles", [](tag_t t) { return XJA_ELLIPSE_set_angles(t, 0.1, 0.2); }},
-        {"orientation",
+        {"radii", kEllipse, [](tag_t t) { return XJA_ELLIPSE_set_radii(t, 5, 4); }},
+        {"angles", kEllipse, [](tag_t t) { return XJA_ELLIPSE_set_angles(t, 0.1, 0.2); }},
+        {"focal length", kParabola, [](tag_t t) { return XJA_PARABOLA_set_focal_length(t, 2); }},
+        {"parabola DY", kParabola, [](tag_t t) { return XJA_PARABOLA_set_d_y_widths(t, 1, 2); }},
+        {"semi-lengths", kHyperbola, [](tag_t t) { return XJA_HYPERBOLA_set_semi_lengths(t, 2, 1); }},
+        {"hyperbola DY", kHyperbola, [](tag_t t) { return XJA_HYPERBOLA_set_d_y_widths(t, 1, 2); }},
+        {"orientation", kEllipse,
          [](tag_t t) {
              const Point3 at{0, 0, 0};
              const Vector3 x{1, 0, 0}, y{0, 1, 0};
@@ -209,8 +215,15 @@ TEST_F(ConicAutomation, SizesAndLimitsReadAndWritten) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        EXPECT_EQ(row.write(occurrence), JA_ERR_OCCURRENCE);
-        EXPECT_EQ(row.write(smart), JA_ERR_SMART_OBJECT);
+        const tag_t plain = row.kind == kEllipse ? ellipse : row.kind == kParabola ? parabola : hyperbola;
+        const tag_t ofKind = row.kind == kEllipse ? occurrence : testsupport::OccurrenceIn(assembly, part, plain, 10.0);
+        const tag_t smartOfKind = row.kind == kEllipse
+                                      ? smart
+                                      : New(part, row.kind, -1.0, 2.0, row.kind == kParabola ? 4.0 : 3.0,
+                                            row.kind == kParabola ? 0.0 : 2.0);
+        if (row.kind != kEllipse) testsupport::MakeSmart(smartOfKind);
+        EXPECT_EQ(row.write(ofKind), JA_ERR_OCCURRENCE);
+        EXPECT_EQ(row.write(smartOfKind), JA_ERR_SMART_OBJECT);
     }
     EXPECT_EQ(Sizes(ellipse, 0), 2.0);
     EXPECT_EQ(Sizes(smart, 0), 3.0);
@@ -239,6 +252,43 @@ TEST_F(ConicAutomation, CollectionsWalkTheirOwnKind) {
         for (tag_t t = NULL_TAG; walk(part, &t, &state) == 0 && t != NULL_TAG;) walked.push_back(t);
         EXPECT_EQ(walked, std::vector<tag_t>{only});
     }
+}
+
+// The curve collection walks type by type, lines, arcs, conics, splines,
+// whatever the order of making; a part without lines starts with its first arc,
+// a walk started with a null tag starts over whatever the state held, and a part
+// without curves ends the walk at once. The spline collection finds splines.
+TEST_F(ConicAutomation, CurveCollectionWalksByType) {
+    const double knots[4] = {0, 0, 1, 1}, poles[8] = {0, 0, 0, 1, 4, 1, 0, 1};
+    tag_t spline = NULL_TAG;
+    ASSERT_EQ(BC_create_bcurve(2, 2, knots, poles, &spline), 0);
+    const tag_t ellipse = New(part, kEllipse, 0.0, M_PI, 3, 2);
+    const double data[6] = {0.0, M_PI, 0, 0, 0, 2};
+    tag_t arc = NULL_TAG;
+    ES_create_arc_in_part(part, data, NULL_TAG, &arc);
+    const auto walk = [&](tag_t of, std::uint32_t held) {
+        JAUTL_enum_state_s state{};
+        state.words[1] = held;
+        std::vector<tag_t> walked;
+        for (tag_t t = NULL_TAG; XJA_CurveCollection_enumerate(of, &t, &state) == 0 && t != NULL_TAG;)
+            walked.push_back(t);
+        return walked;
+    };
+    EXPECT_EQ(walk(part, 0), (std::vector<tag_t>{arc, ellipse, spline}));
+    const Point3 a{0, 0, 0}, b{1, 0, 0};
+    tag_t line = NULL_TAG;
+    ASSERT_EQ(X0JA_CURVES_create_line(part, &a, &b, &line), 0);
+    EXPECT_EQ(walk(part, 3), (std::vector<tag_t>{line, arc, ellipse, spline}));
+
+    const TEXT_s first{"SPLINE(1)"};
+    tag_t found = NULL_TAG;
+    EXPECT_EQ(XJA_SPLINE_find_object(part, &first, &found), 0);
+    EXPECT_EQ(found, spline);
+
+    const tag_t empty = testsupport::NewPart("conic_no_curves");
+    EXPECT_TRUE(walk(empty, 2).empty());
+    PART_close(empty);
+    CONTEXT_set_work_part(part);
 }
 
 // The curve collection's conics: made by a matrix (with a rotation) or by

@@ -159,12 +159,21 @@ TEST_F(CurveAutomation, ArcEdits) {
     EXPECT_NE(text.find("in startAngle double 0 0\n"), std::string::npos) << text;
     EXPECT_NE(text.find("in startAngle double 2 0\n"), std::string::npos) << text;
 
-    // A smart arc and an occurrence are refused by every writer, and read as the prototype.
+    // A smart arc takes a new radius or angles as an edit (logged, its values
+    // left to its definition) but refuses new parameters; an occurrence is
+    // refused by every writer, and reads as the prototype.
     const tag_t smart = Arc();
     testsupport::MakeSmart(smart);
-    EXPECT_EQ(XJA_ARC_set_radius(smart, 3), JA_ERR_SMART_OBJECT);
-    EXPECT_EQ(XJA_ARC_set_angles(smart, 0, 1), JA_ERR_SMART_OBJECT);
+    UPDATE_clear_log();
+    EXPECT_EQ(XJA_ARC_set_radius(smart, 3), 0);
+    EXPECT_TRUE(UPDATE_is_entity_logged(smart));
+    EXPECT_EQ(XJA_ARC_set_angles(smart, 0, 1), 0);
+    XJA_ARC_get_radius(smart, &r);
+    Angles(smart, &s, &e);
+    EXPECT_EQ(r, 5);
+    EXPECT_EQ(e, kPi);
     EXPECT_EQ(X7JA_ARC_set_parameters(smart, 3, &centre, 0, 1), JA_ERR_SMART_OBJECT);
+    EXPECT_EQ(X6JA_ARC_set_parameters_and_matrix(smart, 3, &centre, 0, 1, turned), JA_ERR_SMART_OBJECT);
     const tag_t assembly = testsupport::NewPart("arc_assembly");
     const tag_t occurrence = testsupport::OccurrenceIn(assembly, part, arc, 50.0);
     ASSERT_NE(occurrence, NULL_TAG);
@@ -309,6 +318,7 @@ TEST_F(CurveAutomation, InfiniteLineCreators) {
     EXPECT_EQ(type, ES_LINE_TYPE);
     EXPECT_EQ(subtype, 2);
     EXPECT_TRUE(SKET_ask_ref_bit_state(made));
+    const tag_t first = made;
 
     EXPECT_EQ(XJA_CURVES_create_paired_infinite_line(part, NULL_TAG, &made), JA_ERR_NULL_START);
     const tag_t segment = Line();
@@ -322,6 +332,17 @@ TEST_F(CurveAutomation, InfiniteLineCreators) {
     ES_ask_coordinates_of_line(segment, ends);
     ES_ask_coordinates_of_line(paired, carrier);
     for (const double* p : {ends, ends + 3}) EXPECT_LT(h311(p, carrier, carrier + 3), 1e-9);
+
+    // The line collection walks the infinite lines among its lines; the
+    // infinite-line collection walks only them.
+    const auto walk = [&](int (*next)(tag_t, tag_t*, JAUTL_enum_state_s*)) {
+        JAUTL_enum_state_s state{};
+        std::vector<tag_t> walked;
+        for (tag_t t = NULL_TAG; next(part, &t, &state) == 0 && t != NULL_TAG;) walked.push_back(t);
+        return walked;
+    };
+    EXPECT_EQ(walk(XJA_LineCollection_enumerate), (std::vector<tag_t>{first, segment, paired}));
+    EXPECT_EQ(walk(XJA_InfiniteLineCollection_enumerate), (std::vector<tag_t>{first, paired}));
 }
 
 // The three face-axis creators make lines on a cylinder's axis; a line given as
@@ -377,6 +398,11 @@ TEST_F(CurveAutomation, FindingAndWalking) {
     found = 77;
     EXPECT_EQ(XJA_INFINITELINE_find_object(part, &secondLine, &found), JA_ERR_NOT_FOUND);
     EXPECT_EQ(found, NULL_TAG);
+    // No object of the identifier: the result is left as the caller set it.
+    const TEXT_s none{"ARC(9)"};
+    found = 77;
+    EXPECT_EQ(XJA_ARC_find_object(part, &none, &found), JA_ERR_NOT_FOUND);
+    EXPECT_EQ(found, 77u);
 
     // Lines first, then arcs; a walk restarted with a null tag starts again.
     JAUTL_enum_state_s state{};

@@ -39,8 +39,8 @@ inline constexpr double kMaxConicCoordinate = 1e12;
 
 // The object of the part (of `object`) that the journal identifier names, when
 // its entity type is `type` and, unless -1, its subtype `subtype`: 0 and its tag.
-// An object of another type: the null tag and 3520016. No object of that
-// identifier: 3520016, `found` left as it was.
+// An object of another kind: the null tag and 3520016. No object of that
+// identifier: 3520016, the result left as the caller set it.
 int JA__find_entity(tag_t object, const TEXT_s* identifier, int type, int subtype, tag_t* found);
 // 1710021 for a radius below the length tolerance (a negative one among them) or
 // not finite, else 0.
@@ -51,6 +51,11 @@ int JA__check_arc_angles(double start, double end);
 // "Not valid for occurrence", a conic whose definition computes it 3520021
 // "Not valid for SO".
 void JA__refuse_conic_write(tag_t conic);
+// What the size and limit setters of conics do before and after their write:
+// the refusals above, then the conic logged as changed. The older build's
+// setters do neither.
+void JA__begin_conic_size_write(tag_t conic);
+void JA__end_conic_size_write(tag_t conic);
 // An ellipse's limits (parameters t of the points (a cos t, b sin t)) and the
 // angles of those points seen from the centre, both ways; an end below the start
 // (within the number tolerance) goes one turn further. Angles that are no finite
