@@ -391,7 +391,7 @@ TEST_F(ProjectionsOntoFaces, NearestBoundaryPoint) {
     const Projection up = Project(POINT_project_to_surface_boundary, data, {15, 5, 10}, {0, 0, 1});
     EXPECT_TRUE(up.hit);
     ExpectNear3(up.point, 10, 5, 10, 1e-7);
-    double evaluated[3];
+    double evaluated[9];  // the point and its two derivatives
     int error = 0;
     pxeval2(&face, &up.uv[0], &up.uv[1], 1, 0, 0, nullptr, evaluated, nullptr, &error);
     ASSERT_EQ(error, 0);
