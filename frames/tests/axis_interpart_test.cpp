@@ -44,18 +44,11 @@ TEST_F(InterpartAxes, SaveAsOfTheParentsPart) {
     const tag_t inSource = AXIS_create_doubles(source.Tag(), SO_update_within_modeling, {}, {1, 0, 0});
     const tag_t moved = AXIS_create_doubles(elsewhere.Tag(), SO_update_within_modeling, {}, {1, 0, 0});
 
+    const tag_t linked = Extracted(moved, xform);
+    testsupport::ExpectSaveAsNamesOnlyTheMovedParent(Parms(Extracted(inSource, xform)), Parms(linked), moved, instance);
     int count = 0;
     tag_t* objects = nullptr;
     tag_t* instances = nullptr;
-    EXPECT_FALSE(Parms(Extracted(inSource, xform))->detect_save_as(&objects, &instances, &count));
-    EXPECT_EQ(count, 0);
-    const tag_t linked = Extracted(moved, xform);
-    EXPECT_TRUE(Parms(linked)->detect_save_as(&objects, &instances, &count));
-    ASSERT_EQ(count, 1);
-    EXPECT_EQ(objects[0], moved);
-    EXPECT_EQ(instances[0], instance);
-    SM_free(objects);
-    SM_free(instances);
 
     // A transform held in the parent's own part does not end the question (as it
     // does for an extracted direction): the interpart services still see the save-as.

@@ -73,18 +73,11 @@ TEST_F(InterpartDirections, SaveAsOfTheParentsPart) {
     const tag_t inSource = Plain(source.Tag(), {}, {1, 0, 0});
     const tag_t moved = Plain(elsewhere.Tag(), {}, {1, 0, 0});
 
+    const tag_t linked = Extracted(moved, xform);
+    testsupport::ExpectSaveAsNamesOnlyTheMovedParent(Parms(Extracted(inSource, xform)), Parms(linked), moved, instance);
     int count = 0;
     tag_t* objects = nullptr;
     tag_t* instances = nullptr;
-    EXPECT_FALSE(Parms(Extracted(inSource, xform))->detect_save_as(&objects, &instances, &count));
-    EXPECT_EQ(count, 0);
-    const tag_t linked = Extracted(moved, xform);
-    EXPECT_TRUE(Parms(linked)->detect_save_as(&objects, &instances, &count));
-    ASSERT_EQ(count, 1);
-    EXPECT_EQ(objects[0], moved);
-    EXPECT_EQ(instances[0], instance);
-    SM_free(objects);
-    SM_free(instances);
 
     // A transform held in the parent's own part ends the question (an extracted
     // axis asks the interpart services even then).

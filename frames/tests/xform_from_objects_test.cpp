@@ -331,18 +331,11 @@ TEST_F(ExtractedFramesAcrossParts, SaveAsAndReassociationOfTheSource) {
     xforms[through].sourceInstance = instance;
     const tag_t inSource = DumbIn(source.Tag()), moved = DumbIn(elsewhere.Tag());
 
+    const tag_t linked = Extracted(moved, through);
+    testsupport::ExpectSaveAsNamesOnlyTheMovedParent(Parms(Extracted(inSource, through)), Parms(linked), moved, instance);
     int count = 0;
     tag_t* objects = nullptr;
     tag_t* instances = nullptr;
-    EXPECT_FALSE(Parms(Extracted(inSource, through))->detect_save_as(&objects, &instances, &count));
-    EXPECT_EQ(count, 0);
-    const tag_t linked = Extracted(moved, through);
-    EXPECT_TRUE(Parms(linked)->detect_save_as(&objects, &instances, &count));
-    ASSERT_EQ(count, 1);
-    EXPECT_EQ(objects[0], moved);
-    EXPECT_EQ(instances[0], instance);
-    SM_free(objects);
-    SM_free(instances);
 
     count = 0;
     objects = instances = nullptr;

@@ -1,8 +1,10 @@
 // Linked objects and assembly-context transforms of interpart tests: a small
 // smart-object family whose definition names up to two sources with the transform
 // of each (its defining data), and test transforms whose assembly contexts the
-// test controls, installed as the interpart services' transform queries.
+// test controls, installed as the interpart services' transform queries. Uses GoogleTest.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <initializer_list>
 #include <map>
@@ -230,5 +232,24 @@ struct InterpartParts {
     ScratchPart assembly;
     TestTransforms xforms;
 };
+
+// The save-as question of objects extracted across parts: `staying`, whose parent
+// is still in the transform's source part, names nothing; `moving`, whose parent
+// went to another part, names that parent (`moved`) with the transform's source
+// instance (`instance`).
+template <class Parms>
+void ExpectSaveAsNamesOnlyTheMovedParent(Parms* staying, Parms* moving, tag_t moved, tag_t instance) {
+    int count = 0;
+    tag_t* objects = nullptr;
+    tag_t* instances = nullptr;
+    EXPECT_FALSE(staying->detect_save_as(&objects, &instances, &count));
+    EXPECT_EQ(count, 0);
+    EXPECT_TRUE(moving->detect_save_as(&objects, &instances, &count));
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(objects[0], moved);
+    EXPECT_EQ(instances[0], instance);
+    SM_free(objects);
+    SM_free(instances);
+}
 
 }  // namespace testsupport
