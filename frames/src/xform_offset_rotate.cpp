@@ -91,21 +91,6 @@ bool FeatureIsFromPartModule(tag_t frame) {
     return datumCsys && datumCsys->IsFromPartModule();
 }
 
-// The coordinate system whose copy in the map is `copy` (the lowest tag of
-// several); 0 when the map holds none. Only coordinate systems are copied to
-// coordinate systems, so the loaded ones are the keys to try.
-tag_t OriginalOf(const OM_tag_map& map, tag_t copy) {
-    tag_t original = NULL_TAG;
-    for (tag_t part : PART_ask_loaded_parts()) {
-        tag_t state = 0;
-        RM_cycle_entities_by_type(part, ES_CSYS_TYPE, &state);
-        for (tag_t t = RM_next_entity_of_type(part, ES_CSYS_TYPE, &state); t != NULL_TAG;
-             t = RM_next_entity_of_type(part, ES_CSYS_TYPE, &state))
-            if (map.Lookup(t) == copy && (original == NULL_TAG || t < original)) original = t;
-    }
-    return original;
-}
-
 }  // namespace
 
 namespace Orvo {
@@ -327,7 +312,7 @@ void XFORM_offset_xform_parms::ModifyParmsForPartModuleExpatriate(const OM_tag_m
     const int count = OM_ask_referencing_top_objects(TAG_ask_pointer_of_tag(frame), CSYSTEMClassId, &users);
     const tag_t placed = count == 1 ? OM_ask_object_tag(users[0]) : NULL_TAG;
     SM_free(users);
-    if (const tag_t original = placed != NULL_TAG && map ? OriginalOf(*map, placed) : NULL_TAG) SetCsys(original);
+    if (const tag_t original = placed != NULL_TAG && map ? map->KeyOf(placed) : NULL_TAG) SetCsys(original);
     SetXform(pilo);
     if (!SO_ask_modeling_update_parents(this).empty()) SO_set_modeling_update_parents(this, {feature});
     // The names of the parts of a definition's interpart parents are found when

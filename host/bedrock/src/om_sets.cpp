@@ -118,6 +118,12 @@ tag_t Orvo::OM_tag_map::Lookup(tag_t from) const {
     auto it = m_impl->map.find(from);
     return it == m_impl->map.end() ? NULL_TAG : it->second;
 }
+tag_t Orvo::OM_tag_map::KeyOf(tag_t to) const {
+    tag_t key = NULL_TAG;
+    for (const auto& [from, mapped] : m_impl->map)
+        if (mapped == to && (key == NULL_TAG || from < key)) key = from;
+    return key;
+}
 std::size_t Orvo::OM_tag_map::Size() const { return m_impl->map.size(); }
 
 OM_tag_map* OM_create_tag_map() { return new OM_tag_map(); }

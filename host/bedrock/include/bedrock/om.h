@@ -316,6 +316,8 @@ public:
     OM_tag_map& operator=(const OM_tag_map&) = delete;
     void Insert(tag_t from, tag_t to);
     tag_t Lookup(tag_t from) const;  // 0 when absent
+    // The lowest tag mapped to `to`; 0 when none is. A walk of the map.
+    tag_t KeyOf(tag_t to) const;
     std::size_t Size() const;
 private:
     struct Impl;
