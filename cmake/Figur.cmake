@@ -118,7 +118,7 @@ endfunction()
 # alone, as its object library says. A unit shares the parsing and template instantiations of the test framework
 # and the library headers among its files, which is most of a test file's compile time.
 # FIGUR_TEST_UNIT_SIZE=1 compiles every file alone.
-set(FIGUR_TEST_UNIT_SIZE 8 CACHE STRING "Test files compiled together in one unit (1: each alone)")
+set(FIGUR_TEST_UNIT_SIZE 16 CACHE STRING "Test files compiled together in one unit (1: each alone)")
 set(FIGUR_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 include(${CMAKE_CURRENT_LIST_DIR}/test_unit_rule.cmake)
 set(_FIGUR_TEST_OBJECT_PROPERTIES LINK_LIBRARIES INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS
