@@ -277,6 +277,16 @@ TEST(RebuildTerms, WeightsRangeBandWidthAndTheSeparateLayout) {
         EXPECT_FALSE(zero(s)) << "the data term stays";
         FFU_destruct_linear_system(s);
     }
+    // A record whose current surface is null makes nothing.
+    DataTerm t(1, 0, false);
+    t.current = nullptr;
+    ENERGY_WEIGHT_INFO* weights = get_default_fit_energy_weights();
+    t.sys.energy_weights = weights;
+    LINEAR_SYSTEM_INFO* s = nullptr;
+    EXPECT_EQ(REBUILD_setup_banded_ls_matrix(&t.sys, &s), -2);
+    EXPECT_EQ(REBUILD_setup_deriv_energy_matrix(&t.sys, &s), -2);
+    EXPECT_EQ(s, nullptr);
+    free_fit_energy_weights(weights);
 }
 
 // The data term of a curve fit: the rational basis of the current curve in
