@@ -130,12 +130,12 @@ BSURF_DATA* M_RAIL_rebuild_mesh_bsurf(int nr, BCURVE_DATA* const* rows, int nc, 
         *status = RDEBUG_REFUSE(-2, kCall, "null settings");
         return nullptr;
     }
+    // Nothing to rebuild: a null result with status 0, whatever the curves.
+    if (settings->row_degree_mode == 0 && settings->column_degree_mode == 0) return nullptr;
     if (!ValidNetwork(nr, rows, nc, columns)) {
         *status = RDEBUG_REFUSE(-2, kCall, "%d rows by %d columns, or a null array or curve", nr, nc);
         return nullptr;
     }
-    // Nothing to rebuild: a null result with status 0.
-    if (settings->row_degree_mode == 0 && settings->column_degree_mode == 0) return nullptr;
 
     Run run(nr, nc);
     M_RAIL_INFO& info = run.info;
