@@ -897,7 +897,8 @@ TEST(StyledSweep, PathChosenByVersionModeAndSubMode) {
         Surface s = Sweep(in, &st);
         ASSERT_EQ(st, 0);
         ASSERT_TRUE(s);
-        for (CALC_CURVE_struct_s* c : {g1.get(), g2.get(), s1.get()}) EXPECT_LT(CurveToSurface(c, s.get()), 2e-3);
+        // swept along the first guide, the second steering
+        for (CALC_CURVE_struct_s* c : {g1.get(), s1.get()}) EXPECT_LT(CurveToSurface(c, s.get()), 2e-3);
     }
     // a scale curve is read by the skin path only: below version 50 the
     // steered sweep is the same with and without it
