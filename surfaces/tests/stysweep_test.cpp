@@ -1121,10 +1121,11 @@ TEST(TouchNewton, OutcomesAndRescaling) {
     testsupport::MemoryBalance balance;
     Evaluator ea = Line(0, 0, 0, 2, 0, 0), eb = Line(1, -1, 0, 1, 1, 0), ec = Line(0, 0, 0, 1, 1, 0);
     Evaluator ed = Line(2, 0, 0, 2, 3, 0);
+    Evaluator ee = Line(0, -1, 0.5, 2, 1, 0.5);  // skew to ea at 45 degrees, 0.5 above it
     testsupport::Curve g(testsupport::MakeCurve(2, {0, 0, 1000, 1000}, {{-5, 0.6, 0, 1}, {5, 0.6, 0, 1}}));
     Evaluator eg(ev09p1(g.release())), es = Line(0, 0, 0, 0, 2, 0);
     Kernel a = Kernel::Of(ea.get()), b = Kernel::Of(eb.get()), c = Kernel::Of(ec.get()), d = Kernel::Of(ed.get());
-    Kernel guide = Kernel::Of(eg.get()), section = Kernel::Of(es.get());
+    Kernel guide = Kernel::Of(eg.get()), section = Kernel::Of(es.get()), e = Kernel::Of(ee.get());
     struct Case {
         const char* what;
         const b_spline_struct *a, *b;
@@ -1132,6 +1133,7 @@ TEST(TouchNewton, OutcomesAndRescaling) {
         int outcome;
         double x[2];
     } cases[] = {{"crossing lines", a.get(), b.get(), {0.3, 0.7}, 0, {0.5, 0.5}},
+                 {"oblique skew lines", a.get(), e.get(), {0.2, 0.8}, 0, {0.5, 0.5}},
                  {"closest at the end of the first", c.get(), d.get(), {0.5, 0.5}, 2, {1, -1}},
                  {"ranges 1000 apart", section.get(), guide.get(), {0.5, 400}, 0, {0.3, 500}}};
     for (const Case& k : cases) {
