@@ -128,8 +128,7 @@ int STYSWEEP__init_clay_sweeper(STYSWEEP_clay_params_t* params, const STYSWEEP_d
     if ((st = Extend(b, TK_extension_length)) != 0) return fail(st);
     // a given orientation curve is converted whatever the kind; only kind 4
     // traces along it
-    if (data->orientation_curve && !(params->orientation_list = ListOf(data->orientation_curve, &st)))
-        return fail(st);
+    if (data->orientation_curve && !(params->orientation_list = ListOf(data->orientation_curve, &st))) return fail(st);
     if (!(params->section = BSRF_TraceMakeBsplineFromZWedge(data->sections[0]->curve, &st))) return fail(st);
     params->section_start = params->section->start;
     params->section_end = params->section->end;

@@ -29,8 +29,8 @@
 namespace {
 
 using Orvo::Math::Distance;
-using sweep_fixtures::Cubic;
 using sweep_fixtures::Adopt;
+using sweep_fixtures::Cubic;
 using sweep_fixtures::CurveToSurface;
 using sweep_fixtures::Line;
 using sweep_fixtures::Quadratic;
