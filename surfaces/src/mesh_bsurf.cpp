@@ -107,7 +107,8 @@ bool MeasureNetworkMiss(const BSURF_DATA* surface, int nr, BCURVE_DATA* const* r
                     double whole_foot[3], whole_uv[2];
                     if (BSRF_closest_point(surface, p, nullptr, whole_foot, whole_uv) != 0) return false;
                     const double whole = std::hypot(p[0] - whole_foot[0], p[1] - whole_foot[1], p[2] - whole_foot[2]);
-                    if (whole < d) d = whole, std::copy(whole_foot, whole_foot + 3, foot), std::copy(whole_uv, whole_uv + 2, uv);
+                    if (whole < d)
+                        d = whole, std::copy(whole_foot, whole_foot + 3, foot), std::copy(whole_uv, whole_uv + 2, uv);
                 }
                 if (d > tolerance) miss->beyond = true;
                 if (d > miss->worst) miss->worst = d, std::copy(foot, foot + 3, miss->point);
@@ -130,12 +131,12 @@ BSURF_DATA* M_RAIL_rebuild_mesh_bsurf(int nr, BCURVE_DATA* const* rows, int nc, 
         *status = RDEBUG_REFUSE(-2, kCall, "null settings");
         return nullptr;
     }
+    // Nothing to rebuild: a null result with status 0, whatever the curves.
+    if (settings->row_degree_mode == 0 && settings->column_degree_mode == 0) return nullptr;
     if (!ValidNetwork(nr, rows, nc, columns)) {
         *status = RDEBUG_REFUSE(-2, kCall, "%d rows by %d columns, or a null array or curve", nr, nc);
         return nullptr;
     }
-    // Nothing to rebuild: a null result with status 0.
-    if (settings->row_degree_mode == 0 && settings->column_degree_mode == 0) return nullptr;
 
     Run run(nr, nc);
     M_RAIL_INFO& info = run.info;

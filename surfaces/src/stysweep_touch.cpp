@@ -126,7 +126,9 @@ int STYSWEEP__init_clay_sweeper(STYSWEEP_clay_params_t* params, const STYSWEEP_d
     params->touch_start = b->start;
     params->touch_end = b->end;
     if ((st = Extend(b, TK_extension_length)) != 0) return fail(st);
-    if (kind == 4 && !(params->orientation_list = ListOf(data->orientation_curve, &st))) return fail(st);
+    // a given orientation curve is converted whatever the kind; only kind 4
+    // traces along it
+    if (data->orientation_curve && !(params->orientation_list = ListOf(data->orientation_curve, &st))) return fail(st);
     if (!(params->section = BSRF_TraceMakeBsplineFromZWedge(data->sections[0]->curve, &st))) return fail(st);
     params->section_start = params->section->start;
     params->section_end = params->section->end;
@@ -146,10 +148,10 @@ void* STYSWEEP__clay_trace_setup(STYSWEEP_clay_params_t* params, BSRF_trace_s* t
     w->trace_mode = params->trace_mode;
     w->orientation_kind = params->orientation_kind;
     std::memcpy(w->fixed_vector, params->fixed_vector, sizeof w->fixed_vector);
-    w->list_count = params->orientation_list ? 3 : 2;
+    w->list_count = params->orientation_kind == 4 ? 3 : 2;
     w->lists[0] = params->guide_list;
     w->lists[1] = params->touch_list;
-    w->lists[2] = params->orientation_list;
+    w->lists[2] = w->list_count == 3 ? params->orientation_list : nullptr;
     auto degree = [](const b_spline_struct* b) {
         CurvePtr record(BSRF_TraceBsplineCurveData(b));
         return record ? record->order - 1 : 1;

@@ -67,6 +67,10 @@ constexpr double kContactStepTolerance = 1e-6;
 // large enough that the difference of the residuals is not rounding.
 constexpr double kGuideDifferenceStep = 1e-6;
 
+// Newton corrections of the touch equations all at most this small end the
+// solve as converged.
+constexpr double kNoCorrection = 1e-10;
+
 void Range(const b_spline_struct* c, double r[2]) {
     r[0] = c->start;
     r[1] = c->end;
@@ -596,24 +600,27 @@ int SolveTouch(BSRF_trace_s* trace, BSRF_trace_point_s* p, int variant) {
     double lambda = p->unknowns[0], s = p->unknowns[1];
     const double tol = w.touch_tolerance;
     Residual r;
+    // the solution: the parameters and points into the traced point, the
+    // frame into the point and the user record
+    auto solved = [&]() {
+        p->params[0] = g;
+        p->params[1] = u;
+        p->params[2] = orient;
+        p->unknowns[0] = lambda;
+        p->unknowns[1] = s;
+        std::memcpy(p->points[0], r.f.G, sizeof p->points[0]);
+        std::memcpy(p->points[1], r.C, sizeof p->points[1]);
+        std::memcpy(p->direction, r.f.T, sizeof p->direction);
+        std::memcpy(p->normal, r.f.N, sizeof p->normal);
+        std::memcpy(w.orientation, r.f.T, sizeof w.orientation);
+        std::memcpy(w.normal, r.f.N, sizeof w.normal);
+        return 0;
+    };
     for (int it = 0; it < 10; ++it) {
         if (!Evaluate(w, g, u, lambda, s, p->normal, &orient, &r, true)) return 1;
         bool met = true;
         for (double v : r.value) met = met && std::fabs(v) <= tol;
-        if (met) {
-            p->params[0] = g;
-            p->params[1] = u;
-            p->params[2] = orient;
-            p->unknowns[0] = lambda;
-            p->unknowns[1] = s;
-            std::memcpy(p->points[0], r.f.G, sizeof p->points[0]);
-            std::memcpy(p->points[1], r.C, sizeof p->points[1]);
-            std::memcpy(p->direction, r.f.T, sizeof p->direction);
-            std::memcpy(p->normal, r.f.N, sizeof p->normal);
-            std::memcpy(w.orientation, r.f.T, sizeof w.orientation);
-            std::memcpy(w.normal, r.f.N, sizeof w.normal);
-            return 0;
-        }
+        if (met) return solved();
         if (variant == 1) {
             const double h = kGuideDifferenceStep * (guide->end - guide->start);
             const double g0 = std::max(guide->start, g - h), g1 = std::min(guide->end, g + h);
@@ -635,6 +642,12 @@ int SolveTouch(BSRF_trace_s* trace, BSRF_trace_point_s* p, int variant) {
         } else {
             g += step[2];
             STYSWEEP__clamp_param(guide, &g, 0);
+        }
+        // corrections this small are the solution, within what the
+        // equations can resolve
+        if (std::max({std::fabs(step[0]), std::fabs(step[1]), std::fabs(step[2])}) <= kNoCorrection) {
+            if (!Evaluate(w, g, u, lambda, s, p->normal, &orient, &r, false)) return 1;
+            return solved();
         }
     }
     return 1;

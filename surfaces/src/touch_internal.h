@@ -22,7 +22,7 @@ struct User {
     int32_t trace_mode;        // 3
     int32_t orientation_kind;  // 0 guide tangent, 2 fixed vector, 4 orientation curve
     double fixed_vector[3];
-    int32_t list_count;                 // 2, or 3 with an orientation curve
+    int32_t list_count;                 // 2, or 3 when the orientation curve steers (kind 4)
     b_spline_list_struct* lists[3];     // guide, touch, orientation (the parameters own them)
     b_spline_struct* section;           // the extended section (owned)
     b_spline_struct* reference;         // the section in the start frame about its guide contact (owned)

@@ -165,6 +165,10 @@ TEST(MeshRebuild, RefusedInputsAndNothingToDo) {
     EXPECT_EQ(status, 0);
     EXPECT_EQ(max_error.valid, 0);
     EXPECT_EQ(max_error.deviation, -1);
+    // nothing to rebuild is decided before the curves are looked at
+    status = -1;
+    EXPECT_EQ(M_RAIL_rebuild_mesh_bsurf(1, one_row, 4, nullptr, &idle, &max_error, &status), nullptr);
+    EXPECT_EQ(status, 0);
 }
 
 // Walls given: the rebuild works on sheets sewn from them and deletes those,

@@ -100,6 +100,41 @@ TEST(SectionFrames, StraightAndCurvedSectionFrames) {
     EXPECT_NEAR(std::fabs(f[7]), 1.0, 1e-12);  // the plane y = 0
 }
 
+TEST(SectionFrames, AnchorModesSetTheLocalOrigin) {
+    testsupport::MemoryBalance balance;
+    // a section in z = 0 from (1, 0) bulging towards +y to (3, 0)
+    Evaluator section = Quadratic({1, 0, 0, 1}, {2, 1, 0, 1}, {3, 0, 0, 1});
+    struct Case {
+        int anchor_mode;
+        double first_radius, max_radius;
+    };
+    // 0: as drawn (about the world's z axis); 1: about the anchor point; 2:
+    // about the point 1.0 beside it, along derivative x Z
+    for (const Case& c : {Case{0, 1.0, 3.0}, Case{1, 0.0, 2.0}, Case{2, 1.0, -1.0}}) {
+        SCOPED_TRACE(c.anchor_mode);
+        int st = -1;
+        STYSWEEP_section_info_t* info = STYSWEEP__prepare_section(section.get(), 0, c.anchor_mode, 0.0, &st);
+        ASSERT_EQ(st, 0);
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->sample_count, 10);
+        EXPECT_NEAR(info->first_radius, c.first_radius, 1e-12);
+        if (c.max_radius > 0) {
+            EXPECT_NEAR(info->max_radius, c.max_radius, 1e-12);
+        }
+        EXPECT_EQ(info->sample_params[9], info->end_param);
+        STYSWEEP__free_section_info(info);
+    }
+    // the chord frame of the classification is the section frame
+    int kind = -1, horizontal = -1, st = -1;
+    double frame[9], expected[9];
+    STYSWEEP__get_cv_ref(section.get(), 1, &kind, &horizontal, frame, &st);
+    ASSERT_EQ(st, 0);
+    EXPECT_EQ(kind, 2);
+    EXPECT_EQ(horizontal, 0);
+    ASSERT_EQ(STYSWEEP__section_frame(section.get(), expected), 0);
+    for (int k = 0; k < 9; ++k) EXPECT_EQ(frame[k], expected[k]);
+}
+
 struct ClayCase {
     const char* what;
     P4 a, m, b;  // the section

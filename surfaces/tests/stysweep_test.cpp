@@ -29,6 +29,7 @@
 namespace {
 
 using Orvo::Math::Distance;
+using sweep_fixtures::Adopt;
 using sweep_fixtures::Cubic;
 using sweep_fixtures::CurveToSurface;
 using sweep_fixtures::Line;
@@ -108,16 +109,24 @@ TEST(SkinWork, MethodsScaleFlagAndPackedSections) {
     struct Case {
         const char* what;
         int mode, sub_mode, source, scale_option, role;
-        bool second, two_sections, planar_guide;
+        bool second, two_sections, planar_guide, fixed_vector;
         int method, scale_flag;
+        bool orientation_curve;  // one is set (a copy of the guide here)
     };
     const Case cases[] = {
-        {"two guides, scaling off", 3, 1, 0, 1, 0, true, false, false, 0, 0},
-        {"two guides, other scale option", 3, 1, 0, 5, 0, true, false, false, 0, 1},
-        {"steering curve", 2, 1, 0, 0, 0, true, false, false, 3, 1},
-        {"one section, no orientation", 1, 0, 1, 0, 0, false, false, false, 8, 1},
-        {"two sections, no orientation", 1, 0, 1, 0, 0, false, true, false, 4, 1},
-        {"planar guide, frame", 1, 1, 0, 0, 0, false, false, true, 2, 1},
+        {"two guides, scaling off", 3, 1, 0, 1, 0, true, false, false, false, 0, 0, true},
+        {"two guides, other scale option", 3, 1, 0, 5, 0, true, false, false, false, 0, 1, true},
+        {"two guides, two sections", 3, 1, 0, 0, 0, true, true, false, false, 0, 1, false},
+        {"two guides, two sections, clay sub-mode 2", 3, 2, 0, 0, 1, true, true, false, false, 0, 1, true},
+        {"two guides, no orientation kind", 3, 0, 0, 0, 0, true, false, false, false, 0, 1, false},
+        {"steering curve", 2, 1, 0, 0, 0, true, false, false, false, 3, 1, true},
+        {"steering curve, guide as orientation", 2, 1, 1, 0, 0, true, true, false, false, 3, 1, true},
+        {"one section, no orientation", 1, 0, 1, 0, 0, false, false, false, false, 8, 1, false},
+        {"two sections, no orientation", 1, 0, 1, 0, 0, false, true, false, false, 4, 1, false},
+        {"planar guide, frame", 1, 1, 0, 0, 0, false, false, true, false, 2, 1, false},
+        {"spatial guide keeps the default", 1, 1, 0, 0, 0, false, false, false, false, 4, 1, false},
+        {"fixed vector", 1, 1, 0, 0, 0, false, false, false, true, 7, 1, false},
+        {"guide as orientation curve", 1, 2, 1, 0, 0, false, true, false, false, 4, 1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -126,8 +135,13 @@ TEST(SkinWork, MethodsScaleFlagAndPackedSections) {
         in.d.sweep_sub_mode = c.sub_mode;
         in.d.orientation_source = c.source;
         in.d.scale_option = c.scale_option;
+        in.d.role_option = c.role;
         in.d.guide1 = c.planar_guide ? flat.get() : g1.get();
         in.d.guide2 = c.second ? g2.get() : nullptr;
+        if (c.fixed_vector) {
+            in.d.vector_kind = in.d.use_vector = 1;
+            in.d.orientation_vector[0] = 0.6, in.d.orientation_vector[1] = 0.8;
+        }
         if (c.two_sections)
             in.Sections({Record(s1.get(), 0), Record(s2.get(), 1)});
         else
@@ -138,9 +152,40 @@ TEST(SkinWork, MethodsScaleFlagAndPackedSections) {
         ASSERT_EQ(st, 0);
         EXPECT_EQ(w.w->orientation_method, c.method);
         EXPECT_EQ(w.w->scale_flag, c.scale_flag);
+        EXPECT_EQ(w.w->orientation_curve != nullptr, c.orientation_curve);
+        if (c.orientation_curve) {
+            EXPECT_TRUE(EVC_is_equivalent(w.w->orientation_curve, g1.get(), 1e-9));
+        }
         if (c.planar_guide) {  // the plane's normal
             EXPECT_NEAR(std::fabs(w.w->orientation_vector[2]), 1.0, 1e-12);
         }
+        if (c.fixed_vector) {
+            EXPECT_EQ(w.w->orientation_vector[0], 0.6);
+            EXPECT_EQ(w.w->orientation_vector[1], 0.8);
+        }
+    }
+    // interpolation kinds: 3 for one record, else the section interpolation
+    // + 1 with codes 3, or each record's own code for interpolation 2
+    for (int interpolation : {0, 1, 2}) {
+        SCOPED_TRACE(interpolation);
+        Input in;
+        in.d.sweep_mode = 3;
+        in.d.guide1 = g1.get();
+        in.d.guide2 = g2.get();
+        in.d.section_interpolation = interpolation;
+        in.Sections({Record(s1.get(), 0, 0), Record(s2.get(), 1, 1)});
+        in.records[0].continuity = 7, in.records[1].continuity = 9;
+        Work w;
+        int st = -1;
+        STYSWEEP__init_skin_work(&in.d, &w.w, &st);
+        ASSERT_EQ(st, 0);
+        EXPECT_EQ(w.w->interpolation, interpolation + 1);
+        ASSERT_TRUE(w.w->section_codes);
+        EXPECT_EQ(w.w->section_codes[0], interpolation == 2 ? 7 : 3);
+        EXPECT_EQ(w.w->section_codes[1], interpolation == 2 ? 9 : 3);
+        EXPECT_EQ(w.w->tolerances[0], in.d.distance_tolerance);
+        EXPECT_EQ(w.w->tolerances[1], in.d.angle_tolerance);
+        EXPECT_EQ(w.w->version, in.d.version);
     }
     // null records are skipped and the guide parameters follow the packed order
     Input in;
@@ -815,6 +860,153 @@ TEST(SectionSweep, ClayRangeIsWidenedAndSortedBetweenTwoSections) {
     }
 }
 
+// Largest distance between two surfaces at the same parameters of their
+// boxes (both over the same window).
+double SurfaceGap(const BSURF_DATA* a, const BSURF_DATA* b) {
+    double box[4], worst = 0;
+    BSRF_ask_box(a, box);
+    for (int i = 0; i <= 6; ++i)
+        for (int j = 0; j <= 6; ++j) {
+            const double uv[2] = {box[0] + (box[1] - box[0]) * i / 6, box[2] + (box[3] - box[2]) * j / 6};
+            SRF_VALUE va, vb;
+            EXPECT_EQ(ev4300(a, 0, uv, &va), 0);
+            EXPECT_EQ(ev4300(b, 0, uv, &vb), 0);
+            worst = std::max(worst, Distance(va.position, vb.position));
+        }
+    return worst;
+}
+
+TEST(StyledSweep, PathChosenByVersionModeAndSubMode) {
+    testsupport::MemoryBalance balance;
+    Evaluator g1 = Cubic({0, 0, 0, 1}, {0, 3, 1, 1}, {0.5, 6, 0.5, 1}, {0, 10, 0, 1});
+    Evaluator g2 = Cubic({4, 0, 0, 1}, {5, 3, 0.5, 1}, {5.5, 7, 1, 1}, {6, 10, 0, 1});
+    Evaluator s1 = Quadratic({0, 0, 0, 1}, {2, 0, 2, 1}, {4, 0, 0, 1});
+    // one guide mode with a second curve and no touch sub-mode: the section
+    // sweep path takes it as a second guide (the skin path refuses a second
+    // curve in mode 1 with status 1, the touch variant with 670961)
+    for (int version : {45, 50, 60}) {
+        SCOPED_TRACE(version);
+        Input in;
+        in.d.version = version;
+        in.d.sweep_mode = 1;
+        in.d.sweep_sub_mode = 0;
+        in.d.guide1 = g1.get();
+        in.d.guide2 = g2.get();
+        in.Sections({Record(s1.get(), 0, 0)});
+        int st = -1;
+        Surface s = Sweep(in, &st);
+        ASSERT_EQ(st, 0);
+        ASSERT_TRUE(s);
+        // swept along the first guide, the second steering
+        for (CALC_CURVE_struct_s* c : {g1.get(), s1.get()}) EXPECT_LT(CurveToSurface(c, s.get()), 2e-3);
+    }
+    // a scale curve is read by the skin path only: below version 50 the
+    // steered sweep is the same with and without it
+    Evaluator guide = Cubic({0, 0, 0, 1}, {3, 1, 0, 1}, {6, -1, 0, 1}, {9, 0, 0, 1});
+    Evaluator steer = Cubic({0, 0, 5, 1}, {3, 1, 5, 1}, {6, -1, 5, 1}, {9, 0, 5, 1});
+    Evaluator section = Line(0, 0, 0, 0, 0, 2);
+    Evaluator scale = Line(0, 0, 2, 9, 0, 4);
+    for (int version : {45, 60}) {
+        SCOPED_TRACE(version);
+        Surface with, without;
+        for (CALC_CURVE_struct_s* sc : {scale.get(), static_cast<CALC_CURVE_struct_s*>(nullptr)}) {
+            Input in;
+            in.d.version = version;
+            SteeredAndScaled(in, guide.get(), steer.get(), section.get(), sc);
+            int st = -1;
+            (sc ? with : without) = Sweep(in, &st);
+            ASSERT_EQ(st, 0);
+        }
+        ASSERT_TRUE(with && without);
+        if (version < 50)
+            EXPECT_LT(SurfaceGap(with.get(), without.get()), 1e-9);
+        else
+            EXPECT_GT(SurfaceGap(with.get(), without.get()), 0.5);  // the far edge rises to 4
+    }
+}
+
+TEST(SectionSweep, ExtraFlagTurnsFitCode11Into10ForTheClaySweep) {
+    testsupport::MemoryBalance balance;
+    Evaluator g1 = Line(0, 0, 0, 0, 10, 0), g2 = Line(3, 0, 0, 3, 10, 0);
+    Evaluator s1 = Quadratic({0, 0, 0, 1}, {1.6, 1, 0, 1}, {3.4, 0, 0, 1});
+    Evaluator s2 = Quadratic({0, 0, 0, 1}, {1.6, 1.5, 0, 1}, {3.4, 0, 0, 1});
+    // fit code 10 lofts the clay sections as a cubic, codes above 10 (from
+    // version 40) as a quintic
+    struct Case {
+        int version, fit_code;
+        bool extra;
+        int flag, order_across;
+    };
+    for (const Case& c : {Case{45, 11, false, 0, 6}, Case{45, 11, true, 0, 6}, Case{45, 11, true, 1, 4},
+                          Case{45, 10, false, 0, 4}, Case{45, 12, true, 1, 6}}) {
+        SCOPED_TRACE(testing::Message() << c.version << " " << c.fit_code << " " << c.extra << " " << c.flag);
+        Input in;
+        in.d.version = c.version;
+        in.d.sweep_mode = 3;
+        in.d.role_option = 1;
+        in.d.fit_code = c.fit_code;
+        STYSWEEP_extra_t extra{c.flag};
+        in.d.extra = c.extra ? &extra : nullptr;
+        in.d.guide1 = g1.get();
+        in.d.guide2 = g2.get();
+        in.Sections({Record(s1.get(), 0.2), Record(s2.get(), 0.8)});
+        int st = -1;
+        Surface s = Sweep(in, &st);
+        ASSERT_EQ(st, 0);
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->order_v, c.order_across);
+    }
+}
+
+TEST(SectionSweep, SecondSectionBreaksMoveOntoTheFirstsWhenClose) {
+    testsupport::MemoryBalance balance;
+    // polylines: every interior knot of an order-2 curve is a C0 break
+    Evaluator first = Adopt(testsupport::MakeCurve(2, {0, 0, 0.5, 1, 1}, {{0, 0, 0, 1}, {1, 1, 0, 1}, {2, 0, 0, 1}}));
+    Evaluator near = Adopt(
+        testsupport::MakeCurve(2, {0, 0, 0.5004, 1, 1}, {{0, 0, 1, 1}, {1, 1.5, 1, 1}, {2, 0, 1, 1}}));
+    CALC_CURVE_struct_s* aligned = nullptr;
+    ASSERT_EQ(STYSWEEP__align_section_breaks(first.get(), near.get(), &aligned), 0);
+    ASSERT_NE(aligned, nullptr);
+    Evaluator kept(aligned);
+    double r[2], corner[3];
+    evcrvp(kept.get(), r);
+    EXPECT_DOUBLE_EQ(r[0], 0.0);
+    EXPECT_DOUBLE_EQ(r[1], 1.0);
+    // the corner now sits at the first section's break; the shape is kept
+    ASSERT_EQ(evcrve(kept.get(), 0, 0.5, corner), 0);
+    EXPECT_NEAR(corner[0], 1.0, 1e-9);
+    EXPECT_NEAR(corner[1], 1.5, 1e-9);
+    // the caller's curve is not changed
+    double own[3];
+    ASSERT_EQ(evcrve(near.get(), 0, 0.5004, own), 0);
+    EXPECT_NEAR(own[1], 1.5, 1e-9);
+
+    struct Case {
+        const char* what;
+        std::vector<double> knots;
+        std::vector<P4> poles;
+        int status;
+        bool moved;
+    };
+    const Case cases[] = {
+        {"breaks farther than 0.001 stay", {0, 0, 0.502, 1, 1}, {{0, 0, 1, 1}, {1, 1.5, 1, 1}, {2, 0, 1, 1}}, 0, false},
+        {"the same break: nothing to move", {0, 0, 0.5, 1, 1}, {{0, 0, 1, 1}, {1, 1.5, 1, 1}, {2, 0, 1, 1}}, 0, false},
+        {"moved breaks no longer 0.001 apart",
+         {0, 0, 0.4995, 0.5003, 1, 1},
+         {{0, 0, 1, 1}, {1, 1.5, 1, 1}, {1.1, 1.4, 1, 1}, {2, 0, 1, 1}},
+         1,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Evaluator second = Adopt(testsupport::MakeCurve(2, c.knots, c.poles));
+        CALC_CURVE_struct_s* out = nullptr;
+        EXPECT_EQ(STYSWEEP__align_section_breaks(first.get(), second.get(), &out), c.status);
+        EXPECT_EQ(out != nullptr, c.moved);
+        evcrvf(out);
+    }
+}
+
 TEST(TouchSweep, SectionFollowsTheTouchCurve) {
     testsupport::MemoryBalance balance;
     Evaluator guide = Line(0, 0, 0, 10, 0, 0);
@@ -929,10 +1121,11 @@ TEST(TouchNewton, OutcomesAndRescaling) {
     testsupport::MemoryBalance balance;
     Evaluator ea = Line(0, 0, 0, 2, 0, 0), eb = Line(1, -1, 0, 1, 1, 0), ec = Line(0, 0, 0, 1, 1, 0);
     Evaluator ed = Line(2, 0, 0, 2, 3, 0);
+    Evaluator ee = Line(0, -1, 0.5, 2, 1, 0.5);  // skew to ea at 45 degrees, 0.5 above it
     testsupport::Curve g(testsupport::MakeCurve(2, {0, 0, 1000, 1000}, {{-5, 0.6, 0, 1}, {5, 0.6, 0, 1}}));
     Evaluator eg(ev09p1(g.release())), es = Line(0, 0, 0, 0, 2, 0);
     Kernel a = Kernel::Of(ea.get()), b = Kernel::Of(eb.get()), c = Kernel::Of(ec.get()), d = Kernel::Of(ed.get());
-    Kernel guide = Kernel::Of(eg.get()), section = Kernel::Of(es.get());
+    Kernel guide = Kernel::Of(eg.get()), section = Kernel::Of(es.get()), e = Kernel::Of(ee.get());
     struct Case {
         const char* what;
         const b_spline_struct *a, *b;
@@ -940,6 +1133,7 @@ TEST(TouchNewton, OutcomesAndRescaling) {
         int outcome;
         double x[2];
     } cases[] = {{"crossing lines", a.get(), b.get(), {0.3, 0.7}, 0, {0.5, 0.5}},
+                 {"oblique skew lines", a.get(), e.get(), {0.2, 0.8}, 0, {0.5, 0.5}},
                  {"closest at the end of the first", c.get(), d.get(), {0.5, 0.5}, 2, {1, -1}},
                  {"ranges 1000 apart", section.get(), guide.get(), {0.5, 400}, 0, {0.3, 500}}};
     for (const Case& k : cases) {

@@ -171,7 +171,8 @@ struct STYSWEEP_clay_params_t {
     double section_start, section_end;  // the section's range before its extension
 };
 
-// Checks the input, fills the parameters and makes the kernel B-splines. 0,
+// Checks the input, fills the parameters and makes the kernel B-splines (the
+// orientation curve's whenever one is given; only kind 4 traces along it). 0,
 // 1 for bad input (no guide, touch curve or single section curve, orientation
 // type 3 without a curve, an orientation type other than 0, 2 and 3: refused
 // before any conversion), or the converter's status (everything made so far
@@ -218,8 +219,9 @@ int STYSWEEP__clay_trace_section(BSRF_trace_s* trace, BSRF_trace_point_s* point)
 // parameter so that the touch point C and the placed section's point S lie at
 // the height lambda along T over the guide point G and at one distance from
 // the axis: |Q - C| = |Q - S|, T.(Q - C) = 0, T.(Q - S) = 0 with Q = G + lambda T,
-// each within the touch tolerance as a length; at most 10 Newton steps. 0, or
-// 1. The oriented ones take T from the orientation curve.
+// each within the touch tolerance as a length, or Newton corrections all at
+// most 1e-10; at most 10 Newton steps. 0, or 1. The oriented ones take T from
+// the orientation curve.
 int STYSWEEP__clay_trace_eval(BSRF_trace_s* trace, BSRF_trace_point_s* point);
 int STYSWEEP__clay_trace_eval_variant(BSRF_trace_s* trace, BSRF_trace_point_s* point, int variant);
 int STYSWEEP__clay_trace_eval_oriented(BSRF_trace_s* trace, BSRF_trace_point_s* point);
