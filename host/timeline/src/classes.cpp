@@ -6,7 +6,6 @@
 #include "timeline/cmcp.h"
 #include "timeline/frec.h"
 #include "timeline/refs.h"
-#include "frec_icon.h"
 
 using Orvo::Docu::AttributeEntry;
 using Orvo::Docu::ClassAccess;
@@ -35,7 +34,7 @@ OM::AttributeId FEATURE_RECORD::instanceAttId;
 OM::AttributeId FEATURE_RECORD::convertibleAttId;
 OM::AttributeId FEATURE_RECORD::algorithm_versionAttId;
 OM::AttributeId FEATURE_RECORD::parentsAttId;
-OM::AttributeId Timeline::FrecIconAttId;
+OM::AttributeId FEATURE_RECORD::iconAttId;
 
 int FEATURE_PARMSClassId = 0;
 int BREP_PARMSClassId = 0;
@@ -92,8 +91,8 @@ OM::ClassAttributeStruct g_frecAtts[] = {
     AttributeEntry(&FEATURE_RECORDClassId, &Orvo::FEATURE_RECORD::parentsAttId, "parents", 111,
                    OM_FIELD_OFFSET(Orvo::FEATURE_RECORD, m_parents), OM::kTypeTag,
                    OM::kAttVariableArray | OM::kAttReference, OM::kVariableLength),
-    AttributeEntry(&FEATURE_RECORDClassId, &Orvo::Timeline::FrecIconAttId, "icon", 0x80000000u,
-                   OM::kOptionalFieldOffset, OM::kTypeString, OM::kAttTransient),
+    AttributeEntry(&FEATURE_RECORDClassId, &Orvo::FEATURE_RECORD::iconAttId, "icon", 0x80000000u,
+                   OM_FIELD_OFFSET(Orvo::FEATURE_RECORD, m_icon), OM::kTypeString, OM::kAttTransient),
 };
 
 OM::ClassAttributeStruct g_brefAtts[] = {

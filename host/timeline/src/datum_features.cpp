@@ -7,7 +7,6 @@
 #include "bedrock/memory.h"
 #include "timeline/face_features.h"
 #include "timeline/frec.h"
-#include "frec_icon.h"
 
 namespace OM = Orvo::OM;
 
@@ -60,12 +59,12 @@ tag_t MODL_ask_feature_of_general_object(tag_t object) { return frec_by_eid(obje
 void FREC_set_icon_name(tag_t record, const char* icon) {
     OM::Object* r = TAG_ask_pointer_of_tag(record);
     if (!r || !OM::IsSubClass(r->GetClassId(), FEATURE_RECORDClassId)) return;
-    OM_set_string(r, Orvo::Timeline::FrecIconAttId, icon);
+    OM_set_string(r, Orvo::FEATURE_RECORD::iconAttId, icon);
 }
 
 char* FREC_ask_icon_name(tag_t record) {
     const OM::Object* r = TAG_ask_pointer_of_tag(record);
     if (!r || !OM::IsSubClass(r->GetClassId(), FEATURE_RECORDClassId)) return nullptr;
-    const char* icon = OM_ask_string(r, Orvo::Timeline::FrecIconAttId);
+    const char* icon = OM_ask_string(r, Orvo::FEATURE_RECORD::iconAttId);
     return icon ? SM_string_copy(icon) : nullptr;
 }
