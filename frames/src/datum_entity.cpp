@@ -3,6 +3,7 @@
 #include "datum_entity.h"
 
 #include <string>
+#include <vector>
 
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
@@ -14,10 +15,15 @@
 #include "docu/docunav.h"
 #include "timeline/datum_features.h"
 #include "timeline/frec.h"
+#include "timeline/linked_features.h"
+#include "timeline/proxy.h"
 
 namespace Orvo::Frames {
 
 namespace {
+
+// Feature names of up to 256 characters.
+constexpr int kFeatureNameSize = 257;
 
 // A reference id of the datum, or null when none can be made: a datum that
 // nothing can find again has none.
@@ -51,12 +57,18 @@ OM::MethodicObject* DatumSidContext(const SO* datum) {
     return datum->RM_entity::ask_sid_context();
 }
 
-char* DatumSid(const SO* datum) {
-    OM::ReferenceId* id = ReferenceIdOf(datum);
-    if (!id) return datum->RM_entity::GetSid();
-    const std::string text = id->GetText();
-    OM_delete_object(id);
-    return SM_string_copy(text.c_str());
+char* DatumSid(const SO* datum, std::string (*suffixOf)(tag_t feature, tag_t datum)) {
+    if (OM::ReferenceId* id = ReferenceIdOf(datum)) {
+        const std::string text = id->GetText();
+        OM_delete_object(id);
+        return SM_string_copy(text.c_str());
+    }
+    const tag_t self = datum->ask_tag();
+    const tag_t feature = MODL_ask_feature_of_general_object(self);
+    if (feature == NULL_TAG) return datum->RM_entity::GetSid();
+    char name[kFeatureNameSize];
+    get_proper_feature_name(feature, name, kFeatureNameSize);
+    return SM_string_copy((name + suffixOf(feature, self)).c_str());
 }
 
 OM::Object* DatumUserAttributeSource(const SO* datum) {
@@ -80,6 +92,45 @@ void AddDatumFeatureToNavigator(const SO* datum, OM::Object* navigator, bool (*i
         DOCUNAV_add_objects_to_folder(navigator, nullptr, 1, &record);
     } else if (isAbsoluteOwnKind(feature) || isOwnKind(feature)) {
         static_cast<OM::MethodicObject*>(record)->get_navigator_substructure(navigator);
+    }
+}
+
+tag_t DatumLinkFeature(tag_t datum, int ownType) {
+    std::vector<OM::Object*> records;
+    OM_ask_referencing_top_objects(TAG_ask_pointer_of_tag(datum), FEATURE_RECORDClassId, records);
+    for (const OM::Object* r : records) {
+        const tag_t record = OM_ask_object_tag(r);
+        const int type = Ripl_ask_feature_type(record);
+        if ((type == ownType && FREC_ask_body_eid_p(record) == datum) || type == RIPL_FEATURE_datum_csys) return record;
+    }
+    return NULL_TAG;
+}
+
+void CopyLinkedVisibility(tag_t source, tag_t copy) {
+    if (RM_is_entity_displayable(copy)) SO_set_visibility_option(copy, SO_ask_visibility_option(source));
+}
+
+void DatumProxyObjects(tag_t datum, PROXY_context* context, int* count, PROXY_set*** sets) {
+    *count = 0;
+    *sets = nullptr;
+    if (datum == NULL_TAG) return;
+    try {
+        if (context && !context->WantsProxies(PROXY_QUERY_OWNING_FEATURE)) return;
+        const tag_t feature = MODL_ask_feature_of_general_object(datum);
+        if (feature == NULL_TAG || (context && !context->Accepts(feature))) return;
+        PROXY_set* set = PROXY_setFactory::object();
+        if (!set->Add(feature)) {
+            delete set;
+            return;
+        }
+        *sets = static_cast<PROXY_set**>(SM_realloc(*sets, (*count + 1) * sizeof(PROXY_set*)));
+        (*sets)[(*count)++] = set;
+    } catch (...) {
+        for (int i = 0; i < *count; ++i) delete (*sets)[i];
+        SM_free(*sets);
+        *sets = nullptr;
+        *count = 0;
+        throw;
     }
 }
 

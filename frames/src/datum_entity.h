@@ -3,8 +3,11 @@
 // source, how a journal names them, and which source they carry attributes of.
 #pragma once
 
+#include <string>
+
 #include "bedrock/om.h"
 #include "docu/so.h"
+#include "timeline/proxy.h"
 
 namespace Orvo::Frames {
 
@@ -17,8 +20,10 @@ SO_update_status_t UpdateDatum(SO* datum, const char* className, SO_update_mode_
 // context when a feature made it; else the entity's own.
 OM::MethodicObject* DatumSidContext(const SO* datum);
 // The journal identifier of a datum: the text of its reference id when one can
-// be made, else the entity's identifier. A new host string (SM_free).
-char* DatumSid(const SO* datum);
+// be made; else, for a datum without an owning feature, the entity's identifier;
+// else the feature's name followed by what `suffixOf` gives for the feature and
+// the datum (the datum's role in the feature). A new host string (SM_free).
+char* DatumSid(const SO* datum, std::string (*suffixOf)(tag_t feature, tag_t datum));
 // The object whose user attributes the datum carries: its definition's source,
 // null without a definition or source.
 OM::Object* DatumUserAttributeSource(const SO* datum);
@@ -31,5 +36,21 @@ char* DatumIconName(const SO* datum, const char* own);
 // of the datum's own kind (`isOwnKind`, absolute or not) adds its own entries.
 void AddDatumFeatureToNavigator(const SO* datum, OM::Object* navigator, bool (*isOwnKind)(tag_t feature),
                                 bool (*isAbsoluteOwnKind)(tag_t feature));
+
+// The interpart link feature whose geometry a copy of the datum takes: among the
+// feature records that refer to the datum, the first that is a link feature of the
+// datum's own type (`ownType`, Ripl_ask_feature_type) whose body object is the
+// datum, or a linked datum coordinate system; 0 when none.
+tag_t DatumLinkFeature(tag_t datum, int ownType);
+// A copy made for a link feature shows as its source does: the source's visibility
+// option, when the copy is displayable.
+void CopyLinkedVisibility(tag_t source, tag_t copy);
+
+// The proxies of a datum: the feature that owns it, in a new set of objects, when
+// the context (null: any) wants the owning-feature query and accepts the feature.
+// Outputs a count and a new array of new sets (0 and null for a null datum or
+// when there is nothing to give). An exception on the way leaves no set or array
+// behind (count 0, null) and is thrown on as it is, for the caller to pass on.
+void DatumProxyObjects(tag_t datum, PROXY_context* context, int* count, PROXY_set*** sets);
 
 }  // namespace Orvo::Frames

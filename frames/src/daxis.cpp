@@ -3,9 +3,11 @@
 #include "frames/daxis.h"
 
 #include <cmath>
+#include <string>
 
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
+#include "bedrock/error_pass_on.h"
 #include "bedrock/memory.h"
 #include "core/entity_copy.h"
 #include "docu/part.h"
@@ -17,8 +19,10 @@
 #include "numera/tol.h"
 #include "numera/vec.h"
 #include "numera/vector.h"
+#include "solidshape/datum_csys_feature.h"
 #include "timeline/cmcp.h"
 #include "timeline/datum_features.h"
+#include "timeline/linked_features.h"
 #include "datum_entity.h"
 
 using namespace Orvo;
@@ -115,7 +119,52 @@ bool DAXIS::is_displayable_in_part_nav(int flag) const { return flag == 0; }
 
 OM::MethodicObject* DAXIS::ask_sid_context() const { return Frames::DatumSidContext(this); }
 
-char* DAXIS::GetSid() const { return Frames::DatumSid(this); }
+namespace {
+
+// The role of an axis in the feature that owns it, as its name gives it.
+std::string AxisRoleSuffix(tag_t feature, tag_t axis) {
+    if (DATUM_CSYS_is_csys_frec(feature)) {
+        switch (DATUM_CSYS_ask_axis_index(feature, axis)) {
+        case 0: return " X axis";
+        case 1: return " Y axis";
+        default: return " Z axis";
+        }
+    }
+    const auto roleAmong = [axis](const tag_t* axes, const char* const* names, int count) -> std::string {
+        for (int i = 0; i < count; ++i)
+            if (axes[i] == axis) return names[i];
+        return "";
+    };
+    if (DOP_is_dop_frec(feature)) {
+        static const char* const kNames[6] = {" Primary tangent axis",   " Primary normal axis",
+                                              " Secondary tangent axis", " Secondary normal axis",
+                                              " Orienting tangent axis", " Orienting normal axis"};
+        tag_t axes[6];
+        DOP_ask_axes(feature, axes);
+        return roleAmong(axes, kNames, 6);
+    }
+    if (IsFrecIntersectionPoint(feature)) {
+        static const char* const kNames[4] = {
+            " Intersection Point primary tangent axis", " Intersection Point primary normal axis",
+            " Intersection Point secondary tangent axis", " Intersection Point secondary normal axis"};
+        tag_t axes[4];
+        INTERSECTION_POINT_ask_axes(feature, axes);
+        return roleAmong(axes, kNames, 4);
+    }
+    return "";
+}
+
+}  // namespace
+
+char* DAXIS::GetSid() const { return Frames::DatumSid(this, AxisRoleSuffix); }
+
+void DAXIS::ask_proxy_objects(PROXY_context* context, int* count, PROXY_set*** sets) {
+    try {
+        Frames::DatumProxyObjects(ask_tag(), context, count, sets);
+    } catch (...) {
+        ERROR_pass_on_caught(__FILE__, __LINE__);
+    }
+}
 
 // ---- User attributes of the definition's source ---------------------------------------------
 
@@ -143,10 +192,13 @@ double DAXIS::AskFixedAxisLength() const {
     return kFixedLength;
 }
 
-// The copy is a value axis of the work part with the source's display settings;
-// the source's end points are the copy's to have only where the host's linked
-// features give them (none in this host), else its update places it.
+// The copy is a value axis of the work part with the source's display settings.
+// It takes the source's end points where a link feature made the source (a linked
+// axis or datum coordinate system) and then shows as the source does; an axis
+// without definition gives them too, as nothing else would place its copy; else
+// the copied definition places it at its update.
 int DAXIS::copy_so(CMCP_closure* closure, tag_t* copy) {
+    const tag_t source = OM_ask_object_tag(this);
     const tag_t made = DAXIS__create(CONTEXT_ask_work_part(), -1);
     DAXIS* axis = Axis(made);
     axis->SetScalingWithZoom(GetScalingWithZoom());
@@ -154,12 +206,13 @@ int DAXIS::copy_so(CMCP_closure* closure, tag_t* copy) {
     axis->SetDisplayScaleFactor(GetDisplayScaleFactor());
     axis->SetResizedDistanceAtStart(GetResizedDistanceAtStart());
     axis->SetResizedDistanceAtEnd(GetResizedDistanceAtEnd());
-    // Without a definition nothing would place the copy: it takes the source's ends.
-    if (!GetParms()) {
+    const bool linked = Frames::DatumLinkFeature(source, RIPL_FEATURE_datum_axis) != NULL_TAG;
+    if (linked || !GetParms()) {
         double s[3], e[3];
-        Ends(OM_ask_object_tag(this), s, e);
+        Ends(source, s, e);
         DAXIS__set_end_points(made, {s[0], s[1], s[2]}, {e[0], e[1], e[2]});
     }
+    if (linked) Frames::CopyLinkedVisibility(source, made);
     Core::EnterEntityCopy(closure, *this, made);
     if (copy) *copy = made;
     return SO::copy_so(closure, copy);

@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
+#include "bedrock/error_pass_on.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_cast.h"
 #include "core/class_services.h"
@@ -16,6 +18,7 @@
 #include "core/es_matrix.h"
 #include "core/matrix.h"
 #include "docu/es.h"
+#include "docu/docunav.h"
 #include "docu/es_attribute_cache.h"
 #include "docu/part.h"
 #include "docu/rm.h"
@@ -31,11 +34,14 @@
 #include "numera/vec.h"
 #include "numera/vector.h"
 #include "planar/sket.h"
+#include "show/datum_plane_grids.h"
 #include "solidshape/datum_constr.h"
+#include "solidshape/datum_csys_feature.h"
 #include "timeline/cmcp.h"
 #include "timeline/datum_features.h"
 #include "timeline/edge_refs.h"
 #include "timeline/frec.h"
+#include "timeline/linked_features.h"
 #include "timeline/fref_face.h"
 #include "timeline/refs.h"
 #include "tvkernel/tvkernel.h"
@@ -108,6 +114,13 @@ char* DPLANE::ask_icon_name() const { return Frames::DatumIconName(this, "datump
 
 void DPLANE::implement_get_navigator_substructure(OM::Object* navigator) {
     Frames::AddDatumFeatureToNavigator(this, navigator, DATUM_is_frec_a_dplane, DATUM_is_an_absolute_dplane);
+    if (OM::Object* grid = TAG_ask_pointer_of_tag(SKELETON_FindDatumPlaneGridFromDatumPlane(ask_tag())))
+        DOCUNAV_add_objects_to_folder(navigator, nullptr, 1, &grid);
+}
+
+void DPLANE::highlight(DSS_highlight_context_s* context) {
+    SO::highlight(context);
+    SKELETON_HighlightSelectionLinesFromEntity(ask_tag(), context);
 }
 
 char* DPLANE::ask_journal_class_name() const { return SM_string_copy("DatumPlane"); }
@@ -118,7 +131,32 @@ bool DPLANE::is_displayable_in_part_nav(int flag) const { return flag == 0; }
 
 OM::MethodicObject* DPLANE::ask_sid_context() const { return Frames::DatumSidContext(this); }
 
-char* DPLANE::GetSid() const { return Frames::DatumSid(this); }
+namespace {
+
+// The role of a plane in the feature that owns it, as its name gives it.
+std::string PlaneRoleSuffix(tag_t feature, tag_t plane) {
+    if (DATUM_CSYS_is_csys_frec(feature)) {
+        switch (DATUM_CSYS_ask_plane_index(feature, plane)) {
+        case 0: return " YZ plane";
+        case 1: return " XZ plane";
+        default: return " XY plane";
+        }
+    }
+    if (DOP_is_dop_frec(feature) && DOP_ask_plane(feature) == plane) return " Plane";
+    return "";
+}
+
+}  // namespace
+
+char* DPLANE::GetSid() const { return Frames::DatumSid(this, PlaneRoleSuffix); }
+
+void DPLANE::ask_proxy_objects(PROXY_context* context, int* count, PROXY_set*** sets) {
+    try {
+        Frames::DatumProxyObjects(ask_tag(), context, count, sets);
+    } catch (...) {
+        ERROR_pass_on_caught(__FILE__, __LINE__);
+    }
+}
 
 // ---- User attributes of the definition's source ---------------------------------------------
 
@@ -139,8 +177,11 @@ void DPLANE::implement_notify_on_update(OM::MethodicObject* referrer, const OM::
 }
 
 // The copy is a plane of the work part without definition, with the source's
-// point, normal, matrix, corners and display settings; a definition copied onto
-// it places it at its update.
+// point, normal, matrix, corners and display settings (a plane that took only
+// point and normal would keep a matrix and corners that do not lie on it); a
+// definition copied onto it places it at its update. A copy of a plane that a link
+// feature made (a linked plane or datum coordinate system) shows as the source
+// does, unless it is a smart copy placed in another part than the source.
 int DPLANE::copy_so(CMCP_closure* closure, tag_t* copy) {
     const tag_t source = OM_ask_object_tag(this);
     const tag_t made = DPLANE__create(CONTEXT_ask_work_part(), -1);
@@ -156,7 +197,11 @@ int DPLANE::copy_so(CMCP_closure* closure, tag_t* copy) {
     ES_edit_att_display_location(made, 12, record + 6);
     Core::EnterEntityCopy(closure, *this, made);
     if (copy) *copy = made;
-    return SO::copy_so(closure, copy);
+    const int result = SO::copy_so(closure, copy);
+    if (SO_is_so(made) && PART_ask_part_of_object(made) != PART_ask_part_of_object(source)) return result;
+    if (Frames::DatumLinkFeature(source, RIPL_FEATURE_datum_plane) != NULL_TAG)
+        Frames::CopyLinkedVisibility(source, made);
+    return result;
 }
 
 }  // namespace Orvo
@@ -284,6 +329,16 @@ void DPLANE__set_point_normal_and_end_points(tag_t dplane, const Point3& point, 
 void DPLANE_set_end_points(tag_t dplane, const double corners[4][3]) {
     DPLANE* plane = ValuePlane(dplane);
     RequireFinite(corners[0], 12, "corner");
+    // Grids laid over the plane follow its rectangle when a corner moves beyond
+    // the length tolerance.
+    double stored[4][3];
+    rm403(dplane, kRecord, 7, 12, stored[0]);
+    const double tol = EQ_ask_length_tolerance();
+    for (int i = 0; i < 4; ++i)
+        if (Math::Distance2(stored[i], corners[i]) > tol * tol) {
+            SKELETON_UpdateDatumPlaneGrid(dplane, corners);
+            break;
+        }
     Write(plane, 7, 12, corners[0]);
 }
 

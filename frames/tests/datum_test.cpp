@@ -22,6 +22,9 @@
 #include "frames/daxis.h"
 #include "frames/dplane.h"
 #include "numera/mtx.h"
+#include "numera/tol.h"
+#include "show/datum_plane_grids.h"
+#include "show/display_changes.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "testsupport/log.h"
@@ -208,6 +211,58 @@ TEST_F(Datums, ValidityCheckOfTheCorners) {
     const double onPlane[4][3] = {{0, 0, 10}, {1, 0, 10}, {1, 1, 10}, {0, 1, 10}};
     DPLANE_set_end_points(plane, onPlane);
     EXPECT_EQ(RM_check_entity(plane).status, 0);
+}
+
+// A grid laid over a plane follows its corners when one of them moves beyond the
+// length tolerance (the first that does decides; here the last), not when all stay
+// within it; the corners are written either way. The plane's highlight reaches the
+// grid's selection lines, and the grid shows below the plane in the navigator.
+TEST_F(Datums, GridsOfAPlaneFollowItsCornersHighlightAndNavigator) {
+    const tag_t plane = DPLANE__create(part, -1);
+    const double square[4][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    const tag_t grid = SKELETON_CreateDatumPlaneGrid(plane, square, 0.25);
+    const double tol = EQ_ask_length_tolerance();
+    const auto gridCorner = [grid](int i) {
+        double c[4][3];
+        SKELETON_AskDatumPlaneGridCorners(grid, c);
+        return std::vector<double>(c[i], c[i] + 3);
+    };
+    const auto updates = [] {
+        int n = 0;
+        for (const auto& change : Orvo::Show::DisplayChanges()) n += change.call == "SKELETON_UpdateDatumPlaneGrid";
+        return n;
+    };
+    Orvo::Show::ClearDisplayChanges();
+
+    double near[4][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    for (auto& corner : near) corner[0] += 0.5 * tol;
+    DPLANE_set_end_points(plane, near);
+    EXPECT_EQ(updates(), 0);
+    EXPECT_EQ(gridCorner(1), (std::vector<double>{1, 0, 0}));
+    double stored[4][3];
+    DPLANE_ask_end_points(plane, stored);
+    EXPECT_EQ(stored[1][0], near[1][0]);
+
+    const double moved[4][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 2 * tol}};
+    DPLANE_set_end_points(plane, moved);
+    EXPECT_EQ(updates(), 1);
+    EXPECT_EQ(gridCorner(3), (std::vector<double>{0, 1, 2 * tol}));
+    EXPECT_EQ(gridCorner(1), (std::vector<double>{1, 0, 0}));
+
+    DSS_highlight_context_s context;
+    context.mode = 0;
+    static_cast<Orvo::DPLANE*>(TAG_ask_pointer_of_tag(plane))->highlight(&context);
+    EXPECT_EQ(context.entities, (std::vector<tag_t>{plane, grid}));
+
+    Orvo::OM::Object* navigator = TAG_ask_pointer_of_tag(plane);
+    DOCUNAV_clear_folder(navigator);
+    static_cast<Orvo::SO*>(navigator)->get_navigator_substructure(navigator);
+    EXPECT_EQ(DOCUNAV_ask_objects_of_folder(navigator), std::vector<tag_t>{grid});
+    const tag_t bare = DPLANE__create(part, -1);
+    Orvo::OM::Object* bareFolder = TAG_ask_pointer_of_tag(bare);
+    DOCUNAV_clear_folder(bareFolder);
+    static_cast<Orvo::SO*>(bareFolder)->get_navigator_substructure(bareFolder);
+    EXPECT_TRUE(DOCUNAV_ask_objects_of_folder(bareFolder).empty());
 }
 
 TEST_F(Datums, ANewPlaneAndItsMatrixAgainstItsNormal) {

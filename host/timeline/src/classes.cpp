@@ -34,6 +34,7 @@ OM::AttributeId FEATURE_RECORD::instanceAttId;
 OM::AttributeId FEATURE_RECORD::convertibleAttId;
 OM::AttributeId FEATURE_RECORD::algorithm_versionAttId;
 OM::AttributeId FEATURE_RECORD::parentsAttId;
+OM::AttributeId FEATURE_RECORD::iconAttId;
 
 int FEATURE_PARMSClassId = 0;
 int BREP_PARMSClassId = 0;
@@ -90,6 +91,8 @@ OM::ClassAttributeStruct g_frecAtts[] = {
     AttributeEntry(&FEATURE_RECORDClassId, &Orvo::FEATURE_RECORD::parentsAttId, "parents", 111,
                    OM_FIELD_OFFSET(Orvo::FEATURE_RECORD, m_parents), OM::kTypeTag,
                    OM::kAttVariableArray | OM::kAttReference, OM::kVariableLength),
+    AttributeEntry(&FEATURE_RECORDClassId, &Orvo::FEATURE_RECORD::iconAttId, "icon", 0x80000000u,
+                   OM_FIELD_OFFSET(Orvo::FEATURE_RECORD, m_icon), OM::kTypeString, OM::kAttTransient),
 };
 
 OM::ClassAttributeStruct g_brefAtts[] = {
@@ -112,7 +115,7 @@ OM::ClassRegistrant g_closure("Orvo::CMCP_closure", 0, nullptr, &CMCP_closureCla
                               2, g_closureAtts, "Orvo::OM::TaggedObject", kSchema, 2, kSchemaNames, kSchemaVersion,
                               ClassAccess::Create<Orvo::CMCP_closure>, ClassAccess::Size<Orvo::CMCP_closure>, nullptr,
                               nullptr);
-OM::ClassRegistrant g_frec("Orvo::FEATURE_RECORD", 1, kFrecFormer, &FEATURE_RECORDClassId, 100, 0, 11, g_frecAtts,
+OM::ClassRegistrant g_frec("Orvo::FEATURE_RECORD", 1, kFrecFormer, &FEATURE_RECORDClassId, 100, 0, 12, g_frecAtts,
                            "Orvo::OM::TaggedObject", kSchema, 2, kSchemaNames, kSchemaVersion,
                            ClassAccess::Create<Orvo::FEATURE_RECORD>, ClassAccess::Size<Orvo::FEATURE_RECORD>, nullptr,
                            nullptr);

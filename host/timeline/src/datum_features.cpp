@@ -3,8 +3,6 @@
 #include "timeline/datum_features.h"
 
 #include <cstring>
-#include <map>
-#include <string>
 
 #include "bedrock/memory.h"
 #include "timeline/face_features.h"
@@ -13,12 +11,6 @@
 namespace OM = Orvo::OM;
 
 namespace {
-
-// Icon names of features, for the session.
-std::map<tag_t, std::string>& Icons() {
-    static std::map<tag_t, std::string> icons;
-    return icons;
-}
 
 bool IsOfType(tag_t record, const char* type) { return std::strcmp(FREC_ask_type(record), type) == 0; }
 
@@ -61,17 +53,18 @@ tag_t DATUM_CSYS_ask_feature_of_component(tag_t object) {
 
 tag_t MODL_ask_feature_of_general_object(tag_t object) { return frec_by_eid(object); }
 
+// The icon is an attribute of the record (for the session only), not an entry
+// keyed by its tag: it goes with the record when that is deleted and comes back
+// with it on undo, and a record that takes another's tag does not take its icon.
 void FREC_set_icon_name(tag_t record, const char* icon) {
     OM::Object* r = TAG_ask_pointer_of_tag(record);
     if (!r || !OM::IsSubClass(r->GetClassId(), FEATURE_RECORDClassId)) return;
-    if (icon)
-        Icons()[record] = icon;
-    else
-        Icons().erase(record);
+    OM_set_string(r, Orvo::FEATURE_RECORD::iconAttId, icon);
 }
 
 char* FREC_ask_icon_name(tag_t record) {
-    if (!TAG_ask_pointer_of_tag(record)) return nullptr;
-    const auto found = Icons().find(record);
-    return found == Icons().end() ? nullptr : SM_string_copy(found->second.c_str());
+    const OM::Object* r = TAG_ask_pointer_of_tag(record);
+    if (!r || !OM::IsSubClass(r->GetClassId(), FEATURE_RECORDClassId)) return nullptr;
+    const char* icon = OM_ask_string(r, Orvo::FEATURE_RECORD::iconAttId);
+    return icon ? SM_string_copy(icon) : nullptr;
 }

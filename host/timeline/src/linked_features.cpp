@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "bedrock/memory.h"
 #include "docu/om_table.h"
 #include "docu/part.h"
+#include "docu/rm.h"
+#include "timeline/face_features.h"
 #include "timeline/frec.h"
 
 using Orvo::LINKED_FEATURE_PARMS;
@@ -193,6 +196,13 @@ void get_proper_feature_name(tag_t record, char* name, int size) {
     name[0] = '\0';
     const LINKED_FEATURE_PARMS* p = LINKED_FEATURE_ask_parms(record);
     const char* text = p ? OM_ask_string(p, LINKED_FEATURE_PARMS::nameAttId) : nullptr;
+    // Other features are named by their type and time stamp, "DATUM_PLANE(3)".
+    std::string typed;
+    if (!text && *FREC_ask_type(record) != '\0') {
+        typed = std::string(FREC_ask_type(record)) + "(" +
+                std::to_string(OM_ask_int(TAG_ask_pointer_of_tag(record), Orvo::FEATURE_RECORD::time_stampAttId)) + ")";
+        text = typed.c_str();
+    }
     if (!text) return;
     std::strncpy(name, text, static_cast<std::size_t>(size) - 1);
     name[size - 1] = '\0';
@@ -235,6 +245,18 @@ tag_t COPY_BODY_ask_defining_body(tag_t record) {
 tag_t FREC_ask_body_eid_p(tag_t record) {
     const LINKED_FEATURE_PARMS* p = LINKED_FEATURE_ask_parms(record);
     return p ? p->m_body : NULL_TAG;
+}
+int Ripl_ask_feature_type(tag_t record) {
+    constexpr int kDatumAxisType = 196, kDatumPlaneType = 197;
+    const LINKED_FEATURE_PARMS* p = LINKED_FEATURE_ask_parms(record);
+    if (!p) return RIPL_FEATURE_other;
+    if (p->m_kind == LINKED_FEATURE_datum_csys) return RIPL_FEATURE_datum_csys;
+    if (p->m_kind != LINKED_FEATURE_datum_extract || !TAG_ask_pointer_of_tag(p->m_body)) return RIPL_FEATURE_other;
+    switch (RM_ask_entity_type(p->m_body)) {
+    case kDatumAxisType: return RIPL_FEATURE_datum_axis;
+    case kDatumPlaneType: return RIPL_FEATURE_datum_plane;
+    default: return RIPL_FEATURE_other;
+    }
 }
 int EXTRACT_string_ask_curves(tag_t record, tag_t** curves) {
     const tag_t body = IsKind(record, {LINKED_FEATURE_extract_string}) ? FREC_ask_body_eid_p(record) : NULL_TAG;

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
+#include "bedrock/memory.h"
+#include "bedrock/om_undo.h"
 #include "copy_family.h"
 #include "docutools/docutools.h"
 #include "numera/tol.h"
@@ -168,6 +171,40 @@ TEST(FaceData, PlanarFacesGiveTheirNormalTurnedWithTheFace) {
 // Datum features are typed records: each kind test accepts its own type name only,
 // and the datum-csys feature of a component is the first such record among those
 // that name it as an output (added once).
+// The icon belongs to the record: a record that takes over the tag of another
+// (whose icon was set) shows none, the deleted one takes its icon along, and
+// undoing the deletion brings it back.
+TEST(Features, IconsGoWithTheirRecords) {
+    tag_t part = NULL_TAG;
+    PART_create_part("frec_icons.prt", PART_UNITS_MM, &part);
+    const tag_t old = FREC_create_typed(part, 1, FEATURE_TYPE_DATUM_PLANE);
+    const tag_t made = FREC_create_typed(part, 2, FEATURE_TYPE_DATUM_PLANE);
+    FREC_set_icon_name(old, "old_icon");
+    const auto icon = [](tag_t record) {
+        char* name = FREC_ask_icon_name(record);
+        const std::string text = name ? name : "(none)";
+        SM_free(name);
+        return text;
+    };
+    EXPECT_EQ(icon(old), "old_icon");
+    EXPECT_EQ(icon(made), "(none)");
+
+    Orvo::OM::Object* oldRecord = TAG_ask_pointer_of_tag(old);
+    OM_exchange_tags(oldRecord, TAG_ask_pointer_of_tag(made));
+    const OM_undo_mark_t mark = OM_set_undo_mark();
+    OM_delete_object(oldRecord);     // now under the tag `made`
+    EXPECT_EQ(icon(old), "(none)");  // the new record under the old tag
+    EXPECT_EQ(icon(made), "(none)");
+    OM_rollback_to_mark(mark);
+    EXPECT_EQ(icon(made), "old_icon");
+
+    FREC_set_icon_name(made, nullptr);
+    EXPECT_EQ(icon(made), "(none)");
+    FREC_set_icon_name(part, "not_a_feature");  // no record: nothing happens
+    EXPECT_EQ(icon(part), "(none)");
+    PART_close(part);
+}
+
 TEST(Features, DatumFeatureKindsAndTheDatumCsysOfAComponent) {
     tag_t part = NULL_TAG;
     PART_create_part("frec_datum_features.prt", PART_UNITS_MM, &part);

@@ -10,6 +10,7 @@
 #include "docu/so.h"
 #include "numera/types.h"
 #include "show/screen_points.h"
+#include "timeline/proxy.h"
 
 namespace Orvo {
 
@@ -48,7 +49,7 @@ class DAXIS_parms : public Orvo::SO_parms {
 
 // A datum axis: its start and end point are the six reals of its real-data record; its direction is the unit vector from start to end.
 // Orvo::DAXIS: class number 200, flags 0x0 (concrete).
-class DAXIS : public Orvo::SO {
+class DAXIS : public Orvo::SO, public Orvo::PROXY_provider {
  public:
     static int& ThisClassId;
 
@@ -99,8 +100,10 @@ class DAXIS : public Orvo::SO {
     bool is_displayable_in_part_nav(int flag) const override;
     // What a journal names the axis relative to: its part when it has a reference id, its feature's ".Datums" context, else the entity's.
     Orvo::OM::MethodicObject* ask_sid_context() const override;
-    // The text of the axis's reference id, else the entity's identifier.
+    // The text of the axis's reference id; else, with an owning feature, the feature's name and the axis's role in it; else the entity's identifier.
     char* GetSid() const override;
+    // The feature that owns the axis, as a set of objects, where the context asks for owning features.
+    void ask_proxy_objects(Orvo::PROXY_context* context, int* count, Orvo::PROXY_set*** sets) override;
     bool SupportUserAttributeSource() const override;
     bool HasUserAttributeSource() const override;
     // The definition's source (an extracted axis's), null without one.

@@ -11,6 +11,7 @@
 #include "docu/so.h"
 #include "numera/types.h"
 #include "show/screen_points.h"
+#include "timeline/proxy.h"
 
 namespace Orvo {
 
@@ -52,7 +53,7 @@ class DPLANE_parms : public Orvo::SO_parms {
 
 // A datum plane: point, normal and four display corners are the eighteen reals of its real-data record; its axes are its matrix.
 // Orvo::DPLANE: class number 200, flags 0x0 (concrete).
-class DPLANE : public Orvo::SO {
+class DPLANE : public Orvo::SO, public Orvo::PROXY_provider {
  public:
     static int& ThisClassId;
 
@@ -78,7 +79,7 @@ class DPLANE : public Orvo::SO {
     void SetIsSketchPlaneOfSlaveCSYS(int value);
 
     // Inherited operations overridden by generated bodies (see each definition).
-    // after the base's entries: a datum coordinate system feature goes into the folder, a datum feature of the kind adds its own
+    // after the base's entries: a datum coordinate system feature goes into the folder, a datum feature of the kind adds its own; then the grid laid over the plane, if any
     void get_navigator_substructure(Orvo::OM::Object* navigator) override;
     // a resolved source of the definition gives the plane its user attributes again
     void OnReferenceResolved(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, const Orvo::OM::ReferenceChangeData& change, Orvo::OM::ReferenceResolvedResult* result) override;
@@ -94,12 +95,16 @@ class DPLANE : public Orvo::SO {
     bool is_displayable_in_part_nav(int flag) const override;
     // What a journal names the plane relative to: its part when it has a reference id, its feature's ".Datums" context, else the entity's.
     Orvo::OM::MethodicObject* ask_sid_context() const override;
-    // The text of the plane's reference id, else the entity's identifier.
+    // The text of the plane's reference id; else, with an owning feature, the feature's name and the plane's role in it; else the entity's identifier.
     char* GetSid() const override;
+    // The feature that owns the plane, as a set of objects, where the context asks for owning features.
+    void ask_proxy_objects(Orvo::PROXY_context* context, int* count, Orvo::PROXY_set*** sets) override;
     bool SupportUserAttributeSource() const override;
     bool HasUserAttributeSource() const override;
     // The definition's source (an extracted plane's), null without one.
     Orvo::OM::Object* GetUserAttributeSource() const override;
+    // After the base highlight, the selection lines of the grids laid over the plane.
+    void highlight(DSS_highlight_context_s* context) override;
     // A new plane without definition in the work part with the source's point, normal and display settings.
     int copy_so(Orvo::CMCP_closure* closure, tag_t* copy) override;
     // What the display asks (box in a view, selection, attention point, visual tag).

@@ -50,6 +50,11 @@ public:
     // The edge and face references the feature was built on, in the order they
     // were given (FREC_add_parent, timeline/refs.h).
     static OM::AttributeId parentsAttId;
+    // The icon the part navigator shows for the feature, as its maker set it
+    // (FREC_set_icon_name, timeline/datum_features.h): for the session only, never
+    // saved; it goes with the record when the record is deleted and comes back
+    // with it on undo.
+    static OM::AttributeId iconAttId;
 
     OM::VarArray m_outputs;
     bool m_suppressed;
@@ -62,6 +67,7 @@ public:
     bool m_convertible;
     int m_algorithmVersion;
     OM::VarArray m_parents;
+    char* m_icon;
 
 protected:
     friend struct Docu::ClassAccess;

@@ -127,7 +127,8 @@ tag_t MODL_ask_parent_frec(tag_t object);
 // The feature records of a part, in time-stamp order (host memory); the count.
 int FREC_ask_frecs_of_part(tag_t part, tag_t** records);
 // The feature's name as the user sees it, at most `size` - 1 characters: the name
-// of its parameters, else "".
+// of its linked parameters, else for a record with a type name (a datum feature)
+// the type name and time stamp, "DATUM_CSYS(2)", else "".
 void get_proper_feature_name(tag_t record, char* name, int size);
 
 // Kind predicates (false for anything that is no feature with linked parameters).
@@ -150,6 +151,17 @@ bool EXTRACT_is_extracted_pilo(tag_t record);
 tag_t COPY_BODY_ask_defining_body(tag_t record);
 // The feature's body object (its output body or curve), 0 when none.
 tag_t FREC_ask_body_eid_p(tag_t record);
+// Interpart link feature types, as the copy of linked datums asks them: a linked
+// datum coordinate system (whose axes and planes come with it), and an extracted
+// datum whose body object is a datum axis (entity type 196) or a datum plane
+// (197); 0 for every other linked feature and anything that is no linked feature.
+enum RIPL_feature_type_t : int {
+    RIPL_FEATURE_other = 0,
+    RIPL_FEATURE_datum_csys = 7,
+    RIPL_FEATURE_datum_axis = 8,
+    RIPL_FEATURE_datum_plane = 9,
+};
+int Ripl_ask_feature_type(tag_t record);
 // The curves of a string extract: its body object, when set, in host memory.
 int EXTRACT_string_ask_curves(tag_t record, tag_t** curves);
 // The last feature that made or changed a smart object (here the feature that made
