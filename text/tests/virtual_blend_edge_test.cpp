@@ -355,6 +355,48 @@ TEST_F(VirtualBlendEdgeTest, SharpEdgeEndsWhereItCrossesACurvedEndFaceNotWhereIt
     }
 }
 
+// A block of 20 by 10 by 10 mm whose upright corner at (20, 0) is rounded with
+// 5 mm, its top edges along the front and round that corner filleted with 1 mm
+// together: the front fillet runs on smoothly into the fillet round the corner,
+// so its sharp edge ends at the edge between them (the nearest of its set) and
+// at the end face x = 0 (crossed).
+TEST_F(VirtualBlendEdgeTest, SharpEdgeEndsAtTheEdgeWhereItsBlendRunsOnIntoAnother) {
+    constexpr double kRound = 5, kFillet = 1;
+    const gp_Pnt a(0, 0, 0), b(15 * kMm, 0, 0), c(20 * kMm, 5 * kMm, 0), d(20 * kMm, 10 * kMm, 0),
+        e(0, 10 * kMm, 0);
+    const TopoDS_Wire profile = BRepBuilderAPI_MakeWire(
+        BRepBuilderAPI_MakeEdge(a, b),
+        BRepBuilderAPI_MakeEdge(GC_MakeArcOfCircle(b, gp_Pnt((15 + kRound * std::sqrt(0.5)) * kMm,
+                                                             (5 - kRound * std::sqrt(0.5)) * kMm, 0),
+                                                   c)
+                                    .Value()),
+        BRepBuilderAPI_MakeEdge(c, d), BRepBuilderAPI_MakeEdge(d, e));
+    BRepBuilderAPI_MakeWire closed(profile);
+    closed.Add(BRepBuilderAPI_MakeEdge(e, a));
+    const int body = testsupport::BodyOfShape(
+        BRepPrimAPI_MakePrism(BRepBuilderAPI_MakeFace(closed.Wire(), Standard_True), gp_Vec(0, 0, 10 * kMm)).Shape());
+    ASSERT_NE(body, 0);
+    int edges[2] = {KernelEdge(body, 0, 0, 10, 15, 0, 10), KernelEdge(body, 15, 0, 10, 20, 5, 10)};
+    ASSERT_NE(edges[0], 0);
+    ASSERT_NE(edges[1], 0);
+    ASSERT_EQ(TK_BODY_blend_edges(body, 2, edges, kFillet * kMm), TK_ERROR_no_errors);
+    MakeHostEntities(body);
+    for (tag_t f : HostFacesOfClass(body, TK_CLASS_cyl))
+        if (const TK_BOX_s box = BoxOf(ES_solid_ask_tavrid_tag(f)); Near(box.coord[0], 0) && box.coord[2] > 8 * kMm)
+            blend = f;
+    ASSERT_NE(blend, NULL_TAG);
+    const tag_t curve = Create();
+    ASSERT_NE(curve, NULL_TAG);
+    ExpectAlongSegment(curve, {0, 0, 10}, {15, 0, 10});
+    const VirtualBlendEdgeParms* parms = Definition(curve);
+    std::multiset<int> types;
+    for (int i = 0; i < 2; ++i) types.insert(static_cast<int>(parms->GetTrimObject(i)->GetIntersectionType()));
+    EXPECT_EQ(types, (std::multiset<int>{1, 4}));
+    for (int i = 0; i < 2; ++i)
+        if (parms->GetTrimObject(i)->GetIntersectionType() == 4)
+            EXPECT_TRUE(ES_solid_is_a_edge(parms->GetTrimObject(i)->GetEntity()));
+}
+
 // A plate of 12 teeth (5 mm wide, 8 mm high at a pitch of 10 mm on a base 20
 // mm deep, 10 mm thick) whose 48 upright tooth edges are rounded with 1 mm: the
 // top and bottom faces, where every sharp edge ends, have a hundred edges
