@@ -65,9 +65,15 @@ TEST_F(TextRecords, AClientWithoutCharactersAnswersNothingAndIsLeftAlone) {
     TTG_update_data_t data;
     TTG_init_update_data(&data);
     TTG_update_the_text_in_frame(&data, &client);
+    TTG_PL_char_placement_t none{};
+    TTG_update_the_text_on_placements(&data, &none, &client);
     TTG_free_segments(&client);
     EXPECT_EQ(client.num_characters, 0);
     EXPECT_EQ(client.characters, nullptr);
+    // Characters without placements are not laid either.
+    ClientOwner owner{ttgtest::TwoCharacters()};
+    TTG_update_the_text_on_placements(&data, &none, &owner.client);
+    EXPECT_EQ(TTG_ask_master_curves(&owner.client, nullptr), 0);
 }
 
 TEST_F(TextRecords, OutputCurvesAreTheMastersUntilReplacedAndDeletingThemDeletesEachOnce) {
