@@ -272,8 +272,8 @@ TEST_F(TextPlacement, EachHandleMovesAgainstTheFixedPointOfItsAnchor) {
         Placements p;
         TTG_PL_create_placements(nullptr, &u.data, &p.p);
         EXPECT_EQ(CodeOf([&] {
-                      TTG_PL_move_placements(static_cast<TTG_object_type_t>(c.handle), nullptr, c.to, nullptr,
-                                             &u.data, &p.p);
+                      TTG_PL_move_placements(static_cast<TTG_object_type_t>(c.handle), nullptr, c.to, nullptr, &u.data,
+                                             &p.p);
                   }),
                   c.code)
             << c.what;

@@ -319,13 +319,12 @@ TEST_F(VirtualBlendEdgeTest, SharpEdgeEndsWhereItCrossesACurvedEndFaceNotWhereIt
         rightUp(kWidth * kMm, 0, kHigh * kMm);
     const double radius = std::hypot(kWidth / 2, kHigh - kCentre);
     const gp_Pnt crown(kWidth / 2 * kMm, 0, (kCentre + radius) * kMm);
-    const TopoDS_Wire profile =
-        BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(origin, right), BRepBuilderAPI_MakeEdge(right, rightUp),
-                                BRepBuilderAPI_MakeEdge(GC_MakeArcOfCircle(rightUp, crown, up).Value()),
-                                BRepBuilderAPI_MakeEdge(up, origin));
-    const TopoDS_Shape prism =
-        BRepPrimAPI_MakePrism(BRepBuilderAPI_MakeFace(profile, Standard_True),
-                              gp_Vec(kSweep * std::cos(slant) * kMm, kSweep * std::sin(slant) * kMm, 0));
+    const TopoDS_Wire profile = BRepBuilderAPI_MakeWire(
+        BRepBuilderAPI_MakeEdge(origin, right), BRepBuilderAPI_MakeEdge(right, rightUp),
+        BRepBuilderAPI_MakeEdge(GC_MakeArcOfCircle(rightUp, crown, up).Value()), BRepBuilderAPI_MakeEdge(up, origin));
+    const TopoDS_Shape prism = BRepPrimAPI_MakePrism(
+        BRepBuilderAPI_MakeFace(profile, Standard_True),
+        gp_Vec(kSweep * std::cos(slant) * kMm, kSweep * std::sin(slant) * kMm, 0));
     for (const Placement& at : kPlacements) {
         SCOPED_TRACE(at.what);
         const gp_Trsf place = at.Transform();
@@ -362,14 +361,13 @@ TEST_F(VirtualBlendEdgeTest, SharpEdgeEndsWhereItCrossesACurvedEndFaceNotWhereIt
 // at the end face x = 0 (crossed).
 TEST_F(VirtualBlendEdgeTest, SharpEdgeEndsAtTheEdgeWhereItsBlendRunsOnIntoAnother) {
     constexpr double kRound = 5, kFillet = 1;
-    const gp_Pnt a(0, 0, 0), b(15 * kMm, 0, 0), c(20 * kMm, 5 * kMm, 0), d(20 * kMm, 10 * kMm, 0),
-        e(0, 10 * kMm, 0);
+    const gp_Pnt a(0, 0, 0), b(15 * kMm, 0, 0), c(20 * kMm, 5 * kMm, 0), d(20 * kMm, 10 * kMm, 0), e(0, 10 * kMm, 0);
     const TopoDS_Wire profile = BRepBuilderAPI_MakeWire(
         BRepBuilderAPI_MakeEdge(a, b),
-        BRepBuilderAPI_MakeEdge(GC_MakeArcOfCircle(b, gp_Pnt((15 + kRound * std::sqrt(0.5)) * kMm,
-                                                             (5 - kRound * std::sqrt(0.5)) * kMm, 0),
-                                                   c)
-                                    .Value()),
+        BRepBuilderAPI_MakeEdge(
+            GC_MakeArcOfCircle(b, gp_Pnt((15 + kRound * std::sqrt(0.5)) * kMm, (5 - kRound * std::sqrt(0.5)) * kMm, 0),
+                               c)
+                .Value()),
         BRepBuilderAPI_MakeEdge(c, d), BRepBuilderAPI_MakeEdge(d, e));
     BRepBuilderAPI_MakeWire closed(profile);
     closed.Add(BRepBuilderAPI_MakeEdge(e, a));
@@ -691,12 +689,8 @@ TEST_F(VirtualBlendEdgeTest, DebugDriverShowsEachStepInItsColour) {
         std::set<int> colours;
     };
     const Case cases[] = {
-        {1, {103, 108}},
-        {2, {103, 144, 211}},
-        {3, {103, 144, 211, 120}},
-        {4, {103, 144, 211, 31}},
-        {5, {103, 144, 211, 186}},
-        {7, {103}},
+        {1, {103, 108}},          {2, {103, 144, 211}},      {3, {103, 144, 211, 120}},
+        {4, {103, 144, 211, 31}}, {5, {103, 144, 211, 186}}, {7, {103}},
     };
     for (const Case& c : cases) {
         Orvo::Show::ClearDisplayChanges();
@@ -863,11 +857,12 @@ TEST_F(VirtualBlendEdgeTest, EdgesSharedByTheConstructionFacesAndTheEdgeNearestA
     for (const Case& c : cases) {
         tag_t edge = 7;
         double t = -1;
-        VirtualBlendEdgeParms::PointFindClosestEdge(point, static_cast<int>(c.edges.size()), c.edges.data(), &edge,
-                                                    &t);
+        VirtualBlendEdgeParms::PointFindClosestEdge(point, static_cast<int>(c.edges.size()), c.edges.data(), &edge, &t);
         EXPECT_EQ(edge, c.edge) << c.what;
-        if (c.edge == NULL_TAG) EXPECT_EQ(t, 0) << c.what;
-        else EXPECT_NEAR(KernelEdgePoint(shared, t).coord[0], 3 * kMm, 1e-12) << c.what;
+        if (c.edge == NULL_TAG)
+            EXPECT_EQ(t, 0) << c.what;
+        else
+            EXPECT_NEAR(KernelEdgePoint(shared, t).coord[0], 3 * kMm, 1e-12) << c.what;
     }
 
     // A point at 0.2 of a line that runs the other way finds the shared edge
@@ -936,10 +931,8 @@ TEST_F(VirtualBlendEdgeTest, TheBlendFaceIsTakenOnlyWhenItIsABlendAndLetGoWhenDe
         bool periodic;
     };
     const Case cases[] = {
-        {"no face", NULL_TAG, NULL_TAG, false},
-        {"a plane", top, NULL_TAG, false},
-        {"a fillet", blend, blend, false},
-        {"a closed rim", torus, torus, true},
+        {"no face", NULL_TAG, NULL_TAG, false},   {"a plane", top, NULL_TAG, false},
+        {"a fillet", blend, blend, false},        {"a closed rim", torus, torus, true},
         {"no face again", NULL_TAG, torus, true},
     };
     for (const Case& c : cases) {
