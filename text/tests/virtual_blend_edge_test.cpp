@@ -392,9 +392,11 @@ TEST_F(VirtualBlendEdgeTest, SharpEdgeEndsAtTheEdgeWhereItsBlendRunsOnIntoAnothe
     std::multiset<int> types;
     for (int i = 0; i < 2; ++i) types.insert(static_cast<int>(parms->GetTrimObject(i)->GetIntersectionType()));
     EXPECT_EQ(types, (std::multiset<int>{1, 4}));
-    for (int i = 0; i < 2; ++i)
-        if (parms->GetTrimObject(i)->GetIntersectionType() == 4)
+    for (int i = 0; i < 2; ++i) {
+        if (parms->GetTrimObject(i)->GetIntersectionType() == 4) {
             EXPECT_TRUE(ES_solid_is_a_edge(parms->GetTrimObject(i)->GetEntity()));
+        }
+    }
 }
 
 // A plate of 12 teeth (5 mm wide, 8 mm high at a pitch of 10 mm on a base 20
