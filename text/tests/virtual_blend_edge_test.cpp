@@ -843,30 +843,34 @@ TEST_F(VirtualBlendEdgeTest, EdgesSharedByTheConstructionFacesAndTheEdgeNearestA
     SM_free(edges);
 
     // The nearest edge and the parameter of its nearest point (a kernel
-    // parameter, in metres along the edge); a later edge at the same distance
-    // does not take the place of an earlier one.
-    const double at[3] = {3, 10.5, 10.5};
-    tag_t point = NULL_TAG;
-    ES_create_point_in_part(part, at, &point);
+    // parameter, in metres along the edge); of two edges at one distance the
+    // first stays.
     struct Case {
         const char* what;
+        double at[3];
         std::vector<tag_t> edges;
         tag_t edge;
+        int axis;  // of the coordinate (mm) the nearest point on that edge has
+        double value;
     };
     const Case cases[] = {
-        {"no edges", {}, NULL_TAG},
-        {"the nearest of three", {lower, shared, upright}, shared},
-        {"the first of two at one distance", {shared, shared}, shared},
+        {"no edges", {3, 10.5, 10.5}, {}, NULL_TAG, 0, 0},
+        {"the nearest of three", {3, 10.5, 10.5}, {lower, shared, upright}, shared, 0, 3},
+        {"the first of two at one distance", {7, 13, 7}, {upright, shared}, upright, 2, 7},
+        {"the first of the two the other way", {7, 13, 7}, {shared, upright}, shared, 0, 7},
     };
     for (const Case& c : cases) {
+        tag_t point = NULL_TAG;
+        ES_create_point_in_part(part, c.at, &point);
         tag_t edge = 7;
         double t = -1;
         VirtualBlendEdgeParms::PointFindClosestEdge(point, static_cast<int>(c.edges.size()), c.edges.data(), &edge, &t);
         EXPECT_EQ(edge, c.edge) << c.what;
-        if (c.edge == NULL_TAG)
+        if (c.edge == NULL_TAG) {
             EXPECT_EQ(t, 0) << c.what;
-        else
-            EXPECT_NEAR(KernelEdgePoint(shared, t).coord[0], 3 * kMm, 1e-12) << c.what;
+        } else {
+            EXPECT_NEAR(KernelEdgePoint(c.edge, t).coord[c.axis], c.value * kMm, 1e-12) << c.what;
+        }
     }
 
     // A point at 0.2 of a line that runs the other way finds the shared edge
