@@ -167,6 +167,7 @@ TEST_F(TextRecords, BlankingReachesTheMastersOnly) {
     EXPECT_TRUE(ES_ask_blank_status(seen[1]));
     ASSERT_FALSE(Orvo::Show::DisplayChanges().empty());
     EXPECT_EQ(Orvo::Show::DisplayChanges().back().tags, seen);
+    CONTEXT_set_work_occ(NULL_TAG);
     CONTEXT_set_root_part_quiet(part);
     PART_close(assembly);
 }

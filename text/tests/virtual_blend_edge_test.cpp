@@ -1142,6 +1142,32 @@ TEST_F(VirtualBlendEdgeTest, VisibilityHidesTheCurveWithItsOccurrencesAndShowsIt
     EXPECT_FALSE(DSS_ATTR_ask_show_through(top));
 }
 
+// In an assembly the blend face of an occurrence of the curve is the face's
+// occurrence there; editing in context, the curve itself stands for its
+// occurrence in the work occurrence.
+TEST_F(VirtualBlendEdgeTest, TheBlendFaceOfAnOccurrenceIsTheFacesOccurrence) {
+    RoundBlock();
+    const tag_t curve = Create();
+    ASSERT_NE(curve, NULL_TAG);
+    testsupport::ScratchPart assembly("virtual_blend_face_assy.prt");
+    const double shift[16] = {1, 0, 0, 10, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    OCC_create_instance(assembly.Tag(), part, shift, "block");
+    const tag_t partOcc =
+        OCC_ask_children_of_part_occ(OCC_ask_root_of_occ_part(OCC_ask_occ_part_of_part(assembly.Tag()))).at(0);
+    const tag_t occurrence = OCC_establish_occurrence(partOcc, curve);
+    ASSERT_NE(occurrence, NULL_TAG);
+    const tag_t faceThere = OCC_map_object(blend, occurrence);
+    ASSERT_NE(faceThere, NULL_TAG);
+    EXPECT_NE(faceThere, blend);
+    EXPECT_EQ(VirtualBlendCurveAskBlendFace(occurrence), faceThere);
+    EXPECT_EQ(VirtualBlendCurveAskBlendFace(curve), blend);
+    CONTEXT_set_root_part_quiet(assembly.Tag());
+    CONTEXT_set_work_occ(partOcc);
+    EXPECT_EQ(VirtualBlendCurveAskBlendFace(curve), faceThere);
+    CONTEXT_set_work_occ(NULL_TAG);
+    CONTEXT_set_root_part_quiet(part);
+}
+
 }  // namespace
 
 // The definition's own setters: the construction faces append at their length
