@@ -180,12 +180,10 @@ int BlendEdgeCurve::ConstructEdgeCurve(tag_t blend, const tag_t faces[2], int se
     options.have_box = 0;
     if (setCount > 0 && !ES_solid_is_a_sheet_body(PX_face_ask_body_sm(faces[0]))) {
         bool any = false;
-        AddKernelFaceBox(blend, &options.box, &any);
-        AddKernelFaceBox(faces[0], &options.box, &any);
-        AddKernelFaceBox(faces[1], &options.box, &any);
+        std::vector<tag_t> boxed{blend, faces[0], faces[1]};
         for (int s = 0; s < setCount; ++s)
-            for (int i = 0; sets[s] && i < sets[s]->Size(); ++i)
-                AddKernelFaceBox(sets[s]->Member(i), &options.box, &any);
+            for (int i = 0; sets[s] && i < sets[s]->Size(); ++i) boxed.push_back(sets[s]->Member(i));
+        AddKernelFaceBoxes(blend, boxed, &options.box, &any);
         for (int k = 0; k < 3 && any; ++k) {
             const double m = 0.5 * (options.box.coord[k] + options.box.coord[k + 3]);
             options.box.coord[k] = (options.box.coord[k] - m) * kBoxGrowth + m;

@@ -8,6 +8,7 @@
 #include "bedrock/memory.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
+#include "text/virtual_curve_debug.h"
 #include "tvkernel/tvkernel.h"
 
 namespace Orvo::WireFrame {
@@ -98,6 +99,24 @@ inline void AddKernelFaceBox(tag_t face, TK_BOX_s* box, bool* any) {
         box->coord[k + 3] = *any ? std::max(box->coord[k + 3], b.coord[k + 3]) : b.coord[k + 3];
     }
     *any = true;
+}
+
+// Widens the box by the kernel boxes of the faces, in order. While the
+// construction is shown (in the units of the part of `shownIn`), the first
+// face's box is shown, then each further face's box and the union after it.
+inline void AddKernelFaceBoxes(tag_t shownIn, const std::vector<tag_t>& faces, TK_BOX_s* box, bool* any) {
+    const bool shown = IVirtualCurveDebug::IsOn();
+    for (tag_t face : faces) {
+        const bool first = !*any;
+        if (shown) {
+            TK_BOX_s own{};
+            bool has = false;
+            AddKernelFaceBox(face, &own, &has);
+            if (has) IVirtualCurveDebug::TempDisplayBox(shownIn, own.coord);
+        }
+        AddKernelFaceBox(face, box, any);
+        if (shown && !first && *any) IVirtualCurveDebug::TempDisplayBox(shownIn, box->coord);
+    }
 }
 
 }  // namespace Orvo::WireFrame

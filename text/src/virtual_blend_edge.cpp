@@ -286,10 +286,7 @@ void VirtualBlendEdgeParms::EvaluateCurveParms(SO_update_mode_t, tag_t, tag_t* n
         });
 }
 
-namespace {
-
-// The host's code and text of an error of the evaluation, by its code.
-void RaiseTranslated(const Error::Exception& e, tag_t blend, bool centerline) {
+void RaiseVirtualBlendErrorForHost(const Error::Exception& e, tag_t blend, bool centerline) {
     const int code = e.Code();
     const char* what = centerline ? "centerline" : "edge";
     switch (code) {
@@ -306,15 +303,14 @@ void RaiseTranslated(const Error::Exception& e, tag_t blend, bool centerline) {
         ERROR_raise(__FILE__, __LINE__, kRaisedBlendFace, "The blend face %u has only two edges.", blend);
     default: break;
     }
-    if (centerline && code == kOffsetFaceFailed)
+    // The centerline's offset errors are its own, as the family's are.
+    const bool offsetError = centerline && code >= kFirstOffsetError && code <= kOffsetFaceFailed;
+    if (offsetError && code == kOffsetFaceFailed)
         ERROR_raise(__FILE__, __LINE__, kRaisedOffsetFace, "Cannot create offset face.");
-    if (code < kFirstVirtualBlendError || code > kLastVirtualBlendError) {
-        if (ERROR_should_be_reraised(code)) e.Rethrow();
-    }
+    const bool familyError = (code >= kFirstVirtualBlendError && code <= kLastVirtualBlendError) || offsetError;
+    if (!familyError && ERROR_should_be_reraised(code)) e.Rethrow();
     ERROR_raise(__FILE__, __LINE__, kRaisedOther, "%s", ERROR_decode(code));
 }
-
-}  // namespace
 
 SO_evaluate_status_t EvaluateVirtualBlendCurve(VirtualBlendEdgeParms* parms, SO_update_mode_t mode, tag_t curve,
                                                tag_t* new_curve, bool centerline) {
@@ -325,7 +321,7 @@ SO_evaluate_status_t EvaluateVirtualBlendCurve(VirtualBlendEdgeParms* parms, SO_
         e.RecordCatchSite(__FILE__, __LINE__, mode);
         if (mode == SO_update_mode_initial || e.IsOutOfMemory()) throw;
         e.MarkHandled(mode);
-        RaiseTranslated(e, parms->GetBlendFace(), centerline);
+        RaiseVirtualBlendErrorForHost(e, parms->GetBlendFace(), centerline);
     }
     // Any entity type is a result of this definition.
     parms->SetType(0);

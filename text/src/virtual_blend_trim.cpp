@@ -86,10 +86,8 @@ void VirtualBlendEdgeParms::DoIntersectCurveAndFace(int curve, tag_t face, int* 
     options.have_interval = 1;
     options.interval = TK_INTERVAL_s{{lo, hi}};
     bool any = false;
-    AddKernelFaceBox(GetBlendFace(), &options.box, &any);
-    AddKernelFaceBox(face, &options.box, &any);
+    AddKernelFaceBoxes(GetBlendFace(), {GetBlendFace(), face}, &options.box, &any);
     options.have_box = any ? 1 : 0;
-    if (any) IVirtualCurveDebug::TempDisplayBox(face, options.box.coord);
     int n = 0;
     double* ts = nullptr;
     TK_ERROR_t err = TK_SURF_intersect_curve(surface, curve, &options, &n, nullptr, nullptr, &ts, nullptr);
@@ -306,8 +304,9 @@ void VirtualBlendEdgeParms::ComputeCurveRange(tag_t, int, int count, IntersectOb
         if (!low || t->GetParam() < low->GetParam() - kBlendTolerance) low = t;
         if (!high || t->GetParam() > high->GetParam() + kBlendTolerance) high = t;
     }
-    if (low) CopyTerminal(low, ends[0]);
-    if (high) CopyTerminal(high, ends[1]);
+    // An end not handed in takes no copy.
+    if (low && ends[0]) CopyTerminal(low, ends[0]);
+    if (high && ends[1]) CopyTerminal(high, ends[1]);
 }
 
 }  // namespace Orvo::WireFrame

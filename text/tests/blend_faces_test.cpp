@@ -76,6 +76,28 @@ TEST_F(BlendFacesTest, FilletBetweenTwoPlanesStandsOnThemAndIsAnOrdinaryBlend) {
     OM_delete_object(common);
 }
 
+// The radius is read from the face's surface, by its class: a sphere's radius,
+// a cylinder's; a plane (a class not handled) has none.
+TEST_F(BlendFacesTest, TheRadiusIsThatOfTheFacesSurfaceByItsClass) {
+    const int sphere = testsupport::SolidSphereMm(3);
+    const int rim = RoundedRimCylinder();
+    MakeHostEntities(sphere);
+    MakeHostEntities(rim);
+    struct Case {
+        const char* what;
+        tag_t face;
+        double radius_mm;
+    };
+    const Case cases[] = {
+        {"a sphere", HostFacesOfClass(sphere, TK_CLASS_sphere).at(0), 3},
+        {"a cylinder", HostFacesOfClass(rim, TK_CLASS_cyl).at(0), 4},
+        {"a torus", HostFacesOfClass(rim, TK_CLASS_torus).at(0), 1},
+        {"a plane", HostFacesOfClass(rim, TK_CLASS_plane).at(0), 0},
+        {"no face", NULL_TAG, 0},
+    };
+    for (const Case& c : cases) EXPECT_NEAR(BlendFaces::FindBlendRadius(c.face), c.radius_mm * kMm, 1e-12) << c.what;
+}
+
 TEST_F(BlendFacesTest, FaceThatIsNoBlendHasNoConstructionFaces) {
     const int block = testsupport::SolidBlockMm(10);
     MakeHostEntities(block);

@@ -240,6 +240,48 @@ TEST_F(TextPlacement, MovingAHandle) {
     EXPECT_NEAR(u.data.length, 2, 1e-9);
 }
 
+// Each handle against each anchor on a line of length 10 over [0, 1]: the
+// fixed point becomes the anchor and the length follows the moved handle; a
+// handle moved past the fixed point is refused; another handle type changes
+// nothing.
+TEST_F(TextPlacement, EachHandleMovesAgainstTheFixedPointOfItsAnchor) {
+    struct Case {
+        const char* what;
+        int anchor;
+        double at, length;  // the text before the move
+        int handle;
+        double to;  // the parameter the handle is moved to
+        int code;
+        double newAnchor, newLength;
+    };
+    const Case cases[] = {
+        {"start of an end-anchored text", 1, 0.8, 4, 0, 0.2, 0, 0.8, 6},
+        {"start of an end-anchored text past the end", 1, 0.8, 4, 0, 0.9, TTG_ERR_HANDLE_OUTSIDE, 0.8, 4},
+        {"start of a centred text", 4, 0.5, 4, 0, 0.1, 0, 0.5, 8},
+        {"start of a centred text past the middle", 4, 0.5, 4, 0, 0.6, TTG_ERR_HANDLE_OUTSIDE, 0.5, 4},
+        {"end of a centred text", 4, 0.5, 4, 1, 0.9, 0, 0.5, 8},
+        {"end of a centred text before the middle", 4, 0.5, 4, 1, 0.4, TTG_ERR_HANDLE_OUTSIDE, 0.5, 4},
+        {"middle of an end-anchored text", 1, 0.8, 4, 4, 0.5, 0, 0.8, 6},
+        {"middle of an end-anchored text past the end", 1, 0.8, 4, 4, 0.85, TTG_ERR_HANDLE_OUTSIDE, 0.8, 4},
+        {"middle of a start-anchored text", 0, 0.2, 4, 4, 0.3, 0, 0.2, 2},
+        {"another handle", 0, 0.2, 4, 2, 0.9, 0, 0.2, 4},
+    };
+    for (const Case& c : cases) {
+        Update u(Line(), c.anchor, c.at, c.length);
+        u.data.up_direction[2] = 1;
+        Placements p;
+        TTG_PL_create_placements(nullptr, &u.data, &p.p);
+        EXPECT_EQ(CodeOf([&] {
+                      TTG_PL_move_placements(static_cast<TTG_object_type_t>(c.handle), nullptr, c.to, nullptr, &u.data,
+                                             &p.p);
+                  }),
+                  c.code)
+            << c.what;
+        EXPECT_NEAR(u.data.anchor_parameter, c.newAnchor, 1e-9) << c.what;
+        EXPECT_NEAR(u.data.length, c.newLength, 1e-9) << c.what;
+    }
+}
+
 TEST_F(TextPlacement, DefaultAnchorsAndTheDimensionOfTheCurve) {
     Update u(HalfCircle(), 0, 0.7, 1);
     EXPECT_EQ(TTG_PL_get_default_anchor_parameter(&u.data), 0);

@@ -6,13 +6,17 @@
 #include "core/es_line.h"
 #include "docu/blank.h"
 #include "docu/errors.h"
+#include "docu/part.h"
 #include "docu/rm.h"
 #include "docusolid/section.h"
+#include "instances/context.h"
+#include "instances/occ.h"
 #include "numera/tol.h"
 #include "numera/vector.h"
 #include "numera/wcs.h"
 #include "show/display_changes.h"
 #include "testsupport/curve_part.h"
+#include "testsupport/curves.h"
 #include "testsupport/errors.h"
 #include "testsupport/memory.h"
 #include "text/ttg.h"
@@ -61,9 +65,15 @@ TEST_F(TextRecords, AClientWithoutCharactersAnswersNothingAndIsLeftAlone) {
     TTG_update_data_t data;
     TTG_init_update_data(&data);
     TTG_update_the_text_in_frame(&data, &client);
+    TTG_PL_char_placement_t none{};
+    TTG_update_the_text_on_placements(&data, &none, &client);
     TTG_free_segments(&client);
     EXPECT_EQ(client.num_characters, 0);
     EXPECT_EQ(client.characters, nullptr);
+    // Characters without placements are not laid either.
+    ClientOwner owner{ttgtest::TwoCharacters()};
+    TTG_update_the_text_on_placements(&data, &none, &owner.client);
+    EXPECT_EQ(TTG_ask_master_curves(&owner.client, nullptr), 0);
 }
 
 TEST_F(TextRecords, OutputCurvesAreTheMastersUntilReplacedAndDeletingThemDeletesEachOnce) {
@@ -136,6 +146,30 @@ TEST_F(TextRecords, BlankingReachesTheMastersOnly) {
     TTG_blank_curves(&client, false);
     for (tag_t curve : Masters(client)) EXPECT_FALSE(ES_ask_blank_status(curve));
     EXPECT_EQ(ES_write_blank_status(NULL_TAG, true), DOCU_ERR_NOT_ENTITY);
+
+    // Editing the part in the context of an assembly, a master seen through
+    // the work occurrence is blanked and regenerated as that occurrence; one
+    // without an occurrence there as itself.
+    const tag_t assembly = testsupport::NewPart("ttg_blank_assembly");
+    const double shift[16] = {1, 0, 0, 10, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    OCC_create_instance(assembly, part, shift, "WORK");
+    const tag_t workOcc =
+        OCC_ask_children_of_part_occ(OCC_ask_root_of_occ_part(OCC_ask_occ_part_of_part(assembly))).at(0);
+    CONTEXT_set_root_part_quiet(assembly);
+    CONTEXT_set_work_occ(workOcc);
+    ASSERT_TRUE(CONTEXT_ask_in_context());
+    std::vector<tag_t> seen = Masters(client);
+    seen[0] = OCC_establish_occurrence(workOcc, seen[0]);
+    ASSERT_NE(seen[0], NULL_TAG);
+    Orvo::Show::ClearDisplayChanges();
+    TTG_blank_curves(&client, true);
+    EXPECT_TRUE(ES_ask_blank_status(seen[0]));
+    EXPECT_TRUE(ES_ask_blank_status(seen[1]));
+    ASSERT_FALSE(Orvo::Show::DisplayChanges().empty());
+    EXPECT_EQ(Orvo::Show::DisplayChanges().back().tags, seen);
+    CONTEXT_set_work_occ(NULL_TAG);
+    CONTEXT_set_root_part_quiet(part);
+    PART_close(assembly);
 }
 
 TEST_F(TextRecords, JoiningMakesOneCurvePerContourAndASecondJoinReplacesTheFirst) {
@@ -163,6 +197,14 @@ TEST_F(TextRecords, JoiningMakesOneCurvePerContourAndASecondJoinReplacesTheFirst
         EXPECT_NE(second[c], first[c]);
         EXPECT_TRUE(RM_ask_sleep_state(first[c])) << "the first join's curve stays in the part";
     }
+
+    // Deleting one character's joined curves leaves the other's.
+    TTG_delete_character_joined_curves(&client.characters[1]);
+    EXPECT_EQ(client.characters[1].num_joined_curves, 0);
+    EXPECT_EQ(client.characters[1].joined_curves, nullptr);
+    EXPECT_TRUE(RM_ask_sleep_state(second[1]));
+    EXPECT_FALSE(RM_ask_sleep_state(second[0]));
+    EXPECT_EQ(TTG_ask_joined_curves(&client, nullptr), 1);
 
     // A curve that cannot be read fails the join.
     TTG_segment_t& segment = *client.characters[0].segments[0];

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "automation/ja_curve_collection.h"
+#include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "curves/WireFrame_VirtualBlendCenterlineParms.h"
 #include "curves/virtual_blend_curves.h"
@@ -129,6 +130,36 @@ TEST_F(VirtualBlendCenterlineTest, RefusesFacesAndReportsFailuresInTheHostsWords
     const std::string text = testsupport::RaisedText(
         1520045, [&] { Definition(curve)->evaluate_curve_parms(SO_update_mode_normal, curve, &result); });
     EXPECT_NE(text.find("The blend face " + std::to_string(torus) + " is a corner blend."), std::string::npos) << text;
+}
+
+// The centerline of a blend on a B-surface is where its construction faces meet
+// when each is offset by the blend's radius; the radius of such a blend is not
+// known (0), so it is the sharp edge. An offset that reaches a centre of
+// curvature (a torus of major radius 3 mm offset by 3 mm) is refused with
+// 4010008.
+TEST_F(VirtualBlendCenterlineTest, OffsetConstructionFacesMeetAlongTheCenterlineOrFailTheOffset) {
+    const int block = RoundedBlock(3);
+    MakeHostEntities(block);
+    const tag_t blend = HostFacesOfClass(block, TK_CLASS_cyl).at(0);
+    const tag_t top = BlockFace(block, 2, 10), side = BlockFace(block, 1, 10);
+    const tag_t faces[2] = {top, side};
+    double range[2] = {0, 0};
+    int line = VirtualBlendCenterlineParms::ConstructCenterlineCurve(top, faces, range);
+    ASSERT_NE(line, 0);
+    for (double f : {0.0, 0.5, 1.0}) {
+        TK_VECTOR_s p[1];
+        ASSERT_EQ(TK_CURVE_eval(line, range[0] + f * (range[1] - range[0]), 0, p), TK_ERROR_no_errors);
+        EXPECT_NEAR(p[0].coord[1], 10 * kMm, 1e-12) << f;
+        EXPECT_NEAR(p[0].coord[2], 10 * kMm, 1e-12) << f;
+    }
+    TK_ENTITY_delete(1, &line);
+
+    const int rim = RoundedRimCylinder();
+    MakeHostEntities(rim);
+    const tag_t torusFaces[2] = {HostFacesOfClass(rim, TK_CLASS_torus).at(0), top};
+    const std::string text = testsupport::RaisedText(
+        4010008, [&] { VirtualBlendCenterlineParms::ConstructCenterlineCurve(blend, torusFaces, range); });
+    EXPECT_NE(text.find(ERROR_decode(4010008)), std::string::npos) << text;
 }
 
 // The centerline's creation does not test its face's kernel tag for a live

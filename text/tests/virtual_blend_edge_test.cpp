@@ -9,6 +9,7 @@
 #include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
+#include <GC_MakeArcOfCircle.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
 #include <BRep_Tool.hxx>
 #include <TopExp.hxx>
@@ -19,13 +20,17 @@
 #include <Geom_Circle.hxx>
 #include <gp_Ax2.hxx>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "blend_fixture.h"
 #include "automation/ja_curve_collection.h"
+#include "bedrock/debug.h"
+#include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_class.h"
 #include "bedrock/om_undo.h"
@@ -34,6 +39,8 @@
 #include "curves/virtual_blend_curves.h"
 #include "core/es_arc.h"
 #include "core/es_line.h"
+#include "core/es_point.h"
+#include "curves/curve_services.h"
 #include "core/es_scalar.h"
 #include "docu/docunav_refresh.h"
 #include "docu/part.h"
@@ -94,6 +101,69 @@ std::vector<tag_t> FacesOfTheEdge(tag_t curve) {
 }
 
 VirtualBlendEdgeParms* Definition(tag_t curve) { return static_cast<VirtualBlendEdgeParms*>(SO_ask_parms(curve)); }
+
+// Places of a model: turned about an axis through the origin, then moved.
+struct Placement {
+    const char* what;
+    gp_Dir axis;
+    double turn;  // radians
+    gp_Vec move;  // mm
+    gp_Trsf Transform() const {
+        gp_Trsf place;
+        place.SetRotation(gp_Ax1(gp::Origin(), axis), turn);
+        place.SetTranslationPart(move * kMm);
+        return place;
+    }
+};
+const Placement kPlacements[] = {
+    {"unturned", gp_Dir(0, 0, 1), 0, gp_Vec(0, 0, 0)},
+    {"turned 0.7 about (1, 1, 1)", gp_Dir(1, 1, 1), 0.7, gp_Vec(5, -3, 2)},
+    {"tipped 0.4 about y", gp_Dir(0, 1, 0), 0.4, gp_Vec(0, 0, 0)},
+    {"turned 2.3 about (-2, 1, 3)", gp_Dir(-2, 1, 3), 2.3, gp_Vec(-40, 17, 9)},
+};
+
+// Whether the shape has exactly one edge from a to b (either way); its ends,
+// as OpenCASCADE has them, go to `ends`.
+bool EdgeBetween(const TopoDS_Shape& shape, const gp_Pnt& a, const gp_Pnt& b, gp_Pnt ends[2]) {
+    int matched = 0;
+    TopTools_IndexedMapOfShape edges;
+    TopExp::MapShapes(shape, TopAbs_EDGE, edges);
+    for (int i = 1; i <= edges.Extent(); ++i) {
+        const TopoDS_Edge e = TopoDS::Edge(edges(i));
+        const gp_Pnt p = BRep_Tool::Pnt(TopExp::FirstVertex(e)), q = BRep_Tool::Pnt(TopExp::LastVertex(e));
+        if ((p.Distance(a) < 1e-9 && q.Distance(b) < 1e-9) || (p.Distance(b) < 1e-9 && q.Distance(a) < 1e-9)) {
+            ends[0] = p;
+            ends[1] = q;
+            ++matched;
+        }
+    }
+    return matched == 1;
+}
+
+// The kernel edge of the body whose box is that of the segment between the ends.
+int KernelEdgeOfBox(int body, const gp_Pnt ends[2]) {
+    int found = 0;
+    for (int e : testsupport::EdgesOf(body)) {
+        const TK_BOX_s b = BoxOf(e);
+        bool same = true;
+        for (int k = 0; k < 3; ++k)
+            same = same && Near(b.coord[k], std::min(ends[0].Coord(k + 1), ends[1].Coord(k + 1))) &&
+                   Near(b.coord[k + 3], std::max(ends[0].Coord(k + 1), ends[1].Coord(k + 1)));
+        if (same) found = e;
+    }
+    return found;
+}
+
+// The point of a host edge's kernel curve at a kernel parameter (metres).
+TK_VECTOR_s KernelEdgePoint(tag_t edge, double t) {
+    int curve = 0;
+    TK_VECTOR_s ends[2], p{};
+    TK_INTERVAL_s interval{};
+    TK_LOGICAL_t sense = 0;
+    TK_EDGE_ask_geometry(ES_solid_ask_tavrid_tag(edge), &curve, ends, &interval, &sense);
+    TK_CURVE_eval(curve, t, 0, &p);
+    return p;
+}
 
 class VirtualBlendEdgeTest : public BlendPartTest {
 protected:
@@ -194,21 +264,9 @@ TEST_F(VirtualBlendEdgeTest, SharpEdgeOfACornerSharperThanARightAngle) {
 // wherever the model stands: the edge stands off the faces' boxes at a sharp
 // corner, the more so the sharper.
 TEST_F(VirtualBlendEdgeTest, SharpEdgeOfAParallelogramCornerAtAnyAngleAndPlacement) {
-    struct Placement {
-        const char* what;
-        gp_Dir axis;
-        double turn;  // radians
-        gp_Vec move;  // mm
-    };
-    const Placement placements[] = {
-        {"unturned", gp_Dir(0, 0, 1), 0, gp_Vec(0, 0, 0)},
-        {"turned 0.7 about (1, 1, 1)", gp_Dir(1, 1, 1), 0.7, gp_Vec(5, -3, 2)},
-        {"tipped 0.4 about y", gp_Dir(0, 1, 0), 0.4, gp_Vec(0, 0, 0)},
-        {"turned 2.3 about (-2, 1, 3)", gp_Dir(-2, 1, 3), 2.3, gp_Vec(-40, 17, 9)},
-    };
     constexpr double kSide = 30, kHeight = 12, kRound = 2;
     for (double degrees : {30.0, 45.0, 60.0, 75.0, 90.0, 120.0, 165.0})
-        for (const Placement& at : placements) {
+        for (const Placement& at : kPlacements) {
             SCOPED_TRACE(std::to_string(degrees) + " degrees, " + at.what);
             const double angle = degrees * std::numbers::pi / 180;
             const gp_Vec along(kSide * kMm, 0, 0),
@@ -219,9 +277,7 @@ TEST_F(VirtualBlendEdgeTest, SharpEdgeOfAParallelogramCornerAtAnyAngleAndPlaceme
                                                                    corner.Translated(across), Standard_True);
             const TopoDS_Shape prism = BRepPrimAPI_MakePrism(BRepBuilderAPI_MakeFace(profile, Standard_True),
                                                              gp_Vec(0, 0, kHeight * kMm));
-            gp_Trsf place;
-            place.SetRotation(gp_Ax1(gp::Origin(), at.axis), at.turn);
-            place.SetTranslationPart(at.move * kMm);
+            const gp_Trsf place = at.Transform();
             const TopoDS_Shape placed = BRepBuilderAPI_Transform(prism, place, Standard_True).Shape();
 
             // The edge the fillet replaces, as OpenCASCADE has it on the
@@ -229,32 +285,10 @@ TEST_F(VirtualBlendEdgeTest, SharpEdgeOfAParallelogramCornerAtAnyAngleAndPlaceme
             // bottom and at the top.
             const gp_Pnt bottom = corner.Transformed(place), top = gp_Pnt(0, 0, kHeight * kMm).Transformed(place);
             gp_Pnt ends[2];
-            int matched = 0;
-            TopTools_IndexedMapOfShape edges;
-            TopExp::MapShapes(placed, TopAbs_EDGE, edges);
-            for (int i = 1; i <= edges.Extent(); ++i) {
-                const TopoDS_Edge e = TopoDS::Edge(edges(i));
-                const gp_Pnt a = BRep_Tool::Pnt(TopExp::FirstVertex(e)), b = BRep_Tool::Pnt(TopExp::LastVertex(e));
-                if ((a.Distance(bottom) < 1e-9 && b.Distance(top) < 1e-9) ||
-                    (a.Distance(top) < 1e-9 && b.Distance(bottom) < 1e-9)) {
-                    ends[0] = a;
-                    ends[1] = b;
-                    ++matched;
-                }
-            }
-            ASSERT_EQ(matched, 1);
-
+            ASSERT_TRUE(EdgeBetween(placed, bottom, top, ends));
             const int body = testsupport::BodyOfShape(placed);
             ASSERT_NE(body, 0);
-            int upright = 0;
-            for (int e : testsupport::EdgesOf(body)) {
-                const TK_BOX_s b = BoxOf(e);
-                bool same = true;
-                for (int k = 0; k < 3; ++k)
-                    same = same && Near(b.coord[k], std::min(ends[0].Coord(k + 1), ends[1].Coord(k + 1))) &&
-                           Near(b.coord[k + 3], std::max(ends[0].Coord(k + 1), ends[1].Coord(k + 1)));
-                if (same) upright = e;
-            }
+            const int upright = KernelEdgeOfBox(body, ends);
             ASSERT_NE(upright, 0);
             ASSERT_EQ(TK_BODY_blend_edges(body, 1, &upright, kRound * kMm), TK_ERROR_no_errors);
             MakeHostEntities(body);
@@ -272,6 +306,97 @@ TEST_F(VirtualBlendEdgeTest, SharpEdgeOfAParallelogramCornerAtAnyAngleAndPlaceme
                 EXPECT_NEAR(trim->GetDistance(), kRound * kMm * (1 / std::sin(angle / 2) - 1), 1e-9) << i;
             }
         }
+}
+
+// A profile of 20 mm by 12 mm whose top is an arc (centre 8 mm up, so that
+// its circle passes the upright sides again 4 mm up), swept 40 mm along a
+// direction 30 degrees off its plane: the upright edge at the sharp corner,
+// rounded with 2 mm, ends on the cylinder of the top, whose surface the sharp
+// edge crosses twice, at the top and again 4 mm up, beside the blend. The edge
+// ends at the top, wherever the model stands.
+TEST_F(VirtualBlendEdgeTest, SharpEdgeEndsWhereItCrossesACurvedEndFaceNotWhereItCrossesItsSurfaceAgain) {
+    constexpr double kWidth = 20, kHigh = 12, kCentre = 8, kSweep = 40, kRound = 2;
+    const double slant = std::numbers::pi / 6;
+    const gp_Pnt origin(0, 0, 0), up(0, 0, kHigh * kMm), right(kWidth * kMm, 0, 0),
+        rightUp(kWidth * kMm, 0, kHigh * kMm);
+    const double radius = std::hypot(kWidth / 2, kHigh - kCentre);
+    const gp_Pnt crown(kWidth / 2 * kMm, 0, (kCentre + radius) * kMm);
+    const TopoDS_Wire profile = BRepBuilderAPI_MakeWire(
+        BRepBuilderAPI_MakeEdge(origin, right), BRepBuilderAPI_MakeEdge(right, rightUp),
+        BRepBuilderAPI_MakeEdge(GC_MakeArcOfCircle(rightUp, crown, up).Value()), BRepBuilderAPI_MakeEdge(up, origin));
+    const TopoDS_Shape prism = BRepPrimAPI_MakePrism(
+        BRepBuilderAPI_MakeFace(profile, Standard_True),
+        gp_Vec(kSweep * std::cos(slant) * kMm, kSweep * std::sin(slant) * kMm, 0));
+    for (const Placement& at : kPlacements) {
+        SCOPED_TRACE(at.what);
+        const gp_Trsf place = at.Transform();
+        const TopoDS_Shape placed = BRepBuilderAPI_Transform(prism, place, Standard_True).Shape();
+        gp_Pnt ends[2];
+        ASSERT_TRUE(EdgeBetween(placed, origin.Transformed(place), up.Transformed(place), ends));
+        const int body = testsupport::BodyOfShape(placed);
+        ASSERT_NE(body, 0);
+        int upright = KernelEdgeOfBox(body, ends);
+        ASSERT_NE(upright, 0);
+        ASSERT_EQ(TK_BODY_blend_edges(body, 1, &upright, kRound * kMm), TK_ERROR_no_errors);
+        MakeHostEntities(body);
+        blend = NULL_TAG;
+        for (tag_t f : HostFacesOfClass(body, TK_CLASS_cyl)) {
+            const TK_BOX_s b = BoxOf(ES_solid_ask_tavrid_tag(f));
+            if (std::max({b.coord[3] - b.coord[0], b.coord[4] - b.coord[1], b.coord[5] - b.coord[2]}) <
+                kHigh * 1.5 * kMm)
+                blend = f;
+        }
+        ASSERT_NE(blend, NULL_TAG);
+        const tag_t curve = Create();
+        ASSERT_NE(curve, NULL_TAG);
+        ExpectAlongSegment(curve, {ends[0].X() / kMm, ends[0].Y() / kMm, ends[0].Z() / kMm},
+                           {ends[1].X() / kMm, ends[1].Y() / kMm, ends[1].Z() / kMm});
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(static_cast<int>(Definition(curve)->GetTrimObject(i)->GetIntersectionType()), 1) << i;
+    }
+}
+
+// A block of 20 by 10 by 10 mm whose upright corner at (20, 0) is rounded with
+// 5 mm, its top edges along the front and round that corner filleted with 1 mm
+// together: the front fillet runs on smoothly into the fillet round the corner,
+// so its sharp edge ends at the edge between them (the nearest of its set) and
+// at the end face x = 0 (crossed).
+TEST_F(VirtualBlendEdgeTest, SharpEdgeEndsAtTheEdgeWhereItsBlendRunsOnIntoAnother) {
+    constexpr double kRound = 5, kFillet = 1;
+    const gp_Pnt a(0, 0, 0), b(15 * kMm, 0, 0), c(20 * kMm, 5 * kMm, 0), d(20 * kMm, 10 * kMm, 0), e(0, 10 * kMm, 0);
+    const TopoDS_Wire profile = BRepBuilderAPI_MakeWire(
+        BRepBuilderAPI_MakeEdge(a, b),
+        BRepBuilderAPI_MakeEdge(
+            GC_MakeArcOfCircle(b, gp_Pnt((15 + kRound * std::sqrt(0.5)) * kMm, (5 - kRound * std::sqrt(0.5)) * kMm, 0),
+                               c)
+                .Value()),
+        BRepBuilderAPI_MakeEdge(c, d), BRepBuilderAPI_MakeEdge(d, e));
+    BRepBuilderAPI_MakeWire closed(profile);
+    closed.Add(BRepBuilderAPI_MakeEdge(e, a));
+    const int body = testsupport::BodyOfShape(
+        BRepPrimAPI_MakePrism(BRepBuilderAPI_MakeFace(closed.Wire(), Standard_True), gp_Vec(0, 0, 10 * kMm)).Shape());
+    ASSERT_NE(body, 0);
+    int edges[2] = {KernelEdge(body, 0, 0, 10, 15, 0, 10), KernelEdge(body, 15, 0, 10, 20, 5, 10)};
+    ASSERT_NE(edges[0], 0);
+    ASSERT_NE(edges[1], 0);
+    ASSERT_EQ(TK_BODY_blend_edges(body, 2, edges, kFillet * kMm), TK_ERROR_no_errors);
+    MakeHostEntities(body);
+    for (tag_t f : HostFacesOfClass(body, TK_CLASS_cyl))
+        if (const TK_BOX_s box = BoxOf(ES_solid_ask_tavrid_tag(f)); Near(box.coord[0], 0) && box.coord[2] > 8 * kMm)
+            blend = f;
+    ASSERT_NE(blend, NULL_TAG);
+    const tag_t curve = Create();
+    ASSERT_NE(curve, NULL_TAG);
+    ExpectAlongSegment(curve, {0, 0, 10}, {15, 0, 10});
+    const VirtualBlendEdgeParms* parms = Definition(curve);
+    std::multiset<int> types;
+    for (int i = 0; i < 2; ++i) types.insert(static_cast<int>(parms->GetTrimObject(i)->GetIntersectionType()));
+    EXPECT_EQ(types, (std::multiset<int>{1, 4}));
+    for (int i = 0; i < 2; ++i) {
+        if (parms->GetTrimObject(i)->GetIntersectionType() == 4) {
+            EXPECT_TRUE(ES_solid_is_a_edge(parms->GetTrimObject(i)->GetEntity()));
+        }
+    }
 }
 
 // A plate of 12 teeth (5 mm wide, 8 mm high at a pitch of 10 mm on a base 20
@@ -554,6 +679,88 @@ TEST_F(VirtualBlendEdgeTest, DebugDriverLeavesItsCurvesBehind) {
     EXPECT_EQ(VirtualBlendEdgeParms::FaceAskVirtualBlendCurve(blend) != NULL_TAG, true);
 }
 
+// While the construction is shown, each step of the debug driver shows what it
+// found in its colour: the blend, its unders, its construction faces and edge
+// chains, its end chains, the faces beyond its ends, its trim faces; the whole
+// evaluation shows its curve.
+TEST_F(VirtualBlendEdgeTest, DebugDriverShowsEachStepInItsColour) {
+    RoundBlock();
+    const int level = MACH__checking_level;
+    MACH__checking_level = 1;
+    RDEBUG_set_flag("DMX_virtual_edge", 1);
+    struct Case {
+        int mode;
+        std::set<int> colours;
+    };
+    const Case cases[] = {
+        {1, {103, 108}},          {2, {103, 144, 211}},      {3, {103, 144, 211, 120}},
+        {4, {103, 144, 211, 31}}, {5, {103, 144, 211, 186}}, {7, {103}},
+    };
+    for (const Case& c : cases) {
+        Orvo::Show::ClearDisplayChanges();
+        VirtualBlendEdgeParms::BuildVirtualBlendEdge(blend, c.mode);
+        std::set<int> colours;
+        for (const Orvo::Show::DisplayChange& change : Orvo::Show::DisplayChanges())
+            if (change.call == "BASE_OBJECT_set_color" || change.call == "DSS_TEMP_display_tavrid")
+                colours.insert(change.colour);
+        EXPECT_EQ(colours, c.colours) << c.mode;
+    }
+    Orvo::Show::ClearDisplayChanges();
+    VirtualBlendEdgeParms::BuildVirtualBlendEdge(blend, 6);
+    bool curveShown = false;
+    for (const Orvo::Show::DisplayChange& change : Orvo::Show::DisplayChanges())
+        curveShown = curveShown || change.call == "DSS_TEMP_display_curves";
+    EXPECT_TRUE(curveShown);
+    RDEBUG_set_flag("DMX_virtual_edge", 0);
+    MACH__checking_level = level;
+}
+
+// The error an update reports, by the code caught, for a sharp edge and for a
+// centerline: the family's codes in the host's words, the rest with their own
+// texts, and an internal error unchanged.
+TEST(VirtualBlendErrors, AnUpdateReportsWhatWasCaughtInTheHostsWords) {
+    constexpr tag_t kBlend = 4711;
+    struct Case {
+        int caught;
+        bool centerline;
+        int raised;
+        std::string text;
+    };
+    const std::string decoded3190139 = ERROR_decode(kVirtualBlendNotBlend);
+    const std::string decoded4010003 = ERROR_decode(4010003);
+    const std::string decoded4010008 = ERROR_decode(4010008);
+    const Case cases[] = {
+        {kVirtualBlendNotTangent, false, 1520045, "The blend face 4711 should be tangent to two faces."},
+        {kVirtualBlendCorner, true, 1520045, "The blend face 4711 is a corner blend."},
+        {kVirtualBlendCannotTrim, false, 1520046, "The blend edge cannot be trimmed by the specified faces."},
+        {kVirtualBlendCannotTrim, true, 1520046, "The blend centerline cannot be trimmed by the specified faces."},
+        {kVirtualBlendNoIntersection, false, 1520021, "The faces don't intersect to form the blend edge."},
+        {kVirtualBlendNoIntersection, true, 1520021, "The faces don't intersect to form the blend centerline."},
+        {kVirtualBlendTwoEdges, false, 1520045, "The blend face 4711 has only two edges."},
+        {kVirtualBlendNotBlend, false, 1520048, decoded3190139},
+        {4010008, true, 1520047, "Cannot create offset face."},
+        {4010008, false, 1520048, decoded4010008},
+        {4010003, true, 1520048, decoded4010003},
+        {Orvo::Error::kInternalErrorCode, false, Orvo::Error::kInternalErrorCode, "an impossible state"},
+    };
+    for (const Case& c : cases) {
+        int raised = 0;
+        std::string text;
+        try {
+            try {
+                ERROR_raise(__FILE__, __LINE__, c.caught, "%s", "an impossible state");
+            } catch (const Orvo::Error::Exception& e) {
+                RaiseVirtualBlendErrorForHost(e, kBlend, c.centerline);
+            }
+        } catch (const Orvo::Error::Exception& e) {
+            raised = e.Code();
+            text = e.what();
+        }
+        EXPECT_EQ(raised, c.raised) << c.caught << (c.centerline ? " centerline" : " edge");
+        EXPECT_NE(text.find(c.text), std::string::npos) << c.caught << ": " << text;
+    }
+}
+
 // A point on another curve finds the corresponding place on the sharp edge:
 // the end towards its place, whatever option measures it, or the middle of the
 // sharp edge for a point in the middle of its curve.
@@ -606,6 +813,207 @@ TEST_F(VirtualBlendEdgeTest, PointOnAnotherCurveFindsItsPlaceOnTheEdge) {
     VirtualBlendEdgeParms::PointFindCharacterPointOnCurve(along, curve, &t, &at);
     EXPECT_EQ(t, 0);
     EXPECT_EQ(at.x, 0);
+}
+
+// A definition over the planes of a plain block, which meet in the edge the
+// sharp edge would replace: that edge is the one its construction faces share,
+// the nearest edge of a point, and the edge where a point on another curve
+// finds its place.
+TEST_F(VirtualBlendEdgeTest, EdgesSharedByTheConstructionFacesAndTheEdgeNearestAPoint) {
+    block = testsupport::SolidBlockMm(10);
+    MakeHostEntities(block);
+    top = BlockFace(block, 2, 10);
+    side = BlockFace(block, 1, 10);
+    const tag_t curve = CURVE__create(part, VirtualBlendEdgeParms::ThisClassId);
+    ASSERT_TRUE(CurveIsVirtualBlendCurve(curve));
+    Definition(curve)->SetConstructionFace(0, top);
+    Definition(curve)->SetConstructionFace(1, side);
+    const tag_t shared = pxlook(KernelEdge(block, 0, 10, 10, 10, 10, 10));
+    const tag_t lower = pxlook(KernelEdge(block, 0, 0, 10, 10, 0, 10));  // top and the far side
+    const tag_t upright = pxlook(KernelEdge(block, 10, 10, 0, 10, 10, 10));
+    ASSERT_NE(shared, NULL_TAG);
+    ASSERT_NE(lower, NULL_TAG);
+    ASSERT_NE(upright, NULL_TAG);
+
+    int n = 0;
+    tag_t* edges = nullptr;
+    VirtualBlendEdgeParms::VirtualBlendCurveFindEdges(curve, &n, &edges);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(edges[0], shared);
+    SM_free(edges);
+
+    // The nearest edge and the parameter of its nearest point (a kernel
+    // parameter, in metres along the edge); of two edges at one distance the
+    // first stays.
+    struct Case {
+        const char* what;
+        double at[3];
+        std::vector<tag_t> edges;
+        tag_t edge;
+        int axis;  // of the coordinate (mm) the nearest point on that edge has
+        double value;
+    };
+    const Case cases[] = {
+        {"no edges", {3, 10.5, 10.5}, {}, NULL_TAG, 0, 0},
+        {"the nearest of three", {3, 10.5, 10.5}, {lower, shared, upright}, shared, 0, 3},
+        {"the first of two at one distance", {7, 13, 7}, {upright, shared}, upright, 2, 7},
+        {"the first of the two the other way", {7, 13, 7}, {shared, upright}, shared, 0, 7},
+    };
+    for (const Case& c : cases) {
+        tag_t point = NULL_TAG;
+        ES_create_point_in_part(part, c.at, &point);
+        tag_t edge = 7;
+        double t = -1;
+        VirtualBlendEdgeParms::PointFindClosestEdge(point, static_cast<int>(c.edges.size()), c.edges.data(), &edge, &t);
+        EXPECT_EQ(edge, c.edge) << c.what;
+        if (c.edge == NULL_TAG) {
+            EXPECT_EQ(t, 0) << c.what;
+        } else {
+            EXPECT_NEAR(KernelEdgePoint(c.edge, t).coord[c.axis], c.value * kMm, 1e-12) << c.what;
+        }
+    }
+
+    // A point at 0.2 of a line that runs the other way finds the shared edge
+    // and on it the end towards its place.
+    const double backward[6] = {10, 20, 20, 0, 20, 20};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(part, backward, &line);
+    const tag_t scalar = SCALAR_create_double(part, SO_update_within_modeling, 0.2, 0);
+    const tag_t onLine = POINT_create_on_curve(part, SO_update_within_modeling, line, scalar,
+                                               static_cast<POINT_on_curve_location_option_t>(0), false);
+    double edgeParam = -1, characterParam = -1;
+    EXPECT_EQ(VirtualBlendEdgeParms::VirtualBlendCurveFindEdge(curve, onLine, &edgeParam, &characterParam), shared);
+    EXPECT_NEAR(KernelEdgePoint(shared, edgeParam).coord[0], 8 * kMm, 1e-12);  // the point lies at x = 8
+    Orvo::Math::Point3 place{};
+    double t = -1;
+    VirtualBlendEdgeParms::PointFindCharacterPointOnCurve(onLine, shared, &t, &place);
+    EXPECT_NEAR(place.x, 10, 1e-9);
+    EXPECT_NEAR(characterParam, t, 1e-12);
+
+    // A curve whose construction faces share no edge finds none.
+    Definition(curve)->SetConstructionFace(1, BlockFace(block, 1, 0));
+    edgeParam = characterParam = -1;
+    EXPECT_EQ(VirtualBlendEdgeParms::VirtualBlendCurveFindEdge(curve, onLine, &edgeParam, &characterParam), NULL_TAG);
+    EXPECT_EQ(edgeParam, 0);
+    EXPECT_EQ(characterParam, 0);
+}
+
+// A point on a solid edge whose kernel edge is gone: its own coordinates,
+// projected, pick the end of the curve.
+TEST_F(VirtualBlendEdgeTest, PointOnAnEdgeWithoutKernelEdgeFindsTheEndNearItsCoordinates) {
+    RoundBlock();
+    const tag_t curve = Create();
+    ASSERT_NE(curve, NULL_TAG);
+    const tag_t edge = pxlook(KernelEdge(block, 0, 0, 10, 10, 0, 10));
+    ASSERT_NE(edge, NULL_TAG);
+    for (double value : {0.3, 0.8}) {
+        const tag_t scalar = SCALAR_create_double(part, SO_update_within_modeling, value, 0);
+        const tag_t point = POINT_create_on_curve(part, SO_update_within_modeling, edge, scalar,
+                                                  static_cast<POINT_on_curve_location_option_t>(0), false);
+        ASSERT_NE(point, NULL_TAG);
+        double c[3];
+        ES_ask_coordinates_of_point(point, c);
+        const double x = c[0] < 5 ? 0 : 10;  // the end of the sharp edge nearer the point
+        const int kernelEdge = ES_solid_ask_tavrid_tag(edge);
+        PX_set_ptag_of_zw_eid(edge, 0);
+        double t = -1;
+        Orvo::Math::Point3 at{};
+        VirtualBlendEdgeParms::PointFindCharacterPointOnCurve(point, curve, &t, &at);
+        PX_set_ptag_of_zw_eid(edge, kernelEdge);
+        EXPECT_NEAR(at.x, x, 1e-6) << value;
+        EXPECT_TRUE(std::fabs(t) < 1e-9 || std::fabs(t - 1) < 1e-9) << value << ": " << t;  // an end
+    }
+}
+
+// The blend face is the definition's only link: it is taken only when it is a
+// blend, let go when it is deleted, and the one parent shown to the user.
+TEST_F(VirtualBlendEdgeTest, TheBlendFaceIsTakenOnlyWhenItIsABlendAndLetGoWhenDeleted) {
+    RoundBlock();
+    const int rim = RoundedRimCylinder();
+    MakeHostEntities(rim);
+    const tag_t torus = HostFacesOfClass(rim, TK_CLASS_torus).at(0);
+    const tag_t curve = CURVE__create(part, VirtualBlendEdgeParms::ThisClassId);
+    VirtualBlendEdgeParms* parms = Definition(curve);
+    struct Case {
+        const char* what;
+        tag_t face;
+        tag_t stored;
+        bool periodic;
+    };
+    const Case cases[] = {
+        {"no face", NULL_TAG, NULL_TAG, false},   {"a plane", top, NULL_TAG, false},
+        {"a fillet", blend, blend, false},        {"a closed rim", torus, torus, true},
+        {"no face again", NULL_TAG, torus, true},
+    };
+    for (const Case& c : cases) {
+        parms->CheckAndSetBlendFace(c.face);
+        EXPECT_EQ(parms->GetBlendFace(), c.stored) << c.what;
+        EXPECT_EQ(parms->IsPeriodicBlend(), c.periodic) << c.what;
+    }
+    // A host blend face without a kernel face is no blend to take.
+    const int kernelBlend = ES_solid_ask_tavrid_tag(blend);
+    PX_set_ptag_of_zw_eid(blend, 0);
+    parms->CheckAndSetBlendFace(blend);
+    EXPECT_EQ(parms->GetBlendFace(), torus);
+    PX_set_ptag_of_zw_eid(blend, kernelBlend);
+
+    Orvo::OM::Set* parents = OM_create_tag_set();
+    parms->AskSoUiParents(parents);
+    ASSERT_EQ(parents->Size(), 1);
+    EXPECT_EQ(parents->Member(0), torus);
+    EXPECT_FALSE(parms->delete_so_link(blend));
+    EXPECT_FALSE(parms->delete_so_link(NULL_TAG));
+    EXPECT_EQ(parms->GetBlendFace(), torus);
+    EXPECT_TRUE(parms->delete_so_link(torus));
+    EXPECT_EQ(parms->GetBlendFace(), NULL_TAG);
+    EXPECT_FALSE(parms->IsPeriodicBlend());
+    OM_delete_object(parents);
+    parents = OM_create_tag_set();
+    parms->AskSoUiParents(parents);
+    EXPECT_EQ(parents->Size(), 0);
+    OM_delete_object(parents);
+    EXPECT_FALSE(parms->can_so_update(nullptr, nullptr));
+
+    // The raw curve's interval has two ends.
+    parms->SetIntersectCurveRange(1, 2.5);
+    EXPECT_EQ(parms->GetIntersectCurveRange(1), 2.5);
+    EXPECT_EQ(testsupport::CodeOf([&] { parms->GetIntersectCurveRange(2); }), Orvo::OM::kIndexOutOfRangeError);
+    EXPECT_EQ(testsupport::CodeOf([&] { parms->SetIntersectCurveRange(-1, 0); }), Orvo::OM::kIndexOutOfRangeError);
+    EXPECT_EQ(testsupport::CodeOf([&] { parms->GetTrimObject(2); }), Orvo::OM::kIndexOutOfRangeError);
+    EXPECT_EQ(testsupport::CodeOf([&] { parms->GetConstructionFace(0); }), Orvo::OM::kIndexOutOfRangeError);
+}
+
+// The automation's creation entry refuses a missing face before a bad update
+// option, and any option outside 0 to 3, before anything is made.
+TEST_F(VirtualBlendEdgeTest, AutomationEntryRefusesNoFaceAndOptionsOutsideTheFour) {
+    RoundBlock();
+    struct Case {
+        int option;
+        tag_t face;
+        int code;
+    };
+    const Case cases[] = {
+        {4, NULL_TAG, kVirtualBlendNoFace},
+        {0, NULL_TAG, kVirtualBlendNoFace},
+        {-1, blend, kVirtualBlendBadOption},
+        {4, blend, kVirtualBlendBadOption},
+    };
+    for (const Case& c : cases) {
+        const std::size_t objects = OM_ask_object_count();
+        tag_t made = 7;
+        EXPECT_EQ(JAX_CURVES_create_virtual_blend_curve(part, static_cast<JA_SMART_OBJECT_update_option>(c.option),
+                                                        c.face, 0.01, &made),
+                  c.code)
+            << c.option;
+        EXPECT_EQ(made, NULL_TAG) << c.option;
+        EXPECT_EQ(OM_ask_object_count(), objects) << c.option;
+    }
+    // Each option passes through: "DontUpdate" makes a curve not yet evaluated.
+    tag_t made = NULL_TAG;
+    ASSERT_EQ(JAX_CURVES_create_virtual_blend_curve(part, JA_SMART_OBJECT_update_option(0), blend, 0.01, &made), 0);
+    EXPECT_EQ(Definition(made)->GetNumConstructionFaces(), 0);
+    ASSERT_EQ(JAX_CURVES_create_virtual_blend_curve(part, JA_SMART_OBJECT_update_option(3), blend, 0.01, &made), 0);
+    ASSERT_TRUE(CurveIsVirtualBlendCurve(made));
 }
 
 // An object of another library that refers to one object and listens for the
@@ -732,6 +1140,32 @@ TEST_F(VirtualBlendEdgeTest, VisibilityHidesTheCurveWithItsOccurrencesAndShowsIt
     EXPECT_TRUE(Orvo::Show::DisplayChanges().empty());
     EXPECT_TRUE(PN_ask_refreshes().empty());
     EXPECT_FALSE(DSS_ATTR_ask_show_through(top));
+}
+
+// In an assembly the blend face of an occurrence of the curve is the face's
+// occurrence there; editing in context, the curve itself stands for its
+// occurrence in the work occurrence.
+TEST_F(VirtualBlendEdgeTest, TheBlendFaceOfAnOccurrenceIsTheFacesOccurrence) {
+    RoundBlock();
+    const tag_t curve = Create();
+    ASSERT_NE(curve, NULL_TAG);
+    testsupport::ScratchPart assembly("virtual_blend_face_assy.prt");
+    const double shift[16] = {1, 0, 0, 10, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    OCC_create_instance(assembly.Tag(), part, shift, "block");
+    const tag_t partOcc =
+        OCC_ask_children_of_part_occ(OCC_ask_root_of_occ_part(OCC_ask_occ_part_of_part(assembly.Tag()))).at(0);
+    const tag_t occurrence = OCC_establish_occurrence(partOcc, curve);
+    ASSERT_NE(occurrence, NULL_TAG);
+    const tag_t faceThere = OCC_map_object(blend, occurrence);
+    ASSERT_NE(faceThere, NULL_TAG);
+    EXPECT_NE(faceThere, blend);
+    EXPECT_EQ(VirtualBlendCurveAskBlendFace(occurrence), faceThere);
+    EXPECT_EQ(VirtualBlendCurveAskBlendFace(curve), blend);
+    CONTEXT_set_root_part_quiet(assembly.Tag());
+    CONTEXT_set_work_occ(partOcc);
+    EXPECT_EQ(VirtualBlendCurveAskBlendFace(curve), faceThere);
+    CONTEXT_set_work_occ(NULL_TAG);
+    CONTEXT_set_root_part_quiet(part);
 }
 
 }  // namespace

@@ -3,15 +3,20 @@
 // choice of the two ends among the candidates of the trim sets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <numbers>
 #include <string>
 #include <vector>
 
 #include "blend_fixture.h"
+#include "bedrock/debug.h"
 #include "bedrock/memory.h"
 #include "curves/WireFrame_VirtualBlendEdgeParms.h"
 #include "curves/virtual_blend_curves.h"
 #include "docu/so.h"
+#include "show/display_changes.h"
+#include "show/views.h"
 #include "testsupport/errors.h"
 #include "text/blend_edge_curve.h"
 #include "text/blend_faces.h"
@@ -90,6 +95,133 @@ TEST_F(VirtualBlendTrimTest, FacesAreCrossedOrApproached) {
     TerminalObject** ends = nullptr;
     parms->DoIntersectCurveAndFace(kernelCurve, NULL_TAG, &n, &ends);
     EXPECT_EQ(n, 0);
+}
+
+// While the construction is shown, the box that limits a face's crossings is
+// shown as it grows: the blend face's box, the face's box, then their union,
+// which stays on the screen (in millimetres).
+TEST_F(VirtualBlendTrimTest, TheLimitingBoxIsShownAsItGrows) {
+    const int level = MACH__checking_level;
+    MACH__checking_level = 1;
+    RDEBUG_set_flag("DMX_virtual_edge", 1);
+    Orvo::Show::ClearDisplayChanges();
+    DSS_TEMP_erase_temp_display();
+    int n = 0;
+    TerminalObject** ends = nullptr;
+    parms->DoIntersectCurveAndFace(kernelCurve, BlockFace(block, 0, 10), &n, &ends);
+    for (int i = 0; i < n; ++i) OM_delete_object(ends[i]);
+    SM_free(ends);
+    RDEBUG_set_flag("DMX_virtual_edge", 0);
+    MACH__checking_level = level;
+    EXPECT_EQ(n, 1);
+    int updates = 0;
+    for (const auto& c : Orvo::Show::DisplayChanges()) updates += c.call == "DSS_update_ws_immediate";
+    EXPECT_EQ(updates, 3);
+    const auto& items = DSS_TEMP_ask_items();
+    ASSERT_EQ(items.size(), 12u);
+    double low[3] = {1e9, 1e9, 1e9}, high[3] = {-1e9, -1e9, -1e9};
+    for (const auto& item : items)
+        for (std::size_t k = 0; k < item.points.size(); ++k) {
+            low[k % 3] = std::min(low[k % 3], item.points[k]);
+            high[k % 3] = std::max(high[k % 3], item.points[k]);
+        }
+    // The fillet's box (x 0 to 10, y and z 8 to 10) and the end face's at x = 10.
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(low[k], 0, 1e-9) << k;
+        EXPECT_NEAR(high[k], 10, 1e-9) << k;
+    }
+}
+
+// Ends on one face at both ends of the blend: met twice, one end per crossing;
+// met once on a closed curve, a second end one period further; anything else
+// refused. Sets that are not one and the same face twice are declined.
+TEST_F(VirtualBlendTrimTest, OneFaceAtBothEndsGivesOneEndPerCrossing) {
+    const tag_t endFace = BlockFace(block, 0, 10), otherEnd = BlockFace(block, 0, 0);
+    auto setOf = [](std::vector<tag_t> faces) {
+        Orvo::OM::Set* set = OM_create_tag_set();
+        for (tag_t f : faces) OM_insert_into_tag_set(set, f);
+        return set;
+    };
+    struct Declined {
+        const char* what;
+        std::vector<std::vector<tag_t>> sets;
+    };
+    const Declined declined[] = {
+        {"one set", {{endFace}}},
+        {"two faces", {{endFace}, {otherEnd}}},
+        {"a set of two", {{endFace, otherEnd}, {endFace}}},
+        {"three sets", {{endFace}, {endFace}, {endFace}}},
+    };
+    for (const Declined& d : declined) {
+        std::vector<Orvo::OM::Set*> sets;
+        for (const auto& f : d.sets) sets.push_back(setOf(f));
+        int count = 5;
+        IntersectObjects** objects = nullptr;
+        EXPECT_FALSE(parms->IntersectCurveBySingleFace(kernelCurve, static_cast<int>(sets.size()), sets.data(), &count,
+                                                       &objects))
+            << d.what;
+        EXPECT_EQ(count, 0) << d.what;
+        for (Orvo::OM::Set* set : sets) OM_delete_object(set);
+    }
+
+    // The fillet's sharp edge, a line, crosses the end face once: refused.
+    Orvo::OM::Set* sets[2] = {setOf({endFace}), setOf({endFace})};
+    int count = 0;
+    IntersectObjects** objects = nullptr;
+    const std::size_t before = OM_ask_object_count();
+    EXPECT_EQ(testsupport::CodeOf([&] { parms->IntersectCurveBySingleFace(kernelCurve, 2, sets, &count, &objects); }),
+              kVirtualBlendCannotTrim);
+    EXPECT_EQ(OM_ask_object_count(), before);  // no terminal left behind
+
+    // A circle of radius 4 mm in the plane y = 5 mm about (8, 5, 5) mm crosses
+    // the end face twice, at 60 degrees either side of its parameter 0; over
+    // half its period it meets the face once, and the second end lies one
+    // period further.
+    TK_CIRCLE_sf_s sf{};
+    sf.basis_set.location = TK_VECTOR_s{{8 * kMm, 5 * kMm, 5 * kMm}};
+    sf.basis_set.axis = TK_VECTOR_s{{0, 1, 0}};
+    sf.basis_set.ref_direction = TK_VECTOR_s{{1, 0, 0}};
+    sf.radius = 4 * kMm;
+    int ring = 0;
+    ASSERT_EQ(TK_CIRCLE_create(&sf, &ring), TK_ERROR_no_errors);
+    TK_INTERVAL_s interval{};
+    TK_CURVE_ask_interval(ring, &interval);
+    const double period = interval.value[1] - interval.value[0], sixty = std::numbers::pi / 3;
+    struct Closed {
+        const char* what;
+        double lo, hi;
+        double ends[2];
+    };
+    const Closed closed[] = {
+        {"the whole period", interval.value[0], interval.value[1], {sixty, 2 * std::numbers::pi - sixty}},
+        {"half the period", 0, std::numbers::pi, {sixty, sixty + period}},
+    };
+    for (const Closed& c : closed) {
+        parms->SetIntersectCurveRange(0, c.lo);
+        parms->SetIntersectCurveRange(1, c.hi);
+        Orvo::OM::Set* twice[2] = {setOf({endFace}), setOf({endFace})};
+        count = 0;
+        objects = nullptr;
+        ASSERT_TRUE(parms->IntersectCurveBySingleFace(ring, 2, twice, &count, &objects)) << c.what;
+        ASSERT_EQ(count, 2) << c.what;
+        std::vector<double> found;
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_EQ(objects[i]->GetNumTerminalObjects(), 1) << c.what;
+            const TerminalObject* end = objects[i]->GetTerminalObject(0);
+            EXPECT_EQ(end->GetEntity(), endFace) << c.what;
+            EXPECT_EQ(TypeOf(end), 1) << c.what;
+            EXPECT_NEAR(end->GetDistance(), 0, 1e-9) << c.what;
+            found.push_back(end->GetParam());
+            OM_delete_object(objects[i]);
+        }
+        SM_free(objects);
+        std::sort(found.begin(), found.end());
+        EXPECT_NEAR(found[0], c.ends[0], 1e-9) << c.what;
+        EXPECT_NEAR(found[1], c.ends[1], 1e-9) << c.what;
+        for (Orvo::OM::Set* set : twice) OM_delete_object(set);
+    }
+    TK_ENTITY_delete(1, &ring);
+    for (Orvo::OM::Set* set : sets) OM_delete_object(set);
 }
 
 // A set of edges is met by nearest points (type 3), the nearest of the set

@@ -2,6 +2,12 @@
 // raised: through ERROR_raise with the code's own text.
 #pragma once
 
+#include "bedrock/om_class.h"
+
+namespace Orvo::Error {
+class Exception;
+}
+
 namespace Orvo::WireFrame {
 
 inline constexpr int kVirtualBlendNotTangent = 3190133;      // fewer than two construction faces
@@ -19,5 +25,12 @@ inline constexpr int kLastVirtualBlendError = 3190149;
 
 // Raises the code with its registered text.
 [[noreturn]] void RaiseVirtualBlendError(int code);
+
+// Raises, for an error caught while a virtual sharp edge (or, with
+// `centerline`, a virtual centerline) of the blend face updates, the error the
+// host reports: 1520045 to 1520048 or 1520021 with their texts by the code
+// caught; an error that must travel on unchanged (ERROR_should_be_reraised),
+// unless its code is one of the family's, is raised again as it is.
+[[noreturn]] void RaiseVirtualBlendErrorForHost(const Error::Exception& caught, tag_t blend, bool centerline);
 
 }  // namespace Orvo::WireFrame
