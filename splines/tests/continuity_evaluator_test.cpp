@@ -897,3 +897,22 @@ TEST(ContinuityDrag, SetUpWithoutARecordChangesNothing) {
     EXPECT_EQ(std::vector<int>(index, index + 4), std::vector<int>(again, again + 4));
     OM_delete_object(e);
 }
+
+TEST(ContinuityDrag, PoleGeometryIsCartesian) {
+    testsupport::Curve curve(testsupport::RationalCubic());
+    testsupport::Surface patch(testsupport::RationalPatch({0, 0, 0, 0, 1, 2, 3, 3, 3, 3}));
+    ContinuityEvaluator* e = ContinuityEvaluatorFactory::Create();
+    for (int i = 0; i < curve->pole_count; ++i) {
+        double out[3];
+        e->GetCurvePoleGeometry(i, curve.get(), out);
+        const double* p = curve->poles + 4 * i;
+        for (int c = 0; c < 3; ++c) EXPECT_DOUBLE_EQ(out[c], p[c] / p[3]) << i;
+    }
+    // Pole i along u of row j along v.
+    const int i = patch->num_poles_u - 2, j = patch->num_poles_v - 1;
+    double out[3];
+    e->GetSurfacePoleGeometry(i, j, patch.get(), out);
+    const double* p = patch->poles[j] + 4 * i;
+    for (int c = 0; c < 3; ++c) EXPECT_DOUBLE_EQ(out[c], p[c] / p[3]);
+    OM_delete_object(e);
+}

@@ -21,6 +21,7 @@ struct Fairing {
     ~Fairing() { OM_delete_object(e); }
     void Set(std::vector<int> selected, std::vector<int> window, double d0, double d1 = 0.0) {
         e->SetSelectedPolesIndex(static_cast<int>(selected.size()), selected.data());
+        window.resize(4, 0);  // the evaluator reads four sizes
         e->SetFairWindowsSize(window.data());
         const double rate[2] = {d0, d1};
         e->SetDecayRate(rate);
@@ -168,7 +169,7 @@ TEST(Fairing, OverlappingWindowsKeepTheLargerFactor) {
     // Pole 3 lies in both windows: 2/3 from pole 2, 0 (the window's edge)
     // from pole 6; pole 5 the other way round.
     Fairing f;
-    f.Set({2, 6}, {3, 3}, 0.0);
+    f.Set({2, 6}, {3, 3, 0, 0}, 0.0);
     const std::vector<double> want = {1.0 / 3, 2.0 / 3, 0, 2.0 / 3, 1.0 / 3, 2.0 / 3, 0, 2.0 / 3, 1.0 / 3, 0};
     const std::vector<double> F = f.Curve(10);
     for (int i = 0; i < 10; ++i) EXPECT_DOUBLE_EQ(F[i], want[i]) << i;
@@ -193,7 +194,7 @@ TEST(Fairing, WholePeriodicRowStopsAtTheSeamPole) {
     f.e->SetFairAllU(true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.selected);
-        f.Set({c.selected}, {0, 0}, 0.0);
+        f.Set({c.selected}, {0, 0, 0, 0}, 0.0);
         const std::vector<double> F = f.Curve(8);
         for (int i = 0; i < 8; ++i) EXPECT_NEAR(F[i], c.want[i], 1e-15) << i;
     }
@@ -270,7 +271,7 @@ TEST(Fairing, SurfaceDecayWindowsAndAccumulation) {
     EXPECT_EQ(f.Factors(), want);
 
     // Curve decay: the windows cut it off unless the whole row is faired.
-    f.Set({4}, {1, 2}, 0.5);
+    f.Set({4}, {1, 2, 0, 0}, 0.5);
     f.e->CalculateCurveGaussianFairFactors(8, &status);
     EXPECT_EQ(f.Factors(), (std::vector<double>{0, 0, 0, 0.5, 0, 0.5, 0.25, 0}));
     f.e->SetFairAllU(true);

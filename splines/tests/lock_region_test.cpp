@@ -230,13 +230,20 @@ TEST(LockRegion, CurveGestureThroughTheDataObject) {
     EXPECT_EQ(poleCount(), 10);
     for (int i = 0; i < 10; ++i) EXPECT_FALSE(region->IsPoleLocked(i, 0)) << i;
 
-    // A data object without a record: the requests change nothing.
+    // A data object without a record: the requests change no record, and
+    // dropping the lock still unlocks and forgets the saved curve.
+    region->BeginSetLockZone();
+    region->SetLockZone(2.5, 4.5, 0, 0, 3, 3, 0, 0);
+    ASSERT_TRUE(region->IsPoleLocked(8, 0));
     Orvo::ModlCurve::BCurveData* empty = Orvo::ModlCurve::BCurveData::Create();
     region->SetBCurveData(empty);
     region->BeginSetLockZone();
     region->SetLockZone(2.5, 4.5, 0, 0, 3, 3, 0, 0);
+    EXPECT_TRUE(region->IsPoleLocked(8, 0));
     region->DeleteLockZone();
     EXPECT_EQ(empty->AskBCurveRecord(), nullptr);
+    EXPECT_FALSE(region->IsPoleLocked(8, 0));
+    EXPECT_EQ(region->GetBCLZObj()->GetKnotCount(), 0);
     OM_delete_object(region);
     OM_delete_object(empty);
     OM_delete_object(data);

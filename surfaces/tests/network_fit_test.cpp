@@ -320,6 +320,26 @@ TEST(NetworkFitProblem, EndDerivativesOfFlaggedCurves) {
     TK_ENTITY_delete(1, &block);
 }
 
+// A flagged boundary row on a network without continuity: above fitting
+// version 60 both its ends keep their derivatives, up to it neither.
+TEST(NetworkFitProblem, FreeEndsOfAFlaggedBoundaryRowAfterVersion60) {
+    testsupport::MemoryBalance balance;
+    for (int v : {60, 61}) {
+        testsupport::FittingVersion version(v);
+        Network net({2, 5, 8}, {2, 5, 8}, {0, 0, 0, 0}, 0);
+        net.row_rebuild[0] = 1;
+        ASSERT_EQ(net.Setup({6, 6}), 0) << v;
+        const FIT_CNSTR_DATA_INFO& c = net.Constraints();
+        ASSERT_EQ(c.num_derivs, v > 60 ? 2 : 0) << v;
+        for (int k = 0; k < c.num_derivs; ++k) {
+            EXPECT_EQ(c.deriv_kind[k], 0);
+            EXPECT_EQ(c.deriv_v[k], 0.0);
+            EXPECT_EQ(c.deriv_u[k], k == 0 ? 0.0 : 1.0);
+            EXPECT_NEAR(c.deriv_x[k], 6.0, 1e-9);
+        }
+    }
+}
+
 // The split: the column problem is of degree 1 across the columns and keeps
 // the crossing points of the flagged column only (the kept column is held as
 // a curve); the row problem, whose rows are all kept, keeps none. Tangent
