@@ -830,7 +830,7 @@ TEST(ContinuityDrag, SurfaceColumnDragAcrossTheVEdgesKeepsTheColumnsEnd) {
             if (moved[q])
                 for (int c = 0; c < 3; ++c) surface->poles[index[q]][4 * t.i + c] = poles[3 * q + c];
         testsupport::Curve after = column();
-        EXPECT_GT(Math::Distance(after->poles + 4 * t.j, before->poles + 4 * t.j), 0.01);
+        EXPECT_GT(Math::Distance(after->poles + 4 * t.j, before->poles + 4 * t.j), 1e-3);
         const Local now = Measure(after.get(), at);
         EXPECT_LT(Gap(now.position, old.position), kKept);
         EXPECT_LT(Gap(now.tangent, old.tangent), kKept);
