@@ -223,7 +223,9 @@ void ContinuityEvaluator::GetCurveQuadruplePoles(int i, BCURVE_DATA* curve) {
     SetConstraintColumnIndex(1);
 }
 
+// Without a record the begin-drag data of an earlier set-up stay as they were.
 void ContinuityEvaluator::SetupCurveG1G2G3BeginDragData(int i, BCURVE_DATA* curve) {
+    if (!curve) return;
     // Without a work view the view plane is the model's XY plane.
     double matrix[9];
     DSS_VIEW_ask_3x3(DSS_VIEW_ask_work_view(), matrix);
@@ -232,7 +234,6 @@ void ContinuityEvaluator::SetupCurveG1G2G3BeginDragData(int i, BCURVE_DATA* curv
     SetC1PolesArraySize(1);
     SetC2PolesArraySize(1);
     SetC3PolesArraySize(1);
-    if (!curve) return;
     GetCurveQuadruplePoles(i, curve);
     double geometry[3 * kQuadruple];
     GetNeighborPoleGeometry(geometry);
@@ -445,10 +446,10 @@ void ContinuityEvaluator::GetSurfaceQuadruplePoles(int i, int j, BSURF_DATA* sur
 
 void ContinuityEvaluator::SetupSurfaceG1G2G3BeginDragData(const int* first, const int* second, int count,
                                                           BSURF_DATA* surface) {
+    if (!surface || !first || !second || count < 1) return;
     double matrix[9];
     DSS_VIEW_ask_3x3(DSS_VIEW_ask_work_view(), matrix);
     SetViewPlaneMatrix(matrix);
-    if (!surface || !first || !second || count < 1) return;
     const int edge = GetEdgeIndex();
     GetSurfaceQuadruplePoles(first[0], second[0], surface);
     double geometry[3 * kQuadruple];

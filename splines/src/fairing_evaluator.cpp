@@ -14,15 +14,19 @@ namespace Orvo::ModlUtils {
 
 namespace {
 
-// An exponent at or below this gives the linear tent: the limit of the
-// exponential one as its exponent goes to 0 (which would divide 0 by 0).
+// A first decay parameter d0 at or below this (in magnitude) makes every tent
+// linear; above it the tents are exponential, with d0 as the exponent (or d1 on
+// the flat side of a surface quadrant). An exponential tent whose own exponent
+// is that small is the linear one, its limit (the formula would divide 0 by 0).
 constexpr double kLinearExponent = 1e-10;
 // Decay results closer than this count as equal when they are accumulated.
 constexpr double kSameFactor = 1e-10;
 
-double Tent(double x, int w, double p) {
+bool Exponential(double d0) { return std::fabs(d0) > kLinearExponent; }
+
+double Tent(double x, int w, bool exponential, double p) {
     const double share = (w - std::fabs(x)) / w;
-    if (std::fabs(p) <= kLinearExponent) return share;
+    if (!exponential || std::fabs(p) <= kLinearExponent) return share;
     return (std::exp2(p * share) - 1.0) / (std::exp2(p) - 1.0);
 }
 
@@ -140,14 +144,15 @@ void FairingEvaluator::CalculateCurveFairFactors(int n, int* status) {
     const int rows[2] = {n, 1};
     const Settings s = Read(this, n, rows);
     std::vector<double> F(n, 0.0);
+    const bool exponential = Exponential(s.decay[0]);
     for (int sel : s.selected) {
         int L = s.window[0], R = s.window[1];
         if (s.allU) WholeRow(sel, n, s.periodic[0], s.shift[0], L, R);
         if (!SizeUsable(static_cast<long long>(L) + n + R)) continue;
         std::vector<double> W(static_cast<std::size_t>(L) + n + R, 0.0);
         const int c = L + sel;
-        for (int j = 1; j < R; ++j) W[c + j] = Tent(j, R, s.decay[0]);
-        for (int j = 1; j < L; ++j) W[c - j] = Tent(j, L, s.decay[0]);
+        for (int j = 1; j < R; ++j) W[c + j] = Tent(j, R, exponential, s.decay[0]);
+        for (int j = 1; j < L; ++j) W[c - j] = Tent(j, L, exponential, s.decay[0]);
         for (int t = 0; t < n; ++t) MergeInto(F[t], W[t + L], s.allU);
         if (s.periodic[0]) {
             for (int j = 1; j <= std::min(L, n); ++j) F[n - j] = Merge(F[n - j], W[L - j]);
@@ -187,6 +192,7 @@ void FairingEvaluator::CalculateSurfaceFairFactors(const int dims[2], int* statu
     if (N1 <= 0 || N2 <= 0 || !SizeUsable(static_cast<long long>(N1) * N2)) return SetFairingFactors(0, nullptr);
     const Settings s = Read(this, static_cast<long long>(N1) * N2, dims);
     const bool signedLarger = s.allU || s.allV;
+    const bool exponential = Exponential(s.decay[0]);
     std::vector<double> R(static_cast<std::size_t>(N1) * N2, 0.0);
     for (int sel : s.selected) {
         const int i0 = sel / N2, k0 = sel % N2;
@@ -206,9 +212,9 @@ void FairingEvaluator::CalculateSurfaceFairFactors(const int dims[2], int* statu
             for (int a = 0; a < q.U; ++a)
                 for (int b = 0; b < q.V; ++b) {
                     const bool steep = a == 0 || static_cast<double>(b) / a >= static_cast<double>(q.V) / q.U;
-                    at(ci + q.su * a, ck + q.sv * b) = steep
-                                                           ? Tent(b, q.V, s.decay[0])
-                                                           : Tent(static_cast<double>(a) * q.V / q.U, q.V, s.decay[1]);
+                    at(ci + q.su * a, ck + q.sv * b) = steep ? Tent(b, q.V, exponential, s.decay[0])
+                                                             : Tent(static_cast<double>(a) * q.V / q.U, q.V,
+                                                                    exponential, s.decay[1]);
                 }
         }
         at(ci, ck) = 1.0;

@@ -109,18 +109,18 @@ void LockRegionEvaluator::EndSetLockZone() {
 }
 
 // Dropping the lock leaves the zones inactive, so that no pole reads as
-// locked afterwards.
+// locked afterwards. Without a record there are no knots to take out, but the
+// saved geometry and the lock go all the same.
 void LockRegionEvaluator::DeleteLockZone() {
     if (!GetActivate()) return;
     Fetched record(this);
-    if (!record.Any()) return;
-    if (record.Surface() && GetBSLZObj()) {
-        GetBSLZObj()->BSurfaceDataUndolexibility(record.Surface());
+    if (GetType() == kSurface && GetBSLZObj()) {
+        if (record.Surface()) GetBSLZObj()->BSurfaceDataUndolexibility(record.Surface());
         GetBSLZObj()->DeleteLock();
         GetBSLZObj()->DeactivateLock();
     }
-    if (record.Curve() && GetBCLZObj()) {
-        GetBCLZObj()->UndoFlexibility(&record.Curve());
+    if (GetType() == kCurve && GetBCLZObj()) {
+        if (record.Curve()) GetBCLZObj()->UndoFlexibility(&record.Curve());
         GetBCLZObj()->DeleteLock();
         GetBCLZObj()->DeactivateLock();
     }

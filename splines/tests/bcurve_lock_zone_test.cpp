@@ -219,3 +219,60 @@ TEST(BCurveLockZone, AWrappedZoneIsMeasuredOnAPeriodOfOne) {
     EXPECT_EQ(zone->AskLockStatus(), BCLZ_lock_none);
     OM_delete_object(zone);
 }
+
+TEST(BCurveLockZone, SnapToleranceAsGivenPoleShiftsAndSuspension) {
+    testsupport::Curve curve = Cubic();
+    BCurveLockZone* zone = Zone(curve.get());
+    // The snaps compare with the tolerance given (0.5: 2.4 snaps to knot 2),
+    // while the zone keeps it as adjusted to a quarter of the shortest span.
+    ASSERT_EQ(zone->SetLockInternal(curve.get(), 2.4, 4.5, 0.5), 0);
+    EXPECT_EQ(zone->AskUStart(), 2.0);
+    EXPECT_EQ(zone->GetTol(), 0.25);
+
+    // Suspended and restored from the stored indices.
+    ASSERT_EQ(zone->SetLockInternal(curve.get(), 2.5, 4.5, kTol), 0);
+    zone->DeactivateLock();
+    EXPECT_EQ(zone->AskLockStatus(), BCLZ_lock_none);
+    EXPECT_FALSE(zone->IsPoleLocked(4));
+    EXPECT_FALSE(zone->IsInLock(3.0));
+    zone->ReactivateLock();
+    EXPECT_EQ(zone->AskLockStatus(), BCLZ_lock_range);
+    EXPECT_TRUE(zone->IsPoleLocked(4));
+
+    // After the flexibility moved the indices, UpdateLock on the curve as it
+    // was recomputes them from the snapped ends.
+    testsupport::Curve work(BCEV_copy_bcurve_data(curve.get()));
+    zone->BeginSetLock(work.get());
+    zone->SetLock(work.get(), 2.5, 4.5, 3, 3);
+    EXPECT_EQ(zone->GetLckx1(), 10);
+    zone->UpdateLock(curve.get());
+    EXPECT_EQ(zone->GetLckx0(), 2);
+    EXPECT_EQ(zone->GetLckx1(), 7);
+    EXPECT_EQ(zone->GetNpol(), 10);
+
+    // An ordinary zone also locks the indices one period away.
+    zone->SetType(0);
+    zone->SetStatus(BCLZ_lock_range);
+    zone->SetNpol(13);
+    zone->SetDups(3);
+    zone->SetLckx0(8);
+    zone->SetLckx1(11);
+    for (int i = 0; i < 13; ++i) EXPECT_EQ(zone->IsPoleLocked(i), i <= 1 || (i >= 8 && i <= 11)) << i;
+    OM_delete_object(zone);
+}
+
+TEST(BCurveLockZone, SavedArraysGrowByOneAndRefuseIndicesPastTheirEnd) {
+    BCurveLockZone* zone = BCurveLockZoneFactory::Create();
+    zone->SetKnot(0, 1.5);
+    zone->SetKnot(1, 2.5);
+    EXPECT_EQ(zone->GetKnotCount(), 2);
+    EXPECT_EQ(zone->GetKnot(1), 2.5);
+    EXPECT_EQ(testsupport::CodeOf([&] { zone->SetKnot(3, 1.0); }), Orvo::OM::kIndexOutOfRangeError);
+    EXPECT_EQ(testsupport::CodeOf([&] { zone->GetKnot(2); }), Orvo::OM::kIndexOutOfRangeError);
+    zone->SetPole(0, 4.0);
+    EXPECT_EQ(zone->GetPoleCount(), 1);
+    EXPECT_EQ(testsupport::CodeOf([&] { zone->SetPole(2, 1.0); }), Orvo::OM::kIndexOutOfRangeError);
+    EXPECT_EQ(testsupport::CodeOf([&] { zone->GetPole(1); }), Orvo::OM::kIndexOutOfRangeError);
+    EXPECT_EQ(zone->GetPoleCount(), 1);
+    OM_delete_object(zone);
+}

@@ -782,3 +782,137 @@ TEST(ContinuityDrag, ClosedCurveKeepsItsSeam) {
         }
     }
 }
+
+TEST(ContinuityDrag, SurfaceColumnDragAcrossTheVEdgesKeepsTheColumnsEnd) {
+    // A single pole dragged beside a v edge: the moved poles are those of its
+    // column, and the column's control curve keeps its end (position, tangent
+    // direction, curvature) at that edge.
+    const std::vector<double> kv = {0, 0, 0, 0, 1, 2, 3, 4, 4, 4, 4};
+    struct Case {
+        const char* what;
+        int edge, i, j;
+        std::vector<bool> moved;
+    } cases[] = {
+        {"v end, q1", 4, 3, 5, {false, true, true, false}},
+        {"v start, q2", 3, 5, 2, {false, false, true, false}},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.what);
+        testsupport::Surface surface = Patch();
+        auto column = [&] {
+            std::vector<Point3> poles;
+            for (int j = 0; j < 7; ++j) {
+                const double* p = surface->poles[j] + 4 * t.i;
+                poles.push_back({p[0], p[1], p[2]});
+            }
+            return testsupport::Curve(testsupport::MakePolynomialCurve(4, kv, poles));
+        };
+        const double at = t.edge == 3 ? 0.0 : 4.0;
+        testsupport::Curve before = column();
+        const Local old = Measure(before.get(), at);
+        ModlSurface::BSurfaceData* data = ModlSurface::BSurfaceData::Create();
+        data->SetBSurfaceRecord(surface.get());
+        ContinuityEvaluator* e = ContinuityEvaluatorFactory::FromBSurfaceData(data);
+        e->SetEdgeIndex(t.edge);
+        e->SetContinuity(true, true, true, false);
+        e->InitializeMovePoleCoefficients(surface.get(), nullptr);
+        e->SetupSurfaceG1G2G3BeginDragData(&t.i, &t.j, 1, surface.get());
+        const double* p = surface->poles[t.j] + 4 * t.i;
+        const double target[3] = {p[0] + 0.3, p[1] - 0.25, p[2] + 0.4};
+        e->SetProjectedPoleDragPosition(target);
+        bool moved[4];
+        double poles[12];
+        e->ComputeSurfaceG1G2G3Poles(t.i, t.j, 0.0, false, surface.get(), moved, poles);
+        EXPECT_EQ(std::vector<bool>(moved, moved + 4), t.moved);
+        int index[4];
+        e->GetQuadruplePoleIndex(index);
+        for (int q = 0; q < 4; ++q)
+            if (moved[q])
+                for (int c = 0; c < 3; ++c) surface->poles[index[q]][4 * t.i + c] = poles[3 * q + c];
+        testsupport::Curve after = column();
+        EXPECT_GT(Math::Distance(after->poles + 4 * t.j, before->poles + 4 * t.j), 1e-3);
+        const Local now = Measure(after.get(), at);
+        EXPECT_LT(Gap(now.position, old.position), kKept);
+        EXPECT_LT(Gap(now.tangent, old.tangent), kKept);
+        EXPECT_LT(Gap(now.curvature, old.curvature), kKept);
+        OM_delete_object(e);
+        OM_delete_object(data);
+    }
+}
+
+TEST(ContinuityDrag, CurveDragValidationByEdgeTypes) {
+    // Ten poles: the first half asks the start edge's type, the second half
+    // the end edge's.
+    std::vector<double> knots(4, 0.0);
+    std::vector<Point3> poles;
+    for (int i = 1; i <= 6; ++i) knots.push_back(i);
+    knots.insert(knots.end(), 4, 7.0);
+    for (int i = 0; i < 10; ++i) poles.push_back({double(i), std::sin(0.9 * i), 0.0});
+    testsupport::Curve curve(testsupport::MakePolynomialCurve(4, knots, poles));
+    ModlCurve::BCurveData* data = ModlCurve::BCurveData::Create();
+    data->SetBCurveRecord(curve.get());
+    ContinuityEvaluator* e = ContinuityEvaluatorFactory::FromBCurveData(data);
+    e->SetEdgeIndex(1);
+    struct Case {
+        int start, end;
+        std::vector<bool> answers;  // poles 0 .. 9
+    } cases[] = {
+        {2, 0, {true, true, true, false, false, false, false, false, false, true}},
+        {3, 1, {true, true, true, true, false, false, false, false, true, true}},
+        {0, 3, {true, false, false, false, false, false, true, true, true, true}},
+        {4, 4, std::vector<bool>(10, false)},
+    };
+    for (const Case& t : cases) {
+        const int types[4] = {t.start, t.end, 0, 0};
+        e->SetAllContinuityTypes(types);
+        for (int i = 0; i < 10; ++i)
+            EXPECT_EQ(e->KeepContinuityDragValidation(true, i), t.answers[i]) << t.start << t.end << " pole " << i;
+    }
+    OM_delete_object(e);
+    OM_delete_object(data);
+}
+
+TEST(ContinuityDrag, SetUpWithoutARecordChangesNothing) {
+    testsupport::Curve curve = Cubic();
+    ContinuityEvaluator* e = ContinuityEvaluatorFactory::Create();
+    e->SetEdgeIndex(1);
+    e->SetupCurveG1G2G3BeginDragData(1, curve.get());
+    const double marked[9] = {2, 0, 0, 0, 2, 0, 0, 0, 2};
+    e->SetViewPlaneMatrix(marked);
+    e->SetC2PolesArraySize(5);
+    e->SetupCurveG1G2G3BeginDragData(1, nullptr);
+    const int first[1] = {1}, second[1] = {1};
+    e->SetupSurfaceG1G2G3BeginDragData(first, second, 1, nullptr);
+    double m[9];
+    e->GetViewPlaneMatrix(m);
+    EXPECT_EQ(std::vector<double>(m, m + 9), std::vector<double>(marked, marked + 9));
+    Point3 q{9, 9, 9};
+    e->GetC2Poles(4, &q);  // still five points
+    EXPECT_NE(q.x, 9.0);
+    int index[4];
+    e->GetQuadruplePoleIndex(index);
+    e->GetSurfaceQuadruplePoles(5, 5, nullptr);
+    int again[4];
+    e->GetQuadruplePoleIndex(again);
+    EXPECT_EQ(std::vector<int>(index, index + 4), std::vector<int>(again, again + 4));
+    OM_delete_object(e);
+}
+
+TEST(ContinuityDrag, PoleGeometryIsCartesian) {
+    testsupport::Curve curve(testsupport::RationalCubic());
+    testsupport::Surface patch(testsupport::RationalPatch({0, 0, 0, 0, 1, 2, 3, 3, 3, 3}));
+    ContinuityEvaluator* e = ContinuityEvaluatorFactory::Create();
+    for (int i = 0; i < curve->pole_count; ++i) {
+        double out[3];
+        e->GetCurvePoleGeometry(i, curve.get(), out);
+        const double* p = curve->poles + 4 * i;
+        for (int c = 0; c < 3; ++c) EXPECT_DOUBLE_EQ(out[c], p[c] / p[3]) << i;
+    }
+    // Pole i along u of row j along v.
+    const int i = patch->num_poles_u - 2, j = patch->num_poles_v - 1;
+    double out[3];
+    e->GetSurfacePoleGeometry(i, j, patch.get(), out);
+    const double* p = patch->poles[j] + 4 * i;
+    for (int c = 0; c < 3; ++c) EXPECT_DOUBLE_EQ(out[c], p[c] / p[3]);
+    OM_delete_object(e);
+}

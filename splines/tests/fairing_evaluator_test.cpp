@@ -21,6 +21,7 @@ struct Fairing {
     ~Fairing() { OM_delete_object(e); }
     void Set(std::vector<int> selected, std::vector<int> window, double d0, double d1 = 0.0) {
         e->SetSelectedPolesIndex(static_cast<int>(selected.size()), selected.data());
+        window.resize(4, 0);  // the evaluator reads four sizes
         e->SetFairWindowsSize(window.data());
         const double rate[2] = {d0, d1};
         e->SetDecayRate(rate);
@@ -162,4 +163,118 @@ TEST(Fairing, SelectionsAndWindowsOutsideThePolesAreIgnored) {
     f.Set({36, 5}, {1, 1, 1, 1}, 0.0);
     EXPECT_EQ(f.Surface(3, 4).size(), 12u);
     EXPECT_EQ(testsupport::CodeOf([&] { f.e->GetDimensions(2); }), Orvo::OM::kIndexOutOfRangeError);
+}
+
+TEST(Fairing, OverlappingWindowsKeepTheLargerFactor) {
+    // Pole 3 lies in both windows: 2/3 from pole 2, 0 (the window's edge)
+    // from pole 6; pole 5 the other way round.
+    Fairing f;
+    f.Set({2, 6}, {3, 3, 0, 0}, 0.0);
+    const std::vector<double> want = {1.0 / 3, 2.0 / 3, 0, 2.0 / 3, 1.0 / 3, 2.0 / 3, 0, 2.0 / 3, 1.0 / 3, 0};
+    const std::vector<double> F = f.Curve(10);
+    for (int i = 0; i < 10; ++i) EXPECT_DOUBLE_EQ(F[i], want[i]) << i;
+}
+
+TEST(Fairing, WholePeriodicRowStopsAtTheSeamPole) {
+    // Eight poles, periodic, seam pole 2: the window of a selected pole runs
+    // both ways round to the seam pole, which gets 0.
+    struct Case {
+        int selected;
+        std::vector<double> want;
+    } cases[] = {
+        {5, {0.4, 0.2, 0, 1.0 / 3, 2.0 / 3, 0, 0.8, 0.6}},                        // after the seam: L 3, R 5
+        {1, {6.0 / 7, 0, 0, 1.0 / 7, 2.0 / 7, 3.0 / 7, 4.0 / 7, 5.0 / 7}},        // before it: L 7, R 1
+        {2, {7.0 / 9, 8.0 / 9, 0, 8.0 / 9, 7.0 / 9, 6.0 / 9, 5.0 / 9, 6.0 / 9}},  // on it: L = R = 9
+    };
+    Fairing f;
+    const bool periodic[2] = {true, false};
+    const int shift[2] = {2, 0};
+    f.e->SetPeriodic(periodic);
+    f.e->SetPolesShift(shift);
+    f.e->SetFairAllU(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.selected);
+        f.Set({c.selected}, {0, 0, 0, 0}, 0.0);
+        const std::vector<double> F = f.Curve(8);
+        for (int i = 0; i < 8; ++i) EXPECT_NEAR(F[i], c.want[i], 1e-15) << i;
+    }
+}
+
+TEST(Fairing, SurfaceTentsAndPeriodicFolds) {
+    Fairing f;
+    // d0 = 0 makes every tent linear, the flat side's d1 included.
+    f.Set({2 * 6 + 2}, {3, 3, 3, 3}, 0.0, 0.5);
+    std::vector<double> R = f.Surface(6, 6);
+    EXPECT_DOUBLE_EQ(R[3 * 6 + 2], 2.0 / 3);
+    EXPECT_DOUBLE_EQ(R[2 * 6 + 3], 2.0 / 3);
+    EXPECT_DOUBLE_EQ(R[4 * 6 + 3], 1.0 / 3);  // a 2, b 1: below the diagonal, tent at a V / U = 2
+
+    // Pole (4, 1) of 5 x 3 with a window of 2 after it in the first
+    // direction: past the last row the window goes on at row 0, on a periodic
+    // first direction only.
+    for (bool periodic : {false, true}) {
+        SCOPED_TRACE(periodic);
+        const bool flags[2] = {periodic, false};
+        f.e->SetPeriodic(flags);
+        f.Set({4 * 3 + 1}, {0, 2, 0, 1}, 0.0);
+        R = f.Surface(5, 3);
+        for (int t = 0; t < 15; ++t) EXPECT_EQ(R[t], periodic && t == 1 ? 0.5 : 0.0) << t;
+    }
+    // The same along the second direction: pole (1, 2) of 3 x 4, a window of
+    // 2 after it in the second direction continues at column 0.
+    const bool second[2] = {false, true};
+    f.e->SetPeriodic(second);
+    f.Set({1 * 4 + 2}, {1, 0, 0, 2}, 0.0);
+    R = f.Surface(3, 4);
+    EXPECT_DOUBLE_EQ(R[1 * 4 + 3], 0.5);
+    EXPECT_DOUBLE_EQ(R[1 * 4 + 0], 0.0);  // distance 2 = the window: 0
+    f.Set({1 * 4 + 3}, {1, 0, 0, 2}, 0.0);
+    R = f.Surface(3, 4);
+    EXPECT_DOUBLE_EQ(R[1 * 4 + 0], 0.5);
+}
+
+TEST(Fairing, SurfaceDecayWindowsAndAccumulation) {
+    Fairing f;
+    const int dims[2] = {4, 5};
+    int status = -1;
+    auto decay = [&](int i, int k, int di, int dk) { return std::pow(0.5, std::abs(i - di) + std::abs(k - dk)); };
+    // Pole (1, 2), windows of 1 each way; a whole-row flag lifts the window
+    // of its own direction only.
+    struct Case {
+        bool allU, allV;
+        bool (*inside)(int i, int k);
+    } cases[] = {
+        {false, false, [](int i, int k) { return i >= 1 && i <= 2 && k >= 1 && k <= 3; }},
+        {false, true, [](int i, int) { return i >= 1 && i <= 2; }},
+        {true, false, [](int, int k) { return k >= 1 && k <= 3; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.allU << c.allV);
+        f.e->SetFairAllU(c.allU);
+        f.e->SetFairAllV(c.allV);
+        f.Set({1 * 5 + 2}, {0, 1, 1, 1}, 0.5);
+        f.e->CalculateSurfaceGaussianFairFactors(dims, &status);
+        const std::vector<double> R = f.Factors();
+        for (int i = 0; i < 4; ++i)
+            for (int k = 0; k < 5; ++k) {
+                const double want = (i == 1 && k == 2) || !c.inside(i, k) ? 0.0 : decay(i, k, 1, 2);
+                EXPECT_DOUBLE_EQ(R[i * 5 + k], want) << i << ", " << k;
+            }
+    }
+    // Two selected poles: each pole keeps the larger of the two decays.
+    f.e->SetFairAllU(false);
+    f.e->SetFairAllV(false);
+    f.Set({0, 4}, {9, 9, 9, 9}, 0.5);
+    const int row[2] = {1, 5};
+    f.e->CalculateSurfaceGaussianFairFactors(row, &status);
+    const std::vector<double> want = {0, 0.5, 0.25, 0.5, 0};
+    EXPECT_EQ(f.Factors(), want);
+
+    // Curve decay: the windows cut it off unless the whole row is faired.
+    f.Set({4}, {1, 2, 0, 0}, 0.5);
+    f.e->CalculateCurveGaussianFairFactors(8, &status);
+    EXPECT_EQ(f.Factors(), (std::vector<double>{0, 0, 0, 0.5, 0, 0.5, 0.25, 0}));
+    f.e->SetFairAllU(true);
+    f.e->CalculateCurveGaussianFairFactors(8, &status);
+    EXPECT_EQ(f.Factors(), (std::vector<double>{0, 0.125, 0.25, 0.5, 0, 0.5, 0.25, 0}));
 }

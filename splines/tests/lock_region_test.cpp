@@ -161,6 +161,35 @@ TEST(BSurfaceLockZone, UndoRemovesWithinTheRemovalTolerance) {
     }
 }
 
+TEST(BSurfaceLockZone, SnapsWithTheAdjustedToleranceAndDropsItsSavedSurface) {
+    testsupport::Surface surface = Patch();
+    BSurfaceLockZone* zone = SurfaceZone(surface.get(), kTol);
+    // Unlike the curve zone, the surface snaps with the tolerance as adjusted
+    // to the knots (a quarter of a span here): 2.4 stays 2.4.
+    ASSERT_EQ(zone->SetLockInternal(surface.get(), 2.4, 3.5, 1.5, 2.5, 0.5), 0);
+    EXPECT_EQ(zone->GetULock()->AskUStart(), 2.4);
+    EXPECT_EQ(zone->GetULock()->GetTol(), 0.25);
+
+    // Undo invalidates the evaluation cache as a lock does.
+    zone->BeginSetLock(surface.get());
+    zone->SetLock(surface.get(), 1.5, 3.5, 3, 3, 1.5, 2.5, 3, 3);
+    for (int e = 0; e < surface->eval_cache_count; ++e) surface->eval_cache[e].filled = 1;
+    zone->BSurfaceDataUndolexibility(surface.get());
+    for (int e = 0; e < surface->eval_cache_count; ++e) EXPECT_EQ(surface->eval_cache[e].filled, 0);
+
+    // Ending the gesture drops the saved surface: a lock then has nothing to restore.
+    EXPECT_GT(zone->GetPoleCount(), 0);
+    zone->EndSetLock();
+    EXPECT_EQ(zone->GetPoleCount(), 0);
+    EXPECT_EQ(zone->GetULock()->GetKnotCount(), 0);
+    EXPECT_EQ(zone->GetVLock()->GetKnotCount(), 0);
+    zone->BeginSetLock(surface.get());
+    zone->DeleteLock();
+    EXPECT_EQ(zone->GetPoleCount(), 0);
+    EXPECT_EQ(zone->GetVLock()->GetKnotCount(), 0);
+    OM_delete_object(zone);
+}
+
 TEST(LockRegion, CurveGestureThroughTheDataObject) {
     testsupport::Curve curve = Cubic();
     Orvo::ModlCurve::BCurveData* data = Orvo::ModlCurve::BCurveData::Create();
@@ -201,13 +230,20 @@ TEST(LockRegion, CurveGestureThroughTheDataObject) {
     EXPECT_EQ(poleCount(), 10);
     for (int i = 0; i < 10; ++i) EXPECT_FALSE(region->IsPoleLocked(i, 0)) << i;
 
-    // A data object without a record: the requests change nothing.
+    // A data object without a record: the requests change no record, and
+    // dropping the lock still unlocks and forgets the saved curve.
+    region->BeginSetLockZone();
+    region->SetLockZone(2.5, 4.5, 0, 0, 3, 3, 0, 0);
+    ASSERT_TRUE(region->IsPoleLocked(8, 0));
     Orvo::ModlCurve::BCurveData* empty = Orvo::ModlCurve::BCurveData::Create();
     region->SetBCurveData(empty);
     region->BeginSetLockZone();
     region->SetLockZone(2.5, 4.5, 0, 0, 3, 3, 0, 0);
+    EXPECT_TRUE(region->IsPoleLocked(8, 0));
     region->DeleteLockZone();
     EXPECT_EQ(empty->AskBCurveRecord(), nullptr);
+    EXPECT_FALSE(region->IsPoleLocked(8, 0));
+    EXPECT_EQ(region->GetBCLZObj()->GetKnotCount(), 0);
     OM_delete_object(region);
     OM_delete_object(empty);
     OM_delete_object(data);

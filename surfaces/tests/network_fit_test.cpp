@@ -236,8 +236,15 @@ TEST(NetworkFitProblem, PointsKeptCurvesCornersAndCrossings) {
     EXPECT_DOUBLE_EQ(c.pnt_u[4], 2.0 / 3.0);
     EXPECT_DOUBLE_EQ(c.pnt_v[4], 1.0 / 3.0);
     EXPECT_EQ(c.num_normals, 0);  // no side asks for continuity
-    EXPECT_EQ(p.weights->w[9], 1.0);
+    const std::vector<double> weights = {0, 0, 1e-9, 2e-9, 1e-9, 0, 1e-9, 1e-9, 1e-5, 1.0, 0, 0, 0, 0, 1.0, 1.0, 1.0};
+    EXPECT_EQ(std::vector<double>(p.weights->w, p.weights->w + 17), weights);
+    EXPECT_EQ(p.fun_info->unused_1, nullptr);
+    EXPECT_EQ(p.fun_info->unused_2, nullptr);
+    EXPECT_EQ(p.fun_info->size_cb, CNSTR_FIT_ask_srf_fit_system_info);
+    EXPECT_EQ(p.fun_info->term_a, REBUILD_setup_banded_ls_matrix);
+    EXPECT_EQ(p.fun_info->term_b, REBUILD_setup_deriv_energy_matrix);
     EXPECT_EQ(p.fun_info->cnstr_cb, REBUILD_setup_constraint_matrix);
+    EXPECT_EQ(p.fun_info->term_c, nullptr);
 }
 
 // Tangent planes of the walls: the network lies on the bottom face of a
@@ -311,6 +318,26 @@ TEST(NetworkFitProblem, EndDerivativesOfFlaggedCurves) {
     EXPECT_NEAR(net.Constraints().deriv_x[0], 3.0, 1e-9);
     ev0952(maps[1]);
     TK_ENTITY_delete(1, &block);
+}
+
+// A flagged boundary row on a network without continuity: above fitting
+// version 60 both its ends keep their derivatives, up to it neither.
+TEST(NetworkFitProblem, FreeEndsOfAFlaggedBoundaryRowAfterVersion60) {
+    testsupport::MemoryBalance balance;
+    for (int v : {60, 61}) {
+        testsupport::FittingVersion version(v);
+        Network net({2, 5, 8}, {2, 5, 8}, {0, 0, 0, 0}, 0);
+        net.row_rebuild[0] = 1;
+        ASSERT_EQ(net.Setup({6, 6}), 0) << v;
+        const FIT_CNSTR_DATA_INFO& c = net.Constraints();
+        ASSERT_EQ(c.num_derivs, v > 60 ? 2 : 0) << v;
+        for (int k = 0; k < c.num_derivs; ++k) {
+            EXPECT_EQ(c.deriv_kind[k], 0);
+            EXPECT_EQ(c.deriv_v[k], 0.0);
+            EXPECT_EQ(c.deriv_u[k], k == 0 ? 0.0 : 1.0);
+            EXPECT_NEAR(c.deriv_x[k], 6.0, 1e-9);
+        }
+    }
 }
 
 // The split: the column problem is of degree 1 across the columns and keeps
@@ -640,6 +667,80 @@ TEST(NetworkRefit, FlagsInBothDirectionsWithWallsOnEverySide) {
                 EXPECT_LT(testsupport::DistanceToCurve(rows[i], p), 1e-9) << i << " " << j;
             }
     }
+    TK_ENTITY_delete(1, &block);
+}
+
+// Only a column flagged, tangent continuity asked on every side: the split
+// surface fit solves the column problem alone, and the rows come out as the
+// row scratch copies, value for value.
+TEST(NetworkRefit, OnlyColumnsFlaggedLeavesTheRowsCopiesThroughTheSplitFit) {
+    testsupport::MemoryBalance balance;
+    const int block = testsupport::SolidBlockMm(10);
+    {
+        Network net({2, 4, 6, 8}, {2, 4, 6, 8}, {1, 1, 1, 1}, block);
+        net.FlagColumn(1);
+        ASSERT_EQ(net.Refit(3), 0);
+        const std::vector<BCURVE_DATA*> columns = net.Final(true), rows = net.Final(false);
+        for (int i = 0; i < 4; ++i) {
+            const BCURVE_DATA* copy = net.row_copies[i];
+            ASSERT_EQ(rows[i]->pole_count, copy->pole_count) << i;
+            EXPECT_EQ(testsupport::KnotsOf(rows[i]), testsupport::KnotsOf(copy)) << i;
+            EXPECT_EQ(std::vector<double>(rows[i]->poles, rows[i]->poles + 4 * copy->pole_count),
+                      std::vector<double>(copy->poles, copy->poles + 4 * copy->pole_count))
+                << i;
+        }
+        for (int j = 0; j < 4; ++j) {
+            EXPECT_EQ(testsupport::KnotsOf(columns[j]), testsupport::KnotsOf(columns[0]));
+            for (int i = 0; i < 4; ++i) {
+                const double p[3] = {2.0 + 2 * j, 2.0 + 2 * i, 0};
+                EXPECT_LT(testsupport::DistanceToCurve(columns[j], p), 1e-9) << i << " " << j;
+            }
+        }
+    }
+    TK_ENTITY_delete(1, &block);
+}
+
+// Columns leaving the wall of row 0 at an angle: boundary columns whose code
+// is 44 raise no warning, with code 33 the warning word becomes 333. Two rows
+// only: no interior row, its arrays left unallocated.
+TEST(NetworkPreprocessor, Code44ExemptsABoundaryCurveFromTheWarning) {
+    testsupport::MemoryBalance balance;
+    testsupport::FittingVersion version(100);
+    const int block = testsupport::SolidBlockMm(10);
+    const int before = M_RAIL_get_warning_flag();
+    // z = k (y - 2)(8 - y): each column a parabola, each row straight.
+    const double k = 0.09;
+    auto z = [&](double y) { return k * (y - 2) * (8 - y); };
+    auto line = [&](std::array<double, 2> p, std::array<double, 2> q) {
+        const double zm = 2 * z(0.5 * (p[1] + q[1])) - 0.5 * (z(p[1]) + z(q[1]));
+        return testsupport::MakePolynomialCurve(
+            3, {0, 0, 0, 1, 1, 1},
+            {{p[0], p[1], z(p[1])}, {0.5 * (p[0] + q[0]), 0.5 * (p[1] + q[1]), zm}, {q[0], q[1], z(q[1])}});
+    };
+    for (int code : {M_RAIL_CODE_NO_END_WARNING, M_RAIL_CODE_PROCESS}) {
+        M_RAIL_set_warning_flag(0);
+        Owned net;
+        for (double y : {2.0, 8.0}) net.rows.push_back(line({2, y}, {8, y}));
+        for (double x : {2.0, 5.0, 8.0}) net.columns.push_back(line({x, 2}, {x, 8}));
+        Record r(2, 3);
+        r.info.side_walls[1] = block, r.info.side_continuity[1] = 1;
+        r.column_codes[0] = r.column_codes[2] = code;
+        r.column_codes[1] = M_RAIL_CODE_PROCESS;
+        // The interior column must meet the wall: it lies in the plane of the face there.
+        ev0952(net.columns[1]);
+        net.columns[1] = testsupport::MakePolynomialCurve(3, {0, 0, 0, 1, 1, 1}, {{5, 2, 0}, {5, 5, 0}, {5, 8, 0}});
+        int degrees[2] = {2, 2};
+        const int status = M_RAIL_crv_net_preprocessor(2, net.rows.data(), r.row_codes.data(), 3, net.columns.data(),
+                                                       r.column_codes.data(), degrees, &r.info);
+        r.info.side_walls[1] = 0;
+        EXPECT_TRUE(status == 0 || status == M_RAIL_NETWORK_MISSES_CURVES) << status;
+        EXPECT_EQ(M_RAIL_get_warning_flag(), code == M_RAIL_CODE_PROCESS ? M_RAIL_WARNING_END_CONTINUITY : 0) << code;
+        EXPECT_EQ(r.info.interior_row_count, 0);
+        EXPECT_EQ(r.info.interior_rows, nullptr);
+        EXPECT_EQ(r.info.interior_row_samples, nullptr);
+        EXPECT_NE(r.info.interior_columns, nullptr);
+    }
+    M_RAIL_set_warning_flag(before);
     TK_ENTITY_delete(1, &block);
 }
 

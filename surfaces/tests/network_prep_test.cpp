@@ -269,4 +269,42 @@ TEST(NetworkPreprocessing, EndContinuityAgainstTheWall) {
     TK_ENTITY_delete(1, &sphere);
 }
 
+TEST(NetworkPreprocessing, CornerGapsCloseAfterFittingVersion61) {
+    // Row 0 stops 0.1 short of the last column: within the intersection
+    // tolerance, which the loop check then uses as its G0 tolerance.
+    for (int v : {61, 62}) {
+        testsupport::MemoryBalance balance;
+        testsupport::FittingVersion version(v);
+        Curves rows, columns;
+        rows.c = {Bowed({0, 0, 0}, {2.9, 0, 0}, 0), Bowed({0, 2, 0}, {3, 2, 0}, 0)};
+        columns.c = {Bowed({0, 0, 0}, {0, 2, 0}, 0), Bowed({3, 0, 0}, {3, 2, 0}, 0)};
+        M_RAIL_INFO info = Tolerances(1e-3, 0.2);
+        ASSERT_EQ(M_RAIL_check_crv_net(2, rows.c.data(), 2, columns.c.data(), &info), 0) << v;
+        const double gap = Gap(End(rows.c[0], false), End(columns.c[1], true));
+        if (v > 61)
+            EXPECT_LT(gap, 1e-12);
+        else
+            EXPECT_NEAR(gap, 0.1, 1e-12);
+    }
+}
+
+TEST(NetworkPreprocessing, CornerGapTieGoesToTheSecondCurveAfterVersion89) {
+    // Both end legs lean 45 degrees off the gap: above version 89 the second
+    // curve moves, up to it the first.
+    for (int v : {89, 90}) {
+        testsupport::MemoryBalance balance;
+        testsupport::FittingVersion version(v);
+        Curves c;
+        c.c = {testsupport::MakePolynomialCurve(4, {0, 0, 0, 0, 1, 1, 1, 1},
+                                                {{-3, -3, 0}, {-2, -2, 0}, {-1, -1, 0}, {0, 0, 0}}),
+               testsupport::MakePolynomialCurve(4, {0, 0, 0, 0, 1, 1, 1, 1},
+                                                {{1, 0, 0}, {2, -1, 0}, {3, -2, 0}, {4, -3, 0}})};
+        M_RAIL_close_corner_gap(c.c[0], 0, c.c[1], 1);
+        const bool firstMoved = Gap(End(c.c[0], false), {0, 0, 0}) > 1e-3;
+        const bool secondMoved = Gap(End(c.c[1], true), {1, 0, 0}) > 1e-3;
+        EXPECT_EQ(firstMoved, v <= 89) << v;
+        EXPECT_EQ(secondMoved, v > 89) << v;
+    }
+}
+
 }  // namespace

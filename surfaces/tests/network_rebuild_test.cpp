@@ -172,4 +172,48 @@ TEST(NetworkRebuild, PoleCounts) {
         for (BCURVE_DATA* c : *list) ev0952(c);
 }
 
+TEST(NetworkRebuild, PoleCountsLeaveRoomForTheSideContinuityOfMappedCurves) {
+    testsupport::MemoryBalance balance;
+    // Three rows, all refitted, across three columns: b = 1 + 0 + 0 + 2 = 3
+    // poles, raised to degree + 1 = 4; a map of order 3 on the boundary rows
+    // asks degree + 4 poles for a G1 side 1 or 3, degree + 6 for a G2 one.
+    struct Case {
+        int c1, c3, map_order, poles;
+    } cases[] = {{0, 0, 3, 4}, {1, 0, 3, 7}, {0, 2, 3, 9}, {1, 1, 2, 4}, {2, 2, 0, 4}};
+    for (const Case& t : cases) {
+        SCOPED_TRACE(testing::Message() << t.c1 << t.c3 << " map order " << t.map_order);
+        std::vector<BCURVE_DATA*> rows, columns, maps(3, nullptr);
+        for (int i = 0; i < 3; ++i)
+            rows.push_back(testsupport::MakePolynomialCurve(
+                4, {0, 0, 0, 0, 1, 1, 1, 1},
+                {{0, double(i), 0}, {1, double(i), 0}, {2, double(i), 0}, {3, double(i), 0}}));
+        for (int j = 0; j < 3; ++j)
+            columns.push_back(testsupport::MakePolynomialCurve(
+                4, {0, 0, 0, 0, 1, 1, 1, 1}, {{1.5 * j, 0, 0}, {1.5 * j, 0.7, 0}, {1.5 * j, 1.3, 0}, {1.5 * j, 2, 0}}));
+        if (t.map_order == 3)
+            maps[0] = testsupport::MakePolynomialCurve(3, {0, 0, 0, 1, 1, 1}, {{0, 0, 0}, {0.4, 0, 0}, {1, 0, 0}});
+        else if (t.map_order == 2)
+            maps[0] = testsupport::MakePolynomialCurve(2, {0, 0, 1, 1}, {{0, 0, 0}, {1, 0, 0}});
+        std::vector<unsigned char> flags(3, 1);
+        REBUILD_data_s settings{};
+        settings.row_degree_mode = 1, settings.max_row_degree = 5, settings.max_row_segments = 10;
+        settings.column_degree_mode = 1, settings.max_column_degree = 5, settings.max_column_segments = 10;
+        M_RAIL_INFO info{};
+        info.row_count = 3, info.column_count = 3, info.settings = &settings;
+        info.row_rebuild = flags.data(), info.column_rebuild = flags.data();
+        info.side_continuity[1] = t.c1, info.side_continuity[3] = t.c3;
+        info.row_maps = maps.data();
+        std::vector<BCURVE_DATA*> row_copies(3, nullptr), column_copies(3, nullptr);
+        int degrees[2] = {3, 3}, poles[2] = {0, 0}, knot_counts[2] = {0, 0};
+        double* knots[2] = {nullptr, nullptr};
+        ASSERT_EQ(M_RAIL_determine_pole_counts(degrees, rows.data(), columns.data(), &info, poles, knot_counts, knots,
+                                               row_copies.data(), column_copies.data()),
+                  0);
+        EXPECT_EQ(poles[0], t.poles);
+        for (int d = 0; d < 2; ++d) evfree(knots[d], "ev");
+        for (auto* list : {&rows, &columns, &row_copies, &column_copies, &maps})
+            for (BCURVE_DATA* c : *list) ev0952(c);
+    }
+}
+
 }  // namespace

@@ -622,4 +622,30 @@ TEST(ConicArrays, PointsAtTheLimitsAreTheClosedForms) {
     EXPECT_EQ(ev0600(nullptr, 0.0, nullptr), 1);
 }
 
+TEST(Evaluators, RecordOwnershipOfTheTwoReleases) {
+    // ev09p1 evaluates the record itself; ev0951 leaves the record to its
+    // caller, evcrvf frees it with the handle.
+    const std::size_t before = ev_ask_live_blocks();
+    BCURVE_DATA* rec = MakeCurve(4, {0, 0, 0, 0, 1, 2, 2, 2, 2},
+                                 {{0, 0, 0, 1}, {1, 2, 0, 1}, {2, 2, 1, 1}, {3, 0, 1, 1}, {4, 1, 0, 1}});
+    const std::size_t withRecord = ev_ask_live_blocks();
+    CALC_CURVE_struct_s* h = ev09p1(rec);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(EVC_ask_bcurve_data(h), rec);
+    double range[2];
+    evcrvp(h, range);
+    EXPECT_EQ(range[0], 0.0);
+    EXPECT_EQ(range[1], 2.0);
+    rec->poles[4 * 4] = 6.0;  // the handle sees the record's own poles
+    double end[3];
+    ASSERT_EQ(evcrve(h, 0, 2.0, end), 0);
+    EXPECT_EQ(end[0], 6.0);
+    ev0951(h);
+    EXPECT_EQ(ev_ask_live_blocks(), withRecord);
+    ASSERT_EQ(BCEV_evaluate(rec, 2.0, 0, end), 0);
+    EXPECT_EQ(end[0], 6.0);
+    evcrvf(ev09p1(rec));
+    EXPECT_EQ(ev_ask_live_blocks(), before);
+}
+
 }  // namespace

@@ -326,3 +326,17 @@ TEST(Tolerances, DefaultsSettersAndRefusals) {
     EXPECT_EQ(cu0007(), 1);
     cu0008(saved);
 }
+
+TEST(Mtx3, IsEqualComparesEveryElementWithinTheTolerance) {
+    MTX3_s a;
+    MTX3_identity(&a);
+    for (int i = 0; i < 9; ++i) {
+        MTX3_s b = a;
+        b.m[i] += 0.9e-10;
+        EXPECT_TRUE(MTX3_is_equal(&a, &b, 1e-10)) << i;
+        b.m[i] = a.m[i] - 1.1e-10;
+        EXPECT_FALSE(MTX3_is_equal(&a, &b, 1e-10)) << i;
+        b.m[i] = kNaN;
+        EXPECT_FALSE(MTX3_is_equal(&a, &b, 1e-10)) << i;
+    }
+}
