@@ -5,6 +5,7 @@
 // index errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "bedrock/memory.h"
@@ -373,6 +374,24 @@ TEST_F(GeneralParms, DiscardsAutomaticObjectsNoLongerNamed) {
     EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(handMade));
     UPDATE_clear_log();
     BCURVE_free_general(&d);
+}
+
+// The index setters of the tag lists: an index equal to the length appends, one
+// beyond it raises the index error and leaves the list alone; the object set
+// records the reference back.
+TEST_F(GeneralParms, TagListSettersAppendOrRefuse) {
+    BCURVE_general_parms* parms = Definition();
+    const tag_t first = Dir(), second = Dir();
+    parms->SetNthDir(0, first);
+    parms->SetNthDir(1, second);
+    EXPECT_EQ(testsupport::CodeOf([&] { parms->SetNthDir(3, first); }), Orvo::OM::kIndexOutOfRangeError);
+    ASSERT_EQ(parms->GetNumberOfDirs(), 2);
+    EXPECT_EQ(parms->GetNthDir(0), first);
+    EXPECT_EQ(parms->GetNthDir(1), second);
+    Orvo::OM::Object** referrers = nullptr;
+    const int count = OM_ask_referencing_objects(TAG_ask_pointer_of_tag(second), nullptr, &referrers);
+    EXPECT_NE(std::find(referrers, referrers + count, parms), referrers + count);
+    if (referrers) SM_free(referrers);
 }
 
 TEST_F(GeneralParms, StatusUtilitiesAndOutOfDateConstraints) {
