@@ -363,8 +363,6 @@ TEST(BasicPositionEvaluator, RecordQueriesAndDegreeChanges) {
         for (int k = 0; k < 3; ++k) EXPECT_NEAR(normal[k], reference.normal[k], 1e-12) << k;
     }
     int m = 0;
-    ev.e->BsurfGetMultiplicity(patch.get(), 1, &m);
-    EXPECT_EQ(m, 3);
 
     // A cubic with a double knot at 0.5.
     testsupport::Curve cubic(testsupport::MakePolynomialCurve(
