@@ -40,10 +40,14 @@ T* HostZeroed(int count = 1) {
 }
 
 // Whether every point of the set lies within its position tolerance of a
-// curve of degree p and n poles refitted through it. 1 yes, 0 no, 2 the set
-// has too few points for n poles (no refit possible), or a failure status.
-int SetRefits(const DATA_POINT_INFO* set, int n, int p, CNSTR_FIT_INFO* fit, int* verdict) {
+// curve of degree p and *n poles refitted through it. 1 yes, 0 no, 2 the set
+// has too few points for *n poles (no refit possible), or a failure status.
+// The knot vector keeps the layout's further knots of the direction
+// (`further_count` of them); a layout of fewer knots than those grows to them.
+int SetRefits(const DATA_POINT_INFO* set, int* n_poles, int p, int further_count, const double* further,
+              CNSTR_FIT_INFO* fit, int* verdict) {
     static constexpr const char* kCall = "REBUILD_estimate_srf_complexity";
+    int& n = *n_poles;
     *verdict = 0;
     if (!set || set->num_points < 2) return RDEBUG_REFUSE(kFailed, kCall, "an empty boundary set");
     if (set->num_points < n) {
@@ -53,15 +57,25 @@ int SetRefits(const DATA_POINT_INFO* set, int n, int p, CNSTR_FIT_INFO* fit, int
     // A scratch copy: the knot repair may add points, which are not the caller's.
     DATA_POINT_INFO* work = FFU_copy_data_point_info(set);
     if (!work) return RDEBUG_REFUSE(kFailed, kCall, "no copy of a boundary set");
-    const int count = n + p + 1;
     double* knots = FFU_select_a_knot_vector(work, work->num_points - 1, n - 1, p);
-    double* improved = knots ? FFU_copy_a_knot_vector(count, knots) : nullptr;
+    int current = n + p + 1;
     int status = 0;
+    if (knots && further_count > 0) {
+        // The further knots first: every one of them stays.
+        double* merged = FFU_merge_two_knot_vectors(further_count, further, current, knots, &current);
+        evfree(knots, "ev");
+        knots = merged;
+        if (!merged) status = RDEBUG_REFUSE(kFailed, kCall, "the layout's %d further knots not merged", further_count);
+        if (n + p + 1 < further_count) n = further_count - p - 1;
+    }
+    // The repair takes the merged vector down to the knots of n poles.
+    const int count = n + p + 1;
+    double* improved = knots ? FFU_copy_a_knot_vector(count, knots) : nullptr;
     BCURVE_DATA* curve = nullptr;
-    if (!improved) {
+    if (status == 0 && !improved) {
         status = RDEBUG_REFUSE(kFailed, kCall, "no knot vector of %d poles, degree %d", n, p);
-    } else if ((status = FFU_improve_common_knot_vector(nullptr, &work, 1, p, count, knots, count, 0, nullptr,
-                                                        improved)) == 0) {
+    } else if (status == 0 && (status = FFU_improve_common_knot_vector(nullptr, &work, 1, p, current, knots, count,
+                                                                       further_count, further, improved)) == 0) {
         REFIT_INFO info{};
         info.points = work;
         info.num_points = work->num_points;
@@ -173,7 +187,8 @@ int REBUILD_estimate_srf_complexity(const int n_sets[2], DATA_POINT_INFO** sets[
             for (int s = 0; s < 2 && !raised; ++s) {
                 if (done[s]) continue;
                 int verdict = 0;
-                if (int status = SetRefits(sets[d][ends[s]], n, p, fit, &verdict)) return status;
+                const int further = l->extra[e] ? l->num_extra[e] : 0;
+                if (int status = SetRefits(sets[d][ends[s]], &n, p, further, l->extra[e], fit, &verdict)) return status;
                 if (verdict == 2) {
                     // Too few points for more poles: this set cannot ask for more.
                     done[0] = done[1] = true;

@@ -311,8 +311,10 @@ int REBUILD_update_knot_vectors(REBUILD_KNOT_UPDATE_INFO* update, BSURF_DATA** s
             return RDEBUG_REFUSE(kFailed, __func__, "no data-point sets along direction %d", e);
         const int wanted = degree + 1 + poles;
         auto* fresh = static_cast<double*>(evallo(sizeof(double) * wanted, "ev"));
+        // The layout's further knots of the direction stay in its knot vector.
+        const int further = l->extra[e] ? l->num_extra[e] : 0;
         if (FFU_compute_common_knot_vector(nullptr, update->sets[d], update->set_copies[d], update->num_sets[d], degree,
-                                           wanted, 0, nullptr, fresh) != 0) {
+                                           wanted, further, l->extra[e], fresh) != 0) {
             evfree(fresh, "ev");
             return RDEBUG_REFUSE(kFailed, __func__, "no common knot vector of %d knots in direction %d", wanted, e);
         }

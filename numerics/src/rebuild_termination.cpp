@@ -249,7 +249,11 @@ int REBUILD_wall_normal_curvature(double u, double v, int kind, BSURF_DATA* surf
     for (int c = 0; c < 3; ++c)
         D[c] = iso->poles[4 * a + c] / iso->poles[4 * a + 3] - iso->poles[4 * b + c] / iso->poles[4 * b + 3];
     ev0952(iso);
-    const DATA_POINT_INFO* set = fit->bndry_data->bndry_points[set_index];
+    // A split problem holds a part of its parent's boundary points: the
+    // parent's sets have every one, at the same surface parameters.
+    const auto* split = static_cast<const CNSTR_FIT_SPLIT_INFO*>(fit->extra);
+    const CNSTR_FIT_INFO* source = split && split->parent && split->parent->bndry_data ? split->parent : fit;
+    const DATA_POINT_INFO* set = source->bndry_data->bndry_points[set_index];
     if (!FitSet(set)) return RDEBUG_REFUSE(kFailed, kCall, "no data points on boundary %d", set_index);
     const int row = cross == 1 ? 0 : 1;
     int p = -1;

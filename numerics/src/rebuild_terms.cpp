@@ -438,10 +438,16 @@ int REBUILD_setup_banded_ls_matrix(void* problem, LINEAR_SYSTEM_INFO** system) {
         if (status != 0) return t.Fail(kFailed);
     }
     if (!surface_fit) return 0;
-    if (sys->g1_weight > 0.0 && fit->bndry_data && G1Term(sys, s, t.get()) != 0) return t.Fail(kFailed);
+    // The boundary terms couple the coordinates: in the separate layout they
+    // are refused, and the system built so far stays in the caller's pointer
+    // (the caller frees what a failed term leaves there).
+    const bool g1 = sys->g1_weight > 0.0 && fit->bndry_data, g2 = sys->g2_weight > 0.0 && fit->bndry_data;
+    if ((g1 || g2) && sys->num_rhs != 1)
+        return RDEBUG_REFUSE(kFailed, __func__, "boundary terms need the coupled layout, not %d right-hand sides",
+                             sys->num_rhs);
+    if (g1 && G1Term(sys, s, t.get()) != 0) return t.Fail(kFailed);
     // The curvature term weighs a third of g2_weight (three directions per
     // point); the record's weight stays as it is, so that every call adds the same.
-    if (sys->g2_weight > 0.0 && fit->bndry_data && G2Term(sys, s, t.get(), sys->g2_weight / 3.0) != 0)
-        return t.Fail(kFailed);
+    if (g2 && G2Term(sys, s, t.get(), sys->g2_weight / 3.0) != 0) return t.Fail(kFailed);
     return 0;
 }

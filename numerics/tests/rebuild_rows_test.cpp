@@ -29,29 +29,7 @@ namespace {
 
 using testsupport::FitRecord;
 
-// Column of coordinate c of pole (i, j) in the layout of a problem record.
-int Column(const SRF_FIT_SYSTEM_INFO* sys, int nu, int nv, int c, int i, int j) {
-    const int pole = j * nu + i;
-    if (sys->num_rhs != 1) return pole;
-    return sys->banded ? 3 * pole + c : c * nu * nv + pole;
-}
-
-// Largest |C x - d| of the coupled constraint rows over the surface's own poles.
-std::vector<double> RowResiduals(const LINEAR_SYSTEM_INFO* C, const SRF_FIT_SYSTEM_INFO* sys, const BSURF_DATA* s) {
-    const int nu = s->num_poles_u, nv = s->num_poles_v;
-    std::vector<double> x(3 * nu * nv);
-    for (int j = 0; j < nv; ++j)
-        for (int i = 0; i < nu; ++i)
-            for (int c = 0; c < 3; ++c)
-                x[Column(sys, nu, nv, c, i, j)] = s->poles[j][4 * i + c] / s->poles[j][4 * i + 3];
-    std::vector<double> r;
-    for (int row = 0; row < C->num_rows; ++row) {
-        double v = -C->rhs[0][row];
-        for (int k = 0; k < C->num_columns; ++k) v += C->matrix[row][k] * x[k];
-        r.push_back(v);
-    }
-    return r;
-}
+using testsupport::UnknownColumn;
 
 // A bicubic 4 x 4 single-span source with some shape.
 testsupport::Surface Patch() {
@@ -104,7 +82,7 @@ TEST(RebuildRows, FixingRowsStayWhenTwistRowsFillTheSystem) {
         EXPECT_EQ(others, 0) << row;
     }
     // Every row holds on the source (its data are the source's).
-    for (double r : RowResiduals(C, sys, source.get())) EXPECT_NEAR(r, 0.0, 1e-8);
+    for (double r : testsupport::ConstraintResiduals(C, sys, source.get())) EXPECT_NEAR(r, 0.0, 1e-8);
     FFU_destruct_linear_system(C);
     CNSTR_FIT_free_fit_system(&sys);
 
@@ -184,10 +162,10 @@ TEST(RebuildTerms, DataTermIsOneSymmetricMatrixInEveryStorageAndLayout) {
                 for (int p1 = 0; p1 < nu * nv; ++p1)
                     for (int c2 = 0; c2 < (num_rhs == 1 ? 3 : 1); ++c2)
                         for (int p2 = 0; p2 < nu * nv; ++p2) {
-                            const int r0 = Column(&t[0]->sys, nu, nv, c1, p1 % nu, p1 / nu);
-                            const int q0 = Column(&t[0]->sys, nu, nv, c2, p2 % nu, p2 / nu);
-                            const int r = Column(&t[k]->sys, nu, nv, c1, p1 % nu, p1 / nu);
-                            const int q = Column(&t[k]->sys, nu, nv, c2, p2 % nu, p2 / nu);
+                            const int r0 = UnknownColumn(&t[0]->sys, nu, nv, c1, p1 % nu, p1 / nu);
+                            const int q0 = UnknownColumn(&t[0]->sys, nu, nv, c2, p2 % nu, p2 / nu);
+                            const int r = UnknownColumn(&t[k]->sys, nu, nv, c1, p1 % nu, p1 / nu);
+                            const int q = UnknownColumn(&t[k]->sys, nu, nv, c2, p2 % nu, p2 / nu);
                             EXPECT_NEAR(DataTerm::At(s[k], r, q), s[0]->matrix[r0][q0], 1e-14) << k;
                         }
         for (auto*& x : s) FFU_destruct_linear_system(x);
@@ -222,10 +200,10 @@ TEST(RebuildTerms, EnergyFollowsTheCoupledLayoutInEveryStorage) {
             for (int p1 = 0; p1 < nu * nv; ++p1)
                 for (int c2 = 0; c2 < 3; ++c2)
                     for (int p2 = 0; p2 < nu * nv; ++p2) {
-                        const double full = s[0]->matrix[Column(&sys[0], nu, nv, c1, p1 % nu, p1 / nu)]
-                                                        [Column(&sys[0], nu, nv, c2, p2 % nu, p2 / nu)];
-                        const double other = DataTerm::At(s[1], Column(&sys[1], nu, nv, c1, p1 % nu, p1 / nu),
-                                                          Column(&sys[1], nu, nv, c2, p2 % nu, p2 / nu));
+                        const double full = s[0]->matrix[UnknownColumn(&sys[0], nu, nv, c1, p1 % nu, p1 / nu)]
+                                                        [UnknownColumn(&sys[0], nu, nv, c2, p2 % nu, p2 / nu)];
+                        const double other = DataTerm::At(s[1], UnknownColumn(&sys[1], nu, nv, c1, p1 % nu, p1 / nu),
+                                                          UnknownColumn(&sys[1], nu, nv, c2, p2 % nu, p2 / nu));
                         largest = std::max(largest, std::fabs(full));
                         ASSERT_NEAR(other, full, 1e-12 * (1.0 + std::fabs(full)))
                             << nu << " x " << nv << ": coordinates " << c1 << ", " << c2 << " of poles " << p1 << ", "
@@ -254,6 +232,61 @@ TEST(RebuildTerms, ACallersSystemIsFilledOrLeftToTheCaller) {
     EXPECT_EQ(given, wrong);
     FFU_destruct_linear_system(wrong);
     FFU_destruct_linear_system(mine);
+}
+
+// Each term only at a positive weight: with all three 0, or with every data
+// point outside the surface's parameter range, the system is zero. A band of
+// the separate layout is order_u + nu (order_v - 1) + 1 wide. The boundary
+// terms refuse the separate layout and leave the system made so far to the caller.
+TEST(RebuildTerms, WeightsRangeBandWidthAndTheSeparateLayout) {
+    testsupport::MemoryBalance balance;
+    const auto zero = [](const LINEAR_SYSTEM_INFO* s) {
+        for (int r = 0; r < s->num_rows; ++r) {
+            for (int c = 0; c < s->num_columns; ++c)
+                if (s->matrix[r][c] != 0.0) return false;
+            for (int q = 0; q < s->num_rhs; ++q)
+                if (s->rhs[q][r] != 0.0) return false;
+        }
+        return true;
+    };
+    struct Case {
+        double data_weight;
+        double u_shift;  // moves every point along u
+        bool zero;
+    };
+    for (int banded : {0, 1})
+        for (Case c : {Case{2.0, 0.0, false}, Case{0.0, 0.0, true}, Case{2.0, 1.0, true}, Case{2.0, -1.0, true}}) {
+            SCOPED_TRACE(testing::Message() << banded << " " << c.data_weight << " " << c.u_shift);
+            DataTerm t(3, banded, false);
+            t.sys.data_weight = c.data_weight;
+            DATA_POINT_INFO* pts = t.rec.fit->fit_data->points;
+            for (int k = 0; k < pts->num_points; ++k) pts->params[0][k] += c.u_shift;
+            LINEAR_SYSTEM_INFO* s = nullptr;
+            ASSERT_EQ(REBUILD_setup_banded_ls_matrix(&t.sys, &s), 0);
+            EXPECT_EQ(s->num_rows, 48);
+            EXPECT_EQ(s->num_columns, banded ? 4 + 8 * 3 + 1 : 48);
+            EXPECT_EQ(zero(s), c.zero);
+            FFU_destruct_linear_system(s);
+        }
+    for (int g : {1, 2}) {
+        DataTerm t(3, 0, false);
+        (g == 1 ? t.sys.g1_weight : t.sys.g2_weight) = 0.5;
+        LINEAR_SYSTEM_INFO* s = nullptr;
+        EXPECT_EQ(REBUILD_setup_banded_ls_matrix(&t.sys, &s), -2) << g;
+        ASSERT_NE(s, nullptr) << g;
+        EXPECT_FALSE(zero(s)) << "the data term stays";
+        FFU_destruct_linear_system(s);
+    }
+    // A record whose current surface is null makes nothing.
+    DataTerm t(1, 0, false);
+    t.current = nullptr;
+    ENERGY_WEIGHT_INFO* weights = get_default_fit_energy_weights();
+    t.sys.energy_weights = weights;
+    LINEAR_SYSTEM_INFO* s = nullptr;
+    EXPECT_EQ(REBUILD_setup_banded_ls_matrix(&t.sys, &s), -2);
+    EXPECT_EQ(REBUILD_setup_deriv_energy_matrix(&t.sys, &s), -2);
+    EXPECT_EQ(s, nullptr);
+    free_fit_energy_weights(weights);
 }
 
 // The data term of a curve fit: the rational basis of the current curve in
@@ -378,7 +411,7 @@ TEST(RebuildRows, BoundaryCurvatureDifferencesInwardAtMinAndOutwardAtMax) {
     int n_fix = 0;
     ASSERT_EQ(REBUILD_setup_constraint_matrix(sys, &C, &n_fix), 0);
     ASSERT_EQ(C->num_rows, 3);
-    const auto r = RowResiduals(C, sys, cylinder.get());
+    const auto r = testsupport::ConstraintResiduals(C, sys, cylinder.get());
     EXPECT_NEAR(r[0], 0.0, 1e-9) << "min side, N";
     EXPECT_GT(std::fabs(r[1]), 0.1) << "max side, N: the row differences outward";
     EXPECT_NEAR(r[2], 0.0, 1e-9) << "max side, -N";
@@ -512,7 +545,7 @@ struct DerivativeRows {
         residuals->clear();
         if (C) {
             if (sys.num_rhs == 1)
-                *residuals = RowResiduals(C, &sys, surface.get());
+                *residuals = testsupport::ConstraintResiduals(C, &sys, surface.get());
             else
                 residuals->assign(C->num_rows, 0.0);
             FFU_destruct_linear_system(C);
@@ -851,7 +884,7 @@ TEST(RebuildRows, CornerRowsLeaveCoveredCornersOut) {
             if (C) {
                 // (The start surface of an iso-curve target is not the source.)
                 if (c.cover != kIsoAtFirstV) {
-                    for (double r : RowResiduals(C, sys, source.get())) EXPECT_NEAR(r, 0.0, 1e-8);
+                    for (double r : testsupport::ConstraintResiduals(C, sys, source.get())) EXPECT_NEAR(r, 0.0, 1e-8);
                 }
                 FFU_destruct_linear_system(C);
             }

@@ -11,8 +11,11 @@
 #include <utility>
 #include <vector>
 
+#include "bedrock/memory.h"
 #include "calculus/surface.h"
+#include "numera/dgeom.h"
 #include "numerics/cnstr_fit.h"
+#include "numerics/ffm_records.h"
 #include "numerics/ffu_records.h"
 #include "testsupport/fit_problem.h"
 #include "testsupport/evaluator_memory.h"
@@ -133,6 +136,47 @@ TEST(Rebuild, StartingComplexityStopsAtItsLimits) {
     EXPECT_EQ(problem.Rebuild(&out), -2);
     EXPECT_EQ(out, source.get());
     problem.record.fit->bndry_crvs->num_crvs[1] = 2;  // the record releases both
+}
+
+// The layout's further knots stay in every knot vector of their direction:
+// the starting layout grows to hold them, and the common knot vector keeps them.
+TEST(Rebuild, FurtherKnotsOfTheLayoutStay) {
+    testsupport::MemoryBalance balance;
+    auto source = Source(7);
+    const double loose[3] = {1.0, 0.1, 0.05};  // a single span meets it
+    const std::vector<double> further = {0, 0, 0, 0, 0.37, 1, 1, 1, 1};
+    for (bool given : {false, true}) {
+        SCOPED_TRACE(given);
+        testsupport::RebuildProblem problem(source.get(), 1, 10, loose);
+        SRF_LAYOUT_INFO* l = problem.record.fit->layout;
+        if (given) {
+            l->num_extra[1] = static_cast<int>(further.size());
+            l->extra[1] = static_cast<double*>(evallo(sizeof(double) * further.size(), "ev"));
+            std::copy(further.begin(), further.end(), l->extra[1]);
+        }
+        const int n_sets[2] = {2, 2}, raise[2] = {0, 0}, deg[2] = {5, 5}, spans[2] = {60, 60};
+        DATA_POINT_INFO** sets[2] = {problem.Sets(0), problem.Sets(1)};
+        ASSERT_EQ(REBUILD_estimate_srf_complexity(n_sets, sets, raise, deg, spans, problem.record.fit), 0);
+        EXPECT_EQ(l->num_poles_u, 4);
+        EXPECT_EQ(l->num_poles_v, given ? 5 : 4);
+
+        REBUILD_KNOT_UPDATE_INFO update{};
+        for (int d = 0; d < 2; ++d) {
+            update.num_sets[d] = 2;
+            update.sets[d] = sets[d];
+            update.set_copies[d] = static_cast<DATA_POINT_INFO**>(SM_calloc(2, sizeof(DATA_POINT_INFO*)));
+            for (int k = 0; k < 2; ++k) update.set_copies[d][k] = FFU_copy_data_point_info(sets[d][k]);
+        }
+        ASSERT_EQ(REBUILD_update_knot_vectors(&update, nullptr, problem.record.fit), 0);
+        ASSERT_EQ(l->num_knots_v, l->num_poles_v + 4);
+        const bool holds = std::any_of(l->knots_v, l->knots_v + l->num_knots_v,
+                                       [](double k) { return std::fabs(k - 0.37) < 1e-12; });
+        EXPECT_EQ(holds, given);
+        for (int d = 0; d < 2; ++d) {
+            FFU_destruct_data_point_info(2, update.set_copies[d]);
+            SM_free(update.set_copies[d]);
+        }
+    }
 }
 
 // A sheet of 40 x 40 poles with waves along both directions: its sides start
@@ -391,6 +435,59 @@ TEST_F(Termination, AMissedPhaseResetsTheCornerTargetsAndInnerPhaseHoldsTheFrame
     ASSERT_EQ(REBUILD_setup_inner_phase(&s, fit), 0);
     EXPECT_EQ(L->num_fixed, 2 * (6 + 6) - 4 + 2 * (6 - 4) + 2 * (6 - 4) + 4);
     ev4350(s);
+}
+
+// The wall's normal curvature at a boundary point, along the pole leg of the
+// surface's iso-curve there, from the boundary set's derivatives; a split
+// problem reads its parent's sets.
+TEST_F(Termination, WallNormalCurvatureAtABoundaryPoint) {
+    struct Case {
+        double u, v;
+        int kind;
+    };
+    for (Case c : {Case{0.3, 0.0, 1}, Case{0.7, 1.0, 1}, Case{0.0, 0.4, 2}, Case{1.0, 0.6, 2}}) {
+        SCOPED_TRACE(testing::Message() << c.u << " " << c.v);
+        double normal[3], kappa = 1.0;
+        ASSERT_EQ(REBUILD_wall_normal_curvature(c.u, c.v, c.kind, surface, fit, normal, &kappa), 0);
+        // The pole leg from the boundary inwards, and the source's own derivatives there.
+        BCURVE_DATA* iso = em0918(surface, c.kind == 1 ? 1 : 2, c.kind == 1 ? c.u : c.v);
+        const int n = iso->pole_count, a = (c.kind == 1 ? c.v : c.u) == 0.0 ? 1 : n - 2, b = a == 1 ? 0 : n - 1;
+        double D[3];
+        for (int x = 0; x < 3; ++x)
+            D[x] = iso->poles[4 * a + x] / iso->poles[4 * a + 3] - iso->poles[4 * b + x] / iso->poles[4 * b + 3];
+        ev0952(iso);
+        SRF_VALUE w;
+        const double uv[2] = {c.u, c.v};
+        ev4300(source.get(), SRF_REQ_ALL, uv, &w);
+        double expected = 0.0;
+        ASSERT_EQ(DGEOM_srf_normal_curvature(w.su, w.sv, w.suu, w.suv, w.svv, w.normal, D, &expected), 0);
+        EXPECT_NEAR(kappa, expected, 1e-9 * (1 + std::fabs(expected)));
+        EXPECT_GT(std::fabs(expected), 1e-3) << "a curved wall";
+        for (int x = 0; x < 3; ++x) EXPECT_NEAR(normal[x], w.normal[x], 1e-12);
+
+        // A split problem without these points reads its parent's.
+        FitRecord split;
+        const auto k = testsupport::UniformKnots(6, 3);
+        split.Layout(3, 3, k, k);
+        double other = 0.0;
+        EXPECT_EQ(REBUILD_wall_normal_curvature(c.u, c.v, c.kind, surface, split.fit, normal, &other), -2);
+        auto* record = static_cast<CNSTR_FIT_SPLIT_INFO*>(SM_calloc(1, sizeof(CNSTR_FIT_SPLIT_INFO)));
+        record->parent = fit;
+        split.fit->extra = record;
+        ASSERT_EQ(REBUILD_wall_normal_curvature(c.u, c.v, c.kind, surface, split.fit, normal, &other), 0);
+        EXPECT_EQ(other, kappa);
+    }
+    double normal[3], kappa = 1.0;
+    EXPECT_EQ(REBUILD_wall_normal_curvature(0.5, 0.5, 1, surface, fit, normal, &kappa), -2) << "on no boundary";
+    EXPECT_EQ(REBUILD_wall_normal_curvature(0.35, 0.0, 1, surface, fit, normal, &kappa), -2) << "no point there";
+    // A point without wall data: its zero normal and no curvature.
+    DATA_POINT_INFO* set = fit->bndry_data->bndry_points[2];
+    for (int p = 0; p < set->num_points; ++p)
+        if (std::fabs(set->params[0][p] - 0.5) < 1e-9)
+            for (int r = 3; r < 6; ++r) set->coords[r][p] = 0.0;
+    ASSERT_EQ(REBUILD_wall_normal_curvature(0.5, 0.0, 1, surface, fit, normal, &kappa), 0);
+    EXPECT_EQ(kappa, 0.0);
+    EXPECT_EQ(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2], 0.0);
 }
 
 TEST(RebuildKnots, ClampsEachEndGroupOnItsOwn) {

@@ -22,6 +22,7 @@
 #include "instances/positions.h"
 #include "numera/mtx.h"
 #include "numera/tol.h"
+#include "vaultmgr/vaultmgr.h"
 #include "xforms/XFORM.h"
 #include "xforms/assy_context.h"
 #include "xforms/assy_context_xform.h"
@@ -301,10 +302,13 @@ void XFORM_assy_context::set_ip_parent_partnames() {
     }
     char* name = GetPartFileNameForLowestCommonAncestor(PART_ask_part_of_object_p(this));
     if (!name) return;
-    // Without a data manager a file name is its own command-line form.
+    // The name is kept in its command-line form: a managed name as the data manager
+    // spells it on a command line, any other name as it is.
+    char* cli = ZWMGR_convert_name_to_cli(name);
     OM_string_object_map* map = OM_create_string_object_map();
-    map->Insert(name, NULL_TAG);
+    map->Insert(cli, NULL_TAG);
     SetIpParentPartnameSet(map);
+    SM_free(cli);
     SM_free(name);
 }
 

@@ -97,8 +97,9 @@ struct SRF_LAYOUT_INFO {
     std::int32_t degree_v;
     std::int32_t num_poles_u;
     std::int32_t num_poles_v;
-    std::int64_t reserved;  // 0
-    double* extra[2];       // evaluator memory, may be null; freed with the record
+    std::int32_t num_extra[2];  // knots in extra[0] (u) and extra[1] (v); 0 when there are none
+    double* extra[2];           // knots each knot vector of u (v) must hold; evaluator memory, may be null;
+                                // freed with the record
     std::int32_t num_knots_u;
     std::int32_t num_knots_v;
     double* knots_u;  // evaluator memory
@@ -238,7 +239,19 @@ struct CNSTR_FIT_INFO {
     BNDRY_DATA_INFO* bndry_data;
     FIT_CNSTR_DATA_INFO* cnstr_data;
     BNDRY_CURVE_INFO* bndry_crvs;
-    void* extra;  // the creator's own record, may be null
+    void* extra;  // the creator's split record (CNSTR_FIT_SPLIT_INFO), may be null
+};
+
+// The split record of a fit problem (its ninth sub-record): whether the
+// problem was split, the column and row problems made from it, and for a
+// split problem the problem it was made from, whose boundary data-point sets
+// the rebuild's phases read. Freeing a problem frees this block only; the
+// split problems are their maker's to free first.
+struct CNSTR_FIT_SPLIT_INFO {
+    std::int32_t mode;  // 1: split into the two problems below; 0: not split
+    CNSTR_FIT_INFO* columns;
+    CNSTR_FIT_INFO* rows;
+    CNSTR_FIT_INFO* parent;
 };
 
 // One fit's problem record, passed as the problem data to the driver's call-backs.

@@ -17,21 +17,14 @@
 
 #include "calculus/fit_records.h"
 #include "calculus/records.h"
+#include "numerics/ffm_records.h"
 
 struct M_RAIL_INFO;
 struct CNSTR_FIT_INFO;
 struct DATA_PNT_LINK_LIST;
 
-// The problem's own record (its `extra` sub-record): whether it was split,
-// the column and row problems made from it, and for a split problem the
-// problem it was made from. Freeing the combined problem frees this block
-// only; the split problems are their maker's to free first.
-struct M_RAIL_SPLIT_INFO {
-    std::int32_t mode;  // 1: split into the two problems below; 0: not split
-    CNSTR_FIT_INFO* columns;
-    CNSTR_FIT_INFO* rows;
-    CNSTR_FIT_INFO* parent;
-};
+// The problem's own record (its `extra` sub-record): the fit's split record.
+using M_RAIL_SPLIT_INFO = CNSTR_FIT_SPLIT_INFO;
 
 // Fit weights of the network problem, in the fit's order (w0 .. w16).
 inline constexpr double M_RAIL_FIT_WEIGHTS[17] = {0,   0, 1e-9, 2e-9, 1e-9, 0,   1e-9, 1e-9, 1e-5,

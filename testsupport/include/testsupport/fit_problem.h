@@ -104,6 +104,37 @@ private:
     }
 };
 
+// Column of coordinate c of pole (i, j) of an nu x nv surface in the layout
+// of a problem record: the pole's index with three right-hand sides; with one
+// its coordinate block (full storage) or its three neighbouring unknowns (band).
+inline int UnknownColumn(const SRF_FIT_SYSTEM_INFO* sys, int nu, int nv, int c, int i, int j) {
+    const int pole = j * nu + i;
+    if (sys->num_rhs != 1) return pole;
+    return sys->banded ? 3 * pole + c : c * nu * nv + pole;
+}
+
+// C x - d of every row and right-hand side of a constraint system (row by
+// row, the right-hand sides of a row together) over the Cartesian poles of s.
+inline std::vector<double> ConstraintResiduals(const LINEAR_SYSTEM_INFO* C, const SRF_FIT_SYSTEM_INFO* sys,
+                                               const BSURF_DATA* s) {
+    const int nu = s->num_poles_u, nv = s->num_poles_v, k = sys->num_rhs == 1 ? 3 : 1;
+    std::vector<double> x[3];
+    for (auto& v : x) v.assign(static_cast<std::size_t>(k) * nu * nv, 0.0);
+    for (int j = 0; j < nv; ++j)
+        for (int i = 0; i < nu; ++i)
+            for (int c = 0; c < 3; ++c)
+                x[k == 3 ? 0 : c][UnknownColumn(sys, nu, nv, c, i, j)] = s->poles[j][4 * i + c] /
+                                                                         s->poles[j][4 * i + 3];
+    std::vector<double> r;
+    for (int row = 0; row < C->num_rows; ++row)
+        for (int q = 0; q < C->num_rhs; ++q) {
+            double v = -C->rhs[q][row];
+            for (int col = 0; col < C->num_columns; ++col) v += C->matrix[row][col] * x[q][col];
+            r.push_back(v);
+        }
+    return r;
+}
+
 // One fit data point (24 value rows, 5 parameter rows): the position, and
 // when a wall is given its unit normal and derivatives at (wu, wv).
 struct WallPoint {
