@@ -18,6 +18,7 @@
 #include "core/undoable.h"
 #include "docu/rm.h"
 #include "docu/so.h"
+#include "docu/so_modeling_parents.h"
 #include "docutools/bcurve_entities.h"
 #include "docutools/docutools.h"
 #include "numera/numbered.h"
@@ -434,6 +435,8 @@ bool Orvo::BCURVE_cos_parms::delete_so_link(tag_t tag) {
     int type = 0, subtype = 0;
     RM_ask_entity_type_and_subtype(tag, &type, &subtype);
     if (type != kSolidType || subtype != kFaceSubtype || tag != GetFace()) return false;
+    // The features that made the face no longer order this spline's update.
+    SO_set_modeling_update_parents(this, {});
     SetFace(NULL_TAG);
     return true;
 }

@@ -105,6 +105,10 @@ bool DropIfNotPlanar(BCURVE_general_parms& parms, int index, const char* format,
     return true;
 }
 
+// No point of this pass has recorded a message yet. A curvature derivative is
+// inferred only then: once anything failed, the pass infers no third order.
+bool QuietSoFar(const BCURVE_general_parms& parms) { return parms.GetEvaluationStatus().empty(); }
+
 constexpr const char* kG1NotPlanar =
     "\nG1 constraint at point %d has not been inferred. The constraint is not co-planar.";
 constexpr const char* kG2NotPlanar =
@@ -194,10 +198,6 @@ void BCURVE_general_parms::CreateConstraintsOnCurve(int index, short word, tag_t
     *direction = *curvature = *derivative = NULL_TAG;
     const bool one = word & kDirectionType1, two = word & kDirectionType2, override = word & kDirectionOverride;
     if (one && !override) return;
-    // The curvature derivative is left out only after a message of this point:
-    // a failure at another point says nothing about this one.
-    const std::string statusBefore = GetEvaluationStatus().utf8_str();
-    auto quietSoFar = [&] { return statusBefore == GetEvaluationStatus().utf8_str(); };
 
     const SO_update_option_t option = SO_ask_update_option(point);
     double u = 0.0;
@@ -223,7 +223,7 @@ void BCURVE_general_parms::CreateConstraintsOnCurve(int index, short word, tag_t
     if (!Guarded(*this, index, [&] { *curvature = OFFSET_create_curve_cvtr(point, option, curve, scalar); })) return;
     if (DropIfNotPlanar(*this, index, kG2NotPlanar, curvature)) return;
 
-    if (level < 3 || !quietSoFar()) return;
+    if (level < 3 || !QuietSoFar(*this)) return;
     if (!Guarded(*this, index, [&] {
             *derivative = OFFSET_create_curve_cvtr_derivative(point, option, curve, scalar);
             if (DIRR_is_flipped(*direction)) OFFSET_flip_direction(*derivative);
@@ -236,8 +236,6 @@ void BCURVE_general_parms::CreateConstraintsOnSurface(int index, short word, tag
                                                       const Math::Vector3* reference, tag_t* direction,
                                                       tag_t* curvature, tag_t* derivative) {
     *direction = *curvature = *derivative = NULL_TAG;
-    const std::string statusBefore = GetEvaluationStatus().utf8_str();
-    auto quietSoFar = [&] { return statusBefore == GetEvaluationStatus().utf8_str(); };
 
     const SO_update_option_t option = SO_ask_update_option(point);
     const bool attach = (word & kAttachBit) != 0;
@@ -321,7 +319,7 @@ void BCURVE_general_parms::CreateConstraintsOnSurface(int index, short word, tag
         return;
     if (DropIfNotPlanar(*this, index, kG2NotPlanar, curvature)) return;
 
-    if (level < 3 || !quietSoFar()) return;
+    if (level < 3 || !QuietSoFar(*this)) return;
     if (!Guarded(*this, index, [&] {
             *derivative = OFFSET_create_surf_cvtr_derivative(point, option, face, scalars, false, curvatureOption,
                                                              angleScalar);

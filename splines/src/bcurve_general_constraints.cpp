@@ -203,11 +203,10 @@ bool BCURVE_general_parms::IsAutomaticConstraint(int index, bool& attach) const 
     return HasLevel(word, 1) && (word & kAutomaticBit) != 0;
 }
 
-// Points first to last leave with their entries in the four lists and their
-// parameters. The runs of the lists are counted by the flag words, as packing
-// lays them out, so the entries left stay with their points. An explicit knot
-// vector was made for the former points: it is dropped, and the evaluation
-// chooses the knots of the points that remain.
+// Points first to last leave with their entries in the four lists. The runs of
+// the lists are counted by the flag words, as packing lays them out, so the
+// entries left stay with their points. Parameters and knots are not per point:
+// they keep their length, and the caller fits them to the points that remain.
 void BCURVE_general_parms::remove_constraint_tags(int a, int b) {
     const int n = GetNumberOfPoss();
     const int first = std::max(std::min(a, b), 0), last = std::min(std::max(a, b), n - 1);
@@ -224,8 +223,6 @@ void BCURVE_general_parms::remove_constraint_tags(int a, int b) {
     RemoveRun(this, magsAttId, mags);
     RemoveRun(this, cvtrsAttId, cvtrs);
     RemoveRun(this, dcvtrsAttId, dcvtrs);
-    if (GetNumberOfPars() >= last + 1) OM_remove_elems(this, parsAttId, first, count);
-    if (GetNumberOfKnots() > 0) SetNumberOfKnots(0);
 }
 
 // Version 0 stored the public types 0 to 4 themselves; types 2 and 4 carried a

@@ -18,6 +18,7 @@
 #include "calculus/evaluator.h"
 #include "calculus/interpolation.h"
 #include "docu/part.h"
+#include "docu/routing.h"
 #include "docutools/bcurve_entities.h"
 #include "general_models.h"
 #include "numera/bcdf.h"
@@ -74,7 +75,11 @@ bool KnotsDiffer(int countA, const double* a, int countB, const double* b) {
     return false;
 }
 
-tag_t ByPoles(tag_t part, const BCURVE_DATA* source, SO_update_option_t option, RecordScope& scope) {
+// Splines by poles the routing application may name points of: open cubics of
+// more than this many poles.
+constexpr int kRoutingFewestPoles = 5;
+
+tag_t ByPoles(tag_t part, tag_t curve, const BCURVE_DATA* source, SO_update_option_t option, RecordScope& scope) {
     BCURVE_GENERAL_data_s& d = scope.data;
     const int order = source->order, periodic = source->closure ? 1 : 0;
     int n = source->pole_count, first = 0;
@@ -101,6 +106,9 @@ tag_t ByPoles(tag_t part, const BCURVE_DATA* source, SO_update_option_t option, 
     d.num_points = n;
     d.ctypes = Zeroed<int>(n);
     d.poss = Zeroed<tag_t>(n);
+    if (!periodic && d.degree == 3 && n > kRoutingFewestPoles)
+        if (Orvo::Routing::ModuleRoot* routing = Orvo::Part::AskRoutingModuleRoot())
+            routing->NameSplinePolePoints(curve, &d);
 
     // The points through the journalled point collection, as a session records them.
     auto* points = static_cast<Orvo::SCRIPTOR::PointCollection_Interface*>(
@@ -263,7 +271,7 @@ tag_t BCURVE_create_general_from_dumb(tag_t curve, int method, SO_update_option_
         *status = 2;
         return NULL_TAG;
     }
-    if (method == 1) return ByPoles(part, source.get(), option, scope);
+    if (method == 1) return ByPoles(part, curve, source.get(), option, scope);
     const tag_t spline = ThroughPoints(part, curve, method, option, naturalEnds, scope, status);
     if (spline != NULL_TAG) KeepSourceKnots(spline, source.get());
     return spline;

@@ -2,6 +2,7 @@
 // of a drag, pole index arithmetic, polyline directions and normals at poles.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <tuple>
 #include <vector>
@@ -333,4 +334,89 @@ TEST(BasicPositionEvaluator, NormalsAtSurfacePoles) {
     const int bodies[2] = {block, frustum};
     TK_ENTITY_delete(2, bodies);
     for (const Face& face : faces) PX_forget_zw_eid(face.tag);
+}
+
+// Evaluation of records through the evaluator, the degree changes (the raised
+// record is the same curve or surface) and the knot multiplicities.
+TEST(BasicPositionEvaluator, RecordQueriesAndDegreeChanges) {
+    Evaluator ev;
+    testsupport::Surface patch(testsupport::RationalPatch({0, 0, 0, 0, 1, 1, 1, 3, 3, 3}));
+    const double uv[2] = {1.7, 0.8};
+    SRF_VALUE reference{};
+    ASSERT_EQ(ev4300(patch.get(), SRF_REQ_ALL, uv, &reference), 0);
+    // Mode 0 the position, mode 1 the two first derivatives, other modes nothing;
+    // the normal whenever it is asked for.
+    struct Case {
+        int mode;
+        std::vector<double> values;
+    };
+    const Case cases[] = {
+        {0, {reference.position[0], reference.position[1], reference.position[2], -9, -9, -9}},
+        {1, {reference.su[0], reference.su[1], reference.su[2], reference.sv[0], reference.sv[1], reference.sv[2]}},
+        {5, {-9, -9, -9, -9, -9, -9}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        std::vector<double> values(6, -9.0), normal(3, -9.0);
+        ev.e->BSGetPointAtParam(patch.get(), c.mode, uv, values.data(), normal.data());
+        for (int k = 0; k < 6; ++k) EXPECT_NEAR(values[k], c.values[k], 1e-12) << k;
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(normal[k], reference.normal[k], 1e-12) << k;
+    }
+    int m = 0;
+
+    // A cubic with a double knot at 0.5.
+    testsupport::Curve cubic(testsupport::MakePolynomialCurve(
+        4, {0, 0, 0, 0, 0.5, 0.5, 1, 1, 1, 1}, {{0, 0, 0}, {1, 2, 0}, {2, 1, 1}, {3, -1, 0}, {4, 0, 2}, {5, 1, 0}}));
+    ev.e->BcrvGetMultiplicity(cubic.get(), &m);
+    EXPECT_EQ(m, 2);
+    CALC_CURVE_struct_s* handle = ev09p1(BCEV_copy_bcurve_data(cubic.get()));
+    double got[6], want[6];
+    ev.e->BCGetPointAtParam(handle, 1, 0.3, got);
+    ASSERT_EQ(ev0900(cubic.get(), 1, 0.3, want), 0);
+    for (int k = 0; k < 6; ++k) EXPECT_DOUBLE_EQ(got[k], want[k]) << k;
+    evcrvf(handle);
+
+    int status = -1;
+    testsupport::Curve quintic(ev.e->ChangeDegreeToCurve(cubic.get(), 5, &status));
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(quintic->order, 6);
+    testsupport::Surface raised(ev.e->ChangeDegreeToSurface(patch.get(), std::array<int, 2>{4, 3}.data(), &status));
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(raised->order_u, 5);
+    EXPECT_EQ(raised->order_v, 4);
+    for (double t : {0.1, 0.5, 0.77}) {
+        double a[3], b[3];
+        ev0900(cubic.get(), 0, t, a);
+        ev0900(quintic.get(), 0, t, b);
+        EXPECT_LT(Orvo::Math::Distance(a, b), 1e-12) << t;
+        const double at[2] = {3 * t, 2 * t};
+        SRF_VALUE p{}, q{};
+        ev4300(patch.get(), 0, at, &p);
+        ev4300(raised.get(), 0, at, &q);
+        EXPECT_LT(Orvo::Math::Distance(p.position, q.position), 1e-12) << t;
+    }
+    // A lower degree is no raise: no record, a status.
+    EXPECT_EQ(ev.e->ChangeDegreeToCurve(cubic.get(), 2, &status), nullptr);
+    EXPECT_NE(status, 0);
+    EXPECT_EQ(ev.e->ChangeDegreeToSurface(patch.get(), std::array<int, 2>{1, 2}.data(), &status), nullptr);
+    EXPECT_NE(status, 0);
+}
+
+// At an inflection of a planar curve (no second derivative) the normal at a pole
+// lies in the curve's plane, across the tangent.
+TEST(BasicPositionEvaluator, NormalAtAnInflectionLiesInThePlane) {
+    Evaluator ev;
+    // Point-symmetric about its middle pole, whose Greville abscissa is 0.5.
+    testsupport::Curve s(testsupport::MakePolynomialCurve(4, {0, 0, 0, 0, 0.5, 1, 1, 1, 1},
+                                                          {{0, 0, 0}, {1, 1, 0}, {2, 0, 0}, {3, -1, 0}, {4, 0, 0}}));
+    double d[9];
+    ASSERT_EQ(ev0900(s.get(), 2, 0.5, d), 0);
+    ASSERT_LT(Orvo::Math::Norm(d + 6), 1e-10);
+    CALC_CURVE_struct_s* curve = ev09p1(s.release());
+    double n[3];
+    ev.e->EvaluateNormalDirectionForBcrv(curve, 2, n);
+    evcrvf(curve);
+    EXPECT_NEAR(n[2], 0.0, 1e-12);
+    EXPECT_NEAR(Orvo::Math::Dot(n, d + 3), 0.0, 1e-9);
+    EXPECT_NEAR(Orvo::Math::Norm(n), 1.0, 1e-12);
 }

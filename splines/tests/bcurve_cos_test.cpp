@@ -14,6 +14,7 @@
 #include "calculus/evaluator.h"
 #include "docu/errors.h"
 #include "docu/so.h"
+#include "docu/so_modeling_parents.h"
 #include "docu/update.h"
 #include "docutools/solid.h"
 #include "numera/vector.h"
@@ -26,6 +27,7 @@
 #include "testsupport/general_splines.h"
 #include "testsupport/occ.h"
 #include "testsupport/records.h"
+#include "timeline/refs.h"
 
 using Orvo::Math::Point3;
 
@@ -395,7 +397,8 @@ TEST_F(CurveOnFace, EditReplacesTheDefinitionWithoutAStraySpline) {
     EXPECT_EQ(SO_ask_visibility_option(curve), 1);
 }
 
-// The face being deleted: the definition lets go of it; other tags are not its.
+// The face being deleted: the definition lets go of it and of the features that
+// ordered its update; other tags are not its.
 TEST_F(CurveOnFace, DeletingTheFaceClearsIt) {
     const tag_t face = SheetFace();
     std::vector<Point3> feet;
@@ -412,8 +415,10 @@ TEST_F(CurveOnFace, DeletingTheFaceClearsIt) {
     EXPECT_FALSE(parms->delete_so_link(OM_ask_tombstone_tag()));
     EXPECT_FALSE(parms->delete_so_link(points[0]));
     EXPECT_EQ(parms->GetFace(), face);
+    SO_set_modeling_update_parents(parms, {FREC_create(part, 3)});
     EXPECT_TRUE(parms->delete_so_link(face));
     EXPECT_EQ(parms->GetFace(), NULL_TAG);
+    EXPECT_TRUE(SO_ask_modeling_update_parents(parms).empty());
 }
 
 // The creator and the settings setter refuse what cannot be stored, before

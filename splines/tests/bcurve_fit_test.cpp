@@ -146,6 +146,37 @@ TEST(BcurveFitFromCurve, BrokenCurvesAreFittedPieceByPieceAndFollowEveryCorner) 
     }
 }
 
+// The caller's end derivatives hold at the ends of the whole curve only: the
+// fit starts and ends with them, and the pieces meet at the corner with the
+// source's own derivatives there.
+TEST(BcurveFitFromCurve, EndConditionsHoldAtTheWholeCurvesEndsOnly) {
+    Curve source(KinkedCubic());
+    ASSERT_TRUE(source);
+    const Handle(Geom_BSplineCurve) twin = testsupport::ToOcc(source.get());
+    Evaluator ev(ev09p1(source.release()));
+    const gp_Vec d0 = twin->DN(0.0, 1), d1 = twin->DN(1.0, 1);
+    const double start[3] = {d0.X(), d0.Y(), d0.Z()}, end[3] = {d1.X(), d1.Y(), d1.Z()};
+    const double range[2] = {0.0, 1.0}, tol[2] = {kTol, 0.1};
+    BCURVE_DATA* out = nullptr;
+    double errors[2];
+    int status = -1;
+    BCURVE_fit_from_curve(nullptr, ev.get(), EvaluatorPoint, range, tol, BSRF_END_DERIVATIVE, start,
+                          BSRF_END_DERIVATIVE, end, 0, &out, errors, &status);
+    Curve fit(out);
+    ASSERT_TRUE(fit);
+    EXPECT_EQ(status, 0);
+    const Handle(Geom_BSplineCurve) fitted = testsupport::ToOcc(fit.get());
+    EXPECT_LT((fitted->DN(0.0, 1) - d0).Magnitude(), 1e-8 * d0.Magnitude());
+    EXPECT_LT((fitted->DN(1.0, 1) - d1).Magnitude(), 1e-8 * d1.Magnitude());
+    // Either side of the corner: the source's one-sided derivatives, not the
+    // caller's end conditions (which differ from them by 12 and more).
+    for (const double t : {0.5 - 1e-7, 0.5 + 1e-7}) {
+        const gp_Vec want = twin->DN(t, 1), got = fitted->DN(t, 1);
+        EXPECT_LT((got - want).Magnitude(), 1.0) << t;
+        EXPECT_GT((got - (t < 0.5 ? d1 : d0)).Magnitude(), 5.0) << t;
+    }
+}
+
 TEST(BcurveFitFromCurve, OnlyPositionBreaksSplitTheCurve) {
     // A double knot of a cubic keeps the tangent continuous: no break, one piece.
     Curve source(testsupport::MakePolynomialCurve(4, {0, 0, 0, 0, 0.5, 0.5, 1, 1, 1, 1},

@@ -197,8 +197,9 @@ TEST_F(AutoConstraints, TakesAndFollowsTheCarrier) {
 
 // A point whose inferred direction leaves the constraint plane loses its
 // condition with the G1 message; its stored level stays lowered (the next
-// evaluation does not retry it). A later automatic G3 point in the plane keeps
-// its curvature derivative, and the magnitudes stay with their points.
+// evaluation does not retry it). Once a point has recorded a message, a later
+// automatic G3 point in the plane gets no curvature derivative (it is lowered to
+// G2 and stays so), and the magnitudes stay with their points.
 TEST_F(AutoConstraints, FailureLowersOnlyItsPoint) {
     const double xy[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     const double origin[3] = {0, 0, 0};
@@ -222,18 +223,19 @@ TEST_F(AutoConstraints, FailureLowersOnlyItsPoint) {
         "G1 constraint at point 2 has not been inferred. The constraint is not co-planar."));
     EXPECT_EQ(parms->GetConstraintType(1), 0);
     EXPECT_EQ(parms->GetSOConstraint(1, BCURVE_GENERAL_SO_DIRECTION), NULL_TAG);
-    EXPECT_EQ(parms->GetConstraintType(2), BCURVE_GENERAL_CTYPE_AUTO_G3);
-    EXPECT_NE(parms->GetSOConstraint(2, BCURVE_GENERAL_SO_CURVATURE_DERIVATIVE), NULL_TAG);
+    EXPECT_EQ(parms->GetConstraintType(2), BCURVE_GENERAL_CTYPE_AUTO_G2);
+    EXPECT_NE(parms->GetSOConstraint(2, BCURVE_GENERAL_SO_CURVATURE), NULL_TAG);
+    EXPECT_EQ(parms->GetSOConstraint(2, BCURVE_GENERAL_SO_CURVATURE_DERIVATIVE), NULL_TAG);
     EXPECT_EQ(parms->GetSOConstraint(1, BCURVE_GENERAL_SO_MAGNITUDE), d.mags[1]);
     EXPECT_EQ(parms->GetSOConstraint(2, BCURVE_GENERAL_SO_MAGNITUDE), d.mags[2]);
-    ExpectFollows(spline, arc, 0.5, 3);
+    ExpectFollows(spline, arc, 0.5, 2);
 
     // The line turns into the plane: the lowered point stays without condition.
     LINE_set_end_points(line, {0, -5, 0}, {10, 5, 0});
     UPDATE_log_entity_changed(line);
     ASSERT_EQ(UPDATE_do_update(), 0);
     EXPECT_EQ(parms->GetConstraintType(1), 0);
-    EXPECT_EQ(parms->GetConstraintType(2), BCURVE_GENERAL_CTYPE_AUTO_G3);
+    EXPECT_EQ(parms->GetConstraintType(2), BCURVE_GENERAL_CTYPE_AUTO_G2);
 }
 
 // A by-pole spline infers conditions at its ends only.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/es_point.h"
+#include "docu/routing.h"
 #include "docutools/bcurve_entities.h"
 #include "frames/dirr.h"
 #include "numera/bcdf.h"
@@ -135,6 +136,53 @@ TEST_F(FromDumb, ByPoles) {
                 EXPECT_LT(Gap(a.At(ta).p, b.At(tb).p), 1e-12);
             }
         }
+    }
+}
+
+// A routing application that names the point of pole 2 of the curves it is asked
+// about, and counts the questions.
+struct NamingRouting : Orvo::Routing::ModuleRoot {
+    tag_t point = NULL_TAG;
+    int asked = 0;
+    bool IsGuideCurve(tag_t) const override { return false; }
+    void NameSplinePolePoints(tag_t, BCURVE_GENERAL_data_s* record) override {
+        ++asked;
+        record->poss[2] = point;
+    }
+};
+
+// The routing application names points of open cubics of more than five poles
+// only; the library makes the other points.
+TEST_F(FromDumb, RoutingNamesPolePointsOfLongOpenCubics) {
+    NamingRouting routing;
+    routing.point = PointAt({7, 7, 7});
+    Orvo::Part::SetRoutingModuleRoot(&routing);
+    struct Uninstall {
+        ~Uninstall() { Orvo::Part::SetRoutingModuleRoot(nullptr); }
+    } uninstall;
+    const std::vector<double> six = {0, 0, 0, 2, 1, 0, 4, 0, 1, 3, -2, 0, 1, -2, 0.5, 0, 1, 1};
+    struct Case {
+        const char* name;
+        std::vector<double> xyz;
+        bool periodic;
+        bool named;
+    };
+    const Case cases[] = {
+        {"open, six poles", six, false, true},
+        {"open, five poles", std::vector<double>(six.begin(), six.begin() + 15), false, false},
+        {"periodic, six poles", six, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = routing.asked;
+        int status = -1;
+        const tag_t spline = BCURVE_create_general_from_dumb(Poles(c.xyz, c.periodic), 1, SO_update_within_modeling,
+                                                             false, 0, &status);
+        ASSERT_EQ(status, 0);
+        const BCURVE_GENERAL_data_s d = Ask(spline);
+        EXPECT_EQ(routing.asked - before, c.named ? 1 : 0);
+        EXPECT_EQ(d.poss[2] == routing.point, c.named);
+        for (int i = 0; i < d.num_points; ++i) EXPECT_NE(d.poss[i], NULL_TAG) << i;
     }
 }
 

@@ -5,6 +5,7 @@
 // index errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "bedrock/memory.h"
@@ -196,13 +197,17 @@ TEST_F(GeneralParms, AutomaticConditions) {
 }
 
 // Removing points takes their entries out of the lists at the right places, even
-// behind automatic points whose entries are still empty, and their parameters.
+// behind automatic points whose entries are still empty; parameters and knots
+// keep their length (the caller fits them to the points left).
 TEST_F(GeneralParms, RemovingPointsKeepsTheListsInStep) {
     // 0: automatic G3 (empty entries), 1: G1, 2: G3, 3: G2 with magnitude, 4: G1.
     BCURVE_GENERAL_data_s d = Record(
         {{103}, {1, true}, {5, true, false, true, true}, {4, true, true, true}, {1, true}});
     d.pars = static_cast<double*>(SM_alloc(5 * sizeof(double)));
     for (int i = 0; i < 5; ++i) d.pars[i] = i;
+    d.num_knots = 9;
+    d.knots = static_cast<double*>(SM_alloc(9 * sizeof(double)));
+    for (int i = 0; i < 9; ++i) d.knots[i] = std::clamp(i - 3, 0, 2);
     BCURVE_general_parms* parms = Definition();
     parms->set_parms(&d);
     ASSERT_EQ(parms->GetNumberOfPars(), 5);
@@ -213,8 +218,9 @@ TEST_F(GeneralParms, RemovingPointsKeepsTheListsInStep) {
     EXPECT_EQ(parms->GetNumberOfDirs(), 4);
     EXPECT_EQ(parms->GetNumberOfCvtrs(), 2);
     EXPECT_EQ(parms->GetNumberOfDCvtrs(), 1);
-    EXPECT_EQ(parms->GetNumberOfPars(), 4);
-    EXPECT_EQ(parms->GetNthPar(2), 3.0);
+    EXPECT_EQ(parms->GetNumberOfPars(), 5);
+    EXPECT_EQ(parms->GetNthPar(2), 2.0);
+    EXPECT_EQ(parms->GetNumberOfKnots(), 9);
     PerPoint all = AllConstraints(parms);
     const std::vector<tag_t> points = {d.poss[0], d.poss[1], d.poss[3], d.poss[4]};
     EXPECT_EQ(all.points, points);
@@ -231,7 +237,8 @@ TEST_F(GeneralParms, RemovingPointsKeepsTheListsInStep) {
     EXPECT_EQ(parms->GetNumberOfMags(), 0);
     EXPECT_EQ(parms->GetNumberOfCvtrs(), 1);
     EXPECT_EQ(parms->GetNumberOfDCvtrs(), 1);
-    EXPECT_EQ(parms->GetNumberOfPars(), 1);
+    EXPECT_EQ(parms->GetNumberOfPars(), 5);
+    EXPECT_EQ(parms->GetNumberOfKnots(), 9);
     EXPECT_EQ(Types(parms), (std::vector<int>{103}));
     BCURVE_free_general(&d);
 }
@@ -373,6 +380,24 @@ TEST_F(GeneralParms, DiscardsAutomaticObjectsNoLongerNamed) {
     EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(handMade));
     UPDATE_clear_log();
     BCURVE_free_general(&d);
+}
+
+// The index setters of the tag lists: an index equal to the length appends, one
+// beyond it raises the index error and leaves the list alone; the object set
+// records the reference back.
+TEST_F(GeneralParms, TagListSettersAppendOrRefuse) {
+    BCURVE_general_parms* parms = Definition();
+    const tag_t first = Dir(), second = Dir();
+    parms->SetNthDir(0, first);
+    parms->SetNthDir(1, second);
+    EXPECT_EQ(testsupport::CodeOf([&] { parms->SetNthDir(3, first); }), Orvo::OM::kIndexOutOfRangeError);
+    ASSERT_EQ(parms->GetNumberOfDirs(), 2);
+    EXPECT_EQ(parms->GetNthDir(0), first);
+    EXPECT_EQ(parms->GetNthDir(1), second);
+    Orvo::OM::Object** referrers = nullptr;
+    const int count = OM_ask_referencing_objects(TAG_ask_pointer_of_tag(second), nullptr, &referrers);
+    EXPECT_NE(std::find(referrers, referrers + count, parms), referrers + count);
+    if (referrers) SM_free(referrers);
 }
 
 TEST_F(GeneralParms, StatusUtilitiesAndOutOfDateConstraints) {

@@ -5,6 +5,8 @@
 // codes say (never reading a code before the array).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "docu/exp.h"
@@ -12,6 +14,7 @@
 #include "docu/update.h"
 #include "core/es_scalar.h"
 #include "frames/dirr.h"
+#include "numera/numbered.h"
 #include "points/point_from_points.h"
 #include "points/point_on_surface.h"
 #include "scalars/scalar.h"
@@ -110,6 +113,33 @@ TEST_F(PoleConversion, ChangeToPolesKeepsShapeEndsAndDropsFormerPoints) {
     // Already by poles: nothing changes.
     EXPECT_EQ(BCURVE_change_to_by_pole_spline(spline, SO_update_within_modeling), 0);
     EXPECT_EQ(Points(spline), now);
+}
+
+// A closed spline becomes one by poles of its distinct poles (the wrapped copies
+// left out, from pole w / 2 on), every one a new point: no end survives, and the
+// seam is where the poles say.
+TEST_F(PoleConversion, ChangeToPolesOfAClosedSplineMakesEveryPoint) {
+    std::vector<GeneralPoint> pts;
+    for (int i = 0; i < 6; ++i) pts.push_back({{10 * std::cos(i * 1.0), 7 * std::sin(i * 1.0), 0.5 * i}});
+    BCURVE_GENERAL_data_s& d = Record(pts);
+    d.periodic = 1;
+    const tag_t spline = BCURVE_create_general(SO_update_within_modeling, &d);
+    const std::vector<tag_t> former = Points(spline);
+    const Curve old(spline);
+    ASSERT_EQ(old.record->closure, 1);
+    const int w = em0928(old.record->pole_count, old.record->order, old.record->knots);
+    ASSERT_GT(w, 0);
+    ASSERT_EQ(BCURVE_change_to_by_pole_spline(spline, SO_update_within_modeling), 0);
+    const std::vector<tag_t> now = Points(spline);
+    ASSERT_EQ(static_cast<int>(now.size()), old.record->pole_count - w);
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        EXPECT_EQ(std::find(former.begin(), former.end(), now[i]), former.end()) << i;
+        double p[3];
+        ES_ask_coordinates_of_point(now[i], p);
+        EXPECT_LT(testsupport::Gap({p[0], p[1], p[2]}, old.Pole(static_cast<int>(i) + w / 2)), 1e-9) << i;
+    }
+    const Curve c(spline);
+    EXPECT_EQ(c.record->closure, 1);
 }
 
 // Replacing with a curve of as many poles and all codes 0 keeps every former

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "bedrock/om_moved.h"
 #include "core/ModlUtils_GeometricConstraintUtils.h"
 #include "splines/BCURVE.h"
 #include "splines/ModlCurve_CurveOnSurfaceParms.h"
@@ -148,7 +149,14 @@ TEST(SplineRegistration, GeneralSplineAttributeNumbers) {
     }
 }
 
+// The start-up maps every subtype of type 9 to BCURVE and sends the fixed-length
+// definitions of stored parts to the routing schema.
 TEST(SplineRegistration, StartUpMapsEveryB_SplineSubtype) {
     BCURVE_init_module();
     for (int subtype : {0, 1, 101, 5, 77}) EXPECT_EQ(RM_ask_class_of_type(9, subtype), BCURVEClassId) << subtype;
+    const char* schema = nullptr;
+    const char* moved = OM_ask_class_moved_to("BCURVE", "BCURVE_fixed_length_parms", &schema);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_STREQ(moved, "BCURVE_fixed_length_parms");
+    EXPECT_STREQ(schema, "ROUTE_BCURVE");
 }

@@ -4,6 +4,9 @@
 
 #include "bedrock/om.h"
 
+// The exchange record of a general spline (the library's).
+struct BCURVE_GENERAL_data_s;
+
 namespace Orvo::Routing {
 
 // What the library asks of the routing application.
@@ -44,6 +47,14 @@ public:
     virtual int CountCopyHandlers(tag_t object) const {
         (void)object;
         return 0;
+    }
+    // A plain open cubic spline of more than five poles is being turned into a
+    // general spline by poles: the application may name the point of a pole
+    // (entries of record->poss, one per pole) before the library makes the
+    // others. The base names none.
+    virtual void NameSplinePolePoints(tag_t curve, BCURVE_GENERAL_data_s* record) {
+        (void)curve;
+        (void)record;
     }
 };
 
