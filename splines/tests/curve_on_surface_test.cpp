@@ -18,6 +18,7 @@
 #include "calculus/evaluator.h"
 #include "docu/part.h"
 #include "docu/so.h"
+#include "docu/so_modeling_parents.h"
 #include "docusolid/collector.h"
 #include "docu/update.h"
 #include "docutools/docutools.h"
@@ -37,6 +38,7 @@
 #include "testsupport/occ.h"
 #include "testsupport/quartered_sheet.h"
 #include "timeline/fref_face.h"
+#include "timeline/refs.h"
 
 using Orvo::Math::Point3;
 using Orvo::Math::Vector3;
@@ -685,8 +687,8 @@ TEST_F(CurveOnFaces, OlderDefinitionConvertsToOneOnTheSameFace) {
 }
 
 // Replaced faces are replaced in the collector, which stays the definition's;
-// other parents in the definition. The definition keeps no update parents of
-// its own: any live link may go.
+// other parents in the definition. Without modelling-update parents any live
+// link may go; with them, only one of them, and all go with it.
 TEST_F(CurveOnFaces, ParentsAreReplacedInTheCollectorAndTheDefinition) {
     MakeFaces();
     const tag_t collector = Collector({faces[0]});
@@ -708,6 +710,13 @@ TEST_F(CurveOnFaces, ParentsAreReplacedInTheCollectorAndTheDefinition) {
     EXPECT_FALSE(d->delete_so_link(NULL_TAG));
     EXPECT_FALSE(d->delete_so_link(OM_ask_tombstone_tag()));
     EXPECT_TRUE(d->delete_so_link(points[1]));
+
+    const tag_t features[2] = {FREC_create(part, 4), FREC_create(part, 5)};
+    SO_set_modeling_update_parents(d, {features[0], features[1]});
+    EXPECT_FALSE(d->delete_so_link(points[1]));
+    EXPECT_EQ(SO_ask_modeling_update_parents(d).size(), 2u);
+    EXPECT_TRUE(d->delete_so_link(features[1]));
+    EXPECT_TRUE(SO_ask_modeling_update_parents(d).empty());
 }
 
 }  // namespace
