@@ -245,6 +245,14 @@ TEST_F(CurveOnFaces, RemovingPointsTakesTheirEntries) {
     EXPECT_EQ(d->GetTangentDirsLength(), 0);
     EXPECT_EQ(d->GetCurvaturesLength(), 0);
     EXPECT_EQ(d->GetConstraintTypeLength(), 0);
+
+    // Per index: an index at the length appends, one beyond it is refused.
+    d->SetPoint(0, points[2]);
+    d->SetPoint(0, points[4]);
+    ASSERT_EQ(d->GetNumberOfPoints(), 1);
+    EXPECT_EQ(d->GetPoint(0), points[4]);
+    EXPECT_EQ(testsupport::CodeOf([&] { d->SetCurvature(1, curvatures[0]); }), Orvo::OM::kIndexOutOfRangeError);
+    EXPECT_EQ(d->GetCurvaturesLength(), 0);
 }
 
 // The builder's choices become the definition's and come back out of it: types
@@ -372,7 +380,8 @@ TEST_F(CurveOnFaces, CurveOnATrimmedFaceTestsItsFeetAndLeavesTheMildErrorSwitch)
         const Handle(Geom_BSplineCurve) curve = CurveTwin(spline);
         for (const Point3& p : at) EXPECT_LE(DistanceToCurve(curve, p), kOnPoint);
         for (int i = 0; i <= 200; ++i) {
-            const gp_Pnt p = curve->Value(curve->FirstParameter() + (curve->LastParameter() - curve->FirstParameter()) * i / 200);
+            const gp_Pnt p = curve->Value(curve->FirstParameter() +
+                                          (curve->LastParameter() - curve->FirstParameter()) * i / 200);
             EXPECT_NEAR(p.Z(), 30.0, kTol);
             EXPECT_LT(std::hypot(p.X(), p.Y()), 20.0);
         }

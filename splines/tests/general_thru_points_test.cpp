@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string>
 
+#include "bedrock/error.h"
 #include "calculus/fitting.h"
 #include "docu/so.h"
 #include "docu/update.h"
@@ -172,6 +173,15 @@ TEST_F(ThroughPoints, Refusals) {
     Parms(spline)->SetNumberOfCvtrs(0);
     Parms(spline)->SetNumberOfDCvtrs(1);
     EXPECT_NE(FailureOf(spline).find("Invalid number of curvature derivatives"), std::string::npos);
+    // A model's error leaves the model with its place noted.
+    try {
+        tag_t result = NULL_TAG;
+        Parms(spline)->EvaluateThroughPoints(&result);
+        ADD_FAILURE() << "no error";
+    } catch (const Orvo::Error::Exception& error) {
+        EXPECT_NE(std::string(error.CatchFile()).find("bcurve_general_thru_points"), std::string::npos)
+            << error.CatchFile();
+    }
 }
 
 // ---- Symmetric model ----

@@ -109,10 +109,9 @@ TEST(ProportionalDeformers, HostMemoryAndOwnClosedLoopFlags) {
     static_assert(std::is_abstract_v<BCurveProportionalDeformerScale>);
     static_assert(std::is_abstract_v<BCurveProportionalDeformerLinearScaling>);
     const std::size_t before = SM_ask_live_blocks();
-    IBCurveProportionalDeformer* made[] = {new BCurveProportionalDeformerTranslate,
-                                           new (__FILE__, __LINE__) BCurveProportionalDeformerScodef,
-                                           new (__FILE__, __LINE__, 1) BCurveProportionalDeformerFFD,
-                                           new (7) BCurveProportionalDeformerTranslate};
+    IBCurveProportionalDeformer* made[] = {
+        new BCurveProportionalDeformerTranslate, new (__FILE__, __LINE__) BCurveProportionalDeformerScodef,
+        new (__FILE__, __LINE__, 1) BCurveProportionalDeformerFFD, new (7) BCurveProportionalDeformerTranslate};
     EXPECT_EQ(SM_ask_live_blocks(), before + 4);
     made[1]->SetIsClosedLoop(true);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(made[i]->IsClosedLoop(), i == 1) << i;
