@@ -8,6 +8,7 @@
 #include "docu/rm.h"
 #include "docu/update.h"
 #include "docutools/bcurve_entities.h"
+#include "show/display_changes.h"
 #include "general_models.h"
 #include "splines/BCURVE.h"
 #include "splines/bcurve_general_support.h"
@@ -36,8 +37,10 @@ private:
     BCURVE_general_parms* m_parms;
 };
 
-// Puts a discarded curve to sleep and has the update delete it.
-void Discard(tag_t curve) {
+// The display forgets a discarded unextended copy, which is put to sleep and
+// deleted with the update.
+void DiscardPristine(tag_t curve) {
+    gt316(curve);
     RM_set_sleep_state(curve, true);
     UPDATE_log_entity_to_delete(curve);
 }
@@ -73,7 +76,7 @@ void BCURVE_general_parms::Extend(tag_t* result) {
     if (!extender) return;
     const tag_t previous = GetPristineCurve();
     SetPristineCurve(NULL_TAG);
-    if (previous != NULL_TAG) Discard(previous);
+    if (previous != NULL_TAG) DiscardPristine(previous);
 
     extender->SetSpline(*result);
     extender->SetDistanceTolerance(GetDistanceTolerance());
@@ -89,7 +92,7 @@ void BCURVE_general_parms::Extend(tag_t* result) {
     } catch (const Error::Exception& error) {
         extender->SetSpline(NULL_TAG);
         // The built curve goes with the update and the caller gets none.
-        Discard(*result);
+        UPDATE_log_entity_to_delete(*result);
         *result = NULL_TAG;
         // An error the message tables know is told as the failed extension.
         if (ERROR_ask_code_text(error.Code()) != nullptr)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bedrock/error.h"
+#include "bedrock/error_pass_on.h"
 #include "calculus/bspline.h"
 #include "calculus/evaluator.h"
 #include "calculus/fitting.h"
@@ -194,7 +195,9 @@ Vector3 MirrorVectorAboutAxis(const Vector3& v, const Vector3& d) { return (2.0 
 
 }  // namespace
 
-SO_evaluate_status_t BCURVE_general_parms::EvaluateThroughPoints(tag_t* result) {
+// Any error of the model, its own or a service's, leaves as the host's, with
+// this place noted, after the working arrays are freed.
+SO_evaluate_status_t BCURVE_general_parms::EvaluateThroughPoints(tag_t* result) try {
     if (GetSymmetricFlagElem(0) != 0 || GetSymmetricFlagElem(1) != 0)
         return EvaluateSymmetricThroughPointsModel(result);
     const int degree = GetDegree();
@@ -242,9 +245,11 @@ SO_evaluate_status_t BCURVE_general_parms::EvaluateThroughPoints(tag_t* result) 
                              curvatures, derivatives);
     }
     return SO_evaluate_ok;
+} catch (...) {
+    ERROR_pass_on_caught(__FILE__, __LINE__);
 }
 
-SO_evaluate_status_t BCURVE_general_parms::EvaluateSymmetricThroughPointsModel(tag_t* result) {
+SO_evaluate_status_t BCURVE_general_parms::EvaluateSymmetricThroughPointsModel(tag_t* result) try {
     const int flags[2] = {GetSymmetricFlagElem(0), GetSymmetricFlagElem(1)};
     const int n = GetNumberOfCTypes();
     if (n < 2 || GetPeriodic() != 0 || flags[0] + flags[1] != 1) SPLINE_MODEL_FAIL("Cannot create symmetric model");
@@ -344,6 +349,8 @@ SO_evaluate_status_t BCURVE_general_parms::EvaluateSymmetricThroughPointsModel(t
         SPLINE_BCURVE_FAIL("half of the fitted curve not written into curve %u", curve);
     *result = curve;
     return SO_evaluate_ok;
+} catch (...) {
+    ERROR_pass_on_caught(__FILE__, __LINE__);
 }
 
 }  // namespace Orvo

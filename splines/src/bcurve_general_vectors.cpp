@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bedrock/error.h"
+#include "bedrock/error_pass_on.h"
 #include "bedrock/memory.h"
 #include "bedrock/text.h"
 #include "docu/so.h"
@@ -106,6 +107,15 @@ void BCurveGeneral::PlanarizeConstraintsIfNecessary() const {
     Math::Point3 origin;
     Math::Vector3 normal;
     Plane(origin, normal);
+    try {
+        Planarize(origin, normal);
+    } catch (...) {
+        // The arrays are freed by now; the error leaves with this place noted.
+        ERROR_pass_on_caught(__FILE__, __LINE__);
+    }
+}
+
+void BCurveGeneral::Planarize(const Math::Point3& origin, const Math::Vector3& normal) const {
     const Constraints c(m_parms);
     // The first violation goes into the evaluation status and is raised.
     auto fail = [&](int code, const char* format, int k) {
@@ -137,6 +147,14 @@ void BCurveGeneral::PlanarizeConstraintsIfNecessary() const {
 // offsets. Storing writes the deformed vectors back: a tangent's length into its
 // magnitude (its direction stays), curvatures and flows into their offsets.
 void BCurveGeneral::LoadDeformerForVectors(bool load, ModlUtils::VectorSystemDeformer& system) const {
+    try {
+        LoadOrStoreVectors(load, system);
+    } catch (...) {
+        ERROR_pass_on_caught(__FILE__, __LINE__);
+    }
+}
+
+void BCurveGeneral::LoadOrStoreVectors(bool load, ModlUtils::VectorSystemDeformer& system) const {
     const Constraints c(m_parms);
     std::vector<Math::Point3> old, now;
     m_parms->GetReferenceCache()->GetPoints(old);
@@ -189,6 +207,14 @@ void BCurveGeneral::DeformVectors() const {
 void BCurveGeneral::TransformDumbVectors() const {
     MTX4_s M;
     if (m_parms->GetConstraintPlane() == NULL_TAG || !ComposeTransformationMatrix(&M)) return;
+    try {
+        TransformVectors(M);
+    } catch (...) {
+        ERROR_pass_on_caught(__FILE__, __LINE__);
+    }
+}
+
+void BCurveGeneral::TransformVectors(const MTX4_s& M) const {
     const Constraints c(m_parms);
     for (int i = 0; i < c.count; ++i) {
         if (c.dirs[i] == NULL_TAG) continue;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bedrock/error.h"
+#include "bedrock/error_pass_on.h"
 #include "bedrock/memory.h"
 #include "bodydata/ki.h"
 #include "calculus/bcdf_fits.h"
@@ -575,7 +576,9 @@ CALC_CURVE_struct_s* CurveOnSurfaceParms::CreateFitSpline(BCDF_s* record, bool* 
 
 // ---- Evaluation --------------------------------------------------------------------------
 
-CALC_CURVE_struct_s* CurveOnSurfaceParms::EvaluateCurve() {
+// Whatever fails frees the current curve and record, and empties the caches
+// unless they are kept, before the error leaves with this place noted.
+CALC_CURVE_struct_s* CurveOnSurfaceParms::EvaluateCurve() try {
     const int n = GetNumberOfPoints();
     if (n < (IsPeriodic() ? 3 : 2)) return nullptr;
     if (GetFaceCollector() == NULL_TAG || SC_collector_ask_face_refs(GetFaceCollector()).empty()) CannotCompute();
@@ -613,6 +616,8 @@ CALC_CURVE_struct_s* CurveOnSurfaceParms::EvaluateCurve() {
     }
     SetCurveToleranceStatus(inTolerance);
     return curve.release();
+} catch (...) {
+    ERROR_pass_on_caught(__FILE__, __LINE__);
 }
 
 SO_evaluate_status_t CurveOnSurfaceParms::evaluate_curve_parms(SO_update_mode_t, tag_t curve, tag_t* new_curve) {

@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "bedrock/error.h"
+#include "bedrock/error_pass_on.h"
 #include "bedrock/memory.h"
 #include "core/es_point.h"
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/so.h"
+#include "docu/so_modeling_parents.h"
 #include "docusolid/collector.h"
 #include "docutools/docutools.h"
 #include "frames/dirr.h"
@@ -417,7 +419,9 @@ struct DataDeleter {
 
 }  // namespace
 
-void CurveOnSurfaceParms::ComputeAutoConstraints() {
+// An error on the way leaves with this place noted, after the working arrays
+// are freed.
+void CurveOnSurfaceParms::ComputeAutoConstraints() try {
     int n = 0;
     Tags points, directions, magnitudes, curvatures;
     Ints types, directionTypes;
@@ -461,13 +465,22 @@ void CurveOnSurfaceParms::ComputeAutoConstraints() {
         if (COS_has_tangent(types[i])) SetTangentDir(GetTangentDirsLength(), directions[i]);
         if (COS_has_curvature(types[i])) SetCurvature(GetCurvaturesLength(), curvatures[i]);
     }
+} catch (...) {
+    ERROR_pass_on_caught(__FILE__, __LINE__);
 }
 
 // ---- Parents --------------------------------------------------------------------------
 
-// The definition keeps no modelling-update parents of its own: any live link
-// may be deleted.
-bool CurveOnSurfaceParms::delete_so_link(tag_t tag) { return tag != NULL_TAG && tag != OM_ask_tombstone_tag(); }
+// A live link may go when the definition has no modelling-update parents; when
+// it is one of them, they all go with it; another link stays.
+bool CurveOnSurfaceParms::delete_so_link(tag_t tag) {
+    if (tag == NULL_TAG || tag == OM_ask_tombstone_tag()) return false;
+    const std::vector<tag_t> parents = SO_ask_modeling_update_parents(this);
+    if (parents.empty()) return true;
+    if (std::find(parents.begin(), parents.end(), tag) == parents.end()) return false;
+    SO_set_modeling_update_parents(this, {});
+    return true;
+}
 
 int CurveOnSurfaceParms::replace_parents(const OM_tag_map* map) {
     const tag_t collector = GetFaceCollector();

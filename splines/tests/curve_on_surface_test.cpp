@@ -18,6 +18,7 @@
 #include "calculus/evaluator.h"
 #include "docu/part.h"
 #include "docu/so.h"
+#include "docu/so_modeling_parents.h"
 #include "docusolid/collector.h"
 #include "docu/update.h"
 #include "docutools/docutools.h"
@@ -37,6 +38,7 @@
 #include "testsupport/occ.h"
 #include "testsupport/quartered_sheet.h"
 #include "timeline/fref_face.h"
+#include "timeline/refs.h"
 
 using Orvo::Math::Point3;
 using Orvo::Math::Vector3;
@@ -243,6 +245,14 @@ TEST_F(CurveOnFaces, RemovingPointsTakesTheirEntries) {
     EXPECT_EQ(d->GetTangentDirsLength(), 0);
     EXPECT_EQ(d->GetCurvaturesLength(), 0);
     EXPECT_EQ(d->GetConstraintTypeLength(), 0);
+
+    // Per index: an index at the length appends, one beyond it is refused.
+    d->SetPoint(0, points[2]);
+    d->SetPoint(0, points[4]);
+    ASSERT_EQ(d->GetNumberOfPoints(), 1);
+    EXPECT_EQ(d->GetPoint(0), points[4]);
+    EXPECT_EQ(testsupport::CodeOf([&] { d->SetCurvature(1, curvatures[0]); }), Orvo::OM::kIndexOutOfRangeError);
+    EXPECT_EQ(d->GetCurvaturesLength(), 0);
 }
 
 // The builder's choices become the definition's and come back out of it: types
@@ -370,7 +380,8 @@ TEST_F(CurveOnFaces, CurveOnATrimmedFaceTestsItsFeetAndLeavesTheMildErrorSwitch)
         const Handle(Geom_BSplineCurve) curve = CurveTwin(spline);
         for (const Point3& p : at) EXPECT_LE(DistanceToCurve(curve, p), kOnPoint);
         for (int i = 0; i <= 200; ++i) {
-            const gp_Pnt p = curve->Value(curve->FirstParameter() + (curve->LastParameter() - curve->FirstParameter()) * i / 200);
+            const gp_Pnt p = curve->Value(curve->FirstParameter() +
+                                          (curve->LastParameter() - curve->FirstParameter()) * i / 200);
             EXPECT_NEAR(p.Z(), 30.0, kTol);
             EXPECT_LT(std::hypot(p.X(), p.Y()), 20.0);
         }
@@ -685,8 +696,8 @@ TEST_F(CurveOnFaces, OlderDefinitionConvertsToOneOnTheSameFace) {
 }
 
 // Replaced faces are replaced in the collector, which stays the definition's;
-// other parents in the definition. The definition keeps no update parents of
-// its own: any live link may go.
+// other parents in the definition. Without modelling-update parents any live
+// link may go; with them, only one of them, and all go with it.
 TEST_F(CurveOnFaces, ParentsAreReplacedInTheCollectorAndTheDefinition) {
     MakeFaces();
     const tag_t collector = Collector({faces[0]});
@@ -708,6 +719,13 @@ TEST_F(CurveOnFaces, ParentsAreReplacedInTheCollectorAndTheDefinition) {
     EXPECT_FALSE(d->delete_so_link(NULL_TAG));
     EXPECT_FALSE(d->delete_so_link(OM_ask_tombstone_tag()));
     EXPECT_TRUE(d->delete_so_link(points[1]));
+
+    const tag_t features[2] = {FREC_create(part, 4), FREC_create(part, 5)};
+    SO_set_modeling_update_parents(d, {features[0], features[1]});
+    EXPECT_FALSE(d->delete_so_link(points[1]));
+    EXPECT_EQ(SO_ask_modeling_update_parents(d).size(), 2u);
+    EXPECT_TRUE(d->delete_so_link(features[1]));
+    EXPECT_TRUE(SO_ask_modeling_update_parents(d).empty());
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "docu/so.h"
 #include "docu/update.h"
 #include "points/point.h"
+#include "show/display_changes.h"
 #include "splines/BCURVE.h"
 #include "splines/bcurve.h"
 #include "splines/spline_errors.h"
@@ -127,8 +128,15 @@ TEST_F(Evaluation, PristineCurveOfExtension) {
     ASSERT_NE(first, NULL_TAG);
     EXPECT_EQ(RM_ask_layer(first), 257);
 
+    Orvo::Show::ClearDisplayChanges();
     UPDATE_log_entity_to_update(spline);
     ASSERT_EQ(UPDATE_do_update(), 0);
+    auto forgotten = [](tag_t curve) {
+        const auto& changes = Orvo::Show::DisplayChanges();
+        return std::any_of(changes.begin(), changes.end(),
+                           [&](const auto& c) { return c.call == "gt316" && c.tags == std::vector<tag_t>{curve}; });
+    };
+    EXPECT_TRUE(forgotten(first)) << "the display was not told of the discarded copy";
     const tag_t second = parms->GetPristineCurve();
     EXPECT_NE(second, first);
     EXPECT_EQ(RM_ask_layer(second), 257);
@@ -143,6 +151,8 @@ TEST_F(Evaluation, PristineCurveOfExtension) {
     tag_t result = NULL_TAG;
     ASSERT_EQ(parms->evaluate_curve_parms(SO_update_mode_normal, spline, &result), SO_evaluate_ok);
     EXPECT_EQ(parms->GetPristineCurve(), NULL_TAG);
+    EXPECT_TRUE(forgotten(second));
+    EXPECT_TRUE(RM_ask_sleep_state(second));  // asleep until the update deletes it
 }
 
 // The extension's values and points are parents of the spline: a changed one

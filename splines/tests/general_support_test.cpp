@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "core/es_csys.h"
 #include "core/es_line.h"
@@ -311,6 +312,14 @@ TEST_F(GeneralSupport, PlanarisingAndItsViolations) {
     EXPECT_EQ(testsupport::CodeOf([&] { support.PlanarizeConstraintsIfNecessary(); }), kCurvatureViolatesPlaneCode);
     EXPECT_EQ(std::string(parms->GetEvaluationStatus().utf8_str()), "Curvature at point 2 violates constraint plane");
     testsupport::ExpectNear3(At(inPlane), 1, 0, 0, 1e-9);
+    // The violation leaves the step that held the constraint arrays with its place noted.
+    try {
+        support.PlanarizeConstraintsIfNecessary();
+        ADD_FAILURE() << "no violation";
+    } catch (const Orvo::Error::Exception& error) {
+        EXPECT_NE(std::string(error.CatchFile()).find("bcurve_general_vectors"), std::string::npos)
+            << error.CatchFile();
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string>
 
+#include "bedrock/error.h"
 #include "calculus/fitting.h"
 #include "docu/so.h"
 #include "docu/update.h"
@@ -150,6 +151,14 @@ TEST_F(ThroughPoints, Refusals) {
     std::vector<GeneralPoint> close = Wave(4);
     close[2].at = close[1].at;
     EXPECT_NE(FailureOf(Unevaluated(Record(close))).find("Cannot compute bcurve"), std::string::npos);
+    // With stored parameters the coincident points need no chord: they reach the fit.
+    BCURVE_GENERAL_data_s& stored = Record(close);
+    const double pars[4] = {0, 0.3, 0.6, 1};
+    stored.pars = static_cast<double*>(SM_alloc(sizeof pars));
+    std::copy(pars, pars + 4, stored.pars);
+    const tag_t fitted = Unevaluated(stored);
+    tag_t result = NULL_TAG;
+    EXPECT_EQ(Parms(fitted)->evaluate_curve_parms(SO_update_mode_initial, fitted, &result), SO_evaluate_ok);
     // One point makes no curve (and no chord to divide by).
     EXPECT_NE(FailureOf(Unevaluated(Record(Wave(1)))).find("Invalid number of points"), std::string::npos);
 
@@ -161,6 +170,18 @@ TEST_F(ThroughPoints, Refusals) {
     Parms(spline)->SetNthCType(2, 0);
     Parms(spline)->SetNumberOfCvtrs(1);
     EXPECT_NE(FailureOf(spline).find("Invalid number of curvatures"), std::string::npos);
+    Parms(spline)->SetNumberOfCvtrs(0);
+    Parms(spline)->SetNumberOfDCvtrs(1);
+    EXPECT_NE(FailureOf(spline).find("Invalid number of curvature derivatives"), std::string::npos);
+    // A model's error leaves the model with its place noted.
+    try {
+        tag_t result = NULL_TAG;
+        Parms(spline)->EvaluateThroughPoints(&result);
+        ADD_FAILURE() << "no error";
+    } catch (const Orvo::Error::Exception& error) {
+        EXPECT_NE(std::string(error.CatchFile()).find("bcurve_general_thru_points"), std::string::npos)
+            << error.CatchFile();
+    }
 }
 
 // ---- Symmetric model ----

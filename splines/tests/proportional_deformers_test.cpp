@@ -7,11 +7,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <vector>
 
+#include "bedrock/memory.h"
 #include "bedrock/om.h"
 #include "numera/vector.h"
 #include "splines/proportional_deformers.h"
+#include "splines/scale_deformers.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
 
@@ -96,6 +99,27 @@ TEST(VectorSystem, NoneOneAndThreeAssociativePoints) {
     }
     VectorSystemDeformer empty;
     EXPECT_EQ(testsupport::CodeOf([&] { empty.GetElement(0); }), Orvo::OM::kIndexOutOfRangeError);
+}
+
+// Every form of new takes the deformer from the host's memory manager and a
+// delete through the interface gives it back; each deformer keeps its own
+// closed-loop flag, and the two that supply none cannot be made.
+TEST(ProportionalDeformers, HostMemoryAndOwnClosedLoopFlags) {
+    using namespace Orvo::ModlCurve;
+    static_assert(std::is_abstract_v<BCurveProportionalDeformerScale>);
+    static_assert(std::is_abstract_v<BCurveProportionalDeformerLinearScaling>);
+    const std::size_t before = SM_ask_live_blocks();
+    IBCurveProportionalDeformer* made[] = {
+        new BCurveProportionalDeformerTranslate, new (__FILE__, __LINE__) BCurveProportionalDeformerScodef,
+        new (__FILE__, __LINE__, 1) BCurveProportionalDeformerFFD, new (7) BCurveProportionalDeformerTranslate};
+    EXPECT_EQ(SM_ask_live_blocks(), before + 4);
+    made[1]->SetIsClosedLoop(true);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(made[i]->IsClosedLoop(), i == 1) << i;
+    for (IBCurveProportionalDeformer* d : made) delete d;
+    auto* many = new (__FILE__, __LINE__) BCurveProportionalDeformerScodef[3];
+    EXPECT_EQ(SM_ask_live_blocks(), before + 1);
+    delete[] many;
+    EXPECT_EQ(SM_ask_live_blocks(), before);
 }
 
 TEST(VectorSystem, ClosedLoopFlagReachesOnlyTheChosenDeformer) {

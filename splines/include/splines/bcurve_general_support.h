@@ -66,6 +66,11 @@ private:
     bool PlanarizeDirection(tag_t direction, tag_t magnitude, const Math::Point3& origin,
                             const Math::Vector3& normal) const;
     void LoadDeformerForVectors(bool load, ModlUtils::VectorSystemDeformer& system) const;
+    // The bodies of the steps that hold the constraint arrays; their callers
+    // pass an error on with their place noted, after the arrays are freed.
+    void LoadOrStoreVectors(bool load, ModlUtils::VectorSystemDeformer& system) const;
+    void TransformVectors(const MTX4_s& transform) const;
+    void Planarize(const Math::Point3& origin, const Math::Vector3& normal) const;
     // Origin and normal of the constraint plane.
     void Plane(Math::Point3& origin, Math::Vector3& normal) const;
 

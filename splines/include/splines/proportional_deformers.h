@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bedrock/memory.h"
+#include "core/geometry_memory.h"
 #include "numera/types.h"
 
 namespace Orvo::ModlUtils {
@@ -52,18 +53,19 @@ public:
     // Rewrites the flagged vectors in place.
     virtual bool DeformVectors(ModlUtils::VectorSystemElements& elements) = 0;
     // Whether the elements run round a closed loop, the last one next to the first.
-    bool IsClosedLoop() const { return m_isClosedLoop; }
-    void SetIsClosedLoop(bool closed) { m_isClosedLoop = closed; }
+    // Each deformer keeps its own flag; one that supplies none is abstract.
+    virtual bool IsClosedLoop() const = 0;
+    virtual void SetIsClosedLoop(bool closed) = 0;
 
-    static void* operator new(std::size_t bytes) { return Memory::CppMemory::allocate(bytes); }
-    static void operator delete(void* block) { Memory::CppMemory::free(block); }
-    static void* operator new[](std::size_t bytes) { return Memory::CppMemory::allocate(bytes); }
-    static void operator delete[](void* block) { Memory::CppMemory::free(block); }
-    static void* operator new(std::size_t, void* place) noexcept { return place; }
-    static void operator delete(void*, void*) noexcept {}
-
-private:
-    bool m_isClosedLoop = false;
+    // Deformers come from and go back to the host's memory manager, whichever
+    // library makes or deletes them: the plain and array forms, those that carry
+    // the caller's file and line (with an extra flag), a form with an integer,
+    // and placement.
+    ORVO_GEOMETRY_CPP_MEMORY_OPERATORS
+    static void* operator new(std::size_t bytes, int) { return Memory::CppMemory::allocate(bytes); }
+    static void* operator new[](std::size_t bytes, int) { return Memory::CppMemory::allocate(bytes); }
+    static void operator delete(void* block, int) noexcept { Memory::CppMemory::free(block); }
+    static void operator delete[](void* block, int) noexcept { Memory::CppMemory::free(block); }
 };
 
 // One associative point: every point moves by its displacement.
@@ -72,6 +74,12 @@ public:
     bool DeformPoints(ModlUtils::VectorSystemElements& elements) override;
     // Vectors keep their directions and lengths under a translation.
     bool DeformVectors(ModlUtils::VectorSystemElements& elements) override;
+    // Kept, but a translation is the same on a loop.
+    bool IsClosedLoop() const override { return m_isClosedLoop; }
+    void SetIsClosedLoop(bool closed) override { m_isClosedLoop = closed; }
+
+private:
+    bool m_isClosedLoop = false;
 };
 
 // Two associative points: displacements blended along three axes of a frame
@@ -82,6 +90,8 @@ class BCurveProportionalDeformerScodef : public IBCurveProportionalDeformer {
 public:
     bool DeformPoints(ModlUtils::VectorSystemElements& elements) override;
     bool DeformVectors(ModlUtils::VectorSystemElements& elements) override;
+    bool IsClosedLoop() const override { return m_isClosedLoop; }
+    void SetIsClosedLoop(bool closed) override { m_isClosedLoop = closed; }
 
     // The steps of DeformPoints, open to tests.
     // X along the two associative points, Z the mean normal of the point polygon
@@ -94,6 +104,9 @@ public:
                                       std::vector<double>& parameters);
     // Closed-loop parameters: 0 at b, 1 at a, falling linearly back to 0 round the loop.
     static bool MakeClosedLoopParameters(int b, int a, std::vector<double>& parameters);
+
+private:
+    bool m_isClosedLoop = false;
 };
 
 // Three or more associative points: the free-form deformer. A volume
@@ -105,12 +118,18 @@ public:
     bool DeformPoints(ModlUtils::VectorSystemElements& elements) override;
     // Does nothing and answers true: plain vectors do not follow this deformer.
     bool DeformVectors(ModlUtils::VectorSystemElements& elements) override;
+    // Kept, but not used: the volume deformation has no notion of a loop.
+    bool IsClosedLoop() const override { return m_isClosedLoop; }
+    void SetIsClosedLoop(bool closed) override { m_isClosedLoop = closed; }
 
     // The box of the deformation (min x, y, z, max x, y, z): ten times the
     // points' extreme coordinates about the world origin, so it always holds
     // the origin; an axis on which every point lies within 1e-10 of 0 spans
     // -10 .. 10. False without points. Open to tests.
     bool GetBoundingBox(const std::vector<Math::Point3>& points, double box[6]) const;
+
+private:
+    bool m_isClosedLoop = false;
 };
 
 }  // namespace Orvo::ModlCurve

@@ -26,8 +26,6 @@ class BCurveProportionalDeformerScale : public IBCurveProportionalDeformer {
 public:
     bool DeformPoints(ModlUtils::VectorSystemElements& elements) override;
     bool DeformVectors(ModlUtils::VectorSystemElements& elements) override;
-    virtual bool IsClosedLoop() const = 0;
-    virtual void SetIsClosedLoop(bool closed) = 0;
 
 private:
     // The points in the plane of `plane` (0: x and z, 1: x and y; anything else
@@ -54,8 +52,6 @@ class BCurveProportionalDeformerLinearScaling : public IBCurveProportionalDeform
 public:
     bool DeformPoints(ModlUtils::VectorSystemElements& elements) override;
     bool DeformVectors(ModlUtils::VectorSystemElements& elements) override;
-    virtual bool IsClosedLoop() const = 0;
-    virtual void SetIsClosedLoop(bool closed) = 0;
 };
 
 }  // namespace Orvo::ModlCurve
