@@ -96,18 +96,33 @@ endfunction()
 
 # figur_add_tests(<prefix> LIBS ... [BOTH_CHECKING_LEVELS])
 # The tests of a family or stand-in: every tests/*_test.cpp of the calling directory
-# (a new file is picked up without a CMake edit). Each file is compiled on its own,
-# as the object library <prefix>_<file>: a file's own links, definitions and include
-# directories are given to that target, and its links reach the executable. All the
-# files are linked into one executable, <prefix>_tests, one link for the family. In
-# CTest each file stays a test of its own, <prefix>_<file>, which runs that file's
-# tests alone, in a process of its own (--test_file, testsupport/main/test_main.cpp);
-# with BOTH_CHECKING_LEVELS <prefix>_<file>_checking1 runs them again, from the same
-# executable, at the host checking level 1. Every test links the test support's base
-# layer (`testsupport`) and the counting system allocator; a test that uses a higher
-# layer names it in LIBS (`testsupport_calculus`, ...). With EXECUTABLE_PER_FILE each
-# file is linked into an executable of its own, <prefix>_tests_<file>: for tests that
-# register classes of the same names from static initialisers.
+# (a new file is picked up without a CMake edit). Each file has an object library of its
+# own, <prefix>_<file>, to which the directory may give the file's own links, definitions
+# and include directories after this call. All the files are linked into one executable,
+# <prefix>_tests, one link for the family. In CTest each file stays a test of its own,
+# <prefix>_<file>, which runs that file's tests alone, in a process of its own
+# (--test_file, testsupport/main/test_main.cpp); with BOTH_CHECKING_LEVELS
+# <prefix>_<file>_checking1 runs them again, from the same executable, at the host
+# checking level 1. Every test links the test support's base layer (`testsupport`) and
+# the counting system allocator; a test that uses a higher layer names it in LIBS
+# (`testsupport_calculus`, ...). With EXECUTABLE_PER_FILE each file is linked into an
+# executable of its own, <prefix>_tests_<file>: for tests that register classes of the
+# same names from static initialisers.
+#
+# Units: at the end of the directory, the files whose object library was given nothing
+# of its own are compiled FIGUR_TEST_UNIT_SIZE to a compilation unit
+# (cmake/test_unit.cmake: each file in a namespace of its own), and their own object
+# libraries are left out of the build; a file given its own links, definitions,
+# options, include directories or dependencies, and a file that opens a named namespace
+# or specializes a template at file scope (cmake/test_unit_rule.cmake), is compiled
+# alone, as its object library says. A unit shares the parsing and template instantiations of the test framework
+# and the library headers among its files, which is most of a test file's compile time.
+# FIGUR_TEST_UNIT_SIZE=1 compiles every file alone.
+set(FIGUR_TEST_UNIT_SIZE 8 CACHE STRING "Test files compiled together in one unit (1: each alone)")
+set(FIGUR_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
+include(${CMAKE_CURRENT_LIST_DIR}/test_unit_rule.cmake)
+set(_FIGUR_TEST_OBJECT_PROPERTIES LINK_LIBRARIES INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS
+    COMPILE_FEATURES SOURCES MANUALLY_ADDED_DEPENDENCIES)
 function(figur_add_tests prefix)
   if(NOT FIGUR_TESTS)
     return()
@@ -125,6 +140,7 @@ function(figur_add_tests prefix)
   if(A_BOTH_CHECKING_LEVELS)
     set(both BOTH_CHECKING_LEVELS)
   endif()
+  set(exes)
   foreach(f IN LISTS files)
     get_filename_component(n ${f} NAME_WE)
     if(A_EXECUTABLE_PER_FILE)
@@ -135,10 +151,63 @@ function(figur_add_tests prefix)
     if(NOT TARGET ${exe})
       add_executable(${exe})
       target_link_libraries(${exe} PRIVATE ${A_LIBS} testsupport testsupport_main testsupport_system_allocations)
+      list(APPEND exes ${exe})
     endif()
     figur_add_test_object(${prefix}_${n} ${f} LIBS ${A_LIBS})
-    target_link_libraries(${exe} PRIVATE ${prefix}_${n})
+    # What the object library has now; anything added later makes the file its own unit.
+    foreach(p IN LISTS _FIGUR_TEST_OBJECT_PROPERTIES)
+      get_target_property(v ${prefix}_${n} ${p})
+      set_property(TARGET ${prefix}_${n} PROPERTY FIGUR_INITIAL_${p} "${v}")
+    endforeach()
+    set_property(TARGET ${exe} APPEND PROPERTY FIGUR_TEST_FILES ${f})
     figur_register_test(${prefix}_${n} ${exe} --test_file=${n}.cpp ${both})
+  endforeach()
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL _figur_link_test_units [[${prefix}]] [[${exes}]] [[${A_LIBS}]])")
+endfunction()
+
+# The end of figur_add_tests, at the end of the directory: links each executable's test
+# files, alone or in units.
+function(_figur_link_test_units prefix exes libs)
+  foreach(exe IN LISTS exes)
+    get_target_property(files ${exe} FIGUR_TEST_FILES)
+    set(unit_files)
+    foreach(f IN LISTS files)
+      get_filename_component(n ${f} NAME_WE)
+      set(own FALSE)
+      foreach(p IN LISTS _FIGUR_TEST_OBJECT_PROPERTIES)
+        get_target_property(v ${prefix}_${n} ${p})
+        get_target_property(initial ${prefix}_${n} FIGUR_INITIAL_${p})
+        if(NOT "${v}" STREQUAL "${initial}")
+          set(own TRUE)
+        endif()
+      endforeach()
+      file(STRINGS ${f} opens REGEX "${FIGUR_TEST_FILE_SCOPE_REGEX}")
+      if(opens)
+        set(own TRUE)
+      endif()
+      if(own OR FIGUR_TEST_UNIT_SIZE LESS_EQUAL 1)
+        target_link_libraries(${exe} PRIVATE ${prefix}_${n})
+      else()
+        set_target_properties(${prefix}_${n} PROPERTIES EXCLUDE_FROM_ALL TRUE)
+        list(APPEND unit_files ${f})
+      endif()
+    endforeach()
+    set(k 0)
+    list(LENGTH unit_files count)
+    set(first 0)
+    while(first LESS count)
+      list(SUBLIST unit_files ${first} ${FIGUR_TEST_UNIT_SIZE} members)
+      math(EXPR first "${first} + ${FIGUR_TEST_UNIT_SIZE}")
+      set(unit ${CMAKE_CURRENT_BINARY_DIR}/${exe}_unit_${k}.cpp)
+      string(JOIN "|" joined ${members})
+      add_custom_command(OUTPUT ${unit}
+                         COMMAND ${CMAKE_COMMAND} "-DOUT=${unit}" "-DFILES=${joined}" -P ${FIGUR_CMAKE_DIR}/test_unit.cmake
+                         DEPENDS ${members} ${FIGUR_CMAKE_DIR}/test_unit.cmake ${FIGUR_CMAKE_DIR}/test_unit_rule.cmake
+                         COMMENT "Writing the test unit ${exe}_unit_${k}" VERBATIM)
+      figur_add_test_object(${exe}_unit_${k} ${unit} LIBS ${libs})
+      target_link_libraries(${exe} PRIVATE ${exe}_unit_${k})
+      math(EXPR k "${k} + 1")
+    endwhile()
   endforeach()
 endfunction()
 

@@ -149,7 +149,7 @@ TEST_F(ExpressionDirections, CreatorsAndEditsRefuseBadInputChangingNothing) {
               DIRR_ERR_INVALID_INPUT);
     EXPECT_EQ(OM_ask_object_count(), withPlain);
     EXPECT_GT(withPlain, objects);
-    EXPECT_EQ(EXP_kq_ask_value_of_generic_exp(nullptr), DOCU_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(EXP_kq_ask_value_of_generic_exp(static_cast<const Orvo::ExpKq::ExpVector*>(nullptr)), DOCU_ERR_BAD_ARGUMENT);
     EXPECT_EQ(EXP_kq_ask_vector_exp(notAPoint), nullptr);
 }
 

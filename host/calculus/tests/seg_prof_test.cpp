@@ -144,9 +144,9 @@ TEST(SegmentProfile, OffTheWallAndBadInput) {
         EXPECT_EQ(strays.profile, nullptr);
     }
     testsupport::Curve line(testsupport::MakePolynomialCurve(2, {0, 0, 1, 1}, {{3, 1, 0}, {3, 2, 0}}));
-    struct Handle {
+    struct OwnedCurve {
         CALC_CURVE_struct_s* curve;
-        ~Handle() { ev0951(curve); }
+        ~OwnedCurve() { ev0951(curve); }
         CALC_CURVE_struct_s* get() const { return curve; }
     } curve{ev09p1(line.get())};
     struct Case {

@@ -34,8 +34,10 @@ OM::ClassRegistrant g_folder("Orvo::DOCUNAV_folder", 0, nullptr, &DOCUNAV_folder
                              kSchemaVersion, Orvo::Docu::ClassAccess::Create<Orvo::DOCUNAV_folder>,
                              Orvo::Docu::ClassAccess::Size<Orvo::DOCUNAV_folder>, nullptr, nullptr);
 
-std::map<const OM::Object*, std::vector<DOCUNAV_folder_s>>& FoldersByOwner() {
-    static std::map<const OM::Object*, std::vector<DOCUNAV_folder_s>> folders;
+// By the owner's tag, which the session never gives to another object: an owner deleted
+// and another made at its address must not inherit its folders.
+std::map<tag_t, std::vector<DOCUNAV_folder_s>>& FoldersByOwner() {
+    static std::map<tag_t, std::vector<DOCUNAV_folder_s>> folders;
     return folders;
 }
 
@@ -46,11 +48,12 @@ OM::Object* DOCUNAV_create_folder(OM::Object* navigator, OM::Object* parent, con
     if (!owner || !label || !*label) return nullptr;
     OM::Object* folder = OM_create_object(DOCUNAV_folderClassId);
     if (!folder) return nullptr;
-    FoldersByOwner()[owner].push_back({folder, label, key ? key : ""});
+    FoldersByOwner()[OM_ask_object_tag(owner)].push_back({folder, label, key ? key : ""});
     return folder;
 }
 
 std::vector<DOCUNAV_folder_s> DOCUNAV_ask_folders(const OM::Object* owner) {
-    const auto found = FoldersByOwner().find(owner);
+    if (!owner) return {};
+    const auto found = FoldersByOwner().find(OM_ask_object_tag(owner));
     return found == FoldersByOwner().end() ? std::vector<DOCUNAV_folder_s>{} : found->second;
 }

@@ -5,6 +5,7 @@
 
 #include "bedrock/error.h"
 #include "docu/docunav.h"
+#include "docu/docunav_folder.h"
 #include "docu/docunav_refresh.h"
 #include "docu/part.h"
 #include "testsupport/errors.h"
@@ -31,6 +32,25 @@ TEST(NavigatorFolders, KeepWhatEachFolderWasGivenInOrder) {
     EXPECT_EQ(CodeOf([&] { DOCUNAV_add_objects_to_folder(a, a, 1, &a); }), Orvo::Error::kInternalErrorCode);
     EXPECT_EQ(CodeOf([&] { DOCUNAV_add_objects_to_folder(a, nullptr, 2, nullptr); }), Orvo::Error::kInternalErrorCode);
     EXPECT_TRUE(DOCUNAV_ask_objects_of_folder(a).empty());
+}
+
+// What was filed under a deleted object is not read through a new object made at its
+// address: the session keeps folders and their contents by tag, which it never reuses.
+TEST(NavigatorFolders, ADeletedOwnersFoldersAndEntriesAreNotANewObjects) {
+    testsupport::ScratchPart part{"docunav_reuse.prt"};
+    Orvo::OM::Object* navigator = TAG_ask_pointer_of_tag(part.Tag());
+    Orvo::OM::Object* owner = DOCUNAV_create_folder(navigator, nullptr, "Parents", "key");
+    ASSERT_NE(owner, nullptr);
+    ASSERT_NE(DOCUNAV_create_folder(navigator, owner, "Origin", "csys_origin"), nullptr);
+    Orvo::OM::Object* const entries[] = {navigator};
+    DOCUNAV_add_objects_to_folder(owner, nullptr, 1, entries);
+    ASSERT_EQ(DOCUNAV_ask_folders(owner).size(), 1u);
+    const void* formerAddress = owner;
+    OM_delete_object(owner);
+    Orvo::OM::Object* next = DOCUNAV_create_folder(navigator, nullptr, "Next", "key");
+    EXPECT_EQ(static_cast<const void*>(next), formerAddress) << "the pool should reuse the freed place";
+    EXPECT_TRUE(DOCUNAV_ask_folders(next).empty());
+    EXPECT_TRUE(DOCUNAV_ask_objects_of_folder(next).empty());
 }
 
 TEST(NavigatorRefresh, RecordsEachCallsObjectsInOrder) {
