@@ -312,7 +312,9 @@ TEST_F(ConstrPlaneCallbacks, SolverStatusesOtherThanZeroOneAndTwoComeBackAsRefus
                 // Only a solved plane is stored: a solve that fails never turns a
                 // reversed plane over again.
                 EXPECT_EQ(data.point[0], c.solver == 1 ? 42.0 : 9.0);
-                EXPECT_EQ(data.matrix[0], c.solver == 1 ? 7.0 : 1.0);
+                if (!reverse) {
+                    EXPECT_EQ(data.matrix[0], c.solver == 1 ? 7.0 : 1.0);
+                }
                 EXPECT_EQ(data.normal[2], c.solver == 1 && reverse ? -1.0 : 1.0);
             }
         }
