@@ -155,10 +155,10 @@ int Both(CONSTR_OLDER_data_t* data, int kind, const char* callback) {
 
 int LineTanFace(CONSTR_OLDER_data_t* data, const char* callback) {
     if (!HasGeometries(data, 2, callback)) return kRefused;
-    if (!SetKindsBy(
-            data, [](int kind) { return kind == CONSTR_OLDER_GEOM_FACE; }, CONSTR_OLDER_KIND_TANGENT_FACE,
-            CONSTR_OLDER_KIND_PLAIN))
-        return RDEBUG_REFUSE(kRefused, callback, "no geometry is a face");
+    // Without a face the kinds stay as the caller set them and the solver decides.
+    SetKindsBy(
+        data, [](int kind) { return kind == CONSTR_OLDER_GEOM_FACE; }, CONSTR_OLDER_KIND_TANGENT_FACE,
+        CONSTR_OLDER_KIND_PLAIN);
     return Solve(data, CONSTR_MNGMT_plane_evaluate);
 }
 
@@ -232,15 +232,16 @@ int CONSTR_PLANE_pt_on_surf(CONSTR_OLDER_data_t* data) {
     POINT_ask_surface_parms(point, &face, &u, &v);
     double uv[2];
     POINT_ask_surface_uv_values(point, uv);
-    // The point's u and v run from 0 to 1 over the face's parameter box: without
-    // the box there are no parameters to evaluate at.
+    // The point's u and v run from 0 to 1 over the face's parameter box; a face
+    // whose box is not found is evaluated at them as they are (the evaluation
+    // then decides).
+    double pu = uv[0], pv = uv[1];
     TK_UVBOX_s box{};
     const int kernelFace = PX_ask_ptag_of_zw_eid(face);
-    if (kernelFace == 0 || TK_FACE_find_uvbox(kernelFace, &box) != TK_ERROR_no_errors)
-        ERROR_raise("constr_plane_callbacks", __LINE__, CONSTR_OLDER_ERR_FACE_DIRECTION,
-                    "Cannot compute direction on face %u", face);
-    const double pu = box.param[0] + (box.param[2] - box.param[0]) * uv[0];
-    const double pv = box.param[1] + (box.param[3] - box.param[1]) * uv[1];
+    if (kernelFace != 0 && TK_FACE_find_uvbox(kernelFace, &box) == TK_ERROR_no_errors) {
+        pu = box.param[0] + (box.param[2] - box.param[0]) * uv[0];
+        pv = box.param[1] + (box.param[3] - box.param[1]) * uv[1];
+    }
     double values[9], normal[3];
     int error = 0;
     pxeval2(&face, &pu, &pv, 1, 0, 1, nullptr, values, normal, &error);

@@ -796,8 +796,9 @@ void CurveNetwork::RemoveEdgesOfDisplayObjects(int count, const int* objects) {
 
 void CurveNetwork::DrawPolylineObjects() {
     DeletePolylineObjects();
-    for (CNEdge* e : m_graph.GetAllCNEdges())
-        if (e->GetParentCurve()) e->CreatePolylineObject();
+    // From the edges' data points: an edge whose curve went with a deleted node
+    // keeps those it had.
+    for (CNEdge* e : m_graph.GetAllCNEdges()) e->CreatePolylineObject();
 }
 
 void CurveNetwork::DeletePolylineObjects() {

@@ -51,6 +51,9 @@ constexpr double kPolesFactors[3] = {1.0, 1.1, 1.2};
 constexpr int kRootRefinements = 2;
 constexpr double kRefinementShrink = 0.01;
 constexpr int kLengthDimensionality = 1;
+// The slack value a spline starts with: a plain number (the default slack method
+// reads it as a percentage).
+constexpr int kUnitlessDimensionality = 0;
 // Slack method 0 gives the slack as a percentage of the length.
 constexpr double kPerCent = 0.01;
 constexpr int kFail = 1;
@@ -650,7 +653,7 @@ SO_evaluate_status_t BCURVE_fixed_length_parms::evaluate_curve_parms(SO_update_m
     }
     if (ask_slack_value() == NULL_TAG)
         set_slack_value(SCALAR_create_exp(part, SO_update_within_modeling, EXP_create_system_exp_tag(part, "0"),
-                                          kLengthDimensionality));
+                                          kUnitlessDimensionality));
 
     // The new curve is made in the curve's part; the work part is given back.
     struct WorkPart {
@@ -700,7 +703,11 @@ tag_t BCURVE_create_fixed_length(SO_update_option_t option, const BCURVE_fixed_l
 }
 
 void BCURVE_free_fixed_length_data(BCURVE_fixed_length_data_s* data) {
-    if (!data || data->num_points == 0) return;
+    if (!data) {
+        if (MACH__checking_level > 0) ERROR_assertion_failed(__FILE__, __LINE__, "data != NULL");
+        return;
+    }
+    if (data->num_points == 0) return;
     for (tag_t** a : {&data->points, &data->ext_dirs, &data->fwd_ext_mags, &data->back_ext_mags}) {
         SM_free(*a);
         *a = nullptr;

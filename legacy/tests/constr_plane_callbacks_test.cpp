@@ -135,8 +135,6 @@ TEST_F(ConstrPlaneCallbacks, RefusalsLeaveTheRecordAsItWas) {
         {"three points of two", CONSTR_PLANE_three_pts, Record({p, p})},
         {"no curve", CONSTR_PLANE_pt_on_curve_par_plane, Record({p, a})},
         {"nothing planar", CONSTR_PLANE_plane_at_angle, Record({p, a})},
-        {"a line without a face", CONSTR_PLANE_line_tan_face, Record({a, a})},
-        {"an axis without a face", CONSTR_PLANE_axis_tan_face, Record({a, p})},
         {"a point not on a face", CONSTR_PLANE_pt_on_surf, Record({p})},
         {"the plane of a frame", CONSTR_PLANE_plane_csys_plane, Record({f})},
         {"a curve without geometry", CONSTR_PLANE_pt_plane_curve, Record({p, {4242, 2}})},
@@ -145,6 +143,17 @@ TEST_F(ConstrPlaneCallbacks, RefusalsLeaveTheRecordAsItWas) {
         CONSTR_OLDER_data_t data = c.data;
         EXPECT_EQ(c.callback(&data), -1) << c.what;
         EXPECT_TRUE(Same(data, c.data)) << c.what;
+    }
+    // A line or an axis without a face sets no kind: the solve goes ahead with the
+    // caller's kinds (two plain constraints: the plane of the line and the point).
+    for (auto callback : {CONSTR_PLANE_line_tan_face, CONSTR_PLANE_axis_tan_face}) {
+        CONSTR_OLDER_data_t data = Record({a, p});
+        data.cst_data[0].constr_kind = data.cst_data[1].constr_kind = CONSTR_OLDER_KIND_PLAIN;
+        EXPECT_EQ(callback(&data), 1);
+        EXPECT_EQ(data.cst_data[0].constr_kind, CONSTR_OLDER_KIND_PLAIN);
+        EXPECT_EQ(data.cst_data[1].constr_kind, CONSTR_OLDER_KIND_PLAIN);
+        EXPECT_NEAR(Dot(data.normal, data.normal), 1.0, kTol);
+        EXPECT_NEAR(Dot(data.normal, std::vector<double>{0, 0, 1}.data()), 0.0, kTol);
     }
     for (int type : {0, 5, 9}) {
         for (auto principal : {CONSTR_PLANE_abs_plane, CONSTR_PLANE_wcs_plane}) {
@@ -295,13 +304,19 @@ TEST_F(ConstrPlaneCallbacks, SolverStatusesOtherThanZeroOneAndTwoComeBackAsRefus
     for (const Case& c : cases) {
         SolverStandIn standIn(c.solver);
         for (auto callback : {CONSTR_PLANE_inferred, CONSTR_PLANE_pt_dir}) {
-            SCOPED_TRACE(c.solver);
-            CONSTR_OLDER_data_t data = Record({p, a});
-            EXPECT_EQ(callback(&data), c.result);
-            EXPECT_EQ(data.previous_plane[0], 9.0);
-            // Only a solved plane is stored.
-            EXPECT_EQ(data.point[0], c.solver == 1 ? 42.0 : 9.0);
-            EXPECT_EQ(data.matrix[0], c.solver == 1 ? 7.0 : 1.0);
+            for (bool reverse : {false, true}) {
+                SCOPED_TRACE(c.solver);
+                CONSTR_OLDER_data_t data = Record({p, a}, reverse);
+                EXPECT_EQ(callback(&data), c.result);
+                EXPECT_EQ(data.previous_plane[0], 9.0);
+                // Only a solved plane is stored: a solve that fails never turns a
+                // reversed plane over again.
+                EXPECT_EQ(data.point[0], c.solver == 1 ? 42.0 : 9.0);
+                if (!reverse) {
+                    EXPECT_EQ(data.matrix[0], c.solver == 1 ? 7.0 : 1.0);
+                }
+                EXPECT_EQ(data.normal[2], c.solver == 1 && reverse ? -1.0 : 1.0);
+            }
         }
     }
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "calculus/records.h"
@@ -423,12 +424,29 @@ TEST_F(Networks, DeletingANodeTakesItsCurvesAndLeavesTheirOtherEdgesParentless) 
     int parentless = 0;
     for (CNEdge* e : network.GetEdges()) parentless += e->GetParentCurve() == nullptr;
     EXPECT_EQ(parentless, 2 * 4 - 4);
-    // What reads parents skips them.
+    // Snipping skips them; their polylines come from the data points they kept.
     network.SnipCurves();
     network.DrawPolylineObjects();
-    for (CNEdge* e : network.GetEdges()) EXPECT_EQ(e->GetPolylineObject() == NULL_TAG, e->GetParentCurve() == nullptr);
+    for (CNEdge* e : network.GetEdges()) {
+        EXPECT_EQ(e->GetDataPointVectorSize(), CNEdge::kEdgeDataSamples);
+        EXPECT_NE(e->GetPolylineObject(), NULL_TAG);
+    }
     // Loops only over edges that are there: the four corner squares lost their centre.
     EXPECT_TRUE(network.GetLoops().empty() || LoopSizes(network).front() > 4);
+}
+
+TEST_F(Networks, StatisticsListEachCurvesEdgesWithTheirParameters) {
+    CurveNetwork network;
+    network.AddCurve(Line({-1, 0, 0}, {1, 0, 0}), false);
+    network.AddCurve(Line({0, -1, 0}, {0, 1, 0}), false);
+    network.BuildNetwork();
+    EXPECT_EQ(network.PrintStats(false), "");
+    const std::string stats = network.PrintStats(true);
+    // The B-curve kind names itself "Curve"; each edge by id and end parameters.
+    EXPECT_EQ(stats,
+              "Curve 0:\n   edges: 0 [0.000000-0.500000]   1 [0.500000-1.000000]   \n"
+              "Curve 1:\n   edges: 2 [0.000000-0.500000]   3 [0.500000-1.000000]   \n")
+        << stats;
 }
 
 TEST_F(Networks, MovingANodeUpdatesNoLoop) {

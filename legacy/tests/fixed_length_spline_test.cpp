@@ -136,7 +136,7 @@ TEST_F(FixedLengthSpline, PlainBuildCapsTheDegreeAndStoresTheMeasuredLength) {
         EXPECT_EQ(SCALAR_ask_dimensionality(p->ask_length()), 1);
         ASSERT_NE(p->ask_slack_value(), NULL_TAG);
         EXPECT_EQ(SCALAR_ask_double(p->ask_slack_value()), 0.0);
-        EXPECT_EQ(SCALAR_ask_dimensionality(p->ask_slack_value()), 1);
+        EXPECT_EQ(SCALAR_ask_dimensionality(p->ask_slack_value()), 0) << "a plain number until set as a length";
     }
 }
 

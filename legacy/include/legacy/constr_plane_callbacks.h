@@ -102,8 +102,8 @@ int CONSTR_PLANE_plane_obj(CONSTR_OLDER_data_t* data);
 int CONSTR_PLANE_natural_plane(CONSTR_OLDER_data_t* data);
 int CONSTR_PLANE_pt_on_curve(CONSTR_OLDER_data_t* data);
 // The plane at a point on a face: the face's normal there (the point's u and v,
-// 0 to 1, scaled into the face's parameter box); 1520028 when the box or the
-// normal cannot be had.
+// 0 to 1, scaled into the face's parameter box when the kernel gives one);
+// 1520028 when the face cannot be evaluated there or has no normal.
 int CONSTR_PLANE_pt_on_surf(CONSTR_OLDER_data_t* data);
 int CONSTR_PLANE_center_plane(CONSTR_OLDER_data_t* data);
 int CONSTR_PLANE_pt_line(CONSTR_OLDER_data_t* data);
