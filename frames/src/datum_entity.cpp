@@ -68,7 +68,11 @@ char* DatumSid(const SO* datum, std::string (*suffixOf)(tag_t feature, tag_t dat
     if (feature == NULL_TAG) return datum->RM_entity::GetSid();
     char name[kFeatureNameSize];
     get_proper_feature_name(feature, name, kFeatureNameSize);
-    return SM_string_copy((name + suffixOf(feature, self)).c_str());
+    const std::string sid = name + suffixOf(feature, self);
+    // A feature that gives no name names nothing: the datum keeps the identifier
+    // of its entity, by which a journal finds it again.
+    if (sid.empty()) return datum->RM_entity::GetSid();
+    return SM_string_copy(sid.c_str());
 }
 
 OM::Object* DatumUserAttributeSource(const SO* datum) {
