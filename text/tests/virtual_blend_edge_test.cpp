@@ -820,8 +820,7 @@ TEST_F(VirtualBlendEdgeTest, PointOnAnotherCurveFindsItsPlaceOnTheEdge) {
 // sharp edge would replace: that edge is the one its construction faces share,
 // the nearest edge of a point, and the edge where a point on another curve
 // finds its place.
-// Disabled: the last case still finds an edge after the second construction face is moved to a face that was taken to share none; open.
-TEST_F(VirtualBlendEdgeTest, DISABLED_EdgesSharedByTheConstructionFacesAndTheEdgeNearestAPoint) {
+TEST_F(VirtualBlendEdgeTest, EdgesSharedByTheConstructionFacesAndTheEdgeNearestAPoint) {
     block = testsupport::SolidBlockMm(10);
     MakeHostEntities(block);
     top = BlockFace(block, 2, 10);
@@ -892,8 +891,9 @@ TEST_F(VirtualBlendEdgeTest, DISABLED_EdgesSharedByTheConstructionFacesAndTheEdg
     EXPECT_NEAR(place.x, 10, 1e-9);
     EXPECT_NEAR(characterParam, t, 1e-12);
 
-    // A curve whose construction faces share no edge finds none.
-    Definition(curve)->SetConstructionFace(1, BlockFace(block, 1, 0));
+    // A curve whose construction faces share no edge (the top and the bottom of
+    // the block) finds none.
+    Definition(curve)->SetConstructionFace(1, BlockFace(block, 2, 0));
     edgeParam = characterParam = -1;
     EXPECT_EQ(VirtualBlendEdgeParms::VirtualBlendCurveFindEdge(curve, onLine, &edgeParam, &characterParam), NULL_TAG);
     EXPECT_EQ(edgeParam, 0);
