@@ -311,11 +311,10 @@ TEST_F(VirtualBlendEdgeTest, SharpEdgeOfAParallelogramCornerAtAnyAngleAndPlaceme
 // A profile of 20 mm by 12 mm whose top is an arc (centre 8 mm up, so that
 // its circle passes the upright sides again 4 mm up), swept 40 mm along a
 // direction 30 degrees off its plane: the upright edge at the sharp corner,
-// rounded with 2 mm, ends on the cylinder of the top, whose surface the sharp
+// rounded with 2 mm, ends on the curved top, whose surface the sharp
 // edge crosses twice, at the top and again 4 mm up, beside the blend. The edge
 // ends at the top, wherever the model stands.
-// Disabled: the fixture's blend is not made (blend is null); open.
-TEST_F(VirtualBlendEdgeTest, DISABLED_SharpEdgeEndsWhereItCrossesACurvedEndFaceNotWhereItCrossesItsSurfaceAgain) {
+TEST_F(VirtualBlendEdgeTest, SharpEdgeEndsWhereItCrossesACurvedEndFaceNotWhereItCrossesItsSurfaceAgain) {
     constexpr double kWidth = 20, kHigh = 12, kCentre = 8, kSweep = 40, kRound = 2;
     const double slant = std::numbers::pi / 6;
     const gp_Pnt origin(0, 0, 0), up(0, 0, kHigh * kMm), right(kWidth * kMm, 0, 0),
@@ -340,14 +339,12 @@ TEST_F(VirtualBlendEdgeTest, DISABLED_SharpEdgeEndsWhereItCrossesACurvedEndFaceN
         ASSERT_NE(upright, 0);
         ASSERT_EQ(TK_BODY_blend_edges(body, 1, &upright, kRound * kMm), TK_ERROR_no_errors);
         MakeHostEntities(body);
-        blend = NULL_TAG;
-        for (tag_t f : HostFacesOfClass(body, TK_CLASS_cyl)) {
-            const TK_BOX_s b = BoxOf(ES_solid_ask_tavrid_tag(f));
-            if (std::max({b.coord[3] - b.coord[0], b.coord[4] - b.coord[1], b.coord[5] - b.coord[2]}) <
-                kHigh * 1.5 * kMm)
-                blend = f;
-        }
-        ASSERT_NE(blend, NULL_TAG);
+        // The fillet is the body's only cylinder (the arc's swept surface is
+        // none); it reaches up the rising arc beyond the corner, higher than the
+        // profile's sides.
+        const std::vector<tag_t> cylinders = HostFacesOfClass(body, TK_CLASS_cyl);
+        ASSERT_EQ(cylinders.size(), 1u);
+        blend = cylinders[0];
         const tag_t curve = Create();
         ASSERT_NE(curve, NULL_TAG);
         ExpectAlongSegment(curve, {ends[0].X() / kMm, ends[0].Y() / kMm, ends[0].Z() / kMm},
