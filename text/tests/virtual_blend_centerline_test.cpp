@@ -180,8 +180,8 @@ TEST_F(VirtualBlendCenterlineTest, AFaceWhoseKernelFaceIsGoneIsNoBlendToEitherKi
     EXPECT_EQ(OM_ask_object_count(), objects);
 }
 
-// Edges that lie in one plane are met where the axis crosses their plane;
-// the nearest of them is the set's end.
+// Edges that lie in one plane are met where the axis crosses their plane, not
+// at their nearest points; the nearest of them is the set's end.
 TEST_F(VirtualBlendCenterlineTest, TrimEdgesInOnePlaneAreMetByThatPlane) {
     const int block = RoundedBlock(2);
     MakeHostEntities(block);
@@ -219,6 +219,32 @@ TEST_F(VirtualBlendCenterlineTest, TrimEdgesInOnePlaneAreMetByThatPlane) {
         TK_VECTOR_s p[1];
         TK_CURVE_eval(axis, t->GetParam(), 0, p);
         EXPECT_NEAR(p[0].coord[0], 0, 1e-9);  // on the plane x = 0
+    }
+    OM_delete_object(list);
+    OM_delete_object(edges);
+
+    // Two edges in the slanted plane x = z: the bottom edge of the end face x = 0
+    // and the top edge of the end face x = 10 beside the fillet. Their nearest
+    // points to the axis lie at x = 0 and x = 10; the plane is crossed at x = 8,
+    // which both ends take, each at its distance from there.
+    edges = OM_create_tag_set();
+    const tag_t low = pxlook(KernelEdge(block, 0, 0, 0, 0, 10, 0));
+    const tag_t high = pxlook(KernelEdge(block, 10, 0, 10, 10, 8, 10));
+    ASSERT_NE(low, NULL_TAG);
+    ASSERT_NE(high, NULL_TAG);
+    OM_insert_into_tag_set(edges, low);
+    OM_insert_into_tag_set(edges, high);
+    parms->IntersectCurveByEdgeSet(axis, edges, &list);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetNumTerminalObjects(), 2);
+    const double expected[2][2] = {{3, std::sqrt(128.0)}, {4, std::sqrt(8.0)}};  // type, distance (mm)
+    for (int i = 0; i < 2; ++i) {
+        const TerminalObject* t = list->GetTerminalObject(i);
+        EXPECT_EQ(static_cast<int>(t->GetIntersectionType()), expected[i][0]) << i;
+        EXPECT_NEAR(t->GetDistance(), expected[i][1] * kMm, 1e-9) << i;
+        TK_VECTOR_s p[1];
+        TK_CURVE_eval(axis, t->GetParam(), 0, p);
+        EXPECT_NEAR(p[0].coord[0], 8 * kMm, 1e-9) << i;
     }
     OM_delete_object(list);
     OM_delete_object(edges);
