@@ -3,10 +3,13 @@
 // character and connected blends.
 #include "text/blend_faces.h"
 
+#include "../src/blend_topology.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "bedrock/memory.h"
@@ -183,6 +186,48 @@ TEST_F(BlendFacesTest, BlendBuiltOnABlendWalksDownToThePlanes) {
     ASSERT_EQ(ES_solid_ask_tavrid_tag(first), 0);
     EXPECT_FALSE(BlendFaces::IsConnectedBlend(first, second));
     EXPECT_FALSE(BlendFaces::IsConnectedBlend(second, first));
+}
+
+// Two blends built on each other list each other among their blend unders. The
+// kernel here records a blend's unders when it makes the blend, so the two
+// fillets of a block (on edges far apart) are given each other, with a plane
+// each, through the evaluation's memo of blend unders. The larger is the
+// character blend (of two equal ones, both are), and a character blend under
+// the other blend is one of that blend's construction faces.
+TEST_F(BlendFacesTest, OfTwoBlendsBuiltOnEachOtherTheLargerIsTheCharacterBlend) {
+    struct Case {
+        double radii[2];  // mm
+        bool character[2];
+    };
+    for (const Case& c : {Case{{3, 2}, {true, false}}, Case{{2, 3}, {false, true}}, Case{{2, 2}, {true, true}}}) {
+        SCOPED_TRACE(std::to_string(c.radii[0]) + " and " + std::to_string(c.radii[1]));
+        const int block = testsupport::SolidBlockMm(10);
+        int edges[2] = {KernelEdge(block, 0, 10, 10, 10, 10, 10), KernelEdge(block, 0, 0, 0, 10, 0, 0)};
+        ASSERT_EQ(TK_BODY_blend_edges(block, 1, &edges[0], c.radii[0] * kMm), TK_ERROR_no_errors);
+        edges[1] = KernelEdge(block, 0, 0, 0, 10, 0, 0);
+        ASSERT_EQ(TK_BODY_blend_edges(block, 1, &edges[1], c.radii[1] * kMm), TK_ERROR_no_errors);
+        MakeHostEntities(block);
+        tag_t blends[2] = {NULL_TAG, NULL_TAG};
+        for (tag_t f : HostFacesOfClass(block, TK_CLASS_cyl))
+            blends[BoxOf(ES_solid_ask_tavrid_tag(f)).coord[2] > 0] = f;
+        ASSERT_NE(blends[0], NULL_TAG);
+        ASSERT_NE(blends[1], NULL_TAG);
+        const tag_t top = BlockFace(block, 2, 10), bottom = BlockFace(block, 2, 0);
+        std::swap(blends[0], blends[1]);  // the fillet at the top first
+        Orvo::WireFrame::TopologyMemo memo;
+        memo.blendUnders[blends[0]] = {blends[1], top};
+        memo.blendUnders[blends[1]] = {blends[0], bottom};
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(BlendFaces::IsCharacterBlend(blends[i]), c.character[i]) << i;
+            // The centerline's test, without the boundary test, answers alike.
+            EXPECT_EQ(BlendFaces::IsCharacterBlend(blends[i], BlendFaces::CharacterTest::WithoutBoundary),
+                      c.character[i])
+                << i;
+            if (c.character[i]) continue;
+            const std::vector<tag_t> construction = BlendFaces::FindConstructionFaceCandidates(blends[i]);
+            EXPECT_EQ(construction, (std::vector<tag_t>{blends[1 - i], i == 0 ? top : bottom})) << i;
+        }
+    }
 }
 
 TEST_F(BlendFacesTest, UniqueSurfacesKeepTheFirstFaceOfEach) {
