@@ -632,6 +632,59 @@ TEST_F(VirtualBlendEdgeTest, ClosedBlendGivesTheWholeCircleItReplaced) {
     }
 }
 
+// A half disc (radius 8 mm) on the one or the other side of its chord, extruded
+// by 10 mm, its top rim rounded with 1 mm: the cylinder and the top plane meet in
+// a whole circle, which the sharp edge follows only on the arc that passes the
+// blend (its ends on the flat side, crossed twice), wherever the circle's seam
+// lies; an arc that runs through the seam comes out with its trims exchanged, so
+// that trim 0 stands at the host curve's start either way.
+TEST_F(VirtualBlendEdgeTest, ClosedIntersectionIsCutOnTheArcThatPassesTheBlend) {
+    constexpr double kRadius = 8, kHeight = 10, kRound = 1;
+    for (const double side : {-1.0, 1.0}) {
+        SCOPED_TRACE(side < 0 ? "the half at -x" : "the half at +x");
+        const gp_Pnt top(0, kRadius * kMm, 0), bottom(0, -kRadius * kMm, 0), crown(side * kRadius * kMm, 0, 0);
+        const TopoDS_Wire profile = BRepBuilderAPI_MakeWire(
+            BRepBuilderAPI_MakeEdge(GC_MakeArcOfCircle(top, crown, bottom).Value()),
+            BRepBuilderAPI_MakeEdge(bottom, top));
+        const int body = testsupport::BodyOfShape(
+            BRepPrimAPI_MakePrism(BRepBuilderAPI_MakeFace(profile, Standard_True), gp_Vec(0, 0, kHeight * kMm))
+                .Shape());
+        ASSERT_NE(body, 0);
+        int rim = 0;
+        for (int e : testsupport::EdgesOf(body))
+            if (const TK_BOX_s b = BoxOf(e); Near(b.coord[2], kHeight * kMm) && Near(b.coord[5], kHeight * kMm) &&
+                                             b.coord[3] - b.coord[0] > kRadius / 2 * kMm)
+                rim = e;
+        ASSERT_NE(rim, 0);
+        ASSERT_EQ(TK_BODY_blend_edges(body, 1, &rim, kRound * kMm), TK_ERROR_no_errors);
+        MakeHostEntities(body);
+        blend = NULL_TAG;
+        for (tag_t f : HostFacesOfClass(body, TK_CLASS_torus)) blend = f;
+        ASSERT_NE(blend, NULL_TAG);
+        const tag_t curve = Create();
+        ASSERT_NE(curve, NULL_TAG);
+        EXPECT_FALSE(Definition(curve)->IsPeriodicBlend());
+        const std::vector<Point> s = CurveSamples(curve, 8);
+        for (const Point& p : s) {
+            EXPECT_NEAR(std::hypot(p.x, p.y), kRadius, 1e-6);
+            EXPECT_NEAR(p.z, kHeight, 1e-6);
+            EXPECT_GE(p.x * side, -1e-6);  // on the blend's side of the chord
+        }
+        EXPECT_NEAR(std::fabs(s[0].y), kRadius, 1e-6);
+        EXPECT_NEAR(s[0].y + s[8].y, 0, 1e-6);
+        const tag_t flat = BlockFace(body, 0, 0);
+        CALC_CURVE_struct_s* ev = EVC_initialize(curve);
+        ASSERT_NE(ev, nullptr);
+        for (int i = 0; i < 2; ++i) {
+            const TerminalObject* end = Definition(curve)->GetTrimObject(i);
+            EXPECT_EQ(end->GetEntity(), flat) << i;
+            EXPECT_EQ(static_cast<int>(end->GetIntersectionType()), 1) << i;
+            EXPECT_NEAR(end->GetParam(), i == 0 ? ev->start : ev->start + ev->span, 1e-9) << i;
+        }
+        EVC_free(ev);
+    }
+}
+
 // A copy in a paste keeps the blend face (not copied) and copies of the trim
 // objects, and evaluates to the same edge; the automation entry makes the
 // same curve and refuses an update option outside 0 to 3.
