@@ -188,6 +188,26 @@ TEST_F(BlendFacesTest, BlendBuiltOnABlendWalksDownToThePlanes) {
     EXPECT_FALSE(BlendFaces::IsConnectedBlend(second, first));
 }
 
+// Two fillets of a block's top edges that meet at its corner, filleted together,
+// meet each other along a sharp edge: not connected.
+TEST_F(BlendFacesTest, FilletsMeetingAtASharpEdgeAreNotConnected) {
+    const int block = testsupport::SolidBlockMm(10);
+    int edges[2] = {KernelEdge(block, 0, 10, 10, 10, 10, 10), KernelEdge(block, 10, 0, 10, 10, 10, 10)};
+    ASSERT_NE(edges[0], 0);
+    ASSERT_NE(edges[1], 0);
+    ASSERT_EQ(TK_BODY_blend_edges(block, 2, edges, 2 * kMm), TK_ERROR_no_errors);
+    MakeHostEntities(block);
+    const std::vector<tag_t> fillets = HostFacesOfClass(block, TK_CLASS_cyl);
+    ASSERT_EQ(fillets.size(), 2u);
+    const std::vector<tag_t> shared = BlendFaces::CommonEdges(fillets[0], fillets[1]);
+    ASSERT_FALSE(shared.empty());
+    TK_LOGICAL_t smooth = 1;
+    ASSERT_EQ(TK_EDGE_is_smooth(ES_solid_ask_tavrid_tag(shared[0]), 0.01, &smooth), TK_ERROR_no_errors);
+    ASSERT_FALSE(smooth);
+    EXPECT_FALSE(BlendFaces::IsConnectedBlend(fillets[0], fillets[1]));
+    EXPECT_FALSE(BlendFaces::IsConnectedBlend(fillets[1], fillets[0]));
+}
+
 // Two blends built on each other list each other among their blend unders. The
 // kernel here records a blend's unders when it makes the blend, so the two
 // fillets of a block (on edges far apart) are given each other, with a plane
