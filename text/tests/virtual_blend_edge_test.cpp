@@ -1225,6 +1225,27 @@ TEST_F(VirtualBlendEdgeTest, TheBlendFaceOfAnOccurrenceIsTheFacesOccurrence) {
 // The definition's own setters: the construction faces append at their length
 // and refuse any index beyond it; the two trim objects take indices 0 and 1
 // only. The transient switches start shown and not closed.
+// The stored construction faces are rewritten only when the faces found differ:
+// the same two faces in another order stay as stored; a face that is no longer
+// among them brings the faces found, in their order.
+TEST_F(VirtualBlendEdgeTest, ConstructionFacesAreRewrittenOnlyWhenTheyChange) {
+    RoundBlock();
+    const tag_t curve = Create();
+    ASSERT_NE(curve, NULL_TAG);
+    VirtualBlendEdgeParms* parms = Definition(curve);
+    ASSERT_EQ(parms->GetNumConstructionFaces(), 2);
+    const tag_t found[2] = {parms->GetConstructionFace(0), parms->GetConstructionFace(1)};
+    parms->SetConstructionFace(0, found[1]);
+    parms->SetConstructionFace(1, found[0]);
+    EXPECT_EQ(parms->FindConstructionFaces(nullptr), 2);
+    EXPECT_EQ(parms->GetConstructionFace(0), found[1]);
+    EXPECT_EQ(parms->GetConstructionFace(1), found[0]);
+    parms->SetConstructionFace(1, BlockFace(block, 2, 0));
+    EXPECT_EQ(parms->FindConstructionFaces(nullptr), 2);
+    EXPECT_EQ(parms->GetConstructionFace(0), found[0]);
+    EXPECT_EQ(parms->GetConstructionFace(1), found[1]);
+}
+
 TEST_F(VirtualBlendEdgeTest, DefinitionSettersAppendConstructionFacesAndTakeTwoTrimObjects) {
     auto* parms = static_cast<VirtualBlendEdgeParms*>(OM_create_object(Orvo::WireFrame::VirtualBlendEdgeParmsClassId));
     EXPECT_TRUE(parms->GetDisplay());
