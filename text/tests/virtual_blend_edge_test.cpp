@@ -1225,6 +1225,31 @@ TEST_F(VirtualBlendEdgeTest, TheBlendFaceOfAnOccurrenceIsTheFacesOccurrence) {
 // The definition's own setters: the construction faces append at their length
 // and refuse any index beyond it; the two trim objects take indices 0 and 1
 // only. The transient switches start shown and not closed.
+// A sheet of two planes folded along y = 10 (the second rising 10 mm over its
+// 10 mm), its fold rounded with 2 mm: the blend ends at the sheet's free edges,
+// each the only edge of its set, so the sharp edge (the fold) is cut at their
+// nearest points.
+TEST_F(VirtualBlendEdgeTest, SharpEdgeOfAFoldedSheetEndsAtItsFreeEdges) {
+    const int sheet = testsupport::FoldedSheetMm(0, 20, 0, 10, 20, 10);
+    int fold = 0;
+    for (int e : testsupport::EdgesOf(sheet))
+        if (const TK_BOX_s b = BoxOf(e);
+            std::fabs(b.coord[1] - 10 * kMm) < 1e-6 && std::fabs(b.coord[4] - 10 * kMm) < 1e-6)
+            fold = e;
+    ASSERT_NE(fold, 0);
+    ASSERT_EQ(TK_BODY_blend_edges(sheet, 1, &fold, 2 * kMm), TK_ERROR_no_errors);
+    MakeHostEntities(sheet);
+    blend = HostFacesOfClass(sheet, TK_CLASS_blend).at(0);  // between B-surfaces
+    const tag_t curve = Create();
+    ASSERT_NE(curve, NULL_TAG);
+    ExpectAlongSegment(curve, {0, 10, 0}, {20, 10, 0});
+    for (int i = 0; i < 2; ++i) {
+        const TerminalObject* end = Definition(curve)->GetTrimObject(i);
+        EXPECT_TRUE(ES_solid_is_a_edge(end->GetEntity())) << i;
+        EXPECT_EQ(static_cast<int>(end->GetIntersectionType()), 4) << i;
+    }
+}
+
 // The stored construction faces are rewritten only when the faces found differ:
 // the same two faces in another order stay as stored; a face that is no longer
 // among them brings the faces found, in their order.
