@@ -136,8 +136,13 @@ void EvaluateEnd(BCURVE_DATA* record, int end, int count, Vector3 out[4]) {
 }
 
 // The definition's record of the poles: over the stored knots when there are
-// any (a periodic one repeats its first `degree` poles after the others),
-// otherwise with the record's default knots.
+// any, otherwise with the record's default knots.
+//
+// Stored knots of a closed curve that hold `degree` poles more than the points
+// wrap the poles around the seam, half of the wrapped ones before the points
+// and the rest after them: point 0 is pole w / 2 (w = degree wrapped poles),
+// the pole from which a closed curve's distinct poles are read when it becomes
+// a spline by poles, so that the same knots and points give back the same curve.
 RecordPtr BuildPoleRecord(const BCURVE_general_parms* parms, const std::vector<Vector3>& points, int degree,
                           int periodic) {
     const int n = static_cast<int>(points.size());
@@ -147,10 +152,11 @@ RecordPtr BuildPoleRecord(const BCURVE_general_parms* parms, const std::vector<V
         const int count = knotCount - order;
         if (count != n && !(periodic && count == n + degree))
             SPLINE_BCURVE_FAIL("%d knots of order %d hold %d poles, not %d", knotCount, order, count, n);
+        const int first = (count - n) / 2;  // the pole of point 0
         std::vector<double> knots(knotCount), poles(4 * static_cast<size_t>(count));
         for (int i = 0; i < knotCount; ++i) knots[i] = parms->GetNthKnot(i);
         for (int i = 0; i < count; ++i) {
-            const Vector3& p = points[i % n];
+            const Vector3& p = points[(i - first + n) % n];
             poles[4 * i] = p.x, poles[4 * i + 1] = p.y, poles[4 * i + 2] = p.z, poles[4 * i + 3] = 1.0;
         }
         RecordPtr record(BCEV_alloc_bcurve_data_for_adoption(order, periodic, knotCount, knots.data(), poles.data()));
