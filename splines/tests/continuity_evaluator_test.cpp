@@ -246,6 +246,30 @@ TEST(ContinuityDrag, NoCoefficientsMoveNothing) {
     OM_delete_object(e);
 }
 
+// The quadruple of a curve pole: the four poles from the end when the pole is
+// one of them, its own four otherwise (seven poles, n - i = 4 the last of the
+// end's own).
+TEST(ContinuityDrag, CurveQuadruplesFollowTheEnd) {
+    testsupport::Curve curve = Cubic();
+    ContinuityEvaluator* e = ContinuityEvaluatorFactory::Create();
+    struct Case {
+        int edge, i;
+        std::vector<int> index;
+        int dragged;
+    } cases[] = {{1, 0, {0, 1, 2, 3}, 0}, {1, 3, {0, 1, 2, 3}, 3}, {1, 4, {4, 5, 6, -1}, 4},
+                 {2, 6, {6, 5, 4, 3}, 0}, {2, 3, {6, 5, 4, 3}, 3}, {2, 2, {2, 1, 0, -1}, 4}};
+    for (const Case& t : cases) {
+        SCOPED_TRACE(testing::Message() << "edge " << t.edge << " pole " << t.i);
+        e->SetEdgeIndex(t.edge);
+        e->GetCurveQuadruplePoles(t.i, curve.get());
+        int index[4];
+        e->GetQuadruplePoleIndex(index);
+        EXPECT_EQ(std::vector<int>(index, index + 4), t.index);
+        EXPECT_EQ(e->GetPoleDraggedIndex(), t.dragged);
+    }
+    OM_delete_object(e);
+}
+
 TEST(ContinuityDrag, BeginDragDataAndColumnArrays) {
     DSS_VIEW_close_all();
     VIEW_base* view = DSS_VIEW_open("Front");
@@ -373,9 +397,9 @@ TEST(ContinuityDrag, SurfaceQuadruplesFollowTheEdge) {
         int edge, i, j;
         std::vector<int> index;
         int dragged, column;
-    } cases[] = {{1, 2, 3, {0, 1, 2, 3}, 2, 3},
-                 {2, 6, 3, {7, 6, 5, 4}, 1, 3},
-                 {3, 4, 1, {0, 1, 2, 3}, 1, 4},
+    } cases[] = {{1, 2, 3, {0, 1, 2, 3}, 2, 3}, {2, 6, 3, {7, 6, 5, 4}, 1, 3},
+                 {2, 4, 3, {7, 6, 5, 4}, 3, 3},  // nu - i = 4: still the edge's own
+                 {2, 3, 3, {3, 2, 1, 0}, 4, 3}, {3, 4, 1, {0, 1, 2, 3}, 1, 4},
                  {4, 4, 2, {2, 1, 0, -1}, 4, 4}};  // far from the v end: its own quadruple
     for (const Case& t : cases) {
         e->SetEdgeIndex(t.edge);
