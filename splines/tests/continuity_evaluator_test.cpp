@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <vector>
+#include <utility>
 
 #include "bedrock/om.h"
 #include "calculus/bspline.h"
@@ -450,13 +451,25 @@ TEST(ContinuityDrag, DragValidation) {
     const int none[4] = {4, 4, 4, 4};
     e->SetAllContinuityTypes(none);
     EXPECT_FALSE(e->KeepContinuityDragValidation(true, 1 * 10 + 5));
+    // Columns ask the last two types: G2 at the v start, G0 at the v end.
+    const int columns[4] = {4, 4, 2, 0};
+    e->SetAllContinuityTypes(columns);
+    for (const auto& [column, answer] :
+         {std::pair{2, true}, std::pair{3, false}, std::pair{8, false}, std::pair{9, true}})
+        EXPECT_EQ(e->KeepContinuityDragValidation(true, 5 * 10 + column), answer) << column;
     // Polylines: with no order kept, runs of 8 poles or more refuse every position.
     e->SetContinuity(false, false, false, false);
     for (int x = 0; x < 20; ++x) EXPECT_FALSE(e->KeepContinuityDragValidation(false, x)) << x;
-    e->SetContinuity(true, true, false, false);
-    EXPECT_TRUE(e->KeepContinuityDragValidation(false, 1));
-    EXPECT_FALSE(e->KeepContinuityDragValidation(false, 5));
-    EXPECT_TRUE(e->KeepContinuityDragValidation(false, 19));
+    // The highest order kept decides: its k + 1 positions at each end of each
+    // run (columns 0 .. 9, then rows 10 .. 19) can keep it.
+    for (int k = 0; k <= 3; ++k) {
+        e->SetContinuity(true, k >= 1, k >= 2, k >= 3);
+        for (int x = 0; x < 20; ++x) {
+            const int position = x % 10;
+            EXPECT_EQ(e->KeepContinuityDragValidation(false, x), position <= k || position >= 9 - k)
+                << "G" << k << " position " << x;
+        }
+    }
     // Neither data object: false.
     ContinuityEvaluator* bare = ContinuityEvaluatorFactory::Create();
     EXPECT_FALSE(bare->KeepContinuityDragValidation(true, 0));
@@ -884,6 +897,7 @@ TEST(ContinuityDrag, CurveDragValidationByEdgeTypes) {
         {2, 0, {true, true, true, false, false, false, false, false, false, true}},
         {3, 1, {true, true, true, true, false, false, false, false, true, true}},
         {0, 3, {true, false, false, false, false, false, true, true, true, true}},
+        {1, 2, {true, true, false, false, false, false, false, true, true, true}},
         {4, 4, std::vector<bool>(10, false)},
     };
     for (const Case& t : cases) {
