@@ -215,6 +215,19 @@ TEST(NetworkPreprocessing, BoundariesAnyWayRoundAreOrientedIntoTheLoop) {
     }
 }
 
+// A curve of no length (a row shrunk to the corner where the columns meet)
+// is refused.
+TEST(NetworkPreprocessing, CurveOfNoLengthIsRefused) {
+    testsupport::MemoryBalance balance;
+    Curves rows, columns;
+    rows.c = {
+        testsupport::MakePolynomialCurve(4, {0, 0, 0, 0, 1, 1, 1, 1}, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}),
+        Bowed({0, 2, 0}, {3, 2, 0}, 0.1)};
+    columns.c = {Bowed({0, 0, 0}, {0, 2, 0}, 0.1), Bowed({0, 0, 0}, {3, 2, 0}, 0.1)};
+    M_RAIL_INFO info = Tolerances(1e-6, 1e-3);
+    EXPECT_EQ(M_RAIL_check_crv_net(2, rows.c.data(), 2, columns.c.data(), &info), -2);
+}
+
 TEST(NetworkPreprocessing, LoopThatDoesNotCloseIsRefused) {
     testsupport::MemoryBalance balance;
     Curves rows, columns;
