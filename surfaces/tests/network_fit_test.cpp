@@ -425,6 +425,14 @@ TEST(NetworkRefit, BoundaryPointParametersAndCrossingCounts) {
     EXPECT_NEAR(params[0], 1.0 / std::sqrt(3.0), 1e-8);
     SM_free(params);
     ev0952(map);
+    // A map below order 3 leaves every point its own curve parameter.
+    BCURVE_DATA* line = testsupport::MakePolynomialCurve(2, {0, 0, 1, 1}, {{0, 0, 0}, {1, 2, 0}});
+    count = 0, params = nullptr;
+    ASSERT_EQ(M_RAIL_param_bndry_points(b->list_lengths[0], line, b->pnt_lists[0], &count, &params), 0);
+    ASSERT_EQ(count, 1);
+    EXPECT_NEAR(params[0], 1.0 / 3.0, 1e-12);
+    SM_free(params);
+    ev0952(line);
 }
 
 // Refit of a flagged interior column of a 4 x 4 network on the saddle
