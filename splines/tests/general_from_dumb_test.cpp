@@ -3,6 +3,7 @@
 // poles (periodic poles without their wrapped copies), and the refusals.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "core/es_point.h"
