@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "../src/blend_topology.h"
 #include "blend_fixture.h"
 #include "automation/ja_curve_collection.h"
 #include "bedrock/debug.h"
@@ -1248,6 +1249,28 @@ TEST_F(VirtualBlendEdgeTest, SharpEdgeOfAFoldedSheetEndsAtItsFreeEdges) {
         EXPECT_TRUE(ES_solid_is_a_edge(end->GetEntity())) << i;
         EXPECT_EQ(static_cast<int>(end->GetIntersectionType()), 4) << i;
     }
+}
+
+// A blend whose ends are one chain of edges meets one trim face set, whose one
+// candidate is both ends: the range is degenerate and the evaluation fails with
+// the corner code. The kernel makes no such blend, so the fillet of a rounded
+// block is shown to the evaluation without its end edge at x = 10, through the
+// memo of the model that the evaluation reads.
+TEST_F(VirtualBlendEdgeTest, BlendWhoseEndsMeetInOnePlaceFailsAsDegenerate) {
+    RoundBlock();
+    tag_t curve = NULL_TAG;
+    ASSERT_EQ(CreateVirtualBlendCurve(part, SO_update_dont_update, blend, 0.0, &curve), 0);
+    std::vector<tag_t> edges;
+    for (tag_t e : Orvo::WireFrame::HostEdgesOfFace(blend))
+        if (BoxOf(ES_solid_ask_tavrid_tag(e)).coord[0] < 9 * kMm) edges.push_back(e);
+    ASSERT_EQ(edges.size(), 3u);
+    Orvo::WireFrame::TopologyMemo memo;
+    memo.faceEdges[blend] = edges;
+    tag_t result = NULL_TAG;
+    const std::string text = testsupport::RaisedText(
+        kVirtualBlendCorner, [&] { Definition(curve)->EvaluateCurveParms(SO_update_mode_initial, curve, &result); });
+    EXPECT_NE(text.find("This is a degenerated blend face."), std::string::npos) << text;
+    EXPECT_EQ(result, NULL_TAG);
 }
 
 // The stored construction faces are rewritten only when the faces found differ:
