@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bedrock/memory.h"
+#include "docu/part.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
 #include "solidops/find_utils.h"
@@ -208,6 +209,45 @@ TEST_F(BlendFacesTest, FilletsMeetingAtASharpEdgeAreNotConnected) {
     EXPECT_FALSE(BlendFaces::IsConnectedBlend(fillets[1], fillets[0]));
 }
 
+// A 10 mm block whose top edge along x at the back and bottom edge along x at
+// the front are filleted (radii in mm, in that order), one after the other; its
+// host faces, and the two fillets in that order.
+int TwoFillets(const double radii[2], tag_t blends[2]) {
+    const int block = testsupport::SolidBlockMm(10);
+    int edge = KernelEdge(block, 0, 10, 10, 10, 10, 10);
+    EXPECT_EQ(TK_BODY_blend_edges(block, 1, &edge, radii[0] * kMm), TK_ERROR_no_errors);
+    edge = KernelEdge(block, 0, 0, 0, 10, 0, 0);
+    EXPECT_EQ(TK_BODY_blend_edges(block, 1, &edge, radii[1] * kMm), TK_ERROR_no_errors);
+    PX_create_body_entities(CONTEXT_ask_work_part(), block);
+    blends[0] = blends[1] = NULL_TAG;
+    for (tag_t f : HostFacesOfClass(block, TK_CLASS_cyl))
+        blends[BoxOf(ES_solid_ask_tavrid_tag(f)).coord[2] > 0 ? 0 : 1] = f;
+    return block;
+}
+
+// A blend whose unders lie on three surfaces is a corner blend, even where the
+// faces beneath them lie on two: the back fillet of a block is given the top, the
+// back and the front fillet (itself on the top and the back) as its unders.
+TEST_F(BlendFacesTest, UndersOnThreeSurfacesMakeACornerBlend) {
+    const double radii[2] = {2, 2};
+    tag_t blends[2];
+    const int block = TwoFillets(radii, blends);
+    ASSERT_NE(blends[0], NULL_TAG);
+    ASSERT_NE(blends[1], NULL_TAG);
+    const tag_t top = BlockFace(block, 2, 10), back = BlockFace(block, 1, 10);
+    Orvo::WireFrame::TopologyMemo memo;
+    memo.blendUnders[blends[0]] = {top, back, blends[1]};
+    memo.blendUnders[blends[1]] = {top, back};
+    std::vector<tag_t> walked, beneath;
+    BlendFaces::FindNonBlendUnders(blends[0], walked, beneath);
+    EXPECT_EQ(beneath, (std::vector<tag_t>{top, back, top, back}));
+    bool isBlend = false;
+    EXPECT_TRUE(BlendFaces::IsCornerBlend(blends[0], &isBlend));
+    EXPECT_TRUE(isBlend);
+    EXPECT_FALSE(BlendFaces::IsCornerBlend(blends[1], &isBlend));
+    EXPECT_TRUE(isBlend);
+}
+
 // Two blends built on each other list each other among their blend unders. The
 // kernel here records a blend's unders when it makes the blend, so the two
 // fillets of a block (on edges far apart) are given each other, with a plane
@@ -221,19 +261,11 @@ TEST_F(BlendFacesTest, OfTwoBlendsBuiltOnEachOtherTheLargerIsTheCharacterBlend) 
     };
     for (const Case& c : {Case{{3, 2}, {true, false}}, Case{{2, 3}, {false, true}}, Case{{2, 2}, {true, true}}}) {
         SCOPED_TRACE(std::to_string(c.radii[0]) + " and " + std::to_string(c.radii[1]));
-        const int block = testsupport::SolidBlockMm(10);
-        int edges[2] = {KernelEdge(block, 0, 10, 10, 10, 10, 10), KernelEdge(block, 0, 0, 0, 10, 0, 0)};
-        ASSERT_EQ(TK_BODY_blend_edges(block, 1, &edges[0], c.radii[0] * kMm), TK_ERROR_no_errors);
-        edges[1] = KernelEdge(block, 0, 0, 0, 10, 0, 0);
-        ASSERT_EQ(TK_BODY_blend_edges(block, 1, &edges[1], c.radii[1] * kMm), TK_ERROR_no_errors);
-        MakeHostEntities(block);
-        tag_t blends[2] = {NULL_TAG, NULL_TAG};
-        for (tag_t f : HostFacesOfClass(block, TK_CLASS_cyl))
-            blends[BoxOf(ES_solid_ask_tavrid_tag(f)).coord[2] > 0] = f;
+        tag_t blends[2];
+        const int block = TwoFillets(c.radii, blends);
         ASSERT_NE(blends[0], NULL_TAG);
         ASSERT_NE(blends[1], NULL_TAG);
         const tag_t top = BlockFace(block, 2, 10), bottom = BlockFace(block, 2, 0);
-        std::swap(blends[0], blends[1]);  // the fillet at the top first
         Orvo::WireFrame::TopologyMemo memo;
         memo.blendUnders[blends[0]] = {blends[1], top};
         memo.blendUnders[blends[1]] = {blends[0], bottom};
