@@ -627,6 +627,7 @@ int JA_CURVES_create_extracted_curve(tag_t object, tag_t curveToExtract, int typ
 
 extern "C" {
 
+#ifndef FIGUR_OLDER_BUILD
 int X0JA_CURVES_create_line(tag_t object, const Orvo::Math::Point3* startPoint, const Orvo::Math::Point3* endPoint, tag_t* line)
 {
     try {
@@ -835,6 +836,142 @@ int XJA_CURVES_create_extracted_curve(tag_t object, tag_t curveToExtract, int ty
         throw;
     }
 }
+
+#else
+// The older build's exports.
+int X0JA_CURVES_create_line(tag_t object, const Orvo::Math::Point3* startPoint, const Orvo::Math::Point3* endPoint, tag_t* line)
+{
+    try {
+        return JA_CURVES_create_line(object, startPoint, endPoint, line);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X1JA_CURVES_create_line(tag_t object, tag_t startPoint, tag_t endPoint, tag_t* line)
+{
+    try {
+        return JA_CURVES_create_line(object, startPoint, endPoint, line);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X2JA_CURVES_create_arc(tag_t object, const Orvo::Math::Point3* startPoint, const Orvo::Math::Point3* pointOn, const Orvo::Math::Point3* endPoint, bool alternateSolution, bool* startAndEndGotFlipped, tag_t* arc)
+{
+    try {
+        return JA_CURVES_create_arc(object, startPoint, pointOn, endPoint, alternateSolution, startAndEndGotFlipped, arc);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X3JA_CURVES_create_arc(tag_t object, const Orvo::Math::Point3* startPoint, const Orvo::Math::Point3* pointOn, const Orvo::Math::Point3* endPoint, bool alternateSolution, tag_t* arc)
+{
+    try {
+        return JA_CURVES_create_arc(object, startPoint, pointOn, endPoint, alternateSolution, arc);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X4JA_CURVES_create_arc(tag_t object, const Orvo::Math::Point3* center, tag_t matrix, double radius, double startAngle, double endAngle, tag_t* arc)
+{
+    try {
+        return JA_CURVES_create_arc(object, center, matrix, radius, startAngle, endAngle, arc);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X5JA_CURVES_create_arc(tag_t object, const Orvo::Math::Point3* center, const Orvo::Math::Vector3* xDirection, const Orvo::Math::Vector3* yDirection, double radius, double startAngle, double endAngle, tag_t* arc)
+{
+    try {
+        return JA_CURVES_create_arc(object, center, xDirection, yDirection, radius, startAngle, endAngle, arc);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X6JA_CURVES_create_ellipse(tag_t object, const Orvo::Math::Point3* center, double majorRadius, double minorRadius, double startAngle, double endAngle, double rotationAngle, tag_t matrix, tag_t* ellipse)
+{
+    try {
+        return JA_CURVES_create_ellipse(object, center, majorRadius, minorRadius, startAngle, endAngle, rotationAngle, matrix, ellipse);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X7JA_CURVES_create_ellipse(tag_t object, const Orvo::Math::Point3* center, const Orvo::Math::Vector3* xDirection, const Orvo::Math::Vector3* yDirection, double majorRadius, double minorRadius, double startAngle, double endAngle, tag_t* ellipse)
+{
+    try {
+        return JA_CURVES_create_ellipse(object, center, xDirection, yDirection, majorRadius, minorRadius, startAngle, endAngle, ellipse);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X8JA_CURVES_create_parabola(tag_t object, const Orvo::Math::Point3* center, double focalLength, double minimumDY, double maximumDY, double rotationAngle, tag_t matrix, tag_t* parabola)
+{
+    try {
+        return JA_CURVES_create_parabola(object, center, focalLength, minimumDY, maximumDY, rotationAngle, matrix, parabola);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X9JA_CURVES_create_parabola(tag_t object, const Orvo::Math::Point3* center, const Orvo::Math::Vector3* xDirection, const Orvo::Math::Vector3* yDirection, double focalLength, double minimumDY, double maximumDY, tag_t* parabola)
+{
+    try {
+        return JA_CURVES_create_parabola(object, center, xDirection, yDirection, focalLength, minimumDY, maximumDY, parabola);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X10JA_CURVES_create_hyperbola(tag_t object, const Orvo::Math::Point3* center, double semiTransverseLength, double semiConjugateLength, double minimumDY, double maximumDY, double rotationAngle, tag_t matrix, tag_t* hyperbola)
+{
+    try {
+        return JA_CURVES_create_hyperbola(object, center, semiTransverseLength, semiConjugateLength, minimumDY, maximumDY, rotationAngle, matrix, hyperbola);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X11JA_CURVES_create_hyperbola(tag_t object, const Orvo::Math::Point3* center, const Orvo::Math::Vector3* xDirection, const Orvo::Math::Vector3* yDirection, double semiTransverseLength, double semiConjugateLength, double minimumDY, double maximumDY, tag_t* hyperbola)
+{
+    try {
+        return JA_CURVES_create_hyperbola(object, center, xDirection, yDirection, semiTransverseLength, semiConjugateLength, minimumDY, maximumDY, hyperbola);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+#endif
 
 int XJA_CurveCollection_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* state)
 {
@@ -1106,6 +1243,7 @@ public:
 CurveCollection_JournalledImpl s_journalled;
 CurveCollection_UnjournalledImpl s_unjournalled;
 
+#ifndef FIGUR_OLDER_BUILD
 const MethodDeclaration kMethods[] = {
     {CallKind::Method, "CreateLine", "in startPoint struct Point3d,in endPoint struct Point3d,result line tag Line", JA_CURVES_create_line_replay0},
     {CallKind::Method, "CreateLine", "in startPoint tag Point,in endPoint tag Point,result line tag Line", JA_CURVES_create_line_replay1},
@@ -1128,10 +1266,31 @@ const MethodDeclaration kMethods[] = {
     {CallKind::Method, "CreateExtractedCurve", "in curveToExtract tag ICurve,in type int,in subtype int,in xform tag Xform,in tolerance double,in updateOption enum SmartObject.UpdateOption,result extractedCurve tag ICurve", JA_CURVES_create_extracted_curve_replay},
 };
 
+#else
+const MethodDeclaration kMethods[] = {
+    {CallKind::Method, "CreateLine", "in startPoint struct Point3d,in endPoint struct Point3d,result line tag Line", JA_CURVES_create_line_replay0},
+    {CallKind::Method, "CreateLine", "in startPoint tag Point,in endPoint tag Point,result line tag Line", JA_CURVES_create_line_replay1},
+    {CallKind::Method, "CreateArc", "in startPoint struct Point3d,in pointOn struct Point3d,in endPoint struct Point3d,in alternateSolution logical,out startAndEndGotFlipped logical,result arc tag Arc", JA_CURVES_create_arc_replay4},
+    {CallKind::Method, "CreateArc", "in startPoint struct Point3d,in pointOn struct Point3d,in endPoint struct Point3d,in alternateSolution logical,result arc tag Arc", JA_CURVES_create_arc_replay5},
+    {CallKind::Method, "CreateArc", "in center struct Point3d,in matrix tag QVMatrix,in radius double,in startAngle double,in endAngle double,result arc tag Arc", JA_CURVES_create_arc_replay6},
+    {CallKind::Method, "CreateArc", "in center struct Point3d,in xDirection struct Vector3d,in yDirection struct Vector3d,in radius double,in startAngle double,in endAngle double,result arc tag Arc", JA_CURVES_create_arc_replay7},
+    {CallKind::Method, "CreateEllipse", "in center struct Point3d,in majorRadius double,in minorRadius double,in startAngle double,in endAngle double,in rotationAngle double,in matrix tag QVMatrix,result ellipse tag Ellipse", JA_CURVES_create_ellipse_replay8},
+    {CallKind::Method, "CreateEllipse", "in center struct Point3d,in xDirection struct Vector3d,in yDirection struct Vector3d,in majorRadius double,in minorRadius double,in startAngle double,in endAngle double,result ellipse tag Ellipse", JA_CURVES_create_ellipse_replay9},
+    {CallKind::Method, "CreateParabola", "in center struct Point3d,in focalLength double,in minimumDY double,in maximumDY double,in rotationAngle double,in matrix tag QVMatrix,result parabola tag Parabola", JA_CURVES_create_parabola_replay10},
+    {CallKind::Method, "CreateParabola", "in center struct Point3d,in xDirection struct Vector3d,in yDirection struct Vector3d,in focalLength double,in minimumDY double,in maximumDY double,result parabola tag Parabola", JA_CURVES_create_parabola_replay11},
+    {CallKind::Method, "CreateHyperbola", "in center struct Point3d,in semiTransverseLength double,in semiConjugateLength double,in minimumDY double,in maximumDY double,in rotationAngle double,in matrix tag QVMatrix,result hyperbola tag Hyperbola", JA_CURVES_create_hyperbola_replay12},
+    {CallKind::Method, "CreateHyperbola", "in center struct Point3d,in xDirection struct Vector3d,in yDirection struct Vector3d,in semiTransverseLength double,in semiConjugateLength double,in minimumDY double,in maximumDY double,result hyperbola tag Hyperbola", JA_CURVES_create_hyperbola_replay13},
+};
+
+#endif
 // Registered at load, in this order; the manager's registries do not depend on
 // the order in which files load.
 FileInitializer s_file("CurveCollection", JA_CurveCollection_initialize_file, JA_CurveCollection_terminate_file);
 ClassInitializer s_class("CurveCollection", &s_journalled, &s_unjournalled);
+#ifndef FIGUR_OLDER_BUILD
 ReplayTable s_replay("CurveCollection", kMethods, 19);
+#else
+ReplayTable s_replay("CurveCollection", kMethods, 12);
+#endif
 
 }  // namespace

@@ -62,10 +62,16 @@ static void JA_DatumPlane_initialize_file()
     s_types.self = SCRIPTOR_create_class("DatumPlane", "DisplayableObject");
     SCRIPTOR_test_register_print_fn("DatumPlane", Print);
     SCRIPTOR_declare_tag_property_accessor(s_types.self, "Feature", JA_DATUM_PLANE_get_feature_replay, 0, false);
+#ifndef FIGUR_OLDER_BUILD
     SCRIPTOR_add_interface(s_types.self, "ISurface");
     SCRIPTOR_add_interface(s_types.self, "IReferenceAxis");
     SCRIPTOR_add_interface(s_types.self, "IOrientation");
     SCRIPTOR_add_interface(s_types.self, "IBasePlane");
+#else
+    SCRIPTOR_add_interface(s_types.self, "ISurface");
+    SCRIPTOR_add_interface(s_types.self, "IReferenceAxis");
+    SCRIPTOR_add_interface(s_types.self, "IOrientation");
+#endif
 }
 
 static void JA_DatumPlane_terminate_file()

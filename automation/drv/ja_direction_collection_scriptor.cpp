@@ -839,6 +839,7 @@ int JA_DIRECTION_COLLECTION_create_direction_face_at_point(tag_t object, tag_t f
 
 extern "C" {
 
+#ifndef FIGUR_OLDER_BUILD
 int X0JA_DIRECTION_COLLECTION_create_direction(tag_t object, const Orvo::Math::Point3* origin, const Orvo::Math::Vector3* vector, JA_SMART_OBJECT_update_option update, tag_t* direction)
 {
     try {
@@ -1113,6 +1114,219 @@ int X24JA_DIRECTION_COLLECTION_create_direction_face_at_point(tag_t object, tag_
         throw;
     }
 }
+
+#else
+// The older build's exports.
+int X0JA_DIRECTION_COLLECTION_create_direction(tag_t object, const Orvo::Math::Point3* origin, const Orvo::Math::Vector3* vector, JA_SMART_OBJECT_update_option update, tag_t* direction)
+{
+    try {
+        return JA_DIRECTION_COLLECTION_create_direction(object, origin, vector, update, direction);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X1JA_DIRECTION_COLLECTION_create_direction_line(tag_t object, tag_t line, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction)
+{
+    try {
+        return JA_DIRECTION_COLLECTION_create_direction_line(object, line, sense, updateOption, direction);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X2JA_DIRECTION_COLLECTION_create_direction_edge(tag_t object, tag_t edge, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction)
+{
+    try {
+        return JA_DIRECTION_COLLECTION_create_direction_edge(object, edge, sense, updateOption, direction);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X3JA_DIRECTION_COLLECTION_create_direction_datum_axis(tag_t object, tag_t datumAxis, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction)
+{
+    try {
+        return JA_DIRECTION_COLLECTION_create_direction_datum_axis(object, datumAxis, sense, updateOption, direction);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X4JA_DIRECTION_COLLECTION_create_direction_two_points(tag_t object, tag_t startPoint, tag_t endPoint, JA_SMART_OBJECT_update_option updateOption, tag_t* direction)
+{
+    try {
+        return JA_DIRECTION_COLLECTION_create_direction_two_points(object, startPoint, endPoint, updateOption, direction);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X5JA_DIRECTION_COLLECTION_create_direction_face(tag_t object, tag_t face, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction)
+{
+    try {
+        return JA_DIRECTION_COLLECTION_create_direction_face(object, face, sense, updateOption, direction);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X6JA_DIRECTION_COLLECTION_create_direction_datum_plane(tag_t object, tag_t plane, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction)
+{
+    try {
+        return JA_DIRECTION_COLLECTION_create_direction_base_plane(object, plane, sense, updateOption, direction);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X7JA_DIRECTION_COLLECTION_create_direction_sketch(tag_t object, tag_t plane, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction)
+{
+    try {
+        return JA_DIRECTION_COLLECTION_create_direction_sketch(object, plane, sense, updateOption, direction);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X8JA_DIRECTION_COLLECTION_create_direction_axis_of_conic(tag_t object, tag_t conic, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction)
+{
+    try {
+        return JA_DIRECTION_COLLECTION_create_direction_axis_of_conic(object, conic, sense, updateOption, direction);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X9JA_DIRECTION_COLLECTION_create_direction_on_curve(tag_t object, tag_t icurve, tag_t t, JA_DIRECTION_on_curve_option option, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction)
+{
+    try {
+        return JA_DIRECTION_COLLECTION_create_direction_on_curve(object, icurve, t, option, sense, updateOption, direction);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X10JA_DIRECTION_COLLECTION_create_direction(tag_t object, tag_t face, tag_t u, tag_t v, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction)
+{
+    try {
+        return JA_DIRECTION_COLLECTION_create_direction(object, face, u, v, sense, updateOption, direction);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X11JA_DIRECTION_COLLECTION_create_direction(tag_t object, tag_t face, tag_t u, tag_t v, bool absoluteUv, JA_DIRECTION_on_face_option option, tag_t sectionDirection, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction)
+{
+    try {
+        return JA_DIRECTION_COLLECTION_create_direction(object, face, u, v, absoluteUv, option, sectionDirection, sense, updateOption, direction);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X12JA_DIRECTION_COLLECTION_create_direction(tag_t object, tag_t face, tag_t u, tag_t v, bool absoluteUv, tag_t sectionAngle, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction)
+{
+    try {
+        return JA_DIRECTION_COLLECTION_create_direction(object, face, u, v, absoluteUv, sectionAngle, sense, updateOption, direction);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X13JA_DIRECTION_COLLECTION_create_direction(tag_t object, tag_t directionExtract, tag_t xform, JA_SMART_OBJECT_update_option updateOption, tag_t* direction)
+{
+    try {
+        return JA_DIRECTION_COLLECTION_create_direction(object, directionExtract, xform, updateOption, direction);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X14JA_DIRECTION_COLLECTION_create_direction(tag_t object, tag_t point, const Orvo::Math::Vector3* vector, tag_t* direction)
+{
+    try {
+        return JA_DIRECTION_COLLECTION_create_direction(object, point, vector, direction);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X15JA_DIRECTION_COLLECTION_create_direction_normal_to_surface(tag_t object, tag_t geomObj, tag_t point, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction)
+{
+    try {
+        return JA_DIRECTION_COLLECTION_create_direction_normal_to_surface(object, geomObj, point, sense, updateOption, direction);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X16JA_DIRECTION_COLLECTION_create_direction_reverse(tag_t object, tag_t direction, JA_SMART_OBJECT_update_option updateOption, tag_t* reverseDirection)
+{
+    try {
+        return JA_DIRECTION_COLLECTION_create_direction_reverse(object, direction, updateOption, reverseDirection);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X17JA_DIRECTION_COLLECTION_create_direction_from_port_align(tag_t object, tag_t port, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* reverseDirection)
+{
+    try {
+        return JA_DIRECTION_COLLECTION_create_direction_from_port_align(object, port, sense, updateOption, reverseDirection);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X18JA_DIRECTION_COLLECTION_create_direction_two_directions(tag_t object, tag_t direction1, tag_t direction2, JA_SMART_OBJECT_update_option updateOption, tag_t* direction)
+{
+    try {
+        return JA_DIRECTION_COLLECTION_create_direction_two_directions(object, direction1, direction2, updateOption, direction);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+#endif
 
 int XJA_DirectionCollection_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* state)
 {
@@ -1481,6 +1695,7 @@ public:
 DirectionCollection_JournalledImpl s_journalled;
 DirectionCollection_UnjournalledImpl s_unjournalled;
 
+#ifndef FIGUR_OLDER_BUILD
 const MethodDeclaration kMethods[] = {
     {CallKind::Method, "CreateDirection", "in origin struct Point3d,in vector struct Vector3d,in update enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_replay0},
     {CallKind::Method, "CreateDirection", "in line tag Line,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_line_replay1},
@@ -1509,10 +1724,38 @@ const MethodDeclaration kMethods[] = {
     {CallKind::Method, "CreateDirection", "in face tag IParameterizedSurface,in point tag Point,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_face_at_point_replay24},
 };
 
+#else
+const MethodDeclaration kMethods[] = {
+    {CallKind::Method, "CreateDirection", "in origin struct Point3d,in vector struct Vector3d,in update enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_replay0},
+    {CallKind::Method, "CreateDirection", "in line tag Line,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_line_replay1},
+    {CallKind::Method, "CreateDirection", "in edge tag IBaseCurve,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_edge_replay2},
+    {CallKind::Method, "CreateDirection", "in datumAxis tag DatumAxis,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_datum_axis_replay3},
+    {CallKind::Method, "CreateDirection", "in startPoint tag Point,in endPoint tag Point,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_two_points_replay5},
+    {CallKind::Method, "CreateDirection", "in face tag IParameterizedSurface,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_face_replay6},
+    {CallKind::Method, "CreateDirection", "in plane tag IBasePlane,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_base_plane_replay7},
+    {CallKind::Method, "CreateDirection", "in plane tag Sketch,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_sketch_replay8},
+    {CallKind::Method, "CreateDirection", "in conic tag Conic,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_axis_of_conic_replay9},
+    {CallKind::Method, "CreateDirection", "in icurve tag IBaseCurve,in t tag Scalar,in option enum Direction.OnCurveOption,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_on_curve_replay10},
+    {CallKind::Method, "CreateDirection", "in face tag Face,in u tag Scalar,in v tag Scalar,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_replay13},
+    {CallKind::Method, "CreateDirection", "in face tag Face,in u tag Scalar,in v tag Scalar,in absoluteUv logical,in option enum Direction.OnFaceOption,in sectionDirection tag Direction,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_replay14},
+    {CallKind::Method, "CreateDirection", "in face tag Face,in u tag Scalar,in v tag Scalar,in absoluteUv logical,in sectionAngle tag Scalar,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_replay15},
+    {CallKind::Method, "CreateDirection", "in directionExtract tag Direction,in xform tag Xform,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_replay17},
+    {CallKind::Method, "CreateDirection", "in point tag Point,in vector struct Vector3d,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_replay18},
+    {CallKind::Method, "CreateDirection", "in geomObj tag Face,in point tag Point,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_normal_to_surface_replay19},
+    {CallKind::Method, "CreateDirection", "in direction tag Direction,in updateOption enum SmartObject.UpdateOption,result reverseDirection tag Direction", JA_DIRECTION_COLLECTION_create_direction_reverse_replay20},
+    {CallKind::Method, "CreateDirection", "in port tag Routing.Port,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result reverseDirection tag Direction", JA_DIRECTION_COLLECTION_create_direction_from_port_align_replay21},
+    {CallKind::Method, "CreateDirection", "in direction1 tag Direction,in direction2 tag Direction,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_two_directions_replay22},
+};
+
+#endif
 // Registered at load, in this order; the manager's registries do not depend on
 // the order in which files load.
 FileInitializer s_file("DirectionCollection", JA_DirectionCollection_initialize_file, JA_DirectionCollection_terminate_file);
 ClassInitializer s_class("DirectionCollection", &s_journalled, &s_unjournalled);
+#ifndef FIGUR_OLDER_BUILD
 ReplayTable s_replay("DirectionCollection", kMethods, 25);
+#else
+ReplayTable s_replay("DirectionCollection", kMethods, 19);
+#endif
 
 }  // namespace

@@ -11,6 +11,9 @@
 #include "scriptor/journal.h"
 #include "scriptor/types.h"
 
+// The older build has no class "IBasePlane".
+#ifndef FIGUR_OLDER_BUILD
+
 using namespace Orvo::SCRIPTOR;
 
 namespace {
@@ -80,3 +83,5 @@ void Print(void* object, const char* label, int level)
 FileInitializer s_file("IBasePlane", JA_IBasePlane_initialize_file, JA_IBasePlane_terminate_file);
 
 }  // namespace
+
+#endif  // FIGUR_OLDER_BUILD

@@ -11,6 +11,9 @@
 #include "scriptor/journal.h"
 #include "scriptor/types.h"
 
+// The older build has no class "InfiniteLineCollection".
+#ifndef FIGUR_OLDER_BUILD
+
 using namespace Orvo::SCRIPTOR;
 
 namespace {
@@ -163,3 +166,5 @@ ClassInitializer s_class("InfiniteLineCollection", &s_journalled, &s_unjournalle
 ReplayTable s_replay("InfiniteLineCollection", kMethods, 1);
 
 }  // namespace
+
+#endif  // FIGUR_OLDER_BUILD

@@ -11,6 +11,9 @@
 #include "scriptor/journal.h"
 #include "scriptor/types.h"
 
+// The older build has no class "InfiniteLine".
+#ifndef FIGUR_OLDER_BUILD
+
 using namespace Orvo::SCRIPTOR;
 
 namespace {
@@ -80,3 +83,5 @@ void Print(void* object, const char* label, int level)
 FileInitializer s_file("InfiniteLine", JA_InfiniteLine_initialize_file, JA_InfiniteLine_terminate_file);
 
 }  // namespace
+
+#endif  // FIGUR_OLDER_BUILD

@@ -60,15 +60,25 @@ static void JA_IPlane_initialize_file()
     s_types.s_Matrix3x3 = SCRIPTOR_lookup_struct("Matrix3x3");
     s_types.s_Point3d = SCRIPTOR_lookup_struct("Point3d");
     s_types.s_Vector3d = SCRIPTOR_lookup_struct("Vector3d");
+#ifndef FIGUR_OLDER_BUILD
     s_types.self = SCRIPTOR_create_interface("IPlane", "IBasePlane");
+#else
+    s_types.self = SCRIPTOR_create_interface("IPlane", "IQVObject");
+#endif
     SCRIPTOR_test_register_print_fn("IPlane", Print);
     SCRIPTOR_declare_tag_property_accessor(s_types.self, "Expression", JA_PLANE_get_expression_replay, 0, true);
+#ifndef FIGUR_OLDER_BUILD
     SCRIPTOR_declare_tag_property_accessor(s_types.self, "OffsetExpression", JA_PLANE_get_offset_expression_replay, 0, true);
+#endif
 }
 
 static void JA_IPlane_terminate_file()
 {
+#ifndef FIGUR_OLDER_BUILD
     SCRIPTOR_destroy_interface("IPlane", "IBasePlane");
+#else
+    SCRIPTOR_destroy_interface("IPlane", "IQVObject");
+#endif
     // A wrapper called after this initialises the file again: the handles it
     // keeps are the manager's, which live as long as the process.
     s_initialised = 0;
@@ -736,6 +746,7 @@ int JA_PLANE_reset_expression_value(tag_t object)
 
 extern "C" {
 
+#ifndef FIGUR_OLDER_BUILD
 int XJA_PLANE_set_method(tag_t object, JA_PLANE_method_type type)
 {
     try {
@@ -1110,6 +1121,252 @@ int XJA_PLANE_reset_expression_value(tag_t object)
     }
 }
 
+#else
+// The older build's exports.
+int XJA_PLANE_set_method(tag_t object, JA_PLANE_method_type type)
+{
+    try {
+        return JA_PLANE_set_method(object, type);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int XJA_PLANE_get_method(tag_t object, JA_PLANE_method_type* type)
+{
+    try {
+        return JA_PLANE_get_method(object, type);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int XJA_PLANE_get_origin(tag_t object, Orvo::Math::Point3* origin)
+{
+    try {
+        return JA_PLANE_get_origin(object, origin);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int XJA_PLANE_set_origin(tag_t object, const Orvo::Math::Point3* origin)
+{
+    try {
+        return JA_PLANE_set_origin(object, origin);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int XJA_PLANE_get_normal(tag_t object, Orvo::Math::Vector3* normal)
+{
+    try {
+        return JA_PLANE_get_normal(object, normal);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int XJA_PLANE_set_normal(tag_t object, const Orvo::Math::Vector3* normal)
+{
+    try {
+        return JA_PLANE_set_normal(object, normal);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int XJA_PLANE_set_expression(tag_t object, const char* valueExpression)
+{
+    try {
+        return JA_PLANE_set_expression(object, valueExpression);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int XJA_PLANE_get_expression(tag_t object, tag_t* valueExpression)
+{
+    try {
+        return JA_PLANE_get_expression(object, valueExpression);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int XJA_PLANE_set_flip(tag_t object, bool flip)
+{
+    try {
+        return JA_PLANE_set_flip(object, flip);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int XJA_PLANE_get_flip(tag_t object, bool* flip)
+{
+    try {
+        return JA_PLANE_get_flip(object, flip);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int XJA_PLANE_set_percent(tag_t object, bool percent)
+{
+    try {
+        return JA_PLANE_set_percent(object, percent);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int XJA_PLANE_get_percent(tag_t object, bool* percent)
+{
+    try {
+        return JA_PLANE_get_percent(object, percent);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int XJA_PLANE_set_geometry(tag_t object, int geomCount, const tag_t* geom)
+{
+    try {
+        return JA_PLANE_set_geometry(object, geomCount, geom);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int XJA_PLANE_get_geometry(tag_t object, int* geomCount, tag_t** geom)
+{
+    try {
+        return JA_PLANE_get_geometry(object, geomCount, geom);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int XJA_PLANE_evaluate(tag_t object)
+{
+    try {
+        return JA_PLANE_evaluate(object);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int XJA_PLANE_set_alternate(tag_t object, JA_PLANE_alternate_type type)
+{
+    try {
+        return JA_PLANE_set_alternate(object, type);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int XJA_PLANE_get_alternate(tag_t object, JA_PLANE_alternate_type* type)
+{
+    try {
+        return JA_PLANE_get_alternate(object, type);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int XJA_PLANE_get_number_of_alternate(tag_t object, int* numSolutions)
+{
+    try {
+        return JA_PLANE_get_number_of_alternate(object, numSolutions);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int XJA_PLANE_set_reverse_section(tag_t object, bool reverseSection)
+{
+    try {
+        return JA_PLANE_set_reverse_section(object, reverseSection);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int XJA_PLANE_get_reverse_section(tag_t object, bool* reverseSection)
+{
+    try {
+        return JA_PLANE_get_reverse_section(object, reverseSection);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int XJA_PLANE_set_reverse_side(tag_t object, bool reverseSide)
+{
+    try {
+        return JA_PLANE_set_reverse_side(object, reverseSide);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int XJA_PLANE_get_reverse_side(tag_t object, bool* reverseSide)
+{
+    try {
+        return JA_PLANE_get_reverse_side(object, reverseSide);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+#endif
+
 void XJA_IPlane_force_load() {}
 
 }  // extern "C"
@@ -1341,11 +1598,17 @@ void Print(void* object, const char* label, int level)
         SCRIPTOR_test_print_object_prop("GetExpression", tag, JAX_PLANE_get_expression, "value_expression");
         SCRIPTOR_test_print_logical_prop("GetFlip", tag, JAX_PLANE_get_flip, "flip");
         SCRIPTOR_test_print_logical_prop("GetPercent", tag, JAX_PLANE_get_percent, "percent");
+#ifndef FIGUR_OLDER_BUILD
         SCRIPTOR_test_print_enum_prop(
             "GetFrenetSubtype", tag, s_types.e_PlaneTypes_FrenetSubtype,
             [](tag_t t, int* v) { return JAX_PLANE_get_frenet_subtype(t, reinterpret_cast<JA_PLANE_frenet_subtype*>(v)); }, "subtype", "FrenetSubtype");
+#endif
+#ifndef FIGUR_OLDER_BUILD
         SCRIPTOR_test_print_object_prop("GetOffsetExpression", tag, JAX_PLANE_get_offset_expression, "value_expression");
+#endif
+#ifndef FIGUR_OLDER_BUILD
         SCRIPTOR_test_print_logical_prop("GetOffsetFlip", tag, JAX_PLANE_get_offset_flip, "flip");
+#endif
         if (Autotest::SubobjectNesting() == 1)
             SCRIPTOR_test_print_subobjects_of_object(object, label, 0);
         SCRIPTOR_test_print_tag_of_class(tag, "IBasePlane", nullptr, 0);
@@ -1444,6 +1707,7 @@ public:
 IPlane_JournalledImpl s_journalled;
 IPlane_UnjournalledImpl s_unjournalled;
 
+#ifndef FIGUR_OLDER_BUILD
 const MethodDeclaration kMethods[] = {
     {CallKind::Method, "SetMethod", "in type enum PlaneTypes.MethodType", JA_PLANE_set_method_replay},
     {CallKind::Get, "Method", "result type enum PlaneTypes.MethodType", JA_PLANE_get_method_replay},
@@ -1481,10 +1745,41 @@ const MethodDeclaration kMethods[] = {
     {CallKind::Method, "ResetExpressionValue", "", JA_PLANE_reset_expression_value_replay},
 };
 
+#else
+const MethodDeclaration kMethods[] = {
+    {CallKind::Method, "SetMethod", "in type enum PlaneTypes.MethodType", JA_PLANE_set_method_replay},
+    {CallKind::Get, "Method", "result type enum PlaneTypes.MethodType", JA_PLANE_get_method_replay},
+    {CallKind::Get, "Origin", "result origin struct Point3d", JA_PLANE_get_origin_replay},
+    {CallKind::Set, "Origin", "in origin struct Point3d", JA_PLANE_set_origin_replay},
+    {CallKind::Get, "Normal", "result normal struct Vector3d", JA_PLANE_get_normal_replay},
+    {CallKind::Set, "Normal", "in normal struct Vector3d", JA_PLANE_set_normal_replay},
+    {CallKind::Method, "SetExpression", "in valueExpression string", JA_PLANE_set_expression_replay},
+    {CallKind::Get, "Expression", "result valueExpression tag Expression", JA_PLANE_get_expression_replay},
+    {CallKind::Method, "SetFlip", "in flip logical", JA_PLANE_set_flip_replay},
+    {CallKind::Get, "Flip", "result flip logical", JA_PLANE_get_flip_replay},
+    {CallKind::Method, "SetPercent", "in percent logical", JA_PLANE_set_percent_replay},
+    {CallKind::Get, "Percent", "result percent logical", JA_PLANE_get_percent_replay},
+    {CallKind::Method, "SetGeometry", "in geom tags QVObject", JA_PLANE_set_geometry_replay},
+    {CallKind::Method, "GetGeometry", "result geom tags QVObject", JA_PLANE_get_geometry_replay},
+    {CallKind::Method, "Evaluate", "", JA_PLANE_evaluate_replay},
+    {CallKind::Method, "SetAlternate", "in type enum PlaneTypes.AlternateType", JA_PLANE_set_alternate_replay},
+    {CallKind::Method, "GetAlternate", "result type enum PlaneTypes.AlternateType", JA_PLANE_get_alternate_replay},
+    {CallKind::Method, "GetNumberOfAlternate", "result numSolutions int", JA_PLANE_get_number_of_alternate_replay},
+    {CallKind::Method, "SetReverseSection", "in reverseSection logical", JA_PLANE_set_reverse_section_replay},
+    {CallKind::Method, "GetReverseSection", "result reverseSection logical", JA_PLANE_get_reverse_section_replay},
+    {CallKind::Method, "SetReverseSide", "in reverseSide logical", JA_PLANE_set_reverse_side_replay},
+    {CallKind::Method, "GetReverseSide", "result reverseSide logical", JA_PLANE_get_reverse_side_replay},
+};
+
+#endif
 // Registered at load, in this order; the manager's registries do not depend on
 // the order in which files load.
 FileInitializer s_file("IPlane", JA_IPlane_initialize_file, JA_IPlane_terminate_file);
 ClassInitializer s_class("IPlane", &s_journalled, &s_unjournalled);
+#ifndef FIGUR_OLDER_BUILD
 ReplayTable s_replay("IPlane", kMethods, 34);
+#else
+ReplayTable s_replay("IPlane", kMethods, 22);
+#endif
 
 }  // namespace

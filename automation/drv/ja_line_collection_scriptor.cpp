@@ -162,6 +162,7 @@ int JA_LINE_create_face_axis_no_extension(tag_t object, tag_t face, JA_SMART_OBJ
 
 extern "C" {
 
+#ifndef FIGUR_OLDER_BUILD
 int XJA_LINE_find_object(tag_t object, const TEXT_s* journalIdentifier, tag_t* line)
 {
     try {
@@ -205,6 +206,32 @@ int XJA_LINE_create_face_axis_no_extension(tag_t object, tag_t face, JA_SMART_OB
         throw;
     }
 }
+
+#else
+// The older build's exports.
+int XJA_LINE_find_object(tag_t object, const TEXT_s* journalIdentifier, tag_t* line)
+{
+    try {
+        return JA_LINE_find_object(object, journalIdentifier, line);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int XJA_LINE_create_face_axis(tag_t object, tag_t face, JA_SMART_OBJECT_update_option updateOption, tag_t* line)
+{
+    try {
+        return JA_LINE_create_face_axis(object, face, updateOption, line);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+#endif
 
 int XJA_LineCollection_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* state)
 {
@@ -301,6 +328,7 @@ public:
 LineCollection_JournalledImpl s_journalled;
 LineCollection_UnjournalledImpl s_unjournalled;
 
+#ifndef FIGUR_OLDER_BUILD
 const MethodDeclaration kMethods[] = {
     {CallKind::Method, "FindObject", "in journalIdentifier utf8,result line tag Line", JA_LINE_find_object_replay},
     {CallKind::Method, "CreateFaceAxis", "in face tag IParameterizedSurface,in updateOption enum SmartObject.UpdateOption,result line tag Line", JA_LINE_create_face_axis_replay},
@@ -308,10 +336,21 @@ const MethodDeclaration kMethods[] = {
     {CallKind::Method, "CreateFaceAxisNoExtension", "in face tag IParameterizedSurface,in updateOption enum SmartObject.UpdateOption,result line tag Line", JA_LINE_create_face_axis_no_extension_replay},
 };
 
+#else
+const MethodDeclaration kMethods[] = {
+    {CallKind::Method, "FindObject", "in journalIdentifier utf8,result line tag Line", JA_LINE_find_object_replay},
+    {CallKind::Method, "CreateFaceAxis", "in face tag IParameterizedSurface,in updateOption enum SmartObject.UpdateOption,result line tag Line", JA_LINE_create_face_axis_replay},
+};
+
+#endif
 // Registered at load, in this order; the manager's registries do not depend on
 // the order in which files load.
 FileInitializer s_file("LineCollection", JA_LineCollection_initialize_file, JA_LineCollection_terminate_file);
 ClassInitializer s_class("LineCollection", &s_journalled, &s_unjournalled);
+#ifndef FIGUR_OLDER_BUILD
 ReplayTable s_replay("LineCollection", kMethods, 4);
+#else
+ReplayTable s_replay("LineCollection", kMethods, 2);
+#endif
 
 }  // namespace

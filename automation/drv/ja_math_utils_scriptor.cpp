@@ -127,6 +127,7 @@ int JA_MATH_UTILS_multiply_matrix_and_point(const MTX3_s* matrix, const Orvo::Ma
 
 extern "C" {
 
+#ifndef FIGUR_OLDER_BUILD
 int XJA_MATH_UTILS_orthonormalize(const MTX3_s* original, MTX3_s* orthoMatrix)
 {
     try {
@@ -159,6 +160,21 @@ int X2JA_MATH_UTILS_multiply_matrix_and_point(const MTX3_s* matrix, const Orvo::
         throw;
     }
 }
+
+#else
+// The older build's exports.
+int XJA_MATH_UTILS_orthonormalize(const MTX3_s* original, MTX3_s* orthoMatrix)
+{
+    try {
+        return JA_MATH_UTILS_orthonormalize(original, orthoMatrix);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+#endif
 
 void XJA_MathUtils_force_load() {}
 
@@ -216,16 +232,27 @@ public:
 MathUtils_JournalledImpl s_journalled;
 MathUtils_UnjournalledImpl s_unjournalled;
 
+#ifndef FIGUR_OLDER_BUILD
 const MethodDeclaration kMethods[] = {
     {CallKind::Method, "Orthonormalize", "in original struct Matrix3x3,result orthoMatrix struct Matrix3x3", JA_MATH_UTILS_orthonormalize_replay},
     {CallKind::Method, "Multiply", "in matrix struct Matrix3x3,in originalVector struct Vector3d,result transformedVector struct Vector3d", JA_MATH_UTILS_multiply_matrix_and_vector_replay1},
     {CallKind::Method, "Multiply", "in matrix struct Matrix3x3,in originalPoint struct Point3d,result transformedPoint struct Point3d", JA_MATH_UTILS_multiply_matrix_and_point_replay2},
 };
 
+#else
+const MethodDeclaration kMethods[] = {
+    {CallKind::Method, "Orthonormalize", "in original struct Matrix3x3,result orthoMatrix struct Matrix3x3", JA_MATH_UTILS_orthonormalize_replay},
+};
+
+#endif
 // Registered at load, in this order; the manager's registries do not depend on
 // the order in which files load.
 FileInitializer s_file("MathUtils", JA_MathUtils_initialize_file, JA_MathUtils_terminate_file);
 ClassInitializer s_class("MathUtils", &s_journalled, &s_unjournalled);
+#ifndef FIGUR_OLDER_BUILD
 ReplayTable s_replay("MathUtils", kMethods, 3);
+#else
+ReplayTable s_replay("MathUtils", kMethods, 1);
+#endif
 
 }  // namespace

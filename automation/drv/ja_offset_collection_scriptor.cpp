@@ -613,6 +613,7 @@ int JA_OFFSET_COLLECTION_create_offset_extract(tag_t object, tag_t offsetIn, tag
 
 extern "C" {
 
+#ifndef FIGUR_OLDER_BUILD
 int X0JA_OFFSET_COLLECTION_create_offset(tag_t object, const Orvo::Math::Point3* origin, const Orvo::Math::Vector3* vector, JA_SMART_OBJECT_update_option updateOption, tag_t* offset)
 {
     try {
@@ -799,6 +800,153 @@ int X16JA_OFFSET_COLLECTION_create_offset_extract(tag_t object, tag_t offsetIn, 
         throw;
     }
 }
+
+#else
+// The older build's exports.
+int X0JA_OFFSET_COLLECTION_create_offset(tag_t object, const Orvo::Math::Point3* origin, const Orvo::Math::Vector3* vector, JA_SMART_OBJECT_update_option updateOption, tag_t* offset)
+{
+    try {
+        return JA_OFFSET_COLLECTION_create_offset(object, origin, vector, updateOption, offset);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int XJA_OFFSET_COLLECTION_create_offset_rectangular(tag_t object, tag_t deltaX, tag_t deltaY, tag_t deltaZ, JA_SMART_OBJECT_update_option updateOption, tag_t* offset)
+{
+    try {
+        return JA_OFFSET_COLLECTION_create_offset_rectangular(object, deltaX, deltaY, deltaZ, updateOption, offset);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int XJA_OFFSET_COLLECTION_create_offset_cylindrical(tag_t object, tag_t radius, tag_t angle, tag_t deltaZ, JA_SMART_OBJECT_update_option updateOption, tag_t* offset)
+{
+    try {
+        return JA_OFFSET_COLLECTION_create_offset_cylindrical(object, radius, angle, deltaZ, updateOption, offset);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int XJA_OFFSET_COLLECTION_create_offset_spherical(tag_t object, tag_t radius, tag_t angle1, tag_t angle2, JA_SMART_OBJECT_update_option updateOption, tag_t* offset)
+{
+    try {
+        return JA_OFFSET_COLLECTION_create_offset_spherical(object, radius, angle1, angle2, updateOption, offset);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int XJA_OFFSET_COLLECTION_create_offset_vector(tag_t object, tag_t direction, tag_t distance, JA_SMART_OBJECT_update_option updateOption, tag_t* offset)
+{
+    try {
+        return JA_OFFSET_COLLECTION_create_offset_vector(object, direction, distance, updateOption, offset);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X5JA_OFFSET_COLLECTION_create_offset(tag_t object, tag_t direction, tag_t distance, JA_SMART_OBJECT_update_option updateOption, tag_t* offset)
+{
+    try {
+        return JA_OFFSET_COLLECTION_create_offset(object, direction, distance, updateOption, offset);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X6JA_OFFSET_COLLECTION_create_curvature(tag_t object, tag_t icurve, tag_t t, JA_SMART_OBJECT_update_option updateOption, tag_t* curvature)
+{
+    try {
+        return JA_OFFSET_COLLECTION_create_curvature(object, icurve, t, updateOption, curvature);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X7JA_OFFSET_COLLECTION_create_curvature_derivative(tag_t object, tag_t icurve, tag_t t, JA_SMART_OBJECT_update_option updateOption, tag_t* curvatureDerivative)
+{
+    try {
+        return JA_OFFSET_COLLECTION_create_curvature_derivative(object, icurve, t, updateOption, curvatureDerivative);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X8JA_OFFSET_COLLECTION_create_curvature(tag_t object, tag_t face, tag_t u, tag_t v, bool absoluteUv, JA_OFFSET_on_face_option option, tag_t sectionDirection, JA_SMART_OBJECT_update_option updateOption, tag_t* curvature)
+{
+    try {
+        return JA_OFFSET_COLLECTION_create_curvature(object, face, u, v, absoluteUv, option, sectionDirection, updateOption, curvature);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X9JA_OFFSET_COLLECTION_create_curvature_derivative(tag_t object, tag_t face, tag_t u, tag_t v, bool absoluteUv, JA_OFFSET_on_face_option option, tag_t sectionDirection, JA_SMART_OBJECT_update_option updateOption, tag_t* curvatureDerivative)
+{
+    try {
+        return JA_OFFSET_COLLECTION_create_curvature_derivative(object, face, u, v, absoluteUv, option, sectionDirection, updateOption, curvatureDerivative);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X10JA_OFFSET_COLLECTION_create_curvature(tag_t object, tag_t face, tag_t u, tag_t v, bool absoluteUv, tag_t sectionAngle, JA_SMART_OBJECT_update_option updateOption, tag_t* curvature)
+{
+    try {
+        return JA_OFFSET_COLLECTION_create_curvature(object, face, u, v, absoluteUv, sectionAngle, updateOption, curvature);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X11JA_OFFSET_COLLECTION_create_curvature_derivative(tag_t object, tag_t face, tag_t u, tag_t v, bool absoluteUv, tag_t sectionAngle, JA_SMART_OBJECT_update_option updateOption, tag_t* curvatureDerivative)
+{
+    try {
+        return JA_OFFSET_COLLECTION_create_curvature_derivative(object, face, u, v, absoluteUv, sectionAngle, updateOption, curvatureDerivative);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X12JA_OFFSET_COLLECTION_create_offset_extract(tag_t object, tag_t offsetIn, tag_t xform, JA_SMART_OBJECT_update_option updateOption, tag_t* offset)
+{
+    try {
+        return JA_OFFSET_COLLECTION_create_offset_extract(object, offsetIn, xform, updateOption, offset);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+#endif
 
 int XJA_OffsetCollection_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* state)
 {
@@ -1080,6 +1228,7 @@ public:
 OffsetCollection_JournalledImpl s_journalled;
 OffsetCollection_UnjournalledImpl s_unjournalled;
 
+#ifndef FIGUR_OLDER_BUILD
 const MethodDeclaration kMethods[] = {
     {CallKind::Method, "CreateOffset", "in origin struct Point3d,in vector struct Vector3d,in updateOption enum SmartObject.UpdateOption,result offset tag Offset", JA_OFFSET_COLLECTION_create_offset_replay0},
     {CallKind::Method, "CreateOffsetRectangular", "in deltaX tag Scalar,in deltaY tag Scalar,in deltaZ tag Scalar,in updateOption enum SmartObject.UpdateOption,result offset tag Offset", JA_OFFSET_COLLECTION_create_offset_rectangular_replay},
@@ -1100,10 +1249,32 @@ const MethodDeclaration kMethods[] = {
     {CallKind::Method, "CreateOffset", "in offsetIn tag Offset,in xform tag Xform,in updateOption enum SmartObject.UpdateOption,result offset tag Offset", JA_OFFSET_COLLECTION_create_offset_extract_replay16},
 };
 
+#else
+const MethodDeclaration kMethods[] = {
+    {CallKind::Method, "CreateOffset", "in origin struct Point3d,in vector struct Vector3d,in updateOption enum SmartObject.UpdateOption,result offset tag Offset", JA_OFFSET_COLLECTION_create_offset_replay0},
+    {CallKind::Method, "CreateOffsetRectangular", "in deltaX tag Scalar,in deltaY tag Scalar,in deltaZ tag Scalar,in updateOption enum SmartObject.UpdateOption,result offset tag Offset", JA_OFFSET_COLLECTION_create_offset_rectangular_replay},
+    {CallKind::Method, "CreateOffsetCylindrical", "in radius tag Scalar,in angle tag Scalar,in deltaZ tag Scalar,in updateOption enum SmartObject.UpdateOption,result offset tag Offset", JA_OFFSET_COLLECTION_create_offset_cylindrical_replay},
+    {CallKind::Method, "CreateOffsetSpherical", "in radius tag Scalar,in angle1 tag Scalar,in angle2 tag Scalar,in updateOption enum SmartObject.UpdateOption,result offset tag Offset", JA_OFFSET_COLLECTION_create_offset_spherical_replay},
+    {CallKind::Method, "CreateOffsetVector", "in direction tag Direction,in distance tag Scalar,in updateOption enum SmartObject.UpdateOption,result offset tag Offset", JA_OFFSET_COLLECTION_create_offset_vector_replay},
+    {CallKind::Method, "CreateOffset", "in direction tag Direction,in distance tag Scalar,in updateOption enum SmartObject.UpdateOption,result offset tag Offset", JA_OFFSET_COLLECTION_create_offset_replay5},
+    {CallKind::Method, "CreateCurvature", "in icurve tag ICurve,in t tag Scalar,in updateOption enum SmartObject.UpdateOption,result curvature tag Offset", JA_OFFSET_COLLECTION_create_curvature_replay6},
+    {CallKind::Method, "CreateCurvatureDerivative", "in icurve tag ICurve,in t tag Scalar,in updateOption enum SmartObject.UpdateOption,result curvatureDerivative tag Offset", JA_OFFSET_COLLECTION_create_curvature_derivative_replay8},
+    {CallKind::Method, "CreateCurvature", "in face tag Face,in u tag Scalar,in v tag Scalar,in absoluteUv logical,in option enum Offset.OnFaceOption,in sectionDirection tag Direction,in updateOption enum SmartObject.UpdateOption,result curvature tag Offset", JA_OFFSET_COLLECTION_create_curvature_replay10},
+    {CallKind::Method, "CreateCurvatureDerivative", "in face tag Face,in u tag Scalar,in v tag Scalar,in absoluteUv logical,in option enum Offset.OnFaceOption,in sectionDirection tag Direction,in updateOption enum SmartObject.UpdateOption,result curvatureDerivative tag Offset", JA_OFFSET_COLLECTION_create_curvature_derivative_replay11},
+    {CallKind::Method, "CreateCurvature", "in face tag Face,in u tag Scalar,in v tag Scalar,in absoluteUv logical,in sectionAngle tag Scalar,in updateOption enum SmartObject.UpdateOption,result curvature tag Offset", JA_OFFSET_COLLECTION_create_curvature_replay14},
+    {CallKind::Method, "CreateCurvatureDerivative", "in face tag Face,in u tag Scalar,in v tag Scalar,in absoluteUv logical,in sectionAngle tag Scalar,in updateOption enum SmartObject.UpdateOption,result curvatureDerivative tag Offset", JA_OFFSET_COLLECTION_create_curvature_derivative_replay15},
+    {CallKind::Method, "CreateOffset", "in offsetIn tag Offset,in xform tag Xform,in updateOption enum SmartObject.UpdateOption,result offset tag Offset", JA_OFFSET_COLLECTION_create_offset_extract_replay16},
+};
+
+#endif
 // Registered at load, in this order; the manager's registries do not depend on
 // the order in which files load.
 FileInitializer s_file("OffsetCollection", JA_OffsetCollection_initialize_file, JA_OffsetCollection_terminate_file);
 ClassInitializer s_class("OffsetCollection", &s_journalled, &s_unjournalled);
+#ifndef FIGUR_OLDER_BUILD
 ReplayTable s_replay("OffsetCollection", kMethods, 17);
+#else
+ReplayTable s_replay("OffsetCollection", kMethods, 13);
+#endif
 
 }  // namespace

@@ -96,7 +96,6 @@ int JA_PLANE_copy_so_plane(tag_t object, tag_t* plane)
         SCRIPTOR_this(object);
         SCRIPTOR_result_tag(plane, "plane", s_types.c_Plane);
         SCRIPTOR_end_of_arguments();
-        JA__check_class(object, "Plane", 674481);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_PLANE_copy_so_plane(object, plane); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -143,6 +142,7 @@ int JA_PLANE_convert_to_smart_plane(tag_t object)
 
 extern "C" {
 
+#ifndef FIGUR_OLDER_BUILD
 int XJA_PLANE_copy_so_plane(tag_t object, tag_t* plane)
 {
     try {
@@ -175,6 +175,21 @@ int XJA_PLANE_convert_to_smart_plane(tag_t object)
         throw;
     }
 }
+
+#else
+// The older build's exports.
+int XJA_PLANE_copy_so_plane(tag_t object, tag_t* plane)
+{
+    try {
+        return JA_PLANE_copy_so_plane(object, plane);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+#endif
 
 void XJA_Plane_force_load() {}
 
@@ -227,11 +242,7 @@ public:
 class Plane_UnjournalledImpl final : public Plane_Interface {
 public:
     unsigned int GetInterfaceConstant() override { return kPlaneInterfaceConstant; }
-    int CopySoPlane(tag_t object, tag_t* plane) override
-    {
-        JA__check_class(object, "Plane", 674481);
-        return JAX_PLANE_copy_so_plane(object, plane);
-    }
+    int CopySoPlane(tag_t object, tag_t* plane) override { return JAX_PLANE_copy_so_plane(object, plane); }
     int DestroyPlane(tag_t object) override
     {
         JA__check_class(object, "Plane", 674481);
@@ -247,16 +258,27 @@ public:
 Plane_JournalledImpl s_journalled;
 Plane_UnjournalledImpl s_unjournalled;
 
+#ifndef FIGUR_OLDER_BUILD
 const MethodDeclaration kMethods[] = {
     {CallKind::Method, "CopySoPlane", "result plane tag Plane", JA_PLANE_copy_so_plane_replay},
     {CallKind::Method, "DestroyPlane", "", JA_PLANE_destroy_plane_replay},
     {CallKind::Method, "ConvertToSmartPlane", "", JA_PLANE_convert_to_smart_plane_replay},
 };
 
+#else
+const MethodDeclaration kMethods[] = {
+    {CallKind::Method, "CopySoPlane", "result plane tag Plane", JA_PLANE_copy_so_plane_replay},
+};
+
+#endif
 // Registered at load, in this order; the manager's registries do not depend on
 // the order in which files load.
 FileInitializer s_file("Plane", JA_Plane_initialize_file, JA_Plane_terminate_file);
 ClassInitializer s_class("Plane", &s_journalled, &s_unjournalled);
+#ifndef FIGUR_OLDER_BUILD
 ReplayTable s_replay("Plane", kMethods, 3);
+#else
+ReplayTable s_replay("Plane", kMethods, 1);
+#endif
 
 }  // namespace

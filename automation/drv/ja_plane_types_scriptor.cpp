@@ -79,8 +79,10 @@ static void JA_PlaneTypes_initialize_file()
     SCRIPTOR_add_enum_member(s_types.e_PlaneTypes_MethodType, "PointInfer", 36);
     SCRIPTOR_add_enum_member(s_types.e_PlaneTypes_MethodType, "FaceAxisPoint", 37);
     SCRIPTOR_add_enum_member(s_types.e_PlaneTypes_MethodType, "Fixed", 38);
+#ifndef FIGUR_OLDER_BUILD
     SCRIPTOR_add_enum_member(s_types.e_PlaneTypes_MethodType, "FixedView", 39);
     SCRIPTOR_add_enum_member(s_types.e_PlaneTypes_MethodType, "Constructed", 40);
+#endif
     SCRIPTOR_add_enum_member(s_types.e_PlaneTypes_AlternateType, "One", 0);
     SCRIPTOR_add_enum_member(s_types.e_PlaneTypes_AlternateType, "Two", 1);
     SCRIPTOR_add_enum_member(s_types.e_PlaneTypes_AlternateType, "Three", 2);

@@ -1071,6 +1071,7 @@ int JA_POINT_COLLECTION_create_point_on_annotation(tag_t object, JA_SMART_OBJECT
 
 extern "C" {
 
+#ifndef FIGUR_OLDER_BUILD
 int X0JA_POINT_COLLECTION_create_point(tag_t object, const Orvo::Math::Point3* coordinates, tag_t* point)
 {
     try {
@@ -1433,6 +1434,197 @@ int X32JA_POINT_COLLECTION_create_point_on_annotation(tag_t object, JA_SMART_OBJ
         throw;
     }
 }
+
+#else
+// The older build's exports.
+int X0JA_POINT_COLLECTION_create_point(tag_t object, const Orvo::Math::Point3* coordinates, tag_t* point)
+{
+    try {
+        return JA_POINT_COLLECTION_create_point(object, coordinates, point);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X1JA_POINT_COLLECTION_create_point_offset(tag_t object, tag_t offset, tag_t offsetPoint, JA_SMART_OBJECT_update_option updateOption, tag_t* point)
+{
+    try {
+        return JA_POINT_COLLECTION_create_point_offset(object, offset, offsetPoint, updateOption, point);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X2JA_POINT_COLLECTION_create_point_on_surface(tag_t object, tag_t face, tag_t scalarU, tag_t scalarV, JA_SMART_OBJECT_update_option updateOption, tag_t* point)
+{
+    try {
+        return JA_POINT_COLLECTION_create_point_on_surface(object, face, scalarU, scalarV, updateOption, point);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X3JA_POINT_COLLECTION_create_point_on_curve(tag_t object, tag_t edgeCurve, tag_t scalarT, JA_SMART_OBJECT_update_option updateOption, tag_t* point)
+{
+    try {
+        return JA_POINT_COLLECTION_create_point_on_curve(object, edgeCurve, scalarT, updateOption, point);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X4JA_POINT_COLLECTION_create_point_offset_along_curve(tag_t object, tag_t edgeCurve, tag_t pointOffset, tag_t distancePercent, JA_POINT_COLLECTION_along_curve_option option, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* point)
+{
+    try {
+        return JA_POINT_COLLECTION_create_point_offset_along_curve(object, edgeCurve, pointOffset, distancePercent, option, sense, updateOption, point);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X5JA_POINT_COLLECTION_create_point_three_scalars(tag_t object, tag_t scalarX, tag_t scalarY, tag_t scalarZ, JA_SMART_OBJECT_update_option updateOption, tag_t* point)
+{
+    try {
+        return JA_POINT_COLLECTION_create_point_three_scalars(object, scalarX, scalarY, scalarZ, updateOption, point);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X6JA_POINT_COLLECTION_create_point_extract(tag_t object, tag_t pointExtract, tag_t xform, JA_SMART_OBJECT_update_option updateOption, tag_t* point)
+{
+    try {
+        return JA_POINT_COLLECTION_create_point_extract(object, pointExtract, xform, updateOption, point);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X7JA_POINT_COLLECTION_create_point_on_arc_at_angle(tag_t object, tag_t edgeCurve, tag_t angle, tag_t xform, JA_SMART_OBJECT_update_option updateOption, tag_t* point)
+{
+    try {
+        return JA_POINT_COLLECTION_create_point_on_arc_at_angle(object, edgeCurve, angle, xform, updateOption, point);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X8JA_POINT_COLLECTION_create_point_edge_center(tag_t object, tag_t edgeCurve, JA_SMART_OBJECT_update_option updateOption, tag_t* point)
+{
+    try {
+        return JA_POINT_COLLECTION_create_point_edge_center(object, edgeCurve, updateOption, point);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X9JA_POINT_COLLECTION_create_point_intersect_curve_curve(tag_t object, tag_t curve1, tag_t curve2, tag_t helpPt1, tag_t helpPt2, JA_SMART_OBJECT_update_option updateOption, tag_t* point)
+{
+    try {
+        return JA_POINT_COLLECTION_create_point_intersect_curve_curve(object, curve1, curve2, helpPt1, helpPt2, updateOption, point);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X10JA_POINT_COLLECTION_create_point_intersect_surface_curve(tag_t object, tag_t face, tag_t curve, tag_t helpPt1, tag_t helpPt2, JA_SMART_OBJECT_update_option updateOption, tag_t* point)
+{
+    try {
+        return JA_POINT_COLLECTION_create_point_intersect_surface_curve(object, face, curve, helpPt1, helpPt2, updateOption, point);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X11JA_POINT_COLLECTION_create_point_intersect_plane_curve(tag_t object, tag_t plane, tag_t curve, tag_t helpPt1, tag_t helpPt2, JA_SMART_OBJECT_update_option updateOption, tag_t* point)
+{
+    try {
+        return JA_POINT_COLLECTION_create_point_intersect_plane_curve(object, plane, curve, helpPt1, helpPt2, updateOption, point);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X12JA_POINT_COLLECTION_create_point_sphere_center(tag_t object, tag_t sphericalFace, JA_SMART_OBJECT_update_option updateOption, tag_t* point)
+{
+    try {
+        return JA_POINT_COLLECTION_create_point_sphere_center(object, sphericalFace, updateOption, point);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X13JA_POINT_COLLECTION_create_point_at_route_position(tag_t object, tag_t routePosition, tag_t xform, JA_SMART_OBJECT_update_option updateOption, tag_t* point)
+{
+    try {
+        return JA_POINT_COLLECTION_create_point_at_route_position(object, routePosition, xform, updateOption, point);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int XJA_POINT_COLLECTION_find_object(tag_t object, const TEXT_s* journalIdentifier, tag_t* found)
+{
+    try {
+        return JA_POINT_COLLECTION_find_object(object, journalIdentifier, found);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X15JA_POINT_COLLECTION_create_point_coordinate_system_three_scalars(tag_t object, tag_t csys, tag_t scalarX, tag_t scalarY, tag_t scalarZ, JA_SMART_OBJECT_update_option updateOption, tag_t* point)
+{
+    try {
+        return JA_POINT_COLLECTION_create_point_coordinate_system_three_scalars(object, csys, scalarX, scalarY, scalarZ, updateOption, point);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X16JA_POINT_COLLECTION_create_point_between_two_points(tag_t object, tag_t point1, tag_t point2, tag_t distancePercentage, JA_SMART_OBJECT_update_option updateOption, tag_t* point)
+{
+    try {
+        return JA_POINT_COLLECTION_create_point_between_two_points(object, point1, point2, distancePercentage, updateOption, point);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+#endif
 
 int XJA_PointCollection_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* state)
 {
@@ -1919,6 +2111,7 @@ public:
 PointCollection_JournalledImpl s_journalled;
 PointCollection_UnjournalledImpl s_unjournalled;
 
+#ifndef FIGUR_OLDER_BUILD
 const MethodDeclaration kMethods[] = {
     {CallKind::Method, "CreatePoint", "in coordinates struct Point3d,result point tag Point", JA_POINT_COLLECTION_create_point_replay0},
     {CallKind::Method, "CreatePoint", "in offset tag Offset,in offsetPoint tag Point,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_offset_replay1},
@@ -1955,10 +2148,36 @@ const MethodDeclaration kMethods[] = {
     {CallKind::Method, "CreatePoint", "in updateOption enum SmartObject.UpdateOption,in annotation tag Annotations.Annotation,in t tag Scalar,in side int,in block int,in attachFcfToDim logical,result point tag Point", JA_POINT_COLLECTION_create_point_on_annotation_replay32},
 };
 
+#else
+const MethodDeclaration kMethods[] = {
+    {CallKind::Method, "CreatePoint", "in coordinates struct Point3d,result point tag Point", JA_POINT_COLLECTION_create_point_replay0},
+    {CallKind::Method, "CreatePoint", "in offset tag Offset,in offsetPoint tag Point,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_offset_replay1},
+    {CallKind::Method, "CreatePoint", "in face tag IParameterizedSurface,in scalarU tag Scalar,in scalarV tag Scalar,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_on_surface_replay2},
+    {CallKind::Method, "CreatePoint", "in edgeCurve tag IBaseCurve,in scalarT tag Scalar,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_on_curve_replay4},
+    {CallKind::Method, "CreatePoint", "in edgeCurve tag IBaseCurve,in pointOffset tag Point,in distancePercent tag Scalar,in option enum PointCollection.AlongCurveOption,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_offset_along_curve_replay7},
+    {CallKind::Method, "CreatePoint", "in scalarX tag Scalar,in scalarY tag Scalar,in scalarZ tag Scalar,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_three_scalars_replay8},
+    {CallKind::Method, "CreatePoint", "in pointExtract tag Point,in xform tag Xform,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_extract_replay9},
+    {CallKind::Method, "CreatePoint", "in edgeCurve tag IBaseCurve,in angle tag Scalar,in xform tag Xform,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_on_arc_at_angle_replay10},
+    {CallKind::Method, "CreatePoint", "in edgeCurve tag IBaseCurve,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_edge_center_replay11},
+    {CallKind::Method, "CreatePoint", "in curve1 tag IBaseCurve,in curve2 tag IBaseCurve,in helpPt1 tag Point,in helpPt2 tag Point,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_intersect_curve_curve_replay12},
+    {CallKind::Method, "CreatePoint", "in face tag IParameterizedSurface,in curve tag IBaseCurve,in helpPt1 tag Point,in helpPt2 tag Point,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_intersect_surface_curve_replay14},
+    {CallKind::Method, "CreatePoint", "in plane tag IBasePlane,in curve tag IBaseCurve,in helpPt1 tag Point,in helpPt2 tag Point,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_intersect_plane_curve_replay15},
+    {CallKind::Method, "CreatePoint", "in sphericalFace tag IParameterizedSurface,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_sphere_center_replay16},
+    {CallKind::Method, "CreatePoint", "in routePosition tag Routing.IRoutePosition,in xform tag Xform,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_at_route_position_replay17},
+    {CallKind::Method, "FindObject", "in journalIdentifier utf8,result found tag Point", JA_POINT_COLLECTION_find_object_replay},
+    {CallKind::Method, "CreatePoint", "in csys tag CartesianCoordinateSystem,in scalarX tag Scalar,in scalarY tag Scalar,in scalarZ tag Scalar,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_coordinate_system_three_scalars_replay19},
+    {CallKind::Method, "CreatePoint", "in point1 tag Point,in point2 tag Point,in distancePercentage tag Scalar,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_between_two_points_replay20},
+};
+
+#endif
 // Registered at load, in this order; the manager's registries do not depend on
 // the order in which files load.
 FileInitializer s_file("PointCollection", JA_PointCollection_initialize_file, JA_PointCollection_terminate_file);
 ClassInitializer s_class("PointCollection", &s_journalled, &s_unjournalled);
+#ifndef FIGUR_OLDER_BUILD
 ReplayTable s_replay("PointCollection", kMethods, 33);
+#else
+ReplayTable s_replay("PointCollection", kMethods, 17);
+#endif
 
 }  // namespace

@@ -150,6 +150,7 @@ int JA_POINT_get_is_reference(tag_t object, bool* isref)
 
 extern "C" {
 
+#ifndef FIGUR_OLDER_BUILD
 int XJA_POINT_get_coordinates(tag_t object, Orvo::Math::Point3* coordinates)
 {
     try {
@@ -193,6 +194,43 @@ int XJA_POINT_get_is_reference(tag_t object, bool* isref)
         throw;
     }
 }
+
+#else
+// The older build's exports.
+int XJA_POINT_get_coordinates(tag_t object, Orvo::Math::Point3* coordinates)
+{
+    try {
+        return JA_POINT_get_coordinates(object, coordinates);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int XJA_POINT_set_coordinates(tag_t object, const Orvo::Math::Point3* coordinates)
+{
+    try {
+        return JA_POINT_set_coordinates(object, coordinates);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int XJA_POINT_set_point_on_curve_t_parameter_fixed(tag_t object, bool isFixed)
+{
+    try {
+        return JA_POINT_set_point_on_curve_t_parameter_fixed(object, isFixed);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+#endif
 
 void XJA_Point_force_load() {}
 
@@ -248,7 +286,9 @@ void Print(void* object, const char* label, int level)
             }
             SCRIPTOR_test_print_method_end("GetCoordinates");
         }
+#ifndef FIGUR_OLDER_BUILD
         SCRIPTOR_test_print_logical_prop("GetIsReference", tag, JAX_POINT_get_is_reference, "isRef");
+#endif
         if (Autotest::SubobjectNesting() == 1)
             SCRIPTOR_test_print_subobjects_of_object(object, label, 0);
         SCRIPTOR_test_print_tag_of_class(tag, "SmartObject", nullptr, 0);
@@ -293,6 +333,7 @@ public:
 Point_JournalledImpl s_journalled;
 Point_UnjournalledImpl s_unjournalled;
 
+#ifndef FIGUR_OLDER_BUILD
 const MethodDeclaration kMethods[] = {
     {CallKind::Get, "Coordinates", "result coordinates struct Point3d", JA_POINT_get_coordinates_replay},
     {CallKind::Method, "SetCoordinates", "in coordinates struct Point3d", JA_POINT_set_coordinates_replay},
@@ -300,10 +341,22 @@ const MethodDeclaration kMethods[] = {
     {CallKind::Get, "IsReference", "result isref logical", JA_POINT_get_is_reference_replay},
 };
 
+#else
+const MethodDeclaration kMethods[] = {
+    {CallKind::Get, "Coordinates", "result coordinates struct Point3d", JA_POINT_get_coordinates_replay},
+    {CallKind::Method, "SetCoordinates", "in coordinates struct Point3d", JA_POINT_set_coordinates_replay},
+    {CallKind::Method, "SetPointOnCurveTParameterFixed", "in isFixed logical", JA_POINT_set_point_on_curve_t_parameter_fixed_replay},
+};
+
+#endif
 // Registered at load, in this order; the manager's registries do not depend on
 // the order in which files load.
 FileInitializer s_file("Point", JA_Point_initialize_file, JA_Point_terminate_file);
 ClassInitializer s_class("Point", &s_journalled, &s_unjournalled);
+#ifndef FIGUR_OLDER_BUILD
 ReplayTable s_replay("Point", kMethods, 4);
+#else
+ReplayTable s_replay("Point", kMethods, 3);
+#endif
 
 }  // namespace

@@ -178,6 +178,7 @@ int JA_SCALAR_COLLECTION_create_scalar_reciprocal_value(tag_t object, tag_t scal
 
 extern "C" {
 
+#ifndef FIGUR_OLDER_BUILD
 int X0JA_SCALAR_COLLECTION_create_scalar(tag_t object, double value, JA_SCALAR_dimensionality_type dimensionality, JA_SMART_OBJECT_update_option update, tag_t* scalar)
 {
     try {
@@ -221,6 +222,43 @@ int XJA_SCALAR_COLLECTION_create_scalar_reciprocal_value(tag_t object, tag_t sca
         throw;
     }
 }
+
+#else
+// The older build's exports.
+int X0JA_SCALAR_COLLECTION_create_scalar(tag_t object, double value, JA_SCALAR_dimensionality_type dimensionality, JA_SMART_OBJECT_update_option update, tag_t* scalar)
+{
+    try {
+        return JA_SCALAR_COLLECTION_create_scalar(object, value, dimensionality, update, scalar);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X1JA_SCALAR_COLLECTION_create_scalar_extract(tag_t object, tag_t scalarExtract, tag_t scalarOptional, JA_SCALAR_dimensionality_type dimensionality, JA_SMART_OBJECT_update_option update, tag_t* scalar)
+{
+    try {
+        return JA_SCALAR_COLLECTION_create_scalar_extract(object, scalarExtract, scalarOptional, dimensionality, update, scalar);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int XJA_SCALAR_COLLECTION_create_scalar_expression(tag_t object, tag_t expression, JA_SCALAR_dimensionality_type dimensionality, JA_SMART_OBJECT_update_option update, tag_t* scalar)
+{
+    try {
+        return JA_SCALAR_COLLECTION_create_scalar_expression(object, expression, dimensionality, update, scalar);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+#endif
 
 int XJA_ScalarCollection_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* state)
 {
@@ -318,6 +356,7 @@ public:
 ScalarCollection_JournalledImpl s_journalled;
 ScalarCollection_UnjournalledImpl s_unjournalled;
 
+#ifndef FIGUR_OLDER_BUILD
 const MethodDeclaration kMethods[] = {
     {CallKind::Method, "CreateScalar", "in value double,in dimensionality enum Scalar.DimensionalityType,in update enum SmartObject.UpdateOption,result scalar tag Scalar", JA_SCALAR_COLLECTION_create_scalar_replay0},
     {CallKind::Method, "CreateScalar", "in scalarExtract tag Scalar,in scalarOptional tag Scalar,in dimensionality enum Scalar.DimensionalityType,in update enum SmartObject.UpdateOption,result scalar tag Scalar", JA_SCALAR_COLLECTION_create_scalar_extract_replay1},
@@ -325,10 +364,22 @@ const MethodDeclaration kMethods[] = {
     {CallKind::Method, "CreateScalarReciprocalValue", "in scalar tag Scalar,in dimensionality enum Scalar.DimensionalityType,in update enum SmartObject.UpdateOption,result outscalar tag Scalar", JA_SCALAR_COLLECTION_create_scalar_reciprocal_value_replay},
 };
 
+#else
+const MethodDeclaration kMethods[] = {
+    {CallKind::Method, "CreateScalar", "in value double,in dimensionality enum Scalar.DimensionalityType,in update enum SmartObject.UpdateOption,result scalar tag Scalar", JA_SCALAR_COLLECTION_create_scalar_replay0},
+    {CallKind::Method, "CreateScalar", "in scalarExtract tag Scalar,in scalarOptional tag Scalar,in dimensionality enum Scalar.DimensionalityType,in update enum SmartObject.UpdateOption,result scalar tag Scalar", JA_SCALAR_COLLECTION_create_scalar_extract_replay1},
+    {CallKind::Method, "CreateScalarExpression", "in expression tag Expression,in dimensionality enum Scalar.DimensionalityType,in update enum SmartObject.UpdateOption,result scalar tag Scalar", JA_SCALAR_COLLECTION_create_scalar_expression_replay},
+};
+
+#endif
 // Registered at load, in this order; the manager's registries do not depend on
 // the order in which files load.
 FileInitializer s_file("ScalarCollection", JA_ScalarCollection_initialize_file, JA_ScalarCollection_terminate_file);
 ClassInitializer s_class("ScalarCollection", &s_journalled, &s_unjournalled);
+#ifndef FIGUR_OLDER_BUILD
 ReplayTable s_replay("ScalarCollection", kMethods, 4);
+#else
+ReplayTable s_replay("ScalarCollection", kMethods, 3);
+#endif
 
 }  // namespace

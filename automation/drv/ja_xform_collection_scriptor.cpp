@@ -1187,6 +1187,7 @@ int JA_XFORM_COLLECTION_create_xform_by_plane_x_dir_point(tag_t object, tag_t pl
 
 extern "C" {
 
+#ifndef FIGUR_OLDER_BUILD
 int X0JA_XFORM_COLLECTION_create_xform(tag_t object, const Orvo::Math::Point3* origin, const Orvo::Math::Vector3* xDirection, const Orvo::Math::Vector3* yDirection, JA_SMART_OBJECT_update_option updateOption, double scale, tag_t* xform)
 {
     try {
@@ -1582,6 +1583,230 @@ int XJA_XFORM_COLLECTION_create_xform_by_plane_x_dir_point(tag_t object, tag_t p
         throw;
     }
 }
+
+#else
+// The older build's exports.
+int X0JA_XFORM_COLLECTION_create_xform(tag_t object, const Orvo::Math::Point3* origin, const Orvo::Math::Vector3* xDirection, const Orvo::Math::Vector3* yDirection, JA_SMART_OBJECT_update_option updateOption, double scale, tag_t* xform)
+{
+    try {
+        return JA_XFORM_COLLECTION_create_xform(object, origin, xDirection, yDirection, updateOption, scale, xform);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X1JA_XFORM_COLLECTION_create_xform(tag_t object, const Orvo::Math::Point3* origin, const MTX3_s* orientation, JA_SMART_OBJECT_update_option update, double scale, tag_t* xform)
+{
+    try {
+        return JA_XFORM_COLLECTION_create_xform(object, origin, orientation, update, scale, xform);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X2JA_XFORM_COLLECTION_create_xform_from_absolute(tag_t object, JA_SMART_OBJECT_update_option updateOption, double scale, tag_t* xform)
+{
+    try {
+        return JA_XFORM_COLLECTION_create_xform_from_absolute(object, updateOption, scale, xform);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X3JA_XFORM_COLLECTION_create_xform_by_three_points(tag_t object, tag_t point1, tag_t point2, tag_t point3, JA_SMART_OBJECT_update_option updateOption, double scale, tag_t* xform)
+{
+    try {
+        return JA_XFORM_COLLECTION_create_xform_by_three_points(object, point1, point2, point3, updateOption, scale, xform);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X4JA_XFORM_COLLECTION_create_xform_by_three_planes(tag_t object, tag_t plane1, tag_t plane2, tag_t plane3, JA_SMART_OBJECT_update_option updateOption, double scale, tag_t* xform)
+{
+    try {
+        return JA_XFORM_COLLECTION_create_xform_by_three_planes(object, plane1, plane2, plane3, updateOption, scale, xform);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X5JA_XFORM_COLLECTION_create_xform_by_point_from_csys(tag_t object, tag_t csys, tag_t point0, tag_t point1, tag_t rotationScalarX, tag_t rotationScalarY, tag_t rotationScalarZ, int rotationOption, JA_SMART_OBJECT_update_option updateOption, double scale, tag_t* xform)
+{
+    try {
+        return JA_XFORM_COLLECTION_create_xform_by_point_from_csys(object, csys, point0, point1, rotationScalarX, rotationScalarY, rotationScalarZ, rotationOption, updateOption, scale, xform);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X6JA_XFORM_COLLECTION_create_xform_by_offset_from_csys(tag_t object, tag_t csys, tag_t point0, tag_t point1, tag_t rotationScalarX, tag_t rotationScalarY, tag_t rotationScalarZ, int rotationOption, JA_SMART_OBJECT_update_option updateOption, double scale, tag_t* xform)
+{
+    try {
+        return JA_XFORM_COLLECTION_create_xform_by_offset_from_csys(object, csys, point0, point1, rotationScalarX, rotationScalarY, rotationScalarZ, rotationOption, updateOption, scale, xform);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X7JA_XFORM_COLLECTION_create_xform_by_point_and_two_vectors(tag_t object, tag_t origin, tag_t xDirection, tag_t yDirection, JA_SMART_OBJECT_update_option updateOption, double scale, tag_t* xform)
+{
+    try {
+        return JA_XFORM_COLLECTION_create_xform_by_point_and_two_vectors(object, origin, xDirection, yDirection, updateOption, scale, xform);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X8JA_XFORM_COLLECTION_create_xform_by_two_vectors(tag_t object, tag_t xDirection, tag_t yDirection, JA_SMART_OBJECT_update_option updateOption, double scale, tag_t* xform)
+{
+    try {
+        return JA_XFORM_COLLECTION_create_xform_by_two_vectors(object, xDirection, yDirection, updateOption, scale, xform);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X9JA_XFORM_COLLECTION_create_xform_from_plane_and_axis(tag_t object, tag_t plane, tag_t axis, JA_SMART_OBJECT_update_option updateOption, double scale, tag_t* xform)
+{
+    try {
+        return JA_XFORM_COLLECTION_create_xform_from_plane_and_axis(object, plane, axis, updateOption, scale, xform);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X10JA_XFORM_COLLECTION_create_xform_by_x_point_z_axis(tag_t object, tag_t xPoint, tag_t zAxis, JA_SMART_OBJECT_update_option updateOption, tag_t* xform)
+{
+    try {
+        return JA_XFORM_COLLECTION_create_xform_by_x_point_z_axis(object, xPoint, zAxis, updateOption, xform);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X11JA_XFORM_COLLECTION_create_xform_by_point_and_perpendicular_curve(tag_t object, tag_t point, tag_t helperPoint, tag_t curve, JA_SMART_OBJECT_update_option updateOption, tag_t* xform)
+{
+    try {
+        return JA_XFORM_COLLECTION_create_xform_by_point_and_perpendicular_curve(object, point, helperPoint, curve, updateOption, xform);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X12JA_XFORM_COLLECTION_create_xform_assy_context(tag_t object, tag_t workOcc, tag_t contextObject, JA_SMART_OBJECT_update_option updateOption, tag_t* xform)
+{
+    try {
+        return JA_XFORM_COLLECTION_create_xform_assy_context(object, workOcc, contextObject, updateOption, xform);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int XJA_XFORM_COLLECTION_create_xform_from_current_view(tag_t object, JA_SMART_OBJECT_update_option updateOption, double scale, tag_t* xform)
+{
+    try {
+        return JA_XFORM_COLLECTION_create_xform_from_current_view(object, updateOption, scale, xform);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X14JA_XFORM_COLLECTION_create_xform(tag_t thisObject, tag_t object, JA_SMART_OBJECT_update_option updateOption, tag_t* xform)
+{
+    try {
+        return JA_XFORM_COLLECTION_create_xform(thisObject, object, updateOption, xform);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X15JA_XFORM_COLLECTION_create_xform(tag_t thisObject, tag_t object, tag_t explosion, JA_SMART_OBJECT_update_option updateOption, tag_t* xform)
+{
+    try {
+        return JA_XFORM_COLLECTION_create_xform(thisObject, object, explosion, updateOption, xform);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int XJA_XFORM_COLLECTION_create_extract_xform(tag_t thisObject, tag_t object, JA_SMART_OBJECT_update_option updateOption, bool forceXformCreation, tag_t* proto, tag_t* xform)
+{
+    try {
+        return JA_XFORM_COLLECTION_create_extract_xform(thisObject, object, updateOption, forceXformCreation, proto, xform);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X17JA_XFORM_COLLECTION_create_xform(tag_t object, tag_t explosion, tag_t sourceComponent, tag_t destComponent, JA_SMART_OBJECT_update_option updateOption, tag_t* xform)
+{
+    try {
+        return JA_XFORM_COLLECTION_create_xform(object, explosion, sourceComponent, destComponent, updateOption, xform);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int X18JA_XFORM_COLLECTION_create_xform(tag_t object, tag_t origin, int axis, tag_t direction, tag_t scale, JA_SMART_OBJECT_update_option updateOption, tag_t* xform)
+{
+    try {
+        return JA_XFORM_COLLECTION_create_xform(object, origin, axis, direction, scale, updateOption, xform);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+int XJA_XFORM_COLLECTION_create_xform_with_reverse_normal(tag_t object, tag_t xform, JA_SMART_OBJECT_update_option updateOption, tag_t* xformReverseNormal)
+{
+    try {
+        return JA_XFORM_COLLECTION_create_xform_with_reverse_normal(object, xform, updateOption, xformReverseNormal);
+    } catch (...) {
+        if (JA__accept_at_entry())
+            return JA_ENTRY_EXCEPTION;
+        throw;
+    }
+}
+
+#endif
 
 int XJA_XformCollection_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* state)
 {
@@ -2110,6 +2335,7 @@ public:
 XformCollection_JournalledImpl s_journalled;
 XformCollection_UnjournalledImpl s_unjournalled;
 
+#ifndef FIGUR_OLDER_BUILD
 const MethodDeclaration kMethods[] = {
     {CallKind::Method, "CreateXform", "in origin struct Point3d,in xDirection struct Vector3d,in yDirection struct Vector3d,in updateOption enum SmartObject.UpdateOption,in scale double,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_replay0},
     {CallKind::Method, "CreateXform", "in origin struct Point3d,in orientation struct Matrix3x3,in update enum SmartObject.UpdateOption,in scale double,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_replay1},
@@ -2149,10 +2375,39 @@ const MethodDeclaration kMethods[] = {
     {CallKind::Method, "CreateXformByPlaneXDirPoint", "in plane tag DisplayableObject,in xDirection tag Direction,in point tag Point,in updateOption enum SmartObject.UpdateOption,in scale double,in flipXDirection logical,in flipZDirection logical,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_by_plane_x_dir_point_replay},
 };
 
+#else
+const MethodDeclaration kMethods[] = {
+    {CallKind::Method, "CreateXform", "in origin struct Point3d,in xDirection struct Vector3d,in yDirection struct Vector3d,in updateOption enum SmartObject.UpdateOption,in scale double,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_replay0},
+    {CallKind::Method, "CreateXform", "in origin struct Point3d,in orientation struct Matrix3x3,in update enum SmartObject.UpdateOption,in scale double,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_replay1},
+    {CallKind::Method, "CreateXform", "in updateOption enum SmartObject.UpdateOption,in scale double,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_from_absolute_replay2},
+    {CallKind::Method, "CreateXform", "in point1 tag Point,in point2 tag Point,in point3 tag Point,in updateOption enum SmartObject.UpdateOption,in scale double,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_by_three_points_replay3},
+    {CallKind::Method, "CreateXform", "in plane1 tag DisplayableObject,in plane2 tag DisplayableObject,in plane3 tag DisplayableObject,in updateOption enum SmartObject.UpdateOption,in scale double,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_by_three_planes_replay4},
+    {CallKind::Method, "CreateXform", "in csys tag CoordinateSystem,in point0 tag Point,in point1 tag Point,in rotationScalarX tag Scalar,in rotationScalarY tag Scalar,in rotationScalarZ tag Scalar,in rotationOption int,in updateOption enum SmartObject.UpdateOption,in scale double,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_by_point_from_csys_replay5},
+    {CallKind::Method, "CreateXform", "in csys tag CoordinateSystem,in point0 tag Offset,in point1 tag Offset,in rotationScalarX tag Scalar,in rotationScalarY tag Scalar,in rotationScalarZ tag Scalar,in rotationOption int,in updateOption enum SmartObject.UpdateOption,in scale double,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_by_offset_from_csys_replay7},
+    {CallKind::Method, "CreateXform", "in origin tag Point,in xDirection tag Direction,in yDirection tag Direction,in updateOption enum SmartObject.UpdateOption,in scale double,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_by_point_and_two_vectors_replay9},
+    {CallKind::Method, "CreateXform", "in xDirection tag Direction,in yDirection tag Direction,in updateOption enum SmartObject.UpdateOption,in scale double,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_by_two_vectors_replay12},
+    {CallKind::Method, "CreateXform", "in plane tag DisplayableObject,in axis tag Direction,in updateOption enum SmartObject.UpdateOption,in scale double,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_from_plane_and_axis_replay13},
+    {CallKind::Method, "CreateXform", "in xPoint tag Point,in zAxis tag Axis,in updateOption enum SmartObject.UpdateOption,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_by_x_point_z_axis_replay14},
+    {CallKind::Method, "CreateXform", "in point tag Point,in helperPoint tag Point,in curve tag ICurve,in updateOption enum SmartObject.UpdateOption,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_by_point_and_perpendicular_curve_replay15},
+    {CallKind::Method, "CreateXform", "in workOcc tag Assemblies.Component,in contextObject tag Assemblies.Component,in updateOption enum SmartObject.UpdateOption,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_assy_context_replay16},
+    {CallKind::Method, "CreateXformFromCurrentView", "in updateOption enum SmartObject.UpdateOption,in scale double,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_from_current_view_replay},
+    {CallKind::Method, "CreateXform", "in object tag QVObject,in updateOption enum SmartObject.UpdateOption,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_replay18},
+    {CallKind::Method, "CreateXform", "in object tag QVObject,in explosion tag Assemblies.Explosion,in updateOption enum SmartObject.UpdateOption,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_replay19},
+    {CallKind::Method, "CreateExtractXform", "in object tag QVObject,in updateOption enum SmartObject.UpdateOption,in forceXformCreation logical,out proto tag QVObject,result xform tag Xform", JA_XFORM_COLLECTION_create_extract_xform_replay},
+    {CallKind::Method, "CreateXform", "in explosion tag Assemblies.Explosion,in sourceComponent tag Assemblies.Component,in destComponent tag Assemblies.Component,in updateOption enum SmartObject.UpdateOption,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_replay21},
+    {CallKind::Method, "CreateXform", "in origin tag Point,in axis enum XYZAxis,in direction tag Direction,in scale tag Scalar,in updateOption enum SmartObject.UpdateOption,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_replay22},
+    {CallKind::Method, "CreateXformWithReverseNormal", "in xform tag Xform,in updateOption enum SmartObject.UpdateOption,result xformReverseNormal tag Xform", JA_XFORM_COLLECTION_create_xform_with_reverse_normal_replay},
+};
+
+#endif
 // Registered at load, in this order; the manager's registries do not depend on
 // the order in which files load.
 FileInitializer s_file("XformCollection", JA_XformCollection_initialize_file, JA_XformCollection_terminate_file);
 ClassInitializer s_class("XformCollection", &s_journalled, &s_unjournalled);
+#ifndef FIGUR_OLDER_BUILD
 ReplayTable s_replay("XformCollection", kMethods, 36);
+#else
+ReplayTable s_replay("XformCollection", kMethods, 20);
+#endif
 
 }  // namespace

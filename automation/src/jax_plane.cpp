@@ -42,6 +42,19 @@ namespace {
 
 // "No plane": the object is not a plane, or a section of a plane cannot be copied.
 constexpr int kNoPlane = 674481;
+
+// The older build's copy answers 1 for an object that is no plane, makes the copy
+// of a smart plane in the work part, and shares the sections of its constraints
+// and leaves its offset behind.
+#ifndef FIGUR_OLDER_BUILD
+constexpr int kCopyOfNoPlane = kNoPlane;
+constexpr bool kCopyInWorkPart = false;
+constexpr bool kCopySectionsAndOffset = true;
+#else
+constexpr int kCopyOfNoPlane = 1;
+constexpr bool kCopyInWorkPart = true;
+constexpr bool kCopySectionsAndOffset = false;
+#endif
 // A write the plane's definition does not allow: the matrix of an associative
 // plane, an offset expression that cannot be set.
 constexpr int kAssociativeWrite = 674937;
@@ -581,7 +594,8 @@ int JAX_PLANE_reset_expression_value(tag_t plane) {
 // method, objects, flip, expression, offset, alternate, percent and flags.
 int JAX_PLANE_copy_so_plane(tag_t source, tag_t* copy) {
     *copy = NULL_TAG;
-    if (!IsPlane(source)) return RDEBUG_REFUSE(kNoPlane, "JAX_PLANE_copy_so_plane", "object %u is no plane", source);
+    if (!IsPlane(source))
+        return RDEBUG_REFUSE(kCopyOfNoPlane, "JAX_PLANE_copy_so_plane", "object %u is no plane", source);
     const Orvo::Math::Point3 origin = PLANE_ask_point(source);
     const Orvo::Math::Vector3 normal = PLANE_ask_direction(source);
     if (!SO_is_so(source)) {
@@ -591,14 +605,16 @@ int JAX_PLANE_copy_so_plane(tag_t source, tag_t* copy) {
         return 0;
     }
     tag_t made = NULL_TAG;
-    JAX_PLANE_COLLECTION_create_plane(RM_ask_rm_part_of_entity(source), &origin, &normal,
+    JAX_PLANE_COLLECTION_create_plane(kCopyInWorkPart ? PART_ask_rm_part_of_part(CONTEXT_ask_work_part())
+                                                      : RM_ask_rm_part_of_entity(source),
+                                      &origin, &normal,
                                       static_cast<JA_SMART_OBJECT_update_option>(SO_ask_update_option(source)), &made);
     const CONSTR_MNGMT_data_t data = Record(source);
     JAX_PLANE_set_method(made, static_cast<JA_PLANE_method_type>(data.method_type));
 
     std::array<tag_t, CONSTR_MNGMT_MAX_CONSTRAINTS> geometry{};
     for (int i = 0; i < data.num_constraints; ++i) geometry[i] = data.constraints[i].geom;
-    if (data.method_type == JA_PLANE_method_type_Frenet)
+    if (data.method_type == JA_PLANE_method_type_Frenet && kCopySectionsAndOffset)
         for (int i = 0; i < data.num_constraints; ++i) {
             if (!Orvo::OM::TagIsOfClass<Orvo::SC_section>(geometry[i])) continue;
             // Sections have no copy operation in this host: the copy would share
@@ -617,7 +633,7 @@ int JAX_PLANE_copy_so_plane(tag_t source, tag_t* copy) {
 
     tag_t offset = NULL_TAG;
     JAX_PLANE_get_offset_expression(source, &offset);
-    if (CONSTR_MNGMT_isOffsetAllowed(data.method_type) && offset != NULL_TAG) {
+    if (kCopySectionsAndOffset && CONSTR_MNGMT_isOffsetAllowed(data.method_type) && offset != NULL_TAG) {
         const int code = JAX_PLANE_set_offset_expression(made, EXP_ask_formula_of_exp_tag(offset));
         if (code != 0) return code;
         bool offsetFlip = false;

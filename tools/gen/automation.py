@@ -350,6 +350,35 @@ def header_comment(f, what):
             % (MARKER, "%s/classes/%s" % (f.subsystem, os.path.basename(f.path)), what))
 
 
+# ---- The older build's library (a file of the current form that differs there) ------------
+
+OLDER_MACRO = "FIGUR_OLDER_BUILD"
+
+
+def older_form(f):
+    """The file's older form when the older build's library carries it otherwise; None
+    when both libraries carry the same."""
+    return f.older if getattr(f, "older", None) is not None and f.older.differs(f) else None
+
+
+def current_only(lines):
+    """`lines` compiled into the current build's library alone."""
+    return ["#ifndef %s\n" % OLDER_MACRO] + list(lines) + ["#endif\n"]
+
+
+def per_build(current, older):
+    """`current` in the current build's library, `older` in the older build's."""
+    if current == older:
+        return list(current)
+    return ["#ifndef %s\n" % OLDER_MACRO] + list(current) + ["#else\n"] + list(older) + ["#endif\n"]
+
+
+def in_older(f, m):
+    """Whether the older build's library has the method `m` of the file."""
+    older = older_form(f)
+    return older is None or older.has(m)
+
+
 # ---- Pieces both forms write (this module's and automation_older.py's) ----------------------
 
 def enum_definitions(f):
@@ -453,26 +482,36 @@ def lookup_structs(structs):
 
 
 def enum_members(f):
-    """The members of the enums the file owns, added to their types."""
+    """The members of the enums the file owns, added to their types; those past the
+    older build's last member of an enum in the current build alone."""
     out = []
+    older = older_form(f)
     for e in f.enums:
+        later = []
         for member, value in e["members"]:
-            out.append("    SCRIPTOR_add_enum_member(s_types.%s, %s, %d);\n"
-                       % (type_member("e", e["name"]), c_string(member), value))
+            line = ("    SCRIPTOR_add_enum_member(s_types.%s, %s, %d);\n"
+                    % (type_member("e", e["name"]), c_string(member), value))
+            (out if older is None or older.has_member(e["name"], value) else later).append(line)
+        if later:
+            out.extend(current_only(later))
     return out
 
 
 def create_self(f, create):
     """The file's own class (or interface) created by `create`, its print function
     and its tag property accessors."""
-    out = ["    s_types.self = %s(%s, %s);\n" % (create, c_string(f.name), c_string(f.superclass))]
+    older = older_form(f)
+    line = "    s_types.self = %s(%s, %s);\n"
+    out = per_build([line % (create, c_string(f.name), c_string(f.superclass))],
+                    [line % (create, c_string(f.name), c_string(older.superclass if older else f.superclass))])
     out.append("    SCRIPTOR_test_register_print_fn(%s, Print);\n" % c_string(f.name))
     for acc in f.tag_accessors:
         getter = [m for m in f.methods if m.call == "get" and m.name == acc["property"]]
         if not getter:
             raise DescriptionError("%s: the tag property %s has no getter" % (f.where, acc["property"]))
-        out.append("    SCRIPTOR_declare_tag_property_accessor(s_types.self, %s, %s, 0, %s);\n"
-                   % (c_string(acc["property"]), getter[0].replay(), "true" if acc.get("flag") else "false"))
+        line = ("    SCRIPTOR_declare_tag_property_accessor(s_types.self, %s, %s, 0, %s);\n"
+                % (c_string(acc["property"]), getter[0].replay(), "true" if acc.get("flag") else "false"))
+        out.extend([line] if in_older(f, getter[0]) else current_only([line]))
     return out
 
 
@@ -480,7 +519,11 @@ def terminate_file(f, destroy):
     """The terminate function: `destroy` (none for the maths file) removes the class."""
     out = ["static void JA_%s_terminate_file()\n{\n" % f.c_id]
     if destroy:
-        out.append("    %s(%s, %s);\n" % (destroy, c_string(f.name), c_string(f.superclass)))
+        older = older_form(f)
+        line = "    %s(%s, %s);\n"
+        out.extend(per_build([line % (destroy, c_string(f.name), c_string(f.superclass))],
+                             [line % (destroy, c_string(f.name),
+                                      c_string(older.superclass if older else f.superclass))]))
     out.append("    // A wrapper called after this initialises the file again: the handles it\n"
                "    // keeps are the manager's, which live as long as the process.\n"
                "    s_initialised = 0;\n}\n\n")
@@ -524,13 +567,15 @@ def replay_callbacks(f):
             for m in f.methods]
 
 
-def method_table(f):
-    """The methods the replay table registers: kind, journal name, signature, callback."""
+def method_table(f, methods=None):
+    """The methods the replay table registers: kind, journal name, signature, callback
+    (of `methods`, by default every method of the file)."""
+    methods = f.methods if methods is None else methods
     out = ["const MethodDeclaration kMethods[] = {\n"]
-    for m in f.methods:
+    for m in methods:
         kind = {"method": "CallKind::Method", "get": "CallKind::Get", "set": "CallKind::Set"}[m.call]
         out.append("    {%s, %s, %s, %s},\n" % (kind, c_string(m.name), c_string(m.signature()), m.replay()))
-    if not f.methods:
+    if not methods:
         out.append("    {CallKind::Method, \"\", \"\", nullptr},\n")
     out.append("};\n\n")
     return out
@@ -653,8 +698,10 @@ def emit_source(f):
             out.append("    }\n")
     else:
         out.extend(create_self(f, "SCRIPTOR_create_interface" if f.kind == "interface" else "SCRIPTOR_create_class"))
-        for i in f.interfaces:
-            out.append("    SCRIPTOR_add_interface(s_types.self, %s);\n" % c_string(i))
+        older = older_form(f)
+        line = "    SCRIPTOR_add_interface(s_types.self, %s);\n"
+        out.extend(per_build([line % c_string(i) for i in f.interfaces],
+                             [line % c_string(i) for i in (older.interfaces if older else f.interfaces)]))
         if f.find_object:
             out.append("    SCRIPTOR_declare_find_object_fn(s_types.self, %s);\n" % f.find_object)
     out.append("}\n\n")
@@ -677,9 +724,19 @@ def emit_source(f):
 
     # exports
     out.append('extern "C" {\n\n')
-    for m in f.methods:
-        out.append(guarded_entry("int %s(%s)" % (m.export(), params(f, m)),
-                                 "        return %s(%s);\n" % (m.wrapper, arg_names(f, m))))
+    older = older_form(f)
+    exports = [guarded_entry("int %s(%s)" % (m.export(), params(f, m)),
+                             "        return %s(%s);\n" % (m.wrapper, arg_names(f, m))) for m in f.methods]
+    if older is None or older.absent or [e.export() for e in older.exports] == [m.export() for m in f.methods]:
+        out.extend(exports)
+    else:
+        # The older build's library exports the methods it has, numbered by their
+        # places among them.
+        out.extend(per_build(exports, ["// The older build's exports.\n"] + [
+            guarded_entry("int %s(%s)" % (e.export(), params(f, e.method)),
+                          "        return %s(%s);\n" % (e.method.wrapper, arg_names(f, e.method)))
+            for e in older.exports]))
+        out.append("\n")
     if f.enumerate:
         out.append(guarded_entry("int XJA_%sCollection_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* state)"
                                  % f.name[:-len("Collection")],
@@ -713,15 +770,25 @@ def emit_source(f):
                 out.append("    JA_enumerate_fn_t GetEnumerateFunction() override { return %s; }\n" % f.enumerate)
             out.append("};\n\n")
         out.append("%s_JournalledImpl s_journalled;\n%s_UnjournalledImpl s_unjournalled;\n\n" % (f.c_id, f.c_id))
-        out.extend(method_table(f))
+        if older is None:
+            out.extend(method_table(f))
+        else:
+            out.extend(per_build(method_table(f), method_table(f, [e.method for e in older.exports])))
     out.append("// Registered at load, in this order; the manager's registries do not depend on\n"
                "// the order in which files load.\n")
     out.append(file_initializer(f))
     if f.methods or f.enumerate:
         out.append("ClassInitializer s_class(%s, &s_journalled, &s_unjournalled);\n" % c_string(f.name))
-        out.append("ReplayTable s_replay(%s, kMethods, %d);\n" % (c_string(f.name), len(f.methods)))
+        line = "ReplayTable s_replay(%s, kMethods, %d);\n"
+        out.extend(per_build([line % (c_string(f.name), len(f.methods))],
+                             [line % (c_string(f.name), len(older.exports) if older else len(f.methods))]))
     out.append("\n}  // namespace\n")
     text = "".join(out)
+    if older is not None and older.absent:
+        # The older build's library has no such class: the file is empty there.
+        start = text.index("using namespace Orvo::SCRIPTOR;")
+        text = (text[:start] + "// The older build has no class \"%s\".\n#ifndef %s\n\n" % (f.name, OLDER_MACRO)
+                + text[start:] + "\n#endif  // %s\n" % OLDER_MACRO)
     # The source name serves the wrappers and prints that convert exceptions; a
     # file with none of them does not define it.
     if text.count("kSource") == 1:
@@ -740,6 +807,8 @@ def emit_print(f):
     for m in f.methods:
         if m.call != "get" or m.print is None:
             continue
+        if not in_older(f, m):
+            out.append("#ifndef %s\n" % OLDER_MACRO)
         getter = "Get" + m.name
         r = m.result
         name = m.print.get("name", snake(m.name))
@@ -769,6 +838,8 @@ def emit_print(f):
                              % (offset // 8, c_string(field)))
             value.append("                SCRIPTOR_test_print_struct_end(%s, 0);\n" % c_string(r.struct))
             out.extend(print_getter(c_string(getter), r.struct_ctype, m.impl, "tag", value))
+        if not in_older(f, m):
+            out.append("#endif\n")
     out.append("        if (Autotest::SubobjectNesting() == 1)\n"
                "            SCRIPTOR_test_print_subobjects_of_object(object, label, 0);\n")
     for c in f.print_classes:

@@ -163,7 +163,7 @@ class AutomationFile(object):
         known = {"file", "kind", "superclass", "prefix", "constant", "depends", "classes", "enums",
                  "structs", "lookup_structs", "interfaces", "tag_accessors", "find_object", "enumerate",
                  "print_classes", "methods", "static", "doc", "c_structs", "form", "pointer", "includes",
-                 "refuse"}
+                 "refuse", "older"}
         unknown = sorted(set(d) - known)
         if unknown:
             raise DescriptionError("%s: unknown keys %s" % (where, ", ".join(unknown)))
@@ -270,12 +270,84 @@ class AutomationFile(object):
                 raise DescriptionError("%s: %s and %s would be one operation %s; give one an operation name"
                                        % (where, seen_ops[key], m.name, m.operation))
             seen_ops[key] = m.name
+        self.older = OlderForm(where, d.get("older"), self) if d.get("older") is not None else None
         self.source = "ja_%s_scriptor" % snake(self.name.replace(".", ""))
         self.header = "ja_%s.h" % snake(self.name.replace(".", ""))
         self.c_id = re.sub(r"[^A-Za-z0-9_]", "_", self.name)
 
     def is_collection(self):
         return self.name.endswith("Collection")
+
+
+class OlderExport(object):
+    """A method as the older build exports it: its place among the older build's
+    methods numbers it, and it may carry another C name in its export."""
+
+    def __init__(self, method, index, c_name):
+        self.method = method
+        self.index = index
+        self.c_name = c_name
+        self.numbered = False
+
+    def export(self):
+        if self.numbered:
+            return "X%dJA_%s_%s" % (self.index, self.method.prefix, self.c_name)
+        return "XJA_%s_%s" % (self.method.prefix, self.c_name)
+
+
+class OlderForm(object):
+    """How the older build's library carries a file of the current form (`older`):
+    `absent` (the class does not exist there), `methods` (the indices of the
+    methods it has, in declared order; their places there number its exports),
+    `names` (index -> the C name of that method's export there), `superclass`,
+    `interfaces` and `enum_last` (enum -> the value of its last member there)."""
+
+    KEYS = {"absent", "methods", "names", "superclass", "interfaces", "enum_last", "doc"}
+
+    def __init__(self, where, d, f):
+        if not isinstance(d, dict):
+            raise DescriptionError("%s: older is an object" % where)
+        unknown = sorted(set(d) - self.KEYS)
+        if unknown:
+            raise DescriptionError("%s: unknown keys of older: %s" % (where, ", ".join(unknown)))
+        if f.form != "current":
+            raise DescriptionError("%s: a file of the older form has no older form of its own" % where)
+        self.absent = bool(d.get("absent", False))
+        kept = d.get("methods", list(range(len(f.methods))))
+        if kept != sorted(set(kept)) or any(not isinstance(i, int) or i < 0 or i >= len(f.methods) for i in kept):
+            raise DescriptionError("%s: older methods are indices of methods in ascending order" % where)
+        names = {int(k): v for k, v in d.get("names", {}).items()}
+        for i, name in names.items():
+            if i not in kept or not IDENT.match(name):
+                raise DescriptionError("%s: older name %r of method %d" % (where, name, i))
+        self.exports = [OlderExport(f.methods[i], j, names.get(i, f.methods[i].c_name)) for j, i in enumerate(kept)]
+        by_name = {}
+        for e in self.exports:
+            m = e.method
+            by_name.setdefault((m.name, "property" if m.call in ("get", "set") else "method"), []).append(e)
+        for group in by_name.values():
+            if len(group) > 1 and not (len(group) == 2 and sorted(e.method.call for e in group) == ["get", "set"]):
+                for e in group:
+                    e.numbered = True
+        self.superclass = d.get("superclass", f.superclass)
+        self.interfaces = list(d.get("interfaces", f.interfaces))
+        self.enum_last = dict(d.get("enum_last", {}))
+        owned = {e["name"] for e in f.enums}
+        for name in self.enum_last:
+            if name not in owned:
+                raise DescriptionError("%s: older enum_last names %s, which the file does not own" % (where, name))
+
+    def has(self, method):
+        return not self.absent and any(e.method is method for e in self.exports)
+
+    def has_member(self, enum, value):
+        return value <= self.enum_last.get(enum, value)
+
+    def differs(self, f):
+        """Whether the older build's form of the file is another than the current one."""
+        return (self.absent or len(self.exports) != len(f.methods) or self.superclass != f.superclass
+                or self.interfaces != f.interfaces or bool(self.enum_last)
+                or any(e.export() != e.method.export() for e in self.exports))
 
 
 def load_all(root, subsystems):
