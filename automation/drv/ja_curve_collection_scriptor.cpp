@@ -62,7 +62,9 @@ static void JA_CurveCollection_initialize_file()
     s_types.c_Hyperbola = SCRIPTOR_lookup_or_create_class("Hyperbola");
     s_types.c_ICurve = SCRIPTOR_lookup_or_create_class("ICurve");
     s_types.c_IParameterizedSurface = SCRIPTOR_lookup_or_create_class("IParameterizedSurface");
+#ifndef FIGUR_OLDER_BUILD
     s_types.c_InfiniteLine = SCRIPTOR_lookup_or_create_class("InfiniteLine");
+#endif
     s_types.c_Line = SCRIPTOR_lookup_or_create_class("Line");
     s_types.c_QVMatrix = SCRIPTOR_lookup_or_create_class("QVMatrix");
     s_types.c_Parabola = SCRIPTOR_lookup_or_create_class("Parabola");

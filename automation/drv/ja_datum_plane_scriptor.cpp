@@ -52,7 +52,9 @@ static void JA_DatumPlane_initialize_file()
     s_types.c_BasePart = SCRIPTOR_lookup_or_create_class("BasePart");
     s_types.c_DisplayableObject = SCRIPTOR_lookup_or_create_class("DisplayableObject");
     s_types.c_Features_Feature = SCRIPTOR_lookup_or_create_class("Features.Feature");
+#ifndef FIGUR_OLDER_BUILD
     s_types.c_IBasePlane = SCRIPTOR_lookup_or_create_class("IBasePlane");
+#endif
     s_types.c_IQVObject = SCRIPTOR_lookup_or_create_class("IQVObject");
     s_types.c_IOrientation = SCRIPTOR_lookup_or_create_class("IOrientation");
     s_types.c_IReferenceAxis = SCRIPTOR_lookup_or_create_class("IReferenceAxis");

@@ -51,7 +51,9 @@ static void JA_IPlane_initialize_file()
     FileInitializer::Initialize("SmartObject");
     FileInitializer::Initialize("zwmath");
     s_types.c_Expression = SCRIPTOR_lookup_or_create_class("Expression");
+#ifndef FIGUR_OLDER_BUILD
     s_types.c_IBasePlane = SCRIPTOR_lookup_or_create_class("IBasePlane");
+#endif
     s_types.c_QVObject = SCRIPTOR_lookup_or_create_class("QVObject");
     s_types.e_PlaneTypes_MethodType = SCRIPTOR_lookup_or_create_enum("PlaneTypes.MethodType", 4);
     s_types.e_PlaneTypes_AlternateType = SCRIPTOR_lookup_or_create_enum("PlaneTypes.AlternateType", 4);

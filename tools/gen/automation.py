@@ -467,8 +467,21 @@ def initialise_start(f, classes):
     out.append("    if (s_initialised)\n        return;\n    s_initialised = 1;\n")
     for dep in f.depends:
         out.append("    FileInitializer::Initialize(%s);\n" % c_string(dep))
+    older = older_form(f)
+    kept = older_classes(f, older) if older else set(classes) - (set(f.lookup_classes) & f.absent_in_older)
     for c in classes:
-        out.append("    s_types.%s = SCRIPTOR_lookup_or_create_class(%s);\n" % (type_member("c", c), c_string(c)))
+        line = "    s_types.%s = SCRIPTOR_lookup_or_create_class(%s);\n" % (type_member("c", c), c_string(c))
+        out.extend([line] if c in kept else current_only([line]))
+    return out
+
+
+def older_classes(f, older):
+    """The classes the older build's form of the file names: those it looks up that
+    the older build has, its superclass and interfaces there, and those the
+    arguments of its methods name."""
+    out = (set(f.lookup_classes) - f.absent_in_older) | {older.superclass} | set(older.interfaces)
+    for e in older.exports:
+        out.update(a.cls for a in e.method.args() if a.type in ("tag", "tag!", "tags", "ptr", "ptrs"))
     return out
 
 

@@ -370,6 +370,10 @@ def resolve(files):
         if f.name in names:
             raise DescriptionError("%s: the file %s is also described in %s" % (f.where, f.name, names[f.name]))
         names[f.name] = f.where
+    # Classes the older build's library does not have: no file of it looks them up.
+    absent = {f.name for f in files if f.older is not None and f.older.absent}
+    for f in files:
+        f.absent_in_older = absent
     enums = {}
     structs = {}
     pointers = {f.name: f for f in files if f.pointer}
