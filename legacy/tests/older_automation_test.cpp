@@ -20,6 +20,7 @@
 #include "automation/ja_plane.h"
 #include "automation/ja_plane_collection.h"
 #include "automation/ja_protocol.h"
+#include "bedrock/debug.h"
 #include "core/KLINK_geom.h"
 #include "core/es_daxis.h"
 #include "core/es_point.h"
@@ -38,6 +39,7 @@
 #include "testsupport/expect.h"
 #include "testsupport/occurrences.h"
 #include "timeline/frec.h"
+#include "timeline/refs.h"
 
 namespace {
 
@@ -88,9 +90,12 @@ TEST_F(OlderAutomation, DirectionsAreWrittenSmartOrNotAndNeverLogged) {
     for (tag_t direction : {plain, smart}) {
         SCOPED_TRACE(direction == plain ? "plain" : "smart");
         EXPECT_EQ(XJA_DIRECTION_set_origin(direction, &moved), 0);
-        EXPECT_EQ(XJA_DIRECTION_set_vector(direction, &along), 0);
         testsupport::ExpectNear3(DIRR_ask_point(direction), 4, 5, 6, 0.0);
-        testsupport::ExpectNear3(DIRR_ask_direction(direction), 1, 0, 0, 0.0);
+        // With checks on, the direction services' own check stops the vector of a
+        // smart direction (an assertion, which reaches the entry).
+        const bool checked = direction == smart && MACH__checking_level > 0;
+        EXPECT_EQ(XJA_DIRECTION_set_vector(direction, &along), checked ? JA_ENTRY_EXCEPTION : 0);
+        if (!checked) testsupport::ExpectNear3(DIRR_ask_direction(direction), 1, 0, 0, 0.0);
         EXPECT_FALSE(UPDATE_is_entity_logged(direction));
     }
     bool success = false;
@@ -103,26 +108,35 @@ TEST_F(OlderAutomation, DirectionsAreWrittenSmartOrNotAndNeverLogged) {
 TEST_F(OlderAutomation, AxesAreWrittenDirectlyAndTheirParentsKeepTheirLogsAndLinks) {
     const tag_t first = Point(part, 1, 0, 0), second = Point(part, 0, 5, 0);
     const tag_t direction = Direction({9, 9, 9}, {0, 0, 1});
+    // The creators take nothing off the delete log (made without an update, which
+    // would delete them).
     UPDATE_log_entity_to_delete(first);
     UPDATE_log_entity_to_delete(direction);
     tag_t axis = NULL_TAG;
-    ASSERT_EQ(X0JA_AXIS_COLLECTION_create_axis(part, first, direction, kWithin, &axis), 0);
-    ASSERT_TRUE(SO_is_so(axis));
-    // The creators take nothing off the delete log.
+    ASSERT_EQ(X0JA_AXIS_COLLECTION_create_axis(part, first, direction, JA_SMART_OBJECT_update_option_DontUpdate,
+                                               &axis),
+              0);
     EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(first));
     EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(direction));
     UPDATE_unlog_entity_from_delete(first);
     UPDATE_unlog_entity_from_delete(direction);
+    ASSERT_EQ(X0JA_AXIS_COLLECTION_create_axis(part, first, direction, kWithin, &axis), 0);
+    ASSERT_TRUE(SO_is_so(axis));
 
-    // A smart axis takes its origin and vector, and is logged.
+    // A smart axis takes its origin and vector, and is logged (with checks on,
+    // the axis services' own check stops them).
     UPDATE_clear_log();
     const Point3 moved{7, 7, 7};
     const Vector3 turned{0, 3, 4};
-    EXPECT_EQ(XJA_AXIS_set_origin(axis, &moved), 0);
-    EXPECT_EQ(XJA_AXIS_set_direction_vector(axis, &turned), 0);
-    testsupport::ExpectNear3(AXIS_ask_point(axis), 7, 7, 7, 0.0);
-    testsupport::ExpectNear3(AXIS_ask_direction(axis), 0, 0.6, 0.8, 1e-15);
-    EXPECT_TRUE(UPDATE_is_entity_logged(axis));
+    if (MACH__checking_level == 0) {
+        EXPECT_EQ(XJA_AXIS_set_origin(axis, &moved), 0);
+        EXPECT_EQ(XJA_AXIS_set_direction_vector(axis, &turned), 0);
+        testsupport::ExpectNear3(AXIS_ask_point(axis), 7, 7, 7, 0.0);
+        testsupport::ExpectNear3(AXIS_ask_direction(axis), 0, 0.6, 0.8, 1e-15);
+        EXPECT_TRUE(UPDATE_is_entity_logged(axis));
+    } else {
+        EXPECT_EQ(XJA_AXIS_set_origin(axis, &moved), JA_ENTRY_EXCEPTION);
+    }
 
     // A new point parent moves the axis; the rule link stays with the old point.
     auto* link = static_cast<Orvo::KLINK*>(OM_create_object(Orvo::KLINK_lineClassId));

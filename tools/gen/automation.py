@@ -353,6 +353,8 @@ def header_comment(f, what):
 # ---- The older build's library (a file of the current form that differs there) ------------
 
 OLDER_MACRO = "FIGUR_OLDER_BUILD"
+# Defined by a source that defines the older build's exports, before its header.
+OLDER_ENTRIES_MACRO = "JA_OLDER_BUILD_ENTRIES"
 
 
 def older_form(f):
@@ -438,6 +440,9 @@ def source_start(f, what, system_includes=(), includes=()):
     those every source has), the source name and the table of the types it uses.
     Returns the text and the classes, enums and structs of the table."""
     out = [header_comment(f, what)]
+    if older_form(f):
+        out.append("// The older build's library has exports of its own (below).\n#ifdef %s\n#define %s\n#endif\n"
+                   % (OLDER_MACRO, OLDER_ENTRIES_MACRO))
     out.append('#include "%s/%s"\n\n' % (f.subsystem, f.header))
     out.append("".join("#include <%s>\n" % h for h in sorted(SOURCE_SYSTEM_INCLUDES + tuple(system_includes))) + "\n")
     out.append("".join('#include "%s"\n' % h for h in sorted(SOURCE_INCLUDES + tuple(includes))) + "\n")
@@ -676,7 +681,14 @@ def emit_header(f):
         out.append("\n// Exported entries: the wrappers under a guard; 65 when an exception reaches the entry.\n")
         enumerate = (["int XJA_%sCollection_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* state);\n"
                       % f.name[:-len("Collection")]] if f.enumerate else [])
-        out.extend(entry_declarations(f, enumerate))
+        if older_form(f):
+            # The source of the older build's library defines exports of its own under
+            # these names, some with other arguments: it declares them itself.
+            out.append("#ifndef %s\n" % OLDER_ENTRIES_MACRO)
+            out.extend(entry_declarations(f, enumerate))
+            out.append("#endif\n\n")
+        else:
+            out.extend(entry_declarations(f, enumerate))
     if f.kind != "structs":
         out.append(force_load_declaration(f))
     return "".join(out)
