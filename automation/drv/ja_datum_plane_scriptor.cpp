@@ -417,7 +417,9 @@ void Print(void* object, const char* label, int level)
         SCRIPTOR_test_print_tag_of_class(tag, "ISurface", nullptr, 0);
         SCRIPTOR_test_print_tag_of_class(tag, "IReferenceAxis", nullptr, 0);
         SCRIPTOR_test_print_tag_of_class(tag, "IOrientation", nullptr, 0);
+#ifndef FIGUR_OLDER_BUILD
         SCRIPTOR_test_print_tag_of_class(tag, "IBasePlane", nullptr, 0);
+#endif
     }
     SCRIPTOR_test_print_call_custom_print_fn(object, label, "DatumPlane");
     if (label)

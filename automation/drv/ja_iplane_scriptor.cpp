@@ -1617,7 +1617,11 @@ void Print(void* object, const char* label, int level)
 #endif
         if (Autotest::SubobjectNesting() == 1)
             SCRIPTOR_test_print_subobjects_of_object(object, label, 0);
+#ifndef FIGUR_OLDER_BUILD
         SCRIPTOR_test_print_tag_of_class(tag, "IBasePlane", nullptr, 0);
+#else
+        SCRIPTOR_test_print_tag_of_class(tag, "IQVObject", nullptr, 0);
+#endif
     }
     SCRIPTOR_test_print_call_custom_print_fn(object, label, "IPlane");
     if (label)

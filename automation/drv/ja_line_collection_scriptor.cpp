@@ -69,6 +69,9 @@ void JA_LINE_find_object_replay(Call& call);
 void JA_LINE_create_face_axis_replay(Call& call);
 void JA_LINE_create_face_axis_no_parent_load_required_replay(Call& call);
 void JA_LINE_create_face_axis_no_extension_replay(Call& call);
+#ifdef FIGUR_OLDER_BUILD
+void JA_LINE_find_object_replay_older(Call& call);
+#endif
 
 }  // namespace
 
@@ -164,6 +167,31 @@ int JA_LINE_create_face_axis_no_extension(tag_t object, tag_t face, JA_SMART_OBJ
     return code;
 }
 
+#ifdef FIGUR_OLDER_BUILD
+int JAX_LINE_find_object(tag_t object, const char* journalIdentifier, tag_t* line);
+
+int JA_LINE_find_object(tag_t object, const char* journalIdentifier, tag_t* line)
+{
+    if (!s_initialised)
+        JA_LineCollection_initialize_file();
+    int code = 0;
+    try {
+        SCRIPTOR_start_call(s_types.self, "FindObject", JA_LINE_find_object_replay_older);
+        SCRIPTOR_this(object);
+        SCRIPTOR_in_string(journalIdentifier, "journalIdentifier");
+        SCRIPTOR_result_tag(line, "line", s_types.c_Line);
+        SCRIPTOR_end_of_arguments();
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_LINE_find_object(object, journalIdentifier, line); });
+    } catch (const std::exception& e) {
+        code = JA__convert_exception(e, kSource, __LINE__);
+    }
+    SCRIPTOR_end_call(code);
+    return code;
+}
+
+#endif
+
 extern "C" {
 
 #ifndef FIGUR_OLDER_BUILD
@@ -213,7 +241,7 @@ int XJA_LINE_create_face_axis_no_extension(tag_t object, tag_t face, JA_SMART_OB
 
 #else
 // The older build's exports.
-int XJA_LINE_find_object(tag_t object, const TEXT_s* journalIdentifier, tag_t* line)
+int XJA_LINE_find_object(tag_t object, const char* journalIdentifier, tag_t* line)
 {
     try {
         return JA_LINE_find_object(object, journalIdentifier, line);
@@ -273,6 +301,14 @@ void JA_LINE_create_face_axis_no_extension_replay(Call& call)
 {
     call.SetStatus(JA_LINE_create_face_axis_no_extension(call.GetThisTag(), call.GetInputTag(0), static_cast<JA_SMART_OBJECT_update_option>(call.GetInputInt(1)), call.GetOutputTag(2)));
 }
+
+#ifdef FIGUR_OLDER_BUILD
+void JA_LINE_find_object_replay_older(Call& call)
+{
+    call.SetStatus(JA_LINE_find_object(call.GetThisTag(), call.GetInputString(0), call.GetOutputTag(1)));
+}
+
+#endif
 
 void Print(void* object, const char* label, int level)
 {
@@ -342,7 +378,7 @@ const MethodDeclaration kMethods[] = {
 
 #else
 const MethodDeclaration kMethods[] = {
-    {CallKind::Method, "FindObject", "in journalIdentifier utf8,result line tag Line", JA_LINE_find_object_replay},
+    {CallKind::Method, "FindObject", "in journalIdentifier string,result line tag Line", JA_LINE_find_object_replay_older},
     {CallKind::Method, "CreateFaceAxis", "in face tag IParameterizedSurface,in updateOption enum SmartObject.UpdateOption,result line tag Line", JA_LINE_create_face_axis_replay},
 };
 

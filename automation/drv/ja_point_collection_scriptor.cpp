@@ -144,6 +144,9 @@ void JA_POINT_COLLECTION_DeletePoint_replay(Call& call);
 void JA_POINT_COLLECTION_RemoveParameters_replay(Call& call);
 void JA_POINT_COLLECTION_create_point_intersect_faces_curve_replay31(Call& call);
 void JA_POINT_COLLECTION_create_point_on_annotation_replay32(Call& call);
+#ifdef FIGUR_OLDER_BUILD
+void JA_POINT_COLLECTION_find_object_replay_older(Call& call);
+#endif
 
 }  // namespace
 
@@ -1073,6 +1076,31 @@ int JA_POINT_COLLECTION_create_point_on_annotation(tag_t object, JA_SMART_OBJECT
     return code;
 }
 
+#ifdef FIGUR_OLDER_BUILD
+int JAX_POINT_COLLECTION_find_object(tag_t object, const char* journalIdentifier, tag_t* found);
+
+int JA_POINT_COLLECTION_find_object(tag_t object, const char* journalIdentifier, tag_t* found)
+{
+    if (!s_initialised)
+        JA_PointCollection_initialize_file();
+    int code = 0;
+    try {
+        SCRIPTOR_start_call(s_types.self, "FindObject", JA_POINT_COLLECTION_find_object_replay_older);
+        SCRIPTOR_this(object);
+        SCRIPTOR_in_string(journalIdentifier, "journalIdentifier");
+        SCRIPTOR_result_tag(found, "found", s_types.c_Point);
+        SCRIPTOR_end_of_arguments();
+        JA__check_class(object, "BasePart", JA_ERR_GENERAL);
+        code = Orvo::Core::RunUndoableCode([&] { return JAX_POINT_COLLECTION_find_object(object, journalIdentifier, found); });
+    } catch (const std::exception& e) {
+        code = JA__convert_exception(e, kSource, __LINE__);
+    }
+    SCRIPTOR_end_call(code);
+    return code;
+}
+
+#endif
+
 extern "C" {
 
 #ifndef FIGUR_OLDER_BUILD
@@ -1595,7 +1623,7 @@ int X13JA_POINT_COLLECTION_create_point_at_route_position(tag_t object, tag_t ro
     }
 }
 
-int XJA_POINT_COLLECTION_find_object(tag_t object, const TEXT_s* journalIdentifier, tag_t* found)
+int XJA_POINT_COLLECTION_find_object(tag_t object, const char* journalIdentifier, tag_t* found)
 {
     try {
         return JA_POINT_COLLECTION_find_object(object, journalIdentifier, found);
@@ -1811,6 +1839,14 @@ void JA_POINT_COLLECTION_create_point_on_annotation_replay32(Call& call)
 {
     call.SetStatus(JA_POINT_COLLECTION_create_point_on_annotation(call.GetThisTag(), static_cast<JA_SMART_OBJECT_update_option>(call.GetInputInt(0)), call.GetInputTag(1), call.GetInputTag(2), call.GetInputInt(3), call.GetInputInt(4), call.GetInputLogical(5), call.GetOutputTag(6)));
 }
+
+#ifdef FIGUR_OLDER_BUILD
+void JA_POINT_COLLECTION_find_object_replay_older(Call& call)
+{
+    call.SetStatus(JA_POINT_COLLECTION_find_object(call.GetThisTag(), call.GetInputString(0), call.GetOutputTag(1)));
+}
+
+#endif
 
 void Print(void* object, const char* label, int level)
 {
@@ -2168,7 +2204,7 @@ const MethodDeclaration kMethods[] = {
     {CallKind::Method, "CreatePoint", "in plane tag IBasePlane,in curve tag IBaseCurve,in helpPt1 tag Point,in helpPt2 tag Point,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_intersect_plane_curve_replay15},
     {CallKind::Method, "CreatePoint", "in sphericalFace tag IParameterizedSurface,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_sphere_center_replay16},
     {CallKind::Method, "CreatePoint", "in routePosition tag Routing.IRoutePosition,in xform tag Xform,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_at_route_position_replay17},
-    {CallKind::Method, "FindObject", "in journalIdentifier utf8,result found tag Point", JA_POINT_COLLECTION_find_object_replay},
+    {CallKind::Method, "FindObject", "in journalIdentifier string,result found tag Point", JA_POINT_COLLECTION_find_object_replay_older},
     {CallKind::Method, "CreatePoint", "in csys tag CartesianCoordinateSystem,in scalarX tag Scalar,in scalarY tag Scalar,in scalarZ tag Scalar,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_coordinate_system_three_scalars_replay19},
     {CallKind::Method, "CreatePoint", "in point1 tag Point,in point2 tag Point,in distancePercentage tag Scalar,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_between_two_points_replay20},
 };

@@ -24,6 +24,8 @@
 #include "numera/mtx.h"
 #include "solidshape/constr_plane_geometry.h"
 #include "solidshape/constr_plane_methods.h"
+#include "scriptor/journal.h"
+#include "scriptor/types.h"
 
 namespace {
 
@@ -181,6 +183,50 @@ TEST(BuildVariants, EachBuildExportsItsOwnAutomationMethods) {
     for (const Export& e : exports)
         EXPECT_EQ(dlsym(library, e.name) != nullptr, kOlderBuild ? e.older : e.current) << e.name;
     dlclose(library);
+}
+
+// The types each build registers with the automation manager: the older build has
+// no "IBasePlane" (its datum planes do not add it, its "IPlane" is based on
+// "IQVObject"), its plane methods end with Fixed, and its replay tables hold its
+// own methods, the find-object methods with 8-bit identifiers.
+TEST(BuildVariants, EachBuildRegistersItsOwnAutomationTypes) {
+    using namespace Orvo::SCRIPTOR;
+    for (const char* file : {"DatumPlane", "IPlane", "PlaneTypes"}) FileInitializer::Initialize(file);
+    if (!kOlderBuild) FileInitializer::Initialize("IBasePlane");  // a file the older build has not
+    const std::vector<std::string> interfaces = InterfacesOf(FindClass("DatumPlane"));
+    EXPECT_EQ(std::count(interfaces.begin(), interfaces.end(), "IBasePlane"), kOlderBuild ? 0 : 1);
+    EXPECT_EQ(interfaces.size(), kOlderBuild ? 3u : 4u);
+    EXPECT_STREQ(SuperclassName(FindClass("IPlane")), kOlderBuild ? "IQVObject" : "IBasePlane");
+    SCRIPTOR_type_class_s* basePlane = FindClass("IBasePlane");
+    EXPECT_EQ(basePlane != nullptr && IsClassCreated(basePlane), !kOlderBuild);
+    const auto methods = EnumMembers(FindEnum("PlaneTypes.MethodType"));
+    ASSERT_FALSE(methods.empty());
+    EXPECT_EQ(methods.back().second, kOlderBuild ? 38 : 40);
+    EXPECT_EQ(methods.back().first, kOlderBuild ? "Fixed" : "Constructed");
+
+    struct Declared {
+        const char* className;
+        const char* name;
+        const char* signature;
+        bool current, older;
+    };
+    const Declared declared[] = {
+        {"PointCollection", "FindObject", "in journalIdentifier utf8,result found tag Point", true, false},
+        {"PointCollection", "FindObject", "in journalIdentifier string,result found tag Point", false, true},
+        {"QVMatrixCollection", "FindObject", "in sid string,result matrix tag QVMatrix", false, true},
+        {"ScalarCollection", "CreateScalarReciprocalValue",
+         "in scalar tag Scalar,in dimensionality enum Scalar.DimensionalityType,in update enum "
+         "SmartObject.UpdateOption,result outscalar tag Scalar",
+         true, false},
+        {"ScalarCollection", "CreateScalarExpression",
+         "in expression tag Expression,in dimensionality enum Scalar.DimensionalityType,in update enum "
+         "SmartObject.UpdateOption,result scalar tag Scalar",
+         true, true},
+    };
+    for (const Declared& d : declared)
+        EXPECT_EQ(FindReplayCallback(d.className, CallKind::Method, d.name, d.signature) != nullptr,
+                  kOlderBuild ? d.older : d.current)
+            << d.className << " " << d.name;
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 // links and left on the delete log by the creators; the feature of a datum
 // axis or plane refused for an occurrence; an absolute datum plane converted to
 // a FixedZ plane; a plane's copy answering 1 for an object that is no plane,
-// made in the work part, sharing its sections and leaving its offset behind.
+// made in the work part, sharing its sections and leaving its offset behind;
+// objects found by 8-bit journal identifiers.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -113,8 +115,7 @@ TEST_F(OlderAutomation, AxesAreWrittenDirectlyAndTheirParentsKeepTheirLogsAndLin
     UPDATE_log_entity_to_delete(first);
     UPDATE_log_entity_to_delete(direction);
     tag_t axis = NULL_TAG;
-    ASSERT_EQ(X0JA_AXIS_COLLECTION_create_axis(part, first, direction, JA_SMART_OBJECT_update_option_DontUpdate,
-                                               &axis),
+    ASSERT_EQ(X0JA_AXIS_COLLECTION_create_axis(part, first, direction, JA_SMART_OBJECT_update_option_DontUpdate, &axis),
               0);
     EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(first));
     EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(direction));
@@ -226,6 +227,30 @@ TEST_F(OlderAutomation, APlaneIsCopiedIntoTheWorkPartWithoutItsOffset) {
     EXPECT_EQ(JAX_PLANE_get_offset_expression(copy, &offset), 0);
     EXPECT_EQ(offset, NULL_TAG);
     PART_close(work);
+}
+
+// The find-object exports take their identifier as 8-bit text (their C names are
+// the current build's, with another argument: asked of the library by name).
+TEST_F(OlderAutomation, ObjectsAreFoundByEightBitIdentifiers) {
+    void* library = dlopen("libfigur_legacy.so", RTLD_LAZY | RTLD_NOLOAD);
+    ASSERT_NE(library, nullptr);
+    using FindFn = int (*)(tag_t, const char*, tag_t*);
+    const auto findPoint = reinterpret_cast<FindFn>(dlsym(library, "XJA_POINT_COLLECTION_find_object"));
+    const auto findMatrix = reinterpret_cast<FindFn>(dlsym(library, "XJA_MATRIX_find_object"));
+    dlclose(library);
+    ASSERT_NE(findPoint, nullptr);
+    ASSERT_NE(findMatrix, nullptr);
+    Point(part, 0, 0, 0);
+    const tag_t second = Point(part, 1, 0, 0);
+    tag_t found = 77;
+    EXPECT_EQ(findPoint(part, "POINT(2)", &found), 0);
+    EXPECT_EQ(found, second);
+    found = 77;
+    EXPECT_EQ(findPoint(part, "POINT(9)", &found), JA_ERR_NOT_FOUND);
+    EXPECT_EQ(found, 77u);  // left as it was
+    EXPECT_EQ(findMatrix(part, "WCS", &found), 0);
+    EXPECT_EQ(found, PART_ask_wcs_matrix(part));
+    EXPECT_EQ(findMatrix(part, "wcs", &found), JA_ERR_NOT_FOUND);
 }
 
 }  // namespace

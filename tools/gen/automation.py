@@ -579,10 +579,11 @@ def guarded_entry(signature, body):
               "    }\n}\n\n")
 
 
-def replay_callbacks(f):
-    """A replay callback per method: the wrapper with the recorded arguments."""
+def replay_callbacks(f, methods=None):
+    """A replay callback per method (of `methods`, by default every method of the
+    file): the wrapper with the recorded arguments."""
     return ["void %s(Call& call)\n{\n    call.SetStatus(%s(%s));\n}\n\n" % (m.replay(), m.wrapper, replay_args(f, m))
-            for m in f.methods]
+            for m in (f.methods if methods is None else methods)]
 
 
 def method_table(f, methods=None):
@@ -734,25 +735,42 @@ def emit_source(f):
                                   "class": "SCRIPTOR_destroy_class"}.get(f.kind)))
 
     # wrappers
+    older = older_form(f)
+    variants = older.variants() if older and not older.absent else []
     out.append("namespace {\n\n")
     for m in f.methods:
         out.append("void %s(Call& call);\n" % m.replay())
+    if variants:
+        out.extend(["#ifdef %s\n" % OLDER_MACRO] + ["void %s(Call& call);\n" % m.replay() for m in variants]
+                   + ["#endif\n"])
     out.append("\n}  // namespace\n\n")
-    for m in f.methods:
+
+    def wrapper(m):
         before = ["SCRIPTOR_set_method_attributes(%d);" % a for a in m.attributes]
         if m.java:
             before.append("SCRIPTOR_set_java_method_attributes(%s, %s);" % (c_string(m.java[0]), c_string(m.java[1])))
         if m.substitution:
             before.append("SCRIPTOR_use_string_substitution_fn(s_types.self);")
         before.append("SCRIPTOR_this_implicit();" if f.static else "SCRIPTOR_this(%s);" % this_param(m))
-        out.extend(wrapper_definition(f, m, before, class_checks(f, m)))
+        return wrapper_definition(f, m, before, class_checks(f, m))
+
+    for m in f.methods:
+        out.extend(wrapper(m))
+    if variants:
+        # Methods whose inputs the older build takes as other types: overloads of
+        # their wrapper and implementation (hand-written) of its own.
+        out.append("#ifdef %s\n" % OLDER_MACRO)
+        for m in variants:
+            out.append("int %s(%s);\n\n" % (m.impl, params(f, m)))
+            out.extend(wrapper(m))
+        out.append("#endif\n\n")
 
     # exports
     out.append('extern "C" {\n\n')
-    older = older_form(f)
     exports = [guarded_entry("int %s(%s)" % (m.export(), params(f, m)),
                              "        return %s(%s);\n" % (m.wrapper, arg_names(f, m))) for m in f.methods]
-    if older is None or older.absent or [e.export() for e in older.exports] == [m.export() for m in f.methods]:
+    if older is None or older.absent or ([e.export() for e in older.exports] == [m.export() for m in f.methods]
+                                         and not variants):
         out.extend(exports)
     else:
         # The older build's library exports the methods it has, numbered by their
@@ -773,6 +791,8 @@ def emit_source(f):
     # replay callbacks, print function, interface objects, statics
     out.append("namespace {\n\n")
     out.extend(replay_callbacks(f))
+    if variants:
+        out.extend(["#ifdef %s\n" % OLDER_MACRO] + replay_callbacks(f, variants) + ["#endif\n\n"])
     out.extend(emit_print(f))
     if f.methods or f.enumerate:
         for which, target in (("Journalled", "wrapper"), ("Unjournalled", "impl")):
@@ -868,7 +888,13 @@ def emit_print(f):
     out.append("        if (Autotest::SubobjectNesting() == 1)\n"
                "            SCRIPTOR_test_print_subobjects_of_object(object, label, 0);\n")
     for c in f.print_classes:
-        out.append("        SCRIPTOR_test_print_tag_of_class(tag, %s, nullptr, 0);\n" % c_string(c))
+        line = "        SCRIPTOR_test_print_tag_of_class(tag, %s, nullptr, 0);\n" % c_string(c)
+        # As the older build's superclass there, not as a class it does not have.
+        older = older_form(f)
+        if older and c == f.superclass and older.superclass != c:
+            out.extend(per_build([line], [line.replace(c_string(c), c_string(older.superclass))]))
+        else:
+            out.extend(current_only([line]) if c in f.absent_in_older and not (older and older.absent) else [line])
     out.append("    }\n")
     out.append("    SCRIPTOR_test_print_call_custom_print_fn(object, label, %s);\n" % c_string(f.name))
     ptr_end = f.kind == "interface" or f.static or f.name == "PlaneTypes"

@@ -8,6 +8,7 @@ structs and pointer classes named across files to the files that own them
 (`resolve`). The keys are documented in README.md.
 """
 
+import copy
 import json
 import os
 import re
@@ -127,6 +128,10 @@ class Method(object):
             raise DescriptionError("%s: %s refuses with %r, not a code or false" % (where, self.name, self.refuse))
         self.numbered = False  # set when another method shares the journal name
         self.prefix = prefix
+        # The older build's form of a method whose inputs have other types there
+        # (OlderForm): its own wrapper overload, replay callback and export.
+        self.older_variant = False
+        self.replay_suffix = ""
         names = [a.name for a in self.args()]
         if len(set(names)) != len(names):
             raise DescriptionError("%s: %s names an argument twice" % (where, self.name))
@@ -142,7 +147,7 @@ class Method(object):
         return "XJA_%s_%s" % (self.prefix, self.c_name)
 
     def replay(self):
-        return "%s_replay%s" % (self.wrapper, self.index if self.numbered else "")
+        return "%s_replay%s%s" % (self.wrapper, self.index if self.numbered else "", self.replay_suffix)
 
     def signature(self):
         return ",".join(" ".join(w for w in (a.direction, a.name, a.kind_token(), a.type_name()) if w)
@@ -302,7 +307,7 @@ class OlderForm(object):
     `names` (index -> the C name of that method's export there), `superclass`,
     `interfaces` and `enum_last` (enum -> the value of its last member there)."""
 
-    KEYS = {"absent", "methods", "names", "superclass", "interfaces", "enum_last", "doc"}
+    KEYS = {"absent", "methods", "names", "retype", "superclass", "interfaces", "enum_last", "doc"}
 
     def __init__(self, where, d, f):
         if not isinstance(d, dict):
@@ -320,7 +325,24 @@ class OlderForm(object):
         for i, name in names.items():
             if i not in kept or not IDENT.match(name):
                 raise DescriptionError("%s: older name %r of method %d" % (where, name, i))
-        self.exports = [OlderExport(f.methods[i], j, names.get(i, f.methods[i].c_name)) for j, i in enumerate(kept)]
+        # index -> {input name: its type there}: the method takes those inputs as
+        # other types in the older build (a text as 8-bit text, "string").
+        retype = {int(k): v for k, v in d.get("retype", {}).items()}
+        methods = {}
+        for i, types in retype.items():
+            if i not in kept:
+                raise DescriptionError("%s: older retype of method %d, which the older build has not" % (where, i))
+            m = copy.deepcopy(f.methods[i])
+            for name, kind in types.items():
+                args = [a for a in m.inputs if a.name == name]
+                if not args or kind not in ("string", "utf8"):
+                    raise DescriptionError("%s: older retype %s of method %d to %r" % (where, name, i, kind))
+                args[0].type = kind
+            m.older_variant = True
+            m.replay_suffix = "_older"
+            methods[i] = m
+        self.exports = [OlderExport(methods.get(i, f.methods[i]), j, names.get(i, f.methods[i].c_name))
+                        for j, i in enumerate(kept)]
         by_name = {}
         for e in self.exports:
             m = e.method
@@ -338,7 +360,12 @@ class OlderForm(object):
                 raise DescriptionError("%s: older enum_last names %s, which the file does not own" % (where, name))
 
     def has(self, method):
-        return not self.absent and any(e.method is method for e in self.exports)
+        return not self.absent and any(e.method is method or (e.method.older_variant and e.method.index == method.index)
+                                       for e in self.exports)
+
+    def variants(self):
+        """The methods whose inputs have other types in the older build."""
+        return [e.method for e in self.exports if e.method.older_variant]
 
     def has_member(self, enum, value):
         return value <= self.enum_last.get(enum, value)
@@ -347,7 +374,7 @@ class OlderForm(object):
         """Whether the older build's form of the file is another than the current one."""
         return (self.absent or len(self.exports) != len(f.methods) or self.superclass != f.superclass
                 or self.interfaces != f.interfaces or bool(self.enum_last)
-                or any(e.export() != e.method.export() for e in self.exports))
+                or any(e.export() != e.method.export() or e.method.older_variant for e in self.exports))
 
 
 def load_all(root, subsystems):
@@ -386,7 +413,8 @@ def resolve(files):
             structs[s["name"]] = (f, s)
     for f in files:
         f.includes = set()
-        for m in f.methods:
+        variants = f.older.variants() if f.older is not None else []
+        for m in f.methods + variants:
             for a in m.args():
                 if a.type == "enum" and a.enum in enums:
                     owner, e = enums[a.enum]
