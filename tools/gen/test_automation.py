@@ -117,6 +117,29 @@ class Numbering(unittest.TestCase):
         arc = [f for f in load(ZWMATH, d) if f.name == "Arc"][0]
         self.assertNotIn("FIGUR_OLDER_BUILD", automation.emit_source(arc))
 
+    def test_an_input_of_another_type_in_the_older_build(self):
+        d = json.loads(json.dumps(ARC))
+        d["methods"].append({"name": "FindObject", "c_name": "find_object",
+                             "in": [{"name": "journalIdentifier", "type": "utf8"}],
+                             "result": {"name": "found", "type": "tag", "class": "Arc"}})
+        d["older"] = {"retype": {"5": {"journalIdentifier": "string"}}}
+        arc = [f for f in load(ZWMATH, d) if f.name == "Arc"][0]
+        source = automation.emit_source(arc)
+        # Its own wrapper overload, replay callback and export; the current ones stay.
+        self.assertIn("#ifdef FIGUR_OLDER_BUILD\nint JAX_ARC_find_object(tag_t object, const char* journalIdentifier, "
+                      "tag_t* found);\n\nint JA_ARC_find_object(tag_t object, const char* journalIdentifier, "
+                      "tag_t* found)\n", source)
+        self.assertIn('SCRIPTOR_in_string(journalIdentifier, "journalIdentifier");', source)
+        self.assertIn("call.SetStatus(JA_ARC_find_object(call.GetThisTag(), call.GetInputString(0), "
+                      "call.GetOutputTag(1)));", source)
+        self.assertIn('{CallKind::Method, "FindObject", "in journalIdentifier string,result found tag Arc", '
+                      "JA_ARC_find_object_replay_older},", source)
+        self.assertIn("int XJA_ARC_find_object(tag_t object, const TEXT_s* journalIdentifier, tag_t* found)", source)
+        self.assertIn("int XJA_ARC_find_object(tag_t object, const char* journalIdentifier, tag_t* found)", source)
+        # The source declares its exports itself in the older build's library.
+        self.assertIn("#ifdef FIGUR_OLDER_BUILD\n#define JA_OLDER_BUILD_ENTRIES\n#endif\n", source)
+        self.assertIn("#ifndef JA_OLDER_BUILD_ENTRIES\nextern \"C\" {", automation.emit_header(arc))
+
     def test_the_source_name_and_type_table_are_defined_only_where_used(self):
         files = {f.name: f for f in load(ZWMATH, ARC)}
         self.assertIn('kSource = "ja_arc_scriptor";', automation.emit_source(files["Arc"]))
@@ -265,6 +288,9 @@ class Checks(unittest.TestCase):
         self.refused(lambda d: d.update(older={"methods": [0], "names": {"2": "x"}}), "older name 'x' of method 2")
         self.refused(lambda d: d.update(older={"enum_last": {"Colour": 1}}), "which the file does not own")
         self.refused(lambda d: d.update(older={"shade": 1}), "unknown keys of older: shade")
+        self.refused(lambda d: d.update(older={"methods": [0], "retype": {"2": {"radius": "string"}}}),
+                     "method 2, which the older build has not")
+        self.refused(lambda d: d.update(older={"retype": {"2": {"radius": "ints"}}}), "older retype radius")
 
 
 if __name__ == "__main__":
