@@ -20,6 +20,8 @@
 #include "automation/ja_scalar_collection.h"
 #include "automation/ja_xform_collection.h"
 #include "core/es_arc.h"
+#include "docu/jautl.h"
+#include "docu/part_names.h"
 #include "docu/update.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
@@ -281,6 +283,48 @@ TEST_F(OffsetAutomation, OffsetsOfScalarsDirectionsPointsAndFrames) {
     EXPECT_NEAR(std::hypot(carried.x, carried.y), std::sqrt(5.0), 1e-12);
     EXPECT_NEAR(carried.z, 3.0, 1e-12);
     EXPECT_GT(std::abs(carried.x - 1.0), 0.5);
+}
+
+// In a partly loaded part each creator asks for update protection under the
+// name of its table on the first of its listed inputs there; from numbers it asks
+// for none, and in a fully loaded part no creator asks.
+TEST_F(OffsetAutomation, CreatorsAskProtectionUnderTheirNames) {
+    const tag_t one = Scalar(1.0), two = Scalar(2.0), zero = Scalar(0.0);
+    const Point3 origin{0, 0, 0};
+    const Vector3 along{0, 2, 0};
+    tag_t direction = NULL_TAG;
+    ASSERT_EQ(X0JA_DIRECTION_COLLECTION_create_direction(part, &origin, &along, kWithin, &direction), 0);
+    const tag_t plain = Plain({1, 2, 3});
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    const auto protection = [] {
+        const char* name = JAUTL_UPDATE__ask_update_protection();
+        return std::string(name ? name : "none");
+    };
+    tag_t made = NULL_TAG;
+    const std::vector<std::pair<std::function<int()>, std::string>> cases = {
+        {[&] { return X0JA_OFFSET_COLLECTION_create_offset(part, &origin, &along, kDontUpdate, &made); }, "none"},
+        {[&] { return XJA_OFFSET_COLLECTION_create_offset_rectangular(part, one, two, zero, kDontUpdate, &made); },
+         "JAX_OFFSET_COLLECTION_create_offset"},
+        {[&] { return XJA_OFFSET_COLLECTION_create_offset_cylindrical(part, two, zero, one, kDontUpdate, &made); },
+         "JAX_OFFSET_COLLECTION_create_offset_cylindrical"},
+        {[&] { return XJA_OFFSET_COLLECTION_create_offset_spherical(part, two, zero, zero, kDontUpdate, &made); },
+         "JAX_OFFSET_COLLECTION_create_offset_spherical"},
+        {[&] { return XJA_OFFSET_COLLECTION_create_offset_vector(part, direction, two, kDontUpdate, &made); },
+         "JAX_OFFSET_COLLECTION_create_offset"},
+        {[&] { return X16JA_OFFSET_COLLECTION_create_offset_extract(part, plain, NULL_TAG, kDontUpdate, &made); },
+         "JAX_OFFSET_COLLECTION_create_offset_extract"},
+    };
+    for (bool partly : {true, false}) {
+        for (const auto& [create, label] : cases) {
+            SCOPED_TRACE(label);
+            PART_set_partially_loaded(part, partly);
+            EXPECT_EQ(create(), 0);
+            EXPECT_EQ(protection(), partly ? label : "none");
+            PART_set_partially_loaded(part, false);
+            UPDATE_log_entity_changed(one);  // an update that runs ends the protection
+            ASSERT_EQ(UPDATE_do_update(), 0);
+        }
+    }
 }
 
 TEST_F(OffsetAutomation, ASessionReplaysIntoAFreshPartAsRecorded) {
