@@ -113,8 +113,8 @@ TEST_F(ConstrPlaneCallbacks, APlaneThroughAPointTouchesACylindricalFace) {
         ASSERT_EQ(CONSTR_PLANE_pt_tan_face(&data), 1);
         EXPECT_EQ(data.cst_data[pointFirst ? 1 : 0].constr_kind, CONSTR_OLDER_KIND_TANGENT_FACE);
         const double w[3] = {1 - data.point[0], 2 - data.point[1], 3 - data.point[2]};
-        EXPECT_NEAR(Dot(w, data.normal), 0.0, 1e-9);                     // through the point
-        EXPECT_NEAR(data.normal[2], 0.0, 1e-12);                         // along the axis
+        EXPECT_NEAR(Dot(w, data.normal), 0.0, 1e-9);  // through the point
+        EXPECT_NEAR(data.normal[2], 0.0, 1e-12);      // along the axis
         EXPECT_NEAR(std::abs(Dot(data.point, data.normal)), 1.0, 1e-9);  // touching the cylinder
     }
 }

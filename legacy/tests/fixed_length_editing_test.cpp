@@ -201,8 +201,8 @@ TEST_F(FixedLengthEditing, ACurveBecomesASplineOfItsLength) {
     // A cubic Bezier has two defining points, fewer than its order: the
     // through-points conversion gives status -1, which the by-poles conversion
     // that follows overwrites.
-    testsupport::Curve bezier(testsupport::MakePolynomialCurve(4, {0, 0, 0, 0, 1, 1, 1, 1},
-                                                               {{0, 0, 0}, {30, 40, 0}, {70, -40, 0}, {100, 0, 0}}));
+    testsupport::Curve bezier(testsupport::MakePolynomialCurve(
+        4, {0, 0, 0, 0, 1, 1, 1, 1}, {{0, 0, 0}, {30, 40, 0}, {70, -40, 0}, {100, 0, 0}}));
     tag_t cubic = NULL_TAG;
     ASSERT_EQ(k0990c(bezier.get(), &cubic), 0);
     status = 99;
@@ -264,8 +264,8 @@ TEST_F(FixedLengthEditing, ARoutingSegmentKeepsThePointsAtItsEnds) {
     ROUTE_set_segment_curve(segment, NULL_TAG);
     EXPECT_FALSE(ROUTE_is_segment(line));
     int status = 99;
-    const std::vector<tag_t> route = RouteTags(
-        BCURVE_create_fixed_length_from_crv(line, 1, SO_update_within_modeling, &status));
+    const std::vector<tag_t> route = RouteTags(BCURVE_create_fixed_length_from_crv(line, 1, SO_update_within_modeling,
+                                                                                   &status));
     ASSERT_EQ(route.size(), 2u);
     EXPECT_NE(route[0], start);
     EXPECT_NE(route[1], source);

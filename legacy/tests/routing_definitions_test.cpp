@@ -238,8 +238,7 @@ TEST_F(RoutingDefinitions, WrongRoutingClassesAreRefusedAndNothingIsMade) {
     int& id = Orvo::DIRR_from_port_align_parmsClassId;
     const int saved = id;
     id = 0;
-    const int code = testsupport::CodeOf(
-        [&] { DIRR_create_from_port_align(part, SO_update_within_modeling, port, false); });
+    const int code = testsupport::CodeOf([&] { DIRR_create_from_port_align(part, SO_update_within_modeling, port, false); });
     id = saved;
     EXPECT_NE(code, 0);
     EXPECT_EQ(OM_ask_object_count(), withPort);
@@ -291,8 +290,8 @@ TEST_F(RoutingDefinitions, RoutingObjectsRefuseDataThatIsNotFinite) {
     const tag_t mixed[2] = {inPart, elsewhere};
     const testsupport::RefusalCase segmentCases[] = {
         {"a curve of another part", [&] { ROUTE_set_segment_curve(segment, elsewhere); }, segmentState},
-        {"an end object of another part", [&] { ROUTE_set_segment_end_objects(segment, mixed, kinds, mixed); },
-         segmentState},
+        {"an end object of another part",
+         [&] { ROUTE_set_segment_end_objects(segment, mixed, kinds, mixed); }, segmentState},
     };
     testsupport::ExpectRefusedChangingNothing(segmentCases, PIPING_ERR_BAD_ROUTE_DATA);
     EXPECT_EQ(testsupport::CodeOf([&] { ROUTE_set_segment_curve(port, inPart); }), PIPING_ERR_NOT_ROUTE_OBJECT);
