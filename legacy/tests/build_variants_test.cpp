@@ -25,6 +25,7 @@
 #include "solidshape/constr_plane_geometry.h"
 #include "solidshape/constr_plane_methods.h"
 #include "scriptor/journal.h"
+#include "scriptor/property_mapper.h"
 #include "scriptor/types.h"
 
 namespace {
@@ -187,8 +188,9 @@ TEST(BuildVariants, EachBuildExportsItsOwnAutomationMethods) {
 
 // The types each build registers with the automation manager: the older build has
 // no "IBasePlane" (its datum planes do not add it, its "IPlane" is based on
-// "IQVObject"), its plane methods end with Fixed, and its replay tables hold its
-// own methods, the find-object methods with 8-bit identifiers.
+// "IQVObject"), its plane methods end with Fixed, its replay tables hold its own
+// methods, the find-object methods with 8-bit identifiers, and it has no property
+// owners.
 TEST(BuildVariants, EachBuildRegistersItsOwnAutomationTypes) {
     using namespace Orvo::SCRIPTOR;
     for (const char* file : {"DatumPlane", "IPlane", "PlaneTypes"}) FileInitializer::Initialize(file);
@@ -227,6 +229,12 @@ TEST(BuildVariants, EachBuildRegistersItsOwnAutomationTypes) {
         EXPECT_EQ(FindReplayCallback(d.className, CallKind::Method, d.name, d.signature) != nullptr,
                   kOlderBuild ? d.older : d.current)
             << d.className << " " << d.name;
+
+    // Properties by name: the current build's classes only (a class without an owner
+    // of its own has the host's).
+    const auto* hostOwner = PropertyMapper::GetPropertyOwner("NoSuchClass");
+    for (const char* name : {"Point", "Plane", "Scalar", "DatumPlane"})
+        EXPECT_EQ(PropertyMapper::GetPropertyOwner(name) != hostOwner, !kOlderBuild) << name;
 }
 
 }  // namespace
