@@ -126,8 +126,9 @@ int XJA_ARC_find_object(tag_t object, const TEXT_s* journalIdentifier, tag_t* ar
     }
 }
 
-#else
-// The older build's exports.
+#endif
+#ifdef FIGUR_OLDER_BUILD
+// The older build's own exports.
 int XJA_ARC_find_object(tag_t object, const char* journalIdentifier, tag_t* arc)
 {
     try {

@@ -633,7 +633,6 @@ int JA_CURVES_create_extracted_curve(tag_t object, tag_t curveToExtract, int typ
 
 extern "C" {
 
-#ifndef FIGUR_OLDER_BUILD
 int X0JA_CURVES_create_line(tag_t object, const Orvo::Math::Point3* startPoint, const Orvo::Math::Point3* endPoint, tag_t* line)
 {
     try {
@@ -656,6 +655,7 @@ int X1JA_CURVES_create_line(tag_t object, tag_t startPoint, tag_t endPoint, tag_
     }
 }
 
+#ifndef FIGUR_OLDER_BUILD
 int XJA_CURVES_create_infinite_line(tag_t object, const Orvo::Math::Point3* startPoint, const Orvo::Math::Point3* endPoint, tag_t* infiniteline)
 {
     try {
@@ -667,6 +667,8 @@ int XJA_CURVES_create_infinite_line(tag_t object, const Orvo::Math::Point3* star
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int XJA_CURVES_create_paired_infinite_line(tag_t object, tag_t line, tag_t* infiniteline)
 {
     try {
@@ -678,6 +680,8 @@ int XJA_CURVES_create_paired_infinite_line(tag_t object, tag_t line, tag_t* infi
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int X4JA_CURVES_create_arc(tag_t object, const Orvo::Math::Point3* startPoint, const Orvo::Math::Point3* pointOn, const Orvo::Math::Point3* endPoint, bool alternateSolution, bool* startAndEndGotFlipped, tag_t* arc)
 {
     try {
@@ -689,6 +693,8 @@ int X4JA_CURVES_create_arc(tag_t object, const Orvo::Math::Point3* startPoint, c
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int X5JA_CURVES_create_arc(tag_t object, const Orvo::Math::Point3* startPoint, const Orvo::Math::Point3* pointOn, const Orvo::Math::Point3* endPoint, bool alternateSolution, tag_t* arc)
 {
     try {
@@ -700,6 +706,8 @@ int X5JA_CURVES_create_arc(tag_t object, const Orvo::Math::Point3* startPoint, c
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int X6JA_CURVES_create_arc(tag_t object, const Orvo::Math::Point3* center, tag_t matrix, double radius, double startAngle, double endAngle, tag_t* arc)
 {
     try {
@@ -711,6 +719,8 @@ int X6JA_CURVES_create_arc(tag_t object, const Orvo::Math::Point3* center, tag_t
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int X7JA_CURVES_create_arc(tag_t object, const Orvo::Math::Point3* center, const Orvo::Math::Vector3* xDirection, const Orvo::Math::Vector3* yDirection, double radius, double startAngle, double endAngle, tag_t* arc)
 {
     try {
@@ -722,6 +732,8 @@ int X7JA_CURVES_create_arc(tag_t object, const Orvo::Math::Point3* center, const
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int X8JA_CURVES_create_ellipse(tag_t object, const Orvo::Math::Point3* center, double majorRadius, double minorRadius, double startAngle, double endAngle, double rotationAngle, tag_t matrix, tag_t* ellipse)
 {
     try {
@@ -733,6 +745,8 @@ int X8JA_CURVES_create_ellipse(tag_t object, const Orvo::Math::Point3* center, d
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int X9JA_CURVES_create_ellipse(tag_t object, const Orvo::Math::Point3* center, const Orvo::Math::Vector3* xDirection, const Orvo::Math::Vector3* yDirection, double majorRadius, double minorRadius, double startAngle, double endAngle, tag_t* ellipse)
 {
     try {
@@ -744,6 +758,8 @@ int X9JA_CURVES_create_ellipse(tag_t object, const Orvo::Math::Point3* center, c
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int X10JA_CURVES_create_parabola(tag_t object, const Orvo::Math::Point3* center, double focalLength, double minimumDY, double maximumDY, double rotationAngle, tag_t matrix, tag_t* parabola)
 {
     try {
@@ -755,6 +771,8 @@ int X10JA_CURVES_create_parabola(tag_t object, const Orvo::Math::Point3* center,
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int X11JA_CURVES_create_parabola(tag_t object, const Orvo::Math::Point3* center, const Orvo::Math::Vector3* xDirection, const Orvo::Math::Vector3* yDirection, double focalLength, double minimumDY, double maximumDY, tag_t* parabola)
 {
     try {
@@ -766,6 +784,8 @@ int X11JA_CURVES_create_parabola(tag_t object, const Orvo::Math::Point3* center,
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int X12JA_CURVES_create_hyperbola(tag_t object, const Orvo::Math::Point3* center, double semiTransverseLength, double semiConjugateLength, double minimumDY, double maximumDY, double rotationAngle, tag_t matrix, tag_t* hyperbola)
 {
     try {
@@ -777,6 +797,8 @@ int X12JA_CURVES_create_hyperbola(tag_t object, const Orvo::Math::Point3* center
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int X13JA_CURVES_create_hyperbola(tag_t object, const Orvo::Math::Point3* center, const Orvo::Math::Vector3* xDirection, const Orvo::Math::Vector3* yDirection, double semiTransverseLength, double semiConjugateLength, double minimumDY, double maximumDY, tag_t* hyperbola)
 {
     try {
@@ -788,6 +810,8 @@ int X13JA_CURVES_create_hyperbola(tag_t object, const Orvo::Math::Point3* center
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int XJA_CURVES_create_virtual_blend_curve(tag_t object, JA_SMART_OBJECT_update_option updateOption, tag_t blendface, double tolerance, tag_t* virtualblendcurve)
 {
     try {
@@ -799,6 +823,8 @@ int XJA_CURVES_create_virtual_blend_curve(tag_t object, JA_SMART_OBJECT_update_o
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int XJA_CURVES_create_virtual_centerline_curve(tag_t object, JA_SMART_OBJECT_update_option updateOption, tag_t blendface, double tolerance, tag_t* virtualcenterlinecurve)
 {
     try {
@@ -810,6 +836,8 @@ int XJA_CURVES_create_virtual_centerline_curve(tag_t object, JA_SMART_OBJECT_upd
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int X16JA_CURVES_create_smart_composite_curve(tag_t object, tag_t section, JA_SMART_OBJECT_update_option updateOption, double tolerance, tag_t* smartcompositecurve)
 {
     try {
@@ -821,6 +849,8 @@ int X16JA_CURVES_create_smart_composite_curve(tag_t object, tag_t section, JA_SM
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int X17JA_CURVES_create_smart_composite_curve(tag_t object, tag_t curve, JA_SMART_OBJECT_update_option updateOption, tag_t* smartcompositecurve)
 {
     try {
@@ -832,6 +862,8 @@ int X17JA_CURVES_create_smart_composite_curve(tag_t object, tag_t curve, JA_SMAR
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int XJA_CURVES_create_extracted_curve(tag_t object, tag_t curveToExtract, int type, int subtype, tag_t xform, double tolerance, JA_SMART_OBJECT_update_option updateOption, tag_t* extractedCurve)
 {
     try {
@@ -843,30 +875,9 @@ int XJA_CURVES_create_extracted_curve(tag_t object, tag_t curveToExtract, int ty
     }
 }
 
-#else
-// The older build's exports.
-int X0JA_CURVES_create_line(tag_t object, const Orvo::Math::Point3* startPoint, const Orvo::Math::Point3* endPoint, tag_t* line)
-{
-    try {
-        return JA_CURVES_create_line(object, startPoint, endPoint, line);
-    } catch (...) {
-        if (JA__accept_at_entry())
-            return JA_ENTRY_EXCEPTION;
-        throw;
-    }
-}
-
-int X1JA_CURVES_create_line(tag_t object, tag_t startPoint, tag_t endPoint, tag_t* line)
-{
-    try {
-        return JA_CURVES_create_line(object, startPoint, endPoint, line);
-    } catch (...) {
-        if (JA__accept_at_entry())
-            return JA_ENTRY_EXCEPTION;
-        throw;
-    }
-}
-
+#endif
+#ifdef FIGUR_OLDER_BUILD
+// The older build's own exports.
 int X2JA_CURVES_create_arc(tag_t object, const Orvo::Math::Point3* startPoint, const Orvo::Math::Point3* pointOn, const Orvo::Math::Point3* endPoint, bool alternateSolution, bool* startAndEndGotFlipped, tag_t* arc)
 {
     try {

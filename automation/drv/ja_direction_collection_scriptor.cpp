@@ -843,7 +843,6 @@ int JA_DIRECTION_COLLECTION_create_direction_face_at_point(tag_t object, tag_t f
 
 extern "C" {
 
-#ifndef FIGUR_OLDER_BUILD
 int X0JA_DIRECTION_COLLECTION_create_direction(tag_t object, const Orvo::Math::Point3* origin, const Orvo::Math::Vector3* vector, JA_SMART_OBJECT_update_option update, tag_t* direction)
 {
     try {
@@ -888,6 +887,7 @@ int X3JA_DIRECTION_COLLECTION_create_direction_datum_axis(tag_t object, tag_t da
     }
 }
 
+#ifndef FIGUR_OLDER_BUILD
 int X4JA_DIRECTION_COLLECTION_create_direction_two_routing_control_points(tag_t object, tag_t startPoint, tag_t endPoint, JA_SMART_OBJECT_update_option updateOption, tag_t* direction)
 {
     try {
@@ -899,6 +899,8 @@ int X4JA_DIRECTION_COLLECTION_create_direction_two_routing_control_points(tag_t 
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int X5JA_DIRECTION_COLLECTION_create_direction_two_points(tag_t object, tag_t startPoint, tag_t endPoint, JA_SMART_OBJECT_update_option updateOption, tag_t* direction)
 {
     try {
@@ -910,6 +912,8 @@ int X5JA_DIRECTION_COLLECTION_create_direction_two_points(tag_t object, tag_t st
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int X6JA_DIRECTION_COLLECTION_create_direction_face(tag_t object, tag_t face, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction)
 {
     try {
@@ -921,6 +925,8 @@ int X6JA_DIRECTION_COLLECTION_create_direction_face(tag_t object, tag_t face, in
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int X7JA_DIRECTION_COLLECTION_create_direction_base_plane(tag_t object, tag_t plane, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction)
 {
     try {
@@ -932,6 +938,8 @@ int X7JA_DIRECTION_COLLECTION_create_direction_base_plane(tag_t object, tag_t pl
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int X8JA_DIRECTION_COLLECTION_create_direction_sketch(tag_t object, tag_t plane, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction)
 {
     try {
@@ -943,6 +951,8 @@ int X8JA_DIRECTION_COLLECTION_create_direction_sketch(tag_t object, tag_t plane,
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int X9JA_DIRECTION_COLLECTION_create_direction_axis_of_conic(tag_t object, tag_t conic, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction)
 {
     try {
@@ -954,6 +964,8 @@ int X9JA_DIRECTION_COLLECTION_create_direction_axis_of_conic(tag_t object, tag_t
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int X10JA_DIRECTION_COLLECTION_create_direction_on_curve(tag_t object, tag_t icurve, tag_t t, JA_DIRECTION_on_curve_option option, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction)
 {
     try {
@@ -965,6 +977,8 @@ int X10JA_DIRECTION_COLLECTION_create_direction_on_curve(tag_t object, tag_t icu
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int X11JA_DIRECTION_COLLECTION_create_direction_on_curve_at_point(tag_t object, tag_t icurve, tag_t point, JA_DIRECTION_on_curve_option option, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction)
 {
     try {
@@ -976,6 +990,8 @@ int X11JA_DIRECTION_COLLECTION_create_direction_on_curve_at_point(tag_t object, 
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int XJA_DIRECTION_COLLECTION_create_direction_on_point_parent_curve(tag_t object, tag_t atpoint, tag_t curve, JA_DIRECTION_on_curve_option option, int sense, JA_SMART_OBJECT_update_option updateoption, tag_t* direction)
 {
     try {
@@ -987,6 +1003,8 @@ int XJA_DIRECTION_COLLECTION_create_direction_on_point_parent_curve(tag_t object
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int X13JA_DIRECTION_COLLECTION_create_direction(tag_t object, tag_t face, tag_t u, tag_t v, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction)
 {
     try {
@@ -998,6 +1016,8 @@ int X13JA_DIRECTION_COLLECTION_create_direction(tag_t object, tag_t face, tag_t 
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int X14JA_DIRECTION_COLLECTION_create_direction(tag_t object, tag_t face, tag_t u, tag_t v, bool absoluteUv, JA_DIRECTION_on_face_option option, tag_t sectionDirection, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction)
 {
     try {
@@ -1009,6 +1029,8 @@ int X14JA_DIRECTION_COLLECTION_create_direction(tag_t object, tag_t face, tag_t 
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int X15JA_DIRECTION_COLLECTION_create_direction(tag_t object, tag_t face, tag_t u, tag_t v, bool absoluteUv, tag_t sectionAngle, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction)
 {
     try {
@@ -1020,6 +1042,8 @@ int X15JA_DIRECTION_COLLECTION_create_direction(tag_t object, tag_t face, tag_t 
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int X16JA_DIRECTION_COLLECTION_create_direction(tag_t object, tag_t atpoint, tag_t face, JA_DIRECTION_on_face_option option, tag_t sectiondirection, int sense, JA_SMART_OBJECT_update_option updateoption, tag_t* direction)
 {
     try {
@@ -1031,6 +1055,8 @@ int X16JA_DIRECTION_COLLECTION_create_direction(tag_t object, tag_t atpoint, tag
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int X17JA_DIRECTION_COLLECTION_create_direction(tag_t object, tag_t directionExtract, tag_t xform, JA_SMART_OBJECT_update_option updateOption, tag_t* direction)
 {
     try {
@@ -1042,6 +1068,8 @@ int X17JA_DIRECTION_COLLECTION_create_direction(tag_t object, tag_t directionExt
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int X18JA_DIRECTION_COLLECTION_create_direction(tag_t object, tag_t point, const Orvo::Math::Vector3* vector, tag_t* direction)
 {
     try {
@@ -1053,6 +1081,8 @@ int X18JA_DIRECTION_COLLECTION_create_direction(tag_t object, tag_t point, const
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int X19JA_DIRECTION_COLLECTION_create_direction_normal_to_surface(tag_t object, tag_t geomObj, tag_t point, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction)
 {
     try {
@@ -1064,6 +1094,8 @@ int X19JA_DIRECTION_COLLECTION_create_direction_normal_to_surface(tag_t object, 
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int X20JA_DIRECTION_COLLECTION_create_direction_reverse(tag_t object, tag_t direction, JA_SMART_OBJECT_update_option updateOption, tag_t* reverseDirection)
 {
     try {
@@ -1075,6 +1107,8 @@ int X20JA_DIRECTION_COLLECTION_create_direction_reverse(tag_t object, tag_t dire
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int X21JA_DIRECTION_COLLECTION_create_direction_from_port_align(tag_t object, tag_t port, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* reverseDirection)
 {
     try {
@@ -1086,6 +1120,8 @@ int X21JA_DIRECTION_COLLECTION_create_direction_from_port_align(tag_t object, ta
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int X22JA_DIRECTION_COLLECTION_create_direction_two_directions(tag_t object, tag_t direction1, tag_t direction2, JA_SMART_OBJECT_update_option updateOption, tag_t* direction)
 {
     try {
@@ -1097,6 +1133,8 @@ int X22JA_DIRECTION_COLLECTION_create_direction_two_directions(tag_t object, tag
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int X23JA_DIRECTION_COLLECTION_create_direction_exp_vector(tag_t object, tag_t point, tag_t exp, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction)
 {
     try {
@@ -1108,6 +1146,8 @@ int X23JA_DIRECTION_COLLECTION_create_direction_exp_vector(tag_t object, tag_t p
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int X24JA_DIRECTION_COLLECTION_create_direction_face_at_point(tag_t object, tag_t face, tag_t point, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction)
 {
     try {
@@ -1119,52 +1159,9 @@ int X24JA_DIRECTION_COLLECTION_create_direction_face_at_point(tag_t object, tag_
     }
 }
 
-#else
-// The older build's exports.
-int X0JA_DIRECTION_COLLECTION_create_direction(tag_t object, const Orvo::Math::Point3* origin, const Orvo::Math::Vector3* vector, JA_SMART_OBJECT_update_option update, tag_t* direction)
-{
-    try {
-        return JA_DIRECTION_COLLECTION_create_direction(object, origin, vector, update, direction);
-    } catch (...) {
-        if (JA__accept_at_entry())
-            return JA_ENTRY_EXCEPTION;
-        throw;
-    }
-}
-
-int X1JA_DIRECTION_COLLECTION_create_direction_line(tag_t object, tag_t line, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction)
-{
-    try {
-        return JA_DIRECTION_COLLECTION_create_direction_line(object, line, sense, updateOption, direction);
-    } catch (...) {
-        if (JA__accept_at_entry())
-            return JA_ENTRY_EXCEPTION;
-        throw;
-    }
-}
-
-int X2JA_DIRECTION_COLLECTION_create_direction_edge(tag_t object, tag_t edge, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction)
-{
-    try {
-        return JA_DIRECTION_COLLECTION_create_direction_edge(object, edge, sense, updateOption, direction);
-    } catch (...) {
-        if (JA__accept_at_entry())
-            return JA_ENTRY_EXCEPTION;
-        throw;
-    }
-}
-
-int X3JA_DIRECTION_COLLECTION_create_direction_datum_axis(tag_t object, tag_t datumAxis, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction)
-{
-    try {
-        return JA_DIRECTION_COLLECTION_create_direction_datum_axis(object, datumAxis, sense, updateOption, direction);
-    } catch (...) {
-        if (JA__accept_at_entry())
-            return JA_ENTRY_EXCEPTION;
-        throw;
-    }
-}
-
+#endif
+#ifdef FIGUR_OLDER_BUILD
+// The older build's own exports.
 int X4JA_DIRECTION_COLLECTION_create_direction_two_points(tag_t object, tag_t startPoint, tag_t endPoint, JA_SMART_OBJECT_update_option updateOption, tag_t* direction)
 {
     try {

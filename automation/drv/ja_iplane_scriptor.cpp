@@ -752,7 +752,6 @@ int JA_PLANE_reset_expression_value(tag_t object)
 
 extern "C" {
 
-#ifndef FIGUR_OLDER_BUILD
 int XJA_PLANE_set_method(tag_t object, JA_PLANE_method_type type)
 {
     try {
@@ -819,6 +818,7 @@ int XJA_PLANE_set_normal(tag_t object, const Orvo::Math::Vector3* normal)
     }
 }
 
+#ifndef FIGUR_OLDER_BUILD
 int XJA_PLANE_get_matrix(tag_t object, MTX3_s* matrix)
 {
     try {
@@ -830,6 +830,8 @@ int XJA_PLANE_get_matrix(tag_t object, MTX3_s* matrix)
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int XJA_PLANE_set_matrix(tag_t object, const MTX3_s* matrix)
 {
     try {
@@ -841,6 +843,7 @@ int XJA_PLANE_set_matrix(tag_t object, const MTX3_s* matrix)
     }
 }
 
+#endif
 int XJA_PLANE_set_expression(tag_t object, const char* valueExpression)
 {
     try {
@@ -995,6 +998,7 @@ int XJA_PLANE_get_reverse_section(tag_t object, bool* reverseSection)
     }
 }
 
+#ifndef FIGUR_OLDER_BUILD
 int XJA_PLANE_set_frenet_subtype(tag_t object, JA_PLANE_frenet_subtype subtype)
 {
     try {
@@ -1006,6 +1010,8 @@ int XJA_PLANE_set_frenet_subtype(tag_t object, JA_PLANE_frenet_subtype subtype)
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int XJA_PLANE_get_frenet_subtype(tag_t object, JA_PLANE_frenet_subtype* subtype)
 {
     try {
@@ -1017,6 +1023,7 @@ int XJA_PLANE_get_frenet_subtype(tag_t object, JA_PLANE_frenet_subtype* subtype)
     }
 }
 
+#endif
 int XJA_PLANE_set_reverse_side(tag_t object, bool reverseSide)
 {
     try {
@@ -1039,6 +1046,7 @@ int XJA_PLANE_get_reverse_side(tag_t object, bool* reverseSide)
     }
 }
 
+#ifndef FIGUR_OLDER_BUILD
 int XJA_PLANE_set_update_option(tag_t object, JA_SMART_OBJECT_update_option update)
 {
     try {
@@ -1050,6 +1058,8 @@ int XJA_PLANE_set_update_option(tag_t object, JA_SMART_OBJECT_update_option upda
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int XJA_PLANE_set_offset_expression(tag_t object, const char* valueExpression)
 {
     try {
@@ -1061,6 +1071,8 @@ int XJA_PLANE_set_offset_expression(tag_t object, const char* valueExpression)
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int XJA_PLANE_get_offset_expression(tag_t object, tag_t* valueExpression)
 {
     try {
@@ -1072,6 +1084,8 @@ int XJA_PLANE_get_offset_expression(tag_t object, tag_t* valueExpression)
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int XJA_PLANE_set_offset_flip(tag_t object, bool flip)
 {
     try {
@@ -1083,6 +1097,8 @@ int XJA_PLANE_set_offset_flip(tag_t object, bool flip)
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int XJA_PLANE_get_offset_flip(tag_t object, bool* flip)
 {
     try {
@@ -1094,6 +1110,8 @@ int XJA_PLANE_get_offset_flip(tag_t object, bool* flip)
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int XJA_PLANE_remove_offset_data(tag_t object)
 {
     try {
@@ -1105,6 +1123,8 @@ int XJA_PLANE_remove_offset_data(tag_t object)
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int XJA_PLANE_replace_expression(tag_t object, tag_t exptag)
 {
     try {
@@ -1116,6 +1136,8 @@ int XJA_PLANE_replace_expression(tag_t object, tag_t exptag)
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int XJA_PLANE_reset_expression_value(tag_t object)
 {
     try {
@@ -1127,252 +1149,7 @@ int XJA_PLANE_reset_expression_value(tag_t object)
     }
 }
 
-#else
-// The older build's exports.
-int XJA_PLANE_set_method(tag_t object, JA_PLANE_method_type type)
-{
-    try {
-        return JA_PLANE_set_method(object, type);
-    } catch (...) {
-        if (JA__accept_at_entry())
-            return JA_ENTRY_EXCEPTION;
-        throw;
-    }
-}
-
-int XJA_PLANE_get_method(tag_t object, JA_PLANE_method_type* type)
-{
-    try {
-        return JA_PLANE_get_method(object, type);
-    } catch (...) {
-        if (JA__accept_at_entry())
-            return JA_ENTRY_EXCEPTION;
-        throw;
-    }
-}
-
-int XJA_PLANE_get_origin(tag_t object, Orvo::Math::Point3* origin)
-{
-    try {
-        return JA_PLANE_get_origin(object, origin);
-    } catch (...) {
-        if (JA__accept_at_entry())
-            return JA_ENTRY_EXCEPTION;
-        throw;
-    }
-}
-
-int XJA_PLANE_set_origin(tag_t object, const Orvo::Math::Point3* origin)
-{
-    try {
-        return JA_PLANE_set_origin(object, origin);
-    } catch (...) {
-        if (JA__accept_at_entry())
-            return JA_ENTRY_EXCEPTION;
-        throw;
-    }
-}
-
-int XJA_PLANE_get_normal(tag_t object, Orvo::Math::Vector3* normal)
-{
-    try {
-        return JA_PLANE_get_normal(object, normal);
-    } catch (...) {
-        if (JA__accept_at_entry())
-            return JA_ENTRY_EXCEPTION;
-        throw;
-    }
-}
-
-int XJA_PLANE_set_normal(tag_t object, const Orvo::Math::Vector3* normal)
-{
-    try {
-        return JA_PLANE_set_normal(object, normal);
-    } catch (...) {
-        if (JA__accept_at_entry())
-            return JA_ENTRY_EXCEPTION;
-        throw;
-    }
-}
-
-int XJA_PLANE_set_expression(tag_t object, const char* valueExpression)
-{
-    try {
-        return JA_PLANE_set_expression(object, valueExpression);
-    } catch (...) {
-        if (JA__accept_at_entry())
-            return JA_ENTRY_EXCEPTION;
-        throw;
-    }
-}
-
-int XJA_PLANE_get_expression(tag_t object, tag_t* valueExpression)
-{
-    try {
-        return JA_PLANE_get_expression(object, valueExpression);
-    } catch (...) {
-        if (JA__accept_at_entry())
-            return JA_ENTRY_EXCEPTION;
-        throw;
-    }
-}
-
-int XJA_PLANE_set_flip(tag_t object, bool flip)
-{
-    try {
-        return JA_PLANE_set_flip(object, flip);
-    } catch (...) {
-        if (JA__accept_at_entry())
-            return JA_ENTRY_EXCEPTION;
-        throw;
-    }
-}
-
-int XJA_PLANE_get_flip(tag_t object, bool* flip)
-{
-    try {
-        return JA_PLANE_get_flip(object, flip);
-    } catch (...) {
-        if (JA__accept_at_entry())
-            return JA_ENTRY_EXCEPTION;
-        throw;
-    }
-}
-
-int XJA_PLANE_set_percent(tag_t object, bool percent)
-{
-    try {
-        return JA_PLANE_set_percent(object, percent);
-    } catch (...) {
-        if (JA__accept_at_entry())
-            return JA_ENTRY_EXCEPTION;
-        throw;
-    }
-}
-
-int XJA_PLANE_get_percent(tag_t object, bool* percent)
-{
-    try {
-        return JA_PLANE_get_percent(object, percent);
-    } catch (...) {
-        if (JA__accept_at_entry())
-            return JA_ENTRY_EXCEPTION;
-        throw;
-    }
-}
-
-int XJA_PLANE_set_geometry(tag_t object, int geomCount, const tag_t* geom)
-{
-    try {
-        return JA_PLANE_set_geometry(object, geomCount, geom);
-    } catch (...) {
-        if (JA__accept_at_entry())
-            return JA_ENTRY_EXCEPTION;
-        throw;
-    }
-}
-
-int XJA_PLANE_get_geometry(tag_t object, int* geomCount, tag_t** geom)
-{
-    try {
-        return JA_PLANE_get_geometry(object, geomCount, geom);
-    } catch (...) {
-        if (JA__accept_at_entry())
-            return JA_ENTRY_EXCEPTION;
-        throw;
-    }
-}
-
-int XJA_PLANE_evaluate(tag_t object)
-{
-    try {
-        return JA_PLANE_evaluate(object);
-    } catch (...) {
-        if (JA__accept_at_entry())
-            return JA_ENTRY_EXCEPTION;
-        throw;
-    }
-}
-
-int XJA_PLANE_set_alternate(tag_t object, JA_PLANE_alternate_type type)
-{
-    try {
-        return JA_PLANE_set_alternate(object, type);
-    } catch (...) {
-        if (JA__accept_at_entry())
-            return JA_ENTRY_EXCEPTION;
-        throw;
-    }
-}
-
-int XJA_PLANE_get_alternate(tag_t object, JA_PLANE_alternate_type* type)
-{
-    try {
-        return JA_PLANE_get_alternate(object, type);
-    } catch (...) {
-        if (JA__accept_at_entry())
-            return JA_ENTRY_EXCEPTION;
-        throw;
-    }
-}
-
-int XJA_PLANE_get_number_of_alternate(tag_t object, int* numSolutions)
-{
-    try {
-        return JA_PLANE_get_number_of_alternate(object, numSolutions);
-    } catch (...) {
-        if (JA__accept_at_entry())
-            return JA_ENTRY_EXCEPTION;
-        throw;
-    }
-}
-
-int XJA_PLANE_set_reverse_section(tag_t object, bool reverseSection)
-{
-    try {
-        return JA_PLANE_set_reverse_section(object, reverseSection);
-    } catch (...) {
-        if (JA__accept_at_entry())
-            return JA_ENTRY_EXCEPTION;
-        throw;
-    }
-}
-
-int XJA_PLANE_get_reverse_section(tag_t object, bool* reverseSection)
-{
-    try {
-        return JA_PLANE_get_reverse_section(object, reverseSection);
-    } catch (...) {
-        if (JA__accept_at_entry())
-            return JA_ENTRY_EXCEPTION;
-        throw;
-    }
-}
-
-int XJA_PLANE_set_reverse_side(tag_t object, bool reverseSide)
-{
-    try {
-        return JA_PLANE_set_reverse_side(object, reverseSide);
-    } catch (...) {
-        if (JA__accept_at_entry())
-            return JA_ENTRY_EXCEPTION;
-        throw;
-    }
-}
-
-int XJA_PLANE_get_reverse_side(tag_t object, bool* reverseSide)
-{
-    try {
-        return JA_PLANE_get_reverse_side(object, reverseSide);
-    } catch (...) {
-        if (JA__accept_at_entry())
-            return JA_ENTRY_EXCEPTION;
-        throw;
-    }
-}
-
 #endif
-
 void XJA_IPlane_force_load() {}
 
 }  // extern "C"

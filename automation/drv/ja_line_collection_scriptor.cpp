@@ -206,6 +206,7 @@ int XJA_LINE_find_object(tag_t object, const TEXT_s* journalIdentifier, tag_t* l
     }
 }
 
+#endif
 int XJA_LINE_create_face_axis(tag_t object, tag_t face, JA_SMART_OBJECT_update_option updateOption, tag_t* line)
 {
     try {
@@ -217,6 +218,7 @@ int XJA_LINE_create_face_axis(tag_t object, tag_t face, JA_SMART_OBJECT_update_o
     }
 }
 
+#ifndef FIGUR_OLDER_BUILD
 int XJA_LINE_create_face_axis_no_parent_load_required(tag_t object, tag_t face, JA_SMART_OBJECT_update_option updateOption, tag_t* line)
 {
     try {
@@ -228,6 +230,8 @@ int XJA_LINE_create_face_axis_no_parent_load_required(tag_t object, tag_t face, 
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int XJA_LINE_create_face_axis_no_extension(tag_t object, tag_t face, JA_SMART_OBJECT_update_option updateOption, tag_t* line)
 {
     try {
@@ -239,23 +243,13 @@ int XJA_LINE_create_face_axis_no_extension(tag_t object, tag_t face, JA_SMART_OB
     }
 }
 
-#else
-// The older build's exports.
+#endif
+#ifdef FIGUR_OLDER_BUILD
+// The older build's own exports.
 int XJA_LINE_find_object(tag_t object, const char* journalIdentifier, tag_t* line)
 {
     try {
         return JA_LINE_find_object(object, journalIdentifier, line);
-    } catch (...) {
-        if (JA__accept_at_entry())
-            return JA_ENTRY_EXCEPTION;
-        throw;
-    }
-}
-
-int XJA_LINE_create_face_axis(tag_t object, tag_t face, JA_SMART_OBJECT_update_option updateOption, tag_t* line)
-{
-    try {
-        return JA_LINE_create_face_axis(object, face, updateOption, line);
     } catch (...) {
         if (JA__accept_at_entry())
             return JA_ENTRY_EXCEPTION;

@@ -131,7 +131,6 @@ int JA_MATH_UTILS_multiply_matrix_and_point(const MTX3_s* matrix, const Orvo::Ma
 
 extern "C" {
 
-#ifndef FIGUR_OLDER_BUILD
 int XJA_MATH_UTILS_orthonormalize(const MTX3_s* original, MTX3_s* orthoMatrix)
 {
     try {
@@ -143,6 +142,7 @@ int XJA_MATH_UTILS_orthonormalize(const MTX3_s* original, MTX3_s* orthoMatrix)
     }
 }
 
+#ifndef FIGUR_OLDER_BUILD
 int X1JA_MATH_UTILS_multiply_matrix_and_vector(const MTX3_s* matrix, const Orvo::Math::Vector3* originalVector, Orvo::Math::Vector3* transformedVector)
 {
     try {
@@ -154,6 +154,8 @@ int X1JA_MATH_UTILS_multiply_matrix_and_vector(const MTX3_s* matrix, const Orvo:
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int X2JA_MATH_UTILS_multiply_matrix_and_point(const MTX3_s* matrix, const Orvo::Math::Point3* originalPoint, Orvo::Math::Point3* transformedPoint)
 {
     try {
@@ -165,21 +167,7 @@ int X2JA_MATH_UTILS_multiply_matrix_and_point(const MTX3_s* matrix, const Orvo::
     }
 }
 
-#else
-// The older build's exports.
-int XJA_MATH_UTILS_orthonormalize(const MTX3_s* original, MTX3_s* orthoMatrix)
-{
-    try {
-        return JA_MATH_UTILS_orthonormalize(original, orthoMatrix);
-    } catch (...) {
-        if (JA__accept_at_entry())
-            return JA_ENTRY_EXCEPTION;
-        throw;
-    }
-}
-
 #endif
-
 void XJA_MathUtils_force_load() {}
 
 }  // extern "C"

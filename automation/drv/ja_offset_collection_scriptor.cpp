@@ -617,7 +617,6 @@ int JA_OFFSET_COLLECTION_create_offset_extract(tag_t object, tag_t offsetIn, tag
 
 extern "C" {
 
-#ifndef FIGUR_OLDER_BUILD
 int X0JA_OFFSET_COLLECTION_create_offset(tag_t object, const Orvo::Math::Point3* origin, const Orvo::Math::Vector3* vector, JA_SMART_OBJECT_update_option updateOption, tag_t* offset)
 {
     try {
@@ -695,6 +694,7 @@ int X6JA_OFFSET_COLLECTION_create_curvature(tag_t object, tag_t icurve, tag_t t,
     }
 }
 
+#ifndef FIGUR_OLDER_BUILD
 int X7JA_OFFSET_COLLECTION_create_curvature_at_point(tag_t object, tag_t atpoint, tag_t icurve, JA_SMART_OBJECT_update_option updateOption, tag_t* curvature)
 {
     try {
@@ -706,6 +706,8 @@ int X7JA_OFFSET_COLLECTION_create_curvature_at_point(tag_t object, tag_t atpoint
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int X8JA_OFFSET_COLLECTION_create_curvature_derivative(tag_t object, tag_t icurve, tag_t t, JA_SMART_OBJECT_update_option updateOption, tag_t* curvatureDerivative)
 {
     try {
@@ -717,6 +719,8 @@ int X8JA_OFFSET_COLLECTION_create_curvature_derivative(tag_t object, tag_t icurv
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int X9JA_OFFSET_COLLECTION_create_curvature_derivative_at_point(tag_t object, tag_t atpoint, tag_t icurve, JA_SMART_OBJECT_update_option updateOption, tag_t* curvatureDerivative)
 {
     try {
@@ -728,6 +732,8 @@ int X9JA_OFFSET_COLLECTION_create_curvature_derivative_at_point(tag_t object, ta
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int X10JA_OFFSET_COLLECTION_create_curvature(tag_t object, tag_t face, tag_t u, tag_t v, bool absoluteUv, JA_OFFSET_on_face_option option, tag_t sectionDirection, JA_SMART_OBJECT_update_option updateOption, tag_t* curvature)
 {
     try {
@@ -739,6 +745,8 @@ int X10JA_OFFSET_COLLECTION_create_curvature(tag_t object, tag_t face, tag_t u, 
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int X11JA_OFFSET_COLLECTION_create_curvature_derivative(tag_t object, tag_t face, tag_t u, tag_t v, bool absoluteUv, JA_OFFSET_on_face_option option, tag_t sectionDirection, JA_SMART_OBJECT_update_option updateOption, tag_t* curvatureDerivative)
 {
     try {
@@ -750,6 +758,8 @@ int X11JA_OFFSET_COLLECTION_create_curvature_derivative(tag_t object, tag_t face
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int X12JA_OFFSET_COLLECTION_create_curvature_at_point(tag_t object, tag_t atpoint, tag_t face, JA_OFFSET_on_face_option option, tag_t sectionDirection, JA_SMART_OBJECT_update_option updateOption, tag_t* curvature)
 {
     try {
@@ -761,6 +771,8 @@ int X12JA_OFFSET_COLLECTION_create_curvature_at_point(tag_t object, tag_t atpoin
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int X13JA_OFFSET_COLLECTION_create_curvature_derivative_at_point(tag_t object, tag_t atpoint, tag_t face, JA_OFFSET_on_face_option option, tag_t sectionDirection, JA_SMART_OBJECT_update_option updateOption, tag_t* curvatureDerivative)
 {
     try {
@@ -772,6 +784,8 @@ int X13JA_OFFSET_COLLECTION_create_curvature_derivative_at_point(tag_t object, t
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int X14JA_OFFSET_COLLECTION_create_curvature(tag_t object, tag_t face, tag_t u, tag_t v, bool absoluteUv, tag_t sectionAngle, JA_SMART_OBJECT_update_option updateOption, tag_t* curvature)
 {
     try {
@@ -783,6 +797,8 @@ int X14JA_OFFSET_COLLECTION_create_curvature(tag_t object, tag_t face, tag_t u, 
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int X15JA_OFFSET_COLLECTION_create_curvature_derivative(tag_t object, tag_t face, tag_t u, tag_t v, bool absoluteUv, tag_t sectionAngle, JA_SMART_OBJECT_update_option updateOption, tag_t* curvatureDerivative)
 {
     try {
@@ -794,6 +810,8 @@ int X15JA_OFFSET_COLLECTION_create_curvature_derivative(tag_t object, tag_t face
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int X16JA_OFFSET_COLLECTION_create_offset_extract(tag_t object, tag_t offsetIn, tag_t xform, JA_SMART_OBJECT_update_option updateOption, tag_t* offset)
 {
     try {
@@ -805,85 +823,9 @@ int X16JA_OFFSET_COLLECTION_create_offset_extract(tag_t object, tag_t offsetIn, 
     }
 }
 
-#else
-// The older build's exports.
-int X0JA_OFFSET_COLLECTION_create_offset(tag_t object, const Orvo::Math::Point3* origin, const Orvo::Math::Vector3* vector, JA_SMART_OBJECT_update_option updateOption, tag_t* offset)
-{
-    try {
-        return JA_OFFSET_COLLECTION_create_offset(object, origin, vector, updateOption, offset);
-    } catch (...) {
-        if (JA__accept_at_entry())
-            return JA_ENTRY_EXCEPTION;
-        throw;
-    }
-}
-
-int XJA_OFFSET_COLLECTION_create_offset_rectangular(tag_t object, tag_t deltaX, tag_t deltaY, tag_t deltaZ, JA_SMART_OBJECT_update_option updateOption, tag_t* offset)
-{
-    try {
-        return JA_OFFSET_COLLECTION_create_offset_rectangular(object, deltaX, deltaY, deltaZ, updateOption, offset);
-    } catch (...) {
-        if (JA__accept_at_entry())
-            return JA_ENTRY_EXCEPTION;
-        throw;
-    }
-}
-
-int XJA_OFFSET_COLLECTION_create_offset_cylindrical(tag_t object, tag_t radius, tag_t angle, tag_t deltaZ, JA_SMART_OBJECT_update_option updateOption, tag_t* offset)
-{
-    try {
-        return JA_OFFSET_COLLECTION_create_offset_cylindrical(object, radius, angle, deltaZ, updateOption, offset);
-    } catch (...) {
-        if (JA__accept_at_entry())
-            return JA_ENTRY_EXCEPTION;
-        throw;
-    }
-}
-
-int XJA_OFFSET_COLLECTION_create_offset_spherical(tag_t object, tag_t radius, tag_t angle1, tag_t angle2, JA_SMART_OBJECT_update_option updateOption, tag_t* offset)
-{
-    try {
-        return JA_OFFSET_COLLECTION_create_offset_spherical(object, radius, angle1, angle2, updateOption, offset);
-    } catch (...) {
-        if (JA__accept_at_entry())
-            return JA_ENTRY_EXCEPTION;
-        throw;
-    }
-}
-
-int XJA_OFFSET_COLLECTION_create_offset_vector(tag_t object, tag_t direction, tag_t distance, JA_SMART_OBJECT_update_option updateOption, tag_t* offset)
-{
-    try {
-        return JA_OFFSET_COLLECTION_create_offset_vector(object, direction, distance, updateOption, offset);
-    } catch (...) {
-        if (JA__accept_at_entry())
-            return JA_ENTRY_EXCEPTION;
-        throw;
-    }
-}
-
-int X5JA_OFFSET_COLLECTION_create_offset(tag_t object, tag_t direction, tag_t distance, JA_SMART_OBJECT_update_option updateOption, tag_t* offset)
-{
-    try {
-        return JA_OFFSET_COLLECTION_create_offset(object, direction, distance, updateOption, offset);
-    } catch (...) {
-        if (JA__accept_at_entry())
-            return JA_ENTRY_EXCEPTION;
-        throw;
-    }
-}
-
-int X6JA_OFFSET_COLLECTION_create_curvature(tag_t object, tag_t icurve, tag_t t, JA_SMART_OBJECT_update_option updateOption, tag_t* curvature)
-{
-    try {
-        return JA_OFFSET_COLLECTION_create_curvature(object, icurve, t, updateOption, curvature);
-    } catch (...) {
-        if (JA__accept_at_entry())
-            return JA_ENTRY_EXCEPTION;
-        throw;
-    }
-}
-
+#endif
+#ifdef FIGUR_OLDER_BUILD
+// The older build's own exports.
 int X7JA_OFFSET_COLLECTION_create_curvature_derivative(tag_t object, tag_t icurve, tag_t t, JA_SMART_OBJECT_update_option updateOption, tag_t* curvatureDerivative)
 {
     try {

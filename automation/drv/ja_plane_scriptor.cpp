@@ -146,7 +146,6 @@ int JA_PLANE_convert_to_smart_plane(tag_t object)
 
 extern "C" {
 
-#ifndef FIGUR_OLDER_BUILD
 int XJA_PLANE_copy_so_plane(tag_t object, tag_t* plane)
 {
     try {
@@ -158,6 +157,7 @@ int XJA_PLANE_copy_so_plane(tag_t object, tag_t* plane)
     }
 }
 
+#ifndef FIGUR_OLDER_BUILD
 int XJA_PLANE_destroy_plane(tag_t object)
 {
     try {
@@ -169,6 +169,8 @@ int XJA_PLANE_destroy_plane(tag_t object)
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int XJA_PLANE_convert_to_smart_plane(tag_t object)
 {
     try {
@@ -180,21 +182,7 @@ int XJA_PLANE_convert_to_smart_plane(tag_t object)
     }
 }
 
-#else
-// The older build's exports.
-int XJA_PLANE_copy_so_plane(tag_t object, tag_t* plane)
-{
-    try {
-        return JA_PLANE_copy_so_plane(object, plane);
-    } catch (...) {
-        if (JA__accept_at_entry())
-            return JA_ENTRY_EXCEPTION;
-        throw;
-    }
-}
-
 #endif
-
 void XJA_Plane_force_load() {}
 
 }  // extern "C"

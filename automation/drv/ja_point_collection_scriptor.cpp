@@ -1103,7 +1103,6 @@ int JA_POINT_COLLECTION_find_object(tag_t object, const char* journalIdentifier,
 
 extern "C" {
 
-#ifndef FIGUR_OLDER_BUILD
 int X0JA_POINT_COLLECTION_create_point(tag_t object, const Orvo::Math::Point3* coordinates, tag_t* point)
 {
     try {
@@ -1137,6 +1136,7 @@ int X2JA_POINT_COLLECTION_create_point_on_surface(tag_t object, tag_t face, tag_
     }
 }
 
+#ifndef FIGUR_OLDER_BUILD
 int X3JA_POINT_COLLECTION_create_point_view_two_curves(tag_t object, tag_t view, tag_t edgeCurve1, tag_t edgeCurve2, const Orvo::Math::Point3* helpPt, JA_SMART_OBJECT_update_option updateOption, tag_t* point)
 {
     try {
@@ -1148,6 +1148,8 @@ int X3JA_POINT_COLLECTION_create_point_view_two_curves(tag_t object, tag_t view,
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int X4JA_POINT_COLLECTION_create_point_on_curve(tag_t object, tag_t edgeCurve, tag_t scalarT, JA_SMART_OBJECT_update_option updateOption, tag_t* point)
 {
     try {
@@ -1159,6 +1161,8 @@ int X4JA_POINT_COLLECTION_create_point_on_curve(tag_t object, tag_t edgeCurve, t
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int X5JA_POINT_COLLECTION_create_point_on_curve(tag_t object, tag_t edgeCurve, tag_t scalarT, JA_POINT_COLLECTION_on_curve_location_option locationOption, JA_SMART_OBJECT_update_option updateOption, tag_t* point)
 {
     try {
@@ -1170,6 +1174,8 @@ int X5JA_POINT_COLLECTION_create_point_on_curve(tag_t object, tag_t edgeCurve, t
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int X6JA_POINT_COLLECTION_create_point_on_curve_1(tag_t object, tag_t edgeCurve, tag_t scalarT, JA_SMART_OBJECT_update_option updateOption, bool usereverseparameter, tag_t* point)
 {
     try {
@@ -1181,6 +1187,8 @@ int X6JA_POINT_COLLECTION_create_point_on_curve_1(tag_t object, tag_t edgeCurve,
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int X7JA_POINT_COLLECTION_create_point_offset_along_curve(tag_t object, tag_t edgeCurve, tag_t pointOffset, tag_t distancePercent, JA_POINT_COLLECTION_along_curve_option option, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* point)
 {
     try {
@@ -1192,6 +1200,8 @@ int X7JA_POINT_COLLECTION_create_point_offset_along_curve(tag_t object, tag_t ed
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int X8JA_POINT_COLLECTION_create_point_three_scalars(tag_t object, tag_t scalarX, tag_t scalarY, tag_t scalarZ, JA_SMART_OBJECT_update_option updateOption, tag_t* point)
 {
     try {
@@ -1203,6 +1213,8 @@ int X8JA_POINT_COLLECTION_create_point_three_scalars(tag_t object, tag_t scalarX
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int X9JA_POINT_COLLECTION_create_point_extract(tag_t object, tag_t pointExtract, tag_t xform, JA_SMART_OBJECT_update_option updateOption, tag_t* point)
 {
     try {
@@ -1214,6 +1226,8 @@ int X9JA_POINT_COLLECTION_create_point_extract(tag_t object, tag_t pointExtract,
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int X10JA_POINT_COLLECTION_create_point_on_arc_at_angle(tag_t object, tag_t edgeCurve, tag_t angle, tag_t xform, JA_SMART_OBJECT_update_option updateOption, tag_t* point)
 {
     try {
@@ -1225,6 +1239,8 @@ int X10JA_POINT_COLLECTION_create_point_on_arc_at_angle(tag_t object, tag_t edge
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int X11JA_POINT_COLLECTION_create_point_edge_center(tag_t object, tag_t edgeCurve, JA_SMART_OBJECT_update_option updateOption, tag_t* point)
 {
     try {
@@ -1236,6 +1252,8 @@ int X11JA_POINT_COLLECTION_create_point_edge_center(tag_t object, tag_t edgeCurv
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int X12JA_POINT_COLLECTION_create_point_intersect_curve_curve(tag_t object, tag_t curve1, tag_t curve2, tag_t helpPt1, tag_t helpPt2, JA_SMART_OBJECT_update_option updateOption, tag_t* point)
 {
     try {
@@ -1247,6 +1265,8 @@ int X12JA_POINT_COLLECTION_create_point_intersect_curve_curve(tag_t object, tag_
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int X13JA_POINT_COLLECTION_create_point_intersect_curve_curve(tag_t object, tag_t curve1, tag_t curve2, const Orvo::Math::Point3* startPoint, tag_t view, JA_SMART_OBJECT_update_option updateOption, tag_t* point)
 {
     try {
@@ -1258,6 +1278,8 @@ int X13JA_POINT_COLLECTION_create_point_intersect_curve_curve(tag_t object, tag_
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int X14JA_POINT_COLLECTION_create_point_intersect_surface_curve(tag_t object, tag_t face, tag_t curve, tag_t helpPt1, tag_t helpPt2, JA_SMART_OBJECT_update_option updateOption, tag_t* point)
 {
     try {
@@ -1269,6 +1291,8 @@ int X14JA_POINT_COLLECTION_create_point_intersect_surface_curve(tag_t object, ta
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int X15JA_POINT_COLLECTION_create_point_intersect_plane_curve(tag_t object, tag_t plane, tag_t curve, tag_t helpPt1, tag_t helpPt2, JA_SMART_OBJECT_update_option updateOption, tag_t* point)
 {
     try {
@@ -1280,6 +1304,8 @@ int X15JA_POINT_COLLECTION_create_point_intersect_plane_curve(tag_t object, tag_
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int X16JA_POINT_COLLECTION_create_point_sphere_center(tag_t object, tag_t sphericalFace, JA_SMART_OBJECT_update_option updateOption, tag_t* point)
 {
     try {
@@ -1291,6 +1317,8 @@ int X16JA_POINT_COLLECTION_create_point_sphere_center(tag_t object, tag_t spheri
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int X17JA_POINT_COLLECTION_create_point_at_route_position(tag_t object, tag_t routePosition, tag_t xform, JA_SMART_OBJECT_update_option updateOption, tag_t* point)
 {
     try {
@@ -1302,6 +1330,8 @@ int X17JA_POINT_COLLECTION_create_point_at_route_position(tag_t object, tag_t ro
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int XJA_POINT_COLLECTION_find_object(tag_t object, const TEXT_s* journalIdentifier, tag_t* found)
 {
     try {
@@ -1313,6 +1343,8 @@ int XJA_POINT_COLLECTION_find_object(tag_t object, const TEXT_s* journalIdentifi
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int X19JA_POINT_COLLECTION_create_point_coordinate_system_three_scalars(tag_t object, tag_t csys, tag_t scalarX, tag_t scalarY, tag_t scalarZ, JA_SMART_OBJECT_update_option updateOption, tag_t* point)
 {
     try {
@@ -1324,6 +1356,8 @@ int X19JA_POINT_COLLECTION_create_point_coordinate_system_three_scalars(tag_t ob
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int X20JA_POINT_COLLECTION_create_point_between_two_points(tag_t object, tag_t point1, tag_t point2, tag_t distancePercentage, JA_SMART_OBJECT_update_option updateOption, tag_t* point)
 {
     try {
@@ -1335,6 +1369,8 @@ int X20JA_POINT_COLLECTION_create_point_between_two_points(tag_t object, tag_t p
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int XJA_POINT_COLLECTION_CreateVirtualIntersectionPoint(tag_t object, tag_t curve1, tag_t curve2, tag_t helpPt1, tag_t helpPt2, JA_SMART_OBJECT_update_option updateOption, tag_t* point)
 {
     try {
@@ -1346,6 +1382,8 @@ int XJA_POINT_COLLECTION_CreateVirtualIntersectionPoint(tag_t object, tag_t curv
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int X22JA_POINT_COLLECTION_create_point_exp_point(tag_t object, tag_t exp, JA_SMART_OBJECT_update_option updateOption, tag_t* point)
 {
     try {
@@ -1357,6 +1395,8 @@ int X22JA_POINT_COLLECTION_create_point_exp_point(tag_t object, tag_t exp, JA_SM
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int XJA_POINT_COLLECTION_create_stock_offset_point(tag_t object, tag_t basePoint, tag_t offsetDirr, const char* offsetExpression, JA_SMART_OBJECT_update_option updateOption, tag_t* point)
 {
     try {
@@ -1368,6 +1408,8 @@ int XJA_POINT_COLLECTION_create_stock_offset_point(tag_t object, tag_t basePoint
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int XJA_POINT_COLLECTION_create_point_on_port_extract_align(tag_t object, JA_SMART_OBJECT_update_option updateOption, tag_t port, tag_t distance, tag_t* point)
 {
     try {
@@ -1379,6 +1421,8 @@ int XJA_POINT_COLLECTION_create_point_on_port_extract_align(tag_t object, JA_SMA
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int XJA_POINT_COLLECTION_CreatePointOnSurfaceAxis(tag_t object, tag_t face, tag_t parameter, JA_SMART_OBJECT_update_option updateOption, tag_t* point)
 {
     try {
@@ -1390,6 +1434,8 @@ int XJA_POINT_COLLECTION_CreatePointOnSurfaceAxis(tag_t object, tag_t face, tag_
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int X26JA_POINT_COLLECTION_create_point_project_point(tag_t object, tag_t face, tag_t projectedPoint, JA_SMART_OBJECT_update_option updateOption, tag_t* point)
 {
     try {
@@ -1401,6 +1447,8 @@ int X26JA_POINT_COLLECTION_create_point_project_point(tag_t object, tag_t face, 
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int XJA_POINT_COLLECTION_CreateQuadrantPoint(tag_t object, tag_t curveoredge, int quadrant, JA_SMART_OBJECT_update_option updateOption, tag_t* point)
 {
     try {
@@ -1412,6 +1460,8 @@ int XJA_POINT_COLLECTION_CreateQuadrantPoint(tag_t object, tag_t curveoredge, in
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int XJA_POINT_COLLECTION_create_point_on_section_c_g(tag_t object, JA_SMART_OBJECT_update_option updateOption, tag_t face, tag_t* point)
 {
     try {
@@ -1423,6 +1473,8 @@ int XJA_POINT_COLLECTION_create_point_on_section_c_g(tag_t object, JA_SMART_OBJE
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int XJA_POINT_COLLECTION_DeletePoint(tag_t object, tag_t point)
 {
     try {
@@ -1434,6 +1486,8 @@ int XJA_POINT_COLLECTION_DeletePoint(tag_t object, tag_t point)
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int XJA_POINT_COLLECTION_RemoveParameters(tag_t object, tag_t point)
 {
     try {
@@ -1445,6 +1499,8 @@ int XJA_POINT_COLLECTION_RemoveParameters(tag_t object, tag_t point)
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int X31JA_POINT_COLLECTION_create_point_intersect_faces_curve(tag_t object, tag_t faces, tag_t curve, tag_t helpPt1, tag_t helpPt2, JA_SMART_OBJECT_update_option updateOption, tag_t* point)
 {
     try {
@@ -1456,6 +1512,8 @@ int X31JA_POINT_COLLECTION_create_point_intersect_faces_curve(tag_t object, tag_
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int X32JA_POINT_COLLECTION_create_point_on_annotation(tag_t object, JA_SMART_OBJECT_update_option updateOption, tag_t annotation, tag_t t, int side, int block, bool attachFcfToDim, tag_t* point)
 {
     try {
@@ -1467,41 +1525,9 @@ int X32JA_POINT_COLLECTION_create_point_on_annotation(tag_t object, JA_SMART_OBJ
     }
 }
 
-#else
-// The older build's exports.
-int X0JA_POINT_COLLECTION_create_point(tag_t object, const Orvo::Math::Point3* coordinates, tag_t* point)
-{
-    try {
-        return JA_POINT_COLLECTION_create_point(object, coordinates, point);
-    } catch (...) {
-        if (JA__accept_at_entry())
-            return JA_ENTRY_EXCEPTION;
-        throw;
-    }
-}
-
-int X1JA_POINT_COLLECTION_create_point_offset(tag_t object, tag_t offset, tag_t offsetPoint, JA_SMART_OBJECT_update_option updateOption, tag_t* point)
-{
-    try {
-        return JA_POINT_COLLECTION_create_point_offset(object, offset, offsetPoint, updateOption, point);
-    } catch (...) {
-        if (JA__accept_at_entry())
-            return JA_ENTRY_EXCEPTION;
-        throw;
-    }
-}
-
-int X2JA_POINT_COLLECTION_create_point_on_surface(tag_t object, tag_t face, tag_t scalarU, tag_t scalarV, JA_SMART_OBJECT_update_option updateOption, tag_t* point)
-{
-    try {
-        return JA_POINT_COLLECTION_create_point_on_surface(object, face, scalarU, scalarV, updateOption, point);
-    } catch (...) {
-        if (JA__accept_at_entry())
-            return JA_ENTRY_EXCEPTION;
-        throw;
-    }
-}
-
+#endif
+#ifdef FIGUR_OLDER_BUILD
+// The older build's own exports.
 int X3JA_POINT_COLLECTION_create_point_on_curve(tag_t object, tag_t edgeCurve, tag_t scalarT, JA_SMART_OBJECT_update_option updateOption, tag_t* point)
 {
     try {

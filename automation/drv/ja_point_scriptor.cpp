@@ -154,7 +154,6 @@ int JA_POINT_get_is_reference(tag_t object, bool* isref)
 
 extern "C" {
 
-#ifndef FIGUR_OLDER_BUILD
 int XJA_POINT_get_coordinates(tag_t object, Orvo::Math::Point3* coordinates)
 {
     try {
@@ -188,6 +187,7 @@ int XJA_POINT_set_point_on_curve_t_parameter_fixed(tag_t object, bool isFixed)
     }
 }
 
+#ifndef FIGUR_OLDER_BUILD
 int XJA_POINT_get_is_reference(tag_t object, bool* isref)
 {
     try {
@@ -199,43 +199,7 @@ int XJA_POINT_get_is_reference(tag_t object, bool* isref)
     }
 }
 
-#else
-// The older build's exports.
-int XJA_POINT_get_coordinates(tag_t object, Orvo::Math::Point3* coordinates)
-{
-    try {
-        return JA_POINT_get_coordinates(object, coordinates);
-    } catch (...) {
-        if (JA__accept_at_entry())
-            return JA_ENTRY_EXCEPTION;
-        throw;
-    }
-}
-
-int XJA_POINT_set_coordinates(tag_t object, const Orvo::Math::Point3* coordinates)
-{
-    try {
-        return JA_POINT_set_coordinates(object, coordinates);
-    } catch (...) {
-        if (JA__accept_at_entry())
-            return JA_ENTRY_EXCEPTION;
-        throw;
-    }
-}
-
-int XJA_POINT_set_point_on_curve_t_parameter_fixed(tag_t object, bool isFixed)
-{
-    try {
-        return JA_POINT_set_point_on_curve_t_parameter_fixed(object, isFixed);
-    } catch (...) {
-        if (JA__accept_at_entry())
-            return JA_ENTRY_EXCEPTION;
-        throw;
-    }
-}
-
 #endif
-
 void XJA_Point_force_load() {}
 
 }  // extern "C"

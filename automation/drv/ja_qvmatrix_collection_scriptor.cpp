@@ -138,7 +138,6 @@ int JA_MATRIX_find_object(tag_t object, const char* sid, tag_t* matrix)
 
 extern "C" {
 
-#ifndef FIGUR_OLDER_BUILD
 int XJA_MATRIX_create(tag_t object, const MTX3_s* element, tag_t* matrix)
 {
     try {
@@ -150,6 +149,7 @@ int XJA_MATRIX_create(tag_t object, const MTX3_s* element, tag_t* matrix)
     }
 }
 
+#ifndef FIGUR_OLDER_BUILD
 int XJA_MATRIX_find_object(tag_t object, const TEXT_s* sid, tag_t* matrix)
 {
     try {
@@ -161,19 +161,9 @@ int XJA_MATRIX_find_object(tag_t object, const TEXT_s* sid, tag_t* matrix)
     }
 }
 
-#else
-// The older build's exports.
-int XJA_MATRIX_create(tag_t object, const MTX3_s* element, tag_t* matrix)
-{
-    try {
-        return JA_MATRIX_create(object, element, matrix);
-    } catch (...) {
-        if (JA__accept_at_entry())
-            return JA_ENTRY_EXCEPTION;
-        throw;
-    }
-}
-
+#endif
+#ifdef FIGUR_OLDER_BUILD
+// The older build's own exports.
 int XJA_MATRIX_find_object(tag_t object, const char* sid, tag_t* matrix)
 {
     try {

@@ -182,7 +182,6 @@ int JA_SCALAR_COLLECTION_create_scalar_reciprocal_value(tag_t object, tag_t scal
 
 extern "C" {
 
-#ifndef FIGUR_OLDER_BUILD
 int X0JA_SCALAR_COLLECTION_create_scalar(tag_t object, double value, JA_SCALAR_dimensionality_type dimensionality, JA_SMART_OBJECT_update_option update, tag_t* scalar)
 {
     try {
@@ -216,6 +215,7 @@ int XJA_SCALAR_COLLECTION_create_scalar_expression(tag_t object, tag_t expressio
     }
 }
 
+#ifndef FIGUR_OLDER_BUILD
 int XJA_SCALAR_COLLECTION_create_scalar_reciprocal_value(tag_t object, tag_t scalar, JA_SCALAR_dimensionality_type dimensionality, JA_SMART_OBJECT_update_option update, tag_t* outscalar)
 {
     try {
@@ -227,43 +227,7 @@ int XJA_SCALAR_COLLECTION_create_scalar_reciprocal_value(tag_t object, tag_t sca
     }
 }
 
-#else
-// The older build's exports.
-int X0JA_SCALAR_COLLECTION_create_scalar(tag_t object, double value, JA_SCALAR_dimensionality_type dimensionality, JA_SMART_OBJECT_update_option update, tag_t* scalar)
-{
-    try {
-        return JA_SCALAR_COLLECTION_create_scalar(object, value, dimensionality, update, scalar);
-    } catch (...) {
-        if (JA__accept_at_entry())
-            return JA_ENTRY_EXCEPTION;
-        throw;
-    }
-}
-
-int X1JA_SCALAR_COLLECTION_create_scalar_extract(tag_t object, tag_t scalarExtract, tag_t scalarOptional, JA_SCALAR_dimensionality_type dimensionality, JA_SMART_OBJECT_update_option update, tag_t* scalar)
-{
-    try {
-        return JA_SCALAR_COLLECTION_create_scalar_extract(object, scalarExtract, scalarOptional, dimensionality, update, scalar);
-    } catch (...) {
-        if (JA__accept_at_entry())
-            return JA_ENTRY_EXCEPTION;
-        throw;
-    }
-}
-
-int XJA_SCALAR_COLLECTION_create_scalar_expression(tag_t object, tag_t expression, JA_SCALAR_dimensionality_type dimensionality, JA_SMART_OBJECT_update_option update, tag_t* scalar)
-{
-    try {
-        return JA_SCALAR_COLLECTION_create_scalar_expression(object, expression, dimensionality, update, scalar);
-    } catch (...) {
-        if (JA__accept_at_entry())
-            return JA_ENTRY_EXCEPTION;
-        throw;
-    }
-}
-
 #endif
-
 int XJA_ScalarCollection_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* state)
 {
     try {

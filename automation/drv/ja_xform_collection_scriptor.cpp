@@ -1191,7 +1191,6 @@ int JA_XFORM_COLLECTION_create_xform_by_plane_x_dir_point(tag_t object, tag_t pl
 
 extern "C" {
 
-#ifndef FIGUR_OLDER_BUILD
 int X0JA_XFORM_COLLECTION_create_xform(tag_t object, const Orvo::Math::Point3* origin, const Orvo::Math::Vector3* xDirection, const Orvo::Math::Vector3* yDirection, JA_SMART_OBJECT_update_option updateOption, double scale, tag_t* xform)
 {
     try {
@@ -1258,6 +1257,7 @@ int X5JA_XFORM_COLLECTION_create_xform_by_point_from_csys(tag_t object, tag_t cs
     }
 }
 
+#ifndef FIGUR_OLDER_BUILD
 int XJA_XFORM_COLLECTION_create_xform_with_view(tag_t object, tag_t view, JA_SMART_OBJECT_update_option updateOption, tag_t* xform)
 {
     try {
@@ -1269,6 +1269,8 @@ int XJA_XFORM_COLLECTION_create_xform_with_view(tag_t object, tag_t view, JA_SMA
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int X7JA_XFORM_COLLECTION_create_xform_by_offset_from_csys(tag_t object, tag_t csys, tag_t point0, tag_t point1, tag_t rotationScalarX, tag_t rotationScalarY, tag_t rotationScalarZ, int rotationOption, JA_SMART_OBJECT_update_option updateOption, double scale, tag_t* xform)
 {
     try {
@@ -1280,6 +1282,8 @@ int X7JA_XFORM_COLLECTION_create_xform_by_offset_from_csys(tag_t object, tag_t c
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int XJA_XFORM_COLLECTION_create_xform_by_dynamic_offset(tag_t object, tag_t csys, const Orvo::Math::Vector3* originOffset, const MTX3_s* trasformMatrix, JA_SMART_OBJECT_update_option updateOption, double scale, tag_t* xform)
 {
     try {
@@ -1291,6 +1295,8 @@ int XJA_XFORM_COLLECTION_create_xform_by_dynamic_offset(tag_t object, tag_t csys
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int X9JA_XFORM_COLLECTION_create_xform_by_point_and_two_vectors(tag_t object, tag_t origin, tag_t xDirection, tag_t yDirection, JA_SMART_OBJECT_update_option updateOption, double scale, tag_t* xform)
 {
     try {
@@ -1302,6 +1308,8 @@ int X9JA_XFORM_COLLECTION_create_xform_by_point_and_two_vectors(tag_t object, ta
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int XJA_XFORM_COLLECTION_create_xform_by_point_x_dir_z_dir(tag_t object, tag_t origin, tag_t xDirection, tag_t zDirection, JA_SMART_OBJECT_update_option updateOption, double scale, tag_t* xform)
 {
     try {
@@ -1313,6 +1321,8 @@ int XJA_XFORM_COLLECTION_create_xform_by_point_x_dir_z_dir(tag_t object, tag_t o
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int XJA_XFORM_COLLECTION_create_xform_by_point_y_dir_z_dir(tag_t object, tag_t origin, tag_t yDirection, tag_t zDirection, JA_SMART_OBJECT_update_option updateOption, double scale, tag_t* xform)
 {
     try {
@@ -1324,6 +1334,8 @@ int XJA_XFORM_COLLECTION_create_xform_by_point_y_dir_z_dir(tag_t object, tag_t o
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int X12JA_XFORM_COLLECTION_create_xform_by_two_vectors(tag_t object, tag_t xDirection, tag_t yDirection, JA_SMART_OBJECT_update_option updateOption, double scale, tag_t* xform)
 {
     try {
@@ -1335,6 +1347,8 @@ int X12JA_XFORM_COLLECTION_create_xform_by_two_vectors(tag_t object, tag_t xDire
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int X13JA_XFORM_COLLECTION_create_xform_from_plane_and_axis(tag_t object, tag_t plane, tag_t axis, JA_SMART_OBJECT_update_option updateOption, double scale, tag_t* xform)
 {
     try {
@@ -1346,6 +1360,8 @@ int X13JA_XFORM_COLLECTION_create_xform_from_plane_and_axis(tag_t object, tag_t 
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int X14JA_XFORM_COLLECTION_create_xform_by_x_point_z_axis(tag_t object, tag_t xPoint, tag_t zAxis, JA_SMART_OBJECT_update_option updateOption, tag_t* xform)
 {
     try {
@@ -1357,6 +1373,8 @@ int X14JA_XFORM_COLLECTION_create_xform_by_x_point_z_axis(tag_t object, tag_t xP
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int X15JA_XFORM_COLLECTION_create_xform_by_point_and_perpendicular_curve(tag_t object, tag_t point, tag_t helperPoint, tag_t curve, JA_SMART_OBJECT_update_option updateOption, tag_t* xform)
 {
     try {
@@ -1368,6 +1386,8 @@ int X15JA_XFORM_COLLECTION_create_xform_by_point_and_perpendicular_curve(tag_t o
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int X16JA_XFORM_COLLECTION_create_xform_assy_context(tag_t object, tag_t workOcc, tag_t contextObject, JA_SMART_OBJECT_update_option updateOption, tag_t* xform)
 {
     try {
@@ -1379,6 +1399,7 @@ int X16JA_XFORM_COLLECTION_create_xform_assy_context(tag_t object, tag_t workOcc
     }
 }
 
+#endif
 int XJA_XFORM_COLLECTION_create_xform_from_current_view(tag_t object, JA_SMART_OBJECT_update_option updateOption, double scale, tag_t* xform)
 {
     try {
@@ -1390,6 +1411,7 @@ int XJA_XFORM_COLLECTION_create_xform_from_current_view(tag_t object, JA_SMART_O
     }
 }
 
+#ifndef FIGUR_OLDER_BUILD
 int X18JA_XFORM_COLLECTION_create_xform(tag_t thisObject, tag_t object, JA_SMART_OBJECT_update_option updateOption, tag_t* xform)
 {
     try {
@@ -1401,6 +1423,8 @@ int X18JA_XFORM_COLLECTION_create_xform(tag_t thisObject, tag_t object, JA_SMART
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int X19JA_XFORM_COLLECTION_create_xform(tag_t thisObject, tag_t object, tag_t explosion, JA_SMART_OBJECT_update_option updateOption, tag_t* xform)
 {
     try {
@@ -1412,6 +1436,7 @@ int X19JA_XFORM_COLLECTION_create_xform(tag_t thisObject, tag_t object, tag_t ex
     }
 }
 
+#endif
 int XJA_XFORM_COLLECTION_create_extract_xform(tag_t thisObject, tag_t object, JA_SMART_OBJECT_update_option updateOption, bool forceXformCreation, tag_t* proto, tag_t* xform)
 {
     try {
@@ -1423,6 +1448,7 @@ int XJA_XFORM_COLLECTION_create_extract_xform(tag_t thisObject, tag_t object, JA
     }
 }
 
+#ifndef FIGUR_OLDER_BUILD
 int X21JA_XFORM_COLLECTION_create_xform(tag_t object, tag_t explosion, tag_t sourceComponent, tag_t destComponent, JA_SMART_OBJECT_update_option updateOption, tag_t* xform)
 {
     try {
@@ -1434,6 +1460,8 @@ int X21JA_XFORM_COLLECTION_create_xform(tag_t object, tag_t explosion, tag_t sou
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int X22JA_XFORM_COLLECTION_create_xform(tag_t object, tag_t origin, int axis, tag_t direction, tag_t scale, JA_SMART_OBJECT_update_option updateOption, tag_t* xform)
 {
     try {
@@ -1445,6 +1473,7 @@ int X22JA_XFORM_COLLECTION_create_xform(tag_t object, tag_t origin, int axis, ta
     }
 }
 
+#endif
 int XJA_XFORM_COLLECTION_create_xform_with_reverse_normal(tag_t object, tag_t xform, JA_SMART_OBJECT_update_option updateOption, tag_t* xformReverseNormal)
 {
     try {
@@ -1456,6 +1485,7 @@ int XJA_XFORM_COLLECTION_create_xform_with_reverse_normal(tag_t object, tag_t xf
     }
 }
 
+#ifndef FIGUR_OLDER_BUILD
 int XJA_XFORM_COLLECTION_create_xform_distance_direction(tag_t object, tag_t direction, tag_t distance, JA_SMART_OBJECT_update_option updateOption, tag_t* xform)
 {
     try {
@@ -1467,6 +1497,8 @@ int XJA_XFORM_COLLECTION_create_xform_distance_direction(tag_t object, tag_t dir
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int XJA_XFORM_COLLECTION_create_xform_distance_between_points(tag_t object, tag_t origin, tag_t measure, tag_t vector, tag_t distance, tag_t origindistance, JA_SMART_OBJECT_update_option updateOption, tag_t* xform)
 {
     try {
@@ -1478,6 +1510,8 @@ int XJA_XFORM_COLLECTION_create_xform_distance_between_points(tag_t object, tag_
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int XJA_XFORM_COLLECTION_create_xform_distance_radial(tag_t object, tag_t axis, tag_t point, tag_t distance, tag_t origindistance, JA_SMART_OBJECT_update_option updateOption, tag_t* xform)
 {
     try {
@@ -1489,6 +1523,8 @@ int XJA_XFORM_COLLECTION_create_xform_distance_radial(tag_t object, tag_t axis, 
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int XJA_XFORM_COLLECTION_create_xform_angle_axis(tag_t object, tag_t axis, tag_t angle, JA_SMART_OBJECT_update_option updateOption, tag_t* xform)
 {
     try {
@@ -1500,6 +1536,8 @@ int XJA_XFORM_COLLECTION_create_xform_angle_axis(tag_t object, tag_t axis, tag_t
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int XJA_XFORM_COLLECTION_create_xform_two_points(tag_t object, tag_t from, tag_t to, JA_SMART_OBJECT_update_option updateOption, tag_t* xform)
 {
     try {
@@ -1511,6 +1549,8 @@ int XJA_XFORM_COLLECTION_create_xform_two_points(tag_t object, tag_t from, tag_t
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int XJA_XFORM_COLLECTION_create_xform_rotate_three_points(tag_t object, tag_t vector, tag_t start, tag_t end, JA_SMART_OBJECT_update_option updateOption, tag_t* xform)
 {
     try {
@@ -1522,6 +1562,8 @@ int XJA_XFORM_COLLECTION_create_xform_rotate_three_points(tag_t object, tag_t ve
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int XJA_XFORM_COLLECTION_create_xform_axis_vector(tag_t object, tag_t axis, tag_t vector, JA_SMART_OBJECT_update_option updateOption, tag_t* xform)
 {
     try {
@@ -1533,6 +1575,8 @@ int XJA_XFORM_COLLECTION_create_xform_axis_vector(tag_t object, tag_t axis, tag_
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int XJA_XFORM_COLLECTION_create_xform_csys_to_csys(tag_t object, tag_t from, tag_t to, JA_SMART_OBJECT_update_option updateOption, tag_t* xform)
 {
     try {
@@ -1544,6 +1588,8 @@ int XJA_XFORM_COLLECTION_create_xform_csys_to_csys(tag_t object, tag_t from, tag
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int XJA_XFORM_COLLECTION_create_xform_distance_angle(tag_t object, tag_t distance, tag_t angle, tag_t dirr, tag_t angulardirr, JA_SMART_OBJECT_update_option updateOption, tag_t* xform)
 {
     try {
@@ -1555,6 +1601,8 @@ int XJA_XFORM_COLLECTION_create_xform_distance_angle(tag_t object, tag_t distanc
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int XJA_XFORM_COLLECTION_create_xform_dynamic(tag_t object, int orgCount, const tag_t* org, int mtxCount, const tag_t* mtx, JA_SMART_OBJECT_update_option updateOption, tag_t* xform)
 {
     try {
@@ -1566,6 +1614,8 @@ int XJA_XFORM_COLLECTION_create_xform_dynamic(tag_t object, int orgCount, const 
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int XJA_XFORM_COLLECTION_create_xform_delta_xyz(tag_t object, int deltaCount, const tag_t* delta, JA_SMART_OBJECT_update_option updateOption, tag_t* xform)
 {
     try {
@@ -1577,6 +1627,8 @@ int XJA_XFORM_COLLECTION_create_xform_delta_xyz(tag_t object, int deltaCount, co
     }
 }
 
+#endif
+#ifndef FIGUR_OLDER_BUILD
 int XJA_XFORM_COLLECTION_create_xform_by_plane_x_dir_point(tag_t object, tag_t plane, tag_t xDirection, tag_t point, JA_SMART_OBJECT_update_option updateOption, double scale, bool flipXDirection, bool flipZDirection, tag_t* xform)
 {
     try {
@@ -1588,74 +1640,9 @@ int XJA_XFORM_COLLECTION_create_xform_by_plane_x_dir_point(tag_t object, tag_t p
     }
 }
 
-#else
-// The older build's exports.
-int X0JA_XFORM_COLLECTION_create_xform(tag_t object, const Orvo::Math::Point3* origin, const Orvo::Math::Vector3* xDirection, const Orvo::Math::Vector3* yDirection, JA_SMART_OBJECT_update_option updateOption, double scale, tag_t* xform)
-{
-    try {
-        return JA_XFORM_COLLECTION_create_xform(object, origin, xDirection, yDirection, updateOption, scale, xform);
-    } catch (...) {
-        if (JA__accept_at_entry())
-            return JA_ENTRY_EXCEPTION;
-        throw;
-    }
-}
-
-int X1JA_XFORM_COLLECTION_create_xform(tag_t object, const Orvo::Math::Point3* origin, const MTX3_s* orientation, JA_SMART_OBJECT_update_option update, double scale, tag_t* xform)
-{
-    try {
-        return JA_XFORM_COLLECTION_create_xform(object, origin, orientation, update, scale, xform);
-    } catch (...) {
-        if (JA__accept_at_entry())
-            return JA_ENTRY_EXCEPTION;
-        throw;
-    }
-}
-
-int X2JA_XFORM_COLLECTION_create_xform_from_absolute(tag_t object, JA_SMART_OBJECT_update_option updateOption, double scale, tag_t* xform)
-{
-    try {
-        return JA_XFORM_COLLECTION_create_xform_from_absolute(object, updateOption, scale, xform);
-    } catch (...) {
-        if (JA__accept_at_entry())
-            return JA_ENTRY_EXCEPTION;
-        throw;
-    }
-}
-
-int X3JA_XFORM_COLLECTION_create_xform_by_three_points(tag_t object, tag_t point1, tag_t point2, tag_t point3, JA_SMART_OBJECT_update_option updateOption, double scale, tag_t* xform)
-{
-    try {
-        return JA_XFORM_COLLECTION_create_xform_by_three_points(object, point1, point2, point3, updateOption, scale, xform);
-    } catch (...) {
-        if (JA__accept_at_entry())
-            return JA_ENTRY_EXCEPTION;
-        throw;
-    }
-}
-
-int X4JA_XFORM_COLLECTION_create_xform_by_three_planes(tag_t object, tag_t plane1, tag_t plane2, tag_t plane3, JA_SMART_OBJECT_update_option updateOption, double scale, tag_t* xform)
-{
-    try {
-        return JA_XFORM_COLLECTION_create_xform_by_three_planes(object, plane1, plane2, plane3, updateOption, scale, xform);
-    } catch (...) {
-        if (JA__accept_at_entry())
-            return JA_ENTRY_EXCEPTION;
-        throw;
-    }
-}
-
-int X5JA_XFORM_COLLECTION_create_xform_by_point_from_csys(tag_t object, tag_t csys, tag_t point0, tag_t point1, tag_t rotationScalarX, tag_t rotationScalarY, tag_t rotationScalarZ, int rotationOption, JA_SMART_OBJECT_update_option updateOption, double scale, tag_t* xform)
-{
-    try {
-        return JA_XFORM_COLLECTION_create_xform_by_point_from_csys(object, csys, point0, point1, rotationScalarX, rotationScalarY, rotationScalarZ, rotationOption, updateOption, scale, xform);
-    } catch (...) {
-        if (JA__accept_at_entry())
-            return JA_ENTRY_EXCEPTION;
-        throw;
-    }
-}
-
+#endif
+#ifdef FIGUR_OLDER_BUILD
+// The older build's own exports.
 int X6JA_XFORM_COLLECTION_create_xform_by_offset_from_csys(tag_t object, tag_t csys, tag_t point0, tag_t point1, tag_t rotationScalarX, tag_t rotationScalarY, tag_t rotationScalarZ, int rotationOption, JA_SMART_OBJECT_update_option updateOption, double scale, tag_t* xform)
 {
     try {
@@ -1733,17 +1720,6 @@ int X12JA_XFORM_COLLECTION_create_xform_assy_context(tag_t object, tag_t workOcc
     }
 }
 
-int XJA_XFORM_COLLECTION_create_xform_from_current_view(tag_t object, JA_SMART_OBJECT_update_option updateOption, double scale, tag_t* xform)
-{
-    try {
-        return JA_XFORM_COLLECTION_create_xform_from_current_view(object, updateOption, scale, xform);
-    } catch (...) {
-        if (JA__accept_at_entry())
-            return JA_ENTRY_EXCEPTION;
-        throw;
-    }
-}
-
 int X14JA_XFORM_COLLECTION_create_xform(tag_t thisObject, tag_t object, JA_SMART_OBJECT_update_option updateOption, tag_t* xform)
 {
     try {
@@ -1766,17 +1742,6 @@ int X15JA_XFORM_COLLECTION_create_xform(tag_t thisObject, tag_t object, tag_t ex
     }
 }
 
-int XJA_XFORM_COLLECTION_create_extract_xform(tag_t thisObject, tag_t object, JA_SMART_OBJECT_update_option updateOption, bool forceXformCreation, tag_t* proto, tag_t* xform)
-{
-    try {
-        return JA_XFORM_COLLECTION_create_extract_xform(thisObject, object, updateOption, forceXformCreation, proto, xform);
-    } catch (...) {
-        if (JA__accept_at_entry())
-            return JA_ENTRY_EXCEPTION;
-        throw;
-    }
-}
-
 int X17JA_XFORM_COLLECTION_create_xform(tag_t object, tag_t explosion, tag_t sourceComponent, tag_t destComponent, JA_SMART_OBJECT_update_option updateOption, tag_t* xform)
 {
     try {
@@ -1792,17 +1757,6 @@ int X18JA_XFORM_COLLECTION_create_xform(tag_t object, tag_t origin, int axis, ta
 {
     try {
         return JA_XFORM_COLLECTION_create_xform(object, origin, axis, direction, scale, updateOption, xform);
-    } catch (...) {
-        if (JA__accept_at_entry())
-            return JA_ENTRY_EXCEPTION;
-        throw;
-    }
-}
-
-int XJA_XFORM_COLLECTION_create_xform_with_reverse_normal(tag_t object, tag_t xform, JA_SMART_OBJECT_update_option updateOption, tag_t* xformReverseNormal)
-{
-    try {
-        return JA_XFORM_COLLECTION_create_xform_with_reverse_normal(object, xform, updateOption, xformReverseNormal);
     } catch (...) {
         if (JA__accept_at_entry())
             return JA_ENTRY_EXCEPTION;

@@ -767,19 +767,20 @@ def emit_source(f):
 
     # exports
     out.append('extern "C" {\n\n')
-    exports = [guarded_entry("int %s(%s)" % (m.export(), params(f, m)),
-                             "        return %s(%s);\n" % (m.wrapper, arg_names(f, m))) for m in f.methods]
-    if older is None or older.absent or ([e.export() for e in older.exports] == [m.export() for m in f.methods]
-                                         and not variants):
-        out.extend(exports)
+    def entry(name, m):
+        return guarded_entry("int %s(%s)" % (name, params(f, m)), "        return %s(%s);\n" % (m.wrapper, arg_names(f, m)))
+
+    if older is None or older.absent:
+        out.extend(entry(m.export(), m) for m in f.methods)
     else:
         # The older build's library exports the methods it has, numbered by their
-        # places among them.
-        out.extend(per_build(exports, ["// The older build's exports.\n"] + [
-            guarded_entry("int %s(%s)" % (e.export(), params(f, e.method)),
-                          "        return %s(%s);\n" % (e.method.wrapper, arg_names(f, e.method)))
-            for e in older.exports]))
-        out.append("\n")
+        # places among them: an export both libraries have alike is written once.
+        alike = {e.export() for e in older.exports if not e.method.older_variant and e.export() == e.method.export()}
+        for m in f.methods:
+            out.extend([entry(m.export(), m)] if m.export() in alike else current_only([entry(m.export(), m)]))
+        others = [entry(e.export(), e.method) for e in older.exports if e.export() not in alike]
+        if others:
+            out.extend(["#ifdef %s\n// The older build's own exports.\n" % OLDER_MACRO] + others + ["#endif\n\n"])
     if f.enumerate:
         out.append(guarded_entry("int XJA_%sCollection_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* state)"
                                  % f.name[:-len("Collection")],

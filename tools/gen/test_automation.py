@@ -94,12 +94,15 @@ class Numbering(unittest.TestCase):
         arc = [f for f in load(ZWMATH, d) if f.name == "Arc"][0]
         self.assertEqual([e.export() for e in arc.older.exports], ["XJA_ARC_get_radius", "XJA_ARC_set_params"])
         source = automation.emit_source(arc)
-        current, older = source.split("#else\n// The older build's exports.\n", 1)
+        self.assertIn("#ifndef FIGUR_OLDER_BUILD\nint X3JA_ARC_set_parameters(", source)
+        older = source.split("#ifdef FIGUR_OLDER_BUILD\n// The older build's own exports.\n", 1)[1]
         older = older[:older.index("#endif")]
-        self.assertIn("int X3JA_ARC_set_parameters(", current)
         self.assertIn("int XJA_ARC_set_params(tag_t object, double radius)\n{\n    try {\n"
                       "        return JA_ARC_set_parameters(object, radius);", older)
         self.assertNotIn("X3JA_ARC_set_parameters", older)
+        # An export both libraries have alike is written once, for both.
+        self.assertEqual(source.count("int XJA_ARC_get_radius("), 1)
+        self.assertNotIn("#ifndef FIGUR_OLDER_BUILD\nint XJA_ARC_get_radius(", source)
         self.assertIn('#ifndef FIGUR_OLDER_BUILD\nReplayTable s_replay("Arc", kMethods, 5);\n'
                       '#else\nReplayTable s_replay("Arc", kMethods, 2);\n#endif\n', source)
         self.assertIn('SCRIPTOR_create_class("Arc", "Conic");\n#else\n    s_types.self = '
