@@ -209,17 +209,15 @@ public:
 ArcCollection_JournalledImpl s_journalled;
 ArcCollection_UnjournalledImpl s_unjournalled;
 
+const MethodDeclaration kMethods[] = {
 #ifndef FIGUR_OLDER_BUILD
-const MethodDeclaration kMethods[] = {
     {CallKind::Method, "FindObject", "in journalIdentifier utf8,result arc tag Arc", JA_ARC_find_object_replay},
-};
-
-#else
-const MethodDeclaration kMethods[] = {
-    {CallKind::Method, "FindObject", "in journalIdentifier string,result arc tag Arc", JA_ARC_find_object_replay_older},
-};
-
 #endif
+#ifdef FIGUR_OLDER_BUILD
+    {CallKind::Method, "FindObject", "in journalIdentifier string,result arc tag Arc", JA_ARC_find_object_replay_older},
+#endif
+};
+
 // Registered at load, in this order; the manager's registries do not depend on
 // the order in which files load.
 FileInitializer s_file("ArcCollection", JA_ArcCollection_initialize_file, JA_ArcCollection_terminate_file);

@@ -1260,46 +1260,42 @@ public:
 CurveCollection_JournalledImpl s_journalled;
 CurveCollection_UnjournalledImpl s_unjournalled;
 
+const MethodDeclaration kMethods[] = {
+    {CallKind::Method, "CreateLine", "in startPoint struct Point3d,in endPoint struct Point3d,result line tag Line", JA_CURVES_create_line_replay0},
+    {CallKind::Method, "CreateLine", "in startPoint tag Point,in endPoint tag Point,result line tag Line", JA_CURVES_create_line_replay1},
 #ifndef FIGUR_OLDER_BUILD
-const MethodDeclaration kMethods[] = {
-    {CallKind::Method, "CreateLine", "in startPoint struct Point3d,in endPoint struct Point3d,result line tag Line", JA_CURVES_create_line_replay0},
-    {CallKind::Method, "CreateLine", "in startPoint tag Point,in endPoint tag Point,result line tag Line", JA_CURVES_create_line_replay1},
     {CallKind::Method, "CreateInfiniteLine", "in startPoint struct Point3d,in endPoint struct Point3d,result infiniteline tag InfiniteLine", JA_CURVES_create_infinite_line_replay},
-    {CallKind::Method, "CreatePairedInfiniteLine", "in line tag Line,result infiniteline tag InfiniteLine", JA_CURVES_create_paired_infinite_line_replay},
-    {CallKind::Method, "CreateArc", "in startPoint struct Point3d,in pointOn struct Point3d,in endPoint struct Point3d,in alternateSolution logical,out startAndEndGotFlipped logical,result arc tag Arc", JA_CURVES_create_arc_replay4},
-    {CallKind::Method, "CreateArc", "in startPoint struct Point3d,in pointOn struct Point3d,in endPoint struct Point3d,in alternateSolution logical,result arc tag Arc", JA_CURVES_create_arc_replay5},
-    {CallKind::Method, "CreateArc", "in center struct Point3d,in matrix tag QVMatrix,in radius double,in startAngle double,in endAngle double,result arc tag Arc", JA_CURVES_create_arc_replay6},
-    {CallKind::Method, "CreateArc", "in center struct Point3d,in xDirection struct Vector3d,in yDirection struct Vector3d,in radius double,in startAngle double,in endAngle double,result arc tag Arc", JA_CURVES_create_arc_replay7},
-    {CallKind::Method, "CreateEllipse", "in center struct Point3d,in majorRadius double,in minorRadius double,in startAngle double,in endAngle double,in rotationAngle double,in matrix tag QVMatrix,result ellipse tag Ellipse", JA_CURVES_create_ellipse_replay8},
-    {CallKind::Method, "CreateEllipse", "in center struct Point3d,in xDirection struct Vector3d,in yDirection struct Vector3d,in majorRadius double,in minorRadius double,in startAngle double,in endAngle double,result ellipse tag Ellipse", JA_CURVES_create_ellipse_replay9},
-    {CallKind::Method, "CreateParabola", "in center struct Point3d,in focalLength double,in minimumDY double,in maximumDY double,in rotationAngle double,in matrix tag QVMatrix,result parabola tag Parabola", JA_CURVES_create_parabola_replay10},
-    {CallKind::Method, "CreateParabola", "in center struct Point3d,in xDirection struct Vector3d,in yDirection struct Vector3d,in focalLength double,in minimumDY double,in maximumDY double,result parabola tag Parabola", JA_CURVES_create_parabola_replay11},
-    {CallKind::Method, "CreateHyperbola", "in center struct Point3d,in semiTransverseLength double,in semiConjugateLength double,in minimumDY double,in maximumDY double,in rotationAngle double,in matrix tag QVMatrix,result hyperbola tag Hyperbola", JA_CURVES_create_hyperbola_replay12},
-    {CallKind::Method, "CreateHyperbola", "in center struct Point3d,in xDirection struct Vector3d,in yDirection struct Vector3d,in semiTransverseLength double,in semiConjugateLength double,in minimumDY double,in maximumDY double,result hyperbola tag Hyperbola", JA_CURVES_create_hyperbola_replay13},
-    {CallKind::Method, "CreateVirtualBlendCurve", "in updateOption enum SmartObject.UpdateOption,in blendface tag IParameterizedSurface,in tolerance double,result virtualblendcurve tag Curve", JA_CURVES_create_virtual_blend_curve_replay},
-    {CallKind::Method, "CreateVirtualCenterlineCurve", "in updateOption enum SmartObject.UpdateOption,in blendface tag IParameterizedSurface,in tolerance double,result virtualcenterlinecurve tag Curve", JA_CURVES_create_virtual_centerline_curve_replay},
-    {CallKind::Method, "CreateSmartCompositeCurve", "in section tag Section,in updateOption enum SmartObject.UpdateOption,in tolerance double,result smartcompositecurve tag Curve", JA_CURVES_create_smart_composite_curve_replay16},
-    {CallKind::Method, "CreateSmartCompositeCurve", "in curve tag Curve,in updateOption enum SmartObject.UpdateOption,result smartcompositecurve tag Curve", JA_CURVES_create_smart_composite_curve_replay17},
-    {CallKind::Method, "CreateExtractedCurve", "in curveToExtract tag ICurve,in type int,in subtype int,in xform tag Xform,in tolerance double,in updateOption enum SmartObject.UpdateOption,result extractedCurve tag ICurve", JA_CURVES_create_extracted_curve_replay},
-};
-
-#else
-const MethodDeclaration kMethods[] = {
-    {CallKind::Method, "CreateLine", "in startPoint struct Point3d,in endPoint struct Point3d,result line tag Line", JA_CURVES_create_line_replay0},
-    {CallKind::Method, "CreateLine", "in startPoint tag Point,in endPoint tag Point,result line tag Line", JA_CURVES_create_line_replay1},
-    {CallKind::Method, "CreateArc", "in startPoint struct Point3d,in pointOn struct Point3d,in endPoint struct Point3d,in alternateSolution logical,out startAndEndGotFlipped logical,result arc tag Arc", JA_CURVES_create_arc_replay4},
-    {CallKind::Method, "CreateArc", "in startPoint struct Point3d,in pointOn struct Point3d,in endPoint struct Point3d,in alternateSolution logical,result arc tag Arc", JA_CURVES_create_arc_replay5},
-    {CallKind::Method, "CreateArc", "in center struct Point3d,in matrix tag QVMatrix,in radius double,in startAngle double,in endAngle double,result arc tag Arc", JA_CURVES_create_arc_replay6},
-    {CallKind::Method, "CreateArc", "in center struct Point3d,in xDirection struct Vector3d,in yDirection struct Vector3d,in radius double,in startAngle double,in endAngle double,result arc tag Arc", JA_CURVES_create_arc_replay7},
-    {CallKind::Method, "CreateEllipse", "in center struct Point3d,in majorRadius double,in minorRadius double,in startAngle double,in endAngle double,in rotationAngle double,in matrix tag QVMatrix,result ellipse tag Ellipse", JA_CURVES_create_ellipse_replay8},
-    {CallKind::Method, "CreateEllipse", "in center struct Point3d,in xDirection struct Vector3d,in yDirection struct Vector3d,in majorRadius double,in minorRadius double,in startAngle double,in endAngle double,result ellipse tag Ellipse", JA_CURVES_create_ellipse_replay9},
-    {CallKind::Method, "CreateParabola", "in center struct Point3d,in focalLength double,in minimumDY double,in maximumDY double,in rotationAngle double,in matrix tag QVMatrix,result parabola tag Parabola", JA_CURVES_create_parabola_replay10},
-    {CallKind::Method, "CreateParabola", "in center struct Point3d,in xDirection struct Vector3d,in yDirection struct Vector3d,in focalLength double,in minimumDY double,in maximumDY double,result parabola tag Parabola", JA_CURVES_create_parabola_replay11},
-    {CallKind::Method, "CreateHyperbola", "in center struct Point3d,in semiTransverseLength double,in semiConjugateLength double,in minimumDY double,in maximumDY double,in rotationAngle double,in matrix tag QVMatrix,result hyperbola tag Hyperbola", JA_CURVES_create_hyperbola_replay12},
-    {CallKind::Method, "CreateHyperbola", "in center struct Point3d,in xDirection struct Vector3d,in yDirection struct Vector3d,in semiTransverseLength double,in semiConjugateLength double,in minimumDY double,in maximumDY double,result hyperbola tag Hyperbola", JA_CURVES_create_hyperbola_replay13},
-};
-
 #endif
+#ifndef FIGUR_OLDER_BUILD
+    {CallKind::Method, "CreatePairedInfiniteLine", "in line tag Line,result infiniteline tag InfiniteLine", JA_CURVES_create_paired_infinite_line_replay},
+#endif
+    {CallKind::Method, "CreateArc", "in startPoint struct Point3d,in pointOn struct Point3d,in endPoint struct Point3d,in alternateSolution logical,out startAndEndGotFlipped logical,result arc tag Arc", JA_CURVES_create_arc_replay4},
+    {CallKind::Method, "CreateArc", "in startPoint struct Point3d,in pointOn struct Point3d,in endPoint struct Point3d,in alternateSolution logical,result arc tag Arc", JA_CURVES_create_arc_replay5},
+    {CallKind::Method, "CreateArc", "in center struct Point3d,in matrix tag QVMatrix,in radius double,in startAngle double,in endAngle double,result arc tag Arc", JA_CURVES_create_arc_replay6},
+    {CallKind::Method, "CreateArc", "in center struct Point3d,in xDirection struct Vector3d,in yDirection struct Vector3d,in radius double,in startAngle double,in endAngle double,result arc tag Arc", JA_CURVES_create_arc_replay7},
+    {CallKind::Method, "CreateEllipse", "in center struct Point3d,in majorRadius double,in minorRadius double,in startAngle double,in endAngle double,in rotationAngle double,in matrix tag QVMatrix,result ellipse tag Ellipse", JA_CURVES_create_ellipse_replay8},
+    {CallKind::Method, "CreateEllipse", "in center struct Point3d,in xDirection struct Vector3d,in yDirection struct Vector3d,in majorRadius double,in minorRadius double,in startAngle double,in endAngle double,result ellipse tag Ellipse", JA_CURVES_create_ellipse_replay9},
+    {CallKind::Method, "CreateParabola", "in center struct Point3d,in focalLength double,in minimumDY double,in maximumDY double,in rotationAngle double,in matrix tag QVMatrix,result parabola tag Parabola", JA_CURVES_create_parabola_replay10},
+    {CallKind::Method, "CreateParabola", "in center struct Point3d,in xDirection struct Vector3d,in yDirection struct Vector3d,in focalLength double,in minimumDY double,in maximumDY double,result parabola tag Parabola", JA_CURVES_create_parabola_replay11},
+    {CallKind::Method, "CreateHyperbola", "in center struct Point3d,in semiTransverseLength double,in semiConjugateLength double,in minimumDY double,in maximumDY double,in rotationAngle double,in matrix tag QVMatrix,result hyperbola tag Hyperbola", JA_CURVES_create_hyperbola_replay12},
+    {CallKind::Method, "CreateHyperbola", "in center struct Point3d,in xDirection struct Vector3d,in yDirection struct Vector3d,in semiTransverseLength double,in semiConjugateLength double,in minimumDY double,in maximumDY double,result hyperbola tag Hyperbola", JA_CURVES_create_hyperbola_replay13},
+#ifndef FIGUR_OLDER_BUILD
+    {CallKind::Method, "CreateVirtualBlendCurve", "in updateOption enum SmartObject.UpdateOption,in blendface tag IParameterizedSurface,in tolerance double,result virtualblendcurve tag Curve", JA_CURVES_create_virtual_blend_curve_replay},
+#endif
+#ifndef FIGUR_OLDER_BUILD
+    {CallKind::Method, "CreateVirtualCenterlineCurve", "in updateOption enum SmartObject.UpdateOption,in blendface tag IParameterizedSurface,in tolerance double,result virtualcenterlinecurve tag Curve", JA_CURVES_create_virtual_centerline_curve_replay},
+#endif
+#ifndef FIGUR_OLDER_BUILD
+    {CallKind::Method, "CreateSmartCompositeCurve", "in section tag Section,in updateOption enum SmartObject.UpdateOption,in tolerance double,result smartcompositecurve tag Curve", JA_CURVES_create_smart_composite_curve_replay16},
+#endif
+#ifndef FIGUR_OLDER_BUILD
+    {CallKind::Method, "CreateSmartCompositeCurve", "in curve tag Curve,in updateOption enum SmartObject.UpdateOption,result smartcompositecurve tag Curve", JA_CURVES_create_smart_composite_curve_replay17},
+#endif
+#ifndef FIGUR_OLDER_BUILD
+    {CallKind::Method, "CreateExtractedCurve", "in curveToExtract tag ICurve,in type int,in subtype int,in xform tag Xform,in tolerance double,in updateOption enum SmartObject.UpdateOption,result extractedCurve tag ICurve", JA_CURVES_create_extracted_curve_replay},
+#endif
+};
+
 // Registered at load, in this order; the manager's registries do not depend on
 // the order in which files load.
 FileInitializer s_file("CurveCollection", JA_CurveCollection_initialize_file, JA_CurveCollection_terminate_file);

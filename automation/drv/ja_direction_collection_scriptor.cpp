@@ -1696,59 +1696,46 @@ public:
 DirectionCollection_JournalledImpl s_journalled;
 DirectionCollection_UnjournalledImpl s_unjournalled;
 
+const MethodDeclaration kMethods[] = {
+    {CallKind::Method, "CreateDirection", "in origin struct Point3d,in vector struct Vector3d,in update enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_replay0},
+    {CallKind::Method, "CreateDirection", "in line tag Line,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_line_replay1},
+    {CallKind::Method, "CreateDirection", "in edge tag IBaseCurve,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_edge_replay2},
+    {CallKind::Method, "CreateDirection", "in datumAxis tag DatumAxis,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_datum_axis_replay3},
 #ifndef FIGUR_OLDER_BUILD
-const MethodDeclaration kMethods[] = {
-    {CallKind::Method, "CreateDirection", "in origin struct Point3d,in vector struct Vector3d,in update enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_replay0},
-    {CallKind::Method, "CreateDirection", "in line tag Line,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_line_replay1},
-    {CallKind::Method, "CreateDirection", "in edge tag IBaseCurve,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_edge_replay2},
-    {CallKind::Method, "CreateDirection", "in datumAxis tag DatumAxis,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_datum_axis_replay3},
     {CallKind::Method, "CreateDirection", "in startPoint tag Routing.ControlPoint,in endPoint tag Routing.ControlPoint,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_two_routing_control_points_replay4},
-    {CallKind::Method, "CreateDirection", "in startPoint tag Point,in endPoint tag Point,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_two_points_replay5},
-    {CallKind::Method, "CreateDirection", "in face tag IParameterizedSurface,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_face_replay6},
-    {CallKind::Method, "CreateDirection", "in plane tag IBasePlane,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_base_plane_replay7},
-    {CallKind::Method, "CreateDirection", "in plane tag Sketch,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_sketch_replay8},
-    {CallKind::Method, "CreateDirection", "in conic tag Conic,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_axis_of_conic_replay9},
-    {CallKind::Method, "CreateDirection", "in icurve tag IBaseCurve,in t tag Scalar,in option enum Direction.OnCurveOption,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_on_curve_replay10},
-    {CallKind::Method, "CreateDirection", "in icurve tag IBaseCurve,in point tag Point,in option enum Direction.OnCurveOption,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_on_curve_at_point_replay11},
-    {CallKind::Method, "CreateDirectionOnPointParentCurve", "in atpoint tag Point,in curve tag IBaseCurve,in option enum Direction.OnCurveOption,in sense enum Sense,in updateoption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_on_point_parent_curve_replay},
-    {CallKind::Method, "CreateDirection", "in face tag Face,in u tag Scalar,in v tag Scalar,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_replay13},
-    {CallKind::Method, "CreateDirection", "in face tag Face,in u tag Scalar,in v tag Scalar,in absoluteUv logical,in option enum Direction.OnFaceOption,in sectionDirection tag Direction,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_replay14},
-    {CallKind::Method, "CreateDirection", "in face tag Face,in u tag Scalar,in v tag Scalar,in absoluteUv logical,in sectionAngle tag Scalar,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_replay15},
-    {CallKind::Method, "CreateDirection", "in atpoint tag Point,in face tag Face,in option enum Direction.OnFaceOption,in sectiondirection tag SmartObject,in sense enum Sense,in updateoption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_replay16},
-    {CallKind::Method, "CreateDirection", "in directionExtract tag Direction,in xform tag Xform,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_replay17},
-    {CallKind::Method, "CreateDirection", "in point tag Point,in vector struct Vector3d,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_replay18},
-    {CallKind::Method, "CreateDirection", "in geomObj tag Face,in point tag Point,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_normal_to_surface_replay19},
-    {CallKind::Method, "CreateDirection", "in direction tag Direction,in updateOption enum SmartObject.UpdateOption,result reverseDirection tag Direction", JA_DIRECTION_COLLECTION_create_direction_reverse_replay20},
-    {CallKind::Method, "CreateDirection", "in port tag Routing.Port,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result reverseDirection tag Direction", JA_DIRECTION_COLLECTION_create_direction_from_port_align_replay21},
-    {CallKind::Method, "CreateDirection", "in direction1 tag Direction,in direction2 tag Direction,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_two_directions_replay22},
-    {CallKind::Method, "CreateDirection", "in point tag Point,in exp tag Expression,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_exp_vector_replay23},
-    {CallKind::Method, "CreateDirection", "in face tag IParameterizedSurface,in point tag Point,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_face_at_point_replay24},
-};
-
-#else
-const MethodDeclaration kMethods[] = {
-    {CallKind::Method, "CreateDirection", "in origin struct Point3d,in vector struct Vector3d,in update enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_replay0},
-    {CallKind::Method, "CreateDirection", "in line tag Line,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_line_replay1},
-    {CallKind::Method, "CreateDirection", "in edge tag IBaseCurve,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_edge_replay2},
-    {CallKind::Method, "CreateDirection", "in datumAxis tag DatumAxis,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_datum_axis_replay3},
-    {CallKind::Method, "CreateDirection", "in startPoint tag Point,in endPoint tag Point,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_two_points_replay5},
-    {CallKind::Method, "CreateDirection", "in face tag IParameterizedSurface,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_face_replay6},
-    {CallKind::Method, "CreateDirection", "in plane tag IBasePlane,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_base_plane_replay7},
-    {CallKind::Method, "CreateDirection", "in plane tag Sketch,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_sketch_replay8},
-    {CallKind::Method, "CreateDirection", "in conic tag Conic,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_axis_of_conic_replay9},
-    {CallKind::Method, "CreateDirection", "in icurve tag IBaseCurve,in t tag Scalar,in option enum Direction.OnCurveOption,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_on_curve_replay10},
-    {CallKind::Method, "CreateDirection", "in face tag Face,in u tag Scalar,in v tag Scalar,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_replay13},
-    {CallKind::Method, "CreateDirection", "in face tag Face,in u tag Scalar,in v tag Scalar,in absoluteUv logical,in option enum Direction.OnFaceOption,in sectionDirection tag Direction,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_replay14},
-    {CallKind::Method, "CreateDirection", "in face tag Face,in u tag Scalar,in v tag Scalar,in absoluteUv logical,in sectionAngle tag Scalar,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_replay15},
-    {CallKind::Method, "CreateDirection", "in directionExtract tag Direction,in xform tag Xform,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_replay17},
-    {CallKind::Method, "CreateDirection", "in point tag Point,in vector struct Vector3d,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_replay18},
-    {CallKind::Method, "CreateDirection", "in geomObj tag Face,in point tag Point,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_normal_to_surface_replay19},
-    {CallKind::Method, "CreateDirection", "in direction tag Direction,in updateOption enum SmartObject.UpdateOption,result reverseDirection tag Direction", JA_DIRECTION_COLLECTION_create_direction_reverse_replay20},
-    {CallKind::Method, "CreateDirection", "in port tag Routing.Port,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result reverseDirection tag Direction", JA_DIRECTION_COLLECTION_create_direction_from_port_align_replay21},
-    {CallKind::Method, "CreateDirection", "in direction1 tag Direction,in direction2 tag Direction,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_two_directions_replay22},
-};
-
 #endif
+    {CallKind::Method, "CreateDirection", "in startPoint tag Point,in endPoint tag Point,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_two_points_replay5},
+    {CallKind::Method, "CreateDirection", "in face tag IParameterizedSurface,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_face_replay6},
+    {CallKind::Method, "CreateDirection", "in plane tag IBasePlane,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_base_plane_replay7},
+    {CallKind::Method, "CreateDirection", "in plane tag Sketch,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_sketch_replay8},
+    {CallKind::Method, "CreateDirection", "in conic tag Conic,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_axis_of_conic_replay9},
+    {CallKind::Method, "CreateDirection", "in icurve tag IBaseCurve,in t tag Scalar,in option enum Direction.OnCurveOption,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_on_curve_replay10},
+#ifndef FIGUR_OLDER_BUILD
+    {CallKind::Method, "CreateDirection", "in icurve tag IBaseCurve,in point tag Point,in option enum Direction.OnCurveOption,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_on_curve_at_point_replay11},
+#endif
+#ifndef FIGUR_OLDER_BUILD
+    {CallKind::Method, "CreateDirectionOnPointParentCurve", "in atpoint tag Point,in curve tag IBaseCurve,in option enum Direction.OnCurveOption,in sense enum Sense,in updateoption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_on_point_parent_curve_replay},
+#endif
+    {CallKind::Method, "CreateDirection", "in face tag Face,in u tag Scalar,in v tag Scalar,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_replay13},
+    {CallKind::Method, "CreateDirection", "in face tag Face,in u tag Scalar,in v tag Scalar,in absoluteUv logical,in option enum Direction.OnFaceOption,in sectionDirection tag Direction,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_replay14},
+    {CallKind::Method, "CreateDirection", "in face tag Face,in u tag Scalar,in v tag Scalar,in absoluteUv logical,in sectionAngle tag Scalar,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_replay15},
+#ifndef FIGUR_OLDER_BUILD
+    {CallKind::Method, "CreateDirection", "in atpoint tag Point,in face tag Face,in option enum Direction.OnFaceOption,in sectiondirection tag SmartObject,in sense enum Sense,in updateoption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_replay16},
+#endif
+    {CallKind::Method, "CreateDirection", "in directionExtract tag Direction,in xform tag Xform,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_replay17},
+    {CallKind::Method, "CreateDirection", "in point tag Point,in vector struct Vector3d,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_replay18},
+    {CallKind::Method, "CreateDirection", "in geomObj tag Face,in point tag Point,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_normal_to_surface_replay19},
+    {CallKind::Method, "CreateDirection", "in direction tag Direction,in updateOption enum SmartObject.UpdateOption,result reverseDirection tag Direction", JA_DIRECTION_COLLECTION_create_direction_reverse_replay20},
+    {CallKind::Method, "CreateDirection", "in port tag Routing.Port,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result reverseDirection tag Direction", JA_DIRECTION_COLLECTION_create_direction_from_port_align_replay21},
+    {CallKind::Method, "CreateDirection", "in direction1 tag Direction,in direction2 tag Direction,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_two_directions_replay22},
+#ifndef FIGUR_OLDER_BUILD
+    {CallKind::Method, "CreateDirection", "in point tag Point,in exp tag Expression,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_exp_vector_replay23},
+#endif
+#ifndef FIGUR_OLDER_BUILD
+    {CallKind::Method, "CreateDirection", "in face tag IParameterizedSurface,in point tag Point,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result direction tag Direction", JA_DIRECTION_COLLECTION_create_direction_face_at_point_replay24},
+#endif
+};
+
 // Registered at load, in this order; the manager's registries do not depend on
 // the order in which files load.
 FileInitializer s_file("DirectionCollection", JA_DirectionCollection_initialize_file, JA_DirectionCollection_terminate_file);

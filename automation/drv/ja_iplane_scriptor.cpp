@@ -1494,71 +1494,67 @@ public:
 IPlane_JournalledImpl s_journalled;
 IPlane_UnjournalledImpl s_unjournalled;
 
+const MethodDeclaration kMethods[] = {
+    {CallKind::Method, "SetMethod", "in type enum PlaneTypes.MethodType", JA_PLANE_set_method_replay},
+    {CallKind::Get, "Method", "result type enum PlaneTypes.MethodType", JA_PLANE_get_method_replay},
+    {CallKind::Get, "Origin", "result origin struct Point3d", JA_PLANE_get_origin_replay},
+    {CallKind::Set, "Origin", "in origin struct Point3d", JA_PLANE_set_origin_replay},
+    {CallKind::Get, "Normal", "result normal struct Vector3d", JA_PLANE_get_normal_replay},
+    {CallKind::Set, "Normal", "in normal struct Vector3d", JA_PLANE_set_normal_replay},
 #ifndef FIGUR_OLDER_BUILD
-const MethodDeclaration kMethods[] = {
-    {CallKind::Method, "SetMethod", "in type enum PlaneTypes.MethodType", JA_PLANE_set_method_replay},
-    {CallKind::Get, "Method", "result type enum PlaneTypes.MethodType", JA_PLANE_get_method_replay},
-    {CallKind::Get, "Origin", "result origin struct Point3d", JA_PLANE_get_origin_replay},
-    {CallKind::Set, "Origin", "in origin struct Point3d", JA_PLANE_set_origin_replay},
-    {CallKind::Get, "Normal", "result normal struct Vector3d", JA_PLANE_get_normal_replay},
-    {CallKind::Set, "Normal", "in normal struct Vector3d", JA_PLANE_set_normal_replay},
     {CallKind::Get, "Matrix", "result matrix struct Matrix3x3", JA_PLANE_get_matrix_replay},
-    {CallKind::Set, "Matrix", "in matrix struct Matrix3x3", JA_PLANE_set_matrix_replay},
-    {CallKind::Method, "SetExpression", "in valueExpression string", JA_PLANE_set_expression_replay},
-    {CallKind::Get, "Expression", "result valueExpression tag Expression", JA_PLANE_get_expression_replay},
-    {CallKind::Method, "SetFlip", "in flip logical", JA_PLANE_set_flip_replay},
-    {CallKind::Get, "Flip", "result flip logical", JA_PLANE_get_flip_replay},
-    {CallKind::Method, "SetPercent", "in percent logical", JA_PLANE_set_percent_replay},
-    {CallKind::Get, "Percent", "result percent logical", JA_PLANE_get_percent_replay},
-    {CallKind::Method, "SetGeometry", "in geom tags QVObject", JA_PLANE_set_geometry_replay},
-    {CallKind::Method, "GetGeometry", "result geom tags QVObject", JA_PLANE_get_geometry_replay},
-    {CallKind::Method, "Evaluate", "", JA_PLANE_evaluate_replay},
-    {CallKind::Method, "SetAlternate", "in type enum PlaneTypes.AlternateType", JA_PLANE_set_alternate_replay},
-    {CallKind::Method, "GetAlternate", "result type enum PlaneTypes.AlternateType", JA_PLANE_get_alternate_replay},
-    {CallKind::Method, "GetNumberOfAlternate", "result numSolutions int", JA_PLANE_get_number_of_alternate_replay},
-    {CallKind::Method, "SetReverseSection", "in reverseSection logical", JA_PLANE_set_reverse_section_replay},
-    {CallKind::Method, "GetReverseSection", "result reverseSection logical", JA_PLANE_get_reverse_section_replay},
-    {CallKind::Method, "SetFrenetSubtype", "in subtype enum PlaneTypes.FrenetSubtype", JA_PLANE_set_frenet_subtype_replay},
-    {CallKind::Get, "FrenetSubtype", "result subtype enum PlaneTypes.FrenetSubtype", JA_PLANE_get_frenet_subtype_replay},
-    {CallKind::Method, "SetReverseSide", "in reverseSide logical", JA_PLANE_set_reverse_side_replay},
-    {CallKind::Method, "GetReverseSide", "result reverseSide logical", JA_PLANE_get_reverse_side_replay},
-    {CallKind::Method, "SetUpdateOption", "in update enum SmartObject.UpdateOption", JA_PLANE_set_update_option_replay},
-    {CallKind::Method, "SetOffsetExpression", "in valueExpression string", JA_PLANE_set_offset_expression_replay},
-    {CallKind::Get, "OffsetExpression", "result valueExpression tag Expression", JA_PLANE_get_offset_expression_replay},
-    {CallKind::Method, "SetOffsetFlip", "in flip logical", JA_PLANE_set_offset_flip_replay},
-    {CallKind::Get, "OffsetFlip", "result flip logical", JA_PLANE_get_offset_flip_replay},
-    {CallKind::Method, "RemoveOffsetData", "", JA_PLANE_remove_offset_data_replay},
-    {CallKind::Method, "ReplaceExpression", "in exptag tag Expression", JA_PLANE_replace_expression_replay},
-    {CallKind::Method, "ResetExpressionValue", "", JA_PLANE_reset_expression_value_replay},
-};
-
-#else
-const MethodDeclaration kMethods[] = {
-    {CallKind::Method, "SetMethod", "in type enum PlaneTypes.MethodType", JA_PLANE_set_method_replay},
-    {CallKind::Get, "Method", "result type enum PlaneTypes.MethodType", JA_PLANE_get_method_replay},
-    {CallKind::Get, "Origin", "result origin struct Point3d", JA_PLANE_get_origin_replay},
-    {CallKind::Set, "Origin", "in origin struct Point3d", JA_PLANE_set_origin_replay},
-    {CallKind::Get, "Normal", "result normal struct Vector3d", JA_PLANE_get_normal_replay},
-    {CallKind::Set, "Normal", "in normal struct Vector3d", JA_PLANE_set_normal_replay},
-    {CallKind::Method, "SetExpression", "in valueExpression string", JA_PLANE_set_expression_replay},
-    {CallKind::Get, "Expression", "result valueExpression tag Expression", JA_PLANE_get_expression_replay},
-    {CallKind::Method, "SetFlip", "in flip logical", JA_PLANE_set_flip_replay},
-    {CallKind::Get, "Flip", "result flip logical", JA_PLANE_get_flip_replay},
-    {CallKind::Method, "SetPercent", "in percent logical", JA_PLANE_set_percent_replay},
-    {CallKind::Get, "Percent", "result percent logical", JA_PLANE_get_percent_replay},
-    {CallKind::Method, "SetGeometry", "in geom tags QVObject", JA_PLANE_set_geometry_replay},
-    {CallKind::Method, "GetGeometry", "result geom tags QVObject", JA_PLANE_get_geometry_replay},
-    {CallKind::Method, "Evaluate", "", JA_PLANE_evaluate_replay},
-    {CallKind::Method, "SetAlternate", "in type enum PlaneTypes.AlternateType", JA_PLANE_set_alternate_replay},
-    {CallKind::Method, "GetAlternate", "result type enum PlaneTypes.AlternateType", JA_PLANE_get_alternate_replay},
-    {CallKind::Method, "GetNumberOfAlternate", "result numSolutions int", JA_PLANE_get_number_of_alternate_replay},
-    {CallKind::Method, "SetReverseSection", "in reverseSection logical", JA_PLANE_set_reverse_section_replay},
-    {CallKind::Method, "GetReverseSection", "result reverseSection logical", JA_PLANE_get_reverse_section_replay},
-    {CallKind::Method, "SetReverseSide", "in reverseSide logical", JA_PLANE_set_reverse_side_replay},
-    {CallKind::Method, "GetReverseSide", "result reverseSide logical", JA_PLANE_get_reverse_side_replay},
-};
-
 #endif
+#ifndef FIGUR_OLDER_BUILD
+    {CallKind::Set, "Matrix", "in matrix struct Matrix3x3", JA_PLANE_set_matrix_replay},
+#endif
+    {CallKind::Method, "SetExpression", "in valueExpression string", JA_PLANE_set_expression_replay},
+    {CallKind::Get, "Expression", "result valueExpression tag Expression", JA_PLANE_get_expression_replay},
+    {CallKind::Method, "SetFlip", "in flip logical", JA_PLANE_set_flip_replay},
+    {CallKind::Get, "Flip", "result flip logical", JA_PLANE_get_flip_replay},
+    {CallKind::Method, "SetPercent", "in percent logical", JA_PLANE_set_percent_replay},
+    {CallKind::Get, "Percent", "result percent logical", JA_PLANE_get_percent_replay},
+    {CallKind::Method, "SetGeometry", "in geom tags QVObject", JA_PLANE_set_geometry_replay},
+    {CallKind::Method, "GetGeometry", "result geom tags QVObject", JA_PLANE_get_geometry_replay},
+    {CallKind::Method, "Evaluate", "", JA_PLANE_evaluate_replay},
+    {CallKind::Method, "SetAlternate", "in type enum PlaneTypes.AlternateType", JA_PLANE_set_alternate_replay},
+    {CallKind::Method, "GetAlternate", "result type enum PlaneTypes.AlternateType", JA_PLANE_get_alternate_replay},
+    {CallKind::Method, "GetNumberOfAlternate", "result numSolutions int", JA_PLANE_get_number_of_alternate_replay},
+    {CallKind::Method, "SetReverseSection", "in reverseSection logical", JA_PLANE_set_reverse_section_replay},
+    {CallKind::Method, "GetReverseSection", "result reverseSection logical", JA_PLANE_get_reverse_section_replay},
+#ifndef FIGUR_OLDER_BUILD
+    {CallKind::Method, "SetFrenetSubtype", "in subtype enum PlaneTypes.FrenetSubtype", JA_PLANE_set_frenet_subtype_replay},
+#endif
+#ifndef FIGUR_OLDER_BUILD
+    {CallKind::Get, "FrenetSubtype", "result subtype enum PlaneTypes.FrenetSubtype", JA_PLANE_get_frenet_subtype_replay},
+#endif
+    {CallKind::Method, "SetReverseSide", "in reverseSide logical", JA_PLANE_set_reverse_side_replay},
+    {CallKind::Method, "GetReverseSide", "result reverseSide logical", JA_PLANE_get_reverse_side_replay},
+#ifndef FIGUR_OLDER_BUILD
+    {CallKind::Method, "SetUpdateOption", "in update enum SmartObject.UpdateOption", JA_PLANE_set_update_option_replay},
+#endif
+#ifndef FIGUR_OLDER_BUILD
+    {CallKind::Method, "SetOffsetExpression", "in valueExpression string", JA_PLANE_set_offset_expression_replay},
+#endif
+#ifndef FIGUR_OLDER_BUILD
+    {CallKind::Get, "OffsetExpression", "result valueExpression tag Expression", JA_PLANE_get_offset_expression_replay},
+#endif
+#ifndef FIGUR_OLDER_BUILD
+    {CallKind::Method, "SetOffsetFlip", "in flip logical", JA_PLANE_set_offset_flip_replay},
+#endif
+#ifndef FIGUR_OLDER_BUILD
+    {CallKind::Get, "OffsetFlip", "result flip logical", JA_PLANE_get_offset_flip_replay},
+#endif
+#ifndef FIGUR_OLDER_BUILD
+    {CallKind::Method, "RemoveOffsetData", "", JA_PLANE_remove_offset_data_replay},
+#endif
+#ifndef FIGUR_OLDER_BUILD
+    {CallKind::Method, "ReplaceExpression", "in exptag tag Expression", JA_PLANE_replace_expression_replay},
+#endif
+#ifndef FIGUR_OLDER_BUILD
+    {CallKind::Method, "ResetExpressionValue", "", JA_PLANE_reset_expression_value_replay},
+#endif
+};
+
 // Registered at load, in this order; the manager's registries do not depend on
 // the order in which files load.
 FileInitializer s_file("IPlane", JA_IPlane_initialize_file, JA_IPlane_terminate_file);

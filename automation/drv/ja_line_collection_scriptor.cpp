@@ -362,21 +362,22 @@ public:
 LineCollection_JournalledImpl s_journalled;
 LineCollection_UnjournalledImpl s_unjournalled;
 
+const MethodDeclaration kMethods[] = {
 #ifndef FIGUR_OLDER_BUILD
-const MethodDeclaration kMethods[] = {
     {CallKind::Method, "FindObject", "in journalIdentifier utf8,result line tag Line", JA_LINE_find_object_replay},
-    {CallKind::Method, "CreateFaceAxis", "in face tag IParameterizedSurface,in updateOption enum SmartObject.UpdateOption,result line tag Line", JA_LINE_create_face_axis_replay},
-    {CallKind::Method, "CreateFaceAxisNoParentLoadRequired", "in face tag IParameterizedSurface,in updateOption enum SmartObject.UpdateOption,result line tag Line", JA_LINE_create_face_axis_no_parent_load_required_replay},
-    {CallKind::Method, "CreateFaceAxisNoExtension", "in face tag IParameterizedSurface,in updateOption enum SmartObject.UpdateOption,result line tag Line", JA_LINE_create_face_axis_no_extension_replay},
-};
-
-#else
-const MethodDeclaration kMethods[] = {
-    {CallKind::Method, "FindObject", "in journalIdentifier string,result line tag Line", JA_LINE_find_object_replay_older},
-    {CallKind::Method, "CreateFaceAxis", "in face tag IParameterizedSurface,in updateOption enum SmartObject.UpdateOption,result line tag Line", JA_LINE_create_face_axis_replay},
-};
-
 #endif
+    {CallKind::Method, "CreateFaceAxis", "in face tag IParameterizedSurface,in updateOption enum SmartObject.UpdateOption,result line tag Line", JA_LINE_create_face_axis_replay},
+#ifndef FIGUR_OLDER_BUILD
+    {CallKind::Method, "CreateFaceAxisNoParentLoadRequired", "in face tag IParameterizedSurface,in updateOption enum SmartObject.UpdateOption,result line tag Line", JA_LINE_create_face_axis_no_parent_load_required_replay},
+#endif
+#ifndef FIGUR_OLDER_BUILD
+    {CallKind::Method, "CreateFaceAxisNoExtension", "in face tag IParameterizedSurface,in updateOption enum SmartObject.UpdateOption,result line tag Line", JA_LINE_create_face_axis_no_extension_replay},
+#endif
+#ifdef FIGUR_OLDER_BUILD
+    {CallKind::Method, "FindObject", "in journalIdentifier string,result line tag Line", JA_LINE_find_object_replay_older},
+#endif
+};
+
 // Registered at load, in this order; the manager's registries do not depend on
 // the order in which files load.
 FileInitializer s_file("LineCollection", JA_LineCollection_initialize_file, JA_LineCollection_terminate_file);

@@ -224,19 +224,16 @@ public:
 MathUtils_JournalledImpl s_journalled;
 MathUtils_UnjournalledImpl s_unjournalled;
 
+const MethodDeclaration kMethods[] = {
+    {CallKind::Method, "Orthonormalize", "in original struct Matrix3x3,result orthoMatrix struct Matrix3x3", JA_MATH_UTILS_orthonormalize_replay},
 #ifndef FIGUR_OLDER_BUILD
-const MethodDeclaration kMethods[] = {
-    {CallKind::Method, "Orthonormalize", "in original struct Matrix3x3,result orthoMatrix struct Matrix3x3", JA_MATH_UTILS_orthonormalize_replay},
     {CallKind::Method, "Multiply", "in matrix struct Matrix3x3,in originalVector struct Vector3d,result transformedVector struct Vector3d", JA_MATH_UTILS_multiply_matrix_and_vector_replay1},
-    {CallKind::Method, "Multiply", "in matrix struct Matrix3x3,in originalPoint struct Point3d,result transformedPoint struct Point3d", JA_MATH_UTILS_multiply_matrix_and_point_replay2},
-};
-
-#else
-const MethodDeclaration kMethods[] = {
-    {CallKind::Method, "Orthonormalize", "in original struct Matrix3x3,result orthoMatrix struct Matrix3x3", JA_MATH_UTILS_orthonormalize_replay},
-};
-
 #endif
+#ifndef FIGUR_OLDER_BUILD
+    {CallKind::Method, "Multiply", "in matrix struct Matrix3x3,in originalPoint struct Point3d,result transformedPoint struct Point3d", JA_MATH_UTILS_multiply_matrix_and_point_replay2},
+#endif
+};
+
 // Registered at load, in this order; the manager's registries do not depend on
 // the order in which files load.
 FileInitializer s_file("MathUtils", JA_MathUtils_initialize_file, JA_MathUtils_terminate_file);

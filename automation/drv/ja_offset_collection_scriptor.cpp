@@ -1174,45 +1174,34 @@ public:
 OffsetCollection_JournalledImpl s_journalled;
 OffsetCollection_UnjournalledImpl s_unjournalled;
 
+const MethodDeclaration kMethods[] = {
+    {CallKind::Method, "CreateOffset", "in origin struct Point3d,in vector struct Vector3d,in updateOption enum SmartObject.UpdateOption,result offset tag Offset", JA_OFFSET_COLLECTION_create_offset_replay0},
+    {CallKind::Method, "CreateOffsetRectangular", "in deltaX tag Scalar,in deltaY tag Scalar,in deltaZ tag Scalar,in updateOption enum SmartObject.UpdateOption,result offset tag Offset", JA_OFFSET_COLLECTION_create_offset_rectangular_replay},
+    {CallKind::Method, "CreateOffsetCylindrical", "in radius tag Scalar,in angle tag Scalar,in deltaZ tag Scalar,in updateOption enum SmartObject.UpdateOption,result offset tag Offset", JA_OFFSET_COLLECTION_create_offset_cylindrical_replay},
+    {CallKind::Method, "CreateOffsetSpherical", "in radius tag Scalar,in angle1 tag Scalar,in angle2 tag Scalar,in updateOption enum SmartObject.UpdateOption,result offset tag Offset", JA_OFFSET_COLLECTION_create_offset_spherical_replay},
+    {CallKind::Method, "CreateOffsetVector", "in direction tag Direction,in distance tag Scalar,in updateOption enum SmartObject.UpdateOption,result offset tag Offset", JA_OFFSET_COLLECTION_create_offset_vector_replay},
+    {CallKind::Method, "CreateOffset", "in direction tag Direction,in distance tag Scalar,in updateOption enum SmartObject.UpdateOption,result offset tag Offset", JA_OFFSET_COLLECTION_create_offset_replay5},
+    {CallKind::Method, "CreateCurvature", "in icurve tag ICurve,in t tag Scalar,in updateOption enum SmartObject.UpdateOption,result curvature tag Offset", JA_OFFSET_COLLECTION_create_curvature_replay6},
 #ifndef FIGUR_OLDER_BUILD
-const MethodDeclaration kMethods[] = {
-    {CallKind::Method, "CreateOffset", "in origin struct Point3d,in vector struct Vector3d,in updateOption enum SmartObject.UpdateOption,result offset tag Offset", JA_OFFSET_COLLECTION_create_offset_replay0},
-    {CallKind::Method, "CreateOffsetRectangular", "in deltaX tag Scalar,in deltaY tag Scalar,in deltaZ tag Scalar,in updateOption enum SmartObject.UpdateOption,result offset tag Offset", JA_OFFSET_COLLECTION_create_offset_rectangular_replay},
-    {CallKind::Method, "CreateOffsetCylindrical", "in radius tag Scalar,in angle tag Scalar,in deltaZ tag Scalar,in updateOption enum SmartObject.UpdateOption,result offset tag Offset", JA_OFFSET_COLLECTION_create_offset_cylindrical_replay},
-    {CallKind::Method, "CreateOffsetSpherical", "in radius tag Scalar,in angle1 tag Scalar,in angle2 tag Scalar,in updateOption enum SmartObject.UpdateOption,result offset tag Offset", JA_OFFSET_COLLECTION_create_offset_spherical_replay},
-    {CallKind::Method, "CreateOffsetVector", "in direction tag Direction,in distance tag Scalar,in updateOption enum SmartObject.UpdateOption,result offset tag Offset", JA_OFFSET_COLLECTION_create_offset_vector_replay},
-    {CallKind::Method, "CreateOffset", "in direction tag Direction,in distance tag Scalar,in updateOption enum SmartObject.UpdateOption,result offset tag Offset", JA_OFFSET_COLLECTION_create_offset_replay5},
-    {CallKind::Method, "CreateCurvature", "in icurve tag ICurve,in t tag Scalar,in updateOption enum SmartObject.UpdateOption,result curvature tag Offset", JA_OFFSET_COLLECTION_create_curvature_replay6},
     {CallKind::Method, "CreateCurvature", "in atpoint tag Point,in icurve tag ICurve,in updateOption enum SmartObject.UpdateOption,result curvature tag Offset", JA_OFFSET_COLLECTION_create_curvature_at_point_replay7},
-    {CallKind::Method, "CreateCurvatureDerivative", "in icurve tag ICurve,in t tag Scalar,in updateOption enum SmartObject.UpdateOption,result curvatureDerivative tag Offset", JA_OFFSET_COLLECTION_create_curvature_derivative_replay8},
-    {CallKind::Method, "CreateCurvatureDerivative", "in atpoint tag Point,in icurve tag ICurve,in updateOption enum SmartObject.UpdateOption,result curvatureDerivative tag Offset", JA_OFFSET_COLLECTION_create_curvature_derivative_at_point_replay9},
-    {CallKind::Method, "CreateCurvature", "in face tag Face,in u tag Scalar,in v tag Scalar,in absoluteUv logical,in option enum Offset.OnFaceOption,in sectionDirection tag Direction,in updateOption enum SmartObject.UpdateOption,result curvature tag Offset", JA_OFFSET_COLLECTION_create_curvature_replay10},
-    {CallKind::Method, "CreateCurvatureDerivative", "in face tag Face,in u tag Scalar,in v tag Scalar,in absoluteUv logical,in option enum Offset.OnFaceOption,in sectionDirection tag Direction,in updateOption enum SmartObject.UpdateOption,result curvatureDerivative tag Offset", JA_OFFSET_COLLECTION_create_curvature_derivative_replay11},
-    {CallKind::Method, "CreateCurvature", "in atpoint tag Point,in face tag Face,in option enum Offset.OnFaceOption,in sectionDirection tag SmartObject,in updateOption enum SmartObject.UpdateOption,result curvature tag Offset", JA_OFFSET_COLLECTION_create_curvature_at_point_replay12},
-    {CallKind::Method, "CreateCurvatureDerivative", "in atpoint tag Point,in face tag Face,in option enum Offset.OnFaceOption,in sectionDirection tag SmartObject,in updateOption enum SmartObject.UpdateOption,result curvatureDerivative tag Offset", JA_OFFSET_COLLECTION_create_curvature_derivative_at_point_replay13},
-    {CallKind::Method, "CreateCurvature", "in face tag Face,in u tag Scalar,in v tag Scalar,in absoluteUv logical,in sectionAngle tag Scalar,in updateOption enum SmartObject.UpdateOption,result curvature tag Offset", JA_OFFSET_COLLECTION_create_curvature_replay14},
-    {CallKind::Method, "CreateCurvatureDerivative", "in face tag Face,in u tag Scalar,in v tag Scalar,in absoluteUv logical,in sectionAngle tag Scalar,in updateOption enum SmartObject.UpdateOption,result curvatureDerivative tag Offset", JA_OFFSET_COLLECTION_create_curvature_derivative_replay15},
-    {CallKind::Method, "CreateOffset", "in offsetIn tag Offset,in xform tag Xform,in updateOption enum SmartObject.UpdateOption,result offset tag Offset", JA_OFFSET_COLLECTION_create_offset_extract_replay16},
-};
-
-#else
-const MethodDeclaration kMethods[] = {
-    {CallKind::Method, "CreateOffset", "in origin struct Point3d,in vector struct Vector3d,in updateOption enum SmartObject.UpdateOption,result offset tag Offset", JA_OFFSET_COLLECTION_create_offset_replay0},
-    {CallKind::Method, "CreateOffsetRectangular", "in deltaX tag Scalar,in deltaY tag Scalar,in deltaZ tag Scalar,in updateOption enum SmartObject.UpdateOption,result offset tag Offset", JA_OFFSET_COLLECTION_create_offset_rectangular_replay},
-    {CallKind::Method, "CreateOffsetCylindrical", "in radius tag Scalar,in angle tag Scalar,in deltaZ tag Scalar,in updateOption enum SmartObject.UpdateOption,result offset tag Offset", JA_OFFSET_COLLECTION_create_offset_cylindrical_replay},
-    {CallKind::Method, "CreateOffsetSpherical", "in radius tag Scalar,in angle1 tag Scalar,in angle2 tag Scalar,in updateOption enum SmartObject.UpdateOption,result offset tag Offset", JA_OFFSET_COLLECTION_create_offset_spherical_replay},
-    {CallKind::Method, "CreateOffsetVector", "in direction tag Direction,in distance tag Scalar,in updateOption enum SmartObject.UpdateOption,result offset tag Offset", JA_OFFSET_COLLECTION_create_offset_vector_replay},
-    {CallKind::Method, "CreateOffset", "in direction tag Direction,in distance tag Scalar,in updateOption enum SmartObject.UpdateOption,result offset tag Offset", JA_OFFSET_COLLECTION_create_offset_replay5},
-    {CallKind::Method, "CreateCurvature", "in icurve tag ICurve,in t tag Scalar,in updateOption enum SmartObject.UpdateOption,result curvature tag Offset", JA_OFFSET_COLLECTION_create_curvature_replay6},
-    {CallKind::Method, "CreateCurvatureDerivative", "in icurve tag ICurve,in t tag Scalar,in updateOption enum SmartObject.UpdateOption,result curvatureDerivative tag Offset", JA_OFFSET_COLLECTION_create_curvature_derivative_replay8},
-    {CallKind::Method, "CreateCurvature", "in face tag Face,in u tag Scalar,in v tag Scalar,in absoluteUv logical,in option enum Offset.OnFaceOption,in sectionDirection tag Direction,in updateOption enum SmartObject.UpdateOption,result curvature tag Offset", JA_OFFSET_COLLECTION_create_curvature_replay10},
-    {CallKind::Method, "CreateCurvatureDerivative", "in face tag Face,in u tag Scalar,in v tag Scalar,in absoluteUv logical,in option enum Offset.OnFaceOption,in sectionDirection tag Direction,in updateOption enum SmartObject.UpdateOption,result curvatureDerivative tag Offset", JA_OFFSET_COLLECTION_create_curvature_derivative_replay11},
-    {CallKind::Method, "CreateCurvature", "in face tag Face,in u tag Scalar,in v tag Scalar,in absoluteUv logical,in sectionAngle tag Scalar,in updateOption enum SmartObject.UpdateOption,result curvature tag Offset", JA_OFFSET_COLLECTION_create_curvature_replay14},
-    {CallKind::Method, "CreateCurvatureDerivative", "in face tag Face,in u tag Scalar,in v tag Scalar,in absoluteUv logical,in sectionAngle tag Scalar,in updateOption enum SmartObject.UpdateOption,result curvatureDerivative tag Offset", JA_OFFSET_COLLECTION_create_curvature_derivative_replay15},
-    {CallKind::Method, "CreateOffset", "in offsetIn tag Offset,in xform tag Xform,in updateOption enum SmartObject.UpdateOption,result offset tag Offset", JA_OFFSET_COLLECTION_create_offset_extract_replay16},
-};
-
 #endif
+    {CallKind::Method, "CreateCurvatureDerivative", "in icurve tag ICurve,in t tag Scalar,in updateOption enum SmartObject.UpdateOption,result curvatureDerivative tag Offset", JA_OFFSET_COLLECTION_create_curvature_derivative_replay8},
+#ifndef FIGUR_OLDER_BUILD
+    {CallKind::Method, "CreateCurvatureDerivative", "in atpoint tag Point,in icurve tag ICurve,in updateOption enum SmartObject.UpdateOption,result curvatureDerivative tag Offset", JA_OFFSET_COLLECTION_create_curvature_derivative_at_point_replay9},
+#endif
+    {CallKind::Method, "CreateCurvature", "in face tag Face,in u tag Scalar,in v tag Scalar,in absoluteUv logical,in option enum Offset.OnFaceOption,in sectionDirection tag Direction,in updateOption enum SmartObject.UpdateOption,result curvature tag Offset", JA_OFFSET_COLLECTION_create_curvature_replay10},
+    {CallKind::Method, "CreateCurvatureDerivative", "in face tag Face,in u tag Scalar,in v tag Scalar,in absoluteUv logical,in option enum Offset.OnFaceOption,in sectionDirection tag Direction,in updateOption enum SmartObject.UpdateOption,result curvatureDerivative tag Offset", JA_OFFSET_COLLECTION_create_curvature_derivative_replay11},
+#ifndef FIGUR_OLDER_BUILD
+    {CallKind::Method, "CreateCurvature", "in atpoint tag Point,in face tag Face,in option enum Offset.OnFaceOption,in sectionDirection tag SmartObject,in updateOption enum SmartObject.UpdateOption,result curvature tag Offset", JA_OFFSET_COLLECTION_create_curvature_at_point_replay12},
+#endif
+#ifndef FIGUR_OLDER_BUILD
+    {CallKind::Method, "CreateCurvatureDerivative", "in atpoint tag Point,in face tag Face,in option enum Offset.OnFaceOption,in sectionDirection tag SmartObject,in updateOption enum SmartObject.UpdateOption,result curvatureDerivative tag Offset", JA_OFFSET_COLLECTION_create_curvature_derivative_at_point_replay13},
+#endif
+    {CallKind::Method, "CreateCurvature", "in face tag Face,in u tag Scalar,in v tag Scalar,in absoluteUv logical,in sectionAngle tag Scalar,in updateOption enum SmartObject.UpdateOption,result curvature tag Offset", JA_OFFSET_COLLECTION_create_curvature_replay14},
+    {CallKind::Method, "CreateCurvatureDerivative", "in face tag Face,in u tag Scalar,in v tag Scalar,in absoluteUv logical,in sectionAngle tag Scalar,in updateOption enum SmartObject.UpdateOption,result curvatureDerivative tag Offset", JA_OFFSET_COLLECTION_create_curvature_derivative_replay15},
+    {CallKind::Method, "CreateOffset", "in offsetIn tag Offset,in xform tag Xform,in updateOption enum SmartObject.UpdateOption,result offset tag Offset", JA_OFFSET_COLLECTION_create_offset_extract_replay16},
+};
+
 // Registered at load, in this order; the manager's registries do not depend on
 // the order in which files load.
 FileInitializer s_file("OffsetCollection", JA_OffsetCollection_initialize_file, JA_OffsetCollection_terminate_file);

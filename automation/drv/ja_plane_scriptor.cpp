@@ -250,19 +250,16 @@ public:
 Plane_JournalledImpl s_journalled;
 Plane_UnjournalledImpl s_unjournalled;
 
+const MethodDeclaration kMethods[] = {
+    {CallKind::Method, "CopySoPlane", "result plane tag Plane", JA_PLANE_copy_so_plane_replay},
 #ifndef FIGUR_OLDER_BUILD
-const MethodDeclaration kMethods[] = {
-    {CallKind::Method, "CopySoPlane", "result plane tag Plane", JA_PLANE_copy_so_plane_replay},
     {CallKind::Method, "DestroyPlane", "", JA_PLANE_destroy_plane_replay},
-    {CallKind::Method, "ConvertToSmartPlane", "", JA_PLANE_convert_to_smart_plane_replay},
-};
-
-#else
-const MethodDeclaration kMethods[] = {
-    {CallKind::Method, "CopySoPlane", "result plane tag Plane", JA_PLANE_copy_so_plane_replay},
-};
-
 #endif
+#ifndef FIGUR_OLDER_BUILD
+    {CallKind::Method, "ConvertToSmartPlane", "", JA_PLANE_convert_to_smart_plane_replay},
+#endif
+};
+
 // Registered at load, in this order; the manager's registries do not depend on
 // the order in which files load.
 FileInitializer s_file("Plane", JA_Plane_initialize_file, JA_Plane_terminate_file);

@@ -2177,65 +2177,79 @@ public:
 PointCollection_JournalledImpl s_journalled;
 PointCollection_UnjournalledImpl s_unjournalled;
 
+const MethodDeclaration kMethods[] = {
+    {CallKind::Method, "CreatePoint", "in coordinates struct Point3d,result point tag Point", JA_POINT_COLLECTION_create_point_replay0},
+    {CallKind::Method, "CreatePoint", "in offset tag Offset,in offsetPoint tag Point,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_offset_replay1},
+    {CallKind::Method, "CreatePoint", "in face tag IParameterizedSurface,in scalarU tag Scalar,in scalarV tag Scalar,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_on_surface_replay2},
 #ifndef FIGUR_OLDER_BUILD
-const MethodDeclaration kMethods[] = {
-    {CallKind::Method, "CreatePoint", "in coordinates struct Point3d,result point tag Point", JA_POINT_COLLECTION_create_point_replay0},
-    {CallKind::Method, "CreatePoint", "in offset tag Offset,in offsetPoint tag Point,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_offset_replay1},
-    {CallKind::Method, "CreatePoint", "in face tag IParameterizedSurface,in scalarU tag Scalar,in scalarV tag Scalar,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_on_surface_replay2},
     {CallKind::Method, "CreatePoint", "in view tag View,in edgeCurve1 tag IBaseCurve,in edgeCurve2 tag IBaseCurve,in helpPt struct Point3d,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_view_two_curves_replay3},
-    {CallKind::Method, "CreatePoint", "in edgeCurve tag IBaseCurve,in scalarT tag Scalar,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_on_curve_replay4},
-    {CallKind::Method, "CreatePoint", "in edgeCurve tag IBaseCurve,in scalarT tag Scalar,in locationOption enum PointCollection.PointOnCurveLocationOption,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_on_curve_replay5},
-    {CallKind::Method, "CreatePoint", "in edgeCurve tag IBaseCurve,in scalarT tag Scalar,in updateOption enum SmartObject.UpdateOption,in usereverseparameter logical,result point tag Point", JA_POINT_COLLECTION_create_point_on_curve_1_replay6},
-    {CallKind::Method, "CreatePoint", "in edgeCurve tag IBaseCurve,in pointOffset tag Point,in distancePercent tag Scalar,in option enum PointCollection.AlongCurveOption,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_offset_along_curve_replay7},
-    {CallKind::Method, "CreatePoint", "in scalarX tag Scalar,in scalarY tag Scalar,in scalarZ tag Scalar,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_three_scalars_replay8},
-    {CallKind::Method, "CreatePoint", "in pointExtract tag Point,in xform tag Xform,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_extract_replay9},
-    {CallKind::Method, "CreatePoint", "in edgeCurve tag IBaseCurve,in angle tag Scalar,in xform tag Xform,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_on_arc_at_angle_replay10},
-    {CallKind::Method, "CreatePoint", "in edgeCurve tag IBaseCurve,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_edge_center_replay11},
-    {CallKind::Method, "CreatePoint", "in curve1 tag IBaseCurve,in curve2 tag IBaseCurve,in helpPt1 tag Point,in helpPt2 tag Point,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_intersect_curve_curve_replay12},
-    {CallKind::Method, "CreatePoint", "in curve1 tag IBaseCurve,in curve2 tag IBaseCurve,in startPoint struct Point3d,in view tag View,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_intersect_curve_curve_replay13},
-    {CallKind::Method, "CreatePoint", "in face tag IParameterizedSurface,in curve tag IBaseCurve,in helpPt1 tag Point,in helpPt2 tag Point,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_intersect_surface_curve_replay14},
-    {CallKind::Method, "CreatePoint", "in plane tag IBasePlane,in curve tag IBaseCurve,in helpPt1 tag Point,in helpPt2 tag Point,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_intersect_plane_curve_replay15},
-    {CallKind::Method, "CreatePoint", "in sphericalFace tag IParameterizedSurface,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_sphere_center_replay16},
-    {CallKind::Method, "CreatePoint", "in routePosition tag Routing.IRoutePosition,in xform tag Xform,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_at_route_position_replay17},
-    {CallKind::Method, "FindObject", "in journalIdentifier utf8,result found tag Point", JA_POINT_COLLECTION_find_object_replay},
-    {CallKind::Method, "CreatePoint", "in csys tag CartesianCoordinateSystem,in scalarX tag Scalar,in scalarY tag Scalar,in scalarZ tag Scalar,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_coordinate_system_three_scalars_replay19},
-    {CallKind::Method, "CreatePoint", "in point1 tag Point,in point2 tag Point,in distancePercentage tag Scalar,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_between_two_points_replay20},
-    {CallKind::Method, "CreateVirtualIntersectionPoint", "in curve1 tag IBaseCurve,in curve2 tag IBaseCurve,in helpPt1 tag Point,in helpPt2 tag Point,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_CreateVirtualIntersectionPoint_replay},
-    {CallKind::Method, "CreatePoint", "in exp tag Expression,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_exp_point_replay22},
-    {CallKind::Method, "CreateStockOffsetPoint", "in basePoint tag Point,in offsetDirr tag Direction,in offsetExpression string,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_stock_offset_point_replay},
-    {CallKind::Method, "CreatePointOnPortExtractAlign", "in updateOption enum SmartObject.UpdateOption,in port tag Routing.Port,in distance tag Scalar,result point tag Point", JA_POINT_COLLECTION_create_point_on_port_extract_align_replay},
-    {CallKind::Method, "CreatePointOnSurfaceAxis", "in face tag TaggedObject,in parameter tag Scalar,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_CreatePointOnSurfaceAxis_replay},
-    {CallKind::Method, "CreatePoint", "in face tag CAE.CAEFace,in projectedPoint tag Point,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_project_point_replay26},
-    {CallKind::Method, "CreateQuadrantPoint", "in curveoredge tag IBaseCurve,in quadrant int,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_CreateQuadrantPoint_replay},
-    {CallKind::Method, "CreatePointOnSectionCG", "in updateOption enum SmartObject.UpdateOption,in face tag TaggedObject,result point tag Point", JA_POINT_COLLECTION_create_point_on_section_c_g_replay},
-    {CallKind::Method, "DeletePoint", "in point tag Point", JA_POINT_COLLECTION_DeletePoint_replay},
-    {CallKind::Method, "RemoveParameters", "in point tag Point", JA_POINT_COLLECTION_RemoveParameters_replay},
-    {CallKind::Method, "CreatePoint", "in faces tag ScCollector,in curve tag IBaseCurve,in helpPt1 tag Point,in helpPt2 tag Point,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_intersect_faces_curve_replay31},
-    {CallKind::Method, "CreatePoint", "in updateOption enum SmartObject.UpdateOption,in annotation tag Annotations.Annotation,in t tag Scalar,in side int,in block int,in attachFcfToDim logical,result point tag Point", JA_POINT_COLLECTION_create_point_on_annotation_replay32},
-};
-
-#else
-const MethodDeclaration kMethods[] = {
-    {CallKind::Method, "CreatePoint", "in coordinates struct Point3d,result point tag Point", JA_POINT_COLLECTION_create_point_replay0},
-    {CallKind::Method, "CreatePoint", "in offset tag Offset,in offsetPoint tag Point,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_offset_replay1},
-    {CallKind::Method, "CreatePoint", "in face tag IParameterizedSurface,in scalarU tag Scalar,in scalarV tag Scalar,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_on_surface_replay2},
-    {CallKind::Method, "CreatePoint", "in edgeCurve tag IBaseCurve,in scalarT tag Scalar,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_on_curve_replay4},
-    {CallKind::Method, "CreatePoint", "in edgeCurve tag IBaseCurve,in pointOffset tag Point,in distancePercent tag Scalar,in option enum PointCollection.AlongCurveOption,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_offset_along_curve_replay7},
-    {CallKind::Method, "CreatePoint", "in scalarX tag Scalar,in scalarY tag Scalar,in scalarZ tag Scalar,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_three_scalars_replay8},
-    {CallKind::Method, "CreatePoint", "in pointExtract tag Point,in xform tag Xform,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_extract_replay9},
-    {CallKind::Method, "CreatePoint", "in edgeCurve tag IBaseCurve,in angle tag Scalar,in xform tag Xform,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_on_arc_at_angle_replay10},
-    {CallKind::Method, "CreatePoint", "in edgeCurve tag IBaseCurve,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_edge_center_replay11},
-    {CallKind::Method, "CreatePoint", "in curve1 tag IBaseCurve,in curve2 tag IBaseCurve,in helpPt1 tag Point,in helpPt2 tag Point,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_intersect_curve_curve_replay12},
-    {CallKind::Method, "CreatePoint", "in face tag IParameterizedSurface,in curve tag IBaseCurve,in helpPt1 tag Point,in helpPt2 tag Point,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_intersect_surface_curve_replay14},
-    {CallKind::Method, "CreatePoint", "in plane tag IBasePlane,in curve tag IBaseCurve,in helpPt1 tag Point,in helpPt2 tag Point,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_intersect_plane_curve_replay15},
-    {CallKind::Method, "CreatePoint", "in sphericalFace tag IParameterizedSurface,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_sphere_center_replay16},
-    {CallKind::Method, "CreatePoint", "in routePosition tag Routing.IRoutePosition,in xform tag Xform,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_at_route_position_replay17},
-    {CallKind::Method, "FindObject", "in journalIdentifier string,result found tag Point", JA_POINT_COLLECTION_find_object_replay_older},
-    {CallKind::Method, "CreatePoint", "in csys tag CartesianCoordinateSystem,in scalarX tag Scalar,in scalarY tag Scalar,in scalarZ tag Scalar,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_coordinate_system_three_scalars_replay19},
-    {CallKind::Method, "CreatePoint", "in point1 tag Point,in point2 tag Point,in distancePercentage tag Scalar,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_between_two_points_replay20},
-};
-
 #endif
+    {CallKind::Method, "CreatePoint", "in edgeCurve tag IBaseCurve,in scalarT tag Scalar,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_on_curve_replay4},
+#ifndef FIGUR_OLDER_BUILD
+    {CallKind::Method, "CreatePoint", "in edgeCurve tag IBaseCurve,in scalarT tag Scalar,in locationOption enum PointCollection.PointOnCurveLocationOption,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_on_curve_replay5},
+#endif
+#ifndef FIGUR_OLDER_BUILD
+    {CallKind::Method, "CreatePoint", "in edgeCurve tag IBaseCurve,in scalarT tag Scalar,in updateOption enum SmartObject.UpdateOption,in usereverseparameter logical,result point tag Point", JA_POINT_COLLECTION_create_point_on_curve_1_replay6},
+#endif
+    {CallKind::Method, "CreatePoint", "in edgeCurve tag IBaseCurve,in pointOffset tag Point,in distancePercent tag Scalar,in option enum PointCollection.AlongCurveOption,in sense enum Sense,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_offset_along_curve_replay7},
+    {CallKind::Method, "CreatePoint", "in scalarX tag Scalar,in scalarY tag Scalar,in scalarZ tag Scalar,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_three_scalars_replay8},
+    {CallKind::Method, "CreatePoint", "in pointExtract tag Point,in xform tag Xform,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_extract_replay9},
+    {CallKind::Method, "CreatePoint", "in edgeCurve tag IBaseCurve,in angle tag Scalar,in xform tag Xform,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_on_arc_at_angle_replay10},
+    {CallKind::Method, "CreatePoint", "in edgeCurve tag IBaseCurve,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_edge_center_replay11},
+    {CallKind::Method, "CreatePoint", "in curve1 tag IBaseCurve,in curve2 tag IBaseCurve,in helpPt1 tag Point,in helpPt2 tag Point,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_intersect_curve_curve_replay12},
+#ifndef FIGUR_OLDER_BUILD
+    {CallKind::Method, "CreatePoint", "in curve1 tag IBaseCurve,in curve2 tag IBaseCurve,in startPoint struct Point3d,in view tag View,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_intersect_curve_curve_replay13},
+#endif
+    {CallKind::Method, "CreatePoint", "in face tag IParameterizedSurface,in curve tag IBaseCurve,in helpPt1 tag Point,in helpPt2 tag Point,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_intersect_surface_curve_replay14},
+    {CallKind::Method, "CreatePoint", "in plane tag IBasePlane,in curve tag IBaseCurve,in helpPt1 tag Point,in helpPt2 tag Point,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_intersect_plane_curve_replay15},
+    {CallKind::Method, "CreatePoint", "in sphericalFace tag IParameterizedSurface,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_sphere_center_replay16},
+    {CallKind::Method, "CreatePoint", "in routePosition tag Routing.IRoutePosition,in xform tag Xform,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_at_route_position_replay17},
+#ifndef FIGUR_OLDER_BUILD
+    {CallKind::Method, "FindObject", "in journalIdentifier utf8,result found tag Point", JA_POINT_COLLECTION_find_object_replay},
+#endif
+    {CallKind::Method, "CreatePoint", "in csys tag CartesianCoordinateSystem,in scalarX tag Scalar,in scalarY tag Scalar,in scalarZ tag Scalar,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_coordinate_system_three_scalars_replay19},
+    {CallKind::Method, "CreatePoint", "in point1 tag Point,in point2 tag Point,in distancePercentage tag Scalar,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_between_two_points_replay20},
+#ifndef FIGUR_OLDER_BUILD
+    {CallKind::Method, "CreateVirtualIntersectionPoint", "in curve1 tag IBaseCurve,in curve2 tag IBaseCurve,in helpPt1 tag Point,in helpPt2 tag Point,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_CreateVirtualIntersectionPoint_replay},
+#endif
+#ifndef FIGUR_OLDER_BUILD
+    {CallKind::Method, "CreatePoint", "in exp tag Expression,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_exp_point_replay22},
+#endif
+#ifndef FIGUR_OLDER_BUILD
+    {CallKind::Method, "CreateStockOffsetPoint", "in basePoint tag Point,in offsetDirr tag Direction,in offsetExpression string,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_stock_offset_point_replay},
+#endif
+#ifndef FIGUR_OLDER_BUILD
+    {CallKind::Method, "CreatePointOnPortExtractAlign", "in updateOption enum SmartObject.UpdateOption,in port tag Routing.Port,in distance tag Scalar,result point tag Point", JA_POINT_COLLECTION_create_point_on_port_extract_align_replay},
+#endif
+#ifndef FIGUR_OLDER_BUILD
+    {CallKind::Method, "CreatePointOnSurfaceAxis", "in face tag TaggedObject,in parameter tag Scalar,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_CreatePointOnSurfaceAxis_replay},
+#endif
+#ifndef FIGUR_OLDER_BUILD
+    {CallKind::Method, "CreatePoint", "in face tag CAE.CAEFace,in projectedPoint tag Point,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_project_point_replay26},
+#endif
+#ifndef FIGUR_OLDER_BUILD
+    {CallKind::Method, "CreateQuadrantPoint", "in curveoredge tag IBaseCurve,in quadrant int,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_CreateQuadrantPoint_replay},
+#endif
+#ifndef FIGUR_OLDER_BUILD
+    {CallKind::Method, "CreatePointOnSectionCG", "in updateOption enum SmartObject.UpdateOption,in face tag TaggedObject,result point tag Point", JA_POINT_COLLECTION_create_point_on_section_c_g_replay},
+#endif
+#ifndef FIGUR_OLDER_BUILD
+    {CallKind::Method, "DeletePoint", "in point tag Point", JA_POINT_COLLECTION_DeletePoint_replay},
+#endif
+#ifndef FIGUR_OLDER_BUILD
+    {CallKind::Method, "RemoveParameters", "in point tag Point", JA_POINT_COLLECTION_RemoveParameters_replay},
+#endif
+#ifndef FIGUR_OLDER_BUILD
+    {CallKind::Method, "CreatePoint", "in faces tag ScCollector,in curve tag IBaseCurve,in helpPt1 tag Point,in helpPt2 tag Point,in updateOption enum SmartObject.UpdateOption,result point tag Point", JA_POINT_COLLECTION_create_point_intersect_faces_curve_replay31},
+#endif
+#ifndef FIGUR_OLDER_BUILD
+    {CallKind::Method, "CreatePoint", "in updateOption enum SmartObject.UpdateOption,in annotation tag Annotations.Annotation,in t tag Scalar,in side int,in block int,in attachFcfToDim logical,result point tag Point", JA_POINT_COLLECTION_create_point_on_annotation_replay32},
+#endif
+#ifdef FIGUR_OLDER_BUILD
+    {CallKind::Method, "FindObject", "in journalIdentifier string,result found tag Point", JA_POINT_COLLECTION_find_object_replay_older},
+#endif
+};
+
 // Registered at load, in this order; the manager's registries do not depend on
 // the order in which files load.
 FileInitializer s_file("PointCollection", JA_PointCollection_initialize_file, JA_PointCollection_terminate_file);

@@ -301,22 +301,15 @@ public:
 Point_JournalledImpl s_journalled;
 Point_UnjournalledImpl s_unjournalled;
 
+const MethodDeclaration kMethods[] = {
+    {CallKind::Get, "Coordinates", "result coordinates struct Point3d", JA_POINT_get_coordinates_replay},
+    {CallKind::Method, "SetCoordinates", "in coordinates struct Point3d", JA_POINT_set_coordinates_replay},
+    {CallKind::Method, "SetPointOnCurveTParameterFixed", "in isFixed logical", JA_POINT_set_point_on_curve_t_parameter_fixed_replay},
 #ifndef FIGUR_OLDER_BUILD
-const MethodDeclaration kMethods[] = {
-    {CallKind::Get, "Coordinates", "result coordinates struct Point3d", JA_POINT_get_coordinates_replay},
-    {CallKind::Method, "SetCoordinates", "in coordinates struct Point3d", JA_POINT_set_coordinates_replay},
-    {CallKind::Method, "SetPointOnCurveTParameterFixed", "in isFixed logical", JA_POINT_set_point_on_curve_t_parameter_fixed_replay},
     {CallKind::Get, "IsReference", "result isref logical", JA_POINT_get_is_reference_replay},
-};
-
-#else
-const MethodDeclaration kMethods[] = {
-    {CallKind::Get, "Coordinates", "result coordinates struct Point3d", JA_POINT_get_coordinates_replay},
-    {CallKind::Method, "SetCoordinates", "in coordinates struct Point3d", JA_POINT_set_coordinates_replay},
-    {CallKind::Method, "SetPointOnCurveTParameterFixed", "in isFixed logical", JA_POINT_set_point_on_curve_t_parameter_fixed_replay},
-};
-
 #endif
+};
+
 // Registered at load, in this order; the manager's registries do not depend on
 // the order in which files load.
 FileInitializer s_file("Point", JA_Point_initialize_file, JA_Point_terminate_file);

@@ -255,19 +255,16 @@ public:
 QVMatrixCollection_JournalledImpl s_journalled;
 QVMatrixCollection_UnjournalledImpl s_unjournalled;
 
+const MethodDeclaration kMethods[] = {
+    {CallKind::Method, "Create", "in element struct Matrix3x3,result matrix tag QVMatrix", JA_MATRIX_create_replay},
 #ifndef FIGUR_OLDER_BUILD
-const MethodDeclaration kMethods[] = {
-    {CallKind::Method, "Create", "in element struct Matrix3x3,result matrix tag QVMatrix", JA_MATRIX_create_replay},
     {CallKind::Method, "FindObject", "in sid utf8,result matrix tag QVMatrix", JA_MATRIX_find_object_replay},
-};
-
-#else
-const MethodDeclaration kMethods[] = {
-    {CallKind::Method, "Create", "in element struct Matrix3x3,result matrix tag QVMatrix", JA_MATRIX_create_replay},
-    {CallKind::Method, "FindObject", "in sid string,result matrix tag QVMatrix", JA_MATRIX_find_object_replay_older},
-};
-
 #endif
+#ifdef FIGUR_OLDER_BUILD
+    {CallKind::Method, "FindObject", "in sid string,result matrix tag QVMatrix", JA_MATRIX_find_object_replay_older},
+#endif
+};
+
 // Registered at load, in this order; the manager's registries do not depend on
 // the order in which files load.
 FileInitializer s_file("QVMatrixCollection", JA_QVMatrixCollection_initialize_file, JA_QVMatrixCollection_terminate_file);

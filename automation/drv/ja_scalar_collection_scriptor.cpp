@@ -324,22 +324,15 @@ public:
 ScalarCollection_JournalledImpl s_journalled;
 ScalarCollection_UnjournalledImpl s_unjournalled;
 
+const MethodDeclaration kMethods[] = {
+    {CallKind::Method, "CreateScalar", "in value double,in dimensionality enum Scalar.DimensionalityType,in update enum SmartObject.UpdateOption,result scalar tag Scalar", JA_SCALAR_COLLECTION_create_scalar_replay0},
+    {CallKind::Method, "CreateScalar", "in scalarExtract tag Scalar,in scalarOptional tag Scalar,in dimensionality enum Scalar.DimensionalityType,in update enum SmartObject.UpdateOption,result scalar tag Scalar", JA_SCALAR_COLLECTION_create_scalar_extract_replay1},
+    {CallKind::Method, "CreateScalarExpression", "in expression tag Expression,in dimensionality enum Scalar.DimensionalityType,in update enum SmartObject.UpdateOption,result scalar tag Scalar", JA_SCALAR_COLLECTION_create_scalar_expression_replay},
 #ifndef FIGUR_OLDER_BUILD
-const MethodDeclaration kMethods[] = {
-    {CallKind::Method, "CreateScalar", "in value double,in dimensionality enum Scalar.DimensionalityType,in update enum SmartObject.UpdateOption,result scalar tag Scalar", JA_SCALAR_COLLECTION_create_scalar_replay0},
-    {CallKind::Method, "CreateScalar", "in scalarExtract tag Scalar,in scalarOptional tag Scalar,in dimensionality enum Scalar.DimensionalityType,in update enum SmartObject.UpdateOption,result scalar tag Scalar", JA_SCALAR_COLLECTION_create_scalar_extract_replay1},
-    {CallKind::Method, "CreateScalarExpression", "in expression tag Expression,in dimensionality enum Scalar.DimensionalityType,in update enum SmartObject.UpdateOption,result scalar tag Scalar", JA_SCALAR_COLLECTION_create_scalar_expression_replay},
     {CallKind::Method, "CreateScalarReciprocalValue", "in scalar tag Scalar,in dimensionality enum Scalar.DimensionalityType,in update enum SmartObject.UpdateOption,result outscalar tag Scalar", JA_SCALAR_COLLECTION_create_scalar_reciprocal_value_replay},
-};
-
-#else
-const MethodDeclaration kMethods[] = {
-    {CallKind::Method, "CreateScalar", "in value double,in dimensionality enum Scalar.DimensionalityType,in update enum SmartObject.UpdateOption,result scalar tag Scalar", JA_SCALAR_COLLECTION_create_scalar_replay0},
-    {CallKind::Method, "CreateScalar", "in scalarExtract tag Scalar,in scalarOptional tag Scalar,in dimensionality enum Scalar.DimensionalityType,in update enum SmartObject.UpdateOption,result scalar tag Scalar", JA_SCALAR_COLLECTION_create_scalar_extract_replay1},
-    {CallKind::Method, "CreateScalarExpression", "in expression tag Expression,in dimensionality enum Scalar.DimensionalityType,in update enum SmartObject.UpdateOption,result scalar tag Scalar", JA_SCALAR_COLLECTION_create_scalar_expression_replay},
-};
-
 #endif
+};
+
 // Registered at load, in this order; the manager's registries do not depend on
 // the order in which files load.
 FileInitializer s_file("ScalarCollection", JA_ScalarCollection_initialize_file, JA_ScalarCollection_terminate_file);

@@ -209,17 +209,15 @@ public:
 SplineCollection_JournalledImpl s_journalled;
 SplineCollection_UnjournalledImpl s_unjournalled;
 
+const MethodDeclaration kMethods[] = {
 #ifndef FIGUR_OLDER_BUILD
-const MethodDeclaration kMethods[] = {
     {CallKind::Method, "FindObject", "in journalIdentifier utf8,result spline tag Spline", JA_SPLINE_find_object_replay},
-};
-
-#else
-const MethodDeclaration kMethods[] = {
-    {CallKind::Method, "FindObject", "in journalIdentifier string,result spline tag Spline", JA_SPLINE_find_object_replay_older},
-};
-
 #endif
+#ifdef FIGUR_OLDER_BUILD
+    {CallKind::Method, "FindObject", "in journalIdentifier string,result spline tag Spline", JA_SPLINE_find_object_replay_older},
+#endif
+};
+
 // Registered at load, in this order; the manager's registries do not depend on
 // the order in which files load.
 FileInitializer s_file("SplineCollection", JA_SplineCollection_initialize_file, JA_SplineCollection_terminate_file);

@@ -2293,71 +2293,77 @@ public:
 XformCollection_JournalledImpl s_journalled;
 XformCollection_UnjournalledImpl s_unjournalled;
 
+const MethodDeclaration kMethods[] = {
+    {CallKind::Method, "CreateXform", "in origin struct Point3d,in xDirection struct Vector3d,in yDirection struct Vector3d,in updateOption enum SmartObject.UpdateOption,in scale double,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_replay0},
+    {CallKind::Method, "CreateXform", "in origin struct Point3d,in orientation struct Matrix3x3,in update enum SmartObject.UpdateOption,in scale double,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_replay1},
+    {CallKind::Method, "CreateXform", "in updateOption enum SmartObject.UpdateOption,in scale double,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_from_absolute_replay2},
+    {CallKind::Method, "CreateXform", "in point1 tag Point,in point2 tag Point,in point3 tag Point,in updateOption enum SmartObject.UpdateOption,in scale double,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_by_three_points_replay3},
+    {CallKind::Method, "CreateXform", "in plane1 tag DisplayableObject,in plane2 tag DisplayableObject,in plane3 tag DisplayableObject,in updateOption enum SmartObject.UpdateOption,in scale double,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_by_three_planes_replay4},
+    {CallKind::Method, "CreateXform", "in csys tag CoordinateSystem,in point0 tag Point,in point1 tag Point,in rotationScalarX tag Scalar,in rotationScalarY tag Scalar,in rotationScalarZ tag Scalar,in rotationOption int,in updateOption enum SmartObject.UpdateOption,in scale double,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_by_point_from_csys_replay5},
 #ifndef FIGUR_OLDER_BUILD
-const MethodDeclaration kMethods[] = {
-    {CallKind::Method, "CreateXform", "in origin struct Point3d,in xDirection struct Vector3d,in yDirection struct Vector3d,in updateOption enum SmartObject.UpdateOption,in scale double,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_replay0},
-    {CallKind::Method, "CreateXform", "in origin struct Point3d,in orientation struct Matrix3x3,in update enum SmartObject.UpdateOption,in scale double,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_replay1},
-    {CallKind::Method, "CreateXform", "in updateOption enum SmartObject.UpdateOption,in scale double,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_from_absolute_replay2},
-    {CallKind::Method, "CreateXform", "in point1 tag Point,in point2 tag Point,in point3 tag Point,in updateOption enum SmartObject.UpdateOption,in scale double,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_by_three_points_replay3},
-    {CallKind::Method, "CreateXform", "in plane1 tag DisplayableObject,in plane2 tag DisplayableObject,in plane3 tag DisplayableObject,in updateOption enum SmartObject.UpdateOption,in scale double,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_by_three_planes_replay4},
-    {CallKind::Method, "CreateXform", "in csys tag CoordinateSystem,in point0 tag Point,in point1 tag Point,in rotationScalarX tag Scalar,in rotationScalarY tag Scalar,in rotationScalarZ tag Scalar,in rotationOption int,in updateOption enum SmartObject.UpdateOption,in scale double,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_by_point_from_csys_replay5},
     {CallKind::Method, "CreateXformWithView", "in view tag View,in updateOption enum SmartObject.UpdateOption,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_with_view_replay},
-    {CallKind::Method, "CreateXform", "in csys tag CoordinateSystem,in point0 tag Offset,in point1 tag Offset,in rotationScalarX tag Scalar,in rotationScalarY tag Scalar,in rotationScalarZ tag Scalar,in rotationOption int,in updateOption enum SmartObject.UpdateOption,in scale double,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_by_offset_from_csys_replay7},
-    {CallKind::Method, "CreateXformByDynamicOffset", "in csys tag CoordinateSystem,in originOffset struct Vector3d,in trasformMatrix struct Matrix3x3,in updateOption enum SmartObject.UpdateOption,in scale double,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_by_dynamic_offset_replay},
-    {CallKind::Method, "CreateXform", "in origin tag Point,in xDirection tag Direction,in yDirection tag Direction,in updateOption enum SmartObject.UpdateOption,in scale double,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_by_point_and_two_vectors_replay9},
-    {CallKind::Method, "CreateXformByPointXDirZDir", "in origin tag Point,in xDirection tag Direction,in zDirection tag Direction,in updateOption enum SmartObject.UpdateOption,in scale double,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_by_point_x_dir_z_dir_replay},
-    {CallKind::Method, "CreateXformByPointYDirZDir", "in origin tag Point,in yDirection tag Direction,in zDirection tag Direction,in updateOption enum SmartObject.UpdateOption,in scale double,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_by_point_y_dir_z_dir_replay},
-    {CallKind::Method, "CreateXform", "in xDirection tag Direction,in yDirection tag Direction,in updateOption enum SmartObject.UpdateOption,in scale double,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_by_two_vectors_replay12},
-    {CallKind::Method, "CreateXform", "in plane tag DisplayableObject,in axis tag Direction,in updateOption enum SmartObject.UpdateOption,in scale double,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_from_plane_and_axis_replay13},
-    {CallKind::Method, "CreateXform", "in xPoint tag Point,in zAxis tag Axis,in updateOption enum SmartObject.UpdateOption,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_by_x_point_z_axis_replay14},
-    {CallKind::Method, "CreateXform", "in point tag Point,in helperPoint tag Point,in curve tag ICurve,in updateOption enum SmartObject.UpdateOption,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_by_point_and_perpendicular_curve_replay15},
-    {CallKind::Method, "CreateXform", "in workOcc tag Assemblies.Component,in contextObject tag Assemblies.Component,in updateOption enum SmartObject.UpdateOption,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_assy_context_replay16},
-    {CallKind::Method, "CreateXformFromCurrentView", "in updateOption enum SmartObject.UpdateOption,in scale double,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_from_current_view_replay},
-    {CallKind::Method, "CreateXform", "in object tag QVObject,in updateOption enum SmartObject.UpdateOption,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_replay18},
-    {CallKind::Method, "CreateXform", "in object tag QVObject,in explosion tag Assemblies.Explosion,in updateOption enum SmartObject.UpdateOption,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_replay19},
-    {CallKind::Method, "CreateExtractXform", "in object tag QVObject,in updateOption enum SmartObject.UpdateOption,in forceXformCreation logical,out proto tag QVObject,result xform tag Xform", JA_XFORM_COLLECTION_create_extract_xform_replay},
-    {CallKind::Method, "CreateXform", "in explosion tag Assemblies.Explosion,in sourceComponent tag Assemblies.Component,in destComponent tag Assemblies.Component,in updateOption enum SmartObject.UpdateOption,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_replay21},
-    {CallKind::Method, "CreateXform", "in origin tag Point,in axis enum XYZAxis,in direction tag Direction,in scale tag Scalar,in updateOption enum SmartObject.UpdateOption,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_replay22},
-    {CallKind::Method, "CreateXformWithReverseNormal", "in xform tag Xform,in updateOption enum SmartObject.UpdateOption,result xformReverseNormal tag Xform", JA_XFORM_COLLECTION_create_xform_with_reverse_normal_replay},
-    {CallKind::Method, "CreateXformDistanceDirection", "in direction tag Direction,in distance tag Expression,in updateOption enum SmartObject.UpdateOption,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_distance_direction_replay},
-    {CallKind::Method, "CreateXformDistanceBetweenPoints", "in origin tag Point,in measure tag Point,in vector tag Direction,in distance tag Expression,in origindistance tag Expression,in updateOption enum SmartObject.UpdateOption,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_distance_between_points_replay},
-    {CallKind::Method, "CreateXformDistanceRadial", "in axis tag Axis,in point tag Point,in distance tag Expression,in origindistance tag Expression,in updateOption enum SmartObject.UpdateOption,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_distance_radial_replay},
-    {CallKind::Method, "CreateXformAngleAxis", "in axis tag Axis,in angle tag Expression,in updateOption enum SmartObject.UpdateOption,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_angle_axis_replay},
-    {CallKind::Method, "CreateXformTwoPoints", "in from tag Point,in to tag Point,in updateOption enum SmartObject.UpdateOption,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_two_points_replay},
-    {CallKind::Method, "CreateXformRotateThreePoints", "in vector tag Axis,in start tag Point,in end tag Point,in updateOption enum SmartObject.UpdateOption,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_rotate_three_points_replay},
-    {CallKind::Method, "CreateXformAxisVector", "in axis tag Axis,in vector tag Direction,in updateOption enum SmartObject.UpdateOption,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_axis_vector_replay},
-    {CallKind::Method, "CreateXformCsysToCsys", "in from tag CoordinateSystem,in to tag CoordinateSystem,in updateOption enum SmartObject.UpdateOption,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_csys_to_csys_replay},
-    {CallKind::Method, "CreateXformDistanceAngle", "in distance tag Expression,in angle tag Expression,in dirr tag Axis,in angulardirr tag Direction,in updateOption enum SmartObject.UpdateOption,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_distance_angle_replay},
-    {CallKind::Method, "CreateXformDynamic", "in org tags Scalar,in mtx tags Scalar,in updateOption enum SmartObject.UpdateOption,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_dynamic_replay},
-    {CallKind::Method, "CreateXformDeltaXyz", "in delta tags Scalar,in updateOption enum SmartObject.UpdateOption,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_delta_xyz_replay},
-    {CallKind::Method, "CreateXformByPlaneXDirPoint", "in plane tag DisplayableObject,in xDirection tag Direction,in point tag Point,in updateOption enum SmartObject.UpdateOption,in scale double,in flipXDirection logical,in flipZDirection logical,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_by_plane_x_dir_point_replay},
-};
-
-#else
-const MethodDeclaration kMethods[] = {
-    {CallKind::Method, "CreateXform", "in origin struct Point3d,in xDirection struct Vector3d,in yDirection struct Vector3d,in updateOption enum SmartObject.UpdateOption,in scale double,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_replay0},
-    {CallKind::Method, "CreateXform", "in origin struct Point3d,in orientation struct Matrix3x3,in update enum SmartObject.UpdateOption,in scale double,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_replay1},
-    {CallKind::Method, "CreateXform", "in updateOption enum SmartObject.UpdateOption,in scale double,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_from_absolute_replay2},
-    {CallKind::Method, "CreateXform", "in point1 tag Point,in point2 tag Point,in point3 tag Point,in updateOption enum SmartObject.UpdateOption,in scale double,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_by_three_points_replay3},
-    {CallKind::Method, "CreateXform", "in plane1 tag DisplayableObject,in plane2 tag DisplayableObject,in plane3 tag DisplayableObject,in updateOption enum SmartObject.UpdateOption,in scale double,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_by_three_planes_replay4},
-    {CallKind::Method, "CreateXform", "in csys tag CoordinateSystem,in point0 tag Point,in point1 tag Point,in rotationScalarX tag Scalar,in rotationScalarY tag Scalar,in rotationScalarZ tag Scalar,in rotationOption int,in updateOption enum SmartObject.UpdateOption,in scale double,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_by_point_from_csys_replay5},
-    {CallKind::Method, "CreateXform", "in csys tag CoordinateSystem,in point0 tag Offset,in point1 tag Offset,in rotationScalarX tag Scalar,in rotationScalarY tag Scalar,in rotationScalarZ tag Scalar,in rotationOption int,in updateOption enum SmartObject.UpdateOption,in scale double,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_by_offset_from_csys_replay7},
-    {CallKind::Method, "CreateXform", "in origin tag Point,in xDirection tag Direction,in yDirection tag Direction,in updateOption enum SmartObject.UpdateOption,in scale double,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_by_point_and_two_vectors_replay9},
-    {CallKind::Method, "CreateXform", "in xDirection tag Direction,in yDirection tag Direction,in updateOption enum SmartObject.UpdateOption,in scale double,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_by_two_vectors_replay12},
-    {CallKind::Method, "CreateXform", "in plane tag DisplayableObject,in axis tag Direction,in updateOption enum SmartObject.UpdateOption,in scale double,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_from_plane_and_axis_replay13},
-    {CallKind::Method, "CreateXform", "in xPoint tag Point,in zAxis tag Axis,in updateOption enum SmartObject.UpdateOption,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_by_x_point_z_axis_replay14},
-    {CallKind::Method, "CreateXform", "in point tag Point,in helperPoint tag Point,in curve tag ICurve,in updateOption enum SmartObject.UpdateOption,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_by_point_and_perpendicular_curve_replay15},
-    {CallKind::Method, "CreateXform", "in workOcc tag Assemblies.Component,in contextObject tag Assemblies.Component,in updateOption enum SmartObject.UpdateOption,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_assy_context_replay16},
-    {CallKind::Method, "CreateXformFromCurrentView", "in updateOption enum SmartObject.UpdateOption,in scale double,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_from_current_view_replay},
-    {CallKind::Method, "CreateXform", "in object tag QVObject,in updateOption enum SmartObject.UpdateOption,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_replay18},
-    {CallKind::Method, "CreateXform", "in object tag QVObject,in explosion tag Assemblies.Explosion,in updateOption enum SmartObject.UpdateOption,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_replay19},
-    {CallKind::Method, "CreateExtractXform", "in object tag QVObject,in updateOption enum SmartObject.UpdateOption,in forceXformCreation logical,out proto tag QVObject,result xform tag Xform", JA_XFORM_COLLECTION_create_extract_xform_replay},
-    {CallKind::Method, "CreateXform", "in explosion tag Assemblies.Explosion,in sourceComponent tag Assemblies.Component,in destComponent tag Assemblies.Component,in updateOption enum SmartObject.UpdateOption,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_replay21},
-    {CallKind::Method, "CreateXform", "in origin tag Point,in axis enum XYZAxis,in direction tag Direction,in scale tag Scalar,in updateOption enum SmartObject.UpdateOption,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_replay22},
-    {CallKind::Method, "CreateXformWithReverseNormal", "in xform tag Xform,in updateOption enum SmartObject.UpdateOption,result xformReverseNormal tag Xform", JA_XFORM_COLLECTION_create_xform_with_reverse_normal_replay},
-};
-
 #endif
+    {CallKind::Method, "CreateXform", "in csys tag CoordinateSystem,in point0 tag Offset,in point1 tag Offset,in rotationScalarX tag Scalar,in rotationScalarY tag Scalar,in rotationScalarZ tag Scalar,in rotationOption int,in updateOption enum SmartObject.UpdateOption,in scale double,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_by_offset_from_csys_replay7},
+#ifndef FIGUR_OLDER_BUILD
+    {CallKind::Method, "CreateXformByDynamicOffset", "in csys tag CoordinateSystem,in originOffset struct Vector3d,in trasformMatrix struct Matrix3x3,in updateOption enum SmartObject.UpdateOption,in scale double,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_by_dynamic_offset_replay},
+#endif
+    {CallKind::Method, "CreateXform", "in origin tag Point,in xDirection tag Direction,in yDirection tag Direction,in updateOption enum SmartObject.UpdateOption,in scale double,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_by_point_and_two_vectors_replay9},
+#ifndef FIGUR_OLDER_BUILD
+    {CallKind::Method, "CreateXformByPointXDirZDir", "in origin tag Point,in xDirection tag Direction,in zDirection tag Direction,in updateOption enum SmartObject.UpdateOption,in scale double,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_by_point_x_dir_z_dir_replay},
+#endif
+#ifndef FIGUR_OLDER_BUILD
+    {CallKind::Method, "CreateXformByPointYDirZDir", "in origin tag Point,in yDirection tag Direction,in zDirection tag Direction,in updateOption enum SmartObject.UpdateOption,in scale double,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_by_point_y_dir_z_dir_replay},
+#endif
+    {CallKind::Method, "CreateXform", "in xDirection tag Direction,in yDirection tag Direction,in updateOption enum SmartObject.UpdateOption,in scale double,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_by_two_vectors_replay12},
+    {CallKind::Method, "CreateXform", "in plane tag DisplayableObject,in axis tag Direction,in updateOption enum SmartObject.UpdateOption,in scale double,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_from_plane_and_axis_replay13},
+    {CallKind::Method, "CreateXform", "in xPoint tag Point,in zAxis tag Axis,in updateOption enum SmartObject.UpdateOption,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_by_x_point_z_axis_replay14},
+    {CallKind::Method, "CreateXform", "in point tag Point,in helperPoint tag Point,in curve tag ICurve,in updateOption enum SmartObject.UpdateOption,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_by_point_and_perpendicular_curve_replay15},
+    {CallKind::Method, "CreateXform", "in workOcc tag Assemblies.Component,in contextObject tag Assemblies.Component,in updateOption enum SmartObject.UpdateOption,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_assy_context_replay16},
+    {CallKind::Method, "CreateXformFromCurrentView", "in updateOption enum SmartObject.UpdateOption,in scale double,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_from_current_view_replay},
+    {CallKind::Method, "CreateXform", "in object tag QVObject,in updateOption enum SmartObject.UpdateOption,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_replay18},
+    {CallKind::Method, "CreateXform", "in object tag QVObject,in explosion tag Assemblies.Explosion,in updateOption enum SmartObject.UpdateOption,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_replay19},
+    {CallKind::Method, "CreateExtractXform", "in object tag QVObject,in updateOption enum SmartObject.UpdateOption,in forceXformCreation logical,out proto tag QVObject,result xform tag Xform", JA_XFORM_COLLECTION_create_extract_xform_replay},
+    {CallKind::Method, "CreateXform", "in explosion tag Assemblies.Explosion,in sourceComponent tag Assemblies.Component,in destComponent tag Assemblies.Component,in updateOption enum SmartObject.UpdateOption,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_replay21},
+    {CallKind::Method, "CreateXform", "in origin tag Point,in axis enum XYZAxis,in direction tag Direction,in scale tag Scalar,in updateOption enum SmartObject.UpdateOption,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_replay22},
+    {CallKind::Method, "CreateXformWithReverseNormal", "in xform tag Xform,in updateOption enum SmartObject.UpdateOption,result xformReverseNormal tag Xform", JA_XFORM_COLLECTION_create_xform_with_reverse_normal_replay},
+#ifndef FIGUR_OLDER_BUILD
+    {CallKind::Method, "CreateXformDistanceDirection", "in direction tag Direction,in distance tag Expression,in updateOption enum SmartObject.UpdateOption,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_distance_direction_replay},
+#endif
+#ifndef FIGUR_OLDER_BUILD
+    {CallKind::Method, "CreateXformDistanceBetweenPoints", "in origin tag Point,in measure tag Point,in vector tag Direction,in distance tag Expression,in origindistance tag Expression,in updateOption enum SmartObject.UpdateOption,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_distance_between_points_replay},
+#endif
+#ifndef FIGUR_OLDER_BUILD
+    {CallKind::Method, "CreateXformDistanceRadial", "in axis tag Axis,in point tag Point,in distance tag Expression,in origindistance tag Expression,in updateOption enum SmartObject.UpdateOption,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_distance_radial_replay},
+#endif
+#ifndef FIGUR_OLDER_BUILD
+    {CallKind::Method, "CreateXformAngleAxis", "in axis tag Axis,in angle tag Expression,in updateOption enum SmartObject.UpdateOption,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_angle_axis_replay},
+#endif
+#ifndef FIGUR_OLDER_BUILD
+    {CallKind::Method, "CreateXformTwoPoints", "in from tag Point,in to tag Point,in updateOption enum SmartObject.UpdateOption,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_two_points_replay},
+#endif
+#ifndef FIGUR_OLDER_BUILD
+    {CallKind::Method, "CreateXformRotateThreePoints", "in vector tag Axis,in start tag Point,in end tag Point,in updateOption enum SmartObject.UpdateOption,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_rotate_three_points_replay},
+#endif
+#ifndef FIGUR_OLDER_BUILD
+    {CallKind::Method, "CreateXformAxisVector", "in axis tag Axis,in vector tag Direction,in updateOption enum SmartObject.UpdateOption,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_axis_vector_replay},
+#endif
+#ifndef FIGUR_OLDER_BUILD
+    {CallKind::Method, "CreateXformCsysToCsys", "in from tag CoordinateSystem,in to tag CoordinateSystem,in updateOption enum SmartObject.UpdateOption,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_csys_to_csys_replay},
+#endif
+#ifndef FIGUR_OLDER_BUILD
+    {CallKind::Method, "CreateXformDistanceAngle", "in distance tag Expression,in angle tag Expression,in dirr tag Axis,in angulardirr tag Direction,in updateOption enum SmartObject.UpdateOption,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_distance_angle_replay},
+#endif
+#ifndef FIGUR_OLDER_BUILD
+    {CallKind::Method, "CreateXformDynamic", "in org tags Scalar,in mtx tags Scalar,in updateOption enum SmartObject.UpdateOption,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_dynamic_replay},
+#endif
+#ifndef FIGUR_OLDER_BUILD
+    {CallKind::Method, "CreateXformDeltaXyz", "in delta tags Scalar,in updateOption enum SmartObject.UpdateOption,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_delta_xyz_replay},
+#endif
+#ifndef FIGUR_OLDER_BUILD
+    {CallKind::Method, "CreateXformByPlaneXDirPoint", "in plane tag DisplayableObject,in xDirection tag Direction,in point tag Point,in updateOption enum SmartObject.UpdateOption,in scale double,in flipXDirection logical,in flipZDirection logical,result xform tag Xform", JA_XFORM_COLLECTION_create_xform_by_plane_x_dir_point_replay},
+#endif
+};
+
 // Registered at load, in this order; the manager's registries do not depend on
 // the order in which files load.
 FileInitializer s_file("XformCollection", JA_XformCollection_initialize_file, JA_XformCollection_terminate_file);

@@ -20,8 +20,6 @@
 #include "automation/ja_scalar_collection.h"
 #include "automation/ja_xform_collection.h"
 #include "core/es_arc.h"
-#include "docu/jautl.h"
-#include "docu/part_names.h"
 #include "docu/update.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
@@ -296,10 +294,6 @@ TEST_F(OffsetAutomation, CreatorsAskProtectionUnderTheirNames) {
     ASSERT_EQ(X0JA_DIRECTION_COLLECTION_create_direction(part, &origin, &along, kWithin, &direction), 0);
     const tag_t plain = Plain({1, 2, 3});
     ASSERT_EQ(UPDATE_do_update(), 0);
-    const auto protection = [] {
-        const char* name = JAUTL_UPDATE__ask_update_protection();
-        return std::string(name ? name : "none");
-    };
     tag_t made = NULL_TAG;
     const std::vector<std::pair<std::function<int()>, std::string>> cases = {
         {[&] { return X0JA_OFFSET_COLLECTION_create_offset(part, &origin, &along, kDontUpdate, &made); }, "none"},
@@ -314,17 +308,7 @@ TEST_F(OffsetAutomation, CreatorsAskProtectionUnderTheirNames) {
         {[&] { return X16JA_OFFSET_COLLECTION_create_offset_extract(part, plain, NULL_TAG, kDontUpdate, &made); },
          "JAX_OFFSET_COLLECTION_create_offset_extract"},
     };
-    for (bool partly : {true, false}) {
-        for (const auto& [create, label] : cases) {
-            SCOPED_TRACE(label);
-            PART_set_partially_loaded(part, partly);
-            EXPECT_EQ(create(), 0);
-            EXPECT_EQ(protection(), partly ? label : "none");
-            PART_set_partially_loaded(part, false);
-            UPDATE_log_entity_changed(one);  // an update that runs ends the protection
-            ASSERT_EQ(UPDATE_do_update(), 0);
-        }
-    }
+    testsupport::ExpectUpdateProtection(part, one, cases);
 }
 
 TEST_F(OffsetAutomation, ASessionReplaysIntoAFreshPartAsRecorded) {

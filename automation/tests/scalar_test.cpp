@@ -17,8 +17,6 @@
 #include "bedrock/memory.h"
 #include "core/es_line.h"
 #include "docu/exp.h"
-#include "docu/jautl.h"
-#include "docu/part_names.h"
 #include "docu/so.h"
 #include "docu/update.h"
 #include "scalars/SCALAR.h"
@@ -146,10 +144,6 @@ TEST_F(ScalarAutomation, OnlyTheExtractAsksForUpdateProtection) {
     const tag_t source = SCALAR_create_double(part, SO_update_within_modeling, 2.0, 0);
     const tag_t expression = EXP_create_exp_tag(part, "w = 3");
     ASSERT_EQ(UPDATE_do_update(), 0);
-    const auto protection = [] {
-        const char* name = JAUTL_UPDATE__ask_update_protection();
-        return std::string(name ? name : "none");
-    };
     const auto none = JA_SCALAR_dimensionality_type_None;
     tag_t made = NULL_TAG;
     const std::vector<std::pair<std::function<int()>, std::string>> cases = {
@@ -161,17 +155,7 @@ TEST_F(ScalarAutomation, OnlyTheExtractAsksForUpdateProtection) {
         {[&] { return XJA_SCALAR_COLLECTION_create_scalar_reciprocal_value(part, source, none, kDontUpdate, &made); },
          "none"},
     };
-    for (bool partly : {true, false}) {
-        for (const auto& [create, label] : cases) {
-            SCOPED_TRACE(label);
-            PART_set_partially_loaded(part, partly);
-            EXPECT_EQ(create(), 0);
-            EXPECT_EQ(protection(), partly ? label : "none");
-            PART_set_partially_loaded(part, false);
-            UPDATE_log_entity_changed(source);  // an update that runs ends the protection
-            ASSERT_EQ(UPDATE_do_update(), 0);
-        }
-    }
+    testsupport::ExpectUpdateProtection(part, source, cases);
 }
 
 TEST_F(ScalarAutomation, ASessionOfScalarsAndPointsReplaysAsRecorded) {

@@ -586,15 +586,24 @@ def replay_callbacks(f, methods=None):
             for m in (f.methods if methods is None else methods)]
 
 
-def method_table(f, methods=None):
-    """The methods the replay table registers: kind, journal name, signature, callback
-    (of `methods`, by default every method of the file)."""
-    methods = f.methods if methods is None else methods
+def method_table(f):
+    """The methods the replay table registers: kind, journal name, signature, callback.
+    Where the older build's library has other methods, rows of methods it lacks or
+    takes otherwise are the current build's, and its own forms follow."""
+    older = older_form(f)
     out = ["const MethodDeclaration kMethods[] = {\n"]
-    for m in methods:
+
+    def row(m):
         kind = {"method": "CallKind::Method", "get": "CallKind::Get", "set": "CallKind::Set"}[m.call]
-        out.append("    {%s, %s, %s, %s},\n" % (kind, c_string(m.name), c_string(m.signature()), m.replay()))
-    if not methods:
+        return "    {%s, %s, %s, %s},\n" % (kind, c_string(m.name), c_string(m.signature()), m.replay())
+
+    for m in f.methods:
+        same = older is None or any(e.method is m for e in older.exports)
+        out.extend([row(m)] if same else current_only([row(m)]))
+    variants = older.variants() if older else []
+    if variants:
+        out.extend(["#ifdef %s\n" % OLDER_MACRO] + [row(m) for m in variants] + ["#endif\n"])
+    if not f.methods:
         out.append("    {CallKind::Method, \"\", \"\", nullptr},\n")
     out.append("};\n\n")
     return out
@@ -816,10 +825,7 @@ def emit_source(f):
                 out.append("    JA_enumerate_fn_t GetEnumerateFunction() override { return %s; }\n" % f.enumerate)
             out.append("};\n\n")
         out.append("%s_JournalledImpl s_journalled;\n%s_UnjournalledImpl s_unjournalled;\n\n" % (f.c_id, f.c_id))
-        if older is None:
-            out.extend(method_table(f))
-        else:
-            out.extend(per_build(method_table(f), method_table(f, [e.method for e in older.exports])))
+        out.extend(method_table(f))
     out.append("// Registered at load, in this order; the manager's registries do not depend on\n"
                "// the order in which files load.\n")
     out.append(file_initializer(f))
