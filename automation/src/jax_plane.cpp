@@ -29,6 +29,7 @@
 #include "docu/rm.h"
 #include "docu/so.h"
 #include "docu/so_frecs.h"
+#include "docu/so_modeling_parents.h"
 #include "docu/update.h"
 #include "docusolid/section.h"
 #include "frames/PLANE.h"
@@ -383,7 +384,10 @@ int JAX_PLANE_set_geometry(tag_t object, int count, const tag_t* geometry) {
         for (int i = 0; atHand && i < count; ++i)
             atHand = !OCC_is_occurrence(geometry[i]) && PART_is_part_fully_loaded(PART_ask_part_of_object(geometry[i]));
         if (atHand) SO_update_parent_frecs(plane);
+        return 0;
     }
+    // Otherwise a smart plane no longer waits for the modelling update of features.
+    if (SO_is_so(plane)) SO_delete_modeling_refs(plane);
     return 0;
 }
 
@@ -605,10 +609,9 @@ int JAX_PLANE_copy_so_plane(tag_t source, tag_t* copy) {
         return 0;
     }
     tag_t made = NULL_TAG;
-    JAX_PLANE_COLLECTION_create_plane(kCopyInWorkPart ? PART_ask_rm_part_of_part(CONTEXT_ask_work_part())
-                                                      : RM_ask_rm_part_of_entity(source),
-                                      &origin, &normal,
-                                      static_cast<JA_SMART_OBJECT_update_option>(SO_ask_update_option(source)), &made);
+    JAX_PLANE_COLLECTION_create_plane(
+        kCopyInWorkPart ? PART_ask_rm_part_of_part(CONTEXT_ask_work_part()) : RM_ask_rm_part_of_entity(source), &origin,
+        &normal, static_cast<JA_SMART_OBJECT_update_option>(SO_ask_update_option(source)), &made);
     const CONSTR_MNGMT_data_t data = Record(source);
     JAX_PLANE_set_method(made, static_cast<JA_PLANE_method_type>(data.method_type));
 

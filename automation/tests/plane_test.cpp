@@ -20,6 +20,7 @@
 #include "core/es_point.h"
 #include "docu/exp.h"
 #include "docu/so.h"
+#include "docu/so_modeling_parents.h"
 #include "docu/update.h"
 #include "frames/PLANE.h"
 #include "frames/plane.h"
@@ -202,17 +203,21 @@ TEST_F(PlaneClass, MethodAndGeometryRules) {
     Object(plane).WatchModifications(false);
 
     // Within modeling, the features that made the objects are brought up to
-    // date with the plane; a plane updated after modeling leaves them.
+    // date with the plane, and the plane keeps the features it waits for; a plane
+    // updated after modeling leaves the features and waits for none.
     const tag_t record = FREC_create(part, 1);
     OM_set_array_length(TAG_ask_pointer_of_tag(record), Orvo::FEATURE_RECORD::outputsAttId, 1);
     OM_set_tags(TAG_ask_pointer_of_tag(record), Orvo::FEATURE_RECORD::outputsAttId, 0, 1, &objects[1]);
+    SO_set_modeling_update_parents(SO_ask_parms(plane), {record});
     UPDATE_clear_log();
     ASSERT_EQ(XJA_PLANE_set_geometry(plane, 3, objects.data()), 0);
     EXPECT_TRUE(UPDATE_is_entity_logged(record));
+    EXPECT_EQ(SO_ask_modeling_update_parents(SO_ask_parms(plane)), std::vector<tag_t>{record});
     ASSERT_EQ(XJA_PLANE_set_update_option(plane, JA_SMART_OBJECT_update_option_AfterModeling), 0);
     UPDATE_clear_log();
     ASSERT_EQ(XJA_PLANE_set_geometry(plane, 3, objects.data()), 0);
     EXPECT_FALSE(UPDATE_is_entity_logged(record));
+    EXPECT_TRUE(SO_ask_modeling_update_parents(SO_ask_parms(plane)).empty());
 
     ASSERT_EQ(XJA_PLANE_set_geometry(plane, 0, nullptr), 0);
     JA_PLANE_method_type method{};
