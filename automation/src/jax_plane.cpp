@@ -38,6 +38,7 @@
 #include "instances/occ.h"
 #include "solidshape/constr_plane_geometry.h"
 #include "solidshape/constr_plane_solutions.h"
+#include "solidshape/dplane_builder.h"
 
 namespace {
 
@@ -74,11 +75,17 @@ constexpr int kUnusableKind = -1;
 
 bool IsPlane(tag_t tag) { return Orvo::OM::TagIsOfClass<Orvo::PLANE>(tag); }
 
-// The plane an IPlane call works on: the object when it is a plane. (Datum-plane
-// builders, which would hold a plane, do not exist in this host.)
-tag_t PlaneOf(tag_t object) {
+// The object of an operation that works on a plane's own tag alone.
+tag_t PlaneTagOnly(tag_t object) {
     if (!IsPlane(object)) ERROR_raise(__FILE__, __LINE__, kNoPlane, "Object %u is no plane", object);
     return object;
+}
+
+// The plane an IPlane call works on: the object when it is a plane, the plane a
+// datum-plane builder holds when it is one.
+tag_t PlaneOf(tag_t object) {
+    const tag_t held = DPLANE_BUILDER1_ask_plane(object);
+    return PlaneTagOnly(held != NULL_TAG ? held : object);
 }
 
 Orvo::PLANE& PlaneObject(tag_t plane) { return *static_cast<Orvo::PLANE*>(TAG_ask_pointer_of_tag(plane)); }
@@ -497,7 +504,7 @@ int JAX_PLANE_get_frenet_subtype(tag_t object, JA_PLANE_frenet_subtype* subtype)
 }
 
 int JAX_PLANE_set_update_option(tag_t plane, JA_SMART_OBJECT_update_option option) {
-    PlaneOf(plane);
+    PlaneTagOnly(plane);
     if (option < JA_SMART_OBJECT_update_option_DontUpdate || option > JA_SMART_OBJECT_update_option_AfterParentBody)
         ERROR_raise(__FILE__, __LINE__, JA_ERR_GENERAL, "Update option %d is no update option", option);
     const auto wanted = static_cast<SO_update_option_t>(option);
@@ -511,7 +518,7 @@ int JAX_PLANE_set_update_option(tag_t plane, JA_SMART_OBJECT_update_option optio
 // that has one edits its formula, another gets a new one (a length). A formula
 // the expressions refuse answers kAssociativeWrite, changing nothing.
 int JAX_PLANE_set_offset_expression(tag_t plane, const char* text) {
-    PlaneOf(plane);
+    PlaneTagOnly(plane);
     Orvo::PLANE_parms* parms = Parms(plane);
     if (!parms) return 0;
     if (!text || !*text)
@@ -531,14 +538,14 @@ int JAX_PLANE_set_offset_expression(tag_t plane, const char* text) {
 }
 
 int JAX_PLANE_get_offset_expression(tag_t plane, tag_t* expression) {
-    PlaneOf(plane);
+    PlaneTagOnly(plane);
     const Orvo::PLANE_parms* parms = Parms(plane);
     *expression = parms ? parms->GetOffset() : NULL_TAG;
     return 0;
 }
 
 int JAX_PLANE_set_offset_flip(tag_t plane, bool flip) {
-    PlaneOf(plane);
+    PlaneTagOnly(plane);
     Orvo::PLANE_parms* parms = Parms(plane);
     if (!parms || parms->GetOffsetFlip() == flip) return 0;
     parms->SetOffsetFlip(flip);
@@ -547,14 +554,14 @@ int JAX_PLANE_set_offset_flip(tag_t plane, bool flip) {
 }
 
 int JAX_PLANE_get_offset_flip(tag_t plane, bool* flip) {
-    PlaneOf(plane);
+    PlaneTagOnly(plane);
     const Orvo::PLANE_parms* parms = Parms(plane);
     *flip = parms && parms->GetOffsetFlip();
     return 0;
 }
 
 int JAX_PLANE_remove_offset_data(tag_t plane) {
-    PlaneOf(plane);
+    PlaneTagOnly(plane);
     Orvo::PLANE_parms* parms = Parms(plane);
     if (!parms) return 0;
     parms->SetOffsetFlip(false);
@@ -567,7 +574,7 @@ int JAX_PLANE_remove_offset_data(tag_t plane) {
 }
 
 int JAX_PLANE_replace_expression(tag_t plane, tag_t expression) {
-    PlaneOf(plane);
+    PlaneTagOnly(plane);
     if (!PLANE_is_associative(plane) || expression == NULL_TAG) return 0;
     Orvo::PLANE_CONSTR_parms* parms = ConstraintParms(plane);
     if (!parms) return 0;
@@ -580,7 +587,7 @@ int JAX_PLANE_replace_expression(tag_t plane, tag_t expression) {
 }
 
 int JAX_PLANE_reset_expression_value(tag_t plane) {
-    PlaneOf(plane);
+    PlaneTagOnly(plane);
     if (!PLANE_is_associative(plane)) return 0;
     const Orvo::PLANE_CONSTR_parms* parms = ConstraintParms(plane);
     const tag_t exp = parms ? parms->ask_exp() : NULL_TAG;

@@ -25,6 +25,7 @@
 #include "frames/PLANE.h"
 #include "frames/plane.h"
 #include "scriptor/property_mapper.h"
+#include "solidshape/dplane_builder.h"
 #include "testsupport/automation.h"
 #include "testsupport/entities.h"
 #include "testsupport/expect.h"
@@ -228,6 +229,26 @@ TEST_F(PlaneClass, MethodAndGeometryRules) {
     const tag_t four[4] = {objects[0], objects[1], objects[2], objects[0]};
     EXPECT_EQ(XJA_PLANE_set_geometry(plane, 4, four), CONSTR_ERR_BAD_RECORD);
     EXPECT_EQ(Record(plane).num_constraints, 0);
+}
+
+// A datum-plane builder stands for the plane it holds, except in the operations
+// on a plane's own tag; one that holds no plane is refused as an object that is
+// no plane.
+TEST_F(PlaneClass, ABuilderStandsForThePlaneItHolds) {
+    const tag_t plane = ThreePoints(0);
+    const tag_t builder = DPLANE_BUILDER1_create(part, plane);
+    JA_PLANE_method_type method{};
+    EXPECT_EQ(XJA_PLANE_get_method(builder, &method), 0);
+    EXPECT_EQ(method, JA_PLANE_method_type_ThreePoints);
+    EXPECT_EQ(JAX_PLANE_get_method(builder, &method), 0);
+    EXPECT_EQ(XJA_PLANE_set_flip(builder, true), 0);
+    bool flip = false;
+    EXPECT_EQ(XJA_PLANE_get_flip(plane, &flip), 0);
+    EXPECT_TRUE(flip);
+    EXPECT_EQ(XJA_PLANE_get_offset_flip(builder, &flip), kNoPlane);
+    EXPECT_EQ(XJA_PLANE_set_update_option(builder, JA_SMART_OBJECT_update_option_AfterModeling), kNoPlane);
+    EXPECT_EQ(SO_ask_update_option(plane), SO_update_within_modeling);
+    EXPECT_EQ(XJA_PLANE_get_method(DPLANE_BUILDER1_create(part, NULL_TAG), &method), kNoPlane);
 }
 
 // Objects of the analysis application make the plane one of that application;
