@@ -251,8 +251,7 @@ TEST_F(BlendEdgeSetsTest, FacesBeneathABlendBeyondAnEndLeaveOutTheConstructionFa
     const double radii[2] = {2, 2};
     tag_t blends[2];
     const int block = TwoFillets(radii, blends);
-    ASSERT_NE(blends[0], NULL_TAG);
-    ASSERT_NE(blends[1], NULL_TAG);
+    ASSERT_TRUE(blends[0] != NULL_TAG && blends[1] != NULL_TAG);
     const tag_t top = BlockFace(block, 2, 10), back = BlockFace(block, 1, 10), front = BlockFace(block, 1, 0);
     Orvo::WireFrame::TopologyMemo memo;
     memo.blendUnders[blends[1]] = {top, front};

@@ -216,8 +216,7 @@ TEST_F(BlendFacesTest, UndersOnThreeSurfacesMakeACornerBlend) {
     const double radii[2] = {2, 2};
     tag_t blends[2];
     const int block = TwoFillets(radii, blends);
-    ASSERT_NE(blends[0], NULL_TAG);
-    ASSERT_NE(blends[1], NULL_TAG);
+    ASSERT_TRUE(blends[0] != NULL_TAG && blends[1] != NULL_TAG);
     const tag_t top = BlockFace(block, 2, 10), back = BlockFace(block, 1, 10);
     Orvo::WireFrame::TopologyMemo memo;
     memo.blendUnders[blends[0]] = {top, back, blends[1]};
@@ -247,8 +246,7 @@ TEST_F(BlendFacesTest, OfTwoBlendsBuiltOnEachOtherTheLargerIsTheCharacterBlend) 
         SCOPED_TRACE(std::to_string(c.radii[0]) + " and " + std::to_string(c.radii[1]));
         tag_t blends[2];
         const int block = TwoFillets(c.radii, blends);
-        ASSERT_NE(blends[0], NULL_TAG);
-        ASSERT_NE(blends[1], NULL_TAG);
+        ASSERT_TRUE(blends[0] != NULL_TAG && blends[1] != NULL_TAG);
         const tag_t top = BlockFace(block, 2, 10), bottom = BlockFace(block, 2, 0);
         Orvo::WireFrame::TopologyMemo memo;
         memo.blendUnders[blends[0]] = {blends[1], top};
