@@ -34,6 +34,7 @@
 #include "numera/vec.h"
 #include "numera/vector.h"
 #include "scalars/OFFSET.h"
+#include "vaultmgr/vaultmgr.h"
 #include "scalars/SCALAR.h"
 #include "scalars/offset.h"
 #include "scalars/scalar.h"
@@ -315,8 +316,9 @@ void XFORM_offset_xform_parms::ModifyParmsForPartModuleExpatriate(const OM_tag_m
     if (const tag_t original = placed != NULL_TAG && map ? map->KeyOf(placed) : NULL_TAG) SetCsys(original);
     SetXform(pilo);
     if (!SO_ask_modeling_update_parents(this).empty()) SO_set_modeling_update_parents(this, {feature});
-    // The names of the parts of a definition's interpart parents are found when
-    // asked (IP_ask_ip_parent_partnames): there is nothing to record here.
+    // The data manager reads which parts the frame depends on from the names the
+    // definition records.
+    if (RTENV_ask_zwmanager_active()) set_ip_parent_partnames();
 }
 
 void XFORM_offset_xform_parms::ModifyParmsForPartModuleRepatriate(XFORM* source, const OM_tag_map* map) {
@@ -330,6 +332,7 @@ void XFORM_offset_xform_parms::ModifyParmsForPartModuleRepatriate(XFORM* source,
     SetCsys(mapped(sourceParms->GetCsys()));
     const std::vector<tag_t> parents = SO_ask_modeling_update_parents(sourceParms);
     if (!parents.empty()) SO_set_modeling_update_parents(this, {mapped(parents.front())});
+    if (RTENV_ask_zwmanager_active()) set_ip_parent_partnames();
 }
 
 void XFORM_offset_xform_parms::implement_get_navigator_substructure(OM::Object* navigator) {

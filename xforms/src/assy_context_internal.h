@@ -7,7 +7,11 @@
 //                               occurrences between source and target
 //   assy_context_repair.cpp     establishing a context and mending broken ones,
 //                               loading, save-as, import, deleted and resolved
-//                               references
+//                               references, the validity check
+//   assy_context_dependents.cpp the features linking through a context, told of a
+//                               deleted instance, and their rule-language links
+//   assy_context_rules.cpp      the resolve rules of the context's stubs and the
+//                               instance-path resolve rule
 #pragma once
 
 #include <vector>

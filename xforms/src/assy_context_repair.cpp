@@ -10,6 +10,7 @@
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_check.h"
 #include "bedrock/om_unload.h"
 #include "core/interpart.h"
 #include "docu/interpart_load.h"
@@ -175,7 +176,7 @@ void XFORM_assy_context::FixupOutOfSynchPath() {
     if (std::find(down.begin(), down.end() - 1, NULL_TAG) == down.end() - 1) UPDATE_log_object_to_update(this);
 }
 
-int XFORM_assy_context::CheckValidity() const {
+void XFORM_assy_context::implement_check_validity(OM_check_control_s*) {
     int status = 0;
     const std::vector<tag_t> up = UpEntries(this), down = DownEntries(this);
     const bool someEntry = std::any_of(up.begin(), up.end(), [](tag_t t) { return t != NULL_TAG; });
@@ -196,7 +197,7 @@ int XFORM_assy_context::CheckValidity() const {
     };
     checkSide(up, "up");
     checkSide(down, "down");
-    return status;
+    OM_set_check_status(status);
 }
 
 void XFORM_assy_context::CheckForSaveAs(tag_t** higher, tag_t** entries, int* count) {
@@ -324,6 +325,7 @@ void XFORM_assy_context::implement_on_reference_deleted(OM::MethodicObject*, con
         // broken rather than following a deleted instance.
         index = attribute == up_pathAttId ? indexIn(UpEntries(this)) : indexIn(DownEntries(this));
         if (index >= 0) {
+            InvalidateContextDependents();
             SetNthInstanceInPath(attribute == up_pathAttId ? index : m + index, NULL_TAG);
             LogForInterpartChange(this);
             *action = OM_deleted_ref_handled;
@@ -332,6 +334,7 @@ void XFORM_assy_context::implement_on_reference_deleted(OM::MethodicObject*, con
     } else if (attribute == up_override_pathAttId || attribute == down_override_pathAttId) {
         index = attribute == up_override_pathAttId ? indexIn(UpOverrides(this)) : indexIn(DownOverrides(this));
         if (index >= 0) {
+            InvalidateContextDependents();
             SetNthOverrideInstanceInPath(attribute == up_override_pathAttId ? index : m + index, NULL_TAG);
             SetOverridesUnknown(true);
             LogForInterpartChange(this);

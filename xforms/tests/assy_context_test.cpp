@@ -14,6 +14,8 @@
 
 #include "bedrock/debug.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_check.h"
+#include "bedrock/om_resolve_rule.h"
 #include "bedrock/om_undo.h"
 #include "core/interpart.h"
 #include "docu/interpart_load.h"
@@ -21,6 +23,7 @@
 #include "docu/part_names.h"
 #include "docu/qk_reference.h"
 #include "docu/so.h"
+#include "docu/stub_links.h"
 #include "docu/update.h"
 #include "instances/assembly_paths.h"
 #include "instances/link_context.h"
@@ -377,6 +380,76 @@ TEST_F(AssyContexts, UsersNamesRulesAndDeletion) {
     EXPECT_NE(TAG_ask_pointer_of_tag(s1InA), nullptr);
 }
 
+// When revisions are resolved along instance paths, a stub entry of a path
+// resolves along the entries above it: by the family's rule when the context has
+// an up path, else by the occurrence rule, each kept in the placeholder of the
+// stub's file and shared by the same path; the top entry and the configuration
+// by the revision-independent rule. Otherwise every reference keeps the base rule.
+TEST_F(AssyContexts, StubEntriesResolveAlongThePathAboveThem) {
+    XFORM_assy_context* both = Context({l1InS1, s1InA}, {l2InS2, s2InA});
+    XFORM_assy_context* downOnly = Context({}, {l2InS2, s2InA});
+    // While S2 is loaded a rule along S2's instance resolves in S2, which it holds.
+    XFORM_ip_resolve_rule* inS2 = XFORM_ip_resolve_ruleFactory::FromInstances(1, &s2InA);
+    OM::Object* s2Part = TAG_ask_pointer_of_tag(s2);
+    EXPECT_EQ(inS2->ask_group_to_resolve_in(l2InS2), OM_ask_root_object_group(s2Part));
+    char* held = inS2->ask_debug_object_name();
+    EXPECT_NE(std::string(held).find(OM_ask_debug_object_name(s2Part)), std::string::npos) << held;
+    SM_free(held);
+    OM_delete_object(inS2);
+    PART_save(s2, files[2].c_str());
+    PART_close(s2);
+    ASSERT_FALSE(TAG_ask_tag_loaded(l2InS2));
+    const tag_t stub = l2InS2;
+    const auto& down = XFORM_assy_context::down_pathAttId;
+
+    const OM_stubref_resolve_rule_s off = both->ask_stubref_resolve_rule(down, 0, stub);
+    EXPECT_EQ(off.kind, OM_STUBREF_RULE_SAME_FILE);
+    EXPECT_EQ(off.ip_rule, nullptr);
+
+    PART_set_resolve_revisions_using_ipath(true);
+    struct Restore {
+        ~Restore() { PART_set_resolve_revisions_using_ipath(false); }
+    } restore;
+    const OM_stubref_resolve_rule_s alongUp = both->ask_stubref_resolve_rule(down, 0, stub);
+    ASSERT_NE(alongUp.ip_rule, nullptr);
+    EXPECT_EQ(alongUp.ip_rule->GetClassId(), XFORM_ip_resolve_ruleClassId);
+    auto* rule = static_cast<XFORM_ip_resolve_rule*>(alongUp.ip_rule);
+    EXPECT_TRUE(rule->DoesRuleHaveSameIPath(1, &s2InA));
+    // The same path of the same file: the same rule, kept by the placeholder.
+    EXPECT_EQ(both->ask_stubref_resolve_rule(down, 0, stub).ip_rule, rule);
+    const unsigned file = TAG_ask_file_id_of_tag(stub);
+    ASSERT_NE(file, 0u);
+    EXPECT_EQ(TAG_ask_placeholder_of_file_id(file)->RuleCount(), 1);
+
+    const OM_stubref_resolve_rule_s alongDown = downOnly->ask_stubref_resolve_rule(down, 0, stub);
+    ASSERT_NE(alongDown.ip_rule, nullptr);
+    EXPECT_EQ(alongDown.ip_rule->GetClassId(), OccurrenceResolveRuleClassId);
+    EXPECT_EQ(TAG_ask_placeholder_of_file_id(file)->RuleCount(), 2);
+
+    // The top entry, and the configuration: any revision of their part.
+    for (const auto& [attribute, index] : {std::pair{&down, 1}, std::pair{&XFORM_assy_context::used_configAttId, 0}}) {
+        const OM_stubref_resolve_rule_s top = both->ask_stubref_resolve_rule(*attribute, index, stub);
+        EXPECT_EQ(top.kind, OM_STUBREF_RULE_ANY_REVISION);
+        EXPECT_EQ(top.ip_rule, nullptr);
+    }
+    EXPECT_EQ(both->ask_stubref_resolve_rule(XFORM_assy_context::explosionAttId, 0, stub).kind,
+              OM_STUBREF_RULE_SAME_FILE);
+
+    // The rule's own references: its top instance resolves in any revision.
+    const auto& ipath = Assy::Core::IPathResolveRule::m_ipathAttId;
+    EXPECT_EQ(rule->ask_stubref_resolve_rule(ipath, 0, s2InA).kind, OM_STUBREF_RULE_ANY_REVISION);
+    EXPECT_EQ(rule->ask_stubref_resolve_rule(ipath, 1, s2InA).kind, OM_STUBREF_RULE_SAME_FILE);
+    EXPECT_TRUE(rule->uses_ip_resolve_rule(rule, ipath, 0, s2InA));
+    EXPECT_FALSE(rule->uses_ip_resolve_rule(rule, ipath, 1, s2InA));
+    // S2 is not loaded: the rule can tell no part to resolve in yet.
+    EXPECT_EQ(rule->ask_group_to_resolve_in(stub), 0u);
+    char* name = rule->ask_debug_object_name();
+    char want[96];
+    std::snprintf(want, sizeof want, "XFORM_SRR: &%p: Ipath: [%d] ", static_cast<void*>(rule), static_cast<int>(s2InA));
+    EXPECT_STREQ(name, want);
+    SM_free(name);
+}
+
 TEST_F(AssyContexts, TheAncestorsPartNameIsKeptForAContextInAnotherPart) {
     // A context kept in S1 that reaches up into A: A's file name is kept, in a map
     // the context owns and replaces.
@@ -528,10 +601,40 @@ TEST_F(AssyContexts, ImportMovesOnlyContextsWithoutAnUpPath) {
     EXPECT_EQ(upward->GetUsedConfig(), NULL_TAG);
 }
 
-// The validity check: identical up and down paths are bad.
+// The object manager's validity check of a context: identical up and down paths
+// and loaded entries that are no instances are bad (5), each with its message;
+// null entries and unloaded ones pass.
 TEST_F(AssyContexts, ValidityOfThePaths) {
-    EXPECT_EQ(Context({l1InS1, s1InA}, {l2InS2, s2InA})->CheckValidity(), 0);
-    EXPECT_EQ(Context({l1InS1, s1InA}, {l1InS1, s1InA})->CheckValidity(), 5);
+    const OM_check_result_s good = OM_check_object(Context({l1InS1, s1InA}, {l2InS2, s2InA}));
+    EXPECT_EQ(good.status, 0);
+    EXPECT_TRUE(good.messages.empty());
+
+    XFORM_assy_context* same = Context({l1InS1, s1InA}, {l1InS1, s1InA});
+    const OM_check_result_s identical = OM_check_object(same);
+    EXPECT_EQ(identical.status, 5);
+    ASSERT_EQ(identical.messages.size(), 1u);
+    char want[128];
+    std::snprintf(want, sizeof want, "XFORM_assy_context &%p has identical up and down paths",
+                  static_cast<const void*>(same));
+    EXPECT_EQ(identical.messages[0], want);
+
+    // A part in the up path and in the down path is no instance.
+    XFORM_assy_context* odd = Context({l1InS1, s1InA}, {l2InS2, s2InA});
+    odd->SetUpPathStoredElem(1, a);
+    odd->SetDownPathStoredElem(0, s1);
+    const OM_check_result_s invalid = OM_check_object(odd);
+    EXPECT_EQ(invalid.status, 5);
+    ASSERT_EQ(invalid.messages.size(), 2u);
+    std::snprintf(want, sizeof want, "XFORM_assy_context &%p has invalid instance %u at element %d of up path\n",
+                  static_cast<const void*>(odd), a, 1);
+    EXPECT_EQ(invalid.messages[0], want);
+    std::snprintf(want, sizeof want, "XFORM_assy_context &%p has invalid instance %u at element %d of down path\n",
+                  static_cast<const void*>(odd), s1, 0);
+    EXPECT_EQ(invalid.messages[1], want);
+    // The part's check finds the bad contexts among its objects.
+    EXPECT_EQ(OM_check_root_object_group(OM_ask_root_object_group(same)).status, 5);
+    odd->SetUpPathStoredElem(1, s1InA);
+    odd->SetDownPathStoredElem(0, l2InS2);
 }
 
 // A context of a partly loaded part waits for the rest of its part: it is not

@@ -35,6 +35,7 @@ OM::AttributeId FEATURE_RECORD::convertibleAttId;
 OM::AttributeId FEATURE_RECORD::algorithm_versionAttId;
 OM::AttributeId FEATURE_RECORD::parentsAttId;
 OM::AttributeId FEATURE_RECORD::iconAttId;
+OM::AttributeId FEATURE_RECORD::flexedAttId;
 
 int FEATURE_PARMSClassId = 0;
 int BREP_PARMSClassId = 0;
@@ -93,6 +94,8 @@ OM::ClassAttributeStruct g_frecAtts[] = {
                    OM::kAttVariableArray | OM::kAttReference, OM::kVariableLength),
     AttributeEntry(&FEATURE_RECORDClassId, &Orvo::FEATURE_RECORD::iconAttId, "icon", 0x80000000u,
                    OM_FIELD_OFFSET(Orvo::FEATURE_RECORD, m_icon), OM::kTypeString, OM::kAttTransient),
+    AttributeEntry(&FEATURE_RECORDClassId, &Orvo::FEATURE_RECORD::flexedAttId, "flexed", 0x80000001u,
+                   OM_FIELD_OFFSET(Orvo::FEATURE_RECORD, m_flexed), OM::kTypeLogical, OM::kAttTransient),
 };
 
 OM::ClassAttributeStruct g_brefAtts[] = {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "bedrock/om.h"
@@ -79,6 +80,11 @@ struct UPDATE_statistics_s {
 UPDATE_statistics_s UPDATE_ask_last_statistics();
 // The objects evaluated by the last update, in evaluation order.
 const std::vector<tag_t>& UPDATE_ask_last_order();
+// The further dependents that changed objects of the last update named beyond
+// their referrers (OM::MethodicObject::ask_more_dependents), each with its reason,
+// in the order named; each joined the update as changed with the object that named
+// it, so that what refers to it followed.
+const std::vector<std::pair<tag_t, int>>& UPDATE_ask_last_more_dependents();
 
 // ---- Data shared within the running update --------------------------------------------------
 
