@@ -21,6 +21,7 @@
 #include "docu/rm.h"
 #include "docu/so.h"
 #include "docu/update.h"
+#include "timeline/assembly_cuts.h"
 #include "timeline/linked_features.h"
 #include "instances/assembly_paths.h"
 #include "instances/occ.h"
@@ -356,9 +357,10 @@ void XFORM_assy_context::implement_on_reference_deleted(OM::MethodicObject*, con
             UPDATE_defer_entity(ask_tag());
             return;
         }
-        // A part loaded whole: the features lose their link data now (the stand-ins
-        // model no assembly cuts to take them out of), and the reference is left as
+        // A part loaded whole: the features leave the assembly cuts they are
+        // members of and lose their link data now, and the reference is left as
         // the object manager keeps it.
+        RemoveFeaturesFromAcuts(ask_tag());
         ClearLinkDataOfFeatures(ask_tag());
         return;
     } else if (attribute == shadow_part_occAttId || attribute == explosionAttId) {
@@ -377,6 +379,13 @@ bool XFORM_assy_context::ShouldContextUpdateForReference(tag_t referenced, const
     }
     if (attribute == used_configAttId) return false;
     if (attribute == shadow_part_occAttId || attribute == explosionAttId) return true;
+    // An instance logged only because the overrides of paths through it changed:
+    // the override paths are rebuilt before the next evaluation.
+    if (during_update && UPDATE_ask_entity_app_data_count(referenced) == 1 &&
+        UPDATE_ask_entity_ptr_app_data(referenced, OCC_ask_override_changed_reason())) {
+        SetOverridesUnknown(true);
+        return true;
+    }
     const std::vector<tag_t> all = AllEntries(this);
     const auto at = std::find(all.begin(), all.end(), referenced);
     if (at == all.end() || !Loaded(referenced)) return false;
@@ -590,6 +599,15 @@ void XFORM_assy_context::OnReferenceDeleted() {
 }
 
 }  // namespace Orvo
+
+void Orvo::Xforms::RemoveFeaturesFromAcuts(tag_t context) {
+    int count = 0;
+    tag_t* features = nullptr;
+    XFORM_ask_features_of_assy_context(context, &count, &features);
+    for (int i = 0; i < count; ++i)
+        if (ACUT_is_frec_an_acut_member(features[i])) ACUT_remove_feature_from_acut(features[i]);
+    SM_free(features);
+}
 
 void Orvo::Xforms::ClearLinkDataOfFeatures(tag_t context) {
     int count = 0;

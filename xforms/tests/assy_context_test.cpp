@@ -685,6 +685,23 @@ TEST_F(AssyContexts, NotifiedOfMovedInstances) {
     UPDATE_defer_entity(context->ask_tag());
     EXPECT_FALSE(notified(s2InA, OM::ChangedFlags::kData));
     DUC_undefer_object(context->ask_tag());
+
+    // A new override of a path through an instance logs the instance with the
+    // override-changed reason: when that is its one datum, the context's override
+    // paths are stale; with another datum beside it, they are not judged so.
+    UPDATE_clear_log();
+    const tag_t path[2] = {l2InS2, s2InA};
+    double m[16];
+    Move(0, 0, 50.8, m);
+    OCC_create_override(a, 2, path, m);
+    EXPECT_TRUE(UPDATE_ask_entity_ptr_app_data(l2InS2, OCC_ask_override_changed_reason()));
+    EXPECT_FALSE(context->GetOverridesUnknown());
+    EXPECT_TRUE(notified(l2InS2, OM::ChangedFlags::kData));
+    EXPECT_TRUE(context->GetOverridesUnknown());
+    context->SetOverridesUnknown(false);
+    UPDATE_log_entity_int_app_data(l2InS2, 7, 1);
+    EXPECT_TRUE(notified(l2InS2, OM::ChangedFlags::kData));  // it moved all the same
+    EXPECT_FALSE(context->GetOverridesUnknown());
 }
 
 // A context of an older stored form: below version 8 its positions are unknown

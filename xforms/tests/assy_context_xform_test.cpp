@@ -31,6 +31,7 @@
 #include "testsupport/assembly.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
+#include "timeline/assembly_cuts.h"
 #include "timeline/cmcp.h"
 #include "timeline/frec.h"
 #include "timeline/linked_features.h"
@@ -635,13 +636,20 @@ TEST_F(AssyContextFrames, DeletedConfigurationClearsTheLinkDataOfItsFeatures) {
     EXPECT_EQ(linked(point), 0);
     EXPECT_EQ(linked(mirror), 1);  // its mirror data went; the general sources are not its link data
 
-    // Loaded whole: cleared at the deletion itself.
+    // Loaded whole: cleared at the deletion itself, and the features leave the
+    // assembly cuts they are members of (another member stays).
     PART_set_partially_loaded(a, false);
     LINKED_FEATURE_add_source(point, ofL2, xform);
+    const tag_t other = FREC_create(a, 3);
+    const std::vector<tag_t> members{point, other};
+    const tag_t cut = ACUT_create(a, 2, members.data());
+    ASSERT_TRUE(ACUT_is_frec_an_acut_member(point));
     const tag_t closed = CONFG_create_configuration(a, "Closed");
     context->SetUsedConfig(closed);
     OM_delete_object(TAG_ask_pointer_of_tag(closed));
     EXPECT_EQ(linked(point), 0);
+    EXPECT_FALSE(ACUT_is_frec_an_acut_member(point));
+    EXPECT_EQ(ACUT_ask_members(cut), std::vector<tag_t>{other});
 }
 
 // A feature record of part A with parameters, listing `outputs` among its

@@ -692,6 +692,16 @@ bool UPDATE_ask_entity_ptr_app_data(tag_t tag, const void* datum) {
     });
 }
 
+int UPDATE_ask_entity_app_data_count(tag_t tag) {
+    int count = 0;
+    AnyEntry(tag, [&count](const LogEntry& entry) {
+        if (!entry.data) return false;
+        count = static_cast<int>(entry.data->pointers.size() + entry.data->ints.size());
+        return true;
+    });
+    return count;
+}
+
 void UPDATE_log_entity_int_app_data(tag_t tag, int key, int value) {
     std::vector<std::pair<int, int>>& ints = AppDataEntry(tag).Data().ints;
     for (auto& [k, v] : ints)

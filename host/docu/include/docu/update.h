@@ -38,6 +38,9 @@ bool UPDATE_is_object_logged_to_delete(const Orvo::OM::Object* object);
 void UPDATE_log_ptr_app_data(Orvo::OM::Object* object, const void* datum);
 void UPDATE_log_entity_ptr_app_data(tag_t tag, const void* datum);
 bool UPDATE_ask_entity_ptr_app_data(tag_t tag, const void* datum);
+// The number of application data (pointer and integer) the entity is logged with;
+// 0 when it is not logged or has none.
+int UPDATE_ask_entity_app_data_count(tag_t tag);
 void UPDATE_log_entity_int_app_data(tag_t tag, int key, int value);
 // The value of integer datum `key` of a log entry; false when absent.
 bool UPDATE_ask_app_data(tag_t tag, int key, int* value);
