@@ -81,6 +81,7 @@ void XFORM_assy_context::implement_ask_more_dependents(OM::ChangedFlags flags, O
         // A flexed feature is positioned per occurrence, not through the context.
         if (FLEX_is_flexed_frec(feature)) continue;
         for (tag_t link : ReferencingTops(TAG_ask_pointer_of_tag(feature), KLINK_featClassId))
-            if (add(static_cast<OM::MethodicObject*>(TAG_ask_pointer_of_tag(link)), kFeatureLinkDependent, data)) return;
+            if (add(static_cast<OM::MethodicObject*>(TAG_ask_pointer_of_tag(link)), kFeatureLinkDependent, data))
+                return;
     }
 }

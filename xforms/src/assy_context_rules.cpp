@@ -40,7 +40,7 @@ bool SameIPathRuleCallback(OM_ip_resolve_rule* rule, void* data) {
 }  // namespace
 
 XFORM_ip_resolve_rule* XFORM_establish_xform_resolve_rule_from_inverted_ipath(tag_t stub, int count,
-                                                                             const tag_t* instances) {
+                                                                              const tag_t* instances) {
     // The rule keeps the path top first.
     std::vector<tag_t> inverted(instances, instances + count);
     std::reverse(inverted.begin(), inverted.end());
@@ -66,8 +66,7 @@ OM_stubref_resolve_rule_s XFORM_assy_context::implement_ask_stubref_resolve_rule
     if (!PART_resolve_revisions_using_ipath()) return baseResult;
     if (attribute == used_configAttId) return RevisionIndependent(stub);
     if (!(attribute == up_pathAttId) && !(attribute == down_pathAttId)) return baseResult;
-    const std::vector<tag_t> entries =
-        attribute == up_pathAttId ? Xforms::UpEntries(this) : Xforms::DownEntries(this);
+    const std::vector<tag_t> entries = attribute == up_pathAttId ? Xforms::UpEntries(this) : Xforms::DownEntries(this);
     const int length = static_cast<int>(entries.size());
     // The top entry lies in the ancestor's part: its part's revisions decide.
     if (index == length - 1) return RevisionIndependent(stub);

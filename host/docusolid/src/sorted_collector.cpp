@@ -34,10 +34,9 @@ constexpr const char* kSchema = "Orvo::SC_SORTED_COLLECTOR";
 const char* const kSchemaNames[] = {"Orvo::SC_SORTED_COLLECTOR"};
 
 OM::ClassRegistrant g_collector("Orvo::SC_sorted_collector", 0, nullptr, &SC_sorted_collectorClassId, 1, 0,
-                                static_cast<int>(std::size(g_collectorAtts)), g_collectorAtts,
-                                "Orvo::OM::TaggedObject", kSchema, 1, kSchemaNames, 1,
-                                ClassAccess::Create<SC_sorted_collector>, ClassAccess::Size<SC_sorted_collector>,
-                                nullptr, nullptr);
+                                static_cast<int>(std::size(g_collectorAtts)), g_collectorAtts, "Orvo::OM::TaggedObject",
+                                kSchema, 1, kSchemaNames, 1, ClassAccess::Create<SC_sorted_collector>,
+                                ClassAccess::Size<SC_sorted_collector>, nullptr, nullptr);
 
 }  // namespace
 

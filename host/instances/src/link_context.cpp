@@ -95,8 +95,8 @@ OMn::ClassRegistrant g_ruleRegistrant("Orvo::Assy::Core::IPathResolveRule", 0, n
                                       nullptr, nullptr, nullptr);
 OMn::ClassRegistrant g_occRuleRegistrant("Orvo::Assy::Core::OccurrenceResolveRule", 0, nullptr,
                                          &OccurrenceResolveRuleClassId, 0x80000003u, OMn::kClassTransient, 0, nullptr,
-                                         "Orvo::Assy::Core::IPathResolveRule", kSchema, 2, kSchemaNames,
-                                         kSchemaVersion, Orvo::Assy::Core::OccurrenceResolveRuleAccess::Create,
+                                         "Orvo::Assy::Core::IPathResolveRule", kSchema, 2, kSchemaNames, kSchemaVersion,
+                                         Orvo::Assy::Core::OccurrenceResolveRuleAccess::Create,
                                          Orvo::Assy::Core::OccurrenceResolveRuleAccess::Size, nullptr, nullptr);
 
 std::vector<tag_t> TagsOf(const OMn::Object* object, const AttributeId& attribute) {
@@ -324,7 +324,8 @@ unsigned OCC_ask_resolve_rule_hash_of_ipath(int count, const tag_t* instances) {
 OM_ip_resolve_rule* OCC_establish_osrr_from_inverted_ipath(tag_t stub, int count, const tag_t* instances) {
     if (count < 0 || (count > 0 && !instances))
         ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "Bad instance count %d", count);
-    const std::vector<tag_t> inverted(std::make_reverse_iterator(instances + count), std::make_reverse_iterator(instances));
+    const std::vector<tag_t> inverted(std::make_reverse_iterator(instances + count),
+                                      std::make_reverse_iterator(instances));
     const unsigned hash = OCC_ask_resolve_rule_hash_of_ipath(count, inverted.data());
     OM::FilePlaceholder* placeholder = TAG_ask_placeholder_of_file_id(TAG_ask_file_id_of_tag(stub));
     struct Wanted {
@@ -334,7 +335,7 @@ OM_ip_resolve_rule* OCC_establish_osrr_from_inverted_ipath(tag_t stub, int count
         const auto* w = static_cast<Wanted*>(data);
         return rule->GetClassId() == OccurrenceResolveRuleClassId &&
                static_cast<IPathResolveRule*>(rule)->DoesRuleHaveSameIPath(static_cast<int>(w->path->size()),
-                                                                          w->path->data());
+                                                                           w->path->data());
     };
     if (placeholder)
         if (OM_ip_resolve_rule* found = placeholder->FindRule(hash, same, &wanted)) return found;

@@ -97,7 +97,8 @@ void Orvo::FEATURE_PARMS::notify_link_invalidated(const tag_t*) {
     tag_t* records = nullptr;
     const int count = FREC_ask_referencing_frecs_of_object(OM_ask_object_tag(this), &records);
     for (int i = 0; i < count; ++i)
-        if (FREC_ask_parms(records[i]) == OM_ask_object_tag(this)) UPDATE_log_object_to_update(TAG_ask_pointer_of_tag(records[i]));
+        if (FREC_ask_parms(records[i]) == OM_ask_object_tag(this))
+            UPDATE_log_object_to_update(TAG_ask_pointer_of_tag(records[i]));
     SM_free(records);
 }
 

@@ -33,4 +33,4 @@ class XFORM_ip_resolve_rule;
 // bottom first, kept top first): the one its file's placeholder keeps for that
 // path, else a new one kept there.
 Orvo::XFORM_ip_resolve_rule* XFORM_establish_xform_resolve_rule_from_inverted_ipath(tag_t stub, int count,
-                                                                                   const tag_t* instances);
+                                                                                    const tag_t* instances);

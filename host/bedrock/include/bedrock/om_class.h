@@ -340,7 +340,7 @@ struct OM_stubref_resolve_rule_s {
     int kind = 0;
     Orvo::OM_ip_resolve_rule* ip_rule = nullptr;
 };
-inline constexpr int OM_STUBREF_RULE_SAME_FILE = 0;    // only the part of the file the stub was saved from
+inline constexpr int OM_STUBREF_RULE_SAME_FILE = 0;     // only the part of the file the stub was saved from
 inline constexpr int OM_STUBREF_RULE_ANY_REVISION = 1;  // any loaded revision of that part
 
 namespace Orvo::OM {

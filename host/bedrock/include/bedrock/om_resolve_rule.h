@@ -31,8 +31,7 @@ public:
     virtual char* ask_debug_object_name() const;
     // The rule for the rule's own reference at `index` of `attribute` to the
     // stub. The base: only the part of the stub's own file.
-    virtual OM_stubref_resolve_rule_s ask_stubref_resolve_rule(const OM::AttributeId& attribute, int index,
-                                                               tag_t stub);
+    virtual OM_stubref_resolve_rule_s ask_stubref_resolve_rule(const OM::AttributeId& attribute, int index, tag_t stub);
     // Whether the reference of `object` at `index` of `attribute` to the stub is
     // resolved by an instance-path rule (the rule's answer then decides for it);
     // the base answers false, and such a reference has no say.
