@@ -419,15 +419,27 @@ TEST_F(AssyContexts, StubEntriesResolveAlongThePathAboveThem) {
     EXPECT_EQ(both->ask_stubref_resolve_rule(down, 0, stub).ip_rule, rule);
     const unsigned file = TAG_ask_file_id_of_tag(stub);
     ASSERT_NE(file, 0u);
-    EXPECT_EQ(TAG_ask_placeholder_of_file_id(file)->RuleCount(), 1);
+    OM::FilePlaceholder* placeholder = TAG_ask_placeholder_of_file_id(file);
+    const int kept = placeholder->RuleCount();  // this rule among them
+    EXPECT_GE(kept, 1);
+
+    // The entries above a stub come bottom first; the rule keeps them top first,
+    // and the reverse path is another rule.
+    const tag_t above[2] = {l1InS1, s1InA}, reversed[2] = {s1InA, l1InS1};
+    XFORM_ip_resolve_rule* longer = XFORM_establish_xform_resolve_rule_from_inverted_ipath(stub, 2, above);
+    EXPECT_TRUE(longer->DoesRuleHaveSameIPath(2, reversed));
+    EXPECT_EQ(XFORM_establish_xform_resolve_rule_from_inverted_ipath(stub, 2, above), longer);
+    EXPECT_NE(XFORM_establish_xform_resolve_rule_from_inverted_ipath(stub, 2, reversed), longer);
+    EXPECT_EQ(placeholder->RuleCount(), kept + 2);
 
     const OM_stubref_resolve_rule_s alongDown = downOnly->ask_stubref_resolve_rule(down, 0, stub);
     ASSERT_NE(alongDown.ip_rule, nullptr);
     EXPECT_EQ(alongDown.ip_rule->GetClassId(), OccurrenceResolveRuleClassId);
-    EXPECT_EQ(TAG_ask_placeholder_of_file_id(file)->RuleCount(), 2);
+    EXPECT_EQ(placeholder->RuleCount(), kept + 3);
 
     // The top entry, and the configuration: any revision of their part.
-    for (const auto& [attribute, index] : {std::pair{&down, 1}, std::pair{&XFORM_assy_context::used_configAttId, 0}}) {
+    using Ref = std::pair<const OM::AttributeId*, int>;
+    for (const auto& [attribute, index] : {Ref{&down, 1}, Ref{&XFORM_assy_context::used_configAttId, 0}}) {
         const OM_stubref_resolve_rule_s top = both->ask_stubref_resolve_rule(*attribute, index, stub);
         EXPECT_EQ(top.kind, OM_STUBREF_RULE_ANY_REVISION);
         EXPECT_EQ(top.ip_rule, nullptr);

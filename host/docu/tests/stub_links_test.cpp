@@ -219,7 +219,9 @@ TEST_F(StubLinks, AnInstancePathRuleResolvesInThePartItsPathPlaces) {
         const tag_t opened = PART_open(copy.string().c_str());
         const tag_t held = OM_ask_tag(holder, PathHolder::heldAttId);
         EXPECT_EQ(TAG_ask_tag_loaded(held), c.resolves);
-        if (c.resolves) EXPECT_EQ(PART_ask_part_of_object(held), opened);
+        if (c.resolves) {
+            EXPECT_EQ(PART_ask_part_of_object(held), opened);
+        }
         PART_close(opened);
         OM_delete_object(PathHolder::rule);
         PathHolder::rule = nullptr;
