@@ -4,6 +4,7 @@
 
 #include "bedrock/memory.h"
 #include "docu/om_table.h"
+#include "docu_internal.h"
 
 namespace OM = Orvo::OM;
 
@@ -56,11 +57,7 @@ OM::ClassRegistrant g_record("Orvo::SO_ip_parent_partnames", 0, nullptr, &g_reco
 
 // The record of the smart object; null when it has none.
 SO_ip_parent_partnames* RecordOf(const Orvo::SO* owner) {
-    OM::Object** records = nullptr;
-    const int count = OM_ask_referencing_top_objects(owner, g_recordClassId, &records);
-    auto* record = count > 0 ? static_cast<SO_ip_parent_partnames*>(records[0]) : nullptr;
-    SM_free(records);
-    return record;
+    return static_cast<SO_ip_parent_partnames*>(Orvo::Docu::FirstReferencingTop(owner, g_recordClassId));
 }
 
 }  // namespace
