@@ -398,8 +398,10 @@ TEST_F(AssyContexts, StubEntriesResolveAlongThePathAboveThem) {
     OM_delete_object(inS2);
     PART_save(s2, files[2].c_str());
     PART_close(s2);
-    ASSERT_FALSE(TAG_ask_tag_loaded(l2InS2));
-    const tag_t stub = l2InS2;
+    // The entry of L2's instance is now the stub that stands for it.
+    const tag_t stub = both->GetNthDownPathInstance(0);
+    ASSERT_TRUE(TAG_ask_pointer_of_tag(stub) && !TAG_ask_tag_loaded(stub));
+    ASSERT_EQ(downOnly->GetNthDownPathInstance(0), stub);
     const auto& down = XFORM_assy_context::down_pathAttId;
 
     const OM_stubref_resolve_rule_s off = both->ask_stubref_resolve_rule(down, 0, stub);

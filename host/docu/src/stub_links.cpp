@@ -21,6 +21,7 @@
 #include "docu/so.h"
 #include "docu/update.h"
 #include "bedrock/om_class.h"
+#include "bedrock/om_describe.h"
 #include "bedrock/om_refcache.h"
 #include "bedrock/om_resolve_rule.h"
 #include "bedrock/om_undo.h"
@@ -277,10 +278,16 @@ OM_stubref_resolve_rule_s RuleOf(const OM_reference_s& reference, tag_t stub, bo
     *counts = true;
     OM::Object* referrer = reference.referrer;
     int index = -1;
-    if (referrer) {
-        const int n = OM_ask_array_length(referrer, reference.attribute);
-        for (int i = 0; i < n && index < 0; ++i)
-            if (OM_ask_tag_elem(referrer, reference.attribute, i) == stub) index = i;
+    OM_attribute_info_s info{};
+    if (referrer && OM_ask_attribute_info(reference.attribute, &info)) {
+        if (info.elementCount == 0) {
+            // A single tag: index 0.
+            index = OM_ask_tag(referrer, reference.attribute) == stub ? 0 : -1;
+        } else {
+            const int n = OM_ask_array_length(referrer, reference.attribute);
+            for (int i = 0; i < n && index < 0; ++i)
+                if (OM_ask_tag_elem(referrer, reference.attribute, i) == stub) index = i;
+        }
     }
     if (!referrer || index < 0) return {OM_ask_default_stubref_resolve_rule(), nullptr};
     const int classId = referrer->GetClassId();

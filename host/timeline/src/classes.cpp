@@ -1,6 +1,8 @@
 // Registration of the timeline's classes with the object manager: the paste
 // context (for the session only), feature records and their parameters, and
 // the references to bodies and faces.
+#include <iterator>
+
 #include "bedrock/om.h"
 #include "docu/om_table.h"
 #include "timeline/cmcp.h"
@@ -118,10 +120,10 @@ OM::ClassRegistrant g_closure("Orvo::CMCP_closure", 0, nullptr, &CMCP_closureCla
                               2, g_closureAtts, "Orvo::OM::TaggedObject", kSchema, 2, kSchemaNames, kSchemaVersion,
                               ClassAccess::Create<Orvo::CMCP_closure>, ClassAccess::Size<Orvo::CMCP_closure>, nullptr,
                               nullptr);
-OM::ClassRegistrant g_frec("Orvo::FEATURE_RECORD", 1, kFrecFormer, &FEATURE_RECORDClassId, 100, 0, 12, g_frecAtts,
-                           "Orvo::OM::TaggedObject", kSchema, 2, kSchemaNames, kSchemaVersion,
-                           ClassAccess::Create<Orvo::FEATURE_RECORD>, ClassAccess::Size<Orvo::FEATURE_RECORD>, nullptr,
-                           nullptr);
+OM::ClassRegistrant g_frec("Orvo::FEATURE_RECORD", 1, kFrecFormer, &FEATURE_RECORDClassId, 100, 0,
+                           static_cast<int>(std::size(g_frecAtts)), g_frecAtts, "Orvo::OM::TaggedObject", kSchema, 2,
+                           kSchemaNames, kSchemaVersion, ClassAccess::Create<Orvo::FEATURE_RECORD>,
+                           ClassAccess::Size<Orvo::FEATURE_RECORD>, nullptr, nullptr);
 OM::ClassRegistrant g_parms("Orvo::FEATURE_PARMS", 0, nullptr, &Orvo::FEATURE_PARMSClassId, 110, 0, 0, nullptr,
                             "Orvo::OM::TaggedObject", kSchema, 2, kSchemaNames, kSchemaVersion,
                             ClassAccess::Create<Orvo::FEATURE_PARMS>, ClassAccess::Size<Orvo::FEATURE_PARMS>, nullptr,
