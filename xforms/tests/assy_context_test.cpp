@@ -360,9 +360,18 @@ TEST_F(AssyContexts, UsersNamesRulesAndDeletion) {
     context->set_ip_parent_partnames();
     char** names = nullptr;
     EXPECT_EQ(context->ask_ip_parent_partnames(&names), 0);
+    // Shown as the ancestor's part without directory and extension, then how much
+    // of it is loaded.
+    std::string leaf = std::strrchr(files[0].c_str(), '/') + 1;
+    leaf.erase(leaf.size() - 4);
     char* shown = context->GetDisplayStringForContextAssembly();
-    EXPECT_EQ(std::string(shown), std::string(std::strrchr(files[0].c_str(), '/') + 1));
+    EXPECT_EQ(std::string(shown), leaf);
     SM_free(shown);
+    PART_set_partially_loaded(a, true);
+    shown = context->GetDisplayStringForContextAssembly();
+    EXPECT_EQ(std::string(shown), leaf + " (Partially Loaded)");
+    SM_free(shown);
+    PART_set_partially_loaded(a, false);
 
     // A resolve rule along a path.
     const tag_t path[2] = {l1InS1, s1InA};
@@ -470,6 +479,10 @@ TEST_F(AssyContexts, TheAncestorsPartNameIsKeptForAContextInAnotherPart) {
     OCC_instance_path_ptr up(OCC_build_ipath_of_instances(1, &s1InA));
     OCC_instance_path_ptr down(OCC_build_ipath_of_instances(1, &s2InA));
     XFORM_assy_context* context = XFORM_assy_contextFactory::Object(s1, up.get(), down.get(), NULL_TAG, nullptr);
+    // A's file cannot be found before A is saved: no name.
+    context->set_ip_parent_partnames();
+    EXPECT_EQ(context->GetIpParentPartnameSet(), nullptr);
+    PART_save(a, files[0].c_str());
     const std::size_t before = OM_ask_object_count();
     for (int i = 0; i < 2; ++i) {
         context->set_ip_parent_partnames();
@@ -752,6 +765,7 @@ TEST_F(AssyContexts, OlderFormsAndTransfers) {
     OCC_instance_path_ptr up(OCC_build_ipath_of_instances(1, &s1InA));
     OCC_instance_path_ptr down(OCC_build_ipath_of_instances(1, &s2InA));
     XFORM_assy_context* other = XFORM_assy_contextFactory::Object(s1, up.get(), down.get(), NULL_TAG, nullptr);
+    PART_save(a, files[0].c_str());
     other->set_ip_parent_partnames();
     const std::size_t withMap = OM_ask_object_count();
     OM_xfer_data_s transfer{s1, nullptr};
