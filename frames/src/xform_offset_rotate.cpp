@@ -10,6 +10,7 @@
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_cast.h"
 #include "bedrock/om_range.h"
 #include "core/entity_types.h"
 #include "core/es_csys.h"
@@ -41,6 +42,7 @@
 #include "solidshape/datum_csys_feature.h"
 #include "frames/CSYSTEM.h"
 #include "timeline/cmcp.h"
+#include "timeline/frec.h"
 #include "timeline/feature_versions.h"
 #include "timeline/linked_features.h"
 #include "xforms/XFORM.h"
@@ -264,9 +266,11 @@ int XFORM_offset_xform_parms::copy(tag_t source, CMCP_closure* closure, tag_t ta
             if (map && csysCopy != NULL_TAG) OM_insert_into_tag_map(map, csys, csysCopy);
         }
     } restore{this, carried, map, GetCsys(), csysCopy};
-    // This host's pastes carry no feature record: the carrying frame is not copied
-    // with the base.
-    if (carried != NULL_TAG) SetXform(NULL_TAG);
+    // The carrying frame goes with the base copy only when a feature that is a
+    // slave of application 1 or 5 makes the paste.
+    const auto* feature = closure ? OM::TagIfOfClass<FEATURE_RECORD>(CMCP_ask_application_object(closure)) : nullptr;
+    const int slaveOf = feature ? feature->GetSlaveApplicationId() : 0;
+    if (carried != NULL_TAG && slaveOf != 1 && slaveOf != 5) SetXform(NULL_TAG);
     if (csysCopy != NULL_TAG && OCC_is_occurrence(csysCopy))
         OM_insert_into_tag_map(map, GetCsys(), OCC_ask_prototype_of_occ(csysCopy));
     const int base = XFORM_parms::copy(source, closure, target);

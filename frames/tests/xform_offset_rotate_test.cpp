@@ -235,6 +235,23 @@ TEST_F(OffsetFrames, CopyKeepsTheSourceDefinition) {
     EXPECT_EQ(Parms(copy)->GetXform(), carrierCopy);
     CMCP_delete_closure(closure);
 
+    // A paste made by a feature that is a slave of application 1 or 5 lets the
+    // base copy take the carrying frame with it; one made by another feature
+    // does not, and the copy has none when the paste copies no carrier.
+    for (int application : {1, 5, 2}) {
+        SCOPED_TRACE(application);
+        const tag_t record = FREC_create(part, 1);
+        FREC_set_slave_application_id(record, application);
+        Orvo::CMCP_closure* byFeature = CMCP_create_closure(true);
+        CMCP_set_application_object(byFeature, record);
+        OM_insert_into_tag_map(CMCP_ask_copy_map(byFeature), csys, csys);
+        tag_t featureCopy = NULL_TAG;
+        ASSERT_EQ(CMCP_copy_object(byFeature, source, &featureCopy), 0);
+        EXPECT_EQ(Parms(source)->GetXform(), carrier);
+        EXPECT_EQ(Parms(featureCopy)->GetXform(), application == 2 ? NULL_TAG : carrier);
+        CMCP_delete_closure(byFeature);
+    }
+
     // A paste in which the base copy fails.
     Orvo::CMCP_closure* refusing = CMCP_create_closure(false);
     tag_t none = NULL_TAG;

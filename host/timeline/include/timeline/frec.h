@@ -59,6 +59,11 @@ public:
     // part rather than once in the part (FLEX_set_flexed_frec); for the session
     // only, like the icon.
     static OM::AttributeId flexedAttId;
+    // The application the feature is a slave of (0 none; set by that
+    // application, FREC_set_slave_application_id); saved with the record.
+    static OM::AttributeId slave_application_idAttId;
+
+    int GetSlaveApplicationId() const;
 
     OM::VarArray m_outputs;
     bool m_suppressed;
@@ -73,6 +78,7 @@ public:
     OM::VarArray m_parents;
     char* m_icon;
     bool m_flexed;
+    int m_slaveApplicationId;
 
 protected:
     friend struct Docu::ClassAccess;
@@ -124,6 +130,10 @@ int FREC_ask_referencing_frecs_of_object(tag_t object, tag_t** records);
 // flexing or unflexing one (nothing for anything but a live record).
 bool FLEX_is_flexed_frec(tag_t record);
 void FLEX_set_flexed_frec(tag_t record, bool flexed);
+
+// Makes the feature a slave of an application (0: of none); nothing for anything
+// but a live record.
+void FREC_set_slave_application_id(tag_t record, int application);
 
 // Whether a feature is suppressed (false for anything but a live record).
 bool SUP_is_feature_suppressed(tag_t record);
