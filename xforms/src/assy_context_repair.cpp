@@ -136,13 +136,9 @@ bool EvaluatesToAnotherTransform(XFORM_assy_context* context) {
 }  // namespace
 
 void XFORM_assy_context::implement_post_load() {
-    // Stub entries are hashed by their reference: the set is hashed again once.
+    // Stub entries with a link id are hashed by it: the set is hashed again once.
     const std::vector<tag_t> all = AllEntries(this);
-    if (std::any_of(all.begin(), all.end(), [](tag_t t) {
-            OM::Object* o = t != NULL_TAG ? TAG_ask_pointer_of_tag(t) : nullptr;
-            return o && OM_is_stub(o);
-        }))
-        RehashOwningSet();
+    if (std::any_of(all.begin(), all.end(), [](tag_t t) { return PART_stub_has_link_id(t); })) RehashOwningSet();
     if (!IsUpdatePossible() || !EvaluatesToAnotherTransform(this)) return;
     // The update's answer is 1 when the context's update is to be delayed.
     if (DUC_should_be_delayed(ask_tag()) != 0)
