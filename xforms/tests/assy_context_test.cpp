@@ -553,6 +553,31 @@ TEST_F(AssyContexts, OutOfSynchPathsAreLogged) {
     UPDATE_clear_log();
     XFORM_assy_context::OnInstancePostLoad(s2InA);
     EXPECT_TRUE(UPDATE_is_object_logged(context));
+
+    // Versions that do not match the down path: a note, and nothing logged.
+    UPDATE_clear_log();
+    context->SetDownVersionStoredLength(1);
+    testsupport::LogCapture log;
+    context->FixupOutOfSynchPath();
+    EXPECT_FALSE(UPDATE_is_object_logged(context));
+    char note[128];
+    std::snprintf(note, sizeof note, "xform %u : the number %d of down_path is not equal to the number %d of down_version",
+                  context->ask_tag(), 2, 1);
+    EXPECT_NE(log.Text().find(note), std::string::npos) << log.Text();
+}
+
+// A deleted object the context refers to through an attribute it keeps no
+// instances in is an internal error naming the object.
+TEST_F(AssyContexts, AnUnsupportedDeletedReferenceIsAnInternalError) {
+    XFORM_assy_context* context = Context({l1InS1, s1InA}, {l2InS2, s2InA});
+    auto* deleted = static_cast<OM::MethodicObject*>(TAG_ask_pointer_of_tag(l1));
+    OM_deleted_ref_action_t action = OM_deleted_ref_keep;
+    const std::string text = testsupport::RaisedText(Orvo::Error::kInternalErrorCode, [&] {
+        context->on_reference_deleted(context, XFORM_assy_context::ip_parent_partname_setAttId, deleted, &action);
+    });
+    char want[64];
+    std::snprintf(want, sizeof want, "Unsupported reference %u ", l1);
+    EXPECT_NE(text.find(want), std::string::npos) << text;
 }
 
 // Save-as along the path of a context kept in S1: an up entry whose child part
