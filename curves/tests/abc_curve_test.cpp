@@ -35,6 +35,8 @@
 #include "testsupport/expect.h"
 #include "testsupport/log.h"
 #include "testsupport/paths.h"
+#include "timeline/feature_versions.h"
+#include "timeline/refs.h"
 
 using Orvo::CURVE_ABC_parms;
 using Orvo::Math::Point3;
@@ -130,6 +132,102 @@ TEST_F(AbcCurves, LineFollowsItsPointsAndExtendsItsEndsByExactValues) {
     ExpectUpdateFailsRaising(ABC_ERR_LINE_ZERO_LENGTH);
     ES_ask_coordinates_of_line(line, e);
     testsupport::ExpectNear3(e + 3, 0, 0, 2 + 12.3456789, 1e-12);
+}
+
+// A value text that is a formula of the part's expressions becomes a new
+// expression of that formula, which the curve then follows; a text that makes no
+// expression (an unknown name) falls back on the value. A condemned curve is
+// solved as any other and stays condemned.
+TEST_F(AbcCurves, ValueTextsBecomeExpressionsOfTheirFormulas) {
+    const tag_t half = EXP_create_exp_tag(part, "half=4");
+    recipe.kind = ABC_KIND_LINE;
+    recipe.end_type_mode = ABC_END_TYPES_LINE;
+    Add(ABC_CON_POINT, Point({0, 0, 0}), ABC_END_START);
+    const tag_t b = Point({1, 0, 0});
+    Add(ABC_CON_POINT, b, ABC_END_END);
+    recipe.start.kind = ABC_EXTEND_BY_VALUE;
+    recipe.start.value = 3;
+    ABC_set_text(recipe.start.exp_text, "nowhere+1");
+    recipe.end.kind = ABC_EXTEND_BY_VALUE;
+    recipe.end.value = 8;
+    ABC_set_text(recipe.end.exp_text, "half*2");
+    const tag_t line = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+    const tag_t start = Parms(line)->GetExtnDataElem(0)->GetValue(), end = Parms(line)->GetExtnDataElem(1)->GetValue();
+    EXPECT_STREQ(EXP_ask_formula_of_exp_tag(SCALAR_ask_exp(start)), "3");
+    EXPECT_STREQ(EXP_ask_formula_of_exp_tag(SCALAR_ask_exp(end)), "half*2");
+    double e[6];
+    ES_ask_coordinates_of_line(line, e);
+    testsupport::ExpectNear3(e, -3, 0, 0, 1e-12);
+    testsupport::ExpectNear3(e + 3, 9, 0, 0, 1e-12);
+
+    EXP_edit_exp_tag(half, "5");
+    RM_condemn_entity_quick(line);
+    Move(b, {2, 0, 0});
+    EXPECT_EQ(UPDATE_do_update(), 0);
+    ES_ask_coordinates_of_line(line, e);
+    testsupport::ExpectNear3(e + 3, 12, 0, 0, 1e-12);
+    EXPECT_TRUE(RM_ask_condemned_state(line));
+}
+
+// The solver's distance tolerance is the recipe's for a curve of no feature and
+// for one whose feature is of a version that keeps it; older features keep none.
+TEST_F(AbcCurves, DistanceToleranceFollowsTheFeatureVersion) {
+    const tag_t newer = FREC_create(part, 1), older = FREC_create(part, 2);
+    FREC_set_algorithm_version(newer, 0x10000);
+    FREC_set_algorithm_version(older, 0xffff);
+    const struct {
+        const char* name;
+        tag_t frec;
+        double kept;
+    } cases[] = {{"no feature", NULL_TAG, 0.25}, {"newer feature", newer, 0.25}, {"older feature", older, 0}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        ABC_clean_recipe_data(&recipe);
+        ABC_init_recipe_data(&recipe);
+        recipe.frec = k.frec;
+        recipe.distance_tol = 0.25;
+        const tag_t line = TwoPointLine(Point({0, 0, 0}), Point({1, 0, 0}), 0);
+        EXPECT_EQ(Parms(line)->GetDistanceTolerance(), k.kept);
+    }
+}
+
+// The last solved angles are the complement's when the curve asks for it: those
+// of the solved arc's complement, or, through three points, of the record, which
+// is the complement already.
+TEST_F(AbcCurves, LastSolvedAnglesAreTheComplementsWhenAsked) {
+    for (const bool complement : {false, true}) {
+        SCOPED_TRACE(complement);
+        ABC_clean_recipe_data(&recipe);
+        ABC_init_recipe_data(&recipe);
+        recipe.kind = ABC_KIND_ARC;
+        recipe.complement = complement;
+        CURVE_ABC_set_plane_data_in_recipe_data(&recipe, XyPlane(0));
+        const double record[6] = {0, 2, 0, 0, 0, 1};
+        std::copy(record, record + 6, recipe.data);
+        const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        std::copy(identity, identity + 9, recipe.matrix);
+        Add(ABC_CON_POINT, Point({0, 1, 0}), 2);
+        Add(ABC_CON_LENGTH, NULL_TAG, 1, 1.0);
+        const tag_t solved = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+        double r[6];
+        ES_ask_data_of_arc(solved, r);
+        EXPECT_NEAR(r[0], 0, 1e-9);
+        EXPECT_NEAR(r[1], 2, 1e-9);
+        EXPECT_NEAR(Parms(solved)->GetLastSolvedStartAngle(), complement ? r[1] : r[0], 1e-12);
+        EXPECT_NEAR(Parms(solved)->GetLastSolvedEndAngle(), complement ? r[0] + 2 * M_PI : r[1], 1e-12);
+
+        ABC_clean_recipe_data(&recipe);
+        ABC_init_recipe_data(&recipe);
+        recipe.kind = ABC_KIND_ARC;
+        recipe.complement = complement;
+        Add(ABC_CON_POINT, Point({1, 0, 0}), ABC_END_START);
+        Add(ABC_CON_POINT, Point({-1, 0, 0}), ABC_END_END);
+        Add(ABC_CON_POINT, Point({0, 1, 0}), 2);
+        const tag_t three = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+        ES_ask_data_of_arc(three, r);
+        EXPECT_EQ(Parms(three)->GetLastSolvedStartAngle(), r[0]);
+        EXPECT_EQ(Parms(three)->GetLastSolvedEndAngle(), r[1]);
+    }
 }
 
 // An arc through three points passes through them, its complement runs the other
