@@ -337,6 +337,7 @@ void ABC_create_recipe_from_curve(CURVE_ABC_create_data_s* recipe) {
     recipe->zero2404 = 0;
     // A curve of a sketch is two-dimensional: the sketch's plane supports it.
     const tag_t sketchPlane = SketchSupportPlane(curve);
+    recipe->two_d = sketchPlane != NULL_TAG;
 
     if (type == ES_LINE_TYPE) {
         double e[6];

@@ -202,7 +202,7 @@ TEST_F(AbcCurves, LastSolvedAnglesAreTheComplementsWhenAsked) {
         recipe.kind = ABC_KIND_ARC;
         recipe.complement = complement;
         CURVE_ABC_set_plane_data_in_recipe_data(&recipe, XyPlane(0));
-        const double record[6] = {0, 2, 0, 0, 0, 1};
+        const double record[6] = {0, 0, 0, 0, 2, 1};  // centre, start and end angle, radius
         std::copy(record, record + 6, recipe.data);
         const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
         std::copy(identity, identity + 9, recipe.matrix);
@@ -942,6 +942,7 @@ TEST_F(AbcCurves, RecipesFromPlainCurvesRecreateThem) {
     EXPECT_EQ(recipe.end_type_mode, ABC_END_TYPES_LINE);
     EXPECT_EQ(recipe.start.kind, ABC_EXTEND_NONE);
     EXPECT_EQ(recipe.end.from_plain, 1u);
+    EXPECT_FALSE(recipe.two_d);  // in no sketch
     const tag_t copy = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
     double e[6];
     ES_ask_coordinates_of_line(copy, e);
@@ -1010,6 +1011,7 @@ TEST_F(AbcCurves, RecipesOfSketchCurvesLieInTheSketchPlane) {
     recipe.plain_curve = line;
     ABC_create_recipe_from_curve(&recipe);
     expectSketchPlane(recipe.plane);
+    EXPECT_TRUE(recipe.two_d);
     double e[6];
     ES_ask_coordinates_of_line(line, e);
     EXPECT_NEAR(height(e), 0.0, 1e-12);
