@@ -724,6 +724,16 @@ TEST_F(AbcCurves, LineEndsExtendUpToTheirLimits) {
     ES_ask_coordinates_of_line(line, e);
     testsupport::ExpectNear3(e + 3, 8, 0, 0, 1e-12);
     EXPECT_NEAR(SCALAR_ask_double(Parms(line)->GetExtnDataElem(1)->GetValue()), 7, 1e-12);
+    // An end that has lost its value scalar gets a plain one of the curve's part.
+    Parms(line)->GetExtnDataElem(1)->SetValue(NULL_TAG);
+    DPLANE_set_point(plane, Point3{6, 0, 0});
+    UPDATE_log_entity_changed(plane);
+    EXPECT_EQ(UPDATE_do_update(), 0);
+    const tag_t made = Parms(line)->GetExtnDataElem(1)->GetValue();
+    ASSERT_NE(made, NULL_TAG);
+    EXPECT_NEAR(SCALAR_ask_double(made), 5, 1e-12);
+    EXPECT_EQ(PART_ask_part_of_object(made), part);
+    EXPECT_EQ(SO_ask_parms(made), nullptr);
 
     const struct {
         const char* name;
