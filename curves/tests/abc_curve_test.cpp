@@ -733,7 +733,7 @@ TEST_F(AbcCurves, LineEndsExtendUpToTheirLimits) {
     ASSERT_NE(made, NULL_TAG);
     EXPECT_NEAR(SCALAR_ask_double(made), 5, 1e-12);
     EXPECT_EQ(PART_ask_part_of_object(made), part);
-    EXPECT_EQ(SO_ask_parms(made), nullptr);
+    EXPECT_FALSE(SO_is_so(made));  // not associative
 
     const struct {
         const char* name;
