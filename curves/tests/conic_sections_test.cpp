@@ -354,6 +354,50 @@ TEST_F(ConicSections, ParallelTangentsRecoverOnTheChord) {
     // Without a straight start slope there is nothing to recover for method 1.
 }
 
+// Tangents that do not meet beside the chord (a half turn: parallel tangents at
+// both ends of a diameter) recover through the frame about the start: the
+// section still runs from A0 to its end, with its first inner pole on the start
+// tangent. Tangent planes that are parallel to the start slope along the chord
+// take the chord's middle as the apex: a straight section.
+TEST_F(ConicSections, TangentsThatDoNotMeetRecoverThroughAFrame) {
+    struct Case {
+        const char* what;
+        int family, method;
+        std::vector<double> data;
+        std::array<double, 8> planes;
+        Pt end;
+        bool straight;
+    };
+    const std::vector<Case> cases = {
+        {"half turn, tangent lines", 1, 6, Data({{1, 0, 0}, {1, 1, 0}, {-1, 0, 0}, {-1, 1, 0}}), {}, {-1, 0, 0}, false},
+        {"parallel planes across the chord", 2, 2, Data({{1, 0, 0}, {-1, 0, 0}}), {1, 0, 0, 1, -1, 0, 0, 1},
+         {-1, 0, 0}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::MemoryBalance balance;
+        Call call;
+        call.family = c.family;
+        call.method = c.method;
+        call.data = c.data;
+        call.planes = c.planes;
+        call.rho_option = 1;
+        call.rho = 0.5;
+        int status = 99;
+        Curve curve = call.Run(&status);
+        ASSERT_EQ(status, 0);
+        ASSERT_NE(curve, nullptr);
+        ExpectPoint(testsupport::ReferencePoint(curve.get(), 0.0), {1, 0, 0}, 1e-12, "start");
+        ExpectPoint(testsupport::ReferencePoint(curve.get(), 1.0), c.end, 1e-12, "end");
+        const double* inner = curve->poles + 4;
+        if (c.straight) {
+            for (int i = 0; i <= 10; ++i) EXPECT_NEAR(testsupport::ReferencePoint(curve.get(), i / 10.0)[1], 0, 1e-12);
+        } else {
+            EXPECT_NEAR(inner[0] / inner[3], 1.0, 1e-12);  // on the start tangent x = 1
+        }
+    }
+}
+
 // The bridges leave each end along the given tangent line.
 TEST_F(ConicSections, BridgesFollowTheEndTangents) {
     struct Case {
