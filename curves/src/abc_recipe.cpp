@@ -19,6 +19,9 @@
 #include "core/es_point.h"
 #include "curves/ABC.h"
 #include "curves/arc_services.h"
+#include "curves/curve_extract.h"
+#include "curves/WireFrame_Curve.h"
+#include "curves/WireFrame_Line.h"
 #include "curves/line_services.h"
 #include "docu/es.h"
 #include "docu/exp.h"
@@ -138,8 +141,25 @@ int InferenceCount(const ABC_constraint_list& list) {
 
 }  // namespace curves::abc
 
+void ABC_get_map_of_orginal_vs_smart_copy(const CURVE_ABC_parms* parms, OM_tag_map* map) {
+    for (int i = 0; i < parms->GetConstraintsLength(); ++i) {
+        const CONSTRAINT* c = parms->GetConstraintsElem(i);
+        const tag_t copy = c ? c->GetReferringGeometry() : NULL_TAG;
+        SO_parms* made = RM_is_entity(copy) ? SO_ask_parms(copy) : nullptr;
+        if (made == nullptr) continue;
+        tag_t original = NULL_TAG;
+        if (made->GetClassId() == WireFrame::CurveExtractParmsClassId) {
+            const auto* extract = static_cast<const WireFrame::CurveExtractParms*>(made);
+            if ((extract->GetDirFlags() & CURVE_EXTRACT_OWNED) != 0) original = extract->ask_parent_curve();
+        } else if (made->GetClassId() == WireFrame::LineDatumAxisParms::ThisClassId) {
+            original = static_cast<const WireFrame::LineDatumAxisParms*>(made)->ask_daxis();
+        }
+        if (original != NULL_TAG && map->Lookup(original) == NULL_TAG) map->Insert(original, copy);
+    }
+}
+
 void ABC_get_recipe_from_parms(const CURVE_ABC_parms* parms, tag_t curve, CURVE_ABC_create_data_s* recipe,
-                               OM_int_object_map* objects) {
+                               OM_tag_map* map, OM_int_object_map* objects) {
     const bool arc = TypeOf(curve) == ES_ARC_TYPE;
     // The scalars a re-creation takes on, each key once (the first found).
     auto offer = [objects](int key, tag_t scalar) {
@@ -171,6 +191,7 @@ void ABC_get_recipe_from_parms(const CURVE_ABC_parms* parms, tag_t curve, CURVE_
     } else {
         recipe->end_type_mode = ABC_END_TYPES_PLAIN;
     }
+    if (map != nullptr) ABC_get_map_of_orginal_vs_smart_copy(parms, map);
 
     double line[6] = {0, 0, 0, 0, 0, 0};
     if (!arc) ES_ask_coordinates_of_line(curve, line);

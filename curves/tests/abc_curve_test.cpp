@@ -475,7 +475,7 @@ TEST_F(AbcCurves, ReCreationTakesOnTheEarlierScalars) {
     earlier.Insert(3, strayLength);  // a length nothing will take on
     CURVE_ABC_create_data_s again;
     ABC_init_recipe_data(&again);
-    ABC_get_recipe_from_parms(Parms(first), first, &again, &earlier);
+    ABC_get_recipe_from_parms(Parms(first), first, &again, nullptr, &earlier);
     EXPECT_EQ(earlier.Lookup(6), diameter);
     EXPECT_EQ(earlier.Lookup(1), sweep);
     EXPECT_EQ(earlier.Lookup(3), strayLength);  // a key already held stays
@@ -639,6 +639,16 @@ TEST_F(AbcCurves, LinesNormalToAnEntityEndAtTheFoot) {
         ES_ask_coordinates_of_line(normal, e);
         testsupport::ExpectNear3(e, k.point.x, k.point.y, k.point.z, 1e-12);
         testsupport::ExpectNear3(e + 3, k.foot.x, k.foot.y, k.foot.z, 1e-12);
+        // The recipe of the curve maps a curve that the constraint copied for itself
+        // to that copy; a datum plane is used as it is.
+        OM_tag_map copies;
+        CURVE_ABC_create_data_s again;
+        ABC_init_recipe_data(&again);
+        ABC_get_recipe_from_parms(Parms(normal), normal, &again, &copies);
+        ABC_clean_recipe_data(&again);
+        const tag_t used = Parms(normal)->GetConstraintsElem(1)->GetReferringGeometry();
+        EXPECT_EQ(copies.Lookup(k.entity), used == k.entity ? NULL_TAG : used);
+        EXPECT_EQ(used == k.entity, std::string(k.name) == "datum plane");
     }
     ABC_clean_recipe_data(&recipe);
     ABC_init_recipe_data(&recipe);
