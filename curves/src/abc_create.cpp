@@ -226,8 +226,8 @@ tag_t CURVE_ABC_create(CURVE_ABC_create_data_s* recipe, tag_t part, SO_update_op
     parms->SetIsArcFlipped(recipe->flipped);
     // The solver's distance tolerance is the recipe's for a curve of no feature and
     // for features made since it was kept; older features solve without one.
-    const bool keepsTolerance =
-        recipe->frec == NULL_TAG || (FREC_ask_algorithm_version(recipe->frec) & kDistanceToleranceVersion) != 0;
+    const bool keepsTolerance = recipe->frec == NULL_TAG ||
+                                (FREC_ask_algorithm_version(recipe->frec) & kDistanceToleranceVersion) != 0;
     parms->SetDistanceTolerance(keepsTolerance ? recipe->distance_tol : 0.0);
     SO_update_called_from_create(curve, option);
     return curve;

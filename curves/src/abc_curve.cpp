@@ -126,8 +126,7 @@ class AliveWhileSolved {
 public:
     explicit AliveWhileSolved(tag_t curve)
         : m_curve(curve),
-          m_revived(RM_ask_condemned_state(curve) && !PROM_is_object_a_promotion(curve) &&
-                    !RM_ask_sleep_state(curve)) {
+          m_revived(RM_ask_condemned_state(curve) && !PROM_is_object_a_promotion(curve) && !RM_ask_sleep_state(curve)) {
         if (m_revived) RM_uncondemn_entity(curve);
     }
     ~AliveWhileSolved() {

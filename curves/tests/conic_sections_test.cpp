@@ -370,8 +370,13 @@ TEST_F(ConicSections, TangentsThatDoNotMeetRecoverThroughAFrame) {
     };
     const std::vector<Case> cases = {
         {"half turn, tangent lines", 1, 6, Data({{1, 0, 0}, {1, 1, 0}, {-1, 0, 0}, {-1, 1, 0}}), {}, {-1, 0, 0}, false},
-        {"parallel planes across the chord", 2, 2, Data({{1, 0, 0}, {-1, 0, 0}}), {1, 0, 0, 1, -1, 0, 0, 1},
-         {-1, 0, 0}, true},
+        {"parallel planes across the chord",
+         2,
+         2,
+         Data({{1, 0, 0}, {-1, 0, 0}}),
+         {1, 0, 0, 1, -1, 0, 0, 1},
+         {-1, 0, 0},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
