@@ -31,6 +31,7 @@
 #include "numera/tol.h"
 #include "numera/vector.h"
 #include "planar/sketch.h"
+#include "show/show.h"
 #include "planar/sketch_members.h"
 #include "solidshape/abc_geometry.h"
 
@@ -99,6 +100,7 @@ tag_t SketchSupportPlane(tag_t curve) {
             CPROJ_point_vec_plane(e, normal, origin, normal, a);
             CPROJ_point_vec_plane(e + 3, normal, origin, normal, b);
             LINE__set_end_points(curve, Math::Point3{a[0], a[1], a[2]}, Math::Point3{b[0], b[1], b[2]});
+            DSS_REGEN_regen_object(curve);
         }
     } else {
         double r[6], m[9], centre[3];
@@ -110,6 +112,7 @@ tag_t SketchSupportPlane(tag_t curve) {
         if (std::fabs(h) > tol && parallel) {
             r[4] -= h * Math::Dot(m + 6, normal);
             ARC_set_data(curve, r);
+            DSS_REGEN_regen_object(curve);
         }
     }
     tag_t plane = NULL_TAG;
