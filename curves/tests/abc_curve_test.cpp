@@ -84,6 +84,19 @@ protected:
         MTX3_init(x, y, &m);
         return DPLANE_create_doubles(part, SO_update_within_modeling, Point3{0, 0, z}, m);
     }
+    // An arc of radius 1 through (0, 1, 0) on the plane z = 0, which the solver
+    // starts from the stored arc about the origin from angle 0 to `end`.
+    tag_t UnitArcFrom(double end) {
+        recipe.kind = ABC_KIND_ARC;
+        CURVE_ABC_set_plane_data_in_recipe_data(&recipe, XyPlane(0));
+        const double record[6] = {0, 0, 0, 0, end, 1};  // centre, start and end angle, radius
+        std::copy(record, record + 6, recipe.data);
+        const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        std::copy(identity, identity + 9, recipe.matrix);
+        Add(ABC_CON_POINT, Point({0, 1, 0}), 2);
+        Add(ABC_CON_LENGTH, NULL_TAG, 1, 1.0);
+        return CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+    }
     static CURVE_ABC_parms* Parms(tag_t curve) { return static_cast<CURVE_ABC_parms*>(SO_ask_parms(curve)); }
     // The arc's point at the angle, absolute.
     static Point3 ArcAt(tag_t arc, double angle) {
@@ -199,16 +212,8 @@ TEST_F(AbcCurves, LastSolvedAnglesAreTheComplementsWhenAsked) {
         SCOPED_TRACE(complement);
         ABC_clean_recipe_data(&recipe);
         ABC_init_recipe_data(&recipe);
-        recipe.kind = ABC_KIND_ARC;
         recipe.complement = complement;
-        CURVE_ABC_set_plane_data_in_recipe_data(&recipe, XyPlane(0));
-        const double record[6] = {0, 0, 0, 0, 2, 1};  // centre, start and end angle, radius
-        std::copy(record, record + 6, recipe.data);
-        const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-        std::copy(identity, identity + 9, recipe.matrix);
-        Add(ABC_CON_POINT, Point({0, 1, 0}), 2);
-        Add(ABC_CON_LENGTH, NULL_TAG, 1, 1.0);
-        const tag_t solved = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+        const tag_t solved = UnitArcFrom(2);
         double r[6];
         ES_ask_data_of_arc(solved, r);
         EXPECT_NEAR(r[0], 0, 1e-9);
@@ -307,15 +312,7 @@ TEST_F(AbcCurves, ArcsThroughThreePointsAndAboutACentre) {
 // An arc the solver starts from a full turn: ends that no condition sets keep the
 // stored turn shortened by twice the angular tolerance.
 TEST_F(AbcCurves, FullTurnStartsTheSolveShortened) {
-    recipe.kind = ABC_KIND_ARC;
-    CURVE_ABC_set_plane_data_in_recipe_data(&recipe, XyPlane(0));
-    const double record[6] = {0, 0, 0, 0, 2 * M_PI, 1};
-    std::copy(record, record + 6, recipe.data);
-    const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-    std::copy(identity, identity + 9, recipe.matrix);
-    Add(ABC_CON_POINT, Point({0, 1, 0}), 2);
-    Add(ABC_CON_LENGTH, NULL_TAG, 1, 1.0);
-    const tag_t arc = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+    const tag_t arc = UnitArcFrom(2 * M_PI);
     double r[6];
     ES_ask_data_of_arc(arc, r);
     EXPECT_NEAR(r[5], 1.0, 1e-9);
