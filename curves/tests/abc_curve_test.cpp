@@ -174,12 +174,21 @@ TEST_F(AbcCurves, ValueTextsBecomeExpressionsOfTheirFormulas) {
     testsupport::ExpectNear3(e + 3, 9, 0, 0, 1e-12);
 
     EXP_edit_exp_tag(half, "5");
-    RM_condemn_entity_quick(line);
     Move(b, {2, 0, 0});
     EXPECT_EQ(UPDATE_do_update(), 0);
     ES_ask_coordinates_of_line(line, e);
     testsupport::ExpectNear3(e + 3, 12, 0, 0, 1e-12);
+
+    // Evaluated while condemned, the line is solved and condemned again.
+    RM_condemn_entity_quick(line);
+    Move(b, {3, 0, 0});
+    tag_t solved = NULL_TAG;
+    EXPECT_EQ(Parms(line)->evaluate_curve_parms(SO_update_mode_normal, line, &solved), SO_evaluate_ok);
+    EXPECT_EQ(solved, line);
+    ES_ask_coordinates_of_line(line, e);
+    testsupport::ExpectNear3(e + 3, 13, 0, 0, 1e-12);
     EXPECT_TRUE(RM_ask_condemned_state(line));
+    UPDATE_clear_log();
 }
 
 // The solver's distance tolerance is the recipe's for a curve of no feature and
