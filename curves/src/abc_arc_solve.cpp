@@ -287,6 +287,9 @@ void SolveArc(CURVE_ABC_parms* parms, tag_t arc, tag_t* newArc, const Plane& pla
         const End start = EndOf(parms, 0), end = EndOf(parms, 1);
         ABC_extend_arc_by_angle(record, start.value, end.value, start.byValue ? 0 : -1, end.byValue ? 0 : -1, flipped);
         ABC_extend_arc_by_limiting_entity(parms, matrix, record, flipped, limits);
+        // An arc about a centre has its sweep from its extensions alone: its
+        // complement is taken of the extended arc.
+        if (complement && centred && !needsSolver && record[1] > record[0]) ABC_get_complement_arc_data(record, record);
     }
     if (!Math::AllFinite(record, 6) || !(record[1] > record[0])) ArcNotSolved();
     *newArc = curves::NewArcFor(arc, matrix, record);

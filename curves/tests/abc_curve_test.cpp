@@ -215,7 +215,8 @@ TEST_F(AbcCurves, DistanceToleranceFollowsTheFeatureVersion) {
 
 // The last solved angles are the complement's when the curve asks for it: those
 // of the solved arc's complement, or, through three points, of the record, which
-// is the complement already.
+// is the complement already. An arc about a centre is the complement of its
+// extended arc.
 TEST_F(AbcCurves, LastSolvedAnglesAreTheComplementsWhenAsked) {
     for (const bool complement : {false, true}) {
         SCOPED_TRACE(complement);
@@ -241,6 +242,25 @@ TEST_F(AbcCurves, LastSolvedAnglesAreTheComplementsWhenAsked) {
         ES_ask_data_of_arc(three, r);
         EXPECT_EQ(Parms(three)->GetLastSolvedStartAngle(), r[0]);
         EXPECT_EQ(Parms(three)->GetLastSolvedEndAngle(), r[1]);
+
+        // About a centre through a start point, opened by a quarter turn at its end:
+        // the complement is the rest of the circle.
+        ABC_clean_recipe_data(&recipe);
+        ABC_init_recipe_data(&recipe);
+        recipe.kind = ABC_KIND_ARC;
+        recipe.end_type_mode = ABC_END_TYPES_CENTRE;
+        recipe.complement = complement;
+        CURVE_ABC_set_plane_data_in_recipe_data(&recipe, XyPlane(0));
+        Add(ABC_CON_POINT, Point({0, 0, 0}), 0);
+        Add(ABC_CON_POINT, Point({1, 0, 0}), 1);
+        recipe.end.kind = ABC_EXTEND_BY_VALUE;
+        recipe.end.value = 90;
+        ABC_set_text(recipe.end.exp_text, "90");
+        const tag_t centred = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+        ES_ask_data_of_arc(centred, r);
+        EXPECT_NEAR(r[5], 1, 1e-12);
+        EXPECT_LT(Gap(ArcAt(centred, r[0]), complement ? Point3{0, 1, 0} : Point3{1, 0, 0}), 1e-12);
+        EXPECT_NEAR(r[1] - r[0], complement ? 1.5 * M_PI : 0.5 * M_PI, 1e-12);
     }
 }
 
