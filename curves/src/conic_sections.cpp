@@ -619,6 +619,18 @@ BCURVE_DATA* conic_bcurv(int family, int method, int polynomial, const double* s
         const double weight = pole[3];
         const V mapped = frame.Map(V{pole[0] / weight, pole[1] / weight, pole[2] / weight});
         for (int k = 0; k < 3; ++k) pole[k] = mapped.data()[k] * weight;
+        // A recovered apex that leaves the section plane gives no section: a
+        // conic cannot turn through half a turn (parallel end tangents across
+        // the chord), and mapping such data through the frame lifts the apex
+        // out of the plane. That is refused rather than handed out as a section.
+        for (int i = 0; i < 4; ++i) {
+            const double* q = arrays.poles + 4 * i;
+            const V p{q[0] / q[3], q[1] / q[3], q[2] / q[3]};
+            if (std::fabs(Dot(section.normal, p) - section.offset) > EQ_ask_length_tolerance()) {
+                *status = CONIC_SECTION_NO_APEX;
+                return nullptr;
+            }
+        }
     }
     static constexpr double kKnots[8] = {0, 0, 0, 0, 1, 1, 1, 1};
     std::memcpy(arrays.knots, kKnots, sizeof kKnots);

@@ -369,7 +369,6 @@ TEST_F(ConicSections, TangentsThatDoNotMeetRecoverThroughAFrame) {
         bool straight;
     };
     const std::vector<Case> cases = {
-        {"half turn, tangent lines", 1, 6, Data({{1, 0, 0}, {1, 1, 0}, {-1, 0, 0}, {-1, 1, 0}}), {}, {-1, 0, 0}, false},
         {"parallel planes across the chord",
          2,
          2,
@@ -395,6 +394,20 @@ TEST_F(ConicSections, TangentsThatDoNotMeetRecoverThroughAFrame) {
             for (int i = 0; i <= 10; ++i) EXPECT_NEAR(testsupport::ReferencePoint(curve.get(), i / 10.0)[1], 0, 1e-12);
         }
     }
+}
+
+// Tangent lines parallel across a diameter ask for half a turn, which no conic
+// section makes: the frame's recovered apex leaves the section plane, and the
+// section is refused rather than made off its plane.
+TEST_F(ConicSections, HalfTurnBetweenParallelTangentsIsRefused) {
+    testsupport::MemoryBalance balance;
+    Call call = Call::For(1, 6, Data({{1, 0, 0}, {1, 1, 0}, {-1, 0, 0}, {-1, 1, 0}}));
+    call.rho_option = 1;
+    call.rho = 0.5;
+    int status = 99;
+    Curve curve = call.Run(&status);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(curve, nullptr);
 }
 
 // The bridges leave each end along the given tangent line.
