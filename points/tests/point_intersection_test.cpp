@@ -762,6 +762,71 @@ TEST_F(IntersectionPoints, SurfaceCurveKeepsToTheTrimmedFace) {
     }
 }
 
+// The kernel's copy of a curve is kept between updates for the curve's form: a
+// curve moved to a new form, moved back to a form met before, or changed in a
+// single pole is met as it now stands, never as a copy of an earlier form.
+TEST_F(IntersectionPoints, SurfaceCurveFollowsEveryFormOfItsCurve) {
+    const tag_t face = testsupport::QuarterCylinderFace(part);
+    ASSERT_NE(face, NULL_TAG);
+    // A curve winding in and out of the cylinder (radius 20) at height z,
+    // pole `bent` pushed outwards by `bend`.
+    auto winding = [](double z, int bent, double bend) {
+        std::vector<P4> poles;
+        for (int i = 0; i <= 10; ++i) {
+            const double angle = 0.05 + 0.15 * i, r = (i % 2 ? 26.0 : 14.0) + (i == bent ? bend : 0.0);
+            poles.push_back({r * std::cos(angle), r * std::sin(angle), z, 1});
+        }
+        std::vector<double> knots = {0, 0, 0, 0};
+        for (int i = 1; i < 8; ++i) knots.push_back(i);
+        knots.insert(knots.end(), {8, 8, 8, 8});
+        return testsupport::MakeCurve(4, knots, poles);
+    };
+    struct Form {
+        const char* what;
+        BCURVE_DATA* record;
+    };
+    const std::vector<Form> forms = {{"first", winding(15, -1, 0)},
+                                     {"moved up", winding(22, -1, 0)},
+                                     {"back to the first", winding(15, -1, 0)},
+                                     {"one pole bent", winding(15, 4, 3.0)},
+                                     {"moved up again", winding(22, -1, 0)}};
+    for (const Form& f : forms) records.push_back(f.record);
+    tag_t curve = NULL_TAG;
+    ASSERT_EQ(k0990c(forms[0].record, &curve), 0);
+    const tag_t point = POINT_create_surface_curve(part, kNow, face, curve, NULL_TAG, NULL_TAG);
+    Handle(Geom_CylindricalSurface) cylinder = new Geom_CylindricalSurface(gp_Ax3(gp::XOY()), 20.0);
+    std::vector<Math::Point3> before;
+    for (const Form& f : forms) {
+        SCOPED_TRACE(f.what);
+        if (f.record != forms[0].record) {
+            ASSERT_EQ(j0990c(curve, f.record), 0);
+            Update(curve);
+        }
+        const auto ours = Solutions(RecordOf(point));
+        GeomAPI_IntCS reference(testsupport::ToOcc(f.record), cylinder);
+        ASSERT_TRUE(reference.IsDone());
+        int inside = 0;
+        for (int i = 1; i <= reference.NbPoints(); ++i) {
+            const gp_Pnt p = reference.Point(i);
+            const double angle = std::atan2(p.Y(), p.X());
+            if (angle < 0 || angle > M_PI / 2) continue;
+            ++inside;
+            EXPECT_LT(NearestGap(ours, p), kSamePlace) << "angle " << angle;
+        }
+        EXPECT_GE(inside, 4);
+        EXPECT_EQ(static_cast<int>(ours.size()), inside);
+        // Every change of form moves a crossing.
+        double moved = 0;
+        for (std::size_t i = 0; i < std::min(ours.size(), before.size()); ++i)
+            moved = std::max(moved,
+                             std::hypot(ours[i].x - before[i].x, ours[i].y - before[i].y, ours[i].z - before[i].z));
+        if (!before.empty()) {
+            EXPECT_GT(moved, 0.1);
+        }
+        before = ours;
+    }
+}
+
 // The point follows its curves through update and undo, and after save and load
 // keeps its record and keeps following.
 TEST_F(IntersectionPoints, FollowsItsCurvesThroughUndoAndSaveAndLoad) {

@@ -11,7 +11,6 @@
 #include "calculus/evaluator.h"
 #include "calculus/intersect.h"
 #include "calculus/kernel_bcurve.h"
-#include "calculus/records.h"
 #include "docutools/docutools.h"
 #include "numera/tol.h"
 #include "numera/vector.h"
@@ -120,15 +119,13 @@ int SurfaceMeetsCurve(TK_ENTITY_t surface, TK_ENTITY_t curve, TK_ENTITY_t face, 
 // The curve's solutions with a kernel surface, those kept whose uv the face
 // (when given) contains.
 int CurveSurface(CALC_CURVE_struct_s* curve, TK_ENTITY_t surface, TK_ENTITY_t face, std::vector<INT_info_s>& found) {
-    int status = 0;
-    BCURVE_DATA* record = em0960(curve, 1, &status);
-    if (!record) return RDEBUG_REFUSE(1, "INT_object_object_no_ip_transform", "curve has no B-curve form (%d)", status);
-    KernelScope scope;
+    // The kernel's copy of the curve is kept for its B-curve form: an update
+    // that finds the curve as it was copies nothing, and a changed curve (any
+    // digit of its form) gets a copy of its own.
     int kernelCurve = 0;
-    const int made = EVC_bcurve_to_kernel(record, pxsfac.part_to_kernel, &kernelCurve);
-    ev0952(record);
-    if (made != 0) return RDEBUG_REFUSE(1, "INT_object_object_no_ip_transform", "kernel refused the curve");
-    scope.entities.push_back(kernelCurve);
+    if (EVC_share_kernel_bcurve(curve, &kernelCurve) != 0)
+        return RDEBUG_REFUSE(1, "INT_object_object_no_ip_transform", "no kernel copy of the curve");
+    KernelScope scope;
     SurfaceHits hits;
     if (SurfaceMeetsCurve(surface, kernelCurve, face, "INT_object_object_no_ip_transform", scope, &hits) != 0) return 1;
     const TK_VECTOR_s* vectors = hits.vectors;

@@ -183,6 +183,10 @@ gp_Pnt2d surface_uv(const Entity& e, const gp_Pnt& p);
 // (BRepTopAdaptor_FClass2d, which asks that classifier itself for points near
 // the boundary), kept in the entity while it holds the same face shape.
 TopAbs_State face_state(const Entity& face, const gp_Pnt2d& uv);
+// Whether the face is exactly its parameter box: one boundary wire whose pieces
+// all run along the box's sides (TK_FACE_is_uvbox); with the box, u low, v low,
+// u high, v high.
+bool face_uv_box(const TopoDS_Face& face, double box[4]);
 // The edges of a face (degenerate ones left out) with their curves and
 // intervals, in the order TopExp_Explorer meets them, and a tree of boxes over
 // the straight and circular ones. Set up at the first search and kept in the

@@ -6,11 +6,15 @@
 // only when the surface or face it stands for changes.
 #include "internal.h"
 
+#include <BRepAdaptor_Surface.hxx>
 #include <BRepTopAdaptor_FClass2d.hxx>
 #include <BRep_Tool.hxx>
 #include <ShapeAnalysis_Surface.hxx>
 #include <TopLoc_Location.hxx>
 #include <TopoDS.hxx>
+
+#include <algorithm>
+#include <cmath>
 
 namespace tk {
 
@@ -35,18 +39,49 @@ private:
     Handle(ShapeAnalysis_Surface) m_projector;
 };
 
-// A face's classifier and the face shape it was set up for.
+// A face's classifier and the face shape it was set up for. A face that is
+// exactly its parameter box (one boundary wire along the box's sides) answers
+// from the box where the answer is plain: a point well inside the box is inside
+// the face, one well outside it is outside; only points near its sides ask the
+// classifier, whose polygons are walked for every question.
 class FaceClassifier {
 public:
-    explicit FaceClassifier(const TopoDS_Face& face) : m_face(face), m_classifier(face, kBuildTolerance) {}
+    explicit FaceClassifier(const TopoDS_Face& face) : m_face(face), m_classifier(face, kBuildTolerance) {
+        double box[4];
+        if (!face_uv_box(face, box)) return;
+        // Clear of the sides by more than the classifier's band of points on
+        // the boundary (the edges' tolerance, as parameters) with room to spare.
+        const BRepAdaptor_Surface surface(face, Standard_False);
+        const double tolerance = kBoxSideClearance *
+                                 std::max(kBuildTolerance, BRep_Tool::MaxTolerance(face, TopAbs_EDGE));
+        const double du = std::max(kBoxSideShare * (box[2] - box[0]), surface.UResolution(tolerance));
+        const double dv = std::max(kBoxSideShare * (box[3] - box[1]), surface.VResolution(tolerance));
+        if (!std::isfinite(du) || !std::isfinite(dv)) return;
+        m_inner[0] = box[0] + du, m_inner[1] = box[1] + dv, m_inner[2] = box[2] - du, m_inner[3] = box[3] - dv;
+        m_outer[0] = box[0] - du, m_outer[1] = box[1] - dv, m_outer[2] = box[2] + du, m_outer[3] = box[3] + dv;
+        m_isBox = m_inner[0] < m_inner[2] && m_inner[1] < m_inner[3];
+    }
     bool serves(const TopoDS_Shape& face) const { return m_face.IsEqual(face); }
     // Parameters are taken as they come, not moved into a periodic surface's
     // first period: as BRepClass_FaceClassifier takes them.
-    TopAbs_State classify(const gp_Pnt2d& uv) const { return m_classifier.Perform(uv, Standard_False); }
+    TopAbs_State classify(const gp_Pnt2d& uv) const {
+        if (m_isBox) {
+            const double u = uv.X(), v = uv.Y();
+            if (u > m_inner[0] && u < m_inner[2] && v > m_inner[1] && v < m_inner[3]) return TopAbs_IN;
+            if (u < m_outer[0] || u > m_outer[2] || v < m_outer[1] || v > m_outer[3]) return TopAbs_OUT;
+        }
+        return m_classifier.Perform(uv, Standard_False);
+    }
 
 private:
+    // The share of a box face's width, and the multiple of its edges' tolerance
+    // (as parameters), within which points near its sides ask the classifier.
+    static constexpr double kBoxSideShare = 1e-3;
+    static constexpr double kBoxSideClearance = 100.0;
     TopoDS_Face m_face;
     BRepTopAdaptor_FClass2d m_classifier;
+    bool m_isBox = false;
+    double m_inner[4] = {0, 0, 0, 0}, m_outer[4] = {0, 0, 0, 0};  // u low, v low, u high, v high
 };
 
 namespace {

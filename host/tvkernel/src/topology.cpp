@@ -670,37 +670,42 @@ TK_ERROR_t TK_FACE_find_uvbox(TK_ENTITY_t face, TK_UVBOX_s* uvbox) {
     TK_GUARD_END
 }
 
+bool tk::face_uv_box(const TopoDS_Face& face, double box[4]) {
+    // One boundary wire (seams included) made of iso-parameter pieces.
+    int wires = 0;
+    for (TopExp_Explorer wx(face, TopAbs_WIRE); wx.More(); wx.Next()) ++wires;
+    if (wires != 1) return false;
+    double u0, u1, v0, v1;
+    BRepTools::UVBounds(face, u0, u1, v0, v1);
+    const double tol = kRelativeMargin * std::max({1.0, std::fabs(u1 - u0), std::fabs(v1 - v0)});
+    // Every boundary piece must run along an iso-parameter line of the box's sides.
+    for (TopExp_Explorer ex(face, TopAbs_EDGE); ex.More(); ex.Next()) {
+        double pf, pl;
+        Handle(Geom2d_Curve) pc = BRep_Tool::CurveOnSurface(TopoDS::Edge(ex.Current()), face, pf, pl);
+        if (pc.IsNull()) return false;
+        while (pc->IsKind(STANDARD_TYPE(Geom2d_TrimmedCurve)))
+            pc = Handle(Geom2d_TrimmedCurve)::DownCast(pc)->BasisCurve();
+        Handle(Geom2d_Line) line = Handle(Geom2d_Line)::DownCast(pc);
+        if (line.IsNull()) return false;
+        gp_Pnt2d a = line->Value(pf), b = line->Value(pl);
+        const bool on_u = (std::fabs(a.X() - u0) < tol && std::fabs(b.X() - u0) < tol) ||
+                          (std::fabs(a.X() - u1) < tol && std::fabs(b.X() - u1) < tol);
+        const bool on_v = (std::fabs(a.Y() - v0) < tol && std::fabs(b.Y() - v0) < tol) ||
+                          (std::fabs(a.Y() - v1) < tol && std::fabs(b.Y() - v1) < tol);
+        if (!on_u && !on_v) return false;
+    }
+    box[0] = u0, box[1] = v0, box[2] = u1, box[3] = v1;
+    return true;
+}
+
 TK_ERROR_t TK_FACE_is_uvbox(TK_ENTITY_t face, TK_LOGICAL_t* is_uvbox) {
     if (!is_uvbox) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "is_uvbox null");
     *is_uvbox = 0;
     Entity* f;
     if (TK_ERROR_t err = get_topol(face, TK_CLASS_face, f)) return err;
     TK_GUARD_BEGIN
-    const TopoDS_Face fc = TopoDS::Face(f->shape);
-    // One boundary wire (seams included) made of iso-parameter pieces.
-    int wires = 0;
-    for (TopExp_Explorer wx(fc, TopAbs_WIRE); wx.More(); wx.Next()) ++wires;
-    if (wires != 1) return TK_ERROR_no_errors;
-    double u0, u1, v0, v1;
-    BRepTools::UVBounds(fc, u0, u1, v0, v1);
-    const double tol = kRelativeMargin * std::max({1.0, std::fabs(u1 - u0), std::fabs(v1 - v0)});
-    // Every boundary piece must run along an iso-parameter line of the box's sides.
-    for (TopExp_Explorer ex(fc, TopAbs_EDGE); ex.More(); ex.Next()) {
-        double pf, pl;
-        Handle(Geom2d_Curve) pc = BRep_Tool::CurveOnSurface(TopoDS::Edge(ex.Current()), fc, pf, pl);
-        if (pc.IsNull()) return TK_ERROR_no_errors;
-        while (pc->IsKind(STANDARD_TYPE(Geom2d_TrimmedCurve)))
-            pc = Handle(Geom2d_TrimmedCurve)::DownCast(pc)->BasisCurve();
-        Handle(Geom2d_Line) line = Handle(Geom2d_Line)::DownCast(pc);
-        if (line.IsNull()) return TK_ERROR_no_errors;
-        gp_Pnt2d a = line->Value(pf), b = line->Value(pl);
-        const bool on_u = (std::fabs(a.X() - u0) < tol && std::fabs(b.X() - u0) < tol) ||
-                          (std::fabs(a.X() - u1) < tol && std::fabs(b.X() - u1) < tol);
-        const bool on_v = (std::fabs(a.Y() - v0) < tol && std::fabs(b.Y() - v0) < tol) ||
-                          (std::fabs(a.Y() - v1) < tol && std::fabs(b.Y() - v1) < tol);
-        if (!on_u && !on_v) return TK_ERROR_no_errors;
-    }
-    *is_uvbox = 1;
+    double box[4];
+    *is_uvbox = face_uv_box(TopoDS::Face(f->shape), box) ? 1 : 0;
     return TK_ERROR_no_errors;
     TK_GUARD_END
 }
