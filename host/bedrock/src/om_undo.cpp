@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 
 #include <sys/mman.h>
@@ -140,6 +141,28 @@ void FreeSnapshot(void* memory, const ClassDesc& c) {
             std::free(e.buffer);
         }
     }
+}
+
+// The bytes of one write as they were (UndoEntry::kRunChanged): `size` bytes
+// from `at` among the elements of the attribute in `slot`, copied after the
+// header. Nothing outside the arena: the entry owns no memory.
+struct RunSnapshot {
+    std::uint32_t slot;
+    std::uint32_t size;
+    std::size_t at;
+    unsigned char* Bytes() { return reinterpret_cast<unsigned char*>(this + 1); }
+};
+static_assert(sizeof(RunSnapshot) % kAlign == 0);
+
+// Puts the bytes back. The entries logged after this one are undone first, so a
+// variable array is as long as it was when the write was logged.
+void RestoreRun(Object* o, void* memory) {
+    auto* run = static_cast<RunSnapshot*>(memory);
+    const AttrDesc& d = R().attrs[run->slot];
+    auto [data, n] = Elements(d, reinterpret_cast<unsigned char*>(o) + d.offset);
+    (void)n;
+    std::memcpy(data + run->at, run->Bytes(), run->size);
+    ClearLogged(o);
 }
 
 // Whether dropping a snapshot of the class has anything to free.
@@ -352,6 +375,24 @@ void OM__log(Object* object) {
     StampLogged(object, false);
 }
 
+void OM__log_run(Object* object, const AttrDesc& d, std::size_t at, std::size_t bytes) {
+    // A second write in the mark, or one while no mark is set, goes as any other.
+    if (!LoggingActive() || PartlyLoggedInMark(object) || bytes > UINT32_MAX) return OM__log(object);
+    NoteChange();
+    if (OA::Flags(object) & kOmFlagDeleted) ThrowDeletedObject(object);
+    Registry& r = R();
+    r.undo.Reserve();
+    auto* run = static_cast<RunSnapshot*>(r.snapshots.Take(sizeof(RunSnapshot) + bytes));
+    run->slot = d.slot;
+    run->size = static_cast<std::uint32_t>(bytes);
+    run->at = at;
+    auto [data, n] = Elements(d, reinterpret_cast<unsigned char*>(object) + d.offset);
+    (void)n;
+    std::memcpy(run->Bytes(), data + at, bytes);
+    r.undo.Add(UndoEntry::kRunChanged, object, run, static_cast<std::uint32_t>(OA::ClassId(object)));
+    StampPartlyLogged(object);
+}
+
 SnapshotArena::~SnapshotArena() {
     for (Chunk& chunk : m_chunks) std::free(chunk.data);
 }
@@ -513,6 +554,7 @@ void OM_rollback_to_mark(OM_undo_mark_t mark) {
         switch (e.kind) {
         case UndoEntry::kCreated: DestroyCreated(e.object); break;
         case UndoEntry::kChanged: Restore(e.object, e.snapshot); break;
+        case UndoEntry::kRunChanged: RestoreRun(e.object, e.snapshot); break;
         case UndoEntry::kGroupMoved:
             UndoGroupMove(e.object, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(e.snapshot)), e.Next());
             break;
