@@ -82,7 +82,7 @@ double MATRIX::GetElemsElem(int index) const {
 
 void MATRIX::SetElemsElem(int index, double value) {
     if (index < 0 || index >= 6) Orvo::OM::ThrowIndexOutOfRange(index, 0, 6);
-    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->elems[index] = value;
 }
 

@@ -201,7 +201,7 @@ double FrameOnPathData::GetBoundaryArcLengthElem(int index) const {
 
 void FrameOnPathData::SetBoundaryArcLengthElem(int index, double value) {
     if (index < 0 || index >= 2) Orvo::OM::ThrowIndexOutOfRange(index, 0, 2);
-    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->m_boundaryArcLength[index] = value;
 }
 
@@ -278,7 +278,7 @@ bool FrameOnPathData::GetIsEvaluated() const {
 
 void FrameOnPathData::SetIsEvaluated(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_isEvaluated = value;
         return;
     }
@@ -393,7 +393,7 @@ double FrameOnPathPlacement::GetParameter() const {
 
 void FrameOnPathPlacement::SetParameter(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_parameter = value;
         return;
     }
@@ -408,7 +408,7 @@ double FrameOnPathPlacement::GetPositionElem(int index) const {
 
 void FrameOnPathPlacement::SetPositionElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
-    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->m_position[index] = value;
 }
 
@@ -432,7 +432,7 @@ double FrameOnPathPlacement::GetTangentElem(int index) const {
 
 void FrameOnPathPlacement::SetTangentElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
-    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->m_tangent[index] = value;
 }
 
@@ -456,7 +456,7 @@ double FrameOnPathPlacement::GetNormalElem(int index) const {
 
 void FrameOnPathPlacement::SetNormalElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
-    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->m_normal[index] = value;
 }
 

@@ -64,7 +64,7 @@ int GeometricConstraintUtils::GetAlgorithmVersion() const {
 
 void GeometricConstraintUtils::SetAlgorithmVersion(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_algorithmVersion = value;
         return;
     }

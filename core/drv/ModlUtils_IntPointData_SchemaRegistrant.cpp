@@ -168,7 +168,7 @@ double IntPointData::GetCoordsElem(int index) const {
 
 void IntPointData::SetCoordsElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
-    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->m_coords[index] = value;
 }
 
@@ -191,7 +191,7 @@ double IntPointData::GetInputCurveParm() const {
 
 void IntPointData::SetInputCurveParm(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_inputCurveParm = value;
         return;
     }
@@ -205,7 +205,7 @@ double IntPointData::GetIntersectingObjectUParm() const {
 
 void IntPointData::SetIntersectingObjectUParm(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_intersectingObjectUParm = value;
         return;
     }
@@ -219,7 +219,7 @@ double IntPointData::GetIntersectingObjectVParm() const {
 
 void IntPointData::SetIntersectingObjectVParm(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_intersectingObjectVParm = value;
         return;
     }
@@ -246,7 +246,7 @@ int IntPointData::GetInputCurveIndex() const {
 
 void IntPointData::SetInputCurveIndex(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_inputCurveIndex = value;
         return;
     }
@@ -260,7 +260,7 @@ int IntPointData::GetIntersectingObjectIndex() const {
 
 void IntPointData::SetIntersectingObjectIndex(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_intersectingObjectIndex = value;
         return;
     }
@@ -274,7 +274,7 @@ int IntPointData::GetSense() const {
 
 void IntPointData::SetSense(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_sense = value;
         return;
     }

@@ -254,7 +254,7 @@ double MultiIntPointData::GetIntPointCoordinatesElem(int index) const {
 
 void MultiIntPointData::SetIntPointCoordinatesElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
-    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->m_intPointCoordinates[index] = value;
 }
 
@@ -277,7 +277,7 @@ double MultiIntPointData::GetTolerance() const {
 
 void MultiIntPointData::SetTolerance(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_tolerance = value;
         return;
     }
@@ -322,7 +322,7 @@ int MultiIntPointData::GetIntersectionType() const {
 
 void MultiIntPointData::StoreIntersectionType(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_intersectionType = value;
         return;
     }
@@ -336,7 +336,7 @@ int MultiIntPointData::GetNumIntersections() const {
 
 void MultiIntPointData::SetNumIntersections(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_numIntersections = value;
         return;
     }
@@ -350,7 +350,7 @@ int MultiIntPointData::GetIntPointIndexOnInputCurve() const {
 
 void MultiIntPointData::SetIntPointIndexOnInputCurve(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_intPointIndexOnInputCurve = value;
         return;
     }
@@ -364,7 +364,7 @@ int MultiIntPointData::GetIntPointIndexOnIntersectingObject() const {
 
 void MultiIntPointData::SetIntPointIndexOnIntersectingObject(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_intPointIndexOnIntersectingObject = value;
         return;
     }
@@ -378,7 +378,7 @@ bool MultiIntPointData::GetUseTolForInters() const {
 
 void MultiIntPointData::SetUseTolForInters(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_useToleranceForInters = value;
         return;
     }
@@ -392,7 +392,7 @@ bool MultiIntPointData::GetExtendCurve() const {
 
 void MultiIntPointData::SetExtendCurve(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_extendCurve = value;
         return;
     }
@@ -406,7 +406,7 @@ bool MultiIntPointData::GetInputCurveKnown() const {
 
 void MultiIntPointData::SetInputCurveKnown(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_inputCurveKnown = value;
         return;
     }
@@ -421,7 +421,7 @@ double MultiIntPointData::GetInputCurveEndsElem(int index) const {
 
 void MultiIntPointData::SetInputCurveEndsElem(int index, double value) {
     if (index < 0 || index >= 6) Orvo::OM::ThrowIndexOutOfRange(index, 0, 6);
-    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->m_inputCurveEnds[index] = value;
 }
 
@@ -444,7 +444,7 @@ double MultiIntPointData::GetInputCurveLength() const {
 
 void MultiIntPointData::SetInputCurveLength(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_inputCurveLength = value;
         return;
     }
@@ -459,7 +459,7 @@ double MultiIntPointData::GetInputCurveTurningElem(int index) const {
 
 void MultiIntPointData::SetInputCurveTurningElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
-    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->m_inputCurveTurning[index] = value;
 }
 

@@ -327,7 +327,7 @@ int CONSTRAINT::GetConType() const {
 
 void CONSTRAINT::SetConType(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->con_type = value;
         return;
     }
@@ -369,7 +369,7 @@ int CONSTRAINT::GetEndTypeElem(int index) const {
 
 void CONSTRAINT::SetEndTypeElem(int index, int value) {
     if (index < 0 || index >= 2) Orvo::OM::ThrowIndexOutOfRange(index, 0, 2);
-    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->end_type[index] = value;
 }
 
@@ -401,7 +401,7 @@ char CONSTRAINT::GetHelpDataType() const {
 
 void CONSTRAINT::SetHelpDataType(char value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->help_data_type = value;
         return;
     }
@@ -415,7 +415,7 @@ bool CONSTRAINT::GetProject() const {
 
 void CONSTRAINT::SetProject(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->project = value;
         return;
     }
@@ -596,7 +596,7 @@ bool PLANE_DATA::GetIsLocked() const {
 
 void PLANE_DATA::SetIsLocked(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->is_locked = value;
         return;
     }
@@ -707,7 +707,7 @@ double EXTN_DATA::GetIntersectionParmElem(int index) const {
 
 void EXTN_DATA::SetIntersectionParmElem(int index, double value) {
     if (index < 0 || index >= 2) Orvo::OM::ThrowIndexOutOfRange(index, 0, 2);
-    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->intersection_parm[index] = value;
 }
 
@@ -866,7 +866,7 @@ double CURVE_ABC_parms::GetLastSolvedStartAngle() const {
 
 void CURVE_ABC_parms::SetLastSolvedStartAngle(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->last_solved_start_angle = value;
         return;
     }
@@ -880,7 +880,7 @@ double CURVE_ABC_parms::GetLastSolvedEndAngle() const {
 
 void CURVE_ABC_parms::SetLastSolvedEndAngle(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->last_solved_end_angle = value;
         return;
     }
@@ -894,7 +894,7 @@ double CURVE_ABC_parms::GetDistanceTolerance() const {
 
 void CURVE_ABC_parms::SetDistanceTolerance(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_distanceTolerance = value;
         return;
     }
@@ -945,7 +945,7 @@ bool CURVE_ABC_parms::GetComplement() const {
 
 void CURVE_ABC_parms::SetComplement(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->complement = value;
         return;
     }
@@ -959,7 +959,7 @@ bool CURVE_ABC_parms::GetIsClosed() const {
 
 void CURVE_ABC_parms::SetIsClosed(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->is_closed = value;
         return;
     }
@@ -973,7 +973,7 @@ bool CURVE_ABC_parms::GetIsArcFlipped() const {
 
 void CURVE_ABC_parms::SetIsArcFlipped(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_is_arc_flipped = value;
         return;
     }

@@ -277,7 +277,7 @@ double ARC::GetCentreElem(int index) const {
 
 void ARC::SetCentreElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
-    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->centre[index] = value;
 }
 
@@ -300,7 +300,7 @@ double ARC::GetRadius() const {
 
 void ARC::SetRadius(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->radius = value;
         return;
     }
@@ -315,7 +315,7 @@ double ARC::GetParametersElem(int index) const {
 
 void ARC::SetParametersElem(int index, double value) {
     if (index < 0 || index >= 2) Orvo::OM::ThrowIndexOutOfRange(index, 0, 2);
-    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->parameters[index] = value;
 }
 

@@ -110,7 +110,7 @@ double ArcOnFaceParms::GetUparm() const {
 
 void ArcOnFaceParms::SetUparm(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_uParm = value;
         return;
     }
@@ -124,7 +124,7 @@ double ArcOnFaceParms::GetVparm() const {
 
 void ArcOnFaceParms::SetVparm(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_vParm = value;
         return;
     }
@@ -139,7 +139,7 @@ double ArcOnFaceParms::AskPlaneNormalElem(int index) const {
 
 void ArcOnFaceParms::StorePlaneNormalElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
-    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->m_planeNormal[index] = value;
 }
 

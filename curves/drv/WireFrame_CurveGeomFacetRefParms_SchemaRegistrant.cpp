@@ -53,7 +53,7 @@ double CurveGeomFacetRefParms::GetStartUParam() const {
 
 void CurveGeomFacetRefParms::SetStartUParam(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_startUParam = value;
         return;
     }
@@ -67,7 +67,7 @@ double CurveGeomFacetRefParms::GetStartVParam() const {
 
 void CurveGeomFacetRefParms::SetStartVParam(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_startVParam = value;
         return;
     }
@@ -81,7 +81,7 @@ double CurveGeomFacetRefParms::GetEndUParam() const {
 
 void CurveGeomFacetRefParms::SetEndUParam(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_endUParam = value;
         return;
     }
@@ -95,7 +95,7 @@ double CurveGeomFacetRefParms::GetEndVParam() const {
 
 void CurveGeomFacetRefParms::SetEndVParam(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_endVParam = value;
         return;
     }

@@ -53,7 +53,7 @@ double CurveGeomPreciseRefParms::GetStartUParam() const {
 
 void CurveGeomPreciseRefParms::SetStartUParam(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_startUParam = value;
         return;
     }
@@ -67,7 +67,7 @@ double CurveGeomPreciseRefParms::GetStartVParam() const {
 
 void CurveGeomPreciseRefParms::SetStartVParam(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_startVParam = value;
         return;
     }
@@ -81,7 +81,7 @@ double CurveGeomPreciseRefParms::GetEndUParam() const {
 
 void CurveGeomPreciseRefParms::SetEndUParam(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_endUParam = value;
         return;
     }
@@ -95,7 +95,7 @@ double CurveGeomPreciseRefParms::GetEndVParam() const {
 
 void CurveGeomPreciseRefParms::SetEndVParam(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_endVParam = value;
         return;
     }

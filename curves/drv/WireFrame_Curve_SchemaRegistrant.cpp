@@ -145,7 +145,7 @@ int CurveParms::GetType() const {
 
 void CurveParms::SetType(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->type = value;
         return;
     }
@@ -159,7 +159,7 @@ int CurveParms::GetSubtype() const {
 
 void CurveParms::SetSubtype(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->subtype = value;
         return;
     }
@@ -253,7 +253,7 @@ double CurveExtractParms::GetTolerance() const {
 
 void CurveExtractParms::SetTolerance(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->tolerance = value;
         return;
     }
@@ -285,7 +285,7 @@ char CurveExtractParms::GetDirFlags() const {
 
 void CurveExtractParms::SetDirFlags(char value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->dir_flags = value;
         return;
     }
@@ -388,7 +388,7 @@ int Curve::GetCurveInterNeedleDensity() const {
 
 void Curve::SetCurveInterNeedleDensity(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->curve_inter_needle_density = value;
         return;
     }

@@ -335,7 +335,7 @@ double Line::GetStartPointElem(int index) const {
 
 void Line::SetStartPointElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
-    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->start_point[index] = value;
 }
 
@@ -359,7 +359,7 @@ double Line::GetEndPointElem(int index) const {
 
 void Line::SetEndPointElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
-    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->end_point[index] = value;
 }
 
@@ -493,7 +493,7 @@ double InfiniteLine::GetDefiningStartPtElem(int index) const {
 
 void InfiniteLine::SetDefiningStartPtElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
-    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->m_definingStartPt[index] = value;
 }
 
@@ -517,7 +517,7 @@ double InfiniteLine::GetDefiningEndPtElem(int index) const {
 
 void InfiniteLine::SetDefiningEndPtElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
-    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->m_definingEndPt[index] = value;
 }
 

@@ -113,7 +113,7 @@ double SmartCompositeCurveParms::GetTolerance() const {
 
 void SmartCompositeCurveParms::SetTolerance(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_tolerance = value;
         return;
     }

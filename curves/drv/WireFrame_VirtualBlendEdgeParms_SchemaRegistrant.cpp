@@ -182,7 +182,7 @@ double TerminalObject::GetParam() const {
 
 void TerminalObject::SetParam(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_param = value;
         return;
     }
@@ -196,7 +196,7 @@ double TerminalObject::GetDistance() const {
 
 void TerminalObject::SetDistance(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_distance = value;
         return;
     }
@@ -219,7 +219,7 @@ int TerminalObject::AskIntersectionTypeValue() const {
 
 void TerminalObject::StoreIntersectionTypeValue(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_intersectionType = value;
         return;
     }
@@ -411,7 +411,7 @@ double VirtualBlendEdgeParms::GetIntersectCurveRange(int index) const {
 
 void VirtualBlendEdgeParms::SetIntersectCurveRange(int index, double value) {
     if (index < 0 || index >= 2) Orvo::OM::ThrowIndexOutOfRange(index, 0, 2);
-    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->m_intersectionCurveRange[index] = value;
 }
 
@@ -471,7 +471,7 @@ bool VirtualBlendEdgeParms::GetDisplay() const {
 
 void VirtualBlendEdgeParms::SetDisplay(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_display = value;
         return;
     }
@@ -485,7 +485,7 @@ bool VirtualBlendEdgeParms::IsPeriodicBlend() const {
 
 void VirtualBlendEdgeParms::SetPeriodicBlend(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_periodicBlend = value;
         return;
     }

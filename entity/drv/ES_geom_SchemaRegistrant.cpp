@@ -85,7 +85,7 @@ double ES_geom_face::GetMaxminElem(int index) const {
 
 void ES_geom_face::SetMaxminElem(int index, double value) {
     if (index < 0 || index >= 12) Orvo::OM::ThrowIndexOutOfRange(index, 0, 12);
-    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->maxmin[index] = value;
 }
 
@@ -108,7 +108,7 @@ short ES_geom_face::GetNormal() const {
 
 void ES_geom_face::SetNormal(short value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->normal = value;
         return;
     }
@@ -187,7 +187,7 @@ short ES_geom_edge::GetSense() const {
 
 void ES_geom_edge::SetSense(short value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->sense = value;
         return;
     }

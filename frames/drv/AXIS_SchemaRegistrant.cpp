@@ -176,7 +176,7 @@ double AXIS::GetOriginElem(int index) const {
 
 void AXIS::SetOriginElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
-    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->origin[index] = value;
 }
 
@@ -200,7 +200,7 @@ double AXIS::GetDirElem(int index) const {
 
 void AXIS::SetDirElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
-    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->dir[index] = value;
 }
 

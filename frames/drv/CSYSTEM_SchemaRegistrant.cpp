@@ -102,7 +102,7 @@ double CSYSTEM::GetDisplayScaleFactor() const {
 
 void CSYSTEM::SetDisplayScaleFactor(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->display_scale_factor = value;
         return;
     }
@@ -125,7 +125,7 @@ bool CSYSTEM::GetIsDatumCsys() const {
 
 void CSYSTEM::SetIsDatumCsys(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->is_datum_csys = value;
         return;
     }

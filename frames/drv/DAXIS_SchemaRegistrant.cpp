@@ -214,7 +214,7 @@ int DAXIS::GetAxisIndex() const {
 
 void DAXIS::SetAxisIndex(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->index = value;
         return;
     }
@@ -228,7 +228,7 @@ bool DAXIS::GetScalingWithZoom() const {
 
 void DAXIS::SetScalingWithZoom(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->scaling_with_zoom = value;
         return;
     }
@@ -242,7 +242,7 @@ bool DAXIS::GetIsDatumCsysAxis() const {
 
 void DAXIS::SetIsDatumCsysAxis(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->is_datum_csys_axis = value;
         return;
     }
@@ -256,7 +256,7 @@ double DAXIS::GetDisplayScaleFactor() const {
 
 void DAXIS::SetDisplayScaleFactor(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->display_scale_factor = value;
         return;
     }
@@ -270,7 +270,7 @@ bool DAXIS::GetIsSopAiAxis() const {
 
 void DAXIS::SetIsSopAiAxis(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->is_sop_ai_axis = value;
         return;
     }
@@ -284,7 +284,7 @@ double DAXIS::GetResizedDistanceAtStart() const {
 
 void DAXIS::SetResizedDistanceAtStart(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->resized_distance_at_start = value;
         return;
     }
@@ -298,7 +298,7 @@ double DAXIS::GetResizedDistanceAtEnd() const {
 
 void DAXIS::SetResizedDistanceAtEnd(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->resized_distance_at_end = value;
         return;
     }
@@ -312,7 +312,7 @@ bool DAXIS::GetIsAxisOfCSYSOfActiveSketch() const {
 
 void DAXIS::SetIsAxisOfCSYSOfActiveSketch(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->isAxisOfCSYSOfActiveSketch = value;
         return;
     }

@@ -452,7 +452,7 @@ double DIRR::GetDirectionElem(int index) const {
 
 void DIRR::SetDirectionElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
-    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->direction[index] = value;
 }
 
@@ -476,7 +476,7 @@ double DIRR::GetPointElem(int index) const {
 
 void DIRR::SetPointElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
-    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->point[index] = value;
 }
 
@@ -708,7 +708,7 @@ int DIRR_on_curve_parms::GetOption() const {
 
 void DIRR_on_curve_parms::SetOption(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->option = value;
         return;
     }
@@ -731,7 +731,7 @@ bool DIRR_on_curve_parms::GetFlip() const {
 
 void DIRR_on_curve_parms::SetFlip(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->flip = value;
         return;
     }
@@ -849,7 +849,7 @@ bool DIRR_on_curve_at_point_parms::GetEvaluateBeyondCurve() const {
 
 void DIRR_on_curve_at_point_parms::SetEvaluateBeyondCurve(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_evaluateBeyondCurve = value;
         return;
     }
@@ -946,7 +946,7 @@ bool DIRR_line_parms::GetFlip() const {
 
 void DIRR_line_parms::SetFlip(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->flip = value;
         return;
     }
@@ -1047,7 +1047,7 @@ bool DIRR_plane_parms::GetFlip() const {
 
 void DIRR_plane_parms::SetFlip(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->flip = value;
         return;
     }
@@ -1148,7 +1148,7 @@ bool DIRR_axis_of_conic_parms::GetFlip() const {
 
 void DIRR_axis_of_conic_parms::SetFlip(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->flip = value;
         return;
     }
@@ -1433,7 +1433,7 @@ bool DIRR_axis_of_surface_parms::GetFlip() const {
 
 void DIRR_axis_of_surface_parms::SetFlip(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->flip = value;
         return;
     }
@@ -1636,7 +1636,7 @@ int DIRR_on_surf_parms::GetOption() const {
 
 void DIRR_on_surf_parms::SetOption(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->option = value;
         return;
     }
@@ -1659,7 +1659,7 @@ bool DIRR_on_surf_parms::GetFlip() const {
 
 void DIRR_on_surf_parms::SetFlip(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->flip = value;
         return;
     }
@@ -2064,7 +2064,7 @@ int DIRR_from_csys_parms::GetAxis() const {
 
 void DIRR_from_csys_parms::SetAxis(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->axis = value;
         return;
     }
@@ -2420,7 +2420,7 @@ bool DirrExpVectorParms::GetFlip() const {
 
 void DirrExpVectorParms::SetFlip(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->flip = value;
         return;
     }
@@ -2514,7 +2514,7 @@ double DirrProjectedAlongViewNormalParms::GetViewMatrixCoordinate(int index) con
 
 void DirrProjectedAlongViewNormalParms::SetViewMatrixCoordinate(int index, double value) {
     if (index < 0 || index >= 9) Orvo::OM::ThrowIndexOutOfRange(index, 0, 9);
-    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->viewMatrix[index] = value;
 }
 
@@ -2628,7 +2628,7 @@ bool DirectionOnParentCurveAtPointParms::HasUserSpecifiedCurve() const {
 
 void DirectionOnParentCurveAtPointParms::SetHasUserSpecifiedCurve(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_hasUserSpecifiedCurve = value;
         return;
     }

@@ -211,7 +211,7 @@ bool DPLANE::GetScalingWithZoom() const {
 
 void DPLANE::SetScalingWithZoom(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->scaling_with_zoom = value;
         return;
     }
@@ -225,7 +225,7 @@ bool DPLANE::GetIsDatumCsysPlane() const {
 
 void DPLANE::SetIsDatumCsysPlane(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->is_datum_csys_plane = value;
         return;
     }
@@ -239,7 +239,7 @@ double DPLANE::GetDisplayScaleFactor() const {
 
 void DPLANE::SetDisplayScaleFactor(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->display_scale_factor = value;
         return;
     }
@@ -253,7 +253,7 @@ bool DPLANE::GetFlipNormal() const {
 
 void DPLANE::SetFlipNormal(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->flip_normal = value;
         return;
     }
@@ -267,7 +267,7 @@ int DPLANE::GetIsSketchPlaneOfSlaveCSYS() const {
 
 void DPLANE::SetIsSketchPlaneOfSlaveCSYS(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->isSketchPlaneOfSlaveCSYS = value;
         return;
     }
@@ -590,7 +590,7 @@ bool DPLANE_CONSTRAINT_parms::GetFlipFlag() const {
 
 void DPLANE_CONSTRAINT_parms::SetFlipFlag(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->flip_flag = value;
         return;
     }

@@ -118,7 +118,7 @@ double DplaneNormalToFaceFaceIntersectionLineParms::GetPointParamU() const {
 
 void DplaneNormalToFaceFaceIntersectionLineParms::SetPointParamU(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_pointParamU = value;
         return;
     }
@@ -132,7 +132,7 @@ double DplaneNormalToFaceFaceIntersectionLineParms::GetPointParamV() const {
 
 void DplaneNormalToFaceFaceIntersectionLineParms::SetPointParamV(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_pointParamV = value;
         return;
     }
@@ -147,7 +147,7 @@ double DplaneNormalToFaceFaceIntersectionLineParms::AskCornerValue(int index) co
 
 void DplaneNormalToFaceFaceIntersectionLineParms::StoreCornerValue(int index, double value) {
     if (index < 0 || index >= 12) Orvo::OM::ThrowIndexOutOfRange(index, 0, 12);
-    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->m_cornerPoints[index] = value;
 }
 
@@ -188,7 +188,7 @@ int DplaneNormalToFaceFaceIntersectionLineParms::GetFaceIdx() const {
 
 void DplaneNormalToFaceFaceIntersectionLineParms::SetFaceIdx(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_faceIdx = value;
         return;
     }

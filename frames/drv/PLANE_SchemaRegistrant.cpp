@@ -276,7 +276,7 @@ bool PLANE::GetUsePickPoint() const {
 
 void PLANE::SetUsePickPoint(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_usePickPoint = value;
         return;
     }
@@ -464,7 +464,7 @@ bool PLANE_parms::GetOffsetFlip() const {
 
 void PLANE_parms::SetOffsetFlip(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_offsetFlip = value;
         return;
     }
@@ -594,7 +594,7 @@ int PLANE_CONSTR_parms::GetType() const {
 
 void PLANE_CONSTR_parms::SetType(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->type = value;
         return;
     }
@@ -608,7 +608,7 @@ int PLANE_CONSTR_parms::GetZwVersion() const {
 
 void PLANE_CONSTR_parms::SetZwVersion(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->zw_version = value;
         return;
     }
@@ -622,7 +622,7 @@ bool PLANE_CONSTR_parms::GetFlip() const {
 
 void PLANE_CONSTR_parms::SetFlip(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->flip = value;
         return;
     }
@@ -751,7 +751,7 @@ int PLANE_CAE_parms::GetType() const {
 
 void PLANE_CAE_parms::SetType(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->type = value;
         return;
     }
@@ -774,7 +774,7 @@ bool PLANE_CAE_parms::GetFlip() const {
 
 void PLANE_CAE_parms::SetFlip(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->flip = value;
         return;
     }

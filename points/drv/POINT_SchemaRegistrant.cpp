@@ -951,7 +951,7 @@ int POINT_parms::GetPointDisplayMarker() const {
 
 void POINT_parms::SetPointDisplayMarker(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->point_display_marker = value;
         return;
     }
@@ -1045,7 +1045,7 @@ double POINT_on_curve_parms::GetShift() const {
 
 void POINT_on_curve_parms::SetShift(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->shift = value;
         return;
     }
@@ -1060,7 +1060,7 @@ double POINT_on_curve_parms::GetVectorElem(int index) const {
 
 void POINT_on_curve_parms::SetVectorElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
-    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->vector[index] = value;
 }
 
@@ -1105,7 +1105,7 @@ int POINT_on_curve_parms::GetLocationOptionValue() const {
 
 void POINT_on_curve_parms::SetLocationOptionValue(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_option = value;
         return;
     }
@@ -1119,7 +1119,7 @@ bool POINT_on_curve_parms::GetVectorFlag() const {
 
 void POINT_on_curve_parms::SetVectorFlag(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->vector_flag = value;
         return;
     }
@@ -1133,7 +1133,7 @@ bool POINT_on_curve_parms::GetFixedTValue() const {
 
 void POINT_on_curve_parms::SetFixedTValue(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->fixed_t = value;
         return;
     }
@@ -1463,7 +1463,7 @@ double POINT_two_curves_parms::GetTolerance() const {
 
 void POINT_two_curves_parms::SetTolerance(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_tolerance = value;
         return;
     }
@@ -1544,7 +1544,7 @@ bool POINT_two_curves_parms::GetVectorFlag() const {
 
 void POINT_two_curves_parms::SetVectorFlag(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_vectorFlag = value;
         return;
     }
@@ -1558,7 +1558,7 @@ bool POINT_two_curves_parms::GetUseOldBehavior() const {
 
 void POINT_two_curves_parms::SetUseOldBehavior(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_useOldBehavior = value;
         return;
     }
@@ -1749,7 +1749,7 @@ double POINT_on_surface_parms::GetUVectorElem(int index) const {
 
 void POINT_on_surface_parms::SetUVectorElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
-    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->u_vector[index] = value;
 }
 
@@ -1773,7 +1773,7 @@ double POINT_on_surface_parms::GetVVectorElem(int index) const {
 
 void POINT_on_surface_parms::SetVVectorElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
-    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->v_vector[index] = value;
 }
 
@@ -1823,7 +1823,7 @@ bool POINT_on_surface_parms::GetUVectorFlag() const {
 
 void POINT_on_surface_parms::SetUVectorFlag(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->u_vector_flag = value;
         return;
     }
@@ -1837,7 +1837,7 @@ bool POINT_on_surface_parms::GetVVectorFlag() const {
 
 void POINT_on_surface_parms::SetVVectorFlag(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->v_vector_flag = value;
         return;
     }
@@ -1851,7 +1851,7 @@ bool POINT_on_surface_parms::GetFixedUv() const {
 
 void POINT_on_surface_parms::SetFixedUv(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->fixed_uv = value;
         return;
     }
@@ -1994,7 +1994,7 @@ bool POINT_extract_parms::GetInCreation() const {
 
 void POINT_extract_parms::SetInCreation(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_bInCreate = value;
         return;
     }
@@ -2208,7 +2208,7 @@ double POINT::GetCoordsElem(int index) const {
 
 void POINT::SetCoordsElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
-    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->coords[index] = value;
 }
 
@@ -2240,7 +2240,7 @@ int POINT::GetSidIndexCell() const {
 
 void POINT::SetSidIndexCell(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_cachedSidIndex = value;
         return;
     }
@@ -2497,7 +2497,7 @@ int POINT_on_annotation_parms::GetSide() const {
 
 void POINT_on_annotation_parms::SetSide(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->side = value;
         return;
     }
@@ -2511,7 +2511,7 @@ int POINT_on_annotation_parms::GetBlock() const {
 
 void POINT_on_annotation_parms::SetBlock(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->block = value;
         return;
     }
@@ -2630,7 +2630,7 @@ int POINT_on_leader_parms::GetLeaderLineIndex() const {
 
 void POINT_on_leader_parms::SetLeaderLineIndex(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->leader_line_index = value;
         return;
     }
@@ -2644,7 +2644,7 @@ int POINT_on_leader_parms::GetNthLeader() const {
 
 void POINT_on_leader_parms::SetNthLeader(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->nth_leader = value;
         return;
     }
@@ -2762,7 +2762,7 @@ int POINT_on_dimextline_parms::GetDimensionLineIndex() const {
 
 void POINT_on_dimextline_parms::SetDimensionLineIndex(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->dimension_line_index = value;
         return;
     }
@@ -2865,7 +2865,7 @@ double POINT_surface_curve_parms::GetTolerance() const {
 
 void POINT_surface_curve_parms::SetTolerance(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_tolerance = value;
         return;
     }
@@ -2955,7 +2955,7 @@ bool POINT_surface_curve_parms::GetVectorFlag() const {
 
 void POINT_surface_curve_parms::SetVectorFlag(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_vectorFlag = value;
         return;
     }
@@ -2969,7 +2969,7 @@ bool POINT_surface_curve_parms::GetUseOldBehavior() const {
 
 void POINT_surface_curve_parms::SetUseOldBehavior(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_useOldBehavior = value;
         return;
     }
@@ -3174,7 +3174,7 @@ int POINT_along_curve_parms::GetOption() const {
 
 void POINT_along_curve_parms::SetOption(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->option = value;
         return;
     }
@@ -3188,7 +3188,7 @@ bool POINT_along_curve_parms::GetFlip() const {
 
 void POINT_along_curve_parms::SetFlip(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->flip = value;
         return;
     }
@@ -3320,7 +3320,7 @@ short POINT_draft_parms::GetUpdateAllowed() const {
 
 void POINT_draft_parms::SetUpdateAllowed(short value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->update_allowed = value;
         return;
     }
@@ -3496,7 +3496,7 @@ double POINT_view_two_curves_parms::GetStartPointElem(int index) const {
 
 void POINT_view_two_curves_parms::SetStartPointElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
-    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->start_point[index] = value;
 }
 
@@ -3930,7 +3930,7 @@ bool POINT_face_two_points_parms::GetExtend() const {
 
 void POINT_face_two_points_parms::SetExtend(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->extend = value;
         return;
     }
@@ -4028,7 +4028,7 @@ int POINT_disp_marker_parms::GetDisplayMarker() const {
 
 void POINT_disp_marker_parms::SetDisplayMarker(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->display_marker = value;
         return;
     }
@@ -4213,7 +4213,7 @@ int POINT_rect_corner_parms::GetCorner() const {
 
 void POINT_rect_corner_parms::SetCorner(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->corner = value;
         return;
     }
@@ -4325,7 +4325,7 @@ double POINT_on_dmv_facet_parms::GetCoordsElem(int index) const {
 
 void POINT_on_dmv_facet_parms::SetCoordsElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
-    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->coords[index] = value;
 }
 
@@ -4623,7 +4623,7 @@ double POINT_on_sxseg_parms::GetDistance() const {
 
 void POINT_on_sxseg_parms::SetDistance(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->distance = value;
         return;
     }
@@ -4637,7 +4637,7 @@ double POINT_on_sxseg_parms::GetAngle() const {
 
 void POINT_on_sxseg_parms::SetAngle(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->angle = value;
         return;
     }
@@ -4782,7 +4782,7 @@ bool POINT_surface_vector_parms::GetBounded() const {
 
 void POINT_surface_vector_parms::SetBounded(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->bounded = value;
         return;
     }
@@ -5355,7 +5355,7 @@ double POINT_quad_with_angle_parms::GetAngle() const {
 
 void POINT_quad_with_angle_parms::SetAngle(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->angle = value;
         return;
     }
@@ -5460,7 +5460,7 @@ int CAE_POINT_parms::GetConstrMethodValue() const {
 
 void CAE_POINT_parms::SetConstrMethodValue(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->constr_method = value;
         return;
     }
@@ -5742,7 +5742,7 @@ int PointProjectToFaceUsingPlaneOfCsysParms::GetStoredPlaneType() const {
 
 void PointProjectToFaceUsingPlaneOfCsysParms::SetStoredPlaneType(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_planeType = value;
         return;
     }
@@ -5756,7 +5756,7 @@ int PointProjectToFaceUsingPlaneOfCsysParms::GetStoredDirectionType() const {
 
 void PointProjectToFaceUsingPlaneOfCsysParms::SetStoredDirectionType(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_directionType = value;
         return;
     }
@@ -5770,7 +5770,7 @@ int PointProjectToFaceUsingPlaneOfCsysParms::GetStoredPointType() const {
 
 void PointProjectToFaceUsingPlaneOfCsysParms::SetStoredPointType(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_pointType = value;
         return;
     }
@@ -6264,7 +6264,7 @@ char PointOnDimArrowParms::GetDimLineIndex() const {
 
 void PointOnDimArrowParms::SetDimLineIndex(char value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_dimLineIndex = value;
         return;
     }
@@ -6436,7 +6436,7 @@ short POINT_quadrant_point_parms::GetQuadrant() const {
 
 void POINT_quadrant_point_parms::SetQuadrant(short value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_quadrant = value;
         return;
     }

@@ -272,7 +272,7 @@ bool OFFSET_rm_parms::GetFlip() const {
 
 void OFFSET_rm_parms::SetFlip(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_flip = value;
         return;
     }
@@ -355,7 +355,7 @@ double OFFSET::GetOffsetElem(int index) const {
 
 void OFFSET::SetOffsetElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
-    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->offset[index] = value;
 }
 
@@ -379,7 +379,7 @@ double OFFSET::GetPointElem(int index) const {
 
 void OFFSET::SetPointElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
-    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->point[index] = value;
 }
 
@@ -1092,7 +1092,7 @@ int OFFSET_surf_cvtr_parms::GetOption() const {
 
 void OFFSET_surf_cvtr_parms::SetOption(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->option = value;
         return;
     }
@@ -1115,7 +1115,7 @@ bool OFFSET_surf_cvtr_parms::GetIsAbsoluteParameter() const {
 
 void OFFSET_surf_cvtr_parms::SetIsAbsoluteParameter(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->absolute_uv = value;
         return;
     }
@@ -1340,7 +1340,7 @@ bool OffsetCurveCurvatureAtPointParms::HasUserSpecifiedCurve() const {
 
 void OffsetCurveCurvatureAtPointParms::SetHasUserSpecifiedCurve(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_hasUserSpecifiedCurve = value;
         return;
     }
@@ -1446,7 +1446,7 @@ bool OffsetCurveDCurvatureAtPointParms::HasUserSpecifiedCurve() const {
 
 void OffsetCurveDCurvatureAtPointParms::SetHasUserSpecifiedCurve(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_hasUserSpecifiedCurve = value;
         return;
     }

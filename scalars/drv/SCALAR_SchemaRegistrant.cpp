@@ -557,7 +557,7 @@ double SCALAR::GetDbl() const {
 
 void SCALAR::SetDbl(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->dbl = value;
         return;
     }
@@ -597,7 +597,7 @@ int SCALAR::GetDimensionality() const {
 
 void SCALAR::SetDimensionality(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->dimensionality = value;
         return;
     }
@@ -1034,7 +1034,7 @@ int SCALAR_angle_parms::GetAngleOption() const {
 
 void SCALAR_angle_parms::SetAngleOption(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->angle_option = value;
         return;
     }
@@ -1116,7 +1116,7 @@ double SCALAR_angle_2_obj_parms::GetVector0Elem(int index) const {
 
 void SCALAR_angle_2_obj_parms::SetVector0Elem(int index, double value) {
     if (index < 0 || index >= 6) Orvo::OM::ThrowIndexOutOfRange(index, 0, 6);
-    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->vector0[index] = value;
 }
 
@@ -1140,7 +1140,7 @@ double SCALAR_angle_2_obj_parms::GetVector1Elem(int index) const {
 
 void SCALAR_angle_2_obj_parms::SetVector1Elem(int index, double value) {
     if (index < 0 || index >= 6) Orvo::OM::ThrowIndexOutOfRange(index, 0, 6);
-    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->vector1[index] = value;
 }
 
@@ -1172,7 +1172,7 @@ int SCALAR_angle_2_obj_parms::GetQualifier0() const {
 
 void SCALAR_angle_2_obj_parms::SetQualifier0(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->qualifier0 = value;
         return;
     }
@@ -1195,7 +1195,7 @@ int SCALAR_angle_2_obj_parms::GetQualifier1() const {
 
 void SCALAR_angle_2_obj_parms::SetQualifier1(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->qualifier1 = value;
         return;
     }
@@ -1334,7 +1334,7 @@ double SCALAR_distance_parms::GetClosestPoint0Elem(int index) const {
 
 void SCALAR_distance_parms::SetClosestPoint0Elem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
-    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->closest_point0[index] = value;
 }
 
@@ -1358,7 +1358,7 @@ double SCALAR_distance_parms::GetClosestPoint1Elem(int index) const {
 
 void SCALAR_distance_parms::SetClosestPoint1Elem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
-    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->closest_point1[index] = value;
 }
 
@@ -1417,7 +1417,7 @@ bool SCALAR_distance_parms::GetIsApproximate() const {
 
 void SCALAR_distance_parms::SetIsApproximate(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->is_approximate = value;
         return;
     }
@@ -1528,7 +1528,7 @@ double SCALAR_volume_parms::GetAccuracy() const {
 
 void SCALAR_volume_parms::SetAccuracy(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->accuracy = value;
         return;
     }
@@ -1542,7 +1542,7 @@ double SCALAR_volume_parms::GetRelativeError() const {
 
 void SCALAR_volume_parms::SetRelativeError(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->relative_error = value;
         return;
     }
@@ -1639,7 +1639,7 @@ double SCALAR_area_parms::GetAccuracy() const {
 
 void SCALAR_area_parms::SetAccuracy(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->accuracy = value;
         return;
     }
@@ -1653,7 +1653,7 @@ double SCALAR_area_parms::GetRelativeError() const {
 
 void SCALAR_area_parms::SetRelativeError(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->relative_error = value;
         return;
     }
@@ -2002,7 +2002,7 @@ double MEASURE_obj_parms::GetRelativeError() const {
 
 void MEASURE_obj_parms::SetRelativeError(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->relative_error = value;
         return;
     }
@@ -2034,7 +2034,7 @@ int MEASURE_obj_parms::GetValueType() const {
 
 void MEASURE_obj_parms::SetValueType(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_valueType = value;
         return;
     }
@@ -2192,7 +2192,7 @@ int SCALAR_projected_dist_parms::GetProjectionType() const {
 
 void SCALAR_projected_dist_parms::SetProjectionType(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->projection_type = value;
         return;
     }
@@ -2464,7 +2464,7 @@ double SCALAR_area_property_parms::GetAccuracy() const {
 
 void SCALAR_area_property_parms::SetAccuracy(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->accuracy = value;
         return;
     }
@@ -2543,7 +2543,7 @@ double SCALAR_mass_property_parms::GetResultsCacheElem(int index) const {
 
 void SCALAR_mass_property_parms::SetResultsCacheElem(int index, double value) {
     if (index < 0 || index >= 47) Orvo::OM::ThrowIndexOutOfRange(index, 0, 47);
-    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->m_resultsCache[index] = value;
 }
 
@@ -2584,7 +2584,7 @@ int SCALAR_mass_property_parms::GetAnalysisType() const {
 
 void SCALAR_mass_property_parms::SetAnalysisType(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->analysis_type = value;
         return;
     }
@@ -2598,7 +2598,7 @@ int SCALAR_mass_property_parms::GetAccuracyType() const {
 
 void SCALAR_mass_property_parms::SetAccuracyType(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->accuracy_type = value;
         return;
     }
@@ -2612,7 +2612,7 @@ bool SCALAR_mass_property_parms::GetUseResultsCache() const {
 
 void SCALAR_mass_property_parms::SetUseResultsCache(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_useResultsCache = value;
         return;
     }
@@ -2706,7 +2706,7 @@ double MEASURE_object_density::GetDensity() const {
 
 void MEASURE_object_density::SetDensity(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->density = value;
         return;
     }

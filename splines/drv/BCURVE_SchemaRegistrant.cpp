@@ -764,7 +764,7 @@ double BCURVE_curvature_derivative::GetVectorElem(int index) const {
 
 void BCURVE_curvature_derivative::SetVectorElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
-    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->vector[index] = value;
 }
 
@@ -787,7 +787,7 @@ int BCURVE_curvature_derivative::GetPosition() const {
 
 void BCURVE_curvature_derivative::SetPosition(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->position = value;
         return;
     }
@@ -801,7 +801,7 @@ int BCURVE_curvature_derivative::GetType() const {
 
 void BCURVE_curvature_derivative::SetType(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->type = value;
         return;
     }
@@ -934,7 +934,7 @@ short BCURVE::GetAlgorithmVersion() const {
 
 void BCURVE::SetAlgorithmVersion(short value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->algorithm_version = value;
         return;
     }
@@ -948,7 +948,7 @@ bool BCURVE::GetUniformSegments() const {
 
 void BCURVE::SetUniformSegments(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->uniform_segments = value;
         return;
     }
@@ -1107,7 +1107,7 @@ short BCURVE_thru_points_parms::GetDegree() const {
 
 void BCURVE_thru_points_parms::SetDegree(short value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->degree = value;
         return;
     }
@@ -1121,7 +1121,7 @@ short BCURVE_thru_points_parms::GetPeriodic() const {
 
 void BCURVE_thru_points_parms::SetPeriodic(short value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->periodic = value;
         return;
     }
@@ -1135,7 +1135,7 @@ short BCURVE_thru_points_parms::GetStartSlopeType() const {
 
 void BCURVE_thru_points_parms::SetStartSlopeType(short value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->start_slope_type = value;
         return;
     }
@@ -1149,7 +1149,7 @@ short BCURVE_thru_points_parms::GetEndSlopeType() const {
 
 void BCURVE_thru_points_parms::SetEndSlopeType(short value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->end_slope_type = value;
         return;
     }
@@ -1364,7 +1364,7 @@ double BCURVE_endcvtr_parms::GetStartPar() const {
 
 void BCURVE_endcvtr_parms::SetStartPar(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->start_par = value;
         return;
     }
@@ -1378,7 +1378,7 @@ double BCURVE_endcvtr_parms::GetEndPar() const {
 
 void BCURVE_endcvtr_parms::SetEndPar(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->end_par = value;
         return;
     }
@@ -1392,7 +1392,7 @@ double BCURVE_endcvtr_parms::GetStartMag() const {
 
 void BCURVE_endcvtr_parms::SetStartMag(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->start_mag = value;
         return;
     }
@@ -1406,7 +1406,7 @@ double BCURVE_endcvtr_parms::GetEndMag() const {
 
 void BCURVE_endcvtr_parms::SetEndMag(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->end_mag = value;
         return;
     }
@@ -1466,7 +1466,7 @@ int BCURVE_endcvtr_parms::GetStartEvalType() const {
 
 void BCURVE_endcvtr_parms::SetStartEvalType(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->start_eval_type = value;
         return;
     }
@@ -1480,7 +1480,7 @@ int BCURVE_endcvtr_parms::GetEndEvalType() const {
 
 void BCURVE_endcvtr_parms::SetEndEvalType(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->end_eval_type = value;
         return;
     }
@@ -1512,7 +1512,7 @@ short BCURVE_endcvtr_parms::GetStartCvtrType() const {
 
 void BCURVE_endcvtr_parms::SetStartCvtrType(short value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->start_cvtr_type = value;
         return;
     }
@@ -1526,7 +1526,7 @@ short BCURVE_endcvtr_parms::GetEndCvtrType() const {
 
 void BCURVE_endcvtr_parms::SetEndCvtrType(short value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->end_cvtr_type = value;
         return;
     }
@@ -1690,7 +1690,7 @@ double BCURVE_general_parms::GetDistanceTolerance() const {
 
 void BCURVE_general_parms::SetDistanceTolerance(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_distanceTolerance = value;
         return;
     }
@@ -1704,7 +1704,7 @@ double BCURVE_general_parms::GetAngleTolerance() const {
 
 void BCURVE_general_parms::SetAngleTolerance(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_angleTolerance = value;
         return;
     }
@@ -1719,7 +1719,7 @@ double BCURVE_general_parms::GetPreviousConstraintPlaneElem(int index) const {
 
 void BCURVE_general_parms::SetPreviousConstraintPlaneElem(int index, double value) {
     if (index < 0 || index >= 12) Orvo::OM::ThrowIndexOutOfRange(index, 0, 12);
-    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->m_previousConstraintPlane[index] = value;
 }
 
@@ -1948,7 +1948,7 @@ short BCURVE_general_parms::GetMethod() const {
 
 void BCURVE_general_parms::SetMethod(short value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->meth = value;
         return;
     }
@@ -1962,7 +1962,7 @@ short BCURVE_general_parms::GetDegree() const {
 
 void BCURVE_general_parms::SetDegree(short value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->degree = value;
         return;
     }
@@ -1976,7 +1976,7 @@ short BCURVE_general_parms::GetPeriodic() const {
 
 void BCURVE_general_parms::SetPeriodic(short value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->periodic = value;
         return;
     }
@@ -1991,7 +1991,7 @@ short BCURVE_general_parms::GetSymmetricFlagElem(int index) const {
 
 void BCURVE_general_parms::SetSymmetricFlagElem(int index, short value) {
     if (index < 0 || index >= 2) Orvo::OM::ThrowIndexOutOfRange(index, 0, 2);
-    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->sflags[index] = value;
 }
 
@@ -2014,7 +2014,7 @@ char BCURVE_general_parms::GetVersion() const {
 
 void BCURVE_general_parms::SetVersion(char value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->version = value;
         return;
     }
@@ -2028,7 +2028,7 @@ char BCURVE_general_parms::GetModeFlags() const {
 
 void BCURVE_general_parms::SetModeFlags(char value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->mflags = value;
         return;
     }
@@ -2042,7 +2042,7 @@ bool BCURVE_general_parms::CanUpdateProportionally() const {
 
 void BCURVE_general_parms::SetCanUpdateProportionally(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_canUpdateProportionally = value;
         return;
     }
@@ -2056,7 +2056,7 @@ bool BCURVE_general_parms::IsProportionalUpdateLocked() const {
 
 void BCURVE_general_parms::SetIsProportionalUpdateLocked(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_isProportionalUpdateLocked = value;
         return;
     }
@@ -2070,7 +2070,7 @@ bool BCURVE_general_parms::IsEvaluationLocked() const {
 
 void BCURVE_general_parms::SetIsEvaluationLocked(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_isEvaluationLocked = value;
         return;
     }
@@ -2296,7 +2296,7 @@ double BCURVE_cos_parms::GetTol() const {
 
 void BCURVE_cos_parms::SetTol(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->tol = value;
         return;
     }
@@ -2311,7 +2311,7 @@ double BCURVE_cos_parms::GetEndsElem(int index) const {
 
 void BCURVE_cos_parms::SetEndsElem(int index, double value) {
     if (index < 0 || index >= 8) Orvo::OM::ThrowIndexOutOfRange(index, 0, 8);
-    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->ends[index] = value;
 }
 
@@ -2393,7 +2393,7 @@ short BCURVE_cos_parms::GetSegment() const {
 
 void BCURVE_cos_parms::SetSegment(short value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->segment = value;
         return;
     }
@@ -2407,7 +2407,7 @@ short BCURVE_cos_parms::GetDegree() const {
 
 void BCURVE_cos_parms::SetDegree(short value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->degree = value;
         return;
     }
@@ -2421,7 +2421,7 @@ short BCURVE_cos_parms::GetPeriodic() const {
 
 void BCURVE_cos_parms::SetPeriodic(short value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->periodic = value;
         return;
     }
@@ -2436,7 +2436,7 @@ short BCURVE_cos_parms::GetCflagsElem(int index) const {
 
 void BCURVE_cos_parms::SetCflagsElem(int index, short value) {
     if (index < 0 || index >= 2) Orvo::OM::ThrowIndexOutOfRange(index, 0, 2);
-    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->cflags[index] = value;
 }
 

@@ -337,7 +337,7 @@ double CurveOnSurfaceParms::GetDistanceTolerance() const {
 
 void CurveOnSurfaceParms::SetDistanceTolerance(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_distanceTolerance = value;
         return;
     }
@@ -351,7 +351,7 @@ double CurveOnSurfaceParms::GetAngleTolerance() const {
 
 void CurveOnSurfaceParms::SetAngleTolerance(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_angleTolerance = value;
         return;
     }
@@ -473,7 +473,7 @@ int CurveOnSurfaceParms::GetAlgorithmVersion() const {
 
 void CurveOnSurfaceParms::SetAlgorithmVersion(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_algorithmVersion = value;
         return;
     }
@@ -496,7 +496,7 @@ int CurveOnSurfaceParms::GetDegree() const {
 
 void CurveOnSurfaceParms::SetDegree(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_degree = value;
         return;
     }
@@ -510,7 +510,7 @@ int CurveOnSurfaceParms::GetNumSegments() const {
 
 void CurveOnSurfaceParms::SetNumSegments(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_segments = value;
         return;
     }
@@ -524,7 +524,7 @@ bool CurveOnSurfaceParms::IsPeriodic() const {
 
 void CurveOnSurfaceParms::SetPeriodicity(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_periodic = value;
         return;
     }
@@ -538,7 +538,7 @@ bool CurveOnSurfaceParms::GetAllowOutOfTolerance() const {
 
 void CurveOnSurfaceParms::SetAllowOutOfTolerance(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_allowOutOfTolerance = value;
         return;
     }
@@ -552,7 +552,7 @@ bool CurveOnSurfaceParms::GetUseCacheData() const {
 
 void CurveOnSurfaceParms::SetUseCacheData(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_useCacheData = value;
         return;
     }
@@ -566,7 +566,7 @@ bool CurveOnSurfaceParms::IsCurveInTolerance() const {
 
 void CurveOnSurfaceParms::SetCurveToleranceStatus(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_curveStatus = value;
         return;
     }
@@ -743,7 +743,7 @@ double CurveOnSurfaceCacheData::GetBoxElem(int index) const {
 
 void CurveOnSurfaceCacheData::SetBoxElem(int index, double value) {
     if (index < 0 || index >= 6) Orvo::OM::ThrowIndexOutOfRange(index, 0, 6);
-    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->m_box[index] = value;
 }
 
@@ -791,7 +791,7 @@ int CurveOnSurfaceCacheData::GetTkFace() const {
 
 void CurveOnSurfaceCacheData::SetTkFace(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_tkFace = value;
         return;
     }
@@ -805,7 +805,7 @@ int CurveOnSurfaceCacheData::GetNumSurfacePoints() const {
 
 void CurveOnSurfaceCacheData::SetNumSurfacePoints(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_numSurfacePoints = value;
         return;
     }
@@ -819,7 +819,7 @@ bool CurveOnSurfaceCacheData::GetIsTrimmed() const {
 
 void CurveOnSurfaceCacheData::SetIsTrimmed(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_isTrimmed = value;
         return;
     }

@@ -119,7 +119,7 @@ double StudioSplineExtender::GetDistanceTolerance() const {
 
 void StudioSplineExtender::SetDistanceTolerance(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_distanceTolerance = value;
         return;
     }
@@ -178,7 +178,7 @@ bool StudioSplineExtender::IsSymmetric() const {
 
 void StudioSplineExtender::SetIsSymmetric(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_isSymmetric = value;
         return;
     }

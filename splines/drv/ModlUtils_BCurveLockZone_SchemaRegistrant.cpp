@@ -260,7 +260,7 @@ double BCurveLockZone::GetTol() const {
 
 void BCurveLockZone::SetTol(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_tol = value;
         return;
     }
@@ -274,7 +274,7 @@ double BCurveLockZone::GetKnotRemovalTol() const {
 
 void BCurveLockZone::SetKnotRemovalTol(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_rmTol = value;
         return;
     }
@@ -288,7 +288,7 @@ double BCurveLockZone::GetPara0() const {
 
 void BCurveLockZone::SetPara0(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_para0 = value;
         return;
     }
@@ -302,7 +302,7 @@ double BCurveLockZone::GetPara1() const {
 
 void BCurveLockZone::SetPara1(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_para1 = value;
         return;
     }
@@ -352,7 +352,7 @@ int BCurveLockZone::GetNpol() const {
 
 void BCurveLockZone::SetNpol(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_npol = value;
         return;
     }
@@ -366,7 +366,7 @@ int BCurveLockZone::GetDups() const {
 
 void BCurveLockZone::SetDups(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_dups = value;
         return;
     }
@@ -380,7 +380,7 @@ int BCurveLockZone::GetOrder() const {
 
 void BCurveLockZone::SetOrder(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_ord = value;
         return;
     }
@@ -394,7 +394,7 @@ int BCurveLockZone::GetNPol0() const {
 
 void BCurveLockZone::SetNPol0(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_npol0 = value;
         return;
     }
@@ -408,7 +408,7 @@ int BCurveLockZone::GetType() const {
 
 void BCurveLockZone::SetType(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_type = value;
         return;
     }
@@ -422,7 +422,7 @@ int BCurveLockZone::GetStatus() const {
 
 void BCurveLockZone::SetStatus(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_status = value;
         return;
     }
@@ -436,7 +436,7 @@ int BCurveLockZone::GetMaxFlex() const {
 
 void BCurveLockZone::SetMaxFlex(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_maxflex = value;
         return;
     }
@@ -450,7 +450,7 @@ int BCurveLockZone::GetIndx0() const {
 
 void BCurveLockZone::SetIndx0(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_indx0 = value;
         return;
     }
@@ -464,7 +464,7 @@ int BCurveLockZone::GetIndx1() const {
 
 void BCurveLockZone::SetIndx1(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_indx1 = value;
         return;
     }
@@ -478,7 +478,7 @@ int BCurveLockZone::GetLckx0() const {
 
 void BCurveLockZone::SetLckx0(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_lckx0 = value;
         return;
     }
@@ -492,7 +492,7 @@ int BCurveLockZone::GetLckx1() const {
 
 void BCurveLockZone::SetLckx1(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_lckx1 = value;
         return;
     }
@@ -506,7 +506,7 @@ int BCurveLockZone::GetMult0() const {
 
 void BCurveLockZone::SetMult0(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_mult0 = value;
         return;
     }
@@ -520,7 +520,7 @@ int BCurveLockZone::GetMult1() const {
 
 void BCurveLockZone::SetMult1(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_mult1 = value;
         return;
     }
@@ -534,7 +534,7 @@ int BCurveLockZone::GetFlex0() const {
 
 void BCurveLockZone::SetFlex0(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_flex0 = value;
         return;
     }
@@ -548,7 +548,7 @@ int BCurveLockZone::GetFlex1() const {
 
 void BCurveLockZone::SetFlex1(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_flex1 = value;
         return;
     }

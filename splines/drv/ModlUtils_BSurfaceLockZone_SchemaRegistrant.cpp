@@ -145,7 +145,7 @@ double BSurfaceLockZone::GetTol() const {
 
 void BSurfaceLockZone::SetTol(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_tol = value;
         return;
     }
@@ -159,7 +159,7 @@ double BSurfaceLockZone::GetKnotRemovalTol() const {
 
 void BSurfaceLockZone::SetKnotRemovalTol(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_rmTol = value;
         return;
     }
@@ -209,7 +209,7 @@ int BSurfaceLockZone::GetNPol0() const {
 
 void BSurfaceLockZone::SetNPol0(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_npol0 = value;
         return;
     }
@@ -223,7 +223,7 @@ int BSurfaceLockZone::GetType() const {
 
 void BSurfaceLockZone::SetType(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_type = value;
         return;
     }
@@ -237,7 +237,7 @@ int BSurfaceLockZone::GetStatus() const {
 
 void BSurfaceLockZone::SetStatus(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_status = value;
         return;
     }

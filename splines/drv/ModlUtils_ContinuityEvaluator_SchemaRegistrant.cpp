@@ -466,7 +466,7 @@ double ContinuityEvaluator::GetBetaFactor() const {
 
 void ContinuityEvaluator::SetBetaFactor(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_betaFactor = value;
         return;
     }
@@ -480,7 +480,7 @@ double ContinuityEvaluator::GetGammaFactor() const {
 
 void ContinuityEvaluator::SetGammaFactor(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_gammaFactor = value;
         return;
     }
@@ -495,7 +495,7 @@ double ContinuityEvaluator::GetPoleFactorValuesElem(int index) const {
 
 void ContinuityEvaluator::SetPoleFactorValuesElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
-    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->m_poleFactors[index] = value;
 }
 
@@ -519,7 +519,7 @@ double ContinuityEvaluator::GetPoleDragVectorValuesElem(int index) const {
 
 void ContinuityEvaluator::SetPoleDragVectorValuesElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
-    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->m_poleDragVector[index] = value;
 }
 
@@ -543,7 +543,7 @@ double ContinuityEvaluator::GetCoefficientValuesElem(int index) const {
 
 void ContinuityEvaluator::SetCoefficientValuesElem(int index, double value) {
     if (index < 0 || index >= 16) Orvo::OM::ThrowIndexOutOfRange(index, 0, 16);
-    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->m_coefficients[index] = value;
 }
 
@@ -567,7 +567,7 @@ double ContinuityEvaluator::GetNeighborPoleGeometryValuesElem(int index) const {
 
 void ContinuityEvaluator::SetNeighborPoleGeometryValuesElem(int index, double value) {
     if (index < 0 || index >= 12) Orvo::OM::ThrowIndexOutOfRange(index, 0, 12);
-    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->m_neighborPoleGeometry[index] = value;
 }
 
@@ -591,7 +591,7 @@ double ContinuityEvaluator::GetBeginDragVDCValuesElem(int index) const {
 
 void ContinuityEvaluator::SetBeginDragVDCValuesElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
-    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->m_beginDragVDC[index] = value;
 }
 
@@ -615,7 +615,7 @@ double ContinuityEvaluator::GetBeginDragPointValuesElem(int index) const {
 
 void ContinuityEvaluator::SetBeginDragPointValuesElem(int index, double value) {
     if (index < 0 || index >= 6) Orvo::OM::ThrowIndexOutOfRange(index, 0, 6);
-    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->m_beginDragPoints[index] = value;
 }
 
@@ -639,7 +639,7 @@ double ContinuityEvaluator::GetViewPlaneMatrixValuesElem(int index) const {
 
 void ContinuityEvaluator::SetViewPlaneMatrixValuesElem(int index, double value) {
     if (index < 0 || index >= 9) Orvo::OM::ThrowIndexOutOfRange(index, 0, 9);
-    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->m_viewPlaneMatrix[index] = value;
 }
 
@@ -663,7 +663,7 @@ double ContinuityEvaluator::GetBeginDragPoleGeometryValuesElem(int index) const 
 
 void ContinuityEvaluator::SetBeginDragPoleGeometryValuesElem(int index, double value) {
     if (index < 0 || index >= 12) Orvo::OM::ThrowIndexOutOfRange(index, 0, 12);
-    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->m_beginDragPoleGeometry[index] = value;
 }
 
@@ -687,7 +687,7 @@ double ContinuityEvaluator::GetProjectedPoleDragPositionValuesElem(int index) co
 
 void ContinuityEvaluator::SetProjectedPoleDragPositionValuesElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
-    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->m_projectedPoleDragPosition[index] = value;
 }
 
@@ -800,7 +800,7 @@ int ContinuityEvaluator::GetConstraintType() const {
 
 void ContinuityEvaluator::SetConstraintType(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_constraintType = value;
         return;
     }
@@ -823,7 +823,7 @@ int ContinuityEvaluator::GetEdgeIndex() const {
 
 void ContinuityEvaluator::SetEdgeIndex(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_edgeIndex = value;
         return;
     }
@@ -837,7 +837,7 @@ int ContinuityEvaluator::GetPoleDraggedIndex() const {
 
 void ContinuityEvaluator::SetPoleDraggedIndex(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_poleDraggedIndex = value;
         return;
     }
@@ -851,7 +851,7 @@ int ContinuityEvaluator::GetConstraintColumnIndex() const {
 
 void ContinuityEvaluator::SetConstraintColumnIndex(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_constraintColumnIndex = value;
         return;
     }
@@ -866,7 +866,7 @@ int ContinuityEvaluator::GetQuadruplePoleIndexValuesElem(int index) const {
 
 void ContinuityEvaluator::SetQuadruplePoleIndexValuesElem(int index, int value) {
     if (index < 0 || index >= 4) Orvo::OM::ThrowIndexOutOfRange(index, 0, 4);
-    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->m_quadruplePoleIndex[index] = value;
 }
 
@@ -890,7 +890,7 @@ int ContinuityEvaluator::GetAllContinuityTypeValuesElem(int index) const {
 
 void ContinuityEvaluator::SetAllContinuityTypeValuesElem(int index, int value) {
     if (index < 0 || index >= 4) Orvo::OM::ThrowIndexOutOfRange(index, 0, 4);
-    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->m_allContinuityTypes[index] = value;
 }
 
@@ -913,7 +913,7 @@ bool ContinuityEvaluator::GetKeepG0() const {
 
 void ContinuityEvaluator::SetKeepG0(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_keepG0 = value;
         return;
     }
@@ -927,7 +927,7 @@ bool ContinuityEvaluator::GetKeepG1() const {
 
 void ContinuityEvaluator::SetKeepG1(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_keepG1 = value;
         return;
     }
@@ -941,7 +941,7 @@ bool ContinuityEvaluator::GetKeepG2() const {
 
 void ContinuityEvaluator::SetKeepG2(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_keepG2 = value;
         return;
     }
@@ -955,7 +955,7 @@ bool ContinuityEvaluator::GetKeepG3() const {
 
 void ContinuityEvaluator::SetKeepG3(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_keepG3 = value;
         return;
     }
@@ -969,7 +969,7 @@ bool ContinuityEvaluator::GetSinglePoleDrag() const {
 
 void ContinuityEvaluator::SetSinglePoleDrag(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_singlePoleDrag = value;
         return;
     }

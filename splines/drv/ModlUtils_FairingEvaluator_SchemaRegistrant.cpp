@@ -220,7 +220,7 @@ double FairingEvaluator::GetDecayRateValuesElem(int index) const {
 
 void FairingEvaluator::SetDecayRateValuesElem(int index, double value) {
     if (index < 0 || index >= 2) Orvo::OM::ThrowIndexOutOfRange(index, 0, 2);
-    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->m_decayRate[index] = value;
 }
 
@@ -279,7 +279,7 @@ int FairingEvaluator::GetFairingType() const {
 
 void FairingEvaluator::SetFairingType(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_fairingType = value;
         return;
     }
@@ -294,7 +294,7 @@ int FairingEvaluator::GetPolesShiftValuesElem(int index) const {
 
 void FairingEvaluator::SetPolesShiftValuesElem(int index, int value) {
     if (index < 0 || index >= 2) Orvo::OM::ThrowIndexOutOfRange(index, 0, 2);
-    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->m_polesShift[index] = value;
 }
 
@@ -318,7 +318,7 @@ int FairingEvaluator::GetDimensions(int index) const {
 
 void FairingEvaluator::SetDimensions(int index, int value) {
     if (index < 0 || index >= 2) Orvo::OM::ThrowIndexOutOfRange(index, 0, 2);
-    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->m_dimensions[index] = value;
 }
 
@@ -342,7 +342,7 @@ int FairingEvaluator::GetFairWindowValuesElem(int index) const {
 
 void FairingEvaluator::SetFairWindowValuesElem(int index, int value) {
     if (index < 0 || index >= 4) Orvo::OM::ThrowIndexOutOfRange(index, 0, 4);
-    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->m_fairWindow[index] = value;
 }
 
@@ -365,7 +365,7 @@ int FairingEvaluator::GetNumPoints() const {
 
 void FairingEvaluator::SetNumPoints(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_numPoints = value;
         return;
     }
@@ -379,7 +379,7 @@ int FairingEvaluator::GetAlongUPolyline() const {
 
 void FairingEvaluator::SetAlongUPolyline(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_alongUPolyline = value;
         return;
     }
@@ -393,7 +393,7 @@ bool FairingEvaluator::GetFairAllU() const {
 
 void FairingEvaluator::SetFairAllU(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_fairAllU = value;
         return;
     }
@@ -407,7 +407,7 @@ bool FairingEvaluator::GetFairAllV() const {
 
 void FairingEvaluator::SetFairAllV(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_fairAllV = value;
         return;
     }
@@ -422,7 +422,7 @@ bool FairingEvaluator::GetPeriodicValuesElem(int index) const {
 
 void FairingEvaluator::SetPeriodicValuesElem(int index, bool value) {
     if (index < 0 || index >= 2) Orvo::OM::ThrowIndexOutOfRange(index, 0, 2);
-    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->m_periodic[index] = value;
 }
 

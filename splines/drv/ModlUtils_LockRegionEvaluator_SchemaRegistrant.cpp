@@ -155,7 +155,7 @@ int LockRegionEvaluator::GetType() const {
 
 void LockRegionEvaluator::SetType(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_type = value;
         return;
     }
@@ -169,7 +169,7 @@ bool LockRegionEvaluator::GetActivate() const {
 
 void LockRegionEvaluator::SetActivate(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_activate = value;
         return;
     }

@@ -110,7 +110,7 @@ int PositionEvaluator::GetConstraintType() const {
 
 void PositionEvaluator::SetConstraintType(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_constraintType = value;
         return;
     }

@@ -316,7 +316,7 @@ double TextClientData::GetFontHeight() const {
 
 void TextClientData::SetFontHeight(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_fontHeight = value;
         return;
     }
@@ -330,7 +330,7 @@ double TextClientData::GetStringLength() const {
 
 void TextClientData::SetStringLength(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_stringLength = value;
         return;
     }
@@ -440,7 +440,7 @@ double TextCharacter::GetNaturalReferencePosition() const {
 
 void TextCharacter::SetNaturalReferencePosition(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_naturalReferencePosition = value;
         return;
     }
@@ -454,7 +454,7 @@ double TextCharacter::GetNaturalCellWidth() const {
 
 void TextCharacter::SetNaturalCellWidth(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_naturalCellWidth = value;
         return;
     }
@@ -625,7 +625,7 @@ int TextCharacterSegment::GetType() const {
 
 void TextCharacterSegment::SetType(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_type = value;
         return;
     }
@@ -739,7 +739,7 @@ double TextCharacterSegmentData::GetStartCoordinate(int index) const {
 
 void TextCharacterSegmentData::SetStartCoordinate(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
-    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->m_start[index] = value;
 }
 
@@ -763,7 +763,7 @@ double TextCharacterSegmentData::GetMid1Coordinate(int index) const {
 
 void TextCharacterSegmentData::SetMid1Coordinate(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
-    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->m_mid1[index] = value;
 }
 
@@ -787,7 +787,7 @@ double TextCharacterSegmentData::GetMid2Coordinate(int index) const {
 
 void TextCharacterSegmentData::SetMid2Coordinate(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
-    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->m_mid2[index] = value;
 }
 
@@ -811,7 +811,7 @@ double TextCharacterSegmentData::GetEndCoordinate(int index) const {
 
 void TextCharacterSegmentData::SetEndCoordinate(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
-    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->m_end[index] = value;
 }
 
@@ -835,7 +835,7 @@ double TextCharacterSegmentData::GetCurveStartCoordinate(int index) const {
 
 void TextCharacterSegmentData::SetCurveStartCoordinate(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
-    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->m_curveStart[index] = value;
 }
 
@@ -859,7 +859,7 @@ double TextCharacterSegmentData::GetCurveMid1Coordinate(int index) const {
 
 void TextCharacterSegmentData::SetCurveMid1Coordinate(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
-    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->m_curveMid1[index] = value;
 }
 
@@ -883,7 +883,7 @@ double TextCharacterSegmentData::GetCurveMid2Coordinate(int index) const {
 
 void TextCharacterSegmentData::SetCurveMid2Coordinate(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
-    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->m_curveMid2[index] = value;
 }
 
@@ -907,7 +907,7 @@ double TextCharacterSegmentData::GetCurveEndCoordinate(int index) const {
 
 void TextCharacterSegmentData::SetCurveEndCoordinate(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
-    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->m_curveEnd[index] = value;
 }
 
@@ -931,7 +931,7 @@ int TextCharacterSegmentData::GetType(int index) const {
 
 void TextCharacterSegmentData::SetType(int index, int value) {
     if (index < 0 || index >= 4) Orvo::OM::ThrowIndexOutOfRange(index, 0, 4);
-    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->m_type[index] = value;
 }
 

@@ -199,7 +199,7 @@ def accessor_defs(schema, cls, a):
         set_body = [setter]
         if in_place and a.type_name in NUMERIC:
             set_body = ["if (Orvo::OM::InPlaceAccess(this)) {",
-                        "    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);",
+                        "    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);",
                         "    this->%s = value;" % a.member,
                         "    return;",
                         "}"] + set_body
@@ -228,7 +228,7 @@ def accessor_defs(schema, cls, a):
             # The field is the object manager's storage: log the object once per undo
             # mark, then store in place.
             body = [check,
-                    "if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);",
+                    "if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);",
                     "this->%s[index] = value;" % a.member]
         else:
             body = [check, set_elem_stmt()]

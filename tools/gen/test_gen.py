@@ -244,7 +244,7 @@ class Emission(unittest.TestCase):
     def test_accessors_check_indices_log_and_append(self):
         text = emit.emit_source(schema(FRAMES))
         self.assertIn("if (index < 0 || index >= 2) Orvo::OM::ThrowIndexOutOfRange(index, 0, 2);", text)
-        self.assertIn("if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);", text)
+        self.assertIn("if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);", text)
         self.assertIn("Orvo::OM::SetOrAppendElem(this, m_itemsAttId, index, [&] { "
                       "Orvo::OM::PointerVla::SetSubObjectPointerValue(this, m_itemsAttId, index, value); });", text)
         self.assertIn("Orvo::OM::SetReferencedObject(this, m_orientationAttId, value);", text)

@@ -1144,7 +1144,7 @@ bool XFORM_parms::GetFlipXDirection() const {
 
 void XFORM_parms::SetFlipXDirection(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_flipXDirection = value;
         return;
     }
@@ -1158,7 +1158,7 @@ bool XFORM_parms::GetFlipYDirection() const {
 
 void XFORM_parms::SetFlipYDirection(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_flipYDirection = value;
         return;
     }
@@ -1172,7 +1172,7 @@ bool XFORM_parms::GetFlipZDirection() const {
 
 void XFORM_parms::SetFlipZDirection(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_flipZDirection = value;
         return;
     }
@@ -1268,7 +1268,7 @@ double XFORM::GetOriginElem(int index) const {
 
 void XFORM::SetOriginElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
-    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->origin[index] = value;
 }
 
@@ -1292,7 +1292,7 @@ double XFORM::GetXDirElem(int index) const {
 
 void XFORM::SetXDirElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
-    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->x_dir[index] = value;
 }
 
@@ -1316,7 +1316,7 @@ double XFORM::GetYDirElem(int index) const {
 
 void XFORM::SetYDirElem(int index, double value) {
     if (index < 0 || index >= 3) Orvo::OM::ThrowIndexOutOfRange(index, 0, 3);
-    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->y_dir[index] = value;
 }
 
@@ -1339,7 +1339,7 @@ double XFORM::GetScale() const {
 
 void XFORM::SetScale(double value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->scale = value;
         return;
     }
@@ -1362,7 +1362,7 @@ bool XFORM::GetLeftHandedFlag() const {
 
 void XFORM::SetLeftHandedFlag(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->is_left_handed = value;
         return;
     }
@@ -2383,7 +2383,7 @@ bool XFORM_assy_context::GetOverridesUnknown() const {
 
 void XFORM_assy_context::SetOverridesUnknown(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->overrides_unknown = value;
         return;
     }
@@ -2397,7 +2397,7 @@ bool XFORM_assy_context::GetDoOwningSetRehashFlag() const {
 
 void XFORM_assy_context::SetDoOwningSetRehashFlag(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->m_doOwningSetRehash = value;
         return;
     }
@@ -3008,7 +3008,7 @@ int XFORM_offset_xform_parms::GetRotationOption() const {
 
 void XFORM_offset_xform_parms::SetRotationOption(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->rotation_option = value;
         return;
     }
@@ -3031,7 +3031,7 @@ int XFORM_offset_xform_parms::GetMirrorOption() const {
 
 void XFORM_offset_xform_parms::StoreMirrorOption(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->mirrorOption = value;
         return;
     }
@@ -3549,7 +3549,7 @@ double XFORM_moved_pilo_parms::GetOldTransformElem(int index) const {
 
 void XFORM_moved_pilo_parms::SetOldTransformElem(int index, double value) {
     if (index < 0 || index >= 16) Orvo::OM::ThrowIndexOutOfRange(index, 0, 16);
-    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->old_transform[index] = value;
 }
 
@@ -3573,7 +3573,7 @@ double XFORM_moved_pilo_parms::GetNewTransformElem(int index) const {
 
 void XFORM_moved_pilo_parms::SetNewTransformElem(int index, double value) {
     if (index < 0 || index >= 16) Orvo::OM::ThrowIndexOutOfRange(index, 0, 16);
-    if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+    if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
     this->new_transform[index] = value;
 }
 
@@ -4410,7 +4410,7 @@ int XFORM_three_locatble_parms::GetParmsType() const {
 
 void XFORM_three_locatble_parms::SetParmsType(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->parms_type = value;
         return;
     }
@@ -4539,7 +4539,7 @@ int XFORM_dirr_operator_parms::GetParmsType() const {
 
 void XFORM_dirr_operator_parms::SetParmsType(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->parms_type = value;
         return;
     }
@@ -4672,7 +4672,7 @@ int XFORM_loc_two_dirr_parms::GetParmsType() const {
 
 void XFORM_loc_two_dirr_parms::SetParmsType(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->parms_type = value;
         return;
     }
@@ -4811,7 +4811,7 @@ int XFORM_three_operator_parms::GetParmsType() const {
 
 void XFORM_three_operator_parms::SetParmsType(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->parms_type = value;
         return;
     }
@@ -4930,7 +4930,7 @@ int XFORM_offset_parms::GetParmsType() const {
 
 void XFORM_offset_parms::SetParmsType(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->parms_type = value;
         return;
     }
@@ -5031,7 +5031,7 @@ int XFORM_dim_inf_plane_parms::GetDimType() const {
 
 void XFORM_dim_inf_plane_parms::SetDimType(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->dim_type = value;
         return;
     }
@@ -5054,7 +5054,7 @@ int XFORM_dim_inf_plane_parms::GetGeom1Type() const {
 
 void XFORM_dim_inf_plane_parms::SetGeom1Type(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->geom1_type = value;
         return;
     }
@@ -5077,7 +5077,7 @@ int XFORM_dim_inf_plane_parms::GetGeom2Type() const {
 
 void XFORM_dim_inf_plane_parms::SetGeom2Type(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->geom2_type = value;
         return;
     }
@@ -5365,7 +5365,7 @@ bool XFORM_flipped_parms::GetFlipX() const {
 
 void XFORM_flipped_parms::SetFlipX(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->flip_x = value;
         return;
     }
@@ -5379,7 +5379,7 @@ bool XFORM_flipped_parms::GetFlipY() const {
 
 void XFORM_flipped_parms::SetFlipY(bool value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->flip_y = value;
         return;
     }
@@ -5495,7 +5495,7 @@ int XFORM_loc_one_dirr_parms::GetParmsType() const {
 
 void XFORM_loc_one_dirr_parms::SetParmsType(int value) {
     if (Orvo::OM::InPlaceAccess(this)) {
-        if (!this->IsLoggedWhole()) Orvo::OM::OM__log(this);
+        if ((GetOmFlags() & Orvo::OM::kOmFlagLogged) == 0) Orvo::OM::OM__log(this);
         this->parms_type = value;
         return;
     }

@@ -100,10 +100,7 @@ template <class T>
 void SetScalar(Object* o, const AttributeId& a, std::uint16_t type, T value) {
     const AttrDesc& d = Check(o, a);
     CheckType(d, type, false);
-    if (RunLoggable(d))
-        LogRunWrite(o, d, 0, sizeof(T));
-    else
-        LogWrite(o);
+    LogWrite(o);
     std::memcpy(WriteCell(o, d), &value, sizeof(T));
 }
 

@@ -607,22 +607,29 @@ inline bool LoggingActive() {
 // was made in the mark (or in one folded into it): rolling back deletes it, so
 // its moves between groups need no record of their own.
 inline constexpr unsigned kOmFlagCreatedInMark = 0x10;
-inline bool LoggedInMark(Object* o) { return OmFlagsLoggedInMark(OA::Flags(o)); }
+inline bool LoggedInMark(Object* o) { return (OA::Flags(o) & kOmStampMask) >= g_undoStampFloor; }
 inline bool CreatedInMark(Object* o) { return LoggedInMark(o) && (OA::Flags(o) & kOmFlagCreatedInMark); }
-// Logged in the current mark by the values of one write alone (kOmFlagPartlyLogged).
+// Marks take stamps two steps apart: the stamp just below a mark's says that
+// only the values of one write were kept in it (OM__log_run), which leaves the
+// object not logged for every test of the stamp (a write in place logs it first,
+// GetOmFlags answers no 0x4), and its next write keeps all of it. A stamp just
+// below a mark's lies above every enclosing mark's, so discarding a mark brings
+// the objects logged in part in it down to the enclosing mark's (MovePartlyLogged).
+inline constexpr unsigned kMarkStampStep = 2 * kOmStampStep;
+inline constexpr unsigned kPartlyLoggedBelow = kOmStampStep;
 inline bool PartlyLoggedInMark(Object* o) {
-    return (OA::Flags(o) & kOmStampMask) >= g_undoStampFloor && (OA::Flags(o) & kOmFlagPartlyLogged);
+    return (OA::Flags(o) & kOmStampMask) + kPartlyLoggedBelow == g_undoStampFloor;
 }
 inline void StampLogged(Object* o, bool created) {
     unsigned& f = OA::Flags(o);
-    f = (f & ~(kOmStampMask | kOmFlagCreatedInMark | kOmFlagPartlyLogged)) | R().undoStamp |
-        (created ? kOmFlagCreatedInMark : 0u);
+    f = (f & ~(kOmStampMask | kOmFlagCreatedInMark)) | R().undoStamp | (created ? kOmFlagCreatedInMark : 0u);
 }
+// Only while a mark is set.
 inline void StampPartlyLogged(Object* o) {
     unsigned& f = OA::Flags(o);
-    f = (f & ~(kOmStampMask | kOmFlagCreatedInMark)) | R().undoStamp | kOmFlagPartlyLogged;
+    f = (f & ~(kOmStampMask | kOmFlagCreatedInMark)) | (g_undoStampFloor - kPartlyLoggedBelow);
 }
-inline void ClearLogged(Object* o) { OA::Flags(o) &= ~(kOmStampMask | kOmFlagCreatedInMark | kOmFlagPartlyLogged); }
+inline void ClearLogged(Object* o) { OA::Flags(o) &= ~(kOmStampMask | kOmFlagCreatedInMark); }
 // Records the object's values before a write, as OM__log does; the tests in
 // front spare the call for an object being loaded or logged in the mark already.
 // The change stamp (bedrock/om_change_stamp.h): moved by every change the
@@ -633,14 +640,16 @@ inline void LogWrite(Object* o) {
     if (!(OA::Flags(o) & kOmFlagLoading) && !LoggedInMark(o)) OM__log(o);
 }
 // Records, before a write of `bytes` bytes at `at` among the elements of the
-// attribute's cell (a plain value, a run of a fixed or variable array of
-// numbers, characters or logicals; not optional), what they held: for an object
-// not yet logged in the mark only these bytes are kept (an entry sized to what
-// changes), a second write in the mark keeps the whole object as OM__log does.
+// attribute's cell (a run of a fixed or variable array of numbers, characters
+// or logicals; not optional), what they held: for an object not yet logged in
+// the mark only these bytes are kept (an entry sized to what changes), a second
+// write in the mark keeps the whole object as OM__log does.
 void OM__log_run(Object* o, const AttrDesc& d, std::size_t at, std::size_t bytes);
-// Whether a write of the attribute may be logged by OM__log_run.
+// Whether a write to the attribute may be logged by OM__log_run: the elements of
+// an array of plain values. (A plain value alone is logged with its object, so
+// that one written in a mark reads as logged in it.)
 inline bool RunLoggable(const AttrDesc& d) {
-    return !d.optional && !d.optHolder &&
+    return d.isArray && !d.optional &&
            (d.type == kTypeDouble || d.type == kTypeInt || d.type == kTypeShort || d.type == kTypeChar ||
             d.type == kTypeLogical);
 }

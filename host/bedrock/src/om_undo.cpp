@@ -296,13 +296,35 @@ void RenumberStamps() {
     for (std::size_t t = 0; t < r.tags.size(); ++t) {
         Object* o = r.tags[t];
         if (!o) continue;
+        // a stamp just below a mark's (logged in part) is counted with that mark
+        // and stays just below its new stamp
         const unsigned stamp = OA::Flags(o) & kOmStampMask;
-        const auto level = std::upper_bound(r.markStamps.begin(), r.markStamps.end(), stamp) - r.markStamps.begin();
-        OA::Flags(o) = (OA::Flags(o) & ~kOmStampMask) | static_cast<unsigned>(level) * kOmStampStep;
+        const unsigned part = stamp & kPartlyLoggedBelow;
+        const auto level = std::upper_bound(r.markStamps.begin(), r.markStamps.end(), stamp + part) -
+                           r.markStamps.begin();
+        const unsigned renumbered = level > 0 || !part ? static_cast<unsigned>(level) * kMarkStampStep - part : 0u;
+        OA::Flags(o) = (OA::Flags(o) & ~kOmStampMask) | renumbered;
     }
-    for (std::size_t k = 0; k < r.markStamps.size(); ++k) r.markStamps[k] = static_cast<unsigned>(k + 1) * kOmStampStep;
-    r.undoStamp = static_cast<unsigned>(r.markStamps.size()) * kOmStampStep;
+    for (std::size_t k = 0; k < r.markStamps.size(); ++k)
+        r.markStamps[k] = static_cast<unsigned>(k + 1) * kMarkStampStep;
+    r.undoStamp = static_cast<unsigned>(r.markStamps.size()) * kMarkStampStep;
     g_undoStampFloor = r.markStamps.empty() ? kOmNoUndoMark : r.markStamps.back();
+}
+
+// The marks from `index` on fold into the one before: what was logged in part
+// in them is logged in part in it (see kMarkStampStep), which the stamps just
+// below their own would not say.
+void MovePartlyLogged(std::size_t index) {
+    Registry& r = R();
+    const unsigned enclosing = r.markStamps[index - 1];
+    for (std::size_t i = r.markStarts[index]; i < r.undo.Size(); ++i) {
+        UndoEntry& e = r.undo[i];
+        if (e.kind != UndoEntry::kRunChanged) continue;
+        unsigned& f = OA::Flags(e.object);
+        const unsigned stamp = f & kOmStampMask;
+        if (stamp > enclosing && (stamp & kPartlyLoggedBelow))
+            f = (f & ~kOmStampMask) | (enclosing - kPartlyLoggedBelow);
+    }
 }
 
 std::size_t MarkIndex(OM_undo_mark_t mark) {
@@ -531,8 +553,8 @@ OM_undo_mark_t OM_set_undo_mark() {
     NoteChange();
     Registry& r = R();
     // a new stamp: objects logged in the enclosing marks are logged again in this one
-    if (r.undoStamp == kOmStampMask) RenumberStamps();
-    r.undoStamp += kOmStampStep;
+    if (r.undoStamp > kOmStampMask - kMarkStampStep) RenumberStamps();
+    r.undoStamp += kMarkStampStep;
     r.markStarts.push_back(r.undo.Size());
     r.markTops.push_back(r.snapshots.Position());
     r.markIds.push_back(r.nextMarkId++);
@@ -610,6 +632,8 @@ void OM_discard_undo_mark(OM_undo_mark_t mark) {
         r.snapshots.Trim();
         r.undo.Truncate(0);
         r.undo.Trim();
+    } else {
+        MovePartlyLogged(index);
     }
     EndMarks(index);
     for (const OM_undo_client_s* c : Clients()) c->discarded(static_cast<int>(index));

@@ -199,12 +199,17 @@ TEST(OmUndo, WritesLoggedByWhatTheyChangeRollBack) {
              OM_set_array_length(t, Thing::valuesAttId, 2);
              OM_set_reals(t, Thing::valuesAttId, 0, 2, run);
          }},
-        {"plain values of every type, then a string",
+        {"an element of a fixed array, then values of every type",
          [&] {
+             OM_set_real_elem(t, Thing::coordsAttId, 1, -2);
              OM_set_int(t, Thing::countAttId, 5);
              OM_set_short(t, Thing::smallAttId, 6);
              OM_set_logical(t, Thing::flagAttId, false);
-             OM_set_real_elem(t, Thing::coordsAttId, 1, -2);
+             OM_set_string(t, Thing::nameAttId, "changed");
+         }},
+        {"a run, then a string",
+         [&] {
+             OM_set_reals(t, Thing::valuesAttId, 0, 2, run);
              OM_set_string(t, Thing::nameAttId, "changed");
          }},
         {"a run in an inner mark that is kept, then more",
@@ -232,20 +237,29 @@ TEST(OmUndo, WritesLoggedByWhatTheyChangeRollBack) {
         SCOPED_TRACE(c.what);
         const OM_undo_mark_t mark = OM_set_undo_mark();
         c.writes();
-        EXPECT_NE(t->GetOmFlags() & kOmFlagLogged, 0u);
         OM_rollback_to_mark(mark);
         expectAsAtFirst();
         EXPECT_EQ(t->GetOmFlags() & kOmFlagLogged, 0u);
     }
 
-    // One run keeps only its own values: the object is not logged whole until
-    // its next write, whatever that writes; a kept change stays.
+    // One run keeps only its own values: the object reads as not logged (a write
+    // in place logs it first) until its next write, whatever that writes, also
+    // after an inner mark that logged it in part is kept; a kept change stays.
+    Thing* u = NewThing();
     const OM_undo_mark_t mark = OM_set_undo_mark();
     OM_set_reals(t, Thing::valuesAttId, 0, 2, run);
-    EXPECT_FALSE(t->IsLoggedWhole());
+    EXPECT_EQ(t->GetOmFlags() & kOmFlagLogged, 0u);
     OM_set_int(t, Thing::countAttId, 3);
-    EXPECT_TRUE(t->IsLoggedWhole());
+    EXPECT_NE(t->GetOmFlags() & kOmFlagLogged, 0u);
+    const OM_undo_mark_t inner = OM_set_undo_mark();
+    OM_set_real_elem(u, Thing::coordsAttId, 0, 4);
+    OM_discard_undo_mark(inner);
+    EXPECT_EQ(u->GetOmFlags() & kOmFlagLogged, 0u);  // logged in part in the outer mark now
+    OM_set_real_elem(u, Thing::coordsAttId, 0, 5);
+    EXPECT_NE(u->GetOmFlags() & kOmFlagLogged, 0u);
     OM_discard_undo_mark(mark);
+    EXPECT_EQ(OM_ask_real_elem(u, Thing::coordsAttId, 0), 5);
+    OM_delete_object(u);
     EXPECT_EQ(OM_ask_real_elem(t, Thing::valuesAttId, 1), -8);
     EXPECT_EQ(OM_ask_int(t, Thing::countAttId), 3);
     OM_delete_object(t);

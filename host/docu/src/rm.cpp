@@ -206,7 +206,7 @@ bool RM_is_entity_displayable(tag_t tag) {
 
 RM_entity* RM_ask_entity_of_tag(tag_t tag, int access) {
     RM_entity* entity = Entity(tag);
-    if (access == 0 && !entity->IsLoggedWhole()) OM__log(entity);
+    if (access == 0 && !(entity->GetOmFlags() & OM::kOmFlagLogged)) OM__log(entity);
     return entity;
 }
 

@@ -79,17 +79,9 @@ inline constexpr unsigned kOmFlagLoading = 0x20;  // being filled by the loader
 inline constexpr unsigned kOmStampMask = 0x7FFFFF00u;
 inline constexpr unsigned kOmStampStep = 0x100u;
 inline constexpr unsigned kOmNoUndoMark = 0xFFFFFFFFu;
-// With a current stamp: only the values of one write were kept (a run of plain
-// elements), so the object is not logged whole (Object::IsLoggedWhole), and its
-// next write keeps all of it.
-inline constexpr unsigned kOmFlagPartlyLogged = 0x40u;
 // Flag bits that only the object manager reads (not answered by GetOmFlags).
-inline constexpr unsigned kOmPrivateFlags = kOmStampMask | 0x10u | kOmFlagPartlyLogged;
+inline constexpr unsigned kOmPrivateFlags = kOmStampMask | 0x10u;
 extern unsigned g_undoStampFloor;
-// Whether an object with these flags is logged whole in the current undo mark.
-inline bool OmFlagsLoggedInMark(unsigned flags) noexcept {
-    return (flags & kOmStampMask) >= g_undoStampFloor && !(flags & kOmFlagPartlyLogged);
-}
 
 // In-object storage of the attribute types. Generated classes declare their
 // attribute fields with these types; the table gives each field's offset.
@@ -271,11 +263,6 @@ public:
     unsigned GetOmFlags() const noexcept {
         return (m_omFlags & ~kOmPrivateFlags) | ((m_omFlags & kOmStampMask) >= g_undoStampFloor ? kOmFlagLogged : 0u);
     }
-    // Whether all of the object's values are kept in the current undo mark, so
-    // that a write in place needs no OM__log first. An object whose one write in
-    // the mark kept only what that write changed answers kOmFlagLogged (its
-    // change is logged) but not this.
-    bool IsLoggedWhole() const noexcept { return OmFlagsLoggedInMark(m_omFlags); }
     bool IsOfClass(int classId) const noexcept;
 
     Object(const Object&) = delete;
