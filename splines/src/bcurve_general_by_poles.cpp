@@ -136,34 +136,43 @@ void EvaluateEnd(BCURVE_DATA* record, int end, int count, Vector3 out[4]) {
 }
 
 // The definition's record of the poles: over the stored knots when there are
-// any (a periodic one repeats its first `degree` poles after the others),
-// otherwise with the record's default knots.
+// any, otherwise with the record's default knots.
+//
+// A closed record wraps its poles around the seam: it holds `degree` poles more
+// than the points, half of the wrapped ones before the points and the rest
+// after them, so that point 0 is pole degree / 2. That is the pole from which a
+// closed curve's distinct poles are read when it becomes a spline by poles, so
+// the same knots and points give back the same curve, seam and parameters
+// included. (Stored knots of a closed curve may also hold just the points.)
 RecordPtr BuildPoleRecord(const BCURVE_general_parms* parms, const std::vector<Vector3>& points, int degree,
                           int periodic) {
     const int n = static_cast<int>(points.size());
     const int order = degree + 1;
     const int knotCount = parms->GetNumberOfKnots();
+    // Homogeneous poles of weight 1, `count` of them, point 0 at pole `first`.
+    auto wrapped = [&](int count, int first) {
+        std::vector<double> poles(4 * static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            const Vector3& p = points[(i - first % n + n) % n];
+            poles[4 * i] = p.x, poles[4 * i + 1] = p.y, poles[4 * i + 2] = p.z, poles[4 * i + 3] = 1.0;
+        }
+        return poles;
+    };
     if (knotCount > 0) {
         const int count = knotCount - order;
         if (count != n && !(periodic && count == n + degree))
             SPLINE_BCURVE_FAIL("%d knots of order %d hold %d poles, not %d", knotCount, order, count, n);
-        std::vector<double> knots(knotCount), poles(4 * static_cast<size_t>(count));
+        std::vector<double> knots(knotCount);
         for (int i = 0; i < knotCount; ++i) knots[i] = parms->GetNthKnot(i);
-        for (int i = 0; i < count; ++i) {
-            const Vector3& p = points[i % n];
-            poles[4 * i] = p.x, poles[4 * i + 1] = p.y, poles[4 * i + 2] = p.z, poles[4 * i + 3] = 1.0;
-        }
+        std::vector<double> poles = wrapped(count, (count - n) / 2);
         RecordPtr record(BCEV_alloc_bcurve_data_for_adoption(order, periodic, knotCount, knots.data(), poles.data()));
         if (!record) SPLINE_BCURVE_FAIL("%d stored knots of order %d refused", knotCount, order);
         return record;
     }
     RecordPtr record(BCEV_alloc_bcurve_data(n, order, periodic));
     if (!record) SPLINE_BCURVE_FAIL("no record of %d poles of order %d", n, order);
-    std::vector<double> poles(4 * static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        poles[4 * i] = points[i].x, poles[4 * i + 1] = points[i].y, poles[4 * i + 2] = points[i].z;
-        poles[4 * i + 3] = 1.0;
-    }
+    // em0952 repeats the first `degree` poles it is given after them.
+    std::vector<double> poles = wrapped(n, periodic ? degree / 2 : 0);
     if (em0952(poles.data(), record.get()) != 0) SPLINE_BCURVE_FAIL("%d poles not stored in the record", n);
     // The allocator reserved the wrapped poles and em0952 filled them.
     if (periodic) record->pole_count = n + degree;

@@ -340,7 +340,7 @@ TEST(BasicPositionEvaluator, NormalsAtSurfacePoles) {
 // record is the same curve or surface) and the knot multiplicities.
 TEST(BasicPositionEvaluator, RecordQueriesAndDegreeChanges) {
     Evaluator ev;
-    testsupport::Surface patch(testsupport::RationalPatch({0, 0, 0, 0, 1, 1, 1, 3, 3, 3}));
+    testsupport::Surface patch(testsupport::RationalPatch({0, 0, 0, 0, 1, 1, 3, 3, 3, 3}));
     const double uv[2] = {1.7, 0.8};
     SRF_VALUE reference{};
     ASSERT_EQ(ev4300(patch.get(), SRF_REQ_ALL, uv, &reference), 0);
@@ -362,7 +362,26 @@ TEST(BasicPositionEvaluator, RecordQueriesAndDegreeChanges) {
         for (int k = 0; k < 6; ++k) EXPECT_NEAR(values[k], c.values[k], 1e-12) << k;
         for (int k = 0; k < 3; ++k) EXPECT_NEAR(normal[k], reference.normal[k], 1e-12) << k;
     }
+    // The largest multiplicity of a knot inside each direction's range, seen
+    // apart: a triple interior u knot (cubic, 7 poles) against a double v knot
+    // (quadratic, 5 poles); the clamped end knots do not count.
+    std::vector<testsupport::P4> grid;
+    for (int j = 0; j < 5; ++j)
+        for (int i = 0; i < 7; ++i) grid.push_back({double(i), double(j), 0.1 * i * j, 1.0});
+    testsupport::Surface triple(
+        testsupport::MakeSurface(4, 3, {0, 0, 0, 0, 1, 1, 1, 3, 3, 3, 3}, {0, 0, 0, 0.5, 0.5, 2, 2, 2}, grid));
+    ASSERT_NE(triple.get(), nullptr);
     int m = 0;
+    ev.e->BsurfGetMultiplicity(triple.get(), 1, &m);
+    EXPECT_EQ(m, 3);
+    ev.e->BsurfGetMultiplicity(triple.get(), 2, &m);
+    EXPECT_EQ(m, 2);
+    ev.e->BsurfGetMultiplicity(patch.get(), 1, &m);
+    EXPECT_EQ(m, 2);
+    ev.e->BsurfGetMultiplicity(patch.get(), 2, &m);
+    EXPECT_EQ(m, 1);
+    ev.e->BsurfGetMultiplicity(triple.get(), 0, &m);
+    EXPECT_EQ(m, 1);
 
     // A cubic with a double knot at 0.5.
     testsupport::Curve cubic(testsupport::MakePolynomialCurve(

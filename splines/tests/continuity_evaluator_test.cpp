@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <vector>
+#include <utility>
 
 #include "bedrock/om.h"
 #include "calculus/bspline.h"
@@ -246,6 +247,30 @@ TEST(ContinuityDrag, NoCoefficientsMoveNothing) {
     OM_delete_object(e);
 }
 
+// The quadruple of a curve pole: the four poles from the end when the pole is
+// one of them, its own four otherwise (seven poles, n - i = 4 the last of the
+// end's own).
+TEST(ContinuityDrag, CurveQuadruplesFollowTheEnd) {
+    testsupport::Curve curve = Cubic();
+    ContinuityEvaluator* e = ContinuityEvaluatorFactory::Create();
+    struct Case {
+        int edge, i;
+        std::vector<int> index;
+        int dragged;
+    } cases[] = {{1, 0, {0, 1, 2, 3}, 0}, {1, 3, {0, 1, 2, 3}, 3}, {1, 4, {4, 5, 6, -1}, 4},
+                 {2, 6, {6, 5, 4, 3}, 0}, {2, 3, {6, 5, 4, 3}, 3}, {2, 2, {2, 1, 0, -1}, 4}};
+    for (const Case& t : cases) {
+        SCOPED_TRACE(testing::Message() << "edge " << t.edge << " pole " << t.i);
+        e->SetEdgeIndex(t.edge);
+        e->GetCurveQuadruplePoles(t.i, curve.get());
+        int index[4];
+        e->GetQuadruplePoleIndex(index);
+        EXPECT_EQ(std::vector<int>(index, index + 4), t.index);
+        EXPECT_EQ(e->GetPoleDraggedIndex(), t.dragged);
+    }
+    OM_delete_object(e);
+}
+
 TEST(ContinuityDrag, BeginDragDataAndColumnArrays) {
     DSS_VIEW_close_all();
     VIEW_base* view = DSS_VIEW_open("Front");
@@ -373,9 +398,9 @@ TEST(ContinuityDrag, SurfaceQuadruplesFollowTheEdge) {
         int edge, i, j;
         std::vector<int> index;
         int dragged, column;
-    } cases[] = {{1, 2, 3, {0, 1, 2, 3}, 2, 3},
-                 {2, 6, 3, {7, 6, 5, 4}, 1, 3},
-                 {3, 4, 1, {0, 1, 2, 3}, 1, 4},
+    } cases[] = {{1, 2, 3, {0, 1, 2, 3}, 2, 3}, {2, 6, 3, {7, 6, 5, 4}, 1, 3},
+                 {2, 4, 3, {7, 6, 5, 4}, 3, 3},  // nu - i = 4: still the edge's own
+                 {2, 3, 3, {3, 2, 1, 0}, 4, 3}, {3, 4, 1, {0, 1, 2, 3}, 1, 4},
                  {4, 4, 2, {2, 1, 0, -1}, 4, 4}};  // far from the v end: its own quadruple
     for (const Case& t : cases) {
         e->SetEdgeIndex(t.edge);
@@ -426,13 +451,25 @@ TEST(ContinuityDrag, DragValidation) {
     const int none[4] = {4, 4, 4, 4};
     e->SetAllContinuityTypes(none);
     EXPECT_FALSE(e->KeepContinuityDragValidation(true, 1 * 10 + 5));
+    // Columns ask the last two types: G2 at the v start, G0 at the v end.
+    const int columns[4] = {4, 4, 2, 0};
+    e->SetAllContinuityTypes(columns);
+    for (const auto& [column, answer] :
+         {std::pair{2, true}, std::pair{3, false}, std::pair{8, false}, std::pair{9, true}})
+        EXPECT_EQ(e->KeepContinuityDragValidation(true, 5 * 10 + column), answer) << column;
     // Polylines: with no order kept, runs of 8 poles or more refuse every position.
     e->SetContinuity(false, false, false, false);
     for (int x = 0; x < 20; ++x) EXPECT_FALSE(e->KeepContinuityDragValidation(false, x)) << x;
-    e->SetContinuity(true, true, false, false);
-    EXPECT_TRUE(e->KeepContinuityDragValidation(false, 1));
-    EXPECT_FALSE(e->KeepContinuityDragValidation(false, 5));
-    EXPECT_TRUE(e->KeepContinuityDragValidation(false, 19));
+    // The highest order kept decides: its k + 1 positions at each end of each
+    // run (columns 0 .. 9, then rows 10 .. 19) can keep it.
+    for (int k = 0; k <= 3; ++k) {
+        e->SetContinuity(true, k >= 1, k >= 2, k >= 3);
+        for (int x = 0; x < 20; ++x) {
+            const int position = x % 10;
+            EXPECT_EQ(e->KeepContinuityDragValidation(false, x), position <= k || position >= 9 - k)
+                << "G" << k << " position " << x;
+        }
+    }
     // Neither data object: false.
     ContinuityEvaluator* bare = ContinuityEvaluatorFactory::Create();
     EXPECT_FALSE(bare->KeepContinuityDragValidation(true, 0));
@@ -860,6 +897,7 @@ TEST(ContinuityDrag, CurveDragValidationByEdgeTypes) {
         {2, 0, {true, true, true, false, false, false, false, false, false, true}},
         {3, 1, {true, true, true, true, false, false, false, false, true, true}},
         {0, 3, {true, false, false, false, false, false, true, true, true, true}},
+        {1, 2, {true, true, false, false, false, false, false, true, true, true}},
         {4, 4, std::vector<bool>(10, false)},
     };
     for (const Case& t : cases) {

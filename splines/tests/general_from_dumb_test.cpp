@@ -3,6 +3,7 @@
 // poles (periodic poles without their wrapped copies), and the refusals.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "core/es_point.h"
@@ -42,8 +43,9 @@ protected:
         BCDF_free_structure(df);
         return curve;
     }
-    // A plain spline of order 4 over the positions as poles (default knots).
-    tag_t Poles(const std::vector<double>& xyz, bool periodic) {
+    // A plain spline of order 4 over the positions as poles, on integer knots
+    // (or, when `scaled`, on those a by-pole spline takes by default).
+    tag_t Poles(const std::vector<double>& xyz, bool periodic, bool scaled = false) {
         const int n = static_cast<int>(xyz.size() / 3);
         std::vector<double> poles;
         for (int i = 0; i < n + (periodic ? 3 : 0); ++i)
@@ -51,6 +53,8 @@ protected:
         const int count = n + (periodic ? 3 : 0);
         std::vector<double> knots(count + 4);
         for (int i = 0; i < count + 4; ++i) knots[i] = periodic ? i : std::min(std::max(i - 3, 0), count - 3);
+        if (scaled)
+            for (double& k : knots) k = periodic ? (k - 3) / n : k / (n - 3);
         tag_t curve = NULL_TAG;
         EXPECT_EQ(es0900(4, count, periodic ? 1 : 0, knots.data(), poles.data(), &curve), 0);
         return curve;
@@ -111,9 +115,10 @@ TEST_F(FromDumb, NaturalEnds) {
 // poles from pole w / 2 on, and the spline keeps the curve.
 TEST_F(FromDumb, ByPoles) {
     const std::vector<double> xyz = {0, 0, 0, 2, 1, 0, 4, 0, 1, 3, -2, 0, 1, -2, 0.5};
-    for (bool periodic : {false, true}) {
-        SCOPED_TRACE(periodic);
-        const tag_t source = Poles(xyz, periodic);
+    for (const auto& [periodic, scaled] :
+         {std::pair{false, false}, std::pair{true, false}, std::pair{false, true}, std::pair{true, true}}) {
+        SCOPED_TRACE(testing::Message() << "periodic " << periodic << ", default knots " << scaled);
+        const tag_t source = Poles(xyz, periodic, scaled);
         int status = -1;
         const tag_t spline = BCURVE_create_general_from_dumb(source, 1, SO_update_within_modeling, false, 60, &status);
         ASSERT_EQ(status, 0);
@@ -130,11 +135,9 @@ TEST_F(FromDumb, ByPoles) {
             EXPECT_EQ(Gap(Vector3{p[0], p[1], p[2]}, Vector3{xyz[3 * j], xyz[3 * j + 1], xyz[3 * j + 2]}), 0.0);
         }
         const Curve a(source), b(spline);
-        for (double t : {0.1, 0.37, 0.8}) {
+        for (double t : {0.0, 0.1, 0.37, 0.8, 1.0}) {
             const double ta = a.Start() + t * (a.End() - a.Start()), tb = b.Start() + t * (b.End() - b.Start());
-            if (!periodic) {
-                EXPECT_LT(Gap(a.At(ta).p, b.At(tb).p), 1e-12);
-            }
+            EXPECT_LT(Gap(a.At(ta).p, b.At(tb).p), 1e-12) << t;
         }
     }
 }

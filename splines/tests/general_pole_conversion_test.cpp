@@ -25,6 +25,7 @@
 #include "splines/BCURVE.h"
 #include "splines/bcurve_general.h"
 #include "testsupport/general_splines.h"
+#include "testsupport/records.h"
 
 using testsupport::GeneralPoint;
 using testsupport::Point3;
@@ -117,29 +118,66 @@ TEST_F(PoleConversion, ChangeToPolesKeepsShapeEndsAndDropsFormerPoints) {
 
 // A closed spline becomes one by poles of its distinct poles (the wrapped copies
 // left out, from pole w / 2 on), every one a new point: no end survives, and the
-// seam is where the poles say.
-TEST_F(PoleConversion, ChangeToPolesOfAClosedSplineMakesEveryPoint) {
-    std::vector<GeneralPoint> pts;
-    for (int i = 0; i < 6; ++i) pts.push_back({{10 * std::cos(i * 1.0), 7 * std::sin(i * 1.0), 0.5 * i}});
-    BCURVE_GENERAL_data_s& d = Record(pts);
-    d.periodic = 1;
-    const tag_t spline = BCURVE_create_general(SO_update_within_modeling, &d);
-    const std::vector<tag_t> former = Points(spline);
-    const Curve old(spline);
-    ASSERT_EQ(old.record->closure, 1);
-    const int w = em0928(old.record->pole_count, old.record->order, old.record->knots);
-    ASSERT_GT(w, 0);
-    ASSERT_EQ(BCURVE_change_to_by_pole_spline(spline, SO_update_within_modeling), 0);
-    const std::vector<tag_t> now = Points(spline);
-    ASSERT_EQ(static_cast<int>(now.size()), old.record->pole_count - w);
-    for (std::size_t i = 0; i < now.size(); ++i) {
-        EXPECT_EQ(std::find(former.begin(), former.end(), now[i]), former.end()) << i;
-        double p[3];
-        ES_ask_coordinates_of_point(now[i], p);
-        EXPECT_LT(testsupport::Gap({p[0], p[1], p[2]}, old.Pole(static_cast<int>(i) + w / 2)), 1e-9) << i;
+// curve stays where it was, parameter for parameter (the same knots, the same
+// poles). Two loops: uneven points in space, and eight points on a circle of
+// radius 10 whose chord-length knots are even.
+TEST_F(PoleConversion, ChangeToPolesOfAClosedSplineMakesEveryPointAndKeepsTheCurve) {
+    std::vector<std::vector<GeneralPoint>> loops(2);
+    for (int i = 0; i < 6; ++i) loops[0].push_back({{10 * std::cos(i * 1.0), 7 * std::sin(i * 1.0), 0.5 * i}});
+    for (int i = 0; i < 8; ++i) loops[1].push_back({{10 * std::cos(i * M_PI / 4), 10 * std::sin(i * M_PI / 4), 0}});
+    for (const std::vector<GeneralPoint>& pts : loops) {
+        SCOPED_TRACE(pts.size());
+        BCURVE_GENERAL_data_s& d = Record(pts);
+        d.periodic = 1;
+        const tag_t spline = BCURVE_create_general(SO_update_within_modeling, &d);
+        const std::vector<tag_t> former = Points(spline);
+        const Curve old(spline);
+        ASSERT_EQ(old.record->closure, 1);
+        const int w = em0928(old.record->pole_count, old.record->order, old.record->knots);
+        ASSERT_GT(w, 0);
+        ASSERT_EQ(BCURVE_change_to_by_pole_spline(spline, SO_update_within_modeling), 0);
+        EXPECT_EQ(BCURVE_get_spline_method(spline), 1);
+        const std::vector<tag_t> now = Points(spline);
+        ASSERT_EQ(static_cast<int>(now.size()), old.record->pole_count - w);
+        for (std::size_t i = 0; i < now.size(); ++i) {
+            EXPECT_EQ(std::find(former.begin(), former.end(), now[i]), former.end()) << i;
+            double p[3];
+            ES_ask_coordinates_of_point(now[i], p);
+            EXPECT_LT(testsupport::Gap({p[0], p[1], p[2]}, old.Pole(static_cast<int>(i) + w / 2)), 1e-9) << i;
+        }
+        const Curve c(spline);
+        EXPECT_EQ(c.record->closure, 1);
+        EXPECT_DOUBLE_EQ(c.Start(), old.Start());
+        EXPECT_DOUBLE_EQ(c.End(), old.End());
+        // The same curve at the same parameters, and still through the defining
+        // points of the loop it was fitted to.
+        for (int i = 0; i <= 200; ++i) {
+            const double t = old.Start() + (old.End() - old.Start()) * i / 200;
+            EXPECT_LT(testsupport::Gap(c.At(t).p, old.At(t).p), 1e-9) << t;
+        }
+        for (const GeneralPoint& g : pts) {
+            const double at[3] = {g.at.x, g.at.y, g.at.z};
+            EXPECT_LT(testsupport::DistanceToCurve(c.record, at), 1e-7);
+        }
     }
+    // Replacing the poles by those of another closed curve takes that curve as
+    // it is, seam and parameters included.
+    const tag_t spline = BCURVE_create_general(SO_update_within_modeling, &Record(loops[1]));
+    ASSERT_EQ(BCURVE_change_to_by_pole_spline(spline, SO_update_within_modeling), 0);
+    std::vector<testsupport::P4> distinct;
+    for (int i = 0; i < 7; ++i) distinct.push_back({6 * std::cos(i * 0.9), 4 * std::sin(i * 0.9), 0.2 * i * i, 1});
+    testsupport::Curve shape(testsupport::PeriodicCurve(4, distinct, 2));
+    tag_t other = NULL_TAG;
+    ASSERT_EQ(k0990c(shape.get(), &other), 0);
+    ASSERT_EQ(BCURVE_replace_by_pole_spline(spline, other, nullptr, SO_update_within_modeling), 0);
     const Curve c(spline);
-    EXPECT_EQ(c.record->closure, 1);
+    ASSERT_EQ(c.record->pole_count, shape->pole_count);
+    for (int i = 0; i <= 100; ++i) {
+        const double t = c.Start() + (c.End() - c.Start()) * i / 100;
+        double want[3];
+        ASSERT_EQ(ev0900(shape.get(), 0, t, want), 0);
+        EXPECT_LT(testsupport::Gap(c.At(t).p, {want[0], want[1], want[2]}), 1e-9) << t;
+    }
 }
 
 // Replacing with a curve of as many poles and all codes 0 keeps every former

@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bedrock/memory.h"
@@ -344,6 +345,24 @@ TEST(NetworkFitProblem, FreeEndsOfAFlaggedBoundaryRowAfterVersion60) {
 // the crossing points of the flagged column only (the kept column is held as
 // a curve); the row problem, whose rows are all kept, keeps none. Tangent
 // planes stay only at the ends of a problem's own curves.
+// The polyline through curve ends: degree 1, its corners at the curves'
+// positions; fewer than two points are refused.
+TEST(NetworkRefit, PolylineThroughCurveEnds) {
+    testsupport::MemoryBalance balance;
+    const double points[9] = {0, 0, 0, 2, 1, 0, 3, 3, 1}, params[3] = {0, 0.4, 1};
+    BCURVE_DATA* polyline = nullptr;
+    ASSERT_EQ(M_RAIL_make_polyline_crv(3, points, params, &polyline), 0);
+    EXPECT_EQ(polyline->order, 2);
+    EXPECT_EQ(testsupport::KnotsOf(polyline), (std::vector<double>{0, 0, 0.4, 1, 1}));
+    for (const auto& [t, x] : {std::pair{0.4, 2.0}, std::pair{0.7, 2.5}, std::pair{1.0, 3.0}}) {
+        double p[3];
+        ASSERT_EQ(BCEV_evaluate(polyline, t, 0, p), 0);
+        EXPECT_NEAR(p[0], x, 1e-12) << t;
+    }
+    ev0952(polyline);
+    EXPECT_EQ(M_RAIL_make_polyline_crv(1, points, params, &polyline), -2);
+}
+
 TEST(NetworkRefit, SplitProblemsKeepWhatTheirCurvesCanHold) {
     testsupport::MemoryBalance balance;
     const int block = testsupport::SolidBlockMm(10);
@@ -425,6 +444,14 @@ TEST(NetworkRefit, BoundaryPointParametersAndCrossingCounts) {
     EXPECT_NEAR(params[0], 1.0 / std::sqrt(3.0), 1e-8);
     SM_free(params);
     ev0952(map);
+    // A map below order 3 leaves every point its own curve parameter.
+    BCURVE_DATA* line = testsupport::MakePolynomialCurve(2, {0, 0, 1, 1}, {{0, 0, 0}, {1, 2, 0}});
+    count = 0, params = nullptr;
+    ASSERT_EQ(M_RAIL_param_bndry_points(b->list_lengths[0], line, b->pnt_lists[0], &count, &params), 0);
+    ASSERT_EQ(count, 1);
+    EXPECT_NEAR(params[0], 1.0 / 3.0, 1e-12);
+    SM_free(params);
+    ev0952(line);
 }
 
 // Refit of a flagged interior column of a 4 x 4 network on the saddle

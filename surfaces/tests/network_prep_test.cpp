@@ -189,6 +189,45 @@ TEST(NetworkPreprocessing, SingleColumnRowsAreOrientedLikeTheFirst) {
     }
 }
 
+// Every way round of the four boundaries ends in the one loop: column 0 and
+// row 0 start together, row 0 ends where the last column starts, the last
+// column ends where the last row ends.
+TEST(NetworkPreprocessing, BoundariesAnyWayRoundAreOrientedIntoTheLoop) {
+    testsupport::MemoryBalance balance;
+    const Point3 corners[4] = {{0, 0, 0}, {3, 0, 0}, {0, 2, 0}, {3, 2, 0}};
+    // (from, to) corners of row 0, row 1, column 0, column 1 in the loop.
+    const int legs[4][2] = {{0, 1}, {2, 3}, {0, 2}, {1, 3}};
+    for (int mask = 0; mask < 16; ++mask) {
+        SCOPED_TRACE(mask);
+        Curves rows, columns;
+        for (int k = 0; k < 4; ++k) {
+            const bool back = (mask >> k) & 1;
+            const Point3 p = corners[legs[k][back ? 1 : 0]], q = corners[legs[k][back ? 0 : 1]];
+            (k < 2 ? rows : columns).c.push_back(Bowed(p, q, back ? -0.1 : 0.1));
+        }
+        ASSERT_EQ(M_RAIL_orient_crv_net(rows.c.data(), 2, columns.c.data(), 2, 1e-6), 0);
+        BCURVE_DATA* curves[4] = {rows.c[0], rows.c[1], columns.c[0], columns.c[1]};
+        for (int k = 0; k < 4; ++k) {
+            const Point3 p = corners[legs[k][0]], q = corners[legs[k][1]];
+            EXPECT_LT(Gap(End(curves[k], true), {p.x, p.y, p.z}), 1e-9) << k;
+            EXPECT_LT(Gap(End(curves[k], false), {q.x, q.y, q.z}), 1e-9) << k;
+        }
+    }
+}
+
+// A curve of no length (a row shrunk to the corner where the columns meet)
+// is refused.
+TEST(NetworkPreprocessing, CurveOfNoLengthIsRefused) {
+    testsupport::MemoryBalance balance;
+    Curves rows, columns;
+    rows.c = {
+        testsupport::MakePolynomialCurve(4, {0, 0, 0, 0, 1, 1, 1, 1}, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}),
+        Bowed({0, 2, 0}, {3, 2, 0}, 0.1)};
+    columns.c = {Bowed({0, 0, 0}, {0, 2, 0}, 0.1), Bowed({0, 0, 0}, {3, 2, 0}, 0.1)};
+    M_RAIL_INFO info = Tolerances(1e-6, 1e-3);
+    EXPECT_EQ(M_RAIL_check_crv_net(2, rows.c.data(), 2, columns.c.data(), &info), -2);
+}
+
 TEST(NetworkPreprocessing, LoopThatDoesNotCloseIsRefused) {
     testsupport::MemoryBalance balance;
     Curves rows, columns;
