@@ -109,7 +109,10 @@ void SetElem(Object* o, const AttributeId& a, std::uint16_t type, int index, T v
     const AttrDesc& d = Check(o, a);
     CheckType(d, type, true);
     CheckIndex(d, ReadCell(o, d), index);
-    LogWrite(o);
+    if (RunLoggable(d))
+        LogRunWrite(o, d, std::size_t(index) * d.elemSize, sizeof(T));
+    else
+        LogWrite(o);
     std::memcpy(ElemPtr(d, WriteCell(o, d), index), &value, sizeof(T));
 }
 
@@ -376,7 +379,10 @@ void SetRun(Object* o, const AttributeId& a, std::uint16_t type, int first, int 
     CheckType(d, type, true);
     CheckRun(d, ReadCell(o, d), first, count);
     if (!count) return;
-    LogWrite(o);
+    if (RunLoggable(d))
+        LogRunWrite(o, d, std::size_t(first) * d.elemSize, std::size_t(count) * sizeof(T));
+    else
+        LogWrite(o);
     std::memcpy(ElemPtr(d, WriteCell(o, d), first), in, std::size_t(count) * sizeof(T));
 }
 }  // namespace

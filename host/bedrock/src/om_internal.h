@@ -152,7 +152,7 @@ struct ClassDesc {
 };
 
 struct UndoEntry {
-    enum Kind : std::uint8_t { kCreated, kChanged, kDeleted, kGroupCreated, kTagsExchanged, kGroupMoved };
+    enum Kind : std::uint8_t { kCreated, kChanged, kDeleted, kGroupCreated, kTagsExchanged, kGroupMoved, kRunChanged };
     UndoEntry(Kind k, Object* o, void* s, std::uint32_t w = 0) : kind(k), word(w), object(o), snapshot(s) {}
     // kDeleted, kGroupMoved: the member after the object in its group when the
     // entry was made (null: the last, or in no group). Rolling back undoes the
@@ -164,7 +164,7 @@ struct UndoEntry {
     Kind kind;
     std::uint32_t word;
     Object* object;  // null for kGroupCreated
-    void* snapshot;  // kChanged: Snapshot*; kGroupCreated: the group number;
+    void* snapshot;  // kChanged: Snapshot*; kRunChanged: RunSnapshot*; kGroupCreated: the group number;
                      // kTagsExchanged: the other object; kGroupMoved: the group
                      // the object left (0: none)
 };
@@ -609,9 +609,25 @@ inline bool LoggingActive() {
 inline constexpr unsigned kOmFlagCreatedInMark = 0x10;
 inline bool LoggedInMark(Object* o) { return (OA::Flags(o) & kOmStampMask) >= g_undoStampFloor; }
 inline bool CreatedInMark(Object* o) { return LoggedInMark(o) && (OA::Flags(o) & kOmFlagCreatedInMark); }
+// Marks take stamps two steps apart: the stamp just below a mark's says that
+// only the values of one write were kept in it (OM__log_run), which leaves the
+// object not logged for every test of the stamp (a write in place logs it first,
+// GetOmFlags answers no 0x4), and its next write keeps all of it. A stamp just
+// below a mark's lies above every enclosing mark's, so discarding a mark brings
+// the objects logged in part in it down to the enclosing mark's (MovePartlyLogged).
+inline constexpr unsigned kMarkStampStep = 2 * kOmStampStep;
+inline constexpr unsigned kPartlyLoggedBelow = kOmStampStep;
+inline bool PartlyLoggedInMark(Object* o) {
+    return (OA::Flags(o) & kOmStampMask) + kPartlyLoggedBelow == g_undoStampFloor;
+}
 inline void StampLogged(Object* o, bool created) {
     unsigned& f = OA::Flags(o);
     f = (f & ~(kOmStampMask | kOmFlagCreatedInMark)) | R().undoStamp | (created ? kOmFlagCreatedInMark : 0u);
+}
+// Only while a mark is set.
+inline void StampPartlyLogged(Object* o) {
+    unsigned& f = OA::Flags(o);
+    f = (f & ~(kOmStampMask | kOmFlagCreatedInMark)) | (g_undoStampFloor - kPartlyLoggedBelow);
 }
 inline void ClearLogged(Object* o) { OA::Flags(o) &= ~(kOmStampMask | kOmFlagCreatedInMark); }
 // Records the object's values before a write, as OM__log does; the tests in
@@ -622,6 +638,23 @@ extern std::uint64_t g_changeStamp;
 inline void NoteChange() { ++g_changeStamp; }
 inline void LogWrite(Object* o) {
     if (!(OA::Flags(o) & kOmFlagLoading) && !LoggedInMark(o)) OM__log(o);
+}
+// Records, before a write of `bytes` bytes at `at` among the elements of the
+// attribute's cell (a run of a fixed or variable array of numbers, characters
+// or logicals; not optional), what they held: for an object not yet logged in
+// the mark only these bytes are kept (an entry sized to what changes), a second
+// write in the mark keeps the whole object as OM__log does.
+void OM__log_run(Object* o, const AttrDesc& d, std::size_t at, std::size_t bytes);
+// Whether a write to the attribute may be logged by OM__log_run: the elements of
+// an array of plain values. (A plain value alone is logged with its object, so
+// that one written in a mark reads as logged in it.)
+inline bool RunLoggable(const AttrDesc& d) {
+    return d.isArray && !d.optional &&
+           (d.type == kTypeDouble || d.type == kTypeInt || d.type == kTypeShort || d.type == kTypeChar ||
+            d.type == kTypeLogical);
+}
+inline void LogRunWrite(Object* o, const AttrDesc& d, std::size_t at, std::size_t bytes) {
+    if (!(OA::Flags(o) & kOmFlagLoading) && !LoggedInMark(o)) OM__log_run(o, d, at, bytes);
 }
 // Raises the deleted-tag error for an object that is deleted but kept for undo.
 [[noreturn]] inline void ThrowDeletedObject(const Object* o) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 
 #include <sys/mman.h>
@@ -142,6 +143,28 @@ void FreeSnapshot(void* memory, const ClassDesc& c) {
     }
 }
 
+// The bytes of one write as they were (UndoEntry::kRunChanged): `size` bytes
+// from `at` among the elements of the attribute in `slot`, copied after the
+// header. Nothing outside the arena: the entry owns no memory.
+struct RunSnapshot {
+    std::uint32_t slot;
+    std::uint32_t size;
+    std::size_t at;
+    unsigned char* Bytes() { return reinterpret_cast<unsigned char*>(this + 1); }
+};
+static_assert(sizeof(RunSnapshot) % kAlign == 0);
+
+// Puts the bytes back. The entries logged after this one are undone first, so a
+// variable array is as long as it was when the write was logged.
+void RestoreRun(Object* o, void* memory) {
+    auto* run = static_cast<RunSnapshot*>(memory);
+    const AttrDesc& d = R().attrs[run->slot];
+    auto [data, n] = Elements(d, reinterpret_cast<unsigned char*>(o) + d.offset);
+    (void)n;
+    std::memcpy(data + run->at, run->Bytes(), run->size);
+    ClearLogged(o);
+}
+
 // Whether dropping a snapshot of the class has anything to free.
 bool SnapshotOwnsMemory(const ClassDesc& c) { return c.hasOutOfLine || c.optHolderSlot != 0xFFFFFFFFu; }
 
@@ -273,13 +296,35 @@ void RenumberStamps() {
     for (std::size_t t = 0; t < r.tags.size(); ++t) {
         Object* o = r.tags[t];
         if (!o) continue;
+        // a stamp just below a mark's (logged in part) is counted with that mark
+        // and stays just below its new stamp
         const unsigned stamp = OA::Flags(o) & kOmStampMask;
-        const auto level = std::upper_bound(r.markStamps.begin(), r.markStamps.end(), stamp) - r.markStamps.begin();
-        OA::Flags(o) = (OA::Flags(o) & ~kOmStampMask) | static_cast<unsigned>(level) * kOmStampStep;
+        const unsigned part = stamp & kPartlyLoggedBelow;
+        const auto level = std::upper_bound(r.markStamps.begin(), r.markStamps.end(), stamp + part) -
+                           r.markStamps.begin();
+        const unsigned renumbered = level > 0 || !part ? static_cast<unsigned>(level) * kMarkStampStep - part : 0u;
+        OA::Flags(o) = (OA::Flags(o) & ~kOmStampMask) | renumbered;
     }
-    for (std::size_t k = 0; k < r.markStamps.size(); ++k) r.markStamps[k] = static_cast<unsigned>(k + 1) * kOmStampStep;
-    r.undoStamp = static_cast<unsigned>(r.markStamps.size()) * kOmStampStep;
+    for (std::size_t k = 0; k < r.markStamps.size(); ++k)
+        r.markStamps[k] = static_cast<unsigned>(k + 1) * kMarkStampStep;
+    r.undoStamp = static_cast<unsigned>(r.markStamps.size()) * kMarkStampStep;
     g_undoStampFloor = r.markStamps.empty() ? kOmNoUndoMark : r.markStamps.back();
+}
+
+// The marks from `index` on fold into the one before: what was logged in part
+// in them is logged in part in it (see kMarkStampStep), which the stamps just
+// below their own would not say.
+void MovePartlyLogged(std::size_t index) {
+    Registry& r = R();
+    const unsigned enclosing = r.markStamps[index - 1];
+    for (std::size_t i = r.markStarts[index]; i < r.undo.Size(); ++i) {
+        UndoEntry& e = r.undo[i];
+        if (e.kind != UndoEntry::kRunChanged) continue;
+        unsigned& f = OA::Flags(e.object);
+        const unsigned stamp = f & kOmStampMask;
+        if (stamp > enclosing && (stamp & kPartlyLoggedBelow))
+            f = (f & ~kOmStampMask) | (enclosing - kPartlyLoggedBelow);
+    }
 }
 
 std::size_t MarkIndex(OM_undo_mark_t mark) {
@@ -350,6 +395,24 @@ void OM__log(Object* object) {
         r.undo.Add(UndoEntry::kChanged, object, memory, classId);
     }
     StampLogged(object, false);
+}
+
+void OM__log_run(Object* object, const AttrDesc& d, std::size_t at, std::size_t bytes) {
+    // A second write in the mark, or one while no mark is set, goes as any other.
+    if (!LoggingActive() || PartlyLoggedInMark(object) || bytes > UINT32_MAX) return OM__log(object);
+    NoteChange();
+    if (OA::Flags(object) & kOmFlagDeleted) ThrowDeletedObject(object);
+    Registry& r = R();
+    r.undo.Reserve();
+    auto* run = static_cast<RunSnapshot*>(r.snapshots.Take(sizeof(RunSnapshot) + bytes));
+    run->slot = d.slot;
+    run->size = static_cast<std::uint32_t>(bytes);
+    run->at = at;
+    auto [data, n] = Elements(d, reinterpret_cast<unsigned char*>(object) + d.offset);
+    (void)n;
+    std::memcpy(run->Bytes(), data + at, bytes);
+    r.undo.Add(UndoEntry::kRunChanged, object, run, static_cast<std::uint32_t>(OA::ClassId(object)));
+    StampPartlyLogged(object);
 }
 
 SnapshotArena::~SnapshotArena() {
@@ -490,8 +553,8 @@ OM_undo_mark_t OM_set_undo_mark() {
     NoteChange();
     Registry& r = R();
     // a new stamp: objects logged in the enclosing marks are logged again in this one
-    if (r.undoStamp == kOmStampMask) RenumberStamps();
-    r.undoStamp += kOmStampStep;
+    if (r.undoStamp > kOmStampMask - kMarkStampStep) RenumberStamps();
+    r.undoStamp += kMarkStampStep;
     r.markStarts.push_back(r.undo.Size());
     r.markTops.push_back(r.snapshots.Position());
     r.markIds.push_back(r.nextMarkId++);
@@ -513,6 +576,7 @@ void OM_rollback_to_mark(OM_undo_mark_t mark) {
         switch (e.kind) {
         case UndoEntry::kCreated: DestroyCreated(e.object); break;
         case UndoEntry::kChanged: Restore(e.object, e.snapshot); break;
+        case UndoEntry::kRunChanged: RestoreRun(e.object, e.snapshot); break;
         case UndoEntry::kGroupMoved:
             UndoGroupMove(e.object, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(e.snapshot)), e.Next());
             break;
@@ -568,6 +632,8 @@ void OM_discard_undo_mark(OM_undo_mark_t mark) {
         r.snapshots.Trim();
         r.undo.Truncate(0);
         r.undo.Trim();
+    } else {
+        MovePartlyLogged(index);
     }
     EndMarks(index);
     for (const OM_undo_client_s* c : Clients()) c->discarded(static_cast<int>(index));

@@ -2,6 +2,7 @@
 // deleted objects return with their tags, and discarding keeps the changes.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "bedrock/error.h"
@@ -146,6 +147,121 @@ TEST(OmUndo, NestedMarksAndDiscard) {
     } catch (const Orvo::Error::Severe& e) {
         EXPECT_EQ(e.Code(), kUndoMarkError);
     }
+    OM_delete_object(t);
+}
+
+// A write of plain values to an object not yet logged in the mark keeps only
+// what it changes; the object's next write keeps the rest. Any mix of such
+// writes, with other writes and nested marks, rolls back to the values at the mark.
+TEST(OmUndo, WritesLoggedByWhatTheyChangeRollBack) {
+    Thing* t = NewThing();
+    OM_set_int(t, Thing::countAttId, 1);
+    OM_set_short(t, Thing::smallAttId, 2);
+    OM_set_logical(t, Thing::flagAttId, true);
+    const double coords[3] = {1, 2, 3};
+    OM_set_reals(t, Thing::coordsAttId, 0, 3, coords);
+    OM_set_array_length(t, Thing::valuesAttId, 5);
+    for (int i = 0; i < 5; ++i) OM_set_real_elem(t, Thing::valuesAttId, i, i + 0.5);
+    OM_set_string(t, Thing::nameAttId, "kept");
+    auto expectAsAtFirst = [&] {
+        EXPECT_EQ(OM_ask_int(t, Thing::countAttId), 1);
+        EXPECT_EQ(OM_ask_short(t, Thing::smallAttId), 2);
+        EXPECT_TRUE(OM_ask_logical(t, Thing::flagAttId));
+        double c[3];
+        OM_ask_reals(t, Thing::coordsAttId, 0, 3, c);
+        EXPECT_EQ(c[0], 1);
+        EXPECT_EQ(c[1], 2);
+        EXPECT_EQ(c[2], 3);
+        ASSERT_EQ(OM_ask_array_length(t, Thing::valuesAttId), 5);
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(OM_ask_real_elem(t, Thing::valuesAttId, i), i + 0.5) << i;
+        EXPECT_STREQ(OM_ask_string(t, Thing::nameAttId), "kept");
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> writes;
+    };
+    const double run[2] = {-7, -8};
+    const Case cases[] = {
+        {"one run of a variable array", [&] { OM_set_reals(t, Thing::valuesAttId, 2, 2, run); }},
+        {"a run, then another",
+         [&] {
+             OM_set_reals(t, Thing::valuesAttId, 1, 2, run);
+             OM_set_reals(t, Thing::valuesAttId, 3, 2, run);
+         }},
+        {"a run, then a longer array",
+         [&] {
+             OM_set_real_elem(t, Thing::valuesAttId, 4, 9);
+             OM_set_array_length(t, Thing::valuesAttId, 9);
+             OM_set_reals(t, Thing::valuesAttId, 6, 2, run);
+         }},
+        {"a shorter array, then a run",
+         [&] {
+             OM_set_array_length(t, Thing::valuesAttId, 2);
+             OM_set_reals(t, Thing::valuesAttId, 0, 2, run);
+         }},
+        {"an element of a fixed array, then values of every type",
+         [&] {
+             OM_set_real_elem(t, Thing::coordsAttId, 1, -2);
+             OM_set_int(t, Thing::countAttId, 5);
+             OM_set_short(t, Thing::smallAttId, 6);
+             OM_set_logical(t, Thing::flagAttId, false);
+             OM_set_string(t, Thing::nameAttId, "changed");
+         }},
+        {"a run, then a string",
+         [&] {
+             OM_set_reals(t, Thing::valuesAttId, 0, 2, run);
+             OM_set_string(t, Thing::nameAttId, "changed");
+         }},
+        {"a run in an inner mark that is kept, then more",
+         [&] {
+             const OM_undo_mark_t inner = OM_set_undo_mark();
+             OM_set_reals(t, Thing::coordsAttId, 0, 2, run);
+             OM_discard_undo_mark(inner);
+             OM_set_int(t, Thing::countAttId, 11);
+             OM_set_real_elem(t, Thing::valuesAttId, 0, 12);
+         }},
+        {"a run in an inner mark rolled back, then more",
+         [&] {
+             OM_set_int(t, Thing::countAttId, 21);
+             const OM_undo_mark_t inner = OM_set_undo_mark();
+             OM_set_reals(t, Thing::coordsAttId, 1, 2, run);
+             OM_set_int(t, Thing::countAttId, 22);
+             OM_rollback_to_mark(inner);
+             EXPECT_EQ(OM_ask_int(t, Thing::countAttId), 21);
+             EXPECT_EQ(OM_ask_real_elem(t, Thing::coordsAttId, 1), 2);
+             OM_set_real_elem(t, Thing::coordsAttId, 2, 23);
+             OM_set_short(t, Thing::smallAttId, 24);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const OM_undo_mark_t mark = OM_set_undo_mark();
+        c.writes();
+        OM_rollback_to_mark(mark);
+        expectAsAtFirst();
+        EXPECT_EQ(t->GetOmFlags() & kOmFlagLogged, 0u);
+    }
+
+    // One run keeps only its own values: the object reads as not logged (a write
+    // in place logs it first) until its next write, whatever that writes, also
+    // after an inner mark that logged it in part is kept; a kept change stays.
+    Thing* u = NewThing();
+    const OM_undo_mark_t mark = OM_set_undo_mark();
+    OM_set_reals(t, Thing::valuesAttId, 0, 2, run);
+    EXPECT_EQ(t->GetOmFlags() & kOmFlagLogged, 0u);
+    OM_set_int(t, Thing::countAttId, 3);
+    EXPECT_NE(t->GetOmFlags() & kOmFlagLogged, 0u);
+    const OM_undo_mark_t inner = OM_set_undo_mark();
+    OM_set_real_elem(u, Thing::coordsAttId, 0, 4);
+    OM_discard_undo_mark(inner);
+    EXPECT_EQ(u->GetOmFlags() & kOmFlagLogged, 0u);  // logged in part in the outer mark now
+    OM_set_real_elem(u, Thing::coordsAttId, 0, 5);
+    EXPECT_NE(u->GetOmFlags() & kOmFlagLogged, 0u);
+    OM_discard_undo_mark(mark);
+    EXPECT_EQ(OM_ask_real_elem(u, Thing::coordsAttId, 0), 5);
+    OM_delete_object(u);
+    EXPECT_EQ(OM_ask_real_elem(t, Thing::valuesAttId, 1), -8);
+    EXPECT_EQ(OM_ask_int(t, Thing::countAttId), 3);
     OM_delete_object(t);
 }
 
