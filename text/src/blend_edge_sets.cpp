@@ -20,12 +20,7 @@ namespace {
 // inner-loop type 5417 (not made by this kernel).
 constexpr int kLoopTypeInnerSingular = 5417;
 
-std::array<int, 2> VerticesOf(tag_t edge) {
-    std::array<int, 2> v{0, 0};
-    const int kernelEdge = ES_solid_ask_tavrid_tag(edge);
-    if (kernelEdge == 0 || TK_EDGE_ask_vertices(kernelEdge, v.data()) != TK_ERROR_no_errors) return {0, 0};
-    return v;
-}
+std::array<int, 2> VerticesOf(tag_t edge) { return KernelVerticesOfEdge(ES_solid_ask_tavrid_tag(edge)); }
 
 // The code under which a blend without trim objects reaches the host.
 constexpr int kNoTrimObjectRaised = 1520021;
