@@ -3,7 +3,8 @@
 // (nothing is journaled) and writes them through the journalled one (every write
 // by name is journaled as a script's call would be); any other name goes to the
 // owner of the superclass, up to the host's owners. Each owner is one table of
-// rows, registered with the property mapper for the library's lifetime.
+// rows, registered with the property mapper for the library's lifetime. The
+// older build's library has no property owners.
 #include <cctype>
 #include <functional>
 #include <memory>
@@ -37,6 +38,8 @@
 #include "docu/exp.h"
 #include "scriptor/interfaces.h"
 #include "scriptor/property_mapper.h"
+
+#ifndef FIGUR_OLDER_BUILD
 
 namespace {
 
@@ -436,3 +439,5 @@ TablePropertyOwner s_datumPlane("DatumPlane", "DisplayableObject",
                                             &DatumPlane_Interface::SetReverseSection)});
 
 }  // namespace
+
+#endif  // FIGUR_OLDER_BUILD

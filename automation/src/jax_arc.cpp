@@ -131,6 +131,15 @@ int JAX_ARC_find_object(tag_t object, const TEXT_s* journalIdentifier, tag_t* ar
     return JA__find_entity(object, journalIdentifier, ES_ARC_TYPE, -1, arc);
 }
 
+#ifdef FIGUR_OLDER_BUILD
+// The older build takes the identifier as 8-bit text, whose bytes are looked up as
+// they are.
+int JAX_ARC_find_object(tag_t object, const char* journalIdentifier, tag_t* arc) {
+    const TEXT_s text{journalIdentifier};
+    return JAX_ARC_find_object(object, &text, arc);
+}
+#endif
+
 int JAX_ARC_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* state) {
     return JAUTL_PART__type_enumerate(part, ES_ARC_TYPE, tag, state);
 }

@@ -41,10 +41,38 @@ void RefuseNullAxis(tag_t axis) {
     if (axis == NULL_TAG) ERROR_raise(__FILE__, __LINE__, kNullAxis, "Axis is NULL, cannot do operation");
 }
 
-// A rule link of the old parent follows the axis to the new one.
+// A rule link of the old parent follows the axis to the new one (not in the
+// older build).
 void MoveRuleLink(tag_t oldParent, tag_t newParent) {
+#ifndef FIGUR_OLDER_BUILD
     if (oldParent == NULL_TAG || oldParent == newParent) return;
     if (Orvo::KLINK* link = KLINK_ask_klink_of_object(oldParent)) KLINK_replace_zw_object(link, newParent);
+#endif
+}
+
+// An edited or written axis is logged as changed; the older build logs it for
+// update.
+void LogEdited(tag_t axis) {
+#ifndef FIGUR_OLDER_BUILD
+    UPDATE_log_entity_changed(axis);
+#else
+    UPDATE_log_entity_to_update(axis);
+#endif
+}
+
+// A direct write of an axis its definition computes is refused (the older
+// build writes it).
+void RefuseSmart(tag_t axis) {
+#ifndef FIGUR_OLDER_BUILD
+    if (SO_is_so(axis)) ERROR_raise(__FILE__, __LINE__, JA_ERR_SMART_OBJECT, "Not valid for SO");
+#endif
+}
+
+// The creators take their parents off the delete log (the older build's do not).
+void UnlogFromDelete(tag_t parent) {
+#ifndef FIGUR_OLDER_BUILD
+    UPDATE_unlog_entity_from_delete(parent);
+#endif
 }
 
 }  // namespace
@@ -71,7 +99,7 @@ int JAX_AXIS_set_point(tag_t object, tag_t point) {
     parms.SetPoint(point);
     if (old != NULL_TAG) {
         if (point == NULL_TAG) {
-            UPDATE_log_entity_changed(object);
+            LogEdited(object);
             return 0;
         }
         MoveRuleLink(old, point);
@@ -81,7 +109,7 @@ int JAX_AXIS_set_point(tag_t object, tag_t point) {
         ES_ask_coordinates_of_point(point, at);
         AXIS__set_point(object, {at[0], at[1], at[2]});
     }
-    UPDATE_log_entity_changed(object);
+    LogEdited(object);
     return 0;
 }
 
@@ -98,7 +126,7 @@ int JAX_AXIS_set_direction(tag_t object, tag_t direction) {
     MoveRuleLink(old, direction);
     AXIS__set_direction(object, DIRR_ask_direction(direction));
     if (parms.GetPoint() == NULL_TAG) AXIS__set_point(object, DIRR_ask_point(direction));
-    UPDATE_log_entity_changed(object);
+    LogEdited(object);
     return 0;
 }
 
@@ -124,9 +152,9 @@ int JAX_AXIS_get_origin(tag_t object, Orvo::Math::Point3* origin) {
 }
 
 int JAX_AXIS_set_origin(tag_t object, const Orvo::Math::Point3* origin) {
-    if (SO_is_so(object)) ERROR_raise(__FILE__, __LINE__, JA_ERR_SMART_OBJECT, "Not valid for SO");
+    RefuseSmart(object);
     AXIS_set_point(object, *origin);
-    UPDATE_log_entity_changed(object);
+    LogEdited(object);
     return 0;
 }
 
@@ -136,9 +164,9 @@ int JAX_AXIS_get_direction_vector(tag_t object, Orvo::Math::Vector3* vector) {
 }
 
 int JAX_AXIS_set_direction_vector(tag_t object, const Orvo::Math::Vector3* vector) {
-    if (SO_is_so(object)) ERROR_raise(__FILE__, __LINE__, JA_ERR_SMART_OBJECT, "Not valid for SO");
+    RefuseSmart(object);
     AXIS_set_direction(object, *vector);
-    UPDATE_log_entity_changed(object);
+    LogEdited(object);
     return 0;
 }
 
@@ -147,8 +175,8 @@ int JAX_AXIS_set_direction_vector(tag_t object, const Orvo::Math::Vector3* vecto
 int JAX_AXIS_COLLECTION_create_axis(tag_t object, tag_t point, tag_t direction, JA_SMART_OBJECT_update_option update,
                                     tag_t* axis) {
     *axis = NULL_TAG;
-    UPDATE_unlog_entity_from_delete(point);
-    UPDATE_unlog_entity_from_delete(direction);
+    UnlogFromDelete(point);
+    UnlogFromDelete(direction);
     *axis = AXIS_create_point_dir(object, Option(update), point, direction);
     return 0;
 }
@@ -163,8 +191,8 @@ int JAX_AXIS_COLLECTION_create_axis(tag_t object, const Orvo::Math::Point3* poin
 int JAX_AXIS_COLLECTION_create_axis_extract(tag_t object, tag_t axis, tag_t xform, JA_SMART_OBJECT_update_option update,
                                             tag_t* extractAxis) {
     *extractAxis = NULL_TAG;
-    UPDATE_unlog_entity_from_delete(axis);
-    UPDATE_unlog_entity_from_delete(xform);
+    UnlogFromDelete(axis);
+    UnlogFromDelete(xform);
     *extractAxis = AXIS_create_extract(object, Option(update), axis, xform);
     return 0;
 }

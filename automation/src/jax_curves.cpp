@@ -279,6 +279,15 @@ int JAX_SPLINE_find_object(tag_t object, const TEXT_s* journalIdentifier, tag_t*
     return JA__find_entity(object, journalIdentifier, ES_BCURVE_TYPE, -1, spline);
 }
 
+#ifdef FIGUR_OLDER_BUILD
+// The older build takes the identifier as 8-bit text, whose bytes are looked up as
+// they are.
+int JAX_SPLINE_find_object(tag_t object, const char* journalIdentifier, tag_t* spline) {
+    const TEXT_s text{journalIdentifier};
+    return JAX_SPLINE_find_object(object, &text, spline);
+}
+#endif
+
 int JAX_SPLINE_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* state) {
     return JAUTL_PART__type_enumerate(part, ES_BCURVE_TYPE, tag, state);
 }

@@ -4,6 +4,7 @@
 // occurrence are written into its prototype.
 #include "automation/ja_datum_axis.h"
 #include "automation/ja_protocol.h"
+#include "bedrock/error.h"
 #include "core/es_daxis.h"
 #include "docu/part.h"
 #include "docu/so.h"
@@ -48,10 +49,18 @@ int JAX_DATUM_AXIS_get_end_points(tag_t object, Orvo::Math::Point3* start, Orvo:
 
 // The feature that owns the datum axis (of an occurrence: its prototype's);
 // null when there is none or when the part's timeline data are not loaded.
+// The older build refuses an occurrence and asks for the feature whether the
+// timeline data are loaded or not. Datum planes answer the same.
 int JAX_DATUM_AXIS_get_feature(tag_t object, tag_t* feature) {
     *feature = NULL_TAG;
+#ifndef FIGUR_OLDER_BUILD
     const tag_t prototype = JA__prototype_of(object);
     if (prototype != NULL_TAG && PART_is_timeline_data_loaded(PART_ask_part_of_object(prototype)))
         *feature = MODL_ask_feature_of_rm_entity(prototype);
+#else
+    if (OCC_is_occurrence(object))
+        ERROR_raise(__FILE__, __LINE__, JA_ERR_OCCURRENCE, "Cannot ask feature of an occurrence");
+    if (object != NULL_TAG) *feature = MODL_ask_feature_of_rm_entity(object);
+#endif
     return 0;
 }

@@ -14,15 +14,24 @@ namespace {
 constexpr int kForward = 0;
 constexpr int kReverse = 1;
 
+// The older build writes a smart direction too, and logs none of its writes.
 void RefuseSmart(tag_t direction) {
+#ifndef FIGUR_OLDER_BUILD
     if (SO_is_so(direction)) ERROR_raise(__FILE__, __LINE__, JA_ERR_SMART_OBJECT, "Not valid for SO");
+#endif
+}
+
+void LogChanged(tag_t direction) {
+#ifndef FIGUR_OLDER_BUILD
+    UPDATE_log_entity_changed(direction);
+#endif
 }
 
 }  // namespace
 
 int JAX_DIRECTION_reverse_direction(tag_t object, bool* success) {
     *success = DIRR_flip_direction(object);
-    if (*success) UPDATE_log_entity_changed(object);
+    if (*success) LogChanged(object);
     return 0;
 }
 
@@ -45,13 +54,13 @@ int JAX_DIRECTION_get_origin(tag_t object, Orvo::Math::Point3* origin) {
 int JAX_DIRECTION_set_origin(tag_t object, const Orvo::Math::Point3* origin) {
     RefuseSmart(object);
     DIRR_set_point(object, *origin);
-    UPDATE_log_entity_changed(object);
+    LogChanged(object);
     return 0;
 }
 
 int JAX_DIRECTION_set_vector(tag_t object, const Orvo::Math::Vector3* vector) {
     RefuseSmart(object);
     DIRR_set_direction(object, *vector);
-    UPDATE_log_entity_changed(object);
+    LogChanged(object);
     return 0;
 }

@@ -75,6 +75,15 @@ int JAX_LINE_find_object(tag_t object, const TEXT_s* journalIdentifier, tag_t* l
     return JA__find_entity(object, journalIdentifier, ES_LINE_TYPE, -1, line);
 }
 
+#ifdef FIGUR_OLDER_BUILD
+// The older build takes the identifier as 8-bit text, whose bytes are looked up as
+// they are.
+int JAX_LINE_find_object(tag_t object, const char* journalIdentifier, tag_t* line) {
+    const TEXT_s text{journalIdentifier};
+    return JAX_LINE_find_object(object, &text, line);
+}
+#endif
+
 // The lines on the axes of faces; the line is made and updated at once, and a
 // failure raises (nothing is kept).
 int JAX_LINE_create_face_axis(tag_t object, tag_t face, JA_SMART_OBJECT_update_option updateOption, tag_t* line) {

@@ -29,6 +29,7 @@
 #include "docu/rm.h"
 #include "docu/so.h"
 #include "docu/so_frecs.h"
+#include "docu/so_modeling_parents.h"
 #include "docu/update.h"
 #include "docusolid/section.h"
 #include "frames/PLANE.h"
@@ -37,11 +38,25 @@
 #include "instances/occ.h"
 #include "solidshape/constr_plane_geometry.h"
 #include "solidshape/constr_plane_solutions.h"
+#include "solidshape/dplane_builder.h"
 
 namespace {
 
 // "No plane": the object is not a plane, or a section of a plane cannot be copied.
 constexpr int kNoPlane = 674481;
+
+// The older build's copy answers 1 for an object that is no plane, makes the copy
+// of a smart plane in the work part, and shares the sections of its constraints
+// and leaves its offset behind.
+#ifndef FIGUR_OLDER_BUILD
+constexpr int kCopyOfNoPlane = kNoPlane;
+constexpr bool kCopyInWorkPart = false;
+constexpr bool kCopySectionsAndOffset = true;
+#else
+constexpr int kCopyOfNoPlane = 1;
+constexpr bool kCopyInWorkPart = true;
+constexpr bool kCopySectionsAndOffset = false;
+#endif
 // A write the plane's definition does not allow: the matrix of an associative
 // plane, an offset expression that cannot be set.
 constexpr int kAssociativeWrite = 674937;
@@ -60,11 +75,17 @@ constexpr int kUnusableKind = -1;
 
 bool IsPlane(tag_t tag) { return Orvo::OM::TagIsOfClass<Orvo::PLANE>(tag); }
 
-// The plane an IPlane call works on: the object when it is a plane. (Datum-plane
-// builders, which would hold a plane, do not exist in this host.)
-tag_t PlaneOf(tag_t object) {
+// The object of an operation that works on a plane's own tag alone.
+tag_t PlaneTagOnly(tag_t object) {
     if (!IsPlane(object)) ERROR_raise(__FILE__, __LINE__, kNoPlane, "Object %u is no plane", object);
     return object;
+}
+
+// The plane an IPlane call works on: the object when it is a plane, the plane a
+// datum-plane builder holds when it is one.
+tag_t PlaneOf(tag_t object) {
+    const tag_t held = DPLANE_BUILDER1_ask_plane(object);
+    return PlaneTagOnly(held != NULL_TAG ? held : object);
 }
 
 Orvo::PLANE& PlaneObject(tag_t plane) { return *static_cast<Orvo::PLANE*>(TAG_ask_pointer_of_tag(plane)); }
@@ -370,7 +391,10 @@ int JAX_PLANE_set_geometry(tag_t object, int count, const tag_t* geometry) {
         for (int i = 0; atHand && i < count; ++i)
             atHand = !OCC_is_occurrence(geometry[i]) && PART_is_part_fully_loaded(PART_ask_part_of_object(geometry[i]));
         if (atHand) SO_update_parent_frecs(plane);
+        return 0;
     }
+    // Otherwise a smart plane no longer waits for the modelling update of features.
+    if (SO_is_so(plane)) SO_delete_modeling_refs(plane);
     return 0;
 }
 
@@ -480,7 +504,7 @@ int JAX_PLANE_get_frenet_subtype(tag_t object, JA_PLANE_frenet_subtype* subtype)
 }
 
 int JAX_PLANE_set_update_option(tag_t plane, JA_SMART_OBJECT_update_option option) {
-    PlaneOf(plane);
+    PlaneTagOnly(plane);
     if (option < JA_SMART_OBJECT_update_option_DontUpdate || option > JA_SMART_OBJECT_update_option_AfterParentBody)
         ERROR_raise(__FILE__, __LINE__, JA_ERR_GENERAL, "Update option %d is no update option", option);
     const auto wanted = static_cast<SO_update_option_t>(option);
@@ -494,7 +518,7 @@ int JAX_PLANE_set_update_option(tag_t plane, JA_SMART_OBJECT_update_option optio
 // that has one edits its formula, another gets a new one (a length). A formula
 // the expressions refuse answers kAssociativeWrite, changing nothing.
 int JAX_PLANE_set_offset_expression(tag_t plane, const char* text) {
-    PlaneOf(plane);
+    PlaneTagOnly(plane);
     Orvo::PLANE_parms* parms = Parms(plane);
     if (!parms) return 0;
     if (!text || !*text)
@@ -514,14 +538,14 @@ int JAX_PLANE_set_offset_expression(tag_t plane, const char* text) {
 }
 
 int JAX_PLANE_get_offset_expression(tag_t plane, tag_t* expression) {
-    PlaneOf(plane);
+    PlaneTagOnly(plane);
     const Orvo::PLANE_parms* parms = Parms(plane);
     *expression = parms ? parms->GetOffset() : NULL_TAG;
     return 0;
 }
 
 int JAX_PLANE_set_offset_flip(tag_t plane, bool flip) {
-    PlaneOf(plane);
+    PlaneTagOnly(plane);
     Orvo::PLANE_parms* parms = Parms(plane);
     if (!parms || parms->GetOffsetFlip() == flip) return 0;
     parms->SetOffsetFlip(flip);
@@ -530,14 +554,14 @@ int JAX_PLANE_set_offset_flip(tag_t plane, bool flip) {
 }
 
 int JAX_PLANE_get_offset_flip(tag_t plane, bool* flip) {
-    PlaneOf(plane);
+    PlaneTagOnly(plane);
     const Orvo::PLANE_parms* parms = Parms(plane);
     *flip = parms && parms->GetOffsetFlip();
     return 0;
 }
 
 int JAX_PLANE_remove_offset_data(tag_t plane) {
-    PlaneOf(plane);
+    PlaneTagOnly(plane);
     Orvo::PLANE_parms* parms = Parms(plane);
     if (!parms) return 0;
     parms->SetOffsetFlip(false);
@@ -550,7 +574,7 @@ int JAX_PLANE_remove_offset_data(tag_t plane) {
 }
 
 int JAX_PLANE_replace_expression(tag_t plane, tag_t expression) {
-    PlaneOf(plane);
+    PlaneTagOnly(plane);
     if (!PLANE_is_associative(plane) || expression == NULL_TAG) return 0;
     Orvo::PLANE_CONSTR_parms* parms = ConstraintParms(plane);
     if (!parms) return 0;
@@ -563,7 +587,7 @@ int JAX_PLANE_replace_expression(tag_t plane, tag_t expression) {
 }
 
 int JAX_PLANE_reset_expression_value(tag_t plane) {
-    PlaneOf(plane);
+    PlaneTagOnly(plane);
     if (!PLANE_is_associative(plane)) return 0;
     const Orvo::PLANE_CONSTR_parms* parms = ConstraintParms(plane);
     const tag_t exp = parms ? parms->ask_exp() : NULL_TAG;
@@ -581,7 +605,8 @@ int JAX_PLANE_reset_expression_value(tag_t plane) {
 // method, objects, flip, expression, offset, alternate, percent and flags.
 int JAX_PLANE_copy_so_plane(tag_t source, tag_t* copy) {
     *copy = NULL_TAG;
-    if (!IsPlane(source)) return RDEBUG_REFUSE(kNoPlane, "JAX_PLANE_copy_so_plane", "object %u is no plane", source);
+    if (!IsPlane(source))
+        return RDEBUG_REFUSE(kCopyOfNoPlane, "JAX_PLANE_copy_so_plane", "object %u is no plane", source);
     const Orvo::Math::Point3 origin = PLANE_ask_point(source);
     const Orvo::Math::Vector3 normal = PLANE_ask_direction(source);
     if (!SO_is_so(source)) {
@@ -591,14 +616,15 @@ int JAX_PLANE_copy_so_plane(tag_t source, tag_t* copy) {
         return 0;
     }
     tag_t made = NULL_TAG;
-    JAX_PLANE_COLLECTION_create_plane(RM_ask_rm_part_of_entity(source), &origin, &normal,
-                                      static_cast<JA_SMART_OBJECT_update_option>(SO_ask_update_option(source)), &made);
+    JAX_PLANE_COLLECTION_create_plane(
+        kCopyInWorkPart ? PART_ask_rm_part_of_part(CONTEXT_ask_work_part()) : RM_ask_rm_part_of_entity(source), &origin,
+        &normal, static_cast<JA_SMART_OBJECT_update_option>(SO_ask_update_option(source)), &made);
     const CONSTR_MNGMT_data_t data = Record(source);
     JAX_PLANE_set_method(made, static_cast<JA_PLANE_method_type>(data.method_type));
 
     std::array<tag_t, CONSTR_MNGMT_MAX_CONSTRAINTS> geometry{};
     for (int i = 0; i < data.num_constraints; ++i) geometry[i] = data.constraints[i].geom;
-    if (data.method_type == JA_PLANE_method_type_Frenet)
+    if (data.method_type == JA_PLANE_method_type_Frenet && kCopySectionsAndOffset)
         for (int i = 0; i < data.num_constraints; ++i) {
             if (!Orvo::OM::TagIsOfClass<Orvo::SC_section>(geometry[i])) continue;
             // Sections have no copy operation in this host: the copy would share
@@ -617,7 +643,7 @@ int JAX_PLANE_copy_so_plane(tag_t source, tag_t* copy) {
 
     tag_t offset = NULL_TAG;
     JAX_PLANE_get_offset_expression(source, &offset);
-    if (CONSTR_MNGMT_isOffsetAllowed(data.method_type) && offset != NULL_TAG) {
+    if (kCopySectionsAndOffset && CONSTR_MNGMT_isOffsetAllowed(data.method_type) && offset != NULL_TAG) {
         const int code = JAX_PLANE_set_offset_expression(made, EXP_ask_formula_of_exp_tag(offset));
         if (code != 0) return code;
         bool offsetFlip = false;

@@ -121,8 +121,8 @@ void InferTwoLines(CONSTR_MNGMT_data_t* record) {
 }
 
 // The method of a datum plane's record that has none: the first method the
-// constraint manager finds for its constraints, Fixed for an absolute datum
-// plane, else what the kinds of older records stood for.
+// constraint manager finds for its constraints, Fixed (FixedZ in the older
+// build) for an absolute datum plane, else what the kinds of older records stood for.
 void JAX_PLANE_COLLECTION_infer_method(tag_t parms, CONSTR_MNGMT_data_t* record) {
     if (record->num_constraints > 0) {
         int count = 0;
@@ -132,7 +132,12 @@ void JAX_PLANE_COLLECTION_infer_method(tag_t parms, CONSTR_MNGMT_data_t* record)
         SM_free(methods);
         if (error != 0) ERROR_raise(__FILE__, __LINE__, error, "Cannot infer the method of the datum plane's record");
     } else if (OfClass(parms, ABS_DPLANE_PARMSClassId)) {
+        // The older build, whose method list ends with Fixed, gave such a plane FixedZ.
+#ifndef FIGUR_OLDER_BUILD
         record->method_type = JA_PLANE_method_type_Fixed;
+#else
+        record->method_type = JA_PLANE_method_type_FixedZ;
+#endif
     }
     if (record->method_type != JA_PLANE_method_type_Undefined || record->version >= kMethodVersion) return;
     if (record->num_constraints == 2) {

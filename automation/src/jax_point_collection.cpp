@@ -222,6 +222,15 @@ int JAX_POINT_COLLECTION_find_object(tag_t object, const TEXT_s* journalIdentifi
     return JA__find_entity(object, journalIdentifier, ES_POINT_TYPE, -1, found);
 }
 
+#ifdef FIGUR_OLDER_BUILD
+// The older build takes the identifier as 8-bit text, whose bytes are looked up as
+// they are.
+int JAX_POINT_COLLECTION_find_object(tag_t object, const char* journalIdentifier, tag_t* found) {
+    const TEXT_s text{journalIdentifier};
+    return JAX_POINT_COLLECTION_find_object(object, &text, found);
+}
+#endif
+
 int JAX_POINT_COLLECTION_create_point_coordinate_system_three_scalars(tag_t object, tag_t csys, tag_t scalarX,
                                                                       tag_t scalarY, tag_t scalarZ,
                                                                       JA_SMART_OBJECT_update_option updateOption,

@@ -62,6 +62,15 @@ int JAX_MATRIX_find_object(tag_t object, const TEXT_s* sid, tag_t* matrix) {
     return 0;
 }
 
+#ifdef FIGUR_OLDER_BUILD
+// The older build takes the identifier as 8-bit text, whose bytes are looked up as
+// they are.
+int JAX_MATRIX_find_object(tag_t object, const char* sid, tag_t* matrix) {
+    const TEXT_s text{sid};
+    return JAX_MATRIX_find_object(object, &text, matrix);
+}
+#endif
+
 int JAX_MATRIX_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* state) {
     return JAUTL_PART__type_enumerate(part, ES_MATRIX_TYPE, tag, state);
 }

@@ -283,6 +283,34 @@ TEST_F(OffsetAutomation, OffsetsOfScalarsDirectionsPointsAndFrames) {
     EXPECT_GT(std::abs(carried.x - 1.0), 0.5);
 }
 
+// In a partly loaded part each creator asks for update protection under the
+// name of its table on the first of its listed inputs there; from numbers it asks
+// for none, and in a fully loaded part no creator asks.
+TEST_F(OffsetAutomation, CreatorsAskProtectionUnderTheirNames) {
+    const tag_t one = Scalar(1.0), two = Scalar(2.0), zero = Scalar(0.0);
+    const Point3 origin{0, 0, 0};
+    const Vector3 along{0, 2, 0};
+    tag_t direction = NULL_TAG;
+    ASSERT_EQ(X0JA_DIRECTION_COLLECTION_create_direction(part, &origin, &along, kWithin, &direction), 0);
+    const tag_t plain = Plain({1, 2, 3});
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    tag_t made = NULL_TAG;
+    const std::vector<std::pair<std::function<int()>, std::string>> cases = {
+        {[&] { return X0JA_OFFSET_COLLECTION_create_offset(part, &origin, &along, kDontUpdate, &made); }, "none"},
+        {[&] { return XJA_OFFSET_COLLECTION_create_offset_rectangular(part, one, two, zero, kDontUpdate, &made); },
+         "JAX_OFFSET_COLLECTION_create_offset"},
+        {[&] { return XJA_OFFSET_COLLECTION_create_offset_cylindrical(part, two, zero, one, kDontUpdate, &made); },
+         "JAX_OFFSET_COLLECTION_create_offset_cylindrical"},
+        {[&] { return XJA_OFFSET_COLLECTION_create_offset_spherical(part, two, zero, zero, kDontUpdate, &made); },
+         "JAX_OFFSET_COLLECTION_create_offset_spherical"},
+        {[&] { return XJA_OFFSET_COLLECTION_create_offset_vector(part, direction, two, kDontUpdate, &made); },
+         "JAX_OFFSET_COLLECTION_create_offset"},
+        {[&] { return X16JA_OFFSET_COLLECTION_create_offset_extract(part, plain, NULL_TAG, kDontUpdate, &made); },
+         "JAX_OFFSET_COLLECTION_create_offset_extract"},
+    };
+    testsupport::ExpectUpdateProtection(part, one, cases);
+}
+
 TEST_F(OffsetAutomation, ASessionReplaysIntoAFreshPartAsRecorded) {
     const std::string original = testsupport::Journaled([&] {
         const Point3 origin{1, 1, 1};

@@ -20,10 +20,12 @@
 #include "core/es_point.h"
 #include "docu/exp.h"
 #include "docu/so.h"
+#include "docu/so_modeling_parents.h"
 #include "docu/update.h"
 #include "frames/PLANE.h"
 #include "frames/plane.h"
 #include "scriptor/property_mapper.h"
+#include "solidshape/dplane_builder.h"
 #include "testsupport/automation.h"
 #include "testsupport/entities.h"
 #include "testsupport/expect.h"
@@ -202,17 +204,21 @@ TEST_F(PlaneClass, MethodAndGeometryRules) {
     Object(plane).WatchModifications(false);
 
     // Within modeling, the features that made the objects are brought up to
-    // date with the plane; a plane updated after modeling leaves them.
+    // date with the plane, and the plane keeps the features it waits for; a plane
+    // updated after modeling leaves the features and waits for none.
     const tag_t record = FREC_create(part, 1);
     OM_set_array_length(TAG_ask_pointer_of_tag(record), Orvo::FEATURE_RECORD::outputsAttId, 1);
     OM_set_tags(TAG_ask_pointer_of_tag(record), Orvo::FEATURE_RECORD::outputsAttId, 0, 1, &objects[1]);
+    SO_set_modeling_update_parents(SO_ask_parms(plane), {record});
     UPDATE_clear_log();
     ASSERT_EQ(XJA_PLANE_set_geometry(plane, 3, objects.data()), 0);
     EXPECT_TRUE(UPDATE_is_entity_logged(record));
+    EXPECT_EQ(SO_ask_modeling_update_parents(SO_ask_parms(plane)), std::vector<tag_t>{record});
     ASSERT_EQ(XJA_PLANE_set_update_option(plane, JA_SMART_OBJECT_update_option_AfterModeling), 0);
     UPDATE_clear_log();
     ASSERT_EQ(XJA_PLANE_set_geometry(plane, 3, objects.data()), 0);
     EXPECT_FALSE(UPDATE_is_entity_logged(record));
+    EXPECT_TRUE(SO_ask_modeling_update_parents(SO_ask_parms(plane)).empty());
 
     ASSERT_EQ(XJA_PLANE_set_geometry(plane, 0, nullptr), 0);
     JA_PLANE_method_type method{};
@@ -223,6 +229,26 @@ TEST_F(PlaneClass, MethodAndGeometryRules) {
     const tag_t four[4] = {objects[0], objects[1], objects[2], objects[0]};
     EXPECT_EQ(XJA_PLANE_set_geometry(plane, 4, four), CONSTR_ERR_BAD_RECORD);
     EXPECT_EQ(Record(plane).num_constraints, 0);
+}
+
+// A datum-plane builder stands for the plane it holds, except in the operations
+// on a plane's own tag; one that holds no plane is refused as an object that is
+// no plane.
+TEST_F(PlaneClass, ABuilderStandsForThePlaneItHolds) {
+    const tag_t plane = ThreePoints(0);
+    const tag_t builder = DPLANE_BUILDER1_create(part, plane);
+    JA_PLANE_method_type method{};
+    EXPECT_EQ(XJA_PLANE_get_method(builder, &method), 0);
+    EXPECT_EQ(method, JA_PLANE_method_type_ThreePoints);
+    EXPECT_EQ(JAX_PLANE_get_method(builder, &method), 0);
+    EXPECT_EQ(XJA_PLANE_set_flip(builder, true), 0);
+    bool flip = false;
+    EXPECT_EQ(XJA_PLANE_get_flip(plane, &flip), 0);
+    EXPECT_TRUE(flip);
+    EXPECT_EQ(XJA_PLANE_get_offset_flip(builder, &flip), kNoPlane);
+    EXPECT_EQ(XJA_PLANE_set_update_option(builder, JA_SMART_OBJECT_update_option_AfterModeling), kNoPlane);
+    EXPECT_EQ(SO_ask_update_option(plane), SO_update_within_modeling);
+    EXPECT_EQ(XJA_PLANE_get_method(DPLANE_BUILDER1_create(part, NULL_TAG), &method), kNoPlane);
 }
 
 // Objects of the analysis application make the plane one of that application;

@@ -328,10 +328,6 @@ TEST_F(PointAutomation, CreatorsAskProtectionOnTheirListedInputs) {
     const tag_t parameter = SCALAR_create_double(part, SO_update_within_modeling, 0.5, 0);
     ASSERT_EQ(UPDATE_do_update(), 0);
     PART_set_partially_loaded(part, true);
-    const auto protection = [] {
-        const char* name = JAUTL_UPDATE__ask_update_protection();
-        return std::string(name ? name : "none");
-    };
     const std::vector<std::pair<std::function<void()>, std::string>> cases = {
         {[&] {
              JAX_POINT_COLLECTION_create_point_intersect_curve_curve(part, NULL_TAG, NULL_TAG, help, help, kWithin, &p);
@@ -352,7 +348,7 @@ TEST_F(PointAutomation, CreatorsAskProtectionOnTheirListedInputs) {
             call();
         } catch (const std::exception&) {
         }
-        EXPECT_EQ(protection(), label);
+        EXPECT_EQ(testsupport::UpdateProtectionName(), label);
         PART_set_partially_loaded(part, false);
         UPDATE_log_entity_changed(parameter);  // an update that runs ends the protection
         ASSERT_EQ(UPDATE_do_update(), 0);

@@ -5,6 +5,9 @@
 // points on them replays into a fresh part as recorded.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "automation/ja_point_collection.h"
@@ -132,6 +135,27 @@ TEST_F(ScalarAutomation, OnlyTheExtractTakesItsInputsOffTheDeleteLog) {
               0);
     EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(source));
     UPDATE_unlog_entity_from_delete(expression);
+}
+
+// In a partly loaded part only the extract asks for update protection, on its
+// source (the optional scalar, null here, is not needed); the other creators ask
+// for none, and in a fully loaded part no creator asks.
+TEST_F(ScalarAutomation, OnlyTheExtractAsksForUpdateProtection) {
+    const tag_t source = SCALAR_create_double(part, SO_update_within_modeling, 2.0, 0);
+    const tag_t expression = EXP_create_exp_tag(part, "w = 3");
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    const auto none = JA_SCALAR_dimensionality_type_None;
+    tag_t made = NULL_TAG;
+    const std::vector<std::pair<std::function<int()>, std::string>> cases = {
+        {[&] { return X0JA_SCALAR_COLLECTION_create_scalar(part, 1.0, none, kDontUpdate, &made); }, "none"},
+        {[&] { return X1JA_SCALAR_COLLECTION_create_scalar_extract(part, source, NULL_TAG, none, kDontUpdate, &made); },
+         "JAX_SCALAR_COLLECTION_create_scalar_extract"},
+        {[&] { return XJA_SCALAR_COLLECTION_create_scalar_expression(part, expression, none, kDontUpdate, &made); },
+         "none"},
+        {[&] { return XJA_SCALAR_COLLECTION_create_scalar_reciprocal_value(part, source, none, kDontUpdate, &made); },
+         "none"},
+    };
+    testsupport::ExpectUpdateProtection(part, source, cases);
 }
 
 TEST_F(ScalarAutomation, ASessionOfScalarsAndPointsReplaysAsRecorded) {

@@ -80,7 +80,7 @@ TEST_F(OlderCurveAutomation, ConicEditsRefuseNoSmartConicAndLogNothing) {
 TEST_F(OlderCurveAutomation, ArcEditsLogAsTheOlderBuildDid) {
     const Point3 centre{1, 2, 3};
     tag_t arc = NULL_TAG;
-    ASSERT_EQ(X6JA_CURVES_create_arc(part, &centre, Matrix(), 5, 0, M_PI, &arc), 0);
+    ASSERT_EQ(JA_CURVES_create_arc(part, &centre, Matrix(), 5, 0, M_PI, &arc), 0);
     UPDATE_clear_log();
     EXPECT_EQ(XJA_ARC_set_radius(arc, 7), 0);
     EXPECT_EQ(XJA_ARC_set_angles(arc, 0, 1), 0);
@@ -92,10 +92,10 @@ TEST_F(OlderCurveAutomation, ArcEditsLogAsTheOlderBuildDid) {
     // the creator's own; a y that leans is made perpendicular all the same.
     const Vector3 x{2, 0, 0}, parallel{4, 0, 0}, leaning{1, 1, 0};
     tag_t made = NULL_TAG;
-    const int refused = X7JA_CURVES_create_arc(part, &centre, &x, &parallel, 5, 0, 1, &made);
+    const int refused = JA_CURVES_create_arc(part, &centre, &x, &parallel, 5, 0, 1, &made);
     EXPECT_NE(refused, 0);
     EXPECT_NE(refused, JA_ERR_NULL_END);
-    ASSERT_EQ(X7JA_CURVES_create_arc(part, &centre, &x, &leaning, 5, 0, M_PI / 2, &made), 0);
+    ASSERT_EQ(JA_CURVES_create_arc(part, &centre, &x, &leaning, 5, 0, M_PI / 2, &made), 0);
     EXPECT_NEAR(testsupport::CurvePointAt(made, 1.0).y, 2 + 5, 1e-9);
 }
 

@@ -169,14 +169,28 @@ void TTG_blank_curves(const TTG_client_data_t* client, bool blank) {
     if (masters.empty()) return;
     const bool inContext = CONTEXT_ask_in_context();
     const tag_t workOccurrence = inContext ? CONTEXT_ask_work_occ() : NULL_TAG;
-    for (tag_t& curve : masters) {
+    // A curve whose status cannot be written does not stop the others; the first
+    // refusal is reported once those that took it are shown as they now are.
+    std::vector<tag_t> written;
+    int failure = 0;
+    tag_t failed = NULL_TAG;
+    for (tag_t curve : masters) {
         if (inContext && workOccurrence != NULL_TAG) {
             const tag_t occurrence = OCC_find_occurrence(workOccurrence, curve);
             if (occurrence != NULL_TAG) curve = occurrence;
         }
-        ES_write_blank_status(curve, blank);
+        if (const int status = ES_write_blank_status(curve, blank); status != 0) {
+            if (failure == 0) {
+                failure = status;
+                failed = curve;
+            }
+            continue;
+        }
+        written.push_back(curve);
     }
-    DSS_REGEN_regen_objs_in_views(static_cast<int>(masters.size()), masters.data());
+    if (!written.empty()) DSS_REGEN_regen_objs_in_views(static_cast<int>(written.size()), written.data());
+    if (failure != 0)
+        ERROR_raise(__FILE__, __LINE__, failure, "The blank status of curve %u cannot be written.", failed);
 }
 
 void TTG_reset_client(TTG_client_data_t* client) {

@@ -1,6 +1,8 @@
 // Chains of connected edges, on the edges of a 10 mm block.
 #include "text/blend_edge_sets.h"
 
+#include "../src/blend_topology.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -239,6 +241,27 @@ TEST_F(BlendEdgeSetsTest, BlendBeyondAnEndIsReplacedByTheFacesBeneathIt) {
     BlendEdgeSets::FindTrimFaceSet(first, 2, construction.data(), faceSets[1 - atSecond], trim);
     EXPECT_EQ(trim, std::vector<tag_t>{BlockFace(block, 0, 0)});
     DeleteSets(faceSetCount, faceSets);
+}
+
+// The faces beneath a blend beyond an end leave out the faces the blend itself
+// stands on: the front fillet of a block, given the top and the front as its
+// unders, stands beyond the back fillet (on the top and the back) for the top
+// only through the front.
+TEST_F(BlendEdgeSetsTest, FacesBeneathABlendBeyondAnEndLeaveOutTheConstructionFaces) {
+    const double radii[2] = {2, 2};
+    tag_t blends[2];
+    const int block = TwoFillets(radii, blends);
+    ASSERT_TRUE(blends[0] != NULL_TAG && blends[1] != NULL_TAG);
+    const tag_t top = BlockFace(block, 2, 10), back = BlockFace(block, 1, 10), front = BlockFace(block, 1, 0);
+    Orvo::WireFrame::TopologyMemo memo;
+    memo.blendUnders[blends[1]] = {top, front};
+    const tag_t construction[2] = {top, back};
+    Orvo::OM::Set* beyond = OM_create_tag_set();
+    OM_insert_into_tag_set(beyond, blends[1]);
+    std::vector<tag_t> trim;
+    BlendEdgeSets::FindTrimFaceSet(blends[0], 2, construction, beyond, trim);
+    EXPECT_EQ(trim, std::vector<tag_t>{front});
+    OM_delete_object(beyond);
 }
 
 }  // namespace

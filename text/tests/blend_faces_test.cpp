@@ -3,13 +3,17 @@
 // character and connected blends.
 #include "text/blend_faces.h"
 
+#include "../src/blend_topology.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "bedrock/memory.h"
+#include "docu/part.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
 #include "solidops/find_utils.h"
@@ -183,6 +187,81 @@ TEST_F(BlendFacesTest, BlendBuiltOnABlendWalksDownToThePlanes) {
     ASSERT_EQ(ES_solid_ask_tavrid_tag(first), 0);
     EXPECT_FALSE(BlendFaces::IsConnectedBlend(first, second));
     EXPECT_FALSE(BlendFaces::IsConnectedBlend(second, first));
+}
+
+// Two fillets of a block's top edges that meet at its corner, filleted together,
+// meet each other along a sharp edge: not connected.
+TEST_F(BlendFacesTest, FilletsMeetingAtASharpEdgeAreNotConnected) {
+    const int block = testsupport::SolidBlockMm(10);
+    int edges[2] = {KernelEdge(block, 0, 10, 10, 10, 10, 10), KernelEdge(block, 10, 0, 10, 10, 10, 10)};
+    ASSERT_NE(edges[0], 0);
+    ASSERT_NE(edges[1], 0);
+    ASSERT_EQ(TK_BODY_blend_edges(block, 2, edges, 2 * kMm), TK_ERROR_no_errors);
+    MakeHostEntities(block);
+    const std::vector<tag_t> fillets = HostFacesOfClass(block, TK_CLASS_cyl);
+    ASSERT_EQ(fillets.size(), 2u);
+    const std::vector<tag_t> shared = BlendFaces::CommonEdges(fillets[0], fillets[1]);
+    ASSERT_FALSE(shared.empty());
+    TK_LOGICAL_t smooth = 1;
+    ASSERT_EQ(TK_EDGE_is_smooth(ES_solid_ask_tavrid_tag(shared[0]), 0.01, &smooth), TK_ERROR_no_errors);
+    ASSERT_FALSE(smooth);
+    EXPECT_FALSE(BlendFaces::IsConnectedBlend(fillets[0], fillets[1]));
+    EXPECT_FALSE(BlendFaces::IsConnectedBlend(fillets[1], fillets[0]));
+}
+
+// A blend whose unders lie on three surfaces is a corner blend, even where the
+// faces beneath them lie on two: the back fillet of a block is given the top, the
+// back and the front fillet (itself on the top and the back) as its unders.
+TEST_F(BlendFacesTest, UndersOnThreeSurfacesMakeACornerBlend) {
+    const double radii[2] = {2, 2};
+    tag_t blends[2];
+    const int block = TwoFillets(radii, blends);
+    ASSERT_TRUE(blends[0] != NULL_TAG && blends[1] != NULL_TAG);
+    const tag_t top = BlockFace(block, 2, 10), back = BlockFace(block, 1, 10);
+    Orvo::WireFrame::TopologyMemo memo;
+    memo.blendUnders[blends[0]] = {top, back, blends[1]};
+    memo.blendUnders[blends[1]] = {top, back};
+    std::vector<tag_t> walked, beneath;
+    BlendFaces::FindNonBlendUnders(blends[0], walked, beneath);
+    EXPECT_EQ(beneath, (std::vector<tag_t>{top, back, top, back}));
+    bool isBlend = false;
+    EXPECT_TRUE(BlendFaces::IsCornerBlend(blends[0], &isBlend));
+    EXPECT_TRUE(isBlend);
+    EXPECT_FALSE(BlendFaces::IsCornerBlend(blends[1], &isBlend));
+    EXPECT_TRUE(isBlend);
+}
+
+// Two blends built on each other list each other among their blend unders. The
+// kernel here records a blend's unders when it makes the blend, so the two
+// fillets of a block (on edges far apart) are given each other, with a plane
+// each, through the evaluation's memo of blend unders. The larger is the
+// character blend (of two equal ones, both are), and a character blend under
+// the other blend is one of that blend's construction faces.
+TEST_F(BlendFacesTest, OfTwoBlendsBuiltOnEachOtherTheLargerIsTheCharacterBlend) {
+    struct Case {
+        double radii[2];  // mm
+        bool character[2];
+    };
+    for (const Case& c : {Case{{3, 2}, {true, false}}, Case{{2, 3}, {false, true}}, Case{{2, 2}, {true, true}}}) {
+        SCOPED_TRACE(std::to_string(c.radii[0]) + " and " + std::to_string(c.radii[1]));
+        tag_t blends[2];
+        const int block = TwoFillets(c.radii, blends);
+        ASSERT_TRUE(blends[0] != NULL_TAG && blends[1] != NULL_TAG);
+        const tag_t top = BlockFace(block, 2, 10), bottom = BlockFace(block, 2, 0);
+        Orvo::WireFrame::TopologyMemo memo;
+        memo.blendUnders[blends[0]] = {blends[1], top};
+        memo.blendUnders[blends[1]] = {blends[0], bottom};
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(BlendFaces::IsCharacterBlend(blends[i]), c.character[i]) << i;
+            // The centerline's test, without the boundary test, answers alike.
+            EXPECT_EQ(BlendFaces::IsCharacterBlend(blends[i], BlendFaces::CharacterTest::WithoutBoundary),
+                      c.character[i])
+                << i;
+            if (c.character[i]) continue;
+            const std::vector<tag_t> construction = BlendFaces::FindConstructionFaceCandidates(blends[i]);
+            EXPECT_EQ(construction, (std::vector<tag_t>{blends[1 - i], i == 0 ? top : bottom})) << i;
+        }
+    }
 }
 
 TEST_F(BlendFacesTest, UniqueSurfacesKeepTheFirstFaceOfEach) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "calculus/evaluator.h"
+#include "docu/part.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
 #include "testsupport/curve_part.h"
@@ -116,6 +117,22 @@ inline int RoundedRimCylinder() {
         if (BoxOf(e).coord[2] > 5 * kMm) rim = e;
     EXPECT_EQ(TK_BODY_blend_edges(body, 1, &rim, 1 * kMm), TK_ERROR_no_errors);
     return body;
+}
+
+// A 10 mm block whose top edge along x at the back and bottom edge along x at
+// the front are filleted (radii in mm, in that order), one after the other; its
+// host faces, and the two fillets in that order.
+inline int TwoFillets(const double radii[2], tag_t blends[2]) {
+    const int block = testsupport::SolidBlockMm(10);
+    int edge = KernelEdge(block, 0, 10, 10, 10, 10, 10);
+    EXPECT_EQ(TK_BODY_blend_edges(block, 1, &edge, radii[0] * kMm), TK_ERROR_no_errors);
+    edge = KernelEdge(block, 0, 0, 0, 10, 0, 0);
+    EXPECT_EQ(TK_BODY_blend_edges(block, 1, &edge, radii[1] * kMm), TK_ERROR_no_errors);
+    PX_create_body_entities(CONTEXT_ask_work_part(), block);
+    blends[0] = blends[1] = NULL_TAG;
+    for (tag_t f : HostFacesOfClass(block, TK_CLASS_cyl))
+        blends[BoxOf(ES_solid_ask_tavrid_tag(f)).coord[2] > 0 ? 0 : 1] = f;
+    return block;
 }
 
 class BlendPartTest : public testsupport::LibraryPartTest {

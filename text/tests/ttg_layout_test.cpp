@@ -313,6 +313,29 @@ TEST_F(TextLayout, CurvesAreMadeInTheWorkPart) {
 
 // A master curve deleted behind the text's back stops the second layout where
 // it is met: the curves before it have moved, those after it have not.
+// A record whose first segment holds a point that is not finite (the records
+// are the caller's) gives no line or Bezier curve: each kind is refused in its
+// own words and the segment keeps no master.
+TEST_F(TextLayout, SegmentsThatCannotBeMadeAreRefusedByTheirKind) {
+    const ttgtest::CharacterShape bezier{{{{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, true}}, 0.5, 1.0};
+    struct Case {
+        const char* text;
+        TTG_client_data_t client;
+    };
+    Case cases[] = {{"Unable to create Line segment.", ttgtest::TwoCharacters()},
+                    {"Unable to create Bezier segment.", ttgtest::MakeClient({bezier}, 1.0, 1.0)}};
+    for (Case& c : cases) {
+        ClientOwner owner{c.client};
+        TTG_segment_t& first = *owner.client.characters[0].segments[0];
+        first.data->end.x = std::nan("");
+        const TTG_update_data_t data = Frame({0, 0, 0}, 0, 3, 1, 0);
+        EXPECT_EQ(testsupport::RaisedText(TTG_ERR_SEGMENT_CREATION,
+                                          [&] { TTG_update_the_text_in_frame(&data, &owner.client); }),
+                  c.text);
+        EXPECT_EQ(first.master_curve, NULL_TAG) << c.text;
+    }
+}
+
 TEST_F(TextLayout, ADeletedMasterStopsTheUpdateHalfWay) {
     ClientOwner owner{ttgtest::TwoCharacters()};
     TTG_client_data_t& client = owner.client;

@@ -373,4 +373,41 @@ TEST_F(TextPlacement, OnFacesUpIsTheNearFacesNormalAcrossTheCurve) {
     ExpectVector(p.p.middle.up, {0, 1, 0}, "within the tolerance");
 }
 
+// Two patches of the plane z = 0 sewn into one sheet, the first made with its
+// surface looking down and the second up: the sewn sheet turns one face against
+// its surface, so that both faces look one way. Up follows the face, not its
+// surface: a text along x gets the same up on either face.
+TEST_F(TextPlacement, OnFacesUpFollowsTheFacesOwnSense) {
+    constexpr double k = 0.001;
+    double down[12] = {0, 0, 0, 0, 5 * k, 0, 10 * k, 0, 0, 10 * k, 5 * k, 0};  // u along y, v along x
+    double up[12] = {0, 5 * k, 0, 10 * k, 5 * k, 0, 0, 10 * k, 0, 10 * k, 10 * k, 0};
+    int pieces[2] = {testsupport::BezierSheet(1, 1, down), testsupport::BezierSheet(1, 1, up)};
+    int faces[2] = {testsupport::FacesOf(pieces[0]).at(0), testsupport::FacesOf(pieces[1]).at(0)};
+    int sheet = 0, sheets = 0;
+    ASSERT_EQ(TK_FACE_sew(2, faces, 1e-9, &sheet, &sheets), TK_ERROR_no_errors);
+    ASSERT_EQ(sheets, 1);
+    TK_ENTITY_delete(2, pieces);
+    PX_create_body_entities(part, sheet);
+    int reversed = 0;
+    std::vector<double> ups;
+    for (int f : testsupport::FacesOf(sheet)) {
+        const tag_t face = pxlook(f);
+        reversed += PX_face_ask_normdir(face) == 0;
+        const double y = (testsupport::BoxOf(f).coord[1] + testsupport::BoxOf(f).coord[4]) * 500;
+        tag_t reference = FREF_create(face, NULL_TAG);
+        auto* line = static_cast<EVC_line_s*>(evallo(sizeof(EVC_line_s), "ev"));
+        *line = EVC_line_s{{2, y, 0}, {6, 0, 0}};
+        Update u(ev03p1(line), 4, 0.5, 2);
+        u.data.num_faces = 1;
+        u.data.faces = &reference;
+        Placements p;
+        TTG_PL_create_placements(nullptr, &u.data, &p.p);
+        EXPECT_NEAR(std::fabs(p.p.middle.up[1]), 1.0, 1e-9) << y;
+        ups.push_back(p.p.middle.up[1]);
+    }
+    EXPECT_EQ(reversed, 1) << "one face runs against its surface";
+    ASSERT_EQ(ups.size(), 2u);
+    EXPECT_NEAR(ups[0], ups[1], 1e-9);
+}
+
 }  // namespace

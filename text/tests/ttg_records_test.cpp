@@ -8,6 +8,7 @@
 #include "docu/errors.h"
 #include "docu/part.h"
 #include "docu/rm.h"
+#include "docu/update.h"
 #include "docusolid/section.h"
 #include "instances/context.h"
 #include "instances/occ.h"
@@ -148,12 +149,29 @@ TEST_F(TextRecords, BlankingReachesTheMastersOnly) {
     EXPECT_EQ(ES_write_blank_status(NULL_TAG, true), DOCU_ERR_NOT_ENTITY);
 }
 
+// A master that is no longer an entity (deleted behind the record's back) cannot
+// be blanked: that is reported, after the other masters were blanked and redrawn.
+TEST_F(TextRecords, BlankingAMasterThatIsGoneIsReportedAndTheOthersAreBlanked) {
+    ClientOwner owner{ttgtest::TwoCharacters()};
+    TTG_client_data_t& client = owner.client;
+    LayOut(client);
+    const std::vector<tag_t> masters = Masters(client);
+    UPDATE_log_entity_to_delete(masters[2]);
+    UPDATE_do_update();
+    ASSERT_FALSE(RM_is_entity(masters[2]));
+    Orvo::Show::ClearDisplayChanges();
+    EXPECT_EQ(CodeOf([&] { TTG_blank_curves(&client, true); }), DOCU_ERR_NOT_ENTITY);
+    std::vector<tag_t> others = masters;
+    others.erase(others.begin() + 2);
+    for (tag_t curve : others) EXPECT_TRUE(ES_ask_blank_status(curve));
+    ASSERT_FALSE(Orvo::Show::DisplayChanges().empty());
+    EXPECT_EQ(Orvo::Show::DisplayChanges().back().tags, others);
+}
+
 // Editing the part in the context of an assembly, a master seen through the work
-// occurrence is blanked and regenerated as that occurrence; one without an
-// occurrence there as itself. Disabled: the occurrence's blank status reads false
-// after blanking (the first expectation below); whether the entity services write a
-// blank status through an occurrence, or the test asks the wrong object, is open.
-TEST_F(TextRecords, DISABLED_InContextBlankingReachesTheWorkOccurrencesMasters) {
+// occurrence is blanked and regenerated as that occurrence (its prototype keeps
+// its own status); one without an occurrence there as itself.
+TEST_F(TextRecords, InContextBlankingReachesTheWorkOccurrencesMasters) {
     ClientOwner owner{ttgtest::TwoCharacters()};
     TTG_client_data_t& client = owner.client;
     LayOut(client);
@@ -171,9 +189,12 @@ TEST_F(TextRecords, DISABLED_InContextBlankingReachesTheWorkOccurrencesMasters) 
     Orvo::Show::ClearDisplayChanges();
     TTG_blank_curves(&client, true);
     EXPECT_TRUE(ES_ask_blank_status(seen[0]));
+    EXPECT_FALSE(ES_ask_blank_status(Masters(client)[0]));
     EXPECT_TRUE(ES_ask_blank_status(seen[1]));
     ASSERT_FALSE(Orvo::Show::DisplayChanges().empty());
     EXPECT_EQ(Orvo::Show::DisplayChanges().back().tags, seen);
+    TTG_blank_curves(&client, false);
+    EXPECT_FALSE(ES_ask_blank_status(seen[0]));
     CONTEXT_set_work_occ(NULL_TAG);
     CONTEXT_set_root_part_quiet(part);
     PART_close(assembly);
@@ -225,12 +246,12 @@ TEST_F(TextRecords, LoopsFollowContoursOrJoinedCurves) {
     // Two contours in one character; the first segment of the character is
     // marked as continuing a contour, which opens the first loop all the same.
     const ttgtest::CharacterShape two{{{{{0, 0, 0}, {1, 0, 0}}, false},
-                                      {{{1, 0, 0}, {0, 0, 0}}, false},
-                                      {{{2, 0, 0}, {3, 0, 0}}, true},
-                                      {{{3, 0, 0}, {3, 1, 0}}, false},
-                                      {{{3, 1, 0}, {2, 0, 0}}, false}},
-                                     1.5,
-                                     3.0};
+                                       {{{1, 0, 0}, {0, 0, 0}}, false},
+                                       {{{2, 0, 0}, {3, 0, 0}}, true},
+                                       {{{3, 0, 0}, {3, 1, 0}}, false},
+                                       {{{3, 1, 0}, {2, 0, 0}}, false}},
+                                      1.5,
+                                      3.0};
     ClientOwner owner{ttgtest::MakeClient({two}, 1.0, 3.0)};
     TTG_client_data_t& client = owner.client;
     LayOut(client);

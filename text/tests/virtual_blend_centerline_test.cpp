@@ -180,8 +180,8 @@ TEST_F(VirtualBlendCenterlineTest, AFaceWhoseKernelFaceIsGoneIsNoBlendToEitherKi
     EXPECT_EQ(OM_ask_object_count(), objects);
 }
 
-// Edges that lie in one plane are met where the axis crosses their plane;
-// the nearest of them is the set's end.
+// Edges that lie in one plane are met where the axis crosses their plane, not
+// at their nearest points; the nearest of them is the set's end.
 TEST_F(VirtualBlendCenterlineTest, TrimEdgesInOnePlaneAreMetByThatPlane) {
     const int block = RoundedBlock(2);
     MakeHostEntities(block);
@@ -193,35 +193,53 @@ TEST_F(VirtualBlendCenterlineTest, TrimEdgesInOnePlaneAreMetByThatPlane) {
     const int axis = VirtualBlendCenterlineParms::ConstructCenterlineLine(blend, range);
     ASSERT_NE(axis, 0);
 
-    // Two edges of the end face x = 0: one beside the fillet (2 mm from the
-    // axis), one at the bottom (8 mm).
-    Orvo::OM::Set* edges = OM_create_tag_set();
-    const tag_t beside = pxlook(KernelEdge(block, 0, 10, 0, 0, 10, 8));
-    const tag_t bottom = pxlook(KernelEdge(block, 0, 0, 0, 0, 10, 0));
-    ASSERT_NE(beside, NULL_TAG);
-    ASSERT_NE(bottom, NULL_TAG);
-    OM_insert_into_tag_set(edges, bottom);
-    OM_insert_into_tag_set(edges, beside);
-    double normal[3], point[3];
-    const tag_t pair[2] = {bottom, beside};
-    ASSERT_TRUE(CMP_find_planar_normal(2, pair, normal, point));
-    IntersectObjects* list = nullptr;
-    parms->IntersectCurveByEdgeSet(axis, edges, &list);
-    ASSERT_NE(list, nullptr);
-    ASSERT_EQ(list->GetNumTerminalObjects(), 2);
-    const TerminalObject* far = list->GetTerminalObject(0);
-    const TerminalObject* near = list->GetTerminalObject(1);
-    EXPECT_EQ(static_cast<int>(far->GetIntersectionType()), 3);
-    EXPECT_NEAR(far->GetDistance(), 8 * kMm, 1e-9);
-    EXPECT_EQ(static_cast<int>(near->GetIntersectionType()), 4);
-    EXPECT_NEAR(near->GetDistance(), 2 * kMm, 1e-9);
-    for (const TerminalObject* t : {far, near}) {
-        TK_VECTOR_s p[1];
-        TK_CURVE_eval(axis, t->GetParam(), 0, p);
-        EXPECT_NEAR(p[0].coord[0], 0, 1e-9);  // on the plane x = 0
+    // Each set of two edges in one plane, the one met farther from the axis
+    // first: its edges' boxes (mm), the distances of the ends from the axis
+    // (mm), and the x (mm) where the axis crosses their plane.
+    struct Case {
+        const char* what;
+        double boxes[2][6];
+        double distances[2];
+        double x;
+    };
+    const Case cases[] = {
+        {"the bottom edge of the end face x = 0 and the one beside the fillet",
+         {{0, 0, 0, 0, 10, 0}, {0, 10, 0, 0, 10, 8}},
+         {8, 2},
+         0},
+        // Their nearest points to the axis lie at x = 0 and x = 10; the plane
+        // is crossed at x = 8, which both ends take.
+        {"in the slanted plane x = z: the bottom edge of the end face x = 0 and the top edge at x = 10",
+         {{0, 0, 0, 0, 10, 0}, {10, 0, 10, 10, 8, 10}},
+         {std::sqrt(128.0), std::sqrt(8.0)},
+         8},
+    };
+    for (const Case& c : cases) {
+        Orvo::OM::Set* edges = OM_create_tag_set();
+        tag_t pair[2];
+        for (int i = 0; i < 2; ++i) {
+            const double* b = c.boxes[i];
+            pair[i] = pxlook(KernelEdge(block, b[0], b[1], b[2], b[3], b[4], b[5]));
+            ASSERT_NE(pair[i], NULL_TAG) << c.what;
+            OM_insert_into_tag_set(edges, pair[i]);
+        }
+        double normal[3], point[3];
+        ASSERT_TRUE(CMP_find_planar_normal(2, pair, normal, point)) << c.what;
+        IntersectObjects* list = nullptr;
+        parms->IntersectCurveByEdgeSet(axis, edges, &list);
+        ASSERT_NE(list, nullptr) << c.what;
+        ASSERT_EQ(list->GetNumTerminalObjects(), 2) << c.what;
+        for (int i = 0; i < 2; ++i) {
+            const TerminalObject* t = list->GetTerminalObject(i);
+            EXPECT_EQ(static_cast<int>(t->GetIntersectionType()), i == 0 ? 3 : 4) << c.what << " " << i;
+            EXPECT_NEAR(t->GetDistance(), c.distances[i] * kMm, 1e-9) << c.what << " " << i;
+            TK_VECTOR_s p[1];
+            TK_CURVE_eval(axis, t->GetParam(), 0, p);
+            EXPECT_NEAR(p[0].coord[0], c.x * kMm, 1e-9) << c.what << " " << i;  // on the plane
+        }
+        OM_delete_object(list);
+        OM_delete_object(edges);
     }
-    OM_delete_object(list);
-    OM_delete_object(edges);
     TK_ENTITY_delete(1, &axis);
 }
 

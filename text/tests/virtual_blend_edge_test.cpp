@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "../src/blend_topology.h"
 #include "blend_fixture.h"
 #include "automation/ja_curve_collection.h"
 #include "bedrock/debug.h"
@@ -311,11 +312,10 @@ TEST_F(VirtualBlendEdgeTest, SharpEdgeOfAParallelogramCornerAtAnyAngleAndPlaceme
 // A profile of 20 mm by 12 mm whose top is an arc (centre 8 mm up, so that
 // its circle passes the upright sides again 4 mm up), swept 40 mm along a
 // direction 30 degrees off its plane: the upright edge at the sharp corner,
-// rounded with 2 mm, ends on the cylinder of the top, whose surface the sharp
+// rounded with 2 mm, ends on the curved top, whose surface the sharp
 // edge crosses twice, at the top and again 4 mm up, beside the blend. The edge
 // ends at the top, wherever the model stands.
-// Disabled: the fixture's blend is not made (blend is null); open.
-TEST_F(VirtualBlendEdgeTest, DISABLED_SharpEdgeEndsWhereItCrossesACurvedEndFaceNotWhereItCrossesItsSurfaceAgain) {
+TEST_F(VirtualBlendEdgeTest, SharpEdgeEndsWhereItCrossesACurvedEndFaceNotWhereItCrossesItsSurfaceAgain) {
     constexpr double kWidth = 20, kHigh = 12, kCentre = 8, kSweep = 40, kRound = 2;
     const double slant = std::numbers::pi / 6;
     const gp_Pnt origin(0, 0, 0), up(0, 0, kHigh * kMm), right(kWidth * kMm, 0, 0),
@@ -340,14 +340,12 @@ TEST_F(VirtualBlendEdgeTest, DISABLED_SharpEdgeEndsWhereItCrossesACurvedEndFaceN
         ASSERT_NE(upright, 0);
         ASSERT_EQ(TK_BODY_blend_edges(body, 1, &upright, kRound * kMm), TK_ERROR_no_errors);
         MakeHostEntities(body);
-        blend = NULL_TAG;
-        for (tag_t f : HostFacesOfClass(body, TK_CLASS_cyl)) {
-            const TK_BOX_s b = BoxOf(ES_solid_ask_tavrid_tag(f));
-            if (std::max({b.coord[3] - b.coord[0], b.coord[4] - b.coord[1], b.coord[5] - b.coord[2]}) <
-                kHigh * 1.5 * kMm)
-                blend = f;
-        }
-        ASSERT_NE(blend, NULL_TAG);
+        // The fillet is the body's only cylinder (the arc's swept surface is
+        // none); it reaches up the rising arc beyond the corner, higher than the
+        // profile's sides.
+        const std::vector<tag_t> cylinders = HostFacesOfClass(body, TK_CLASS_cyl);
+        ASSERT_EQ(cylinders.size(), 1u);
+        blend = cylinders[0];
         const tag_t curve = Create();
         ASSERT_NE(curve, NULL_TAG);
         ExpectAlongSegment(curve, {ends[0].X() / kMm, ends[0].Y() / kMm, ends[0].Z() / kMm},
@@ -660,6 +658,59 @@ TEST_F(VirtualBlendEdgeTest, ClosedBlendGivesTheWholeCircleItReplaced) {
     }
 }
 
+// A half disc (radius 8 mm) on the one or the other side of its chord, extruded
+// by 10 mm, its top rim rounded with 1 mm: the cylinder and the top plane meet in
+// a whole circle, which the sharp edge follows only on the arc that passes the
+// blend (its ends on the flat side, crossed twice), wherever the circle's seam
+// lies; an arc that runs through the seam comes out with its trims exchanged, so
+// that trim 0 stands at the host curve's start either way.
+TEST_F(VirtualBlendEdgeTest, ClosedIntersectionIsCutOnTheArcThatPassesTheBlend) {
+    constexpr double kRadius = 8, kHeight = 10, kRound = 1;
+    for (const double side : {-1.0, 1.0}) {
+        SCOPED_TRACE(side < 0 ? "the half at -x" : "the half at +x");
+        const gp_Pnt top(0, kRadius * kMm, 0), bottom(0, -kRadius * kMm, 0), crown(side * kRadius * kMm, 0, 0);
+        const TopoDS_Wire profile = BRepBuilderAPI_MakeWire(
+            BRepBuilderAPI_MakeEdge(GC_MakeArcOfCircle(top, crown, bottom).Value()),
+            BRepBuilderAPI_MakeEdge(bottom, top));
+        const int body = testsupport::BodyOfShape(
+            BRepPrimAPI_MakePrism(BRepBuilderAPI_MakeFace(profile, Standard_True), gp_Vec(0, 0, kHeight * kMm))
+                .Shape());
+        ASSERT_NE(body, 0);
+        int rim = 0;
+        for (int e : testsupport::EdgesOf(body))
+            if (const TK_BOX_s b = BoxOf(e); Near(b.coord[2], kHeight * kMm) && Near(b.coord[5], kHeight * kMm) &&
+                                             b.coord[3] - b.coord[0] > kRadius / 2 * kMm)
+                rim = e;
+        ASSERT_NE(rim, 0);
+        ASSERT_EQ(TK_BODY_blend_edges(body, 1, &rim, kRound * kMm), TK_ERROR_no_errors);
+        MakeHostEntities(body);
+        blend = NULL_TAG;
+        for (tag_t f : HostFacesOfClass(body, TK_CLASS_torus)) blend = f;
+        ASSERT_NE(blend, NULL_TAG);
+        const tag_t curve = Create();
+        ASSERT_NE(curve, NULL_TAG);
+        EXPECT_FALSE(Definition(curve)->IsPeriodicBlend());
+        const std::vector<Point> s = CurveSamples(curve, 8);
+        for (const Point& p : s) {
+            EXPECT_NEAR(std::hypot(p.x, p.y), kRadius, 1e-6);
+            EXPECT_NEAR(p.z, kHeight, 1e-6);
+            EXPECT_GE(p.x * side, -1e-6);  // on the blend's side of the chord
+        }
+        EXPECT_NEAR(std::fabs(s[0].y), kRadius, 1e-6);
+        EXPECT_NEAR(s[0].y + s[8].y, 0, 1e-6);
+        const tag_t flat = BlockFace(body, 0, 0);
+        CALC_CURVE_struct_s* ev = EVC_initialize(curve);
+        ASSERT_NE(ev, nullptr);
+        for (int i = 0; i < 2; ++i) {
+            const TerminalObject* end = Definition(curve)->GetTrimObject(i);
+            EXPECT_EQ(end->GetEntity(), flat) << i;
+            EXPECT_EQ(static_cast<int>(end->GetIntersectionType()), 1) << i;
+            EXPECT_NEAR(end->GetParam(), i == 0 ? ev->start : ev->start + ev->span, 1e-9) << i;
+        }
+        EVC_free(ev);
+    }
+}
+
 // A copy in a paste keeps the blend face (not copied) and copies of the trim
 // objects, and evaluates to the same edge; the automation entry makes the
 // same curve and refuses an update option outside 0 to 3.
@@ -845,8 +896,7 @@ TEST_F(VirtualBlendEdgeTest, PointOnAnotherCurveFindsItsPlaceOnTheEdge) {
 // sharp edge would replace: that edge is the one its construction faces share,
 // the nearest edge of a point, and the edge where a point on another curve
 // finds its place.
-// Disabled: the last case still finds an edge after the second construction face is moved to a face that was taken to share none; open.
-TEST_F(VirtualBlendEdgeTest, DISABLED_EdgesSharedByTheConstructionFacesAndTheEdgeNearestAPoint) {
+TEST_F(VirtualBlendEdgeTest, EdgesSharedByTheConstructionFacesAndTheEdgeNearestAPoint) {
     block = testsupport::SolidBlockMm(10);
     MakeHostEntities(block);
     top = BlockFace(block, 2, 10);
@@ -917,8 +967,9 @@ TEST_F(VirtualBlendEdgeTest, DISABLED_EdgesSharedByTheConstructionFacesAndTheEdg
     EXPECT_NEAR(place.x, 10, 1e-9);
     EXPECT_NEAR(characterParam, t, 1e-12);
 
-    // A curve whose construction faces share no edge finds none.
-    Definition(curve)->SetConstructionFace(1, BlockFace(block, 1, 0));
+    // A curve whose construction faces share no edge (the top and the bottom of
+    // the block) finds none.
+    Definition(curve)->SetConstructionFace(1, BlockFace(block, 2, 0));
     edgeParam = characterParam = -1;
     EXPECT_EQ(VirtualBlendEdgeParms::VirtualBlendCurveFindEdge(curve, onLine, &edgeParam, &characterParam), NULL_TAG);
     EXPECT_EQ(edgeParam, 0);
@@ -1200,6 +1251,74 @@ TEST_F(VirtualBlendEdgeTest, TheBlendFaceOfAnOccurrenceIsTheFacesOccurrence) {
 // The definition's own setters: the construction faces append at their length
 // and refuse any index beyond it; the two trim objects take indices 0 and 1
 // only. The transient switches start shown and not closed.
+// A sheet of two planes folded along y = 10 (the second rising 10 mm over its
+// 10 mm), its fold rounded with 2 mm: the blend ends at the sheet's free edges,
+// each the only edge of its set, so the sharp edge (the fold) is cut at their
+// nearest points.
+TEST_F(VirtualBlendEdgeTest, SharpEdgeOfAFoldedSheetEndsAtItsFreeEdges) {
+    const int sheet = testsupport::FoldedSheetMm(0, 20, 0, 10, 20, 10);
+    int fold = 0;
+    for (int e : testsupport::EdgesOf(sheet))
+        if (const TK_BOX_s b = BoxOf(e);
+            std::fabs(b.coord[1] - 10 * kMm) < 1e-6 && std::fabs(b.coord[4] - 10 * kMm) < 1e-6)
+            fold = e;
+    ASSERT_NE(fold, 0);
+    ASSERT_EQ(TK_BODY_blend_edges(sheet, 1, &fold, 2 * kMm), TK_ERROR_no_errors);
+    MakeHostEntities(sheet);
+    blend = HostFacesOfClass(sheet, TK_CLASS_blend).at(0);  // between B-surfaces
+    const tag_t curve = Create();
+    ASSERT_NE(curve, NULL_TAG);
+    ExpectAlongSegment(curve, {0, 10, 0}, {20, 10, 0});
+    for (int i = 0; i < 2; ++i) {
+        const TerminalObject* end = Definition(curve)->GetTrimObject(i);
+        EXPECT_TRUE(ES_solid_is_a_edge(end->GetEntity())) << i;
+        EXPECT_EQ(static_cast<int>(end->GetIntersectionType()), 4) << i;
+    }
+}
+
+// A blend whose ends are one chain of edges meets one trim face set, whose one
+// candidate is both ends: the range is degenerate and the evaluation fails with
+// the corner code. The kernel makes no such blend, so the fillet of a rounded
+// block is shown to the evaluation without its end edge at x = 10, through the
+// memo of the model that the evaluation reads.
+TEST_F(VirtualBlendEdgeTest, BlendWhoseEndsMeetInOnePlaceFailsAsDegenerate) {
+    RoundBlock();
+    tag_t curve = NULL_TAG;
+    ASSERT_EQ(CreateVirtualBlendCurve(part, SO_update_dont_update, blend, 0.0, &curve), 0);
+    std::vector<tag_t> edges;
+    for (tag_t e : Orvo::WireFrame::HostEdgesOfFace(blend))
+        if (BoxOf(ES_solid_ask_tavrid_tag(e)).coord[0] < 9 * kMm) edges.push_back(e);
+    ASSERT_EQ(edges.size(), 3u);
+    Orvo::WireFrame::TopologyMemo memo;
+    memo.faceEdges[blend] = edges;
+    tag_t result = NULL_TAG;
+    const std::string text = testsupport::RaisedText(
+        kVirtualBlendCorner, [&] { Definition(curve)->EvaluateCurveParms(SO_update_mode_initial, curve, &result); });
+    EXPECT_NE(text.find("This is a degenerated blend face."), std::string::npos) << text;
+    EXPECT_EQ(result, NULL_TAG);
+}
+
+// The stored construction faces are rewritten only when the faces found differ:
+// the same two faces in another order stay as stored; a face that is no longer
+// among them brings the faces found, in their order.
+TEST_F(VirtualBlendEdgeTest, ConstructionFacesAreRewrittenOnlyWhenTheyChange) {
+    RoundBlock();
+    const tag_t curve = Create();
+    ASSERT_NE(curve, NULL_TAG);
+    VirtualBlendEdgeParms* parms = Definition(curve);
+    ASSERT_EQ(parms->GetNumConstructionFaces(), 2);
+    const tag_t found[2] = {parms->GetConstructionFace(0), parms->GetConstructionFace(1)};
+    parms->SetConstructionFace(0, found[1]);
+    parms->SetConstructionFace(1, found[0]);
+    EXPECT_EQ(parms->FindConstructionFaces(nullptr), 2);
+    EXPECT_EQ(parms->GetConstructionFace(0), found[1]);
+    EXPECT_EQ(parms->GetConstructionFace(1), found[0]);
+    parms->SetConstructionFace(1, BlockFace(block, 2, 0));
+    EXPECT_EQ(parms->FindConstructionFaces(nullptr), 2);
+    EXPECT_EQ(parms->GetConstructionFace(0), found[0]);
+    EXPECT_EQ(parms->GetConstructionFace(1), found[1]);
+}
+
 TEST_F(VirtualBlendEdgeTest, DefinitionSettersAppendConstructionFacesAndTakeTwoTrimObjects) {
     auto* parms = static_cast<VirtualBlendEdgeParms*>(OM_create_object(Orvo::WireFrame::VirtualBlendEdgeParmsClassId));
     EXPECT_TRUE(parms->GetDisplay());

@@ -350,6 +350,37 @@ def header_comment(f, what):
             % (MARKER, "%s/classes/%s" % (f.subsystem, os.path.basename(f.path)), what))
 
 
+# ---- The older build's library (a file of the current form that differs there) ------------
+
+OLDER_MACRO = "FIGUR_OLDER_BUILD"
+# Defined by a source that defines the older build's exports, before its header.
+OLDER_ENTRIES_MACRO = "JA_OLDER_BUILD_ENTRIES"
+
+
+def older_form(f):
+    """The file's older form when the older build's library carries it otherwise; None
+    when both libraries carry the same."""
+    return f.older if getattr(f, "older", None) is not None and f.older.differs(f) else None
+
+
+def current_only(lines):
+    """`lines` compiled into the current build's library alone."""
+    return ["#ifndef %s\n" % OLDER_MACRO] + list(lines) + ["#endif\n"]
+
+
+def per_build(current, older):
+    """`current` in the current build's library, `older` in the older build's."""
+    if current == older:
+        return list(current)
+    return ["#ifndef %s\n" % OLDER_MACRO] + list(current) + ["#else\n"] + list(older) + ["#endif\n"]
+
+
+def in_older(f, m):
+    """Whether the older build's library has the method `m` of the file."""
+    older = older_form(f)
+    return older is None or older.has(m)
+
+
 # ---- Pieces both forms write (this module's and automation_older.py's) ----------------------
 
 def enum_definitions(f):
@@ -409,6 +440,9 @@ def source_start(f, what, system_includes=(), includes=()):
     those every source has), the source name and the table of the types it uses.
     Returns the text and the classes, enums and structs of the table."""
     out = [header_comment(f, what)]
+    if older_form(f):
+        out.append("// The older build's library has exports of its own (below).\n#ifdef %s\n#define %s\n#endif\n"
+                   % (OLDER_MACRO, OLDER_ENTRIES_MACRO))
     out.append('#include "%s/%s"\n\n' % (f.subsystem, f.header))
     out.append("".join("#include <%s>\n" % h for h in sorted(SOURCE_SYSTEM_INCLUDES + tuple(system_includes))) + "\n")
     out.append("".join('#include "%s"\n' % h for h in sorted(SOURCE_INCLUDES + tuple(includes))) + "\n")
@@ -438,8 +472,21 @@ def initialise_start(f, classes):
     out.append("    if (s_initialised)\n        return;\n    s_initialised = 1;\n")
     for dep in f.depends:
         out.append("    FileInitializer::Initialize(%s);\n" % c_string(dep))
+    older = older_form(f)
+    kept = older_classes(f, older) if older else set(classes) - (set(f.lookup_classes) & f.absent_in_older)
     for c in classes:
-        out.append("    s_types.%s = SCRIPTOR_lookup_or_create_class(%s);\n" % (type_member("c", c), c_string(c)))
+        line = "    s_types.%s = SCRIPTOR_lookup_or_create_class(%s);\n" % (type_member("c", c), c_string(c))
+        out.extend([line] if c in kept else current_only([line]))
+    return out
+
+
+def older_classes(f, older):
+    """The classes the older build's form of the file names: those it looks up that
+    the older build has, its superclass and interfaces there, and those the
+    arguments of its methods name."""
+    out = (set(f.lookup_classes) - f.absent_in_older) | {older.superclass} | set(older.interfaces)
+    for e in older.exports:
+        out.update(a.cls for a in e.method.args() if a.type in ("tag", "tag!", "tags", "ptr", "ptrs"))
     return out
 
 
@@ -453,26 +500,36 @@ def lookup_structs(structs):
 
 
 def enum_members(f):
-    """The members of the enums the file owns, added to their types."""
+    """The members of the enums the file owns, added to their types; those past the
+    older build's last member of an enum in the current build alone."""
     out = []
+    older = older_form(f)
     for e in f.enums:
+        later = []
         for member, value in e["members"]:
-            out.append("    SCRIPTOR_add_enum_member(s_types.%s, %s, %d);\n"
-                       % (type_member("e", e["name"]), c_string(member), value))
+            line = ("    SCRIPTOR_add_enum_member(s_types.%s, %s, %d);\n"
+                    % (type_member("e", e["name"]), c_string(member), value))
+            (out if older is None or older.has_member(e["name"], value) else later).append(line)
+        if later:
+            out.extend(current_only(later))
     return out
 
 
 def create_self(f, create):
     """The file's own class (or interface) created by `create`, its print function
     and its tag property accessors."""
-    out = ["    s_types.self = %s(%s, %s);\n" % (create, c_string(f.name), c_string(f.superclass))]
+    older = older_form(f)
+    line = "    s_types.self = %s(%s, %s);\n"
+    out = per_build([line % (create, c_string(f.name), c_string(f.superclass))],
+                    [line % (create, c_string(f.name), c_string(older.superclass if older else f.superclass))])
     out.append("    SCRIPTOR_test_register_print_fn(%s, Print);\n" % c_string(f.name))
     for acc in f.tag_accessors:
         getter = [m for m in f.methods if m.call == "get" and m.name == acc["property"]]
         if not getter:
             raise DescriptionError("%s: the tag property %s has no getter" % (f.where, acc["property"]))
-        out.append("    SCRIPTOR_declare_tag_property_accessor(s_types.self, %s, %s, 0, %s);\n"
-                   % (c_string(acc["property"]), getter[0].replay(), "true" if acc.get("flag") else "false"))
+        line = ("    SCRIPTOR_declare_tag_property_accessor(s_types.self, %s, %s, 0, %s);\n"
+                % (c_string(acc["property"]), getter[0].replay(), "true" if acc.get("flag") else "false"))
+        out.extend([line] if in_older(f, getter[0]) else current_only([line]))
     return out
 
 
@@ -480,7 +537,11 @@ def terminate_file(f, destroy):
     """The terminate function: `destroy` (none for the maths file) removes the class."""
     out = ["static void JA_%s_terminate_file()\n{\n" % f.c_id]
     if destroy:
-        out.append("    %s(%s, %s);\n" % (destroy, c_string(f.name), c_string(f.superclass)))
+        older = older_form(f)
+        line = "    %s(%s, %s);\n"
+        out.extend(per_build([line % (destroy, c_string(f.name), c_string(f.superclass))],
+                             [line % (destroy, c_string(f.name),
+                                      c_string(older.superclass if older else f.superclass))]))
     out.append("    // A wrapper called after this initialises the file again: the handles it\n"
                "    // keeps are the manager's, which live as long as the process.\n"
                "    s_initialised = 0;\n}\n\n")
@@ -518,18 +579,30 @@ def guarded_entry(signature, body):
               "    }\n}\n\n")
 
 
-def replay_callbacks(f):
-    """A replay callback per method: the wrapper with the recorded arguments."""
+def replay_callbacks(f, methods=None):
+    """A replay callback per method (of `methods`, by default every method of the
+    file): the wrapper with the recorded arguments."""
     return ["void %s(Call& call)\n{\n    call.SetStatus(%s(%s));\n}\n\n" % (m.replay(), m.wrapper, replay_args(f, m))
-            for m in f.methods]
+            for m in (f.methods if methods is None else methods)]
 
 
 def method_table(f):
-    """The methods the replay table registers: kind, journal name, signature, callback."""
+    """The methods the replay table registers: kind, journal name, signature, callback.
+    Where the older build's library has other methods, rows of methods it lacks or
+    takes otherwise are the current build's, and its own forms follow."""
+    older = older_form(f)
     out = ["const MethodDeclaration kMethods[] = {\n"]
-    for m in f.methods:
+
+    def row(m):
         kind = {"method": "CallKind::Method", "get": "CallKind::Get", "set": "CallKind::Set"}[m.call]
-        out.append("    {%s, %s, %s, %s},\n" % (kind, c_string(m.name), c_string(m.signature()), m.replay()))
+        return "    {%s, %s, %s, %s},\n" % (kind, c_string(m.name), c_string(m.signature()), m.replay())
+
+    for m in f.methods:
+        same = older is None or any(e.method is m for e in older.exports)
+        out.extend([row(m)] if same else current_only([row(m)]))
+    variants = older.variants() if older else []
+    if variants:
+        out.extend(["#ifdef %s\n" % OLDER_MACRO] + [row(m) for m in variants] + ["#endif\n"])
     if not f.methods:
         out.append("    {CallKind::Method, \"\", \"\", nullptr},\n")
     out.append("};\n\n")
@@ -618,7 +691,14 @@ def emit_header(f):
         out.append("\n// Exported entries: the wrappers under a guard; 65 when an exception reaches the entry.\n")
         enumerate = (["int XJA_%sCollection_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* state);\n"
                       % f.name[:-len("Collection")]] if f.enumerate else [])
-        out.extend(entry_declarations(f, enumerate))
+        if older_form(f):
+            # The source of the older build's library defines exports of its own under
+            # these names, some with other arguments: it declares them itself.
+            out.append("#ifndef %s\n" % OLDER_ENTRIES_MACRO)
+            out.extend(entry_declarations(f, enumerate))
+            out.append("#endif\n\n")
+        else:
+            out.extend(entry_declarations(f, enumerate))
     if f.kind != "structs":
         out.append(force_load_declaration(f))
     return "".join(out)
@@ -653,8 +733,10 @@ def emit_source(f):
             out.append("    }\n")
     else:
         out.extend(create_self(f, "SCRIPTOR_create_interface" if f.kind == "interface" else "SCRIPTOR_create_class"))
-        for i in f.interfaces:
-            out.append("    SCRIPTOR_add_interface(s_types.self, %s);\n" % c_string(i))
+        older = older_form(f)
+        line = "    SCRIPTOR_add_interface(s_types.self, %s);\n"
+        out.extend(per_build([line % c_string(i) for i in f.interfaces],
+                             [line % c_string(i) for i in (older.interfaces if older else f.interfaces)]))
         if f.find_object:
             out.append("    SCRIPTOR_declare_find_object_fn(s_types.self, %s);\n" % f.find_object)
     out.append("}\n\n")
@@ -662,24 +744,52 @@ def emit_source(f):
                                   "class": "SCRIPTOR_destroy_class"}.get(f.kind)))
 
     # wrappers
+    older = older_form(f)
+    variants = older.variants() if older and not older.absent else []
     out.append("namespace {\n\n")
     for m in f.methods:
         out.append("void %s(Call& call);\n" % m.replay())
+    if variants:
+        out.extend(["#ifdef %s\n" % OLDER_MACRO] + ["void %s(Call& call);\n" % m.replay() for m in variants]
+                   + ["#endif\n"])
     out.append("\n}  // namespace\n\n")
-    for m in f.methods:
+
+    def wrapper(m):
         before = ["SCRIPTOR_set_method_attributes(%d);" % a for a in m.attributes]
         if m.java:
             before.append("SCRIPTOR_set_java_method_attributes(%s, %s);" % (c_string(m.java[0]), c_string(m.java[1])))
         if m.substitution:
             before.append("SCRIPTOR_use_string_substitution_fn(s_types.self);")
         before.append("SCRIPTOR_this_implicit();" if f.static else "SCRIPTOR_this(%s);" % this_param(m))
-        out.extend(wrapper_definition(f, m, before, class_checks(f, m)))
+        return wrapper_definition(f, m, before, class_checks(f, m))
+
+    for m in f.methods:
+        out.extend(wrapper(m))
+    if variants:
+        # Methods whose inputs the older build takes as other types: overloads of
+        # their wrapper and implementation (hand-written) of its own.
+        out.append("#ifdef %s\n" % OLDER_MACRO)
+        for m in variants:
+            out.append("int %s(%s);\n\n" % (m.impl, params(f, m)))
+            out.extend(wrapper(m))
+        out.append("#endif\n\n")
 
     # exports
     out.append('extern "C" {\n\n')
-    for m in f.methods:
-        out.append(guarded_entry("int %s(%s)" % (m.export(), params(f, m)),
-                                 "        return %s(%s);\n" % (m.wrapper, arg_names(f, m))))
+    def entry(name, m):
+        return guarded_entry("int %s(%s)" % (name, params(f, m)), "        return %s(%s);\n" % (m.wrapper, arg_names(f, m)))
+
+    if older is None or older.absent:
+        out.extend(entry(m.export(), m) for m in f.methods)
+    else:
+        # The older build's library exports the methods it has, numbered by their
+        # places among them: an export both libraries have alike is written once.
+        alike = {e.export() for e in older.exports if not e.method.older_variant and e.export() == e.method.export()}
+        for m in f.methods:
+            out.extend([entry(m.export(), m)] if m.export() in alike else current_only([entry(m.export(), m)]))
+        others = [entry(e.export(), e.method) for e in older.exports if e.export() not in alike]
+        if others:
+            out.extend(["#ifdef %s\n// The older build's own exports.\n" % OLDER_MACRO] + others + ["#endif\n\n"])
     if f.enumerate:
         out.append(guarded_entry("int XJA_%sCollection_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* state)"
                                  % f.name[:-len("Collection")],
@@ -691,6 +801,8 @@ def emit_source(f):
     # replay callbacks, print function, interface objects, statics
     out.append("namespace {\n\n")
     out.extend(replay_callbacks(f))
+    if variants:
+        out.extend(["#ifdef %s\n" % OLDER_MACRO] + replay_callbacks(f, variants) + ["#endif\n\n"])
     out.extend(emit_print(f))
     if f.methods or f.enumerate:
         for which, target in (("Journalled", "wrapper"), ("Unjournalled", "impl")):
@@ -719,9 +831,16 @@ def emit_source(f):
     out.append(file_initializer(f))
     if f.methods or f.enumerate:
         out.append("ClassInitializer s_class(%s, &s_journalled, &s_unjournalled);\n" % c_string(f.name))
-        out.append("ReplayTable s_replay(%s, kMethods, %d);\n" % (c_string(f.name), len(f.methods)))
+        line = "ReplayTable s_replay(%s, kMethods, %d);\n"
+        out.extend(per_build([line % (c_string(f.name), len(f.methods))],
+                             [line % (c_string(f.name), len(older.exports) if older else len(f.methods))]))
     out.append("\n}  // namespace\n")
     text = "".join(out)
+    if older is not None and older.absent:
+        # The older build's library has no such class: the file is empty there.
+        start = text.index("using namespace Orvo::SCRIPTOR;")
+        text = (text[:start] + "// The older build has no class \"%s\".\n#ifndef %s\n\n" % (f.name, OLDER_MACRO)
+                + text[start:] + "\n#endif  // %s\n" % OLDER_MACRO)
     # The source name serves the wrappers and prints that convert exceptions; a
     # file with none of them does not define it.
     if text.count("kSource") == 1:
@@ -740,6 +859,8 @@ def emit_print(f):
     for m in f.methods:
         if m.call != "get" or m.print is None:
             continue
+        if not in_older(f, m):
+            out.append("#ifndef %s\n" % OLDER_MACRO)
         getter = "Get" + m.name
         r = m.result
         name = m.print.get("name", snake(m.name))
@@ -769,10 +890,18 @@ def emit_print(f):
                              % (offset // 8, c_string(field)))
             value.append("                SCRIPTOR_test_print_struct_end(%s, 0);\n" % c_string(r.struct))
             out.extend(print_getter(c_string(getter), r.struct_ctype, m.impl, "tag", value))
+        if not in_older(f, m):
+            out.append("#endif\n")
     out.append("        if (Autotest::SubobjectNesting() == 1)\n"
                "            SCRIPTOR_test_print_subobjects_of_object(object, label, 0);\n")
     for c in f.print_classes:
-        out.append("        SCRIPTOR_test_print_tag_of_class(tag, %s, nullptr, 0);\n" % c_string(c))
+        line = "        SCRIPTOR_test_print_tag_of_class(tag, %s, nullptr, 0);\n" % c_string(c)
+        # As the older build's superclass there, not as a class it does not have.
+        older = older_form(f)
+        if older and c == f.superclass and older.superclass != c:
+            out.extend(per_build([line], [line.replace(c_string(c), c_string(older.superclass))]))
+        else:
+            out.extend(current_only([line]) if c in f.absent_in_older and not (older and older.absent) else [line])
     out.append("    }\n")
     out.append("    SCRIPTOR_test_print_call_custom_print_fn(object, label, %s);\n" % c_string(f.name))
     ptr_end = f.kind == "interface" or f.static or f.name == "PlaneTypes"

@@ -8,6 +8,7 @@ structs and pointer classes named across files to the files that own them
 (`resolve`). The keys are documented in README.md.
 """
 
+import copy
 import json
 import os
 import re
@@ -127,6 +128,10 @@ class Method(object):
             raise DescriptionError("%s: %s refuses with %r, not a code or false" % (where, self.name, self.refuse))
         self.numbered = False  # set when another method shares the journal name
         self.prefix = prefix
+        # The older build's form of a method whose inputs have other types there
+        # (OlderForm): its own wrapper overload, replay callback and export.
+        self.older_variant = False
+        self.replay_suffix = ""
         names = [a.name for a in self.args()]
         if len(set(names)) != len(names):
             raise DescriptionError("%s: %s names an argument twice" % (where, self.name))
@@ -142,7 +147,7 @@ class Method(object):
         return "XJA_%s_%s" % (self.prefix, self.c_name)
 
     def replay(self):
-        return "%s_replay%s" % (self.wrapper, self.index if self.numbered else "")
+        return "%s_replay%s%s" % (self.wrapper, self.index if self.numbered else "", self.replay_suffix)
 
     def signature(self):
         return ",".join(" ".join(w for w in (a.direction, a.name, a.kind_token(), a.type_name()) if w)
@@ -163,7 +168,7 @@ class AutomationFile(object):
         known = {"file", "kind", "superclass", "prefix", "constant", "depends", "classes", "enums",
                  "structs", "lookup_structs", "interfaces", "tag_accessors", "find_object", "enumerate",
                  "print_classes", "methods", "static", "doc", "c_structs", "form", "pointer", "includes",
-                 "refuse"}
+                 "refuse", "older"}
         unknown = sorted(set(d) - known)
         if unknown:
             raise DescriptionError("%s: unknown keys %s" % (where, ", ".join(unknown)))
@@ -270,12 +275,106 @@ class AutomationFile(object):
                 raise DescriptionError("%s: %s and %s would be one operation %s; give one an operation name"
                                        % (where, seen_ops[key], m.name, m.operation))
             seen_ops[key] = m.name
+        self.older = OlderForm(where, d.get("older"), self) if d.get("older") is not None else None
         self.source = "ja_%s_scriptor" % snake(self.name.replace(".", ""))
         self.header = "ja_%s.h" % snake(self.name.replace(".", ""))
         self.c_id = re.sub(r"[^A-Za-z0-9_]", "_", self.name)
 
     def is_collection(self):
         return self.name.endswith("Collection")
+
+
+class OlderExport(object):
+    """A method as the older build exports it: its place among the older build's
+    methods numbers it, and it may carry another C name in its export."""
+
+    def __init__(self, method, index, c_name):
+        self.method = method
+        self.index = index
+        self.c_name = c_name
+        self.numbered = False
+
+    def export(self):
+        if self.numbered:
+            return "X%dJA_%s_%s" % (self.index, self.method.prefix, self.c_name)
+        return "XJA_%s_%s" % (self.method.prefix, self.c_name)
+
+
+class OlderForm(object):
+    """How the older build's library carries a file of the current form (`older`):
+    `absent` (the class does not exist there), `methods` (the indices of the
+    methods it has, in declared order; their places there number its exports),
+    `names` (index -> the C name of that method's export there), `superclass`,
+    `interfaces` and `enum_last` (enum -> the value of its last member there)."""
+
+    KEYS = {"absent", "methods", "names", "retype", "superclass", "interfaces", "enum_last", "doc"}
+
+    def __init__(self, where, d, f):
+        if not isinstance(d, dict):
+            raise DescriptionError("%s: older is an object" % where)
+        unknown = sorted(set(d) - self.KEYS)
+        if unknown:
+            raise DescriptionError("%s: unknown keys of older: %s" % (where, ", ".join(unknown)))
+        if f.form != "current":
+            raise DescriptionError("%s: a file of the older form has no older form of its own" % where)
+        self.absent = bool(d.get("absent", False))
+        kept = d.get("methods", list(range(len(f.methods))))
+        if kept != sorted(set(kept)) or any(not isinstance(i, int) or i < 0 or i >= len(f.methods) for i in kept):
+            raise DescriptionError("%s: older methods are indices of methods in ascending order" % where)
+        names = {int(k): v for k, v in d.get("names", {}).items()}
+        for i, name in names.items():
+            if i not in kept or not IDENT.match(name):
+                raise DescriptionError("%s: older name %r of method %d" % (where, name, i))
+        # index -> {input name: its type there}: the method takes those inputs as
+        # other types in the older build (a text as 8-bit text, "string").
+        retype = {int(k): v for k, v in d.get("retype", {}).items()}
+        methods = {}
+        for i, types in retype.items():
+            if i not in kept:
+                raise DescriptionError("%s: older retype of method %d, which the older build has not" % (where, i))
+            m = copy.deepcopy(f.methods[i])
+            for name, kind in types.items():
+                args = [a for a in m.inputs if a.name == name]
+                if not args or kind not in ("string", "utf8"):
+                    raise DescriptionError("%s: older retype %s of method %d to %r" % (where, name, i, kind))
+                args[0].type = kind
+            m.older_variant = True
+            m.replay_suffix = "_older"
+            methods[i] = m
+        self.exports = [OlderExport(methods.get(i, f.methods[i]), j, names.get(i, f.methods[i].c_name))
+                        for j, i in enumerate(kept)]
+        by_name = {}
+        for e in self.exports:
+            m = e.method
+            by_name.setdefault((m.name, "property" if m.call in ("get", "set") else "method"), []).append(e)
+        for group in by_name.values():
+            if len(group) > 1 and not (len(group) == 2 and sorted(e.method.call for e in group) == ["get", "set"]):
+                for e in group:
+                    e.numbered = True
+        self.superclass = d.get("superclass", f.superclass)
+        self.interfaces = list(d.get("interfaces", f.interfaces))
+        self.enum_last = dict(d.get("enum_last", {}))
+        owned = {e["name"] for e in f.enums}
+        for name in self.enum_last:
+            if name not in owned:
+                raise DescriptionError("%s: older enum_last names %s, which the file does not own" % (where, name))
+
+    def has(self, method):
+        return not self.absent and any(e.method is method or (e.method.older_variant and e.method.index == method.index)
+                                       for e in self.exports)
+
+    def variants(self):
+        """The methods whose inputs have other types in the older build."""
+        return [e.method for e in self.exports if e.method.older_variant]
+
+    def has_member(self, enum, value):
+        return value <= self.enum_last.get(enum, value)
+
+    def differs(self, f):
+        """Whether the older build's form of the file is another than the current one."""
+        return (self.absent or len(self.exports) != len(f.methods) or self.superclass != f.superclass
+                or self.interfaces != f.interfaces or bool(self.enum_last)
+                or any(e.export() != e.method.export() or e.method.older_variant for e in self.exports))
 
 
 def load_all(root, subsystems):
@@ -298,6 +397,10 @@ def resolve(files):
         if f.name in names:
             raise DescriptionError("%s: the file %s is also described in %s" % (f.where, f.name, names[f.name]))
         names[f.name] = f.where
+    # Classes the older build's library does not have: no file of it looks them up.
+    absent = {f.name for f in files if f.older is not None and f.older.absent}
+    for f in files:
+        f.absent_in_older = absent
     enums = {}
     structs = {}
     pointers = {f.name: f for f in files if f.pointer}
@@ -310,7 +413,8 @@ def resolve(files):
             structs[s["name"]] = (f, s)
     for f in files:
         f.includes = set()
-        for m in f.methods:
+        variants = f.older.variants() if f.older is not None else []
+        for m in f.methods + variants:
             for a in m.args():
                 if a.type == "enum" and a.enum in enums:
                     owner, e = enums[a.enum]

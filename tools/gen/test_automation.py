@@ -85,6 +85,64 @@ class Numbering(unittest.TestCase):
         self.assertIn('#include "automation/ja_arc_interface.h"', header)
         self.assertIn("int JAX_ARC_set_parameters(tag_t object, double radius);", header)
 
+    def test_the_older_builds_methods_and_numbers(self):
+        # The older build has the getter and the second overload only: its exports
+        # are numbered among its own methods (a lone "SetParameters" has no number),
+        # one under another name; the rest of the file is the current build's.
+        d = json.loads(json.dumps(ARC))
+        d["older"] = {"methods": [0, 3], "names": {"3": "set_params"}, "superclass": "Curve"}
+        arc = [f for f in load(ZWMATH, d) if f.name == "Arc"][0]
+        self.assertEqual([e.export() for e in arc.older.exports], ["XJA_ARC_get_radius", "XJA_ARC_set_params"])
+        source = automation.emit_source(arc)
+        self.assertIn("#ifndef FIGUR_OLDER_BUILD\nint X3JA_ARC_set_parameters(", source)
+        older = source.split("#ifdef FIGUR_OLDER_BUILD\n// The older build's own exports.\n", 1)[1]
+        older = older[:older.index("#endif")]
+        self.assertIn("int XJA_ARC_set_params(tag_t object, double radius)\n{\n    try {\n"
+                      "        return JA_ARC_set_parameters(object, radius);", older)
+        self.assertNotIn("X3JA_ARC_set_parameters", older)
+        # An export both libraries have alike is written once, for both.
+        self.assertEqual(source.count("int XJA_ARC_get_radius("), 1)
+        self.assertNotIn("#ifndef FIGUR_OLDER_BUILD\nint XJA_ARC_get_radius(", source)
+        self.assertIn('#ifndef FIGUR_OLDER_BUILD\nReplayTable s_replay("Arc", kMethods, 5);\n'
+                      '#else\nReplayTable s_replay("Arc", kMethods, 2);\n#endif\n', source)
+        self.assertIn('SCRIPTOR_create_class("Arc", "Conic");\n#else\n    s_types.self = '
+                      'SCRIPTOR_create_class("Arc", "Curve");', source)
+        # The header, which never names the build, declares the current exports.
+        self.assertNotIn("FIGUR_OLDER_BUILD", automation.emit_header(arc))
+        # A file the older build does not have is empty there; one that is the same
+        # in both builds does not name the older build at all.
+        d["older"] = {"absent": True}
+        arc = [f for f in load(ZWMATH, d) if f.name == "Arc"][0]
+        source = automation.emit_source(arc)
+        self.assertLess(source.index("#ifndef FIGUR_OLDER_BUILD"), source.index("namespace {"))
+        self.assertTrue(source.endswith("#endif  // FIGUR_OLDER_BUILD\n"))
+        d["older"] = {}
+        arc = [f for f in load(ZWMATH, d) if f.name == "Arc"][0]
+        self.assertNotIn("FIGUR_OLDER_BUILD", automation.emit_source(arc))
+
+    def test_an_input_of_another_type_in_the_older_build(self):
+        d = json.loads(json.dumps(ARC))
+        d["methods"].append({"name": "FindObject", "c_name": "find_object",
+                             "in": [{"name": "journalIdentifier", "type": "utf8"}],
+                             "result": {"name": "found", "type": "tag", "class": "Arc"}})
+        d["older"] = {"retype": {"5": {"journalIdentifier": "string"}}}
+        arc = [f for f in load(ZWMATH, d) if f.name == "Arc"][0]
+        source = automation.emit_source(arc)
+        # Its own wrapper overload, replay callback and export; the current ones stay.
+        self.assertIn("#ifdef FIGUR_OLDER_BUILD\nint JAX_ARC_find_object(tag_t object, const char* journalIdentifier, "
+                      "tag_t* found);\n\nint JA_ARC_find_object(tag_t object, const char* journalIdentifier, "
+                      "tag_t* found)\n", source)
+        self.assertIn('SCRIPTOR_in_string(journalIdentifier, "journalIdentifier");', source)
+        self.assertIn("call.SetStatus(JA_ARC_find_object(call.GetThisTag(), call.GetInputString(0), "
+                      "call.GetOutputTag(1)));", source)
+        self.assertIn('{CallKind::Method, "FindObject", "in journalIdentifier string,result found tag Arc", '
+                      "JA_ARC_find_object_replay_older},", source)
+        self.assertIn("int XJA_ARC_find_object(tag_t object, const TEXT_s* journalIdentifier, tag_t* found)", source)
+        self.assertIn("int XJA_ARC_find_object(tag_t object, const char* journalIdentifier, tag_t* found)", source)
+        # The source declares its exports itself in the older build's library.
+        self.assertIn("#ifdef FIGUR_OLDER_BUILD\n#define JA_OLDER_BUILD_ENTRIES\n#endif\n", source)
+        self.assertIn("#ifndef JA_OLDER_BUILD_ENTRIES\nextern \"C\" {", automation.emit_header(arc))
+
     def test_the_source_name_and_type_table_are_defined_only_where_used(self):
         files = {f.name: f for f in load(ZWMATH, ARC)}
         self.assertIn('kSource = "ja_arc_scriptor";', automation.emit_source(files["Arc"]))
@@ -228,6 +286,14 @@ class Checks(unittest.TestCase):
         self.refused(lambda d: d["methods"][2]["in"][3].update(refuse="no"), "is a positive number")
         self.refused(lambda d: d["methods"][1].update(c_name="set_parameters"), "would be one operation SetParameters")
         self.refused(lambda d: d.update(colour=1), "unknown keys colour")
+        self.refused(lambda d: d.update(older={"methods": [3, 1]}), "indices of methods in ascending order")
+        self.refused(lambda d: d.update(older={"methods": [9]}), "indices of methods in ascending order")
+        self.refused(lambda d: d.update(older={"methods": [0], "names": {"2": "x"}}), "older name 'x' of method 2")
+        self.refused(lambda d: d.update(older={"enum_last": {"Colour": 1}}), "which the file does not own")
+        self.refused(lambda d: d.update(older={"shade": 1}), "unknown keys of older: shade")
+        self.refused(lambda d: d.update(older={"methods": [0], "retype": {"2": {"radius": "string"}}}),
+                     "method 2, which the older build has not")
+        self.refused(lambda d: d.update(older={"retype": {"2": {"radius": "ints"}}}), "older retype radius")
 
 
 if __name__ == "__main__":

@@ -1,4 +1,4 @@
-// The blank status of entities, kept by tag for the session.
+// The blank status of entities and of their occurrences, kept by tag for the session.
 #include "docu/blank.h"
 
 #include <unordered_set>
@@ -13,10 +13,18 @@ std::unordered_set<tag_t>& Blanked() {
     return blanked;
 }
 
+ES_blank_occurrence_fn_t g_isEntityOccurrence = nullptr;
+
+bool HasBlankStatus(tag_t tag) {
+    return RM_is_entity(tag) || (g_isEntityOccurrence != nullptr && g_isEntityOccurrence(tag));
+}
+
 }  // namespace
 
+void ES_set_blank_occurrence_fn(ES_blank_occurrence_fn_t fn) { g_isEntityOccurrence = fn; }
+
 int ES_write_blank_status(tag_t entity, bool blank) {
-    if (!RM_is_entity(entity)) return DOCU_ERR_NOT_ENTITY;
+    if (!HasBlankStatus(entity)) return DOCU_ERR_NOT_ENTITY;
     if (blank)
         Blanked().insert(entity);
     else
@@ -24,4 +32,4 @@ int ES_write_blank_status(tag_t entity, bool blank) {
     return 0;
 }
 
-bool ES_ask_blank_status(tag_t entity) { return RM_is_entity(entity) && Blanked().count(entity) != 0; }
+bool ES_ask_blank_status(tag_t entity) { return HasBlankStatus(entity) && Blanked().count(entity) != 0; }

@@ -99,3 +99,8 @@ void SO_set_modeling_update_parents(Orvo::SO_parms* parms, const std::vector<tag
     OM_set_array_length(record, SO_modeling_update_parents::featuresAttId, n);
     OM_set_tags(record, SO_modeling_update_parents::featuresAttId, 0, n, features.data());
 }
+
+void SO_delete_modeling_refs(tag_t tag) {
+    Orvo::SO_parms* parms = SO_is_so(tag) ? SO_ask_parms(tag) : nullptr;
+    if (parms && !SO_ask_modeling_update_parents(parms).empty()) SO_set_modeling_update_parents(parms, {});
+}

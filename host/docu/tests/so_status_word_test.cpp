@@ -170,7 +170,7 @@ namespace {
 
 // Modelling-update parents kept beside a definition: stored and read in order,
 // undone, saved with the part, removed by an empty list and with their smart
-// object; null features and definitions without owner are refused.
+// object or all at once; null features and definitions without owner are refused.
 TEST_F(StatusWord, ModelingUpdateParentsBesideTheDefinition) {
     Orvo::SO_parms* parms = SO_ask_parms(sum);
     EXPECT_TRUE(SO_ask_modeling_update_parents(parms).empty());
@@ -194,6 +194,13 @@ TEST_F(StatusWord, ModelingUpdateParentsBesideTheDefinition) {
     EXPECT_NE(kept[0], reopened);
     SO_set_modeling_update_parents(SO_ask_parms(reopened), {});
     EXPECT_TRUE(SO_ask_modeling_update_parents(SO_ask_parms(reopened)).empty());
+    // Deleting a smart object's modelling references removes them all; an object
+    // without any, or without definition, is left as it is.
+    SO_set_modeling_update_parents(SO_ask_parms(reopened), {kept[0], kept[0]});
+    SO_delete_modeling_refs(reopened);
+    EXPECT_TRUE(SO_ask_modeling_update_parents(SO_ask_parms(reopened)).empty());
+    SO_delete_modeling_refs(reopened);
+    SO_delete_modeling_refs(kept[0]);
 
     SO_set_modeling_update_parents(SO_ask_parms(reopened), {kept[0]});
     auto records = [this] {

@@ -8,6 +8,7 @@
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om.h"
+#include "docu/blank.h"
 #include "docu/errors.h"
 #include "docu/om_table.h"
 #include "docu/part.h"
@@ -114,6 +115,13 @@ OMn::ClassRegistrant g_occurrenceRegistrant("Orvo::OCC_occurrence", 0, nullptr, 
 // The update engine learns of an object's occurrences through this lookup, so that
 // what depends on them follows when their prototype changes.
 const bool g_occurrencesInUpdate = (UPDATE_set_occurrences_fn(OCC_ask_occurrences_of_entity), true);
+
+// An occurrence of a live entity carries a blank status of its own (blanked in the
+// assembly, its prototype still shown in its part).
+bool IsOccurrenceOfLiveEntity(tag_t tag) {
+    return OCC_is_entity_occurrence(tag) && RM_is_entity(OCC_ask_prototype_of_occ(tag));
+}
+const bool g_occurrencesBlank = (ES_set_blank_occurrence_fn(IsOccurrenceOfLiveEntity), true);
 
 // ---- Helpers ----------------------------------------------------------------------------
 

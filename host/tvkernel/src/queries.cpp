@@ -614,6 +614,19 @@ int add_intersection_curve(const Handle(Geom_Curve) & c, bool bounded, double t0
     return tag;
 }
 
+// A closed intersection (a circle, an ellipse) comes from OpenCASCADE as its
+// periodic curve trimmed to one whole period; it is handed out as that periodic
+// curve, so that callers see it closed and can cut any arc of it, through the
+// seam too. Any other piece stays as it is.
+Handle(Geom_Curve) whole_period_as_periodic(const Handle(Geom_Curve) & c) {
+    const Handle(Geom_TrimmedCurve) trimmed = Handle(Geom_TrimmedCurve)::DownCast(c);
+    if (trimmed.IsNull()) return c;
+    const Handle(Geom_Curve) basis = trimmed->BasisCurve();
+    if (!basis->IsPeriodic()) return c;
+    const double span = trimmed->LastParameter() - trimmed->FirstParameter();
+    return std::fabs(span - basis->Period()) <= Precision::PConfusion() ? basis : c;
+}
+
 // The parameter interval of a line inside a box (slab clipping); false when it misses.
 bool clip_line(const gp_Lin& l, const TK_BOX_s& b, double& t0, double& t1) {
     t0 = -TK_SIZE_BOX;
@@ -781,7 +794,7 @@ TK_ERROR_t TK_SURF_intersect_surf(TK_ENTITY_t surface_1, TK_ENTITY_t surface_2,
         if (in_box(box, inter.Point(i), kLocalTolerance)) touching.push_back(tkv(inter.Point(i)));
     std::vector<int> out;
     for (int i = 1; i <= inter.NbLines(); ++i) {
-        Handle(Geom_Curve) c = inter.Line(i);
+        Handle(Geom_Curve) c = whole_period_as_periodic(inter.Line(i));
         Handle(Geom_Line) line = Handle(Geom_Line)::DownCast(c);
         if (!line.IsNull()) {
             // Unbounded lines are cut to the box (or the modelling space).

@@ -324,7 +324,8 @@ TEST(TkIntersect, WavyCurveOverAPatchMeetsItAtEveryCrossing) {
     for (double across : {0.17, 0.45, 0.79, 0.83}) {
         SCOPED_TRACE(across);
         std::vector<double> vertices;
-        for (int k = 0; k <= 12; ++k) vertices.insert(vertices.end(), {-0.005 + 0.11 * k / 12, 0.1 * across, k % 2 ? 0.025 : -0.025});
+        for (int k = 0; k <= 12; ++k)
+            vertices.insert(vertices.end(), {-0.005 + 0.11 * k / 12, 0.1 * across, k % 2 ? 0.025 : -0.025});
         std::vector<double> knots = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
         std::vector<int> mults = {4, 1, 1, 1, 1, 1, 1, 1, 1, 1, 4};
         TK_BCURVE_sf_s sf{3, 13, 3, 0, vertices.data(), 11, mults.data(), knots.data(), 0, 0};
@@ -392,6 +393,12 @@ TEST(TkIntersect, SurfacesGiveBoundedCurves) {
     double len = 0;
     ASSERT_EQ(TK_CURVE_find_length(curves[0], nullptr, &len, nullptr), TK_ERROR_no_errors);
     EXPECT_NEAR(len, 2 * M_PI * std::sqrt(3.0), 1e-6);
+    // A whole circle is periodic, so that any arc of it can be cut, through its
+    // seam too.
+    TK_CURVE_param_s param{};
+    ASSERT_EQ(TK_CURVE_ask_param(curves[0], &param), TK_ERROR_no_errors);
+    EXPECT_EQ(param.periodic, TK_PARAM_periodic_yes);
+    EXPECT_NEAR(param.interval.value[1] - param.interval.value[0], 2 * M_PI, 1e-12);
     TK_ENTITY_delete(1, curves);
     TK_MEMORY_free(curves);
     int all[4] = {p1, p2, sph, p3};

@@ -7,10 +7,13 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/startup.h"
+#include "docu/jautl.h"
 #include "docu/part.h"
+#include "docu/part_names.h"
 #include "docu/update.h"
 #include "scriptor/journal.h"
 #include "testsupport/curves.h"
@@ -52,6 +55,32 @@ inline std::pair<Orvo::SCRIPTOR::ReplayResult, std::string> ReplayRecorded(const
     Orvo::SCRIPTOR::ReplayResult result = Orvo::SCRIPTOR::Replay(journal, part);
     Orvo::SCRIPTOR::StopJournal();
     return {result, Orvo::SCRIPTOR::AskJournal()->Text()};
+}
+
+// The name under which update protection was asked for since the last update
+// ("none" when it was not).
+inline std::string UpdateProtectionName() {
+    const char* name = JAUTL_UPDATE__ask_update_protection();
+    return name ? name : "none";
+}
+
+// Runs each creator of `cases` with the part partly loaded, then fully loaded:
+// the first asks for update protection under the case's name ("none": not at
+// all), the second for none. After each an update runs (the object `changed` is
+// logged for it), which ends the protection.
+inline void ExpectUpdateProtection(tag_t part, tag_t changed,
+                                   const std::vector<std::pair<std::function<int()>, std::string>>& cases) {
+    for (bool partly : {true, false}) {
+        for (const auto& [create, name] : cases) {
+            SCOPED_TRACE(name);
+            PART_set_partially_loaded(part, partly);
+            EXPECT_EQ(create(), 0);
+            EXPECT_EQ(UpdateProtectionName(), partly ? name : "none");
+            PART_set_partially_loaded(part, false);
+            UPDATE_log_entity_changed(changed);
+            ASSERT_EQ(UPDATE_do_update(), 0);
+        }
+    }
 }
 
 }  // namespace testsupport

@@ -171,8 +171,11 @@ void TTG_delete_master_curves(TTG_client_data_t* client);
 void TTG_delete_output_curves(TTG_client_data_t* client);
 // Deletes a character's joined curves and frees their array.
 void TTG_delete_character_joined_curves(TTG_character_t* character);
-// Blanks (or unblanks) every master curve and redraws them. Output and joined
-// curves keep their status.
+// Blanks (or unblanks) every master curve and redraws them; in the context of an
+// assembly a curve seen through the work occurrence is blanked as that occurrence.
+// Output and joined curves keep their status. A curve whose status cannot be
+// written (a master that is no longer an entity) is reported with the refusal's
+// code once the others are written and redrawn.
 void TTG_blank_curves(const TTG_client_data_t* client, bool blank);
 // Zeroes count, array and heights; frees nothing (free or take over the
 // characters first).

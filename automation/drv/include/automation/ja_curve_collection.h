@@ -48,6 +48,7 @@ int JA_CURVES_create_extracted_curve(tag_t object, tag_t curveToExtract, int typ
 int JAX_CURVES_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* state);
 
 // Exported entries: the wrappers under a guard; 65 when an exception reaches the entry.
+#ifndef JA_OLDER_BUILD_ENTRIES
 extern "C" {
 int X0JA_CURVES_create_line(tag_t object, const Orvo::Math::Point3* startPoint, const Orvo::Math::Point3* endPoint, tag_t* line);
 int X1JA_CURVES_create_line(tag_t object, tag_t startPoint, tag_t endPoint, tag_t* line);
@@ -70,5 +71,7 @@ int X17JA_CURVES_create_smart_composite_curve(tag_t object, tag_t curve, JA_SMAR
 int XJA_CURVES_create_extracted_curve(tag_t object, tag_t curveToExtract, int type, int subtype, tag_t xform, double tolerance, JA_SMART_OBJECT_update_option updateOption, tag_t* extractedCurve);
 int XJA_CurveCollection_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* state);
 }
+
+#endif
 
 extern "C" void XJA_CurveCollection_force_load();

@@ -22,6 +22,7 @@ int JA_DATUM_PLANE_set_reverse_section(tag_t object, bool reverseSection);
 int JA_DATUM_PLANE_get_reverse_section(tag_t object, bool* reverseSection);
 
 // Exported entries: the wrappers under a guard; 65 when an exception reaches the entry.
+#ifndef JA_OLDER_BUILD_ENTRIES
 extern "C" {
 int XJA_DATUM_PLANE_get_origin(tag_t object, Orvo::Math::Point3* origin);
 int XJA_DATUM_PLANE_get_normal(tag_t object, Orvo::Math::Vector3* direction);
@@ -31,5 +32,7 @@ int XJA_DATUM_PLANE_get_feature(tag_t object, tag_t* feature);
 int XJA_DATUM_PLANE_set_reverse_section(tag_t object, bool reverseSection);
 int XJA_DATUM_PLANE_get_reverse_section(tag_t object, bool* reverseSection);
 }
+
+#endif
 
 extern "C" void XJA_DatumPlane_force_load();

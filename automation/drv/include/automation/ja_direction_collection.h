@@ -61,6 +61,7 @@ int JA_DIRECTION_COLLECTION_create_direction_face_at_point(tag_t object, tag_t f
 int JAX_DIRECTION_COLLECTION_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* state);
 
 // Exported entries: the wrappers under a guard; 65 when an exception reaches the entry.
+#ifndef JA_OLDER_BUILD_ENTRIES
 extern "C" {
 int X0JA_DIRECTION_COLLECTION_create_direction(tag_t object, const Orvo::Math::Point3* origin, const Orvo::Math::Vector3* vector, JA_SMART_OBJECT_update_option update, tag_t* direction);
 int X1JA_DIRECTION_COLLECTION_create_direction_line(tag_t object, tag_t line, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction);
@@ -89,5 +90,7 @@ int X23JA_DIRECTION_COLLECTION_create_direction_exp_vector(tag_t object, tag_t p
 int X24JA_DIRECTION_COLLECTION_create_direction_face_at_point(tag_t object, tag_t face, tag_t point, int sense, JA_SMART_OBJECT_update_option updateOption, tag_t* direction);
 int XJA_DirectionCollection_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* state);
 }
+
+#endif
 
 extern "C" void XJA_DirectionCollection_force_load();

@@ -10,9 +10,12 @@ int JA_INFINITELINE_find_object(tag_t object, const TEXT_s* journalIdentifier, t
 int JAX_INFINITELINE_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* state);
 
 // Exported entries: the wrappers under a guard; 65 when an exception reaches the entry.
+#ifndef JA_OLDER_BUILD_ENTRIES
 extern "C" {
 int XJA_INFINITELINE_find_object(tag_t object, const TEXT_s* journalIdentifier, tag_t* infiniteline);
 int XJA_InfiniteLineCollection_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* state);
 }
+
+#endif
 
 extern "C" void XJA_InfiniteLineCollection_force_load();

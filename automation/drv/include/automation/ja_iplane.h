@@ -78,6 +78,7 @@ int JA_PLANE_replace_expression(tag_t object, tag_t exptag);
 int JA_PLANE_reset_expression_value(tag_t object);
 
 // Exported entries: the wrappers under a guard; 65 when an exception reaches the entry.
+#ifndef JA_OLDER_BUILD_ENTRIES
 extern "C" {
 int XJA_PLANE_set_method(tag_t object, JA_PLANE_method_type type);
 int XJA_PLANE_get_method(tag_t object, JA_PLANE_method_type* type);
@@ -114,5 +115,7 @@ int XJA_PLANE_remove_offset_data(tag_t object);
 int XJA_PLANE_replace_expression(tag_t object, tag_t exptag);
 int XJA_PLANE_reset_expression_value(tag_t object);
 }
+
+#endif
 
 extern "C" void XJA_IPlane_force_load();

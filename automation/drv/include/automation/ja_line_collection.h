@@ -17,6 +17,7 @@ int JA_LINE_create_face_axis_no_extension(tag_t object, tag_t face, JA_SMART_OBJ
 int JAX_LINE_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* state);
 
 // Exported entries: the wrappers under a guard; 65 when an exception reaches the entry.
+#ifndef JA_OLDER_BUILD_ENTRIES
 extern "C" {
 int XJA_LINE_find_object(tag_t object, const TEXT_s* journalIdentifier, tag_t* line);
 int XJA_LINE_create_face_axis(tag_t object, tag_t face, JA_SMART_OBJECT_update_option updateOption, tag_t* line);
@@ -24,5 +25,7 @@ int XJA_LINE_create_face_axis_no_parent_load_required(tag_t object, tag_t face, 
 int XJA_LINE_create_face_axis_no_extension(tag_t object, tag_t face, JA_SMART_OBJECT_update_option updateOption, tag_t* line);
 int XJA_LineCollection_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* state);
 }
+
+#endif
 
 extern "C" void XJA_LineCollection_force_load();

@@ -14,10 +14,13 @@ int JA_MATH_UTILS_multiply_matrix_and_vector(const MTX3_s* matrix, const Orvo::M
 int JA_MATH_UTILS_multiply_matrix_and_point(const MTX3_s* matrix, const Orvo::Math::Point3* originalPoint, Orvo::Math::Point3* transformedPoint);
 
 // Exported entries: the wrappers under a guard; 65 when an exception reaches the entry.
+#ifndef JA_OLDER_BUILD_ENTRIES
 extern "C" {
 int XJA_MATH_UTILS_orthonormalize(const MTX3_s* original, MTX3_s* orthoMatrix);
 int X1JA_MATH_UTILS_multiply_matrix_and_vector(const MTX3_s* matrix, const Orvo::Math::Vector3* originalVector, Orvo::Math::Vector3* transformedVector);
 int X2JA_MATH_UTILS_multiply_matrix_and_point(const MTX3_s* matrix, const Orvo::Math::Point3* originalPoint, Orvo::Math::Point3* transformedPoint);
 }
+
+#endif
 
 extern "C" void XJA_MathUtils_force_load();

@@ -45,6 +45,7 @@ int JA_OFFSET_COLLECTION_create_offset_extract(tag_t object, tag_t offsetIn, tag
 int JAX_OFFSET_COLLECTION_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* state);
 
 // Exported entries: the wrappers under a guard; 65 when an exception reaches the entry.
+#ifndef JA_OLDER_BUILD_ENTRIES
 extern "C" {
 int X0JA_OFFSET_COLLECTION_create_offset(tag_t object, const Orvo::Math::Point3* origin, const Orvo::Math::Vector3* vector, JA_SMART_OBJECT_update_option updateOption, tag_t* offset);
 int XJA_OFFSET_COLLECTION_create_offset_rectangular(tag_t object, tag_t deltaX, tag_t deltaY, tag_t deltaZ, JA_SMART_OBJECT_update_option updateOption, tag_t* offset);
@@ -65,5 +66,7 @@ int X15JA_OFFSET_COLLECTION_create_curvature_derivative(tag_t object, tag_t face
 int X16JA_OFFSET_COLLECTION_create_offset_extract(tag_t object, tag_t offsetIn, tag_t xform, JA_SMART_OBJECT_update_option updateOption, tag_t* offset);
 int XJA_OffsetCollection_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* state);
 }
+
+#endif
 
 extern "C" void XJA_OffsetCollection_force_load();

@@ -13,10 +13,13 @@ int JA_PLANE_destroy_plane(tag_t object);
 int JA_PLANE_convert_to_smart_plane(tag_t object);
 
 // Exported entries: the wrappers under a guard; 65 when an exception reaches the entry.
+#ifndef JA_OLDER_BUILD_ENTRIES
 extern "C" {
 int XJA_PLANE_copy_so_plane(tag_t object, tag_t* plane);
 int XJA_PLANE_destroy_plane(tag_t object);
 int XJA_PLANE_convert_to_smart_plane(tag_t object);
 }
+
+#endif
 
 extern "C" void XJA_Plane_force_load();

@@ -16,11 +16,14 @@ int JA_POINT_set_point_on_curve_t_parameter_fixed(tag_t object, bool isFixed);
 int JA_POINT_get_is_reference(tag_t object, bool* isref);
 
 // Exported entries: the wrappers under a guard; 65 when an exception reaches the entry.
+#ifndef JA_OLDER_BUILD_ENTRIES
 extern "C" {
 int XJA_POINT_get_coordinates(tag_t object, Orvo::Math::Point3* coordinates);
 int XJA_POINT_set_coordinates(tag_t object, const Orvo::Math::Point3* coordinates);
 int XJA_POINT_set_point_on_curve_t_parameter_fixed(tag_t object, bool isFixed);
 int XJA_POINT_get_is_reference(tag_t object, bool* isref);
 }
+
+#endif
 
 extern "C" void XJA_Point_force_load();

@@ -76,6 +76,7 @@ int JA_POINT_COLLECTION_create_point_on_annotation(tag_t object, JA_SMART_OBJECT
 int JAX_POINT_COLLECTION_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* state);
 
 // Exported entries: the wrappers under a guard; 65 when an exception reaches the entry.
+#ifndef JA_OLDER_BUILD_ENTRIES
 extern "C" {
 int X0JA_POINT_COLLECTION_create_point(tag_t object, const Orvo::Math::Point3* coordinates, tag_t* point);
 int X1JA_POINT_COLLECTION_create_point_offset(tag_t object, tag_t offset, tag_t offsetPoint, JA_SMART_OBJECT_update_option updateOption, tag_t* point);
@@ -112,5 +113,7 @@ int X31JA_POINT_COLLECTION_create_point_intersect_faces_curve(tag_t object, tag_
 int X32JA_POINT_COLLECTION_create_point_on_annotation(tag_t object, JA_SMART_OBJECT_update_option updateOption, tag_t annotation, tag_t t, int side, int block, bool attachFcfToDim, tag_t* point);
 int XJA_PointCollection_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* state);
 }
+
+#endif
 
 extern "C" void XJA_PointCollection_force_load();

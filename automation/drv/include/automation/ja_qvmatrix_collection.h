@@ -13,10 +13,13 @@ int JA_MATRIX_find_object(tag_t object, const TEXT_s* sid, tag_t* matrix);
 int JAX_MATRIX_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* state);
 
 // Exported entries: the wrappers under a guard; 65 when an exception reaches the entry.
+#ifndef JA_OLDER_BUILD_ENTRIES
 extern "C" {
 int XJA_MATRIX_create(tag_t object, const MTX3_s* element, tag_t* matrix);
 int XJA_MATRIX_find_object(tag_t object, const TEXT_s* sid, tag_t* matrix);
 int XJA_QVMatrixCollection_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* state);
 }
+
+#endif
 
 extern "C" void XJA_QVMatrixCollection_force_load();

@@ -18,6 +18,7 @@ int JA_SCALAR_COLLECTION_create_scalar_reciprocal_value(tag_t object, tag_t scal
 int JAX_SCALAR_COLLECTION_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* state);
 
 // Exported entries: the wrappers under a guard; 65 when an exception reaches the entry.
+#ifndef JA_OLDER_BUILD_ENTRIES
 extern "C" {
 int X0JA_SCALAR_COLLECTION_create_scalar(tag_t object, double value, JA_SCALAR_dimensionality_type dimensionality, JA_SMART_OBJECT_update_option update, tag_t* scalar);
 int X1JA_SCALAR_COLLECTION_create_scalar_extract(tag_t object, tag_t scalarExtract, tag_t scalarOptional, JA_SCALAR_dimensionality_type dimensionality, JA_SMART_OBJECT_update_option update, tag_t* scalar);
@@ -25,5 +26,7 @@ int XJA_SCALAR_COLLECTION_create_scalar_expression(tag_t object, tag_t expressio
 int XJA_SCALAR_COLLECTION_create_scalar_reciprocal_value(tag_t object, tag_t scalar, JA_SCALAR_dimensionality_type dimensionality, JA_SMART_OBJECT_update_option update, tag_t* outscalar);
 int XJA_ScalarCollection_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* state);
 }
+
+#endif
 
 extern "C" void XJA_ScalarCollection_force_load();

@@ -82,6 +82,7 @@ int JA_XFORM_COLLECTION_create_xform_by_plane_x_dir_point(tag_t object, tag_t pl
 int JAX_XFORM_COLLECTION_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* state);
 
 // Exported entries: the wrappers under a guard; 65 when an exception reaches the entry.
+#ifndef JA_OLDER_BUILD_ENTRIES
 extern "C" {
 int X0JA_XFORM_COLLECTION_create_xform(tag_t object, const Orvo::Math::Point3* origin, const Orvo::Math::Vector3* xDirection, const Orvo::Math::Vector3* yDirection, JA_SMART_OBJECT_update_option updateOption, double scale, tag_t* xform);
 int X1JA_XFORM_COLLECTION_create_xform(tag_t object, const Orvo::Math::Point3* origin, const MTX3_s* orientation, JA_SMART_OBJECT_update_option update, double scale, tag_t* xform);
@@ -121,5 +122,7 @@ int XJA_XFORM_COLLECTION_create_xform_delta_xyz(tag_t object, int deltaCount, co
 int XJA_XFORM_COLLECTION_create_xform_by_plane_x_dir_point(tag_t object, tag_t plane, tag_t xDirection, tag_t point, JA_SMART_OBJECT_update_option updateOption, double scale, bool flipXDirection, bool flipZDirection, tag_t* xform);
 int XJA_XformCollection_enumerate(tag_t part, tag_t* tag, JAUTL_enum_state_s* state);
 }
+
+#endif
 
 extern "C" void XJA_XformCollection_force_load();

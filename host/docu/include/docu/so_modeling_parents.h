@@ -16,3 +16,6 @@ std::vector<tag_t> SO_ask_modeling_update_parents(const Orvo::SO_parms* parms);
 // object owns (DOCU_ERR_BAD_ARGUMENT) and a null tag among the features
 // (DOCU_ERR_BAD_TAG); nothing is stored then.
 void SO_set_modeling_update_parents(Orvo::SO_parms* parms, const std::vector<tag_t>& features);
+// Removes the modelling-update parents of the smart object (those of its
+// definition); nothing for an object without definition or without them.
+void SO_delete_modeling_refs(tag_t tag);
