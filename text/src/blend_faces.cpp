@@ -250,31 +250,33 @@ double BlendFaces::FindBlendRadius(tag_t face) {
 bool BlendFaces::IsBlendPeriodic(tag_t face) {
     if (!IsBlendFace(face)) return false;
     const int kernelFace = ES_solid_ask_tavrid_tag(face);
-    int nEdges = 0;
-    int* edges = nullptr;
-    if (TK_FACE_ask_edges(kernelFace, &nEdges, &edges) == TK_ERROR_no_errors && nEdges == 2) {
-        bool vertexFree = true;
-        for (int i = 0; i < 2; ++i) {
-            int vertices[2] = {0, 0};
-            TK_EDGE_ask_vertices(edges[i], vertices);
-            if (vertices[0] || vertices[1]) vertexFree = false;
+    return Remembered(&BodyTopologyIndex::periodicBlend, kernelFace, [kernelFace] {
+        int nEdges = 0;
+        int* edges = nullptr;
+        if (TK_FACE_ask_edges(kernelFace, &nEdges, &edges) == TK_ERROR_no_errors && nEdges == 2) {
+            bool vertexFree = true;
+            for (int i = 0; i < 2; ++i) {
+                int vertices[2] = {0, 0};
+                TK_EDGE_ask_vertices(edges[i], vertices);
+                if (vertices[0] || vertices[1]) vertexFree = false;
+            }
+            if (vertexFree) {
+                TK_MEMORY_free(edges);
+                return true;
+            }
         }
-        if (vertexFree) {
-            TK_MEMORY_free(edges);
-            return true;
+        TK_MEMORY_free(edges);
+        int nLoops = 0;
+        int* loops = nullptr;
+        if (TK_FACE_ask_loops(kernelFace, &nLoops, &loops) != TK_ERROR_no_errors) return false;
+        int winding = 0;
+        for (int i = 0; i < nLoops; ++i) {
+            int type = 0;
+            if (TK_LOOP_ask_type(loops[i], &type) == TK_ERROR_no_errors && type == TK_LOOP_type_winding) ++winding;
         }
-    }
-    TK_MEMORY_free(edges);
-    int nLoops = 0;
-    int* loops = nullptr;
-    if (TK_FACE_ask_loops(kernelFace, &nLoops, &loops) != TK_ERROR_no_errors) return false;
-    int winding = 0;
-    for (int i = 0; i < nLoops; ++i) {
-        int type = 0;
-        if (TK_LOOP_ask_type(loops[i], &type) == TK_ERROR_no_errors && type == TK_LOOP_type_winding) ++winding;
-    }
-    TK_MEMORY_free(loops);
-    return winding == 2;
+        TK_MEMORY_free(loops);
+        return winding == 2;
+    });
 }
 
 bool BlendFaces::IsCornerBlend(tag_t face, bool* isBlend) {

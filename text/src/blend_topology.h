@@ -16,19 +16,20 @@
 namespace Orvo::WireFrame {
 
 // What the kernel answers about the topology of one body: the edges of its
-// faces, the faces and vertices of its edges, which faces are blends and what
-// each blend stands on, in kernel tags, each asked once and then looked up. It
-// is kept across evaluations and updates while the body stands as it was: every
-// change of a body's topology or of its blend records makes or drops faces (a
-// kernel tag names one entity for good, and a face that keeps its tag keeps its
-// edges), so an index whose list of the body's faces differs from the body's is
-// dropped before anything is read through it.
+// faces, the faces and vertices of its edges, which faces are blends, what each
+// blend stands on and whether it closes on itself, in kernel tags, each asked
+// once and then looked up. It is kept across evaluations and updates while the
+// body stands as it was: every change of a body's topology or of its blend
+// records makes or drops faces (a kernel tag names one entity for good, and a
+// face that keeps its tag keeps its edges), so an index whose list of the
+// body's faces differs from the body's is dropped before anything is read
+// through it.
 struct BodyTopologyIndex {
     int body = 0;
     std::vector<int> faces;
     std::unordered_map<int, std::vector<int>> faceEdges, edgeFaces, blendUnders;
     std::unordered_map<int, std::array<int, 2>> edgeVertices;
-    std::unordered_map<int, bool> isBlend;
+    std::unordered_map<int, bool> isBlend, periodicBlend;
 };
 
 // What the steps of one evaluation learn about the model around a blend, kept

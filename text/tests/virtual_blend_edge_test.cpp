@@ -1280,17 +1280,18 @@ TEST_F(VirtualBlendEdgeTest, SharpEdgeOfAFoldedSheetEndsAtItsFreeEdges) {
 // candidate is both ends: the range is degenerate and the evaluation fails with
 // the corner code. The kernel makes no such blend, so the fillet of a rounded
 // block is shown to the evaluation without its end edge at x = 10, through the
-// memo of the model that the evaluation reads.
+// index of the body's topology that the evaluation reads.
 TEST_F(VirtualBlendEdgeTest, BlendWhoseEndsMeetInOnePlaceFailsAsDegenerate) {
     RoundBlock();
     tag_t curve = NULL_TAG;
     ASSERT_EQ(CreateVirtualBlendCurve(part, SO_update_dont_update, blend, 0.0, &curve), 0);
-    std::vector<tag_t> edges;
+    std::vector<int> edges;
     for (tag_t e : Orvo::WireFrame::HostEdgesOfFace(blend))
-        if (BoxOf(ES_solid_ask_tavrid_tag(e)).coord[0] < 9 * kMm) edges.push_back(e);
+        if (BoxOf(ES_solid_ask_tavrid_tag(e)).coord[0] < 9 * kMm) edges.push_back(ES_solid_ask_tavrid_tag(e));
     ASSERT_EQ(edges.size(), 3u);
     Orvo::WireFrame::TopologyMemo memo;
-    memo.faceEdges[blend] = edges;
+    const int kernelBlend = ES_solid_ask_tavrid_tag(blend);
+    memo.IndexOf(kernelBlend)->faceEdges[kernelBlend] = edges;
     tag_t result = NULL_TAG;
     const std::string text = testsupport::RaisedText(
         kVirtualBlendCorner, [&] { Definition(curve)->EvaluateCurveParms(SO_update_mode_initial, curve, &result); });
