@@ -9,8 +9,10 @@
 #include "bedrock/om_class.h"
 #include "calculus/evaluator.h"
 #include "calculus/surface.h"
+#include "core/interpart_links.h"
 #include "docutools/docutools.h"
 #include "docutools/measured_entities.h"
+#include "docu/so_ip_parent_partnames.h"
 #include "instances/occ.h"
 #include "planar/sket.h"
 #include "planar/skt_arc.h"
@@ -208,6 +210,7 @@ void CLASS_install_host_hooks() {
     TRCRV_set_point_reader(&PointPosition);
     DSS_FIT_set_point_reader(&PointPosition);
     PX_set_point_reader(&PointPosition);
+    SO_set_ip_parent_partnames_source(&IP_ask_ip_parent_partnames);
 }
 
 CALC_CURVE_struct_s* CLASS_make_curve_evaluator(unsigned int tag) {

@@ -273,7 +273,13 @@ void SolveArc(CURVE_ABC_parms* parms, tag_t arc, tag_t* newArc, const Plane& pla
         constexpr double kSamePoint = 1e-10;  // the arc's start lies on the start point
         flipped = Math::Distance2(atStart, points[0]) > kSamePoint * kSamePoint;
     }
-    const double solvedStart = record[0], solvedEnd = record[1];
+    // The last solved angles are those of the complement when it is asked for: the
+    // record's own where the method made the record the complement already (three
+    // points), else the complement's of the solved record.
+    double last[6];
+    std::copy(record, record + 6, last);
+    if (complement && (needsSolver || centred)) ABC_get_complement_arc_data(record, last);
+    const double solvedStart = last[0], solvedEnd = last[1];
     LimitResult limits[2];
     if (parms->GetIsClosed()) {
         record[1] = record[0] + Math::kTwoPi;
@@ -281,6 +287,9 @@ void SolveArc(CURVE_ABC_parms* parms, tag_t arc, tag_t* newArc, const Plane& pla
         const End start = EndOf(parms, 0), end = EndOf(parms, 1);
         ABC_extend_arc_by_angle(record, start.value, end.value, start.byValue ? 0 : -1, end.byValue ? 0 : -1, flipped);
         ABC_extend_arc_by_limiting_entity(parms, matrix, record, flipped, limits);
+        // An arc about a centre has its sweep from its extensions alone: its
+        // complement is taken of the extended arc.
+        if (complement && centred && !needsSolver && record[1] > record[0]) ABC_get_complement_arc_data(record, record);
     }
     if (!Math::AllFinite(record, 6) || !(record[1] > record[0])) ArcNotSolved();
     *newArc = curves::NewArcFor(arc, matrix, record);

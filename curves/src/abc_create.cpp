@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "abc_curve_internal.h"
+#include "bedrock/error.h"
 #include "bedrock/om_int_map.h"
 #include "core/entity_types.h"
 #include "core/es_matrix.h"
@@ -22,13 +23,19 @@
 #include "docutools/solid.h"
 #include "numera/mtx.h"
 #include "numera/tol.h"
+#include "show/show.h"
 #include "solidshape/abc_geometry.h"
+#include "timeline/feature_versions.h"
 #include "curve_internal.h"
 
 using namespace Orvo;
 using namespace curves::abc;
 
 namespace {
+
+// Algorithm-version bit of the owning feature from which the recipe's distance
+// tolerance is kept.
+constexpr int kDistanceToleranceVersion = 0x10000;
 
 // Constraint types that make the record keep a plain copy of its geometry.
 bool KeepsCopy(int type) { return type == 5 || type == ABC_CON_LENGTH || type == ABC_CON_DIAMETER; }
@@ -46,12 +53,20 @@ bool Extracts(tag_t geometry) {
 }
 
 // A value's expression: the record's own, else a new system expression of its
-// text, else of the value itself written so that it reads back exactly.
+// text (a number or a formula of the part's expressions), else, when the text
+// makes none, of the value itself written so that it reads back exactly. The
+// expression service checks a formula before it makes anything, so a refused
+// text leaves nothing behind.
 tag_t ExpressionOf(tag_t part, tag_t exp, const char* text, double value, int unitType) {
     if (exp != NULL_TAG) return exp;
-    double parsed = 0;
-    if (text != nullptr && text[0] != '\0' && EXP_ask_value_of_exp_str(text, &parsed))
-        return EXP_create_sys_exp_with_units(part, text, unitType);
+    if (text != nullptr && text[0] != '\0') {
+        try {
+            return EXP_create_sys_exp_with_units(part, text, unitType);
+        } catch (const Orvo::Error::Exception& e) {
+            if (e.IsOutOfMemory()) throw;
+            e.MarkHandled(0);
+        }
+    }
     char formatted[ABC_TEXT_SIZE];
     ABC_format_value(formatted, value);
     return EXP_create_sys_exp_with_units(part, formatted, unitType);
@@ -199,15 +214,21 @@ tag_t CURVE_ABC_create(CURVE_ABC_create_data_s* recipe, tag_t part, SO_update_op
     parms->SetPlaneData(PLANE_DATAFactory::plane_data(part, recipe->plane, recipe->plane_locked, copy, old));
     // Only a plane made for the curve (on the hidden layer) is hidden; the user's
     // own datum plane stays as the user left it.
-    if (recipe->plane != NULL_TAG && RM_is_entity(recipe->plane) && RM_ask_layer(recipe->plane) == RM_HIDDEN_LAYER)
+    if (recipe->plane != NULL_TAG && RM_is_entity(recipe->plane) && RM_ask_layer(recipe->plane) == RM_HIDDEN_LAYER) {
         SO_set_visibility_option(recipe->plane, 0);
+        DSS_REGEN_regen_object(recipe->plane);
+    }
 
     auto earlier = [objects](int key) { return objects != nullptr ? objects->Lookup(key) : NULL_TAG; };
     parms->SetExtnDataElem(0, MakeExtension(part, option, recipe->start, arc, earlier(kStartExtensionKey)));
     parms->SetExtnDataElem(1, MakeExtension(part, option, recipe->end, arc, earlier(kEndExtensionKey)));
     parms->SetComplement(recipe->complement);
     parms->SetIsArcFlipped(recipe->flipped);
-    parms->SetDistanceTolerance(recipe->distance_tol);
+    // The solver's distance tolerance is the recipe's for a curve of no feature and
+    // for features made since it was kept; older features solve without one.
+    const bool keepsTolerance = recipe->frec == NULL_TAG ||
+                                (FREC_ask_algorithm_version(recipe->frec) & kDistanceToleranceVersion) != 0;
+    parms->SetDistanceTolerance(keepsTolerance ? recipe->distance_tol : 0.0);
     SO_update_called_from_create(curve, option);
     return curve;
 }

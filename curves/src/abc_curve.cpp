@@ -32,6 +32,7 @@
 #include "docu/rm.h"
 #include "docu/update.h"
 #include "docutools/solid.h"
+#include "instances/occ.h"
 #include "numera/vector.h"
 #include "solidshape/abc_geometry.h"
 #include "timeline/frec.h"
@@ -117,6 +118,28 @@ bool FrameOf(const Plane& plane, Plane2* frame) {
 }  // namespace curves::abc
 
 namespace {
+
+// A condemned curve (neither a promotion nor asleep) is alive while it is solved,
+// as the user's curves are, and condemned again afterwards unless it is then,
+// however the solve ends.
+class AliveWhileSolved {
+public:
+    explicit AliveWhileSolved(tag_t curve)
+        : m_curve(curve),
+          m_revived(RM_ask_condemned_state(curve) && !PROM_is_object_a_promotion(curve) && !RM_ask_sleep_state(curve)) {
+        if (m_revived) RM_uncondemn_entity(curve);
+    }
+    ~AliveWhileSolved() {
+        if (m_revived && TAG_ask_pointer_of_tag(m_curve) && !RM_ask_condemned_state(m_curve))
+            RM_condemn_entity_quick(m_curve);
+    }
+    AliveWhileSolved(const AliveWhileSolved&) = delete;
+    AliveWhileSolved& operator=(const AliveWhileSolved&) = delete;
+
+private:
+    tag_t m_curve;
+    bool m_revived;
+};
 
 // The touching points go into the first help vector of their constraints.
 void ABC_update_help_data_in_parms(CURVE_ABC_parms* parms, const std::vector<Touch>& touches) {
@@ -212,6 +235,7 @@ SO_evaluate_status_t CURVE_ABC_parms::evaluate_curve_parms(SO_update_mode_t mode
     const int type = TypeOf(curve);
     if (type != ES_LINE_TYPE && type != ES_ARC_TYPE) return SO_evaluate_ok;
     const bool line = type == ES_LINE_TYPE;
+    const AliveWhileSolved alive(curve);
 
     // A support plane that could not be brought up to date leaves the curve as it
     // was: checked before anything is written.

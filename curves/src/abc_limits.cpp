@@ -16,6 +16,9 @@
 #include "core/es_scalar.h"
 #include "curves/ABC.h"
 #include "docu/es.h"
+#include "docu/part.h"
+#include "docu/rm.h"
+#include "docu/so.h"
 #include "docu/update.h"
 #include "numera/tol.h"
 #include "numera/vector.h"
@@ -219,7 +222,17 @@ void StoreLimits(CURVE_ABC_parms* parms, const LimitResult results[2]) {
         EXTN_DATA* x = parms->GetExtnDataElem(i);
         x->set_intersection_parm(results[i].parms);
         const tag_t scalar = x->GetValue();
-        if (scalar != NULL_TAG && !SO_is_so(scalar)) SCALAR_set_double(scalar, results[i].value);
+        if (scalar == NULL_TAG) {
+            // An end without a value scalar gets a plain one, made for the curve in
+            // its own part and with its update option.
+            const tag_t curve = OM_ask_object_tag(parms->AskOwner());
+            const tag_t made = SCALAR_create_double(PART_ask_part_of_object(curve), SO_ask_update_option(curve),
+                                                    results[i].value, 0);
+            RM_set_layer(made, RM_HIDDEN_LAYER);
+            x->SetValue(made);
+        } else if (!SO_is_so(scalar)) {
+            SCALAR_set_double(scalar, results[i].value);
+        }
     }
 }
 

@@ -84,12 +84,14 @@ void LineDirectionOf(tag_t line, const Plane& plane, bool project, double out[3]
     if (!Math::Unit(d, kZeroVectorTolerance, out)) LineNotSolved();
 }
 
-// The last point constraint's point.
-void AnchorOf(const std::vector<Constraint>& cs, const Plane& plane, double p[3]) {
+// The last point constraint's point; `atEnd`, when asked, says whether it
+// constrains the line's end rather than its start.
+void AnchorOf(const std::vector<Constraint>& cs, const Plane& plane, double p[3], bool* atEnd = nullptr) {
     const Constraint* point = nullptr;
     for (const Constraint& c : cs)
         if (c.type == ABC_CON_POINT) point = &c;
     if (point == nullptr || !PointOf(*point, plane, p)) LineNotSolved();
+    if (atEnd != nullptr) *atEnd = point->end != ABC_END_START;
 }
 
 // Method 1: from the start point (end type 0) to the end point (any other).
@@ -114,12 +116,12 @@ Segment LineThroughTwoPoints(const std::vector<Constraint>& cs, const Plane& pla
 // Method 2: through the point, at the constraint's angle (degrees) to the
 // reference line's direction, turned about the support plane's normal (without a
 // support plane, about the normal of the plane of the reference line and the point).
-Segment LineAtAngle(const std::vector<Constraint>& cs, const Plane& plane) {
+Segment LineAtAngle(const std::vector<Constraint>& cs, const Plane& plane, bool* atEnd) {
     const Constraint* angle = nullptr;
     for (const Constraint& c : cs)
         if (c.type == ABC_CON_ANGLE && angle == nullptr) angle = &c;
     double p[3], d[3], n[3];
-    AnchorOf(cs, plane, p);
+    AnchorOf(cs, plane, p, atEnd);
     LineDirectionOf(angle->geometry, plane, angle->project, d);
     if (plane.known) {
         std::copy(plane.normal, plane.normal + 3, n);
@@ -131,13 +133,13 @@ Segment LineAtAngle(const std::vector<Constraint>& cs, const Plane& plane) {
         if (!Math::Unit(c, kZeroVectorTolerance, n)) LineNotSolved();
     }
     Segment s{};
-    if (ABC_eval_line_thro_pt_angle_to_vec(p, d, false, n, angle->value * Math::kRadiansPerDegree, &s) != 0)
+    if (ABC_eval_line_thro_pt_angle_to_vec(p, d, *atEnd, n, angle->value * Math::kRadiansPerDegree, &s) != 0)
         LineNotSolved();
     return s;
 }
 
 // Methods 3 to 5: through the last point along the last direction.
-Segment LineAlongDirection(const std::vector<Constraint>& cs, const Plane& plane) {
+Segment LineAlongDirection(const std::vector<Constraint>& cs, const Plane& plane, bool* atEnd) {
     const Constraint* direction = nullptr;
     for (const Constraint& c : cs) {
         if (IsDirectionType(c.type))
@@ -146,10 +148,10 @@ Segment LineAlongDirection(const std::vector<Constraint>& cs, const Plane& plane
             LineNotSolved();
     }
     double p[3], d[3];
-    AnchorOf(cs, plane, p);
+    AnchorOf(cs, plane, p, atEnd);
     DirectionOf(*direction, plane, d);
     Segment s{};
-    if (ABC_line_along_vector(p, d, false, &s) != 0) LineNotSolved();
+    if (ABC_line_along_vector(p, d, *atEnd, &s) != 0) LineNotSolved();
     return s;
 }
 
@@ -460,10 +462,11 @@ void SolveLine(CURVE_ABC_parms* parms, tag_t line, const Plane& plane, std::vect
     const std::vector<Constraint> cs = ConstraintsOf(parms);
     const double tol = parms->GetDistanceTolerance() > 0 ? parms->GetDistanceTolerance() : TOLER_ask_distance_tol();
     Segment s{};
+    bool atEnd = false;  // methods 2 to 5: the point constrains the line's end
     switch (LineMethodOf(cs)) {
     case LineMethod::kTwoPoints: s = LineThroughTwoPoints(cs, plane); break;
-    case LineMethod::kAngle: s = LineAtAngle(cs, plane); break;
-    case LineMethod::kDirection: s = LineAlongDirection(cs, plane); break;
+    case LineMethod::kAngle: s = LineAtAngle(cs, plane, &atEnd); break;
+    case LineMethod::kDirection: s = LineAlongDirection(cs, plane, &atEnd); break;
     case LineMethod::kSolver:
         s = ABC_solve_using_cs2(plane, cs, line, tol, touches);
         *solved = true;
@@ -474,6 +477,15 @@ void SolveLine(CURVE_ABC_parms* parms, tag_t line, const Plane& plane, std::vect
     const End start = EndOf(parms, 0), end = EndOf(parms, 1);
     Segment extended{};
     ABC_extend_line_by_dist(&s, start.value, end.value, start.byValue ? 0 : -1, end.byValue ? 0 : -1, &extended);
+    // A line of a point at its end moves by its own vector once extended (the
+    // modelling library's lines of a point and a direction have none: they lie
+    // on the point and take their length from the extensions).
+    if (atEnd)
+        for (int k = 0; k < 3; ++k) {
+            const double along = s.end[k] - s.start[k];
+            extended.start[k] += along;
+            extended.end[k] += along;
+        }
     double* a = extended.start;
     double* b = extended.end;
     LimitResult limits[2];

@@ -19,6 +19,9 @@
 #include "core/es_point.h"
 #include "curves/ABC.h"
 #include "curves/arc_services.h"
+#include "curves/curve_extract.h"
+#include "curves/WireFrame_Curve.h"
+#include "curves/WireFrame_Line.h"
 #include "curves/line_services.h"
 #include "docu/es.h"
 #include "docu/exp.h"
@@ -28,6 +31,7 @@
 #include "numera/tol.h"
 #include "numera/vector.h"
 #include "planar/sketch.h"
+#include "show/show.h"
 #include "planar/sketch_members.h"
 #include "solidshape/abc_geometry.h"
 
@@ -96,6 +100,7 @@ tag_t SketchSupportPlane(tag_t curve) {
             CPROJ_point_vec_plane(e, normal, origin, normal, a);
             CPROJ_point_vec_plane(e + 3, normal, origin, normal, b);
             LINE__set_end_points(curve, Math::Point3{a[0], a[1], a[2]}, Math::Point3{b[0], b[1], b[2]});
+            DSS_REGEN_regen_object(curve);
         }
     } else {
         double r[6], m[9], centre[3];
@@ -107,6 +112,7 @@ tag_t SketchSupportPlane(tag_t curve) {
         if (std::fabs(h) > tol && parallel) {
             r[4] -= h * Math::Dot(m + 6, normal);
             ARC_set_data(curve, r);
+            DSS_REGEN_regen_object(curve);
         }
     }
     tag_t plane = NULL_TAG;
@@ -138,8 +144,25 @@ int InferenceCount(const ABC_constraint_list& list) {
 
 }  // namespace curves::abc
 
+void ABC_get_map_of_orginal_vs_smart_copy(const CURVE_ABC_parms* parms, OM_tag_map* map) {
+    for (int i = 0; i < parms->GetConstraintsLength(); ++i) {
+        const CONSTRAINT* c = parms->GetConstraintsElem(i);
+        const tag_t copy = c ? c->GetReferringGeometry() : NULL_TAG;
+        SO_parms* made = RM_is_entity(copy) ? SO_ask_parms(copy) : nullptr;
+        if (made == nullptr) continue;
+        tag_t original = NULL_TAG;
+        if (made->GetClassId() == WireFrame::CurveExtractParmsClassId) {
+            const auto* extract = static_cast<const WireFrame::CurveExtractParms*>(made);
+            if ((extract->GetDirFlags() & CURVE_EXTRACT_OWNED) != 0) original = extract->ask_parent_curve();
+        } else if (made->GetClassId() == WireFrame::LineDatumAxisParms::ThisClassId) {
+            original = static_cast<const WireFrame::LineDatumAxisParms*>(made)->ask_daxis();
+        }
+        if (original != NULL_TAG && map->Lookup(original) == NULL_TAG) map->Insert(original, copy);
+    }
+}
+
 void ABC_get_recipe_from_parms(const CURVE_ABC_parms* parms, tag_t curve, CURVE_ABC_create_data_s* recipe,
-                               OM_int_object_map* objects) {
+                               OM_tag_map* map, OM_int_object_map* objects) {
     const bool arc = TypeOf(curve) == ES_ARC_TYPE;
     // The scalars a re-creation takes on, each key once (the first found).
     auto offer = [objects](int key, tag_t scalar) {
@@ -171,6 +194,7 @@ void ABC_get_recipe_from_parms(const CURVE_ABC_parms* parms, tag_t curve, CURVE_
     } else {
         recipe->end_type_mode = ABC_END_TYPES_PLAIN;
     }
+    if (map != nullptr) ABC_get_map_of_orginal_vs_smart_copy(parms, map);
 
     double line[6] = {0, 0, 0, 0, 0, 0};
     if (!arc) ES_ask_coordinates_of_line(curve, line);
@@ -337,6 +361,7 @@ void ABC_create_recipe_from_curve(CURVE_ABC_create_data_s* recipe) {
     recipe->zero2404 = 0;
     // A curve of a sketch is two-dimensional: the sketch's plane supports it.
     const tag_t sketchPlane = SketchSupportPlane(curve);
+    recipe->two_d = sketchPlane != NULL_TAG;
 
     if (type == ES_LINE_TYPE) {
         double e[6];

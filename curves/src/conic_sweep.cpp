@@ -64,9 +64,8 @@ constexpr int kNoConstructionMethod = 6;
 // A spine tangent that cannot be unitised is used this many times over.
 constexpr double kTangentBlowUp = 1e10;
 // The angle threshold of the bridges when the angle tolerance is not positive
-// (from version 40), and the default angle tolerance before it (degrees).
+// from version 40; before it the cosine of the modelling angular tolerance.
 constexpr double kBridgeCosineV40 = 0.999;
-constexpr double kDefaultAngleDegrees = 0.5;
 constexpr double kRightAngleDegrees = 90.0;
 // Parameters at which an interval's middle section is compared with the skin.
 constexpr double kCompareAt[5] = {0.0, 0.25, 0.5, 0.75, 1.0};
@@ -341,7 +340,7 @@ CALC_CURVE_struct_s* MakeSecondGuide(CALC_CURVE_struct_s* guide, int law, int po
     // tolerance at every version.
     const double tolerance = tolerances[0];
     const double section_tolerances[2] = {current ? tolerance : kSecondGuideEarlyTolerance,
-                                          tolerances[1] > 0.0 ? tolerances[1] : kDefaultAngleDegrees};
+                                          tolerances[1] > 0.0 ? tolerances[1] : srfc1.angular_tolerance};
     int error = 0;
     CurvePtr section(BSRF_crv_by_rho_pts(3, 1, polynomial, unit_t, data, d, section_tolerances, &error));
     if (!section || error != 0) return nullptr;
@@ -373,7 +372,12 @@ SurfacePtr Skin(int order, int* skin_error) {
         copies.emplace_back(BCEV_copy_bcurve_data(c.get()));
         raw.push_back(copies.back().get());
     }
-    if (em4326(count, raw.data()) != 0) Raise(kNoSection, "Unable to build conic section.");
+    // Compatible sections share one knot vector along them, which the skin takes.
+    int common_count = 0;
+    double* common = nullptr;
+    if (em4326(count, raw.data()) != 0 || em4322(count, raw.data(), &common_count, &common) != 0)
+        Raise(kNoSection, "Unable to build conic section.");
+    evfree(common, "em4322");
     std::vector<double> knots(count + order);
     if (h0914(count, order, 0, 3, g_sweep.params.data(), 0, nullptr, knots.data()) != 0) {
         *skin_error = 1;
@@ -541,7 +545,7 @@ BSURF_DATA* Build(Sweep& sweep, int apex_request, int* status, BCURVE_DATA** ape
     const double cosine = a > kRightAngleDegrees ? 0.0
                           : a > 0.0              ? std::cos(a * M_PI / 180.0)
                           : version >= 40        ? kBridgeCosineV40
-                                                 : std::cos(kDefaultAngleDegrees * M_PI / 180.0);
+                                                 : std::cos(srfc1.angular_tolerance * M_PI / 180.0);
     int closed = 0;
     g_sweep.guide_ranges.assign(2 * g_sweep.guide_count, 0.0);
     for (int g = 0; g < g_sweep.guide_count; ++g)

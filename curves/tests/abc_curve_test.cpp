@@ -35,6 +35,8 @@
 #include "testsupport/expect.h"
 #include "testsupport/log.h"
 #include "testsupport/paths.h"
+#include "timeline/feature_versions.h"
+#include "timeline/refs.h"
 
 using Orvo::CURVE_ABC_parms;
 using Orvo::Math::Point3;
@@ -81,6 +83,19 @@ protected:
         const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
         MTX3_init(x, y, &m);
         return DPLANE_create_doubles(part, SO_update_within_modeling, Point3{0, 0, z}, m);
+    }
+    // An arc of radius 1 through (0, 1, 0) on the plane z = 0, which the solver
+    // starts from the stored arc about the origin from angle 0 to `end`.
+    tag_t UnitArcFrom(double end) {
+        recipe.kind = ABC_KIND_ARC;
+        CURVE_ABC_set_plane_data_in_recipe_data(&recipe, XyPlane(0));
+        const double record[6] = {0, 0, 0, 0, end, 1};  // centre, start and end angle, radius
+        std::copy(record, record + 6, recipe.data);
+        const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        std::copy(identity, identity + 9, recipe.matrix);
+        Add(ABC_CON_POINT, Point({0, 1, 0}), 2);
+        Add(ABC_CON_LENGTH, NULL_TAG, 1, 1.0);
+        return CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
     }
     static CURVE_ABC_parms* Parms(tag_t curve) { return static_cast<CURVE_ABC_parms*>(SO_ask_parms(curve)); }
     // The arc's point at the angle, absolute.
@@ -130,6 +145,123 @@ TEST_F(AbcCurves, LineFollowsItsPointsAndExtendsItsEndsByExactValues) {
     ExpectUpdateFailsRaising(ABC_ERR_LINE_ZERO_LENGTH);
     ES_ask_coordinates_of_line(line, e);
     testsupport::ExpectNear3(e + 3, 0, 0, 2 + 12.3456789, 1e-12);
+}
+
+// A value text that is a formula of the part's expressions becomes a new
+// expression of that formula, which the curve then follows; a text that makes no
+// expression (an unknown name) falls back on the value. A condemned curve is
+// solved as any other and stays condemned.
+TEST_F(AbcCurves, ValueTextsBecomeExpressionsOfTheirFormulas) {
+    const tag_t half = EXP_create_exp_tag(part, "half=4");
+    recipe.kind = ABC_KIND_LINE;
+    recipe.end_type_mode = ABC_END_TYPES_LINE;
+    Add(ABC_CON_POINT, Point({0, 0, 0}), ABC_END_START);
+    const tag_t b = Point({1, 0, 0});
+    Add(ABC_CON_POINT, b, ABC_END_END);
+    recipe.start.kind = ABC_EXTEND_BY_VALUE;
+    recipe.start.value = 3;
+    ABC_set_text(recipe.start.exp_text, "nowhere+1");
+    recipe.end.kind = ABC_EXTEND_BY_VALUE;
+    recipe.end.value = 8;
+    ABC_set_text(recipe.end.exp_text, "half*2");
+    const tag_t line = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+    const tag_t start = Parms(line)->GetExtnDataElem(0)->GetValue(), end = Parms(line)->GetExtnDataElem(1)->GetValue();
+    EXPECT_STREQ(EXP_ask_formula_of_exp_tag(SCALAR_ask_exp(start)), "3");
+    EXPECT_STREQ(EXP_ask_formula_of_exp_tag(SCALAR_ask_exp(end)), "half*2");
+    double e[6];
+    ES_ask_coordinates_of_line(line, e);
+    testsupport::ExpectNear3(e, -3, 0, 0, 1e-12);
+    testsupport::ExpectNear3(e + 3, 9, 0, 0, 1e-12);
+
+    EXP_edit_exp_tag(half, "5");
+    Move(b, {2, 0, 0});
+    EXPECT_EQ(UPDATE_do_update(), 0);
+    ES_ask_coordinates_of_line(line, e);
+    testsupport::ExpectNear3(e + 3, 12, 0, 0, 1e-12);
+
+    // Evaluated while condemned, the line is solved and condemned again.
+    RM_condemn_entity_quick(line);
+    Move(b, {3, 0, 0});
+    tag_t solved = NULL_TAG;
+    EXPECT_EQ(Parms(line)->evaluate_curve_parms(SO_update_mode_normal, line, &solved), SO_evaluate_ok);
+    EXPECT_EQ(solved, line);
+    ES_ask_coordinates_of_line(line, e);
+    testsupport::ExpectNear3(e + 3, 13, 0, 0, 1e-12);
+    EXPECT_TRUE(RM_ask_condemned_state(line));
+    UPDATE_clear_log();
+}
+
+// The solver's distance tolerance is the recipe's for a curve of no feature and
+// for one whose feature is of a version that keeps it; older features keep none.
+TEST_F(AbcCurves, DistanceToleranceFollowsTheFeatureVersion) {
+    const tag_t newer = FREC_create(part, 1), older = FREC_create(part, 2);
+    FREC_set_algorithm_version(newer, 0x10000);
+    FREC_set_algorithm_version(older, 0xffff);
+    const struct {
+        const char* name;
+        tag_t frec;
+        double kept;
+    } cases[] = {{"no feature", NULL_TAG, 0.25}, {"newer feature", newer, 0.25}, {"older feature", older, 0}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        ABC_clean_recipe_data(&recipe);
+        ABC_init_recipe_data(&recipe);
+        recipe.frec = k.frec;
+        recipe.distance_tol = 0.25;
+        const tag_t line = TwoPointLine(Point({0, 0, 0}), Point({1, 0, 0}), 0);
+        EXPECT_EQ(Parms(line)->GetDistanceTolerance(), k.kept);
+    }
+}
+
+// The last solved angles are the complement's when the curve asks for it: those
+// of the solved arc's complement, or, through three points, of the record, which
+// is the complement already. An arc about a centre is the complement of its
+// extended arc.
+TEST_F(AbcCurves, LastSolvedAnglesAreTheComplementsWhenAsked) {
+    for (const bool complement : {false, true}) {
+        SCOPED_TRACE(complement);
+        ABC_clean_recipe_data(&recipe);
+        ABC_init_recipe_data(&recipe);
+        recipe.complement = complement;
+        const tag_t solved = UnitArcFrom(2);
+        double r[6];
+        ES_ask_data_of_arc(solved, r);
+        EXPECT_NEAR(r[0], 0, 1e-9);
+        EXPECT_NEAR(r[1], 2, 1e-9);
+        EXPECT_NEAR(Parms(solved)->GetLastSolvedStartAngle(), complement ? r[1] : r[0], 1e-12);
+        EXPECT_NEAR(Parms(solved)->GetLastSolvedEndAngle(), complement ? r[0] + 2 * M_PI : r[1], 1e-12);
+
+        ABC_clean_recipe_data(&recipe);
+        ABC_init_recipe_data(&recipe);
+        recipe.kind = ABC_KIND_ARC;
+        recipe.complement = complement;
+        Add(ABC_CON_POINT, Point({1, 0, 0}), ABC_END_START);
+        Add(ABC_CON_POINT, Point({-1, 0, 0}), ABC_END_END);
+        Add(ABC_CON_POINT, Point({0, 1, 0}), 2);
+        const tag_t three = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+        ES_ask_data_of_arc(three, r);
+        EXPECT_EQ(Parms(three)->GetLastSolvedStartAngle(), r[0]);
+        EXPECT_EQ(Parms(three)->GetLastSolvedEndAngle(), r[1]);
+
+        // About a centre through a start point, opened by a quarter turn at its end:
+        // the complement is the rest of the circle.
+        ABC_clean_recipe_data(&recipe);
+        ABC_init_recipe_data(&recipe);
+        recipe.kind = ABC_KIND_ARC;
+        recipe.end_type_mode = ABC_END_TYPES_CENTRE;
+        recipe.complement = complement;
+        CURVE_ABC_set_plane_data_in_recipe_data(&recipe, XyPlane(0));
+        Add(ABC_CON_POINT, Point({0, 0, 0}), 0);
+        Add(ABC_CON_POINT, Point({1, 0, 0}), 1);
+        recipe.end.kind = ABC_EXTEND_BY_VALUE;
+        recipe.end.value = 90;
+        ABC_set_text(recipe.end.exp_text, "90");
+        const tag_t centred = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+        ES_ask_data_of_arc(centred, r);
+        EXPECT_NEAR(r[5], 1, 1e-12);
+        EXPECT_LT(Gap(ArcAt(centred, r[0]), complement ? Point3{0, 1, 0} : Point3{1, 0, 0}), 1e-12);
+        EXPECT_NEAR(r[1] - r[0], complement ? 1.5 * M_PI : 0.5 * M_PI, 1e-12);
+    }
 }
 
 // An arc through three points passes through them, its complement runs the other
@@ -209,15 +341,7 @@ TEST_F(AbcCurves, ArcsThroughThreePointsAndAboutACentre) {
 // An arc the solver starts from a full turn: ends that no condition sets keep the
 // stored turn shortened by twice the angular tolerance.
 TEST_F(AbcCurves, FullTurnStartsTheSolveShortened) {
-    recipe.kind = ABC_KIND_ARC;
-    CURVE_ABC_set_plane_data_in_recipe_data(&recipe, XyPlane(0));
-    const double record[6] = {0, 0, 0, 0, 2 * M_PI, 1};
-    std::copy(record, record + 6, recipe.data);
-    const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-    std::copy(identity, identity + 9, recipe.matrix);
-    Add(ABC_CON_POINT, Point({0, 1, 0}), 2);
-    Add(ABC_CON_LENGTH, NULL_TAG, 1, 1.0);
-    const tag_t arc = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
+    const tag_t arc = UnitArcFrom(2 * M_PI);
     double r[6];
     ES_ask_data_of_arc(arc, r);
     EXPECT_NEAR(r[5], 1.0, 1e-9);
@@ -377,7 +501,7 @@ TEST_F(AbcCurves, ReCreationTakesOnTheEarlierScalars) {
     earlier.Insert(3, strayLength);  // a length nothing will take on
     CURVE_ABC_create_data_s again;
     ABC_init_recipe_data(&again);
-    ABC_get_recipe_from_parms(Parms(first), first, &again, &earlier);
+    ABC_get_recipe_from_parms(Parms(first), first, &again, nullptr, &earlier);
     EXPECT_EQ(earlier.Lookup(6), diameter);
     EXPECT_EQ(earlier.Lookup(1), sweep);
     EXPECT_EQ(earlier.Lookup(3), strayLength);  // a key already held stays
@@ -541,6 +665,16 @@ TEST_F(AbcCurves, LinesNormalToAnEntityEndAtTheFoot) {
         ES_ask_coordinates_of_line(normal, e);
         testsupport::ExpectNear3(e, k.point.x, k.point.y, k.point.z, 1e-12);
         testsupport::ExpectNear3(e + 3, k.foot.x, k.foot.y, k.foot.z, 1e-12);
+        // The recipe of the curve maps a curve that the constraint copied for itself
+        // to that copy; a datum plane is used as it is.
+        OM_tag_map copies;
+        CURVE_ABC_create_data_s again;
+        ABC_init_recipe_data(&again);
+        ABC_get_recipe_from_parms(Parms(normal), normal, &again, &copies);
+        ABC_clean_recipe_data(&again);
+        const tag_t used = Parms(normal)->GetConstraintsElem(1)->GetReferringGeometry();
+        EXPECT_EQ(copies.Lookup(k.entity), used == k.entity ? NULL_TAG : used);
+        EXPECT_EQ(used == k.entity, std::string(k.name) == "datum plane");
     }
     ABC_clean_recipe_data(&recipe);
     ABC_init_recipe_data(&recipe);
@@ -626,6 +760,16 @@ TEST_F(AbcCurves, LineEndsExtendUpToTheirLimits) {
     ES_ask_coordinates_of_line(line, e);
     testsupport::ExpectNear3(e + 3, 8, 0, 0, 1e-12);
     EXPECT_NEAR(SCALAR_ask_double(Parms(line)->GetExtnDataElem(1)->GetValue()), 7, 1e-12);
+    // An end that has lost its value scalar gets a plain one of the curve's part.
+    Parms(line)->GetExtnDataElem(1)->SetValue(NULL_TAG);
+    DPLANE_set_point(plane, Point3{6, 0, 0});
+    UPDATE_log_entity_changed(plane);
+    EXPECT_EQ(UPDATE_do_update(), 0);
+    const tag_t made = Parms(line)->GetExtnDataElem(1)->GetValue();
+    ASSERT_NE(made, NULL_TAG);
+    EXPECT_NEAR(SCALAR_ask_double(made), 5, 1e-12);
+    EXPECT_EQ(PART_ask_part_of_object(made), part);
+    EXPECT_FALSE(SO_is_so(made));  // not associative
 
     const struct {
         const char* name;
@@ -844,6 +988,7 @@ TEST_F(AbcCurves, RecipesFromPlainCurvesRecreateThem) {
     EXPECT_EQ(recipe.end_type_mode, ABC_END_TYPES_LINE);
     EXPECT_EQ(recipe.start.kind, ABC_EXTEND_NONE);
     EXPECT_EQ(recipe.end.from_plain, 1u);
+    EXPECT_FALSE(recipe.two_d);  // in no sketch
     const tag_t copy = CURVE_ABC_create(&recipe, part, SO_update_within_modeling, nullptr);
     double e[6];
     ES_ask_coordinates_of_line(copy, e);
@@ -912,6 +1057,7 @@ TEST_F(AbcCurves, RecipesOfSketchCurvesLieInTheSketchPlane) {
     recipe.plain_curve = line;
     ABC_create_recipe_from_curve(&recipe);
     expectSketchPlane(recipe.plane);
+    EXPECT_TRUE(recipe.two_d);
     double e[6];
     ES_ask_coordinates_of_line(line, e);
     EXPECT_NEAR(height(e), 0.0, 1e-12);

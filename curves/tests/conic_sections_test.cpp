@@ -55,6 +55,15 @@ struct Call {
     std::array<double, 4> range{0, 1, 0, 1};
     double t = 0.0;
 
+    // A call of the method with its section data, the rest as above.
+    static Call For(int family, int method, std::vector<double> data) {
+        Call call;
+        call.family = family;
+        call.method = method;
+        call.data = std::move(data);
+        return call;
+    }
+
     Curve Run(int* status) const {
         const double section[4] = {0, 0, 1, 0};
         const double tolerances[2] = {1e-6, 0.5};
@@ -142,10 +151,7 @@ TEST_F(ConicSections, ExactSectionsLieOnTheirConic) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         testsupport::MemoryBalance balance;
-        Call call;
-        call.family = c.family;
-        call.method = c.method;
-        call.data = c.data;
+        Call call = Call::For(c.family, c.method, c.data);
         call.laws = c.laws;
         int status = 99;
         Curve curve = call.Run(&status);
@@ -295,10 +301,7 @@ TEST_F(ConicSections, FailuresReportTheirStatus) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         testsupport::MemoryBalance balance;
-        Call call;
-        call.family = c.family;
-        call.method = c.method;
-        call.data = c.data;
+        Call call = Call::For(c.family, c.method, c.data);
         call.laws = c.laws;
         int status = 99;
         Curve curve = call.Run(&status);
@@ -322,11 +325,8 @@ TEST_F(ConicSections, DegenerateSectionsKeepARecord) {
                                            {"bridge over no chord", 1, 12, {}}}) {
         SCOPED_TRACE(c.what);
         testsupport::MemoryBalance balance;
-        Call call;
-        call.family = c.family;
-        call.method = c.method;
+        Call call = Call::For(c.family, c.method, Data({{1, 2, 0}, {1, 2, 0}, {1, 2, 0}, {1, 2, 0}}));
         call.laws = c.laws;
-        call.data = Data({{1, 2, 0}, {1, 2, 0}, {1, 2, 0}, {1, 2, 0}});
         int status = 99;
         Curve curve = call.Run(&status);
         EXPECT_EQ(status, -2);
@@ -354,6 +354,49 @@ TEST_F(ConicSections, ParallelTangentsRecoverOnTheChord) {
     // Without a straight start slope there is nothing to recover for method 1.
 }
 
+// Tangents that do not meet beside the chord (a half turn: parallel tangents at
+// both ends of a diameter) recover through the frame about the start instead of
+// failing: the section still runs from A0 to its end. Tangent planes parallel to
+// a start slope along the chord take the chord's middle as the apex: a straight
+// section.
+TEST_F(ConicSections, TangentsThatDoNotMeetRecoverThroughAFrame) {
+    struct Case {
+        const char* what;
+        int family, method;
+        std::vector<double> data;
+        std::array<double, 8> planes;
+        Pt end;
+        bool straight;
+    };
+    const std::vector<Case> cases = {
+        {"half turn, tangent lines", 1, 6, Data({{1, 0, 0}, {1, 1, 0}, {-1, 0, 0}, {-1, 1, 0}}), {}, {-1, 0, 0}, false},
+        {"parallel planes across the chord",
+         2,
+         2,
+         Data({{1, 0, 0}, {-1, 0, 0}}),
+         {1, 0, 0, 1, -1, 0, 0, 1},
+         {-1, 0, 0},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::MemoryBalance balance;
+        Call call = Call::For(c.family, c.method, c.data);
+        call.planes = c.planes;
+        call.rho_option = 1;
+        call.rho = 0.5;
+        int status = 99;
+        Curve curve = call.Run(&status);
+        ASSERT_EQ(status, 0);
+        ASSERT_NE(curve, nullptr);
+        ExpectPoint(testsupport::ReferencePoint(curve.get(), 0.0), {1, 0, 0}, 1e-12, "start");
+        ExpectPoint(testsupport::ReferencePoint(curve.get(), 1.0), c.end, 1e-12, "end");
+        if (c.straight) {
+            for (int i = 0; i <= 10; ++i) EXPECT_NEAR(testsupport::ReferencePoint(curve.get(), i / 10.0)[1], 0, 1e-12);
+        }
+    }
+}
+
 // The bridges leave each end along the given tangent line.
 TEST_F(ConicSections, BridgesFollowTheEndTangents) {
     struct Case {
@@ -367,10 +410,7 @@ TEST_F(ConicSections, BridgesFollowTheEndTangents) {
              {"slopes towards the three-plane point", 2, 4, Data({{1, 0, 0}, {0, 1, 0}}), {0, 1, 0}, {-1, 0, 0}}}) {
         SCOPED_TRACE(c.what);
         testsupport::MemoryBalance balance;
-        Call call;
-        call.family = c.family;
-        call.method = c.method;
-        call.data = c.data;
+        Call call = Call::For(c.family, c.method, c.data);
         int status = 99;
         Curve curve = call.Run(&status);
         ASSERT_EQ(status, 0);

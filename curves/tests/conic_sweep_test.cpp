@@ -107,6 +107,17 @@ TEST(ConicSweep, QuarterCylinderKeepsItsFirstSections) {
         EXPECT_NEAR(p[1], 0.0, 1e-12);
     }
     EXPECT_EQ(conic_bcurv_ask_state().version, 0);  // released at the end
+
+    // Sixth-order sections across the surface (from version 1) start with six
+    // sections, which already meet the tolerance; version 0 ignores the option.
+    for (const int version : {0, 1}) {
+        SCOPED_TRACE(version);
+        Result sixth = Sweep(g0, g1, spine, 1.0, 1e-5, version, 1);
+        ASSERT_EQ(sixth.status, 0);
+        EXPECT_EQ(sixth.surface->num_poles_v, version == 0 ? 4 : 6);
+        EXPECT_EQ(sixth.surface->order_v, version == 0 ? 4 : 6);
+        EXPECT_LT(LargestOffSection(sixth.surface.get(), {1, 0, 0}, {1, 0, 10}, {0, 1, 0}, {0, 1, 10}, 1.0), 1e-12);
+    }
 }
 
 // Polynomial sections: option 1 keeps cubic sections, option 2 raises them to

@@ -10,6 +10,7 @@
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_cast.h"
 #include "bedrock/om_range.h"
 #include "core/entity_types.h"
 #include "core/es_csys.h"
@@ -34,12 +35,14 @@
 #include "numera/vec.h"
 #include "numera/vector.h"
 #include "scalars/OFFSET.h"
+#include "vaultmgr/vaultmgr.h"
 #include "scalars/SCALAR.h"
 #include "scalars/offset.h"
 #include "scalars/scalar.h"
 #include "solidshape/datum_csys_feature.h"
 #include "frames/CSYSTEM.h"
 #include "timeline/cmcp.h"
+#include "timeline/frec.h"
 #include "timeline/feature_versions.h"
 #include "timeline/linked_features.h"
 #include "xforms/XFORM.h"
@@ -263,9 +266,11 @@ int XFORM_offset_xform_parms::copy(tag_t source, CMCP_closure* closure, tag_t ta
             if (map && csysCopy != NULL_TAG) OM_insert_into_tag_map(map, csys, csysCopy);
         }
     } restore{this, carried, map, GetCsys(), csysCopy};
-    // This host's pastes carry no feature record: the carrying frame is not copied
-    // with the base.
-    if (carried != NULL_TAG) SetXform(NULL_TAG);
+    // The carrying frame goes with the base copy only when a feature that is a
+    // slave of application 1 or 5 makes the paste.
+    const auto* feature = closure ? OM::TagIfOfClass<FEATURE_RECORD>(CMCP_ask_application_object(closure)) : nullptr;
+    const int slaveOf = feature ? feature->GetSlaveApplicationId() : 0;
+    if (carried != NULL_TAG && slaveOf != 1 && slaveOf != 5) SetXform(NULL_TAG);
     if (csysCopy != NULL_TAG && OCC_is_occurrence(csysCopy))
         OM_insert_into_tag_map(map, GetCsys(), OCC_ask_prototype_of_occ(csysCopy));
     const int base = XFORM_parms::copy(source, closure, target);
@@ -315,8 +320,9 @@ void XFORM_offset_xform_parms::ModifyParmsForPartModuleExpatriate(const OM_tag_m
     if (const tag_t original = placed != NULL_TAG && map ? map->KeyOf(placed) : NULL_TAG) SetCsys(original);
     SetXform(pilo);
     if (!SO_ask_modeling_update_parents(this).empty()) SO_set_modeling_update_parents(this, {feature});
-    // The names of the parts of a definition's interpart parents are found when
-    // asked (IP_ask_ip_parent_partnames): there is nothing to record here.
+    // The data manager reads which parts the frame depends on from the names the
+    // definition records.
+    if (RTENV_ask_zwmanager_active()) set_ip_parent_partnames();
 }
 
 void XFORM_offset_xform_parms::ModifyParmsForPartModuleRepatriate(XFORM* source, const OM_tag_map* map) {
@@ -330,6 +336,7 @@ void XFORM_offset_xform_parms::ModifyParmsForPartModuleRepatriate(XFORM* source,
     SetCsys(mapped(sourceParms->GetCsys()));
     const std::vector<tag_t> parents = SO_ask_modeling_update_parents(sourceParms);
     if (!parents.empty()) SO_set_modeling_update_parents(this, {mapped(parents.front())});
+    if (RTENV_ask_zwmanager_active()) set_ip_parent_partnames();
 }
 
 void XFORM_offset_xform_parms::implement_get_navigator_substructure(OM::Object* navigator) {

@@ -35,6 +35,7 @@
 #include "instances/occ.h"
 #include "scalars/offset.h"
 #include "timeline/cmcp.h"
+#include "vaultmgr/vaultmgr.h"
 #include "scalars/scalar.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/entities.h"
@@ -234,6 +235,23 @@ TEST_F(OffsetFrames, CopyKeepsTheSourceDefinition) {
     EXPECT_EQ(Parms(copy)->GetXform(), carrierCopy);
     CMCP_delete_closure(closure);
 
+    // A paste made by a feature that is a slave of application 1 or 5 lets the
+    // base copy take the carrying frame with it; one made by another feature
+    // does not, and the copy has none when the paste copies no carrier.
+    for (int application : {1, 5, 2}) {
+        SCOPED_TRACE(application);
+        const tag_t record = FREC_create(part, 1);
+        FREC_set_slave_application_id(record, application);
+        Orvo::CMCP_closure* byFeature = CMCP_create_closure(true);
+        CMCP_set_application_object(byFeature, record);
+        OM_insert_into_tag_map(CMCP_ask_copy_map(byFeature), csys, csys);
+        tag_t featureCopy = NULL_TAG;
+        ASSERT_EQ(CMCP_copy_object(byFeature, source, &featureCopy), 0);
+        EXPECT_EQ(Parms(source)->GetXform(), carrier);
+        EXPECT_EQ(Parms(featureCopy)->GetXform(), application == 2 ? NULL_TAG : carrier);
+        CMCP_delete_closure(byFeature);
+    }
+
     // A paste in which the base copy fails.
     Orvo::CMCP_closure* refusing = CMCP_create_closure(false);
     tag_t none = NULL_TAG;
@@ -410,6 +428,46 @@ TEST_F(PartModuleFrames, RepatriationTakesTheSourcesData) {
     SO_set_modeling_update_parents(Parms(target), {second});
     Parms(target)->ModifyParmsForPartModuleRepatriate(Orvo::OM::TagToPointer<Orvo::XFORM>(plain), nullptr);
     EXPECT_EQ(SO_ask_modeling_update_parents(Parms(target)), std::vector<tag_t>{second});
+}
+
+// With the data manager active, expatriation and repatriation record the names of
+// the parts the frame's interpart parents lie in (command-line form), replacing
+// those recorded before; inactive, they record nothing.
+TEST_F(PartModuleFrames, DataManagerRecordsThePartsOfInterpartParents) {
+    testsupport::ScratchPart other("offset_names_other.prt");
+    const double origin[3] = {0, 0, 0}, rows[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    tag_t foreign = NULL_TAG;
+    ES_create_csys(origin, rows, &foreign);
+    CONTEXT_set_work_part(part);
+    const tag_t rotations[3] = {NULL_TAG, NULL_TAG, NULL_TAG};
+    const tag_t frame = XFORM_create_offset_xform(part, kOption, foreign, NULL_TAG, NULL_TAG, rotations, NULL_TAG, 0,
+                                                  NULL_TAG);
+    const tag_t local = Frame(0, 0, 0);
+    OM_tag_map map;
+    auto names = [](tag_t xform) {
+        char** list = nullptr;
+        const int n = Parms(xform)->ask_ip_parent_partnames(&list);
+        std::vector<std::string> out;
+        for (int i = 0; i < n; ++i) {
+            out.emplace_back(list[i]);
+            SM_free(list[i]);
+        }
+        SM_free(list);
+        return out;
+    };
+    Parms(frame)->ModifyParmsForPartModuleExpatriate(&map, NULL_TAG);
+    EXPECT_TRUE(names(frame).empty());
+
+    struct ActiveDataManager {
+        ActiveDataManager() { ZWMGR_set_active(true); }
+        ~ActiveDataManager() { ZWMGR_set_active(false); }
+    } active;
+    Parms(frame)->ModifyParmsForPartModuleExpatriate(&map, NULL_TAG);
+    const std::vector<std::string> expected{PART_ask_filename_of_part(other.Tag())};
+    EXPECT_EQ(names(frame), expected);
+    // Repatriated onto a local base: nothing interpart any more, nothing recorded.
+    Parms(frame)->ModifyParmsForPartModuleRepatriate(Orvo::OM::TagToPointer<Orvo::XFORM>(local), nullptr);
+    EXPECT_TRUE(names(frame).empty());
 }
 
 }  // namespace

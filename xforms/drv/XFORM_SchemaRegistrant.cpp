@@ -2513,6 +2513,21 @@ void XFORM_assy_context::notify_on_update(Orvo::OM::MethodicObject* referrer, co
     implement_notify_on_update(referrer, attribute, changed, flags, logged);
 }
 
+void XFORM_assy_context::check_validity(OM_check_control_s* control) {
+    Orvo::OM::VersionedObject::check_validity(control);
+    implement_check_validity(control);
+}
+
+void XFORM_assy_context::ask_more_dependents(Orvo::OM::ChangedFlags flags, Orvo::OM::MethodicObject::MoreDependentsFn add, void* data) {
+    Orvo::Assy::Core::InterPartLinkContext::ask_more_dependents(flags, add, data);
+    implement_ask_more_dependents(flags, add, data);
+}
+
+OM_stubref_resolve_rule_s XFORM_assy_context::ask_stubref_resolve_rule(const Orvo::OM::AttributeId& attribute, int index, tag_t stub) {
+    OM_stubref_resolve_rule_s baseResult = Orvo::Assy::Core::InterPartLinkContext::ask_stubref_resolve_rule(attribute, index, stub);
+    return implement_ask_stubref_resolve_rule(attribute, index, stub, baseResult);
+}
+
 // Builds the class's registrant at load and ends it at unload.
 class XFORM_assy_contextRegistrantHolder {
  public:

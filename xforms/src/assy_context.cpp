@@ -12,7 +12,10 @@
 #include "bedrock/memory.h"
 #include "bedrock/om_unload.h"
 #include "core/interpart.h"
+#include "docu/interpart_load.h"
+#include "docu/jautl.h"
 #include "docu/part.h"
+#include "docu/part_names.h"
 #include "docu/qk_reference.h"
 #include "docu/rm.h"
 #include "docu/so.h"
@@ -286,11 +289,13 @@ char* XFORM_assy_context::GetPartFileNameForLowestCommonAncestor(tag_t) const {
     OM::Object* object = TAG_ask_pointer_of_tag(ancestor);
     const OM_rog_t group = object ? OM_ask_root_object_group(object) : 0;
     if (group == 0 || group == OM_ask_root_object_group(this)) return nullptr;
-    // Parts of this host are loaded whole from their files: the group's part knows
-    // its file name.
-    const tag_t part = OM_ask_root_object(group);
-    const char* name = part != NULL_TAG ? PART_ask_filename_of_part(part) : nullptr;
-    return name && *name ? SM_string_copy(name) : nullptr;
+    // The file the group's part is read from; none when it cannot be found.
+    char* name = nullptr;
+    if (PART_resolve_filename_of_rog(group, &name) != 0) {
+        SM_free(name);
+        return nullptr;
+    }
+    return name;
 }
 
 void XFORM_assy_context::set_ip_parent_partnames() {
@@ -319,11 +324,12 @@ int XFORM_assy_context::ask_ip_parent_partnames(char*** names) const {
 char* XFORM_assy_context::GetDisplayStringForContextAssembly() {
     const tag_t ancestor = GetLowestCommonAncestor();
     if (ancestor == NULL_TAG || !TAG_ask_pointer_of_tag(ancestor)) return SM_string_copy("");
-    // The name shown is the file's name without its directory; parts load whole
-    // here, so no load state is added to it.
-    const char* file = PART_ask_filename_of_tag(ancestor);
-    const char* slash = std::strrchr(file, '/');
-    return SM_sprintf("%s%s", slash ? slash + 1 : file, "");
+    // The ancestor's part as the user knows it, then how much of it is loaded.
+    const std::unique_ptr<char, decltype(&SM_free)> name(PART_name_for_display(2, PART_ask_filename_of_tag(ancestor)),
+                                                         &SM_free);
+    const std::unique_ptr<char, decltype(&SM_free)> label(JAUTL_OBJECT_INFO_ask_load_state_label_of_tag(ancestor),
+                                                          &SM_free);
+    return SM_sprintf("%s%s", name ? name.get() : "", label ? label.get() : "");
 }
 
 // ---- Operations of the context -------------------------------------------------------------------

@@ -7,7 +7,11 @@
 //                               occurrences between source and target
 //   assy_context_repair.cpp     establishing a context and mending broken ones,
 //                               loading, save-as, import, deleted and resolved
-//                               references
+//                               references, the validity check
+//   assy_context_dependents.cpp the features linking through a context, told of a
+//                               deleted instance, and their rule-language links
+//   assy_context_rules.cpp      the resolve rules of the context's stubs and the
+//                               instance-path resolve rule
 #pragma once
 
 #include <vector>
@@ -52,6 +56,9 @@ std::vector<tag_t> UpOverrides(const XFORM_assy_context* c);
 std::vector<tag_t> DownOverrides(const XFORM_assy_context* c);
 std::vector<tag_t> AllEntries(const XFORM_assy_context* c);
 
+// Takes every feature that links through the context out of the assembly cuts
+// it is a member of (its configuration was deleted).
+void RemoveFeaturesFromAcuts(tag_t context);
 // Clears the link data of every linked feature that goes through the context (its
 // configuration was deleted: there are no positions left to link through).
 void ClearLinkDataOfFeatures(tag_t context);

@@ -10,6 +10,7 @@
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_check.h"
 #include "bedrock/om_unload.h"
 #include "core/interpart.h"
 #include "docu/interpart_load.h"
@@ -20,6 +21,7 @@
 #include "docu/rm.h"
 #include "docu/so.h"
 #include "docu/update.h"
+#include "timeline/assembly_cuts.h"
 #include "timeline/linked_features.h"
 #include "instances/assembly_paths.h"
 #include "instances/occ.h"
@@ -134,13 +136,9 @@ bool EvaluatesToAnotherTransform(XFORM_assy_context* context) {
 }  // namespace
 
 void XFORM_assy_context::implement_post_load() {
-    // Stub entries are hashed by their reference: the set is hashed again once.
+    // Stub entries with a link id are hashed by it: the set is hashed again once.
     const std::vector<tag_t> all = AllEntries(this);
-    if (std::any_of(all.begin(), all.end(), [](tag_t t) {
-            OM::Object* o = t != NULL_TAG ? TAG_ask_pointer_of_tag(t) : nullptr;
-            return o && OM_is_stub(o);
-        }))
-        RehashOwningSet();
+    if (std::any_of(all.begin(), all.end(), [](tag_t t) { return PART_stub_has_link_id(t); })) RehashOwningSet();
     if (!IsUpdatePossible() || !EvaluatesToAnotherTransform(this)) return;
     // The update's answer is 1 when the context's update is to be delayed.
     if (DUC_should_be_delayed(ask_tag()) != 0)
@@ -175,7 +173,7 @@ void XFORM_assy_context::FixupOutOfSynchPath() {
     if (std::find(down.begin(), down.end() - 1, NULL_TAG) == down.end() - 1) UPDATE_log_object_to_update(this);
 }
 
-int XFORM_assy_context::CheckValidity() const {
+void XFORM_assy_context::implement_check_validity(OM_check_control_s*) {
     int status = 0;
     const std::vector<tag_t> up = UpEntries(this), down = DownEntries(this);
     const bool someEntry = std::any_of(up.begin(), up.end(), [](tag_t t) { return t != NULL_TAG; });
@@ -196,7 +194,7 @@ int XFORM_assy_context::CheckValidity() const {
     };
     checkSide(up, "up");
     checkSide(down, "down");
-    return status;
+    OM_set_check_status(status);
 }
 
 void XFORM_assy_context::CheckForSaveAs(tag_t** higher, tag_t** entries, int* count) {
@@ -324,6 +322,7 @@ void XFORM_assy_context::implement_on_reference_deleted(OM::MethodicObject*, con
         // broken rather than following a deleted instance.
         index = attribute == up_pathAttId ? indexIn(UpEntries(this)) : indexIn(DownEntries(this));
         if (index >= 0) {
+            InvalidateContextDependents();
             SetNthInstanceInPath(attribute == up_pathAttId ? index : m + index, NULL_TAG);
             LogForInterpartChange(this);
             *action = OM_deleted_ref_handled;
@@ -332,6 +331,7 @@ void XFORM_assy_context::implement_on_reference_deleted(OM::MethodicObject*, con
     } else if (attribute == up_override_pathAttId || attribute == down_override_pathAttId) {
         index = attribute == up_override_pathAttId ? indexIn(UpOverrides(this)) : indexIn(DownOverrides(this));
         if (index >= 0) {
+            InvalidateContextDependents();
             SetNthOverrideInstanceInPath(attribute == up_override_pathAttId ? index : m + index, NULL_TAG);
             SetOverridesUnknown(true);
             LogForInterpartChange(this);
@@ -353,9 +353,10 @@ void XFORM_assy_context::implement_on_reference_deleted(OM::MethodicObject*, con
             UPDATE_defer_entity(ask_tag());
             return;
         }
-        // A part loaded whole: the features lose their link data now (the stand-ins
-        // model no assembly cuts to take them out of), and the reference is left as
+        // A part loaded whole: the features leave the assembly cuts they are
+        // members of and lose their link data now, and the reference is left as
         // the object manager keeps it.
+        RemoveFeaturesFromAcuts(ask_tag());
         ClearLinkDataOfFeatures(ask_tag());
         return;
     } else if (attribute == shadow_part_occAttId || attribute == explosionAttId) {
@@ -374,6 +375,13 @@ bool XFORM_assy_context::ShouldContextUpdateForReference(tag_t referenced, const
     }
     if (attribute == used_configAttId) return false;
     if (attribute == shadow_part_occAttId || attribute == explosionAttId) return true;
+    // An instance logged only because the overrides of paths through it changed:
+    // the override paths are rebuilt before the next evaluation.
+    if (during_update && UPDATE_ask_entity_app_data_count(referenced) == 1 &&
+        UPDATE_ask_entity_ptr_app_data(referenced, OCC_ask_override_changed_reason())) {
+        SetOverridesUnknown(true);
+        return true;
+    }
     const std::vector<tag_t> all = AllEntries(this);
     const auto at = std::find(all.begin(), all.end(), referenced);
     if (at == all.end() || !Loaded(referenced)) return false;
@@ -587,6 +595,15 @@ void XFORM_assy_context::OnReferenceDeleted() {
 }
 
 }  // namespace Orvo
+
+void Orvo::Xforms::RemoveFeaturesFromAcuts(tag_t context) {
+    int count = 0;
+    tag_t* features = nullptr;
+    XFORM_ask_features_of_assy_context(context, &count, &features);
+    for (int i = 0; i < count; ++i)
+        if (ACUT_is_frec_an_acut_member(features[i])) ACUT_remove_feature_from_acut(features[i]);
+    SM_free(features);
+}
 
 void Orvo::Xforms::ClearLinkDataOfFeatures(tag_t context) {
     int count = 0;

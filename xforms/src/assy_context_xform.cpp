@@ -13,6 +13,7 @@
 #include "core/undoable.h"
 #include "core/interpart.h"
 #include "docu/part.h"
+#include "docusolid/sorted_collector.h"
 #include "instances/assembly_paths.h"
 #include "instances/positions.h"
 #include "timeline/frec.h"
@@ -33,6 +34,8 @@ namespace {
 constexpr int kNoCommonParentOrOutside = 650004;
 
 using Xforms::Loaded;
+using Xforms::OwningSectionsOfCollectors;
+using Xforms::ReferencingTops;
 
 // The context of an assembly-context frame when it is set, loaded and a context.
 XFORM_assy_context* ContextOf(tag_t xform) {
@@ -333,7 +336,18 @@ void Flatten(const std::vector<tag_t>& tags, int* count, tag_t** array) {
     std::copy(tags.begin(), tags.end(), *array);
 }
 
-std::vector<tag_t> ReferencingTops(OM::Object* object, int classId) {
+}  // namespace
+
+std::vector<tag_t> Orvo::Xforms::OwningSectionsOfCollectors(tag_t xform) {
+    std::vector<tag_t> sections;
+    for (tag_t collector : ReferencingTops(TAG_ask_pointer_of_tag(xform), SC_sorted_collectorClassId)) {
+        const tag_t section = OM::TagToPointer<SC_sorted_collector>(collector)->AskOwningSection();
+        if (section != NULL_TAG) sections.push_back(section);
+    }
+    return sections;
+}
+
+std::vector<tag_t> Orvo::Xforms::ReferencingTops(OM::Object* object, int classId) {
     std::vector<tag_t> tags;
     if (!object) return tags;
     OM::Object** referrers = nullptr;
@@ -342,8 +356,6 @@ std::vector<tag_t> ReferencingTops(OM::Object* object, int classId) {
     SM_free(referrers);
     return tags;
 }
-
-}  // namespace
 
 void XFORM_ask_xforms_using_instance(tag_t instance, int* count, tag_t** xforms) {
     std::vector<tag_t> found;
@@ -446,10 +458,15 @@ bool XFORM_ask_features_of_assy_context(tag_t context, int* count, tag_t** featu
         SM_free(sos);
         if (users > 0) continue;
         // The records that refer to the frame, themselves or through the feature
-        // parameters they hang on (this host models no section collectors).
+        // parameters they hang on, and the first record that refers to the owning
+        // section of each sorted collector of the frame.
         for (tag_t record : ReferencingTops(TAG_ask_pointer_of_tag(xform), FEATURE_RECORDClassId)) add(record);
         for (tag_t parms : ReferencingTops(TAG_ask_pointer_of_tag(xform), FEATURE_PARMSClassId))
             for (tag_t record : ReferencingTops(TAG_ask_pointer_of_tag(parms), FEATURE_RECORDClassId)) add(record);
+        for (tag_t section : OwningSectionsOfCollectors(xform)) {
+            const std::vector<tag_t> records = ReferencingTops(TAG_ask_pointer_of_tag(section), FEATURE_RECORDClassId);
+            if (!records.empty()) add(records.front());
+        }
     }
     if (features) {
         Flatten(found, count, features);

@@ -2,6 +2,8 @@
 // stored frame, the class-checked look-up of a frame and of its definition.
 #pragma once
 
+#include <vector>
+
 #include "bedrock/om.h"
 #include "bedrock/om_cast.h"
 #include "docu/so.h"
@@ -24,6 +26,12 @@ Math::Vector3 EffectiveZ(const Math::Vector3& x, const Math::Vector3& effectiveY
 // Numera::kMatrixTolerance (1520014). Gives the unit directions.
 void CheckFrame(const Math::Point3& origin, const Math::Vector3& x, const Math::Vector3& y, double scale,
                 Math::Vector3* ux, Math::Vector3* uy);
+// The tags of the top objects of the class (or a subclass) that refer to the
+// object, in the order the references were made; none for a null object.
+std::vector<tag_t> ReferencingTops(OM::Object* object, int classId);
+// The owning sections of the sorted collectors that refer to the frame (those
+// whose section has gone left out).
+std::vector<tag_t> OwningSectionsOfCollectors(tag_t xform);
 // Whether the tag names an object that is loaded (false for the null tag).
 inline bool Loaded(tag_t tag) { return tag != NULL_TAG && TAG_ask_tag_loaded(tag); }
 // The frame of the tag; 660008 "%s %u is not of class XFORM_c" for anything else.

@@ -14,6 +14,8 @@
 
 #include "bedrock/debug.h"
 #include "bedrock/memory.h"
+#include "bedrock/om_check.h"
+#include "bedrock/om_resolve_rule.h"
 #include "bedrock/om_undo.h"
 #include "core/interpart.h"
 #include "docu/interpart_load.h"
@@ -21,6 +23,7 @@
 #include "docu/part_names.h"
 #include "docu/qk_reference.h"
 #include "docu/so.h"
+#include "docu/stub_links.h"
 #include "docu/update.h"
 #include "instances/assembly_paths.h"
 #include "instances/link_context.h"
@@ -357,9 +360,18 @@ TEST_F(AssyContexts, UsersNamesRulesAndDeletion) {
     context->set_ip_parent_partnames();
     char** names = nullptr;
     EXPECT_EQ(context->ask_ip_parent_partnames(&names), 0);
+    // Shown as the ancestor's part without directory and extension, then how much
+    // of it is loaded.
+    std::string leaf = std::strrchr(files[0].c_str(), '/') + 1;
+    leaf.erase(leaf.size() - 4);
     char* shown = context->GetDisplayStringForContextAssembly();
-    EXPECT_EQ(std::string(shown), std::string(std::strrchr(files[0].c_str(), '/') + 1));
+    EXPECT_EQ(std::string(shown), leaf);
     SM_free(shown);
+    PART_set_partially_loaded(a, true);
+    shown = context->GetDisplayStringForContextAssembly();
+    EXPECT_EQ(std::string(shown), leaf + " (Partially Loaded)");
+    SM_free(shown);
+    PART_set_partially_loaded(a, false);
 
     // A resolve rule along a path.
     const tag_t path[2] = {l1InS1, s1InA};
@@ -377,12 +389,100 @@ TEST_F(AssyContexts, UsersNamesRulesAndDeletion) {
     EXPECT_NE(TAG_ask_pointer_of_tag(s1InA), nullptr);
 }
 
+// When revisions are resolved along instance paths, a stub entry of a path
+// resolves along the entries above it: by the family's rule when the context has
+// an up path, else by the occurrence rule, each kept in the placeholder of the
+// stub's file and shared by the same path; the top entry and the configuration
+// by the revision-independent rule. Otherwise every reference keeps the base rule.
+TEST_F(AssyContexts, StubEntriesResolveAlongThePathAboveThem) {
+    XFORM_assy_context* both = Context({l1InS1, s1InA}, {l2InS2, s2InA});
+    XFORM_assy_context* downOnly = Context({}, {l2InS2, s2InA});
+    // While S2 is loaded a rule along S2's instance resolves in S2, which it holds.
+    XFORM_ip_resolve_rule* inS2 = XFORM_ip_resolve_ruleFactory::FromInstances(1, &s2InA);
+    OM::Object* s2Part = TAG_ask_pointer_of_tag(s2);
+    EXPECT_EQ(inS2->ask_group_to_resolve_in(l2InS2), OM_ask_root_object_group(s2Part));
+    char* held = inS2->ask_debug_object_name();
+    EXPECT_NE(std::string(held).find(OM_ask_debug_object_name(s2Part)), std::string::npos) << held;
+    SM_free(held);
+    OM_delete_object(inS2);
+    PART_save(s2, files[2].c_str());
+    PART_close(s2);
+    // The entry of L2's instance is now the stub that stands for it.
+    const tag_t stub = both->GetNthDownPathInstance(0);
+    ASSERT_TRUE(TAG_ask_pointer_of_tag(stub) && !TAG_ask_tag_loaded(stub));
+    ASSERT_EQ(downOnly->GetNthDownPathInstance(0), stub);
+    const auto& down = XFORM_assy_context::down_pathAttId;
+
+    const OM_stubref_resolve_rule_s off = both->ask_stubref_resolve_rule(down, 0, stub);
+    EXPECT_EQ(off.kind, OM_STUBREF_RULE_SAME_FILE);
+    EXPECT_EQ(off.ip_rule, nullptr);
+
+    PART_set_resolve_revisions_using_ipath(true);
+    struct Restore {
+        ~Restore() { PART_set_resolve_revisions_using_ipath(false); }
+    } restore;
+    const OM_stubref_resolve_rule_s alongUp = both->ask_stubref_resolve_rule(down, 0, stub);
+    ASSERT_NE(alongUp.ip_rule, nullptr);
+    EXPECT_EQ(alongUp.ip_rule->GetClassId(), XFORM_ip_resolve_ruleClassId);
+    auto* rule = static_cast<XFORM_ip_resolve_rule*>(alongUp.ip_rule);
+    EXPECT_TRUE(rule->DoesRuleHaveSameIPath(1, &s2InA));
+    // The same path of the same file: the same rule, kept by the placeholder.
+    EXPECT_EQ(both->ask_stubref_resolve_rule(down, 0, stub).ip_rule, rule);
+    const unsigned file = TAG_ask_file_id_of_tag(stub);
+    ASSERT_NE(file, 0u);
+    OM::FilePlaceholder* placeholder = TAG_ask_placeholder_of_file_id(file);
+    const int kept = placeholder->RuleCount();  // this rule among them
+    EXPECT_GE(kept, 1);
+
+    // The entries above a stub come bottom first; the rule keeps them top first,
+    // and the reverse path is another rule.
+    const tag_t above[2] = {l1InS1, s1InA}, reversed[2] = {s1InA, l1InS1};
+    XFORM_ip_resolve_rule* longer = XFORM_establish_xform_resolve_rule_from_inverted_ipath(stub, 2, above);
+    EXPECT_TRUE(longer->DoesRuleHaveSameIPath(2, reversed));
+    EXPECT_EQ(XFORM_establish_xform_resolve_rule_from_inverted_ipath(stub, 2, above), longer);
+    EXPECT_NE(XFORM_establish_xform_resolve_rule_from_inverted_ipath(stub, 2, reversed), longer);
+    EXPECT_EQ(placeholder->RuleCount(), kept + 2);
+
+    const OM_stubref_resolve_rule_s alongDown = downOnly->ask_stubref_resolve_rule(down, 0, stub);
+    ASSERT_NE(alongDown.ip_rule, nullptr);
+    EXPECT_EQ(alongDown.ip_rule->GetClassId(), OccurrenceResolveRuleClassId);
+    EXPECT_EQ(placeholder->RuleCount(), kept + 3);
+
+    // The top entry, and the configuration: any revision of their part.
+    using Ref = std::pair<const OM::AttributeId*, int>;
+    for (const auto& [attribute, index] : {Ref{&down, 1}, Ref{&XFORM_assy_context::used_configAttId, 0}}) {
+        const OM_stubref_resolve_rule_s top = both->ask_stubref_resolve_rule(*attribute, index, stub);
+        EXPECT_EQ(top.kind, OM_STUBREF_RULE_ANY_REVISION);
+        EXPECT_EQ(top.ip_rule, nullptr);
+    }
+    EXPECT_EQ(both->ask_stubref_resolve_rule(XFORM_assy_context::explosionAttId, 0, stub).kind,
+              OM_STUBREF_RULE_SAME_FILE);
+
+    // The rule's own references: its top instance resolves in any revision.
+    const auto& ipath = Assy::Core::IPathResolveRule::m_ipathAttId;
+    EXPECT_EQ(rule->ask_stubref_resolve_rule(ipath, 0, s2InA).kind, OM_STUBREF_RULE_ANY_REVISION);
+    EXPECT_EQ(rule->ask_stubref_resolve_rule(ipath, 1, s2InA).kind, OM_STUBREF_RULE_SAME_FILE);
+    EXPECT_TRUE(rule->uses_ip_resolve_rule(rule, ipath, 0, s2InA));
+    EXPECT_FALSE(rule->uses_ip_resolve_rule(rule, ipath, 1, s2InA));
+    // S2 is not loaded: the rule can tell no part to resolve in yet.
+    EXPECT_EQ(rule->ask_group_to_resolve_in(stub), 0u);
+    char* name = rule->ask_debug_object_name();
+    char want[96];
+    std::snprintf(want, sizeof want, "XFORM_SRR: &%p: Ipath: [%d] ", static_cast<void*>(rule), static_cast<int>(s2InA));
+    EXPECT_STREQ(name, want);
+    SM_free(name);
+}
+
 TEST_F(AssyContexts, TheAncestorsPartNameIsKeptForAContextInAnotherPart) {
     // A context kept in S1 that reaches up into A: A's file name is kept, in a map
     // the context owns and replaces.
     OCC_instance_path_ptr up(OCC_build_ipath_of_instances(1, &s1InA));
     OCC_instance_path_ptr down(OCC_build_ipath_of_instances(1, &s2InA));
     XFORM_assy_context* context = XFORM_assy_contextFactory::Object(s1, up.get(), down.get(), NULL_TAG, nullptr);
+    // A's file cannot be found before A is saved: no name.
+    context->set_ip_parent_partnames();
+    EXPECT_EQ(context->GetIpParentPartnameSet(), nullptr);
+    PART_save(a, files[0].c_str());
     const std::size_t before = OM_ask_object_count();
     for (int i = 0; i < 2; ++i) {
         context->set_ip_parent_partnames();
@@ -453,6 +553,31 @@ TEST_F(AssyContexts, OutOfSynchPathsAreLogged) {
     UPDATE_clear_log();
     XFORM_assy_context::OnInstancePostLoad(s2InA);
     EXPECT_TRUE(UPDATE_is_object_logged(context));
+
+    // Versions that do not match the down path: a note, and nothing logged.
+    UPDATE_clear_log();
+    context->SetDownVersionStoredLength(1);
+    testsupport::LogCapture log;
+    context->FixupOutOfSynchPath();
+    EXPECT_FALSE(UPDATE_is_object_logged(context));
+    char note[128];
+    std::snprintf(note, sizeof note, "xform %u : the number %d of down_path is not equal to the number %d of down_version",
+                  context->ask_tag(), 2, 1);
+    EXPECT_NE(log.Text().find(note), std::string::npos) << log.Text();
+}
+
+// A deleted object the context refers to through an attribute it keeps no
+// instances in is an internal error naming the object.
+TEST_F(AssyContexts, AnUnsupportedDeletedReferenceIsAnInternalError) {
+    XFORM_assy_context* context = Context({l1InS1, s1InA}, {l2InS2, s2InA});
+    auto* deleted = static_cast<OM::MethodicObject*>(TAG_ask_pointer_of_tag(l1));
+    OM_deleted_ref_action_t action = OM_deleted_ref_keep;
+    const std::string text = testsupport::RaisedText(Orvo::Error::kInternalErrorCode, [&] {
+        context->on_reference_deleted(context, XFORM_assy_context::ip_parent_partname_setAttId, deleted, &action);
+    });
+    char want[64];
+    std::snprintf(want, sizeof want, "Unsupported reference %u ", l1);
+    EXPECT_NE(text.find(want), std::string::npos) << text;
 }
 
 // Save-as along the path of a context kept in S1: an up entry whose child part
@@ -528,10 +653,40 @@ TEST_F(AssyContexts, ImportMovesOnlyContextsWithoutAnUpPath) {
     EXPECT_EQ(upward->GetUsedConfig(), NULL_TAG);
 }
 
-// The validity check: identical up and down paths are bad.
+// The object manager's validity check of a context: identical up and down paths
+// and loaded entries that are no instances are bad (5), each with its message;
+// null entries and unloaded ones pass.
 TEST_F(AssyContexts, ValidityOfThePaths) {
-    EXPECT_EQ(Context({l1InS1, s1InA}, {l2InS2, s2InA})->CheckValidity(), 0);
-    EXPECT_EQ(Context({l1InS1, s1InA}, {l1InS1, s1InA})->CheckValidity(), 5);
+    const OM_check_result_s good = OM_check_object(Context({l1InS1, s1InA}, {l2InS2, s2InA}));
+    EXPECT_EQ(good.status, 0);
+    EXPECT_TRUE(good.messages.empty());
+
+    XFORM_assy_context* same = Context({l1InS1, s1InA}, {l1InS1, s1InA});
+    const OM_check_result_s identical = OM_check_object(same);
+    EXPECT_EQ(identical.status, 5);
+    ASSERT_EQ(identical.messages.size(), 1u);
+    char want[128];
+    std::snprintf(want, sizeof want, "XFORM_assy_context &%p has identical up and down paths",
+                  static_cast<const void*>(same));
+    EXPECT_EQ(identical.messages[0], want);
+
+    // A part in the up path and in the down path is no instance.
+    XFORM_assy_context* odd = Context({l1InS1, s1InA}, {l2InS2, s2InA});
+    odd->SetUpPathStoredElem(1, a);
+    odd->SetDownPathStoredElem(0, s1);
+    const OM_check_result_s invalid = OM_check_object(odd);
+    EXPECT_EQ(invalid.status, 5);
+    ASSERT_EQ(invalid.messages.size(), 2u);
+    std::snprintf(want, sizeof want, "XFORM_assy_context &%p has invalid instance %u at element %d of up path\n",
+                  static_cast<const void*>(odd), a, 1);
+    EXPECT_EQ(invalid.messages[0], want);
+    std::snprintf(want, sizeof want, "XFORM_assy_context &%p has invalid instance %u at element %d of down path\n",
+                  static_cast<const void*>(odd), s1, 0);
+    EXPECT_EQ(invalid.messages[1], want);
+    // The part's check finds the bad contexts among its objects.
+    EXPECT_EQ(OM_check_root_object_group(OM_ask_root_object_group(same)).status, 5);
+    odd->SetUpPathStoredElem(1, s1InA);
+    odd->SetDownPathStoredElem(0, l2InS2);
 }
 
 // A context of a partly loaded part waits for the rest of its part: it is not
@@ -582,6 +737,23 @@ TEST_F(AssyContexts, NotifiedOfMovedInstances) {
     UPDATE_defer_entity(context->ask_tag());
     EXPECT_FALSE(notified(s2InA, OM::ChangedFlags::kData));
     DUC_undefer_object(context->ask_tag());
+
+    // A new override of a path through an instance logs the instance with the
+    // override-changed reason: when that is its one datum, the context's override
+    // paths are stale; with another datum beside it, they are not judged so.
+    UPDATE_clear_log();
+    const tag_t path[2] = {l2InS2, s2InA};
+    double m[16];
+    Move(0, 0, 50.8, m);
+    OCC_create_override(a, 2, path, m);
+    EXPECT_TRUE(UPDATE_ask_entity_ptr_app_data(l2InS2, OCC_ask_override_changed_reason()));
+    EXPECT_FALSE(context->GetOverridesUnknown());
+    EXPECT_TRUE(notified(l2InS2, OM::ChangedFlags::kData));
+    EXPECT_TRUE(context->GetOverridesUnknown());
+    context->SetOverridesUnknown(false);
+    UPDATE_log_entity_int_app_data(l2InS2, 7, 1);
+    EXPECT_TRUE(notified(l2InS2, OM::ChangedFlags::kData));  // it moved all the same
+    EXPECT_FALSE(context->GetOverridesUnknown());
 }
 
 // A context of an older stored form: below version 8 its positions are unknown
@@ -618,6 +790,7 @@ TEST_F(AssyContexts, OlderFormsAndTransfers) {
     OCC_instance_path_ptr up(OCC_build_ipath_of_instances(1, &s1InA));
     OCC_instance_path_ptr down(OCC_build_ipath_of_instances(1, &s2InA));
     XFORM_assy_context* other = XFORM_assy_contextFactory::Object(s1, up.get(), down.get(), NULL_TAG, nullptr);
+    PART_save(a, files[0].c_str());
     other->set_ip_parent_partnames();
     const std::size_t withMap = OM_ask_object_count();
     OM_xfer_data_s transfer{s1, nullptr};

@@ -19,17 +19,23 @@
 #include "docu/so.h"
 #include "docu/stub_link_hooks.h"
 #include "docu/update.h"
+#include "docusolid/section_loops.h"
+#include "docusolid/sorted_collector.h"
+#include "instances/component_pattern.h"
 #include "instances/link_context.h"
 #include "instances/assembly_paths.h"
 #include "instances/occ.h"
 #include "instances/positions.h"
 #include "numera/mtx.h"
+#include "rulelink/klink.h"
 #include "testsupport/assembly.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
+#include "timeline/assembly_cuts.h"
 #include "timeline/cmcp.h"
 #include "timeline/frec.h"
 #include "timeline/linked_features.h"
+#include "timeline/refs.h"
 #include "xforms/XFORM.h"
 #include "xforms/assy_context.h"
 #include "xforms/assy_context_xform.h"
@@ -630,13 +636,112 @@ TEST_F(AssyContextFrames, DeletedConfigurationClearsTheLinkDataOfItsFeatures) {
     EXPECT_EQ(linked(point), 0);
     EXPECT_EQ(linked(mirror), 1);  // its mirror data went; the general sources are not its link data
 
-    // Loaded whole: cleared at the deletion itself.
+    // Loaded whole: cleared at the deletion itself, and the features leave the
+    // assembly cuts they are members of (another member stays).
     PART_set_partially_loaded(a, false);
     LINKED_FEATURE_add_source(point, ofL2, xform);
+    const tag_t other = FREC_create(a, 3);
+    const std::vector<tag_t> members{point, other};
+    const tag_t cut = ACUT_create(a, 2, members.data());
+    ASSERT_TRUE(ACUT_is_frec_an_acut_member(point));
     const tag_t closed = CONFG_create_configuration(a, "Closed");
     context->SetUsedConfig(closed);
     OM_delete_object(TAG_ask_pointer_of_tag(closed));
     EXPECT_EQ(linked(point), 0);
+    EXPECT_FALSE(ACUT_is_frec_an_acut_member(point));
+    EXPECT_EQ(ACUT_ask_members(cut), std::vector<tag_t>{other});
+}
+
+// A feature record of part A with parameters, listing `outputs` among its
+// outputs (so that it refers to them).
+tag_t RecordWithOutputs(tag_t part, int stamp, const std::vector<tag_t>& outputs) {
+    const tag_t record = LINKED_FEATURE_create(part, stamp, LINKED_FEATURE_other, "feature");
+    OM::Object* object = TAG_ask_pointer_of_tag(record);
+    OM_set_array_length(object, FEATURE_RECORD::outputsAttId, static_cast<int>(outputs.size()));
+    OM_set_tags(object, FEATURE_RECORD::outputsAttId, 0, static_cast<int>(outputs.size()), outputs.data());
+    return record;
+}
+
+// What depends on a context when an instance of its path goes: with no smart
+// object using its frame, the records that refer to the frame and those that
+// refer to the owning section of a sorted collector of the frame; with users,
+// the feature of a user, or else the records that refer to the user, and a user
+// that drives a component pattern loses its definition. Deleting an instance
+// of the path tells them before the entry becomes 0.
+TEST_F(AssyContextFrames, DependentsOfAContextAreToldOfADeletedInstance) {
+    const tag_t xform = XFORM_assy_context_parms_create(l1Occ, l2Occ, SO_update_within_modeling);
+    XFORM_assy_context* context = ContextOf(xform);
+    tag_t section = NULL_TAG, collector = NULL_TAG;
+    ASSERT_EQ(SC_create_empty_section(a, 0.01, 0.01, 0.5, &section), 0);
+    ASSERT_EQ(SC_create_sorted_collector(section, 1, &xform, &collector), 0);
+    const tag_t ofFrame = RecordWithOutputs(a, 1, {xform});
+    const tag_t ofSection = RecordWithOutputs(a, 2, {section});
+    const tag_t unrelated = RecordWithOutputs(a, 3, {});
+    auto logged = [](tag_t record) { return UPDATE_is_object_logged(TAG_ask_pointer_of_tag(record)); };
+
+    UPDATE_clear_log();
+    context->InvalidateContextDependents();
+    EXPECT_TRUE(logged(ofFrame));
+    EXPECT_TRUE(logged(ofSection));
+    EXPECT_FALSE(logged(unrelated));
+
+    // Smart objects of A use the frame: the frame's own records are not told.
+    auto user = [&] {
+        const tag_t so = XFORM__create(a, XFORM_extract_parmsClassId);
+        static_cast<XFORM_extract_parms*>(SO_ask_parms(so))->SetXform1(xform);
+        return so;
+    };
+    const tag_t made = user(), referred = user(), patterned = user();
+    const tag_t maker = RecordWithOutputs(a, 4, {made});
+    const tag_t referring = LINKED_FEATURE_create(a, 5, LINKED_FEATURE_other, "referring");
+    OM_set_tag(TAG_ask_pointer_of_tag(referring), FEATURE_RECORD::tool_bodyAttId, referred);
+    COMPONENT_PATTERN_create(a, 0, nullptr, 1, &patterned);
+    UPDATE_clear_log();
+    context->InvalidateContextDependents();
+    EXPECT_TRUE(logged(maker));
+    EXPECT_TRUE(logged(referring));
+    EXPECT_FALSE(logged(ofFrame));
+    EXPECT_FALSE(logged(ofSection));
+    EXPECT_EQ(SO_ask_parms(patterned), nullptr);
+    EXPECT_NE(SO_ask_parms(referred), nullptr);
+    EXPECT_NE(SO_ask_parms(made), nullptr);
+
+    // The deletion of an instance of the path goes through it.
+    UPDATE_clear_log();
+    OM_delete_object(TAG_ask_pointer_of_tag(s2InA));
+    EXPECT_TRUE(logged(maker));
+    EXPECT_TRUE(logged(referring));
+    EXPECT_EQ(context->GetNthInstanceInPath(context->GetLengthOfPath() - 1), NULL_TAG);
+}
+
+// A major change of a context names to the update the rule-language links of the
+// features that link through it (with the reason 0x200000), flexed features
+// aside; the update takes them in as changed with the context.
+TEST_F(AssyContextFrames, RuleLinksOfItsFeaturesFollowAContext) {
+    const tag_t xform = XFORM_assy_context_parms_create(l1Occ, l2Occ, SO_update_within_modeling);
+    XFORM_assy_context* context = ContextOf(xform);
+    const tag_t kept = RecordWithOutputs(a, 1, {xform}), flexed = RecordWithOutputs(a, 2, {xform});
+    FLEX_set_flexed_frec(flexed, true);
+    EXPECT_TRUE(FLEX_is_flexed_frec(flexed));
+    const tag_t link = OM_ask_object_tag(KLINK_create_feature_link(nullptr, kept));
+    KLINK_create_feature_link(nullptr, flexed);
+
+    std::vector<std::pair<tag_t, int>> named;
+    auto collect = [](OM::MethodicObject* dependent, int reason, void* data) {
+        static_cast<std::vector<std::pair<tag_t, int>>*>(data)->emplace_back(OM_ask_object_tag(dependent), reason);
+        return false;
+    };
+    context->ask_more_dependents(OM::ChangedFlags(OM::ChangedFlags::kData), collect, &named);
+    EXPECT_EQ(named, (std::vector<std::pair<tag_t, int>>{{link, 0x200000}}));
+    named.clear();
+    context->ask_more_dependents(OM::ChangedFlags(OM::ChangedFlags::kUserAttributes), collect, &named);
+    EXPECT_TRUE(named.empty());
+
+    // The update engine asks a changed context.
+    UPDATE_clear_log();
+    UPDATE_log_object_to_update(context);
+    UPDATE_do_update();
+    EXPECT_EQ(UPDATE_ask_last_more_dependents(), (std::vector<std::pair<tag_t, int>>{{link, 0x200000}}));
 }
 
 // A pasted copy of a frame goes through the same context: the definition's copy

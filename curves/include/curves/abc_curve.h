@@ -99,10 +99,17 @@ tag_t CURVE_ABC_create(CURVE_ABC_create_data_s* recipe, tag_t part, SO_update_op
 // text "0", the end of a line without one the rest of its length), support plane,
 // complement, the curve's own data and the distance tolerance (the session's when
 // the definition holds none). Texts are expression formulas or exact values.
-// With an integer-to-object map, the definition's value scalars are entered
-// under the keys CURVE_ABC_create reads (a key already held stays).
+// With a tag map, each geometry a constraint made its own copy of is entered with
+// that copy (ABC_get_map_of_orginal_vs_smart_copy). With an integer-to-object map,
+// the definition's value scalars are entered under the keys CURVE_ABC_create reads
+// (a key already held stays).
 void ABC_get_recipe_from_parms(const Orvo::CURVE_ABC_parms* parms, tag_t curve, CURVE_ABC_create_data_s* recipe,
-                               OM_int_object_map* objects = nullptr);
+                               OM_tag_map* map = nullptr, OM_int_object_map* objects = nullptr);
+
+// Enters into the map, for each constraint whose geometry is a copy the constraint
+// made for itself (an extracted curve it owns, a line along a datum axis), the
+// original it was made from with that copy; a key already held stays.
+void ABC_get_map_of_orginal_vs_smart_copy(const Orvo::CURVE_ABC_parms* parms, OM_tag_map* map);
 
 // Constraint records (ABC_init_constraint; the caller frees them with SM_free) made
 // from the definition's constraints and appended to the list: type, geometry,

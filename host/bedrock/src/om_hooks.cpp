@@ -23,6 +23,7 @@ void MethodicObject::is_xferable(int*) {}
 void MethodicObject::OnReferenceResolved(MethodicObject*, const AttributeId&, const ReferenceChangeData&,
                                          ReferenceResolvedResult*) {}
 void MethodicObject::notify_on_update(MethodicObject*, const AttributeId&, MethodicObject*, ChangedFlags, bool*) {}
+void MethodicObject::ask_more_dependents(ChangedFlags, MoreDependentsFn, void*) {}
 void MethodicObject::on_reference_deleted(MethodicObject*, const AttributeId&, MethodicObject*,
                                           OM_deleted_ref_action_t*) {}
 bool MethodicObject::on_logged_to_delete() { return true; }

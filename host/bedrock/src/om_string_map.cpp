@@ -1,5 +1,4 @@
-// String-to-object maps kept as sub-objects, the base class of instance-path
-// resolve rules, and the sub-file identifiers of tags.
+// String-to-object maps kept as sub-objects, and the sub-file identifiers of tags.
 #include <cstring>
 #include <new>
 
@@ -11,11 +10,9 @@ using namespace Orvo;
 using namespace Orvo::OM;
 
 int OM_string_object_mapClassId = 0;
-int OM_ip_resolve_ruleClassId = 0;
 
 namespace Orvo {
 int& OM_string_object_map::ThisClassId = OM_string_object_mapClassId;
-int& OM_ip_resolve_rule::ThisClassId = OM_ip_resolve_ruleClassId;
 AttributeId OM_string_object_map::namesAttId;
 AttributeId OM_string_object_map::objectsAttId;
 }  // namespace Orvo
@@ -32,11 +29,6 @@ ClassAttributeStruct g_mapTable[] = {
 ClassRegistrant g_mapRegistrant("Orvo::OM_string_object_map", 0, nullptr, &OM_string_object_mapClassId, 0,
                                 kClassSubObject, 2, g_mapTable, "Orvo::OM::SubObject", "Orvo::OM", 0, nullptr, 1,
                                 OM_string_object_map::Create, OM_string_object_map::Size, nullptr, nullptr);
-
-// Rules live for the session only; the class is abstract (no create callback).
-ClassRegistrant g_ruleRegistrant("Orvo::OM_ip_resolve_rule", 0, nullptr, &OM_ip_resolve_ruleClassId, 0,
-                                 kClassTransient | kClassAbstract, 0, nullptr, "Orvo::OM::StorableObject", "Orvo::OM",
-                                 0, nullptr, 1, nullptr, nullptr, nullptr, nullptr);
 
 }  // namespace
 

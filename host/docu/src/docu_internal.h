@@ -18,6 +18,11 @@ namespace Orvo::Docu {
 // Registers the texts of the library's error codes (once).
 void EnsureErrorTexts();
 
+// The first top object of the class (or a subclass) that refers to the object, in
+// the order the references were made; null when none does. The records the
+// library keeps beside a smart object are found so.
+OM::Object* FirstReferencingTop(const OM::Object* object, int classId);
+
 // The object manager's class tests that the library makes on its busiest paths
 // (every object of an update passes several), answered once per class. A class
 // has objects only once it and its superclasses are registered, and classes are

@@ -2,6 +2,8 @@
 // expression references (schema Orvo::DOCU_INTERPART).
 #include "docu/interpart_load.h"
 
+#include "bedrock/om_resolve_rule.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -137,10 +139,15 @@ int PART_resolve_filename_of_rog(OM_rog_t group, char** fileName) {
 }
 
 void PART_set_stub_file(tag_t stub, const char* fileName) {
-    if (fileName && *fileName)
+    // The object manager knows the stub's file by an id, under which the file's
+    // placeholder keeps the resolve rules made for its stubs.
+    if (fileName && *fileName) {
         StubFiles()[stub] = fileName;
-    else
+        OM_set_file_id_of_stub(stub, PART_ask_rog_of_file(fileName));
+    } else {
         StubFiles().erase(stub);
+        OM_set_file_id_of_stub(stub, 0);
+    }
 }
 
 OM_rog_t PART_ask_rog_of_stub(tag_t stub) {

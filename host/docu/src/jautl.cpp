@@ -186,3 +186,11 @@ const char* JAUTL_UPDATE__ask_update_protection() {
     const Protection& p = UpdateProtection();
     return p.asked ? p.name.c_str() : nullptr;
 }
+
+char* JAUTL_OBJECT_INFO_ask_load_state_label_of_tag(tag_t tag) {
+    OM::Object* object = tag != NULL_TAG ? TAG_ask_pointer_of_tag(tag) : nullptr;
+    if (!object) return SM_string_copy("");
+    if (OM_is_stub(object)) return SM_string_copy(" (Unloaded)");
+    const tag_t part = PART_ask_part_of_object(tag);
+    return SM_string_copy(part != NULL_TAG && PART_partially_loaded(part) ? " (Partially Loaded)" : "");
+}

@@ -62,9 +62,6 @@ std::map<int, std::vector<Checker>>& Checkers() {
     return checkers;
 }
 
-// The check in progress.
-OM_check_control_s* g_checkControl = nullptr;
-
 // Entity type -> the checks of its records when a part file is read.
 std::map<int, std::vector<RM_load_check_fn_t>>& LoadChecks() {
     static std::map<int, std::vector<RM_load_check_fn_t>> checks;
@@ -395,57 +392,19 @@ void RM_add_entity_checker(int type, RM_entity_checker_fn_t checker, void* clien
     Checkers()[type].push_back({checker, clientData});
 }
 
-static void Report(int severity, const char* format, va_list args) {
-    std::string text = ERROR_vformat(format, args);
-    if (g_checkControl) {
-        g_checkControl->messages.push_back(text);
-        g_checkControl->severities.push_back(severity);
-    } else {
-        ERROR_note("%s", text.c_str());
-    }
-}
-
-void OM_check_message(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    Report(0, format, args);
-    va_end(args);
-}
-
-void OM_check_message_with_severity(int severity, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    Report(severity, format, args);
-    va_end(args);
-}
-
-void OM_escalate_status(OM_check_status_t* status, OM_check_status_t atLeast, const char* format, ...) {
-    if (status && *status < atLeast) *status = atLeast;
-    if (format) {
-        va_list args;
-        va_start(args, format);
-        Report(atLeast, format, args);
-        va_end(args);
-    }
-}
-
 static void CheckOne(tag_t tag, RM_check_result_s& result) {
     RM_entity* entity = Entity(tag);
     auto it = Checkers().find(entity->m_type);
     if (it == Checkers().end()) return;
     OM_check_control_s control;
-    OM_check_control_s* outer = g_checkControl;
-    g_checkControl = &control;
-    try {
+    {
+        OM::CheckScope scope(&control);
         for (const Checker& checker : it->second) {
             OM_check_status_t status = checker.fn(tag, &control, checker.clientData);
             if (status > result.status) result.status = status;
         }
-    } catch (...) {
-        g_checkControl = outer;
-        throw;
     }
-    g_checkControl = outer;
+    if (control.status > result.status) result.status = control.status;
     result.messages.insert(result.messages.end(), control.messages.begin(), control.messages.end());
 }
 

@@ -646,3 +646,11 @@ SO_update_status_t SO_evaluate(tag_t tag) {
         ERROR_raise(__FILE__, __LINE__, DOCU_ERR_WRONG_CLASS, "Object %u has no definition to evaluate", tag);
     return Docu::EvaluateNow(tag, false, "SO_evaluate");
 }
+
+OM::Object* Docu::FirstReferencingTop(const OM::Object* object, int classId) {
+    OM::Object** referrers = nullptr;
+    const int count = OM_ask_referencing_top_objects(object, classId, &referrers);
+    OM::Object* first = count > 0 ? referrers[0] : nullptr;
+    SM_free(referrers);
+    return first;
+}

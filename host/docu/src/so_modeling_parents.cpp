@@ -5,6 +5,7 @@
 #include "bedrock/memory.h"
 #include "docu/errors.h"
 #include "docu/om_table.h"
+#include "docu_internal.h"
 
 namespace OM = Orvo::OM;
 
@@ -56,11 +57,7 @@ OM::ClassRegistrant g_record("Orvo::SO_modeling_update_parents", 0, nullptr, &g_
 
 // The record of the smart object; null when it has none.
 SO_modeling_update_parents* RecordOf(const Orvo::SO* owner) {
-    OM::Object** records = nullptr;
-    const int count = OM_ask_referencing_top_objects(owner, g_recordClassId, &records);
-    auto* record = count > 0 ? static_cast<SO_modeling_update_parents*>(records[0]) : nullptr;
-    SM_free(records);
-    return record;
+    return static_cast<SO_modeling_update_parents*>(Orvo::Docu::FirstReferencingTop(owner, g_recordClassId));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "docu/stub_link_hooks.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -20,7 +21,9 @@
 #include "docu/so.h"
 #include "docu/update.h"
 #include "bedrock/om_class.h"
+#include "bedrock/om_describe.h"
 #include "bedrock/om_refcache.h"
+#include "bedrock/om_resolve_rule.h"
 #include "bedrock/om_undo.h"
 #include "bedrock/om_unload.h"
 #include "docu_internal.h"
@@ -263,44 +266,95 @@ std::string RevisionFreeKey(const std::string& file) {
     return PART_get_leaf(file.c_str(), leaf, sizeof leaf) == 0 ? std::string(leaf) : file;
 }
 
-PART_stub_resolve_rule_t RuleOf(const OM_reference_s& reference, tag_t stub) {
+// The part library's kinds of rule are the object manager's.
+static_assert(PART_STUB_RULE_SAME_FILE == OM_STUBREF_RULE_SAME_FILE &&
+              PART_STUB_RULE_ANY_REVISION == OM_STUBREF_RULE_ANY_REVISION);
+
+// The rule of one reference to the stub: a definition's own kind of rule, a
+// versioned object's rule, an instance-path rule's answer for its own reference
+// when it resolves that reference by a rule (otherwise it has no say: null
+// `*counts`); the same file for anything else.
+OM_stubref_resolve_rule_s RuleOf(const OM_reference_s& reference, tag_t stub, bool* counts) {
+    *counts = true;
     OM::Object* referrer = reference.referrer;
-    if (!referrer || !OM::IsSubClass(referrer->GetClassId(), SO_parms::ThisClassId))
-        return OM_ask_default_stubref_resolve_rule();
-    auto* parms = static_cast<SO_parms*>(referrer);
-    const int n = OM_ask_array_length(referrer, reference.attribute);
-    for (int i = 0; i < n; ++i)
-        if (OM_ask_tag_elem(referrer, reference.attribute, i) == stub)
-            return parms->ask_stubref_resolve_rule(reference.attribute, i, stub);
-    return OM_ask_default_stubref_resolve_rule();
+    int index = -1;
+    OM_attribute_info_s info{};
+    if (referrer && OM_ask_attribute_info(reference.attribute, &info)) {
+        if (info.elementCount == 0) {
+            // A single tag: index 0.
+            index = OM_ask_tag(referrer, reference.attribute) == stub ? 0 : -1;
+        } else {
+            const int n = OM_ask_array_length(referrer, reference.attribute);
+            for (int i = 0; i < n && index < 0; ++i)
+                if (OM_ask_tag_elem(referrer, reference.attribute, i) == stub) index = i;
+        }
+    }
+    if (!referrer || index < 0) return {OM_ask_default_stubref_resolve_rule(), nullptr};
+    const int classId = referrer->GetClassId();
+    if (OM::IsSubClass(classId, SO_parms::ThisClassId))
+        return {static_cast<SO_parms*>(referrer)->ask_stubref_resolve_rule(reference.attribute, index, stub), nullptr};
+    if (OM::IsSubClass(classId, OM::VersionedObjectClassId))
+        return static_cast<OM::VersionedObject*>(referrer)->ask_stubref_resolve_rule(reference.attribute, index, stub);
+    if (OM::IsSubClass(classId, OM_ip_resolve_ruleClassId)) {
+        auto* rule = static_cast<OM_ip_resolve_rule*>(referrer);
+        *counts = rule->uses_ip_resolve_rule(referrer, reference.attribute, index, stub);
+        return rule->ask_stubref_resolve_rule(reference.attribute, index, stub);
+    }
+    return {OM_ask_default_stubref_resolve_rule(), nullptr};
+}
+
+// Whether a rule lets the stub resolve in `part`: an instance-path rule in the
+// part its path places (in the part of the stub's own file while it cannot tell
+// yet), the revision-independent rule in any revision of the stub's part, the
+// default rule only in the part of its own file.
+bool Accepts(const OM_stubref_resolve_rule_s& rule, tag_t stub, tag_t part, tag_t exact, const std::string& key) {
+    if (rule.ip_rule) {
+        const OM_rog_t group = rule.ip_rule->ask_group_to_resolve_in(stub);
+        return group != 0 ? OM_ask_root_object_group(Docu::Part(part)) == group : part == exact;
+    }
+    if (rule.kind == PART_STUB_RULE_ANY_REVISION) return RevisionFreeKey(FileOfPart(part)) == key;
+    return part == exact;
 }
 
 // The object a stub stands for among the loaded parts, when its referrers accept
-// that object's part; 0 otherwise.
+// that object's part; 0 otherwise. The candidates are the part of the stub's own
+// file, the loaded revisions of that part and the parts the referrers'
+// instance-path rules place.
 tag_t FindObjectOfStub(tag_t stub, const StubSource& source, IdIndex& ids) {
     const tag_t exact = PART_ask_part_of_filename(source.file.c_str());
-    std::vector<tag_t> candidates;
-    if (exact != NULL_TAG) {
-        candidates.push_back(exact);
-    } else {
-        const std::string key = RevisionFreeKey(source.file);
-        for (tag_t part : PART_ask_loaded_parts())
-            if (RevisionFreeKey(FileOfPart(part)) == key) candidates.push_back(part);
+    const std::string key = RevisionFreeKey(source.file);
+    std::vector<OM_reference_s> references;
+    OM_ask_references_to_tag(stub, references);
+    std::vector<OM_stubref_resolve_rule_s> rules;
+    for (const OM_reference_s& reference : references) {
+        bool counts = true;
+        const OM_stubref_resolve_rule_s rule = RuleOf(reference, stub, &counts);
+        if (counts) rules.push_back(rule);
     }
+    std::vector<tag_t> candidates;
+    auto candidate = [&candidates](tag_t part) {
+        if (part != NULL_TAG && std::find(candidates.begin(), candidates.end(), part) == candidates.end())
+            candidates.push_back(part);
+    };
+    candidate(exact);
+    for (tag_t part : PART_ask_loaded_parts())
+        if (RevisionFreeKey(FileOfPart(part)) == key) candidate(part);
+    for (const OM_stubref_resolve_rule_s& rule : rules)
+        if (rule.ip_rule)
+            if (const OM_rog_t group = rule.ip_rule->ask_group_to_resolve_in(stub))
+                for (tag_t part : PART_ask_loaded_parts())
+                    if (OM_ask_root_object_group(Docu::Part(part)) == group) candidate(part);
     OM::Object* stubObject = TAG_ask_pointer_of_tag(stub);
     const int standsFor = OM_ask_stub_class(stubObject);
-    std::vector<OM_reference_s> references;
     for (tag_t part : candidates) {
         const tag_t object = ids.Object(OM_ask_root_object_group(Docu::Part(part)), source.id);
         OM::Object* found = TAG_ask_pointer_of_tag(object);
         if (!found || (standsFor && !OM::IsSubClass(found->GetClassId(), standsFor))) continue;
-        if (part == exact) return object;
-        // Another revision of the part: every referrer must accept any revision.
-        OM_ask_references_to_tag(stub, references);
-        bool accepted = true;
-        for (const OM_reference_s& reference : references)
-            accepted = accepted && RuleOf(reference, stub) == PART_STUB_RULE_ANY_REVISION;
-        return accepted ? object : NULL_TAG;
+        // Every referrer must accept the part (the part of the stub's own file is
+        // the default rule's; any other needs every rule's consent).
+        if (std::all_of(rules.begin(), rules.end(),
+                        [&](const OM_stubref_resolve_rule_s& rule) { return Accepts(rule, stub, part, exact, key); }))
+            return object;
     }
     return NULL_TAG;
 }
@@ -308,6 +362,11 @@ tag_t FindObjectOfStub(tag_t stub, const StubSource& source, IdIndex& ids) {
 }  // namespace
 
 PART_stub_resolve_rule_t OM_ask_default_stubref_resolve_rule() { return PART_STUB_RULE_SAME_FILE; }
+
+namespace {
+// Whether revisions of parts along instance paths are resolved by those paths.
+bool g_resolveRevisionsUsingIPath = false;
+}  // namespace
 
 PART_stub_resolve_rule_t PART_ask_revision_independent_psrr_for_stub(tag_t) { return PART_STUB_RULE_ANY_REVISION; }
 
@@ -358,31 +417,42 @@ bool PART_stub_has_link_id(tag_t stub) {
     return it != Pending().end() && !it->second.id.empty();
 }
 
+bool PART_resolve_revisions_using_ipath() { return g_resolveRevisionsUsingIPath; }
+
+void PART_set_resolve_revisions_using_ipath(bool on) { g_resolveRevisionsUsingIPath = on; }
+
 int PART_resolve_stubs() {
-    std::vector<tag_t> stubs;
-    for (auto it = Pending().begin(); it != Pending().end();) {
-        if (!IsLiveStub(it->first)) {
-            it = Pending().erase(it);
-            continue;
-        }
-        stubs.push_back(it->first);
-        ++it;
-    }
     std::unordered_map<tag_t, tag_t> resolved;
     IdIndex ids;
-    for (tag_t stub : stubs) {
-        const StubSource source = Pending()[stub];
-        const tag_t object = FindObjectOfStub(stub, source, ids);
-        if (object == NULL_TAG) continue;
-        TellReferences(stub, &StubReferenceHooks::preResolved);
-        std::vector<OM::Object*> toLog;
-        OM_resolve_stub(TAG_ask_pointer_of_tag(stub), TAG_ask_pointer_of_tag(object),
-                        OM::ReferenceChangeData::kResolvedNoState, &toLog);
-        ForgetResolved(stub);
-        for (OM::Object* referrer : toLog)
-            if (Docu::SmartObjectOrNull(OM_ask_object_tag(referrer)))
-                UPDATE_log_entity_to_update(OM_ask_object_tag(referrer));
-        resolved.emplace(stub, object);
+    // A stub whose instance-path rule places it below another stub resolves once
+    // that one has: passes go on while one resolves something.
+    for (bool progress = true; progress;) {
+        progress = false;
+        std::vector<tag_t> stubs;
+        for (auto it = Pending().begin(); it != Pending().end();) {
+            if (!IsLiveStub(it->first)) {
+                it = Pending().erase(it);
+                continue;
+            }
+            stubs.push_back(it->first);
+            ++it;
+        }
+        for (tag_t stub : stubs) {
+            if (!IsLiveStub(stub) || !Pending().count(stub)) continue;
+            const StubSource source = Pending()[stub];
+            const tag_t object = FindObjectOfStub(stub, source, ids);
+            if (object == NULL_TAG) continue;
+            progress = true;
+            TellReferences(stub, &StubReferenceHooks::preResolved);
+            std::vector<OM::Object*> toLog;
+            OM_resolve_stub(TAG_ask_pointer_of_tag(stub), TAG_ask_pointer_of_tag(object),
+                            OM::ReferenceChangeData::kResolvedNoState, &toLog);
+            ForgetResolved(stub);
+            for (OM::Object* referrer : toLog)
+                if (Docu::SmartObjectOrNull(OM_ask_object_tag(referrer)))
+                    UPDATE_log_entity_to_update(OM_ask_object_tag(referrer));
+            resolved.emplace(stub, object);
+        }
     }
     // Holders whose definitions did not take their source's attributes again as
     // the references resolved carry the stub's: they follow too.

@@ -70,6 +70,9 @@ public:
     Docu::TagPages<signed char, -1> lastStatus;
     UPDATE_statistics_s stats{};
     std::vector<tag_t> lastOrder;
+    // The further dependents that changed objects named in the last update
+    // (ask_more_dependents), with their reasons, in the order named.
+    std::vector<std::pair<tag_t, int>> lastMoreDependents;
     // What definitions share within the running update (or the evaluation of one
     // object on its own); empty between updates.
     Docu::UpdateCache cache;
@@ -198,9 +201,33 @@ void AddOccurrenceNodes(UpdateSession& u, std::uint32_t i) {
     }
 }
 
+// Takes in the further dependents that node i's object names beyond its
+// referrers (ask_more_dependents): each joins as an object changed with it (after
+// it), so that what refers to it follows in turn.
+void AddMoreDependents(UpdateSession& u, std::uint32_t i, OM::MethodicObject* changed, OM::ChangedFlags flags) {
+    struct Adding {
+        UpdateSession* u;
+        tag_t changedTag;
+    } adding{&u, u.nodes[i].tag};
+    changed->ask_more_dependents(
+        flags,
+        [](OM::MethodicObject* dependent, int reason, void* data) {
+            auto* a = static_cast<Adding*>(data);
+            const tag_t t = dependent ? OM_ask_object_tag(dependent) : NULL_TAG;
+            if (t == NULL_TAG) return false;
+            a->u->lastMoreDependents.emplace_back(t, reason);
+            if (a->u->NodeOf(t)) return false;
+            const auto first = static_cast<std::uint32_t>(a->u->parents.size());
+            a->u->parents.push_back(a->changedTag);
+            AppendNode(*a->u, t, Node::kChangedSeed, first);
+            return false;
+        },
+        &adding);
+}
+
 // Gathers the nodes: the logged objects and, transitively, the smart objects that
-// refer to them, and the entity occurrences of those objects with what refers to
-// them in turn. A deferred or delayed object joins too, without being evaluated,
+// refer to them (and the further dependents objects name), and the entity
+// occurrences of those objects with what refers to them in turn. A deferred or delayed object joins too, without being evaluated,
 // so that its dependants are known to be out of date while it is held.
 void Gather(UpdateSession& u, const Log& work) {
     u.nodes.clear();
@@ -232,7 +259,17 @@ void Gather(UpdateSession& u, const Log& work) {
         // The reference index first: most nodes have no dependants, and their
         // objects (long out of the cache in a large update) are not touched again.
         const tag_t changedTag = u.nodes[i].tag;
-        if (OM_ask_references_to_tag(changedTag, u.references) == 0) continue;
+        if (OM_ask_references_to_tag(changedTag, u.references) == 0) {
+            // A plain object (a smart object's definition names its dependents through
+            // its references) may still name further dependents.
+            if (!u.nodes[i].Has(Node::kEvaluate) && !u.nodes[i].Has(Node::kOccurrence)) {
+                OM::Object* plain = TAG_ask_pointer_of_tag(changedTag);
+                if (plain && !Docu::ClassKinds::Is(plain, Docu::ClassKinds::kSmart) &&
+                    Docu::ClassKinds::Is(plain, Docu::ClassKinds::kMethodic))
+                    AddMoreDependents(u, static_cast<std::uint32_t>(i), static_cast<OM::MethodicObject*>(plain), flags);
+            }
+            continue;
+        }
         OM::Object* object = TAG_ask_pointer_of_tag(changedTag);
         bool plainReferrer = false;  // a referrer that may be an occurrence
         if (!Docu::ClassKinds::Is(object, Docu::ClassKinds::kMethodic)) {
@@ -240,6 +277,7 @@ void Gather(UpdateSession& u, const Log& work) {
             continue;
         }
         auto* changed = static_cast<OM::MethodicObject*>(object);
+        AddMoreDependents(u, static_cast<std::uint32_t>(i), changed, flags);
         for (const OM_reference_s& reference : u.references) {
             OM::Object* top = OM_ask_top_object(reference.referrer);
             if (!Docu::ClassKinds::Is(top, Docu::ClassKinds::kSmart)) {
@@ -654,6 +692,16 @@ bool UPDATE_ask_entity_ptr_app_data(tag_t tag, const void* datum) {
     });
 }
 
+int UPDATE_ask_entity_app_data_count(tag_t tag) {
+    int count = 0;
+    AnyEntry(tag, [&count](const LogEntry& entry) {
+        if (!entry.data) return false;
+        count = static_cast<int>(entry.data->pointers.size() + entry.data->ints.size());
+        return true;
+    });
+    return count;
+}
+
 void UPDATE_log_entity_int_app_data(tag_t tag, int key, int value) {
     std::vector<std::pair<int, int>>& ints = AppDataEntry(tag).Data().ints;
     for (auto& [k, v] : ints)
@@ -687,6 +735,7 @@ int UPDATE_do_update() {
     // The last order is the last update's until this one starts; a long one's
     // room is not kept for it.
     Memory::ClearKeepingWithin(u.lastOrder, kScratchKept);
+    u.lastMoreDependents.clear();
     if (u.state.Current().Empty() && u.state.Deletions().Tags().empty()) return 0;
     // The log is taken under the update's own undo mark, so that rolling the mark
     // back (an exception inside the update, or an outer mark later) brings it back.
@@ -814,6 +863,7 @@ bool UPDATE_cache_data(tag_t tag, UPDATE_cache_kind_t kind, std::shared_ptr<void
 void UPDATE_drop_cached_data(tag_t tag) { Session().cache.Drop(tag); }
 
 const std::vector<tag_t>& UPDATE_ask_last_order() { return Session().lastOrder; }
+const std::vector<std::pair<tag_t, int>>& UPDATE_ask_last_more_dependents() { return Session().lastMoreDependents; }
 
 // ---- Parent status -------------------------------------------------------------------------
 

@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "bedrock/om_resolve_rule.h"
 #include "bedrock/om_undo.h"
 #include "docu/es_attribute_cache.h"
+#include "docu/om_table.h"
 #include "docu/part.h"
 #include "docu/stub_link_hooks.h"
 #include "docu/stub_links.h"
@@ -26,6 +28,45 @@ using testsupport::ScratchPart;
 namespace OM = Orvo::OM;
 
 namespace {
+
+// An instance-path rule that places the stub in the part of a file the test
+// names (none: it cannot tell).
+class PathRule : public Orvo::OM_ip_resolve_rule {
+public:
+    static inline std::string resolveIn;
+    PathRule(int classId, void* omData) : Orvo::OM_ip_resolve_rule(classId, omData) {}
+    OM_rog_t ask_group_to_resolve_in(tag_t) const override {
+        const tag_t part = resolveIn.empty() ? NULL_TAG : PART_ask_part_of_filename(resolveIn.c_str());
+        return part != NULL_TAG ? OM_ask_root_object_group(TAG_ask_pointer_of_tag(part)) : 0;
+    }
+};
+
+// An object that keeps a reference and resolves it by its path rule.
+class PathHolder : public OM::VersionedObject {
+public:
+    static inline OM::AttributeId heldAttId;
+    static inline PathRule* rule = nullptr;
+    tag_t m_held;
+    PathHolder(int classId, void* omData) : OM::VersionedObject(classId, omData) {}
+    OM_stubref_resolve_rule_s ask_stubref_resolve_rule(const OM::AttributeId&, int, tag_t) override {
+        return {OM_STUBREF_RULE_SAME_FILE, rule};
+    }
+};
+
+int g_pathRuleClassId = 0, g_pathHolderClassId = 0;
+OM::ClassAttributeStruct g_holderAtts[] = {
+    Orvo::Docu::AttributeEntry(&g_pathHolderClassId, &PathHolder::heldAttId, "held", 101,
+                               OM_FIELD_OFFSET(PathHolder, m_held), OM::kTypeTag, OM::kAttReference),
+};
+const char* const kPathSchemaNames[] = {"Test::PathRules"};
+OM::ClassRegistrant g_pathRule("Test::PathRule", 0, nullptr, &g_pathRuleClassId, 0x80000001u, OM::kClassTransient, 0,
+                               nullptr, "Orvo::OM_ip_resolve_rule", "Test::PathRules", 1, kPathSchemaNames, 1,
+                               Orvo::Docu::ClassAccess::Create<PathRule>, Orvo::Docu::ClassAccess::Size<PathRule>,
+                               nullptr, nullptr);
+OM::ClassRegistrant g_pathHolder("Test::PathHolder", 0, nullptr, &g_pathHolderClassId, 1, 0, 1, g_holderAtts,
+                                 "Orvo::OM::VersionedObject", "Test::PathRules", 1, kPathSchemaNames, 1,
+                                 Orvo::Docu::ClassAccess::Create<PathHolder>, Orvo::Docu::ClassAccess::Size<PathHolder>,
+                                 nullptr, nullptr);
 
 class StubLinks : public ::testing::Test {
 protected:
@@ -140,6 +181,51 @@ TEST_F(StubLinks, AnotherCopyOfThePartResolvesOnlyUnderTheRevisionIndependentRul
             EXPECT_EQ(Input(loadedSum, 1), stub);
         }
         PART_close(copied);
+    }
+    std::filesystem::remove_all(elsewhere);
+}
+
+// A referrer whose rule goes along an instance path takes the part the path
+// places, whatever its file: a copy of the source under another name resolves the
+// stub when the path places that copy, not when it places another part, nor when
+// the rule cannot tell (then only the source's own file would do).
+TEST_F(StubLinks, AnInstancePathRuleResolvesInThePartItsPathPlaces) {
+    const std::filesystem::path elsewhere = testsupport::TempPath("stub_path_copies");
+    std::filesystem::create_directories(elsewhere);
+    const std::filesystem::path copy = elsewhere / "stub_path_revised.prt";
+    enum Place { kNowhere, kTheCopy, kAnotherPart };
+    struct Case {
+        const char* name;
+        Place place;
+        bool resolves;
+    };
+    for (const Case& c : {Case{"placed in the copy", kTheCopy, true}, Case{"placed elsewhere", kAnotherPart, false},
+                          Case{"the rule cannot tell", kNowhere, false}}) {
+        SCOPED_TRACE(c.name);
+        ScratchPart source{"stub_path.prt"}, referring{"stub_path_referring.prt"};
+        const tag_t value = CreatePlain(source.Tag(), 2.0);
+        OM::Object* holder = OM_create_object(g_pathHolderClassId);
+        OM_add_to_root_object_group(OM_ask_root_object_group(TAG_ask_pointer_of_tag(referring.Tag())), holder);
+        OM_set_tag(holder, PathHolder::heldAttId, value);
+        PathHolder::rule = static_cast<PathRule*>(OM_create_object(g_pathRuleClassId));
+        PART_save(source.Tag(), nullptr);  // its file knows the id of the value
+        PART_close(source.Tag());
+        const tag_t stub = OM_ask_tag(holder, PathHolder::heldAttId);
+        ASSERT_FALSE(TAG_ask_tag_loaded(stub));
+        std::filesystem::copy_file(source.Path(), copy, std::filesystem::copy_options::overwrite_existing);
+        PathRule::resolveIn = c.place == kTheCopy       ? copy.string()
+                              : c.place == kAnotherPart ? referring.Path()
+                                                        : std::string();
+        const tag_t opened = PART_open(copy.string().c_str());
+        const tag_t held = OM_ask_tag(holder, PathHolder::heldAttId);
+        EXPECT_EQ(TAG_ask_tag_loaded(held), c.resolves);
+        if (c.resolves) {
+            EXPECT_EQ(PART_ask_part_of_object(held), opened);
+        }
+        PART_close(opened);
+        OM_delete_object(PathHolder::rule);
+        PathHolder::rule = nullptr;
+        PathRule::resolveIn.clear();
     }
     std::filesystem::remove_all(elsewhere);
 }

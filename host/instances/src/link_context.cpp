@@ -2,6 +2,7 @@
 // transforms, the set of contexts of a part, and instance-path resolve rules.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "docu/om_table.h"
 #include "docu/update.h"
@@ -18,11 +19,13 @@ using namespace Orvo::Instances;
 int InterPartLinkContextClassId = 0;
 int InterPartLinkContextSetClassId = 0;
 int IPathResolveRuleClassId = 0;
+int OccurrenceResolveRuleClassId = 0;
 
 namespace Orvo::Assy::Core {
 int& InterPartLinkContext::ThisClassId = InterPartLinkContextClassId;
 int& InterPartLinkContextSet::ThisClassId = InterPartLinkContextSetClassId;
 int& IPathResolveRule::ThisClassId = IPathResolveRuleClassId;
+int& OccurrenceResolveRule::ThisClassId = OccurrenceResolveRuleClassId;
 AttributeId InterPartLinkContext::referenceCountAttId;
 AttributeId InterPartLinkContext::oldTransformAttId;
 AttributeId InterPartLinkContext::newTransformAttId;
@@ -38,6 +41,12 @@ struct InterPartLinkContextSetAccess {
         return memory ? new (memory) InterPartLinkContextSet(classId, omData) : nullptr;
     }
     static std::size_t Size(void*) { return sizeof(InterPartLinkContextSet); }
+};
+struct OccurrenceResolveRuleAccess {
+    static OM::Object* Create(void* memory, int classId, void* omData) {
+        return memory ? new (memory) OccurrenceResolveRule(classId, omData) : nullptr;
+    }
+    static std::size_t Size(void*) { return sizeof(OccurrenceResolveRule); }
 };
 }  // namespace Orvo::Assy::Core
 
@@ -68,7 +77,7 @@ OMn::ClassAttributeStruct g_setAtts[] = {
 OMn::ClassAttributeStruct g_ruleAtts[] = {
     AttributeEntry(&IPathResolveRuleClassId, &IPathResolveRule::m_ipathAttId, "m_ipath", 0x80000001u,
                    OM_FIELD_OFFSET(IPathResolveRule, m_ipath), OMn::kTypeTag,
-                   OMn::kAttTransient | OMn::kAttVariableArray, OMn::kVariableLength),
+                   OMn::kAttTransient | OMn::kAttVariableArray | OMn::kAttReference, OMn::kVariableLength),
 };
 
 // The context base is abstract: the library's context class is instantiated.
@@ -84,6 +93,11 @@ OMn::ClassRegistrant g_ruleRegistrant("Orvo::Assy::Core::IPathResolveRule", 0, n
                                       0x80000002u, OMn::kClassTransient | OMn::kClassAbstract, 1, g_ruleAtts,
                                       "Orvo::OM_ip_resolve_rule", kSchema, 2, kSchemaNames, kSchemaVersion, nullptr,
                                       nullptr, nullptr, nullptr);
+OMn::ClassRegistrant g_occRuleRegistrant("Orvo::Assy::Core::OccurrenceResolveRule", 0, nullptr,
+                                         &OccurrenceResolveRuleClassId, 0x80000003u, OMn::kClassTransient, 0, nullptr,
+                                         "Orvo::Assy::Core::IPathResolveRule", kSchema, 2, kSchemaNames, kSchemaVersion,
+                                         Orvo::Assy::Core::OccurrenceResolveRuleAccess::Create,
+                                         Orvo::Assy::Core::OccurrenceResolveRuleAccess::Size, nullptr, nullptr);
 
 std::vector<tag_t> TagsOf(const OMn::Object* object, const AttributeId& attribute) {
     std::vector<tag_t> tags(static_cast<std::size_t>(OM_ask_array_length(object, attribute)));
@@ -281,9 +295,52 @@ bool IPathResolveRule::DoesRuleHaveSameIPath(int count, const tag_t* instances) 
 
 std::vector<tag_t> IPathResolveRule::GetIPath() const { return TagsOf(this, m_ipathAttId); }
 
+OM_rog_t IPathResolveRule::ask_group_to_resolve_in(tag_t) const {
+    const OM::Object* part = ask_held_object();
+    return part ? OM_ask_root_object_group(part) : 0;
+}
+
+OM::Object* IPathResolveRule::ask_held_object() const {
+    const std::vector<tag_t> path = GetIPath();
+    if (path.empty() || !TAG_ask_tag_loaded(path.back())) return nullptr;
+    const tag_t part = OCC_ask_child_of_instance(path.back());
+    return TAG_ask_tag_loaded(part) ? TAG_ask_pointer_of_tag(part) : nullptr;
+}
+
 bool OCC_ask_should_be_logged(tag_t context, tag_t changed) {
     OM::Object* c = context != NULL_TAG ? TAG_ask_pointer_of_tag(context) : nullptr;
     OM::Object* o = changed != NULL_TAG ? TAG_ask_pointer_of_tag(changed) : nullptr;
     if (!c || !o || OM_is_stub(c) || OM_is_stub(o)) return false;
     return !DUC_is_object_deferred(context) && !UPDATE_is_object_logged_to_delete(c);
+}
+
+unsigned OCC_ask_resolve_rule_hash_of_ipath(int count, const tag_t* instances) {
+    // Order matters: a path and its reverse are different paths.
+    unsigned hash = 0;
+    for (int i = 0; i < count; ++i) hash = hash * 16777619u ^ TAG_ask_sub_file_id_of_tag(instances[i]);
+    return hash;
+}
+
+OM_ip_resolve_rule* OCC_establish_osrr_from_inverted_ipath(tag_t stub, int count, const tag_t* instances) {
+    if (count < 0 || (count > 0 && !instances))
+        ERROR_raise(__FILE__, __LINE__, DOCU_ERR_BAD_ARGUMENT, "Bad instance count %d", count);
+    const std::vector<tag_t> inverted(std::make_reverse_iterator(instances + count),
+                                      std::make_reverse_iterator(instances));
+    const unsigned hash = OCC_ask_resolve_rule_hash_of_ipath(count, inverted.data());
+    OM::FilePlaceholder* placeholder = TAG_ask_placeholder_of_file_id(TAG_ask_file_id_of_tag(stub));
+    struct Wanted {
+        const std::vector<tag_t>* path;
+    } wanted{&inverted};
+    auto same = [](OM_ip_resolve_rule* rule, void* data) {
+        const auto* w = static_cast<Wanted*>(data);
+        return rule->GetClassId() == OccurrenceResolveRuleClassId &&
+               static_cast<IPathResolveRule*>(rule)->DoesRuleHaveSameIPath(static_cast<int>(w->path->size()),
+                                                                           w->path->data());
+    };
+    if (placeholder)
+        if (OM_ip_resolve_rule* found = placeholder->FindRule(hash, same, &wanted)) return found;
+    auto* rule = static_cast<OccurrenceResolveRule*>(OM_create_object(OccurrenceResolveRuleClassId));
+    rule->InitFromInstances(count, inverted.data());
+    if (placeholder) placeholder->AddRule(hash, rule);
+    return rule;
 }

@@ -10,6 +10,8 @@
 #include "docu/om_table.h"
 #include "instances/occ.h"
 #include "instances/positions.h"
+
+#include "docu/update.h"
 #include "occ_internal.h"
 
 using namespace Orvo;
@@ -167,10 +169,17 @@ tag_t OCC_create_override(tag_t assembly, int count, const tag_t* path, const do
     if (!override) {
         override = static_cast<OCC_override*>(CreateIn(OCC_overrideClassId, assembly));
         StorePath(override, OCC_override::pathAttId, count, path);
+        // What keeps the overrides of paths through the instance must look again.
+        UPDATE_log_entity_ptr_app_data(path[0], OCC_ask_override_changed_reason());
     }
     OM_set_reals(override, OCC_override::transformAttId, 0, 16, transform);
     OCC_bump_instance_position_version(path[0]);
     return OM_ask_object_tag(override);
+}
+
+const void* OCC_ask_override_changed_reason() {
+    static const char reason = 0;
+    return &reason;
 }
 
 void OCC_set_override_transform(tag_t override, const double transform[16]) {

@@ -10,6 +10,7 @@
 #include "docu/errors.h"
 #include "docu/exp.h"
 #include "docu/part.h"
+#include "instances/component_pattern.h"
 #include "instances/context.h"
 #include "instances/occ.h"
 #include "testsupport/errors.h"
@@ -257,6 +258,29 @@ TEST_F(Occ, RefusedInstancesChangeNothing) {
 }  // namespace
 
 namespace {
+
+// A component pattern of the assembly: only the objects it is laid out by count
+// as driving it (its components do not); a pattern that goes drives nothing, and
+// bad counts, dead drivers and components of another tree are refused with
+// nothing made.
+TEST_F(Occ, ComponentPatternsAndTheObjectsTheyAreLaidOutBy) {
+    const tag_t subOcc = OCC_ask_children_of_part_occ(root).at(0);
+    Orvo::Assy::PatternManager* manager = Orvo::Assy::PatternManager::GetInstance();
+    EXPECT_EQ(manager, Orvo::Assy::PatternManager::GetInstance());
+    const tag_t pattern = COMPONENT_PATTERN_create(assy, 1, &subOcc, 1, &subInAssy);
+    EXPECT_TRUE(manager->IsSOReferencedByComponentPattern(subInAssy));
+    EXPECT_FALSE(manager->IsSOReferencedByComponentPattern(subOcc));
+    EXPECT_FALSE(manager->IsSOReferencedByComponentPattern(NULL_TAG));
+    OM_delete_object(TAG_ask_pointer_of_tag(pattern));
+    EXPECT_FALSE(manager->IsSOReferencedByComponentPattern(subInAssy));
+
+    const std::size_t objects = OM_ask_object_count();
+    EXPECT_EQ(CodeOf([&] { COMPONENT_PATTERN_create(assy, -1, nullptr, 0, nullptr); }), DOCU_ERR_BAD_ARGUMENT);
+    const tag_t dead = pattern;
+    EXPECT_EQ(CodeOf([&] { COMPONENT_PATTERN_create(assy, 0, nullptr, 1, &dead); }), DOCU_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(CodeOf([&] { COMPONENT_PATTERN_create(sub, 1, &subOcc, 0, nullptr); }), DOCU_ERR_OCC);
+    EXPECT_EQ(OM_ask_object_count(), objects);
+}
 
 TEST_F(Occ, DesignInContext) {
     const double p[3] = {1, 0, 0};

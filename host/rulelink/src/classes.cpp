@@ -16,6 +16,7 @@ int IM_NumberInstanceValueClassId = 0;
 int IM_PointInstanceValueClassId = 0;
 int IM_VectorInstanceValueClassId = 0;
 int KLINKClassId = 0;
+int KLINK_featClassId = 0;
 
 namespace Orvo {
 namespace IM {
@@ -34,6 +35,7 @@ OM::AttributeId VectorInstanceValue::vectorAttId;
 }  // namespace IM
 
 int& KLINK::ThisClassId = KLINKClassId;
+int& KLINK_feat::ThisClassId = KLINK_featClassId;
 OM::AttributeId KLINK::im_objectAttId;
 OM::AttributeId KLINK::zw_objectAttId;
 OM::AttributeId KLINK::ruleClassAttId;
@@ -110,5 +112,8 @@ OM::ClassRegistrant g_vector("Orvo::IM::VectorInstanceValue", 0, nullptr, &IM_Ve
 OM::ClassRegistrant g_klink("Orvo::KLINK", 1, kKlinkFormer, &KLINKClassId, 600, OM::kClassAbstract, Count(g_klinkAtts),
                             g_klinkAtts, "Orvo::OM::TaggedObject", kSchema, 2, kSchemaNames, kSchemaVersion, nullptr,
                             nullptr, nullptr, nullptr);
+OM::ClassRegistrant g_klinkFeat("Orvo::KLINK_feat", 0, nullptr, &KLINK_featClassId, 650, 0, 0, nullptr, "Orvo::KLINK",
+                                kSchema, 2, kSchemaNames, kSchemaVersion, ClassAccess::Create<Orvo::KLINK_feat>,
+                                ClassAccess::Size<Orvo::KLINK_feat>, nullptr, nullptr);
 
 }  // namespace

@@ -293,3 +293,12 @@ char* KQ_get_hostpointer_rule_text(tag_t object, bool crossPart) {
     }
     return SM_sprintf("HostPointer(\"%s\", %u)", file.c_str(), object);
 }
+
+KLINK_feat* KLINK_create_feature_link(IM::Instance* instance, tag_t feature) {
+    OM::Object* record = TAG_ask_pointer_of_tag(feature);
+    if (!record) ERROR_raise(__FILE__, __LINE__, OM::kDeletedTagError, "No feature record %u to link", feature);
+    auto* link = static_cast<KLINK_feat*>(OM_create_object(KLINK_featClassId));
+    OM_add_to_root_object_group(OM_ask_root_object_group(record), link);
+    link->init_klink(instance, record);
+    return link;
+}

@@ -1,6 +1,8 @@
 // Registration of the timeline's classes with the object manager: the paste
 // context (for the session only), feature records and their parameters, and
 // the references to bodies and faces.
+#include <iterator>
+
 #include "bedrock/om.h"
 #include "docu/om_table.h"
 #include "timeline/cmcp.h"
@@ -21,6 +23,7 @@ namespace Orvo {
 int& CMCP_closure::ThisClassId = CMCP_closureClassId;
 OM::AttributeId CMCP_closure::copy_setAttId;
 OM::AttributeId CMCP_closure::allow_interpartAttId;
+OM::AttributeId CMCP_closure::applicationAttId;
 
 int& FEATURE_RECORD::ThisClassId = FEATURE_RECORDClassId;
 OM::AttributeId FEATURE_RECORD::outputsAttId;
@@ -35,6 +38,8 @@ OM::AttributeId FEATURE_RECORD::convertibleAttId;
 OM::AttributeId FEATURE_RECORD::algorithm_versionAttId;
 OM::AttributeId FEATURE_RECORD::parentsAttId;
 OM::AttributeId FEATURE_RECORD::iconAttId;
+OM::AttributeId FEATURE_RECORD::flexedAttId;
+OM::AttributeId FEATURE_RECORD::slave_application_idAttId;
 
 int FEATURE_PARMSClassId = 0;
 int BREP_PARMSClassId = 0;
@@ -63,6 +68,8 @@ OM::ClassAttributeStruct g_closureAtts[] = {
                    OM_FIELD_OFFSET(Orvo::CMCP_closure, m_copySet), OM::kTypePointer, OM::kAttTransient),
     AttributeEntry(&CMCP_closureClassId, &Orvo::CMCP_closure::allow_interpartAttId, "allow_interpart", 0x80000002u,
                    OM_FIELD_OFFSET(Orvo::CMCP_closure, m_allowInterpart), OM::kTypeLogical, OM::kAttTransient),
+    AttributeEntry(&CMCP_closureClassId, &Orvo::CMCP_closure::applicationAttId, "application", 0x80000003u,
+                   OM_FIELD_OFFSET(Orvo::CMCP_closure, m_application), OM::kTypeTag, OM::kAttTransient),
 };
 
 OM::ClassAttributeStruct g_frecAtts[] = {
@@ -93,6 +100,10 @@ OM::ClassAttributeStruct g_frecAtts[] = {
                    OM::kAttVariableArray | OM::kAttReference, OM::kVariableLength),
     AttributeEntry(&FEATURE_RECORDClassId, &Orvo::FEATURE_RECORD::iconAttId, "icon", 0x80000000u,
                    OM_FIELD_OFFSET(Orvo::FEATURE_RECORD, m_icon), OM::kTypeString, OM::kAttTransient),
+    AttributeEntry(&FEATURE_RECORDClassId, &Orvo::FEATURE_RECORD::slave_application_idAttId, "slave_application_id",
+                   112, OM_FIELD_OFFSET(Orvo::FEATURE_RECORD, m_slaveApplicationId), OM::kTypeInt),
+    AttributeEntry(&FEATURE_RECORDClassId, &Orvo::FEATURE_RECORD::flexedAttId, "flexed", 0x80000001u,
+                   OM_FIELD_OFFSET(Orvo::FEATURE_RECORD, m_flexed), OM::kTypeLogical, OM::kAttTransient),
 };
 
 OM::ClassAttributeStruct g_brefAtts[] = {
@@ -112,13 +123,13 @@ const char* const kFrecFormer[] = {"FEATURE_RECORD"};
 
 // The paste context lives for the session only: numbered in the transient range.
 OM::ClassRegistrant g_closure("Orvo::CMCP_closure", 0, nullptr, &CMCP_closureClassId, 0x80000001u, OM::kClassTransient,
-                              2, g_closureAtts, "Orvo::OM::TaggedObject", kSchema, 2, kSchemaNames, kSchemaVersion,
-                              ClassAccess::Create<Orvo::CMCP_closure>, ClassAccess::Size<Orvo::CMCP_closure>, nullptr,
-                              nullptr);
-OM::ClassRegistrant g_frec("Orvo::FEATURE_RECORD", 1, kFrecFormer, &FEATURE_RECORDClassId, 100, 0, 12, g_frecAtts,
-                           "Orvo::OM::TaggedObject", kSchema, 2, kSchemaNames, kSchemaVersion,
-                           ClassAccess::Create<Orvo::FEATURE_RECORD>, ClassAccess::Size<Orvo::FEATURE_RECORD>, nullptr,
-                           nullptr);
+                              static_cast<int>(std::size(g_closureAtts)), g_closureAtts, "Orvo::OM::TaggedObject",
+                              kSchema, 2, kSchemaNames, kSchemaVersion, ClassAccess::Create<Orvo::CMCP_closure>,
+                              ClassAccess::Size<Orvo::CMCP_closure>, nullptr, nullptr);
+OM::ClassRegistrant g_frec("Orvo::FEATURE_RECORD", 1, kFrecFormer, &FEATURE_RECORDClassId, 100, 0,
+                           static_cast<int>(std::size(g_frecAtts)), g_frecAtts, "Orvo::OM::TaggedObject", kSchema, 2,
+                           kSchemaNames, kSchemaVersion, ClassAccess::Create<Orvo::FEATURE_RECORD>,
+                           ClassAccess::Size<Orvo::FEATURE_RECORD>, nullptr, nullptr);
 OM::ClassRegistrant g_parms("Orvo::FEATURE_PARMS", 0, nullptr, &Orvo::FEATURE_PARMSClassId, 110, 0, 0, nullptr,
                             "Orvo::OM::TaggedObject", kSchema, 2, kSchemaNames, kSchemaVersion,
                             ClassAccess::Create<Orvo::FEATURE_PARMS>, ClassAccess::Size<Orvo::FEATURE_PARMS>, nullptr,

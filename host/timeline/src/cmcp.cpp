@@ -79,6 +79,14 @@ bool CMCP_ask_allow_interpart(const CMCP_closure* closure) {
     return PasteOf(closure) && OM_ask_logical(closure, CMCP_closure::allow_interpartAttId);
 }
 
+void CMCP_set_application_object(CMCP_closure* closure, tag_t object) {
+    if (PasteOf(closure)) OM_set_tag(closure, CMCP_closure::applicationAttId, object);
+}
+
+tag_t CMCP_ask_application_object(const CMCP_closure* closure) {
+    return PasteOf(closure) ? OM_ask_tag(closure, CMCP_closure::applicationAttId) : NULL_TAG;
+}
+
 int CMCP_copy_object(CMCP_closure* closure, tag_t object, tag_t* copy) {
     if (copy) *copy = NULL_TAG;
     OM_tag_map* map = CMCP_ask_copy_map(closure);

@@ -104,6 +104,21 @@ int FMI_invoke_ask_point(tag_t record, double point[3]) {
     return r->ask_point(point);
 }
 
+bool FLEX_is_flexed_frec(tag_t record) {
+    FEATURE_RECORD* r = RecordOf(record);
+    return r && OM_ask_logical(r, FEATURE_RECORD::flexedAttId);
+}
+
+void FLEX_set_flexed_frec(tag_t record, bool flexed) {
+    if (FEATURE_RECORD* r = RecordOf(record)) OM_set_logical(r, FEATURE_RECORD::flexedAttId, flexed);
+}
+
+int FEATURE_RECORD::GetSlaveApplicationId() const { return OM_ask_int(this, slave_application_idAttId); }
+
+void FREC_set_slave_application_id(tag_t record, int application) {
+    if (FEATURE_RECORD* r = RecordOf(record)) OM_set_int(r, FEATURE_RECORD::slave_application_idAttId, application);
+}
+
 bool SUP_is_feature_suppressed(tag_t record) {
     FEATURE_RECORD* r = RecordOf(record);
     return r && OM_ask_logical(r, FEATURE_RECORD::suppressedAttId);

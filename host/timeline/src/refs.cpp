@@ -10,6 +10,7 @@
 #include "bedrock/memory.h"
 #include "docu/part.h"
 #include "docu/rm.h"
+#include "docu/update.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
 #include "timeline/edge_refs.h"
@@ -90,6 +91,15 @@ int FREC_ask_time_stamp(tag_t record) {
 tag_t FREC_ask_parms(tag_t record) {
     FEATURE_RECORD* r = Record(record);
     return r ? OM_ask_tag(r, FEATURE_RECORD::parmsAttId) : NULL_TAG;
+}
+
+void Orvo::FEATURE_PARMS::notify_link_invalidated(const tag_t*) {
+    tag_t* records = nullptr;
+    const int count = FREC_ask_referencing_frecs_of_object(OM_ask_object_tag(this), &records);
+    for (int i = 0; i < count; ++i)
+        if (FREC_ask_parms(records[i]) == OM_ask_object_tag(this))
+            UPDATE_log_object_to_update(TAG_ask_pointer_of_tag(records[i]));
+    SM_free(records);
 }
 
 void FREC_set_parms(tag_t record, tag_t parms) {

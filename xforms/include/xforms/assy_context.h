@@ -25,3 +25,12 @@ bool XFORM_is_assy_context_dumb(tag_t context);
 void XFORM_fixup_out_of_synch_assy_context(Orvo::Assy::Core::InterPartLinkContextSet* set);
 // The delta of the context's next update (see XFORM_assy_context::EvaluateNextDelta).
 bool XFORM_assy_context_ask_next_delta(tag_t context, MTX4_s* delta);
+
+namespace Orvo {
+class XFORM_ip_resolve_rule;
+}
+// The family's rule of the stub along the `count` path entries above it (given
+// bottom first, kept top first): the one its file's placeholder keeps for that
+// path, else a new one kept there.
+Orvo::XFORM_ip_resolve_rule* XFORM_establish_xform_resolve_rule_from_inverted_ipath(tag_t stub, int count,
+                                                                                    const tag_t* instances);

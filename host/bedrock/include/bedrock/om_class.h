@@ -327,6 +327,21 @@ enum OM_deleted_ref_action_t : int {
 // signatures.
 struct OM_xfer_data_s;
 struct TRAV_data_s;
+struct OM_check_control_s;
+
+namespace Orvo {
+class OM_ip_resolve_rule;
+}
+
+// How a reference to an unloaded stub may be resolved (bedrock/om_resolve_rule.h):
+// by the kind of rule of the stub's part (OM_STUBREF_RULE_*), or, when `ip_rule`
+// is set, along the instance path that rule holds.
+struct OM_stubref_resolve_rule_s {
+    int kind = 0;
+    Orvo::OM_ip_resolve_rule* ip_rule = nullptr;
+};
+inline constexpr int OM_STUBREF_RULE_SAME_FILE = 0;     // only the part of the file the stub was saved from
+inline constexpr int OM_STUBREF_RULE_ANY_REVISION = 1;  // any loaded revision of that part
 
 namespace Orvo::OM {
 
@@ -379,6 +394,13 @@ public:
     // The object is about to be logged for deletion at the end of the update:
     // false keeps it out of the log. The base answers true.
     virtual bool on_logged_to_delete();
+    // Called back for each further dependent of a changed object, with a reason
+    // value and the caller's data; true stops the listing.
+    using MoreDependentsFn = bool (*)(MethodicObject* dependent, int reason, void* data);
+    // The object changed as `flags` say: names, through `add`, the objects beyond
+    // its referrers that depend on it (the update takes them in). The base names
+    // none.
+    virtual void ask_more_dependents(ChangedFlags flags, MoreDependentsFn add, void* data);
     // Adds what the object shows below itself in the part navigator to the
     // navigator node; the base shows nothing.
     virtual void get_navigator_substructure(Object* navigator);
@@ -426,6 +448,13 @@ protected:
 class VersionedObject : public TaggedObject {
 public:
     static int& ThisClassId;
+    // Reports what is wrong with the object to the check under way
+    // (bedrock/om_check.h: OM_check_message, OM_set_check_status). The base finds
+    // nothing wrong.
+    virtual void check_validity(OM_check_control_s* control);
+    // The rule by which the reference at `index` of `attribute` to the unloaded
+    // stub may resolve. The base: only the part of the stub's own file.
+    virtual OM_stubref_resolve_rule_s ask_stubref_resolve_rule(const AttributeId& attribute, int index, tag_t stub);
 protected:
     VersionedObject(int classId, void* omData) : TaggedObject(classId, omData) {}
     ~VersionedObject() override = default;

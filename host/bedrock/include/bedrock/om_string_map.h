@@ -1,10 +1,11 @@
 // A map from strings to objects that an object keeps as a sub-object (the file
 // names of parts an object was linked through, each with an object or 0), saved
-// and undone with its owner; and the base of the rules that resolve references
-// to objects of unloaded parts along an instance path.
+// and undone with its owner. (The base of the resolve rules is in
+// bedrock/om_resolve_rule.h, included here for the callers that found it here.)
 #pragma once
 
 #include "bedrock/om.h"
+#include "bedrock/om_resolve_rule.h"
 
 namespace Orvo {
 
@@ -39,22 +40,9 @@ protected:
     int IndexOf(const char* name) const;
 };
 
-// Base of the rules that say how references to objects of unloaded parts are
-// resolved when those parts load through an instance path. Rules are objects of
-// the session only (transient classes): they are never saved.
-class OM_ip_resolve_rule : public OM::StorableObject {
-public:
-    static int& ThisClassId;
-
-protected:
-    OM_ip_resolve_rule(int classId, void* omData) : OM::StorableObject(classId, omData) {}
-    ~OM_ip_resolve_rule() override = default;
-};
-
 }  // namespace Orvo
 
 extern int OM_string_object_mapClassId;
-extern int OM_ip_resolve_ruleClassId;
 
 // A new, empty map (a sub-object without owner until an attribute takes it).
 Orvo::OM_string_object_map* OM_create_string_object_map();

@@ -31,4 +31,10 @@ void JAUTL_UPDATE__ensure_update_protected(const char* name);
 // The name of the first caller since the last update, null when none asked.
 const char* JAUTL_UPDATE__ask_update_protection();
 
+// The label of how much of an object's part is loaded, as shown after the
+// object's name (a new string, SM_free): "" for an object of a part loaded whole,
+// " (Partially Loaded)" for one of a partly loaded part, " (Unloaded)" for an
+// unloaded stub; "" for a null or dead tag.
+char* JAUTL_OBJECT_INFO_ask_load_state_label_of_tag(tag_t tag);
+
 inline constexpr int JAUTL_ERR_NOT_A_PART = 3520001;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bedrock/om.h"
+#include "bedrock/om_check.h"
 
 // Bits of the entity status word. Alive, condemned and hidden have fixed
 // positions that stored parts and callers rely on.
@@ -402,25 +403,12 @@ void RM_start_type_cycle_in_part(tag_t part, int type, RM_type_cycle_s* cycle);
 tag_t RM_next_entity_by_type(RM_type_cycle_s* cycle);
 
 // ---- Entity checkers ---------------------------------------------------------------
-// The check control and its reporting calls carry the object manager's names;
-// the entity check runs here, so they are served here.
+// Checkers report through the object manager's check calls (bedrock/om_check.h:
+// OM_check_message, OM_check_message_with_severity, OM_escalate_status).
 
-// Check status: 0 good; higher is worse (checkers use 4 for suspicious, 5 for bad).
-using OM_check_status_t = int;
-// What a check collects: the messages issued, each with its severity.
-struct OM_check_control_s {
-    std::vector<std::string> messages;
-    std::vector<int> severities;
-};
 using RM_entity_checker_fn_t = OM_check_status_t (*)(tag_t entity, OM_check_control_s* control, void* clientData);
 
 void RM_add_entity_checker(int type, RM_entity_checker_fn_t checker, void* clientData);
-// Inside a checker: report a message about the entity being checked (severity 0,
-// or the one given); outside a check the message goes to the host log.
-void OM_check_message(const char* format, ...);
-void OM_check_message_with_severity(int severity, const char* format, ...);
-// Raises the status to at least `atLeast` and reports the message.
-void OM_escalate_status(OM_check_status_t* status, OM_check_status_t atLeast, const char* format, ...);
 
 struct RM_check_result_s {
     OM_check_status_t status;           // the worst status met

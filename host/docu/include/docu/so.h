@@ -243,6 +243,13 @@ public:
     // The owning smart object and its tag.
     SO* AskOwner() const;
     tag_t AskOwnerTag() const;
+    // Records the names of the parts of the definition's interpart parents
+    // (docu/so_ip_parent_partnames.h), replacing those recorded before; none are
+    // kept when it has none. Nothing for a definition without owner.
+    void set_ip_parent_partnames();
+    // The names recorded, as a new array of new strings (SM_free each and the
+    // array); returns the count. 0 and null when none are recorded.
+    int ask_ip_parent_partnames(char*** names) const;
 
     // The status word (bits SO_PARMS_STATUS_*).
     int AskStatusWord() const { return m_statusWord; }

@@ -26,11 +26,14 @@
 //
 // Whether a loaded part may stand for the file a stub was saved from is a resolve
 // rule, asked of each object that refers to the stub (a definition's
-// SO_parms::ask_stubref_resolve_rule): the default rule accepts only the part of
-// that very file, the revision-independent rule any revision of the same part
-// (for a managed name "@DB/<number>/<revision>" the same number, otherwise the
-// same leaf name in any directory). A stub resolves when every object that refers
-// to it accepts the part; the stub is replaced by the object in every reference,
+// SO_parms::ask_stubref_resolve_rule, a versioned object's
+// VersionedObject::ask_stubref_resolve_rule, an instance-path rule's own answer,
+// bedrock/om_resolve_rule.h): the default rule accepts only the part of that very
+// file, the revision-independent rule any revision of the same part (for a
+// managed name "@DB/<number>/<revision>" the same number, otherwise the same leaf
+// name in any directory), an instance-path rule the part its path places (the
+// part of the stub's own file while it cannot tell). A stub resolves when every
+// object that refers to it accepts the part; the stub is replaced by the object in every reference,
 // and the referrers are told (OnReferenceResolved) and, when they ask for it,
 // logged for update.
 #pragma once
@@ -43,6 +46,12 @@ enum PART_stub_resolve_rule_t : int {
     PART_STUB_RULE_SAME_FILE = 0,     // only the part of the file the stub was saved from
     PART_STUB_RULE_ANY_REVISION = 1,  // any loaded revision of that part
 };
+
+// Whether referrers that keep instance paths (assembly contexts) resolve their
+// stubs along those paths, so that the revision an instance places is the one
+// taken, rather than by the stub's file (off unless set for the session).
+bool PART_resolve_revisions_using_ipath();
+void PART_set_resolve_revisions_using_ipath(bool on);
 
 // The object manager's default rule for a stub (the same file).
 PART_stub_resolve_rule_t OM_ask_default_stubref_resolve_rule();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "bedrock/om.h"
@@ -37,6 +38,9 @@ bool UPDATE_is_object_logged_to_delete(const Orvo::OM::Object* object);
 void UPDATE_log_ptr_app_data(Orvo::OM::Object* object, const void* datum);
 void UPDATE_log_entity_ptr_app_data(tag_t tag, const void* datum);
 bool UPDATE_ask_entity_ptr_app_data(tag_t tag, const void* datum);
+// The number of application data (pointer and integer) the entity is logged with;
+// 0 when it is not logged or has none.
+int UPDATE_ask_entity_app_data_count(tag_t tag);
 void UPDATE_log_entity_int_app_data(tag_t tag, int key, int value);
 // The value of integer datum `key` of a log entry; false when absent.
 bool UPDATE_ask_app_data(tag_t tag, int key, int* value);
@@ -79,6 +83,11 @@ struct UPDATE_statistics_s {
 UPDATE_statistics_s UPDATE_ask_last_statistics();
 // The objects evaluated by the last update, in evaluation order.
 const std::vector<tag_t>& UPDATE_ask_last_order();
+// The further dependents that changed objects of the last update named beyond
+// their referrers (OM::MethodicObject::ask_more_dependents), each with its reason,
+// in the order named; each joined the update as changed with the object that named
+// it, so that what refers to it followed.
+const std::vector<std::pair<tag_t, int>>& UPDATE_ask_last_more_dependents();
 
 // ---- Data shared within the running update --------------------------------------------------
 

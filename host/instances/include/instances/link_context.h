@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bedrock/om.h"
+#include "bedrock/om_resolve_rule.h"
 #include "bedrock/om_string_map.h"
 
 namespace Orvo::Assy::Core {
@@ -132,8 +133,11 @@ protected:
     std::vector<int> Hashes() const;
 };
 
-// A resolve rule along an instance path (bottom first): a rule of the session
-// only. Libraries derive the rules they hand out.
+// A resolve rule along an instance path, top first: the instances above a stub
+// instance, ending with the one just above it, which places the part the stub lies
+// in. A rule of the session only; its path refers to its instances, so that an
+// entry that is a stub follows its instance when that is loaded. Libraries derive
+// the rules they hand out.
 class IPathResolveRule : public OM_ip_resolve_rule {
 public:
     static int& ThisClassId;
@@ -144,6 +148,12 @@ public:
     bool DoesRuleHaveSameIPath(int count, const tag_t* instances) const;
     std::vector<tag_t> GetIPath() const;
 
+    // The root object group of the part the last instance of the path places,
+    // when that instance and its part are loaded; else 0.
+    OM_rog_t ask_group_to_resolve_in(tag_t stub) const override;
+    // That part (null when it is not loaded).
+    OM::Object* ask_held_object() const override;
+
     OM::VarArray m_ipath;
 
 protected:
@@ -151,11 +161,33 @@ protected:
     ~IPathResolveRule() override = default;
 };
 
+// The rule the occurrence layer hands out for the stubs of a path that starts in
+// the part itself (no path up to an ancestor).
+class OccurrenceResolveRule : public IPathResolveRule {
+public:
+    static int& ThisClassId;
+
+protected:
+    friend struct OccurrenceResolveRuleAccess;
+    OccurrenceResolveRule(int classId, void* omData) : IPathResolveRule(classId, omData) {}
+    ~OccurrenceResolveRule() override = default;
+};
+
 }  // namespace Orvo::Assy::Core
 
 extern int InterPartLinkContextClassId;
 extern int InterPartLinkContextSetClassId;
 extern int IPathResolveRuleClassId;
+extern int OccurrenceResolveRuleClassId;
+
+// The hash under which a file's placeholder keeps the rules of an instance path
+// (in the order given); 0 for an empty path.
+unsigned OCC_ask_resolve_rule_hash_of_ipath(int count, const tag_t* instances);
+// The occurrence rule of the stub along the `count` instances above it (given
+// bottom first, kept top first): the one its file's placeholder keeps for that
+// path, else a new one kept there. Raises DOCU_ERR_BAD_ARGUMENT for a negative
+// count or a missing list.
+Orvo::OM_ip_resolve_rule* OCC_establish_osrr_from_inverted_ipath(tag_t stub, int count, const tag_t* instances);
 
 // The set of contexts of the part's occurrence part, made when absent.
 Orvo::Assy::Core::InterPartLinkContextSet* OCC_establish_link_context_set(tag_t occPart);

@@ -124,6 +124,10 @@ extern int OCC_shadow_part_occClassId;
 // inverted. An override of the same path is replaced.
 tag_t OCC_create_override(tag_t assembly, int count, const tag_t* path, const double transform[16]);
 void OCC_set_override_transform(tag_t override, const double transform[16]);
+// The application datum with which the bottom instance of a new override's path
+// is logged (UPDATE_log_entity_ptr_app_data): the overrides of paths through it
+// changed.
+const void* OCC_ask_override_changed_reason();
 // The transform that places the overridden instance in its parent.
 void OCC_ask_combined_override_transform(tag_t override, double transform[16]);
 // For each entry of the path (bottom first), the override that positions it:

@@ -65,9 +65,24 @@ protected:
     ~KLINK() override = default;
 };
 
+// The link of a feature record: its host object (zw_object) is the feature.
+class KLINK_feat : public KLINK {
+public:
+    static int& ThisClassId;
+
+protected:
+    friend struct Docu::ClassAccess;
+    KLINK_feat(int classId, void* omData) : KLINK(classId, omData) {}
+    ~KLINK_feat() override = default;
+};
+
 }  // namespace Orvo
 
 extern int KLINKClassId;
+extern int KLINK_featClassId;
+// A new feature link in the part of the feature, tied to the instance (which may
+// be null) and to the feature record.
+Orvo::KLINK_feat* KLINK_create_feature_link(Orvo::IM::Instance* instance, tag_t feature);
 
 // ---- Rule-language attribute tables ----------------------------------------------
 

@@ -30,9 +30,13 @@ public:
     static OM::AttributeId copy_setAttId;
     // Whether copies may refer to objects of other parts than their own.
     static OM::AttributeId allow_interpartAttId;
+    // The object of the application that makes the paste (a feature record
+    // when a feature copies its smart objects), 0 when none.
+    static OM::AttributeId applicationAttId;
 
     void* m_copySet;
     bool m_allowInterpart;
+    tag_t m_application;
 
 protected:
     CMCP_closure(int classId, void* omData) : OM::TaggedObject(classId, omData) {}
@@ -74,6 +78,9 @@ void CMCP_delete_closure(Orvo::CMCP_closure* closure);
 // OM_lookup_in_tag_map.
 OM_tag_map* CMCP_ask_copy_map(Orvo::CMCP_closure* closure);
 bool CMCP_ask_allow_interpart(const Orvo::CMCP_closure* closure);
+// The object of the application that makes the paste; 0 when none was set.
+void CMCP_set_application_object(Orvo::CMCP_closure* closure, tag_t object);
+tag_t CMCP_ask_application_object(const Orvo::CMCP_closure* closure);
 
 // The copy of a smart object in this paste: the one in the copy map when there
 // is one; otherwise the object copies itself (its copy_so), and a copy made is

@@ -55,6 +55,15 @@ public:
     // saved; it goes with the record when the record is deleted and comes back
     // with it on undo.
     static OM::AttributeId iconAttId;
+    // Whether the feature is flexed: evaluated per occurrence of its flexible
+    // part rather than once in the part (FLEX_set_flexed_frec); for the session
+    // only, like the icon.
+    static OM::AttributeId flexedAttId;
+    // The application the feature is a slave of (0 none; set by that
+    // application, FREC_set_slave_application_id); saved with the record.
+    static OM::AttributeId slave_application_idAttId;
+
+    int GetSlaveApplicationId() const;
 
     OM::VarArray m_outputs;
     bool m_suppressed;
@@ -68,6 +77,8 @@ public:
     int m_algorithmVersion;
     OM::VarArray m_parents;
     char* m_icon;
+    bool m_flexed;
+    int m_slaveApplicationId;
 
 protected:
     friend struct Docu::ClassAccess;
@@ -114,6 +125,15 @@ int FMI_invoke_ask_parents(tag_t record, int asReferences, int* count, tag_t** p
 // attributes (its makers among them), in the order the references were made:
 // the count, and the list in host memory (SM_free; null when none).
 int FREC_ask_referencing_frecs_of_object(tag_t object, tag_t** records);
+
+// Whether a feature is flexed (false for anything but a live record), and
+// flexing or unflexing one (nothing for anything but a live record).
+bool FLEX_is_flexed_frec(tag_t record);
+void FLEX_set_flexed_frec(tag_t record, bool flexed);
+
+// Makes the feature a slave of an application (0: of none); nothing for anything
+// but a live record.
+void FREC_set_slave_application_id(tag_t record, int application);
 
 // Whether a feature is suppressed (false for anything but a live record).
 bool SUP_is_feature_suppressed(tag_t record);

@@ -26,6 +26,13 @@ class FEATURE_PARMS : public OM::TaggedObject {
 public:
     static int& ThisClassId;
 
+    // What the feature links through in the assembly lost its source (an
+    // instance of the path of an assembly context was deleted): `object` points
+    // to the tag of the smart object affected, or is null when the link itself
+    // is. The feature must take its link data again: the records that hang on
+    // these parameters are logged for update.
+    virtual void notify_link_invalidated(const tag_t* object);
+
 protected:
     friend struct Docu::ClassAccess;
     FEATURE_PARMS(int classId, void* omData) : OM::TaggedObject(classId, omData) {}

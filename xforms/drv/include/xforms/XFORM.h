@@ -617,6 +617,12 @@ class XFORM_assy_context : public Orvo::Assy::Core::InterPartLinkContext {
     void fixup_xfered_object(Orvo::OM::MethodicObject* source, OM_xfer_data_s* transfer) override;
     // a major change of an instance or override the context refers to logs it when the change moves the path
     void notify_on_update(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* changed, Orvo::OM::ChangedFlags flags, bool* logged) override;
+    // status 5, with a check message, for identical up and down paths or a loaded entry that is no instance
+    void check_validity(OM_check_control_s* control) override;
+    // on a major change, the rule-language links of the features that link through the context (flexed features aside)
+    void ask_more_dependents(Orvo::OM::ChangedFlags flags, Orvo::OM::MethodicObject::MoreDependentsFn add, void* data) override;
+    // when revisions are resolved along instance paths: a stub entry of a path resolves along the entries above it (its revision-independent rule at the top, as does the configuration)
+    OM_stubref_resolve_rule_s ask_stubref_resolve_rule(const Orvo::OM::AttributeId& attribute, int index, tag_t stub) override;
 
     // Declared by the class description; defined inline or in src/.
     // ---- The path: up entries 0 to m-1, then down entries 0 to n-1 ----
@@ -725,12 +731,15 @@ class XFORM_assy_context : public Orvo::Assy::Core::InterPartLinkContext {
     // Every context on a path through the instance, when it can update and its
     // path evaluates to another transform than the stored one, is logged for update.
     static void OnInstancePostLoad(tag_t instance);
+    // An instance of the path was deleted: the features that link through the
+    // context (through the smart objects of its part that use its frames, or
+    // through the frames themselves and the sections collecting them) are told to
+    // take their link data again; a smart object that drives a component pattern
+    // loses its definition. Nothing without a current-model part.
+    void InvalidateContextDependents();
     // Logs the context for update when its top down instance moved since the last
     // evaluation (and no down entry is null).
     void FixupOutOfSynchPath();
-    // 0, or 5 with a check message for identical up and down paths or an entry
-    // that is no instance.
-    int CheckValidity() const;
     // Save-as of parts along the path: an up entry whose child part is not the
     // part the path comes from becomes 0 (and the context is logged for an
     // interpart change); for a down entry in another part than the path expects,
@@ -770,6 +779,9 @@ class XFORM_assy_context : public Orvo::Assy::Core::InterPartLinkContext {
     void ImplementOnReferenceResolved(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, const Orvo::OM::ReferenceChangeData& change, Orvo::OM::ReferenceResolvedResult* result);
     void implement_fixup_xfered_object(Orvo::OM::MethodicObject* source, OM_xfer_data_s* transfer);
     void implement_notify_on_update(Orvo::OM::MethodicObject* referrer, const Orvo::OM::AttributeId& attribute, Orvo::OM::MethodicObject* changed, Orvo::OM::ChangedFlags flags, bool* logged);
+    void implement_check_validity(OM_check_control_s* control);
+    void implement_ask_more_dependents(Orvo::OM::ChangedFlags flags, Orvo::OM::MethodicObject::MoreDependentsFn add, void* data);
+    OM_stubref_resolve_rule_s implement_ask_stubref_resolve_rule(const Orvo::OM::AttributeId& attribute, int index, tag_t stub, OM_stubref_resolve_rule_s baseResult);
 
     XFORM_assy_context(int classId, void* omData);
     ~XFORM_assy_context() override;

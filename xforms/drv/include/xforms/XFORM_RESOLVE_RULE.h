@@ -20,6 +20,15 @@ class XFORM_ip_resolve_rule : public Orvo::Assy::Core::IPathResolveRule {
  public:
     static int& ThisClassId;
 
+    // Declared by the class description; defined inline or in src/.
+    // "XFORM_SRR: &<address>: ", the path "Ipath: [<first>, <next>...] " when it has one,
+    // then the name of the part it resolves in when it holds one (a new string, SM_free).
+    char* ask_debug_object_name() const override;
+    // The top instance of the path (index 0) resolves in any revision of its part.
+    OM_stubref_resolve_rule_s ask_stubref_resolve_rule(const Orvo::OM::AttributeId& attribute, int index, tag_t stub) override;
+    // The rule's reference to its top instance is resolved by the rule.
+    bool uses_ip_resolve_rule(Orvo::OM::Object* object, const Orvo::OM::AttributeId& attribute, int index, tag_t stub) override;
+
  protected:
     XFORM_ip_resolve_rule(int classId, void* omData);
     ~XFORM_ip_resolve_rule() override;
@@ -35,7 +44,7 @@ class XFORM_ip_resolve_rule : public Orvo::Assy::Core::IPathResolveRule {
 // arguments on to the class's initialiser.
 class XFORM_ip_resolve_ruleFactory {
  public:
-    // a rule along the instances (bottom first)
+    // a rule along the instances (top first)
     static XFORM_ip_resolve_rule* FromInstances(int count, const tag_t* instances);  // then InitFromInstances
 };
 
