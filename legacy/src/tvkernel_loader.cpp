@@ -160,6 +160,7 @@ private:
     F(TK_SURF_intersect_surf, "_Z22TK_SURF_intersect_surfiiPK26TK_SURF_intersect_surf_o_sPiPP11TK_VECTOR_sS2_PS2_", \
       (int a0, int a1, const TK_SURF_intersect_surf_o_s* a2, int* a3, TK_VECTOR_s** a4, int* a5, int** a6),         \
       (a0, a1, a2, a3, a4, a5, a6))                                                                                 \
+    F(TK_TOPOL_ask_body, "_Z17TK_TOPOL_ask_bodyiPi", (int a0, int* a1), (a0, a1))                                   \
     F(TK_TOPOL_find_box, "_Z17TK_TOPOL_find_boxiP8TK_BOX_s", (int a0, TK_BOX_s* a1), (a0, a1))                      \
     F(TK_TOPOL_range_geom, "_Z19TK_TOPOL_range_geomiiPK12TK_range_o_sPiP14TK_range_2_r_s",                          \
       (int a0, int a1, const TK_range_o_s* a2, int* a3, TK_range_2_r_s* a4), (a0, a1, a2, a3, a4))                  \

@@ -104,11 +104,20 @@ double Distance(const double a[3], const double b[3]) {
 }  // namespace
 
 void BlendEdgeCurve::BlendMidPoint(tag_t blend, double point[3]) {
+    TopologyMemo* memo = TopologyMemo::Active();
+    if (memo) {
+        const auto known = memo->midPoints.find(blend);
+        if (known != memo->midPoints.end()) {
+            std::copy(known->second.begin(), known->second.end(), point);
+            return;
+        }
+    }
     double normal[3], factors[2];
     int reversed = 0;
     PX_face_ask_normal_at_midpoint(blend, point, normal, &reversed);
     PART_ask_tv_scale_factors(blend, factors);
     for (int k = 0; k < 3; ++k) point[k] *= factors[1];
+    if (memo) memo->midPoints[blend] = {point[0], point[1], point[2]};
 }
 
 bool BlendEdgeCurve::NearestOnCurve(int curve, const double position[3], int rangeType, double* distance,

@@ -20,12 +20,7 @@ namespace {
 // inner-loop type 5417 (not made by this kernel).
 constexpr int kLoopTypeInnerSingular = 5417;
 
-std::array<int, 2> VerticesOf(tag_t edge) {
-    std::array<int, 2> v{0, 0};
-    const int kernelEdge = ES_solid_ask_tavrid_tag(edge);
-    if (kernelEdge == 0 || TK_EDGE_ask_vertices(kernelEdge, v.data()) != TK_ERROR_no_errors) return {0, 0};
-    return v;
-}
+std::array<int, 2> VerticesOf(tag_t edge) { return KernelVerticesOfEdge(ES_solid_ask_tavrid_tag(edge)); }
 
 // The code under which a blend without trim objects reaches the host.
 constexpr int kNoTrimObjectRaised = 1520021;
@@ -37,11 +32,6 @@ void HandOut(const std::vector<Orvo::OM::Set*>& sets, int* count, Orvo::OM::Set*
     if (sets.empty()) return;
     *array = static_cast<Orvo::OM::Set**>(SM_alloc(sizeof(Orvo::OM::Set*) * sets.size()));
     std::copy(sets.begin(), sets.end(), *array);
-}
-
-void DeleteChains(int count, Orvo::OM::Set** chains) {
-    for (int i = 0; i < count; ++i) OM_delete_object(chains[i]);
-    SM_free(chains);
 }
 
 Orvo::OM::Set* SetOf(const std::vector<tag_t>& tags) {
@@ -150,12 +140,13 @@ void BlendEdgeSets::FindConstructionEdgeSets(tag_t blend, int faceCount, const t
     HandOut(ConstructionChains(blend, faceCount, constructionFaces), count, chains);
 }
 
-void BlendEdgeSets::FindBoundingEdgeSets(tag_t blend, int faceCount, const tag_t* constructionFaces, bool periodic,
-                                         int* count, Orvo::OM::Set*** chains) {
-    *count = 0;
-    *chains = nullptr;
+namespace {
+
+// The chains of the blend face's edges where it ends, as FindBoundingEdgeSets
+// describes them, as plain lists.
+Chains BoundingChains(tag_t blend, int faceCount, const tag_t* constructionFaces, bool periodic) {
     const int kernelFace = blend ? ES_solid_ask_tavrid_tag(blend) : 0;
-    if (periodic || kernelFace == 0) return;
+    if (periodic || kernelFace == 0) return {};
     std::vector<tag_t> rest = HostEdgesOfFace(blend);
     // Inner loops are holes in the blend, not its ends.
     int nLoops = 0;
@@ -175,10 +166,20 @@ void BlendEdgeSets::FindBoundingEdgeSets(tag_t blend, int faceCount, const tag_t
     }
     for (const std::vector<tag_t>& chain : ConstructionChains(blend, faceCount, constructionFaces).edges)
         for (tag_t e : chain) Remove(rest, e);
-    HandOut(ConnectedChains(rest), count, chains);
+    Chains chains = ConnectedChains(rest);
     // Every chain holds an edge: a blend that is not closed and has no end
     // chain has only the edges along its construction faces.
-    if (*count == 0) RaiseVirtualBlendError(kVirtualBlendTwoEdges);
+    if (chains.edges.empty()) RaiseVirtualBlendError(kVirtualBlendTwoEdges);
+    return chains;
+}
+
+}  // namespace
+
+void BlendEdgeSets::FindBoundingEdgeSets(tag_t blend, int faceCount, const tag_t* constructionFaces, bool periodic,
+                                         int* count, Orvo::OM::Set*** chains) {
+    *count = 0;
+    *chains = nullptr;
+    HandOut(BoundingChains(blend, faceCount, constructionFaces, periodic), count, chains);
 }
 
 bool BlendEdgeSets::FindBlendNeighbors(tag_t blend, int faceCount, const tag_t* constructionFaces, bool periodic,
@@ -187,17 +188,14 @@ bool BlendEdgeSets::FindBlendNeighbors(tag_t blend, int faceCount, const tag_t* 
     *faceSetCount = *edgeSetCount = 0;
     *faceSets = *edgeSets = nullptr;
     if (periodic) return false;
-    int nChains = 0;
-    Orvo::OM::Set** chains = nullptr;
-    FindBoundingEdgeSets(blend, faceCount, constructionFaces, periodic, &nChains, &chains);
+    const Chains chains = BoundingChains(blend, faceCount, constructionFaces, periodic);
     std::vector<tag_t> excluded(constructionFaces, constructionFaces + faceCount);
     excluded.push_back(blend);
     std::vector<Orvo::OM::Set*> faces, edges;
-    for (int j = 0; j < nChains; ++j) {
+    for (const std::vector<tag_t>& chain : chains.edges) {
         Orvo::OM::Set* faceSet = OM_create_tag_set();
         Orvo::OM::Set* edgeSet = OM_create_tag_set();
-        for (int i = 0; i < chains[j]->Size(); ++i) {
-            const tag_t edge = chains[j]->Member(i);
+        for (const tag_t edge : chain) {
             const std::vector<tag_t> around = HostFacesOfEdge(edge);
             if (around.size() == 1) {
                 OM_insert_into_tag_set(edgeSet, edge);
@@ -220,7 +218,6 @@ bool BlendEdgeSets::FindBlendNeighbors(tag_t blend, int faceCount, const tag_t* 
                 OM_delete_object(set);
         }
     }
-    DeleteChains(nChains, chains);
     if (faces.empty() && edges.empty())
         ERROR_raise(__FILE__, __LINE__, kNoTrimObjectRaised, "%s", ERROR_decode(kVirtualBlendNoTrimObject));
     HandOut(faces, faceSetCount, faceSets);

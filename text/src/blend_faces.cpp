@@ -141,25 +141,26 @@ bool BoundaryMakesCharacterBlend(tag_t face, const std::vector<tag_t>& unders) {
 }  // namespace
 
 bool BlendFaces::IsBlendFace(tag_t face) {
-    return Remembered(&TopologyMemo::isBlend, face, [face] {
-        const int kernelFace = face ? ES_solid_ask_tavrid_tag(face) : 0;
-        return kernelFace != 0 && Orvo::ModlDirect::FindUtils::IsBlend(kernelFace);
-    });
+    const int kernelFace = face ? ES_solid_ask_tavrid_tag(face) : 0;
+    if (kernelFace == 0) return false;
+    return Remembered(&BodyTopologyIndex::isBlend, kernelFace,
+                      [kernelFace] { return Orvo::ModlDirect::FindUtils::IsBlend(kernelFace); });
 }
 
 void BlendFaces::FindBlendUnders(tag_t face, std::vector<tag_t>& unders) {
     if (!IsBlendFace(face)) return;
-    const std::vector<tag_t> found = Remembered(&TopologyMemo::blendUnders, face, [face] {
-        std::vector<tag_t> list;
+    const int kernelFace = ES_solid_ask_tavrid_tag(face);
+    const std::vector<int> found = Remembered(&BodyTopologyIndex::blendUnders, kernelFace, [kernelFace] {
+        std::vector<int> list;
         TK_FACE_find_blend_unders_r_s result{};
-        if (TK_FACE_find_blend_unders(ES_solid_ask_tavrid_tag(face), &kUndersOptions, &result) != TK_ERROR_no_errors)
-            return list;
+        if (TK_FACE_find_blend_unders(kernelFace, &kUndersOptions, &result) != TK_ERROR_no_errors) return list;
         for (int g = 0; g < result.n_groups; ++g)
-            for (int i = 0; i < result.groups[g].n_faces; ++i) list.push_back(pxlook(result.groups[g].faces[i]));
+            for (int i = 0; i < result.groups[g].n_faces; ++i) list.push_back(result.groups[g].faces[i]);
         TK_FACE_find_blend_unders_r_f(&result);
         return list;
     });
-    unders.insert(unders.end(), found.begin(), found.end());
+    // Every under, also one without a host face (0), as the record lists it.
+    for (int k : found) unders.push_back(pxlook(k));
 }
 
 void BlendFaces::FindNonBlendUnders(tag_t face, std::vector<tag_t>& blends, std::vector<tag_t>& nonBlends,
@@ -249,31 +250,33 @@ double BlendFaces::FindBlendRadius(tag_t face) {
 bool BlendFaces::IsBlendPeriodic(tag_t face) {
     if (!IsBlendFace(face)) return false;
     const int kernelFace = ES_solid_ask_tavrid_tag(face);
-    int nEdges = 0;
-    int* edges = nullptr;
-    if (TK_FACE_ask_edges(kernelFace, &nEdges, &edges) == TK_ERROR_no_errors && nEdges == 2) {
-        bool vertexFree = true;
-        for (int i = 0; i < 2; ++i) {
-            int vertices[2] = {0, 0};
-            TK_EDGE_ask_vertices(edges[i], vertices);
-            if (vertices[0] || vertices[1]) vertexFree = false;
+    return Remembered(&BodyTopologyIndex::periodicBlend, kernelFace, [kernelFace] {
+        int nEdges = 0;
+        int* edges = nullptr;
+        if (TK_FACE_ask_edges(kernelFace, &nEdges, &edges) == TK_ERROR_no_errors && nEdges == 2) {
+            bool vertexFree = true;
+            for (int i = 0; i < 2; ++i) {
+                int vertices[2] = {0, 0};
+                TK_EDGE_ask_vertices(edges[i], vertices);
+                if (vertices[0] || vertices[1]) vertexFree = false;
+            }
+            if (vertexFree) {
+                TK_MEMORY_free(edges);
+                return true;
+            }
         }
-        if (vertexFree) {
-            TK_MEMORY_free(edges);
-            return true;
+        TK_MEMORY_free(edges);
+        int nLoops = 0;
+        int* loops = nullptr;
+        if (TK_FACE_ask_loops(kernelFace, &nLoops, &loops) != TK_ERROR_no_errors) return false;
+        int winding = 0;
+        for (int i = 0; i < nLoops; ++i) {
+            int type = 0;
+            if (TK_LOOP_ask_type(loops[i], &type) == TK_ERROR_no_errors && type == TK_LOOP_type_winding) ++winding;
         }
-    }
-    TK_MEMORY_free(edges);
-    int nLoops = 0;
-    int* loops = nullptr;
-    if (TK_FACE_ask_loops(kernelFace, &nLoops, &loops) != TK_ERROR_no_errors) return false;
-    int winding = 0;
-    for (int i = 0; i < nLoops; ++i) {
-        int type = 0;
-        if (TK_LOOP_ask_type(loops[i], &type) == TK_ERROR_no_errors && type == TK_LOOP_type_winding) ++winding;
-    }
-    TK_MEMORY_free(loops);
-    return winding == 2;
+        TK_MEMORY_free(loops);
+        return winding == 2;
+    });
 }
 
 bool BlendFaces::IsCornerBlend(tag_t face, bool* isBlend) {

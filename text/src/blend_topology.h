@@ -2,6 +2,8 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -13,13 +15,32 @@
 
 namespace Orvo::WireFrame {
 
+// What the kernel answers about the topology of one body: the edges of its
+// faces, the faces and vertices of its edges, which faces are blends, what each
+// blend stands on and whether it closes on itself, in kernel tags, each asked
+// once and then looked up. It is kept across evaluations and updates while the
+// body stands as it was: every change of a body's topology or of its blend
+// records makes or drops faces (a kernel tag names one entity for good, and a
+// face that keeps its tag keeps its edges), so an index whose list of the
+// body's faces differs from the body's is dropped before anything is read
+// through it.
+struct BodyTopologyIndex {
+    int body = 0;
+    std::vector<int> faces;
+    std::unordered_map<int, std::vector<int>> faceEdges, edgeFaces, blendUnders;
+    std::unordered_map<int, std::array<int, 2>> edgeVertices;
+    std::unordered_map<int, bool> isBlend, periodicBlend;
+};
+
 // What the steps of one evaluation learn about the model around a blend, kept
 // while the evaluation runs: the classification walks ask the same faces for
 // their edges, the same edges for their faces and the same faces whether they
 // are blends many times over, and the model does not change under them. The
-// first memo made on a thread is the active one until it goes; memos made
-// while one is active leave it in place. Without an active memo every
-// question goes to the host.
+// topology comes from the index of each body met (checked against the body once
+// per evaluation), what depends on geometry (the blend's mid-point) from this
+// evaluation alone. The first memo made on a thread is the active one until it
+// goes; memos made while one is active leave it in place. Without an active
+// memo every question goes to the host.
 class TopologyMemo {
 public:
     TopologyMemo() : m_owner(s_active == nullptr) {
@@ -33,47 +54,124 @@ public:
 
     static TopologyMemo* Active() { return s_active; }
 
-    std::unordered_map<tag_t, std::vector<tag_t>> faceEdges, edgeFaces, blendUnders;
-    std::unordered_map<tag_t, bool> isBlend;
+    // The index of the kernel body of the face, edge or vertex (checked against
+    // the body at the first ask of this evaluation); null when it has none.
+    BodyTopologyIndex* IndexOf(int kernelTopology) {
+        int body = 0;
+        if (kernelTopology == 0 || TK_TOPOL_ask_body(kernelTopology, &body) != TK_ERROR_no_errors || body == 0)
+            return nullptr;
+        if (m_last && m_last->body == body) return m_last;
+        for (const std::shared_ptr<BodyTopologyIndex>& checked : m_checked)
+            if (checked->body == body) return m_last = checked.get();
+        return m_last = Checked(body);
+    }
+
+    // Mid-points of blend faces (kernel units) found in this evaluation.
+    std::unordered_map<tag_t, std::array<double, 3>> midPoints;
 
 private:
+    // Bodies whose indexes are kept at once; the oldest goes first.
+    static constexpr std::size_t kKeptBodies = 8;
+
+    // An evaluation holds on to the indexes it checked, also when they leave.
+    static std::vector<std::shared_ptr<BodyTopologyIndex>>& Kept() {
+        static thread_local std::vector<std::shared_ptr<BodyTopologyIndex>> kept;
+        return kept;
+    }
+
+    // The kept index of the body when its faces are still those it was made
+    // for, else a new one (in its place).
+    BodyTopologyIndex* Checked(int body) {
+        int n = 0;
+        int* listed = nullptr;
+        std::vector<int> faces;
+        if (TK_BODY_ask_faces(body, &n, &listed) == TK_ERROR_no_errors) faces.assign(listed, listed + n);
+        TK_MEMORY_free(listed);
+        auto& kept = Kept();
+        auto at = std::find_if(kept.begin(), kept.end(), [body](const auto& index) { return index->body == body; });
+        if (at != kept.end() && (*at)->faces != faces) {
+            kept.erase(at);
+            at = kept.end();
+        }
+        if (at == kept.end()) {
+            if (kept.size() >= kKeptBodies) kept.erase(kept.begin());
+            kept.push_back(std::make_shared<BodyTopologyIndex>());
+            kept.back()->body = body;
+            kept.back()->faces = std::move(faces);
+            at = kept.end() - 1;
+        }
+        m_checked.push_back(*at);
+        return at->get();
+    }
+
     bool m_owner;
+    BodyTopologyIndex* m_last = nullptr;
+    std::vector<std::shared_ptr<BodyTopologyIndex>> m_checked;
     static inline thread_local TopologyMemo* s_active = nullptr;
 };
 
-// The answer kept in the active memo's map under the key, or the one `ask`
-// gives (kept when a memo is active).
+// The answer kept in the index of the kernel entity's body under the entity, or
+// the one `ask` gives (kept when a memo is active and the entity has a body).
 template <class Value, class Ask>
-Value Remembered(std::unordered_map<tag_t, Value> TopologyMemo::*map, tag_t key, Ask ask) {
+Value Remembered(std::unordered_map<int, Value> BodyTopologyIndex::*map, int kernelTopology, Ask ask) {
     TopologyMemo* memo = TopologyMemo::Active();
-    if (!memo) return ask();
-    auto& kept = memo->*map;
-    const auto found = kept.find(key);
+    BodyTopologyIndex* index = memo ? memo->IndexOf(kernelTopology) : nullptr;
+    if (!index) return ask();
+    auto& kept = index->*map;
+    const auto found = kept.find(kernelTopology);
     if (found != kept.end()) return found->second;
-    return kept.emplace(key, ask()).first->second;
+    return kept.emplace(kernelTopology, ask()).first->second;
+}
+
+// The host tags of kernel entities, those without one left out.
+inline std::vector<tag_t> HostTagsOf(const std::vector<int>& kernel) {
+    std::vector<tag_t> hosts;
+    hosts.reserve(kernel.size());
+    for (int k : kernel)
+        if (const tag_t h = pxlook(k)) hosts.push_back(h);
+    return hosts;
+}
+
+// The kernel topology of a host tag when it is of the class; 0 otherwise.
+inline int KernelTopologyOfClass(tag_t tag, TK_CLASS_t wanted) {
+    const int kernel = tag ? ES_solid_ask_tavrid_tag(tag) : 0;
+    TK_CLASS_t c = 0;
+    return kernel != 0 && TK_ENTITY_ask_class(kernel, &c) == TK_ERROR_no_errors && c == wanted ? kernel : 0;
+}
+
+// The kernel list a query gives, as a vector.
+inline std::vector<int> KernelList(TK_ERROR_t (*ask)(TK_ENTITY_t, int*, TK_ENTITY_t**), int entity) {
+    int n = 0;
+    int* list = nullptr;
+    std::vector<int> result;
+    if (ask(entity, &n, &list) == TK_ERROR_no_errors) result.assign(list, list + n);
+    TK_MEMORY_free(list);
+    return result;
 }
 
 // The host edges of a face, in the face's order.
 inline std::vector<tag_t> HostEdgesOfFace(tag_t face) {
-    return Remembered(&TopologyMemo::faceEdges, face, [face] {
-        int n = 0;
-        tag_t* edges = nullptr;
-        TX_face_ask_edges_sm(face, &n, &edges);
-        std::vector<tag_t> result(edges, edges + (n > 0 ? n : 0));
-        SM_free(edges);
-        return result;
-    });
+    const int kernelFace = KernelTopologyOfClass(face, TK_CLASS_face);
+    if (kernelFace == 0) return {};
+    return HostTagsOf(Remembered(&BodyTopologyIndex::faceEdges, kernelFace,
+                                 [kernelFace] { return KernelList(TK_FACE_ask_edges, kernelFace); }));
 }
 
 // The host faces that meet at an edge.
 inline std::vector<tag_t> HostFacesOfEdge(tag_t edge) {
-    return Remembered(&TopologyMemo::edgeFaces, edge, [edge] {
-        int n = 0;
-        tag_t* faces = nullptr;
-        PX_edge_ask_faces_sm(edge, &n, &faces);
-        std::vector<tag_t> result(faces, faces + (n > 0 ? n : 0));
-        SM_free(faces);
-        return result;
+    const int kernelEdge = KernelTopologyOfClass(edge, TK_CLASS_edge);
+    if (kernelEdge == 0) return {};
+    return HostTagsOf(Remembered(&BodyTopologyIndex::edgeFaces, kernelEdge,
+                                 [kernelEdge] { return KernelList(TK_EDGE_ask_faces, kernelEdge); }));
+}
+
+// The kernel vertices of a kernel edge, in the order of its curve; 0 for none.
+inline std::array<int, 2> KernelVerticesOfEdge(int kernelEdge) {
+    if (kernelEdge == 0) return {0, 0};
+    return Remembered(&BodyTopologyIndex::edgeVertices, kernelEdge, [kernelEdge] {
+        std::array<int, 2> v{0, 0};
+        if (TK_EDGE_ask_vertices(kernelEdge, v.data()) != TK_ERROR_no_errors) return std::array<int, 2>{0, 0};
+        return v;
     });
 }
 

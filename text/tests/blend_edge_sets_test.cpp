@@ -254,7 +254,7 @@ TEST_F(BlendEdgeSetsTest, FacesBeneathABlendBeyondAnEndLeaveOutTheConstructionFa
     ASSERT_TRUE(blends[0] != NULL_TAG && blends[1] != NULL_TAG);
     const tag_t top = BlockFace(block, 2, 10), back = BlockFace(block, 1, 10), front = BlockFace(block, 1, 0);
     Orvo::WireFrame::TopologyMemo memo;
-    memo.blendUnders[blends[1]] = {top, front};
+    GiveUnders(memo, blends[1], {top, front});
     const tag_t construction[2] = {top, back};
     Orvo::OM::Set* beyond = OM_create_tag_set();
     OM_insert_into_tag_set(beyond, blends[1]);

@@ -219,8 +219,8 @@ TEST_F(BlendFacesTest, UndersOnThreeSurfacesMakeACornerBlend) {
     ASSERT_TRUE(blends[0] != NULL_TAG && blends[1] != NULL_TAG);
     const tag_t top = BlockFace(block, 2, 10), back = BlockFace(block, 1, 10);
     Orvo::WireFrame::TopologyMemo memo;
-    memo.blendUnders[blends[0]] = {top, back, blends[1]};
-    memo.blendUnders[blends[1]] = {top, back};
+    GiveUnders(memo, blends[0], {top, back, blends[1]});
+    GiveUnders(memo, blends[1], {top, back});
     std::vector<tag_t> walked, beneath;
     BlendFaces::FindNonBlendUnders(blends[0], walked, beneath);
     EXPECT_EQ(beneath, (std::vector<tag_t>{top, back, top, back}));
@@ -234,7 +234,7 @@ TEST_F(BlendFacesTest, UndersOnThreeSurfacesMakeACornerBlend) {
 // Two blends built on each other list each other among their blend unders. The
 // kernel here records a blend's unders when it makes the blend, so the two
 // fillets of a block (on edges far apart) are given each other, with a plane
-// each, through the evaluation's memo of blend unders. The larger is the
+// each, through the index of the body's topology. The larger is the
 // character blend (of two equal ones, both are), and a character blend under
 // the other blend is one of that blend's construction faces.
 TEST_F(BlendFacesTest, OfTwoBlendsBuiltOnEachOtherTheLargerIsTheCharacterBlend) {
@@ -249,8 +249,8 @@ TEST_F(BlendFacesTest, OfTwoBlendsBuiltOnEachOtherTheLargerIsTheCharacterBlend) 
         ASSERT_TRUE(blends[0] != NULL_TAG && blends[1] != NULL_TAG);
         const tag_t top = BlockFace(block, 2, 10), bottom = BlockFace(block, 2, 0);
         Orvo::WireFrame::TopologyMemo memo;
-        memo.blendUnders[blends[0]] = {blends[1], top};
-        memo.blendUnders[blends[1]] = {blends[0], bottom};
+        GiveUnders(memo, blends[0], {blends[1], top});
+        GiveUnders(memo, blends[1], {blends[0], bottom});
         for (int i = 0; i < 2; ++i) {
             EXPECT_EQ(BlendFaces::IsCharacterBlend(blends[i]), c.character[i]) << i;
             // The centerline's test, without the boundary test, answers alike.

@@ -15,6 +15,7 @@
 #include "testsupport/curve_part.h"
 #include "testsupport/kernel.h"
 #include "tvkernel/tvkernel.h"
+#include "../src/blend_topology.h"
 
 namespace blendfixture {
 
@@ -117,6 +118,16 @@ inline int RoundedRimCylinder() {
         if (BoxOf(e).coord[2] > 5 * kMm) rim = e;
     EXPECT_EQ(TK_BODY_blend_edges(body, 1, &rim, 1 * kMm), TK_ERROR_no_errors);
     return body;
+}
+
+// Shows the blend steps run while `memo` is active the faces as the blend's
+// unders, through the index of its body's topology (the kernel here records a
+// blend's unders only when it makes the blend).
+inline void GiveUnders(Orvo::WireFrame::TopologyMemo& memo, tag_t blend, const std::vector<tag_t>& unders) {
+    const int kernelBlend = ES_solid_ask_tavrid_tag(blend);
+    std::vector<int>& kept = memo.IndexOf(kernelBlend)->blendUnders[kernelBlend];
+    kept.clear();
+    for (tag_t u : unders) kept.push_back(ES_solid_ask_tavrid_tag(u));
 }
 
 // A 10 mm block whose top edge along x at the back and bottom edge along x at

@@ -608,6 +608,31 @@ TEST_F(VirtualBlendEdgeTest, FollowsAModelChangeAndIsUndone) {
     ExpectAlongSegment(curve, {0, 10, 10}, {10, 10, 10});
 }
 
+// The body changes in place between two updates: the bottom edge of the end
+// face at x = 10 is rounded, so that face is made anew while the blend, its
+// end edge there and the other faces keep their kernel tags. The update trims
+// at the new end face, never at the one the body had when it last answered.
+TEST_F(VirtualBlendEdgeTest, FollowsAChangeOfItsBodyInPlace) {
+    RoundBlock();
+    const tag_t curve = Create();
+    ASSERT_NE(curve, NULL_TAG);
+    const tag_t before = BlockFace(block, 0, 10);
+    int edge = KernelEdge(block, 10, 0, 0, 10, 10, 0);
+    ASSERT_NE(edge, 0);
+    ASSERT_EQ(TK_BODY_blend_edges(block, 1, &edge, 1 * kMm), TK_ERROR_no_errors);
+    MakeHostEntities(block);
+    const tag_t after = BlockFace(block, 0, 10);
+    ASSERT_NE(after, NULL_TAG);
+    ASSERT_NE(after, before);
+    ASSERT_NE(ES_solid_ask_tavrid_tag(blend), 0);
+    UPDATE_log_entity_changed(blend);
+    UPDATE_do_update();
+    EXPECT_FALSE(RM_ask_out_of_date_state(curve));
+    ExpectAlongSegment(curve, {0, 10, 10}, {10, 10, 10});
+    const VirtualBlendEdgeParms* parms = Definition(curve);
+    EXPECT_TRUE(parms->GetTrimObject(0)->GetEntity() == after || parms->GetTrimObject(1)->GetEntity() == after);
+}
+
 // The rounded rim of a cylinder (radius 4, height 6) is a torus that closes on
 // itself: no end is searched and the sharp edge is the whole top circle.
 TEST_F(VirtualBlendEdgeTest, ClosedBlendGivesTheWholeCircleItReplaced) {
@@ -1255,17 +1280,18 @@ TEST_F(VirtualBlendEdgeTest, SharpEdgeOfAFoldedSheetEndsAtItsFreeEdges) {
 // candidate is both ends: the range is degenerate and the evaluation fails with
 // the corner code. The kernel makes no such blend, so the fillet of a rounded
 // block is shown to the evaluation without its end edge at x = 10, through the
-// memo of the model that the evaluation reads.
+// index of the body's topology that the evaluation reads.
 TEST_F(VirtualBlendEdgeTest, BlendWhoseEndsMeetInOnePlaceFailsAsDegenerate) {
     RoundBlock();
     tag_t curve = NULL_TAG;
     ASSERT_EQ(CreateVirtualBlendCurve(part, SO_update_dont_update, blend, 0.0, &curve), 0);
-    std::vector<tag_t> edges;
+    std::vector<int> edges;
     for (tag_t e : Orvo::WireFrame::HostEdgesOfFace(blend))
-        if (BoxOf(ES_solid_ask_tavrid_tag(e)).coord[0] < 9 * kMm) edges.push_back(e);
+        if (BoxOf(ES_solid_ask_tavrid_tag(e)).coord[0] < 9 * kMm) edges.push_back(ES_solid_ask_tavrid_tag(e));
     ASSERT_EQ(edges.size(), 3u);
     Orvo::WireFrame::TopologyMemo memo;
-    memo.faceEdges[blend] = edges;
+    const int kernelBlend = ES_solid_ask_tavrid_tag(blend);
+    memo.IndexOf(kernelBlend)->faceEdges[kernelBlend] = edges;
     tag_t result = NULL_TAG;
     const std::string text = testsupport::RaisedText(
         kVirtualBlendCorner, [&] { Definition(curve)->EvaluateCurveParms(SO_update_mode_initial, curve, &result); });

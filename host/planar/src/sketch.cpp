@@ -7,6 +7,7 @@
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_cast.h"
+#include "bedrock/om_group_classes.h"
 #include "calculus/evaluator.h"
 #include "docu/om_table.h"
 #include "docu/rm.h"
@@ -301,7 +302,9 @@ std::vector<tag_t> SKET_ask_sketches_of_member(tag_t geometry) {
     const OM::Object* object = geometry != NULL_TAG ? TAG_ask_pointer_of_tag(geometry) : nullptr;
     if (!object) return holding;
     const OM_rog_t group = OM_ask_root_object_group(object);
-    if (!group) return holding;
+    // Every curve that goes asks this: a part without sketches answers from the
+    // group's count of them, not from a walk of all its objects.
+    if (!group || OM_ask_root_object_group_class_count(group, SKETCHClassId) == 0) return holding;
     for (tag_t t = OM_cycle_root_object_group(group, NULL_TAG); t != NULL_TAG;
          t = OM_cycle_root_object_group(group, t)) {
         const SKETCH* sketch = SketchOf(t);

@@ -53,6 +53,7 @@ class SurfaceProjector;
 class FaceClassifier;
 class FaceEdges;
 struct KeptBox;
+struct KeptUVBox;
 class ScaledSurface;
 class LineTracer;
 
@@ -103,6 +104,8 @@ struct Entity {
     mutable KeptSlot<FaceEdges> edge_tree;
     // topology: its exact box, found on first need (TK_TOPOL_find_box)
     mutable KeptSlot<KeptBox> box;
+    // faces: their uv box, found on first need (TK_FACE_find_uvbox)
+    mutable KeptSlot<KeptUVBox> uvbox;
     // surfaces: the copy scaled for OpenCASCADE's curve intersection (see scaled_surface)
     mutable KeptSlot<ScaledSurface> scaled;
     // surfaces: the tree of pieces that lines are traced through (see line_crossings)

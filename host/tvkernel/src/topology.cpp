@@ -657,15 +657,28 @@ TK_ERROR_t TK_TOPOL_find_box(TK_ENTITY_t topol, TK_BOX_s* box) {
 
 // --- faces: uv boxes, containment, extremes --------------------------------------------
 
+// The uv box of a face, kept with it while it stands for the same shape, as its
+// box is: the bounds walk every edge's curve on the surface.
+struct tk::KeptUVBox {
+    TopoDS_Shape shape;
+    TK_UVBOX_s box;
+};
+
 TK_ERROR_t TK_FACE_find_uvbox(TK_ENTITY_t face, TK_UVBOX_s* uvbox) {
     if (!uvbox) return RDEBUG_REFUSE(TK_ERROR_null_argument, __func__, "uvbox null");
     *uvbox = TK_UVBOX_s{};
     Entity* f;
     if (TK_ERROR_t err = get_topol(face, TK_CLASS_face, f)) return err;
     TK_GUARD_BEGIN
+    std::shared_ptr<KeptUVBox>& kept = f->uvbox.helper;
+    if (kept && kept->shape.IsEqual(f->shape)) {
+        *uvbox = kept->box;
+        return TK_ERROR_no_errors;
+    }
     double u0, u1, v0, v1;
     BRepTools::UVBounds(TopoDS::Face(f->shape), u0, u1, v0, v1);
     *uvbox = TK_UVBOX_s{{u0, v0, u1, v1}};
+    kept = std::make_shared<KeptUVBox>(KeptUVBox{f->shape, *uvbox});
     return TK_ERROR_no_errors;
     TK_GUARD_END
 }
