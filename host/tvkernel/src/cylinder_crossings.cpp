@@ -20,9 +20,9 @@
 // lying on the cylinder (a run of meetings, not points).
 #include "internal.h"
 
-#include <ElSLib.hxx>
 #include <Geom_BSplineCurve.hxx>
 #include <Geom_CylindricalSurface.hxx>
+#include <gp_Cylinder.hxx>
 
 #include <algorithm>
 #include <array>
@@ -43,6 +43,11 @@ constexpr int kMostDepth = 60;
 // this is rounding.
 constexpr double kSpanRoundoff = 1e-16;
 constexpr int kMostSteps = 200;
+// A Newton step of the local parameter at most this long ends the search: the
+// value it leaves is of the order of the second derivative times the step
+// squared (1e-16 of the span's extent), as far below rounding of the point as
+// one more step would get.
+constexpr double kSettledStep = 1e-8;
 // Where a piece is split: off its middle, so that the split points of a piece
 // halved again and again never fall on the extremum of a symmetric curve
 // (an extremum at a split point is an end of two monotone pieces, not seen).
@@ -98,13 +103,15 @@ int variations(const double* c, int n) {
 }
 
 // A root of f in [a, b] where fa = f(a) and fb = f(b) differ in sign (or one is
-// zero): Newton steps kept inside the shrinking bracket, bisection where a step
-// leaves it. `f` gives the value and derivative at s.
+// zero): Newton steps kept inside the shrinking bracket from where the chord
+// meets zero, bisection where a step leaves it; a step below kSettledStep is
+// the last. `f` gives the value and derivative at s.
 template <class F>
 double bracketed_root(F&& f, double a, double b, double fa, double fb) {
     if (fa == 0) return a;
     if (fb == 0) return b;
-    double s = 0.5 * (a + b);
+    double s = a + (b - a) * (fa / (fa - fb));
+    if (!(s > a && s < b)) s = 0.5 * (a + b);
     for (int i = 0; i < kMostSteps && b - a > kSpanRoundoff; ++i) {
         double v, d;
         f(s, v, d);
@@ -114,8 +121,9 @@ double bracketed_root(F&& f, double a, double b, double fa, double fb) {
         else
             b = s;
         double next = d != 0 ? s - v / d : 0.5 * (a + b);
-        if (!(next > a && next < b)) next = 0.5 * (a + b);
-        if (std::fabs(next - s) <= kSpanRoundoff) return next;
+        const bool newton = next > a && next < b;
+        if (!newton) next = 0.5 * (a + b);
+        if (std::fabs(next - s) <= (newton ? kSettledStep : kSpanRoundoff)) return next;
         s = next;
     }
     return s;
@@ -127,9 +135,10 @@ class SpanSearch {
 public:
     SpanSearch(int degree, double radius) : m_p(degree), m_r(radius) {}
 
-    // The homogeneous poles X, Y, W of the piece (Z is not needed: the crossings
-    // are where the distance from the axis is the radius).
-    double x[kMostDegree + 1], y[kMostDegree + 1], w[kMostDegree + 1];
+    // The homogeneous poles X, Y, Z, W of the piece (Z along the axis is not
+    // searched: the crossings are where the distance from the axis is the
+    // radius; it places them).
+    double x[kMostDegree + 1], y[kMostDegree + 1], z[kMostDegree + 1], w[kMostDegree + 1];
 
     // Bernstein coefficients of g over the piece and the band |g| <= tolerance
     // that holds every point within kLocalTolerance of the cylinder.
@@ -170,6 +179,19 @@ public:
         const double rho = std::hypot(cx, cy);
         value = rho - m_r;
         slope = rho > 0 ? (cx * dx + cy * dy) / rho : 0.0;
+    }
+
+    // The point of the piece at s in the cylinder's frame, by de Casteljau's scheme.
+    gp_XYZ point(double s) const {
+        double h[4][kMostDegree + 1];
+        std::copy(x, x + m_p + 1, h[0]);
+        std::copy(y, y + m_p + 1, h[1]);
+        std::copy(z, z + m_p + 1, h[2]);
+        std::copy(w, w + m_p + 1, h[3]);
+        for (int r = 1; r <= m_p; ++r)
+            for (int i = 0; i <= m_p - r; ++i)
+                for (double* c : h) c[i] = (1 - s) * c[i] + s * c[i + 1];
+        return gp_XYZ(h[0][0], h[1][0], h[2][0]) / h[3][0];
     }
 
     // The crossings (local parameters, ascending within a piece) of the whole
@@ -255,19 +277,34 @@ private:
     int m_pieces = 0;
 };
 
+using Homogeneous = std::array<double, 4>;
+
 // The blossom of the span whose poles (homogeneous, d[0..p]) are given, at p
 // arguments: de Boor's scheme with one argument per level. U is the flat knot
 // vector from index 0, k the span (U[k] <= t < U[k + 1]).
-void blossom(const double* U, int k, int p, const std::array<double, 3>* poles, const double* args, double out[3]) {
-    double d[kMostDegree + 1][3];
-    for (int j = 0; j <= p; ++j) std::copy(poles[j].begin(), poles[j].end(), d[j]);
+Homogeneous blossom(const double* U, int k, int p, const Homogeneous* poles, const double* args) {
+    Homogeneous d[kMostDegree + 1];
+    std::copy(poles, poles + p + 1, d);
     for (int r = 1; r <= p; ++r)
         for (int j = p; j >= r; --j) {
             const double lo = U[j + k - p], hi = U[j + 1 + k - r];
             const double alpha = (args[r - 1] - lo) / (hi - lo);
-            for (int c = 0; c < 3; ++c) d[j][c] = (1 - alpha) * d[j - 1][c] + alpha * d[j][c];
+            for (int c = 0; c < 4; ++c) d[j][c] = (1 - alpha) * d[j - 1][c] + alpha * d[j][c];
         }
-    std::copy(d[p], d[p] + 3, out);
+    return d[p];
+}
+
+// The cylinder's parameters of a point given in its frame: the angle from the
+// X direction in [0, 2 pi) and the height along the axis (a point a rounding
+// error below the X direction is on it, not a whole turn round).
+void cylinder_parameters(const gp_XYZ& local, double& u, double& v) {
+    constexpr double kAngleRoundoff = 1e-16;
+    u = std::atan2(local.Y(), local.X());
+    if (u < -kAngleRoundoff)
+        u += 2 * M_PI;
+    else if (u < 0)
+        u = 0;
+    v = local.Z();
 }
 
 }  // namespace
@@ -280,22 +317,32 @@ bool cylinder_crossings(const Handle(Geom_Curve) & curve, const Handle(Geom_Surf
     if (spline.IsNull() || cylinder.IsNull() || spline->IsPeriodic() || spline->Degree() > kMostDegree) return false;
     const gp_Cylinder cyl = cylinder->Cylinder();
     const gp_Ax3& frame = cyl.Position();
-    const gp_XYZ origin = frame.Location().XYZ(), ax = frame.XDirection().XYZ(), ay = frame.YDirection().XYZ();
+    const gp_XYZ origin = frame.Location().XYZ(), ax = frame.XDirection().XYZ(), ay = frame.YDirection().XYZ(),
+                 az = frame.Direction().XYZ();
     const int p = spline->Degree();
     const TColStd_Array1OfReal& flat = spline->KnotSequence();
     const TColgp_Array1OfPnt& poles = spline->Poles();
     const TColStd_Array1OfReal* weights = spline->Weights();
     const double* U = &flat.Value(flat.Lower());
     const int lastPole = poles.Length() - 1;
-    // Poles in the cylinder's frame, homogeneous: (w x, w y, w).
-    std::vector<std::array<double, 3>> local(poles.Length());
+    // Poles in the cylinder's frame, homogeneous: (w x, w y, w z, w).
+    std::vector<Homogeneous> local(poles.Length());
     for (int i = 0; i <= lastPole; ++i) {
         const double wi = weights ? weights->Value(weights->Lower() + i) : 1.0;
         const gp_XYZ q = poles.Value(poles.Lower() + i).XYZ() - origin;
-        local[i] = {wi * q.Dot(ax), wi * q.Dot(ay), wi};
+        local[i] = {wi * q.Dot(ax), wi * q.Dot(ay), wi * q.Dot(az), wi};
     }
     SpanSearch search(p, cyl.Radius());
-    std::vector<double> found, ts;
+    std::vector<double> found;
+    // A crossing where the span's own poles place it: its point and parameters
+    // in the cylinder's frame follow from the same Bezier piece the search ran on.
+    std::vector<CurveSurfaceCrossing> crossings;
+    auto add = [&](double a, double b, double s) {
+        const gp_XYZ q = search.point(s);
+        CurveSurfaceCrossing c{a + s * (b - a), 0.0, 0.0, gp_Pnt(origin + q.X() * ax + q.Y() * ay + q.Z() * az)};
+        cylinder_parameters(q, c.u, c.v);
+        crossings.push_back(c);
+    };
     bool lastTouchesEnd = false;
     double lastEnd = 0.0;
     for (int k = p; k <= lastPole; ++k) {
@@ -305,26 +352,23 @@ bool cylinder_crossings(const Handle(Geom_Curve) & curve, const Handle(Geom_Surf
         for (int i = 0; i <= p; ++i) {
             // Bézier pole i is the blossom at p - i copies of a and i of b.
             for (int j = 0; j < p; ++j) args[j] = j < p - i ? a : b;
-            double pole[3];
-            blossom(U, k, p, &local[k - p], args, pole);
-            search.x[i] = pole[0], search.y[i] = pole[1], search.w[i] = pole[2];
+            const Homogeneous pole = blossom(U, k, p, &local[k - p], args);
+            search.x[i] = pole[0], search.y[i] = pole[1], search.z[i] = pole[2], search.w[i] = pole[3];
         }
         search.prepare();
         found.clear();
         if (!search.search(found)) return false;
-        for (double s : found) ts.push_back(a + s * (b - a));
-        if (search.touchesStart && lastTouchesEnd && lastEnd == a) ts.push_back(a);
+        for (double s : found) add(a, b, s);
+        if (search.touchesStart && lastTouchesEnd && lastEnd == a) add(a, b, 0.0);
         lastTouchesEnd = search.touchesEnd;
         lastEnd = b;
     }
-    std::sort(ts.begin(), ts.end());
-    for (double t : ts) {
-        const gp_Pnt point = spline->Value(t);
+    std::stable_sort(crossings.begin(), crossings.end(),
+                     [](const CurveSurfaceCrossing& l, const CurveSurfaceCrossing& r) { return l.t < r.t; });
+    for (const CurveSurfaceCrossing& c : crossings) {
         // A crossing at a span's end (or twice at a touching extremum) is found
         // twice: points within kLocalTolerance are one.
-        if (!out.empty() && out.back().point.Distance(point) <= kLocalTolerance) continue;
-        CurveSurfaceCrossing c{t, 0.0, 0.0, point};
-        ElSLib::Parameters(cyl, point, c.u, c.v);
+        if (!out.empty() && out.back().point.Distance(c.point) <= kLocalTolerance) continue;
         out.push_back(c);
     }
     return true;

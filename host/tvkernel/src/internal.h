@@ -258,7 +258,8 @@ struct CurveSurfaceCrossing {
 // over the curve's parameters [t0, t1] (whole knot spans: the caller keeps what
 // lies in the interval), ascending along the curve: crossings on the cylinder to
 // rounding, and extrema within kLocalTolerance of it as tangential meetings; u
-// and v as ElSLib gives them for the point. False, with nothing found, for other
+// and v of the point (its angle in [0, 2 pi) from the cylinder's X direction and
+// its height along the axis, as ElSLib gives them). False, with nothing found, for other
 // curves and surfaces, or a piece of the curve that lies on the cylinder: the
 // caller then asks OpenCASCADE.
 bool cylinder_crossings(const Handle(Geom_Curve) & curve, const Handle(Geom_Surface) & surface, double t0, double t1,

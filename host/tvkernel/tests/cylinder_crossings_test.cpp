@@ -51,8 +51,16 @@ int KernelCurve(Spline s) {
     if (s.rational)  // the kernel takes homogeneous vertices
         for (std::size_t i = 0; i < s.poles.size(); i += 4)
             for (int k = 0; k < 3; ++k) s.poles[i + k] *= s.poles[i + 3];
-    TK_BCURVE_sf_s sf{s.degree,          static_cast<int>(s.poles.size()) / dim, dim, s.rational, s.poles.data(),
-                      static_cast<int>(s.knots.size()), s.mults.data(),       s.knots.data(), 0, 0};
+    TK_BCURVE_sf_s sf{s.degree,
+                      static_cast<int>(s.poles.size()) / dim,
+                      dim,
+                      s.rational,
+                      s.poles.data(),
+                      static_cast<int>(s.knots.size()),
+                      s.mults.data(),
+                      s.knots.data(),
+                      0,
+                      0};
     int tag = 0;
     EXPECT_EQ(TK_BCURVE_create(&sf, &tag), TK_ERROR_no_errors);
     return tag;
@@ -100,7 +108,8 @@ Found Ours(int cylinder, int curve) {
 }
 
 std::vector<gp_Pnt> Theirs(const Spline& s) {
-    Handle(Geom_Surface) cylinder = new Geom_CylindricalSurface(gp_Ax3(gp::Origin(), gp::DZ(), gp::DX()), 1000 * kRadius);
+    Handle(Geom_Surface)
+        cylinder = new Geom_CylindricalSurface(gp_Ax3(gp::Origin(), gp::DZ(), gp::DX()), 1000 * kRadius);
     GeomAPI_IntCS inter(Reference(s), cylinder);
     EXPECT_TRUE(inter.IsDone());
     std::vector<gp_Pnt> out;
@@ -208,6 +217,18 @@ TEST_F(CylinderCrossings, AgreeWithOpenCascadeOnWavesSeamArcsAndKnots) {
     {
         Spline knee{1, {0, 0, 0, kRadius, 0, 0.01, 0.03, 0.001, 0.02}, {0, 1, 2}, {2, 1, 2}};
         cases.push_back({"crossing at a knot", knee, 1});
+    }
+    // One cubic span through the cylinder and out again, bowed: two crossings
+    // far apart in the same span; and curves along the axis, on it and beside
+    // it inside the radius, which never meet the cylinder.
+    {
+        Spline bow{3, {0.0, -0.04, 0.0, 0.01, -0.01, 0.01, 0.01, 0.01, 0.02, 0.0, 0.04, 0.03}, {0, 1}, {4, 4}};
+        cases.push_back({"twice in one span", bow, 2});
+        Spline axis{3, {0, 0, -0.01, 0, 0, 0.0, 0, 0, 0.02, 0, 0, 0.04}, {0, 1}, {4, 4}};
+        cases.push_back({"on the axis", axis, 0});
+        Spline beside{
+            3, {0.005, 0.003, 0.0, 0.006, 0.003, 0.01, 0.005, 0.004, 0.02, 0.006, 0.003, 0.03}, {0, 1}, {4, 4}};
+        cases.push_back({"along the axis inside", beside, 0});
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
