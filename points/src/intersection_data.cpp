@@ -26,6 +26,7 @@
 #include "docu/rm.h"
 #include "docusolid/face_props.h"
 #include "docusolid/intersect_objects.h"
+#include "docutools/docutools.h"
 #include "docushow/legacy_intersection.h"
 #include "docutools/solid.h"
 #include "instances/occ.h"
@@ -113,28 +114,113 @@ bool UnitTangent(CALC_CURVE_struct_s* ev, double t, bool reversed, double tangen
     return true;
 }
 
+// The normals of one object at its solutions, for their senses. A face is
+// asked its kind once for all its solutions of one computation (the face as it
+// stands now), a cylindrical face its axis too, and either kind its normal at
+// the first solution alone: a plane's is the same everywhere, and a cylinder's
+// runs along the line from the axis to the solution, on the side (outwards or
+// inwards) that the first one shows. Other faces are asked their normal at each
+// solution's (u, v). Datum planes and planes give their own normal.
+class ObjectNormals {
+public:
+    explicit ObjectNormals(tag_t object) : m_object(object) {
+        const tag_t entity = EntityOf(object);
+        const int type = RM_is_entity(entity) ? RM_ask_entity_type(entity) : 0;
+        if (type == PX_SOLID_TYPE) {
+            m_kind = kFace;
+            const int surface = PX_face_ask_type(object);
+            if (surface == TK_CLASS_plane) {
+                m_kind = kPlaneFace;
+            } else if (surface == TK_CLASS_cyl) {
+                int kind = 0, side = 0;
+                double radius = 0.0, second = 0.0;
+                if (TX_face_ask_data(object, &kind, m_origin, m_direction, nullptr, &radius, &second, &side) == 0 &&
+                    kind == surface && Math::Dot(m_direction, m_direction) > kZeroLength2)
+                    m_kind = kCylinderFace;
+            }
+        } else if (type == DPLANE_TYPE) {
+            m_kind = kConstant;
+            const Math::Vector3 n = DPLANE_ask_direction(object);
+            std::copy(n.data(), n.data() + 3, m_normal);
+        } else if (type == ES_PLANE_TYPE) {
+            m_kind = kConstant;
+            double data[6];  // origin, unit normal
+            ES_ask_plane_data(object, data);
+            std::copy(data + 3, data + 6, m_normal);
+        }
+    }
+
+    // The normal (of any length) at the solution at (u, v) and `point`: 0, or
+    // 670422 when the face gives none.
+    int At(double u, double v, const double point[3], double normal[3]) {
+        std::fill(normal, normal + 3, 0.0);
+        double radial[3];
+        switch (m_kind) {
+        case kNone: return 0;
+        case kConstant: std::copy(m_normal, m_normal + 3, normal); return 0;
+        case kFace: return Asked(u, v, normal);
+        case kPlaneFace:
+            if (const int code = Asked(u, v, m_normal)) return code;
+            m_kind = kConstant;
+            std::copy(m_normal, m_normal + 3, normal);
+            return 0;
+        case kCylinderFace:
+        case kCylinderSide:
+            if (!Radial(point, radial)) return Asked(u, v, normal);  // on the axis
+            if (m_kind == kCylinderFace) {
+                if (const int code = Asked(u, v, normal)) return code;
+                // The face's normal lies along the radial line, one way or the other.
+                const double along = Math::Dot(normal, radial) / (Math::Norm(normal) * Math::Norm(radial));
+                if (std::fabs(along) < kRadialCosine) {
+                    m_kind = kFace;
+                    return 0;
+                }
+                m_side = along > 0 ? 1.0 : -1.0;
+                m_kind = kCylinderSide;
+                return 0;
+            }
+            for (int i = 0; i < 3; ++i) normal[i] = m_side * radial[i];
+            return 0;
+        }
+        return 0;
+    }
+
+private:
+    // The normal of a cylindrical face found along its radial line to this
+    // cosine or better (to rounding, on a cylinder).
+    static constexpr double kRadialCosine = 0.999;
+
+    int Asked(double u, double v, double normal[3]) const {
+        const double uv[2] = {u, v};
+        double at[3];
+        return MODL_ask_face_props(m_object, uv, at, nullptr, nullptr, normal) != 0 ? 670422 : 0;
+    }
+    // The line from the cylinder's axis to the point (false when the point is on it).
+    bool Radial(const double point[3], double radial[3]) const {
+        const double offset[3] = {point[0] - m_origin[0], point[1] - m_origin[1], point[2] - m_origin[2]};
+        const double along = Math::Dot(offset, m_direction) / Math::Dot(m_direction, m_direction);
+        for (int i = 0; i < 3; ++i) radial[i] = offset[i] - along * m_direction[i];
+        return Math::Dot(radial, radial) > kZeroLength2;
+    }
+
+    // kPlaneFace and kCylinderFace until their first normal is asked, which
+    // makes them kConstant and kCylinderSide.
+    enum Kind { kNone, kConstant, kFace, kPlaneFace, kCylinderFace, kCylinderSide };
+    tag_t m_object;
+    Kind m_kind = kNone;
+    double m_normal[3] = {0, 0, 0}, m_origin[3] = {0, 0, 0}, m_direction[3] = {0, 0, 0}, m_side = 1.0;
+};
+
 // The sense of a surface solution: 1 when the curve leaves the surface along
 // its normal, -1 against it, 0 tangent to it (the curve read through its
 // evaluator). 0 with the value, or the failure's code (670333 zero tangent or
 // normal, 670422 no kernel answer).
-int SenseOf(CALC_CURVE_struct_s* curve, bool reversed, tag_t object, double t, double u, double v, int* sense) {
+int SenseOf(CALC_CURVE_struct_s* curve, bool reversed, ObjectNormals& normals, double t, double u, double v,
+            const double point[3], int* sense) {
     double tangent[3];
     if (!UnitTangent(curve, t, reversed, tangent)) return 670333;
-    double normal[3] = {0, 0, 0};
-    const tag_t entity = EntityOf(object);
-    const int type = RM_is_entity(entity) ? RM_ask_entity_type(entity) : 0;
-    if (type == PX_SOLID_TYPE) {
-        const double uv[2] = {u, v};
-        double point[3];
-        if (MODL_ask_face_props(object, uv, point, nullptr, nullptr, normal) != 0) return 670422;
-    } else if (type == DPLANE_TYPE) {
-        const Math::Vector3 n = DPLANE_ask_direction(object);
-        std::copy(n.data(), n.data() + 3, normal);
-    } else if (type == ES_PLANE_TYPE) {
-        double data[6];  // origin, unit normal
-        ES_ask_plane_data(object, data);
-        std::copy(data + 3, data + 6, normal);
-    }
+    double normal[3];
+    if (const int code = normals.At(u, v, point, normal)) return code;
     if (Math::Dot(normal, normal) <= kZeroLength2) return 670333;
     const double value = Math::Dot(normal, tangent) / Math::Norm(normal);
     *sense = value > kSameValue ? 1 : (value < -kSameValue ? -1 : 0);
@@ -532,11 +618,14 @@ int MultiIntPointData::PopulateIntPointArray(int method, const double* helpPoint
             if (e.Code() == POINT_ERR_CANNOT_INTERSECT) throw;
             RaiseCannot(curve, object);
         }
-        // One evaluator of the input curve serves the senses of all solutions.
+        // One evaluator of the input curve serves the senses of all solutions,
+        // and the object's normals are set up once for all of its own.
         if (type == 1 && !taken.empty() && !senseCurve.curve) senseCurve.curve = EVC_initialize(curve);
+        ObjectNormals normals(type == 1 && !taken.empty() ? object : NULL_TAG);
         for (const INT_info_s& k : taken) {
             Found f{{k.point[0], k.point[1], k.point[2]}, reversed ? 1.0 - k.t : k.t, k.u, k.v, 0, false};
-            if (type == 1) f.hasSense = SenseOf(senseCurve.curve, reversed, object, k.t, f.u, f.v, &f.sense) == 0;
+            if (type == 1)
+                f.hasSense = SenseOf(senseCurve.curve, reversed, normals, k.t, f.u, f.v, k.point, &f.sense) == 0;
             found.push_back(f);
         }
     }

@@ -28,6 +28,7 @@
 #include "docu/rm.h"
 #include "docu/update.h"
 #include "docusolid/collector.h"
+#include "docusolid/face_props.h"
 #include "docusolid/section.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
@@ -759,6 +760,69 @@ TEST_F(IntersectionPoints, SurfaceCurveKeepsToTheTrimmedFace) {
         EXPECT_EQ(c, line);
         EXPECT_TRUE(POINT_is_surface_curve(p));
         EXPECT_FALSE(POINT_is_two_curves(p));
+    }
+}
+
+// The sense of every solution of a curve with a face is the side of the face's
+// own normal at the solution (asked of the face there) that the curve leaves
+// to: on a cylindrical face, and after the face changed to a plane and to the
+// plane turned round (the point's face the same entity, its kernel face new).
+TEST_F(IntersectionPoints, SurfaceCurveSensesFollowTheFaceAsItStands) {
+    const tag_t face = testsupport::QuarterCylinderFace(part);
+    ASSERT_NE(face, NULL_TAG);
+    // A curve winding in and out of the cylinder (radius 20) at z = 15, round a
+    // quarter turn, and across the plane x = 10.
+    std::vector<P4> poles;
+    for (int i = 0; i <= 10; ++i) {
+        const double angle = 0.05 + 0.15 * i, r = i % 2 ? 26.0 : 14.0;
+        poles.push_back({r * std::cos(angle), r * std::sin(angle), 15, 1});
+    }
+    std::vector<double> knots = {0, 0, 0, 0};
+    for (int i = 1; i < 8; ++i) knots.push_back(i);
+    knots.insert(knots.end(), {8, 8, 8, 8});
+    BCURVE_DATA* record = testsupport::MakeCurve(4, knots, poles);
+    const tag_t curve = BCurve(record);
+    const Handle(Geom_BSplineCurve) occ = testsupport::ToOcc(record);
+    const tag_t point = POINT_create_surface_curve(part, kNow, face, curve, NULL_TAG, NULL_TAG);
+    // The kernel face of a plane sheet 50 mm square at x = 10 mm, its normal along +X or -X.
+    auto planeFace = [](double normal) {
+        int sheet = 0;
+        const TK_AXIS2_sf_s frame = testsupport::Frame(0.01, normal > 0 ? 0.0 : 0.05, 0, {{normal, 0, 0}},
+                                                       {{0, normal, 0}});
+        EXPECT_EQ(TK_SURF_make_sheet_body(testsupport::Plane(frame), TK_UVBOX_s{{0, 0, 0.05, 0.05}}, &sheet),
+                  TK_ERROR_no_errors);
+        return testsupport::FacesOf(sheet).front();
+    };
+    auto expectSensesOfTheFace = [&](int least) {
+        const MultiIntPointData* r = RecordOf(point);
+        ASSERT_GE(r->GetNumIntersections(), least);
+        int leaving = 0, entering = 0;
+        for (int i = 0; i < r->GetNumIntersections(); ++i) {
+            const auto* s = r->GetIntPointData(i);
+            gp_Pnt at;
+            gp_Vec tangent;
+            occ->D1(occ->FirstParameter() + s->GetInputCurveParm() * (occ->LastParameter() - occ->FirstParameter()), at,
+                    tangent);
+            const double uv[2] = {s->GetIntersectingObjectUParm(), s->GetIntersectingObjectVParm()};
+            double on[3], normal[3];
+            ASSERT_EQ(MODL_ask_face_props(face, uv, on, nullptr, nullptr, normal), 0);
+            const double along = tangent.Normalized().Dot(gp_Vec(normal[0], normal[1], normal[2]));
+            ASSERT_GT(std::fabs(along), 1e-3) << "solution " << i;
+            EXPECT_EQ(s->GetSense(), along > 0 ? 1 : -1) << "solution " << i;
+            (along > 0 ? leaving : entering)++;
+        }
+        EXPECT_GT(leaving + entering, 0);
+    };
+    {
+        SCOPED_TRACE("cylinder");
+        expectSensesOfTheFace(4);
+    }
+    for (const double normal : {1.0, -1.0}) {
+        SCOPED_TRACE(normal > 0 ? "plane along +X" : "plane along -X");
+        PX_set_ptag_of_zw_eid(face, planeFace(normal));
+        UPDATE_log_entity_changed(face);
+        ASSERT_EQ(UPDATE_do_update(), 0);
+        expectSensesOfTheFace(1);
     }
 }
 
