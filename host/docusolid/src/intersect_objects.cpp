@@ -132,6 +132,10 @@ int CurveSurface(CALC_CURVE_struct_s* curve, TK_ENTITY_t surface, TK_ENTITY_t fa
     const TK_UV_s* uvs = hits.uvs;
     double range[2];
     EVC_ask_curve_limits(curve, range);
+    // A B-curve evaluator reads the very record (or its piece over the
+    // evaluator's range) that the kernel's copy was made from: their parameters
+    // are one.
+    const bool sameParameter = curve->type == CALC_CURVE_BCURVE;
     for (int i = 0; i < hits.n; ++i) {
         if (!hits.inside[i]) continue;
         INT_info_s s{0, 0.0, uvs[i].param[0], uvs[i].param[1], {}};
@@ -140,9 +144,9 @@ int CurveSurface(CALC_CURVE_struct_s* curve, TK_ENTITY_t surface, TK_ENTITY_t fa
         // gives the meeting point there too (a B-curve read as it stands), it is
         // the evaluator's; otherwise that is found at the point, starting from it.
         double t = std::clamp(hits.ts[i], std::min(range[0], range[1]), std::max(range[0], range[1])), foot[3];
-        const bool same = evcrve(curve, 0, t, foot) == 0 &&
-                          Orvo::Math::Distance(foot, s.point) <=
-                              kSamePointShare * std::max(1.0, Orvo::Math::Norm(s.point));
+        const bool same = sameParameter || (evcrve(curve, 0, t, foot) == 0 &&
+                                            Orvo::Math::Distance(foot, s.point) <=
+                                                kSamePointShare * std::max(1.0, Orvo::Math::Norm(s.point)));
         if (!same && !EVC_closest_on_range(em015c(s.point, curve, 1, t, 0, &t, foot))) continue;
         s.t = Normalised(curve, t);
         found.push_back(s);
