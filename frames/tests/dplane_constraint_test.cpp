@@ -866,6 +866,32 @@ TEST_F(ConstraintPlanes, UpdatesWriteTheirOwnMatrixAndLeaveASharedOne) {
     for (int i = 0; i < 9; ++i) EXPECT_EQ(values[i], kept.m[i]) << i;
 }
 
+// The axes of each plane are the frame of its own new normal, bit for bit, when
+// planes of different normals update together and when an offset plane follows
+// a plane whose normal it shares.
+TEST_F(ConstraintPlanes, EachUpdatedPlaneTakesTheFrameOfItsOwnNormal) {
+    const tag_t a = Point({1, 0, 0}), b = Point({0, 1, 0}), c = Point({0, 0, 1});
+    const tag_t d = Point({2, 0, 0}), e = Point({0, 3, 0});
+    const tag_t first = Make({{1, a}, {1, b}, {1, c}});
+    const tag_t second = Make({{1, d}, {1, e}, {1, c}});
+    const tag_t offset = Make({{DPLANE_CON_DISTANCE, first, 2.0}});
+    auto expectOwnFrame = [](tag_t plane) {
+        const Vector3 n = DPLANE_ask_direction(plane);
+        MTX3_s frame;
+        ASSERT_TRUE(MTX3_init_z(n.data(), &frame));
+        const MTX3_s m = DPLANE_ask_matrix(plane);
+        for (int i = 0; i < 9; ++i) EXPECT_EQ(m.m[i], frame.m[i]) << plane << " row element " << i;
+    };
+    for (double z : {3.0, -2.0, 0.5}) {
+        POINT_set_coordinates(c, {0, 0, z});
+        UPDATE_log_entity_changed(c);
+        UPDATE_do_update();
+        for (tag_t plane : {first, second, offset}) expectOwnFrame(plane);
+        ExpectNormalAlong(first, {z, z, 1});
+        ExpectNormalAlong(second, {3 * z, 2 * z, 6});
+    }
+}
+
 }  // namespace
 
 // A datum-plane feature's constraint record is its datum plane's: the

@@ -23,11 +23,13 @@ SO_parms* DefinitionHolding(const SO* so, const OM::Object* referrer) {
     return nullptr;
 }
 
+// Read in place, as the engine reads them: no list of the parents is built for
+// each notification.
 bool IsParentOf(const SO_parms* parms, tag_t tag) {
-    thread_local std::vector<tag_t> parents;
-    parents.clear();
-    parms->ask_parents(parents);
-    return tag != NULL_TAG && std::find(parents.begin(), parents.end(), tag) != parents.end();
+    if (tag == NULL_TAG) return false;
+    bool parent = false;
+    Docu::ForEachParent(parms, [&parent, tag](tag_t p) { parent = parent || p == tag; });
+    return parent;
 }
 
 }  // namespace
