@@ -902,6 +902,28 @@ TEST_F(ConstraintPlanes, EachUpdatedPlaneTakesTheFrameOfItsOwnNormal) {
     }
 }
 
+// A change told through a constraint of a plane logs the plane when the
+// constraint names the changed object as its geometry and the plane holds the
+// constraint; a constraint of another plane, or the plane itself as the changed
+// object, logs nothing.
+TEST_F(ConstraintPlanes, AChangeToldThroughAConstraintLogsOnlyThePlaneHoldingIt) {
+    const tag_t a = Point({1, 0, 0}), b = Point({0, 1, 0}), c = Point({0, 0, 1}), d = Point({0, 0, 4});
+    const tag_t plane = Make({{1, a}, {1, b}, {1, c}});
+    const tag_t other = Make({{1, a}, {1, b}, {1, d}});
+    const OM::ChangedFlags data(OM::ChangedFlags::kData);
+    auto logs = [&](tag_t of, CONSTRAINT* constraint, tag_t changed) {
+        bool logged = false;
+        Parms(of)->notify_on_update(constraint, CONSTRAINT::referring_geometryAttId,
+                                    static_cast<OM::MethodicObject*>(TAG_ask_pointer_of_tag(changed)), data, &logged);
+        return logged;
+    };
+    CONSTRAINT* own = Parms(plane)->GetConstraintsElem(2);
+    CONSTRAINT* foreign = Parms(other)->GetConstraintsElem(2);
+    EXPECT_TRUE(logs(plane, own, c));
+    EXPECT_FALSE(logs(plane, foreign, d));
+    EXPECT_FALSE(logs(plane, own, plane));
+}
+
 }  // namespace
 
 // A datum-plane feature's constraint record is its datum plane's: the
