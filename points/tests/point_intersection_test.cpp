@@ -122,6 +122,20 @@ protected:
         knots.insert(knots.end(), {10, 10, 10, 10});
         return testsupport::MakeCurve(4, knots, poles);
     }
+    // A cubic curve winding in and out of the cylinder of radius 20 about Z at
+    // height z: 11 poles from `first` radians round by `step` each, alternately
+    // at radius 14 and 26 (pole `bent` pushed out by `bend`).
+    static BCURVE_DATA* Winding(double first, double step, double z, int bent = -1, double bend = 0.0) {
+        std::vector<P4> poles;
+        for (int i = 0; i <= 10; ++i) {
+            const double angle = first + step * i, r = (i % 2 ? 26.0 : 14.0) + (i == bent ? bend : 0.0);
+            poles.push_back({r * std::cos(angle), r * std::sin(angle), z, 1});
+        }
+        std::vector<double> knots = {0, 0, 0, 0};
+        for (int i = 1; i < 8; ++i) knots.push_back(i);
+        knots.insert(knots.end(), {8, 8, 8, 8});
+        return testsupport::MakeCurve(4, knots, poles);
+    }
     void Update(tag_t changed) {
         UPDATE_log_entity_to_update(changed);
         ASSERT_EQ(UPDATE_do_update(), 0);
@@ -713,16 +727,8 @@ TEST_F(IntersectionPoints, CreatorsRefuseChangingNothing) {
 TEST_F(IntersectionPoints, SurfaceCurveKeepsToTheTrimmedFace) {
     const tag_t face = testsupport::QuarterCylinderFace(part);
     ASSERT_NE(face, NULL_TAG);
-    // A curve winding in and out of the cylinder (radius 20) in the plane z = 15.
-    std::vector<P4> poles;
-    for (int i = 0; i <= 10; ++i) {
-        const double angle = -0.3 + 0.2 * i, r = i % 2 ? 26.0 : 14.0;
-        poles.push_back({r * std::cos(angle), r * std::sin(angle), 15, 1});
-    }
-    std::vector<double> knots = {0, 0, 0, 0};
-    for (int i = 1; i < 8; ++i) knots.push_back(i);
-    knots.insert(knots.end(), {8, 8, 8, 8});
-    BCURVE_DATA* record = testsupport::MakeCurve(4, knots, poles);
+    // A curve winding in and out of the cylinder in the plane z = 15.
+    BCURVE_DATA* record = Winding(-0.3, 0.2, 15);
     const tag_t curve = BCurve(record);
     const tag_t point = POINT_create_surface_curve(part, kNow, face, curve, NULL_TAG, NULL_TAG);
     const auto ours = Solutions(RecordOf(point));
@@ -770,17 +776,9 @@ TEST_F(IntersectionPoints, SurfaceCurveKeepsToTheTrimmedFace) {
 TEST_F(IntersectionPoints, SurfaceCurveSensesFollowTheFaceAsItStands) {
     const tag_t face = testsupport::QuarterCylinderFace(part);
     ASSERT_NE(face, NULL_TAG);
-    // A curve winding in and out of the cylinder (radius 20) at z = 15, round a
-    // quarter turn, and across the plane x = 10.
-    std::vector<P4> poles;
-    for (int i = 0; i <= 10; ++i) {
-        const double angle = 0.05 + 0.15 * i, r = i % 2 ? 26.0 : 14.0;
-        poles.push_back({r * std::cos(angle), r * std::sin(angle), 15, 1});
-    }
-    std::vector<double> knots = {0, 0, 0, 0};
-    for (int i = 1; i < 8; ++i) knots.push_back(i);
-    knots.insert(knots.end(), {8, 8, 8, 8});
-    BCURVE_DATA* record = testsupport::MakeCurve(4, knots, poles);
+    // A curve winding in and out of the cylinder at z = 15, round a quarter
+    // turn, and across the plane x = 10.
+    BCURVE_DATA* record = Winding(0.05, 0.15, 15);
     const tag_t curve = BCurve(record);
     const Handle(Geom_BSplineCurve) occ = testsupport::ToOcc(record);
     const tag_t point = POINT_create_surface_curve(part, kNow, face, curve, NULL_TAG, NULL_TAG);
@@ -832,19 +830,9 @@ TEST_F(IntersectionPoints, SurfaceCurveSensesFollowTheFaceAsItStands) {
 TEST_F(IntersectionPoints, SurfaceCurveFollowsEveryFormOfItsCurve) {
     const tag_t face = testsupport::QuarterCylinderFace(part);
     ASSERT_NE(face, NULL_TAG);
-    // A curve winding in and out of the cylinder (radius 20) at height z,
-    // pole `bent` pushed outwards by `bend`.
-    auto winding = [](double z, int bent, double bend) {
-        std::vector<P4> poles;
-        for (int i = 0; i <= 10; ++i) {
-            const double angle = 0.05 + 0.15 * i, r = (i % 2 ? 26.0 : 14.0) + (i == bent ? bend : 0.0);
-            poles.push_back({r * std::cos(angle), r * std::sin(angle), z, 1});
-        }
-        std::vector<double> knots = {0, 0, 0, 0};
-        for (int i = 1; i < 8; ++i) knots.push_back(i);
-        knots.insert(knots.end(), {8, 8, 8, 8});
-        return testsupport::MakeCurve(4, knots, poles);
-    };
+    // A curve winding in and out of the cylinder at height z, pole `bent`
+    // pushed outwards by `bend`.
+    auto winding = [](double z, int bent, double bend) { return Winding(0.05, 0.15, z, bent, bend); };
     struct Form {
         const char* what;
         BCURVE_DATA* record;
