@@ -149,21 +149,22 @@ Chains BoundingChains(tag_t blend, int faceCount, const tag_t* constructionFaces
     if (periodic || kernelFace == 0) return {};
     std::vector<tag_t> rest = HostEdgesOfFace(blend);
     // Inner loops are holes in the blend, not its ends.
-    int nLoops = 0;
-    int* loops = nullptr;
-    if (TK_FACE_ask_loops(kernelFace, &nLoops, &loops) == TK_ERROR_no_errors) {
+    const std::vector<int> inner = Remembered(&BodyTopologyIndex::faceInnerLoopEdges, kernelFace, [kernelFace] {
+        std::vector<int> edges;
+        int nLoops = 0;
+        int* loops = nullptr;
+        if (TK_FACE_ask_loops(kernelFace, &nLoops, &loops) != TK_ERROR_no_errors) return edges;
         for (int l = 0; l < nLoops; ++l) {
             int type = 0;
             TK_LOOP_ask_type(loops[l], &type);
             if (type != TK_LOOP_type_inner && type != kLoopTypeInnerSingular) continue;
-            int nEdges = 0;
-            int* edges = nullptr;
-            if (TK_LOOP_ask_edges(loops[l], &nEdges, &edges) != TK_ERROR_no_errors) continue;
-            for (int i = 0; i < nEdges; ++i) Remove(rest, pxlook(edges[i]));
-            TK_MEMORY_free(edges);
+            const std::vector<int> loopEdges = KernelList(TK_LOOP_ask_edges, loops[l]);
+            edges.insert(edges.end(), loopEdges.begin(), loopEdges.end());
         }
         TK_MEMORY_free(loops);
-    }
+        return edges;
+    });
+    for (int e : inner) Remove(rest, pxlook(e));
     for (const std::vector<tag_t>& chain : ConstructionChains(blend, faceCount, constructionFaces).edges)
         for (tag_t e : chain) Remove(rest, e);
     Chains chains = ConnectedChains(rest);
@@ -192,13 +193,16 @@ bool BlendEdgeSets::FindBlendNeighbors(tag_t blend, int faceCount, const tag_t* 
     std::vector<tag_t> excluded(constructionFaces, constructionFaces + faceCount);
     excluded.push_back(blend);
     std::vector<Orvo::OM::Set*> faces, edges;
+    std::vector<tag_t> faceList, edgeList;
     for (const std::vector<tag_t>& chain : chains.edges) {
-        Orvo::OM::Set* faceSet = OM_create_tag_set();
-        Orvo::OM::Set* edgeSet = OM_create_tag_set();
+        // Gathered as plain lists first: a set is made only for a list that
+        // holds something.
+        faceList.clear();
+        edgeList.clear();
         for (const tag_t edge : chain) {
             const std::vector<tag_t> around = HostFacesOfEdge(edge);
             if (around.size() == 1) {
-                OM_insert_into_tag_set(edgeSet, edge);
+                edgeList.push_back(edge);
                 continue;
             }
             for (tag_t f : around) {
@@ -206,17 +210,13 @@ bool BlendEdgeSets::FindBlendNeighbors(tag_t blend, int faceCount, const tag_t* 
                 bool isBlend = false;
                 const bool corner = BlendFaces::IsCornerBlend(f, &isBlend);
                 if (isBlend && !corner && (centerline || BlendFaces::IsConnectedBlend(blend, f)))
-                    OM_insert_into_tag_set(edgeSet, edge);
+                    edgeList.push_back(edge);
                 else
-                    OM_insert_into_tag_set(faceSet, f);
+                    faceList.push_back(f);
             }
         }
-        for (auto [set, list] : {std::pair{faceSet, &faces}, std::pair{edgeSet, &edges}}) {
-            if (set->Size() > 0)
-                list->push_back(set);
-            else
-                OM_delete_object(set);
-        }
+        if (!faceList.empty()) faces.push_back(SetOf(faceList));
+        if (!edgeList.empty()) edges.push_back(SetOf(edgeList));
     }
     if (faces.empty() && edges.empty())
         ERROR_raise(__FILE__, __LINE__, kNoTrimObjectRaised, "%s", ERROR_decode(kVirtualBlendNoTrimObject));

@@ -364,11 +364,12 @@ bool BlendFaces::EdgeIsConstructionEdge(tag_t edge, tag_t blend) { return Contai
 // A plain list: the tests within the family ask it without making and
 // deleting an undoable set each time.
 std::vector<tag_t> BlendFaces::CommonEdges(tag_t first, tag_t second) {
-    const std::vector<tag_t> firstEdges = HostEdgesOfFace(first);
-    std::vector<tag_t> common;
-    for (tag_t e : HostEdgesOfFace(second))
-        if (Contains(firstEdges, e)) common.push_back(e);
-    return common;
+    // Met in kernel tags: only the common edges are looked up as host edges.
+    const std::vector<int> firstEdges = KernelEdgesOfFace(first);
+    std::vector<int> common;
+    for (int e : KernelEdgesOfFace(second))
+        if (std::find(firstEdges.begin(), firstEdges.end(), e) != firstEdges.end()) common.push_back(e);
+    return HostTagsOf(common);
 }
 
 void BlendFaces::AddCommonEdges(tag_t first, tag_t second, Orvo::OM::Set* set) {

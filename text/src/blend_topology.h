@@ -16,7 +16,7 @@
 namespace Orvo::WireFrame {
 
 // What the kernel answers about the topology of one body: the edges of its
-// faces, the faces and vertices of its edges, which faces are blends, what each
+// faces and of their inner loops, the faces and vertices of its edges, which faces are blends, what each
 // blend stands on and whether it closes on itself, in kernel tags, each asked
 // once and then looked up. It is kept across evaluations and updates while the
 // body stands as it was: every change of a body's topology or of its blend
@@ -27,7 +27,7 @@ namespace Orvo::WireFrame {
 struct BodyTopologyIndex {
     int body = 0;
     std::vector<int> faces;
-    std::unordered_map<int, std::vector<int>> faceEdges, edgeFaces, blendUnders;
+    std::unordered_map<int, std::vector<int>> faceEdges, faceInnerLoopEdges, edgeFaces, blendUnders;
     std::unordered_map<int, std::array<int, 2>> edgeVertices;
     std::unordered_map<int, bool> isBlend, periodicBlend;
 };
@@ -84,12 +84,10 @@ private:
     BodyTopologyIndex* Checked(int body) {
         int n = 0;
         int* listed = nullptr;
-        std::vector<int> faces;
-        if (TK_BODY_ask_faces(body, &n, &listed) == TK_ERROR_no_errors) faces.assign(listed, listed + n);
-        TK_MEMORY_free(listed);
+        if (TK_BODY_ask_faces(body, &n, &listed) != TK_ERROR_no_errors) n = 0;
         auto& kept = Kept();
         auto at = std::find_if(kept.begin(), kept.end(), [body](const auto& index) { return index->body == body; });
-        if (at != kept.end() && (*at)->faces != faces) {
+        if (at != kept.end() && !std::equal((*at)->faces.begin(), (*at)->faces.end(), listed, listed + n)) {
             kept.erase(at);
             at = kept.end();
         }
@@ -97,9 +95,10 @@ private:
             if (kept.size() >= kKeptBodies) kept.erase(kept.begin());
             kept.push_back(std::make_shared<BodyTopologyIndex>());
             kept.back()->body = body;
-            kept.back()->faces = std::move(faces);
+            kept.back()->faces.assign(listed, listed + n);
             at = kept.end() - 1;
         }
+        TK_MEMORY_free(listed);
         m_checked.push_back(*at);
         return at->get();
     }
@@ -149,13 +148,16 @@ inline std::vector<int> KernelList(TK_ERROR_t (*ask)(TK_ENTITY_t, int*, TK_ENTIT
     return result;
 }
 
-// The host edges of a face, in the face's order.
-inline std::vector<tag_t> HostEdgesOfFace(tag_t face) {
+// The kernel edges of a host face, in the face's order.
+inline std::vector<int> KernelEdgesOfFace(tag_t face) {
     const int kernelFace = KernelTopologyOfClass(face, TK_CLASS_face);
     if (kernelFace == 0) return {};
-    return HostTagsOf(Remembered(&BodyTopologyIndex::faceEdges, kernelFace,
-                                 [kernelFace] { return KernelList(TK_FACE_ask_edges, kernelFace); }));
+    return Remembered(&BodyTopologyIndex::faceEdges, kernelFace,
+                      [kernelFace] { return KernelList(TK_FACE_ask_edges, kernelFace); });
 }
+
+// The host edges of a face, in the face's order.
+inline std::vector<tag_t> HostEdgesOfFace(tag_t face) { return HostTagsOf(KernelEdgesOfFace(face)); }
 
 // The host faces that meet at an edge.
 inline std::vector<tag_t> HostFacesOfEdge(tag_t edge) {

@@ -116,7 +116,8 @@ bool VirtualBlendEdgeParms::can_so_update(Orvo::OM::Set* const, Orvo::OM::Set* c
     for (int i = 0; i < count; ++i) {
         if (!referrers[i]->IsOfClass(pointParms)) continue;
         const tag_t point = OM_ask_object_tag(OM_ask_top_object(referrers[i]));
-        if (point != NULL_TAG && std::find(points.begin(), points.end(), point) == points.end()) points.push_back(point);
+        if (point != NULL_TAG && std::find(points.begin(), points.end(), point) == points.end())
+            points.push_back(point);
     }
     SM_free(referrers);
     for (tag_t point : points) Listener::ForAllReferencingObjects(point);
@@ -194,6 +195,11 @@ void VirtualBlendEdgeParms::FindTrimObjects(int* faceSetCount, Orvo::OM::Set*** 
     for (int i = 0; i < *faceSetCount; ++i) {
         std::vector<tag_t> trimFaces;
         FindTrimFaceSet((*faceSets)[i], trimFaces);
+        // A set of faces that are no blends is its own trim set.
+        bool same = static_cast<int>(trimFaces.size()) == (*faceSets)[i]->Size();
+        for (std::size_t k = 0; same && k < trimFaces.size(); ++k)
+            same = (*faceSets)[i]->Member(static_cast<int>(k)) == trimFaces[k];
+        if (same) continue;
         Orvo::OM::Set* replaced = OM_create_tag_set();
         for (tag_t f : trimFaces) OM_insert_into_tag_set(replaced, f);
         OM_delete_object((*faceSets)[i]);
