@@ -50,7 +50,7 @@ int KeepNearestCurve(tag_t blend, int count, const int* curves) {
 }
 
 int SurfaceOfFace(tag_t face) {
-    const int kernelFace = face ? ES_solid_ask_tavrid_tag(face) : 0;
+    const int kernelFace = KernelTagOf(face);
     int surface = 0;
     if (kernelFace == 0 || TK_FACE_ask_surf(kernelFace, &surface) != TK_ERROR_no_errors) return 0;
     return surface;

@@ -20,7 +20,7 @@ namespace {
 // inner-loop type 5417 (not made by this kernel).
 constexpr int kLoopTypeInnerSingular = 5417;
 
-std::array<int, 2> VerticesOf(tag_t edge) { return KernelVerticesOfEdge(ES_solid_ask_tavrid_tag(edge)); }
+std::array<int, 2> VerticesOf(tag_t edge) { return KernelVerticesOfEdge(KernelTagOf(edge)); }
 
 // The code under which a blend without trim objects reaches the host.
 constexpr int kNoTrimObjectRaised = 1520021;
@@ -53,7 +53,7 @@ struct Chains {
 Chains ConnectedChains(const std::vector<tag_t>& edges) {
     Chains made;
     const int n = static_cast<int>(edges.size());
-    if (n == 1 && ES_solid_ask_tavrid_tag(edges[0]) != 0) {
+    if (n == 1 && KernelTagOf(edges[0]) != 0) {
         made.edges.push_back({edges[0]});
         const std::array<int, 2> v = VerticesOf(edges[0]);
         made.ends = {v[0], v[1]};
@@ -145,7 +145,7 @@ namespace {
 // The chains of the blend face's edges where it ends, as FindBoundingEdgeSets
 // describes them, as plain lists.
 Chains BoundingChains(tag_t blend, int faceCount, const tag_t* constructionFaces, bool periodic) {
-    const int kernelFace = blend ? ES_solid_ask_tavrid_tag(blend) : 0;
+    const int kernelFace = KernelTagOf(blend);
     if (periodic || kernelFace == 0) return {};
     std::vector<tag_t> rest = HostEdgesOfFace(blend);
     // Inner loops are holes in the blend, not its ends.
@@ -164,7 +164,7 @@ Chains BoundingChains(tag_t blend, int faceCount, const tag_t* constructionFaces
         TK_MEMORY_free(loops);
         return edges;
     });
-    for (int e : inner) Remove(rest, pxlook(e));
+    for (int e : inner) Remove(rest, HostTagOf(e));
     for (const std::vector<tag_t>& chain : ConstructionChains(blend, faceCount, constructionFaces).edges)
         for (tag_t e : chain) Remove(rest, e);
     Chains chains = ConnectedChains(rest);

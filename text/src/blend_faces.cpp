@@ -34,7 +34,7 @@ bool Contains(const std::vector<tag_t>& list, tag_t tag) {
 }
 
 int SurfaceOf(tag_t face) {
-    const int kernelFace = ES_solid_ask_tavrid_tag(face);
+    const int kernelFace = KernelTagOf(face);
     int surface = 0;
     if (kernelFace == 0 || TK_FACE_ask_surf(kernelFace, &surface) != TK_ERROR_no_errors) return 0;
     return surface;
@@ -75,7 +75,7 @@ std::vector<tag_t> ConstructionEdges(tag_t blend) {
 bool MiddleOfCommonEdge(tag_t blend, tag_t face, TK_VECTOR_s* point, TK_VECTOR_s* tangent) {
     const std::vector<tag_t> common = BlendFaces::CommonEdges(blend, face);
     const tag_t edge = common.empty() ? NULL_TAG : common.front();
-    const int kernelEdge = edge ? ES_solid_ask_tavrid_tag(edge) : 0;
+    const int kernelEdge = KernelTagOf(edge);
     if (kernelEdge == 0) return false;
     int curve = 0;
     TK_VECTOR_s ends[2];
@@ -141,7 +141,7 @@ bool BoundaryMakesCharacterBlend(tag_t face, const std::vector<tag_t>& unders) {
 }  // namespace
 
 bool BlendFaces::IsBlendFace(tag_t face) {
-    const int kernelFace = face ? ES_solid_ask_tavrid_tag(face) : 0;
+    const int kernelFace = KernelTagOf(face);
     if (kernelFace == 0) return false;
     return Remembered(&BodyTopologyIndex::isBlend, kernelFace,
                       [kernelFace] { return Orvo::ModlDirect::FindUtils::IsBlend(kernelFace); });
@@ -149,7 +149,7 @@ bool BlendFaces::IsBlendFace(tag_t face) {
 
 void BlendFaces::FindBlendUnders(tag_t face, std::vector<tag_t>& unders) {
     if (!IsBlendFace(face)) return;
-    const int kernelFace = ES_solid_ask_tavrid_tag(face);
+    const int kernelFace = KernelTagOf(face);
     const std::vector<int> found = Remembered(&BodyTopologyIndex::blendUnders, kernelFace, [kernelFace] {
         std::vector<int> list;
         TK_FACE_find_blend_unders_r_s result{};
@@ -160,7 +160,7 @@ void BlendFaces::FindBlendUnders(tag_t face, std::vector<tag_t>& unders) {
         return list;
     });
     // Every under, also one without a host face (0), as the record lists it.
-    for (int k : found) unders.push_back(pxlook(k));
+    for (int k : found) unders.push_back(HostTagOf(k));
 }
 
 void BlendFaces::FindNonBlendUnders(tag_t face, std::vector<tag_t>& blends, std::vector<tag_t>& nonBlends,
@@ -249,7 +249,7 @@ double BlendFaces::FindBlendRadius(tag_t face) {
 
 bool BlendFaces::IsBlendPeriodic(tag_t face) {
     if (!IsBlendFace(face)) return false;
-    const int kernelFace = ES_solid_ask_tavrid_tag(face);
+    const int kernelFace = KernelTagOf(face);
     return Remembered(&BodyTopologyIndex::periodicBlend, kernelFace, [kernelFace] {
         int nEdges = 0;
         int* edges = nullptr;
@@ -352,7 +352,7 @@ bool BlendFaces::IsConnectedBlend(tag_t face, tag_t other) {
     const double tolerance = AngularToleranceRadians();
     for (std::size_t i = 0; i < shared.size() && smooth; ++i) {
         TK_LOGICAL_t isSmooth = 0;
-        const int kernelEdge = ES_solid_ask_tavrid_tag(shared[i]);
+        const int kernelEdge = KernelTagOf(shared[i]);
         if (kernelEdge == 0 || TK_EDGE_is_smooth(kernelEdge, tolerance, &isSmooth) != TK_ERROR_no_errors || !isSmooth)
             smooth = false;
     }

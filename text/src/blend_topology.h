@@ -68,6 +68,11 @@ public:
 
     // Mid-points of blend faces (kernel units) found in this evaluation.
     std::unordered_map<tag_t, std::array<double, 3>> midPoints;
+    // The links between host faces and edges and their kernel entities met in
+    // this evaluation (0 for none), which hold while it runs: each is looked
+    // up in the host's tables once.
+    std::unordered_map<tag_t, int> kernelTags;
+    std::unordered_map<int, tag_t> hostTags;
 
 private:
     // Bodies whose indexes are kept at once; the oldest goes first.
@@ -122,18 +127,38 @@ Value Remembered(std::unordered_map<int, Value> BodyTopologyIndex::*map, int ker
     return kept.emplace(kernelTopology, ask()).first->second;
 }
 
+// The live kernel entity of a host tag (0 for none), looked up once per
+// evaluation while a memo is active.
+inline int KernelTagOf(tag_t host) {
+    TopologyMemo* memo = TopologyMemo::Active();
+    if (!memo || host == NULL_TAG) return host ? ES_solid_ask_tavrid_tag(host) : 0;
+    const auto [at, added] = memo->kernelTags.try_emplace(host, 0);
+    if (added) at->second = ES_solid_ask_tavrid_tag(host);
+    return at->second;
+}
+
+// The host tag of a kernel entity (0 for none), looked up once per evaluation
+// while a memo is active.
+inline tag_t HostTagOf(int kernel) {
+    TopologyMemo* memo = TopologyMemo::Active();
+    if (!memo) return pxlook(kernel);
+    const auto [at, added] = memo->hostTags.try_emplace(kernel, NULL_TAG);
+    if (added) at->second = pxlook(kernel);
+    return at->second;
+}
+
 // The host tags of kernel entities, those without one left out.
 inline std::vector<tag_t> HostTagsOf(const std::vector<int>& kernel) {
     std::vector<tag_t> hosts;
     hosts.reserve(kernel.size());
     for (int k : kernel)
-        if (const tag_t h = pxlook(k)) hosts.push_back(h);
+        if (const tag_t h = HostTagOf(k)) hosts.push_back(h);
     return hosts;
 }
 
 // The kernel topology of a host tag when it is of the class; 0 otherwise.
 inline int KernelTopologyOfClass(tag_t tag, TK_CLASS_t wanted) {
-    const int kernel = tag ? ES_solid_ask_tavrid_tag(tag) : 0;
+    const int kernel = KernelTagOf(tag);
     TK_CLASS_t c = 0;
     return kernel != 0 && TK_ENTITY_ask_class(kernel, &c) == TK_ERROR_no_errors && c == wanted ? kernel : 0;
 }
@@ -191,7 +216,7 @@ inline void DeleteKernelEntity(int entity) {
 // Widens the box by the kernel box of the host face's kernel face; *any tells
 // whether the box holds one already (and becomes true when one was added).
 inline void AddKernelFaceBox(tag_t face, TK_BOX_s* box, bool* any) {
-    const int kernelFace = face ? ES_solid_ask_tavrid_tag(face) : 0;
+    const int kernelFace = KernelTagOf(face);
     TK_BOX_s b{};
     if (kernelFace == 0 || TK_TOPOL_find_box(kernelFace, &b) != TK_ERROR_no_errors) return;
     for (int k = 0; k < 3; ++k) {

@@ -29,7 +29,7 @@ constexpr IntersectionType_e kPassesEdge = static_cast<IntersectionType_e>(3);
 constexpr IntersectionType_e kNearestApproach = static_cast<IntersectionType_e>(4);
 
 int KernelSurfaceOf(tag_t face) {
-    const int kernelFace = face ? ES_solid_ask_tavrid_tag(face) : 0;
+    const int kernelFace = KernelTagOf(face);
     int surface = 0;
     if (kernelFace == 0 || TK_FACE_ask_surf(kernelFace, &surface) != TK_ERROR_no_errors) return 0;
     return surface;
@@ -123,7 +123,7 @@ int VirtualBlendCenterlineParms::ConstructCenterlineCurve(tag_t face, const tag_
         }
     } owner{bodies};
     int offset[2];
-    for (int i = 0; i < 2; ++i) offset[i] = OffsetFace(ES_solid_ask_tavrid_tag(faces[i]), radius, &bodies[i]);
+    for (int i = 0; i < 2; ++i) offset[i] = OffsetFace(KernelTagOf(faces[i]), radius, &bodies[i]);
     if (offset[0] == 0 || offset[1] == 0) RaiseVirtualBlendError(kVirtualBlendNoIntersection);
     return BlendEdgeCurve::ConstructEdgeCurve(face, offset, range);
 }
@@ -152,7 +152,7 @@ bool VirtualBlendCenterlineParms::FindBlendNeighbors(int* faceSetCount, Orvo::OM
 
 bool VirtualBlendCenterlineParms::IntersectCurveByPlane(int curve, int plane, tag_t edge, TerminalObject** end) {
     *end = TerminalObjectFactory::Object(edge, 0, 0.0, kUnmeasuredDistance);
-    const int kernelEdge = edge ? ES_solid_ask_tavrid_tag(edge) : 0;
+    const int kernelEdge = KernelTagOf(edge);
     int edgeCurve = 0;
     TK_VECTOR_s ends[2];
     TK_INTERVAL_s edgeInterval{}, interval{};

@@ -81,7 +81,7 @@ void ExchangeContents(TerminalObject* a, TerminalObject* b) {
 // ---- Data -------------------------------------------------------------------------
 
 void VirtualBlendEdgeParms::CheckAndSetBlendFace(tag_t face) {
-    if (face == NULL_TAG || ES_solid_ask_tavrid_tag(face) == 0 || !BlendFaces::IsBlendFace(face)) return;
+    if (face == NULL_TAG || KernelTagOf(face) == 0 || !BlendFaces::IsBlendFace(face)) return;
     SetBlendFace(face);
     SetPeriodicBlend(BlendFaces::IsBlendPeriodic(face));
 }
@@ -99,7 +99,7 @@ void VirtualBlendEdgeParms::AskSoUiParents(Orvo::OM::Set* set) const {
 
 bool VirtualBlendEdgeParms::can_so_update(Orvo::OM::Set* const, Orvo::OM::Set* const) {
     const tag_t face = GetBlendFace();
-    const int kernelFace = face ? ES_solid_ask_tavrid_tag(face) : 0;
+    const int kernelFace = KernelTagOf(face);
     if (IsLiveKernelEntity(kernelFace) && ModlDirect::FindUtils::IsBlend(kernelFace)) return true;
     // The curve cannot follow its blend: the objects that refer to it are told,
     // and so are those that refer to the points defined on it.
@@ -345,7 +345,7 @@ int CreateVirtualBlendCurveOfClass(tag_t part, SO_update_option_t option, tag_t 
                                    bool testKernelFace, bool (*returnsCode)(int)) {
     *curve = NULL_TAG;
     if (face == NULL_TAG) return kVirtualBlendNoFace;
-    const int kernelFace = ES_solid_ask_tavrid_tag(face);
+    const int kernelFace = KernelTagOf(face);
     if (kernelFace == 0 || (testKernelFace && !IsLiveKernelEntity(kernelFace)) ||
         !ModlDirect::FindUtils::IsBlend(kernelFace))
         return kVirtualBlendNotBlend;
