@@ -365,11 +365,7 @@ bool BlendFaces::EdgeIsConstructionEdge(tag_t edge, tag_t blend) { return Contai
 // deleting an undoable set each time.
 std::vector<tag_t> BlendFaces::CommonEdges(tag_t first, tag_t second) {
     // Met in kernel tags: only the common edges are looked up as host edges.
-    const std::vector<int> firstEdges = KernelEdgesOfFace(first);
-    std::vector<int> common;
-    for (int e : KernelEdgesOfFace(second))
-        if (std::find(firstEdges.begin(), firstEdges.end(), e) != firstEdges.end()) common.push_back(e);
-    return HostTagsOf(common);
+    return HostTagsOf(CommonKernelEdges(first, second));
 }
 
 void BlendFaces::AddCommonEdges(tag_t first, tag_t second, Orvo::OM::Set* set) {

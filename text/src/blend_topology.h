@@ -184,6 +184,15 @@ inline std::vector<int> KernelEdgesOfFace(tag_t face) {
 // The host edges of a face, in the face's order.
 inline std::vector<tag_t> HostEdgesOfFace(tag_t face) { return HostTagsOf(KernelEdgesOfFace(face)); }
 
+// The kernel edges two host faces share, in the second face's order.
+inline std::vector<int> CommonKernelEdges(tag_t first, tag_t second) {
+    const std::vector<int> firstEdges = KernelEdgesOfFace(first);
+    std::vector<int> common;
+    for (int e : KernelEdgesOfFace(second))
+        if (std::find(firstEdges.begin(), firstEdges.end(), e) != firstEdges.end()) common.push_back(e);
+    return common;
+}
+
 // The host faces that meet at an edge.
 inline std::vector<tag_t> HostFacesOfEdge(tag_t edge) {
     const int kernelEdge = KernelTopologyOfClass(edge, TK_CLASS_edge);
