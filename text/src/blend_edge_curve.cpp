@@ -49,12 +49,6 @@ int KeepNearestCurve(tag_t blend, int count, const int* curves) {
     return winner;
 }
 
-int SurfaceOfFace(tag_t face) {
-    const int kernelFace = KernelTagOf(face);
-    int surface = 0;
-    if (kernelFace == 0 || TK_FACE_ask_surf(kernelFace, &surface) != TK_ERROR_no_errors) return 0;
-    return surface;
-}
 
 // Whether the box holds the ball of the radius about the centre.
 bool BoxHoldsBall(const TK_BOX_s& box, const double centre[3], double radius) {
@@ -215,7 +209,7 @@ bool BlendEdgeCurve::NearestApproachOfCurve(int face, int curve, double* distanc
 int BlendEdgeCurve::ConstructEdgeCurve(tag_t blend, const tag_t faces[2], int setCount, Orvo::OM::Set** sets,
                                        double range[2], int* status) {
     *status = 0;
-    const int surfaces[2] = {SurfaceOfFace(faces[0]), SurfaceOfFace(faces[1])};
+    const int surfaces[2] = {KernelSurfaceOfFace(faces[0]), KernelSurfaceOfFace(faces[1])};
     TK_SURF_intersect_surf_o_s options{};
     options.o_t_version = 1;
     options.have_box = 0;

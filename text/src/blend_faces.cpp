@@ -33,12 +33,6 @@ bool Contains(const std::vector<tag_t>& list, tag_t tag) {
     return std::find(list.begin(), list.end(), tag) != list.end();
 }
 
-int SurfaceOf(tag_t face) {
-    const int kernelFace = KernelTagOf(face);
-    int surface = 0;
-    if (kernelFace == 0 || TK_FACE_ask_surf(kernelFace, &surface) != TK_ERROR_no_errors) return 0;
-    return surface;
-}
 
 int ClassOf(int entity) {
     TK_CLASS_t c = 0;
@@ -123,7 +117,7 @@ bool BoundaryMakesCharacterBlend(tag_t face, const std::vector<tag_t>& unders) {
     const int count = BlendFaces::FindFacesUniquePkSurfs(static_cast<int>(unders.size()), unders.data(), &unique);
     const tag_t pair[2] = {count > 0 ? unique[0] : NULL_TAG, count > 1 ? unique[1] : NULL_TAG};
     SM_free(unique);
-    const int surfaces[2] = {SurfaceOf(pair[0]), SurfaceOf(pair[1])};
+    const int surfaces[2] = {KernelSurfaceOfFace(pair[0]), KernelSurfaceOfFace(pair[1])};
     // Unders on surfaces without a period decide at once; the walk over the
     // blend's edges for a connected blend comes only after (both answer no).
     if (!IsPeriodicSurface(surfaces[0]) && !IsPeriodicSurface(surfaces[1])) return false;
@@ -201,7 +195,7 @@ int BlendFaces::FindFacesUniquePkSurfs(int count, const tag_t* faces, tag_t** un
     std::vector<int> surfaces;
     std::vector<tag_t> kept;
     for (int i = 0; i < count; ++i) {
-        const int s = SurfaceOf(faces[i]);
+        const int s = KernelSurfaceOfFace(faces[i]);
         if (s == 0 || std::find(surfaces.begin(), surfaces.end(), s) != surfaces.end()) continue;
         surfaces.push_back(s);
         kept.push_back(faces[i]);
@@ -222,7 +216,7 @@ std::vector<tag_t> BlendFaces::FindConstructionFaceCandidates(tag_t blend, Chara
 }
 
 double BlendFaces::FindBlendRadius(tag_t face) {
-    const int surface = SurfaceOf(face);
+    const int surface = KernelSurfaceOfFace(face);
     switch (ClassOf(surface)) {
     case TK_CLASS_cyl: {
         TK_CYL_sf_s sf{};

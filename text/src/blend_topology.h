@@ -73,6 +73,8 @@ public:
     // up in the host's tables once.
     std::unordered_map<tag_t, int> kernelTags;
     std::unordered_map<int, tag_t> hostTags;
+    // The kernel surfaces of host faces met in this evaluation (0 for none).
+    std::unordered_map<tag_t, int> surfaces;
 
 private:
     // Bodies whose indexes are kept at once; the oldest goes first.
@@ -144,6 +146,22 @@ inline tag_t HostTagOf(int kernel) {
     if (!memo) return pxlook(kernel);
     const auto [at, added] = memo->hostTags.try_emplace(kernel, NULL_TAG);
     if (added) at->second = pxlook(kernel);
+    return at->second;
+}
+
+// The kernel surface of a host face (0 for none), asked once per evaluation
+// while a memo is active.
+inline int KernelSurfaceOfFace(tag_t face) {
+    const auto ask = [face] {
+        const int kernelFace = KernelTagOf(face);
+        int surface = 0;
+        if (kernelFace == 0 || TK_FACE_ask_surf(kernelFace, &surface) != TK_ERROR_no_errors) return 0;
+        return surface;
+    };
+    TopologyMemo* memo = TopologyMemo::Active();
+    if (!memo) return ask();
+    const auto [at, added] = memo->surfaces.try_emplace(face, 0);
+    if (added) at->second = ask();
     return at->second;
 }
 

@@ -345,9 +345,11 @@ int CreateVirtualBlendCurveOfClass(tag_t part, SO_update_option_t option, tag_t 
                                    bool testKernelFace, bool (*returnsCode)(int)) {
     *curve = NULL_TAG;
     if (face == NULL_TAG) return kVirtualBlendNoFace;
+    // The model stands still while the curve is made and first evaluated: the
+    // checks here and the evaluation share what they learn about it.
+    TopologyMemo memo;
     const int kernelFace = KernelTagOf(face);
-    if (kernelFace == 0 || (testKernelFace && !IsLiveKernelEntity(kernelFace)) ||
-        !ModlDirect::FindUtils::IsBlend(kernelFace))
+    if (kernelFace == 0 || (testKernelFace && !IsLiveKernelEntity(kernelFace)) || !BlendFaces::IsBlendFace(face))
         return kVirtualBlendNotBlend;
     try {
         // A first evaluation that fails takes the new curve with it.
