@@ -77,8 +77,11 @@ public:
     std::unordered_map<tag_t, int> surfaces;
 
 private:
-    // Bodies whose indexes are kept at once; the oldest goes first.
-    static constexpr std::size_t kKeptBodies = 8;
+    // Bodies whose indexes are kept at once; the oldest goes first. A part of
+    // many bodies (a plate of bolted blocks, a multi-body casting) has its
+    // blends updated body after body: each index holds only what was asked of
+    // its body, so a few hundred cost little.
+    static constexpr std::size_t kKeptBodies = 256;
 
     // An evaluation holds on to the indexes it checked, also when they leave.
     static std::vector<std::shared_ptr<BodyTopologyIndex>>& Kept() {
