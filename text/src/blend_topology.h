@@ -57,9 +57,12 @@ public:
     // The index of the kernel body of the face, edge or vertex (checked against
     // the body at the first ask of this evaluation); null when it has none.
     BodyTopologyIndex* IndexOf(int kernelTopology) {
-        int body = 0;
-        if (kernelTopology == 0 || TK_TOPOL_ask_body(kernelTopology, &body) != TK_ERROR_no_errors || body == 0)
-            return nullptr;
+        if (kernelTopology == 0) return nullptr;
+        // The body of each entity is asked once per evaluation.
+        const auto [known, added] = m_bodies.try_emplace(kernelTopology, 0);
+        if (added && TK_TOPOL_ask_body(kernelTopology, &known->second) != TK_ERROR_no_errors) known->second = 0;
+        const int body = known->second;
+        if (body == 0) return nullptr;
         if (m_last && m_last->body == body) return m_last;
         for (const std::shared_ptr<BodyTopologyIndex>& checked : m_checked)
             if (checked->body == body) return m_last = checked.get();
@@ -114,6 +117,7 @@ private:
     }
 
     bool m_owner;
+    std::unordered_map<int, int> m_bodies;
     BodyTopologyIndex* m_last = nullptr;
     std::vector<std::shared_ptr<BodyTopologyIndex>> m_checked;
     static inline thread_local TopologyMemo* s_active = nullptr;
