@@ -317,8 +317,7 @@ void LineFaceAxisParms::PostLoad() {
     const tag_t line = AskOwnerTag();
     const tag_t face = GetFace();
     if (face == NULL_TAG || (IsGone(face) && GetXform() == NULL_TAG)) {
-        SO_set_parms(line, nullptr);
-        OM_delete_object(this);
+        SO_set_parms(line, nullptr);  // deletes this definition: nothing of it may be read after
         return;
     }
     if (!RM_ask_alive_state(line)) return;

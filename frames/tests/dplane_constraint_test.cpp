@@ -70,6 +70,14 @@ struct Con {
     double value = 0.0;
 };
 
+// Constraint records freed however the test leaves their scope (a refusal raises).
+struct OwnedPlaneData : CURVE_ABC_plane_data_s {
+    OwnedPlaneData() = default;
+    OwnedPlaneData(const OwnedPlaneData&) = delete;
+    OwnedPlaneData& operator=(const OwnedPlaneData&) = delete;
+    ~OwnedPlaneData() { ABC_clean_plane_data(this); }
+};
+
 class ConstraintPlanes : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { LIBFIGUR_init_zwufun(); }
@@ -91,7 +99,7 @@ protected:
     }
     tag_t Make(const std::vector<Con>& cons, OM_tag_map* map = nullptr,
                SO_update_option_t option = SO_update_within_modeling) {
-        CURVE_ABC_plane_data_s data;
+        OwnedPlaneData data;
         for (const Con& c : cons) ABC_plane_data_push(&data, c.type, c.geometry, c.value);
         const tag_t plane = DPLANE_create_constraint(part.Tag(), option, &data, map);
         ABC_clean_plane_data(&data);
@@ -202,7 +210,7 @@ TEST_F(ConstraintPlanes, PointOnCurveConstraints) {
     tag_t circle = NULL_TAG;
     ES_create_arc_in_part(part.Tag(), data, testsupport::NewMatrix(part.Tag(), x, y), &circle);
     auto make = [&](double t, std::vector<Con> more) {
-        CURVE_ABC_plane_data_s records;
+        OwnedPlaneData records;
         CURVE_ABC_constraint_s* onCurve = ABC_plane_data_push(&records, DPLANE_CON_POINT_ON_CURVE, circle, 0.0);
         onCurve->help_type = 2;
         onCurve->help[3] = t;
@@ -315,7 +323,7 @@ TEST_F(ConstraintPlanes, CopiesMadeForConstraints) {
     EXPECT_FALSE(Parms(direct)->GetFlipFlag());
 
     // The plane data lists type, referred geometry and value of each constraint.
-    CURVE_ABC_plane_data_s out;
+    OwnedPlaneData out;
     DPLANE_CONSTRAINT_get_plane_data(Parms(plane), &out);
     ASSERT_EQ(out.constraints.items.size(), 2u);
     EXPECT_EQ(out.constraints.items[0]->type, DPLANE_CON_THROUGH);
@@ -362,7 +370,7 @@ TEST_F(ConstraintPlanes, PlanesFollowTheirLines) {
                                           AXIS_create_point_dir(part.Tag(), SO_update_within_modeling, start, along));
     OM_tag_map itself;
     itself.Insert(line, line);
-    CURVE_ABC_plane_data_s onLine;
+    OwnedPlaneData onLine;
     CURVE_ABC_constraint_s* record = ABC_plane_data_push(&onLine, DPLANE_CON_POINT_ON_CURVE, line, 0.0);
     record->help_type = 2;
     record->help[3] = 0.5;
@@ -474,7 +482,7 @@ TEST_F(ConstraintPlanes, PlaneFollowsAnOccurrenceOfALine) {
     tag_t b = NULL_TAG;
     const double at[3] = {100, 2, 0};
     ES_create_point_in_part(assembly.Tag(), at, &b);
-    CURVE_ABC_plane_data_s data;
+    OwnedPlaneData data;
     ABC_plane_data_push(&data, DPLANE_CON_THROUGH, occurrence, 0.0);
     ABC_plane_data_push(&data, DPLANE_CON_THROUGH, b, 0.0);
     const tag_t plane = DPLANE_create_constraint(assembly.Tag(), SO_update_within_modeling, &data, nullptr);
@@ -521,7 +529,7 @@ TEST_F(ConstraintPlanes, PlaneOnAnOccurrenceFollowsEachChangeOfItsPrototype) {
         tag_t b = NULL_TAG;
         const double at[3] = {100, 4, 0};
         ES_create_point_in_part(assembly.Tag(), at, &b);
-        CURVE_ABC_plane_data_s data;
+        OwnedPlaneData data;
         ABC_plane_data_push(&data, DPLANE_CON_THROUGH, occurrence, 0.0);
         ABC_plane_data_push(&data, DPLANE_CON_THROUGH, b, 0.0);
         const tag_t plane = DPLANE_create_constraint(assembly.Tag(), SO_update_within_modeling, &data, nullptr);
@@ -683,7 +691,7 @@ TEST_F(ConstraintPlanes, FailuresRaiseTheirCodes) {
 
     // Records that are not finite are refused before anything is made.
     const std::size_t objects = OM_ask_object_count();
-    CURVE_ABC_plane_data_s bad;
+    OwnedPlaneData bad;
     ABC_plane_data_push(&bad, DPLANE_CON_DISTANCE, a, testsupport::kNaN);
     EXPECT_EQ(
         testsupport::CodeOf([&] { DPLANE_create_constraint(part.Tag(), SO_update_within_modeling, &bad, nullptr); }),

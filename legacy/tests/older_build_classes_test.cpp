@@ -223,12 +223,16 @@ TEST(OlderBuildClasses, TheAttributeIdentifiersAreBound) {
     EXPECT_EQ(infer.number, 2802u);
 }
 
+// A holder the test can end (a holder's own end is kept from its users).
+struct SecondHolder : Orvo::AXIS_drf_datum_parmsRegistrantHolder {};
+
 TEST(OlderBuildClasses, ASecondHolderChangesNothingAndEndsNothing) {
     const int id = Orvo::AXIS_drf_datum_parmsClassId;
     const Orvo::OM::AttributeId datum = Orvo::AXIS_drf_datum_parms::datumAttId;
     const std::size_t attributes = OM_ask_class_attribute_count(id);
-    // The object manager refuses the class a second time: the holder notes it.
-    const std::string log = testsupport::LogAt(1, [] { new Orvo::AXIS_drf_datum_parmsRegistrantHolder(); });
+    // The object manager refuses the class a second time: the holder notes it, and its end
+    // (at the end of the lambda) leaves the class registered.
+    const std::string log = testsupport::LogAt(1, [] { const SecondHolder second; });
     EXPECT_NE(log.find("Orvo::AXIS_drf_datum_parms"), std::string::npos) << log;
     EXPECT_EQ(Orvo::AXIS_drf_datum_parmsClassId, id);
     EXPECT_EQ(Orvo::AXIS_drf_datum_parms::datumAttId, datum);

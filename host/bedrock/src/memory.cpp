@@ -38,11 +38,15 @@ BlockHeader* HeaderOf(void* block) {
     return h;
 }
 
+// What a block of `bytes` takes from the pool: its header and its bytes, and one byte
+// for a block of none, so that the pointer handed out points into the block.
+std::size_t Footprint(std::size_t bytes) { return sizeof(BlockHeader) + (bytes ? bytes : 1); }
+
 void* Allocate(std::size_t bytes, bool zero) {
     if (bytes > SIZE_MAX - sizeof(BlockHeader) || (g_limit && g_live_bytes + bytes > g_limit)) {
         throw Orvo::Error::OutOfMemory(bytes);
     }
-    auto* h = static_cast<BlockHeader*>(Orvo::Memory::PoolTake(sizeof(BlockHeader) + bytes));
+    auto* h = static_cast<BlockHeader*>(Orvo::Memory::PoolTake(Footprint(bytes)));
     if (zero) std::memset(h + 1, 0, bytes);
     h->signature = kLiveSignature;
     h->bytes = bytes;
@@ -67,14 +71,14 @@ void* SM_realloc(void* block, std::size_t bytes) {
         throw Orvo::Error::OutOfMemory(bytes);
     }
     const std::size_t old = h->bytes;
-    if (Orvo::Memory::PoolCapacity(sizeof(BlockHeader) + bytes) !=
-        Orvo::Memory::PoolCapacity(sizeof(BlockHeader) + old)) {
+    if (Orvo::Memory::PoolCapacity(Footprint(bytes)) !=
+        Orvo::Memory::PoolCapacity(Footprint(old))) {
         // another size class: the contents move; the old block stays valid if this fails
-        auto* moved = static_cast<BlockHeader*>(Orvo::Memory::PoolTake(sizeof(BlockHeader) + bytes));
+        auto* moved = static_cast<BlockHeader*>(Orvo::Memory::PoolTake(Footprint(bytes)));
         std::memcpy(moved + 1, h + 1, old < bytes ? old : bytes);
         moved->signature = kLiveSignature;
         h->signature = kFreedSignature;
-        Orvo::Memory::PoolGive(h, sizeof(BlockHeader) + old);
+        Orvo::Memory::PoolGive(h, Footprint(old));
         h = moved;
     }
     h->bytes = bytes;
@@ -88,7 +92,7 @@ void SM_free(void* block) {
     h->signature = kFreedSignature;
     --g_live_blocks;
     g_live_bytes -= h->bytes;
-    Orvo::Memory::PoolGive(h, sizeof(BlockHeader) + h->bytes);
+    Orvo::Memory::PoolGive(h, Footprint(h->bytes));
 }
 
 char* SM_sprintf(const char* format, ...) {

@@ -48,7 +48,11 @@ TEST(NavigatorFolders, ADeletedOwnersFoldersAndEntriesAreNotANewObjects) {
     const void* formerAddress = owner;
     OM_delete_object(owner);
     Orvo::OM::Object* next = DOCUNAV_create_folder(navigator, nullptr, "Next", "key");
+#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer's build makes objects one by one and keeps freed places
     EXPECT_EQ(static_cast<const void*>(next), formerAddress) << "the pool should reuse the freed place";
+#else
+    (void)formerAddress;
+#endif
     EXPECT_TRUE(DOCUNAV_ask_folders(next).empty());
     EXPECT_TRUE(DOCUNAV_ask_objects_of_folder(next).empty());
 }

@@ -134,7 +134,12 @@ protected:
 
 TEST_F(Rm, PartMakesMatrixEntitiesThroughTheMappedClass) {
     const double m[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};
-    EXPECT_EQ(CodeOf([&] { RM_part_create_matrix(part, m); }), DOCU_ERR_BAD_ARGUMENT);  // nothing mapped yet
+    // The type map lives as long as the process: another test of the same process may have mapped matrices.
+    if (RM_ask_class_of_type(ES_MATRIX_TYPE, 0) == 0) {
+        EXPECT_EQ(CodeOf([&] { RM_part_create_matrix(part, m); }), DOCU_ERR_BAD_ARGUMENT);  // nothing mapped yet
+    }
+    RM_set_type_class_mapping(ES_MATRIX_TYPE, 0, LineClassId);  // a class that keeps no matrix rows
+    EXPECT_EQ(CodeOf([&] { RM_part_create_matrix(part, m); }), DOCU_ERR_BAD_ARGUMENT);
     RM_set_type_class_mapping(ES_MATRIX_TYPE, 0, MatrixClassId);
     const tag_t matrix = RM_part_create_matrix(part, m);
     EXPECT_EQ(RM_ask_entity_type(matrix), ES_MATRIX_TYPE);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
@@ -296,17 +297,49 @@ int sk_add_curve_to_sketch(tag_t sketch, tag_t curve, const double plane[12]) {
     return 0;
 }
 
+namespace {
+
+// The sketches of each object group as last found, in group order. A list is
+// trusted only while it still names as many live sketches of its group as the
+// group counts (tags are never given again, so such a list is the group's whole
+// set of sketches); otherwise the group is walked again. Creation, deletion, undo
+// and loading all change the count the group keeps, so a list never goes stale.
+std::unordered_map<OM_rog_t, std::vector<tag_t>>& SketchesByGroup() {
+    static std::unordered_map<OM_rog_t, std::vector<tag_t>> lists;
+    return lists;
+}
+
+const std::vector<tag_t>& SketchesOfGroup(OM_rog_t group, int count) {
+    std::vector<tag_t>& list = SketchesByGroup()[group];
+    const bool current =
+        static_cast<int>(list.size()) == count && std::all_of(list.begin(), list.end(), [group](tag_t t) {
+            const OM::Object* object = TAG_ask_pointer_of_tag(t);
+            return object && object->GetClassId() == SKETCHClassId && OM_ask_root_object_group(object) == group;
+        });
+    if (current) return list;
+    list.clear();
+    for (tag_t t = OM_cycle_root_object_group(group, NULL_TAG); t != NULL_TAG;
+         t = OM_cycle_root_object_group(group, t)) {
+        const OM::Object* object = TAG_ask_pointer_of_tag(t);
+        if (object && object->GetClassId() == SKETCHClassId) list.push_back(t);
+    }
+    return list;
+}
+
+}  // namespace
+
 std::vector<tag_t> SKET_ask_sketches_of_member(tag_t geometry) {
-    // The sketches of the geometry's part: those of its object group.
+    // The sketches of the geometry's part: those of its object group. Every curve
+    // that goes asks this: the group's sketches are read from its count and the
+    // list kept beside it, not from a walk of all its objects.
     std::vector<tag_t> holding;
     const OM::Object* object = geometry != NULL_TAG ? TAG_ask_pointer_of_tag(geometry) : nullptr;
     if (!object) return holding;
     const OM_rog_t group = OM_ask_root_object_group(object);
-    // Every curve that goes asks this: a part without sketches answers from the
-    // group's count of them, not from a walk of all its objects.
-    if (!group || OM_ask_root_object_group_class_count(group, SKETCHClassId) == 0) return holding;
-    for (tag_t t = OM_cycle_root_object_group(group, NULL_TAG); t != NULL_TAG;
-         t = OM_cycle_root_object_group(group, t)) {
+    if (!group) return holding;
+    const int count = OM_ask_root_object_group_class_count(group, SKETCHClassId);
+    if (count == 0) return holding;
+    for (tag_t t : SketchesOfGroup(group, count)) {
         const SKETCH* sketch = SketchOf(t);
         if (sketch && Contains(Tags(sketch, SKETCH::membersAttId), geometry)) holding.push_back(t);
     }

@@ -115,6 +115,40 @@ TEST(Sketches, ConstraintsByClassAndTheTrimsDeletableRule) {
     EXPECT_THROW(SKET_remove_geom(line, a), Orvo::Error::Severe);
 }
 
+// The sketches holding a curve, as sketches are made, deleted, replaced one for one
+// (the same count) and brought back by undo, and never those of another part.
+TEST(Sketches, TheSketchesOfAMemberFollowSketchesMadeDeletedAndUndone) {
+    testsupport::ScratchPart part("sketch_holders"), other("sketch_holders_other");
+    const tag_t g = Geometry::Create(part.Tag());
+    auto holders = [&] {
+        std::vector<tag_t> found = SKET_ask_sketches_of_member(g);
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    auto holding = [&](tag_t inPart) {
+        const tag_t sketch = SKET_create_sketch(inPart, SKET_TYPE_solved, kIdentity, kOrigin);
+        if (inPart == part.Tag()) SKET_add_new_curve(sketch, g);
+        return sketch;
+    };
+    EXPECT_TRUE(holders().empty());
+    const tag_t empty = SKET_create_sketch(part.Tag(), SKET_TYPE_solved, kIdentity, kOrigin);
+    const tag_t s1 = holding(part.Tag());
+    holding(other.Tag());
+    EXPECT_EQ(holders(), std::vector<tag_t>{s1});
+    const tag_t s2 = holding(part.Tag());
+    EXPECT_EQ(holders(), (std::vector<tag_t>{s1, s2}));
+    OM_delete_object_of_tag(s1);
+    const tag_t s3 = holding(part.Tag());  // as many sketches as before, another set
+    EXPECT_EQ(holders(), (std::vector<tag_t>{s2, s3}));
+    const OM_undo_mark_t mark = OM_set_undo_mark();
+    OM_delete_object_of_tag(s2);
+    EXPECT_EQ(holders(), std::vector<tag_t>{s3});
+    OM_rollback_to_mark(mark);
+    EXPECT_EQ(holders(), (std::vector<tag_t>{s2, s3}));
+    OM_delete_object_of_tag(empty);
+    EXPECT_EQ(holders(), (std::vector<tag_t>{s2, s3}));
+}
+
 TEST(Sketches, SavedAndLoadedWithTheirMembers) {
     testsupport::ScratchPart part("sketch_saved");
     const double turned[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1}, origin[3] = {1, 2, 3};

@@ -105,7 +105,7 @@ bool IsGrid(const double corners[4][3], double spacing) {
 }
 
 void WriteCorners(Grid* grid, const double corners[4][3]) {
-    for (int i = 0; i < 12; ++i) OM_set_real_elem(grid, Grid::cornersAttId, i, corners[0][i]);
+    for (int i = 0; i < 12; ++i) OM_set_real_elem(grid, Grid::cornersAttId, i, corners[i / 3][i % 3]);
 }
 
 void ReadCorners(const Grid* grid, double corners[4][3]) {
