@@ -54,6 +54,9 @@ public:
 
     static TopologyMemo* Active() { return s_active; }
 
+    // The index read last (checked in this evaluation); null before any.
+    const BodyTopologyIndex* Last() const { return m_last; }
+
     // The index of the kernel body of the face, edge or vertex (checked against
     // the body at the first ask of this evaluation); null when it has none.
     BodyTopologyIndex* IndexOf(int kernelTopology) {
@@ -128,6 +131,15 @@ private:
 template <class Value, class Ask>
 Value Remembered(std::unordered_map<int, Value> BodyTopologyIndex::*map, int kernelTopology, Ask ask) {
     TopologyMemo* memo = TopologyMemo::Active();
+    // An entity kept in the index read last is of that index's body, which was
+    // checked in this evaluation: a face stays among the faces of its body, and
+    // an edge with the faces that keep it, while the body's faces stay the
+    // same. Its body need not be asked.
+    if (const BodyTopologyIndex* last = memo ? memo->Last() : nullptr) {
+        const auto& kept = last->*map;
+        const auto found = kept.find(kernelTopology);
+        if (found != kept.end()) return found->second;
+    }
     BodyTopologyIndex* index = memo ? memo->IndexOf(kernelTopology) : nullptr;
     if (!index) return ask();
     auto& kept = index->*map;
