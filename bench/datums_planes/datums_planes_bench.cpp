@@ -293,7 +293,8 @@ void RunAgainstPoints(benchmark::State& state, int count) {
 
 void RegisterCases() {
     // DATUMS_BENCH_PLANES=n makes n datum planes (and n offset planes) instead of
-    // 10,000 (profiling by hand).
+    // 10,000, DATUMS_BENCH_ITERATIONS=n runs the comparison with points n times
+    // instead of 6 (profiling by hand).
     const char* count = std::getenv("DATUMS_BENCH_PLANES");
     const int pairs = count ? std::max(1, std::atoi(count)) : 10000;
     const std::string name = "Datums/planes/three_points_and_offset/planes:" + std::to_string(pairs);
@@ -301,8 +302,9 @@ void RegisterCases() {
         ->Iterations(6)
         ->Unit(benchmark::kMillisecond);
     const std::string against = "Datums/planes/against_points/planes:" + std::to_string(pairs);
+    const char* iterations = std::getenv("DATUMS_BENCH_ITERATIONS");
     benchmark::RegisterBenchmark(against.c_str(), [pairs](benchmark::State& s) { RunAgainstPoints(s, pairs); })
-        ->Iterations(6)
+        ->Iterations(iterations ? std::max(1, std::atoi(iterations)) : 6)
         ->Unit(benchmark::kMillisecond);
 }
 

@@ -299,8 +299,7 @@ void DPLANE__set_matrix(tag_t dplane, const MTX3_s& matrix) {
     // A matrix that only this plane refers to is its own: the new rows are written
     // into it, as any other value of the plane. One that others share stays
     // theirs, and the plane gets a matrix of its own.
-    thread_local std::vector<OM_reference_s> references;
-    if (current != NULL_TAG && OM_ask_references_to_tag(current, references) == 1 && !OCC_is_occurrence(current)) {
+    if (current != NULL_TAG && OM_count_references_to_tag(current) == 1 && !OCC_is_occurrence(current)) {
         if (!MTX3_is_ortho_normal(&matrix))
             ERROR_raise(__FILE__, __LINE__, ES_ERR_NOT_ORTHONORMAL, "Input matrix is not orthonormal");
         MATRIX_set_raw_data(current, matrix.m);

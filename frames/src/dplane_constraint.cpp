@@ -44,6 +44,7 @@
 #include "timeline/edge_refs.h"
 #include "timeline/feature_versions.h"
 #include "timeline/refs.h"
+#include "solved_axes.h"
 
 using namespace Orvo;
 using Orvo::Math::Point3;
@@ -285,7 +286,28 @@ bool FallbackThroughLine(const CONSTR_MNGMT_data_t& record, tag_t owner, const V
     return true;
 }
 
+// The axes of the last solved normal (solved_axes.h).
+struct SolvedAxes {
+    bool kept = false;
+    Vector3 normal;
+    MTX3_s axes;
+};
+thread_local SolvedAxes g_solvedAxes;
+
 }  // namespace
+
+void Frames::KeepSolvedAxes(const Vector3& normal, const MTX3_s& axes) {
+    g_solvedAxes = SolvedAxes{true, normal, axes};
+}
+
+bool Frames::TakeSolvedAxes(const Vector3& normal, MTX3_s* axes) {
+    SolvedAxes& kept = g_solvedAxes;
+    if (!kept.kept) return false;
+    kept.kept = false;
+    if (std::memcmp(&kept.normal, &normal, sizeof normal) != 0) return false;
+    *axes = kept.axes;
+    return true;
+}
 
 // ---- Definition ---------------------------------------------------------------------------
 
@@ -340,11 +362,11 @@ SO_evaluate_status_t DPLANE_CONSTRAINT_parms::evaluate_dplane_parms(SO_update_mo
 
     std::copy(p0->data(), p0->data() + 3, record.origin);
     std::copy(n0->data(), n0->data() + 3, record.normal);
-    const MTX3_s current = DPLANE_ask_matrix(owner);
-    std::copy(current.m, current.m + 9, record.matrix);
+    // The record's matrix is left as filled: neither the solver nor the fallback
+    // reads it, and the solved axes follow from the normal.
 
     double origin[3] = {p0->x, p0->y, p0->z}, normal[3] = {n0->x, n0->y, n0->z};
-    MTX3_s matrix = current;
+    MTX3_s matrix{};
     int status = CONSTR_SOLVE_FAILED, error = 0;
     try {
         status = CONSTR_MNGMT_plane_evaluate(&record, origin, normal, &matrix, &error);
@@ -357,6 +379,8 @@ SO_evaluate_status_t DPLANE_CONSTRAINT_parms::evaluate_dplane_parms(SO_update_mo
     if (status == CONSTR_SOLVE_SOLVED && error == 0) {
         *p1 = Point3{origin[0], origin[1], origin[2]};
         *n1 = Vector3{normal[0], normal[1], normal[2]};
+        // The solver's axes are the frame of the normal it answered.
+        Frames::KeepSolvedAxes(*n1, matrix);
         // A point on a curve keeps the parameter of the solved point.
         for (int i = 0; i < GetConstraintsLength(); ++i) {
             CONSTRAINT* c = GetConstraintsElem(i);

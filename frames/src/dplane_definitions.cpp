@@ -23,6 +23,7 @@
 #include "frames/dplane_constraint.h"
 #include "instances/occ.h"
 #include "line_update.h"
+#include "solved_axes.h"
 #include "numera/mtx.h"
 #include "timeline/cmcp.h"
 #include "timeline/frec.h"
@@ -97,8 +98,9 @@ SO_update_status_t DPLANE_parms::update_so(SO_update_mode_t mode) {
     // feature: reported unchanged even when its source moved.
     if (mode == SO_update_mode_late && ClaimedByItsLinkFeature(owner)) return SO_update_unchanged;
     if (verdict == Frames::LineVerdict::kUnchanged) return SO_update_unchanged;
+    // The frame of the new normal, which a constraint plane's solver has built.
     MTX3_s matrix;
-    MTX3_init_z(n1.data(), &matrix);
+    if (!Frames::TakeSolvedAxes(n1, &matrix)) MTX3_init_z(n1.data(), &matrix);
 
     // An extracted plane takes the corners of its source carried through the
     // link, or, without its source among the parents, its own corners moved by the

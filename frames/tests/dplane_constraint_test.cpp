@@ -874,6 +874,56 @@ TEST_F(ConstraintPlanes, UpdatesWriteTheirOwnMatrixAndLeaveASharedOne) {
     for (int i = 0; i < 9; ++i) EXPECT_EQ(values[i], kept.m[i]) << i;
 }
 
+// The axes of each plane are the frame of its own new normal when
+// planes of different normals update together and when an offset plane follows
+// a plane whose normal it shares.
+TEST_F(ConstraintPlanes, EachUpdatedPlaneTakesTheFrameOfItsOwnNormal) {
+    const tag_t a = Point({1, 0, 0}), b = Point({0, 1, 0}), c = Point({0, 0, 1});
+    const tag_t d = Point({2, 0, 0}), e = Point({0, 3, 0});
+    const tag_t first = Make({{1, a}, {1, b}, {1, c}});
+    const tag_t second = Make({{1, d}, {1, e}, {1, c}});
+    const tag_t offset = Make({{DPLANE_CON_DISTANCE, first, 2.0}});
+    auto expectOwnFrame = [](tag_t plane) {
+        const Vector3 n = DPLANE_ask_direction(plane);
+        MTX3_s frame;
+        ASSERT_TRUE(MTX3_init_z(n.data(), &frame));
+        const MTX3_s m = DPLANE_ask_matrix(plane);
+        // The matrix keeps rows X and Y (Z is read as their cross product); the
+        // normal is read back unitised, which may move its last bits.
+        for (int i = 0; i < 6; ++i) EXPECT_NEAR(m.m[i], frame.m[i], 1e-12) << plane << " row element " << i;
+    };
+    for (double z : {3.0, -2.0, 0.5}) {
+        POINT_set_coordinates(c, {0, 0, z});
+        UPDATE_log_entity_changed(c);
+        UPDATE_do_update();
+        for (tag_t plane : {first, second, offset}) expectOwnFrame(plane);
+        ExpectNormalAlong(first, {z, z, 1});
+        ExpectNormalAlong(second, {3 * z, 2 * z, 6});
+    }
+}
+
+// A change told through a constraint of a plane logs the plane when the
+// constraint names the changed object as its geometry and the plane holds the
+// constraint; a constraint of another plane, or the plane itself as the changed
+// object, logs nothing.
+TEST_F(ConstraintPlanes, AChangeToldThroughAConstraintLogsOnlyThePlaneHoldingIt) {
+    const tag_t a = Point({1, 0, 0}), b = Point({0, 1, 0}), c = Point({0, 0, 1}), d = Point({0, 0, 4});
+    const tag_t plane = Make({{1, a}, {1, b}, {1, c}});
+    const tag_t other = Make({{1, a}, {1, b}, {1, d}});
+    const OM::ChangedFlags data(OM::ChangedFlags::kData);
+    auto logs = [&](tag_t of, CONSTRAINT* constraint, tag_t changed) {
+        bool logged = false;
+        Parms(of)->notify_on_update(constraint, CONSTRAINT::referring_geometryAttId,
+                                    static_cast<OM::MethodicObject*>(TAG_ask_pointer_of_tag(changed)), data, &logged);
+        return logged;
+    };
+    CONSTRAINT* own = Parms(plane)->GetConstraintsElem(2);
+    CONSTRAINT* foreign = Parms(other)->GetConstraintsElem(2);
+    EXPECT_TRUE(logs(plane, own, c));
+    EXPECT_FALSE(logs(plane, foreign, d));
+    EXPECT_FALSE(logs(plane, own, plane));
+}
+
 }  // namespace
 
 // A datum-plane feature's constraint record is its datum plane's: the

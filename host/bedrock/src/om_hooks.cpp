@@ -184,6 +184,11 @@ int OM_ask_references_to_tag(tag_t tag, std::vector<OM_reference_s>& references)
     return static_cast<int>(references.size());
 }
 
+int OM_count_references_to_tag(tag_t tag) {
+    const RefList* list = R().referrers.Find(tag);
+    return list ? static_cast<int>(list->size()) : 0;
+}
+
 // ---- Resolving stubs ----------------------------------------------------------------------------
 
 void OM_resolve_stub(Object* stub, Object* object, ReferenceChangeData::Type type, std::vector<Object*>* toLog) {

@@ -398,7 +398,9 @@ static_assert(sizeof(RefList) == 16 && std::is_trivially_copyable_v<RefList>,
               "a list of one reference, the common case, is one cell of the index's table");
 
 // The reference index: for each referred tag, the list of the references made
-// to it. Open addressing with linear probing over one table of lists, each cell
+// to it. Open addressing with linear probing in Robin Hood order over one table
+// of lists (a search for a tag without a list stops at the first cell nearer
+// its home than the search has come), each cell
 // holding its key in its list; an empty cell has the null key. The table grows
 // by half at three quarters full (a tag's home cell is its hash scaled to the
 // table, which needs no power of two), so a referred object with one referrer
@@ -431,6 +433,9 @@ private:
         return to >= from ? to - from : to + m_capacity - from;
     }
     void Grow();
+    // Puts a list whose tag has none into the table in Robin Hood order (room
+    // must be left); answers its cell.
+    RefList& Place(RefList list);
     RefList* m_cells = nullptr;
     std::size_t m_capacity = 0;  // below 2^32 (Grow refuses more), so that Home cannot overflow
     std::size_t m_count = 0;

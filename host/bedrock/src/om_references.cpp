@@ -246,35 +246,59 @@ RefIndex::~RefIndex() {
     delete[] m_cells;
 }
 
+// Robin Hood order: along a probe, the cells' distances from their homes never
+// fall by more than one from one cell to the next, and a cell nearer its home
+// than the probe has come ends the search, so that a tag nothing refers to (a
+// leaf of the update, the common question) is told after about as few cells as
+// a tag that has a list.
 RefList* RefIndex::Find(tag_t tag) {
     if (!m_count || tag == NULL_TAG) return nullptr;
-    for (std::size_t i = Home(tag);; i = After(i)) {
+    std::size_t i = Home(tag);
+    for (std::size_t probed = 0;; i = After(i), ++probed) {
         const tag_t key = m_cells[i].Key();
         if (key == tag) return &m_cells[i];
-        if (key == NULL_TAG) return nullptr;
+        if (key == NULL_TAG || Distance(Home(key), i) < probed) return nullptr;
     }
 }
 
 RefList& RefIndex::Insert(tag_t tag) {
     if (RefList* list = Find(tag)) return *list;
     if ((m_count + 1) * 4 > m_capacity * 3) Grow();
-    std::size_t i = Home(tag);
-    while (m_cells[i].Key()) i = After(i);
-    m_cells[i] = RefList();
-    m_cells[i].SetKey(tag);
+    RefList list;
+    list.SetKey(tag);
+    RefList& placed = Place(list);
     ++m_count;
-    return m_cells[i];
+    return placed;
 }
 
-// Empties the cell, moving back the cells after it whose probe passes over it.
+RefList& RefIndex::Place(RefList list) {
+    RefList* placed = nullptr;
+    std::size_t i = Home(list.Key());
+    for (std::size_t probed = 0;; i = After(i), ++probed) {
+        const tag_t key = m_cells[i].Key();
+        if (key == NULL_TAG) {
+            m_cells[i] = list;
+            return placed ? *placed : m_cells[i];
+        }
+        // A cell nearer its home than the list being placed gives its place up
+        // and is carried on in turn.
+        const std::size_t theirs = Distance(Home(key), i);
+        if (theirs < probed) {
+            std::swap(list, m_cells[i]);
+            if (!placed) placed = &m_cells[i];
+            probed = theirs;
+        }
+    }
+}
+
+// Empties the cell, moving back by one the cells after it that are away from
+// their homes (which keeps the Robin Hood order).
 void RefIndex::Erase(RefList* list) {
     list->Free();
     std::size_t i = static_cast<std::size_t>(list - m_cells);
-    for (std::size_t j = After(i); m_cells[j].Key(); j = After(j)) {
-        if (Distance(Home(m_cells[j].Key()), j) >= Distance(i, j)) {
-            m_cells[i] = m_cells[j];
-            i = j;
-        }
+    for (std::size_t j = After(i); m_cells[j].Key() && Home(m_cells[j].Key()) != j; j = After(j)) {
+        m_cells[i] = m_cells[j];
+        i = j;
     }
     m_cells[i] = RefList();
     --m_count;
@@ -289,10 +313,7 @@ void RefIndex::Grow() {
     m_cells = cells;
     m_capacity = capacity;
     for (std::size_t k = 0; k < oldCapacity; ++k) {
-        if (!old[k].Key()) continue;
-        std::size_t i = Home(old[k].Key());
-        while (m_cells[i].Key()) i = After(i);
-        m_cells[i] = old[k];
+        if (old[k].Key()) Place(old[k]);
     }
     delete[] old;
 }

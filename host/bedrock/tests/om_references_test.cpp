@@ -92,7 +92,8 @@ std::vector<Reference> ReferencesTo(const Object* o) {
 // against a list kept by hand: the order stays that in which they were made,
 // through the index that large lists keep and back to the plain search of
 // small ones. Each referrer holds the target at most once per attribute, so the
-// expected order is unambiguous.
+// expected order is unambiguous. The counts agree, and tags that nothing refers
+// to answer none however the index's lists moved.
 TEST(OmReferences, ReferencesKeepTheirOrderWhateverOrderTheyGoIn) {
     Object* target = NewPointer();
     Object* other = NewPointer();
@@ -206,7 +207,11 @@ TEST(OmReferences, ManyReferredObjectsAnswerTheirOwnReferences) {
                 std::sort(wanted.begin(), wanted.end());
             }
             ASSERT_EQ(answer, wanted) << when << k;
+            ASSERT_EQ(OM_count_references_to_tag(OM_ask_object_tag(targets[k])), static_cast<int>(wanted.size()))
+                << when << k;
         }
+        // Tags that nothing refers to, among those that lists come and go around.
+        for (Object* o : referrers) ASSERT_EQ(OM_count_references_to_tag(OM_ask_object_tag(o)), 0) << when;
     };
     std::mt19937 random(11);
     auto step = [&] {

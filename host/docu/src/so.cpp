@@ -36,6 +36,11 @@ DeclaredParent Describe(const DeclaredParent& declared) {
     OM_attribute_info_s info{};
     if (OM_ask_attribute_info(*declared.id, &info) && info.type == OM::kTypeSubObject) {
         parent.access = DeclaredParent::kSubObjects;
+        // A variable array of sub-objects stored in the definition itself is read
+        // in place, as a variable array of tags is.
+        if (declared.array && !info.optional && info.elementCount == OM::kVariableLength &&
+            info.fieldOffset == declared.id->offset)
+            parent.access = DeclaredParent::kSubObjectArray;
         return parent;
     }
     if (!OM_ask_attribute_info(*declared.id, &info) || info.optional || info.type != OM::kTypeTag ||
@@ -218,7 +223,8 @@ void ReplaceDeclaredParents(OM::Object* object, const OM_tag_map* map) {
     for (const Docu::DeclaredParent& attribute : Docu::DeclaredParentsOf(object->GetClassId())) {
         int n = attribute.array ? OM_ask_array_length(object, *attribute.id) : 1;
         for (int i = 0; i < n; ++i) {
-            if (attribute.access == Docu::DeclaredParent::kSubObjects) {
+            if (attribute.access == Docu::DeclaredParent::kSubObjects ||
+                attribute.access == Docu::DeclaredParent::kSubObjectArray) {
                 auto* sub = static_cast<OM::Object*>(attribute.array ? OM_ask_pointer_elem(object, *attribute.id, i)
                                                                      : OM_ask_subobject(object, *attribute.id));
                 if (sub) ReplaceDeclaredParents(sub, map);

@@ -23,11 +23,32 @@ SO_parms* DefinitionHolding(const SO* so, const OM::Object* referrer) {
     return nullptr;
 }
 
+// Read in place, as the engine reads them: no list of the parents is built for
+// each notification.
 bool IsParentOf(const SO_parms* parms, tag_t tag) {
-    thread_local std::vector<tag_t> parents;
-    parents.clear();
-    parms->ask_parents(parents);
-    return tag != NULL_TAG && std::find(parents.begin(), parents.end(), tag) != parents.end();
+    if (tag == NULL_TAG) return false;
+    bool parent = false;
+    Docu::ForEachParent(parms, [&parent, tag](tag_t p) { parent = parent || p == tag; });
+    return parent;
+}
+
+// Whether `sub` is held by the definition in one of its declared parent
+// attributes of sub-objects (whose own declared parents are the definition's).
+bool HoldsParentSubObject(const SO_parms* parms, const OM::Object* sub) {
+    const auto* storage = reinterpret_cast<const unsigned char*>(parms);
+    for (const Docu::DeclaredParent& parent : Docu::DeclaredParentsOf(parms->GetClassId())) {
+        if (parent.access == Docu::DeclaredParent::kSubObjectArray) {
+            const auto& cell = *reinterpret_cast<const OM::VarArray*>(storage + parent.id->offset);
+            const auto* subs = static_cast<OM::Object* const*>(cell.data);
+            if (std::find(subs, subs + cell.length, sub) != subs + cell.length) return true;
+        } else if (parent.access == Docu::DeclaredParent::kSubObjects) {
+            for (int i = 0, n = parent.array ? OM_ask_array_length(parms, *parent.id) : 1; i < n; ++i)
+                if (sub == (parent.array ? OM_ask_pointer_elem(parms, *parent.id, i)
+                                         : static_cast<const void*>(OM_ask_subobject(parms, *parent.id))))
+                    return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -77,6 +98,14 @@ void SO_parms::notify_on_update(OM::MethodicObject* referrer, const OM::Attribut
     // A declared parent attribute of this definition needs no search of the
     // parents (the update engine itself leaves deferred and delayed objects out).
     if (referrer == this && Docu::IsParentAttribute(GetClassId(), attribute)) {
+        *logged = true;
+        return;
+    }
+    // Nor does one of a sub-object that the definition holds for its parents (a
+    // constraint naming its geometry), unless the changed object is the owner.
+    if (referrer && OM_ask_subobject_owner(referrer) == this &&
+        Docu::IsParentAttribute(referrer->GetClassId(), attribute) && HoldsParentSubObject(this, referrer) &&
+        changed != OM_ask_subobject_owner(this)) {
         *logged = true;
         return;
     }

@@ -16,7 +16,8 @@ namespace Orvo::Docu {
 struct DeclaredParent {
     // kSubObjects: an attribute of owned sub-objects whose own declared parents
     // are parents of the definition (constraint objects that name geometry).
-    enum Access : std::uint8_t { kThroughManager, kTagField, kTagArray, kSubObjects };
+    // kSubObjectArray: the same, a variable array read in place.
+    enum Access : std::uint8_t { kThroughManager, kTagField, kTagArray, kSubObjects, kSubObjectArray };
     const OM::AttributeId* id;
     bool array;
     Access access;
@@ -72,6 +73,13 @@ void ForEachParent(const OM::Object* parms, F&& visit) {
                 if (sub) ForEachParent(sub, visit);
             }
             break;
+        case DeclaredParent::kSubObjectArray: {
+            const auto& cell = *reinterpret_cast<const OM::VarArray*>(storage + parent.id->offset);
+            const auto* subs = static_cast<OM::Object* const*>(cell.data);
+            for (std::uint32_t i = 0; i < cell.length; ++i)
+                if (subs[i]) ForEachParent(subs[i], visit);
+            break;
+        }
         }
     }
 }

@@ -200,6 +200,9 @@ int OM_ask_references(const Orvo::OM::Object* object, std::vector<OM_reference_s
 // The same for the object of a tag, found in the reference index alone: a caller
 // going through many objects learns which have referrers without touching them.
 int OM_ask_references_to_tag(tag_t tag, std::vector<OM_reference_s>& references);
+// How many references are made to the object of a tag (one per attribute element
+// that names it), from the reference index alone, listing none.
+int OM_count_references_to_tag(tag_t tag);
 
 namespace Orvo::OM {
 
