@@ -123,6 +123,7 @@ private:
     F(TK_CIRCLE_create, "_Z16TK_CIRCLE_createPK14TK_CIRCLE_sf_sPi", (const TK_CIRCLE_sf_s* a0, int* a1), (a0, a1))  \
     F(TK_ENTITY_copy, "_Z14TK_ENTITY_copyiPi", (int a0, int* a1), (a0, a1))                                         \
     F(TK_PLANE_create, "_Z15TK_PLANE_createPK13TK_PLANE_sf_sPi", (const TK_PLANE_sf_s* a0, int* a1), (a0, a1))      \
+    F(TK_PLANE_ask, "_Z12TK_PLANE_askiP13TK_PLANE_sf_s", (int a0, TK_PLANE_sf_s* a1), (a0, a1))                     \
     F(TK_SURF_make_sheet_body, "_Z23TK_SURF_make_sheet_bodyi10TK_UVBOX_sPi", (int a0, TK_UVBOX_s a1, int* a2),      \
       (a0, a1, a2))                                                                                                 \
     F(TK_SURF_offset, "_Z14TK_SURF_offsetid", (int a0, double a1), (a0, a1))                                        \

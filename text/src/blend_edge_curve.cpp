@@ -49,12 +49,6 @@ int KeepNearestCurve(tag_t blend, int count, const int* curves) {
     return winner;
 }
 
-int SurfaceOfFace(tag_t face) {
-    const int kernelFace = face ? ES_solid_ask_tavrid_tag(face) : 0;
-    int surface = 0;
-    if (kernelFace == 0 || TK_FACE_ask_surf(kernelFace, &surface) != TK_ERROR_no_errors) return 0;
-    return surface;
-}
 
 // Whether the box holds the ball of the radius about the centre.
 bool BoxHoldsBall(const TK_BOX_s& box, const double centre[3], double radius) {
@@ -94,6 +88,38 @@ bool BoxedCurvesStandForAll(tag_t blend, const TK_BOX_s& box, int count, const i
     double nearest = 0;
     const int curve = NearestCurve(mid, count, curves, &nearest);
     return curve != 0 && BoxHoldsBall(box, mid, nearest + kBlendTolerance) && !BoxCutsCurve(box, curve);
+}
+
+// The axis (unit) of a kernel plane's normal or a cylinder's axis; false for
+// any other surface.
+bool PlaneNormalOrCylinderAxis(int surface, TK_CLASS_t* kind, double axis[3]) {
+    if (surface == 0 || TK_ENTITY_ask_class(surface, kind) != TK_ERROR_no_errors) return false;
+    TK_AXIS2_sf_s basis{};
+    if (*kind == TK_CLASS_plane) {
+        TK_PLANE_sf_s sf{};
+        if (TK_PLANE_ask(surface, &sf) != TK_ERROR_no_errors) return false;
+        basis = sf.basis_set;
+    } else if (*kind == TK_CLASS_cyl) {
+        TK_CYL_sf_s sf{};
+        if (TK_CYL_ask(surface, &sf) != TK_ERROR_no_errors) return false;
+        basis = sf.basis_set;
+    } else {
+        return false;
+    }
+    return Orvo::Math::Unit(basis.axis.coord, kBlendTolerance, axis);
+}
+
+// Whether the two surfaces can meet in straight lines only: two planes, or a
+// plane and a cylinder whose axis lies parallel to the plane (a sine below the
+// blend tolerance).
+bool MeetInLinesOnly(const int surfaces[2]) {
+    TK_CLASS_t kinds[2] = {0, 0};
+    double axes[2][3];
+    for (int i = 0; i < 2; ++i)
+        if (!PlaneNormalOrCylinderAxis(surfaces[i], &kinds[i], axes[i])) return false;
+    if (kinds[0] == TK_CLASS_plane && kinds[1] == TK_CLASS_plane) return true;
+    if (kinds[0] == kinds[1]) return false;
+    return std::fabs(Orvo::Math::Dot(axes[0], axes[1])) <= kBlendTolerance;
 }
 
 double Distance(const double a[3], const double b[3]) {
@@ -156,17 +182,17 @@ bool RangeTopologyToGeometry(int topology, int geometry, int rangeType, TK_range
 bool BlendEdgeCurve::DistanceToTopology(int topology, const double position[3], double* distance,
                                         double parameters[2]) {
     *distance = kUnmeasuredDistance;
-    const TK_POINT_sf_s sf{{{position[0], position[1], position[2]}}};
-    int point = 0;
-    if (TK_POINT_create(&sf, &point) != TK_ERROR_no_errors) return false;
-    TK_range_2_r_s range{};
-    const bool found = RangeTopologyToGeometry(topology, point, TK_range_type_minimum, &range);
-    DeleteKernelEntity(point);
-    if (!found) return false;
+    // Asked of the coordinates themselves: no kernel point is made per query.
+    const TK_range_o_s options{
+        2, TK_range_bound_none, TK_range_bound_none, TK_range_guess_none, 500, TK_range_type_minimum, 0.0};
+    const TK_VECTOR_s p{{position[0], position[1], position[2]}};
+    int result = TK_range_not_found;
+    TK_range_1_r_s range{};
+    if (TK_TOPOL_range_vector(topology, &p, &options, &result, &range) != TK_ERROR_no_errors ||
+        result != TK_range_found)
+        return false;
     *distance = range.distance;
-    // The parameters of whichever end lies on the topology.
-    const TK_range_end_s& on = range.end[1].entity == topology ? range.end[1] : range.end[0];
-    for (int i = 0; i < on.n_parameters && i < 2; ++i) parameters[i] = on.parameters[i];
+    for (int i = 0; i < range.end.n_parameters && i < 2; ++i) parameters[i] = range.end.parameters[i];
     return true;
 }
 
@@ -183,11 +209,17 @@ bool BlendEdgeCurve::NearestApproachOfCurve(int face, int curve, double* distanc
 int BlendEdgeCurve::ConstructEdgeCurve(tag_t blend, const tag_t faces[2], int setCount, Orvo::OM::Set** sets,
                                        double range[2], int* status) {
     *status = 0;
-    const int surfaces[2] = {SurfaceOfFace(faces[0]), SurfaceOfFace(faces[1])};
+    const int surfaces[2] = {KernelSurfaceOfFace(faces[0]), KernelSurfaceOfFace(faces[1])};
     TK_SURF_intersect_surf_o_s options{};
     options.o_t_version = 1;
     options.have_box = 0;
-    if (setCount > 0 && !ES_solid_is_a_sheet_body(PX_face_ask_body_sm(faces[0]))) {
+    // The box only speeds the search up: the curves it leaves out lie farther
+    // from the blend than those it keeps, or the search is made again without
+    // it. A line is clipped to the box, so that its ends lie on it, and is
+    // always searched for again: surfaces that can meet in lines only are
+    // intersected without the box at once (unless the construction is shown).
+    const bool boxUseless = MeetInLinesOnly(surfaces) && !IVirtualCurveDebug::IsOn();
+    if (setCount > 0 && !boxUseless && !ES_solid_is_a_sheet_body(PX_face_ask_body_sm(faces[0]))) {
         bool any = false;
         std::vector<tag_t> boxed{blend, faces[0], faces[1]};
         for (int s = 0; s < setCount; ++s)

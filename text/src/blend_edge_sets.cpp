@@ -20,8 +20,6 @@ namespace {
 // inner-loop type 5417 (not made by this kernel).
 constexpr int kLoopTypeInnerSingular = 5417;
 
-std::array<int, 2> VerticesOf(tag_t edge) { return KernelVerticesOfEdge(ES_solid_ask_tavrid_tag(edge)); }
-
 // The code under which a blend without trim objects reaches the host.
 constexpr int kNoTrimObjectRaised = 1520021;
 
@@ -48,19 +46,42 @@ struct Chains {
     std::vector<int> ends;
 };
 
+// A host edge and its kernel edge (0 for none).
+struct LinkedEdge {
+    tag_t host;
+    int kernel;
+};
+
+// The host edges with their kernel edges.
+std::vector<LinkedEdge> LinkedHosts(const std::vector<tag_t>& hosts) {
+    std::vector<LinkedEdge> linked;
+    linked.reserve(hosts.size());
+    for (tag_t h : hosts) linked.push_back({h, KernelTagOf(h)});
+    return linked;
+}
+
+// The kernel edges with their host edges, those without one left out.
+std::vector<LinkedEdge> LinkedKernels(const std::vector<int>& kernels) {
+    std::vector<LinkedEdge> linked;
+    linked.reserve(kernels.size());
+    for (int k : kernels)
+        if (const tag_t h = HostTagOf(k)) linked.push_back({h, k});
+    return linked;
+}
+
 // The chains of the edges (distinct tags), as FindSetsOfConnectedEdges
 // describes them.
-Chains ConnectedChains(const std::vector<tag_t>& edges) {
+Chains ConnectedChains(const std::vector<LinkedEdge>& edges) {
     Chains made;
     const int n = static_cast<int>(edges.size());
-    if (n == 1 && ES_solid_ask_tavrid_tag(edges[0]) != 0) {
-        made.edges.push_back({edges[0]});
-        const std::array<int, 2> v = VerticesOf(edges[0]);
+    if (n == 1 && edges[0].kernel != 0) {
+        made.edges.push_back({edges[0].host});
+        const std::array<int, 2> v = KernelVerticesOfEdge(edges[0].kernel);
         made.ends = {v[0], v[1]};
     } else if (n > 1) {
         // Each edge's vertices, read once.
         std::vector<std::array<int, 2>> edgeEnds(n);
-        for (int i = 0; i < n; ++i) edgeEnds[i] = VerticesOf(edges[i]);
+        for (int i = 0; i < n; ++i) edgeEnds[i] = KernelVerticesOfEdge(edges[i].kernel);
         // The distinct vertices, edge by edge in set order, with the number of
         // the set's edges at each (an edge closing on one vertex counts once);
         // the ends of chains are the vertices with one.
@@ -93,7 +114,7 @@ Chains ConnectedChains(const std::vector<tag_t>& edges) {
                     if (!used[i] && (edgeEnds[i][0] == at || edgeEnds[i][1] == at)) next = i;
                 if (next < 0) break;
                 used[next] = true;
-                chain.push_back(edges[next]);
+                chain.push_back(edges[next].host);
                 at = edgeEnds[next][0] == at ? edgeEnds[next][1] : edgeEnds[next][0];
             }
             recorded.push_back(at);
@@ -111,10 +132,10 @@ Chains ConnectedChains(const std::vector<tag_t>& edges) {
 Chains ConstructionChains(tag_t blend, int faceCount, const tag_t* constructionFaces) {
     Chains all;
     for (int i = 0; i < faceCount; ++i) {
-        std::vector<tag_t> common = BlendFaces::CommonEdges(blend, constructionFaces[i]);
+        std::vector<LinkedEdge> common = LinkedKernels(CommonKernelEdges(blend, constructionFaces[i]));
         if (common.empty())
-            common = BlendFaces::CommonEdges(blend,
-                                             BlendFaces::FindUnderForConstructionFace(blend, constructionFaces[i]));
+            common = LinkedKernels(
+                CommonKernelEdges(blend, BlendFaces::FindUnderForConstructionFace(blend, constructionFaces[i])));
         Chains split = ConnectedChains(common);
         for (std::vector<tag_t>& chain : split.edges) all.edges.push_back(std::move(chain));
     }
@@ -128,8 +149,8 @@ void HandOut(const Chains& chains, int* count, Orvo::OM::Set*** array) {
     HandOut(sets, count, array);
 }
 
-void Remove(std::vector<tag_t>& list, tag_t tag) {
-    const auto at = std::find(list.begin(), list.end(), tag);
+void Remove(std::vector<LinkedEdge>& list, tag_t host) {
+    const auto at = std::find_if(list.begin(), list.end(), [host](const LinkedEdge& e) { return e.host == host; });
     if (at != list.end()) list.erase(at);
 }
 
@@ -145,25 +166,26 @@ namespace {
 // The chains of the blend face's edges where it ends, as FindBoundingEdgeSets
 // describes them, as plain lists.
 Chains BoundingChains(tag_t blend, int faceCount, const tag_t* constructionFaces, bool periodic) {
-    const int kernelFace = blend ? ES_solid_ask_tavrid_tag(blend) : 0;
+    const int kernelFace = KernelTagOf(blend);
     if (periodic || kernelFace == 0) return {};
-    std::vector<tag_t> rest = HostEdgesOfFace(blend);
+    std::vector<LinkedEdge> rest = LinkedKernels(KernelEdgesOfFace(blend));
     // Inner loops are holes in the blend, not its ends.
-    int nLoops = 0;
-    int* loops = nullptr;
-    if (TK_FACE_ask_loops(kernelFace, &nLoops, &loops) == TK_ERROR_no_errors) {
+    const std::vector<int> inner = Remembered(&BodyTopologyIndex::faceInnerLoopEdges, kernelFace, [kernelFace] {
+        std::vector<int> edges;
+        int nLoops = 0;
+        int* loops = nullptr;
+        if (TK_FACE_ask_loops(kernelFace, &nLoops, &loops) != TK_ERROR_no_errors) return edges;
         for (int l = 0; l < nLoops; ++l) {
             int type = 0;
             TK_LOOP_ask_type(loops[l], &type);
             if (type != TK_LOOP_type_inner && type != kLoopTypeInnerSingular) continue;
-            int nEdges = 0;
-            int* edges = nullptr;
-            if (TK_LOOP_ask_edges(loops[l], &nEdges, &edges) != TK_ERROR_no_errors) continue;
-            for (int i = 0; i < nEdges; ++i) Remove(rest, pxlook(edges[i]));
-            TK_MEMORY_free(edges);
+            const std::vector<int> loopEdges = KernelList(TK_LOOP_ask_edges, loops[l]);
+            edges.insert(edges.end(), loopEdges.begin(), loopEdges.end());
         }
         TK_MEMORY_free(loops);
-    }
+        return edges;
+    });
+    for (int e : inner) Remove(rest, HostTagOf(e));
     for (const std::vector<tag_t>& chain : ConstructionChains(blend, faceCount, constructionFaces).edges)
         for (tag_t e : chain) Remove(rest, e);
     Chains chains = ConnectedChains(rest);
@@ -192,13 +214,16 @@ bool BlendEdgeSets::FindBlendNeighbors(tag_t blend, int faceCount, const tag_t* 
     std::vector<tag_t> excluded(constructionFaces, constructionFaces + faceCount);
     excluded.push_back(blend);
     std::vector<Orvo::OM::Set*> faces, edges;
+    std::vector<tag_t> faceList, edgeList;
     for (const std::vector<tag_t>& chain : chains.edges) {
-        Orvo::OM::Set* faceSet = OM_create_tag_set();
-        Orvo::OM::Set* edgeSet = OM_create_tag_set();
+        // Gathered as plain lists first: a set is made only for a list that
+        // holds something.
+        faceList.clear();
+        edgeList.clear();
         for (const tag_t edge : chain) {
             const std::vector<tag_t> around = HostFacesOfEdge(edge);
             if (around.size() == 1) {
-                OM_insert_into_tag_set(edgeSet, edge);
+                edgeList.push_back(edge);
                 continue;
             }
             for (tag_t f : around) {
@@ -206,17 +231,13 @@ bool BlendEdgeSets::FindBlendNeighbors(tag_t blend, int faceCount, const tag_t* 
                 bool isBlend = false;
                 const bool corner = BlendFaces::IsCornerBlend(f, &isBlend);
                 if (isBlend && !corner && (centerline || BlendFaces::IsConnectedBlend(blend, f)))
-                    OM_insert_into_tag_set(edgeSet, edge);
+                    edgeList.push_back(edge);
                 else
-                    OM_insert_into_tag_set(faceSet, f);
+                    faceList.push_back(f);
             }
         }
-        for (auto [set, list] : {std::pair{faceSet, &faces}, std::pair{edgeSet, &edges}}) {
-            if (set->Size() > 0)
-                list->push_back(set);
-            else
-                OM_delete_object(set);
-        }
+        if (!faceList.empty()) faces.push_back(SetOf(faceList));
+        if (!edgeList.empty()) edges.push_back(SetOf(edgeList));
     }
     if (faces.empty() && edges.empty())
         ERROR_raise(__FILE__, __LINE__, kNoTrimObjectRaised, "%s", ERROR_decode(kVirtualBlendNoTrimObject));
@@ -246,7 +267,7 @@ void BlendEdgeSets::FindSetsOfConnectedEdges(const Orvo::OM::Set* edges, int* co
                                              int** ends) {
     std::vector<tag_t> members;
     for (int i = 0; edges && i < edges->Size(); ++i) members.push_back(edges->Member(i));
-    const Chains made = ConnectedChains(members);
+    const Chains made = ConnectedChains(LinkedHosts(members));
     HandOut(made, count, chains);
     if (ends) {
         *ends = nullptr;

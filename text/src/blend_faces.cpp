@@ -33,12 +33,6 @@ bool Contains(const std::vector<tag_t>& list, tag_t tag) {
     return std::find(list.begin(), list.end(), tag) != list.end();
 }
 
-int SurfaceOf(tag_t face) {
-    const int kernelFace = ES_solid_ask_tavrid_tag(face);
-    int surface = 0;
-    if (kernelFace == 0 || TK_FACE_ask_surf(kernelFace, &surface) != TK_ERROR_no_errors) return 0;
-    return surface;
-}
 
 int ClassOf(int entity) {
     TK_CLASS_t c = 0;
@@ -75,7 +69,7 @@ std::vector<tag_t> ConstructionEdges(tag_t blend) {
 bool MiddleOfCommonEdge(tag_t blend, tag_t face, TK_VECTOR_s* point, TK_VECTOR_s* tangent) {
     const std::vector<tag_t> common = BlendFaces::CommonEdges(blend, face);
     const tag_t edge = common.empty() ? NULL_TAG : common.front();
-    const int kernelEdge = edge ? ES_solid_ask_tavrid_tag(edge) : 0;
+    const int kernelEdge = KernelTagOf(edge);
     if (kernelEdge == 0) return false;
     int curve = 0;
     TK_VECTOR_s ends[2];
@@ -123,7 +117,7 @@ bool BoundaryMakesCharacterBlend(tag_t face, const std::vector<tag_t>& unders) {
     const int count = BlendFaces::FindFacesUniquePkSurfs(static_cast<int>(unders.size()), unders.data(), &unique);
     const tag_t pair[2] = {count > 0 ? unique[0] : NULL_TAG, count > 1 ? unique[1] : NULL_TAG};
     SM_free(unique);
-    const int surfaces[2] = {SurfaceOf(pair[0]), SurfaceOf(pair[1])};
+    const int surfaces[2] = {KernelSurfaceOfFace(pair[0]), KernelSurfaceOfFace(pair[1])};
     // Unders on surfaces without a period decide at once; the walk over the
     // blend's edges for a connected blend comes only after (both answer no).
     if (!IsPeriodicSurface(surfaces[0]) && !IsPeriodicSurface(surfaces[1])) return false;
@@ -141,7 +135,7 @@ bool BoundaryMakesCharacterBlend(tag_t face, const std::vector<tag_t>& unders) {
 }  // namespace
 
 bool BlendFaces::IsBlendFace(tag_t face) {
-    const int kernelFace = face ? ES_solid_ask_tavrid_tag(face) : 0;
+    const int kernelFace = KernelTagOf(face);
     if (kernelFace == 0) return false;
     return Remembered(&BodyTopologyIndex::isBlend, kernelFace,
                       [kernelFace] { return Orvo::ModlDirect::FindUtils::IsBlend(kernelFace); });
@@ -149,7 +143,7 @@ bool BlendFaces::IsBlendFace(tag_t face) {
 
 void BlendFaces::FindBlendUnders(tag_t face, std::vector<tag_t>& unders) {
     if (!IsBlendFace(face)) return;
-    const int kernelFace = ES_solid_ask_tavrid_tag(face);
+    const int kernelFace = KernelTagOf(face);
     const std::vector<int> found = Remembered(&BodyTopologyIndex::blendUnders, kernelFace, [kernelFace] {
         std::vector<int> list;
         TK_FACE_find_blend_unders_r_s result{};
@@ -160,7 +154,7 @@ void BlendFaces::FindBlendUnders(tag_t face, std::vector<tag_t>& unders) {
         return list;
     });
     // Every under, also one without a host face (0), as the record lists it.
-    for (int k : found) unders.push_back(pxlook(k));
+    for (int k : found) unders.push_back(HostTagOf(k));
 }
 
 void BlendFaces::FindNonBlendUnders(tag_t face, std::vector<tag_t>& blends, std::vector<tag_t>& nonBlends,
@@ -201,7 +195,7 @@ int BlendFaces::FindFacesUniquePkSurfs(int count, const tag_t* faces, tag_t** un
     std::vector<int> surfaces;
     std::vector<tag_t> kept;
     for (int i = 0; i < count; ++i) {
-        const int s = SurfaceOf(faces[i]);
+        const int s = KernelSurfaceOfFace(faces[i]);
         if (s == 0 || std::find(surfaces.begin(), surfaces.end(), s) != surfaces.end()) continue;
         surfaces.push_back(s);
         kept.push_back(faces[i]);
@@ -222,7 +216,7 @@ std::vector<tag_t> BlendFaces::FindConstructionFaceCandidates(tag_t blend, Chara
 }
 
 double BlendFaces::FindBlendRadius(tag_t face) {
-    const int surface = SurfaceOf(face);
+    const int surface = KernelSurfaceOfFace(face);
     switch (ClassOf(surface)) {
     case TK_CLASS_cyl: {
         TK_CYL_sf_s sf{};
@@ -249,7 +243,7 @@ double BlendFaces::FindBlendRadius(tag_t face) {
 
 bool BlendFaces::IsBlendPeriodic(tag_t face) {
     if (!IsBlendFace(face)) return false;
-    const int kernelFace = ES_solid_ask_tavrid_tag(face);
+    const int kernelFace = KernelTagOf(face);
     return Remembered(&BodyTopologyIndex::periodicBlend, kernelFace, [kernelFace] {
         int nEdges = 0;
         int* edges = nullptr;
@@ -352,7 +346,7 @@ bool BlendFaces::IsConnectedBlend(tag_t face, tag_t other) {
     const double tolerance = AngularToleranceRadians();
     for (std::size_t i = 0; i < shared.size() && smooth; ++i) {
         TK_LOGICAL_t isSmooth = 0;
-        const int kernelEdge = ES_solid_ask_tavrid_tag(shared[i]);
+        const int kernelEdge = KernelTagOf(shared[i]);
         if (kernelEdge == 0 || TK_EDGE_is_smooth(kernelEdge, tolerance, &isSmooth) != TK_ERROR_no_errors || !isSmooth)
             smooth = false;
     }
@@ -364,11 +358,8 @@ bool BlendFaces::EdgeIsConstructionEdge(tag_t edge, tag_t blend) { return Contai
 // A plain list: the tests within the family ask it without making and
 // deleting an undoable set each time.
 std::vector<tag_t> BlendFaces::CommonEdges(tag_t first, tag_t second) {
-    const std::vector<tag_t> firstEdges = HostEdgesOfFace(first);
-    std::vector<tag_t> common;
-    for (tag_t e : HostEdgesOfFace(second))
-        if (Contains(firstEdges, e)) common.push_back(e);
-    return common;
+    // Met in kernel tags: only the common edges are looked up as host edges.
+    return HostTagsOf(CommonKernelEdges(first, second));
 }
 
 void BlendFaces::AddCommonEdges(tag_t first, tag_t second, Orvo::OM::Set* set) {

@@ -16,7 +16,7 @@
 namespace Orvo::WireFrame {
 
 // What the kernel answers about the topology of one body: the edges of its
-// faces, the faces and vertices of its edges, which faces are blends, what each
+// faces and of their inner loops, the faces and vertices of its edges, which faces are blends, what each
 // blend stands on and whether it closes on itself, in kernel tags, each asked
 // once and then looked up. It is kept across evaluations and updates while the
 // body stands as it was: every change of a body's topology or of its blend
@@ -27,7 +27,7 @@ namespace Orvo::WireFrame {
 struct BodyTopologyIndex {
     int body = 0;
     std::vector<int> faces;
-    std::unordered_map<int, std::vector<int>> faceEdges, edgeFaces, blendUnders;
+    std::unordered_map<int, std::vector<int>> faceEdges, faceInnerLoopEdges, edgeFaces, blendUnders;
     std::unordered_map<int, std::array<int, 2>> edgeVertices;
     std::unordered_map<int, bool> isBlend, periodicBlend;
 };
@@ -54,12 +54,18 @@ public:
 
     static TopologyMemo* Active() { return s_active; }
 
+    // The index read last (checked in this evaluation); null before any.
+    const BodyTopologyIndex* Last() const { return m_last; }
+
     // The index of the kernel body of the face, edge or vertex (checked against
     // the body at the first ask of this evaluation); null when it has none.
     BodyTopologyIndex* IndexOf(int kernelTopology) {
-        int body = 0;
-        if (kernelTopology == 0 || TK_TOPOL_ask_body(kernelTopology, &body) != TK_ERROR_no_errors || body == 0)
-            return nullptr;
+        if (kernelTopology == 0) return nullptr;
+        // The body of each entity is asked once per evaluation.
+        const auto [known, added] = m_bodies.try_emplace(kernelTopology, 0);
+        if (added && TK_TOPOL_ask_body(kernelTopology, &known->second) != TK_ERROR_no_errors) known->second = 0;
+        const int body = known->second;
+        if (body == 0) return nullptr;
         if (m_last && m_last->body == body) return m_last;
         for (const std::shared_ptr<BodyTopologyIndex>& checked : m_checked)
             if (checked->body == body) return m_last = checked.get();
@@ -68,10 +74,20 @@ public:
 
     // Mid-points of blend faces (kernel units) found in this evaluation.
     std::unordered_map<tag_t, std::array<double, 3>> midPoints;
+    // The links between host faces and edges and their kernel entities met in
+    // this evaluation (0 for none), which hold while it runs: each is looked
+    // up in the host's tables once.
+    std::unordered_map<tag_t, int> kernelTags;
+    std::unordered_map<int, tag_t> hostTags;
+    // The kernel surfaces of host faces met in this evaluation (0 for none).
+    std::unordered_map<tag_t, int> surfaces;
 
 private:
-    // Bodies whose indexes are kept at once; the oldest goes first.
-    static constexpr std::size_t kKeptBodies = 8;
+    // Bodies whose indexes are kept at once; the oldest goes first. A part of
+    // many bodies (a plate of bolted blocks, a multi-body casting) has its
+    // blends updated body after body: each index holds only what was asked of
+    // its body, so a few hundred cost little.
+    static constexpr std::size_t kKeptBodies = 256;
 
     // An evaluation holds on to the indexes it checked, also when they leave.
     static std::vector<std::shared_ptr<BodyTopologyIndex>>& Kept() {
@@ -84,12 +100,10 @@ private:
     BodyTopologyIndex* Checked(int body) {
         int n = 0;
         int* listed = nullptr;
-        std::vector<int> faces;
-        if (TK_BODY_ask_faces(body, &n, &listed) == TK_ERROR_no_errors) faces.assign(listed, listed + n);
-        TK_MEMORY_free(listed);
+        if (TK_BODY_ask_faces(body, &n, &listed) != TK_ERROR_no_errors) n = 0;
         auto& kept = Kept();
         auto at = std::find_if(kept.begin(), kept.end(), [body](const auto& index) { return index->body == body; });
-        if (at != kept.end() && (*at)->faces != faces) {
+        if (at != kept.end() && !std::equal((*at)->faces.begin(), (*at)->faces.end(), listed, listed + n)) {
             kept.erase(at);
             at = kept.end();
         }
@@ -97,14 +111,16 @@ private:
             if (kept.size() >= kKeptBodies) kept.erase(kept.begin());
             kept.push_back(std::make_shared<BodyTopologyIndex>());
             kept.back()->body = body;
-            kept.back()->faces = std::move(faces);
+            kept.back()->faces.assign(listed, listed + n);
             at = kept.end() - 1;
         }
+        TK_MEMORY_free(listed);
         m_checked.push_back(*at);
         return at->get();
     }
 
     bool m_owner;
+    std::unordered_map<int, int> m_bodies;
     BodyTopologyIndex* m_last = nullptr;
     std::vector<std::shared_ptr<BodyTopologyIndex>> m_checked;
     static inline thread_local TopologyMemo* s_active = nullptr;
@@ -115,6 +131,15 @@ private:
 template <class Value, class Ask>
 Value Remembered(std::unordered_map<int, Value> BodyTopologyIndex::*map, int kernelTopology, Ask ask) {
     TopologyMemo* memo = TopologyMemo::Active();
+    // An entity kept in the index read last is of that index's body, which was
+    // checked in this evaluation: a face stays among the faces of its body, and
+    // an edge with the faces that keep it, while the body's faces stay the
+    // same. Its body need not be asked.
+    if (const BodyTopologyIndex* last = memo ? memo->Last() : nullptr) {
+        const auto& kept = last->*map;
+        const auto found = kept.find(kernelTopology);
+        if (found != kept.end()) return found->second;
+    }
     BodyTopologyIndex* index = memo ? memo->IndexOf(kernelTopology) : nullptr;
     if (!index) return ask();
     auto& kept = index->*map;
@@ -123,18 +148,54 @@ Value Remembered(std::unordered_map<int, Value> BodyTopologyIndex::*map, int ker
     return kept.emplace(kernelTopology, ask()).first->second;
 }
 
+// The live kernel entity of a host tag (0 for none), looked up once per
+// evaluation while a memo is active.
+inline int KernelTagOf(tag_t host) {
+    TopologyMemo* memo = TopologyMemo::Active();
+    if (!memo || host == NULL_TAG) return host ? ES_solid_ask_tavrid_tag(host) : 0;
+    const auto [at, added] = memo->kernelTags.try_emplace(host, 0);
+    if (added) at->second = ES_solid_ask_tavrid_tag(host);
+    return at->second;
+}
+
+// The host tag of a kernel entity (0 for none), looked up once per evaluation
+// while a memo is active.
+inline tag_t HostTagOf(int kernel) {
+    TopologyMemo* memo = TopologyMemo::Active();
+    if (!memo) return pxlook(kernel);
+    const auto [at, added] = memo->hostTags.try_emplace(kernel, NULL_TAG);
+    if (added) at->second = pxlook(kernel);
+    return at->second;
+}
+
+// The kernel surface of a host face (0 for none), asked once per evaluation
+// while a memo is active.
+inline int KernelSurfaceOfFace(tag_t face) {
+    const auto ask = [face] {
+        const int kernelFace = KernelTagOf(face);
+        int surface = 0;
+        if (kernelFace == 0 || TK_FACE_ask_surf(kernelFace, &surface) != TK_ERROR_no_errors) return 0;
+        return surface;
+    };
+    TopologyMemo* memo = TopologyMemo::Active();
+    if (!memo) return ask();
+    const auto [at, added] = memo->surfaces.try_emplace(face, 0);
+    if (added) at->second = ask();
+    return at->second;
+}
+
 // The host tags of kernel entities, those without one left out.
 inline std::vector<tag_t> HostTagsOf(const std::vector<int>& kernel) {
     std::vector<tag_t> hosts;
     hosts.reserve(kernel.size());
     for (int k : kernel)
-        if (const tag_t h = pxlook(k)) hosts.push_back(h);
+        if (const tag_t h = HostTagOf(k)) hosts.push_back(h);
     return hosts;
 }
 
 // The kernel topology of a host tag when it is of the class; 0 otherwise.
 inline int KernelTopologyOfClass(tag_t tag, TK_CLASS_t wanted) {
-    const int kernel = tag ? ES_solid_ask_tavrid_tag(tag) : 0;
+    const int kernel = KernelTagOf(tag);
     TK_CLASS_t c = 0;
     return kernel != 0 && TK_ENTITY_ask_class(kernel, &c) == TK_ERROR_no_errors && c == wanted ? kernel : 0;
 }
@@ -149,12 +210,24 @@ inline std::vector<int> KernelList(TK_ERROR_t (*ask)(TK_ENTITY_t, int*, TK_ENTIT
     return result;
 }
 
-// The host edges of a face, in the face's order.
-inline std::vector<tag_t> HostEdgesOfFace(tag_t face) {
+// The kernel edges of a host face, in the face's order.
+inline std::vector<int> KernelEdgesOfFace(tag_t face) {
     const int kernelFace = KernelTopologyOfClass(face, TK_CLASS_face);
     if (kernelFace == 0) return {};
-    return HostTagsOf(Remembered(&BodyTopologyIndex::faceEdges, kernelFace,
-                                 [kernelFace] { return KernelList(TK_FACE_ask_edges, kernelFace); }));
+    return Remembered(&BodyTopologyIndex::faceEdges, kernelFace,
+                      [kernelFace] { return KernelList(TK_FACE_ask_edges, kernelFace); });
+}
+
+// The host edges of a face, in the face's order.
+inline std::vector<tag_t> HostEdgesOfFace(tag_t face) { return HostTagsOf(KernelEdgesOfFace(face)); }
+
+// The kernel edges two host faces share, in the second face's order.
+inline std::vector<int> CommonKernelEdges(tag_t first, tag_t second) {
+    const std::vector<int> firstEdges = KernelEdgesOfFace(first);
+    std::vector<int> common;
+    for (int e : KernelEdgesOfFace(second))
+        if (std::find(firstEdges.begin(), firstEdges.end(), e) != firstEdges.end()) common.push_back(e);
+    return common;
 }
 
 // The host faces that meet at an edge.
@@ -189,7 +262,7 @@ inline void DeleteKernelEntity(int entity) {
 // Widens the box by the kernel box of the host face's kernel face; *any tells
 // whether the box holds one already (and becomes true when one was added).
 inline void AddKernelFaceBox(tag_t face, TK_BOX_s* box, bool* any) {
-    const int kernelFace = face ? ES_solid_ask_tavrid_tag(face) : 0;
+    const int kernelFace = KernelTagOf(face);
     TK_BOX_s b{};
     if (kernelFace == 0 || TK_TOPOL_find_box(kernelFace, &b) != TK_ERROR_no_errors) return;
     for (int k = 0; k < 3; ++k) {

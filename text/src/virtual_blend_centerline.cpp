@@ -28,12 +28,6 @@ namespace {
 constexpr IntersectionType_e kPassesEdge = static_cast<IntersectionType_e>(3);
 constexpr IntersectionType_e kNearestApproach = static_cast<IntersectionType_e>(4);
 
-int KernelSurfaceOf(tag_t face) {
-    const int kernelFace = face ? ES_solid_ask_tavrid_tag(face) : 0;
-    int surface = 0;
-    if (kernelFace == 0 || TK_FACE_ask_surf(kernelFace, &surface) != TK_ERROR_no_errors) return 0;
-    return surface;
-}
 
 // The interval of a new kernel curve; the curve is deleted and 0 answered
 // when it has none.
@@ -86,7 +80,7 @@ const VirtualBlendEdgeParms* CenterlineOf(tag_t curve) {
 
 int VirtualBlendCenterlineParms::ConstructCenterlineLine(tag_t face, double range[2]) {
     TK_CYL_sf_s cyl{};
-    if (TK_CYL_ask(KernelSurfaceOf(face), &cyl) != TK_ERROR_no_errors) return 0;
+    if (TK_CYL_ask(KernelSurfaceOfFace(face), &cyl) != TK_ERROR_no_errors) return 0;
     const TK_LINE_sf_s sf{{cyl.basis_set.location, cyl.basis_set.axis}};
     int line = 0;
     TK_LINE_create(&sf, &line);
@@ -95,7 +89,7 @@ int VirtualBlendCenterlineParms::ConstructCenterlineLine(tag_t face, double rang
 
 int VirtualBlendCenterlineParms::ConstructCenterlineArc(tag_t face, double range[2]) {
     TK_TORUS_sf_s torus{};
-    if (TK_TORUS_ask(KernelSurfaceOf(face), &torus) != TK_ERROR_no_errors) return 0;
+    if (TK_TORUS_ask(KernelSurfaceOfFace(face), &torus) != TK_ERROR_no_errors) return 0;
     const TK_CIRCLE_sf_s sf{torus.basis_set, torus.major_radius};
     int circle = 0;
     TK_CIRCLE_create(&sf, &circle);
@@ -104,7 +98,7 @@ int VirtualBlendCenterlineParms::ConstructCenterlineArc(tag_t face, double range
 
 int VirtualBlendCenterlineParms::ConstructCenterlineCurve(tag_t face, double range[2]) {
     TK_BLENDSF_sf_s blend{};
-    if (TK_BLENDSF_ask(KernelSurfaceOf(face), &blend) != TK_ERROR_no_errors) return 0;
+    if (TK_BLENDSF_ask(KernelSurfaceOfFace(face), &blend) != TK_ERROR_no_errors) return 0;
     range[0] = blend.spine_interval.value[0];
     range[1] = blend.spine_interval.value[1];
     return blend.spine;
@@ -123,7 +117,7 @@ int VirtualBlendCenterlineParms::ConstructCenterlineCurve(tag_t face, const tag_
         }
     } owner{bodies};
     int offset[2];
-    for (int i = 0; i < 2; ++i) offset[i] = OffsetFace(ES_solid_ask_tavrid_tag(faces[i]), radius, &bodies[i]);
+    for (int i = 0; i < 2; ++i) offset[i] = OffsetFace(KernelTagOf(faces[i]), radius, &bodies[i]);
     if (offset[0] == 0 || offset[1] == 0) RaiseVirtualBlendError(kVirtualBlendNoIntersection);
     return BlendEdgeCurve::ConstructEdgeCurve(face, offset, range);
 }
@@ -152,7 +146,7 @@ bool VirtualBlendCenterlineParms::FindBlendNeighbors(int* faceSetCount, Orvo::OM
 
 bool VirtualBlendCenterlineParms::IntersectCurveByPlane(int curve, int plane, tag_t edge, TerminalObject** end) {
     *end = TerminalObjectFactory::Object(edge, 0, 0.0, kUnmeasuredDistance);
-    const int kernelEdge = edge ? ES_solid_ask_tavrid_tag(edge) : 0;
+    const int kernelEdge = KernelTagOf(edge);
     int edgeCurve = 0;
     TK_VECTOR_s ends[2];
     TK_INTERVAL_s edgeInterval{}, interval{};
@@ -247,7 +241,7 @@ void VirtualBlendCenterlineParms::EvaluateCurveParms(SO_update_mode_t, tag_t, ta
     EvaluateBlendCurvePipeline(this, new_curve, true,
                                [](tag_t blend, const tag_t pair[2], int, Orvo::OM::Set**, double range[2]) {
                                    range[0] = range[1] = 0;
-                                   int surface = KernelSurfaceOf(blend);
+                                   int surface = KernelSurfaceOfFace(blend);
                                    TK_CLASS_t surfaceClass = 0;
                                    if (surface != 0) TK_ENTITY_ask_class(surface, &surfaceClass);
                                    switch (surfaceClass) {

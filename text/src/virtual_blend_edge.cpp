@@ -81,7 +81,7 @@ void ExchangeContents(TerminalObject* a, TerminalObject* b) {
 // ---- Data -------------------------------------------------------------------------
 
 void VirtualBlendEdgeParms::CheckAndSetBlendFace(tag_t face) {
-    if (face == NULL_TAG || ES_solid_ask_tavrid_tag(face) == 0 || !BlendFaces::IsBlendFace(face)) return;
+    if (face == NULL_TAG || KernelTagOf(face) == 0 || !BlendFaces::IsBlendFace(face)) return;
     SetBlendFace(face);
     SetPeriodicBlend(BlendFaces::IsBlendPeriodic(face));
 }
@@ -99,7 +99,7 @@ void VirtualBlendEdgeParms::AskSoUiParents(Orvo::OM::Set* set) const {
 
 bool VirtualBlendEdgeParms::can_so_update(Orvo::OM::Set* const, Orvo::OM::Set* const) {
     const tag_t face = GetBlendFace();
-    const int kernelFace = face ? ES_solid_ask_tavrid_tag(face) : 0;
+    const int kernelFace = KernelTagOf(face);
     if (IsLiveKernelEntity(kernelFace) && ModlDirect::FindUtils::IsBlend(kernelFace)) return true;
     // The curve cannot follow its blend: the objects that refer to it are told,
     // and so are those that refer to the points defined on it.
@@ -116,7 +116,8 @@ bool VirtualBlendEdgeParms::can_so_update(Orvo::OM::Set* const, Orvo::OM::Set* c
     for (int i = 0; i < count; ++i) {
         if (!referrers[i]->IsOfClass(pointParms)) continue;
         const tag_t point = OM_ask_object_tag(OM_ask_top_object(referrers[i]));
-        if (point != NULL_TAG && std::find(points.begin(), points.end(), point) == points.end()) points.push_back(point);
+        if (point != NULL_TAG && std::find(points.begin(), points.end(), point) == points.end())
+            points.push_back(point);
     }
     SM_free(referrers);
     for (tag_t point : points) Listener::ForAllReferencingObjects(point);
@@ -194,6 +195,11 @@ void VirtualBlendEdgeParms::FindTrimObjects(int* faceSetCount, Orvo::OM::Set*** 
     for (int i = 0; i < *faceSetCount; ++i) {
         std::vector<tag_t> trimFaces;
         FindTrimFaceSet((*faceSets)[i], trimFaces);
+        // A set of faces that are no blends is its own trim set.
+        bool same = static_cast<int>(trimFaces.size()) == (*faceSets)[i]->Size();
+        for (std::size_t k = 0; same && k < trimFaces.size(); ++k)
+            same = (*faceSets)[i]->Member(static_cast<int>(k)) == trimFaces[k];
+        if (same) continue;
         Orvo::OM::Set* replaced = OM_create_tag_set();
         for (tag_t f : trimFaces) OM_insert_into_tag_set(replaced, f);
         OM_delete_object((*faceSets)[i]);
@@ -339,9 +345,11 @@ int CreateVirtualBlendCurveOfClass(tag_t part, SO_update_option_t option, tag_t 
                                    bool testKernelFace, bool (*returnsCode)(int)) {
     *curve = NULL_TAG;
     if (face == NULL_TAG) return kVirtualBlendNoFace;
-    const int kernelFace = ES_solid_ask_tavrid_tag(face);
-    if (kernelFace == 0 || (testKernelFace && !IsLiveKernelEntity(kernelFace)) ||
-        !ModlDirect::FindUtils::IsBlend(kernelFace))
+    // The model stands still while the curve is made and first evaluated: the
+    // checks here and the evaluation share what they learn about it.
+    TopologyMemo memo;
+    const int kernelFace = KernelTagOf(face);
+    if (kernelFace == 0 || (testKernelFace && !IsLiveKernelEntity(kernelFace)) || !BlendFaces::IsBlendFace(face))
         return kVirtualBlendNotBlend;
     try {
         // A first evaluation that fails takes the new curve with it.

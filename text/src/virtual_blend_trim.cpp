@@ -35,7 +35,7 @@ bool CurvePoint(int curve, double t, double point[3]) {
 // The distance from the curve's point at t to the host face's kernel face;
 // kUnmeasuredDistance when none is found.
 double DistanceFromCurvePoint(int curve, double t, tag_t face) {
-    const int kernelFace = face ? ES_solid_ask_tavrid_tag(face) : 0;
+    const int kernelFace = KernelTagOf(face);
     double point[3], distance = kUnmeasuredDistance, parameters[2];
     if (kernelFace == 0 || !CurvePoint(curve, t, point)) return distance;
     BlendEdgeCurve::DistanceToTopology(kernelFace, point, &distance, parameters);
@@ -74,7 +74,7 @@ int NearestTerminal(const IntersectObjects* objects, Counts counts) {
 void VirtualBlendEdgeParms::DoIntersectCurveAndFace(int curve, tag_t face, int* count, TerminalObject*** ends) {
     *count = 0;
     *ends = nullptr;
-    const int kernelFace = face ? ES_solid_ask_tavrid_tag(face) : 0;
+    const int kernelFace = KernelTagOf(face);
     if (kernelFace == 0) return;
     const double lo = std::min(GetIntersectCurveRange(0), GetIntersectCurveRange(1));
     const double hi = std::max(GetIntersectCurveRange(0), GetIntersectCurveRange(1));
@@ -200,7 +200,7 @@ void VirtualBlendEdgeParms::IntersectCurveByFaceSet(int curve, Orvo::OM::Set* fa
 
 bool VirtualBlendEdgeParms::IntersectCurveByEdge(int curve, tag_t edge, TerminalObject** end) {
     *end = TerminalObjectFactory::Object(edge, kMetNothing, 0.0, kUnmeasuredDistance);
-    const int kernelEdge = edge ? ES_solid_ask_tavrid_tag(edge) : 0;
+    const int kernelEdge = KernelTagOf(edge);
     int edgeCurve = 0;
     TK_VECTOR_s points[2];
     TK_INTERVAL_s interval{};

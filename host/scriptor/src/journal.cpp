@@ -81,7 +81,11 @@ std::string QuoteText(const std::string& text) {
     return out + "\"";
 }
 
-std::string ObjectToken(int object) { return object == 0 ? "null" : "o" + std::to_string(object); }
+std::string ObjectToken(int object) {
+    if (object == 0) return "null";
+    std::string token(1, 'o');  // appended: GCC 12 warns falsely on "o" + text when it optimises
+    return token += std::to_string(object);
+}
 
 std::string VariantText(const JournalVariant& v) {
     switch (v.kind) {
@@ -103,20 +107,27 @@ int BasicTypeSize(int basicType) {
     }
 }
 
+// Appends a space and a word: in place of `text += " " + word`, on which GCC 12 warns
+// falsely (-Wrestrict) when it optimises.
+static void AddWord(std::string& text, std::string_view word) {
+    text += ' ';
+    text += word;
+}
+
 // The fields of one struct of the argument, from the next unwritten number and
 // variant on. A struct this session does not know has its numbers only.
 static std::string StructText(const JournalArgument& a, const SCRIPTOR_type_struct_s* type, std::size_t& number,
                               std::size_t& variant) {
     std::string text;
     if (!type) {
-        for (; number < a.fields.size(); ++number) text += " " + FormatDouble(a.fields[number]);
+        for (; number < a.fields.size(); ++number) AddWord(text, FormatDouble(a.fields[number]));
         return text;
     }
     for (const FieldInfo& f : StructFields(type)) {
         if (f.basicType == SCRIPTOR_BASIC_VARIANT)
-            text += " " + (variant < a.variants.size() ? VariantText(a.variants[variant++]) : "empty");
+            AddWord(text, (variant < a.variants.size() ? VariantText(a.variants[variant++]) : "empty"));
         else
-            text += " " + FormatDouble(number < a.fields.size() ? a.fields[number++] : 0.0);
+            AddWord(text, FormatDouble(number < a.fields.size() ? a.fields[number++] : 0.0));
     }
     return text;
 }
@@ -126,46 +137,61 @@ std::string ArgumentText(const JournalArgument& a) {
     if (a.unset) return line + (a.type.empty() ? "" : " " + a.type) + " -";
     std::size_t number = 0, variant = 0;
     switch (a.kind) {
-    case Kind::Int: line += " " + std::to_string(a.integer); break;
+    case Kind::Int: AddWord(line, std::to_string(a.integer)); break;
     case Kind::Double:
-        if (a.direction == Direction::In) line += " " + std::to_string(a.attribute);
-        line += " " + FormatDouble(a.real);
+        if (a.direction == Direction::In) AddWord(line, std::to_string(a.attribute));
+        AddWord(line, FormatDouble(a.real));
         break;
     case Kind::Logical: line += a.integer ? " true" : " false"; break;
-    case Kind::Enum: line += " " + a.type + " " + std::to_string(a.integer); break;
-    case Kind::Tag:
-    case Kind::NonNullTag: line += " " + a.type + " " + ObjectToken(a.object); break;
-    case Kind::TagArray:
-        line += " " + a.type + " " + std::to_string(a.objects.size());
-        for (int o : a.objects) line += " " + ObjectToken(o);
+    case Kind::Enum:
+        AddWord(line, a.type);
+        AddWord(line, std::to_string(a.integer));
         break;
-    case Kind::Struct: line += " " + a.type + StructText(a, FindStruct(a.type.c_str()), number, variant); break;
+    case Kind::Tag:
+    case Kind::NonNullTag:
+        AddWord(line, a.type);
+        AddWord(line, ObjectToken(a.object));
+        break;
+    case Kind::TagArray:
+        AddWord(line, a.type);
+        AddWord(line, std::to_string(a.objects.size()));
+        for (int o : a.objects) AddWord(line, ObjectToken(o));
+        break;
+    case Kind::Struct:
+        AddWord(line, a.type);
+        line += StructText(a, FindStruct(a.type.c_str()), number, variant);
+        break;
     case Kind::String:
-    case Kind::Utf8: line += " " + QuoteText(a.text); break;
+    case Kind::Utf8: AddWord(line, QuoteText(a.text)); break;
     case Kind::IntArray:
-        line += " " + std::to_string(a.integers.size());
-        for (std::int64_t v : a.integers) line += " " + std::to_string(v);
+        AddWord(line, std::to_string(a.integers.size()));
+        for (std::int64_t v : a.integers) AddWord(line, std::to_string(v));
         break;
     case Kind::StringArray:
     case Kind::Utf8Array:
-        line += " " + std::to_string(a.texts.size());
-        for (const std::string& t : a.texts) line += " " + QuoteText(t);
+        AddWord(line, std::to_string(a.texts.size()));
+        for (const std::string& t : a.texts) AddWord(line, QuoteText(t));
         break;
-    case Kind::Variant: line += " " + (a.variants.empty() ? std::string("empty") : VariantText(a.variants[0])); break;
+    case Kind::Variant: AddWord(line, (a.variants.empty() ? std::string("empty") : VariantText(a.variants[0]))); break;
     case Kind::VariantArray:
-        line += " " + std::to_string(a.variants.size());
-        for (const JournalVariant& v : a.variants) line += " " + VariantText(v);
+        AddWord(line, std::to_string(a.variants.size()));
+        for (const JournalVariant& v : a.variants) AddWord(line, VariantText(v));
         break;
     case Kind::StructArray: {
         const SCRIPTOR_type_struct_s* type = FindStruct(a.type.c_str());
-        line += " " + a.type + " " + std::to_string(a.count);
+        AddWord(line, a.type);
+        AddWord(line, std::to_string(a.count));
         for (int i = 0; i < a.count; ++i) line += StructText(a, type, number, variant);
         break;
     }
-    case Kind::Pointer: line += " " + a.type + " " + ObjectToken(a.object); break;
+    case Kind::Pointer:
+        AddWord(line, a.type);
+        AddWord(line, ObjectToken(a.object));
+        break;
     case Kind::PointerArray:
-        line += " " + a.type + " " + std::to_string(a.objects.size());
-        for (int o : a.objects) line += " " + ObjectToken(o);
+        AddWord(line, a.type);
+        AddWord(line, std::to_string(a.objects.size()));
+        for (int o : a.objects) AddWord(line, ObjectToken(o));
         break;
     }
     return line;

@@ -11,6 +11,8 @@
 #include <GeomAPI_ExtremaCurveCurve.hxx>
 #include <GeomAPI_IntCS.hxx>
 #include <GeomInt_IntSS.hxx>
+#include <IntAna_QuadQuadGeo.hxx>
+#include <Precision.hxx>
 #include <GeomAPI_ProjectPointOnCurve.hxx>
 #include <GeomLib.hxx>
 #include <ElCLib.hxx>
@@ -627,6 +629,10 @@ Handle(Geom_Curve) whole_period_as_periodic(const Handle(Geom_Curve) & c) {
     return std::fabs(span - basis->Period()) <= Precision::PConfusion() ? basis : c;
 }
 
+// Two planes whose normals make a sine above this meet in a line found in
+// closed form.
+constexpr double kPlanesMeetSine = 1e-6;
+
 // The parameter interval of a line inside a box (slab clipping); false when it misses.
 bool clip_line(const gp_Lin& l, const TK_BOX_s& b, double& t0, double& t1) {
     t0 = -TK_SIZE_BOX;
@@ -786,6 +792,27 @@ TK_ERROR_t TK_SURF_intersect_surf(TK_ENTITY_t surface_1, TK_ENTITY_t surface_2,
     const bool boxed = options && options->have_box;
     const TK_BOX_s& box = boxed ? options->box : world;
     TK_GUARD_BEGIN
+    // Two planes well away from parallel meet in one line, which OpenCASCADE's
+    // analytic intersection of the two planes gives at once: its general
+    // intersector finds the same line (to the last bit) the same way, through
+    // far more machinery. Planes nearer parallel are left to it, which decides
+    // when they meet.
+    const Handle(Geom_Plane)
+        planes[2] = {Handle(Geom_Plane)::DownCast(a->surface), Handle(Geom_Plane)::DownCast(b->surface)};
+    if (!planes[0].IsNull() && !planes[1].IsNull() &&
+        planes[0]->Pln().Axis().Direction().XYZ().Crossed(planes[1]->Pln().Axis().Direction().XYZ()).Modulus() >
+            kPlanesMeetSine) {
+        const IntAna_QuadQuadGeo meet(planes[0]->Pln(), planes[1]->Pln(), Precision::Angular(), kBuildTolerance);
+        if (meet.IsDone() && meet.TypeInter() == IntAna_Line && meet.NbSolutions() == 1) {
+            std::vector<int> out;
+            double t0, t1;
+            if (clip_line(meet.Line(1), box, t0, t1))
+                out.push_back(add_bounded_curve(new Geom_Line(meet.Line(1)), t0, t1));
+            *n_curves = static_cast<int>(out.size());
+            *curves = copy_array(out);
+            return TK_ERROR_no_errors;
+        }
+    }
     // Curves (approximated where not analytic) and isolated touching points.
     GeomInt_IntSS inter(a->surface, b->surface, kBuildTolerance, Standard_True, Standard_False, Standard_False);
     if (!inter.IsDone()) return RDEBUG_REFUSE(TK_ERROR_failed, __func__, "OpenCASCADE intersection not done");
