@@ -77,7 +77,10 @@ TEST(TkPlanesMeet, TheLineOfTheGeneralIntersector) {
             // none there.
             const bool beyond = !options && expected && centre.XYZ().Modulus() > TK_SIZE_BOX;
             ASSERT_EQ(n, beyond ? 0 : meet.NbLines());
-            if (n == 0) continue;
+            if (n == 0) {
+                TK_MEMORY_free(curves);
+                continue;
+            }
             const gp_Lin line = expected->Lin();
             TK_LINE_sf_s sf{};
             ASSERT_EQ(TK_LINE_ask(curves[0], &sf), TK_ERROR_no_errors);
