@@ -15,6 +15,7 @@
 #include "attribute_cache_internal.h"
 #include "bedrock/om_class.h"
 #include "bedrock/om_group_classes.h"
+#include "bedrock/om_undo.h"
 #include "docu/om_table.h"
 #include "docu/part.h"
 
@@ -101,9 +102,23 @@ struct GroupIndex {
     std::unordered_map<tag_t, int> entryOf;
 };
 
+void IndexesStale(int);
+
+// An undo can bring back a table of the same length with other holders (an entry
+// dropped and another added under the mark), which the length cannot tell: every
+// index is found again after a rollback.
+const OM_undo_client_s g_indexesUndo = {[](int) {}, IndexesStale, [](int) {}};
+
 std::unordered_map<OM_rog_t, GroupIndex>& Indexes() {
-    static std::unordered_map<OM_rog_t, GroupIndex> indexes;
-    return indexes;
+    static std::unordered_map<OM_rog_t, GroupIndex>* indexes = [] {
+        OM_add_undo_client(&g_indexesUndo);
+        return new std::unordered_map<OM_rog_t, GroupIndex>;
+    }();
+    return *indexes;
+}
+
+void IndexesStale(int) {
+    for (auto& [group, index] : Indexes()) index.length = -1;
 }
 
 OM_rog_t GroupOf(tag_t tag) {

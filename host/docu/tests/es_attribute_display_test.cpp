@@ -145,4 +145,28 @@ TEST_F(AttributeDisplay, KeptThroughSaveAndUndo) {
     EXPECT_EQ(withEnds, 1);
 }
 
+// An undo can bring back a table of as many entries as the one it replaces but
+// of other holders (a save dropped an emptied entry and a new one took its
+// place, all under the mark): the entries of the table brought back are found.
+TEST_F(AttributeDisplay, EntriesFoundAfterAnUndoBringsBackATableOfTheSameLength) {
+    ScratchPart part{"att_display_same_length.prt"};
+    const tag_t source = CreatePlain(part.Tag(), 1.0);
+    const tag_t kept = CreatePlain(part.Tag(), 2.0);
+    const tag_t emptied = CreatePlain(part.Tag(), 3.0);
+    const tag_t added = CreatePlain(part.Tag(), 4.0);
+    ASSERT_EQ(ES_add_attribute_display(kept, kView, 6, kEnds.data(), 1), 0);
+    ASSERT_EQ(ES_cache_entity_attributes(source, emptied), 0);
+
+    const OM_undo_mark_t mark = OM_set_undo_mark();
+    ES_remove_cached_attributes(emptied);
+    PART_save(part.Tag(), nullptr);  // drops the emptied entry
+    ASSERT_EQ(ES_add_attribute_display(added, kView, 12, kCorners.data(), 2), 0);
+    EXPECT_EQ(ES_ask_cached_attribute_source(emptied), NULL_TAG);
+    OM_rollback_to_mark(mark);
+
+    EXPECT_EQ(ES_ask_cached_attribute_source(emptied), source);
+    EXPECT_EQ(Location(added), std::vector<double>{});
+    EXPECT_EQ(Location(kept), kEnds);
+}
+
 }  // namespace
