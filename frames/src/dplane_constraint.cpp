@@ -153,6 +153,9 @@ int GeometryCode(tag_t* geometry) {
             break;
         default: code = CONSTR_GEOM_OTHER; break;
         }
+        // An entity that is the geometry itself is no reference: a class has one
+        // line of superclasses, and the references' line holds no entity.
+        if (*geometry == typed) return code;
     }
     const OM::Object* object = TAG_ask_pointer_of_tag(*geometry);
     if (!object) return code;
@@ -381,12 +384,12 @@ SO_evaluate_status_t DPLANE_CONSTRAINT_parms::evaluate_dplane_parms(SO_update_mo
         *n1 = Vector3{normal[0], normal[1], normal[2]};
         // The solver's axes are the frame of the normal it answered.
         Frames::KeepSolvedAxes(*n1, matrix);
-        // A point on a curve keeps the parameter of the solved point.
-        for (int i = 0; i < GetConstraintsLength(); ++i) {
+        // A point on a curve keeps the parameter of the solved point. The filled
+        // record names it: the geometry code of a point on a curve is given to
+        // that constraint type alone, and every constraint was there to fill.
+        for (int i = 0; i < record.num_constraints; ++i) {
+            if (record.constraints[i].geom_code != CONSTR_GEOM_POINT_ON_CURVE) continue;
             CONSTRAINT* c = GetConstraintsElem(i);
-            int type = 0;
-            if (c) c->ask_con_type(&type);
-            if (type != DPLANE_CON_POINT_ON_CURVE) continue;
             tag_t curve = NULL_TAG;
             c->ask_refering_geom(&curve);
             CALC_CURVE_struct_s* evaluator = evcrvu(curve);
