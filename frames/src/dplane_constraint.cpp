@@ -543,12 +543,25 @@ void DPLANE_CONSTRAINT_parms_get_end_points_from_origin_and_matrix(const double 
     const double* x = matrix->m;
     const double* y = matrix->m + 3;
     const double signs[4][2] = {{1, 1}, {1, -1}, {-1, -1}, {-1, 1}};
+    double v[4][3], u[4][3];
+    bool unitised[4] = {false, false, false, false};
     for (int k = 0; k < 4; ++k) {
-        const double v[3] = {signs[k][0] * x[0] + signs[k][1] * y[0], signs[k][0] * x[1] + signs[k][1] * y[1],
-                             signs[k][0] * x[2] + signs[k][1] * y[2]};
-        double u[3];
-        VEC3_unitize(v, Numera::kZeroVectorTolerance, nullptr, u);
-        for (int d = 0; d < 3; ++d) corners[k][d] = origin[d] + h * u[d];
+        for (int d = 0; d < 3; ++d) v[k][d] = signs[k][0] * x[d] + signs[k][1] * y[d];
+        // The third and fourth diagonals are the first two reversed. The unit of
+        // a reversed vector is the reversed unit, to the bit (its length and
+        // every quotient only change sign), so it is taken from there whenever
+        // the diagonal is exactly the reversed one: sums of zeros can differ
+        // in sign, and those are made unit on their own.
+        const int opposite = k - 2;
+        if (opposite >= 0 && unitised[opposite] && v[k][0] == -v[opposite][0] && v[k][1] == -v[opposite][1] &&
+            v[k][2] == -v[opposite][2] && std::signbit(v[k][0]) != std::signbit(v[opposite][0]) &&
+            std::signbit(v[k][1]) != std::signbit(v[opposite][1]) &&
+            std::signbit(v[k][2]) != std::signbit(v[opposite][2])) {
+            for (int d = 0; d < 3; ++d) u[k][d] = -u[opposite][d];
+        } else {
+            unitised[k] = VEC3_unitize(v[k], Numera::kZeroVectorTolerance, nullptr, u[k]) != 0;
+        }
+        for (int d = 0; d < 3; ++d) corners[k][d] = origin[d] + h * u[k][d];
     }
 }
 
