@@ -293,14 +293,19 @@ void DPLANE_set_direction(tag_t dplane, const Vector3& normal) {
     Write(plane, 4, 3, normal.data());
 }
 
-void DPLANE__set_matrix(tag_t dplane, const MTX3_s& matrix) {
+namespace {
+
+// The matrix write of DPLANE__set_matrix; `built` says the rows are a frame
+// MTX3_init_z built (or its identity), orthonormal by construction, which
+// needs no test.
+void SetMatrix(tag_t dplane, const MTX3_s& matrix, bool built) {
     DPLANE* plane = Plane(dplane);
     const tag_t current = ES_ask_matrix_tag_of_entity(dplane);
     // A matrix that only this plane refers to is its own: the new rows are written
     // into it, as any other value of the plane. One that others share stays
     // theirs, and the plane gets a matrix of its own.
     if (current != NULL_TAG && OM_count_references_to_tag(current) == 1 && !OCC_is_occurrence(current)) {
-        if (!MTX3_is_ortho_normal(&matrix))
+        if (!built && !MTX3_is_ortho_normal(&matrix))
             ERROR_raise(__FILE__, __LINE__, ES_ERR_NOT_ORTHONORMAL, "Input matrix is not orthonormal");
         MATRIX_set_raw_data(current, matrix.m);
         RM_set_modified(plane);
@@ -310,6 +315,12 @@ void DPLANE__set_matrix(tag_t dplane, const MTX3_s& matrix) {
     ES_create_matrix_in_part(RM_ask_rm_part_of_entity(dplane), matrix.m, ES_MATRIX_NEW, &made);
     if (made != current) ES_replace_matrix_of_entity(dplane, made);
 }
+
+}  // namespace
+
+void DPLANE__set_matrix(tag_t dplane, const MTX3_s& matrix) { SetMatrix(dplane, matrix, false); }
+
+void DPLANE__set_frame_of_normal(tag_t dplane, const MTX3_s& frame) { SetMatrix(dplane, frame, true); }
 
 void DPLANE_set_matrix(tag_t dplane, const MTX3_s& matrix) {
     ValuePlane(dplane);

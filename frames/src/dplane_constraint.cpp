@@ -153,6 +153,9 @@ int GeometryCode(tag_t* geometry) {
             break;
         default: code = CONSTR_GEOM_OTHER; break;
         }
+        // An entity that is the geometry itself is no reference: a class has one
+        // line of superclasses, and the references' line holds no entity.
+        if (*geometry == typed) return code;
     }
     const OM::Object* object = TAG_ask_pointer_of_tag(*geometry);
     if (!object) return code;
@@ -381,12 +384,12 @@ SO_evaluate_status_t DPLANE_CONSTRAINT_parms::evaluate_dplane_parms(SO_update_mo
         *n1 = Vector3{normal[0], normal[1], normal[2]};
         // The solver's axes are the frame of the normal it answered.
         Frames::KeepSolvedAxes(*n1, matrix);
-        // A point on a curve keeps the parameter of the solved point.
-        for (int i = 0; i < GetConstraintsLength(); ++i) {
+        // A point on a curve keeps the parameter of the solved point. The filled
+        // record names it: the geometry code of a point on a curve is given to
+        // that constraint type alone, and every constraint was there to fill.
+        for (int i = 0; i < record.num_constraints; ++i) {
+            if (record.constraints[i].geom_code != CONSTR_GEOM_POINT_ON_CURVE) continue;
             CONSTRAINT* c = GetConstraintsElem(i);
-            int type = 0;
-            if (c) c->ask_con_type(&type);
-            if (type != DPLANE_CON_POINT_ON_CURVE) continue;
             tag_t curve = NULL_TAG;
             c->ask_refering_geom(&curve);
             CALC_CURVE_struct_s* evaluator = evcrvu(curve);
@@ -540,12 +543,25 @@ void DPLANE_CONSTRAINT_parms_get_end_points_from_origin_and_matrix(const double 
     const double* x = matrix->m;
     const double* y = matrix->m + 3;
     const double signs[4][2] = {{1, 1}, {1, -1}, {-1, -1}, {-1, 1}};
+    double v[4][3], u[4][3];
+    bool unitised[4] = {false, false, false, false};
     for (int k = 0; k < 4; ++k) {
-        const double v[3] = {signs[k][0] * x[0] + signs[k][1] * y[0], signs[k][0] * x[1] + signs[k][1] * y[1],
-                             signs[k][0] * x[2] + signs[k][1] * y[2]};
-        double u[3];
-        VEC3_unitize(v, Numera::kZeroVectorTolerance, nullptr, u);
-        for (int d = 0; d < 3; ++d) corners[k][d] = origin[d] + h * u[d];
+        for (int d = 0; d < 3; ++d) v[k][d] = signs[k][0] * x[d] + signs[k][1] * y[d];
+        // The third and fourth diagonals are the first two reversed. The unit of
+        // a reversed vector is the reversed unit, to the bit (its length and
+        // every quotient only change sign), so it is taken from there whenever
+        // the diagonal is exactly the reversed one: sums of zeros can differ
+        // in sign, and those are made unit on their own.
+        const int opposite = k - 2;
+        if (opposite >= 0 && unitised[opposite] && v[k][0] == -v[opposite][0] && v[k][1] == -v[opposite][1] &&
+            v[k][2] == -v[opposite][2] && std::signbit(v[k][0]) != std::signbit(v[opposite][0]) &&
+            std::signbit(v[k][1]) != std::signbit(v[opposite][1]) &&
+            std::signbit(v[k][2]) != std::signbit(v[opposite][2])) {
+            for (int d = 0; d < 3; ++d) u[k][d] = -u[opposite][d];
+        } else {
+            unitised[k] = VEC3_unitize(v[k], Numera::kZeroVectorTolerance, nullptr, u[k]) != 0;
+        }
+        for (int d = 0; d < 3; ++d) corners[k][d] = origin[d] + h * u[k][d];
     }
 }
 

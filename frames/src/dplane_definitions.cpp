@@ -98,7 +98,8 @@ SO_update_status_t DPLANE_parms::update_so(SO_update_mode_t mode) {
     // feature: reported unchanged even when its source moved.
     if (mode == SO_update_mode_late && ClaimedByItsLinkFeature(owner)) return SO_update_unchanged;
     if (verdict == Frames::LineVerdict::kUnchanged) return SO_update_unchanged;
-    // The frame of the new normal, which a constraint plane's solver has built.
+    // The frame of the new normal, which a constraint plane's solver has built
+    // (with MTX3_init_z, as here).
     MTX3_s matrix;
     if (!Frames::TakeSolvedAxes(n1, &matrix)) MTX3_init_z(n1.data(), &matrix);
 
@@ -126,7 +127,7 @@ SO_update_status_t DPLANE_parms::update_so(SO_update_mode_t mode) {
         }
     }
     DPLANE__set_point_normal_and_end_points(owner, p1, n1, corners);
-    DPLANE__set_matrix(owner, matrix);
+    DPLANE__set_frame_of_normal(owner, matrix);
     // The plane's attribute display goes with its corners.
     ES_edit_att_display_location(owner, 12, corners[0]);
     return SO_update_changed;

@@ -36,6 +36,8 @@
 #include "frames/dplane_constraint.h"
 #include "frames/offset_definitions.h"
 #include "numera/mtx.h"
+#include "numera/tol.h"
+#include "numera/vec.h"
 #include "numera/vector.h"
 #include "points/point.h"
 #include "points/point_from_points.h"
@@ -209,10 +211,11 @@ TEST_F(ConstraintPlanes, PointOnCurveConstraints) {
     const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
     tag_t circle = NULL_TAG;
     ES_create_arc_in_part(part.Tag(), data, testsupport::NewMatrix(part.Tag(), x, y), &circle);
-    auto make = [&](double t, std::vector<Con> more) {
+    auto make = [&](double t, std::vector<Con> more, int helpType = 2) {
         OwnedPlaneData records;
         CURVE_ABC_constraint_s* onCurve = ABC_plane_data_push(&records, DPLANE_CON_POINT_ON_CURVE, circle, 0.0);
-        onCurve->help_type = 2;
+        onCurve->help_type = static_cast<unsigned char>(helpType);
+        onCurve->help[0] = 9.0;
         onCurve->help[3] = t;
         for (const Con& c : more) ABC_plane_data_push(&records, c.type, c.geometry, c.value);
         const tag_t plane = DPLANE_create_constraint(part.Tag(), SO_update_within_modeling, &records, nullptr);
@@ -234,6 +237,17 @@ TEST_F(ConstraintPlanes, PointOnCurveConstraints) {
     const tag_t parallel = make(M_PI, {{DPLANE_CON_PARALLEL, datum}});
     ExpectNear3(DPLANE_ask_point(parallel).data(), -5, 0, 0, 1e-9);
     ExpectNormalAlong(parallel, {0, 0, 1});
+
+    // The solve writes the parameter back as data of the second kind alone, also
+    // over data of both kinds.
+    const tag_t both = make(M_PI / 2, {}, 3);
+    constraint = Parms(both)->GetConstraintsElem(0);
+    constraint->ask_help_data_type(&helpType);
+    std::fill(help, help + 6, 0.0);
+    constraint->ask_help_data(help);
+    EXPECT_EQ(helpType, 2);
+    EXPECT_EQ(help[0], 0.0);
+    EXPECT_NEAR(help[3], M_PI / 2, 1e-9);
 }
 
 // Two linear constraints carry their roles (first 0, second 1) and the feature
@@ -781,6 +795,35 @@ TEST_F(ConstraintPlanes, DisplaySquareFromTheView) {
     expectSquare(0.0625 * std::sqrt(48.0 * 48.0 + 56.0 * 56.0 + 64.0 * 64.0), {0, 0, 3});
     const double bad[4] = {0, testsupport::kNaN, 0, 1};
     EXPECT_FALSE(DSS_VIEW_set_xy_clipping(view, bad));
+}
+
+// Each corner is the point plus h times the unit of its own diagonal, to the bit:
+// for a turned frame, and for rows of signed zeros, whose opposite diagonals can
+// sum to zeros of the same sign (then no corner is the reflection of another).
+TEST_F(ConstraintPlanes, DisplayCornersAreEachDiagonalMadeUnit) {
+    MTX3_s turned;
+    const double z[3] = {1, 2, 3};
+    ASSERT_TRUE(MTX3_init_z(z, &turned));
+    const MTX3_s zeros{{1, 0.0, 0.0, 0.0, 1, -0.0, -0.0, 0.0, 1}};
+    const struct {
+        MTX3_s matrix;
+        double origin[3];
+    } cases[] = {{turned, {1.5, -2, 0.25}}, {zeros, {0.0, -0.0, -0.0}}, {zeros, {-0.0, 0.0, 4}}};
+    const double signs[4][2] = {{1, 1}, {1, -1}, {-1, -1}, {-1, 1}};
+    for (const auto& c : cases) {
+        double corners[4][3];
+        DPLANE_CONSTRAINT_parms_get_end_points_from_origin_and_matrix(c.origin, &c.matrix, corners);
+        for (int k = 0; k < 4; ++k) {
+            double v[3], u[3];
+            for (int d = 0; d < 3; ++d) v[d] = signs[k][0] * c.matrix.m[d] + signs[k][1] * c.matrix.m[3 + d];
+            VEC3_unitize(v, Orvo::Numera::kZeroVectorTolerance, nullptr, u);
+            for (int d = 0; d < 3; ++d) {
+                const double expected = c.origin[d] + 25.0 * u[d];
+                EXPECT_EQ(corners[k][d], expected) << k << " " << d;
+                EXPECT_EQ(std::signbit(corners[k][d]), std::signbit(expected)) << k << " " << d;
+            }
+        }
+    }
 }
 
 // The constraint list counts the non-null constraints with or without an array.

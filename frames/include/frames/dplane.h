@@ -52,6 +52,10 @@ void DPLANE_set_direction(tag_t dplane, const Orvo::Math::Vector3& normal);
 // it; otherwise a new matrix entity of the part with those rows becomes the
 // plane's. A matrix that is not orthonormal raises 660015 and changes nothing.
 void DPLANE__set_matrix(tag_t dplane, const MTX3_s& matrix);
+// The same write for a frame that MTX3_init_z built for the plane's normal (or
+// the identity it answers when it refuses): orthonormal by construction, so not
+// tested again. The update of defined planes writes its axes so.
+void DPLANE__set_frame_of_normal(tag_t dplane, const MTX3_s& frame);
 void DPLANE_set_matrix(tag_t dplane, const MTX3_s& matrix);
 void DPLANE__set_end_points(tag_t dplane, const double corners[4][3]);
 void DPLANE_set_end_points(tag_t dplane, const double corners[4][3]);

@@ -128,6 +128,16 @@ OM_rog_t GroupOf(tag_t tag) {
 
 Cache* TableOf(OM_rog_t group, bool create) {
     if (group == 0) return nullptr;
+    // A part without a table is told by the group's count of the class, before
+    // its index is looked for: the datum updates ask at every change. An index
+    // left from a table that is gone is dropped, as below; a group without an
+    // index has a blank one.
+    if (!create && OM_ask_root_object_group_class_count(group, g_cacheClassId) == 0) {
+        auto& indexes = Indexes();
+        if (!indexes.empty())
+            if (auto left = indexes.find(group); left != indexes.end()) left->second = GroupIndex{};
+        return nullptr;
+    }
     GroupIndex& index = Indexes()[group];
     OM::Object* known = TAG_ask_pointer_of_tag(index.table);
     if (known && known->GetClassId() == g_cacheClassId && OM_ask_root_object_group(known) == group) {
