@@ -11,6 +11,8 @@
 #include <GeomAPI_ExtremaCurveCurve.hxx>
 #include <GeomAPI_IntCS.hxx>
 #include <GeomInt_IntSS.hxx>
+#include <ElSLib.hxx>
+#include <IntAna_IntConicQuad.hxx>
 #include <IntAna_QuadQuadGeo.hxx>
 #include <Precision.hxx>
 #include <GeomAPI_ProjectPointOnCurve.hxx>
@@ -655,6 +657,40 @@ bool clip_line(const gp_Lin& l, const TK_BOX_s& b, double& t0, double& t1) {
     return t1 > t0;
 }
 
+// The angular tolerance OpenCASCADE's curve/surface intersector gives its
+// analytic intersection of a line and a plane.
+constexpr double kLinePlaneAngular = 1e-12;
+
+// Where a line meets a plane surface entity, as OpenCASCADE's curve/surface
+// intersection of the millimetre copies finds it, bit for bit: that intersector
+// meets a line and a plane analytically (IntAna_IntConicQuad at its angular
+// tolerance), takes the plane's parameters of the point it gives and the line's
+// point at its parameter; this repeats that arithmetic on the same scaled line
+// and kept scaled plane, without the adaptors, copies and lists around it. No
+// point for a line parallel to the plane or in it, as there. False, with
+// nothing found, for a surface that is no plane.
+bool line_plane_crossings(const Entity& s, const gp_Lin& line, std::vector<CurveSurfaceCrossing>& found) {
+    const Handle(Geom_Plane) scaled = Handle(Geom_Plane)::DownCast(scaled_surface(s));
+    if (scaled.IsNull()) return false;
+    gp_Trsf up;
+    up.SetScale(gp::Origin(), kIntersectionScale);
+    const gp_Trsf down = up.Inverted();
+    const gp_Lin lin = line.Transformed(up);
+    const gp_Pln pln = scaled->Pln();
+    const IntAna_IntConicQuad meet(lin, pln, kLinePlaneAngular);
+    if (!meet.IsDone() || meet.IsInQuadric() || meet.IsParallel()) return true;
+    for (int i = 1; i <= meet.NbPoints(); ++i) {
+        const double w = meet.ParamOnConic(i);
+        double u = 0.0, v = 0.0;
+        ElSLib::Parameters(pln, meet.Point(i), u, v);
+        scaled->TransformParameters(u, v, down);
+        // A line's parameter scales with it, as Geom_Line::TransformedParameter scales it.
+        const double t = Precision::IsInfinite(w) ? w : w * std::fabs(down.ScaleFactor());
+        found.push_back(CurveSurfaceCrossing{t, u, v, ElCLib::Value(w, lin).Transformed(down)});
+    }
+    return true;
+}
+
 }  // namespace
 
 TK_ERROR_t TK_SURF_intersect_curve(TK_ENTITY_t surface, TK_ENTITY_t curve, const TK_SURF_intersect_curve_o_s* options,
@@ -701,7 +737,9 @@ TK_ERROR_t TK_SURF_intersect_curve(TK_ENTITY_t surface, TK_ENTITY_t curve, const
     std::vector<CurveSurfaceCrossing> found;
     const Handle(Geom_Line) straight = Handle(Geom_Line)::DownCast(c->curve);
     const bool traced = !straight.IsNull() && line_crossings(*s, straight->Lin(), t0 - margin, t1 + margin, found);
-    if (!traced && !cylinder_crossings(c->curve, s->surface, t0 - margin, t1 + margin, found)) {
+    if (!traced && !straight.IsNull() && line_plane_crossings(*s, straight->Lin(), found)) {
+        // Met as OpenCASCADE meets the millimetre copies, without building them.
+    } else if (!traced && !cylinder_crossings(c->curve, s->surface, t0 - margin, t1 + margin, found)) {
         found.clear();
         gp_Trsf up;
         up.SetScale(gp::Origin(), kIntersectionScale);

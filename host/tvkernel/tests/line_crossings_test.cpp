@@ -12,6 +12,7 @@
 #include <Geom_BSplineSurface.hxx>
 #include <Geom_CylindricalSurface.hxx>
 #include <Geom_Line.hxx>
+#include <Geom_Plane.hxx>
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
 #include <TColgp_Array2OfPnt.hxx>
@@ -194,6 +195,114 @@ TEST(LineCrossings, BSplineSurfaceAgreesWithOpenCascade) {
         ExpectSame(surface, ours, Theirs(mm, from, gp_Dir(0, 0, -1)), from, gp_Dir(0, 0, -1), "edge");
     }
     TK_ENTITY_delete(1, &surface);
+}
+
+}  // namespace
+
+namespace {
+
+// What OpenCASCADE's curve/surface intersection gives for a line and a plane
+// made by the kernel from these numbers, run on millimetre copies as the
+// kernel's general path runs it: (t, u, v) and the point, in metres.
+struct Exact {
+    double t, u, v, x, y, z;
+    bool operator==(const Exact&) const = default;
+};
+
+std::vector<Exact> IntersectorOnMillimetreCopies(const TK_PLANE_sf_s& plane, const TK_LINE_sf_s& line) {
+    // The plane's frame as the kernel makes it: a unit axis, the reference
+    // direction made perpendicular to it.
+    const TK_AXIS2_sf_s& b = plane.basis_set;
+    gp_Vec z(b.axis.coord[0], b.axis.coord[1], b.axis.coord[2]);
+    const gp_Vec x(b.ref_direction.coord[0], b.ref_direction.coord[1], b.ref_direction.coord[2]);
+    z.Normalize();
+    const gp_Ax2 ax(gp_Pnt(b.location.coord[0], b.location.coord[1], b.location.coord[2]), gp_Dir(z),
+                    gp_Dir(x - z * x.Dot(z)));
+    const Handle(Geom_Surface) surface = new Geom_Plane(gp_Ax3(ax));
+    const TK_AXIS1_sf_s& l = line.basis_set;
+    const Handle(Geom_Curve) curve =
+        new Geom_Line(gp_Pnt(l.location.coord[0], l.location.coord[1], l.location.coord[2]),
+                      gp_Dir(gp_Vec(l.axis.coord[0], l.axis.coord[1], l.axis.coord[2])));
+    gp_Trsf up;
+    up.SetScale(gp::Origin(), 1000.0);
+    const gp_Trsf down = up.Inverted();
+    const Handle(Geom_Curve) scaledCurve = Handle(Geom_Curve)::DownCast(curve->Transformed(up));
+    const Handle(Geom_Surface) scaledSurface = Handle(Geom_Surface)::DownCast(surface->Transformed(up));
+    GeomAPI_IntCS inter(scaledCurve, scaledSurface);
+    EXPECT_TRUE(inter.IsDone());
+    std::vector<Exact> out;
+    for (int i = 1; inter.IsDone() && i <= inter.NbPoints(); ++i) {
+        double u, v, w;
+        inter.Parameters(i, u, v, w);
+        scaledSurface->TransformParameters(u, v, down);
+        const gp_Pnt p = inter.Point(i).Transformed(down);
+        out.push_back({scaledCurve->TransformedParameter(w, down), u, v, p.X(), p.Y(), p.Z()});
+    }
+    return out;
+}
+
+std::vector<Exact> KernelCrossings(const TK_PLANE_sf_s& planeSf, const TK_LINE_sf_s& lineSf) {
+    int plane = 0, line = 0;
+    EXPECT_EQ(TK_PLANE_create(&planeSf, &plane), TK_ERROR_no_errors);
+    EXPECT_EQ(TK_LINE_create(&lineSf, &line), TK_ERROR_no_errors);
+    TK_SURF_intersect_curve_o_s options{1, 1, {{-kReach, kReach}}, 0, {}};
+    int n = 0;
+    TK_VECTOR_s* vectors = nullptr;
+    TK_UV_s* uvs = nullptr;
+    double* ts = nullptr;
+    EXPECT_EQ(TK_SURF_intersect_curve(plane, line, &options, &n, &vectors, &uvs, &ts, nullptr), TK_ERROR_no_errors);
+    const std::vector<TK_VECTOR_s> points = testsupport::TakeKernelArray(vectors, n);
+    const std::vector<TK_UV_s> params = testsupport::TakeKernelArray(uvs, n);
+    const std::vector<double> at = testsupport::TakeKernelArray(ts, n);
+    std::vector<Exact> out;
+    for (int i = 0; i < n; ++i)
+        out.push_back({at[i], params[i].param[0], params[i].param[1], points[i].coord[0], points[i].coord[1],
+                       points[i].coord[2]});
+    int both[2] = {plane, line};
+    TK_ENTITY_delete(2, both);
+    return out;
+}
+
+// A line meets a plane in closed form, bit for bit where OpenCASCADE's
+// intersector meets the millimetre copies: planes and lines turned every way
+// at a metre's scale and a micrometre's, lines steep and nearly parallel, and
+// lines parallel to the plane or in it, which meet it nowhere.
+TEST(LineCrossings, PlaneAsOpenCascadeMeetsTheMillimetreCopiesToTheLastBit) {
+    std::mt19937 random(20261215);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    const auto vector = [&](double scale) {
+        return TK_VECTOR_s{{scale * unit(random), scale * unit(random), scale * unit(random)}};
+    };
+    int met = 0;
+    for (int k = 0; k < 400; ++k) {
+        const double size = k % 2 ? 1.0 : 1e-4;
+        const TK_PLANE_sf_s plane{{vector(size), vector(1.0), vector(1.0)}};
+        TK_LINE_sf_s line{{vector(size), vector(1.0)}};
+        if (k % 5 == 3) {
+            // Nearly parallel: the axis turned a small angle off the plane.
+            gp_Vec n(plane.basis_set.axis.coord[0], plane.basis_set.axis.coord[1], plane.basis_set.axis.coord[2]);
+            n.Normalize();
+            gp_Vec d(line.basis_set.axis.coord[0], line.basis_set.axis.coord[1], line.basis_set.axis.coord[2]);
+            d = (d - n * d.Dot(n)).Normalized() + n * std::pow(10.0, -(k % 13));
+            line.basis_set.axis = TK_VECTOR_s{{d.X(), d.Y(), d.Z()}};
+        }
+        const std::vector<Exact> theirs = IntersectorOnMillimetreCopies(plane, line);
+        // The kernel keeps crossings within its interval only.
+        std::vector<Exact> kept;
+        for (const Exact& e : theirs)
+            if (std::fabs(e.t) <= kReach + 1e-9 * 2 * kReach) kept.push_back(e);
+        const std::vector<Exact> ours = KernelCrossings(plane, line);
+        EXPECT_EQ(ours, kept) << k;
+        met += static_cast<int>(ours.size());
+    }
+    EXPECT_GT(met, 300);
+    // Parallel to the plane, and in it: no crossing from either.
+    const TK_PLANE_sf_s flat{{{{0, 0, 0.01}}, {{0, 0, 1}}, {{1, 0, 0}}}};
+    for (const TK_LINE_sf_s& line : {TK_LINE_sf_s{{{{0, 0, 0.02}}, {{1, 2, 0}}}},
+                                     TK_LINE_sf_s{{{{0.3, 0, 0.01}}, {{1, 2, 0}}}}}) {
+        EXPECT_TRUE(IntersectorOnMillimetreCopies(flat, line).empty());
+        EXPECT_TRUE(KernelCrossings(flat, line).empty());
+    }
 }
 
 }  // namespace
