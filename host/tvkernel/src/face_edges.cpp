@@ -88,9 +88,10 @@ bool curve_box(const Handle(Geom_Curve) & c, double f, double l, FaceEdges::Box&
 }  // namespace
 
 double FaceEdges::Box::distance(const gp_Pnt& p) const {
+    const double at[3] = {p.X(), p.Y(), p.Z()};
     double sum = 0.0;
     for (int k = 0; k < 3; ++k) {
-        const double x = p.Coord(k + 1);
+        const double x = at[k];
         const double out = x < lo[k] ? lo[k] - x : x > hi[k] ? x - hi[k] : 0.0;
         sum += out * out;
     }
@@ -116,6 +117,10 @@ FaceEdges::FaceEdges(const TopoDS_Face& face) : m_face(face) {
             firstOf.push_back(static_cast<int>(m_edges.size()));
         }
         if (e.curve.IsNull()) m_complete = false;
+        if (!e.curve.IsNull()) {
+            e.start = e.curve->Value(e.first);
+            e.end = e.curve->Value(e.last);
+        }
         if (!e.curve.IsNull() && curve_box(e.curve, e.first, e.last, e.box))
             boxed.push_back(static_cast<int>(m_edges.size()));
         else
@@ -166,7 +171,11 @@ void FaceEdges::visit_near(const gp_Pnt& p, double reach, const std::function<do
     // lies farther than the reach holds no edge that can come nearer, and
     // neither does any node after it.
     using Entry = std::pair<double, int>;
-    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> open;
+    // Room for the nodes a search of a balanced tree keeps open at once.
+    constexpr std::size_t kOpenRoom = 64;
+    std::vector<Entry> room;
+    room.reserve(kOpenRoom);
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> open(std::greater<Entry>(), std::move(room));
     open.emplace(m_nodes[0].box.distance(p), 0);
     while (!open.empty()) {
         const auto [near, index] = open.top();

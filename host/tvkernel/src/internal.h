@@ -204,6 +204,8 @@ public:
     struct Edge {
         Handle(Geom_Curve) curve;
         double first = 0.0, last = 0.0;
+        // The curve's points at first and last, evaluated once.
+        gp_Pnt start, end;
         Box box{};
         // The edge's direction within the face, the face's own orientation
         // composed in: the face lies to the left of it, seen against the

@@ -131,19 +131,22 @@ bool nearest_point_of_planar_face(const Entity& e, const gp_Pnt& p, gp_Pnt& q, s
     gp_Pnt side_point;
     int side_edge = -1;
     double side_param = 0.0;
+    struct Candidate {
+        gp_Pnt point;
+        double param;
+        bool inside;
+    };
+    // Each edge's candidates, in one list made once for the search.
+    std::vector<Candidate> candidates;
+    candidates.reserve(4);
     edges.visit_near(p, best, [&](int index) {
         const FaceEdges::Edge& edge = edges.edges()[index];
         const Handle(Geom_Curve)& c = edge.curve;
         const double f = edge.first, l = edge.last;
-        struct Candidate {
-            gp_Pnt point;
-            double param;
-            bool inside;
-        };
         // The edge's nearest point: one of its ends or a foot between them. A
         // straight edge's foot is where the position's offset along the line
         // falls, held to the edge's interval: no search is needed.
-        std::vector<Candidate> candidates = {{c->Value(f), f, false}, {c->Value(l), l, false}};
+        candidates.assign({{edge.start, f, false}, {edge.end, l, false}});
         if (const Handle(Geom_Line) line = Handle(Geom_Line)::DownCast(c); !line.IsNull()) {
             const gp_Ax1& axis = line->Position();
             const double t = gp_Vec(axis.Location(), p).Dot(gp_Vec(axis.Direction()));
