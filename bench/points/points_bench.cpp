@@ -15,7 +15,8 @@
 //   Points/memory/points:P/curves:C/option:O   (10^5 points, options 1 and 3)
 //       bytes per point with its scalar,
 //       measured in a process of its own (this program run with --memory), so
-//       that no block freed by an earlier case is taken again: "scalar_B" (the
+//       that no block freed by an earlier case is taken again, and without this
+//       program's own lists of the tags made: "scalar_B" (the
 //       scalars), "point_B" (the points, their definitions and the reference
 //       index's entries of their references, with the update log of their
 //       creation), "update_B" (what the first update after a move adds: the
@@ -31,6 +32,7 @@
 #include <cstring>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "calculus/evaluator.h"
@@ -208,9 +210,9 @@ struct Scene {
 
     std::size_t Count() const { return values.size(); }
 
-    std::vector<tag_t> MakeScalars() {
-        std::vector<tag_t> scalars;
-        scalars.reserve(values.size());
+    // The scalars of the points, appended to `scalars`.
+    std::vector<tag_t> MakeScalars(std::vector<tag_t> scalars = {}) {
+        scalars.reserve(scalars.size() + values.size());
         for (double v : values) scalars.push_back(SCALAR_create_double(part, SO_update_within_modeling, v, 0));
         return scalars;
     }
@@ -278,8 +280,12 @@ Memory MeasureMemory(int curves, int perCurve, int option) {
     auto per = [n](std::size_t after, std::size_t before) {
         return (static_cast<double>(after) - static_cast<double>(before)) / n;
     };
+    // This program's own lists of the tags made take their room before it counts.
+    std::vector<tag_t> scalars;
+    scalars.reserve(scene.Count());
+    scene.points.reserve(scene.Count());
     const std::size_t h0 = testsupport::HeapBytesInUse();
-    const std::vector<tag_t> scalars = scene.MakeScalars();
+    scalars = scene.MakeScalars(std::move(scalars));
     const std::size_t h1 = testsupport::HeapBytesInUse();
     scene.MakePoints(scalars);
     const std::size_t h2 = testsupport::HeapBytesInUse();

@@ -304,18 +304,63 @@ struct Group {
     std::vector<tag_t> stubs;  // stubs made when the group was loaded
 };
 
+// A reference as the reference index's callers see it: the referring object and
+// the slot of its attribute.
 struct RefEntry {
     Object* from;
     std::uint32_t slot;
-    // The referred tag, in the entry a list keeps in place in the reference
-    // index's table (RefIndex): the table's key, in what would be padding.
-    // Unused elsewhere.
-    tag_t key = NULL_TAG;
 };
-static_assert(sizeof(RefEntry) == 16);
+
+// A reference as the reference index stores it, in 8 bytes of 4-byte alignment
+// (so that a list of one keeps it beside its key in a 12-byte cell): the
+// referrer's address without its three low bits (objects are 8-byte aligned,
+// addresses lie below 2^48) in the low 45 bits, the slot in the 19 above. A
+// null referrer with slot 0 (all zero) is an empty entry, a hole of a list.
+// Pack raises an internal error for a reference that does not fit, so that no
+// reference is ever stored wrong.
+class PackedRef {
+public:
+    static constexpr unsigned kAddressBits = 45;
+    static constexpr unsigned kSlotBits = 64 - kAddressBits;
+    // All slot bits set mark the entry of a list kept in a block of its own;
+    // attribute slots go up to the one below.
+    static constexpr std::uint32_t kListSlot = (std::uint32_t(1) << kSlotBits) - 1;
+    static constexpr std::uint32_t kLargestSlot = kListSlot - 1;
+
+    PackedRef() = default;
+    static PackedRef Pack(const void* from, std::uint32_t slot) {
+        if (slot > kLargestSlot) NotPackable(from, slot);
+        return PackAny(from, slot);
+    }
+    // The entry that stands for a list's block.
+    static PackedRef PackList(const void* block) { return PackAny(block, kListSlot); }
+
+    std::uint64_t Word() const { return std::uint64_t(m_low) | (std::uint64_t(m_high) << 32); }
+    Object* From() const {
+        return reinterpret_cast<Object*>(static_cast<std::uintptr_t>((Word() & kAddressMask) << 3));
+    }
+    std::uint32_t Slot() const { return m_high >> (kAddressBits - 32); }
+    RefEntry Entry() const { return RefEntry{From(), Slot()}; }
+    bool Empty() const { return (m_low | m_high) == 0; }
+    bool operator==(const PackedRef& other) const { return m_low == other.m_low && m_high == other.m_high; }
+
+private:
+    static constexpr std::uint64_t kAddressMask = (std::uint64_t(1) << kAddressBits) - 1;
+    explicit PackedRef(std::uint64_t word)
+        : m_low(static_cast<std::uint32_t>(word)), m_high(static_cast<std::uint32_t>(word >> 32)) {}
+    static PackedRef PackAny(const void* from, std::uint32_t slot) {
+        const std::uint64_t address = reinterpret_cast<std::uintptr_t>(from);
+        if ((address & 7u) != 0 || (address >> (kAddressBits + 3)) != 0) NotPackable(from, slot);
+        return PackedRef((address >> 3) | (std::uint64_t(slot) << kAddressBits));
+    }
+    [[noreturn]] static void NotPackable(const void* from, std::uint32_t slot);
+    std::uint32_t m_low = 0;
+    std::uint32_t m_high = 0;
+};
+static_assert(sizeof(PackedRef) == 8 && alignof(PackedRef) == 4);
 
 // The references made to one object, in the order they were made. A removed
-// entry leaves a hole (a null referrer) until holes outnumber the entries, when
+// entry leaves a hole (an empty entry) until holes outnumber the entries, when
 // the list is squeezed; a list of more than kIndexedSize entries keeps a hash
 // index from (referrer, attribute) to an entry. Adding and removing a reference
 // thus cost constant time, in whatever order referrers come and go, however
@@ -326,18 +371,17 @@ static_assert(sizeof(RefEntry) == 16);
 // copying and frees what it owns (Free).
 class RefList {
 public:
-    // Walks the entries, stepping over holes.
+    // Walks the entries, stepping over holes; gives each as a RefEntry value.
     class const_iterator {
     public:
-        using iterator_category = std::forward_iterator_tag;
+        using iterator_category = std::input_iterator_tag;
         using value_type = RefEntry;
         using difference_type = std::ptrdiff_t;
-        using pointer = const RefEntry*;
-        using reference = const RefEntry&;
+        using pointer = void;
+        using reference = RefEntry;
         const_iterator() = default;
-        const_iterator(const RefEntry* at, const RefEntry* end) : m_at(at), m_end(end) { Skip(); }
-        reference operator*() const { return *m_at; }
-        pointer operator->() const { return m_at; }
+        const_iterator(const PackedRef* at, const PackedRef* end) : m_at(at), m_end(end) { Skip(); }
+        RefEntry operator*() const { return m_at->Entry(); }
         const_iterator& operator++() {
             ++m_at;
             Skip();
@@ -352,10 +396,10 @@ public:
 
     private:
         void Skip() {
-            while (m_at != m_end && !m_at->from) ++m_at;
+            while (m_at != m_end && m_at->Empty()) ++m_at;
         }
-        const RefEntry* m_at = nullptr;
-        const RefEntry* m_end = nullptr;
+        const PackedRef* m_at = nullptr;
+        const PackedRef* m_end = nullptr;
     };
 
     const_iterator begin() const { return {First(), End()}; }
@@ -368,33 +412,32 @@ public:
     // Gives back the block of a long list; the list is left empty.
     void Free();
 
-    tag_t Key() const { return m_one.key; }
-    void SetKey(tag_t key) { m_one.key = key; }
+    tag_t Key() const { return m_key; }
+    void SetKey(tag_t key) { m_key = key; }
 
 private:
     class Index;
     // The entries of a list that has had more than one.
     struct Many {
-        std::vector<RefEntry> entries;
+        std::vector<PackedRef> entries;
         std::uint32_t first = 0;  // the entries before it are holes
         std::uint32_t live = 0;
         Index* index = nullptr;  // owned; null for a small list, which has no holes
     };
     static constexpr std::uint32_t kIndexedSize = 16;
-    // The slot that marks a list whose entries are in a block of its own.
-    static constexpr std::uint32_t kManySlot = 0xFFFFFFFFu;
-    bool InPlace() const { return m_one.slot != kManySlot; }
+    bool InPlace() const { return m_one.Slot() != PackedRef::kListSlot; }
     // The block of a long list, kept in the place of the entry's referrer (a
     // conversion of object pointers, which gives back the pointer converted).
-    Many* Block() const { return reinterpret_cast<Many*>(m_one.from); }
-    const RefEntry* First() const;
-    const RefEntry* End() const;
+    Many* Block() const { return reinterpret_cast<Many*>(m_one.From()); }
+    const PackedRef* First() const;
+    const PackedRef* End() const;
     void Squeeze();
-    // In place: the entry (a null referrer when the list is empty). Long: slot
-    // kManySlot and the block in the place of the referrer. The key either way.
-    RefEntry m_one{nullptr, 0, NULL_TAG};
+    tag_t m_key = NULL_TAG;
+    // In place: the entry (empty when the list is empty). Long: slot
+    // PackedRef::kListSlot and the block in the place of the referrer.
+    PackedRef m_one;
 };
-static_assert(sizeof(RefList) == 16 && std::is_trivially_copyable_v<RefList>,
+static_assert(sizeof(RefList) == 12 && std::is_trivially_copyable_v<RefList>,
               "a list of one reference, the common case, is one cell of the index's table");
 
 // The reference index: for each referred tag, the list of the references made
@@ -404,7 +447,7 @@ static_assert(sizeof(RefList) == 16 && std::is_trivially_copyable_v<RefList>,
 // holding its key in its list; an empty cell has the null key. The table grows
 // by half at three quarters full (a tag's home cell is its hash scaled to the
 // table, which needs no power of two), so a referred object with one referrer
-// costs 21 to 32 bytes. Adding a list may move every list: no list is held
+// costs 16 to 24 bytes (a 12-byte cell). Adding a list may move every list: no list is held
 // across an addition.
 class RefIndex {
 public:
@@ -451,7 +494,7 @@ public:
 
 private:
     void Grow();
-    std::vector<RefEntry> m_cells;  // a null referrer marks an empty cell
+    std::vector<PackedRef> m_cells;  // empty entries mark empty cells
     std::size_t m_count = 0;
 };
 

@@ -13,11 +13,16 @@ namespace Orvo::OM {
 
 namespace {
 
-// The home cell of (referrer, slot) in a table of `cells` cells, a power of two.
-std::size_t HomeOf(const Object* from, std::uint32_t slot, std::size_t cells) {
-    std::uint64_t h = (reinterpret_cast<std::uintptr_t>(from) >> 3) ^ (std::uint64_t(slot) << 40);
-    h *= 0x9E3779B97F4A7C15ull;
-    return static_cast<std::size_t>(h >> 32) & (cells - 1);
+// The cell of a reference in a table of `cells` cells (any number below 2^32):
+// its hash scaled to the table.
+std::size_t HomeOf(PackedRef ref, std::size_t cells) {
+    const std::uint64_t hash = (ref.Word() * 0x9E3779B97F4A7C15ull) >> 32;
+    return static_cast<std::size_t>((hash * cells) >> 32);
+}
+
+// Cells from `from` forward to `to` in a table of `cells` cells, around the end.
+std::size_t Distance(std::size_t from, std::size_t to, std::size_t cells) {
+    return to >= from ? to - from : to + cells - from;
 }
 
 // A power of two at least 64 and twice `entries`: tables stay at most half full.
@@ -29,28 +34,34 @@ std::size_t CapacityFor(std::size_t entries) {
 
 }  // namespace
 
-RefKeySet::RefKeySet(std::size_t expected) : m_cells(CapacityFor(expected), RefEntry{nullptr, 0}) {}
+void PackedRef::NotPackable(const void* from, std::uint32_t slot) {
+    ERROR_internal(__FILE__, __LINE__, "A reference from %p through attribute slot %u does not fit the reference index",
+                   from, static_cast<unsigned>(slot));
+}
+
+RefKeySet::RefKeySet(std::size_t expected) : m_cells(CapacityFor(expected)) {}
 
 bool RefKeySet::Insert(const Object* from, std::uint32_t slot) {
     if ((m_count + 1) * 2 > m_cells.size()) Grow();
+    const PackedRef key = PackedRef::Pack(from, slot);
     const std::size_t mask = m_cells.size() - 1;
-    for (std::size_t i = HomeOf(from, slot, m_cells.size());; i = (i + 1) & mask) {
-        RefEntry& c = m_cells[i];
-        if (!c.from) {
-            c = RefEntry{const_cast<Object*>(from), slot};
+    for (std::size_t i = HomeOf(key, m_cells.size());; i = (i + 1) & mask) {
+        PackedRef& c = m_cells[i];
+        if (c.Empty()) {
+            c = key;
             ++m_count;
             return true;
         }
-        if (c.from == from && c.slot == slot) return false;
+        if (c == key) return false;
     }
 }
 
 void RefKeySet::Grow() {
-    std::vector<RefEntry> old(m_cells.size() * 2, RefEntry{nullptr, 0});
+    std::vector<PackedRef> old(m_cells.size() * 2);
     m_cells.swap(old);
     m_count = 0;
-    for (const RefEntry& c : old) {
-        if (c.from) Insert(c.from, c.slot);
+    for (const PackedRef& c : old) {
+        if (!c.Empty()) Insert(c.From(), c.Slot());
     }
 }
 
@@ -59,26 +70,27 @@ void RefKeySet::Grow() {
 // else: the referrer and slot it stands for are read from the entry, so that the
 // index costs a few bytes per reference. Entries of one referrer and slot (the
 // same tag twice in an array attribute) are each in the index; taking any of them
-// is right, since they are alike. At most half the cells are used.
+// is right, since they are alike. At most three quarters of the cells are used,
+// and a full index grows by half (the home of an entry is its hash scaled to the
+// table, which needs no power of two): 5 to 8 bytes per reference.
 class RefList::Index {
 public:
-    Index(const std::vector<RefEntry>& entries, std::size_t live) { Rebuild(entries, live); }
+    Index(const std::vector<PackedRef>& entries, std::size_t live) { Rebuild(entries, live); }
 
     // Indexes entry `position`, which is in `entries` already.
-    void Insert(const std::vector<RefEntry>& entries, std::uint32_t position) {
-        if ((m_count + 1) * 2 > m_cells.size()) Rehash(entries, m_cells.size() * 2);
+    void Insert(const std::vector<PackedRef>& entries, std::uint32_t position) {
+        if ((m_count + 1) * 4 > m_cells.size() * 3) Rehash(entries, m_cells.size() + m_cells.size() / 2);
         Place(entries, position);
         ++m_count;
     }
 
     // The position of an entry of (from, slot), which leaves the index; false when none.
-    bool Take(const std::vector<RefEntry>& entries, const Object* from, std::uint32_t slot, std::uint32_t* position) {
-        const std::size_t mask = m_cells.size() - 1;
-        for (std::size_t i = HomeOf(from, slot, m_cells.size());; i = (i + 1) & mask) {
+    bool Take(const std::vector<PackedRef>& entries, const Object* from, std::uint32_t slot, std::uint32_t* position) {
+        const PackedRef key = PackedRef::Pack(from, slot);
+        for (std::size_t i = HomeOf(key, m_cells.size());; i = After(i)) {
             const std::uint32_t c = m_cells[i];
             if (!c) return false;
-            const RefEntry& e = entries[c - 1];
-            if (e.from == from && e.slot == slot) {
+            if (entries[c - 1] == key) {
                 *position = c - 1;
                 Erase(entries, i);
                 --m_count;
@@ -88,36 +100,44 @@ public:
     }
 
     // Makes the index that of `entries` (holes left out), sized for them.
-    void Rebuild(const std::vector<RefEntry>& entries, std::size_t live) {
-        std::vector<std::uint32_t> cells(CapacityFor(live), 0);
+    void Rebuild(const std::vector<PackedRef>& entries, std::size_t live) {
+        std::vector<std::uint32_t> cells(CapacityFor(live));
         m_cells.swap(cells);
         m_count = 0;
         for (std::size_t i = 0; i < entries.size(); ++i) {
-            if (!entries[i].from) continue;
+            if (entries[i].Empty()) continue;
             Place(entries, static_cast<std::uint32_t>(i));
             ++m_count;
         }
     }
 
 private:
-    std::size_t Home(const std::vector<RefEntry>& entries, std::uint32_t cell) const {
-        const RefEntry& e = entries[cell - 1];
-        return HomeOf(e.from, e.slot, m_cells.size());
+    // Cells for `entries` with room for the next: a table of the sizes it grows
+    // through (64, then by half), at most three quarters full.
+    static std::size_t CapacityFor(std::size_t entries) {
+        std::size_t capacity = 64;
+        while ((entries + 1) * 4 > capacity * 3) capacity += capacity / 2;
+        return capacity;
     }
 
-    void Place(const std::vector<RefEntry>& entries, std::uint32_t position) {
-        const std::size_t mask = m_cells.size() - 1;
+    std::size_t After(std::size_t cell) const { return cell + 1 == m_cells.size() ? 0 : cell + 1; }
+
+    std::size_t Home(const std::vector<PackedRef>& entries, std::uint32_t cell) const {
+        return HomeOf(entries[cell - 1], m_cells.size());
+    }
+
+    void Place(const std::vector<PackedRef>& entries, std::uint32_t position) {
         std::size_t i = Home(entries, position + 1);
-        while (m_cells[i]) i = (i + 1) & mask;
+        while (m_cells[i]) i = After(i);
         m_cells[i] = position + 1;
     }
 
     // Empties cell i, moving back the cells after it whose probe passes over it.
-    void Erase(const std::vector<RefEntry>& entries, std::size_t i) {
-        const std::size_t mask = m_cells.size() - 1;
-        for (std::size_t j = (i + 1) & mask; m_cells[j]; j = (j + 1) & mask) {
+    void Erase(const std::vector<PackedRef>& entries, std::size_t i) {
+        const std::size_t cells = m_cells.size();
+        for (std::size_t j = After(i); m_cells[j]; j = After(j)) {
             const std::size_t home = Home(entries, m_cells[j]);
-            if (((j - home) & mask) >= ((j - i) & mask)) {
+            if (Distance(home, j, cells) >= Distance(i, j, cells)) {
                 m_cells[i] = m_cells[j];
                 i = j;
             }
@@ -125,7 +145,7 @@ private:
         m_cells[i] = 0;
     }
 
-    void Rehash(const std::vector<RefEntry>& entries, std::size_t capacity) {
+    void Rehash(const std::vector<PackedRef>& entries, std::size_t capacity) {
         std::vector<std::uint32_t> old(capacity, 0);
         m_cells.swap(old);
         for (std::uint32_t c : old) {
@@ -139,44 +159,42 @@ private:
 
 std::size_t RefList::size() const {
     if (!InPlace()) return Block()->live;
-    return m_one.from ? 1 : 0;
+    return m_one.Empty() ? 0 : 1;
 }
 
 void RefList::Free() {
     if (InPlace()) return;
     delete Block()->index;
     delete Block();
-    m_one.from = nullptr;
-    m_one.slot = 0;
+    m_one = PackedRef();
 }
 
-const RefEntry* RefList::First() const {
+const PackedRef* RefList::First() const {
     if (InPlace()) return &m_one;
     return Block()->entries.data() + Block()->first;
 }
 
-const RefEntry* RefList::End() const {
-    if (InPlace()) return &m_one + (m_one.from ? 1 : 0);
+const PackedRef* RefList::End() const {
+    if (InPlace()) return &m_one + (m_one.Empty() ? 0 : 1);
     return Block()->entries.data() + Block()->entries.size();
 }
 
 void RefList::push_back(const RefEntry& e) {
-    if (InPlace() && !m_one.from) {
-        m_one.from = e.from;
-        m_one.slot = e.slot;
+    const PackedRef entry = PackedRef::Pack(e.from, e.slot);
+    if (InPlace() && m_one.Empty()) {
+        m_one = entry;
         return;
     }
     if (InPlace()) {
         // a second entry: the list moves to a block of its own
         auto many = std::make_unique<Many>();
         many->entries.reserve(4);
-        many->entries.push_back(RefEntry{m_one.from, m_one.slot});
+        many->entries.push_back(m_one);
         many->live = 1;
-        m_one.from = reinterpret_cast<Object*>(many.release());
-        m_one.slot = kManySlot;
+        m_one = PackedRef::PackList(many.release());
     }
     Many& many = *Block();
-    many.entries.push_back(RefEntry{e.from, e.slot});
+    many.entries.push_back(entry);
     try {
         if (many.index) {
             many.index->Insert(many.entries, static_cast<std::uint32_t>(many.entries.size() - 1));
@@ -191,17 +209,17 @@ void RefList::push_back(const RefEntry& e) {
 }
 
 bool RefList::Remove(const Object* from, std::uint32_t slot) {
+    const PackedRef entry = PackedRef::Pack(from, slot);
     if (InPlace()) {
-        if (!m_one.from || m_one.from != from || m_one.slot != slot) return false;
-        m_one.from = nullptr;
-        m_one.slot = 0;
+        if (m_one.Empty() || !(m_one == entry)) return false;
+        m_one = PackedRef();
         return true;
     }
     Many& many = *Block();
-    std::vector<RefEntry>& entries = many.entries;
+    std::vector<PackedRef>& entries = many.entries;
     if (!many.index) {
         // a small list without holes: searched from both ends
-        auto match = [&](std::size_t i) { return entries[i].from == from && entries[i].slot == slot; };
+        auto match = [&](std::size_t i) { return entries[i] == entry; };
         for (std::size_t lo = 0, hi = entries.size(); lo < hi; ++lo) {
             std::size_t found = match(--hi) ? hi : (lo < hi && match(lo)) ? lo : entries.size();
             if (found != entries.size()) {
@@ -214,9 +232,9 @@ bool RefList::Remove(const Object* from, std::uint32_t slot) {
     }
     std::uint32_t position;
     if (!many.index->Take(entries, from, slot, &position)) return false;
-    entries[position].from = nullptr;
+    entries[position] = PackedRef();
     --many.live;
-    while (many.first < entries.size() && !entries[many.first].from) ++many.first;
+    while (many.first < entries.size() && entries[many.first].Empty()) ++many.first;
     const std::size_t holes = entries.size() - many.live;
     if (holes > many.live && holes > kIndexedSize) Squeeze();
     return true;
@@ -226,8 +244,8 @@ bool RefList::Remove(const Object* from, std::uint32_t slot) {
 // index, a long one gives back storage it no longer needs.
 void RefList::Squeeze() {
     Many& many = *Block();
-    std::vector<RefEntry>& entries = many.entries;
-    auto kept = std::remove_if(entries.begin(), entries.end(), [](const RefEntry& e) { return !e.from; });
+    std::vector<PackedRef>& entries = many.entries;
+    auto kept = std::remove_if(entries.begin(), entries.end(), [](const PackedRef& e) { return e.Empty(); });
     entries.erase(kept, entries.end());
     many.first = 0;
     if (entries.capacity() > 4 * entries.size() + kIndexedSize) entries.shrink_to_fit();

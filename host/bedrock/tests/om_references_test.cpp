@@ -244,10 +244,13 @@ TEST(OmReferences, ManyReferredObjectsAnswerTheirOwnReferences) {
 
 // The heap the index takes per reference: 10^4 objects referred to once each (a
 // scalar by its point), and one object referred to by 10^4 (a curve by the points
-// on it). Bounds with room for the hash table's growth steps: the index's table
-// of 16-byte cells is at least half full (32 bytes a referred object); a list
-// node of its own per referred object, a block of its own for one entry, or an
-// index of wide cells goes past them.
+// on it). Bounds with room for the hash tables' growth steps: the index's table of
+// 12-byte cells is at least half full (24 bytes a referred object); a long list's
+// 8-byte entries take at most twice their room and its index's 4-byte cells are
+// at least half full (24 bytes a reference). A list node of its own per referred
+// object, a block of its own for one entry, entries or cells that hold the
+// referrer's address and slot apart (16 bytes), or an index of wide cells goes
+// past them.
 TEST(OmReferences, TheIndexTakesAFewBytesPerReference) {
     if (!testsupport::SystemAllocationsCounted()) GTEST_SKIP() << "the allocator is not counted in this build";
     constexpr int kCount = 10000;
@@ -256,7 +259,7 @@ TEST(OmReferences, TheIndexTakesAFewBytesPerReference) {
         bool oneTarget;
         double bytesPerReference;
     };
-    for (const Case& c : {Case{"one referrer each", false, 32.0}, Case{"one target", true, 48.0}}) {
+    for (const Case& c : {Case{"one referrer each", false, 24.0}, Case{"one target", true, 24.0}}) {
         SCOPED_TRACE(c.what);
         std::vector<Object*> targets(c.oneTarget ? 1 : kCount), referrers(kCount);
         for (Object*& o : targets) o = NewPointer();
