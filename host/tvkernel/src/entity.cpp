@@ -35,27 +35,15 @@
 #include <TopoDS_Wire.hxx>
 #include <gp_Ax3.hxx>
 
-#include <array>
 #include <unordered_map>
 
 namespace tk {
 
 namespace {
 
-// The entities found last, one per slot by the low bits of their tags: kernel
-// calls ask for the same few entities (a face, its surface, a curve) again and
-// again, and a look-up in the large table costs cache misses. A slot points
-// into the table, whose elements stay where they are until erased.
-struct Recent {
-    int tag = 0;
-    Entity* entity = nullptr;
-};
-constexpr int kRecentSlots = 256;
-
 // Tags count up from 1 and are never handed out twice.
 struct Session {
     std::unordered_map<int, Entity> table;
-    std::array<Recent, kRecentSlots> recent{};
     int next = 1;
 };
 
@@ -75,23 +63,12 @@ int new_tag(Entity entity) {
 
 Entity* find(int tag) {
     if (tag <= 0) return nullptr;
-    Session& s = session();
-    Recent& slot = s.recent[tag % kRecentSlots];
-    if (slot.tag == tag) return slot.entity;
-    auto it = s.table.find(tag);
-    if (it == s.table.end()) return nullptr;
-    slot = Recent{tag, &it->second};
-    return slot.entity;
+    auto& t = session().table;
+    auto it = t.find(tag);
+    return it == t.end() ? nullptr : &it->second;
 }
 
-void erase(int tag) {
-    Session& s = session();
-    if (tag > 0) {
-        Recent& slot = s.recent[tag % kRecentSlots];
-        if (slot.tag == tag) slot = Recent{};
-    }
-    s.table.erase(tag);
-}
+void erase(int tag) { session().table.erase(tag); }
 
 void own_geometry(int body_tag, int geometry_tag) {
     find(geometry_tag)->owner_body = body_tag;
