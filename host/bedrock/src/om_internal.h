@@ -18,6 +18,19 @@
 #include "bedrock/om.h"
 #include "bedrock/om_undo.h"
 
+// Whether the build runs under AddressSanitizer (and its leak checker), whose
+// needs some storage serves differently.
+#if defined(__SANITIZE_ADDRESS__)
+#define OM_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define OM_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifndef OM_ADDRESS_SANITIZER
+#define OM_ADDRESS_SANITIZER 0
+#endif
+
 namespace Orvo::OM {
 
 struct ObjectAccess {

@@ -31,16 +31,8 @@
 #include "bedrock/om_memory.h"
 #include "om_internal.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define OM_OBJECTS_ONE_BY_ONE 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define OM_OBJECTS_ONE_BY_ONE 1
-#endif
-#endif
-#ifndef OM_OBJECTS_ONE_BY_ONE
-#define OM_OBJECTS_ONE_BY_ONE 0
-#endif
+// Under the sanitizer every object is a block of its own, so that it checks each.
+#define OM_OBJECTS_ONE_BY_ONE OM_ADDRESS_SANITIZER
 
 namespace Orvo::OM {
 namespace {

@@ -9,6 +9,10 @@
 #include "bedrock/error.h"
 #include "om_internal.h"
 
+#if OM_ADDRESS_SANITIZER
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace Orvo::OM {
 
 namespace {
@@ -191,6 +195,12 @@ void RefList::push_back(const RefEntry& e) {
         many->entries.reserve(4);
         many->entries.push_back(m_one);
         many->live = 1;
+#if OM_ADDRESS_SANITIZER
+        // The index keeps the block only as a packed address, which the leak
+        // checker cannot follow: it is told that the block lives (and so does
+        // what the block points to). Free gives every block back.
+        __lsan_ignore_object(many.get());
+#endif
         m_one = PackedRef::PackList(many.release());
     }
     Many& many = *Block();
