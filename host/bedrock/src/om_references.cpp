@@ -105,7 +105,7 @@ public:
 
     // Makes the index that of `entries` (holes left out), sized for them.
     void Rebuild(const std::vector<PackedRef>& entries, std::size_t live) {
-        std::vector<std::uint32_t> cells(CapacityFor(live));
+        std::vector<std::uint32_t> cells(CellsFor(live));
         m_cells.swap(cells);
         m_count = 0;
         for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -118,7 +118,7 @@ public:
 private:
     // Cells for `entries` with room for the next: a table of the sizes it grows
     // through (64, then by half), at most three quarters full.
-    static std::size_t CapacityFor(std::size_t entries) {
+    static std::size_t CellsFor(std::size_t entries) {
         std::size_t capacity = 64;
         while ((entries + 1) * 4 > capacity * 3) capacity += capacity / 2;
         return capacity;

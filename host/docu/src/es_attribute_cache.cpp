@@ -133,9 +133,7 @@ Cache* TableOf(OM_rog_t group, bool create) {
     // left from a table that is gone is dropped, as below; a group without an
     // index has a blank one.
     if (!create && OM_ask_root_object_group_class_count(group, g_cacheClassId) == 0) {
-        auto& indexes = Indexes();
-        if (!indexes.empty())
-            if (auto left = indexes.find(group); left != indexes.end()) left->second = GroupIndex{};
+        if (auto left = Indexes().find(group); left != Indexes().end()) left->second = GroupIndex{};
         return nullptr;
     }
     GroupIndex& index = Indexes()[group];
@@ -145,11 +143,8 @@ Cache* TableOf(OM_rog_t group, bool create) {
         return static_cast<Cache*>(known);
     }
     index = GroupIndex{};
-    // A part without a table is told by the group's count of the class, without
-    // a walk: the datum updates ask at every change.
-    if (OM_ask_root_object_group_class_count(group, g_cacheClassId) == 0) {
-        if (!create) return nullptr;
-    } else {
+    // The group's table, walked for only where the group counts one.
+    if (OM_ask_root_object_group_class_count(group, g_cacheClassId) != 0) {
         for (tag_t t = OM_cycle_root_object_group(group, NULL_TAG); t != NULL_TAG;
              t = OM_cycle_root_object_group(group, t)) {
             OM::Object* o = TAG_ask_pointer_of_tag(t);

@@ -739,10 +739,11 @@ TK_ERROR_t TK_SURF_intersect_curve(TK_ENTITY_t surface, TK_ENTITY_t curve, const
     // through the tree of its pieces the surface entity keeps (line_crossings).
     std::vector<CurveSurfaceCrossing> found;
     const Handle(Geom_Line) straight = Handle(Geom_Line)::DownCast(c->curve);
-    const bool traced = !straight.IsNull() && line_crossings(*s, straight->Lin(), t0 - margin, t1 + margin, found);
-    if (!traced && !straight.IsNull() && line_plane_crossings(*s, straight->Lin(), found)) {
-        // Met as OpenCASCADE meets the millimetre copies, without building them.
-    } else if (!traced && !cylinder_crossings(c->curve, s->surface, t0 - margin, t1 + margin, found)) {
+    // A line meets a traced surface, or a plane as OpenCASCADE meets the
+    // millimetre copies, without building them.
+    const bool met = !straight.IsNull() && (line_crossings(*s, straight->Lin(), t0 - margin, t1 + margin, found) ||
+                                            line_plane_crossings(*s, straight->Lin(), found));
+    if (!met && !cylinder_crossings(c->curve, s->surface, t0 - margin, t1 + margin, found)) {
         found.clear();
         gp_Trsf up;
         up.SetScale(gp::Origin(), kIntersectionScale);
