@@ -206,7 +206,7 @@ bool BlendEdgeCurve::NearestApproachOfCurve(int face, int curve, double* distanc
     return true;
 }
 
-int BlendEdgeCurve::ConstructEdgeCurve(tag_t blend, const tag_t faces[2], int setCount, Orvo::OM::Set** sets,
+int BlendEdgeCurve::ConstructEdgeCurve(tag_t blend, const tag_t faces[2], const std::vector<std::vector<tag_t>>& sets,
                                        double range[2], int* status) {
     *status = 0;
     const int surfaces[2] = {KernelSurfaceOfFace(faces[0]), KernelSurfaceOfFace(faces[1])};
@@ -219,11 +219,10 @@ int BlendEdgeCurve::ConstructEdgeCurve(tag_t blend, const tag_t faces[2], int se
     // always searched for again: surfaces that can meet in lines only are
     // intersected without the box at once (unless the construction is shown).
     const bool boxUseless = MeetInLinesOnly(surfaces) && !IVirtualCurveDebug::IsOn();
-    if (setCount > 0 && !boxUseless && !ES_solid_is_a_sheet_body(PX_face_ask_body_sm(faces[0]))) {
+    if (!sets.empty() && !boxUseless && !ES_solid_is_a_sheet_body(PX_face_ask_body_sm(faces[0]))) {
         bool any = false;
         std::vector<tag_t> boxed{blend, faces[0], faces[1]};
-        for (int s = 0; s < setCount; ++s)
-            for (int i = 0; sets[s] && i < sets[s]->Size(); ++i) boxed.push_back(sets[s]->Member(i));
+        for (const std::vector<tag_t>& set : sets) boxed.insert(boxed.end(), set.begin(), set.end());
         AddKernelFaceBoxes(blend, boxed, &options.box, &any);
         for (int k = 0; k < 3 && any; ++k) {
             const double m = 0.5 * (options.box.coord[k] + options.box.coord[k + 3]);
@@ -264,6 +263,22 @@ int BlendEdgeCurve::ConstructEdgeCurve(tag_t blend, const tag_t faces[2], int se
     range[0] = interval.value[0];
     range[1] = interval.value[1];
     return result;
+}
+
+int BlendEdgeCurve::ConstructEdgeCurve(tag_t blend, const tag_t faces[2], int setCount, Orvo::OM::Set** sets,
+                                       double range[2], int* status) {
+    std::vector<std::vector<tag_t>> lists(std::max(setCount, 0));
+    for (int s = 0; s < setCount; ++s)
+        for (int i = 0; sets[s] && i < sets[s]->Size(); ++i) lists[s].push_back(sets[s]->Member(i));
+    return ConstructEdgeCurve(blend, faces, lists, range, status);
+}
+
+int BlendEdgeCurve::ConstructEdgeCurve(tag_t blend, const tag_t faces[2], const std::vector<std::vector<tag_t>>& sets,
+                                       double range[2]) {
+    int status = 0;
+    const int curve = ConstructEdgeCurve(blend, faces, sets, range, &status);
+    if (status != 0) RaiseVirtualBlendError(status);
+    return curve;
 }
 
 int BlendEdgeCurve::ConstructEdgeCurve(tag_t blend, const tag_t faces[2], int setCount, Orvo::OM::Set** sets,

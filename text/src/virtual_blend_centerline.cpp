@@ -144,8 +144,13 @@ bool VirtualBlendCenterlineParms::FindBlendNeighbors(int* faceSetCount, Orvo::OM
                                              IsPeriodicBlend(), faceSetCount, faceSets, edgeSetCount, edgeSets, true);
 }
 
-bool VirtualBlendCenterlineParms::IntersectCurveByPlane(int curve, int plane, tag_t edge, TerminalObject** end) {
-    *end = TerminalObjectFactory::Object(edge, 0, 0.0, kUnmeasuredDistance);
+namespace {
+
+// Where the curve crosses the plane nearest the edge (type 3, the distance
+// from the crossing to the edge); false, with the end met nothing, when no
+// crossing has a nearest point on the edge.
+bool EndAtEdgeInPlane(int curve, int plane, tag_t edge, TrimEnd* end) {
+    *end = TrimEnd{edge, IntersectionType_e{}, 0.0, kUnmeasuredDistance};
     const int kernelEdge = KernelTagOf(edge);
     int edgeCurve = 0;
     TK_VECTOR_s ends[2];
@@ -175,10 +180,10 @@ bool VirtualBlendCenterlineParms::IntersectCurveByPlane(int curve, int plane, ta
         TK_range_2_r_s* ranges = nullptr;
         if (TK_GEOM_range_local(point, edgeCurve, &rangeOptions, &m, &ranges) == TK_ERROR_no_errors) {
             for (int k = 0; k < m; ++k) {
-                if (ranges[k].distance >= (*end)->GetDistance() - kBlendTolerance) continue;
-                (*end)->SetIntersectionType(kPassesEdge);
-                (*end)->SetDistance(ranges[k].distance);
-                (*end)->SetParam(ts[i]);
+                if (ranges[k].distance >= end->distance - kBlendTolerance) continue;
+                end->type = kPassesEdge;
+                end->distance = ranges[k].distance;
+                end->param = ts[i];
                 taken = true;
             }
             TK_MEMORY_free(ranges);
@@ -190,18 +195,17 @@ bool VirtualBlendCenterlineParms::IntersectCurveByPlane(int curve, int plane, ta
     return taken;
 }
 
-void VirtualBlendCenterlineParms::IntersectCurveByEdgeSet(int curve, Orvo::OM::Set* edges, IntersectObjects** objects) {
-    *objects = nullptr;
-    std::vector<TerminalObject*> made;
+}  // namespace
+
+std::vector<TrimEnd> CenterlineEndsAtEdgeSet(int curve, const std::vector<tag_t>& edges) {
+    std::vector<TrimEnd> made;
     bool met = true;
     double normal[3], point[3];
-    std::vector<tag_t> list;
-    for (int i = 0; i < edges->Size(); ++i) list.push_back(edges->Member(i));
-    if (!list.empty() && CMP_find_planar_normal(static_cast<int>(list.size()), list.data(), normal, point)) {
+    if (!edges.empty() && CMP_find_planar_normal(static_cast<int>(edges.size()), edges.data(), normal, point)) {
         // Edges in one plane are met where the curve crosses that plane; the
         // point is brought into kernel units with the part's own factors.
         double factors[2];
-        PART_ask_tv_scale_factors(list[0], factors);
+        PART_ask_tv_scale_factors(edges[0], factors);
         TK_PLANE_sf_s sf{};
         for (int k = 0; k < 3; ++k) {
             sf.basis_set.location.coord[k] = point[k] * factors[1];
@@ -210,48 +214,54 @@ void VirtualBlendCenterlineParms::IntersectCurveByEdgeSet(int curve, Orvo::OM::S
         TK_VECTOR_perpendicular(&sf.basis_set.axis, nullptr, &sf.basis_set.ref_direction);
         int plane = 0;
         met = TK_PLANE_create(&sf, &plane) == TK_ERROR_no_errors && plane != 0;
-        for (std::size_t i = 0; met && i < list.size(); ++i) {
-            TerminalObject* end = nullptr;
-            met = IntersectCurveByPlane(curve, plane, list[i], &end);
+        for (std::size_t i = 0; met && i < edges.size(); ++i) {
+            TrimEnd end;
+            met = EndAtEdgeInPlane(curve, plane, edges[i], &end);
             made.push_back(end);
         }
         DeleteKernelEntity(plane);
     } else {
-        for (std::size_t i = 0; met && i < list.size(); ++i) {
-            TerminalObject* end = nullptr;
-            met = IntersectCurveByEdge(curve, list[i], &end);
+        for (std::size_t i = 0; met && i < edges.size(); ++i) {
+            TrimEnd end;
+            met = EndAtEdge(curve, edges[i], &end);
             made.push_back(end);
         }
     }
-    if (!met) {
-        for (TerminalObject* t : made) OM_delete_object(t);
-        RaiseVirtualBlendError(kVirtualBlendCannotTrim);
-    }
-    *objects = IntersectObjectsFactory::Object(static_cast<int>(made.size()), made.data());
+    if (!met) RaiseVirtualBlendError(kVirtualBlendCannotTrim);
     // The nearest of the edges passed is the set's end.
-    const TerminalObject* nearest = nullptr;
-    for (TerminalObject* t : made)
-        if (t->GetIntersectionType() == kPassesEdge &&
-            (!nearest || t->GetDistance() < nearest->GetDistance() - kBlendTolerance))
-            nearest = t;
-    if (nearest) const_cast<TerminalObject*>(nearest)->SetIntersectionType(kNearestApproach);
+    const int nearest = NearestTrimEnd(made, [](const TrimEnd& t) { return t.type == kPassesEdge; });
+    if (nearest >= 0) made[nearest].type = kNearestApproach;
+    return made;
+}
+
+bool VirtualBlendCenterlineParms::IntersectCurveByPlane(int curve, int plane, tag_t edge, TerminalObject** end) {
+    TrimEnd met;
+    const bool taken = EndAtEdgeInPlane(curve, plane, edge, &met);
+    *end = TerminalOf(met);
+    return taken;
+}
+
+void VirtualBlendCenterlineParms::IntersectCurveByEdgeSet(int curve, Orvo::OM::Set* edges, IntersectObjects** objects) {
+    *objects = nullptr;
+    *objects = IntersectListOf(CenterlineEndsAtEdgeSet(curve, TagListsOf(1, &edges)[0]));
 }
 
 void VirtualBlendCenterlineParms::EvaluateCurveParms(SO_update_mode_t, tag_t, tag_t* new_curve) {
-    EvaluateBlendCurvePipeline(this, new_curve, true,
-                               [](tag_t blend, const tag_t pair[2], int, Orvo::OM::Set**, double range[2]) {
-                                   range[0] = range[1] = 0;
-                                   int surface = KernelSurfaceOfFace(blend);
-                                   TK_CLASS_t surfaceClass = 0;
-                                   if (surface != 0) TK_ENTITY_ask_class(surface, &surfaceClass);
-                                   switch (surfaceClass) {
-                                   case TK_CLASS_cyl: return ConstructCenterlineLine(blend, range);
-                                   case TK_CLASS_torus: return ConstructCenterlineArc(blend, range);
-                                   case TK_CLASS_blend: return ConstructCenterlineCurve(blend, range);
-                                   case TK_CLASS_bsurf: return ConstructCenterlineCurve(blend, pair, range);
-                                   default: return 0;
-                                   }
-                               });
+    EvaluateBlendCurvePipeline(
+        this, new_curve, true,
+        [](tag_t blend, const tag_t pair[2], const std::vector<std::vector<tag_t>>&, double range[2]) {
+            range[0] = range[1] = 0;
+            int surface = KernelSurfaceOfFace(blend);
+            TK_CLASS_t surfaceClass = 0;
+            if (surface != 0) TK_ENTITY_ask_class(surface, &surfaceClass);
+            switch (surfaceClass) {
+            case TK_CLASS_cyl: return ConstructCenterlineLine(blend, range);
+            case TK_CLASS_torus: return ConstructCenterlineArc(blend, range);
+            case TK_CLASS_blend: return ConstructCenterlineCurve(blend, range);
+            case TK_CLASS_bsurf: return ConstructCenterlineCurve(blend, pair, range);
+            default: return 0;
+            }
+        });
 }
 
 SO_evaluate_status_t VirtualBlendCenterlineParms::evaluate_curve_parms(SO_update_mode_t mode, tag_t curve,

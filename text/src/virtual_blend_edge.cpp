@@ -51,31 +51,6 @@ struct KernelCurveOwner {
     ~KernelCurveOwner() { DeleteKernelEntity(curve); }
 };
 
-// The trim sets of an evaluation, deleted with their arrays at its end.
-struct TrimSets {
-    int faceCount = 0, edgeCount = 0;
-    Orvo::OM::Set** faces = nullptr;
-    Orvo::OM::Set** edges = nullptr;
-    ~TrimSets() {
-        for (int i = 0; i < faceCount; ++i) OM_delete_object(faces[i]);
-        for (int i = 0; i < edgeCount; ++i) OM_delete_object(edges[i]);
-        SM_free(faces);
-        SM_free(edges);
-    }
-};
-
-// Exchanges entity, type, parameter and distance of the two.
-void ExchangeContents(TerminalObject* a, TerminalObject* b) {
-    const tag_t entity = a->GetEntity();
-    const IntersectionType_e type = a->GetIntersectionType();
-    const double param = a->GetParam(), distance = a->GetDistance();
-    CopyTerminal(b, a);
-    b->SetEntity(entity);
-    b->SetIntersectionType(type);
-    b->SetParam(param);
-    b->SetDistance(distance);
-}
-
 }  // namespace
 
 // ---- Data -------------------------------------------------------------------------
@@ -186,28 +161,6 @@ void VirtualBlendEdgeParms::FindTrimFaceSet(Orvo::OM::Set* faces, std::vector<ta
     SetDisplay(true);
 }
 
-void VirtualBlendEdgeParms::FindTrimObjects(int* faceSetCount, Orvo::OM::Set*** faceSets, int* edgeSetCount,
-                                            Orvo::OM::Set*** edgeSets) {
-    *faceSetCount = *edgeSetCount = 0;
-    *faceSets = *edgeSets = nullptr;
-    if (IsPeriodicBlend()) return;
-    FindBlendNeighbors(faceSetCount, faceSets, edgeSetCount, edgeSets);
-    for (int i = 0; i < *faceSetCount; ++i) {
-        std::vector<tag_t> trimFaces;
-        FindTrimFaceSet((*faceSets)[i], trimFaces);
-        // A set of faces that are no blends is its own trim set.
-        bool same = static_cast<int>(trimFaces.size()) == (*faceSets)[i]->Size();
-        for (std::size_t k = 0; same && k < trimFaces.size(); ++k)
-            same = (*faceSets)[i]->Member(static_cast<int>(k)) == trimFaces[k];
-        if (same) continue;
-        Orvo::OM::Set* replaced = OM_create_tag_set();
-        for (tag_t f : trimFaces) OM_insert_into_tag_set(replaced, f);
-        OM_delete_object((*faceSets)[i]);
-        (*faceSets)[i] = replaced;
-    }
-    if (IVirtualCurveDebug::IsOn()) SetDisplay(true);
-}
-
 // ---- Evaluation -------------------------------------------------------------------
 
 void EvaluateBlendCurvePipeline(VirtualBlendEdgeParms* parms, tag_t* new_curve, bool centerline,
@@ -233,62 +186,78 @@ void EvaluateBlendCurvePipeline(VirtualBlendEdgeParms* parms, tag_t* new_curve, 
     parms->CheckAndSetBlendFace(blend);
 
     KernelCurveOwner curve;
+    // The search gives the two ends as values; the definition's trim objects
+    // are written once, where a value changed, when the evaluation ends or
+    // fails after the search.
+    TrimEnd ends[2];
     {
-        TrimSets sets;
-        parms->FindTrimObjects(&sets.faceCount, &sets.faces, &sets.edgeCount, &sets.edges);
+        const TrimSets sets = FindTrimSets(parms);
         double range[2] = {0, 0};
-        curve.curve = build(blend, pair, sets.faceCount, sets.faces, range);
+        curve.curve = build(blend, pair, sets.faces, range);
         if (curve.curve == 0) RaiseVirtualBlendError(kVirtualBlendNoIntersection);
         parms->SetIntersectCurveRange(0, range[0]);
         parms->SetIntersectCurveRange(1, range[1]);
-        for (int i = 0; i < 2; ++i)
-            if (!parms->GetTrimObject(i)) parms->SetTrimObject(i, EmptyTerminal());
-        parms->Trim(curve.curve, sets.faceCount, sets.faces, sets.edgeCount, sets.edges);
+        for (int i = 0; i < 2; ++i) {
+            if (!parms->GetTrimObject(i)) parms->SetTrimObject(i, TerminalOf(TrimEnd{}));
+            ends[i] = TrimEndOf(parms->GetTrimObject(i));
+        }
+        TrimCurve(*parms, curve.curve, sets, centerline, ends);
     }
+    const auto storeEnds = [parms, &ends] {
+        for (int i = 0; i < 2; ++i) StoreTrimEnd(ends[i], parms->GetTrimObject(i));
+    };
 
-    double t[2] = {parms->GetTrimObject(0)->GetParam(), parms->GetTrimObject(1)->GetParam()};
-    if (std::fabs(t[0] - t[1]) <= kBlendTolerance)
-        ERROR_raise(__FILE__, __LINE__, kVirtualBlendCorner, "This is a degenerated blend face.");
-    double ki[2];
-    bool swapped = false;
-    BlendEdgeCurve::GetKiCurveRange(blend, curve.curve, t, ki, &swapped);
-    // The centerline keeps its trim objects as they are.
-    if (swapped && !centerline) {
-        ExchangeContents(parms->GetTrimObject(0), parms->GetTrimObject(1));
-        std::swap(t[0], t[1]);
-    }
-
-    // The piece between the trims becomes the host curve; a piece through the
-    // seam of a closed curve is parametrised past the period, so the host curve
-    // is made over the piece's own interval.
-    KernelCurveOwner piece{crtrcu(curve.curve, ki[0], ki[1])};
-    TK_INTERVAL_s interval{{ki[0], ki[1]}};
-    if (piece.curve != 0) TK_CURVE_ask_interval(piece.curve, &interval);
-    const int continuity[2] = {2, 2};
+    KernelCurveOwner piece;
     tag_t made = NULL_TAG;
-    int status = 0;
-    CALC_CURVE_struct_s* evaluator = pxtccu_new(piece.curve, TOLER_ask_distance_tol(), 1, continuity, 0, interval.value,
-                                                &made, &status);
-    EVC_free(evaluator);
-    if (status != 0 || made == NULL_TAG)
-        ERROR_raise(__FILE__, __LINE__, kVirtualBlendNoCurve, "%s",
-                    ERROR_decode(status ? status : kVirtualBlendNoCurve));
-    *new_curve = made;
-
-    double out[2];
     bool periodic = false;
-    BlendEdgeCurve::UpdateCurveRange(curve.curve, t, made, out, &periodic);
-    if (periodic) return;
-    parms->GetTrimObject(0)->SetParam(out[0]);
-    parms->GetTrimObject(1)->SetParam(out[1]);
-    if (!centerline) IVirtualCurveDebug::TempDisplayCurve(made, 0);
+    try {
+        double t[2] = {ends[0].param, ends[1].param};
+        if (std::fabs(t[0] - t[1]) <= kBlendTolerance)
+            ERROR_raise(__FILE__, __LINE__, kVirtualBlendCorner, "This is a degenerated blend face.");
+        double ki[2];
+        bool swapped = false;
+        BlendEdgeCurve::GetKiCurveRange(blend, curve.curve, t, ki, &swapped);
+        // The centerline keeps its trim objects as they are.
+        if (swapped && !centerline) {
+            std::swap(ends[0], ends[1]);
+            std::swap(t[0], t[1]);
+        }
+
+        // The piece between the trims becomes the host curve; a piece through
+        // the seam of a closed curve is parametrised past the period, so the
+        // host curve is made over the piece's own interval.
+        piece.curve = crtrcu(curve.curve, ki[0], ki[1]);
+        TK_INTERVAL_s interval{{ki[0], ki[1]}};
+        if (piece.curve != 0) TK_CURVE_ask_interval(piece.curve, &interval);
+        const int continuity[2] = {2, 2};
+        int status = 0;
+        CALC_CURVE_struct_s* evaluator = pxtccu_new(piece.curve, TOLER_ask_distance_tol(), 1, continuity, 0,
+                                                    interval.value, &made, &status);
+        EVC_free(evaluator);
+        if (status != 0 || made == NULL_TAG)
+            ERROR_raise(__FILE__, __LINE__, kVirtualBlendNoCurve, "%s",
+                        ERROR_decode(status ? status : kVirtualBlendNoCurve));
+        *new_curve = made;
+
+        double out[2];
+        BlendEdgeCurve::UpdateCurveRange(curve.curve, t, made, out, &periodic);
+        if (!periodic) {
+            ends[0].param = out[0];
+            ends[1].param = out[1];
+        }
+    } catch (...) {
+        storeEnds();
+        throw;
+    }
+    storeEnds();
+    if (!periodic && !centerline) IVirtualCurveDebug::TempDisplayCurve(made, 0);
 }
 
 void VirtualBlendEdgeParms::EvaluateCurveParms(SO_update_mode_t, tag_t, tag_t* new_curve) {
     EvaluateBlendCurvePipeline(
         this, new_curve, false,
-        [](tag_t blend, const tag_t pair[2], int setCount, Orvo::OM::Set** sets, double range[2]) {
-            return BlendEdgeCurve::ConstructEdgeCurve(blend, pair, setCount, sets, range);
+        [](tag_t blend, const tag_t pair[2], const std::vector<std::vector<tag_t>>& faceSets, double range[2]) {
+            return BlendEdgeCurve::ConstructEdgeCurve(blend, pair, faceSets, range);
         });
 }
 

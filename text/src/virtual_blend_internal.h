@@ -11,17 +11,88 @@
 
 namespace Orvo::WireFrame {
 
-// A terminal object that has met nothing yet: entity 0, type 0, parameter 0,
-// distance not measured.
-inline TerminalObject* EmptyTerminal() { return TerminalObjectFactory::Object(NULL_TAG, 0, 0.0, kUnmeasuredDistance); }
+// The values of a terminal object. The trim search works on these: the
+// evaluation makes no object per candidate, and a definition's terminal
+// objects are written only where a value changed.
+struct TrimEnd {
+    tag_t entity = NULL_TAG;
+    IntersectionType_e type{};
+    double param = 0.0;
+    double distance = kUnmeasuredDistance;
+};
 
-// Copies entity, type, parameter and distance.
-inline void CopyTerminal(const TerminalObject* from, TerminalObject* to) {
-    to->SetEntity(from->GetEntity());
-    to->SetIntersectionType(from->GetIntersectionType());
-    to->SetParam(from->GetParam());
-    to->SetDistance(from->GetDistance());
+// The values of a terminal object, and a new terminal object of the values
+// (TrimEnd{}: one that has met nothing yet).
+TrimEnd TrimEndOf(const TerminalObject* terminal);
+TerminalObject* TerminalOf(const TrimEnd& end);
+// A new intersect list of new terminal objects of the values.
+IntersectObjects* IntersectListOf(const std::vector<TrimEnd>& ends);
+
+// Writes the values into the terminal object, each only when it differs bit
+// for bit: an end that did not move logs nothing for undo.
+void StoreTrimEnd(const TrimEnd& end, TerminalObject* terminal);
+
+// Index of the end with the smallest distance (a later one smaller by more
+// than the blend tolerance), among those `counts` accepts; -1 when none.
+template <class Counts>
+int NearestTrimEnd(const std::vector<TrimEnd>& ends, Counts counts) {
+    int best = -1;
+    for (int i = 0; i < static_cast<int>(ends.size()); ++i) {
+        if (!counts(ends[i])) continue;
+        if (best < 0 || ends[i].distance < ends[best].distance - kBlendTolerance) best = i;
+    }
+    return best;
 }
+
+// The trim sets of an evaluation: per end of the blend the faces beyond it
+// (blends replaced by the faces beneath them), and the end edges.
+struct TrimSets {
+    std::vector<std::vector<tag_t>> faces, edges;
+};
+
+// The trim sets of the definition (none for a closed blend).
+TrimSets FindTrimSets(VirtualBlendEdgeParms* parms);
+
+// The members of tag sets, in order.
+std::vector<std::vector<tag_t>> TagListsOf(int count, Orvo::OM::Set* const* sets);
+
+// Where the kernel curve meets the face within the definition's interval:
+// one end per crossing, or its nearest approach; none for no result.
+std::vector<TrimEnd> CurveMeetsFace(const VirtualBlendEdgeParms& parms, int curve, tag_t face);
+
+// Of the ends where the curve meets the face, the one nearest the blend face;
+// false when it meets nothing.
+bool NearestEndOnFace(const VirtualBlendEdgeParms& parms, int curve, tag_t face, TrimEnd* end);
+
+// The two ends on a face that is both trim sets: false, with nothing, unless
+// there are exactly two sets of the same one face; raises 3190135 unless the
+// face is met twice, or once on a closed curve.
+bool EndsOnSingleFace(const VirtualBlendEdgeParms& parms, int curve, const std::vector<std::vector<tag_t>>& faceSets,
+                      TrimEnd ends[2]);
+
+// One end per face of the set, each the nearest of its face; raises 3190135
+// when a face is not met.
+std::vector<TrimEnd> EndsOnFaceSet(const VirtualBlendEdgeParms& parms, int curve, const std::vector<tag_t>& faces);
+
+// Where the curve passes nearest the edge (type 3); false, with the end met
+// nothing (type 0) or the nearest found, when the kernel finds no nearest point.
+bool EndAtEdge(int curve, tag_t edge, TrimEnd* end);
+
+// One end per edge of the set, the nearest of them type 4; raises 3190135
+// when an edge is not passed. The centerline's form meets edges in one plane
+// where it crosses that plane.
+std::vector<TrimEnd> EndsAtEdgeSet(int curve, const std::vector<tag_t>& edges);
+std::vector<TrimEnd> CenterlineEndsAtEdgeSet(int curve, const std::vector<tag_t>& edges);
+
+// Of each list the nearest end (the object manager's index error for a list
+// without a measured one); two crossings outweigh nearest approaches; the
+// smallest and largest parameter become ends[0] and ends[1], which are left as
+// they are when there are no lists.
+void CurveRangeOfLists(const std::vector<std::vector<TrimEnd>>& lists, TrimEnd ends[2]);
+
+// The two ends of the kernel curve from the trim sets: a closed blend keeps its
+// whole interval; ends are left as they are when there is nothing to trim by.
+void TrimCurve(const VirtualBlendEdgeParms& parms, int curve, const TrimSets& sets, bool centerline, TrimEnd ends[2]);
 
 // The code of an offset face that cannot be made (the centerline of a blend on
 // a B-surface), and the range of codes the centerline's creation answers.
@@ -34,8 +105,8 @@ int StoreConstructionFaces(VirtualBlendEdgeParms* parms, BlendFaces::CharacterTe
 
 // The kernel curve of a virtual blend curve over the face pair and its
 // interval; 0 when there is none.
-using KernelCurveBuilder =
-    std::function<int(tag_t blend, const tag_t pair[2], int setCount, Orvo::OM::Set** sets, double range[2])>;
+using KernelCurveBuilder = std::function<int(tag_t blend, const tag_t pair[2],
+                                             const std::vector<std::vector<tag_t>>& faceSets, double range[2])>;
 
 // The evaluation shared by the sharp edge and the centerline: construction
 // faces, trim sets, the kernel curve the builder gives, the trims, the host

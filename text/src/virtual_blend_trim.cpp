@@ -2,11 +2,18 @@
 // construction faces is met with the faces or edges beyond each end of the
 // blend, and the nearest candidates of the sets become the two trim objects.
 // Parameters are those of the kernel curve, lengths kernel units.
+//
+// The search works on plain values (TrimEnd) and plain lists of faces and
+// edges; the definition's operations on terminal objects, intersect lists and
+// tag sets are thin wrappers that convert at their boundary.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "bedrock/memory.h"
+#include "curves/WireFrame_VirtualBlendCenterlineParms.h"
 #include "curves/WireFrame_VirtualBlendEdgeParms.h"
 #include "text/blend_edge_curve.h"
 #include "text/blend_faces.h"
@@ -42,51 +49,87 @@ double DistanceFromCurvePoint(int curve, double t, tag_t face) {
     return distance;
 }
 
-// The terminals made so far, deleted when an error or a refusal leaves.
+bool SameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+// Terminal objects made of values, deleted when an error or a refusal leaves
+// before they are handed over.
 struct Terminals {
     std::vector<TerminalObject*> list;
-    bool handedOver = false;
     ~Terminals() {
-        if (!handedOver)
-            for (TerminalObject* t : list) OM_delete_object(t);
+        for (TerminalObject* t : list) OM_delete_object(t);
     }
-    IntersectObjects* HandOver() {
-        handedOver = true;
-        return IntersectObjectsFactory::Object(static_cast<int>(list.size()), list.data());
+    explicit Terminals(const std::vector<TrimEnd>& ends) {
+        list.reserve(ends.size());
+        for (const TrimEnd& e : ends) list.push_back(TerminalOf(e));
+    }
+    // A new array (SM_alloc) of the terminals, now the caller's.
+    TerminalObject** HandOverArray() {
+        auto** array = static_cast<TerminalObject**>(
+            SM_alloc(sizeof(TerminalObject*) * std::max<std::size_t>(list.size(), 1)));
+        std::copy(list.begin(), list.end(), array);
+        list.clear();
+        return array;
+    }
+    // A new intersect list that owns the terminals.
+    IntersectObjects* HandOverList() {
+        IntersectObjects* objects = IntersectObjectsFactory::Object(static_cast<int>(list.size()), list.data());
+        list.clear();
+        return objects;
     }
 };
 
-// Index of the terminal with the smallest distance (a later one smaller by more
-// than the blend tolerance), among those `counts` accepts; -1 when none.
-template <class Counts>
-int NearestTerminal(const IntersectObjects* objects, Counts counts) {
-    int best = -1;
-    for (int i = 0; i < objects->GetNumTerminalObjects(); ++i) {
-        const TerminalObject* t = objects->GetTerminalObject(i);
-        if (!counts(t)) continue;
-        if (best < 0 || t->GetDistance() < objects->GetTerminalObject(best)->GetDistance() - kBlendTolerance) best = i;
-    }
-    return best;
-}
+bool AnyEnd(const TrimEnd&) { return true; }
 
 }  // namespace
 
-void VirtualBlendEdgeParms::DoIntersectCurveAndFace(int curve, tag_t face, int* count, TerminalObject*** ends) {
-    *count = 0;
-    *ends = nullptr;
+// ---- Values ------------------------------------------------------------------------
+
+TrimEnd TrimEndOf(const TerminalObject* terminal) {
+    return {terminal->GetEntity(), terminal->GetIntersectionType(), terminal->GetParam(), terminal->GetDistance()};
+}
+
+TerminalObject* TerminalOf(const TrimEnd& end) {
+    return TerminalObjectFactory::Object(end.entity, end.type, end.param, end.distance);
+}
+
+void StoreTrimEnd(const TrimEnd& end, TerminalObject* terminal) {
+    if (terminal->GetEntity() != end.entity) terminal->SetEntity(end.entity);
+    if (terminal->GetIntersectionType() != end.type) terminal->SetIntersectionType(end.type);
+    if (!SameBits(terminal->GetParam(), end.param)) terminal->SetParam(end.param);
+    if (!SameBits(terminal->GetDistance(), end.distance)) terminal->SetDistance(end.distance);
+}
+
+IntersectObjects* IntersectListOf(const std::vector<TrimEnd>& ends) {
+    Terminals made(ends);
+    return made.HandOverList();
+}
+
+std::vector<std::vector<tag_t>> TagListsOf(int count, Orvo::OM::Set* const* sets) {
+    std::vector<std::vector<tag_t>> lists(count);
+    for (int s = 0; s < count; ++s) {
+        lists[s].reserve(sets[s]->Size());
+        for (int i = 0; i < sets[s]->Size(); ++i) lists[s].push_back(sets[s]->Member(i));
+    }
+    return lists;
+}
+
+// ---- The search on values ------------------------------------------------------------
+
+std::vector<TrimEnd> CurveMeetsFace(const VirtualBlendEdgeParms& parms, int curve, tag_t face) {
+    std::vector<TrimEnd> ends;
     const int kernelFace = KernelTagOf(face);
-    if (kernelFace == 0) return;
-    const double lo = std::min(GetIntersectCurveRange(0), GetIntersectCurveRange(1));
-    const double hi = std::max(GetIntersectCurveRange(0), GetIntersectCurveRange(1));
+    if (kernelFace == 0) return ends;
+    const double lo = std::min(parms.GetIntersectCurveRange(0), parms.GetIntersectCurveRange(1));
+    const double hi = std::max(parms.GetIntersectCurveRange(0), parms.GetIntersectCurveRange(1));
     int surface = 0;
-    if (TK_FACE_ask_surf(kernelFace, &surface) != TK_ERROR_no_errors) return;
+    if (TK_FACE_ask_surf(kernelFace, &surface) != TK_ERROR_no_errors) return ends;
 
     TK_SURF_intersect_curve_o_s options{};
     options.o_t_version = 1;
     options.have_interval = 1;
     options.interval = TK_INTERVAL_s{{lo, hi}};
     bool any = false;
-    AddKernelFaceBoxes(GetBlendFace(), {GetBlendFace(), face}, &options.box, &any);
+    AddKernelFaceBoxes(parms.GetBlendFace(), {parms.GetBlendFace(), face}, &options.box, &any);
     options.have_box = any ? 1 : 0;
     int n = 0;
     double* ts = nullptr;
@@ -100,106 +143,78 @@ void VirtualBlendEdgeParms::DoIntersectCurveAndFace(int curve, tag_t face, int* 
     std::vector<double> crossings;
     if (err == TK_ERROR_no_errors) crossings.assign(ts, ts + n);
     TK_MEMORY_free(ts);
-    if (err != TK_ERROR_no_errors) return;
+    if (err != TK_ERROR_no_errors) return ends;
 
-    Terminals made;
     if (!crossings.empty()) {
         // A single crossing inside the interval stands alone; otherwise every
         // crossing is a candidate.
-        std::vector<double> inside;
+        int inside = 0;
+        double only = 0;
         for (double t : crossings)
-            if (t > lo - kBlendTolerance && t < hi + kBlendTolerance) inside.push_back(t);
-        if (inside.size() == 1) crossings = inside;
+            if (t > lo - kBlendTolerance && t < hi + kBlendTolerance) ++inside, only = t;
+        if (inside == 1) crossings.assign(1, only);
         for (double t : crossings) {
-            TerminalObject* end = TerminalObjectFactory::Object(face, kCrossesFace, t, kUnmeasuredDistance);
-            made.list.push_back(end);
             // 0 on the face, more where the surface is met beyond the face.
             const double d = DistanceFromCurvePoint(curve, t, face);
-            if (d < kUnmeasuredDistance) end->SetDistance(d);
+            ends.push_back({face, kCrossesFace, t, d < kUnmeasuredDistance ? d : kUnmeasuredDistance});
         }
     } else {
         double d = 0, t = 0;
         if (BlendEdgeCurve::NearestApproachOfCurve(kernelFace, curve, &d, &t))
-            made.list.push_back(TerminalObjectFactory::Object(face, kNearestApproach, t, d));
+            ends.push_back({face, kNearestApproach, t, d});
     }
-    if (made.list.empty()) return;
-    *count = static_cast<int>(made.list.size());
-    *ends = static_cast<TerminalObject**>(SM_alloc(sizeof(TerminalObject*) * made.list.size()));
-    std::copy(made.list.begin(), made.list.end(), *ends);
-    made.handedOver = true;
+    return ends;
 }
 
-bool VirtualBlendEdgeParms::IntersectCurveByFace(int curve, tag_t face, TerminalObject** end) {
-    *end = nullptr;
-    int n = 0;
-    TerminalObject** ends = nullptr;
-    DoIntersectCurveAndFace(curve, face, &n, &ends);
+bool NearestEndOnFace(const VirtualBlendEdgeParms& parms, int curve, tag_t face, TrimEnd* end) {
+    const std::vector<TrimEnd> ends = CurveMeetsFace(parms, curve, face);
+    const int n = static_cast<int>(ends.size());
     if (n == 0) return false;
     int best = 0;
     if (n > 1) {
         // Of several crossings, the one nearest the blend face.
         std::vector<double> total(n);
-        for (int i = 0; i < n; ++i) {
-            const double toBlend = DistanceFromCurvePoint(curve, ends[i]->GetParam(), GetBlendFace());
-            total[i] = ends[i]->GetDistance() + toBlend;
-        }
+        for (int i = 0; i < n; ++i)
+            total[i] = ends[i].distance + DistanceFromCurvePoint(curve, ends[i].param, parms.GetBlendFace());
         for (int i = 1; i < n; ++i)
             if (total[i] < total[best] - kBlendTolerance) best = i;
-        for (int i = 0; i < n; ++i)
-            if (i != best) OM_delete_object(ends[i]);
     }
     *end = ends[best];
-    SM_free(ends);
     return true;
 }
 
-bool VirtualBlendEdgeParms::IntersectCurveBySingleFace(int curve, int setCount, Orvo::OM::Set** sets, int* count,
-                                                       IntersectObjects*** objects) {
-    *count = 0;
-    *objects = nullptr;
-    if (setCount != 2 || sets[0]->Size() != 1 || sets[1]->Size() != 1 || sets[0]->Member(0) != sets[1]->Member(0))
+bool EndsOnSingleFace(const VirtualBlendEdgeParms& parms, int curve, const std::vector<std::vector<tag_t>>& faceSets,
+                      TrimEnd ends[2]) {
+    if (faceSets.size() != 2 || faceSets[0].size() != 1 || faceSets[1].size() != 1 || faceSets[0][0] != faceSets[1][0])
         return false;
-    int n = 0;
-    TerminalObject** ends = nullptr;
-    DoIntersectCurveAndFace(curve, sets[0]->Member(0), &n, &ends);
-    Terminals made;
-    made.list.assign(ends, ends + n);
-    SM_free(ends);
+    std::vector<TrimEnd> met = CurveMeetsFace(parms, curve, faceSets[0][0]);
     TK_CURVE_param_s param{};
     const bool periodic = TK_CURVE_ask_param(curve, &param) == TK_ERROR_no_errors &&
                           (param.periodic == TK_PARAM_periodic_yes || param.periodic == TK_PARAM_periodic_closed);
-    if (n == 1 && periodic) {
+    if (met.size() == 1 && periodic) {
         // Met once on a closed curve: the curve runs a whole period from there.
         const double period = param.interval.value[1] - param.interval.value[0];
-        TerminalObject* first = made.list[0];
-        if (std::fabs(std::fabs(first->GetParam()) - period) <= kBlendTolerance) first->SetParam(0.0);
-        TerminalObject* second = EmptyTerminal();
-        CopyTerminal(first, second);
-        second->SetParam(first->GetParam() + period);
-        made.list.push_back(second);
-    } else if (n != 2) {
+        if (std::fabs(std::fabs(met[0].param) - period) <= kBlendTolerance) met[0].param = 0.0;
+        ends[0] = ends[1] = met[0];
+        ends[1].param = met[0].param + period;
+    } else if (met.size() != 2) {
         RaiseVirtualBlendError(kVirtualBlendCannotTrim);
+    } else {
+        ends[0] = met[0];
+        ends[1] = met[1];
     }
-    made.handedOver = true;
-    *count = 2;
-    *objects = static_cast<IntersectObjects**>(SM_alloc(sizeof(IntersectObjects*) * 2));
-    for (int i = 0; i < 2; ++i) (*objects)[i] = IntersectObjectsFactory::Object(1, &made.list[i]);
     return true;
 }
 
-void VirtualBlendEdgeParms::IntersectCurveByFaceSet(int curve, Orvo::OM::Set* faces, IntersectObjects** objects) {
-    *objects = nullptr;
-    Terminals made;
-    for (int i = 0; i < faces->Size(); ++i) {
-        TerminalObject* end = nullptr;
-        if (!IntersectCurveByFace(curve, faces->Member(i), &end)) RaiseVirtualBlendError(kVirtualBlendCannotTrim);
-        made.list.push_back(end);
-    }
-    *objects = made.HandOver();
+std::vector<TrimEnd> EndsOnFaceSet(const VirtualBlendEdgeParms& parms, int curve, const std::vector<tag_t>& faces) {
+    std::vector<TrimEnd> ends(faces.size());
+    for (std::size_t i = 0; i < faces.size(); ++i)
+        if (!NearestEndOnFace(parms, curve, faces[i], &ends[i])) RaiseVirtualBlendError(kVirtualBlendCannotTrim);
+    return ends;
 }
 
-bool VirtualBlendEdgeParms::IntersectCurveByEdge(int curve, tag_t edge, TerminalObject** end) {
-    *end = TerminalObjectFactory::Object(edge, kMetNothing, 0.0, kUnmeasuredDistance);
+bool EndAtEdge(int curve, tag_t edge, TrimEnd* end) {
+    *end = TrimEnd{edge, kMetNothing, 0.0, kUnmeasuredDistance};
     const int kernelEdge = KernelTagOf(edge);
     int edgeCurve = 0;
     TK_VECTOR_s points[2];
@@ -215,98 +230,180 @@ bool VirtualBlendEdgeParms::IntersectCurveByEdge(int curve, tag_t edge, Terminal
     if (TK_GEOM_range_local(edgeCurve, curve, &options, &n, &ranges) != TK_ERROR_no_errors) return false;
     bool taken = false;
     for (int i = 0; i < n; ++i) {
-        if (ranges[i].distance >= (*end)->GetDistance() - kBlendTolerance) continue;
+        if (ranges[i].distance >= end->distance - kBlendTolerance) continue;
         const TK_range_end_s& on = ranges[i].end[1].entity == curve ? ranges[i].end[1] : ranges[i].end[0];
-        (*end)->SetIntersectionType(kPassesEdge);
-        (*end)->SetDistance(ranges[i].distance);
-        (*end)->SetParam(on.parameters[0]);
+        end->type = kPassesEdge;
+        end->distance = ranges[i].distance;
+        end->param = on.parameters[0];
         taken = true;
     }
     TK_MEMORY_free(ranges);
     return taken;
 }
 
+std::vector<TrimEnd> EndsAtEdgeSet(int curve, const std::vector<tag_t>& edges) {
+    std::vector<TrimEnd> ends(edges.size());
+    for (std::size_t i = 0; i < edges.size(); ++i)
+        if (!EndAtEdge(curve, edges[i], &ends[i])) RaiseVirtualBlendError(kVirtualBlendCannotTrim);
+    const int nearest = NearestTrimEnd(ends, AnyEnd);
+    if (nearest >= 0) ends[nearest].type = kNearestApproach;
+    return ends;
+}
+
+void CurveRangeOfLists(const std::vector<std::vector<TrimEnd>>& lists, TrimEnd ends[2]) {
+    std::vector<const TrimEnd*> candidates;
+    candidates.reserve(lists.size());
+    for (const std::vector<TrimEnd>& list : lists) {
+        const int best = NearestTrimEnd(list, AnyEnd);
+        if (best < 0 || list[best].distance >= kUnmeasuredDistance - kBlendTolerance)
+            Orvo::OM::ThrowIndexOutOfRange(best, 0, static_cast<long long>(list.size()));
+        candidates.push_back(&list[best]);
+    }
+    // Two real crossings outweigh any nearest approach.
+    const auto crossings = std::count_if(candidates.begin(), candidates.end(),
+                                         [](const TrimEnd* t) { return t->type == kCrossesFace; });
+    if (crossings >= 2) std::erase_if(candidates, [](const TrimEnd* t) { return t->type == kNearestApproach; });
+    const TrimEnd* low = nullptr;
+    const TrimEnd* high = nullptr;
+    for (const TrimEnd* t : candidates) {
+        if (!low || t->param < low->param - kBlendTolerance) low = t;
+        if (!high || t->param > high->param + kBlendTolerance) high = t;
+    }
+    if (low) ends[0] = *low;
+    if (high) ends[1] = *high;
+}
+
+void TrimCurve(const VirtualBlendEdgeParms& parms, int curve, const TrimSets& sets, bool centerline, TrimEnd ends[2]) {
+    if (parms.IsPeriodicBlend()) {
+        for (int i = 0; i < 2; ++i) ends[i] = TrimEnd{NULL_TAG, kMetNothing, parms.GetIntersectCurveRange(i)};
+        return;
+    }
+    std::vector<std::vector<TrimEnd>> lists;
+    TrimEnd single[2];
+    if (EndsOnSingleFace(parms, curve, sets.faces, single)) {
+        lists = {{single[0]}, {single[1]}};
+    } else {
+        lists.reserve(sets.edges.size() + sets.faces.size());
+        for (const std::vector<tag_t>& edges : sets.edges)
+            lists.push_back(centerline ? CenterlineEndsAtEdgeSet(curve, edges) : EndsAtEdgeSet(curve, edges));
+        for (const std::vector<tag_t>& faces : sets.faces) lists.push_back(EndsOnFaceSet(parms, curve, faces));
+    }
+    CurveRangeOfLists(lists, ends);
+}
+
+TrimSets FindTrimSets(VirtualBlendEdgeParms* parms) {
+    TrimSets sets;
+    if (parms->IsPeriodicBlend()) return sets;
+    struct Neighbours {
+        int faceCount = 0, edgeCount = 0;
+        Orvo::OM::Set** faces = nullptr;
+        Orvo::OM::Set** edges = nullptr;
+        ~Neighbours() {
+            for (int i = 0; i < faceCount; ++i) OM_delete_object(faces[i]);
+            for (int i = 0; i < edgeCount; ++i) OM_delete_object(edges[i]);
+            SM_free(faces);
+            SM_free(edges);
+        }
+    } neighbours;
+    parms->FindBlendNeighbors(&neighbours.faceCount, &neighbours.faces, &neighbours.edgeCount, &neighbours.edges);
+    sets.faces.resize(neighbours.faceCount);
+    for (int i = 0; i < neighbours.faceCount; ++i) parms->FindTrimFaceSet(neighbours.faces[i], sets.faces[i]);
+    sets.edges = TagListsOf(neighbours.edgeCount, neighbours.edges);
+    if (IVirtualCurveDebug::IsOn()) parms->SetDisplay(true);
+    return sets;
+}
+
+// ---- The definition's operations on objects ---------------------------------------------
+
+void VirtualBlendEdgeParms::FindTrimObjects(int* faceSetCount, Orvo::OM::Set*** faceSets, int* edgeSetCount,
+                                            Orvo::OM::Set*** edgeSets) {
+    *faceSetCount = *edgeSetCount = 0;
+    *faceSets = *edgeSets = nullptr;
+    const TrimSets sets = FindTrimSets(this);
+    const auto handOut = [](const std::vector<std::vector<tag_t>>& lists, int* count, Orvo::OM::Set*** out) {
+        if (lists.empty()) return;
+        *out = static_cast<Orvo::OM::Set**>(SM_alloc(sizeof(Orvo::OM::Set*) * lists.size()));
+        for (const std::vector<tag_t>& list : lists) {
+            Orvo::OM::Set* set = OM_create_tag_set();
+            for (tag_t t : list) OM_insert_into_tag_set(set, t);
+            (*out)[(*count)++] = set;
+        }
+    };
+    handOut(sets.faces, faceSetCount, faceSets);
+    handOut(sets.edges, edgeSetCount, edgeSets);
+}
+
+void VirtualBlendEdgeParms::DoIntersectCurveAndFace(int curve, tag_t face, int* count, TerminalObject*** ends) {
+    *count = 0;
+    *ends = nullptr;
+    Terminals made(CurveMeetsFace(*this, curve, face));
+    if (made.list.empty()) return;
+    *count = static_cast<int>(made.list.size());
+    *ends = made.HandOverArray();
+}
+
+bool VirtualBlendEdgeParms::IntersectCurveByFace(int curve, tag_t face, TerminalObject** end) {
+    *end = nullptr;
+    TrimEnd nearest;
+    if (!NearestEndOnFace(*this, curve, face, &nearest)) return false;
+    *end = TerminalOf(nearest);
+    return true;
+}
+
+bool VirtualBlendEdgeParms::IntersectCurveBySingleFace(int curve, int setCount, Orvo::OM::Set** sets, int* count,
+                                                       IntersectObjects*** objects) {
+    *count = 0;
+    *objects = nullptr;
+    if (setCount != 2) return false;
+    TrimEnd ends[2];
+    if (!EndsOnSingleFace(*this, curve, TagListsOf(setCount, sets), ends)) return false;
+    Terminals made({ends[0], ends[1]});
+    *objects = static_cast<IntersectObjects**>(SM_alloc(sizeof(IntersectObjects*) * 2));
+    for (int i = 0; i < 2; ++i) (*objects)[i] = IntersectObjectsFactory::Object(1, &made.list[i]);
+    made.list.clear();
+    *count = 2;
+    return true;
+}
+
+void VirtualBlendEdgeParms::IntersectCurveByFaceSet(int curve, Orvo::OM::Set* faces, IntersectObjects** objects) {
+    *objects = nullptr;
+    *objects = IntersectListOf(EndsOnFaceSet(*this, curve, TagListsOf(1, &faces)[0]));
+}
+
+bool VirtualBlendEdgeParms::IntersectCurveByEdge(int curve, tag_t edge, TerminalObject** end) {
+    TrimEnd met;
+    const bool taken = EndAtEdge(curve, edge, &met);
+    *end = TerminalOf(met);
+    return taken;
+}
+
 void VirtualBlendEdgeParms::IntersectCurveByEdgeSet(int curve, Orvo::OM::Set* edges, IntersectObjects** objects) {
     *objects = nullptr;
-    Terminals made;
-    for (int i = 0; i < edges->Size(); ++i) {
-        TerminalObject* end = nullptr;
-        const bool met = IntersectCurveByEdge(curve, edges->Member(i), &end);
-        made.list.push_back(end);
-        if (!met) RaiseVirtualBlendError(kVirtualBlendCannotTrim);
-    }
-    *objects = made.HandOver();
-    const int nearest = NearestTerminal(*objects, [](const TerminalObject*) { return true; });
-    if (nearest >= 0) (*objects)->GetTerminalObject(nearest)->SetIntersectionType(kNearestApproach);
+    *objects = IntersectListOf(EndsAtEdgeSet(curve, TagListsOf(1, &edges)[0]));
 }
 
 void VirtualBlendEdgeParms::Trim(int curve, int faceSetCount, Orvo::OM::Set** faceSets, int edgeSetCount,
                                  Orvo::OM::Set** edgeSets) {
-    if (IsPeriodicBlend()) {
-        for (int i = 0; i < 2; ++i) {
-            TerminalObject* end = GetTrimObject(i);
-            end->SetEntity(NULL_TAG);
-            end->SetIntersectionType(kMetNothing);
-            end->SetParam(GetIntersectCurveRange(i));
-            end->SetDistance(kUnmeasuredDistance);
-        }
-        return;
-    }
-    std::vector<IntersectObjects*> lists;
-    struct ListsOwner {
-        std::vector<IntersectObjects*>& lists;
-        ~ListsOwner() {
-            for (IntersectObjects* o : lists) OM_delete_object(o);
-        }
-    } owner{lists};
-    int n = 0;
-    IntersectObjects** single = nullptr;
-    if (IntersectCurveBySingleFace(curve, faceSetCount, faceSets, &n, &single)) {
-        lists.assign(single, single + n);
-        SM_free(single);
-    } else {
-        for (int i = 0; i < edgeSetCount; ++i) {
-            IntersectObjects* o = nullptr;
-            IntersectCurveByEdgeSet(curve, edgeSets[i], &o);
-            lists.push_back(o);
-        }
-        for (int i = 0; i < faceSetCount; ++i) {
-            IntersectObjects* o = nullptr;
-            IntersectCurveByFaceSet(curve, faceSets[i], &o);
-            lists.push_back(o);
-        }
-    }
-    TerminalObject* const ends[2] = {GetTrimObject(0), GetTrimObject(1)};
-    ComputeCurveRange(GetBlendFace(), curve, static_cast<int>(lists.size()), lists.data(), ends);
+    TrimSets sets;
+    if (!IsPeriodicBlend()) sets = {TagListsOf(faceSetCount, faceSets), TagListsOf(edgeSetCount, edgeSets)};
+    TrimEnd ends[2] = {TrimEndOf(GetTrimObject(0)), TrimEndOf(GetTrimObject(1))};
+    TrimCurve(*this, curve, sets, IsOfClass(VirtualBlendCenterlineParms::ThisClassId), ends);
+    for (int i = 0; i < 2; ++i) StoreTrimEnd(ends[i], GetTrimObject(i));
 }
 
 void VirtualBlendEdgeParms::ComputeCurveRange(tag_t, int, int count, IntersectObjects** objects,
                                               TerminalObject* const ends[2]) {
-    std::vector<const TerminalObject*> candidates;
-    for (int i = 0; i < count; ++i) {
-        const int best = NearestTerminal(objects[i], [](const TerminalObject*) { return true; });
-        if (best < 0 || objects[i]->GetTerminalObject(best)->GetDistance() >= kUnmeasuredDistance - kBlendTolerance)
-            Orvo::OM::ThrowIndexOutOfRange(best, 0, objects[i]->GetNumTerminalObjects());
-        candidates.push_back(objects[i]->GetTerminalObject(best));
-    }
-    // Two real crossings outweigh any nearest approach.
-    const auto crossings = std::count_if(candidates.begin(), candidates.end(), [](const TerminalObject* t) {
-        return t->GetIntersectionType() == kCrossesFace;
-    });
-    if (crossings >= 2)
-        candidates.erase(
-            std::remove_if(candidates.begin(), candidates.end(),
-                           [](const TerminalObject* t) { return t->GetIntersectionType() == kNearestApproach; }),
-            candidates.end());
-    const TerminalObject* low = nullptr;
-    const TerminalObject* high = nullptr;
-    for (const TerminalObject* t : candidates) {
-        if (!low || t->GetParam() < low->GetParam() - kBlendTolerance) low = t;
-        if (!high || t->GetParam() > high->GetParam() + kBlendTolerance) high = t;
-    }
+    std::vector<std::vector<TrimEnd>> lists(count);
+    for (int i = 0; i < count; ++i)
+        for (int k = 0; k < objects[i]->GetNumTerminalObjects(); ++k)
+            lists[i].push_back(TrimEndOf(objects[i]->GetTerminalObject(k)));
+    TrimEnd found[2];
+    for (int i = 0; i < 2; ++i)
+        if (ends[i]) found[i] = TrimEndOf(ends[i]);
+    CurveRangeOfLists(lists, found);
     // An end not handed in takes no copy.
-    if (low && ends[0]) CopyTerminal(low, ends[0]);
-    if (high && ends[1]) CopyTerminal(high, ends[1]);
+    for (int i = 0; i < 2; ++i)
+        if (ends[i]) StoreTrimEnd(found[i], ends[i]);
 }
 
 }  // namespace Orvo::WireFrame

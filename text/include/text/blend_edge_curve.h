@@ -7,6 +7,8 @@
 // and not handed out is deleted before the call returns.
 #pragma once
 
+#include <vector>
+
 #include "bedrock/om.h"
 
 namespace Orvo::WireFrame {
@@ -14,16 +16,21 @@ namespace Orvo::WireFrame {
 class BlendEdgeCurve {
 public:
     // The kernel curve where the surfaces of the two faces meet, and its
-    // interval. When the first face's body is a solid and sets are given, the
-    // intersection is bounded by the kernel boxes of the blend face, both faces
-    // and every face of the sets, grown by 5% about their centre (unbounded
-    // again when the bounded one finds nothing). Of several curves the one
+    // interval. When the first face's body is a solid and sets of faces are
+    // given (as lists, or as tag sets), the intersection is bounded by the
+    // kernel boxes of the blend face, both faces and every face of the sets,
+    // grown by 5% about their centre (unbounded again when the bounded one
+    // finds nothing). Of several curves the one
     // nearest the blend face's mid-point is kept and the others are deleted.
     // *status is 3190136 and the result 0 when the surfaces do not meet or no
     // curve comes near the mid-point.
+    static int ConstructEdgeCurve(tag_t blend, const tag_t faces[2], const std::vector<std::vector<tag_t>>& sets,
+                                  double range[2], int* status);
     static int ConstructEdgeCurve(tag_t blend, const tag_t faces[2], int setCount, Orvo::OM::Set** sets,
                                   double range[2], int* status);
     // The same, raising a non-zero status with its text.
+    static int ConstructEdgeCurve(tag_t blend, const tag_t faces[2], const std::vector<std::vector<tag_t>>& sets,
+                                  double range[2]);
     static int ConstructEdgeCurve(tag_t blend, const tag_t faces[2], int setCount, Orvo::OM::Set** sets,
                                   double range[2]);
     // The kernel curve where two kernel faces meet (bounded by both), reduced
