@@ -181,7 +181,8 @@ TEST_F(VirtualBlendCenterlineTest, AFaceWhoseKernelFaceIsGoneIsNoBlendToEitherKi
 }
 
 // Edges that lie in one plane are met where the axis crosses their plane, not
-// at their nearest points; the nearest of them is the set's end.
+// at their nearest points; the nearest of them is the set's end, also when
+// the centerline is trimmed.
 TEST_F(VirtualBlendCenterlineTest, TrimEdgesInOnePlaneAreMetByThatPlane) {
     const int block = RoundedBlock(2);
     MakeHostEntities(block);
@@ -238,6 +239,14 @@ TEST_F(VirtualBlendCenterlineTest, TrimEdgesInOnePlaneAreMetByThatPlane) {
             EXPECT_NEAR(p[0].coord[0], c.x * kMm, 1e-9) << c.what << " " << i;  // on the plane
         }
         OM_delete_object(list);
+        // Trimmed by the set alone, the centerline ends where it crosses the
+        // plane, at both ends.
+        parms->Trim(axis, 0, nullptr, 1, &edges);
+        for (int i = 0; i < 2; ++i) {
+            TK_VECTOR_s p[1];
+            TK_CURVE_eval(axis, parms->GetTrimObject(i)->GetParam(), 0, p);
+            EXPECT_NEAR(p[0].coord[0], c.x * kMm, 1e-9) << c.what << " trimmed " << i;
+        }
         OM_delete_object(edges);
     }
     TK_ENTITY_delete(1, &axis);

@@ -1297,6 +1297,13 @@ TEST_F(VirtualBlendEdgeTest, BlendWhoseEndsMeetInOnePlaceFailsAsDegenerate) {
         kVirtualBlendCorner, [&] { Definition(curve)->EvaluateCurveParms(SO_update_mode_initial, curve, &result); });
     EXPECT_NE(text.find("This is a degenerated blend face."), std::string::npos) << text;
     EXPECT_EQ(result, NULL_TAG);
+    // The ends found are kept, as they were found, although the curve failed.
+    const VirtualBlendEdgeParms* parms = Definition(curve);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_NE(parms->GetTrimObject(i), nullptr) << i;
+        EXPECT_NE(parms->GetTrimObject(i)->GetEntity(), NULL_TAG) << i;
+    }
+    EXPECT_NEAR(parms->GetTrimObject(0)->GetParam(), parms->GetTrimObject(1)->GetParam(), kBlendTolerance);
 }
 
 // The stored construction faces are rewritten only when the faces found differ:
@@ -1318,6 +1325,38 @@ TEST_F(VirtualBlendEdgeTest, ConstructionFacesAreRewrittenOnlyWhenTheyChange) {
     EXPECT_EQ(parms->FindConstructionFaces(nullptr), 2);
     EXPECT_EQ(parms->GetConstructionFace(0), found[0]);
     EXPECT_EQ(parms->GetConstructionFace(1), found[1]);
+}
+
+// An update that finds the ends where they are writes nothing: the trim
+// objects stay out of the undo mark. An end that was moved is written back,
+// and only that one.
+TEST_F(VirtualBlendEdgeTest, TrimObjectsAreRewrittenOnlyWhenAnEndMoves) {
+    RoundBlock();
+    const tag_t curve = Create();
+    ASSERT_NE(curve, NULL_TAG);
+    VirtualBlendEdgeParms* parms = Definition(curve);
+    const auto logged = [parms](int i) {
+        return (parms->GetTrimObject(i)->GetOmFlags() & Orvo::OM::kOmFlagLogged) != 0;
+    };
+    const double params[2] = {parms->GetTrimObject(0)->GetParam(), parms->GetTrimObject(1)->GetParam()};
+    const tag_t entities[2] = {parms->GetTrimObject(0)->GetEntity(), parms->GetTrimObject(1)->GetEntity()};
+    const auto update = [this] {
+        OM_set_undo_mark();
+        UPDATE_log_entity_changed(blend);
+        UPDATE_do_update();
+    };
+    update();
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_FALSE(logged(i)) << i;
+        EXPECT_EQ(parms->GetTrimObject(i)->GetParam(), params[i]) << i;
+        EXPECT_EQ(parms->GetTrimObject(i)->GetEntity(), entities[i]) << i;
+    }
+    parms->GetTrimObject(1)->SetParam(params[1] + 1);
+    update();
+    EXPECT_FALSE(logged(0));
+    EXPECT_TRUE(logged(1));
+    EXPECT_EQ(parms->GetTrimObject(1)->GetParam(), params[1]);
+    ExpectAlongSegment(curve, {0, 10, 10}, {10, 10, 10});
 }
 
 TEST_F(VirtualBlendEdgeTest, DefinitionSettersAppendConstructionFacesAndTakeTwoTrimObjects) {

@@ -257,14 +257,24 @@ TEST_F(VirtualBlendTrimTest, EdgesAreMetByTheirNearestPoints) {
     OM_delete_object(edges);
 }
 
+// Each face of a set gives one end: where the curve crosses it, or where it
+// passes nearest a face it does not cross.
 TEST_F(VirtualBlendTrimTest, FaceSetsNeedEveryFaceMet) {
     Orvo::OM::Set* faces = OM_create_tag_set();
     OM_insert_into_tag_set(faces, BlockFace(block, 0, 0));
+    OM_insert_into_tag_set(faces, BlockFace(block, 2, 0));
     IntersectObjects* list = nullptr;
     parms->IntersectCurveByFaceSet(kernelCurve, faces, &list);
     ASSERT_NE(list, nullptr);
-    ASSERT_EQ(list->GetNumTerminalObjects(), 1);
-    EXPECT_NEAR(XAt(list->GetTerminalObject(0)->GetParam()), 0, 1e-6);
+    ASSERT_EQ(list->GetNumTerminalObjects(), 2);
+    const TerminalObject* crossed = list->GetTerminalObject(0);
+    const TerminalObject* missed = list->GetTerminalObject(1);
+    EXPECT_EQ(TypeOf(crossed), 1);
+    EXPECT_NEAR(XAt(crossed->GetParam()), 0, 1e-6);
+    EXPECT_EQ(crossed->GetEntity(), BlockFace(block, 0, 0));
+    EXPECT_EQ(TypeOf(missed), 4);
+    EXPECT_NEAR(missed->GetDistance(), 10 * kMm, 1e-9);
+    EXPECT_EQ(missed->GetEntity(), BlockFace(block, 2, 0));
     OM_delete_object(list);
     // A face without a kernel face cannot be met.
     OM_insert_into_tag_set(faces, curve);
