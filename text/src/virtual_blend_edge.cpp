@@ -57,8 +57,10 @@ struct KernelCurveOwner {
 
 void VirtualBlendEdgeParms::CheckAndSetBlendFace(tag_t face) {
     if (face == NULL_TAG || KernelTagOf(face) == 0 || !BlendFaces::IsBlendFace(face)) return;
-    SetBlendFace(face);
-    SetPeriodicBlend(BlendFaces::IsBlendPeriodic(face));
+    // The link is written only when it changes (each evaluation checks it).
+    if (GetBlendFace() != face) SetBlendFace(face);
+    const bool periodic = BlendFaces::IsBlendPeriodic(face);
+    if (IsPeriodicBlend() != periodic) SetPeriodicBlend(periodic);
 }
 
 bool VirtualBlendEdgeParms::delete_so_link(tag_t parent) {
