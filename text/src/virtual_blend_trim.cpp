@@ -58,7 +58,9 @@ struct Terminals {
     ~Terminals() {
         for (TerminalObject* t : list) OM_delete_object(t);
     }
-    explicit Terminals(const std::vector<TrimEnd>& ends) {
+    Terminals() = default;
+    // Delegating, so that the ones made are deleted when making one fails.
+    explicit Terminals(const std::vector<TrimEnd>& ends) : Terminals() {
         list.reserve(ends.size());
         for (const TrimEnd& e : ends) list.push_back(TerminalOf(e));
     }
