@@ -35,6 +35,7 @@
 #include <TopoDS_Wire.hxx>
 #include <gp_Ax3.hxx>
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace tk {
@@ -241,12 +242,14 @@ void* tk_alloc(std::size_t bytes) { return SM_alloc(bytes); }
 
 TK_ERROR_t give_tags(const std::vector<int>& tags, int* n, TK_ENTITY_t** out, const char* call) {
     if (!n) return RDEBUG_REFUSE(TK_ERROR_null_argument, call, "no count");
-    // Untagged (hidden) sub-shapes are left out.
-    std::vector<int> live;
-    for (int t : tags)
-        if (t) live.push_back(t);
-    *n = static_cast<int>(live.size());
-    if (out) *out = copy_array(live);
+    // Untagged (hidden) sub-shapes are left out; the live tags are counted
+    // first and copied straight into the kernel array.
+    const auto live = static_cast<std::size_t>(std::count_if(tags.begin(), tags.end(), [](int t) { return t != 0; }));
+    *n = static_cast<int>(live);
+    if (!out) return TK_ERROR_no_errors;
+    TK_ENTITY_t* given = alloc_array<TK_ENTITY_t>(live);
+    std::copy_if(tags.begin(), tags.end(), given, [](int t) { return t != 0; });
+    *out = given;
     return TK_ERROR_no_errors;
 }
 
