@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <queue>
 
 namespace tk {
 
@@ -120,6 +119,12 @@ FaceEdges::FaceEdges(const TopoDS_Face& face) : m_face(face) {
         if (!e.curve.IsNull()) {
             e.start = e.curve->Value(e.first);
             e.end = e.curve->Value(e.last);
+            e.line = Handle(Geom_Line)::DownCast(e.curve);
+            Handle(Geom_Curve) basis = e.curve;
+            if (const Handle(Geom_TrimmedCurve) trimmed = Handle(Geom_TrimmedCurve)::DownCast(e.curve); !trimmed.IsNull())
+                basis = trimmed->BasisCurve();
+            e.circle = Handle(Geom_Circle)::DownCast(basis);
+            if (!e.circle.IsNull()) e.circ = e.circle->Circ();
         }
         if (!e.curve.IsNull() && curve_box(e.curve, e.first, e.last, e.box))
             boxed.push_back(static_cast<int>(m_edges.size()));
@@ -162,38 +167,6 @@ int FaceEdges::build(std::vector<int>& order, int begin, int end) {
     m_nodes[at].left = left;
     m_nodes[at].right = right;
     return at;
-}
-
-void FaceEdges::visit_near(const gp_Pnt& p, double reach, const std::function<double(int)>& visit) const {
-    for (int e : m_unboxed) reach = std::min(reach, visit(e));
-    if (m_nodes.empty()) return;
-    // Nodes by the distance of their boxes, nearest first; a node whose box
-    // lies farther than the reach holds no edge that can come nearer, and
-    // neither does any node after it.
-    using Entry = std::pair<double, int>;
-    // Room for the nodes a search of a balanced tree keeps open at once.
-    constexpr std::size_t kOpenRoom = 64;
-    std::vector<Entry> room;
-    room.reserve(kOpenRoom);
-    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> open(std::greater<Entry>(), std::move(room));
-    open.emplace(m_nodes[0].box.distance(p), 0);
-    while (!open.empty()) {
-        const auto [near, index] = open.top();
-        open.pop();
-        if (near > reach) break;
-        const Node& node = m_nodes[index];
-        if (node.left < 0) {
-            for (int i = node.begin; i < node.end; ++i) {
-                const int e = m_order[i];
-                if (m_edges[e].box.distance(p) <= reach) reach = std::min(reach, visit(e));
-            }
-            continue;
-        }
-        for (int child : {node.left, node.right}) {
-            const double d = m_nodes[child].box.distance(p);
-            if (d <= reach) open.emplace(d, child);
-        }
-    }
 }
 
 const FaceEdges& face_edges(const Entity& face) {

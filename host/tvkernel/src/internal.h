@@ -6,7 +6,9 @@
 
 #include "bedrock/debug.h"
 
+#include <Geom_Circle.hxx>
 #include <Geom_Curve.hxx>
+#include <Geom_Line.hxx>
 #include <Geom_Surface.hxx>
 #include <Standard_Failure.hxx>
 #include <TopAbs_State.hxx>
@@ -14,11 +16,13 @@
 #include <TopoDS_Shape.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <gp_Ax2.hxx>
+#include <gp_Circ.hxx>
 #include <gp_Lin.hxx>
 #include <gp_Pnt.hxx>
 #include <gp_Pnt2d.hxx>
 #include <gp_Vec.hxx>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -213,6 +217,11 @@ public:
         bool reversed = false;
         // The face lies on both sides of an edge the face uses twice.
         bool twice = false;
+        // The curve as a line, and the circle it runs on (a trimmed one's
+        // basis) with that circle's gp_Circ, found once: null for others.
+        Handle(Geom_Line) line;
+        Handle(Geom_Circle) circle;
+        gp_Circ circ;
     };
 
     explicit FaceEdges(const TopoDS_Face& face);
@@ -226,7 +235,8 @@ public:
     // nearest point found so far, or more), and edges whose boxes lie farther
     // are not visited. Every edge with a point nearer than the final reach, or
     // as near, is visited.
-    void visit_near(const gp_Pnt& p, double reach, const std::function<double(int)>& visit) const;
+    template <class Visit>
+    void visit_near(const gp_Pnt& p, double reach, Visit&& visit) const;
 
 private:
     struct Node {
@@ -245,9 +255,49 @@ private:
 // The face entity's kept FaceEdges, set up when it has none for its shape.
 const FaceEdges& face_edges(const Entity& face);
 
+template <class Visit>
+void FaceEdges::visit_near(const gp_Pnt& p, double reach, Visit&& visit) const {
+    for (int e : m_unboxed) reach = std::min(reach, visit(e));
+    if (m_nodes.empty()) return;
+    // Nodes by the distance of their boxes, nearest first; a node whose box
+    // lies farther than the reach holds no edge that can come nearer, and
+    // neither does any node after it. The heap's room is the thread's, kept
+    // from one search to the next (a search calls no other).
+    using Entry = std::pair<double, int>;
+    thread_local std::vector<Entry> open;
+    open.clear();
+    const std::greater<Entry> later;
+    open.emplace_back(m_nodes[0].box.distance(p), 0);
+    while (!open.empty()) {
+        std::pop_heap(open.begin(), open.end(), later);
+        const auto [near, index] = open.back();
+        open.pop_back();
+        if (near > reach) break;
+        const Node& node = m_nodes[index];
+        if (node.left < 0) {
+            for (int i = node.begin; i < node.end; ++i) {
+                const int e = m_order[i];
+                if (m_edges[e].box.distance(p) <= reach) reach = std::min(reach, visit(e));
+            }
+            continue;
+        }
+        for (int child : {node.left, node.right}) {
+            const double d = m_nodes[child].box.distance(p);
+            if (d <= reach) {
+                open.emplace_back(d, child);
+                std::push_heap(open.begin(), open.end(), later);
+            }
+        }
+    }
+}
+
 // The surface surface_uv projects onto: the surface entity's, or the face's
 // located surface (null for other entities).
 Handle(Geom_Surface) projected_surface(const Entity& e);
+// That surface as the entity's projector keeps it (a face's located surface is
+// made once, not at each call), setting the projector up as surface_uv does;
+// null for entities without a surface.
+const Handle(Geom_Surface) & kept_projected_surface(const Entity& e);
 
 // --- curve/surface intersection (cylinder_crossings.cpp) ----------------------------
 // One place where a curve meets a surface: the curve's parameter, the surface's,
