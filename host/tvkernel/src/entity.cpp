@@ -3,6 +3,7 @@
 #include "internal.h"
 
 #include "bedrock/memory.h"
+#include "bedrock/tag_pages.h"
 
 #include <BRepBuilderAPI_Copy.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
@@ -41,20 +42,13 @@ namespace tk {
 
 namespace {
 
-// Tags count up from 1 and are never handed out twice. The table is a list of
-// pages of slots, one slot per tag, so that finding an entity is two loads
-// rather than a hash search; a page goes once every tag of it has been handed
-// out and its last entity is erased, so the table keeps about what lives.
+// Tags count up from 1 and are never handed out twice. The table finds an
+// entity by two loads rather than a hash search; a page of it goes once every
+// tag of it has been handed out and its last entity is erased (one entity made
+// and erased after another keeps its page), so the table keeps about what lives.
 struct Session {
-    static constexpr int kPageBits = 10;
-    static constexpr int kPageSlots = 1 << kPageBits;
-    struct Page {
-        std::unique_ptr<Entity> slots[kPageSlots];
-        int live = 0;
-    };
-    std::vector<std::unique_ptr<Page>> pages;
+    Orvo::Memory::TagPages<std::unique_ptr<Entity>> table;
     int next = 1;
-    int live = 0;
 };
 
 Session& session() {
@@ -66,36 +60,23 @@ Session& session() {
 
 int new_tag(Entity entity) {
     Session& s = session();
-    const int tag = s.next;
-    const auto page = static_cast<std::size_t>(tag >> Session::kPageBits);
-    if (page >= s.pages.size()) s.pages.resize(page + 1);
-    if (!s.pages[page]) s.pages[page] = std::make_unique<Session::Page>();
-    s.pages[page]->slots[tag & (Session::kPageSlots - 1)] = std::make_unique<Entity>(std::move(entity));
-    ++s.pages[page]->live;
-    ++s.live;
-    ++s.next;
+    const int tag = s.next++;
+    s.table.Set(tag, std::make_unique<Entity>(std::move(entity)));
     return tag;
 }
 
 Entity* find(int tag) {
-    Session& s = session();
-    if (tag <= 0 || tag >= s.next) return nullptr;
-    const Session::Page* page = s.pages[static_cast<std::size_t>(tag >> Session::kPageBits)].get();
-    return page ? page->slots[tag & (Session::kPageSlots - 1)].get() : nullptr;
+    if (tag <= 0) return nullptr;
+    std::unique_ptr<Entity>* slot = session().table.Find(tag);
+    return slot ? slot->get() : nullptr;
 }
 
 void erase(int tag) {
+    if (tag <= 0) return;
     Session& s = session();
-    if (tag <= 0 || tag >= s.next) return;
-    const auto index = static_cast<std::size_t>(tag >> Session::kPageBits);
-    std::unique_ptr<Session::Page>& page = s.pages[index];
-    if (!page || !page->slots[tag & (Session::kPageSlots - 1)]) return;
-    // Taken out of its slot before it goes.
-    const std::unique_ptr<Entity> gone = std::move(page->slots[tag & (Session::kPageSlots - 1)]);
-    --page->live;
-    --s.live;
-    const bool allHandedOut = static_cast<std::size_t>(s.next) > ((index + 1) << Session::kPageBits) - 1;
-    if (page->live == 0 && allHandedOut) page.reset();
+    const bool stillHandingOut = s.next <= s.table.LastKeyOfPage(tag);
+    // Taken out of the table before it goes.
+    const std::unique_ptr<Entity> gone = s.table.Take(tag, stillHandingOut);
 }
 
 void own_geometry(int body_tag, int geometry_tag) {
@@ -103,7 +84,7 @@ void own_geometry(int body_tag, int geometry_tag) {
     find(body_tag)->owned_geometry.push_back(geometry_tag);
 }
 
-int live_count() { return session().live; }
+int live_count() { return static_cast<int>(session().table.Size()); }
 
 bool is_curve_class(TK_CLASS_t c) { return c >= 3001 && c <= 3099; }
 bool is_surface_class(TK_CLASS_t c) { return c >= 4001 && c <= 4099; }
