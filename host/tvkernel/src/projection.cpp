@@ -30,9 +30,11 @@ class SurfaceProjector {
 public:
     SurfaceProjector(const Handle(Geom_Surface) & raw, const TopLoc_Location& location,
                      const Handle(Geom_Surface) & placed)
-        : m_raw(raw), m_location(location), m_placed(placed), m_projector(new ShapeAnalysis_Surface(placed)) {
+        : m_raw(raw), m_location(location), m_placed(placed) {
         if (const Handle(Geom_Plane) plane = Handle(Geom_Plane)::DownCast(placed); !plane.IsNull())
             m_plane = plane->Pln();
+        else
+            m_projector = new ShapeAnalysis_Surface(placed);
     }
 
     bool serves(const Handle(Geom_Surface) & raw, const TopLoc_Location& location) const {
@@ -54,6 +56,7 @@ private:
     Handle(Geom_Surface) m_raw;
     TopLoc_Location m_location;
     Handle(Geom_Surface) m_placed;
+    // OpenCASCADE's projector; none for a plane.
     Handle(ShapeAnalysis_Surface) m_projector;
     std::optional<gp_Pln> m_plane;
 };
