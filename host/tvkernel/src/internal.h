@@ -261,17 +261,26 @@ void FaceEdges::visit_near(const gp_Pnt& p, double reach, Visit&& visit) const {
     if (m_nodes.empty()) return;
     // Nodes by the distance of their boxes, nearest first; a node whose box
     // lies farther than the reach holds no edge that can come nearer, and
-    // neither does any node after it. The heap's room is the thread's, kept
-    // from one search to the next (a search calls no other).
-    using Entry = std::pair<double, int>;
-    thread_local std::vector<Entry> open;
-    open.clear();
-    const std::greater<Entry> later;
-    open.emplace_back(m_nodes[0].box.distance(p), 0);
-    while (!open.empty()) {
-        std::pop_heap(open.begin(), open.end(), later);
-        const auto [near, index] = open.back();
-        open.pop_back();
+    // neither does any node after it. Each node enters the heap once at most:
+    // its room is on the stack for a face of up to a few hundred edges.
+    // Entries order by distance, then node, as pairs do; left unset until
+    // used.
+    struct Entry {
+        double near;
+        int index;
+    };
+    const auto later = [](const Entry& a, const Entry& b) {
+        return a.near > b.near || (a.near == b.near && a.index > b.index);
+    };
+    constexpr std::size_t kRoomOnStack = 256;
+    Entry onStack[kRoomOnStack];
+    std::vector<Entry> onHeap;
+    Entry* const open = m_nodes.size() <= kRoomOnStack ? onStack : (onHeap.resize(m_nodes.size()), onHeap.data());
+    std::size_t size = 0;
+    open[size++] = Entry{m_nodes[0].box.distance(p), 0};
+    while (size > 0) {
+        std::pop_heap(open, open + size, later);
+        const auto [near, index] = open[--size];
         if (near > reach) break;
         const Node& node = m_nodes[index];
         if (node.left < 0) {
@@ -284,8 +293,8 @@ void FaceEdges::visit_near(const gp_Pnt& p, double reach, Visit&& visit) const {
         for (int child : {node.left, node.right}) {
             const double d = m_nodes[child].box.distance(p);
             if (d <= reach) {
-                open.emplace_back(d, child);
-                std::push_heap(open.begin(), open.end(), later);
+                open[size++] = Entry{d, child};
+                std::push_heap(open, open + size, later);
             }
         }
     }
