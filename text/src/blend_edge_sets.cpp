@@ -86,6 +86,8 @@ Chains ConnectedChains(const std::vector<LinkedEdge>& edges) {
         // the set's edges at each (an edge closing on one vertex counts once);
         // the ends of chains are the vertices with one.
         std::vector<int> vertices, edgesAt;
+        vertices.reserve(2 * n);
+        edgesAt.reserve(2 * n);
         for (const std::array<int, 2>& v : edgeEnds)
             for (int k = 0; k < 2; ++k) {
                 if (v[k] == 0 || (k == 1 && v[1] == v[0])) continue;
@@ -98,10 +100,12 @@ Chains ConnectedChains(const std::vector<LinkedEdge>& edges) {
                 }
             }
         std::vector<int> chainEnds;
+        chainEnds.reserve(vertices.size());
         for (std::size_t i = 0; i < vertices.size(); ++i)
             if (edgesAt[i] == 1) chainEnds.push_back(vertices[i]);
         // One walk per end not yet reached; an edge joins one chain only.
         std::vector<int> recorded;
+        recorded.reserve(2 * chainEnds.size());
         std::vector<bool> used(n, false);
         for (int start : chainEnds) {
             if (std::find(recorded.begin(), recorded.end(), start) != recorded.end()) continue;
