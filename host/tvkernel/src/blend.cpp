@@ -119,19 +119,21 @@ TK_ERROR_t TK_FACE_find_blend_unders(TK_ENTITY_t face, const TK_FACE_find_blend_
     Entity* b = find(f->body);
     const BlendRecord* rec = blend_record(*b, f->shape);
     if (!rec) return TK_ERROR_no_errors;
-    std::vector<std::vector<int>> groups;
+    // Each side's distinct current faces go straight into its group's array;
+    // a side with none makes no group.
+    result->groups = alloc_array<TK_blend_unders_group_s>(rec->sides.size());
     for (const auto& side : rec->sides) {
-        std::vector<int> tags;
+        TK_ENTITY_t* tags = alloc_array<TK_ENTITY_t>(side.size());
+        int n = 0;
         for (const TopoDS_Shape& s : side)
-            if (int t = tag_of_face(*b, s); t && std::find(tags.begin(), tags.end(), t) == tags.end())
-                tags.push_back(t);
-        if (!tags.empty()) groups.push_back(tags);
-    }
-    result->groups = alloc_array<TK_blend_unders_group_s>(groups.size());
-    for (std::size_t i = 0; i < groups.size(); ++i) {
-        result->groups[i].n_faces = static_cast<int>(groups[i].size());
-        result->groups[i].faces = copy_array(groups[i]);
-        result->n_groups = static_cast<int>(i + 1);
+            if (int t = tag_of_face(*b, s); t && std::find(tags, tags + n, t) == tags + n) tags[n++] = t;
+        if (n == 0) {
+            TK_MEMORY_free(tags);
+            continue;
+        }
+        result->groups[result->n_groups].n_faces = n;
+        result->groups[result->n_groups].faces = tags;
+        ++result->n_groups;
     }
     return TK_ERROR_no_errors;
     TK_GUARD_END
