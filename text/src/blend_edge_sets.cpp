@@ -132,14 +132,16 @@ Chains ConnectedChains(const std::vector<LinkedEdge>& edges) {
     return made;
 }
 
-// The chains along which the blend meets each construction face, in order.
-Chains ConstructionChains(tag_t blend, int faceCount, const tag_t* constructionFaces) {
+// The chains along which the blend (whose kernel edges are given) meets each
+// construction face, in order.
+Chains ConstructionChains(tag_t blend, const std::vector<int>& blendEdges, int faceCount,
+                          const tag_t* constructionFaces) {
     Chains all;
     for (int i = 0; i < faceCount; ++i) {
-        std::vector<LinkedEdge> common = LinkedKernels(CommonKernelEdges(blend, constructionFaces[i]));
+        std::vector<LinkedEdge> common = LinkedKernels(CommonKernelEdges(blendEdges, constructionFaces[i]));
         if (common.empty())
-            common = LinkedKernels(
-                CommonKernelEdges(blend, BlendFaces::FindUnderForConstructionFace(blend, constructionFaces[i])));
+            common = LinkedKernels(CommonKernelEdges(
+                blendEdges, BlendFaces::FindUnderForConstructionFace(blend, constructionFaces[i])));
         Chains split = ConnectedChains(common);
         for (std::vector<tag_t>& chain : split.edges) all.edges.push_back(std::move(chain));
     }
@@ -162,7 +164,7 @@ void Remove(std::vector<LinkedEdge>& list, tag_t host) {
 
 void BlendEdgeSets::FindConstructionEdgeSets(tag_t blend, int faceCount, const tag_t* constructionFaces, int* count,
                                              Orvo::OM::Set*** chains) {
-    HandOut(ConstructionChains(blend, faceCount, constructionFaces), count, chains);
+    HandOut(ConstructionChains(blend, KernelEdgesOfFace(blend), faceCount, constructionFaces), count, chains);
 }
 
 namespace {
@@ -172,7 +174,8 @@ namespace {
 Chains BoundingChains(tag_t blend, int faceCount, const tag_t* constructionFaces, bool periodic) {
     const int kernelFace = KernelTagOf(blend);
     if (periodic || kernelFace == 0) return {};
-    std::vector<LinkedEdge> rest = LinkedKernels(KernelEdgesOfFace(blend));
+    const std::vector<int> blendEdges = KernelEdgesOfFace(blend);
+    std::vector<LinkedEdge> rest = LinkedKernels(blendEdges);
     // Inner loops are holes in the blend, not its ends.
     const std::vector<int> inner = Remembered(&BodyTopologyIndex::faceInnerLoopEdges, kernelFace, [kernelFace] {
         std::vector<int> edges;
@@ -190,7 +193,7 @@ Chains BoundingChains(tag_t blend, int faceCount, const tag_t* constructionFaces
         return edges;
     });
     for (int e : inner) Remove(rest, HostTagOf(e));
-    for (const std::vector<tag_t>& chain : ConstructionChains(blend, faceCount, constructionFaces).edges)
+    for (const std::vector<tag_t>& chain : ConstructionChains(blend, blendEdges, faceCount, constructionFaces).edges)
         for (tag_t e : chain) Remove(rest, e);
     Chains chains = ConnectedChains(rest);
     // Every chain holds an edge: a blend that is not closed and has no end

@@ -287,13 +287,18 @@ inline std::vector<int> KernelEdgesOfFace(tag_t face) {
 // The host edges of a face, in the face's order.
 inline std::vector<tag_t> HostEdgesOfFace(tag_t face) { return HostTagsOf(KernelEdgesOfFace(face)); }
 
-// The kernel edges two host faces share, in the second face's order.
-inline std::vector<int> CommonKernelEdges(tag_t first, tag_t second) {
-    const std::vector<int> firstEdges = KernelEdgesOfFace(first);
+// The kernel edges a host face shares with a face whose kernel edges are
+// given, in the host face's order.
+inline std::vector<int> CommonKernelEdges(const std::vector<int>& firstEdges, tag_t second) {
     std::vector<int> common;
     for (int e : KernelEdgesOfFace(second))
         if (std::find(firstEdges.begin(), firstEdges.end(), e) != firstEdges.end()) common.push_back(e);
     return common;
+}
+
+// The kernel edges two host faces share, in the second face's order.
+inline std::vector<int> CommonKernelEdges(tag_t first, tag_t second) {
+    return CommonKernelEdges(KernelEdgesOfFace(first), second);
 }
 
 // The host faces that meet at an edge.
