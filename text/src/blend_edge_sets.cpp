@@ -140,8 +140,8 @@ Chains ConstructionChains(tag_t blend, const std::vector<int>& blendEdges, int f
     for (int i = 0; i < faceCount; ++i) {
         std::vector<LinkedEdge> common = LinkedKernels(CommonKernelEdges(blendEdges, constructionFaces[i]));
         if (common.empty())
-            common = LinkedKernels(CommonKernelEdges(
-                blendEdges, BlendFaces::FindUnderForConstructionFace(blend, constructionFaces[i])));
+            common = LinkedKernels(
+                CommonKernelEdges(blendEdges, BlendFaces::FindUnderForConstructionFace(blend, constructionFaces[i])));
         Chains split = ConnectedChains(common);
         for (std::vector<tag_t>& chain : split.edges) all.edges.push_back(std::move(chain));
     }

@@ -140,7 +140,8 @@ FaceEdges::FaceEdges(const TopoDS_Face& face) : m_face(face) {
             e.end = e.curve->Value(e.last);
             e.line = Handle(Geom_Line)::DownCast(e.curve);
             Handle(Geom_Curve) basis = e.curve;
-            if (const Handle(Geom_TrimmedCurve) trimmed = Handle(Geom_TrimmedCurve)::DownCast(e.curve); !trimmed.IsNull())
+            if (const Handle(Geom_TrimmedCurve) trimmed = Handle(Geom_TrimmedCurve)::DownCast(e.curve);
+                !trimmed.IsNull())
                 basis = trimmed->BasisCurve();
             e.circle = Handle(Geom_Circle)::DownCast(basis);
             if (!e.circle.IsNull()) e.circ = e.circle->Circ();

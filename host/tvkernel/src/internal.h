@@ -50,6 +50,11 @@ struct BlendRecord {
     TopoDS_Shape blend;
     std::vector<std::vector<TopoDS_Shape>> sides;
     double radius = 0.0;
+    // The tags of each side's distinct current faces (sides without one left
+    // out), found in the body's topology `tagsIn` and found again in any other:
+    // a body's topology is made anew whenever its faces or their tags change.
+    mutable std::weak_ptr<const BodyTopology> tagsIn;
+    mutable std::vector<std::vector<int>> sideTags;
 };
 
 

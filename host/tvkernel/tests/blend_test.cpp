@@ -126,6 +126,54 @@ TEST(TkBlend, RoundedEdgeRemembersTheFacesBeneathIt) {
     TK_ENTITY_delete(1, &body);
 }
 
+// The faces beneath a blend are asked again after the body's topology changed
+// under the blend's record: a plane imprinted across the top face (one of the
+// two beneath) splits it into new faces, which the record does not name, while
+// the blend and the back face stay. Every face handed out lives in the body.
+TEST(TkBlend, FacesBeneathFollowTheBodyAfterAnImprintSplitsOne) {
+    TK_AXIS2_sf_s f{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
+    int body = 0;
+    ASSERT_EQ(TK_BODY_create_solid_block(2, 2, 2, &f, &body), TK_ERROR_no_errors);
+    int edge = edge_along_x(body, 2, 2);
+    ASSERT_NE(edge, 0);
+    ASSERT_EQ(TK_BODY_blend_edges(body, 1, &edge, 0.5), TK_ERROR_no_errors);
+    int blend = 0;
+    for (int fc : FacesOf(body))
+        if (surface_class(fc) == TK_CLASS_cyl) blend = fc;
+    ASSERT_NE(blend, 0);
+    const TK_FACE_find_blend_unders_o_s o{2, 1e-6, 24330};
+    const auto unders = [&] {
+        TK_FACE_find_blend_unders_r_s r{};
+        EXPECT_EQ(TK_FACE_find_blend_unders(blend, &o, &r), TK_ERROR_no_errors);
+        std::vector<int> all;
+        for (int g = 0; g < r.n_groups; ++g)
+            all.insert(all.end(), r.groups[g].faces, r.groups[g].faces + r.groups[g].n_faces);
+        TK_FACE_find_blend_unders_r_f(&r);
+        return all;
+    };
+    ASSERT_EQ(unders().size(), 2u);
+    int plane = 0;
+    const TK_PLANE_sf_s across{{{{0, 0.5, 0}}, {{0, 1, 0}}, {{1, 0, 0}}}};
+    ASSERT_EQ(TK_PLANE_create(&across, &plane), TK_ERROR_no_errors);
+    int n = 0;
+    int* made = nullptr;
+    ASSERT_EQ(TK_BODY_imprint_plane(body, plane, &n, &made), TK_ERROR_no_errors);
+    TK_MEMORY_free(made);
+    ASSERT_GT(n, 0);
+    const std::vector<int> faces = FacesOf(body);
+    ASSERT_NE(std::find(faces.begin(), faces.end(), blend), faces.end());
+    const std::vector<int> after = unders();
+    EXPECT_FALSE(after.empty());
+    for (int u : after) {
+        TK_LOGICAL_t live = 0;
+        TK_ENTITY_is(u, &live);
+        EXPECT_TRUE(live) << u;
+        EXPECT_NE(std::find(faces.begin(), faces.end(), u), faces.end()) << u;
+    }
+    TK_ENTITY_delete(1, &body);
+    TK_ENTITY_delete(1, &plane);
+}
+
 // The faces under a rounded edge, each offset inward by the blend radius as an
 // unbounded sheet, meet along the axis of the blend's cylinder.
 TEST(TkBlend, OffsetSheetsOfTheFacesBeneathMeetAtTheBlendAxis) {

@@ -241,8 +241,8 @@ TEST(TkProjection, PlaneParametersAnswerAsFreshProjectorsOnTiltedPlanes) {
         for (const gp_Pnt& local : Probes(5, 4, 2.0)) {
             // Probes about the face, in the plane's own frame; the last ones
             // far along and off it.
-            const gp_Pnt p = twin->Value(local.X() - 2.5, local.Y() - 2.0)
-                                 .Translated(gp_Vec(twin->Axis().Direction()) * local.Z());
+            const gp_Pnt p =
+                twin->Value(local.X() - 2.5, local.Y() - 2.0).Translated(gp_Vec(twin->Axis().Direction()) * local.Z());
             ExpectFreshAnswers(surface, twin, p);
             const Answer fresh = Fresh(twin, p);
             if (fresh.first.X() <= -2.0 + 1e-3 || fresh.first.X() >= 3.0 - 1e-3 || fresh.first.Y() <= -1.5 + 1e-3 ||
