@@ -9,6 +9,7 @@
 #include <Geom_Circle.hxx>
 #include <Geom_Curve.hxx>
 #include <Geom_Line.hxx>
+#include <Geom_Plane.hxx>
 #include <Geom_Surface.hxx>
 #include <Standard_Failure.hxx>
 #include <TopAbs_State.hxx>
@@ -308,10 +309,11 @@ void FaceEdges::visit_near(const gp_Pnt& p, double reach, Visit&& visit) const {
 // The surface surface_uv projects onto: the surface entity's, or the face's
 // located surface (null for other entities).
 Handle(Geom_Surface) projected_surface(const Entity& e);
-// That surface as the entity's projector keeps it (a face's located surface is
-// made once, not at each call), setting the projector up as surface_uv does;
-// null for entities without a surface.
-const Handle(Geom_Surface) & kept_projected_surface(const Entity& e);
+// When that surface is a plane: the plane as the entity's projector keeps it (a
+// face's located plane is made once, not at each call) and the (u, v) of p on
+// it as surface_uv gives them, from one look-up of the projector (set up as
+// surface_uv sets it up). False for entities without a surface or on another.
+bool plane_uv(const Entity& e, const gp_Pnt& p, Handle(Geom_Plane) & plane, gp_Pnt2d& uv);
 
 // --- curve/surface intersection (cylinder_crossings.cpp) ----------------------------
 // One place where a curve meets a surface: the curve's parameter, the surface's,

@@ -49,6 +49,7 @@ public:
         return m_projector->ValueOfUV(p, kUVTolerance);
     }
     const Handle(Geom_Surface) & placed() const { return m_placed; }
+    bool onPlane() const { return m_plane.has_value(); }
 
 private:
     // Held, so that the surface can not go and a new one take its address while
@@ -150,10 +151,12 @@ gp_Pnt2d surface_uv(const Entity& e, const gp_Pnt& p) {
     return kept->project(p);
 }
 
-const Handle(Geom_Surface) & kept_projected_surface(const Entity& e) {
-    static const Handle(Geom_Surface) none;
+bool plane_uv(const Entity& e, const gp_Pnt& p, Handle(Geom_Plane) & plane, gp_Pnt2d& uv) {
     const SurfaceProjector* kept = projector(e);
-    return kept ? kept->placed() : none;
+    if (!kept || !kept->onPlane()) return false;
+    plane = Handle(Geom_Plane)::DownCast(kept->placed());
+    uv = kept->project(p);
+    return true;
 }
 
 TopAbs_State face_state(const Entity& face, const gp_Pnt2d& uv) {

@@ -96,12 +96,10 @@ constexpr double kSameDistance = 1e-12;
 // that is not planar or has an edge without a curve: the general search serves.
 // `foot` receives the surface parameters of q when q is the foot.
 bool nearest_point_of_planar_face(const Entity& e, const gp_Pnt& p, gp_Pnt& q, std::optional<gp_Pnt2d>& foot) {
-    // Held: the projector keeping it is looked up again below.
-    const Handle(Geom_Surface) surface = kept_projected_surface(e);
-    const Geom_Plane* plane = dynamic_cast<const Geom_Plane*>(surface.get());
-    if (!plane) return false;
-    const gp_Pnt2d uv = surface_uv(e, p);
-    const gp_Pnt on_plane = surface->Value(uv.X(), uv.Y());
+    Handle(Geom_Plane) plane;
+    gp_Pnt2d uv;
+    if (!plane_uv(e, p, plane, uv)) return false;
+    const gp_Pnt on_plane = plane->Value(uv.X(), uv.Y());
     const auto at_foot = [&] {
         q = on_plane;
         foot = uv;
