@@ -86,6 +86,8 @@ Chains ConnectedChains(const std::vector<LinkedEdge>& edges) {
         // the set's edges at each (an edge closing on one vertex counts once);
         // the ends of chains are the vertices with one.
         std::vector<int> vertices, edgesAt;
+        vertices.reserve(2 * n);
+        edgesAt.reserve(2 * n);
         for (const std::array<int, 2>& v : edgeEnds)
             for (int k = 0; k < 2; ++k) {
                 if (v[k] == 0 || (k == 1 && v[1] == v[0])) continue;
@@ -98,10 +100,12 @@ Chains ConnectedChains(const std::vector<LinkedEdge>& edges) {
                 }
             }
         std::vector<int> chainEnds;
+        chainEnds.reserve(vertices.size());
         for (std::size_t i = 0; i < vertices.size(); ++i)
             if (edgesAt[i] == 1) chainEnds.push_back(vertices[i]);
         // One walk per end not yet reached; an edge joins one chain only.
         std::vector<int> recorded;
+        recorded.reserve(2 * chainEnds.size());
         std::vector<bool> used(n, false);
         for (int start : chainEnds) {
             if (std::find(recorded.begin(), recorded.end(), start) != recorded.end()) continue;
@@ -128,14 +132,16 @@ Chains ConnectedChains(const std::vector<LinkedEdge>& edges) {
     return made;
 }
 
-// The chains along which the blend meets each construction face, in order.
-Chains ConstructionChains(tag_t blend, int faceCount, const tag_t* constructionFaces) {
+// The chains along which the blend (whose kernel edges are given) meets each
+// construction face, in order.
+Chains ConstructionChains(tag_t blend, const std::vector<int>& blendEdges, int faceCount,
+                          const tag_t* constructionFaces) {
     Chains all;
     for (int i = 0; i < faceCount; ++i) {
-        std::vector<LinkedEdge> common = LinkedKernels(CommonKernelEdges(blend, constructionFaces[i]));
+        std::vector<LinkedEdge> common = LinkedKernels(CommonKernelEdges(blendEdges, constructionFaces[i]));
         if (common.empty())
             common = LinkedKernels(
-                CommonKernelEdges(blend, BlendFaces::FindUnderForConstructionFace(blend, constructionFaces[i])));
+                CommonKernelEdges(blendEdges, BlendFaces::FindUnderForConstructionFace(blend, constructionFaces[i])));
         Chains split = ConnectedChains(common);
         for (std::vector<tag_t>& chain : split.edges) all.edges.push_back(std::move(chain));
     }
@@ -158,7 +164,7 @@ void Remove(std::vector<LinkedEdge>& list, tag_t host) {
 
 void BlendEdgeSets::FindConstructionEdgeSets(tag_t blend, int faceCount, const tag_t* constructionFaces, int* count,
                                              Orvo::OM::Set*** chains) {
-    HandOut(ConstructionChains(blend, faceCount, constructionFaces), count, chains);
+    HandOut(ConstructionChains(blend, KernelEdgesOfFace(blend), faceCount, constructionFaces), count, chains);
 }
 
 namespace {
@@ -168,7 +174,8 @@ namespace {
 Chains BoundingChains(tag_t blend, int faceCount, const tag_t* constructionFaces, bool periodic) {
     const int kernelFace = KernelTagOf(blend);
     if (periodic || kernelFace == 0) return {};
-    std::vector<LinkedEdge> rest = LinkedKernels(KernelEdgesOfFace(blend));
+    const std::vector<int> blendEdges = KernelEdgesOfFace(blend);
+    std::vector<LinkedEdge> rest = LinkedKernels(blendEdges);
     // Inner loops are holes in the blend, not its ends.
     const std::vector<int> inner = Remembered(&BodyTopologyIndex::faceInnerLoopEdges, kernelFace, [kernelFace] {
         std::vector<int> edges;
@@ -186,7 +193,7 @@ Chains BoundingChains(tag_t blend, int faceCount, const tag_t* constructionFaces
         return edges;
     });
     for (int e : inner) Remove(rest, HostTagOf(e));
-    for (const std::vector<tag_t>& chain : ConstructionChains(blend, faceCount, constructionFaces).edges)
+    for (const std::vector<tag_t>& chain : ConstructionChains(blend, blendEdges, faceCount, constructionFaces).edges)
         for (tag_t e : chain) Remove(rest, e);
     Chains chains = ConnectedChains(rest);
     // Every chain holds an edge: a blend that is not closed and has no end

@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <memory>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "bedrock/memory.h"
@@ -14,6 +16,68 @@
 #include "tvkernel/tvkernel.h"
 
 namespace Orvo::WireFrame {
+
+// A map from host or kernel tags to what was learnt about them, only ever added
+// to while it lives: open addressing with linear probing in one array, so that
+// a lookup reads a slot or two where a node-based map divides, walks a bucket
+// and reaches a node allocated on its own, and an entry costs no allocation.
+// It answers the calls the standard map answers here (find, end, try_emplace,
+// emplace, []), but an insertion may move the entries: an entry found is used
+// before the next insertion into the same map.
+template <class Key, class Value>
+class TagMap {
+public:
+    struct Entry {
+        Key first{};
+        Value second{};
+        bool used = false;
+    };
+    using iterator = Entry*;
+    using const_iterator = const Entry*;
+
+    iterator end() { return nullptr; }
+    const_iterator end() const { return nullptr; }
+    iterator find(Key key) { return const_cast<iterator>(std::as_const(*this).find(key)); }
+    const_iterator find(Key key) const {
+        if (m_slots.empty()) return nullptr;
+        for (std::size_t i = Home(key);; i = (i + 1) & (m_slots.size() - 1)) {
+            const Entry& e = m_slots[i];
+            if (!e.used) return nullptr;
+            if (e.first == key) return &e;
+        }
+    }
+    std::pair<iterator, bool> try_emplace(Key key, Value value) {
+        if (iterator known = find(key)) return {known, false};
+        // At most half full: probes stay short.
+        if (2 * (m_size + 1) > m_slots.size()) Grow();
+        Entry* e = &m_slots[Home(key)];
+        while (e->used) e = &m_slots[(e - m_slots.data() + 1) & (m_slots.size() - 1)];
+        *e = Entry{key, std::move(value), true};
+        ++m_size;
+        return {e, true};
+    }
+    std::pair<iterator, bool> emplace(Key key, Value value) { return try_emplace(key, std::move(value)); }
+    Value& operator[](Key key) { return try_emplace(key, Value{}).first->second; }
+    std::size_t size() const { return m_size; }
+
+private:
+    static constexpr std::size_t kFirstSlots = 16;
+    // Fibonacci hashing: tags counting up spread over the whole table.
+    std::size_t Home(Key key) const {
+        return static_cast<std::size_t>((static_cast<std::uint64_t>(key) * 0x9E3779B97F4A7C15ULL) >> m_shift);
+    }
+    void Grow() {
+        std::vector<Entry> old(m_slots.empty() ? kFirstSlots : 2 * m_slots.size());
+        old.swap(m_slots);
+        m_shift = 64 - std::countr_zero(m_slots.size());
+        m_size = 0;
+        for (Entry& e : old)
+            if (e.used) try_emplace(e.first, std::move(e.second));
+    }
+    std::vector<Entry> m_slots;
+    std::size_t m_size = 0;
+    int m_shift = 64;
+};
 
 // What the kernel answers about the topology of one body: the edges of its
 // faces and of their inner loops, the faces and vertices of its edges, which faces are blends, what each
@@ -27,9 +91,9 @@ namespace Orvo::WireFrame {
 struct BodyTopologyIndex {
     int body = 0;
     std::vector<int> faces;
-    std::unordered_map<int, std::vector<int>> faceEdges, faceInnerLoopEdges, edgeFaces, blendUnders;
-    std::unordered_map<int, std::array<int, 2>> edgeVertices;
-    std::unordered_map<int, bool> isBlend, periodicBlend;
+    TagMap<int, std::vector<int>> faceEdges, faceInnerLoopEdges, edgeFaces, blendUnders;
+    TagMap<int, std::array<int, 2>> edgeVertices;
+    TagMap<int, bool> isBlend, periodicBlend;
 };
 
 // What the steps of one evaluation learn about the model around a blend, kept
@@ -73,14 +137,14 @@ public:
     }
 
     // Mid-points of blend faces (kernel units) found in this evaluation.
-    std::unordered_map<tag_t, std::array<double, 3>> midPoints;
+    TagMap<tag_t, std::array<double, 3>> midPoints;
     // The links between host faces and edges and their kernel entities met in
     // this evaluation (0 for none), which hold while it runs: each is looked
     // up in the host's tables once.
-    std::unordered_map<tag_t, int> kernelTags;
-    std::unordered_map<int, tag_t> hostTags;
+    TagMap<tag_t, int> kernelTags;
+    TagMap<int, tag_t> hostTags;
     // The kernel surfaces of host faces met in this evaluation (0 for none).
-    std::unordered_map<tag_t, int> surfaces;
+    TagMap<tag_t, int> surfaces;
 
 private:
     // Bodies whose indexes are kept at once; the oldest goes first. A part of
@@ -120,7 +184,7 @@ private:
     }
 
     bool m_owner;
-    std::unordered_map<int, int> m_bodies;
+    TagMap<int, int> m_bodies;
     BodyTopologyIndex* m_last = nullptr;
     std::vector<std::shared_ptr<BodyTopologyIndex>> m_checked;
     static inline thread_local TopologyMemo* s_active = nullptr;
@@ -129,7 +193,7 @@ private:
 // The answer kept in the index of the kernel entity's body under the entity, or
 // the one `ask` gives (kept when a memo is active and the entity has a body).
 template <class Value, class Ask>
-Value Remembered(std::unordered_map<int, Value> BodyTopologyIndex::*map, int kernelTopology, Ask ask) {
+Value Remembered(TagMap<int, Value> BodyTopologyIndex::*map, int kernelTopology, Ask ask) {
     TopologyMemo* memo = TopologyMemo::Active();
     // An entity kept in the index read last is of that index's body, which was
     // checked in this evaluation: a face stays among the faces of its body, and
@@ -145,7 +209,9 @@ Value Remembered(std::unordered_map<int, Value> BodyTopologyIndex::*map, int ker
     auto& kept = index->*map;
     const auto found = kept.find(kernelTopology);
     if (found != kept.end()) return found->second;
-    return kept.emplace(kernelTopology, ask()).first->second;
+    // Asked before it is entered: the ask may add to the same map.
+    Value asked = ask();
+    return kept.emplace(kernelTopology, std::move(asked)).first->second;
 }
 
 // The live kernel entity of a host tag (0 for none), looked up once per
@@ -221,13 +287,18 @@ inline std::vector<int> KernelEdgesOfFace(tag_t face) {
 // The host edges of a face, in the face's order.
 inline std::vector<tag_t> HostEdgesOfFace(tag_t face) { return HostTagsOf(KernelEdgesOfFace(face)); }
 
-// The kernel edges two host faces share, in the second face's order.
-inline std::vector<int> CommonKernelEdges(tag_t first, tag_t second) {
-    const std::vector<int> firstEdges = KernelEdgesOfFace(first);
+// The kernel edges a host face shares with a face whose kernel edges are
+// given, in the host face's order.
+inline std::vector<int> CommonKernelEdges(const std::vector<int>& firstEdges, tag_t second) {
     std::vector<int> common;
     for (int e : KernelEdgesOfFace(second))
         if (std::find(firstEdges.begin(), firstEdges.end(), e) != firstEdges.end()) common.push_back(e);
     return common;
+}
+
+// The kernel edges two host faces share, in the second face's order.
+inline std::vector<int> CommonKernelEdges(tag_t first, tag_t second) {
+    return CommonKernelEdges(KernelEdgesOfFace(first), second);
 }
 
 // The host faces that meet at an edge.

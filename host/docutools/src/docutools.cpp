@@ -6,6 +6,7 @@
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
+#include "bedrock/tag_pages.h"
 #include "instances/occ.h"
 #include "numera/tol.h"
 #include "numera/vector.h"
@@ -14,19 +15,20 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 #include <vector>
 
 namespace {
 
 using Orvo::Math::AllFinite;
 
-std::unordered_map<tag_t, int>& host_to_kernel() {
-    static std::unordered_map<tag_t, int> m;
+// The links both ways, each found by two loads: host and kernel tags count up
+// and are never reused.
+Orvo::Memory::TagPages<int>& host_to_kernel() {
+    static Orvo::Memory::TagPages<int> m;
     return m;
 }
-std::unordered_map<int, tag_t>& kernel_to_host() {
-    static std::unordered_map<int, tag_t> m;
+Orvo::Memory::TagPages<tag_t>& kernel_to_host() {
+    static Orvo::Memory::TagPages<tag_t> m;
     return m;
 }
 
@@ -93,28 +95,23 @@ void txerr(int kernel_error) {
 void PX_set_ptag_of_zw_eid(tag_t eid, int ptag) {
     PX_forget_zw_eid(eid);
     auto& k2h = kernel_to_host();
-    auto old = k2h.find(ptag);
-    if (old != k2h.end()) host_to_kernel().erase(old->second);
+    if (const tag_t* old = k2h.Find(ptag)) host_to_kernel().Take(*old);
     if (eid == 0 || ptag <= 0) return;
-    host_to_kernel()[eid] = ptag;
-    k2h[ptag] = eid;
+    host_to_kernel().Set(eid, ptag);
+    k2h.Set(ptag, eid);
 }
 
 void PX_forget_zw_eid(tag_t eid) {
-    auto& h2k = host_to_kernel();
-    auto it = h2k.find(eid);
-    if (it == h2k.end()) return;
-    kernel_to_host().erase(it->second);
-    h2k.erase(it);
+    const int kernel = host_to_kernel().Take(eid);
+    if (kernel != 0) kernel_to_host().Take(kernel);
 }
 
 int PX_ask_ptag_of_zw_eid(tag_t eid) {
-    auto& h2k = host_to_kernel();
-    auto it = h2k.find(eid);
-    if (it == h2k.end()) return 0;
+    const int* kernel = host_to_kernel().Find(eid);
+    if (!kernel) return 0;
     TK_LOGICAL_t alive = 0;
-    TK_ENTITY_is(it->second, &alive);
-    return alive ? it->second : 0;
+    TK_ENTITY_is(*kernel, &alive);
+    return alive ? *kernel : 0;
 }
 
 int ES_solid_ask_tavrid_tag(tag_t eid) { return PX_ask_ptag_of_zw_eid(eid); }
@@ -126,9 +123,8 @@ int es7010_occ(const tag_t* eid) {
 }
 
 tag_t pxlook(int ptag) {
-    auto& k2h = kernel_to_host();
-    auto it = k2h.find(ptag);
-    return it == k2h.end() ? 0 : it->second;
+    const tag_t* host = kernel_to_host().Find(ptag);
+    return host ? *host : 0;
 }
 
 // --- edges and curves -------------------------------------------------------------------

@@ -76,7 +76,7 @@ TK_ERROR_t TK_BODY_blend_edges(TK_ENTITY_t body, int n_edges, const TK_ENTITY_t*
     std::vector<BlendRecord> records;
     for (const BlendRecord& r : b->blends) {
         for (const TopoDS_Shape& blend : image_of(mk, r.blend)) {
-            BlendRecord moved{blend, {}, r.radius};
+            BlendRecord moved{blend, {}, r.radius, {}, {}};
             for (const auto& side : r.sides) {
                 std::vector<TopoDS_Shape> faces;
                 for (const TopoDS_Shape& f : side)
@@ -98,7 +98,8 @@ TK_ERROR_t TK_BODY_blend_edges(TK_ENTITY_t body, int n_edges, const TK_ENTITY_t*
                 if (!seen) sides.push_back(image_of(mk, it.Value()));
             }
         for (TopTools_ListIteratorOfListOfShape it(made); it.More(); it.Next())
-            if (it.Value().ShapeType() == TopAbs_FACE) records.push_back(BlendRecord{it.Value(), sides, radius});
+            if (it.Value().ShapeType() == TopAbs_FACE)
+                records.push_back(BlendRecord{it.Value(), sides, radius, {}, {}});
     }
     b->blends = records;
     rebuild_body(body, result);
@@ -119,19 +120,24 @@ TK_ERROR_t TK_FACE_find_blend_unders(TK_ENTITY_t face, const TK_FACE_find_blend_
     Entity* b = find(f->body);
     const BlendRecord* rec = blend_record(*b, f->shape);
     if (!rec) return TK_ERROR_no_errors;
-    std::vector<std::vector<int>> groups;
-    for (const auto& side : rec->sides) {
-        std::vector<int> tags;
-        for (const TopoDS_Shape& s : side)
-            if (int t = tag_of_face(*b, s); t && std::find(tags.begin(), tags.end(), t) == tags.end())
-                tags.push_back(t);
-        if (!tags.empty()) groups.push_back(tags);
+    // Each side's distinct current faces, looked up once per topology of the
+    // body; a side with none makes no group.
+    if (rec->tagsIn.owner_before(b->topology) || b->topology.owner_before(rec->tagsIn) || rec->tagsIn.expired()) {
+        rec->sideTags.clear();
+        for (const auto& side : rec->sides) {
+            std::vector<int> tags;
+            for (const TopoDS_Shape& s : side)
+                if (int t = tag_of_face(*b, s); t && std::find(tags.begin(), tags.end(), t) == tags.end())
+                    tags.push_back(t);
+            if (!tags.empty()) rec->sideTags.push_back(std::move(tags));
+        }
+        rec->tagsIn = b->topology;
     }
-    result->groups = alloc_array<TK_blend_unders_group_s>(groups.size());
-    for (std::size_t i = 0; i < groups.size(); ++i) {
-        result->groups[i].n_faces = static_cast<int>(groups[i].size());
-        result->groups[i].faces = copy_array(groups[i]);
-        result->n_groups = static_cast<int>(i + 1);
+    result->groups = alloc_array<TK_blend_unders_group_s>(rec->sideTags.size());
+    for (const std::vector<int>& tags : rec->sideTags) {
+        result->groups[result->n_groups].n_faces = static_cast<int>(tags.size());
+        result->groups[result->n_groups].faces = copy_array(tags);
+        ++result->n_groups;
     }
     return TK_ERROR_no_errors;
     TK_GUARD_END

@@ -3,6 +3,7 @@
 #include "internal.h"
 
 #include "bedrock/memory.h"
+#include "bedrock/tag_pages.h"
 
 #include <BRepBuilderAPI_Copy.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
@@ -35,15 +36,18 @@
 #include <TopoDS_Wire.hxx>
 #include <gp_Ax3.hxx>
 
-#include <unordered_map>
+#include <algorithm>
 
 namespace tk {
 
 namespace {
 
-// Tags count up from 1 and are never handed out twice.
+// Tags count up from 1 and are never handed out twice. The table finds an
+// entity by two loads rather than a hash search; a page of it goes once every
+// tag of it has been handed out and its last entity is erased (one entity made
+// and erased after another keeps its page), so the table keeps about what lives.
 struct Session {
-    std::unordered_map<int, Entity> table;
+    Orvo::Memory::TagPages<std::unique_ptr<Entity>> table;
     int next = 1;
 };
 
@@ -56,26 +60,31 @@ Session& session() {
 
 int new_tag(Entity entity) {
     Session& s = session();
-    int tag = s.next++;
-    s.table.emplace(tag, std::move(entity));
+    const int tag = s.next++;
+    s.table.Set(tag, std::make_unique<Entity>(std::move(entity)));
     return tag;
 }
 
 Entity* find(int tag) {
     if (tag <= 0) return nullptr;
-    auto& t = session().table;
-    auto it = t.find(tag);
-    return it == t.end() ? nullptr : &it->second;
+    std::unique_ptr<Entity>* slot = session().table.Find(tag);
+    return slot ? slot->get() : nullptr;
 }
 
-void erase(int tag) { session().table.erase(tag); }
+void erase(int tag) {
+    if (tag <= 0) return;
+    Session& s = session();
+    const bool stillHandingOut = s.next <= s.table.LastKeyOfPage(tag);
+    // Taken out of the table before it goes.
+    const std::unique_ptr<Entity> gone = s.table.Take(tag, stillHandingOut);
+}
 
 void own_geometry(int body_tag, int geometry_tag) {
     find(geometry_tag)->owner_body = body_tag;
     find(body_tag)->owned_geometry.push_back(geometry_tag);
 }
 
-int live_count() { return static_cast<int>(session().table.size()); }
+int live_count() { return static_cast<int>(session().table.Size()); }
 
 bool is_curve_class(TK_CLASS_t c) { return c >= 3001 && c <= 3099; }
 bool is_surface_class(TK_CLASS_t c) { return c >= 4001 && c <= 4099; }
@@ -241,12 +250,14 @@ void* tk_alloc(std::size_t bytes) { return SM_alloc(bytes); }
 
 TK_ERROR_t give_tags(const std::vector<int>& tags, int* n, TK_ENTITY_t** out, const char* call) {
     if (!n) return RDEBUG_REFUSE(TK_ERROR_null_argument, call, "no count");
-    // Untagged (hidden) sub-shapes are left out.
-    std::vector<int> live;
-    for (int t : tags)
-        if (t) live.push_back(t);
-    *n = static_cast<int>(live.size());
-    if (out) *out = copy_array(live);
+    // Untagged (hidden) sub-shapes are left out; the live tags are counted
+    // first and copied straight into the kernel array.
+    const auto live = static_cast<std::size_t>(std::count_if(tags.begin(), tags.end(), [](int t) { return t != 0; }));
+    *n = static_cast<int>(live);
+    if (!out) return TK_ERROR_no_errors;
+    TK_ENTITY_t* given = alloc_array<TK_ENTITY_t>(live);
+    std::copy_if(tags.begin(), tags.end(), given, [](int t) { return t != 0; });
+    *out = given;
     return TK_ERROR_no_errors;
 }
 

@@ -7,14 +7,13 @@
 #include <Geom_Circle.hxx>
 #include <Geom_Line.hxx>
 #include <Geom_TrimmedCurve.hxx>
-#include <TopExp_Explorer.hxx>
-#include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
+#include <TopoDS_Iterator.hxx>
 #include <TopoDS_Edge.hxx>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
-#include <queue>
 
 namespace tk {
 
@@ -99,27 +98,53 @@ double FaceEdges::Box::distance(const gp_Pnt& p) const {
 }
 
 FaceEdges::FaceEdges(const TopoDS_Face& face) : m_face(face) {
+    // The edges in the order TopExp_Explorer meets them (depth first through
+    // the wires, orientations and locations composed), without the explorer's
+    // and an indexed map's set-up, which cost a small face more than its
+    // searches.
+    std::vector<TopoDS_Edge> met;
+    const auto gather = [&met](const TopoDS_Shape& shape, const auto& self) -> void {
+        for (TopoDS_Iterator it(shape); it.More(); it.Next()) {
+            const TopoDS_Shape& sub = it.Value();
+            if (sub.ShapeType() == TopAbs_EDGE) {
+                if (!BRep_Tool::Degenerated(TopoDS::Edge(sub))) met.push_back(TopoDS::Edge(sub));
+            } else if (sub.ShapeType() < TopAbs_EDGE) {
+                self(sub, self);
+            }
+        }
+    };
+    gather(face, gather);
+    // Edges the face uses twice: the same edge (shape and location) met again.
+    std::vector<bool> twice(met.size(), false);
+    {
+        std::vector<std::size_t> byShape(met.size());
+        for (std::size_t i = 0; i < met.size(); ++i) byShape[i] = i;
+        std::sort(byShape.begin(), byShape.end(), [&met](std::size_t a, std::size_t b) {
+            return std::less<const void*>()(met[a].TShape().get(), met[b].TShape().get());
+        });
+        for (std::size_t i = 0; i < byShape.size(); ++i)
+            for (std::size_t j = i + 1; j < byShape.size() && met[byShape[j]].TShape() == met[byShape[i]].TShape(); ++j)
+                if (met[byShape[i]].IsSame(met[byShape[j]])) twice[byShape[i]] = twice[byShape[j]] = true;
+    }
     std::vector<int> boxed;
-    // The edges met so far, and where each was first met.
-    TopTools_IndexedMapOfShape met;
-    std::vector<int> firstOf;
-    for (TopExp_Explorer x(face, TopAbs_EDGE); x.More(); x.Next()) {
-        const TopoDS_Edge& edge = TopoDS::Edge(x.Current());
-        if (BRep_Tool::Degenerated(edge)) continue;
+    m_edges.reserve(met.size());
+    for (std::size_t i = 0; i < met.size(); ++i) {
+        const TopoDS_Edge& edge = met[i];
         Edge e;
         e.curve = BRep_Tool::Curve(edge, e.first, e.last);
         e.reversed = edge.Orientation() == TopAbs_REVERSED;
-        if (const int known = met.FindIndex(edge); known > 0) {
-            e.twice = true;
-            m_edges[firstOf[known - 1]].twice = true;
-        } else {
-            met.Add(edge);
-            firstOf.push_back(static_cast<int>(m_edges.size()));
-        }
+        e.twice = twice[i];
         if (e.curve.IsNull()) m_complete = false;
         if (!e.curve.IsNull()) {
             e.start = e.curve->Value(e.first);
             e.end = e.curve->Value(e.last);
+            e.line = Handle(Geom_Line)::DownCast(e.curve);
+            Handle(Geom_Curve) basis = e.curve;
+            if (const Handle(Geom_TrimmedCurve) trimmed = Handle(Geom_TrimmedCurve)::DownCast(e.curve);
+                !trimmed.IsNull())
+                basis = trimmed->BasisCurve();
+            e.circle = Handle(Geom_Circle)::DownCast(basis);
+            if (!e.circle.IsNull()) e.circ = e.circle->Circ();
         }
         if (!e.curve.IsNull() && curve_box(e.curve, e.first, e.last, e.box))
             boxed.push_back(static_cast<int>(m_edges.size()));
@@ -162,38 +187,6 @@ int FaceEdges::build(std::vector<int>& order, int begin, int end) {
     m_nodes[at].left = left;
     m_nodes[at].right = right;
     return at;
-}
-
-void FaceEdges::visit_near(const gp_Pnt& p, double reach, const std::function<double(int)>& visit) const {
-    for (int e : m_unboxed) reach = std::min(reach, visit(e));
-    if (m_nodes.empty()) return;
-    // Nodes by the distance of their boxes, nearest first; a node whose box
-    // lies farther than the reach holds no edge that can come nearer, and
-    // neither does any node after it.
-    using Entry = std::pair<double, int>;
-    // Room for the nodes a search of a balanced tree keeps open at once.
-    constexpr std::size_t kOpenRoom = 64;
-    std::vector<Entry> room;
-    room.reserve(kOpenRoom);
-    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> open(std::greater<Entry>(), std::move(room));
-    open.emplace(m_nodes[0].box.distance(p), 0);
-    while (!open.empty()) {
-        const auto [near, index] = open.top();
-        open.pop();
-        if (near > reach) break;
-        const Node& node = m_nodes[index];
-        if (node.left < 0) {
-            for (int i = node.begin; i < node.end; ++i) {
-                const int e = m_order[i];
-                if (m_edges[e].box.distance(p) <= reach) reach = std::min(reach, visit(e));
-            }
-            continue;
-        }
-        for (int child : {node.left, node.right}) {
-            const double d = m_nodes[child].box.distance(p);
-            if (d <= reach) open.emplace(d, child);
-        }
-    }
 }
 
 const FaceEdges& face_edges(const Entity& face) {

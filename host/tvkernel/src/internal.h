@@ -6,7 +6,10 @@
 
 #include "bedrock/debug.h"
 
+#include <Geom_Circle.hxx>
 #include <Geom_Curve.hxx>
+#include <Geom_Line.hxx>
+#include <Geom_Plane.hxx>
 #include <Geom_Surface.hxx>
 #include <Standard_Failure.hxx>
 #include <TopAbs_State.hxx>
@@ -14,11 +17,13 @@
 #include <TopoDS_Shape.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <gp_Ax2.hxx>
+#include <gp_Circ.hxx>
 #include <gp_Lin.hxx>
 #include <gp_Pnt.hxx>
 #include <gp_Pnt2d.hxx>
 #include <gp_Vec.hxx>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -46,6 +51,11 @@ struct BlendRecord {
     TopoDS_Shape blend;
     std::vector<std::vector<TopoDS_Shape>> sides;
     double radius = 0.0;
+    // The tags of each side's distinct current faces (sides without one left
+    // out), found in the body's topology `tagsIn` and found again in any other:
+    // a body's topology is made anew whenever its faces or their tags change.
+    mutable std::weak_ptr<const BodyTopology> tagsIn;
+    mutable std::vector<std::vector<int>> sideTags;
 };
 
 
@@ -213,6 +223,11 @@ public:
         bool reversed = false;
         // The face lies on both sides of an edge the face uses twice.
         bool twice = false;
+        // The curve as a line, and the circle it runs on (a trimmed one's
+        // basis) with that circle's gp_Circ, found once: null for others.
+        Handle(Geom_Line) line;
+        Handle(Geom_Circle) circle;
+        gp_Circ circ;
     };
 
     explicit FaceEdges(const TopoDS_Face& face);
@@ -226,7 +241,8 @@ public:
     // nearest point found so far, or more), and edges whose boxes lie farther
     // are not visited. Every edge with a point nearer than the final reach, or
     // as near, is visited.
-    void visit_near(const gp_Pnt& p, double reach, const std::function<double(int)>& visit) const;
+    template <class Visit>
+    void visit_near(const gp_Pnt& p, double reach, Visit&& visit) const;
 
 private:
     struct Node {
@@ -245,9 +261,59 @@ private:
 // The face entity's kept FaceEdges, set up when it has none for its shape.
 const FaceEdges& face_edges(const Entity& face);
 
+template <class Visit>
+void FaceEdges::visit_near(const gp_Pnt& p, double reach, Visit&& visit) const {
+    for (int e : m_unboxed) reach = std::min(reach, visit(e));
+    if (m_nodes.empty()) return;
+    // Nodes by the distance of their boxes, nearest first; a node whose box
+    // lies farther than the reach holds no edge that can come nearer, and
+    // neither does any node after it. Each node enters the heap once at most:
+    // its room is on the stack for a face of up to a few hundred edges.
+    // Entries order by distance, then node, as pairs do; left unset until
+    // used.
+    struct Entry {
+        double near;
+        int index;
+    };
+    const auto later = [](const Entry& a, const Entry& b) {
+        return a.near > b.near || (a.near == b.near && a.index > b.index);
+    };
+    constexpr std::size_t kRoomOnStack = 256;
+    Entry onStack[kRoomOnStack];
+    std::vector<Entry> onHeap;
+    Entry* const open = m_nodes.size() <= kRoomOnStack ? onStack : (onHeap.resize(m_nodes.size()), onHeap.data());
+    std::size_t size = 0;
+    open[size++] = Entry{m_nodes[0].box.distance(p), 0};
+    while (size > 0) {
+        std::pop_heap(open, open + size, later);
+        const auto [near, index] = open[--size];
+        if (near > reach) break;
+        const Node& node = m_nodes[index];
+        if (node.left < 0) {
+            for (int i = node.begin; i < node.end; ++i) {
+                const int e = m_order[i];
+                if (m_edges[e].box.distance(p) <= reach) reach = std::min(reach, visit(e));
+            }
+            continue;
+        }
+        for (int child : {node.left, node.right}) {
+            const double d = m_nodes[child].box.distance(p);
+            if (d <= reach) {
+                open[size++] = Entry{d, child};
+                std::push_heap(open, open + size, later);
+            }
+        }
+    }
+}
+
 // The surface surface_uv projects onto: the surface entity's, or the face's
 // located surface (null for other entities).
 Handle(Geom_Surface) projected_surface(const Entity& e);
+// When that surface is a plane: the plane as the entity's projector keeps it (a
+// face's located plane is made once, not at each call) and the (u, v) of p on
+// it as surface_uv gives them, from one look-up of the projector (set up as
+// surface_uv sets it up). False for entities without a surface or on another.
+bool plane_uv(const Entity& e, const gp_Pnt& p, Handle(Geom_Plane) & plane, gp_Pnt2d& uv);
 
 // --- curve/surface intersection (cylinder_crossings.cpp) ----------------------------
 // One place where a curve meets a surface: the curve's parameter, the surface's,

@@ -9,34 +9,57 @@
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepTopAdaptor_FClass2d.hxx>
 #include <BRep_Tool.hxx>
+#include <ElSLib.hxx>
+#include <Geom_Plane.hxx>
 #include <ShapeAnalysis_Surface.hxx>
 #include <TopLoc_Location.hxx>
 #include <TopoDS.hxx>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace tk {
 
 // A projector and what it was set up for: the surface handle as the entity holds
-// it and, for a face, the location that places it.
+// it and, for a face, the location that places it; with the placed surface it
+// projects onto. A plane's parameters are those OpenCASCADE's projector reads
+// off the plane (ElSLib's closed form, bit for bit), without its set-up of an
+// exception handler per call.
 class SurfaceProjector {
 public:
     SurfaceProjector(const Handle(Geom_Surface) & raw, const TopLoc_Location& location,
                      const Handle(Geom_Surface) & placed)
-        : m_raw(raw), m_location(location), m_projector(new ShapeAnalysis_Surface(placed)) {}
+        : m_raw(raw), m_location(location), m_placed(placed) {
+        if (const Handle(Geom_Plane) plane = Handle(Geom_Plane)::DownCast(placed); !plane.IsNull())
+            m_plane = plane->Pln();
+        else
+            m_projector = new ShapeAnalysis_Surface(placed);
+    }
 
     bool serves(const Handle(Geom_Surface) & raw, const TopLoc_Location& location) const {
         return m_raw == raw && m_location.IsEqual(location);
     }
-    gp_Pnt2d project(const gp_Pnt& p) const { return m_projector->ValueOfUV(p, kUVTolerance); }
+    gp_Pnt2d project(const gp_Pnt& p) const {
+        if (m_plane) {
+            double u = 0.0, v = 0.0;
+            ElSLib::Parameters(*m_plane, p, u, v);
+            return gp_Pnt2d(u, v);
+        }
+        return m_projector->ValueOfUV(p, kUVTolerance);
+    }
+    const Handle(Geom_Surface) & placed() const { return m_placed; }
+    bool onPlane() const { return m_plane.has_value(); }
 
 private:
     // Held, so that the surface can not go and a new one take its address while
     // the projector still stands for it.
     Handle(Geom_Surface) m_raw;
     TopLoc_Location m_location;
+    Handle(Geom_Surface) m_placed;
+    // OpenCASCADE's projector; none for a plane.
     Handle(ShapeAnalysis_Surface) m_projector;
+    std::optional<gp_Pln> m_plane;
 };
 
 // A face's classifier and the face shape it was set up for. A face that is
@@ -106,14 +129,34 @@ Handle(Geom_Surface) projected_surface(const Entity& e) {
     return Handle(Geom_Surface)();
 }
 
-gp_Pnt2d surface_uv(const Entity& e, const gp_Pnt& p) {
+namespace {
+
+// The entity's kept projector, set up when it has none for its surface; null
+// for an entity without a surface.
+const SurfaceProjector* projector(const Entity& e) {
     Handle(Geom_Surface) raw;
     TopLoc_Location location;
-    if (!raw_surface(e, raw, location)) throw Standard_Failure("no surface to project onto");
+    if (!raw_surface(e, raw, location)) return nullptr;
     std::shared_ptr<SurfaceProjector>& slot = e.projection.helper;
     if (!slot || !slot->serves(raw, location))
         slot = std::make_shared<SurfaceProjector>(raw, location, projected_surface(e));
-    return slot->project(p);
+    return slot.get();
+}
+
+}  // namespace
+
+gp_Pnt2d surface_uv(const Entity& e, const gp_Pnt& p) {
+    const SurfaceProjector* kept = projector(e);
+    if (!kept) throw Standard_Failure("no surface to project onto");
+    return kept->project(p);
+}
+
+bool plane_uv(const Entity& e, const gp_Pnt& p, Handle(Geom_Plane) & plane, gp_Pnt2d& uv) {
+    const SurfaceProjector* kept = projector(e);
+    if (!kept || !kept->onPlane()) return false;
+    plane = Handle(Geom_Plane)::DownCast(kept->placed());
+    uv = kept->project(p);
+    return true;
 }
 
 TopAbs_State face_state(const Entity& face, const gp_Pnt2d& uv) {

@@ -80,20 +80,6 @@ void fill_end(int tag, const Entity& e, const gp_Pnt& q, TK_range_end_s& end, co
     }
 }
 
-// The nearest point of a planar face to a position: the foot on its plane when
-// the face holds it inside, else the nearest point of its edges (the distance to
-// a point of the plane grows with the distance within the plane, so from a foot
-// outside the face the nearest point lies on the boundary). False for a face
-// that is not planar or has an edge without a curve: the general search serves.
-// `foot` receives the surface parameters of q when q is the foot.
-// The circle a curve runs on, through a trimmed curve's basis (a fillet's
-// section arcs come trimmed), in the curve's own parameters; null for others.
-Handle(Geom_Circle) CircleOf(const Handle(Geom_Curve) & c) {
-    if (const Handle(Geom_TrimmedCurve) trimmed = Handle(Geom_TrimmedCurve)::DownCast(c); !trimmed.IsNull())
-        return Handle(Geom_Circle)::DownCast(trimmed->BasisCurve());
-    return Handle(Geom_Circle)::DownCast(c);
-}
-
 // Where a face is known to lie by its nearest edge point alone: a foot in the
 // plane at least this far from the boundary (ten times the tolerance the face
 // is classified with) is on the side of the nearest edge that its offset from
@@ -103,12 +89,17 @@ constexpr double kLocalSideMargin = 10 * kBuildTolerance;
 // below a metre).
 constexpr double kSameDistance = 1e-12;
 
+// The nearest point of a planar face to a position: the foot on its plane when
+// the face holds it inside, else the nearest point of its edges (the distance to
+// a point of the plane grows with the distance within the plane, so from a foot
+// outside the face the nearest point lies on the boundary). False for a face
+// that is not planar or has an edge without a curve: the general search serves.
+// `foot` receives the surface parameters of q when q is the foot.
 bool nearest_point_of_planar_face(const Entity& e, const gp_Pnt& p, gp_Pnt& q, std::optional<gp_Pnt2d>& foot) {
-    const Handle(Geom_Surface) surface = projected_surface(e);
-    const Handle(Geom_Plane) plane = Handle(Geom_Plane)::DownCast(surface);
-    if (plane.IsNull()) return false;
-    const gp_Pnt2d uv = surface_uv(e, p);
-    const gp_Pnt on_plane = surface->Value(uv.X(), uv.Y());
+    Handle(Geom_Plane) plane;
+    gp_Pnt2d uv;
+    if (!plane_uv(e, p, plane, uv)) return false;
+    const gp_Pnt on_plane = plane->Value(uv.X(), uv.Y());
     const auto at_foot = [&] {
         q = on_plane;
         foot = uv;
@@ -141,23 +132,22 @@ bool nearest_point_of_planar_face(const Entity& e, const gp_Pnt& p, gp_Pnt& q, s
     candidates.reserve(4);
     edges.visit_near(p, best, [&](int index) {
         const FaceEdges::Edge& edge = edges.edges()[index];
-        const Handle(Geom_Curve)& c = edge.curve;
         const double f = edge.first, l = edge.last;
         // The edge's nearest point: one of its ends or a foot between them. A
         // straight edge's foot is where the position's offset along the line
         // falls, held to the edge's interval: no search is needed.
         candidates.assign({{edge.start, f, false}, {edge.end, l, false}});
-        if (const Handle(Geom_Line) line = Handle(Geom_Line)::DownCast(c); !line.IsNull()) {
+        if (const Handle(Geom_Line)& line = edge.line; !line.IsNull()) {
             const gp_Ax1& axis = line->Position();
             const double t = gp_Vec(axis.Location(), p).Dot(gp_Vec(axis.Direction()));
             const double held = std::clamp(t, std::min(f, l), std::max(f, l));
             candidates.push_back({line->Value(held), held, held == t && t != f && t != l});
-        } else if (const Handle(Geom_Circle) circle = CircleOf(c); !circle.IsNull()) {
+        } else if (const Handle(Geom_Circle)& circle = edge.circle; !circle.IsNull()) {
             // A circular edge's foot is the circle's point in the direction of the
             // position's projection into its plane, when the edge reaches it (the
             // ends cover the rest, and a position on the axis, where every point
             // is as near).
-            const double t = ElCLib::InPeriod(ElCLib::Parameter(circle->Circ(), p), f, f + 2 * M_PI);
+            const double t = ElCLib::InPeriod(ElCLib::Parameter(edge.circ, p), f, f + 2 * M_PI);
             if (t <= l) candidates.push_back({circle->Value(t), t, t > f && t < l});
             // From the circle's axis every point is as near, and the foot may
             // miss the edge: its middle serves too to read the side from (it
@@ -171,7 +161,7 @@ bool nearest_point_of_planar_face(const Entity& e, const gp_Pnt& p, gp_Pnt& q, s
                 side_param = middle;
             }
         } else {
-            GeomAPI_ProjectPointOnCurve feet(p, c, f, l);
+            GeomAPI_ProjectPointOnCurve feet(p, edge.curve, f, l);
             for (int i = 1; i <= feet.NbPoints(); ++i)
                 candidates.push_back(
                     {feet.Point(i), feet.Parameter(i), feet.Parameter(i) > f && feet.Parameter(i) < l});

@@ -36,23 +36,32 @@ int surface_class(int face) {
     return c;
 }
 
-TEST(TkBlend, RoundedEdgeRemembersTheFacesBeneathIt) {
+// A 2 x 2 x 2 block whose top back edge (along x at y = z = 2) is rounded
+// with 0.5: its body, the edge it had and the blend face (0 where the kernel
+// refused).
+struct RoundedBlock {
+    int body = 0, edge = 0, blend = 0;
+};
+RoundedBlock MakeRoundedBlock() {
+    RoundedBlock made;
     TK_AXIS2_sf_s f{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
-    int body = 0;
-    ASSERT_EQ(TK_BODY_create_solid_block(2, 2, 2, &f, &body), TK_ERROR_no_errors);
-    int edge = edge_along_x(body, 2, 2);
-    ASSERT_NE(edge, 0);
-    ASSERT_EQ(TK_BODY_blend_edges(body, 1, &edge, 0.5), TK_ERROR_no_errors);
+    if (TK_BODY_create_solid_block(2, 2, 2, &f, &made.body) != TK_ERROR_no_errors) return made;
+    made.edge = edge_along_x(made.body, 2, 2);
+    if (made.edge == 0 || TK_BODY_blend_edges(made.body, 1, &made.edge, 0.5) != TK_ERROR_no_errors) return made;
+    for (int fc : FacesOf(made.body))
+        if (surface_class(fc) == TK_CLASS_cyl) made.blend = fc;
+    return made;
+}
+
+TEST(TkBlend, RoundedEdgeRemembersTheFacesBeneathIt) {
+    const RoundedBlock rounded = MakeRoundedBlock();
+    const int body = rounded.body, blend = rounded.blend;
+    ASSERT_NE(blend, 0);
     std::vector<int> faces = FacesOf(body);
     EXPECT_EQ(faces.size(), 7u);
     TK_LOGICAL_t alive = 1;
-    TK_ENTITY_is(edge, &alive);
+    TK_ENTITY_is(rounded.edge, &alive);
     EXPECT_FALSE(alive);
-
-    int blend = 0;
-    for (int fc : faces)
-        if (surface_class(fc) == TK_CLASS_cyl) blend = fc;
-    ASSERT_NE(blend, 0);
     int s = 0;
     TK_FACE_ask_surf(blend, &s);
     TK_CYL_sf_s cyl;
@@ -124,6 +133,47 @@ TEST(TkBlend, RoundedEdgeRemembersTheFacesBeneathIt) {
     TK_FACE_find_blend_unders_o_s old{1, 1e-6, 0};
     EXPECT_EQ(TK_FACE_find_blend_unders(blend, &old, &r), TK_ERROR_bad_version);
     TK_ENTITY_delete(1, &body);
+}
+
+// The faces beneath a blend are asked again after the body's topology changed
+// under the blend's record: a plane imprinted across the top face (one of the
+// two beneath) splits it into new faces, which the record does not name, while
+// the blend and the back face stay. Every face handed out lives in the body.
+TEST(TkBlend, FacesBeneathFollowTheBodyAfterAnImprintSplitsOne) {
+    const RoundedBlock rounded = MakeRoundedBlock();
+    const int body = rounded.body, blend = rounded.blend;
+    ASSERT_NE(blend, 0);
+    const TK_FACE_find_blend_unders_o_s o{2, 1e-6, 24330};
+    const auto unders = [&] {
+        TK_FACE_find_blend_unders_r_s r{};
+        EXPECT_EQ(TK_FACE_find_blend_unders(blend, &o, &r), TK_ERROR_no_errors);
+        std::vector<int> all;
+        for (int g = 0; g < r.n_groups; ++g)
+            all.insert(all.end(), r.groups[g].faces, r.groups[g].faces + r.groups[g].n_faces);
+        TK_FACE_find_blend_unders_r_f(&r);
+        return all;
+    };
+    ASSERT_EQ(unders().size(), 2u);
+    int plane = 0;
+    const TK_PLANE_sf_s across{{{{0, 0.5, 0}}, {{0, 1, 0}}, {{1, 0, 0}}}};
+    ASSERT_EQ(TK_PLANE_create(&across, &plane), TK_ERROR_no_errors);
+    int n = 0;
+    int* made = nullptr;
+    ASSERT_EQ(TK_BODY_imprint_plane(body, plane, &n, &made), TK_ERROR_no_errors);
+    TK_MEMORY_free(made);
+    ASSERT_GT(n, 0);
+    const std::vector<int> faces = FacesOf(body);
+    ASSERT_NE(std::find(faces.begin(), faces.end(), blend), faces.end());
+    const std::vector<int> after = unders();
+    EXPECT_FALSE(after.empty());
+    for (int u : after) {
+        TK_LOGICAL_t live = 0;
+        TK_ENTITY_is(u, &live);
+        EXPECT_TRUE(live) << u;
+        EXPECT_NE(std::find(faces.begin(), faces.end(), u), faces.end()) << u;
+    }
+    TK_ENTITY_delete(1, &body);
+    TK_ENTITY_delete(1, &plane);
 }
 
 // The faces under a rounded edge, each offset inward by the blend radius as an

@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 using testsupport::Circle;
 using testsupport::Frame;
@@ -45,6 +47,54 @@ TEST(TkEntity, TagsAreNeverReusedAndDeletedTagsAreInvalid) {
     EXPECT_EQ(TK_ENTITY_is(b, &is), TK_ERROR_no_errors);
     EXPECT_TRUE(is);
     EXPECT_EQ(TK_ENTITY_delete(1, &b), TK_ERROR_no_errors);
+}
+
+// Thousands of entities, over many pages of the session's table, deleted in
+// runs that empty whole pages and here and there: every live tag still finds
+// its own entity, no deleted one is found, the count follows, and tags never
+// handed out (past the last, far past it) name nothing.
+TEST(TkEntity, ManyEntitiesStayFoundThroughDeletionsInRunsAndScattered) {
+    constexpr int kCount = 5000;
+    const int before = TK_SESSION_ask_entity_count();
+    std::vector<int> tags(kCount, 0);
+    for (int i = 0; i < kCount; ++i) {
+        const TK_POINT_sf_s p{{{double(i), -0.5 * i, 1.0}}};
+        ASSERT_EQ(TK_POINT_create(&p, &tags[i]), TK_ERROR_no_errors);
+    }
+    std::vector<bool> deleted(kCount, false);
+    for (int i = 0; i < kCount; ++i)
+        if ((i >= 700 && i < 3900) || i % 3 == 0) {
+            ASSERT_EQ(TK_ENTITY_delete(1, &tags[i]), TK_ERROR_no_errors);
+            deleted[i] = true;
+        }
+    const int gone = int(std::count(deleted.begin(), deleted.end(), true));
+    EXPECT_EQ(TK_SESSION_ask_entity_count(), before + kCount - gone);
+    int later = 0;
+    const TK_POINT_sf_s extra{{{-1, -1, -1}}};
+    ASSERT_EQ(TK_POINT_create(&extra, &later), TK_ERROR_no_errors);
+    EXPECT_GT(later, tags.back());
+    for (int i = 0; i < kCount; ++i) {
+        TK_LOGICAL_t is = 0;
+        ASSERT_EQ(TK_ENTITY_is(tags[i], &is), TK_ERROR_no_errors);
+        ASSERT_EQ(bool(is), !deleted[i]) << i;
+        TK_POINT_sf_s back{};
+        if (!deleted[i]) {
+            ASSERT_EQ(TK_POINT_ask(tags[i], &back), TK_ERROR_no_errors);
+            EXPECT_EQ(back.position.coord[0], double(i));
+        }
+    }
+    for (int never : {later + 1, later + 5000, std::numeric_limits<int>::max()}) {
+        TK_LOGICAL_t is = 1;
+        EXPECT_EQ(TK_ENTITY_is(never, &is), TK_ERROR_no_errors);
+        EXPECT_FALSE(is);
+    }
+    for (int i = 0; i < kCount; ++i) {
+        if (!deleted[i]) {
+            ASSERT_EQ(TK_ENTITY_delete(1, &tags[i]), TK_ERROR_no_errors);
+        }
+    }
+    ASSERT_EQ(TK_ENTITY_delete(1, &later), TK_ERROR_no_errors);
+    EXPECT_EQ(TK_SESSION_ask_entity_count(), before);
 }
 
 TEST(TkEntity, BadInputGivesErrorCodes) {

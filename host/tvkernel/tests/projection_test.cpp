@@ -10,10 +10,12 @@
 #include <BRepClass_FaceClassifier.hxx>
 #include <Geom_BSplineSurface.hxx>
 #include <Geom_OffsetSurface.hxx>
+#include <Geom_Plane.hxx>
 #include <ShapeAnalysis_Surface.hxx>
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
 #include <TColgp_Array2OfPnt.hxx>
+#include <gp_Ax3.hxx>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -207,6 +209,61 @@ TEST(TkProjection, FaceRangesAndContainmentAnswerAsFreshProjectors) {
     }
     TK_MEMORY_free(results);
     TK_ENTITY_delete(1, &sheet);
+}
+
+// The plane the kernel makes of a basis set: the axis unitised, the
+// reference direction made perpendicular to it (TK_PLANE_create), so that its
+// numbers are the kernel's to the last bit.
+Handle(Geom_Plane) KernelPlaneTwin(const gp_Pnt& origin, const gp_Vec& axis, const gp_Vec& reference) {
+    const gp_Vec z = axis.Normalized();
+    return new Geom_Plane(gp_Ax3(gp_Ax2(origin, gp_Dir(z), gp_Dir(reference - z * reference.Dot(z)))));
+}
+
+// Planes tilted every way and far from the origin: the kernel reads a plane's
+// parameters off the plane in closed form, which must give what OpenCASCADE's
+// projector gives, bit for bit, for probes on the plane, far off it and far
+// along it; through the plane itself and through a face on it whose range ends
+// at the probe's foot when the face holds it.
+TEST(TkProjection, PlaneParametersAnswerAsFreshProjectorsOnTiltedPlanes) {
+    for (int k = 0; k < 8; ++k) {
+        const gp_Vec axis(std::cos(1.1 * k) * std::sin(0.7 + k), std::sin(1.1 * k) * std::sin(0.7 + k),
+                          std::cos(0.7 + k) + 0.01 * k);
+        const gp_Vec reference(0.3 + 0.1 * k, -0.8, 0.52 * k);
+        const gp_Pnt origin(1e3 * std::sin(3.0 * k), -37.5 * k, 0.01 * k * k);
+        const TK_PLANE_sf_s sf{{{{origin.X(), origin.Y(), origin.Z()}},
+                                {{axis.X(), axis.Y(), axis.Z()}},
+                                {{reference.X(), reference.Y(), reference.Z()}}}};
+        int surface = 0, sheet = 0;
+        ASSERT_EQ(TK_PLANE_create(&sf, &surface), TK_ERROR_no_errors);
+        ASSERT_EQ(TK_SURF_make_sheet_body(surface, TK_UVBOX_s{{-2.0, -1.5, 3.0, 2.5}}, &sheet), TK_ERROR_no_errors);
+        const int face = FacesOf(sheet).front();
+        const Handle(Geom_Plane) twin = KernelPlaneTwin(origin, axis, reference);
+        for (const gp_Pnt& local : Probes(5, 4, 2.0)) {
+            // Probes about the face, in the plane's own frame; the last ones
+            // far along and off it.
+            const gp_Pnt p =
+                twin->Value(local.X() - 2.5, local.Y() - 2.0).Translated(gp_Vec(twin->Axis().Direction()) * local.Z());
+            ExpectFreshAnswers(surface, twin, p);
+            const Answer fresh = Fresh(twin, p);
+            if (fresh.first.X() <= -2.0 + 1e-3 || fresh.first.X() >= 3.0 - 1e-3 || fresh.first.Y() <= -1.5 + 1e-3 ||
+                fresh.first.Y() >= 2.5 - 1e-3)
+                continue;
+            const TK_VECTOR_s v{{p.X(), p.Y(), p.Z()}};
+            int result = 0;
+            TK_range_1_r_s range{};
+            ASSERT_EQ(TK_TOPOL_range_vector(face, &v, &kMinimum, &result, &range), TK_ERROR_no_errors);
+            ASSERT_EQ(result, TK_range_found);
+            EXPECT_EQ(range.distance, fresh.distance);
+            EXPECT_EQ(range.end.vector.coord[0], fresh.foot.X());
+            EXPECT_EQ(range.end.vector.coord[1], fresh.foot.Y());
+            EXPECT_EQ(range.end.vector.coord[2], fresh.foot.Z());
+            EXPECT_EQ(range.end.parameters[0], fresh.first.X());
+            EXPECT_EQ(range.end.parameters[1], fresh.first.Y());
+            if (HasFailure()) return;
+        }
+        TK_ENTITY_delete(1, &sheet);
+        TK_ENTITY_delete(1, &surface);
+    }
 }
 
 }  // namespace
