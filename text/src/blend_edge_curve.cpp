@@ -9,6 +9,7 @@
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
 #include "numera/vector.h"
+#include "text/blend_edge_sets.h"
 #include "text/blend_faces.h"
 #include "text/virtual_blend_errors.h"
 #include "tvkernel/tvkernel.h"
@@ -267,10 +268,7 @@ int BlendEdgeCurve::ConstructEdgeCurve(tag_t blend, const tag_t faces[2], const 
 
 int BlendEdgeCurve::ConstructEdgeCurve(tag_t blend, const tag_t faces[2], int setCount, Orvo::OM::Set** sets,
                                        double range[2], int* status) {
-    std::vector<std::vector<tag_t>> lists(std::max(setCount, 0));
-    for (int s = 0; s < setCount; ++s)
-        for (int i = 0; sets[s] && i < sets[s]->Size(); ++i) lists[s].push_back(sets[s]->Member(i));
-    return ConstructEdgeCurve(blend, faces, lists, range, status);
+    return ConstructEdgeCurve(blend, faces, TagListsOf(setCount, sets), range, status);
 }
 
 int BlendEdgeCurve::ConstructEdgeCurve(tag_t blend, const tag_t faces[2], const std::vector<std::vector<tag_t>>& sets,
@@ -283,10 +281,7 @@ int BlendEdgeCurve::ConstructEdgeCurve(tag_t blend, const tag_t faces[2], const 
 
 int BlendEdgeCurve::ConstructEdgeCurve(tag_t blend, const tag_t faces[2], int setCount, Orvo::OM::Set** sets,
                                        double range[2]) {
-    int status = 0;
-    const int curve = ConstructEdgeCurve(blend, faces, setCount, sets, range, &status);
-    if (status != 0) RaiseVirtualBlendError(status);
-    return curve;
+    return ConstructEdgeCurve(blend, faces, TagListsOf(setCount, sets), range);
 }
 
 int BlendEdgeCurve::ConstructEdgeCurve(tag_t blend, const int kernelFaces[2], double range[2]) {

@@ -23,21 +23,6 @@ constexpr int kLoopTypeInnerSingular = 5417;
 // The code under which a blend without trim objects reaches the host.
 constexpr int kNoTrimObjectRaised = 1520021;
 
-// Hands the sets out as a new array; none for an empty list.
-void HandOut(const std::vector<Orvo::OM::Set*>& sets, int* count, Orvo::OM::Set*** array) {
-    *count = static_cast<int>(sets.size());
-    *array = nullptr;
-    if (sets.empty()) return;
-    *array = static_cast<Orvo::OM::Set**>(SM_alloc(sizeof(Orvo::OM::Set*) * sets.size()));
-    std::copy(sets.begin(), sets.end(), *array);
-}
-
-Orvo::OM::Set* SetOf(const std::vector<tag_t>& tags) {
-    Orvo::OM::Set* set = OM_create_tag_set();
-    for (tag_t t : tags) OM_insert_into_tag_set(set, t);
-    return set;
-}
-
 // Chains of connected edges as plain lists, with two kernel vertices per chain
 // (where its walk started and stopped); the steps within this file use them
 // without making undoable sets they would delete again at once.
@@ -148,13 +133,6 @@ Chains ConstructionChains(tag_t blend, const std::vector<int>& blendEdges, int f
     return all;
 }
 
-// Hands the chains out as a new array of new sets; none for no chain.
-void HandOut(const Chains& chains, int* count, Orvo::OM::Set*** array) {
-    std::vector<Orvo::OM::Set*> sets;
-    for (const std::vector<tag_t>& chain : chains.edges) sets.push_back(SetOf(chain));
-    HandOut(sets, count, array);
-}
-
 void Remove(std::vector<LinkedEdge>& list, tag_t host) {
     const auto at = std::find_if(list.begin(), list.end(), [host](const LinkedEdge& e) { return e.host == host; });
     if (at != list.end()) list.erase(at);
@@ -162,9 +140,32 @@ void Remove(std::vector<LinkedEdge>& list, tag_t host) {
 
 }  // namespace
 
+std::vector<std::vector<tag_t>> TagListsOf(int count, const Orvo::OM::Set* const* sets) {
+    std::vector<std::vector<tag_t>> lists(std::max(count, 0));
+    for (int s = 0; s < count; ++s) {
+        if (!sets[s]) continue;
+        lists[s].reserve(sets[s]->Size());
+        for (int i = 0; i < sets[s]->Size(); ++i) lists[s].push_back(sets[s]->Member(i));
+    }
+    return lists;
+}
+
+void HandOutTagSets(const std::vector<std::vector<tag_t>>& lists, int* count, Orvo::OM::Set*** sets) {
+    *count = 0;
+    *sets = nullptr;
+    if (lists.empty()) return;
+    *sets = static_cast<Orvo::OM::Set**>(SM_alloc(sizeof(Orvo::OM::Set*) * lists.size()));
+    for (const std::vector<tag_t>& list : lists) {
+        Orvo::OM::Set* set = OM_create_tag_set();
+        for (tag_t t : list) OM_insert_into_tag_set(set, t);
+        (*sets)[(*count)++] = set;
+    }
+}
+
 void BlendEdgeSets::FindConstructionEdgeSets(tag_t blend, int faceCount, const tag_t* constructionFaces, int* count,
                                              Orvo::OM::Set*** chains) {
-    HandOut(ConstructionChains(blend, KernelEdgesOfFace(blend), faceCount, constructionFaces), count, chains);
+    HandOutTagSets(ConstructionChains(blend, KernelEdgesOfFace(blend), faceCount, constructionFaces).edges, count,
+                   chains);
 }
 
 namespace {
@@ -208,7 +209,7 @@ void BlendEdgeSets::FindBoundingEdgeSets(tag_t blend, int faceCount, const tag_t
                                          int* count, Orvo::OM::Set*** chains) {
     *count = 0;
     *chains = nullptr;
-    HandOut(BoundingChains(blend, faceCount, constructionFaces, periodic), count, chains);
+    HandOutTagSets(BoundingChains(blend, faceCount, constructionFaces, periodic).edges, count, chains);
 }
 
 bool BlendEdgeSets::FindBlendNeighbors(tag_t blend, int faceCount, const tag_t* constructionFaces, bool periodic,
@@ -220,7 +221,7 @@ bool BlendEdgeSets::FindBlendNeighbors(tag_t blend, int faceCount, const tag_t* 
     const Chains chains = BoundingChains(blend, faceCount, constructionFaces, periodic);
     std::vector<tag_t> excluded(constructionFaces, constructionFaces + faceCount);
     excluded.push_back(blend);
-    std::vector<Orvo::OM::Set*> faces, edges;
+    std::vector<std::vector<tag_t>> faces, edges;
     std::vector<tag_t> faceList, edgeList;
     for (const std::vector<tag_t>& chain : chains.edges) {
         // Gathered as plain lists first: a set is made only for a list that
@@ -243,13 +244,13 @@ bool BlendEdgeSets::FindBlendNeighbors(tag_t blend, int faceCount, const tag_t* 
                     faceList.push_back(f);
             }
         }
-        if (!faceList.empty()) faces.push_back(SetOf(faceList));
-        if (!edgeList.empty()) edges.push_back(SetOf(edgeList));
+        if (!faceList.empty()) faces.push_back(faceList);
+        if (!edgeList.empty()) edges.push_back(edgeList);
     }
     if (faces.empty() && edges.empty())
         ERROR_raise(__FILE__, __LINE__, kNoTrimObjectRaised, "%s", ERROR_decode(kVirtualBlendNoTrimObject));
-    HandOut(faces, faceSetCount, faceSets);
-    HandOut(edges, edgeSetCount, edgeSets);
+    HandOutTagSets(faces, faceSetCount, faceSets);
+    HandOutTagSets(edges, edgeSetCount, edgeSets);
     return true;
 }
 
@@ -272,10 +273,8 @@ void BlendEdgeSets::FindTrimFaceSet(tag_t blend, int faceCount, const tag_t* con
 
 void BlendEdgeSets::FindSetsOfConnectedEdges(const Orvo::OM::Set* edges, int* count, Orvo::OM::Set*** chains,
                                              int** ends) {
-    std::vector<tag_t> members;
-    for (int i = 0; edges && i < edges->Size(); ++i) members.push_back(edges->Member(i));
-    const Chains made = ConnectedChains(LinkedHosts(members));
-    HandOut(made, count, chains);
+    const Chains made = ConnectedChains(LinkedHosts(TagListsOf(1, &edges)[0]));
+    HandOutTagSets(made.edges, count, chains);
     if (ends) {
         *ends = nullptr;
         if (made.edges.empty()) return;

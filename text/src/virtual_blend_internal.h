@@ -53,9 +53,6 @@ struct TrimSets {
 // The trim sets of the definition (none for a closed blend).
 TrimSets FindTrimSets(VirtualBlendEdgeParms* parms);
 
-// The members of tag sets, in order.
-std::vector<std::vector<tag_t>> TagListsOf(int count, Orvo::OM::Set* const* sets);
-
 // Where the kernel curve meets the face within the definition's interval:
 // one end per crossing, or its nearest approach; none for no result.
 std::vector<TrimEnd> CurveMeetsFace(const VirtualBlendEdgeParms& parms, int curve, tag_t face);

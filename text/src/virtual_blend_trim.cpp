@@ -16,6 +16,7 @@
 #include "curves/WireFrame_VirtualBlendCenterlineParms.h"
 #include "curves/WireFrame_VirtualBlendEdgeParms.h"
 #include "text/blend_edge_curve.h"
+#include "text/blend_edge_sets.h"
 #include "text/blend_faces.h"
 #include "text/virtual_blend_errors.h"
 #include "text/virtual_curve_debug.h"
@@ -104,15 +105,6 @@ void StoreTrimEnd(const TrimEnd& end, TerminalObject* terminal) {
 IntersectObjects* IntersectListOf(const std::vector<TrimEnd>& ends) {
     Terminals made(ends);
     return made.HandOverList();
-}
-
-std::vector<std::vector<tag_t>> TagListsOf(int count, Orvo::OM::Set* const* sets) {
-    std::vector<std::vector<tag_t>> lists(count);
-    for (int s = 0; s < count; ++s) {
-        lists[s].reserve(sets[s]->Size());
-        for (int i = 0; i < sets[s]->Size(); ++i) lists[s].push_back(sets[s]->Member(i));
-    }
-    return lists;
 }
 
 // ---- The search on values ------------------------------------------------------------
@@ -322,17 +314,8 @@ void VirtualBlendEdgeParms::FindTrimObjects(int* faceSetCount, Orvo::OM::Set*** 
     *faceSetCount = *edgeSetCount = 0;
     *faceSets = *edgeSets = nullptr;
     const TrimSets sets = FindTrimSets(this);
-    const auto handOut = [](const std::vector<std::vector<tag_t>>& lists, int* count, Orvo::OM::Set*** out) {
-        if (lists.empty()) return;
-        *out = static_cast<Orvo::OM::Set**>(SM_alloc(sizeof(Orvo::OM::Set*) * lists.size()));
-        for (const std::vector<tag_t>& list : lists) {
-            Orvo::OM::Set* set = OM_create_tag_set();
-            for (tag_t t : list) OM_insert_into_tag_set(set, t);
-            (*out)[(*count)++] = set;
-        }
-    };
-    handOut(sets.faces, faceSetCount, faceSets);
-    handOut(sets.edges, edgeSetCount, edgeSets);
+    HandOutTagSets(sets.faces, faceSetCount, faceSets);
+    HandOutTagSets(sets.edges, edgeSetCount, edgeSets);
 }
 
 void VirtualBlendEdgeParms::DoIntersectCurveAndFace(int curve, tag_t face, int* count, TerminalObject*** ends) {

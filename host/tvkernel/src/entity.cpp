@@ -75,8 +75,8 @@ void erase(int tag) {
     if (tag <= 0) return;
     Session& s = session();
     const bool stillHandingOut = s.next <= s.table.LastKeyOfPage(tag);
-    // Taken out of the table before it goes.
-    const std::unique_ptr<Entity> gone = s.table.Take(tag, stillHandingOut);
+    // The entity goes once it is out of the table (the temporary handed back).
+    s.table.Take(tag, stillHandingOut);
 }
 
 void own_geometry(int body_tag, int geometry_tag) {

@@ -8,6 +8,12 @@
 
 namespace Orvo::WireFrame {
 
+// The members of each of the tag sets, in order (a null set gives an empty list).
+std::vector<std::vector<tag_t>> TagListsOf(int count, const Orvo::OM::Set* const* sets);
+// Hands the lists out as a new array (SM_alloc) of new tag sets, the caller's
+// to delete; none (0 and null) for no list.
+void HandOutTagSets(const std::vector<std::vector<tag_t>>& lists, int* count, Orvo::OM::Set*** sets);
+
 class BlendEdgeSets {
 public:
     // Splits a set of host edges into open chains of connected edges. A walk
