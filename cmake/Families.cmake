@@ -6,7 +6,7 @@
 # Row: "<family> <directory> : <families it uses>". The base, `core`, holds what
 # every family calls (matrices, undo helpers, entity copy, the interpart interfaces,
 # the entity types, the declarations of the entity services and the automation
-# interfaces); `core_top` is the start-up room above every family.
+# interfaces); `startup` is the start-up room above every family.
 set(FIGUR_FAMILY_TABLE
   "core       core       :"
   "numerics   numerics   :"
@@ -20,8 +20,8 @@ set(FIGUR_FAMILY_TABLE
   "splines    splines    : core numerics xforms scalars curves points frames"
   "surfaces   surfaces   : numerics"
   "automation automation : core xforms scalars curves points frames"
-  "core_top   core/top   : core numerics xforms scalars curves points frames splines text"
-  "legacy     legacy     : core numerics xforms scalars curves points frames entity splines automation core_top"
+  "startup    startup    : core numerics xforms scalars curves points frames splines text"
+  "legacy     legacy     : core numerics xforms scalars curves points frames entity splines automation startup"
 )
 
 # FIGUR_FAMILIES (the names in table order), FIGUR_FAMILY_DIR_<name> and

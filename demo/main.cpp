@@ -12,7 +12,7 @@
 
 #include "bedrock/error.h"
 #include "core/figur_register_schemas.h"
-#include "core/startup.h"
+#include "startup/startup.h"
 #include "demo/demo.h"
 #include "numera/tol.h"
 

@@ -20,7 +20,7 @@
 
 #include "bedrock/error.h"
 #include "bedrock/om_undo.h"
-#include "core/startup.h"
+#include "startup/startup.h"
 #include "docu/part.h"
 #include "docu/update.h"
 #include "scriptor/call.h"

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "bedrock/error.h"
-#include "core/startup.h"
+#include "startup/startup.h"
 #include "docu/part.h"
 #include "docu/update.h"
 #include "scriptor/journal.h"

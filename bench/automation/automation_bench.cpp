@@ -14,7 +14,7 @@
 #include "automation/ja_scalar_collection.h"
 #include "automation/ja_scalar_interface.h"
 #include "bedrock/property.h"
-#include "core/startup.h"
+#include "startup/startup.h"
 #include "docu/part.h"
 #include "scalars/scalar.h"
 #include "scriptor/interfaces.h"

@@ -38,7 +38,7 @@
 
 #include "bedrock/om.h"
 #include "calculus/evaluator.h"
-#include "core/startup.h"
+#include "startup/startup.h"
 #include "curves/conic_services.h"
 #include "docu/part.h"
 #include "docu/rm.h"

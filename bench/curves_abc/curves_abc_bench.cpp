@@ -35,7 +35,7 @@
 #include "core/es_arc.h"
 #include "core/es_line.h"
 #include "core/es_matrix.h"
-#include "core/startup.h"
+#include "startup/startup.h"
 #include "curves/ABC.h"
 #include "curves/abc_curve.h"
 #include "curves/arc_services.h"

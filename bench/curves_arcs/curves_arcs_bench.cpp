@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "core/es_line.h"
-#include "core/startup.h"
+#include "startup/startup.h"
 #include "curves/arc_construction.h"
 #include "docu/part.h"
 #include "numera/tol.h"

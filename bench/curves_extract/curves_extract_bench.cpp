@@ -23,7 +23,7 @@
 #include "calculus/bspline.h"
 #include "calculus/evaluator.h"
 #include "core/interpart.h"
-#include "core/startup.h"
+#include "startup/startup.h"
 #include "curves/curve_extract.h"
 #include "docu/part.h"
 #include "docu/update.h"

@@ -42,7 +42,7 @@
 #include "calculus/evaluator.h"
 #include "core/es_line.h"
 #include "core/es_plane.h"
-#include "core/startup.h"
+#include "startup/startup.h"
 #include "curves/curve_intersection.h"
 #include "docu/part.h"
 #include "docutools/bcurve_entities.h"

@@ -26,7 +26,7 @@
 #include "bedrock/om.h"
 #include "calculus/bspline.h"
 #include "calculus/evaluator.h"
-#include "core/startup.h"
+#include "startup/startup.h"
 #include "docu/part.h"
 #include "docusolid/section.h"
 #include "docusolid/section_loops.h"

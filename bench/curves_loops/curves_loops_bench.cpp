@@ -43,7 +43,7 @@
 #include "calculus/evaluator.h"
 #include "core/es_arc.h"
 #include "core/es_line.h"
-#include "core/startup.h"
+#include "startup/startup.h"
 #include "curves/curve_list.h"
 #include "docu/part.h"
 #include "numera/vector.h"

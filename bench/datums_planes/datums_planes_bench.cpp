@@ -38,7 +38,7 @@
 
 #include "core/es_line.h"
 #include "core/es_point.h"
-#include "core/startup.h"
+#include "startup/startup.h"
 #include "docu/part.h"
 #include "docu/so.h"
 #include "docu/update.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "bedrock/om_refcache.h"
-#include "core/startup.h"
+#include "startup/startup.h"
 #include "docu/part.h"
 #include "docu/qk_reference.h"
 #include "frames/daxis.h"

@@ -36,7 +36,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/startup.h"
+#include "startup/startup.h"
 #include "docu/part.h"
 #include "docu/update.h"
 #include "docutools/bcurve_entities.h"

@@ -32,7 +32,7 @@
 #include <vector>
 
 #include "core/es_point.h"
-#include "core/startup.h"
+#include "startup/startup.h"
 #include "docu/part.h"
 #include "docu/so.h"
 #include "docutools/bcurve_entities.h"

@@ -25,7 +25,7 @@
 
 #include "core/es_csys.h"
 #include "core/es_point.h"
-#include "core/startup.h"
+#include "startup/startup.h"
 #include "docu/exp.h"
 #include "docu/part.h"
 #include "docu/so.h"

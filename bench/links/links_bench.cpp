@@ -26,7 +26,7 @@
 
 #include "core/es_point.h"
 #include "core/interpart.h"
-#include "core/startup.h"
+#include "startup/startup.h"
 #include "docu/part.h"
 #include "docu/so.h"
 #include "docu/update.h"

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "core/es_point.h"
-#include "core/startup.h"
+#include "startup/startup.h"
 #include "docu/part.h"
 #include "docu/update.h"
 #include "docutools/bcurve_entities.h"

@@ -33,7 +33,7 @@
 
 #include "calculus/bspline.h"
 #include "core/ModlUtils_MultiIntPointData.h"
-#include "core/startup.h"
+#include "startup/startup.h"
 #include "docu/part.h"
 #include "docu/update.h"
 #include "docutools/bcurve_entities.h"

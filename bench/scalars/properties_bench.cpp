@@ -38,7 +38,7 @@
 #include <vector>
 
 #include "core/es_arc.h"
-#include "core/startup.h"
+#include "startup/startup.h"
 #include "docu/part.h"
 #include "docutools/bcurve_entities.h"
 #include "docutools/density.h"

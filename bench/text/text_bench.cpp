@@ -34,7 +34,7 @@
 #include <vector>
 
 #include "bedrock/text.h"
-#include "core/startup.h"
+#include "startup/startup.h"
 #include "docu/part.h"
 #include "docu/update.h"
 #include "testsupport/benchmark_main.h"

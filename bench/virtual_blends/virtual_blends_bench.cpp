@@ -61,7 +61,7 @@
 
 #include "bedrock/om_undo.h"
 #include "calculus/evaluator.h"
-#include "core/startup.h"
+#include "startup/startup.h"
 #include "curves/virtual_blend_curves.h"
 #include "docu/part.h"
 #include "docu/update.h"

@@ -11,7 +11,7 @@
 #include "bedrock/memory.h"
 #include "core/KLINK_geom.h"
 #include "core/es_arc.h"
-#include "core/klink_geom.h"
+#include "startup/klink_geom.h"
 #include "curves/ARC.h"
 #include "docu/errors.h"
 #include "docu/es.h"

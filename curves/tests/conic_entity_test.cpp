@@ -12,7 +12,7 @@
 #include "bedrock/memory.h"
 #include "calculus/evaluator.h"
 #include "core/KLINK_geom.h"
-#include "core/klink_geom.h"
+#include "startup/klink_geom.h"
 #include "curves/ELLIPSE.h"
 #include "curves/HYPERBOLA.h"
 #include "curves/PARABOLA.h"

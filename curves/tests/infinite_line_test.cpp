@@ -15,7 +15,7 @@
 #include "bedrock/memory.h"
 #include "bedrock/om_undo.h"
 #include "core/es_line.h"
-#include "core/startup.h"
+#include "startup/startup.h"
 #include "curves/WireFrame_Line.h"
 #include "curves/infinite_line.h"
 #include "curves/line_services.h"

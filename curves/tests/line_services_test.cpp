@@ -10,7 +10,7 @@
 #include "bedrock/memory.h"
 #include "core/KLINK_geom.h"
 #include "core/es_arc.h"
-#include "core/klink_geom.h"
+#include "startup/klink_geom.h"
 #include "curves/WireFrame_Line.h"
 #include "docu/errors.h"
 #include "numera/mtx.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "bedrock/memory.h"
-#include "core/startup.h"
+#include "startup/startup.h"
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/so.h"

@@ -14,7 +14,7 @@
 #include "bedrock/memory.h"
 #include "bedrock/om_undo.h"
 #include "core/es_point.h"
-#include "core/startup.h"
+#include "startup/startup.h"
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/so.h"

@@ -18,7 +18,7 @@
 #include "core/es_csys.h"
 #include "core/es_matrix.h"
 #include "core/es_point.h"
-#include "core/startup.h"
+#include "startup/startup.h"
 #include "docu/ap_types.h"
 #include "docu/docunav.h"
 #include "docu/docunav_folder.h"

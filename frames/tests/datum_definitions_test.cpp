@@ -11,7 +11,7 @@
 #include "bedrock/memory.h"
 #include "bedrock/om_undo.h"
 #include "core/interpart.h"
-#include "core/startup.h"
+#include "startup/startup.h"
 #include "docu/so_parent_load.h"
 #include "docu/es.h"
 #include "docu/es_attribute_cache.h"

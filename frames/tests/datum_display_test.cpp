@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "core/startup.h"
+#include "startup/startup.h"
 #include "docu/part.h"
 #include "frames/DAXIS.h"
 #include "frames/DPLANE.h"

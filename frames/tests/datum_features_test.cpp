@@ -9,7 +9,7 @@
 
 #include "bedrock/error.h"
 #include "bedrock/memory.h"
-#include "core/startup.h"
+#include "startup/startup.h"
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/so.h"

@@ -15,7 +15,7 @@
 #include "bedrock/om_undo.h"
 #include "core/caegeom_utility.h"
 #include "core/es_point.h"
-#include "core/startup.h"
+#include "startup/startup.h"
 #include "docu/docunav.h"
 #include "docu/part.h"
 #include "docu/rm.h"

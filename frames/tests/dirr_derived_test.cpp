@@ -10,7 +10,7 @@
 #include "bedrock/om_undo.h"
 #include "core/es_csys.h"
 #include "core/es_point.h"
-#include "core/startup.h"
+#include "startup/startup.h"
 #include "docu/docunav.h"
 #include "docu/so.h"
 #include "docu/update.h"

@@ -8,7 +8,7 @@
 #include "bedrock/error.h"
 #include "bedrock/om_undo.h"
 #include "core/es_point.h"
-#include "core/startup.h"
+#include "startup/startup.h"
 #include "docu/errors.h"
 #include "docu/exp_vector.h"
 #include "docu/part.h"

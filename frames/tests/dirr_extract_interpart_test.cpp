@@ -5,7 +5,7 @@
 
 #include "bedrock/memory.h"
 #include "core/interpart.h"
-#include "core/startup.h"
+#include "startup/startup.h"
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/so.h"

@@ -13,7 +13,7 @@
 #include "core/es_line.h"
 #include "core/es_point.h"
 #include "core/geometry_factory.h"
-#include "core/startup.h"
+#include "startup/startup.h"
 #include "curves/arc_services.h"
 #include "curves/line_services.h"
 #include "docu/so_parent_load.h"

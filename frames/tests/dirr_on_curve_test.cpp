@@ -14,7 +14,7 @@
 #include "core/es_arc.h"
 #include "core/es_line.h"
 #include "core/es_point.h"
-#include "core/startup.h"
+#include "startup/startup.h"
 #include "docu/exp.h"
 #include "docu/part.h"
 #include "docu/rm.h"

@@ -11,7 +11,7 @@
 #include "bedrock/debug.h"
 #include "bedrock/om_undo.h"
 #include "core/es_point.h"
-#include "core/startup.h"
+#include "startup/startup.h"
 #include "docu/exp.h"
 #include "docu/part.h"
 #include "docu/rm.h"

@@ -12,7 +12,7 @@
 #include "calculus/evaluator.h"
 #include "core/class_services.h"
 #include "core/es_point.h"
-#include "core/startup.h"
+#include "startup/startup.h"
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/so.h"

@@ -17,7 +17,7 @@
 #include "core/es_point.h"
 #include "core/es_scalar.h"
 #include "core/interpart.h"
-#include "core/startup.h"
+#include "startup/startup.h"
 #include "curves/ABC.h"
 #include "curves/line_definitions.h"
 #include "curves/line_services.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "bedrock/om.h"
-#include "core/startup.h"
+#include "startup/startup.h"
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/so.h"

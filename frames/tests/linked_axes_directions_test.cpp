@@ -10,7 +10,7 @@
 
 #include "core/es_line.h"
 #include "core/interpart.h"
-#include "core/startup.h"
+#include "startup/startup.h"
 #include "docu/part.h"
 #include "docu/part_names.h"
 #include "docu/rm.h"

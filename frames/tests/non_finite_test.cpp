@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/es_matrix.h"
-#include "core/startup.h"
+#include "startup/startup.h"
 #include "frames/axis.h"
 #include "frames/daxis.h"
 #include "frames/DIRR.h"

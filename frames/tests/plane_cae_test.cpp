@@ -16,7 +16,7 @@
 #include "core/ModlUtils_ISoParmOperator.h"
 #include "core/caegeom_utility.h"
 #include "core/es_point.h"
-#include "core/startup.h"
+#include "startup/startup.h"
 #include "docu/exp.h"
 #include "docu/part.h"
 #include "docu/rm.h"

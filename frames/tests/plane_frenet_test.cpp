@@ -10,7 +10,7 @@
 #include "core/es_arc.h"
 #include "core/entity_types.h"
 #include "core/es_point.h"
-#include "core/startup.h"
+#include "startup/startup.h"
 #include "curves/line_definitions.h"
 #include "docu/exp.h"
 #include "docu/part.h"

@@ -16,7 +16,7 @@
 #include "bedrock/om_undo.h"
 #include "core/es_matrix.h"
 #include "core/es_point.h"
-#include "core/startup.h"
+#include "startup/startup.h"
 #include "docu/es.h"
 #include "docu/exp.h"
 #include "docu/part.h"

@@ -16,7 +16,7 @@
 #include "bedrock/om_moved.h"
 #include "core/build_variant.h"
 #include "core/es_point.h"
-#include "core/startup.h"
+#include "startup/startup.h"
 #include "docu/part.h"
 #include "docu/so.h"
 #include "frames/PLANE.h"

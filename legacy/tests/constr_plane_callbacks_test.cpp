@@ -14,7 +14,7 @@
 
 #include "bedrock/error.h"
 #include "core/es_point.h"
-#include "core/startup.h"
+#include "startup/startup.h"
 #include "docu/part.h"
 #include "docu/so.h"
 #include "frames/PLANE.h"

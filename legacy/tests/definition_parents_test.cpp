@@ -22,7 +22,7 @@
 #include "bedrock/om_describe.h"
 #include "core/build_variant.h"
 #include "core/es_point.h"
-#include "core/startup.h"
+#include "startup/startup.h"
 #include "docu/so.h"
 #include "testsupport/part.h"
 

@@ -10,7 +10,7 @@
 #include "core/build_variant.h"
 #include "core/es_point.h"
 #include "core/figur_register_schemas.h"
-#include "core/startup.h"
+#include "startup/startup.h"
 #include "curves/line_services.h"
 #include "docu/part.h"
 #include "docu/update.h"

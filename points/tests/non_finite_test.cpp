@@ -9,7 +9,7 @@
 
 #include "core/es_csys.h"
 #include "core/es_point.h"
-#include "core/startup.h"
+#include "startup/startup.h"
 #include "numera/mtx.h"
 #include "points/point.h"
 #include "testsupport/curve_part.h"

@@ -14,7 +14,7 @@
 #include "bedrock/om_undo.h"
 #include "core/es_point.h"
 #include "core/interpart.h"
-#include "core/startup.h"
+#include "startup/startup.h"
 #include "docu/docunav.h"
 #include "docu/es_attribute_cache.h"
 #include "docu/part.h"

@@ -15,7 +15,7 @@
 #include "bedrock/memory.h"
 #include "bedrock/om_undo.h"
 #include "core/es_point.h"
-#include "core/startup.h"
+#include "startup/startup.h"
 #include "docu/update.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"

@@ -8,7 +8,7 @@
 
 #include "bedrock/memory.h"
 #include "core/es_scalar.h"
-#include "core/startup.h"
+#include "startup/startup.h"
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/so.h"

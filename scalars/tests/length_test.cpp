@@ -11,7 +11,7 @@
 #include "xforms/assy_context_xform.h"
 #include "testsupport/assembly.h"
 #include "instances/occ.h"
-#include "core/startup.h"
+#include "startup/startup.h"
 #include "core/caegeom_utility.h"
 #include "calculus/fitting.h"
 #include "core/es_arc.h"

@@ -8,7 +8,7 @@
 
 #include "bedrock/memory.h"
 #include "core/es_point.h"
-#include "core/startup.h"
+#include "startup/startup.h"
 #include "curves/line_face_axis.h"
 #include "docu/rm.h"
 #include "docu/so.h"

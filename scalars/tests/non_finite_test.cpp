@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "core/startup.h"
+#include "startup/startup.h"
 #include "docu/errors.h"
 #include "docu/exp.h"
 #include "numera/mtx.h"

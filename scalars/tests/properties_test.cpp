@@ -10,7 +10,7 @@
 #include "bedrock/om_undo.h"
 #include "core/caegeom_utility.h"
 #include "core/interpart.h"
-#include "core/startup.h"
+#include "startup/startup.h"
 #include "docutools/density.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"

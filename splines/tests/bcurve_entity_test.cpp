@@ -15,7 +15,7 @@
 #include "calculus/evaluator.h"
 #include "core/es_line.h"
 #include "core/es_point.h"
-#include "core/startup.h"
+#include "startup/startup.h"
 #include "docu/update.h"
 #include "docutools/bcurve_entities.h"
 #include "points/point.h"

@@ -11,7 +11,7 @@
 
 #include "bedrock/memory.h"
 #include "core/KLINK_geom.h"
-#include "core/startup.h"
+#include "startup/startup.h"
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/update.h"

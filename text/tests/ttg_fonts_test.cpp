@@ -7,7 +7,7 @@
 
 #include "bedrock/text.h"
 #include "calculus/evaluator.h"
-#include "core/startup.h"
+#include "startup/startup.h"
 #include "numera/vector.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/errors.h"

@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "core/startup.h"
+#include "startup/startup.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/errors.h"
 #include "xforms/xform.h"

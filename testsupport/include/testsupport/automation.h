@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/startup.h"
+#include "startup/startup.h"
 #include "docu/jautl.h"
 #include "docu/part.h"
 #include "docu/part_names.h"

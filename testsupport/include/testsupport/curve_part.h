@@ -7,7 +7,7 @@
 
 #include <limits>
 
-#include "core/startup.h"
+#include "startup/startup.h"
 #include "testsupport/curves.h"
 
 namespace testsupport {

@@ -8,7 +8,7 @@
 
 #include "bedrock/om.h"
 #include "core/es_point.h"
-#include "core/startup.h"
+#include "startup/startup.h"
 #include "docu/om_table.h"
 #include "docu/so.h"
 #include "docutools/bcurve_entities.h"

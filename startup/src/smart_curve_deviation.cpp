@@ -1,6 +1,6 @@
 // Deviation of a curve from a master curve in distance, tangent angle, curvature
 // and torsion, reported to the automation test print.
-#include "core/smart_curve_deviation.h"
+#include "startup/smart_curve_deviation.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 #include "bedrock/om.h"
 #include "calculus/evaluator.h"
 #include "core/matrix.h"
-#include "core/startup.h"
+#include "startup/startup.h"
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "instances/occ.h"

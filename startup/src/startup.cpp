@@ -3,12 +3,12 @@
 // family; a family's step takes its place here when the family is built. It is
 // compiled once for each build: the older one (FIGUR_OLDER_BUILD) ends the table
 // with the step of its own family.
-#include "core/startup.h"
+#include "startup/startup.h"
 
 #include "core/entity_types.h"
 #include "core/es_arc.h"
 #include "core/es_geom.h"
-#include "core/klink_geom.h"
+#include "startup/klink_geom.h"
 #include "core/matrix.h"
 #include "core/so_parm_utils.h"
 #include "curves/arc_services.h"

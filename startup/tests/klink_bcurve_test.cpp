@@ -6,8 +6,8 @@
 
 #include "bedrock/memory.h"
 #include "core/KLINK_geom.h"
-#include "core/klink_geom.h"
-#include "core/startup.h"
+#include "startup/klink_geom.h"
+#include "startup/startup.h"
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "docu/update.h"

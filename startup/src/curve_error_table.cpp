@@ -2,7 +2,7 @@
 // texts are those the host shows, spelling included.
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
-#include "core/startup.h"
+#include "startup/startup.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // copies, runs in both sampling modes with the four flags of the test print,
 // the angle rule, samples that fail (a zero tangent), the run that compares
 // nothing, the summary in the listing window, and the equal arc-length sampler.
-#include "core/smart_curve_deviation.h"
+#include "startup/smart_curve_deviation.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include "core/MATRIX.h"
 #include "core/class_services.h"
 #include "core/matrix.h"
-#include "core/startup.h"
+#include "startup/startup.h"
 #include "frames/CSYSTEM.h"
 #include "docu/part.h"
 #include "docu/rm.h"

@@ -1,6 +1,6 @@
 // The rule-language links of the library's geometry and their registration by
 // rule-language class name at start-up.
-#include "core/klink_geom.h"
+#include "startup/klink_geom.h"
 
 #include "calculus/evaluator.h"
 #include "docu/rm.h"

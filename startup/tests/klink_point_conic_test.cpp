@@ -10,7 +10,7 @@
 #include "core/entity_types.h"
 #include "core/es_point.h"
 #include "core/klink_services.h"
-#include "core/startup.h"
+#include "startup/startup.h"
 #include "docu/part.h"
 #include "docu/rm.h"
 #include "instances/context.h"
