@@ -184,6 +184,22 @@ TEST_F(InterpartDistances, GeometryDownTheChainAndParentsInThePart) {
     OM_delete_object(none);
 }
 
+// The parents of a measurement reach down its whole chain: a distance d3 of a
+// distance d2 of a distance d1 of t1 and t2 has t1 and t2 among its parents,
+// beside the nearer ones.
+TEST_F(InterpartDistances, ParentsOfAMeasurementAreAllItsAncestors) {
+    const tag_t t1 = Thing::Create(assembly.Tag()), t2 = Thing::Create(assembly.Tag());
+    const tag_t t3 = Thing::Create(assembly.Tag()), t4 = Thing::Create(assembly.Tag());
+    const tag_t d1 = Distance(t1, NULL_TAG, t2, NULL_TAG);
+    const tag_t d2 = Distance(d1, NULL_TAG, t3, NULL_TAG);
+    const tag_t d3 = Distance(d2, NULL_TAG, t4, NULL_TAG);
+    OM::Set* parents = OM_create_tag_set();
+    EXPECT_EQ(SCALAR__ask_parents_of_measure_so(d3, parents), 0);
+    for (const tag_t ancestor : {d2, t4, d1, t3, t1, t2}) EXPECT_TRUE(OM_is_in_set(parents, ancestor)) << ancestor;
+    EXPECT_EQ(OM_ask_set_size(parents), 6);
+    OM_delete_object(parents);
+}
+
 // A projected distance whose direction's part was closed loses its definition
 // and keeps its value; one whose direction is loaded keeps its definition.
 TEST_F(InterpartDistances, ProjectedDistancesOfClosedDirectionsBecomePlainScalars) {
