@@ -101,14 +101,14 @@ TEST_F(DatumDisplay, AxisAtModelAndAtFixedSize) {
     // screen-sized geometry left out of fits, the start and the decorations only.
     DAXIS_set_fixed_flag(tag, true);
     box = EmptyBox();
-    axis->ask_box_in_view(view, nullptr, &box);
+    EXPECT_TRUE(axis->ask_box_in_view(view, nullptr, &box));
     EXPECT_NEAR(box.max_x, 1.4 * 3.0 + tip, kClose);
     box = EmptyBox();
-    axis->ask_box_in_view(nullptr, nullptr, &box);
+    EXPECT_TRUE(axis->ask_box_in_view(nullptr, nullptr, &box));
     EXPECT_EQ(box.max_x, 0.0);
     DSS_FIT_set_include_screen_size_geometry(false);
     box = EmptyBox();
-    axis->ask_box_in_view(view, nullptr, &box);
+    EXPECT_TRUE(axis->ask_box_in_view(view, nullptr, &box));
     EXPECT_EQ(box.min_x, 0.0);
     EXPECT_NEAR(box.max_x, 1.4 * 3.0 + tip, kClose);
 
@@ -119,7 +119,7 @@ TEST_F(DatumDisplay, AxisAtModelAndAtFixedSize) {
     MTX4_identity(&halve);
     halve.m[0] = 0.5;
     box = EmptyBox();
-    axis->ask_box_in_view(view, &halve, &box);
+    EXPECT_TRUE(axis->ask_box_in_view(view, &halve, &box));
     EXPECT_NEAR(box.max_x, 1.4 * 3.0, kClose);
 
     // Selection: start, end (at the fixed length, moved on by the tip), midpoint;
@@ -133,6 +133,19 @@ TEST_F(DatumDisplay, AxisAtModelAndAtFixedSize) {
     hit.hitAt = 1;
     EXPECT_TRUE(axis->ask_in_selection_area(&hit.context));
     EXPECT_EQ(hit.asked.size(), 2u);
+    // An axis along (0, 0.6, 0.8) from (1, 2, 3): at model size its stored end,
+    // fixed its end at the fixed length, each moved on by the tip.
+    const tag_t slanted = DAXIS_create_doubles(part.Tag(), SO_update_within_modeling, {1, 2, 3}, {1, 5, 7});
+    for (const double reach : {5.0 + tip, 1.4 * 3.0 + tip}) {
+        SCOPED_TRACE(reach);
+        RecordingArea asked;
+        OM::TagToPointer<DAXIS>(slanted)->ask_in_selection_area(&asked.context);
+        ASSERT_EQ(asked.asked.size(), 3u);
+        ExpectNear3(asked.asked[0].data(), 1, 2, 3, 0);
+        ExpectNear3(asked.asked[1].data(), 1, 2 + 0.6 * reach, 3 + 0.8 * reach, kClose);
+        ExpectNear3(asked.asked[2].data(), 1, 2 + 0.3 * reach, 3 + 0.4 * reach, kClose);
+        DAXIS_set_fixed_flag(slanted, true);
+    }
 
     DSS_attention_point_context_s attention{};
     EXPECT_TRUE(axis->ask_attention_point(&attention));
@@ -174,30 +187,40 @@ TEST_F(DatumDisplay, PlaneCornersSelectionAttentionAndTags) {
     // point stays there).
     DPLANE_set_fixed_flag(tag, true);
     BOX3_s box = EmptyBox();
-    plane->ask_box_in_view(view, nullptr, &box);
+    EXPECT_TRUE(plane->ask_box_in_view(view, nullptr, &box));
     EXPECT_NEAR(box.max_x, 3.0, kClose);
     EXPECT_NEAR(box.max_y, 3.0, kClose);
     RecordingArea fixedArea;
     plane->ask_in_selection_area(&fixedArea.context);
     EXPECT_NEAR(fixedArea.asked[2][0], 3.0 / std::sqrt(2.0), kClose);
     box = EmptyBox();
-    plane->ask_box_in_view(nullptr, nullptr, &box);
+    EXPECT_TRUE(plane->ask_box_in_view(nullptr, nullptr, &box));
     EXPECT_EQ(box.max_x, 0.0);
 }
 
-// A fixed plane's visual tag sits at its point, along its normal, with no second
-// direction: neither corner 1 nor the diagonal of the corners.
-TEST_F(DatumDisplay, FixedPlaneTagsAlongItsNormalAtItsPoint) {
+// Visual tags of a plane whose corners lie off its point: at model size at
+// corner 1, looking out along (c1 - c2) + (c1 - c4), with the normal; fixed at
+// its point, along its normal, with no second direction.
+TEST_F(DatumDisplay, PlaneTagsAtCornerOneOrFixedAtThePointAlongTheNormal) {
     const MTX3_s tilted{{0, 1, 0, 0, 0, 1, 1, 0, 0}};  // rows X, Y, Z: the normal along x
     const tag_t tag = DPLANE_create_doubles(part.Tag(), SO_update_within_modeling, {5, 6, 7}, tilted);
+    const double corners[4][3] = {{5, 4, 3}, {5, 6, 3}, {5, 6, 5}, {5, 4, 5}};
+    DPLANE_set_end_points(tag, corners);
+    auto* plane = OM::TagToPointer<DPLANE>(tag);
+    VisualTagPlacement atCorner;
+    EXPECT_TRUE(plane->AskVisualTagPositioning(&atCorner));
+    ExpectNear3(atCorner.GetPosition().data(), 5, 4, 3, 0);
+    ExpectNear3(atCorner.Direction().data(), 0, -2, -2, 0);
+    ExpectNear3(atCorner.Normal().data(), 1, 0, 0, 0);
+
     DPLANE_set_fixed_flag(tag, true);
-    VisualTagPlacement tagged;
-    EXPECT_TRUE(OM::TagToPointer<DPLANE>(tag)->AskVisualTagPositioning(&tagged));
-    ExpectNear3(tagged.GetPosition().data(), 5, 6, 7, 0);
-    ExpectNear3(tagged.Direction().data(), 1, 0, 0, 0);
-    ExpectNear3(tagged.Normal().data(), 0, 0, 0, 0);
+    VisualTagPlacement fixed;
+    EXPECT_TRUE(plane->AskVisualTagPositioning(&fixed));
+    ExpectNear3(fixed.GetPosition().data(), 5, 6, 7, 0);
+    ExpectNear3(fixed.Direction().data(), 1, 0, 0, 0);
+    ExpectNear3(fixed.Normal().data(), 0, 0, 0, 0);
     VisualTagPlacement other(tag + 1);
-    EXPECT_FALSE(OM::TagToPointer<DPLANE>(tag)->AskVisualTagPositioning(&other));
+    EXPECT_FALSE(plane->AskVisualTagPositioning(&other));
 }
 
 // A fixed plane of a datum coordinate system is drawn as the quarter square of
@@ -215,7 +238,7 @@ TEST_F(DatumDisplay, DatumCsysPlaneBoxSelectionAndTag) {
     const double diagonal = 3.0 / std::sqrt(2.0);
 
     BOX3_s box = EmptyBox();
-    plane->ask_box_in_view(view, nullptr, &box);
+    EXPECT_TRUE(plane->ask_box_in_view(view, nullptr, &box));
     const std::array<double, 6> expected = {1, 1 + side, 2, 2 + diagonal, 3, 3 + std::max(side, diagonal)};
     const std::array<double, 6> got = {box.min_x, box.max_x, box.min_y, box.max_y, box.min_z, box.max_z};
     for (int i = 0; i < 6; ++i) EXPECT_NEAR(got[i], expected[i], kClose) << i;
@@ -225,7 +248,7 @@ TEST_F(DatumDisplay, DatumCsysPlaneBoxSelectionAndTag) {
     MTX4_identity(&halve);
     halve.m[0] = 0.5;
     box = EmptyBox();
-    plane->ask_box_in_view(view, &halve, &box);
+    EXPECT_TRUE(plane->ask_box_in_view(view, &halve, &box));
     EXPECT_NEAR(box.min_x, 0.5, kClose);
     EXPECT_NEAR(box.max_x, 0.5 + side, kClose);
 
@@ -241,6 +264,30 @@ TEST_F(DatumDisplay, DatumCsysPlaneBoxSelectionAndTag) {
     plane->AskVisualTagPositioning(&tagged);
     ExpectNear3(tagged.GetPosition().data(), 1, 2, 3, 0);
     ExpectNear3(tagged.Direction().data(), 0, -1, -1, 0);
+
+    // Rows off every coordinate axis, Y, Z and X + Y all rising in x: the point
+    // alone bounds x from below.
+    const double r2 = std::sqrt(2.0), r3 = std::sqrt(3.0), r6 = std::sqrt(6.0);
+    const MTX3_s turned{{-1 / r6, -1 / r6, 2 / r6, 1 / r2, -1 / r2, 0, 1 / r3, 1 / r3, 1 / r3}};
+    DPLANE_set_matrix(tag, turned);
+    const double* x = turned.m;
+    const double* y = turned.m + 3;
+    const double* z = turned.m + 6;
+    const double xy[3] = {x[0] + y[0], x[1] + y[1], x[2] + y[2]};
+    const double xyLength = std::sqrt(xy[0] * xy[0] + xy[1] * xy[1] + xy[2] * xy[2]);
+    std::array<double, 6> reach = {1, 1, 2, 2, 3, 3};  // min x, max x, min y, ...
+    for (const auto& [d, length] : {std::pair<const double*, double>{y, side}, {z, side}, {xy, 3.0 / xyLength}})
+        for (int i = 0; i < 3; ++i) {
+            reach[2 * i] = std::min(reach[2 * i], (i + 1) + length * d[i]);
+            reach[2 * i + 1] = std::max(reach[2 * i + 1], (i + 1) + length * d[i]);
+        }
+    box = EmptyBox();
+    EXPECT_TRUE(plane->ask_box_in_view(view, nullptr, &box));
+    const std::array<double, 6> turnedBox = {box.min_x, box.max_x, box.min_y, box.max_y, box.min_z, box.max_z};
+    EXPECT_EQ(turnedBox[0], 1.0);
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(turnedBox[i], reach[i], kClose) << i;
+    plane->AskVisualTagPositioning(&tagged);
+    ExpectNear3(tagged.Direction().data(), -xy[0], -xy[1], -xy[2], kClose);
 }
 
 // The screen points fits take: a fixed axis's point at its fixed length and the

@@ -77,7 +77,8 @@ TEST_F(PointsOnDatums, DatumPlanePointFollowsThePlaneOrigin) {
 // and centre are the face's, not points a million kernel units away. A
 // direction of its own range is kept beside an unbounded one: on the quarter
 // cylinder (radius 20, 30 long) u runs over the whole turn, so (0.5, 0.5) lies
-// opposite the seam, halfway up the face.
+// opposite the seam, halfway up the face. Without its kernel body the face
+// leaves the point where it was.
 TEST_F(PointsOnDatums, WholeFacePointAtFractionsOfTheParameterBox) {
     const TK_AXIS2_sf_s frame = testsupport::Frame();
     int sphere = 0, plane = 0;
@@ -105,6 +106,14 @@ TEST_F(PointsOnDatums, WholeFacePointAtFractionsOfTheParameterBox) {
     const tag_t u = Scalar(0.5), v = Scalar(0.5);
     const tag_t point = PointOnEntireSurfaceParms::CreatePoint(part, kNow, sheet, u, v);
     SCALAR_set_double(u, 0.0);
+    UPDATE_log_entity_to_update(u);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    ExpectNear3(PositionOf(point), 10, 35, 0, 1e-6);
+    // A face whose kernel body is gone leaves the point where it was.
+    int body = 0;
+    ASSERT_EQ(TK_FACE_ask_body(ES_solid_ask_tavrid_tag(sheet), &body), TK_ERROR_no_errors);
+    ASSERT_EQ(TK_ENTITY_delete(1, &body), TK_ERROR_no_errors);
+    SCALAR_set_double(u, 1.0);
     UPDATE_log_entity_to_update(u);
     ASSERT_EQ(UPDATE_do_update(), 0);
     ExpectNear3(PositionOf(point), 10, 35, 0, 1e-6);

@@ -99,21 +99,24 @@ TEST_F(DatumAxisDecorations, SelectionTestsTheEndOfTheTip) {
 // axis at model size, at the fixed length and the tip on from the start for a
 // fixed one, so that the fit places it at the scale it settles on.
 TEST_F(DatumAxisDecorations, FitsTakeTheTipsEnd) {
+    const double slanted[3] = {0.48, 0.6, 0.64};
+    const double reach = kFixedLength + DatumAxisRenderer::kTipLength;
     Orvo::Display::Fit fit;
     DatumAxisRenderer::AddDecoratedAxisScreenPointsToFit(kFixedAxis, DatumAxisRenderer::kModelSizeAxis, 5.0, start,
-                                                         along, nullptr, nullptr, &fit);
+                                                         slanted, nullptr, nullptr, &fit);
     DatumAxisRenderer::AddDecoratedAxisScreenPointsToFit(kFixedAxis, DatumAxisRenderer::kFixedSizeAxis,
-                                                         kFixedLength, start, along, nullptr, nullptr, &fit);
-    DatumAxisRenderer::AddDecoratedAxisScreenPointsToFit(kFixedAxis, 2, 5.0, start, along, nullptr, nullptr, &fit);
+                                                         kFixedLength, start, slanted, nullptr, nullptr, &fit);
+    DatumAxisRenderer::AddDecoratedAxisScreenPointsToFit(kFixedAxis, 2, 5.0, start, slanted, nullptr, nullptr, &fit);
     ASSERT_EQ(fit.ScreenPoints().size(), 2u);
-    ExpectNear3(fit.ScreenPoints()[0].Anchor(), 1, 5, 0, 0);
-    ExpectNear3(fit.ScreenPoints()[0].Offset(), 0, DatumAxisRenderer::kTipLength, 0, kClose);
+    ExpectNear3(fit.ScreenPoints()[0].Anchor(), 1 + 2.4, 3, 3.2, kClose);
+    const double k = DatumAxisRenderer::kTipLength;
+    ExpectNear3(fit.ScreenPoints()[0].Offset(), k * 0.48, k * 0.6, k * 0.64, kClose);
     ExpectNear3(fit.ScreenPoints()[1].Anchor(), 1, 0, 0, 0);
-    ExpectNear3(fit.ScreenPoints()[1].Offset(), 0, kFixedLength + DatumAxisRenderer::kTipLength, 0, kClose);
+    ExpectNear3(fit.ScreenPoints()[1].Offset(), reach * 0.48, reach * 0.6, reach * 0.64, kClose);
     for (const double scale : {2.0, 7.0}) {
         DISP_set_active_view_scale(scale);
         double at[3];
         fit.ScreenPoints()[1].ComputePositionInView(nullptr, at);
-        ExpectNear3(at, 1, (kFixedLength + DatumAxisRenderer::kTipLength) * scale, 0, kClose);
+        ExpectNear3(at, 1 + reach * scale * 0.48, reach * scale * 0.6, reach * scale * 0.64, kClose);
     }
 }
