@@ -19,7 +19,8 @@
 
 namespace testsupport {
 
-// A face interface that knows only its axis.
+// A face interface that knows only its tag and its axis (none: no axis); every
+// other question it answers with nothing (no surface, no box, no closest point).
 class AxisOnlyFace : public Orvo::Geometry::IFace {
 public:
     using Axis = std::optional<std::pair<Orvo::Math::Point3, Orvo::Math::Point3>>;
@@ -28,7 +29,7 @@ public:
     tag_t GetTag() const override { return m_tag; }
     bool GetBox(double[6]) const override { return false; }
     Orvo::Geometry::ISurface::SurfaceType GetSurfaceType() const override {
-        return static_cast<Orvo::Geometry::ISurface::SurfaceType>(2);
+        return Orvo::Geometry::ISurface::kNoSurfaceKind;
     }
     Orvo::Geometry::ISurface* GetSurface() const override { return nullptr; }
     void AskParameterRange(double[4]) const override {}
@@ -49,7 +50,7 @@ public:
     tag_t GetBody() const override { return NULL_TAG; }
     int GetLoopCount() const override { return 0; }
     bool SupportsPointOnSurface() override { return true; }
-    bool IsPeriodicInU() const override { return true; }
+    bool IsPeriodicInU() const override { return false; }
     bool IsPeriodicInV() const override { return false; }
     bool HasSingularity() const override { return false; }
 
