@@ -14,6 +14,7 @@
 #include "core/geometry_factory.h"
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
+#include "testsupport/face_axes.h"
 #include "testsupport/log.h"
 #include "testsupport/occurrences.h"
 #include "testsupport/part.h"
@@ -75,33 +76,10 @@ private:
     int m_madeBy;
 };
 
-class FakeFace : public IFace {
+class FakeFace : public testsupport::AxisOnlyFace {
 public:
-    explicit FakeFace(tag_t tag) : m_tag(tag) {}
+    explicit FakeFace(tag_t tag) : AxisOnlyFace(tag, std::nullopt) {}
     ~FakeFace() override { ++g_calls.facesDeleted; }
-    tag_t GetTag() const override { return m_tag; }
-    bool GetBox(double[6]) const override { return false; }
-    ISurface::SurfaceType GetSurfaceType() const override { return ISurface::kNoSurfaceKind; }
-    ISurface* GetSurface() const override { return nullptr; }
-    void AskParameterRange(double[4]) const override {}
-    bool Evaluate(double, double, Point3&) const override { return false; }
-    bool GetNormal(double, double, Vector3&) const override { return false; }
-    bool GetAxisPoints(Point3&, Point3&) override { return false; }
-    int GetClosestPoint(const Point3&, Point3*, double[2]) const override { return -1; }
-    bool ContainsParameters(double, double) const override { return false; }
-    double GetArea() const override { return 0; }
-    bool IsPlanar() const override { return false; }
-    bool IsReversed() const override { return false; }
-    void GetEdges(std::vector<tag_t>&) const override {}
-    tag_t GetBody() const override { return NULL_TAG; }
-    int GetLoopCount() const override { return 0; }
-    bool SupportsPointOnSurface() override { return true; }
-    bool IsPeriodicInU() const override { return false; }
-    bool IsPeriodicInV() const override { return false; }
-    bool HasSingularity() const override { return false; }
-
-private:
-    tag_t m_tag;
 };
 
 class FakeBody : public IBody {

@@ -2,74 +2,26 @@
 // customer default on, the axis of a face is what the face's interface from the
 // topology factory answers (taken from the face part's units into the asking
 // part's), and a face without an interface, or whose interface has no axis,
-// fails with the interface's message. This program registers the handler of
-// solid faces for all its tests (the factory's tables cannot be emptied).
+// fails with the interface's message.
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "core/geometry_factory.h"
 #include "curves/line_face_axis.h"
 #include "docu/part.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
 #include "numera/tol.h"
-#include "sitedefs/cd_light_weight.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/curves.h"
 #include "testsupport/errors.h"
+#include "testsupport/face_axes.h"
 #include "testsupport/kernel.h"
 #include "tvkernel/tvkernel.h"
 
 using namespace Orvo::Geometry;
 
 namespace {
-
-// The face whose interface answers no axis.
-tag_t g_faceWithoutAxis = NULL_TAG;
-
-// A face interface that knows only its axis: (1, 2, 3) to (1, 2, 9) in the face
-// part's units.
-class AxisOnlyFace : public IFace {
-public:
-    explicit AxisOnlyFace(tag_t tag) : m_tag(tag) {}
-    tag_t GetTag() const override { return m_tag; }
-    bool GetBox(double[6]) const override { return false; }
-    ISurface::SurfaceType GetSurfaceType() const override { return static_cast<ISurface::SurfaceType>(2); }
-    ISurface* GetSurface() const override { return nullptr; }
-    void AskParameterRange(double[4]) const override {}
-    bool Evaluate(double, double, Point3&) const override { return false; }
-    bool GetNormal(double, double, Vector3&) const override { return false; }
-    bool GetAxisPoints(Point3& start, Point3& end) override {
-        if (m_tag == g_faceWithoutAxis) return false;
-        start = {1, 2, 3};
-        end = {1, 2, 9};
-        return true;
-    }
-    int GetClosestPoint(const Point3&, Point3*, double[2]) const override { return -1; }
-    bool ContainsParameters(double, double) const override { return false; }
-    double GetArea() const override { return 0; }
-    bool IsPlanar() const override { return false; }
-    bool IsReversed() const override { return false; }
-    void GetEdges(std::vector<tag_t>&) const override {}
-    tag_t GetBody() const override { return NULL_TAG; }
-    int GetLoopCount() const override { return 0; }
-    bool SupportsPointOnSurface() override { return true; }
-    bool IsPeriodicInU() const override { return true; }
-    bool IsPeriodicInV() const override { return false; }
-    bool HasSingularity() const override { return false; }
-
-private:
-    tag_t m_tag;
-};
-
-IFace* MakeAxisOnlyFace(tag_t tag, MTX4_s* const, Factory::QueryMode) { return new AxisOnlyFace(tag); }
-
-// The lightweight customer default on while in scope.
-struct LightWeight {
-    LightWeight() { SITEDEFS_set_QV75_light_weight_enabled(true); }
-    ~LightWeight() { SITEDEFS_set_QV75_light_weight_enabled(false); }
-};
 
 class FaceAxisThroughInterfaces : public testsupport::CurvePartTest {
 protected:
@@ -94,13 +46,13 @@ TEST_F(FaceAxisThroughInterfaces, TheInterfaceAnswersWhenTheCustomerDefaultIsOnA
     EXPECT_NEAR(start[2], 5.0, 1e-9);
     EXPECT_NEAR(end[2], 0.0, 1e-9);
 
-    LightWeight on;
-    // No handler for solid faces yet: no interface.
+    testsupport::LightWeightDefault on;
+    // No interface of the face: no axis.
     std::string text = testsupport::RaisedText(1520028, [&] { LineAskFaceAxisEndPoints(part, side, start, end); });
     EXPECT_NE(text.find("IFace::GetAxisPoints for face [" + std::to_string(side) + "] failed"), std::string::npos)
         << text;
 
-    Factory::RegisterFaceFactoryHandler(PX_SOLID_TYPE, PX_SOLID_FACE, MakeAxisOnlyFace);
+    testsupport::GiveFaceAxis(side, std::pair{Point3{1, 2, 3}, Point3{1, 2, 9}});
     ASSERT_TRUE(LineAskFaceAxisEndPoints(part, side, start, end));
     EXPECT_DOUBLE_EQ(start[1], 2.0);
     EXPECT_DOUBLE_EQ(start[2], 3.0);
@@ -112,7 +64,7 @@ TEST_F(FaceAxisThroughInterfaces, TheInterfaceAnswersWhenTheCustomerDefaultIsOnA
     EXPECT_NEAR(end[2], 9.0 / 25.4, 1e-12);
     PART_close(inches);
 
-    g_faceWithoutAxis = side;
+    testsupport::GiveFaceAxis(side, std::nullopt);
     text = testsupport::RaisedText(1520028, [&] { LineAskFaceAxisEndPoints(part, side, start, end); });
     EXPECT_NE(text.find("IFace::GetAxisPoints"), std::string::npos) << text;
 }

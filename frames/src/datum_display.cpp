@@ -3,13 +3,17 @@
 // visual tag goes, and the screen points they add to fits. A datum with its
 // fixed flag set is drawn at a screen size: its extent is found from offset
 // points the active view turns into model space (show/datum_view.h). Datum axes
-// carry the renderer's decorations (DatumAxisRenderer, axis type 0).
+// carry the renderer's decorations (DatumAxisRenderer): an axis at model size is
+// handed over as such with its stored end and model length, a fixed one as a
+// fixed-size axis with its stored end and fixed screen length, which the display
+// reads back through the reader installed here.
 #include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
 
 #include "bedrock/om.h"
+#include "bedrock/om_cast.h"
 #include "docu/rm.h"
 #include "frames/DAXIS.h"
 #include "frames/DPLANE.h"
@@ -30,6 +34,9 @@ namespace {
 // Screen length of the offset of each corner of a fixed plane that is no datum
 // coordinate system plane.
 constexpr double kFixedCornerLength = 1.0;
+// Screen length a fixed datum coordinate system plane's box reaches along its
+// unit diagonal.
+constexpr double kCsysDiagonalLength = 1.0;
 
 void Project(const MTX4_s* matrix, const double point[3], double out[3]) {
     if (matrix)
@@ -51,6 +58,19 @@ void UnitFromTo(const double a[3], const double b[3], double d[3]) {
     if (!VEC3_unitize(v, Numera::kZeroVectorTolerance, &length, d)) d[0] = d[1] = d[2] = 0.0;
 }
 
+// Widens the box by the point the model distance of the screen length in the
+// view lies from the projected `from`, along the projection of `from` -> `towards`.
+void WidenAlongProjected(BOX3_s* box, VIEW_base* view, const MTX4_s* matrix, const double from[3],
+                         const double towards[3], double screenLength) {
+    const double distance = DISP_OBJ_compute_offset_distance(view, screenLength);
+    double p[3], q[3], d[3];
+    Project(matrix, from, p);
+    Project(matrix, towards, q);
+    UnitFromTo(p, q, d);
+    const double far[3] = {p[0] + distance * d[0], p[1] + distance * d[1], p[2] + distance * d[2]};
+    BOX3_expand_in_displayed_part(box, far);
+}
+
 // The point tests over the points until one decides; when none does, the
 // closing test decides.
 bool InArea(SEL_area_test_context_s* context, const double (*points)[3], int count) {
@@ -61,9 +81,6 @@ bool InArea(SEL_area_test_context_s* context, const double (*points)[3], int cou
 }
 
 // ---- Datum axes ---------------------------------------------------------------------------
-
-// The renderer's type of a datum axis.
-constexpr int kDatumAxisType = 0;
 
 struct AxisEnds {
     double start[3];
@@ -77,6 +94,26 @@ AxisEnds EndsOf(const DAXIS* axis) {
     UnitFromTo(ends.start, ends.end, ends.direction);
     return ends;
 }
+
+// The renderer's type of a datum axis: drawn at a fixed screen size or at its
+// model size.
+int AxisTypeOf(const DAXIS* axis) {
+    return axis->GetScalingWithZoom() ? DatumAxisRenderer::kFixedSizeAxis : DatumAxisRenderer::kModelSizeAxis;
+}
+
+// What the renderer reads of a fixed-size axis: the screen length it is drawn at.
+bool FixedAxisLength(tag_t tag, double* screenLength) {
+    const DAXIS* axis = OM::TagIfLoadedOfClass<DAXIS>(tag);
+    if (!axis || !axis->GetScalingWithZoom()) return false;
+    *screenLength = axis->AskFixedAxisLength();
+    return true;
+}
+
+// Installed when the library loads; the datum axes live as long as it.
+const struct FixedAxisLengthInstaller {
+    FixedAxisLengthInstaller() { DatumAxisRenderer::SetFixedLengthReader(&FixedAxisLength); }
+    ~FixedAxisLengthInstaller() { DatumAxisRenderer::SetFixedLengthReader(nullptr); }
+} g_fixedAxisLengthInstaller;
 
 // ---- Datum planes -------------------------------------------------------------------------
 
@@ -126,27 +163,19 @@ namespace Orvo {
 // The start; the end when drawn at model size; at a fixed size, with a view and
 // fits taking screen-sized geometry in, the projected start widened by the model
 // length of the fixed display length along the projected axis. With a view, the
-// renderer's decorations at the end as drawn.
+// renderer's decorations, handed the stored end.
 bool DAXIS::ask_box_in_view(VIEW_base* view, const MTX4_s* viewMatrix, BOX3_s* box) {
-    AxisEnds ends = EndsOf(this);
+    const AxisEnds ends = EndsOf(this);
     ProjectInto(box, viewMatrix, ends.start);
     if (!GetScalingWithZoom()) {
         ProjectInto(box, viewMatrix, ends.end);
     } else {
         if (!view) return true;
-        if (DSS_FIT_ask_include_screen_size_geometry()) {
-            const double distance = DISP_OBJ_compute_offset_distance(view, AskFixedAxisLength());
-            double ps[3], pe[3], d[3];
-            Project(viewMatrix, ends.start, ps);
-            Project(viewMatrix, ends.end, pe);
-            UnitFromTo(ps, pe, d);
-            const double far[3] = {ps[0] + distance * d[0], ps[1] + distance * d[1], ps[2] + distance * d[2]};
-            BOX3_expand_in_displayed_part(box, far);
-        }
-        DISP_OBJ_compute_offset_point(view, ends.start, ends.direction, AskFixedAxisLength(), ends.end);
+        if (DSS_FIT_ask_include_screen_size_geometry())
+            WidenAlongProjected(box, view, viewMatrix, ends.start, ends.end, AskFixedAxisLength());
     }
     if (view)
-        DatumAxisRenderer::AdjustAxisBoxForDecorations(OM_ask_object_tag(this), kDatumAxisType, ends.start, ends.end,
+        DatumAxisRenderer::AdjustAxisBoxForDecorations(OM_ask_object_tag(this), AxisTypeOf(this), ends.start, ends.end,
                                                        ends.direction, viewMatrix, view, box);
     return true;
 }
@@ -157,7 +186,7 @@ bool DAXIS::ask_in_selection_area(SEL_area_test_context_s* context) {
     AxisEnds ends = EndsOf(this);
     if (GetScalingWithZoom())
         DISP_OBJ_compute_offset_point(nullptr, ends.start, ends.direction, AskFixedAxisLength(), ends.end);
-    DatumAxisRenderer::AdjustAxisEndPointForDecorations(OM_ask_object_tag(this), kDatumAxisType, ends.direction,
+    DatumAxisRenderer::AdjustAxisEndPointForDecorations(OM_ask_object_tag(this), AxisTypeOf(this), ends.direction,
                                                         nullptr, ends.end);
     const double points[3][3] = {
         {ends.start[0], ends.start[1], ends.start[2]},
@@ -167,21 +196,19 @@ bool DAXIS::ask_in_selection_area(SEL_area_test_context_s* context) {
 }
 
 bool DAXIS::HasScreenSizeGeometry() const {
-    return GetScalingWithZoom() || DatumAxisRenderer::UseDecorations(kDatumAxisType);
+    return GetScalingWithZoom() || DatumAxisRenderer::UseDecorations(DatumAxisRenderer::kModelSizeAxis);
 }
 
-// A fixed axis: its screen point at the fixed length, which is then the length
-// the decorations take; then the decorations.
+// A fixed axis: its screen point at the fixed length, which is then the (screen)
+// length the decorations take; an axis at model size hands its model length.
 void DAXIS::AddScreenPointsToFit(VIEW_base* view, const MTX4_s* transform, Display::Fit* fit) {
     const AxisEnds ends = EndsOf(this);
     double length = Math::Distance(ends.start, ends.end);
     if (GetScalingWithZoom()) {
         length = AskFixedAxisLength();
         fit->AddScreenPoint(Display::ScreenPoint(ends.start, ends.direction, length));
-        // The decorations hang from the end as drawn: its model length in the view.
-        length = DISP_OBJ_compute_offset_distance(view, length);
     }
-    DatumAxisRenderer::AddDecoratedAxisScreenPointsToFit(OM_ask_object_tag(this), kDatumAxisType, length, ends.start,
+    DatumAxisRenderer::AddDecoratedAxisScreenPointsToFit(OM_ask_object_tag(this), AxisTypeOf(this), length, ends.start,
                                                          ends.direction, view, transform, fit);
 }
 
@@ -202,12 +229,34 @@ bool DAXIS::AskVisualTagPositioning(IVisualTagPositioningContext* context) {
 // ---- Datum planes -------------------------------------------------------------------------
 
 // The four corners as drawn; a fixed plane without a view, or with screen-sized
-// geometry left out of fits, boxes its point alone. A datum coordinate system
-// plane boxes the same quarter square its selection and fit use.
+// geometry left out of fits, boxes its point alone. A fixed datum coordinate
+// system plane boxes its point and, laid along their projections, the model
+// lengths of its size along its Y and Z rows and of one screen unit along its
+// unit diagonal (X + Y): an extent of its own, not the quarter square its
+// selection and fit take.
 bool DPLANE::ask_box_in_view(VIEW_base* view, const MTX4_s* viewMatrix, BOX3_s* box) {
     const tag_t tag = OM_ask_object_tag(this);
     if (GetScalingWithZoom() && (!view || !DSS_FIT_ask_include_screen_size_geometry())) {
         ProjectInto(box, viewMatrix, DPLANE_ask_point(tag).data());
+        return true;
+    }
+    if (GetScalingWithZoom() && GetIsDatumCsysPlane()) {
+        const Math::Point3 p = DPLANE_ask_point(tag);
+        ProjectInto(box, viewMatrix, p.data());
+        const double s = DPLANE_ask_datum_csys_plane_size(DPLANE_ask_display_scale_factor(tag));
+        const MTX3_s m = DPLANE_ask_matrix(tag);
+        const double* x = m.m;
+        const double* y = m.m + 3;
+        const double* z = m.m + 6;
+        const double xy[3] = {x[0] + y[0], x[1] + y[1], x[2] + y[2]};
+        double diagonal[3], norm = 0.0;
+        VEC3_unitize(xy, Numera::kZeroVectorTolerance, &norm, diagonal);
+        const std::pair<const double*, double> offsets[] = {{y, s}, {z, s}, {diagonal, kCsysDiagonalLength}};
+        for (const auto& [direction, length] : offsets) {
+            const double towards[3] = {p.x + length * direction[0], p.y + length * direction[1],
+                                       p.z + length * direction[2]};
+            WidenAlongProjected(box, view, viewMatrix, p.data(), towards, length);
+        }
         return true;
     }
     double corners[4][3];

@@ -74,7 +74,7 @@ SO_evaluate_status_t PointOnSurfaceAxisParms::evaluate_point_parms(SO_update_mod
     Math::Vector3 unit;
     double length = 0.0;
     if (VEC3_unitize(b - a, Numera::kZeroVectorTolerance, &length, &unit) == 0) {
-        *position = a;  // a face whose axis segment has no length
+        *position = a;  // ends within the tolerance: no axis to go along, its start
         return SO_evaluate_ok;
     }
     *position = a + (SCALAR_ask_double(scalar) * length) * unit;
@@ -85,9 +85,12 @@ int PointOnSurfaceAxisParms::ask_extract_defining_data(tag_t** parents, tag_t** 
     return points::OneDefiningEntity(GetFace(), parents, xforms);
 }
 
-// The box is the surface's where the surface is bounded; an unbounded surface
-// (a plane, an extrusion) is cut by the kernel at the edge of its modelling
-// space, so its fractions are taken of the face's own box instead.
+// The fractions are of the surface's parameter box, direction by direction: a
+// bounded direction keeps the surface's own range (on a cylinder u runs over
+// the whole turn, so the point need not lie on the trimmed face). A direction
+// in which the surface is unbounded (a plane, a cylinder along its axis) is cut
+// by the kernel at the edge of its modelling space, so there the fractions are
+// taken of the face's own range instead.
 SO_evaluate_status_t PointOnEntireSurfaceParms::evaluate_point_parms(SO_update_mode_t, const Math::Point3& current,
                                                                      Math::Point3* position) {
     const tag_t face = GetFace();
@@ -97,20 +100,25 @@ SO_evaluate_status_t PointOnEntireSurfaceParms::evaluate_point_parms(SO_update_m
         return SO_evaluate_ok;
     }
     TK_ENTITY_t surface = 0;
-    TK_UVBOX_s box{};
+    TK_UVBOX_s box{};  // u low, v low, u high, v high
     TK_SURF_params_s params{};
     if (TK_FACE_ask_surf(kernelFace, &surface) != TK_ERROR_no_errors ||
         TK_SURF_ask_uvbox(surface, &box) != TK_ERROR_no_errors ||
         TK_SURF_ask_params(surface, &params) != TK_ERROR_no_errors)
         return RDEBUG_REFUSE(SO_evaluate_failed, __func__, "face %u: no surface or parameter box", face);
-    bool unbounded = false;
-    for (const auto& direction : params.bound)
-        for (int end : direction) unbounded = unbounded || end == TK_PARAM_bound_infinite;
-    if (unbounded) {
+    const auto unbounded = [&](int direction) {
+        return params.bound[direction][0] == TK_PARAM_bound_infinite ||
+               params.bound[direction][1] == TK_PARAM_bound_infinite;
+    };
+    if (unbounded(0) || unbounded(1)) {
         double own[4];  // u low, u high, v low, v high
         if (pxpben(face, own) != 0)
             return RDEBUG_REFUSE(SO_evaluate_failed, __func__, "face %u: no parameter box of its own", face);
-        box = TK_UVBOX_s{{own[0], own[2], own[1], own[3]}};
+        for (int direction = 0; direction < 2; ++direction)
+            if (unbounded(direction)) {
+                box.param[direction] = own[2 * direction];
+                box.param[direction + 2] = own[2 * direction + 1];
+            }
     }
     const double fu = SCALAR_ask_double(GetU()), fv = SCALAR_ask_double(GetV());
     const TK_UV_s uv{

@@ -13,6 +13,7 @@
 #include "docu/update.h"
 #include "frames/daxis.h"
 #include "frames/dplane.h"
+#include "numera/tol.h"
 #include "points/POINT.h"
 #include "points/point_on_datum.h"
 #include "scalars/scalar.h"
@@ -20,6 +21,7 @@
 #include "testsupport/curves.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
+#include "testsupport/face_axes.h"
 #include "testsupport/kernel.h"
 
 using namespace Orvo;
@@ -70,9 +72,13 @@ TEST_F(PointsOnDatums, DatumPlanePointFollowsThePlaneOrigin) {
 }
 
 // Fractions of a bounded surface's box: (0, 0) is the box corner, the south
-// pole of a sphere, which the trimmed face does not reach. An unbounded
-// surface (a plane) takes the face's own box: its corner and centre are the
-// face's, not points a million kernel units away.
+// pole of a sphere, which the trimmed face does not reach. In a direction in
+// which the surface is unbounded the face's own range serves: a plane's corner
+// and centre are the face's, not points a million kernel units away. A
+// direction of its own range is kept beside an unbounded one: on the quarter
+// cylinder (radius 20, 30 long) u runs over the whole turn, so (0.5, 0.5) lies
+// opposite the seam, halfway up the face. Without its kernel body the face
+// leaves the point where it was.
 TEST_F(PointsOnDatums, WholeFacePointAtFractionsOfTheParameterBox) {
     const TK_AXIS2_sf_s frame = testsupport::Frame();
     int sphere = 0, plane = 0;
@@ -82,12 +88,14 @@ TEST_F(PointsOnDatums, WholeFacePointAtFractionsOfTheParameterBox) {
     const TK_PLANE_sf_s planeSf{frame};
     ASSERT_EQ(TK_PLANE_create(&planeSf, &plane), TK_ERROR_no_errors);
     const tag_t sheet = SheetFace(plane, TK_UVBOX_s{{0.01, 0.02, 0.03, 0.05}});
+    const tag_t quarter = testsupport::QuarterCylinderFace(part);
     const struct {
         tag_t face;
         double fu, fv, x, y, z;
     } cases[] = {
         {cap, 0, 0, 0, 0, -10},       {cap, 0.25, 0.5, 0, 10, 0}, {sheet, 0, 0, 10, 20, 0},
-        {sheet, 0.5, 0.5, 20, 35, 0}, {sheet, 1, 1, 30, 50, 0},
+        {sheet, 0.5, 0.5, 20, 35, 0}, {sheet, 1, 1, 30, 50, 0},   {quarter, 0.5, 0.5, -20, 0, 15},
+        {quarter, 0.25, 1, 0, 20, 30},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.face << " " << c.fu << " " << c.fv);
@@ -98,6 +106,14 @@ TEST_F(PointsOnDatums, WholeFacePointAtFractionsOfTheParameterBox) {
     const tag_t u = Scalar(0.5), v = Scalar(0.5);
     const tag_t point = PointOnEntireSurfaceParms::CreatePoint(part, kNow, sheet, u, v);
     SCALAR_set_double(u, 0.0);
+    UPDATE_log_entity_to_update(u);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    ExpectNear3(PositionOf(point), 10, 35, 0, 1e-6);
+    // A face whose kernel body is gone leaves the point where it was.
+    int body = 0;
+    ASSERT_EQ(TK_FACE_ask_body(ES_solid_ask_tavrid_tag(sheet), &body), TK_ERROR_no_errors);
+    ASSERT_EQ(TK_ENTITY_delete(1, &body), TK_ERROR_no_errors);
+    SCALAR_set_double(u, 1.0);
     UPDATE_log_entity_to_update(u);
     ASSERT_EQ(UPDATE_do_update(), 0);
     ExpectNear3(PositionOf(point), 10, 35, 0, 1e-6);
@@ -149,6 +165,30 @@ TEST_F(PointsOnDatums, FaceAxisPointAtTheScalarsFraction) {
     ExpectNear3(PositionOf(point), 0, 0, 22.5, 1e-6);
     OM_rollback_to_mark(mark);
     ExpectNear3(PositionOf(point), 0, 0, -15, 1e-6);
+}
+
+// A face whose axis ends lie within the zero-vector tolerance of each other has
+// no axis to go along: the point is the axis start whatever the fraction. Ends
+// just beyond the tolerance apart are an axis. The face's interface gives the
+// ends here, as associative applications read them with the lightweight default.
+TEST_F(PointsOnDatums, FaceAxisOfNoLengthGivesItsStart) {
+    const tag_t face = testsupport::QuarterCylinderFace(part);
+    ASSERT_NE(face, NULL_TAG);
+    testsupport::LightWeightDefault on;
+    const Math::Point3 start{1, 2, 3};
+    const struct {
+        double gap, fraction, z;
+    } cases[] = {
+        {0.5 * Numera::kZeroVectorTolerance, 1.0, 3.0},
+        {0.5 * Numera::kZeroVectorTolerance, -4.0, 3.0},
+        {2 * Numera::kZeroVectorTolerance, 1.0, 3.0 + 2 * Numera::kZeroVectorTolerance},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.gap << " " << c.fraction);
+        testsupport::GiveFaceAxis(face, std::pair{start, Math::Point3{1, 2, 3 + c.gap}});
+        const tag_t point = PointCreateOnSurfaceAxis(part, kNow, face, Scalar(c.fraction));
+        ExpectNear3(PositionOf(point), 1, 2, c.z, 1e-13);
+    }
 }
 
 TEST_F(PointsOnDatums, CreatorRefusesWhatIsNoDatumAxis) {

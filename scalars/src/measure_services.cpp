@@ -162,11 +162,15 @@ int SCALAR__ask_parents_of_measure_so(tag_t scalar, OM::Set* set) {
         void operator()(OM::Set* set) const { OM_delete_object(set); }
     };
     const std::unique_ptr<OM::Set, SetDeleter> found(OM_create_tag_set());
+    // Every ancestor, of whatever kind, and the feature records among them.
     auto collect = [&](tag_t object) {
         SO_ask_parent_frecs(object, true, found.get());
-        SO_ask_parents(object, 6, found.get());
+        SO_ask_parents(object, SO_PARENTS_ANY | SO_PARENTS_ALL_ANCESTORS, found.get());
     };
     collect(scalar);
+    // A defining object that is a parent of the scalar adds nothing new here; one
+    // that is not (a definition may read objects it does not hold as parents)
+    // adds its own ancestors.
     for (tag_t object : DefiningDataOf(parms).objects) {
         if (!Scalars::Present(object) || !SO_is_so(object) || IsInterpartSmartObject(object)) continue;
         collect(object);

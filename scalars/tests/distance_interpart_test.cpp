@@ -19,6 +19,8 @@
 #include "testsupport/entities.h"
 #include "testsupport/interpart.h"
 #include "testsupport/part.h"
+#include "timeline/frec.h"
+#include "timeline/refs.h"
 
 using namespace Orvo;
 
@@ -182,6 +184,27 @@ TEST_F(InterpartDistances, GeometryDownTheChainAndParentsInThePart) {
         0);
     EXPECT_EQ(OM_ask_set_size(none), 0);
     OM_delete_object(none);
+}
+
+// The parents of a measurement reach down its whole chain: a distance d3 of a
+// distance d2 of a distance d1 of t1 and t2 has t1 and t2 among its parents,
+// beside the nearer ones, and the feature record that made t1.
+TEST_F(InterpartDistances, ParentsOfAMeasurementAreAllItsAncestors) {
+    const tag_t t1 = Thing::Create(assembly.Tag()), t2 = Thing::Create(assembly.Tag());
+    const tag_t t3 = Thing::Create(assembly.Tag()), t4 = Thing::Create(assembly.Tag());
+    const tag_t d1 = Distance(t1, NULL_TAG, t2, NULL_TAG);
+    const tag_t d2 = Distance(d1, NULL_TAG, t3, NULL_TAG);
+    const tag_t d3 = Distance(d2, NULL_TAG, t4, NULL_TAG);
+    const tag_t record = FREC_create(assembly.Tag(), 1);
+    OM::Object* recordObject = TAG_ask_pointer_of_tag(record);
+    OM_set_array_length(recordObject, FEATURE_RECORD::outputsAttId, 1);
+    OM_set_tags(recordObject, FEATURE_RECORD::outputsAttId, 0, 1, &t1);
+    OM::Set* parents = OM_create_tag_set();
+    EXPECT_EQ(SCALAR__ask_parents_of_measure_so(d3, parents), 0);
+    for (const tag_t ancestor : {d2, t4, d1, t3, t1, t2, record})
+        EXPECT_TRUE(OM_is_in_set(parents, ancestor)) << ancestor;
+    EXPECT_EQ(OM_ask_set_size(parents), 7);
+    OM_delete_object(parents);
 }
 
 // A projected distance whose direction's part was closed loses its definition

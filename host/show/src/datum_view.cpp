@@ -34,14 +34,30 @@ bool DSS_FIT_ask_include_screen_size_geometry() { return g_fitScreenSizeGeometry
 
 void DSS_FIT_set_include_screen_size_geometry(bool include) { g_fitScreenSizeGeometry = include; }
 
-bool DatumAxisRenderer::UseDecorations(int axisType) { return axisType == 0; }
+namespace {
 
-void DatumAxisRenderer::AdjustAxisBoxForDecorations(tag_t, int axisType, const double[3], const double end[3],
-                                                    const double direction[3], const MTX4_s* viewMatrix,
-                                                    VIEW_base* view, BOX3_s* box) {
+DatumAxisRenderer::FixedLengthReader g_fixedLengthReader = nullptr;
+
+}  // namespace
+
+void DatumAxisRenderer::SetFixedLengthReader(FixedLengthReader reader) { g_fixedLengthReader = reader; }
+
+bool DatumAxisRenderer::UseDecorations(int axisType) {
+    return axisType == kModelSizeAxis || axisType == kFixedSizeAxis;
+}
+
+void DatumAxisRenderer::AdjustAxisBoxForDecorations(tag_t axis, int axisType, const double start[3],
+                                                    const double end[3], const double direction[3],
+                                                    const MTX4_s* viewMatrix, VIEW_base* view, BOX3_s* box) {
     if (!UseDecorations(axisType)) return;
+    double drawnEnd[3] = {end[0], end[1], end[2]};
+    if (axisType == kFixedSizeAxis) {
+        double screenLength = 0.0;
+        if (!g_fixedLengthReader || !g_fixedLengthReader(axis, &screenLength)) return;
+        DISP_OBJ_compute_offset_point(view, start, direction, screenLength, drawnEnd);
+    }
     double tip[3];
-    DISP_OBJ_compute_offset_point(view, end, direction, DatumAxisRenderer::kTipLength, tip);
+    DISP_OBJ_compute_offset_point(view, drawnEnd, direction, DatumAxisRenderer::kTipLength, tip);
     if (viewMatrix) MTX4_transform_point(viewMatrix, tip, tip);
     BOX3_expand_in_displayed_part(box, tip);
 }
@@ -57,6 +73,10 @@ void DatumAxisRenderer::AddDecoratedAxisScreenPointsToFit(tag_t, int axisType, d
                                                           const double direction[3], VIEW_base*, const MTX4_s*,
                                                           Orvo::Display::Fit* fit) {
     if (!UseDecorations(axisType)) return;
+    if (axisType == kFixedSizeAxis) {
+        fit->AddScreenPoint(Orvo::Display::ScreenPoint(start, direction, length + DatumAxisRenderer::kTipLength));
+        return;
+    }
     const double end[3] = {start[0] + length * direction[0], start[1] + length * direction[1],
                            start[2] + length * direction[2]};
     fit->AddScreenPoint(Orvo::Display::ScreenPoint(end, direction, DatumAxisRenderer::kTipLength));

@@ -55,10 +55,11 @@ bool MEASURE_apply_asmo_transform_to_vector(tag_t object, const Orvo::Math::Vect
 // interpart test answers true. False for a scalar without definition.
 bool MEASURE_is_ip_so(tag_t scalar, bool wide);
 
-// Adds to the tag set (OM_create_tag_set) the parent feature records (all
-// ancestors) and the direct parents of a smart scalar and of each defining object
-// of its definition, those in the scalar's own part only; defining objects that
-// are null, the tombstone, no smart object or interpart smart objects add nothing.
+// Adds to the tag set (OM_create_tag_set) the ancestors of every kind (not only
+// the direct parents) and the feature records among them of a smart scalar and
+// of each defining object of its definition, those in the scalar's own part
+// only; defining objects that are null, the tombstone, no smart object or
+// interpart smart objects add nothing.
 // A scalar without definition adds nothing. Returns 0.
 int SCALAR__ask_parents_of_measure_so(tag_t scalar, Orvo::OM::Set* set);
 // Adds to the tag set the displayable entities a smart object measures from: an
