@@ -18,9 +18,9 @@
 #include "docu/exp_generic.h"
 
 #include "bedrock/memory.h"
+#include "bedrock/om_undo.h"
 #include "docu/part.h"
 #include "docu/part_names.h"
-#include "bedrock/om_undo.h"
 #include "docu/update.h"
 #include "docu_internal.h"
 #include "exp_formula.h"
@@ -595,9 +595,9 @@ void EXP_sys_rename_exp(tag_t tag, const char* newName) {
         const std::string f = dep->m_formula ? dep->m_formula : "";
         const tag_t in = Docu::PartOfObject(dep);
         const std::vector<tag_t> refs = RefsOf(dep);
-        const auto names = [&](const std::string& foreign) { return FindStored(refs, in, foreign, f) == tag; };
+        const auto namesIt = [&](const std::string& foreign) { return FindStored(refs, in, foreign, f) == tag; };
         formulas.emplace_back(
-            dep, in == part ? Docu::RenameInFormula(f, old, name) : Docu::RenameInFormula(f, old, name, names));
+            dep, in == part ? Docu::RenameInFormula(f, old, name) : Docu::RenameInFormula(f, old, name, namesIt));
     }
     OM_set_string(exp, EXP_expression::nameAttId, name.c_str());
     NoteName(exp, old.c_str(), name.c_str());
