@@ -4,6 +4,7 @@
 // and the two legacy definitions (face area, body volume) that no longer compute.
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "bedrock/error.h"
@@ -179,16 +180,21 @@ tag_t SCALAR_create_exp(tag_t partOrObject, SO_update_option_t option, tag_t exp
     Orvo::Scalars::RequireDimensionality(dimensionality);
     Core::RequireInput(expression, Core::InputKind::Expression, SCALAR_ERR_INVALID_INPUT);
     const tag_t part = PART_ask_part_of_object(partOrObject);
-    if (EXP_ask_part_of_exp_tag(expression) != part) {
-        // The scalar reads expressions of its own part only. With interpart
-        // expressions on, a system expression of this part naming the foreign one
-        // would stand in; this host's formulas cannot name other parts, so the
-        // expression is refused either way.
+    const tag_t expressionPart = EXP_ask_part_of_exp_tag(expression);
+    if (expressionPart != part && !EXP_ask_ipe_status())
         ERROR_exception(__FILE__, __LINE__, SCALAR_ERR_INTERPART_EXP, "No interpart expressions allowed");
-    }
     return Core::RunUndoable([&] {
         const tag_t scalar = SCALAR__create(part, SCALAR_exp_parmsClassId);
-        DefinitionOf<SCALAR_exp_parms>(scalar)->SetExp(expression);
+        // The scalar reads an expression of its own part: for one of another part,
+        // a system expression of this part whose formula is the other's foreign
+        // name, which follows it through edits, saves and loads.
+        tag_t own = expression;
+        if (expressionPart != part) {
+            const std::string foreign = EXP_generate_foreign_name(Orvo::ExpKq::AskNameOfPart(expressionPart).c_str(),
+                                                                  EXP_ask_name_of_exp_tag(expression));
+            own = OM_ask_object_tag(EXP_create_system_exp(part, foreign.c_str()));
+        }
+        DefinitionOf<SCALAR_exp_parms>(scalar)->SetExp(own);
         SCALAR__set_dimensionality(scalar, dimensionality);
         SO_update_called_from_create(scalar, option);
         return scalar;

@@ -1,13 +1,15 @@
 // The expression store of a part. Each expression keeps its formula, its value
-// and the expressions its formula names (as references, so that the object
-// manager knows who depends on whom and part files keep the links). Edits are
-// checked in full (syntax, names, rings, finite values) before they take effect.
+// and the expressions its formula names, of its own part or of others (as
+// references, so that the object manager knows who depends on whom and part
+// files keep the links). Edits are checked in full (syntax, names, rings, finite
+// values) before they take effect.
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -17,6 +19,8 @@
 
 #include "bedrock/memory.h"
 #include "bedrock/om_undo.h"
+#include "docu/part.h"
+#include "docu/part_names.h"
 #include "docu/update.h"
 #include "docu_internal.h"
 #include "exp_formula.h"
@@ -169,18 +173,43 @@ std::vector<tag_t> RefsOf(const EXP_expression* exp) {
     return refs;
 }
 
-// The expressions a formula names, resolved in the part; raises for an unknown name.
+// The loaded part of that name other than `own`; 0 when none.
+tag_t OtherPartNamed(const std::string& name, tag_t own) {
+    for (tag_t part : PART_ask_loaded_parts())
+        if (part != own && ExpKq::AskNameOfPart(part) == name) return part;
+    return NULL_TAG;
+}
+
+// The expressions a formula of the part names: plain names in the part, foreign
+// names in the loaded part they name. Raises for a name that finds none.
 std::vector<tag_t> ResolveNames(tag_t part, const std::vector<std::string>& names, const std::string& formula) {
     std::vector<tag_t> refs;
     for (const std::string& name : names) {
-        tag_t t = EXP_ask_exp_tag_of_var(part, name.c_str());
+        std::string partName, lhs;
+        tag_t t = NULL_TAG;
+        const bool foreign = Docu::SplitForeignName(name, &partName, &lhs);
+        if (!foreign)
+            t = EXP_ask_exp_tag_of_var(part, name.c_str());
+        else if (const tag_t other = OtherPartNamed(partName, part))
+            t = EXP_ask_exp_tag_of_var(other, lhs.c_str());
         if (t == NULL_TAG)
             ERROR_raise(__FILE__, __LINE__, DOCU_ERR_EXP_UNKNOWN_NAME,
-                        "Expression \"%s\" refers to \"%s\", which is no expression of the part", formula.c_str(),
-                        name.c_str());
+                        "Expression \"%s\" refers to \"%s\", which is %s", formula.c_str(), name.c_str(),
+                        foreign ? "no expression of another loaded part" : "no expression of the part");
         refs.push_back(t);
     }
     return refs;
+}
+
+// A formula given to a creation or an edit may name other parts only while
+// interpart expressions are on.
+void RequireInterpartAllowed(const std::vector<std::string>& names, const std::string& formula) {
+    if (EXP_ask_ipe_status()) return;
+    for (const std::string& name : names)
+        if (Docu::SplitForeignName(name, nullptr, nullptr))
+            ERROR_raise(__FILE__, __LINE__, DOCU_ERR_EXP_INTERPART,
+                        "Expression \"%s\" names \"%s\" of another part while interpart expressions are off",
+                        formula.c_str(), name.c_str());
 }
 
 double ValueWith(const std::string& formula, const std::vector<std::string>& names, const std::vector<tag_t>& refs,
@@ -266,16 +295,83 @@ std::vector<tag_t> DependantsInOrder(tag_t tag) {
     return ordered;
 }
 
-// The expression a stored formula names: found among the expression's own
-// references (kept with the formula, and renamed with it), so that recomputing
-// a long chain does not search the part once per expression; a name not among
-// them is looked up in the part.
-tag_t StoredName(const std::vector<tag_t>& refs, tag_t part, const std::string& name, const std::string& formula) {
+// Of the references to other parts' expressions that a foreign name did not
+// find by its part's name, the one whose part no foreign name of the formula
+// names: that part was saved or opened under another name since the formula was
+// written. 0 unless there is exactly one.
+tag_t RenamedSource(const std::vector<tag_t>& candidates, const std::string& formula) {
+    std::unordered_set<std::string> named;
+    std::string partName;
+    for (const std::string& name : Docu::FormulaVariables(formula))
+        if (Docu::SplitForeignName(name, &partName, nullptr)) named.insert(partName);
+    tag_t found = NULL_TAG;
+    int count = 0;
+    for (tag_t candidate : candidates)
+        if (!named.count(ExpKq::AskNameOfPart(Docu::PartOfObject(Exp(candidate))))) {
+            found = candidate;
+            ++count;
+        }
+    return count == 1 ? found : NULL_TAG;
+}
+
+// The expression a stored formula of the part names, found among the
+// expression's own references (kept with the formula, and renamed with it); 0
+// when none is. A plain name is one of the part's, a foreign name one of another
+// part: the part it names or, when that part goes by another name now, the one
+// RenamedSource finds.
+tag_t FindStored(const std::vector<tag_t>& refs, tag_t part, const std::string& name, const std::string& formula) {
+    std::string partName, lhs = name;
+    const bool foreign = Docu::SplitForeignName(name, &partName, &lhs);
+    std::vector<tag_t> renamed;
     for (tag_t r : refs) {
         EXP_expression* e = ExpOrNull(r);
-        if (e && e->m_name && name == e->m_name) return r;
+        if (!e || !e->m_name || lhs != e->m_name) continue;
+        const tag_t in = Docu::PartOfObject(e);
+        if (!foreign && in == part) return r;
+        if (foreign && in != part) {
+            if (ExpKq::AskNameOfPart(in) == partName) return r;
+            renamed.push_back(r);
+        }
     }
+    return renamed.empty() ? NULL_TAG : RenamedSource(renamed, formula);
+}
+
+// The expression a stored formula of the part names: among its references, so
+// that recomputing a long chain does not search the part once per expression;
+// a name not among them is looked up.
+tag_t StoredName(const std::vector<tag_t>& refs, tag_t part, const std::string& name, const std::string& formula) {
+    if (const tag_t found = FindStored(refs, part, name, formula)) return found;
     return ResolveNames(part, {name}, formula).front();
+}
+
+// Whether the expression names one of a part that is not loaded (an unloaded
+// stub stands for it).
+bool ReadsUnloadedPart(const EXP_expression* exp) {
+    for (tag_t r : RefsOf(exp))
+        if (!TAG_ask_tag_loaded(r)) return true;
+    return false;
+}
+
+// Recomputes the expressions that depend on `tag`, in its part and in others,
+// each after those it reads; returns those whose value changed. One that names
+// an expression of a part not loaded keeps its value until that part is loaded
+// again (it is then refreshed, EXP_refresh_exp).
+std::vector<tag_t> RecomputeDependants(tag_t tag) {
+    std::vector<tag_t> changed;
+    for (tag_t d : DependantsInOrder(tag)) {
+        EXP_expression* dep = Exp(d);
+        if (ReadsUnloadedPart(dep)) continue;
+        const tag_t part = Docu::PartOfObject(dep);
+        std::string f = dep->m_formula ? dep->m_formula : "";
+        std::vector<tag_t> refs = RefsOf(dep);
+        double v = Docu::EvaluateFormula(
+            f, [&](const std::string& name) { return NamedValue(Exp(StoredName(refs, part, name, f))); });
+        if (v != dep->m_value) {
+            OM_set_double(dep, EXP_expression::valueAttId, v);
+            changed.push_back(d);
+        }
+    }
+    return changed;
 }
 
 struct ParsedText {
@@ -313,6 +409,7 @@ tag_t Create(tag_t partOrObject, const std::string& name, const std::string& for
     std::vector<std::string> names = text ? std::vector<std::string>{} : Docu::FormulaVariables(formula);
     if (std::find(names.begin(), names.end(), name) != names.end())
         ERROR_raise(__FILE__, __LINE__, DOCU_ERR_EXP_CYCLE, "Expression \"%s\" refers to itself", name.c_str());
+    RequireInterpartAllowed(names, formula);
     std::vector<tag_t> refs = ResolveNames(part, names, formula);
     double value = text ? 0.0 : ValueWith(formula, names, refs, nullptr);
     // Everything is checked: now write.
@@ -346,6 +443,7 @@ std::vector<tag_t> Apply(tag_t tag, const std::string& formula) {
     tag_t part = Docu::PartOfObject(exp);
     const bool text = IsTextFormula(formula);
     std::vector<std::string> names = text ? std::vector<std::string>{} : Docu::FormulaVariables(formula);
+    RequireInterpartAllowed(names, formula);
     std::vector<tag_t> refs = ResolveNames(part, names, formula);
     if (std::find(refs.begin(), refs.end(), tag) != refs.end() || Reaches(refs, tag))
         ERROR_raise(__FILE__, __LINE__, DOCU_ERR_EXP_CYCLE,
@@ -362,27 +460,39 @@ std::vector<tag_t> Apply(tag_t tag, const std::string& formula) {
         OM_set_double(exp, EXP_expression::valueAttId, value);
         changed.push_back(tag);
     }
-    for (tag_t d : DependantsInOrder(tag)) {
-        EXP_expression* dep = Exp(d);
-        std::string f = dep->m_formula ? dep->m_formula : "";
-        std::vector<tag_t> refs = RefsOf(dep);
-        double v = Docu::EvaluateFormula(
-            f, [&](const std::string& name) { return NamedValue(Exp(StoredName(refs, part, name, f))); });
-        if (v != dep->m_value) {
-            OM_set_double(dep, EXP_expression::valueAttId, v);
-            changed.push_back(d);
-        }
-    }
+    const std::vector<tag_t> dependants = RecomputeDependants(tag);
+    changed.insert(changed.end(), dependants.begin(), dependants.end());
     return changed;
 }
 
-int Edit(tag_t tag, const char* formula, bool log) {
-    Docu::EnsureErrorTexts();
-    (void)Exp(tag);
+// Computes the expression's value again from its stored formula and references,
+// then its dependants'. Raises on any failure; the caller owns the undo mark.
+std::vector<tag_t> Recompute(tag_t tag) {
+    EXP_expression* exp = Exp(tag);
+    std::vector<tag_t> changed;
+    if (IsNumber(exp)) {
+        const tag_t part = Docu::PartOfObject(exp);
+        const std::string f = exp->m_formula ? exp->m_formula : "";
+        const std::vector<tag_t> refs = RefsOf(exp);
+        const double v = Docu::EvaluateFormula(
+            f, [&](const std::string& name) { return NamedValue(Exp(StoredName(refs, part, name, f))); });
+        if (v != exp->m_value) {
+            OM_set_double(exp, EXP_expression::valueAttId, v);
+            changed.push_back(tag);
+        }
+    }
+    const std::vector<tag_t> dependants = RecomputeDependants(tag);
+    changed.insert(changed.end(), dependants.begin(), dependants.end());
+    return changed;
+}
+
+// Runs a change of expressions under an undo mark: all of it, or, when it raises,
+// nothing (the text is noted and the code returned). Logs the changed ones.
+int RunChange(const std::function<std::vector<tag_t>()>& change, bool log) {
     OM_undo_mark_t mark = OM_set_undo_mark();
     std::vector<tag_t> changed;
     try {
-        changed = Apply(tag, Trim(formula ? formula : ""));
+        changed = change();
     } catch (const Error::Severe& e) {
         OM_rollback_to_mark(mark);
         ERROR_note("%s", e.Text().c_str());
@@ -397,28 +507,11 @@ int Edit(tag_t tag, const char* formula, bool log) {
     return 0;
 }
 
-bool IsIdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
-
-// The formula with every whole-word use of `from` replaced by `to`.
-std::string RenameInFormula(const std::string& formula, const std::string& from, const std::string& to) {
-    std::string out;
-    std::size_t i = 0;
-    while (i < formula.size()) {
-        char c = formula[i];
-        bool starts = (std::isalpha(static_cast<unsigned char>(c)) || c == '_') &&
-                      (i == 0 || (!IsIdentChar(formula[i - 1]) && formula[i - 1] != '.'));
-        if (!starts) {
-            out += c;
-            ++i;
-            continue;
-        }
-        std::size_t j = i;
-        while (j < formula.size() && IsIdentChar(formula[j])) ++j;
-        std::string word = formula.substr(i, j - i);
-        out += word == from ? to : word;
-        i = j;
-    }
-    return out;
+int Edit(tag_t tag, const char* formula, bool log) {
+    Docu::EnsureErrorTexts();
+    (void)Exp(tag);
+    const std::string trimmed = Trim(formula ? formula : "");
+    return RunChange([&] { return Apply(tag, trimmed); }, log);
 }
 
 }  // namespace
@@ -493,14 +586,22 @@ void EXP_sys_rename_exp(tag_t tag, const char* newName) {
     if (name == old) return;
     tag_t part = Docu::PartOfObject(exp);
     CheckNewName(part, name);
-    std::vector<tag_t> dependants = DirectDependants(tag);
+    // Formulas of the part name the expression plainly; those of other parts by
+    // foreign names, each found among the formula's references while the
+    // expression still has its old name (the part's name they carry stays).
+    std::vector<std::pair<EXP_expression*, std::string>> formulas;
+    for (tag_t d : DirectDependants(tag)) {
+        EXP_expression* dep = Exp(d);
+        const std::string f = dep->m_formula ? dep->m_formula : "";
+        const tag_t in = Docu::PartOfObject(dep);
+        const std::vector<tag_t> refs = RefsOf(dep);
+        const auto namesIt = [&](const std::string& foreign) { return FindStored(refs, in, foreign, f) == tag; };
+        formulas.emplace_back(
+            dep, in == part ? Docu::RenameInFormula(f, old, name) : Docu::RenameInFormula(f, old, name, namesIt));
+    }
     OM_set_string(exp, EXP_expression::nameAttId, name.c_str());
     NoteName(exp, old.c_str(), name.c_str());
-    for (tag_t d : dependants) {
-        EXP_expression* dep = Exp(d);
-        std::string f = RenameInFormula(dep->m_formula ? dep->m_formula : "", old, name);
-        OM_set_string(dep, EXP_expression::formulaAttId, f.c_str());
-    }
+    for (const auto& [dep, f] : formulas) OM_set_string(dep, EXP_expression::formulaAttId, f.c_str());
 }
 
 void EXP_delete_exp_tag(tag_t tag) {
@@ -522,6 +623,30 @@ static int g_interpartExpressions = 0;
 int EXP_ask_ipe_status() { return g_interpartExpressions; }
 
 void EXP_set_ipe_status(int enabled) { g_interpartExpressions = enabled ? 1 : 0; }
+
+std::string Orvo::ExpKq::AskNameOfPart(tag_t part) {
+    const char* file = PART_ask_filename_of_part(part);
+    std::string leaf(std::strlen(file) + 1, '\0');
+    if (PART_get_leaf(file, leaf.data(), static_cast<int>(leaf.size())) != 0) return "";
+    leaf.resize(std::strlen(leaf.c_str()));
+    return leaf;
+}
+
+std::string EXP_generate_foreign_name(const char* partName, const char* lhs) {
+    Docu::EnsureErrorTexts();
+    return Docu::ForeignName(partName ? partName : "", lhs ? lhs : "");
+}
+
+int EXP_refresh_exp(tag_t exp) {
+    Docu::EnsureErrorTexts();
+    (void)Exp(exp);
+    return RunChange([&] { return Recompute(exp); }, true);
+}
+
+void Orvo::EXP_expression::OnReferenceResolved(OM::MethodicObject*, const OM::AttributeId&,
+                                               const OM::ReferenceChangeData&, OM::ReferenceResolvedResult* result) {
+    *result = OM::ReferenceResolvedResult::LogToUpdate;
+}
 
 double EXP_ask_value_of_exp_tag(tag_t exp) { return Exp(exp)->m_value; }
 

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "attribute_cache_internal.h"
+#include "docu/exp.h"
+#include "docu/exp_generic.h"
 #include "docu/interpart_load.h"
 #include "docu/om_table.h"
 #include "docu/part.h"
@@ -423,6 +425,10 @@ void PART_set_resolve_revisions_using_ipath(bool on) { g_resolveRevisionsUsingIP
 
 int PART_resolve_stubs() {
     std::unordered_map<tag_t, tag_t> resolved;
+    // Smart objects whose references resolved update at the next update;
+    // expressions take the values they name once all is resolved, and their
+    // readers follow.
+    std::vector<tag_t> expressions;
     IdIndex ids;
     // A stub whose instance-path rule places it below another stub resolves once
     // that one has: passes go on while one resolves something.
@@ -448,15 +454,21 @@ int PART_resolve_stubs() {
             OM_resolve_stub(TAG_ask_pointer_of_tag(stub), TAG_ask_pointer_of_tag(object),
                             OM::ReferenceChangeData::kResolvedNoState, &toLog);
             ForgetResolved(stub);
-            for (OM::Object* referrer : toLog)
-                if (Docu::SmartObjectOrNull(OM_ask_object_tag(referrer)))
-                    UPDATE_log_entity_to_update(OM_ask_object_tag(referrer));
+            for (OM::Object* referrer : toLog) {
+                const tag_t tag = OM_ask_object_tag(referrer);
+                if (Docu::SmartObjectOrNull(tag))
+                    UPDATE_log_entity_to_update(tag);
+                else if (EXP_is_generic(tag) &&
+                         std::find(expressions.begin(), expressions.end(), tag) == expressions.end())
+                    expressions.push_back(tag);
+            }
             resolved.emplace(stub, object);
         }
     }
     // Holders whose definitions did not take their source's attributes again as
     // the references resolved carry the stub's: they follow too.
     Docu::RetargetCachedAttributeSources(resolved);
+    for (tag_t expression : expressions) EXP_refresh_exp(expression);
     return static_cast<int>(resolved.size());
 }
 

@@ -1,7 +1,11 @@
 // Expressions: named values of a part, each given by a formula that may refer to
-// other expressions of the same part by name. Editing an expression recomputes
-// the expressions that depend on it and logs every changed one, so that smart
-// objects reading them update at the next update.
+// other expressions of the same part by name, and, while interpart expressions
+// are on, to expressions of other loaded parts by foreign name ("bracket"::length:
+// the part's name in double quotes, two colons, the expression's name). Editing an
+// expression recomputes the expressions that depend on it, in its part and in
+// others, and logs every changed one, so that smart objects reading them update
+// at the next update. A formula keeps what it names as references, which part
+// files keep across save and load.
 #pragma once
 
 #include <string>
@@ -32,6 +36,11 @@ public:
     int m_dimensionality;
     bool m_system;
     OM::VarArray m_refs;
+
+    // An expression of another part that this one names came to be loaded: the
+    // expression asks to be recomputed (EXP_refresh_exp).
+    void OnReferenceResolved(OM::MethodicObject* referrer, const OM::AttributeId& attribute,
+                             const OM::ReferenceChangeData& change, OM::ReferenceResolvedResult* result) override;
 
 protected:
     friend struct Docu::ClassAccess;
@@ -83,9 +92,33 @@ void EXP_sys_rename_exp(tag_t exp, const char* newName);
 void EXP_delete_exp_tag(tag_t exp);
 
 // Whether formulas may name expressions of other parts: 1 enabled, 0 not (the
-// start value). A session setting.
+// start value). A session setting. While off, a formula given to a creation or an
+// edit that uses a foreign name is refused (DOCU_ERR_EXP_INTERPART); formulas that
+// name other parts already keep following them.
 int EXP_ask_ipe_status();
 void EXP_set_ipe_status(int enabled);
+
+// ---- Expressions of other parts -------------------------------------------------------
+// A foreign name resolves in the loaded part of that name (the first loaded, when
+// several parts have the name); it names expressions of other parts only (those
+// of the formula's own part go by their plain names). While the other part is
+// not loaded, the reference waits as a stub and the expression keeps its value;
+// once the part is loaded again the expression is recomputed (EXP_refresh_exp).
+
+namespace Orvo::ExpKq {
+// The name by which formulas of other parts name this part: its file name's leaf
+// without the ".prt" extension; empty for a part of no file name.
+std::string AskNameOfPart(tag_t part);
+}  // namespace Orvo::ExpKq
+// The foreign name of the expression `lhs` of the part named `partName`. Raises
+// DOCU_ERR_BAD_ARGUMENT for a null or empty part name, one holding a double quote
+// or a line end, and a left-hand side that is no valid expression name.
+std::string EXP_generate_foreign_name(const char* partName, const char* lhs);
+// Recomputes the expression from its formula, and its dependants after it; logs
+// every changed one. Returns 0, or the error code when a value cannot be computed
+// (nothing changes then; the text is noted). Run for an expression whose foreign
+// reference resolved as a part was loaded.
+int EXP_refresh_exp(tag_t exp);
 
 // Whether the expression's value is a number. A formula that is one quoted text
 // ("steel") makes a string expression instead: its number value is 0, and a
