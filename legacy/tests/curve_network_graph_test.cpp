@@ -3,9 +3,13 @@
 // search labels pass every value a marker could take.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "legacy/curve_network_graph.h"
+#include "legacy/older_curve_creators.h"
+#include "testsupport/errors.h"
 
 using namespace Orvo::ModlUtils;
 
@@ -107,6 +111,37 @@ TEST(CurveNetworkGraph, DeletingAnEdgeDeletesItsLoopsAndMayDropItsNodes) {
     EXPECT_EQ(g.RemoveEdge(1, true), 1);
     EXPECT_EQ(g.GetNodeCount(), 3) << "a node left without edges goes with the flag";
     EXPECT_EQ(g.RemoveEdge(1, true), 0);
+}
+
+// The node lookup finds a node strictly within the tolerance wherever it
+// lies, also where the coordinates in tolerance units pass the largest
+// integer (1e14 over a tolerance of 1e-8, and beyond any range), and never
+// one beyond it. A tolerance that is no positive finite number is refused
+// and the held one kept (the lookup's cells would have no size).
+TEST(CurveNetworkGraph, NodesAreFoundFarFromTheOriginAndTheToleranceIsPositive) {
+    CNGraph g;
+    g.SetNodeTolerance(1e-8);
+    const double far[][3] = {{0.5, -2, 3}, {1e14, -1e14, 1e14}, {1e300, 1e300, -1e300}, {-1e14, 0, 2e13}};
+    std::vector<CNNode*> nodes;
+    for (const auto& p : far) {
+        auto* n = static_cast<CNNode*>(g.NewNode());
+        ASSERT_TRUE(g.InsertNode(n));
+        n->SetCoord(p);
+        nodes.push_back(n);
+    }
+    for (std::size_t k = 0; k < nodes.size(); ++k) {
+        EXPECT_EQ(g.FindNode(far[k]), nodes[k]) << k;
+        // One coordinate moved beyond the tolerance (by a few units of its last place out there).
+        const double off[3] = {far[k][0], far[k][1], far[k][2] + std::max(1.0, std::fabs(far[k][2]) * 1e-15)};
+        EXPECT_EQ(g.FindNode(off), nullptr) << k;
+    }
+    const double nowhere[3] = {std::nan(""), 0, 0};
+    EXPECT_EQ(g.FindNode(nowhere), nullptr);
+    for (double value : {0.0, -1.0, std::nan(""), HUGE_VAL}) {
+        EXPECT_EQ(testsupport::CodeOf([&] { g.SetNodeTolerance(value); }), LEGACY_ERR_INVALID_INPUT) << value;
+        EXPECT_EQ(g.GetNodeTolerance(), 1e-8) << value;
+    }
+    EXPECT_EQ(g.FindNode(far[1]), nodes[1]) << "the lookup kept";
 }
 
 // More than 10,001 nodes dequeued by one search: labels pass 10001 and 10002.
