@@ -297,7 +297,6 @@ int M_RAIL_trim_crv_to_span(const double pair[2], int reverse, BCURVE_DATA** cur
     if (!pair || !curve || !*curve) return RDEBUG_REFUSE(-2, kCall, "null pair or curve");
     double a, b;
     Range(*curve, a, b);
-    if (!(b > a)) return RDEBUG_REFUSE(-2, kCall, "the curve's range [%g, %g] is empty", a, b);
     // Both parameters inside the range as they are (a NaN is in no range).
     for (int k = 0; k < 2; ++k)
         if (!(pair[k] >= a && pair[k] <= b))

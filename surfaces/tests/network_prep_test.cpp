@@ -195,6 +195,36 @@ TEST(NetworkPreprocessing, TrimToSpan) {
         EXPECT_NEAR(loop->poles[4], 3, 1e-9) << t;
         ev0952(loop);
     }
+    // The snap takes parameters closer than 1e-6 of the range's length to an
+    // end, wherever the range lies: on [2, 5] (x = t - 2) 4e-6 from the start
+    // is no end, 2e-6 from either end is; on [0, 1] exactly 1e-6 is no end.
+    const struct {
+        std::vector<double> knots;
+        double t0, t1, start_x, end_x;
+    } snaps[] = {{{2, 2, 5, 5}, 2 + 4e-6, 5 - 2e-6, 4e-6, 3},
+                 {{2, 2, 5, 5}, 2 + 2e-6, 4, 0, 2},
+                 {{0, 0, 1, 1}, 1.0 * 1e-6, 1, 3e-6, 3}};
+    for (const auto& k : snaps) {
+        BCURVE_DATA* line = testsupport::MakePolynomialCurve(2, k.knots, {{0, 0, 0}, {3, 0, 0}});
+        const double pair[2] = {k.t0, k.t1};
+        EXPECT_EQ(M_RAIL_trim_crv_to_span(pair, 0, &line), 0) << k.t0;
+        EXPECT_NEAR(End(line, true)[0], k.start_x, 1e-12) << k.t0;
+        EXPECT_NEAR(End(line, false)[0], k.end_x, 1e-12) << k.t0;
+        ev0952(line);
+    }
+    // Nothing to cut: no pair, no curve, a curve whose range is empty.
+    BCURVE_DATA* line = testsupport::MakePolynomialCurve(2, {0, 0, 1, 1}, {{0, 0, 0}, {3, 0, 0}});
+    BCURVE_DATA* none = nullptr;
+    const double pair[2] = {0.2, 0.7}, at_one[2] = {1, 1};
+    EXPECT_EQ(M_RAIL_trim_crv_to_span(nullptr, 0, &line), -2);
+    EXPECT_EQ(M_RAIL_trim_crv_to_span(pair, 0, nullptr), -2);
+    EXPECT_EQ(M_RAIL_trim_crv_to_span(pair, 0, &none), -2);
+    line->knots[0] = line->knots[1] = 1;  // the range [1, 1]
+    const BCURVE_DATA* given = line;
+    EXPECT_EQ(M_RAIL_trim_crv_to_span(at_one, 1, &line), -2);
+    EXPECT_EQ(line, given);
+    EXPECT_EQ(line->poles[0], 0.0) << "not reversed";
+    ev0952(line);
 }
 
 TEST(NetworkPreprocessing, SingleColumnRowsAreOrientedLikeTheFirst) {
