@@ -144,6 +144,68 @@ TEST(CurveNetworkGraph, NodesAreFoundFarFromTheOriginAndTheToleranceIsPositive) 
     EXPECT_EQ(g.FindNode(far[1]), nodes[1]) << "the lookup kept";
 }
 
+// The nearest node strictly within the tolerance, by brute force.
+CNNode* Nearest(const CNGraph& g, const double p[3]) {
+    CNNode* nearest = nullptr;
+    double best = g.GetNodeTolerance();
+    for (CNNode* n : g.GetAllCNNodes()) {
+        double q[3];
+        n->GetCoord(q);
+        const double d = std::hypot(q[0] - p[0], q[1] - p[1], q[2] - p[2]);
+        if (d < best) best = d, nearest = n;
+    }
+    return nearest;
+}
+
+// The lookup answers as a search of every node would: about nodes spaced a
+// little over the tolerance apart, at offsets up to just inside and just
+// beyond it along each axis and diagonally (across the lookup's cell borders),
+// at a tolerance below and above 1, after nodes moved and were deleted.
+TEST(CurveNetworkGraph, FindNodeAnswersAsASearchOfEveryNode) {
+    CNGraph g;
+    std::vector<CNNode*> nodes;
+    for (int k = 0; k < 27; ++k) {
+        auto* n = static_cast<CNNode*>(g.NewNode());
+        ASSERT_TRUE(g.InsertNode(n));
+        nodes.push_back(n);
+    }
+    const auto place = [&](double spacing) {
+        for (int k = 0; k < 27; ++k) {
+            // A 3 x 3 x 3 lattice, each node nudged off it by its own amount.
+            const double p[3] = {spacing * (k % 3) + 0.013 * k, spacing * (k / 3 % 3) - 0.007 * k,
+                                 spacing * (k / 9) + 0.003 * k};
+            nodes[k]->SetCoord(p);
+        }
+    };
+    const auto check = [&](const char* what) {
+        const double t = g.GetNodeTolerance();
+        const double offsets[] = {-1.02, -0.98, -0.6, 0.0, 0.45, 0.98, 1.02};
+        for (CNNode* n : g.GetAllCNNodes()) {
+            double c[3];
+            n->GetCoord(c);
+            for (int axis = 0; axis < 4; ++axis)
+                for (double o : offsets) {
+                    double p[3] = {c[0], c[1], c[2]};
+                    for (int a = 0; a < 3; ++a)
+                        if (axis == a || axis == 3) p[a] += o * t / (axis == 3 ? std::sqrt(3.0) : 1.0);
+                    ASSERT_EQ(g.FindNode(p), Nearest(g, p)) << what << ": axis " << axis << " offset " << o;
+                }
+        }
+    };
+    g.SetNodeTolerance(0.1);
+    place(0.13);
+    check("tolerance 0.1");
+    g.SetNodeTolerance(4.0);
+    place(5.0);
+    check("tolerance 4");
+    g.SetNodeTolerance(0.1);  // the nodes filed again in the smaller cells
+    check("tolerance 0.1 again");
+    place(0.13);  // every node moved back beside its neighbours
+    check("moved back");
+    for (int k : {4, 13, 22}) g.DeleteNode(nodes[k], false);
+    check("three deleted");
+}
+
 // More than 10,001 nodes dequeued by one search: labels pass 10001 and 10002.
 TEST(CurveNetworkGraph, ARingOfMoreThanTenThousandNodesIsOneLoop) {
     CNGraph g;

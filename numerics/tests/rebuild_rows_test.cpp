@@ -391,6 +391,8 @@ TEST(RebuildTerms, CurveFitsGetTheEnergyAlongTheCurve) {
             s = nullptr;
             EXPECT_EQ(REBUILD_setup_deriv_energy_matrix(&sys, &s), -2);
             EXPECT_EQ(s, nullptr);
+            sys.current_curve = &current;
+            EXPECT_EQ(REBUILD_setup_deriv_energy_matrix(&sys, nullptr), -2) << "no system pointer";
         }
     free_fit_energy_weights(weights);
 }

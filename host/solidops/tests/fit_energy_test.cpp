@@ -239,6 +239,11 @@ TEST(Smoothness, CurvesAlongTheirNormalisedParameter) {
         w.w->term_weights[c.term] = 1.0;
         EXPECT_NEAR(CurveEnergy(bezier.get(), w.w), c.energy, 1e-12 * (1 + c.energy)) << c.term;
     }
+    // A unit segment of degree 1: |C_s|^2 = 1.
+    testsupport::Curve segment(testsupport::MakePolynomialCurve(2, {0, 0, 1, 1}, {{0, 0, 0}, {0, 1, 0}}));
+    EXPECT_NEAR(CurveEnergy(segment.get(), w.w), 0.0, 1e-15) << "w4 alone: nothing across a curve";
+    w.w->term_weights[0] = 1.0;
+    EXPECT_NEAR(CurveEnergy(segment.get(), w.w), 1.0, 1e-15);
     for (double& t : w.w->term_weights) t = 0.0;
     w.w->term_weights[2] = 1.0;
     testsupport::Curve wavy(testsupport::MakePolynomialCurve(
@@ -274,6 +279,7 @@ TEST(Smoothness, CurvesAlongTheirNormalisedParameter) {
     EXPECT_EQ(setup_crv_full_smoothness_mat(wavy.get(), w.w, 3 * P - 1, 3, rows.data()), 2);
     EXPECT_EQ(setup_crv_full_smoothness_mat(nullptr, w.w, 3 * P, 3, rows.data()), 2);
     EXPECT_EQ(setup_crv_full_smoothness_mat(wavy.get(), nullptr, 3 * P, 3, rows.data()), 2);
+    EXPECT_EQ(setup_crv_full_smoothness_mat(wavy.get(), w.w, 3 * P, 3, nullptr), 2);
     w.w->term_weights[0] = -1.0;
     EXPECT_EQ(setup_crv_full_smoothness_mat(wavy.get(), w.w, 3 * P, 3, rows.data()), 2);
 }
