@@ -225,7 +225,7 @@ double CurveEnergy(const BCURVE_DATA* c, const ENERGY_WEIGHT_INFO* w) {
 // across (w1, w3, w4) have nothing to act on. On an uneven cubic of several
 // spans, against the integral of the evaluator's derivatives by Gauss points;
 // zero on a straight line parameterised linearly; the coupled layout is three
-// copies; refusals as for a surface.
+// copies.
 TEST(Smoothness, CurvesAlongTheirNormalisedParameter) {
     Weights w;
     testsupport::Curve bezier(testsupport::MakePolynomialCurve(
@@ -272,30 +272,30 @@ TEST(Smoothness, CurvesAlongTheirNormalisedParameter) {
     const int P = wavy->pole_count;
     for (int c = 0; c < 3; ++c) EXPECT_EQ(M3.block(c * P, c * P, P, P), M) << c;
     EXPECT_EQ(M3.block(0, P, P, P).norm(), 0.0);
-    std::vector<double> block(static_cast<size_t>(3 * P) * 3 * P);
-    std::vector<double*> rows(3 * P);
-    for (int r = 0; r < 3 * P; ++r) rows[r] = block.data() + static_cast<size_t>(r) * 3 * P;
-    EXPECT_EQ(setup_crv_full_smoothness_mat(wavy.get(), w.w, 2 * P, 2, rows.data()), 2);
-    EXPECT_EQ(setup_crv_full_smoothness_mat(wavy.get(), w.w, 3 * P - 1, 3, rows.data()), 2);
-    EXPECT_EQ(setup_crv_full_smoothness_mat(nullptr, w.w, 3 * P, 3, rows.data()), 2);
-    EXPECT_EQ(setup_crv_full_smoothness_mat(wavy.get(), nullptr, 3 * P, 3, rows.data()), 2);
-    EXPECT_EQ(setup_crv_full_smoothness_mat(wavy.get(), w.w, 3 * P, 3, nullptr), 2);
-    w.w->term_weights[0] = -1.0;
-    EXPECT_EQ(setup_crv_full_smoothness_mat(wavy.get(), w.w, 3 * P, 3, rows.data()), 2);
 }
 
+// Unknown counts other than k x poles, k other than 1 and 3, a record, the
+// weights or the rows missing, a negative weight: refused (2), for a surface
+// and for a curve alike.
 TEST(Smoothness, Refusals) {
     Weights w;
     auto s = SurfaceOf([](double u, double v) { return std::array<double, 3>{u, v, 0}; });
-    const int P = s->num_poles_u * s->num_poles_v;
+    testsupport::Curve c(testsupport::MakePolynomialCurve(4, kU, std::vector<Orvo::Math::Point3>(8, {1, 2, 3})));
+    const int P = s->num_poles_u * s->num_poles_v, Q = c->pole_count;
     std::vector<double> block(static_cast<size_t>(3 * P) * 3 * P);
     std::vector<double*> rows(3 * P);
     for (int r = 0; r < 3 * P; ++r) rows[r] = block.data() + static_cast<size_t>(r) * 3 * P;
     EXPECT_EQ(setup_srf_full_smoothness_mat(s.get(), w.w, 2 * P, 2, rows.data()), 2);
     EXPECT_EQ(setup_srf_full_smoothness_mat(s.get(), w.w, 3 * P - 1, 3, rows.data()), 2);
     EXPECT_EQ(setup_srf_full_smoothness_mat(nullptr, w.w, 3 * P, 3, rows.data()), 2);
+    EXPECT_EQ(setup_crv_full_smoothness_mat(c.get(), w.w, 2 * Q, 2, rows.data()), 2);
+    EXPECT_EQ(setup_crv_full_smoothness_mat(c.get(), w.w, 3 * Q - 1, 3, rows.data()), 2);
+    EXPECT_EQ(setup_crv_full_smoothness_mat(nullptr, w.w, 3 * Q, 3, rows.data()), 2);
+    EXPECT_EQ(setup_crv_full_smoothness_mat(c.get(), nullptr, 3 * Q, 3, rows.data()), 2);
+    EXPECT_EQ(setup_crv_full_smoothness_mat(c.get(), w.w, 3 * Q, 3, nullptr), 2);
     w.w->term_weights[2] = -1.0;
     EXPECT_EQ(setup_srf_full_smoothness_mat(s.get(), w.w, 3 * P, 3, rows.data()), 2);
+    EXPECT_EQ(setup_crv_full_smoothness_mat(c.get(), w.w, 3 * Q, 3, rows.data()), 2);
 }
 
 }  // namespace
