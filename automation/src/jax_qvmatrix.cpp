@@ -11,12 +11,10 @@
 
 namespace {
 
-using Orvo::Math::Norm;
-
-// A matrix is singular when its determinant is small against the product of its
-// row lengths (the largest the determinant can be): this fraction of it. The test
-// does not depend on the matrix's scale, so that 1e-4 times the identity is a frame.
-constexpr double kRelativeSingularity = 1e-10;
+// A matrix whose determinant is not above this in magnitude is singular. The
+// bound is absolute, as the host's callers know it: a uniformly small matrix
+// (1e-4 times the identity, determinant 1e-12) is singular too.
+constexpr double kSingularDeterminant = 1e-10;
 
 double Determinant(const MTX3_s& m) {
     const double* a = m.m;
@@ -31,9 +29,11 @@ int JAX_MATRIX_get_element(tag_t object, MTX3_s* orientation) {
     return 0;
 }
 
+// A matrix that is not finite has no orthonormal form (an infinite entry
+// gives an infinite determinant): refused like a singular one.
 int JAX_MATH_UTILS_orthonormalize(const MTX3_s* original, MTX3_s* orthoMatrix) {
-    const double scale = Norm(original->m) * Norm(original->m + 3) * Norm(original->m + 6);
-    if (!(std::fabs(Determinant(*original)) > kRelativeSingularity * scale)) return JA_ERR_GENERAL;
+    if (!Orvo::Math::AllFinite(original->m, 9) || !(std::fabs(Determinant(*original)) > kSingularDeterminant))
+        return JA_ERR_GENERAL;
     *orthoMatrix = *original;
     MTX3_ortho_normalize(orthoMatrix);
     return 0;

@@ -190,9 +190,19 @@ TEST_F(Protocol, MathUtils) {
     EXPECT_EQ(XJA_MATH_UTILS_orthonormalize(&equalRows, &out), JA_ERR_GENERAL);
     EXPECT_EQ(XJA_MATH_UTILS_orthonormalize(&zeroRow, &out), JA_ERR_GENERAL);
     EXPECT_TRUE(MTX3_is_equal(&out, &kScaled, 0.0));  // untouched
-    // A small but well-shaped matrix is a frame (its determinant is 1e-12).
+    // Singular by the absolute size of the determinant, whatever the shape:
+    // 1e-4 times the identity (1e-12) is, and so is a determinant of exactly
+    // 1e-10 (not above it); 1e-3 times the identity (1e-9) is not. Not
+    // finite: refused as well.
     const MTX3_s small = {{1e-4, 0, 0, 0, 1e-4, 0, 0, 0, 1e-4}};
-    EXPECT_EQ(XJA_MATH_UTILS_orthonormalize(&small, &out), 0);
+    const MTX3_s atBound = {{1e-10, 0, 0, 0, 1, 0, 0, 0, 1}};
+    const MTX3_s infinite = {{1, 0, 0, 0, 1, 0, 0, 0, HUGE_VAL}};
+    EXPECT_EQ(XJA_MATH_UTILS_orthonormalize(&small, &out), JA_ERR_GENERAL);
+    EXPECT_EQ(XJA_MATH_UTILS_orthonormalize(&atBound, &out), JA_ERR_GENERAL);
+    EXPECT_EQ(XJA_MATH_UTILS_orthonormalize(&infinite, &out), JA_ERR_GENERAL);
+    EXPECT_TRUE(MTX3_is_equal(&out, &kScaled, 0.0));  // untouched
+    const MTX3_s smallest = {{1e-3, 0, 0, 0, 1e-3, 0, 0, 0, 1e-3}};
+    EXPECT_EQ(XJA_MATH_UTILS_orthonormalize(&smallest, &out), 0);
     EXPECT_TRUE(MTX3_is_equal(&out, &kIdentity, 1e-12));
     // Skewed rows: X kept, Y made perpendicular in the XY plane.
     const MTX3_s skew = {{2, 0, 0, 1, 1, 0, 0, 0, 3}};

@@ -10,7 +10,9 @@
 #include "calculus/fit_records.h"
 #include "calculus/records.h"
 #include "calculus/surface.h"
+#include "bedrock/error.h"
 #include "docu/update.h"
+#include "legacy/older_curve_creators.h"
 #include "numera/tol.h"
 #include "numera/vector.h"
 #include "numerics/ffm_records.h"
@@ -554,10 +556,26 @@ void CNGraph::OnNodeRemoved(Node* node) {
     }
 }
 
+namespace {
+
+// Cell indices stay within +-2^53: a coordinate farther out in tolerance
+// units shares the outermost cell of its side, so an index and its two
+// neighbours are always integers (a cell index of a coordinate of 1e14 in
+// units of 1e-8 would pass the largest integer). Saturating never moves two
+// cells apart, so points within the tolerance stay in neighbouring cells; a
+// shared outer cell only holds more nodes, each still measured.
+constexpr double kLastCell = 9007199254740992.0;  // 2^53
+
+long long CellIndex(double coordinate, double tolerance) {
+    const double cell = std::floor(coordinate / tolerance);
+    if (std::isnan(cell)) return 0;  // a point with no coordinates is never near a node
+    return static_cast<long long>(std::clamp(cell, -kLastCell, kLastCell));
+}
+
+}  // namespace
+
 CNGraph::Cell CNGraph::CellOf(const double point[3]) const {
-    return {static_cast<long long>(std::floor(point[0] / m_tolerance)),
-            static_cast<long long>(std::floor(point[1] / m_tolerance)),
-            static_cast<long long>(std::floor(point[2] / m_tolerance))};
+    return {CellIndex(point[0], m_tolerance), CellIndex(point[1], m_tolerance), CellIndex(point[2], m_tolerance)};
 }
 
 void CNGraph::File(CNNode* node) {
@@ -578,6 +596,11 @@ void CNGraph::Unfile(CNNode* node) {
 }
 
 void CNGraph::SetNodeTolerance(double tolerance) {
+    // The lookup's cells are the tolerance's size: without a positive size
+    // there are none. Refused, the tolerance kept.
+    if (!(tolerance > 0.0) || !std::isfinite(tolerance))
+        ERROR_raise(__FILE__, __LINE__, LEGACY_ERR_INVALID_INPUT, "Node tolerance %g is no positive finite number",
+                    tolerance);
     m_tolerance = tolerance;
     m_cells.clear();
     m_cellOf.clear();

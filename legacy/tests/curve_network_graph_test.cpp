@@ -3,9 +3,13 @@
 // search labels pass every value a marker could take.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "legacy/curve_network_graph.h"
+#include "legacy/older_curve_creators.h"
+#include "testsupport/errors.h"
 
 using namespace Orvo::ModlUtils;
 
@@ -107,6 +111,99 @@ TEST(CurveNetworkGraph, DeletingAnEdgeDeletesItsLoopsAndMayDropItsNodes) {
     EXPECT_EQ(g.RemoveEdge(1, true), 1);
     EXPECT_EQ(g.GetNodeCount(), 3) << "a node left without edges goes with the flag";
     EXPECT_EQ(g.RemoveEdge(1, true), 0);
+}
+
+// The node lookup finds a node strictly within the tolerance wherever it
+// lies, also where the coordinates in tolerance units pass the largest
+// integer (1e14 over a tolerance of 1e-8, and beyond any range), and never
+// one beyond it. A tolerance that is no positive finite number is refused
+// and the held one kept (the lookup's cells would have no size).
+TEST(CurveNetworkGraph, NodesAreFoundFarFromTheOriginAndTheToleranceIsPositive) {
+    CNGraph g;
+    g.SetNodeTolerance(1e-8);
+    const double far[][3] = {{0.5, -2, 3}, {1e14, -1e14, 1e14}, {1e300, 1e300, -1e300}, {-1e14, 0, 2e13}};
+    std::vector<CNNode*> nodes;
+    for (const auto& p : far) {
+        auto* n = static_cast<CNNode*>(g.NewNode());
+        ASSERT_TRUE(g.InsertNode(n));
+        n->SetCoord(p);
+        nodes.push_back(n);
+    }
+    for (std::size_t k = 0; k < nodes.size(); ++k) {
+        EXPECT_EQ(g.FindNode(far[k]), nodes[k]) << k;
+        // One coordinate moved beyond the tolerance (by a few units of its last place out there).
+        const double off[3] = {far[k][0], far[k][1], far[k][2] + std::max(1.0, std::fabs(far[k][2]) * 1e-15)};
+        EXPECT_EQ(g.FindNode(off), nullptr) << k;
+    }
+    const double nowhere[3] = {std::nan(""), 0, 0};
+    EXPECT_EQ(g.FindNode(nowhere), nullptr);
+    for (double value : {0.0, -1.0, std::nan(""), HUGE_VAL}) {
+        EXPECT_EQ(testsupport::CodeOf([&] { g.SetNodeTolerance(value); }), LEGACY_ERR_INVALID_INPUT) << value;
+        EXPECT_EQ(g.GetNodeTolerance(), 1e-8) << value;
+    }
+    EXPECT_EQ(g.FindNode(far[1]), nodes[1]) << "the lookup kept";
+}
+
+// The nearest node strictly within the tolerance, by brute force.
+CNNode* Nearest(const CNGraph& g, const double p[3]) {
+    CNNode* nearest = nullptr;
+    double best = g.GetNodeTolerance();
+    for (CNNode* n : g.GetAllCNNodes()) {
+        double q[3];
+        n->GetCoord(q);
+        const double d = std::hypot(q[0] - p[0], q[1] - p[1], q[2] - p[2]);
+        if (d < best) best = d, nearest = n;
+    }
+    return nearest;
+}
+
+// The lookup answers as a search of every node would: about nodes spaced a
+// little over the tolerance apart, at offsets up to just inside and just
+// beyond it along each axis and diagonally (across the lookup's cell borders),
+// at a tolerance below and above 1, after nodes moved and were deleted.
+TEST(CurveNetworkGraph, FindNodeAnswersAsASearchOfEveryNode) {
+    CNGraph g;
+    std::vector<CNNode*> nodes;
+    for (int k = 0; k < 27; ++k) {
+        auto* n = static_cast<CNNode*>(g.NewNode());
+        ASSERT_TRUE(g.InsertNode(n));
+        nodes.push_back(n);
+    }
+    const auto place = [&](double spacing) {
+        for (int k = 0; k < 27; ++k) {
+            // A 3 x 3 x 3 lattice, each node nudged off it by its own amount.
+            const double p[3] = {spacing * (k % 3) + 0.013 * k, spacing * (k / 3 % 3) - 0.007 * k,
+                                 spacing * (k / 9) + 0.003 * k};
+            nodes[k]->SetCoord(p);
+        }
+    };
+    const auto check = [&](const char* what) {
+        const double t = g.GetNodeTolerance();
+        const double offsets[] = {-1.02, -0.98, -0.6, 0.0, 0.45, 0.98, 1.02};
+        for (CNNode* n : g.GetAllCNNodes()) {
+            double c[3];
+            n->GetCoord(c);
+            for (int axis = 0; axis < 4; ++axis)
+                for (double o : offsets) {
+                    double p[3] = {c[0], c[1], c[2]};
+                    for (int a = 0; a < 3; ++a)
+                        if (axis == a || axis == 3) p[a] += o * t / (axis == 3 ? std::sqrt(3.0) : 1.0);
+                    ASSERT_EQ(g.FindNode(p), Nearest(g, p)) << what << ": axis " << axis << " offset " << o;
+                }
+        }
+    };
+    g.SetNodeTolerance(0.1);
+    place(0.13);
+    check("tolerance 0.1");
+    g.SetNodeTolerance(4.0);
+    place(5.0);
+    check("tolerance 4");
+    g.SetNodeTolerance(0.1);  // the nodes filed again in the smaller cells
+    check("tolerance 0.1 again");
+    place(0.13);  // every node moved back beside its neighbours
+    check("moved back");
+    for (int k : {4, 13, 22}) g.DeleteNode(nodes[k], false);
+    check("three deleted");
 }
 
 // More than 10,001 nodes dequeued by one search: labels pass 10001 and 10002.

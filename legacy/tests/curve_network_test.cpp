@@ -140,6 +140,20 @@ TEST_F(Networks, TypicalNetworksGiveTheirNodesEdgesAndLoops) {
     }
 }
 
+// Far from the origin (coordinates of 1e14, cells of the node lookup beyond
+// the largest integer) the curves' shared ends are still one node each.
+TEST_F(Networks, ASquareFarFromTheOriginIsOneLoop) {
+    const double o = 1e14;
+    CurveNetwork network;
+    for (CNCurveParent* curve : {Line({o, o, 0}, {o + 8, o, 0}), Line({o + 8, o, 0}, {o + 8, o + 8, 0}),
+                                 Line({o + 8, o + 8, 0}, {o, o + 8, 0}), Line({o, o + 8, 0}, {o, o, 0})})
+        network.AddCurve(curve, false);
+    network.BuildNetwork();
+    EXPECT_EQ(network.GetNodeCount(), 4);
+    EXPECT_EQ(network.GetEdgeCount(), 4);
+    EXPECT_EQ(LoopSizes(network), std::vector<std::size_t>{4});
+}
+
 TEST_F(Networks, EveryCrossingOfAPairIsFoundWhereTheCurvesMeet) {
     // The arch crosses y = 0 where its polynomial vanishes: by the reference, on both curves.
     auto* line = Line({-2, 0, 0}, {2, 0, 0});

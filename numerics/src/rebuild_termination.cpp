@@ -371,6 +371,10 @@ int REBUILD_termination_for_rebuild(void* data, int iteration, BSURF_DATA** surf
         *t->result = t->saved_surface;
         t->saved_surface = nullptr;
     };
+    // The iteration limit stops the rebuild before any bookkeeping. A miss in
+    // an active phase gives way to the surface saved when the phase began,
+    // which met every target (0); any other miss leaves the last surface with
+    // 444, never a plain success.
     if (iteration >= t->max_iterations) {
         *stop = 1;
         if (met) return 0;

@@ -379,9 +379,21 @@ int G2Term(const SRF_FIT_SYSTEM_INFO* sys, BSURF_DATA* s, LINEAR_SYSTEM_INFO* sy
 
 int REBUILD_setup_deriv_energy_matrix(void* problem, LINEAR_SYSTEM_INFO** system) {
     auto* sys = static_cast<SRF_FIT_SYSTEM_INFO*>(problem);
-    if (!sys || !system || !sys->current_surface || !*sys->current_surface || !sys->energy_weights)
-        return RDEBUG_REFUSE(kFailed, __func__, "no record, system pointer, surface or energy weights");
-    if (sys->fit_kind == 0) return RDEBUG_REFUSE(kFailed, __func__, "no smoothness energy of a curve fit");
+    if (!sys || !system || !sys->energy_weights)
+        return RDEBUG_REFUSE(kFailed, __func__, "no record, system pointer or energy weights");
+    if (sys->fit_kind == 0) {
+        // A curve fit: the energy along the curve, in full storage whatever
+        // `banded` says (the driver widens a band sum to take it).
+        const BCURVE_DATA* c = sys->current_curve ? *sys->current_curve : nullptr;
+        if (!c) return RDEBUG_REFUSE(kFailed, __func__, "no curve to fit");
+        const int k = sys->num_rhs == 1 ? 3 : 1, n = k * c->pole_count;
+        TermSystem t;
+        if (int status = t.Take(system, n, n, sys->num_rhs, __func__)) return status;
+        if (int status = setup_crv_full_smoothness_mat(c, sys->energy_weights, n, k, t->matrix))
+            return t.Fail(RDEBUG_REFUSE(kFailed, __func__, "smoothness matrix of the curve refused (%d)", status));
+        return 0;
+    }
+    if (!sys->current_surface || !*sys->current_surface) return RDEBUG_REFUSE(kFailed, __func__, "no surface to fit");
     const BSURF_DATA* s = *sys->current_surface;
     const Columns col(sys, s->num_poles_u, s->num_poles_v);
     const int n = col.Count();

@@ -344,6 +344,59 @@ TEST(RebuildTerms, CurveDataTermFitsWithTheRationalBasis) {
         }
 }
 
+// The smoothness energy of a curve fit: the modelling library's energy along
+// the current curve, k x pole count unknowns in full storage whatever the
+// storage asked (k 3 coupled, 1 separate), right-hand sides zero; added into
+// a caller's system of that shape. Without a curve nothing is made.
+TEST(RebuildTerms, CurveFitsGetTheEnergyAlongTheCurve) {
+    testsupport::MemoryBalance balance;
+    testsupport::Curve curve(testsupport::RationalCubic());
+    BCURVE_DATA* current = curve.get();
+    const int P = current->pole_count;
+    ENERGY_WEIGHT_INFO* weights = get_default_fit_energy_weights();
+    for (int banded : {0, 1})
+        for (int num_rhs : {3, 1}) {
+            SCOPED_TRACE(testing::Message() << "banded " << banded << " rhs " << num_rhs);
+            SRF_FIT_SYSTEM_INFO sys{};
+            sys.fit_kind = 0;
+            sys.num_rhs = num_rhs;
+            sys.banded = banded;
+            sys.current_curve = &current;
+            sys.energy_weights = weights;
+            const int k = num_rhs == 1 ? 3 : 1, n = k * P;
+            LINEAR_SYSTEM_INFO* s = nullptr;
+            ASSERT_EQ(REBUILD_setup_deriv_energy_matrix(&sys, &s), 0);
+            ASSERT_NE(s, nullptr);
+            ASSERT_EQ(s->num_rows, n);
+            ASSERT_EQ(s->num_columns, n);
+            ASSERT_EQ(s->num_rhs, num_rhs);
+            LINEAR_SYSTEM_INFO* expected = FFU_construct_linear_system(n, n, 1);
+            ASSERT_EQ(setup_crv_full_smoothness_mat(current, weights, n, k, expected->matrix), 0);
+            double largest = 0.0;
+            for (int r = 0; r < n; ++r) {
+                for (int c = 0; c < n; ++c) {
+                    EXPECT_EQ(s->matrix[r][c], expected->matrix[r][c]) << r << " " << c;
+                    largest = std::max(largest, std::fabs(s->matrix[r][c]));
+                }
+                for (int q = 0; q < num_rhs; ++q) EXPECT_EQ(s->rhs[q][r], 0.0);
+            }
+            EXPECT_GT(largest, 0.0);
+            // Into the caller's system: added.
+            ASSERT_EQ(REBUILD_setup_deriv_energy_matrix(&sys, &s), 0);
+            EXPECT_EQ(s->matrix[0][0], 2 * expected->matrix[0][0]);
+            FFU_destruct_linear_system(expected);
+            FFU_destruct_linear_system(s);
+            BCURVE_DATA* none = nullptr;
+            sys.current_curve = &none;
+            s = nullptr;
+            EXPECT_EQ(REBUILD_setup_deriv_energy_matrix(&sys, &s), -2);
+            EXPECT_EQ(s, nullptr);
+            sys.current_curve = &current;
+            EXPECT_EQ(REBUILD_setup_deriv_energy_matrix(&sys, nullptr), -2) << "no system pointer";
+        }
+    free_fit_energy_weights(weights);
+}
+
 TEST(RebuildTerms, CurvatureTermLeavesItsWeightAsItWas) {
     testsupport::MemoryBalance balance;
     auto source = Patch();

@@ -409,6 +409,24 @@ TEST_F(Termination, EndPhaseSavesTheSurfaceAndFallsBackToItAtItsLimit) {
     EXPECT_EQ(t.saved_surface, nullptr);
 }
 
+// At the iteration limit a phase whose fit misses gives way to the surface
+// saved when the phase began, which met every target: that is the result,
+// with 0. (Stopping at once would hand on the missing surface and drop the
+// one that met everything.)
+TEST_F(Termination, AtTheIterationLimitAMissedPhaseFallsBackToItsSavedSurface) {
+    t.end_phase.wanted = 1;
+    ASSERT_EQ(Run(1), 0);
+    ASSERT_EQ(t.end_phase.active, 1);
+    BSURF_DATA* saved = t.saved_surface;
+    ASSERT_NE(saved, nullptr);
+    Met(false, 3);
+    EXPECT_EQ(Run(20), 0);
+    EXPECT_EQ(stop, 1);
+    EXPECT_EQ(out, saved);
+    EXPECT_EQ(surface, nullptr);
+    EXPECT_EQ(t.saved_surface, nullptr);
+}
+
 TEST_F(Termination, AMissedPhaseResetsTheCornerTargetsAndInnerPhaseHoldsTheFrame) {
     t.end_phase.wanted = 1;
     ASSERT_EQ(Run(1), 0);

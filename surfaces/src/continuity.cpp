@@ -629,10 +629,12 @@ int M_RAIL_continuity_fit_loop(M_RAIL_fixed_poles_fn fixed_cb, void* fixed_word,
                 const double current = deviation(s);
                 const bool at_phase_level = g2_phase ? (b->continuity[s] == 2 && level == 1)
                                                      : (b->continuity[s] > 0 && level == 0);
-                // A saved deviation of 0 with the level still missed gives no
-                // measure of progress: stop with the best surface, which is
-                // still usable, rather than lose it.
-                if (deviations[s] == 0.0) return give_best();
+                // A saved deviation of 0 with the level still missed: the
+                // assessment measured nothing on the side, so progress cannot
+                // be judged and the run fails (the caller keeps its surface).
+                if (deviations[s] == 0.0)
+                    return RDEBUG_REFUSE(M_RAIL_CONTINUITY_UNMEASURED, kCall,
+                                         "side %d misses level %d with a deviation of 0", s, level + 1);
                 if (at_phase_level && (deviations[s] - current) / deviations[s] <= kMinProgress) failed = true;
             }
         }

@@ -297,21 +297,34 @@ int M_RAIL_trim_crv_to_span(const double pair[2], int reverse, BCURVE_DATA** cur
     if (!pair || !curve || !*curve) return RDEBUG_REFUSE(-2, kCall, "null pair or curve");
     double a, b;
     Range(*curve, a, b);
+    // Both parameters inside the range as they are (a NaN is in no range).
+    for (int k = 0; k < 2; ++k)
+        if (!(pair[k] >= a && pair[k] <= b))
+            return RDEBUG_REFUSE(-2, kCall, "pair %g, %g outside the range [%g, %g]", pair[0], pair[1], a, b);
+    double t0 = std::min(pair[0], pair[1]), t1 = std::max(pair[0], pair[1]);
     const double s = (b - a) * kEndSnap;
-    double t0 = std::fmin(pair[0], pair[1]), t1 = std::fmax(pair[0], pair[1]);
-    if (!(t0 >= a - s && t1 <= b + s))
-        return RDEBUG_REFUSE(-2, kCall, "pair %g, %g outside the range [%g, %g]", pair[0], pair[1], a, b);
     for (double* t : {&t0, &t1}) {
         if (std::fabs(*t - a) < s)
             *t = a;
         else if (std::fabs(*t - b) < s)
             *t = b;
     }
-    if (t1 > t0 && (t0 > a || t1 < b) && !(reverse && t0 <= a)) {
-        // A reversed curve keeps the piece before the crossing and turns it round.
-        const double piece_range[2] = {reverse ? a : t0, reverse ? t0 : t1};
+    // The piece kept: the span itself, or with `reverse` the part before the
+    // crossing t0 (turned round below, so that it too starts at the crossing).
+    // The whole curve is kept for a pair over the whole range, and on a closed
+    // curve for a pair at its seam (the other family's first and last curves
+    // cross it there: the span runs once round). Any other piece without
+    // length is refused: the curve would shrink to a point.
+    const bool at_seam = t0 == t1 && (t0 == a || t0 == b) && IsClosed(*curve, EQ_ask_length_tolerance());
+    const bool whole = (t0 == a && t1 == b) || at_seam;
+    const double lo = whole || reverse ? a : t0, hi = whole ? b : reverse ? t0 : t1;
+    if (!(hi > lo))
+        return RDEBUG_REFUSE(-2, kCall, "pair %g, %g%s keeps nothing of [%g, %g]", pair[0], pair[1],
+                             reverse ? " reversed" : "", a, b);
+    if (lo > a || hi < b) {
+        const double piece_range[2] = {lo, hi};
         BCURVE_DATA* piece = em0941(*curve, piece_range);
-        if (!piece) return RDEBUG_REFUSE(-2, kCall, "no piece [%g, %g]", piece_range[0], piece_range[1]);
+        if (!piece) return RDEBUG_REFUSE(-2, kCall, "no piece [%g, %g]", lo, hi);
         if (reverse && !Reverse(piece)) {
             ev0952(piece);
             return -2;

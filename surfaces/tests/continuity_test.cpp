@@ -304,6 +304,24 @@ TEST(SurfaceContinuity, SurfacesNotRefittedComeBackWithTheirStatus) {
     }
 }
 
+// A curvature side whose wall points carry normals but no derivatives: the
+// tangent level is measured and met, the curvature of none of its points can
+// be, so the side misses curvature with a deviation of 0 before and after the
+// first fit. No progress can be judged: 254, no surface given as met in part.
+TEST(SurfaceContinuity, ASideMissingItsLevelWithADeviationOfZeroEndsWith254) {
+    testsupport::FittingVersion version(90);
+    const double tolerances[3] = {1e-5, 0.05, 0.01};
+    WallProblem problem(2, Base(2), tolerances);
+    DATA_POINT_INFO* side = problem.record.fit->bndry_data->bndry_points[0];
+    ASSERT_NE(side, nullptr);
+    for (int row = 6; row <= 20; ++row)  // first and second derivatives of the wall
+        for (int i = 0; i < side->num_points; ++i) side->coords[row][i] = 0.0;
+    EXPECT_EQ(problem.Run(), M_RAIL_CONTINUITY_UNMEASURED);
+    const CNSTR_FIT_DISCONT_INFO* a = problem.record.fit->discont_info;
+    EXPECT_EQ(a->level_met[0], 1);
+    EXPECT_EQ(a->max_dev[0][2], 0.0);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "calculus/bspline.h"
@@ -162,7 +163,16 @@ TEST(NetworkPreprocessing, TrimToSpan) {
         {0.0000001, 0.9999999, 0, 0, 0, 3},  // within 1e-6 of the ends: whole
         {0.4, 1, 1, 0, 1.2, 0},              // reversed: [0, 0.4] turned round, from the crossing on
         {0, 1, 1, 0, 3, 0},                  // reversed, nothing to cut: turned round whole
-        {1.2, 0.5, 0, -2, 0, 3},             // outside the range
+        {1, 1, 1, 0, 3, 0},                  // reversed at the end: the whole curve turned round
+        // Refused, the curve left as it was:
+        {1.2, 0.5, 0, -2, 0, 3},    // outside the range
+        {-1e-7, 0.5, 0, -2, 0, 3},  // outside, however close: no snapping from outside
+        {0.5, 1 + 1e-7, 0, -2, 0, 3},
+        {std::nan(""), 0.5, 0, -2, 0, 3},  // no number
+        {0.5, std::nan(""), 1, -2, 0, 3},
+        {0.5, 0.5, 0, -2, 0, 3},              // a pair of one parameter keeps no piece
+        {0.0000001, 0.0000002, 0, -2, 0, 3},  // nor one that snaps onto one end
+        {0, 0.5, 1, -2, 0, 3},                // reversed at the start: nothing before the crossing
     };
     for (const Case& k : cases) {
         BCURVE_DATA* line = testsupport::MakePolynomialCurve(2, {0, 0, 1, 1}, {{0, 0, 0}, {3, 0, 0}});
@@ -172,6 +182,49 @@ TEST(NetworkPreprocessing, TrimToSpan) {
         EXPECT_NEAR(End(line, false)[0], k.end_x, 1e-9) << k.t0 << " " << k.t1;
         ev0952(line);
     }
+    // A closed curve that both boundaries cross at its seam keeps its whole
+    // loop; a pair of one parameter elsewhere on it is refused.
+    for (auto [t, status] : {std::pair{0.0, 0}, std::pair{1.0, 0}, std::pair{0.5, -2}}) {
+        BCURVE_DATA* loop = testsupport::MakePolynomialCurve(2, {0, 0, 1.0 / 3, 2.0 / 3, 1, 1},
+                                                             {{0, 0, 0}, {3, 0, 0}, {0, 1, 0}, {0, 0, 0}});
+        const BCURVE_DATA* given = loop;
+        const double pair[2] = {t, t};
+        EXPECT_EQ(M_RAIL_trim_crv_to_span(pair, 0, &loop), status) << t;
+        EXPECT_EQ(loop, given) << t;
+        EXPECT_NEAR(End(loop, false)[0], 0, 1e-9) << t;
+        EXPECT_NEAR(loop->poles[4], 3, 1e-9) << t;
+        ev0952(loop);
+    }
+    // The snap takes parameters closer than 1e-6 of the range's length to an
+    // end, wherever the range lies: on [2, 5] (x = t - 2) 4e-6 from the start
+    // is no end, 2e-6 from either end is; on [0, 1] exactly 1e-6 is no end.
+    const struct {
+        std::vector<double> knots;
+        double t0, t1, start_x, end_x;
+    } snaps[] = {{{2, 2, 5, 5}, 2 + 4e-6, 5 - 2e-6, 4e-6, 3},
+                 {{2, 2, 5, 5}, 2 + 2e-6, 4, 0, 2},
+                 {{0, 0, 1, 1}, 1.0 * 1e-6, 1, 3e-6, 3}};
+    for (const auto& k : snaps) {
+        BCURVE_DATA* line = testsupport::MakePolynomialCurve(2, k.knots, {{0, 0, 0}, {3, 0, 0}});
+        const double pair[2] = {k.t0, k.t1};
+        EXPECT_EQ(M_RAIL_trim_crv_to_span(pair, 0, &line), 0) << k.t0;
+        EXPECT_NEAR(End(line, true)[0], k.start_x, 1e-12) << k.t0;
+        EXPECT_NEAR(End(line, false)[0], k.end_x, 1e-12) << k.t0;
+        ev0952(line);
+    }
+    // Nothing to cut: no pair, no curve, a curve whose range is empty.
+    BCURVE_DATA* line = testsupport::MakePolynomialCurve(2, {0, 0, 1, 1}, {{0, 0, 0}, {3, 0, 0}});
+    BCURVE_DATA* none = nullptr;
+    const double pair[2] = {0.2, 0.7}, at_one[2] = {1, 1};
+    EXPECT_EQ(M_RAIL_trim_crv_to_span(nullptr, 0, &line), -2);
+    EXPECT_EQ(M_RAIL_trim_crv_to_span(pair, 0, nullptr), -2);
+    EXPECT_EQ(M_RAIL_trim_crv_to_span(pair, 0, &none), -2);
+    line->knots[0] = line->knots[1] = 1;  // the range [1, 1]
+    const BCURVE_DATA* given = line;
+    EXPECT_EQ(M_RAIL_trim_crv_to_span(at_one, 1, &line), -2);
+    EXPECT_EQ(line, given);
+    EXPECT_EQ(line->poles[0], 0.0) << "not reversed";
+    ev0952(line);
 }
 
 TEST(NetworkPreprocessing, SingleColumnRowsAreOrientedLikeTheFirst) {

@@ -2,8 +2,9 @@
 // trace: the swept surface holds the guide and touches the touch curve for
 // each orientation kind, a touch curve shorter than the guide ends the
 // sections without failing, the loft degree follows the number of sections,
-// each section is its own range before extension, and every failure gives
-// 670961 with nothing left behind (evaluator, host and kernel memory).
+// each section is its own range before extension, every failure gives 670961
+// with nothing left behind (evaluator, host and kernel memory), and the
+// oriented evaluators solve nothing for a variant value they do not know.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -229,6 +230,20 @@ TEST(TouchSweep, FailuresAre670961WithNothingLeft) {
     EXPECT_EQ(STYSWEEP__init_clay_sweeper(&params, &in.d), 1);
     EXPECT_EQ(params.guide_list, nullptr);
     EXPECT_EQ(TK_SESSION_ask_entity_count(), before);
+}
+
+// The oriented evaluators' secondary entry answers a variant value other than
+// 0, 1 and 2 with 1 (no solve), the point untouched: 0 would report a point
+// solved that no evaluator looked at.
+TEST(TouchSweep, OtherVariantsOfTheOrientedEvaluatorSolveNothing) {
+    BSRF_trace_s trace{};
+    BSRF_trace_point_s point{};
+    point.params[0] = 0.25, point.unknowns[0] = 3.0;
+    for (int variant : {-1, 3, 4}) {
+        EXPECT_EQ(STYSWEEP__clay_trace_eval_oriented_variant(&trace, &point, variant), 1) << variant;
+        EXPECT_EQ(point.params[0], 0.25);
+        EXPECT_EQ(point.unknowns[0], 3.0);
+    }
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 // into full or upper band storage.
 #include "solidops/fit_energy.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "bedrock/debug.h"
 #include "bedrock/memory.h"
+#include "calculus/bspline.h"
 #include "calculus/surface.h"
 #include "numera/quadrature.h"
 #include "numera/vector.h"
@@ -105,17 +107,21 @@ private:
     std::vector<double> coef_;
 };
 
-bool Usable(const BSURF_DATA* s, const ENERGY_WEIGHT_INFO* w, int num_unknowns, int k, const char* call) {
-    if (!s || !w || BSRF_check_bsurf_data(s) != 0)
-        return RDEBUG_REFUSE(false, call, "no valid surface or no energy weights");
+// The weights and the unknown count of `poles` poles.
+bool UsableCounts(const ENERGY_WEIGHT_INFO* w, int num_unknowns, int k, int poles, const char* call) {
     if (k != 1 && k != 3) return RDEBUG_REFUSE(false, call, "%d unknowns per pole", k);
-    if (num_unknowns != k * s->num_poles_u * s->num_poles_v)
-        return RDEBUG_REFUSE(false, call, "%d unknowns for %d x %d poles and %d per pole", num_unknowns, s->num_poles_u,
-                             s->num_poles_v, k);
+    if (num_unknowns != k * poles)
+        return RDEBUG_REFUSE(false, call, "%d unknowns for %d poles and %d per pole", num_unknowns, poles, k);
     for (double t : w->term_weights) {
         if (!(t >= 0.0) || !std::isfinite(t)) return RDEBUG_REFUSE(false, call, "term weight %g", t);
     }
     return true;
+}
+
+bool Usable(const BSURF_DATA* s, const ENERGY_WEIGHT_INFO* w, int num_unknowns, int k, const char* call) {
+    if (!s || !w || BSRF_check_bsurf_data(s) != 0)
+        return RDEBUG_REFUSE(false, call, "no valid surface or no energy weights");
+    return UsableCounts(w, num_unknowns, k, s->num_poles_u * s->num_poles_v, call);
 }
 
 // Calls f(I, J, value) for every pole pair I <= J (I = j nu + i) of the band.
@@ -176,5 +182,33 @@ int setup_srf_band_smoothness_mat(const BSURF_DATA* surface, const ENERGY_WEIGHT
     ForEachPair(m, [&](int I, int J, double value) {
         for (int c = 0; c < k; ++c) rows[k * I + c][k * (J - I)] += value;
     });
+    return 0;
+}
+
+int setup_crv_full_smoothness_mat(const BCURVE_DATA* curve, const ENERGY_WEIGHT_INFO* weights, int num_unknowns, int k,
+                                  double** rows) {
+    if (!rows || !curve || !weights || BCEV_check_bcurve_data(curve) != 0)
+        return RDEBUG_REFUSE(kBadInput, __func__, "no valid curve, no energy weights or no rows");
+    if (!UsableCounts(weights, num_unknowns, k, curve->pole_count, __func__)) return kBadInput;
+    Grams g;
+    if (!g.Make(curve->knots, curve->pole_count, curve->order, __func__)) return kBadInput;
+    // The terms along x of the surface energy, derivatives 1, 2 and 3.
+    const double* t = weights->term_weights;
+    const struct {
+        int derivative;
+        double weight;
+    } terms[] = {{1, t[0]}, {2, t[2]}, {3, t[5]}};
+    const int P = curve->pole_count;
+    for (int i = 0; i < P; ++i)
+        for (int j = i; j <= std::min(P - 1, i + g.p); ++j) {
+            double value = 0.0;
+            for (const auto& term : terms)
+                if (term.weight != 0.0) value += term.weight * g.At(term.derivative, i, j);
+            if (value == 0.0) continue;
+            for (int c = 0; c < k; ++c) {
+                rows[c * P + i][c * P + j] += value;
+                if (j != i) rows[c * P + j][c * P + i] += value;
+            }
+        }
     return 0;
 }

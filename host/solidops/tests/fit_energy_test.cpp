@@ -1,7 +1,7 @@
 // The smoothness matrix: symmetric positive semi-definite, zero exactly on
 // planes parameterised linearly, the thin-plate integral on surfaces whose
 // energy is known in closed form, band and full storage alike, the stretch of
-// the first switch; and its refusals.
+// the first switch; the same energy along a curve; and its refusals.
 #include "solidops/fit_energy.h"
 
 #include <Eigen/Dense>
@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "calculus/bspline.h"
+#include "numera/quadrature.h"
+#include "numera/vector.h"
 #include "testsupport/memory.h"
 #include "testsupport/records.h"
 
@@ -196,18 +198,104 @@ TEST(Smoothness, FirstSwitchStretchesToThePoleNet) {
     EXPECT_NEAR(Energy(strip.get(), w.w) / plain, 1.0 / 16.0, 1e-4);
 }
 
+// The matrix of a curve, P x P or in three blocks (k = 3).
+Eigen::MatrixXd CurveFull(const BCURVE_DATA* c, const ENERGY_WEIGHT_INFO* w, int k) {
+    const int n = k * c->pole_count;
+    Eigen::MatrixXd M = Eigen::MatrixXd::Zero(n, n);
+    std::vector<double*> rows(n);
+    for (int i = 0; i < n; ++i) rows[i] = M.data() + static_cast<size_t>(i) * n;
+    EXPECT_EQ(setup_crv_full_smoothness_mat(c, w, n, k, rows.data()), 0);
+    return M.transpose();
+}
+
+double CurveEnergy(const BCURVE_DATA* c, const ENERGY_WEIGHT_INFO* w) {
+    const Eigen::MatrixXd M = CurveFull(c, w, 1);
+    double e = 0.0;
+    for (int q = 0; q < 3; ++q) {
+        Eigen::VectorXd x(c->pole_count);
+        for (int i = 0; i < c->pole_count; ++i) x[i] = c->poles[4 * i + q];
+        e += x.dot(M * x);
+    }
+    return e;
+}
+
+// A curve's energy is the surface energy's terms along x over the curve's
+// normalised parameter: on C(s) = (s^3, s^2, s) over a range of length 3,
+// |C_s|^2 -> 9/5 + 4/3 + 1, |C_ss|^2 -> 12 + 4, |C_sss|^2 -> 36; the terms
+// across (w1, w3, w4) have nothing to act on. On an uneven cubic of several
+// spans, against the integral of the evaluator's derivatives by Gauss points;
+// zero on a straight line parameterised linearly; the coupled layout is three
+// copies.
+TEST(Smoothness, CurvesAlongTheirNormalisedParameter) {
+    Weights w;
+    testsupport::Curve bezier(testsupport::MakePolynomialCurve(
+        4, {2, 2, 2, 2, 5, 5, 5, 5}, {{0, 0, 0}, {0, 0, 1.0 / 3}, {0, 1.0 / 3, 2.0 / 3}, {1, 1, 1}}));
+    const struct {
+        int term;
+        double energy;
+    } cases[] = {{0, 9.0 / 5 + 4.0 / 3 + 1}, {2, 16.0}, {5, 36.0}, {1, 0.0}, {3, 0.0}, {4, 0.0}};
+    for (const auto& c : cases) {
+        for (double& t : w.w->term_weights) t = 0.0;
+        w.w->term_weights[c.term] = 1.0;
+        EXPECT_NEAR(CurveEnergy(bezier.get(), w.w), c.energy, 1e-12 * (1 + c.energy)) << c.term;
+    }
+    // A unit segment of degree 1: |C_s|^2 = 1.
+    testsupport::Curve segment(testsupport::MakePolynomialCurve(2, {0, 0, 1, 1}, {{0, 0, 0}, {0, 1, 0}}));
+    EXPECT_NEAR(CurveEnergy(segment.get(), w.w), 0.0, 1e-15) << "w4 alone: nothing across a curve";
+    w.w->term_weights[0] = 1.0;
+    EXPECT_NEAR(CurveEnergy(segment.get(), w.w), 1.0, 1e-15);
+    for (double& t : w.w->term_weights) t = 0.0;
+    w.w->term_weights[2] = 1.0;
+    testsupport::Curve wavy(testsupport::MakePolynomialCurve(
+        4, kU, {{0, 0, 0}, {1, 2, 0}, {2, -1, 1}, {3, 0.5, 0}, {4, 3, -1}, {5, 0, 0}, {6, 1, 2}, {7, 0, 0}}));
+    double reference = 0.0;
+    for (std::size_t span = 3; span + 4 < kU.size(); ++span) {
+        if (kU[span + 1] == kU[span]) continue;
+        double nodes[5], weights[5];
+        ASSERT_TRUE(Orvo::Math::GaussLegendre(kU[span], kU[span + 1], 5, nodes, weights));
+        for (int g = 0; g < 5; ++g) {
+            double d[9];
+            ASSERT_EQ(BCEV_evaluate(wavy.get(), nodes[g], 2, d), 0);
+            reference += weights[g] * (d[6] * d[6] + d[7] * d[7] + d[8] * d[8]);
+        }
+    }
+    reference *= std::pow(2.0, 3);  // d/ds = 2 d/du, ds = du / 2 over the range [0, 2]
+    EXPECT_NEAR(CurveEnergy(wavy.get(), w.w), reference, 1e-10 * reference);
+    // A straight line linear in its parameter: poles at the Greville abscissae.
+    std::vector<Orvo::Math::Point3> straight;
+    for (int i = 0; i < 8; ++i) straight.push_back({Greville(kU, 4, i), 2 * Greville(kU, 4, i) - 1, 0.5});
+    testsupport::Curve line(testsupport::MakePolynomialCurve(4, kU, straight));
+    EXPECT_NEAR(CurveEnergy(line.get(), w.w), 0.0, 1e-10);
+    const Eigen::MatrixXd M = CurveFull(wavy.get(), w.w, 1);
+    EXPECT_GT(Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd>(M).eigenvalues().minCoeff(), -1e-9);
+    const Eigen::MatrixXd M3 = CurveFull(wavy.get(), w.w, 3);
+    const int P = wavy->pole_count;
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(M3.block(c * P, c * P, P, P), M) << c;
+    EXPECT_EQ(M3.block(0, P, P, P).norm(), 0.0);
+}
+
+// Unknown counts other than k x poles, k other than 1 and 3, a record, the
+// weights or the rows missing, a negative weight: refused (2), for a surface
+// and for a curve alike.
 TEST(Smoothness, Refusals) {
     Weights w;
     auto s = SurfaceOf([](double u, double v) { return std::array<double, 3>{u, v, 0}; });
-    const int P = s->num_poles_u * s->num_poles_v;
+    testsupport::Curve c(testsupport::MakePolynomialCurve(4, kU, std::vector<Orvo::Math::Point3>(8, {1, 2, 3})));
+    const int P = s->num_poles_u * s->num_poles_v, Q = c->pole_count;
     std::vector<double> block(static_cast<size_t>(3 * P) * 3 * P);
     std::vector<double*> rows(3 * P);
     for (int r = 0; r < 3 * P; ++r) rows[r] = block.data() + static_cast<size_t>(r) * 3 * P;
     EXPECT_EQ(setup_srf_full_smoothness_mat(s.get(), w.w, 2 * P, 2, rows.data()), 2);
     EXPECT_EQ(setup_srf_full_smoothness_mat(s.get(), w.w, 3 * P - 1, 3, rows.data()), 2);
     EXPECT_EQ(setup_srf_full_smoothness_mat(nullptr, w.w, 3 * P, 3, rows.data()), 2);
+    EXPECT_EQ(setup_crv_full_smoothness_mat(c.get(), w.w, 2 * Q, 2, rows.data()), 2);
+    EXPECT_EQ(setup_crv_full_smoothness_mat(c.get(), w.w, 3 * Q - 1, 3, rows.data()), 2);
+    EXPECT_EQ(setup_crv_full_smoothness_mat(nullptr, w.w, 3 * Q, 3, rows.data()), 2);
+    EXPECT_EQ(setup_crv_full_smoothness_mat(c.get(), nullptr, 3 * Q, 3, rows.data()), 2);
+    EXPECT_EQ(setup_crv_full_smoothness_mat(c.get(), w.w, 3 * Q, 3, nullptr), 2);
     w.w->term_weights[2] = -1.0;
     EXPECT_EQ(setup_srf_full_smoothness_mat(s.get(), w.w, 3 * P, 3, rows.data()), 2);
+    EXPECT_EQ(setup_crv_full_smoothness_mat(c.get(), w.w, 3 * Q, 3, rows.data()), 2);
 }
 
 }  // namespace

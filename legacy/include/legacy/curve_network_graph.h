@@ -386,6 +386,8 @@ public:
     // The nearest node strictly closer than the node tolerance; null. The
     // tolerance is the curve network's, published to the graph when it is set.
     CNNode* FindNode(const double point[3]) const;
+    // A tolerance that is no positive finite number is refused
+    // (LEGACY_ERR_INVALID_INPUT raised) and the one held kept.
     void SetNodeTolerance(double tolerance);
     double GetNodeTolerance() const { return m_tolerance; }
     void MarkAllNodes(int value);

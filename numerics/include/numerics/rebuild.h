@@ -19,11 +19,12 @@
 
 // The smoothness energy of the current surface (the modelling library's
 // thin-plate matrix under the record's energy weights), in full storage or,
-// with `banded`, in band storage. A system already in the pointer must have
-// that shape and gets the energy added; one made here is handed over. On
-// failure a system made here is freed and the pointer cleared; a caller's
-// system stays the caller's. A curve fit (fit_kind 0) has no smoothness
-// energy here: -2.
+// with `banded`, in band storage; of a curve fit (fit_kind 0) the same energy
+// along the current curve, k x pole count unknowns (k 3 coupled, 1 separate)
+// in full storage. A system already in the pointer must have that shape and
+// gets the energy added; one made here is handed over. On failure a system
+// made here is freed and the pointer cleared; a caller's system stays the
+// caller's.
 int REBUILD_setup_deriv_energy_matrix(void* problem, LINEAR_SYSTEM_INFO** system);
 
 // The data-point term (data_weight > 0), the cross-boundary tangent term

@@ -11,8 +11,10 @@
 // hundredth of its start).
 //
 // Statuses: 0 success; 444 a surface returned that does not meet every side
-// (the best one found); -2 bad input or a count mismatch; statuses of the
-// assessment and the measurement are passed on.
+// (the best one found); 254 a side that misses its level with a remembered
+// deviation of exactly 0 (the assessment measured nothing there, so no
+// progress can be judged: no surface is returned); -2 bad input or a count
+// mismatch; statuses of the assessment and the measurement are passed on.
 #pragma once
 
 #include "calculus/records.h"
@@ -20,6 +22,7 @@
 #include "surfaces/mesh_rebuild.h"
 
 inline constexpr int M_RAIL_CONTINUITY_WARNING = 444;
+inline constexpr int M_RAIL_CONTINUITY_UNMEASURED = 254;
 inline constexpr int M_RAIL_MAX_FIT_POLES = 1600;  // larger surfaces are not refitted
 inline constexpr int M_RAIL_CONTINUITY_ITERATIONS = 21;
 
@@ -32,9 +35,9 @@ using M_RAIL_refine_fn = int (*)(CNSTR_FIT_INFO* fit, double step, const int rai
                                  BSURF_DATA** surface);
 using M_RAIL_extra_check_fn = int (*)(BSURF_DATA* surface, void* word, int* ok);
 
-// Refits *surface (replaced on 0 and 444) until its walled sides meet their
-// continuity orders. On 444 the work record's max-error fields describe the
-// worst remaining deviation.
+// Refits *surface (replaced on 0 and 444; left as it was on any other status,
+// 254 among them) until its walled sides meet their continuity orders. On 444
+// the work record's max-error fields describe the worst remaining deviation.
 int M_RAIL_maintain_surface_continuity(M_RAIL_INFO* info, BSURF_DATA** surface);
 
 // Fills a zeroed fit record (its sub-records allocated here) for the surface.
@@ -78,7 +81,8 @@ void M_RAIL_copy_assessment(CNSTR_FIT_DISCONT_INFO* to, const CNSTR_FIT_DISCONT_
 int M_RAIL_continuity_fit_step(M_RAIL_fixed_poles_fn fixed_cb, void* fixed_word, M_RAIL_fixed_poles_fn continuity_cb,
                                void* continuity_word, BSURF_DATA* reference, CNSTR_FIT_INFO* fit, BSURF_DATA** surface);
 // The driver. *surface is replaced by the result (the best surface saved when
-// the targets are not all met: 444). extra_check may be null.
+// the targets are not all met: 444; on 254 it holds the last fit).
+// extra_check may be null.
 int M_RAIL_continuity_fit_loop(M_RAIL_fixed_poles_fn fixed_cb, void* fixed_word, M_RAIL_fixed_poles_fn continuity_cb,
                                void* continuity_word, M_RAIL_refine_fn refine, SRF_BNDRY_INFO* boundary,
                                M_RAIL_extra_check_fn extra_check, void* extra_word, CNSTR_FIT_INFO* fit,

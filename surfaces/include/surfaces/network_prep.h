@@ -30,13 +30,18 @@ struct M_RAIL_INFO;
 
 inline constexpr int M_RAIL_NETWORK_MISSES_CURVES = 444;
 
-// Cuts the curve to [pair sorted] (parameters within 1e-6 of the range of an
-// end are that end). With `reverse` the curve runs the other way against its
-// neighbours: the piece on the other side of the crossing, [range start,
-// crossing], is kept and reversed, so that it too starts at the crossing and
-// runs in the reference direction; a curve that needs no cut is reversed
-// whole. The record is replaced. 0, or -2 (a parameter outside the range, a
-// failed extraction).
+// Cuts the curve to [pair sorted]: both parameters must lie in the curve's
+// range [a, b] (none outside, however close, and no NaN), and one within
+// 1e-6 of the range of an end is then that end. With `reverse` the curve runs
+// the other way against its neighbours: the piece on the other side of the
+// crossing, [a, crossing], is kept and reversed, so that it too starts at the
+// crossing and runs in the reference direction. A pair over the whole range,
+// or on a closed curve (ends within the length tolerance) a pair at its seam
+// (both parameters at one end), cuts nothing (the curve is reversed whole).
+// The record is replaced. 0, or -2 with the curve unchanged: a parameter
+// outside the range, a piece to keep without length (a pair of one parameter
+// elsewhere, or a reversed crossing at the start short of the whole range), a
+// failed extraction.
 int M_RAIL_trim_crv_to_span(const double pair[2], int reverse, BCURVE_DATA** curve);
 
 // Cuts every row to its span between column 0 and column nc - 1 and every

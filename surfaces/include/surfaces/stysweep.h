@@ -221,7 +221,8 @@ int STYSWEEP__clay_trace_section(BSRF_trace_s* trace, BSRF_trace_point_s* point)
 // the axis: |Q - C| = |Q - S|, T.(Q - C) = 0, T.(Q - S) = 0 with Q = G + lambda T,
 // each within the touch tolerance as a length, or Newton corrections all at
 // most 1e-10; at most 10 Newton steps. 0, or 1. The oriented ones take T from
-// the orientation curve.
+// the orientation curve; their secondary entry sends 0 and 2 to the first and
+// 1 to the second, and answers 1 (no solve) for any other value.
 int STYSWEEP__clay_trace_eval(BSRF_trace_s* trace, BSRF_trace_point_s* point);
 int STYSWEEP__clay_trace_eval_variant(BSRF_trace_s* trace, BSRF_trace_point_s* point, int variant);
 int STYSWEEP__clay_trace_eval_oriented(BSRF_trace_s* trace, BSRF_trace_point_s* point);

@@ -1,6 +1,6 @@
 // Energies of the modelling library's surface fits: the energy weights a fit
 // starts from, and the smoothness matrix of a B-surface, a thin-plate energy
-// of its poles.
+// of its poles (and of a B-curve, the same energy along the curve).
 //
 // The smoothness energy of a surface S(u, v) with the parameters normalised to
 // s, t in [0, 1] over its knot range, and optionally stretched to x = a s,
@@ -57,3 +57,15 @@ int setup_srf_band_smoothness_mat(const BSURF_DATA* surface, const ENERGY_WEIGHT
 
 // Smallest bandwidth of the band form above for a surface (0 for a null one).
 int ask_srf_smoothness_bandwidth(const BSURF_DATA* surface, int k);
+
+// The smoothness matrix of a B-curve C(s), s in [0, 1] over its knot range:
+// the surface energy's terms along x, E = w0 |C_s|^2 + w2 |C_ss|^2
+// + w5 |C_sss|^2 integrated over s (a curve has no y; the first switch has no
+// shape to stretch to). With the thin plate's weights it is the bending energy
+// of the curve, zero exactly on straight lines parameterised linearly. Added
+// into `rows`, full storage of num_unknowns = k * P rows and columns (P the
+// pole count): pole i is unknown i, with k = 3 coordinate c of it c * P + i.
+// Weights of a rational curve are not read. 0 success; 2 bad input as for a
+// surface (an invalid curve record among it).
+int setup_crv_full_smoothness_mat(const BCURVE_DATA* curve, const ENERGY_WEIGHT_INFO* weights, int num_unknowns, int k,
+                                  double** rows);
