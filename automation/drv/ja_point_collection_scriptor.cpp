@@ -775,8 +775,8 @@ int JA_POINT_COLLECTION_CreateVirtualIntersectionPoint(tag_t object, tag_t curve
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
         JA__check_class(c_curve1, "IBaseCurve", 660008);
         JA__check_class(c_curve2, "IBaseCurve", 660008);
-        JA__check_class(c_helpPt1, "Point", JA_ERR_GENERAL);
-        JA__check_class(c_helpPt2, "Point", JA_ERR_GENERAL);
+        JA__check_class(c_helpPt1, "Point", 660008);
+        JA__check_class(c_helpPt2, "Point", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_POINT_COLLECTION_CreateVirtualIntersectionPoint(object, c_curve1, c_curve2, c_helpPt1, c_helpPt2, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), point); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -909,7 +909,7 @@ int JA_POINT_COLLECTION_create_point_project_point(tag_t object, tag_t face, tag
         SCRIPTOR_end_of_arguments();
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
         JA__check_class(c_face, "CAE.CAEFace", JA_ERR_GENERAL);
-        JA__check_class(c_projectedPoint, "Point", JA_ERR_GENERAL);
+        JA__check_class(c_projectedPoint, "Point", 660008);
         code = Orvo::Core::RunUndoableCode([&] { return JAX_POINT_COLLECTION_create_point_project_point(object, c_face, c_projectedPoint, static_cast<JA_SMART_OBJECT_update_option>(c_updateOption), point); });
     } catch (const std::exception& e) {
         code = JA__convert_exception(e, kSource, __LINE__);
@@ -2093,8 +2093,8 @@ public:
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
         JA__check_class(curve1, "IBaseCurve", 660008);
         JA__check_class(curve2, "IBaseCurve", 660008);
-        JA__check_class(helpPt1, "Point", JA_ERR_GENERAL);
-        JA__check_class(helpPt2, "Point", JA_ERR_GENERAL);
+        JA__check_class(helpPt1, "Point", 660008);
+        JA__check_class(helpPt2, "Point", 660008);
         return JAX_POINT_COLLECTION_CreateVirtualIntersectionPoint(object, curve1, curve2, helpPt1, helpPt2, updateOption, point);
     }
     int CreatePointExpPoint(tag_t object, tag_t exp, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override
@@ -2128,7 +2128,7 @@ public:
     {
         JA__check_class(object, "BasePart", JA_ERR_GENERAL);
         JA__check_class(face, "CAE.CAEFace", JA_ERR_GENERAL);
-        JA__check_class(projectedPoint, "Point", JA_ERR_GENERAL);
+        JA__check_class(projectedPoint, "Point", 660008);
         return JAX_POINT_COLLECTION_create_point_project_point(object, face, projectedPoint, updateOption, point);
     }
     int CreateQuadrantPoint(tag_t object, tag_t curveoredge, int quadrant, JA_SMART_OBJECT_update_option updateOption, tag_t* point) override

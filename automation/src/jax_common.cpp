@@ -29,6 +29,11 @@ int JA__find_entity(tag_t object, const TEXT_s* identifier, int type, int subtyp
     return JA_ERR_NOT_FOUND;
 }
 
+tag_t JA__made(tag_t made, const char* label) {
+    if (made == NULL_TAG) ERROR_raise(__FILE__, __LINE__, JA_ERR_GENERAL, "%s made no object", label);
+    return made;
+}
+
 // Written so that a radius or angle that is no number (NaN) fails the test too.
 int JA__check_arc_radius(double radius) {
     return std::isfinite(radius) && radius >= EQ_ask_length_tolerance() ? 0 : JA_ERR_RADIUS;

@@ -34,6 +34,7 @@
 #include "points/point_drawing.h"
 #include "points/point_from_points.h"
 #include "points/point_from_scalars.h"
+#include "points/intersection_data.h"
 #include "points/point_intersection.h"
 #include "points/point_on_conic.h"
 #include "points/point_on_curve.h"
@@ -251,20 +252,28 @@ int JAX_POINT_COLLECTION_create_point_between_two_points(tag_t object, tag_t poi
                       });
 }
 
-// Curves that may meet on their extensions; a point that cannot be made is the
-// null result, and the call still answers 0.
+// Curves that may meet on their extensions. The creator answers no point rather
+// than raising, so its inputs are refused here as the intersection point of two
+// curves refuses them (the curves missing or no curves, a help point set and no
+// point), and a point it cannot make, the curves meeting nowhere, fails with
+// 1520021: a call that makes nothing does not answer success.
 int JAX_POINT_COLLECTION_CreateVirtualIntersectionPoint(tag_t object, tag_t curve1, tag_t curve2, tag_t helpPt1,
                                                         tag_t helpPt2, JA_SMART_OBJECT_update_option updateOption,
                                                         tag_t* point) {
-    // The creator answers no point rather than raising; missing curves are
-    // refused here as the intersection point of two curves refuses them.
     *point = NULL_TAG;
     for (tag_t curve : {curve1, curve2})
         Orvo::Core::RequireInput(curve, Orvo::Core::InputKind::Curve, POINT_ERR_NOT_A_POINT);
-    return JA__create(
-        "JAX_POINT_COLLECTION_CreateVirtualIntersectionPoint", {curve1, curve2, helpPt1, helpPt2},
-        {curve1, curve2, helpPt1, helpPt2}, point,
-        [&] { return PointCreateTwoCurvesExtension(object, Option(updateOption), curve1, curve2, helpPt1, helpPt2); });
+    for (tag_t help : {helpPt1, helpPt2})
+        Orvo::Core::RequireOptionalInput(help, Orvo::Core::InputKind::Point, POINT_ERR_NOT_A_POINT);
+    return JA__create("JAX_POINT_COLLECTION_CreateVirtualIntersectionPoint", {curve1, curve2, helpPt1, helpPt2},
+                      {curve1, curve2, helpPt1, helpPt2}, point, [&] {
+                          const tag_t made = PointCreateTwoCurvesExtension(object, Option(updateOption), curve1, curve2,
+                                                                           helpPt1, helpPt2);
+                          if (made == NULL_TAG)
+                              ERROR_raise(__FILE__, __LINE__, POINT_ERR_CANNOT_INTERSECT,
+                                          "Cannot intersect curves %u and %u", curve1, curve2);
+                          return made;
+                      });
 }
 
 // The expression must be a point expression; the part is the expression's.
@@ -285,12 +294,16 @@ int JAX_POINT_COLLECTION_CreatePointOnSurfaceAxis(tag_t object, tag_t face, tag_
                       [&] { return PointCreateOnSurfaceAxis(object, Option(updateOption), face, parameter); });
 }
 
-// Without an analysis application to project the point, the result is the null
-// tag and the call succeeds.
+// The analysis application projects the point onto its face. A missing face
+// or point is refused (660008) before it is asked; no point from it (no
+// analysis application at all among the reasons) fails as any creator that
+// makes nothing (JA__create): a call that makes nothing does not answer success.
 int JAX_POINT_COLLECTION_create_point_project_point(tag_t object, tag_t face, tag_t projectedPoint,
                                                     JA_SMART_OBJECT_update_option updateOption, tag_t* point) {
     JA__assert(object != NULL_TAG && face != NULL_TAG && projectedPoint != NULL_TAG,
                "part != NULL_TAG && surface != NULL_TAG && pointtoproject != NULL_TAG", kSource, __LINE__);
+    Orvo::Core::RequireInput(Orvo::Core::InputIsSet(face), face, POINT_ERR_NOT_A_POINT, "a face");
+    Orvo::Core::RequireInput(projectedPoint, Orvo::Core::InputKind::Point, POINT_ERR_NOT_A_POINT);
     return JA__create("JAX_POINT_COLLECTION_create_point_project_point", {}, {face, projectedPoint}, point, [&] {
         return CAEGEOM_UTILITY_point_create_projected(object, Option(updateOption), face, projectedPoint);
     });
@@ -325,12 +338,19 @@ int JAX_POINT_COLLECTION_CreateQuadrantPoint(tag_t object, tag_t curveoredge, in
     });
 }
 
+// The creator makes no point, without complaint, on a face that no feature
+// made; here that face is refused as any face that does not belong to a rigid
+// local feature (670054): a call that makes nothing does not answer success.
 int JAX_POINT_COLLECTION_create_point_on_section_c_g(tag_t object, JA_SMART_OBJECT_update_option updateOption,
                                                      tag_t face, tag_t* point) {
     JA__assert(object != NULL_TAG, "part != NULL_TAG", kSource, __LINE__);
     // Protected under the method's journal name.
-    return JA__create("JAX_POINT_COLLECTION_CreatePointOnSectionCG", {}, {face}, point,
-                      [&] { return POINT_create_on_section_cg(object, Option(updateOption), face); });
+    return JA__create("JAX_POINT_COLLECTION_CreatePointOnSectionCG", {}, {face}, point, [&] {
+        const tag_t made = POINT_create_on_section_cg(object, Option(updateOption), face);
+        if (made == NULL_TAG)
+            ERROR_raise(__FILE__, __LINE__, POINT_ERR_SECTION_CG, "Face must belong to a rigid local feature");
+        return made;
+    });
 }
 
 // The host's update logs the point for deletion and says whether it took the

@@ -49,7 +49,8 @@ int JAX_POINT_COLLECTION_create_stock_offset_point(tag_t object, tag_t basePoint
 }
 
 // The port's extracted port first: without one the routing application's status
-// is the answer and nothing is made.
+// is the answer and nothing is made; a status of success with no port is the
+// failure of an application that made nothing (3520001).
 int JAX_POINT_COLLECTION_create_point_on_port_extract_align(tag_t object, JA_SMART_OBJECT_update_option updateOption,
                                                             tag_t port, tag_t distance, tag_t* point) {
     *point = NULL_TAG;
@@ -57,7 +58,8 @@ int JAX_POINT_COLLECTION_create_point_on_port_extract_align(tag_t object, JA_SMA
     Orvo::Routing::ModuleRoot& routing = Routing();
     tag_t extracted = NULL_TAG;
     const int status = routing.FindExtractedPort(port, &extracted);
-    if (extracted == NULL_TAG) return status;
+    if (extracted == NULL_TAG && status != 0) return status;
+    Made(extracted, "extracted port", port);
     *point = Made(routing.CreatePointOnExtractedPortAlign(object, updateOption, extracted, distance),
                   "point on the extracted port", port);
     return status;

@@ -1,4 +1,12 @@
 // "XformCollection": the frames and motion transforms of a part.
+//
+// Each creation runs whole or not at all, under an undo mark of its own (so
+// also when the implementation is called directly, as the older build exports
+// it, rather than through its wrapper): a call that fails, by a refused input
+// or scale or by no frame from its creator, leaves nothing of its own behind:
+// no scale scalar, no scalars or offset of a dynamic offset, and the inputs it
+// took off the update's delete log back on it. A call that would make no frame
+// fails with its refusal code rather than answering success.
 #include <initializer_list>
 #include <vector>
 
@@ -9,6 +17,7 @@
 #include "automation/ja_xform_collection.h"
 #include "core/entity_types.h"
 #include "core/interpart.h"
+#include "core/undoable.h"
 #include "docu/jautl.h"
 #include "docu/part.h"
 #include "docu/so.h"
@@ -43,6 +52,12 @@ constexpr int kMatrixScalars = 9;
 
 SO_update_option_t Option(JA_SMART_OBJECT_update_option option) { return static_cast<SO_update_option_t>(option); }
 
+// Takes the inputs that are set off the update's delete log.
+void Unlog(std::initializer_list<tag_t> inputs) {
+    for (tag_t input : inputs)
+        if (input != NULL_TAG) UPDATE_unlog_entity_from_delete(input);
+}
+
 // A frame from values: the creator unitises the axes and refuses zero or
 // parallel ones and a zero scale with its own errors, making nothing.
 int FromValues(tag_t part, const Orvo::Math::Point3* origin, const Orvo::Math::Vector3& x, const Orvo::Math::Vector3& y,
@@ -52,51 +67,65 @@ int FromValues(tag_t part, const Orvo::Math::Point3* origin, const Orvo::Math::V
     return *xform != NULL_TAG ? 0 : kNoFrame;
 }
 
+// Where the frames with a scale scalar differ in the order of their steps.
+struct ScaledOrder {
+    // The result is null from the start; otherwise it is written only once the
+    // creator has answered, so a refused scale leaves the caller's value.
+    bool nullFirst;
+    // The scale scalar is made before the protection test.
+    bool scalarFirst;
+};
+constexpr ScaledOrder kNullFirst{true, false};
+constexpr ScaledOrder kScalarFirst{true, true};
+constexpr ScaledOrder kResultAtTheEnd{false, false};
+
 // Frames with a scale scalar: the inputs come off the delete log (null ones
 // skipped), protection is tried on them under the label (none without one), the
-// scale scalar is made (before the protection test when asked), then the
-// creator runs with it. The scale scalar stays in the part when no frame comes
-// back.
+// scale scalar is made, then the creator runs with it; no frame answers 65. The
+// call runs whole or not at all: when the scale is refused or no frame comes
+// back, the scale scalar goes and the inputs are back on the delete log.
 template <class Creator>
-int Scaled(tag_t part, std::initializer_list<tag_t> unlogged, std::initializer_list<tag_t> guarded, const char* label,
+int Scaled(tag_t part, std::initializer_list<tag_t> unlogged, std::vector<tag_t> guarded, const char* label,
            JA_SMART_OBJECT_update_option updateOption, double scale, tag_t* xform, Creator creator,
-           bool scalarFirst = false) {
-    *xform = NULL_TAG;
-    for (tag_t input : unlogged)
-        if (input != NULL_TAG) UPDATE_unlog_entity_from_delete(input);
-    const std::vector<tag_t> inputs(guarded);
-    const auto guard = [&] {
-        if (label) JAUTL_SMART_OBJECT_ensure_update_protected(label, static_cast<int>(inputs.size()), inputs.data());
-    };
-    if (!scalarFirst) guard();
-    tag_t scaleScalar = NULL_TAG;
-    const int code = JAX_SCALAR_COLLECTION_create_scalar(part, scale, JA_SCALAR_dimensionality_type_None, updateOption,
-                                                         &scaleScalar);
-    if (code != 0) return code;
-    if (scalarFirst) guard();
-    *xform = creator(scaleScalar);
-    return *xform != NULL_TAG ? 0 : kNoFrame;
+           ScaledOrder order = kNullFirst) {
+    if (order.nullFirst) *xform = NULL_TAG;
+    return Orvo::Core::RunUndoableCode([&] {
+        Unlog(unlogged);
+        const auto guard = [&] {
+            if (label)
+                JAUTL_SMART_OBJECT_ensure_update_protected(label, static_cast<int>(guarded.size()), guarded.data());
+        };
+        if (!order.scalarFirst) guard();
+        tag_t scaleScalar = NULL_TAG;
+        const int code = JAX_SCALAR_COLLECTION_create_scalar(part, scale, JA_SCALAR_dimensionality_type_None,
+                                                             updateOption, &scaleScalar);
+        if (code != 0) return code;
+        if (order.scalarFirst) guard();
+        *xform = creator(scaleScalar);
+        return *xform != NULL_TAG ? 0 : kNoFrame;
+    });
 }
 
 // Rows 5 and 7: protection is tried on the coordinate system, then (when it
 // answered no) on the first point, then on the second; a null one ends the
-// chain; the rotation scalars are not tried. Both rows use one label.
+// chain; the rotation scalars are not tried. Both rows use one label. The
+// result is written only when the creator has answered.
 int OffsetFromCsys(tag_t part, tag_t csys, tag_t point0, tag_t point1, std::initializer_list<tag_t> rotations,
                    int rotationOption, JA_SMART_OBJECT_update_option updateOption, double scale, tag_t* xform) {
     const std::vector<tag_t> turns(rotations);
-    for (tag_t input : {csys, point0, point1, turns[0], turns[1], turns[2]})
-        if (input != NULL_TAG) UPDATE_unlog_entity_from_delete(input);
     std::vector<tag_t> guarded;
     for (tag_t input : {csys, point0, point1}) {
         if (input == NULL_TAG) break;
         guarded.push_back(input);
     }
-    JAUTL_SMART_OBJECT_ensure_update_protected("JAX_XFORM_COLLECTION_create_xform_from_csys_to_csys",
-                                               static_cast<int>(guarded.size()), guarded.data());
-    return Scaled(part, {}, {}, nullptr, updateOption, scale, xform, [&](tag_t s) {
-        return XFORM_create_offset_xform(part, Option(updateOption), csys, point0, point1, turns.data(), s,
-                                         rotationOption, NULL_TAG);
-    });
+    return Scaled(
+        part, {csys, point0, point1, turns[0], turns[1], turns[2]}, guarded,
+        "JAX_XFORM_COLLECTION_create_xform_from_csys_to_csys", updateOption, scale, xform,
+        [&](tag_t s) {
+            return XFORM_create_offset_xform(part, Option(updateOption), csys, point0, point1, turns.data(), s,
+                                             rotationOption, NULL_TAG);
+        },
+        kResultAtTheEnd);
 }
 
 // Motion transforms: the inputs that are set come off the delete log, then the
@@ -104,10 +133,11 @@ int OffsetFromCsys(tag_t part, tag_t csys, tag_t point0, tag_t point1, std::init
 template <class Creator>
 int Motion(tag_t* xform, std::initializer_list<tag_t> inputs, Creator creator) {
     *xform = NULL_TAG;
-    for (tag_t input : inputs)
-        if (input != NULL_TAG) UPDATE_unlog_entity_from_delete(input);
-    *xform = creator();
-    return 0;
+    return Orvo::Core::RunUndoableCode([&] {
+        Unlog(inputs);
+        *xform = creator();
+        return 0;
+    });
 }
 
 // An explosion that belongs to another part than the collection's.
@@ -132,11 +162,13 @@ int JAX_XFORM_COLLECTION_create_xform(tag_t object, const Orvo::Math::Point3* or
     return FromValues(object, origin, x, y, update, scale, xform);
 }
 
-// The absolute frame with a new scale scalar.
+// The absolute frame with a new scale scalar. The result is written only once
+// the creator has answered.
 int JAX_XFORM_COLLECTION_create_xform_from_absolute(tag_t object, JA_SMART_OBJECT_update_option updateOption,
                                                     double scale, tag_t* xform) {
-    return Scaled(object, {}, {}, nullptr, updateOption, scale, xform,
-                  [&](tag_t s) { return XFORM_create_from_absolute(object, Option(updateOption), s); });
+    return Scaled(
+        object, {}, {}, nullptr, updateOption, scale, xform,
+        [&](tag_t s) { return XFORM_create_from_absolute(object, Option(updateOption), s); }, kResultAtTheEnd);
 }
 
 int JAX_XFORM_COLLECTION_create_xform_by_three_points(tag_t object, tag_t point1, tag_t point2, tag_t point3,
@@ -188,29 +220,33 @@ int JAX_XFORM_COLLECTION_create_xform_by_offset_from_csys(tag_t object, tag_t cs
 }
 
 // The coordinate system's frame moved by the offset and turned by the matrix,
-// each value a new scalar. The scalars, the offset and the scale scalar made
-// before a step that fails stay in the part.
+// each value a new scalar. The call runs whole or not at all: when a step
+// fails, the scalars and the offset made before it go and the coordinate
+// system is back on the delete log. The result is written only once the
+// creator has answered.
 int JAX_XFORM_COLLECTION_create_xform_by_dynamic_offset(tag_t object, tag_t csys,
                                                         const Orvo::Math::Vector3* originOffset,
                                                         const MTX3_s* trasformMatrix,
                                                         JA_SMART_OBJECT_update_option updateOption, double scale,
                                                         tag_t* xform) {
-    UPDATE_unlog_entity_from_delete(csys);
-    JAUTL_SMART_OBJECT_ensure_update_protected("JAX_XFORM_COLLECTION_create_xform_by_dynamic_offset", 1, &csys);
-    const auto value = [&](double v) { return SCALAR_create_double(object, Option(updateOption), v, 0); };
-    const tag_t delta[3] = {value(originOffset->x), value(originOffset->y), value(originOffset->z)};
-    tag_t turn[9];
-    for (int i = 0; i < 9; ++i) turn[i] = value(trasformMatrix->m[i]);
-    tag_t offset = NULL_TAG;
-    int code = JAX_OFFSET_COLLECTION_create_offset_rectangular(object, delta[0], delta[1], delta[2], updateOption,
-                                                               &offset);
-    if (code != 0) return code;
-    tag_t scaleScalar = NULL_TAG;
-    code = JAX_SCALAR_COLLECTION_create_scalar(object, scale, JA_SCALAR_dimensionality_type_None, updateOption,
-                                               &scaleScalar);
-    if (code != 0) return code;
-    *xform = XFORM_create_dynamic_offset(object, Option(updateOption), csys, turn, offset, scaleScalar);
-    return *xform != NULL_TAG ? 0 : kNoFrame;
+    return Orvo::Core::RunUndoableCode([&] {
+        UPDATE_unlog_entity_from_delete(csys);
+        JAUTL_SMART_OBJECT_ensure_update_protected("JAX_XFORM_COLLECTION_create_xform_by_dynamic_offset", 1, &csys);
+        const auto value = [&](double v) { return SCALAR_create_double(object, Option(updateOption), v, 0); };
+        const tag_t delta[3] = {value(originOffset->x), value(originOffset->y), value(originOffset->z)};
+        tag_t turn[9];
+        for (int i = 0; i < 9; ++i) turn[i] = value(trasformMatrix->m[i]);
+        tag_t offset = NULL_TAG;
+        int code = JAX_OFFSET_COLLECTION_create_offset_rectangular(object, delta[0], delta[1], delta[2], updateOption,
+                                                                   &offset);
+        if (code != 0) return code;
+        tag_t scaleScalar = NULL_TAG;
+        code = JAX_SCALAR_COLLECTION_create_scalar(object, scale, JA_SCALAR_dimensionality_type_None, updateOption,
+                                                   &scaleScalar);
+        if (code != 0) return code;
+        *xform = XFORM_create_dynamic_offset(object, Option(updateOption), csys, turn, offset, scaleScalar);
+        return *xform != NULL_TAG ? 0 : kNoFrame;
+    });
 }
 
 int JAX_XFORM_COLLECTION_create_xform_by_point_and_two_vectors(tag_t object, tag_t origin, tag_t xDirection,
@@ -251,7 +287,8 @@ int JAX_XFORM_COLLECTION_create_xform_by_two_vectors(tag_t object, tag_t xDirect
     return Scaled(
         object, {xDirection, yDirection}, {xDirection, yDirection}, "JAX_XFORM_COLLECTION_create_xform_by_two_vectors",
         updateOption, scale, xform,
-        [&](tag_t s) { return XFORM_create_two_dirs(object, Option(updateOption), xDirection, yDirection, s); }, true);
+        [&](tag_t s) { return XFORM_create_two_dirs(object, Option(updateOption), xDirection, yDirection, s); },
+        kScalarFirst);
 }
 
 // The scale scalar is made before the protection test.
@@ -261,36 +298,47 @@ int JAX_XFORM_COLLECTION_create_xform_from_plane_and_axis(tag_t object, tag_t pl
     return Scaled(
         object, {plane, axis}, {plane, axis}, "JAX_XFORM_COLLECTION_create_xform_from_plane_and_axis", updateOption,
         scale, xform, [&](tag_t s) { return XFORM_create_plane_axis(object, Option(updateOption), plane, axis, s); },
-        true);
+        kScalarFirst);
 }
 
+// No frame raises the internal error "Create xform failed"; the inputs go back on
+// the delete log.
 int JAX_XFORM_COLLECTION_create_xform_by_x_point_z_axis(tag_t object, tag_t xPoint, tag_t zAxis,
                                                         JA_SMART_OBJECT_update_option updateOption, tag_t* xform) {
-    UPDATE_unlog_entity_from_delete(xPoint);
-    UPDATE_unlog_entity_from_delete(zAxis);
-    *xform = XFORM_create_zaxis_xpoint(object, Option(updateOption), xPoint, zAxis);
-    if (*xform == NULL_TAG) ERROR_internal(__FILE__, __LINE__, "Create xform failed");
-    return 0;
+    return Orvo::Core::RunUndoableCode([&] {
+        Unlog({xPoint, zAxis});
+        *xform = XFORM_create_zaxis_xpoint(object, Option(updateOption), xPoint, zAxis);
+        if (*xform == NULL_TAG) ERROR_internal(__FILE__, __LINE__, "Create xform failed");
+        return 0;
+    });
 }
 
+// The helper point may be null. No frame raises the internal error "Create xform
+// failed"; the inputs go back on the delete log.
 int JAX_XFORM_COLLECTION_create_xform_by_point_and_perpendicular_curve(tag_t object, tag_t point, tag_t helperPoint,
                                                                        tag_t curve,
                                                                        JA_SMART_OBJECT_update_option updateOption,
                                                                        tag_t* xform) {
-    UPDATE_unlog_entity_from_delete(point);
-    if (helperPoint != NULL_TAG) UPDATE_unlog_entity_from_delete(helperPoint);
-    UPDATE_unlog_entity_from_delete(curve);
-    *xform = XFORM_create_point_perp_curve(object, Option(updateOption), point, helperPoint, curve);
-    if (*xform == NULL_TAG) ERROR_internal(__FILE__, __LINE__, "Create xform failed");
-    return 0;
+    return Orvo::Core::RunUndoableCode([&] {
+        Unlog({point, helperPoint, curve});
+        *xform = XFORM_create_point_perp_curve(object, Option(updateOption), point, helperPoint, curve);
+        if (*xform == NULL_TAG) ERROR_internal(__FILE__, __LINE__, "Create xform failed");
+        return 0;
+    });
 }
 
 // The frame carrying the context object into the work occurrence's part; the
-// collection's part is not used.
+// collection's part is not used. A pair that gives no context (no work
+// occurrence and a context object that is no component below a root, or no
+// objects at all) is refused as a missing parent: a call that makes nothing
+// does not answer success.
 int JAX_XFORM_COLLECTION_create_xform_assy_context(tag_t, tag_t workOcc, tag_t contextObject,
                                                    JA_SMART_OBJECT_update_option updateOption, tag_t* xform) {
     *xform = NULL_TAG;
     *xform = XFORM_assy_context_parms_create(workOcc, contextObject, Option(updateOption));
+    if (*xform == NULL_TAG)
+        ERROR_raise(__FILE__, __LINE__, XFORM_ERR_INVALID_PARENT, "No assembly context from %u to %u", workOcc,
+                    contextObject);
     return 0;
 }
 
@@ -314,44 +362,59 @@ int JAX_XFORM_COLLECTION_create_xform_from_current_view(tag_t object, JA_SMART_O
 int JAX_XFORM_COLLECTION_create_xform(tag_t thisObject, tag_t object, JA_SMART_OBJECT_update_option updateOption,
                                       tag_t* xform) {
     *xform = NULL_TAG;
-    if (object != NULL_TAG) UPDATE_unlog_entity_from_delete(object);
-    *xform = XFORM_create_from_object(thisObject, Option(updateOption), object);
-    return *xform != NULL_TAG ? 0 : kNoFrame;
+    return Orvo::Core::RunUndoableCode([&] {
+        Unlog({object});
+        *xform = XFORM_create_from_object(thisObject, Option(updateOption), object);
+        return *xform != NULL_TAG ? 0 : kNoFrame;
+    });
 }
 
 // The frame of an object seen in an explosion of the collection's part; an
-// explosion of another part answers 641018 with no frame.
+// explosion of another part answers 641018 with no frame. An object the
+// explosion moves nothing of (one of the assembly itself) gives no frame and is
+// refused as a parent of another kind.
 int JAX_XFORM_COLLECTION_create_xform(tag_t thisObject, tag_t object, tag_t explosion,
                                       JA_SMART_OBJECT_update_option updateOption, tag_t* xform) {
     *xform = NULL_TAG;
-    if (object != NULL_TAG) UPDATE_unlog_entity_from_delete(object);
-    if (explosion != NULL_TAG) UPDATE_unlog_entity_from_delete(explosion);
-    if (PartOfExplosion(explosion) != thisObject) return kExplosionOfAnotherPart;
-    *xform = XFORM_create_extract_xform_with_explosion(object, explosion, Option(updateOption));
-    return 0;
+    return Orvo::Core::RunUndoableCode([&] {
+        Unlog({object, explosion});
+        if (PartOfExplosion(explosion) != thisObject) return kExplosionOfAnotherPart;
+        *xform = XFORM_create_extract_xform_with_explosion(object, explosion, Option(updateOption));
+        if (*xform == NULL_TAG)
+            ERROR_raise(__FILE__, __LINE__, XFORM_ERR_INVALID_PARENT, "No frame of %u in the explosion %u", object,
+                        explosion);
+        return 0;
+    });
 }
 
 // The frame that carries an object outside the work context into it (or, when
 // forced, the frame of the work context in any case). An occurrence in the
 // work part's own tree is first remapped under the work occurrence, where the
-// user sees it.
+// user sees it. An object inside the work context needs no frame: 0 with a
+// null result unless forced, "proto" the answer. A frame asked for (outside or
+// forced) that does not come is refused as a missing parent.
 int JAX_XFORM_COLLECTION_create_extract_xform(tag_t thisObject, tag_t object,
                                               JA_SMART_OBJECT_update_option updateOption, bool forceXformCreation,
                                               tag_t* proto, tag_t* xform) {
     *xform = NULL_TAG;
-    const tag_t workOcc = CONTEXT_ask_work_occ();
-    UPDATE_unlog_entity_from_delete(object);
-    if (workOcc != NULL_TAG && thisObject == CONTEXT_ask_work_part() && OCC_is_entity_occurrence(object)) {
-        const tag_t objectPart = PART_ask_part_of_object(object);
-        if (objectPart != CONTEXT_ask_root_part() && objectPart == thisObject) {
-            const tag_t root = OCC_ask_root_of_occ_part(PART_ask_occ_part_of_part(thisObject));
-            if (const tag_t remapped = OCC_remap_occurrence(workOcc, root, object)) object = remapped;
+    return Orvo::Core::RunUndoableCode([&] {
+        const tag_t workOcc = CONTEXT_ask_work_occ();
+        UPDATE_unlog_entity_from_delete(object);
+        if (workOcc != NULL_TAG && thisObject == CONTEXT_ask_work_part() && OCC_is_entity_occurrence(object)) {
+            const tag_t objectPart = PART_ask_part_of_object(object);
+            if (objectPart != CONTEXT_ask_root_part() && objectPart == thisObject) {
+                const tag_t root = OCC_ask_root_of_occ_part(PART_ask_occ_part_of_part(thisObject));
+                if (const tag_t remapped = OCC_remap_occurrence(workOcc, root, object)) object = remapped;
+            }
         }
-    }
-    tag_t context = NULL_TAG;
-    const bool outside = IP_is_object_not_in_work_context(object, proto, &context);
-    if (outside || forceXformCreation) *xform = XFORM_assy_context_parms_create(workOcc, context, Option(updateOption));
-    return 0;
+        tag_t context = NULL_TAG;
+        const bool outside = IP_is_object_not_in_work_context(object, proto, &context);
+        if (!outside && !forceXformCreation) return 0;
+        *xform = XFORM_assy_context_parms_create(workOcc, context, Option(updateOption));
+        if (*xform == NULL_TAG)
+            ERROR_raise(__FILE__, __LINE__, XFORM_ERR_INVALID_PARENT, "No frame of the work context for %u", object);
+        return 0;
+    });
 }
 
 // The shadow frame between two components in an explosion of the collection's
@@ -359,36 +422,40 @@ int JAX_XFORM_COLLECTION_create_extract_xform(tag_t thisObject, tag_t object,
 int JAX_XFORM_COLLECTION_create_xform(tag_t object, tag_t explosion, tag_t sourceComponent, tag_t destComponent,
                                       JA_SMART_OBJECT_update_option updateOption, tag_t* xform) {
     *xform = NULL_TAG;
-    if (explosion != NULL_TAG) UPDATE_unlog_entity_from_delete(explosion);
-    UPDATE_unlog_entity_from_delete(sourceComponent);
-    UPDATE_unlog_entity_from_delete(destComponent);
-    if (PartOfExplosion(explosion) != object) return kExplosionOfAnotherPart;
-    *xform = XFORM_create_shadow_delta(explosion, Option(updateOption), sourceComponent, destComponent);
-    return 0;
+    return Orvo::Core::RunUndoableCode([&] {
+        Unlog({explosion, sourceComponent, destComponent});
+        if (PartOfExplosion(explosion) != object) return kExplosionOfAnotherPart;
+        *xform = XFORM_create_shadow_delta(explosion, Option(updateOption), sourceComponent, destComponent);
+        return 0;
+    });
 }
 
 // A frame at a point with one axis along a direction. An axis value other than
-// X, Y or Z (0, 1, 2) creates nothing and answers 0 with a null result.
+// X, Y or Z (0, 1, 2) is refused (3885002) before anything is done: a call that
+// makes nothing does not answer success.
 int JAX_XFORM_COLLECTION_create_xform(tag_t object, tag_t origin, int axis, tag_t direction, tag_t scale,
                                       JA_SMART_OBJECT_update_option updateOption, tag_t* xform) {
     *xform = NULL_TAG;
     using Creator = tag_t (*)(tag_t, SO_update_option_t, tag_t, tag_t, tag_t);
     static constexpr Creator kCreators[] = {XFORM_create_point_x_dir, XFORM_create_point_y_dir,
                                             XFORM_create_point_z_dir};
-    UPDATE_unlog_entity_from_delete(origin);
-    UPDATE_unlog_entity_from_delete(direction);
-    if (scale != NULL_TAG) UPDATE_unlog_entity_from_delete(scale);
-    if (axis < 0 || axis > 2) return 0;
-    *xform = kCreators[axis](object, Option(updateOption), origin, direction, scale);
-    return 0;
+    if (axis < 0 || axis > 2)
+        ERROR_raise(__FILE__, __LINE__, XFORM_ERR_INVALID_INPUT, "Axis %d is not X, Y or Z (0, 1, 2)", axis);
+    return Orvo::Core::RunUndoableCode([&] {
+        Unlog({origin, direction, scale});
+        *xform = kCreators[axis](object, Option(updateOption), origin, direction, scale);
+        return 0;
+    });
 }
 
 int JAX_XFORM_COLLECTION_create_xform_with_reverse_normal(tag_t object, tag_t xform,
                                                           JA_SMART_OBJECT_update_option updateOption,
                                                           tag_t* xformReverseNormal) {
-    UPDATE_unlog_entity_from_delete(xform);
-    *xformReverseNormal = XFORM_reverse_normal(object, Option(updateOption), xform);
-    return 0;
+    return Orvo::Core::RunUndoableCode([&] {
+        UPDATE_unlog_entity_from_delete(xform);
+        *xformReverseNormal = XFORM_reverse_normal(object, Option(updateOption), xform);
+        return 0;
+    });
 }
 
 int JAX_XFORM_COLLECTION_create_xform_distance_direction(tag_t object, tag_t direction, tag_t distance,

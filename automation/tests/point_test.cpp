@@ -20,6 +20,7 @@
 #include "core/es_csys.h"
 #include "core/es_line.h"
 #include "core/es_point.h"
+#include "core/caegeom_utility.h"
 #include "curves/conic_services.h"
 #include "docusolid/collector.h"
 #include "docutools/docutools.h"
@@ -38,8 +39,10 @@
 #include "testsupport/entities.h"
 #include "frames/dplane.h"
 #include "points/point.h"
+#include "points/intersection_data.h"
 #include "points/point_intersection.h"
 #include "points/point_on_curve.h"
+#include "points/virtual_point_support.h"
 #include "scalars/scalar.h"
 #include "scriptor/call.h"
 #include "testsupport/automation.h"
@@ -138,11 +141,51 @@ TEST_F(PointAutomation, CreatorsOfTheOfferedMethods) {
     EXPECT_EQ(
         X15JA_POINT_COLLECTION_create_point_intersect_plane_curve(part, line, l3, NULL_TAG, NULL_TAG, kWithin, &none),
         POINT_ERR_NOT_A_POINT);
+}
 
-    // Without an analysis application a projected point is no point, and no failure.
+// The analysis application projects a point onto its face: its point is the
+// result. A missing face or point is refused (660008) before it is asked; no
+// point from it, or no application at all, fails with 3520001 as any creator
+// that makes nothing: no call answers success with no point.
+TEST_F(PointAutomation, AProjectedPointIsTheAnalysisApplicationsOrAFailure) {
+    const double at[3] = {1, 2, 3};
+    tag_t point = NULL_TAG;
+    ES_create_point_in_part(part, at, &point);
+    const int points = testsupport::CountOfType(part, ES_POINT_TYPE);
     tag_t projected = 77;
-    EXPECT_EQ(X26JA_POINT_COLLECTION_create_point_project_point(part, line, p4, kWithin, &projected), 0);
+    EXPECT_EQ(X26JA_POINT_COLLECTION_create_point_project_point(part, line, point, kWithin, &projected),
+              JA_ERR_GENERAL);
     EXPECT_EQ(projected, NULL_TAG);
+    {
+        testsupport::CheckingLevel unchecked(0);  // above 0 the method asserts them first (65)
+        EXPECT_EQ(X26JA_POINT_COLLECTION_create_point_project_point(part, NULL_TAG, point, kWithin, &projected),
+                  POINT_ERR_NOT_A_POINT);
+        EXPECT_EQ(X26JA_POINT_COLLECTION_create_point_project_point(part, line, NULL_TAG, kWithin, &projected),
+                  POINT_ERR_NOT_A_POINT);
+    }
+    EXPECT_EQ(X26JA_POINT_COLLECTION_create_point_project_point(part, line, line, kWithin, &projected),
+              POINT_ERR_NOT_A_POINT);
+    EXPECT_EQ(testsupport::CountOfType(part, ES_POINT_TYPE), points);
+
+    // An application that drops the point onto z = 0, and one that makes nothing.
+    static bool makes = true;
+    CAEGEOM_UTILITY_funcs_s application{};
+    application.point_create_projected = [](tag_t in, tag_t, tag_t of, SO_update_option_t) {
+        if (!makes) return tag_t{NULL_TAG};
+        Orvo::Math::Point3 p = PositionOf(of);
+        p.z = 0;
+        tag_t made = NULL_TAG;
+        ES_create_point_in_part(in, p.data(), &made);
+        return made;
+    };
+    CAEGEOM_UTILITY_register_funcs(application);
+    EXPECT_EQ(X26JA_POINT_COLLECTION_create_point_project_point(part, line, point, kWithin, &projected), 0);
+    testsupport::ExpectNear3(PositionOf(projected), 1, 2, 0, 0.0);
+    makes = false;
+    EXPECT_EQ(X26JA_POINT_COLLECTION_create_point_project_point(part, line, point, kWithin, &projected),
+              JA_ERR_GENERAL);
+    EXPECT_EQ(projected, NULL_TAG);
+    CAEGEOM_UTILITY_register_funcs(CAEGEOM_UTILITY_funcs_s{});
 }
 
 // A creator that fails leaves the update's delete log as it found it.
@@ -359,8 +402,11 @@ TEST_F(PointAutomation, CreatorsAskProtectionOnTheirListedInputs) {
 
 // The crossing of two curves in a view (both overloads: the first curve's point
 // where the view sees them meet, both curves taken off the delete log), the
-// crossing of two curves' extensions, the point on an annotation's side, and the
-// section centre of gravity of a face that no feature made (0 and no point).
+// crossing of two curves' extensions (the help points optional, but points when
+// given; curves that meet nowhere are refused with 1520021, their inputs back
+// on the delete log), the point on an annotation's side, and the section
+// centre of gravity of a face that no feature made (refused with 670054 as a
+// face of no rigid local feature, nothing made).
 TEST_F(PointAutomation, CreatorsOfViewsExtensionsAnnotationsAndSections) {
     auto lineFrom = [&](std::array<double, 6> ends) {
         tag_t made = NULL_TAG;
@@ -386,6 +432,34 @@ TEST_F(PointAutomation, CreatorsOfViewsExtensionsAnnotationsAndSections) {
     ES_create_point_in_part(part, near, &help);
     ASSERT_EQ(XJA_POINT_COLLECTION_CreateVirtualIntersectionPoint(part, short1, short2, help, help, kWithin, &p), 0);
     testsupport::ExpectNear3(PositionOf(p), 3, 0, 0, 1e-6);
+    ASSERT_EQ(
+        XJA_POINT_COLLECTION_CreateVirtualIntersectionPoint(part, short1, short2, NULL_TAG, NULL_TAG, kWithin, &p), 0);
+    testsupport::ExpectNear3(PositionOf(p), 3, 0, 0, 1e-6);
+    const tag_t skew = lineFrom({3, -2, 1, 3, -1, 1});
+    const int made = testsupport::CountOfType(part, ES_POINT_TYPE);
+    UPDATE_log_entity_to_delete(skew);
+    p = 77;
+    EXPECT_EQ(XJA_POINT_COLLECTION_CreateVirtualIntersectionPoint(part, short1, skew, help, help, kWithin, &p),
+              POINT_ERR_CANNOT_INTERSECT);
+    EXPECT_EQ(p, NULL_TAG);
+    EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(skew));
+    EXPECT_EQ(testsupport::CodeOf([&] {
+                  JAX_POINT_COLLECTION_CreateVirtualIntersectionPoint(part, short1, skew, help, help, kWithin, &p);
+              }),
+              POINT_ERR_CANNOT_INTERSECT);
+    EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(skew));
+    UPDATE_unlog_entity_from_delete(skew);
+    EXPECT_EQ(XJA_POINT_COLLECTION_CreateVirtualIntersectionPoint(part, short1, short2, low, help, kWithin, &p),
+              POINT_ERR_NOT_A_POINT);
+    EXPECT_EQ(XJA_POINT_COLLECTION_CreateVirtualIntersectionPoint(part, NULL_TAG, short2, help, help, kWithin, &p),
+              POINT_ERR_NOT_A_POINT);
+    EXPECT_EQ(XJA_POINT_COLLECTION_CreateVirtualIntersectionPoint(part, short1, NULL_TAG, help, help, kWithin, &p),
+              POINT_ERR_NOT_A_POINT);
+    EXPECT_EQ(testsupport::CodeOf([&] {
+                  JAX_POINT_COLLECTION_CreateVirtualIntersectionPoint(part, short1, short2, help, low, kWithin, &p);
+              }),
+              POINT_ERR_NOT_A_POINT);
+    EXPECT_EQ(testsupport::CountOfType(part, ES_POINT_TYPE), made);
 
     const double corner[3] = {1, 2, 0}, width[3] = {4, 0, 0}, height[3] = {0, 2, 0};
     const tag_t annotation = ANNOT_create_annotation(part, corner, width, height);
@@ -397,7 +471,7 @@ TEST_F(PointAutomation, CreatorsOfViewsExtensionsAnnotationsAndSections) {
     const tag_t face = pxlook(testsupport::FacesOf(block).front());
     const int points = testsupport::CountOfType(part, ES_POINT_TYPE);
     p = 77;
-    EXPECT_EQ(XJA_POINT_COLLECTION_create_point_on_section_c_g(part, kWithin, face, &p), 0);
+    EXPECT_EQ(XJA_POINT_COLLECTION_create_point_on_section_c_g(part, kWithin, face, &p), POINT_ERR_SECTION_CG);
     EXPECT_EQ(p, NULL_TAG);
     EXPECT_EQ(testsupport::CountOfType(part, ES_POINT_TYPE), points);
 }
@@ -427,13 +501,21 @@ TEST_F(PointAutomation, CreatorsFromScalarsAndExpressions) {
 }
 
 // An assertion that fails at checking level 1 is an error the manager wants: at
-// the exported entry it becomes 65, and no call stays open.
+// the exported entry it becomes 65, and no call stays open. The projected point
+// asserts its part, face and point there before it refuses them.
 TEST_F(PointAutomation, AFailedAssertionReachesTheEntryAs65) {
     testsupport::CheckingLevel checking(1);
     testsupport::LogCapture log;
     tag_t p = NULL_TAG;
     EXPECT_EQ(XJA_POINT_COLLECTION_create_point_on_section_c_g(NULL_TAG, kWithin, line, &p), JA_ENTRY_EXCEPTION);
     EXPECT_EQ(Orvo::SCRIPTOR::AskOpenCallDepth(), 0);
+    const double at[3] = {1, 2, 3};
+    tag_t point = NULL_TAG;
+    ES_create_point_in_part(part, at, &point);
+    EXPECT_EQ(X26JA_POINT_COLLECTION_create_point_project_point(part, NULL_TAG, point, kWithin, &p),
+              JA_ENTRY_EXCEPTION);
+    EXPECT_EQ(X26JA_POINT_COLLECTION_create_point_project_point(part, line, NULL_TAG, kWithin, &p), JA_ENTRY_EXCEPTION);
+    EXPECT_EQ(X26JA_POINT_COLLECTION_create_point_project_point(part, line, point, kWithin, &p), JA_ERR_GENERAL);
 }
 
 TEST_F(PointAutomation, FindDeleteAndStrip) {

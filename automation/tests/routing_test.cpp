@@ -114,13 +114,23 @@ TEST_F(RoutingAutomation, TheRoutingApplicationMakesTheObjectsWithTheCollections
                                             static_cast<long>(base), static_cast<long>(direction)}) +
                   " 2*d");
 
-    // The extracted port first: none answers the application's status, nothing made.
+    // The extracted port first, with update protection asked for whatever comes:
+    // none answers the application's status, nothing made; none with a status of
+    // success is the application making nothing.
+    UPDATE_log_entity_changed(distance);
+    ASSERT_EQ(UPDATE_do_update(), 0);  // ends the protection the calls above asked for
     routing.findStatus = 7;
     made = 77;
     EXPECT_EQ(XJA_POINT_COLLECTION_create_point_on_port_extract_align(part, kWithin, port, distance, &made), 7);
     EXPECT_EQ(made, NULL_TAG);
+    EXPECT_EQ(testsupport::UpdateProtectionName(), "JAX_POINT_COLLECTION_create_point_on_port_extract_align");
     EXPECT_EQ(routing.calls.back(), "find" + RoutingApplication::Args({static_cast<long>(port)}));
     routing.findStatus = 0;
+    made = 77;
+    EXPECT_EQ(XJA_POINT_COLLECTION_create_point_on_port_extract_align(part, kWithin, port, distance, &made),
+              JA_ERR_GENERAL);
+    EXPECT_EQ(made, NULL_TAG);
+    EXPECT_EQ(routing.calls.back(), "find" + RoutingApplication::Args({static_cast<long>(port)}));
     routing.extracted = Object(5);
     ASSERT_EQ(XJA_POINT_COLLECTION_create_point_on_port_extract_align(part, kWithin, port, distance, &made), 0);
     EXPECT_NE(made, NULL_TAG);

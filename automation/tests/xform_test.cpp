@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,9 +20,11 @@
 #include "automation/ja_scalar_collection.h"
 #include "automation/ja_xform.h"
 #include "automation/ja_xform_collection.h"
+#include "bedrock/debug.h"
 #include "core/entity_types.h"
 #include "core/es_line.h"
 #include "core/es_point.h"
+#include "core/input_checks.h"
 #include "docu/rm.h"
 #include "docu/update.h"
 #include "frames/axis.h"
@@ -54,8 +58,27 @@ using Orvo::Math::Vector3;
 
 constexpr auto kWithin = JA_SMART_OBJECT_update_option_WithinModeling;
 
+// An input a call took off the update's delete log: no longer logged, and so not
+// deleted by the update its creator ran.
+bool TakenOffTheDeleteLog(tag_t input) {
+    return !UPDATE_is_entity_logged_to_delete(input) && Orvo::Core::InputIsSet(input);
+}
+
 class XformAutomation : public testsupport::AutomationTest {
 protected:
+    // A plain point at the position and a plain direction at the origin, made
+    // through their collections.
+    tag_t Point(const Point3& at) {
+        tag_t p = NULL_TAG;
+        EXPECT_EQ(X0JA_POINT_COLLECTION_create_point(part, &at, &p), 0);
+        return p;
+    }
+    tag_t Direction(const Vector3& v) {
+        const Point3 origin{0, 0, 0};
+        tag_t d = NULL_TAG;
+        EXPECT_EQ(X0JA_DIRECTION_COLLECTION_create_direction(part, &origin, &v, kWithin, &d), 0);
+        return d;
+    }
     tag_t Frame(const Point3& origin, const Vector3& x, const Vector3& y, double scale) {
         tag_t xform = NULL_TAG;
         EXPECT_EQ(X0JA_XFORM_COLLECTION_create_xform(part, &origin, &x, &y, kWithin, scale, &xform), 0);
@@ -78,14 +101,18 @@ TEST_F(XformAutomation, FramesFromValuesReadAndWritten) {
     testsupport::ExpectNear3(orientation.m + 6, 0, 0, 1, 1e-15);   // Z = X x Y
     EXPECT_EQ(scale, 2.0);
 
-    // From a matrix: two matrices that differ only in the third row give one frame.
+    // From a matrix, X its first row and Y its second: two matrices that differ
+    // only in the third row give one frame.
     const Point3 at{0, 0, 0};
-    const MTX3_s a{{1, 0, 0, 0, 1, 0, 0, 0, 1}}, b{{1, 0, 0, 0, 1, 0, 7, 7, 7}};
+    const MTX3_s a{{0.36, 0.48, 0.8, -0.8, 0.6, 0, -0.48, -0.64, 0.6}}, b{{0.36, 0.48, 0.8, -0.8, 0.6, 0, 7, 7, 7}};
     tag_t fromA = NULL_TAG, fromB = NULL_TAG;
     ASSERT_EQ(X1JA_XFORM_COLLECTION_create_xform(part, &at, &a, kWithin, 1.0, &fromA), 0);
     ASSERT_EQ(X1JA_XFORM_COLLECTION_create_xform(part, &at, &b, kWithin, 1.0, &fromB), 0);
-    testsupport::ExpectNear3(XFORM_ask_z_direction(fromB), 0, 0, 1, 0.0);
-    testsupport::ExpectNear3(XFORM_ask_y_direction(fromB), 0, 1, 0, 0.0);
+    for (tag_t frame : {fromA, fromB}) {
+        testsupport::ExpectNear3(XFORM_ask_x_direction(frame), 0.36, 0.48, 0.8, 1e-15);
+        testsupport::ExpectNear3(XFORM_ask_y_direction(frame), -0.8, 0.6, 0, 1e-15);
+        testsupport::ExpectNear3(XFORM_ask_z_direction(frame), -0.48, -0.64, 0.6, 1e-15);
+    }
 
     // The writers change a plain frame and log it.
     UPDATE_clear_log();
@@ -113,6 +140,188 @@ TEST_F(XformAutomation, RefusedValuesLeaveNothing) {
     EXPECT_EQ(X0JA_XFORM_COLLECTION_create_xform(part, &origin, &x, &y, kWithin, 0.0, &xform), XFORM_ERR_ZERO_SCALE);
     EXPECT_EQ(testsupport::CountOfType(part, XFORM_ENTITY_TYPE), frames);
     EXPECT_EQ(testsupport::CountOfType(part, SCALAR_ENTITY_TYPE), scalars);
+}
+
+// A call that fails leaves nothing of its own, through its entry or called
+// directly: a creator's refusal after the scale scalar (or, for the dynamic
+// offset, its thirteen scalars and its offset) was made takes them back and puts
+// the inputs back on the delete log. A refused scale answers the scalars' code;
+// the frames from the absolute one and offset from a coordinate system (and the
+// dynamic offset) write their result only once the creator has answered, so the
+// caller's value stays, where the others have nulled it first.
+TEST_F(XformAutomation, AFailedCallLeavesNothing) {
+    const tag_t p0 = Point({0, 0, 0}), p1 = Point({1, 0, 0}), p2 = Point({0, 1, 0});
+    const double origin[3] = {0, 0, 0}, rows[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    tag_t csys = NULL_TAG;
+    ES_create_csys(origin, rows, &csys);
+    const int scalars = testsupport::CountOfType(part, SCALAR_ENTITY_TYPE);
+    const int offsets = testsupport::CountOfType(part, OFFSET_ENTITY_TYPE);
+    const auto leftNothing = [&] {
+        EXPECT_EQ(testsupport::CountOfType(part, SCALAR_ENTITY_TYPE), scalars);
+        EXPECT_EQ(testsupport::CountOfType(part, OFFSET_ENTITY_TYPE), offsets);
+        for (tag_t input : {p0, p1, csys}) EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(input)) << input;
+    };
+    for (tag_t input : {p0, p1, csys}) UPDATE_log_entity_to_delete(input);
+
+    // Coincident points, through the entry and directly.
+    tag_t xform = 7;
+    EXPECT_EQ(X3JA_XFORM_COLLECTION_create_xform_by_three_points(part, p0, p0, p1, kWithin, 1.0, &xform),
+              XFORM_ERR_COINCIDENT_POINTS);
+    leftNothing();
+    EXPECT_EQ(testsupport::CodeOf(
+                  [&] { JAX_XFORM_COLLECTION_create_xform_by_three_points(part, p0, p0, p1, kWithin, 1.0, &xform); }),
+              XFORM_ERR_COINCIDENT_POINTS);
+    leftNothing();
+    // A point where the coordinate system belongs: refused after the scalars and
+    // the offset were made; the result is written only at the end.
+    const MTX3_s identity{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+    const Vector3 move{1, 0, 0};
+    xform = 7;
+    EXPECT_EQ(XJA_XFORM_COLLECTION_create_xform_by_dynamic_offset(part, p0, &move, &identity, kWithin, 1.0, &xform),
+              XFORM_ERR_INVALID_PARENT);
+    EXPECT_EQ(xform, 7u);
+    leftNothing();
+
+    // A scale that is no number.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Row {
+        const char* name;
+        std::function<int(tag_t*)> call;
+        tag_t result;  // what the caller's 7 becomes
+    };
+    const Row refused[] = {
+        {"absolute (X2)",
+         [&](tag_t* out) { return X2JA_XFORM_COLLECTION_create_xform_from_absolute(part, kWithin, nan, out); }, 7},
+        {"offset by points (X5)",
+         [&](tag_t* out) {
+             return X5JA_XFORM_COLLECTION_create_xform_by_point_from_csys(part, csys, p0, p1, NULL_TAG, NULL_TAG,
+                                                                          NULL_TAG, 0, kWithin, nan, out);
+         },
+         7},
+        {"offset by offsets (X7)",
+         [&](tag_t* out) {
+             return X7JA_XFORM_COLLECTION_create_xform_by_offset_from_csys(part, csys, NULL_TAG, NULL_TAG, NULL_TAG,
+                                                                           NULL_TAG, NULL_TAG, 0, kWithin, nan, out);
+         },
+         7},
+        {"dynamic offset",
+         [&](tag_t* out) {
+             return XJA_XFORM_COLLECTION_create_xform_by_dynamic_offset(part, csys, &move, &identity, kWithin, nan,
+                                                                        out);
+         },
+         7},
+        {"three points (X3)",
+         [&](tag_t* out) {
+             return X3JA_XFORM_COLLECTION_create_xform_by_three_points(part, p0, p1, p2, kWithin, nan, out);
+         },
+         NULL_TAG},
+    };
+    for (const Row& row : refused) {
+        SCOPED_TRACE(row.name);
+        xform = 7;
+        EXPECT_EQ(row.call(&xform), SCALAR_ERR_INVALID_INPUT);
+        EXPECT_EQ(xform, row.result);
+        leftNothing();
+    }
+}
+
+// In a partly loaded part each frame with a scale scalar asks for update
+// protection under its label on its inputs: the offsets from a coordinate
+// system under one label, along the chain coordinate system, first point,
+// second point that a null one ends (a null coordinate system: none asked); the
+// frame from the absolute one has no inputs to ask on. The frames of two
+// directions and of a plane and an axis make their scale scalar first, so a
+// refused scale asks for nothing there, where the others have asked already.
+TEST_F(XformAutomation, FramesAskProtectionOnTheirListedInputs) {
+    const tag_t p0 = Point({0, 0, 0}), p1 = Point({1, 0, 0}), p2 = Point({0, 1, 0});
+    const tag_t x = Direction({1, 0, 0}), y = Direction({0, 1, 0}), z = Direction({0, 0, 1});
+    const MTX3_s unit{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+    const double alongX[9] = {0, 1, 0, 0, 0, 1, 1, 0, 0}, alongY[9] = {0, 0, 1, 1, 0, 0, 0, 1, 0};
+    const auto datum = [&](const double rows[9], const Point3& at) {
+        MTX3_s m;
+        std::copy(rows, rows + 9, m.m);
+        return DPLANE_create_doubles(part, SO_update_within_modeling, at, m);
+    };
+    const tag_t px = datum(alongX, {2, 0, 0}), py = datum(alongY, {0, 3, 0}), pz = datum(unit.m, {0, 0, 4});
+    const double origin[3] = {0, 0, 0};
+    tag_t csys = NULL_TAG;
+    ES_create_csys(origin, unit.m, &csys);
+    const Point3 zero{0, 0, 0};
+    const Vector3 move{1, 0, 0};
+    const tag_t offset = OFFSET_create_doubles(part, SO_update_within_modeling, &zero, &move);
+    tag_t xform = NULL_TAG;
+    const std::string fromCsys = "JAX_XFORM_COLLECTION_create_xform_from_csys_to_csys";
+    testsupport::ExpectUpdateProtection(
+        part, p0,
+        {
+            {[&] { return X2JA_XFORM_COLLECTION_create_xform_from_absolute(part, kWithin, 1.0, &xform); }, "none"},
+            {[&] { return X3JA_XFORM_COLLECTION_create_xform_by_three_points(part, p0, p1, p2, kWithin, 1.0, &xform); },
+             "JAX_XFORM_COLLECTION_create_xform_by_three_points"},
+            {[&] { return X4JA_XFORM_COLLECTION_create_xform_by_three_planes(part, px, py, pz, kWithin, 1.0, &xform); },
+             "JAX_XFORM_COLLECTION_create_xform_by_three_planes"},
+            {[&] {
+                 return X5JA_XFORM_COLLECTION_create_xform_by_point_from_csys(part, csys, p0, p1, NULL_TAG, NULL_TAG,
+                                                                              NULL_TAG, 0, kWithin, 1.0, &xform);
+             },
+             fromCsys},
+            {[&] {
+                 return X7JA_XFORM_COLLECTION_create_xform_by_offset_from_csys(
+                     part, csys, NULL_TAG, offset, NULL_TAG, NULL_TAG, NULL_TAG, 0, kWithin, 1.0, &xform);
+             },
+             fromCsys},
+            {[&] {
+                 return XJA_XFORM_COLLECTION_create_xform_by_dynamic_offset(part, csys, &move, &unit, kWithin, 1.0,
+                                                                            &xform);
+             },
+             "JAX_XFORM_COLLECTION_create_xform_by_dynamic_offset"},
+            {[&] {
+                 return X9JA_XFORM_COLLECTION_create_xform_by_point_and_two_vectors(part, p0, x, y, kWithin, 1.0,
+                                                                                    &xform);
+             },
+             "JAX_XFORM_COLLECTION_create_xform_by_point_and_two_vectors"},
+            {[&] {
+                 return XJA_XFORM_COLLECTION_create_xform_by_point_x_dir_z_dir(part, p0, x, z, kWithin, 1.0, &xform);
+             },
+             "JAX_XFORM_COLLECTION_create_xform_by_point_x_dir_z_dir"},
+            {[&] {
+                 return XJA_XFORM_COLLECTION_create_xform_by_point_y_dir_z_dir(part, p0, y, z, kWithin, 1.0, &xform);
+             },
+             "JAX_XFORM_COLLECTION_create_xform_by_point_y_dir_z_dir"},
+            {[&] { return X12JA_XFORM_COLLECTION_create_xform_by_two_vectors(part, x, y, kWithin, 1.0, &xform); },
+             "JAX_XFORM_COLLECTION_create_xform_by_two_vectors"},
+            {[&] { return X13JA_XFORM_COLLECTION_create_xform_from_plane_and_axis(part, pz, z, kWithin, 1.0, &xform); },
+             "JAX_XFORM_COLLECTION_create_xform_from_plane_and_axis"},
+            {[&] {
+                 return XJA_XFORM_COLLECTION_create_xform_by_plane_x_dir_point(part, pz, x, p1, kWithin, 1.0, false,
+                                                                               false, &xform);
+             },
+             "JAX_XFORM_COLLECTION_create_xform_by_point_plane_x_dir"},
+        });
+
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<std::pair<std::function<int()>, std::string>> refused = {
+        {[&] {
+             return X5JA_XFORM_COLLECTION_create_xform_by_point_from_csys(part, NULL_TAG, p0, p1, NULL_TAG, NULL_TAG,
+                                                                          NULL_TAG, 0, kWithin, nan, &xform);
+         },
+         "none"},
+        {[&] { return X12JA_XFORM_COLLECTION_create_xform_by_two_vectors(part, x, y, kWithin, nan, &xform); }, "none"},
+        {[&] { return X13JA_XFORM_COLLECTION_create_xform_from_plane_and_axis(part, pz, z, kWithin, nan, &xform); },
+         "none"},
+        {[&] {
+             return X9JA_XFORM_COLLECTION_create_xform_by_point_and_two_vectors(part, p0, x, y, kWithin, nan, &xform);
+         },
+         "JAX_XFORM_COLLECTION_create_xform_by_point_and_two_vectors"},
+    };
+    for (const auto& [call, label] : refused) {
+        SCOPED_TRACE(label);
+        PART_set_partially_loaded(part, true);
+        EXPECT_EQ(call(), SCALAR_ERR_INVALID_INPUT);
+        EXPECT_EQ(testsupport::UpdateProtectionName(), label);
+        PART_set_partially_loaded(part, false);
+        UPDATE_log_entity_changed(p0);
+        ASSERT_EQ(UPDATE_do_update(), 0);
+    }
 }
 
 // A frame a definition computes refuses every write with 3520021; an
@@ -148,13 +357,34 @@ TEST_F(XformAutomation, SmartFramesAndOccurrencesRefuseWrites) {
 }
 
 // What is checked before a creator is needed: an axis other than X, Y or Z
-// answers 0 with a null result and makes nothing; scalar arrays of other
-// lengths than three (and nine for the matrix) are refused.
+// would make nothing, and is refused (3885002) with a null result, nothing taken
+// off the delete log (X, Y and Z put that axis along the direction); scalar
+// arrays of other lengths than three (and nine for the matrix) are refused.
 TEST_F(XformAutomation, AxisAndArrayLengthsAreCheckedFirst) {
-    tag_t xform = 7;
-    EXPECT_EQ(JAX_XFORM_COLLECTION_create_xform(part, NULL_TAG, 3, NULL_TAG, NULL_TAG, kWithin, &xform), 0);
-    EXPECT_EQ(xform, NULL_TAG);
-    EXPECT_EQ(JAX_XFORM_COLLECTION_create_xform(part, NULL_TAG, -1, NULL_TAG, NULL_TAG, kWithin, &xform), 0);
+    const Point3 at{1, 2, 3};
+    const Vector3 along{0, 0, 1};
+    tag_t origin = NULL_TAG, direction = NULL_TAG, xform = 7;
+    ASSERT_EQ(X0JA_POINT_COLLECTION_create_point(part, &at, &origin), 0);
+    ASSERT_EQ(X0JA_DIRECTION_COLLECTION_create_direction(part, &at, &along, kWithin, &direction), 0);
+    UPDATE_log_entity_to_delete(origin);
+    const int frames = testsupport::CountOfType(part, XFORM_ENTITY_TYPE);
+    for (int axis : {3, -1}) {
+        SCOPED_TRACE(axis);
+        xform = 7;
+        EXPECT_EQ(X22JA_XFORM_COLLECTION_create_xform(part, origin, axis, direction, NULL_TAG, kWithin, &xform),
+                  XFORM_ERR_INVALID_INPUT);
+        EXPECT_EQ(xform, NULL_TAG);
+        EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(origin));
+    }
+    EXPECT_EQ(testsupport::CountOfType(part, XFORM_ENTITY_TYPE), frames);
+    // X, Y and Z (0, 1, 2) put that axis along the direction.
+    for (int axis : {0, 1, 2}) {
+        SCOPED_TRACE(axis);
+        ASSERT_EQ(X22JA_XFORM_COLLECTION_create_xform(part, origin, axis, direction, NULL_TAG, kWithin, &xform), 0);
+        const Vector3 along[3] = {XFORM_ask_x_direction(xform), XFORM_ask_y_direction(xform),
+                                  XFORM_ask_z_direction(xform)};
+        testsupport::ExpectNear3(along[axis], 0, 0, 1, 1e-15);
+    }
 
     tag_t s[9];
     for (tag_t& t : s) t = SCALAR_create_double(part, SO_update_within_modeling, 1.0, 0);
@@ -175,18 +405,7 @@ TEST_F(XformAutomation, AxisAndArrayLengthsAreCheckedFirst) {
 // Frames of points, directions, scale scalars and coordinate systems, and motion
 // transforms: placed as their objects say; the inputs come off the delete log.
 TEST_F(XformAutomation, FramesOfPointsDirectionsAndCoordinateSystems) {
-    const auto point = [&](const Point3& at) {
-        tag_t p = NULL_TAG;
-        EXPECT_EQ(X0JA_POINT_COLLECTION_create_point(part, &at, &p), 0);
-        return p;
-    };
-    const auto direction = [&](const Vector3& v) {
-        const Point3 origin{0, 0, 0};
-        tag_t d = NULL_TAG;
-        EXPECT_EQ(X0JA_DIRECTION_COLLECTION_create_direction(part, &origin, &v, kWithin, &d), 0);
-        return d;
-    };
-    const tag_t at = point({1, 2, 3}), x = direction({0, 1, 0}), y = direction({-1, 0, 0}), z = direction({0, 0, 1});
+    const tag_t at = Point({1, 2, 3}), x = Direction({0, 1, 0}), y = Direction({-1, 0, 0}), z = Direction({0, 0, 1});
     tag_t xform = NULL_TAG;
     ASSERT_EQ(X2JA_XFORM_COLLECTION_create_xform_from_absolute(part, kWithin, 2.0, &xform), 0);
     testsupport::ExpectNear3(XFORM_ask_x_direction(xform), 1, 0, 0, 0.0);
@@ -203,25 +422,47 @@ TEST_F(XformAutomation, FramesOfPointsDirectionsAndCoordinateSystems) {
     testsupport::ExpectNear3(XFORM_ask_x_direction(xform), 0, 1, 0, 1e-15);
     ASSERT_EQ(X12JA_XFORM_COLLECTION_create_xform_by_two_vectors(part, x, y, kWithin, 1.0, &xform), 0);
     testsupport::ExpectNear3(XFORM_ask_z_direction(xform), 0, 0, 1, 1e-15);
+    UPDATE_log_entity_to_delete(x);
     ASSERT_EQ(X22JA_XFORM_COLLECTION_create_xform(part, at, 2, x, NULL_TAG, kWithin, &xform), 0);
+    EXPECT_TRUE(TakenOffTheDeleteLog(x));
     testsupport::ExpectNear3(XFORM_ask_z_direction(xform), 0, 1, 0, 1e-15);
     tag_t reversed = NULL_TAG;
+    UPDATE_log_entity_to_delete(xform);
     ASSERT_EQ(XJA_XFORM_COLLECTION_create_xform_with_reverse_normal(part, xform, kWithin, &reversed), 0);
+    EXPECT_TRUE(TakenOffTheDeleteLog(xform));
     testsupport::ExpectNear3(XFORM_ask_z_direction(reversed), 0, -1, 0, 1e-15);
 
-    // A coordinate system's frame moved by (1, 0, 0) in its axes, turned by the identity.
+    // A coordinate system's frame moved by (1, 0, 0) in its axes, turned by the
+    // identity, through thirteen new scalars of no dimension.
     const double origin[3] = {4, 5, 6}, rows[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};
     tag_t csys = NULL_TAG;
     ES_create_csys(origin, rows, &csys);
     const Vector3 move{1, 0, 0};
     const MTX3_s identity{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+    const auto scalars = [&] {
+        std::set<tag_t> all;
+        tag_t state = NULL_TAG;
+        RM_cycle_entities_by_type(part, SCALAR_ENTITY_TYPE, &state);
+        while (const tag_t s = RM_next_entity_of_type(part, SCALAR_ENTITY_TYPE, &state)) all.insert(s);
+        return all;
+    };
+    const std::set<tag_t> before = scalars();
+    UPDATE_log_entity_to_delete(csys);
     ASSERT_EQ(XJA_XFORM_COLLECTION_create_xform_by_dynamic_offset(part, csys, &move, &identity, kWithin, 1.0, &xform),
               0);
+    EXPECT_TRUE(TakenOffTheDeleteLog(csys));
     testsupport::ExpectNear3(XFORM_ask_point(xform), 4, 6, 6, 1e-12);
     testsupport::ExpectNear3(XFORM_ask_x_direction(xform), 0, 1, 0, 1e-15);
+    int made = 0;
+    for (tag_t s : scalars())
+        if (!before.count(s)) {
+            ++made;
+            EXPECT_EQ(SCALAR_ask_dimensionality(s), 0) << s;
+        }
+    EXPECT_EQ(made, 13);
 
     tag_t motion = NULL_TAG;
-    ASSERT_EQ(XJA_XFORM_COLLECTION_create_xform_two_points(part, at, point({1, 2, 5}), kWithin, &motion), 0);
+    ASSERT_EQ(XJA_XFORM_COLLECTION_create_xform_two_points(part, at, Point({1, 2, 5}), kWithin, &motion), 0);
     EXPECT_NE(motion, NULL_TAG);
 }
 
@@ -264,7 +505,7 @@ TEST_F(XformAutomation, FramesOfObjectsAndOfTheAssemblyContext) {
     UPDATE_log_entity_to_delete(csys);
     tag_t xform = NULL_TAG;
     ASSERT_EQ(X18JA_XFORM_COLLECTION_create_xform(part, csys, kWithin, &xform), 0);
-    EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(csys));
+    EXPECT_TRUE(TakenOffTheDeleteLog(csys));
     testsupport::ExpectNear3(XFORM_ask_point(xform), 4, 5, 6, 0.0);
     testsupport::ExpectNear3(XFORM_ask_x_direction(xform), 0, 1, 0, 0.0);
 
@@ -280,7 +521,9 @@ TEST_F(XformAutomation, FramesOfObjectsAndOfTheAssemblyContext) {
     ASSERT_EQ(X16JA_XFORM_COLLECTION_create_xform_assy_context(assy.s1, assy.s1Occ, assy.l2Occ, kWithin, &xform), 0);
     EXPECT_NE(xform, NULL_TAG);
     tag_t proto = NULL_TAG;
+    UPDATE_log_entity_to_delete(l2Occ);
     ASSERT_EQ(XJA_XFORM_COLLECTION_create_extract_xform(assy.s1, l2Occ, kWithin, false, &proto, &xform), 0);
+    EXPECT_TRUE(TakenOffTheDeleteLog(l2Occ));
     EXPECT_EQ(proto, ofL2);
     EXPECT_NE(xform, NULL_TAG);
     // A component's object seen in the work part's own tree is outside the work
@@ -288,6 +531,17 @@ TEST_F(XformAutomation, FramesOfObjectsAndOfTheAssemblyContext) {
     ASSERT_EQ(JAX_XFORM_COLLECTION_create_extract_xform(assy.s1, seenInS1, kWithin, false, &proto, &xform), 0);
     EXPECT_EQ(proto, ofL1);
     EXPECT_NE(xform, NULL_TAG);
+    // It is remapped only in the work part's collection and while its part is not
+    // the root part: otherwise it is taken as it stands, and no context joins it
+    // to the work occurrence.
+    CONTEXT_set_work_part(assy.a);
+    EXPECT_EQ(XJA_XFORM_COLLECTION_create_extract_xform(assy.s1, seenInS1, kWithin, false, &proto, &xform),
+              XFORM_ERR_NO_COMMON_PARENT);
+    CONTEXT_set_work_part(assy.s1);
+    CONTEXT_set_root_part_quiet(assy.s1);
+    EXPECT_EQ(XJA_XFORM_COLLECTION_create_extract_xform(assy.s1, seenInS1, kWithin, false, &proto, &xform),
+              XFORM_ERR_NO_COMMON_PARENT);
+    CONTEXT_set_root_part_quiet(assy.a);
     const tag_t ofS1 = EXP_create_exp_tag(assy.s1, "gap = 1");
     ASSERT_EQ(XJA_XFORM_COLLECTION_create_extract_xform(assy.s1, ofS1, kWithin, false, &proto, &xform), 0);
     EXPECT_EQ(proto, ofS1);
@@ -296,9 +550,15 @@ TEST_F(XformAutomation, FramesOfObjectsAndOfTheAssemblyContext) {
     // In an explosion of A: an object's frame and a shadow frame between two
     // components; an explosion of another part than the collection's is refused.
     const tag_t explosion = OCC_create_explosion(assy.a, "Apart");
+    UPDATE_log_entity_to_delete(l2Occ);
+    UPDATE_log_entity_to_delete(explosion);
     ASSERT_EQ(X19JA_XFORM_COLLECTION_create_xform(assy.a, l2Occ, explosion, kWithin, &xform), 0);
+    EXPECT_TRUE(TakenOffTheDeleteLog(l2Occ));
+    EXPECT_TRUE(TakenOffTheDeleteLog(explosion));
     EXPECT_NE(xform, NULL_TAG);
+    for (tag_t input : {explosion, assy.l1Occ, assy.l2Occ}) UPDATE_log_entity_to_delete(input);
     ASSERT_EQ(X21JA_XFORM_COLLECTION_create_xform(assy.a, explosion, assy.l1Occ, assy.l2Occ, kWithin, &xform), 0);
+    for (tag_t input : {explosion, assy.l1Occ, assy.l2Occ}) EXPECT_TRUE(TakenOffTheDeleteLog(input)) << input;
     EXPECT_NE(xform, NULL_TAG);
     EXPECT_EQ(X19JA_XFORM_COLLECTION_create_xform(assy.s1, l2Occ, explosion, kWithin, &xform), 641018);
     EXPECT_EQ(X21JA_XFORM_COLLECTION_create_xform(assy.s1, explosion, assy.l1Occ, assy.l2Occ, kWithin, &xform), 641018);
@@ -309,22 +569,74 @@ TEST_F(XformAutomation, FramesOfObjectsAndOfTheAssemblyContext) {
     assy.Close();
 }
 
+// A call that would make no frame is refused as a missing parent (1520038),
+// leaving nothing: the assembly context of no work occurrence and a context
+// object that is no component below a root (or of nothing at all), an object
+// of the exploded assembly itself (which the explosion moves nothing of), and
+// the work context's frame forced where there is no work occurrence. Unforced,
+// an object inside the work context still needs no frame: 0 and none.
+TEST_F(XformAutomation, ACallThatMakesNoFrameIsRefused) {
+    testsupport::ThreeLevelAssembly assy;
+    assy.Build("xform_none");
+    const auto frames = [&] {
+        int n = 0;
+        for (tag_t p : {assy.a, assy.s1, assy.s2, assy.l1, assy.l2})
+            n += testsupport::CountOfType(p, XFORM_ENTITY_TYPE);
+        return n;
+    };
+    const int before = frames();
+    // At checking levels above 0 the context's creator asserts first that an
+    // object seen without a work occurrence is an occurrence: 65 at the entry.
+    const int notAnOccurrence = MACH__checking_level > 0 ? JA_ENTRY_EXCEPTION : XFORM_ERR_INVALID_PARENT;
+    tag_t xform = 7;
+    EXPECT_EQ(X16JA_XFORM_COLLECTION_create_xform_assy_context(assy.a, NULL_TAG, NULL_TAG, kWithin, &xform),
+              notAnOccurrence);
+    EXPECT_EQ(xform, NULL_TAG);
+    EXPECT_EQ(X16JA_XFORM_COLLECTION_create_xform_assy_context(assy.a, NULL_TAG, assy.root, kWithin, &xform),
+              XFORM_ERR_INVALID_PARENT);
+    // A component below the root makes its frame without a work occurrence.
+    ASSERT_EQ(X16JA_XFORM_COLLECTION_create_xform_assy_context(assy.a, NULL_TAG, assy.s1Occ, kWithin, &xform), 0);
+    EXPECT_NE(xform, NULL_TAG);
+    EXPECT_EQ(frames(), before + 1);
+
+    const double at[3] = {1, 2, 3};
+    tag_t ofA = NULL_TAG;
+    ES_create_point_in_part(assy.a, at, &ofA);
+    const tag_t explosion = OCC_create_explosion(assy.a, "Apart");
+    UPDATE_log_entity_to_delete(ofA);
+    xform = 7;
+    EXPECT_EQ(X19JA_XFORM_COLLECTION_create_xform(assy.a, ofA, explosion, kWithin, &xform), XFORM_ERR_INVALID_PARENT);
+    EXPECT_EQ(xform, NULL_TAG);
+    EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(ofA));
+    EXPECT_EQ(frames(), before + 1);
+
+    tag_t proto = NULL_TAG;
+    xform = 7;
+    EXPECT_EQ(XJA_XFORM_COLLECTION_create_extract_xform(assy.a, ofA, kWithin, true, &proto, &xform), notAnOccurrence);
+    EXPECT_EQ(xform, NULL_TAG);
+    EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(ofA));
+    EXPECT_EQ(XJA_XFORM_COLLECTION_create_extract_xform(assy.a, ofA, kWithin, false, &proto, &xform), 0);
+    EXPECT_EQ(xform, NULL_TAG);
+    EXPECT_EQ(proto, ofA);
+    EXPECT_EQ(frames(), before + 1);
+    UPDATE_clear_log();
+    CONTEXT_set_work_part(part);
+    CONTEXT_set_root_part_quiet(part);
+    assy.Close();
+}
+
 // Frames of three points, of three datum planes, of a plane with an X direction
 // and a point (flips applied), and of a saved view. The inputs come off the
-// delete log; a creator's refusal makes no frame and the result stays null
-// (the scale scalar, made before, stays in the part).
+// delete log; a creator's refusal makes no frame, the result is null and the
+// call leaves nothing: the scale scalar made before goes, and the inputs are
+// back on the delete log.
 TEST_F(XformAutomation, FramesOfThreeObjectsPlaneDirectionPointAndView) {
-    const auto point = [&](const Point3& at) {
-        tag_t p = NULL_TAG;
-        EXPECT_EQ(X0JA_POINT_COLLECTION_create_point(part, &at, &p), 0);
-        return p;
-    };
     const auto datum = [&](const double rows[9], const Point3& at) {
         MTX3_s m;
         std::copy(rows, rows + 9, m.m);
         return DPLANE_create_doubles(part, SO_update_within_modeling, at, m);
     };
-    const tag_t p0 = point({1, 1, 1}), p1 = point({1, 3, 1}), p2 = point({0, 1, 1});
+    const tag_t p0 = Point({1, 1, 1}), p1 = Point({1, 3, 1}), p2 = Point({0, 1, 1});
     tag_t xform = 7;
     UPDATE_log_entity_to_delete(p1);
     ASSERT_EQ(X3JA_XFORM_COLLECTION_create_xform_by_three_points(part, p0, p1, p2, kWithin, 2.0, &xform), 0);
@@ -334,9 +646,14 @@ TEST_F(XformAutomation, FramesOfThreeObjectsPlaneDirectionPointAndView) {
     testsupport::ExpectNear3(XFORM_ask_y_direction(xform), -1, 0, 0, 1e-15);
     EXPECT_EQ(XFORM_ask_scale(xform), 2.0);
     xform = 7;
+    const int scalars = testsupport::CountOfType(part, SCALAR_ENTITY_TYPE);
+    UPDATE_log_entity_to_delete(p0);
     EXPECT_EQ(X3JA_XFORM_COLLECTION_create_xform_by_three_points(part, p0, p0, p2, kWithin, 1.0, &xform),
               XFORM_ERR_COINCIDENT_POINTS);
     EXPECT_EQ(xform, NULL_TAG);
+    EXPECT_EQ(testsupport::CountOfType(part, SCALAR_ENTITY_TYPE), scalars);
+    EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(p0));
+    UPDATE_unlog_entity_from_delete(p0);
 
     // Planes x = 2, y = 3, z = 4: X along the first normal, Y along the second.
     const double alongX[9] = {0, 1, 0, 0, 0, 1, 1, 0, 0}, alongY[9] = {0, 0, 1, 1, 0, 0, 0, 1, 0},
@@ -393,7 +710,7 @@ TEST_F(XformAutomation, FramesOfAxesCurvesAndMotions) {
     const auto D = [&](Vector3 v, Point3 at = {0, 0, 0}) { return DIRR_create_doubles(part, opt, at, v); };
     const auto A = [&](Point3 at, Vector3 v) { return AXIS_create_doubles(part, opt, at, v); };
     const auto E = [&](double v) { return EXP_create_system_exp_tag(part, std::to_string(v).c_str()); };
-    const auto Csys = [&](const double (&origin)[3], const double (&rows)[9]) {
+    const auto Csys = [&](const double(&origin)[3], const double(&rows)[9]) {
         tag_t csys = NULL_TAG;
         ES_create_csys(origin, rows, &csys);
         return csys;
@@ -414,28 +731,40 @@ TEST_F(XformAutomation, FramesOfAxesCurvesAndMotions) {
         Vector3 x, y;
     };
     const Row rows[] = {
-        {"plane and axis", {DPLANE_create_doubles(part, opt, {0, 0, 5}, unit), D({0, 1, 1}, {1, 2, 0})},
+        {"plane and axis",
+         {DPLANE_create_doubles(part, opt, {0, 0, 5}, unit), D({0, 1, 1}, {1, 2, 0})},
          [&](const std::vector<tag_t>& in, tag_t* out) {
              return X13JA_XFORM_COLLECTION_create_xform_from_plane_and_axis(part, in[0], in[1], kWithin, 2.0, out);
          },
-         {1, 7, 5}, {0, 0, 1}, {0, 1, 0}},
-        {"x point, z axis", {P(1, 4, 9), A({1, 1, 1}, {0, 0, 2})},
+         {1, 7, 5},
+         {0, 0, 1},
+         {0, 1, 0}},
+        {"x point, z axis",
+         {P(1, 4, 9), A({1, 1, 1}, {0, 0, 2})},
          [&](const std::vector<tag_t>& in, tag_t* out) {
              return X14JA_XFORM_COLLECTION_create_xform_by_x_point_z_axis(part, in[0], in[1], kWithin, out);
          },
-         {1, 1, 1}, {0, 1, 0}, {-1, 0, 0}},
-        {"point perpendicular to a curve", {P(3, 4, 0), P(9, 1, 0), line},
+         {1, 1, 1},
+         {0, 1, 0},
+         {-1, 0, 0}},
+        {"point perpendicular to a curve",
+         {P(3, 4, 0), P(9, 1, 0), line},
          [&](const std::vector<tag_t>& in, tag_t* out) {
              return X15JA_XFORM_COLLECTION_create_xform_by_point_and_perpendicular_curve(part, in[0], in[1], in[2],
-                                                                                        kWithin, out);
+                                                                                         kWithin, out);
          },
-         {3, 0, 0}, {0, 1, 0}, {0, 0, -1}},
-        {"offset from a coordinate system by points", {Csys({1, 2, 3}, identity), P(0, 0, 0), P(1, 1, 1)},
+         {3, 0, 0},
+         {0, 1, 0},
+         {0, 0, -1}},
+        {"offset from a coordinate system by points",
+         {Csys({1, 2, 3}, identity), P(0, 0, 0), P(1, 1, 1)},
          [&](const std::vector<tag_t>& in, tag_t* out) {
              return X5JA_XFORM_COLLECTION_create_xform_by_point_from_csys(part, in[0], in[1], in[2], NULL_TAG, NULL_TAG,
                                                                           NULL_TAG, 0, kWithin, 1.0, out);
          },
-         {2, 3, 4}, {1, 0, 0}, {0, 1, 0}},
+         {2, 3, 4},
+         {1, 0, 0},
+         {0, 1, 0}},
         {"offset from a coordinate system, turned axes",
          {Csys({1, 2, 3}, identity), OFFSET_create_doubles(part, opt, &zero, &alongX),
           SCALAR_create_double(part, opt, 90, 0)},
@@ -443,48 +772,74 @@ TEST_F(XformAutomation, FramesOfAxesCurvesAndMotions) {
              return X7JA_XFORM_COLLECTION_create_xform_by_offset_from_csys(part, in[0], NULL_TAG, in[1], NULL_TAG,
                                                                            NULL_TAG, in[2], 1, kWithin, 1.0, out);
          },
-         {1, 3, 3}, {0, 1, 0}, {-1, 0, 0}},
-        {"distance along a direction", {D({0, 2, 0}), E(4)},
+         {1, 3, 3},
+         {0, 1, 0},
+         {-1, 0, 0}},
+        {"distance along a direction",
+         {D({0, 2, 0}), E(4)},
          [&](const std::vector<tag_t>& in, tag_t* out) {
              return XJA_XFORM_COLLECTION_create_xform_distance_direction(part, in[0], in[1], kWithin, out);
          },
-         {0, 4, 0}, {1, 0, 0}, {0, 1, 0}},
-        {"distance between points", {P(0, 0, 0), P(3, 0, 0), D({1, 0, 0}), E(5), E(0)},
+         {0, 4, 0},
+         {1, 0, 0},
+         {0, 1, 0}},
+        {"distance between points",
+         {P(0, 0, 0), P(3, 0, 0), D({1, 0, 0}), E(5), E(0)},
          [&](const std::vector<tag_t>& in, tag_t* out) {
              return XJA_XFORM_COLLECTION_create_xform_distance_between_points(part, in[0], in[1], in[2], in[3], in[4],
-                                                                             kWithin, out);
+                                                                              kWithin, out);
          },
-         {2, 0, 0}, {1, 0, 0}, {0, 1, 0}},
-        {"radial distance", {A({0, 0, 0}, {0, 0, 1}), P(3, 0, 4), E(5), E(0)},
+         {2, 0, 0},
+         {1, 0, 0},
+         {0, 1, 0}},
+        {"radial distance",
+         {A({0, 0, 0}, {0, 0, 1}), P(3, 0, 4), E(5), E(0)},
          [&](const std::vector<tag_t>& in, tag_t* out) {
              return XJA_XFORM_COLLECTION_create_xform_distance_radial(part, in[0], in[1], in[2], in[3], kWithin, out);
          },
-         {2, 0, 0}, {1, 0, 0}, {0, 1, 0}},
-        {"angle about an axis", {A({1, 0, 0}, {0, 0, 1}), E(90)},
+         {2, 0, 0},
+         {1, 0, 0},
+         {0, 1, 0}},
+        {"angle about an axis",
+         {A({1, 0, 0}, {0, 0, 1}), E(90)},
          [&](const std::vector<tag_t>& in, tag_t* out) {
              return XJA_XFORM_COLLECTION_create_xform_angle_axis(part, in[0], in[1], kWithin, out);
          },
-         {1, -1, 0}, {0, -1, 0}, {1, 0, 0}},
-        {"rotation through three points", {A({0, 0, 0}, {0, 0, 1}), P(1, 0, 0), P(0, 2, 5)},
+         {1, -1, 0},
+         {0, -1, 0},
+         {1, 0, 0}},
+        {"rotation through three points",
+         {A({0, 0, 0}, {0, 0, 1}), P(1, 0, 0), P(0, 2, 5)},
          [&](const std::vector<tag_t>& in, tag_t* out) {
              return XJA_XFORM_COLLECTION_create_xform_rotate_three_points(part, in[0], in[1], in[2], kWithin, out);
          },
-         {0, 0, 0}, {0, -1, 0}, {1, 0, 0}},
-        {"axis onto a vector", {A({0, 0, 0}, {1, 0, 0}), D({0, 1, 0}, {2, 0, 0})},
+         {0, 0, 0},
+         {0, -1, 0},
+         {1, 0, 0}},
+        {"axis onto a vector",
+         {A({0, 0, 0}, {1, 0, 0}), D({0, 1, 0}, {2, 0, 0})},
          [&](const std::vector<tag_t>& in, tag_t* out) {
              return XJA_XFORM_COLLECTION_create_xform_axis_vector(part, in[0], in[1], kWithin, out);
          },
-         {2, -2, 0}, {0, -1, 0}, {1, 0, 0}},
-        {"coordinate system to coordinate system", {Csys({1, 2, 3}, identity), Csys({0, 0, 0}, turned)},
+         {2, -2, 0},
+         {0, -1, 0},
+         {1, 0, 0}},
+        {"coordinate system to coordinate system",
+         {Csys({1, 2, 3}, identity), Csys({0, 0, 0}, turned)},
          [&](const std::vector<tag_t>& in, tag_t* out) {
              return XJA_XFORM_COLLECTION_create_xform_csys_to_csys(part, in[0], in[1], kWithin, out);
          },
-         {2, -1, -3}, {0, -1, 0}, {1, 0, 0}},
-        {"distance and angle", {E(5), E(90), A({0, 0, 0}, {1, 0, 0}), D({0, 0, 1})},
+         {2, -1, -3},
+         {0, -1, 0},
+         {1, 0, 0}},
+        {"distance and angle",
+         {E(5), E(90), A({0, 0, 0}, {1, 0, 0}), D({0, 0, 1})},
          [&](const std::vector<tag_t>& in, tag_t* out) {
              return XJA_XFORM_COLLECTION_create_xform_distance_angle(part, in[0], in[1], in[2], in[3], kWithin, out);
          },
-         {0, 5, 0}, {0, -1, 0}, {1, 0, 0}},
+         {0, 5, 0},
+         {0, -1, 0},
+         {1, 0, 0}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -492,7 +847,7 @@ TEST_F(XformAutomation, FramesOfAxesCurvesAndMotions) {
         tag_t xform = NULL_TAG;
         ASSERT_EQ(row.call(row.inputs, &xform), 0);
         ASSERT_NE(xform, NULL_TAG);
-        for (tag_t input : row.inputs) EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(input)) << input;
+        for (tag_t input : row.inputs) EXPECT_TRUE(TakenOffTheDeleteLog(input)) << input;
         EXPECT_FALSE(RM_ask_condemned_state(xform));
         testsupport::ExpectNear3(XFORM_ask_point(xform), row.origin.x, row.origin.y, row.origin.z, 1e-12);
         testsupport::ExpectNear3(XFORM_ask_x_direction(xform), row.x.x, row.x.y, row.x.z, 1e-12);
@@ -507,8 +862,8 @@ TEST_F(XformAutomation, FramesOfAxesCurvesAndMotions) {
     // A motion's returned tag is not tested: a measure point on the axis gives a
     // frame that never evaluated, answered as success.
     tag_t failed = NULL_TAG;
-    EXPECT_EQ(XJA_XFORM_COLLECTION_create_xform_distance_radial(part, A({0, 0, 0}, {0, 0, 1}), P(0, 0, 7), E(5),
-                                                                 E(0), kWithin, &failed),
+    EXPECT_EQ(XJA_XFORM_COLLECTION_create_xform_distance_radial(part, A({0, 0, 0}, {0, 0, 1}), P(0, 0, 7), E(5), E(0),
+                                                                kWithin, &failed),
               0);
     ASSERT_NE(failed, NULL_TAG);
     EXPECT_TRUE(RM_ask_condemned_state(failed));

@@ -5,11 +5,13 @@
 // axis or plane refused for an occurrence; an absolute datum plane converted to
 // a FixedZ plane; a plane's copy answering 1 for an object that is no plane,
 // made in the work part, sharing its sections and leaving its offset behind;
-// objects found by 8-bit journal identifiers.
+// objects found by 8-bit journal identifiers; frames whose implementations,
+// exported here, run whole without the wrapper.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "automation/ja_axis.h"
@@ -22,6 +24,12 @@
 #include "automation/ja_plane.h"
 #include "automation/ja_plane_collection.h"
 #include "automation/ja_protocol.h"
+#include "automation/ja_xform_collection.h"
+#include "core/entity_types.h"
+#include "core/es_csys.h"
+#include "frames/xform_three_objects.h"
+#include "scalars/scalar.h"
+#include "xforms/xform.h"
 #include "bedrock/debug.h"
 #include "core/KLINK_geom.h"
 #include "core/es_daxis.h"
@@ -38,6 +46,8 @@
 #include "solidshape/datum_constr.h"
 #include "testsupport/automation.h"
 #include "testsupport/curves.h"
+#include "testsupport/entities.h"
+#include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "testsupport/occurrences.h"
 #include "timeline/frec.h"
@@ -227,6 +237,50 @@ TEST_F(OlderAutomation, APlaneIsCopiedIntoTheWorkPartWithoutItsOffset) {
     EXPECT_EQ(JAX_PLANE_get_offset_expression(copy, &offset), 0);
     EXPECT_EQ(offset, NULL_TAG);
     PART_close(work);
+}
+
+// The older build exports the frames' implementations (JAX_) beside its
+// entries, so a caller may reach them without the wrapper's undo mark: they run
+// whole by themselves, and a failed one leaves no scale scalar and its inputs
+// back on the delete log. Its numbered entries (row 7 is X6 here) keep the
+// caller's result when the scale is refused, and refuse an assembly context of
+// nothing as a missing parent.
+TEST_F(OlderAutomation, FramesRunWholeAlsoThroughTheirExportedImplementations) {
+    const tag_t p0 = Point(part, 0, 0, 0), p1 = Point(part, 1, 0, 0);
+    const int scalars = testsupport::CountOfType(part, SCALAR_ENTITY_TYPE);
+    UPDATE_log_entity_to_delete(p0);
+    tag_t xform = 7;
+    EXPECT_EQ(testsupport::CodeOf(
+                  [&] { JAX_XFORM_COLLECTION_create_xform_by_three_points(part, p0, p0, p1, kWithin, 1.0, &xform); }),
+              XFORM_ERR_COINCIDENT_POINTS);
+    EXPECT_EQ(testsupport::CountOfType(part, SCALAR_ENTITY_TYPE), scalars);
+    EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(p0));
+
+    void* library = dlopen("libfigur_legacy.so", RTLD_LAZY | RTLD_NOLOAD);
+    ASSERT_NE(library, nullptr);
+    using OffsetFn = int (*)(tag_t, tag_t, tag_t, tag_t, tag_t, tag_t, tag_t, int, JA_SMART_OBJECT_update_option,
+                             double, tag_t*);
+    using ContextFn = int (*)(tag_t, tag_t, tag_t, JA_SMART_OBJECT_update_option, tag_t*);
+    const auto offsetFromCsys = reinterpret_cast<OffsetFn>(
+        dlsym(library, "X6JA_XFORM_COLLECTION_create_xform_by_offset_from_csys"));
+    const auto assyContext = reinterpret_cast<ContextFn>(
+        dlsym(library, "X12JA_XFORM_COLLECTION_create_xform_assy_context"));
+    dlclose(library);
+    ASSERT_NE(offsetFromCsys, nullptr);
+    ASSERT_NE(assyContext, nullptr);
+    const double origin[3] = {0, 0, 0}, rows[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    tag_t csys = NULL_TAG;
+    ES_create_csys(origin, rows, &csys);
+    xform = 7;
+    EXPECT_EQ(offsetFromCsys(part, csys, NULL_TAG, NULL_TAG, NULL_TAG, NULL_TAG, NULL_TAG, 0, kWithin,
+                             std::numeric_limits<double>::quiet_NaN(), &xform),
+              SCALAR_ERR_INVALID_INPUT);
+    EXPECT_EQ(xform, 7u);
+    // (At checking levels above 0 the context's creator asserts first: 65.)
+    EXPECT_EQ(assyContext(part, NULL_TAG, NULL_TAG, kWithin, &xform),
+              MACH__checking_level > 0 ? JA_ENTRY_EXCEPTION : XFORM_ERR_INVALID_PARENT);
+    EXPECT_EQ(xform, NULL_TAG);
+    EXPECT_EQ(testsupport::CountOfType(part, SCALAR_ENTITY_TYPE), scalars);
 }
 
 // The find-object exports take their identifier as 8-bit text (their C names are

@@ -85,14 +85,22 @@ int JA__check_hyperbola_d_y(double minimumDY, double maximumDY);
 // The point's coordinates in the axes of the matrix (its dot products with the rows).
 void JA__in_matrix_axes(const MTX3_s& m, const double point[3], double out[3]);
 
+// The object a creator made. A creator that answers none (one that hands the
+// creation to an application, such as the analysis application, that made
+// nothing) has failed: JA_ERR_GENERAL "<label> made no object", as the routing
+// application's creators answer, so that a call that makes nothing never answers
+// success.
+tag_t JA__made(tag_t made, const char* label);
+
 // The creating convention of the collections: the inputs the new object will use
 // are taken off the update's delete log, the update is protected (under `label`)
 // for the first input whose part needs it, and the creator runs; its tag is the
-// result. The result is null until the creator answers. A creator that fails puts
-// the inputs it took off the log back on it and leaves nothing of what it made
-// (it runs under an undo mark of its own, also when an implementation is called
-// directly rather than through its wrapper), so that a failed creation leaves the
-// part and the log as it found them.
+// result. The result is null until the creator answers; a creator that answers
+// no object fails (JA__made). A creator that fails puts the inputs it took off
+// the log back on it and leaves nothing of what it made (it runs under an undo
+// mark of its own, also when an implementation is called directly rather than
+// through its wrapper), so that a failed creation leaves the part and the log as
+// it found them.
 template <class Creator>
 int JA__create(const char* label, std::initializer_list<tag_t> unlogged, std::initializer_list<tag_t> protectedInputs,
                tag_t* made, Creator creator) {
@@ -105,7 +113,7 @@ int JA__create(const char* label, std::initializer_list<tag_t> unlogged, std::in
     const std::vector<tag_t> inputs(protectedInputs);
     JAUTL_SMART_OBJECT_ensure_update_protected(label, static_cast<int>(inputs.size()), inputs.data());
     try {
-        *made = Orvo::Core::RunUndoable(creator);
+        *made = Orvo::Core::RunUndoable([&] { return JA__made(creator(), label); });
     } catch (...) {
         for (tag_t input : relog) UPDATE_log_entity_to_delete(input);
         throw;
