@@ -259,24 +259,48 @@ void Nearest(const BCURVE_DATA* ra, double a0, double a1, const BCURVE_DATA* rb,
 void Subdivide(const BCURVE_DATA* ra, double a0, double a1, const BCURVE_DATA* rb, double b0, double b1, double tol,
                Found& out) {
     const int pa = ra->order - 1, pb = rb->order - 1;
-    auto pieces = [](const BCURVE_DATA* r, double lo, double hi) {
-        std::vector<Piece> list;
+    // The spans of each image in range, with the box of the poles that
+    // govern each (the span lies in their hull): pairs of spans whose boxes
+    // are apart are never made into Bézier pieces.
+    struct Span {
+        int s;
+        calculus::detail::PoleBox box;
+    };
+    auto spans = [](const BCURVE_DATA* r, double lo, double hi) {
+        std::vector<Span> list;
         const int p = r->order - 1;
         for (int s = p; s < r->pole_count; ++s) {
             const double k0 = r->knots[s], k1 = r->knots[s + 1];
             if (!(k1 > k0) || k1 <= lo || k0 >= hi) continue;
-            Piece pc;
-            CurveSpanBezier(r, s, pc.Q.data());
-            pc.t0 = k0;
-            pc.t1 = k1;
-            list.push_back(pc);
+            Span sp{s, {}};
+            for (int i = s - p; i <= s; ++i) sp.box.Add(r->poles + 4 * i);
+            list.push_back(sp);
         }
         return list;
     };
+    auto apart = [tol](const calculus::detail::PoleBox& x, const calculus::detail::PoleBox& y) {
+        for (int d = 0; d < 3; ++d)
+            if (x.mn[d] > y.mx[d] + tol || y.mn[d] > x.mx[d] + tol) return true;
+        return false;
+    };
+    const std::vector<Span> sa = spans(ra, a0, a1), sb = spans(rb, b0, b1);
+    std::vector<Piece> made_a(sa.size()), made_b(sb.size());
+    std::vector<char> have_a(sa.size(), 0), have_b(sb.size(), 0);
+    auto piece = [](const BCURVE_DATA* r, int s, std::vector<Piece>& made, std::vector<char>& have, std::size_t k) {
+        if (!have[k]) {
+            CurveSpanBezier(r, s, made[k].Q.data());
+            made[k].t0 = r->knots[s];
+            made[k].t1 = r->knots[s + 1];
+            have[k] = 1;
+        }
+        return made[k];
+    };
     static thread_local std::vector<Pair> stack;
     stack.clear();
-    for (const Piece& x : pieces(ra, a0, a1))
-        for (const Piece& y : pieces(rb, b0, b1)) stack.push_back({x, y, 0});
+    for (std::size_t i = 0; i < sa.size(); ++i)
+        for (std::size_t j = 0; j < sb.size(); ++j)
+            if (!apart(sa[i].box, sb[j].box))
+                stack.push_back({piece(ra, sa[i].s, made_a, have_a, i), piece(rb, sb[j].s, made_b, have_b, j), 0});
     while (!stack.empty()) {
         Pair pr = stack.back();
         stack.pop_back();
