@@ -364,12 +364,10 @@ Network ShortGuides() {
 }
 
 // The sheet's 5 x 7 network with every guide's parameter bent a little
-// about one interior profile: between the sheet's two knots a and b around
-// that profile the guide takes full knots at a, at the middle m of [a, b]
-// and at b, and its pieces [a, m] and [m, b] take the ranges [a, m + shift]
-// and [m + shift, b] instead. The guide stays the same curve but crosses
-// that profile up to `shift` from where the others do; each guide bends at
-// a profile of its own, some forward, some back. The shifts (some 1e-6 of
+// about one interior profile, between the sheet's two knots a and b around
+// it (testsupport::BendParameter): the guide stays the same curve but
+// crosses that profile up to `shift` from where the others do; each guide
+// bends at a profile of its own, some forward, some back. The shifts (some 1e-6 of
 // the range) are far below what makes a direction's parameters differ for
 // its maps, but move the crossings by some 1e-4 along the guides: kept as
 // given (degree mode 0), rows and columns part there and the network is
@@ -390,23 +388,8 @@ Network BentGuides() {
         const double* kv = sheet_record->knots_v;
         const int nk = sheet_record->num_knots_v;
         const double b = *std::upper_bound(kv, kv + nk, v), a = *(std::upper_bound(kv, kv + nk, v) - 1);
-        const double m = 0.5 * (a + b), shift = (j % 2 ? 1.3e-6 : -0.9e-6) * (1 + 0.2 * j);
-        for (double at : {a, m, b})
-            if (bc_add_m_knot(c, at, c->order - 1) != 0) return Network{};
-        for (int i = 0; i < c->pole_count + c->order; ++i) {
-            double& k = c->knots[i];
-            if (k > a && k <= m)
-                k = a + (k - a) * (m + shift - a) / (m - a);
-            else if (k > m && k < b)
-                k = m + shift + (k - m) * (b - m - shift) / (b - m);
-        }
-        // The insertion leaves weights within rounding of 1: a polynomial curve stays one.
-        for (int i = 0; i < c->pole_count; ++i) {
-            double* q = c->poles + 4 * i;
-            for (int d = 0; d < 3; ++d) q[d] /= q[3];
-            q[3] = 1.0;
-        }
-        c->span_cache = -1;
+        const double shift = (j % 2 ? 1.3e-6 : -0.9e-6) * (1 + 0.2 * j);
+        if (!testsupport::BendParameter(c, a, b, shift)) return Network{};
     }
     return net;
 }

@@ -358,14 +358,15 @@ private:
         std::sort(all.begin(), all.end(), [](const Candidate& x, const Candidate& y) { return x.at < y.at; });
         layout.knots.assign(p + 1, lo);
         for (std::size_t i = 0; i < all.size();) {
-            // A cluster takes the value that may move least (a crossing or a
-            // kept curve's knot first).
+            // A cluster takes the value that may move least (a crossing, then
+            // a kept curve's knot, the most repeated first).
             Candidate one = all[i];
             std::size_t e = i + 1;
             for (; e < all.size(); ++e) {
                 const Candidate& x = all[e];
                 if (x.at - all[e - 1].at > layout.shortest && x.at - one.at > std::max(one.reach, x.reach)) break;
-                if ((x.crossing && !one.crossing) || (!one.crossing && x.reach < one.reach))
+                const bool stiffer = x.reach < one.reach || (x.reach == one.reach && x.multiplicity > one.multiplicity);
+                if ((x.crossing && !one.crossing) || (!one.crossing && stiffer))
                     one = {x.at, one.multiplicity, x.crossing, x.reach};
                 one.multiplicity = std::max(one.multiplicity, x.multiplicity);
             }

@@ -546,6 +546,21 @@ TEST(NetworkPipeline, KeptDirectionWithManyKnotsIsLean) {
     ASSERT_EQ(kept.status, 0);
     EXPECT_LT(Miss(net, kept.surface.get(), true), 1e-9);
     EXPECT_GT(kept.surface->num_poles_v, 2 * own);
+
+    // Curves that share one knot vector are kept exactly, also where the
+    // degree asked is above theirs (quadratic iso-curves of a sheet, asked
+    // for cubics: every curve raised has the union's poles on its own).
+    std::vector<P4> pts;
+    for (int j = 0; j < 7; ++j)
+        for (int i = 0; i < 8; ++i) pts.push_back({i * 1.0, j * 1.3, 0.8 * std::sin(0.9 * i + 0.5 * j), 1});
+    Surface sheet(testsupport::MakeSurface(3, 3, {0, 0, 0, 0.2, 0.35, 0.5, 0.62, 0.8, 1, 1, 1},
+                                           {0, 0, 0, 0.25, 0.4, 0.6, 0.75, 1, 1, 1}, pts));
+    Net quadratics;
+    for (double v : {0.0, 0.3, 0.55, 1.0}) quadratics.rows.emplace_back(em0918(sheet.get(), 2, v));
+    for (double u : {0.0, 0.27, 0.6, 1.0}) quadratics.columns.emplace_back(em0918(sheet.get(), 1, u));
+    const Outcome raised = Build(quadratics, 1, 3);
+    ASSERT_EQ(raised.status, 0);
+    EXPECT_LT(Miss(quadratics, raised.surface.get(), true), 1e-9);
 }
 
 // A kept direction filled up to its pole count (the crossings plus its ends)
@@ -561,15 +576,27 @@ TEST(NetworkPipeline, FilledDirectionTakesItsKnotsAtTheCrossings) {
     ASSERT_EQ(o.status, 0);
     EXPECT_LT(Miss(net, o.surface.get()), kG0);
     EXPECT_EQ(o.surface->num_poles_u, 4 + 6 + 10);
+    // The rows handed on have the direction's pole count, the crossings plus
+    // the ends (12), and every knot they gained lies on a crossing.
+    const std::vector<double> own = {0.15, 0.3, 0.42, 0.55, 0.7, 0.86};
+    for (const Curve& row : o.rows) {
+        EXPECT_EQ(row->pole_count, 12);
+        for (int k = row->order; k < row->pole_count; ++k) {
+            const double x = row->knots[k];
+            auto near = [x](double y) { return std::fabs(x - y) < 1e-9; };
+            EXPECT_TRUE(std::any_of(own.begin(), own.end(), near) ||
+                        std::any_of(o.column_at.begin(), o.column_at.end(), near))
+                << "knot " << x;
+        }
+    }
 }
 
 // Guides of the body whose parameter is bent a little about each interior
-// profile: about a profile between the body's knots a < b the guide takes
-// full knots at a, at the middle m and at b, and its pieces [a, m], [m, b]
-// run over [a, m + shift], [m + shift, b]. The guide is the same curve but
-// crosses the profile up to `shift` from where the others do; guide j bends
-// by shifts[j] about the first interior profile, the other way about the
-// next, and so on (the profiles lie between different knots of the body).
+// profile, between the body's knots around it (testsupport::BendParameter):
+// the guide is the same curve but crosses the profile up to `shift` from
+// where the others do; guide j bends by shifts[j] about the first interior
+// profile, the other way about the next, and so on (the profiles lie
+// between different knots of the body).
 Net BentBodyGuides(const std::vector<double>& vs, const std::vector<double>& us, const std::vector<double>& shifts) {
     Surface body(Body());
     Net net;
@@ -580,24 +607,9 @@ Net BentBodyGuides(const std::vector<double>& vs, const std::vector<double>& us,
         BCURVE_DATA* c = net.columns.back().get();
         for (std::size_t i = 1; i + 1 < vs.size(); ++i) {
             const auto above = std::upper_bound(kv.begin(), kv.end(), vs[i]);
-            const double a = above[-1], b = *above, m = 0.5 * (a + b);
             const double shift = (i % 2 ? 1 : -1) * shifts[j % shifts.size()];
-            for (double at : {a, m, b}) EXPECT_EQ(bc_add_m_knot(c, at, 3), 0);
-            for (int k = 0; k < c->pole_count + c->order; ++k) {
-                double& x = c->knots[k];
-                if (x > a && x <= m)
-                    x = a + (x - a) * (m + shift - a) / (m - a);
-                else if (x > m && x < b)
-                    x = m + shift + (x - m) * (b - m - shift) / (b - m);
-            }
+            EXPECT_TRUE(testsupport::BendParameter(c, above[-1], *above, shift));
         }
-        // The insertions leave weights within rounding of 1: a polynomial curve stays one.
-        for (int k = 0; k < c->pole_count; ++k) {
-            double* q = c->poles + 4 * k;
-            for (int d = 0; d < 3; ++d) q[d] /= q[3];
-            q[3] = 1.0;
-        }
-        c->span_cache = -1;
     }
     return net;
 }
