@@ -3,6 +3,7 @@
 // Gordon surface), as a caller builds one: every input curve must lie on the
 // surface within the G0 tolerance, checked by OpenCASCADE's projection.
 #include <GeomAPI_ProjectPointOnCurve.hxx>
+#include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <ShapeAnalysis_Surface.hxx>
 
 #include <gtest/gtest.h>
@@ -57,6 +58,7 @@ struct Outcome {
     int fit_warning = 0;          // the work record after the preprocessing
     bool max_error_valid = false;
     double max_error = 0;
+    double max_error_point[3] = {0, 0, 0};
 };
 
 // Largest distance from `given` (1000 points) to `final_curve`, projected by OpenCASCADE.
@@ -108,6 +110,7 @@ Outcome Build(const Net& net, int degree_mode, int degree = 3, bool measure = fa
         out.fit_warning = info.fit_warning;
         out.max_error_valid = info.max_error_valid != 0;
         out.max_error = info.max_error_deviation;
+        std::copy(info.max_error_point, info.max_error_point + 3, out.max_error_point);
         out.crossings_apart = CrossingsApart(info);
         for (int d = 0; d < 2; ++d) {
             const int n = d == 0 ? nr : static_cast<int>(info.column_count);
@@ -646,7 +649,38 @@ TEST(NetworkPipeline, MissingNetworkNamesItsLargestParting) {
             }
         EXPECT_GT(along, 1.05 * o.crossings_apart);
         EXPECT_NEAR(o.max_error, along, 0.01 * along);
+        // Its place is a point of the surface, by the curve that parts from it most.
+        const gp_Pnt worst(o.max_error_point[0], o.max_error_point[1], o.max_error_point[2]);
+        GeomAPI_ProjectPointOnSurf on(worst, surface);
+        ASSERT_GT(on.NbPoints(), 0);
+        EXPECT_LT(on.LowerDistance(), 1e-9);
+        double nearest = HUGE_VAL;
+        for (const auto* family : {&o.rows, &o.columns})
+            for (const Curve& c : *family) {
+                GeomAPI_ProjectPointOnCurve to(worst, testsupport::ToOcc(c.get()));
+                if (to.NbPoints() > 0) nearest = std::min(nearest, to.LowerDistance());
+            }
+        EXPECT_LE(nearest, 1.01 * o.max_error);
     }
+}
+
+// The bent guides refitted (degree mode 1): each breaks (a full knot where its
+// speed jumps a little) at the body's knots and between them, in places that
+// land on the common parameter a little apart from guide to guide. Breaks
+// within reach of each other (their jumps moved onto one knot cost each
+// curve a tenth of its share of the tolerance) take one knot of the break's
+// multiplicity, not one each.
+TEST(NetworkPipeline, SmallBreaksOfRefittedCurvesShareTheirKnots) {
+    testsupport::MemoryBalance balance;
+    const Net net = BentBodyGuides({0, 0.2, 0.45, 0.7, 1}, {0, 0.15, 0.4, 0.55, 0.8, 1}, {2e-6, -3e-6, 4e-6});
+    const Outcome o = Build(net, 1, 3);
+    ASSERT_EQ(o.status, 0);
+    EXPECT_LT(Miss(net, o.surface.get(), true), kG0);
+    // Along the guides: the ends (4), the three interior profiles, and five
+    // places of breaks (the body's knots at 0.3 and 0.55, the middles of the
+    // three knot spans, where every guide breaks a little apart from the
+    // others), each of multiplicity 3: 22 poles, not a knot per guide and break.
+    EXPECT_LE(o.surface->num_poles_v, 4 + 3 + 5 * 3);
 }
 
 // Curves that do not meet within the intersection tolerance are refused.
