@@ -1,25 +1,38 @@
 // Gordon surfaces of curve networks through the library's public entries in
 // the order a caller uses them (the record, the copies, the preprocessing, the
 // network record, the Gordon sum; G0 1e-5, intersection tolerance 1e-5 of the
-// network's size, each direction of its family's highest degree), beside
-// the independent Gordon builder on OpenCASCADE of reference_gordon.cpp, the two
-// run alternately in thread processor time (testsupport/benchmark_pair.h). Counters per network: the
+// network's size, each direction of its family's highest degree, degree mode
+// 1 unless a network says 0), beside the independent Gordon builder on
+// OpenCASCADE of reference_gordon.cpp, the two run alternately in thread
+// processor time (testsupport/benchmark_pair.h). Counters per network: the
 // status of each, the pole counts u x v of each surface, and the largest
 // distance from the network's profiles and from its guides (201 points each,
-// projected by OpenCASCADE) to each surface.
+// projected by OpenCASCADE) to each surface. A network ours reports to leave
+// its curves (444) is summed anyway, and the miss its status names is set
+// beside how far its rows and columns part at their crossings and along the
+// surface (ours_named, ours_parting_at_crossings, ours_parting_along,
+// evaluated by OpenCASCADE; ours_named_shortfall the share by which the named
+// miss falls short of the largest parting).
 //
 // The networks: two sheets read from the plain network files beside this
 // source (format below), lofted bodies with closed profiles (the seam guide
 // given at both ends), one with its families shuffled and curves turned round,
 // one whose profiles are interpolated by chord length (each crossing the
-// guides at parameters of its own), a cranked wing whose guides have a C0 kink,
-// networks of two profiles, quintic profiles whose knots differ by rounding
-// (written over ranges of their own with nine digits), and a nacelle-like duct
-// of closed rings and guides that both cross at parameters of their own.
+// guides at parameters of its own), one whose guides pass its profiles 3e-6
+// apart (every crossing a closest approach), a cranked wing whose guides have
+// a C0 kink, networks of two profiles, quintic profiles whose knots differ by
+// rounding (written over ranges of their own with nine digits), a nacelle-like
+// duct of closed rings and guides that both cross at parameters of their own,
+// a wing of 2 profiles and 3 guides of many knots of their own (kept: they
+// cross at common parameters), 3 profiles and 2 short guides crossing at
+// parameters of their own (refitted), and a sheet whose guides cross a
+// profile each some 1e-4 off (the guide's parameter bent a little), refitted
+// and kept as given (degree mode 0, reported with 444).
 //
 // --self-check builds the reference on every network, prints its distances and
 // fails when a curve leaves its surface by more than the tolerance or a network
-// whose curves do not meet is not refused.
+// whose curves do not meet is not refused. --first-calls=NAME times ours on
+// one network five times in a process of its own (thread time each).
 //
 // Network file format (text, '#' starts a comment line):
 //   profiles <count>            then that many curves: the profiles (rows)
@@ -39,10 +52,13 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
 #include <tuple>
+
+#include <sys/resource.h>
 #include <vector>
 
 #include "calculus/bspline.h"
@@ -270,6 +286,123 @@ Network Nacelle(const std::vector<double>& along, const std::vector<double>& aro
     return net;
 }
 
+// A tapered, swept and twisted wing given by formulas: u runs round the
+// section from the lower trailing edge over the leading edge to the upper
+// one (a blunt trailing edge, so the section stays open), v along the span.
+void AnalyticWing(double u, double v, double p[3]) {
+    const double x = 0.5 * (1 + std::cos(2 * M_PI * u));  // along the chord, 1 at the trailing edge
+    const double z = -0.08 * std::sin(2 * M_PI * u) * (1 + 0.3 * std::cos(2 * M_PI * u)) + 0.003 * (2 * u - 1);
+    const double chord = 2.0 - 1.2 * v + 0.08 * std::sin(M_PI * v), le = 0.8 * v + 0.3 * v * v;
+    const double twist = 0.08 * std::sin(1.3 * v), lift = 0.1 * v + 0.05 * std::sin(2.5 * v);
+    const double xq = chord * (x - 0.25), zq = chord * z;  // about the quarter chord
+    p[0] = le + 0.25 * chord + xq * std::cos(twist) + zq * std::sin(twist);
+    p[1] = 6.0 * v;
+    p[2] = lift - xq * std::sin(twist) + zq * std::cos(twist);
+}
+
+// A curve of the analytic wing along u (`along_u`, at v = `at`) or along v
+// (at u = `at`), as read from a file written elsewhere: a cubic interpolated
+// through `count` points evenly spaced in the running parameter, which it
+// keeps as its own. Curves of different counts carry different knots.
+BCURVE_DATA* WingCurve(bool along_u, double at, int count) {
+    std::vector<double> points, params;
+    for (int k = 0; k < count; ++k) {
+        const double t = double(k) / (count - 1);
+        double p[3];
+        AnalyticWing(along_u ? t : at, along_u ? at : t, p);
+        points.insert(points.end(), p, p + 3);
+        params.push_back(t);
+    }
+    int status = -1;
+    BCURVE_DATA* c = BCEV_interpolate_points(count, points.data(), 4, BCEV_PARAM_CHORD, params.data(), nullptr, nullptr,
+                                             &status);
+    if (status == 0) return c;
+    ev0952(c);
+    return nullptr;
+}
+
+// A wing of 2 profiles (root and tip) and 3 guides (both trailing edges and
+// the leading edge), every curve crossing the others where the formulas put
+// them: the guides are dense interpolants of 61, 73 and 89 points each, on
+// knots of their own. Kept as they are, the guides carry the union of their
+// knots; a lean surface needs far fewer.
+Network DenseWing() {
+    Network net;
+    for (double v : {0.0, 1.0}) net.profiles.push_back(WingCurve(true, v, 25));
+    const int counts[3] = {61, 73, 89};
+    const double us[3] = {0.0, 0.5, 1.0};
+    for (int j = 0; j < 3; ++j) net.guides.push_back(WingCurve(false, us[j], counts[j]));
+    for (const auto* family : {&net.profiles, &net.guides})
+        for (const BCURVE_DATA* c : *family)
+            if (!c) return Network{};
+    return net;
+}
+
+// Three profiles of the sheet (iso-curves at v = 0, 0.45, 1) and two short
+// guides along its sides: cubics interpolated by chord length through 7 of the
+// sheet's points each, the middle profile's among them, so each guide crosses
+// it at a parameter of its own and both guides are refitted.
+Network ShortGuides() {
+    testsupport::Surface sheet(Sheet());
+    Network net;
+    const std::vector<double> vs = {0.0, 0.45, 1.0};
+    for (double v : vs) net.profiles.push_back(em0918(sheet.get(), 2, v));
+    for (double u : {0.0, 1.0}) {
+        std::vector<double> points;
+        for (double v : {0.0, 0.15, 0.3, 0.45, 0.65, 0.85, 1.0}) {
+            double uv[2] = {u, v};
+            SRF_VALUE value;
+            if (ev4300(sheet.get(), 0, uv, &value) != 0) return Network{};
+            points.insert(points.end(), value.position, value.position + 3);
+        }
+        int status = -1;
+        net.guides.push_back(
+            BCEV_interpolate_points(7, points.data(), 4, BCEV_PARAM_CHORD, nullptr, nullptr, nullptr, &status));
+        if (status != 0) return Network{};
+    }
+    return net;
+}
+
+// The sheet's 5 x 7 network with every guide's parameter bent a little
+// about one interior profile, between the sheet's two knots a and b around
+// it (testsupport::BendParameter): the guide stays the same curve but
+// crosses that profile up to `shift` from where the others do; each guide
+// bends at a profile of its own, some forward, some back. The shifts (some 1e-6 of
+// the range) are far below what makes a direction's parameters differ for
+// its maps, but move the crossings by some 1e-4 along the guides: kept as
+// given (degree mode 0), rows and columns part there and the network is
+// reported with 444.
+Network BentGuides() {
+    testsupport::Surface sheet(Sheet());
+    Network net;
+    const std::vector<double> vs = Spread(5, 0.9);
+    for (double v : vs) net.profiles.push_back(em0918(sheet.get(), 2, v));
+    const std::vector<double> us = Spread(7, 0.2);
+    const BSURF_DATA* sheet_record = sheet.get();
+    for (std::size_t j = 0; j < us.size(); ++j) {
+        BCURVE_DATA* c = em0918(sheet.get(), 1, us[j]);
+        net.guides.push_back(c);
+        if (!c) return Network{};
+        // The sheet's knots a < v < b around the profile this guide bends at.
+        const double v = vs[1 + (j * 2) % 3];
+        const double* kv = sheet_record->knots_v;
+        const int nk = sheet_record->num_knots_v;
+        const double b = *std::upper_bound(kv, kv + nk, v), a = *(std::upper_bound(kv, kv + nk, v) - 1);
+        const double shift = (j % 2 ? 1.3e-6 : -0.9e-6) * (1 + 0.2 * j);
+        if (!testsupport::BendParameter(c, a, b, shift)) return Network{};
+    }
+    return net;
+}
+
+// Every guide moved by `gap` along z: curves read from files cross within a
+// gap of some 1e-6 rather than exactly, and every crossing is then a closest
+// approach.
+Network Loose(Network net, double gap) {
+    for (BCURVE_DATA* g : net.guides)
+        for (int k = 0; k < g->pole_count; ++k) g->poles[4 * k + 2] += gap * g->poles[4 * k + 3];
+    return net;
+}
+
 // The families shuffled (a fixed permutation) and every third curve of each turned round.
 Network Shuffled(Network net) {
     for (auto* family : {&net.profiles, &net.guides}) {
@@ -295,6 +428,7 @@ Network ReadFile(const std::string& name) {
 struct NamedNetwork {
     std::string name;
     Network (*make)();
+    int degree_mode = 1;  // of ours: 1 each direction at its family's highest degree, 0 the curves kept as given
 };
 
 // The networks of the benchmark, made afresh per run.
@@ -349,6 +483,15 @@ const std::vector<NamedNetwork>& Networks() {
          [] {
              return Nacelle({0, 0.45, 1}, {0, 0.11, 0.24, 0.37, 0.5, 0.61, 0.74, 0.88, 1});
          }},
+        {"wing_2x3_dense_guides", DenseWing},
+        {"sheet_3x2_short_guides", ShortGuides},
+        {"sheet_5x7_bent_guides", BentGuides},
+        {"sheet_5x7_bent_guides_kept", BentGuides, 0},
+        {"body_40x30_loose",
+         [] {
+             testsupport::Surface s(Fuselage());
+             return Loose(IsoNetwork(s.get(), Spread(40, 0.4), Spread(30, 1.3)), 3e-6);
+         }},
     };
     return all;
 }
@@ -381,11 +524,71 @@ int HighestDegree(const std::vector<BCURVE_DATA*>& family) {
 // degree. The status of the first step that fails; with `past_misses` a
 // network reported to leave its curves (444) is still summed, for measuring.
 // The surface is the caller's.
-int Ours(const Network& net, double size, bool past_misses, BSURF_DATA** surface) {
-    REBUILD_data_s settings = testsupport::NetworkSettings(1, 3, kG0, 1e-5 * size);
+int Ours(const Network& net, double size, int degree_mode, bool past_misses, BSURF_DATA** surface,
+         const std::function<void(const M_RAIL_INFO&, int)>& preprocessed = {}) {
+    REBUILD_data_s settings = testsupport::NetworkSettings(degree_mode, 3, kG0, 1e-5 * size);
     settings.row_degree = HighestDegree(net.profiles);
     settings.column_degree = HighestDegree(net.guides);
-    return testsupport::GordonThroughPublicEntries(net.profiles, net.guides, settings, past_misses, surface);
+    return testsupport::GordonThroughPublicEntries(net.profiles, net.guides, settings, past_misses, surface,
+                                                   preprocessed);
+}
+
+// The network ours hands to the Gordon sum, as the preprocessing leaves it:
+// copies of the final rows and columns (in order) with their recorded
+// positions along the other family, and the largest miss the 444 names.
+struct HandedOn {
+    std::vector<testsupport::Curve> rows, columns;
+    std::vector<double> row_at, column_at;  // v of each row, u of each column
+    double named = -1;                      // the work record's largest miss, -1 when none is recorded
+    void Take(const M_RAIL_INFO& info, int status) {
+        if (status != 0 && status != M_RAIL_NETWORK_MISSES_CURVES) return;
+        named = info.max_error_valid ? info.max_error_deviation : -1;
+        const int nr = info.row_count, nc = info.column_count;
+        for (int d = 0; d < 2; ++d) {
+            const int n = d == 0 ? nr : nc;
+            auto& curves = d == 0 ? rows : columns;
+            auto& at = d == 0 ? row_at : column_at;
+            BCURVE_DATA* const* interior = d == 0 ? info.interior_rows : info.interior_columns;
+            const double* params = d == 0 ? info.interior_row_params : info.interior_column_params;
+            BCURVE_DATA* const first = info.final_boundaries[d == 0 ? 1 : 0];
+            BCURVE_DATA* const last = info.final_boundaries[d == 0 ? 3 : 2];
+            const BCURVE_DATA* across = info.final_boundaries[d == 0 ? 0 : 1];
+            double range[2];
+            BCEV_ask_range(across, range);
+            for (int k = 0; k < n; ++k) {
+                const BCURVE_DATA* c = k == 0 ? first : k == n - 1 ? last : interior[k - 1];
+                curves.emplace_back(BCEV_copy_bcurve_data(c));
+                at.push_back(k == 0 ? range[0] : k == n - 1 ? range[1] : params[k - 1]);
+            }
+        }
+    }
+};
+
+// How far the rows and columns handed on part, evaluated by OpenCASCADE: at
+// their recorded crossings, and along the surface (each curve against the
+// surface's iso-curve at its position, 400 points per curve).
+std::pair<double, double> Partings(const HandedOn& h, const Handle(Geom_Surface) & surface) {
+    double at_crossings = 0, along = 0;
+    std::vector<Handle(Geom_BSplineCurve)> rows, columns;
+    for (const auto& c : h.rows) rows.push_back(testsupport::ToOcc(c.get()));
+    for (const auto& c : h.columns) columns.push_back(testsupport::ToOcc(c.get()));
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        for (std::size_t j = 0; j < columns.size(); ++j)
+            at_crossings = std::max(at_crossings,
+                                    rows[i]->Value(h.column_at[j]).Distance(columns[j]->Value(h.row_at[i])));
+    for (int d = 0; d < 2; ++d) {
+        const auto& family = d == 0 ? rows : columns;
+        const auto& at = d == 0 ? h.row_at : h.column_at;
+        for (std::size_t k = 0; k < family.size(); ++k) {
+            const double a = family[k]->FirstParameter(), b = family[k]->LastParameter();
+            for (int q = 0; q <= 400; ++q) {
+                const double t = a + (b - a) * q / 400;
+                const gp_Pnt on = d == 0 ? surface->Value(t, at[k]) : surface->Value(at[k], t);
+                along = std::max(along, on.Distance(family[k]->Value(t)));
+            }
+        }
+    }
+    return {at_crossings, along};
 }
 
 std::vector<Handle(Geom_BSplineCurve)> ToOcc(const std::vector<BCURVE_DATA*>& curves) {
@@ -417,7 +620,7 @@ void Gordon(benchmark::State& state, const NamedNetwork* which) {
     int ours_status = -1;
     reference_gordon::Result ref;
     testsupport::InterleavedPair(
-        state, 1, [&] { ours_status = Ours(net, size, false, &ours); },
+        state, 1, [&] { ours_status = Ours(net, size, which->degree_mode, false, &ours); },
         [&] { ref = reference_gordon::Build(profiles, guides, kG0); },
         [&] {
             ev4350(ours);
@@ -431,7 +634,23 @@ void Gordon(benchmark::State& state, const NamedNetwork* which) {
     auto [entry, first] = measured.try_emplace(which->name);
     std::map<std::string, double>& m = entry->second;
     if (first) {
-        if (ours == nullptr && ours_status == M_RAIL_NETWORK_MISSES_CURVES) Ours(net, size, true, &ours);
+        // A network reported to leave its curves (444) is summed anyway, and
+        // the miss its status names set beside how far its rows and columns
+        // part, measured by OpenCASCADE.
+        HandedOn handed;
+        if (ours_status == M_RAIL_NETWORK_MISSES_CURVES) {
+            ev4350(ours);
+            ours = nullptr;
+            Ours(net, size, which->degree_mode, true, &ours,
+                 [&](const M_RAIL_INFO& info, int status) { handed.Take(info, status); });
+            if (ours != nullptr) {
+                const auto [at_crossings, along] = Partings(handed, testsupport::ToOcc(ours));
+                m["ours_named"] = handed.named;
+                m["ours_parting_at_crossings"] = at_crossings, m["ours_parting_along"] = along;
+                // At most a hundredth: the status names the largest parting.
+                m["ours_named_shortfall"] = along > 0 ? std::max(0.0, along - handed.named) / along : 0.0;
+            }
+        }
         m["ours_poles_u"] = m["ours_poles_v"] = m["ref_poles_u"] = m["ref_poles_v"] = 0;
         if (ours != nullptr) {
             const auto [dp, dg] = Distances(net, testsupport::ToOcc(ours));
@@ -487,12 +706,38 @@ int SelfCheck() {
     return failures == 0 ? 0 : 1;
 }
 
+// Ours on one network, five times in this process: the thread processor time
+// of each call, the first beside the next ones (run in a process of its own:
+// what a process pays once is on the first call).
+int FirstCalls(const std::string& name) {
+    for (const NamedNetwork& n : Networks()) {
+        if (n.name != name) continue;
+        const Network net = n.make();
+        const double size = NetworkSize(net);
+        for (int k = 0; k < 5; ++k) {
+            BSURF_DATA* s = nullptr;
+            int status = -1;
+            rusage r0, r1;
+            getrusage(RUSAGE_THREAD, &r0);
+            const double ns = testsupport::ThreadTime([&] { status = Ours(net, size, n.degree_mode, false, &s); });
+            getrusage(RUSAGE_THREAD, &r1);
+            ev4350(s);
+            std::printf("%s call %d: status %d, %.3f ms, %ld page faults\n", name.c_str(), k + 1, status, ns / 1e6,
+                        r1.ru_minflt + r1.ru_majflt - r0.ru_minflt - r0.ru_majflt);
+        }
+        return 0;
+    }
+    std::printf("no network %s\n", name.c_str());
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--write-networks=", 17) == 0) return WriteNetworks(argv[i] + 17);
         if (std::strcmp(argv[i], "--self-check") == 0) return SelfCheck();
+        if (std::strncmp(argv[i], "--first-calls=", 14) == 0) return FirstCalls(argv[i] + 14);
     }
     return testsupport::RunRegisteredBenchmarks(argc, argv, Register);
 }

@@ -7,6 +7,7 @@
 #include <GeomAPI_ExtremaCurveCurve.hxx>
 #include <GeomAPI_Interpolate.hxx>
 #include <GeomAdaptor_Curve.hxx>
+#include <Standard_Failure.hxx>
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
 #include <TColStd_HArray1OfReal.hxx>
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <numeric>
@@ -29,13 +31,31 @@ namespace {
 using Curves = std::vector<Handle(Geom_BSplineCurve)>;
 using Table = std::vector<std::vector<double>>;  // [profile][guide]
 
-// Knots closer than this are one knot (all curves live on [0, 1] when knots are united).
-constexpr double kKnotTolerance = 1e-10;
+// Knots closer than this are one knot (all curves live on [0, 1] when knots
+// are united): curves read from files carry one knot rounded differently,
+// and cut to their crossings, which move with the gaps, knots that were one
+// part by some 1e-9.
+constexpr double kKnotTolerance = 1e-8;
 // Fractions of the tolerance: a crossing found within kExact of it is taken as
 // found; a curve whose points at the common crossing parameters lie within
 // kCommon of its own crossings already crosses at common parameters.
 constexpr double kExact = 1e-6;
 constexpr double kCommon = 0.1;
+// Shares of the tolerance for the curves handed to the sum: a reparameterised
+// curve's interpolant must come within kInterpolated of c(phi(s)) half way
+// between its samples, and the knot removal keeps every curve within kLean of
+// what it stands for (the original curve, or c(phi(s))). The sum blends half
+// the partings of rows and columns at the crossings across the other family
+// (an interpolation, which overshoots its data by a few times at most), so
+// the curves keep well inside the tolerance.
+constexpr double kInterpolated = 0.1;
+constexpr double kLean = 0.2;
+// Comparisons per span when the removal is checked, and attempts at it (each
+// with half the tolerance per removal of the one before).
+constexpr int kChecksPerSpan = 12;
+constexpr int kRemovalAttempts = 5;
+// No interval between the samples of a reparameterised curve is made shorter.
+constexpr double kShortestInterval = 1e-7;
 
 template <class... Args>
 std::string Format(const char* format, Args... args) {
@@ -111,47 +131,115 @@ private:
     std::vector<double> x_, y_, d_;
 };
 
+// What a curve of the family stands for: its point at each common parameter.
+using Target = std::function<gp_Pnt(double)>;
+
+// Two cubics, b starting where a ends (its first point a's last), as one
+// curve with a full knot where they meet.
+Handle(Geom_BSplineCurve) Join(const Handle(Geom_BSplineCurve) & a, const Handle(Geom_BSplineCurve) & b) {
+    TColgp_Array1OfPnt poles(1, a->NbPoles() + b->NbPoles() - 1);
+    TColStd_Array1OfReal knots(1, a->NbKnots() + b->NbKnots() - 1);
+    TColStd_Array1OfInteger mults(1, knots.Length());
+    for (int k = 1; k <= a->NbPoles(); ++k) poles(k) = a->Pole(k);
+    for (int k = 2; k <= b->NbPoles(); ++k) poles(a->NbPoles() + k - 1) = b->Pole(k);
+    for (int k = 1; k <= a->NbKnots(); ++k) knots(k) = a->Knot(k), mults(k) = a->Multiplicity(k);
+    mults(a->NbKnots()) = a->Degree();
+    for (int k = 2; k <= b->NbKnots(); ++k)
+        knots(a->NbKnots() + k - 1) = b->Knot(k), mults(a->NbKnots() + k - 1) = b->Multiplicity(k);
+    return new Geom_BSplineCurve(poles, knots, mults, a->Degree());
+}
+
+// The common parameter at which increasing map `phi` reaches t (bisection).
+double Inverse(const IncreasingMap& phi, double t) {
+    double lo = 0.0, hi = 1.0;
+    for (int k = 0; k < 60; ++k) {
+        const double mid = 0.5 * (lo + hi);
+        (phi(mid) < t ? lo : hi) = mid;
+    }
+    return 0.5 * (lo + hi);
+}
+
 // The curves `which` of a family brought onto the common crossing parameters
 // `targets`: each c(phi(s)), phi(targets_k) = its own crossings_k, interpolated
 // at the same samples for all (so that they keep one knot vector), which
-// include every target; the samples are doubled until every interpolant stays
-// within `tolerance` of its c(phi(s)) half way between them. False when none
-// up to 256 per span does.
+// include every target. Where a curve breaks (an interior knot of full
+// multiplicity: a kink or a jump of its speed), c(phi(s)) breaks as well: the
+// family is interpolated piece by piece between such places, the pieces
+// joined with a full knot. The samples start at the targets and breaks and
+// two between each; every interval between samples where some interpolant
+// strays from its c(phi(s)) by more than kInterpolated of the tolerance half
+// way along gains that half-way sample, until none does; `stands_for` then
+// holds c(phi(s)) for each. False when an interval would become shorter than
+// kShortestInterval.
 bool Reparameterise(Curves& curves, const std::vector<int>& which, const Table& crossings,
-                    const std::vector<double>& targets, double tolerance) {
+                    const std::vector<double>& targets, double tolerance, std::vector<Target>& stands_for) {
     std::vector<IncreasingMap> maps;
     for (int i : which) maps.emplace_back(targets, crossings[i]);
-    const int spans = static_cast<int>(targets.size()) - 1;
-    for (int per_span = 2; per_span <= 256; per_span *= 2) {
-        const int n = spans * per_span + 1;
-        Handle(TColStd_HArray1OfReal) params = new TColStd_HArray1OfReal(1, n);
-        for (int k = 0; k < n; ++k) {
-            const int span = std::min(k / per_span, spans - 1);
-            params->SetValue(k + 1,
-                             targets[span] + (targets[span + 1] - targets[span]) * (k - span * per_span) / per_span);
+    std::vector<std::pair<double, bool>> nodes;  // common parameter, a break
+    for (double t : targets) nodes.push_back({t, false});
+    for (std::size_t w = 0; w < which.size(); ++w) {
+        const Handle(Geom_BSplineCurve)& c = curves[which[w]];
+        for (int k = 2; k < c->NbKnots(); ++k)
+            if (c->Multiplicity(k) >= c->Degree()) nodes.push_back({Inverse(maps[w], c->Knot(k)), true});
+    }
+    std::sort(nodes.begin(), nodes.end());
+    // The pieces between breaks, each with its samples.
+    std::vector<std::vector<double>> pieces(1);
+    for (std::size_t k = 0; k < nodes.size(); ++k) {
+        if (!pieces.back().empty() && nodes[k].first - pieces.back().back() <= kKnotTolerance) continue;
+        if (!pieces.back().empty()) {
+            const double from = pieces.back().back();
+            for (double f : {1.0 / 3, 2.0 / 3}) pieces.back().push_back(from + f * (nodes[k].first - from));
         }
+        pieces.back().push_back(nodes[k].first);
+        if (nodes[k].second && k + 1 < nodes.size()) pieces.push_back({nodes[k].first});
+    }
+    const double limit = kInterpolated * tolerance;
+    for (;;) {
         Curves done;
-        for (std::size_t w = 0; w < which.size(); ++w) {
-            const Handle(Geom_BSplineCurve)& c = curves[which[w]];
-            Handle(TColgp_HArray1OfPnt) points = new TColgp_HArray1OfPnt(1, n);
-            for (int k = 1; k <= n; ++k) points->SetValue(k, c->Value(maps[w](params->Value(k))));
-            GeomAPI_Interpolate interpolation(points, params, Standard_False, 1e-12);
-            interpolation.Perform();
-            if (!interpolation.IsDone()) return false;
-            Handle(Geom_BSplineCurve) result = interpolation.Curve();
-            double worst = 0;
-            for (int k = 1; k < n; ++k) {
-                const double s = 0.5 * (params->Value(k) + params->Value(k + 1));
-                worst = std::max(worst, result->Value(s).Distance(c->Value(maps[w](s))));
+        bool refined = false;
+        for (std::vector<double>& at : pieces) {
+            std::vector<char> strays(at.size() - 1, 0);
+            for (std::size_t w = 0; w < which.size(); ++w) {
+                const Handle(Geom_BSplineCurve)& c = curves[which[w]];
+                const int n = static_cast<int>(at.size());
+                Handle(TColStd_HArray1OfReal) params = new TColStd_HArray1OfReal(1, n);
+                Handle(TColgp_HArray1OfPnt) points = new TColgp_HArray1OfPnt(1, n);
+                for (int k = 0; k < n; ++k) {
+                    params->SetValue(k + 1, at[k]);
+                    points->SetValue(k + 1, c->Value(maps[w](at[k])));
+                }
+                GeomAPI_Interpolate interpolation(points, params, Standard_False, 1e-12);
+                interpolation.Perform();
+                if (!interpolation.IsDone()) return false;
+                const Handle(Geom_BSplineCurve) part = interpolation.Curve();
+                for (int k = 0; k + 1 < n; ++k) {
+                    const double x = 0.5 * (at[k] + at[k + 1]);
+                    if (part->Value(x).Distance(c->Value(maps[w](x))) > limit) strays[k] = 1;
+                }
+                if (done.size() <= w) done.resize(which.size());
+                done[w] = done[w].IsNull() ? part : Join(done[w], part);
             }
-            if (worst > 0.5 * tolerance) break;
-            done.push_back(result);
+            std::vector<double> more;
+            for (std::size_t k = 0; k + 1 < at.size(); ++k) {
+                more.push_back(at[k]);
+                if (!strays[k]) continue;
+                if (at[k + 1] - at[k] < kShortestInterval) return false;
+                more.push_back(0.5 * (at[k] + at[k + 1]));
+                refined = true;
+            }
+            more.push_back(at.back());
+            at = std::move(more);
         }
-        if (done.size() < which.size()) continue;
-        for (std::size_t w = 0; w < which.size(); ++w) curves[which[w]] = done[w];
+        if (refined) continue;
+        for (std::size_t w = 0; w < which.size(); ++w) {
+            const Handle(Geom_BSplineCurve) original = curves[which[w]];
+            const IncreasingMap phi = maps[w];
+            stands_for[which[w]] = [original, phi](double x) { return original->Value(phi(x)); };
+            curves[which[w]] = done[w];
+        }
         return true;
     }
-    return false;
 }
 
 // One degree and one knot vector for all curves of a family.
@@ -179,6 +267,75 @@ void MakeCompatible(Curves& curves) {
     for (std::size_t i = 0; i < knots.size(); ++i)
         k(static_cast<int>(i) + 1) = knots[i], m(static_cast<int>(i) + 1) = mults[i];
     for (const auto& c : curves) c->InsertKnots(k, m, kKnotTolerance, Standard_False);
+}
+
+// The largest distance of each curve of a family from what it stands for,
+// compared at kChecksPerSpan points per span.
+double LargestDeparture(const Curves& curves, const std::vector<Target>& stands_for) {
+    double worst = 0;
+    for (std::size_t k = 0; k < curves.size(); ++k) {
+        const Handle(Geom_BSplineCurve)& c = curves[k];
+        for (int i = 1; i < c->NbKnots(); ++i)
+            for (int q = 0; q <= kChecksPerSpan; ++q) {
+                const double s = c->Knot(i) + (c->Knot(i + 1) - c->Knot(i)) * q / kChecksPerSpan;
+                worst = std::max(worst, c->Value(s).Distance(stands_for[k](s)));
+            }
+    }
+    return worst;
+}
+
+// The knots a compatible family does not need, removed: a knot goes (one
+// multiplicity at a time) where OpenCASCADE's knot removal (BSplCLib) moves
+// no curve of the family by more than its tolerance per removal, all curves
+// together so that they keep one knot vector. Removals add up where they are
+// close, so the result is checked against what the curves stand for and,
+// where it strays beyond `limit`, made again with half the tolerance per
+// removal. The family stays as it is when no attempt keeps within the limit.
+void RemoveUnneededKnots(Curves& curves, const std::vector<Target>& stands_for, double limit) {
+    const int n = static_cast<int>(curves.size()), degree = curves[0]->Degree();
+    double per_removal = 4 * limit;
+    for (int attempt = 0; attempt < kRemovalAttempts; ++attempt, per_removal *= 0.5) {
+        TColStd_Array1OfReal knots(1, curves[0]->NbKnots());
+        TColStd_Array1OfInteger mults(1, curves[0]->NbKnots());
+        curves[0]->Knots(knots);
+        curves[0]->Multiplicities(mults);
+        std::vector<TColgp_Array1OfPnt> poles;
+        for (const auto& c : curves) poles.emplace_back(c->Poles());
+        for (bool removed = true; removed;) {
+            removed = false;
+            for (int k = 2; k < knots.Length();) {
+                const int m = mults(k), left = m > 1 ? knots.Length() : knots.Length() - 1;
+                TColStd_Array1OfReal new_knots(1, left);
+                TColStd_Array1OfInteger new_mults(1, left);
+                std::vector<TColgp_Array1OfPnt> new_poles;
+                bool all = true;
+                for (int i = 0; i < n && all; ++i) {
+                    new_poles.emplace_back(1, poles[i].Length() - 1);
+                    all = BSplCLib::RemoveKnot(k, m - 1, degree, Standard_False, poles[i], nullptr, knots, mults,
+                                               new_poles.back(), nullptr, new_knots, new_mults, per_removal);
+                }
+                if (all) {
+                    knots.Resize(1, left, Standard_False);
+                    mults.Resize(1, left, Standard_False);
+                    knots = new_knots;
+                    mults = new_mults;
+                    poles = std::move(new_poles);
+                    removed = true;
+                }
+                if (!all || m > 1) ++k;
+            }
+        }
+        Curves work;
+        try {
+            for (int i = 0; i < n; ++i) work.push_back(new Geom_BSplineCurve(poles[i], knots, mults, degree));
+        } catch (const Standard_Failure&) {
+            continue;  // knots left too close together for a curve: no removal at this tolerance
+        }
+        if (LargestDeparture(work, stands_for) <= limit) {
+            curves = work;
+            return;
+        }
+    }
 }
 
 // Interpolation across a family: a B-spline basis of degree min(3, n - 1) on
@@ -419,6 +576,15 @@ Result Build(const Curves& profiles_in, const Curves& guides_in, double toleranc
     s.front() = t.front() = 0.0, s.back() = t.back() = 1.0;
     // Profiles whose points at the common parameters leave their crossings by
     // more than kCommon of the tolerance are reparameterised; the same for guides.
+    std::vector<Target> profile_targets, guide_targets;
+    for (const auto& c : P) {
+        const Handle(Geom_BSplineCurve) original = Copy(c);
+        profile_targets.push_back([original](double x) { return original->Value(x); });
+    }
+    for (const auto& c : G) {
+        const Handle(Geom_BSplineCurve) original = Copy(c);
+        guide_targets.push_back([original](double x) { return original->Value(x); });
+    }
     std::vector<int> moved;
     for (int i = 0; i < np; ++i)
         for (int j = 0; j < ng; ++j)
@@ -426,7 +592,7 @@ Result Build(const Curves& profiles_in, const Curves& guides_in, double toleranc
                 moved.push_back(i);
                 break;
             }
-    if (!moved.empty() && !Reparameterise(P, moved, U, s, tolerance))
+    if (!moved.empty() && !Reparameterise(P, moved, U, s, tolerance, profile_targets))
         return out.status = kApproximation, out.message = "profiles not reparameterised within the tolerance", out;
     Table VT(ng, std::vector<double>(np));  // V transposed: per guide its crossings
     moved.clear();
@@ -437,12 +603,14 @@ Result Build(const Curves& profiles_in, const Curves& guides_in, double toleranc
                 (moved.empty() || moved.back() != j))
                 moved.push_back(j);
         }
-    if (!moved.empty() && !Reparameterise(G, moved, VT, t, tolerance))
+    if (!moved.empty() && !Reparameterise(G, moved, VT, t, tolerance, guide_targets))
         return out.status = kApproximation, out.message = "guides not reparameterised within the tolerance", out;
 
     // 4. Compatible families, their skins and the tensor surface of the crossings.
     MakeCompatible(P);
     MakeCompatible(G);
+    RemoveUnneededKnots(P, profile_targets, kLean * tolerance);
+    RemoveUnneededKnots(G, guide_targets, kLean * tolerance);
     const CrossInterpolation across_profiles(t), across_guides(s);
     const int nu = P[0]->NbPoles(), nv = G[0]->NbPoles();
     auto surface = [](const TColgp_Array2OfPnt& poles, const CrossInterpolation* cu,

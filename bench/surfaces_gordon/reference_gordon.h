@@ -14,13 +14,20 @@
 //     curves'): a curve whose points there lie within a tenth of the tolerance
 //     of its crossings is kept as it is; the others are reparameterised by an
 //     increasing cubic spline phi through their crossings and interpolated
-//     (GeomAPI_Interpolate) at samples of c(phi(s)) common to the family, the
-//     samples doubled until every curve stays within the tolerance;
-//  4. each family is made compatible (degree raised, knots united) and skinned
-//     by interpolating every pole column across the curves at their common
-//     parameters (cubic where there are enough curves, averaged knots, one
-//     math_Gauss factorisation); the grid of crossing points is interpolated
-//     the same way in both directions;
+//     (GeomAPI_Interpolate) at samples of c(phi(s)) common to the family:
+//     the targets, the places where a curve breaks (a full knot: pieces
+//     interpolated apart and joined with a full knot) and two between each
+//     to start, a sample added half way wherever an interpolant strays from
+//     its c(phi(s)) by more than a tenth of the tolerance there;
+//  4. each family is made compatible (degree raised, knots united, knots
+//     within 1e-8 one) and made lean: the knots it does not need are removed
+//     all curves together (OpenCASCADE's knot removal, BSplCLib::RemoveKnot,
+//     one multiplicity at a time), every curve kept within a fifth of the
+//     tolerance of what it stands for (the curve, or c(phi(s))), checked
+//     densely; then skinned by interpolating every pole column across the
+//     curves at their common parameters (cubic where there are enough
+//     curves, averaged knots, one math_Gauss factorisation); the grid of
+//     crossing points is interpolated the same way in both directions;
 //  5. the three surfaces are raised to common degrees, given the union of
 //     their knots and summed: profiles' skin + guides' skin - tensor surface.
 // Polynomial curves only (a rational curve is refused); profiles may be

@@ -65,6 +65,15 @@ inline bool RefitsOnCommonParameters(const M_RAIL_INFO& info) {
     return true;
 }
 
+// M_RAIL_refit_flagged_crvs, which calls it with none, where besides, when
+// no side asks for continuity, a kept direction d (rows 0, columns 1) with
+// lean_union[d] > 0 (the pole count of its curves' united knots) is offered
+// a refit of all its curves on one lean knot vector: taken (its curves then
+// flagged as refitted) when it meets every curve with fewer poles enough.
+int RefitNetworkCurves(int degrees[2], int pole_counts[2], int knot_counts[2], double* knot_vectors[2],
+                       BCURVE_DATA** row_copies, int (*row_flags)[2], double*** row_table, BCURVE_DATA** column_copies,
+                       int (*column_flags)[2], double*** column_table, M_RAIL_INFO* info, const int lean_union[2]);
+
 int NodeCount(const DATA_PNT_LINK_LIST* n);
 // Writes the work record's G0, G1 and G2 tolerances into value rows 21 .. 23
 // of point k of a 24 x 5 set.

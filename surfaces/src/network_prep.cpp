@@ -17,14 +17,16 @@
 #include "bedrock/debug.h"
 #include "bedrock/memory.h"
 #include "calculus/bspline.h"
-#include "fit_common.h"
 #include "calculus/intersect.h"
+#include "calculus/surface.h"
+#include "fit_common.h"
 #include "numera/tol.h"
 #include "numera/vector.h"
 #include "numerics/ffu_records.h"
 #include "numerics/rebuild_bndry.h"
 #include "network_prep_internal.h"
 #include "owners.h"
+#include "surfaces/gordon.h"
 #include "surfaces/mesh_rebuild.h"
 #include "surfaces/network_rebuild.h"
 
@@ -249,7 +251,8 @@ double Deviation(BCURVE_DATA* given, BCURVE_DATA* final_curve, BCURVE_DATA* map,
 
 // The largest miss of the network handed on: of a refitted curve from the
 // curve it stands for, or of a row and a column from each other at their
-// recorded crossing; `beyond` when some miss exceeds its tolerance.
+// recorded crossing or along the surface made of them; `beyond` when some
+// miss exceeds its tolerance.
 class NetworkMiss {
 public:
     double distance = 0.0;
@@ -263,6 +266,10 @@ public:
     void Crossing(double d, const double at[3], double tolerance, int i, int j) {
         if (Take(d, at, tolerance))
             std::snprintf(what, sizeof what, "row %d and column %d part at their crossing", i, j);
+    }
+    void Along(double d, const double at[3], double tolerance, bool row, int k) {
+        if (Take(d, at, tolerance))
+            std::snprintf(what, sizeof what, "%s %d parts from the surface along it", row ? "row" : "column", k);
     }
 
 private:
@@ -288,6 +295,59 @@ double RecordedCrossing(const BCURVE_DATA* c, int l, int m, const double* params
     double range[2];
     BCEV_ask_range(c, range);
     return l == 0 ? range[0] : l == m - 1 ? range[1] : params[l - 1];
+}
+
+// Rows and columns that part at their recorded crossings by at most this
+// share of their tolerance part by at most the tolerance along the surface:
+// the surface blends the partings across the other family by interpolation,
+// which overshoots its data by less than four times.
+constexpr double kPartingShare = 0.25;
+
+// How far the final rows and columns part along the Gordon surface a caller
+// builds from them (every interior curve exact, M_RAIL_construct_gordon_surface):
+// each curve against the surface's iso-curve at its recorded position, at
+// dense samples. At the crossings they part as measured there; between them
+// the surface blends those partings across the other family, and an
+// interpolation overshoots its data. `miss` takes each curve's largest
+// parting (at the surface's point). False when the surface cannot be built
+// or a point not evaluated.
+bool PartAlongSurface(const M_RAIL_INFO& info, NetworkMiss& miss) {
+    const int nr = info.row_count, nc = info.column_count;
+    std::vector<int> column_flags(std::max(nc - 2, 1), 1), row_flags(std::max(nr - 2, 1), 1);
+    CRV_NETWORK_INFO network{};
+    BSURF_DATA* made = nullptr;
+    int status = M_RAIL_build_crv_network_info(
+        info.final_boundaries, nc - 2, info.interior_columns, column_flags.data(), info.interior_column_params, nr - 2,
+        info.interior_rows, row_flags.data(), info.interior_row_params, &network);
+    if (status == 0) status = M_RAIL_construct_gordon_surface(&network, true, &made);
+    M_RAIL_free_crv_network_info(&network, false);
+    const Orvo::Surfaces::SurfacePtr surface(made);
+    if (status != 0 || !surface) return false;
+    // Rows run along u at their position v, columns along v at their position u.
+    for (int d = 0; d < 2; ++d) {
+        const int n = d == 0 ? nr : nc, m = d == 0 ? nc : nr;
+        for (int k = 0; k < n; ++k) {
+            BCURVE_DATA* c = FinalCurve(info, d, k, n);
+            BCURVE_DATA* other = FinalCurve(info, 1 - d, 0, m);
+            if (!c || !other) return false;
+            const double at = RecordedCrossing(other, k, n,
+                                               d == 0 ? info.interior_row_params : info.interior_column_params);
+            const int samples = DenseSamples(c->pole_count - c->order + 1 + m);
+            double lo, hi, worst = 0.0, worst_at[3] = {0, 0, 0};
+            Range(c, lo, hi);
+            for (int q = 0; q <= samples; ++q) {
+                const double t = lo + (hi - lo) * q / samples;
+                const double uv[2] = {d == 0 ? t : at, d == 0 ? at : t};
+                double p[3];
+                SRF_VALUE value;
+                if (BCEV_evaluate(c, t, 0, p) != 0 || ev4300(surface.get(), 0, uv, &value) != 0) return false;
+                const double gap = Distance(p, value.position);
+                if (gap > worst) worst = gap, std::copy(value.position, value.position + 3, worst_at);
+            }
+            miss.Along(worst, worst_at, NetworkCurveTolerance(info, k, n), d == 0, k);
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -787,6 +847,7 @@ int M_RAIL_crv_net_preprocessor(int nr, BCURVE_DATA** rows, const int* row_codes
     // gained knots and degree and had its ends moved onto the boundaries
     // within the gaps measured: only refitted ones can leave their curves.
     NetworkMiss miss;
+    bool parted = false;
     for (int d = 0; d < 2; ++d) {
         const int n = d == 0 ? nr : nc;
         const unsigned char* refitted = d == 0 ? info->row_rebuild : info->column_rebuild;
@@ -815,8 +876,15 @@ int M_RAIL_crv_net_preprocessor(int nr, BCURVE_DATA** rows, const int* row_codes
             const double middle[3] = {0.5 * (on_row[0] + on_column[0]), 0.5 * (on_row[1] + on_column[1]),
                                       0.5 * (on_row[2] + on_column[2])};
             const double tolerance = std::max(NetworkCurveTolerance(*info, i, nr), NetworkCurveTolerance(*info, j, nc));
-            miss.Crossing(Distance(on_row, on_column), middle, tolerance, i, j);
+            const double parting = Distance(on_row, on_column);
+            miss.Crossing(parting, middle, tolerance, i, j);
+            parted = parted || parting > kPartingShare * tolerance;
         }
+    // Partings at the crossings grow between them: where they may pass the
+    // tolerance along the surface, that is measured, so that the largest
+    // parting is the one named.
+    if (parted && !PartAlongSurface(*info, miss))
+        return RDEBUG_REFUSE(-2, kCall, "the network's partings not measured along its surface");
     if (!miss.beyond) return 0;
     // The network is complete but misses: the refit of its curves met its
     // tolerances only in part, and the largest miss is the work record's

@@ -314,14 +314,45 @@ int M_RAIL_determine_pole_counts(int degrees[2], BCURVE_DATA** rows, BCURVE_DATA
 
 namespace {
 
+// Knots into `curve` until it has `poles` poles: first at the `positions`
+// of the other family's curves along it that are no knot yet (within the
+// knot tolerance of its range), widest span first, then at the centres of
+// its widest spans. The Gordon sum puts a knot at each such position anyway
+// (the skin across the other family interpolates each of its curves there),
+// so a knot placed there costs the surface no pole.
+void FillUp(BCURVE_DATA** curve, int poles, const double* positions, int count) {
+    std::vector<double> free(positions, positions + count);
+    while (*curve && (*curve)->pole_count < poles && !free.empty()) {
+        const BCURVE_DATA* c = *curve;
+        const double near = Orvo::Numera::kKnotTolerance * (c->knots[c->pole_count] - c->knots[c->order - 1]);
+        const double* first = c->knots + c->order - 1;
+        const double* last = c->knots + c->pole_count + 1;
+        std::size_t pick = free.size();
+        double widest = 0.0;
+        for (std::size_t k = 0; k < free.size(); ++k) {
+            const double x = free[k];
+            const double* above = std::upper_bound(first, last, x);
+            if (above == first || above == last) continue;
+            if (x - above[-1] <= near || *above - x <= near) continue;
+            if (*above - above[-1] > widest) widest = *above - above[-1], pick = k;
+        }
+        if (pick == free.size()) break;
+        FFU_insert_a_knot_to_BCURVE(curve, free[pick], 1);
+        free.erase(free.begin() + static_cast<std::ptrdiff_t>(pick));
+    }
+    if (*curve && (*curve)->pole_count < poles)
+        FFU_insert_span_ctr_knots_to_BCURVE(curve, poles - (*curve)->pole_count);
+}
+
 // Unifies the knots of one direction's final curves (first, interior...,
-// last): span-centre knots into the first up to `poles`, then every curve
-// compatible with the first, twice round so that all carry the union.
-int CommonKnots(std::vector<BCURVE_DATA**> curves, int poles) {
+// last): knots into the first up to `poles` (FillUp, at the other family's
+// `positions` first), then every curve compatible with the first, twice
+// round so that all carry the union.
+int CommonKnots(std::vector<BCURVE_DATA**> curves, int poles, const double* positions, int count) {
     if (curves.empty() || !*curves.front()) return -2;
-    const int missing = poles - (*curves.front())->pole_count;
-    if (missing > 0) FFU_insert_span_ctr_knots_to_BCURVE(curves.front(), missing);
+    FillUp(curves.front(), poles, positions, count);
     BCURVE_DATA* first = *curves.front();
+    if (!first) return -2;
     const int n = static_cast<int>(curves.size());
     for (int pass = 0; pass < 2; ++pass)
         for (int k = 1; k < (pass == 0 ? n : n - 1); ++k) {
@@ -330,6 +361,21 @@ int CommonKnots(std::vector<BCURVE_DATA**> curves, int poles) {
                 return RDEBUG_REFUSE(-2, "M_RAIL_rebuild_crv_net", "curve %d not made compatible with the first", k);
         }
     return 0;
+}
+
+// The largest pole count of a direction's curves, each raised to `degree`
+// on its own knots (raising the degree by r adds r poles per distinct knot
+// span), when no curve of the direction is flagged; 0 otherwise.
+int OwnPoles(int n, BCURVE_DATA** curves, const unsigned char* rebuild, int degree) {
+    int most = 0;
+    for (int k = 0; k < n; ++k) {
+        const BCURVE_DATA* c = curves[k];
+        if ((rebuild && rebuild[k]) || !c) return 0;
+        int spans = 0;
+        for (int i = c->order - 1; i < c->pole_count; ++i) spans += c->knots[i + 1] > c->knots[i] ? 1 : 0;
+        most = std::max(most, c->pole_count + std::max(0, degree - (c->order - 1)) * spans);
+    }
+    return most;
 }
 
 // Wall segments of the side curves are profiled from this fitting version on,
@@ -474,6 +520,10 @@ int M_RAIL_rebuild_crv_net(int nr, BCURVE_DATA** rows, int (*row_flags)[2], doub
                 if (knots[d]) evfree(knots[d], "ev");
         }
     } release_scratch{row_copies, column_copies, knot_vectors};
+    // The largest pole count of a kept direction's curves each on its own
+    // knots (at the direction's degree), before the pole counts unite them.
+    const int own_poles[2] = {OwnPoles(nr, rows, info->row_rebuild, degrees[0]),
+                              OwnPoles(nc, columns, info->column_rebuild, degrees[1])};
     status = M_RAIL_determine_pole_counts(degrees, rows, columns, info, pole_counts, knot_counts, knot_vectors,
                                           row_copies.data(), column_copies.data());
     if (status != 0) return status;
@@ -481,15 +531,25 @@ int M_RAIL_rebuild_crv_net(int nr, BCURVE_DATA** rows, int (*row_flags)[2], doub
     bool flagged = false;
     for (int i = 0; i < nr; ++i) flagged = flagged || (info->row_rebuild && info->row_rebuild[i]);
     for (int j = 0; j < nc; ++j) flagged = flagged || (info->column_rebuild && info->column_rebuild[j]);
+    // A direction kept although its degree mode asks for a rebuild (its
+    // curves cross at common parameters), whose curves carry knot vectors of
+    // their own: their union may hold far more knots than any of them needs,
+    // and the direction is offered a lean refit within the tolerance.
+    int lean_union[2] = {0, 0};
+    for (int d = 0; d < 2 && Orvo::Surfaces::NetworkFit::RefitsOnCommonParameters(*info); ++d) {
+        const int mode = d == 0 ? info->settings->row_degree_mode : info->settings->column_degree_mode;
+        const int united = (d == 0 ? rows : columns)[0]->pole_count;
+        if (mode != 0 && own_poles[d] > 0 && united > own_poles[d]) lean_union[d] = united;
+    }
     auto interior_curves = [](int n, BCURVE_DATA**& curves) {
         if (!curves && n > 0) curves = static_cast<BCURVE_DATA**>(SM_calloc(n, sizeof(BCURVE_DATA*)));
     };
     interior_curves(nc - 2, info->interior_columns);
     interior_curves(nr - 2, info->interior_rows);
-    if (flagged) {
-        status = M_RAIL_refit_flagged_crvs(degrees, pole_counts, knot_counts, knot_vectors, row_copies.data(),
-                                           row_flags, row_table, column_copies.data(), column_flags, column_table,
-                                           info);
+    if (flagged || lean_union[0] > 0 || lean_union[1] > 0) {
+        status = Orvo::Surfaces::NetworkFit::RefitNetworkCurves(
+            degrees, pole_counts, knot_counts, knot_vectors, row_copies.data(), row_flags, row_table,
+            column_copies.data(), column_flags, column_table, info, lean_union);
         if (status != 0) return status;
     } else {
         auto params = [](const std::vector<double>& from, double*& to) {
@@ -524,6 +584,11 @@ int M_RAIL_rebuild_crv_net(int nr, BCURVE_DATA** rows, int (*row_flags)[2], doub
     for (int j = 0; j < nc - 2; ++j) column_list.push_back(&info->interior_columns[j]);
     row_list.push_back(&info->final_boundaries[3]);
     column_list.push_back(&info->final_boundaries[2]);
-    if ((status = CommonKnots(row_list, pole_counts[0])) != 0) return status;
-    return CommonKnots(column_list, pole_counts[1]);
+    // Where a side asks for continuity, the layout is the start of the fit
+    // against the walls, which takes its freedom where the spans are widest:
+    // knots there, at span centres, not at the crossings.
+    const bool at_crossings = Orvo::Surfaces::NetworkFit::RefitsOnCommonParameters(*info);
+    if ((status = CommonKnots(row_list, pole_counts[0], info->interior_column_params, at_crossings ? nc - 2 : 0)) != 0)
+        return status;
+    return CommonKnots(column_list, pole_counts[1], info->interior_row_params, at_crossings ? nr - 2 : 0);
 }

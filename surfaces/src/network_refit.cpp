@@ -38,6 +38,11 @@ using Orvo::Surfaces::NetworkCurveTolerance;
 using Orvo::Surfaces::PointsPtr;
 using Orvo::Surfaces::SurfacePtr;
 
+// A kept direction is refitted on a lean knot vector only where that saves a
+// fifth of the poles of its curves' united knots: otherwise the curves stay
+// exactly as given.
+constexpr double kLeanShare = 0.8;
+
 void FreeProblem(CNSTR_FIT_INFO*& p) {
     if (!p) return;
     CNSTR_FIT_destruct_cnstr_fit_info(p);
@@ -83,6 +88,9 @@ public:
     // passes at most.
     static constexpr double kRemovalShare = 2.0;
     static constexpr int kRemovalPasses = 3;
+    // Share of a curve's tolerance share that moving a break onto a
+    // neighbouring knot may cost it.
+    static constexpr double kBreakMoveShare = 0.1;
 
     struct Input {
         int count;                   // curves of the direction
@@ -110,10 +118,12 @@ public:
         mutable std::vector<HandlePtr> curve_handles, map_handles;
     };
 
-    // 0 with the refitted curves replaced (their pole count in *poles_out),
-    // -2 when a curve cannot be evaluated or fitted.
-    static int Run(const Input& in, int* poles_out) {
+    // 0 with the refitted curves replaced (their pole count in *poles_out;
+    // *met, when given, tells whether every refitted curve was met), -2 when
+    // a curve cannot be evaluated or fitted.
+    static int Run(const Input& in, int* poles_out, bool* met = nullptr) {
         constexpr const char* kCall = "M_RAIL_refit_flagged_crvs";
+        if (met) *met = true;
         const int m = in.crossings, p = in.degree;
         if (in.count < 2 || p < 1 || !in.curves || !in.refit || !in.table || !in.knots || !in.held ||
             in.knot_count < 2 * (p + 1) || (m > 0 && !in.common))
@@ -157,6 +167,7 @@ public:
             if (misses.empty() || round + 1 >= kMaxRounds) break;
             if (!Split(misses, layout, in.max_spans)) break;
         }
+        if (met) *met = misses.empty();
         for (int pass = 0; misses.empty() && pass < kRemovalPasses; ++pass) {
             int status = 0;
             const bool removed = RemoveUnneeded(in, fitted, fixed_at, fixed_values, layout, space, poles, &status);
@@ -264,11 +275,49 @@ private:
         return at->second.data();
     }
 
+    // How far a break of curve k (own knot t, the curve C^c there) may move
+    // along the common parameter s for the fit's knot: the composed curve's
+    // derivative of order c + 1 jumps there by J, and a knot moved by d
+    // leaves a miss of about J d^(c + 1) / (c + 1)!, held below
+    // kBreakMoveShare of the curve's share of its tolerance. Breaks of
+    // several curves that land this close together take one knot: a curve
+    // whose speed jumps a little (a join of pieces parameterised each on
+    // its own) costs no knot of its own. False when the curve or its map
+    // cannot be evaluated.
+    static bool BreakReach(const Input& in, int k, double t, double s, int c, double* reach) {
+        const BCURVE_DATA* curve = in.curves[k];
+        const int r = c + 1;
+        double range[2];
+        BCEV_ask_range(curve, range);
+        const double width = range[1] - range[0];
+        const double before[2] = {std::max(range[0], t - width), t}, after[2] = {t, std::min(range[1], t + width)};
+        CurvePtr left(em0941(curve, before)), right(em0941(curve, after));
+        double dl[3 * (BCEV_MAX_ORDER + 1)], dr[3 * (BCEV_MAX_ORDER + 1)];
+        if (!left || !right || BCEV_evaluate(left.get(), t, r, dl) != 0 || BCEV_evaluate(right.get(), t, r, dr) != 0)
+            return false;
+        // d t / d s from the curve's map (the linear one without).
+        double slope = 0.0;
+        if (in.maps && in.maps[k]) {
+            double m[6];
+            if (BCEV_evaluate(in.maps[k], s, 1, m) != 0) return false;
+            slope = m[3];
+        } else {
+            const double lo = in.knots[in.degree], hi = in.knots[in.knot_count - in.degree - 1];
+            slope = (in.table[k][in.crossings + 1][2] - in.table[k][0][2]) / (hi - lo);
+        }
+        const double jump = Orvo::Math::Distance(dl + 3 * r, dr + 3 * r) * std::pow(std::fabs(slope), r);
+        const double allowed = kBreakMoveShare * kToleranceShare * in.tolerances[k] * std::tgamma(r + 1.0);
+        *reach = jump > 0.0 ? std::pow(allowed / jump, 1.0 / r) : HUGE_VAL;
+        return std::isfinite(*reach) || jump == 0.0;
+    }
+
     // The starting knot vector: the ends, the crossings, the interior knots of
     // the curves kept and, for each refitted curve, its knots of high
     // multiplicity where they land on the common parameter. Values closer
     // than the knot tolerance are one knot (the crossing's value where one
-    // is among them, else the most repeated), repeated at most p times.
+    // is among them, else the most repeated), and so are a refitted curve's
+    // break and a value within its reach (BreakReach), which then takes the
+    // other's place; a knot is repeated at most p times.
     static int StartingKnots(const Input& in, const std::vector<int>& fitted, const std::vector<double>& fixed_at,
                              Layout& layout) {
         const int p = in.degree;
@@ -278,9 +327,10 @@ private:
             double at;
             int multiplicity;
             bool crossing;
+            double reach;  // how far it may move onto another
         };
         std::vector<Candidate> all;
-        for (std::size_t j = 1; j + 1 < fixed_at.size(); ++j) all.push_back({fixed_at[j], 1, true});
+        for (std::size_t j = 1; j + 1 < fixed_at.size(); ++j) all.push_back({fixed_at[j], 1, true, 0.0});
         for (int k = 0; k < in.count; ++k) {
             const BCURVE_DATA* c = in.curves[k];
             const int q = c->order - 1;
@@ -291,7 +341,7 @@ private:
                 i += mu;
                 if (!in.refit[k]) {
                     // A kept curve crosses at the common parameters: its own is the common one.
-                    all.push_back({t, std::min(mu + std::max(0, p - q), p), false});
+                    all.push_back({t, std::min(mu + std::max(0, p - q), p), false, 0.0});
                     continue;
                 }
                 // The composed curve is C^(q - mu) there; the fit's simple
@@ -299,22 +349,26 @@ private:
                 // knot of multiplicity p - (q - mu).
                 const int continuity = std::max(0, q - mu);
                 if (continuity >= p - 1) continue;
-                double s = 0.0;
-                if (!Common(in, k, t, &s))
+                double s = 0.0, reach = 0.0;
+                if (!Common(in, k, t, &s) || !BreakReach(in, k, t, s, continuity, &reach))
                     return RDEBUG_REFUSE(-2, "M_RAIL_refit_flagged_crvs", "knot %g of curve %d not located", t, k);
-                all.push_back({s, p - continuity, false});
+                all.push_back({s, p - continuity, false, reach});
             }
         }
         std::sort(all.begin(), all.end(), [](const Candidate& x, const Candidate& y) { return x.at < y.at; });
         layout.knots.assign(p + 1, lo);
         for (std::size_t i = 0; i < all.size();) {
-            std::size_t e = i + 1;
-            while (e < all.size() && all[e].at - all[e - 1].at <= layout.shortest) ++e;
+            // A cluster takes the value that may move least (a crossing, then
+            // a kept curve's knot, the most repeated first).
             Candidate one = all[i];
-            for (std::size_t k = i; k < e; ++k) {
-                if (all[k].crossing && !one.crossing) one = {all[k].at, one.multiplicity, true};
-                if (!one.crossing && all[k].multiplicity > one.multiplicity) one.at = all[k].at;
-                one.multiplicity = std::max(one.multiplicity, all[k].multiplicity);
+            std::size_t e = i + 1;
+            for (; e < all.size(); ++e) {
+                const Candidate& x = all[e];
+                if (x.at - all[e - 1].at > layout.shortest && x.at - one.at > std::max(one.reach, x.reach)) break;
+                const bool stiffer = x.reach < one.reach || (x.reach == one.reach && x.multiplicity > one.multiplicity);
+                if ((x.crossing && !one.crossing) || (!one.crossing && stiffer))
+                    one = {x.at, one.multiplicity, x.crossing, x.reach};
+                one.multiplicity = std::max(one.multiplicity, x.multiplicity);
             }
             i = e;
             if (one.at - lo <= layout.shortest || hi - one.at <= layout.shortest) continue;
@@ -635,6 +689,17 @@ int M_RAIL_refit_flagged_crvs(int degrees[2], int pole_counts[2], int knot_count
                               BCURVE_DATA** row_copies, int (*row_flags)[2], double*** row_table,
                               BCURVE_DATA** column_copies, int (*column_flags)[2], double*** column_table,
                               M_RAIL_INFO* info) {
+    const int none[2] = {0, 0};
+    return Orvo::Surfaces::NetworkFit::RefitNetworkCurves(degrees, pole_counts, knot_counts, knot_vectors, row_copies,
+                                                          row_flags, row_table, column_copies, column_flags,
+                                                          column_table, info, none);
+}
+
+int Orvo::Surfaces::NetworkFit::RefitNetworkCurves(int degrees[2], int pole_counts[2], int knot_counts[2],
+                                                   double* knot_vectors[2], BCURVE_DATA** row_copies,
+                                                   int (*row_flags)[2], double*** row_table,
+                                                   BCURVE_DATA** column_copies, int (*column_flags)[2],
+                                                   double*** column_table, M_RAIL_INFO* info, const int lean_union[2]) {
     constexpr const char* kCall = "M_RAIL_refit_flagged_crvs";
     if (!degrees || !pole_counts || !knot_counts || !knot_vectors || !row_copies || !column_copies || !info ||
         !info->boundary_info || !info->settings || !row_copies[0] || !column_copies[0])
@@ -699,7 +764,8 @@ int M_RAIL_refit_flagged_crvs(int degrees[2], int pole_counts[2], int knot_count
                 if (BCEV_evaluate(row_copies[i], row_table[i][j][2], 0, on_row) != 0 ||
                     BCEV_evaluate(column_copies[j], column_table[j][i][2], 0, on_column) != 0)
                     return RDEBUG_REFUSE(-2, kCall, "row %d or column %d not evaluated at their crossing", i, j);
-                const bool row_kept = !info->row_rebuild[i], column_kept = !info->column_rebuild[j];
+                const bool row_kept = !info->row_rebuild[i] && lean_union[0] == 0;
+                const bool column_kept = !info->column_rebuild[j] && lean_union[1] == 0;
                 for (int c = 0; c < 3; ++c)
                     crossing[(static_cast<std::size_t>(i) * nc + j) * 3 + c] = row_kept ? on_row[c]
                                                                                : column_kept
@@ -707,9 +773,10 @@ int M_RAIL_refit_flagged_crvs(int degrees[2], int pole_counts[2], int knot_count
                                                                                    : 0.5 * (on_row[c] + on_column[c]);
             }
         for (int own = 0; own < 2; ++own) {
-            if (!flagged[own]) continue;
             const bool columns = own == 0;
             const int n = columns ? nc : nr, d = columns ? 1 : 0, across = columns ? nr : nc;
+            const bool lean = !flagged[own] && lean_union[d] > 0;
+            if (!flagged[own] && !lean) continue;
             std::vector<double> held(static_cast<std::size_t>(n) * across * 3);
             for (int k = 0; k < n; ++k)
                 for (int j = 0; j < across; ++j) {
@@ -732,8 +799,35 @@ int M_RAIL_refit_flagged_crvs(int degrees[2], int pole_counts[2], int knot_count
             in.max_spans = columns ? settings.max_column_segments : settings.max_row_segments;
             for (int k = 0; k < n; ++k) in.tolerances.push_back(NetworkCurveTolerance(*info, k, n));
             int poles = 0;
-            if (int s = CommonParameterRefit::Run(in, &poles)) return s;
-            pole_counts[d] = std::max(pole_counts[d], poles);
+            if (!lean) {
+                if (int s = CommonParameterRefit::Run(in, &poles)) return s;
+                pole_counts[d] = std::max(pole_counts[d], poles);
+                continue;
+            }
+            // A kept direction whose curves carry knot vectors of their own:
+            // all its curves refitted on one lean knot vector, which replaces
+            // the union of theirs where it meets every curve with at most
+            // kLeanShare of the union's poles; else the curves stay as given.
+            std::vector<unsigned char> every(n, 1);
+            std::vector<CurvePtr> united;
+            for (int k = 0; k < n; ++k) {
+                united.emplace_back(FFU_copy_a_BCURVE_DATA(in.curves[k]));
+                if (!united.back()) return RDEBUG_REFUSE(-2, kCall, "kept curve %d not copied", k);
+            }
+            in.refit = every.data();
+            bool met = false;
+            if (int s = CommonParameterRefit::Run(in, &poles, &met)) return s;
+            unsigned char* rebuild = columns ? info->column_rebuild : info->row_rebuild;
+            if (met && poles <= kLeanShare * lean_union[d]) {
+                // Refitted by the network rebuild: compared with the curves as given.
+                std::fill(rebuild, rebuild + n, 1);
+                pole_counts[d] = poles;
+                continue;
+            }
+            for (int k = 0; k < n; ++k) {
+                ev0952(in.curves[k]);
+                in.curves[k] = united[k].release();
+            }
         }
         BSURF_DATA* const none[2] = {nullptr, nullptr};
         return M_RAIL_extract_net_crvs(none, 1, row_copies, column_copies, info);

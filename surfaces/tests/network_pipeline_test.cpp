@@ -3,6 +3,7 @@
 // Gordon surface), as a caller builds one: every input curve must lie on the
 // surface within the G0 tolerance, checked by OpenCASCADE's projection.
 #include <GeomAPI_ProjectPointOnCurve.hxx>
+#include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <ShapeAnalysis_Surface.hxx>
 
 #include <gtest/gtest.h>
@@ -48,11 +49,16 @@ struct Net {
 struct Outcome {
     int status = -1;
     Surface surface;
+    // The final rows and columns as handed on, with their recorded positions
+    // along the other family (v of each row, u of each column).
+    std::vector<Curve> rows, columns;
+    std::vector<double> row_at, column_at;
     double finals_miss = -1;      // the network's final rows against the input's
     double crossings_apart = -1;  // the final rows and columns at their recorded crossings
     int fit_warning = 0;          // the work record after the preprocessing
     bool max_error_valid = false;
     double max_error = 0;
+    double max_error_point[3] = {0, 0, 0};
 };
 
 // Largest distance from `given` (1000 points) to `final_curve`, projected by OpenCASCADE.
@@ -104,7 +110,25 @@ Outcome Build(const Net& net, int degree_mode, int degree = 3, bool measure = fa
         out.fit_warning = info.fit_warning;
         out.max_error_valid = info.max_error_valid != 0;
         out.max_error = info.max_error_deviation;
+        std::copy(info.max_error_point, info.max_error_point + 3, out.max_error_point);
         out.crossings_apart = CrossingsApart(info);
+        for (int d = 0; d < 2; ++d) {
+            const int n = d == 0 ? nr : static_cast<int>(info.column_count);
+            BCURVE_DATA* const* interior = d == 0 ? info.interior_rows : info.interior_columns;
+            const double* params = d == 0 ? info.interior_row_params : info.interior_column_params;
+            double range[2];
+            BCEV_ask_range(info.final_boundaries[d == 0 ? 0 : 1], range);
+            for (int k = 0; k < n; ++k) {
+                const BCURVE_DATA* c = k == 0       ? info.final_boundaries[d == 0 ? 1 : 0]
+                                       : k == n - 1 ? info.final_boundaries[d == 0 ? 3 : 2]
+                                                    : interior[k - 1];
+                (d == 0 ? out.rows : out.columns).emplace_back(BCEV_copy_bcurve_data(c));
+                (d == 0 ? out.row_at : out.column_at)
+                    .push_back(k == 0       ? range[0]
+                               : k == n - 1 ? range[1]
+                                            : params[k - 1]);
+            }
+        }
         if (!measure) return;
         // Each input row against the final row through its middle (the rows
         // may have been put in another order).
@@ -472,6 +496,191 @@ TEST(NetworkPipeline, MeshRebuildReportsABaseSurfaceThatLeavesItsCurves) {
         EXPECT_LT(std::hypot(foot[0] - max_error.point[0], foot[1] - max_error.point[1], foot[2] - max_error.point[2]),
                   1e-9);
     }
+}
+
+// Guides that cross the body's profiles at common parameters, each as read
+// from a file written elsewhere: a cubic interpolated through `count` of the
+// body's points along its guide line (evenly spaced in v, the profiles' v
+// among them), at v as its parameter, so every guide carries knots of its own.
+Net DenselyKnottedGuides(const std::vector<double>& vs, const std::vector<double>& us, const std::vector<int>& counts) {
+    Surface body(Body());
+    Net net;
+    for (double v : vs) net.rows.emplace_back(em0918(body.get(), 2, v));
+    for (std::size_t j = 0; j < us.size(); ++j) {
+        std::vector<double> at;
+        for (int k = 0; k < counts[j]; ++k) at.push_back(double(k) / (counts[j] - 1));
+        at.insert(at.end(), vs.begin(), vs.end());
+        std::sort(at.begin(), at.end());
+        at.erase(std::unique(at.begin(), at.end(), [](double a, double b) { return b - a < 1e-3; }), at.end());
+        at.back() = 1.0;
+        std::vector<double> points;
+        for (double v : at) {
+            double uv[2] = {us[j], v};
+            SRF_VALUE value;
+            EXPECT_EQ(ev4300(body.get(), 0, uv, &value), 0);
+            points.insert(points.end(), value.position, value.position + 3);
+        }
+        int status = -1;
+        net.columns.emplace_back(BCEV_interpolate_points(static_cast<int>(at.size()), points.data(), 4,
+                                                         BCEV_PARAM_CHORD, at.data(), nullptr, nullptr, &status));
+        EXPECT_EQ(status, 0);
+    }
+    return net;
+}
+
+// A direction kept because its curves cross the other family at common
+// parameters, whose curves each carry knots of their own: their union would
+// give the surface several times any curve's poles. Where a degree is asked
+// (degree mode 1) the direction is refitted on one lean knot vector within
+// the G0 tolerance; kept as given (degree mode 0), it keeps every curve
+// exactly.
+TEST(NetworkPipeline, KeptDirectionWithManyKnotsIsLean) {
+    testsupport::MemoryBalance balance;
+    // The seam guide, given at both ends, the same curve twice.
+    const std::vector<int> counts = {29, 23, 37, 29};
+    const Net net = DenselyKnottedGuides({0, 0.4, 0.75, 1}, {0, 0.35, 0.7, 1}, counts);
+    int own = 0;
+    for (const Curve& c : net.columns) own = std::max(own, c->pole_count);
+    const Outcome lean = Build(net, 1, 3);
+    ASSERT_EQ(lean.status, 0);
+    EXPECT_LT(Miss(net, lean.surface.get(), true), kG0);
+    EXPECT_LE(lean.surface->num_poles_v, own);
+    const Outcome kept = Build(net, 0);
+    ASSERT_EQ(kept.status, 0);
+    EXPECT_LT(Miss(net, kept.surface.get(), true), 1e-9);
+    EXPECT_GT(kept.surface->num_poles_v, 2 * own);
+
+    // Curves that share one knot vector are kept exactly, also where the
+    // degree asked is above theirs (quadratic iso-curves of a sheet, asked
+    // for cubics: every curve raised has the union's poles on its own).
+    std::vector<P4> pts;
+    for (int j = 0; j < 7; ++j)
+        for (int i = 0; i < 8; ++i) pts.push_back({i * 1.0, j * 1.3, 0.8 * std::sin(0.9 * i + 0.5 * j), 1});
+    Surface sheet(testsupport::MakeSurface(3, 3, {0, 0, 0, 0.2, 0.35, 0.5, 0.62, 0.8, 1, 1, 1},
+                                           {0, 0, 0, 0.25, 0.4, 0.6, 0.75, 1, 1, 1}, pts));
+    Net quadratics;
+    for (double v : {0.0, 0.3, 0.55, 1.0}) quadratics.rows.emplace_back(em0918(sheet.get(), 2, v));
+    for (double u : {0.0, 0.27, 0.6, 1.0}) quadratics.columns.emplace_back(em0918(sheet.get(), 1, u));
+    const Outcome raised = Build(quadratics, 1, 3);
+    ASSERT_EQ(raised.status, 0);
+    EXPECT_LT(Miss(quadratics, raised.surface.get(), true), 1e-9);
+}
+
+// A kept direction filled up to its pole count (the crossings plus its ends)
+// takes the knots it lacks where the other family's curves lie: the Gordon
+// sum puts knots there anyway, so the fill costs the surface no pole. The
+// body's profiles have 6 interior knots; 12 guides cross them at 10 places
+// of their own.
+TEST(NetworkPipeline, FilledDirectionTakesItsKnotsAtTheCrossings) {
+    testsupport::MemoryBalance balance;
+    const std::vector<double> us = {0, 0.05, 0.13, 0.22, 0.35, 0.47, 0.51, 0.6, 0.77, 0.8, 0.91, 1};
+    const Net net = BodyNetwork({0, 0.5, 1}, us);
+    const Outcome o = Build(net, 1, 3);
+    ASSERT_EQ(o.status, 0);
+    EXPECT_LT(Miss(net, o.surface.get()), kG0);
+    EXPECT_EQ(o.surface->num_poles_u, 4 + 6 + 10);
+    // The rows handed on have the direction's pole count, the crossings plus
+    // the ends (12), and every knot they gained lies on a crossing.
+    const std::vector<double> own = {0.15, 0.3, 0.42, 0.55, 0.7, 0.86};
+    for (const Curve& row : o.rows) {
+        EXPECT_EQ(row->pole_count, 12);
+        for (int k = row->order; k < row->pole_count; ++k) {
+            const double x = row->knots[k];
+            auto near = [x](double y) { return std::fabs(x - y) < 1e-9; };
+            EXPECT_TRUE(std::any_of(own.begin(), own.end(), near) ||
+                        std::any_of(o.column_at.begin(), o.column_at.end(), near))
+                << "knot " << x;
+        }
+    }
+}
+
+// Guides of the body whose parameter is bent a little about each interior
+// profile, between the body's knots around it (testsupport::BendParameter):
+// the guide is the same curve but crosses the profile up to `shift` from
+// where the others do; guide j bends by shifts[j] about the first interior
+// profile, the other way about the next, and so on (the profiles lie
+// between different knots of the body).
+Net BentBodyGuides(const std::vector<double>& vs, const std::vector<double>& us, const std::vector<double>& shifts) {
+    Surface body(Body());
+    Net net;
+    for (double v : vs) net.rows.emplace_back(em0918(body.get(), 2, v));
+    const std::vector<double> kv = {0, 0.3, 0.55, 1};
+    for (std::size_t j = 0; j < us.size(); ++j) {
+        net.columns.emplace_back(em0918(body.get(), 1, us[j]));
+        BCURVE_DATA* c = net.columns.back().get();
+        for (std::size_t i = 1; i + 1 < vs.size(); ++i) {
+            const auto above = std::upper_bound(kv.begin(), kv.end(), vs[i]);
+            const double shift = (i % 2 ? 1 : -1) * shifts[j % shifts.size()];
+            EXPECT_TRUE(testsupport::BendParameter(c, above[-1], *above, shift));
+        }
+    }
+    return net;
+}
+
+// Kept as given (degree mode 0), rows and columns that cross at parameters a
+// little apart part at their crossings, and the surface blends those
+// partings across the other family, overshooting between them: the 444
+// names the largest parting along the surface (each curve against the
+// surface's iso-curve at its position, measured here by OpenCASCADE), which
+// is larger than any at the crossings.
+TEST(NetworkPipeline, MissingNetworkNamesItsLargestParting) {
+    testsupport::MemoryBalance balance;
+    for (const auto& [vs, us] :
+         {std::pair{std::vector<double>{0, 0.2, 0.45, 0.7, 1}, std::vector<double>{0, 0.15, 0.4, 0.55, 0.8, 1}},
+          std::pair{std::vector<double>{0, 0.2, 0.45, 1}, std::vector<double>{0, 0.4, 1}}}) {
+        SCOPED_TRACE(testing::Message() << vs.size() << " x " << us.size());
+        const Net net = BentBodyGuides(vs, us, {2e-6, -3e-6, 4e-6});
+        const Outcome o = Build(net, 0, 3, true);
+        ASSERT_EQ(o.status, M_RAIL_NETWORK_MISSES_CURVES);
+        ASSERT_TRUE(o.surface);
+        EXPECT_EQ(o.fit_warning, 1);
+        ASSERT_TRUE(o.max_error_valid);
+        const Handle(Geom_BSplineSurface) surface = testsupport::ToOcc(o.surface.get());
+        double along = 0.0;
+        for (int d = 0; d < 2; ++d)
+            for (std::size_t k = 0; k < (d == 0 ? o.rows : o.columns).size(); ++k) {
+                const Handle(Geom_BSplineCurve) c = testsupport::ToOcc((d == 0 ? o.rows : o.columns)[k].get());
+                const double at = (d == 0 ? o.row_at : o.column_at)[k];
+                for (int q = 0; q <= 400; ++q) {
+                    const double t = c->FirstParameter() + (c->LastParameter() - c->FirstParameter()) * q / 400;
+                    along = std::max(along,
+                                     c->Value(t).Distance(d == 0 ? surface->Value(t, at) : surface->Value(at, t)));
+                }
+            }
+        EXPECT_GT(along, 1.05 * o.crossings_apart);
+        EXPECT_NEAR(o.max_error, along, 0.01 * along);
+        // Its place is a point of the surface, by the curve that parts from it most.
+        const gp_Pnt worst(o.max_error_point[0], o.max_error_point[1], o.max_error_point[2]);
+        GeomAPI_ProjectPointOnSurf on(worst, surface);
+        ASSERT_GT(on.NbPoints(), 0);
+        EXPECT_LT(on.LowerDistance(), 1e-9);
+        double nearest = HUGE_VAL;
+        for (const auto* family : {&o.rows, &o.columns})
+            for (const Curve& c : *family) {
+                GeomAPI_ProjectPointOnCurve to(worst, testsupport::ToOcc(c.get()));
+                if (to.NbPoints() > 0) nearest = std::min(nearest, to.LowerDistance());
+            }
+        EXPECT_LE(nearest, 1.01 * o.max_error);
+    }
+}
+
+// The bent guides refitted (degree mode 1): each breaks (a full knot where its
+// speed jumps a little) at the body's knots and between them, in places that
+// land on the common parameter a little apart from guide to guide. Breaks
+// within reach of each other (their jumps moved onto one knot cost each
+// curve a tenth of its share of the tolerance) take one knot of the break's
+// multiplicity, not one each.
+TEST(NetworkPipeline, SmallBreaksOfRefittedCurvesShareTheirKnots) {
+    testsupport::MemoryBalance balance;
+    const Net net = BentBodyGuides({0, 0.2, 0.45, 0.7, 1}, {0, 0.15, 0.4, 0.55, 0.8, 1}, {2e-6, -3e-6, 4e-6});
+    const Outcome o = Build(net, 1, 3);
+    ASSERT_EQ(o.status, 0);
+    EXPECT_LT(Miss(net, o.surface.get(), true), kG0);
+    // Along the guides: the ends (4), the three interior profiles, and five
+    // places of breaks (the body's knots at 0.3 and 0.55, the middles of the
+    // three knot spans, where every guide breaks a little apart from the
+    // others), each of multiplicity 3: 22 poles, not a knot per guide and break.
+    EXPECT_LE(o.surface->num_poles_v, 4 + 3 + 5 * 3);
 }
 
 // Curves that do not meet within the intersection tolerance are refused.

@@ -463,8 +463,8 @@ void Centroid(const double* Q, int p, double c[3]) {
 
 }  // namespace
 
-bool ChordSlabsApart(const double* QA, int pa, const double* QB, int pb, double gap) {
-    double ca[3], cb[3], axis[3];
+double ChordSlabsGap(const double* QA, int pa, const double* QB, int pb) {
+    double ca[3], cb[3], axis[3], gap = 0.0;
     Centroid(QA, pa, ca);
     Centroid(QB, pb, cb);
     for (int side = 0; side < 2; ++side) {
@@ -473,9 +473,13 @@ bool ChordSlabsApart(const double* QA, int pa, const double* QB, int pb, double 
         double alo, ahi, blo, bhi;
         Interval(QA, pa, axis, alo, ahi);
         Interval(QB, pb, axis, blo, bhi);
-        if (alo > bhi + gap || blo > ahi + gap) return true;
+        gap = std::max({gap, alo - bhi, blo - ahi});
     }
-    return false;
+    return gap;
+}
+
+bool ChordSlabsApart(const double* QA, int pa, const double* QB, int pb, double gap) {
+    return ChordSlabsGap(QA, pa, QB, pb) > gap;
 }
 
 void SegmentsClosest(const double* a0, const double* a1, const double* b0, const double* b1, double& s, double& t) {

@@ -76,6 +76,9 @@ bool TangentConesApart(const double* QA, int pa, const double* QB, int pb);
 // pieces are. Close, nearly parallel pieces are told apart this way long
 // before their boxes are.
 bool ChordSlabsApart(const double* QA, int pa, const double* QB, int pb, double gap);
+// How far apart those projections are at most (0 where they overlap on both
+// axes): a lower bound of the distance between the pieces.
+double ChordSlabsGap(const double* QA, int pa, const double* QB, int pb);
 
 // Parameters s, t in [0, 1] of the closest points of segments a0-a1 and b0-b1
 // (either may be a single point).

@@ -19,9 +19,6 @@
 // settle apart (the gap is flat there) are one meeting (SamePlace).
 #include "calculus/intersect.h"
 
-#include <GeomAPI_ExtremaCurveCurve.hxx>
-#include <Standard_Failure.hxx>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -31,7 +28,6 @@
 #include "intersect_internal.h"
 #include "numera/tol.h"
 #include "numera/vector.h"
-#include "occ_bridge.h"
 
 namespace calculus::detail::meet {
 
@@ -266,33 +262,31 @@ bool Meetings(CALC_CURVE_struct_s* a, CALC_CURVE_struct_s* b, std::vector<Hit>& 
     return true;
 }
 
-// Where two curves come closest when they do not meet: OpenCASCADE's extrema
-// and the ends of each curve against the other, located on the evaluators.
+// Where two curves come closest when they do not meet: the nearest places of
+// their images (a global search over their Bézier pieces, the curves' ends
+// among them), located on the evaluators.
 bool Approaches(CALC_CURVE_struct_s* a, CALC_CURVE_struct_s* b, std::vector<Hit>& hits) {
-    Handle(Geom_BSplineCurve) ga = calculus::occ::ToGeom(a);
-    Handle(Geom_BSplineCurve) gb = calculus::occ::ToGeom(b);
-    if (ga.IsNull() || gb.IsNull()) return false;
-    std::vector<std::array<double, 3>> seeds;
-    try {
-        GeomAPI_ExtremaCurveCurve ext(ga, gb);
-        for (int i = 1; i <= ext.NbExtrema(); ++i) {
-            gp_Pnt p1, p2;
-            ext.Points(i, p1, p2);
-            seeds.push_back({0.5 * (p1.X() + p2.X()), 0.5 * (p1.Y() + p2.Y()), 0.5 * (p1.Z() + p2.Z())});
-        }
-    } catch (const Standard_Failure&) {
-        // Parallel or degenerate cases: the end points below still answer.
-    }
-    for (CALC_CURVE_struct_s* c : {a, b}) {
-        if (c->closure == 1) continue;
-        for (double t : {c->start, c->start + c->span}) {
-            double e[3];
-            if (evcrve(c, 0, t, e) == 0) seeds.push_back({e[0], e[1], e[2]});
-        }
-    }
-    for (const auto& s : seeds) {
+    Image ia, ib;
+    if (!ia.Make(a) || !ib.Make(b)) return false;
+    double ra[2], rb[2];
+    BCEV_ask_range(ia.record, ra);
+    BCEV_ask_range(ib.record, rb);
+    std::vector<std::array<double, 2>> starts;
+    Nearest(ia.record, ra[0], ra[1], ib.record, rb[0], rb[1], starts);
+    for (const auto& s : starts) {
         Hit h;
-        if (Locate(a, b, s.data(), h)) hits.push_back(h);
+        if (ia.sameParameter && ib.sameParameter) {
+            h.ta = s[0];
+            h.tb = s[1];
+            if (Approach(a, b, h)) hits.push_back(h);
+            continue;
+        }
+        double pa[3], pb[3], middle[3];
+        if (BCEV_evaluate(const_cast<BCURVE_DATA*>(ia.record), s[0], 0, pa) != 0 ||
+            BCEV_evaluate(const_cast<BCURVE_DATA*>(ib.record), s[1], 0, pb) != 0)
+            continue;
+        for (int d = 0; d < 3; ++d) middle[d] = 0.5 * (pa[d] + pb[d]);
+        if (Locate(a, b, middle, h)) hits.push_back(h);
     }
     return true;
 }

@@ -37,6 +37,16 @@ constexpr double kSeparationFraction = 0.25;
 // Newton steps towards a pair's single meeting at most: it converges
 // quadratically from the chords' closest points where there is one.
 constexpr int kMeetingIterations = 20;
+// The nearest-approach search: pieces are halved until straight within this
+// share of the best distance found (the starts then lie where Newton's
+// method converges to the closest approach), starts within this share of
+// the best are kept, this many at most, and this many pairs are examined at
+// most (curves that run parallel at a distance tie many pairs: any of their
+// starts then serves).
+constexpr double kNearFlat = 0.01;
+constexpr double kNearSpread = 0.01;
+constexpr std::size_t kNearStarts = 4;
+constexpr int kNearMaxPairs = 20000;
 // Newton steps of a closest approach at most: quadratic convergence at a near
 // touch, linear (by a third a step) at an exact one, where the squared
 // distance is quartic; the steps reach rounding well within this.
@@ -192,6 +202,19 @@ struct Found {
     };
     std::vector<Stretch> overlaps;
 };
+
+// Where two images come closest, whether they meet or not: pairs of their
+// Bézier pieces searched nearest first by a lower bound of their distance (the
+// gap between their pole boxes, or across either chord), each pair's chords'
+// closest points, evaluated on the pieces, giving an upper bound. A pair is
+// halved on its longer piece until both are straight within kNearFlat of the
+// best distance (at least kFlatFraction of the tolerance), and dropped once
+// its bound cannot improve on the best (within kPruneRelative). `starts`
+// receives image parameters of the nearest places found, nearest first: at
+// most kNearStarts, none farther than kNearSpread beyond the best. A global
+// search in the sense of branch and bound, unlike a local descent.
+void Nearest(const BCURVE_DATA* ra, double a0, double a1, const BCURVE_DATA* rb, double b0, double b1,
+             std::vector<std::array<double, 2>>& starts);
 
 // Every meeting of two images within the tolerance, by subdivision of pairs of
 // their Bézier pieces.

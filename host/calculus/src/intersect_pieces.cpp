@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bezier.h"
+#include "calculus/intersect.h"
 #include "intersect_internal.h"
 #include "numera/vector.h"
 #include "nurbs_core.h"
@@ -141,29 +142,165 @@ bool SingleMeeting(const Piece& A, int pa, const Piece& B, int pb, double tol, F
     return true;
 }
 
+// A pair of pieces of the nearest-approach search: its squared lower bound,
+// the arena slots of the two nets and their intervals.
+struct NearPair {
+    double lb2;
+    int slotA, slotB;
+    double a0, a1, b0, b1;
+    int depth;
+};
+
+// The squared lower bound of two pieces' distance: the larger of the gap
+// between their pole boxes and the gap across either chord (not measured
+// where the boxes alone reach `enough`).
+double PairLowerBound2(const double* QA, int pa, const double* QB, int pb, double enough) {
+    calculus::detail::PoleBox ba, bb;
+    for (int k = 0; k <= pa; ++k) ba.Add(QA + 4 * k);
+    for (int k = 0; k <= pb; ++k) bb.Add(QB + 4 * k);
+    double box2 = 0.0;
+    for (int d = 0; d < 3; ++d) {
+        const double g = std::max({0.0, ba.mn[d] - bb.mx[d], bb.mn[d] - ba.mx[d]});
+        box2 += g * g;
+    }
+    if (box2 >= enough) return box2;
+    const double slab = ChordSlabsGap(QA, pa, QB, pb);
+    return std::max(box2, slab * slab);
+}
+
 }  // namespace
+
+void Nearest(const BCURVE_DATA* ra, double a0, double a1, const BCURVE_DATA* rb, double b0, double b1,
+             std::vector<std::array<double, 2>>& starts) {
+    using calculus::detail::EvaluateCurve;
+    using calculus::detail::Flatness;
+    using calculus::detail::PolygonLength;
+    starts.clear();
+    const int pa = ra->order - 1, pb = rb->order - 1, width = 4 * (std::max(pa, pb) + 1);
+    static thread_local calculus::detail::SearchScratch<NearPair> sc;
+    sc.Reset(width);
+    calculus::detail::PoleBox all;
+    for (const BCURVE_DATA* r : {ra, rb})
+        for (int i = 0; i < r->pole_count; ++i) all.Add(r->poles + 4 * i);
+    const double size = std::max({all.mx[0] - all.mn[0], all.mx[1] - all.mn[1], all.mx[2] - all.mn[2]});
+    // Every span of each image once, as Bézier nets in the arena (nets are
+    // never changed: a halved piece's halves take slots of their own, and the
+    // piece of the other curve is shared by both new pairs).
+    auto spans = [&](const BCURVE_DATA* r, double lo, double hi) {
+        std::vector<std::array<double, 3>> list;  // slot, interval
+        for (int k = r->order - 1; k < r->pole_count; ++k) {
+            const double k0 = r->knots[k], k1 = r->knots[k + 1];
+            if (!(k1 > k0) || k1 <= lo || k0 >= hi) continue;
+            const int slot = sc.Take();
+            CurveSpanBezier(r, k, sc.At(slot));
+            list.push_back({static_cast<double>(slot), k0, k1});
+        }
+        return list;
+    };
+    const auto la = spans(ra, a0, a1), lb = spans(rb, b0, b1);
+    for (const auto& x : la)
+        for (const auto& y : lb) {
+            const int sa = static_cast<int>(x[0]), sb = static_cast<int>(y[0]);
+            sc.Push({PairLowerBound2(sc.At(sa), pa, sc.At(sb), pb, INFINITY), sa, sb, x[1], x[2], y[1], y[2], 0});
+        }
+    struct Candidate {
+        double d2, ta, tb;
+    };
+    std::vector<Candidate> found;
+    double best2 = INFINITY;
+    for (int processed = 0; !sc.heap.empty() && processed < kNearMaxPairs; ++processed) {
+        const NearPair pr = sc.Pop();
+        if (pr.lb2 >= calculus::detail::PruneCutoff2(best2, size)) break;
+        // The chords' closest points, evaluated on the pieces: an upper bound.
+        const double* QA = sc.At(pr.slotA);
+        const double* QB = sc.At(pr.slotB);
+        double ea0[3], ea1[3], eb0[3], eb1[3], s = 0, t = 0, A[3][3], B[3][3];
+        for (int d = 0; d < 3; ++d) {
+            ea0[d] = QA[d] / QA[3], ea1[d] = QA[4 * pa + d] / QA[4 * pa + 3];
+            eb0[d] = QB[d] / QB[3], eb1[d] = QB[4 * pb + d] / QB[4 * pb + 3];
+        }
+        calculus::detail::SegmentsClosest(ea0, ea1, eb0, eb1, s, t);
+        if (EvaluateCurve(QA, pa, s, A) && EvaluateCurve(QB, pb, t, B)) {
+            const double r[3] = {A[0][0] - B[0][0], A[0][1] - B[0][1], A[0][2] - B[0][2]}, d2 = Dot(r, r);
+            found.push_back({d2, pr.a0 + s * (pr.a1 - pr.a0), pr.b0 + t * (pr.b1 - pr.b0)});
+            best2 = std::min(best2, d2);
+        }
+        // Halved until both pieces are straight within a share of the best
+        // distance: the chords' closest points are then starts from which
+        // the closest approach converges.
+        const double straight = std::max(kNearFlat * std::sqrt(best2), kFlatFraction * CALC_INTERSECT_TOLERANCE);
+        if ((Flatness(QA, pa) <= straight && Flatness(QB, pb) <= straight) || pr.depth >= kMaxDepth) continue;
+        const bool splitA = PolygonLength(QA, pa, 0, true) >= PolygonLength(QB, pb, 0, true);
+        const int p = splitA ? pa : pb, lo = sc.Take(), hi = sc.Take();
+        calculus::detail::HalveCurve(sc.At(splitA ? pr.slotA : pr.slotB), p, sc.At(lo), sc.At(hi));
+        for (int half = 0; half < 2; ++half) {
+            NearPair child = pr;
+            child.depth = pr.depth + 1;
+            if (splitA) {
+                child.slotA = half == 0 ? lo : hi;
+                (half == 0 ? child.a1 : child.a0) = 0.5 * (pr.a0 + pr.a1);
+            } else {
+                child.slotB = half == 0 ? lo : hi;
+                (half == 0 ? child.b1 : child.b0) = 0.5 * (pr.b0 + pr.b1);
+            }
+            const double cutoff2 = calculus::detail::PruneCutoff2(best2, size);
+            child.lb2 = PairLowerBound2(sc.At(child.slotA), pa, sc.At(child.slotB), pb, cutoff2);
+            if (child.lb2 < cutoff2) sc.Push(child);
+        }
+    }
+    // The starts: the nearest places found, within a share of the best.
+    std::sort(found.begin(), found.end(), [](const Candidate& x, const Candidate& y) { return x.d2 < y.d2; });
+    for (const Candidate& c : found) {
+        if (starts.size() >= kNearStarts || c.d2 > best2 * (1 + kNearSpread) * (1 + kNearSpread)) break;
+        starts.push_back({c.ta, c.tb});
+    }
+}
 
 void Subdivide(const BCURVE_DATA* ra, double a0, double a1, const BCURVE_DATA* rb, double b0, double b1, double tol,
                Found& out) {
     const int pa = ra->order - 1, pb = rb->order - 1;
-    auto pieces = [](const BCURVE_DATA* r, double lo, double hi) {
-        std::vector<Piece> list;
+    // The spans of each image in range, with the box of the poles that
+    // govern each (the span lies in their hull): pairs of spans whose boxes
+    // are apart are never made into Bézier pieces.
+    struct Span {
+        int s;
+        calculus::detail::PoleBox box;
+    };
+    auto spans = [](const BCURVE_DATA* r, double lo, double hi) {
+        std::vector<Span> list;
         const int p = r->order - 1;
         for (int s = p; s < r->pole_count; ++s) {
             const double k0 = r->knots[s], k1 = r->knots[s + 1];
             if (!(k1 > k0) || k1 <= lo || k0 >= hi) continue;
-            Piece pc;
-            CurveSpanBezier(r, s, pc.Q.data());
-            pc.t0 = k0;
-            pc.t1 = k1;
-            list.push_back(pc);
+            Span sp{s, {}};
+            for (int i = s - p; i <= s; ++i) sp.box.Add(r->poles + 4 * i);
+            list.push_back(sp);
         }
         return list;
     };
+    auto apart = [tol](const calculus::detail::PoleBox& x, const calculus::detail::PoleBox& y) {
+        for (int d = 0; d < 3; ++d)
+            if (x.mn[d] > y.mx[d] + tol || y.mn[d] > x.mx[d] + tol) return true;
+        return false;
+    };
+    const std::vector<Span> sa = spans(ra, a0, a1), sb = spans(rb, b0, b1);
+    std::vector<Piece> made_a(sa.size()), made_b(sb.size());
+    std::vector<char> have_a(sa.size(), 0), have_b(sb.size(), 0);
+    auto piece = [](const BCURVE_DATA* r, int s, std::vector<Piece>& made, std::vector<char>& have, std::size_t k) {
+        if (!have[k]) {
+            CurveSpanBezier(r, s, made[k].Q.data());
+            made[k].t0 = r->knots[s];
+            made[k].t1 = r->knots[s + 1];
+            have[k] = 1;
+        }
+        return made[k];
+    };
     static thread_local std::vector<Pair> stack;
     stack.clear();
-    for (const Piece& x : pieces(ra, a0, a1))
-        for (const Piece& y : pieces(rb, b0, b1)) stack.push_back({x, y, 0});
+    for (std::size_t i = 0; i < sa.size(); ++i)
+        for (std::size_t j = 0; j < sb.size(); ++j)
+            if (!apart(sa[i].box, sb[j].box))
+                stack.push_back({piece(ra, sa[i].s, made_a, have_a, i), piece(rb, sb[j].s, made_b, have_b, j), 0});
     while (!stack.empty()) {
         Pair pr = stack.back();
         stack.pop_back();

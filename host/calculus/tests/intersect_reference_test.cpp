@@ -337,4 +337,70 @@ TEST(IntersectTouch, CurvesNearlyTouching) {
     }
 }
 
+// Curves that pass each other without meeting, where em0155b's closest
+// approach is a global search of its own: a random spatial cubic of several
+// spans, and a second one through a point of it (interpolated through seven
+// points across it, the fourth on it), lifted off it along the normal of
+// both tangents there by a gap from just beyond the tolerance to far apart;
+// or a second one that runs beside the first (nearly parallel, 1e-3 apart).
+// The distance found is a real one (measured at the parameters returned)
+// and no larger than OpenCASCADE's global extrema and a dense sampling of
+// both curves find.
+TEST(IntersectApproach, CurvesPassingApart) {
+    std::mt19937 rng(78);
+    std::uniform_real_distribution<double> u(-1.0, 1.0), unit(0.0, 1.0);
+    const double gaps[] = {3e-6, 2e-4, 0.05, 0.6};
+    for (int trial = 0; trial < 30; ++trial) {
+        const int n = 6 + trial % 3;
+        std::vector<double> K(4, 0.0);
+        for (int i = 1; i < n - 3; ++i) K.push_back((i + 0.3 * u(rng)) / (n - 3));
+        K.insert(K.end(), 4, 1.0);
+        std::vector<P4> pa;
+        for (int i = 0; i < n; ++i) pa.push_back({2.0 * i / (n - 1), 0.4 * u(rng), 0.4 * u(rng), 1});
+        Curve a(MakeCurve(4, K, pa)), b;
+        ASSERT_TRUE(a);
+        if (trial % 5 == 4) {
+            std::vector<P4> pb = pa;
+            for (P4& q : pb) q.z += 1e-3;
+            b.reset(MakeCurve(4, K, pb));
+        } else {
+            double e[6];
+            ASSERT_EQ(BCEV_evaluate(a.get(), 0.2 + 0.6 * unit(rng), 1, e), 0);
+            double dir[3] = {u(rng), u(rng), u(rng)}, normal[3];
+            Cross(e + 3, dir, normal);
+            const double len = Norm(normal);
+            ASSERT_GT(len, 1e-6);
+            for (double& x : normal) x /= len;
+            const double gap = gaps[trial % 4];
+            std::vector<double> points;
+            for (int k = 0; k < 7; ++k)
+                for (int c = 0; c < 3; ++c)
+                    points.push_back(e[c] + 0.3 * (k - 3) * dir[c] + (k == 3 ? 0.0 : 0.05 * u(rng)) + gap * normal[c]);
+            int status = -1;
+            b.reset(BCEV_interpolate_points(7, points.data(), 4, BCEV_PARAM_CHORD, nullptr, nullptr, nullptr, &status));
+            ASSERT_EQ(status, 0);
+        }
+        Evaluator ea(ev09p1(BCEV_copy_bcurve_data(a.get()))), eb(ev09p1(BCEV_copy_bcurve_data(b.get())));
+        double t[2], d = -1;
+        ASSERT_EQ(em0155b(ea.get(), eb.get(), t, &d), 0) << "trial " << trial;
+        double qa[3], qb[3];
+        ASSERT_EQ(evcrve(ea.get(), 0, t[0], qa), 0);
+        ASSERT_EQ(evcrve(eb.get(), 0, t[1], qb), 0);
+        EXPECT_NEAR(d, Distance(qa, qb), 1e-12) << "trial " << trial;
+        GeomAPI_ExtremaCurveCurve ext(ToOcc(a.get()), ToOcc(b.get()));
+        if (ext.NbExtrema() > 0) {
+            EXPECT_LE(d, ext.LowerDistance() + 1e-9) << "trial " << trial;
+        }
+        double sampled = HUGE_VAL;
+        for (int i = 0; i <= 300; ++i)
+            for (int j = 0; j <= 300; ++j) {
+                double x[3], y[3];
+                ASSERT_EQ(BCEV_evaluate(a.get(), i / 300.0, 0, x), 0);
+                ASSERT_EQ(BCEV_evaluate(b.get(), j / 300.0, 0, y), 0);
+                sampled = std::min(sampled, Distance(x, y));
+            }
+        EXPECT_LE(d, sampled + 1e-12) << "trial " << trial;
+    }
+}
+
 }  // namespace

@@ -132,6 +132,36 @@ inline BCURVE_DATA* RoundedKnotsCopy(const BCURVE_DATA* c, double range, int dig
     return MakeCurve(c->order, knots, poles);
 }
 
+// Bends the parameter of `c` a little between its parameters a < b (in
+// place): full knots at a, at the middle m and at b, and the pieces [a, m]
+// and [m, b] run over [a, m + shift] and [m + shift, b] instead. The curve
+// stays the same curve, but reaches its points between a and b up to
+// `shift` from where it did: a curve that crosses another there crosses it
+// at a parameter moved by up to `shift`. The insertions leave weights
+// within rounding of 1: they are made 1, so a polynomial curve stays one.
+// False when a knot is refused.
+inline bool BendParameter(BCURVE_DATA* c, double a, double b, double shift) {
+    constexpr double kWeightRoundoff = 1e-12;  // a weight this near 1 is 1 rounded by the insertions
+    const double m = 0.5 * (a + b);
+    for (double at : {a, m, b})
+        if (bc_add_m_knot(c, at, c->order - 1) != 0) return false;
+    for (int k = 0; k < c->pole_count + c->order; ++k) {
+        double& x = c->knots[k];
+        if (x > a && x <= m)
+            x = a + (x - a) * (m + shift - a) / (m - a);
+        else if (x > m && x < b)
+            x = m + shift + (x - m) * (b - m - shift) / (b - m);
+    }
+    for (int k = 0; k < c->pole_count; ++k) {
+        double* q = c->poles + 4 * k;
+        if (std::fabs(q[3] - 1.0) > kWeightRoundoff) continue;
+        for (int d = 0; d < 3; ++d) q[d] /= q[3];
+        q[3] = 1.0;
+    }
+    c->span_cache = -1;
+    return true;
+}
+
 // Degree mode 0 keeps the curves' degrees, 1 asks for `degree` in both
 // directions (at most 5); G0 and the interior gap `g0`, G1 0.01 rad, G2 0.1;
 // crossings within `intersection_tolerance`; a refitted direction at most
