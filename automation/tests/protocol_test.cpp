@@ -133,6 +133,17 @@ TEST_F(Protocol, ExceptionsBecomeResultCodes) {
         EXPECT_STREQ(raised.CatchFile(), "ja_test_scriptor");
         EXPECT_EQ(!log.Text().empty(), code > 65) << code;
     }
+    // The print functions of the automatic tests convert the same way with the
+    // mode 0, and never hand an exception back to the manager.
+    for (int code : {65, 66, Orvo::Error::kInternalErrorCode}) {
+        testsupport::LogCapture log;
+        const Orvo::Error::Severe raised(code, "raised", "jax_test.cpp", 1);
+        EXPECT_EQ(JA__convert_exception_for_print(raised, "ja_test_scriptor", 14), code);
+        EXPECT_TRUE(raised.IsHandled());
+        EXPECT_EQ(raised.HandledMode(), 0);
+        EXPECT_STREQ(raised.CatchFile(), "ja_test_scriptor");
+        EXPECT_EQ(!log.Text().empty(), code > 65) << code;
+    }
     // An error raised without a code is a failure all the same.
     const Orvo::Error::Severe uncoded(0, "raised without a code", "jax_test.cpp", 1);
     EXPECT_EQ(JA__convert_exception(uncoded, "ja_test_scriptor", 12), JA_ENTRY_EXCEPTION);
