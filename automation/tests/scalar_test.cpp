@@ -22,6 +22,7 @@
 #include "scalars/SCALAR.h"
 #include "scalars/scalar.h"
 #include "testsupport/automation.h"
+#include "testsupport/occurrences.h"
 
 namespace {
 
@@ -48,6 +49,13 @@ TEST_F(ScalarAutomation, MadeReadAndWritten) {
     EXPECT_EQ(XJA_SCALAR_set_value(plain, 4.0), 0);
     EXPECT_EQ(SCALAR_ask_double(plain), 4.0);
     EXPECT_TRUE(UPDATE_is_entity_logged(plain));
+    // Through an occurrence it is never written: the prototype is shared.
+    const tag_t assembly = testsupport::NewPart("scalar_assembly");
+    const tag_t occurrence = testsupport::OccurrenceIn(assembly, part, plain, 10.0);
+    ASSERT_NE(occurrence, NULL_TAG);
+    EXPECT_EQ(XJA_SCALAR_set_value(occurrence, 7.0), JA_ERR_OCCURRENCE);
+    EXPECT_EQ(SCALAR_ask_double(plain), 4.0);
+    PART_close(assembly);
 
     // The reciprocal follows its scalar; one driven by an expression refuses a value.
     tag_t reciprocal = NULL_TAG, driven = NULL_TAG;
@@ -130,10 +138,13 @@ TEST_F(ScalarAutomation, OnlyTheExtractTakesItsInputsOffTheDeleteLog) {
               0);
     EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(source));
     EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(expression));
-    ASSERT_EQ(X1JA_SCALAR_COLLECTION_create_scalar_extract(part, source, NULL_TAG, JA_SCALAR_dimensionality_type_None,
+    const tag_t optional = SCALAR_create_double(part, SO_update_within_modeling, 1.0, 0);
+    UPDATE_log_entity_to_delete(optional);
+    ASSERT_EQ(X1JA_SCALAR_COLLECTION_create_scalar_extract(part, source, optional, JA_SCALAR_dimensionality_type_None,
                                                            kDontUpdate, &made),
               0);
     EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(source));
+    EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(optional));
     UPDATE_unlog_entity_from_delete(expression);
 }
 
