@@ -167,6 +167,15 @@ TEST_F(ScalarAutomation, OnlyTheExtractAsksForUpdateProtection) {
          "none"},
     };
     testsupport::ExpectUpdateProtection(part, source, cases);
+
+    // When the source's part needs none, the optional scalar's part is asked.
+    const tag_t other = testsupport::NewPart("scalar_other");
+    const tag_t optional = SCALAR_create_double(other, SO_update_within_modeling, 1.0, 0);
+    PART_set_partially_loaded(other, true);
+    X1JA_SCALAR_COLLECTION_create_scalar_extract(part, source, optional, none, kDontUpdate, &made);
+    EXPECT_EQ(testsupport::UpdateProtectionName(), "JAX_SCALAR_COLLECTION_create_scalar_extract");
+    PART_set_partially_loaded(other, false);
+    PART_close(other);
 }
 
 TEST_F(ScalarAutomation, ASessionOfScalarsAndPointsReplaysAsRecorded) {
