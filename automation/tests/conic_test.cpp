@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "automation/ja_arc.h"
 #include "automation/ja_conic.h"
 #include "automation/ja_curve_collection.h"
 #include "automation/ja_ellipse.h"
@@ -252,6 +253,34 @@ TEST_F(ConicAutomation, CollectionsWalkTheirOwnKind) {
         for (tag_t t = NULL_TAG; walk(part, &t, &state) == 0 && t != NULL_TAG;) walked.push_back(t);
         EXPECT_EQ(walked, std::vector<tag_t>{only});
     }
+}
+
+// Each class reads its own kind only: "Conic" takes arcs and every conic, the
+// others their own kind; another kind is refused as an object of another class.
+TEST_F(ConicAutomation, EachClassTakesItsOwnKindOnly) {
+    const double data[6] = {0.0, M_PI, 0, 0, 0, 2};
+    tag_t arc = NULL_TAG;
+    ES_create_arc_in_part(part, data, NULL_TAG, &arc);
+    const tag_t kinds[] = {arc, New(part, kEllipse, 0.0, M_PI, 3, 2), New(part, kParabola, -1.0, 2.0, 4.0, 0.0),
+                           New(part, kHyperbola, -1.0, 2.0, 3.0, 2.0)};
+    constexpr int kNotOfClass = 660008;
+    double value = 0;
+    Point3 centre;
+    const struct {
+        const char* what;
+        std::function<int(tag_t)> read;
+        bool takes[4];  // arc, ellipse, parabola, hyperbola
+    } rows[] = {
+        {"conic centre", [&](tag_t t) { return XJA_CONIC_get_center_point(t, &centre); }, {true, true, true, true}},
+        {"arc radius", [&](tag_t t) { return XJA_ARC_get_radius(t, &value); }, {true, false, false, false}},
+        {"ellipse radius", [&](tag_t t) { return XJA_ELLIPSE_get_major_radius(t, &value); }, {false, true, false, false}},
+        {"focal length", [&](tag_t t) { return XJA_PARABOLA_get_focal_length(t, &value); }, {false, false, true, false}},
+        {"semi-transverse length",
+         [&](tag_t t) { return XJA_HYPERBOLA_get_semi_transverse_length(t, &value); },
+         {false, false, false, true}},
+    };
+    for (const auto& row : rows)
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(row.read(kinds[k]), row.takes[k] ? 0 : kNotOfClass) << row.what << " " << k;
 }
 
 // The curve collection walks type by type, lines, arcs, conics, splines,

@@ -158,6 +158,8 @@ TEST_F(CurveAutomation, ArcEdits) {
     });
     EXPECT_NE(text.find("in startAngle double 0 0\n"), std::string::npos) << text;
     EXPECT_NE(text.find("in startAngle double 2 0\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("in endAngle double 0 1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("in endAngle double 2 1\n"), std::string::npos) << text;
 
     // A smart arc takes a new radius or angles as an edit (logged, its values
     // left to its definition) but refuses new parameters; an occurrence is

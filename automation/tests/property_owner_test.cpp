@@ -26,11 +26,13 @@
 #include "automation/ja_scalar_collection.h"
 #include "automation/ja_xform_collection.h"
 #include "bedrock/property.h"
+#include "core/es_apattr.h"
 #include "core/es_arc.h"
 #include "core/es_line.h"
 #include "core/es_point.h"
 #include "curves/ARC.h"
 #include "docu/exp.h"
+#include "docu/rm.h"
 #include "frames/daxis.h"
 #include "frames/dplane.h"
 #include "frames/plane.h"
@@ -198,6 +200,16 @@ TEST_F(PropertyOwners, ReadAndWrittenByName) {
     journal = testsupport::Journaled([&] { EXPECT_EQ(owner.SetProperty(Of(arc), "radius", &radius), 0); });
     EXPECT_NE(journal.find("Radius"), std::string::npos) << journal;
     EXPECT_EQ(static_cast<const Orvo::ARC*>(Of(arc))->ask_radius(), 5.0);
+
+    // A point's reference flag is read through its class: bit 1 of its attribute record.
+    const double at[3] = {1, 2, 3};
+    tag_t point = NULL_TAG;
+    ES_create_point_in_part(part, at, &point);
+    const int code = RM__record_type_codes[ES_APATTR_RECORD_ENTRY];
+    rm207(point, code, 1);
+    rm432(point, code, 1, 1 << ES_APATTR_REFERENCE_BIT);
+    std::unique_ptr<Value> reference(OwnerOf("Point").GetProperty(Of(point), "is_reference"));
+    EXPECT_TRUE(reference->GetLogical());
 
     // A refused write is raised with the implementation's code.
     const tag_t expression = EXP_create_exp_tag(part, "p = 2");
@@ -474,6 +486,14 @@ TEST_F(PropertyOwners, EveryOwnerListsItsDeclaredKindsAndPlaneExpressionsAreSubo
         List list;
         owner.GetProperties(nullptr, &list);
         EXPECT_EQ(Entries(list), Listed(declared.cls));
+        // Zero values: 0, false, the origin, the null vector, no text, no object.
+        for (int i = 0; i < list.Count(); ++i) {
+            const Value& value = *list.GetProperty(list.Name(i));
+            const std::string zero = value.GetType() == Kind::String      ? ""
+                                     : value.GetType() == Kind::Subobject ? "Expression 0"
+                                                                          : "0.000000 0.000000 0.000000";
+            EXPECT_EQ(Text(value), zero) << list.Name(i);
+        }
     }
     List none;
     OwnerOf("Plane").GetProperties(nullptr, &none);

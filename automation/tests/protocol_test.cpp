@@ -133,6 +133,17 @@ TEST_F(Protocol, ExceptionsBecomeResultCodes) {
         EXPECT_STREQ(raised.CatchFile(), "ja_test_scriptor");
         EXPECT_EQ(!log.Text().empty(), code > 65) << code;
     }
+    // The print functions of the automatic tests convert the same way with the
+    // mode 0, and never hand an exception back to the manager.
+    for (int code : {65, 66, Orvo::Error::kInternalErrorCode}) {
+        testsupport::LogCapture log;
+        const Orvo::Error::Severe raised(code, "raised", "jax_test.cpp", 1);
+        EXPECT_EQ(JA__convert_exception_for_print(raised, "ja_test_scriptor", 14), code);
+        EXPECT_TRUE(raised.IsHandled());
+        EXPECT_EQ(raised.HandledMode(), 0);
+        EXPECT_STREQ(raised.CatchFile(), "ja_test_scriptor");
+        EXPECT_EQ(!log.Text().empty(), code > 65) << code;
+    }
     // An error raised without a code is a failure all the same.
     const Orvo::Error::Severe uncoded(0, "raised without a code", "jax_test.cpp", 1);
     EXPECT_EQ(JA__convert_exception(uncoded, "ja_test_scriptor", 12), JA_ENTRY_EXCEPTION);
@@ -204,6 +215,17 @@ TEST_F(Protocol, MathUtils) {
     const MTX3_s smallest = {{1e-3, 0, 0, 0, 1e-3, 0, 0, 0, 1e-3}};
     EXPECT_EQ(XJA_MATH_UTILS_orthonormalize(&smallest, &out), 0);
     EXPECT_TRUE(MTX3_is_equal(&out, &kIdentity, 1e-12));
+    // The determinant is the full one, expanded along the first column: two equal
+    // rows Y and Z are singular, a permutation is not (it is kept as it is), and a
+    // determinant just above 1e-10 passes.
+    const MTX3_s equalYZ = {{1, 0, 0, 0, 1, 1, 0, 1, 1}};
+    EXPECT_EQ(XJA_MATH_UTILS_orthonormalize(&equalYZ, &out), JA_ERR_GENERAL);
+    const MTX3_s permutation = {{0, 1, 0, 0, 0, 1, 1, 0, 0}};
+    EXPECT_EQ(XJA_MATH_UTILS_orthonormalize(&permutation, &out), 0);
+    EXPECT_TRUE(MTX3_is_equal(&out, &permutation, 1e-12));
+    const MTX3_s justAbove = {{1e-5, 0, 0, 0, 1e-5, 0, 0, 0, 1.05}};
+    EXPECT_EQ(XJA_MATH_UTILS_orthonormalize(&justAbove, &out), 0);
+    EXPECT_TRUE(MTX3_is_equal(&out, &kIdentity, 1e-12));
     // Skewed rows: X kept, Y made perpendicular in the XY plane.
     const MTX3_s skew = {{2, 0, 0, 1, 1, 0, 0, 0, 3}};
     EXPECT_EQ(XJA_MATH_UTILS_orthonormalize(&skew, &out), 0);
@@ -242,6 +264,10 @@ TEST_F(Protocol, QVMatrixCreateAndFind) {
         {"1 0 0 0 1 0", 0},
         {"1 0 0 0 1 0.001", 0},
         {"1 0 0 0 1 0.01", JA_ERR_NOT_FOUND},
+        {"1 0 0 0 1 0.00145", JA_ERR_NOT_FOUND},    // Y squared 1 + 2.1e-6: beyond 2e-6
+        {"1 0 0 0.0000042 1 0", JA_ERR_NOT_FOUND},  // X.Y 4.2e-6: beyond 4e-6
+        {"1 0 0 0.0000038 1 0", 0},
+        {"1 0 0 0.000004 1 0", 0},  // X.Y exactly 4e-6: not above it
         {"1 0 0 1 1 0", JA_ERR_NOT_FOUND},
         {"1 0 0 0 1", JA_ERR_NOT_FOUND},
         {"", JA_ERR_NOT_FOUND},
@@ -272,6 +298,12 @@ TEST_F(Protocol, QVMatrixCreateAndFind) {
     EXPECT_EQ(MatrixCount(part), before + 3);
     MATRIX_ask_matrix(first, &element);
     EXPECT_NEAR(element.m[4] * element.m[4] + element.m[5] * element.m[5], 1.0, 1e-15);  // Y made unit
+
+    // Y loses its X component before it is made unit: the axes come out perpendicular.
+    const TEXT_s slanted{"0 0 1 0 1 0.000003"};
+    ASSERT_EQ(XJA_MATRIX_find_object(part, &slanted, &found), 0);
+    MATRIX_ask_matrix(found, &element);
+    EXPECT_NEAR(element.m[0] * element.m[3] + element.m[1] * element.m[4] + element.m[2] * element.m[5], 0.0, 1e-15);
 
     // "WCS" answers the part's work coordinate system's matrix, which every part has
     // (an identity of its own until set), and the one it is set to.
@@ -337,6 +369,21 @@ TEST_F(Protocol, SmartObjectMethods) {
     const tag_t other = POINT_create_on_curve(part, SO_update_within_modeling, line, t, POINT_on_curve_parameter, true);
     EXPECT_EQ(XJA_SMART_OBJECT_replace_parameters(point, other), 0);
     EXPECT_NE(SO_ask_parms(point), nullptr);
+
+    // Evaluating and setting the visibility ask for the update's protection
+    // under their names, whether the part is fully loaded or not.
+    const std::pair<std::function<int()>, std::string> protectedCalls[] = {
+        {[&] { return XJA_SMART_OBJECT_evaluate(point); }, "JAX_SMART_OBJECT_evaluate"},
+        {[&] { return XJA_SMART_OBJECT_set_visibility(point, JA_SMART_OBJECT_visibility_option_Visible); },
+         "JAX_SMART_OBJECT_set_visibility"},
+    };
+    for (const auto& [call, name] : protectedCalls) {
+        UPDATE_log_entity_changed(line);
+        ASSERT_EQ(UPDATE_do_update(), 0);
+        ASSERT_EQ(testsupport::UpdateProtectionName(), "none");
+        EXPECT_EQ(call(), 0);
+        EXPECT_EQ(testsupport::UpdateProtectionName(), name);
+    }
 }
 
 TEST_F(Protocol, ASessionReplayedIntoAFreshPartRecordsTheSameJournal) {

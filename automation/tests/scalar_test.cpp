@@ -22,6 +22,7 @@
 #include "scalars/SCALAR.h"
 #include "scalars/scalar.h"
 #include "testsupport/automation.h"
+#include "testsupport/occurrences.h"
 
 namespace {
 
@@ -48,6 +49,13 @@ TEST_F(ScalarAutomation, MadeReadAndWritten) {
     EXPECT_EQ(XJA_SCALAR_set_value(plain, 4.0), 0);
     EXPECT_EQ(SCALAR_ask_double(plain), 4.0);
     EXPECT_TRUE(UPDATE_is_entity_logged(plain));
+    // Through an occurrence it is never written: the prototype is shared.
+    const tag_t assembly = testsupport::NewPart("scalar_assembly");
+    const tag_t occurrence = testsupport::OccurrenceIn(assembly, part, plain, 10.0);
+    ASSERT_NE(occurrence, NULL_TAG);
+    EXPECT_EQ(XJA_SCALAR_set_value(occurrence, 7.0), JA_ERR_OCCURRENCE);
+    EXPECT_EQ(SCALAR_ask_double(plain), 4.0);
+    PART_close(assembly);
 
     // The reciprocal follows its scalar; one driven by an expression refuses a value.
     tag_t reciprocal = NULL_TAG, driven = NULL_TAG;
@@ -130,10 +138,13 @@ TEST_F(ScalarAutomation, OnlyTheExtractTakesItsInputsOffTheDeleteLog) {
               0);
     EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(source));
     EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(expression));
-    ASSERT_EQ(X1JA_SCALAR_COLLECTION_create_scalar_extract(part, source, NULL_TAG, JA_SCALAR_dimensionality_type_None,
+    const tag_t optional = SCALAR_create_double(part, SO_update_within_modeling, 1.0, 0);
+    UPDATE_log_entity_to_delete(optional);
+    ASSERT_EQ(X1JA_SCALAR_COLLECTION_create_scalar_extract(part, source, optional, JA_SCALAR_dimensionality_type_None,
                                                            kDontUpdate, &made),
               0);
     EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(source));
+    EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(optional));
     UPDATE_unlog_entity_from_delete(expression);
 }
 
@@ -156,6 +167,15 @@ TEST_F(ScalarAutomation, OnlyTheExtractAsksForUpdateProtection) {
          "none"},
     };
     testsupport::ExpectUpdateProtection(part, source, cases);
+
+    // When the source's part needs none, the optional scalar's part is asked.
+    const tag_t other = testsupport::NewPart("scalar_other");
+    const tag_t optional = SCALAR_create_double(other, SO_update_within_modeling, 1.0, 0);
+    PART_set_partially_loaded(other, true);
+    X1JA_SCALAR_COLLECTION_create_scalar_extract(part, source, optional, none, kDontUpdate, &made);
+    EXPECT_EQ(testsupport::UpdateProtectionName(), "JAX_SCALAR_COLLECTION_create_scalar_extract");
+    PART_set_partially_loaded(other, false);
+    PART_close(other);
 }
 
 TEST_F(ScalarAutomation, ASessionOfScalarsAndPointsReplaysAsRecorded) {

@@ -602,6 +602,9 @@ TEST_F(XformAutomation, ACallThatMakesNoFrameIsRefused) {
     const double at[3] = {1, 2, 3};
     tag_t ofA = NULL_TAG;
     ES_create_point_in_part(assy.a, at, &ofA);
+    // A context object that is no component is refused as one, before any creator.
+    EXPECT_EQ(X16JA_XFORM_COLLECTION_create_xform_assy_context(assy.a, NULL_TAG, ofA, kWithin, &xform), JA_ERR_GENERAL);
+    EXPECT_EQ(frames(), before + 1);
     const tag_t explosion = OCC_create_explosion(assy.a, "Apart");
     UPDATE_log_entity_to_delete(ofA);
     xform = 7;

@@ -27,6 +27,7 @@
 #include "automation/ja_xform_collection.h"
 #include "core/entity_types.h"
 #include "core/es_csys.h"
+#include "core/matrix.h"
 #include "frames/xform_three_objects.h"
 #include "scalars/scalar.h"
 #include "xforms/xform.h"
@@ -305,6 +306,19 @@ TEST_F(OlderAutomation, ObjectsAreFoundByEightBitIdentifiers) {
     EXPECT_EQ(findMatrix(part, "WCS", &found), 0);
     EXPECT_EQ(found, PART_ask_wcs_matrix(part));
     EXPECT_EQ(findMatrix(part, "wcs", &found), JA_ERR_NOT_FOUND);
+    // Six numbers, X then Y, make a new matrix with Z = X x Y; axes that are not
+    // unit or not perpendicular, or fewer numbers, make none.
+    EXPECT_EQ(findMatrix(part, "0 1 0 -1 0 0", &found), 0);
+    ASSERT_NE(found, NULL_TAG);
+    MTX3_s m;
+    MATRIX_ask_matrix(found, &m);
+    const double expected[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(m.m[i], expected[i]) << i;
+    for (const char* refused : {"1 0 0 1 1 0", "1 0 0 0 1 0.01", "1.00001 0 0 0 1 0", "1 0 0 0 1"}) {
+        found = 77;
+        EXPECT_EQ(findMatrix(part, refused, &found), JA_ERR_NOT_FOUND) << refused;
+        EXPECT_EQ(found, NULL_TAG) << refused;
+    }
 }
 
 }  // namespace
