@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <string>
 
 #include "bedrock/debug.h"
 #include "bedrock/error.h"
@@ -16,6 +17,7 @@
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "testsupport/kernel.h"
+#include "testsupport/log.h"
 #include "testsupport/part.h"
 #include "testsupport/om_classes.h"
 #include "timeline/frec.h"
@@ -194,6 +196,35 @@ TEST_F(FixedPoints, DirectionFromTheFeaturesThatMadeTheEdge) {
     OM_set_reals(TAG_ask_pointer_of_tag(second), TestFeature::dataAttId, 0, 4, pointB);
     ASSERT_TRUE(FIXPNT__find_direction(edge, kernelEdge, d));
     testsupport::ExpectNear3(d, 0, 1, 0, 1e-15);
+}
+
+// A rebuild that turns the edge's start back a quarter turn moves the fixed point
+// a quarter period on: the shift is a quarter, with nothing to add, and a point
+// made at 0.1 is then found at 0.35. The update that may create records updates
+// an existing one.
+TEST_F(FixedPoints, FixedPointMovedForwardGivesThatShift) {
+    const int body = Cylinder(0.0);
+    bodies.push_back(body);
+    PX_create_body_entities(part.Tag(), body);
+    const tag_t edge = pxlook(testsupport::TopCircleOf(body));
+    FIXPNT_update_parameter_shift(edge);
+    ASSERT_EQ(Record(edge), 2);
+    Rebuild(edge, -kPi / 2);
+    FIXPNT_update_parameter_shift(edge);
+    double rs[2];
+    Shift(edge, rs);
+    EXPECT_NEAR(rs[1], 0.25, 1e-9);
+    EXPECT_NEAR(FIXPNT_shift_to_start_point(edge, 1, 0.1), 0.35, 1e-9);
+    EXPECT_NEAR(FIXPNT_shift_to_fixed_point(edge, 1, 0.35), 0.1, 1e-9);
+}
+
+// A period that is not one is an internal error when checking, with or without
+// a record (the way to the fixed point tests it first).
+TEST_F(FixedPoints, NoPeriodIsAnInternalErrorWhenChecking) {
+    testsupport::CheckingLevel checking(1);
+    const std::string text =
+        testsupport::RaisedText(Orvo::Error::kInternalErrorCode, [] { FIXPNT_shift_to_fixed_point(NULL_TAG, 0.0, 0.5); });
+    EXPECT_NE(text.find("Invalid parameter range"), std::string::npos) << text;
 }
 
 TEST_F(FixedPoints, OpenAndStraightEdgesNeverGetRecords) {

@@ -609,6 +609,8 @@ TEST_F(PointsOnCurves, ValuesConvertBetweenOptions) {
     EXPECT_TRUE(parms->ValidateScalarRange(L + 2.5 * tol, 2));
     EXPECT_TRUE(parms->ValidateScalarRange(-2e-10, 3));
     EXPECT_FALSE(parms->ValidateScalarRange(100, 1));
+    EXPECT_TRUE(parms->ValidateScalarRange(100 + 2e-10, 1));  // percentages end at 100
+    EXPECT_TRUE(parms->ValidateScalarRange(100 + 2e-10, 3));
     EXPECT_TRUE(parms->ValidateScalarRange(std::nan(""), 3));
 }
 
@@ -671,6 +673,13 @@ TEST_F(PointsOnCurves, QueriesOfOtherPoints) {
                          [&] { static_cast<POINT_on_curve_parms*>(SO_ask_parms(noScalar))->GetUParameterValue(); }),
               "No scalar tag found for the point on curve point.");
     EXPECT_EQ(POINT_ask_curve_u_value(noScalar), 0.0);
+    double value = 0.0;
+    EXPECT_EQ(RaisedText(POINT_ERR_ON_CURVE_NO_SCALAR,
+                         [&] { POINT_on_curve_ask_alternate_scalar_value(noScalar, 1, &value); }),
+              "No scalar tag found for the point on curve point.");
+    EXPECT_EQ(RaisedText(POINT_ERR_ON_CURVE,
+                         [&] { POINT_on_curve_ask_alternate_scalar_value(noScalar, 0, 0.5, 1, &value); }),
+              "No underlying curve found for Point on Curve Point " + std::to_string(noScalar) + ".");
 }
 
 TEST_F(PointsOnCurves, CopiesTakeTheCopiedCurveAndScalar) {

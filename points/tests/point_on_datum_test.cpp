@@ -23,6 +23,7 @@
 #include "testsupport/expect.h"
 #include "testsupport/face_axes.h"
 #include "testsupport/kernel.h"
+#include "testsupport/log.h"
 
 using namespace Orvo;
 using testsupport::ExpectNear3;
@@ -66,6 +67,12 @@ TEST_F(PointsOnDatums, DatumPlanePointFollowsThePlaneOrigin) {
     ExpectNear3(delta, -1, 0, 2, kTol);
     OM_rollback_to_mark(mark);
     ExpectNear3(PositionOf(point), 1, 2, 3, kTol);
+    // A definition that lost its plane fails the check when checking.
+    {
+        testsupport::CheckingLevel checking(1);
+        parms->SetDplane(NULL_TAG);
+        testsupport::RaisedText(Error::kAssertionFailedCode, [&] { POINT_ask_dplane(point); });
+    }
     EXPECT_EQ(POINT_ask_dplane(PointCreateOnDatumAxis(
                   part, kNow, DAXIS_create_doubles(part, kNow, Math::Point3{0, 0, 0}, Math::Point3{1, 0, 0}))),
               NULL_TAG);
@@ -119,6 +126,10 @@ TEST_F(PointsOnDatums, WholeFacePointAtFractionsOfTheParameterBox) {
     ExpectNear3(PositionOf(point), 10, 35, 0, 1e-6);
     EXPECT_FALSE(PointOnEntireSurfaceParms::IsPointOnEntireSurfaceType(
         PointCreateOnSurfaceAxis(part, kNow, testsupport::QuarterCylinderFace(part), u)));
+    // Made without update, the point waits at the origin.
+    const tag_t waiting =
+        PointOnEntireSurfaceParms::CreatePoint(part, SO_update_dont_update, cap, Scalar(0.5), Scalar(0.5));
+    ExpectNear3(PositionOf(waiting), 0, 0, 0, 0);
 }
 
 TEST_F(PointsOnDatums, DatumAxisPointFollowsTheAxisStartThroughUpdateAndUndo) {

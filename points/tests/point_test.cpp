@@ -17,6 +17,7 @@
 #include "core/KLINK_geom.h"
 #include "core/entity_types.h"
 #include "core/es_apattr.h"
+#include "core/es_line.h"
 #include "core/es_point.h"
 #include "docu/docunav.h"
 #include "docu/errors.h"
@@ -32,6 +33,7 @@
 #include "planar/sketch_members.h"
 #include "points/POINT.h"
 #include "points/point.h"
+#include "points/point_from_points.h"
 #include "rulelink/im.h"
 #include "rulelink/klink.h"
 #include "scriptor/naming.h"
@@ -40,6 +42,7 @@
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
+#include "testsupport/occurrences.h"
 #include "testsupport/part.h"
 #include "timeline/cmcp.h"
 #include "timeline/frec.h"
@@ -81,6 +84,11 @@ class GivenStatusParms : public POINT_parms {
 public:
     static inline int classId = 0;
     static inline SO_evaluate_status_t status = SO_evaluate_ok;
+    static inline tag_t shown = NULL_TAG;  // what the definition shows in the navigator
+    void get_navigator_substructure(OM::Object* navigator) override {
+        OM::Object* entry = TAG_ask_pointer_of_tag(shown);
+        if (entry) DOCUNAV_add_objects_to_folder(navigator, nullptr, 1, &entry);
+    }
     SO_evaluate_status_t evaluate_point_parms(SO_update_mode_t, const Math::Point3& current,
                                               Math::Point3* position) override {
         *position = current;
@@ -141,6 +149,8 @@ TEST_F(Points, HubMakesCondemnedPointsPlainOrWithAnEmptyDefinition) {
     EXPECT_EQ(static_cast<POINT_parms*>(SO_ask_parms(smart))->ask_part(), part.Tag());
     // Entity types 2 of any subtype are points.
     EXPECT_EQ(RM_ask_class_of_type(2, 7), POINTClassId);
+    // A class that is no point definition is not given to a point.
+    RaisedText(Error::kInternalErrorCode, [&] { POINT__create(part.Tag(), POINT_locatorClassId); });
 }
 
 TEST_F(Points, SettersMovePlainPointsOnlyUnlessForced) {
@@ -158,6 +168,14 @@ TEST_F(Points, SettersMovePlainPointsOnlyUnlessForced) {
 
     std::string text = RaisedText(POINT_ERR_NOT_A_POINT, [&] { POINT_set_coordinates(LocatorOf(smart), {0, 0, 0}); });
     EXPECT_NE(text.find("is not of class POINT_c"), std::string::npos) << text;
+    // The unconditional setter takes points only too: a line keeps its ends.
+    const double ends[6] = {1, 2, 3, 4, 5, 6};
+    tag_t line = NULL_TAG;
+    ES_create_line_in_part(part.Tag(), ends, &line);
+    RaisedText(POINT_ERR_NOT_A_POINT, [&] { POINT__set_coordinates(line, {7, 8, 9}); });
+    double after[6];
+    ES_ask_coordinates_of_line(line, after);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(after[i], ends[i]) << i;
 }
 
 TEST_F(Points, ForcedTransformIsHomogeneousAndClampsAZeroWeight) {
@@ -180,6 +198,11 @@ TEST_F(Points, ForcedTransformIsHomogeneousAndClampsAZeroWeight) {
     broken.m[3] = std::nan("");
     EXPECT_NE(CodeOf([&] { POINT_transform_forced(p, broken); }), 0);
     ExpectNear3(PositionOf(p).data(), 4, 10.5, 16.5, 1e-12);
+    // Nor is a finite matrix whose image is not finite: a far point over the
+    // clamped zero weight.
+    tag_t far = Plain(part.Tag(), 1e300, 0, 0);
+    EXPECT_NE(CodeOf([&] { POINT_transform_forced(far, flat); }), 0);
+    EXPECT_EQ(PositionOf(far).x, 1e300);
 }
 
 TEST_F(Points, CoincidenceIsStrictlyWithinTheLengthTolerance) {
@@ -187,6 +210,10 @@ TEST_F(Points, CoincidenceIsStrictlyWithinTheLengthTolerance) {
     tag_t a = Plain(part.Tag(), 0, 0, 0);
     EXPECT_FALSE(POINT_is_coincide(a, Plain(part.Tag(), tol, 0, 0)));
     EXPECT_TRUE(POINT_is_coincide(a, Plain(part.Tag(), 0, 0.5 * tol, 0)));
+    // Both positions are read: away from the origin too.
+    tag_t b = Plain(part.Tag(), 5, -7, 9);
+    EXPECT_TRUE(POINT_is_coincide(b, Plain(part.Tag(), 5, -7, 9 + 0.5 * tol)));
+    EXPECT_FALSE(POINT_is_coincide(b, Plain(part.Tag(), 5, -7, 9 + 2 * tol)));
 }
 
 TEST_F(Points, TextsOfAPosition) {
@@ -219,6 +246,10 @@ TEST_F(Points, UpdateWritesOnlyBeyondTheLengthTolerance) {
     POINT_set_coordinates(source, {1.5 * tol, 1, 1});
     EXPECT_EQ(SO_evaluate(point), SO_update_changed);
     EXPECT_DOUBLE_EQ(PositionOf(point).x, 1.5 * tol);
+    // Every coordinate counts: a move along z alone.
+    POINT_set_coordinates(source, {1.5 * tol, 1, 1 + 1.5 * tol});
+    EXPECT_EQ(SO_evaluate(point), SO_update_changed);
+    EXPECT_DOUBLE_EQ(PositionOf(point).z, 1 + 1.5 * tol);
 
     // The first evaluation always writes, even an equal position.
     auto* parms = static_cast<POINT_parms*>(SO_ask_parms(point));
@@ -274,6 +305,7 @@ TEST_F(Points, LocatorAnswersItsPointAndTakesOnlyIndexZero) {
     tag_t b = Plain(part.Tag(), 4, 5, 6);
     tag_t point = Follower(a, SO_update_within_modeling);
     auto* locator = OM::TagToPointer<POINT_locator>(LocatorOf(point));
+    EXPECT_EQ(PART_ask_part_of_object(LocatorOf(point)), part.Tag());  // kept with its owner
     int count = 0;
     tag_t* parents = nullptr;
     locator->ask_parents(&count, &parents);
@@ -304,6 +336,12 @@ TEST_F(Points, DisplayMarkersGoThroughTheDefinition) {
     EXPECT_EQ(POINT_ask_display_marker(point), 7);
     POINT_set_display_marker(point, 115);  // out of range: ignored
     EXPECT_EQ(POINT_ask_display_marker(point), 7);
+    // An occurrence shows its prototype's marker.
+    const tag_t assembly = testsupport::NewPart("point_markers_assembly");
+    const tag_t occurrence = testsupport::OccurrenceIn(assembly, part.Tag(), point, 5.0);
+    ASSERT_TRUE(OCC_is_occurrence(occurrence));
+    EXPECT_EQ(POINT_ask_display_marker(occurrence), 7);
+    CONTEXT_set_work_part(part.Tag());
     RaisedText(POINT_ERR_NO_MARKER, [&] { POINT_set_display_marker(plain, 3); });
     RaisedText(POINT_ERR_NO_MARKER, [&] { POINT_ask_display_marker(LocatorOf(point)); });
 
@@ -364,6 +402,18 @@ TEST_F(Points, InternalSmartPointBecomesPlain) {
     tag_t live = Follower(source, SO_update_within_modeling);
     DeleteParmsOfInternalSOPoint(live);
     EXPECT_TRUE(SO_is_so(live));
+    // One that another smart object refers to keeps it too.
+    tag_t referenced = POINT__create(part.Tag(), POINT_midpoint_parmsClassId);
+    POINT_create_midpoint(part.Tag(), SO_update_within_modeling, referenced, source);
+    ASSERT_TRUE(RM_ask_condemned_state(referenced));
+    DeleteParmsOfInternalSOPoint(referenced);
+    EXPECT_TRUE(SO_is_so(referenced));
+    // A point made plain is no longer marked as having become dumb.
+    tag_t dumb = POINT__create(part.Tag(), POINT_midpoint_parmsClassId);
+    RM_set_got_dumb_state(dumb, true);
+    DeleteParmsOfInternalSOPoint(dumb);
+    EXPECT_FALSE(SO_is_so(dumb));
+    EXPECT_FALSE(RM_ask_got_dumb_state(dumb));
 }
 
 // ---- The point class on the host's entity and smart-object bases ------------------------------
@@ -504,6 +554,13 @@ TEST_F(Points, JournalNamesNavigatorEntriesAndSketches) {
     DOCUNAV_clear_folder(folder);
     OM::TagToPointer<POINT>(smart)->get_navigator_substructure(folder);
     EXPECT_TRUE(DOCUNAV_ask_objects_of_folder(folder).empty());
+    // A definition that shows an object of its own: the point shows it.
+    const tag_t showing = POINT__create(part.Tag(), GivenStatusParms::Register());
+    GivenStatusParms::shown = tag;
+    DOCUNAV_clear_folder(folder);
+    OM::TagToPointer<POINT>(showing)->get_navigator_substructure(folder);
+    GivenStatusParms::shown = NULL_TAG;
+    EXPECT_EQ(DOCUNAV_ask_objects_of_folder(folder), std::vector<tag_t>{tag});
 
     // A record that made the point comes first, for the journal and the navigator.
     const tag_t record = FREC_create(part.Tag(), 1);
@@ -568,6 +625,20 @@ TEST_F(Points, LinkedPointFeatureWaitsOrIsDeferred) {
     SO_set_interpart(point, false);
     EXPECT_TRUE(told());
     EXPECT_FALSE(DUC_is_object_deferred(point));
+
+    // A plain point is logged when a point it refers to changes, and left unlogged
+    // when another object does.
+    auto* plain = OM::TagToPointer<POINT>(Plain(part.Tag(), 2, 2, 2));
+    auto* changedPoint = static_cast<OM::MethodicObject*>(TAG_ask_pointer_of_tag(source));
+    auto* changedOther = static_cast<OM::MethodicObject*>(TAG_ask_pointer_of_tag(LocatorOf(point)));
+    bool logged = false;
+    plain->notify_on_update(changedPoint, POINT::coordsAttId, changedPoint, OM::ChangedFlags(OM::ChangedFlags::kData),
+                            &logged);
+    EXPECT_TRUE(logged);
+    logged = false;
+    plain->notify_on_update(changedOther, POINT_locator::pointAttId, changedOther,
+                            OM::ChangedFlags(OM::ChangedFlags::kData), &logged);
+    EXPECT_FALSE(logged);
 }
 
 // The automatic load of interpart parents concerns help points of constraint
