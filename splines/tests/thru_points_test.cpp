@@ -10,6 +10,7 @@
 
 #include "calculus/thru_points.h"
 #include "docu/so.h"
+#include "docu/update.h"
 #include "splines/BCURVE.h"
 #include "splines/bcurve.h"
 #include "splines/bcurve_thru_points.h"
@@ -155,6 +156,50 @@ TEST_F(ThruPoints, ParametersMustMatchThePoints) {
     parms->ask_points(&count, &asked);
     EXPECT_EQ(std::vector<tag_t>(asked, asked + count), five);
     SM_free(asked);
+}
+
+// The queries give back what was stored, the start before the end; replacing
+// the points logs every old one for deletion with the update and keeps exactly
+// the new ones, fewer or more, as long as they match stored parameters.
+TEST_F(ThruPoints, QueriesAndReplacedPoints) {
+    const std::vector<tag_t> points = Points(Wave(4));
+    const tag_t startSlope = PointAt({1, 0, 0}), endSlope = PointAt({0, 1, 0});
+    const std::vector<double> t = {0, 0.2, 0.7, 1};
+    const tag_t spline = BCURVE_create_thru_points(SO_update_within_modeling, 4, points.data(), t.data(), 3, 0,
+                                                   startSlope, endSlope, 1, 2);
+    Orvo::BCURVE_thru_points_parms* parms = ThruParms(spline);
+    tag_t slopes[2] = {NULL_TAG, NULL_TAG};
+    int types[2] = {-1, -1};
+    parms->ask_slope_data(slopes, types);
+    EXPECT_EQ(slopes[0], startSlope);
+    EXPECT_EQ(slopes[1], endSlope);
+    EXPECT_EQ(types[0], 1);
+    EXPECT_EQ(types[1], 2);
+    int count = 0;
+    double* asked = nullptr;
+    parms->ask_parameters(&count, &asked);
+    ASSERT_EQ(count, 4);
+    EXPECT_EQ(std::vector<double>(asked, asked + count), t);
+    SM_free(asked);
+
+    // Four new points for four parameters: every old point goes with the update.
+    const std::vector<tag_t> four = Points(Wave(4, 2.0));
+    parms->replace_points(4, four.data());
+    for (tag_t old : points) EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(old)) << old;
+    tag_t* now = nullptr;
+    parms->ask_points(&count, &now);
+    EXPECT_EQ(std::vector<tag_t>(now, now + count), four);
+    SM_free(now);
+
+    // One stored parameter takes one point only.
+    parms->SetParametersLength(1);
+    EXPECT_EQ(testsupport::CodeOf([&] { parms->replace_points(2, four.data()); }), kMismatch);
+    // Without parameters, fewer points replace more.
+    parms->SetParametersLength(0);
+    parms->replace_points(2, four.data() + 2);
+    parms->ask_points(&count, &now);
+    EXPECT_EQ(std::vector<tag_t>(now, now + count), std::vector<tag_t>(four.begin() + 2, four.end()));
+    SM_free(now);
 }
 
 TEST_F(ThruPoints, ACreationThatCannotFitLeavesNothing) {
