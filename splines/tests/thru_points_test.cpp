@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "calculus/thru_points.h"
+#include "docu/exp.h"
 #include "docu/so.h"
 #include "docu/update.h"
 #include "splines/BCURVE.h"
@@ -284,6 +285,91 @@ TEST_F(ThruPoints, SlopeExtensionRefusals) {
                                              0, c.extension, NULL_TAG, &curve),
                   c.code);
         EXPECT_EQ(curve, NULL_TAG);
+    }
+}
+
+// An end-curvature definition hands its ends to the one fit its conditions ask
+// for: no condition, the plain fit; slopes only, the fit with end slopes;
+// a curvature, the fit with end constraints. A slope from a point is that
+// point less the end point; from a curve, the curve's derivative turned to run
+// with the chord from the first to the last point; the curvature from
+// expressions is S x (V x S) / S.S, from a curve the curve's curvature. A
+// periodic definition fits its distinct points and reads no condition. The
+// reference is the same fit of libcalculus called directly.
+TEST_F(ThruPoints, EndCurvatureDefinitionPicksItsFitAndConditions) {
+    const std::vector<Point3> at = Wave(5, -10.0);  // far from the origin: P0 and Pe show
+    const std::vector<tag_t> points = Points(at);
+    const Vector3 p0{at[0].x, at[0].y, at[0].z}, pe{at[4].x, at[4].y, at[4].z};
+    const Point3 q0{-9, 2, 1}, q1{-3, -1, 4};
+    const tag_t slope0 = PointAt(q0), slope1 = PointAt(q1);
+    // A guide running against the chord.
+    const std::vector<tag_t> guidePoints = Points({{3, 3, 3}, {2, 3.5, 3}, {1, 3.2, 2.5}, {0, 4, 2}});
+    const tag_t guide = BCURVE_create_thru_points(SO_update_within_modeling, 4, guidePoints.data(), nullptr, 3, 0,
+                                                  NULL_TAG, NULL_TAG, 0, 0);
+    const auto g = Curve(guide).At(0.3);
+    ASSERT_LT(Orvo::Math::Dot(g.d1, pe - p0), 0.0);
+    ASSERT_GT(Orvo::Math::Dot(g.d1, pe + p0), 0.0);
+    const tag_t v[3] = {EXP_create_system_exp_tag(part, "0"), EXP_create_system_exp_tag(part, "0.5"),
+                        EXP_create_system_exp_tag(part, "0.2")};
+    const Vector3 V{0, 0.5, 0.2};
+    const Vector3 S0 = Vector3{q0.x, q0.y, q0.z} - p0, E1 = Vector3{q1.x, q1.y, q1.z} - pe;
+
+    enum Fit { kPlain, kSlopes, kConstraints };
+    struct Case {
+        const char* name;
+        int periodic, startSlope, endSlope, startEval, startCvtr;
+        Fit fit;
+        Vector3 s, e, k0;  // the reference's start and end slopes and start curvature
+    };
+    const Case cases[] = {
+        {"no condition", 0, 0, 0, 0, 0, kPlain, {}, {}, {}},
+        {"slopes from points", 0, 1, 1, 0, 0, kSlopes, S0, E1, {}},
+        {"start slope from the guide, flipped", 0, 1, 0, 1, 0, kSlopes, -1.0 * g.d1, {}, {}},
+        {"start curvature from expressions", 0, 1, 0, 0, 1, kConstraints, S0,
+         {}, (1.0 / Orvo::Math::Dot(S0, S0)) * Orvo::Math::Cross(S0, Orvo::Math::Cross(V, S0))},
+        {"start curvature from the guide", 0, 1, 0, 1, 1, kConstraints, -1.0 * g.d1, {}, g.curvature},
+        {"periodic: distinct points only, no condition", 1, 1, 1, 0, 1, kPlain, {}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<tag_t> pts = points;
+        if (c.periodic) pts.back() = pts.front();
+        const tag_t spline = BCURVE__create(Orvo::BCURVE_endcvtr_parmsClassId);
+        auto* parms = static_cast<Orvo::BCURVE_endcvtr_parms*>(SO_ask_parms(spline));
+        parms->SetPointsLength(5);
+        for (int i = 0; i < 5; ++i) parms->SetPointsElem(i, pts[i]);
+        parms->SetDegree(3);
+        parms->SetPeriodic(static_cast<short>(c.periodic));
+        parms->SetStartSlopeType(static_cast<short>(c.startSlope));
+        parms->SetEndSlopeType(static_cast<short>(c.endSlope));
+        parms->SetStartEvalType(c.startEval);
+        parms->SetStartSlope(slope0);
+        parms->SetEndSlope(slope1);
+        parms->SetStartCurve(guide);
+        parms->SetStartPar(0.3);
+        parms->SetStartCvtrType(static_cast<short>(c.startCvtr));
+        parms->SetStartCvtr(v);
+        tag_t result = NULL_TAG;
+        ASSERT_EQ(parms->evaluate_curve_parms(SO_update_mode_initial, spline, &result), SO_evaluate_ok);
+
+        const int count = c.periodic ? 4 : 5;
+        std::vector<double> flat;
+        for (int i = 0; i < count; ++i) flat.insert(flat.end(), at[i].data(), at[i].data() + 3);
+        const int request[3] = {3, c.periodic, count}, options[3] = {1, 1, 1};
+        const double slopes[6] = {c.s.x, c.s.y, c.s.z, c.e.x, c.e.y, c.e.z};
+        const double cvtrs[6] = {c.k0.x, c.k0.y, c.k0.z, 0, 0, 0};
+        const int slopeTypes[2] = {c.startSlope, c.endSlope}, cvtrTypes[2] = {c.startCvtr, 0};
+        unsigned int reference = 0;
+        int status = -1;
+        if (c.fit == kPlain)
+            BCRVFIT_thru_pts(request, options, flat.data(), nullptr, &reference, &status);
+        else if (c.fit == kSlopes)
+            BCRVFIT_thru_pts_endslopes(request, options, flat.data(), nullptr, slopes, slopeTypes, &reference, &status);
+        else
+            BCRVFIT_thru_pts_endcnstrns(request, options, flat.data(), nullptr, slopes, slopeTypes, cvtrs, cvtrTypes,
+                                        &reference, &status);
+        ASSERT_EQ(status, 0);
+        ExpectSameCurve(result, reference);
     }
 }
 
