@@ -238,11 +238,13 @@ TEST_F(ThruPoints, SlopeExtensionsAddThreePointsAlongTheSlope) {
     const int types[2] = {1, 1};
     ExpectSameCurve(spline, Direct(3, built, slopes, types));
 
-    // One slope type set: the extension is built, but no slope is imposed.
+    // One slope type set: the extension is built, but no slope is imposed; one
+    // extension is enough to leave the parameters out.
     tag_t oneSided = NULL_TAG;
-    ASSERT_EQ(BCURVE_create_slope_extens(SO_update_within_modeling, 5, points.data(), nullptr, 3, 0, startDir, NULL_TAG,
+    ASSERT_EQ(BCURVE_create_slope_extens(SO_update_within_modeling, 5, points.data(), t.data(), 3, 0, startDir, NULL_TAG,
                                          1, 0, Scalar(L), NULL_TAG, &oneSided),
               0);
+    EXPECT_EQ(ThruParms(oneSided)->GetParametersLength(), 0);
     std::vector<Point3> startOnly(built.begin(), built.begin() + 7);
     startOnly.push_back(at[4]);
     ExpectSameCurve(oneSided, Direct(3, startOnly));
@@ -277,6 +279,16 @@ TEST_F(ThruPoints, SlopeExtensionRefusals) {
         {"a point for a slope", points, 3, 0, points[1], 1, length, BCURVE_ERR_SLOPE_NOT_A_DIRECTION},
         {"a direction for a length", points, 3, 0, dir, 1, dir, BCURVE_ERR_EXTENSION_NOT_A_SCALAR},
     };
+    // Another degree without slopes or extensions is made, with its parameters.
+    {
+        tag_t quadratic = NULL_TAG;
+        const std::vector<double> t = Uniform(4);
+        ASSERT_EQ(BCURVE_create_slope_extens(SO_update_within_modeling, 4, points.data(), t.data(), 2, 0, NULL_TAG,
+                                             NULL_TAG, 0, 0, NULL_TAG, NULL_TAG, &quadratic),
+                  0);
+        ASSERT_NE(quadratic, NULL_TAG);
+        EXPECT_EQ(ThruParms(quadratic)->GetParametersLength(), 4);
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         tag_t curve = 99;
