@@ -17,6 +17,7 @@
 #include "splines/bcurve_thru_points.h"
 #include "splines/spline_errors.h"
 #include "testsupport/errors.h"
+#include "testsupport/evaluator_memory.h"
 #include "testsupport/general_splines.h"
 
 using Orvo::Math::Norm;
@@ -321,9 +322,9 @@ TEST_F(ThruPoints, EndCurvatureDefinitionPicksItsFitAndConditions) {
     const auto g = Curve(guide).At(0.3);
     ASSERT_LT(Orvo::Math::Dot(g.d1, pe - p0), 0.0);
     ASSERT_GT(Orvo::Math::Dot(g.d1, pe + p0), 0.0);
-    const tag_t v[3] = {EXP_create_system_exp_tag(part, "0"), EXP_create_system_exp_tag(part, "0.5"),
+    const tag_t v[3] = {EXP_create_system_exp_tag(part, "0.3"), EXP_create_system_exp_tag(part, "0.5"),
                         EXP_create_system_exp_tag(part, "0.2")};
-    const Vector3 V{0, 0.5, 0.2};
+    const Vector3 V{0.3, 0.5, 0.2};
     const Vector3 S0 = Vector3{q0.x, q0.y, q0.z} - p0, E1 = Vector3{q1.x, q1.y, q1.z} - pe;
 
     enum Fit { kPlain, kSlopes, kConstraints };
@@ -362,7 +363,10 @@ TEST_F(ThruPoints, EndCurvatureDefinitionPicksItsFitAndConditions) {
         parms->SetStartCvtrType(static_cast<short>(c.startCvtr));
         parms->SetStartCvtr(v);
         tag_t result = NULL_TAG;
-        ASSERT_EQ(parms->evaluate_curve_parms(SO_update_mode_initial, spline, &result), SO_evaluate_ok);
+        {
+            testsupport::EvaluatorMemoryBalance balance;  // the guide's evaluator is let go
+            ASSERT_EQ(parms->evaluate_curve_parms(SO_update_mode_initial, spline, &result), SO_evaluate_ok);
+        }
 
         const int count = c.periodic ? 4 : 5;
         std::vector<double> flat;
@@ -383,6 +387,29 @@ TEST_F(ThruPoints, EndCurvatureDefinitionPicksItsFitAndConditions) {
         ASSERT_EQ(status, 0);
         ExpectSameCurve(result, reference);
     }
+
+    // A curve derivative square to the chord keeps its sense (sigma = 1).
+    const std::vector<Point3> flat = {{0, 0, 0}, {1, 1, 0}, {2, -1, 0}, {3, 1, 0}, {4, 0, 0}};
+    const std::vector<tag_t> flatPoints = Points(flat);
+    const std::vector<tag_t> upPoints = Points({{0, 0, 0}, {0, 1, 0}, {0, 2.5, 0}, {0, 3, 0}});
+    const tag_t up = BCURVE_create_thru_points(SO_update_within_modeling, 4, upPoints.data(), nullptr, 3, 0, NULL_TAG,
+                                               NULL_TAG, 0, 0);
+    const auto u = Curve(up).At(0.3);
+    ASSERT_EQ(u.d1.x, 0.0);
+    const tag_t spline = BCURVE__create(Orvo::BCURVE_endcvtr_parmsClassId);
+    auto* parms = static_cast<Orvo::BCURVE_endcvtr_parms*>(SO_ask_parms(spline));
+    parms->SetPointsLength(5);
+    for (int i = 0; i < 5; ++i) parms->SetPointsElem(i, flatPoints[i]);
+    parms->SetDegree(3);
+    parms->SetStartSlopeType(1);
+    parms->SetStartEvalType(1);
+    parms->SetStartCurve(up);
+    parms->SetStartPar(0.3);
+    tag_t result = NULL_TAG;
+    ASSERT_EQ(parms->evaluate_curve_parms(SO_update_mode_initial, spline, &result), SO_evaluate_ok);
+    const double slopes[6] = {u.d1.x, u.d1.y, u.d1.z, 0, 0, 0};
+    const int types[2] = {1, 0};
+    ExpectSameCurve(result, Direct(3, flat, slopes, types));
 }
 
 TEST_F(ThruPoints, EndCurvatureConditionsFromACurveAndFromPoints) {
