@@ -166,7 +166,7 @@ TEST_F(ThruPoints, ParametersMustMatchThePoints) {
 TEST_F(ThruPoints, QueriesAndReplacedPoints) {
     const std::vector<tag_t> points = Points(Wave(4));
     const tag_t startSlope = PointAt({1, 0, 0}), endSlope = PointAt({0, 1, 0});
-    const std::vector<double> t = {0, 0.2, 0.7, 1};
+    const std::vector<double> t = {0.5, 0.7, 1.2, 2};  // the first one too
     const tag_t spline = BCURVE_create_thru_points(SO_update_within_modeling, 4, points.data(), t.data(), 3, 0,
                                                    startSlope, endSlope, 1, 2);
     Orvo::BCURVE_thru_points_parms* parms = ThruParms(spline);
