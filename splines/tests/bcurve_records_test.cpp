@@ -144,7 +144,11 @@ TEST(BCurveRecords, PointsToSplineDefinitionData) {
         ends.back().slope_type = 1;
         ends.front().crvatr_type = 0;
         ends.front().crvatr[1] = 0.25;
+        ends.front().point[0] = -1.0;  // away from the origin: the first point is copied too
+        ends.front().point[1] = 0.5;
         ASSERT_EQ(BCURVE_convert_to_bcdf(5, 0, 6, ends.data(), nullptr, &data), 0);
+        EXPECT_EQ(BCDF_return_df_point_array(data)[0], -1.0);
+        EXPECT_EQ(BCDF_return_df_point_array(data)[1], 0.5);
         int n = 0;
         int* at = BCDF_create_slope_pos_array(data, &n);
         ASSERT_EQ(n, 1);
