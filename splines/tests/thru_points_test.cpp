@@ -333,6 +333,8 @@ TEST_F(ThruPoints, EndCurvatureDefinitionPicksItsFitAndConditions) {
         int periodic, startSlope, endSlope, startEval, startCvtr;
         Fit fit;
         Vector3 s, e, k0;  // the reference's start and end slopes and start curvature
+        int endCvtr = 0;
+        Vector3 k1{};      // and end curvature
     };
     const Case cases[] = {
         {"no condition", 0, 0, 0, 0, 0, kPlain, {}, {}, {}},
@@ -342,6 +344,8 @@ TEST_F(ThruPoints, EndCurvatureDefinitionPicksItsFitAndConditions) {
          {}, (1.0 / Orvo::Math::Dot(S0, S0)) * Orvo::Math::Cross(S0, Orvo::Math::Cross(V, S0))},
         {"start curvature from the guide", 0, 1, 0, 1, 1, kConstraints, -1.0 * g.d1, {}, g.curvature},
         {"periodic: distinct points only, no condition", 1, 1, 1, 0, 1, kPlain, {}, {}, {}},
+        {"end curvature from expressions", 0, 1, 1, 0, 0, kConstraints, S0, E1, {}, 1,
+         (1.0 / Orvo::Math::Dot(E1, E1)) * Orvo::Math::Cross(E1, Orvo::Math::Cross(V, E1))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -362,6 +366,8 @@ TEST_F(ThruPoints, EndCurvatureDefinitionPicksItsFitAndConditions) {
         parms->SetStartPar(0.3);
         parms->SetStartCvtrType(static_cast<short>(c.startCvtr));
         parms->SetStartCvtr(v);
+        parms->SetEndCvtrType(static_cast<short>(c.endCvtr));
+        parms->SetEndCvtr(v);
         tag_t result = NULL_TAG;
         {
             testsupport::EvaluatorMemoryBalance balance;  // the guide's evaluator is let go
@@ -373,8 +379,8 @@ TEST_F(ThruPoints, EndCurvatureDefinitionPicksItsFitAndConditions) {
         for (int i = 0; i < count; ++i) flat.insert(flat.end(), at[i].data(), at[i].data() + 3);
         const int request[3] = {3, c.periodic, count}, options[3] = {1, 1, 1};
         const double slopes[6] = {c.s.x, c.s.y, c.s.z, c.e.x, c.e.y, c.e.z};
-        const double cvtrs[6] = {c.k0.x, c.k0.y, c.k0.z, 0, 0, 0};
-        const int slopeTypes[2] = {c.startSlope, c.endSlope}, cvtrTypes[2] = {c.startCvtr, 0};
+        const double cvtrs[6] = {c.k0.x, c.k0.y, c.k0.z, c.k1.x, c.k1.y, c.k1.z};
+        const int slopeTypes[2] = {c.startSlope, c.endSlope}, cvtrTypes[2] = {c.startCvtr, c.endCvtr};
         unsigned int reference = 0;
         int status = -1;
         if (c.fit == kPlain)
@@ -410,6 +416,20 @@ TEST_F(ThruPoints, EndCurvatureDefinitionPicksItsFitAndConditions) {
     const double slopes[6] = {u.d1.x, u.d1.y, u.d1.z, 0, 0, 0};
     const int types[2] = {1, 0};
     ExpectSameCurve(result, Direct(3, flat, slopes, types));
+
+    // A fit that fails raises, open (one point) or periodic (one distinct point).
+    for (const int periodic : {0, 1}) {
+        SCOPED_TRACE(periodic);
+        const tag_t single = BCURVE__create(Orvo::BCURVE_endcvtr_parmsClassId);
+        auto* p = static_cast<Orvo::BCURVE_endcvtr_parms*>(SO_ask_parms(single));
+        p->SetPointsLength(1 + periodic);
+        for (int i = 0; i <= periodic; ++i) p->SetPointsElem(i, flatPoints[0]);
+        p->SetDegree(3);
+        p->SetPeriodic(static_cast<short>(periodic));
+        tag_t made = NULL_TAG;
+        EXPECT_EQ(testsupport::CodeOf([&] { p->evaluate_curve_parms(SO_update_mode_initial, single, &made); }),
+                  kSplineErrorCode);
+    }
 }
 
 TEST_F(ThruPoints, EndCurvatureConditionsFromACurveAndFromPoints) {
