@@ -135,6 +135,10 @@ TEST(BCurveRecords, PointsToSplineDefinitionData) {
     const double parameters[6] = {0, 1, 2, 3, 4, 5};
     ASSERT_EQ(BCURVE_convert_to_bcdf(5, 0, 6, records.data(), parameters, &data), 0);
     EXPECT_EQ(SlopeCount(data), 1);
+    EXPECT_EQ(BCDF_return_order(data), 6);  // degree 5
+    const double* stored = BCDF_return_param_array(data);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(std::vector<double>(stored, stored + 6), std::vector<double>(parameters, parameters + 6));
     BCDF_free_structure(data);
 
     // Conditions of the first and the last record count like any other.
