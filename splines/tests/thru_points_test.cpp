@@ -394,7 +394,8 @@ TEST_F(ThruPoints, EndCurvatureDefinitionPicksItsFitAndConditions) {
         ExpectSameCurve(result, reference);
     }
 
-    // A curve derivative square to the chord keeps its sense (sigma = 1).
+    // A curve derivative square to the chord keeps its sense (sigma = 1), here
+    // with a magnitude (type 2: S = mag D1 / |D1|^2).
     const std::vector<Point3> flat = {{0, 0, 0}, {1, 1, 0}, {2, -1, 0}, {3, 1, 0}, {4, 0, 0}};
     const std::vector<tag_t> flatPoints = Points(flat);
     const std::vector<tag_t> upPoints = Points({{0, 0, 0}, {0, 1, 0}, {0, 2.5, 0}, {0, 3, 0}});
@@ -407,14 +408,16 @@ TEST_F(ThruPoints, EndCurvatureDefinitionPicksItsFitAndConditions) {
     parms->SetPointsLength(5);
     for (int i = 0; i < 5; ++i) parms->SetPointsElem(i, flatPoints[i]);
     parms->SetDegree(3);
-    parms->SetStartSlopeType(1);
+    parms->SetStartSlopeType(2);
     parms->SetStartEvalType(1);
     parms->SetStartCurve(up);
     parms->SetStartPar(0.3);
+    parms->SetStartMag(2.0);
     tag_t result = NULL_TAG;
     ASSERT_EQ(parms->evaluate_curve_parms(SO_update_mode_initial, spline, &result), SO_evaluate_ok);
-    const double slopes[6] = {u.d1.x, u.d1.y, u.d1.z, 0, 0, 0};
-    const int types[2] = {1, 0};
+    const Vector3 su = (2.0 / Orvo::Math::Dot(u.d1, u.d1)) * u.d1;
+    const double slopes[6] = {su.x, su.y, su.z, 0, 0, 0};
+    const int types[2] = {2, 0};
     ExpectSameCurve(result, Direct(3, flat, slopes, types));
 
     // A fit that fails raises, open (one point) or periodic (one distinct point).
