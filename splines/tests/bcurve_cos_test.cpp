@@ -24,6 +24,7 @@
 #include "splines/spline_errors.h"
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
+#include "testsupport/evaluator_memory.h"
 #include "testsupport/general_splines.h"
 #include "testsupport/occ.h"
 #include "testsupport/records.h"
@@ -128,6 +129,33 @@ TEST_F(CurveOnFace, OpenCurvePassesThroughFeetAndLiesOnTheFace) {
     ASSERT_NE(curve, NULL_TAG);
     for (const Point3& f : feet) EXPECT_LE(DistanceToCurve(curve, f), kTol);
     EXPECT_LE(LargestGap(curve, [&](const double* p) { return SheetGap(p); }), kTol);
+}
+
+// A closed curve on a face without a seam is fitted periodic: it closes with
+// equal derivatives at its ends, passes through the feet, lies on the face, and
+// the fit gives back every work record it took.
+TEST_F(CurveOnFace, ClosedCurveOnASheetIsPeriodic) {
+    const tag_t face = SheetFace();
+    std::vector<Point3> feet;
+    std::vector<tag_t> points;
+    for (int i = 0; i < 5; ++i) {
+        const double a = 2 * M_PI * i / 5;
+        points.push_back(OffSheet(0.5 + 0.3 * std::cos(a), 0.5 + 0.25 * std::sin(a), feet));
+    }
+    BCURVE_COS_data_t d = Record(face, points, 1);
+    tag_t curve = NULL_TAG;
+    {
+        testsupport::EvaluatorMemoryBalance balance;
+        curve = BCURVE_create_cos_v18(SO_update_within_modeling, &d);
+    }
+    ASSERT_NE(curve, NULL_TAG);
+    for (const Point3& f : feet) EXPECT_LE(DistanceToCurve(curve, f), kTol);
+    EXPECT_LE(LargestGap(curve, [&](const double* p) { return SheetGap(p); }), kTol);
+    BCURVE_DATA* record = ev091u(curve);
+    EXPECT_EQ(record->closure, 1);
+    ev0952(record);
+    auto* parms = static_cast<Orvo::BCURVE_cos_parms*>(SO_ask_parms(curve));
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(parms->GetEndsElem(k), parms->GetEndsElem(4 + k), 1e-9) << k;
 }
 
 // A closed curve whose points cross the cylinder's seam once is fitted open with

@@ -13,6 +13,7 @@
 #include "show/show.h"
 #include "splines/BCURVE.h"
 #include "testsupport/curve_part.h"
+#include "testsupport/evaluator_memory.h"
 #include "testsupport/records.h"
 #include "testsupport/splines.h"
 
@@ -99,6 +100,35 @@ TEST_F(BCurveDisplay, FastBoxOfAnalysedCurves) {
     EXPECT_EQ(box.max_x, 3.0);
     EXPECT_EQ(box.max_y, 4.0);
     EXPECT_EQ(box.min_y, -1.0);
+
+    // Every coordinate counts: a pole too far out in z is left out as well.
+    const tag_t deep = Spline({0, 0, 0, 0, 1, 1, 1, 1}, {{0, 0, 0}, {1, 4, 0}, {2, 0, -3e15}, {3, -1, 0}});
+    rm202(deep, RM__record_type_codes[PX_SAP_RECORD_ENTRY], 1, sap);
+    rm202(deep, RM__record_type_codes[PX_CURVE_ANALYSIS_RECORD_ENTRY], 2, analysis);
+    const BOX3_s flat = Box(deep);
+    EXPECT_EQ(flat.min_z, 0.0);
+    EXPECT_EQ(flat.max_z, 0.0);
+    EXPECT_EQ(flat.max_x, 3.0);
+}
+
+// Span by span: a piece whose polygon never turns back is boxed by its poles
+// exactly; a piece whose first pole cannot be shown is left out whole.
+TEST_F(BCurveDisplay, PiecesBoxedByTheirPolesOrLeftOut) {
+    const tag_t arch = Spline({0, 0, 0, 0, 1, 1, 1, 1}, {{0, 0, 0}, {1, 3, 0}, {3, 3, 0}, {4, 0, 0}});
+    const BOX3_s poles = Box(arch);
+    EXPECT_EQ(poles.min_x, 0.0);
+    EXPECT_EQ(poles.max_x, 4.0);
+    EXPECT_EQ(poles.min_y, 0.0);
+    EXPECT_EQ(poles.max_y, 3.0);  // the curve itself rises to 2.25 only
+
+    // The first span starts at a pole far out: only the second span is boxed, and
+    // the pole (1, 4, 0), a pole of the first span's piece only, stays out.
+    const tag_t far = Spline({0, 0, 0, 0, 0.5, 1, 1, 1, 1}, {{2e15, 0, 0}, {1, 4, 0}, {2, 0, 0}, {3, -1, 0}, {4, 0, 0}});
+    const BOX3_s box = Box(far);
+    EXPECT_LT(box.max_y, 1.0);
+    double outside = 0, slack = 0;
+    Compare(far, 0.5, 1.0, box, &outside, &slack);
+    EXPECT_LE(outside, 1e-12);
 }
 
 // A point test that counts its calls and decides at the n-th.
@@ -142,6 +172,13 @@ TEST_F(BCurveDisplay, AreaSelection) {
     EXPECT_TRUE(Of(curve)->ask_in_selection_area(&undecided));
     EXPECT_EQ(never.calls, 7);
     EXPECT_TRUE(never.closed);
+    // The curve loaded for the samples is let go again.
+    {
+        testsupport::MemoryBalance balance;
+        Counting again{0, 0, 0, false};
+        SEL_area_test_context_s more{CountingPoint, nullptr, CountingClose, SEL_AREA_MODE_INSIDE, &again};
+        Of(curve)->ask_in_selection_area(&more);
+    }
 }
 
 }  // namespace

@@ -140,9 +140,15 @@ TEST_F(BCurveEntity, ConstraintIndicesAndCurvatureDerivatives) {
     EXPECT_EQ(indices[2], 7);
     SM_free(indices);
     indices = nullptr;
-    spline->set_constraint_index_array(-2, stored);
+    // A single index is an array of one.
+    spline->set_constraint_index_array(1, stored + 2);
     spline->get_constraint_index_array(&count, &indices);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(indices[0], 7);
+    spline->set_constraint_index_array(-2, stored);
+    spline->get_constraint_index_array(&count, &indices);  // frees the array of one
     EXPECT_EQ(count, 0);
+    EXPECT_EQ(indices, nullptr);
 
     auto set = [&](std::vector<int> positions, std::vector<int> types) {
         std::vector<double> vectors;
@@ -162,6 +168,18 @@ TEST_F(BCurveEntity, ConstraintIndicesAndCurvatureDerivatives) {
             if (a) SM_free(a);
         return n;
     };
+    // None stored: arrays handed in are freed and cleared.
+    {
+        int n = -1;
+        int* p = static_cast<int*>(SM_alloc(sizeof(int)));
+        int* t = static_cast<int*>(SM_alloc(sizeof(int)));
+        double* v = static_cast<double*>(SM_alloc(3 * sizeof(double)));
+        spline->get_curvature_derivatives(&n, &p, &v, &t);
+        EXPECT_EQ(n, 0);
+        EXPECT_EQ(p, nullptr);
+        EXPECT_EQ(v, nullptr);
+        EXPECT_EQ(t, nullptr);
+    }
     set({1, 5, 9}, {10, 20, 30});
     EXPECT_EQ(spline->get_num_curvature_derivatives(), 3);
     std::vector<int> positions, types;
@@ -175,6 +193,11 @@ TEST_F(BCurveEntity, ConstraintIndicesAndCurvatureDerivatives) {
     set({1, 2, 3, 4}, {1, 2, 3, 4});
     ASSERT_EQ(get(positions, vectors, types), 4);
     EXPECT_EQ(vectors[11], 12.0);
+    set({8}, {5});  // one condition reads back as one
+    ASSERT_EQ(get(positions, vectors, types), 1);
+    EXPECT_EQ(positions, (std::vector<int>{8}));
+    EXPECT_EQ(vectors, (std::vector<double>{8, 16, 24}));
+    EXPECT_EQ(types, (std::vector<int>{5}));
     set({}, {});
     EXPECT_EQ(get(positions, vectors, types), 0);
     EXPECT_TRUE(positions.empty());

@@ -5,6 +5,7 @@
 
 #include <Geom_TrimmedCurve.hxx>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -258,6 +259,83 @@ TEST(BcurveFitFromCurve, FailedPieceFailsTheWholeFitAndFreesTheOthers) {
     EXPECT_EQ(status, 2);
 }
 
+// The polyline with smooth bumps across z on some of its spans, zero with a
+// zero slope at the span ends (so the pieces still meet), and optionally a
+// jump inside the second span that no fit can follow.
+struct Bumps {
+    double height[4];  // on the spans [0, 1], [1, 2], [2, 3], [3, 4]
+    bool jump;         // a step of 1 in z at t = 1.5
+};
+
+void BumpedPolyline(void* user, CALC_CURVE_struct_s* curve, double t, Point3* p) {
+    const Bumps& b = *static_cast<const Bumps*>(user);
+    EvaluatorPoint(nullptr, curve, t, p);
+    const int span = std::clamp(static_cast<int>(std::floor(t)), 0, 3);
+    const double s = std::sin(std::numbers::pi * (t - span));
+    p->z += b.height[span] * s * s;
+    if (b.jump && t > 1.5 && t < 2.0) p->z += 1.0;
+}
+
+// Over a broken curve, the errors handed back are the largest position error
+// and the largest angle error over the pieces, and the status is the pieces'
+// (the first that is not met): each piece is fitted here on its own, with the
+// caller's end conditions on the whole curve's ends only, as the reference.
+TEST(BcurveFitFromCurve, BrokenCurveReportsTheLargestErrorsAndThePiecesStatus) {
+    struct Case {
+        const char* name;
+        Bumps bumps;
+        int status;
+    };
+    const Case cases[] = {
+        {"bumps on the second and the last span", {{0.0, 0.4, 0.0, 0.002}, false}, 0},
+        {"the second span cannot be met", {{0.0, 0.0, 0.0, 0.002}, true}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::MemoryBalance balance;
+        Evaluator ev(ev09p1(Polyline()));
+        Bumps bumps = c.bumps;
+        const double tol[2] = {kTol, 0.1};
+        const int kind = BSRF_END_TANGENT;
+
+        // Reference: the pieces [k, k + 1] fitted one by one.
+        BCURVE_fit_context_s context{&bumps, ev.get(), BumpedPolyline};
+        double piece[4][2];
+        int pieceStatus[4];
+        for (int k = 0; k < 4; ++k) {
+            const double interval[2] = {double(k), double(k + 1)};
+            Curve fit(BSRF_crvfit_b(BCURVE_fit_sample, &context, interval, 0, nullptr, tol, k == 0 ? kind : 0,
+                                    nullptr, k == 3 ? kind : 0, nullptr, 0, piece[k], &pieceStatus[k]));
+            ASSERT_TRUE(fit) << k;
+        }
+        double largest[2] = {0.0, 0.0};
+        for (int k = 0; k < 4; ++k)
+            for (int e = 0; e < 2; ++e) largest[e] = std::max(largest[e], piece[k][e]);
+        // The fixture tells the largest from the first, the last and the sum.
+        for (int e = 0; e < 2; ++e) {
+            ASSERT_GT(largest[e], piece[0][e] + piece[3][e]) << e;
+            ASSERT_GT(piece[3][e], 0.0) << e;
+        }
+        ASSERT_EQ(pieceStatus[1], c.status);
+        ASSERT_EQ(pieceStatus[3], 0);
+
+        BCURVE_DATA* out = nullptr;
+        const double range[2] = {0.0, 4.0};
+        double errors[2] = {1e9, 1e9};  // the largest starts from 0, not from what was there
+        int status = -1;
+        BCURVE_fit_from_curve(&bumps, ev.get(), BumpedPolyline, range, tol, kind, nullptr, kind, nullptr, 0, &out,
+                              errors, &status);
+        Curve fit(out);
+        ASSERT_TRUE(fit);
+        EXPECT_EQ(status, c.status);
+        EXPECT_DOUBLE_EQ(errors[0], largest[0]);
+        EXPECT_DOUBLE_EQ(errors[1], largest[1]);
+        const auto [f0, f1] = RangeOf(fit.get());
+        EXPECT_NEAR(f0, 0.0, 1e-12);
+        EXPECT_NEAR(f1, 4.0, 1e-12);
+    }
+}
+
 TEST(BcurveFitFromCurve, RefusesBadInputBeforeSampling) {
     static int calls;
     auto counting = [](void*, CALC_CURVE_struct_s*, double t, Point3* p) {
@@ -300,12 +378,22 @@ TEST(BcurveFitFromCurve, RefusesBadInputBeforeSampling) {
         EXPECT_EQ(out, nullptr);
         EXPECT_EQ(calls, 0);
     }
-    // No point function.
+    // No point function, result, range or tolerances.
     BCURVE_DATA* out = nullptr;
     const double range[2] = {0, 1}, tol[2] = {kTol, 0.1};
     int status = -1;
     BCURVE_fit_from_curve(nullptr, nullptr, nullptr, range, tol, 0, nullptr, 0, nullptr, 0, &out, nullptr, &status);
     EXPECT_EQ(status, 1);
+    status = -1;
+    BCURVE_fit_from_curve(nullptr, nullptr, counting, range, tol, 0, nullptr, 0, nullptr, 0, nullptr, nullptr, &status);
+    EXPECT_EQ(status, 1);
+    status = -1;
+    BCURVE_fit_from_curve(nullptr, nullptr, counting, nullptr, tol, 0, nullptr, 0, nullptr, 0, &out, nullptr, &status);
+    EXPECT_EQ(status, 1);
+    status = -1;
+    BCURVE_fit_from_curve(nullptr, nullptr, counting, range, nullptr, 0, nullptr, 0, nullptr, 0, &out, nullptr, &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(out, nullptr);
 }
 
 // p(t) = (t², t, 0): a forward difference of step h gives 2t + h in x, a

@@ -34,6 +34,7 @@ TEST(BCurveRecords, ValidationInItsOrder) {
         {"no range given", nullptr, 4, 4, poles.data(), 0},
         {"range too short, before the order", flat, 1, 4, poles.data(), BCURVE_ERR_BAD_RANGE},
         {"order 1", nullptr, 1, 4, poles.data(), BCURVE_ERR_BAD_ORDER_COUNT},
+        {"order 2 with two poles", nullptr, 2, 2, poles.data(), 0},
         {"order 26", nullptr, 26, 30, poles.data(), BCURVE_ERR_BAD_ORDER_COUNT},
         {"fewer poles than the order", nullptr, 4, 3, poles.data(), BCURVE_ERR_BAD_ORDER_COUNT},
         {"zero weight", range, 4, 4, zero.data(), BCURVE_ERR_BAD_WEIGHT},
@@ -56,6 +57,11 @@ TEST(BCurveRecords, PolesToARecord) {
     out = reinterpret_cast<BCURVE_DATA*>(1);
     EXPECT_EQ(BCURVE_convert_to_bcd(2, 0, 2, poles.data(), &out), BCURVE_ERR_TOO_FEW_POLES);
     EXPECT_EQ(out, nullptr);
+
+    // As many poles as the order is enough.
+    ASSERT_EQ(BCURVE_convert_to_bcd(3, 0, 4, poles.data(), &out), 0);
+    testsupport::Curve fewest(out);
+    EXPECT_EQ(fewest->pole_count, 4);
 
     ASSERT_EQ(BCURVE_convert_to_bcd(3, 0, 6, poles.data(), &out), 0);
     testsupport::Curve open(out);
@@ -108,6 +114,11 @@ TEST(BCurveRecords, PointsToSplineDefinitionData) {
     BCDF_s* data = nullptr;
     ASSERT_EQ(BCURVE_convert_to_bcdf(3, 0, 4, records.data(), nullptr, &data), 0);
     EXPECT_EQ(BCDF_return_order(data), 4);
+    EXPECT_FALSE(BCDF_is_least_squares(data));  // the points are interpolated
+    ASSERT_EQ(BCDF_return_num_of_points(data), 4);
+    const double* copied = BCDF_return_df_point_array(data);
+    for (int i = 0; i < 4; ++i)
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(copied[3 * i + k], records[i].point[k]) << i;
     EXPECT_EQ(SlopeCount(data), 2);
     int count = 0;
     BCDF_return_crvatr_array(data, &count);
@@ -124,7 +135,35 @@ TEST(BCurveRecords, PointsToSplineDefinitionData) {
     const double parameters[6] = {0, 1, 2, 3, 4, 5};
     ASSERT_EQ(BCURVE_convert_to_bcdf(5, 0, 6, records.data(), parameters, &data), 0);
     EXPECT_EQ(SlopeCount(data), 1);
+    EXPECT_EQ(BCDF_return_order(data), 6);  // degree 5
+    const double* stored = BCDF_return_param_array(data);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(std::vector<double>(stored, stored + 6), std::vector<double>(parameters, parameters + 6));
     BCDF_free_structure(data);
+
+    // Conditions of the first and the last record count like any other.
+    {
+        std::vector<CALC_CURVE_pt_slope_crvatr_s> ends = records;
+        for (auto& r : ends) r.slope_type = r.crvatr_type = -1;
+        ends.back().slope_type = 1;
+        ends.front().crvatr_type = 0;
+        ends.front().crvatr[1] = 0.25;
+        ends.front().point[0] = -1.0;  // away from the origin: the first point is copied too
+        ends.front().point[1] = 0.5;
+        ASSERT_EQ(BCURVE_convert_to_bcdf(5, 0, 6, ends.data(), nullptr, &data), 0);
+        EXPECT_EQ(BCDF_return_df_point_array(data)[0], -1.0);
+        EXPECT_EQ(BCDF_return_df_point_array(data)[1], 0.5);
+        int n = 0;
+        int* at = BCDF_create_slope_pos_array(data, &n);
+        ASSERT_EQ(n, 1);
+        EXPECT_EQ(at[0], 6);  // 1-based: the last point
+        SM_free(at);
+        at = BCDF_create_crvatr_pos_array(data, &n);
+        ASSERT_EQ(n, 1);
+        EXPECT_EQ(at[0], 1);
+        SM_free(at);
+        BCDF_free_structure(data);
+    }
 
     // A zero curvature vector of kind 1 has no radius: refused, no data.
     const double none[3] = {0, 0, 0};
@@ -160,6 +199,19 @@ TEST(BCurveRecords, ControlPolygonInTemporaryDisplay) {
     EXPECT_EQ(items[2].item, DSS_TEMP_POLYLINE);
     EXPECT_EQ(items[2].points, (std::vector<double>{0, 0, 0, 1, 1, 0}));
     EXPECT_EQ(items.back().view_number, 2);
+    // Each leg runs from the previous pole to the next (pole i at (i, i % 2, 0)).
+    for (int k = 0; k < 4; ++k) {
+        const DSS_TEMP_item_s& leg = items[2 + 2 * k];
+        ASSERT_EQ(leg.item, DSS_TEMP_POLYLINE) << k;
+        EXPECT_EQ(leg.points, (std::vector<double>{double(k), double(k % 2), 0, double(k + 1), double((k + 1) % 2), 0}))
+            << k;
+    }
+    // Poles are shown where they are: a weighted pole is divided by its weight.
+    DSS_TEMP_erase_temp_display();
+    for (int c = 0; c < 4; ++c) open->poles[4 * 3 + c] *= 2.0;  // pole 3 at (3, 1, 0), weight 2
+    BCUI_display_control_poles(open.get(), CONTEXT_GEOMETRY_WORK, NULL_TAG);
+    EXPECT_EQ(items[5].points, (std::vector<double>{3, 1, 0}));
+    EXPECT_EQ(items[8].points, (std::vector<double>{3, 1, 0, 4, 0, 0}));
 
     DSS_TEMP_erase_temp_display();
     const tag_t object = 77;

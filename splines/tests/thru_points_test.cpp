@@ -9,12 +9,15 @@
 #include <vector>
 
 #include "calculus/thru_points.h"
+#include "docu/exp.h"
 #include "docu/so.h"
+#include "docu/update.h"
 #include "splines/BCURVE.h"
 #include "splines/bcurve.h"
 #include "splines/bcurve_thru_points.h"
 #include "splines/spline_errors.h"
 #include "testsupport/errors.h"
+#include "testsupport/evaluator_memory.h"
 #include "testsupport/general_splines.h"
 
 using Orvo::Math::Norm;
@@ -157,6 +160,50 @@ TEST_F(ThruPoints, ParametersMustMatchThePoints) {
     SM_free(asked);
 }
 
+// The queries give back what was stored, the start before the end; replacing
+// the points logs every old one for deletion with the update and keeps exactly
+// the new ones, fewer or more, as long as they match stored parameters.
+TEST_F(ThruPoints, QueriesAndReplacedPoints) {
+    const std::vector<tag_t> points = Points(Wave(4));
+    const tag_t startSlope = PointAt({1, 0, 0}), endSlope = PointAt({0, 1, 0});
+    const std::vector<double> t = {0.5, 0.7, 1.2, 2};  // the first one too
+    const tag_t spline = BCURVE_create_thru_points(SO_update_within_modeling, 4, points.data(), t.data(), 3, 0,
+                                                   startSlope, endSlope, 1, 2);
+    Orvo::BCURVE_thru_points_parms* parms = ThruParms(spline);
+    tag_t slopes[2] = {NULL_TAG, NULL_TAG};
+    int types[2] = {-1, -1};
+    parms->ask_slope_data(slopes, types);
+    EXPECT_EQ(slopes[0], startSlope);
+    EXPECT_EQ(slopes[1], endSlope);
+    EXPECT_EQ(types[0], 1);
+    EXPECT_EQ(types[1], 2);
+    int count = 0;
+    double* asked = nullptr;
+    parms->ask_parameters(&count, &asked);
+    ASSERT_EQ(count, 4);
+    EXPECT_EQ(std::vector<double>(asked, asked + count), t);
+    SM_free(asked);
+
+    // Four new points for four parameters: every old point goes with the update.
+    const std::vector<tag_t> four = Points(Wave(4, 2.0));
+    parms->replace_points(4, four.data());
+    for (tag_t old : points) EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(old)) << old;
+    tag_t* now = nullptr;
+    parms->ask_points(&count, &now);
+    EXPECT_EQ(std::vector<tag_t>(now, now + count), four);
+    SM_free(now);
+
+    // One stored parameter takes one point only.
+    parms->SetParametersLength(1);
+    EXPECT_EQ(testsupport::CodeOf([&] { parms->replace_points(2, four.data()); }), kMismatch);
+    // Without parameters, fewer points replace more.
+    parms->SetParametersLength(0);
+    parms->replace_points(2, four.data() + 2);
+    parms->ask_points(&count, &now);
+    EXPECT_EQ(std::vector<tag_t>(now, now + count), std::vector<tag_t>(four.begin() + 2, four.end()));
+    SM_free(now);
+}
+
 TEST_F(ThruPoints, ACreationThatCannotFitLeavesNothing) {
     // Nothing is tested when the spline is made: a single point fails its
     // first update, which takes the creation back.
@@ -192,11 +239,13 @@ TEST_F(ThruPoints, SlopeExtensionsAddThreePointsAlongTheSlope) {
     const int types[2] = {1, 1};
     ExpectSameCurve(spline, Direct(3, built, slopes, types));
 
-    // One slope type set: the extension is built, but no slope is imposed.
+    // One slope type set: the extension is built, but no slope is imposed; one
+    // extension is enough to leave the parameters out.
     tag_t oneSided = NULL_TAG;
-    ASSERT_EQ(BCURVE_create_slope_extens(SO_update_within_modeling, 5, points.data(), nullptr, 3, 0, startDir, NULL_TAG,
+    ASSERT_EQ(BCURVE_create_slope_extens(SO_update_within_modeling, 5, points.data(), t.data(), 3, 0, startDir, NULL_TAG,
                                          1, 0, Scalar(L), NULL_TAG, &oneSided),
               0);
+    EXPECT_EQ(ThruParms(oneSided)->GetParametersLength(), 0);
     std::vector<Point3> startOnly(built.begin(), built.begin() + 7);
     startOnly.push_back(at[4]);
     ExpectSameCurve(oneSided, Direct(3, startOnly));
@@ -231,6 +280,16 @@ TEST_F(ThruPoints, SlopeExtensionRefusals) {
         {"a point for a slope", points, 3, 0, points[1], 1, length, BCURVE_ERR_SLOPE_NOT_A_DIRECTION},
         {"a direction for a length", points, 3, 0, dir, 1, dir, BCURVE_ERR_EXTENSION_NOT_A_SCALAR},
     };
+    // Another degree without slopes or extensions is made, with its parameters.
+    {
+        tag_t quadratic = NULL_TAG;
+        const std::vector<double> t = Uniform(4);
+        ASSERT_EQ(BCURVE_create_slope_extens(SO_update_within_modeling, 4, points.data(), t.data(), 2, 0, NULL_TAG,
+                                             NULL_TAG, 0, 0, NULL_TAG, NULL_TAG, &quadratic),
+                  0);
+        ASSERT_NE(quadratic, NULL_TAG);
+        EXPECT_EQ(ThruParms(quadratic)->GetParametersLength(), 4);
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         tag_t curve = 99;
@@ -239,6 +298,140 @@ TEST_F(ThruPoints, SlopeExtensionRefusals) {
                                              0, c.extension, NULL_TAG, &curve),
                   c.code);
         EXPECT_EQ(curve, NULL_TAG);
+    }
+}
+
+// An end-curvature definition hands its ends to the one fit its conditions ask
+// for: no condition, the plain fit; slopes only, the fit with end slopes;
+// a curvature, the fit with end constraints. A slope from a point is that
+// point less the end point; from a curve, the curve's derivative turned to run
+// with the chord from the first to the last point; the curvature from
+// expressions is S x (V x S) / S.S, from a curve the curve's curvature. A
+// periodic definition fits its distinct points and reads no condition. The
+// reference is the same fit of libcalculus called directly.
+TEST_F(ThruPoints, EndCurvatureDefinitionPicksItsFitAndConditions) {
+    const std::vector<Point3> at = Wave(5, -10.0);  // far from the origin: P0 and Pe show
+    const std::vector<tag_t> points = Points(at);
+    const Vector3 p0{at[0].x, at[0].y, at[0].z}, pe{at[4].x, at[4].y, at[4].z};
+    const Point3 q0{-9, 2, 1}, q1{-3, -1, 4};
+    const tag_t slope0 = PointAt(q0), slope1 = PointAt(q1);
+    // A guide running against the chord.
+    const std::vector<tag_t> guidePoints = Points({{3, 3, 3}, {2, 3.5, 3}, {1, 3.2, 2.5}, {0, 4, 2}});
+    const tag_t guide = BCURVE_create_thru_points(SO_update_within_modeling, 4, guidePoints.data(), nullptr, 3, 0,
+                                                  NULL_TAG, NULL_TAG, 0, 0);
+    const auto g = Curve(guide).At(0.3);
+    ASSERT_LT(Orvo::Math::Dot(g.d1, pe - p0), 0.0);
+    ASSERT_GT(Orvo::Math::Dot(g.d1, pe + p0), 0.0);
+    const tag_t v[3] = {EXP_create_system_exp_tag(part, "0.3"), EXP_create_system_exp_tag(part, "0.5"),
+                        EXP_create_system_exp_tag(part, "0.2")};
+    const Vector3 V{0.3, 0.5, 0.2};
+    const Vector3 S0 = Vector3{q0.x, q0.y, q0.z} - p0, E1 = Vector3{q1.x, q1.y, q1.z} - pe;
+
+    enum Fit { kPlain, kSlopes, kConstraints };
+    struct Case {
+        const char* name;
+        int periodic, startSlope, endSlope, startEval, startCvtr;
+        Fit fit;
+        Vector3 s, e, k0;  // the reference's start and end slopes and start curvature
+        int endCvtr = 0;
+        Vector3 k1{};      // and end curvature
+    };
+    const Case cases[] = {
+        {"no condition", 0, 0, 0, 0, 0, kPlain, {}, {}, {}},
+        {"slopes from points", 0, 1, 1, 0, 0, kSlopes, S0, E1, {}},
+        {"start slope from the guide, flipped", 0, 1, 0, 1, 0, kSlopes, -1.0 * g.d1, {}, {}},
+        {"start curvature from expressions", 0, 1, 0, 0, 1, kConstraints, S0,
+         {}, (1.0 / Orvo::Math::Dot(S0, S0)) * Orvo::Math::Cross(S0, Orvo::Math::Cross(V, S0))},
+        {"start curvature from the guide", 0, 1, 0, 1, 1, kConstraints, -1.0 * g.d1, {}, g.curvature},
+        {"periodic: distinct points only, no condition", 1, 1, 1, 0, 1, kPlain, {}, {}, {}},
+        {"end curvature from expressions", 0, 1, 1, 0, 0, kConstraints, S0, E1, {}, 1,
+         (1.0 / Orvo::Math::Dot(E1, E1)) * Orvo::Math::Cross(E1, Orvo::Math::Cross(V, E1))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<tag_t> pts = points;
+        if (c.periodic) pts.back() = pts.front();
+        const tag_t spline = BCURVE__create(Orvo::BCURVE_endcvtr_parmsClassId);
+        auto* parms = static_cast<Orvo::BCURVE_endcvtr_parms*>(SO_ask_parms(spline));
+        parms->SetPointsLength(5);
+        for (int i = 0; i < 5; ++i) parms->SetPointsElem(i, pts[i]);
+        parms->SetDegree(3);
+        parms->SetPeriodic(static_cast<short>(c.periodic));
+        parms->SetStartSlopeType(static_cast<short>(c.startSlope));
+        parms->SetEndSlopeType(static_cast<short>(c.endSlope));
+        parms->SetStartEvalType(c.startEval);
+        parms->SetStartSlope(slope0);
+        parms->SetEndSlope(slope1);
+        parms->SetStartCurve(guide);
+        parms->SetStartPar(0.3);
+        parms->SetStartCvtrType(static_cast<short>(c.startCvtr));
+        parms->SetStartCvtr(v);
+        parms->SetEndCvtrType(static_cast<short>(c.endCvtr));
+        parms->SetEndCvtr(v);
+        tag_t result = NULL_TAG;
+        {
+            testsupport::EvaluatorMemoryBalance balance;  // the guide's evaluator is let go
+            ASSERT_EQ(parms->evaluate_curve_parms(SO_update_mode_initial, spline, &result), SO_evaluate_ok);
+        }
+
+        const int count = c.periodic ? 4 : 5;
+        std::vector<double> flat;
+        for (int i = 0; i < count; ++i) flat.insert(flat.end(), at[i].data(), at[i].data() + 3);
+        const int request[3] = {3, c.periodic, count}, options[3] = {1, 1, 1};
+        const double slopes[6] = {c.s.x, c.s.y, c.s.z, c.e.x, c.e.y, c.e.z};
+        const double cvtrs[6] = {c.k0.x, c.k0.y, c.k0.z, c.k1.x, c.k1.y, c.k1.z};
+        const int slopeTypes[2] = {c.startSlope, c.endSlope}, cvtrTypes[2] = {c.startCvtr, c.endCvtr};
+        unsigned int reference = 0;
+        int status = -1;
+        if (c.fit == kPlain)
+            BCRVFIT_thru_pts(request, options, flat.data(), nullptr, &reference, &status);
+        else if (c.fit == kSlopes)
+            BCRVFIT_thru_pts_endslopes(request, options, flat.data(), nullptr, slopes, slopeTypes, &reference, &status);
+        else
+            BCRVFIT_thru_pts_endcnstrns(request, options, flat.data(), nullptr, slopes, slopeTypes, cvtrs, cvtrTypes,
+                                        &reference, &status);
+        ASSERT_EQ(status, 0);
+        ExpectSameCurve(result, reference);
+    }
+
+    // A curve derivative square to the chord keeps its sense (sigma = 1), here
+    // with a magnitude (type 2: S = mag D1 / |D1|^2).
+    const std::vector<Point3> flat = {{0, 0, 0}, {1, 1, 0}, {2, -1, 0}, {3, 1, 0}, {4, 0, 0}};
+    const std::vector<tag_t> flatPoints = Points(flat);
+    const std::vector<tag_t> upPoints = Points({{0, 0, 0}, {0, 1, 0}, {0, 2.5, 0}, {0, 3, 0}});
+    const tag_t up = BCURVE_create_thru_points(SO_update_within_modeling, 4, upPoints.data(), nullptr, 3, 0, NULL_TAG,
+                                               NULL_TAG, 0, 0);
+    const auto u = Curve(up).At(0.3);
+    ASSERT_EQ(u.d1.x, 0.0);
+    const tag_t spline = BCURVE__create(Orvo::BCURVE_endcvtr_parmsClassId);
+    auto* parms = static_cast<Orvo::BCURVE_endcvtr_parms*>(SO_ask_parms(spline));
+    parms->SetPointsLength(5);
+    for (int i = 0; i < 5; ++i) parms->SetPointsElem(i, flatPoints[i]);
+    parms->SetDegree(3);
+    parms->SetStartSlopeType(2);
+    parms->SetStartEvalType(1);
+    parms->SetStartCurve(up);
+    parms->SetStartPar(0.3);
+    parms->SetStartMag(2.0);
+    tag_t result = NULL_TAG;
+    ASSERT_EQ(parms->evaluate_curve_parms(SO_update_mode_initial, spline, &result), SO_evaluate_ok);
+    const Vector3 su = (2.0 / Orvo::Math::Dot(u.d1, u.d1)) * u.d1;
+    const double slopes[6] = {su.x, su.y, su.z, 0, 0, 0};
+    const int types[2] = {2, 0};
+    ExpectSameCurve(result, Direct(3, flat, slopes, types));
+
+    // A fit that fails raises, open (one point) or periodic (one distinct point).
+    for (const int periodic : {0, 1}) {
+        SCOPED_TRACE(periodic);
+        const tag_t single = BCURVE__create(Orvo::BCURVE_endcvtr_parmsClassId);
+        auto* p = static_cast<Orvo::BCURVE_endcvtr_parms*>(SO_ask_parms(single));
+        p->SetPointsLength(1 + periodic);
+        for (int i = 0; i <= periodic; ++i) p->SetPointsElem(i, flatPoints[0]);
+        p->SetDegree(3);
+        p->SetPeriodic(static_cast<short>(periodic));
+        tag_t made = NULL_TAG;
+        EXPECT_EQ(testsupport::CodeOf([&] { p->evaluate_curve_parms(SO_update_mode_initial, single, &made); }),
+                  kSplineErrorCode);
     }
 }
 
