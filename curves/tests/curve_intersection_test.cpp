@@ -313,6 +313,54 @@ TEST_F(CurveIntersection, InteractiveRecordsGiveTouchingPoints) {
     EXPECT_NEAR(start.point[1], on.y, kMeet);
 }
 
+// Interactive, with flag a clear and no record away from the curve's ends: the
+// closest samples, not the caller's help point, start the search. An answer on
+// the curve's first or last sample is searched again from the next closest pair
+// of samples (neither of the previous two samples), and when that answer too is
+// on an end sample, once more from the caller's help point. The crossings of a
+// line with the circle x² + y² = 4 are known in closed form.
+TEST_F(CurveIntersection, InteractiveAnswersOnEndSamplesAreSearchedAgain) {
+    RTENV_set_env(RTENV_INTERACTIVE_DRAFTING);
+    const double full[6] = {0, 2 * kPi, 0, 0, 0, 2};
+    tag_t circle = NULL_TAG;
+    ES_create_arc_in_part(part, full, NULL_TAG, &circle);
+    // The line y = 0 from (-2, 0) to (3, 0) starts on the circle and crosses it
+    // again at (2, 0), away from its ends: the samples at the start meet first,
+    // and the search again finds the inner crossing, however near the help
+    // point lies to the start.
+    const tag_t across = Line(-2, 0, 0, 3, 0, 0);
+    for (const double x : {-1.9, 2.1}) {
+        const double help[3] = {x, 0.3, 0};
+        const Answer a = Intersect(across, circle, help);
+        EXPECT_EQ(a.status, crossing) << x;
+        EXPECT_NEAR(a.point[0], 2.0, kMeet) << x;
+        EXPECT_NEAR(a.point[1], 0.0, kMeet) << x;
+        EXPECT_NEAR(At(across, a.t).x, 2.0, kMeet) << x;
+        EXPECT_NEAR(At(circle, a.on_entity).x, 2.0, kMeet) << x;
+    }
+    // A chord from (2, 0) to the circle's point at angle 1 meets it at both ends:
+    // the answers from the samples lie on end samples, and the one nearest the
+    // caller's help point is taken.
+    const double c1 = 2 * std::cos(1.0), s1 = 2 * std::sin(1.0);
+    const tag_t chord = Line(2, 0, 0, c1, s1, 0);
+    const struct {
+        double help[3];
+        double x, y;
+    } ends[] = {{{2.2, 0.1, 0}, 2.0, 0.0}, {{c1 + 0.1, s1 + 0.2, 0}, c1, s1}};
+    for (const auto& e : ends) {
+        const Answer a = Intersect(chord, circle, e.help);
+        EXPECT_EQ(a.status, crossing) << e.x;
+        EXPECT_NEAR(a.point[0], e.x, kMeet);
+        EXPECT_NEAR(a.point[1], e.y, kMeet);
+        const Orvo::Math::Point3 on = At(chord, a.t);
+        EXPECT_NEAR(on.x, e.x, kMeet);
+        EXPECT_NEAR(on.y, e.y, kMeet);
+        const Orvo::Math::Point3 onCircle = At(circle, a.on_entity);
+        EXPECT_NEAR(onCircle.x, e.x, kMeet);
+        EXPECT_NEAR(onCircle.y, e.y, kMeet);
+    }
+}
+
 // The sampler: a refused first attempt gives the two ends, sampled again at a
 // step; a closed curve (first and last point equal) gives a step of 0 and the
 // retries stop at the bound; a tag without a curve answers the sampler's error.
