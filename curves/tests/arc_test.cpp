@@ -143,17 +143,30 @@ TEST_F(Arcs, SettersRefuseObjectsThatAreNoArcs) {
 }
 
 TEST_F(Arcs, AnEndAngleBelowTheStartIsNotedAtCheckingLevelsAboveZeroAndWrittenAnyway) {
-    const tag_t arc = NewArc();
     const double reversed[2] = {2.0, 1.0};
-    const std::string log = testsupport::LogAt(MACH__checking_level, [&] { ARC_set_parameters(arc, reversed); });
-    EXPECT_EQ(Record(arc)[0], 2.0);
-    EXPECT_EQ(Record(arc)[1], 1.0);
-    if (MACH__checking_level > 0) {
-        char expected[96];
-        std::snprintf(expected, sizeof expected, "ARC [%u]: start_angle [2.000000] > end_angle [1.000000]\n", arc);
-        EXPECT_EQ(log, expected);
-    } else {
-        EXPECT_EQ(log, "");
+    for (const int level : {0, 1}) {
+        const tag_t arc = NewArc();
+        const std::string log = testsupport::LogAt(level, [&] { ARC_set_parameters(arc, reversed); });
+        EXPECT_EQ(Record(arc)[0], 2.0);
+        EXPECT_EQ(Record(arc)[1], 1.0);
+        if (level > 0) {
+            char expected[96];
+            std::snprintf(expected, sizeof expected, "ARC [%u]: start_angle [2.000000] > end_angle [1.000000]\n", arc);
+            EXPECT_EQ(log, expected);
+        } else {
+            EXPECT_EQ(log, "");
+        }
+    }
+}
+
+// A matrix tag is checked for its class above checking level 0; a null one is
+// no matrix to check and simply clears the arc's.
+TEST_F(Arcs, ANullMatrixClearsTheArcsAtEveryCheckingLevel) {
+    for (const int level : {0, 1}) {
+        const tag_t arc = NewArc();
+        testsupport::CheckingLevel checking(level);
+        ARC__set_csys_matrix(arc, NULL_TAG);
+        EXPECT_EQ(Arc(arc)->ask_matrix_tag(), NULL_TAG) << level;
     }
 }
 
