@@ -116,6 +116,10 @@ TEST_F(Arcs, SettersWritePlainArcsUndoablyAndLeaveSmartArcsAlone) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const OM_undo_mark_t mark = OM_set_undo_mark();
+        // Start from an arc not marked modified, so that each setter must mark it.
+        OM_set_short(Arc(arc), Orvo::RM_entity::statusAttId,
+                     static_cast<short>(Arc(arc)->AskStatus() & ~RM_STATUS_MODIFIED));
+        ASSERT_FALSE(RM_ask_modified_state(arc));
         c.set(arc);
         EXPECT_EQ(Record(arc), c.after);
         EXPECT_TRUE(RM_ask_modified_state(arc));
