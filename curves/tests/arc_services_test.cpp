@@ -22,6 +22,7 @@
 #include "testsupport/curve_part.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
+#include "testsupport/log.h"
 #include "testsupport/occurrences.h"
 
 using Orvo::ARC;
@@ -245,6 +246,14 @@ TEST_F(ArcServices, BoxesEncloseTheArcAndCutItByItsSweep) {
     // 1 / cos(pi/16). Just beyond a quarter turn it is cut in four, tighter.
     const double quarter = kPi / 2;
     EXPECT_NEAR(box(-kPi / 16, -kPi / 16 + quarter).max_x, 1.0 / std::cos(kPi / 16), 1e-12);
+    // A sweep of exactly one, two or three quarter turns is cut into two pieces per
+    // quarter (a quarter turn each): the corner of the first piece, and that of
+    // the last one, lies on the X axis at 1 / cos(pi/16).
+    for (const int quarters : {1, 2, 3}) {
+        const double sweep = quarters * quarter;
+        EXPECT_NEAR(box(-kPi / 16, -kPi / 16 + sweep).max_x, 1.0 / std::cos(kPi / 16), 1e-12) << quarters;
+        EXPECT_NEAR(box(kPi / 16 - sweep, kPi / 16).max_x, 1.0 / std::cos(kPi / 16), 1e-12) << quarters;
+    }
     const double beyond = box(-kPi / 16, -kPi / 16 + quarter + 3e-10).max_x;
     EXPECT_LT(beyond, 1.0 / std::cos(kPi / 32) + 1e-12);
     // Every point of an arc lies in its box.
@@ -264,6 +273,18 @@ TEST_F(ArcServices, BoxesEncloseTheArcAndCutItByItsSweep) {
     EXPECT_EQ(b.min_x, 5.0);
     view.m[3] = std::nan("");
     EXPECT_FALSE(Arc(arc)->ask_box_in_view(nullptr, &view, &b));
+    // The bad view is noted above checking level 0 only, and at most ten times in
+    // a process (earlier tests of the process may have had some of the ten).
+    EXPECT_EQ(testsupport::LogAt(0, [&] { Arc(arc)->ask_box_in_view(nullptr, &view, &b); }), "");
+    const std::string notes = testsupport::LogAt(1, [&] {
+        for (int i = 0; i < 12; ++i) EXPECT_FALSE(Arc(arc)->ask_box_in_view(nullptr, &view, &b));
+    });
+    const std::string note = "Matrix of arc " + std::to_string(arc) + " is invalid\n";
+    std::size_t count = 0;
+    for (std::size_t at = notes.find(note); at != std::string::npos; at = notes.find(note, at + 1)) ++count;
+    EXPECT_EQ(notes.size(), count * note.size()) << notes;
+    EXPECT_LE(count, 10u);
+    EXPECT_GE(count, 1u);
     MTX4_identity(&view);
     // A radius that is not finite is refused by the arc's writers; a record stored so
     // is drawn nowhere.
