@@ -241,6 +241,8 @@ TEST_F(ArcServices, BoxesEncloseTheArcAndCutItByItsSweep) {
     EXPECT_LE(circle.min_x, -1.0);
     EXPECT_GE(circle.max_y, 1.0);
     EXPECT_LE(circle.min_y, -1.0);
+    EXPECT_EQ(circle.min_z, 0.0);  // the polygon around it lies in its plane
+    EXPECT_EQ(circle.max_z, 0.0);
     // A sweep of a quarter turn starting at -pi/16 is cut in two: the corner where
     // the first piece's end tangent meets its middle tangent lies on the X axis at
     // 1 / cos(pi/16). Just beyond a quarter turn it is cut in four, tighter.
@@ -289,6 +291,9 @@ TEST_F(ArcServices, BoxesEncloseTheArcAndCutItByItsSweep) {
     // A radius that is not finite is refused by the arc's writers; a record stored so
     // is drawn nowhere.
     Arc(arc)->SetRadius(std::nan(""));
+    EXPECT_FALSE(Arc(arc)->ask_box_in_view(nullptr, &view, &b));
+    // A finite record whose enclosing corners overflow gives no box either.
+    Arc(arc)->SetRadius(1e308);
     EXPECT_FALSE(Arc(arc)->ask_box_in_view(nullptr, &view, &b));
 }
 
