@@ -140,6 +140,10 @@ TEST_F(ArcServices, RuleLanguageAttributesReadAndWriteTheArc) {
     auto* point = IM_create_point_value({0, 0, 0});
     ASSERT_EQ(Arc(arc)->ask_kbe_attribute_value(DFK_get_token("End_Angle"), number), 0);
     EXPECT_NEAR(number->GetValue(), 2.0 * 57.29577951308235, 1e-12);
+    ASSERT_EQ(Arc(arc)->ask_kbe_attribute_value(DFK_get_token("Start_Angle"), number), 0);
+    EXPECT_NEAR(number->GetValue(), 0.25 * 57.29577951308235, 1e-12);
+    ASSERT_EQ(Arc(arc)->ask_kbe_attribute_value(DFK_get_token("Radius"), number), 0);
+    EXPECT_EQ(number->GetValue(), 3.0);
     ASSERT_EQ(Arc(arc)->ask_kbe_attribute_value(DFK_get_token("Center"), point), 0);
     testsupport::ExpectNear3(point->GetPoint().data(), 4, 1, 2, 1e-15);
     // A value of the wrong kind, an attribute no table knows.
@@ -154,11 +158,14 @@ TEST_F(ArcServices, RuleLanguageAttributesReadAndWriteTheArc) {
     point->SetPoint({10, 1, 2});  // absolute: relative centre (1, 2, 10)
     ASSERT_EQ(Arc(arc)->set_kbe_attribute_value(DFK_get_token("Center"), point), 0);
     EXPECT_EQ(Record(arc)[4], 10.0);
+    number->SetValue(2.5);
+    ASSERT_EQ(Arc(arc)->set_kbe_attribute_value(DFK_get_token("Radius"), number), 0);
+    EXPECT_EQ(Record(arc)[5], 2.5);
     // Writes to a smart arc are ignored without an error, like its setters.
     testsupport::MakeSmart(arc);
     number->SetValue(5.0);
     EXPECT_EQ(Arc(arc)->set_kbe_attribute_value(DFK_get_token("Radius"), number), 0);
-    EXPECT_EQ(Record(arc)[5], 3.0);
+    EXPECT_EQ(Record(arc)[5], 2.5);
     OM_delete_object(number);
     OM_delete_object(point);
     char* name = Arc(arc)->ask_kbe_class_name();
