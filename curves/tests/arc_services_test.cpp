@@ -144,6 +144,13 @@ TEST_F(ArcServices, RuleLanguageAttributesReadAndWriteTheArc) {
     EXPECT_NEAR(number->GetValue(), 0.25 * 57.29577951308235, 1e-12);
     ASSERT_EQ(Arc(arc)->ask_kbe_attribute_value(DFK_get_token("Radius"), number), 0);
     EXPECT_EQ(number->GetValue(), 3.0);
+    // The axes are the rows X = (0, 1, 0) and Y = (0, 0, 1) of the arc's matrix.
+    auto* axis = IM_create_vector_value({0, 0, 0});
+    ASSERT_EQ(Arc(arc)->ask_kbe_attribute_value(DFK_get_token("X_Axis"), axis), 0);
+    testsupport::ExpectNear3(axis->GetVector().data(), 0, 1, 0, 0);
+    ASSERT_EQ(Arc(arc)->ask_kbe_attribute_value(DFK_get_token("Y_Axis"), axis), 0);
+    testsupport::ExpectNear3(axis->GetVector().data(), 0, 0, 1, 0);
+    OM_delete_object(axis);
     ASSERT_EQ(Arc(arc)->ask_kbe_attribute_value(DFK_get_token("Center"), point), 0);
     testsupport::ExpectNear3(point->GetPoint().data(), 4, 1, 2, 1e-15);
     // A value of the wrong kind, an attribute no table knows.
