@@ -22,6 +22,7 @@
 #include "testsupport/curve_part.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
+#include "testsupport/log.h"
 #include "testsupport/occurrences.h"
 
 using Orvo::ARC;
@@ -139,6 +140,17 @@ TEST_F(ArcServices, RuleLanguageAttributesReadAndWriteTheArc) {
     auto* point = IM_create_point_value({0, 0, 0});
     ASSERT_EQ(Arc(arc)->ask_kbe_attribute_value(DFK_get_token("End_Angle"), number), 0);
     EXPECT_NEAR(number->GetValue(), 2.0 * 57.29577951308235, 1e-12);
+    ASSERT_EQ(Arc(arc)->ask_kbe_attribute_value(DFK_get_token("Start_Angle"), number), 0);
+    EXPECT_NEAR(number->GetValue(), 0.25 * 57.29577951308235, 1e-12);
+    ASSERT_EQ(Arc(arc)->ask_kbe_attribute_value(DFK_get_token("Radius"), number), 0);
+    EXPECT_EQ(number->GetValue(), 3.0);
+    // The axes are the rows X = (0, 1, 0) and Y = (0, 0, 1) of the arc's matrix.
+    auto* axis = IM_create_vector_value({0, 0, 0});
+    ASSERT_EQ(Arc(arc)->ask_kbe_attribute_value(DFK_get_token("X_Axis"), axis), 0);
+    testsupport::ExpectNear3(axis->GetVector().data(), 0, 1, 0, 0);
+    ASSERT_EQ(Arc(arc)->ask_kbe_attribute_value(DFK_get_token("Y_Axis"), axis), 0);
+    testsupport::ExpectNear3(axis->GetVector().data(), 0, 0, 1, 0);
+    OM_delete_object(axis);
     ASSERT_EQ(Arc(arc)->ask_kbe_attribute_value(DFK_get_token("Center"), point), 0);
     testsupport::ExpectNear3(point->GetPoint().data(), 4, 1, 2, 1e-15);
     // A value of the wrong kind, an attribute no table knows.
@@ -153,11 +165,14 @@ TEST_F(ArcServices, RuleLanguageAttributesReadAndWriteTheArc) {
     point->SetPoint({10, 1, 2});  // absolute: relative centre (1, 2, 10)
     ASSERT_EQ(Arc(arc)->set_kbe_attribute_value(DFK_get_token("Center"), point), 0);
     EXPECT_EQ(Record(arc)[4], 10.0);
+    number->SetValue(2.5);
+    ASSERT_EQ(Arc(arc)->set_kbe_attribute_value(DFK_get_token("Radius"), number), 0);
+    EXPECT_EQ(Record(arc)[5], 2.5);
     // Writes to a smart arc are ignored without an error, like its setters.
     testsupport::MakeSmart(arc);
     number->SetValue(5.0);
     EXPECT_EQ(Arc(arc)->set_kbe_attribute_value(DFK_get_token("Radius"), number), 0);
-    EXPECT_EQ(Record(arc)[5], 3.0);
+    EXPECT_EQ(Record(arc)[5], 2.5);
     OM_delete_object(number);
     OM_delete_object(point);
     char* name = Arc(arc)->ask_kbe_class_name();
@@ -240,11 +255,21 @@ TEST_F(ArcServices, BoxesEncloseTheArcAndCutItByItsSweep) {
     EXPECT_LE(circle.min_x, -1.0);
     EXPECT_GE(circle.max_y, 1.0);
     EXPECT_LE(circle.min_y, -1.0);
+    EXPECT_EQ(circle.min_z, 0.0);  // the polygon around it lies in its plane
+    EXPECT_EQ(circle.max_z, 0.0);
     // A sweep of a quarter turn starting at -pi/16 is cut in two: the corner where
     // the first piece's end tangent meets its middle tangent lies on the X axis at
     // 1 / cos(pi/16). Just beyond a quarter turn it is cut in four, tighter.
     const double quarter = kPi / 2;
     EXPECT_NEAR(box(-kPi / 16, -kPi / 16 + quarter).max_x, 1.0 / std::cos(kPi / 16), 1e-12);
+    // A sweep of exactly one, two or three quarter turns is cut into two pieces per
+    // quarter (a quarter turn each): the corner of the first piece, and that of
+    // the last one, lies on the X axis at 1 / cos(pi/16).
+    for (const int quarters : {1, 2, 3}) {
+        const double sweep = quarters * quarter;
+        EXPECT_NEAR(box(-kPi / 16, -kPi / 16 + sweep).max_x, 1.0 / std::cos(kPi / 16), 1e-12) << quarters;
+        EXPECT_NEAR(box(kPi / 16 - sweep, kPi / 16).max_x, 1.0 / std::cos(kPi / 16), 1e-12) << quarters;
+    }
     const double beyond = box(-kPi / 16, -kPi / 16 + quarter + 3e-10).max_x;
     EXPECT_LT(beyond, 1.0 / std::cos(kPi / 32) + 1e-12);
     // Every point of an arc lies in its box.
@@ -264,10 +289,25 @@ TEST_F(ArcServices, BoxesEncloseTheArcAndCutItByItsSweep) {
     EXPECT_EQ(b.min_x, 5.0);
     view.m[3] = std::nan("");
     EXPECT_FALSE(Arc(arc)->ask_box_in_view(nullptr, &view, &b));
+    // The bad view is noted above checking level 0 only, and at most ten times in
+    // a process (earlier tests of the process may have had some of the ten).
+    EXPECT_EQ(testsupport::LogAt(0, [&] { Arc(arc)->ask_box_in_view(nullptr, &view, &b); }), "");
+    const std::string notes = testsupport::LogAt(1, [&] {
+        for (int i = 0; i < 12; ++i) EXPECT_FALSE(Arc(arc)->ask_box_in_view(nullptr, &view, &b));
+    });
+    const std::string note = "Matrix of arc " + std::to_string(arc) + " is invalid\n";
+    std::size_t count = 0;
+    for (std::size_t at = notes.find(note); at != std::string::npos; at = notes.find(note, at + 1)) ++count;
+    EXPECT_EQ(notes.size(), count * note.size()) << notes;
+    EXPECT_LE(count, 10u);
+    EXPECT_GE(count, 1u);
     MTX4_identity(&view);
     // A radius that is not finite is refused by the arc's writers; a record stored so
     // is drawn nowhere.
     Arc(arc)->SetRadius(std::nan(""));
+    EXPECT_FALSE(Arc(arc)->ask_box_in_view(nullptr, &view, &b));
+    // A finite record whose enclosing corners overflow gives no box either.
+    Arc(arc)->SetRadius(1e308);
     EXPECT_FALSE(Arc(arc)->ask_box_in_view(nullptr, &view, &b));
 }
 

@@ -116,6 +116,10 @@ TEST_F(Arcs, SettersWritePlainArcsUndoablyAndLeaveSmartArcsAlone) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const OM_undo_mark_t mark = OM_set_undo_mark();
+        // Start from an arc not marked modified, so that each setter must mark it.
+        OM_set_short(Arc(arc), Orvo::RM_entity::statusAttId,
+                     static_cast<short>(Arc(arc)->AskStatus() & ~RM_STATUS_MODIFIED));
+        ASSERT_FALSE(RM_ask_modified_state(arc));
         c.set(arc);
         EXPECT_EQ(Record(arc), c.after);
         EXPECT_TRUE(RM_ask_modified_state(arc));
@@ -143,17 +147,30 @@ TEST_F(Arcs, SettersRefuseObjectsThatAreNoArcs) {
 }
 
 TEST_F(Arcs, AnEndAngleBelowTheStartIsNotedAtCheckingLevelsAboveZeroAndWrittenAnyway) {
-    const tag_t arc = NewArc();
     const double reversed[2] = {2.0, 1.0};
-    const std::string log = testsupport::LogAt(MACH__checking_level, [&] { ARC_set_parameters(arc, reversed); });
-    EXPECT_EQ(Record(arc)[0], 2.0);
-    EXPECT_EQ(Record(arc)[1], 1.0);
-    if (MACH__checking_level > 0) {
-        char expected[96];
-        std::snprintf(expected, sizeof expected, "ARC [%u]: start_angle [2.000000] > end_angle [1.000000]\n", arc);
-        EXPECT_EQ(log, expected);
-    } else {
-        EXPECT_EQ(log, "");
+    for (const int level : {0, 1}) {
+        const tag_t arc = NewArc();
+        const std::string log = testsupport::LogAt(level, [&] { ARC_set_parameters(arc, reversed); });
+        EXPECT_EQ(Record(arc)[0], 2.0);
+        EXPECT_EQ(Record(arc)[1], 1.0);
+        if (level > 0) {
+            char expected[96];
+            std::snprintf(expected, sizeof expected, "ARC [%u]: start_angle [2.000000] > end_angle [1.000000]\n", arc);
+            EXPECT_EQ(log, expected);
+        } else {
+            EXPECT_EQ(log, "");
+        }
+    }
+}
+
+// A matrix tag is checked for its class above checking level 0; a null one is
+// no matrix to check and simply clears the arc's.
+TEST_F(Arcs, ANullMatrixClearsTheArcsAtEveryCheckingLevel) {
+    for (const int level : {0, 1}) {
+        const tag_t arc = NewArc();
+        testsupport::CheckingLevel checking(level);
+        ARC__set_csys_matrix(arc, NULL_TAG);
+        EXPECT_EQ(Arc(arc)->ask_matrix_tag(), NULL_TAG) << level;
     }
 }
 

@@ -13,6 +13,7 @@
 #include "core/es_line.h"
 #include "curves/ARC.h"
 #include "curves/WireFrame_Line.h"
+#include "bedrock/debug.h"
 #include "bedrock/memory.h"
 #include "bedrock/om_undo.h"
 #include "bedrock/ustring.h"
@@ -36,6 +37,7 @@
 #include "testsupport/curve_part.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
+#include "testsupport/log.h"
 #include "timeline/cmcp.h"
 #include "timeline/frec.h"
 #include "timeline/refs.h"
@@ -150,6 +152,9 @@ TEST_F(CurveBase, TagDirectionsFollowTheTangentInThePlaneOfTheCurve) {
         {"in the plane: N x T", {0, 0, 0}, {2, 0, 0}, {0, 2, 0}},
         {"along the normal: N x (Y x T)", {0, 0, 0}, {0, 0, 2}, {0, 2, 0}},
         {"no tangent: X + Y", {1, 1, 1}, {1, 1, 1}, {1, 1, 0}},
+        // T.N of exactly -0.9 or 0.9 still lies in the plane's band: N x T.
+        {"T.N = -0.9: N x T", {0, 0, 0.9}, {1, 0, 0}, {0, 1, 0}},
+        {"T.N = 0.9: N x T", {0, 0, 0}, {1, 0, 0.9}, {0, 1, 0}},
     };
     for (const Case& c : cases) {
         const tag_t line = Line(c.a, c.b);
@@ -252,6 +257,37 @@ TEST_F(CurveBase, TheDefinitionsAttributeSourceComesFirst) {
     change.object = source;
     Of(line)->OnReferenceResolved(Of(line), Curve::m_attributeSourceAttId, change, nullptr);
     EXPECT_EQ(ES_ask_cached_user_name(line), "rim");
+}
+
+// With the debug flags set, a curve's update and a notification it receives are
+// traced on the host log, but only above checking level 0.
+TEST_F(CurveBase, DebugFlagsTraceUpdatesAndNotificationsAboveCheckingLevelZero) {
+    const double at[2][3] = {{0, 0, 0}, {1, 0, 0}};
+    const tag_t line = LINE_create_two_points(part, SO_update_within_modeling, Point(at[0]), Point(at[1]));
+    auto* changed = static_cast<Orvo::OM::MethodicObject*>(TAG_ask_pointer_of_tag(Line({0, 1, 0}, {1, 1, 0})));
+    using Flags = Orvo::OM::ChangedFlags;
+    const auto update = [&] {
+        UPDATE_log_entity_to_update(line);
+        UPDATE_do_update();
+    };
+    const auto notify = [&] {
+        bool logged = true;
+        Of(line)->notify_on_update(Of(line), Curve::m_attributeSourceAttId, changed, Flags(Flags::kData), &logged);
+    };
+    RDEBUG_set_flag("Attr_Update", 1);
+    RDEBUG_set_flag("Attr_Update_Extensive", 1);
+    const std::string updated = testsupport::LogAt(1, update), quietUpdate = testsupport::LogAt(0, update);
+    const std::string notified = testsupport::LogAt(1, notify), quietNotify = testsupport::LogAt(0, notify);
+    RDEBUG_set_flag("Attr_Update", 0);
+    RDEBUG_set_flag("Attr_Update_Extensive", 0);
+    EXPECT_NE(updated.find("\nAttr_Update: Curve::update " + std::to_string(line) + " (&"), std::string::npos) << updated;
+    EXPECT_EQ(quietUpdate.find("Attr_Update"), std::string::npos) << quietUpdate;
+    EXPECT_NE(notified.find("\nAttr_Update (Curve::implement_notify_on_update): \n\treferenced_object = "),
+              std::string::npos)
+        << notified;
+    EXPECT_NE(notified.find(" ===>>> has Major change only.\n\t\t"), std::string::npos) << notified;
+    EXPECT_NE(notified.find("referencer = "), std::string::npos) << notified;
+    EXPECT_EQ(quietNotify.find("Attr_Update"), std::string::npos) << quietNotify;
 }
 
 // A sketch member that goes logs its sketch for update and leaves the sketch's

@@ -29,7 +29,10 @@
 #include "docu/rm.h"
 #include "docutools/bcurve_entities.h"
 #include "docutools/solid.h"
+#include "instances/context.h"
+#include "instances/occ.h"
 #include "numera/vector.h"
+#include "numera/wcs.h"
 #include "solidshape/curve_points.h"
 #include "testsupport/curve_part.h"
 #include "testsupport/kernel.h"
@@ -65,6 +68,9 @@ protected:
     }
     void TearDown() override {
         RTENV_set_env(RTENV_BATCH);
+        const MTX3_s identity{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+        const double origin[3] = {0, 0, 0};
+        WCS_set(origin, &identity, 0);
         LibraryPartTest::TearDown();
     }
 
@@ -242,6 +248,13 @@ TEST_F(CurveIntersection, FacesKeepMeetingsInsideTheirBoundary) {
     const Answer top = Intersect(Line(5, 5, 20, 5, 5, 8), body, help);
     EXPECT_EQ(top.status, CURVE_INT_FOUND);
     EXPECT_NEAR(top.point[2], 10.0, kMeet);
+    // A line short of the top face meets it on its extension, at once, with the
+    // face's parameter that the reaching line gets there.
+    const Answer extended = Intersect(Line(3, 7, 20, 3, 7, 15), body, help);
+    const Answer reaching = Intersect(Line(3, 7, 20, 3, 7, 8), body, help);
+    EXPECT_EQ(extended.status, CURVE_INT_FOUND);
+    EXPECT_NEAR(extended.point[2], 10.0, kMeet);
+    EXPECT_NEAR(extended.on_entity, reaching.on_entity, kMeet);
     // The top face's plane z = 10 is crossed at (15, 5, 10), outside the block.
     const double aside[3] = {15, 5, 10};
     const Answer missed = Intersect(Line(15, 5, 20, 15, 5, 0), body, aside);
@@ -268,6 +281,22 @@ TEST_F(CurveIntersection, InfiniteLines) {
     EXPECT_NEAR(crossed.point[0], r, kMeet);
     EXPECT_NEAR(crossed.point[2], 0.0, kMeet);
     EXPECT_EQ(Intersect(arc, Infinite(1, 1, -1, 1, 1, 1), help).status, CURVE_INT_FACE_PROBLEM);
+    // A line in the plane of a full circle (radius 2) crosses it twice, at
+    // x = -sqrt(3) and sqrt(3) on y = 1: the crossing nearest the help point's
+    // foot on the circle is answered, with both parameters.
+    const double full[6] = {0, 2 * kPi, 0, 0, 0, 2};
+    tag_t circle = NULL_TAG;
+    ES_create_arc_in_part(part, full, NULL_TAG, &circle);
+    const tag_t chordLine = Infinite(-3, 1, 0, 3, 1, 0);
+    for (const double side : {-1.0, 1.0}) {
+        const double near[3] = {side * 1.9, 1.3, 0};
+        const Answer a = Intersect(circle, chordLine, near);
+        EXPECT_EQ(a.status, CURVE_INT_FOUND) << side;
+        EXPECT_NEAR(a.point[0], side * std::sqrt(3.0), kMeet) << side;
+        EXPECT_NEAR(a.point[1], 1.0, kMeet) << side;
+        EXPECT_NEAR(At(circle, a.t).x, side * std::sqrt(3.0), kMeet) << side;
+        EXPECT_NEAR(At(chordLine, a.on_entity).x, side * std::sqrt(3.0), kMeet) << side;
+    }
     const tag_t straight = Line(0, 0, 0, 4, 4, 4);
     const Answer skew = Intersect(straight, Infinite(2, 2, 2, 3, 1, 7), help);
     EXPECT_EQ(skew.status, CURVE_INT_FOUND);
@@ -311,6 +340,115 @@ TEST_F(CurveIntersection, InteractiveRecordsGiveTouchingPoints) {
     EXPECT_EQ(start.status, crossing);
     EXPECT_NEAR(start.point[0], on.x, kMeet);
     EXPECT_NEAR(start.point[1], on.y, kMeet);
+}
+
+// Interactive, with flag a clear and no record away from the curve's ends: the
+// closest samples, not the caller's help point, start the search. An answer on
+// the curve's first or last sample is searched again from the next closest pair
+// of samples (neither of the previous two samples), and when that answer too is
+// on an end sample, once more from the caller's help point. The crossings of a
+// line with the circle x² + y² = 4 are known in closed form.
+TEST_F(CurveIntersection, InteractiveAnswersOnEndSamplesAreSearchedAgain) {
+    RTENV_set_env(RTENV_INTERACTIVE_DRAFTING);
+    const double full[6] = {0, 2 * kPi, 0, 0, 0, 2};
+    tag_t circle = NULL_TAG;
+    ES_create_arc_in_part(part, full, NULL_TAG, &circle);
+    // The line y = 0 from (-2, 0) to (3, 0) starts on the circle and crosses it
+    // again at (2, 0), away from its ends: the samples at the start meet first,
+    // and the search again finds the inner crossing, however near the help
+    // point lies to the start.
+    const tag_t across = Line(-2, 0, 0, 3, 0, 0);
+    for (const double x : {-1.9, 2.1}) {
+        const double help[3] = {x, 0.3, 0};
+        const Answer a = Intersect(across, circle, help);
+        EXPECT_EQ(a.status, crossing) << x;
+        EXPECT_NEAR(a.point[0], 2.0, kMeet) << x;
+        EXPECT_NEAR(a.point[1], 0.0, kMeet) << x;
+        EXPECT_NEAR(At(across, a.t).x, 2.0, kMeet) << x;
+        EXPECT_NEAR(At(circle, a.on_entity).x, 2.0, kMeet) << x;
+    }
+    // A chord from (2, 0) to the circle's point at angle 1 meets it at both ends:
+    // the answers from the samples lie on end samples, and the one nearest the
+    // caller's help point is taken.
+    const double c1 = 2 * std::cos(1.0), s1 = 2 * std::sin(1.0);
+    const tag_t chord = Line(2, 0, 0, c1, s1, 0);
+    const struct {
+        double help[3];
+        double x, y;
+    } ends[] = {{{2.2, 0.1, 0}, 2.0, 0.0}, {{c1 + 0.1, s1 + 0.2, 0}, c1, s1}};
+    for (const auto& e : ends) {
+        const Answer a = Intersect(chord, circle, e.help);
+        EXPECT_EQ(a.status, crossing) << e.x;
+        EXPECT_NEAR(a.point[0], e.x, kMeet);
+        EXPECT_NEAR(a.point[1], e.y, kMeet);
+        const Orvo::Math::Point3 on = At(chord, a.t);
+        EXPECT_NEAR(on.x, e.x, kMeet);
+        EXPECT_NEAR(on.y, e.y, kMeet);
+        const Orvo::Math::Point3 onCircle = At(circle, a.on_entity);
+        EXPECT_NEAR(onCircle.x, e.x, kMeet);
+        EXPECT_NEAR(onCircle.y, e.y, kMeet);
+    }
+}
+
+// Interactive, with curves that come no nearer than 0.5 (no record): the closest
+// samples give the help point and the answer is the closest approach (em10's
+// "no intersection", point midway), with the parameters of both curves.
+TEST_F(CurveIntersection, InteractiveCurvesApartGiveTheirClosestApproach) {
+    RTENV_set_env(RTENV_INTERACTIVE_DRAFTING);
+    const double above[6] = {0, 2 * kPi, 0, 2.5, 0, 2};  // circle of radius 2 about (0, 2.5)
+    tag_t circle = NULL_TAG;
+    ES_create_arc_in_part(part, above, NULL_TAG, &circle);
+    const tag_t line = Line(-3, 0, 0, 3, 0, 0);
+    const double far[3] = {2.9, -1, 0};
+    const Answer a = Intersect(line, circle, far);
+    EXPECT_EQ(a.status, 2);
+    EXPECT_NEAR(a.point[0], 0.0, kMeet);
+    EXPECT_NEAR(a.point[1], 0.25, kMeet);
+    EXPECT_NEAR(At(line, a.t).x, 0.0, kMeet);
+    const Orvo::Math::Point3 onCircle = At(circle, a.on_entity);
+    EXPECT_NEAR(onCircle.x, 0.0, kMeet);
+    EXPECT_NEAR(onCircle.y, 0.5, kMeet);
+}
+
+// Outside the interactive environment the help point is taken into the work
+// coordinates before the search: with the work origin at (10, 0, 0), a help
+// point 10 to the right of a crossing picks that crossing.
+TEST_F(CurveIntersection, BatchHelpPointsAreTakenIntoWorkCoordinates) {
+    const MTX3_s identity{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+    const double origin[3] = {10, 0, 0};
+    WCS_set(origin, &identity, 0);
+    const double full[6] = {0, 2 * kPi, 0, 0, 0, 2};
+    tag_t circle = NULL_TAG;
+    ES_create_arc_in_part(part, full, NULL_TAG, &circle);
+    const tag_t through = Line(-5, 1, 0, 15, 1, 0);  // meets the circle at x = -sqrt(3) and sqrt(3)
+    const double help[3] = {10 - 1.8, 1.2, 0};
+    const Answer a = Intersect(circle, through, help);
+    EXPECT_EQ(a.status, crossing);
+    EXPECT_NEAR(a.point[0], -std::sqrt(3.0), kMeet);
+    EXPECT_NEAR(a.point[1], 1.0, kMeet);
+}
+
+// In design in context a bare position is given in the work part's coordinates
+// and carried up to the root's before the nearest point is found: with the work
+// part placed 10 along x, the position (3, 5, 0) finds the line's point (13, 0, 0).
+TEST_F(CurveIntersection, InContextAPositionIsCarriedToTheRoot) {
+    const tag_t line = Line(0, 0, 0, 20, 0, 0);
+    const double help[3] = {3, 5, 0};
+    EXPECT_NEAR(Intersect(line, NULL_TAG, help).point[0], 3.0, kMeet) << "out of context";
+    const tag_t assembly = testsupport::NewPart("intersection_assembly");
+    const double shift[16] = {1, 0, 0, 10, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    OCC_create_instance(assembly, part, shift, "WORK");
+    const tag_t root = OCC_ask_root_of_occ_part(OCC_ask_occ_part_of_part(assembly));
+    CONTEXT_set_root_part_quiet(assembly);
+    CONTEXT_set_work_occ(OCC_ask_children_of_part_occ(root).at(0));
+    ASSERT_TRUE(CONTEXT_ask_in_context());
+    const Answer a = Intersect(line, NULL_TAG, help);
+    CONTEXT_set_root_part_quiet(part);
+    PART_close(assembly);
+    EXPECT_EQ(a.status, CURVE_INT_FOUND);
+    EXPECT_NEAR(a.point[0], 13.0, kMeet);
+    EXPECT_NEAR(a.point[1], 0.0, kMeet);
+    EXPECT_NEAR(At(line, a.t).x, 13.0, kMeet);
 }
 
 // The sampler: a refused first attempt gives the two ends, sampled again at a
