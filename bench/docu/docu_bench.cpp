@@ -39,6 +39,7 @@
 #include "docu/update.h"
 #include "testsupport/benchmark_pair.h"
 #include "testsupport/system_allocations.h"
+#include "testsupport/thread_counters.h"
 #include "test_family.h"
 
 using namespace TestFamily;
@@ -160,7 +161,8 @@ void Run(benchmark::State& state, bool chain, bool unchanged) {
 // first), each timed in thread processor time, so that both see the same load
 // and the same heap. The small fan updates size / 10^4 times per iteration, so
 // that both update as many objects. Counters per object: "ours_cpu_ns" (the
-// fan of `size`), "ref_cpu_ns" (of 10^4), "ratio".
+// fan of `size`), "ref_cpu_ns" (of 10^4), "ratio"; instructions and cache
+// misses of both where the machine counts them (testsupport/thread_counters.h).
 void RunFanGrowth(benchmark::State& state) {
     const int size = static_cast<int>(state.range(0));
     constexpr int kSmall = 10000;
@@ -169,10 +171,13 @@ void RunFanGrowth(benchmark::State& state) {
     Model large = Build(false, size, nullptr);
     double value = 1.0;
     bool ok = true;
+    testsupport::ThreadCounters counters;
+    testsupport::ThreadCounters::Counts countsLarge, countsSmall;
     auto update = [&](Model& m) {
         value += 1.0;
         SetPlain(m.root, value);
-        const double ns = testsupport::ThreadTime([] { UPDATE_do_update(); });
+        const double ns = testsupport::ThreadTime(
+            [&] { (&m == &large ? countsLarge : countsSmall) += counters.Measure([] { UPDATE_do_update(); }); });
         const UPDATE_statistics_s stats = UPDATE_ask_last_statistics();
         ok = ok && stats.evaluated == m.size && stats.changed == m.size;
         return ns;
@@ -190,6 +195,7 @@ void RunFanGrowth(benchmark::State& state) {
     state.counters["ours_cpu_ns"] = onLarge / n;
     state.counters["ref_cpu_ns"] = onSmall / n;
     state.counters["ratio"] = onSmall > 0 ? onLarge / onSmall : 0.0;
+    testsupport::ReportGrowthCounts(state, counters, countsLarge, n, countsSmall, n);
     Close(large);
     Close(small);
 }

@@ -17,6 +17,7 @@
 #include "bedrock/om_persist.h"
 #include "bedrock/om_undo.h"
 #include "testsupport/om_classes.h"
+#include "testsupport/thread_counters.h"
 
 using namespace Orvo::OM;
 using testsupport::Att;
@@ -204,7 +205,9 @@ void BM_TypedWriteLogged(benchmark::State& state) {
 // write as many objects. Counters per object: "ours_cpu_ns" (the logged write
 // at N), "ref_cpu_ns" (at 10^4), "ratio"; "ours_log_ns" and "ref_log_ns" are
 // logging's own share (the logged write less a plain write of the same
-// objects just before the mark), "log_ratio" their ratio.
+// objects just before the mark), "log_ratio" their ratio; the logged writes'
+// instructions and cache misses per object where the machine counts them
+// (testsupport/thread_counters.h), which the load does not move.
 void BM_TypedWriteLoggedGrowth(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     constexpr int kSmall = 10000;
@@ -214,15 +217,19 @@ void BM_TypedWriteLoggedGrowth(benchmark::State& state) {
     double v = 0;
     struct Times {
         double logged = 0, plain = 0;
+        testsupport::ThreadCounters::Counts counts;  // of the logged writes
     };
+    testsupport::ThreadCounters counters;
     // One logged write of every object of `objects`, after a plain one.
-    auto once = [&v](const std::vector<Object*>& objects, Times& t) {
+    auto once = [&v, &counters](const std::vector<Object*>& objects, Times& t) {
         double t0 = ThreadSeconds();
         for (Object* o : objects) OM_set_real(o, Small::lengthAttId, v += 1.0);
         t.plain += ThreadSeconds() - t0;
         const OM_undo_mark_t mark = OM_set_undo_mark();
         t0 = ThreadSeconds();
-        for (Object* o : objects) OM_set_real(o, Small::lengthAttId, 1.0);
+        t.counts += counters.Measure([&] {
+            for (Object* o : objects) OM_set_real(o, Small::lengthAttId, 1.0);
+        });
         t.logged += ThreadSeconds() - t0;
         OM_rollback_to_mark(mark);
     };
@@ -242,6 +249,7 @@ void BM_TypedWriteLoggedGrowth(benchmark::State& state) {
     state.counters["ours_log_ns"] = (atLarge.logged - atLarge.plain) * 1e9 / writes;
     state.counters["ref_log_ns"] = (atSmall.logged - atSmall.plain) * 1e9 / smallWrites;
     state.counters["log_ratio"] = state.counters["ours_log_ns"] / state.counters["ref_log_ns"];
+    testsupport::ReportGrowthCounts(state, counters, atLarge.counts, writes, atSmall.counts, smallWrites);
 }
 
 // Ending the mark of the logged writes above, by a rollback (ns per object

@@ -55,6 +55,7 @@
 #include "testsupport/kernel.h"
 #include "testsupport/paths.h"
 #include "testsupport/system_allocations.h"
+#include "testsupport/thread_counters.h"
 #include "tvkernel/tvkernel.h"
 
 namespace {
@@ -339,16 +340,21 @@ void UpdateCase(benchmark::State& state, int curves, int perCurve, int option) {
 // The same points on 10 times as many curves, 10 times fewer on each: both scenes
 // live in one process (two parts) and their updates alternate, so that both see
 // the same heap and the same load. "ours_cpu_ns" is the update per point on
-// `curves` curves, "ref_cpu_ns" on a tenth of them.
+// `curves` curves, "ref_cpu_ns" on a tenth of them; instructions and cache misses
+// of both where the machine counts them (testsupport/thread_counters.h).
 void GrowthCase(benchmark::State& state, int curves, int perCurve, int option) {
     Scene few(curves / 10, perCurve * 10, option, "points_bench_few.prt");
     few.MakePoints(few.MakeScalars());
     Scene many(curves, perCurve, option, "points_bench_many.prt");
     many.MakePoints(many.MakeScalars());
     bool ok = true;
-    auto update = [&ok](Scene& scene) {
+    testsupport::ThreadCounters counters;
+    testsupport::ThreadCounters::Counts countsMany, countsFew;
+    auto update = [&](Scene& scene) {
         scene.Move();
-        return testsupport::ThreadTime([&] { ok = scene.Update() && ok; });
+        return testsupport::ThreadTime([&] {
+            (&scene == &many ? countsMany : countsFew) += counters.Measure([&] { ok = scene.Update() && ok; });
+        });
     };
     double onMany = 0, onFew = 0;
     bool manyFirst = true;
@@ -363,6 +369,7 @@ void GrowthCase(benchmark::State& state, int curves, int perCurve, int option) {
     state.counters["ours_cpu_ns"] = onMany / n;
     state.counters["ref_cpu_ns"] = onFew / n;
     state.counters["ratio"] = onFew > 0 ? onMany / onFew : 0.0;
+    testsupport::ReportGrowthCounts(state, counters, countsMany, n, countsFew, n);
 }
 
 void MemoryCase(benchmark::State& state, int curves, int perCurve, int option) {

@@ -1,8 +1,10 @@
 // Projection along a direction: 10^5 lines onto a face (POINT_project_to_surface,
 // one projection context per face) beside OpenCASCADE's intersection of a line
 // with the face, interleaved, in thread processor time. The faces: a trimmed
-// bicubic B-spline face with a round hole (100 mm square) and a quarter cylinder
-// patch (radius 20 mm, 30 mm long), made in our kernel; the reference reads the
+// bicubic Bezier face with a round hole (100 mm square), a quarter cylinder patch
+// (radius 20 mm, 30 mm long), and a trimmed bicubic B-spline face of 12 x 12 spans
+// with a round hole (100 mm square, a wave across its spans), made in our kernel
+// (the B-spline faces by OpenCASCADE, read in through its stored form); the reference reads the
 // very same faces from our kernel's stored form. Two references:
 //   0  IntCurvesFace_Intersector loaded once per face (its surface adaptor, its
 //      polyhedron and box tree of a B-spline surface, and its face classifier
@@ -14,7 +16,8 @@
 //   1  the older reference: IntCurveSurface_HInter per line on a surface adaptor
 //      built once (it samples a B-spline surface afresh for every line), with a
 //      face classifier built once (BRepTopAdaptor_FClass2d), each way apart.
-//   Project/face:F/ref:R   F 0 the face with a hole, 1 the cylinder patch; per
+//   Project/face:F/ref:R   F 0 the face with a hole, 1 the cylinder patch, 2 the
+//       face of many spans with a hole; per
 //       line "ours_cpu_ns", "ref_cpu_ns", "ratio"; "hits" (ours) and "ref_hits";
 //       "disagree" (lines where one hits and the other does not, or both hit
 //       different points), "unexplained" (disagreements that the first-hit rule
@@ -205,19 +208,27 @@ TopoDS_Face FaceFromKernel(int body) {
     return TopoDS::Face(TopExp_Explorer(shape, TopAbs_FACE).Current());
 }
 
-// A bicubic B-spline face of 100 mm square (kernel metres) whose inner poles rise
-// and fall by up to 20 mm, with a round hole about the middle of its parameters.
-int FaceWithHole() {
-    TColgp_Array2OfPnt poles(1, 4, 1, 4);
-    for (int i = 1; i <= 4; ++i)
-        for (int j = 1; j <= 4; ++j) {
-            const double rise = (i == 2 || i == 3) && (j == 2 || j == 3) ? 0.02 * ((i + j) % 2 ? 1 : -0.5) : 0.0;
-            poles(i, j) = gp_Pnt(0.1 * (i - 1) / 3.0, 0.1 * (j - 1) / 3.0, rise);
+// A bicubic B-spline face of 100 mm square (kernel metres) of spans x spans
+// uniform spans (one Bezier patch for 1), with a round hole about the middle of its
+// parameters. One span: the inner poles rise and fall by up to 20 mm. More spans:
+// the poles rise and fall by up to 10 mm in a wave of two periods each way, so
+// that the face bends differently in every span and its interior knots matter.
+int FaceWithHole(int spans) {
+    const int n = spans + 3;
+    TColgp_Array2OfPnt poles(1, n, 1, n);
+    for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= n; ++j) {
+            double rise = 0.0;
+            if (spans == 1)
+                rise = (i == 2 || i == 3) && (j == 2 || j == 3) ? 0.02 * ((i + j) % 2 ? 1 : -0.5) : 0.0;
+            else
+                rise = 0.01 * std::sin(4.0 * M_PI * (i - 1) / (n - 1)) * std::cos(4.0 * M_PI * (j - 1) / (n - 1));
+            poles(i, j) = gp_Pnt(0.1 * (i - 1) / (n - 1), 0.1 * (j - 1) / (n - 1), rise);
         }
-    TColStd_Array1OfReal knots(1, 2);
-    knots(1) = 0.0, knots(2) = 1.0;
-    TColStd_Array1OfInteger mults(1, 2);
-    mults(1) = mults(2) = 4;
+    TColStd_Array1OfReal knots(1, spans + 1);
+    TColStd_Array1OfInteger mults(1, spans + 1);
+    for (int k = 1; k <= spans + 1; ++k) knots(k) = double(k - 1) / spans, mults(k) = 1;
+    mults(1) = mults(spans + 1) = 4;
     Handle(Geom_BSplineSurface) surface = new Geom_BSplineSurface(poles, knots, knots, mults, mults, 3, 3);
     const TopoDS_Face outer = BRepBuilderAPI_MakeFace(surface, 1e-7);
     Handle(Geom2d_Circle) circle = new Geom2d_Circle(gp_Ax2d(gp_Pnt2d(0.5, 0.5), gp_Dir2d(1, 0)), 0.2);
@@ -279,16 +290,20 @@ std::vector<Line> LinesRoundCylinder(std::mt19937& random) {
     return lines;
 }
 
+// The faces: 0 one Bezier patch with a hole, 1 the cylinder patch, 2 a B-spline
+// face of kManySpans x kManySpans spans with a hole.
+constexpr int kFaces = 3, kManySpans = 12;
+
 Scene& SceneOf(int which) {
-    static Scene scenes[2];
+    static Scene scenes[kFaces];
     static bool made = [] {
         testsupport::StartCurves();
         POINT_init_module();
         const tag_t part = testsupport::NewPart("points_faces_bench");
         CONTEXT_set_work_part(part);
         std::mt19937 random(20261213);
-        const int bodies[2] = {FaceWithHole(), CylinderPatch()};
-        for (int i = 0; i < 2; ++i) {
+        const int bodies[kFaces] = {FaceWithHole(1), CylinderPatch(), FaceWithHole(kManySpans)};
+        for (int i = 0; i < kFaces; ++i) {
             Scene& s = scenes[i];
             PX_create_body_entities(part, bodies[i]);
             s.face = pxlook(testsupport::FacesOf(bodies[i]).front());
@@ -301,7 +316,7 @@ Scene& SceneOf(int which) {
             BRepBndLib::AddOptimal(s.occFace, box, false, false);
             box.Enlarge(kBoxSlack);
             box.Get(s.box[0], s.box[1], s.box[2], s.box[3], s.box[4], s.box[5]);
-            s.lines = i == 0 ? LinesOverSquare(random) : LinesRoundCylinder(random);
+            s.lines = i == 1 ? LinesRoundCylinder(random) : LinesOverSquare(random);
         }
         return true;
     }();
@@ -368,7 +383,7 @@ void Project(benchmark::State& state) {
 
 BENCHMARK(Project)
     ->ArgNames({"face", "ref"})
-    ->ArgsProduct({{0, 1}, {kFaceIntersector, kOlderReference}})
+    ->ArgsProduct({{0, 1, 2}, {kFaceIntersector, kOlderReference}})
     ->Iterations(1)
     ->UseRealTime();
 

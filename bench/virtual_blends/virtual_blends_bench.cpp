@@ -8,10 +8,15 @@
 // and the segment reach the kernel stand-in through its stored form; each edge
 // is kept before filleting as the oracle.
 // Ours: CreateVirtualBlendCurve / CreateVirtualCenterlineCurve for every blend
-// (each creation undone before the next iteration), and the update of the
-// sharp edges after their blend faces were logged changed. Reference:
-// OpenCASCADE's bare path for the same edges, GeomAPI_IntSS of the two
-// construction surfaces and GeomAPI_IntCS of the line with the two end planes.
+// (each creation undone before the next iteration: what the creation keeps
+// about a body stays, so these rows are warm), and the update of the sharp
+// edges after their blend faces were logged changed. Cold rows
+// (VirtualBlends/cold/blocks:N, N = 100, 1,000, 10,000): the sharp edges of N
+// rounded blocks made afresh before every pass, as a user meets them. Reference:
+// OpenCASCADE's fastest path for the same edges, their analytic faces meeting in
+// closed form (IntAna_QuadQuadGeo of the construction planes or of the plane and
+// the cylinder) and the line cut in closed form at the two end planes
+// (IntAna_IntConicQuad), on twins of the faces read from the kernel once.
 // The two run interleaved and are timed in thread processor time, per edge
 // ("ours_cpu_ns", "ref_cpu_ns").
 // Counters: "edge_deviation", the largest distance of a sharp edge's samples
@@ -37,18 +42,20 @@
 #include <BRepPrimAPI_MakePrism.hxx>
 #include <BRep_Tool.hxx>
 #include <GeomAdaptor_Curve.hxx>
-#include <GeomAPI_IntCS.hxx>
 #include <GeomAPI_IntSS.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <Geom_Circle.hxx>
 #include <Geom_CylindricalSurface.hxx>
 #include <Geom_Line.hxx>
 #include <Geom_Plane.hxx>
+#include <IntAna_IntConicQuad.hxx>
+#include <IntAna_QuadQuadGeo.hxx>
 #include <gp_Ax3.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Wire.hxx>
 #include <gp_Lin.hxx>
+#include <gp_Cylinder.hxx>
 #include <gp_Pln.hxx>
 #include <gp_Pnt2d.hxx>
 
@@ -86,10 +93,20 @@ constexpr int kSamples = 16;
 // the host faces of the blend, of its two construction faces and of the two
 // faces its ends lie on; a point near the edge (kernel metres) that picks it
 // among the lines where the construction surfaces meet.
+// The reference's twin of the construction and end faces: OpenCASCADE's
+// analytic planes and cylinder, read from the kernel once the model is built.
+struct AnalyticFaces {
+    bool cylinder = false;  // faces: a cylinder and a plane, else two planes
+    gp_Pln planes[2];       // with a cylinder, the plane is the first
+    gp_Cylinder round;
+    gp_Pln ends[2];
+};
+
 struct Fillet {
     double size = 0, radius = 0;
     gp_Pnt from, to, near;
     tag_t blend = NULL_TAG, faces[2] = {NULL_TAG, NULL_TAG}, ends[2] = {NULL_TAG, NULL_TAG};
+    AnalyticFaces twin;
 };
 
 bool Near(double a, double b) { return std::fabs(a - b) < 1e-9; }
@@ -186,52 +203,71 @@ gp_Ax3 FrameOf(const TK_AXIS2_sf_s& a) {
                   gp_Dir(a.ref_direction.coord[0], a.ref_direction.coord[1], a.ref_direction.coord[2]));
 }
 
-// The face's plane or cylinder as OpenCASCADE's surface; null for any other.
-Handle(Geom_Surface) SurfaceOf(tag_t face) {
+// The face's plane or cylinder as OpenCASCADE's analytic surface; false for
+// any other.
+bool AnalyticOf(tag_t face, gp_Pln* plane, gp_Cylinder* round, bool* isCylinder) {
     int surface = 0;
     switch (SurfaceClass(ES_solid_ask_tavrid_tag(face), &surface)) {
     case TK_CLASS_plane: {
         TK_PLANE_sf_s sf{};
         TK_PLANE_ask(surface, &sf);
-        return new Geom_Plane(FrameOf(sf.basis_set));
+        *plane = gp_Pln(FrameOf(sf.basis_set));
+        *isCylinder = false;
+        return true;
     }
     case TK_CLASS_cyl: {
         TK_CYL_sf_s sf{};
         TK_CYL_ask(surface, &sf);
-        return new Geom_CylindricalSurface(FrameOf(sf.basis_set), sf.radius);
+        *round = gp_Cylinder(FrameOf(sf.basis_set), sf.radius);
+        *isCylinder = true;
+        return true;
     }
-    default: return Handle(Geom_Surface)();
+    default: return false;
     }
 }
 
-// The bare path: the construction surfaces' line (the one nearest the edge
-// where they meet in more than one) cut at the end planes; its length, so that
-// nothing is optimised away.
+// The twins of the fillet's faces; false when one is neither a plane nor a
+// cylinder, or both are cylinders.
+bool Twin(Fillet& f) {
+    AnalyticFaces& t = f.twin;
+    gp_Pln planes[2];
+    gp_Cylinder round;
+    bool cylinder[2] = {false, false}, endCylinder = false;
+    for (int i = 0; i < 2; ++i)
+        if (!AnalyticOf(f.faces[i], &planes[i], &round, &cylinder[i]) ||
+            !AnalyticOf(f.ends[i], &t.ends[i], &round, &endCylinder) || endCylinder)
+            return false;
+    if (cylinder[0] && cylinder[1]) return false;
+    t.cylinder = cylinder[0] || cylinder[1];
+    t.round = round;
+    t.planes[0] = cylinder[0] ? planes[1] : planes[0];
+    t.planes[1] = planes[1];
+    return true;
+}
+
+// Tolerances of the reference (kernel metres and radians).
+constexpr double kReferenceTolerance = 1e-8, kReferenceAngle = 1e-12;
+
+// The fastest path for analytic faces: OpenCASCADE's closed-form meeting of
+// the construction plane with the other plane or the cylinder (the line nearest
+// the edge where a plane cuts a cylinder twice), cut in closed form at the end
+// planes; its length, so that nothing is optimised away.
 double Reference(const Fillet& f) {
-    GeomAPI_IntSS meet(SurfaceOf(f.faces[0]), SurfaceOf(f.faces[1]), 1e-8);
-    if (!meet.IsDone() || meet.NbLines() < 1) return 0;
+    const AnalyticFaces& t = f.twin;
+    const IntAna_QuadQuadGeo meet =
+        t.cylinder ? IntAna_QuadQuadGeo(t.planes[0], t.round, kReferenceAngle, kReferenceTolerance)
+                   : IntAna_QuadQuadGeo(t.planes[0], t.planes[1], kReferenceAngle, kReferenceTolerance);
+    if (!meet.IsDone() || meet.TypeInter() != IntAna_Line || meet.NbSolutions() < 1) return 0;
     int nearest = 1;
-    if (meet.NbLines() > 1) {
-        double best = 1e300;
-        for (int i = 1; i <= meet.NbLines(); ++i) {
-            const GeomAdaptor_Curve c(meet.Line(i));
-            if (c.GetType() == GeomAbs_Line && c.Line().Distance(f.near) < best) {
-                best = c.Line().Distance(f.near);
-                nearest = i;
-            }
-        }
-    }
-    const Handle(Geom_Curve) line = meet.Line(nearest);
-    double t[2] = {0, 0};
+    for (int i = 2; i <= meet.NbSolutions(); ++i)
+        if (meet.Line(i).Distance(f.near) < meet.Line(nearest).Distance(f.near)) nearest = i;
+    const gp_Lin line = meet.Line(nearest);
+    double w[2] = {0, 0};
     for (int i = 0; i < 2; ++i) {
-        GeomAPI_IntCS cut(line, SurfaceOf(f.ends[i]));
-        if (cut.IsDone() && cut.NbPoints() > 0) {
-            double u = 0, v = 0, w = 0;
-            cut.Parameters(1, u, v, w);
-            t[i] = w;
-        }
+        const IntAna_IntConicQuad cut(line, t.ends[i], kReferenceAngle);
+        if (cut.IsDone() && !cut.IsParallel() && !cut.IsInQuadric() && cut.NbPoints() > 0) w[i] = cut.ParamOnConic(1);
     }
-    return std::fabs(t[1] - t[0]);
+    return std::fabs(w[1] - w[0]);
 }
 
 std::vector<gp_Pnt> Samples(tag_t curve) {
@@ -281,9 +317,20 @@ double CenterlineDeviation(tag_t curve, const Fillet& f) {
     return worst / f.size;
 }
 
-std::vector<Fillet> Blocks(tag_t part) {
+// `count` blocks of sizes 10 to 30 mm, each with its top edge along x rounded.
+std::vector<Fillet> BlocksOf(tag_t part, int count) {
     std::vector<Fillet> fillets;
-    for (int i = 0; i < kEdges; ++i) fillets.push_back(RoundedBlock(part, 10 + 20.0 * i / (kEdges - 1)));
+    for (int i = 0; i < count; ++i) fillets.push_back(RoundedBlock(part, 10 + 20.0 * i / std::max(1, count - 1)));
+    return fillets;
+}
+
+std::vector<Fillet> Blocks(tag_t part) { return BlocksOf(part, kEdges); }
+
+// The model's fillets with their faces' twins; empty when the model was not
+// built or a face has no analytic twin.
+std::vector<Fillet> Twinned(std::vector<Fillet> fillets) {
+    for (Fillet& f : fillets)
+        if (!Twin(f)) return {};
     return fillets;
 }
 
@@ -386,7 +433,7 @@ void Run(benchmark::State& state, Kind kind, Model model) {
     static int run = 0;
     const tag_t part = testsupport::NewPart("virtual_blends_bench_" + std::to_string(++run));
     CONTEXT_set_work_part(part);
-    const std::vector<Fillet> fillets = model(part);
+    const std::vector<Fillet> fillets = Twinned(model(part));
     if (fillets.empty()) {
         state.SkipWithError("the model was not built");
         PART_close(part);
@@ -434,6 +481,52 @@ void Run(benchmark::State& state, Kind kind, Model model) {
                                                                 : EdgeDeviation(curves[i], fillets[i]));
     state.counters[kind == Kind::CreateCenterlines ? "centerline_deviation" : "edge_deviation"] = worst;
     UPDATE_clear_log();
+    PART_close(part);
+}
+
+// Sharp edges created as a user meets them: on `blocks` rounded blocks made
+// afresh before every timed pass (untimed), so that nothing the creation keeps
+// about a body has been asked before; each block's edge is created once per
+// pass, beside the analytic reference on the same edges.
+void RunCold(benchmark::State& state, int blocks) {
+    static int run = 0;
+    tag_t part = NULL_TAG;
+    std::vector<Fillet> fillets;
+    std::vector<tag_t> curves;
+    const auto fresh = [&] {
+        if (part != NULL_TAG) PART_close(part);
+        part = testsupport::NewPart("virtual_blends_cold_" + std::to_string(++run));
+        CONTEXT_set_work_part(part);
+        fillets = Twinned(BlocksOf(part, blocks));
+        curves.assign(fillets.size(), NULL_TAG);
+    };
+    fresh();
+    if (static_cast<int>(fillets.size()) != blocks) {
+        state.SkipWithError("the model was not built");
+        PART_close(part);
+        return;
+    }
+    bool made = false;
+    const auto ours = [&] {
+        for (std::size_t i = 0; i < fillets.size(); ++i)
+            Orvo::WireFrame::CreateVirtualBlendCurve(part, SO_update_within_modeling, fillets[i].blend, 0,
+                                                     &curves[i]);
+        made = true;
+    };
+    const auto prepare = [&] {
+        if (!made) return;
+        fresh();
+        made = false;
+    };
+    double total = 0;
+    const auto reference = [&] {
+        for (const Fillet& f : fillets) total += Reference(f);
+    };
+    testsupport::InterleavedPair(state, blocks, ours, reference, prepare);
+    benchmark::DoNotOptimize(total);
+    double worst = 0;
+    for (std::size_t i = 0; i < fillets.size(); ++i) worst = std::max(worst, EdgeDeviation(curves[i], fillets[i]));
+    state.counters["edge_deviation"] = worst;
     PART_close(part);
 }
 
@@ -554,6 +647,12 @@ void Register() {
             Run(s, Kind::UpdateEdges, model);
         })->Unit(benchmark::kMillisecond);
     }
+    // Fewer passes where one pass holds many edges.
+    for (const auto& [blocks, passes] : {std::pair{100, 10}, std::pair{1000, 3}, std::pair{10000, 1}})
+        benchmark::RegisterBenchmark(("VirtualBlends/cold/blocks:" + std::to_string(blocks) + "/sharp_edges/create").c_str(),
+                                     [blocks = blocks](benchmark::State& s) { RunCold(s, blocks); })
+            ->Iterations(passes)
+            ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("VirtualBlends/rim/create", Rim)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("VirtualBlends/free_form/create", FreeForm)->Unit(benchmark::kMillisecond);
 }

@@ -5,7 +5,9 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <list>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -147,15 +149,31 @@ public:
     TagMap<tag_t, int> surfaces;
 
 private:
-    // Bodies whose indexes are kept at once; the oldest goes first. A part of
-    // many bodies (a plate of bolted blocks, a multi-body casting) has its
-    // blends updated body after body: each index holds only what was asked of
-    // its body, so a few hundred cost little.
-    static constexpr std::size_t kKeptBodies = 256;
+    // The indexes kept across evaluations are bounded by the faces of their
+    // bodies, not by a number of bodies: a part of many small bodies (a plate
+    // of bolted blocks, a multi-body casting) has its blends updated body after
+    // body, and a bound that such a part passes makes every body's index go
+    // before it is asked again. Each index holds only what was asked of its
+    // body; the bound holds the bodies of some 10^5 faces (about ten thousand
+    // blocks) and the oldest index goes first beyond it.
+    static constexpr std::size_t kKeptFaces = std::size_t{1} << 17;
+
+    struct KeptIndexes {
+        // The kept indexes, oldest first, and where each body's stands.
+        std::list<std::shared_ptr<BodyTopologyIndex>> order;
+        std::unordered_map<int, std::list<std::shared_ptr<BodyTopologyIndex>>::iterator> byBody;
+        std::size_t faces = 0;
+
+        void Drop(std::list<std::shared_ptr<BodyTopologyIndex>>::iterator at) {
+            faces -= (*at)->faces.size();
+            byBody.erase((*at)->body);
+            order.erase(at);
+        }
+    };
 
     // An evaluation holds on to the indexes it checked, also when they leave.
-    static std::vector<std::shared_ptr<BodyTopologyIndex>>& Kept() {
-        static thread_local std::vector<std::shared_ptr<BodyTopologyIndex>> kept;
+    static KeptIndexes& Kept() {
+        static thread_local KeptIndexes kept;
         return kept;
     }
 
@@ -165,22 +183,26 @@ private:
         int n = 0;
         int* listed = nullptr;
         if (TK_BODY_ask_faces(body, &n, &listed) != TK_ERROR_no_errors) n = 0;
-        auto& kept = Kept();
-        auto at = std::find_if(kept.begin(), kept.end(), [body](const auto& index) { return index->body == body; });
-        if (at != kept.end() && !std::equal((*at)->faces.begin(), (*at)->faces.end(), listed, listed + n)) {
-            kept.erase(at);
-            at = kept.end();
+        KeptIndexes& kept = Kept();
+        std::shared_ptr<BodyTopologyIndex> index;
+        if (const auto known = kept.byBody.find(body); known != kept.byBody.end()) {
+            if (std::equal((*known->second)->faces.begin(), (*known->second)->faces.end(), listed, listed + n))
+                index = *known->second;
+            else
+                kept.Drop(known->second);
         }
-        if (at == kept.end()) {
-            if (kept.size() >= kKeptBodies) kept.erase(kept.begin());
-            kept.push_back(std::make_shared<BodyTopologyIndex>());
-            kept.back()->body = body;
-            kept.back()->faces.assign(listed, listed + n);
-            at = kept.end() - 1;
+        if (!index) {
+            while (!kept.order.empty() && kept.faces + static_cast<std::size_t>(n) > kKeptFaces)
+                kept.Drop(kept.order.begin());
+            index = std::make_shared<BodyTopologyIndex>();
+            index->body = body;
+            index->faces.assign(listed, listed + n);
+            kept.byBody[body] = kept.order.insert(kept.order.end(), index);
+            kept.faces += index->faces.size();
         }
         TK_MEMORY_free(listed);
-        m_checked.push_back(*at);
-        return at->get();
+        m_checked.push_back(index);
+        return index.get();
     }
 
     bool m_owner;
