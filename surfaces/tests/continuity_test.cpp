@@ -386,6 +386,9 @@ TEST_P(ContinuityCallBackHolds, TheRowsBesideAskingSidesAndTheirTwistPoles) {
         boundary += k->fixed_i[n] == 0 || k->fixed_j[n] == 0 || k->fixed_i[n] == c.nu - 1 || k->fixed_j[n] == c.nv - 1;
     EXPECT_EQ(boundary, 2 * c.nu + 2 * c.nv - 4);
     EXPECT_EQ(fit->weights->w[6], 1e-4);  // the working tolerance of the held-rows fit
+    // The fit's description of the surface is refreshed from it.
+    EXPECT_EQ(fit->layout->num_poles_u, c.nu);
+    EXPECT_EQ(fit->layout->num_poles_v, c.nv);
     ev4350(s);
 }
 INSTANTIATE_TEST_SUITE_P(
