@@ -9,6 +9,8 @@
 #include <Eigen/Dense>
 
 #include <cmath>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "bedrock/memory.h"
@@ -302,6 +304,148 @@ TEST(SurfaceContinuity, SurfacesNotRefittedComeBackWithTheirStatus) {
         EXPECT_EQ(problem.Run(), M_RAIL_CONTINUITY_WARNING);
         EXPECT_EQ(PolesOf(problem.surface), before);
     }
+}
+
+// A surface that holds no curve (a network without interior curves): the
+// curvature fit of a surface with more than 6 poles each way holds its
+// interior poles 3 .. count - 4 and reaches the wall with the second row.
+TEST(SurfaceContinuity, ACurvatureFitHoldingNoCurveKeepsTheInteriorPoles) {
+    testsupport::FittingVersion version(90);
+    const double tolerances[3] = {1e-5, 0.05, 0.01};
+    BSURF_DATA* base = Base(2);
+    ASSERT_EQ(FFU_insert_span_ctr_knots_to_BSURF(base, 1, 3), 0);
+    ASSERT_EQ(FFU_insert_span_ctr_knots_to_BSURF(base, 0, 3), 0);
+    ASSERT_EQ(base->num_poles_u, 7);
+    ASSERT_EQ(base->num_poles_v, 7);
+    WallProblem problem(2, testsupport::CopySurface(base), tolerances);
+    ASSERT_GT(SampleSeam(problem.surface, problem.wall).curvature, 0.05);
+    EXPECT_EQ(problem.Run(), 0);
+    EXPECT_LT(SampleSeam(problem.surface, problem.wall).curvature, tolerances[2]);
+    ASSERT_EQ(problem.surface->num_poles_u, 7);
+    ASSERT_EQ(problem.surface->num_poles_v, 7);
+    for (int q = 0; q < 4; ++q) EXPECT_NEAR(problem.surface->poles[3][4 * 3 + q], base->poles[3][4 * 3 + q], 1e-9);
+    ev4350(base);
+}
+
+// The poles the curvature fit holds, read from the fit's fixed-pole list of a
+// surface whose pole (i, j) lies at (i, j, 0.1 i j) with weight 1 + (i + j) / 8
+// (the targets are positions, not homogeneous values). Besides the boundary
+// poles: the row beside each side that asks (by its order or by its
+// extra-derivative word) less two poles at each end (the middle one of three,
+// none of four); the twist pole of each corner one of whose sides asks and has
+// more than 3 poles across; from fitting version 50, with no held curves and
+// more than 6 poles each way, the poles 3 .. count - 4 both ways. Fit sides:
+// 0 at u start (i = 0), 1 at u end, 2 at v start (j = 0), 3 at v end.
+struct HeldPolesCase {
+    const char* name;
+    int nu, nv;
+    int order[4];
+    int extra[4];
+    std::set<std::pair<int, int>> held;  // besides the boundary
+    int version = 90;
+    int held_u_curves = 0, held_v_curves = 0;
+};
+
+class ContinuityCallBackHolds : public ::testing::TestWithParam<HeldPolesCase> {};
+
+TEST_P(ContinuityCallBackHolds, TheRowsBesideAskingSidesAndTheirTwistPoles) {
+    const HeldPolesCase& c = GetParam();
+    testsupport::FittingVersion version(c.version);
+    std::vector<P4> poles;
+    for (int j = 0; j < c.nv; ++j)
+        for (int i = 0; i < c.nu; ++i) poles.push_back({double(i), double(j), 0.1 * i * j, 1.0 + (i + j) / 8.0});
+    BSURF_DATA* s = testsupport::MakeSurface(2, 2, testsupport::UniformKnots(c.nu, 1),
+                                             testsupport::UniformKnots(c.nv, 1), poles);
+    testsupport::FitRecord record;
+    CNSTR_FIT_INFO* fit = record.fit;
+    for (int f = 0; f < 4; ++f) fit->bndry_data->continuity[f] = c.order[f], fit->bndry_data->reserved[f] = c.extra[f];
+    FIT_CNSTR_DATA_INFO* k = fit->cnstr_data;
+    const auto hold = [](int n, double*& params, BCURVE_DATA**& curves, BSURF_DATA* surface, int direction) {
+        params = static_cast<double*>(SM_calloc(std::max(n, 1), sizeof(double)));
+        curves = static_cast<BCURVE_DATA**>(SM_calloc(std::max(n, 1), sizeof(BCURVE_DATA*)));
+        for (int m = 0; m < n; ++m) params[m] = 0.5, curves[m] = em0918(surface, direction, 0.5);
+    };
+    k->num_iso_u = c.held_u_curves, k->num_iso_v = c.held_v_curves;
+    hold(c.held_u_curves, k->iso_u_params, k->iso_u_curves, s, 1);
+    hold(c.held_v_curves, k->iso_v_params, k->iso_v_curves, s, 2);
+    ASSERT_EQ(M_RAIL_fixed_continuity_poles_cb(s, nullptr, fit), 0);
+    std::set<std::pair<int, int>> held;
+    for (int n = 0; n < k->num_fixed; ++n) {
+        const int i = k->fixed_i[n], j = k->fixed_j[n];
+        ASSERT_TRUE(i >= 0 && i < c.nu && j >= 0 && j < c.nv) << i << ", " << j;
+        EXPECT_NEAR(k->fixed_x[n], i, 1e-12);
+        EXPECT_NEAR(k->fixed_y[n], j, 1e-12);
+        EXPECT_NEAR(k->fixed_z[n], 0.1 * i * j, 1e-12);
+        const bool boundary = i == 0 || j == 0 || i == c.nu - 1 || j == c.nv - 1;
+        if (!boundary) held.insert({i, j});
+    }
+    EXPECT_EQ(held, c.held);
+    // Every boundary pole is held, each once.
+    int boundary = 0;
+    for (int n = 0; n < k->num_fixed; ++n)
+        boundary += k->fixed_i[n] == 0 || k->fixed_j[n] == 0 || k->fixed_i[n] == c.nu - 1 || k->fixed_j[n] == c.nv - 1;
+    EXPECT_EQ(boundary, 2 * c.nu + 2 * c.nv - 4);
+    EXPECT_EQ(fit->weights->w[6], 1e-4);  // the working tolerance of the held-rows fit
+    // The fit's description of the surface is refreshed from it.
+    EXPECT_EQ(fit->layout->num_poles_u, c.nu);
+    EXPECT_EQ(fit->layout->num_poles_v, c.nv);
+    ev4350(s);
+}
+INSTANTIATE_TEST_SUITE_P(
+    SurfaceContinuity, ContinuityCallBackHolds,
+    ::testing::Values(
+        HeldPolesCase{"NoSideAsks", 6, 6, {0, 0, 0, 0}, {0, 0, 0, 0}, {}},
+        HeldPolesCase{"USideByOrder", 6, 6, {1, 0, 0, 0}, {0, 0, 0, 0}, {{1, 1}, {1, 2}, {1, 3}, {1, 4}}},
+        HeldPolesCase{"VSideByExtraWord", 6, 6, {0, 0, 0, 0}, {0, 0, 1, 0}, {{1, 1}, {2, 1}, {3, 1}, {4, 1}}},
+        HeldPolesCase{"EndSides",
+                      6,
+                      6,
+                      {0, 2, 0, 1},
+                      {0, 0, 0, 0},
+                      {{4, 2}, {4, 3}, {2, 4}, {3, 4}, {4, 1}, {4, 4}, {1, 4}}},
+        // Rows of 5 and 6 poles: their middle one and two (no twist poles with
+        // 3 poles across); rows of 3: the middle one; rows of 4: none, only the
+        // twist poles.
+        HeldPolesCase{"FivePolesAlong", 5, 3, {0, 0, 1, 0}, {0, 0, 0, 0}, {{2, 1}}},
+        HeldPolesCase{"ThreePolesAlong", 6, 3, {0, 0, 1, 0}, {0, 0, 0, 0}, {{2, 1}, {3, 1}}},
+        HeldPolesCase{"ThreeByThree", 3, 3, {1, 0, 0, 0}, {0, 0, 0, 0}, {{1, 1}}},
+        HeldPolesCase{"FourPolesAlong", 5, 4, {1, 0, 0, 0}, {0, 0, 0, 0}, {{1, 1}, {1, 2}}},
+        // Twist poles only where the asking side has more than 3 poles across.
+        HeldPolesCase{"ThreePolesAcross", 3, 6, {1, 0, 0, 0}, {0, 0, 0, 0}, {{1, 2}, {1, 3}}},
+        // The interior from fitting version 50 on, when no curve is held.
+        HeldPolesCase{"InteriorHeld",
+                      8,
+                      7,
+                      {1, 0, 0, 0},
+                      {0, 0, 0, 0},
+                      {{1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}, {3, 3}, {4, 3}},
+                      50},
+        HeldPolesCase{"InteriorHeldSevenBySeven",
+                      7,
+                      7,
+                      {0, 0, 0, 0},
+                      {0, 0, 0, 0},
+                      {{3, 3}}},
+        HeldPolesCase{"InteriorFreeBeforeVersion50",
+                      8,
+                      7,
+                      {1, 0, 0, 0},
+                      {0, 0, 0, 0},
+                      {{1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}},
+                      49},
+        HeldPolesCase{"InteriorFreeWithSixPolesAcross", 8, 6, {0, 0, 0, 0}, {0, 0, 0, 0}, {}},
+        HeldPolesCase{"InteriorFreeWithACurveHeldInU", 7, 7, {0, 0, 0, 0}, {0, 0, 0, 0}, {}, 90, 1, 0},
+        HeldPolesCase{"InteriorFreeWithACurveHeldInV", 7, 7, {0, 0, 0, 0}, {0, 0, 0, 0}, {}, 90, 0, 1}),
+    [](const ::testing::TestParamInfo<HeldPolesCase>& i) { return i.param.name; });
+
+TEST(SurfaceContinuity, TheFixedPoleCallBacksRefuseNullInput) {
+    testsupport::FitRecord record;
+    BSURF_DATA* s = Base(2);
+    EXPECT_EQ(M_RAIL_fixed_continuity_poles_cb(nullptr, nullptr, record.fit), -2);
+    EXPECT_EQ(M_RAIL_fixed_continuity_poles_cb(s, nullptr, nullptr), -2);
+    EXPECT_EQ(M_RAIL_fixed_boundary_poles_cb(nullptr, nullptr, record.fit), -2);
+    EXPECT_EQ(record.fit->cnstr_data->num_fixed, 0);
+    ev4350(s);
 }
 
 // A curvature side whose wall points carry normals but no derivatives: the

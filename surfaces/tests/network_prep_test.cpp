@@ -308,6 +308,45 @@ TEST(NetworkPreprocessing, CornerGapClosesAlongTheEndLegOnEitherSide) {
     }
 }
 
+// A gap in space along a slanted end leg: the end pole moves along the leg's
+// line onto the other end (a line of two poles too); an end of either curve
+// whose derivative vanishes leaves both curves as they were.
+TEST(NetworkPreprocessing, CornerGapClosesAlongASlantedLegInSpace) {
+    testsupport::MemoryBalance balance;
+    testsupport::FittingVersion version(100);
+    struct Case {
+        std::vector<Point3> row;
+        bool closes;
+        bool still_column = false;  // the column's start derivative vanishes
+    };
+    const Point3 corner{2, 3, 4};  // the column's start; the row's end leg runs along (1, 2, 2)
+    const Case cases[] = {
+        {{{-1, -3, -2}, {0, -1, 0}, {1, 1, 2}, {1.7, 2.4, 3.4}}, true},  // 0.3 of the leg short
+        {{{0, -1, 0}, {2.5, 4, 5}}, true},                               // a line of two poles, 0.5 past
+        {{{-1, -3, -2}, {0, -1, 0}, {1.7, 2.4, 3.4}, {1.7, 2.4, 3.4}}, false},
+        {{{-1, -3, -2}, {0, -1, 0}, {1, 1, 2}, {1.7, 2.4, 3.4}}, false, true}};
+    for (const Case& k : cases) {
+        BCURVE_DATA* row = testsupport::MakePolynomialCurve(
+            static_cast<int>(k.row.size()), k.row.size() == 2 ? std::vector<double>{0, 0, 1, 1}
+                                                                 : std::vector<double>{0, 0, 0, 0, 1, 1, 1, 1},
+            k.row);
+        // The column leaves the corner across the leg, so the row is the one along the gap.
+        BCURVE_DATA* column = testsupport::MakePolynomialCurve(
+            4, {0, 0, 0, 0, 1, 1, 1, 1}, {corner, k.still_column ? corner : Point3{4, 2, 4}, {6, 1, 4}, {8, 0, 4}});
+        const std::array<double, 3> before = End(row, false);
+        M_RAIL_close_corner_gap(row, 0, column, 1);
+        const std::array<double, 3> after = End(row, false);
+        EXPECT_EQ(End(column, true), (std::array<double, 3>{2, 3, 4}));
+        if (k.closes) {
+            EXPECT_LT(Gap(after, {2, 3, 4}), 1e-12) << k.row.size();
+        } else {
+            EXPECT_EQ(after, before);
+        }
+        ev0952(row);
+        ev0952(column);
+    }
+}
+
 TEST(NetworkPreprocessing, EndsSnapOntoTheFinalBoundaries) {
     testsupport::MemoryBalance balance;
     M_RAIL_INFO info{};
