@@ -370,6 +370,16 @@ TEST_F(EsCsys, FrameOfAFaceAndOfAMotionObject) {
     EXPECT_TRUE(MTX3_is_ortho_normal(&m));
     // A right-handed frame whose Z is the cap's own normal, not its reverse.
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(matrix[6 + i], capNormal[i], 1e-12) << i;
+    // Through an occurrence moved by (10, 0, 0): the point moves, the frame only turns.
+    ScratchPart assembly("es_csys_face_assembly.prt");
+    const tag_t faceOcc = testsupport::OccurrenceIn(assembly.Tag(), part, planar, 10.0);
+    ASSERT_NE(faceOcc, NULL_TAG);
+    double moved[9], movedAt[3];
+    EXPECT_EQ(ES_ask_csys_of_object(faceOcc, moved, movedAt), 0);
+    EXPECT_NEAR(movedAt[0], origin[0] + 10.0, 1e-12);
+    EXPECT_NEAR(movedAt[1], origin[1], 1e-12);
+    EXPECT_NEAR(movedAt[2], origin[2], 1e-12);
+    for (int i = 0; i < 9; ++i) EXPECT_NEAR(moved[i], matrix[i], 1e-12) << i;
     EXPECT_EQ(CodeOf([&] { ES_ask_csys_of_object(curved, matrix, origin); }), ES_ERR_NON_PLANAR_FACE);
     const tag_t joint = testsupport::TypedEntity<86>::Create(part);
     const tag_t marker = testsupport::TypedEntity<97>::Create(part);
