@@ -428,6 +428,11 @@ TEST_F(EsFaceEdge, KeyedValuesReplaceByKey) {
     es7185(&entity, &real, &missing);
     EXPECT_EQ(missing, 0);
     EXPECT_EQ(real, 2.5);
+    // A value that is no number is refused and the stored one stays.
+    const double bad = testsupport::kNaN;
+    EXPECT_NE(CodeOf([&] { es7184(&entity, &bad); }), 0);
+    es7185(&entity, &real, &missing);
+    EXPECT_EQ(real, 2.5);
 
     int single = -1;
     es7260(&entity, &single);
