@@ -221,6 +221,12 @@ TEST_F(EsFaceEdge, LoopsAreCountedAndFoundPeripheralFirst) {
     es7204(&firsts[0], &arc, range);
     es7204(&firsts[1], &arc, range);
     EXPECT_EQ(es7115(&face), 2);
+    // An occurrence of the face is refused and its prototype's loops stay.
+    const tag_t assembly = testsupport::NewPart("es_face_loops_assembly");
+    const tag_t occurrence = testsupport::OccurrenceIn(assembly, part, face, 0.0);
+    EXPECT_NE(CodeOf([&] { es7252(&occurrence, &one); }), 0);
+    EXPECT_EQ(es7115(&face), 2);
+    PART_close(assembly);
     es7252(&face, &one);
     es7252(&face, &one);
     EXPECT_EQ(es7115(&face), 1);
