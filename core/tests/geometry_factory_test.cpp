@@ -151,6 +151,13 @@ TEST(GeometryFactory, AFourthHandlerOfAKindIsReportedAndDroppedAndTheFirstOfTwoE
             Orvo::Error::kAssertionFailedCode, [] { Factory::RegisterEdgeFactoryHandler(kEdgeType, 3, EdgeA); });
         EXPECT_NE(text.find("The maximum number of edge factory handlers has been exceeded."), std::string::npos)
             << text;
+        try {
+            Factory::RegisterEdgeFactoryHandler(kEdgeType, 3, EdgeA);
+            ADD_FAILURE() << "no assertion";
+        } catch (const Orvo::Error::Exception& e) {
+            EXPECT_STREQ(e.File(), "Geometry_Factory");
+            EXPECT_EQ(e.Line(), 185);
+        }
     }
     EXPECT_FALSE(Factory::IsEdge(kEdgeType, 3));
     EXPECT_TRUE(Factory::IsEdge(kEdgeType, 1));
