@@ -260,6 +260,13 @@ TEST(GeometryFactory, OnlyLoadedEntitiesAndTheirOccurrencesCount) {
     testsupport::CheckingLevel on(1);
     const std::string text = testsupport::RaisedText(Orvo::Error::kAssertionFailedCode, [&] { Factory::IsFace(gone); });
     EXPECT_NE(text.find("isLoaded"), std::string::npos) << text;
+    try {
+        Factory::IsFace(gone);
+        ADD_FAILURE() << "no assertion";
+    } catch (const Orvo::Error::Exception& e) {
+        EXPECT_STREQ(e.File(), "Geometry_Factory");
+        EXPECT_EQ(e.Line(), 107);
+    }
 }
 
 }  // namespace
