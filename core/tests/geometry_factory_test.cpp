@@ -287,3 +287,23 @@ TEST(GeometryFactory, EntitiesOfARegisteredEdgeTypeAreReadAsEdgesByTheLineServic
 }
 
 }  // namespace
+
+namespace {
+
+// Run last: the body table is full afterwards. The overflow of the body table is
+// reported with its own source line.
+TEST(GeometryFactory, TheBodyTableOverflowNamesItsSourceLine) {
+    testsupport::CheckingLevel checking(0);
+    int line = 0;
+    for (int subtype = 100; subtype < 104 && line == 0; ++subtype) {
+        try {
+            Factory::RegisterBodyFactoryHandler(kUnregisteredType, subtype, MakeBody);
+        } catch (const Orvo::Error::Exception& e) {
+            EXPECT_STREQ(e.File(), "Geometry_Factory");
+            line = e.Line();
+        }
+    }
+    EXPECT_EQ(line, 223);
+}
+
+}  // namespace
