@@ -151,6 +151,13 @@ TEST(GeometryFactory, AFourthHandlerOfAKindIsReportedAndDroppedAndTheFirstOfTwoE
             Orvo::Error::kAssertionFailedCode, [] { Factory::RegisterEdgeFactoryHandler(kEdgeType, 3, EdgeA); });
         EXPECT_NE(text.find("The maximum number of edge factory handlers has been exceeded."), std::string::npos)
             << text;
+        try {
+            Factory::RegisterEdgeFactoryHandler(kEdgeType, 3, EdgeA);
+            ADD_FAILURE() << "no assertion";
+        } catch (const Orvo::Error::Exception& e) {
+            EXPECT_STREQ(e.File(), "Geometry_Factory");
+            EXPECT_EQ(e.Line(), 185);
+        }
     }
     EXPECT_FALSE(Factory::IsEdge(kEdgeType, 3));
     EXPECT_TRUE(Factory::IsEdge(kEdgeType, 1));
@@ -253,6 +260,13 @@ TEST(GeometryFactory, OnlyLoadedEntitiesAndTheirOccurrencesCount) {
     testsupport::CheckingLevel on(1);
     const std::string text = testsupport::RaisedText(Orvo::Error::kAssertionFailedCode, [&] { Factory::IsFace(gone); });
     EXPECT_NE(text.find("isLoaded"), std::string::npos) << text;
+    try {
+        Factory::IsFace(gone);
+        ADD_FAILURE() << "no assertion";
+    } catch (const Orvo::Error::Exception& e) {
+        EXPECT_STREQ(e.File(), "Geometry_Factory");
+        EXPECT_EQ(e.Line(), 107);
+    }
 }
 
 }  // namespace
@@ -270,6 +284,26 @@ TEST(GeometryFactory, EntitiesOfARegisteredEdgeTypeAreReadAsEdgesByTheLineServic
     const int code = testsupport::CodeOf([&] { ES_ask_coordinates_of_line(edge, coords); });
     EXPECT_NE(code, ES_ERR_NOT_A_LINE);
     EXPECT_NE(code, 0) << testsupport::TextOf([&] { ES_ask_coordinates_of_line(edge, coords); });
+}
+
+}  // namespace
+
+namespace {
+
+// Run last: the body table is full afterwards. The overflow of the body table is
+// reported with its own source line.
+TEST(GeometryFactory, TheBodyTableOverflowNamesItsSourceLine) {
+    testsupport::CheckingLevel checking(0);
+    int line = 0;
+    for (int subtype = 100; subtype < 104 && line == 0; ++subtype) {
+        try {
+            Factory::RegisterBodyFactoryHandler(kUnregisteredType, subtype, MakeBody);
+        } catch (const Orvo::Error::Exception& e) {
+            EXPECT_STREQ(e.File(), "Geometry_Factory");
+            line = e.Line();
+        }
+    }
+    EXPECT_EQ(line, 223);
 }
 
 }  // namespace

@@ -47,6 +47,14 @@ TEST(GeometryInterfaceKinds, ProceduralCurveHasNoKernelClassAndFailsTheAssertion
     const std::string text = testsupport::RaisedText(
         Orvo::Error::kAssertionFailedCode, [] { InterfaceUtils::ConvertICurveTypeToTkClass(ICurve::kProcedural); });
     EXPECT_NE(text.find("false"), std::string::npos) << text;
+    // The assertion names its own source and line.
+    try {
+        InterfaceUtils::ConvertICurveTypeToTkClass(ICurve::kProcedural);
+        ADD_FAILURE() << "no assertion";
+    } catch (const Orvo::Error::Exception& e) {
+        EXPECT_STREQ(e.File(), "Geometry_InterfaceUtils");
+        EXPECT_EQ(e.Line(), 203);
+    }
 }
 
 TEST(GeometryInterfaceKinds, SurfaceKindsAndKernelClassesMapOneToOne) {

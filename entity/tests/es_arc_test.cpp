@@ -19,6 +19,7 @@
 #include "curves/ARC.h"
 #include "curves/arc_services.h"
 #include "curves/ELLIPSE.h"
+#include "curves/HYPERBOLA.h"
 #include "curves/PARABOLA.h"
 #include "curves/conic_services.h"
 #include "docu/es.h"
@@ -419,6 +420,34 @@ TEST_F(EsConic, FixingReconcilesTheStoredKindOrTheClass) {
     ES_fix_conic_subtype(ellipse);
     EXPECT_EQ(TAG_ask_pointer_of_tag(ellipse)->GetClassId(), Orvo::PARABOLAClassId);
     EXPECT_EQ(StoredKind(ellipse), 3);
+
+    // A hyperbola's subtype is a conic kind like the others; a missing record is
+    // made with the subtype as its kind; a subtype that is no conic kind keeps its
+    // value while the class follows the stored kind.
+    struct Case {
+        int subtype;
+        int stored;  // -1: no record
+        int kindAfter;
+        const int* classAfter;
+    } const cases[] = {
+        {4, 2, 4, &Orvo::ELLIPSEClassId},
+        {3, -1, 3, &Orvo::ELLIPSEClassId},
+        {1, 4, 4, &Orvo::HYPERBOLAClassId},
+        {1, 2, 2, &Orvo::ELLIPSEClassId},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.subtype * 10 + c.stored);
+        const tag_t conic = NewEllipse(false);
+        RM_change_entity_class(conic, Orvo::ELLIPSEClassId, c.subtype);
+        if (c.stored < 0)
+            rm221(conic, CONIC_INT_RECORD);
+        else
+            rm432(conic, CONIC_INT_RECORD, 1, c.stored);
+        ES_fix_conic_subtype(conic);
+        EXPECT_EQ(StoredKind(conic), c.kindAfter);
+        EXPECT_EQ(TAG_ask_pointer_of_tag(conic)->GetClassId(), *c.classAfter);
+        EXPECT_EQ(RM_ask_entity_subtype(conic), c.subtype);
+    }
 
     // No conic kind to go by: an internal error, the class untouched.
     rm432(ellipse, CONIC_INT_RECORD, 1, 7);

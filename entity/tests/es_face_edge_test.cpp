@@ -14,6 +14,7 @@
 #include "core/es_face_edge.h"
 #include "core/es_point.h"
 #include "docu/errors.h"
+#include "docu/part.h"
 #include "docu/rm.h"
 #include "docutools/docutools.h"
 #include "docutools/legacy_faces.h"
@@ -24,6 +25,8 @@
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/kernel.h"
+#include "testsupport/occurrences.h"
+#include "testsupport/part.h"
 #include "timeline/face_features.h"
 #include "tvkernel/tvkernel.h"
 
@@ -149,6 +152,41 @@ TEST_F(EsFaceEdge, TheExtentIsReportedOnlyWhenItHoldsAValue) {
     es7117(&face, out, &flag);
     EXPECT_EQ(flag, 1);
     EXPECT_EQ(std::vector<double>(out, out + 12), std::vector<double>(extent, extent + 12));
+
+    // Through an occurrence moved by (10, 0, 0): the point moves, the three vectors
+    // are directions and only turn (here not at all).
+    const double held[12] = {1, 2, 3, 1, 0, 0, 0, 1, 0, 0, 0, 1};
+    es7127(&face, held);
+    const tag_t assembly = testsupport::NewPart("es_face_extent_assembly");
+    const tag_t occurrence = testsupport::OccurrenceIn(assembly, part, face, 10.0);
+    ASSERT_NE(occurrence, NULL_TAG);
+    es7117(&occurrence, out, &flag);
+    EXPECT_EQ(flag, 1);
+    const double moved[12] = {11, 2, 3, 1, 0, 0, 0, 1, 0, 0, 0, 1};
+    for (int i = 0; i < 12; ++i) EXPECT_NEAR(out[i], moved[i], 1e-12) << i;
+    PART_close(assembly);
+}
+
+// Each listed surface type makes a face of its own wrapper class.
+TEST_F(EsFaceEdge, EachSurfaceTypeMakesItsFaceClass) {
+    const tag_t body = NewBody();
+    const struct {
+        int type;
+        const int* classId;
+    } rows[] = {
+        {16, &Orvo::ES_geom_cylinderClassId},      {17, &Orvo::ES_geom_coneClassId},
+        {18, &Orvo::ES_geom_sphereClassId},        {19, &Orvo::ES_geom_surf_of_revClassId},
+        {20, &Orvo::ES_geom_tabcylClassId},        {21, &Orvo::ES_geom_ruled_surfClassId},
+        {22, &Orvo::ES_geom_bounded_planeClassId}, {23, &Orvo::ES_geom_fillet_surfClassId},
+        {24, &Orvo::ES_geom_sculpt_surfClassId},   {43, &Orvo::ES_geom_b_surfClassId},
+        {65, &Orvo::ES_geom_offset_surfClassId},   {66, &Orvo::ES_geom_foreign_surfClassId},
+    };
+    for (const auto& r : rows) {
+        tag_t face = NULL_TAG;
+        es__create_face(&body, &r.type, &face);
+        ASSERT_NE(face, NULL_TAG) << r.type;
+        EXPECT_EQ(TAG_ask_pointer_of_tag(face)->GetClassId(), *r.classId) << r.type;
+    }
 }
 
 TEST_F(EsFaceEdge, LoopsAreCountedAndFoundPeripheralFirst) {
@@ -183,6 +221,12 @@ TEST_F(EsFaceEdge, LoopsAreCountedAndFoundPeripheralFirst) {
     es7204(&firsts[0], &arc, range);
     es7204(&firsts[1], &arc, range);
     EXPECT_EQ(es7115(&face), 2);
+    // An occurrence of the face is refused and its prototype's loops stay.
+    const tag_t assembly = testsupport::NewPart("es_face_loops_assembly");
+    const tag_t occurrence = testsupport::OccurrenceIn(assembly, part, face, 0.0);
+    EXPECT_NE(CodeOf([&] { es7252(&occurrence, &one); }), 0);
+    EXPECT_EQ(es7115(&face), 2);
+    PART_close(assembly);
     es7252(&face, &one);
     es7252(&face, &one);
     EXPECT_EQ(es7115(&face), 1);
@@ -389,6 +433,11 @@ TEST_F(EsFaceEdge, KeyedValuesReplaceByKey) {
     es7184(&entity, &r2);
     es7185(&entity, &real, &missing);
     EXPECT_EQ(missing, 0);
+    EXPECT_EQ(real, 2.5);
+    // A value that is no number is refused and the stored one stays.
+    const double bad = testsupport::kNaN;
+    EXPECT_NE(CodeOf([&] { es7184(&entity, &bad); }), 0);
+    es7185(&entity, &real, &missing);
     EXPECT_EQ(real, 2.5);
 
     int single = -1;

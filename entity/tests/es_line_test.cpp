@@ -10,6 +10,7 @@
 #include "core/es_line.h"
 #include "core/es_point.h"
 #include "curves/ARC.h"
+#include "curves/WireFrame_Line.h"
 #include "docu/rm.h"
 #include "docutools/docutools.h"
 #include "docutools/solid.h"
@@ -76,6 +77,27 @@ TEST_F(EsLine, CreatorsAndEndPoints) {
     EXPECT_EQ(copied.color, 6);
     EXPECT_EQ(copied.width, 3);
     EXPECT_EQ(RM_ask_layer(copy), 42);
+}
+
+// Infinite lines keep the two points they were made through; part 0 is the work part.
+TEST_F(EsLine, InfiniteLinesThroughTwoPoints) {
+    const double through[6] = {1, 2, 3, 4, 6, 8};
+    tag_t plain = NULL_TAG, condemned = NULL_TAG;
+    ES_create_infinite_line_in_part(NULL_TAG, through, &plain);
+    ES_create_infinite_line_in_part_condemn(NULL_TAG, through, &condemned);
+    for (tag_t line : {plain, condemned}) {
+        EXPECT_EQ(RM_ask_rm_part_of_entity(line), part.Tag());
+        const auto* infinite = OM::TagToPointer<WireFrame::InfiniteLine>(line);
+        ASSERT_NE(infinite, nullptr);
+        double first[3], second[3];
+        infinite->GetDefiningStartPt(first);
+        infinite->GetDefiningEndPt(second);
+        ExpectNear3(first, 1, 2, 3, 0);
+        ExpectNear3(second, 4, 6, 8, 0);
+    }
+    EXPECT_TRUE(RM_ask_alive_state(plain));
+    EXPECT_TRUE(RM_ask_condemned_state(condemned));
+    EXPECT_FALSE(RM_ask_alive_state(condemned));
 }
 
 TEST_F(EsLine, OtherEntitiesAreNoLinesAtEveryCheckingLevel) {

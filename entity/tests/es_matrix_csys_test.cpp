@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <string>
 #include <vector>
 
 #include "bedrock/callback.h"
@@ -32,6 +34,7 @@
 #include "testsupport/entities.h"
 #include "testsupport/errors.h"
 #include "testsupport/kernel.h"
+#include "testsupport/log.h"
 #include "testsupport/occurrences.h"
 #include "testsupport/part.h"
 #include "testsupport/records.h"
@@ -70,6 +73,16 @@ TEST_F(EsMatrix, ModeThreeAlwaysMakesANewMatrixAndRefusesNonOrthonormalInput) {
     // Mode 1 finds the first with the same Z.
     EXPECT_EQ(ES_create_matrix_in_part(part, kTurned, ES_MATRIX_SAME_Z, &c), ES_MATRIX_SAME_Z);
     EXPECT_EQ(c, a);
+    // The plain creators make a new matrix in the current part every time.
+    tag_t d = NULL_TAG, e = NULL_TAG;
+    ES_create_matrix(kIdentity, &d);
+    es5500(kIdentity, &e);
+    EXPECT_NE(d, NULL_TAG);
+    EXPECT_NE(e, NULL_TAG);
+    EXPECT_NE(d, e);
+    EXPECT_NE(d, a);
+    EXPECT_EQ(RM_ask_rm_part_of_entity(d), part);
+    EXPECT_EQ(testsupport::CountOfType(part, ES_MATRIX_TYPE), 4);
 }
 
 TEST_F(EsMatrix, ModeTwoTellsOppositeFromSameZ) {
@@ -108,6 +121,8 @@ TEST_F(EsMatrix, ElementsRawDataAndTheLegacyRecord) {
     EXPECT_TRUE(ES__is_real_data_of_matrix(m, near));
     const double off[6] = {0, 1, 0, -1, 2e-10, 0};
     EXPECT_FALSE(ES__is_real_data_of_matrix(m, off));
+    const double justOff[6] = {0, 1, 0, -1, 1.05e-10, 0};  // only just beyond 1e-10
+    EXPECT_FALSE(ES__is_real_data_of_matrix(m, justOff));
 }
 
 // ---- Coordinate systems -------------------------------------------------------------------
@@ -206,6 +221,77 @@ TEST_F(EsCsys, OriginThroughAnOccurrenceAndRefusedWrites) {
     EXPECT_EQ(read[2], 9.0);
 }
 
+// Made in the matrix's part with cleared display data and width 2, and announced;
+// the work coordinate system takes a matrix of another part as a copy in the root
+// part (with a note above checking level 0), one of the root part as it is.
+TEST_F(EsCsys, MadeInTheMatrixPartAndWorkSystemsInTheRootPart) {
+    const double origin[3] = {1, 2, 3};
+    ScratchPart other("es_csys_in_part_other.prt");
+    CONTEXT_set_root_part_quiet(part);
+    CONTEXT_set_work_part(part);
+    tag_t foreign = NULL_TAG, own = NULL_TAG, csys = NULL_TAG;
+    ES_create_matrix_in_part(other.Tag(), kTurned, ES_MATRIX_NEW, &foreign);
+    ES_create_matrix_in_part(part, kTurned, ES_MATRIX_NEW, &own);
+    const int subtype = 0;
+    ES_create_csys_in_part(foreign, &subtype, origin, false, &csys);
+    EXPECT_EQ(RM_ask_rm_part_of_entity(csys), other.Tag());
+    EXPECT_EQ(ES_ask_matrix_tag_of_entity(csys), foreign);
+    RM_display_data_s display{-1, -1, -1, -1};
+    RM_ask_display_data(csys, &display);
+    EXPECT_EQ(display.color, 0);
+    EXPECT_EQ(display.font, 0);
+    EXPECT_EQ(display.width, 2);
+    EXPECT_EQ(display.density, 0);
+    EXPECT_EQ(g_announced, std::vector<tag_t>{csys});
+
+    tag_t work = NULL_TAG;
+    const std::string note = testsupport::LogAt(1, [&] { ES_create_csys_1(origin, foreign, false, &work); });
+    EXPECT_NE(note.find("Having to build new matrix entity in ES_create_csys_1"), std::string::npos) << note;
+    EXPECT_EQ(RM_ask_rm_part_of_entity(work), part);
+    EXPECT_EQ(RM_ask_entity_subtype(work), ES_CSYS_WORK);
+    const tag_t copied = ES_ask_matrix_tag_of_entity(work);
+    EXPECT_NE(copied, foreign);
+    EXPECT_EQ(RM_ask_rm_part_of_entity(copied), part);
+    EXPECT_TRUE(ES__is_real_data_of_matrix(copied, kTurned));
+    RM_ask_display_data(work, &display);
+    EXPECT_EQ(display.width, 2);
+    EXPECT_EQ(display.density, 0);
+    ES_create_csys_1(origin, own, false, &work);
+    EXPECT_EQ(ES_ask_matrix_tag_of_entity(work), own);
+    EXPECT_EQ(g_announced.size(), 3u);
+}
+
+// An origin that is not finite is refused before a root-part matrix is carried
+// into the work part: nothing is made.
+TEST_F(EsCsys, NonFiniteOriginMakesNothing) {
+    const double origin[3] = {0, std::numeric_limits<double>::infinity(), 0};
+    tag_t matrix = NULL_TAG, csys = NULL_TAG;
+    ES_create_matrix_in_part(part, kIdentity, ES_MATRIX_NEW, &matrix);
+    const int subtype = 0;
+    EXPECT_NE(CodeOf([&] { ES_create_csys_in_wkpt(matrix, &subtype, origin, false, &csys); }), 0);
+    EXPECT_EQ(testsupport::CountOfType(part, ES_MATRIX_TYPE), 1);
+    EXPECT_EQ(testsupport::CountOfType(part, ES_CSYS_TYPE), 0);
+    EXPECT_TRUE(g_announced.empty());
+}
+
+// Cylindrical (2) and spherical (3) systems have classes of their own.
+TEST_F(EsCsys, ClassesBySubtype) {
+    const int cylindrical = testsupport::TypedEntity<99452>::Register();
+    const int spherical = testsupport::TypedEntity<99453>::Register();
+    RM_set_type_class_mapping(ES_CSYS_TYPE, 2, cylindrical);
+    RM_set_type_class_mapping(ES_CSYS_TYPE, 3, spherical);
+    const double origin[3] = {0, 0, 0};
+    tag_t cyl = NULL_TAG, sph = NULL_TAG;
+    ES__create_csys_of_subtype(origin, kIdentity, 2, &cyl);
+    ES__create_csys_of_subtype(origin, kIdentity, 3, &sph);
+    EXPECT_EQ(TAG_ask_pointer_of_tag(cyl)->GetClassId(), cylindrical);
+    EXPECT_EQ(TAG_ask_pointer_of_tag(sph)->GetClassId(), spherical);
+    // A cylindrical system is no face: its frame is its matrix's.
+    double rows[9] = {}, at[3] = {};
+    EXPECT_EQ(ES_ask_csys_of_object(cyl, rows, at), 0);
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(rows[i], kIdentity[i]);
+}
+
 // Shown at creation: the display word says so and every assembly that already
 // shows the part gets the new system's occurrence; not shown: neither.
 TEST_F(EsCsys, ShownCoordinateSystemsReachTheAssemblies) {
@@ -284,6 +370,16 @@ TEST_F(EsCsys, FrameOfAFaceAndOfAMotionObject) {
     EXPECT_TRUE(MTX3_is_ortho_normal(&m));
     // A right-handed frame whose Z is the cap's own normal, not its reverse.
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(matrix[6 + i], capNormal[i], 1e-12) << i;
+    // Through an occurrence moved by (10, 0, 0): the point moves, the frame only turns.
+    ScratchPart assembly("es_csys_face_assembly.prt");
+    const tag_t faceOcc = testsupport::OccurrenceIn(assembly.Tag(), part, planar, 10.0);
+    ASSERT_NE(faceOcc, NULL_TAG);
+    double moved[9], movedAt[3];
+    EXPECT_EQ(ES_ask_csys_of_object(faceOcc, moved, movedAt), 0);
+    EXPECT_NEAR(movedAt[0], origin[0] + 10.0, 1e-12);
+    EXPECT_NEAR(movedAt[1], origin[1], 1e-12);
+    EXPECT_NEAR(movedAt[2], origin[2], 1e-12);
+    for (int i = 0; i < 9; ++i) EXPECT_NEAR(moved[i], matrix[i], 1e-12) << i;
     EXPECT_EQ(CodeOf([&] { ES_ask_csys_of_object(curved, matrix, origin); }), ES_ERR_NON_PLANAR_FACE);
     const tag_t joint = testsupport::TypedEntity<86>::Create(part);
     const tag_t marker = testsupport::TypedEntity<97>::Create(part);

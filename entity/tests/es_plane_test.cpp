@@ -21,6 +21,7 @@
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
 #include "testsupport/occurrences.h"
+#include "testsupport/part.h"
 
 using testsupport::CodeOf;
 using testsupport::ExpectNear3;
@@ -50,6 +51,7 @@ TEST_F(EsPlane, APlaneReadsBackItsOriginAndItsMatrixsZAsNormal) {
     ES_ask_plane_data(plane, data);
     ExpectNear3(data, 1, 2, 3, 0);
     ExpectNear3(data + 3, 0, 0, 1, 0);
+    EXPECT_EQ(rm503(plane, RM_REAL_DATA_CODE), 6);  // origin and normal, nothing more
 
     tag_t turned = NULL_TAG;
     ES_create_plane(origin, kTurned, &turned);
@@ -106,6 +108,22 @@ TEST_F(EsPlane, OccurrencesCarryTheOriginAsAPointAndTheNormalAsADirection) {
     ExpectNear3(data + 3, normal.x, normal.y, normal.z, 0);
     ExpectNear3(data + 3, 0, 0.6, 0.8, 1e-15);
     PART_close(assembly);
+}
+
+// A plane of an inch part seen in a millimetre assembly: the origin is a length
+// and is scaled before it is moved; the normal is only turned.
+TEST_F(EsPlane, OccurrencesInAnAssemblyOfOtherUnitsScaleTheOrigin) {
+    testsupport::ScratchPart assembly("es_plane_units_assembly.prt", PART_UNITS_MM);
+    testsupport::ScratchPart child("es_plane_units_child.prt", PART_UNITS_INCHES);
+    CONTEXT_set_work_part(child.Tag());
+    const double origin[3] = {1, 2, 3};
+    tag_t plane = NULL_TAG;
+    ES_create_plane(origin, kIdentity, &plane);
+    double data[6];
+    ES_ask_plane_data(testsupport::OccurrenceIn(assembly.Tag(), child.Tag(), plane, 100.0), data);
+    ExpectNear3(data, 25.4 + 100, 50.8, 76.2, 1e-12);
+    ExpectNear3(data + 3, 0, 0, 1, 1e-15);
+    CONTEXT_set_work_part(part);
 }
 
 // The message keeps its trailing blank.

@@ -3,6 +3,8 @@
 // class test of the coordinate query.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
 #include <memory>
 
 #include "bedrock/om_undo.h"
@@ -15,6 +17,7 @@
 #include "points/point.h"
 #include "testsupport/errors.h"
 #include "testsupport/expect.h"
+#include "testsupport/log.h"
 #include "testsupport/occurrences.h"
 #include "testsupport/part.h"
 #include "testsupport/entities.h"
@@ -45,7 +48,14 @@ TEST_F(EsPoint, CreatorsAndCoordinates) {
     ES_create_point(c, &p);
     EXPECT_EQ(RM_ask_rm_part_of_entity(p), part.Tag());
     EXPECT_EQ(RM_ask_entity_type(p), 2);
+    EXPECT_EQ(RM_ask_entity_subtype(p), 0);
     EXPECT_TRUE(RM_ask_alive_state(p));
+    RM_display_data_s display{-1, -1, -1, -1};
+    RM_ask_display_data(p, &display);
+    EXPECT_EQ(display.color, 0);
+    EXPECT_EQ(display.font, 0);
+    EXPECT_EQ(display.width, 0);
+    EXPECT_EQ(display.density, 0);
     double out[3];
     es0210(&p, out);
     ExpectNear3(out, 1, 2, 3, 0);
@@ -59,6 +69,22 @@ TEST_F(EsPoint, CreatorsAndCoordinates) {
 
     // A part tag of 0 names no part for this creator: it does not fall back to the work part.
     EXPECT_NE(CodeOf([&] { ES_create_point_in_part(NULL_TAG, c, &q); }), 0);
+}
+
+TEST_F(EsPoint, NonFiniteCoordinatesAreRefusedBeforeAnythingIsMade) {
+    const double bad[3] = {1, std::numeric_limits<double>::quiet_NaN(), 3};
+    const std::function<void(tag_t*)> creators[] = {
+        [&](tag_t* t) { ES_create_point(bad, t); },
+        [&](tag_t* t) { ES_create_point_condemned(bad, t); },
+        [&](tag_t* t) { ES_create_point_in_part(part.Tag(), bad, t); },
+        [&](tag_t* t) { ES_create_point_in_part_condemn(part.Tag(), bad, t); },
+    };
+    for (const auto& create : creators) {
+        tag_t made = NULL_TAG;
+        EXPECT_EQ(CodeOf([&] { create(&made); }), POINT_ERR_INVALID_INPUT);
+        EXPECT_EQ(made, NULL_TAG);
+        EXPECT_EQ(testsupport::CountOfType(part.Tag(), 2), 0);
+    }
 }
 
 TEST_F(EsPoint, CondemningTwiceLogsOnceAndKeepsTheState) {
@@ -87,6 +113,10 @@ TEST_F(EsPoint, OtherEntitiesAreNoPoints) {
     tag_t entity = RM_init_entity(matrix, part.Tag());
     std::string text = RaisedText(ES_ERR_NOT_A_POINT, [&] { ES_ask_coordinates_of_point(entity, out); });
     EXPECT_NE(text.find("is not a point entity"), std::string::npos) << text;
+    // The object is printed to the log before the error only above checking level 0.
+    const auto ask = [&] { EXPECT_EQ(CodeOf([&] { ES_ask_coordinates_of_point(entity, out); }), ES_ERR_NOT_A_POINT); };
+    EXPECT_EQ(testsupport::LogAt(0, ask).find("OM object"), std::string::npos);
+    EXPECT_NE(testsupport::LogAt(1, ask).find("OM object"), std::string::npos);
 }
 
 TEST_F(EsPoint, OccurrencesAreScaledBetweenUnitsThenTransformed) {
