@@ -751,9 +751,12 @@ TEST(Loft, CurvatureDeviationOfAKnownSize) {
     };
     // Concentric quarter circles in the plane z = 0: the section's osculating
     // plane is the tangent plane, and such a section is no curvature deviation.
-    auto in_plane = [&] {
+    // A middle circle lifted by `lift` at its middle pole tilts its plane by
+    // about sqrt(2) lift / 1.5: by 3e-6, 1 - c^2 is below 1e-10 and no deviation either.
+    auto in_plane = [&](double lift) {
         std::vector<BCURVE_DATA*> s;
-        for (double r : {1.0, 1.5, 2.0}) s.push_back(arc({r, 0, 0, 1}, {r, r, 0, circle}, {0, r, 0, 1}));
+        for (double r : {1.0, 1.5, 2.0})
+            s.push_back(arc({r, 0, 0, 1}, {r, r, r == 1.5 ? lift : 0.0, circle}, {0, r, 0, 1}));
         return s;
     };
     for (Case c : {Case{"cylinder, circle's weight", on_cylinder(circle), true, 0.0},
@@ -763,7 +766,8 @@ TEST(Loft, CurvatureDeviationOfAKnownSize) {
                    Case{"saddle, h 0.4", on_saddle(0.4), false, 0.0},
                    Case{"saddle, h 0.8", on_saddle(0.8), false, 2.0 / 3.0},
                    Case{"saddle, straight", on_saddle(0.0), false, 2.0},
-                   Case{"plane", in_plane(), true, 0.0}}) {
+                   Case{"plane", in_plane(0.0), true, 0.0},
+                   Case{"plane, nearly", in_plane(3e-6), true, 0.0}}) {
         Sections s(c.sections);
         const std::vector<double> tolerances =
             c.deviation > 0 ? std::vector<double>{0.95 * c.deviation, 1.05 * c.deviation} : std::vector<double>{0.01};
