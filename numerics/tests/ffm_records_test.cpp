@@ -222,6 +222,11 @@ TEST(HeapSort, CompanionsMoveWithValues) {
     EXPECT_EQ(c[0], 9);
     EXPECT_EQ(v[1], 2.0);
     EXPECT_EQ(c[1], 7);
+    // Equal keys end in the order the heap's strict comparisons give.
+    double same[3] = {1.0, 1.0, 1.0};
+    int order[3] = {1, 2, 3};
+    FFU_heap_sort_double_int(3, same, order);
+    EXPECT_EQ(std::vector<int>(order, order + 3), (std::vector<int>{2, 3, 1}));
 
     std::vector<double> w;
     std::vector<int> comp;
