@@ -230,8 +230,9 @@ TEST(CnstrFitDiscont, TangentPlaneCheckPerBoundaryAtInnerPoints) {
             set->params[0][i] = u;
             set->params[1][i] = v;
         }
-        f.assess(s.get());
+        EXPECT_EQ(f.assess(s.get()), c.passed);
         EXPECT_EQ(f.discont.passed[c.boundary][0], c.passed);
+        EXPECT_EQ(f.discont.level_met[c.boundary], c.passed ? 0 : -1);
         if (!c.passed) EXPECT_EQ(f.discont.max_dev_param[c.boundary][0], 0.25 * c.tilted[0]);
     }
 }
