@@ -453,6 +453,14 @@ TEST(CnstrFitDiscont, MissingRecordsFail) {
     EXPECT_EQ(CNSTR_FIT_compute_g0_discont(nullptr, &f.fit), 2);
     SURF empty{};
     EXPECT_EQ(CNSTR_FIT_compute_g0_discont(&empty, &f.fit), 2);
+    for (auto measure : {CNSTR_FIT_compute_g1_discont, CNSTR_FIT_compute_g2_discont}) {
+        EXPECT_EQ(measure(nullptr, &f.fit), 2);
+        f.fit.discont_info = nullptr;
+        SURF surf;
+        FFU_BSURF_DATA_to_SURF(s.get(), &surf);
+        EXPECT_EQ(measure(&surf, &f.fit), 2);
+        f.fit.discont_info = &f.discont;
+    }
 }
 
 // The points of a side that miss a level, as the assessment measures them:
