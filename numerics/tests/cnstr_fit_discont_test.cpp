@@ -237,6 +237,31 @@ TEST(CnstrFitDiscont, TangentPlaneCheckPerBoundaryAtInnerPoints) {
     }
 }
 
+// The tangent measure covers the last boundary too: z = v tan 2 degrees tilts
+// the normal by 2 degrees along v = 1.
+TEST(CnstrFitDiscont, TangentMeasureOnTheLastBoundary) {
+    const double kink = std::tan(2.0 * M_PI / 180);
+    Surface s(Sheet([kink](int, int j) { return kink * j; }));
+    Fixture f(0);
+    FFU_destruct_data_point_info(1, &f.bndry.bndry_points[0]);
+    f.bndry.bndry_points[0] = nullptr;
+    f.bndry.continuity[3] = 1;
+    DATA_POINT_INFO* set = FFU_construct_data_point_info(24, 5, 5);
+    f.bndry.bndry_points[3] = set;
+    for (int i = 0; i < 5; ++i) {
+        set->coords[0][i] = set->params[0][i] = 0.25 * i;
+        set->coords[1][i] = set->params[1][i] = 1.0;
+        set->coords[2][i] = kink;
+        set->coords[5][i] = 1.0;
+        set->coords[21][i] = 0.01;
+        set->coords[22][i] = 0.5;
+    }
+    EXPECT_EQ(f.assess(s.get()), 0);
+    EXPECT_EQ(f.discont.passed[3][1], 0);
+    EXPECT_NEAR(f.discont.max_dev[3][1], 2.0, 1e-9);
+    EXPECT_EQ(f.discont.level_met[3], 0);
+}
+
 // The tangent-plane check runs only when every boundary meets its positions:
 // with a point of boundary 2 off the surface, boundary 0's tilted targets keep
 // its position level; on a boundary whose own positions miss, the largest
