@@ -486,6 +486,15 @@ TEST(CnstrFitDiscont, MissingRecordsFail) {
         EXPECT_EQ(measure(&surf, &f.fit), 2);
         f.fit.discont_info = &f.discont;
     }
+    // The curvature measure needs the boundary data.
+    double row[24] = {}, a[3] = {0, 0, 1}, b[3] = {0, 1, 0}, result = -1.0;
+    SURF surf;
+    FFU_BSURF_DATA_to_SURF(s.get(), &surf);
+    f.fit.bndry_data = nullptr;
+    EXPECT_EQ(CNSTR_FIT_compute_discont_at_common_pnt(CNSTR_FIT_MEASURE_CURVATURE, row, nullptr, 0.0, &surf, 0.0, 0.5,
+                                                      0, a, b, &f.fit, &result),
+              2);
+    f.fit.bndry_data = &f.bndry;
 }
 
 // The points of a side that miss a level, as the assessment measures them:
